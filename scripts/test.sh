@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds Tarnwick and runs its test suite.
+#   scripts/test.sh          the default run (engine and GUI tests, then the engine tests under ASan+UBSan)
+#   scripts/test.sh --slow   the long cases only (deep perft and the like)
+#   scripts/test.sh --quick  the default run without the sanitizer pass
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+mode="${1:-default}"
+jobs="$(nproc)"
+
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j "$jobs"
+
+if [ "$mode" = "--slow" ]; then
+  ctest --preset slow
+  exit 0
+fi
+
+ctest --preset dev -j "$jobs"
+
+if [ "$mode" != "--quick" ]; then
+  cmake --preset asan >/dev/null
+  cmake --build --preset asan -j "$jobs"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$jobs"
+fi

@@ -1,0 +1,46 @@
+#pragma once
+// TCustomSetOfSquares: N square bytes followed by a one-byte count, in insertion order.
+
+#include <cstdint>
+
+template <int N>
+struct TCustomSetOfSquares {
+    unsigned char m_arSquares[N];
+    unsigned char m_nCount;
+
+    void Clear() { m_nCount = 0; }
+    bool Contains(unsigned char sq) const {
+        for (int i = 0; i < m_nCount; ++i)
+            if (m_arSquares[i] == sq) return true;
+        return false;
+    }
+    // Appends the square unless it is already present; the caller keeps within N.
+    void Insert(unsigned char sq) {
+        if (!Contains(sq)) m_arSquares[m_nCount++] = sq;
+    }
+    int Size() const { return m_nCount; }
+    unsigned char operator[](int i) const { return m_arSquares[i]; }
+
+    // Reorders the set by king distance to q, then by the sum of the coordinate distances;
+    // stable otherwise.
+    void sortByNearestTo(unsigned char q) {
+        // Counting sort over the 127 possible keys keeps equal keys in set order.
+        unsigned char keys[N];
+        int countPerKey[128] = {};
+        for (int i = 0; i < m_nCount; ++i) {
+            int s = m_arSquares[i];
+            int dr = (s >> 3) > (q >> 3) ? (s >> 3) - (q >> 3) : (q >> 3) - (s >> 3);
+            int df = (s & 7) > (q & 7) ? (s & 7) - (q & 7) : (q & 7) - (s & 7);
+            keys[i] = (unsigned char)(16 * (dr > df ? dr : df) + dr + df);
+            ++countPerKey[keys[i]];
+        }
+        int start[128];
+        for (int k = 0, pos = 0; k < 128; ++k) {
+            start[k] = pos;
+            pos += countPerKey[k];
+        }
+        unsigned char sorted[N];
+        for (int i = 0; i < m_nCount; ++i) sorted[start[keys[i]]++] = m_arSquares[i];
+        for (int i = 0; i < m_nCount; ++i) m_arSquares[i] = sorted[i];
+    }
+};
