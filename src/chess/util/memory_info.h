@@ -1,0 +1,50 @@
+#pragma once
+// Memory queries and platform placeholders. Several functions answer with fixed values on
+// this platform; each answer is the one under which its callers take their ordinary path.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+// The machine's memory state in the layout the registers expect. On this platform it holds
+// fixed values (see InitMemoryStatus).
+struct TMemoryStatus {
+    uint32_t m_nLength;
+    uint32_t m_nMemoryLoad;
+    uint64_t m_ullTotalPhys;
+    uint64_t m_ullAvailPhys;
+    uint64_t m_ullTotalPageFile;
+    uint64_t m_ullAvailPageFile;
+    uint64_t m_ullTotalVirtual;
+    uint64_t m_ullAvailVirtual;
+};
+extern TMemoryStatus g_memoryStatus;
+// Allocation failures reported through ReportBadAlloc.
+extern std::atomic<int64_t> g_lBadAllocReported;
+// Serialises disk access of the random-access packed buffers.
+extern std::recursive_mutex g_csRandomAccessLZWBuf_DiskAccess;
+
+// Physical memory in bytes (sysinfo total RAM times its unit), asked on every call.
+uint64_t GetTotalRAM();
+// The memory the program may plan with; the memory quotas are fractions of it. Returns the
+// figure set by SetRAMAvailableToAppOverride when there is one, else GetTotalRAM().
+uint64_t GetRAMAvailableToApp();
+// Makes GetRAMAvailableToApp return the given figure (tests and diagnostics); 0 removes the
+// override.
+void SetRAMAvailableToAppOverride(uint64_t bytes);
+
+// Resident memory of the process; no figure here, so the largest unsigned value.
+uint64_t GetCurrentProcessWorkingSet();
+// Whether an allocation of that size would succeed now; always true here.
+bool TryAllocate(uint32_t size);
+// Whether the key is held; false here (no keyboard state without the toolkit).
+bool IsCtrlPressed();
+bool IsShiftPressed();
+bool AreAssertsOn();
+bool AreSomeCustomChecksOn();
+// Counts a failed allocation.
+void ReportBadAlloc();
+// Signal set-up hook; nothing to do on this platform.
+void InitSignum();
+// Writes the fixed memory record.
+void InitMemoryStatus();

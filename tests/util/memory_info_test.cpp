@@ -1,0 +1,40 @@
+#include "chess/util/memory_info.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+TEST(MemoryInfo, RAMFigureCanBeInjected)
+{
+    EXPECT_GT(GetTotalRAM(), 0u);
+    SetRAMAvailableToAppOverride(17179869184ull);
+    EXPECT_EQ(GetRAMAvailableToApp(), 17179869184ull);
+    SetRAMAvailableToAppOverride(0);
+    EXPECT_EQ(GetRAMAvailableToApp(), GetTotalRAM());
+}
+
+TEST(MemoryInfo, PlaceholdersAnswerTheOrdinaryPath)
+{
+    EXPECT_EQ(GetCurrentProcessWorkingSet(), 18446744073709551615ull);
+    EXPECT_TRUE(TryAllocate(1024));
+    EXPECT_FALSE(IsCtrlPressed());
+    EXPECT_FALSE(IsShiftPressed());
+    EXPECT_EQ(g_memoryStatus.m_nLength, 56u);
+    EXPECT_EQ(g_memoryStatus.m_ullTotalPhys, 2147483648ull);
+}
+
+TEST(MemoryInfo, BadAllocCounterIsAtomic)
+{
+    const int64_t before = g_lBadAllocReported.load();
+    auto report = [] {
+        for (int i = 0; i < 1000; ++i) ReportBadAlloc();
+    };
+    std::thread a(report), b(report);
+    a.join();
+    b.join();
+    EXPECT_EQ(g_lBadAllocReported.load() - before, 2000);
+}
+
+}  // namespace
