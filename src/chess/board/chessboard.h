@@ -63,6 +63,8 @@ public:
 #include "chess/board/chessboard_attacks.inc"
 #include "chess/board/chessboard_moves.inc"
 #include "chess/board/chessboard_movegen.inc"
+#include "chess/board/chessboard_threadinfo.inc"
+#include "chess/board/chessboard_registers.inc"
 };
 
 static_assert(sizeof(TChessboard) == 144, "the board node is copied as one 144-byte block");

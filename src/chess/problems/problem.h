@@ -1,6 +1,7 @@
 #pragma once
 // TProblem: one chess problem: its position, stipulation and everything kept with it.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -35,6 +36,30 @@ public:
         return false;
     }
     void SetStipulationPlies(uint16_t plies) { m_nStipulationPlies = m_nStipulationPlies2 = plies; }
+
+    // Stop block: one pending request (level and addressed thread) guarded by a byte spin flag.
+    // Levels: 0 run, 1 pause, 2 next move (or copy the line, kind 255), 3 stop. The level is
+    // read without the flag as a fast pre-test; every change is made under the flag.
+    static constexpr int16_t ALL_THREADS = -1;
+    std::atomic<uint8_t> m_csStop{0};
+    std::atomic<uint8_t> m_nStopLevel{0};
+    std::atomic<int16_t> m_shStopThread{ALL_THREADS};
+    uint8_t m_nSavedStopLevel = 0;           // request restored after a next-move request
+    int16_t m_shSavedStopThread = ALL_THREADS;
+    uint16_t m_nRequestDepth = 0;            // plies left at which a next-move request is served
+    uint8_t m_nRequestKind = 0;              // 255: copy the line of moves to the clipboard
+    uint64_t m_nRequestTime = 0;             // system clock, whole seconds
+
+    void LockStop() {
+        while (m_csStop.exchange(1, std::memory_order_acquire) & 1) {
+        }
+    }
+    void UnlockStop() { m_csStop.store(0, std::memory_order_release); }
+    // Sets the request unless a stop (level 3 or more) is in force.
+    bool ForceSetStopThreadUnlessStop(uint8_t level, int16_t thread);
+    void PauseAllThreads();
+    void UnpauseAllThreads();
+    void StopAllThreads();
 
 private:
     TChessboard* m_pChessboard;

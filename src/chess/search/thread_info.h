@@ -1,34 +1,276 @@
 #pragma once
-// The per-thread node stack and the thread's search state.
+// The per-thread node stack and the thread's search record.
 
 #include <cstdint>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "chess/board/chessboard.h"
 
-// Search state of one thread. Fields grow with the search subsystems that use them.
-struct TThreadInfo {
-    TChessboard* m_pRootChessboard = nullptr;  // board the thread's search started from
-    // Pieces captured along the line and where (three entries per side).
-    unsigned char m_arCapturedByWhite[3] = {};
-    unsigned char m_arCaptureSquaresByWhite[3] = {};
-    unsigned char m_arCapturedByBlack[3] = {};
-    unsigned char m_arCaptureSquaresByBlack[3] = {};
-    uint16_t m_arPlyCounters[600] = {};  // indexed by m_nPliesLeft
-    unsigned char m_byPromotionMarker = 0;
-    TCustomSetOfSquares<64> m_setSingleQueenMateSquares{};
+// Plain part of the thread's search record: every field here is copied byte for byte when
+// the record is copied for a new thread (the per-ply move-list pointers excepted, which a copy
+// clears). Containers and the mutex live in TThreadInfo itself.
+struct TThreadInfoState {
+    static constexpr int PLIES = 600;
+
+    // Roots.
+    TChessboard* m_pThreadRootBoard;  // the node this stack was copied for: the thread's own root
+    // The root node of the search; the castling rules compare king and rook squares with it
+    // (also known as the thread's root chessboard, or the root board of the search).
+    TChessboard* m_pSearchRootBoard;
+
+    // Thread identity and the key move.
+    int16_t m_shThreadId;           // addressed by the problem's stop block (the thread number)
+    uint8_t m_nThreadsPerLevel;
+    TMove m_keyMove;                // the key move this thread searches
+
+    // Zugzwang record and result of the last White move.
+    unsigned char m_zugzwangRecord[72];  // 7 header bytes, a ply count, 64 board bytes
+    uint8_t m_bDualZugzwangCheck;
+    uint8_t m_bDualZugzwangCheck2;
+    TMove m_lastResultMove;
+    uint8_t m_bLastResultOnLastSquare;
+
+    // Analysis of the root position and the special heuristics' bookkeeping.
+    int16_t m_shBlockBlackPawnsLevel;
+    uint8_t m_nDLFUParam;
+    uint8_t m_nDLFUCount;
+    uint8_t m_bDLFURelaxed;
+    unsigned char m_arDLFUSquares[8];
+    unsigned char m_arDLFUOrigSquares[8];
+    uint8_t m_cMateInTwoHint;
+    uint16_t m_shDoubtfulPly;
+    uint8_t m_bDLFUFlag;
+    uint8_t m_bKeySquareSet;
+    uint8_t m_arKeySquareFlags[3];
+    TCustomSetOfSquares<23> m_setBlockedFiguresA;
+    TCustomSetOfSquares<23> m_setBlockedFiguresB;
+    uint8_t m_bDLFUMaintainable;
+    uint8_t m_bDLFUOnPawn;
+    uint8_t m_bDLFUUseOrig;
+    uint16_t m_shDLFUPly;
+    uint8_t m_arMiniatureFlags[4];
+    uint8_t m_nMaintainabilityChecks;
+    uint8_t m_bDLFUApplied;
+    signed char m_arBlockedBlackFigures[4];  // queens, rooks, bishops, knights; -1 not counted
+    uint8_t m_cPromotedQueenParam;
+    uint8_t m_arPositionTypeResults[3];
+    TCustomSetOfSquares<16> m_setBlockedSquares;
+    uint8_t m_nBlockedSquaresExtra;
+    uint16_t m_arPositionTypeValues[3];
+    uint8_t m_bAlmostStrictStartChanged;
+    signed char m_cSafeModeParam;
+    uint8_t m_bMiniature;
+    uint8_t m_cEdgeParam;
+    // SH_KEEPKINGONTHEEDGE in its strict form: the black king may not move (edge parameter 1).
+    uint8_t m_bKeepKingOnEdgeStrict;
+    // The almost-strict form: the strict rule's exceptions (edge parameter 2).
+    uint8_t m_bKeepKingOnEdgeAlmostStrict;
+    uint8_t m_cAlmostStrictSquare;
+    uint16_t m_shAlmostStrictPly;
+    uint8_t m_bExtEdgeStrict;
+    uint8_t m_bAssertSurroundedParam;
+    signed char m_cKingNearCornerDistance;
+    uint8_t m_bTopLevelSortHint;
+    uint8_t m_arEdgeParams[6];
+    uint8_t m_bSkipPassiveWhiteMoves;
+    uint8_t m_cKeyDiagonalParam;
+    signed char m_cKeyWhiteFigure;
+    uint8_t m_cKeyWhiteFigure2;
+    uint8_t m_cKeyWhiteFigureSort;
+    uint8_t m_bKeyWhiteFigurePinned;
+    uint8_t m_bRelaxed;
+    uint8_t m_bRelaxed2;
+    signed char m_cPromotedQueenCheck;
+    unsigned char m_arFreeAroundBlackKing[8];
+    uint8_t m_nFreeAroundBlackKing;
+    uint16_t m_shHowManyAnswersDepth;
+    uint16_t m_shQuickerMateDoubtfulDepth;
+    uint8_t m_bPromotedQueenTrigger;
+    uint16_t m_arSortWhiteMovesCounters[2];
+    uint8_t m_bDefaultHeuristicsFound;
+    TCustomSetOfSquares<23> m_setAdditionalDLFU;
+    uint8_t m_bAdditionalDLFUActive;
+    TCustomSetOfSquares<64> m_setHighwayExcluded;
+
+    // Nesting of the auxiliary searches.
+    uint8_t m_nDoubtfulNesting;
+    uint8_t m_nQuickerMateNesting;       // nesting of the quicker-mate search
+    TChessboard* m_pQuickerMateRoot;
+    uint16_t m_shQuickerMateDepth;
+    // The extension in plies/2 that the running quicker-mate search allows beyond a node's own
+    // depth; near the leaves the temporary register is consulted only while it is not 0.
+    uint16_t m_shQuickerMateFound;
+    uint8_t m_bQuickerMateShorter;
+    uint8_t m_bQuickerMateFlag;
+    uint16_t m_shQuickerMateStartPly;
+    uint8_t m_nQuickerMateDoubtfulNesting;
+    TChessboard* m_pQuickerMateDoubtfulRoot;
+
+    // Scheduler cuts, zugzwang return and further heuristic parameters.
+    uint8_t m_nSchedulerCuts;  // raised each time a time-slice scheduler stops this thread's slots
+    signed char m_cLastZugzwangSquare;
+    uint16_t m_shLastZugzwangPly;
+    signed char m_cZugzwangReturnSquare;
+    uint8_t m_nSaveQueenRookParam;
+    uint16_t m_shSaveQueenRookValue;
+    uint8_t m_bWhiteRookCaptured;
+    uint16_t m_shEdgeD;
+    uint16_t m_shEdgeM;
+    uint8_t m_bInclCorner;
+    uint8_t m_nDontLoseFiguresMode;
+    uint8_t m_bDontLoseFiguresExtra;
+    uint8_t m_bCaptureKnightParam;
+    uint8_t m_bCaptureKnightDoubtful;
+
+    // Per-ply tables, indexed by plies left.
+    int16_t m_arRepetitionDepth[PLIES];
+    unsigned char m_arCurMoveIndex[PLIES];   // index of the move being searched, as shown
+    unsigned char m_arCurMoveIndex2[PLIES];  // index of that move in the node's move list
+    unsigned char m_arMoveCount[PLIES];
+    TMove* m_arMoveList[PLIES];              // the node's move list; a copy of the record clears it
+
+    // Records kept by the move makers along the line (three captures per side).
+    unsigned char m_arCapturedByWhite[3];
+    unsigned char m_arCaptureSquaresByWhite[3];
+    unsigned char m_arCapturedByBlack[3];
+    unsigned char m_arCaptureSquaresByBlack[3];
+    uint16_t m_arPlyCounters[PLIES];
+    uint8_t m_byPromotionMarker;
+
+    // Pass control, thread tree, single queen mate and forced-mate parameters.
+    uint8_t m_bRelaxAllowed;
+    uint8_t m_bStrictFallbackAllowed;
+    uint8_t m_nStrictFallbackNesting;
+    uint8_t m_bPassTwoAllowed;
+    TMove m_quickMateMove;
+    uint16_t m_shScheduledDepth;
+    TChessboard::TThreadInfo* m_pParentThreadInfo;
+    TChessboard* m_pParentBoards;
+    uint8_t m_bScheduledCopy;
+    uint8_t m_bScheduledCopy2;
+    uint8_t m_bWhiteMovesFlag;
+    // The scheduler's control state for this thread: 0 run, 1 paused, 2 or more cut (the
+    // thread's subtree is abandoned). Written by the scheduler on another thread.
+    uint8_t m_nSchedulerState;
+    uint8_t m_nRelaxationPass;
+    uint8_t m_bPrepared;
+    signed char m_cLastEnPriseSquare;
+    unsigned char m_arSingleQueenMateTargets[4];
+    uint8_t m_nSingleQueenMateMode;
+    signed char m_cSingleQueenMateState;
+    TCustomSetOfSquares<64> m_setSingleQueenMateSquares;  // also the global register's first set
+    TCustomSetOfSquares<64> m_setRegisterSquaresB;
+    uint8_t m_cMainDiagonalSquare;
+    uint8_t m_nFFMLevel;
+    uint8_t m_bFFMParam;
+    uint8_t m_bFFMPartiallyWithOther;
+    TMove m_keyMoveFFM;
+    uint8_t m_nFFMWidth;
+    signed char m_cFFMOtherHeuristics;
+    uint8_t m_bFFMWithOtherHeuristics;
+    uint8_t m_bFFMPassWithHeuristics;
+    uint8_t m_bFFMExtraBit;
+    uint32_t m_nSavedSHWord;
+    uint8_t m_bPromotedQueenParam;
+    uint32_t m_nOriginalSHWord;
+    uint8_t m_nRelaxCounter;
+    TCustomSetOfSquares<23> m_setMiniatureSquares;
+    TCustomSetOfSquares<64> m_setMiniatureSquares64;
+    uint8_t m_bTopLevelSorted;
+    uint8_t m_bNoExtraChecks;
+    uint8_t m_bRegisterRootSet;
+    TChessboard* m_pRegisterRoot;
+    uint8_t m_nHandOverCount;
+    TMove* m_pHandOverMoves;
+    void* m_pSharedCandidates;
+    uint8_t m_bPositionTypeFlag;
+    uint8_t m_cLastMovableBlackFigure;
+    uint8_t m_nHandOverMode;
+    uint8_t m_arPositionTypeFlags[2];
+    bool (*m_pfnQuickerCaptureTest)(TChessboard*);
+    uint8_t m_cQuickerCaptureSquare;
+    uint16_t m_shQuickerCaptureDepth;
+    int32_t m_nLogHeuristic;
+
+    // Moves log, timing and the stop bookkeeping of the thread.
+    uint8_t m_bLogMoves;
+    std::FILE* m_pMovesLog;
+    // Set only in the record that opened m_pMovesLog: copies share the handle but never close it.
+    uint8_t m_bMovesLogOwner;
+    int32_t m_nMovesLogThreadId;
+    uint64_t m_ulLastTimeMs;
+    uint8_t m_bHeuristicsChecked;
+    // Non-zero once this thread's search was interrupted or cut (a self stop, a forced-mate
+    // stop); while it is set nothing is stored in the temporary register.
+    uint8_t m_nStopReason;
+    uint16_t m_shBlackDefencePly;
+    uint64_t m_ulCheckTimeMs;
+    uint8_t m_bCountedAsMainThread;
+    uint8_t m_bLeftMainThreads;  // taken and reset by atomic exchange (std::atomic_ref)
+    uint8_t m_bHeuristicsChecked2;
+    int16_t m_shUnwindDepth;     // plies left of the node a pending unwind must reach
+    signed char m_cUnwindCode;   // the code that unwind carries; -2 none
+    uint8_t m_bQueenCheckFlag;
 };
+static_assert(std::is_trivially_copyable_v<TThreadInfoState>);
+
+// The thread's search record. Each search thread owns one, behind its node stack; every node
+// reaches it through its stack link.
+struct TChessboard::TThreadInfo : TThreadInfoState {
+    std::vector<TMove> m_solutionMoves;  // key moves proved by the single-queen-mate search
+    unsigned char m_bSolutionMovesFlag = 0;
+    std::map<uint16_t, TChessboard::TScheduler*> m_mapSchedulers;  // by plies left
+    std::recursive_mutex m_csThreadInfo;  // guards m_mapSchedulers; never copied
+    std::vector<std::pair<unsigned char, TCustomSetOfSquares<23>>> m_seaSnakeKingPath;
+
+    TThreadInfo();
+    // Copies the containers and the plain block; the copy gets its own mutex, no move lists,
+    // and does not own the moves log.
+    TThreadInfo(const TThreadInfo& other);
+    TThreadInfo& operator=(const TThreadInfo& other);
+    ~TThreadInfo();
+
+    // Resets the record for a new search. Unless bKeepRoots, the two root pointers are cleared.
+    // Init<true> keeps the analysis of the root position (blocked-figure counts, key move,
+    // position type results); every caller but the mate search from a reached position uses
+    // Init<false>.
+    template <bool bKeepRootAnalysis>
+    void Init(bool bKeepRoots);
+
+private:
+    void __CopyFrom(const TThreadInfo& other);
+    void __SetConstructorValues();
+};
+using TThreadInfo = TChessboard::TThreadInfo;
 
 // 600 node slots followed by the thread's TThreadInfo. The child of a node with
 // m_nPliesLeft == n is built in slot n.
 struct TChessboard::TChessboardStack {
     static constexpr int SLOTS = 600;
 
-    // Creates a zeroed stack whose root board is the given node.
+    // Creates a stack whose search root is the given node; the 600 slots are zero-filled.
+    // Throws std::runtime_error "Cannot allocate memory" when the slots cannot be allocated.
     explicit TChessboardStack(TChessboard* root);
+    ~TChessboardStack();
+    TChessboardStack(const TChessboardStack&) = delete;
+    TChessboardStack& operator=(const TChessboardStack&) = delete;
 
-    TChessboard m_arSlots[SLOTS];
+    // Makes the stack of a new thread whose root is newRoot: all nodes are copied and linked to
+    // the new stack (their parent links are kept), the record is copied. The caller owns it.
+    TChessboardStack* Copy(TChessboard* newRoot) const;
+
+    TChessboard* m_pBoards;  // 600 nodes
     TThreadInfo m_threadInfo;
 };
-// Heap-allocates a stack (it is about 90 KB, too large for a thread's own stack).
+// Heap-allocates a stack.
 std::unique_ptr<TChessboard::TChessboardStack> MakeChessboardStack(TChessboard* root);
+
+inline TChessboard::TThreadInfo& TChessboard::GetThreadInfo() const
+{
+    return m_pStack->m_threadInfo;
+}
