@@ -1,0 +1,20 @@
+#pragma once
+// Builds a board node for tests from the placement field of a FEN code.
+
+#include <string_view>
+
+#include "chess/board/chessboard.h"
+
+// A zeroed node with the pieces of the placement ("rnbqkbnr/pppppppp/8/..."), king squares,
+// piece counts, the white figure list (valid when the figures fit its slots) and both check
+// states filled in. whiteToMove chooses an odd or even number of plies left.
+TChessboard PlacementBoard(std::string_view placement, bool whiteToMove = true);
+
+// Index of the piece in the node's piece counts, -1 for a king.
+int PieceCountIndex(unsigned char piece);
+
+// Square from algebraic text such as "e4".
+constexpr unsigned char SquareOf(std::string_view name)
+{
+    return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a'));
+}
