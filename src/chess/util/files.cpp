@@ -1,0 +1,388 @@
+#include "chess/util/files.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+#include <thread>
+
+#include "chess/util/ini_file.h"
+#include "chess/util/string_utils.h"
+
+namespace fs = std::filesystem;
+
+std::map<std::wstring, bool> g_mapDirExistsCached;
+std::recursive_mutex g_csDirExistsCached;
+std::wstring g_sProcessName;
+
+namespace {
+
+fs::path ToPath(const std::wstring& path)
+{
+    return fs::path(wstring2string(path));
+}
+
+// Runs a file-system operation, repeating it while memory runs out; any other failure gives
+// the failure result.
+template <class TOperation>
+auto RetryOnBadAlloc(TOperation operation, decltype(operation()) failure)
+{
+    for (;;) {
+        try {
+            return operation();
+        } catch (const std::bad_alloc&) {
+            std::this_thread::yield();
+        } catch (...) {
+            return failure;
+        }
+    }
+}
+
+bool IsRegularFile(const fs::path& path)
+{
+    return RetryOnBadAlloc(
+        [&] {
+            std::error_code ec;
+            return fs::is_regular_file(path, ec);
+        },
+        false);
+}
+
+bool RenamePath(const fs::path& from, const fs::path& to)
+{
+    return RetryOnBadAlloc(
+        [&] {
+            std::error_code ec;
+            fs::rename(from, to, ec);
+            return !ec;
+        },
+        false);
+}
+
+bool RemoveFile(const fs::path& path)
+{
+    return RetryOnBadAlloc(
+        [&] {
+            std::error_code ec;
+            if (fs::is_directory(path, ec)) return false;
+            return fs::remove(path, ec) && !ec;
+        },
+        false);
+}
+
+bool IsDirectory(const fs::path& path)
+{
+    return RetryOnBadAlloc(
+        [&] {
+            std::error_code ec;
+            return fs::is_directory(path, ec);
+        },
+        false);
+}
+
+bool ParentExists(const fs::path& path)
+{
+    return RetryOnBadAlloc(
+        [&] {
+            std::error_code ec;
+            const fs::file_status status = fs::status(path.parent_path(), ec);
+            return status.type() != fs::file_type::not_found &&
+                   status.type() != fs::file_type::none;
+        },
+        false);
+}
+
+// Renames with the retry rule: before retry k it waits k * 100 ms.
+bool RenameWithRetries(const fs::path& from, const fs::path& to, uint32_t retries)
+{
+    if (RenamePath(from, to)) return true;
+    for (uint32_t k = 0; k < retries; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 * k));
+        if (RenamePath(from, to)) return true;
+    }
+    return false;
+}
+
+std::string BackupName(const std::string& name, bool deleteOldBackup)
+{
+    const std::string backup = name + ".BAK";
+    if (deleteOldBackup) RemoveFile(fs::path(backup));
+    if (!IsRegularFile(fs::path(backup))) return backup;
+    for (unsigned n = 1;; ++n) {
+        const std::string numbered = backup + std::to_string(n);
+        if (!IsRegularFile(fs::path(numbered))) return numbered;
+    }
+}
+
+const wchar_t* CurrentDirOrThrow()
+{
+    const wchar_t* dir = g_wszCurrentDir.load();
+    if (dir == nullptr) throw std::logic_error("current directory not yet taken");
+    return dir;
+}
+
+}  // namespace
+
+bool FileExists(const char* path)
+{
+    return IsRegularFile(fs::path(path));
+}
+
+bool FileExists(const wchar_t* path)
+{
+    return IsRegularFile(ToPath(path));
+}
+
+bool FileExists(const std::wstring& path)
+{
+    return IsRegularFile(ToPath(path));
+}
+
+bool dirExists(const std::string& path)
+{
+    return IsDirectory(fs::path(path));
+}
+
+bool dirExists(const std::wstring& path)
+{
+    return IsDirectory(ToPath(path));
+}
+
+bool FileNameDirExists(const char* path)
+{
+    return ParentExists(fs::path(path));
+}
+
+bool FileNameDirExists(const wchar_t* path)
+{
+    return ParentExists(ToPath(path));
+}
+
+uint64_t FileSize(const std::wstring& path)
+{
+    const fs::path p = ToPath(path);
+    for (;;) {
+        try {
+            std::error_code ec;
+            const uintmax_t size = fs::file_size(p, ec);
+            return ec ? 0 : (uint64_t)size;
+        } catch (const std::bad_alloc&) {
+            std::this_thread::yield();
+        } catch (...) {
+            return 0;
+        }
+    }
+}
+
+bool DeleteFile(const char* path)
+{
+    return RemoveFile(fs::path(path));
+}
+
+bool DeleteFile(const wchar_t* path)
+{
+    return RemoveFile(ToPath(path));
+}
+
+bool _wrename(const wchar_t* from, const wchar_t* to)
+{
+    return RenamePath(ToPath(from), ToPath(to));
+}
+
+bool MoveFile(const wchar_t* from, const wchar_t* to)
+{
+    return _wrename(from, to);
+}
+
+bool CreateDirectory(const wchar_t* path)
+{
+    const fs::path p = ToPath(path);
+    return RetryOnBadAlloc(
+        [&] {
+            std::error_code ec;
+            return fs::create_directory(p, ec) && !ec;
+        },
+        false);
+}
+
+FILE* _wfopen(const wchar_t* name, const wchar_t* mode)
+{
+    for (;;) {
+        try {
+            return std::fopen(wstring2string(name).c_str(), wstring2string(mode).c_str());
+        } catch (const std::bad_alloc&) {
+            std::this_thread::yield();
+        }
+    }
+}
+
+bool ReadFile(const wchar_t* name, char*& buffer, uint64_t& size, uint64_t extra)
+{
+    const uint64_t fileSize = FileSize(name);
+    if (fileSize == 0) return false;
+    if (buffer == nullptr || size < fileSize) {
+        char* block = (char*)std::realloc(buffer, fileSize + extra);
+        if (block == nullptr) return false;
+        buffer = block;
+    }
+    size = fileSize;
+    FILE* file = _wfopen(name, L"rb");
+    if (file == nullptr) return false;
+    const size_t read = std::fread(buffer, 1, size, file);
+    std::fclose(file);
+    return read == size;
+}
+
+bool SaveFile(const wchar_t* name, const void* data, uint64_t length)
+{
+    FILE* file = _wfopen(name, L"wb");
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(data, 1, length, file) == length;
+    return std::fclose(file) == 0 && written;
+}
+
+bool CreateNewEmptyFile(const char* name)
+{
+    if (FileExists(name)) return false;
+    FILE* file = std::fopen(name, "wt");
+    if (file == nullptr) return false;
+    return std::fclose(file) == 0;
+}
+
+void MakeBackup(const std::string& name, bool deleteOldBackup)
+{
+    if (!FileExists(name.c_str())) return;
+    RenamePath(fs::path(name), fs::path(BackupName(name, deleteOldBackup)));
+}
+
+void MakeBackup(const std::wstring& name, bool deleteOldBackup)
+{
+    MakeBackup(wstring2string(name), deleteOldBackup);
+}
+
+void __Rename(const std::string& from, const std::string& to, uint32_t retries)
+{
+    RenameWithRetries(fs::path(from), fs::path(to), retries);
+}
+
+bool __WRename(const std::wstring& from, const std::wstring& to, uint32_t retries)
+{
+    return RenameWithRetries(ToPath(from), ToPath(to), retries);
+}
+
+std::wstring PathConcat(const std::wstring& directory, const std::wstring& name)
+{
+    const bool dirSlash = !directory.empty() && directory.back() == L'/';
+    const bool nameSlash = !name.empty() && name.front() == L'/';
+    if (dirSlash && nameSlash) return directory + name.substr(1);
+    if (dirSlash || nameSlash) return directory + name;
+    return directory + L"/" + name;
+}
+
+std::string ExtFromFileNameToUpper(const std::wstring& path)
+{
+    const size_t dot = path.rfind(L'.');
+    if (dot == std::wstring::npos) return {};
+    std::string ext = wstring2string(path.substr(dot + 1));
+    for (char& ch : ext)
+        if (ch >= 'a' && ch <= 'z') ch = (char)(ch - 'a' + 'A');
+    return ext;
+}
+
+uint32_t GetCurrentDirectory(uint32_t size, wchar_t* buffer)
+{
+    const std::wstring dir = string2wstring(fs::current_path().string());
+    if (size < dir.size() + 1) return (uint32_t)dir.size() + 1;
+    dir.copy(buffer, dir.size());
+    buffer[dir.size()] = L'\0';
+    return (uint32_t)dir.size();
+}
+
+std::wstring GetResourcesDirectory()
+{
+    const uint32_t length = GetCurrentDirectory(0, nullptr);
+    std::wstring dir(length, L'\0');
+    dir.resize(GetCurrentDirectory(length, dir.data()));
+    return dir + L"/resources/";
+}
+
+bool dirExistsCached(const std::wstring& path)
+{
+    {
+        std::lock_guard lock(g_csDirExistsCached);
+        const auto it = g_mapDirExistsCached.find(path);
+        if (it != g_mapDirExistsCached.end()) return it->second;
+    }
+    const bool exists = dirExists(path);
+    std::lock_guard lock(g_csDirExistsCached);
+    g_mapDirExistsCached[path] = exists;
+    return exists;
+}
+
+std::wstring GetAutoSaveFileName()
+{
+    return std::wstring(CurrentDirOrThrow()) + L"SavedTmpRegisterData/AutoSave.tmpReg";
+}
+
+std::wstring GetAutoSavePendingFileName()
+{
+    return std::wstring(CurrentDirOrThrow()) + L"SavedTmpRegisterData/AutoSavePending.tmp";
+}
+
+std::wstring GetAutoSaveCPFileName()
+{
+    return std::wstring(CurrentDirOrThrow()) + L"SavedTmpRegisterData/AutoSave.cp";
+}
+
+int GetAutoSaveProcessId()
+{
+    wchar_t value[128];
+    const std::wstring ini = GetAutoSaveFileName() + L".ini";
+    if (GetPrivateProfileString(L"AutoSave", L"ProcessId", L"", value, 127, ini.c_str()) == 0)
+        return 0;
+    return (int)std::wcstol(value, nullptr, 10);
+}
+
+void RenameAutoSaveFileNameToBak(bool onlyIfOwn)
+{
+    const std::wstring name = GetAutoSaveFileName();
+    if (!FileExists(name)) return;
+    if (onlyIfOwn && GetAutoSaveProcessId() != (int)getpid()) return;
+    const std::wstring backup = name + L".BAK";
+    DeleteFile(backup.c_str());
+    __WRename(name, backup, 10);
+}
+
+std::wstring GetProcessFileName(int)
+{
+    return g_sProcessName;
+}
+
+bool IsProcessRunning(int)
+{
+    return false;
+}
+
+bool CreateTextFileInTempDir(std::wstring& name, const std::wstring* text, bool flag)
+{
+    // The name must stay inside ./tmp: no directory part, no parent reference.
+    if (name.empty() || name.find_first_of(L"/\\") != std::wstring::npos ||
+        name.find(L"..") != std::wstring::npos || name.find(L'\0') != std::wstring::npos)
+        return false;
+    CreateDirectory(L"./tmp");
+    std::wstring path;
+    for (unsigned n = 1;; ++n) {
+        path = L"./tmp/" + name + std::to_wstring(n) + (flag ? L".cpx" : L".cp");
+        if (!FileExists(path)) break;
+    }
+    FILE* file = _wfopen(path.c_str(), L"at");
+    if (file == nullptr) return false;
+    std::fputs("UTF-8\n\n", file);
+    if (text != nullptr) std::fputs(wstring2string(*text).c_str(), file);
+    std::fclose(file);
+    name = path;
+    return true;
+}

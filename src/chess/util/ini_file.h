@@ -1,0 +1,51 @@
+#pragma once
+// Profile-style access to small ini files (options.ini and the autosave record).
+//
+// The readers scan the file for the first line whose key matches, in any section, ignoring
+// letter case; a string value ends at the first blank or tab. The writer parses the whole
+// file into sections and keys, changes one value and writes the file back normalised
+// (sections and keys sorted in byte order, tab-indented key lines), leaving the previous
+// file under its name + ".BAK". All functions share one process-wide mutex.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
+// The current directory, taken by the first GetIniFileName call and kept for the life of
+// the process; always ends in '/'. Null until then.
+extern std::atomic<const wchar_t*> g_wszCurrentDir;
+extern const wchar_t* const wszOptionsIni;  // "/options.ini"
+extern std::mutex g_mtxReadWritePrivateProfile;
+
+// section -> key -> value, all narrow UTF-8, ordered by bytes.
+using TIniContent = std::map<std::string, std::map<std::string, std::string>>;
+
+// Copies the key's value (or the default when the file or the key is missing) into the
+// buffer, at most size - 1 characters and a terminator; returns the count copied. The
+// section is not used. size must be at least 1.
+uint32_t GetPrivateProfileString(const wchar_t* section, const wchar_t* key,
+                                 const wchar_t* defaultValue, wchar_t* buffer, uint32_t size,
+                                 const wchar_t* fileName);
+// The integer value of the key: the digits after an optional sign, 0 when the value does not
+// start with one; the default when the file or the key is missing. The section is not used.
+int32_t GetPrivateProfileInt(const wchar_t* section, const wchar_t* key, int32_t defaultValue,
+                             const wchar_t* fileName);
+// Sets the key in the section and rewrites the file; every letter-case variant of the key in
+// that section is replaced. Refuses (0) texts holding a carriage return, line feed or zero
+// character, which would break the file's line structure. Returns 1 on success, 0 on failure;
+// on failure the file is left as it was.
+int WritePrivateProfileString(const std::wstring& section, const std::wstring& key,
+                              const std::wstring& value, const std::wstring& fileName);
+// Key and value of a "key = value" line (value up to a tab, CR or ';'); both trimmed; both
+// empty when the key is empty.
+std::pair<std::string, std::string> GetKeyAndValueFromIniLine(const std::string& line);
+// Writes the content to the file, keeping the previous file under name + ".BAK". The new
+// text goes to a temporary file first and replaces the file only when every write and the
+// close succeeded, so a full disk or a failed rename leaves the old file in place and gives
+// false. The caller holds g_mtxReadWritePrivateProfile.
+bool SaveContentToIniFile(const TIniContent& content, const std::wstring& fileName);
+// The path of options.ini in the current directory.
+std::wstring GetIniFileName();
