@@ -1,0 +1,562 @@
+#include "chess/util/ui_texts.h"
+
+// Host of the online tablebase service, named in two option texts.
+#define TABLEBASE_HOST L"tablebase.lichess.ovh"
+
+int64_t g_lCurrentLanguage = 1;
+
+const wchar_t* wszQuestionPol = L"Pytanie";
+const wchar_t* wszQuestionEng = L"Question";
+const wchar_t* wszQuestionUkr = L"Питання";
+const wchar_t* wszInformationPol = L"Informacja";
+const wchar_t* wszInformationEng = L"Information";
+const wchar_t* wszInformationUkr = L"Інформація";
+const wchar_t* wszWarningPol = L"Ostrzeżenie";
+const wchar_t* wszWarningEng = L"Warning";
+const wchar_t* wszWarningUkr = L"Увага";
+const wchar_t* wszErrorPol = L"Błąd";
+const wchar_t* wszErrorEng = L"Error";
+const wchar_t* wszErrorUkr = L"Помилка";
+
+namespace {
+
+using TTexts = const wchar_t* const[3];
+
+// Compares the language as an unsigned number, so negative values give English too.
+const wchar_t* Pick(TTexts& texts)
+{
+    return (uint64_t)g_lCurrentLanguage <= 2 ? texts[g_lCurrentLanguage] : texts[1];
+}
+
+const wchar_t* PickCaption(const wchar_t* pol, const wchar_t* eng, const wchar_t* ukr)
+{
+    return g_lCurrentLanguage == 0 ? pol : g_lCurrentLanguage == 2 ? ukr : eng;
+}
+
+}  // namespace
+
+const wchar_t* LangQuestionCaption()
+{
+    return PickCaption(wszQuestionPol, wszQuestionEng, wszQuestionUkr);
+}
+
+const wchar_t* LangInformationCaption()
+{
+    return PickCaption(wszInformationPol, wszInformationEng, wszInformationUkr);
+}
+
+const wchar_t* LangWarningCaption()
+{
+    return PickCaption(wszWarningPol, wszWarningEng, wszWarningUkr);
+}
+
+const wchar_t* LangErrorCaption()
+{
+    return PickCaption(wszErrorPol, wszErrorEng, wszErrorUkr);
+}
+
+const wchar_t* LangOperationFailed()
+{
+    static TTexts texts = {L"Operacja nie powiodła się", L"Operation failed",
+                           L"Операція не вдалася"};
+    return Pick(texts);
+}
+
+const wchar_t* LangCommentsCanBeAddedToMovesFromVariants()
+{
+    static TTexts texts = {
+        L"Komentarze można dodawać tylko do posunięć należących do wariantu (kliknij prawym "
+        L"przyciskiem ikonę na prawo od panelu posunięć, aby otworzyć menu kontekstowe wariantów)",
+        L"You can add comments only to moves that belong to a variant (right click on the icon "
+        L"right to the moves panel to open variants context menu)",
+        L"Коментарі можна додавати лише до ходів, що належать до варіанту (клацніть правою кнопкою "
+        L"на значку праворуч від панелі ходів, щоб відкрити контекстне меню варіантів)"};
+    return Pick(texts);
+}
+
+const wchar_t* LangErrorPastingDataFromClipboard()
+{
+    static TTexts texts = {L"Błąd podczas wklejania danych ze schowka",
+                           L"Error pasting data from clipboard",
+                           L"Помилка під час вставлення даних з буфера обміну"};
+    return Pick(texts);
+}
+
+const wchar_t* LangPositionSettingMode()
+{
+    static TTexts texts = {
+        L"Tryb ustawiania pozycji\n(użyj narzędzia \"ręka\" - w prawym dolnym rogu szachownicy - "
+        L"aby wyjść z trybu ustawiania pozycji)\n\nTutaj przeciągnij bierki, które chcesz usunąć z "
+        L"szachownicy (możesz też użyć prawego przycisku myszy)\n\nAby postawić bierkę na "
+        L"szachownicy, przeciągnij ją na szachownicę z prostokąta powyżej (możesz też kliknąć "
+        L"bierkę powyżej, a potem pole szachownicy, na którym chcesz ją postawić). Możesz też "
+        L"wkleić do okna programu kod FEN pozycji.\n\nKażdą zmianę można cofnąć (Ctrl+Z) lub "
+        L"ponowić (Ctrl+Y)",
+        L"Position setting mode\n(use the \"hand\" tool - at the bottom right corner of the board "
+        L"- to exit the position setting mode)\n\nHere drag'n'drop pieces you want to remove from "
+        L"chessboard (alternatively, you can use the right mouse button to do this)\n\nTo place a "
+        L"piece on the board, drag it onto the board from the rectangle above (alternatively, you "
+        L"can click on the piece above and then on the square on the board where you want to place "
+        L"it). Also note that you can paste the FEN code of the position into the program "
+        L"window.\n\nEvery change can be undone (Cltr+Z) or redone (Ctrl+Y)",
+        L"Режим встановлення позиції\n(скористайтеся інструментом \"рука\" - у правому нижньому "
+        L"куті дошки - щоб вийти з режиму встановлення позиції)\n\nСюди перетягніть фігури, які "
+        L"хочете прибрати з шахівниці (також можна скористатися правою кнопкою миші)\n\nЩоб "
+        L"поставити фігуру на дошку, перетягніть її на дошку з прямокутника вище (також можна "
+        L"клацнути фігуру вище, а потім поле дошки, на яке її треба поставити). Також можна "
+        L"вставити у вікно програми FEN-код позиції.\n\nКожну зміну можна скасувати (Ctrl+Z) або "
+        L"повторити (Ctrl+Y)"};
+    return Pick(texts);
+}
+
+const wchar_t* LangRightClickForVariantsContextMenu()
+{
+    static TTexts texts = {
+        L"Kliknij, aby przełączyć warianty, lub kliknij prawym przyciskiem, aby wyświetlić menu "
+        L"kontekstowe wariantów/odgałęzień",
+        L"Click to switch variants or right click to display context menu with variants/branches",
+        L"Клацніть, щоб перемкнути варіанти, або клацніть правою кнопкою, щоб показати контекстне "
+        L"меню варіантів/відгалужень"};
+    return Pick(texts);
+}
+
+const wchar_t* LangRightClickToCommentMove()
+{
+    static TTexts texts = {
+        L"Naciśnij prawy przycisk myszy, aby dodać komentarz do posunięcia (dostępne tylko, gdy "
+        L"posunięcie należy już do wariantu). Naciśnij lewy przycisk myszy, aby wykonać to "
+        L"posunięcie na szachownicy.",
+        L"Press the right mouse button to add a comment to the move (available only if the move is "
+        L"already a part of a variant). Press the left mouse button to make this move on the "
+        L"chessboard.",
+        L"Натисніть праву кнопку миші, щоб додати коментар до ходу (доступно лише, якщо хід уже "
+        L"належить до варіанту). Натисніть ліву кнопку миші, щоб зробити цей хід на шахівниці."};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgThreads()
+{
+    static TTexts texts = {L"Liczba wątków ^ liczba poziomów wielowątkowości",
+                           L"Num.of threads ^ num.of multithreading levels",
+                           L"К-сть потоків ^ к-сть рівнів багатопотоковості"};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgRepeteadPositions()
+{
+    static TTexts texts = {L"Dodawaj powtórzone pozycje do danych tymczasowych",
+                           L"Add repeated positions to temporary data",
+                           L"Додавати повторені позиції до тимчасових даних"};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgRepeteadPositionsYes()
+{
+    static TTexts texts = {L"Tak (quick mode)", L"Yes (quick mode)", L"Так (quick mode)     "};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgRepeteadPositionsNo()
+{
+    static TTexts texts = {L"Nie (safe mode)", L"No (safe mode)", L"Ні (safe mode)     "};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgMaxPercentOfRAMForTempReg()
+{
+    static TTexts texts = {L"Maks. % pamięci RAM, jaki mogą zająć dane tymczasowe zadania",
+                           L"Max. % of RAM that temporary data of a problem can occupy",
+                           L"Макс. % RAM, який можуть займати тимчасові дані задачі"};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgNumOfSchedulerLevels()
+{
+    static TTexts texts = {L"Liczba poziomów harmonogramu (domyślnie=6, wył.=0)",
+                           L"Num.of scheduler levels (default=6, off=0)",
+                           L"К-сть рівнів планувальника (типово=6, вимк.=0)"};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgUseMainVariantAsSortInd()
+{
+    static TTexts texts = {
+        L"Używaj wariantu głównego jako wskazówek sortowania dla silnika (może przyspieszyć "
+        L"rozwiązywanie)",
+        L"Use main variant as sort indications for engine (can speed up solving)",
+        L"Використовувати основний варіант як вказівки сортування для рушія (може пришвидшити "
+        L"розв'язування)"};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgMaxPercentOfRAMForGlobReg()
+{
+    static TTexts texts = {
+        L"Maks. % pamięci, jaki mogą zająć dane prekalkulowane/Nalimova",
+        L"Max. % of memory that precalculated/Nalimov data can occupy",
+        L"Макс. % пам'яті, який можуть займати попередньо обчислені дані/дані Налімова"};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgNumOfMoveLevelsFromSyzygy()
+{
+    static TTexts texts = {
+        L"Liczba poziomów posunięć z rozwiązaniami pobieranymi "
+        L"z " TABLEBASE_HOST L" (domyślnie=1, wył.=0, wył. także w GUI=-1)",
+        L"Num.of move levels with solutions taken "
+        L"from " TABLEBASE_HOST L" (default=1, off=0, even in GUI off=-1)",
+        L"К-сть рівнів ходів із розв'язками "
+        L"з " TABLEBASE_HOST L" (типово=1, вимк.=0, вимк. і в GUI=-1)"};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgAlwaysClearTempRegOnStart()
+{
+    static TTexts texts = {L"Zawsze czyść dane tymczasowe przy rozpoczęciu rozwiązywania",
+                           L"Always clear temporary data when starting solving",
+                           L"Завжди очищати тимчасові дані на початку розв'язування"};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgAlwaysDisplayHeurSelDlg()
+{
+    static TTexts texts = {L"Zawsze wyświetlaj okno wyboru heurystyk",
+                           L"Always display heuristics selection dialog",
+                           L"Завжди показувати вікно вибору евристик"};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgAlwaysDisplayMainVariant()
+{
+    static TTexts texts = {L"Zawsze wyświetlaj wariant główny przy przejściu do zadania",
+                           L"Always display main variant when navigating to a problem",
+                           L"Завжди показувати основний варіант під час переходу до задачі"};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgMinimizeToSysTray()
+{
+    static TTexts texts = {L"Minimalizuj program do obszaru powiadomień (zasobnik systemowy)",
+                           L"Minimize program to notification area (sys.tray)",
+                           L"Згортати програму в область сповіщень (системний лоток)"};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgWriteFullLog()
+{
+    static TTexts texts = {L"Zapisuj pełny log analizy (niezalecane)",
+                           L"Write full log of analysis (unrecommended)",
+                           L"Записувати повний журнал аналізу (не рекомендується)"};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgWarnIfNotFirstInstance()
+{
+    static TTexts texts = {L"Ostrzegaj, jeśli to nie pierwsza instancja programu",
+                           L"Warn if not the first instance of program",
+                           L"Попереджати, якщо це не перший екземпляр програми"};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgEnableManualEngineControl()
+{
+    static TTexts texts = {L"Włącz ręczne sterowanie silnikiem", L"Enable manual engine control",
+                           L"Увімкнути ручне керування рушієм"};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgUsePredefinedSettings()
+{
+    static TTexts texts = {
+        L"Używaj predefiniowanych zoptymalizowanych ustawień dla znanych kompozycji",
+        L"Use predefined optimized settings for known compositions",
+        L"Використовувати заздалегідь визначені оптимізовані налаштування для відомих композицій"};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgAutoSave()
+{
+    static TTexts texts = {L"Automatyczny zapis danych tymczasowych", L"Autosave of temporary data",
+                           L"Автозбереження тимчасових даних"};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgUseGlobalRules()
+{
+    static TTexts texts = {L"Używaj reguł globalnych", L"Use global rules",
+                           L"Використовувати глобальні правила"};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgSolutionDetails()
+{
+    static TTexts texts = {L"Twórz szczegóły rozwiązania", L"Create solution details",
+                           L"Створювати подробиці розв'язку"};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgSolutionDetailsMoves()
+{
+    static TTexts texts = {L"posunięć", L"moves", L"ходів"};
+    return Pick(texts);
+}
+
+const wchar_t* LangNo()
+{
+    static TTexts texts = {L"Nie", L"No", L"Ні   "};
+    return Pick(texts);
+}
+
+const wchar_t* LangYes()
+{
+    static TTexts texts = {L"Tak", L"Yes", L"Так"};
+    return Pick(texts);
+}
+
+const wchar_t* LangYesAndOpenFile()
+{
+    static TTexts texts = {L"Tak i otwórz plik", L"Yes and open file",
+                           L"Так, і відкрити файл                  "};
+    return Pick(texts);
+}
+
+const wchar_t* LangCancel()
+{
+    static TTexts texts = {L"&Anuluj", L"&Cancel", L"Анулювати"};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgIncorrectPrecalcDataMemRatio()
+{
+    static TTexts texts = {
+        L"Niewłaściwa wartość w polu proporcji pamięci dla danych prekalkulowanych.",
+        L"Improper value in field with memory ratio for precalculated data.",
+        L"Неприпустиме значення в полі частки пам'яті для попередньо обчислених даних."};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgIncorrectTempRegMemRatio()
+{
+    static TTexts texts = {L"Niewłaściwa wartość w polu proporcji pamięci dla danych tymczasowych.",
+                           L"Improper value in field with memory ratio for temporary data.",
+                           L"Неприпустиме значення в полі частки пам'яті для тимчасових даних."};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgInvalidSchedulerLevels()
+{
+    static TTexts texts = {L"Nieprawidłowa liczba poziomów harmonogramu (min=0, maks=",
+                           L"Invalid number of scheduler levels (min=0, max=",
+                           L"Недійсна кількість рівнів планувальника (мін=0, макс="};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgIncorrectSyzygyLevels()
+{
+    static TTexts texts = {
+        L"Nieprawidłowa liczba poziomów analizy z rozwiązaniami pobieranymi "
+        L"z " TABLEBASE_HOST L" (min=-1, maks=",
+        L"Invalid number of levels of analysis with solutions dowanloaded "
+        L"from " TABLEBASE_HOST L" (min=-1, max=",
+        L"Недійсна кількість рівнів аналізу з розв'язками, завантаженими "
+        L"з " TABLEBASE_HOST L" (мін=-1, макс="};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgTooManyThreads()
+{
+    static TTexts texts = {L"Zbyt wiele wątków i/lub poziomów wielowątkowości.",
+                           L"Too many threads and/or multithreading levels.",
+                           L"Забагато потоків та/або рівнів багатопотоковості."};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgManualEngineControlMsg()
+{
+    static TTexts texts = {
+        L"Pamiętaj, że ręczne sterowanie silnikiem (dostępne z menu kontekstowego obszaru postępu) "
+        L"należy stosować bardzo ostrożnie, inaczej może prowadzić do pominięcia rozwiązań lub "
+        L"fałszywych wyników.",
+        L"Note that manual engine control (reachable from context menu in progress info area) "
+        L"should be used very carefully, otherwise can result in skipping solutions or false "
+        L"positives.",
+        L"Зверніть увагу, що ручним керуванням рушієм (доступним з контекстного меню області "
+        L"поступу) слід користуватися дуже обережно, інакше можна пропустити розв'язки або "
+        L"отримати хибні результати."};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgImproperAutoSave()
+{
+    static TTexts texts = {L"Nieprawidłowe ustawienia automatycznego zapisu",
+                           L"Invalid settings for auto save",
+                           L"Недійсні налаштування автозбереження"};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionsDlgLoggingAndSchedulerWarning()
+{
+    static TTexts texts = {
+        L"Pełne logowanie analizy jest włączone. Dla czytelności/liniowości zapisów loga zaleca "
+        L"się wyłączenie harmonogramu.",
+        L"Full analysis logging is on. It is highly recommended to switch off scheduler for "
+        L"readability/linearity of log records.",
+        L"Повне журналювання аналізу ввімкнено. Для читабельності/лінійності записів журналу "
+        L"наполегливо рекомендується вимкнути планувальник."};
+    return Pick(texts);
+}
+
+const wchar_t* LangOptionDlgCustomSchedulerWarning()
+{
+    static TTexts texts = {
+        L"Uwaga: ponieważ SchedulerLevels=0, własny harmonogram będzie wyłączony",
+        L"Note: Due to SchedulerLevels=0, Custom scheduler will be off",
+        L"Увага: через SchedulerLevels=0 власний планувальник буде вимкнено"};
+    return Pick(texts);
+}
+
+const wchar_t* LangErrImproperFENCode()
+{
+    static TTexts texts = {L"Nieprawidłowy kod FEN.", L"Improper FEN code.", L"Недійсний код FEN."};
+    return Pick(texts);
+}
+
+const wchar_t* LangErrImpoperNumberOfMoves()
+{
+    static TTexts texts = {L"Nieprawidłowa liczba posunięć", L"Improper number of moves",
+                           L"Недійсна кількість ходів"};
+    return Pick(texts);
+}
+
+const wchar_t* LangErrImproperNumOfPiecesOnBoard()
+{
+    static TTexts texts = {L"Nieprawidłowa liczba bierek na szachownicy.",
+                           L"Improper number of pieces on chessboard.",
+                           L"Недійсна кількість фігур на шахівниці."};
+    return Pick(texts);
+}
+
+const wchar_t* LangErrImproperNumOfFiguresOnBoard()
+{
+    static TTexts texts = {L"Nieprawidłowa liczba figur na szachownicy.",
+                           L"Improper number of figures on chessboard.",
+                           L"Недійсна кількість легких і важких фігур на шахівниці."};
+    return Pick(texts);
+}
+
+const wchar_t* LangErrImproperNumOfWhitePiecesOnBoard()
+{
+    static TTexts texts = {L"Nieprawidłowa liczba białych bierek na szachownicy.",
+                           L"Improper number of white pieces on chessboard.",
+                           L"Недійсна кількість білих фігур на шахівниці."};
+    return Pick(texts);
+}
+
+const wchar_t* LangErrImproperNumOfBlackPiecesOnBoard()
+{
+    static TTexts texts = {L"Nieprawidłowa liczba czarnych bierek na szachownicy.",
+                           L"Improper number of black pieces on chessboard.",
+                           L"Недійсна кількість чорних фігур на шахівниці."};
+    return Pick(texts);
+}
+
+const wchar_t* LangErrImproperNumOfWhiteFiguresOnBoard()
+{
+    static TTexts texts = {L"Nieprawidłowa liczba białych figur na szachownicy.",
+                           L"Improper number of white figures on chessboard.",
+                           L"Недійсна кількість білих легких і важких фігур на шахівниці."};
+    return Pick(texts);
+}
+
+const wchar_t* LangErrImproperNumOfBlackFiguresOnBoard()
+{
+    static TTexts texts = {L"Nieprawidłowa liczba czarnych figur na szachownicy.",
+                           L"Improper number of black figures on chessboard.",
+                           L"Недійсна кількість чорних легких і важких фігур на шахівниці."};
+    return Pick(texts);
+}
+
+const wchar_t* LangErrImproperNumOfMajorFiguresOnBoard()
+{
+    static TTexts texts = {L"Nieprawidłowa liczba figur ciężkich na szachownicy.",
+                           L"Improper number of major figures on chessboard.",
+                           L"Недійсна кількість важких фігур на шахівниці."};
+    return Pick(texts);
+}
+
+const wchar_t* LangErrImproperNumOfWhiteMajorFigures()
+{
+    static TTexts texts = {L"Nieprawidłowa liczba białych figur ciężkich.",
+                           L"Improper number of white major figures.",
+                           L"Недійсна кількість білих важких фігур."};
+    return Pick(texts);
+}
+
+const wchar_t* LangErrImproperNumOfBlackMajorFigures()
+{
+    static TTexts texts = {L"Nieprawidłowa liczba czarnych figur ciężkich.",
+                           L"Improper number of black major figures.",
+                           L"Недійсна кількість чорних важких фігур."};
+    return Pick(texts);
+}
+
+const wchar_t* LangErrImproperNumOfPawns()
+{
+    static TTexts texts = {L"Nieprawidłowa liczba pionów na szachownicy.",
+                           L"Improper number of pawns on chessboard.",
+                           L"Недійсна кількість пішаків на шахівниці."};
+    return Pick(texts);
+}
+
+const wchar_t* LangErrImproperNumOfWhitePawns()
+{
+    static TTexts texts = {L"Nieprawidłowa liczba białych pionów na szachownicy.",
+                           L"Improper number of white pawns on chessboard.",
+                           L"Недійсна кількість білих пішаків на шахівниці."};
+    return Pick(texts);
+}
+
+const wchar_t* LangErrImproperNumOfBlackPawns()
+{
+    static TTexts texts = {L"Nieprawidłowa liczba czarnych pionów na szachownicy.",
+                           L"Improper number of black pawns on chessboard.",
+                           L"Недійсна кількість чорних пішаків на шахівниці."};
+    return Pick(texts);
+}
+
+const wchar_t* LangErrCannotSearchByHeurAsSolvingIsPending()
+{
+    static TTexts texts = {
+        L"Trwa rozwiązywanie zadania - wyszukiwanie według heurystyk jest niedostępne do jego "
+        L"zakończenia.",
+        L"Problem solving is pending - search by heuristics is unavailable until solving is "
+        L"complete.",
+        L"Триває розв'язування задачі - пошук за евристиками недоступний до його завершення."};
+    return Pick(texts);
+}
+
+const wchar_t* LangWrnSearchByHeurIsTimeConsuming()
+{
+    static TTexts texts = {
+        L"Wybrano wyszukiwanie według heurystyk - takie wyszukiwanie może być czasochłonne. Czy "
+        L"chcesz kontynuować?",
+        L"Search by heuristics is selected - such search may be time-consuming. Do you want to "
+        L"continue?",
+        L"Вибрано пошук за евристиками - такий пошук може тривати довго. Бажаєте продовжити?"};
+    return Pick(texts);
+}
+
+const wchar_t* LangErrInvalidRegExp()
+{
+    static TTexts texts = {L"Niedozwolone wyrażenie regularne.\n\nSzczegóły błędu:\n",
+                           L"Illegal regular expression.\n\nError details:\n",
+                           L"Неприпустимий регулярний вираз.\n\nПодробиці помилки:\n"};
+    return Pick(texts);
+}
+
+const wchar_t* LangErrDuringSearch()
+{
+    static TTexts texts = {L"Wystąpił błąd podczas wyszukiwania",
+                           L"An error occurred during search", L"Під час пошуку сталася помилка"};
+    return Pick(texts);
+}
