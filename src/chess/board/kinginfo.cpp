@@ -17,49 +17,6 @@ constexpr const char* MSG_TOO_MANY_PROMOTED =
 constexpr const char* MSG_STIPULATION =
     "The stipulation must be a mate in 1 to 299 moves.";
 
-// Check state of the king of the other colour on sq: 255 when no piece of 'colour' attacks
-// it, the attacker's square when one does, 64 when several do (the king counted).
-unsigned char CheckersOf(const unsigned char* board, int sq, unsigned char colour)
-{
-    int count = 0;
-    unsigned char found = NO_SQUARE;
-    auto note = [&](int from) {
-        ++count;
-        found = (unsigned char)from;
-    };
-    const int file = FileOf(sq), rank = RankOf(sq);
-    auto at = [&](int f, int r) -> unsigned char {
-        return (f < 0 || f > 7 || r < 0 || r > 7) ? 0 : board[r * 8 + f];
-    };
-    // Pawns attack towards the opponent: White's from below, Black's from above.
-    const int pawnRank = colour == WHITE ? rank - 1 : rank + 1;
-    // A black pawn that may not advance still captures.
-    for (int df : {-1, 1})
-        if ((at(file + df, pawnRank) & ~BLACK_PAWN_NO_ADVANCE) == (colour | PT_PAWN))
-            note(pawnRank * 8 + file + df);
-    static constexpr int knight[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1},
-                                         {-2, 1},  {2, 1},  {-1, 2},  {1, 2}};
-    for (const auto& d : knight)
-        if (at(file + d[0], rank + d[1]) == (colour | PT_KNIGHT))
-            note((rank + d[1]) * 8 + file + d[0]);
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            if (!df && !dr) continue;
-            if (at(file + df, rank + dr) == (colour | PT_KING)) note((rank + dr) * 8 + file + df);
-            // A line piece: the first piece along the ray, moving along its kind of line.
-            const unsigned char lineBit = (df && dr) ? PT_BISHOP : PT_ROOK;
-            for (int f = file + df, r = rank + dr; f >= 0 && f < 8 && r >= 0 && r < 8;
-                 f += df, r += dr) {
-                const unsigned char code = board[r * 8 + f];
-                if (!code) continue;
-                // Only bishops, rooks and queens carry the line bits.
-                if ((code & 0xC0) == colour && (code & lineBit)) note(r * 8 + f);
-                break;
-            }
-        }
-    return count == 0 ? NO_SQUARE : count == 1 ? found : 64;
-}
-
 // Reports a failure: throws with bThrow, otherwise makes the caller return false.
 template <bool bThrow>
 bool Fail(const char* message)
@@ -175,8 +132,8 @@ bool TChessboard::FillKingInfo(bool bClearHeuristics)
         return Fail<bThrow>(MSG_STIPULATION);
 
     // 4. Check states.
-    m_chWhiteKingChecker = CheckersOf(m_arBoard, m_posWhiteKing.ToSquare(), BLACK);
-    m_chBlackKingChecker = CheckersOf(m_arBoard, m_posBlackKing.ToSquare(), WHITE);
+    m_chWhiteKingChecker = IsSquareAttackedByBlack2(m_posWhiteKing.x, m_posWhiteKing.y, nullptr, nullptr);
+    m_chBlackKingChecker = IsSquareAttackedByWhite2(m_posBlackKing.x, m_posBlackKing.y, nullptr, nullptr);
 
     // 5. The capture counters start again at the root of a search.
     if (bAlwaysClearFlags || m_pParent == nullptr) m_byFlags &= (unsigned char)~0x3C;
