@@ -65,6 +65,7 @@ public:
 #include "chess/board/chessboard_movegen.inc"
 #include "chess/board/chessboard_threadinfo.inc"
 #include "chess/board/chessboard_registers.inc"
+#include "chess/board/chessboard_problems.inc"
 };
 
 static_assert(sizeof(TChessboard) == 144, "the board node is copied as one 144-byte block");

@@ -1,43 +1,297 @@
 #include "chess/problems/problem.h"
 
+#include <sched.h>
+
+#include <chrono>
 #include <cstring>
 
-TProblem::TProblem(const TChessboard* board)
-{
-    m_pChessboard = new TChessboard;
-    if (board)
-        *m_pChessboard = *board;
-    else
-        std::memset(static_cast<void*>(m_pChessboard), 0, sizeof(TChessboard));
-    m_pChessboard->m_pProblem = this;
-}
-
-TProblem::~TProblem() { delete m_pChessboard; }
-
-bool TProblem::ForceSetStopThreadUnlessStop(uint8_t level, int16_t thread)
-{
-    LockStop();
-    bool set = m_nStopLevel.load(std::memory_order_relaxed) <= 2;
-    if (set) {
-        m_shStopThread.store(thread, std::memory_order_relaxed);
-        m_nStopLevel.store(level, std::memory_order_relaxed);
-    }
-    UnlockStop();
-    return set;
-}
+#include "chess/problems/problem_services.h"
+#include "chess/search/thread_info.h"
 
 namespace {
 
-void SetStopForAll(TProblem& problem, uint8_t level)
+int64_t NowMs()
 {
-    problem.LockStop();
-    problem.m_shStopThread.store(TProblem::ALL_THREADS, std::memory_order_relaxed);
-    problem.m_nStopLevel.store(level, std::memory_order_relaxed);
-    problem.UnlockStop();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
+
+// Usable CPUs of the process (its affinity), counted once.
+unsigned UsableCpus()
+{
+    static const unsigned cpus = [] {
+        cpu_set_t set;
+        if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1u;
+        int n = CPU_COUNT(&set);
+        return n > 0 ? static_cast<unsigned>(n) : 1u;
+    }();
+    return cpus;
+}
+
+// A board node in the default state with a node stack of its own whose root it is.
+TChessboard* NewBoardWithStack()
+{
+    TChessboard* board = new TChessboard;
+    problem_board::InitNode(*board);
+    try {
+        board->m_pStack = MakeChessboardStack(board).release();
+    } catch (...) {
+        delete board;
+        throw;
+    }
+    return board;
+}
+
+// Makes the board the root of its node stack (the thread's root and the search root).
+void SetStackRoot(TChessboard* board)
+{
+    if (!board->m_pStack) return;
+    board->m_pStack->m_threadInfo.m_pThreadRootBoard = board;
+    board->m_pStack->m_threadInfo.m_pSearchRootBoard = board;
+}
+
 
 }  // namespace
 
-void TProblem::PauseAllThreads() { SetStopForAll(*this, 1); }
-void TProblem::UnpauseAllThreads() { SetStopForAll(*this, 0); }
-void TProblem::StopAllThreads() { SetStopForAll(*this, 3); }
+TProblem::TProblem(TChessboard* board)
+{
+    m_pChessboard = board;
+    __CreateOwnBoard();
+    m_nStipulationPlies = m_nStipulationPlies2 = 3;
+    m_pChessboard->m_pProblem = this;
+    m_pChessboard->m_nPliesLeft = m_pChessboard->m_nTaskPlies = 5;
+    SetStackRoot(m_pChessboard);
+    m_pCurrentChessboard = m_pChessboard;
+    m_nStartTimeMs = NowMs();
+}
+
+// Thread fields and solution mode by the CPU count; a board of its own unless one is given.
+void TProblem::__CreateOwnBoard()
+{
+    unsigned cpus = UsableCpus();
+    bool multithreaded = cpus > 1;
+    m_nThreads = m_nOrigThreads = multithreaded ? static_cast<unsigned char>(cpus > 255 ? 255 : cpus) : 1;
+    m_nSolutionMode = multithreaded ? (SM_ONE_SOLUTION | SM_MULTITHREADED) : SM_ONE_SOLUTION;
+    m_nThreadsCompleted = 0;
+    if (!m_pChessboard) m_pChessboard = NewBoardWithStack();
+    if (m_pChessboard != g_pChessboardForLazyBoardCreation) m_pOwnStack = m_pChessboard->m_pStack;
+}
+
+TProblem::TProblem(const char* fen, uint16_t fullMoves) : TProblem(static_cast<TChessboard*>(nullptr))
+{
+    InitByFENAndStipulation(fen, fullMoves);
+    m_bRunStarted = 0;
+    m_nSolutionMode = SM_ALL_SOLUTIONS | SM_MULTITHREADED | SM_KEEP;
+    m_nStipulationPlies2 = 255;
+}
+
+void TProblem::InitByFENAndStipulation(const char* fen, uint16_t fullMoves)
+{
+    uint16_t plies = static_cast<uint16_t>(2 * fullMoves - 1);
+    m_nStipulationPlies = plies;
+    m_pChessboard->m_nPliesLeft = m_pChessboard->m_nTaskPlies = plies;
+    SetStackRoot(m_pChessboard);
+    problem_board::SetPlacement(*m_pChessboard, fen ? fen : "");
+    problem_board::FillKingInfo(*m_pChessboard, false);
+}
+
+TProblem::TProblem(const TProblem& source, TChessboard* board)
+{
+    m_nStartTimeMs = NowMs();
+    CopyFieldsFrom(source, board);
+}
+
+void TProblem::CopyFieldsFrom(const TProblem& s, TChessboard* board)
+{
+    m_nType = s.m_nType;
+    m_nId = s.m_nId;
+    m_nStipulationPlies = s.m_nStipulationPlies;
+    m_nStipulationPlies2 = s.m_nStipulationPlies2;
+    m_nThreads = s.m_nThreads;
+    m_nMultithreadingLevels = s.m_nMultithreadingLevels;
+    m_nOrigThreads = s.m_nOrigThreads;
+    m_nThreadsCompleted = s.m_nThreadsCompleted;
+    m_answer = s.m_answer;
+    m_expectedSortWhiteMoves = s.m_expectedSortWhiteMoves;
+    m_bMirrored = s.m_bMirrored;
+    m_nOptions = s.m_nOptions;
+    m_nOptThreads = s.m_nOptThreads;
+    m_nOptMultithreadingLevels = s.m_nOptMultithreadingLevels;
+    m_shOptSchedulerLevels = s.m_nSchedulerLevels;
+    m_nOptLichessLevels = s.m_nOptLichessLevels;
+    m_nOptGlobRegMB = s.m_nOptGlobRegMB;
+    m_bStopRelaxHeuristicsOnFirstSolution = s.m_bStopRelaxHeuristicsOnFirstSolution;
+    m_nRequestedThreads = s.m_nRequestedThreads;
+    m_bStopRelaxingHeuristics = s.m_bStopRelaxingHeuristics;
+    m_mapBlacksAnswerNodes = s.m_mapBlacksAnswerNodes;
+    m_nGuiCheckDepth = s.m_nGuiCheckDepth;
+    m_solutions = s.m_solutions;
+    m_setSolvedPositions = s.m_setSolvedPositions;
+    m_mapHardcodedHeuristics = s.m_mapHardcodedHeuristics;
+    m_setRequires = s.m_setRequires;
+    m_setAllSolutionsRequires = s.m_setAllSolutionsRequires;
+    m_nDisableScheduler = s.m_nDisableScheduler;
+    m_pSolutionSlot = s.m_pSolutionSlot;
+    m_nKeyMovesSearched = s.m_nKeyMovesSearched.load();
+    m_nRelaxationPasses = s.m_nRelaxationPasses;
+    m_bSearchStartFlag = s.m_bSearchStartFlag;
+    m_nProgress = s.m_nProgress.load();
+    m_setTimeDependentRelaxations = s.m_setTimeDependentRelaxations;
+    m_bStopRequested = s.m_bStopRequested;
+    m_bRunStarted = s.m_bRunStarted;
+    m_bRunFlag = s.m_bRunFlag;
+    m_nStopLevel = s.m_nStopLevel.load();
+    m_shStopThread = s.m_shStopThread.load();
+    m_nRequestDepth = s.m_nRequestDepth;
+    m_nKeyLine = s.m_nKeyLine;
+    m_nKeyDiagonal = s.m_nKeyDiagonal;
+    m_nRunResult = s.m_nRunResult;
+    std::memcpy(m_arHeuristicBytes, s.m_arHeuristicBytes, sizeof m_arHeuristicBytes);
+    m_bDontAddRepPosToRegister = s.m_bDontAddRepPosToRegister;
+    m_nSchedulerLevels = s.m_nSchedulerLevels;
+    m_bCustomScheduler = s.m_bCustomScheduler;
+    m_bBestDefenceFlag = s.m_bBestDefenceFlag;
+    m_bSolvingFromBoardMoves = s.m_bSolvingFromBoardMoves;
+    m_bAuxMate = s.m_bAuxMate;
+    m_nSortIndicationsFromVariants = s.m_nSortIndicationsFromVariants;
+    m_setSeaSnakeMoves = s.m_setSeaSnakeMoves;
+    m_setKeywords = s.m_setKeywords;
+    m_sortIndications = s.m_sortIndications;
+    m_sortIndications2 = s.m_sortIndications2;
+    std::memcpy(m_arSortSquares, s.m_arSortSquares, sizeof m_arSortSquares);
+    std::memcpy(m_arSortSquareValues, s.m_arSortSquareValues, sizeof m_arSortSquareValues);
+    m_nSortSquare = s.m_nSortSquare;
+    m_nRelaxTime = s.m_nRelaxTime;
+    m_nRelaxTime2 = s.m_nRelaxTime2;
+    std::memcpy(m_arRelaxationCounts, s.m_arRelaxationCounts, sizeof m_arRelaxationCounts);
+    m_pfnPartialSolutionCallback = s.m_pfnPartialSolutionCallback;
+    m_pfnHeuristicsDialogCallback = s.m_pfnHeuristicsDialogCallback;
+    m_pfnBoardChangedCallback = s.m_pfnBoardChangedCallback;
+    m_nMovedPiecesCount = s.m_nMovedPiecesCount;
+    std::memcpy(m_arMovedPieces, s.m_arMovedPieces, sizeof m_arMovedPieces);
+    m_chEnPassantSquare = s.m_chEnPassantSquare;
+
+    // The copy gets a plain board of its own (a copy of the source's node and its stack).
+    if (board) {
+        m_pChessboard = board;
+    } else {
+        const TChessboard* src = s.GetChessboard();
+        m_pChessboard = new TChessboard(*src);
+        try {
+            m_pChessboard->m_pStack = src->m_pStack ? src->m_pStack->Copy(m_pChessboard)
+                                                    : MakeChessboardStack(m_pChessboard).release();
+            m_pOwnStack = m_pChessboard->m_pStack;
+        } catch (...) {
+            delete m_pChessboard;
+            m_pChessboard = nullptr;
+            throw;
+        }
+    }
+    m_pChessboard->m_pProblem = this;
+    m_pChessboard->m_pParent = nullptr;
+    SetStackRoot(m_pChessboard);
+    m_pCurrentChessboard = m_pChessboard;
+    m_pMovesLogFile = nullptr;
+    m_nNodesTotal = 0;
+    m_nNodesAnalyzed = 0;
+    m_csStop = 0;
+}
+
+TProblem::~TProblem()
+{
+    __FreeOwnBoard();
+    if (m_pMovesLogFile) std::fclose(m_pMovesLogFile);
+    delete[] m_pParentThreadOf;
+}
+
+void TProblem::__FreeOwnBoard()
+{
+    if (HasOwnBoard() && !g_bClosingApp.load()) {
+        TChessboard* expected = m_pChessboard;
+        g_pCurrentChessboard.compare_exchange_strong(expected, nullptr);
+        delete m_pOwnStack;
+        delete m_pChessboard;
+    }
+    m_pOwnStack = nullptr;
+    m_pChessboard = m_pCurrentChessboard = nullptr;
+}
+
+void TProblem::__BindPlaceholder() const
+{
+    TChessboard* board = m_pChessboard;
+    std::memcpy(board->m_arBoard, m_arSavedPosition, 64);
+    board->m_pProblem = const_cast<TProblem*>(this);
+    board->m_nPliesLeft = board->m_nTaskPlies = m_nStipulationPlies;
+    const_cast<TProblem*>(this)->m_pCurrentChessboard = board;
+}
+
+TChessboard* TProblem::GetChessboard() const
+{
+    if (m_pChessboard && m_pChessboard == g_pChessboardForLazyBoardCreation) __BindPlaceholder();
+    return m_pChessboard;
+}
+
+TChessboard* TProblem::GetCurrentChessboard()
+{
+    if (m_pCurrentChessboard && m_pCurrentChessboard == g_pChessboardForLazyBoardCreation &&
+        m_pChessboard == m_pCurrentChessboard && m_pChessboard->m_pProblem != this)
+        __BindPlaceholder();
+    return m_pCurrentChessboard;
+}
+
+void TProblem::SavePositionForLazyBoardCreation()
+{
+    std::memcpy(m_arSavedPosition, m_pChessboard->m_arBoard, 64);
+}
+
+bool TProblem::LazyChessboardCreation()
+{
+    TChessboard* placeholder = g_pChessboardForLazyBoardCreation;
+    if (HasOwnBoard()) {
+        TChessboard* expected = placeholder;
+        if (placeholder) g_pCurrentChessboard.compare_exchange_strong(expected, m_pChessboard);
+        return false;
+    }
+    m_pChessboard = nullptr;
+    __CreateOwnBoard();
+    m_pChessboard->m_pProblem = this;
+    m_pChessboard->m_nPliesLeft = m_pChessboard->m_nTaskPlies = m_nStipulationPlies;
+    SetStackRoot(m_pChessboard);
+    std::memcpy(m_pChessboard->m_arBoard, m_arSavedPosition, 64);
+    __PlayMovesFromFile();
+    TChessboard* expected = placeholder;
+    if (placeholder) g_pCurrentChessboard.compare_exchange_strong(expected, m_pChessboard);
+    return true;
+}
+
+void TProblem::SetKings()
+{
+    m_pChessboard->m_arBoard[4] = WK;
+    m_pChessboard->m_arBoard[60] = BK;
+}
+
+void TProblem::AddMove(int fullMoves)
+{
+    int h = m_nStipulationPlies + 2 * fullMoves;
+    if (h < 1) h = 1;
+    if (h > 599) h = 599;
+    m_nStipulationPlies = m_nStipulationPlies2 = static_cast<uint16_t>(h);
+    if (m_pChessboard) m_pChessboard->m_nPliesLeft = m_pChessboard->m_nTaskPlies = m_nStipulationPlies;
+}
+
+void TProblem::IncThreadsCompleted()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_csIncThreadsCompleted);
+    ++m_nThreadsCompleted;
+}
+
+bool TProblem::GetDisableScheduler(const TChessboard* board) const
+{
+    if (m_nDisableScheduler == 0) return false;
+    if (m_nDisableScheduler == 1) return true;
+    if (board->m_byMode == 2) return true;
+    // Otherwise the scheduler runs only while the thread may relax heuristics or runs its pass
+    // without heuristics; the thread state has neither switch yet.
+    return true;
+}

@@ -3,39 +3,254 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "chess/board/chessboard.h"
+#include "chess/problems/variant.h"
+#include "chess/search/sort_indications.h"
+
+class TProblems;
+
+// Problem kinds (m_nType).
+enum : unsigned char { PROBLEM_MATE = 1, PROBLEM_SELFMATE = 2, PROBLEM_NO_STIPULATION = 4 };
+
+// Option bits of m_nOptions, set by the keywords of a problem file's header and by the body.
+enum : uint32_t {
+    PO_NOMIRROR = 1u << 0,
+    PO_ALLSOLUTIONS = 1u << 1,
+    PO_HASANSWER = 1u << 2,
+    PO_STOPONDUAL = 1u << 3,
+    PO_STOPON3SOL = 1u << 4,
+    PO_USEMAINVARIANTASSORTINDICATIONS = 1u << 5,
+    PO_NOGLOBREG = 1u << 6,
+    PO_SAFEMODE = 1u << 7,
+    PO_MIRRORONLY = 1u << 8,
+    PO_EXPECTEDSORTWHITEMOVES = 1u << 9,
+    PO_EXPECTEDSORTWHITEMOVESONLY = 1u << 10,
+    PO_GUICHECKBESTDEFENCE = 1u << 11,
+    PO_GUICHECK = 1u << 12,
+    PO_REQUIRESSYZYGY = 1u << 13,
+    PO_ALLSOLUTIONSREQUIRESSYZYGY = 1u << 14,
+    PO_STOPON4SOL = 1u << 15,
+    PO_HYBRIDBRUTEFORCE = 1u << 16,
+    PO_BRUTEFORCE = 1u << 17,
+    PO_USEVARIANTSASSORTINDICATIONS = 1u << 18,
+    PO_DONTRELAXHEURISTICS = 1u << 19,
+    PO_DONTRUNPASSTWO = 1u << 20,
+    // Its own bit: stopping after the fourth solution and using the predefined settings are
+    // two different orders.
+    PO_USEPREDEFINEDSETTINGS = 1u << 21,
+};
+
+// Bits of m_nSolutionMode.
+enum ESolutionMode : unsigned char {
+    SM_ONE_SOLUTION = 1,
+    SM_ALL_SOLUTIONS = 2,
+    SM_MULTITHREADED = 4,
+    SM_KEEP = 8,
+};
+
+// The id under which a scratch problem stays in the collection; it is never written to a file.
+constexpr int32_t RESERVED_PROBLEM_ID = 2147483647;
+
+// Problems read from a file share this node until they are shown (lazy board creation).
+extern TChessboard* g_pChessboardForLazyBoardCreation;
+// The board the window shows; replaced by an atomic exchange.
+extern std::atomic<TChessboard*> g_pCurrentChessboard;
+// Counts the finished search threads of every problem.
+extern std::recursive_mutex g_csIncThreadsCompleted;
+extern std::recursive_mutex g_csSetHeuristicsWhenMateFound;
+extern std::recursive_mutex g_csPartialSolutionFound;
+// Every tag seen since the current problem file was opened.
+extern std::set<std::wstring> g_setKeywords;
+// Number of set bits of every byte value.
+extern unsigned char g_arBitCount[256];
+extern bool g_bBitCountInitialized;
+// The collection read last and the count of successful reads.
+extern TProblems* g_pProblemsToSolve;
+extern std::atomic<uint64_t> g_idxOpenedFile;
 
 class TProblem {
 public:
-    // Creates a problem; with a null board it gets a node of its own.
-    explicit TProblem(const TChessboard* board = nullptr);
+    // Creates a problem on the given board, which it then owns (unless it is the shared
+    // placeholder); with a null board the problem gets a node of its own.
+    explicit TProblem(TChessboard* board = nullptr);
+    // A mate-in-n problem on a board of its own holding the FEN placement.
+    TProblem(const char* fen, uint16_t fullMoves);
+    // A scratch copy, on a board of its own or on the given board.
+    explicit TProblem(const TProblem& source, TChessboard* board = nullptr);
     ~TProblem();
-    TProblem(const TProblem&) = delete;
     TProblem& operator=(const TProblem&) = delete;
 
-    TChessboard* GetChessboard() { return m_pChessboard; }
-    const TChessboard* GetChessboard() const { return m_pChessboard; }
+    void CopyFieldsFrom(const TProblem& source, TChessboard* board);
+    void InitByFENAndStipulation(const char* fen, uint16_t fullMoves);
 
-    // Squares of kings and rooks that moved before the problem's position (no castling right).
-    unsigned char m_nMovedPiecesCount = 0;
-    unsigned char m_arMovedPieces[6] = {255, 255, 255, 255, 255, 255};
-    // Square of a pawn that has just made a double step in the start position, 255 for none.
-    unsigned char m_chEnPassantSquare = 255;
-    // The stipulation in half-moves, and its second copy that is always written with it.
-    uint16_t m_nStipulationPlies = 0;
-    uint16_t m_nStipulationPlies2 = 0;
-    // Set when the problem is solved from a position reached by moves on the board.
-    bool m_bSolvingFromBoardMoves = false;
-    std::wstring m_wsDescription;
+    // Own board and current board; a problem still on the placeholder binds it first.
+    TChessboard* GetChessboard() const;
+    TChessboard* GetCurrentChessboard();
+    void SavePositionForLazyBoardCreation();
+    bool LazyChessboardCreation();
+    bool HasOwnBoard() const
+    {
+        return m_pChessboard && m_pChessboard != g_pChessboardForLazyBoardCreation;
+    }
 
-    bool IsMovedPiece(unsigned char square) const {
+    void SetKings();
+    void AddMove(int fullMoves);
+    void IncThreadsCompleted();
+    bool GetDisableScheduler(const TChessboard* board) const;
+
+    bool IsMovedPiece(unsigned char square) const
+    {
         for (int i = 0; i < m_nMovedPiecesCount; ++i)
             if (m_arMovedPieces[i] == square) return true;
         return false;
     }
     void SetStipulationPlies(uint16_t plies) { m_nStipulationPlies = m_nStipulationPlies2 = plies; }
+
+    // Stop block (requests from the window and between the search threads).
+    unsigned char TrySetStopThread(unsigned char level, int16_t thread);
+    bool ForceSetStopThreadUnlessStop(unsigned char level, int16_t thread);
+    bool ForceSetStopThreadUnlessFullStop(unsigned char level, int16_t thread);
+    void PauseAllThreads();
+    void UnpauseAllThreads();
+    void StopAllThreads();
+    bool ClearThreadStop(int16_t thread);
+    bool SetThreadStopThread(int16_t thread);
+
+    // Tags.
+    static std::wstring TranslateTag(unsigned long from, const std::wstring& tag,
+                                     unsigned long to);
+    void SetLanguageForKeywords(unsigned long language);
+    std::wstring GetKeywords() const;
+    std::wstring GetCommaSeparatedKeywords() const;
+    // Tags are stored one per line: CR and LF are removed.
+    static std::wstring SanitizeTag(std::wstring tag);
+    // The description is one line of the file: CR and LF become blanks.
+    static std::wstring SanitizeDescription(std::wstring description);
+    void SetDescription(std::wstring description)
+    {
+        m_wsDescription = SanitizeDescription(std::move(description));
+    }
+
+    // Problem-file lexer and parser.
+    static std::string _GetLexem(char** cursor, bool required, bool keepSpecialLines);
+    static std::string GetLexem(char** cursor, bool required, bool keepSpecialLines);
+    static std::string GetAlphanum(char** cursor);
+    static char* OmitWhiteSpaces(char* position, bool required);
+    static bool IsEOF(char* position);
+    static bool IsFirstLexemClosingCurlyBracket(const char* position);
+    static std::string GetFEN(char** cursor, bool required);
+    static bool ReadMove(char*& cursor, TMove& move, bool whiteToMove);
+    static bool ReadDefault(char*& cursor, std::map<int, std::set<std::string>>& defaults);
+    void ApplyOption(const std::string& option);
+    void ApplyOptions(const std::set<std::string>& options);
+    char* FromBuffer(char* text, bool utf8, std::map<int, std::set<std::string>>& defaults);
+    // A "//@tmpreg=" file name is accepted only as a plain name inside SavedTmpRegisterData/.
+    static bool IsAcceptablePinnedRegisterName(const std::wstring& name);
+
+    // Whole problem files.
+    static void ReadProblems(const std::wstring& fileName, TProblems& problems,
+                             std::atomic<bool>& lock, bool createIfMissing,
+                             bool recordFileName);
+    static void SaveProblems(const std::wstring& fileName, const TProblems& problems,
+                             bool makeBackup);
+    static bool CreateEmptyProblemFile(const std::wstring& fileName, unsigned long ownerWindow,
+                                       unsigned char questionMode);
+    static void AdjustFileNameInCommentCompatibilityMode(std::wstring& fileName,
+                                                         bool compatibilityFile);
+    std::wstring GetProblemTypeDescription() const;
+    static std::string ToString(int value);
+
+    // Position transforms and descriptions.
+    void SwapBlackAndWhite();
+    void MovePosition(signed char step);
+    void Rotate90();
+    std::string GetPositionDescription(unsigned char colourMask) const;
+
+    // --- the record ---
+    unsigned char m_nType = PROBLEM_MATE;
+    int32_t m_nId = 0;
+    // The stipulation in half-moves (m_nHalfMoves), and its second copy: the stipulation as the
+    // header gave it, which a "Moves:" section does not change (m_nOrigHalfMoves).
+    uint16_t m_nStipulationPlies = 3;
+    uint16_t m_nStipulationPlies2 = 3;
+    TChessboard* m_pChessboard = nullptr;
+    TChessboard* m_pCurrentChessboard = nullptr;
+    unsigned char m_nThreads = 1;
+    unsigned char m_nMultithreadingLevels = 0;
+    unsigned char m_nOrigThreads = 1;
+    unsigned char m_nThreadsCompleted = 0;
+    std::vector<TMove> m_answer;
+    // Moves of a "Moves:" section, from the own board to the current board as read; kept so
+    // that a problem shown later, and the file written again, keep them.
+    std::vector<TMove> m_vecMovesFromFile;
+    std::vector<TMove> m_expectedSortWhiteMoves;
+    unsigned char m_bMirrored = 0;
+    uint32_t m_nOptions = 0;
+    signed char m_nOptThreads = -1;
+    signed char m_nOptMultithreadingLevels = -1;
+    int16_t m_shOptSchedulerLevels = -1;
+    int16_t m_nOptLichessLevels = -1;
+    int32_t m_nOptGlobRegMB = -1;
+    unsigned char m_bStopRelaxHeuristicsOnFirstSolution = 0;
+    std::wstring m_wsDescription;
+    unsigned char m_nRequestedSolutionMode = 0;
+    unsigned char m_nRequestedThreads = 0;
+    unsigned char m_bStopRelaxingHeuristics = 0;
+    std::vector<TMove> m_vecBlacksAnswers;
+    std::vector<bool> m_vecBlacksAnswersFlags;
+    std::map<TMove, int64_t> m_mapBlacksAnswerNodes;
+    uint16_t m_nGuiCheckDepth = 0;
+    int64_t m_nStartTimeMs = 0;
+    void* m_pSolveParams = nullptr;
+    int16_t* m_pParentThreadOf = nullptr;
+    std::vector<TMove> m_solutions;
+    FILE* m_pMovesLogFile = nullptr;
+    std::set<std::pair<std::vector<unsigned char>, uint16_t>> m_setSolvedPositions;
+    std::map<uint32_t, std::string> m_mapHardcodedHeuristics;
+    std::set<std::string> m_setRequires;
+    std::set<std::string> m_setAllSolutionsRequires;
+    unsigned char m_nDisableScheduler = 0;
+    void* m_pSolutionSlot = nullptr;
+    unsigned char m_arSavedPosition[64] = {};
+    uint16_t m_nSolutionDetailsMoves = 0;
+    int16_t m_shLFQMDepthForPassTwo = -1;
+    int16_t m_shLFQMDepthForPassTwo2 = -1;
+    std::atomic<uint64_t> m_nKeyMovesSearched{0};
+    uint64_t m_nRelaxationPasses = 0;
+    unsigned char m_bSearchStartFlag = 0;
+    std::atomic<uint32_t> m_nProgress{0};
+    std::set<std::pair<uint32_t, uint32_t>> m_setTimeDependentRelaxations;
+    std::recursive_mutex m_csTimeDependentRelaxations;
+    uint32_t m_nHeuristicsOnStart = 0;
+    uint32_t m_nHeuristicsOnStartSelectedByUser = 0;
+    std::string m_strHeuristicsOnStart;
+    uint32_t m_nSortValue = 0;
+    std::string m_strSortText;
+    signed char m_nHybridBruteForce = 0;
+    unsigned char m_bBruteForce = 0;
+    unsigned char m_bBruteForcePass = 0;
+    unsigned char m_bSchedulerSwitched = 0;
+    unsigned char m_bForceSchedulerSwitch = 0;
+    std::set<int16_t> m_setSearchShorts;
+    std::atomic<unsigned char> m_bLevelThreadFlag{0};
+    std::atomic<uint64_t> m_nPositionsSearched{0};
+    // Square of a pawn that has just made a double step in the start position, 255 for none.
+    unsigned char m_chEnPassantSquare = 255;
+    // Squares of kings and rooks that moved before the problem's position (no castling right).
+    unsigned char m_nMovedPiecesCount = 0;
+    unsigned char m_arMovedPieces[6] = {255, 255, 255, 255, 255, 255};
+    TVariants m_variants;
+    unsigned char m_bStopRequested = 0;
+    unsigned char m_bRunStarted = 0;
+    unsigned char m_bRunFlag = 0;
 
     // Stop block: one pending request (level and addressed thread) guarded by a byte spin flag.
     // Levels: 0 run, 1 pause, 2 next move (or copy the line, kind 255), 3 stop. The level is
@@ -44,23 +259,77 @@ public:
     std::atomic<uint8_t> m_csStop{0};
     std::atomic<uint8_t> m_nStopLevel{0};
     std::atomic<int16_t> m_shStopThread{ALL_THREADS};
-    uint8_t m_nSavedStopLevel = 0;           // request restored after a next-move request
+    uint8_t m_nSavedStopLevel = 0;  // request restored after a next-move request
     int16_t m_shSavedStopThread = ALL_THREADS;
-    uint16_t m_nRequestDepth = 0;            // plies left at which a next-move request is served
-    uint8_t m_nRequestKind = 0;              // 255: copy the line of moves to the clipboard
-    uint64_t m_nRequestTime = 0;             // system clock, whole seconds
+    uint16_t m_nRequestDepth = 0;  // plies left at which a next-move request is served
+    uint8_t m_nRequestKind = 0;    // 255: copy the line of moves to the clipboard
+    uint64_t m_nRequestTime = 0;   // system clock, whole seconds
 
-    void LockStop() {
+    void LockStop()
+    {
         while (m_csStop.exchange(1, std::memory_order_acquire) & 1) {
         }
     }
     void UnlockStop() { m_csStop.store(0, std::memory_order_release); }
-    // Sets the request unless a stop (level 3 or more) is in force.
-    bool ForceSetStopThreadUnlessStop(uint8_t level, int16_t thread);
-    void PauseAllThreads();
-    void UnpauseAllThreads();
-    void StopAllThreads();
+
+    std::atomic<uint64_t> m_nNodesTotal{0};
+    std::atomic<uint64_t> m_nNodesAnalyzed{0};
+    uint64_t m_arNodesAtLevelStart[300] = {};
+    uint64_t m_arNodesAtLevelEnd[300] = {};
+    uint16_t m_nWhiteMaterial = 0;
+    uint16_t m_nBlackMaterial = 0;
+    unsigned char m_nSolutionMode = SM_ONE_SOLUTION;
+    unsigned char m_nKeyLine = 255;
+    uint16_t m_nKeyDiagonal = 65535;
+    int32_t m_nRunResult = 0;
+    unsigned char m_arHeuristicBytes[10] = {};
+    unsigned char m_nShortMateVerifyDepth = 0;
+    unsigned char m_bDontAddRepPosToRegister = 0;
+    unsigned char m_nSchedulerLevels = 0;
+    unsigned char m_bCustomScheduler = 0;
+    unsigned char m_bBestDefenceFlag = 0;
+    unsigned char m_bPreparingDescription = 0;
+    // Set while a mate is searched from a position reached by moves on the board.
+    bool m_bSolvingFromBoardMoves = false;
+    unsigned char m_bKeepBlockedFigures = 0;
+    unsigned char m_bAuxMate = 0;
+    unsigned char m_bFindBestDefenceQuick = 1;
+    unsigned char m_nSortIndicationsFromVariants = 0;
+    TVariant m_variantLookForBestDefencesAfter;
+    std::vector<TMove> m_expectedBestDefences;
+    std::set<TMove> m_setSeaSnakeMoves;
+    std::set<std::wstring> m_setKeywords;
+    TSortIndications m_sortIndications;
+    TSortIndications m_sortIndications2;
+    // Temporary-register file pinned to the problem ("//@tmpreg=") and its size limit in MB.
+    std::wstring m_wstrPinnedTmpReg;
+    int32_t m_nPinnedTmpRegSize = 0;
+    unsigned char m_arSortSquares[64] = {};
+    signed char m_arSortSquareValues[64] = {};
+    unsigned char m_nSortSquare = 255;
+    uint64_t m_nRelaxTime = 0;
+    uint64_t m_nRelaxTime2 = 0;
+    uint64_t m_arRelaxationCounts[129] = {};
+    void (*m_pfnPartialSolutionCallback)(TMove, const char*, int32_t, const wchar_t*) = nullptr;
+    void (*m_pfnBlackMoveCallback)(TMove, const char*, int32_t, const wchar_t*) = nullptr;
+    void (*m_pfnHeuristicsDialogCallback)(TChessboard*, unsigned char, TMove*) = nullptr;
+    void (*m_pfnBoardChangedCallback)(TProblem*, unsigned char) = nullptr;
 
 private:
-    TChessboard* m_pChessboard;
+    // The node stack made for the own board (the board may be pointed at another stack later).
+    TChessboard::TChessboardStack* m_pOwnStack = nullptr;
+
+    void __CreateOwnBoard();
+    void __PlayMovesFromFile();
+    void __BindPlaceholder() const;
+    void __FreeOwnBoard();
 };
+
+// A move list without its move numbers.
+template <bool A, bool B, bool C, bool D>
+std::string SkipMoveNumbers(const std::string& text);
+// Localized suffix of a model mate (2) or an ideal mate (3); empty for 0 and 1.
+std::wstring GetMateDescription(unsigned char mateKind);
+
+// The placement text of 64 squares; returns its length.
+int GetFENCodeFromBoard(char* buffer, const unsigned char* squares);

@@ -1,0 +1,356 @@
+// Whole problem files: reading them into the collection, writing the collection back, and
+// creating the one-problem file that a new collection starts from.
+#include "chess/problems/problem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "chess/problems/problem_services.h"
+#include "chess/problems/problems.h"
+#include "chess/search/thread_info.h"
+
+namespace {
+
+std::string PathOf(const std::wstring& name) { return problem_text::ToUtf8(name); }
+
+bool CanOpenForReading(const std::wstring& name)
+{
+    FILE* f = std::fopen(PathOf(name).c_str(), "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+bool Exists(const std::wstring& name)
+{
+    struct stat st;
+    return ::stat(PathOf(name).c_str(), &st) == 0;
+}
+
+// Writes the text to a new file beside the target and renames it over the target, so that the
+// target holds either its old or its whole new content. With a backup the old content stays
+// under the name + ".BAK" (an older backup is replaced). Throws a wide text on failure; the
+// target and the backup are then as they were.
+void WriteFileSafely(const std::wstring& name, const std::string& content, bool makeBackup)
+{
+    const std::string path = PathOf(name);
+    std::string tmp = path + ".XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) throw L"Error opening file: " + name;
+    struct stat st;
+    mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    bool ok = ::fchmod(fd, mode) == 0;
+    for (size_t done = 0; ok && done < content.size();) {
+        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && makeBackup && ::access(path.c_str(), F_OK) == 0) {
+        const std::string bak = path + ".BAK";
+        ::unlink(bak.c_str());
+        ok = ::link(path.c_str(), bak.c_str()) == 0 || ::rename(path.c_str(), bak.c_str()) == 0;
+    }
+    ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        throw L"Error writing file: " + name;
+    }
+}
+
+std::string Utf8Line(const std::wstring& text) { return problem_text::ToUtf8(text); }
+
+// The moves from the own board to the current board: played on the board (a shown problem
+// without stipulation) or as read from the file.
+std::vector<TMove> MovesToWrite(const TProblem& p)
+{
+    std::vector<TMove> moves;
+    if (p.m_nType == PROBLEM_NO_STIPULATION && p.HasOwnBoard()) {
+        for (const TChessboard* node = p.m_pCurrentChessboard; node && node != p.m_pChessboard;
+             node = node->m_pParent)
+            moves.insert(moves.begin(), node->m_lastMove);
+        return moves;
+    }
+    return p.m_vecMovesFromFile;
+}
+
+void AppendProblem(std::string& out, const TProblem& p, bool withComments)
+{
+    char buf[64];
+    // 1. Header: number, stipulation and options.
+    out += "\n";
+    uint16_t plies = p.m_nStipulationPlies;
+    if (plies == 255 && !p.m_vecMovesFromFile.empty()) plies = p.m_nStipulationPlies2;
+    if (p.m_nType == PROBLEM_MATE) std::snprintf(buf, sizeof buf, "%d #%d", p.m_nId, (plies + 1) / 2);
+    else if (p.m_nType == PROBLEM_SELFMATE) std::snprintf(buf, sizeof buf, "%d s#%d", p.m_nId, plies / 2);
+    else if (p.m_nType == PROBLEM_NO_STIPULATION) std::snprintf(buf, sizeof buf, "%d ", p.m_nId);
+    else buf[0] = 0;
+    out += buf;
+    const uint32_t o = p.m_nOptions;
+    auto opt = [&](uint32_t bit, const char* text) {
+        if (o & bit) out += text;
+    };
+    auto depth = [&] {
+        if (p.m_nGuiCheckDepth >= 2) out += " " + std::to_string(p.m_nGuiCheckDepth);
+    };
+    opt(PO_NOMIRROR, " NoMirror");
+    opt(PO_MIRRORONLY, " MirrorOnly");
+    opt(PO_ALLSOLUTIONS, " AllSolutions");
+    opt(PO_STOPONDUAL, " StopOnDual");
+    opt(PO_STOPON3SOL, " StopOn3Sol");
+    opt(PO_STOPON4SOL, " StopOn4Sol");
+    opt(PO_USEMAINVARIANTASSORTINDICATIONS, " UseMainVariantAsSortIndications");
+    opt(PO_USEVARIANTSASSORTINDICATIONS, " UseVariantsAsSortIndications");
+    if (o & PO_GUICHECK) out += " GUICHECK", depth();
+    if (o & PO_GUICHECKBESTDEFENCE) out += " GUICHECKBESTDEFENCE", depth();
+    if (p.m_nOptThreads >= 0) out += " THREADS " + std::to_string(p.m_nOptThreads);
+    opt(PO_SAFEMODE, " SAFEMODE");
+    opt(PO_REQUIRESSYZYGY, " RequiresSyzygy");
+    opt(PO_ALLSOLUTIONSREQUIRESSYZYGY, " AllSolutionsRequiresSyzygy");
+    opt(PO_USEPREDEFINEDSETTINGS, " UsePredefinedSettings");
+    opt(PO_HYBRIDBRUTEFORCE, " HybridBruteForce");
+    opt(PO_BRUTEFORCE, " BruteForce");
+    for (const auto& r : p.m_setRequires) out += " Requires " + r;
+    out += "\n";
+    // 2. Tags, variants, sort indications and the pinned register.
+    if (!p.m_setKeywords.empty()) {
+        out += "//#TAGS\n";
+        for (const auto& tag : p.m_setKeywords) out += "//#" + Utf8Line(TProblem::SanitizeTag(tag)) + "\n";
+    }
+    if (!p.m_variants.empty()) {
+        out += "//!VARIANTS\n";
+        for (const auto& [name, v] : p.m_variants) {
+            TVariant safe(v.m_wstrName);
+            safe.m_vecMoves = v.m_vecMoves;
+            for (auto& m : safe.m_vecMoves) m.SetComment(m.m_wstrComment);
+            out += "//!" + Utf8Line(safe.ToString(withComments, 1, 0, nullptr, nullptr, nullptr, false)) + "\n";
+        }
+        out += "//!ENDVARIANTS\n";
+    }
+    if (!p.m_sortIndications.empty())
+        out += "//@SortIndications: " + p.m_sortIndications.ToString() + "\n";
+    if (!p.m_wstrPinnedTmpReg.empty())
+        out += "//@tmpreg=" + std::to_string(p.m_nPinnedTmpRegSize) + "," +
+               Utf8Line(TProblem::SanitizeTag(p.m_wstrPinnedTmpReg)) + "\n";
+    // 3. Body: description, position, answer and moves.
+    out += "{\n";
+    if (!p.m_wsDescription.empty())
+        out += "\tDescription: " + Utf8Line(TProblem::SanitizeDescription(p.m_wsDescription)) + "\n";
+    const TChessboard* own = p.GetChessboard();
+    out += "\tFEN: " + problem_board::GetPlacement(own->m_arBoard) + "\n";
+    if (o & PO_HASANSWER) {
+        out += "\tAnswer: ";
+        for (size_t i = 0; i < p.m_answer.size(); ++i) {
+            const TMove& m = p.m_answer[i];
+            if (i) out += ",";
+            unsigned char piece = m.from < 64 ? own->m_arBoard[m.from] : 0;
+            bool capture = m.to < 64 && own->m_arBoard[m.to];
+            out += " " + problem_board::MoveDescription(m, piece, capture);
+        }
+        out += "\n";
+    }
+    std::vector<TMove> moves = MovesToWrite(p);
+    if (!moves.empty()) {
+        out += "   Moves:    ";
+        TChessboard scratch = *own;
+        for (const TMove& m : moves) {
+            unsigned char piece = scratch.m_arBoard[m.from];
+            bool capture = (scratch.m_arBoard[m.to] && m.from != m.to) ||
+                           ((piece & PT_MASK) == PT_PAWN && FileOf(m.from) != FileOf(m.to));
+            out += " " + problem_board::MoveDescription(m, piece, capture);
+            problem_board::MakeMove(scratch, m);
+        }
+        out += "\n";
+    }
+    out += "}\n";
+}
+
+}  // namespace
+
+void TProblem::AdjustFileNameInCommentCompatibilityMode(std::wstring& fileName,
+                                                        bool compatibilityFile)
+{
+    bool endsInX = !fileName.empty() && fileName.back() == L'x';
+    if (compatibilityFile && !endsInX) fileName += L'x';
+    if (!compatibilityFile && endsInX) fileName.pop_back();
+}
+
+void TProblem::ReadProblems(const std::wstring& fileName, TProblems& problems,
+                            std::atomic<bool>& lock, bool createIfMissing, bool recordFileName)
+{
+    // 1. Open the file (the compatibility file in comment-compatibility mode).
+    std::wstring name = fileName;
+    if (g_bCommentCompatibilityMode) AdjustFileNameInCommentCompatibilityMode(name, true);
+    FILE* f = std::fopen(PathOf(name).c_str(), "rb");
+    if (!f && createIfMissing && !Exists(name)) {
+        CreateEmptyProblemFile(fileName, 0, 0);
+        f = std::fopen(PathOf(name).c_str(), "rb");
+    }
+    if (!f) throw L"Error opening file: " + name;
+
+    TProblem* problem = nullptr;
+    try {
+        // 2. The whole text, with CR LF line ends turned into LF.
+        std::string text;
+        char chunk[65536];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, n);
+        bool readError = std::ferror(f);
+        std::fclose(f);
+        f = nullptr;
+        if (readError) throw std::string("Error reading file.");
+        std::string buffer;
+        buffer.reserve(text.size() + 1);
+        for (size_t i = 0; i < text.size(); ++i)
+            if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) buffer += text[i];
+        if (recordFileName) problems.SetFilename(fileName.c_str());
+
+        // 3. The encoding marker.
+        char* cursor = buffer.data();
+        char* p = cursor;
+        while (*p == ' ' || *p == '\t') ++p;
+        bool utf8 = std::strncmp(p, "UTF-8", 5) == 0;
+        if (utf8) cursor = p + 5;
+
+        // 4. The shared placeholder board of problems that are not shown.
+        if (!g_pChessboardForLazyBoardCreation) {
+            try {
+                TChessboard* board = new TChessboard;
+                problem_board::InitNode(*board);
+                board->m_pStack = MakeChessboardStack(board).release();
+                board->m_pStack->m_threadInfo.m_pThreadRootBoard = board;
+                g_pChessboardForLazyBoardCreation = board;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        TChessboard* placeholder = g_pChessboardForLazyBoardCreation;
+
+        // 5. Default clauses, then the problems.
+        std::map<int, std::set<std::string>> defaults;
+        while (ReadDefault(cursor, defaults)) {
+        }
+        do {
+            if (placeholder) std::memset(placeholder->m_arBoard, 0, 64);
+            problem = new TProblem(placeholder);
+            cursor = problem->FromBuffer(cursor, utf8, defaults);
+            if (placeholder) {
+                problem->SavePositionForLazyBoardCreation();
+                problem->m_pCurrentChessboard = problem->m_pChessboard;
+            }
+            while (lock.exchange(true, std::memory_order_acquire)) {
+            }
+            bool duplicate = problems.m_mapProblems.count(problem->m_nId) != 0;
+            problem->m_variants.SetLanguage(static_cast<long>(problem_text::Language()));
+            problem->SetLanguageForKeywords(problem_text::Language());
+            TProblem*& slot = problems.m_mapProblems[problem->m_nId];
+            delete slot;
+            slot = problem;
+            int id = problem->m_nId;
+            problem = nullptr;
+            std::printf("Problem %d read from file.\n", id);
+            lock.store(false, std::memory_order_release);
+            if (duplicate)
+                ProblemMessageBox(0,
+                                  L"Problem id " + std::to_wstring(id) +
+                                      L" defined more than once - the last definition prevails.",
+                                  problem_text::ByLanguage<std::wstring>(L"Ostrzeżenie", L"Warning",
+                                                                         L"Увага"),
+                                  48);
+        } while (!IsEOF(cursor));
+    } catch (const std::string& message) {
+        if (f) std::fclose(f);
+        delete problem;
+        throw message + "\nwhen loading file " + PathOf(name);
+    } catch (const std::wstring& message) {
+        if (f) std::fclose(f);
+        delete problem;
+        throw message + L"\nwhen loading file " + name;
+    } catch (const std::bad_alloc&) {
+        if (f) std::fclose(f);
+        delete problem;
+        throw "Cannot allocate memory\nwhen loading file " + PathOf(name);
+    } catch (const std::exception& e) {
+        if (f) std::fclose(f);
+        delete problem;
+        throw std::string(e.what()) + "\nwhen loading file " + PathOf(name);
+    }
+    g_pProblemsToSolve = &problems;
+    ++g_idxOpenedFile;
+}
+
+void TProblem::SaveProblems(const std::wstring& fileName, const TProblems& problems,
+                            bool makeBackup)
+{
+    const bool pair = g_bCommentCompatibilityMode;
+    for (int pass = 0; pass < (pair ? 2 : 1); ++pass) {
+        std::wstring name = fileName;
+        if (pair) AdjustFileNameInCommentCompatibilityMode(name, pass == 0);
+        std::string out = "UTF-8\n\n";
+        for (const auto& [id, problem] : problems.m_mapProblems) {
+            if (!problem || id == RESERVED_PROBLEM_ID) continue;
+            AppendProblem(out, *problem, !pair || pass == 0);
+        }
+        WriteFileSafely(name, out, makeBackup);
+    }
+}
+
+bool TProblem::CreateEmptyProblemFile(const std::wstring& fileName, unsigned long ownerWindow,
+                                      unsigned char questionMode)
+{
+    if (CanOpenForReading(fileName)) {
+        if (questionMode == 0) return false;
+        if (questionMode == 1) {
+            std::wstring text = problem_text::ByLanguage<std::wstring>(
+                L"Plik " + fileName + L" już istnieje.\nCzy chcesz go zastąpić nowym plikiem?",
+                L"File " + fileName + L" already exists.\nDo you want to replace it with a new file?",
+                L"Файл " + fileName + L" вже існує.\nЗамінити його на новий файл?");
+            std::wstring caption =
+                problem_text::ByLanguage<std::wstring>(L"Pytanie", L"Question", L"Питання");
+            if (ProblemMessageBox(ownerWindow, text, caption, 36) == 7) return false;
+        }
+    }
+    const std::wstring description = problem_text::ByLanguage<std::wstring>(
+        L"Desc: Kliknij, aby zmienić opis problemu", L"Desc: Click here to change problem description",
+        L"Desc: Натисніть тут, щоб змінити опис проблеми");
+    const std::string content = "UTF-8\n1 #2\n{\n\t" + problem_text::ToUtf8(description) +
+                                "\n\tWhite: Ke1\n\tBlack: Ke8\n}\n";
+    const bool pair = g_bCommentCompatibilityMode;
+    bool all = true;
+    for (int pass = 0; pass < (pair ? 2 : 1); ++pass) {
+        std::wstring name = fileName;
+        if (pair) AdjustFileNameInCommentCompatibilityMode(name, pass == 0);
+        try {
+            WriteFileSafely(name, content, false);
+        } catch (const std::wstring&) {
+            all = false;
+        }
+    }
+    return all;
+}
+
+std::wstring TProblem::GetProblemTypeDescription() const
+{
+    switch (m_nType) {
+    case PROBLEM_MATE: return L"#" + std::to_wstring((m_nStipulationPlies + 1) / 2);
+    case PROBLEM_SELFMATE: return L"s#" + std::to_wstring(m_nStipulationPlies / 2);
+    case PROBLEM_NO_STIPULATION: return L"";
+    }
+    throw std::string("Only mate problems (type=1) supported currently.");
+}
+
+std::string TProblem::ToString(int value) { return std::to_string(value); }
+
+int GetFENCodeFromBoard(char* buffer, const unsigned char* squares)
+{
+    std::string placement = problem_board::GetPlacement(squares);
+    std::memcpy(buffer, placement.c_str(), placement.size() + 1);
+    return static_cast<int>(placement.size());
+}

@@ -1,0 +1,27 @@
+// Process-wide state of the problem module, built before main runs.
+#include "chess/problems/problem.h"
+
+#include "chess/problems/problem_services.h"
+
+std::recursive_mutex g_csSetHeuristicsWhenMateFound;
+std::recursive_mutex g_csIncThreadsCompleted;
+std::recursive_mutex g_csPartialSolutionFound;
+std::set<std::wstring> g_setKeywords;
+
+unsigned char g_arBitCount[256];
+bool g_bBitCountInitialized = [] {
+    for (int i = 0; i < 256; ++i) {
+        int n = 0;
+        for (int v = i; v; v &= v - 1) ++n;
+        g_arBitCount[i] = static_cast<unsigned char>(n);
+    }
+    return true;
+}();
+
+TChessboard* g_pChessboardForLazyBoardCreation = nullptr;
+std::atomic<TChessboard*> g_pCurrentChessboard{nullptr};
+TProblems* g_pProblemsToSolve = nullptr;
+std::atomic<uint64_t> g_idxOpenedFile{0};
+
+// Until the application defines its closing flag.
+__attribute__((weak)) std::atomic<bool> g_bClosingApp{false};

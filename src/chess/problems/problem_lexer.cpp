@@ -1,0 +1,141 @@
+// The lexer of problem files and its small text routines.
+#include "chess/problems/problem.h"
+
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+bool IsBlank(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '\xA0'; }
+bool IsAlnum(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsWordChar(char c) { return IsAlnum(c) || c == '^' || c == '_'; }
+
+std::string TrimSpaces(const std::string& s)
+{
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+}  // namespace
+
+char* TProblem::OmitWhiteSpaces(char* position, bool required)
+{
+    while (IsBlank(*position)) ++position;
+    if (!*position && required) throw std::string("Unexpected end of file.");
+    return position;
+}
+
+std::string TProblem::_GetLexem(char** cursor, bool required, bool keepSpecialLines)
+{
+    if (!cursor || !*cursor) return "";
+    for (;;) {
+        // 1. Blanks.
+        char* p = OmitWhiteSpaces(*cursor, required);
+        if (!*p) return "";
+        // 2. A word, or any character but '/' alone.
+        if (IsAlnum(*p)) {
+            char* start = p;
+            while (IsWordChar(*p)) ++p;
+            *cursor = p;
+            return std::string(start, p);
+        }
+        if (*p != '/') {
+            *cursor = p + 1;
+            return std::string(1, *p);
+        }
+        // 3. Block comment; the search for "*/" starts at the opening star.
+        if (p[1] == '*') {
+            char* close = std::strstr(p + 1, "*/");
+            if (!close) {
+                if (required) throw std::string("Unexpected end of file before comment closed.");
+                return "";
+            }
+            *cursor = close + 2;
+            continue;
+        }
+        if (p[1] != '/') throw std::string("Unexpected lexem (slash).");
+        // 4. Special lines: "//!", "//#", and of the "//@" lines only two kinds.
+        char kind = p[2];
+        bool special = keepSpecialLines && (kind == '!' || kind == '#' || kind == '@');
+        if (special && kind == '@')
+            special = strncasecmp(p, "//@SortIndications", 18) == 0 ||
+                      strncasecmp(p, "//@tmpreg=", 10) == 0;
+        char* lineEnd = std::strchr(p, '\n');
+        if (special) {
+            char* end = lineEnd ? lineEnd : p + std::strlen(p);
+            *cursor = lineEnd ? lineEnd + 1 : end;
+            return TrimSpaces(std::string(p, end));
+        }
+        // 5. Line comment.
+        if (!lineEnd) {
+            if (required) throw std::string("Unexpected end of file before comment closed.");
+            return "";
+        }
+        *cursor = lineEnd + 1;
+    }
+}
+
+std::string TProblem::GetLexem(char** cursor, bool required, bool keepSpecialLines)
+{
+    std::string lexeme = _GetLexem(cursor, required, keepSpecialLines);
+    size_t cr = lexeme.find('\r');
+    if (cr != std::string::npos) lexeme.resize(cr);
+    return lexeme;
+}
+
+std::string TProblem::GetAlphanum(char** cursor)
+{
+    std::string lexeme = GetLexem(cursor, true, false);
+    if (lexeme.empty() || !IsAlnum(lexeme[0]))
+        throw "Alphanumeric identifier expected. Found: " + lexeme;
+    return lexeme;
+}
+
+bool TProblem::IsEOF(char* position)
+{
+    char* copy = position;
+    return _GetLexem(&copy, false, false).empty();
+}
+
+bool TProblem::IsFirstLexemClosingCurlyBracket(const char* position)
+{
+    while (*position == ' ' || *position == '\t' || *position == '\n' || *position == '\r')
+        ++position;
+    return *position == '}';
+}
+
+std::string TProblem::GetFEN(char** cursor, bool required)
+{
+    char* p = OmitWhiteSpaces(*cursor, required);
+    char* start = p;
+    while (IsAlnum(*p) || *p == '/') ++p;
+    std::string fen(start, p);
+    *cursor = OmitWhiteSpaces(p, required);
+    return fen;
+}
+
+// Leaves out the move numbers of a move list ("1.e2-e4 e7-e5 2.Ng1-f3" and "1 e2-e4").
+template <bool A, bool B, bool C, bool D>
+std::string SkipMoveNumbers(const std::string& text)
+{
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        bool atStart = i == 0 || text[i - 1] == '\t' || text[i - 1] == '\n' || text[i - 1] == ' ';
+        if (atStart && c >= '1' && c <= '9') {
+            size_t j = i;
+            while (j < text.size() && text[j] != '.' && text[j] != ' ') ++j;
+            i = j < text.size() ? j + 1 : j;
+            continue;
+        }
+        out.push_back(c);
+        ++i;
+    }
+    return out;
+}
+template std::string SkipMoveNumbers<false, false, false, false>(const std::string&);

@@ -1,0 +1,293 @@
+#include "chess/problems/problem_services.h"
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "chess/board/chessboard.h"
+
+// Defaults until the options set them; the utilities' definitions take precedence.
+__attribute__((weak)) unsigned long g_lCurrentLanguage = 1;
+__attribute__((weak)) bool g_bCommentCompatibilityMode = false;
+
+TProblemMessages g_problemMessages;
+
+int ProblemMessageBox(unsigned long owner, const std::wstring& text, const std::wstring& caption,
+                      unsigned int type)
+{
+    if (g_problemMessages.m_pfnMessageBox)
+        return g_problemMessages.m_pfnMessageBox(owner, text, caption, type);
+    std::fprintf(stderr, "%s: %s\n", problem_text::ToUtf8(caption).c_str(),
+                 problem_text::ToUtf8(text).c_str());
+    return (type & 7) == 4 || (type & 7) == 3 ? 7 : 1;
+}
+
+namespace problem_text {
+
+std::wstring FromUtf8(const std::string& text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = p + text.size();
+    while (p < end) {
+        unsigned char c = *p++;
+        if (c < 0x80) {
+            out.push_back(c);
+            continue;
+        }
+        int extra;
+        char32_t cp;
+        if ((c & 0xE0) == 0xC0) extra = 1, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0) extra = 2, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0) extra = 3, cp = c & 0x07;
+        else throw std::range_error("invalid UTF-8 text");
+        if (end - p < extra) throw std::range_error("invalid UTF-8 text");
+        for (int i = 0; i < extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80) throw std::range_error("invalid UTF-8 text");
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        p += extra;
+        static const char32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < smallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            throw std::range_error("invalid UTF-8 text");
+        out.push_back(static_cast<wchar_t>(cp));
+    }
+    return out;
+}
+
+std::string ToUtf8(const std::wstring& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t w : text) {
+        char32_t c = static_cast<char32_t>(w);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::wstring FromLatin1(const std::string& text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    for (char c : text) out.push_back(static_cast<unsigned char>(c));
+    return out;
+}
+
+unsigned long Language() { return g_lCurrentLanguage > 2 ? 1 : g_lCurrentLanguage; }
+
+}  // namespace problem_text
+
+namespace problem_board {
+
+void InitNode(TChessboard& board)
+{
+    std::memset(static_cast<void*>(&board), 0, sizeof(TChessboard));
+    std::memset(board.m_arDLFUSquares, 255, sizeof(board.m_arDLFUSquares));
+    board.m_posWhiteKing = TPos{-1, -1};
+    board.m_posBlackKing = TPos{-1, -1};
+    board.m_chWhiteKingChecker = board.m_chBlackKingChecker = 255;
+    board.m_wState = 0;
+    board.m_wState2 = 4;
+    board.m_byMode = 1;
+}
+
+unsigned char FromFigureLetter(char letter)
+{
+    switch (letter) {
+    case 'K': case 'k': return PT_KING;
+    case 'P': case 'p': return PT_PAWN;
+    case 'B': case 'b': case 'G': case 'g': return PT_BISHOP;
+    case 'R': case 'r': case 'W': case 'w': return PT_ROOK;
+    case 'Q': case 'q': case 'H': case 'h': return PT_QUEEN;
+    case 'N': case 'n': case 'S': case 's': return PT_KNIGHT;
+    }
+    throw std::string("Unknown figure letter: ") + letter;
+}
+
+char FigureLetter(unsigned char pieceType)
+{
+    switch (pieceType & PT_MASK) {
+    case PT_KING: return 'K';
+    case PT_PAWN: return 'P';
+    case PT_BISHOP: return 'B';
+    case PT_ROOK: return 'R';
+    case PT_QUEEN: return 'Q';
+    case PT_KNIGHT: return 'N';
+    }
+    return 'E';
+}
+
+bool SetPlacement(TChessboard& board, const std::string& fen)
+{
+    unsigned char squares[64] = {};
+    int rank = 7, file = 0;
+    for (char c : fen) {
+        if (c == '/') {
+            if (file != 8 || rank == 0) return false;
+            --rank;
+            file = 0;
+        } else if (c >= '1' && c <= '8') {
+            file += c - '0';
+            if (file > 8) return false;
+        } else {
+            unsigned char type;
+            switch (c) {
+            case 'K': case 'k': type = PT_KING; break;
+            case 'Q': case 'q': type = PT_QUEEN; break;
+            case 'R': case 'r': type = PT_ROOK; break;
+            case 'B': case 'b': type = PT_BISHOP; break;
+            case 'N': case 'n': type = PT_KNIGHT; break;
+            case 'P': case 'p': type = PT_PAWN; break;
+            default: return false;
+            }
+            if (file > 7) return false;
+            squares[rank * 8 + file++] = type | (c >= 'a' ? BLACK : WHITE);
+        }
+    }
+    if (rank != 0 || file != 8) return false;
+    std::memcpy(board.m_arBoard, squares, 64);
+    return FillKingInfo(board, false);
+}
+
+std::string GetPlacement(const unsigned char* squares)
+{
+    std::string out;
+    for (int rank = 7; rank >= 0; --rank) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            unsigned char p = squares[rank * 8 + file];
+            if (!p) {
+                ++empty;
+                continue;
+            }
+            if (empty) out.push_back(static_cast<char>('0' + empty)), empty = 0;
+            char letter = FigureLetter(p);
+            out.push_back((p & BLACK) ? static_cast<char>(letter - 'A' + 'a') : letter);
+        }
+        if (empty) out.push_back(static_cast<char>('0' + empty));
+        if (rank) out.push_back('/');
+    }
+    return out;
+}
+
+bool FillKingInfo(TChessboard& board, bool throwing)
+{
+    int whiteKings = 0, blackKings = 0;
+    bool pawnOnEdge = false;
+    std::memset(board.m_arPieceCount, 0, sizeof(board.m_arPieceCount));
+    for (int sq = 0; sq < 64; ++sq) {
+        unsigned char p = board.m_arBoard[sq];
+        if (!p) continue;
+        int colour = (p & BLACK) ? 1 : 0;
+        switch (p & PT_MASK) {
+        case PT_KING:
+            (colour ? board.m_posBlackKing : board.m_posWhiteKing) = TPos::FromSquare(sq);
+            ++(colour ? blackKings : whiteKings);
+            break;
+        case PT_QUEEN: ++board.m_arPieceCount[TChessboard::PC_WQ + colour]; break;
+        case PT_ROOK: ++board.m_arPieceCount[TChessboard::PC_WR + colour]; break;
+        case PT_BISHOP: ++board.m_arPieceCount[TChessboard::PC_WB + colour]; break;
+        case PT_KNIGHT: ++board.m_arPieceCount[TChessboard::PC_WN + colour]; break;
+        case PT_PAWN:
+            ++board.m_arPieceCount[TChessboard::PC_WP + colour];
+            if (sq < 8 || sq >= 56) pawnOnEdge = true;
+            break;
+        }
+    }
+    board.m_chWhiteKingChecker = board.m_chBlackKingChecker = 255;
+    if (pawnOnEdge) {
+        if (throwing) throw ChessException("Pawns cannot occupy 1st nor 8th line of the chessboard.");
+        return false;
+    }
+    if (whiteKings != 1 || blackKings != 1) {
+        if (throwing) throw ChessException("Illegal number of kings.");
+        return false;
+    }
+    return true;
+}
+
+void MakeMove(TChessboard& board, const TMove& move)
+{
+    unsigned char* b = board.m_arBoard;
+    unsigned char piece = b[move.from];
+    if (move.from != move.to) {
+        int df = FileOf(move.to) - FileOf(move.from);
+        if ((piece & PT_MASK) == PT_PAWN && df != 0 && !b[move.to])
+            b[move.to - ((piece & WHITE) ? 8 : -8)] = 0;  // en passant
+        if ((piece & PT_MASK) == PT_KING && (df >= 2 || df <= -2)) {
+            int rookFrom = df > 0 ? (move.from | 7) : (move.from & ~7);
+            int rookTo = df > 0 ? move.to - 1 : move.to + 1;
+            b[rookTo] = b[rookFrom];
+            b[rookFrom] = 0;
+        }
+        b[move.to] = (move.promotion & PT_MASK) ? ((piece & 0xC0) | (move.promotion & PT_MASK))
+                                                 : piece;
+        b[move.from] = 0;
+        if ((piece & PT_MASK) == PT_KING)
+            ((piece & WHITE) ? board.m_posWhiteKing : board.m_posBlackKing) =
+                TPos::FromSquare(move.to);
+    }
+    board.m_lastMove = move;
+    --board.m_nPliesLeft;
+}
+
+std::string MoveDescription(const TMove& move, unsigned char piece, bool capture)
+{
+    if (move.from == move.to) return "-";
+    if (move.from > 63 || move.to > 63) return "";
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%c%d%c%c%d", 'a' + FileOf(move.from), RankOf(move.from) + 1,
+                  capture ? ':' : '-', 'a' + FileOf(move.to), RankOf(move.to) + 1);
+    std::string text = buf;
+    if (move.promotion & PT_MASK) return text + FigureLetter(move.promotion);
+    unsigned char type = piece & PT_MASK;
+    if (type == PT_PAWN) return text;
+    int df = FileOf(move.to) - FileOf(move.from);
+    if (type == PT_KING && (df >= 2 || df <= -2)) return FileOf(move.to) == 6 ? "0-0" : "0-0-0";
+    return FigureLetter(type) + text;
+}
+
+TMove MoveFromString(const std::string& input, bool white)
+{
+    if (input.empty()) throw ChessException("Empty string");
+    size_t b = input.find_first_not_of(' '), e = input.find_last_not_of(' ');
+    std::string text = b == std::string::npos ? std::string() : input.substr(b, e - b + 1);
+    TMove move{};
+    unsigned char base = white ? 4 : 60;
+    if (text == "0-0-0") return TMove{base, static_cast<unsigned char>(base - 2), 0, 0};
+    if (text == "0-0") return TMove{base, static_cast<unsigned char>(base + 2), 0, 0};
+    if (!text.empty() && ((text.back() | 0x20) >= 'a' && (text.back() | 0x20) <= 'z')) {
+        move.promotion = FromFigureLetter(text.back());
+        text.pop_back();
+    }
+    if (text.size() != 5 && text.size() != 6) throw ChessException("Improper string length");
+    if (text.size() == 6) text.erase(0, 1);
+    auto square = [](char f, char r) {
+        f = static_cast<char>(f & ~0x20);
+        if (f < 'A' || f > 'H' || r < '1' || r > '8')
+            throw ChessException("Improper full description of move");
+        return static_cast<unsigned char>((r - '1') * 8 + (f - 'A'));
+    };
+    move.from = square(text[0], text[1]);
+    move.to = square(text[3], text[4]);
+    return move;
+}
+
+}  // namespace problem_board

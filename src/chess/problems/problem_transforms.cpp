@@ -1,0 +1,139 @@
+// Position transforms of a problem's starting position, and texts describing positions and mates.
+#include "chess/problems/problem.h"
+
+#include <cstring>
+#include <cwchar>
+
+#include "chess/problems/problem_services.h"
+
+namespace {
+
+// The three board transforms change only the 64 squares.
+void SwapColoursOfSquares(unsigned char* b)
+{
+    unsigned char out[64];
+    for (int sq = 0; sq < 64; ++sq) {
+        unsigned char p = b[sq];
+        if (p & (WHITE | BLACK)) p ^= (WHITE | BLACK);
+        out[(7 - RankOf(sq)) * 8 + FileOf(sq)] = p;
+    }
+    std::memcpy(b, out, 64);
+}
+
+void ShiftSquares(unsigned char* b, signed char step)
+{
+    unsigned char out[64] = {};
+    int df = 0, dr = 0;
+    if (step == 8) dr = 1;
+    else if (step == -8) dr = -1;
+    else df = step;
+    for (int sq = 0; sq < 64; ++sq) {
+        int f = FileOf(sq) + df, r = RankOf(sq) + dr;
+        if (b[sq] && f >= 0 && f < 8 && r >= 0 && r < 8) out[r * 8 + f] = b[sq];
+    }
+    std::memcpy(b, out, 64);
+}
+
+void RotateSquares(unsigned char* b)
+{
+    unsigned char out[64];
+    for (int sq = 0; sq < 64; ++sq) out[(7 - FileOf(sq)) * 8 + RankOf(sq)] = b[sq];
+    std::memcpy(b, out, 64);
+}
+
+// Derived fields follow the new squares; an impossible position is kept all the same.
+void AfterTransform(TProblem& problem)
+{
+    try {
+        problem_board::FillKingInfo(*problem.m_pChessboard, true);
+    } catch (const ChessException&) {
+    }
+}
+
+}  // namespace
+
+void TProblem::SwapBlackAndWhite()
+{
+    SwapColoursOfSquares(m_pChessboard->m_arBoard);
+    AfterTransform(*this);
+    m_wsDescription = L"B&Wh.swapped: " + m_wsDescription;
+}
+
+void TProblem::MovePosition(signed char step)
+{
+    ShiftSquares(m_pChessboard->m_arBoard, step);
+    AfterTransform(*this);
+}
+
+void TProblem::Rotate90()
+{
+    RotateSquares(m_pChessboard->m_arBoard);
+    AfterTransform(*this);
+    // "Rotated 90°: ", then 180 and 270; a fourth rotation removes the prefix.
+    std::wstring& d = m_wsDescription;
+    const std::wstring prefix = L"Rotated ";
+    long angle = -1;
+    bool hasPrefix = d.compare(0, prefix.size(), prefix) == 0;
+    if (hasPrefix) {
+        std::wstring rest = d.substr(prefix.size());
+        if (rest.find(L'°') != std::wstring::npos) angle = std::wcstol(rest.c_str(), nullptr, 10);
+    }
+    if (hasPrefix && angle % 90 == 0) {
+        size_t colon = d.find(L": ");
+        if (colon == std::wstring::npos) return;
+        std::wstring r = d.substr(colon + 2);
+        d = angle == 270 ? r : prefix + std::to_wstring(angle + 90) + L"°: " + r;
+        return;
+    }
+    d = L"Rotated 90°: " + d;
+}
+
+TCustomSetOfSquares<64> TChessboard::ParseSetOfSquares(const char* text)
+{
+    TCustomSetOfSquares<64> set{};
+    auto fail = [text] { return std::string("Error in ParseSetOfSquares: ") + text; };
+    const char* p = text;
+    while (*p) {
+        char c = *p;
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            char f = static_cast<char>(c | 0x20);
+            if (p[1] < '0' || p[1] > '9' || f > 'h' || p[1] < '1' || p[1] > '8') throw fail();
+            set.Insert(static_cast<unsigned char>((p[1] - '1') * 8 + (f - 'a')));
+            p += 2;
+        } else if (c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ',' || c == '\xA0') {
+            if (!*++p) throw fail();
+        } else {
+            throw fail();
+        }
+    }
+    return set;
+}
+
+std::string TChessboard::GetPositionDescription(unsigned char colourMask) const
+{
+    std::string text;
+    for (int sq = 0; sq < 64; ++sq) {
+        unsigned char p = m_arBoard[sq];
+        if (!(p & colourMask)) continue;
+        if (!text.empty()) text += ", ";
+        if ((p & PT_MASK) != PT_PAWN) text += problem_board::FigureLetter(p);
+        text += static_cast<char>('a' + FileOf(sq));
+        text += static_cast<char>('1' + RankOf(sq));
+    }
+    return text;
+}
+
+std::string TProblem::GetPositionDescription(unsigned char colourMask) const
+{
+    return GetChessboard()->GetPositionDescription(colourMask);
+}
+
+std::wstring GetMateDescription(unsigned char mateKind)
+{
+    if (mateKind <= 1) return L"";
+    if (mateKind == 3)
+        return problem_text::ByLanguage<std::wstring>(L" mat idealny", L" ideal mate",
+                                                      L" ідеальний мат");
+    return problem_text::ByLanguage<std::wstring>(L" mat wzorowy", L" model mate",
+                                                  L" зразковий мат");
+}

@@ -1,0 +1,63 @@
+#include "chess/problems/problems.h"
+
+#include <cstring>
+
+#include "chess/problems/problem.h"
+#include "chess/problems/problem_services.h"
+
+TProblems problemsToSolve;
+std::atomic<bool> g_csProblemsToSolve{false};
+
+TProblems::~TProblems() { Clear(); }
+
+void TProblems::Clear()
+{
+    for (auto& [id, problem] : m_mapProblems) delete problem;
+    m_mapProblems.clear();
+}
+
+std::wstring TProblems::IsProblemUnique(int id) const
+{
+    auto it = m_mapProblems.find(id);
+    if (it == m_mapProblems.end() || !it->second) return L"";
+    unsigned char squares[64];
+    std::memcpy(squares, it->second->GetChessboard()->m_arBoard, 64);
+    for (const auto& [otherId, other] : m_mapProblems) {
+        if (!other || otherId == id) continue;
+        if (std::memcmp(other->GetChessboard()->m_arBoard, squares, 64) == 0)
+            return std::to_wstring(otherId) + L". #" +
+                   std::to_wstring((other->m_nStipulationPlies + 1) / 2) + L" " +
+                   other->m_wsDescription;
+    }
+    return L"";
+}
+
+int TProblems::DoesPositionExist(const unsigned char* squares) const
+{
+    for (const auto& [id, problem] : m_mapProblems)
+        if (problem && std::memcmp(problem->GetChessboard()->m_arBoard, squares, 64) == 0)
+            return id;
+    return -1;
+}
+
+void TProblems::UpdateMemSettings()
+{
+    // Each problem's temporary register takes the per-problem memory option; the registers
+    // join the problem record with the temporary-register subsystem.
+}
+
+TProblem* TProblems::FindByFEN(const char* fen) const
+{
+    for (const auto& [id, problem] : m_mapProblems)
+        if (problem && problem_board::GetPlacement(problem->GetChessboard()->m_arBoard) == fen)
+            return problem;
+    return nullptr;
+}
+
+std::unordered_map<std::string, const TProblem*> TProblems::GetProblemsByFEN() const
+{
+    std::unordered_map<std::string, const TProblem*> map;
+    for (const auto& [id, problem] : m_mapProblems)
+        if (problem) map[problem_board::GetPlacement(problem->GetChessboard()->m_arBoard)] = problem;
+    return map;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// Variants: named lines of play stored with a problem, each move with its text and a comment.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "chess/board/move.h"
+
+class TChessboard;
+
+// One move of a variant: the move, its long-notation text and the user's comment.
+struct TMoveWithDescriptionAndComment {
+    TMove m_move{};
+    std::string m_strDescription;  // long notation, without check or mate marks (UTF-8)
+    std::wstring m_wstrComment;    // empty when there is none
+
+    TMoveWithDescriptionAndComment() = default;
+    TMoveWithDescriptionAndComment(const TMove& move, std::string description,
+                                   std::wstring comment)
+        : m_move(move), m_strDescription(std::move(description)),
+          m_wstrComment(SanitizeComment(std::move(comment)))
+    {
+    }
+
+    // A comment is written between "[" and "]" on one line: "]", CR and LF would end it early,
+    // so they are removed.
+    static std::wstring SanitizeComment(std::wstring comment);
+    void SetComment(std::wstring comment) { m_wstrComment = SanitizeComment(std::move(comment)); }
+};
+
+// Main-variant names indexed by the UI language (Polish, English, Ukrainian).
+extern const wchar_t* const wszMainVariant[3];
+
+// A named line of play; index 0 is White's first move.
+class TVariant {
+public:
+    std::wstring m_wstrName;
+    std::vector<TMoveWithDescriptionAndComment> m_vecMoves;
+
+    TVariant() = default;
+    explicit TVariant(std::wstring name) : m_wstrName(SanitizeName(std::move(name))) {}
+
+    // Names and moves compared by squares, promotion type and comments.
+    bool operator==(const TVariant& other) const;
+    // Variants are ordered by name alone.
+    bool operator<(const TVariant& other) const { return m_wstrName < other.m_wstrName; }
+
+    // A name is written between "{" and "}" on one line: "}", CR and LF are removed.
+    static std::wstring SanitizeName(std::wstring name);
+    void SetName(std::wstring name) { m_wstrName = SanitizeName(std::move(name)); }
+
+    // Mirrors the line between the a-file and the h-file; a castling move has no mirror image,
+    // so the variant is cut there and the result is false.
+    bool MakeMirror();
+
+    static std::wstring CurrentLangIfMainVariant(const std::wstring& name);
+    static std::wstring EnglishIfMainVariant(const std::wstring& name);
+
+    // The variant as text. withNumbers 0 gives the plain form of problem files, which FromString
+    // reads back; non-zero the numbered display form. nameMode: negative no name, 0 the stored
+    // name, positive the main variant under its English name. With a board each move is played
+    // to add check, mate and stalemate marks (and the short notation when asked).
+    std::wstring ToString(bool withComments, signed char nameMode, signed char withNumbers,
+                          const TVariant* branchBase, const TVariant* previous,
+                          const TChessboard* board, bool shortNotation) const;
+
+    // Reads the next move token of the plain form and its comment; false at the end of the text
+    // or of the line, with the cursor left there.
+    bool GetMoveDescAndComment(const wchar_t*& cursor, std::wstring& description,
+                               std::wstring& comment) const;
+
+    // Fills the variant from its plain form; name and moves change only when the whole text was
+    // read. Errors of the move reader pass through.
+    void FromString(const std::wstring& text, bool translateMainName);
+};
+
+// Two variants with the same descriptions (and comments, and names, when asked).
+bool AreVariantsTheSame(const TVariant& a, const TVariant& b, bool compareComments,
+                        bool compareNames);
+
+// The stored variants of a problem by name.
+class TVariants : public std::map<std::wstring, TVariant> {
+public:
+    // The main variant in any language, or end(); language receives the language found.
+    iterator GetMainVariant(long& language);
+    // Renames the main variant to the name of the given language.
+    void SetLanguage(long language);
+    // The "//!VARIANTS" block of a problem's text; empty when there are no variants.
+    std::wstring ToString(bool withComments, bool englishMainName) const;
+};
