@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "board/support/brute_force_attacks.h"
@@ -126,6 +127,21 @@ TEST(Pins, PinTestForAMove)
     EXPECT_TRUE(b.IsPinned(4, 3, 5, 5, WN));
     EXPECT_FALSE(b.IsPinned(4, 3, 5, 5, BN));
     EXPECT_TRUE(b.InternalIsWhitePinned(4, 3, 0, 0));
+}
+
+// En passant: the captured pawn leaves the rank of the capturing pawn.
+TEST(Pins, PinnedOnceASquareIsEmptied)
+{
+    TChessboard b = PlacementBoard("4k3/8/8/K2Pp2r/8/8/8/8");
+    const TChessboard before = b;
+    EXPECT_TRUE(b.IsWhitePinnedIfTakeOff(3, 4, 4, 5, SquareOf("e5")));
+    EXPECT_FALSE(b.IsPinned(3, 4, 4, 5));
+    EXPECT_FALSE(b.IsWhitePinnedIfTakeOff(3, 4, 4, 5, SquareOf("c1")));  // an empty square
+    EXPECT_EQ(std::memcmp(&b, &before, sizeof b), 0);
+
+    b = PlacementBoard("8/8/8/8/R2Pp2k/8/8/4K3");
+    EXPECT_TRUE(b.IsBlackPinnedIfTakeOff(4, 3, 3, 2, SquareOf("d4")));
+    EXPECT_FALSE(b.IsBlackPinnedIfTakeOff(4, 3, 3, 2, SquareOf("a4")));  // the pinner itself
 }
 
 TEST(Pins, PinningPieceAndPinnedBy)

@@ -2,10 +2,10 @@
 // Private helpers of the attack, check and pin code: square arithmetic, walks along lines,
 // and the knight-jump and edge lookups. Included only by the .cpp files of that code.
 
-#include <array>
 #include <cstdlib>
 
 #include "chess/board/chessboard.h"
+#include "chess/board/static_tables.h"
 
 namespace {
 
@@ -57,36 +57,10 @@ constexpr bool IsBlackPawnAttacker(unsigned char p) { return (p & 0x82) == 0x82;
 
 // Knight jumps of a square as square differences in ascending order, padded to eight entries
 // by repeating the last one, so that all eight may be compared without the length.
-struct TKnightJumps {
-    signed char diffs[8];
-    unsigned char count;
-};
-
-constexpr std::array<TKnightJumps, 64> MakeKnightJumps()
-{
-    constexpr int kFile[8] = {-1, 1, -2, 2, -2, 2, -1, 1};
-    constexpr int kRank[8] = {-2, -2, -1, -1, 1, 1, 2, 2};
-    std::array<TKnightJumps, 64> table{};
-    for (int sq = 0; sq < 64; ++sq) {
-        TKnightJumps& row = table[sq];
-        row.count = 0;
-        for (int i = 0; i < 8; ++i)
-            if (OnBoard((sq & 7) + kFile[i], (sq >> 3) + kRank[i]))
-                row.diffs[row.count++] = (signed char)(kFile[i] + 8 * kRank[i]);
-        for (int i = row.count; i < 8; ++i) row.diffs[i] = row.diffs[row.count - 1];
-    }
-    return table;
-}
-inline constexpr std::array<TKnightJumps, 64> s_knightJumps = MakeKnightJumps();
-
-inline const signed char* KnightDiffs(int sq) { return s_knightJumps[sq].diffs; }
-inline int KnightJumpCount(int sq) { return s_knightJumps[sq].count; }
+inline const signed char* KnightDiffs(int sq) { return g_arKnightGroupDiffs[g_arKnightGroup[sq]]; }
+inline int KnightJumpCount(int sq) { return g_arKnightGroupLen[g_arKnightGroup[sq]]; }
 
 // Whether the square lies on the outer ring of the board.
-constexpr bool IsEdgeSquare(int sq)
-{
-    const int f = sq & 7, r = sq >> 3;
-    return f == 0 || f == 7 || r == 0 || r == 7;
-}
+inline bool IsEdgeSquare(int sq) { return g_arDistFromEdge64[sq] == 0; }
 
 }  // namespace

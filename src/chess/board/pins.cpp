@@ -28,31 +28,41 @@ const TPos& KingOf(const TChessboard& b)
 // The pin walk for a piece of colour White (true) or Black on (f, r), aligned with its king:
 // nothing between the square and the king, and beyond the square, away from the king, an
 // enemy line piece of the line's kind as the first piece. The square itself is not read, so
-// the walk also answers for a piece about to be placed there.
+// the walk also answers for a piece about to be placed there. The square emptied, when not
+// -1, is read as empty: the answer is the one for the board without the piece standing there.
 template <bool White>
-bool PinWalk(const TChessboard& b, int f, int r)
+bool PinWalk(const TChessboard& b, int f, int r, int emptied = -1)
 {
     const TPos& k = KingOf<White>(b);
     if (!AreAligned(f, r, k.x, k.y) || (f == k.x && r == k.y)) return false;
     const unsigned char* board = b.m_arBoard;
-    if (!IsPathClear(board, f, r, k.x, k.y)) return false;
+    auto at = [&](int x, int y) -> unsigned char {
+        const int s = Sq(x, y);
+        return s == emptied ? 0 : board[s];
+    };
 
-    // No pinner of the line's kind on the board: no walk beyond the square.
+    const int df = Sgn(k.x - f), dr = Sgn(k.y - r);
+    for (int x = f + df, y = r + dr; x != k.x || y != k.y; x += df, y += dr)
+        if (at(x, y)) return false;
+
+    // No pinner of the line's kind on the board: no walk beyond the square. (A piece taken
+    // off by the emptied square cannot be the pinner, so the full counts gate alike.)
     constexpr int enemy = White ? 1 : 0;
     const unsigned char* counts = b.m_arPieceCount;
-    const bool diagonal = f != k.x && r != k.y;
+    const bool diagonal = df != 0 && dr != 0;
     const int pinners = counts[TChessboard::PC_WQ + enemy] +
                         counts[(diagonal ? TChessboard::PC_WB : TChessboard::PC_WR) + enemy];
     if (!pinners) return false;
 
-    const int s = FirstOccupied(board, f, r, Sgn(f - k.x), Sgn(r - k.y));
-    return s >= 0 && IsPinner<White>(board[s], diagonal);
+    for (int x = f - df, y = r - dr; OnBoard(x, y); x -= df, y -= dr)
+        if (const unsigned char p = at(x, y)) return IsPinner<White>(p, diagonal);
+    return false;
 }
 
 // The pin test for a move of the piece of colour White (true) or Black on (f, r) to
 // (tf, tr): the cheap exits first, the walk last.
 template <bool White>
-bool PinnedForMove(const TChessboard& b, int f, int r, int tf, int tr)
+bool PinnedForMove(const TChessboard& b, int f, int r, int tf, int tr, int emptied = -1)
 {
     const TPos& k = KingOf<White>(b);
     const int df = f - k.x, dr = r - k.y;
@@ -67,7 +77,7 @@ bool PinnedForMove(const TChessboard& b, int f, int r, int tf, int tr)
     // 3. A move along the line through the king keeps the king covered.
     if (dr * (f - tf) == df * (r - tr)) return false;
     // 4. The walk.
-    return PinWalk<White>(b, f, r);
+    return PinWalk<White>(b, f, r, emptied);
 }
 
 // Whether a black pawn on (f, r) has a white piece on one of its capture squares.
@@ -134,6 +144,20 @@ bool TChessboard::IsPinned(char file, char rank, char toFile, char toRank,
 {
     return (piece & WHITE) ? PinnedForMove<true>(*this, file, rank, toFile, toRank)
                            : PinnedForMove<false>(*this, file, rank, toFile, toRank);
+}
+
+// The square is read as empty instead of being taken off and put back: the answer is the
+// same, and the node is not written, not even for the duration of the call.
+bool TChessboard::IsBlackPinnedIfTakeOff(char file, char rank, char toFile, char toRank,
+                                         unsigned char emptySquare) const
+{
+    return PinnedForMove<false>(*this, file, rank, toFile, toRank, emptySquare);
+}
+
+bool TChessboard::IsWhitePinnedIfTakeOff(char file, char rank, char toFile, char toRank,
+                                         unsigned char emptySquare) const
+{
+    return PinnedForMove<true>(*this, file, rank, toFile, toRank, emptySquare);
 }
 
 template <unsigned char KnightCode>

@@ -1,5 +1,7 @@
 #pragma once
-// Builds a board node for tests from the placement field of a FEN code.
+// Builds a board node for tests from the placement field of a FEN code without validating
+// the position, so that cross-checks can run on random placements the FEN reader refuses
+// (both kings in check, more pieces than a game allows).
 
 #include <string_view>
 
