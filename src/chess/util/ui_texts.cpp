@@ -35,6 +35,14 @@ const wchar_t* PickCaption(const wchar_t* pol, const wchar_t* eng, const wchar_t
 
 }  // namespace
 
+// Defines the text function of one three-language table.
+#define UI_TEXT(name, ...)                   \
+    const wchar_t* name()                    \
+    {                                        \
+        static TTexts texts = {__VA_ARGS__}; \
+        return Pick(texts);                  \
+    }
+
 const wchar_t* LangQuestionCaption()
 {
     return PickCaption(wszQuestionPol, wszQuestionEng, wszQuestionUkr);
@@ -55,36 +63,21 @@ const wchar_t* LangErrorCaption()
     return PickCaption(wszErrorPol, wszErrorEng, wszErrorUkr);
 }
 
-const wchar_t* LangOperationFailed()
-{
-    static TTexts texts = {L"Operacja nie powiodła się", L"Operation failed",
-                           L"Операція не вдалася"};
-    return Pick(texts);
-}
+UI_TEXT(LangOperationFailed, L"Operacja nie powiodła się", L"Operation failed",
+        L"Операція не вдалася")
 
-const wchar_t* LangCommentsCanBeAddedToMovesFromVariants()
-{
-    static TTexts texts = {
+UI_TEXT(LangCommentsCanBeAddedToMovesFromVariants,
         L"Komentarze można dodawać tylko do posunięć należących do wariantu (kliknij prawym "
         L"przyciskiem ikonę na prawo od panelu posunięć, aby otworzyć menu kontekstowe wariantów)",
         L"You can add comments only to moves that belong to a variant (right click on the icon "
         L"right to the moves panel to open variants context menu)",
         L"Коментарі можна додавати лише до ходів, що належать до варіанту (клацніть правою кнопкою "
-        L"на значку праворуч від панелі ходів, щоб відкрити контекстне меню варіантів)"};
-    return Pick(texts);
-}
+        L"на значку праворуч від панелі ходів, щоб відкрити контекстне меню варіантів)")
 
-const wchar_t* LangErrorPastingDataFromClipboard()
-{
-    static TTexts texts = {L"Błąd podczas wklejania danych ze schowka",
-                           L"Error pasting data from clipboard",
-                           L"Помилка під час вставлення даних з буфера обміну"};
-    return Pick(texts);
-}
+UI_TEXT(LangErrorPastingDataFromClipboard, L"Błąd podczas wklejania danych ze schowka",
+        L"Error pasting data from clipboard", L"Помилка під час вставлення даних з буфера обміну")
 
-const wchar_t* LangPositionSettingMode()
-{
-    static TTexts texts = {
+UI_TEXT(LangPositionSettingMode,
         L"Tryb ustawiania pozycji\n(użyj narzędzia \"ręka\" - w prawym dolnym rogu szachownicy - "
         L"aby wyjść z trybu ustawiania pozycji)\n\nTutaj przeciągnij bierki, które chcesz usunąć z "
         L"szachownicy (możesz też użyć prawego przycisku myszy)\n\nAby postawić bierkę na "
@@ -105,24 +98,16 @@ const wchar_t* LangPositionSettingMode()
         L"поставити фігуру на дошку, перетягніть її на дошку з прямокутника вище (також можна "
         L"клацнути фігуру вище, а потім поле дошки, на яке її треба поставити). Також можна "
         L"вставити у вікно програми FEN-код позиції.\n\nКожну зміну можна скасувати (Ctrl+Z) або "
-        L"повторити (Ctrl+Y)"};
-    return Pick(texts);
-}
+        L"повторити (Ctrl+Y)")
 
-const wchar_t* LangRightClickForVariantsContextMenu()
-{
-    static TTexts texts = {
+UI_TEXT(LangRightClickForVariantsContextMenu,
         L"Kliknij, aby przełączyć warianty, lub kliknij prawym przyciskiem, aby wyświetlić menu "
         L"kontekstowe wariantów/odgałęzień",
         L"Click to switch variants or right click to display context menu with variants/branches",
         L"Клацніть, щоб перемкнути варіанти, або клацніть правою кнопкою, щоб показати контекстне "
-        L"меню варіантів/відгалужень"};
-    return Pick(texts);
-}
+        L"меню варіантів/відгалужень")
 
-const wchar_t* LangRightClickToCommentMove()
-{
-    static TTexts texts = {
+UI_TEXT(LangRightClickToCommentMove,
         L"Naciśnij prawy przycisk myszy, aby dodać komentarz do posunięcia (dostępne tylko, gdy "
         L"posunięcie należy już do wariantu). Naciśnij lewy przycisk myszy, aby wykonać to "
         L"posunięcie na szachownicy.",
@@ -130,250 +115,134 @@ const wchar_t* LangRightClickToCommentMove()
         L"already a part of a variant). Press the left mouse button to make this move on the "
         L"chessboard.",
         L"Натисніть праву кнопку миші, щоб додати коментар до ходу (доступно лише, якщо хід уже "
-        L"належить до варіанту). Натисніть ліву кнопку миші, щоб зробити цей хід на шахівниці."};
-    return Pick(texts);
-}
+        L"належить до варіанту). Натисніть ліву кнопку миші, щоб зробити цей хід на шахівниці.")
 
-const wchar_t* LangOptionsDlgThreads()
-{
-    static TTexts texts = {L"Liczba wątków ^ liczba poziomów wielowątkowości",
-                           L"Num.of threads ^ num.of multithreading levels",
-                           L"К-сть потоків ^ к-сть рівнів багатопотоковості"};
-    return Pick(texts);
-}
+UI_TEXT(LangOptionsDlgThreads, L"Liczba wątków ^ liczba poziomów wielowątkowości",
+        L"Num.of threads ^ num.of multithreading levels",
+        L"К-сть потоків ^ к-сть рівнів багатопотоковості")
 
-const wchar_t* LangOptionsDlgRepeteadPositions()
-{
-    static TTexts texts = {L"Dodawaj powtórzone pozycje do danych tymczasowych",
-                           L"Add repeated positions to temporary data",
-                           L"Додавати повторені позиції до тимчасових даних"};
-    return Pick(texts);
-}
+UI_TEXT(LangOptionsDlgRepeteadPositions, L"Dodawaj powtórzone pozycje do danych tymczasowych",
+        L"Add repeated positions to temporary data",
+        L"Додавати повторені позиції до тимчасових даних")
 
-const wchar_t* LangOptionsDlgRepeteadPositionsYes()
-{
-    static TTexts texts = {L"Tak (quick mode)", L"Yes (quick mode)", L"Так (quick mode)     "};
-    return Pick(texts);
-}
+UI_TEXT(LangOptionsDlgRepeteadPositionsYes, L"Tak (quick mode)", L"Yes (quick mode)",
+        L"Так (quick mode)     ")
 
-const wchar_t* LangOptionsDlgRepeteadPositionsNo()
-{
-    static TTexts texts = {L"Nie (safe mode)", L"No (safe mode)", L"Ні (safe mode)     "};
-    return Pick(texts);
-}
+UI_TEXT(LangOptionsDlgRepeteadPositionsNo, L"Nie (safe mode)", L"No (safe mode)",
+        L"Ні (safe mode)     ")
 
-const wchar_t* LangOptionsDlgMaxPercentOfRAMForTempReg()
-{
-    static TTexts texts = {L"Maks. % pamięci RAM, jaki mogą zająć dane tymczasowe zadania",
-                           L"Max. % of RAM that temporary data of a problem can occupy",
-                           L"Макс. % RAM, який можуть займати тимчасові дані задачі"};
-    return Pick(texts);
-}
+UI_TEXT(LangOptionsDlgMaxPercentOfRAMForTempReg,
+        L"Maks. % pamięci RAM, jaki mogą zająć dane tymczasowe zadania",
+        L"Max. % of RAM that temporary data of a problem can occupy",
+        L"Макс. % RAM, який можуть займати тимчасові дані задачі")
 
-const wchar_t* LangOptionsDlgNumOfSchedulerLevels()
-{
-    static TTexts texts = {L"Liczba poziomów harmonogramu (domyślnie=6, wył.=0)",
-                           L"Num.of scheduler levels (default=6, off=0)",
-                           L"К-сть рівнів планувальника (типово=6, вимк.=0)"};
-    return Pick(texts);
-}
+UI_TEXT(LangOptionsDlgNumOfSchedulerLevels, L"Liczba poziomów harmonogramu (domyślnie=6, wył.=0)",
+        L"Num.of scheduler levels (default=6, off=0)",
+        L"К-сть рівнів планувальника (типово=6, вимк.=0)")
 
-const wchar_t* LangOptionsDlgUseMainVariantAsSortInd()
-{
-    static TTexts texts = {
+UI_TEXT(LangOptionsDlgUseMainVariantAsSortInd,
         L"Używaj wariantu głównego jako wskazówek sortowania dla silnika (może przyspieszyć "
         L"rozwiązywanie)",
         L"Use main variant as sort indications for engine (can speed up solving)",
         L"Використовувати основний варіант як вказівки сортування для рушія (може пришвидшити "
-        L"розв'язування)"};
-    return Pick(texts);
-}
+        L"розв'язування)")
 
-const wchar_t* LangOptionsDlgMaxPercentOfRAMForGlobReg()
-{
-    static TTexts texts = {
+UI_TEXT(LangOptionsDlgMaxPercentOfRAMForGlobReg,
         L"Maks. % pamięci, jaki mogą zająć dane prekalkulowane/Nalimova",
         L"Max. % of memory that precalculated/Nalimov data can occupy",
-        L"Макс. % пам'яті, який можуть займати попередньо обчислені дані/дані Налімова"};
-    return Pick(texts);
-}
+        L"Макс. % пам'яті, який можуть займати попередньо обчислені дані/дані Налімова")
 
-const wchar_t* LangOptionsDlgNumOfMoveLevelsFromSyzygy()
-{
-    static TTexts texts = {
+UI_TEXT(LangOptionsDlgNumOfMoveLevelsFromSyzygy,
         L"Liczba poziomów posunięć z rozwiązaniami pobieranymi "
         L"z " TABLEBASE_HOST L" (domyślnie=1, wył.=0, wył. także w GUI=-1)",
         L"Num.of move levels with solutions taken "
         L"from " TABLEBASE_HOST L" (default=1, off=0, even in GUI off=-1)",
         L"К-сть рівнів ходів із розв'язками "
-        L"з " TABLEBASE_HOST L" (типово=1, вимк.=0, вимк. і в GUI=-1)"};
-    return Pick(texts);
-}
+        L"з " TABLEBASE_HOST L" (типово=1, вимк.=0, вимк. і в GUI=-1)")
 
-const wchar_t* LangOptionsDlgAlwaysClearTempRegOnStart()
-{
-    static TTexts texts = {L"Zawsze czyść dane tymczasowe przy rozpoczęciu rozwiązywania",
-                           L"Always clear temporary data when starting solving",
-                           L"Завжди очищати тимчасові дані на початку розв'язування"};
-    return Pick(texts);
-}
+UI_TEXT(LangOptionsDlgAlwaysClearTempRegOnStart,
+        L"Zawsze czyść dane tymczasowe przy rozpoczęciu rozwiązywania",
+        L"Always clear temporary data when starting solving",
+        L"Завжди очищати тимчасові дані на початку розв'язування")
 
-const wchar_t* LangOptionsDlgAlwaysDisplayHeurSelDlg()
-{
-    static TTexts texts = {L"Zawsze wyświetlaj okno wyboru heurystyk",
-                           L"Always display heuristics selection dialog",
-                           L"Завжди показувати вікно вибору евристик"};
-    return Pick(texts);
-}
+UI_TEXT(LangOptionsDlgAlwaysDisplayHeurSelDlg, L"Zawsze wyświetlaj okno wyboru heurystyk",
+        L"Always display heuristics selection dialog", L"Завжди показувати вікно вибору евристик")
 
-const wchar_t* LangOptionsDlgAlwaysDisplayMainVariant()
-{
-    static TTexts texts = {L"Zawsze wyświetlaj wariant główny przy przejściu do zadania",
-                           L"Always display main variant when navigating to a problem",
-                           L"Завжди показувати основний варіант під час переходу до задачі"};
-    return Pick(texts);
-}
+UI_TEXT(LangOptionsDlgAlwaysDisplayMainVariant,
+        L"Zawsze wyświetlaj wariant główny przy przejściu do zadania",
+        L"Always display main variant when navigating to a problem",
+        L"Завжди показувати основний варіант під час переходу до задачі")
 
-const wchar_t* LangOptionsDlgMinimizeToSysTray()
-{
-    static TTexts texts = {L"Minimalizuj program do obszaru powiadomień (zasobnik systemowy)",
-                           L"Minimize program to notification area (sys.tray)",
-                           L"Згортати програму в область сповіщень (системний лоток)"};
-    return Pick(texts);
-}
+UI_TEXT(LangOptionsDlgMinimizeToSysTray,
+        L"Minimalizuj program do obszaru powiadomień (zasobnik systemowy)",
+        L"Minimize program to notification area (sys.tray)",
+        L"Згортати програму в область сповіщень (системний лоток)")
 
-const wchar_t* LangOptionsDlgWriteFullLog()
-{
-    static TTexts texts = {L"Zapisuj pełny log analizy (niezalecane)",
-                           L"Write full log of analysis (unrecommended)",
-                           L"Записувати повний журнал аналізу (не рекомендується)"};
-    return Pick(texts);
-}
+UI_TEXT(LangOptionsDlgWriteFullLog, L"Zapisuj pełny log analizy (niezalecane)",
+        L"Write full log of analysis (unrecommended)",
+        L"Записувати повний журнал аналізу (не рекомендується)")
 
-const wchar_t* LangOptionsDlgWarnIfNotFirstInstance()
-{
-    static TTexts texts = {L"Ostrzegaj, jeśli to nie pierwsza instancja programu",
-                           L"Warn if not the first instance of program",
-                           L"Попереджати, якщо це не перший екземпляр програми"};
-    return Pick(texts);
-}
+UI_TEXT(LangOptionsDlgWarnIfNotFirstInstance,
+        L"Ostrzegaj, jeśli to nie pierwsza instancja programu",
+        L"Warn if not the first instance of program",
+        L"Попереджати, якщо це не перший екземпляр програми")
 
-const wchar_t* LangOptionsDlgEnableManualEngineControl()
-{
-    static TTexts texts = {L"Włącz ręczne sterowanie silnikiem", L"Enable manual engine control",
-                           L"Увімкнути ручне керування рушієм"};
-    return Pick(texts);
-}
+UI_TEXT(LangOptionsDlgEnableManualEngineControl, L"Włącz ręczne sterowanie silnikiem",
+        L"Enable manual engine control", L"Увімкнути ручне керування рушієм")
 
-const wchar_t* LangOptionsDlgUsePredefinedSettings()
-{
-    static TTexts texts = {
+UI_TEXT(LangOptionsDlgUsePredefinedSettings,
         L"Używaj predefiniowanych zoptymalizowanych ustawień dla znanych kompozycji",
         L"Use predefined optimized settings for known compositions",
-        L"Використовувати заздалегідь визначені оптимізовані налаштування для відомих композицій"};
-    return Pick(texts);
-}
+        L"Використовувати заздалегідь визначені оптимізовані налаштування для відомих композицій")
 
-const wchar_t* LangOptionsDlgAutoSave()
-{
-    static TTexts texts = {L"Automatyczny zapis danych tymczasowych", L"Autosave of temporary data",
-                           L"Автозбереження тимчасових даних"};
-    return Pick(texts);
-}
+UI_TEXT(LangOptionsDlgAutoSave, L"Automatyczny zapis danych tymczasowych",
+        L"Autosave of temporary data", L"Автозбереження тимчасових даних")
 
-const wchar_t* LangOptionsDlgUseGlobalRules()
-{
-    static TTexts texts = {L"Używaj reguł globalnych", L"Use global rules",
-                           L"Використовувати глобальні правила"};
-    return Pick(texts);
-}
+UI_TEXT(LangOptionsDlgUseGlobalRules, L"Używaj reguł globalnych", L"Use global rules",
+        L"Використовувати глобальні правила")
 
-const wchar_t* LangOptionsDlgSolutionDetails()
-{
-    static TTexts texts = {L"Twórz szczegóły rozwiązania", L"Create solution details",
-                           L"Створювати подробиці розв'язку"};
-    return Pick(texts);
-}
+UI_TEXT(LangOptionsDlgSolutionDetails, L"Twórz szczegóły rozwiązania", L"Create solution details",
+        L"Створювати подробиці розв'язку")
 
-const wchar_t* LangOptionsDlgSolutionDetailsMoves()
-{
-    static TTexts texts = {L"posunięć", L"moves", L"ходів"};
-    return Pick(texts);
-}
+UI_TEXT(LangOptionsDlgSolutionDetailsMoves, L"posunięć", L"moves", L"ходів")
 
-const wchar_t* LangNo()
-{
-    static TTexts texts = {L"Nie", L"No", L"Ні   "};
-    return Pick(texts);
-}
+UI_TEXT(LangNo, L"Nie", L"No", L"Ні   ")
 
-const wchar_t* LangYes()
-{
-    static TTexts texts = {L"Tak", L"Yes", L"Так"};
-    return Pick(texts);
-}
+UI_TEXT(LangYes, L"Tak", L"Yes", L"Так")
 
-const wchar_t* LangYesAndOpenFile()
-{
-    static TTexts texts = {L"Tak i otwórz plik", L"Yes and open file",
-                           L"Так, і відкрити файл                  "};
-    return Pick(texts);
-}
+UI_TEXT(LangYesAndOpenFile, L"Tak i otwórz plik", L"Yes and open file",
+        L"Так, і відкрити файл                  ")
 
-const wchar_t* LangCancel()
-{
-    static TTexts texts = {L"&Anuluj", L"&Cancel", L"Анулювати"};
-    return Pick(texts);
-}
+UI_TEXT(LangCancel, L"&Anuluj", L"&Cancel", L"Анулювати")
 
-const wchar_t* LangOptionsDlgIncorrectPrecalcDataMemRatio()
-{
-    static TTexts texts = {
+UI_TEXT(LangOptionsDlgIncorrectPrecalcDataMemRatio,
         L"Niewłaściwa wartość w polu proporcji pamięci dla danych prekalkulowanych.",
         L"Improper value in field with memory ratio for precalculated data.",
-        L"Неприпустиме значення в полі частки пам'яті для попередньо обчислених даних."};
-    return Pick(texts);
-}
+        L"Неприпустиме значення в полі частки пам'яті для попередньо обчислених даних.")
 
-const wchar_t* LangOptionsDlgIncorrectTempRegMemRatio()
-{
-    static TTexts texts = {L"Niewłaściwa wartość w polu proporcji pamięci dla danych tymczasowych.",
-                           L"Improper value in field with memory ratio for temporary data.",
-                           L"Неприпустиме значення в полі частки пам'яті для тимчасових даних."};
-    return Pick(texts);
-}
+UI_TEXT(LangOptionsDlgIncorrectTempRegMemRatio,
+        L"Niewłaściwa wartość w polu proporcji pamięci dla danych tymczasowych.",
+        L"Improper value in field with memory ratio for temporary data.",
+        L"Неприпустиме значення в полі частки пам'яті для тимчасових даних.")
 
-const wchar_t* LangOptionsDlgInvalidSchedulerLevels()
-{
-    static TTexts texts = {L"Nieprawidłowa liczba poziomów harmonogramu (min=0, maks=",
-                           L"Invalid number of scheduler levels (min=0, max=",
-                           L"Недійсна кількість рівнів планувальника (мін=0, макс="};
-    return Pick(texts);
-}
+UI_TEXT(LangOptionsDlgInvalidSchedulerLevels,
+        L"Nieprawidłowa liczba poziomów harmonogramu (min=0, maks=",
+        L"Invalid number of scheduler levels (min=0, max=",
+        L"Недійсна кількість рівнів планувальника (мін=0, макс=")
 
-const wchar_t* LangOptionsDlgIncorrectSyzygyLevels()
-{
-    static TTexts texts = {
+UI_TEXT(LangOptionsDlgIncorrectSyzygyLevels,
         L"Nieprawidłowa liczba poziomów analizy z rozwiązaniami pobieranymi "
         L"z " TABLEBASE_HOST L" (min=-1, maks=",
         L"Invalid number of levels of analysis with solutions dowanloaded "
         L"from " TABLEBASE_HOST L" (min=-1, max=",
         L"Недійсна кількість рівнів аналізу з розв'язками, завантаженими "
-        L"з " TABLEBASE_HOST L" (мін=-1, макс="};
-    return Pick(texts);
-}
+        L"з " TABLEBASE_HOST L" (мін=-1, макс=")
 
-const wchar_t* LangOptionsDlgTooManyThreads()
-{
-    static TTexts texts = {L"Zbyt wiele wątków i/lub poziomów wielowątkowości.",
-                           L"Too many threads and/or multithreading levels.",
-                           L"Забагато потоків та/або рівнів багатопотоковості."};
-    return Pick(texts);
-}
+UI_TEXT(LangOptionsDlgTooManyThreads, L"Zbyt wiele wątków i/lub poziomów wielowątkowości.",
+        L"Too many threads and/or multithreading levels.",
+        L"Забагато потоків та/або рівнів багатопотоковості.")
 
-const wchar_t* LangOptionsDlgManualEngineControlMsg()
-{
-    static TTexts texts = {
+UI_TEXT(LangOptionsDlgManualEngineControlMsg,
         L"Pamiętaj, że ręczne sterowanie silnikiem (dostępne z menu kontekstowego obszaru postępu) "
         L"należy stosować bardzo ostrożnie, inaczej może prowadzić do pominięcia rozwiązań lub "
         L"fałszywych wyników.",
@@ -382,181 +251,96 @@ const wchar_t* LangOptionsDlgManualEngineControlMsg()
         L"positives.",
         L"Зверніть увагу, що ручним керуванням рушієм (доступним з контекстного меню області "
         L"поступу) слід користуватися дуже обережно, інакше можна пропустити розв'язки або "
-        L"отримати хибні результати."};
-    return Pick(texts);
-}
+        L"отримати хибні результати.")
 
-const wchar_t* LangOptionsDlgImproperAutoSave()
-{
-    static TTexts texts = {L"Nieprawidłowe ustawienia automatycznego zapisu",
-                           L"Invalid settings for auto save",
-                           L"Недійсні налаштування автозбереження"};
-    return Pick(texts);
-}
+UI_TEXT(LangOptionsDlgImproperAutoSave, L"Nieprawidłowe ustawienia automatycznego zapisu",
+        L"Invalid settings for auto save", L"Недійсні налаштування автозбереження")
 
-const wchar_t* LangOptionsDlgLoggingAndSchedulerWarning()
-{
-    static TTexts texts = {
+UI_TEXT(LangOptionsDlgLoggingAndSchedulerWarning,
         L"Pełne logowanie analizy jest włączone. Dla czytelności/liniowości zapisów loga zaleca "
         L"się wyłączenie harmonogramu.",
         L"Full analysis logging is on. It is highly recommended to switch off scheduler for "
         L"readability/linearity of log records.",
         L"Повне журналювання аналізу ввімкнено. Для читабельності/лінійності записів журналу "
-        L"наполегливо рекомендується вимкнути планувальник."};
-    return Pick(texts);
-}
+        L"наполегливо рекомендується вимкнути планувальник.")
 
-const wchar_t* LangOptionDlgCustomSchedulerWarning()
-{
-    static TTexts texts = {
+UI_TEXT(LangOptionDlgCustomSchedulerWarning,
         L"Uwaga: ponieważ SchedulerLevels=0, własny harmonogram będzie wyłączony",
         L"Note: Due to SchedulerLevels=0, Custom scheduler will be off",
-        L"Увага: через SchedulerLevels=0 власний планувальник буде вимкнено"};
-    return Pick(texts);
-}
+        L"Увага: через SchedulerLevels=0 власний планувальник буде вимкнено")
 
-const wchar_t* LangErrImproperFENCode()
-{
-    static TTexts texts = {L"Nieprawidłowy kod FEN.", L"Improper FEN code.", L"Недійсний код FEN."};
-    return Pick(texts);
-}
+UI_TEXT(LangErrImproperFENCode, L"Nieprawidłowy kod FEN.", L"Improper FEN code.",
+        L"Недійсний код FEN.")
 
-const wchar_t* LangErrImpoperNumberOfMoves()
-{
-    static TTexts texts = {L"Nieprawidłowa liczba posunięć", L"Improper number of moves",
-                           L"Недійсна кількість ходів"};
-    return Pick(texts);
-}
+UI_TEXT(LangErrImpoperNumberOfMoves, L"Nieprawidłowa liczba posunięć", L"Improper number of moves",
+        L"Недійсна кількість ходів")
 
-const wchar_t* LangErrImproperNumOfPiecesOnBoard()
-{
-    static TTexts texts = {L"Nieprawidłowa liczba bierek na szachownicy.",
-                           L"Improper number of pieces on chessboard.",
-                           L"Недійсна кількість фігур на шахівниці."};
-    return Pick(texts);
-}
+UI_TEXT(LangErrImproperNumOfPiecesOnBoard, L"Nieprawidłowa liczba bierek na szachownicy.",
+        L"Improper number of pieces on chessboard.", L"Недійсна кількість фігур на шахівниці.")
 
-const wchar_t* LangErrImproperNumOfFiguresOnBoard()
-{
-    static TTexts texts = {L"Nieprawidłowa liczba figur na szachownicy.",
-                           L"Improper number of figures on chessboard.",
-                           L"Недійсна кількість легких і важких фігур на шахівниці."};
-    return Pick(texts);
-}
+UI_TEXT(LangErrImproperNumOfFiguresOnBoard, L"Nieprawidłowa liczba figur na szachownicy.",
+        L"Improper number of figures on chessboard.",
+        L"Недійсна кількість легких і важких фігур на шахівниці.")
 
-const wchar_t* LangErrImproperNumOfWhitePiecesOnBoard()
-{
-    static TTexts texts = {L"Nieprawidłowa liczba białych bierek na szachownicy.",
-                           L"Improper number of white pieces on chessboard.",
-                           L"Недійсна кількість білих фігур на шахівниці."};
-    return Pick(texts);
-}
+UI_TEXT(LangErrImproperNumOfWhitePiecesOnBoard,
+        L"Nieprawidłowa liczba białych bierek na szachownicy.",
+        L"Improper number of white pieces on chessboard.",
+        L"Недійсна кількість білих фігур на шахівниці.")
 
-const wchar_t* LangErrImproperNumOfBlackPiecesOnBoard()
-{
-    static TTexts texts = {L"Nieprawidłowa liczba czarnych bierek na szachownicy.",
-                           L"Improper number of black pieces on chessboard.",
-                           L"Недійсна кількість чорних фігур на шахівниці."};
-    return Pick(texts);
-}
+UI_TEXT(LangErrImproperNumOfBlackPiecesOnBoard,
+        L"Nieprawidłowa liczba czarnych bierek na szachownicy.",
+        L"Improper number of black pieces on chessboard.",
+        L"Недійсна кількість чорних фігур на шахівниці.")
 
-const wchar_t* LangErrImproperNumOfWhiteFiguresOnBoard()
-{
-    static TTexts texts = {L"Nieprawidłowa liczba białych figur na szachownicy.",
-                           L"Improper number of white figures on chessboard.",
-                           L"Недійсна кількість білих легких і важких фігур на шахівниці."};
-    return Pick(texts);
-}
+UI_TEXT(LangErrImproperNumOfWhiteFiguresOnBoard,
+        L"Nieprawidłowa liczba białych figur na szachownicy.",
+        L"Improper number of white figures on chessboard.",
+        L"Недійсна кількість білих легких і важких фігур на шахівниці.")
 
-const wchar_t* LangErrImproperNumOfBlackFiguresOnBoard()
-{
-    static TTexts texts = {L"Nieprawidłowa liczba czarnych figur na szachownicy.",
-                           L"Improper number of black figures on chessboard.",
-                           L"Недійсна кількість чорних легких і важких фігур на шахівниці."};
-    return Pick(texts);
-}
+UI_TEXT(LangErrImproperNumOfBlackFiguresOnBoard,
+        L"Nieprawidłowa liczba czarnych figur na szachownicy.",
+        L"Improper number of black figures on chessboard.",
+        L"Недійсна кількість чорних легких і важких фігур на шахівниці.")
 
-const wchar_t* LangErrImproperNumOfMajorFiguresOnBoard()
-{
-    static TTexts texts = {L"Nieprawidłowa liczba figur ciężkich na szachownicy.",
-                           L"Improper number of major figures on chessboard.",
-                           L"Недійсна кількість важких фігур на шахівниці."};
-    return Pick(texts);
-}
+UI_TEXT(LangErrImproperNumOfMajorFiguresOnBoard,
+        L"Nieprawidłowa liczba figur ciężkich na szachownicy.",
+        L"Improper number of major figures on chessboard.",
+        L"Недійсна кількість важких фігур на шахівниці.")
 
-const wchar_t* LangErrImproperNumOfWhiteMajorFigures()
-{
-    static TTexts texts = {L"Nieprawidłowa liczba białych figur ciężkich.",
-                           L"Improper number of white major figures.",
-                           L"Недійсна кількість білих важких фігур."};
-    return Pick(texts);
-}
+UI_TEXT(LangErrImproperNumOfWhiteMajorFigures, L"Nieprawidłowa liczba białych figur ciężkich.",
+        L"Improper number of white major figures.", L"Недійсна кількість білих важких фігур.")
 
-const wchar_t* LangErrImproperNumOfBlackMajorFigures()
-{
-    static TTexts texts = {L"Nieprawidłowa liczba czarnych figur ciężkich.",
-                           L"Improper number of black major figures.",
-                           L"Недійсна кількість чорних важких фігур."};
-    return Pick(texts);
-}
+UI_TEXT(LangErrImproperNumOfBlackMajorFigures, L"Nieprawidłowa liczba czarnych figur ciężkich.",
+        L"Improper number of black major figures.", L"Недійсна кількість чорних важких фігур.")
 
-const wchar_t* LangErrImproperNumOfPawns()
-{
-    static TTexts texts = {L"Nieprawidłowa liczba pionów na szachownicy.",
-                           L"Improper number of pawns on chessboard.",
-                           L"Недійсна кількість пішаків на шахівниці."};
-    return Pick(texts);
-}
+UI_TEXT(LangErrImproperNumOfPawns, L"Nieprawidłowa liczba pionów na szachownicy.",
+        L"Improper number of pawns on chessboard.", L"Недійсна кількість пішаків на шахівниці.")
 
-const wchar_t* LangErrImproperNumOfWhitePawns()
-{
-    static TTexts texts = {L"Nieprawidłowa liczba białych pionów na szachownicy.",
-                           L"Improper number of white pawns on chessboard.",
-                           L"Недійсна кількість білих пішаків на шахівниці."};
-    return Pick(texts);
-}
+UI_TEXT(LangErrImproperNumOfWhitePawns, L"Nieprawidłowa liczba białych pionów na szachownicy.",
+        L"Improper number of white pawns on chessboard.",
+        L"Недійсна кількість білих пішаків на шахівниці.")
 
-const wchar_t* LangErrImproperNumOfBlackPawns()
-{
-    static TTexts texts = {L"Nieprawidłowa liczba czarnych pionów na szachownicy.",
-                           L"Improper number of black pawns on chessboard.",
-                           L"Недійсна кількість чорних пішаків на шахівниці."};
-    return Pick(texts);
-}
+UI_TEXT(LangErrImproperNumOfBlackPawns, L"Nieprawidłowa liczba czarnych pionów na szachownicy.",
+        L"Improper number of black pawns on chessboard.",
+        L"Недійсна кількість чорних пішаків на шахівниці.")
 
-const wchar_t* LangErrCannotSearchByHeurAsSolvingIsPending()
-{
-    static TTexts texts = {
+UI_TEXT(LangErrCannotSearchByHeurAsSolvingIsPending,
         L"Trwa rozwiązywanie zadania - wyszukiwanie według heurystyk jest niedostępne do jego "
         L"zakończenia.",
         L"Problem solving is pending - search by heuristics is unavailable until solving is "
         L"complete.",
-        L"Триває розв'язування задачі - пошук за евристиками недоступний до його завершення."};
-    return Pick(texts);
-}
+        L"Триває розв'язування задачі - пошук за евристиками недоступний до його завершення.")
 
-const wchar_t* LangWrnSearchByHeurIsTimeConsuming()
-{
-    static TTexts texts = {
+UI_TEXT(LangWrnSearchByHeurIsTimeConsuming,
         L"Wybrano wyszukiwanie według heurystyk - takie wyszukiwanie może być czasochłonne. Czy "
         L"chcesz kontynuować?",
         L"Search by heuristics is selected - such search may be time-consuming. Do you want to "
         L"continue?",
-        L"Вибрано пошук за евристиками - такий пошук може тривати довго. Бажаєте продовжити?"};
-    return Pick(texts);
-}
+        L"Вибрано пошук за евристиками - такий пошук може тривати довго. Бажаєте продовжити?")
 
-const wchar_t* LangErrInvalidRegExp()
-{
-    static TTexts texts = {L"Niedozwolone wyrażenie regularne.\n\nSzczegóły błędu:\n",
-                           L"Illegal regular expression.\n\nError details:\n",
-                           L"Неприпустимий регулярний вираз.\n\nПодробиці помилки:\n"};
-    return Pick(texts);
-}
+UI_TEXT(LangErrInvalidRegExp, L"Niedozwolone wyrażenie regularne.\n\nSzczegóły błędu:\n",
+        L"Illegal regular expression.\n\nError details:\n",
+        L"Неприпустимий регулярний вираз.\n\nПодробиці помилки:\n")
 
-const wchar_t* LangErrDuringSearch()
-{
-    static TTexts texts = {L"Wystąpił błąd podczas wyszukiwania",
-                           L"An error occurred during search", L"Під час пошуку сталася помилка"};
-    return Pick(texts);
-}
+UI_TEXT(LangErrDuringSearch, L"Wystąpił błąd podczas wyszukiwania",
+        L"An error occurred during search", L"Під час пошуку сталася помилка")
