@@ -1,0 +1,418 @@
+#include "chess/util/gui_service.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cwchar>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+
+#include "chess/util/string_utils.h"
+#include "chess/util/ui_texts.h"
+
+std::atomic<std::thread::id> g_nGuiThreadId{};
+std::atomic<unsigned long> hMainWindow{0};
+std::wstring programName = L"Tarnwick";
+std::wstring prevProgressInfo;
+void (*g_pfnSolvingTimerRequest)(int problemId, bool start) = nullptr;
+
+namespace {
+
+// One message-box request; it lives on its poster's stack until its answer is in.
+struct TMsgBoxRequest {
+    std::wstring m_sText;
+    std::wstring m_sCaption;
+    int m_nType;
+    int m_nResult = IDCANCEL;
+    bool m_bDone = false;
+};
+
+std::mutex s_mtxService;  // guards the backend pointer and the message-box queue
+std::condition_variable s_cvAnswered;
+const TGuiServiceBackend* s_pBackend = nullptr;
+std::deque<TMsgBoxRequest*> s_queMsgBoxRequests;
+bool s_bServingMsgBoxes = false;  // GUI thread only
+
+std::mutex s_mtxStartupMessages;
+std::vector<TQueuedMessage> s_vecStartupMessages;
+
+const TGuiServiceBackend* Backend()
+{
+    std::lock_guard lock(s_mtxService);
+    return s_pBackend;
+}
+
+bool Post(EGuiRequest kind, const std::wstring& text, int number = 0)
+{
+    const TGuiServiceBackend* backend = Backend();
+    return backend != nullptr && backend->Post(kind, text, number);
+}
+
+void Complete(TMsgBoxRequest* request, int result)
+{
+    request->m_nResult = result;
+    request->m_bDone = true;
+}
+
+// Shows the queued message boxes one after the other. A request that arrives while a box is
+// open (its event is handled inside the box's modal loop) waits for the outer loop here.
+void ServeMessageBoxRequests()
+{
+    if (s_bServingMsgBoxes) return;
+    s_bServingMsgBoxes = true;
+    for (;;) {
+        TMsgBoxRequest* request;
+        const TGuiServiceBackend* backend;
+        {
+            std::lock_guard lock(s_mtxService);
+            if (s_queMsgBoxRequests.empty()) break;
+            request = s_queMsgBoxRequests.front();
+            s_queMsgBoxRequests.pop_front();
+            backend = s_pBackend;
+        }
+        int result = IDCANCEL;
+        try {
+            if (backend != nullptr)
+                result = backend->ShowMessageBox(hMainWindow, request->m_sText, request->m_sCaption,
+                                                 request->m_nType);
+        } catch (...) {
+            result = IDCANCEL;
+        }
+        {
+            std::lock_guard lock(s_mtxService);
+            Complete(request, result);
+        }
+        s_cvAnswered.notify_all();
+    }
+    s_bServingMsgBoxes = false;
+}
+
+void SetStatusText(const std::wstring& text)
+{
+    const TGuiServiceBackend* backend = Backend();
+    if (backend != nullptr && backend->HasFrame()) backend->SetStatusText(text);
+}
+
+void AppendStatusText(const std::wstring& text)
+{
+    const TGuiServiceBackend* backend = Backend();
+    if (backend == nullptr || !backend->HasFrame()) return;
+    prevProgressInfo = backend->GetStatusText();
+    backend->SetStatusText(prevProgressInfo + text);
+}
+
+}  // namespace
+
+void InstallGuiServiceBackend(const TGuiServiceBackend* backend)
+{
+    {
+        std::lock_guard lock(s_mtxService);
+        s_pBackend = backend;
+        if (backend == nullptr) {
+            for (TMsgBoxRequest* request : s_queMsgBoxRequests) Complete(request, IDCANCEL);
+            s_queMsgBoxRequests.clear();
+        }
+    }
+    s_cvAnswered.notify_all();
+}
+
+bool IsGuiThread()
+{
+    return g_nGuiThreadId.load() == std::this_thread::get_id();
+}
+
+bool ParseRefreshRect(const std::wstring& text, int& x, int& y, int& width, int& height)
+{
+    int values[4];
+    const wchar_t* p = text.c_str();
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0 && *p++ != L',') return false;
+        wchar_t* end;
+        const long value = std::wcstol(p, &end, 10);
+        if (end == p) return false;
+        values[i] = (int)value;
+        p = end;
+    }
+    if (*p != L'\0' || values[2] < 0 || values[3] < 0) return false;
+    x = values[0], y = values[1], width = values[2], height = values[3];
+    return true;
+}
+
+void ServeGuiRequest(EGuiRequest kind, const std::wstring& text, int number)
+{
+    const TGuiServiceBackend* backend = Backend();
+    if (backend == nullptr) return;
+    switch (kind) {
+        case EGuiRequest::Refresh: {
+            int x, y, width, height;
+            if (!backend->HasCanvas()) break;
+            if (ParseRefreshRect(text, x, y, width, height))
+                backend->RefreshRect(hMainWindow, x, y, width, height, false);
+            else
+                backend->RefreshCanvas(true);
+            break;
+        }
+        case EGuiRequest::DisplayMsgBox:
+            ServeMessageBoxRequests();
+            break;
+        case EGuiRequest::StartSolvingTimer:
+            if (g_pfnSolvingTimerRequest != nullptr)
+                g_pfnSolvingTimerRequest(number, text == L"start");
+            break;
+        case EGuiRequest::ChangeTitle:
+            programName = text;
+            if (backend->HasFrame()) backend->SetTitle(text);
+            break;
+        case EGuiRequest::ChangeStatusText:
+            SetStatusText(text);
+            break;
+        case EGuiRequest::AppendToStatusText:
+            AppendStatusText(text);
+            break;
+        case EGuiRequest::CopyToClipboard:
+            CopyTextToClipboard(wstring2string(text));
+            break;
+    }
+}
+
+void InvalidateMainWindow(bool erase)
+{
+    if (!IsGuiThread()) {
+        Post(EGuiRequest::Refresh, erase ? L"erase" : L"");
+        return;
+    }
+    const TGuiServiceBackend* backend = Backend();
+    if (backend != nullptr && backend->HasCanvas()) backend->RefreshCanvas(true);
+}
+
+bool _InvalidateRect(unsigned long window, const RECT* rect, bool erase)
+{
+    const int x = rect->left, y = rect->top;
+    const int width = rect->right - rect->left + 1, height = rect->bottom - rect->top + 1;
+    const TGuiServiceBackend* backend = Backend();
+    if (backend == nullptr) return true;
+    if (IsGuiThread()) {
+        backend->RefreshRect(window, x, y, width, height, erase);
+    } else if (backend->HasCanvas()) {
+        backend->Post(EGuiRequest::Refresh,
+                      std::to_wstring(x) + L"," + std::to_wstring(y) + L"," +
+                          std::to_wstring(width) + L"," + std::to_wstring(height),
+                      0);
+    }
+    return true;
+}
+
+void UpdateProgressInfo(const wchar_t* text)
+{
+    const std::wstring value = text != nullptr ? text : L"";
+    if (IsGuiThread())
+        SetStatusText(value);
+    else
+        Post(EGuiRequest::ChangeStatusText, value);
+}
+
+void AppendToProgressInfo(const wchar_t* text)
+{
+    const std::wstring value = text != nullptr ? text : L"";
+    if (IsGuiThread())
+        AppendStatusText(value);
+    else
+        Post(EGuiRequest::AppendToStatusText, value);
+    HandlePendingMessages();
+}
+
+void RestorePreviousProgressInfo()
+{
+    UpdateProgressInfo(prevProgressInfo.c_str());
+}
+
+void SetTitleFromAnyThread(const std::wstring& title)
+{
+    if (!IsGuiThread()) {
+        Post(EGuiRequest::ChangeTitle, title);
+        return;
+    }
+    const TGuiServiceBackend* backend = Backend();
+    if (backend != nullptr && backend->HasFrame()) backend->SetTitle(title);
+}
+
+void _SetWindowText(unsigned long, const wchar_t* text)
+{
+    if (text == nullptr) throw std::logic_error("_SetWindowText: null text");
+    SetTitleFromAnyThread(text);
+}
+
+bool ChangeWindowCaption(unsigned long window, const wchar_t* text)
+{
+    _SetWindowText(window, text);
+    return true;
+}
+
+int MessageBoxWxW(unsigned long parent, const wchar_t* text, const wchar_t* caption, int type)
+{
+    const std::wstring textValue = text != nullptr ? text : L"";
+    const std::wstring captionValue = caption != nullptr ? caption : L"";
+    if (!IsGuiThread()) return PostMsgBoxEventAndWait(parent, textValue, captionValue, type);
+    const TGuiServiceBackend* backend = Backend();
+    if (backend == nullptr) throw std::runtime_error("Canvas not available");
+    return backend->ShowMessageBox(parent != 0 ? parent : hMainWindow.load(), textValue,
+                                   captionValue, type);
+}
+
+int MessageBoxWxW(unsigned long parent, const char* text, const char* caption, int type)
+{
+    return MessageBoxWxW(parent, cstr2wstring(text).c_str(), cstr2wstring(caption).c_str(), type);
+}
+
+int PostMsgBoxEventAndWait(unsigned long, const std::wstring& text, const std::wstring& caption,
+                           int type)
+{
+    TMsgBoxRequest request{text, caption, type};
+    const TGuiServiceBackend* backend;
+    {
+        std::lock_guard lock(s_mtxService);
+        backend = s_pBackend;
+        if (backend == nullptr || !backend->HasCanvas())
+            throw std::runtime_error("Canvas not available");
+        s_queMsgBoxRequests.push_back(&request);
+    }
+    const bool posted = backend->Post(EGuiRequest::DisplayMsgBox, L"", 0);
+    std::unique_lock lock(s_mtxService);
+    if (!posted && !request.m_bDone) {
+        std::erase(s_queMsgBoxRequests, &request);
+        throw std::runtime_error("Canvas not available");
+    }
+    s_cvAnswered.wait(lock, [&] { return request.m_bDone; });
+    return request.m_nResult;
+}
+
+int PostMsgBoxEventAndWait(unsigned long parent, const char* text, const char* caption, int type)
+{
+    return PostMsgBoxEventAndWait(parent, cstr2wstring(text), cstr2wstring(caption), type);
+}
+
+void StartSolvingTimer(int problemId, bool start)
+{
+    Post(EGuiRequest::StartSolvingTimer, start ? L"start" : L"stop", problemId);
+}
+
+void CopyTextToClipboard(const std::string& text)
+{
+    if (!IsGuiThread()) {
+        Post(EGuiRequest::CopyToClipboard, string2wstring(text));
+        return;
+    }
+    const TGuiServiceBackend* backend = Backend();
+    if (backend != nullptr && backend->SetClipboardText(text)) return;
+    MessageBoxWxW(hMainWindow, LangOperationFailed(), LangInformationCaption(), MB_ICONINFORMATION);
+}
+
+bool GetTextFromClipboard(std::string& text)
+{
+    const TGuiServiceBackend* backend = Backend();
+    return IsGuiThread() && backend != nullptr && backend->GetClipboardText(text);
+}
+
+void HandlePendingMessages()
+{
+    if (!IsGuiThread()) return;
+    const TGuiServiceBackend* backend = Backend();
+    if (backend != nullptr && backend->HasFrame()) backend->Yield();
+}
+
+void HandlePendingMessages(void*)
+{
+    HandlePendingMessages();
+}
+
+void HandlePendingMessages(unsigned long) {}
+
+void QueueStartupMessage(const std::wstring& text, const std::wstring& caption, int type)
+{
+    std::lock_guard lock(s_mtxStartupMessages);
+    s_vecStartupMessages.push_back({text, caption, type});
+}
+
+std::vector<TQueuedMessage> GetQueuedStartupMessages()
+{
+    std::lock_guard lock(s_mtxStartupMessages);
+    return s_vecStartupMessages;
+}
+
+void ShowQueuedStartupMessages()
+{
+    std::vector<TQueuedMessage> messages;
+    {
+        std::lock_guard lock(s_mtxStartupMessages);
+        messages.swap(s_vecStartupMessages);
+    }
+    for (const TQueuedMessage& message : messages)
+        MessageBoxWxW(hMainWindow, message.m_sText.c_str(), message.m_sCaption.c_str(),
+                      message.m_nType);
+}
+
+void CanvasRefreshThread(int intervalMs, const std::atomic<bool>* stop)
+{
+    if (intervalMs <= 0) return;
+    while (!stop->load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
+        const TGuiServiceBackend* backend = Backend();
+        if (!stop->load() && backend != nullptr && backend->HasCanvas())
+            backend->Post(EGuiRequest::Refresh, L"", 0);
+    }
+}
+
+long winTypeToWxType(int type)
+{
+    constexpr long OK = 4, YES = 2, NO = 8, CANCEL = 16;
+    long style;
+    switch (type & 7) {
+        case 1:
+            style = OK | CANCEL;
+            break;
+        case 2:
+        case 3:
+            style = YES | NO | CANCEL;
+            break;
+        case 4:
+            style = YES | NO;
+            break;
+        default:
+            style = OK;
+            break;
+    }
+    if (type & 0x40)
+        style |= 0x800;  // information
+    else if ((type & 0x30) == 0x30)
+        style |= 0x100;  // exclamation
+    else if (type & 0x20)
+        style |= 0x400;  // question
+    else if (type & 0x10)
+        style |= 0x200;  // error
+    return style;
+}
+
+int wxResToWinRes(int toolkitResult)
+{
+    switch (toolkitResult) {
+        case 5101:
+            return IDCANCEL;
+        case 5103:
+            return IDYES;
+        case 5104:
+            return IDNO;
+        default:
+            return IDOK;  // OK (5100), apply (5102) and anything else
+    }
+}
+
+void StartAnimatingIcon(char) {}
+void ProgressCallbackGUI(TChessboard*, TChessboard*) {}
+void RepaintProgressInfo(TChessboard*) {}
+void PaintTimeInfo(unsigned) {}
+void RearrangeMultilineProgressInfo() {}
+
+bool SwitchMultilineProgressInfoOnOff(bool)
+{
+    return false;
+}

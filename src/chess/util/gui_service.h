@@ -1,0 +1,148 @@
+#pragma once
+// GUI-service layer: the one road by which code on any thread reaches the window system.
+//
+// Every thread-aware operation compares the calling thread with g_nGuiThreadId. On the GUI
+// thread it acts at once through the installed backend (the toolkit adapter); on any other
+// thread it posts a request that the GUI thread serves later, in posting order. Only message
+// boxes wait for an answer: each request carries its own answer slot and completion, so any
+// number of workers may ask at once; the GUI thread shows their boxes one after the other.
+//
+// This file and its .cpp know no toolkit: the adapter fills a TGuiServiceBackend and routes
+// the requests it receives back into ServeGuiRequest.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+class TChessboard;
+
+// Window-style message-box type flags: buttons in bits 0-2, icon in bits 4-6.
+enum : int {
+    MB_OK = 0,
+    MB_OKCANCEL = 1,
+    MB_YESNOCANCEL = 3,
+    MB_YESNO = 4,
+    MB_ICONHAND = 16,
+    MB_ICONQUESTION = 32,
+    MB_ICONEXCLAMATION = 48,
+    MB_ICONINFORMATION = 64,
+};
+// Window-style message-box results.
+enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+// A rectangle in window pixels, right and bottom inclusive.
+struct RECT {
+    int32_t left, top, right, bottom;
+};
+
+// The kinds of request posted to the GUI thread (one custom event type each).
+enum class EGuiRequest : int {
+    Refresh,             // canvas: "erase", "" or "x,y,w,h"
+    DisplayMsgBox,       // canvas: serve the queued message-box requests
+    StartSolvingTimer,   // canvas: "start" or "stop", number = problem id
+    ChangeTitle,         // frame: the title
+    ChangeStatusText,    // frame: status-bar field 0
+    AppendToStatusText,  // frame: appended to status-bar field 0
+    CopyToClipboard,     // frame: the text to put on the clipboard
+};
+
+// What the toolkit adapter provides. Post, HasFrame and HasCanvas may be called on any
+// thread; the rest only on the GUI thread.
+struct TGuiServiceBackend {
+    // Queues a request for the GUI thread; false when its target window does not exist.
+    bool (*Post)(EGuiRequest kind, const std::wstring& text, int number);
+    bool (*HasFrame)();
+    bool (*HasCanvas)();
+    // Shows a modal message box over the window of the handle; returns a window-style result.
+    int (*ShowMessageBox)(unsigned long parent, const std::wstring& text,
+                          const std::wstring& caption, int type);
+    void (*RefreshCanvas)(bool erase);
+    void (*RefreshRect)(unsigned long window, int x, int y, int width, int height, bool erase);
+    std::wstring (*GetStatusText)();
+    void (*SetStatusText)(const std::wstring& text);
+    void (*SetTitle)(const std::wstring& title);
+    // Lets the toolkit process pending events once, user input to other windows blocked.
+    void (*Yield)();
+    bool (*SetClipboardText)(const std::string& text);
+    bool (*GetClipboardText)(std::string& text);
+};
+
+// Installs the adapter (GUI thread, at start-up). Null uninstalls it: message-box requests
+// still waiting are answered with IDCANCEL, later requests are dropped.
+void InstallGuiServiceBackend(const TGuiServiceBackend* backend);
+
+extern std::atomic<std::thread::id> g_nGuiThreadId;
+// The main frame as a window handle; 0 names the main window too.
+extern std::atomic<unsigned long> hMainWindow;
+// Base window title, replaced by titles set from other threads ("Tarnwick" at start).
+extern std::wstring programName;
+// Status-bar text as it was before the last append (GUI thread).
+extern std::wstring prevProgressInfo;
+// Called on the GUI thread for StartSolvingTimer requests; installed by the board canvas.
+extern void (*g_pfnSolvingTimerRequest)(int problemId, bool start);
+
+bool IsGuiThread();
+
+// Serves one request on the GUI thread; the adapter calls it for every event it receives.
+void ServeGuiRequest(EGuiRequest kind, const std::wstring& text, int number);
+// Reads "x,y,w,h" (w and h not negative); false for any other text.
+bool ParseRefreshRect(const std::wstring& text, int& x, int& y, int& width, int& height);
+
+// Thread-aware operations.
+void InvalidateMainWindow(bool erase);
+bool _InvalidateRect(unsigned long window, const RECT* rect, bool erase);
+void UpdateProgressInfo(const wchar_t* text);
+void AppendToProgressInfo(const wchar_t* text);
+void RestorePreviousProgressInfo();
+void SetTitleFromAnyThread(const std::wstring& title);
+void _SetWindowText(unsigned long window, const wchar_t* text);       // null text: logic_error
+bool ChangeWindowCaption(unsigned long window, const wchar_t* text);  // null text: logic_error
+// Shows a message box and returns IDOK, IDCANCEL, IDYES or IDNO. From another thread the
+// caller waits for its own answer; without a canvas that raises std::runtime_error
+// "Canvas not available".
+int MessageBoxWxW(unsigned long parent, const wchar_t* text, const wchar_t* caption, int type);
+int MessageBoxWxW(unsigned long parent, const char* text, const char* caption, int type);
+int PostMsgBoxEventAndWait(unsigned long parent, const std::wstring& text,
+                           const std::wstring& caption, int type);
+int PostMsgBoxEventAndWait(unsigned long parent, const char* text, const char* caption, int type);
+void StartSolvingTimer(int problemId, bool start);  // always posted
+// Puts UTF-8 text on the clipboard (through the GUI thread when called elsewhere); when that
+// fails the user is told "Operation failed".
+void CopyTextToClipboard(const std::string& text);
+// The clipboard's text (GUI thread); false when there is none or it cannot be read.
+bool GetTextFromClipboard(std::string& text);
+
+// GUI thread: lets queued events (message-box requests included) be served inside a wait
+// loop. Other threads: returns at once.
+void HandlePendingMessages();
+void HandlePendingMessages(void*);
+void HandlePendingMessages(unsigned long window);  // does nothing
+
+// Start-up messages wait here until the window can show them.
+struct TQueuedMessage {
+    std::wstring m_sText;
+    std::wstring m_sCaption;
+    int m_nType;
+};
+void QueueStartupMessage(const std::wstring& text, const std::wstring& caption, int type);
+std::vector<TQueuedMessage> GetQueuedStartupMessages();
+// Shows the queued messages, oldest first, and empties the queue.
+void ShowQueuedStartupMessages();
+
+// Posts a whole-canvas refresh every intervalMs until *stop is set; a non-positive interval
+// returns at once.
+void CanvasRefreshThread(int intervalMs, const std::atomic<bool>* stop);
+
+// Window-style type -> toolkit message-dialog style, and toolkit result -> window-style result.
+long winTypeToWxType(int type);
+int wxResToWinRes(int toolkitResult);
+
+// Operations that have nothing to show on this platform.
+void StartAnimatingIcon(char state);
+void ProgressCallbackGUI(TChessboard* board, TChessboard* root);
+void RepaintProgressInfo(TChessboard* board);
+void PaintTimeInfo(unsigned elapsed);
+void RearrangeMultilineProgressInfo();
+bool SwitchMultilineProgressInfoOnOff(bool on);
