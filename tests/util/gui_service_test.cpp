@@ -181,11 +181,11 @@ TEST_F(GuiService, CrossThreadMessageBoxNeedsACanvas)
 TEST_F(GuiService, StartupMessagesWaitUntilShown)
 {
     QueueStartupMessage(L"yes?", L"Information", 64);
-    EXPECT_EQ(GetQueuedStartupMessages().size(), 1u);
+    QueueStartupMessage(L"no?", L"Information", 64);
     EXPECT_EQ(m_fake.boxesShown, 0);
     ShowQueuedStartupMessages();
-    EXPECT_EQ(m_fake.boxesShown, 1);
-    EXPECT_TRUE(GetQueuedStartupMessages().empty());
+    EXPECT_EQ(m_fake.boxesShown, 2);
+    EXPECT_TRUE(TakeQueuedStartupMessages().empty());
 }
 
 TEST_F(GuiService, RefreshThreadStopsOnItsFlag)

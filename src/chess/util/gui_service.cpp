@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "chess/util/string_utils.h"
 #include "chess/util/ui_texts.h"
@@ -333,20 +334,15 @@ void QueueStartupMessage(const std::wstring& text, const std::wstring& caption, 
     s_vecStartupMessages.push_back({text, caption, type});
 }
 
-std::vector<TQueuedMessage> GetQueuedStartupMessages()
+std::vector<TQueuedMessage> TakeQueuedStartupMessages()
 {
     std::lock_guard lock(s_mtxStartupMessages);
-    return s_vecStartupMessages;
+    return std::exchange(s_vecStartupMessages, {});
 }
 
 void ShowQueuedStartupMessages()
 {
-    std::vector<TQueuedMessage> messages;
-    {
-        std::lock_guard lock(s_mtxStartupMessages);
-        messages.swap(s_vecStartupMessages);
-    }
-    for (const TQueuedMessage& message : messages)
+    for (const TQueuedMessage& message : TakeQueuedStartupMessages())
         MessageBoxWxW(hMainWindow, message.m_sText.c_str(), message.m_sCaption.c_str(),
                       message.m_nType);
 }

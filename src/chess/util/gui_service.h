@@ -127,7 +127,8 @@ struct TQueuedMessage {
     int m_nType;
 };
 void QueueStartupMessage(const std::wstring& text, const std::wstring& caption, int type);
-std::vector<TQueuedMessage> GetQueuedStartupMessages();
+// Takes the queued messages out of the queue, oldest first.
+std::vector<TQueuedMessage> TakeQueuedStartupMessages();
 // Shows the queued messages, oldest first, and empties the queue.
 void ShowQueuedStartupMessages();
 

@@ -1,0 +1,250 @@
+#include "chess/util/options.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "chess/util/files.h"
+#include "chess/util/gui_service.h"
+#include "chess/util/ini_file.h"
+#include "chess/util/memory_info.h"
+#include "chess/util/string_utils.h"
+#include "chess/util/ui_texts.h"
+
+bool g_bOptionAddRepPosToRegister = true;
+bool g_bOptionWarningOnLichessDataRepetition = false;
+int16_t g_nOptionSchedulerLevels = 6;
+bool g_bCheckTempRegCoherency = false;
+bool g_bOptionCustomScheduler = true;
+bool g_bUseSchedulerThreadPool = true;
+int16_t g_nOptionObserverLevels = 0;
+int16_t g_nOptionLichessLevels = 1;
+uint8_t g_bWarnAboutSecondInstanceOfProgram = 2;
+bool g_bOptionPromptHeuristicsSelection = false;
+uint8_t g_nMaxMemRatioPerProblem = 20;
+bool g_bClearRegisterOnStartSolving = false;
+uint8_t g_nMaxMemRatioForPrecalculatedData = 20;
+bool g_bLetAnalyzeTheSameMoveInTwoThreads = true;
+bool g_bCommentCompatibilityMode = false;
+bool g_bOptionShowMainVariant = true;
+uint8_t g_bOptionUseMainVariantAsSortIndications = 0;
+bool g_bOptionLogMoves = false;
+bool g_bOptionRegisterInfoLog = false;
+bool g_bOptionTryRelaxSpecialHeuristicsLog = false;
+uint8_t g_nOptionMinimizeToTray = 2;
+uint8_t g_bAskForGlobalRegisterRecompression = 0;
+uint8_t g_bOptionUseDataPackedForRandomAccess = 2;
+bool g_bUseGlobalRules = true;
+bool g_bGlobalRegisterForceDiskAccess = true;
+std::wstring g_sPrecalcPath;
+bool g_bAskIfSaveAfterDecompressAllToMem = false;
+uint8_t g_nOptionMultithreadingLevels = 1;
+bool g_bLogToFileTmpRegLoad = false;
+bool g_bCustomizedVersion = false;
+bool g_bEnableManualEngineControl = false;
+bool g_bScalingWarningDismissed = false;
+uint8_t g_bUsePredefinedIndications = 0;
+int32_t g_nAutoSaveMinutesDefault = 240;
+int32_t g_nAutoSaveMBDefault = 256;
+int32_t g_nAutoSaveMinutes = 240;
+int32_t g_nAutoSaveMB = 256;
+bool g_bExtendedTempRegDetails = false;
+bool g_bAddTestCrashHandlerMenuItem = false;
+bool g_bUseSystemCrashHandler = false;
+uint8_t g_bCustomLogging = 0;
+int32_t g_nMaxStipulationForBulkInsert = 6;
+uint8_t g_bPrepareSolutionDescription = 2;
+uint16_t g_nSolutionDetailsMoves = 10;
+
+uint32_t g_ulMaxMemPerProblemMBs = 0;
+uint32_t g_nMaxSchedulerThreads = 0;
+uint64_t g_nMaxMemForPrecalculatedData = 0;
+
+namespace {
+
+const wchar_t* const SECTION = L"chess";
+
+const wchar_t* CurrentDir()
+{
+    const wchar_t* dir = g_wszCurrentDir.load();
+    if (dir == nullptr) throw std::logic_error("options: current directory not yet taken");
+    return dir;
+}
+
+class TOptionsReader {
+public:
+    TOptionsReader() : m_sPath(PathConcat(CurrentDir(), L"/options.ini")) {}
+    int32_t Int(const wchar_t* key, int32_t defaultValue) const
+    {
+        return GetPrivateProfileInt(SECTION, key, defaultValue, m_sPath.c_str());
+    }
+    bool Bool(const wchar_t* key, int32_t defaultValue) const
+    {
+        return Int(key, defaultValue) != 0;
+    }
+    std::wstring String(const wchar_t* key) const
+    {
+        wchar_t buffer[256];
+        GetPrivateProfileString(SECTION, key, L"", buffer, 255, m_sPath.c_str());
+        return buffer;
+    }
+
+private:
+    std::wstring m_sPath;
+};
+
+// Polish for language 0, English for every other.
+void QueueWarning(const wchar_t* polish, const wchar_t* english, const wchar_t* caption)
+{
+    QueueStartupMessage(g_lCurrentLanguage == 0 ? polish : english, caption, MB_ICONINFORMATION);
+}
+
+uint8_t ZeroOneOrTwo(int32_t value)
+{
+    return value == 0 ? 0 : value >= 2 ? 2 : 1;
+}
+
+}  // namespace
+
+void GetOptionsFromIni()
+{
+    const TOptionsReader ini;
+    // 1. Options up to the global rules, with the memory quotas.
+    g_lCurrentLanguage = ini.Int(L"LanguageId", 1);
+    g_bOptionAddRepPosToRegister = ini.Bool(L"QuickMode", 1);
+    g_bOptionWarningOnLichessDataRepetition = ini.Bool(L"WarningOnLichessDataRepetition", 0);
+    g_nOptionSchedulerLevels = (int16_t)(ini.Int(L"SchedulerLevels", 5) + 1);
+    g_bCheckTempRegCoherency = ini.Bool(L"CheckTempRegCoherency", 0);
+    g_bOptionCustomScheduler = ini.Bool(L"CustomScheduler", 1);
+    g_bUseSchedulerThreadPool = ini.Bool(L"SchedulerThreadPool", 1);
+    g_nOptionObserverLevels = (int16_t)ini.Int(L"ObserverLevels", 0);
+    g_nOptionLichessLevels = (int16_t)ini.Int(L"LichessLevels", 1);
+    g_bWarnAboutSecondInstanceOfProgram = (uint8_t)ini.Int(L"WarnAboutSecondInstanceOfProgram", 2);
+    g_bOptionPromptHeuristicsSelection = ini.Bool(L"PromptHeuristics", 0);
+    g_nMaxMemRatioPerProblem = (uint8_t)ini.Int(L"MaxMemRatioForTempReg", 20);
+    const uint64_t ram = GetRAMAvailableToApp();
+    g_ulMaxMemPerProblemMBs = (uint32_t)((ram >> 20) * g_nMaxMemRatioPerProblem / 100);
+    g_nMaxSchedulerThreads = (uint32_t)(ram / 5242880);
+    g_bClearRegisterOnStartSolving = ini.Bool(L"ClearRegisterOnStartSolving", 0);
+    g_nMaxMemRatioForPrecalculatedData = (uint8_t)ini.Int(L"MaxMemRatioForPrecalculatedData", 20);
+    g_nMaxMemForPrecalculatedData = ram * g_nMaxMemRatioForPrecalculatedData / 100;
+    g_bLetAnalyzeTheSameMoveInTwoThreads = ini.Bool(L"LetAnalyzeTheSameMoveInTwoThreads", 1);
+    g_bCommentCompatibilityMode = ini.Bool(L"CommentCompatibilityMode", 0);
+    g_bOptionShowMainVariant = ini.Bool(L"ShowMainVariant", 1);
+    const int32_t mainVariant = ini.Int(L"UseMainVariantAsSortIndications", 0);
+    g_bOptionUseMainVariantAsSortIndications = mainVariant < 0 ? 1 : ZeroOneOrTwo(mainVariant);
+    g_bOptionLogMoves = ini.Bool(L"LogMoves", 0);
+    g_bOptionRegisterInfoLog = ini.Bool(L"RegisterInfoLog", 0);
+    g_bOptionTryRelaxSpecialHeuristicsLog = ini.Bool(L"TryRelaxSpecialHeuristicsLog", 0);
+    g_nOptionMinimizeToTray = (uint8_t)ini.Int(L"MinimizeToTray", 2);
+    g_bAskForGlobalRegisterRecompression =
+        (uint8_t)ini.Int(L"AskForGlobalRegisterRecompression", 0);
+    g_bOptionUseDataPackedForRandomAccess = (uint8_t)ini.Int(L"UseDataPackedForRandomAccess", 2);
+    g_bUseGlobalRules = ini.Bool(L"UseGlobalRules", 1);
+
+    // 2. Disk access and the path of the precalculated data.
+    g_bGlobalRegisterForceDiskAccess = ini.Bool(L"GlobalRegisterForceDiskAccess", 1);
+    g_sPrecalcPath.clear();
+    const std::wstring precalcPath = ini.String(L"PrecalcPath");
+    if (!precalcPath.empty()) g_sPrecalcPath = precalcPath;
+
+    // 3. Recompression may not be asked for data that is not packed that way.
+    if (g_bAskForGlobalRegisterRecompression > g_bOptionUseDataPackedForRandomAccess) {
+        QueueWarning(
+            L"Wartość parametru AskForGlobalRegisterRecompression nie powinna być "
+            L"większa niż UseDataPackedForRandomAccess.",
+            L"Value of parameter AskForGlobalRegisterRecompression should not be "
+            L"greater than UseDataPackedForRandomAccess.",
+            LangWarningCaption());
+        g_bAskForGlobalRegisterRecompression = g_bOptionUseDataPackedForRandomAccess;
+    }
+
+    // 4. The full analysis log slows solving down and fills the disk: warn about it.
+    g_bAskIfSaveAfterDecompressAllToMem = ini.Bool(L"AskIfSaveAfterDecompressAllToMem", 0);
+    if (g_bOptionLogMoves)
+        QueueWarning(
+            L"Program został otwarty z opcją zapisu pełnego loga analizy - opcja jest "
+            L"niezalecana (wydłuża czas analizy i produkowane są b.duże pliki)",
+            L"Program has been opened with the option to write log of full analysis - "
+            L"this option is not recommended (it makes solving last much longer and "
+            L"produces large log files)",
+            LangWarningCaption());
+
+    // 5. The remaining options.
+    g_nOptionMultithreadingLevels = ini.Int(L"MultithreadingLevels", 1) != 0 ? 1 : 0;
+    g_bLogToFileTmpRegLoad = ini.Bool(L"LogToFileTmpRegLoad", 0);
+    g_bCustomizedVersion = ini.Bool(L"CustomizedVersion", 0);
+    g_bEnableManualEngineControl = ini.Bool(L"EnableManualEngineControl", 0);
+    g_bScalingWarningDismissed = ini.Bool(L"ScalingWarningDismissed", 0);
+    g_bUsePredefinedIndications = (uint8_t)ini.Int(L"UsePredefinedIndications", 0);
+    g_nAutoSaveMinutes = ini.Int(L"AutoSaveMinutes", g_nAutoSaveMinutesDefault);
+    g_nAutoSaveMB = ini.Int(L"AutoSaveMB", g_nAutoSaveMBDefault);
+    g_bExtendedTempRegDetails = ini.Bool(L"ExtendedTempRegDetails", 0);
+    g_bAddTestCrashHandlerMenuItem = ini.Bool(L"AddTestCrashHandlerMenuItem", 0);
+    g_bUseSystemCrashHandler = ini.Bool(L"UseSystemCrashHandler", 0);
+    g_bCustomLogging = (uint8_t)ini.Int(L"CustomLogging", 0);
+    if (g_bCustomLogging != 0) {
+        g_bOptionLogMoves = true;
+        QueueStartupMessage(L"CustomLogging is ON (ini setting)", LangInformationCaption(),
+                            MB_ICONINFORMATION);
+    }
+    g_nMaxStipulationForBulkInsert =
+        ini.Int(L"MaxStipulationForBulkInsert", g_nMaxStipulationForBulkInsert);
+    g_bPrepareSolutionDescription =
+        (uint8_t)ini.Int(L"PrepareSolutionDescription", g_bPrepareSolutionDescription);
+    g_nSolutionDetailsMoves = (uint16_t)ini.Int(L"SolutionDetailsMoves", g_nSolutionDetailsMoves);
+}
+
+bool WriteOptionsToIni()
+{
+    const std::wstring path = std::wstring(CurrentDir()) + L"/options.ini";
+    bool ok = true;
+    auto write = [&](const wchar_t* key, const std::wstring& value) {
+        ok = WritePrivateProfileString(SECTION, key, value, path) != 0 && ok;
+    };
+    auto flag = [](bool value) { return std::wstring(value ? L"1" : L"0"); };
+    auto number = [](int32_t value) { return ToWString(value); };
+    write(L"QuickMode", flag(g_bOptionAddRepPosToRegister));
+    write(L"SchedulerLevels", number(g_nOptionSchedulerLevels - 1));
+    write(L"CustomScheduler", flag(g_bOptionCustomScheduler));
+    write(L"SchedulerThreadPool", flag(g_bUseSchedulerThreadPool));
+    write(L"ObserverLevels", number(g_nOptionObserverLevels));
+    write(L"LichessLevels", number(g_nOptionLichessLevels));
+    write(L"WarnAboutSecondInstanceOfProgram",
+          number(ZeroOneOrTwo(g_bWarnAboutSecondInstanceOfProgram)));
+    write(L"PromptHeuristics", flag(g_bOptionPromptHeuristicsSelection));
+    write(L"MaxMemRatioForTempReg", number(g_nMaxMemRatioPerProblem));
+    write(L"ClearRegisterOnStartSolving", flag(g_bClearRegisterOnStartSolving));
+    write(L"GlobalRegisterForceDiskAccess", flag(g_bGlobalRegisterForceDiskAccess));
+    write(L"MaxMemRatioForPrecalculatedData", number(g_nMaxMemRatioForPrecalculatedData));
+    write(L"CommentCompatibilityMode", flag(g_bCommentCompatibilityMode));
+    write(L"ShowMainVariant", flag(g_bOptionShowMainVariant));
+    write(L"UseMainVariantAsSortIndications",
+          number(ZeroOneOrTwo(g_bOptionUseMainVariantAsSortIndications)));
+    write(L"LogMoves", flag(g_bOptionLogMoves));
+    write(L"LetAnalyzeTheSameMoveInTwoThreads", flag(g_bLetAnalyzeTheSameMoveInTwoThreads));
+    write(L"RegisterInfoLog", flag(g_bOptionRegisterInfoLog));
+    write(L"TryRelaxSpecialHeuristicsLog", flag(g_bOptionTryRelaxSpecialHeuristicsLog));
+    write(L"MinimizeToTray", number(g_nOptionMinimizeToTray));
+    write(L"MultithreadingLevels", number(g_nOptionMultithreadingLevels));
+    write(L"EnableManualEngineControl", flag(g_bEnableManualEngineControl));
+    write(L"UsePredefinedIndications", number(ZeroOneOrTwo(g_bUsePredefinedIndications)));
+    write(L"UseGlobalRules", flag(g_bUseGlobalRules));
+    write(L"PrepareSolutionDescription", number(ZeroOneOrTwo(g_bPrepareSolutionDescription)));
+    write(L"SolutionDetailsMoves", number(g_nSolutionDetailsMoves));
+    write(L"AutoSaveMinutes", number(g_nAutoSaveMinutes));
+    write(L"AutoSaveMB", number(g_nAutoSaveMB));
+    return ok;
+}
+
+void PrintOptionsFromIni()
+{
+    std::printf("LanguageId=%lld\n", (long long)g_lCurrentLanguage);
+    std::printf("QuickMode=%d\n", (int)g_bOptionAddRepPosToRegister);
+    std::printf("SchedulerLevels=%d\n", g_nOptionSchedulerLevels - 1);
+    std::printf("LichessLevels=%d\n", g_nOptionLichessLevels);
+    std::printf("MaxMemRatioForTempReg=%d\n", g_nMaxMemRatioPerProblem);
+    std::printf("MaxMemRatioForPrecalculatedData=%d\n", g_nMaxMemRatioForPrecalculatedData);
+    std::printf("LogMoves=%d\n", (int)g_bOptionLogMoves);
+    std::printf("MultithreadingLevels=%d\n", g_nOptionMultithreadingLevels);
+    std::printf("PrecalcPath=%s\n", wstring2string(g_sPrecalcPath).c_str());
+}
