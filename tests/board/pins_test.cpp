@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -35,7 +36,8 @@ bool IsUnreachableAlongItsKingLine(const TChessboard& b, int from, int to)
 {
     const int king = (b.m_arBoard[from] & WHITE) ? b.WhiteKingSquare() : b.BlackKingSquare();
     const int kf = king % 8, kr = king / 8, f = from % 8, r = from / 8, tf = to % 8, tr = to / 8;
-    if ((r - kr) * (f - tf) != (f - kf) * (r - tr)) return false;
+    const bool aligned = f == kf || r == kr || std::abs(f - kf) == std::abs(r - kr);
+    if (!aligned || (r - kr) * (f - tf) != (f - kf) * (r - tr)) return false;
     const int df = (tf > f) - (tf < f), dr = (tr > r) - (tr < r);
     for (int x = f + df, y = r + dr; x != tf || y != tr; x += df, y += dr)
         if (b.m_arBoard[y * 8 + x]) return true;
