@@ -212,6 +212,7 @@ TEST(Fen, PlacementComparisons)
     EXPECT_FALSE(node.IsFENCode("x", "y", "z"));
     const TChessboard before = node;
     EXPECT_TRUE(node.IsFENCode_WhiteKingAnywhere("4k3/8/8/8/8/8/8/K7"));
+    EXPECT_TRUE(node.IsFENCode_WhiteKingAnywhere("4k3/8/8/8/8/8/8/4K3"));
     EXPECT_FALSE(node.IsFENCode_WhiteKingAnywhere("4k3/8/8/8/8/8/8/8"));
     EXPECT_TRUE(SameBytes(node, before));
     unsigned char board[64] = {};
@@ -219,6 +220,8 @@ TEST(Fen, PlacementComparisons)
     board[63] = BK;
     char buf[100];
     EXPECT_STREQ(__GetFENCode(board, buf), "7k/8/8/8/8/8/8/K7");
+    board[48] = 0xA2;  // a black pawn that may not advance is still a pawn
+    EXPECT_STREQ(__GetFENCode(board, buf), "7k/p7/8/8/8/8/8/K7");
 }
 
 TEST(Fen, PositionIdSetsTheSquares)

@@ -363,7 +363,7 @@ bool TChessboard::IsFENCode_WhiteKingAnywhere(const char* placement)
     m_arBoard[home] = 0;
     bool found = false;
     for (int sq = 0; sq < 64 && !found; ++sq) {
-        if (m_arBoard[sq] || sq == home) continue;
+        if (m_arBoard[sq]) continue;
         m_arBoard[sq] = WK;
         found = IsFENCode(placement);
         m_arBoard[sq] = 0;

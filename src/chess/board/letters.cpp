@@ -6,7 +6,6 @@
 #include "chess/board/static_tables.h"
 
 unsigned char g_nCurrentXFigure = 0;
-bool g_bLetterToPieceInitialized = false;
 
 namespace {
 

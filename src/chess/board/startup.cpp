@@ -7,6 +7,8 @@
 uint64_t g_nThreads = 0;
 uint64_t g_nCPUs = 0;
 uint64_t g_nTotalCPUs = 0;
+bool g_bLetterToPieceInitialized = false;
+bool g_bBitCountInitialized = false;
 
 namespace {
 
@@ -24,7 +26,8 @@ struct TChessCoreStartup {
     }
 };
 
-// Defined with the globals it sets, so that any user of them links this start-up in.
+// Defined with the globals it sets, so that any user of them links this start-up in (the
+// tables themselves hold their values from the start).
 TChessCoreStartup s_chessCoreStartup;
 
 }  // namespace

@@ -14,7 +14,6 @@ constexpr std::array<unsigned char, 256> MakeBitCount()
 }  // namespace
 
 constinit std::array<unsigned char, 256> g_arBitCount = MakeBitCount();
-bool g_bBitCountInitialized = false;
 
 void InitBitCount()
 {
