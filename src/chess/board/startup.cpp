@@ -2,13 +2,11 @@
 #include "chess/board/cpu_count.h"
 
 #include "chess/board/letters.h"
-#include "chess/board/static_tables.h"
 
 uint64_t g_nThreads = 0;
 uint64_t g_nCPUs = 0;
 uint64_t g_nTotalCPUs = 0;
 bool g_bLetterToPieceInitialized = false;
-bool g_bBitCountInitialized = false;
 
 namespace {
 
@@ -21,8 +19,6 @@ struct TChessCoreStartup {
         g_nTotalCPUs = GetCPUs(true, true);
         // 2. Piece-letter tables.
         InitLetterToPiece();
-        // 3. Bit counts.
-        InitBitCount();
     }
 };
 

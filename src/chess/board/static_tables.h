@@ -4,7 +4,6 @@
 // Squares are rank * 8 + file with a1 = 0; tables "by square" have 64 entries, tables "by
 // file or rank" 8. All are constant except the bit-count table, which is filled at start-up.
 
-#include <array>
 #include <cstdint>
 
 // Value of a piece, indexed by piece type (king 1, pawn 2, bishop 4, rook 8, queen 12, knight 16).
@@ -85,9 +84,9 @@ inline constexpr signed char g_arKnightGroupDiffs[25][8] = {
 inline constexpr unsigned char whiteFigures[8] = {0x48, 0x50, 0x44, 0x4C, 0x41, 0x44, 0x50, 0x48};
 inline constexpr unsigned char blackFigures[8] = {0x88, 0x90, 0x84, 0x8C, 0x81, 0x84, 0x90, 0x88};
 
-// Number of set bits of every byte value; it holds its values from the start, and InitBitCount
-// writes them again during start-up.
-extern std::array<unsigned char, 256> g_arBitCount;
+// Number of set bits of every byte value, filled by the problem module's start-up (before any
+// register code runs) or by InitBitCount.
+extern unsigned char g_arBitCount[256];
 extern bool g_bBitCountInitialized;
 void InitBitCount();
 unsigned char GetBitCount(unsigned char value);
