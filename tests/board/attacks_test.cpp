@@ -25,11 +25,11 @@ TEST(AttackTests, AgreeWithABruteForceScanOnEverySquare)
             SCOPED_TRACE(placement + " square " + std::to_string(sq));
             const char f = (char)(sq & 7), r = (char)(sq >> 3);
             const bool white = BruteForceAttackerCount(b, sq, WHITE, false) != 0;
-            const bool whiteOrKing = BruteForceAttackerCount(b, sq, WHITE, true) != 0 ||
-                                     sq == b.WhiteKingSquare();
+            const bool whiteOrKing =
+                BruteForceAttackerCount(b, sq, WHITE, true) != 0 || sq == b.WhiteKingSquare();
             const bool black = BruteForceAttackerCount(b, sq, BLACK, false) != 0;
-            const bool blackOrKing = BruteForceAttackerCount(b, sq, BLACK, true) != 0 ||
-                                     sq == b.BlackKingSquare();
+            const bool blackOrKing =
+                BruteForceAttackerCount(b, sq, BLACK, true) != 0 || sq == b.BlackKingSquare();
             ASSERT_EQ(b.IsSquareAttackedByWhite<false>(f, r), white);
             ASSERT_EQ(b.IsSquareAttackedByWhite<true>(f, r), whiteOrKing);
             ASSERT_EQ(b.IsSquareAttackedByWhite_DontUsePositions<false>(f, r), white);
@@ -37,8 +37,8 @@ TEST(AttackTests, AgreeWithABruteForceScanOnEverySquare)
             ASSERT_EQ(b.IsSquareAttackedByBlack<false>(f, r), black);
             ASSERT_EQ(b.IsSquareAttackedByBlack<true>(f, r), blackOrKing);
             const unsigned char whiteState = b.IsSquareAttackedByWhite2(f, r, nullptr, nullptr);
-            const int whiteCount = BruteForceAttackerCount(b, sq, WHITE, true) +
-                                   (sq == b.WhiteKingSquare() ? 1 : 0);
+            const int whiteCount =
+                BruteForceAttackerCount(b, sq, WHITE, true) + (sq == b.WhiteKingSquare() ? 1 : 0);
             ASSERT_EQ(whiteState, whiteCount == 0 ? 255 : whiteCount > 1 ? 64 : whiteState);
             ASSERT_EQ(whiteCount == 1, whiteState < 64);
         }

@@ -31,12 +31,12 @@ TEST(CheckState, KingSquaresInCheckStateForm)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const TChessboard b = PlacementBoard(c.placement);
-        EXPECT_EQ(b.IsSquareAttackedByBlack2(b.m_posWhiteKing.x, b.m_posWhiteKing.y, nullptr,
-                                             nullptr),
-                  c.whiteState);
-        EXPECT_EQ(b.IsSquareAttackedByWhite2(b.m_posBlackKing.x, b.m_posBlackKing.y, nullptr,
-                                             nullptr),
-                  c.blackState);
+        EXPECT_EQ(
+            b.IsSquareAttackedByBlack2(b.m_posWhiteKing.x, b.m_posWhiteKing.y, nullptr, nullptr),
+            c.whiteState);
+        EXPECT_EQ(
+            b.IsSquareAttackedByWhite2(b.m_posBlackKing.x, b.m_posBlackKing.y, nullptr, nullptr),
+            c.blackState);
     }
 }
 
@@ -85,8 +85,8 @@ TEST(CheckState, AfterAMoveFromTheLastMove)
 {
     const TMoveCase white[] = {
         {"quiet move", "4k3/8/8/8/8/8/3N4/4K3", "b1", "d2", false, 255},
-        {"bishop retreats along the checking diagonal", "7k/8/8/8/8/2B5/8/K7", "e5", "c3",
-         false, SquareOf("c3")},
+        {"bishop retreats along the checking diagonal", "7k/8/8/8/8/2B5/8/K7", "e5", "c3", false,
+         SquareOf("c3")},
         {"knight leaves the diagonal and checks", "7k/5N2/8/8/8/8/1B6/K7", "e5", "f7", false, 64},
         {"knight jumps towards the king without checking", "7k/8/4N3/8/8/8/1B6/K7", "d4", "e6",
          false, SquareOf("b2")},
@@ -97,8 +97,7 @@ TEST(CheckState, AfterAMoveFromTheLastMove)
         {"queen-side castling checks with the rook", "3k4/8/8/8/8/8/8/2KR4", "e1", "c1", false,
          SquareOf("d1")},
         {"en passant opens the rank", "8/8/3P4/k6R/8/8/8/7K", "e5", "d6", true, SquareOf("h5")},
-        {"en passant opens a diagonal and a file", "8/8/3Pk3/8/8/1B6/8/4R2K", "e5", "d6", true,
-         64},
+        {"en passant opens a diagonal and a file", "8/8/3Pk3/8/8/1B6/8/4R2K", "e5", "d6", true, 64},
         {"promotion to a knight that checks", "4N3/6k1/8/8/8/8/8/K7", "e7", "e8", false,
          SquareOf("e8")},
         {"pawn push checks", "8/8/3k4/4P3/8/8/8/K7", "e4", "e5", false, SquareOf("e5")},
@@ -114,8 +113,7 @@ TEST(CheckState, AfterAMoveFromTheLastMove)
 
     const TMoveCase black[] = {
         {"pawn push checks", "4k3/8/8/8/8/4p3/3K4/8", "e4", "e3", false, SquareOf("e3")},
-        {"bishop uncovers the rook", "4k3/8/8/4rb2/8/8/8/4K3", "e4", "f5", false,
-         SquareOf("e5")},
+        {"bishop uncovers the rook", "4k3/8/8/4rb2/8/8/8/4K3", "e4", "f5", false, SquareOf("e5")},
         {"en passant opens the rank", "4k3/8/8/8/K6r/4p3/8/8", "d4", "e3", true, SquareOf("h4")},
         {"promotion to a queen that checks along the rank", "4k3/8/8/8/8/8/8/K2q4", "d2", "d1",
          false, SquareOf("d1")},
@@ -183,8 +181,7 @@ TEST(CheckState, AfterEveryPlainMoveMatchesACountFromScratch)
                 bool possible;
                 if ((p & PT_MASK) == PT_PAWN) {
                     const int forward = white ? 8 : -8;
-                    possible = target ? BruteForcePieceAttacks(b, from, to)
-                                      : to == from + forward;
+                    possible = target ? BruteForcePieceAttacks(b, from, to) : to == from + forward;
                 } else {
                     possible = BruteForcePieceAttacks(b, from, to);
                 }

@@ -41,12 +41,9 @@ TEST(Geometry, SquaresAKingPassesThrough)
         std::vector<const char*> expected;
     };
     const TCase cases[] = {
-        {"e1", "e3", {"d2", "e2", "f2"}},
-        {"a1", "c1", {"b2", "b1"}},
-        {"a1", "b3", {"a2", "b2"}},
-        {"c3", "e5", {"d4"}},
-        {"h8", "h6", {"g7", "h7"}},
-        {"c8", "e8", {"d8", "d7"}},
+        {"e1", "e3", {"d2", "e2", "f2"}}, {"a1", "c1", {"b2", "b1"}},
+        {"a1", "b3", {"a2", "b2"}},       {"c3", "e5", {"d4"}},
+        {"h8", "h6", {"g7", "h7"}},       {"c8", "e8", {"d8", "d7"}},
         {"b2", "d3", {"c2", "c3"}},
     };
     for (const auto& c : cases) {
@@ -98,8 +95,7 @@ struct TLineCase {
 TEST(Geometry, RookLikePiecesCooperating)
 {
     const TLineCase cases[] = {
-        {"one black rook and a white queen between", "R3k3/8/Q7/8/r7/8/8/R3K3", "a1", "a8",
-         true},
+        {"one black rook and a white queen between", "R3k3/8/Q7/8/r7/8/8/R3K3", "a1", "a8", true},
         {"two black rooks between", "R3k3/8/Q7/r7/r7/8/8/R3K3", "a1", "a8", false},
         {"a knight between", "R3k3/8/8/N7/8/8/8/R3K3", "a1", "a8", false},
         {"a knight between, walked the other way", "R3k3/8/8/N7/8/8/8/R3K3", "a8", "a1", false},

@@ -24,8 +24,7 @@ int ExposedBy(const TChessboard& b, int from, int to)
     for (int s = 0; s < 64; ++s) {
         const unsigned char x = after.m_arBoard[s];
         if (!(x & enemy) || !(x & (PT_ROOK | PT_BISHOP)) || (x & PT_KNIGHT)) continue;
-        if (BruteForcePieceAttacks(after, s, king) && !BruteForcePieceAttacks(b, s, king))
-            return s;
+        if (BruteForcePieceAttacks(after, s, king) && !BruteForcePieceAttacks(b, s, king)) return s;
     }
     return -1;
 }
@@ -106,8 +105,7 @@ TEST(Pins, PinTestForAMove)
 {
     const TPinCase cases[] = {
         {"knight pinned on the file", "4r2k/8/8/8/4N3/8/8/4K3", "e4", "f6", true},
-        {"a black pawn beyond the knight decides", "4r2k/8/4p3/8/4N3/8/8/4K3", "e4", "f6",
-         false},
+        {"a black pawn beyond the knight decides", "4r2k/8/4p3/8/4N3/8/8/4K3", "e4", "f6", false},
         {"own pawn between king and knight", "4r2k/8/8/8/4N3/8/4P3/4K3", "e4", "f6", false},
         {"no black rook or queen: no file pin", "4b2k/8/8/8/4N3/8/8/4K3", "e4", "f6", false},
         {"black rook moves along the pin", "4k3/8/8/4r3/8/8/8/K3R3", "e5", "e3", false},
@@ -179,8 +177,7 @@ TEST(Pins, BlackPinnedByAWhiteLinePiece)
         {"rook on a file moves along it", "3k4/3r4/8/8/8/8/8/3R2K1", "d7", "d1", false},
         {"pawn that captures the bishop", "8/7k/6p1/5B2/8/8/8/K7", "g6", "f5", false},
         {"pawn that can push loses the push", "8/7k/6p1/8/8/3B4/8/K7", "g6", "d3", true},
-        {"pawn on its file with nothing to capture", "6k1/6p1/8/8/8/8/8/K5R1", "g7", "g1",
-         false},
+        {"pawn on its file with nothing to capture", "6k1/6p1/8/8/8/8/8/K5R1", "g7", "g1", false},
         {"pawn on its file with a capture", "6k1/6p1/5N2/8/8/8/8/K5R1", "g7", "g1", true},
         {"pawn on the rank that cannot move", "8/8/8/r7/R1p1k3/2P5/8/K7", "c4", "a4", false},
         {"pawn on the rank that can push", "8/8/8/8/R1p1k3/8/8/K7", "c4", "a4", true},
@@ -234,8 +231,7 @@ TEST(Pins, AbsolutePins)
         const unsigned char s = SquareOf(c.square);
         EXPECT_EQ(b.IsWhiteFigureAbsolutelyPinned<false>((char)(s & 7), (char)(s >> 3)),
                   c.expected);
-        EXPECT_EQ(b.IsWhiteFigureAbsolutelyPinned<true>((char)(s & 7), (char)(s >> 3)),
-                  c.expected);
+        EXPECT_EQ(b.IsWhiteFigureAbsolutelyPinned<true>((char)(s & 7), (char)(s >> 3)), c.expected);
     }
 }
 

@@ -9,8 +9,7 @@ namespace {
 
 // Whether the line piece on s sees t: on a shared file or rank (rookLike) or diagonal
 // (bishopLike), with every square between empty.
-inline bool SeesOverEmpty(const unsigned char* board, int t, int s, bool rookLike,
-                          bool bishopLike)
+inline bool SeesOverEmpty(const unsigned char* board, int t, int s, bool rookLike, bool bishopLike)
 {
     const int tf = t & 7, tr = t >> 3, sf = s & 7, sr = s >> 3;
     const bool line = tf == sf || tr == sr;
@@ -61,8 +60,7 @@ bool IsAttacked(const TChessboard& b, int f, int r)
 
     // 2. Pawns, one rank below (White) or above (Black) and one file to either side.
     if constexpr (White) {
-        if (r >= 2 && ((f > 0 && board[t - 9] == WP) || (f < 7 && board[t - 7] == WP)))
-            return true;
+        if (r >= 2 && ((f > 0 && board[t - 9] == WP) || (f < 7 && board[t - 7] == WP))) return true;
     } else {
         if (r <= 5 && ((f > 0 && IsBlackPawnAttacker(board[t + 7])) ||
                        (f < 7 && IsBlackPawnAttacker(board[t + 9]))))

@@ -9,11 +9,20 @@
 
 namespace {
 
-constexpr int Sgn(int v) { return (v > 0) - (v < 0); }
+constexpr int Sgn(int v)
+{
+    return (v > 0) - (v < 0);
+}
 
-constexpr bool OnBoard(int file, int rank) { return (unsigned)file < 8 && (unsigned)rank < 8; }
+constexpr bool OnBoard(int file, int rank)
+{
+    return (unsigned)file < 8 && (unsigned)rank < 8;
+}
 
-constexpr int Sq(int file, int rank) { return rank * 8 + file; }
+constexpr int Sq(int file, int rank)
+{
+    return rank * 8 + file;
+}
 
 // Two squares are aligned when they share a file, a rank or a diagonal.
 constexpr bool AreAligned(int file1, int rank1, int file2, int rank2)
@@ -48,19 +57,43 @@ inline int FirstOccupied(const unsigned char* board, int file, int rank, int df,
 }
 
 // Piece tests by mask, as the line pieces are tested everywhere in the core.
-constexpr bool IsWhiteRookLike(unsigned char p) { return (p & 0x48) == 0x48; }
-constexpr bool IsWhiteBishopLike(unsigned char p) { return (p & 0x44) == 0x44; }
-constexpr bool IsBlackRookLike(unsigned char p) { return (p & 0x88) == 0x88; }
-constexpr bool IsBlackBishopLike(unsigned char p) { return (p & 0x84) == 0x84; }
+constexpr bool IsWhiteRookLike(unsigned char p)
+{
+    return (p & 0x48) == 0x48;
+}
+constexpr bool IsWhiteBishopLike(unsigned char p)
+{
+    return (p & 0x44) == 0x44;
+}
+constexpr bool IsBlackRookLike(unsigned char p)
+{
+    return (p & 0x88) == 0x88;
+}
+constexpr bool IsBlackBishopLike(unsigned char p)
+{
+    return (p & 0x84) == 0x84;
+}
 // A black pawn, with or without the no-advance bit: both capture.
-constexpr bool IsBlackPawnAttacker(unsigned char p) { return (p & 0x82) == 0x82; }
+constexpr bool IsBlackPawnAttacker(unsigned char p)
+{
+    return (p & 0x82) == 0x82;
+}
 
 // Knight jumps of a square as square differences in ascending order, padded to eight entries
 // by repeating the last one, so that all eight may be compared without the length.
-inline const signed char* KnightDiffs(int sq) { return g_arKnightGroupDiffs[g_arKnightGroup[sq]]; }
-inline int KnightJumpCount(int sq) { return g_arKnightGroupLen[g_arKnightGroup[sq]]; }
+inline const signed char* KnightDiffs(int sq)
+{
+    return g_arKnightGroupDiffs[g_arKnightGroup[sq]];
+}
+inline int KnightJumpCount(int sq)
+{
+    return g_arKnightGroupLen[g_arKnightGroup[sq]];
+}
 
 // Whether the square lies on the outer ring of the board.
-inline bool IsEdgeSquare(int sq) { return g_arDistFromEdge64[sq] == 0; }
+inline bool IsEdgeSquare(int sq)
+{
+    return g_arDistFromEdge64[sq] == 0;
+}
 
 }  // namespace

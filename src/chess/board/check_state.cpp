@@ -15,12 +15,18 @@ struct TSide {
     static constexpr int COLOUR = White ? 0 : 1;  // offset into the piece counts
 
     static bool IsPawn(unsigned char p) { return White ? p == WP : IsBlackPawnAttacker(p); }
-    static bool IsRookLike(unsigned char p) { return White ? IsWhiteRookLike(p) : IsBlackRookLike(p); }
+    static bool IsRookLike(unsigned char p)
+    {
+        return White ? IsWhiteRookLike(p) : IsBlackRookLike(p);
+    }
     static bool IsBishopLike(unsigned char p)
     {
         return White ? IsWhiteBishopLike(p) : IsBlackBishopLike(p);
     }
-    static const TPos& King(const TChessboard& b) { return White ? b.m_posWhiteKing : b.m_posBlackKing; }
+    static const TPos& King(const TChessboard& b)
+    {
+        return White ? b.m_posWhiteKing : b.m_posBlackKing;
+    }
     static const TPos& EnemyKing(const TChessboard& b)
     {
         return White ? b.m_posBlackKing : b.m_posWhiteKing;
@@ -98,8 +104,7 @@ inline bool LinePieceSees(const unsigned char* board, unsigned char type, int f,
 {
     const bool line = f == kf || r == kr;
     const bool diagonal = IsDiagonal(f, r, kf, kr);
-    if (type == PT_ROOK ? !line : type == PT_BISHOP ? !diagonal : !(line || diagonal))
-        return false;
+    if (type == PT_ROOK ? !line : type == PT_BISHOP ? !diagonal : !(line || diagonal)) return false;
     return IsPathClear(board, f, r, kf, kr);
 }
 
@@ -137,36 +142,36 @@ void ComputeCheckAfterMove(TChessboard& b)
     int direct = -1;
     if (mayCheckDirectly) {
         switch (type) {
-        case PT_PAWN:
-            if (std::abs(tf - kf) == 1 && tr == (White ? kr - 1 : kr + 1)) {
-                direct = to;
-            } else if (b.m_lastMove.ranking == 1) {
-                // En passant: the captured pawn's square may open a line to the king.
-                const int cf = tf, cr = fr;
-                const int df = Sgn(cf - kf), dr = Sgn(cr - kr);
-                if (cf == kf || cr == kr) {
-                    const int s = FirstOccupied(board, kf, kr, df, dr);
-                    if (s >= 0 && s != to && S::IsRookLike(board[s])) {
-                        // Both pawns left this line; nothing else can check along it.
-                        state = (unsigned char)s;
-                        return;
+            case PT_PAWN:
+                if (std::abs(tf - kf) == 1 && tr == (White ? kr - 1 : kr + 1)) {
+                    direct = to;
+                } else if (b.m_lastMove.ranking == 1) {
+                    // En passant: the captured pawn's square may open a line to the king.
+                    const int cf = tf, cr = fr;
+                    const int df = Sgn(cf - kf), dr = Sgn(cr - kr);
+                    if (cf == kf || cr == kr) {
+                        const int s = FirstOccupied(board, kf, kr, df, dr);
+                        if (s >= 0 && s != to && S::IsRookLike(board[s])) {
+                            // Both pawns left this line; nothing else can check along it.
+                            state = (unsigned char)s;
+                            return;
+                        }
+                    } else if (IsDiagonal(cf, cr, kf, kr)) {
+                        const int s = FirstOccupied(board, kf, kr, df, dr);
+                        if (s >= 0 && s != to && S::IsBishopLike(board[s])) direct = s;
                     }
-                } else if (IsDiagonal(cf, cr, kf, kr)) {
-                    const int s = FirstOccupied(board, kf, kr, df, dr);
-                    if (s >= 0 && s != to && S::IsBishopLike(board[s])) direct = s;
                 }
-            }
-            break;
-        case PT_KNIGHT:
-            if (std::abs(tf - kf) * std::abs(tr - kr) == 2) direct = to;
-            break;
-        case PT_BISHOP:
-        case PT_ROOK:
-        case PT_QUEEN:
-            if (LinePieceSees(board, type, tf, tr, kf, kr)) direct = to;
-            break;
-        default:
-            break;
+                break;
+            case PT_KNIGHT:
+                if (std::abs(tf - kf) * std::abs(tr - kr) == 2) direct = to;
+                break;
+            case PT_BISHOP:
+            case PT_ROOK:
+            case PT_QUEEN:
+                if (LinePieceSees(board, type, tf, tr, kf, kr)) direct = to;
+                break;
+            default:
+                break;
         }
         if (direct >= 0) state = (unsigned char)direct;
     }
@@ -206,8 +211,10 @@ unsigned char FindChecker(const TChessboard& b)
 
     const int pawnRank = White ? kr - 1 : kr + 1;
     if (White ? kr >= 2 : kr <= 5) {
-        if (kf > 0 && S::IsPawn(board[Sq(kf - 1, pawnRank)])) return (unsigned char)Sq(kf - 1, pawnRank);
-        if (kf < 7 && S::IsPawn(board[Sq(kf + 1, pawnRank)])) return (unsigned char)Sq(kf + 1, pawnRank);
+        if (kf > 0 && S::IsPawn(board[Sq(kf - 1, pawnRank)]))
+            return (unsigned char)Sq(kf - 1, pawnRank);
+        if (kf < 7 && S::IsPawn(board[Sq(kf + 1, pawnRank)]))
+            return (unsigned char)Sq(kf + 1, pawnRank);
     }
 
     static constexpr int kFile[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
@@ -240,10 +247,22 @@ unsigned char TChessboard::IsSquareAttackedByBlack2(char file, char rank, TPos* 
     return CountAttackers<false>(*this, file, rank, list, count);
 }
 
-void TChessboard::DoesThisWhiteMoveCheck() { ComputeCheckAfterMove<true>(*this); }
+void TChessboard::DoesThisWhiteMoveCheck()
+{
+    ComputeCheckAfterMove<true>(*this);
+}
 
-void TChessboard::DoesThisBlackMoveCheck() { ComputeCheckAfterMove<false>(*this); }
+void TChessboard::DoesThisBlackMoveCheck()
+{
+    ComputeCheckAfterMove<false>(*this);
+}
 
-unsigned char TChessboard::FindBlackCheckerPos() const { return FindChecker<false>(*this); }
+unsigned char TChessboard::FindBlackCheckerPos() const
+{
+    return FindChecker<false>(*this);
+}
 
-unsigned char TChessboard::FindWhiteCheckerPos() const { return FindChecker<true>(*this); }
+unsigned char TChessboard::FindWhiteCheckerPos() const
+{
+    return FindChecker<true>(*this);
+}

@@ -8,7 +8,10 @@
 
 namespace {
 
-constexpr bool StrictlyBetween(int x, int a, int b) { return a < b ? a < x && x < b : b < x && x < a; }
+constexpr bool StrictlyBetween(int x, int a, int b)
+{
+    return a < b ? a < x && x < b : b < x && x < a;
+}
 
 }  // namespace
 
@@ -54,23 +57,32 @@ bool TChessboard::WouldPieceAttackPos(unsigned char piece, unsigned char from,
     const int ff = from & 7, fr = from >> 3, tf = to & 7, tr = to >> 3;
     bool lineOk;
     switch (piece) {
-    case WP: return tr == fr + 1 && std::abs(tf - ff) == 1;
-    case BP: return tr == fr - 1 && std::abs(tf - ff) == 1;
-    case WN:
-    case BN: return std::abs(tf - ff) * std::abs(tr - fr) == 2;
-    case WB:
-    case BB: lineOk = std::abs(tf - ff) == std::abs(tr - fr); break;
-    case WR:
-    case BR: lineOk = tf == ff || tr == fr; break;
-    case WQ:
-    case BQ: lineOk = AreAligned(tf, tr, ff, fr); break;
-    default: return false;
+        case WP:
+            return tr == fr + 1 && std::abs(tf - ff) == 1;
+        case BP:
+            return tr == fr - 1 && std::abs(tf - ff) == 1;
+        case WN:
+        case BN:
+            return std::abs(tf - ff) * std::abs(tr - fr) == 2;
+        case WB:
+        case BB:
+            lineOk = std::abs(tf - ff) == std::abs(tr - fr);
+            break;
+        case WR:
+        case BR:
+            lineOk = tf == ff || tr == fr;
+            break;
+        case WQ:
+        case BQ:
+            lineOk = AreAligned(tf, tr, ff, fr);
+            break;
+        default:
+            return false;
     }
     return lineOk && IsPathClear(m_arBoard, tf, tr, ff, fr);
 }
 
-bool TChessboard::AreRookLikePiecesCooperating(char file1, char rank1, char file2,
-                                               char rank2) const
+bool TChessboard::AreRookLikePiecesCooperating(char file1, char rank1, char file2, char rank2) const
 {
     if (file1 != file2 && rank1 != rank2) return false;
     const unsigned char colour = m_arBoard[Sq(file1, rank1)] & (WHITE | BLACK);

@@ -194,8 +194,8 @@ unsigned char TChessboard::GetPinningPieceOf(unsigned char square) const
     const int s = FirstOccupied(m_arBoard, f, r, Sgn(f - k.x), Sgn(r - k.y));
     if (s < 0) return NO_SQUARE;
     const bool diagonal = f != k.x && r != k.y;
-    const bool pins = black ? IsPinner<false>(m_arBoard[s], diagonal)
-                            : IsPinner<true>(m_arBoard[s], diagonal);
+    const bool pins =
+        black ? IsPinner<false>(m_arBoard[s], diagonal) : IsPinner<true>(m_arBoard[s], diagonal);
     return pins ? (unsigned char)s : NO_SQUARE;
 }
 

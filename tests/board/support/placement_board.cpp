@@ -9,19 +9,32 @@ namespace {
 unsigned char PieceFromLetter(char c)
 {
     switch (c) {
-    case 'K': return WK;
-    case 'Q': return WQ;
-    case 'R': return WR;
-    case 'B': return WB;
-    case 'N': return WN;
-    case 'P': return WP;
-    case 'k': return BK;
-    case 'q': return BQ;
-    case 'r': return BR;
-    case 'b': return BB;
-    case 'n': return BN;
-    case 'p': return BP;
-    default: throw std::invalid_argument(std::string("bad piece letter ") + c);
+        case 'K':
+            return WK;
+        case 'Q':
+            return WQ;
+        case 'R':
+            return WR;
+        case 'B':
+            return WB;
+        case 'N':
+            return WN;
+        case 'P':
+            return WP;
+        case 'k':
+            return BK;
+        case 'q':
+            return BQ;
+        case 'r':
+            return BR;
+        case 'b':
+            return BB;
+        case 'n':
+            return BN;
+        case 'p':
+            return BP;
+        default:
+            throw std::invalid_argument(std::string("bad piece letter ") + c);
     }
 }
 
@@ -33,26 +46,32 @@ void FillWhiteFigureList(TChessboard& b)
     int rooks = 0, bishops = 0, knights = 0, queens = 0;
     for (int sq = 0; sq < 64; ++sq) {
         switch (b.m_arBoard[sq]) {
-        case WR:
-            if (rooks < 2) b.m_arWhiteFigureSquares[TChessboard::WFS_ROOK + rooks] = (unsigned char)sq;
-            valid &= ++rooks <= 2;
-            break;
-        case WB:
-            if (bishops == 1 && SquareColor(b.m_arWhiteFigureSquares[TChessboard::WFS_BISHOP]) == SquareColor(sq))
-                valid = false;
-            if (bishops < 2) b.m_arWhiteFigureSquares[TChessboard::WFS_BISHOP + bishops] = (unsigned char)sq;
-            valid &= ++bishops <= 2;
-            break;
-        case WN:
-            if (knights < 2) b.m_arWhiteFigureSquares[TChessboard::WFS_KNIGHT + knights] = (unsigned char)sq;
-            valid &= ++knights <= 2;
-            break;
-        case WQ:
-            if (queens < 1) b.m_arWhiteFigureSquares[TChessboard::WFS_QUEEN] = (unsigned char)sq;
-            valid &= ++queens <= 1;
-            break;
-        default:
-            break;
+            case WR:
+                if (rooks < 2)
+                    b.m_arWhiteFigureSquares[TChessboard::WFS_ROOK + rooks] = (unsigned char)sq;
+                valid &= ++rooks <= 2;
+                break;
+            case WB:
+                if (bishops == 1 &&
+                    SquareColor(b.m_arWhiteFigureSquares[TChessboard::WFS_BISHOP]) ==
+                        SquareColor(sq))
+                    valid = false;
+                if (bishops < 2)
+                    b.m_arWhiteFigureSquares[TChessboard::WFS_BISHOP + bishops] = (unsigned char)sq;
+                valid &= ++bishops <= 2;
+                break;
+            case WN:
+                if (knights < 2)
+                    b.m_arWhiteFigureSquares[TChessboard::WFS_KNIGHT + knights] = (unsigned char)sq;
+                valid &= ++knights <= 2;
+                break;
+            case WQ:
+                if (queens < 1)
+                    b.m_arWhiteFigureSquares[TChessboard::WFS_QUEEN] = (unsigned char)sq;
+                valid &= ++queens <= 1;
+                break;
+            default:
+                break;
         }
     }
     b.m_bWhiteFigureSquaresValid = valid ? 1 : 0;
@@ -64,15 +83,20 @@ int PieceCountIndex(unsigned char piece)
 {
     const int colour = (piece & BLACK) ? 1 : 0;
     switch (piece & PT_MASK) {
-    case PT_QUEEN: return TChessboard::PC_WQ + colour;
-    case PT_ROOK: return TChessboard::PC_WR + colour;
-    case PT_BISHOP: return TChessboard::PC_WB + colour;
-    case PT_KNIGHT: return TChessboard::PC_WN + colour;
-    case PT_PAWN: return TChessboard::PC_WP + colour;
-    default: return -1;
+        case PT_QUEEN:
+            return TChessboard::PC_WQ + colour;
+        case PT_ROOK:
+            return TChessboard::PC_WR + colour;
+        case PT_BISHOP:
+            return TChessboard::PC_WB + colour;
+        case PT_KNIGHT:
+            return TChessboard::PC_WN + colour;
+        case PT_PAWN:
+            return TChessboard::PC_WP + colour;
+        default:
+            return -1;
     }
 }
-
 
 TChessboard PlacementBoard(std::string_view placement, bool whiteToMove)
 {
