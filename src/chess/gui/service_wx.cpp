@@ -1,0 +1,201 @@
+#include "chess/gui/service_wx.h"
+
+#include <wx/clipbrd.h>
+#include <wx/frame.h>
+#include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
+#include <wx/statusbr.h>
+#include <wx/utils.h>
+#include <wx/wx.h>
+
+#include <atomic>
+
+#include "chess/util/gui_service.h"
+
+int RefreshCommandEventType = 0;
+int DisplayMsgBoxEventType = 0;
+int StartSolvingTimerEventType = 0;
+int ChangeTitleEventType = 0;
+int ChangeStatusTextEventType = 0;
+int AppendToStatusTextEventType = 0;
+int CopyToClipboardEventType = 0;
+
+// The layer's maps are written with the toolkit's values; these keep them honest.
+static_assert(wxOK == 4 && wxYES == 2 && wxNO == 8 && wxCANCEL == 16);
+static_assert(wxICON_INFORMATION == 0x800 && wxICON_EXCLAMATION == 0x100 &&
+              wxICON_QUESTION == 0x400 && wxICON_HAND == 0x200);
+static_assert(wxID_OK == 5100 && wxID_CANCEL == 5101 && wxID_APPLY == 5102 && wxID_YES == 5103 &&
+              wxID_NO == 5104);
+
+namespace {
+
+std::atomic<wxEvtHandler*> s_pDispatcher{nullptr};
+std::atomic<bool> s_bHasFrame{false};
+std::atomic<bool> s_bHasCanvas{false};
+wxFrame* s_pFrame = nullptr;    // GUI thread only
+wxWindow* s_pCanvas = nullptr;  // GUI thread only
+
+int EventTypeOf(EGuiRequest kind)
+{
+    switch (kind) {
+        case EGuiRequest::Refresh:
+            return RefreshCommandEventType;
+        case EGuiRequest::DisplayMsgBox:
+            return DisplayMsgBoxEventType;
+        case EGuiRequest::StartSolvingTimer:
+            return StartSolvingTimerEventType;
+        case EGuiRequest::ChangeTitle:
+            return ChangeTitleEventType;
+        case EGuiRequest::ChangeStatusText:
+            return ChangeStatusTextEventType;
+        case EGuiRequest::AppendToStatusText:
+            return AppendToStatusTextEventType;
+        case EGuiRequest::CopyToClipboard:
+            return CopyToClipboardEventType;
+    }
+    return 0;
+}
+
+bool TargetsCanvas(EGuiRequest kind)
+{
+    return kind == EGuiRequest::Refresh || kind == EGuiRequest::DisplayMsgBox ||
+           kind == EGuiRequest::StartSolvingTimer;
+}
+
+bool Post(EGuiRequest kind, const std::wstring& text, int number)
+{
+    wxEvtHandler* dispatcher = s_pDispatcher.load();
+    if (dispatcher == nullptr || !(TargetsCanvas(kind) ? s_bHasCanvas : s_bHasFrame).load())
+        return false;
+    auto* event = new wxCommandEvent(EventTypeOf(kind), 0);
+    event->SetString(wxString(text));  // a string of this thread's own, handed over whole
+    event->SetInt(number);
+    wxQueueEvent(dispatcher, event);
+    return true;
+}
+
+int ShowMessageBox(unsigned long parent, const std::wstring& text, const std::wstring& caption,
+                   int type)
+{
+    wxWindow* owner = parent != 0 ? reinterpret_cast<wxWindow*>(parent) : s_pFrame;
+    // The generic dialog is a toolkit window like any other, so it behaves the same under
+    // every desktop and can be driven by the GUI tests.
+    wxGenericMessageDialog dialog(owner, wxString(text), wxString(caption), winTypeToWxType(type));
+    return wxResToWinRes(dialog.ShowModal());
+}
+
+void RefreshCanvas(bool erase)
+{
+    if (s_pCanvas != nullptr) s_pCanvas->Refresh(erase);
+}
+
+void RefreshRect(unsigned long, int x, int y, int width, int height, bool erase)
+{
+    if (s_pCanvas != nullptr) s_pCanvas->RefreshRect(wxRect(x, y, width, height), erase);
+}
+
+std::wstring GetStatusText()
+{
+    wxStatusBar* bar = s_pFrame != nullptr ? s_pFrame->GetStatusBar() : nullptr;
+    return bar != nullptr ? bar->GetStatusText(0).ToStdWstring() : std::wstring();
+}
+
+void SetStatusText(const std::wstring& text)
+{
+    if (s_pFrame != nullptr && s_pFrame->GetStatusBar() != nullptr)
+        s_pFrame->SetStatusText(wxString(text), 0);
+}
+
+void SetTitle(const std::wstring& title)
+{
+    if (s_pFrame != nullptr) s_pFrame->SetTitle(wxString(title));
+}
+
+void Yield()
+{
+    if (wxTheApp != nullptr && s_pFrame != nullptr) wxSafeYield(s_pFrame, true);
+}
+
+bool SetClipboardText(const std::string& text)
+{
+    wxClipboardLocker locker;
+    if (!locker) return false;
+    return wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+}
+
+bool GetClipboardText(std::string& text)
+{
+    wxClipboardLocker locker;
+    if (!locker || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT)) return false;
+    wxTextDataObject data;
+    if (!wxTheClipboard->GetData(data)) return false;
+    const wxString value = data.GetText();  // the buffer below may point into it
+    const wxScopedCharBuffer utf8 = value.ToUTF8();
+    text.assign(utf8.data(), utf8.length());
+    return true;
+}
+
+const TGuiServiceBackend s_backend = {
+    Post,
+    [] { return s_bHasFrame.load(); },
+    [] { return s_bHasCanvas.load(); },
+    ShowMessageBox,
+    RefreshCanvas,
+    RefreshRect,
+    GetStatusText,
+    SetStatusText,
+    SetTitle,
+    Yield,
+    SetClipboardText,
+    GetClipboardText,
+};
+
+void BindRequest(wxEvtHandler* dispatcher, int eventType, EGuiRequest kind)
+{
+    dispatcher->Bind(wxEventTypeTag<wxCommandEvent>(eventType), [kind](wxCommandEvent& event) {
+        ServeGuiRequest(kind, event.GetString().ToStdWstring(), event.GetInt());
+    });
+}
+
+}  // namespace
+
+void InstallGuiService()
+{
+    if (s_pDispatcher.load() != nullptr) return;
+    g_nGuiThreadId = std::this_thread::get_id();
+    const struct {
+        int* type;
+        EGuiRequest kind;
+    } requests[] = {
+        {&RefreshCommandEventType, EGuiRequest::Refresh},
+        {&DisplayMsgBoxEventType, EGuiRequest::DisplayMsgBox},
+        {&StartSolvingTimerEventType, EGuiRequest::StartSolvingTimer},
+        {&ChangeTitleEventType, EGuiRequest::ChangeTitle},
+        {&ChangeStatusTextEventType, EGuiRequest::ChangeStatusText},
+        {&AppendToStatusTextEventType, EGuiRequest::AppendToStatusText},
+        {&CopyToClipboardEventType, EGuiRequest::CopyToClipboard},
+    };
+    auto* dispatcher = new wxEvtHandler;
+    for (const auto& request : requests) {
+        if (*request.type == 0) *request.type = wxNewEventType();
+        BindRequest(dispatcher, *request.type, request.kind);
+    }
+    InstallGuiServiceBackend(&s_backend);
+    s_pDispatcher = dispatcher;
+}
+
+void SetGuiServiceWindows(wxFrame* frame, wxWindow* canvas)
+{
+    s_pFrame = frame;
+    s_pCanvas = canvas;
+    hMainWindow = reinterpret_cast<unsigned long>(frame);
+    s_bHasFrame = frame != nullptr;
+    s_bHasCanvas = canvas != nullptr;
+}
+
+void UninstallGuiService()
+{
+    SetGuiServiceWindows(nullptr, nullptr);
+    InstallGuiServiceBackend(nullptr);
+    delete s_pDispatcher.exchange(nullptr);
+}
