@@ -32,8 +32,11 @@ std::wstring TProblems::IsProblemUnique(int id) const
     return L"";
 }
 
-int TProblems::DoesPositionExist(const unsigned char* squares) const
+int TProblems::DoesPositionExist(const unsigned char* position) const
 {
+    // The squares may be those of the shared placeholder board, which every look-up rebinds.
+    unsigned char squares[64];
+    std::memcpy(squares, position, 64);
     for (const auto& [id, problem] : m_mapProblems)
         if (problem && std::memcmp(problem->GetChessboard()->m_arBoard, squares, 64) == 0)
             return id;

@@ -127,7 +127,8 @@ std::wstring TVariant::ToString(bool withComments, signed char nameMode, signed 
                 text += number + L".";
             } else {
                 bool firstAfterSkip = skippedBefore;
-                bool commentBefore = i > 0 && !m_vecMoves[i - 1].m_wstrComment.empty();
+                bool commentBefore =
+                    withComments && i > 0 && !m_vecMoves[i - 1].m_wstrComment.empty();
                 if (firstAfterSkip || commentBefore) text += number + L". ...";
             }
         }

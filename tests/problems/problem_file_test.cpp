@@ -1,0 +1,561 @@
+// Problem files: the writer's exact output, reading it back, the hand-written forms, the
+// errors of the parser, and saving without ever losing the user's file.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+
+#include "chess/problems/problem.h"
+#include "chess/problems/problem_services.h"
+#include "chess/problems/problems.h"
+#include "chess/problems/tags.h"
+#include "problems/support/problem_test_support.h"
+
+namespace {
+
+// The writer's sample: two problems, the first with options, a tag, a description and an answer.
+const char* const kWriterSample =
+    "UTF-8\n"
+    "\n"
+    "\n"
+    "1 #2 NoMirror AllSolutions THREADS 8\n"
+    "//#TAGS\n"
+    "//#my favourites\n"
+    "{\n"
+    "\tDescription: a short two-mover\n"
+    "\tFEN: k7/8/2K5/8/8/8/8/7R\n"
+    "\tAnswer:  Kc6-b6\n"
+    "}\n"
+    "\n"
+    "2 #3\n"
+    "{\n"
+    "\tFEN: 7k/8/5K2/8/8/8/8/6R1\n"
+    "}\n";
+
+std::string MessageOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::string& s) {
+        return s;
+    } catch (const std::wstring& w) {
+        return problem_text::ToUtf8(w);
+    }
+    return "(no error)";
+}
+
+class ProblemFileTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        g_lCurrentLanguage = 1;
+        g_bCommentCompatibilityMode = false;
+        g_problemMessages.m_pfnMessageBox = &ProblemFileTest::RecordMessage;
+        s_vecMessages.clear();
+    }
+    void TearDown() override
+    {
+        g_problemMessages.m_pfnMessageBox = nullptr;
+        g_bCommentCompatibilityMode = false;
+        g_lCurrentLanguage = 1;
+        TempDirTest::TearDown();
+    }
+
+    static int RecordMessage(unsigned long, const std::wstring& text, const std::wstring&,
+                             unsigned int)
+    {
+        s_vecMessages.push_back(text);
+        return 7;
+    }
+
+    void Read(const std::string& name, bool create = false)
+    {
+        std::atomic<bool> lock{false};
+        TProblem::ReadProblems(problem_text::FromUtf8(name), m_problems, lock, create, true);
+    }
+    void Save(const std::string& name, bool backup = true)
+    {
+        TProblem::SaveProblems(problem_text::FromUtf8(name), m_problems, backup);
+    }
+    TProblem& P(int id) { return *m_problems.m_mapProblems.at(id); }
+
+    TProblems m_problems;
+    static inline std::vector<std::wstring> s_vecMessages;
+};
+
+TEST_F(ProblemFileTest, WriterSampleReadsAndSavesToTheSameBytesKeepingTheOldFileAsBackup)
+{
+    WriteFileBytes("a.cp", kWriterSample);
+    Read("a.cp");
+    ASSERT_EQ(m_problems.m_mapProblems.size(), 2u);
+    TProblem& p = P(1);
+    EXPECT_EQ(p.m_nStipulationPlies, 3);
+    EXPECT_EQ(p.m_nOptions, PO_NOMIRROR | PO_ALLSOLUTIONS | PO_HASANSWER);
+    EXPECT_EQ(p.m_nOptThreads, 8);
+    EXPECT_EQ(p.m_wsDescription, L"a short two-mover");
+    EXPECT_EQ(p.m_setKeywords, std::set<std::wstring>{L"my favourites"});
+    ASSERT_EQ(p.m_answer.size(), 1u);
+    EXPECT_EQ(p.m_answer[0].from, 42);  // c6
+    EXPECT_EQ(p.m_answer[0].to, 41);    // b6
+    EXPECT_EQ(P(2).m_nStipulationPlies, 5);
+
+    WriteFileBytes("a.cp", "old content");
+    Save("a.cp");
+    EXPECT_EQ(ReadFileBytes("a.cp"), kWriterSample);
+    EXPECT_EQ(ReadFileBytes("a.cp.BAK"), "old content");
+}
+
+TEST_F(ProblemFileTest, HandWrittenFormsReadAsTheWrittenProblem)
+{
+    WriteFileBytes("h.cp",
+                   "1 # 2 nomirror allsolutions threads 8 /* any comment */\r\n"
+                   "//#TAGS\r\n"
+                   "//#my favourites\r\n"
+                   "{ d: a short two-mover\r\n"
+                   "w: Kc6, Rh1 b: Ka8\r\n"
+                   "a: c6-b6 }\r\n");
+    Read("h.cp");
+    Save("out.cp");
+    std::string sample = kWriterSample;
+    EXPECT_EQ(ReadFileBytes("out.cp"), sample.substr(0, sample.find("\n2 #3")));
+}
+
+TEST_F(ProblemFileTest, EmptyDirectoryGetsTheDefaultFileWhichReadsAsOneMateInTwo)
+{
+    const struct {
+        unsigned long language;
+        const char* description;
+    } cases[] = {
+        {0, "Kliknij, aby zmienić opis problemu"},
+        {1, "Click here to change problem description"},
+        {2, "Натисніть тут, щоб змінити опис проблеми"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        g_lCurrentLanguage = c.language;
+        std::filesystem::remove("myChessProblems.cp");
+        m_problems.Clear();
+        Read("myChessProblems.cp", true);
+        EXPECT_EQ(ReadFileBytes("myChessProblems.cp"),
+                  std::string("UTF-8\n1 #2\n{\n\tDesc: ") + c.description +
+                      "\n\tWhite: Ke1\n\tBlack: Ke8\n}\n");
+        ASSERT_EQ(m_problems.m_mapProblems.size(), 1u);
+        TProblem& p = P(1);
+        EXPECT_EQ(p.m_nType, PROBLEM_MATE);
+        EXPECT_EQ(p.GetProblemTypeDescription(), L"#2");
+        EXPECT_EQ(p.m_wsDescription, problem_text::FromUtf8(c.description));
+        EXPECT_EQ(p.GetChessboard()->m_arBoard[4], WK);
+        EXPECT_EQ(p.GetChessboard()->m_arBoard[60], BK);
+        EXPECT_EQ(p.GetPositionDescription(0xC0), "Ke1, Ke8");
+    }
+}
+
+TEST_F(ProblemFileTest, MissingFileWithoutCreateFailsAndCreatesNothing)
+{
+    EXPECT_EQ(MessageOf([&] { Read("none.cp"); }), "Error opening file: none.cp");
+    EXPECT_FALSE(FileExistsAt("none.cp"));
+}
+
+TEST_F(ProblemFileTest, CreatingOverAnExistingFileNeedsTheUsersYes)
+{
+    WriteFileBytes("x.cp", "mine");
+    EXPECT_FALSE(TProblem::CreateEmptyProblemFile(L"x.cp", 0, 0));
+    EXPECT_FALSE(TProblem::CreateEmptyProblemFile(L"x.cp", 0, 1));  // the recorder answers No
+    EXPECT_EQ(ReadFileBytes("x.cp"), "mine");
+    EXPECT_TRUE(TProblem::CreateEmptyProblemFile(L"x.cp", 0, 2));
+    EXPECT_NE(ReadFileBytes("x.cp"), "mine");
+}
+
+struct TErrorCase {
+    const char* name;
+    const char* text;     // the file after its marker line
+    const char* message;  // the error as the reader reports it, before the file-name suffix
+};
+
+const TErrorCase s_errorCases[] = {
+    {"L1_end_of_file", "7 #2 {", "Error parsing problem 7: Unexpected end of file."},
+    {"L2_comment_not_closed", "7 #2 { /* open",
+     "Error parsing problem 7: Unexpected end of file before comment closed."},
+    {"L3_slash", "7 #2 / {", "Error parsing problem 7: Unexpected lexem (slash)."},
+    {"L4_no_word", "7 # {", "Error parsing problem 7: Alphanumeric identifier expected. Found: {"},
+    {"L4_problem_number_is_not_wrapped", "{ W: Ke1 B: Ke8 }",
+     "Alphanumeric identifier expected. Found: {"},
+    {"H1_unknown_option", "7 #2 Foo {",
+     "Error parsing problem 7: Opening bracket expected { or unrecognized option encountered: FOO"},
+    {"H2_best_defences_without_bracket", "7 #2 LookForBestDefencesAfter x {",
+     "Error parsing problem 7: Unexpected lexem after LookForBestDefencesAfter (expected opening "
+     "bracket)"},
+    {"H3_best_defences_not_closed", "7 #2 LookForBestDefencesAfter ( e2-e4",
+     "Error parsing problem 7: Unexpected lexems after LookForBestDefencesAfter (closing bracket "
+     "not found)"},
+    {"H4_best_defences_without_semicolon", "7 #2 LookForBestDefencesAfter ( e2-e4 ) {",
+     "Error parsing problem 7: Unexpected lexems after LookForBestDefencesAfter (expected exactly "
+     "one semicolon between the brackets)"},
+    {"H5_heuristic_without_parameters", "7 #2 sh_keyline maybe {",
+     "Error parsing problem 7: Unexpected lexem after SH_KEYLINE: maybe (expected opening bracket "
+     "or OFF)"},
+    {"O1_default_option", "//!default #3 Bogus\n7 #3 { W: Ke1 B: Ke8 }",
+     "Error parsing problem 7: Unrecognizable option: Bogus"},
+    {"B1_no_opening_bracket", "7 #2\n//#TAGS\n//#t\nNoMirror {",
+     "Error parsing problem 7: Opening bracket expected."},
+    {"B2_description_colon", "7 #2 { D FEN",
+     "Error parsing problem 7: Colon ':' expected after description identifier."},
+    {"B3_position_identifier", "7 #2 { X: }",
+     "Error parsing problem 7: White figures identifier expected (W, WH or WHITE)."},
+    {"B4_fen_colon", "7 #2 { FEN k7 }",
+     "Error parsing problem 7: Colon ':' expected after FEN identifier."},
+    {"B5_bad_fen", "7 #2 { FEN: k9 }", "Error parsing problem 7: Improper FEN code"},
+    {"B5_full_fen_is_refused", "7 #2 { FEN: 4k3/8/8/8/8/8/8/4K3 w - - 0 1 }",
+     "Error parsing problem 7: Closing bracket expected."},
+    {"B6_white_colon", "7 #2 { W Ke1 }",
+     "Error parsing problem 7: Colon ':' expected after white figures identifier."},
+    {"B7_white_piece_length", "7 #2 { W: Ke11 B: Ke8 }",
+     "Error parsing problem 7: White figure specification is invalid: KE11"},
+    {"B8_white_square", "7 #2 { W: Ki1 B: Ke8 }",
+     "Error parsing problem 7: White figure position is invalid: KI1"},
+    {"B9_square_taken", "7 #2 { W: Ke1, e1 B: Ke8 }",
+     "Error parsing problem 7: Square e1 already occupied."},
+    {"B10_pieces_without_comma", "7 #2 { W: Ke1 Rh1 B: Ke8 }",
+     "Error parsing problem 7: Black figures identifier expected (B, BL or BLACK)."},
+    {"B11_black_colon", "7 #2 { W: Ke1 B Ke8 }",
+     "Error parsing problem 7: Colon expected after black figures identifier."},
+    {"B12_black_piece_length", "7 #2 { W: Ke1 B: Ke8a1 }",
+     "Error parsing problem 7: Black figure specification is invalid: KE8A1"},
+    {"B13_black_square", "7 #2 { W: Ke1 B: Kz8 }",
+     "Error parsing problem 7: Black figure position is invalid: KZ8"},
+    {"B14_black_on_white", "7 #2 { W: Ke1 B: Ke1 }",
+     "Error parsing problem 7: Square e1 already occupied."},
+    {"B15_moves_colon", "7 { W: Ke1 B: Ke8 Moves e1-e2 }",
+     "Error parsing problem 7: Colon expected after Moves section start."},
+    {"B16_answer_colon", "7 #2 { W: Ke1 B: Ke8 A e1-e2 }",
+     "Error parsing problem 7: Colon expected after correct answer identifier."},
+    {"B17_closing_bracket", "7 #2 { W: Ke1 B: Ke8 X }",
+     "Error parsing problem 7: Closing bracket expected."},
+    {"A1_from_square", "7 #2 { W: Ke1 B: Ke8 A: i1-e2 }",
+     "Error parsing problem 7: Invalid correct answer ('from' element): I1"},
+    {"A1_comma_before_end", "7 #2 { W: Ke1 B: Ke8 A: e1-e2, }",
+     "Error parsing problem 7: Invalid correct answer ('from' element): }"},
+    {"A2_separator", "7 #2 { W: Ke1 B: Ke8 A: e1 e2 }",
+     "Error parsing problem 7: Hyphen expected to separate correct answer elements"},
+    {"A3_to_square", "7 #2 { W: Ke1 B: Ke8 A: e1-e9 }",
+     "Error parsing problem 7: Invalid correct answer ('to' element): E9"},
+    {"A4_castling_digit", "7 #2 { W: Ke1 B: Ke8 A: 0-1 }",
+     "Error parsing problem 7: Invalid correct answer: 1"},
+    {"A5_castling_then_move", "7 #2 { W: Ke1 B: Ke8 A: 0-0 e1-e2 }",
+     "Error parsing problem 7: Comma should separate various solutions of the problem, but "
+     "encountered: e1"},
+    {"M1_from_square", "7 { W: Ke1 B: Ke8 Moves: i2-e4 }",
+     "Error parsing problem 7: Invalid 'from' position: I2"},
+    {"M2_separator", "7 { W: Ke1 B: Ke8 Moves: e1 e2 }",
+     "Error parsing problem 7: Invalid lexem encountered: e2"},
+    {"M3_to_length", "7 { W: Ke1 B: Ke8 Moves: e1-e }",
+     "Error parsing problem 7: Invalid 'to' position: e"},
+    {"M3_to_square", "7 { W: Ke1 B: Ke8 Moves: e1-e9 }",
+     "Error parsing problem 7: Invalid 'to' position: E9"},
+    {"M4_castling_hyphen", "7 { W: Ke1 B: Ke8 Moves: 0 0 }",
+     "Error parsing problem 7: Hyphen expected."},
+    {"M5_castling_digit", "7 { W: Ke1 B: Ke8 Moves: 0-1 }",
+     "Error parsing problem 7: Incorrect castling symbol: 1"},
+    {"SWM_after_moves_is_a_move", "7 { W: Ke1 B: Ke8 Moves: Ke1-e2 SWM: e2-e3 }",
+     "Error parsing problem 7: Invalid 'from' position: SWM"},
+    {"D1_default_clause", "//!default #2\n7 #2 { W: Ke1 B: Ke8 }", "Incorrect 'default' clause."},
+    {"D2_default_stipulation", "//!default #0 AllSolutions\n7 #2 { W: Ke1 B: Ke8 }",
+     "Error in 'default' clause."},
+    {"unknown_piece_letter", "7 #2 { W: Xe1 B: Ke8 }",
+     "Error parsing problem 7: Unknown figure letter: X"},
+    {"illegal_position_before_moves", "7 { W: e1 B: Ke8 Moves: e1-e2 }",
+     "Error parsing problem 7: Pawns cannot occupy 1st nor 8th line of the chessboard."},
+    {"stipulation_zero", "7 #0 { W: Ke1 B: Ke8 }",
+     "Error parsing problem 7: Stipulation out of range (1 to 299 moves): 0"},
+    {"stipulation_too_deep", "7 s#300 { W: Ke1 B: Ke8 }",
+     "Error parsing problem 7: Stipulation out of range (1 to 299 moves): 300"},
+    {"required_register_too_long",
+     "7 #2 Requires QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ {",
+     "Error parsing problem 7: Required global register too long (at most 53 piece letters): "
+     "QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ"},
+    {"nine_blocked_figures", "7 #2 SH_DONTLETFIGUREUNBLOCK(a1 b1 c1 d1 e1 f1 g1 h1 a2) {",
+     "Error parsing problem 7: At most 8 squares can be kept blocked: a1b1c1d1e1f1g1h1a2"},
+    {"invalid_utf8_description", "7 #2 { D: \xff\xfe\n W: Ke1 B: Ke8 }", "invalid UTF-8 text"},
+};
+
+class ProblemFileErrors : public ProblemFileTest,
+                          public ::testing::WithParamInterface<TErrorCase> {};
+
+TEST_P(ProblemFileErrors, AreReportedWithTheProblemAndTheFile)
+{
+    // Default clauses stand before the first problem; a correct problem 1 precedes the faulty one.
+    std::string text = GetParam().text;
+    size_t defaults = text.compare(0, 10, "//!default") == 0 ? text.find('\n') + 1 : 0;
+    text.insert(defaults, "1 #2 { W: Ke1 B: Ke8 }\n");
+    WriteFileBytes("bad.cp", "UTF-8\n" + text);
+    std::string message = MessageOf([&] { Read("bad.cp"); });
+    EXPECT_EQ(message, std::string(GetParam().message) + "\nwhen loading file bad.cp");
+    // The problems before the faulty one stay.
+    if (message.find("'default'") == std::string::npos) {
+        EXPECT_EQ(m_problems.m_mapProblems.count(1), 1u);
+    }
+}
+
+std::string ErrorCaseName(const ::testing::TestParamInfo<TErrorCase>& c) { return c.param.name; }
+INSTANTIATE_TEST_SUITE_P(Table, ProblemFileErrors, ::testing::ValuesIn(s_errorCases),
+                         ErrorCaseName);
+
+TEST_F(ProblemFileTest, ALongMovesSectionIsRefused)
+{
+    std::string moves;
+    for (int i = 0; i < 64; ++i) moves += " Ke1-e2 Ke8-e7 Ke2-e1 Ke7-e8";
+    WriteFileBytes("m.cp", "5 { W: Ke1 B: Ke8 Moves:" + moves + " }");
+    EXPECT_EQ(MessageOf([&] { Read("m.cp"); }),
+              "Error parsing problem 5: Too many moves in the Moves section (at most 255)."
+              "\nwhen loading file m.cp");
+    m_problems.Clear();
+    moves.erase(moves.rfind(" Ke7-e8"));
+    WriteFileBytes("m.cp", "5 { W: Ke1 B: Ke8 Moves:" + moves + " }");
+    Read("m.cp");
+    EXPECT_EQ(P(5).m_vecMovesFromFile.size(), 255u);
+}
+
+TEST_F(ProblemFileTest, DefaultClausesApplyToEveryProblemOfTheirStipulation)
+{
+    WriteFileBytes("d.cp",
+                   "//!default #2 AllSolutions\n"
+                   "1 #2 { W: Ke1 B: Ke8 }\n"
+                   "//!default #3 AllSolutions\n"
+                   "2 s#2 { W: Ke1 B: Ke8 }\n"
+                   "3 #3 { W: Ke1 B: Ke8 }\n");
+    Read("d.cp");
+    EXPECT_TRUE(P(1).m_nOptions & PO_ALLSOLUTIONS);
+    EXPECT_TRUE(P(2).m_nOptions & PO_ALLSOLUTIONS);
+    EXPECT_FALSE(P(3).m_nOptions & PO_ALLSOLUTIONS);
+}
+
+TEST_F(ProblemFileTest, TheLaterOfTwoProblemsWithOneNumberWinsWithAWarning)
+{
+    WriteFileBytes("dup.cp", "4 #2 { W: Ke1 B: Ke8 }\n4 #3 { W: Ke2 B: Ke8 }\n");
+    Read("dup.cp");
+    ASSERT_EQ(m_problems.m_mapProblems.size(), 1u);
+    EXPECT_EQ(P(4).m_nStipulationPlies, 5);
+    ASSERT_EQ(s_vecMessages.size(), 1u);
+    EXPECT_EQ(s_vecMessages[0], L"Problem id 4 defined more than once - the last definition prevails.");
+}
+
+TEST_F(ProblemFileTest, StopOn4SolAndUsePredefinedSettingsAreTwoOptions)
+{
+    WriteFileBytes("o.cp",
+                   "1 #2 StopOn4Sol { W: Ke1 B: Ke8 }\n"
+                   "2 #2 UsePredefinedSettings { W: Ke1 B: Ke8 }\n"
+                   "3 #2 guicheck 3 GUICHECKBESTDEFENCEANDAUX nomirror threads 4^2 { W: Ke1 B: Ke8 }\n");
+    Read("o.cp");
+    EXPECT_EQ(P(1).m_nOptions, PO_STOPON4SOL);
+    EXPECT_EQ(P(2).m_nOptions, PO_USEPREDEFINEDSETTINGS);
+    EXPECT_EQ(P(3).m_nGuiCheckDepth, 1);  // the second keyword had no depth
+    EXPECT_EQ(P(3).m_nOptMultithreadingLevels, 2);
+    Save("o.cp");
+    std::string text = ReadFileBytes("o.cp");
+    EXPECT_NE(text.find("1 #2 StopOn4Sol\n"), std::string::npos);
+    EXPECT_NE(text.find("2 #2 UsePredefinedSettings\n"), std::string::npos);
+    EXPECT_NE(text.find("3 #2 NoMirror GUICHECK THREADS 4\n"), std::string::npos);
+}
+
+TEST_F(ProblemFileTest, AMateWithAMovesSectionKeepsItsStipulationAndMoves)
+{
+    WriteFileBytes("mv.cp", "UTF-8\n8 #3 { W: Ke1, Rh1 B: Ke8 Moves: Rh1-h7 Ke8-d8 }\n"
+                            "9 { W: Ke1, e2 B: Ke8 Moves: e2-e4 }\n");
+    Read("mv.cp");
+    EXPECT_EQ(P(8).m_nStipulationPlies, 255);
+    EXPECT_EQ(P(8).m_nStipulationPlies2, 5);
+    Save("mv.cp");
+    std::string text = ReadFileBytes("mv.cp");
+    EXPECT_NE(text.find("8 #3\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("   Moves:     Rh1-h7 Ke8-d8\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("9 \n{\n\tFEN: 4k3/8/8/8/8/8/4P3/4K3\n   Moves:     e2-e4\n}"),
+              std::string::npos)
+        << text;
+    // Shown later, the problem stands on the position reached.
+    ASSERT_TRUE(P(9).LazyChessboardCreation());
+    EXPECT_EQ(P(9).GetCurrentChessboard()->m_arBoard[28], WP);  // e4
+    m_problems.Clear();
+    Read("mv.cp");
+    Save("again.cp");
+    EXPECT_EQ(ReadFileBytes("again.cp"), text);
+}
+
+TEST_F(ProblemFileTest, AFailedSaveLeavesTheFileAndItsBackupAsTheyWere)
+{
+    WriteFileBytes("a.cp", kWriterSample);
+    WriteFileBytes("a.cp.BAK", "older backup");
+    Read("a.cp");
+    P(1).SetDescription(std::wstring(4000, L'x'));
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string message = MessageOf([&] { Save("a.cp"); });
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(message, "Error writing file: a.cp");
+    EXPECT_EQ(ReadFileBytes("a.cp"), kWriterSample);
+    EXPECT_EQ(ReadFileBytes("a.cp.BAK"), "older backup");
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) (void)entry, ++files;
+    EXPECT_EQ(files, 2u);  // no temporary file left behind
+}
+
+TEST_F(ProblemFileTest, CommentCompatibilityModeKeepsAFilePair)
+{
+    g_bCommentCompatibilityMode = true;
+    WriteFileBytes("a.cpx",
+                   "UTF-8\n1 #2\n//!VARIANTS\n//!{Main variant} Rh1-h8[mate soon] Ka8-a7\n"
+                   "//!ENDVARIANTS\n{ W: Kc6, Rh1 B: Ka8 }\n");
+    Read("a.cp");
+    EXPECT_EQ(m_problems.m_wstrFileName, L"a.cp");
+    Save("a.cp");
+    EXPECT_NE(ReadFileBytes("a.cpx").find("//!{Main variant} Rh1-h8[mate soon] Ka8-a7\n"),
+              std::string::npos);
+    EXPECT_NE(ReadFileBytes("a.cp").find("//!{Main variant} Rh1-h8 Ka8-a7\n"), std::string::npos);
+    std::wstring name = L"b.cpx";
+    TProblem::AdjustFileNameInCommentCompatibilityMode(name, true);
+    EXPECT_EQ(name, L"b.cpx");
+}
+
+TEST_F(ProblemFileTest, KnownTagsFollowTheLanguageOfReading)
+{
+    InitializeSetsTags();
+    const char* file = "1 #2\n//#TAGS\n//#roszada\n//#castling\n//#Castling\n{ W: Ke1 B: Ke8 }\n";
+    const struct {
+        unsigned long language;
+        std::set<std::wstring> tags;
+    } cases[] = {
+        {1, {L"Castling", L"castling"}},
+        {0, {L"Castling", L"roszada"}},
+        {2, {L"Castling", L"castling"}},
+        {7, {L"Castling", L"castling"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        g_lCurrentLanguage = c.language;
+        WriteFileBytes("t.cp", file);
+        m_problems.Clear();
+        Read("t.cp");
+        EXPECT_EQ(P(1).m_setKeywords, c.tags);
+        EXPECT_EQ(P(1).GetCommaSeparatedKeywords(),
+                  *c.tags.begin() + L", " + *std::next(c.tags.begin()));
+    }
+}
+
+TEST_F(ProblemFileTest, NonAsciiTextsSurviveWhateverTheLocale)
+{
+    const std::string polish = "Zażółć gęślą jaźń — mat w dwóch";
+    const std::string ukrainian = "Мат у два ходи, ґанок і їжак";
+    const std::string file = "UTF-8\n\n\n1 #2\n//#TAGS\n//#" + ukrainian +
+                             "\n//!VARIANTS\n//!{Основний варіант} Kc6-b6[" + polish +
+                             "]\n//!ENDVARIANTS\n{\n\tDescription: " + polish +
+                             "\n\tFEN: k7/8/2K5/8/8/8/8/7R\n}\n";
+    for (const char* locale : {"C", "C.UTF-8", "POSIX"}) {
+        SCOPED_TRACE(locale);
+        std::setlocale(LC_ALL, locale);
+        WriteFileBytes("u.cp", file);
+        m_problems.Clear();
+        Read("u.cp");
+        EXPECT_EQ(P(1).m_wsDescription, problem_text::FromUtf8(polish));
+        Save("u.cp");
+        std::string saved = ReadFileBytes("u.cp");
+        EXPECT_NE(saved.find("\tDescription: " + polish + "\n"), std::string::npos);
+        EXPECT_NE(saved.find("//#" + ukrainian + "\n"), std::string::npos);
+        EXPECT_NE(saved.find("//!{Main variant} Kc6-b6[" + polish + "]\n"), std::string::npos);
+    }
+    std::setlocale(LC_ALL, "C");
+}
+
+TEST_F(ProblemFileTest, AFileWithoutTheMarkerReadsItsBytesAsLatin1)
+{
+    WriteFileBytes("l.cp", "1 #2 { D: caf\xe9 \n W: Ke1 B: Ke8 }");
+    Read("l.cp");
+    EXPECT_EQ(P(1).m_wsDescription, L"caf\u00e9");
+}
+
+TEST_F(ProblemFileTest, OnlyAPlainPinnedRegisterNameIsTaken)
+{
+    const struct {
+        const char* line;
+        const char* stored;  // empty: ignored
+        bool warned;
+    } cases[] = {
+        {"//@tmpreg=256,pos.tmpReg", "pos.tmpReg", false},
+        {"//@tmpreg=256,  SavedTmpRegisterData/pos.tmpReg ", "SavedTmpRegisterData/pos.tmpReg", false},
+        {"//@tmpreg=256,../pos.tmpReg", "", true},
+        {"//@tmpreg=256,/etc/passwd", "", true},
+        {"//@tmpreg=256,SavedTmpRegisterData/../../x", "", true},
+        {"//@tmpreg=256,dir/pos.tmpReg", "", true},
+        {"//@tmpreg=256,..", "", true},
+        {"//@tmpreg=0,pos.tmpReg", "", false},
+        {"//@tmpreg=256 pos.tmpReg", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        s_vecMessages.clear();
+        m_problems.Clear();
+        WriteFileBytes("r.cp", std::string("1 #2\n") + c.line + "\n{ W: Ke1 B: Ke8 }\n");
+        Read("r.cp");
+        EXPECT_EQ(problem_text::ToUtf8(P(1).m_wstrPinnedTmpReg), c.stored);
+        EXPECT_EQ(s_vecMessages.size(), c.warned ? 1u : 0u);
+        Save("r.cp");
+        EXPECT_EQ(ReadFileBytes("r.cp").find("//@tmpreg=") != std::string::npos, *c.stored != 0);
+    }
+}
+
+TEST_F(ProblemFileTest, BlocksWithoutStipulationAndBothSpecialLinesReadBack)
+{
+    WriteFileBytes("s.cp",
+                   "UTF-8\n3\n//#TAGS\n//#a\n//@SortIndications: Q*-*; R*-*\n"
+                   "//@tmpreg=64,p.tmpReg\n{ FEN: 7k/8/8/8/8/8/8/K7 }");
+    Read("s.cp");
+    TProblem& p = P(3);
+    EXPECT_EQ(p.m_nType, PROBLEM_NO_STIPULATION);
+    EXPECT_EQ(p.m_nStipulationPlies, 255);
+    EXPECT_EQ(p.m_sortIndications.ToString(), "Q*-*; R*-*");
+    EXPECT_EQ(p.m_nPinnedTmpRegSize, 64);
+    Save("s.cp");
+    EXPECT_EQ(ReadFileBytes("s.cp"),
+              "UTF-8\n\n\n3 \n//#TAGS\n//#a\n//@SortIndications: Q*-*; R*-*\n"
+              "//@tmpreg=64,p.tmpReg\n{\n\tFEN: 7k/8/8/8/8/8/8/K7\n}\n");
+}
+
+TEST_F(ProblemFileTest, TextsThatWouldBreakTheirLineAreCleanedWhereStored)
+{
+    WriteFileBytes("c.cp", kWriterSample);
+    Read("c.cp");
+    TProblem& p = P(1);
+    p.SetDescription(L"first line\nsecond line");
+    TVariant v(L"try } this");
+    v.m_vecMoves.emplace_back(TMove{42, 41, 0, 0}, "Kc6-b6", L"a [note] here\r\n");
+    p.m_variants[v.m_wstrName] = v;
+    p.m_setKeywords.insert(TProblem::SanitizeTag(L"two\nlines"));
+    Save("c.cp");
+    m_problems.Clear();
+    Read("c.cp");
+    TProblem& q = P(1);
+    EXPECT_EQ(q.m_wsDescription, L"first line second line");
+    ASSERT_EQ(q.m_variants.count(L"try  this"), 1u);
+    EXPECT_EQ(q.m_variants[L"try  this"].m_vecMoves.at(0).m_wstrComment, L"a [note here");
+    EXPECT_EQ(q.m_setKeywords.count(L"twolines"), 1u);
+}
+
+TEST_F(ProblemFileTest, TheReservedNumberIsNeverWritten)
+{
+    WriteFileBytes("a.cp", kWriterSample);
+    Read("a.cp");
+    m_problems.m_mapProblems[RESERVED_PROBLEM_ID] = new TProblem(*m_problems.m_mapProblems[2]);
+    m_problems.m_mapProblems[RESERVED_PROBLEM_ID]->m_nId = RESERVED_PROBLEM_ID;
+    m_problems.m_mapProblems[10] = nullptr;
+    Save("a.cp");
+    EXPECT_EQ(ReadFileBytes("a.cp"), kWriterSample);
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// The problem record: boards of its own made lazily, the stipulation, copies, the collection's
+// look-ups and the position transforms.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "chess/problems/problem.h"
+#include "chess/problems/problem_services.h"
+#include "chess/problems/problems.h"
+#include "problems/support/problem_test_support.h"
+
+namespace {
+
+TEST(ProblemRecord, NewProblemIsAMateInTwoOnItsOwnBoard)
+{
+    TProblem p;
+    EXPECT_EQ(p.m_nStipulationPlies, 3);
+    EXPECT_EQ(p.GetChessboard()->m_nPliesLeft, 5);
+    EXPECT_EQ(p.GetChessboard()->m_pProblem, &p);
+    EXPECT_FALSE(p.LazyChessboardCreation());
+    p.AddMove(-5);
+    EXPECT_EQ(p.m_nStipulationPlies, 1);
+    p.AddMove(400);
+    EXPECT_EQ(p.m_nStipulationPlies, 599);
+    EXPECT_EQ(p.GetChessboard()->m_nTaskPlies, 599);
+}
+
+TEST(ProblemRecord, FenConstructorAndCopy)
+{
+    TProblem p("k7/8/2K5/8/8/8/8/7R", 3);
+    EXPECT_EQ(p.m_nStipulationPlies, 5);
+    EXPECT_EQ(p.m_nStipulationPlies2, 255);
+    EXPECT_EQ(p.m_nSolutionMode, 14);
+    EXPECT_EQ(p.GetChessboard()->m_arBoard[7], WR);
+    p.m_setKeywords.insert(L"t");
+    TProblem copy(p);
+    EXPECT_NE(copy.GetChessboard(), p.GetChessboard());
+    EXPECT_EQ(std::memcmp(copy.GetChessboard()->m_arBoard, p.GetChessboard()->m_arBoard, 64), 0);
+    EXPECT_EQ(copy.GetChessboard()->m_pProblem, &copy);
+    EXPECT_EQ(copy.m_setKeywords, p.m_setKeywords);
+}
+
+class ProblemCollection : public TempDirTest {};
+
+TEST_F(ProblemCollection, ProblemsReadFromAFileShareOneBoardUntilShown)
+{
+    WriteFileBytes("c.cp",
+                   "3 #2 { FEN: k7/8/2K5/8/8/8/8/7R }\n"
+                   "5 #3 { FEN: 7k/8/5K2/8/8/8/8/6R1 }\n"
+                   "7 #4 { FEN: k7/8/2K5/8/8/8/8/7R }\n"
+                   "9 #2 { FEN: k7/8/2K5/8/8/8/8/7R }\n");
+    TProblems problems;
+    std::atomic<bool> lock{false};
+    TProblem::ReadProblems(L"c.cp", problems, lock, false, true);
+    TProblem& a = *problems.m_mapProblems[3];
+    TProblem& b = *problems.m_mapProblems[5];
+    EXPECT_EQ(a.GetChessboard(), b.GetChessboard());
+    EXPECT_EQ(a.GetChessboard()->m_arBoard[7], WR);
+    EXPECT_EQ(a.GetChessboard()->m_nPliesLeft, 3);
+    EXPECT_EQ(b.GetChessboard()->m_arBoard[6], WR);
+    EXPECT_EQ(b.GetChessboard()->m_nPliesLeft, 5);
+    EXPECT_EQ(b.GetChessboard()->m_pProblem, &b);
+
+    EXPECT_EQ(problems.IsProblemUnique(5), L"");
+    EXPECT_EQ(problems.IsProblemUnique(3), L"7. #4 ");
+    EXPECT_EQ(problems.IsProblemUnique(7), L"3. #2 ");
+    EXPECT_EQ(problems.DoesPositionExist(b.GetChessboard()->m_arBoard), 5);
+    EXPECT_EQ(problems.FindByFEN("k7/8/2K5/8/8/8/8/7R"), &a);
+    EXPECT_EQ(problems.GetProblemsByFEN().at("k7/8/2K5/8/8/8/8/7R"), problems.m_mapProblems[9]);
+
+    ASSERT_TRUE(a.LazyChessboardCreation());
+    EXPECT_NE(a.GetChessboard(), b.GetChessboard());
+    EXPECT_EQ(a.GetChessboard()->m_arBoard[7], WR);
+    EXPECT_FALSE(a.LazyChessboardCreation());
+    TProblems empty;
+    EXPECT_EQ(empty.DoesPositionExist(a.GetChessboard()->m_arBoard), -1);
+}
+
+TEST(ProblemTransforms, FourRotationsGiveTheDescriptionBack)
+{
+    TProblem p("k7/8/2K5/8/8/8/8/7R", 2);
+    p.m_wsDescription = L"study";
+    const wchar_t* expected[] = {L"Rotated 90°: study", L"Rotated 180°: study",
+                                 L"Rotated 270°: study", L"study"};
+    for (const wchar_t* e : expected) {
+        p.Rotate90();
+        EXPECT_EQ(p.m_wsDescription, e);
+    }
+    EXPECT_EQ(p.GetChessboard()->m_arBoard[7], WR);
+    p.Rotate90();
+    EXPECT_EQ(p.GetChessboard()->m_arBoard[0], WR);  // h1 goes to a1
+    EXPECT_EQ(p.GetChessboard()->m_arBoard[63], BK); // a8 goes to h8
+    p.SwapBlackAndWhite();
+    EXPECT_EQ(p.GetPositionDescription(0xC0), "Kh1, Kf3, Ra8");
+    p.SwapBlackAndWhite();
+    p.MovePosition(1);  // the king on h8 is pushed off the board
+    p.MovePosition(8);
+    EXPECT_EQ(p.GetPositionDescription(0xC0), "Rb2, Kg7");
+
+    const struct {
+        const wchar_t* before;
+        const wchar_t* after;
+    } cases[] = {
+        {L"Rotated 45°: x", L"Rotated 90°: Rotated 45°: x"},
+        {L"Rotated 90° without colon", L"Rotated 90° without colon"},
+        {L"see Rotated 90°: x", L"Rotated 90°: see Rotated 90°: x"},
+    };
+    for (const auto& c : cases) {
+        p.m_wsDescription = c.before;
+        p.Rotate90();
+        EXPECT_EQ(p.m_wsDescription, c.after);
+    }
+    p.m_wsDescription = L"d";
+    p.SwapBlackAndWhite();
+    p.SwapBlackAndWhite();
+    EXPECT_EQ(p.m_wsDescription, L"B&Wh.swapped: B&Wh.swapped: d");
+}
+
+TEST(ProblemTransforms, SquareListsOfHeuristicParameters)
+{
+    const struct {
+        const char* text;
+        int count;  // -1: refused
+    } cases[] = {
+        {"a1,c3", 2}, {"A1 c3", 2}, {"a1c3", 2}, {"a1 a1", 1}, {"", 0},
+        {"a1 ", -1},  {"a1,", -1},  {"a1b", -1}, {"i9", -1},   {"a0", -1}, {"a1;b2", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.count < 0) {
+            try {
+                TChessboard::ParseSetOfSquares(c.text);
+                ADD_FAILURE() << "accepted";
+            } catch (const std::string& s) {
+                EXPECT_EQ(s, std::string("Error in ParseSetOfSquares: ") + c.text);
+            }
+        } else {
+            EXPECT_EQ(TChessboard::ParseSetOfSquares(c.text).m_nCount, c.count);
+        }
+    }
+    auto set = TChessboard::ParseSetOfSquares("A1 c3");
+    EXPECT_EQ(set[0], 0);
+    EXPECT_EQ(set[1], 18);
+}
+
+TEST(ProblemTransforms, MateDescriptions)
+{
+    g_lCurrentLanguage = 1;
+    EXPECT_EQ(GetMateDescription(1), L"");
+    EXPECT_EQ(GetMateDescription(2), L" model mate");
+    EXPECT_EQ(GetMateDescription(4), L" model mate");
+    EXPECT_EQ(GetMateDescription(3), L" ideal mate");
+    g_lCurrentLanguage = 0;
+    EXPECT_EQ(GetMateDescription(3), L" mat idealny");
+    g_lCurrentLanguage = 1;
+}
+
+TEST(ProblemLexer, SpecialLinesCommentsAndMoveNumbers)
+{
+    char text[] = "  /*/ x */ word_1^2 ; // comment\n//@other\n//@tmpreg=5,f  ";
+    char* cur = text;
+    EXPECT_EQ(TProblem::GetLexem(&cur, true, true), "x");  // "/*/" closes at once
+    EXPECT_EQ(TProblem::GetLexem(&cur, true, true), "*");
+    EXPECT_THROW(TProblem::GetLexem(&cur, true, true), std::string);  // the final '/'
+    char text2[] = "word_1^2 ; // comment\n//@other\n//@tmpreg=5,f  ";
+    cur = text2;
+    EXPECT_EQ(TProblem::GetLexem(&cur, true, true), "word_1^2");
+    EXPECT_EQ(TProblem::GetLexem(&cur, true, true), ";");
+    EXPECT_TRUE(TProblem::IsEOF(cur));  // special lines count as comments there
+    EXPECT_EQ(TProblem::GetLexem(&cur, true, true), "//@tmpreg=5,f");
+    EXPECT_TRUE(TProblem::IsEOF(cur));
+    EXPECT_EQ(TProblem::GetLexem(&cur, false, true), "");
+    std::string skipped = SkipMoveNumbers<false, false, false, false>("1.e2-e4 e7-e5 2.0-0 0-0 3 Ng1-f3");
+    EXPECT_EQ(skipped, "e2-e4 e7-e5 0-0 0-0 Ng1-f3");
+}
+
+}  // namespace
