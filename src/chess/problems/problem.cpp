@@ -1,10 +1,9 @@
 #include "chess/problems/problem.h"
 
-#include <sched.h>
-
 #include <chrono>
 #include <cstring>
 
+#include "chess/board/cpu_count.h"
 #include "chess/problems/problem_services.h"
 #include "chess/search/thread_info.h"
 
@@ -17,17 +16,6 @@ int64_t NowMs()
         .count();
 }
 
-// Usable CPUs of the process (its affinity), counted once.
-unsigned UsableCpus()
-{
-    static const unsigned cpus = [] {
-        cpu_set_t set;
-        if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1u;
-        int n = CPU_COUNT(&set);
-        return n > 0 ? static_cast<unsigned>(n) : 1u;
-    }();
-    return cpus;
-}
 
 // A board node in the default state with a node stack of its own whose root it is.
 TChessboard* NewBoardWithStack()
@@ -69,7 +57,7 @@ TProblem::TProblem(TChessboard* board)
 // Thread fields and solution mode by the CPU count; a board of its own unless one is given.
 void TProblem::__CreateOwnBoard()
 {
-    unsigned cpus = UsableCpus();
+    uint64_t cpus = GetCPUs(false, true);
     bool multithreaded = cpus > 1;
     m_nThreads = m_nOrigThreads = multithreaded ? static_cast<unsigned char>(cpus > 255 ? 255 : cpus) : 1;
     m_nSolutionMode = multithreaded ? (SM_ONE_SOLUTION | SM_MULTITHREADED) : SM_ONE_SOLUTION;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "chess/board/letters.h"
 #include "chess/problems/problem_services.h"
 #include "chess/search/thread_info.h"
 
@@ -119,7 +120,7 @@ bool TProblem::ReadMove(char*& cursor, TMove& move, bool whiteToMove)
         if (to < 0) throw "Invalid 'to' position: " + t;
         move.from = static_cast<unsigned char>(from);
         move.to = static_cast<unsigned char>(to);
-        move.promotion = t.size() == 3 ? problem_board::FromFigureLetter(t[2]) : 0;
+        move.promotion = t.size() == 3 ? FromFigureLetter(t[2]) : 0;
         return true;
     }
     std::string h = GetLexem(&cursor, true, false);
@@ -402,7 +403,7 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
                         throw std::string(side) + " figure specification is invalid: " + piece;
                     int sq = SquareOf(piece, piece.size() - 2);
                     unsigned char type =
-                        piece.size() == 3 ? problem_board::FromFigureLetter(piece[0])
+                        piece.size() == 3 ? FromFigureLetter(piece[0])
                                           : static_cast<unsigned char>(PT_PAWN);
                     if (sq < 0) throw std::string(side) + " figure position is invalid: " + piece;
                     if (board->m_arBoard[sq])
@@ -484,7 +485,7 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
                     if (to < 0) throw "Invalid correct answer ('to' element): " + t;
                     m.from = static_cast<unsigned char>(from);
                     m.to = static_cast<unsigned char>(to);
-                    if (t.size() == 3) m.promotion = problem_board::FromFigureLetter(t[2]);
+                    if (t.size() == 3) m.promotion = FromFigureLetter(t[2]);
                     l = GetLexem(&cur, true, false);
                     continue;
                 }

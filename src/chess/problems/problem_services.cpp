@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 #include "chess/board/chessboard.h"
+#include "chess/board/letters.h"
 
-// Defaults until the options set them; the utilities' definitions take precedence.
-__attribute__((weak)) unsigned long g_lCurrentLanguage = 1;
+// Default until the options set it; the options' definition takes precedence.
 __attribute__((weak)) bool g_bCommentCompatibilityMode = false;
 
 TProblemMessages g_problemMessages;
@@ -90,7 +90,11 @@ std::wstring FromLatin1(const std::string& text)
     return out;
 }
 
-unsigned long Language() { return g_lCurrentLanguage > 2 ? 1 : g_lCurrentLanguage; }
+unsigned long Language()
+{
+    int64_t l = g_lCurrentLanguage;
+    return l < 0 || l > 2 ? 1 : static_cast<unsigned long>(l);
+}
 
 }  // namespace problem_text
 
@@ -108,119 +112,22 @@ void InitNode(TChessboard& board)
     board.m_byMode = 1;
 }
 
-unsigned char FromFigureLetter(char letter)
-{
-    switch (letter) {
-    case 'K': case 'k': return PT_KING;
-    case 'P': case 'p': return PT_PAWN;
-    case 'B': case 'b': case 'G': case 'g': return PT_BISHOP;
-    case 'R': case 'r': case 'W': case 'w': return PT_ROOK;
-    case 'Q': case 'q': case 'H': case 'h': return PT_QUEEN;
-    case 'N': case 'n': case 'S': case 's': return PT_KNIGHT;
-    }
-    throw std::string("Unknown figure letter: ") + letter;
-}
-
-char FigureLetter(unsigned char pieceType)
-{
-    switch (pieceType & PT_MASK) {
-    case PT_KING: return 'K';
-    case PT_PAWN: return 'P';
-    case PT_BISHOP: return 'B';
-    case PT_ROOK: return 'R';
-    case PT_QUEEN: return 'Q';
-    case PT_KNIGHT: return 'N';
-    }
-    return 'E';
-}
-
 bool SetPlacement(TChessboard& board, const std::string& fen)
 {
-    unsigned char squares[64] = {};
-    int rank = 7, file = 0;
-    for (char c : fen) {
-        if (c == '/') {
-            if (file != 8 || rank == 0) return false;
-            --rank;
-            file = 0;
-        } else if (c >= '1' && c <= '8') {
-            file += c - '0';
-            if (file > 8) return false;
-        } else {
-            unsigned char type;
-            switch (c) {
-            case 'K': case 'k': type = PT_KING; break;
-            case 'Q': case 'q': type = PT_QUEEN; break;
-            case 'R': case 'r': type = PT_ROOK; break;
-            case 'B': case 'b': type = PT_BISHOP; break;
-            case 'N': case 'n': type = PT_KNIGHT; break;
-            case 'P': case 'p': type = PT_PAWN; break;
-            default: return false;
-            }
-            if (file > 7) return false;
-            squares[rank * 8 + file++] = type | (c >= 'a' ? BLACK : WHITE);
-        }
-    }
-    if (rank != 0 || file != 8) return false;
-    std::memcpy(board.m_arBoard, squares, 64);
-    return FillKingInfo(board, false);
+    return board.FromFEN(fen.c_str(), nullptr, nullptr, true);
 }
 
 std::string GetPlacement(const unsigned char* squares)
 {
-    std::string out;
-    for (int rank = 7; rank >= 0; --rank) {
-        int empty = 0;
-        for (int file = 0; file < 8; ++file) {
-            unsigned char p = squares[rank * 8 + file];
-            if (!p) {
-                ++empty;
-                continue;
-            }
-            if (empty) out.push_back(static_cast<char>('0' + empty)), empty = 0;
-            char letter = FigureLetter(p);
-            out.push_back((p & BLACK) ? static_cast<char>(letter - 'A' + 'a') : letter);
-        }
-        if (empty) out.push_back(static_cast<char>('0' + empty));
-        if (rank) out.push_back('/');
-    }
-    return out;
+    char buf[128];
+    int n = TChessboard::GetFENCodeFromBoard(buf, squares);
+    return std::string(buf, static_cast<size_t>(n));
 }
 
 bool FillKingInfo(TChessboard& board, bool throwing)
 {
-    int whiteKings = 0, blackKings = 0;
-    bool pawnOnEdge = false;
-    std::memset(board.m_arPieceCount, 0, sizeof(board.m_arPieceCount));
-    for (int sq = 0; sq < 64; ++sq) {
-        unsigned char p = board.m_arBoard[sq];
-        if (!p) continue;
-        int colour = (p & BLACK) ? 1 : 0;
-        switch (p & PT_MASK) {
-        case PT_KING:
-            (colour ? board.m_posBlackKing : board.m_posWhiteKing) = TPos::FromSquare(sq);
-            ++(colour ? blackKings : whiteKings);
-            break;
-        case PT_QUEEN: ++board.m_arPieceCount[TChessboard::PC_WQ + colour]; break;
-        case PT_ROOK: ++board.m_arPieceCount[TChessboard::PC_WR + colour]; break;
-        case PT_BISHOP: ++board.m_arPieceCount[TChessboard::PC_WB + colour]; break;
-        case PT_KNIGHT: ++board.m_arPieceCount[TChessboard::PC_WN + colour]; break;
-        case PT_PAWN:
-            ++board.m_arPieceCount[TChessboard::PC_WP + colour];
-            if (sq < 8 || sq >= 56) pawnOnEdge = true;
-            break;
-        }
-    }
-    board.m_chWhiteKingChecker = board.m_chBlackKingChecker = 255;
-    if (pawnOnEdge) {
-        if (throwing) throw ChessException("Pawns cannot occupy 1st nor 8th line of the chessboard.");
-        return false;
-    }
-    if (whiteKings != 1 || blackKings != 1) {
-        if (throwing) throw ChessException("Illegal number of kings.");
-        return false;
-    }
-    return true;
+    if (throwing) return board.FillKingInfo<true, true>(false);
+    return board.FillKingInfo<false, true>(false);
 }
 
 void MakeMove(TChessboard& board, const TMove& move)
@@ -256,7 +163,7 @@ std::string MoveDescription(const TMove& move, unsigned char piece, bool capture
     std::snprintf(buf, sizeof buf, "%c%d%c%c%d", 'a' + FileOf(move.from), RankOf(move.from) + 1,
                   capture ? ':' : '-', 'a' + FileOf(move.to), RankOf(move.to) + 1);
     std::string text = buf;
-    if (move.promotion & PT_MASK) return text + FigureLetter(move.promotion);
+    if (move.promotion & PT_MASK) return text + FigureLetter(move.promotion & PT_MASK);
     unsigned char type = piece & PT_MASK;
     if (type == PT_PAWN) return text;
     int df = FileOf(move.to) - FileOf(move.from);

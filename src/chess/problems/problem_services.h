@@ -6,11 +6,10 @@
 #include <string>
 
 #include "chess/board/move.h"
+#include "chess/util/ui_texts.h"
 
 class TChessboard;
 
-// Current UI language: 0 Polish, 1 English, 2 Ukrainian; any other value counts as English.
-extern unsigned long g_lCurrentLanguage;
 // Set while the application closes: boards are then left to the end of the process.
 extern std::atomic<bool> g_bClosingApp;
 // Problem files come as a pair (name + "x" with comments, plain name without).
@@ -49,9 +48,10 @@ int ProblemMessageBox(unsigned long owner, const std::wstring& text, const std::
 
 namespace problem_board {
 
-// Default node state of a board made by the problem module.
+// Default node state of a board made by the problem module (squares empty, no kings placed).
 void InitNode(TChessboard& board);
-// Sets the 64 squares from a FEN placement field; false when it is no placement.
+// Sets the 64 squares from a FEN placement field and rebuilds the derived fields; false when
+// the text is no placement (an impossible position is taken all the same).
 bool SetPlacement(TChessboard& board, const std::string& fen);
 // The placement field of the 64 squares.
 std::string GetPlacement(const unsigned char* squares);
@@ -62,11 +62,6 @@ bool FillKingInfo(TChessboard& board, bool throwing);
 void MakeMove(TChessboard& board, const TMove& move);
 // The long notation of a move for the piece moving it.
 std::string MoveDescription(const TMove& move, unsigned char piece, bool capture);
-// Piece type of an English or Polish piece letter (either case); throws the narrow text
-// "Unknown figure letter: " and the letter for any other.
-unsigned char FromFigureLetter(char letter);
-// English letter of a piece type (K, Q, R, B, N; P for a pawn).
-char FigureLetter(unsigned char pieceType);
 // Long-notation move without a position ("0-0" castles on the side's rank).
 TMove MoveFromString(const std::string& text, bool white);
 

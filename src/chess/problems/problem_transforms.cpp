@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "chess/board/letters.h"
 #include "chess/problems/problem_services.h"
 
 namespace {
@@ -116,7 +117,7 @@ std::string TChessboard::GetPositionDescription(unsigned char colourMask) const
         unsigned char p = m_arBoard[sq];
         if (!(p & colourMask)) continue;
         if (!text.empty()) text += ", ";
-        if ((p & PT_MASK) != PT_PAWN) text += problem_board::FigureLetter(p);
+        if ((p & PT_MASK) != PT_PAWN) text += FigureLetter(p & PT_MASK);
         text += static_cast<char>('a' + FileOf(sq));
         text += static_cast<char>('1' + RankOf(sq));
     }
