@@ -84,7 +84,7 @@ TEST(KingInfo, PlyFieldsMustFitTheNodeStack)
             EXPECT_EQ(e.m_sMessage, message);
         }
     }
-    EXPECT_LT(2 * 299 - 1 + 1, 600);  // the root's child slot and the ply counters stay inside
+    EXPECT_EQ(TChessboard::MAX_TASK_PLIES, 599);  // the last slot of the 600-node stack
 }
 
 TEST(KingInfo, DerivedFieldsOfTheKingsOnly)

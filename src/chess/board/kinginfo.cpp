@@ -3,6 +3,11 @@
 
 #include <string>
 
+#include "chess/search/thread_info.h"
+
+static_assert(TChessboard::MAX_TASK_PLIES < TChessboard::TChessboardStack::SLOTS,
+              "a node's child must have a slot in the node stack");
+
 namespace {
 
 constexpr const char* MSG_PAWNS_ON_EDGE_RANK =
