@@ -9,7 +9,10 @@
 
 namespace {
 
-constexpr unsigned char Sq(const char* name) { return (unsigned char)((name[1] - '1') * 8 + name[0] - 'a'); }
+constexpr unsigned char Sq(const char* name)
+{
+    return (unsigned char)((name[1] - '1') * 8 + name[0] - 'a');
+}
 
 std::vector<int> WhiteFigures(const TChessboard& node)
 {
@@ -73,7 +76,9 @@ TEST(Bookkeeping, PromotionToASecondBishop)
         EXPECT_EQ(node.m_arPieceCount[TChessboard::PC_WP], 0);
         EXPECT_EQ(node.m_arPieceCount[TChessboard::PC_WB], 2);
         EXPECT_EQ(node.m_bWhiteFigureSquaresValid, c.valid);
-        if (c.valid) EXPECT_EQ(node.m_arWhiteFigureSquares[TChessboard::WFS_BISHOP + 1], Sq(c.to));
+        if (c.valid) {
+            EXPECT_EQ(node.m_arWhiteFigureSquares[TChessboard::WFS_BISHOP + 1], Sq(c.to));
+        }
     }
     TChessboard node = NodeFromFen("k7/4P3/8/8/8/8/8/3QK3");
     node.m_arBoard[Sq("e7")] = 0;
@@ -90,12 +95,9 @@ TEST(Bookkeeping, MostValuableWhiteFigure)
         const char* placement;
         int square;
     } const cases[] = {
-        {"4k3/8/8/8/8/8/8/Q2QK3", 255},
-        {"4k3/8/8/8/8/8/8/R3K2R", 255},
-        {"4k3/8/8/8/8/8/8/1NB1K3", 255},
-        {"4k3/8/8/8/8/8/8/RNBQK2R", Sq("d1")},
-        {"4k3/8/8/8/8/8/8/1N2K2R", Sq("h1")},
-        {"4k3/8/8/8/8/8/8/1N2K3", Sq("b1")},
+        {"4k3/8/8/8/8/8/8/Q2QK3", 255},       {"4k3/8/8/8/8/8/8/R3K2R", 255},
+        {"4k3/8/8/8/8/8/8/1NB1K3", 255},      {"4k3/8/8/8/8/8/8/RNBQK2R", Sq("d1")},
+        {"4k3/8/8/8/8/8/8/1N2K2R", Sq("h1")}, {"4k3/8/8/8/8/8/8/1N2K3", Sq("b1")},
         {"4k3/8/8/8/8/8/8/4K3", 255},
     };
     for (const auto& c : cases) {

@@ -27,7 +27,8 @@ TEST(Fen, PerftPositionsRoundTrip)
         const TChessboard node = NodeFromFen(fen);
         EXPECT_EQ(node.GetFENCode(false), fen);
         char buf[100];
-        EXPECT_STREQ(node.GetFENCode(buf, true, 0), std::string(fen).substr(0, std::string(fen).find(' ')).c_str());
+        EXPECT_STREQ(node.GetFENCode(buf, true, 0),
+                     std::string(fen).substr(0, std::string(fen).find(' ')).c_str());
     }
 }
 
@@ -75,9 +76,9 @@ TEST(Fen, CastlingMismatchReportsRightsTheCodeDoesNotName)
     } const cases[] = {
         {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", true},
         {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", false},
-        {"4k3/8/8/8/8/8/8/4K2R", false},                 // placement alone: every letter counts
-        {"4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", false},     // a letter without the right is fine
-        {"r3k3/8/8/8/8/8/8/4K3 w K - 0 1", true},         // black's queen side
+        {"4k3/8/8/8/8/8/8/4K2R", false},              // placement alone: every letter counts
+        {"4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", false},  // a letter without the right is fine
+        {"r3k3/8/8/8/8/8/8/4K3 w K - 0 1", true},     // black's queen side
         {"8/8/8/8/8/8/8/K6k w KQ - 0 1", false},
     };
     for (const auto& c : cases) {
@@ -106,19 +107,19 @@ TEST(Fen, EnPassantFieldSetsTheFlagOnlyWhenNamed)
 TEST(Fen, RefusedCodesLeaveTheNodeUnchanged)
 {
     const char* refused[] = {
-        "8/8/8/8/8/8/8/K6",                        // short rank
-        "8/8/8/8/8/8/8/K6x",                       // no piece letter
-        "8/8/8/8/8/8/8/K7k",                       // long rank
-        "8/8/8/8/8/8/8/8/K6k",                     // nine ranks
-        "8/8/8/8/8/8/K6k",                         // seven ranks
-        "8/8/8/8/8/8/8/K0k6",                      // digit 0
-        "K6k",                                     // no rank separator
-        " 8/8/8/8/8/8/8/K6k w - - 0 1",            // blank at the start
-        "{8/8/8/8/8/8/8/K6k}",                     // a problem text
-        "8/8/8/8/8/8/8/KK5k",                      // two white kings
-        "P6k/8/8/8/8/8/8/K7",                      // pawn on the eighth rank
-        "3k4/8/8/8/8/8/8/3RK2r",                   // both kings in check
-        "QQQQQQQQ/QQQQQQQQ/8/8/8/8/8/K6k",         // material no game reaches
+        "8/8/8/8/8/8/8/K6",                 // short rank
+        "8/8/8/8/8/8/8/K6x",                // no piece letter
+        "8/8/8/8/8/8/8/K7k",                // long rank
+        "8/8/8/8/8/8/8/8/K6k",              // nine ranks
+        "8/8/8/8/8/8/K6k",                  // seven ranks
+        "8/8/8/8/8/8/8/K0k6",               // digit 0
+        "K6k",                              // no rank separator
+        " 8/8/8/8/8/8/8/K6k w - - 0 1",     // blank at the start
+        "{8/8/8/8/8/8/8/K6k}",              // a problem text
+        "8/8/8/8/8/8/8/KK5k",               // two white kings
+        "P6k/8/8/8/8/8/8/K7",               // pawn on the eighth rank
+        "3k4/8/8/8/8/8/8/3RK2r",            // both kings in check
+        "QQQQQQQQ/QQQQQQQQ/8/8/8/8/8/K6k",  // material no game reaches
     };
     const TChessboard before = NodeFromFen(START);
     for (const char* fen : refused) {
@@ -154,7 +155,7 @@ TEST(Fen, ValidPlacementLength)
         {"8/8/8/8/8/8/8/K6k\tw", 17},
         {"8/8/8/8/8/8/8/K7", 0},
         {"8/8/8/8/8/8/8/KK5k", 0},
-        {"8/8/8/8/8/8/8/HK5k", 0},     // Polish letters are not valid here
+        {"8/8/8/8/8/8/8/HK5k", 0},  // Polish letters are not valid here
         {"8/8/8/8/8/8/8/K6k,", 0},
         {"8/8/8/8/8/8/8/K6k/8", 0},
     };

@@ -44,15 +44,15 @@ TEST(KingInfo, ValidationTexts)
         {"3k4/8/8/8/8/8/8/3RK2r", both},
         {"8/8/8/3kK3/8/8/8/8", both},  // adjacent kings
         {"3k4/8/8/8/8/8/8/3RK3", ""},
-        {"4k3/8/8/8/8/8/PPPPPPPP/NNBQKBRR", ""},                // sixteen men
+        {"4k3/8/8/8/8/8/PPPPPPPP/NNBQKBRR", ""},  // sixteen men
         {"4k3/8/8/8/8/N7/PPPPPPPP/NNBQKBRR", men},
         {"4k3/8/8/8/8/P7/PPPPPPPP/4K3", manyPawns},
-        {"QQ2k3/8/8/8/8/8/PPPPPPPP/4K3", promoted},             // a second queen, no pawn missing
-        {"QQ2k3/8/8/8/8/8/PPPPPPP1/4K3", ""},                   // one pawn missing
-        {"4k3/8/8/8/8/8/nnnppppp/4K3", ""},                     // three knights, three pawns gone
+        {"QQ2k3/8/8/8/8/8/PPPPPPPP/4K3", promoted},  // a second queen, no pawn missing
+        {"QQ2k3/8/8/8/8/8/PPPPPPP1/4K3", ""},        // one pawn missing
+        {"4k3/8/8/8/8/8/nnnppppp/4K3", ""},          // three knights, three pawns gone
         {"4k3/8/8/8/8/8/nnnppppp/4K2p", pawns},
         {"4k3/8/8/8/8/8/nnnppppp/4K2n", ""},
-        {"4k3/8/8/8/8/nn6/nnnppppp/4K3", ""},                     // five knights, three pawns gone
+        {"4k3/8/8/8/8/nn6/nnnppppp/4K3", ""},  // five knights, three pawns gone
         {"4k3/8/8/8/8/nnn5/nnnppppp/4K3", promoted},
     };
     for (const auto& c : cases) {

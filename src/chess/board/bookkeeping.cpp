@@ -7,36 +7,38 @@
 // rebuilt as a whole, never repaired piece by piece.
 #include "chess/board/chessboard.h"
 
+#include <array>
+
 #include "chess/board/static_tables.h"
 
 namespace {
 
-// Index into m_arPieceCount of a piece code, or -1 for kings and codes that are not counted.
+// Index into m_arPieceCount by piece code; -1 for kings and codes that are not counted.
+constexpr std::array<signed char, 256> kCountIndex = [] {
+    std::array<signed char, 256> table{};
+    table.fill(-1);
+    const unsigned char counted[10] = {WQ, BQ, WR, BR, WB, BB, WN, BN, WP, BP};
+    for (int i = 0; i < 10; ++i) table[counted[i]] = (signed char)i;
+    return table;
+}();
+
 int CountIndex(unsigned char code)
 {
-    switch (code) {
-        case WQ: return TChessboard::PC_WQ;
-        case BQ: return TChessboard::PC_BQ;
-        case WR: return TChessboard::PC_WR;
-        case BR: return TChessboard::PC_BR;
-        case WB: return TChessboard::PC_WB;
-        case BB: return TChessboard::PC_BB;
-        case WN: return TChessboard::PC_WN;
-        case BN: return TChessboard::PC_BN;
-        case WP: return TChessboard::PC_WP;
-        case BP: return TChessboard::PC_BP;
-        default: return -1;
-    }
+    return kCountIndex[code];
 }
 
 // First slot of a white rook, bishop or knight in the figure list, -1 for other codes.
 int PairSlot(unsigned char code)
 {
     switch (code) {
-        case WR: return TChessboard::WFS_ROOK;
-        case WB: return TChessboard::WFS_BISHOP;
-        case WN: return TChessboard::WFS_KNIGHT;
-        default: return -1;
+        case WR:
+            return TChessboard::WFS_ROOK;
+        case WB:
+            return TChessboard::WFS_BISHOP;
+        case WN:
+            return TChessboard::WFS_KNIGHT;
+        default:
+            return -1;
     }
 }
 
@@ -242,7 +244,8 @@ void TChessboard::GetWhiteFigures(TCustomSetOfSquares<64>& set) const
     }
     for (int sq = 0; sq < 64; ++sq) {
         const unsigned char code = m_arBoard[sq];
-        if ((code & WHITE) && (code & (PT_ROOK | PT_BISHOP | PT_KNIGHT))) set.Insert((unsigned char)sq);
+        if ((code & WHITE) && (code & (PT_ROOK | PT_BISHOP | PT_KNIGHT)))
+            set.Insert((unsigned char)sq);
     }
 }
 
@@ -280,8 +283,10 @@ char TChessboard::GetPosOfMostValuableWhiteFigure() const
 template char TChessboard::GetPosOfMostValuableWhiteFigure<true>() const;
 
 template <bool bRestoreList>
-TChessboard::TMovePieceAndRestore<bRestoreList>::TMovePieceAndRestore(
-    const TChessboard& board, unsigned char from, unsigned char to, unsigned char promotionType)
+TChessboard::TMovePieceAndRestore<bRestoreList>::TMovePieceAndRestore(const TChessboard& board,
+                                                                      unsigned char from,
+                                                                      unsigned char to,
+                                                                      unsigned char promotionType)
     : m_pBoard(const_cast<TChessboard*>(&board)),
       m_chMoved(board.m_arBoard[from]),
       m_chCaptured(board.m_arBoard[to]),

@@ -25,7 +25,8 @@ uint64_t CountAffinityCPUs()
 uint64_t GetCPUs(bool bIncludeHyperThreading, bool bCached)
 {
     if (bCached && nCachedCPUs.load() != 0)
-        return bIncludeHyperThreading ? nCachedCPUsIncludeHyperThreading.load() : nCachedCPUs.load();
+        return bIncludeHyperThreading ? nCachedCPUsIncludeHyperThreading.load()
+                                      : nCachedCPUs.load();
     uint64_t hardware = std::thread::hardware_concurrency();
     uint64_t usable = CountAffinityCPUs();
     // A platform that reports nothing still has the CPU this code runs on.

@@ -79,20 +79,19 @@ bool ParsePlacement(const std::string& placement, unsigned char* squares)
     return rank == 0 && file == 8;
 }
 
-// Piece code of an English FEN letter, 0 for any other character.
+// Piece code of an English FEN letter, 0 for any other character (the letters X and x of
+// position-type texts are no FEN letters).
 unsigned char CodeOfEnglishLetter(char c)
 {
-    static constexpr char kLetters[] = "KPBRQNkpbrqn";
-    static constexpr unsigned char kCodes[] = {WK, WP, WB, WR, WQ, WN, BK, BP, BB, BR, BQ, BN};
-    const char* p = c ? std::strchr(kLetters, c) : nullptr;
-    return p ? kCodes[p - kLetters] : 0;
+    return (c == 'X' || c == 'x') ? 0 : __LetterToPiece(c);
 }
 
 // Decodes a whole placement into 64 codes (rank 8 first in the text).
 void DecodePlacement(const char* text, unsigned char* squares)
 {
     unsigned char pos = 0;
-    for (int rank = 7; rank >= 0; --rank) pos = TChessboard::DecodeFENLine(text, pos, squares + rank * 8);
+    for (int rank = 7; rank >= 0; --rank)
+        pos = TChessboard::DecodeFENLine(text, pos, squares + rank * 8);
 }
 
 // Squares that differ between two placements, a piece standing on another square counted once.
@@ -133,7 +132,10 @@ std::string JoinRanks(const std::vector<std::string>& ranks)
     return out;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // A rank with its first element losing a square and its last gaining one (or the reverse).
 std::string ShiftRank(const std::string& rank, bool left, unsigned char& lost)
@@ -208,7 +210,8 @@ char* TChessboard::GetFENCode(char* buf, bool placementOnly, unsigned short move
         for (const TCastling& c : kCastlings)
             if (HoldsCastlingRight(*this, c.kingSq, c.rookSq, c.colour)) buf[n++] = c.letter;
         if (n == start) buf[n++] = '-';
-        const int number = moveNumber ? moveNumber : ((int)m_nTaskPlies - (int)m_nPliesLeft) / 2 + 1;
+        const int number =
+            moveNumber ? moveNumber : ((int)m_nTaskPlies - (int)m_nPliesLeft) / 2 + 1;
         n += std::snprintf(buf + n, 100 - n, " - 0 %d", number);
     }
     buf[n] = 0;
@@ -353,8 +356,7 @@ bool TChessboard::IsFENCode(const char* p1, const char* p2) const
 bool TChessboard::IsFENCode(const char* p1, const char* p2, const char* p3) const
 {
     char buf[100];
-    return FillAndCompareFENCode(buf, p1) || std::strcmp(buf, p2) == 0 ||
-           std::strcmp(buf, p3) == 0;
+    return FillAndCompareFENCode(buf, p1) || std::strcmp(buf, p2) == 0 || std::strcmp(buf, p3) == 0;
 }
 
 bool TChessboard::IsFENCode_WhiteKingAnywhere(const char* placement)
@@ -398,7 +400,8 @@ unsigned char TChessboard::GetNumOfDifferencesVsFENCode(const char* placement,
     return (unsigned char)best;
 }
 
-unsigned char TChessboard::DecodeFENLine(const char* text, unsigned char pos, unsigned char* squares)
+unsigned char TChessboard::DecodeFENLine(const char* text, unsigned char pos,
+                                         unsigned char* squares)
 {
     // Characters other than the twelve letters and the digits 1-8 are skipped; a run of empty
     // squares that would overfill the rank is cut at the eighth square.

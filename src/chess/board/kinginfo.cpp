@@ -19,8 +19,7 @@ constexpr const char* MSG_TOO_MANY_MEN = "Too many pieces of one colour (at most
 constexpr const char* MSG_TOO_MANY_PAWNS = "Too many pawns of one colour (at most 8 are allowed).";
 constexpr const char* MSG_TOO_MANY_PROMOTED =
     "More promoted pieces of one colour than pawns missing.";
-constexpr const char* MSG_STIPULATION =
-    "The stipulation must be a mate in 1 to 299 moves.";
+constexpr const char* MSG_STIPULATION = "The stipulation must be a mate in 1 to 299 moves.";
 
 // Reports a failure: throws with bThrow, otherwise makes the caller return false.
 template <bool bThrow>
@@ -33,7 +32,9 @@ bool Fail(const char* message)
 // Men beyond the pawns' reach: promoted pieces a side must have at least.
 int PromotedAtLeast(const unsigned char* counts, int colour)
 {
-    auto over = [&](int idx, int base) { return counts[idx + colour] > base ? counts[idx + colour] - base : 0; };
+    auto over = [&](int idx, int base) {
+        return counts[idx + colour] > base ? counts[idx + colour] - base : 0;
+    };
     return over(TChessboard::PC_WQ, 1) + over(TChessboard::PC_WR, 2) + over(TChessboard::PC_WB, 2) +
            over(TChessboard::PC_WN, 2);
 }
@@ -55,7 +56,7 @@ bool TChessboard::FillKingInfo(bool bClearHeuristics)
 
     // 2. One walk over the squares: kings, counts and the white figure list.
     int whiteKings = 0, blackKings = 0;
-    int men[2] = {0, 0};     // every man of a colour, kings and uncounted pawns included
+    int men[2] = {0, 0};  // every man of a colour, kings and uncounted pawns included
     int pawns[2] = {0, 0};
     for (int sq = 0; sq < 64; ++sq) {
         const unsigned char code = m_arBoard[sq];
@@ -77,10 +78,18 @@ bool TChessboard::FillKingInfo(bool bClearHeuristics)
                 ++m_arPieceCount[code == WP ? PC_WP : PC_BP];
                 ++pawns[colour];
                 break;
-            case BQ: ++m_arPieceCount[PC_BQ]; break;
-            case BR: ++m_arPieceCount[PC_BR]; break;
-            case BB: ++m_arPieceCount[PC_BB]; break;
-            case BN: ++m_arPieceCount[PC_BN]; break;
+            case BQ:
+                ++m_arPieceCount[PC_BQ];
+                break;
+            case BR:
+                ++m_arPieceCount[PC_BR];
+                break;
+            case BB:
+                ++m_arPieceCount[PC_BB];
+                break;
+            case BN:
+                ++m_arPieceCount[PC_BN];
+                break;
             case WB: {
                 const int listed = m_arPieceCount[PC_WB];
                 if (m_bWhiteFigureSquaresValid) {
@@ -137,8 +146,10 @@ bool TChessboard::FillKingInfo(bool bClearHeuristics)
         return Fail<bThrow>(MSG_STIPULATION);
 
     // 4. Check states.
-    m_chWhiteKingChecker = IsSquareAttackedByBlack2(m_posWhiteKing.x, m_posWhiteKing.y, nullptr, nullptr);
-    m_chBlackKingChecker = IsSquareAttackedByWhite2(m_posBlackKing.x, m_posBlackKing.y, nullptr, nullptr);
+    m_chWhiteKingChecker =
+        IsSquareAttackedByBlack2(m_posWhiteKing.x, m_posWhiteKing.y, nullptr, nullptr);
+    m_chBlackKingChecker =
+        IsSquareAttackedByWhite2(m_posBlackKing.x, m_posBlackKing.y, nullptr, nullptr);
 
     // 5. The capture counters start again at the root of a search.
     if (bAlwaysClearFlags || m_pParent == nullptr) m_byFlags &= (unsigned char)~0x3C;

@@ -9,39 +9,35 @@ unsigned char g_nCurrentXFigure = 0;
 
 namespace {
 
+// The six piece types with their English letters, in one order.
+constexpr unsigned char kTypes[6] = {PT_KING, PT_PAWN, PT_BISHOP, PT_ROOK, PT_QUEEN, PT_KNIGHT};
+constexpr char kEnglish[6] = {'K', 'P', 'B', 'R', 'Q', 'N'};
+// Polish letters of bishop, rook, queen and knight (goniec, wieża, hetman, skoczek), either case.
+constexpr char kPolish[6] = {0, 0, 'G', 'W', 'H', 'S'};
+// Further upper-case letters of the short-notation reader (dama, laufer, turm).
+constexpr char kExtended[6] = {0, 0, 'L', 'T', 'D', 0};
+
+constexpr char Lower(char c)
+{
+    return (char)(c - 'A' + 'a');
+}
+
 constexpr unsigned char LetterToPiece(char c, unsigned char xFigure)
 {
-    switch (c) {
-        case 'K': return WK;
-        case 'P': return WP;
-        case 'B': return WB;
-        case 'R': return WR;
-        case 'Q': return WQ;
-        case 'N': return WN;
-        case 'k': return BK;
-        case 'p': return BP;
-        case 'b': return BB;
-        case 'r': return BR;
-        case 'q': return BQ;
-        case 'n': return BN;
-        case 'X': case 'x': return xFigure;
-        default: return 0;
+    if (c == 'X' || c == 'x') return xFigure;
+    for (int i = 0; i < 6; ++i) {
+        if (c == kEnglish[i]) return kTypes[i] | WHITE;
+        if (c == Lower(kEnglish[i])) return kTypes[i] | BLACK;
     }
+    return 0;
 }
 
 constexpr char LetterOfCode(unsigned char code)
 {
     char letter = 'E';
-    switch (code & 0x3F) {
-        case PT_KING: letter = 'K'; break;
-        case PT_PAWN: letter = 'P'; break;
-        case PT_BISHOP: letter = 'B'; break;
-        case PT_ROOK: letter = 'R'; break;
-        case PT_QUEEN: letter = 'Q'; break;
-        case PT_KNIGHT: letter = 'N'; break;
-        default: break;
-    }
-    return (code & BLACK) ? (char)(letter - 'A' + 'a') : letter;
+    for (int i = 0; i < 6; ++i)
+        if ((code & 0x3F) == kTypes[i]) letter = kEnglish[i];
+    return (code & BLACK) ? Lower(letter) : letter;
 }
 
 constexpr std::array<unsigned char, 256> MakeLetterToPiece(unsigned char xFigure)
@@ -60,27 +56,27 @@ constexpr std::array<char, 256> MakePieceToLetter()
 
 bool IsPieceType(unsigned char type)
 {
-    return type == PT_KING || type == PT_PAWN || type == PT_BISHOP || type == PT_ROOK ||
-           type == PT_QUEEN || type == PT_KNIGHT;
+    for (unsigned char t : kTypes)
+        if (type == t) return true;
+    return false;
 }
 
-[[noreturn]] void ThrowUnknownLetter(char c) { throw std::string("Unknown figure letter: ") + c; }
+[[noreturn]] void ThrowUnknownLetter(char c)
+{
+    throw std::string("Unknown figure letter: ") + c;
+}
 
 // Type of a letter of the readers, 0 when it is none.
 unsigned char TypeOfLetter(char c, bool extended)
 {
-    switch (c) {
-        case 'K': case 'k': return PT_KING;
-        case 'P': case 'p': return PT_PAWN;
-        case 'B': case 'b': case 'G': case 'g': return PT_BISHOP;
-        case 'R': case 'r': case 'W': case 'w': return PT_ROOK;
-        case 'Q': case 'q': case 'H': case 'h': return PT_QUEEN;
-        case 'N': case 'n': case 'S': case 's': return PT_KNIGHT;
-        case 'D': return extended ? PT_QUEEN : 0;
-        case 'L': return extended ? PT_BISHOP : 0;
-        case 'T': return extended ? PT_ROOK : 0;
-        default: return 0;
+    for (int i = 0; i < 6; ++i) {
+        const char english = kEnglish[i], polish = kPolish[i];
+        if (c == english || c == Lower(english) ||
+            (polish && (c == polish || c == Lower(polish))) ||
+            (extended && kExtended[i] && c == kExtended[i]))
+            return kTypes[i];
     }
+    return 0;
 }
 
 }  // namespace
@@ -90,22 +86,26 @@ constinit std::array<char, 256> g_arPieceToLetter = MakePieceToLetter();
 
 char FigureLetter(unsigned char type)
 {
-    switch (type) {
-        case PT_KING: return 'K';
-        case PT_PAWN: return ' ';
-        case PT_BISHOP: return 'B';
-        case PT_ROOK: return 'R';
-        case PT_QUEEN: return 'Q';
-        case PT_KNIGHT: return 'N';
-        default: return 'E';
-    }
+    if (type == PT_PAWN) return ' ';
+    for (int i = 0; i < 6; ++i)
+        if (type == kTypes[i]) return kEnglish[i];
+    return 'E';
 }
 
-char _FigureLetter(unsigned char type) { return FigureLetter(type); }
+char _FigureLetter(unsigned char type)
+{
+    return FigureLetter(type);
+}
 
-char __FigureLetterForGenerator(unsigned char code) { return LetterOfCode(code); }
+char __FigureLetterForGenerator(unsigned char code)
+{
+    return LetterOfCode(code);
+}
 
-unsigned char __LetterToPiece(char c) { return LetterToPiece(c, g_nCurrentXFigure); }
+unsigned char __LetterToPiece(char c)
+{
+    return LetterToPiece(c, g_nCurrentXFigure);
+}
 
 bool InitLetterToPiece()
 {
@@ -117,27 +117,27 @@ bool InitLetterToPiece()
 
 unsigned char __GetFigureValue(unsigned char code)
 {
-    unsigned char type = code & PT_MASK;
+    const unsigned char type = code & PT_MASK;
     return type <= 16 ? s_arFigureValues[type] : 0;
 }
 
 unsigned char FromFigureLetter(char c)
 {
-    unsigned char type = TypeOfLetter(c, false);
+    const unsigned char type = TypeOfLetter(c, false);
     if (!type) ThrowUnknownLetter(c);
     return type;
 }
 
 unsigned char FromFigureLetterExt(char c)
 {
-    unsigned char type = TypeOfLetter(c, true);
+    const unsigned char type = TypeOfLetter(c, true);
     if (!type) ThrowUnknownLetter(c);
     return type;
 }
 
 char ConvertToCanonicalFigureLetter(char c, bool throwIfUnknown)
 {
-    unsigned char type = TypeOfLetter(c, true);
+    const unsigned char type = TypeOfLetter(c, true);
     if (type) return type == PT_PAWN ? 'P' : FigureLetter(type);
     if (throwIfUnknown) ThrowUnknownLetter(c);
     return c;
@@ -155,6 +155,7 @@ bool IsFigureValid(unsigned char code)
     if (code == 0) return true;
     if (code < 0x40) return false;
     if (code == (BP | BLACK_PAWN_NO_ADVANCE)) return true;
-    unsigned char rest = (code & BLACK) ? (unsigned char)(code ^ BLACK) : (unsigned char)(code - WHITE);
+    const unsigned char rest =
+        (code & BLACK) ? (unsigned char)(code ^ BLACK) : (unsigned char)(code - WHITE);
     return IsPieceType(rest);
 }

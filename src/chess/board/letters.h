@@ -21,7 +21,10 @@ char _FigureLetter(unsigned char type);
 // Letter of a piece code as in FEN placements: upper case White, lower case Black, with the
 // pawn; 'E' / 'e' for a code without a piece.
 char __FigureLetterForGenerator(unsigned char code);
-inline char FigureLetterForGenerator(unsigned char code) { return g_arPieceToLetter[code]; }
+inline char FigureLetterForGenerator(unsigned char code)
+{
+    return g_arPieceToLetter[code];
+}
 // Piece code of an English letter (upper case White, lower case Black), 0 for other characters.
 unsigned char __LetterToPiece(char c);
 bool InitLetterToPiece();

@@ -8,4 +8,7 @@ void InitBitCount()
     g_bBitCountInitialized = true;
 }
 
-unsigned char GetBitCount(unsigned char value) { return (unsigned char)std::popcount(value); }
+unsigned char GetBitCount(unsigned char value)
+{
+    return (unsigned char)std::popcount(value);
+}

@@ -6,6 +6,12 @@ struct HTTPConnect::TConnectionData {
 
 HTTPConnect::HTTPConnect(const char* host) : m_pData(new TConnectionData{host ? host : ""}) {}
 
-HTTPConnect::~HTTPConnect() { delete m_pData; }
+HTTPConnect::~HTTPConnect()
+{
+    delete m_pData;
+}
 
-std::string HTTPConnect::GetHost() const { return m_pData ? m_pData->m_sHost : std::string(); }
+std::string HTTPConnect::GetHost() const
+{
+    return m_pData ? m_pData->m_sHost : std::string();
+}
