@@ -34,6 +34,7 @@ int ExposedBy(const TChessboard& b, int from, int to)
 bool IsUnreachableAlongItsKingLine(const TChessboard& b, int from, int to)
 {
     const int king = (b.m_arBoard[from] & WHITE) ? b.WhiteKingSquare() : b.BlackKingSquare();
+    if (king == from) return false;  // a placement without that side's king
     const int kf = king % 8, kr = king / 8, f = from % 8, r = from / 8, tf = to % 8, tr = to / 8;
     const bool aligned = f == kf || r == kr || std::abs(f - kf) == std::abs(r - kr);
     if (!aligned || (r - kr) * (f - tf) != (f - kf) * (r - tr)) return false;
