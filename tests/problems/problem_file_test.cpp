@@ -280,6 +280,13 @@ const TErrorCase s_errorCases[] = {
      "QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ"},
     {"nine_blocked_figures", "7 #2 SH_DONTLETFIGUREUNBLOCK(a1 b1 c1 d1 e1 f1 g1 h1 a2) {",
      "Error parsing problem 7: At most 8 squares can be kept blocked: a1b1c1d1e1f1g1h1a2"},
+    {"capital_S_is_an_option", "7 S#3 { W: Ke1 B: Ke8 }",
+     "Error parsing problem 7: Opening bracket expected { or unrecognized option encountered: S"},
+    {"threads_with_blanks_around_the_caret", "7 #2 THREADS 4 ^ 2 { W: Ke1 B: Ke8 }",
+     "Error parsing problem 7: Opening bracket expected { or unrecognized option encountered: ^"},
+    {"tag_block_in_lower_case", "7 #2\n//#tags\n//#t\n{ W: Ke1 B: Ke8 }",
+     "Error parsing problem 7: Opening bracket expected { or unrecognized option encountered: "
+     "//#TAGS"},
     {"invalid_utf8_description", "7 #2 { D: \xff\xfe\n W: Ke1 B: Ke8 }", "invalid UTF-8 text"},
 };
 
@@ -304,6 +311,33 @@ TEST_P(ProblemFileErrors, AreReportedWithTheProblemAndTheFile)
 std::string ErrorCaseName(const ::testing::TestParamInfo<TErrorCase>& c) { return c.param.name; }
 INSTANTIATE_TEST_SUITE_P(Table, ProblemFileErrors, ::testing::ValuesIn(s_errorCases),
                          ErrorCaseName);
+
+TEST_F(ProblemFileTest, HeaderAndAnswerFormsReadAsMeant)
+{
+    WriteFileBytes("f.cp",
+                   "1s#2 { W: Ke1 B: Ke8 }\n"
+                   "2 s # 3 SH_KeyLine(a /* note */ 1) SH_KEYLINE(b) guicheck { W: Ke1 B: Ke8 }\n"
+                   "3 SH_KEYLINE(a) SH_KEYLINE off { W: Ke1, Rh1 B: Ke8 A: 0-0, e1-d1 e1-f2 }\n"
+                   "4 #2 Requires KQkr { D: keeps // and /* as text \n W: Ke1, e7 B: Ke8 }\n");
+    Read("f.cp");
+    EXPECT_EQ(P(1).m_nType, PROBLEM_MATE);
+    EXPECT_EQ(P(1).m_nStipulationPlies, 3);
+    EXPECT_EQ(P(2).m_nType, PROBLEM_SELFMATE);
+    EXPECT_EQ(P(2).m_nStipulationPlies, 7);
+    EXPECT_EQ(P(2).m_mapHardcodedHeuristics.at(0x1000), "a1b");
+    EXPECT_EQ(P(2).m_nGuiCheckDepth, 1);
+    EXPECT_EQ(P(3).m_nType, PROBLEM_NO_STIPULATION);
+    EXPECT_EQ(P(3).m_mapHardcodedHeuristics.at(0x1000), "OFF");
+    ASSERT_EQ(P(3).m_answer.size(), 3u);
+    EXPECT_EQ(P(3).m_answer[0].to, 6);  // g1
+    EXPECT_EQ(P(3).m_answer[2].to, 13); // f2
+    EXPECT_EQ(P(4).m_setRequires, std::set<std::string>{"KQkr"});
+    EXPECT_EQ(P(4).m_wsDescription, L"keeps // and /* as text");
+    Save("f.cp");
+    std::string text = ReadFileBytes("f.cp");
+    EXPECT_NE(text.find("\tAnswer:  0-0, Ke1-d1, Ke1-f2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("4 #2 Requires KQkr\n"), std::string::npos) << text;
+}
 
 TEST_F(ProblemFileTest, ALongMovesSectionIsRefused)
 {

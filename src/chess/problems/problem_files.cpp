@@ -261,8 +261,7 @@ void TProblem::ReadProblems(const std::wstring& fileName, TProblems& problems,
                 ProblemMessageBox(0,
                                   L"Problem id " + std::to_wstring(id) +
                                       L" defined more than once - the last definition prevails.",
-                                  problem_text::ByLanguage<std::wstring>(L"Ostrzeżenie", L"Warning",
-                                                                         L"Увага"),
+                                  LangWarningCaption(),
                                   48);
         } while (!IsEOF(cursor));
     } catch (const std::string& message) {
@@ -312,8 +311,7 @@ bool TProblem::CreateEmptyProblemFile(const std::wstring& fileName, unsigned lon
                 L"Plik " + fileName + L" już istnieje.\nCzy chcesz go zastąpić nowym plikiem?",
                 L"File " + fileName + L" already exists.\nDo you want to replace it with a new file?",
                 L"Файл " + fileName + L" вже існує.\nЗамінити його на новий файл?");
-            std::wstring caption =
-                problem_text::ByLanguage<std::wstring>(L"Pytanie", L"Question", L"Питання");
+            std::wstring caption = LangQuestionCaption();
             if (ProblemMessageBox(ownerWindow, text, caption, 36) == 7) return false;
         }
     }

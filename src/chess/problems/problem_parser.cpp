@@ -370,8 +370,7 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
                                           L": the pinned temporary register \"" + name +
                                           L"\" is ignored: only a file name inside "
                                           L"SavedTmpRegisterData/ is accepted.",
-                                      problem_text::ByLanguage<std::wstring>(
-                                          L"Ostrzeżenie", L"Warning", L"Увага"),
+                                      LangWarningCaption(),
                                       48);
                 }
             }

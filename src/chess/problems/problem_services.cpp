@@ -6,6 +6,7 @@
 
 #include "chess/board/chessboard.h"
 #include "chess/board/letters.h"
+#include "chess/util/gui_service.h"
 
 // Default until the options set it; the options' definition takes precedence.
 __attribute__((weak)) bool g_bCommentCompatibilityMode = false;
@@ -17,6 +18,11 @@ int ProblemMessageBox(unsigned long owner, const std::wstring& text, const std::
 {
     if (g_problemMessages.m_pfnMessageBox)
         return g_problemMessages.m_pfnMessageBox(owner, text, caption, type);
+    try {
+        return MessageBoxWxW(owner, text.c_str(), caption.c_str(), static_cast<int>(type));
+    } catch (const std::runtime_error&) {
+        // No window to show it in (start-up before the canvas, tests, batch runs).
+    }
     std::fprintf(stderr, "%s: %s\n", problem_text::ToUtf8(caption).c_str(),
                  problem_text::ToUtf8(text).c_str());
     return (type & 7) == 4 || (type & 7) == 3 ? 7 : 1;

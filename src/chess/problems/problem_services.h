@@ -35,8 +35,9 @@ T ByLanguage(T polish, T english, T ukrainian)
 
 }  // namespace problem_text
 
-// Where the problem module shows its warnings and questions. The window installs its message
-// box here; without one, warnings go to the standard error stream and questions get "No".
+// Where the problem module shows its warnings and questions: the hook when one is installed
+// (tests), else the window's message box; without a window, warnings go to the standard error
+// stream and questions get "No".
 struct TProblemMessages {
     // Window-style type flags (48 warning, 36 yes/no question); returns 6 yes, 7 no, else 1.
     int (*m_pfnMessageBox)(unsigned long owner, const std::wstring& text,
