@@ -139,3 +139,33 @@ TEST_F(GuiServiceWx, ClipboardCarriesUtf8TextFromAnyThread)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GuiServiceWx, TemporaryCursorIsRestored)
+{
+    const wxCursor arrow(wxCURSOR_ARROW);
+    m_pFrame->SetCursor(arrow);
+    const wxCursor saved = SetMouseCursor(wxCursor(wxCURSOR_HAND));
+    EXPECT_TRUE(saved.IsSameAs(arrow));
+    EXPECT_FALSE(m_pFrame->GetCursor().IsSameAs(arrow));
+    EXPECT_TRUE(IsPrevCursorFilled());
+    RestoreMouseCursor();
+    EXPECT_TRUE(m_pFrame->GetCursor().IsSameAs(arrow));
+    ClearPrevCursor();
+    EXPECT_FALSE(IsPrevCursorFilled());
+}
+
+TEST_F(GuiServiceWx, TextIsShrunkToTheWidthInTheWindowFont)
+{
+    wxClientDC dc(m_pCanvas);
+    const std::wstring text = L"Zadanie z opisem, który nie mieści się w wierszu";
+    EXPECT_GT(GetTextExtent(dc, L"ab").first, GetTextExtent(dc, L"a").first);
+    const std::wstring fitted = ShrinkToFit(text, dc, 120, nullptr);
+    EXPECT_TRUE(fitted.ends_with(L"...")) << testing::PrintToString(fitted);
+    EXPECT_LE(GetTextExtent(dc, fitted).first, 120);
+    EXPECT_TRUE(text.starts_with(fitted.substr(0, fitted.size() - 3)));
+    EXPECT_EQ(ShrinkToFit(L"krótki", dc, 500, nullptr), L"krótki");
+}
+
+}  // namespace

@@ -85,6 +85,14 @@ TEST(Files, RenameRetriesWithGrowingWaits)
     EXPECT_TRUE(FileExists(L"target"));
 }
 
+TEST(Files, BitDataIsWidenedToShorts)
+{
+    WriteText("data.details", std::string("\x01\xFF\x00", 3));
+    ASSERT_TRUE(ConvertBitDataDetailsToShort(L"data.details", L"data.tmp"));
+    EXPECT_EQ(ReadText("data.details"), std::string("\x01\x00\xFF\x00\x00\x00", 6));
+    EXPECT_FALSE(FileExists(L"data.tmp"));
+}
+
 TEST(Files, CachedDirectoryAnswersAreKept)
 {
     EXPECT_FALSE(dirExistsCached(L"later"));

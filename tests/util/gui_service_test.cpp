@@ -199,3 +199,30 @@ TEST_F(GuiService, RefreshThreadStopsOnItsFlag)
 }
 
 }  // namespace
+
+namespace {
+
+int SevenPixelsPerCharacter(const std::wstring& text)
+{
+    return 7 * (int)text.size();
+}
+
+TEST(ShrinkToFit, CutsLongTextsAndLeavesShortOnes)
+{
+    EXPECT_EQ(ShrinkToFit(L"short", SevenPixelsPerCharacter, 100, nullptr), L"short");
+    EXPECT_EQ(ShrinkToFit(L"sixsix", SevenPixelsPerCharacter, 20, nullptr), L"sixsix");
+    const std::wstring cut =
+        ShrinkToFit(std::wstring(40, L'x') + L"ąę", SevenPixelsPerCharacter, 140, nullptr);
+    EXPECT_EQ(cut, std::wstring(17, L'x') + L"...");  // 20 characters of 7 pixels
+    EXPECT_EQ(ShrinkToFit(std::wstring(40, L'y'), SevenPixelsPerCharacter, 10, nullptr),
+              L"yyyyyy...");  // never below 6 characters
+}
+
+TEST(SaveDialog, ExtensionIsAppendedOnlyWhenMissing)
+{
+    EXPECT_EQ(WithSaveExtension(L"a", L"cp"), L"a.cp");
+    EXPECT_EQ(WithSaveExtension(L"a.cp", L"cp"), L"a.cp");
+    EXPECT_EQ(WithSaveExtension(L"a.cpx", L"cp"), L"a.cpx.cp");
+}
+
+}  // namespace

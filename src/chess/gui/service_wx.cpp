@@ -1,6 +1,9 @@
 #include "chess/gui/service_wx.h"
 
 #include <wx/clipbrd.h>
+#include <wx/cursor.h>
+#include <wx/dc.h>
+#include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
@@ -11,6 +14,9 @@
 #include <atomic>
 
 #include "chess/util/gui_service.h"
+
+wxCursor g_prevCursor;
+bool g_bPrevCursorFilled = false;
 
 int RefreshCommandEventType = 0;
 int DisplayMsgBoxEventType = 0;
@@ -198,4 +204,69 @@ void UninstallGuiService()
     SetGuiServiceWindows(nullptr, nullptr);
     InstallGuiServiceBackend(nullptr);
     delete s_pDispatcher.exchange(nullptr);
+}
+
+std::wstring _GetSaveFileName(const wchar_t* ext)
+{
+    wxFileDialog dialog(s_pFrame, wxString::Format(L"Save .%ls file", ext), wxEmptyString,
+                        wxEmptyString, wxString::Format(L"%ls files (*.%ls)|*.%ls", ext, ext, ext),
+                        wxFD_SAVE);
+    if (dialog.ShowModal() == wxID_CANCEL) return {};
+    return WithSaveExtension(dialog.GetPath().ToStdWstring(), ext);
+}
+
+std::wstring _GetOpenFileName(const wchar_t* ext, const wchar_t*)
+{
+    wxFileDialog dialog(s_pFrame, wxString::Format(L"Open .%ls file", ext), wxEmptyString,
+                        wxEmptyString, wxString::Format(L"%ls files (*.%ls)|*.%ls", ext, ext, ext),
+                        wxFD_OPEN);
+    if (dialog.ShowModal() == wxID_CANCEL) return {};
+    return dialog.GetPath().ToStdWstring();
+}
+
+wxCursor* SetCursor(wxCursor* cursor)
+{
+    if (s_pFrame != nullptr) {
+        const wxCursor& current = s_pFrame->GetCursor();
+        if (&current != &g_prevCursor) g_prevCursor = current;
+        s_pFrame->SetCursor(*cursor);
+    }
+    return &g_prevCursor;
+}
+
+wxCursor SetMouseCursor(const wxCursor& cursor)
+{
+    wxCursor newCursor = cursor;
+    SetCursor(&newCursor);
+    g_bPrevCursorFilled = true;
+    return g_prevCursor;
+}
+
+void RestoreMouseCursor()
+{
+    if (g_bPrevCursorFilled && s_pFrame != nullptr) s_pFrame->SetCursor(g_prevCursor);
+}
+
+bool IsPrevCursorFilled()
+{
+    return g_bPrevCursorFilled;
+}
+
+void ClearPrevCursor()
+{
+    g_bPrevCursorFilled = false;
+}
+
+std::pair<int, int> GetTextExtent(wxDC& dc, const std::wstring& text)
+{
+    const wxSize size = dc.GetTextExtent(wxString(text));
+    return {size.GetWidth(), size.GetHeight()};
+}
+
+std::wstring ShrinkToFit(const std::wstring& text, wxDC& dc, short maxWidth,
+                         std::vector<Three>* links)
+{
+    return ShrinkToFit(
+        text, [&dc](const std::wstring& part) { return GetTextExtent(dc, part).first; }, maxWidth,
+        links);
 }

@@ -3,8 +3,15 @@
 // layer's requests into custom command events served on the GUI thread, and performs them
 // with the toolkit there (message dialogs, status bar, title, canvas refresh, clipboard).
 
+#include <string>
+#include <utility>
+#include <vector>
+
+class wxCursor;
+class wxDC;
 class wxFrame;
 class wxWindow;
+struct Three;
 
 // Custom command event types of the layer's requests, created by InstallGuiService. Posted
 // requests are queued on the service's own event handler, which outlives the windows, and
@@ -26,3 +33,28 @@ void SetGuiServiceWindows(wxFrame* frame, wxWindow* canvas);
 // At shut-down, after the worker threads are joined: message boxes still waiting are
 // answered with cancel and later requests are dropped.
 void UninstallGuiService();
+
+// GUI-thread operations on the toolkit's own objects.
+
+// Modal save dialog for files of the extension ("Save .ext file"); the chosen path with
+// "." + ext appended when missing, or empty on cancel.
+std::wstring _GetSaveFileName(const wchar_t* ext);
+// Modal open dialog ("Open .ext file"); the chosen path, or empty on cancel.
+std::wstring _GetOpenFileName(const wchar_t* ext, const wchar_t* unused);
+
+// The main frame's cursor before a temporary one was set, and whether it is held.
+extern wxCursor g_prevCursor;
+extern bool g_bPrevCursorFilled;
+// Saves the frame's cursor, sets the new one and returns a copy of the saved one.
+wxCursor SetMouseCursor(const wxCursor& cursor);
+// Saves and sets as SetMouseCursor without marking the saved cursor as held.
+wxCursor* SetCursor(wxCursor* cursor);
+void RestoreMouseCursor();
+bool IsPrevCursorFilled();
+void ClearPrevCursor();
+
+// Width and height of the text in the device context's current font.
+std::pair<int, int> GetTextExtent(wxDC& dc, const std::wstring& text);
+// ShrinkToFit measured in the device context.
+std::wstring ShrinkToFit(const std::wstring& text, wxDC& dc, short maxWidth,
+                         std::vector<Three>* links);

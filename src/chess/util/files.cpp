@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "chess/util/ini_file.h"
 #include "chess/util/string_utils.h"
@@ -364,6 +365,30 @@ std::wstring GetProcessFileName(int)
 bool IsProcessRunning(int)
 {
     return false;
+}
+
+bool ConvertBitDataDetailsToShort(const std::wstring& name, const std::wstring& tempName)
+{
+    constexpr size_t BLOCK = 16u << 20;
+    if (!__WRename(name, tempName, 0)) return false;
+    FILE* in = _wfopen(tempName.c_str(), L"rb");
+    FILE* out = in != nullptr ? _wfopen(name.c_str(), L"wb") : nullptr;
+    bool ok = in != nullptr && out != nullptr;
+    std::vector<unsigned char> bytes(ok ? BLOCK : 0);
+    std::vector<unsigned char> shorts(ok ? 2 * BLOCK : 0);
+    while (ok) {
+        const size_t read = std::fread(bytes.data(), 1, BLOCK, in);
+        for (size_t i = 0; i < read; ++i) shorts[2 * i] = bytes[i], shorts[2 * i + 1] = 0;
+        ok = std::fwrite(shorts.data(), 1, 2 * read, out) == 2 * read;
+        if (read < BLOCK) {
+            ok = ok && !std::ferror(in);
+            break;
+        }
+    }
+    if (in != nullptr) std::fclose(in);
+    if (out != nullptr && std::fclose(out) != 0) ok = false;
+    if (ok) DeleteFile(tempName.c_str());
+    return ok;
 }
 
 bool CreateTextFileInTempDir(std::wstring& name, const std::wstring* text, bool flag)

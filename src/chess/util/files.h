@@ -70,6 +70,11 @@ void RenameAutoSaveFileNameToBak(bool onlyIfOwn);
 std::wstring GetProcessFileName(int processId);
 bool IsProcessRunning(int processId);
 
+// Rewrites a file of bytes as a file of 16-bit little-endian values (each byte widened with a
+// zero high byte), in blocks of 16 MiB; the input is kept under tempName during the work and
+// removed at the end. False when a step fails (the input then stays under tempName).
+bool ConvertBitDataDetailsToShort(const std::wstring& name, const std::wstring& tempName);
+
 // Writes "UTF-8\n\n" and the text to the first free "./tmp/<name><n>.cp" ("...cpx" with the
 // flag), creating "./tmp"; stores the chosen path into name. Refuses (false) a name that is
 // empty or has a directory part or "..".

@@ -16,6 +16,9 @@ std::atomic<unsigned long> hMainWindow{0};
 std::wstring programName = L"Tarnwick";
 std::wstring prevProgressInfo;
 void (*g_pfnSolvingTimerRequest)(int problemId, bool start) = nullptr;
+void (*g_pfnShortenLinks)(std::vector<Three>& links, std::wstring& text, bool mild) = nullptr;
+bool (*g_pfnUpdateLinks)(std::vector<Three>& links, const std::wstring& oldText,
+                         const std::wstring& newText, bool shortened) = nullptr;
 
 namespace {
 
@@ -400,6 +403,53 @@ int wxResToWinRes(int toolkitResult)
         default:
             return IDOK;  // OK (5100), apply (5102) and anything else
     }
+}
+
+std::wstring ShrinkToFit(const std::wstring& text,
+                         const std::function<int(const std::wstring&)>& width, short maxWidth,
+                         std::vector<Three>* links)
+{
+    // 1. A text that fits stays as it is.
+    if (width(text) <= maxWidth) return text;
+    // 2. Shorter link texts first.
+    std::wstring copy = text;
+    const bool withLinks = links != nullptr && g_pfnShortenLinks != nullptr;
+    if (withLinks) g_pfnShortenLinks(*links, copy, true);
+    // 3. When that was enough, the first segment may get its full text back.
+    if (width(copy) <= maxWidth) {
+        if (withLinks && copy.size() > 1 && copy[1] == L'.' && text.size() > 1 && text[1] != L'.' &&
+            links->size() >= 2 && !(*links)[0].m_sSaved.empty() &&
+            copy.starts_with((*links)[0].m_sDisplay)) {
+            const std::wstring candidate =
+                (*links)[0].m_sSaved + copy.substr((*links)[0].m_sDisplay.size());
+            if (width(candidate) <= maxWidth) {
+                (*links)[0].m_sDisplay = (*links)[0].m_sSaved;
+                return candidate;
+            }
+        }
+        return copy;
+    }
+    // 4. Cut the text, several characters per measurement.
+    if (copy.size() < 7) return copy;
+    size_t length = copy.size();
+    std::wstring cut = copy;
+    int excess = width(copy) - maxWidth;
+    do {
+        const size_t step = (size_t)(excess + 6) / 7;
+        length = length > 6 + step ? length - step : 6;
+        cut = copy.substr(0, length);
+        excess = width(cut + L"...") - maxWidth;
+    } while (excess > 0 && length >= 7);
+    cut += L"...";
+    // 5. The segments follow the cut.
+    if (links != nullptr && g_pfnUpdateLinks != nullptr) g_pfnUpdateLinks(*links, copy, cut, true);
+    return cut;
+}
+
+std::wstring WithSaveExtension(const std::wstring& path, const std::wstring& ext)
+{
+    const std::wstring suffix = L"." + ext;
+    return path.ends_with(suffix) ? path : path + suffix;
 }
 
 void StartAnimatingIcon(char) {}

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,6 +140,28 @@ void CanvasRefreshThread(int intervalMs, const std::atomic<bool>* stop);
 // Window-style type -> toolkit message-dialog style, and toolkit result -> window-style result.
 long winTypeToWxType(int type);
 int wxResToWinRes(int toolkitResult);
+
+// A segment of a text that may carry a link: display text, link target (empty for plain
+// text) and the display text as it was before it was shortened.
+struct Three {
+    std::wstring m_sDisplay;
+    std::string m_sLink;
+    std::wstring m_sSaved;
+};
+// The canvas's link routines, used by ShrinkToFit when it is given segments; installed by
+// the board canvas. ShortenLinks rebuilds the text from shortened segments (mild form first);
+// UpdateLinks brings the segments in line with a text cut from oldText to newText.
+extern void (*g_pfnShortenLinks)(std::vector<Three>& links, std::wstring& text, bool mild);
+extern bool (*g_pfnUpdateLinks)(std::vector<Three>& links, const std::wstring& oldText,
+                                const std::wstring& newText, bool shortened);
+// Fits a text into maxWidth pixels as measured by width(): shortens its links first, then
+// cuts it (ceil(excess / 7) characters per step, never below 6) and appends "...". A text of
+// fewer than 7 characters is never cut.
+std::wstring ShrinkToFit(const std::wstring& text,
+                         const std::function<int(const std::wstring&)>& width, short maxWidth,
+                         std::vector<Three>* links);
+// The path chosen in a save dialog with "." + ext appended unless it already ends so.
+std::wstring WithSaveExtension(const std::wstring& path, const std::wstring& ext);
 
 // Operations that have nothing to show on this platform.
 void StartAnimatingIcon(char state);
