@@ -51,6 +51,7 @@ TProblem::TProblem(TChessboard* board)
     m_pChessboard->m_nPliesLeft = m_pChessboard->m_nTaskPlies = 5;
     SetStackRoot(m_pChessboard);
     m_pCurrentChessboard = m_pChessboard;
+    m_pMapZugzwangPositions = new TZugzwangPositions;
     m_nStartTimeMs = NowMs();
 }
 
@@ -143,7 +144,11 @@ void TProblem::CopyFieldsFrom(const TProblem& s, TChessboard* board)
     m_bSolvingFromBoardMoves = s.m_bSolvingFromBoardMoves;
     m_bAuxMate = s.m_bAuxMate;
     m_nSortIndicationsFromVariants = s.m_nSortIndicationsFromVariants;
+    m_mapSeaSnakeControllingPieces = s.m_mapSeaSnakeControllingPieces;
     m_setSeaSnakeMoves = s.m_setSeaSnakeMoves;
+    delete m_pMapZugzwangPositions;
+    m_pMapZugzwangPositions =
+        s.m_pMapZugzwangPositions ? new TZugzwangPositions(*s.m_pMapZugzwangPositions) : nullptr;
     m_setKeywords = s.m_setKeywords;
     m_sortIndications = s.m_sortIndications;
     m_sortIndications2 = s.m_sortIndications2;
@@ -190,6 +195,7 @@ TProblem::~TProblem()
 {
     __FreeOwnBoard();
     if (m_pMovesLogFile) std::fclose(m_pMovesLogFile);
+    delete m_pMapZugzwangPositions;
     delete[] m_pParentThreadOf;
 }
 

@@ -17,6 +17,24 @@
 
 class TProblems;
 
+// Where a running problem publishes each key move found, for the window's preview.
+struct TSolutionSlot {
+    std::atomic<unsigned char> m_nWriteIndex{0};
+    std::atomic<unsigned char> m_nPublished{0};
+    std::atomic<unsigned char> m_nFlag{0};
+    unsigned char m_nReserved = 0;
+    TMove m_arMoves[255];
+};
+static_assert(sizeof(TSolutionSlot) == 1024);
+struct TSolutionSlots {
+    TSolutionSlot m_arSlots[4];
+    uint64_t m_nCounter = 0;
+};
+extern TSolutionSlots g_solutionSlots;
+
+// Position after a key move registered as a zugzwang, with its squares.
+using TZugzwangPositions = std::map<TMove, std::pair<TChessboard, TCustomSetOfSquares<23>>>;
+
 // Problem kinds (m_nType).
 enum : unsigned char { PROBLEM_MATE = 1, PROBLEM_SELFMATE = 2, PROBLEM_NO_STIPULATION = 4 };
 
@@ -297,8 +315,10 @@ public:
     unsigned char m_nSortIndicationsFromVariants = 0;
     TVariant m_variantLookForBestDefencesAfter;
     std::vector<TMove> m_expectedBestDefences;
+    std::map<char, std::map<char, TCustomSetOfSquares<23>>> m_mapSeaSnakeControllingPieces;
     std::set<TMove> m_setSeaSnakeMoves;
     std::set<std::wstring> m_setKeywords;
+    TZugzwangPositions* m_pMapZugzwangPositions = nullptr;  // owned
     TSortIndications m_sortIndications;
     TSortIndications m_sortIndications2;
     // Temporary-register file pinned to the problem ("//@tmpreg=") and its size limit in MB.

@@ -18,6 +18,8 @@ bool g_bBitCountInitialized = [] {
     return true;
 }();
 
+TSolutionSlots g_solutionSlots;
+
 TChessboard* g_pChessboardForLazyBoardCreation = nullptr;
 std::atomic<TChessboard*> g_pCurrentChessboard{nullptr};
 TProblems* g_pProblemsToSolve = nullptr;
