@@ -159,6 +159,9 @@ TEST_F(ProblemFileTest, MissingFileWithoutCreateFailsAndCreatesNothing)
 {
     EXPECT_EQ(MessageOf([&] { Read("none.cp"); }), "Error opening file: none.cp");
     EXPECT_FALSE(FileExistsAt("none.cp"));
+    WriteFileBytes("empty.cp", "UTF-8\n /* nothing */ // here\n");
+    EXPECT_EQ(MessageOf([&] { Read("empty.cp"); }),
+              "Unexpected end of file.\nwhen loading file empty.cp");
 }
 
 TEST_F(ProblemFileTest, CreatingOverAnExistingFileNeedsTheUsersYes)

@@ -2,7 +2,6 @@
 #include "chess/problems/problem.h"
 
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
@@ -12,6 +11,18 @@ bool IsAlnum(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 bool IsWordChar(char c) { return IsAlnum(c) || c == '^' || c == '_'; }
+
+// Compares the first n characters without regard to ASCII letter case (never by locale).
+bool StartsWithNoCase(const char* text, const char* prefix)
+{
+    for (; *prefix; ++text, ++prefix) {
+        char a = *text, b = *prefix;
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
 
 std::string TrimSpaces(const std::string& s)
 {
@@ -62,8 +73,8 @@ std::string TProblem::_GetLexem(char** cursor, bool required, bool keepSpecialLi
         char kind = p[2];
         bool special = keepSpecialLines && (kind == '!' || kind == '#' || kind == '@');
         if (special && kind == '@')
-            special = strncasecmp(p, "//@SortIndications", 18) == 0 ||
-                      strncasecmp(p, "//@tmpreg=", 10) == 0;
+            special = StartsWithNoCase(p, "//@SortIndications") ||
+                      StartsWithNoCase(p, "//@tmpreg=");
         char* lineEnd = std::strchr(p, '\n');
         if (special) {
             char* end = lineEnd ? lineEnd : p + std::strlen(p);

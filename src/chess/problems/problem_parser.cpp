@@ -2,7 +2,6 @@
 #include "chess/problems/problem.h"
 
 #include <cstring>
-#include <strings.h>
 
 #include "chess/board/letters.h"
 #include "chess/problems/problem_services.h"
@@ -160,7 +159,7 @@ bool TProblem::ReadDefault(char*& cursor, std::map<int, std::set<std::string>>& 
 
 void TProblem::ApplyOption(const std::string& option)
 {
-    if (strcasecmp(option.c_str(), "AllSolutions") == 0) m_nOptions |= PO_ALLSOLUTIONS;
+    if (Upper(option) == "ALLSOLUTIONS") m_nOptions |= PO_ALLSOLUTIONS;
     else throw "Unrecognizable option: " + option;
 }
 
@@ -309,7 +308,7 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
                 // A heuristic name, with its parameter text or OFF.
                 uint32_t bit = 0;
                 for (int i = 0; i < 32 && !bit; ++i)
-                    if (s_arHeuristicNames[i] && strcasecmp(s_arHeuristicNames[i], word.c_str()) == 0)
+                    if (s_arHeuristicNames[i] && word == s_arHeuristicNames[i])
                         bit = 1u << i;
                 if (!bit)
                     throw "Opening bracket expected { or unrecognized option encountered: " + word;
@@ -321,7 +320,7 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
                         entry += l;
                     if (bit == SH_DONTLETFIGUREUNBLOCK && CountSquares(entry) > 8)
                         throw "At most 8 squares can be kept blocked: " + entry;
-                } else if (strcasecmp(arg.c_str(), "OFF") == 0) {
+                } else if (Upper(arg) == "OFF") {
                     m_mapHardcodedHeuristics[bit] = "OFF";
                 } else {
                     throw "Unexpected lexem after " + word + ": " + arg +
