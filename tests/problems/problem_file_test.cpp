@@ -444,6 +444,18 @@ TEST_F(ProblemFileTest, AFailedSaveLeavesTheFileAndItsBackupAsTheyWere)
     EXPECT_EQ(files, 2u);  // no temporary file left behind
 }
 
+TEST_F(ProblemFileTest, SavingThroughASymbolicLinkReplacesTheFileItNames)
+{
+    WriteFileBytes("real.cp", "old");
+    std::filesystem::create_symlink("real.cp", "link.cp");
+    WriteFileBytes("a.cp", kWriterSample);
+    Read("a.cp");
+    Save("link.cp");
+    EXPECT_TRUE(std::filesystem::is_symlink("link.cp"));
+    EXPECT_EQ(ReadFileBytes("real.cp"), kWriterSample);
+    EXPECT_EQ(ReadFileBytes("real.cp.BAK"), "old");
+}
+
 TEST_F(ProblemFileTest, CommentCompatibilityModeKeepsAFilePair)
 {
     g_bCommentCompatibilityMode = true;

@@ -285,7 +285,9 @@ bool TProblem::GetDisableScheduler(const TChessboard* board) const
     if (m_nDisableScheduler == 0) return false;
     if (m_nDisableScheduler == 1) return true;
     if (board->m_byMode == 2) return true;
-    // Otherwise the scheduler runs only while the thread may relax heuristics or runs its pass
-    // without heuristics; the thread state has neither switch yet.
-    return true;
+    // Otherwise the scheduler runs only while the thread may relax heuristics or run its pass
+    // without heuristics.
+    if (!board->m_pStack) return true;
+    const auto& info = board->m_pStack->m_threadInfo;
+    return !(info.m_bRelaxAllowed || info.m_bPassTwoAllowed);
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <stdexcept>
 
@@ -19,14 +20,6 @@
 namespace {
 
 std::string PathOf(const std::wstring& name) { return problem_text::ToUtf8(name); }
-
-bool CanOpenForReading(const std::wstring& name)
-{
-    FILE* f = std::fopen(PathOf(name).c_str(), "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
-}
 
 bool Exists(const std::wstring& name)
 {
@@ -40,7 +33,13 @@ bool Exists(const std::wstring& name)
 // target and the backup are then as they were.
 void WriteFileSafely(const std::wstring& name, const std::string& content, bool makeBackup)
 {
-    const std::string path = PathOf(name);
+    // A symbolic link keeps pointing at the user's file: the file it names is replaced.
+    std::string path = PathOf(name);
+    std::error_code ec;
+    if (std::filesystem::is_symlink(path, ec)) {
+        std::filesystem::path target = std::filesystem::canonical(path, ec);
+        if (!ec) path = target.string();
+    }
     std::string tmp = path + ".XXXXXX";
     int fd = ::mkstemp(tmp.data());
     if (fd < 0) throw L"Error opening file: " + name;
@@ -304,7 +303,8 @@ void TProblem::SaveProblems(const std::wstring& fileName, const TProblems& probl
 bool TProblem::CreateEmptyProblemFile(const std::wstring& fileName, unsigned long ownerWindow,
                                       unsigned char questionMode)
 {
-    if (CanOpenForReading(fileName)) {
+    // An existing file counts even when it cannot be read, so that it is never replaced unasked.
+    if (Exists(fileName)) {
         if (questionMode == 0) return false;
         if (questionMode == 1) {
             std::wstring text = problem_text::ByLanguage<std::wstring>(
