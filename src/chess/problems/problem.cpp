@@ -51,6 +51,12 @@ TProblem::TProblem(TChessboard* board)
     m_pChessboard->m_nPliesLeft = m_pChessboard->m_nTaskPlies = 5;
     SetStackRoot(m_pChessboard);
     m_pCurrentChessboard = m_pChessboard;
+    // Settings that the program's options give every new problem.
+    m_bDontAddRepPosToRegister = !g_bOptionAddRepPosToRegister;
+    m_nSchedulerLevels = static_cast<unsigned char>(g_nOptionSchedulerLevels);
+    m_bCustomScheduler = g_bOptionCustomScheduler;
+    m_nSortIndicationsFromVariants = g_bOptionUseMainVariantAsSortIndications ? 1 : 0;
+    m_nSolutionDetailsMoves = g_nSolutionDetailsMoves;
     m_pMapZugzwangPositions = new TZugzwangPositions;
     m_nStartTimeMs = NowMs();
 }
@@ -62,6 +68,7 @@ void TProblem::__CreateOwnBoard()
     bool multithreaded = cpus > 1;
     m_nThreads = m_nOrigThreads = multithreaded ? static_cast<unsigned char>(cpus > 255 ? 255 : cpus) : 1;
     m_nSolutionMode = multithreaded ? (SM_ONE_SOLUTION | SM_MULTITHREADED) : SM_ONE_SOLUTION;
+    m_nMultithreadingLevels = g_nOptionMultithreadingLevels;
     m_nThreadsCompleted = 0;
     if (!m_pChessboard) m_pChessboard = NewBoardWithStack();
     if (m_pChessboard != g_pChessboardForLazyBoardCreation) m_pOwnStack = m_pChessboard->m_pStack;

@@ -8,9 +8,6 @@
 #include "chess/board/letters.h"
 #include "chess/util/gui_service.h"
 
-// Default until the options set it; the options' definition takes precedence.
-__attribute__((weak)) bool g_bCommentCompatibilityMode = false;
-
 TProblemMessages g_problemMessages;
 
 int ProblemMessageBox(unsigned long owner, const std::wstring& text, const std::wstring& caption,

@@ -6,14 +6,13 @@
 #include <string>
 
 #include "chess/board/move.h"
+#include "chess/util/options.h"
 #include "chess/util/ui_texts.h"
 
 class TChessboard;
 
 // Set while the application closes: boards are then left to the end of the process.
 extern std::atomic<bool> g_bClosingApp;
-// Problem files come as a pair (name + "x" with comments, plain name without).
-extern bool g_bCommentCompatibilityMode;
 
 namespace problem_text {
 
