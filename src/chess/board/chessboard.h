@@ -63,6 +63,7 @@ public:
 #include "chess/board/chessboard_attacks.inc"
 #include "chess/board/chessboard_moves.inc"
 #include "chess/board/chessboard_movegen.inc"
+#include "chess/board/chessboard_approach.inc"
 #include "chess/board/chessboard_threadinfo.inc"
 #include "chess/board/chessboard_registers.inc"
 #include "chess/board/chessboard_problems.inc"

@@ -132,7 +132,3 @@ bool TChessboard::IsStopThread() const
 {
     return IsStopFor(*m_pProblem, GetThreadInfo().m_shThreadId);
 }
-
-// The line's text comes from the move-text writer of the notation subsystem; until it is in
-// place, serving a copy request copies nothing and still counts as served.
-void TChessboard::CopyMovesToClipboard(unsigned short) const {}

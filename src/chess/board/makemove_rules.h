@@ -1,0 +1,62 @@
+#pragma once
+// The search rules that the move makers apply while a move is made: restrictions of White's
+// moves in one-colour play, refusals of moves after which mate is impossible, the flags of the
+// node's state words that later tests read, heuristic bookkeeping and the sure-defence tests
+// of Black's moves. Each hook runs at one fixed point of the makers' order of steps and only
+// in the instances that run it; this header is the one place where they are filled.
+//
+// With the heuristics word, the one-colour bits of the flags and the search mode all zero
+// every hook leaves the node as it is and accepts the move. Private to makemove.cpp.
+
+#include "chess/board/chessboard.h"
+
+namespace {
+
+template <unsigned char Mode, bool GlobalRegister, bool LookOnly>
+struct TWhiteMoveRules {
+    // Before anything else: one-colour restrictions. False refuses the move.
+    static bool BeforeMove(TChessboard&, TMove&) { return true; }
+    // When the promoted piece has been placed: promotion flags.
+    static void OnPromotion(TChessboard&, unsigned char /*type*/) {}
+    // A king move, before the attack test: the single-queen-mate king rule.
+    static bool OnKingMove(TChessboard&, const TMove&) { return true; }
+    // After a capture's counts and record: black-promotion trace, bare black king, edge pawn.
+    static bool OnCapture(TChessboard&, const TMove&, unsigned char /*captured*/) { return true; }
+    // After a capture, once the move is stored: DLFU square, key square, global register,
+    // knights-only refusal, edge relaxation, captured knight.
+    static bool AfterCaptureStored(TChessboard&, const TMove&, unsigned char /*captured*/)
+    {
+        return true;
+    }
+    // Every move, once stored: the marker bit of the second state word.
+    static void AfterMoveStored(TChessboard&, const TMove&) {}
+    // After a promotion, once stored: global register, queen-promotion relaxation, edge pawn.
+    static void AfterPromotionStored(TChessboard&, const TMove&) {}
+};
+
+template <unsigned char Mode, bool GlobalRegister, bool LookOnly>
+struct TBlackMoveRules {
+    // A pawn move: a pawn carrying the no-advance bit may not move straight.
+    static bool OnPawnMove(TChessboard& b, const TMove& move)
+    {
+        return !((b.m_arBoard[move.from] & BLACK_PAWN_NO_ADVANCE) &&
+                 (move.from & 7) == (move.to & 7));
+    }
+    // At the promotion: the black-promotion count.
+    static void OnPromotion(TChessboard&, unsigned char /*type*/) {}
+    // After a capture's counts and record: saved queen or rook, White-must-promote flag.
+    static void OnCapture(TChessboard&, const TMove&, unsigned char /*captured*/) {}
+    // A king move: key white figure, doubtful-mate marker, sure-defence pawn endings.
+    // 0 refuses, -1 makes the move a sure defence, 1 goes on.
+    static signed char OnKingMove(TChessboard&, const TMove&) { return 1; }
+    // Once the move is stored: the DLFU square follows the figure, key square given up.
+    static void AfterMoveStored(TChessboard&, const TMove&) {}
+    // Once the check states are set: trivial position, edge pawn, global register,
+    // single-queen-mate set-up. -1 makes the move a sure defence.
+    static signed char AfterCheckState(TChessboard&, const TMove&, unsigned char /*captured*/)
+    {
+        return 1;
+    }
+};
+
+}  // namespace
