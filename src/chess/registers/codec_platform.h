@@ -1,0 +1,81 @@
+#pragma once
+// File, CPU-count and message services of the compression codecs, kept behind one small
+// interface so that the codecs do not depend on how the rest of the program provides them.
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+namespace CodecPlatform {
+
+// The wide file name as UTF-8 bytes (wchar_t holds UTF-32 here); no locale is involved.
+std::string NarrowFileName(const std::wstring& wsName);
+
+// Opens a file with a C library mode ("rb", "wb", "r+b", "wt"); null when it cannot be opened.
+FILE* OpenFile(const std::wstring& wsName, const char* szMode);
+
+// Removes a file; true when it was removed.
+bool RemoveFile(const std::wstring& wsName);
+
+// Whether a regular file of that name exists.
+bool FileExists(const std::wstring& wsName);
+
+// Number of CPUs in the process's affinity mask, counted once and cached; at least 1.
+uint64_t UsableCPUs();
+
+// Shows an error text to the user (caption and text).
+void ShowMessage(const std::wstring& wsText, const std::wstring& wsCaption);
+
+// Whether the user-interface language is Polish.
+bool IsLanguagePolish();
+
+// Writes a file through a temporary file next to it. Every write is checked; Commit closes
+// the temporary file, checks the close, moves an existing file of the target name to its
+// ".BAK" name (an older backup of that name is deleted first) and renames the temporary file
+// to the target. When anything fails the temporary file is removed and the old file stays
+// where it was, so a failed save never loses the previous file.
+class CSafeFileWriter {
+public:
+    explicit CSafeFileWriter(const std::wstring& wsTarget);
+    ~CSafeFileWriter();
+    CSafeFileWriter(const CSafeFileWriter&) = delete;
+    CSafeFileWriter& operator=(const CSafeFileWriter&) = delete;
+
+    bool IsOpen() const { return m_pFile != nullptr; }
+    FILE* File() { return m_pFile; }
+    // Writes all bytes; false (and the writer failed) on a short write.
+    bool Write(const void* pData, size_t nBytes);
+    // Writes nBytes zero bytes.
+    bool WriteZeros(uint64_t nBytes);
+    // Writes at an absolute offset of the temporary file.
+    bool WriteAt(uint64_t nOffset, const void* pData, size_t nBytes);
+    // Finishes the file as described above; true when the target now holds the new file.
+    bool Commit();
+    // Drops the temporary file; the target is untouched.
+    void Abandon();
+
+    std::wstring m_wsTarget;
+    std::wstring m_wsTemporary;
+    FILE* m_pFile = nullptr;
+    bool m_bFailed = false;
+};
+
+// Runs tryOnce until it returns true, at most nAttempts times, waiting between attempts.
+// An exception thrown by an attempt counts as a failed attempt. False when every attempt
+// failed: callers report that instead of waiting forever.
+template <typename F>
+bool RetryBounded(unsigned nAttempts, std::chrono::milliseconds wait, F&& tryOnce)
+{
+    for (unsigned i = 0; i < nAttempts; ++i) {
+        try {
+            if (tryOnce()) return true;
+        } catch (...) {
+        }
+        if (i + 1 < nAttempts) std::this_thread::sleep_for(wait);
+    }
+    return false;
+}
+
+}  // namespace CodecPlatform
