@@ -158,10 +158,12 @@ bool DecodeSequences(const unsigned char* pIn, size_t nLength, unsigned char* pO
         if (nDistance == 0 || nDistance > nOut || nMatch > nSize - nOut) return false;
         unsigned char* pDst = pOut + nOut;
         const unsigned char* pSrc = pDst - nDistance;
-        if (nDistance >= nMatch) {
-            std::memcpy(pDst, pSrc, nMatch);
-        } else {
-            for (size_t i = 0; i < nMatch; ++i) pDst[i] = pSrc[i];
+        // An overlapping match repeats its last nDistance bytes: copy it in pieces that do
+        // not overlap their source.
+        for (size_t nDone = 0; nDone < nMatch;) {
+            size_t n = std::min(nDistance, nMatch - nDone);
+            std::memcpy(pDst + nDone, pSrc + nDone, n);
+            nDone += n;
         }
         nOut += nMatch;
     }
@@ -172,7 +174,26 @@ bool DecodeSequences(const unsigned char* pIn, size_t nLength, unsigned char* pO
 
 struct CLZ4Codec::LZ4Map {
     static constexpr size_t LISTS = 65536;
-    std::vector<std::vector<uint64_t>> m_arLists;
+
+    // One position list: the live entries are m_arPositions[m_nHead ..]; dropping old entries
+    // only moves the head, and the dead front is reclaimed once it outgrows the live part.
+    struct TList {
+        std::vector<uint64_t> m_arPositions;
+        size_t m_nHead = 0;
+
+        size_t size() const { return m_arPositions.size() - m_nHead; }
+        uint64_t operator[](size_t i) const { return m_arPositions[m_nHead + i]; }
+        void DropOldest(size_t n)
+        {
+            m_nHead += std::min(n, size());
+            if (m_nHead > 64 && m_nHead >= size()) {
+                m_arPositions.erase(m_arPositions.begin(),
+                                    m_arPositions.begin() + static_cast<std::ptrdiff_t>(m_nHead));
+                m_nHead = 0;
+            }
+        }
+    };
+    std::vector<TList> m_arLists;
 
     LZ4Map() : m_arLists(LISTS) {}
 
@@ -184,20 +205,16 @@ struct CLZ4Codec::LZ4Map {
     {
         constexpr size_t CAP = bExtended ? 4096 : 2048;
         constexpr size_t KEEP = bExtended ? 4064 : 2032;
-        std::vector<uint64_t>& list = m_arLists[Index(w)];
-        if (list.size() >= CAP) list.erase(list.begin(), list.end() - KEEP);
-        list.push_back(nPos);
+        TList& list = m_arLists[Index(w)];
+        if (list.size() >= CAP) list.DropOldest(list.size() - KEEP);
+        list.m_arPositions.push_back(nPos);
     }
 
     // Every list drops its oldest nDrop entries (all of them when it holds fewer).
     void Trim(uint64_t nDrop)
     {
-        for (std::vector<uint64_t>& list : m_arLists) {
-            if (nDrop >= list.size())
-                list.clear();
-            else
-                list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(nDrop));
-        }
+        for (TList& list : m_arLists)
+            list.DropOldest(static_cast<size_t>(std::min<uint64_t>(nDrop, list.size())));
     }
 };
 
@@ -226,7 +243,7 @@ void CompressSequences(const unsigned char* pIn, size_t nLength, TOutput& out)
         size_t nRemaining = nLength - p;
         if (nRemaining >= 4) {
             uint32_t w = Read32(pIn + p);
-            const std::vector<uint64_t>& list = map.m_arLists[CLZ4Codec::LZ4Map::Index(w)];
+            const CLZ4Codec::LZ4Map::TList& list = map.m_arLists[CLZ4Codec::LZ4Map::Index(w)];
             for (size_t i = list.size(); i-- > 0;) {
                 size_t e = static_cast<size_t>(list[i]);
                 if (Read32(pIn + e) != w) continue;

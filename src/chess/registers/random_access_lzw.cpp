@@ -743,10 +743,15 @@ bool LZW_CLASS::LZWCompressAndSaveFromFile(const std::wstring& wsFile, FILE* pSo
 #undef LZW_CLASS
 #undef LZW_TEMPLATE
 
-template class CStaticDictionary<uint16_t, 4096, 65536>;
-template class CStaticDictionary<uint16_t, 2048, 32768>;
-template class CStaticDictionary<uint8_t, 4096, 65536>;
-template class CStaticDictionary<uint8_t, 2048, 32768>;
+#define LZW_DICTIONARY_INSTANCES(T, W, S)                                                \
+    template class CStaticDictionary<T, W, S>;                                           \
+    template bool CStaticDictionary<T, W, S>::AddWord<true>(const T*, uint32_t, T, uint32_t); \
+    template bool CStaticDictionary<T, W, S>::AddWord<false>(const T*, uint32_t, T, uint32_t);
+LZW_DICTIONARY_INSTANCES(uint16_t, 4096, 65536)
+LZW_DICTIONARY_INSTANCES(uint16_t, 2048, 32768)
+LZW_DICTIONARY_INSTANCES(uint8_t, 4096, 65536)
+LZW_DICTIONARY_INSTANCES(uint8_t, 2048, 32768)
+#undef LZW_DICTIONARY_INSTANCES
 
 template class CRandomAccessLZWBuffer<uint16_t, 16384, 0, 1, false, 0>;
 template class CRandomAccessLZWBuffer<uint8_t, 16384, 0, 1, false, 0>;

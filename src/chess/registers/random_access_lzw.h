@@ -188,6 +188,10 @@ public:
     uint64_t m_nSlotWaitMs = 600000;  // longest wait for a decoding slot
 };
 
+extern template class CStaticDictionary<uint16_t, 4096, 65536>;
+extern template class CStaticDictionary<uint16_t, 2048, 32768>;
+extern template class CStaticDictionary<uint8_t, 4096, 65536>;
+extern template class CStaticDictionary<uint8_t, 2048, 32768>;
 extern template class CRandomAccessLZWBuffer<uint16_t, 16384, 0, 1, false, 0>;
 extern template class CRandomAccessLZWBuffer<uint8_t, 16384, 0, 1, false, 0>;
 extern template class CRandomAccessLZWBuffer<uint16_t, 8192, 0, 8, true, 0>;
