@@ -236,11 +236,7 @@ TEST(LZ4Container, DecodesIntoCallersBuffer)
 TEST(LZ4Container, RefusesDamagedContainers)
 {
     Bytes good = Compress<0>(Bytes(100, 0));  // sequences: 40 0000 0000 0400 | 04 0800 | 0F 1000 41 | 00
-    auto with = [&good](size_t at, unsigned char value) {
-        Bytes b = good;
-        b[at] = value;
-        return b;
-    };
+    auto with = [&good](size_t at, unsigned char value) { return WithByte(good, at, value); };
     struct Case {
         const char* name;
         Bytes data;

@@ -55,6 +55,7 @@ struct TOutput {
     }
     void PutBytes(const unsigned char* p, size_t n)
     {
+        if (n == 0) return;
         if (n > m_nCapacity - m_nPos) {
             m_bOverflow = true;
             return;

@@ -440,7 +440,8 @@ uint32_t LZW_CLASS::Get(uint64_t nIndex, bool bWholeBucket)
     auto nPosition = static_cast<uint32_t>(nIndex % nBucketSize);
     unsigned nSlot = AllocateSlot(nBucket);
     TSlot& slot = m_arSlots[nSlot];
-    uint32_t nDecoded = DecodeBucketIntoSlot(nBucket, bWholeBucket ? -1 : nPosition, slot);
+    uint32_t nDecoded =
+        DecodeBucketIntoSlot(nBucket, bWholeBucket ? int64_t{-1} : int64_t{nPosition}, slot);
     uint32_t nValue = nDecoded > nPosition ? slot.m_pElements[nPosition] : 0;
     FreeSlot(nSlot);
     if (nDecoded <= nPosition)

@@ -28,6 +28,13 @@ inline Bytes RandomBytes(size_t n, uint32_t seed)
     return b;
 }
 
+// A copy of the bytes with one byte changed.
+inline Bytes WithByte(Bytes b, size_t at, unsigned char value)
+{
+    b.at(at) = value;
+    return b;
+}
+
 inline Bytes ReadWholeFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
