@@ -1,6 +1,5 @@
 #pragma once
-// File, CPU-count and message services of the compression codecs, kept behind one small
-// interface so that the codecs do not depend on how the rest of the program provides them.
+// Safe file writing and bounded retries for the compression codecs.
 
 #include <chrono>
 #include <cstdint>
@@ -9,27 +8,6 @@
 #include <thread>
 
 namespace CodecPlatform {
-
-// The wide file name as UTF-8 bytes (wchar_t holds UTF-32 here); no locale is involved.
-std::string NarrowFileName(const std::wstring& wsName);
-
-// Opens a file with a C library mode ("rb", "wb", "r+b", "wt"); null when it cannot be opened.
-FILE* OpenFile(const std::wstring& wsName, const char* szMode);
-
-// Removes a file; true when it was removed.
-bool RemoveFile(const std::wstring& wsName);
-
-// Whether a regular file of that name exists.
-bool FileExists(const std::wstring& wsName);
-
-// Number of CPUs in the process's affinity mask, counted once and cached; at least 1.
-uint64_t UsableCPUs();
-
-// Shows an error text to the user (caption and text).
-void ShowMessage(const std::wstring& wsText, const std::wstring& wsCaption);
-
-// Whether the user-interface language is Polish.
-bool IsLanguagePolish();
 
 // Writes a file through a temporary file next to it. Every write is checked; Commit closes
 // the temporary file, checks the close, moves an existing file of the target name to its
@@ -44,7 +22,6 @@ public:
     CSafeFileWriter& operator=(const CSafeFileWriter&) = delete;
 
     bool IsOpen() const { return m_pFile != nullptr; }
-    FILE* File() { return m_pFile; }
     // Writes all bytes; false (and the writer failed) on a short write.
     bool Write(const void* pData, size_t nBytes);
     // Writes nBytes zero bytes.

@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "chess/board/cpu_count.h"
 #include "chess/registers/codec_platform.h"
+#include "chess/util/files.h"
 
 namespace {
 
@@ -82,7 +84,7 @@ bool CLZ4Codec::LZ4CompressMultithreaded(const void* pInput, size_t nLength,
 {
     if (nLength > LARGEST_INPUT) return false;
     const auto* pIn = static_cast<const unsigned char*>(pInput);
-    TChunkPlan plan = PlanChunks(nLength, nCPUs != 0 ? nCPUs : CodecPlatform::UsableCPUs());
+    TChunkPlan plan = PlanChunks(nLength, nCPUs != 0 ? nCPUs : GetCPUs(false, true));
 
     std::vector<TChunkJob> jobs(plan.m_nChunks);
     std::vector<std::thread> threads;
@@ -258,7 +260,7 @@ bool CLZ4Codec::LZ4CompressAndSaveFromFile(const std::wstring& wsFile, FILE* pSo
             }
             std::free(pPacked);
         }
-        if (FILE* pLog = CodecPlatform::OpenFile(wsLog, "wt")) {
+        if (FILE* pLog = _wfopen(wsLog.c_str(), L"wt")) {
             std::fprintf(pLog,
                          "Compressed bucket %zd. Packed %llu of %llu (%llu%%). Compression ratio "
                          "%0.1f%%\n",

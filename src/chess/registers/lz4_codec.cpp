@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "chess/registers/codec_platform.h"
+#include "chess/board/cpu_count.h"
 
 namespace {
 
@@ -289,7 +289,7 @@ bool CLZ4Codec::LZ4Compress(const void* pInput, size_t nLength, unsigned char*& 
     if (nLength > LARGEST_INPUT) return false;
     if constexpr (bMaySplit) {
         if (nLength >= MULTITHREAD_THRESHOLD) {
-            uint64_t nUsable = nCPUs != 0 ? nCPUs : CodecPlatform::UsableCPUs();
+            uint64_t nUsable = nCPUs != 0 ? nCPUs : GetCPUs(false, true);
             if (nUsable >= 2) {
                 // A caller's buffer holds the compressor's bound (see LZ4CompressBound).
                 if (pOutput != nullptr) nOutputLength = LZ4CompressBound(nLength);

@@ -11,6 +11,10 @@
 #include <stdexcept>
 
 #include "chess/registers/codec_platform.h"
+#include "chess/util/files.h"
+#include "chess/util/gui_service.h"
+#include "chess/util/memory_info.h"
+#include "chess/util/ui_texts.h"
 
 namespace RandomAccessLZWBuffer {
 
@@ -78,8 +82,7 @@ uint64_t DivideUp(uint64_t n, uint64_t d)
 
 std::recursive_mutex& DiskAccessMutex()
 {
-    static std::recursive_mutex s_cs;
-    return s_cs;
+    return g_csRandomAccessLZWBuf_DiskAccess;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -476,10 +479,15 @@ std::pair<void*, uint64_t> LZW_CLASS::DecompressAllToMem()
         if (nCount != BucketElementCount(b)) break;
     }
     if (nDone * sizeof(T) != nBytes) {
-        CodecPlatform::ShowMessage(CodecPlatform::IsLanguagePolish()
-                                       ? L"B\u0142\u0105d podczas rozpakowywania danych LZW do pami\u0119ci"
-                                       : L"Error unpacking LZW data",
-                                   L"Error");
+        try {
+            MessageBoxWxW(0,
+                          g_lCurrentLanguage == 0
+                              ? L"B\u0142\u0105d podczas rozpakowywania danych LZW do pami\u0119ci"
+                              : L"Error unpacking LZW data",
+                          L"Error", 0);
+        } catch (const std::exception&) {
+            // No window to show it in (a run without the GUI): the null result tells the caller.
+        }
         std::free(pArray);
         return {nullptr, 0};
     }
@@ -584,7 +592,7 @@ LZW_TEMPLATE
 bool LZW_CLASS::Load(const std::wstring& wsFile, bool bDiskAccess)
 {
     InvalidateAllCache();
-    FILE* pFile = CodecPlatform::OpenFile(wsFile, "rb");
+    FILE* pFile = _wfopen(wsFile.c_str(), L"rb");
     if (pFile == nullptr) return false;
     Clear();
     unsigned char header[HEADER_BYTES];
