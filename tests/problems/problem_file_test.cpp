@@ -413,9 +413,12 @@ TEST_F(ProblemFileTest, AMateWithAMovesSectionKeepsItsStipulationAndMoves)
     EXPECT_NE(text.find("9 \n{\n\tFEN: 4k3/8/8/8/8/8/4P3/4K3\n   Moves:     e2-e4\n}"),
               std::string::npos)
         << text;
-    // Shown later, the problem stands on the position reached.
+    // Shown later, the problems stand on the positions reached.
     ASSERT_TRUE(P(9).LazyChessboardCreation());
     EXPECT_EQ(P(9).GetCurrentChessboard()->m_arBoard[28], WP);  // e4
+    ASSERT_TRUE(P(8).LazyChessboardCreation());
+    EXPECT_EQ(P(8).GetCurrentChessboard()->m_arBoard[59], BK);  // d8
+    EXPECT_EQ(P(8).GetCurrentChessboard()->m_nPliesLeft, 253);
     m_problems.Clear();
     Read("mv.cp");
     Save("again.cp");

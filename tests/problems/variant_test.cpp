@@ -21,8 +21,8 @@ TEST(Variant, PlainFormReadsBackIntoTheSameTextAndMoves)
     TVariant v = Read(text);
     EXPECT_EQ(v.m_wstrName, L"Main variant");
     ASSERT_EQ(v.m_vecMoves.size(), 3u);
-    EXPECT_EQ(v.m_vecMoves[0].m_move.from, 3);   // d1
-    EXPECT_EQ(v.m_vecMoves[0].m_move.to, 59);    // d8
+    EXPECT_EQ(v.m_vecMoves[0].from, 3);   // d1
+    EXPECT_EQ(v.m_vecMoves[0].to, 59);    // d8
     EXPECT_EQ(v.m_vecMoves[0].m_wstrComment, L"sacrifice");
     EXPECT_EQ(v.m_vecMoves[1].m_strDescription, "Kc7:d8");
     EXPECT_EQ(v.ToString(true, 1, 0, nullptr, nullptr, nullptr, false), text);
@@ -39,8 +39,8 @@ TEST(Variant, ReadingStripsMarksAndCastlesBySide)
     TVariant v = Read(L"{x} e2-e4+ 0-0 Qd1-h5x");
     ASSERT_EQ(v.m_vecMoves.size(), 3u);
     EXPECT_EQ(v.m_vecMoves[0].m_strDescription, "e2-e4");
-    EXPECT_EQ(v.m_vecMoves[1].m_move.from, 60);  // Black's castling: e8-g8
-    EXPECT_EQ(v.m_vecMoves[1].m_move.to, 62);
+    EXPECT_EQ(v.m_vecMoves[1].from, 60);  // Black's castling: e8-g8
+    EXPECT_EQ(v.m_vecMoves[1].to, 62);
     EXPECT_EQ(v.m_vecMoves[2].m_strDescription, "Qd1-h5");
 }
 
@@ -70,9 +70,10 @@ TEST(Variant, MirrorSwapsFilesAndStopsAtCastling)
         std::string descriptions;
         for (const auto& m : v.m_vecMoves) {
             descriptions += (descriptions.empty() ? "" : " ") + m.m_strDescription;
-            TMove expected = problem_board::MoveFromString(m.m_strDescription, true);
-            EXPECT_EQ(m.m_move.from, expected.from);
-            EXPECT_EQ(m.m_move.to, expected.to);
+            TMove expected;
+            expected.FromString(m.m_strDescription.c_str(), true);
+            EXPECT_EQ(m.from, expected.from);
+            EXPECT_EQ(m.to, expected.to);
         }
         EXPECT_EQ(descriptions, c.mirrored);
     }

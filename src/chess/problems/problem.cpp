@@ -260,7 +260,11 @@ bool TProblem::LazyChessboardCreation()
     m_pChessboard->m_nPliesLeft = m_pChessboard->m_nTaskPlies = m_nStipulationPlies;
     SetStackRoot(m_pChessboard);
     std::memcpy(m_pChessboard->m_arBoard, m_arSavedPosition, 64);
-    __PlayMovesFromFile();
+    // The moves of a "Moves:" section are made again; the move makers need the kings' squares.
+    if (!m_vecMovesFromFile.empty()) {
+        problem_board::FillKingInfo(*m_pChessboard, false);
+        __PlayMovesFromFile();
+    }
     TChessboard* expected = placeholder;
     if (placeholder) g_pCurrentChessboard.compare_exchange_strong(expected, m_pChessboard);
     return true;

@@ -68,6 +68,30 @@ void WriteFileSafely(const std::wstring& name, const std::string& content, bool 
 
 std::string Utf8Line(const std::wstring& text) { return problem_text::ToUtf8(text); }
 
+std::string MoveText(const TMove& move, unsigned char piece, bool capture)
+{
+    char buf[16];
+    return move.GetMoveDescription(buf, piece, capture);
+}
+
+// Moves the pieces of a move on the squares alone (castling rook, en-passant capture and
+// promotion included): enough to name the piece and the capture of the next move.
+void ApplyMoveToSquares(unsigned char* b, const TMove& move)
+{
+    unsigned char piece = b[move.from];
+    if (move.from == move.to) return;
+    int df = FileOf(move.to) - FileOf(move.from);
+    if ((piece & PT_MASK) == PT_PAWN && df != 0 && !b[move.to])
+        b[move.to - ((piece & WHITE) ? 8 : -8)] = 0;
+    if ((piece & PT_MASK) == PT_KING && (df >= 2 || df <= -2)) {
+        int rookFrom = df > 0 ? (move.from | 7) : (move.from & ~7);
+        b[df > 0 ? move.to - 1 : move.to + 1] = b[rookFrom];
+        b[rookFrom] = 0;
+    }
+    b[move.to] = move.PromotionType() ? ((piece & 0xC0) | move.PromotionType()) : piece;
+    b[move.from] = 0;
+}
+
 // The moves from the own board to the current board: played on the board (a shown problem
 // without stipulation) or as read from the file.
 std::vector<TMove> MovesToWrite(const TProblem& p)
@@ -153,20 +177,21 @@ void AppendProblem(std::string& out, const TProblem& p, bool withComments)
             if (i) out += ",";
             unsigned char piece = m.from < 64 ? own->m_arBoard[m.from] : 0;
             bool capture = m.to < 64 && own->m_arBoard[m.to];
-            out += " " + problem_board::MoveDescription(m, piece, capture);
+            out += " " + MoveText(m, piece, capture);
         }
         out += "\n";
     }
     std::vector<TMove> moves = MovesToWrite(p);
     if (!moves.empty()) {
         out += "   Moves:    ";
-        TChessboard scratch = *own;
+        unsigned char squares[64];
+        std::memcpy(squares, own->m_arBoard, 64);
         for (const TMove& m : moves) {
-            unsigned char piece = scratch.m_arBoard[m.from];
-            bool capture = (scratch.m_arBoard[m.to] && m.from != m.to) ||
+            unsigned char piece = squares[m.from];
+            bool capture = (squares[m.to] && m.from != m.to) ||
                            ((piece & PT_MASK) == PT_PAWN && FileOf(m.from) != FileOf(m.to));
-            out += " " + problem_board::MoveDescription(m, piece, capture);
-            problem_board::MakeMove(scratch, m);
+            out += " " + MoveText(m, piece, capture);
+            ApplyMoveToSquares(squares, m);
         }
         out += "\n";
     }

@@ -296,13 +296,7 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
                 line.FromString(L"{VariantForLookForBestDefenceAfter}" + Decode(pieces[0], utf8),
                                 false);
                 m_variantLookForBestDefencesAfter = line;
-                std::vector<std::string> moves;
-                SplitString(pieces[1], moves, ' ');
-                m_expectedBestDefences.clear();
-                for (const auto& m : moves) {
-                    if (m.find_first_not_of(' ') == std::string::npos) continue;
-                    m_expectedBestDefences.push_back(problem_board::MoveFromString(m, true));
-                }
+                m_expectedBestDefences = TMoves<TMove>(pieces[1], ' ').m_vMoves;
                 cur = close + 1;
             } else {
                 // A heuristic name, with its parameter text or OFF.
@@ -530,11 +524,14 @@ void TProblem::__PlayMovesFromFile()
     m_pCurrentChessboard = board;
     if (m_vecMovesFromFile.empty() || !board->m_pStack) return;
     TChessboard* node = board;
-    for (const TMove& move : m_vecMovesFromFile) {
+    bool white = true;
+    for (TMove move : m_vecMovesFromFile) {
         TChessboard* next = &board->m_pStack->m_pBoards[node->m_nPliesLeft];
         *next = *node;
         next->m_pParent = node;
-        problem_board::MakeMove(*next, move);
+        if (white) next->MakeWhiteMove<1, false, false>(move);
+        else next->MakeBlackMove<1, false, false>(move, false);
+        white = !white;
         node = next;
     }
     m_pCurrentChessboard = node;

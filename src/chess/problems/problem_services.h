@@ -58,11 +58,5 @@ std::string GetPlacement(const unsigned char* squares);
 // Rebuilds king squares, check state and piece counts; throws ChessException for a position
 // that cannot be a problem when throwing is true, else returns false.
 bool FillKingInfo(TChessboard& board, bool throwing);
-// Makes a move read from a problem file on the node itself (no legality test).
-void MakeMove(TChessboard& board, const TMove& move);
-// The long notation of a move for the piece moving it.
-std::string MoveDescription(const TMove& move, unsigned char piece, bool capture);
-// Long-notation move without a position ("0-0" castles on the side's rank).
-TMove MoveFromString(const std::string& text, bool white);
 
 }  // namespace problem_board

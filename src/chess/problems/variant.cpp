@@ -44,7 +44,7 @@ bool TVariant::operator==(const TVariant& other) const
     for (size_t i = 0; i < m_vecMoves.size(); ++i) {
         const auto& a = m_vecMoves[i];
         const auto& b = other.m_vecMoves[i];
-        if (!SameMove(a.m_move, b.m_move) || a.m_wstrComment != b.m_wstrComment) return false;
+        if (!SameMove(a, b) || a.m_wstrComment != b.m_wstrComment) return false;
     }
     return true;
 }
@@ -72,8 +72,8 @@ bool TVariant::MakeMirror()
         }
         for (char& c : m.m_strDescription)
             if (c >= 'a' && c <= 'z') c = static_cast<char>('a' + 'h' - c);
-        m.m_move.from ^= 7;
-        m.m_move.to ^= 7;
+        m.from ^= 7;
+        m.to ^= 7;
     }
     return true;
 }
@@ -111,7 +111,7 @@ std::wstring TVariant::ToString(bool withComments, signed char nameMode, signed 
         if (following) {
             auto equalAt = [&](const TVariant* ref) {
                 return ref && i < ref->m_vecMoves.size() &&
-                       SameMove(ref->m_vecMoves[i].m_move, m.m_move);
+                       SameMove(ref->m_vecMoves[i], m);
             };
             if (equalAt(branchBase) || equalAt(previous)) {
                 skippedBefore = true;
@@ -199,7 +199,8 @@ void TVariant::FromString(const std::wstring& text, bool translateMainName)
     while (GetMoveDescAndComment(cursor, token, comment)) {
         std::string narrow = problem_text::ToUtf8(token);
         while (!narrow.empty() && (narrow.back() == 'x' || narrow.back() == '+')) narrow.pop_back();
-        TMove move = problem_board::MoveFromString(narrow, white);
+        TMove move;
+        move.FromString(narrow.c_str(), white);
         moves.emplace_back(move, narrow, comment);
         white = !white;
     }

@@ -9,16 +9,15 @@
 
 class TChessboard;
 
-// One move of a variant: the move, its long-notation text and the user's comment.
-struct TMoveWithDescriptionAndComment {
-    TMove m_move{};
-    std::string m_strDescription;  // long notation, without check or mate marks (UTF-8)
-    std::wstring m_wstrComment;    // empty when there is none
+// One move of a variant: the move, its long-notation text (without check or mate marks) and
+// the user's comment.
+struct TMoveWithDescriptionAndComment : TMoveWithDescription {
+    std::wstring m_wstrComment;  // empty when there is none
 
     TMoveWithDescriptionAndComment() = default;
     TMoveWithDescriptionAndComment(const TMove& move, std::string description,
                                    std::wstring comment)
-        : m_move(move), m_strDescription(std::move(description)),
+        : TMoveWithDescription(move, std::move(description)),
           m_wstrComment(SanitizeComment(std::move(comment)))
     {
     }
