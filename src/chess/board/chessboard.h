@@ -61,6 +61,7 @@ public:
 #include "chess/board/chessboard_notation.inc"
 #include "chess/board/chessboard_kinginfo.inc"
 #include "chess/board/chessboard_attacks.inc"
+#include "chess/board/chessboard_attacklists.inc"
 #include "chess/board/chessboard_moves.inc"
 #include "chess/board/chessboard_movegen.inc"
 #include "chess/board/chessboard_approach.inc"
