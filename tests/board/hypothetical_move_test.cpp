@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "board/support/attacker_list_options.h"
+#include "board/support/move_cases.h"
 #include "board/support/placement_board.h"
 #include "chess/board/chessboard.h"
 #include "chess/board/hypothetical_move.h"
@@ -10,11 +11,6 @@
 namespace {
 
 using B = TChessboard;
-
-TMove Move(const char* from, const char* to, unsigned char promotion = 0)
-{
-    return TMove{SquareOf(from), SquareOf(to), promotion, 0};
-}
 
 struct TInPlaceCase {
     const char* name;
@@ -28,22 +24,22 @@ struct TInPlaceCase {
 TEST(HypotheticalMove, PlayedInPlaceMatchesThePositionBuiltFromScratch)
 {
     const TInPlaceCase cases[] = {
-        {"quiet knight move", "4k3/8/8/8/8/8/8/1N2K3", Move("b1", "c3"), "4k3/8/8/8/8/2N5/8/4K3"},
-        {"capture", "4k3/8/8/3p4/8/8/8/3RK3", Move("d1", "d5"), "4k3/8/8/3R4/8/8/8/4K3"},
-        {"en passant", "4k3/8/8/3pP3/8/8/8/4K3", Move("e5", "d6"), "4k3/8/3P4/8/8/8/8/4K3"},
-        {"promotion type 0 makes a queen", "8/4P3/8/8/8/8/8/k3K3", Move("e7", "e8"),
+        {"quiet knight move", "4k3/8/8/8/8/8/8/1N2K3", MoveOf("b1", "c3"), "4k3/8/8/8/8/2N5/8/4K3"},
+        {"capture", "4k3/8/8/3p4/8/8/8/3RK3", MoveOf("d1", "d5"), "4k3/8/8/3R4/8/8/8/4K3"},
+        {"en passant", "4k3/8/8/3pP3/8/8/8/4K3", MoveOf("e5", "d6"), "4k3/8/3P4/8/8/8/8/4K3"},
+        {"promotion type 0 makes a queen", "8/4P3/8/8/8/8/8/k3K3", MoveOf("e7", "e8"),
          "4Q3/8/8/8/8/8/8/k3K3"},
-        {"promotion to a knight", "8/4P3/8/8/8/8/8/k3K3", Move("e7", "e8", PT_KNIGHT),
+        {"promotion to a knight", "8/4P3/8/8/8/8/8/k3K3", MoveOf("e7", "e8", PT_KNIGHT),
          "4N3/8/8/8/8/8/8/k3K3"},
-        {"black promotion with capture", "k7/8/8/8/8/8/4p3/3NK3", Move("e2", "d1", PT_ROOK),
+        {"black promotion with capture", "k7/8/8/8/8/8/4p3/3NK3", MoveOf("e2", "d1", PT_ROOK),
          "k7/8/8/8/8/8/8/3rK3"},
-        {"white castles king side", "5k2/8/8/8/8/8/8/4K2R", Move("e1", "g1"), "5k2/8/8/8/8/8/8/5RK1"},
-        {"black castles queen side", "r3k3/8/8/8/8/8/8/3K4", Move("e8", "c8"), "2kr4/8/8/8/8/8/8/3K4"},
-        {"discovered double check", "4k3/8/8/8/4N3/8/8/K3R3", Move("e4", "d6"),
+        {"white castles king side", "5k2/8/8/8/8/8/8/4K2R", MoveOf("e1", "g1"), "5k2/8/8/8/8/8/8/5RK1"},
+        {"black castles queen side", "r3k3/8/8/8/8/8/8/3K4", MoveOf("e8", "c8"), "2kr4/8/8/8/8/8/8/3K4"},
+        {"discovered double check", "4k3/8/8/8/4N3/8/8/K3R3", MoveOf("e4", "d6"),
          "4k3/8/3N4/8/8/8/8/K3R3"},
-        {"en passant opening the rank", "8/8/8/kPp3RK/8/8/8/8", Move("b5", "c6"),
+        {"en passant opening the rank", "8/8/8/kPp3RK/8/8/8/8", MoveOf("b5", "c6"),
          "8/8/2P5/k5RK/8/8/8/8"},
-        {"king move", "4k3/8/8/8/8/8/8/4K3", Move("e1", "d2"), "4k3/8/8/8/8/8/3K4/8"},
+        {"king move", "4k3/8/8/8/8/8/8/4K3", MoveOf("e1", "d2"), "4k3/8/8/8/8/8/3K4/8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,7 +63,7 @@ TEST(HypotheticalMove, IllegalMoveKeepsTheCheckStates)
     TChessboard b = PlacementBoard("4k3/4r3/8/8/8/8/4B3/4K3");  // the bishop is pinned
     b.m_chBlackKingChecker = 17;  // marker values that a recomputation would overwrite
     b.m_chWhiteKingChecker = 42;
-    MakeMoveInPlace(b, Move("e2", "b5"));
+    MakeMoveInPlace(b, MoveOf("e2", "b5"));
     EXPECT_EQ(b.m_chWhiteKingChecker, 42);
     EXPECT_EQ(b.m_chBlackKingChecker, 17);
     EXPECT_EQ(b.m_arBoard[SquareOf("b5")], WB);
@@ -86,26 +82,26 @@ struct TQueryCase {
 TEST(HypotheticalMove, SideAttackTestsAfterTheMove)
 {
     const TQueryCase cases[] = {
-        {"the pawn taken en passant is gone", "4k3/8/8/3pP3/8/8/8/3RK3", Move("e5", "d6"), "d6",
+        {"the pawn taken en passant is gone", "4k3/8/8/3pP3/8/8/8/3RK3", MoveOf("e5", "d6"), "d6",
          true, false, true},
-        {"promotion type 0 gives a queen", "8/4P3/8/8/8/8/8/k3K3", Move("e7", "e8"), "a4", true,
+        {"promotion type 0 gives a queen", "8/4P3/8/8/8/8/8/k3K3", MoveOf("e7", "e8"), "a4", true,
          false, true},
-        {"promotion to a knight gives a knight", "8/4P3/8/8/8/8/8/k3K3", Move("e7", "e8", PT_KNIGHT),
+        {"promotion to a knight gives a knight", "8/4P3/8/8/8/8/8/k3K3", MoveOf("e7", "e8", PT_KNIGHT),
          "d6", true, false, true},
         {"the knight does not reach the queen's square", "8/4P3/8/8/8/8/8/k3K3",
-         Move("e7", "e8", PT_KNIGHT), "a4", true, false, false},
-        {"the castled rook covers the f-file", "5k2/8/8/8/8/8/8/4K2R", Move("e1", "g1"), "f7",
+         MoveOf("e7", "e8", PT_KNIGHT), "a4", true, false, false},
+        {"the castled rook covers the f-file", "5k2/8/8/8/8/8/8/4K2R", MoveOf("e1", "g1"), "f7",
          true, false, true},
-        {"black castled rook on d8", "r3k3/8/8/8/8/8/8/3K4", Move("e8", "c8"), "d2", false, false,
+        {"black castled rook on d8", "r3k3/8/8/8/8/8/8/3K4", MoveOf("e8", "c8"), "d2", false, false,
          true},
-        {"a second queen by promotion is seen", "3k4/6P1/8/8/8/8/8/Q3K3", Move("g7", "g8"), "g1",
+        {"a second queen by promotion is seen", "3k4/6P1/8/8/8/8/8/Q3K3", MoveOf("g7", "g8"), "g1",
          true, false, true},
-        {"the moved king counts with the king", "4k3/8/8/8/8/8/8/4K3", Move("e1", "d2"), "c3",
+        {"the moved king counts with the king", "4k3/8/8/8/8/8/8/4K3", MoveOf("e1", "d2"), "c3",
          true, true, true},
-        {"the moved king is gone from its square", "4k3/8/8/8/8/8/8/4K3", Move("e1", "d2"), "f1",
+        {"the moved king is gone from its square", "4k3/8/8/8/8/8/8/4K3", MoveOf("e1", "d2"), "f1",
          true, true, false},
         {"a move that leaves its king attacked still answers", "4k3/4r3/8/8/8/8/4B3/4K3",
-         Move("e2", "b5"), "e8", true, false, true},
+         MoveOf("e2", "b5"), "e8", true, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,9 +127,9 @@ TEST(HypotheticalMove, PieceListAndTakeOffQueries)
     const TChessboard before = b;
     // The moving piece from its new square; the square it left no longer attacks.
     EXPECT_TRUE(b.IsSquareAttackedByIfMove<B::EInclPinned(1)>(SquareOf("h3"), SquareOf("d3"),
-                                                               Move("d2", "d3")));
+                                                               MoveOf("d2", "d3")));
     EXPECT_FALSE(b.IsSquareAttackedByIfMove<B::EInclPinned(1)>(SquareOf("h2"), SquareOf("d2"),
-                                                                Move("d2", "d3")));
+                                                                MoveOf("d2", "d3")));
     // The two-square form promotes to a queen.
     const TChessboard p = PlacementBoard("3k4/6P1/8/8/8/8/8/4K3");
     EXPECT_TRUE(p.IsSquareAttackedByIfMove<B::EInclPinned(1)>(SquareOf("a2"), SquareOf("g8"),
@@ -141,19 +137,19 @@ TEST(HypotheticalMove, PieceListAndTakeOffQueries)
     // Lists after the move: the king's step opens the first rank for the a1 rook.
     unsigned char list[32];
     int n = b.IsSquareAttackedByWhite3_IfMove<B::EInclKing(1), B::EInclPinned(1), B::EOneIsEnough(0),
-                                              B::EInclBatteries(1)>(5, 0, list, Move("e1", "f2"));
+                                              B::EInclBatteries(1)>(5, 0, list, MoveOf("e1", "f2"));
     EXPECT_EQ(ListText(list, n), "f2 a1");
     const TChessboard q = PlacementBoard("3rk3/8/8/8/8/8/3R4/4K3");
     n = q.IsSquareAttackedByBlack3IfMove<B::EInclKing(1), B::EInclPinned(1), B::EOneIsEnough(0),
-                                         B::EInclBatteries(1)>(3, 0, list, Move("d2", "h2"));
+                                         B::EInclBatteries(1)>(3, 0, list, MoveOf("d2", "h2"));
     EXPECT_EQ(ListText(list, n), "d8");
     // Take-off: with the king lifted, the squares behind it on a checking line count.
     const TChessboard k = PlacementBoard("4k3/8/8/8/8/8/8/R3K3");
-    EXPECT_FALSE(k.IsSquareAttackedByWhiteIfMove<true>(7, 7, Move("a1", "a8")));
-    EXPECT_TRUE(k.IsSquareAttackedByWhiteIfMoveAndTakeOff<true>(SquareOf("h8"), Move("a1", "a8"),
+    EXPECT_FALSE(k.IsSquareAttackedByWhiteIfMove<true>(7, 7, MoveOf("a1", "a8")));
+    EXPECT_TRUE(k.IsSquareAttackedByWhiteIfMoveAndTakeOff<true>(SquareOf("h8"), MoveOf("a1", "a8"),
                                                                SquareOf("e8")));
     const TChessboard w = PlacementBoard("r3k3/8/8/8/8/8/8/4K3", false);
-    EXPECT_TRUE(w.IsSquareAttackedByBlackIfMoveAndTakeOff<true>(7, 0, Move("a8", "a1"),
+    EXPECT_TRUE(w.IsSquareAttackedByBlackIfMoveAndTakeOff<true>(7, 0, MoveOf("a8", "a1"),
                                                                SquareOf("e1")));
     EXPECT_EQ(std::memcmp(&b, &before, sizeof b), 0);
 }

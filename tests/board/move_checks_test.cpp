@@ -2,26 +2,11 @@
 
 #include <string>
 
+#include "board/support/move_cases.h"
 #include "board/support/placement_board.h"
 #include "chess/board/chessboard.h"
 
 namespace {
-
-TMove Move(const char* from, const char* to, unsigned char promotion = 0)
-{
-    return TMove{SquareOf(from), SquareOf(to), promotion, 0};
-}
-
-// The node after a double step of the pawn that arrived on `to`, ready for en passant.
-TChessboard AfterDoubleStep(const char* placement, const char* from, const char* to)
-{
-    static const TChessboard parent = PlacementBoard("4k3/8/8/8/8/8/8/4K3");
-    const bool whiteMoved = to[1] == '4';
-    TChessboard b = PlacementBoard(placement, !whiteMoved);
-    b.m_lastMove = Move(from, to);
-    b.m_pParent = const_cast<TChessboard*>(&parent);
-    return b;
-}
 
 struct TCheckCase {
     const char* name;
@@ -34,22 +19,22 @@ struct TCheckCase {
 TEST(MoveChecks, WhiteMovesThatCheck)
 {
     const TCheckCase cases[] = {
-        {"castling: the rook checks up the f-file", "8/8/8/5k2/8/8/8/4K2R", Move("e1", "g1"), true, true},
-        {"castling: the rook checks along the first rank", "8/8/8/8/8/8/8/2k1K2R", Move("e1", "g1"), true, true},
-        {"castling without check", "8/8/8/6k1/8/8/8/4K2R", Move("e1", "g1"), false, false},
+        {"castling: the rook checks up the f-file", "8/8/8/5k2/8/8/8/4K2R", MoveOf("e1", "g1"), true, true},
+        {"castling: the rook checks along the first rank", "8/8/8/8/8/8/8/2k1K2R", MoveOf("e1", "g1"), true, true},
+        {"castling without check", "8/8/8/6k1/8/8/8/4K2R", MoveOf("e1", "g1"), false, false},
         {"a queen that does not check is not asked for discoveries", "4k3/8/8/8/4Q3/8/8/4R2K",
-         Move("e4", "b1"), false, false},
-        {"a knight opening the file", "4k3/8/8/8/4N3/8/8/4R2K", Move("e4", "c3"), true, false},
-        {"a knight checking and opening the file", "4k3/8/8/8/4N3/8/8/4R2K", Move("e4", "d6"), true, true},
-        {"a bishop leaving along its own diagonal", "7k/8/8/8/3B4/8/1B6/K7", Move("d4", "e5"), true, true},
-        {"promotion to a knight at knight distance", "8/4P3/5k2/8/8/8/8/K7", Move("e7", "e8", PT_KNIGHT), true, true},
-        {"promotion to a rook without a line", "8/4P3/5k2/8/8/8/8/K7", Move("e7", "e8", PT_ROOK), false, false},
-        {"promotion with type 0 checks as a queen", "8/4P3/8/8/k7/8/8/4K3", Move("e7", "e8"), true, true},
-        {"pawn check", "8/8/3k4/8/4P3/8/8/K7", Move("e4", "e5"), true, true},
-        {"pawn push staying on the file", "4k3/8/8/8/4P3/8/8/4R2K", Move("e4", "e5"), false, false},
-        {"pawn capture leaving the file", "4k3/8/8/3p4/4P3/8/8/4R2K", Move("e4", "d5"), true, false},
-        {"en passant opening the rank", "8/8/8/k2pP2Q/8/8/8/K7", Move("e5", "d6"), true, true},
-        {"en passant pawn check", "8/2k5/8/3pP3/8/8/8/K7", Move("e5", "d6"), true, true},
+         MoveOf("e4", "b1"), false, false},
+        {"a knight opening the file", "4k3/8/8/8/4N3/8/8/4R2K", MoveOf("e4", "c3"), true, false},
+        {"a knight checking and opening the file", "4k3/8/8/8/4N3/8/8/4R2K", MoveOf("e4", "d6"), true, true},
+        {"a bishop leaving along its own diagonal", "7k/8/8/8/3B4/8/1B6/K7", MoveOf("d4", "e5"), true, true},
+        {"promotion to a knight at knight distance", "8/4P3/5k2/8/8/8/8/K7", MoveOf("e7", "e8", PT_KNIGHT), true, true},
+        {"promotion to a rook without a line", "8/4P3/5k2/8/8/8/8/K7", MoveOf("e7", "e8", PT_ROOK), false, false},
+        {"promotion with type 0 checks as a queen", "8/4P3/8/8/k7/8/8/4K3", MoveOf("e7", "e8"), true, true},
+        {"pawn check", "8/8/3k4/8/4P3/8/8/K7", MoveOf("e4", "e5"), true, true},
+        {"pawn push staying on the file", "4k3/8/8/8/4P3/8/8/4R2K", MoveOf("e4", "e5"), false, false},
+        {"pawn capture leaving the file", "4k3/8/8/3p4/4P3/8/8/4R2K", MoveOf("e4", "d5"), true, false},
+        {"en passant opening the rank", "8/8/8/k2pP2Q/8/8/8/K7", MoveOf("e5", "d6"), true, true},
+        {"en passant pawn check", "8/2k5/8/3pP3/8/8/8/K7", MoveOf("e5", "d6"), true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,10 +47,10 @@ TEST(MoveChecks, WhiteMovesThatCheck)
 TEST(MoveChecks, BlackMovesThatCheck)
 {
     const TCheckCase cases[] = {
-        {"queen-side castling up the d-file", "r3k3/8/8/8/8/3K4/8/8", Move("e8", "c8"), true, true},
-        {"a knight opening a diagonal", "k7/1b6/8/3n4/8/8/8/7K", Move("d5", "b4"), true, true},
-        {"a pawn check", "k7/8/8/3p4/8/4K3/8/8", Move("d5", "d4"), true, true},
-        {"no check", "k7/8/8/3p4/8/8/8/4K3", Move("d5", "d4"), false, false},
+        {"queen-side castling up the d-file", "r3k3/8/8/8/8/3K4/8/8", MoveOf("e8", "c8"), true, true},
+        {"a knight opening a diagonal", "k7/1b6/8/3n4/8/8/8/7K", MoveOf("d5", "b4"), true, true},
+        {"a pawn check", "k7/8/8/3p4/8/4K3/8/8", MoveOf("d5", "d4"), true, true},
+        {"no check", "k7/8/8/3p4/8/8/8/4K3", MoveOf("d5", "d4"), false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,14 +63,14 @@ TEST(MoveChecks, BlackMovesThatCheck)
 TEST(MoveChecks, DiscoveredCheckerSquare)
 {
     const TChessboard b = PlacementBoard("4k3/8/8/3p4/4P3/8/8/4R2K");
-    EXPECT_EQ(b.WillWhiteMoveBeDiscoveredCheck<false>(Move("e4", "e5")), 0);
-    EXPECT_EQ(b.WillWhiteMoveBeDiscoveredCheck<false>(Move("e4", "d5")), 1);
-    EXPECT_EQ((unsigned char)b.WillWhiteMoveBeDiscoveredCheck<true>(Move("e4", "d5")), SquareOf("e1"));
-    EXPECT_EQ((unsigned char)b.WillWhiteMoveBeDiscoveredCheck<true>(Move("e4", "e5")), 255);
+    EXPECT_EQ(b.WillWhiteMoveBeDiscoveredCheck<false>(MoveOf("e4", "e5")), 0);
+    EXPECT_EQ(b.WillWhiteMoveBeDiscoveredCheck<false>(MoveOf("e4", "d5")), 1);
+    EXPECT_EQ((unsigned char)b.WillWhiteMoveBeDiscoveredCheck<true>(MoveOf("e4", "d5")), SquareOf("e1"));
+    EXPECT_EQ((unsigned char)b.WillWhiteMoveBeDiscoveredCheck<true>(MoveOf("e4", "e5")), 255);
     EXPECT_TRUE(b.WouldWhiteMoveBeDiscoveredCheck((signed char)SquareOf("e4"), (signed char)SquareOf("d5")));
     // Black without line pieces uncovers nothing.
     const TChessboard n = PlacementBoard("8/8/8/8/8/8/3n4/3K3k", false);
-    EXPECT_EQ(n.WillBlackMoveBeDiscoveredCheck<false>(Move("d2", "f3")), 0);
+    EXPECT_EQ(n.WillBlackMoveBeDiscoveredCheck<false>(MoveOf("d2", "f3")), 0);
 }
 
 TEST(MoveChecks, WhiteKingCheckerAfterABlackMove)
@@ -97,13 +82,13 @@ TEST(MoveChecks, WhiteKingCheckerAfterABlackMove)
         const char* expected;  // "" for none, "64" for double check
     };
     const TCase cases[] = {
-        {"pawn capture checking and opening the file", "3r3k/8/8/3p4/4N3/3K4/8/8", Move("d5", "e4"), "64"},
-        {"pawn push keeping the file closed", "3r3k/8/8/3p4/8/3K4/8/8", Move("d5", "d4"), ""},
-        {"en passant opening a file and a diagonal", "7k/8/2r5/b7/1Pp5/2K5/8/8", Move("c4", "b3"), "64"},
-        {"en passant opening the rank", "7k/8/8/8/KPp4r/8/8/8", Move("c4", "b3"), "h4"},
-        {"castling rook on d8", "r3k3/8/8/8/8/3K4/8/8", Move("e8", "c8"), "d8"},
-        {"knight check", "k7/8/8/8/3n4/8/8/4K3", Move("d4", "c2"), "c2"},
-        {"bishop uncovered by a knight", "k7/1b6/8/3n4/8/8/8/7K", Move("d5", "f6"), "b7"},
+        {"pawn capture checking and opening the file", "3r3k/8/8/3p4/4N3/3K4/8/8", MoveOf("d5", "e4"), "64"},
+        {"pawn push keeping the file closed", "3r3k/8/8/3p4/8/3K4/8/8", MoveOf("d5", "d4"), ""},
+        {"en passant opening a file and a diagonal", "7k/8/2r5/b7/1Pp5/2K5/8/8", MoveOf("c4", "b3"), "64"},
+        {"en passant opening the rank", "7k/8/8/8/KPp4r/8/8/8", MoveOf("c4", "b3"), "h4"},
+        {"castling rook on d8", "r3k3/8/8/8/8/3K4/8/8", MoveOf("e8", "c8"), "d8"},
+        {"knight check", "k7/8/8/8/3n4/8/8/4K3", MoveOf("d4", "c2"), "c2"},
+        {"bishop uncovered by a knight", "k7/1b6/8/3n4/8/8/8/7K", MoveOf("d5", "f6"), "b7"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,7 +109,7 @@ TEST(MoveChecks, EnPassantDiscoveries)
     EXPECT_FALSE(b.DoWhiteMakeDiscoveredCheckWithEnPassant(4, 4, 0));
     b = AfterDoubleStep("k7/8/8/3pP3/8/5B2/8/7K", "d7", "d5");
     EXPECT_TRUE(b.DoWhiteMakeDiscoveredCheckWithEnPassant(4, 4, 0));
-    EXPECT_EQ(b.DoesWhiteEnPassantMakeDiscoveredCheck(Move("e5", "d6")), SquareOf("f3"));
+    EXPECT_EQ(b.DoesWhiteEnPassantMakeDiscoveredCheck(MoveOf("e5", "d6")), SquareOf("f3"));
     // Black: both pawns leave the fourth rank.
     b = AfterDoubleStep("7k/8/8/8/KPp4r/8/8/8", "b2", "b4");
     EXPECT_TRUE(b.DoBlackMakeDiscoveredCheckWithEnPassant(2, 3, 0));
