@@ -33,8 +33,10 @@ TEST(HypotheticalMove, PlayedInPlaceMatchesThePositionBuiltFromScratch)
          "4N3/8/8/8/8/8/8/k3K3"},
         {"black promotion with capture", "k7/8/8/8/8/8/4p3/3NK3", MoveOf("e2", "d1", PT_ROOK),
          "k7/8/8/8/8/8/8/3rK3"},
-        {"white castles king side", "5k2/8/8/8/8/8/8/4K2R", MoveOf("e1", "g1"), "5k2/8/8/8/8/8/8/5RK1"},
-        {"black castles queen side", "r3k3/8/8/8/8/8/8/3K4", MoveOf("e8", "c8"), "2kr4/8/8/8/8/8/8/3K4"},
+        {"white castles king side", "5k2/8/8/8/8/8/8/4K2R", MoveOf("e1", "g1"),
+         "5k2/8/8/8/8/8/8/5RK1"},
+        {"black castles queen side", "r3k3/8/8/8/8/8/8/3K4", MoveOf("e8", "c8"),
+         "2kr4/8/8/8/8/8/8/3K4"},
         {"discovered double check", "4k3/8/8/8/4N3/8/8/K3R3", MoveOf("e4", "d6"),
          "4k3/8/3N4/8/8/8/8/K3R3"},
         {"en passant opening the rank", "8/8/8/kPp3RK/8/8/8/8", MoveOf("b5", "c6"),
@@ -86,8 +88,8 @@ TEST(HypotheticalMove, SideAttackTestsAfterTheMove)
          true, false, true},
         {"promotion type 0 gives a queen", "8/4P3/8/8/8/8/8/k3K3", MoveOf("e7", "e8"), "a4", true,
          false, true},
-        {"promotion to a knight gives a knight", "8/4P3/8/8/8/8/8/k3K3", MoveOf("e7", "e8", PT_KNIGHT),
-         "d6", true, false, true},
+        {"promotion to a knight gives a knight", "8/4P3/8/8/8/8/8/k3K3",
+         MoveOf("e7", "e8", PT_KNIGHT), "d6", true, false, true},
         {"the knight does not reach the queen's square", "8/4P3/8/8/8/8/8/k3K3",
          MoveOf("e7", "e8", PT_KNIGHT), "a4", true, false, false},
         {"the castled rook covers the f-file", "5k2/8/8/8/8/8/8/4K2R", MoveOf("e1", "g1"), "f7",
@@ -127,17 +129,18 @@ TEST(HypotheticalMove, PieceListAndTakeOffQueries)
     const TChessboard before = b;
     // The moving piece from its new square; the square it left no longer attacks.
     EXPECT_TRUE(b.IsSquareAttackedByIfMove<B::EInclPinned(1)>(SquareOf("h3"), SquareOf("d3"),
-                                                               MoveOf("d2", "d3")));
+                                                              MoveOf("d2", "d3")));
     EXPECT_FALSE(b.IsSquareAttackedByIfMove<B::EInclPinned(1)>(SquareOf("h2"), SquareOf("d2"),
-                                                                MoveOf("d2", "d3")));
+                                                               MoveOf("d2", "d3")));
     // The two-square form promotes to a queen.
     const TChessboard p = PlacementBoard("3k4/6P1/8/8/8/8/8/4K3");
     EXPECT_TRUE(p.IsSquareAttackedByIfMove<B::EInclPinned(1)>(SquareOf("a2"), SquareOf("g8"),
-                                                               SquareOf("g7"), SquareOf("g8")));
+                                                              SquareOf("g7"), SquareOf("g8")));
     // Lists after the move: the king's step opens the first rank for the a1 rook.
     unsigned char list[32];
-    int n = b.IsSquareAttackedByWhite3_IfMove<B::EInclKing(1), B::EInclPinned(1), B::EOneIsEnough(0),
-                                              B::EInclBatteries(1)>(5, 0, list, MoveOf("e1", "f2"));
+    int n =
+        b.IsSquareAttackedByWhite3_IfMove<B::EInclKing(1), B::EInclPinned(1), B::EOneIsEnough(0),
+                                          B::EInclBatteries(1)>(5, 0, list, MoveOf("e1", "f2"));
     EXPECT_EQ(ListText(list, n), "f2 a1");
     const TChessboard q = PlacementBoard("3rk3/8/8/8/8/8/3R4/4K3");
     n = q.IsSquareAttackedByBlack3IfMove<B::EInclKing(1), B::EInclPinned(1), B::EOneIsEnough(0),
@@ -147,10 +150,10 @@ TEST(HypotheticalMove, PieceListAndTakeOffQueries)
     const TChessboard k = PlacementBoard("4k3/8/8/8/8/8/8/R3K3");
     EXPECT_FALSE(k.IsSquareAttackedByWhiteIfMove<true>(7, 7, MoveOf("a1", "a8")));
     EXPECT_TRUE(k.IsSquareAttackedByWhiteIfMoveAndTakeOff<true>(SquareOf("h8"), MoveOf("a1", "a8"),
-                                                               SquareOf("e8")));
+                                                                SquareOf("e8")));
     const TChessboard w = PlacementBoard("r3k3/8/8/8/8/8/8/4K3", false);
-    EXPECT_TRUE(w.IsSquareAttackedByBlackIfMoveAndTakeOff<true>(7, 0, MoveOf("a8", "a1"),
-                                                               SquareOf("e1")));
+    EXPECT_TRUE(
+        w.IsSquareAttackedByBlackIfMoveAndTakeOff<true>(7, 0, MoveOf("a8", "a1"), SquareOf("e1")));
     EXPECT_EQ(std::memcmp(&b, &before, sizeof b), 0);
 }
 

@@ -19,20 +19,29 @@ struct TCheckCase {
 TEST(MoveChecks, WhiteMovesThatCheck)
 {
     const TCheckCase cases[] = {
-        {"castling: the rook checks up the f-file", "8/8/8/5k2/8/8/8/4K2R", MoveOf("e1", "g1"), true, true},
-        {"castling: the rook checks along the first rank", "8/8/8/8/8/8/8/2k1K2R", MoveOf("e1", "g1"), true, true},
+        {"castling: the rook checks up the f-file", "8/8/8/5k2/8/8/8/4K2R", MoveOf("e1", "g1"),
+         true, true},
+        {"castling: the rook checks along the first rank", "8/8/8/8/8/8/8/2k1K2R",
+         MoveOf("e1", "g1"), true, true},
         {"castling without check", "8/8/8/6k1/8/8/8/4K2R", MoveOf("e1", "g1"), false, false},
         {"a queen that does not check is not asked for discoveries", "4k3/8/8/8/4Q3/8/8/4R2K",
          MoveOf("e4", "b1"), false, false},
         {"a knight opening the file", "4k3/8/8/8/4N3/8/8/4R2K", MoveOf("e4", "c3"), true, false},
-        {"a knight checking and opening the file", "4k3/8/8/8/4N3/8/8/4R2K", MoveOf("e4", "d6"), true, true},
-        {"a bishop leaving along its own diagonal", "7k/8/8/8/3B4/8/1B6/K7", MoveOf("d4", "e5"), true, true},
-        {"promotion to a knight at knight distance", "8/4P3/5k2/8/8/8/8/K7", MoveOf("e7", "e8", PT_KNIGHT), true, true},
-        {"promotion to a rook without a line", "8/4P3/5k2/8/8/8/8/K7", MoveOf("e7", "e8", PT_ROOK), false, false},
-        {"promotion with type 0 checks as a queen", "8/4P3/8/8/k7/8/8/4K3", MoveOf("e7", "e8"), true, true},
+        {"a knight checking and opening the file", "4k3/8/8/8/4N3/8/8/4R2K", MoveOf("e4", "d6"),
+         true, true},
+        {"a bishop leaving along its own diagonal", "7k/8/8/8/3B4/8/1B6/K7", MoveOf("d4", "e5"),
+         true, true},
+        {"promotion to a knight at knight distance", "8/4P3/5k2/8/8/8/8/K7",
+         MoveOf("e7", "e8", PT_KNIGHT), true, true},
+        {"promotion to a rook without a line", "8/4P3/5k2/8/8/8/8/K7", MoveOf("e7", "e8", PT_ROOK),
+         false, false},
+        {"promotion with type 0 checks as a queen", "8/4P3/8/8/k7/8/8/4K3", MoveOf("e7", "e8"),
+         true, true},
         {"pawn check", "8/8/3k4/8/4P3/8/8/K7", MoveOf("e4", "e5"), true, true},
-        {"pawn push staying on the file", "4k3/8/8/8/4P3/8/8/4R2K", MoveOf("e4", "e5"), false, false},
-        {"pawn capture leaving the file", "4k3/8/8/3p4/4P3/8/8/4R2K", MoveOf("e4", "d5"), true, false},
+        {"pawn push staying on the file", "4k3/8/8/8/4P3/8/8/4R2K", MoveOf("e4", "e5"), false,
+         false},
+        {"pawn capture leaving the file", "4k3/8/8/3p4/4P3/8/8/4R2K", MoveOf("e4", "d5"), true,
+         false},
         {"en passant opening the rank", "8/8/8/k2pP2Q/8/8/8/K7", MoveOf("e5", "d6"), true, true},
         {"en passant pawn check", "8/2k5/8/3pP3/8/8/8/K7", MoveOf("e5", "d6"), true, true},
     };
@@ -47,7 +56,8 @@ TEST(MoveChecks, WhiteMovesThatCheck)
 TEST(MoveChecks, BlackMovesThatCheck)
 {
     const TCheckCase cases[] = {
-        {"queen-side castling up the d-file", "r3k3/8/8/8/8/3K4/8/8", MoveOf("e8", "c8"), true, true},
+        {"queen-side castling up the d-file", "r3k3/8/8/8/8/3K4/8/8", MoveOf("e8", "c8"), true,
+         true},
         {"a knight opening a diagonal", "k7/1b6/8/3n4/8/8/8/7K", MoveOf("d5", "b4"), true, true},
         {"a pawn check", "k7/8/8/3p4/8/4K3/8/8", MoveOf("d5", "d4"), true, true},
         {"no check", "k7/8/8/3p4/8/8/8/4K3", MoveOf("d5", "d4"), false, false},
@@ -65,9 +75,11 @@ TEST(MoveChecks, DiscoveredCheckerSquare)
     const TChessboard b = PlacementBoard("4k3/8/8/3p4/4P3/8/8/4R2K");
     EXPECT_EQ(b.WillWhiteMoveBeDiscoveredCheck<false>(MoveOf("e4", "e5")), 0);
     EXPECT_EQ(b.WillWhiteMoveBeDiscoveredCheck<false>(MoveOf("e4", "d5")), 1);
-    EXPECT_EQ((unsigned char)b.WillWhiteMoveBeDiscoveredCheck<true>(MoveOf("e4", "d5")), SquareOf("e1"));
+    EXPECT_EQ((unsigned char)b.WillWhiteMoveBeDiscoveredCheck<true>(MoveOf("e4", "d5")),
+              SquareOf("e1"));
     EXPECT_EQ((unsigned char)b.WillWhiteMoveBeDiscoveredCheck<true>(MoveOf("e4", "e5")), 255);
-    EXPECT_TRUE(b.WouldWhiteMoveBeDiscoveredCheck((signed char)SquareOf("e4"), (signed char)SquareOf("d5")));
+    EXPECT_TRUE(b.WouldWhiteMoveBeDiscoveredCheck((signed char)SquareOf("e4"),
+                                                  (signed char)SquareOf("d5")));
     // Black without line pieces uncovers nothing.
     const TChessboard n = PlacementBoard("8/8/8/8/8/8/3n4/3K3k", false);
     EXPECT_EQ(n.WillBlackMoveBeDiscoveredCheck<false>(MoveOf("d2", "f3")), 0);
@@ -82,9 +94,11 @@ TEST(MoveChecks, WhiteKingCheckerAfterABlackMove)
         const char* expected;  // "" for none, "64" for double check
     };
     const TCase cases[] = {
-        {"pawn capture checking and opening the file", "3r3k/8/8/3p4/4N3/3K4/8/8", MoveOf("d5", "e4"), "64"},
+        {"pawn capture checking and opening the file", "3r3k/8/8/3p4/4N3/3K4/8/8",
+         MoveOf("d5", "e4"), "64"},
         {"pawn push keeping the file closed", "3r3k/8/8/3p4/8/3K4/8/8", MoveOf("d5", "d4"), ""},
-        {"en passant opening a file and a diagonal", "7k/8/2r5/b7/1Pp5/2K5/8/8", MoveOf("c4", "b3"), "64"},
+        {"en passant opening a file and a diagonal", "7k/8/2r5/b7/1Pp5/2K5/8/8", MoveOf("c4", "b3"),
+         "64"},
         {"en passant opening the rank", "7k/8/8/8/KPp4r/8/8/8", MoveOf("c4", "b3"), "h4"},
         {"castling rook on d8", "r3k3/8/8/8/8/3K4/8/8", MoveOf("e8", "c8"), "d8"},
         {"knight check", "k7/8/8/8/3n4/8/8/4K3", MoveOf("d4", "c2"), "c2"},
@@ -119,14 +133,19 @@ TEST(MoveChecks, ChecksInHypotheticalPositions)
 {
     // A king step into a rook's file; a pinned bishop leaving its line.
     const TChessboard b = PlacementBoard("3rk3/8/8/8/8/8/4B3/4K2r");
-    EXPECT_TRUE(b.IsWhiteKingCheckedIfMove((signed char)SquareOf("e1"), (signed char)SquareOf("d2")));
-    EXPECT_FALSE(b.IsWhiteKingCheckedIfMove((signed char)SquareOf("e2"), (signed char)SquareOf("f1")));
-    EXPECT_TRUE(b.IsWhiteKingCheckedIfMove((signed char)SquareOf("e2"), (signed char)SquareOf("d3")));
+    EXPECT_TRUE(
+        b.IsWhiteKingCheckedIfMove((signed char)SquareOf("e1"), (signed char)SquareOf("d2")));
+    EXPECT_FALSE(
+        b.IsWhiteKingCheckedIfMove((signed char)SquareOf("e2"), (signed char)SquareOf("f1")));
+    EXPECT_TRUE(
+        b.IsWhiteKingCheckedIfMove((signed char)SquareOf("e2"), (signed char)SquareOf("d3")));
     // A white piece placed on a square, with one blocker treated as gone.
     const TChessboard w = PlacementBoard("4k3/8/8/4p3/8/8/8/K7");
-    EXPECT_TRUE(w.WouldBeCheckWithWhitePieceOnIfTakeOff((signed char)SquareOf("e2"), WR, (signed char)SquareOf("e5")));
+    EXPECT_TRUE(w.WouldBeCheckWithWhitePieceOnIfTakeOff((signed char)SquareOf("e2"), WR,
+                                                        (signed char)SquareOf("e5")));
     EXPECT_FALSE(w.WouldBeCheckWithWhitePieceOnIfTakeOff((signed char)SquareOf("e2"), WR, -1));
-    EXPECT_FALSE(w.WouldBeCheckWithWhitePieceOnIfTakeOff((signed char)SquareOf("e2"), WB, (signed char)SquareOf("e5")));
+    EXPECT_FALSE(w.WouldBeCheckWithWhitePieceOnIfTakeOff((signed char)SquareOf("e2"), WB,
+                                                         (signed char)SquareOf("e5")));
     EXPECT_TRUE(w.WouldBeCheckWithWhitePieceOnIfTakeOff((signed char)SquareOf("d6"), WN, -1));
     EXPECT_TRUE(w.WouldBeCheckWithWhitePieceOnIfTakeOff((signed char)SquareOf("d7"), WP, -1));
     EXPECT_FALSE(w.WouldBeCheckWithWhitePieceOnIfTakeOff((signed char)SquareOf("e7"), WP, -1));
@@ -135,7 +154,8 @@ TEST(MoveChecks, ChecksInHypotheticalPositions)
     unsigned char out[8];
     const int n = k.CanWhiteKingMakeDiscoveredCheck<true, false>(out);
     std::string squares;
-    for (int i = 0; i < n; ++i) squares += std::string{(char)('a' + (out[i] & 7)), (char)('1' + (out[i] >> 3)), ' '};
+    for (int i = 0; i < n; ++i)
+        squares += std::string{(char)('a' + (out[i] & 7)), (char)('1' + (out[i] >> 3)), ' '};
     EXPECT_EQ(squares, "b3 b4 c2 c4 d2 d3 ");
 }
 
@@ -162,7 +182,8 @@ TEST(MoveChecks, KingExposureAndUnapproachableCheckers)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(PlacementBoard(c.placement, false).IsCheckAndCheckerLooksUnapproachable<true>(), c.expected);
+        EXPECT_EQ(PlacementBoard(c.placement, false).IsCheckAndCheckerLooksUnapproachable<true>(),
+                  c.expected);
     }
 }
 

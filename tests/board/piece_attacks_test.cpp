@@ -44,7 +44,8 @@ TEST(PieceAttacks, MovementCaptureAndSoleForms)
     const char* doubledRooks = "3r3k/8/8/8/8/8/3R4/3R3K";
     const TPieceCase cases[] = {
         {"empty attacker square", "k7/8/8/8/8/8/8/4K3", "e2", "d4", false, false, false, false},
-        {"the king attacks its own square", "k7/8/8/8/8/8/8/4K3", "e1", "e1", true, true, true, true},
+        {"the king attacks its own square", "k7/8/8/8/8/8/8/4K3", "e1", "e1", true, true, true,
+         true},
         {"a pinned knight moves but cannot capture", "4r2k/8/8/8/4N3/8/8/4K3", "d6", "e4", true,
          false, false, false},
         {"a pinned rook captures its pinner", pinnedRook, "e8", "e4", true, true, true, true},
@@ -56,12 +57,12 @@ TEST(PieceAttacks, MovementCaptureAndSoleForms)
         {"knight with a rook beside it", twoAttackers, "d8", "c6", true, true, false, false},
         {"front rook of a doubled file", doubledRooks, "d8", "d2", true, true, true, true},
         {"rear rook of a doubled file", doubledRooks, "d8", "d1", false, false, false, false},
-        {"the king beside the rook counts only with the king", "k7/8/8/3p4/4K3/8/8/3R4", "d5",
-         "d1", true, true, false, true},
+        {"the king beside the rook counts only with the king", "k7/8/8/3p4/4K3/8/8/3R4", "d5", "d1",
+         true, true, false, true},
         {"a black pawn captures downwards only", "k7/8/8/3p4/8/8/8/7K", "e4", "d5", true, true,
          true, true},
-        {"a black pawn does not capture upwards", "k7/8/8/3p4/8/8/8/7K", "e6", "d5", false,
-         false, false, false},
+        {"a black pawn does not capture upwards", "k7/8/8/3p4/8/8/8/7K", "e6", "d5", false, false,
+         false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,7 +94,8 @@ TEST(PieceAttacks, BlackPiecesThatCanReachASquare)
     for (const auto& c : bishops) {
         SCOPED_TRACE(c.name);
         const TChessboard b = PlacementBoard(c.placement);
-        EXPECT_EQ((b.PieceFoundInDirection<1, 1, 132, true, true, true>(SquareOf(c.square))), c.expected);
+        EXPECT_EQ((b.PieceFoundInDirection<1, 1, 132, true, true, true>(SquareOf(c.square))),
+                  c.expected);
     }
     const TCase knights[] = {
         {"first knight in jump order", "k7/8/8/8/8/1n6/2n5/7K", "a1", SquareOf("c2")},

@@ -19,7 +19,8 @@ struct TSide {
     static constexpr unsigned char diagMask = colour | 0x04;
     static constexpr unsigned char lineMask = colour | 0x08;
     static constexpr int pawnDy = White ? -1 : 1;  // where the side's pawns stand, seen from T
-    static constexpr unsigned char PC(unsigned char whiteIndex) {
+    static constexpr unsigned char PC(unsigned char whiteIndex)
+    {
         return (unsigned char)(whiteIndex + (White ? 0 : 1));
     }
 };
@@ -28,14 +29,16 @@ struct TSide {
 // with the king, the target off the king's line through it, the edge pre-check passed, and
 // the pin walk reporting a pinner.
 template <bool White>
-bool IsPinnedForTarget(const TChessboard& b, int sq, int tf, int tr) {
+bool IsPinnedForTarget(const TChessboard& b, int sq, int tf, int tr)
+{
     const TPos king = White ? b.m_posWhiteKing : b.m_posBlackKing;
     int f = sq & 7, r = sq >> 3;
     int dfk = f - king.x, drk = r - king.y;
     if (dfk != 0 && drk != 0 && std::abs(dfk) != std::abs(drk)) return false;
     if (drk * (f - tf) == dfk * (r - tr)) return false;
     if (f == 0 || f == 7 || r == 0 || r == 7) {
-        bool sharedEdge = (f == king.x && (f == 0 || f == 7)) || (r == king.y && (r == 0 || r == 7));
+        bool sharedEdge =
+            (f == king.x && (f == 0 || f == 7)) || (r == king.y && (r == 0 || r == 7));
         if (!sharedEdge) return false;
     }
     return White ? b.InternalIsWhitePinned((char)f, (char)r, (char)tf, (char)tr)
@@ -48,9 +51,12 @@ template <bool White, TChessboard::EInclKing K, TChessboard::EInclPinned P,
 class TAttackerScan {
 public:
     TAttackerScan(const TChessboard& board, int f, int r, unsigned char* out)
-        : m_b(board), m_f(f), m_r(r), m_out(out) {}
+        : m_b(board), m_f(f), m_r(r), m_out(out)
+    {
+    }
 
-    unsigned char Run() {
+    unsigned char Run()
+    {
         using S = TSide<White>;
         const unsigned char* cnt = m_b.m_arPieceCount;
         // 1. King.
@@ -121,7 +127,8 @@ public:
 
 private:
     // Appends an attacker other than the king; false when it is pinned and left out.
-    bool Append(int sq, bool battery) {
+    bool Append(int sq, bool battery)
+    {
         bool pinned = IsPinnedForTarget<White>(m_b, sq, m_f, m_r);
         if (pinned && !P) return false;
         unsigned char entry = (unsigned char)(sq + (pinned ? 64 : 0));
@@ -138,7 +145,8 @@ private:
     // Walks from (f, r) in the direction (dx, dy). Pieces matching the mask are attackers;
     // with batteries the walk goes on behind them. `behind` marks every find as a battery
     // (the walk behind a pawn).
-    void Ray(int f, int r, int dx, int dy, unsigned char mask, bool behind) {
+    void Ray(int f, int r, int dx, int dy, unsigned char mask, bool behind)
+    {
         for (f += dx, r += dy; f >= 0 && f < 8 && r >= 0 && r < 8; f += dx, r += dy) {
             unsigned char p = m_b.m_arBoard[r * 8 + f];
             if (!p) continue;
@@ -160,44 +168,72 @@ private:
 
 template <TChessboard::EInclKing K, TChessboard::EInclPinned P, TChessboard::EOneIsEnough O,
           TChessboard::EInclBatteries B>
-unsigned char TChessboard::IsSquareAttackedByWhite3(char file, char rank, unsigned char* out) const {
+unsigned char TChessboard::IsSquareAttackedByWhite3(char file, char rank, unsigned char* out) const
+{
     return TAttackerScan<true, K, P, O, B>(*this, file, rank, out).Run();
 }
 
 template <TChessboard::EInclKing K, TChessboard::EInclPinned P, TChessboard::EOneIsEnough O,
           TChessboard::EInclBatteries B>
-unsigned char TChessboard::IsSquareAttackedByBlack3(char file, char rank, unsigned char* out) const {
+unsigned char TChessboard::IsSquareAttackedByBlack3(char file, char rank, unsigned char* out) const
+{
     return TAttackerScan<false, K, P, O, B>(*this, file, rank, out).Run();
 }
 
 // The option sets the system uses, (K, P, O, B), for both sides.
-#define ATTACKER_LIST_INSTANCES(FN)                                                           \
-    template unsigned char TChessboard::FN<TChessboard::EInclKing(1), TChessboard::EInclPinned(1), \
-        TChessboard::EOneIsEnough(0), TChessboard::EInclBatteries(1)>(char, char, unsigned char*) const; \
-    template unsigned char TChessboard::FN<TChessboard::EInclKing(1), TChessboard::EInclPinned(1), \
-        TChessboard::EOneIsEnough(0), TChessboard::EInclBatteries(0)>(char, char, unsigned char*) const; \
-    template unsigned char TChessboard::FN<TChessboard::EInclKing(1), TChessboard::EInclPinned(1), \
-        TChessboard::EOneIsEnough(1), TChessboard::EInclBatteries(0)>(char, char, unsigned char*) const; \
-    template unsigned char TChessboard::FN<TChessboard::EInclKing(1), TChessboard::EInclPinned(0), \
-        TChessboard::EOneIsEnough(0), TChessboard::EInclBatteries(1)>(char, char, unsigned char*) const; \
-    template unsigned char TChessboard::FN<TChessboard::EInclKing(1), TChessboard::EInclPinned(0), \
-        TChessboard::EOneIsEnough(0), TChessboard::EInclBatteries(0)>(char, char, unsigned char*) const; \
-    template unsigned char TChessboard::FN<TChessboard::EInclKing(1), TChessboard::EInclPinned(0), \
-        TChessboard::EOneIsEnough(1), TChessboard::EInclBatteries(0)>(char, char, unsigned char*) const; \
-    template unsigned char TChessboard::FN<TChessboard::EInclKing(0), TChessboard::EInclPinned(1), \
-        TChessboard::EOneIsEnough(0), TChessboard::EInclBatteries(1)>(char, char, unsigned char*) const; \
-    template unsigned char TChessboard::FN<TChessboard::EInclKing(0), TChessboard::EInclPinned(1), \
-        TChessboard::EOneIsEnough(0), TChessboard::EInclBatteries(0)>(char, char, unsigned char*) const; \
-    template unsigned char TChessboard::FN<TChessboard::EInclKing(0), TChessboard::EInclPinned(1), \
-        TChessboard::EOneIsEnough(1), TChessboard::EInclBatteries(0)>(char, char, unsigned char*) const; \
-    template unsigned char TChessboard::FN<TChessboard::EInclKing(0), TChessboard::EInclPinned(1), \
-        TChessboard::EOneIsEnough(1), TChessboard::EInclBatteries(1)>(char, char, unsigned char*) const; \
-    template unsigned char TChessboard::FN<TChessboard::EInclKing(0), TChessboard::EInclPinned(0), \
-        TChessboard::EOneIsEnough(0), TChessboard::EInclBatteries(1)>(char, char, unsigned char*) const; \
-    template unsigned char TChessboard::FN<TChessboard::EInclKing(0), TChessboard::EInclPinned(0), \
-        TChessboard::EOneIsEnough(0), TChessboard::EInclBatteries(0)>(char, char, unsigned char*) const; \
-    template unsigned char TChessboard::FN<TChessboard::EInclKing(0), TChessboard::EInclPinned(0), \
-        TChessboard::EOneIsEnough(1), TChessboard::EInclBatteries(0)>(char, char, unsigned char*) const;
+#define ATTACKER_LIST_INSTANCES(FN)                                                \
+    template unsigned char                                                         \
+    TChessboard::FN<TChessboard::EInclKing(1), TChessboard::EInclPinned(1),        \
+                    TChessboard::EOneIsEnough(0), TChessboard::EInclBatteries(1)>( \
+        char, char, unsigned char*) const;                                         \
+    template unsigned char                                                         \
+    TChessboard::FN<TChessboard::EInclKing(1), TChessboard::EInclPinned(1),        \
+                    TChessboard::EOneIsEnough(0), TChessboard::EInclBatteries(0)>( \
+        char, char, unsigned char*) const;                                         \
+    template unsigned char                                                         \
+    TChessboard::FN<TChessboard::EInclKing(1), TChessboard::EInclPinned(1),        \
+                    TChessboard::EOneIsEnough(1), TChessboard::EInclBatteries(0)>( \
+        char, char, unsigned char*) const;                                         \
+    template unsigned char                                                         \
+    TChessboard::FN<TChessboard::EInclKing(1), TChessboard::EInclPinned(0),        \
+                    TChessboard::EOneIsEnough(0), TChessboard::EInclBatteries(1)>( \
+        char, char, unsigned char*) const;                                         \
+    template unsigned char                                                         \
+    TChessboard::FN<TChessboard::EInclKing(1), TChessboard::EInclPinned(0),        \
+                    TChessboard::EOneIsEnough(0), TChessboard::EInclBatteries(0)>( \
+        char, char, unsigned char*) const;                                         \
+    template unsigned char                                                         \
+    TChessboard::FN<TChessboard::EInclKing(1), TChessboard::EInclPinned(0),        \
+                    TChessboard::EOneIsEnough(1), TChessboard::EInclBatteries(0)>( \
+        char, char, unsigned char*) const;                                         \
+    template unsigned char                                                         \
+    TChessboard::FN<TChessboard::EInclKing(0), TChessboard::EInclPinned(1),        \
+                    TChessboard::EOneIsEnough(0), TChessboard::EInclBatteries(1)>( \
+        char, char, unsigned char*) const;                                         \
+    template unsigned char                                                         \
+    TChessboard::FN<TChessboard::EInclKing(0), TChessboard::EInclPinned(1),        \
+                    TChessboard::EOneIsEnough(0), TChessboard::EInclBatteries(0)>( \
+        char, char, unsigned char*) const;                                         \
+    template unsigned char                                                         \
+    TChessboard::FN<TChessboard::EInclKing(0), TChessboard::EInclPinned(1),        \
+                    TChessboard::EOneIsEnough(1), TChessboard::EInclBatteries(0)>( \
+        char, char, unsigned char*) const;                                         \
+    template unsigned char                                                         \
+    TChessboard::FN<TChessboard::EInclKing(0), TChessboard::EInclPinned(1),        \
+                    TChessboard::EOneIsEnough(1), TChessboard::EInclBatteries(1)>( \
+        char, char, unsigned char*) const;                                         \
+    template unsigned char                                                         \
+    TChessboard::FN<TChessboard::EInclKing(0), TChessboard::EInclPinned(0),        \
+                    TChessboard::EOneIsEnough(0), TChessboard::EInclBatteries(1)>( \
+        char, char, unsigned char*) const;                                         \
+    template unsigned char                                                         \
+    TChessboard::FN<TChessboard::EInclKing(0), TChessboard::EInclPinned(0),        \
+                    TChessboard::EOneIsEnough(0), TChessboard::EInclBatteries(0)>( \
+        char, char, unsigned char*) const;                                         \
+    template unsigned char                                                         \
+    TChessboard::FN<TChessboard::EInclKing(0), TChessboard::EInclPinned(0),        \
+                    TChessboard::EOneIsEnough(1), TChessboard::EInclBatteries(0)>( \
+        char, char, unsigned char*) const;
 
 ATTACKER_LIST_INSTANCES(IsSquareAttackedByWhite3)
 ATTACKER_LIST_INSTANCES(IsSquareAttackedByBlack3)

@@ -16,7 +16,8 @@ namespace {
 // is lifted off its square while the other side's attack on t (lines through the king's
 // square included) is tested. The caller has checked the distance.
 template <bool White>
-bool KingCanTake(const TChessboard& b, int t) {
+bool KingCanTake(const TChessboard& b, int t)
+{
     const int k = White ? b.WhiteKingSquare() : b.BlackKingSquare();
     TClearedSquare lifted(b.m_arBoard, k);
     return White ? !b.IsSquareAttackedByBlack<true>((char)(t & 7), (char)(t >> 3))
@@ -27,7 +28,8 @@ bool KingCanTake(const TChessboard& b, int t) {
 // written to out (when given) unless it stands on `excluded`; returns their number, or stops
 // at the first when out is null.
 template <bool White>
-int EnPassantCapturers(const TChessboard& b, int t, unsigned char* out, int excluded) {
+int EnPassantCapturers(const TChessboard& b, int t, unsigned char* out, int excluded)
+{
     const unsigned char* board = b.m_arBoard;
     const int rank = White ? 4 : 3;
     if ((t >> 3) != rank) return 0;
@@ -57,7 +59,8 @@ int EnPassantCapturers(const TChessboard& b, int t, unsigned char* out, int excl
 
 // Whether White's capture on t may answer the check the white king is in: no check, the
 // checker stands on t, or t lies between the king and a single checker.
-bool WhiteCaptureMayAnswerCheck(const TChessboard& b, int t, bool interpositions) {
+bool WhiteCaptureMayAnswerCheck(const TChessboard& b, int t, bool interpositions)
+{
     const unsigned char checker = b.m_chWhiteKingChecker;
     if (checker == NO_SQUARE || checker == t) return true;
     return interpositions && checker < 64 &&
@@ -66,7 +69,8 @@ bool WhiteCaptureMayAnswerCheck(const TChessboard& b, int t, bool interpositions
 
 // The common frame of White's capture tests; `excluded` is a square whose piece is left out
 // (-1 for none).
-bool WhiteCouldCapture(const TChessboard& b, int t, int excluded) {
+bool WhiteCouldCapture(const TChessboard& b, int t, int excluded)
+{
     const int king = b.WhiteKingSquare();
     const int distance = KingDistance(king, t);
     const bool kingTries = king != excluded;
@@ -77,15 +81,15 @@ bool WhiteCouldCapture(const TChessboard& b, int t, int excluded) {
     if (excluded < 0) {
         unsigned char list[1];
         if (b.IsSquareAttackedByWhite3<TChessboard::EInclKing(0), TChessboard::EInclPinned(0),
-                                       TChessboard::EOneIsEnough(1), TChessboard::EInclBatteries(0)>(
-                f, r, list))
+                                       TChessboard::EOneIsEnough(1),
+                                       TChessboard::EInclBatteries(0)>(f, r, list))
             return true;
     } else {
         unsigned char list[32];
         const unsigned char n =
             b.IsSquareAttackedByWhite3<TChessboard::EInclKing(0), TChessboard::EInclPinned(0),
-                                       TChessboard::EOneIsEnough(0), TChessboard::EInclBatteries(0)>(
-                f, r, list);
+                                       TChessboard::EOneIsEnough(0),
+                                       TChessboard::EInclBatteries(0)>(f, r, list);
         if (n >= 2 || (n == 1 && list[0] != excluded)) return true;
     }
     return EnPassantCapturers<true>(b, t, nullptr, excluded) != 0;
@@ -94,7 +98,8 @@ bool WhiteCouldCapture(const TChessboard& b, int t, int excluded) {
 }  // namespace
 
 template <bool F, char Mode, bool NoKing>
-bool TChessboard::CouldBlackCapture(char file, char rank) const {
+bool TChessboard::CouldBlackCapture(char file, char rank) const
+{
     const int t = rank * 8 + file, king = BlackKingSquare();
     const int distance = KingDistance(king, t);
     // Case B: in check from elsewhere: only the king can answer.
@@ -112,16 +117,19 @@ bool TChessboard::CouldBlackCapture(char file, char rank) const {
 template bool TChessboard::CouldBlackCapture<false, 0, false>(char, char) const;
 template bool TChessboard::CouldBlackCapture<false, 0, true>(char, char) const;
 
-bool TChessboard::CouldWhiteCapture(char file, char rank) const {
+bool TChessboard::CouldWhiteCapture(char file, char rank) const
+{
     return WhiteCouldCapture(*this, rank * 8 + file, -1);
 }
 
-bool TChessboard::CouldWhiteCaptureExcl(char file, char rank, char excluded) const {
+bool TChessboard::CouldWhiteCaptureExcl(char file, char rank, char excluded) const
+{
     return WhiteCouldCapture(*this, rank * 8 + file, (unsigned char)excluded);
 }
 
 template <bool F>
-unsigned char TChessboard::CanWhiteCapture(char file, char rank, unsigned char* out) const {
+unsigned char TChessboard::CanWhiteCapture(char file, char rank, unsigned char* out) const
+{
     const int t = rank * 8 + file, king = WhiteKingSquare();
     const int distance = KingDistance(king, t);
     // Case B (interposition squares do not count here).
@@ -130,8 +138,9 @@ unsigned char TChessboard::CanWhiteCapture(char file, char rank, unsigned char* 
         out[0] = (unsigned char)king;
         return 1;
     }
-    unsigned char n = IsSquareAttackedByWhite3<EInclKing(0), EInclPinned(0), EOneIsEnough(0),
-                                               EInclBatteries(0)>(file, rank, out);
+    unsigned char n =
+        IsSquareAttackedByWhite3<EInclKing(0), EInclPinned(0), EOneIsEnough(0), EInclBatteries(0)>(
+            file, rank, out);
     if (distance <= 1 && KingCanTake<true>(*this, t)) out[n++] = (unsigned char)king;
     return (unsigned char)(n + EnPassantCapturers<true>(*this, t, out + n, -1));
 }
@@ -140,9 +149,11 @@ template unsigned char TChessboard::CanWhiteCapture<false>(char, char, unsigned 
 template unsigned char TChessboard::CanWhiteCapture<true>(char, char, unsigned char*) const;
 
 template <bool F, char Mode, bool NoKing>
-bool TChessboard::CouldBlackCaptureIfMove(char square, TMove move) const {
+bool TChessboard::CouldBlackCaptureIfMove(char square, TMove move) const
+{
     THypotheticalMove played(*this, move);
-    return played.Board().CouldBlackCapture<F, Mode, NoKing>((char)(square & 7), (char)(square >> 3));
+    return played.Board().CouldBlackCapture<F, Mode, NoKing>((char)(square & 7),
+                                                             (char)(square >> 3));
 }
 
 template bool TChessboard::CouldBlackCaptureIfMove<false, 0, false>(char, TMove) const;
@@ -151,7 +162,8 @@ template bool TChessboard::CouldBlackCaptureIfMove<false, 0, true>(char, TMove) 
 // The emptied square may open a line onto a king, so the check states follow it.
 template <bool F, char Mode, bool NoKing>
 bool TChessboard::CouldBlackCaptureIfMoveAndTakeOff(char file, char rank, TMove move,
-                                                    char takeOff) const {
+                                                    char takeOff) const
+{
     THypotheticalMove played(*this, move);
     TChessboard& b = played.Board();
     const unsigned char sq = (unsigned char)takeOff;
@@ -163,12 +175,14 @@ bool TChessboard::CouldBlackCaptureIfMoveAndTakeOff(char file, char rank, TMove 
 template bool TChessboard::CouldBlackCaptureIfMoveAndTakeOff<false, 0, false>(char, char, TMove,
                                                                               char) const;
 
-bool TChessboard::CouldWhiteCaptureIfMove(char square, const TMove& move) const {
+bool TChessboard::CouldWhiteCaptureIfMove(char square, const TMove& move) const
+{
     THypotheticalMove played(*this, move);
     return played.Board().CouldWhiteCapture((char)(square & 7), (char)(square >> 3));
 }
 
-bool TChessboard::CouldWhiteCaptureExclIfMove(char file, char rank, char excluded, TMove move) const {
+bool TChessboard::CouldWhiteCaptureExclIfMove(char file, char rank, char excluded, TMove move) const
+{
     THypotheticalMove played(*this, move);
     return played.Board().CouldWhiteCaptureExcl(file, rank, excluded);
 }

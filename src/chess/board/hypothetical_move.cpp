@@ -2,7 +2,8 @@
 
 #include "chess/board/board_lines_impl.h"
 
-void MakeMoveInPlace(TChessboard& board, const TMove& move) {
+void MakeMoveInPlace(TChessboard& board, const TMove& move)
+{
     const int from = move.from, to = move.to;
     const unsigned char piece = board.m_arBoard[from];
     const bool white = (piece & WHITE) != 0;
@@ -16,7 +17,8 @@ void MakeMoveInPlace(TChessboard& board, const TMove& move) {
         const int toRank = to >> 3;
         if (toRank == 0 || toRank == 7) {
             unsigned char type = move.promotion & PT_MASK;
-            arriving = (unsigned char)((type ? type : (unsigned char)PT_QUEEN) | (toRank == 7 ? WHITE : BLACK));
+            arriving = (unsigned char)((type ? type : (unsigned char)PT_QUEEN) |
+                                       (toRank == 7 ? WHITE : BLACK));
         }
     }
     const bool castling = (piece & PT_MASK) == PT_KING && (to - from == 2 || from - to == 2);
@@ -40,18 +42,21 @@ void MakeMoveInPlace(TChessboard& board, const TMove& move) {
     // capture whose from-square sees no line of the king cannot expose it.
     bool ownKingAttacked = false;
     if (enPassant < 0 || board_lines::Aligned(from, ownKing)) {
-        ownKingAttacked =
-            white ? board.IsSquareAttackedByBlack<true>(board.m_posWhiteKing.x, board.m_posWhiteKing.y)
-                  : board.IsSquareAttackedByWhite<true>(board.m_posBlackKing.x, board.m_posBlackKing.y);
+        ownKingAttacked = white ? board.IsSquareAttackedByBlack<true>(board.m_posWhiteKing.x,
+                                                                      board.m_posWhiteKing.y)
+                                : board.IsSquareAttackedByWhite<true>(board.m_posBlackKing.x,
+                                                                      board.m_posBlackKing.y);
     }
     if (!ownKingAttacked) {
         if (castling) {
             const unsigned char rookSq = (unsigned char)((to & 7) < 4 ? to + 1 : to - 1);
             const unsigned char oppKing = white ? board.BlackKingSquare() : board.WhiteKingSquare();
-            const bool checks = board.IsSquareAttackedBy<TChessboard::EInclPinned(1), false,
-                TChessboard::EInclKing(1), TChessboard::EInclPinned(0),
-                TChessboard::EInclBatteries(0)>(oppKing, rookSq);
-            (white ? board.m_chBlackKingChecker : board.m_chWhiteKingChecker) = checks ? rookSq : NO_SQUARE;
+            const bool checks =
+                board.IsSquareAttackedBy<TChessboard::EInclPinned(1), false,
+                                         TChessboard::EInclKing(1), TChessboard::EInclPinned(0),
+                                         TChessboard::EInclBatteries(0)>(oppKing, rookSq);
+            (white ? board.m_chBlackKingChecker : board.m_chWhiteKingChecker) =
+                checks ? rookSq : NO_SQUARE;
         } else {
             const char extra = (char)enPassant;
             board.UpdateKingCheckedAfterMove(move, extra);

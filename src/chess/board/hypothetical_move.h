@@ -26,7 +26,9 @@ void MakeMoveInPlace(TChessboard& board, const TMove& move);
 class TSavedNode {
 public:
     explicit TSavedNode(const TChessboard& board)
-        : m_board(const_cast<TChessboard&>(board)), m_saved(board) {}
+        : m_board(const_cast<TChessboard&>(board)), m_saved(board)
+    {
+    }
     ~TSavedNode() { m_board = m_saved; }
     TSavedNode(const TSavedNode&) = delete;
     TSavedNode& operator=(const TSavedNode&) = delete;
@@ -43,7 +45,8 @@ private:
 // scope.
 class THypotheticalMove : public TSavedNode {
 public:
-    THypotheticalMove(const TChessboard& board, const TMove& move) : TSavedNode(board) {
+    THypotheticalMove(const TChessboard& board, const TMove& move) : TSavedNode(board)
+    {
         MakeMoveInPlace(Board(), move);
     }
 };

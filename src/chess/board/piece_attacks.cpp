@@ -12,25 +12,36 @@ using namespace board_lines;
 
 template <TChessboard::EInclPinned Movement, bool Sole, TChessboard::EInclKing K,
           TChessboard::EInclPinned P, TChessboard::EInclBatteries B>
-bool TChessboard::IsSquareAttackedBy(unsigned char target, unsigned char from) const {
+bool TChessboard::IsSquareAttackedBy(unsigned char target, unsigned char from) const
+{
     const unsigned char piece = m_arBoard[from];
     const int df = (target & 7) - (from & 7), dr = (target >> 3) - (from >> 3);
     const int adf = std::abs(df), adr = std::abs(dr);
     // 1. By the rules of movement.
     bool attacks;
     switch (piece & 0x1F) {
-    case PT_KING: attacks = adf <= 1 && adr <= 1; break;
-    case PT_PAWN: attacks = adf == 1 && dr == ((piece & WHITE) ? 1 : -1); break;
-    case PT_KNIGHT: attacks = adf * adr == 2; break;
-    case PT_BISHOP: attacks = adf == adr && (adf == 0 || EmptyBetween(m_arBoard, target, from)); break;
-    case PT_ROOK:
-        attacks = (adf == 0 || adr == 0) && (target == from || EmptyBetween(m_arBoard, target, from));
-        break;
-    case PT_QUEEN:
-        attacks = (adf == 0 || adr == 0 || adf == adr) &&
-                  (target == from || EmptyBetween(m_arBoard, target, from));
-        break;
-    default: attacks = false;
+        case PT_KING:
+            attacks = adf <= 1 && adr <= 1;
+            break;
+        case PT_PAWN:
+            attacks = adf == 1 && dr == ((piece & WHITE) ? 1 : -1);
+            break;
+        case PT_KNIGHT:
+            attacks = adf * adr == 2;
+            break;
+        case PT_BISHOP:
+            attacks = adf == adr && (adf == 0 || EmptyBetween(m_arBoard, target, from));
+            break;
+        case PT_ROOK:
+            attacks =
+                (adf == 0 || adr == 0) && (target == from || EmptyBetween(m_arBoard, target, from));
+            break;
+        case PT_QUEEN:
+            attacks = (adf == 0 || adr == 0 || adf == adr) &&
+                      (target == from || EmptyBetween(m_arBoard, target, from));
+            break;
+        default:
+            attacks = false;
     }
     if (!attacks) return false;
     const char tf = (char)(target & 7), tr = (char)(target >> 3);
@@ -62,19 +73,24 @@ bool TChessboard::IsSquareAttackedBy(unsigned char target, unsigned char from) c
     return true;
 }
 
-template bool TChessboard::IsSquareAttackedBy<TChessboard::EInclPinned(1), false, TChessboard::EInclKing(1),
-    TChessboard::EInclPinned(0), TChessboard::EInclBatteries(0)>(unsigned char, unsigned char) const;
-template bool TChessboard::IsSquareAttackedBy<TChessboard::EInclPinned(0), false, TChessboard::EInclKing(1),
-    TChessboard::EInclPinned(0), TChessboard::EInclBatteries(0)>(unsigned char, unsigned char) const;
-template bool TChessboard::IsSquareAttackedBy<TChessboard::EInclPinned(0), true, TChessboard::EInclKing(1),
-    TChessboard::EInclPinned(0), TChessboard::EInclBatteries(0)>(unsigned char, unsigned char) const;
-template bool TChessboard::IsSquareAttackedBy<TChessboard::EInclPinned(0), true, TChessboard::EInclKing(0),
-    TChessboard::EInclPinned(0), TChessboard::EInclBatteries(0)>(unsigned char, unsigned char) const;
+template bool TChessboard::IsSquareAttackedBy<
+    TChessboard::EInclPinned(1), false, TChessboard::EInclKing(1), TChessboard::EInclPinned(0),
+    TChessboard::EInclBatteries(0)>(unsigned char, unsigned char) const;
+template bool TChessboard::IsSquareAttackedBy<
+    TChessboard::EInclPinned(0), false, TChessboard::EInclKing(1), TChessboard::EInclPinned(0),
+    TChessboard::EInclBatteries(0)>(unsigned char, unsigned char) const;
+template bool TChessboard::IsSquareAttackedBy<
+    TChessboard::EInclPinned(0), true, TChessboard::EInclKing(1), TChessboard::EInclPinned(0),
+    TChessboard::EInclBatteries(0)>(unsigned char, unsigned char) const;
+template bool TChessboard::IsSquareAttackedBy<
+    TChessboard::EInclPinned(0), true, TChessboard::EInclKing(0), TChessboard::EInclPinned(0),
+    TChessboard::EInclBatteries(0)>(unsigned char, unsigned char) const;
 
 // Walks from the square in the direction (DX, DY) to the first piece; a black bishop or
 // queen there counts unless a pin against the black king keeps it off the square.
 template <int DX, int DY, unsigned char Mask, bool F1, bool F2, bool F3>
-unsigned char TChessboard::PieceFoundInDirection(unsigned char square) const {
+unsigned char TChessboard::PieceFoundInDirection(unsigned char square) const
+{
     int f = (square & 7) + DX, r = (square >> 3) + DY;
     for (; f >= 0 && f < 8 && r >= 0 && r < 8; f += DX, r += DY)
         if (m_arBoard[r * 8 + f]) break;
@@ -93,13 +109,18 @@ unsigned char TChessboard::PieceFoundInDirection(unsigned char square) const {
     return InternalIsBlackPinned((char)f, (char)r, (char)sf, (char)sr) ? NO_SQUARE : found;
 }
 
-template unsigned char TChessboard::PieceFoundInDirection<1, 1, 132, true, true, true>(unsigned char) const;
-template unsigned char TChessboard::PieceFoundInDirection<1, -1, 132, true, true, true>(unsigned char) const;
-template unsigned char TChessboard::PieceFoundInDirection<-1, 1, 132, true, true, true>(unsigned char) const;
-template unsigned char TChessboard::PieceFoundInDirection<-1, -1, 132, true, true, true>(unsigned char) const;
+template unsigned char TChessboard::PieceFoundInDirection<1, 1, 132, true, true, true>(
+    unsigned char) const;
+template unsigned char TChessboard::PieceFoundInDirection<1, -1, 132, true, true, true>(
+    unsigned char) const;
+template unsigned char TChessboard::PieceFoundInDirection<-1, 1, 132, true, true, true>(
+    unsigned char) const;
+template unsigned char TChessboard::PieceFoundInDirection<-1, -1, 132, true, true, true>(
+    unsigned char) const;
 
 template <unsigned char Knight, bool F>
-unsigned char TChessboard::GetFirstKnightAttackingSquare(unsigned char square) const {
+unsigned char TChessboard::GetFirstKnightAttackingSquare(unsigned char square) const
+{
     const signed char* diffs = KnightDiffs(square);
     const int n = KnightJumpCount(square);
     for (int i = 0; i < n; ++i) {
@@ -114,15 +135,18 @@ template unsigned char TChessboard::GetFirstKnightAttackingSquare<144, true>(uns
 // A black pawn defends only when a black figure defends the pawn in turn; the recursion
 // climbs one rank per step and so ends.
 template <bool F>
-bool TChessboard::IsSquareDefendedByBlackFigure(char file, char rank) const {
+bool TChessboard::IsSquareDefendedByBlackFigure(char file, char rank) const
+{
     unsigned char list[40];
-    unsigned char n = IsSquareAttackedByBlack3<EInclKing(1), EInclPinned(0), EOneIsEnough(0),
-                                               EInclBatteries(0)>(file, rank, list);
+    unsigned char n =
+        IsSquareAttackedByBlack3<EInclKing(1), EInclPinned(0), EOneIsEnough(0), EInclBatteries(0)>(
+            file, rank, list);
     for (int i = 0; i < n; ++i) {
         const unsigned char sq = list[i] & ATTACKER_SQUARE;
         const unsigned char p = m_arBoard[sq];
         if (p == BK) continue;
-        if (IsBlackPawnAttacker(p) && !IsSquareDefendedByBlackFigure<F>((char)(sq & 7), (char)(sq >> 3)))
+        if (IsBlackPawnAttacker(p) &&
+            !IsSquareDefendedByBlackFigure<F>((char)(sq & 7), (char)(sq >> 3)))
             continue;
         return true;
     }

@@ -7,20 +7,25 @@ namespace {
 using TListFn = unsigned char (TChessboard::*)(char, char, unsigned char*) const;
 
 template <int K, int P, int O, int B>
-constexpr TListFn kWhite = &TChessboard::IsSquareAttackedByWhite3<
-    TChessboard::EInclKing(K), TChessboard::EInclPinned(P), TChessboard::EOneIsEnough(O),
-    TChessboard::EInclBatteries(B)>;
+constexpr TListFn kWhite =
+    &TChessboard::IsSquareAttackedByWhite3<TChessboard::EInclKing(K), TChessboard::EInclPinned(P),
+                                           TChessboard::EOneIsEnough(O),
+                                           TChessboard::EInclBatteries(B)>;
 template <int K, int P, int O, int B>
-constexpr TListFn kBlack = &TChessboard::IsSquareAttackedByBlack3<
-    TChessboard::EInclKing(K), TChessboard::EInclPinned(P), TChessboard::EOneIsEnough(O),
-    TChessboard::EInclBatteries(B)>;
+constexpr TListFn kBlack =
+    &TChessboard::IsSquareAttackedByBlack3<TChessboard::EInclKing(K), TChessboard::EInclPinned(P),
+                                           TChessboard::EOneIsEnough(O),
+                                           TChessboard::EInclBatteries(B)>;
 
 // Every option set the system instantiates, for both sides.
 struct TInstance {
     int k, p, o, b;
     TListFn white, black;
 };
-#define INSTANCE(K, P, O, B) {K, P, O, B, kWhite<K, P, O, B>, kBlack<K, P, O, B>}
+#define INSTANCE(K, P, O, B)                               \
+    {                                                      \
+        K, P, O, B, kWhite<K, P, O, B>, kBlack<K, P, O, B> \
+    }
 const TInstance kInstances[] = {
     INSTANCE(1, 1, 0, 1), INSTANCE(1, 1, 0, 0), INSTANCE(1, 1, 1, 0), INSTANCE(1, 0, 0, 1),
     INSTANCE(1, 0, 0, 0), INSTANCE(1, 0, 1, 0), INSTANCE(0, 1, 0, 1), INSTANCE(0, 1, 0, 0),
@@ -38,7 +43,8 @@ unsigned char AttackerList(const TChessboard& b, unsigned char side, TListOption
         if (i.k != options.king || i.p != options.pinned || i.o != options.oneIsEnough ||
             i.b != options.batteries)
             continue;
-        return (b.*(side == WHITE ? i.white : i.black))((char)(square & 7), (char)(square >> 3), out);
+        return (b.*(side == WHITE ? i.white : i.black))((char)(square & 7), (char)(square >> 3),
+                                                        out);
     }
     throw std::invalid_argument("no attacker list instance for these options");
 }
