@@ -10,6 +10,7 @@
 #include <string>
 
 #include "board/support/line_of_play.h"
+#include "board/support/move_cases.h"
 #include "chess/board/chessboard.h"
 #include "chess/board/hypothetical_move.h"
 
@@ -82,13 +83,7 @@ void CheckMove(const TChessboard& node, const TMove& m, const TChessboard& child
     // The move played in place reaches the child's position and check states.
     {
         THypotheticalMove played(node, m);
-        const TChessboard& p = played.Board();
-        EXPECT_EQ(std::memcmp(p.m_arBoard, child.m_arBoard, 64), 0);
-        EXPECT_EQ(std::memcmp(p.m_arPieceCount, child.m_arPieceCount, 10), 0);
-        EXPECT_EQ(p.m_posWhiteKing, child.m_posWhiteKing);
-        EXPECT_EQ(p.m_posBlackKing, child.m_posBlackKing);
-        EXPECT_EQ(p.m_chWhiteKingChecker, child.m_chWhiteKingChecker);
-        EXPECT_EQ(p.m_chBlackKingChecker, child.m_chBlackKingChecker);
+        ExpectSamePosition(played.Board(), child);
     }
     ASSERT_EQ(std::memcmp(&node, &before, sizeof node), 0)
         << "a move played in place was not undone";

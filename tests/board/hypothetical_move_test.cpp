@@ -48,12 +48,7 @@ TEST(HypotheticalMove, PlayedInPlaceMatchesThePositionBuiltFromScratch)
         TChessboard played = PlacementBoard(c.before);
         const TChessboard expected = PlacementBoard(c.after);
         MakeMoveInPlace(played, c.move);
-        EXPECT_EQ(std::memcmp(played.m_arBoard, expected.m_arBoard, 64), 0);
-        EXPECT_EQ(std::memcmp(played.m_arPieceCount, expected.m_arPieceCount, 10), 0);
-        EXPECT_EQ(played.m_posWhiteKing, expected.m_posWhiteKing);
-        EXPECT_EQ(played.m_posBlackKing, expected.m_posBlackKing);
-        EXPECT_EQ(played.m_chWhiteKingChecker, expected.m_chWhiteKingChecker);
-        EXPECT_EQ(played.m_chBlackKingChecker, expected.m_chBlackKingChecker);
+        ExpectSamePosition(played, expected);
         EXPECT_EQ(played.m_lastMove, c.move);
         EXPECT_EQ(played.m_nPliesLeft, PlacementBoard(c.before).m_nPliesLeft);
     }

@@ -14,3 +14,7 @@ inline TMove MoveOf(const char* from, const char* to, unsigned char promotion = 
 // move, with a parent node (en passant needs one) unless asked otherwise.
 TChessboard AfterDoubleStep(const char* placement, const char* from, const char* to,
                             bool withParent = true);
+
+// Expects the same position in both nodes: board, piece counts, king squares and both check
+// states.
+void ExpectSamePosition(const TChessboard& got, const TChessboard& expected);
