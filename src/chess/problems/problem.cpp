@@ -45,6 +45,7 @@ void SetStackRoot(TChessboard* board)
 TProblem::TProblem(TChessboard* board)
 {
     m_pChessboard = board;
+    m_tempRegister.m_pProblem = this;
     __CreateOwnBoard();
     m_nStipulationPlies = m_nStipulationPlies2 = 3;
     m_pChessboard->m_pProblem = this;
@@ -95,6 +96,7 @@ void TProblem::InitByFENAndStipulation(const char* fen, uint16_t fullMoves)
 TProblem::TProblem(const TProblem& source, TChessboard* board)
 {
     m_nStartTimeMs = NowMs();
+    m_tempRegister.m_pProblem = this;
     CopyFieldsFrom(source, board);
 }
 

@@ -13,6 +13,7 @@
 
 #include "chess/board/chessboard.h"
 #include "chess/problems/variant.h"
+#include "chess/registers/aggregated_register.h"
 #include "chess/search/sort_indications.h"
 
 class TProblems;
@@ -303,6 +304,8 @@ public:
     unsigned char m_arHeuristicBytes[10] = {};
     unsigned char m_nShortMateVerifyDepth = 0;
     unsigned char m_bDontAddRepPosToRegister = 0;
+    // The temporary register of proven positions (its problem pointer is set by the constructors).
+    TAggregatedTemporaryChessboardRegister m_tempRegister;
     unsigned char m_nSchedulerLevels = 0;
     unsigned char m_bCustomScheduler = 0;
     unsigned char m_bBestDefenceFlag = 0;
