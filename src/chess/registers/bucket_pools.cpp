@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <new>
+#include <type_traits>
 
 #include "chess/registers/combined_buckets.h"
 #include "chess/util/memory_info.h"
@@ -47,50 +48,40 @@ void TCombinedRegisterBucketPool<TBucket>::Init()
     m_thFiller = std::thread([this] { Fill(); });
 }
 
-template <>
-TArrayBucket* TCombinedRegisterBucketPool<TArrayBucket>::MakeFilled()
+template <typename TBucket>
+TBucket* TCombinedRegisterBucketPool<TBucket>::MakeFilled()
 {
-    TArrayBucket* bucket = new TArrayBucket;
-    for (TChessboardRegisterItemAndData& item : bucket->m_arItems) item.m_data = {0, 0};
-    bucket->m_nSize = 0;
-    return bucket;
-}
-
-template <>
-TArrayBucket* TCombinedRegisterBucketPool<TArrayBucket>::MakeEmpty()
-{
-    return MakeFilled();
-}
-
-template <>
-void TCombinedRegisterBucketPool<TArrayBucket>::Reset(TArrayBucket* bucket)
-{
-    bucket->m_nSize = 0;
-}
-
-template <>
-TMapBucket* TCombinedRegisterBucketPool<TMapBucket>::MakeFilled()
-{
-    TMapBucket* bucket = new TMapBucket;
-    try {
-        bucket->reserve(16);
-    } catch (...) {
-        delete bucket;
-        throw;
+    TBucket* bucket = MakeEmpty();
+    if constexpr (std::is_same_v<TBucket, TMapBucket>) {
+        try {
+            bucket->reserve(16);
+        } catch (...) {
+            delete bucket;
+            throw;
+        }
     }
     return bucket;
 }
 
-template <>
-TMapBucket* TCombinedRegisterBucketPool<TMapBucket>::MakeEmpty()
+// An array bucket with its values 0 and count 0; a map bucket empty and without storage.
+template <typename TBucket>
+TBucket* TCombinedRegisterBucketPool<TBucket>::MakeEmpty()
 {
-    return new TMapBucket;
+    TBucket* bucket = new TBucket;
+    if constexpr (std::is_same_v<TBucket, TArrayBucket>) {
+        for (TChessboardRegisterItemAndData& item : bucket->m_arItems) item.m_data = {0, 0};
+        bucket->m_nSize = 0;
+    }
+    return bucket;
 }
 
-template <>
-void TCombinedRegisterBucketPool<TMapBucket>::Reset(TMapBucket* bucket)
+template <typename TBucket>
+void TCombinedRegisterBucketPool<TBucket>::Reset(TBucket* bucket)
 {
-    bucket->clear();
+    if constexpr (std::is_same_v<TBucket, TArrayBucket>)
+        bucket->m_nSize = 0;
+    else
+        bucket->clear();
 }
 
 template <typename TBucket>

@@ -1,0 +1,2 @@
+#include "chess/board/chessboard.h"
+bool TChessboard::IsEnPassantPossible() const { return false; }
