@@ -101,9 +101,7 @@ char TAggregatedTemporaryChessboardRegister::IsNotDoubtful(uint16_t d, uint16_t 
 uint32_t TAggregatedTemporaryChessboardRegister::__InsertIntoSubregister(
     TTemporaryChessboardRegister<true>& sub, uint16_t d, const unsigned char* board, bool bDoubtful)
 {
-    if (!sub.InsertUnderAggregateLock(d, board, !bDoubtful)) return 0;
-    m_nDoubtfulCount.fetch_add(1);
-    return 1;
+    return sub.InsertUnderAggregateLock(d, board, !bDoubtful) ? 1 : 0;
 }
 
 template <bool bLoader, unsigned long tag>

@@ -190,6 +190,9 @@ bool TTemporaryChessboardRegister<bDoubtful>::__Insert(uint16_t depth, const voi
             slot[key] = bMate ? TChessboardRegisterItemData{depth, 0}
                               : TChessboardRegisterItemData{0, depth};
             m_nElementsCount.fetch_add(1);
+            // The aggregate's total of doubtful entries counts the entry before anybody can
+            // prune it (pruning takes this spin byte too).
+            if (bDoubtful && m_pAggregated) m_pAggregated->m_nDoubtfulCount.fetch_add(1);
             created = true;
         }
     } catch (const std::bad_alloc&) {
