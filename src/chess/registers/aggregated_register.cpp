@@ -8,8 +8,8 @@
 
 #include "chess/problems/problem.h"
 #include "chess/util/memory_info.h"
+#include "chess/util/options.h"
 
-bool g_bOptionRegisterInfoLog = false;
 std::atomic<int16_t> g_nLastRemovedNMoversLevel{0};
 std::mutex g_csEmptySomeDataWhenRegisterFull;
 std::atomic<bool> g_bEmptySomeDataWhenRegisterFullPending{false};

@@ -15,8 +15,6 @@
 
 class TProblem;
 
-// Write the register log "registerInfo.log" (option RegisterInfoLog).
-extern bool g_bOptionRegisterInfoLog;
 // The depth bound of the last pruning step of an emptying (reset when a solve starts).
 extern std::atomic<int16_t> g_nLastRemovedNMoversLevel;
 // One emptying of a full register at a time in the whole process.

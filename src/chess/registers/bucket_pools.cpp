@@ -8,7 +8,6 @@
 #include "chess/util/memory_info.h"
 
 std::atomic<uint64_t> g_nPrologueGuard{0};
-std::atomic<bool> g_bClosingApp{false};
 
 SingletonFactoryForCombinedRegisterBucketVecT singletonFactoryForCombinedRegisterBucketVecT;
 SingletonFactoryForCombinedRegisterBucketMapT singletonFactoryForCombinedRegisterBucketMapT;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-uint32_t g_ulMaxMemPerProblemMBs = 0;
+#include "chess/util/options.h"
 
 template <bool bUnused>
 TChessboardRegister<bUnused>::TChessboardRegister()

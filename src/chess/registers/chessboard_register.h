@@ -15,9 +15,6 @@
 
 class TAggregatedTemporaryChessboardRegister;
 
-// Megabytes of memory one problem's register may use (from the memory ratio option).
-extern uint32_t g_ulMaxMemPerProblemMBs;
-
 // One solved subproblem (12 bytes, stored as is in the subproblem file).
 template <bool bUnused>
 struct TSubproblemRegisterInfo {

@@ -7,6 +7,8 @@
 #include "chess/registers/aggregated_register.h"
 #include "chess/registers/register_statistics.h"
 #include "chess/search/thread_info.h"
+#include "chess/util/gui_service.h"
+#include "chess/util/options.h"
 
 namespace {
 
@@ -16,6 +18,23 @@ constexpr uint32_t HEURISTIC_KEEP_KING_ON_THE_EDGE = 0x4;
 constexpr uint32_t HEURISTIC_FIND_FORCED_MATE = 0x200;
 
 const TKey& KeyOf(const void* board) { return *static_cast<const TKey*>(board); }
+
+// Tells the user about an entry that a search under heuristics left with a no-mate depth at
+// or beyond its mate depth (option CheckTempRegCoherency).
+void ReportIncoherentEntry(const void* board, uint16_t depth, bool bMate,
+                           TChessboardRegisterItemData entry)
+{
+    const TChessboard& node = *static_cast<const TChessboard*>(board);
+    std::string text = node.GetFENCode(true) + "\n\nnMoves=" + std::to_string(depth) +
+                       ", bThereIsMate=" + (bMate ? "1" : "0") +
+                       "\nMovesMate=" + std::to_string(entry.MovesMate) +
+                       ", MovesNoMate=" + std::to_string(entry.MovesNoMate);
+    try {
+        MessageBoxWxW(0, text.c_str(), "Error", 0);
+    } catch (const std::exception&) {
+        // No window to show it in: the search goes on.
+    }
+}
 
 }  // namespace
 
@@ -168,6 +187,7 @@ bool TTemporaryChessboardRegister<bDoubtful>::__Insert(uint16_t depth, const voi
     TRegisterCombinedMap::TRegisterCombinedMapItem& slot = m_table.SlotOf(hash);
     slot.Lock();
     bool created = false;
+    TChessboardRegisterItemData incoherent{0, 0};
     try {
         if (TChessboardRegisterItemData* v = slot.find(key)) {
             if (bDoubtful) {
@@ -181,9 +201,13 @@ bool TTemporaryChessboardRegister<bDoubtful>::__Insert(uint16_t depth, const voi
                 } else if (v->MovesNoMate < depth) {
                     v->MovesNoMate = depth;
                 }
-                bool coherent = bKeyOnly || !__IsHeuristicNode(board);
-                if (coherent && v->MovesMate != 0 && v->MovesNoMate >= v->MovesMate)
-                    v->MovesNoMate = v->MovesMate == 1 ? 0 : v->MovesMate - 2;
+                const bool heuristic = !bKeyOnly && __IsHeuristicNode(board);
+                if (v->MovesMate != 0 && v->MovesNoMate >= v->MovesMate) {
+                    if (!heuristic)
+                        v->MovesNoMate = v->MovesMate == 1 ? 0 : v->MovesMate - 2;
+                    else if (g_bCheckTempRegCoherency)
+                        incoherent = *v;
+                }
             }
         } else {
             // 6. A new entry.
@@ -206,6 +230,11 @@ bool TTemporaryChessboardRegister<bDoubtful>::__Insert(uint16_t depth, const voi
         return false;
     }
     slot.Unlock();
+    if (incoherent.MovesMate != 0) {
+        // Shown with no lock held: the inserting thread waits for the user.
+        lock.Release();
+        if constexpr (!bKeyOnly) ReportIncoherentEntry(board, depth, bMate, incoherent);
+    }
     return created;
 }
 

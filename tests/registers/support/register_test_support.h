@@ -7,6 +7,7 @@
 
 #include "chess/registers/combined_map.h"
 #include "chess/registers/register_keys.h"
+#include "chess/util/options.h"
 
 using TKey = TChessboardRegisterItem__<false>;
 
