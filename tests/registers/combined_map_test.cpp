@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chess/board/chessboard_id.h"
 #include "support/register_test_support.h"
 
 namespace {
@@ -160,6 +161,19 @@ TEST(CombinedMap, RehashAndClearKeepWhatTheyPromise)
     EXPECT_THROW(table.Init(48, false), std::invalid_argument);
     EXPECT_THROW(table.Init(uint64_t(1) << 33, false), std::invalid_argument)
         << "a count from a file or an option is bounded before anything is allocated";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CombinedMap, KeyFromTheTextOfACompactId)
+{
+    const TKey original = MakeKey(12345);
+    const std::string text = TChessboardId(original.m_arBoard).ToString6();
+    TKey key{};
+    EXPECT_TRUE(key.FromString6(text.c_str()) == original);
+    EXPECT_THROW(key.FromString6("#"), std::string);
 }
 
 }  // namespace

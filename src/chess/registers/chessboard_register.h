@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "chess/board/chessboard_id.h"
 #include "chess/board/move.h"
 #include "chess/registers/register_keys.h"
 #include "chess/registers/register_lock.h"
@@ -53,7 +54,7 @@ public:
     bool m_bSubproblemsLoaded = true;
     bool m_bTemporary = false;
     std::atomic<bool> m_bStoreShortDepths{true};  // inserts of depth 3 or less refused while clear
-    unsigned char m_id[16] = {};      // the compact id of m_mainBoard
+    TChessboardId m_id;               // the compact id of m_mainBoard
     unsigned char m_solvedProblem[48] = {};
     std::vector<TMove> m_vecSolutions;
     bool m_bSolutionsFlag = false;

@@ -32,6 +32,10 @@ struct TChessboardRegisterItem__ {
         return false;
     }
 
+    // Fills the key from the text form of a compact position id and returns it; throws the
+    // narrow string "Wrong chessboard id" for a text that is no id.
+    TChessboardRegisterItem__& FromString6(const char* text);
+
     // The hash functor of standard unordered maps keyed by boards (the same sum as GetHash).
     struct TChessboardRegisterItemHashFunction {
         size_t operator()(const TChessboardRegisterItem__& key) const;
