@@ -38,7 +38,9 @@ TEST(BucketPools, TakeAndGiveBack)
     EXPECT_EQ(array->m_nSize, 0u);
     array->m_nSize = 5;
     arrays.Delete(array);
-    EXPECT_EQ(arrays.Take()->m_nSize, 0u);
+    TArrayBucket* again2 = arrays.Take();
+    EXPECT_EQ(again2->m_nSize, 0u);
+    arrays.Delete(again2);
 }
 
 TEST(BucketPools, FillerWaitsForStartUpThenFillsHalfTheReservation)
@@ -55,7 +57,6 @@ TEST(BucketPools, FillerWaitsForStartUpThenFillsHalfTheReservation)
     EXPECT_EQ(pool.Count(), 32u) << "the filler stops at half the reservation";
     pool.StopFiller();
     g_nPrologueGuard = 0;
-    while (pool.Count() != 0) delete pool.Take();
 }
 
 TEST(BucketPools, SmallMachinesReserveLess)

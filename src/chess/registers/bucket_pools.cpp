@@ -9,8 +9,13 @@
 
 std::atomic<uint64_t> g_nPrologueGuard{0};
 
-SingletonFactoryForCombinedRegisterBucketVecT singletonFactoryForCombinedRegisterBucketVecT;
-SingletonFactoryForCombinedRegisterBucketMapT singletonFactoryForCombinedRegisterBucketMapT;
+// The pools live to the end of the process (they are never destroyed): registers may give
+// buckets back while other static objects are destroyed, and the pooled buckets stay
+// reachable until the process ends.
+SingletonFactoryForCombinedRegisterBucketVecT& singletonFactoryForCombinedRegisterBucketVecT =
+    *new SingletonFactoryForCombinedRegisterBucketVecT;
+SingletonFactoryForCombinedRegisterBucketMapT& singletonFactoryForCombinedRegisterBucketMapT =
+    *new SingletonFactoryForCombinedRegisterBucketMapT;
 
 namespace {
 
@@ -23,7 +28,7 @@ template <typename TBucket>
 TCombinedRegisterBucketPool<TBucket>::~TCombinedRegisterBucketPool()
 {
     StopFiller();
-    // Pooled buckets are left to the end of the process.
+    for (TBucket* bucket : m_vecBuckets) delete bucket;
 }
 
 template <typename TBucket>
