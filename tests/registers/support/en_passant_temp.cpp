@@ -1,2 +1,0 @@
-#include "chess/board/chessboard.h"
-bool TChessboard::IsEnPassantPossible() const { return false; }
