@@ -227,3 +227,28 @@ TEST(BoardRegisterAccess, ElementCountOfTheProblemsRegister)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BoardRegisterAccess, AnEnPassantChanceMakesANodeNotComparable)
+{
+    constexpr unsigned char D7 = 51, D5 = 35, E5_ = 36;
+    TFixture f(15, {{D7, BP}, {E5_, WP}});
+    f.root.m_posWhiteKing = TPos::FromSquare(E1);
+    f.root.m_posBlackKing = TPos::FromSquare(A8);
+    f.root.m_chWhiteKingChecker = f.root.m_chBlackKingChecker = NO_SQUARE;
+    f.root.m_nPliesLeft = 14;  // Black to move at the root of this line
+    EXPECT_TRUE(f.root.IsComparable());
+    TChessboard node = f.Child(f.root, TMove{D7, D5, 0, 0}, 13);
+    node.m_arBoard[D7] = 0;
+    node.m_arBoard[D5] = BP;
+    EXPECT_FALSE(node.IsComparable()) << "exd6 e.p. is possible";
+    EXPECT_FALSE((node.InsertMate<0, false>(13)));
+    EXPECT_EQ(f.Stored(), 0u);
+    TChessboard quiet = f.Child(f.root, TMove{D7, 43, 0, 0}, 13);  // d7-d6: no chance
+    quiet.m_arBoard[D7] = 0;
+    quiet.m_arBoard[43] = BP;
+    EXPECT_TRUE(quiet.IsComparable());
+}
+
+}  // namespace
