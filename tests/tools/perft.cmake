@@ -23,6 +23,11 @@ set(_endgame_black "8/4p1p1/8/1r3P1K/kp5R/3P4/2P5/8 b - - 0 1")
 set(_promotions "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1")
 set(_promotions_black "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1")
 set(_checks "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8")
+# A position of the endgame's tree with the checking pawn just double-stepped, in both colours:
+# White's root carries the en-passant square in the problem record, Black's root is reached by
+# making the double step; the two mirrored trees must agree.
+set(_ep_white "8/8/3p4/1Pp4r/1K5k/1R3p2/4P1P1/8 w - c6 0 3")
+set(_ep_black "8/4p1p1/1r3P2/1k5K/1pP4R/3P4/8/8 b - c3 0 3")
 set(_quiet "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10")
 
 perft_case(start "${_start}" 4 197281)
@@ -37,5 +42,7 @@ perft_case(promotions "${_promotions}" 4 422333 slow)
 perft_case(promotions_black "${_promotions_black}" 3 9467)
 perft_case(checks "${_checks}" 3 62379)
 perft_case(checks "${_checks}" 4 2103487 slow)
+perft_case(ep_white "${_ep_white}" 4 23435)
+perft_case(ep_black "${_ep_black}" 4 23435)
 perft_case(quiet "${_quiet}" 3 89890)
 perft_case(quiet "${_quiet}" 4 3894594 slow)

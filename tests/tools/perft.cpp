@@ -207,7 +207,19 @@ void RecordLostCastlingRights(TProblem& problem, const TChessboard& node, const 
 
 void Usage()
 {
-    std::printf("usage: perft [--divide] [--fast] \"<FEN>\" <depth>\n");
+    std::printf(
+        "usage: perft [--divide] [--fast] \"<FEN>\" <depth>\n"
+        "  Prints the number of leaf nodes of the move tree as its last line.\n"
+        "  --divide  first lists every root move with the count below it\n"
+        "  --fast    skips the per-node checks (filter, single-reply, castling and\n"
+        "            en-passant tests, rebuilt node); a failed check prints \"error:\"\n"
+        "  The side to move sets the root's ply parity (odd for White, even for Black).\n"
+        "  A castling right missing from the FEN while king and rook stand at home puts\n"
+        "  their square into the problem's moved-pieces record.\n"
+        "  En passant: with White to move the square of the pawn that has just made its\n"
+        "  double step becomes the problem's en-passant square, which the generators\n"
+        "  honour at the root; with Black to move the root becomes the child of the\n"
+        "  position before White's double step, made on the board.\n");
     std::exit(2);
 }
 
