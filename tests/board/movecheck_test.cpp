@@ -34,6 +34,12 @@ TEST(CheckStateUpdates, AfterAMoveMadeByHand)
         EXPECT_EQ(node.m_chBlackKingChecker, c.state);
         EXPECT_EQ(node.m_chWhiteKingChecker, NO_SQUARE);
     }
+    // A bishop retreating along its line with check is one checker, not two.
+    TLineOfPlay bishop("k7/8/8/3B4/8/8/8/4K3 w");
+    TChessboard retreat = bishop.Node();
+    MoveByHand(retreat, "d5", "e4");
+    retreat.UpdateKingCheckedAfterMove(TMove{Square("d5"), Square("e4"), 0, 0}, (char)-1);
+    EXPECT_EQ(retreat.m_chBlackKingChecker, Square("e4"));
     // An en-passant capture by hand opens the fifth rank through the captured pawn's square.
     TLineOfPlay ep("8/8/8/k2pP2R/8/8/8/4K3 w");
     TChessboard node = ep.Node();
