@@ -69,6 +69,8 @@ TEST(LZWBuffer, ManyThreadsReadEveryElementInMemoryAndFromDisk)
         const std::wstring file = (dir / "data.packed.lzw").wstring();
         TReader16Small writer(c.simple);
         ASSERT_TRUE(writer.LZWCompress(values.size(), values.data(), false, 0, 0, 1));
+        // The noisy bucket codes to more than 1.1 x 8,192 bytes; disk reads still take it whole.
+        EXPECT_GT(writer.BucketEnd(1) - writer.BucketOffset(1), 9011u);
         ASSERT_TRUE(writer.Save(file, false, 4));
         for (bool disk : {false, true}) {
             SCOPED_TRACE(disk ? "disk" : "memory");
