@@ -153,7 +153,16 @@ TEST(RegisterStress, InsertLookUpAndPruneConcurrently)
     std::thread pruner([&] {
         while (!done) {
             reg.RemoveNMovers(CHEAP);
+            reg.EmptyNotNeededSubregisters();
             std::this_thread::yield();
+        }
+    });
+    // Searches that start and stop using heuristics keys of their own.
+    std::thread users([&] {
+        for (uint32_t i = 0; !done; ++i) {
+            reg.AddDoubtful(100 + i % 5, 0);
+            reg.RemoveDoubtful(100 + i % 5, 0);
+            std::this_thread::sleep_for(100us);
         }
     });
     std::thread writer([&] {
@@ -172,6 +181,7 @@ TEST(RegisterStress, InsertLookUpAndPruneConcurrently)
     for (std::thread& w : workers) w.join();
     done = true;
     pruner.join();
+    users.join();
     writer.join();
 
     EXPECT_EQ(wrongAnswers, 0);
