@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "chess/board/chess_exception.h"
 #include "chess/board/chess_types.h"
@@ -68,6 +69,12 @@ public:
 #include "chess/board/chessboard_threadinfo.inc"
 #include "chess/board/chessboard_registers.inc"
 #include "chess/board/chessboard_problems.inc"
+#include "chess/board/chessboard_search.inc"
+#include "chess/board/chessboard_shortmates.inc"
+#include "chess/board/chessboard_ordering.inc"
+#include "chess/board/chessboard_heuristics.inc"
+#include "chess/board/chessboard_forcedmate.inc"
+#include "chess/board/chessboard_globalregisters.inc"
 };
 
 static_assert(sizeof(TChessboard) == 144, "the board node is copied as one 144-byte block");

@@ -143,6 +143,10 @@ public:
     bool ClearThreadStop(int16_t thread);
     bool SetThreadStopThread(int16_t thread);
 
+    // Records a proven key move once in m_solutions and stops all threads when the problem
+    // asks to stop at the second, third or fourth solution.
+    void PartialSolutionFound(TMove move);
+
     // Tags.
     static std::wstring TranslateTag(unsigned long from, const std::wstring& tag,
                                      unsigned long to);

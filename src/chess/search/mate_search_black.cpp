@@ -1,0 +1,262 @@
+// The black level of the mate search: every reply of Black must be met by a mate within the
+// remaining plies.
+#include "chess/board/chessboard.h"
+
+#include <cstdlib>
+
+#include "chess/search/mate_search_impl.h"
+
+using namespace mate_search;
+
+namespace {
+
+// Whether some legal black move captures on the square.
+bool CouldBlackCaptureOn(const TChessboard& node, unsigned char square)
+{
+    TMove moves[MOVE_LIST_CAPACITY + 1];
+    const unsigned char n = GenerateBlackMoves(node, moves);
+    for (unsigned char i = 0; i < n; ++i) {
+        if (moves[i].to != square) continue;
+        TChessboard local;
+        TChessboard* child = node.MakeChildCopy(local);
+        TMove move = moves[i];
+        if (child->MakeBlackMove<0, false, false>(move, false) != 0) return true;
+    }
+    return false;
+}
+
+// The squares next to the black king that hold no black piece and that White does not attack.
+int FreeAroundBlackKing(const TChessboard& node)
+{
+    const int kx = node.m_posBlackKing.x, ky = node.m_posBlackKing.y;
+    int free = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int x = kx + dx, y = ky + dy;
+            if ((!dx && !dy) || x < 0 || x > 7 || y < 0 || y > 7) continue;
+            if (node.m_arBoard[y * 8 + x] & BLACK) continue;
+            if (!node.IsSquareAttackedByWhite<true>((char)x, (char)y)) ++free;
+        }
+    return free;
+}
+
+// The square of White's only piece besides the king, or the white king's square.
+unsigned char LoneWhitePieceSquare(const TChessboard& node)
+{
+    for (unsigned char sq = 0; sq < 64; ++sq)
+        if ((node.m_arBoard[sq] & WHITE) && node.m_arBoard[sq] != WK) return sq;
+    return node.WhiteKingSquare();
+}
+
+enum class EPoll { Go, Leave };
+
+// Serves the stop block before a reply (or after a batch): a stop for this thread ends the
+// node; a next-move request ends it below the requested depth, else defers the interrupted
+// reply (when `index` is given) and re-arms the request it replaced; a pause waits.
+EPoll PollBeforeReply(const TChessboard& node, TMove* replies, int count, int* index)
+{
+    TProblem& problem = *node.m_pProblem;
+    const int16_t self = node.GetThreadInfo().m_shThreadId;
+    for (uint8_t level; (level = StopLevelFor(problem, self)) != 0;) {
+        if (level == 3) return node.IsStopThread() ? EPoll::Leave : EPoll::Go;
+        if (node.IsThreadNextMove()) {
+            if (node.m_nPliesLeft < problem.m_nRequestDepth) return EPoll::Leave;
+            if (index && *index > 0 && problem.m_nRequestKind != 0) {
+                DeferInterruptedMove(replies, (unsigned)count, problem.m_nRequestKind, (unsigned)*index);
+                --*index;
+            }
+            return RearmSavedRequest(node) ? EPoll::Go : EPoll::Leave;
+        }
+        SleepMs(100);
+    }
+    return EPoll::Go;
+}
+
+}  // namespace
+
+template <bool log, int mode>
+signed char TChessboard::FindMate_BlackMoves()
+{
+    static_assert(mode == 0 || mode == 2, "the best-defence black level keeps its own records");
+    TThreadInfo& info = GetThreadInfo();
+    TProblem& problem = *m_pProblem;
+    const uint16_t plies = m_nPliesLeft;
+
+    // 1. Held by the time-slice scheduler.
+    while (uint8_t state = SchedulerState(info)) {
+        if (state > 1 || IsStopThread()) return 0;
+        SleepMs(10);
+    }
+
+    // 2. No plies left.
+    if (plies == 0) {
+        if (m_chBlackKingChecker == NO_SQUARE) return 0;
+        return FindOneValidMove4BlackWhenChecked() ? 0 : 1;
+    }
+
+    // 3. White's last piece besides the king, when Black can take it.
+    const unsigned char* c = m_arPieceCount;
+    if (c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] + c[PC_WP] == 1 &&
+        CouldBlackCaptureOn(*this, LoneWhitePieceSquare(*this)))
+        return 0;
+
+    // 4. Whether the replies are ordered.
+    const bool ordered = plies > 4 || (plies == 4 && (m_nSpecialHeuristics != 0 ||
+                                                      FreeAroundBlackKing(*this) < 4));
+    const bool inCheck = m_chBlackKingChecker != NO_SQUARE;
+    const bool nullMove = (m_byFlags & 3) && !inCheck;
+    const TMove pass{BlackKingSquare(), BlackKingSquare(), 0, 0};
+
+    TMove replies[MOVE_LIST_CAPACITY + 1];
+    bool anyLegal = false;
+    unsigned char scan = 0;  // next square of the batch generation
+    bool moreBatches = true;
+    while (moreBatches) {
+        // 5. Reply generation.
+        int n = 0;
+        if (ordered || inCheck) {
+            moreBatches = false;
+            n = GenerateBlackMoves(*this, replies);
+            if (ordered) {
+                bool dropped = false;
+                n = SortBlackMoves<log, mode, true>(n, replies, dropped);
+                anyLegal |= dropped;
+                if (n < 0) {
+                    // 9. The ordering judged the node.
+                    if (IsThreadNextMove() && problem.m_nRequestKind != 255 &&
+                        info.m_pQuickerMateDoubtfulRoot &&
+                        info.m_pQuickerMateDoubtfulRoot->m_nPliesLeft < problem.m_nRequestDepth)
+                        return 0;
+                    if (n <= -3) {
+                        const uint16_t below = RepetitionMark(info, (uint16_t)(plies - 1));
+                        if (below > plies) {
+                            RepetitionMark(info, plies) = below;
+                            return (signed char)n;
+                        }
+                        return -1;
+                    }
+                    return n == -2 ? 0 : -1;
+                }
+                if (plies == m_nTaskPlies - 1) TryFillLastZugzwangMainSquare();
+            }
+        } else {
+            while (scan < 64 && n == 0) {
+                if (m_arBoard[scan] & BLACK) n = FindMoves4BlackByIndex<false>(scan, replies);
+                ++scan;
+            }
+            moreBatches = scan < 64;
+            if (n == 0 && !moreBatches && !nullMove) break;
+        }
+        if (nullMove) replies[n++] = pass;
+        info.m_arMoveCount[plies] = (unsigned char)n;
+        info.m_arMoveList[plies] = replies;
+
+        // 6. The replies.
+        for (int i = 0; i < n; ++i) {
+            // a. Stop, pause and next-move requests.
+            if (PollBeforeReply(*this, replies, n, &i) == EPoll::Leave) return 0;
+
+            // b. The reply on a copy.
+            TChessboard local;
+            TChessboard* child = MakeChildCopy(local);
+            TMove reply = replies[i];
+            const signed char made = child->MakeBlackMove<0, false, false>(reply, ordered);
+            if (made == 0) continue;
+            anyLegal = true;
+            info.m_arCurMoveIndex[plies] = info.m_arCurMoveIndex2[plies] = (unsigned char)i;
+            if (made < 0) return 0;
+
+            // c. The zugzwang-triangle heuristic stays only on positions of its registered
+            // manoeuvre; none is registered here.
+            if (m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) {
+                child->m_nSpecialHeuristics &= ~(uint32_t)SH_ZUGZWANGTRIANGLES;
+                child->m_nHeuristicsParams = child->CalcHeuristicsParams<false>();
+            }
+            // d. Heuristic pass.
+            if (m_byMode == 1) child->ApplySpecialHeuristics();
+
+            bool refuted = false;
+            if (plies >= 3) {
+                // f. Temporary register.
+                const signed char known = TempRegChildAnswer(*child);
+                if (known == 1) {
+                    refuted = true;
+                } else if (known == -1) {
+                    if (m_byMode != 2 && child->m_byMode != 2) return -1;
+                } else if (known == 0) {
+                    return 0;
+                }
+                // g. Quicker mate (the global registers answer in the white level).
+                if (!refuted && !(child->m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) &&
+                    !((child->m_wState & 0x800) && child->CanUseGlobalRegister())) {
+                    constexpr int lfqmMode = mode == 0 ? 0 : 2;
+                    if (plies == 3)
+                        refuted = child->FindMoveThatMates<0, 0, true>() != 0;
+                    else if (m_byMode <= 1)
+                        refuted = child->LookForQuickerMate<lfqmMode, -1, true, true>();
+                    else
+                        refuted = child->LookForQuickerMateDispatcher<lfqmMode, true>(
+                            GetLFQMDepthForPassTwo());
+                }
+            }
+
+            if (!refuted) {
+                // h. The white level, with the blocked-figure heuristic as a fallback.
+                constexpr int whiteMode = mode == 0 ? 0 : 2;
+                const bool lookUp = mode == 0;
+                signed char r;
+                if (plies >= 17 && m_nTaskPlies - plies <= 6 && info.m_bDLFUFlag &&
+                    child->IsDLFUFallbackRecommended()) {
+                    const uint32_t word = child->m_nSpecialHeuristics;
+                    const uint32_t params = child->m_nHeuristicsParams;
+                    child->m_nSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
+                    child->m_nHeuristicsParams = child->CalcHeuristicsParams<false>();
+                    r = child->FindMate_WhiteMoves<log, whiteMode, false>(lookUp);
+                    child->m_nSpecialHeuristics = word;
+                    child->m_nHeuristicsParams = params;
+                    if (r <= 0) r = child->FindMate_WhiteMoves<log, whiteMode, false>(lookUp);
+                } else {
+                    r = child->FindMate_WhiteMoves<log, whiteMode, false>(lookUp);
+                }
+
+                // i. The white level's verdict.
+                if (r == 0) return 0;
+                if (r == -1 || r == -2) return r;
+                if (r <= -3) {
+                    const uint16_t below = RepetitionMark(info, (uint16_t)(plies - 1));
+                    if (below > plies) {
+                        RepetitionMark(info, plies) = (uint16_t)(below | 1);
+                        return r;
+                    }
+                    return m_byMode == 1 ? -1 : 0;
+                }
+            }
+
+            // j. A mate that takes the promoted piece on its square refutes the other
+            // promotions of the same pawn move.
+            if (reply.PromotionType() && info.m_byPromotionMarker) {
+                info.m_byPromotionMarker = 0;
+                while (i + 1 < n && replies[i + 1].from == reply.from && replies[i + 1].to == reply.to)
+                    ++i;
+                int kept = i + 1;
+                for (int j = i + 1; j < n; ++j)
+                    if (!(replies[j].from == reply.from && replies[j].to == reply.to))
+                        replies[kept++] = replies[j];
+                n = kept;
+                info.m_arMoveCount[plies] = (unsigned char)n;
+            }
+        }
+
+        // 7. Between batches.
+        if (PollBeforeReply(*this, replies, n, nullptr) == EPoll::Leave) return 0;
+    }
+
+    // 8. Every reply refuted.
+    if (!anyLegal) return inCheck ? 1 : 0;
+    return 1;
+}
+
+template signed char TChessboard::FindMate_BlackMoves<false, 0>();
+template signed char TChessboard::FindMate_BlackMoves<true, 0>();
+template signed char TChessboard::FindMate_BlackMoves<false, 2>();
+template signed char TChessboard::FindMate_BlackMoves<true, 2>();

@@ -1,0 +1,138 @@
+#pragma once
+// Private helpers shared by the levels of the mate search: the unwinding pair, stop-block
+// reads, the temporary-register calls of the search and small guards.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <utility>
+
+#include "chess/board/chessboard.h"
+#include "chess/problems/problem.h"
+#include "chess/search/thread_info.h"
+
+// The exception the levels unwind by: the remaining plies of the white node that must take
+// over, and the register's code for it.
+using TDepthAndCode = std::pair<int16_t, signed char>;
+
+namespace mate_search {
+
+inline constexpr unsigned char MOVE_LIST_CAPACITY = 255;
+
+inline uint64_t NowMs()
+{
+    return (uint64_t)std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+inline void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The level of the request in force for this thread (0 none, or one addressed elsewhere),
+// read without the spin byte as a pre-test.
+inline uint8_t StopLevelFor(const TProblem& problem, int16_t self)
+{
+    const uint8_t level = problem.m_nStopLevel.load(std::memory_order_relaxed);
+    if (!level) return 0;
+    const int16_t target = problem.m_shStopThread.load(std::memory_order_relaxed);
+    return target == TProblem::ALL_THREADS || target == self ? level : 0;
+}
+
+// The scheduler's control state of the thread, written by other threads.
+inline uint8_t SchedulerState(const TThreadInfo& info)
+{
+    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(info.m_nSchedulerState))
+        .load(std::memory_order_relaxed);
+}
+
+// The per-ply repetition mark: the largest remaining-plies value of an earlier position that a
+// failed line below repeated (0 none). The move that makes a node clears the node's entry.
+inline uint16_t& RepetitionMark(TThreadInfo& info, uint16_t plies)
+{
+    return info.m_arPlyCounters[plies];
+}
+
+// Puts back the request that a served next-move request replaced; false when a stop for this
+// thread (or all) or the thread's scheduler ends the node meanwhile.
+inline bool RearmSavedRequest(const TChessboard& node)
+{
+    TProblem& problem = *node.m_pProblem;
+    const TThreadInfo& info = node.GetThreadInfo();
+    for (;;) {
+        problem.LockStop();
+        const uint8_t level = problem.m_nSavedStopLevel;
+        const int16_t thread = problem.m_shSavedStopThread;
+        problem.UnlockStop();
+        if (problem.ForceSetStopThreadUnlessStop(level, thread)) return true;
+        if (node.IsStopThread() || SchedulerState(info) > 1) return false;
+        std::this_thread::yield();
+    }
+}
+
+// Moves the candidate that a next-move request interrupted (the one before `index`) out of
+// the way: kind 1 swaps it with the current one, other kinds move it to the end of the list.
+inline void DeferInterruptedMove(TMove* moves, unsigned count, unsigned char kind, unsigned index)
+{
+    if (kind == 1) {
+        std::swap(moves[index - 1], moves[index]);
+        return;
+    }
+    const TMove deferred = moves[index - 1];
+    for (unsigned j = index - 1; j + 1 < count; ++j) moves[j] = moves[j + 1];
+    moves[count - 1] = deferred;
+}
+
+// Whether a white candidate that repeats the earlier position with `rep` remaining plies is
+// cut as a repetition. Without exact accounting every repetition is cut. With it, nodes below
+// 14 plies search the move, nodes above 15 cut it, and at 14 or 15 plies a back-and-forth
+// repetition (at most 4 plies back) is cut while a longer cycle is cut only when the earlier
+// position itself repeats (`earlierRepeats`, asked only then); inside a quicker-mate probe
+// that second test always decides.
+template <class EarlierRepeats>
+bool IsRepetitionCut(bool exact, uint16_t plies, uint16_t rep, uint16_t childPlies,
+                     bool inQuickerMate, EarlierRepeats earlierRepeats)
+{
+    if (!exact) return true;
+    if (plies < 14) return false;
+    if (plies > 15) return true;
+    if (!inQuickerMate && rep - childPlies <= 4) return true;
+    return earlierRepeats();
+}
+
+// All of White's moves: the evasions in check, else every piece's moves from a1 upwards.
+inline unsigned char GenerateWhiteMoves(const TChessboard& node, TMove* moves)
+{
+    if (node.m_chWhiteKingChecker != NO_SQUARE) return node.FindMoves4WhiteWhenChecked(moves);
+    unsigned char n = 0;
+    for (unsigned char sq = 0; sq < 64; ++sq)
+        if (node.m_arBoard[sq] & WHITE) n += node.FindMoves4WhiteByIndex<false, false>(sq, moves + n);
+    return n;
+}
+
+// All of Black's moves, the same way (without the pass of one-colour play).
+inline unsigned char GenerateBlackMoves(const TChessboard& node, TMove* moves)
+{
+    if (node.m_chBlackKingChecker != NO_SQUARE) return node.FindMoves4BlackWhenChecked(moves);
+    unsigned char n = 0;
+    for (unsigned char sq = 0; sq < 64; ++sq)
+        if (node.m_arBoard[sq] & BLACK) n += node.FindMoves4BlackByIndex<false>(sq, moves + n);
+    return n;
+}
+
+// --- The temporary register as the search uses it. Until the problem's register is linked
+// in, nothing is known and nothing is stored, which leaves every verdict to the search. ---
+
+// The register's answer for a white node at its own depth: 1 mate, 0 no mate, -1 doubtful
+// under its heuristics, 2 mate within the allowance, below -1 unknown.
+inline signed char TempRegWhiteNodeAnswer(const TChessboard&) { return -2; }
+// The register's answer for the node after a black reply (same codes, -3 not doubtful).
+inline signed char TempRegChildAnswer(const TChessboard&) { return -2; }
+// Whether the quick pass may take the register's word that the node is mated.
+inline bool TempRegKnowsMate(const TChessboard&) { return false; }
+inline void TempRegInsertMate(const TChessboard&, uint16_t) {}
+inline void TempRegInsertNoMate(const TChessboard&, uint16_t) {}
+inline void TempRegInsertDoubtful(const TChessboard&, uint16_t) {}
+inline void TempRegClear(TProblem&) {}
+
+}  // namespace mate_search
