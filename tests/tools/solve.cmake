@@ -1,0 +1,15 @@
+# The solve tool prints each key move in long notation, or "no solution", then the elapsed
+# milliseconds on the last line.
+
+# solve_case(<name> <fen> <moves> <expected lines before the time>)
+function(solve_case name fen moves expected)
+  add_test(NAME solve.${name} COMMAND solve "${fen}" ${moves})
+  set_tests_properties(solve.${name} PROPERTIES
+    PASS_REGULAR_EXPRESSION "^${expected}\n[0-9]+\n$"
+    FAIL_REGULAR_EXPRESSION "error:"
+    LABELS "tools;solve")
+endfunction()
+
+solve_case(two_promotions "k7/2P5/1K6/8/8/8/8/8 w - - 0 1" 1 "c7-c8Q\nc7-c8R")
+solve_case(castling "4rkr1/4p1p1/8/8/8/8/8/4K2R w K - 0 1" 1 "0-0\nRh1-f1")
+solve_case(no_solution "8/8/8/8/2k5/8/8/R6K w - - 0 1" 2 "no solution")
