@@ -142,6 +142,18 @@ signed char QuickPassVerdict(TChessboard& child)
     return 1;
 }
 
+// Under the zugzwang heuristic a key move is searched when the problem registered the position
+// after it, or a position after a null move.
+bool IsZugzwangKeyMove(const TProblem& problem, const TMove& key)
+{
+    const TZugzwangPositions* map = problem.m_pMapZugzwangPositions;
+    if (!map) return false;
+    if (map->count(key)) return true;
+    for (const auto& entry : *map)
+        if (entry.first.IsNull()) return true;
+    return false;
+}
+
 void StoreProgress(TProblem& problem, float percentage)
 {
     problem.m_nProgress.store(std::bit_cast<uint32_t>(percentage));
@@ -453,10 +465,10 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                         ++open;
                         continue;
                     }
-                } else if ((m_nSpecialHeuristics & SH_ZUGZWANG) ||
+                } else if (((m_nSpecialHeuristics & SH_ZUGZWANG) &&
+                            !IsZugzwangKeyMove(problem, key)) ||
                            ((m_nSpecialHeuristics & SH_SKIPWORSTWHITEMOVES) &&
                             info.m_bSkipPassiveWhiteMoves && IsWhiteMovePassive(key))) {
-                    // No zugzwang position is registered for the key move.
                     ++open;
                     continue;
                 }
