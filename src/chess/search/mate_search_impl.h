@@ -120,19 +120,36 @@ inline unsigned char GenerateBlackMoves(const TChessboard& node, TMove* moves)
     return n;
 }
 
-// --- The temporary register as the search uses it. Until the problem's register is linked
-// in, nothing is known and nothing is stored, which leaves every verdict to the search. ---
+// --- The problem's temporary register as the search uses it. The board-side access refuses
+// short tasks, shallow nodes and positions its key cannot tell apart. ---
 
 // The register's answer for a white node at its own depth: 1 mate, 0 no mate, -1 doubtful
 // under its heuristics, 2 mate within the allowance, below -1 unknown.
-inline signed char TempRegWhiteNodeAnswer(const TChessboard&) { return -2; }
-// The register's answer for the node after a black reply (same codes, -3 not doubtful).
-inline signed char TempRegChildAnswer(const TChessboard&) { return -2; }
+inline signed char TempRegWhiteNodeAnswer(const TChessboard& node)
+{
+    return (signed char)node.IsMateByTempReg<true, 0, false, false>(0xFFFF);
+}
+// The register's answer for the node after a black reply (same codes).
+inline signed char TempRegChildAnswer(const TChessboard& child)
+{
+    return (signed char)child.IsMateByTempReg<true, 0, false, false>(0xFFFF);
+}
 // Whether the quick pass may take the register's word that the node is mated.
-inline bool TempRegKnowsMate(const TChessboard&) { return false; }
-inline void TempRegInsertMate(const TChessboard&, uint16_t) {}
-inline void TempRegInsertNoMate(const TChessboard&, uint16_t) {}
+inline bool TempRegKnowsMate(const TChessboard& node)
+{
+    return node.IsMateByTempReg<false, 0, true, false>(0xFFFF) == 1;
+}
+inline void TempRegInsertMate(const TChessboard& node, uint16_t depth)
+{
+    node.InsertMate<0, false>(depth);
+}
+inline void TempRegInsertNoMate(const TChessboard& node, uint16_t depth)
+{
+    node.InsertNoMate<0>(depth);
+}
+// Verdicts under special heuristics are not kept yet: without them the node is searched again.
 inline void TempRegInsertDoubtful(const TChessboard&, uint16_t) {}
+// The register keeps its proven positions between solves of the same problem.
 inline void TempRegClear(TProblem&) {}
 
 }  // namespace mate_search
