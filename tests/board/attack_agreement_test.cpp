@@ -100,11 +100,16 @@ void CheckMove(const TChessboard& node, const TMove& m, const TChessboard& child
         // except beyond its own from-square (read as occupied) and after castling.
         const bool castling = (node.m_arBoard[m.from] & PT_MASK) == PT_KING &&
                               std::abs((m.to & 7) - (m.from & 7)) == 2;
-        if (white && !castling && t != m.to &&
-            !B::IsSquareBetween(m.from, m.to, (unsigned char)t) &&
+        if (!castling && t != m.to && !B::IsSquareBetween(m.from, m.to, (unsigned char)t) &&
             child.IsSquareAttackedBy<B::EInclPinned(1), false, B::EInclKing(1), B::EInclPinned(0),
                                      B::EInclBatteries(0)>((unsigned char)t, m.to)) {
-            ASSERT_TRUE(node.WillWhiteMoveBeAttackOn<true>(m, (signed char)t)) << t;
+            ASSERT_TRUE(white ? node.WillWhiteMoveBeAttackOn<true>(m, (signed char)t)
+                              : node.WillBlackMoveBeAttackOn<true>(m, (signed char)t))
+                << t;
+            // This one judges the piece by its type before the move, promotions included.
+            if (!white && node.m_arBoard[m.from] == child.m_arBoard[m.to]) {
+                ASSERT_TRUE(node.WouldBlackAttackIfMove((signed char)t, m)) << t;
+            }
         }
         unsigned char a[32], c[32];
         const int na =
