@@ -80,6 +80,7 @@ protected:
     }
     std::vector<std::wstring> PostedTexts()
     {
+        std::lock_guard lock(m_fake.mutex);
         std::vector<std::wstring> texts;
         for (const auto& post : m_fake.posts) texts.push_back(post.text);
         return texts;
