@@ -75,6 +75,7 @@ public:
 #include "chess/board/chessboard_heuristics.inc"
 #include "chess/board/chessboard_forcedmate.inc"
 #include "chess/board/chessboard_globalregisters.inc"
+#include "chess/board/chessboard_boardtext.inc"
 };
 
 static_assert(sizeof(TChessboard) == 144, "the board node is copied as one 144-byte block");
