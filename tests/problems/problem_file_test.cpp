@@ -290,6 +290,9 @@ const TErrorCase s_errorCases[] = {
     {"tag_block_in_lower_case", "7 #2\n//#tags\n//#t\n{ W: Ke1 B: Ke8 }",
      "Error parsing problem 7: Opening bracket expected { or unrecognized option encountered: "
      "//#TAGS"},
+    {"reserved_problem_number", "2147483647 #2 { W: Ke1 B: Ke8 }",
+     "Error parsing problem 2147483647: Problem number out of range (at most 2147483646): "
+     "2147483647"},
     {"invalid_utf8_description", "7 #2 { D: \xff\xfe\n W: Ke1 B: Ke8 }", "invalid UTF-8 text"},
 };
 

@@ -42,7 +42,7 @@ long LeadingNumber(const char* s)
     long v = 0;
     for (; *s >= '0' && *s <= '9'; ++s) {
         v = v * 10 + (*s - '0');
-        if (v > 1000000000L) return 1000000000L;
+        if (v >= 2147483647L) return 2147483647L;
     }
     return v;
 }
@@ -212,6 +212,9 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
     m_nId = static_cast<int32_t>(LeadingNumber(number));
     TChessboard* board = m_pChessboard;
     try {
+        // The largest number marks the scratch problem, which is never written to a file.
+        if (m_nId >= RESERVED_PROBLEM_ID)
+            throw "Problem number out of range (at most 2147483646): " + number;
         // 2. Stipulation.
         std::string lex = GetLexem(&cur, true, true);
         unsigned char kind = PROBLEM_MATE;
