@@ -7,6 +7,7 @@
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
 #include "chess/problems/problems.h"
+#include "chess/util/options.h"
 #include "problems/support/problem_test_support.h"
 
 namespace {
@@ -74,6 +75,33 @@ TEST_F(ProblemCollection, ProblemsReadFromAFileShareOneBoardUntilShown)
     EXPECT_FALSE(a.LazyChessboardCreation());
     TProblems empty;
     EXPECT_EQ(empty.DoesPositionExist(a.GetChessboard()->m_arBoard), -1);
+}
+
+TEST(ProblemCollectionMemory, EveryRegisterTakesThePerProblemLimit)
+{
+    const struct {
+        uint32_t megabytes;
+        uint64_t limit, budget;
+        uint32_t elements;
+    } cases[] = {
+        {256, 268435456ull, 195957882ull, 2881733u},
+        {2048, 2147483648ull, 1567663063ull, 23053868u},
+        {4096, 2147483648ull, 1567663063ull, 23053868u},
+    };
+    uint32_t saved = g_ulMaxMemPerProblemMBs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.megabytes);
+        TProblems problems;
+        problems.m_mapProblems[1] = new TProblem;
+        problems.m_mapProblems[2] = nullptr;
+        g_ulMaxMemPerProblemMBs = c.megabytes;
+        problems.UpdateMemSettings();
+        const auto& reg = problems.m_mapProblems[1]->m_tempRegister;
+        EXPECT_EQ(reg.m_nMaxMemBytes, c.limit);
+        EXPECT_EQ(reg.m_nMemBudget, c.budget);
+        EXPECT_EQ(reg.m_nMaxElements, c.elements);
+    }
+    g_ulMaxMemPerProblemMBs = saved;
 }
 
 TEST(ProblemTransforms, FourRotationsGiveTheDescriptionBack)

@@ -45,8 +45,8 @@ int TProblems::DoesPositionExist(const unsigned char* position) const
 
 void TProblems::UpdateMemSettings()
 {
-    // Each problem's temporary register takes the per-problem memory option; the registers
-    // join the problem record with the temporary-register subsystem.
+    for (auto& [id, problem] : m_mapProblems)
+        if (problem) problem->m_tempRegister.UpdateMemSettings();
 }
 
 TProblem* TProblems::FindByFEN(const char* fen) const
