@@ -76,6 +76,7 @@ public:
 #include "chess/board/chessboard_forcedmate.inc"
 #include "chess/board/chessboard_globalregisters.inc"
 #include "chess/board/chessboard_boardtext.inc"
+#include "chess/board/chessboard_tactics.inc"
 };
 
 static_assert(sizeof(TChessboard) == 144, "the board node is copied as one 144-byte block");

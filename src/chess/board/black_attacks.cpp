@@ -1,0 +1,281 @@
+// Moves of one black piece, or of any black piece, after which Black attacks a square: the
+// moved piece from its new square, a promoted figure, the rook of a castling, or a black line
+// piece the move uncovers. Out of check the moves are found by geometry and pin tests only;
+// in check the piece's legal moves are generated and tried.
+#include "chess/board/chessboard.h"
+
+#include "chess/board/hypothetical_move.h"
+#include "chess/board/tactics_impl.h"
+#include "chess/board/tactics_lines.h"
+
+namespace {
+
+constexpr int kDiagonals[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+constexpr int kStraights[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+
+}  // namespace
+
+template <bool Fill, bool GenUnused, bool Third>
+unsigned char TChessboard::CanBlackPieceAttack(unsigned char from, unsigned char target,
+                                               TMove* out) const
+{
+    THits<Fill> hits{out};
+    const int s = from, x = target;
+    const int sf = s & 7, sr = s >> 3, xf = x & 7, xr = x >> 3;
+
+    // In check: the piece's legal moves, each tried on the node.
+    if (m_chBlackKingChecker != NO_SQUARE) {
+        TMove moves[32];
+        int n = FindMoves4BlackByIndex<GenUnused>(from, moves);
+        n = FilterOutIllegalBlackMoves<true>(moves, (unsigned char)n);
+        for (int i = 0; i < n; ++i) {
+            const TMove& m = moves[i];
+            const bool hit = m.to == x ? IsSquareAttackedByBlackIfMove<true>((char)xf, (char)xr, m)
+                                       : WillBlackMoveBeAttackOn<true>(m, (signed char)x);
+            if (hit && hits.HitWhole(m)) return 1;
+        }
+        return hits.Result();
+    }
+
+    auto genMoves = [this](int square, TMove* moves) {
+        return FindMoves4BlackByIndex<GenUnused>((unsigned char)square, moves);
+    };
+    const unsigned char piece = m_arBoard[s];
+    switch (piece) {
+    case BK: {
+        if (KingDistance(s, x) == 2) {
+            TCustomSetOfSquares<23> common;
+            GetSquaresInBetween(from, target, common);
+            for (int i = 0; i < common.Size(); ++i) {
+                const int y = common[i];
+                if ((m_arBoard[y] & BLACK) ||
+                    IsSquareAttackedByWhite<true>((char)(y & 7), (char)(y >> 3)))
+                    continue;
+                if (hits.Hit(s, y)) return 1;
+            }
+        }
+        if (s == 60) {
+            if (CastlingAttacks<false>(*this, x, true) && hits.Hit(60, 62)) return 1;
+            if (CastlingAttacks<false>(*this, x, false) && hits.Hit(60, 58)) return 1;
+        }
+        if (GeneralDiscovery<false>(*this, s, x, hits, genMoves)) return 1;
+        break;
+    }
+    case BP: {
+        if (x < 40) {
+            const int d = std::abs(xf - sf), dr = sr - xr;
+            auto tryMove = [&](int y, bool needsWhite) {
+                if (needsWhite ? !(m_arBoard[y] & WHITE) : m_arBoard[y] != 0) return false;
+                return !BlackPinnedFor(*this, s, y) && hits.Hit(s, y);
+            };
+            if (d == 2 && dr == 2) {
+                if (tryMove(Sq((sf + xf) / 2, sr - 1), true)) return 1;
+            } else if (d == 1 && dr == 2) {
+                if (tryMove(s - 8, false)) return 1;
+            } else if (d == 1 && sr == 6 && dr == 3) {
+                if (!m_arBoard[s - 8] && tryMove(s - 16, false)) return 1;
+            } else if (d == 0 && dr == 2) {
+                if (sf > 0 && tryMove(s - 9, true)) return 1;
+                if (sf < 7 && tryMove(s - 7, true)) return 1;
+            }
+        }
+        if (sr == 1) {
+            const int candidates[3] = {s - 8, sf > 0 ? s - 9 : -1, sf < 7 ? s - 7 : -1};
+            for (int i = 0; i < 3; ++i) {
+                const int q = candidates[i];
+                if (q < 0 || q == x) continue;
+                if (i == 0 ? m_arBoard[q] != 0 : !(m_arBoard[q] & WHITE)) continue;
+                if (BlackPinnedFor(*this, s, q)) continue;
+                if (hits.Added(CanPromotedBlackFigureAttack<Fill>(
+                        (char)sf, (char)sr, (char)(q & 7), (char)0, (char)xf, (char)xr,
+                        hits.Next())))
+                    return 1;
+            }
+        }
+        if (GeneralDiscovery<false>(*this, s, x, hits, genMoves)) return 1;
+        break;
+    }
+    case BB:
+        if (SlideToAttack<false>(*this, s, x, kDiagonals, 4, hits)) return 1;
+        if (OwnMovesUncover<false>(*this, s, x, true, kDiagonals, hits)) return 1;
+        break;
+    case BR:
+        if (RookToAttack<false>(*this, s, x, hits)) return 1;
+        if (OwnMovesUncover<false>(*this, s, x, false, kStraights, hits)) return 1;
+        break;
+    case BQ:
+        if (SlideToAttack<false>(*this, s, x, kQueenDirections, 8, hits)) return 1;
+        break;
+    case BN: {
+        const signed char* diffs = KnightDiffs(s);
+        for (int i = 0, n = KnightJumpCount(s); i < n; ++i) {
+            const int y = s + diffs[i];
+            if (!IsKnightJump(y, x) || (m_arBoard[y] & BLACK) || BlackPinnedFor(*this, s, y))
+                continue;
+            if (hits.Hit(s, y)) return 1;
+        }
+        if (GeneralDiscovery<false>(*this, s, x, hits, genMoves)) return 1;
+        break;
+    }
+    default: break;
+    }
+    return hits.Result();
+}
+
+template <bool Fill>
+unsigned char TChessboard::CanPromotedBlackFigureAttack(char pawnFile, char pawnRank,
+                                                        char promFile, char promRank, char file,
+                                                        char rank, TMove* out) const
+{
+    return PromotedFigureAttacks<Fill>(*this, Sq(pawnFile, pawnRank), Sq(promFile, promRank),
+                                       Sq(file, rank), out);
+}
+
+// --- Whether Black can attack a square --------------------------------------------------
+
+namespace {
+
+// Whether the black move cannot simply be punished: no free white piece but the king takes
+// on its destination, and a destination next to the white king is covered by Black.
+bool IsSafeForBlack(const TChessboard& b, const TMove& m)
+{
+    const char tf = (char)(m.to & 7), tr = (char)(m.to >> 3);
+    {
+        TTakenOff lifted(b, m.from);
+        unsigned char list[32];
+        if (b.IsSquareAttackedByWhite3<TB::EXCL_KING, TB::EXCL_PINNED, TB::ONE_IS_ENOUGH,
+                                       TB::EXCL_BATTERIES>(tf, tr, list))
+            return false;
+    }
+    if (KingDistance(b.m_posWhiteKing, m.to) == 1) {
+        TLiftedByte lifted(b, m.from);
+        if (!b.IsSquareAttackedByBlack<true>(tf, tr)) return false;
+    }
+    return true;
+}
+
+// The pin pre-filter of the side-wide queries: the king always passes; a pawn able to move
+// along its king's line passes untested; any other piece pinned so that it cannot move at
+// all is left out.
+bool BlackPieceMayMove(const TChessboard& b, int q)
+{
+    const unsigned char p = b.m_arBoard[q];
+    if (p == BK) return true;
+    const int f = q & 7, r = q >> 3, kf = b.m_posBlackKing.x, kr = b.m_posBlackKing.y;
+    if ((p & PT_MASK) == PT_PAWN) {
+        if (f == kf && r > 0 && !b.m_arBoard[q - 8]) return true;
+        if (r == kr - 1 && std::abs(f - kf) == 1) {
+            const int bf = f + (f - kf), br = r - 1;
+            if (!OnBoard(bf, br) || (b.m_arBoard[Sq(bf, br)] & WHITE)) return true;
+        }
+    }
+    return !b.IsBlackFigureAbsolutelyPinned((char)f, (char)r);
+}
+
+}  // namespace
+
+template <TChessboard::EFillMoves Fill, unsigned char Mode, bool ExclTargetPiece, bool GenUnused,
+          bool SafeOnly>
+unsigned char TChessboard::CanBlackAttack(char file, char rank, TMove* out,
+                                          signed char excluded) const
+{
+    constexpr bool fill = Fill == FILL_MOVES;
+    const int target = Sq(file, rank);
+    TMove local[250];
+    int n = 0;
+    // Answers at the moves of one piece written at `moves`: the first safe one, or any.
+    auto found = [&](const TMove* moves, int count) {
+        if constexpr (!SafeOnly) return count != 0;
+        for (int i = 0; i < count; ++i)
+            if (IsSafeForBlack(*this, moves[i])) return true;
+        return false;
+    };
+    for (int q = 0; q < 64; ++q) {
+        if (q == excluded || !(m_arBoard[q] & BLACK)) continue;
+        TMove* at = fill ? out + n : local;
+        if (q == target) {
+            if (ExclTargetPiece || (m_arBoard[q] & PT_MASK) == PT_PAWN) continue;
+            int count = FindMoves4BlackByIndex<GenUnused>((unsigned char)q, at);
+            count = FilterOutIllegalBlackMoves<false>(at, (unsigned char)count);
+            if constexpr (fill) n += count;
+            else if (found(at, count)) return 1;
+            continue;
+        }
+        if (!BlackPieceMayMove(*this, q)) continue;
+        if constexpr (Mode == 2)
+            if (IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>(
+                    (unsigned char)target, (unsigned char)q))
+                continue;
+        if constexpr (!fill && !SafeOnly) {
+            if (CanBlackPieceAttack<false, GenUnused, false>((unsigned char)q,
+                                                             (unsigned char)target, nullptr))
+                return 1;
+        } else {
+            const int count = CanBlackPieceAttack<true, GenUnused, false>(
+                (unsigned char)q, (unsigned char)target, at);
+            if constexpr (fill) n += count;
+            else if (found(at, count)) return 1;
+        }
+    }
+    if constexpr (!fill) return 0;
+    if constexpr (SafeOnly) {
+        int kept = 0;
+        for (int i = 0; i < n; ++i)
+            if (IsSafeForBlack(*this, out[i])) out[kept++] = out[i];
+        n = kept;
+    }
+    return (unsigned char)n;
+}
+
+template <TChessboard::EFillMoves Fill, unsigned char Mode, bool ExclTargetPiece, bool GenUnused,
+          bool SafeOnly, bool Sixth>
+unsigned char TChessboard::CanBlackAttackIfMove(unsigned char target, signed char from,
+                                                signed char to, TMove* out) const
+{
+    static_assert(!Sixth, "the count of advantageous captures after the move is not built here");
+    THypotheticalMove played(*this, TMove{(unsigned char)from, (unsigned char)to, 0, 0});
+    return played.Board().CanBlackAttack<Fill, Mode, ExclTargetPiece, GenUnused, SafeOnly>(
+        (char)(target & 7), (char)(target >> 3), out, -1);
+}
+
+template unsigned char TChessboard::CanBlackPieceAttack<true, true, false>(unsigned char,
+                                                                          unsigned char,
+                                                                          TMove*) const;
+template unsigned char TChessboard::CanBlackPieceAttack<true, false, false>(unsigned char,
+                                                                           unsigned char,
+                                                                           TMove*) const;
+template unsigned char TChessboard::CanBlackPieceAttack<false, false, false>(unsigned char,
+                                                                            unsigned char,
+                                                                            TMove*) const;
+template unsigned char TChessboard::CanBlackPieceAttack<false, true, false>(unsigned char,
+                                                                           unsigned char,
+                                                                           TMove*) const;
+template unsigned char TChessboard::CanPromotedBlackFigureAttack<true>(char, char, char, char,
+                                                                      char, char, TMove*) const;
+template unsigned char TChessboard::CanPromotedBlackFigureAttack<false>(char, char, char, char,
+                                                                       char, char, TMove*) const;
+
+#define TARNWICK_BLACK_ATTACK(F, M, X, G, S)                                                  \
+    template unsigned char TChessboard::CanBlackAttack<TChessboard::EFillMoves(F), M, X, G, S>( \
+        char, char, TMove*, signed char) const;
+TARNWICK_BLACK_ATTACK(0, 0, true, false, false)
+TARNWICK_BLACK_ATTACK(0, 0, true, true, false)
+TARNWICK_BLACK_ATTACK(0, 0, false, false, false)
+TARNWICK_BLACK_ATTACK(0, 0, false, true, false)
+TARNWICK_BLACK_ATTACK(0, 0, false, true, true)
+TARNWICK_BLACK_ATTACK(1, 0, false, true, true)
+TARNWICK_BLACK_ATTACK(1, 0, true, true, true)
+TARNWICK_BLACK_ATTACK(1, 1, true, false, false)
+TARNWICK_BLACK_ATTACK(1, 2, true, true, false)
+TARNWICK_BLACK_ATTACK(1, 2, true, true, true)
+#undef TARNWICK_BLACK_ATTACK
+
+#define TARNWICK_BLACK_ATTACK_IF_MOVE(F, M, X, G, S)                                             \
+    template unsigned char                                                                       \
+    TChessboard::CanBlackAttackIfMove<TChessboard::EFillMoves(F), M, X, G, S, false>(            \
+        unsigned char, signed char, signed char, TMove*) const;
+TARNWICK_BLACK_ATTACK_IF_MOVE(0, 0, false, true, true)
+TARNWICK_BLACK_ATTACK_IF_MOVE(0, 0, true, true, false)
+TARNWICK_BLACK_ATTACK_IF_MOVE(1, 1, true, false, false)
+TARNWICK_BLACK_ATTACK_IF_MOVE(1, 0, true, true, true)
+#undef TARNWICK_BLACK_ATTACK_IF_MOVE

@@ -1,0 +1,205 @@
+#pragma once
+// Private helpers shared by the attacking-move queries of both sides: the line pieces' moves
+// that come to attack a square, castling that brings a rook onto a line, and promoted figures.
+// Included only by black_attacks.cpp and white_attacks.cpp, after tactics_impl.h.
+
+#include "chess/board/tactics_impl.h"
+
+namespace {
+
+constexpr int kQueenDirections[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1},
+                                        {0, 1},   {1, -1}, {1, 0},  {1, 1}};
+
+template <bool White>
+bool PinnedFor(const TChessboard& b, int from, int to)
+{
+    return White ? WhitePinnedFor(b, from, to) : BlackPinnedFor(b, from, to);
+}
+
+template <bool White>
+constexpr unsigned char Own()
+{
+    return White ? WHITE : BLACK;
+}
+
+// Bishop (four diagonal directions) or queen (eight directions): every square the piece can
+// reach from which it attacks x over a clear line (x itself included). The piece still
+// stands on s during the line tests.
+template <bool White, bool Fill>
+bool SlideToAttack(const TChessboard& b, int s, int x, const int (*dirs)[2], int dirCount,
+                   THits<Fill>& hits)
+{
+    const int sf = s & 7, sr = s >> 3;
+    for (int i = 0; i < dirCount; ++i) {
+        const int df = dirs[i][0], dr = dirs[i][1];
+        if (!OnBoard(sf + df, sr + dr) || PinnedFor<White>(b, s, Sq(sf + df, sr + dr))) continue;
+        for (int f = sf + df, r = sr + dr; OnBoard(f, r); f += df, r += dr) {
+            const int y = Sq(f, r);
+            const unsigned char p = b.m_arBoard[y];
+            if (p & Own<White>()) break;
+            const bool attacks = dirCount == 8 ? SeesAlong(b.m_arBoard, y, x)
+                                               : SeesDiagonal(b.m_arBoard, y, x);
+            if (attacks && hits.Hit(s, y)) return true;
+            if (p) break;
+        }
+    }
+    return false;
+}
+
+// Rook: off the target's lines, the two corners (its own rank first); on a line with the
+// target, only the capture of a single enemy piece standing between.
+template <bool White, bool Fill>
+bool RookToAttack(const TChessboard& b, int s, int x, THits<Fill>& hits)
+{
+    const int sf = s & 7, sr = s >> 3, xf = x & 7, xr = x >> 3;
+    const unsigned char* board = b.m_arBoard;
+    if (sf != xf && sr != xr) {
+        for (const int c : {Sq(xf, sr), Sq(sf, xr)}) {
+            if ((board[c] & Own<White>()) || PinnedFor<White>(b, s, c)) continue;
+            if (!IsPathClear(board, sf, sr, c & 7, c >> 3) ||
+                !IsPathClear(board, c & 7, c >> 3, xf, xr))
+                continue;
+            if (hits.Hit(s, c)) return true;
+        }
+        return false;
+    }
+    const int step = Sgn(xf - sf) + 8 * Sgn(xr - sr);
+    int between = -1;
+    for (int y = s + step; y != x; y += step) {
+        if (!board[y]) continue;
+        if (between >= 0) return false;
+        between = y;
+    }
+    if (between < 0 || !(board[between] & (White ? BLACK : WHITE))) return false;
+    return !PinnedFor<White>(b, s, between) && hits.Hit(s, between);
+}
+
+// Castling on the king side (or queen side) whose rook then attacks x: the rook's way from
+// its new square to x is judged with the king already on its castled square.
+template <bool White>
+bool CastlingAttacks(const TChessboard& b, int x, bool kingSide)
+{
+    const int base = White ? 0 : 56;
+    const int xf = x & 7, xr = x >> 3;
+    const int rookTo = base + (kingSide ? 5 : 3), kingTo = base + (kingSide ? 6 : 2);
+    const int rook = base + (kingSide ? 7 : 0), king = base + 4;
+    if (xr != (base >> 3) && xf != (rookTo & 7)) return false;
+    const unsigned char* board = b.m_arBoard;
+    if (board[rook] != (White ? WR : BR)) return false;
+    for (int s = kingSide ? king + 1 : rook + 1; s < (kingSide ? rook : king); ++s)
+        if (board[s]) return false;
+    if (!b.HasKeptCastlingRight((unsigned char)rook) || !b.HasKeptCastlingRight((unsigned char)king))
+        return false;
+    for (const int s : {rookTo, kingTo}) {
+        const char f = (char)(s & 7), r = (char)(s >> 3);
+        if (White ? b.IsSquareAttackedByBlack<true>(f, r) : b.IsSquareAttackedByWhite<true>(f, r))
+            return false;
+    }
+    if (x == rookTo) return true;
+    const int step = Sgn(xf - (rookTo & 7)) + 8 * Sgn(xr - (rookTo >> 3));
+    for (int s = rookTo + step; s != x; s += step)
+        if (s == kingTo || (s != king && board[s])) return false;
+    return true;
+}
+
+// The figures a pawn on p promoting on q would attack x with: a knight for a jump, queen and
+// rook for a file or rank, queen and bishop for a diagonal, judged with the pawn lifted.
+// Fill writes those promotions and returns their number; otherwise 1 or 0.
+template <bool Fill>
+unsigned char PromotedFigureAttacks(const TChessboard& b, int p, int q, int x, TMove* out)
+{
+    if (IsKnightJump(q, x)) {
+        if constexpr (Fill) PutMove(out, p, q, PT_KNIGHT);
+        return 1;
+    }
+    const int qf = q & 7, qr = q >> 3, xf = x & 7, xr = x >> 3;
+    const bool straight = qf == xf || qr == xr;
+    if (!straight && !IsDiagonal(qf, qr, xf, xr)) return 0;
+    bool clear;
+    {
+        TLiftedByte lifted(b, p);
+        clear = IsPathClear(b.m_arBoard, qf, qr, xf, xr);
+    }
+    if (!clear) return 0;
+    if constexpr (!Fill) return 1;
+    PutMove(out, p, q, PT_QUEEN);
+    PutMove(out + 1, p, q, straight ? PT_ROOK : PT_BISHOP);
+    return 2;
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the side has a line piece of the line's kind behind s (looking away from x) on
+// their common file or rank (Straight) or diagonal, with a clear path from s to x; sets the
+// line's direction.
+template <bool White>
+bool LineBehind(const TChessboard& b, int s, int x, bool straight, int& dx, int& dy)
+{
+    const int sf = s & 7, sr = s >> 3, xf = x & 7, xr = x >> 3;
+    if (straight ? (sf != xf && sr != xr) : !IsDiagonal(sf, sr, xf, xr)) return false;
+    const int side = White ? 0 : 1;
+    const int kind = (straight ? TB::PC_WR : TB::PC_WB) + side;
+    if (!b.m_arPieceCount[TB::PC_WQ + side] && !b.m_arPieceCount[kind]) return false;
+    if (!IsPathClear(b.m_arBoard, sf, sr, xf, xr)) return false;
+    dx = Sgn(xf - sf);
+    dy = Sgn(xr - sr);
+    const int behind = FirstOccupied(b.m_arBoard, sf, sr, -dx, -dy);
+    if (behind < 0) return false;
+    const unsigned char p = b.m_arBoard[behind];
+    if constexpr (White) return straight ? IsWhiteRookLike(p) : IsWhiteBishopLike(p);
+    else return straight ? IsBlackRookLike(p) : IsBlackBishopLike(p);
+}
+
+// The uncovering step of a king, pawn or knight: its generated moves that leave the line to x
+// and are legal (a king's destination judged with the king lifted).
+template <bool White, bool Fill, class Generate>
+bool GeneralDiscovery(const TChessboard& b, int s, int x, THits<Fill>& hits, Generate generate)
+{
+    int dx, dy;
+    if (!LineBehind<White>(b, s, x, true, dx, dy) && !LineBehind<White>(b, s, x, false, dx, dy))
+        return false;
+    TMove moves[32];
+    const int n = generate(s, moves);
+    const bool king = b.m_arBoard[s] == (White ? WK : BK);
+    for (int i = 0; i < n; ++i) {
+        const int to = moves[i].to;
+        if (OnLineThrough(s, dx, dy, to)) continue;
+        bool legal;
+        if (king) {
+            TLiftedByte lifted(b, s);
+            const char tf = (char)(to & 7), tr = (char)(to >> 3);
+            legal = White ? !b.IsSquareAttackedByBlack<true>(tf, tr)
+                          : !b.IsSquareAttackedByWhite_DontUsePositions<true>(tf, tr);
+        } else {
+            legal = !PinnedFor<White>(b, s, to);
+        }
+        if (legal && hits.HitWhole(moves[i])) return true;
+    }
+    return false;
+}
+
+// The uncovering step of a bishop on a file or rank (StraightLine) or of a rook on a
+// diagonal: every own move leaves the line, so all legal ones are hits.
+template <bool White, bool Fill>
+bool OwnMovesUncover(const TChessboard& b, int s, int x, bool straightLine, const int (*dirs)[2],
+                     THits<Fill>& hits)
+{
+    int dx, dy;
+    if (!LineBehind<White>(b, s, x, straightLine, dx, dy)) return false;
+    const int sf = s & 7, sr = s >> 3;
+    for (int i = 0; i < 4; ++i) {
+        const int f1 = sf + dirs[i][0], r1 = sr + dirs[i][1];
+        if (!OnBoard(f1, r1) || PinnedFor<White>(b, s, Sq(f1, r1))) continue;
+        for (int f = f1, r = r1; OnBoard(f, r); f += dirs[i][0], r += dirs[i][1]) {
+            const unsigned char p = b.m_arBoard[Sq(f, r)];
+            if (p & Own<White>()) break;
+            if (hits.Hit(s, Sq(f, r))) return true;
+            if (p) break;
+        }
+    }
+    return false;
+}
+
+}  // namespace
