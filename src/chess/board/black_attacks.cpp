@@ -31,7 +31,7 @@ unsigned char TChessboard::CanBlackPieceAttack(unsigned char from, unsigned char
         for (int i = 0; i < n; ++i) {
             const TMove& m = moves[i];
             const bool hit = m.to == x ? IsSquareAttackedByBlackIfMove<true>((char)xf, (char)xr, m)
-                                       : WillBlackMoveBeAttackOn<true>(m, (signed char)x);
+                                       : MoveAttacksAfter<false>(*this, m, x);
             if (hit && hits.HitWhole(m)) return 1;
         }
         return hits.Result();

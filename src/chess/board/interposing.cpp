@@ -165,7 +165,8 @@ unsigned char TChessboard::CanBlackMoveInBetween(char a, char b, TMove* out) con
         for (int i = 0; i < count; ++i) {
             const int from = pieces[i].ToSquare();
             if (m_arBoard[from] == BP && s < 8) {
-                if constexpr (SafeOnly) {
+                // A listed promotion comes once per piece type; a count takes it once.
+                if constexpr (SafeOnly || !Fill) {
                     if (take(InterposingMove(*this, from, s), false)) return 1;
                 } else {
                     for (const unsigned char promotion : {PT_QUEEN, PT_ROOK, PT_BISHOP, PT_KNIGHT})

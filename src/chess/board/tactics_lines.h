@@ -172,6 +172,10 @@ bool GeneralDiscovery(const TChessboard& b, int s, int x, THits<Fill>& hits, Gen
             const char tf = (char)(to & 7), tr = (char)(to >> 3);
             legal = White ? !b.IsSquareAttackedByBlack<true>(tf, tr)
                           : !b.IsSquareAttackedByWhite_DontUsePositions<true>(tf, tr);
+        } else if ((b.m_arBoard[s] & PT_MASK) == PT_PAWN && ((s ^ to) & 7) && !b.m_arBoard[to]) {
+            // En passant: the pin test does not see the rank both pawns leave.
+            legal = White ? !b.IsWhiteEnPassantSelfDiscover<true>(moves[i])
+                          : !b.IsBlackEnPassantSelfDiscover<true>(moves[i]);
         } else {
             legal = !PinnedFor<White>(b, s, to);
         }
@@ -200,6 +204,32 @@ bool OwnMovesUncover(const TChessboard& b, int s, int x, bool straightLine, cons
         }
     }
     return false;
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the side's legal move (tried while its king is in check) leaves x attacked by the
+// moved piece or by a line piece it uncovers. The uncovering test of the move alone takes
+// the piece to leave the line; a piece that lands between the uncovered line piece and x
+// still blocks it, and then only its own attack counts.
+template <bool White>
+bool MoveAttacksAfter(const TChessboard& b, const TMove& m, int x)
+{
+    if (!(White ? b.WillWhiteMoveBeAttackOn<true>(m, (signed char)x)
+                : b.WillBlackMoveBeAttackOn<true>(m, (signed char)x)))
+        return false;
+    const int f = m.from, t = m.to;
+    const int ff = f & 7, fr = f >> 3, xf = x & 7, xr = x >> 3;
+    if ((b.m_arBoard[f] & PT_MASK) == PT_KING && std::abs((t & 7) - ff) == 2) return true;
+    if (f == x || !AreAligned(ff, fr, xf, xr)) return true;
+    const int dx = Sgn(xf - ff), dy = Sgn(xr - fr);
+    if (!OnLineThrough(f, dx, dy, t)) return true;
+    const int l = FirstOccupied(b.m_arBoard, ff, fr, -dx, -dy);
+    if (l < 0 || !TChessboard::IsSquareBetween((unsigned char)t, (unsigned char)l, (unsigned char)x))
+        return true;
+    return b.IsSquareAttackedByIfMove<TB::INCL_PINNED>((unsigned char)x, (unsigned char)t, m);
 }
 
 }  // namespace

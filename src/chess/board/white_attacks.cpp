@@ -30,7 +30,7 @@ unsigned char TChessboard::CanWhitePieceAttack(char file, char rank, char target
             const TMove& m = moves[i];
             const bool hit = m.to == x ? IsSquareAttackedByWhiteIfMove<true>(targetFile,
                                                                             targetRank, m)
-                                       : WillWhiteMoveBeAttackOn<true>(m, (signed char)x);
+                                       : MoveAttacksAfter<true>(*this, m, x);
             if (hit && hits.HitWhole(m)) return 1;
         }
         return hits.Result();
