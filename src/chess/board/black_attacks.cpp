@@ -8,118 +8,14 @@
 #include "chess/board/tactics_impl.h"
 #include "chess/board/tactics_lines.h"
 
-namespace {
-
-constexpr int kDiagonals[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-constexpr int kStraights[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-
-}  // namespace
-
 template <bool Fill, bool GenUnused, bool Third>
 unsigned char TChessboard::CanBlackPieceAttack(unsigned char from, unsigned char target,
                                                TMove* out) const
 {
-    THits<Fill> hits{out};
-    const int s = from, x = target;
-    const int sf = s & 7, sr = s >> 3, xf = x & 7, xr = x >> 3;
-
-    // In check: the piece's legal moves, each tried on the node.
-    if (m_chBlackKingChecker != NO_SQUARE) {
-        TMove moves[32];
-        int n = FindMoves4BlackByIndex<GenUnused>(from, moves);
-        n = FilterOutIllegalBlackMoves<true>(moves, (unsigned char)n);
-        for (int i = 0; i < n; ++i) {
-            const TMove& m = moves[i];
-            const bool hit = m.to == x ? IsSquareAttackedByBlackIfMove<true>((char)xf, (char)xr, m)
-                                       : MoveAttacksAfter<false>(*this, m, x);
-            if (hit && hits.HitWhole(m)) return 1;
-        }
-        return hits.Result();
-    }
-
-    auto genMoves = [this](int square, TMove* moves) {
+    auto generate = [this](int square, TMove* moves) {
         return FindMoves4BlackByIndex<GenUnused>((unsigned char)square, moves);
     };
-    const unsigned char piece = m_arBoard[s];
-    switch (piece) {
-    case BK: {
-        if (KingDistance(s, x) == 2) {
-            TCustomSetOfSquares<23> common;
-            GetSquaresInBetween(from, target, common);
-            for (int i = 0; i < common.Size(); ++i) {
-                const int y = common[i];
-                if ((m_arBoard[y] & BLACK) ||
-                    IsSquareAttackedByWhite<true>((char)(y & 7), (char)(y >> 3)))
-                    continue;
-                if (hits.Hit(s, y)) return 1;
-            }
-        }
-        if (s == 60) {
-            if (CastlingAttacks<false>(*this, x, true) && hits.Hit(60, 62)) return 1;
-            if (CastlingAttacks<false>(*this, x, false) && hits.Hit(60, 58)) return 1;
-        }
-        if (GeneralDiscovery<false>(*this, s, x, hits, genMoves)) return 1;
-        break;
-    }
-    case BP: {
-        if (x < 40) {
-            const int d = std::abs(xf - sf), dr = sr - xr;
-            auto tryMove = [&](int y, bool needsWhite) {
-                if (needsWhite ? !(m_arBoard[y] & WHITE) : m_arBoard[y] != 0) return false;
-                return !BlackPinnedFor(*this, s, y) && hits.Hit(s, y);
-            };
-            if (d == 2 && dr == 2) {
-                if (tryMove(Sq((sf + xf) / 2, sr - 1), true)) return 1;
-            } else if (d == 1 && dr == 2) {
-                if (tryMove(s - 8, false)) return 1;
-            } else if (d == 1 && sr == 6 && dr == 3) {
-                if (!m_arBoard[s - 8] && tryMove(s - 16, false)) return 1;
-            } else if (d == 0 && dr == 2) {
-                if (sf > 0 && tryMove(s - 9, true)) return 1;
-                if (sf < 7 && tryMove(s - 7, true)) return 1;
-            }
-        }
-        if (sr == 1) {
-            const int candidates[3] = {s - 8, sf > 0 ? s - 9 : -1, sf < 7 ? s - 7 : -1};
-            for (int i = 0; i < 3; ++i) {
-                const int q = candidates[i];
-                if (q < 0 || q == x) continue;
-                if (i == 0 ? m_arBoard[q] != 0 : !(m_arBoard[q] & WHITE)) continue;
-                if (BlackPinnedFor(*this, s, q)) continue;
-                if (hits.Added(CanPromotedBlackFigureAttack<Fill>(
-                        (char)sf, (char)sr, (char)(q & 7), (char)0, (char)xf, (char)xr,
-                        hits.Next())))
-                    return 1;
-            }
-        }
-        if (GeneralDiscovery<false>(*this, s, x, hits, genMoves)) return 1;
-        break;
-    }
-    case BB:
-        if (SlideToAttack<false>(*this, s, x, kDiagonals, 4, hits)) return 1;
-        if (OwnMovesUncover<false>(*this, s, x, true, kDiagonals, hits)) return 1;
-        break;
-    case BR:
-        if (RookToAttack<false>(*this, s, x, hits)) return 1;
-        if (OwnMovesUncover<false>(*this, s, x, false, kStraights, hits)) return 1;
-        break;
-    case BQ:
-        if (SlideToAttack<false>(*this, s, x, kQueenDirections, 8, hits)) return 1;
-        break;
-    case BN: {
-        const signed char* diffs = KnightDiffs(s);
-        for (int i = 0, n = KnightJumpCount(s); i < n; ++i) {
-            const int y = s + diffs[i];
-            if (!IsKnightJump(y, x) || (m_arBoard[y] & BLACK) || BlackPinnedFor(*this, s, y))
-                continue;
-            if (hits.Hit(s, y)) return 1;
-        }
-        if (GeneralDiscovery<false>(*this, s, x, hits, genMoves)) return 1;
-        break;
-    }
-    default: break;
-    }
-    return hits.Result();
+    return PieceAttackMoves<false, Fill>(*this, from, target, out, generate);
 }
 
 template <bool Fill>

@@ -175,10 +175,12 @@ signed char TChessboard::__CanWhiteAdvantageouslyCapture(char file, char rank,
     } else {
         n = IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(
             file, rank, l);
-        if (sweeping)
-            for (int i = 0; i < n;)
+        if (sweeping) {
+            for (int i = 0; i < n;) {
                 if (m_arBoard[l[i] & ATTACKER_SQUARE] != WR) RemoveAt(l, n, i);
                 else ++i;
+            }
+        }
         if (n == 0) return -1;
     }
     // 3./4. The cheapest free capturer wins outright against a more valuable piece.

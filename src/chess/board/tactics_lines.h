@@ -233,3 +233,123 @@ bool MoveAttacksAfter(const TChessboard& b, const TMove& m, int x)
 }
 
 }  // namespace
+
+namespace {
+
+constexpr int kDiagonalSteps[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+constexpr int kStraightSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+
+// The moves of the side's piece on s after which the side attacks x (see CanWhitePieceAttack
+// and CanBlackPieceAttack). `generate` writes the piece's pseudo-legal moves.
+template <bool White, bool Fill, class Generate>
+unsigned char PieceAttackMoves(const TChessboard& b, int s, int x, TMove* out, Generate generate)
+{
+    THits<Fill> hits{out};
+    const int sf = s & 7, sr = s >> 3, xf = x & 7, xr = x >> 3;
+    const unsigned char* board = b.m_arBoard;
+
+    // In check: the piece's legal moves, each tried on the node.
+    if ((White ? b.m_chWhiteKingChecker : b.m_chBlackKingChecker) != NO_SQUARE) {
+        TMove moves[32];
+        int n = generate(s, moves);
+        n = White ? b.FilterOutIllegalWhiteMoves(moves, (unsigned char)n)
+                  : b.FilterOutIllegalBlackMoves<true>(moves, (unsigned char)n);
+        for (int i = 0; i < n; ++i) {
+            const TMove& m = moves[i];
+            const bool hit =
+                m.to == x ? (White ? b.IsSquareAttackedByWhiteIfMove<true>((char)xf, (char)xr, m)
+                                   : b.IsSquareAttackedByBlackIfMove<true>((char)xf, (char)xr, m))
+                          : MoveAttacksAfter<White>(b, m, x);
+            if (hit && hits.HitWhole(m)) return 1;
+        }
+        return hits.Result();
+    }
+
+    const unsigned char piece = board[s];
+    if (!(piece & Own<White>())) return 0;
+    const int forward = White ? 8 : -8;
+    switch (piece & PT_MASK) {
+    case PT_KING: {
+        if (KingDistance(s, x) == 2) {
+            TCustomSetOfSquares<23> common;
+            TChessboard::GetSquaresInBetween((unsigned char)s, (unsigned char)x, common);
+            for (int i = 0; i < common.Size(); ++i) {
+                const int y = common[i];
+                const char yf = (char)(y & 7), yr = (char)(y >> 3);
+                if ((board[y] & Own<White>()) || (White ? b.IsSquareAttackedByBlack<true>(yf, yr)
+                                                        : b.IsSquareAttackedByWhite<true>(yf, yr)))
+                    continue;
+                if (hits.Hit(s, y)) return 1;
+            }
+        }
+        const int home = White ? 4 : 60;
+        if (s == home) {
+            if (CastlingAttacks<White>(b, x, true) && hits.Hit(s, s + 2)) return 1;
+            if (CastlingAttacks<White>(b, x, false) && hits.Hit(s, s - 2)) return 1;
+        }
+        break;
+    }
+    case PT_PAWN: {
+        // The pawn's own step; ahead of it the target must lie two ranks on (three for a
+        // double step).
+        const int ahead = White ? xr - sr : sr - xr;
+        const int d = std::abs(xf - sf);
+        const int startRank = White ? 1 : 6, lastRank = White ? 7 : 0;
+        auto tryMove = [&](int y, bool capture) {
+            if (capture ? !(board[y] & Own<!White>()) : board[y] != 0) return false;
+            return !PinnedFor<White>(b, s, y) && hits.Hit(s, y);
+        };
+        if (White ? xr >= 3 : x < 40) {
+            if (d == 2 && ahead == 2) {
+                if (tryMove(Sq((sf + xf) / 2, sr + (White ? 1 : -1)), true)) return 1;
+            } else if (d == 1 && ahead == 2) {
+                if (tryMove(s + forward, false)) return 1;
+            } else if (d == 1 && sr == startRank && ahead == 3) {
+                if (!board[s + forward] && tryMove(s + 2 * forward, false)) return 1;
+            } else if (d == 0 && ahead == 2) {
+                if (sf > 0 && tryMove(s + forward - 1, true)) return 1;
+                if (sf < 7 && tryMove(s + forward + 1, true)) return 1;
+            }
+        }
+        if (sr + forward / 8 == lastRank) {
+            const int q0 = s + forward;
+            const int candidates[3] = {q0, sf > 0 ? q0 - 1 : -1, sf < 7 ? q0 + 1 : -1};
+            for (int i = 0; i < 3; ++i) {
+                const int q = candidates[i];
+                if (q < 0 || q == x) continue;
+                if (i == 0 ? board[q] != 0 : !(board[q] & Own<!White>())) continue;
+                if (PinnedFor<White>(b, s, q)) continue;
+                if (hits.Added(PromotedFigureAttacks<Fill>(b, s, q, x, hits.Next()))) return 1;
+            }
+        }
+        break;
+    }
+    case PT_BISHOP:
+        if (SlideToAttack<White>(b, s, x, kDiagonalSteps, 4, hits)) return 1;
+        if (OwnMovesUncover<White>(b, s, x, true, kDiagonalSteps, hits)) return 1;
+        return hits.Result();
+    case PT_ROOK:
+        if (RookToAttack<White>(b, s, x, hits)) return 1;
+        if (OwnMovesUncover<White>(b, s, x, false, kStraightSteps, hits)) return 1;
+        return hits.Result();
+    case PT_QUEEN:
+        if (SlideToAttack<White>(b, s, x, kQueenDirections, 8, hits)) return 1;
+        return hits.Result();
+    case PT_KNIGHT: {
+        const signed char* diffs = KnightDiffs(s);
+        for (int i = 0, n = KnightJumpCount(s); i < n; ++i) {
+            const int y = s + diffs[i];
+            if (!IsKnightJump(y, x) || (board[y] & Own<White>()) || PinnedFor<White>(b, s, y))
+                continue;
+            if (hits.Hit(s, y)) return 1;
+        }
+        break;
+    }
+    default: return 0;
+    }
+    // King, pawn and knight: moves that uncover a line piece behind them.
+    if (GeneralDiscovery<White>(b, s, x, hits, generate)) return 1;
+    return hits.Result();
+}
+
+}  // namespace

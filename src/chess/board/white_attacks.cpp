@@ -6,119 +6,15 @@
 #include "chess/board/tactics_impl.h"
 #include "chess/board/tactics_lines.h"
 
-namespace {
-
-constexpr int kDiagonals[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-constexpr int kStraights[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-
-}  // namespace
-
 template <bool Fill, bool Second>
 unsigned char TChessboard::CanWhitePieceAttack(char file, char rank, char targetFile,
                                                char targetRank, TMove* out) const
 {
-    THits<Fill> hits{out};
-    const int s = Sq(file, rank), x = Sq(targetFile, targetRank);
-    const int sf = file, sr = rank, xf = targetFile, xr = targetRank;
-
-    // In check: the piece's legal moves, each tried on the node.
-    if (m_chWhiteKingChecker != NO_SQUARE) {
-        TMove moves[32];
-        int n = FindMoves4WhiteByIndex<false, false>((unsigned char)s, moves);
-        n = FilterOutIllegalWhiteMoves(moves, (unsigned char)n);
-        for (int i = 0; i < n; ++i) {
-            const TMove& m = moves[i];
-            const bool hit = m.to == x ? IsSquareAttackedByWhiteIfMove<true>(targetFile,
-                                                                            targetRank, m)
-                                       : MoveAttacksAfter<true>(*this, m, x);
-            if (hit && hits.HitWhole(m)) return 1;
-        }
-        return hits.Result();
-    }
-
-    auto genMoves = [this](int square, TMove* moves) {
+    auto generate = [this](int square, TMove* moves) {
         return FindMoves4WhiteByIndex<false, false>((unsigned char)square, moves);
     };
-    switch (m_arBoard[s]) {
-    case WK:
-        if (KingDistance(s, x) == 2) {
-            TCustomSetOfSquares<23> common;
-            GetSquaresInBetween((unsigned char)s, (unsigned char)x, common);
-            for (int i = 0; i < common.Size(); ++i) {
-                const int y = common[i];
-                if ((m_arBoard[y] & WHITE) ||
-                    IsSquareAttackedByBlack<true>((char)(y & 7), (char)(y >> 3)))
-                    continue;
-                if (hits.Hit(s, y)) return 1;
-            }
-        }
-        if (s == 4) {
-            if (CastlingAttacks<true>(*this, x, true) && hits.Hit(4, 6)) return 1;
-            if (CastlingAttacks<true>(*this, x, false) && hits.Hit(4, 2)) return 1;
-        }
-        if (GeneralDiscovery<true>(*this, s, x, hits, genMoves)) return 1;
-        break;
-    case WP: {
-        bool doublePush = false;
-        if (xr >= 3 && std::abs(xf - sf) <= 2) {
-            const int d = std::abs(xf - sf);
-            auto tryMove = [&](int y, bool needsBlack) {
-                if (needsBlack ? !(m_arBoard[y] & BLACK) : m_arBoard[y] != 0) return false;
-                return !WhitePinnedFor(*this, s, y) && hits.Hit(s, y);
-            };
-            if (d == 2 && xr == sr + 2) {
-                if (tryMove(Sq((sf + xf) / 2, sr + 1), true)) return 1;
-            } else if (d == 1 && xr == sr + 2) {
-                if (tryMove(s + 8, false)) return 1;
-            } else if (d == 1 && sr == 1 && xr == 4) {
-                doublePush = true;
-                if (!m_arBoard[s + 8] && tryMove(s + 16, false)) return 1;
-            } else if (d == 0 && xr == sr + 2) {
-                if (sf > 0 && tryMove(s + 7, true)) return 1;
-                if (sf < 7 && tryMove(s + 9, true)) return 1;
-            }
-        }
-        if (sr == 6 && !doublePush) {
-            const int candidates[3] = {s + 8, sf > 0 ? s + 7 : -1, sf < 7 ? s + 9 : -1};
-            for (int i = 0; i < 3; ++i) {
-                const int q = candidates[i];
-                if (q < 0 || q == x) continue;
-                if (i == 0 ? m_arBoard[q] != 0 : !(m_arBoard[q] & BLACK)) continue;
-                if (WhitePinnedFor(*this, s, q)) continue;
-                if (hits.Added(CanPromotedWhiteFigureAttack<Fill>(
-                        (char)sf, (char)sr, (char)(q & 7), (char)7, (char)xf, (char)xr,
-                        hits.Next())))
-                    return 1;
-            }
-        }
-        if (GeneralDiscovery<true>(*this, s, x, hits, genMoves)) return 1;
-        break;
-    }
-    case WB:
-        if (SlideToAttack<true>(*this, s, x, kDiagonals, 4, hits)) return 1;
-        if (OwnMovesUncover<true>(*this, s, x, true, kDiagonals, hits)) return 1;
-        break;
-    case WR:
-        if (RookToAttack<true>(*this, s, x, hits)) return 1;
-        if (OwnMovesUncover<true>(*this, s, x, false, kStraights, hits)) return 1;
-        break;
-    case WQ:
-        if (SlideToAttack<true>(*this, s, x, kQueenDirections, 8, hits)) return 1;
-        break;
-    case WN: {
-        const signed char* diffs = KnightDiffs(s);
-        for (int i = 0, n = KnightJumpCount(s); i < n; ++i) {
-            const int y = s + diffs[i];
-            if (!IsKnightJump(y, x) || (m_arBoard[y] & WHITE) || WhitePinnedFor(*this, s, y))
-                continue;
-            if (hits.Hit(s, y)) return 1;
-        }
-        if (GeneralDiscovery<true>(*this, s, x, hits, genMoves)) return 1;
-        break;
-    }
-    default: break;
-    }
-    return hits.Result();
+    return PieceAttackMoves<true, Fill>(*this, Sq(file, rank), Sq(targetFile, targetRank), out,
+                                        generate);
 }
 
 template <bool Fill>
