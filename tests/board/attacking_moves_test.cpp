@@ -237,8 +237,17 @@ TEST(AttackingMoves, WholeSides)
                                                                                       -1)),
               0);
 
-    // White: the king alone can come to attack d2 from e1? No: the king must reach a square
-    // next to the target; here only the king can attack c3.
+    // After a white move that checks, the black pieces answer the check: only the knight's
+    // interposition comes to attack b7. The node is put back as it was.
+    const TChessboard checked = PlacementBoard("4k3/8/2n5/8/8/8/8/R3K3", true);
+    const TChessboard before = checked;
+    const int answers = checked.CanBlackAttackIfMove<TChessboard::FILL_MOVES, 1, true, false, false,
+                                                     false>(SquareOf("b7"), (signed char)SquareOf("a1"),
+                                                            (signed char)SquareOf("a8"), moves);
+    EXPECT_EQ(listed(checked, answers), "Nc6-d8");
+    EXPECT_EQ(std::memcmp(&before, &checked, sizeof before), 0);
+
+    // White: only the king can come to attack c3.
     const TChessboard white = PlacementBoard("7k/8/8/8/8/8/8/K7", true);
     EXPECT_EQ((white.CanWhiteAttack<false, TChessboard::EXCL_KING, false, false>(2, 2, nullptr)),
               0);
