@@ -7,6 +7,7 @@
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
 #include "chess/problems/problems.h"
+#include "chess/search/thread_info.h"
 #include "chess/util/options.h"
 #include "problems/support/problem_test_support.h"
 
@@ -39,6 +40,16 @@ TEST(ProblemRecord, FenConstructorAndCopy)
     EXPECT_EQ(std::memcmp(copy.GetChessboard()->m_arBoard, p.GetChessboard()->m_arBoard, 64), 0);
     EXPECT_EQ(copy.GetChessboard()->m_pProblem, &copy);
     EXPECT_EQ(copy.m_setKeywords, p.m_setKeywords);
+}
+
+TEST(ProblemRecord, BoardFromABoardText)
+{
+    TChessboard* board = TProblem::CreateChessboard("#2 {W: Kc6, Rh1 B: Ka8}");
+    EXPECT_EQ(board->GetFENCode(true), "k7/8/2K5/8/8/8/8/7R");
+    EXPECT_EQ(board->m_pProblem, nullptr);
+    EXPECT_EQ(board->m_pStack->m_threadInfo.m_pSearchRootBoard, board);
+    delete board->m_pStack;
+    delete board;
 }
 
 class ProblemCollection : public TempDirTest {};

@@ -272,6 +272,20 @@ bool TProblem::LazyChessboardCreation()
     return true;
 }
 
+TChessboard* TProblem::CreateChessboard(const char* text)
+{
+    TChessboard* board = NewBoardWithStack();
+    SetStackRoot(board);
+    try {
+        board->FromString(text ? text : "", false);
+    } catch (...) {
+        delete board->m_pStack;
+        delete board;
+        throw;
+    }
+    return board;
+}
+
 void TProblem::SetKings()
 {
     m_pChessboard->m_arBoard[4] = WK;

@@ -122,6 +122,9 @@ public:
 
     void SetKings();
     void AddMove(int fullMoves);
+    // A new plain board node with a node stack of its own, holding the position of a board
+    // text; the caller owns it. Errors of the board-text reader pass through.
+    static TChessboard* CreateChessboard(const char* text);
     void IncThreadsCompleted();
     bool GetDisableScheduler(const TChessboard* board) const;
 
