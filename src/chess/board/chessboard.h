@@ -77,6 +77,7 @@ public:
 #include "chess/board/chessboard_globalregisters.inc"
 #include "chess/board/chessboard_boardtext.inc"
 #include "chess/board/chessboard_tactics.inc"
+#include "chess/board/chessboard_pawnmobility.inc"
 };
 
 static_assert(sizeof(TChessboard) == 144, "the board node is copied as one 144-byte block");
