@@ -189,7 +189,7 @@ std::wstring TChessboard::FromString(const std::string& text, bool mainVariantTo
                  lexeme = TProblem::GetLexem(&cursor, true, true)) {
                 const std::wstring tag = string2wstring(lexeme.substr(3));
                 problem->m_setKeywords.insert(tag);
-                g_setKeywords.insert(tag);
+                AddKeyword(tag);
             }
         }
         if (special && lexeme == "//!VARIANTS") {

@@ -86,8 +86,13 @@ extern std::atomic<TChessboard*> g_pCurrentChessboard;
 extern std::recursive_mutex g_csIncThreadsCompleted;
 extern std::recursive_mutex g_csSetHeuristicsWhenMateFound;
 extern std::recursive_mutex g_csPartialSolutionFound;
-// Every tag seen since the current problem file was opened.
+// Every tag seen since the current problem file was opened. Readers and the board-text
+// reader on any thread change it: go through the functions below, which hold g_csKeywords.
 extern std::set<std::wstring> g_setKeywords;
+extern std::mutex g_csKeywords;
+void AddKeyword(const std::wstring& tag);
+void RemoveKeyword(const std::wstring& tag);
+std::set<std::wstring> GetKeywordsCopy();
 // Number of set bits of every byte value.
 extern unsigned char g_arBitCount[256];
 extern bool g_bBitCountInitialized;

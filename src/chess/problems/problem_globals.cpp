@@ -7,6 +7,25 @@ std::recursive_mutex g_csSetHeuristicsWhenMateFound;
 std::recursive_mutex g_csIncThreadsCompleted;
 std::recursive_mutex g_csPartialSolutionFound;
 std::set<std::wstring> g_setKeywords;
+std::mutex g_csKeywords;
+
+void AddKeyword(const std::wstring& tag)
+{
+    std::lock_guard<std::mutex> lock(g_csKeywords);
+    g_setKeywords.insert(tag);
+}
+
+void RemoveKeyword(const std::wstring& tag)
+{
+    std::lock_guard<std::mutex> lock(g_csKeywords);
+    g_setKeywords.erase(tag);
+}
+
+std::set<std::wstring> GetKeywordsCopy()
+{
+    std::lock_guard<std::mutex> lock(g_csKeywords);
+    return g_setKeywords;
+}
 
 unsigned char g_arBitCount[256];
 bool g_bBitCountInitialized = [] {

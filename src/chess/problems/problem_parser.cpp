@@ -332,7 +332,7 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
                  lex = GetLexem(&cur, true, true)) {
                 std::wstring tag = SanitizeTag(Decode(lex.substr(3), utf8));
                 m_setKeywords.insert(tag);
-                g_setKeywords.insert(tag);
+                AddKeyword(tag);
             }
         }
         // 5. Variants.

@@ -99,11 +99,11 @@ void TProblem::SetLanguageForKeywords(unsigned long language)
     }
     for (const auto& tag : removals) {
         m_setKeywords.erase(tag);
-        g_setKeywords.erase(tag);
+        RemoveKeyword(tag);
     }
     for (const auto& tag : additions) {
         m_setKeywords.insert(tag);
-        g_setKeywords.insert(tag);
+        AddKeyword(tag);
     }
 }
 
