@@ -60,7 +60,7 @@ TEST_F(BoardText, FailuresLeaveNodeAndProblemAsTheyWere)
         {"#2 {W: Kc6, Kc6 B: Ka8}", "Square c6 already occupied."},
         {"#2 {W: KI1 B: Ka8}", "White figure position is invalid: KI1"},
         {"#2 {W: Kc6 B: Ka9}", "Black figure position is invalid: KA9"},
-        {"#2 {W: Kc66 B: Ka8}", "White figure specification is invalid: KC66"},
+        {"#2 {W: Kc66 B: Ka8}", "White figure entry is invalid: KC66"},
         {"#2 {W: Kc6 B: Ka8", "Unexpected end of file."},
         {"#2 {W: Kc6 B: Ka8]", "Closing bracket expected."},
         {"#2 W: Kc6 B: Ka8}", "Opening bracket expected."},

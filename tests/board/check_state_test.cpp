@@ -134,12 +134,12 @@ TChessboard PlayPlainMove(const TChessboard& b, int from, int to, unsigned char 
     TChessboard c = b;
     const unsigned char mover = c.m_arBoard[from];
     const unsigned char captured = c.m_arBoard[to];
-    if (captured) --c.m_arPieceCount[PieceCountIndex(captured)];
+    if (captured) --c.m_arPieceCount[TChessboard::PieceCountIndex(captured)];
     unsigned char placed = mover;
     if (promotedType) {
         placed = (unsigned char)((mover & (WHITE | BLACK)) | promotedType);
-        --c.m_arPieceCount[PieceCountIndex(mover)];
-        ++c.m_arPieceCount[PieceCountIndex(placed)];
+        --c.m_arPieceCount[TChessboard::PieceCountIndex(mover)];
+        ++c.m_arPieceCount[TChessboard::PieceCountIndex(placed)];
     }
     c.m_arBoard[from] = 0;
     c.m_arBoard[to] = placed;

@@ -70,7 +70,7 @@ std::string ReadPieceList(char** cursor, unsigned char* board, unsigned char col
         else if (item.size() == 3)
             type = FromFigureLetter(item[0]);
         else
-            throw std::string(side) + " figure specification is invalid: " + item;
+            throw std::string(side) + " figure entry is invalid: " + item;
         const char file = item[item.size() - 2], rank = item[item.size() - 1];
         if (file < 'A' || file > 'H' || rank < '1' || rank > '8')
             throw std::string(side) + " figure position is invalid: " + item;

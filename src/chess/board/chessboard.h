@@ -53,6 +53,21 @@ public:
         WFS_ROOK = 0, WFS_BISHOP = 2, WFS_KNIGHT = 4, WFS_QUEEN = 6
     };
 
+    // Index into m_arPieceCount of a piece code, or -1 for a king, a black pawn that may not
+    // advance (it is not counted) or an unknown code.
+    static constexpr int PieceCountIndex(unsigned char code)
+    {
+        const int colour = (code & BLACK) ? 1 : 0;
+        switch (code & PT_MASK) {
+            case PT_QUEEN: return PC_WQ + colour;
+            case PT_ROOK: return PC_WR + colour;
+            case PT_BISHOP: return PC_WB + colour;
+            case PT_KNIGHT: return PC_WN + colour;
+            case PT_PAWN: return code == WP || code == BP ? PC_WP + colour : -1;
+            default: return -1;
+        }
+    }
+
     bool IsWhiteToMove() const { return (m_nPliesLeft & 1) != 0; }
     bool IsRoot() const { return m_nPliesLeft == m_nTaskPlies; }
     unsigned char WhiteKingSquare() const { return m_posWhiteKing.ToSquare(); }

@@ -9,27 +9,6 @@
 
 namespace {
 
-// Index into the piece counts of a piece type of the given colour (0 White, 1 Black), or -1
-// for a king or an unknown code.
-inline int CountIndex(unsigned char code)
-{
-    const int colour = (code & BLACK) ? 1 : 0;
-    switch (code & PT_MASK) {
-        case PT_QUEEN:
-            return TChessboard::PC_WQ + colour;
-        case PT_ROOK:
-            return TChessboard::PC_WR + colour;
-        case PT_BISHOP:
-            return TChessboard::PC_WB + colour;
-        case PT_KNIGHT:
-            return TChessboard::PC_WN + colour;
-        case PT_PAWN:
-            return code == WP || code == BP ? TChessboard::PC_WP + colour : -1;
-        default:
-            return -1;
-    }
-}
-
 // The promotion type of a pawn move onto the last rank. A move without a type promotes to a
 // queen: otherwise the pawn would be left on the last rank.
 inline unsigned char PromotionTypeOf(TMove& move)
@@ -150,7 +129,7 @@ bool TChessboard::MakeWhiteMove(TMove& move)
 
     // 5. A capture: Black's count and the capture record of the line.
     if (captured) {
-        const int index = CountIndex(captured);
+        const int index = TChessboard::PieceCountIndex(captured);
         if (index >= 0) --m_arPieceCount[index];
         const int counter = (m_byFlags >> 4) & 3;
         if (counter < 3) {
@@ -221,7 +200,7 @@ signed char TChessboard::MakeBlackMove(TMove& move, bool legal)
         const unsigned char promoted = PromotionTypeOf(move);
         m_arBoard[to] = promoted | BLACK;
         if (moved == BP) --m_arPieceCount[PC_BP];
-        ++m_arPieceCount[CountIndex(promoted | BLACK)];
+        ++m_arPieceCount[TChessboard::PieceCountIndex(promoted | BLACK)];
         if (TThreadInfo* info = ThreadInfoOf(*this)) info->m_byPromotionMarker = 0;
         Rules::OnPromotion(*this, promoted);
     } else {
@@ -243,7 +222,7 @@ signed char TChessboard::MakeBlackMove(TMove& move, bool legal)
 
     // 5. A capture: White's count, the capture record and the white figure list.
     if (captured) {
-        const int index = CountIndex(captured);
+        const int index = TChessboard::PieceCountIndex(captured);
         if (index >= 0) --m_arPieceCount[index];
         const int counter = (m_byFlags >> 2) & 3;
         if (counter < 3) {

@@ -395,7 +395,7 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
                 for (;;) {
                     std::string piece = Upper(GetAlphanum(&cur));
                     if (piece.size() != 2 && piece.size() != 3)
-                        throw std::string(side) + " figure specification is invalid: " + piece;
+                        throw std::string(side) + " figure entry is invalid: " + piece;
                     int sq = SquareOf(piece, piece.size() - 2);
                     unsigned char type =
                         piece.size() == 3 ? FromFigureLetter(piece[0])

@@ -1,5 +1,5 @@
-// The special heuristics as the search consults them. Until they are built the heuristics word
-// stays 0: nothing is switched on, relaxed, rejected or recommended.
+// The special heuristics as the search consults them while the heuristics word is 0: nothing
+// is switched on, relaxed, rejected or recommended.
 #include "chess/board/chessboard.h"
 
 bool TChessboard::ApplySpecialHeuristics() { return false; }

@@ -79,25 +79,6 @@ void FillWhiteFigureList(TChessboard& b)
 
 }  // namespace
 
-int PieceCountIndex(unsigned char piece)
-{
-    const int colour = (piece & BLACK) ? 1 : 0;
-    switch (piece & PT_MASK) {
-        case PT_QUEEN:
-            return TChessboard::PC_WQ + colour;
-        case PT_ROOK:
-            return TChessboard::PC_WR + colour;
-        case PT_BISHOP:
-            return TChessboard::PC_WB + colour;
-        case PT_KNIGHT:
-            return TChessboard::PC_WN + colour;
-        case PT_PAWN:
-            return TChessboard::PC_WP + colour;
-        default:
-            return -1;
-    }
-}
-
 TChessboard PlacementBoard(std::string_view placement, bool whiteToMove)
 {
     TChessboard b;
@@ -117,7 +98,7 @@ TChessboard PlacementBoard(std::string_view placement, bool whiteToMove)
             b.m_arBoard[sq] = piece;
             if (piece == WK) b.m_posWhiteKing = TPos::FromSquare((unsigned char)sq);
             if (piece == BK) b.m_posBlackKing = TPos::FromSquare((unsigned char)sq);
-            if (PieceCountIndex(piece) >= 0) ++b.m_arPieceCount[PieceCountIndex(piece)];
+            if (TChessboard::PieceCountIndex(piece) >= 0) ++b.m_arPieceCount[TChessboard::PieceCountIndex(piece)];
         }
     }
     FillWhiteFigureList(b);

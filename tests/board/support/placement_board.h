@@ -12,8 +12,6 @@
 // states filled in. whiteToMove chooses an odd or even number of plies left.
 TChessboard PlacementBoard(std::string_view placement, bool whiteToMove = true);
 
-// Index of the piece in the node's piece counts, -1 for a king.
-int PieceCountIndex(unsigned char piece);
 
 // Square from algebraic text such as "e4".
 constexpr unsigned char SquareOf(std::string_view name)
