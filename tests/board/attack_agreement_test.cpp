@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "board/support/line_of_play.h"
+#include "board/support/perft_tree.h"
 #include "board/support/move_cases.h"
 #include "chess/board/chessboard.h"
 #include "chess/board/hypothetical_move.h"
@@ -17,22 +17,6 @@
 namespace {
 
 using B = TChessboard;
-
-// The legal moves of the node, gathered as the search gathers them.
-int LegalMoves(const TChessboard& node, TMove* moves)
-{
-    const bool white = node.IsWhiteToMove();
-    int n = 0;
-    if ((white ? node.m_chWhiteKingChecker : node.m_chBlackKingChecker) != NO_SQUARE) {
-        n = white ? node.FindMoves4WhiteWhenChecked(moves) : node.FindMoves4BlackWhenChecked(moves);
-    } else {
-        for (int sq = 0; sq < 64; ++sq)
-            n += white ? node.FindMoves4WhiteByIndex<false, false>((unsigned char)sq, moves + n)
-                       : node.FindMoves4BlackByIndex<false>((unsigned char)sq, moves + n);
-    }
-    return white ? node.FilterOutIllegalWhiteMoves(moves, (unsigned char)n)
-                 : node.FilterOutIllegalBlackMoves<false>(moves, (unsigned char)n);
-}
 
 bool IsEnPassant(const TChessboard& node, const TMove& m)
 {
@@ -209,47 +193,18 @@ void CheckQueriesLeaveTheNode(const TChessboard& node, const TMove* moves, int n
     EXPECT_EQ(std::memcmp(&node, &before, sizeof node), 0) << "a query changed the node";
 }
 
-void Walk(TChessboard& node, int depth)
-{
-    TMove moves[256];
-    const int n = LegalMoves(node, moves);
-    CheckCaptures(node, moves, n);
-    CheckQueriesLeaveTheNode(node, moves, n);
-    for (int i = 0; i < n; ++i) {
-        TChessboard& child = node.m_pStack->m_pBoards[node.m_nPliesLeft];
-        child = node;
-        child.m_pParent = &node;
-        TMove move = moves[i];
-        const bool made = node.IsWhiteToMove()
-                              ? child.MakeWhiteMove<1, false, false>(move)
-                              : child.MakeBlackMove<1, false, false>(move, false) > 0;
-        ASSERT_TRUE(made) << Name(moves[i]);
-        CheckMove(node, moves[i], child);
-        if (::testing::Test::HasFatalFailure()) return;
-        if (depth > 1) {
-            Walk(child, depth - 1);
-            if (::testing::Test::HasFatalFailure()) return;
-        }
-    }
-}
-
 TEST(AttackAgreement, PerftPositions)
 {
-    struct TCase {
-        const char* fen;
-        int depth;
-    };
-    const TCase cases[] = {
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 3},
-        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 2},
-        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4},
-        {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.fen);
-        TLineOfPlay line(c.fen);
-        Walk(line.Root(), c.depth);
-    }
+    WalkPerftPositions([](TChessboard& node, const TMove* moves, int n) {
+        CheckCaptures(node, moves, n);
+        CheckQueriesLeaveTheNode(node, moves, n);
+        for (int i = 0; i < n; ++i) {
+            const TChessboard* child = MakeChild(node, moves[i]);
+            ASSERT_TRUE(child) << Name(moves[i]);
+            CheckMove(node, moves[i], *child);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    });
 }
 
 }  // namespace
