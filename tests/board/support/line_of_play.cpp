@@ -1,5 +1,7 @@
 #include "board/support/line_of_play.h"
 
+#include "board/support/perft_tree.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -40,20 +42,8 @@ bool TLineOfPlay::Play(const std::string& text)
 
 std::string TLineOfPlay::LegalMovesText()
 {
-    TChessboard& node = *m_pNode;
-    const bool white = node.IsWhiteToMove();
     TMove moves[256];
-    unsigned char n = 0;
-    if ((white ? node.m_chWhiteKingChecker : node.m_chBlackKingChecker) != NO_SQUARE) {
-        n = white ? node.FindMoves4WhiteWhenChecked(moves) : node.FindMoves4BlackWhenChecked(moves);
-    } else {
-        for (int sq = 0; sq < 64; ++sq)
-            n += white ? node.FindMoves4WhiteByIndex<false, false>((unsigned char)sq, moves + n)
-                       : node.FindMoves4BlackByIndex<false>((unsigned char)sq, moves + n);
-    }
-    n = white ? node.FilterOutIllegalWhiteMoves(moves, n)
-              : node.FilterOutIllegalBlackMoves<false>(moves, n);
-    return MovesText(node, moves, n);
+    return MovesText(*m_pNode, moves, LegalMoves(*m_pNode, moves));
 }
 
 std::string MovesText(const TChessboard& node, const TMove* moves, int count)
