@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -93,6 +95,7 @@ public:
 #include "chess/board/chessboard_boardtext.inc"
 #include "chess/board/chessboard_tactics.inc"
 #include "chess/board/chessboard_pawnmobility.inc"
+#include "chess/board/chessboard_movereaders.inc"
 };
 
 static_assert(sizeof(TChessboard) == 144, "the board node is copied as one 144-byte block");

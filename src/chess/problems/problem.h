@@ -360,8 +360,10 @@ private:
     void __FreeOwnBoard();
 };
 
-// A move list without its move numbers.
-template <bool A, bool B, bool C, bool D>
+// A move list without its move numbers and, by the switches, with tabs and line breaks as
+// blanks, without check and annotation marks and 'x', without "(...)" parts and without "...".
+// Instances: <false, false, false, false>, <false, true, false, false>, <true, true, true, true>.
+template <bool Blanks, bool Marks, bool Variations, bool Ellipsis>
 std::string SkipMoveNumbers(const std::string& text);
 // Localized suffix of a model mate (2) or an ideal mate (3); empty for 0 and 1.
 std::wstring GetMateDescription(unsigned char mateKind);

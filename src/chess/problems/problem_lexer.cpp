@@ -129,20 +129,55 @@ std::string TProblem::GetFEN(char** cursor, bool required)
     return fen;
 }
 
-// Leaves out the move numbers of a move list ("1.e2-e4 e7-e5 2.Ng1-f3" and "1 e2-e4").
-template <bool A, bool B, bool C, bool D>
+// Leaves out the move numbers of a move list ("1.e2-e4 e7-e5 2.Ng1-f3" and "1 e2-e4"): a digit
+// 1-9 at the start or after a blank, tab or line feed starts a number, which goes up to and
+// including the next '.' or blank ('0' starts none, so "0-0" stays). The switches add:
+// Blanks, tabs and line breaks become blanks; Marks, check, mate and annotation marks and the
+// capture mark 'x' go; Variations, a "(...)" part goes (not nested; to the end when unclosed);
+// Ellipsis, "..." goes when it is exactly three dots not after a dot and before more text.
+// Every test looks at the text as given, so "1... e5" keeps ".." (the number took one dot).
+template <bool Blanks, bool Marks, bool Variations, bool Ellipsis>
 std::string SkipMoveNumbers(const std::string& text)
 {
     std::string out;
+    const size_t size = text.size();
     size_t i = 0;
-    while (i < text.size()) {
-        char c = text[i];
-        bool atStart = i == 0 || text[i - 1] == '\t' || text[i - 1] == '\n' || text[i - 1] == ' ';
+    while (i < size) {
+        const char c = text[i];
+        const bool atStart =
+            i == 0 || text[i - 1] == '\t' || text[i - 1] == '\n' || text[i - 1] == ' ';
         if (atStart && c >= '1' && c <= '9') {
             size_t j = i;
-            while (j < text.size() && text[j] != '.' && text[j] != ' ') ++j;
-            i = j < text.size() ? j + 1 : j;
+            while (j < size && text[j] != '.' && text[j] != ' ') ++j;
+            i = j < size ? j + 1 : j;
             continue;
+        }
+        if constexpr (Variations) {
+            if (c == '(') {
+                const size_t close = text.find(')', i);
+                i = close == std::string::npos ? size : close + 1;
+                continue;
+            }
+        }
+        if constexpr (Ellipsis) {
+            if (c == '.' && i + 3 < size && text.compare(i, 3, "...") == 0 && text[i + 3] != '.' &&
+                (i == 0 || text[i - 1] != '.')) {
+                i += 3;
+                continue;
+            }
+        }
+        if constexpr (Marks) {
+            if (c == '!' || c == '#' || c == '+' || c == '?' || c == 'x') {
+                ++i;
+                continue;
+            }
+        }
+        if constexpr (Blanks) {
+            if (c == '\t' || c == '\n' || c == '\r') {
+                out.push_back(' ');
+                ++i;
+                continue;
+            }
         }
         out.push_back(c);
         ++i;
@@ -150,3 +185,5 @@ std::string SkipMoveNumbers(const std::string& text)
     return out;
 }
 template std::string SkipMoveNumbers<false, false, false, false>(const std::string&);
+template std::string SkipMoveNumbers<false, true, false, false>(const std::string&);
+template std::string SkipMoveNumbers<true, true, true, true>(const std::string&);

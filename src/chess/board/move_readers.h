@@ -1,0 +1,9 @@
+#pragma once
+// Move text readers: the message of the last failed line of moves. The readers themselves are
+// members of TChessboard (chessboard_movereaders.inc).
+
+#include <string>
+
+// The message of the last failure of TChessboard::MakeMoves that has one, empty otherwise;
+// cleared by every call. One line of moves is read at a time (the user-interface thread).
+extern std::string g_sMakeMovesLastErrMsg;
