@@ -171,6 +171,10 @@ TEST(MoveReaders, TypedLongFormMoves)
         {"4k3/8/8/8/8/8/r7/4K3 w", "Ke1-e2", "Illegal move"},
         {"4k3/8/8/8/8/8/8/r3K2N w", "Nh1-g3", "Illegal move"},
         {"4k3/4r3/8/8/8/8/4N3/4K3 w", "Ne2-c3", "Illegal move"},
+        // A pinned piece moves along its pin line, and only there.
+        {"4k3/4r3/8/8/8/8/4R3/4K3 w", "Re2-e5", "Re2-e5"},
+        {"4k3/4r3/8/8/8/8/4R3/4K3 w", "Re2:e7", "Re2:e7"},
+        {"4k3/4r3/8/8/8/8/4R3/4K3 w", "Re2-d2", "Illegal move"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " / " + c.text);
