@@ -94,9 +94,8 @@ bool IsEnPassantCapture(const TChessboard& b, int to)
 }
 
 // Whether the piece on `from` can go to `to` as far as the typed-move reader tells: it stands
-// in the list of own pieces attacking `to`, not behind another attacker, or it is a pawn
-// stepping forward onto an empty square. A pinned piece counts: it may move along its pin
-// line, and the legality check that follows refuses the moves that leave it.
+// as a plain entry (neither pinned nor behind another attacker) in the list of own pieces
+// attacking `to`, or it is a pawn stepping forward onto an empty square.
 bool IsReachable(const TChessboard& b, int from, int to)
 {
     const bool white = b.IsWhiteToMove();
@@ -109,7 +108,7 @@ bool IsReachable(const TChessboard& b, int from, int to)
               : b.IsSquareAttackedByBlack3<TB::INCL_KING, TB::INCL_PINNED, TB::ALL_ATTACKERS,
                                            TB::INCL_BATTERIES>(file, rank, attackers);
     for (int i = 0; i < n; ++i)
-        if ((attackers[i] & ~64) == from) return true;  // 64 marks a pinned piece
+        if (attackers[i] == from) return true;
     if ((b.m_arBoard[from] & PT_MASK) != PT_PAWN || b.m_arBoard[to]) return false;
     const int dir = white ? 8 : -8;
     if (to == from + dir) return true;
