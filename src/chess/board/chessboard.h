@@ -96,6 +96,7 @@ public:
 #include "chess/board/chessboard_tactics.inc"
 #include "chess/board/chessboard_pawnmobility.inc"
 #include "chess/board/chessboard_movereaders.inc"
+#include "chess/board/chessboard_squaremoves.inc"
 };
 
 static_assert(sizeof(TChessboard) == 144, "the board node is copied as one 144-byte block");
