@@ -11,25 +11,13 @@
 
 #include "board/support/perft_tree.h"
 #include "board/support/move_cases.h"
+#include "board/support/move_kinds.h"
 #include "chess/board/chessboard.h"
 #include "chess/board/hypothetical_move.h"
 
 namespace {
 
 using B = TChessboard;
-
-bool IsEnPassant(const TChessboard& node, const TMove& m)
-{
-    return (node.m_arBoard[m.from] & PT_MASK) == PT_PAWN && (m.from & 7) != (m.to & 7) &&
-           !node.m_arBoard[m.to];
-}
-
-// The square of the piece the move takes, or -1.
-int CapturedSquare(const TChessboard& node, const TMove& m)
-{
-    if (IsEnPassant(node, m)) return (m.from & ~7) | (m.to & 7);
-    return node.m_arBoard[m.to] ? m.to : -1;
-}
 
 std::string Name(const TMove& m)
 {

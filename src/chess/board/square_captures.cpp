@@ -18,8 +18,8 @@ constexpr int kLineFile[4] = {1, -1, 0, 0};
 constexpr int kLineRank[4] = {0, 0, 1, -1};
 
 // The white figure of the list on sq, when it reaches t along one of its lines.
-unsigned char ListedCapture(const unsigned char* board, int sq, int t, bool diagonal,
-                            bool straight, TMove* out)
+unsigned char ListedCapture(const unsigned char* board, int sq, int t, bool diagonal, bool straight,
+                            TMove* out)
 {
     if (!ReachesAlong(board, sq, t, diagonal, straight)) return 0;
     Write(*out, sq, t);
@@ -97,11 +97,11 @@ unsigned char TChessboard::FindCaptureMoves4White(TMove* out, char square) const
     // 3. Line pieces: the queen, the rooks, the bishops of the list, or the rays from t.
     const int queens = m_arPieceCount[PC_WQ];
     if (UseList) {
-        if (queens) n += ListedCapture(board, m_arWhiteFigureSquares[WFS_QUEEN], t, true, true,
-                                       out + n);
+        if (queens)
+            n += ListedCapture(board, m_arWhiteFigureSquares[WFS_QUEEN], t, true, true, out + n);
         for (int i = 0; i < m_arPieceCount[PC_WR] && i < 2; ++i)
-            n += ListedCapture(board, m_arWhiteFigureSquares[WFS_ROOK + i], t, false, true,
-                               out + n);
+            n +=
+                ListedCapture(board, m_arWhiteFigureSquares[WFS_ROOK + i], t, false, true, out + n);
         for (int i = 0; i < m_arPieceCount[PC_WB] && i < 2; ++i)
             n += ListedCapture(board, m_arWhiteFigureSquares[WFS_BISHOP + i], t, true, false,
                                out + n);
@@ -123,8 +123,7 @@ unsigned char TChessboard::FindMovesThatCaptureInBKNeighborhood(TMove* out) cons
     for (int df = -1; df <= 1; ++df) {
         for (int dr = -1; dr <= 1; ++dr) {
             const int f = kf + df, r = kr + dr;
-            if ((df == 0 && dr == 0) || !OnBoard(f, r) || !(m_arBoard[Sq(f, r)] & BLACK))
-                continue;
+            if ((df == 0 && dr == 0) || !OnBoard(f, r) || !(m_arBoard[Sq(f, r)] & BLACK)) continue;
             n += m_bWhiteFigureSquaresValid
                      ? FindCaptureMoves4White<false, true>(out + n, Sq(f, r))
                      : FindCaptureMoves4White<false, false>(out + n, Sq(f, r));
@@ -150,8 +149,8 @@ template unsigned char TChessboard::FindCaptureMoves4White<false, true>(TMove*, 
 template unsigned char TChessboard::FindCaptureMoves4White<true, false>(TMove*, char) const;
 template unsigned char TChessboard::FindCaptureMoves4White<true, true>(TMove*, char) const;
 template unsigned char TChessboard::FindCaptureMoves4WhiteOn<TChessboard::INCL_KING>(char,
-                                                                                   TMove*) const;
+                                                                                     TMove*) const;
 template unsigned char TChessboard::FindCaptureMoves4WhiteOn<TChessboard::EXCL_KING>(char,
-                                                                                   TMove*) const;
+                                                                                     TMove*) const;
 template unsigned char TChessboard::FindCaptureMoves4BlackOn<TChessboard::EXCL_KING>(char,
-                                                                                   TMove*) const;
+                                                                                     TMove*) const;

@@ -83,8 +83,9 @@ unsigned char PawnMoves(const TChessboard& b, int t, TMove* out)
             for (const int from : {fromA, fromH}) {
                 if ((from == fromA ? file == 0 : file == 7) || !ownPawnCaptures(from)) continue;
                 const char f = (char)(from & 7), r = (char)(from >> 3);
-                if (Legal && (White ? b.IsWhitePinnedIfTakeOff(f, r, tf, tr, (unsigned char)victim)
-                                    : b.IsBlackPinnedIfTakeOff(f, r, tf, tr, (unsigned char)victim)))
+                if (Legal &&
+                    (White ? b.IsWhitePinnedIfTakeOff(f, r, tf, tr, (unsigned char)victim)
+                           : b.IsBlackPinnedIfTakeOff(f, r, tf, tr, (unsigned char)victim)))
                     continue;
                 Write(out[n++], from, t);
             }
@@ -115,8 +116,7 @@ unsigned char MovesOnto(const TChessboard& b, int t, TMove* out)
         const signed char* diffs = KnightDiffs(t);
         for (int i = 0, len = KnightJumpCount(t); i < len; ++i) {
             const int s = t + diffs[i];
-            if (board[s] == knight && !(Legal && KnightPinned<White>(b, s)))
-                Write(out[n++], s, t);
+            if (board[s] == knight && !(Legal && KnightPinned<White>(b, s))) Write(out[n++], s, t);
         }
     }
     // 3. Line pieces: White reads its figure list when it is valid, otherwise the rays from

@@ -99,8 +99,7 @@ unsigned char TChessboard::AppendMovesFirstIfValid(TMove* list, unsigned char n,
 
 template unsigned char TChessboard::FindMoves4WhiteThatPromote<true>(TMove*, unsigned char) const;
 template unsigned char TChessboard::FindMoves4WhiteThatPromote<true>(TMove*) const;
-template unsigned char TChessboard::FindMoves4WhiteThatAttack<TChessboard::INCL_KING,
-                                                              TChessboard::EXCL_PINNED>(
-    TMove*, unsigned char) const;
+template unsigned char TChessboard::FindMoves4WhiteThatAttack<
+    TChessboard::INCL_KING, TChessboard::EXCL_PINNED>(TMove*, unsigned char) const;
 template unsigned char TChessboard::AppendMovesFirstIfValid<std::set<TMove>>(
     TMove*, unsigned char, const std::set<TMove>&) const;
