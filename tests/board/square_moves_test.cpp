@@ -283,6 +283,8 @@ void CheckWhiteLists(TChessboard& node, const std::vector<TMove>& legal)
         ASSERT_EQ(std::memcmp(&node, &before, sizeof node), 0);
         EXPECT_EQ(MovesText(node, out, n), MovesText(node, expect.data(), (int)expect.size()))
             << "attacking " << SquareName(t);
+        // Whole records are copied from a list whose ranking bytes are cleared first.
+        for (int i = 0; i < n; ++i) EXPECT_EQ(out[i].ranking, 0);
     }
 }
 
