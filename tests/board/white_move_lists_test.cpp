@@ -1,5 +1,5 @@
-// Worked positions of White's promotion, capture and preferred-move lists: the orders and the
-// check and pin cases that the perft trees meet rarely or never.
+// Worked positions of White's promotion, capture, en-passant and preferred-move lists: the
+// orders and the check and pin cases that the perft trees meet rarely or never.
 
 #include <gtest/gtest.h>
 
@@ -87,6 +87,30 @@ TEST(WhiteMoveLists, CapturesOnASquare)
     const TChessboard black = NodeFromFen("4k3/8/8/8/8/8/4p3/3QK3 b - - 0 1");
     n = black.FindCaptureMoves4BlackOn<B::EXCL_KING>((char)SquareOf("d1"), out);
     EXPECT_EQ(MovesText(black, out, n), "e2:d1N");
+}
+
+TEST(WhiteMoveLists, EnPassantOntoASquare)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;  // after Black's double step d7-d5
+        const char* legal;      // the legal moves onto d6
+        const char* pseudo;     // the pseudo-legal ones
+    };
+    const TCase cases[] = {
+        {"from both sides", "4k3/8/8/2PpP3/8/8/8/4K3", "c5-d6 e5-d6", "c5-d6 e5-d6"},
+        {"both pawns leave the king's rank", "4k3/8/8/K2pP2r/8/8/8/8", "", "e5-d6"},
+        {"the pawn gives check: only the king may answer", "4k3/8/8/3pP3/4K3/8/8/8", "", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard node = AfterDoubleStep(c.placement, "d7", "d5");
+        TMove out[32];
+        int n = node.FindMoves4WhiteOn<true, false>((signed char)SquareOf("d6"), out);
+        EXPECT_EQ(MovesText(node, out, n), c.legal);
+        n = node.FindMoves4WhiteOn<false, false>((signed char)SquareOf("d6"), out);
+        EXPECT_EQ(MovesText(node, out, n), c.pseudo);
+    }
 }
 
 TEST(WhiteMoveLists, PreferredMovesFirst)
