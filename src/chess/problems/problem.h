@@ -318,6 +318,9 @@ public:
     unsigned char m_bDontAddRepPosToRegister = 0;
     // The temporary register of proven positions (its problem pointer is set by the constructors).
     TAggregatedTemporaryChessboardRegister m_tempRegister;
+    // The solved-problems store, bound to the problem's position: its main board identifies the
+    // problem.
+    TChessboardRegister<false> m_solvedProblemsRegister;
     unsigned char m_nSchedulerLevels = 0;
     unsigned char m_bCustomScheduler = 0;
     unsigned char m_bBestDefenceFlag = 0;

@@ -1,46 +1,13 @@
 // Position transforms of a problem's starting position, and texts describing positions and mates.
 #include "chess/problems/problem.h"
 
-#include <cstring>
 #include <cwchar>
+#include <string>
 
 #include "chess/board/letters.h"
 #include "chess/problems/problem_services.h"
 
 namespace {
-
-// The three board transforms change only the 64 squares.
-void SwapColoursOfSquares(unsigned char* b)
-{
-    unsigned char out[64];
-    for (int sq = 0; sq < 64; ++sq) {
-        unsigned char p = b[sq];
-        if (p & (WHITE | BLACK)) p ^= (WHITE | BLACK);
-        out[(7 - RankOf(sq)) * 8 + FileOf(sq)] = p;
-    }
-    std::memcpy(b, out, 64);
-}
-
-void ShiftSquares(unsigned char* b, signed char step)
-{
-    unsigned char out[64] = {};
-    int df = 0, dr = 0;
-    if (step == 8) dr = 1;
-    else if (step == -8) dr = -1;
-    else df = step;
-    for (int sq = 0; sq < 64; ++sq) {
-        int f = FileOf(sq) + df, r = RankOf(sq) + dr;
-        if (b[sq] && f >= 0 && f < 8 && r >= 0 && r < 8) out[r * 8 + f] = b[sq];
-    }
-    std::memcpy(b, out, 64);
-}
-
-void RotateSquares(unsigned char* b)
-{
-    unsigned char out[64];
-    for (int sq = 0; sq < 64; ++sq) out[(7 - FileOf(sq)) * 8 + RankOf(sq)] = b[sq];
-    std::memcpy(b, out, 64);
-}
 
 // Derived fields follow the new squares; an impossible position is kept all the same.
 void AfterTransform(TProblem& problem)
@@ -55,20 +22,20 @@ void AfterTransform(TProblem& problem)
 
 void TProblem::SwapBlackAndWhite()
 {
-    SwapColoursOfSquares(m_pChessboard->m_arBoard);
+    m_pChessboard->SwapBlackAndWhite();
     AfterTransform(*this);
     m_wsDescription = L"B&Wh.swapped: " + m_wsDescription;
 }
 
 void TProblem::MovePosition(signed char step)
 {
-    ShiftSquares(m_pChessboard->m_arBoard, step);
+    m_pChessboard->MovePosition(step);
     AfterTransform(*this);
 }
 
 void TProblem::Rotate90()
 {
-    RotateSquares(m_pChessboard->m_arBoard);
+    m_pChessboard->Rotate90();
     AfterTransform(*this);
     // "Rotated 90°: ", then 180 and 270; a fourth rotation removes the prefix.
     std::wstring& d = m_wsDescription;

@@ -54,4 +54,21 @@ void TChessboardRegister<bUnused>::Swap(TChessboardRegister& other)
     swap(m_pAggregated, other.m_pAggregated);
 }
 
+template <bool bUnused>
+int TChessboardRegister<bUnused>::UpdateMainBoard(const unsigned char* board, TProblem* problem)
+{
+    (void)problem;
+    if (std::memcmp(board, m_mainBoard, sizeof m_mainBoard) == 0) return 0;
+    std::memcpy(m_mainBoard, board, sizeof m_mainBoard);
+    m_id.UpdateBoard(m_mainBoard);
+    // Offsets 2 and 3 of the record: the single-solution and the all-solutions flags.
+    this->clear();
+    m_solvedProblem[2] = m_solvedProblem[3] = 0;
+    m_vecSolutions.clear();
+    m_nSubproblemElements = 0;
+    m_nDoubtfulElements = 0;
+    m_bStoreShortDepths = true;
+    return 1;
+}
+
 template class TChessboardRegister<false>;

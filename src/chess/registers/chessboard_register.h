@@ -15,6 +15,7 @@
 #include "chess/registers/register_lock.h"
 
 class TAggregatedTemporaryChessboardRegister;
+class TProblem;
 
 // One solved subproblem (12 bytes, stored as is in the subproblem file).
 template <bool bUnused>
@@ -49,6 +50,12 @@ public:
 
     // Exchanges the contents member by member; the locks stay with their objects.
     void Swap(TChessboardRegister& other);
+
+    // Binds the solved-problems store to a problem's position given by its 64 squares. Equal
+    // squares change nothing and give 0; otherwise the squares become the main board, its id
+    // is rebuilt, what was kept for the previous board is dropped, and the result is 1.
+    // Least form: the store's files are not read here yet, with or without a problem.
+    int UpdateMainBoard(const unsigned char* board, TProblem* problem);
 
     unsigned char m_mainBoard[64] = {};
     bool m_bSubproblemsLoaded = true;

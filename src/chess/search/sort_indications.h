@@ -19,4 +19,8 @@ struct TSortIndications {
     void FromString(const std::string& text);
     // The indications as text, read back by FromString.
     std::string ToString() const { return m_strText; }
+    // Mirrors the indications with the board between the a-file and the h-file: the file of
+    // every square changes (a and h, b and g, ...); pieces, marks and move numbers stay. A
+    // castling indication becomes the king's move it stands for, mirrored ("0-0" gives d1>b1).
+    void MakeMirror();
 };
