@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "chess/board/chessboard.h"
 #include "chess/problems/problem.h"
 #include "chess/util/string_utils.h"
@@ -106,6 +108,8 @@ TEST_F(BoardText, TagsVariantsAndSortIndicationsBelongToTheProblem)
     EXPECT_EQ(g_setKeywords.count(L"miniature"), 1u);
     ASSERT_EQ(m_problem.m_variants.size(), 2u);  // a block without its closing line
     EXPECT_EQ(m_problem.m_variants[L"Main variant"].m_vecMoves.size(), 2u);
+    // The problem's store is bound to the position read.
+    EXPECT_EQ(std::memcmp(m_problem.m_solvedProblemsRegister.m_mainBoard, Board().m_arBoard, 64), 0);
 
     // Without a problem the special lines are comments.
     TChessboard bare = Board();

@@ -255,7 +255,11 @@ std::wstring TChessboard::FromString(const std::string& text, bool mainVariantTo
 
         // 5. The position must be one a problem can have.
         FillKingInfo<true, true>(true);
-        if (problem != nullptr) problem->SetStipulationPlies(m_nTaskPlies | 1);
+        if (problem != nullptr) {
+            problem->SetStipulationPlies(m_nTaskPlies | 1);
+            // The problem's identity (its solved-problem store) follows the position read.
+            problem->m_solvedProblemsRegister.UpdateMainBoard(m_arBoard, nullptr);
+        }
         return description;
     } catch (...) {
         // Every failure leaves the node and its problem as they were.
