@@ -10,6 +10,7 @@
 #include "board/support/line_of_play.h"
 #include "board/support/move_cases.h"
 #include "chess/board/chessboard.h"
+#include "chess/problems/problem.h"
 
 namespace {
 
@@ -110,6 +111,24 @@ TEST(WhiteMoveLists, EnPassantOntoASquare)
         EXPECT_EQ(MovesText(node, out, n), c.legal);
         n = node.FindMoves4WhiteOn<false, false>((signed char)SquareOf("d6"), out);
         EXPECT_EQ(MovesText(node, out, n), c.pseudo);
+    }
+}
+
+// At the root the pawn that has just made its double step is the problem's en-passant
+// square: the lists onto the square behind it and the captures of it include en passant.
+TEST(WhiteMoveLists, EnPassantAtTheRootComesFromTheProblem)
+{
+    TProblem problem("4k3/8/8/3PpP2/8/8/8/4K3", 2);
+    const TChessboard& root = *problem.GetChessboard();
+    TMove out[32];
+    for (const bool set : {false, true}) {
+        SCOPED_TRACE(set ? "with the en-passant square" : "without it");
+        problem.m_chEnPassantSquare = set ? SquareOf("e5") : NO_SQUARE;
+        const char* expected = set ? "d5-e6 f5-e6" : "";
+        int n = root.FindMoves4WhiteOn<true, false>((signed char)SquareOf("e6"), out);
+        EXPECT_EQ(MovesText(root, out, n), expected);
+        n = root.FindCaptureMoves4White<false, false>(out, (char)SquareOf("e5"));
+        EXPECT_EQ(MovesText(root, out, n), expected);
     }
 }
 

@@ -69,14 +69,14 @@ unsigned char TChessboard::FindCaptureMoves4White(TMove* out, char square) const
     const int file = t & 7;
     unsigned char n = 0;
     // 1. Pawns: captures from t - 9, then t - 7; en passant of a pawn that has just made its
-    // double step onto t, written to the square behind it.
+    // double step onto t (at the root: the problem's en-passant square), written to the
+    // square behind it.
     if (t >= 16 && m_arPieceCount[PC_WP]) {
         if (file > 0 && board[t - 9] == WP)
             n += WritePawnMove(out + n, t - 9, t, t >= 56, kPromotionsQNRB);
         if (file < 7 && board[t - 7] == WP)
             n += WritePawnMove(out + n, t - 7, t, t >= 56, kPromotionsQNRB);
-        if ((t >> 3) == 4 && board[t] == BP && m_pParent && m_lastMove.from == t + 16 &&
-            m_lastMove.to == t) {
+        if ((t >> 3) == 4 && HasBlackPawnJustDoubleStepped((unsigned char)t)) {
             if (file > 0 && board[t - 1] == WP) Write(out[n++], t - 1, t + 8);
             if (file < 7 && board[t + 1] == WP) Write(out[n++], t + 1, t + 8);
         }

@@ -76,9 +76,10 @@ unsigned char PawnMoves(const TChessboard& b, int t, TMove* out)
         }
         // En passant: the enemy pawn that has just stepped from t + up to t - up.
         const int victim = t - up;
-        const TMove& last = b.m_lastMove;
-        if (rank == (White ? 5 : 2) && last.from == t + up && last.to == victim &&
-            board[victim] == (White ? BP : WP)) {
+        // At the root the problem's en-passant square tells it.
+        if (rank == (White ? 5 : 2) &&
+            (White ? b.HasBlackPawnJustDoubleStepped((unsigned char)victim)
+                   : b.HasWhitePawnJustDoubleStepped((unsigned char)victim))) {
             const char tf = (char)file, tr = (char)rank;
             for (const int from : {fromA, fromH}) {
                 if ((from == fromA ? file == 0 : file == 7) || !ownPawnCaptures(from)) continue;
