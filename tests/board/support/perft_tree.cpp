@@ -17,21 +17,6 @@ const std::vector<TPerftPosition>& PerftPositions()
     return positions;
 }
 
-int LegalMoves(const TChessboard& node, TMove* moves)
-{
-    const bool white = node.IsWhiteToMove();
-    int n = 0;
-    if ((white ? node.m_chWhiteKingChecker : node.m_chBlackKingChecker) != NO_SQUARE) {
-        n = white ? node.FindMoves4WhiteWhenChecked(moves) : node.FindMoves4BlackWhenChecked(moves);
-    } else {
-        for (int sq = 0; sq < 64; ++sq)
-            n += white ? node.FindMoves4WhiteByIndex<false, false>((unsigned char)sq, moves + n)
-                       : node.FindMoves4BlackByIndex<false>((unsigned char)sq, moves + n);
-    }
-    return white ? node.FilterOutIllegalWhiteMoves(moves, (unsigned char)n)
-                 : node.FilterOutIllegalBlackMoves<false>(moves, (unsigned char)n);
-}
-
 TChessboard* MakeChild(TChessboard& node, const TMove& move)
 {
     TChessboard& child = node.m_pStack->m_pBoards[node.m_nPliesLeft];

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "board/support/legal_moves.h"
 #include "chess/board/chessboard.h"
 
 struct TPerftPosition {
@@ -18,9 +19,6 @@ struct TPerftPosition {
 
 // The published perft positions, each with a depth that keeps a development build quick.
 const std::vector<TPerftPosition>& PerftPositions();
-
-// The legal moves of the node, gathered and filtered as the search gathers them.
-int LegalMoves(const TChessboard& node, TMove* moves);
 
 // Makes the move on the node's child slot of its stack with the move makers the search uses
 // for played lines; the child, or nullptr when the maker refuses the move.

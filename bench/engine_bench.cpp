@@ -1,0 +1,149 @@
+// Benchmarks of the engine: perft walks with the search's own generator, legality filter and
+// move makers; the checking-move and capture lists over a tree; and the single-threaded mate
+// search on small problems with known keys. Each run checks its result so that a fast wrong
+// engine does not pass for a fast one.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "board/support/legal_moves.h"
+#include "chess/board/chessboard.h"
+#include "chess/problems/problem.h"
+#include "chess/search/thread_info.h"
+#include "search/support/mate_problem.h"
+
+namespace {
+
+struct TPosition {
+    const char* fen;
+    int depth;
+    uint64_t nodes;  // the published perft count
+};
+
+const TPosition kPerft[] = {
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 4, 197281},
+    {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3, 97862},
+    {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 5, 674624},
+};
+
+// A root node with its own node stack, as the search has it.
+class TRoot {
+public:
+    explicit TRoot(const char* fen)
+    {
+        m_ok = test_support::SetUpMateProblem(m_problem, fen, 20);
+        m_stack = MakeChessboardStack(m_problem.GetChessboard());
+        m_problem.GetChessboard()->m_pStack = m_stack.get();
+    }
+    bool Ok() const { return m_ok; }
+    TChessboard& Node() { return *m_problem.GetChessboard(); }
+
+private:
+    TProblem m_problem;
+    std::unique_ptr<TChessboard::TChessboardStack> m_stack;
+    bool m_ok = false;
+};
+
+// Walks the tree to `depth`; `atNode` is called at every inner node with its legal moves.
+template <class F>
+uint64_t Walk(TChessboard& node, int depth, F& atNode)
+{
+    TMove moves[256];
+    const int n = LegalMoves(node, moves);
+    if (depth == 1) return (uint64_t)n;
+    atNode(node, moves, n);
+    TChessboard& child = node.m_pStack->m_pBoards[node.m_nPliesLeft];
+    const bool white = node.IsWhiteToMove();
+    uint64_t leaves = 0;
+    for (int i = 0; i < n; ++i) {
+        child = node;
+        child.m_pParent = &node;
+        TMove move = moves[i];
+        if (white ? child.MakeWhiteMove<1, false, false>(move)
+                  : child.MakeBlackMove<1, false, false>(move, false) > 0)
+            leaves += Walk(child, depth - 1, atNode);
+    }
+    return leaves;
+}
+
+void BM_Perft(benchmark::State& state)
+{
+    const TPosition& p = kPerft[state.range(0)];
+    TRoot root(p.fen);
+    if (!root.Ok()) return state.SkipWithError("position refused");
+    auto nothing = [](TChessboard&, const TMove*, int) {};
+    uint64_t nodes = 0;
+    for (auto _ : state) {
+        nodes = Walk(root.Node(), p.depth, nothing);
+        if (nodes != p.nodes) return state.SkipWithError("wrong node count");
+    }
+    state.counters["nodes/s"] =
+        benchmark::Counter((double)nodes, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_Perft)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The checking moves and the captures on every black piece at every white node of the tree.
+void BM_TargetedLists(benchmark::State& state)
+{
+    TRoot root(kPerft[1].fen);
+    if (!root.Ok()) return state.SkipWithError("position refused");
+    uint64_t listed = 0;
+    auto lists = [&listed](TChessboard& node, const TMove*, int) {
+        if (!node.IsWhiteToMove()) return;
+        TMove out[256];
+        for (unsigned char sq = 0; sq < 64; ++sq) {
+            if (node.m_arBoard[sq] & WHITE)
+                listed += (uint64_t)(node.FindMovesThatCheck<true>(out, sq) - out);
+            if (node.m_arBoard[sq] & BLACK)
+                listed += node.FindCaptureMoves4White<false, false>(out, (char)sq);
+        }
+    };
+    for (auto _ : state) {
+        listed = 0;
+        benchmark::DoNotOptimize(Walk(root.Node(), 4, lists));
+    }
+    state.counters["moves listed"] = (double)listed;
+}
+BENCHMARK(BM_TargetedLists)->Unit(benchmark::kMillisecond);
+
+struct TMateProblem {
+    const char* fen;
+    int moves;
+    const char* key;
+};
+
+const TMateProblem kMates[] = {
+    {"7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2, "Rc3-c8"},
+    {"8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 3, "Kc3-b3"},
+    {"8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4, "Ra4-f4"},
+};
+
+// A fresh problem for every run, so that no run profits from positions an earlier run proved.
+void BM_SolveSingleThreaded(benchmark::State& state)
+{
+    const TMateProblem& m = kMates[state.range(0)];
+    const int plies = 2 * m.moves - 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto problem = std::make_unique<TProblem>();
+        if (!test_support::SetUpMateProblem(*problem, m.fen, m.moves))
+            return state.SkipWithError("position refused");
+        TChessboard& root = *problem->GetChessboard();
+        root.PrepareFindMate(plies, false, nullptr);
+        problem->m_nSolutionMode = SM_ALL_SOLUTIONS;
+        const TChessboard position = root;
+        state.ResumeTiming();
+        TMoves<TMove> keys;
+        root.FindMate<false>(plies, &keys, false, false, true, false, false, 1);
+        state.PauseTiming();
+        if (keys.size() != 1 || test_support::KeyMoveText(position, keys[0]) != m.key)
+            return state.SkipWithError("wrong key moves");
+        problem.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SolveSingleThreaded)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
