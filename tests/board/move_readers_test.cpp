@@ -3,6 +3,7 @@
 // and move numbers and annotations stripped from pasted text.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "board/support/line_of_play.h"
@@ -104,6 +105,67 @@ TEST(MoveReaders, EnPassantInShortNotation)
         EXPECT_EQ(LastMoveText(*child), "d5-e6");
         EXPECT_EQ(child->m_arBoard[Square("e5")], 0);
     }
+}
+
+struct TReadCase {
+    const char* fen;
+    const char* text;
+    const char* made;  // the move made, null: refused
+};
+
+// Reads each case's text on its position with `read` (node, text -> child or null).
+template <class TRead>
+void ExpectMoveReads(std::initializer_list<TReadCase> cases, TRead read)
+{
+    for (const TReadCase& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " / " + c.text);
+        TLineOfPlay line(c.fen);
+        const TChessboard* child = read(line.Node(), c.text);
+        if (!c.made) {
+            EXPECT_EQ(child, nullptr);
+            continue;
+        }
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(LastMoveText(*child), c.made);
+    }
+}
+
+// Short notation leaves out a twin that is pinned off the line of the move (the writer does
+// so: "Nc1" with the e2 knight pinned by the e8 rook); the reader must still find the piece.
+// A hint that names the pinned twin stays refused.
+TEST(MoveReaders, APinnedTwinNeedsNoDisambiguation)
+{
+    ExpectMoveReads(
+        {
+            {"4r1k1/8/8/8/8/1N6/4N3/4K3 w", "Nc1", "Nb3-c1"},
+            {"4r1k1/8/8/8/8/1N6/4N3/4K3 w", "Nbc1", "Nb3-c1"},
+            {"4r1k1/8/8/8/8/1N6/4N3/4K3 w", "Nec1", nullptr},
+            {"6k1/8/8/8/8/1N6/4N3/4K3 w", "Nc1", nullptr},  // no pin: two knights
+            {"r6k/8/6r1/8/6R1/8/8/R5K1 w", "Ra4", "Ra1-a4"},
+            {"r6k/8/6r1/8/6R1/8/8/R5K1 w", "Rg5", "Rg4-g5"},  // along the pin line
+            {"4k3/8/2n5/8/Q5n1/8/8/4K3 b", "Ne5", "Ng4-e5"},
+        },
+        [](TChessboard& node, const char* text) { return node.MakeMove(text, nullptr); });
+}
+
+// A line of moves loses its 'x' marks, so a pasted "Nb1xd2" or "e5xd4" reaches the one-move
+// reader as "Nb1d2" or "e5d4": the whole from-square names the piece, also when a twin stands
+// on the same rank.
+TEST(MoveReaders, LongFormWithoutSeparatorNamesTheWholeSquare)
+{
+    ExpectMoveReads(
+        {
+            {"4k3/8/8/8/8/8/3p4/1N3N1K w", "1. Nb1xd2", "Nb1:d2"},
+            {"4k3/8/8/8/8/8/3p4/1N3N1K w", "1. Nf1xd2+", "Nf1:d2"},
+            {"4k3/8/8/8/8/8/3p4/1N3N1K w", "1. Nb2xd2", nullptr},  // no knight there
+            {"4k3/8/8/8/8/8/3p4/1N3N1K w", "1. Bb1xd2", nullptr},  // not a bishop
+            {"4k3/8/8/2p1p3/3P4/8/8/4K3 b", "e5xd4", "e5:d4"},
+            {"4k3/8/8/2p1p3/3P4/8/8/4K3 b", "c5xd4!", "c5:d4"},
+            {"2n1n1k1/3P4/8/8/8/8/8/4K3 w", "1. d7xe8=N", "d7:e8N"},
+        },
+        [](TChessboard& node, const char* text) {
+            return node.MakeMoves<true>(text, nullptr, nullptr, nullptr);
+        });
 }
 
 TEST(MoveReaders, ShortNotationToLongForm)

@@ -134,15 +134,27 @@ char TChessboard::FindPosFrom(unsigned char piece, char target, char hint) const
     }
 
     if (n == 1) return (char)candidates[0];
-    if (n > 1 && (IsFileLetter(hint) || IsRankDigit(hint))) {
-        int kept = -1, count = 0;
-        for (int i = 0; i < n; ++i) {
-            const bool match = IsFileLetter(hint) ? (candidates[i] & 7) == hint - 'a'
-                                                  : (candidates[i] >> 3) == hint - '1';
-            if (match) kept = candidates[i], ++count;
-        }
-        if (count == 1) return (char)kept;
-    }
+    // The hint keeps the candidates on its file or rank.
+    auto keep = [&](auto&& pred) {
+        int kept = 0;
+        for (int i = 0; i < n; ++i)
+            if (pred(candidates[i])) candidates[kept++] = candidates[i];
+        n = kept;
+    };
+    if (IsFileLetter(hint))
+        keep([&](int sq) { return (sq & 7) == hint - 'a'; });
+    else if (IsRankDigit(hint))
+        keep([&](int sq) { return (sq >> 3) == hint - '1'; });
+    if (n == 1) return (char)candidates[0];
+    // Short notation names no piece that is pinned off the line of its move (the writer leaves
+    // such pieces out of its disambiguation too), so among several candidates those drop out.
+    if (n > 1 && white == IsWhiteToMove())
+        keep([&](int sq) {
+            const char f = (char)(sq & 7), r = (char)(sq >> 3);
+            return !(white ? IsPinned(f, r, (char)tf, (char)tr)
+                           : IsBlackPinned(f, r, (char)tf, (char)tr));
+        });
+    if (n == 1) return (char)candidates[0];
     throw std::string(kFindPosFromError);
 }
 
@@ -192,6 +204,7 @@ std::optional<std::string> TChessboard::ExtendMove(const char* text) const
     // 6.-8. The target square and the hint that tells candidates apart.
     int target;
     char hint = ' ';
+    int from = -1;
     const bool markedFiles = body.size() >= 3 && IsCaptureMark(body[body.size() - 2]);
     const bool bareFiles =
         pawn && body.size() == 2 && IsFileLetter(body[0]) && IsFileLetter(body[1]);
@@ -211,10 +224,17 @@ std::optional<std::string> TChessboard::ExtendMove(const char* text) const
         if (pos >= 0 && IsCaptureMark(body[pos])) --pos;
         if (pos >= (pawn ? 0 : 1) && (IsFileLetter(body[pos]) || IsRankDigit(body[pos])))
             hint = body[pos];
+        // The whole from-square before the target is a long form without its separator
+        // ("Nb1d2", "e4d5": a pasted "Nb1xd2" loses its 'x' to the line reader). One hint
+        // character would not tell two pieces on that rank apart; the square does, and the
+        // long-form reader checks the piece that stands there.
+        const long first = pawn ? 0 : 1;
+        if (pos == first + 1 && IsFileLetter(body[first]) && IsRankDigit(body[pos]))
+            from = Sq(body[first] - 'a', body[pos] - '1');
     }
 
     // 9. The moving piece.
-    const int from = (unsigned char)FindPosFrom(piece, (char)target, hint);
+    if (from < 0) from = (unsigned char)FindPosFrom(piece, (char)target, hint);
 
     // 10. The long form.
     std::string result;
