@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "board/support/placement_text.h"
+
 std::vector<std::string> RandomPlacements(int count, int pieces, unsigned seed)
 {
     std::mt19937 rng(seed);
@@ -22,23 +24,7 @@ std::vector<std::string> RandomPlacements(int count, int pieces, unsigned seed)
             const char letter = kLetters[rng() % (sizeof kLetters - 1)];
             board[freeSquare(letter == 'P' || letter == 'p')] = letter;
         }
-        std::string placement;
-        for (int rank = 7; rank >= 0; --rank) {
-            int empty = 0;
-            for (int file = 0; file < 8; ++file) {
-                const char c = board[rank * 8 + file];
-                if (!c) {
-                    ++empty;
-                    continue;
-                }
-                if (empty) placement += (char)('0' + empty);
-                empty = 0;
-                placement += c;
-            }
-            if (empty) placement += (char)('0' + empty);
-            if (rank) placement += '/';
-        }
-        result.push_back(placement);
+        result.push_back(PlacementText(board));
     }
     return result;
 }

@@ -3,6 +3,7 @@
 // move must be White; castling rights the code denies go into the problem's moved-pieces
 // record and an en-passant square into the problem's en-passant square.
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,22 @@ inline std::string KeyMoveText(const TChessboard& root, const TMove& move)
     const bool enPassant = (piece & PT_MASK) == PT_PAWN && (move.from & 7) != (move.to & 7);
     move.GetMoveDescription(text, piece, root.m_arBoard[move.to] != 0 || enPassant);
     return text;
+}
+
+// Prepares the problem's board for a mate in `moves` and returns the texts of every key move
+// the search finds in all-solutions mode.
+inline std::set<std::string> FindKeyMoves(TProblem& problem, int moves)
+{
+    TChessboard& root = *problem.GetChessboard();
+    const int plies = 2 * moves - 1;
+    root.PrepareFindMate(plies, false, nullptr);
+    problem.m_nSolutionMode = SM_ALL_SOLUTIONS;
+    const TChessboard position = root;
+    TMoves<TMove> solutions;
+    root.FindMate<false>(plies, &solutions, false, false, true, false, false, 1);
+    std::set<std::string> keys;
+    for (const TMove& move : solutions) keys.insert(KeyMoveText(position, move));
+    return keys;
 }
 
 }  // namespace test_support

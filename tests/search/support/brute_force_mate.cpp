@@ -1,0 +1,141 @@
+#include "search/support/brute_force_mate.h"
+
+#include <cstdlib>
+#include <random>
+
+#include "board/support/legal_moves.h"
+#include "board/support/placement_text.h"
+#include "chess/board/chess_exception.h"
+#include "search/support/mate_problem.h"
+
+namespace {
+
+// The move made on a fresh copy of the node; a legal move the maker refuses ends the run, as
+// every answer after it would be wrong.
+void MakeMove(const TChessboard& node, const TMove& move, TChessboard& child)
+{
+    child = node;
+    child.m_pParent = const_cast<TChessboard*>(&node);
+    TMove copy = move;
+    const bool made = node.IsWhiteToMove() ? child.MakeWhiteMove<1, false, false>(copy)
+                                           : child.MakeBlackMove<1, false, false>(copy, false) > 0;
+    if (!made) std::abort();
+}
+
+// Check by an attack on the black king's square, not by the node's check-state byte.
+bool BlackInCheck(const TChessboard& node)
+{
+    return node.IsSquareAttackedByWhite<true>(node.m_posBlackKing.x, node.m_posBlackKing.y);
+}
+
+bool WhiteMatesWithin(const TChessboard& node, int moves);
+
+// Whether White's `move` mates at once, or leaves Black a move and meets every Black move with
+// a mate in at most `moves` - 1.
+bool MoveForcesMate(const TChessboard& node, const TMove& move, int moves)
+{
+    TChessboard child;
+    MakeMove(node, move, child);
+    TMove replies[256];
+    const int n = LegalMoves(child, replies);
+    if (n == 0) return BlackInCheck(child);
+    if (moves == 1) return false;
+    for (int i = 0; i < n; ++i) {
+        TChessboard grandchild;
+        MakeMove(child, replies[i], grandchild);
+        if (!WhiteMatesWithin(grandchild, moves - 1)) return false;
+    }
+    return true;
+}
+
+bool WhiteMatesWithin(const TChessboard& node, int moves)
+{
+    TMove candidates[256];
+    const int n = LegalMoves(node, candidates);
+    for (int i = 0; i < n; ++i)
+        if (MoveForcesMate(node, candidates[i], moves)) return true;
+    return false;
+}
+
+bool Adjacent(int a, int b)
+{
+    return std::abs(a % 8 - b % 8) <= 1 && std::abs(a / 8 - b / 8) <= 1;
+}
+
+bool OnEdge(int s)
+{
+    return s % 8 == 0 || s % 8 == 7 || s / 8 == 0 || s / 8 == 7;
+}
+
+// Whether the position is refused: by the FEN reader, or by the problem when Black's king is
+// in check with White to move.
+bool Refused(const std::string& fen)
+{
+    TProblem problem;
+    if (!test_support::SetUpMateProblem(problem, fen, 1)) return true;
+    try {
+        problem.GetChessboard()->PrepareFindMate(1, false, nullptr);
+    } catch (const ChessException&) {
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::set<std::string> BruteForceKeyMoves(const std::string& fen, int moves)
+{
+    TProblem problem;
+    if (!test_support::SetUpMateProblem(problem, fen, moves)) std::abort();
+    const TChessboard& root = *problem.GetChessboard();
+    TMove candidates[256];
+    const int n = LegalMoves(root, candidates);
+    std::set<std::string> keys;
+    for (int i = 0; i < n; ++i)
+        if (MoveForcesMate(root, candidates[i], moves))
+            keys.insert(test_support::KeyMoveText(root, candidates[i]));
+    return keys;
+}
+
+std::vector<std::string> RandomMatePositions(int count, int maxPieces, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    static const char kWhite[] = "QQRRRBBNNPPP";
+    static const char kBlack[] = "ppppnbrq";
+    std::vector<std::string> result;
+    while ((int)result.size() < count) {
+        char board[64] = {};
+        auto freeSquare = [&](int low, int high) {
+            for (;;) {
+                const int s = low + (int)(rng() % (unsigned)(high - low));
+                if (!board[s]) return s;
+            }
+        };
+        const int whiteKing = freeSquare(0, 64);
+        board[whiteKing] = 'K';
+        // Every second black king stands on the edge, where most short mates happen.
+        const bool edge = rng() % 2 == 0;
+        int blackKing;
+        do blackKing = freeSquare(0, 64);
+        while (Adjacent(blackKing, whiteKing) || (edge && !OnEdge(blackKing)));
+        board[blackKing] = 'k';
+        // In every third position the pawns among the first two pieces stand one step from
+        // promotion.
+        const bool promoting = rng() % 3 == 0;
+        const int extra = 1 + (int)(rng() % (unsigned)maxPieces);
+        for (int i = 0; i < extra; ++i) {
+            const bool black = i > 0 && rng() % 3 == 0;
+            const char letter = black ? kBlack[rng() % (sizeof kBlack - 1)]
+                                      : kWhite[rng() % (sizeof kWhite - 1)];
+            int square;
+            if (letter == 'P' && promoting && i < 2) square = freeSquare(48, 56);
+            else if (letter == 'p' && promoting && i < 2) square = freeSquare(8, 16);
+            else if (letter == 'P' || letter == 'p') square = freeSquare(8, 56);
+            else square = freeSquare(0, 64);
+            board[square] = letter;
+        }
+        const std::string fen = PlacementText(board) + " w - - 0 1";
+        if (!Refused(fen)) result.push_back(fen);
+    }
+    return result;
+}

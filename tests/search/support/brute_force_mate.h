@@ -1,0 +1,20 @@
+#pragma once
+// A deliberately plain mate solver for cross-checks of the mate search: minimax over the
+// legal moves (the engine's generator, legality filter and move makers for moves made outside
+// the search), with no ordering, register, heuristic or pruning beyond the two quantifiers.
+
+#include <set>
+#include <string>
+#include <vector>
+
+// The key moves of `fen` (White to move) as a mate in at most `moves` moves: every White move
+// after which Black is mated, or Black has a move and every Black move leaves a position in
+// which White mates in at most `moves` - 1. Stalemate is no mate. Texts in long notation as
+// the search reports them.
+std::set<std::string> BruteForceKeyMoves(const std::string& fen, int moves);
+
+// `count` reproducible FEN codes with White to move, no castling rights and no en-passant
+// square: the two kings apart, Black's king not in check, no pawn on the first or last rank,
+// and between one and `maxPieces` further pieces, mostly White's with now and then a black
+// pawn or figure.
+std::vector<std::string> RandomMatePositions(int count, int maxPieces, unsigned seed);
