@@ -155,6 +155,38 @@ TEST(ProblemTransforms, FourRotationsGiveTheDescriptionBack)
     EXPECT_EQ(p.m_wsDescription, L"B&Wh.swapped: B&Wh.swapped: d");
 }
 
+// The pawn that has just made a double step moves with a shift along its rank and keeps its
+// en-passant right; pushed off the board, shifted to another rank, turned or recoloured it has
+// none. The solved-problems store follows the new squares every time.
+TEST(ProblemTransforms, TheEnPassantSquareAndTheStoreFollowTheBoard)
+{
+    const unsigned char c5 = 34, d5 = 35, a5 = 32;
+    const struct {
+        const char* name;
+        unsigned char before;
+        void (*transform)(TProblem&);
+        unsigned char after;
+    } cases[] = {
+        {"right", c5, [](TProblem& p) { p.MovePosition(1); }, d5},
+        {"left", c5, [](TProblem& p) { p.MovePosition(-2); }, a5},
+        {"off the board", a5, [](TProblem& p) { p.MovePosition(-1); }, NO_SQUARE},
+        {"up", c5, [](TProblem& p) { p.MovePosition(8); }, NO_SQUARE},
+        {"none to move", NO_SQUARE, [](TProblem& p) { p.MovePosition(1); }, NO_SQUARE},
+        {"rotated", c5, [](TProblem& p) { p.Rotate90(); }, NO_SQUARE},
+        {"swapped", c5, [](TProblem& p) { p.SwapBlackAndWhite(); }, NO_SQUARE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem p("2rkr3/4p3/8/1NpP4/8/8/8/1K1R4", 1);
+        p.m_chEnPassantSquare = c.before;
+        c.transform(p);
+        EXPECT_EQ((int)p.m_chEnPassantSquare, (int)c.after);
+        EXPECT_EQ(std::memcmp(p.m_solvedProblemsRegister.m_mainBoard,
+                              p.GetChessboard()->m_arBoard, 64),
+                  0);
+    }
+}
+
 TEST(ProblemTransforms, SquareListsOfHeuristicParameters)
 {
     const struct {

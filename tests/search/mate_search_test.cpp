@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "chess/search/mate_search_impl.h"
+#include "search/support/keyed_problems.h"
 #include "search/support/mate_problem.h"
 
 namespace {
@@ -44,29 +45,9 @@ TSolveResult Solve(const std::string& fen, int moves, unsigned char mode = SM_AL
     return out;
 }
 
-struct TProblemCase {
-    const char* name;
-    const char* fen;
-    int moves;
-    std::set<std::string> keys;  // empty: no solution
-};
-
-const TProblemCase kProblems[] = {
-    {"back_rank_mate", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, {"Ra1-a8"}},
-    {"queen_and_rook_promotions", "k7/2P5/1K6/8/8/8/8/8 w - - 0 1", 1, {"c7-c8Q", "c7-c8R"}},
-    {"castling_and_rook_move", "4rkr1/4p1p1/8/8/8/8/8/4K2R w K - 0 1", 1, {"0-0", "Rh1-f1"}},
-    {"no_castling_right", "4rkr1/4p1p1/8/8/8/8/8/4K2R w - - 0 1", 1, {"Rh1-f1"}},
-    {"quiet_king_key", "8/3K4/k7/3p4/8/8/1Q6/8 w - - 0 1", 2, {"Kd7-c6"}},
-    {"rook_key_against_knight", "7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2, {"Rc3-c8"}},
-    {"underpromotion_avoids_stalemate", "8/k1P5/2K5/8/8/8/8/8 w - - 0 1", 2, {"c7-c8R"}},
-    {"king_and_rook_against_pawn", "8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 3, {"Kc3-b3"}},
-    {"rook_cuts_the_king", "8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4, {"Ra4-f4"}},
-    {"lone_rook_too_slow", "8/8/8/8/2k5/8/8/R6K w - - 0 1", 2, {}},
-};
-
 TEST(MateSearchRoot, FindsEveryKeyMove)
 {
-    for (const TProblemCase& c : kProblems) {
+    for (const test_support::TKeyedProblem& c : test_support::KeyedProblems()) {
         SCOPED_TRACE(c.name);
         const TSolveResult r = Solve(c.fen, c.moves);
         EXPECT_EQ(r.keys, c.keys);

@@ -199,7 +199,9 @@ public:
     std::wstring GetProblemTypeDescription() const;
     static std::string ToString(int value);
 
-    // Position transforms and descriptions.
+    // Position transforms and descriptions. The transforms rebuild the board's derived fields
+    // and bind the solved-problems store to the new squares; the en-passant square moves with a
+    // shift along its rank and is dropped otherwise.
     void SwapBlackAndWhite();
     void MovePosition(signed char step);
     void Rotate90();

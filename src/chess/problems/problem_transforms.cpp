@@ -9,13 +9,27 @@
 
 namespace {
 
-// Derived fields follow the new squares; an impossible position is kept all the same.
+// Derived fields and the solved-problems store follow the new squares; an impossible position
+// is kept all the same.
 void AfterTransform(TProblem& problem)
 {
     try {
         problem_board::FillKingInfo(*problem.m_pChessboard, true);
     } catch (const ChessException&) {
     }
+    problem.m_solvedProblemsRegister.UpdateMainBoard(problem.m_pChessboard->m_arBoard, nullptr);
+}
+
+// The square of the pawn that has just made a double step after a shift by `step`: it moves
+// with the board along its rank. Pushed off the board, or onto another rank (where no double
+// step ends), it leaves no en-passant right; a stale square would let a pawn that happens to
+// stand there be taken en passant.
+unsigned char ShiftedEnPassantSquare(unsigned char square, signed char step)
+{
+    if (square == NO_SQUARE || step == 0 || step < -8 || step > 8) return square;
+    const int file = (square & 7) + step;
+    if (step == 8 || step == -8 || file < 0 || file > 7) return NO_SQUARE;
+    return (unsigned char)(square + step);
 }
 
 }  // namespace
@@ -23,6 +37,8 @@ void AfterTransform(TProblem& problem)
 void TProblem::SwapBlackAndWhite()
 {
     m_pChessboard->SwapBlackAndWhite();
+    // Black's double-stepped pawn turns into a white pawn, which gives White no en-passant right.
+    m_chEnPassantSquare = NO_SQUARE;
     AfterTransform(*this);
     m_wsDescription = L"B&Wh.swapped: " + m_wsDescription;
 }
@@ -30,12 +46,15 @@ void TProblem::SwapBlackAndWhite()
 void TProblem::MovePosition(signed char step)
 {
     m_pChessboard->MovePosition(step);
+    m_chEnPassantSquare = ShiftedEnPassantSquare(m_chEnPassantSquare, step);
     AfterTransform(*this);
 }
 
 void TProblem::Rotate90()
 {
     m_pChessboard->Rotate90();
+    // A pawn turned onto a file is no pawn that has just made a double step.
+    m_chEnPassantSquare = NO_SQUARE;
     AfterTransform(*this);
     // "Rotated 90°: ", then 180 and 270; a fourth rotation removes the prefix.
     std::wstring& d = m_wsDescription;
