@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "board/support/line_of_play.h"
 #include "board/support/perft_tree.h"
 #include "board/support/move_cases.h"
 #include "board/support/move_kinds.h"
@@ -51,6 +52,13 @@ void CheckMove(const TChessboard& node, const TMove& m, const TChessboard& child
         TMove copy = m;
         EXPECT_EQ(node.WillBlackMoveCheck(copy), childChecker != NO_SQUARE);
         EXPECT_EQ(node.GetWhiteKingCheckerIfMove(m), childChecker);
+        // Discovered: the white king is checked by another piece than the one that moved
+        // (castling aside: its rook checks without being the piece the move names).
+        if (!IsCastling(node, m)) {
+            const bool discovered =
+                childChecker == 64 || (childChecker != NO_SQUARE && childChecker != m.to);
+            EXPECT_EQ(node.WouldBlackMoveBeDiscoveredCheck((char)m.from, (char)m.to), discovered);
+        }
     }
     // The move played in place reaches the child's position and check states.
     {
@@ -181,18 +189,41 @@ void CheckQueriesLeaveTheNode(const TChessboard& node, const TMove* moves, int n
     EXPECT_EQ(std::memcmp(&node, &before, sizeof node), 0) << "a query changed the node";
 }
 
+// Every query about every legal move of the node, against the children the makers build.
+void CheckNode(TChessboard& node, const TMove* moves, int n)
+{
+    CheckCaptures(node, moves, n);
+    CheckQueriesLeaveTheNode(node, moves, n);
+    for (int i = 0; i < n; ++i) {
+        const TChessboard* child = MakeChild(node, moves[i]);
+        ASSERT_TRUE(child) << Name(moves[i]);
+        CheckMove(node, moves[i], *child);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
 TEST(AttackAgreement, PerftPositions)
 {
-    WalkPerftPositions([](TChessboard& node, const TMove* moves, int n) {
-        CheckCaptures(node, moves, n);
-        CheckQueriesLeaveTheNode(node, moves, n);
-        for (int i = 0; i < n; ++i) {
-            const TChessboard* child = MakeChild(node, moves[i]);
-            ASSERT_TRUE(child) << Name(moves[i]);
-            CheckMove(node, moves[i], *child);
-            if (::testing::Test::HasFatalFailure()) return;
-        }
-    });
+    WalkPerftPositions(CheckNode);
+}
+
+// Black en-passant captures that open a line onto the white king, which the perft trees do
+// not reach: along the capture rank (both pawns gone), along the diagonal through the
+// captured pawn, and along the file through the capturing pawn's square.
+TEST(AttackAgreement, BlackEnPassantOpeningLines)
+{
+    const char* positions[] = {
+        "7k/8/8/8/K1p4r/8/1P6/8 w - - 0 1",
+        "7k/8/8/K7/2p5/8/1P6/4b3 w - - 0 1",
+        "2r4k/8/8/8/2p5/8/1P6/2K5 w - - 0 1",
+    };
+    for (const char* fen : positions) {
+        SCOPED_TRACE(fen);
+        TLineOfPlay line(fen);
+        ASSERT_TRUE(line.Play("b2-b4"));
+        EXPECT_NE(line.LegalMovesText().find("c4-b3"), std::string::npos);  // written as a plain move
+        WalkPerftTree(line.Node(), 1, CheckNode);
+    }
 }
 
 }  // namespace

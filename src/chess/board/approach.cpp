@@ -68,41 +68,6 @@ bool EnPassantSelfDiscover(const TChessboard& b, const TMove& move)
     return false;
 }
 
-// Whether a black en-passant capture uncovers a check on the white king, the pawn's own check
-// from its target left out: through the captured pawn's square or the capturing pawn's.
-bool BlackEnPassantUncoversCheck(const TChessboard& b, int from, int to)
-{
-    unsigned char* board = const_cast<unsigned char*>(b.m_arBoard);
-    const int ff = from & 7, fr = from >> 3, tf = to & 7, tr = to >> 3;
-    const int cf = tf, cr = fr, c = cr * 8 + cf;
-    const int kf = b.m_posWhiteKing.x, kr = b.m_posWhiteKing.y;
-    // 1. The diagonal through the captured pawn.
-    if (IsDiagonal(kf, kr, cf, cr) && IsPathClear(board, kf, kr, cf, cr) &&
-        EnemyLinePieceBeyond<false>(board, kf, kr, cf, cr))
-        return true;
-    // 2. The capture rank, both pawns gone.
-    if (kr == fr) {
-        const unsigned char pawn = board[from];
-        board[from] = 0;
-        const bool open = IsPathClear(board, kf, kr, cf, cr) &&
-                          EnemyLinePieceBeyond<false>(board, kf, kr, cf, cr);
-        board[from] = pawn;
-        if (open) return true;
-    }
-    // 3. A file or rank through the capturing pawn's square, the captured pawn gone.
-    if (kf == ff || kr == fr) {
-        const unsigned char captured = board[c];
-        board[c] = 0;
-        const bool open = IsPathClear(board, kf, kr, ff, fr) &&
-                          EnemyLinePieceBeyond<false>(board, kf, kr, ff, fr);
-        board[c] = captured;
-        if (open) return true;
-    }
-    // 4. A diagonal through the capturing pawn's square that the pawn leaves.
-    return IsDiagonal(kf, kr, ff, fr) && !IsDiagonal(kf, kr, tf, tr) &&
-           IsPathClear(board, kf, kr, ff, fr) && EnemyLinePieceBeyond<false>(board, kf, kr, ff, fr);
-}
-
 // Pin test of a candidate of the side White (true) for its move onto (tf, tr).
 template <bool White>
 bool IsCandidatePinned(const TChessboard& b, int f, int r, int tf, int tr)
@@ -258,7 +223,8 @@ bool TChessboard::WouldBlackMoveBeDiscoveredCheck(char from, char to) const
     // An en-passant capture also takes the captured pawn off the lines.
     if ((m_arBoard[(unsigned char)from] & 0xDF) == BP && ff != tf &&
         m_arBoard[(unsigned char)to] == 0)
-        return BlackEnPassantUncoversCheck(*this, from, to);
+        return DoesBlackEnPassantMakeCheck<true>(
+            TMove{(unsigned char)from, (unsigned char)to, 0, 0});
     if (m_arPieceCount[PC_BQ] + m_arPieceCount[PC_BR] + m_arPieceCount[PC_BB] == 0) return false;
     const int kf = m_posWhiteKing.x, kr = m_posWhiteKing.y;
     if (!AreAligned(kf, kr, ff, fr) || (kf == ff && kr == fr)) return false;
