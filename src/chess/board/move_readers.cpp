@@ -17,6 +17,12 @@
 
 std::string g_sMakeMovesLastErrMsg;
 
+bool OpponentPawnJustDoubleStepped(const TChessboard& b, int square)
+{
+    return b.IsWhiteToMove() ? b.HasBlackPawnJustDoubleStepped((unsigned char)square)
+                             : b.HasWhitePawnJustDoubleStepped((unsigned char)square);
+}
+
 namespace {
 
 const char* const kIllegalMove = "Illegal move";
@@ -83,14 +89,6 @@ bool ReadCastling(const TChessboard& b, std::string_view text, TMove& move)
     else
         return false;
     return true;
-}
-
-// Whether the pawn move onto the empty square `to` may change file: only as an en-passant
-// capture of the opponent pawn that has just made a double step.
-bool IsEnPassantCapture(const TChessboard& b, int to)
-{
-    return b.IsWhiteToMove() ? b.HasBlackPawnJustDoubleStepped((unsigned char)(to - 8))
-                             : b.HasWhitePawnJustDoubleStepped((unsigned char)(to + 8));
 }
 
 // Whether the piece on `from` can go to `to` as far as the typed-move reader tells: it stands
@@ -168,7 +166,7 @@ TMove TChessboard::GetMoveFromString(char* text, bool makeIt) const
         // 7. The piece can get there.
         if (!IsReachable(*this, from, to)) throw ChessException(kIllegalMove);
         // 8. A pawn changing file onto an empty square takes en passant.
-        if (pawn && (from & 7) != (to & 7) && !m_arBoard[to] && !IsEnPassantCapture(*this, to))
+        if (pawn && (from & 7) != (to & 7) && !m_arBoard[to] && !OpponentPawnJustDoubleStepped(*this, white ? to - 8 : to + 8))
             throw ChessException(kIllegalMove);
         // A promotion letter belongs to a pawn reaching the last rank only.
         if (move.PromotionType() && !(pawn && IsLastRank(to, white)))

@@ -7,6 +7,7 @@
 
 #include "chess/board/attacks_impl.h"
 #include "chess/board/letters.h"
+#include "chess/board/move_readers.h"
 
 namespace {
 
@@ -39,14 +40,6 @@ bool IsCaptureMark(char c)
 bool IsPawnOf(unsigned char code, unsigned char colour)
 {
     return (code & (WHITE | BLACK | PT_MASK)) == (colour | PT_PAWN);
-}
-
-// Whether the opponent's pawn on the square has just made a double step, so that the side to
-// move may take it en passant.
-bool OpponentPawnJustDoubleStepped(const TChessboard& b, int square)
-{
-    return b.IsWhiteToMove() ? b.HasBlackPawnJustDoubleStepped((unsigned char)square)
-                             : b.HasWhitePawnJustDoubleStepped((unsigned char)square);
 }
 
 // The target square of a pawn capture written by files only ("exd", "ed"): the lowest rank at

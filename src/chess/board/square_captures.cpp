@@ -45,14 +45,13 @@ unsigned char CapturesByAttackers(const TChessboard& b, int t, TMove* out)
               : b.IsSquareAttackedByBlack3<K, B::EXCL_PINNED, B::ALL_ATTACKERS, B::EXCL_BATTERIES>(
                     f, r, from);
 
-    // 3. The king as listed (the move maker refuses a capture of a defended piece); other
-    // attackers through the pin rule once more; a pawn onto the last rank as a knight.
-    const int king = KingSquareOf<White>(b);
+    // 3. Every listed attacker (the list has already left out the pieces pinned for this
+    // capture; the move maker refuses a king's capture of a defended piece); a pawn onto the
+    // last rank as a knight.
     const bool lastRank = White ? t >= 56 : t <= 7;
     unsigned char n = 0;
     for (int i = 0; i < count; ++i) {
         const int s = from[i] & B::ATTACKER_SQUARE;
-        if (s != king && PinnedFor<White>(b, s, t)) continue;
         const bool pawn = (b.m_arBoard[s] & PT_MASK) == PT_PAWN;
         Write(out[n++], s, t, lastRank && pawn ? PT_KNIGHT : 0);
     }

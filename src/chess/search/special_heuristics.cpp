@@ -1,5 +1,5 @@
-// The special heuristics as the search consults them while the heuristics word is 0: nothing
-// is switched on, relaxed, rejected or recommended.
+// No special heuristic is in use yet: every node's heuristics word stays 0, so these answers
+// apply, relax and verify nothing and recommend no fallback, which keeps the search exact.
 #include "chess/board/chessboard.h"
 
 bool TChessboard::ApplySpecialHeuristics() { return false; }
