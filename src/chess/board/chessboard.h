@@ -99,6 +99,7 @@ public:
 #include "chess/board/chessboard_squaremoves.inc"
 #include "chess/board/chessboard_checkmoves.inc"
 #include "chess/board/chessboard_transforms.inc"
+#include "chess/board/chessboard_flightsquares.inc"
 };
 
 static_assert(sizeof(TChessboard) == 144, "the board node is copied as one 144-byte block");
