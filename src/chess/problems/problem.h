@@ -344,6 +344,15 @@ public:
     // Temporary-register file pinned to the problem ("//@tmpreg=") and its size limit in MB.
     std::wstring m_wstrPinnedTmpReg;
     int32_t m_nPinnedTmpRegSize = 0;
+    // Set while the solving driver runs a solve of the problem; the register's autosave runs
+    // only then, and a pinned register file is not loaded into it then.
+    std::atomic<bool> m_bInSolve{false};
+    // Steady-clock milliseconds of the last autosave (the solving driver sets it when a solve
+    // starts).
+    std::atomic<int64_t> m_nLastAutoSaveMs{0};
+    // Set when the solved-problems store was bound to a new position and its files are to be
+    // read when the problem's board is shown.
+    bool m_bLoadSolvedProblemsData = false;
     unsigned char m_arSortSquares[64] = {};
     signed char m_arSortSquareValues[64] = {};
     unsigned char m_nSortSquare = 255;

@@ -262,7 +262,8 @@ bool TAggregatedTemporaryChessboardRegister::EmptySomeDataWhenRegisterFull(bool 
             uint32_t free = count > limit ? 0 : limit - count;
             if (free >= limit / 4) break;
         }
-        // 6. The periodic autosave belongs here, before anything is thrown away.
+        // 6. The periodic autosave, before anything is thrown away.
+        VerifyAutoSave();
         // 7-8. Sub-registers of keys nobody uses.
         const uint32_t before = GetElementsCount();
         uint32_t removed = EmptyNotNeededSubregisters();

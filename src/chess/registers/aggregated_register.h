@@ -7,8 +7,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <mutex>
+#include <string>
 
 #include "chess/registers/register_statistics.h"
 #include "chess/registers/temporary_register.h"
@@ -23,6 +25,20 @@ extern std::atomic<bool> g_bEmptySomeDataWhenRegisterFullPending;
 
 class TAggregatedTemporaryChessboardRegister : public TTemporaryChessboardRegister<false> {
 public:
+    // What a register-file load found. Levels are the larger word of a record, in plies.
+    struct Statistics {
+        uint64_t m_nRecords = 0;      // records processed
+        uint64_t m_nDoubtful = 0;     // sub-register records with a doubtful depth
+        uint64_t m_nNotDoubtful = 0;  // sub-register records with a not-doubtful depth
+        uint64_t m_nMate = 0;         // main-table records with a mate depth
+        uint64_t m_nNoMate = 0;       // main-table records with a no-mate depth
+        uint16_t m_nMinLevel = 0xFFFF;
+        uint16_t m_nMaxLevel = 0;
+        // Records refused because their board is no position or their depths cannot be proofs.
+        uint64_t m_nInvalid = 0;
+        std::wstring ToWString() const;
+    };
+
     // Bucket count of a new sub-register while the register has not been sized yet.
     static constexpr uint32_t DEFAULT_SUBREGISTER_BUCKETS = 16384;
 
@@ -73,6 +89,33 @@ public:
     void clear(char mode);
     void Swap(TAggregatedTemporaryChessboardRegister& other);
     void Log(const char* text, unsigned int a, unsigned int b);
+
+    // Brings the main table and every sub-register to the bucket count (entries kept; a table
+    // whose rehash fails is rebuilt empty) and makes it the count of new sub-registers.
+    void SizeTables(uint32_t buckets);
+
+    // Register files. SaveExact writes one level of the whole register: a section header
+    // (marker, key 0) and the main table's records, then a header and the records of each
+    // sub-register in ascending key order; false when the limit cut the level. Into memory,
+    // a header that would pass the limit cuts the level too.
+    template <bool bToMemory>
+    bool SaveExact(TRegisterFileOutput<bToMemory> out, uint64_t limit, uint64_t& size,
+                   int16_t level);
+    // Reads a plain or LZ4-wrapped register file into the register, merging with what it
+    // holds. True when no invalid record was met; invalid records are counted, not stored.
+    // Format and read errors throw narrow strings (entries read before stay). bLog writes
+    // TmpRegLoad.log and the decompressed copy; the key type only tells file kinds apart.
+    template <bool bLog, typename TKey>
+    bool Load(std::FILE* file, uint32_t buckets, uint64_t fileSize, Statistics* statistics);
+    // One line of TmpRegLoad.log.
+    static void LogToFileTmpRegLoad(int16_t first, int16_t second, uint32_t heur, uint32_t params,
+                                    const unsigned char* board);
+
+    // The periodic autosave, run by the emptying policy before data is thrown away.
+    void VerifyAutoSave();
+    // Writes the autosave record (section "AutoSave") and the one-problem file of the problem.
+    static void SaveAutoSaveInfoToIni(TProblem* problem, const std::wstring& iniFile,
+                                      const std::wstring& problemFile);
 
     TempRegStatistics GetTempRegStatistics();
     CapacityStatistics getCapacityStatistics(bool withMain, bool withSubregisters, bool mapsOnly);

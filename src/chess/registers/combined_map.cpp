@@ -1,6 +1,8 @@
 #include "chess/registers/combined_map.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -441,3 +443,45 @@ void TRegisterCombinedMap::appendCapacityStatistics(CapacityStatistics& stats, b
 {
     for (uint32_t i = 0; i < m_nBuckets; ++i) m_pBuckets[i].appendCapacityStatistics(stats, mapsOnly);
 }
+
+template <bool bToMemory>
+bool TRegisterCombinedMap::SaveExact(TRegisterFileOutput<bToMemory> out, uint64_t limit,
+                                     uint64_t& size, int16_t level)
+{
+    const uint16_t wanted = (uint16_t)level;
+    for (uint32_t i = 0; i < m_nBuckets; ++i) {
+        TItem& slot = m_pBuckets[i];
+        slot.Lock();
+        bool cut = false;
+        try {
+            ForEachEntry(slot, [&](const TChessboardRegisterItem__<false>& key,
+                                   const TChessboardRegisterItemData& value) {
+                if (cut || std::max(value.MovesMate, value.MovesNoMate) != wanted) return;
+                unsigned char record[REGISTER_FILE_RECORD_SIZE];
+                std::memcpy(record, &value.MovesMate, 2);
+                std::memcpy(record + 2, &value.MovesNoMate, 2);
+                std::memcpy(record + 4, key.m_arBoard, 64);
+                if constexpr (bToMemory) {
+                    if (size + REGISTER_FILE_RECORD_SIZE > limit) {
+                        cut = true;
+                        return;
+                    }
+                    std::memcpy(out + size, record, sizeof record);
+                } else if (std::fwrite(record, 1, sizeof record, out) != sizeof record) {
+                    throw std::string("Cannot write to file in TRegisterCombinedMap::SaveExact");
+                }
+                size += REGISTER_FILE_RECORD_SIZE;
+                if (size >= limit - (REGISTER_FILE_RECORD_SIZE - 1)) cut = true;
+            });
+        } catch (...) {
+            slot.Unlock();
+            throw;
+        }
+        slot.Unlock();
+        if (cut) return false;
+    }
+    return true;
+}
+
+template bool TRegisterCombinedMap::SaveExact<false>(std::FILE*, uint64_t, uint64_t&, int16_t);
+template bool TRegisterCombinedMap::SaveExact<true>(unsigned char*, uint64_t, uint64_t&, int16_t);

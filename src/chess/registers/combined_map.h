@@ -7,12 +7,24 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <type_traits>
 
 #include "chess/registers/register_keys.h"
 
 struct TempRegStatistics;
 struct CapacityStatistics;
+
+// Where register files are written: an open file, or the start of a memory buffer whose
+// running size says where the next bytes go.
+template <bool bToMemory>
+using TRegisterFileOutput = std::conditional_t<bToMemory, unsigned char*, std::FILE*>;
+
+// The two words of a register-file record, or of a section header when both are 0xFFFF.
+constexpr uint32_t REGISTER_FILE_MARKER = 0xFFFFFFFFu;
+constexpr uint64_t REGISTER_FILE_HEADER_SIZE = 12;
+constexpr uint64_t REGISTER_FILE_RECORD_SIZE = 68;
 
 class TRegisterCombinedMap {
 public:
@@ -81,4 +93,14 @@ public:
 
     void appendDetailedStatistics(TempRegStatistics& stats, bool isDoubtful) const;
     void appendCapacityStatistics(CapacityStatistics& stats, bool mapsOnly) const;
+
+    // Writes the entries of one level (the larger of their two words) as 68-byte records:
+    // both words, then the key, bucket by bucket under each bucket's spin byte. size grows by
+    // 68 a record; once it reaches limit - 67 the level is cut and the result is false (a
+    // limit below 67 wraps round: no limit). Into memory nothing passes the limit, which is
+    // then the buffer's capacity. A failed file write throws a narrow string. The caller
+    // holds the owner's read lock.
+    template <bool bToMemory>
+    bool SaveExact(TRegisterFileOutput<bToMemory> out, uint64_t limit, uint64_t& size,
+                   int16_t level);
 };

@@ -65,6 +65,14 @@ struct ArrayWithSize {
     uint64_t m_nSize;
 };
 
+// The deepest depth a register file may name: the stipulation's limit in plies.
+constexpr uint16_t MAX_REGISTER_DEPTH = 599;
+
+// Whether 64 square bytes taken from a file can be a position: every byte empty or one colour
+// bit (0x40 White, 0x80 Black) with a king, pawn, bishop, rook, queen or knight, and exactly
+// one king of each colour.
+bool IsValidRegisterBoard(const unsigned char* board);
+
 // Sum over the 64 bytes of byte * (index + 1)^2, bytes taken unsigned.
 inline uint32_t RegisterKeyHash(const unsigned char* board)
 {

@@ -344,3 +344,60 @@ UI_TEXT(LangErrInvalidRegExp, L"Niedozwolone wyrażenie regularne.\n\nSzczegół
 
 UI_TEXT(LangErrDuringSearch, L"Wystąpił błąd podczas wyszukiwania",
         L"An error occurred during search", L"Під час пошуку сталася помилка")
+
+UI_TEXT(LangTmpRegAnalysisPendingSave,
+        L"Rozwiązywanie problemu w toku. Zatrzymaj je lub spauzuj przez zapisaniem rejestru "
+        L"tymczasowego",
+        L"Analysis pending. Stop it or pause it before trying to save temporary data",
+        L"Вирішується проблема. Зупиніть або призупиніть їх перед збереженням тимчасового реєстру")
+
+UI_TEXT(LangTmpRegFileExistsOverwrite, L"Plik już istnieje. Czy chcesz go nadpisać?",
+        L"The file already exists. Do you want to overwrite it?",
+        L"Файл уже існує. Ви хочете перезаписати його?")
+
+UI_TEXT(LangTmpRegAnalysisPendingClear,
+        L"Rozwiązywanie problemu w toku. Czy na pewno chcesz opróżnić rejestr tymczasowy?",
+        L"Analysis pending. Are you sure you want to delete temporary data from memory?",
+        L"Вирішується проблема. Ви впевнені, що хочете очистити тимчасовий реєстр?")
+
+UI_TEXT(LangTmpRegAnalysisPending, L"Rozwiązywanie problemu w toku.", L"Analysis is pending.",
+        L"Виконується вирішення задачі.")
+
+UI_TEXT(LangTmpRegLoadingFile, L"Odczyt pliku...", L"Loading file...", L"Читання файлу...")
+
+UI_TEXT(LangTmpRegErrorOpeningForRead, L"Błąd otwarcia pliku ", L"Error reading file ",
+        L"Помилка відкриття файлу ")
+
+UI_TEXT(LangTmpRegFileRead, L"Plik wczytany: ", L"File has been read: ", L"Файл прочитано: ")
+
+UI_TEXT(LangTmpRegFileReadWithErrors, L"Plik wczytany z błędami: ",
+        L"File has been read with errors: ", L"Файл прочитано з помилками: ")
+
+UI_TEXT(LangTmpRegInvalidPositions,
+        L"\n\nUWAGA: wykryte zostały błędne pozycje - nieprawidłowe dane?",
+        L"\n\nNOTE: invalid positions were detected - invalid data?",
+        L"\n\nПРИМІТКА. Виявлено неправильні елементи – неправильні дані?")
+
+UI_TEXT(LangTmpRegClearOnStartIsOn,
+        L"\n\nUwaga: włączona jest opcja czyszczenia rejestru na starcie rozwiązywania głównego "
+        L"problemu (znajdowania pierwszego ruchu)",
+        L"\n\nNote: Option to clear temporary data on start of analysis (first move) is on",
+        L"\n\nПримітка. Опція очищення реєстру під час запуску ввімкнена для усунення основної "
+        L"проблеми (знайти перший крок)")
+
+UI_TEXT(LangTmpRegErrorReading, L"Błąd odczytu pliku ", L"Error reading file ",
+        L"Помилка читання файлу ")
+
+UI_TEXT(LangTmpRegErrorOpeningForWrite, L"Błąd otwarcia pliku ", L"Error opening file ",
+        L"Помилка відкриття файлу ")
+
+UI_TEXT(LangTmpRegErrorWriting, L"Błąd zapisu do pliku ", L"Error writing to file ",
+        L"Помилка запису файлу ")
+
+UI_TEXT(LangTmpRegFileCreated, L"Plik utworzony: ", L"File created: ", L"Створений файл: ")
+
+UI_TEXT(LangTmpRegFittedFrom, L"\n\nW zadanym rozmiarze pliku zmieściły się pozycje od #",
+        L"\n\nPositions that fitted in the required size start from #",
+        L"\n\nЗазначений розмір файлу відповідає шаховим позиціям від #")
+
+UI_TEXT(LangTmpRegFittedTo, L" do #", L" to #", L" до #")

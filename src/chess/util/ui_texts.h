@@ -87,3 +87,21 @@ const wchar_t* LangErrCannotSearchByHeurAsSolvingIsPending();
 const wchar_t* LangWrnSearchByHeurIsTimeConsuming();
 const wchar_t* LangErrInvalidRegExp();
 const wchar_t* LangErrDuringSearch();
+
+// Temporary-register commands.
+const wchar_t* LangTmpRegAnalysisPendingSave();
+const wchar_t* LangTmpRegFileExistsOverwrite();
+const wchar_t* LangTmpRegAnalysisPendingClear();
+const wchar_t* LangTmpRegAnalysisPending();
+const wchar_t* LangTmpRegLoadingFile();
+const wchar_t* LangTmpRegErrorOpeningForRead();
+const wchar_t* LangTmpRegFileRead();
+const wchar_t* LangTmpRegFileReadWithErrors();
+const wchar_t* LangTmpRegInvalidPositions();
+const wchar_t* LangTmpRegClearOnStartIsOn();
+const wchar_t* LangTmpRegErrorReading();
+const wchar_t* LangTmpRegErrorOpeningForWrite();
+const wchar_t* LangTmpRegErrorWriting();
+const wchar_t* LangTmpRegFileCreated();
+const wchar_t* LangTmpRegFittedFrom();
+const wchar_t* LangTmpRegFittedTo();
