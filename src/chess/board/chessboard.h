@@ -98,6 +98,7 @@ public:
 #include "chess/board/chessboard_movereaders.inc"
 #include "chess/board/chessboard_squaremoves.inc"
 #include "chess/board/chessboard_checkmoves.inc"
+#include "chess/board/chessboard_checktactics.inc"
 #include "chess/board/chessboard_transforms.inc"
 #include "chess/board/chessboard_flightsquares.inc"
 };

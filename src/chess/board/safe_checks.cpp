@@ -1,0 +1,159 @@
+// White's safe checks: checks after which Black cannot take the moved piece nor, for a check
+// given by one uncovered line piece, that piece. Interpositions and king flights are not
+// looked at. The candidates come from the checking-move generator; each is judged either on a
+// child in the node stack or by moves played in place on the node itself.
+#include "chess/board/chessboard.h"
+
+#include <cassert>
+
+#include "chess/board/node_stack_impl.h"
+#include "chess/board/tactics_impl.h"
+
+namespace {
+
+// Appends White's checking moves of the piece on one square, or of every white piece from a1
+// to h8, and returns their number (at most 255, the most a legality filter takes).
+template <bool AllPieces>
+int WhiteCheckingMoves(const TChessboard& b, unsigned char square, TMove* moves)
+{
+    TMove* end = moves;
+    if constexpr (AllPieces) {
+        for (int s = 0; s < 64; ++s)
+            if (b.m_arBoard[s] & WHITE) end = b.FindMovesThatCheck<true>(end, (unsigned char)s);
+    } else {
+        if (square < 64 && (b.m_arBoard[square] & WHITE))
+            end = b.FindMovesThatCheck<true>(end, square);
+    }
+    const int n = (int)(end - moves);
+    assert(n <= kSideMoves);
+    return n < 255 ? n : 255;
+}
+
+inline bool IsKingStep(const TChessboard& b, const TMove& m)
+{
+    return m.from == b.WhiteKingSquare() && KingDistance(m.from, m.to) == 1;
+}
+
+// Whether a checking move is safe, judged on a child made in the node stack: Black cannot take
+// the moved piece, and in a check by another (uncovered) piece alone, cannot take that one.
+// -1 when the move is refused, is no check after all or repeats the line (Repetition).
+template <bool Repetition>
+int SafeOnChild(const TChessboard& b, TMove move)
+{
+    TChessboard local;
+    TChessboard* child = b.MakeChildCopy(local);
+    if (!child->MakeWhiteMove<0, false, false>(move)) return -1;
+    const unsigned char checker = child->m_chBlackKingChecker;
+    if (checker == NO_SQUARE) return -1;
+    if constexpr (Repetition)
+        if (child->CheckPositionRepetition()) return -1;
+    const int to = move.to;
+    if (child->CouldBlackCapture<false, 0, false>((char)(to & 7), (char)(to >> 3))) return 0;
+    if (checker == 64 || checker == to) return 1;
+    return !child->CouldBlackCapture<false, 0, false>((char)(checker & 7), (char)(checker >> 3));
+}
+
+// The same judged by moves played in place on the node (the move is legal).
+bool SafeOnNode(const TChessboard& b, const TMove& move)
+{
+    if (b.CouldBlackCaptureIfMove<false, 0, false>((char)move.to, move)) return false;
+    if (!b.WouldWhiteMoveBeDiscoveredCheck((signed char)move.from, (signed char)move.to))
+        return true;
+    if (b.IsSquareAttackedByIfMove<TChessboard::INCL_PINNED>(b.BlackKingSquare(), move.to, move))
+        return true;
+    const char uncovered = b.WillWhiteMoveBeDiscoveredCheck<true>(move);
+    return !b.CouldBlackCaptureIfMove<false, 0, false>(uncovered, move);
+}
+
+}  // namespace
+
+template <bool OnNode, bool AllPieces, bool Prepared, char Mode, bool B5, bool Repetition, bool B7>
+unsigned char TChessboard::CanWhiteSafelyCheck(unsigned char square, TMove* out) const
+{
+    static_assert(!Prepared && !B5 && !B7, "only generated candidates are judged here");
+    static_assert(!(OnNode && Repetition), "the repetition test needs the child node");
+    // 1. Black to move: White is asked after Black's null move. No pass is possible while
+    //    Black is in check, and none with no ply left.
+    if (!IsWhiteToMove()) {
+        if (m_chBlackKingChecker != NO_SQUARE || m_nPliesLeft == 0) return 0;
+        TChessboard local;
+        TChessboard* copy = MakeChildCopy(local);
+        PassTurn(*copy);
+        return copy->CanWhiteSafelyCheck<OnNode, AllPieces, Prepared, Mode, B5, false, B7>(square,
+                                                                                           out);
+    }
+    // 2. The candidates; legal ones only when they are judged on the node.
+    TMove moves[kSideMoves];
+    int n = WhiteCheckingMoves<AllPieces>(*this, square, moves);
+    if constexpr (OnNode) n = FilterOutIllegalWhiteMoves(moves, (unsigned char)n);
+    // 3. Each candidate: a king step counts only when it uncovers a check.
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        const TMove& m = moves[i];
+        if (IsKingStep(*this, m) && !WillWhiteMoveBeDiscoveredCheck<false>(m)) continue;
+        bool safe;
+        if constexpr (OnNode)
+            safe = SafeOnNode(*this, m);
+        else
+            safe = SafeOnChild<Repetition>(*this, m) > 0;
+        if (!safe) continue;
+        if constexpr (Mode == 1) return 1;
+        if constexpr (Mode == -1) out[count] = m;
+        ++count;
+    }
+    return (unsigned char)(Mode == 1 ? 0 : count);
+}
+
+unsigned char TChessboard::FindMovesThatCheckSafely(TMove* out) const
+{
+    constexpr int kRoom = 66;
+    TMove moves[kSideMoves];
+    const int n = WhiteCheckingMoves<true>(*this, 0, moves);
+    int count = 0;
+    for (int i = 0; i < n && count < kRoom; ++i) {
+        TChessboard local;
+        TChessboard* child = MakeChildCopy(local);
+        TMove m = moves[i];
+        if (!child->MakeWhiteMove<0, false, false>(m)) continue;
+        if (!child->CouldBlackCapture<false, 0, false>((char)(m.to & 7), (char)(m.to >> 3)))
+            out[count++] = moves[i];
+    }
+    return (unsigned char)count;
+}
+
+TMove TChessboard::GetSafeCheckBy(char square) const
+{
+    const unsigned char s = (unsigned char)square;
+    TMove moves[kSideMoves];
+    if (s < 64 && (m_arBoard[s] & BLACK)) {
+        const int n = (int)(FindMovesThatCheck4Black<true>(moves, s) - moves);
+        const int legal = FilterOutIllegalBlackMoves<false>(moves, (unsigned char)n);
+        for (int i = 0; i < legal; ++i)
+            if (!CouldWhiteCaptureIfMove((char)moves[i].to, moves[i])) return moves[i];
+    } else if (s < 64 && (m_arBoard[s] & WHITE)) {
+        const int n = (int)(FindMovesThatCheck<true>(moves, s) - moves);
+        const int legal = FilterOutIllegalWhiteMoves(moves, (unsigned char)n);
+        for (int i = 0; i < legal; ++i)
+            if (!CouldBlackCaptureIfMove<false, 0, false>((char)moves[i].to, moves[i]))
+                return moves[i];
+    }
+    return TMove{0, 0, 0, 0};
+}
+
+#define TARNWICK_SAFE_CHECK(O, A, M, R)                                                     \
+    template unsigned char TChessboard::CanWhiteSafelyCheck<O, A, false, (char)(M), false, R, \
+                                                            false>(unsigned char, TMove*) const;
+TARNWICK_SAFE_CHECK(false, false, 1, true)
+TARNWICK_SAFE_CHECK(false, false, -1, true)
+TARNWICK_SAFE_CHECK(false, false, 1, false)
+TARNWICK_SAFE_CHECK(false, false, -1, false)
+TARNWICK_SAFE_CHECK(false, false, 0, false)
+TARNWICK_SAFE_CHECK(true, false, 1, false)
+TARNWICK_SAFE_CHECK(false, true, 1, true)
+TARNWICK_SAFE_CHECK(false, true, -1, true)
+TARNWICK_SAFE_CHECK(false, true, 1, false)
+TARNWICK_SAFE_CHECK(false, true, -1, false)
+TARNWICK_SAFE_CHECK(false, true, 0, false)
+TARNWICK_SAFE_CHECK(true, true, 1, false)
+TARNWICK_SAFE_CHECK(true, true, 0, false)
+#undef TARNWICK_SAFE_CHECK
