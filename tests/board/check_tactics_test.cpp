@@ -10,20 +10,12 @@
 
 #include "board/support/fen_node.h"
 #include "board/support/line_of_play.h"
+#include "board/support/unchanged_node.h"
 #include "board/support/perft_tree.h"
 #include "chess/board/chessboard.h"
 
 namespace {
 
-// Runs a query on the node and fails the test when the node is not the same afterwards.
-template <class Query>
-auto Unchanged(const TChessboard& node, Query query)
-{
-    const TChessboard before = node;
-    auto result = query(node);
-    EXPECT_TRUE(SameBytes(before, node)) << "the query changed " << node.GetFENCode(false);
-    return result;
-}
 
 // Whether some legal move of the side to move leaves the opponent's king in check.
 bool SomeLegalMoveChecks(TChessboard& node, const TMove* moves, int n)
