@@ -9,6 +9,7 @@
 
 #include "board/support/brute_force_attacks.h"
 #include "board/support/fen_node.h"
+#include "board/support/intact_query.h"
 #include "board/support/move_cases.h"
 #include "board/support/perft_tree.h"
 #include "board/support/placement_board.h"
@@ -17,16 +18,6 @@
 namespace {
 
 using TGrid = std::array<unsigned char, 9>;
-
-// Runs the query and fails when it changed the node.
-template <class TQuery>
-auto Intact(const TChessboard& b, TQuery query)
-{
-    const TChessboard before = b;
-    auto result = query();
-    EXPECT_TRUE(SameBytes(before, b)) << "the query changed the node";
-    return result;
-}
 
 // The flight squares counted square by square with a plain attack count, the king lifted.
 int BruteForceFlightSquares(const TChessboard& node)

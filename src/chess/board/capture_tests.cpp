@@ -95,26 +95,94 @@ bool WhiteCouldCapture(const TChessboard& b, int t, int excluded)
     return EnPassantCapturers<true>(b, t, nullptr, excluded) != 0;
 }
 
+// Whether Black's capture on t passes the safe-capture rule: White cannot take back at once,
+// judged from attacker lists without playing the exchange out.
+bool BlackCapturesSafely(const TChessboard& b, int t)
+{
+    using TB = TChessboard;
+    const char f = (char)(t & 7), r = (char)(t >> 3);
+    const unsigned char p = b.m_arBoard[t];
+    const bool whiteFigure = p == WN || p == WB || p == WR || p == WQ;
+    if (whiteFigure && b.BlackPawnAttacks(f, r)) return true;
+    unsigned char list[32], white[1];
+    const int n = b.IsSquareAttackedByBlack3<TB::EXCL_KING, TB::INCL_PINNED, TB::ALL_ATTACKERS,
+                                             TB::INCL_BATTERIES>(f, r, list);
+    int usable = -1, u = 0;
+    for (int i = 0; i < n; ++i)
+        if (list[i] < TB::ATTACKER_PINNED) {
+            ++u;
+            usable = list[i];
+        }
+    // No usable attacker: the listed ones are pinned off the square and cannot take at all.
+    if (u == 0) return false;
+    if (u >= 2)
+        return !b.IsSquareAttackedByWhite3<TB::EXCL_KING, TB::EXCL_PINNED, TB::ONE_IS_ENOUGH,
+                                           TB::EXCL_BATTERIES>(f, r, white);
+    // One capturer: the white king alone cannot take back when a second black piece (even a
+    // pinned one or one behind the first) covers the square.
+    if (n == 1 && KingDistance(b.WhiteKingSquare(), t) < 2) return false;
+    TChessboard& board = const_cast<TChessboard&>(b);
+    const unsigned char piece = b.m_arBoard[usable];
+    board.TakePieceOff((char)usable, piece);
+    const bool retaken = b.IsSquareAttackedByWhite3<TB::EXCL_KING, TB::EXCL_PINNED, TB::ONE_IS_ENOUGH,
+                                                    TB::EXCL_BATTERIES>(f, r, white) != 0;
+    board.RestorePiece((char)usable, piece);
+    return !retaken;
+}
+
+// Black's en-passant captures of the pawn on t; in safe mode the capturing pawn must not be
+// taken on its landing square.
+template <char Mode>
+bool BlackCapturesEnPassant(const TChessboard& b, int t)
+{
+    unsigned char pawns[2];
+    const int n = EnPassantCapturers<false>(b, t, pawns, -1);
+    if constexpr (Mode == 0) return n != 0;
+    TChessboard& board = const_cast<TChessboard&>(b);
+    for (int i = 0; i < n; ++i) {
+        const unsigned char piece = b.m_arBoard[pawns[i]];
+        const unsigned char white = b.m_chWhiteKingChecker, black = b.m_chBlackKingChecker;
+        board.TakePieceOff((char)pawns[i], piece);
+        board.UpdateKingCheckedFlagsAfterTakeOff((char)pawns[i]);
+        const bool retaken = b.CouldWhiteCapture((char)(t & 7), (char)((t >> 3) - 1));
+        board.RestorePiece((char)pawns[i], piece);
+        board.m_chWhiteKingChecker = white;
+        board.m_chBlackKingChecker = black;
+        if (!retaken) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
+// F ignores the black king's check state; Mode 0 asks for any legal capture, 2 for one White
+// cannot answer by taking back at once; NoKing leaves the king's own captures out unless it
+// must answer a check.
 template <bool F, char Mode, bool NoKing>
 bool TChessboard::CouldBlackCapture(char file, char rank) const
 {
+    static_assert(Mode == 0 || Mode == 2, "captures are judged plainly or as safe captures");
     const int t = rank * 8 + file, king = BlackKingSquare();
     const int distance = KingDistance(king, t);
     // Case B: in check from elsewhere: only the king can answer.
-    if (m_chBlackKingChecker != NO_SQUARE && m_chBlackKingChecker != t)
+    if (!F && m_chBlackKingChecker != NO_SQUARE && m_chBlackKingChecker != t)
         return distance == 1 && KingCanTake<false>(*this, t);
     // Case A.
     if (!NoKing && distance <= 1 && KingCanTake<false>(*this, t)) return true;
-    unsigned char list[1];
-    if (IsSquareAttackedByBlack3<EInclKing(0), EInclPinned(0), EOneIsEnough(1), EInclBatteries(0)>(
-            file, rank, list))
-        return true;
-    return EnPassantCapturers<false>(*this, t, nullptr, -1) != 0;
+    if constexpr (Mode == 2) {
+        if (BlackCapturesSafely(*this, t)) return true;
+    } else {
+        unsigned char list[1];
+        if (IsSquareAttackedByBlack3<EInclKing(0), EInclPinned(0), EOneIsEnough(1),
+                                     EInclBatteries(0)>(file, rank, list))
+            return true;
+    }
+    return BlackCapturesEnPassant<Mode>(*this, t);
 }
 
 template bool TChessboard::CouldBlackCapture<false, 0, false>(char, char) const;
+template bool TChessboard::CouldBlackCapture<false, 2, false>(char, char) const;
+template bool TChessboard::CouldBlackCapture<true, 0, false>(char, char) const;
 template bool TChessboard::CouldBlackCapture<false, 0, true>(char, char) const;
 
 bool TChessboard::CouldWhiteCapture(char file, char rank) const

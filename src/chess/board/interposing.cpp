@@ -42,18 +42,23 @@ bool KingMayGo(const TChessboard& b, int king, int s)
 // Whether an interposition of the side's move on s holds: the enemy does not attack s after
 // it, or the side still covers s, or s is next to the own king (as it stood before the move)
 // and the enemy has fewer than two attackers there.
-template <bool White>
+// With NotEnPrise, the white mover kept by its side's defence must also not be en prise on s.
+template <bool White, bool NotEnPrise = false>
 bool InterpositionHolds(const TChessboard& b, const TMove& move)
 {
     const int s = move.to;
     const char f = (char)(s & 7), r = (char)(s >> 3);
     const TPos king = White ? b.m_posWhiteKing : b.m_posBlackKing;
+    // Asked before the move is played on the node: the piece still stands on its square.
+    const bool enPrise =
+        NotEnPrise && b.WouldWhiteMoveBeEnPrise((char)(move.from & 7), (char)(move.from >> 3), f, r);
     THypotheticalMove played(b, move);
     const TChessboard& after = played.Board();
     if (White ? !after.IsSquareAttackedByBlack<true>(f, r) : !after.IsSquareAttackedByWhite<true>(f, r))
         return true;
-    if (White ? after.IsSquareAttackedByWhite<false>(f, r) : after.IsSquareAttackedByBlack<false>(f, r))
-        return true;
+    if (White ? after.IsSquareAttackedByWhite<false>(f, r) : after.IsSquareAttackedByBlack<false>(f, r)) {
+        if (!enPrise) return true;
+    }
     if (KingDistance(king, s) > 1) return false;
     unsigned char list[32];
     const int n = White ? after.IsSquareAttackedByBlack3<TB::INCL_KING, TB::INCL_PINNED,
@@ -225,7 +230,7 @@ bool TChessboard::CanBlackBlockAttackOnAfter(unsigned char square, TMove move) c
 template <bool B1, bool B2, char Safety, bool SkipOccupied>
 unsigned char TChessboard::CanWhiteMoveInBetween(char a, char b, TMove*) const
 {
-    static_assert(Safety == 1, "only interpositions defended by White are judged here");
+    static_assert(Safety == 1 || Safety == 2, "safety 1: defended by White; 2: also not en prise");
     const unsigned char ua = (unsigned char)a, ub = (unsigned char)b;
     if (m_chWhiteKingChecker != NO_SQUARE) {
         TMove moves[250];
@@ -247,7 +252,8 @@ unsigned char TChessboard::CanWhiteMoveInBetween(char a, char b, TMove*) const
         const int count = WhoIsSquareApproachableBy_White<true, true, true>(
             (char)(s & 7), (char)(s >> 3), pieces);
         for (int i = 0; i < count; ++i)
-            if (InterpositionHolds<true>(*this, InterposingMove(*this, pieces[i].ToSquare(), s)))
+            if (InterpositionHolds<true, Safety == 2>(*this,
+                                                      InterposingMove(*this, pieces[i].ToSquare(), s)))
                 return 1;
     }
     return 0;
@@ -270,4 +276,6 @@ template bool TChessboard::CanBlackBlockAttackOnAfter<(char)1>(unsigned char, TM
 template unsigned char TChessboard::CanWhiteMoveInBetween<true, false, (char)1, false>(
     char, char, TMove*) const;
 template unsigned char TChessboard::CanWhiteMoveInBetween<true, false, (char)1, true>(
+    char, char, TMove*) const;
+template unsigned char TChessboard::CanWhiteMoveInBetween<true, false, (char)2, true>(
     char, char, TMove*) const;

@@ -54,6 +54,35 @@ int CheapestUnmarked(const TChessboard& b, const unsigned char* list, int n, int
     return best;
 }
 
+// The king-net condition of a lone capturer: against a strong black army, a cheap capture by
+// the only white piece that holds some squares next to the black king is made only when White
+// still holds them all after it. Returns the capturer's square or -1.
+template <bool KeepNet>
+signed char KeepsBlackKingNet(const TChessboard& b, int capturer, int target, int value)
+{
+    if constexpr (!KeepNet) {
+        return (signed char)capturer;
+    } else {
+        const unsigned char* c = b.m_arPieceCount;
+        const int blackFigures = c[TB::PC_BQ] + c[TB::PC_BR] + c[TB::PC_BB] + c[TB::PC_BN];
+        const int blackMaterial = 9 * c[TB::PC_BQ] + 5 * c[TB::PC_BR] +
+                                  3 * (c[TB::PC_BB] + c[TB::PC_BN]) + c[TB::PC_BP];
+        const int whiteMaterial = 9 * c[TB::PC_WQ] + 5 * c[TB::PC_WR] +
+                                  3 * (c[TB::PC_WB] + c[TB::PC_WN]) + c[TB::PC_WP];
+        if (value > 3 || !c[TB::PC_BQ] || blackFigures < 4 || blackMaterial <= 4 * whiteMaterial / 3)
+            return (signed char)capturer;
+        TCustomSetOfSquares<23> held;
+        if (!b.GetSquaresInBlackKingsNeighborhoodAttackedExclusivelyBy<false, false>((char)capturer,
+                                                                                  held))
+            return (signed char)capturer;
+        const bool promotes = b.m_arBoard[capturer] == WP && (target >> 3) == 7;
+        const TMove capture{(unsigned char)capturer, (unsigned char)target,
+                            (unsigned char)(promotes ? PT_QUEEN : 0), 0};
+        return b.AreAllSquaresAttackedByWhiteIfMove(held, capture) ? (signed char)capturer
+                                                                   : (signed char)-1;
+    }
+}
+
 }  // namespace
 
 template <bool B>
@@ -211,7 +240,10 @@ signed char TChessboard::__CanWhiteAdvantageouslyCapture(char file, char rank,
         if (m) d = ValueOf(m_arBoard[list[CheapestUnmarked(*this, list, m)]]);
     }
     // 6. Undefended.
-    if (m == 0) return (n >= 2 || blackKingDistance > 1) ? (signed char)a : (signed char)-1;
+    if (m == 0) {
+        if (n >= 2) return (signed char)a;
+        return blackKingDistance > 1 ? KeepsBlackKingNet<B>(*this, a, t, v) : (signed char)-1;
+    }
     // 7. Defended.
     const int c = CountUnmarked(l, n);
     if (n >= 2 && c >= 2) {
@@ -323,3 +355,5 @@ bool TChessboard::IsPureEnPriseBlockByBlack() const
 template bool TChessboard::CanWhiteCaptureSafely<false>(char, char) const;
 template signed char TChessboard::__CanWhiteAdvantageouslyCapture<false>(char, char,
                                                                         unsigned char) const;
+template signed char TChessboard::__CanWhiteAdvantageouslyCapture<true>(char, char,
+                                                                       unsigned char) const;
