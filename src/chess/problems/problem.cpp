@@ -152,6 +152,9 @@ void TProblem::CopyFieldsFrom(const TProblem& s, TChessboard* board)
     m_bBestDefenceFlag = s.m_bBestDefenceFlag;
     m_bSolvingFromBoardMoves = s.m_bSolvingFromBoardMoves;
     m_bAuxMate = s.m_bAuxMate;
+    m_bSearchFromReachedPosition = s.m_bSearchFromReachedPosition;
+    m_heuristicsWhenMateFound = s.m_heuristicsWhenMateFound;
+    m_nRequiredHeuristics = s.m_nRequiredHeuristics;
     m_nSortIndicationsFromVariants = s.m_nSortIndicationsFromVariants;
     m_mapSeaSnakeControllingPieces = s.m_mapSeaSnakeControllingPieces;
     m_setSeaSnakeMoves = s.m_setSeaSnakeMoves;

@@ -96,9 +96,42 @@ std::set<std::wstring> GetKeywordsCopy();
 // Number of set bits of every byte value.
 extern unsigned char g_arBitCount[256];
 extern bool g_bBitCountInitialized;
+// Set while the search dialog looks through problem files: the temporary registers of the
+// problems solved meanwhile get the smallest tables.
+extern std::atomic<bool> g_bSearchProblemsPending;
 // The collection read last and the count of successful reads.
 extern TProblems* g_pProblemsToSolve;
 extern std::atomic<uint64_t> g_idxOpenedFile;
+
+// The heuristics in force when a mate was found: the heuristics word and parameters of the
+// board, the heuristic settings of its thread record and those the problem keeps, with the
+// position they were found on. A plain record, copied whole.
+struct TSpecialHeuristicsBackup {
+    unsigned char m_arBoard[64] = {};
+    // 0 empty; +1 saved by an ordinary solve; -1 saved in a search from a position reached by
+    // moves on the board.
+    signed char m_cOrigin = 0;
+    uint32_t m_nHeuristics = 0;
+    uint32_t m_nHeuristicsParams = 0;
+    uint8_t m_bEdgeStrict = 0;
+    uint8_t m_bEdgeExceptions = 0;
+    uint8_t m_bSurroundedStrict = 0;
+    signed char m_cCornerDistance = 0;
+    uint8_t m_nDLFUCount = 0;
+    unsigned char m_arDLFUSquares[8] = {};
+    unsigned char m_arDLFUOrigins[8] = {};
+    unsigned char m_nKeyWhiteFigureSquare = 255;
+    unsigned char m_nKeyLine = 255;
+    uint16_t m_nKeyDiagonal = 65535;
+    uint8_t m_nFFMLevel = 0;
+    signed char m_cFFMOtherHeuristics = 0;
+    uint8_t m_bSkipPassive = 0;
+    uint8_t m_bSafeMode = 0;
+    int16_t m_shLFQMDepthForPassTwo = -1;
+
+    // Overwrites every field from the board, its thread record and its problem.
+    void Save(const TChessboard& board, bool fromReachedPosition);
+};
 
 class TProblem {
 public:
@@ -150,6 +183,37 @@ public:
     void StopAllThreads();
     bool ClearThreadStop(int16_t thread);
     bool SetThreadStopThread(int16_t thread);
+
+    // --- The temporary register as the mate search prepares it ---
+    // Slots of the register's tables for a task of `taskPlies`: 16,384 for short tasks (and
+    // while the search dialog runs), 524,288 up to 22 plies or with at most 8 GiB per problem,
+    // 4,194,304 beyond.
+    static uint32_t TempRegisterBucketCount(uint16_t taskPlies);
+    // Enters the positions the problem has recorded as solved into its temporary register.
+    void AddSolvedPositionsToGlobReg(TChessboard* root);
+
+    // The heuristics of a board on which a mate was found replace the problem's record when
+    // it is empty, when it came from a search from a reached position and this one does not,
+    // or when it belongs to another position of the same origin.
+    void SetHeuristicsWhenMateFound(TChessboard* board);
+    // Credits the nodes that the search of a position took, when the statistics of the
+    // heuristics key hold it: to the first node counter (mode 0) or to both (modes 1 and 2).
+    // False when the position is unknown (it is then searched again).
+    template <int mode>
+    bool UpdateNodesAnalyzed(uint16_t plies, const unsigned char* board, uint32_t heuristics,
+                             uint32_t params);
+    // Records the nodes that the search of a position took under a heuristics key.
+    void RegisterNodesAnalyzed(uint16_t plies, const unsigned char* board, uint32_t heuristics,
+                               uint32_t params, uint64_t nodes);
+    // Records `parent` as the search thread that started `child` (ids 0 to 32,767).
+    void SetParentThreadOf(int16_t parent, int16_t child);
+    // Black's answers of the best-defence search, each with the mark of the move statistics
+    // that added it.
+    void AddBlacksAnswer(const TMove& move, bool byStatistics);
+    // Whether the answer is in the list with the statistics' mark; with `remove` such an
+    // answer leaves the list.
+    bool IsBlacksAnswerAddedByCallFromMovesWithStatisticsDestructor(const TMove& move,
+                                                                    bool remove);
 
     // Records a proven key move once in m_solutions and stops all threads when the problem
     // asks to stop at the second, third or fourth solution.
@@ -317,6 +381,8 @@ public:
     int32_t m_nRunResult = 0;
     unsigned char m_arHeuristicBytes[10] = {};
     unsigned char m_nShortMateVerifyDepth = 0;
+    // Safe mode: positions reached by repetition are not entered into the register, and the
+    // search books its failures exactly. The one notion of safe mode the search reads.
     unsigned char m_bDontAddRepPosToRegister = 0;
     // The temporary register of proven positions (its problem pointer is set by the constructors).
     TAggregatedTemporaryChessboardRegister m_tempRegister;
@@ -331,6 +397,38 @@ public:
     bool m_bSolvingFromBoardMoves = false;
     unsigned char m_bKeepBlockedFigures = 0;
     unsigned char m_bAuxMate = 0;
+    // Set by the engine thread while the depths of a search from a reached position are
+    // searched; the last depth clears it.
+    unsigned char m_bAuxMateProgress = 0;
+    // Set while an engine thread searches a mate from a position reached by moves on the board.
+    unsigned char m_bSearchFromReachedPosition = 0;
+
+    // --- The mate search's own fields ---
+    // Heuristics the problem requires: a search whose root lacks one of them returns 127.
+    uint32_t m_nRequiredHeuristics = 0;
+    // Set when the root asked once to run the problem with more threads.
+    unsigned char m_bThreadsRequested = 0;
+    // Set when a pass without special heuristics has begun.
+    unsigned char m_bPassTwoBegun = 0;
+    // Set when a key move was proven, while the switch that enables it is on.
+    unsigned char m_bSolutionFound = 0;
+    unsigned char m_bSolutionFoundEnabled = 0;
+    // Key moves of the current search (the root's count).
+    uint32_t m_nKeyMoves = 0;
+    // When the root last ordered its key moves (steady clock, milliseconds).
+    uint64_t m_nRootOrderingTimeMs = 0;
+    // Which move the root searches after a next-move request: 0 the requested move, 1 the
+    // following one, n > 1 the move n - 1 places further on.
+    uint8_t m_nNextMoveStep = 1;
+    TMove m_requestedMove{0, 0, 0, 0};
+    // Positions found solved meanwhile that made a thread abandon its subtree.
+    std::atomic<uint64_t> m_nOldPositions{0};
+    // The heuristics in force when a mate was found.
+    TSpecialHeuristicsBackup m_heuristicsWhenMateFound;
+    // Nodes that the search of a position took, per heuristics key (parameters word in the
+    // high half, heuristics word in the low half).
+    std::map<uint64_t, std::map<TChessboardRegisterItem__<true>, uint64_t>> m_mapNodesAnalyzed;
+    std::mutex m_csNodesAnalyzed;
     unsigned char m_bFindBestDefenceQuick = 1;
     unsigned char m_nSortIndicationsFromVariants = 0;
     TVariant m_variantLookForBestDefencesAfter;

@@ -342,6 +342,28 @@ void TAggregatedTemporaryChessboardRegister::clear(char mode)
     if (mode <= 0) __DestroySubregisters(threshold);
 }
 
+void TAggregatedTemporaryChessboardRegister::SetBucketCount(uint32_t buckets)
+{
+    m_nSubregisterBuckets = buckets;
+    // Without memory for the slots a table stays without them: it then neither stores nor
+    // answers, and the search goes on without it.
+    try {
+        TRegisterWriteLock lock(m_lockTable);
+        m_table.Init(buckets, true);
+    } catch (const std::bad_alloc&) {
+        Log("No memory for the register's slots", buckets, 0);
+    }
+    TRegisterReadLock lock(m_lockSubproblems);
+    for (auto& [key, sub] : m_mapDoubtfulRegisters) {
+        try {
+            TRegisterWriteLock subLock(sub->m_lockTable);
+            sub->m_table.Init(buckets, true);
+        } catch (const std::bad_alloc&) {
+            Log("No memory for a sub-register's slots", buckets, 0);
+        }
+    }
+}
+
 void TAggregatedTemporaryChessboardRegister::Swap(TAggregatedTemporaryChessboardRegister& other)
 {
     TTemporaryChessboardRegister<false>::Swap(other);

@@ -87,6 +87,10 @@ public:
     // 0 empties everything, a negative mode only the sub-registers, a positive mode only the
     // main table (keeping its slot array).
     void clear(char mode);
+    // Gives the main table and every sub-register `buckets` slots (a power of two), keeping
+    // their contents where the tables can be rebuilt; a table that cannot is emptied and
+    // allocated anew. New sub-registers get the same count.
+    void SetBucketCount(uint32_t buckets);
     void Swap(TAggregatedTemporaryChessboardRegister& other);
     void Log(const char* text, unsigned int a, unsigned int b);
 

@@ -105,6 +105,20 @@ bool Store(const TChessboard& node, uint16_t d, bool bMate)
 
 }  // namespace
 
+template <unsigned long tag>
+bool TChessboard::InsertDoubtful(uint16_t d) const
+{
+    if (!MayStore(*this)) return false;
+    // The sub-register keys the position with the one-colour marker as the look-ups do.
+    unsigned char board[64];
+    std::memcpy(board, m_arBoard, 64);
+    bool placed = false;
+    if (!PlaceOneColourMarker(board, m_byFlags, placed)) return false;
+    m_pProblem->m_tempRegister.InsertDoubtful<false, tag>(d, board, m_nSpecialHeuristics,
+                                                          m_nHeuristicsParams, true);
+    return true;
+}
+
 bool TChessboard::IsComparable() const
 {
     if (!m_pParent) return true;
@@ -190,6 +204,7 @@ template bool TChessboard::InsertMate<14, false>(uint16_t) const;
 template bool TChessboard::InsertMate<15, false>(uint16_t) const;
 template bool TChessboard::InsertMate<16, false>(uint16_t) const;
 template bool TChessboard::InsertNoMate<0>(uint16_t) const;
+template bool TChessboard::InsertDoubtful<0>(uint16_t) const;
 template bool TChessboard::InsertNoMate<3>(uint16_t) const;
 template bool TChessboard::InsertNoMate<4>(uint16_t) const;
 template bool TChessboard::InsertNoMate<5>(uint16_t) const;

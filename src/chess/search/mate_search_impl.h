@@ -147,9 +147,25 @@ inline void TempRegInsertNoMate(const TChessboard& node, uint16_t depth)
 {
     node.InsertNoMate<0>(depth);
 }
-// Verdicts under special heuristics are not kept yet: without them the node is searched again.
-inline void TempRegInsertDoubtful(const TChessboard&, uint16_t) {}
-// The register keeps its proven positions between solves of the same problem.
-inline void TempRegClear(TProblem&) {}
+// A verdict that rests on the special heuristics in force: kept under their key, so that the
+// pass without them searches the node again.
+inline void TempRegInsertDoubtful(const TChessboard& node, uint16_t depth)
+{
+    node.InsertDoubtful<0>(depth);
+}
+// Empties the main table and every doubtful sub-register (the tables lose their slots).
+inline void TempRegClear(TProblem& problem) { problem.m_tempRegister.clear(0); }
+// Gives the register's tables the slot count of the task, keeping what they hold. Tasks
+// shorter than a mate in four neither store nor look up positions: their solves (often many in
+// a row) build no tables.
+inline void TempRegSize(TProblem& problem, uint16_t taskPlies)
+{
+    constexpr uint16_t MIN_TASK_PLIES_TO_STORE = 7;
+    if (taskPlies < MIN_TASK_PLIES_TO_STORE) return;
+    problem.m_tempRegister.SetBucketCount(TProblem::TempRegisterBucketCount(taskPlies));
+}
+// The register move search: a white move whose mate the registers already prove after every
+// black answer. The quick pass and deep white nodes ask it; until it exists it finds none.
+inline bool TempRegProvesMatingMove(const TChessboard&) { return false; }
 
 }  // namespace mate_search

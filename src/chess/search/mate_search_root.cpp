@@ -2,6 +2,7 @@
 // under the special heuristics, plain), each handed to the black level.
 #include "chess/board/chessboard.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstring>
@@ -123,7 +124,9 @@ signed char QuickPassVerdict(TChessboard& child)
         anyLegal = true;
         if (made < 0) return 0;
         if (child.IsStopThread()) return -1;
-        if (TempRegKnowsMate(*next) || next->FindMoveThatMates<0, 0, true>()) continue;
+        if (TempRegKnowsMate(*next) || TempRegProvesMatingMove(*next) ||
+            next->FindMoveThatMates<0, 0, true>())
+            continue;
         if (next->m_nPliesLeft >= 2) {
             bool mated;
             if (next->m_nPliesLeft > 3) {
@@ -152,6 +155,25 @@ bool IsZugzwangKeyMove(const TProblem& problem, const TMove& key)
     for (const auto& entry : *map)
         if (entry.first.IsNull()) return true;
     return false;
+}
+
+// After a served next-move request the problem's step byte picks the key move searched next:
+// 0 the requested move when it comes later in the list, 1 the current one, n > 1 the move
+// n - 1 places further on, never beyond the last. Returns the index searched now.
+unsigned NextMoveChoice(const TProblem& problem, const TMove* moves, unsigned count, unsigned i)
+{
+    unsigned next = i;
+    const uint8_t step = problem.m_nNextMoveStep;
+    if (step == 0) {
+        for (unsigned j = i + 1; j < count; ++j)
+            if (moves[j] == problem.m_requestedMove) {
+                next = j;
+                break;
+            }
+    } else if (step > 1) {
+        next = std::min<unsigned>(i + step - 1, count ? count - 1 : 0);
+    }
+    return next;
 }
 
 void StoreProgress(TProblem& problem, float percentage)
@@ -282,6 +304,9 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                                 problem.m_wstrPinnedTmpReg.empty() && !keepForBruteForce;
     if (clearedAtEntry) TempRegClear(problem);
 
+    // 3. The register's tables get the slot count of the task.
+    TempRegSize(problem, m_nTaskPlies);
+
     // 4. Reset.
     {
         std::lock_guard<std::recursive_mutex> lock(g_csPartialSolutionFound);
@@ -317,10 +342,11 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                 unsigned char best = 0;
                 bool dropDLFU = false;
                 count = SortWhiteMoves(count, moves, ordered, best, false, &dropDLFU);
-            } else if (m_nPliesLeft < 6) {
-                count = SortWhiteMovesInLFQMD(count, moves);
             } else {
-                count = SortWhiteMoves_TopLevel(count, moves, ordered);
+                if (m_nPliesLeft < 6)
+                    count = SortWhiteMovesInLFQMD(count, moves);
+                else
+                    count = SortWhiteMoves_TopLevel(count, moves, ordered);
                 const std::pair<int, int> relax = GetTotalRelaxationCount(false);
                 problem.m_nRelaxationPasses = (uint64_t)(relax.first - relax.second) +
                                               (info.m_bPassTwoAllowed ? 1 : 0) +
@@ -330,7 +356,10 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
             if (problem.m_bBestDefenceFlag) info.m_pSearchRootBoard = this;
             m_nHeuristicsParams = CalcHeuristicsParams<false>();
         }
-        if (!m_nSpecialHeuristics && !mayRequestThreads) m_byMode = 2;
+        if (!m_nSpecialHeuristics && !mayRequestThreads) {
+            problem.m_bPassTwoBegun = 1;
+            m_byMode = 2;
+        }
     }
 
     // 8. Key moves proven by the ordering.
@@ -341,14 +370,35 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
         count = RemoveSolutions(moves, count, *solutions);
     }
 
-    // 9. Set-up only.
+    // 9. Required heuristics, set-up only.
+    if ((m_nSpecialHeuristics & problem.m_nRequiredHeuristics) != problem.m_nRequiredHeuristics)
+        return 127;
     if (setUpOnly) return -1;
 
     // 10. Single-queen mate.
     if (VerifySingleQueenMate(solutions) && singleSolution) return 1;
 
+    // 11. A problem whose root ordering leaves several key moves with a single black answer
+    // asks once to be run with more threads.
+    if (m_nPliesLeft >= 14 && mayRequestThreads && !info.m_bMiniature &&
+        !problem.m_bThreadsRequested) {
+        int single = 0;
+        for (unsigned char i = 0; i < count; ++i)
+            if ((moves[i].promotion & 0x80) && moves[i].ranking != 0) ++single;
+        if (single >= 2) {
+            problem.m_bThreadsRequested = 1;
+            return (signed char)-std::min(single, 127);
+        }
+    }
+
     // 12. Without heuristics only the plain pass runs.
     if (!m_nSpecialHeuristics) m_byMode = 2;
+    problem.m_nRootOrderingTimeMs = NowMs();
+
+    // 13. A registered zugzwang-triangle manoeuvre puts its queen moves first.
+    if (info.m_bDualZugzwangCheck2 && m_arPieceCount[PC_WQ] == 1 && m_arPieceCount[PC_BR] >= 1 &&
+        MatchesZugzwangTriangle())
+        SortUpCompliantMoves(count, moves);
 
     // 14. The root heuristics word; the forced-mate search keeps its own variant.
     info.m_nSavedSHWord = m_nSpecialHeuristics;
@@ -365,6 +415,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     if (m_nPliesLeft >= 21 && IsItDualZugzwang<0>(&waiting) && solutions) {
         solutions->push_back(info.m_lastResultMove.IsNull() ? waiting : info.m_lastResultMove);
         if (singleSolution) return 1;
+        if (problem.m_bSolutionFoundEnabled) problem.m_bSolutionFound = 1;
         ReportSolution(*this, problem, (*solutions)[solutions->size() - 1], true);
         if (StopOnSolutionCount(problem, solutions->size())) return 1;
         count = RemoveSolutions(moves, count, *solutions);
@@ -375,9 +426,16 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     std::memset(results, -1, sizeof results);
     saved = *this;
     oneColour = ApplySpecialHeuristics();
-    if (clearRegister) TempRegClear(problem);
+    // What the root ordering stored under its own conditions goes; a register kept on purpose
+    // (a pinned register file, the second run of a brute-force solve) is kept here as well.
+    if (clearRegister && clearedAtEntry) {
+        TempRegClear(problem);
+        TempRegSize(problem, m_nTaskPlies);
+        problem.AddSolvedPositionsToGlobReg(this);
+    }
     info.m_arMoveCount[m_nPliesLeft] = count;
     info.m_arMoveList[m_nPliesLeft] = moves;
+    if (!auxiliary) problem.m_nKeyMoves = count;
 
     unsigned char current = clearRegister && clearedAtEntry ? pass : 0;
     if (current == 1 && !m_nSpecialHeuristics && m_byMode == 2) current = 2;
@@ -398,6 +456,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
             break;
         if (oneColour && current == 2) restore(), m_byMode = 2;
         if (current == 2 && m_nSpecialHeuristics) {
+            problem.m_tempRegister.RemoveDoubtful(m_nSpecialHeuristics, m_nHeuristicsParams);
             if (m_nPliesLeft >= 2 && ((problem.m_nSolutionMode & SM_ALL_SOLUTIONS) ||
                                       (solutions && solutions->empty()))) {
                 m_byMode = 1;
@@ -415,8 +474,11 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
             }
         }
         if (current == 2 && !info.m_bPassTwoAllowed) break;
+        if (m_nSpecialHeuristics)
+            problem.m_tempRegister.AddDoubtful(m_nSpecialHeuristics, m_nHeuristicsParams);
         if (open == 0) break;
         if (current >= 1) open = 0;
+        if (current == 2) problem.m_bPassTwoBegun = 1;
 
         for (unsigned i = 0; i < count && !stopped; ++i) {
             // a. Stop, pause and next-move requests.
@@ -425,6 +487,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                     if (i > 0 && problem.m_nRequestKind != 0) {
                         DeferInterruptedMove(moves, count, problem.m_nRequestKind, i);
                         --i;
+                        info.m_arMoveList[m_nPliesLeft] = moves;
                     }
                     problem.LockStop();
                     if (problem.m_nStopLevel.load(std::memory_order_relaxed) == 2) {
@@ -433,6 +496,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                                                      std::memory_order_relaxed);
                     }
                     problem.UnlockStop();
+                    i = NextMoveChoice(problem, moves, count, i);
                     break;
                 }
                 if (level == 3) {
@@ -523,16 +587,18 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
             // f. A mating key move.
             if (keyMates) {
                 TempRegInsertMate(*this, m_nPliesLeft);
+                if (current >= 1 && m_nPliesLeft == m_nTaskPlies)
+                    problem.SetHeuristicsWhenMateFound(this);
                 if (!solutions || Contains(*solutions, key)) {
                     mated = true;
                 } else {
                     solutions->push_back(key);
                     mated = true;
                     if (singleSolution) {
-                        ReportSolution(*this, problem, key, true);
                         restore();
                         return 1;
                     }
+                    if (problem.m_bSolutionFoundEnabled) problem.m_bSolutionFound = 1;
                     ReportSolution(*this, problem, key, true);
                     if (StopOnSolutionCount(problem, solutions->size())) {
                         restore();
@@ -547,7 +613,8 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                 info.m_ulLastTimeMs = NowMs();
             }
             // h. Progress of the problem.
-            if (current >= 1 && !problem.m_bBestDefenceFlag && !auxiliary) {
+            if (current >= 1 && !problem.m_bBestDefenceFlag &&
+                !(auxiliary && problem.m_bAuxMateProgress)) {
                 const uint64_t done = problem.m_nKeyMovesSearched.fetch_add(1) + 1;
                 const uint64_t planned = problem.m_nRelaxationPasses ? problem.m_nRelaxationPasses : 1;
                 if (count) StoreProgress(problem, (float)done * 100.0f / (float)(count * planned));

@@ -216,7 +216,8 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
             }
         }
     }
-    const bool exact = m_byMode > 1 || (problem.m_nOptions & PO_SAFEMODE) ||
+    const bool safeMode = problem.m_bDontAddRepPosToRegister != 0;
+    const bool exact = m_byMode > 1 || safeMode ||
                        (m_nSpecialHeuristics & SH_FINDFORCEDMATE) ||
                        ((m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) &&
                         info.m_bKeepKingOnEdgeStrict && info.m_bKeepKingOnEdgeAlmostStrict &&
@@ -371,7 +372,7 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
             ownMark = std::max(ownMark, childMark);
             return -3;
         }
-        const bool sure = m_byMode > 1 || (problem.m_nOptions & PO_SAFEMODE);
+        const bool sure = m_byMode > 1 || safeMode;
         if (ownMark == 0 && skipped == 0) {
             TempRegInsertNoMate(*this, plies);
             return 0;

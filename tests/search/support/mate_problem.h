@@ -10,6 +10,7 @@
 #include "chess/board/chessboard.h"
 #include "chess/problems/problem.h"
 #include "chess/search/thread_info.h"
+#include "chess/util/options.h"
 
 namespace test_support {
 
@@ -29,6 +30,9 @@ inline std::vector<std::string> FenFields(const std::string& fen)
 // code is refused or Black is to move. PrepareFindMate is left to the caller.
 inline bool SetUpMateProblem(TProblem& problem, const std::string& fen, int moves)
 {
+    // The register's room follows the memory option, which the application reads at start.
+    if (g_ulMaxMemPerProblemMBs == 0) g_ulMaxMemPerProblemMBs = 256;
+    problem.m_tempRegister.UpdateMemSettings();
     const std::vector<std::string> fields = FenFields(fen);
     if (fields.size() > 1 && fields[1] != "w") return false;
     TChessboard& root = *problem.GetChessboard();
@@ -72,14 +76,15 @@ inline std::string KeyMoveText(const TChessboard& root, const TMove& move)
     return text;
 }
 
-// Prepares the problem's board for a mate in `moves` and returns the texts of every key move
-// the search finds in all-solutions mode.
-inline std::set<std::string> FindKeyMoves(TProblem& problem, int moves)
+// Prepares the problem's board for a mate in `moves` and returns the texts of the key moves
+// the search finds (every one in all-solutions mode).
+inline std::set<std::string> FindKeyMoves(TProblem& problem, int moves,
+                                          unsigned char mode = SM_ALL_SOLUTIONS)
 {
     TChessboard& root = *problem.GetChessboard();
     const int plies = 2 * moves - 1;
     root.PrepareFindMate(plies, false, nullptr);
-    problem.m_nSolutionMode = SM_ALL_SOLUTIONS;
+    problem.m_nSolutionMode = mode;
     const TChessboard position = root;
     TMoves<TMove> solutions;
     root.FindMate<false>(plies, &solutions, false, false, true, false, false, 1);

@@ -1,0 +1,166 @@
+// What the problem keeps for the mate search: the sizing of its temporary register and the
+// positions it enters there before a search.
+#include "chess/problems/problem.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "chess/search/thread_info.h"
+#include "chess/util/memory_info.h"
+#include "chess/util/options.h"
+
+namespace {
+
+// Search-thread ids have a place in the parent table from 0 to 32,767.
+constexpr int PARENT_THREAD_TABLE_SIZE = 32768;
+// Node statistics that could not be recorded for want of memory.
+std::atomic<uint64_t> s_nNodesAnalyzedLost{0};
+
+}  // namespace
+
+uint32_t TProblem::TempRegisterBucketCount(uint16_t taskPlies)
+{
+    if (taskPlies < 15 || g_bSearchProblemsPending.load()) return 16384;
+    if (taskPlies <= 22 || g_ulMaxMemPerProblemMBs <= 8192) return 524288;
+    return 4194304;
+}
+
+void TProblem::AddSolvedPositionsToGlobReg(TChessboard*)
+{
+    for (const auto& [board, depth] : m_setSolvedPositions)
+        if (board.size() >= 64) m_tempRegister.Insert<true>(depth, board.data(), true);
+}
+
+void TSpecialHeuristicsBackup::Save(const TChessboard& board, bool fromReachedPosition)
+{
+    *this = TSpecialHeuristicsBackup{};
+    m_cOrigin = fromReachedPosition ? -1 : 1;
+    std::memcpy(m_arBoard, board.m_arBoard, 64);
+    m_nHeuristics = board.m_nSpecialHeuristics;
+    m_nHeuristicsParams = board.m_nHeuristicsParams;
+    if (board.m_pStack) {
+        const TThreadInfo& info = board.GetThreadInfo();
+        m_bEdgeStrict = info.m_bKeepKingOnEdgeStrict;
+        m_bEdgeExceptions = info.m_bKeepKingOnEdgeAlmostStrict;
+        m_bSurroundedStrict = info.m_bAssertSurroundedParam;
+        m_cCornerDistance = info.m_cKingNearCornerDistance;
+        m_nDLFUCount = info.m_nDLFUCount;
+        for (unsigned i = 0; i < 8; ++i) {
+            const bool used = i < info.m_nDLFUCount;
+            m_arDLFUSquares[i] = used ? info.m_arDLFUSquares[i] : 255;
+            m_arDLFUOrigins[i] = used ? info.m_arDLFUOrigSquares[i] : 255;
+        }
+        m_nKeyWhiteFigureSquare = (unsigned char)info.m_cKeyWhiteFigure;
+        m_nFFMLevel = info.m_nFFMLevel;
+        m_cFFMOtherHeuristics = info.m_cFFMOtherHeuristics;
+        m_bSkipPassive = info.m_bSkipPassiveWhiteMoves;
+    }
+    if (const TProblem* problem = board.m_pProblem) {
+        m_nKeyLine = problem->m_nKeyLine;
+        m_nKeyDiagonal = problem->m_nKeyDiagonal;
+        m_bSafeMode = problem->m_bDontAddRepPosToRegister;
+        m_shLFQMDepthForPassTwo = problem->m_shLFQMDepthForPassTwo;
+    }
+}
+
+void TProblem::SetHeuristicsWhenMateFound(TChessboard* board)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_csSetHeuristicsWhenMateFound);
+    const signed char origin = m_bSearchFromReachedPosition ? -1 : 1;
+    const TSpecialHeuristicsBackup& kept = m_heuristicsWhenMateFound;
+    if (kept.m_cOrigin == 0 || origin > kept.m_cOrigin ||
+        (origin == kept.m_cOrigin && std::memcmp(board->m_arBoard, kept.m_arBoard, 64) != 0))
+        m_heuristicsWhenMateFound.Save(*board, m_bSearchFromReachedPosition != 0);
+}
+
+template <int mode>
+bool TProblem::UpdateNodesAnalyzed(uint16_t, const unsigned char* board, uint32_t heuristics,
+                                   uint32_t params)
+{
+    try {
+        TChessboardRegisterItem__<true> key;
+        std::memcpy(key.m_arBoard, board, 64);
+        uint64_t nodes;
+        {
+            std::lock_guard<std::mutex> lock(m_csNodesAnalyzed);
+            auto& positions = m_mapNodesAnalyzed[TAggregatedTemporaryChessboardRegister::HeuristicsKey(heuristics, params)];
+            const auto it = positions.find(key);
+            if (it == positions.end()) return false;
+            nodes = it->second;
+        }
+        m_nNodesTotal.fetch_add(nodes);
+        if constexpr (mode != 0) m_nNodesAnalyzed.fetch_add(nodes);
+        return true;
+    } catch (const std::bad_alloc&) {
+        ReportBadAlloc();
+        return false;
+    }
+}
+
+template bool TProblem::UpdateNodesAnalyzed<0>(uint16_t, const unsigned char*, uint32_t, uint32_t);
+template bool TProblem::UpdateNodesAnalyzed<1>(uint16_t, const unsigned char*, uint32_t, uint32_t);
+template bool TProblem::UpdateNodesAnalyzed<2>(uint16_t, const unsigned char*, uint32_t, uint32_t);
+
+void TProblem::RegisterNodesAnalyzed(uint16_t, const unsigned char* board, uint32_t heuristics,
+                                     uint32_t params, uint64_t nodes)
+{
+    try {
+        TChessboardRegisterItem__<true> key;
+        std::memcpy(key.m_arBoard, board, 64);
+        std::lock_guard<std::mutex> lock(m_csNodesAnalyzed);
+        m_mapNodesAnalyzed[TAggregatedTemporaryChessboardRegister::HeuristicsKey(heuristics, params)][key] = nodes;
+    } catch (const std::bad_alloc&) {
+        // Not recorded: the position is searched again when it comes back.
+        s_nNodesAnalyzedLost.fetch_add(1);
+    }
+}
+
+void TProblem::SetParentThreadOf(int16_t parent, int16_t child)
+{
+    if (child < 0) return;
+    if (!m_pParentThreadOf) {
+        static std::recursive_mutex s_csParentTable;
+        std::lock_guard<std::recursive_mutex> lock(s_csParentTable);
+        if (!m_pParentThreadOf) {
+            int16_t* table = new (std::nothrow) int16_t[PARENT_THREAD_TABLE_SIZE];
+            if (!table) return;
+            std::fill(table, table + PARENT_THREAD_TABLE_SIZE, (int16_t)-1);
+            m_pParentThreadOf = table;
+        }
+    }
+    m_pParentThreadOf[child] = parent;
+}
+
+namespace {
+
+bool SameAnswer(const TMove& a, const TMove& b)
+{
+    return a.from == b.from && a.to == b.to && a.PromotionType() == b.PromotionType();
+}
+
+}  // namespace
+
+void TProblem::AddBlacksAnswer(const TMove& move, bool byStatistics)
+{
+    for (std::size_t i = 0; i < m_vecBlacksAnswers.size(); ++i)
+        if (SameAnswer(m_vecBlacksAnswers[i], move)) return;
+    m_vecBlacksAnswers.push_back(move);
+    m_vecBlacksAnswersFlags.resize(m_vecBlacksAnswers.size() - 1);
+    m_vecBlacksAnswersFlags.push_back(byStatistics);
+}
+
+bool TProblem::IsBlacksAnswerAddedByCallFromMovesWithStatisticsDestructor(const TMove& move,
+                                                                        bool remove)
+{
+    for (std::size_t i = 0; i < m_vecBlacksAnswers.size(); ++i) {
+        if (!SameAnswer(m_vecBlacksAnswers[i], move)) continue;
+        if (i >= m_vecBlacksAnswersFlags.size() || !m_vecBlacksAnswersFlags[i]) return false;
+        if (remove) {
+            m_vecBlacksAnswers.erase(m_vecBlacksAnswers.begin() + (std::ptrdiff_t)i);
+            m_vecBlacksAnswersFlags.erase(m_vecBlacksAnswersFlags.begin() + (std::ptrdiff_t)i);
+        }
+        return true;
+    }
+    return false;
+}
