@@ -38,7 +38,6 @@ bool g_bBitCountInitialized = [] {
 }();
 
 TSolutionSlots g_solutionSlots;
-std::atomic<bool> g_bSearchProblemsPending{false};
 
 TChessboard* g_pChessboardForLazyBoardCreation = nullptr;
 std::atomic<TChessboard*> g_pCurrentChessboard{nullptr};

@@ -179,10 +179,7 @@ std::wstring GetDefaultTempRegFileName(TProblem* problem)
 
 uint32_t GetTempRegBucketCount(const TProblem* problem)
 {
-    const uint16_t plies = problem->m_nStipulationPlies;
-    if (plies < 15 || g_bSearchProblemsPending) return 16384;
-    if (plies > 22 && g_ulMaxMemPerProblemMBs > 8192) return 4194304;
-    return 524288;
+    return TProblem::TempRegisterBucketCount(problem->m_nStipulationPlies);
 }
 
 bool IsTmpRegProblemRunning(const TProblem* problem)
