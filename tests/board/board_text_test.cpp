@@ -62,7 +62,8 @@ TEST_F(BoardText, FailuresLeaveNodeAndProblemAsTheyWere)
         {"#2 {W: Kc6, Kc6 B: Ka8}", "Square c6 already occupied."},
         {"#2 {W: KI1 B: Ka8}", "White figure position is invalid: KI1"},
         {"#2 {W: Kc6 B: Ka9}", "Black figure position is invalid: KA9"},
-        {"#2 {W: Kc66 B: Ka8}", "White figure entry is invalid: KC66"},
+        {"#2 {W: Kc66 B: Ka8}", "White figure specification is invalid: KC66"},
+        {"#2 {W: Kc6 B: a}", "Black figure specification is invalid: A"},
         {"#2 {W: Kc6 B: Ka8", "Unexpected end of file."},
         {"#2 {W: Kc6 B: Ka8]", "Closing bracket expected."},
         {"#2 W: Kc6 B: Ka8}", "Opening bracket expected."},
@@ -96,6 +97,64 @@ TEST_F(BoardText, FailuresLeaveNodeAndProblemAsTheyWere)
         EXPECT_EQ(message, L"Niepoprawny opis szachownicy");
     }
     g_lCurrentLanguage = 1;
+}
+
+// Mates of 1 to 300 moves fill at most the node stack; any other number, however many digits
+// it has, is refused and leaves the node as it was.
+TEST_F(BoardText, StipulationsBeyondTheNodeStackAreRefused)
+{
+    EXPECT_EQ(Board().FromString("#300 {FEN: k7/8/2K5/8/8/8/8/7R}", false), L"");
+    EXPECT_EQ(Board().m_nTaskPlies, TChessboard::MAX_TASK_PLIES);
+    EXPECT_EQ(m_problem.m_nStipulationPlies, TChessboard::MAX_TASK_PLIES);
+    Board().FromString("#2 {FEN: 4k3/8/8/8/8/8/8/4K3}", false);
+    for (const char* number : {"0", "301", "4294967298", "4444444441", "99999999999999999999"}) {
+        SCOPED_TRACE(number);
+        try {
+            Board().FromString(std::string("#") + number + " {FEN: k7/8/2K5/8/8/8/8/7R}", false);
+            ADD_FAILURE() << "accepted with " << Board().m_nTaskPlies << " plies";
+        } catch (const ChessException& e) {
+            EXPECT_EQ(e.m_sMessage, "The stipulation must be a mate in 1 to 300 moves.");
+        }
+        EXPECT_EQ(Placement(), "4k3/8/8/8/8/8/8/4K3");
+        EXPECT_EQ(Board().m_nTaskPlies, 3);
+        EXPECT_EQ(m_problem.m_nStipulationPlies, 3);
+    }
+}
+
+// The pinned-register line reads as in problem files, and a failed read leaves the pin alone.
+TEST_F(BoardText, PinnedRegisterLineAndItsUndo)
+{
+    const char* body = "\n{FEN: k7/8/2K5/8/8/8/8/7R}";
+    const struct {
+        const char* line;
+        const wchar_t* name;
+        int32_t size;
+    } cases[] = {
+        {"//@tmpreg=64, p.tmpReg ", L"p.tmpReg", 64},
+        {"//@tmpreg=0,p.tmpReg", L"old.tmpReg", 32},  // size 0 pins nothing
+        {"//@tmpreg=,p.tmpReg", L"old.tmpReg", 32},
+        {"//@tmpreg=64 p.tmpReg", L"old.tmpReg", 32},
+        {"//@tmpreg=64,../p.tmpReg", L"old.tmpReg", 32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        m_problem.m_wstrPinnedTmpReg = L"old.tmpReg";
+        m_problem.m_nPinnedTmpRegSize = 32;
+        Board().FromString(std::string("#2\n") + c.line + body, false);
+        EXPECT_EQ(m_problem.m_wstrPinnedTmpReg, c.name);
+        EXPECT_EQ(m_problem.m_nPinnedTmpRegSize, c.size);
+    }
+    // A text that fails after its register line leaves the problem unpinned as before, so the
+    // next copy writes no register line.
+    for (const char* text : {"#2//@tmpreg=,b", "#2\n//@tmpreg=64,b\n{W: Kc6 B: Ka9}"}) {
+        SCOPED_TRACE(text);
+        m_problem.m_wstrPinnedTmpReg.clear();
+        m_problem.m_nPinnedTmpRegSize = 0;
+        EXPECT_ANY_THROW(Board().FromString(text, false));
+        EXPECT_EQ(m_problem.m_wstrPinnedTmpReg, L"");
+        EXPECT_EQ(m_problem.m_nPinnedTmpRegSize, 0);
+        EXPECT_EQ(Board().ToString(false, false, false).find(L"//@tmpreg="), std::wstring::npos);
+    }
 }
 
 TEST_F(BoardText, TagsVariantsAndSortIndicationsBelongToTheProblem)

@@ -67,15 +67,15 @@ TEST(KingInfo, ValidationTexts)
 // A stipulation the node stack cannot hold is refused with the position.
 TEST(KingInfo, PlyFieldsMustFitTheNodeStack)
 {
-    const std::string message = "The stipulation must be a mate in 1 to 299 moves.";
+    const std::string message = "The stipulation must be a mate in 1 to 300 moves.";
     TChessboard node = NodeFromFen("4k3/8/8/8/8/8/8/4K3");
     node.m_nTaskPlies = node.m_nPliesLeft = TChessboard::MAX_TASK_PLIES;
     EXPECT_EQ(Refusal(node), "");
     node.m_nTaskPlies = node.m_nPliesLeft = TChessboard::MAX_TASK_PLIES + 1;
     EXPECT_EQ(Refusal(node), message);
     EXPECT_NO_THROW(TChessboard::CheckStipulationMoves(1));
-    EXPECT_NO_THROW(TChessboard::CheckStipulationMoves(299));
-    for (int moves : {0, -1, 300, 1000}) {
+    EXPECT_NO_THROW(TChessboard::CheckStipulationMoves(300));  // 599 plies
+    for (int moves : {0, -1, 301, 1000}) {
         SCOPED_TRACE(moves);
         try {
             TChessboard::CheckStipulationMoves(moves);

@@ -218,7 +218,7 @@ const TErrorCase s_errorCases[] = {
     {"B6_white_colon", "7 #2 { W Ke1 }",
      "Error parsing problem 7: Colon ':' expected after white figures identifier."},
     {"B7_white_piece_length", "7 #2 { W: Ke11 B: Ke8 }",
-     "Error parsing problem 7: White figure entry is invalid: KE11"},
+     "Error parsing problem 7: White figure specification is invalid: KE11"},
     {"B8_white_square", "7 #2 { W: Ki1 B: Ke8 }",
      "Error parsing problem 7: White figure position is invalid: KI1"},
     {"B9_square_taken", "7 #2 { W: Ke1, e1 B: Ke8 }",
@@ -228,7 +228,7 @@ const TErrorCase s_errorCases[] = {
     {"B11_black_colon", "7 #2 { W: Ke1 B Ke8 }",
      "Error parsing problem 7: Colon expected after black figures identifier."},
     {"B12_black_piece_length", "7 #2 { W: Ke1 B: Ke8a1 }",
-     "Error parsing problem 7: Black figure entry is invalid: KE8A1"},
+     "Error parsing problem 7: Black figure specification is invalid: KE8A1"},
     {"B13_black_square", "7 #2 { W: Ke1 B: Kz8 }",
      "Error parsing problem 7: Black figure position is invalid: KZ8"},
     {"B14_black_on_white", "7 #2 { W: Ke1 B: Ke1 }",
@@ -274,8 +274,12 @@ const TErrorCase s_errorCases[] = {
     {"illegal_position_before_moves", "7 { W: e1 B: Ke8 Moves: e1-e2 }",
      "Error parsing problem 7: Pawns cannot occupy 1st nor 8th line of the chessboard."},
     {"stipulation_zero", "7 #0 { W: Ke1 B: Ke8 }",
-     "Error parsing problem 7: Stipulation out of range (1 to 299 moves): 0"},
-    {"stipulation_too_deep", "7 s#300 { W: Ke1 B: Ke8 }",
+     "Error parsing problem 7: Stipulation out of range (1 to 300 moves): 0"},
+    {"mate_too_deep", "7 #301 { W: Ke1 B: Ke8 }",
+     "Error parsing problem 7: Stipulation out of range (1 to 300 moves): 301"},
+    {"mate_beyond_32_bits", "7 #4294967298 { W: Ke1 B: Ke8 }",
+     "Error parsing problem 7: Stipulation out of range (1 to 300 moves): 4294967298"},
+    {"selfmate_too_deep", "7 s#300 { W: Ke1 B: Ke8 }",
      "Error parsing problem 7: Stipulation out of range (1 to 299 moves): 300"},
     {"required_register_too_long",
      "7 #2 Requires QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ {",
@@ -343,6 +347,22 @@ TEST_F(ProblemFileTest, HeaderAndAnswerFormsReadAsMeant)
     std::string text = ReadFileBytes("f.cp");
     EXPECT_NE(text.find("\tAnswer:  0-0, Ke1-d1, Ke1-f2\n"), std::string::npos) << text;
     EXPECT_NE(text.find("4 #2 Requires KQkr\n"), std::string::npos) << text;
+}
+
+// The deepest stipulations take the node stack's last slot: 599 half-moves.
+TEST_F(ProblemFileTest, TheDeepestStipulationsFillTheNodeStack)
+{
+    WriteFileBytes("deep.cp", "1 #300 { W: Ke1 B: Ke8 }\n2 s#299 { W: Ke1 B: Ke8 }\n");
+    Read("deep.cp");
+    for (int id : {1, 2}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(P(id).m_nStipulationPlies, TChessboard::MAX_TASK_PLIES);
+        EXPECT_EQ(P(id).GetChessboard()->m_nTaskPlies, TChessboard::MAX_TASK_PLIES);
+        EXPECT_TRUE((P(id).GetChessboard()->FillKingInfo<false, false>(false)));
+    }
+    Save("deep.cp");
+    EXPECT_NE(ReadFileBytes("deep.cp").find("1 #300\n"), std::string::npos);
+    EXPECT_NE(ReadFileBytes("deep.cp").find("2 s#299\n"), std::string::npos);
 }
 
 TEST_F(ProblemFileTest, ALongMovesSectionIsRefused)

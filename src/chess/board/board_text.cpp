@@ -55,6 +55,8 @@ struct TBoardTextUndo {
     std::set<std::wstring> m_setTags;
     TVariants m_variants;
     TSortIndications m_sortIndications;
+    std::wstring m_wstrPinnedTmpReg;
+    int32_t m_nPinnedTmpRegSize = 0;
 };
 
 // Reads one piece list ("W:" or "B:" already read) onto the board; returns the lexeme that
@@ -70,7 +72,7 @@ std::string ReadPieceList(char** cursor, unsigned char* board, unsigned char col
         else if (item.size() == 3)
             type = FromFigureLetter(item[0]);
         else
-            throw std::string(side) + " figure entry is invalid: " + item;
+            throw std::string(side) + " figure specification is invalid: " + item;
         const char file = item[item.size() - 2], rank = item[item.size() - 1];
         if (file < 'A' || file > 'H' || rank < '1' || rank > '8')
             throw std::string(side) + " figure position is invalid: " + item;
@@ -151,11 +153,13 @@ std::wstring TChessboard::ToString(bool withVariants, bool mainVariantInEnglish,
 std::wstring TChessboard::FromString(const std::string& text, bool mainVariantToCurrentLanguage)
 {
     TProblem* problem = m_pProblem;
-    TBoardTextUndo undo{*this, {}, {}, {}};
+    TBoardTextUndo undo{*this, {}, {}, {}, {}, 0};
     if (problem != nullptr) {
         undo.m_setTags = problem->m_setKeywords;
         undo.m_variants = problem->m_variants;
         undo.m_sortIndications = problem->m_sortIndications;
+        undo.m_wstrPinnedTmpReg = problem->m_wstrPinnedTmpReg;
+        undo.m_nPinnedTmpRegSize = problem->m_nPinnedTmpRegSize;
     }
     try {
         // 1. Nothing of the previous position or problem texts survives a successful read.
@@ -173,10 +177,8 @@ std::wstring TChessboard::FromString(const std::string& text, bool mainVariantTo
         // 2. The stipulation "#n".
         if (TProblem::GetLexem(&cursor, true, false) != "#")
             throw std::wstring(InvalidChessboardDefinition());
-        const std::string number = TProblem::GetAlphanum(&cursor);
-        int moves = 0;
-        for (size_t i = 0; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i)
-            moves = moves * 10 + (number[i] - '0');
+        // The number saturates, so no digit string wraps into the accepted range.
+        const int moves = LeadingDecimal(TProblem::GetAlphanum(&cursor));
         CheckStipulationMoves(moves);
         m_nPliesLeft = m_nTaskPlies = (uint16_t)(2 * moves - 1);
 
@@ -207,15 +209,16 @@ std::wstring TChessboard::FromString(const std::string& text, bool mainVariantTo
             lexeme = TProblem::GetLexem(&cursor, true, true);
         }
         if (special && StartsWith(Upper(lexeme), "//@TMPREG=")) {
-            // The line the writer adds for a pinned register; the name must stay a plain name
-            // inside the register folder, as in problem files.
-            const std::string value = lexeme.substr(10);
-            const size_t comma = value.find(',');
-            const std::wstring name =
-                comma == std::string::npos ? L"" : string2wstring(value.substr(comma + 1));
-            if (TProblem::IsAcceptablePinnedRegisterName(name)) {
-                problem->m_wstrPinnedTmpReg = name;
-                problem->m_nPinnedTmpRegSize = std::atoi(value.c_str());
+            // The line the writer adds for a pinned register, read as in problem files: a size
+            // of 0 pins nothing, and the name must stay a plain name inside the register folder.
+            int32_t size;
+            std::string raw;
+            if (TProblem::SplitPinnedRegisterLine(lexeme, size, raw)) {
+                const std::wstring name = Trim(string2wstring(raw), L' ');
+                if (TProblem::IsAcceptablePinnedRegisterName(name)) {
+                    problem->m_wstrPinnedTmpReg = name;
+                    problem->m_nPinnedTmpRegSize = size;
+                }
             }
             lexeme = TProblem::GetLexem(&cursor, true, true);
         }
@@ -268,6 +271,8 @@ std::wstring TChessboard::FromString(const std::string& text, bool mainVariantTo
             problem->m_setKeywords = std::move(undo.m_setTags);
             problem->m_variants = std::move(undo.m_variants);
             problem->m_sortIndications = std::move(undo.m_sortIndications);
+            problem->m_wstrPinnedTmpReg = std::move(undo.m_wstrPinnedTmpReg);
+            problem->m_nPinnedTmpRegSize = undo.m_nPinnedTmpRegSize;
         }
         throw;
     }

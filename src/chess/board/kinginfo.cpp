@@ -19,7 +19,7 @@ constexpr const char* MSG_TOO_MANY_MEN = "Too many pieces of one colour (at most
 constexpr const char* MSG_TOO_MANY_PAWNS = "Too many pawns of one colour (at most 8 are allowed).";
 constexpr const char* MSG_TOO_MANY_PROMOTED =
     "More promoted pieces of one colour than pawns missing.";
-constexpr const char* MSG_STIPULATION = "The stipulation must be a mate in 1 to 299 moves.";
+constexpr const char* MSG_STIPULATION = "The stipulation must be a mate in 1 to 300 moves.";
 
 // Reports a failure: throws with bThrow, otherwise makes the caller return false.
 template <bool bThrow>

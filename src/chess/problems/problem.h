@@ -249,6 +249,10 @@ public:
     char* FromBuffer(char* text, bool utf8, std::map<int, std::set<std::string>>& defaults);
     // A "//@tmpreg=" file name is accepted only as a plain name inside SavedTmpRegisterData/.
     static bool IsAcceptablePinnedRegisterName(const std::wstring& name);
+    // Splits a "//@tmpreg=N,name" line into its size limit in MB and the raw name after the
+    // comma; false when the line pins nothing (no comma, or a size of 0).
+    static bool SplitPinnedRegisterLine(const std::string& line, int32_t& size,
+                                        std::string& name);
 
     // Whole problem files.
     static void ReadProblems(const std::wstring& fileName, TProblems& problems,

@@ -6,6 +6,7 @@
 #include "chess/board/letters.h"
 #include "chess/problems/problem_services.h"
 #include "chess/search/thread_info.h"
+#include "chess/util/string_utils.h"
 
 namespace {
 
@@ -25,7 +26,6 @@ constexpr uint32_t SH_DONTLETFIGUREUNBLOCK = 0x80;
 // A required global register names the pieces besides the two kings, one per square from a2
 // up to e8 (the white king stands on f8).
 constexpr size_t MAX_REQUIRED_PIECES = 53;
-constexpr int MAX_STIPULATION_MOVES = 299;
 constexpr int MAX_MOVES_SECTION = 255;
 
 std::string Upper(std::string s)
@@ -34,19 +34,6 @@ std::string Upper(std::string s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
 }
-
-// Value of the leading decimal digits (0 when there are none); saturates instead of
-// overflowing.
-long LeadingNumber(const char* s)
-{
-    long v = 0;
-    for (; *s >= '0' && *s <= '9'; ++s) {
-        v = v * 10 + (*s - '0');
-        if (v >= 2147483647L) return 2147483647L;
-    }
-    return v;
-}
-long LeadingNumber(const std::string& s) { return LeadingNumber(s.c_str()); }
 
 // Square of two characters in upper case (file letter, rank digit), or -1.
 int SquareOf(const std::string& s, size_t at)
@@ -94,6 +81,16 @@ bool TProblem::IsAcceptablePinnedRegisterName(const std::wstring& name)
     if (plain.empty() || plain == L"." || plain == L"..") return false;
     for (wchar_t c : plain)
         if (c == L'/' || c == L'\\' || c < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+bool TProblem::SplitPinnedRegisterLine(const std::string& line, int32_t& size, std::string& name)
+{
+    constexpr size_t prefix = 10;  // "//@tmpreg="
+    const size_t comma = line.find(',', prefix);
+    size = line.size() > prefix ? LeadingDecimal(std::string_view(line).substr(prefix)) : 0;
+    if (size == 0 || comma == std::string::npos) return false;
+    name = line.substr(comma + 1);
     return true;
 }
 
@@ -151,9 +148,9 @@ bool TProblem::ReadDefault(char*& cursor, std::map<int, std::set<std::string>>& 
     std::vector<std::string> pieces;
     SplitString(l, pieces, ' ');
     if (pieces.size() != 3) throw std::string("Incorrect 'default' clause.");
-    if (pieces[1].size() < 2 || pieces[1][0] != '#' || LeadingNumber(pieces[1].c_str() + 1) == 0)
+    if (pieces[1].size() < 2 || pieces[1][0] != '#' || LeadingDecimal(pieces[1].c_str() + 1) == 0)
         throw std::string("Error in 'default' clause.");
-    defaults[static_cast<int>(LeadingNumber(pieces[1].c_str() + 1))].insert(pieces[2]);
+    defaults[static_cast<int>(LeadingDecimal(pieces[1].c_str() + 1))].insert(pieces[2]);
     return true;
 }
 
@@ -209,7 +206,7 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
     char* cur = text;
     // 1. The problem number: its leading digits (errors here are not wrapped).
     std::string number = GetAlphanum(&cur);
-    m_nId = static_cast<int32_t>(LeadingNumber(number));
+    m_nId = static_cast<int32_t>(LeadingDecimal(number));
     TChessboard* board = m_pChessboard;
     try {
         // The largest number marks the scratch problem, which is never written to a file.
@@ -229,9 +226,14 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
         } else {
             m_nType = kind;
             std::string digits = GetAlphanum(&cur);
-            long n = LeadingNumber(digits);
-            if (n < 1 || n > MAX_STIPULATION_MOVES)
-                throw "Stipulation out of range (1 to 299 moves): " + digits;
+            // A mate in n takes 2n - 1 half-moves, a self-mate 2n + 1; both must fit the
+            // node stack. The number saturates, so no digit string wraps into range.
+            const long n = LeadingDecimal(digits);
+            const long maxMoves = kind == PROBLEM_MATE ? (TChessboard::MAX_TASK_PLIES + 1) / 2
+                                                       : (TChessboard::MAX_TASK_PLIES - 1) / 2;
+            if (n < 1 || n > maxMoves)
+                throw "Stipulation out of range (1 to " + std::to_string(maxMoves) +
+                    " moves): " + digits;
             uint16_t plies = static_cast<uint16_t>(kind == PROBLEM_MATE ? 2 * n - 1 : 2 * n + 1);
             SetStipulationPlies(plies);
             board->m_nPliesLeft = board->m_nTaskPlies = plies;
@@ -256,21 +258,21 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
             } else if (word == "THREADS") {
                 std::string arg = GetLexem(&cur, true, false);
                 size_t caret = arg.find('^');
-                m_nOptThreads = static_cast<signed char>(LeadingNumber(arg) & 0xFF);
+                m_nOptThreads = static_cast<signed char>(LeadingDecimal(arg) & 0xFF);
                 if (caret != std::string::npos)
                     m_nOptMultithreadingLevels =
-                        static_cast<signed char>(LeadingNumber(arg.c_str() + caret + 1) & 0xFF);
+                        static_cast<signed char>(LeadingDecimal(arg.c_str() + caret + 1) & 0xFF);
             } else if (word == "SCHEDULERLEVELS") {
-                m_shOptSchedulerLevels = static_cast<int16_t>(LeadingNumber(GetLexem(&cur, true, false)));
+                m_shOptSchedulerLevels = static_cast<int16_t>(LeadingDecimal(GetLexem(&cur, true, false)));
             } else if (word == "LICHESSLEVELS") {
-                m_nOptLichessLevels = static_cast<int16_t>(LeadingNumber(GetLexem(&cur, true, false)));
+                m_nOptLichessLevels = static_cast<int16_t>(LeadingDecimal(GetLexem(&cur, true, false)));
             } else if (word == "GLOBREGMB") {
-                m_nOptGlobRegMB = static_cast<int32_t>(LeadingNumber(GetLexem(&cur, true, false)));
+                m_nOptGlobRegMB = static_cast<int32_t>(LeadingDecimal(GetLexem(&cur, true, false)));
             } else if (word == "GUICHECKBESTDEFENCE" || word == "GUICHECK" ||
                        word == "GUICHECKBESTDEFENCEANDAUX") {
                 m_nOptions |= word == "GUICHECKBESTDEFENCE" ? PO_GUICHECKBESTDEFENCE : PO_GUICHECK;
                 char* saved = cur;
-                long depth = LeadingNumber(GetLexem(&cur, true, false));
+                long depth = LeadingDecimal(GetLexem(&cur, true, false));
                 if (depth >= 1) {
                     m_nGuiCheckDepth = static_cast<uint16_t>(depth > 65535 ? 65535 : depth);
                 } else {
@@ -353,13 +355,13 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
         }
         // 7. Pinned temporary register: only a plain file name inside its directory is taken.
         if (lex.compare(0, 10, "//@tmpreg=") == 0) {
-            long size = LeadingNumber(lex.c_str() + 10);
-            size_t comma = lex.find(',');
-            if (size != 0 && comma != std::string::npos) {
-                std::wstring name = TrimWide(Decode(lex.substr(comma + 1), utf8));
+            int32_t size;
+            std::string raw;
+            if (SplitPinnedRegisterLine(lex, size, raw)) {
+                std::wstring name = TrimWide(Decode(raw, utf8));
                 if (IsAcceptablePinnedRegisterName(name)) {
                     m_wstrPinnedTmpReg = name;
-                    m_nPinnedTmpRegSize = static_cast<int32_t>(size);
+                    m_nPinnedTmpRegSize = size;
                 } else {
                     ProblemMessageBox(0,
                                       L"Problem " + std::to_wstring(m_nId) +
@@ -395,7 +397,7 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
                 for (;;) {
                     std::string piece = Upper(GetAlphanum(&cur));
                     if (piece.size() != 2 && piece.size() != 3)
-                        throw std::string(side) + " figure entry is invalid: " + piece;
+                        throw std::string(side) + " figure specification is invalid: " + piece;
                     int sq = SquareOf(piece, piece.size() - 2);
                     unsigned char type =
                         piece.size() == 3 ? FromFigureLetter(piece[0])

@@ -169,6 +169,17 @@ int32_t ToNum(const std::wstring& text, int32_t defaultValue)
     return (int32_t)std::wcstol(trimmed.c_str(), nullptr, 10);
 }
 
+int32_t LeadingDecimal(std::string_view text)
+{
+    int64_t value = 0;
+    for (const char ch : text) {
+        if (ch < '0' || ch > '9') break;
+        value = value * 10 + (ch - '0');
+        if (value >= INT32_MAX) return INT32_MAX;
+    }
+    return (int32_t)value;
+}
+
 std::wstring ToWString(const std::set<std::wstring>& items, const std::wstring& separator)
 {
     const std::wstring between = separator == L" " ? separator : separator + L" ";

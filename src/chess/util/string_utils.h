@@ -39,6 +39,9 @@ std::wstring __ToWString(uint64_t value);
 std::string PadWithZeros(const std::string& text, size_t width);
 // The base-10 value of the text trimmed of spaces, or the default when nothing is left.
 int32_t ToNum(const std::wstring& text, int32_t defaultValue);
+// The value of the decimal digits at the start of the text (0 when there are none); a number
+// beyond the 32-bit range gives INT32_MAX instead of wrapping, so callers can refuse it.
+int32_t LeadingDecimal(std::string_view text);
 // Joins the set in order; between two elements a single space when the separator is " ",
 // else the separator followed by a space.
 std::wstring ToWString(const std::set<std::wstring>& items, const std::wstring& separator);
