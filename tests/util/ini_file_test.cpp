@@ -4,7 +4,12 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cctype>
+#include <cwchar>
 #include <filesystem>
+#include <map>
+#include <random>
+#include <set>
 
 #include "support/file_text.h"
 
@@ -91,11 +96,13 @@ TEST(IniWriter, NormalisesSortsMergesAndKeepsBackup)
         "[zeta]\n"
         "a=3\n";
     WriteText("norm.ini", before);
-    ASSERT_EQ(WritePrivateProfileString(L"alpha", L"Ł", L"ą", L"norm.ini"), 1);
+    ASSERT_EQ(WritePrivateProfileString(L"alpha", L"new", L"ą", L"norm.ini"), 1);
+    // The first line of a key is the one the readers find, so the later "a=3" goes; a value
+    // keeps its whole text, of which the readers take the part before the first blank.
     EXPECT_EQ(ReadText("norm.ini"),
               "[]\n\ttop=0\n"
-              "[alpha]\n\tk=v\n\t\xC5\x81=\xC4\x85\n"
-              "[zeta]\n\ta=3\n\tb=two words\n");
+              "[alpha]\n\tk=v\n\tnew=\xC4\x85\n"
+              "[zeta]\n\ta=1\tignored\n\tb=two words ; cut\n");
     EXPECT_EQ(ReadText("norm.ini.BAK"), before);
     wchar_t buffer[8];
     GetPrivateProfileString(L"", L"top", L"", buffer, 8, L"norm.ini");
@@ -148,12 +155,125 @@ TEST(IniWriter, FullDiskReportsFailureAndKeepsTheOldFile)
             << "left behind: " << entry.path();
 }
 
-TEST(IniKeyValue, ParsesWriterLines)
+TEST(IniKeyValue, ParsesLinesAsTheReadersDo)
 {
     using P = std::pair<std::string, std::string>;
-    EXPECT_EQ(GetKeyAndValueFromIniLine(" key = a b ;c\n"), P("key", "a b"));
-    EXPECT_EQ(GetKeyAndValueFromIniLine("  =x"), P());
-    EXPECT_EQ(GetKeyAndValueFromIniLine("k=\tv"), P("k", ""));
+    EXPECT_EQ(GetKeyAndValueFromIniLine(" key = a b ;c\r\n"), P("key", "a b ;c"));
+    EXPECT_EQ(GetKeyAndValueFromIniLine("k=\tv"), P("k", "v"));
+    EXPECT_EQ(GetKeyAndValueFromIniLine("k xyz=1"), P("k", "1"));
+    EXPECT_EQ(GetKeyAndValueFromIniLine(std::string("k\0=1", 4)), P("k", "1"));
+    for (const char* line : {"  =x", "\vk=1", ";k=1", "[k]=1", "1k=1", "k 1"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(line)));
+        EXPECT_EQ(GetKeyAndValueFromIniLine(line), P());
+    }
+}
+
+// What the readers give for a key: the string (or "<none>") and the integer (-99 when missing).
+std::pair<std::wstring, int> ReadKey(const std::wstring& key, const wchar_t* file)
+{
+    wchar_t buffer[64];
+    GetPrivateProfileString(L"s", key.c_str(), L"<none>", buffer, 64, file);
+    return {buffer, GetPrivateProfileInt(L"s", key.c_str(), -99, file)};
+}
+
+// Every key the readers could find in the text: each letter followed by letters and digits.
+std::set<std::wstring> KeysIn(const std::string& text)
+{
+    std::set<std::wstring> keys;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!std::isalpha((unsigned char)text[i])) continue;
+        size_t end = i;
+        while (end < text.size() && std::isalnum((unsigned char)text[end])) ++end;
+        keys.insert(std::wstring(text.begin() + i, text.begin() + end));
+        i = end;
+    }
+    return keys;
+}
+
+// Writes one key into the text and checks that every other key reads as before and the key
+// written reads its new value.
+void ExpectWriteChangesOnlyItsKey(const std::string& text, const wchar_t* section,
+                                  const wchar_t* key)
+{
+    WriteText("keys.ini", text);
+    std::map<std::wstring, std::pair<std::wstring, int>> before;
+    for (const std::wstring& probe : KeysIn(text)) before[probe] = ReadKey(probe, L"keys.ini");
+    ASSERT_EQ(WritePrivateProfileString(section, key, L"9", L"keys.ini"), 1);
+    const std::string after = ReadText("keys.ini");
+    for (const auto& [probe, read] : before) {
+        if (wcscasecmp(probe.c_str(), key) == 0) continue;
+        EXPECT_EQ(ReadKey(probe, L"keys.ini"), read)
+            << "key " << testing::PrintToString(probe) << " in " << testing::PrintToString(after);
+    }
+    EXPECT_EQ(ReadKey(key, L"keys.ini"), std::make_pair(std::wstring(L"9"), 9));
+}
+
+TEST(IniWriter, WritingAKeyNeverChangesWhatAnotherKeyReads)
+{
+    const std::string longValue(4092, 'x');
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"key twice in a section", "[s]\nA=1\nA=2\n"},
+        {"key in two sections", "[zeta]\nA=1\n[alpha]\nA=2\n"},
+        {"letter cases in two sections", "[b]\nkey=1\n[a]\nKEY=2\n"},
+        {"zero before the equals sign", std::string("[s]\nA\0=1\n", 9)},
+        {"control characters before a key", "[s]\n\vA=1\n\fB=2\nC\v=3\n"},
+        {"text between key and equals sign", "[s]\nA xyz=1\nA=2\n"},
+        {"semicolon and tab in values", "[s]\nA=x;y\nB=\t5\nC=1\t2\n"},
+        {"carriage return before blanks", "[s]\nA=1\r \nB=2\r\n"},
+        {"line cut into pieces", "[s]\nA=" + longValue + "B=7\n"},
+        {"key before any section", "A=1\n[s]\nA=2\n"},
+    };
+    for (const auto& c : cases)
+        for (const wchar_t* key : {L"A", L"B", L"D"}) {
+            SCOPED_TRACE(std::string(c.name) + ", writing " + testing::PrintToString(key));
+            ExpectWriteChangesOnlyItsKey(c.text, L"s", key);
+        }
+}
+
+// The same check on many files made of the fragments that upset line parsers.
+TEST(IniWriter, WritingAKeyNeverChangesWhatAnotherKeyReadsInMixedFiles)
+{
+    const std::string fragments[] = {
+        "A", "a", "B", "k1", "[s]", "[t]", "[]", "=", "==", " ", "\t", ";", "#", "\v", std::string(1, '\0'),
+        "\r", "\n", "\n", "\n", "1", "-7", "+", "x y", "\xC5\x81", "\xFF", "]", "["};
+    std::mt19937 random(20261217);
+    for (int file = 0; file < 100; ++file) {
+        std::string text;
+        const int length = 1 + (int)(random() % 40);
+        for (int i = 0; i < length; ++i) text += fragments[random() % std::size(fragments)];
+        const wchar_t* sections[] = {L"s", L"t", L""};
+        const wchar_t* keys[] = {L"A", L"B", L"C"};
+        SCOPED_TRACE(testing::PrintToString(text));
+        ExpectWriteChangesOnlyItsKey(text, sections[random() % 3], keys[random() % 3]);
+        if (testing::Test::HasFailure()) break;
+    }
+}
+
+TEST(IniWriter, RefusesWhatCouldNotBeReadBackAsWritten)
+{
+    WriteText("refuse.ini", "[s]\nA=1\n");
+    const struct {
+        std::wstring section, key, value;
+    } cases[] = {
+        {L"s", L"1abc", L"1"},
+        {L"s", L"a b", L"1"},
+        {L"s", L"", L"1"},
+        {L"s", L"a=b", L"1"},
+        {L"s]x", L"B", L"1"},
+        {std::wstring(4093, L's'), L"B", L"1"},
+        {L"s", L"B", std::wstring(4092, L'x') + L"A=2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.key));
+        EXPECT_EQ(WritePrivateProfileString(c.section, c.key, c.value, L"refuse.ini"), 0);
+        EXPECT_EQ(ReadText("refuse.ini"), "[s]\nA=1\n");
+    }
+    // The longest line that still reads as one is written without its tab.
+    ASSERT_EQ(WritePrivateProfileString(L"s", L"B", std::wstring(4092, L'x'), L"refuse.ini"), 1);
+    EXPECT_EQ(ReadText("refuse.ini"), "[s]\n\tA=1\nB=" + std::string(4092, 'x') + "\n");
 }
 
 TEST(IniPath, CurrentDirectoryIsTakenOnceWithTrailingSlash)

@@ -62,6 +62,9 @@ TEST_F(Options, FileValuesAndTheirStoredForms)
     } cases[] = {
         {"SchedulerLevels=0", [] { return (int)g_nOptionSchedulerLevels; }, 1},
         {"SchedulerLevels=-1", [] { return (int)g_nOptionSchedulerLevels; }, 0},
+        {"SchedulerLevels=-7", [] { return (int)g_nOptionSchedulerLevels; }, 0},
+        {"SchedulerLevels=2147483647", [] { return (int)g_nOptionSchedulerLevels; }, 32767},
+        {"SchedulerLevels=-2147483648", [] { return (int)g_nOptionSchedulerLevels; }, 0},
         {"MultithreadingLevels=5", [] { return (int)g_nOptionMultithreadingLevels; }, 1},
         {"MultithreadingLevels=0", [] { return (int)g_nOptionMultithreadingLevels; }, 0},
         {"UseMainVariantAsSortIndications=7",

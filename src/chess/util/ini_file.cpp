@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <cwctype>
+#include <set>
 #include <vector>
 
 #include "chess/util/files.h"
@@ -25,9 +25,62 @@ constexpr size_t LINE_PIECE = 4094;
 
 std::atomic<unsigned char> mtxCurDir{0};
 
-// Reads the file as lines for the readers: each line decoded from UTF-8 and cut into pieces
-// of at most LINE_PIECE characters. Returns false when the file cannot be opened.
-bool ReadWideLines(const wchar_t* fileName, std::vector<std::wstring>& lines)
+// One line of an ini file as both the readers and the writer see it.
+struct TIniLine {
+    enum EKind { OTHER, SECTION, KEY };
+    EKind m_kind = OTHER;
+    std::wstring m_name;   // the section's name or the key
+    std::wstring m_value;  // for a key: the text after "=" and the blanks behind it
+};
+
+bool IsBlank(wchar_t ch)
+{
+    return ch == L' ' || ch == L'\t';
+}
+
+// Parses one line (without its line end). A key is a letter followed by letters and digits
+// (the locale's wide-character tests), then anything up to the first "="; a section header
+// is "[", at least one character, "]". Every other line (blank, comment, a key that the
+// readers could never ask for) is OTHER.
+TIniLine ParseIniLine(std::wstring_view line)
+{
+    TIniLine parsed;
+    size_t pos = 0;
+    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    if (pos >= line.size()) return parsed;
+    if (line[pos] == L'[') {
+        const size_t close = line.find(L']', pos + 1);
+        if (close != std::wstring_view::npos && close > pos + 1) {
+            parsed.m_kind = TIniLine::SECTION;
+            parsed.m_name = line.substr(pos + 1, close - pos - 1);
+        }
+        return parsed;
+    }
+    if (!std::iswalpha((wint_t)line[pos])) return parsed;
+    const size_t keyStart = pos;
+    while (pos < line.size() && std::iswalnum((wint_t)line[pos])) ++pos;
+    const size_t equals = line.find(L'=', pos);
+    if (equals == std::wstring_view::npos) return parsed;
+    parsed.m_kind = TIniLine::KEY;
+    parsed.m_name = line.substr(keyStart, pos - keyStart);
+    pos = equals + 1;
+    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    parsed.m_value = line.substr(pos);
+    return parsed;
+}
+
+// The form in which keys are compared: the readers ignore letter case.
+std::wstring KeyIdentity(const std::wstring& key)
+{
+    std::wstring lower = key;
+    for (wchar_t& ch : lower) ch = (wchar_t)std::towlower((wint_t)ch);
+    return lower;
+}
+
+// Reads the file as the lines that the parser sees: each physical line decoded from UTF-8,
+// cut into pieces of at most LINE_PIECE characters, each piece without its trailing carriage
+// returns and line feeds. Returns false when the file cannot be opened or read.
+bool ReadIniLines(const wchar_t* fileName, std::vector<std::wstring>& lines)
 {
     FILE* file = _wfopen(fileName, L"rt");
     if (file == nullptr) return false;
@@ -36,47 +89,29 @@ bool ReadWideLines(const wchar_t* fileName, std::vector<std::wstring>& lines)
     ssize_t length;
     while ((length = getline(&raw, &capacity, file)) != -1) {
         const std::wstring line = string2wstring(std::string_view(raw, (size_t)length));
-        for (size_t from = 0; from < line.size(); from += LINE_PIECE)
-            lines.push_back(line.substr(from, LINE_PIECE));
+        for (size_t from = 0; from < line.size(); from += LINE_PIECE) {
+            std::wstring piece = line.substr(from, LINE_PIECE);
+            while (!piece.empty() && (piece.back() == L'\n' || piece.back() == L'\r'))
+                piece.pop_back();
+            lines.push_back(std::move(piece));
+        }
     }
     std::free(raw);
+    const bool failed = std::ferror(file) != 0;
     std::fclose(file);
-    return true;
+    return !failed;
 }
 
-bool IsBlank(wchar_t ch)
-{
-    return ch == L' ' || ch == L'\t';
-}
-
-// Finds the line of the key and returns the position just after its "=", or npos.
-size_t FindValueStart(const std::wstring& line, const wchar_t* key)
-{
-    size_t pos = 0;
-    while (pos < line.size() && IsBlank(line[pos])) ++pos;
-    if (pos >= line.size() || !std::iswalpha((wint_t)line[pos])) return std::wstring::npos;
-    const size_t keyStart = pos;
-    while (pos < line.size() && std::iswalnum((wint_t)line[pos])) ++pos;
-    if (pos >= line.size()) return std::wstring::npos;
-    const size_t keyLength = pos - keyStart;
-    if (keyLength != std::wcslen(key) || wcsncasecmp(line.c_str() + keyStart, key, keyLength) != 0)
-        return std::wstring::npos;
-    const size_t equals = line.find(L'=', pos);
-    return equals == std::wstring::npos ? equals : equals + 1;
-}
-
-// The text after "=" of the first line whose key matches; false when none does.
-bool FindValue(const wchar_t* key, const wchar_t* fileName, std::wstring& afterEquals)
+// The value of the first line whose key matches, in any section; false when none does.
+bool FindValue(const wchar_t* key, const wchar_t* fileName, std::wstring& value)
 {
     std::vector<std::wstring> lines;
-    if (!ReadWideLines(fileName, lines)) return false;
-    for (std::wstring& line : lines) {
-        while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r')) line.pop_back();
-        const size_t valueStart = FindValueStart(line, key);
-        if (valueStart == std::wstring::npos) continue;
-        size_t pos = valueStart;
-        while (pos < line.size() && IsBlank(line[pos])) ++pos;
-        afterEquals = line.substr(pos);
+    if (!ReadIniLines(fileName, lines)) return false;
+    const std::wstring wanted = KeyIdentity(key);
+    for (const std::wstring& line : lines) {
+        TIniLine parsed = ParseIniLine(line);
+        if (parsed.m_kind != TIniLine::KEY || KeyIdentity(parsed.m_name) != wanted) continue;
+        value = std::move(parsed.m_value);
         return true;
     }
     return false;
@@ -90,60 +125,55 @@ uint32_t CopyToBuffer(const std::wstring& text, wchar_t* buffer, uint32_t size)
     return (uint32_t)count;
 }
 
-std::string TrimSpace(const std::string& text)
-{
-    size_t first = 0, last = text.size();
-    while (first < last && std::isspace((unsigned char)text[first])) ++first;
-    while (last > first && std::isspace((unsigned char)text[last - 1])) --last;
-    return text.substr(first, last - first);
-}
-
 bool HasLineBreakOrZero(const std::wstring& text)
 {
     return text.find_first_of(std::wstring(L"\r\n\0", 3)) != std::wstring::npos;
 }
 
-bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b)
+// The line that stores the key, tab-indented when that still fits in one piece; empty when
+// even the plain form would be cut into pieces (and its tail read as a line of its own).
+std::string KeyLine(const std::string& key, const std::string& value)
 {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
-    return true;
+    const std::string plain = key + "=" + value;
+    const size_t length = string2wstring(plain).size();
+    if (length < LINE_PIECE) return "\t" + plain;
+    return length == LINE_PIECE ? plain : std::string();
 }
 
-// Parses the file into sections and keys for the writer. Returns false on a read error.
-bool ParseIniFile(FILE* file, TIniContent& content)
+// Parses the file into sections and keys for the writer with the readers' own line parser.
+// A key keeps only its first line in the file (the one the readers find); later lines of
+// that key, in any section and any letter case, are never read and are dropped.
+bool ParseIniFile(const wchar_t* fileName, TIniContent& content)
 {
-    std::string section;
-    char piece[LINE_PIECE + 1];
-    while (std::fgets(piece, sizeof piece, file) != nullptr) {
-        const std::string line(piece);
-        size_t pos = 0;
-        while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
-        if (pos >= line.size() || line[pos] == '\r' || line[pos] == '\n' || line[pos] == ';')
-            continue;
-        if (line[pos] == '[') {
-            const size_t close = line.find(']', pos + 1);
-            if (close != std::string::npos && close > pos + 1) {
-                section = line.substr(pos + 1, close - pos - 1);
-                content[section];
-                continue;
-            }
+    std::vector<std::wstring> lines;
+    if (!ReadIniLines(fileName, lines)) return false;
+    std::set<std::wstring> seen;
+    std::string section;  // keys before the first header belong to the empty-named section
+    for (const std::wstring& line : lines) {
+        const TIniLine parsed = ParseIniLine(line);
+        if (parsed.m_kind == TIniLine::SECTION) {
+            section = wstring2string(parsed.m_name);
+            content[section];
+        } else if (parsed.m_kind == TIniLine::KEY &&
+                   seen.insert(KeyIdentity(parsed.m_name)).second) {
+            content[section][wstring2string(parsed.m_name)] = wstring2string(parsed.m_value);
         }
-        if (line.find('=') == std::string::npos || line[0] == '=') continue;
-        const auto [key, value] = GetKeyAndValueFromIniLine(line);
-        if (!key.empty()) content[section][key] = value;
     }
-    return !std::ferror(file);
+    return true;
 }
 
 // Writes the normalised text to the open stream; false when any write fails.
 bool WriteIniText(FILE* file, const TIniContent& content)
 {
+    auto put = [file](const std::string& text) {
+        return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    };
     for (const auto& [section, keys] : content) {
-        if (std::fprintf(file, "[%s]\n", section.c_str()) < 0) return false;
-        for (const auto& [key, value] : keys)
-            if (std::fprintf(file, "\t%s=%s\n", key.c_str(), value.c_str()) < 0) return false;
+        if (!put("[" + section + "]\n")) return false;
+        for (const auto& [key, value] : keys) {
+            const std::string line = KeyLine(key, value);
+            if (line.empty() || !put(line + "\n")) return false;
+        }
     }
     return std::fflush(file) == 0;
 }
@@ -163,65 +193,70 @@ uint32_t GetPrivateProfileString(const wchar_t*, const wchar_t* key, const wchar
                                  wchar_t* buffer, uint32_t size, const wchar_t* fileName)
 {
     std::lock_guard lock(g_mtxReadWritePrivateProfile);
-    std::wstring afterEquals;
-    if (!FindValue(key, fileName, afterEquals)) return CopyToBuffer(defaultValue, buffer, size);
-    return CopyToBuffer(afterEquals.substr(0, afterEquals.find_first_of(L" \t")), buffer, size);
+    std::wstring value;
+    if (!FindValue(key, fileName, value)) return CopyToBuffer(defaultValue, buffer, size);
+    return CopyToBuffer(value.substr(0, value.find_first_of(L" \t")), buffer, size);
 }
 
 int32_t GetPrivateProfileInt(const wchar_t*, const wchar_t* key, int32_t defaultValue,
                              const wchar_t* fileName)
 {
     std::lock_guard lock(g_mtxReadWritePrivateProfile);
-    std::wstring afterEquals;
-    if (!FindValue(key, fileName, afterEquals)) return defaultValue;
-    if (afterEquals.empty()) return 0;
-    const wchar_t first = afterEquals[0];
+    std::wstring value;
+    if (!FindValue(key, fileName, value)) return defaultValue;
+    if (value.empty()) return 0;
+    const wchar_t first = value[0];
     if (!std::iswdigit((wint_t)first) && first != L'+' && first != L'-') return 0;
-    return (int32_t)std::wcstol(afterEquals.c_str(), nullptr, 10);
+    return (int32_t)std::wcstol(value.c_str(), nullptr, 10);
 }
 
 std::pair<std::string, std::string> GetKeyAndValueFromIniLine(const std::string& line)
 {
-    size_t pos = 0;
-    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
-    const size_t equals = line.find('=', pos);
-    if (equals == std::string::npos || equals == pos) return {};
-    const std::string key = TrimSpace(line.substr(pos, equals - pos));
-    if (key.empty()) return {};
-    const size_t valueEnd = line.find_first_of("\t\r;", equals + 1);
-    const std::string value = TrimSpace(line.substr(
-        equals + 1, valueEnd == std::string::npos ? std::string::npos : valueEnd - equals - 1));
-    return {key, value};
+    std::wstring wide = string2wstring(line);
+    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r')) wide.pop_back();
+    const TIniLine parsed = ParseIniLine(wide);
+    if (parsed.m_kind != TIniLine::KEY) return {};
+    return {wstring2string(parsed.m_name), wstring2string(parsed.m_value)};
 }
 
 int WritePrivateProfileString(const std::wstring& section, const std::wstring& key,
                               const std::wstring& value, const std::wstring& fileName)
 {
+    // The lines written must read back as this section, this key and this value and nothing
+    // else: the key must be one the readers can ask for, and no text may break or split a line.
     if (HasLineBreakOrZero(section) || HasLineBreakOrZero(key) || HasLineBreakOrZero(value))
         return 0;
+    const TIniLine keyAsRead = ParseIniLine(key + L"=");
+    if (keyAsRead.m_kind != TIniLine::KEY || keyAsRead.m_name != key) return 0;
+    if (!section.empty()) {  // the empty-named section is the one before any header
+        const TIniLine sectionAsRead = ParseIniLine(L"[" + section + L"]");
+        if (sectionAsRead.m_kind != TIniLine::SECTION || sectionAsRead.m_name != section ||
+            section.size() + 2 > LINE_PIECE)
+            return 0;
+    }
     std::lock_guard lock(g_mtxReadWritePrivateProfile);
     try {
+        const std::string narrowSection = wstring2string(section);
+        const std::string narrowKey = wstring2string(key);
+        const std::string narrowValue = wstring2string(value);
+        if (KeyLine(narrowKey, narrowValue).empty()) return 0;
         TIniContent content;
-        FILE* file = _wfopen(fileName.c_str(), L"rt");
-        if (file != nullptr) {
-            const bool read = ParseIniFile(file, content);
-            std::fclose(file);
-            if (!read) return 0;
-        } else if (FileExists(fileName)) {
-            return 0;  // there but unreadable: leave it alone
+        if (FileExists(fileName)) {
+            if (!ParseIniFile(fileName.c_str(), content)) return 0;  // unreadable: leave it
         } else {
             // A missing file is first created holding the section header alone, which then
             // becomes the backup of the write proper.
-            content[wstring2string(section)];
+            content[narrowSection];
             if (!SaveContentToIniFile(content, fileName)) return 0;
         }
-        // Readers ignore letter case, so every variant of the key gives way to the new one.
-        std::map<std::string, std::string>& keys = content[wstring2string(section)];
-        const std::string narrowKey = wstring2string(key);
-        std::erase_if(keys, [&](const auto& entry) {
-            return EqualIgnoringAsciiCase(entry.first, narrowKey);
-        });
-        keys[narrowKey] = wstring2string(value);
+        // Every line of the key goes (the readers ignore sections and letter case), then the
+        // key takes its place in the section.
+        const std::wstring identity = KeyIdentity(key);
+        for (auto& entry : content)
+            std::erase_if(entry.second, [&](const auto& keyValue) {
+                return KeyIdentity(string2wstring(keyValue.first)) == identity;
+            });
+        content[narrowSection][narrowKey] = narrowValue;
         return SaveContentToIniFile(content, fileName) ? 1 : 0;
     } catch (const std::bad_alloc&) {
         return 0;

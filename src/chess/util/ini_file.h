@@ -1,11 +1,15 @@
 #pragma once
 // Profile-style access to small ini files (options.ini and the autosave record).
 //
-// The readers scan the file for the first line whose key matches, in any section, ignoring
-// letter case; a string value ends at the first blank or tab. The writer parses the whole
-// file into sections and keys, changes one value and writes the file back normalised
-// (sections and keys sorted in byte order, tab-indented key lines), leaving the previous
-// file under its name + ".BAK". All functions share one process-wide mutex.
+// Readers and writer parse lines with one parser. A key line is blanks, a letter followed by
+// letters and digits (the key), anything up to "=", blanks, and the value text; a section
+// header is "[", a name, "]". The readers take the first key line whose key matches, in any
+// section, ignoring letter case; a string value ends at the first blank or tab. The writer
+// keeps the first line of every key (the one the readers find) with its whole value text,
+// drops every other line, changes one value and writes the file back normalised (sections
+// and keys sorted in byte order, tab-indented key lines), leaving the previous file under its
+// name + ".BAK"; so a write never changes what any other key reads. All functions share one
+// process-wide mutex.
 
 #include <atomic>
 #include <cstdint>
@@ -33,14 +37,15 @@ uint32_t GetPrivateProfileString(const wchar_t* section, const wchar_t* key,
 // start with one; the default when the file or the key is missing. The section is not used.
 int32_t GetPrivateProfileInt(const wchar_t* section, const wchar_t* key, int32_t defaultValue,
                              const wchar_t* fileName);
-// Sets the key in the section and rewrites the file; every letter-case variant of the key in
-// that section is replaced. Refuses (0) texts holding a carriage return, line feed or zero
-// character, which would break the file's line structure. Returns 1 on success, 0 on failure;
-// on failure the file is left as it was.
+// Sets the key in the section and rewrites the file; every line of the key (in any section
+// and letter case) is replaced. Refuses (0) texts holding a carriage return, line feed or
+// zero character, a key that the readers could not ask for (not a letter followed by letters
+// and digits), a section name holding "]", and a line too long to be read as one. Returns 1
+// on success, 0 on failure; on failure the file is left as it was.
 int WritePrivateProfileString(const std::wstring& section, const std::wstring& key,
                               const std::wstring& value, const std::wstring& fileName);
-// Key and value of a "key = value" line (value up to a tab, CR or ';'); both trimmed; both
-// empty when the key is empty.
+// Key and value text of a key line as the readers and the writer see it (trailing line ends
+// removed); both empty when the line is no key line.
 std::pair<std::string, std::string> GetKeyAndValueFromIniLine(const std::string& line);
 // Writes the content to the file, keeping the previous file under name + ".BAK". The new
 // text goes to a temporary file first and replaces the file only when every write and the

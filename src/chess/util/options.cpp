@@ -1,5 +1,7 @@
 #include "chess/util/options.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 
@@ -112,7 +114,10 @@ void GetOptionsFromIni()
     g_lCurrentLanguage = ini.Int(L"LanguageId", 1);
     g_bOptionAddRepPosToRegister = ini.Bool(L"QuickMode", 1);
     g_bOptionWarningOnLichessDataRepetition = ini.Bool(L"WarningOnLichessDataRepetition", 0);
-    g_nOptionSchedulerLevels = (int16_t)(ini.Int(L"SchedulerLevels", 5) + 1);
+    // The file holds the levels minus one: -1 (or less) for none, at most what the 16-bit
+    // global can hold; any number in the file stays in that range.
+    g_nOptionSchedulerLevels =
+        (int16_t)(std::clamp<int32_t>(ini.Int(L"SchedulerLevels", 5), -1, INT16_MAX - 1) + 1);
     g_bCheckTempRegCoherency = ini.Bool(L"CheckTempRegCoherency", 0);
     g_bOptionCustomScheduler = ini.Bool(L"CustomScheduler", 1);
     g_bUseSchedulerThreadPool = ini.Bool(L"SchedulerThreadPool", 1);
