@@ -140,6 +140,109 @@ TMove TChessboard::GetSafeCheckBy(char square) const
     return TMove{0, 0, 0, 0};
 }
 
+namespace {
+
+// Whether the white piece on s has a legal move, pins considered and the check state not (the
+// king: a step to a square Black does not attack with the king lifted).
+bool WhitePieceCanMove(const TChessboard& b, int s)
+{
+    TMove moves[32];
+    const int n = b.FindMoves4WhiteByIndex<false, false>((unsigned char)s, moves);
+    for (int i = 0; i < n; ++i) {
+        const int t = moves[i].to;
+        if (b.m_arBoard[s] == WK) {
+            if (KingDistance(s, t) != 1) continue;
+            TLiftedByte lifted(b, s);
+            if (!b.IsSquareAttackedByBlack<true>((char)(t & 7), (char)(t >> 3))) return true;
+        } else if (!WhitePinnedFor(b, s, t)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The check of a line piece on s uncovered by the one white piece between it and the black
+// king stepping off the line.
+bool UncoveredCheckBy(const TChessboard& b, int s)
+{
+    const unsigned char* board = b.m_arBoard;
+    const int k = b.BlackKingSquare();
+    const unsigned char p = board[s];
+    const bool straight = (s & 7) == (k & 7) || (s >> 3) == (k >> 3);
+    const bool diagonal = !straight && std::abs((s & 7) - (k & 7)) == std::abs((s >> 3) - (k >> 3));
+    if (!((straight && (p & PT_ROOK)) || (diagonal && (p & PT_BISHOP))) ||
+        (p & PT_MASK) == PT_KNIGHT || KingDistance(s, k) <= 1)
+        return false;
+    const int step = Sgn((s & 7) - (k & 7)) + 8 * Sgn((s >> 3) - (k >> 3));
+    int between = -1;
+    for (int x = k + step; x != s; x += step) {
+        if (!board[x]) continue;
+        if (between >= 0) return false;
+        between = x;
+    }
+    if (between < 0 || !(board[between] & WHITE) || !WhitePieceCanMove(b, between)) return false;
+    const int bf = between & 7, br = between >> 3;
+    const int dx = Sgn((s & 7) - (k & 7)), dy = Sgn((s >> 3) - (k >> 3));
+    switch (board[between]) {
+    case WK: {
+        TLiftedByte lifted(b, between);
+        for (int df = -1; df <= 1; ++df)
+            for (int dr = -1; dr <= 1; ++dr) {
+                if ((df == 0 && dr == 0) || (df == dx && dr == dy) || (df == -dx && dr == -dy) ||
+                    !OnBoard(bf + df, br + dr))
+                    continue;
+                if (!b.IsSquareAttackedByBlack<true>((char)(bf + df), (char)(br + dr))) return true;
+            }
+        return false;
+    }
+    case WP:
+        if (bf != (k & 7)) return true;
+        for (int df = -1; df <= 1; df += 2) {
+            const int t = between + 8 + df;
+            if (bf + df >= 0 && bf + df <= 7 && (board[t] & BLACK) && !WhitePinnedFor(b, between, t))
+                return true;
+        }
+        return false;
+    default:
+        return true;
+    }
+}
+
+}  // namespace
+
+template <bool B, bool Uncover, bool Safe>
+unsigned char TChessboard::CanWhitePieceCheck(unsigned char square) const
+{
+    // 1. Black to move: White is asked after Black's null move.
+    if (!IsWhiteToMove()) {
+        if (m_chBlackKingChecker != NO_SQUARE || m_nPliesLeft == 0) return 0;
+        TChessboard local;
+        TChessboard* copy = MakeChildCopy(local);
+        PassTurn(*copy);
+        return copy->CanWhitePieceCheck<B, Uncover, Safe>(square);
+    }
+    if (square > 63 || !(m_arBoard[square] & WHITE)) return 0;
+    // 2. The piece's own checks, played on a child.
+    TMove moves[kSideMoves];
+    const int n = WhiteCheckingMoves<false>(*this, square, moves);
+    for (int i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* child = MakeChildCopy(local);
+        TMove m = moves[i];
+        if (!child->MakeWhiteMove<0, false, false>(m) || child->m_chBlackKingChecker == NO_SQUARE)
+            continue;
+        if (Safe && child->CouldBlackCapture<false, 0, false>((char)(m.to & 7), (char)(m.to >> 3)))
+            continue;
+        return 1;
+    }
+    // 3. A check by the piece that the one white piece in front of it uncovers.
+    return Uncover && UncoveredCheckBy(*this, square) ? 1 : 0;
+}
+
+template unsigned char TChessboard::CanWhitePieceCheck<true, false, false>(unsigned char) const;
+template unsigned char TChessboard::CanWhitePieceCheck<true, false, true>(unsigned char) const;
+template unsigned char TChessboard::CanWhitePieceCheck<true, true, false>(unsigned char) const;
+
 #define TARNWICK_SAFE_CHECK(O, A, M, R)                                                     \
     template unsigned char TChessboard::CanWhiteSafelyCheck<O, A, false, (char)(M), false, R, \
                                                             false>(unsigned char, TMove*) const;

@@ -1,0 +1,245 @@
+// Checks and pins that win a black piece, the lone queen's check-outs, Black's safe checks and
+// check tactics, a white piece's own checks and a black pawn's fork. Every query must leave its
+// node byte for byte as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/support/line_of_play.h"
+#include "board/support/perft_tree.h"
+#include "board/support/unchanged_node.h"
+#include "chess/board/chessboard.h"
+
+namespace {
+
+struct TSquareCase {
+    const char* name;
+    const char* fen;
+    const char* square;
+    int expected;
+};
+
+TEST(CheckSeries, PinAdvantageously)
+{
+    const TSquareCase cases[] = {
+        {"the rook comes to e4 behind the knight", "4k3/8/8/4n3/7R/8/8/K7 w - - 0 1", "e5", 1},
+        {"the knight is defended by a pawn", "4k3/8/3p4/4n3/7R/8/8/K7 w - - 0 1", "e5", 0},
+        {"a black rook on its king's file", "4k3/8/8/4r3/7R/8/8/K7 w - - 0 1", "e5", 0},
+        {"a black bishop on its king's diagonal", "7k/8/8/4b3/8/8/1B6/K7 w - - 0 1", "e5", 0},
+        {"a white knight steps off and unmasks the rook", "4k3/8/8/4n3/4N3/8/8/K3R3 w - - 0 1",
+         "e5", 1},
+    };
+    for (const TSquareCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        const char s = (char)Square(c.square);
+        EXPECT_EQ(Unchanged(line.Root(), [s](const TChessboard& b) {
+                      return b.CanWhitePinAdvantageously<false, true>(s, nullptr);
+                  }),
+                  c.expected);
+    }
+}
+
+TEST(CheckSeries, CheckOutAdvantageously)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* square;
+        int expected;
+        const char* winning;  // one of the listed winning checks, or "" for none
+    };
+    const TCase cases[] = {
+        {"the queen takes the knight with check", "6k1/8/8/8/2n5/8/8/2Q1K3 w - - 0 1", "c4", 1,
+         "Qc1:c4"},
+        {"a pawn takes back", "6k1/8/8/1p6/2n5/8/8/2Q1K3 w - - 0 1", "c4", 0, ""},
+        {"a mate wins whatever the target", "6k1/5ppp/8/8/8/8/8/n3R1K1 w - - 0 1", "a1", 1,
+         "Re1-e8"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        const char s = (char)Square(c.square);
+        EXPECT_EQ(Unchanged(line.Root(), [s](const TChessboard& b) {
+                      return b.CanWhiteCheckOutAdvantageously<true, false>(s, nullptr);
+                  }),
+                  c.expected);
+        TMove list[64];
+        const int n = Unchanged(line.Root(), [&](const TChessboard& b) {
+            return b.CanWhiteCheckOutAdvantageously<true, true>(s, list);
+        });
+        EXPECT_EQ(n > 0, c.expected == 1);
+        const std::string listed = MovesText(line.Root(), list, n);
+        EXPECT_NE(listed.find(c.winning), std::string::npos) << listed;
+    }
+}
+
+TEST(CheckSeries, LoneQueenCheckOut)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool expected;
+    };
+    const TCase cases[] = {
+        {"Qd5+ and Qxa8", "r5k1/8/8/8/8/8/8/3QK3 w - - 0 1", true},
+        {"two queens", "r5k1/8/8/8/8/8/8/2QQK3 w - - 0 1", false},
+        {"no queen", "r5k1/8/8/8/8/8/8/3RK3 w - - 0 1", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        EXPECT_EQ(Unchanged(line.Root(), [](const TChessboard& b) { return b.CanWhiteQueenCheckOut<false>(0, 7); }),
+                  c.expected);
+        EXPECT_EQ(Unchanged(line.Root(), [](const TChessboard& b) { return b.CanWhiteQueenCheckOut<true>(0, 7); }),
+                  c.expected);
+    }
+}
+
+TEST(BlackCheckTactics, RookChecksAgain)
+{
+    // The rook on a2 against the white king on e4: a4 and e2 are both free of White's guard.
+    TLineOfPlay line("7k/8/8/8/4K3/8/r7/8 b - - 0 1");
+    EXPECT_EQ(Unchanged(line.Root(), [](const TChessboard& b) { return b.CanBlackRookCheckAgain(0, 1, 4, 3); }),
+              2);
+    // A white knight on c5 guards a4, where the rook would stand alone.
+    TLineOfPlay guarded("7k/8/8/2N5/4K3/8/r7/8 b - - 0 1");
+    EXPECT_EQ(Unchanged(guarded.Root(), [](const TChessboard& b) { return b.CanBlackRookCheckAgain(0, 1, 4, 3); }),
+              1);
+}
+
+TEST(BlackCheckTactics, BlockCheck)
+{
+    const TSquareCase cases[] = {
+        {"against a knight check: no", "4k3/8/3N4/8/8/8/4n3/4K3 b - - 0 1", "e2", 0},
+        {"a pawn's double step blocks a rook on the fifth rank", "8/4p3/8/R5k1/8/8/8/4K3 b - - 0 1",
+         "e7", 1},
+        {"not with e6 taken", "8/4p3/4P3/R5k1/8/8/8/4K3 b - - 0 1", "e7", 0},
+        {"a knight interposes", "4k3/8/2n5/8/8/8/8/4RK2 b - - 0 1", "c6", 1},
+        {"no check: no block", "4k3/8/2n5/8/8/8/8/5K2 b - - 0 1", "c6", 0},
+    };
+    for (const TSquareCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        const char s = (char)Square(c.square);
+        EXPECT_EQ(Unchanged(line.Root(), [s](const TChessboard& b) { return b.CanBlackBlockCheck<true>(s); }),
+                  c.expected);
+    }
+}
+
+TEST(BlackCheckTactics, PawnFork)
+{
+    const TSquareCase cases[] = {
+        {"e5-e4 against two loose knights", "4k3/8/8/4p3/8/3N1N2/8/K7 b - - 0 1", "e5", Square("e4")},
+        {"e4 covered by a rook and not by Black", "4k3/8/8/4p3/8/3N1N2/8/K3R3 b - - 0 1", "e5", -1},
+        {"covered, but Black takes back", "4k3/8/8/4pp2/8/3N1N2/8/K3R3 b - - 0 1", "e5",
+         Square("e4")},
+    };
+    for (const TSquareCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        const char s = (char)Square(c.square);
+        EXPECT_EQ(Unchanged(line.Root(), [s](const TChessboard& b) { return (int)b.IsSafeForkByBlackPawnPossible(s); }),
+                  c.expected);
+    }
+}
+
+TEST(BlackSafeChecks, FormsAgree)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int count, nextToKing;
+    };
+    const TCase cases[] = {
+        {"a queen check next to the king defended by a pawn", "7k/8/8/8/8/2p5/3q4/K7 b - - 0 1",
+         -1, 1},
+        {"a knight check covered by a pawn", "7k/8/8/8/8/8/1n2P3/4K3 b - - 0 1", 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        const TChessboard& node = line.Root();
+        const int first = Unchanged(node, [](const TChessboard& b) {
+            return b.CanBlackSafelyCheck<false, 0, false, true>(nullptr, -1);
+        });
+        const int count = Unchanged(node, [](const TChessboard& b) {
+            return b.CanBlackSafelyCheck<true, 0, false, true>(nullptr, -1);
+        });
+        TCustomSetOfSquares<23> set;
+        set.m_nCount = 9;
+        const int counted = Unchanged(node, [&](const TChessboard& b) {
+            return b.CanBlackSafelyCheck<true, 3, false, true>(&set, -1);
+        });
+        const int near = Unchanged(node, [](const TChessboard& b) {
+            return b.CanBlackSafelyCheck<false, 0, true, true>(nullptr, -1);
+        });
+        EXPECT_EQ(first, count > 0);
+        EXPECT_EQ(counted, count);
+        if (c.count >= 0) {
+            EXPECT_EQ(count, c.count);
+        }
+        EXPECT_EQ(near, c.nextToKing);
+        EXPECT_LE(set.m_nCount, 1);
+    }
+}
+
+TEST(WhitePieceChecks, OwnAndUncovered)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* square;
+        int any, safe, uncover;
+    };
+    const TCase cases[] = {
+        {"a rook check Black can take", "4k3/8/8/8/8/8/3r4/R3K3 w - - 0 1", "a1", 1, 1, 1},
+        {"a pinned knight gives none", "4k3/8/8/8/1b6/8/3N4/4K3 w - - 0 1", "d2", 0, 0, 0},
+        {"a knight in front of the rook uncovers it", "4k3/8/8/8/4N3/8/8/K3R3 w - - 0 1", "e1",
+         0, 0, 1},
+        {"the king in front counts only with a safe step off", "4k3/8/8/8/8/4K3/8/4R3 w - - 0 1",
+         "e1", 0, 0, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        const unsigned char s = Square(c.square);
+        EXPECT_EQ(Unchanged(line.Root(), [s](const TChessboard& b) { return b.CanWhitePieceCheck<true, false, false>(s); }),
+                  c.any);
+        EXPECT_EQ(Unchanged(line.Root(), [s](const TChessboard& b) { return b.CanWhitePieceCheck<true, false, true>(s); }),
+                  c.safe);
+        EXPECT_EQ(Unchanged(line.Root(), [s](const TChessboard& b) { return b.CanWhitePieceCheck<true, true, false>(s); }),
+                  c.uncover);
+    }
+}
+
+// Over the perft trees: Black's safe checks agree in all their forms and never exceed the
+// checking moves; a white piece's checks add up to White's ability to check.
+TEST(CheckSeriesOracles, OverThePerftTrees)
+{
+    WalkPerftPositions([&](TChessboard& node, const TMove*, int) {
+        const std::string fen = node.GetFENCode(false);
+        if (!node.IsWhiteToMove()) {
+            const int first = Unchanged(node, [](const TChessboard& b) {
+                return b.CanBlackSafelyCheck<false, 0, false, true>(nullptr, -1);
+            });
+            const int count = Unchanged(node, [](const TChessboard& b) {
+                return b.CanBlackSafelyCheck<true, 0, false, true>(nullptr, -1);
+            });
+            ASSERT_EQ(first, count > 0) << fen;
+            if (count) {
+                ASSERT_TRUE(node.CanBlackCheck()) << fen;
+            }
+        } else if (node.m_chWhiteKingChecker == NO_SQUARE) {
+            bool any = false;
+            for (int s = 0; s < 64 && !any; ++s)
+                if (node.m_arBoard[s] & WHITE)
+                    any = Unchanged(node, [s](const TChessboard& b) {
+                        return b.CanWhitePieceCheck<true, false, false>((unsigned char)s);
+                    });
+            ASSERT_EQ(any, node.CanWhiteCheck()) << fen;
+        }
+    });
+}
+
+}  // namespace
