@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "board/support/legal_moves.h"
 #include "chess/board/chessboard.h"
@@ -111,13 +113,18 @@ BENCHMARK(BM_TargetedLists)->Unit(benchmark::kMillisecond);
 struct TMateProblem {
     const char* fen;
     int moves;
-    const char* key;
+    std::set<std::string> keys;
 };
 
+// Mates in two to five, each with its complete key set.
 const TMateProblem kMates[] = {
-    {"7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2, "Rc3-c8"},
-    {"8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 3, "Kc3-b3"},
-    {"8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4, "Ra4-f4"},
+    {"7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2, {"Rc3-c8"}},
+    {"8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 3, {"Kc3-b3"}},
+    {"8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4, {"Ra4-f4"}},
+    {"8/8/8/8/8/8/k7/2K2R2 w - - 0 1", 3, {"Rf1-f3", "Kc1-c2"}},
+    {"8/8/8/8/8/8/2k5/R3K2R w - - 0 1", 4, {"Ra1-a3", "Rh1-h3"}},
+    {"8/8/8/3k4/8/8/8/R3K2R w - - 0 1", 5, {"Ra1-a5", "Rh1-h5"}},
+    {"8/8/8/8/1k6/8/8/R3K2R w - - 0 1", 5, {"Ra1-c1", "Rh1-h5"}},
 };
 
 // A fresh problem for every run, so that no run profits from positions an earlier run proved.
@@ -135,15 +142,16 @@ void BM_SolveSingleThreaded(benchmark::State& state)
         problem->m_nSolutionMode = SM_ALL_SOLUTIONS;
         const TChessboard position = root;
         state.ResumeTiming();
-        TMoves<TMove> keys;
-        root.FindMate<false>(plies, &keys, false, false, true, false, false, 1);
+        TMoves<TMove> solutions;
+        root.FindMate<false>(plies, &solutions, false, false, true, false, false, 1);
         state.PauseTiming();
-        if (keys.size() != 1 || test_support::KeyMoveText(position, keys[0]) != m.key)
-            return state.SkipWithError("wrong key moves");
+        std::set<std::string> keys;
+        for (const TMove& move : solutions) keys.insert(test_support::KeyMoveText(position, move));
+        if (keys != m.keys) return state.SkipWithError("wrong key moves");
         problem.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_SolveSingleThreaded)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolveSingleThreaded)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
