@@ -127,7 +127,10 @@ TEST(MateSearchRoot, StopFromAnotherThreadEndsTheSearch)
     } const cases[] = {
         {"after_a_mating_key", "6k1/5ppp/8/8/8/8/8/RRR3K1 w - - 0 1", 1, 1, 1},
         {"key_proven_by_the_quick_pass", "8/3K4/k7/3p4/8/8/1Q6/8 w - - 0 1", 2, 1, 1},
-        {"before_the_key", "8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 3, 0, 0},
+        {"key_of_a_mate_in_three_proven_by_the_quick_pass", "8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 3, 1, 1},
+        // A mate in five is beyond the quick pass: the first key move the black level
+        // searches does not mate, and the stop comes before the keys.
+        {"before_the_key", "8/8/8/3k4/8/8/8/R3K2R w - - 0 1", 5, 0, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -132,13 +132,13 @@ signed char QuickPassVerdict(TChessboard& child)
             if (next->m_nPliesLeft > 3) {
                 TChessboard limited = *next;
                 limited.m_nPliesLeft = 3;
-                mated = limited.__FindMoveThatMatesInTwoMoves();
+                mated = limited.__FindMoveThatMatesInTwoMoves<0, 0, 0, false>();
             } else {
-                mated = next->__FindMoveThatMatesInTwoMoves();
+                mated = next->__FindMoveThatMatesInTwoMoves<0, 0, 0, false>();
             }
             if (mated) continue;
         }
-        if (next->m_nPliesLeft >= 4 && next->FindMoveThatMatesInThreeMoves()) continue;
+        if (next->m_nPliesLeft >= 4 && next->FindMoveThatMatesInThreeMoves<false>()) continue;
         return 0;
     }
     if (!anyLegal) return child.m_chBlackKingChecker != NO_SQUARE ? 1 : 0;

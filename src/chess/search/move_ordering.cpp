@@ -34,4 +34,5 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
 template int TChessboard::SortBlackMoves<false, 0, true>(int, TMove*, bool&);
 template int TChessboard::SortBlackMoves<true, 0, true>(int, TMove*, bool&);
 template int TChessboard::SortBlackMoves<false, 2, true>(int, TMove*, bool&);
+template int TChessboard::SortBlackMoves<false, 2, false>(int, TMove*, bool&);
 template int TChessboard::SortBlackMoves<true, 2, true>(int, TMove*, bool&);

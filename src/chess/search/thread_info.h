@@ -147,7 +147,8 @@ struct TThreadInfoState {
     uint8_t m_bStrictFallbackAllowed;
     uint8_t m_nStrictFallbackNesting;
     uint8_t m_bPassTwoAllowed;
-    TMove m_quickMateMove;
+    TMove m_quickMateMove;          // the mating move a recording short-mate finder found
+    TMove* m_pMateInOneList;        // where the listing mate-in-one finder appends its moves
     uint16_t m_shScheduledDepth;
     TChessboard::TThreadInfo* m_pParentThreadInfo;
     TChessboard* m_pParentBoards;
