@@ -56,18 +56,6 @@ const TGuiServiceBackend s_recordingBackend = {
     [](std::string&) { return false; },
 };
 
-Bytes ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
-}
-
 void AppendHeader(Bytes& out, uint64_t key)
 {
     for (int i = 0; i < 4; ++i) out.push_back(0xFF);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "chess/util/string_utils.h"
+
 namespace {
 
 // Piece codes by short code.
@@ -114,4 +116,16 @@ std::array<unsigned char, 64> TChessboardId::GetBoard() const
         board[sq] = ShortCode2Code(shortCode);
     }
     return board;
+}
+
+std::string TChessboardId::GetSubproblemDBFilename() const
+{
+    const std::string text = ToString6();
+    return "./SolvedProblemsDB/" + text + "." + CaseBitsToString5(text) + ".cspdb";
+}
+
+std::string TChessboardId::GetProblemDBFilename() const
+{
+    const std::string text = ToString6();
+    return "./SolvedProblemsDB/" + text + "." + CaseBitsToString5(text) + ".cpdb";
 }

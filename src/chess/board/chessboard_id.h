@@ -31,6 +31,10 @@ public:
     // Replaces the id by the bits of a text form; false for a character outside the alphabet or
     // a text of more than 320 bits.
     bool FromString6(const char* text);
+    // Files of the solved-problems store: "./SolvedProblemsDB/" + text + "." + the case
+    // pattern of its letters + ".cspdb" (solved subproblems) or ".cpdb" (the solved problem).
+    std::string GetSubproblemDBFilename() const;
+    std::string GetProblemDBFilename() const;
     // The 64 piece codes the bits describe; throws "Wrong chessboard id" when they run out.
     std::array<unsigned char, 64> GetBoard() const;
 

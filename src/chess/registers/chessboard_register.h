@@ -53,9 +53,45 @@ public:
 
     // Binds the solved-problems store to a problem's position given by its 64 squares. Equal
     // squares change nothing and give 0; otherwise the squares become the main board, its id
-    // is rebuilt, what was kept for the previous board is dropped, and the result is 1.
-    // Least form: the store's files are not read here yet, with or without a problem.
+    // is rebuilt, what was kept for the previous board is dropped, and the result is 1. The
+    // store's files are then read at once without a problem; with one, the problem is asked
+    // to have them read when its board is shown.
     int UpdateMainBoard(const unsigned char* board, TProblem* problem);
+
+    // ---- the solved-problems store (files switched off in temporary registers) ----------
+    // Records a White-to-move position (odd depth): mate within the depth or not, with the
+    // best move (may be null). A contradiction with what the store answers throws a narrow
+    // string; with bPersist the subproblem file is written.
+    void Insert(uint16_t depth, const unsigned char* board, bool bMate, const TMove* move,
+                bool bPersist);
+    // Records a Black-to-move position (even depth): whether Black's defence holds.
+    void InsertDefence(uint16_t depth, const unsigned char* board, bool bHolds, const TMove* move,
+                       bool bPersist);
+    // 1 mate within the depth (the stored move written when asked), 0 no mate up to it, 0xFE
+    // nothing stored answers.
+    template <bool bLookUp>
+    char IsMate(uint16_t depth, const unsigned char* board, TMove* moveOut);
+    // 1 a defence holds for the depth, 0 White mates within it (the stored move written in
+    // both), 0xFE nothing stored answers.
+    template <bool bLookUp>
+    char IsDefence(uint16_t depth, const unsigned char* board, TMove* moveOut);
+    // Sets both file names from the id and reads both files.
+    void LoadProblemAndSubproblemDBData();
+    bool ReadSolvedSubproblems();
+    bool ReadSolvedProblem();
+    // The writers put the bytes into a work file and replace the old file (kept as ".BAK")
+    // only when all were written; false when nothing changed on disk, or when the store held
+    // more subproblems than the file takes (the file keeps the first ones, and the log says so).
+    bool PersistSolvedSubproblems();
+    bool PersistSolvedProblem();
+    // Stores a single solution (key move or null) with the date, time and solving time and
+    // writes the problem file; the key move already stored changes nothing.
+    void SetSingleSolution(const TMove* move, uint16_t depth, uint64_t elapsedMs);
+
+    // The subproblem file takes at most this many 76-byte records (below 1 MiB).
+    static constexpr uint32_t MAX_SUBPROBLEM_RECORDS = 13797;
+    // The most solution moves a problem file may list.
+    static constexpr int32_t MAX_SOLUTION_MOVES = 4096;
 
     unsigned char m_mainBoard[64] = {};
     bool m_bSubproblemsLoaded = true;
@@ -77,6 +113,15 @@ public:
 
 protected:
     void ComputeMemSettings();
+
+private:
+    // Drops the subproblems, the solutions and the record's two solution flags.
+    void __Forget();
+    // The stored answer for a board at a depth, among the entries of its side to move.
+    char __AnswerFor(uint16_t depth, const unsigned char* board, TMove* moveOut, bool whiteToMove);
+    // Drops the board's entries that a new entry (flag at depth) makes superfluous; their count.
+    uint32_t __RemoveSuperseded(const unsigned char* board, uint16_t depth, bool whiteToMove,
+                                bool flag);
 };
 
 extern template class TChessboardRegister<false>;

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "chess/registers/combined_map.h"
@@ -34,4 +37,17 @@ inline std::vector<TKey> KeysInBucket(uint32_t bucket, uint32_t buckets, size_t 
         if ((TRegisterCombinedMap::GetHash(key.m_arBoard) & (buckets - 1)) == bucket) keys.push_back(key);
     }
     return keys;
+}
+
+// Whole files as bytes.
+inline std::vector<unsigned char> ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteBytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
 }
