@@ -103,7 +103,7 @@ protected:
     {
         auto problem = std::make_unique<TProblem>("k7/8/1K6/8/8/8/8/7R", 6);
         problem->m_tempRegister.UpdateMemSettings();
-        problem->m_tempRegister.SizeTables(LOAD_BUCKETS);
+        problem->m_tempRegister.SetBucketCount(LOAD_BUCKETS);
         return problem;
     }
     std::wstring PathOf(const std::string& name) const { return string2wstring((m_dir / name).string()); }
@@ -450,6 +450,21 @@ TEST_F(TmpRegFiles, RunningProblemsRefuseSaveAndReadButMaySaveWhenPaused)
     problem->m_nStopLevel = 1;
     EXPECT_TRUE(SaveTemporaryRegister(problem.get(), false, false));
     EXPECT_TRUE(fs::exists(wstring2string(GetDefaultTempRegFileName(problem.get()))));
+
+    // Clearing a running problem's register asks first.
+    problem->m_tempRegister.Insert<true>(5, MakeKey(1).m_arBoard, true);
+    problem->m_mapNodesAnalyzed[0][{}] = 7;
+    m_shown.clear();
+    s_nAnswer = IDCANCEL;
+    ClearTmpReg(problem.get());
+    EXPECT_EQ(problem->m_tempRegister.GetElementsCount(), 1u);
+    s_nAnswer = IDOK;
+    ClearTmpReg(problem.get());
+    EXPECT_EQ(problem->m_tempRegister.GetElementsCount(), 0u);
+    EXPECT_TRUE(problem->m_mapNodesAnalyzed.empty());
+    ASSERT_EQ(m_shown.size(), 2u);
+    EXPECT_EQ(m_shown[0].text,
+              L"Analysis pending. Are you sure you want to delete temporary data from memory?");
 }
 
 class TmpRegAutoSave : public TmpRegFiles {

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <set>
 #include <string>
 
+#include "chess/registers/tmpreg_commands.h"
 #include "chess/search/mate_search_impl.h"
 #include "chess/util/options.h"
 #include "search/support/mate_problem.h"
@@ -19,6 +23,8 @@ struct TRegisterSolve {
 };
 
 TProblem* s_pWithoutRegister = nullptr;
+TProblem* s_pStopped = nullptr;
+int s_nKeyMovesBeforeStop = 0;
 
 // Drops the register's tables whenever the search reports progress: at the first white node
 // of 9 plies, before any position below it is stored, and after every key move. What is
@@ -26,6 +32,12 @@ TProblem* s_pWithoutRegister = nullptr;
 void DropTheRegister(TChessboard*, int)
 {
     s_pWithoutRegister->m_tempRegister.clear(0);
+}
+
+// Stops the solve once the root has searched a given number of key moves.
+void StopHalfway(TChessboard* board, int)
+{
+    if (board->IsRoot() && --s_nKeyMovesBeforeStop == 0) s_pStopped->StopAllThreads();
 }
 
 TRegisterSolve Solve(TProblem& problem, int moves, bool withRegister, unsigned char mode)
@@ -36,7 +48,8 @@ TRegisterSolve Solve(TProblem& problem, int moves, bool withRegister, unsigned c
     problem.m_nSolutionMode = mode;
     const TChessboard position = root;
     s_pWithoutRegister = &problem;
-    TChessboard::ProgressCallback = withRegister ? nullptr : DropTheRegister;
+    if (TChessboard::ProgressCallback != StopHalfway)
+        TChessboard::ProgressCallback = withRegister ? nullptr : DropTheRegister;
     TMoves<TMove> solutions;
     root.FindMate<false>(plies, &solutions, false, false, false, false, false, 1);
     TChessboard::ProgressCallback = nullptr;
@@ -95,6 +108,38 @@ TEST(MateSearchRegister, HoldsTheMatingRootAfterASolve)
         EXPECT_EQ(reg.IsMate(plies, position.m_arBoard, 0, 0), TR_MATE);
         EXPECT_NE(reg.IsMate((uint16_t)(plies - 2), position.m_arBoard, 0, 0), TR_MATE);
     }
+}
+
+// A solve stopped halfway leaves its proofs in the register; saved to a file and read into a
+// fresh problem, they make the whole solve cheaper and change no key. (Registers are consulted
+// from mates in six on, so the problem is one.)
+TEST(MateSearchRegister, ARegisterFileCarriesProofsToTheNextSolve)
+{
+    const char* fen = "8/8/8/8/8/8/1R6/k1K5 w - - 0 1";
+    TProblem halfway, resumed, fresh;
+    for (TProblem* problem : {&halfway, &resumed, &fresh})
+        ASSERT_TRUE(test_support::SetUpMateProblem(*problem, fen, 6));
+    s_pStopped = &halfway;
+    s_nKeyMovesBeforeStop = 8;  // about two thirds of the nodes of the whole solve
+    TChessboard::ProgressCallback = StopHalfway;
+    const TRegisterSolve stopped = Solve(halfway, 6, true, SM_ALL_SOLUTIONS);
+    ASSERT_EQ(s_nKeyMovesBeforeStop, 0);
+    ASSERT_GT(halfway.m_tempRegister.GetElementsCount(), 0u);
+
+    std::string dir = (std::filesystem::temp_directory_path() / "tarnwick-search-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const std::wstring path = std::filesystem::path(dir + "/halfway.tmpReg").wstring();
+    ASSERT_EQ(SaveTempRegAs(0, &halfway, path, true, true), 1);
+    LoadTmpRegFile(&resumed, path, true);
+    std::filesystem::remove_all(dir);
+    EXPECT_GT(resumed.m_tempRegister.GetElementsCount(), 0u);
+
+    const TRegisterSolve again = Solve(resumed, 6, true, SM_ALL_SOLUTIONS);
+    const TRegisterSolve whole = Solve(fresh, 6, true, SM_ALL_SOLUTIONS);
+    EXPECT_FALSE(whole.keys.empty());
+    EXPECT_EQ(again.keys, whole.keys);
+    EXPECT_LT(again.nodes, whole.nodes);
+    EXPECT_LT(stopped.nodes, whole.nodes);
 }
 
 TEST(MateSearchRegister, BucketCountFollowsTheTask)

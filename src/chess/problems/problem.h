@@ -433,6 +433,11 @@ public:
     // high half, heuristics word in the low half).
     std::map<uint64_t, std::map<TChessboardRegisterItem__<true>, uint64_t>> m_mapNodesAnalyzed;
     std::mutex m_csNodesAnalyzed;
+    void ClearNodesAnalyzed()
+    {
+        std::lock_guard<std::mutex> lock(m_csNodesAnalyzed);
+        m_mapNodesAnalyzed.clear();
+    }
     unsigned char m_bFindBestDefenceQuick = 1;
     unsigned char m_nSortIndicationsFromVariants = 0;
     TVariant m_variantLookForBestDefencesAfter;

@@ -346,14 +346,16 @@ void TAggregatedTemporaryChessboardRegister::SetBucketCount(uint32_t buckets)
 {
     m_nSubregisterBuckets = buckets;
     // Without memory for the slots a table stays without them: it then neither stores nor
-    // answers, and the search goes on without it.
+    // answers, and the search goes on without it. A table rebuilt empty is counted again.
     try {
         TRegisterWriteLock lock(m_lockTable);
         m_table.Init(buckets, true);
     } catch (const std::bad_alloc&) {
         Log("No memory for the register's slots", buckets, 0);
     }
+    CalcAndUpdateElemsCount();
     TRegisterReadLock lock(m_lockSubproblems);
+    uint32_t doubtful = 0;
     for (auto& [key, sub] : m_mapDoubtfulRegisters) {
         try {
             TRegisterWriteLock subLock(sub->m_lockTable);
@@ -361,7 +363,10 @@ void TAggregatedTemporaryChessboardRegister::SetBucketCount(uint32_t buckets)
         } catch (const std::bad_alloc&) {
             Log("No memory for a sub-register's slots", buckets, 0);
         }
+        sub->CalcAndUpdateElemsCount();
+        doubtful += sub->GetElementsCount();
     }
+    m_nDoubtfulCount = doubtful;
 }
 
 void TAggregatedTemporaryChessboardRegister::Swap(TAggregatedTemporaryChessboardRegister& other)

@@ -94,10 +94,6 @@ public:
     void Swap(TAggregatedTemporaryChessboardRegister& other);
     void Log(const char* text, unsigned int a, unsigned int b);
 
-    // Brings the main table and every sub-register to the bucket count (entries kept; a table
-    // whose rehash fails is rebuilt empty) and makes it the count of new sub-registers.
-    void SizeTables(uint32_t buckets);
-
     // Register files. SaveExact writes one level of the whole register: a section header
     // (marker, key 0) and the main table's records, then a header and the records of each
     // sub-register in ascending key order; false when the limit cut the level. Into memory,

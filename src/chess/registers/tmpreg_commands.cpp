@@ -298,6 +298,7 @@ void ClearTmpReg(TProblem* problem)
         ShowMessage(LangTmpRegAnalysisPendingClear(), LangQuestionCaption(), 33) != IDOK)
         return;
     problem->m_tempRegister.clear(0);
+    problem->ClearNodesAnalyzed();
 }
 
 bool LoadTmpReg(TProblem* problem, bool bAskName)

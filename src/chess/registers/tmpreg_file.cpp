@@ -80,27 +80,6 @@ private:
 
 }  // namespace
 
-void TAggregatedTemporaryChessboardRegister::SizeTables(uint32_t buckets)
-{
-    m_nSubregisterBuckets = buckets;
-    {
-        TRegisterWriteLock lock(m_lockTable);
-        m_table.Init(buckets, true);
-    }
-    CalcAndUpdateElemsCount();
-    TRegisterReadLock lock(m_lockSubproblems);
-    uint32_t doubtful = 0;
-    for (auto& [key, sub] : m_mapDoubtfulRegisters) {
-        {
-            TRegisterWriteLock subLock(sub->m_lockTable);
-            sub->m_table.Init(buckets, true);
-        }
-        sub->CalcAndUpdateElemsCount();
-        doubtful += sub->GetElementsCount();
-    }
-    m_nDoubtfulCount = doubtful;
-}
-
 template <bool bToMemory>
 bool TAggregatedTemporaryChessboardRegister::SaveExact(TRegisterFileOutput<bToMemory> out,
                                                        uint64_t limit, uint64_t& size,
@@ -144,7 +123,7 @@ bool TAggregatedTemporaryChessboardRegister::Load(std::FILE* file, uint32_t buck
                                                   uint64_t fileSize, Statistics* statistics)
 {
     // 1. Tables of the asked size; what the register holds stays.
-    SizeTables(buckets);
+    SetBucketCount(buckets);
     // 2.
     Statistics local;
     Statistics& stats = statistics ? *statistics : local;
