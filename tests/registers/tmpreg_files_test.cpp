@@ -14,6 +14,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chess/problems/problem.h"
@@ -290,6 +291,18 @@ TEST_F(TmpRegFiles, LoaderSkipsALeadingZeroRecordAndCountsLevels)
                                    L"Total number of 'mate doubtful' positions: 0\n"
                                    L"Total number of 'mate not doubtful' positions: 0");
     EXPECT_EQ(problem->m_tempRegister.GetElementsCount(), 3u);
+
+    // Only headers: nothing loaded, the range shows the start values.
+    Bytes headers;
+    AppendHeader(headers, 0);
+    AppendHeader(headers, 5);
+    WriteBytes(m_dir / "headers.tmpReg", headers);
+    m_shown.clear();
+    LoadTmpRegFile(problem.get(), PathOf("headers.tmpReg"), false);
+    ASSERT_EQ(m_shown.size(), 1u);
+    EXPECT_NE(m_shown[0].text.find(L"Total number of positions: 0\n#n range: #32768-#1\n"),
+              std::wstring::npos);
+    EXPECT_EQ(m_shown[0].type, 64);
 }
 
 TEST_F(TmpRegFiles, SizeLimitCutsTheShallowLevels)
@@ -519,6 +532,18 @@ TEST_F(TmpRegAutoSave, SavesOnlyAfterTheIntervalWhileSolving)
     problem->m_nLastAutoSaveMs = HoursAgo(5);
     problem->m_tempRegister.VerifyAutoSave();
     EXPECT_TRUE(fs::exists(m_dir / "AutoSave.tmpReg.BAK"));
+}
+
+TEST_F(TmpRegAutoSave, AFullRegisterSavesBeforeItEmpties)
+{
+    auto problem = MakeProblem();
+    problem->m_tempRegister.Insert<true>(9, MakeKey(1).m_arBoard, true);
+    problem->m_bInSolve = true;
+    problem->m_nLastAutoSaveMs = HoursAgo(5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(70));  // past the emptying's pause
+    problem->m_tempRegister.EmptySomeDataWhenRegisterFull(false);
+    EXPECT_TRUE(fs::exists(m_dir / "AutoSave.tmpReg"));
+    EXPECT_TRUE(fs::exists(m_dir / "AutoSave.tmpReg.ini"));
 }
 
 TEST_F(TmpRegAutoSave, IniValuesCannotInjectKeys)

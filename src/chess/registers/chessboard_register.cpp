@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -285,7 +286,9 @@ bool TChessboardRegister<bUnused>::ReadSolvedSubproblems()
     // 2.
     __Forget();
     // 3.-4.
-    std::FILE* file = std::fopen(m_strSubproblemDBFilename.c_str(), "rb");
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> opened(
+        std::fopen(m_strSubproblemDBFilename.c_str(), "rb"), &std::fclose);
+    std::FILE* file = opened.get();
     if (file == nullptr) return false;
     m_bSubproblemsLoaded = false;
     // 5. A record that is no position, depth or result, or that contradicts the ones before,
@@ -314,8 +317,7 @@ bool TChessboardRegister<bUnused>::ReadSolvedSubproblems()
             clean = false;
         }
     }
-    // 6.
-    std::fclose(file);
+    // 6. The file is closed on every way out.
     m_bSubproblemsLoaded = true;
     return clean;
 }

@@ -333,7 +333,8 @@ void LoadTmpRegFile(TProblem* problem, const std::wstring& path, bool bQuiet)
         ShowMessage(LangTmpRegErrorOpeningForRead() + path, LangInformationCaption(), 64);
         return;
     }
-    // 2.
+    // 2. The file is closed on every way out.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
     TAggregatedTemporaryChessboardRegister& reg = problem->m_tempRegister;
     TAggregatedTemporaryChessboardRegister::Statistics stats;
     bool valid;
@@ -351,16 +352,13 @@ void LoadTmpRegFile(TProblem* problem, const std::wstring& path, bool bQuiet)
                                            : reg.Load<false, TKeyNew>(file, buckets, fileSize, &stats);
     } catch (const std::string& error) {
         // 9. What was loaded before the error stays.
-        std::fclose(file);
         ShowMessage(LangTmpRegErrorReading() + path + L"\n\n" + string2wstring(error),
                     LangInformationCaption(), 64);
         return;
     } catch (const std::wstring&) {
-        std::fclose(file);
         ShowMessage(LangTmpRegErrorReading() + path, LangInformationCaption(), 64);
         return;
     }
-    std::fclose(file);
     // 3.-8.
     std::wstring report = (valid ? LangTmpRegFileRead() : LangTmpRegFileReadWithErrors()) + path;
     if (!bQuiet) {
