@@ -1,11 +1,10 @@
 // libFuzzer target for the codecs' decoders: LZ4 containers of every form and packed LZW
-// files. Built by hand, not part of the test suite:
+// files. Built against the engine library by the TARNWICK_BUILD_FUZZ option, which the fuzz
+// preset turns on (clang, with the address and undefined-behaviour sanitizers); not part of
+// the test suite:
 //
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I src \
-//       tests/registers/fuzz/codec_fuzz.cpp src/chess/registers/lz4_codec.cpp \
-//       src/chess/registers/lz4_chunked.cpp src/chess/registers/random_access_lzw.cpp \
-//       src/chess/registers/codec_platform.cpp -o /tmp/codec_fuzz
-//   /tmp/codec_fuzz -max_total_time=60 -rss_limit_mb=4096 tests/registers/fixtures
+//   cmake --preset fuzz && cmake --build --preset fuzz -j3
+//   build/fuzz/codec_fuzz -max_total_time=60 -rss_limit_mb=4096 tests/registers/fixtures
 //
 // The first input byte picks the decoder; the rest is the file.
 
