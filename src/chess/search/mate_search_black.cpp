@@ -3,8 +3,11 @@
 #include "chess/board/chessboard.h"
 
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 #include "chess/search/mate_search_impl.h"
+#include "chess/search/move_statistics.h"
 
 using namespace mate_search;
 
@@ -72,12 +75,15 @@ EPoll PollBeforeReply(const TChessboard& node, TMove* replies, int count, int* i
     return EPoll::Go;
 }
 
+// The longest mate (in plies) that the best-defence search takes from the register as a quick
+// refutation of a reply: 11, or 13 for positions marked by bit 0x20 of the first state word.
+uint16_t QuickRefutationLimit(const TChessboard& node) { return (node.m_wState & 0x20) ? 13 : 11; }
+
 }  // namespace
 
 template <bool log, int mode>
 signed char TChessboard::FindMate_BlackMoves()
 {
-    static_assert(mode == 0 || mode == 2, "the best-defence black level keeps its own records");
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
     const uint16_t plies = m_nPliesLeft;
@@ -100,12 +106,43 @@ signed char TChessboard::FindMate_BlackMoves()
         CouldBlackCaptureOn(*this, LoneWhitePieceSquare(*this)))
         return 0;
 
+    // The best-defence level records its replies: the statistics live until the node returns
+    // (the filler of the last reply goes first and records it).
+    std::optional<TMovesWithStatistics> stats;
+    std::unique_ptr<TStatisticsFiller> filler;
+    struct TDropFillerFirst {
+        std::unique_ptr<TStatisticsFiller>& filler;
+        ~TDropFillerFirst() { filler.reset(); }
+    } dropFillerFirst{filler};
+    if constexpr (mode == 1) stats.emplace(problem, false);
+    const bool atDefenceRoot = mode == 1 && plies == info.m_shBlackDefencePly;
+    bool answerExists = false, sawRepetition = false, sawOtherNegative = false;
+    // An answer that holds: kept by the problem and told to the window.
+    auto recordAnswer = [&](const TMove& reply, bool remember) {
+        problem.AddBlacksAnswer(reply, false);
+        if (remember) answerExists = true;
+        if (problem.m_pfnBlackMoveCallback) {
+            char text[16];
+            const unsigned char piece = m_arBoard[reply.from];
+            reply.GetMoveDescription(text, piece, m_arBoard[reply.to] != 0);
+            problem.m_pfnBlackMoveCallback(reply, text, problem.m_nId,
+                                           problem.m_wsDescription.c_str());
+        }
+    };
+    auto forgetReply = [&] {
+        stats->Clear();
+        if (filler) filler->m_bAnswerRecorded = 1;
+    };
+
     // 4. Whether the replies are ordered.
     const bool ordered = plies > 4 || (plies == 4 && (m_nSpecialHeuristics != 0 ||
                                                       FreeAroundBlackKing(*this) < 4));
     const bool inCheck = m_chBlackKingChecker != NO_SQUARE;
     const bool nullMove = (m_byFlags & 3) && !inCheck;
     const TMove pass{BlackKingSquare(), BlackKingSquare(), 0, 0};
+    constexpr int quickMode = mode == 0 ? 0 : 2;   // the quicker-mate finders of this level
+    constexpr int whiteMode = mode == 0 ? 0 : 2;   // the white level below
+    constexpr bool lookUp = mode == 0;
 
     TMove replies[MOVE_LIST_CAPACITY + 1];
     bool anyLegal = false;
@@ -154,23 +191,56 @@ signed char TChessboard::FindMate_BlackMoves()
         // 6. The replies.
         for (int i = 0; i < n; ++i) {
             // a. Stop, pause and next-move requests.
-            if (PollBeforeReply(*this, replies, n, &i) == EPoll::Leave) return 0;
+            if (PollBeforeReply(*this, replies, n, &i) == EPoll::Leave) {
+                if constexpr (mode == 1)
+                    if (IsStopThread()) forgetReply();
+                return 0;
+            }
+            TMove reply = replies[i];
+
+            // A reply already known as an answer at the best-defence root is not searched
+            // again, unless only the statistics of an earlier search put it there.
+            if constexpr (mode == 1) {
+                if (atDefenceRoot && !problem.m_vecBlacksAnswers.empty()) {
+                    bool listed = false;
+                    for (const TMove& known : problem.m_vecBlacksAnswers) listed |= known == reply;
+                    if (listed &&
+                        !problem.IsBlacksAnswerAddedByCallFromMovesWithStatisticsDestructor(reply, true)) {
+                        answerExists = true;
+                        continue;
+                    }
+                }
+            }
 
             // b. The reply on a copy.
             TChessboard local;
             TChessboard* child = MakeChildCopy(local);
-            TMove reply = replies[i];
             const signed char made = child->MakeBlackMove<0, false, false>(reply, ordered);
             if (made == 0) continue;
             anyLegal = true;
             info.m_arCurMoveIndex[plies] = info.m_arCurMoveIndex2[plies] = (unsigned char)i;
-            if (made < 0) return 0;
+            if constexpr (mode == 1) filler = std::make_unique<TStatisticsFiller>(reply, problem, *stats);
+            if (made < 0) {
+                if constexpr (mode == 1) {
+                    problem.AddBlacksAnswer(reply, false);
+                    forgetReply();
+                    answerExists = true;
+                    if (!atDefenceRoot) return 0;
+                } else {
+                    return 0;
+                }
+            }
 
             // c. The zugzwang-triangle heuristic stays only on positions of its registered
-            // manoeuvre; none is registered here.
+            // manoeuvre.
             if (m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) {
-                child->m_nSpecialHeuristics &= ~(uint32_t)SH_ZUGZWANGTRIANGLES;
-                child->m_nHeuristicsParams = child->CalcHeuristicsParams<false>();
+                const bool keeps = child->m_arPieceCount[PC_WQ] == 1 &&
+                                   child->m_arPieceCount[PC_BR] >= 1 &&
+                                   child->MatchesZugzwangTriangle();
+                if (!keeps) {
+                    child->m_nSpecialHeuristics &= ~(uint32_t)SH_ZUGZWANGTRIANGLES;
+                    child->m_nHeuristicsParams = child->CalcHeuristicsParams<false>();
+                }
             }
             // d. Heuristic pass.
             if (m_byMode == 1) child->ApplySpecialHeuristics();
@@ -181,6 +251,28 @@ signed char TChessboard::FindMate_BlackMoves()
                 const signed char known = TempRegChildAnswer(*child);
                 if (known == 1) {
                     refuted = true;
+                    if (problem.m_bBestDefenceFlag && info.m_nQuickerMateNesting == 0) {
+                        bool credit = true;
+                        if constexpr (mode == 1) {
+                            const short shortest = problem.m_tempRegister._IsMate(
+                                child->m_nPliesLeft, child->m_arBoard,
+                                child->m_nSpecialHeuristics, child->m_nHeuristicsParams);
+                            if (shortest > 0 && shortest <= (short)QuickRefutationLimit(*this)) {
+                                filler->m_bQuickRefutation = 1;
+                                credit = false;
+                            } else if (!(child->m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) &&
+                                       !(child->m_byFlags & 3) &&
+                                       child->LookForQuickerMate<2, -1, true, true>()) {
+                                refuted = false;
+                                credit = false;
+                            }
+                        }
+                        if (credit && !problem.UpdateNodesAnalyzed<mode>(
+                                          child->m_nPliesLeft, child->m_arBoard,
+                                          child->m_nSpecialHeuristics,
+                                          child->m_nHeuristicsParams))
+                            refuted = false;
+                    }
                 } else if (known == -1) {
                     if (m_byMode != 2 && child->m_byMode != 2) return -1;
                 } else if (known == 0) {
@@ -189,21 +281,20 @@ signed char TChessboard::FindMate_BlackMoves()
                 // g. Quicker mate (the global registers answer in the white level).
                 if (!refuted && !(child->m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) &&
                     !((child->m_wState & 0x800) && child->CanUseGlobalRegister())) {
-                    constexpr int lfqmMode = mode == 0 ? 0 : 2;
                     if (plies == 3)
                         refuted = child->FindMoveThatMates<0, 0, true>() != 0;
                     else if (m_byMode <= 1)
-                        refuted = child->LookForQuickerMate<lfqmMode, -1, true, true>();
+                        refuted = child->LookForQuickerMate<quickMode, -1, true, true>();
                     else
-                        refuted = child->LookForQuickerMateDispatcher<lfqmMode, true>(
+                        refuted = child->LookForQuickerMateDispatcher<quickMode, true>(
                             GetLFQMDepthForPassTwo());
+                    if constexpr (mode == 1)
+                        if (refuted) filler->m_bQuickRefutation = 1;
                 }
             }
 
             if (!refuted) {
                 // h. The white level, with the blocked-figure heuristic as a fallback.
-                constexpr int whiteMode = mode == 0 ? 0 : 2;
-                const bool lookUp = mode == 0;
                 signed char r;
                 if (plies >= 17 && m_nTaskPlies - plies <= 6 && info.m_bDLFUFlag &&
                     child->IsDLFUFallbackRecommended()) {
@@ -220,15 +311,35 @@ signed char TChessboard::FindMate_BlackMoves()
                 }
 
                 // i. The white level's verdict.
-                if (r == 0) return 0;
-                if (r == -1 || r == -2) return r;
-                if (r <= -3) {
-                    const uint16_t below = RepetitionMark(info, (uint16_t)(plies - 1));
-                    if (below > plies) {
-                        RepetitionMark(info, plies) = (uint16_t)(below | 1);
-                        return r;
+                if constexpr (mode == 1) {
+                    if (r == 0) {
+                        const bool stopAll = problem.m_nStopLevel.load() != 0 &&
+                                             problem.m_shStopThread.load() == TProblem::ALL_THREADS;
+                        if (!stopAll) {
+                            recordAnswer(reply, true);
+                            forgetReply();
+                        }
+                        if (!atDefenceRoot) return 0;
+                        continue;
                     }
-                    return m_byMode == 1 ? -1 : 0;
+                    if (r < 0) {
+                        if (m_byMode == 2 || !m_nSpecialHeuristics) recordAnswer(reply, false);
+                        forgetReply();
+                        (r == -3 ? sawRepetition : sawOtherNegative) = true;
+                        if (!atDefenceRoot) return r;
+                        continue;
+                    }
+                } else {
+                    if (r == 0) return 0;
+                    if (r == -1 || r == -2) return r;
+                    if (r <= -3) {
+                        const uint16_t below = RepetitionMark(info, (uint16_t)(plies - 1));
+                        if (below > plies) {
+                            RepetitionMark(info, plies) = (uint16_t)(below | 1);
+                            return r;
+                        }
+                        return m_byMode == 1 ? -1 : 0;
+                    }
                 }
             }
 
@@ -248,15 +359,26 @@ signed char TChessboard::FindMate_BlackMoves()
         }
 
         // 7. Between batches.
-        if (PollBeforeReply(*this, replies, n, nullptr) == EPoll::Leave) return 0;
+        if (PollBeforeReply(*this, replies, n, nullptr) == EPoll::Leave) {
+            if constexpr (mode == 1)
+                if (IsStopThread()) forgetReply();
+            return 0;
+        }
     }
 
-    // 8. Every reply refuted.
+    // 8. Every reply refuted; at the best-defence root, what the replies showed.
+    if (atDefenceRoot) {
+        if (answerExists) return 0;
+        if (sawOtherNegative) return -1;
+        if (sawRepetition) return -3;
+    }
     if (!anyLegal) return inCheck ? 1 : 0;
     return 1;
 }
 
 template signed char TChessboard::FindMate_BlackMoves<false, 0>();
 template signed char TChessboard::FindMate_BlackMoves<true, 0>();
+template signed char TChessboard::FindMate_BlackMoves<false, 1>();
+template signed char TChessboard::FindMate_BlackMoves<true, 1>();
 template signed char TChessboard::FindMate_BlackMoves<false, 2>();
 template signed char TChessboard::FindMate_BlackMoves<true, 2>();

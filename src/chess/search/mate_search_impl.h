@@ -2,6 +2,7 @@
 // Private helpers shared by the levels of the mate search: the unwinding pair, stop-block
 // reads, the temporary-register calls of the search and small guards.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -72,15 +73,31 @@ inline bool RearmSavedRequest(const TChessboard& node)
 
 // Moves the candidate that a next-move request interrupted (the one before `index`) out of
 // the way: kind 1 swaps it with the current one, other kinds move it to the end of the list.
-inline void DeferInterruptedMove(TMove* moves, unsigned count, unsigned char kind, unsigned index)
+// Arrays kept in step with the moves (the root's verdicts) are moved the same way.
+template <class T>
+void DeferInterruptedMove(T* moves, unsigned count, unsigned char kind, unsigned index)
 {
     if (kind == 1) {
         std::swap(moves[index - 1], moves[index]);
         return;
     }
-    const TMove deferred = moves[index - 1];
+    const T deferred = moves[index - 1];
     for (unsigned j = index - 1; j + 1 < count; ++j) moves[j] = moves[j + 1];
     moves[count - 1] = deferred;
+}
+
+// The thread request of the root: the number of key moves that the root ordering marked as
+// leaving Black a single answer (flag 0x80, with a non-zero answer count), when a task of at
+// least 14 plies may ask for threads, is no miniature and has not asked yet and at least two
+// such moves exist; else 0. The root returns the negative of it (at most 127).
+inline int ThreadRequest(const TMove* moves, unsigned count, uint16_t plies, bool mayRequest,
+                         bool miniature, bool askedBefore)
+{
+    if (plies < 14 || !mayRequest || miniature || askedBefore) return 0;
+    int single = 0;
+    for (unsigned i = 0; i < count; ++i)
+        if ((moves[i].promotion & 0x80) && moves[i].ranking != 0) ++single;
+    return single >= 2 ? std::min(single, 127) : 0;
 }
 
 // Whether a white candidate that repeats the earlier position with `rep` remaining plies is
@@ -139,19 +156,19 @@ inline bool TempRegKnowsMate(const TChessboard& node)
 {
     return node.IsMateByTempReg<false, 0, true, false>(0xFFFF) == 1;
 }
-inline void TempRegInsertMate(const TChessboard& node, uint16_t depth)
+inline bool TempRegInsertMate(const TChessboard& node, uint16_t depth)
 {
-    node.InsertMate<0, false>(depth);
+    return node.InsertMate<0, false>(depth);
 }
-inline void TempRegInsertNoMate(const TChessboard& node, uint16_t depth)
+inline bool TempRegInsertNoMate(const TChessboard& node, uint16_t depth)
 {
-    node.InsertNoMate<0>(depth);
+    return node.InsertNoMate<0>(depth);
 }
 // A verdict that rests on the special heuristics in force: kept under their key, so that the
 // pass without them searches the node again.
-inline void TempRegInsertDoubtful(const TChessboard& node, uint16_t depth)
+inline bool TempRegInsertDoubtful(const TChessboard& node, uint16_t depth)
 {
-    node.InsertDoubtful<0>(depth);
+    return node.InsertDoubtful<0>(depth);
 }
 // Empties the main table and every doubtful sub-register (the tables lose their slots).
 inline void TempRegClear(TProblem& problem) { problem.m_tempRegister.clear(0); }

@@ -380,15 +380,10 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
 
     // 11. A problem whose root ordering leaves several key moves with a single black answer
     // asks once to be run with more threads.
-    if (m_nPliesLeft >= 14 && mayRequestThreads && !info.m_bMiniature &&
-        !problem.m_bThreadsRequested) {
-        int single = 0;
-        for (unsigned char i = 0; i < count; ++i)
-            if ((moves[i].promotion & 0x80) && moves[i].ranking != 0) ++single;
-        if (single >= 2) {
-            problem.m_bThreadsRequested = 1;
-            return (signed char)-std::min(single, 127);
-        }
+    if (const int threads = ThreadRequest(moves, count, m_nPliesLeft, mayRequestThreads,
+                                          info.m_bMiniature != 0, problem.m_bThreadsRequested)) {
+        problem.m_bThreadsRequested = 1;
+        return (signed char)-threads;
     }
 
     // 12. Without heuristics only the plain pass runs.
@@ -484,8 +479,11 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
             // a. Stop, pause and next-move requests.
             for (uint8_t level; (level = StopLevelFor(problem, info.m_shThreadId)) != 0;) {
                 if (IsThreadNextMove()) {
+                    // The abandoned search proved nothing: the key move is open again.
+                    if (i > 0) results[i - 1] = -1;
                     if (i > 0 && problem.m_nRequestKind != 0) {
                         DeferInterruptedMove(moves, count, problem.m_nRequestKind, i);
+                        DeferInterruptedMove(results, count, problem.m_nRequestKind, i);
                         --i;
                         info.m_arMoveList[m_nPliesLeft] = moves;
                     }

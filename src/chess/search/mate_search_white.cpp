@@ -134,20 +134,183 @@ bool TChessboard::FindMate_WhiteMoves_ProcessResult(signed char& result, unsigne
             m_arBoard[square] = promoted;
         }
     }
-    TempRegInsertMate(*this, depth);
+    const bool stored = TempRegInsertMate(*this, depth);
+    if (nodesAtEntry && stored) {
+        TProblem& problem = *m_pProblem;
+        problem.RegisterNodesAnalyzed(m_nPliesLeft, m_arBoard, 0, 0,
+                                      problem.m_nNodesAnalyzed.load() - *nodesAtEntry);
+    }
     return true;
+}
+
+
+namespace {
+
+// Whether a stop (level 3) for this thread or for all is pending, read under the spin byte.
+bool IsFullStopFor(const TChessboard& node)
+{
+    return node.IsStopThread();
+}
+
+// Asks for a stop of this thread alone, retried while the stop block is busy. 1 placed, -1
+// already in force, 0 given up (a stop for this thread or all, or the scheduler, came first).
+int RequestOwnStop(const TChessboard& node)
+{
+    TProblem& problem = *node.m_pProblem;
+    const TThreadInfo& info = node.GetThreadInfo();
+    for (;;) {
+        const unsigned char r = problem.TrySetStopThread(3, info.m_shThreadId);
+        if (r == 1) return 1;
+        if (r == 255) return -1;
+        if (IsFullStopFor(node) || SchedulerState(info) > 1) return 0;
+        std::this_thread::yield();
+    }
+}
+
+// The check for a white position above the node that the register decides meanwhile (another
+// thread, or a transposition, proved it): the node's subtree is then abandoned by unwinding to
+// that position. Runs at most once a minute per thread (every five minutes for tasks above 126
+// plies).
+void CheckOldPositions(const TChessboard& node)
+{
+    TThreadInfo& info = node.GetThreadInfo();
+    TProblem& problem = *node.m_pProblem;
+    const uint16_t plies = node.m_nPliesLeft, task = node.m_nTaskPlies;
+    if (plies < 15 || plies + 2 >= task || info.m_nQuickerMateNesting || info.m_nDoubtfulNesting ||
+        info.m_nQuickerMateDoubtfulNesting || info.m_nWhiteOrderingNesting ||
+        problem.m_bBestDefenceFlag || problem.m_bPreparingDescription ||
+        (node.m_nSpecialHeuristics & TChessboard::SH_USEBLOCKBLACKPAWNSLEVEL) ||
+        IsFullStopFor(node))
+        return;
+    const uint64_t now = NowMs();
+    const uint64_t interval = task > 126 ? 300000 : 60000;
+    if (now - info.m_ulCheckTimeMs < interval) return;
+    info.m_ulCheckTimeMs = now;
+    const uint32_t found = node.IsOldPosAlreadySolved();
+    const int16_t depth = (int16_t)(found & 0xFFFF);
+    const signed char code = (signed char)((found >> 16) & 0xFF);
+    if (depth <= (int16_t)plies || (code < 0 && !problem.m_bDontAddRepPosToRegister)) return;
+    if ((depth & 1) && depth < (int16_t)task) {
+        problem.m_nOldPositions.fetch_add(1);
+        if (depth - plies <= 120) throw TDepthAndCode{depth, code};
+        // Too far above for one unwinding: the thread stops itself, and the first white node
+        // on the way back that lies close enough throws the pair.
+        info.m_shUnwindDepth = depth;
+        info.m_cUnwindCode = code;
+        if (RequestOwnStop(node) > 0) info.m_nStopReason = 2;
+    } else {
+        std::this_thread::yield();
+    }
+}
+
+// A stop addressed to this thread that its own old-position request placed: unwinds to the
+// solved position when the node lies close enough below it.
+void UnwindToOldPosition(const TChessboard& node)
+{
+    TThreadInfo& info = node.GetThreadInfo();
+    if (info.m_nStopReason != 2) return;
+    const int16_t depth = info.m_shUnwindDepth;
+    if (depth - (int16_t)node.m_nPliesLeft > 119) return;
+    const signed char code = info.m_cUnwindCode;
+    info.m_nStopReason = 0;
+    info.m_shUnwindDepth = 0;
+    info.m_cUnwindCode = -2;
+    node.m_pProblem->ClearThreadStop(TProblem::ALL_THREADS);
+    throw TDepthAndCode{depth, code};
+}
+
+// Whether the thread's key move is already known as a solution: the thread then stops itself.
+// False when the node must end at once.
+bool SelfStopOnKnownSolution(const TChessboard& node)
+{
+    TThreadInfo& info = node.GetThreadInfo();
+    TProblem& problem = *node.m_pProblem;
+    if (info.m_nQuickerMateNesting || problem.m_bAuxMate || problem.m_bBestDefenceFlag ||
+        info.m_nQuickerMateDoubtfulNesting || !problem.m_pSolutionSlot)
+        return true;
+    const TSolutionSlot& preview = *static_cast<const TSolutionSlot*>(problem.m_pSolutionSlot);
+    const unsigned n = preview.m_nPublished.load();
+    bool known = false;
+    for (unsigned i = 0; i < n && !known; ++i) known = preview.m_arMoves[i] == info.m_keyMove;
+    if (!known) return true;
+    const int r = RequestOwnStop(node);
+    if (r == 1) {
+        info.m_nStopReason = 1;
+        return true;
+    }
+    return false;
+}
+
+// After a served next-move request the step byte picks the candidate searched now: 0 the
+// requested move when it comes later, 1 the current one, n > 1 the one n - 1 places on.
+unsigned NextCandidate(const TProblem& problem, const TMove* moves, unsigned count, unsigned i)
+{
+    const uint8_t step = problem.m_nNextMoveStep;
+    if (step == 0) {
+        for (unsigned j = i + 1; j < count; ++j)
+            if (moves[j] == problem.m_requestedMove) return j;
+        return i;
+    }
+    if (step > 1) return std::min<unsigned>(i + step - 1, count ? count - 1 : 0);
+    return i;
+}
+
+}  // namespace
+
+// Candidates that a special heuristic supplies in place of all legal moves: -1 when none of
+// them applies (the ordinary generation follows), else the number of moves, or 256 when the
+// generator found a mate. `skipped` grows where the restricted set makes a failure doubtful.
+int TChessboard::__HeuristicCandidates(TMove* moves, unsigned char& skipped)
+{
+    constexpr uint32_t sets = SH_ZUGZWANG | SH_SEASNAKE | SH_KEYWHITEFIGURE |
+                              SH_ZUGZWANGTRIANGLES | SH_ONECOLORPLAYPOSSIBLE;
+    if (!(m_nSpecialHeuristics & sets)) return -1;
+    if (m_nPliesLeft <= 13 && m_pProblem->m_bPreparingDescription) return -1;
+    if (m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) {
+        const unsigned char n = FindDualZugzwangMoves(moves);
+        if (n == 0) return -1;
+        ++skipped;
+        return n;
+    }
+    if (m_nSpecialHeuristics & SH_SEASNAKE) {
+        // The sea-snake generator is not built yet: the heuristic gives up its set, and the
+        // node takes all its moves, which keeps the search exact.
+        m_nSpecialHeuristics &= ~(uint32_t)SH_SEASNAKE;
+        m_nHeuristicsParams = CalcHeuristicsParams<false>();
+        return -1;
+    }
+    if (m_nSpecialHeuristics & SH_ZUGZWANG) {
+        const unsigned char n = FindZugzwangMoves(moves);
+        if (n > 0 || m_nPliesLeft > 13) {
+            ++skipped;
+            return n;
+        }
+        m_nSpecialHeuristics &= ~(uint32_t)SH_ZUGZWANG;
+        m_nHeuristicsParams = CalcHeuristicsParams<false>();
+        return -1;
+    }
+    if (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) {
+        // The key-figure generator of a rook that forces the black king back is not built yet:
+        // the ordinary generation follows, and the failure stays doubtful.
+        ++skipped;
+        return -1;
+    }
+    if (m_byFlags & 3) ++skipped;
+    return -1;
 }
 
 template <bool log, int mode, bool probe>
 signed char TChessboard::FindMate_WhiteMoves(bool lookUpTempRegister)
 {
+    // The probe instances never ask the register on entry, only after a restart.
+    bool lookUp = probe ? false : lookUpTempRegister;
     for (;;) {
         try {
-            return __WhiteMovesSearch<log, mode, probe>(lookUpTempRegister);
+            return __WhiteMovesSearch<log, mode, probe>(lookUp);
         } catch (const TDepthAndCode& pair) {
             // An unwinding addressed to this node restarts it at the register look-up.
             if (pair.first != (int16_t)m_nPliesLeft) throw;
-            lookUpTempRegister = true;
+            lookUp = true;
         }
     }
 }
@@ -159,36 +322,76 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
     TProblem& problem = *m_pProblem;
     const uint16_t plies = m_nPliesLeft;
     const int16_t self = info.m_shThreadId;
+    const bool safeMode = problem.m_bDontAddRepPosToRegister != 0;
+    // The best-defence modes count the nodes each verdict took.
+    uint64_t entryNodes = problem.m_nNodesAnalyzed.load();
+    uint64_t* nodesAtEntry = mode != 0 ? &entryNodes : nullptr;
+    const unsigned k = plies / 2;
 
-    // 2. Temporary register.
     if (lookUpTempRegister) {
+        // 2. Temporary register. In the best-defence search an answer counts only with the
+        // node statistics of its position, which credit the nodes it took.
+        bool searchAnew = false;
         const signed char r = TempRegWhiteNodeAnswer(*this);
         if (r >= 0 || (r == -1 && m_byMode <= 1)) {
-            if (r == 2) {
-                info.m_bQuickerMateFlag = 1;
-                return 1;
+            if (problem.m_bBestDefenceFlag && info.m_nQuickerMateNesting == 0 &&
+                !problem.UpdateNodesAnalyzed<mode>(plies, m_arBoard, m_nSpecialHeuristics,
+                                                   m_nHeuristicsParams)) {
+                searchAnew = true;
+            } else {
+                if (r == 2) {
+                    info.m_bQuickerMateFlag = 1;
+                    return 1;
+                }
+                return r;
             }
-            return r;
+        }
+        if (!searchAnew) {
+            // 3. A move whose mate the registers prove after every answer.
+            if (plies >= 21 && !(m_nSpecialHeuristics & SH_SEASNAKE) &&
+                TempRegProvesMatingMove(*this))
+                return 1;
+            // 4. Positions above solved meanwhile.
+            CheckOldPositions(*this);
         }
     }
 
     // 5. Shallow nodes.
+    if constexpr (mode == 2)
+        if (k < 300) problem.m_arNodesAtLevelStart[k] = problem.m_nNodesAnalyzed.load();
     if (plies <= 3) {
         problem.m_nNodesTotal.fetch_add(1);
         if constexpr (mode == 2) problem.m_nNodesAnalyzed.fetch_add(1);
     }
     if (plies == 1) return FindMoveThatMates<probe ? 1 : 0, 0, true>() ? 1 : 0;
 
-    // 6. Strict edge heuristic as a fallback at entry.
+    // 6. Strict edge heuristic as a fallback at entry, and the window for it after a move.
     const bool strictEdgeWindow =
         plies >= 17 && m_nTaskPlies - plies <= 9 && m_byMode <= 1 &&
         (!(m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) || !info.m_bKeepKingOnEdgeStrict) &&
         g_arDistFromEdge64[BlackKingSquare()] == 0;
+    if (strictEdgeWindow && IsDLKOOBStrictHeuristicsFallbackRecommended<false>()) {
+        const signed char r = PerformDLKOOBStrictHeuristicsFallbackAfterBlackMove<log, mode>();
+        if (r > 0) return r;
+    }
 
-    // 7. Progress point.
-    if (plies % 16 == 9 && (plies == 9 || m_nTaskPlies - plies >= 9) && ProgressCallback) {
-        ProgressCallback(this, 0);
-        info.m_ulLastTimeMs = NowMs();
+    // 7. Progress point, and the stop of a thread whose key move is known to mate.
+    if (plies % 16 == 9 && (plies == 9 || m_nTaskPlies - plies >= 9) &&
+        !info.m_nBlackOrderingNesting && !info.m_nWhiteOrderingNesting) {
+        if (ProgressCallback) {
+            ProgressCallback(this, 0);
+            info.m_ulLastTimeMs = NowMs();
+        }
+        if (!SelfStopOnKnownSolution(*this)) return 0;
+    }
+
+    // 8. A mate found under one-colour play is proven with the bishop back on the board.
+    if constexpr (!probe) {
+        const unsigned char oneColour = m_byFlags & 3;
+        if ((oneColour == 1 || oneColour == 2) && m_arPieceCount[PC_WN] &&
+            !AllWhiteKnightMovesImplyMateDoubtful() &&
+            FindMateByRemovingOneColorPlay<log, mode>())
+            return 1;
     }
 
     // 9. A stop before the first candidate.
@@ -196,37 +399,49 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
 
     // 10. Candidates.
     TMove moves[MOVE_LIST_CAPACITY + 1];
-    const TCandidatePlan plan = PlanCandidates(*this);
     unsigned char count = 0;
     unsigned char skipped = 0, repetitions = 0;
-    unsigned char scan = 0;       // next square of the piece-by-piece generation
+    unsigned char scan = 0;  // next square of the piece-by-piece generation
     bool moreBatches = false;
     bool dropDLFU = false;
     const bool inCheck = m_chWhiteKingChecker != NO_SQUARE;
-    if (plan.full) {
-        count = GenerateWhiteMoves(*this, moves);
-        if (!(m_nSpecialHeuristics & SH_USEBLOCKBLACKPAWNSLEVEL)) {
-            if (plan.light) {
-                count = SortWhiteMovesInLFQMD(count, moves);
-            } else {
-                int mate = 0;
-                unsigned char best = 0;
-                count = SortWhiteMoves(count, moves, mate, best, plan.orderingFlag, &dropDLFU);
-                if (mate) return 1;
+    bool full = true;  // one list of all candidates (no further batches)
+    const int heuristic = __HeuristicCandidates(moves, skipped);
+    if (heuristic > 255) return 1;
+    TCandidatePlan plan;
+    if (heuristic >= 0) {
+        count = (unsigned char)heuristic;
+    } else {
+        plan = PlanCandidates(*this);
+        full = plan.full;
+        if (plan.full) {
+            count = GenerateWhiteMoves(*this, moves);
+            if (!(m_nSpecialHeuristics & SH_USEBLOCKBLACKPAWNSLEVEL)) {
+                if (plan.light) {
+                    count = SortWhiteMovesInLFQMD(count, moves);
+                } else {
+                    int mate = 0;
+                    unsigned char best = 0;
+                    count = SortWhiteMoves(count, moves, mate, best, plan.orderingFlag, &dropDLFU);
+                    if (mate) return 1;
+                }
+                if (!plan.orderingFlag && info.m_bDualZugzwangCheck2 &&
+                    m_arPieceCount[PC_WQ] == 1 && m_arPieceCount[PC_BR] >= 1 &&
+                    MatchesZugzwangTriangle())
+                    SortUpCompliantMoves(count, moves);
             }
         }
     }
-    const bool safeMode = problem.m_bDontAddRepPosToRegister != 0;
-    const bool exact = m_byMode > 1 || safeMode ||
-                       (m_nSpecialHeuristics & SH_FINDFORCEDMATE) ||
+    const bool exact = m_byMode > 1 || safeMode || (m_nSpecialHeuristics & SH_FINDFORCEDMATE) ||
                        ((m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) &&
                         info.m_bKeepKingOnEdgeStrict && info.m_bKeepKingOnEdgeAlmostStrict &&
                         m_arPieceCount[PC_WQ] + m_arPieceCount[PC_WR] + m_arPieceCount[PC_WB] +
                                 m_arPieceCount[PC_WN] < 2);
     uint16_t& ownMark = RepetitionMark(info, plies);
+    constexpr int blackMode = mode;
 
     for (;;) {
-        if (!plan.full) {
+        if (!full) {
             // Piece by piece: the evasions in check form the only batch.
             count = 0;
             if (inCheck) {
@@ -255,7 +470,10 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
             // Stop, pause and next-move requests.
             for (uint8_t level; (level = StopLevelFor(problem, self)) != 0;) {
                 if (level == 3) {
-                    if (IsStopThread()) return 0;
+                    if (IsStopThread()) {
+                        UnwindToOldPosition(*this);
+                        return 0;
+                    }
                     break;
                 }
                 if (IsThreadNextMove()) {
@@ -264,8 +482,10 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
                     if (i > 0 && problem.m_nRequestKind != 0) {
                         DeferInterruptedMove(moves, count, problem.m_nRequestKind, i);
                         --i;
+                        info.m_arMoveList[plies] = moves;
                     }
                     if (!RearmSavedRequest(*this)) return 0;
+                    i = NextCandidate(problem, moves, count, i);
                     break;
                 }
                 SleepMs(100);
@@ -313,6 +533,8 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
             }
 
             info.m_arCurMoveIndex[plies] = info.m_arCurMoveIndex2[plies] = (unsigned char)i;
+            if constexpr (mode == 2)
+                if (k < 300) problem.m_arNodesAtLevelEnd[k] = problem.m_nNodesAnalyzed.load();
 
             // The black level, with the strict edge heuristic as a fallback.
             signed char r;
@@ -325,14 +547,19 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
                 child->m_nHeuristicsParams = child->CalcHeuristicsParams<false>();
                 {
                     TStrictFallbackScope scope(info);
-                    r = child->FindMate_BlackMoves<log, mode == 0 ? 0 : 2>();
+                    r = child->FindMate_BlackMoves<log, blackMode>();
+                }
+                if (r <= 0) {
+                    child->m_nSpecialHeuristics = word;
+                    child->m_nHeuristicsParams = params;
+                    info.m_bKeepKingOnEdgeStrict = strict;
+                    r = child->FindMate_BlackMoves<log, blackMode>();
                 }
                 child->m_nSpecialHeuristics = word;
                 child->m_nHeuristicsParams = params;
                 info.m_bKeepKingOnEdgeStrict = strict;
-                if (r <= 0) r = child->FindMate_BlackMoves<log, mode == 0 ? 0 : 2>();
             } else {
-                r = child->FindMate_BlackMoves<log, mode == 0 ? 0 : 2>();
+                r = child->FindMate_BlackMoves<log, blackMode>();
             }
 
             if (r == 0) continue;
@@ -341,13 +568,27 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
                 return -3;
             }
             unsigned char index = (unsigned char)i;
-            if (FindMate_WhiteMoves_ProcessResult(r, skipped, repetitions, index, moves)) return 1;
+            if (FindMate_WhiteMoves_ProcessResult(r, skipped, repetitions, index, moves,
+                                                  nodesAtEntry))
+                return 1;
         }
 
         // 13. The next batch, or the verdict.
-        if (!plan.full && moreBatches) continue;
+        if (!full && moreBatches) continue;
         if (IsStopThreadOrNextMove() || SchedulerState(info) > 1) return 0;
 
+        // Verdicts stored in the best-defence modes are booked with the nodes they took.
+        auto noMate = [&] {
+            if (TempRegInsertNoMate(*this, plies) && nodesAtEntry)
+                problem.RegisterNodesAnalyzed(plies, m_arBoard, 0, 0,
+                                              problem.m_nNodesAnalyzed.load() - entryNodes);
+        };
+        auto doubtful = [&] {
+            if (TempRegInsertDoubtful(*this, plies) && nodesAtEntry)
+                problem.RegisterNodesAnalyzed(plies, m_arBoard, m_nSpecialHeuristics,
+                                              m_nHeuristicsParams,
+                                              problem.m_nNodesAnalyzed.load() - entryNodes);
+        };
         const uint16_t childMark = RepetitionMark(info, (uint16_t)(plies - 1));
         if (!exact) {
             signed char result;
@@ -358,8 +599,8 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
             } else {
                 result = skipped > 0 ? -1 : 0;
             }
-            if (skipped == 0) TempRegInsertNoMate(*this, plies);
-            else TempRegInsertDoubtful(*this, plies);
+            if (skipped == 0) noMate();
+            else doubtful();
             if (dropDLFU && (m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK)) {
                 dropDLFU = false;
                 m_nSpecialHeuristics &= ~(uint32_t)SH_DONTLETFIGUREUNBLOCK;
@@ -374,13 +615,13 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
         }
         const bool sure = m_byMode > 1 || safeMode;
         if (ownMark == 0 && skipped == 0) {
-            TempRegInsertNoMate(*this, plies);
+            noMate();
             return 0;
         }
         if (!m_nSpecialHeuristics) {
-            if (skipped == 0 && sure) TempRegInsertNoMate(*this, plies);
+            if (skipped == 0 && sure) noMate();
         } else {
-            TempRegInsertDoubtful(*this, plies);
+            doubtful();
         }
         if (m_nSpecialHeuristics || skipped) return -1;
         return sure ? 0 : -1;
@@ -390,6 +631,9 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
 template signed char TChessboard::FindMate_WhiteMoves<false, 0, false>(bool);
 template signed char TChessboard::FindMate_WhiteMoves<true, 0, false>(bool);
 template signed char TChessboard::FindMate_WhiteMoves<false, 0, true>(bool);
+template signed char TChessboard::FindMate_WhiteMoves<false, 1, false>(bool);
+template signed char TChessboard::FindMate_WhiteMoves<true, 1, false>(bool);
+template signed char TChessboard::FindMate_WhiteMoves<false, 1, true>(bool);
 template signed char TChessboard::FindMate_WhiteMoves<false, 2, false>(bool);
 template signed char TChessboard::FindMate_WhiteMoves<true, 2, false>(bool);
 template signed char TChessboard::FindMate_WhiteMoves<false, 2, true>(bool);

@@ -159,6 +159,7 @@ template bool TChessboard::FindMoveThatMatesInFourMoves<false, false>() const;
 template bool TChessboard::FindMoveThatMatesInFourMoves<true, false>() const;
 template bool TChessboard::FindMoveThatMatesInFourMoves<false, true>() const;
 template bool TChessboard::LookForQuickerMate<0, -1, true, true>();
+template bool TChessboard::LookForQuickerMate<1, -1, true, true>();
 template bool TChessboard::LookForQuickerMate<2, -1, true, true>();
 template bool TChessboard::LookForQuickerMateDispatcher<0, true>(uint16_t);
 template bool TChessboard::LookForQuickerMateDispatcher<2, true>(uint16_t);

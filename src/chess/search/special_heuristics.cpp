@@ -28,6 +28,8 @@ bool TChessboard::IsDLKOOBStrictHeuristicsFallbackRecommended() const
 
 bool TChessboard::IsDLFUFallbackRecommended() const { return false; }
 
+bool TChessboard::AllWhiteKnightMovesImplyMateDoubtful() const { return false; }
+
 void TChessboard::TryFillLastZugzwangMainSquare() {}
 
 template <bool unused>

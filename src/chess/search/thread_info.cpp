@@ -125,6 +125,8 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_shQuickerMateDepth = 0;
     m_shQuickerMateFound = 0;
     m_nQuickerMateDoubtfulNesting = 0;
+    m_nWhiteOrderingNesting = 0;
+    m_nBlackOrderingNesting = 0;
 
     m_nSchedulerCuts = 0;
     m_cLastZugzwangSquare = -1;

@@ -110,6 +110,9 @@ struct TThreadInfoState {
     uint16_t m_shQuickerMateStartPly;
     uint8_t m_nQuickerMateDoubtfulNesting;
     TChessboard* m_pQuickerMateDoubtfulRoot;
+    // Nesting of the white-move and black-move orderings, which search positions of their own.
+    uint8_t m_nWhiteOrderingNesting;
+    uint8_t m_nBlackOrderingNesting;
 
     // Scheduler cuts, zugzwang return and further heuristic parameters.
     uint8_t m_nSchedulerCuts;  // raised each time a time-slice scheduler stops this thread's slots
