@@ -181,8 +181,19 @@ inline void TempRegSize(TProblem& problem, uint16_t taskPlies)
     if (taskPlies < MIN_TASK_PLIES_TO_STORE) return;
     problem.m_tempRegister.SetBucketCount(TProblem::TempRegisterBucketCount(taskPlies));
 }
-// The register move search: a white move whose mate the registers already prove after every
-// black answer. The quick pass and deep white nodes ask it; until it exists it finds none.
-inline bool TempRegProvesMatingMove(const TChessboard&) { return false; }
+// The register move search of the quick pass: a white move after which the registers prove
+// every black answer mated (short-mate level 2, the node itself not looked up).
+inline bool QuickPassRegisterMatingMove(const TChessboard& node)
+{
+    return !node.FindMoveThatMatesByTempReg<true, 2, false, true, false, false>(nullptr, nullptr, 0)
+                .move.IsNull();
+}
+// The same question of a deep white node, in the form without the mate length.
+inline bool TempRegProvesMatingMove(const TChessboard& node)
+{
+    const TMove move =
+        node.FindMoveThatMatesByTempReg<true, 2, false, false, false, false>(nullptr, nullptr, 0);
+    return move.from != move.to;
+}
 
 }  // namespace mate_search

@@ -124,7 +124,7 @@ signed char QuickPassVerdict(TChessboard& child)
         anyLegal = true;
         if (made < 0) return 0;
         if (child.IsStopThread()) return -1;
-        if (TempRegKnowsMate(*next) || TempRegProvesMatingMove(*next) ||
+        if (TempRegKnowsMate(*next) || QuickPassRegisterMatingMove(*next) ||
             next->FindMoveThatMates<0, 0, true>())
             continue;
         if (next->m_nPliesLeft >= 2) {
