@@ -125,6 +125,11 @@ const TMateProblem kMates[] = {
     {"8/8/8/8/8/8/2k5/R3K2R w - - 0 1", 4, {"Ra1-a3", "Rh1-h3"}},
     {"8/8/8/3k4/8/8/8/R3K2R w - - 0 1", 5, {"Ra1-a5", "Rh1-h5"}},
     {"8/8/8/8/1k6/8/8/R3K2R w - - 0 1", 5, {"Ra1-c1", "Rh1-h5"}},
+    // Mates in five with one rook: the quiet cut of the king, a king walk against a blocked
+    // pawn, and a king in the corner.
+    {"8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 5, {"Ra4-f4"}},
+    {"k7/p7/8/1K6/8/8/8/7R w - - 0 1", 5, {"Kb5-a6", "Kb5-c6"}},
+    {"8/8/8/8/8/8/1R6/k1K5 w - - 0 1", 5, {"Rb2-b3", "Rb2-b4"}},
 };
 
 // A fresh problem for every run, so that no run profits from positions an earlier run proved.
@@ -148,10 +153,11 @@ void BM_SolveSingleThreaded(benchmark::State& state)
         std::set<std::string> keys;
         for (const TMove& move : solutions) keys.insert(test_support::KeyMoveText(position, move));
         if (keys != m.keys) return state.SkipWithError("wrong key moves");
+        state.counters["nodes"] = (double)problem->m_nNodesTotal.load();
         problem.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_SolveSingleThreaded)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolveSingleThreaded)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 
 }  // namespace
