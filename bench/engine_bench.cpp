@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "board/support/legal_moves.h"
 #include "chess/board/chessboard.h"
@@ -159,5 +160,32 @@ void BM_SolveSingleThreaded(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SolveSingleThreaded)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+
+// The short-mate finders at every white node of small trees: the mate in one over the
+// middle-game tree and the endgames of the mate problems, the mate in two (without the
+// register) over the endgames.
+void BM_ShortMates(benchmark::State& state)
+{
+    const bool two = state.range(0) == 1;
+    std::vector<std::unique_ptr<TRoot>> roots;
+    if (!two) roots.push_back(std::make_unique<TRoot>(kPerft[1].fen));
+    for (const TMateProblem& m : kMates) roots.push_back(std::make_unique<TRoot>(m.fen));
+    for (const auto& root : roots)
+        if (!root->Ok()) return state.SkipWithError("position refused");
+    uint64_t asked = 0, mates = 0;
+    auto ask = [&](TChessboard& node, const TMove*, int) {
+        if (!node.IsWhiteToMove()) return;
+        ++asked;
+        mates += two ? node.__FindMoveThatMatesInTwoMoves<-1, 0, 0, false>()
+                     : node.FindMoveThatMates<0, 0, true>();
+    };
+    for (auto _ : state) {
+        asked = mates = 0;
+        for (const auto& root : roots) benchmark::DoNotOptimize(Walk(root->Node(), 4, ask));
+    }
+    state.counters["positions"] = (double)asked;
+    state.counters["mates"] = (double)mates;
+}
+BENCHMARK(BM_ShortMates)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -168,7 +168,7 @@ private:
         for (int s = 48; s < 56; ++s)
             if (m_b[s] == WP) return EScan::Full;
         bool twoOnDiagonal = false, threeInLine = false;
-        const unsigned free = FreeAroundKing(twoOnDiagonal, threeInLine);
+        const unsigned free = n._HowManyFreeAroundBlackKing(twoOnDiagonal, threeInLine);
         if (bishops) {
             if (free >= 3) return EScan::NoMate;
             return free == 2 && !twoOnDiagonal ? EScan::PawnsAndDiscoveredOnly : EScan::Full;
@@ -196,28 +196,6 @@ private:
         const int step = StepTowards(rs, m_ks);
         for (int s = rs + step; s != m_ks; s += step) between += m_b[s] != 0;
         return between == 1 ? 4 : 3;
-    }
-
-    // The squares next to the black king that it may go to (no black piece, not attacked by
-    // White; the king is not in check, so it shields nothing); with two, whether they share a
-    // diagonal; with three, whether they lie in one rank or file.
-    unsigned FreeAroundKing(bool& twoOnDiagonal, bool& threeInLine) const
-    {
-        int squares[8];
-        unsigned n = 0;
-        for (int df = -1; df <= 1; ++df)
-            for (int dr = -1; dr <= 1; ++dr) {
-                const int f = m_kf + df, r = m_kr + dr;
-                if ((df || dr) && OnBoard(f, r) && !(m_b[Sq(f, r)] & BLACK) &&
-                    !m_node.IsSquareAttackedByWhite<true>((char)f, (char)r))
-                    squares[n++] = Sq(f, r);
-            }
-        twoOnDiagonal = n == 2 && OnDiagonal(squares[0], squares[1]);
-        threeInLine = n == 3 && (((squares[0] & 7) == (squares[1] & 7) &&
-                                  (squares[1] & 7) == (squares[2] & 7)) ||
-                                 ((squares[0] >> 3) == (squares[1] >> 3) &&
-                                  (squares[1] >> 3) == (squares[2] >> 3)));
-        return n;
     }
 
     // --- Direct checks ---

@@ -187,6 +187,14 @@ std::conditional_t<D, TChessboard::TMoveWithDepth, TMove> TChessboard::FindMoveT
     }
 }
 
+template <bool B>
+bool TChessboard::IsMateByRegister() const
+{
+    static_assert(!B, "only the look-up with the node's own heuristics is built");
+    return (signed char)IsMateByTempReg<true, 0, false, false>(0xFFFF) > 0;
+}
+
+template bool TChessboard::IsMateByRegister<false>() const;
 template int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers<0, false, false, false, false, false>(uint16_t) const;
 template int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers<0, false, false, true, false, false>(uint16_t) const;
 template int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers<1, false, false, false, false, false>(uint16_t) const;
