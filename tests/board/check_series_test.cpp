@@ -243,3 +243,75 @@ TEST(CheckSeriesOracles, OverThePerftTrees)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CaptureChecks, OnASquare)
+{
+    TLineOfPlay queen("4k3/3n4/8/8/8/8/8/3QK3 w - - 0 1");
+    TMove list[8];
+    const int n = Unchanged(queen.Root(), [&](const TChessboard& b) {
+        return b.CanWhiteCaptureWithCheck<true>((signed char)Square("d7"), list);
+    });
+    EXPECT_EQ(MovesText(queen.Root(), list, n), "Qd1:d7");
+    EXPECT_EQ(queen.Root().CanWhiteCaptureWithCheck<false>((signed char)Square("d7"), nullptr), 1);
+    const TMove found = Unchanged(queen.Root(), [](const TChessboard& b) {
+        return b.FindMove4WhiteThatCapturesWithCheck<true>((signed char)Square("d7"));
+    });
+    EXPECT_EQ(found.from, Square("d1"));
+    const TMove none = queen.Root().FindMove4WhiteThatCapturesWithCheck<true>((signed char)Square("d5"));
+    EXPECT_EQ(none.from, 0);
+    EXPECT_EQ(none.to, 0);
+    // A pawn that takes on the eighth rank with check only as a knight.
+    TLineOfPlay knight("2r5/1P6/3k4/8/8/8/8/K7 w - - 0 1");
+    const int m = Unchanged(knight.Root(), [&](const TChessboard& b) {
+        return b.CanWhiteCaptureWithCheck<true>((signed char)Square("c8"), list);
+    });
+    ASSERT_EQ(m, 1);
+    EXPECT_EQ(list[0].PromotionType(), PT_KNIGHT);
+}
+
+TEST(CaptureChecks, PawnAndQueen)
+{
+    TLineOfPlay pawn("8/8/3k4/4n3/3P4/8/8/K7 w - - 0 1");
+    EXPECT_TRUE(Unchanged(pawn.Root(), [](const TChessboard& b) { return b.CanWhitePawnCaptureWithDirectCheck(3, 3); }));
+    TLineOfPlay nothing("8/8/3k4/8/3P4/8/8/K7 w - - 0 1");
+    EXPECT_FALSE(nothing.Root().CanWhitePawnCaptureWithDirectCheck(3, 3));
+    TLineOfPlay loose("4k3/8/8/4n3/8/8/8/K3Q3 w - - 0 1");
+    EXPECT_EQ(Unchanged(loose.Root(), [](const TChessboard& b) { return (int)b.CanWhiteQueenSafelyCaptureWithCheck<true>(); }),
+              Square("e5"));
+    TLineOfPlay guarded("4k3/8/3p4/4n3/8/8/8/K3Q3 w - - 0 1");
+    EXPECT_EQ(Unchanged(guarded.Root(), [](const TChessboard& b) { return (int)b.CanWhiteQueenSafelyCaptureWithCheck<false>(); }),
+              -1);
+}
+
+TEST(BlackSafeChecks, AfterMoves)
+{
+    TLineOfPlay checked("R6k/6pp/8/8/8/2K5/8/8 b - - 0 1");
+    EXPECT_FALSE(Unchanged(checked.Root(), [](const TChessboard& b) {
+        return b.CanBlackSafelyCheckAfterAnyMoveByWhiteKing<true, true>();
+    }));
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* move;
+        bool expected;
+    };
+    const TCase cases[] = {
+        {"a pawn check taken by a pawn, no figure left to check",
+         "7k/8/8/4p3/8/3K1P2/8/8 b - - 0 1", "e5-e4", false},
+        {"after fxe4 the knight checks from e5", "7k/8/6n1/4p3/8/3K1P2/8/8 b - - 0 1", "e5-e4",
+         true},
+        {"an illegal move", "7k/8/6n1/4pN2/8/3K1P2/8/8 b - - 0 1", "Kh8-g7", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        TMove move;
+        move.FromString(c.move, false);
+        EXPECT_EQ(Unchanged(line.Root(), [&](const TChessboard& b) { return b.IsCheckByBlackPossibleAfter<true, true>(move); }),
+                  c.expected);
+    }
+}
+
+}  // namespace

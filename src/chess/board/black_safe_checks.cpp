@@ -183,3 +183,91 @@ template unsigned char TChessboard::CanBlackSafelyCheck<true, 3, false, true>(TC
 template unsigned char TChessboard::CanBlackSafelyCheck<false, 0, true, true>(TCustomSetOfSquares<23>*,
                                                                              char) const;
 template bool TChessboard::CanBlackBlockCheck<true>(char) const;
+
+template <bool B, bool PassFirst>
+bool TChessboard::CanBlackSafelyCheckAfterAnyMoveByWhiteKing() const
+{
+    // 1. With Black to move, Black passes first (never out of check).
+    if (PassFirst && !IsWhiteToMove()) {
+        if (m_chBlackKingChecker != NO_SQUARE || m_nPliesLeft == 0) return false;
+        TChessboard local;
+        TChessboard* copy = MakeChildCopy(local);
+        PassTurn(*copy);
+        return copy->CanBlackSafelyCheckAfterAnyMoveByWhiteKing<B, false>();
+    }
+    auto safeCheck = [](const TChessboard& b) {
+        return b.CanBlackSafelyCheck<false, 0, false, true>(nullptr, -1) != 0;
+    };
+    // 2. A safe check now.
+    if (m_chWhiteKingChecker == NO_SQUARE && !safeCheck(*this)) return false;
+    // 3. And after every legal step of the white king.
+    TMove moves[16];
+    const int n = FindMoves4WhiteByIndex<false, false>(WhiteKingSquare(), moves);
+    for (int i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* child = MakeChildCopy(local);
+        TMove m = moves[i];
+        if (child->MakeWhiteMove<0, false, false>(m) && !safeCheck(*child)) return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Whether some black figure of the node has a move that checks by itself.
+bool BlackFigureCanCheck(const TChessboard& b)
+{
+    const unsigned char* c = b.m_arPieceCount;
+    if (!c[TChessboard::PC_BQ] && !c[TChessboard::PC_BR] && !c[TChessboard::PC_BB] &&
+        !c[TChessboard::PC_BN])
+        return false;
+    for (int s = 0; s < 64; ++s) {
+        const unsigned char p = b.m_arBoard[s];
+        const unsigned char type = p & PT_MASK;
+        if ((p & BLACK) && (type == PT_BISHOP || type == PT_ROOK || type == PT_QUEEN || type == PT_KNIGHT) &&
+            b.CanBlackPieceCheck<true, false>((char)s))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+template <bool B1, bool B2>
+bool TChessboard::IsCheckByBlackPossibleAfter(TMove move) const
+{
+    if (m_nPliesLeft == 0) return false;
+    // 1. The move on a child.
+    TChessboard local;
+    TChessboard* child = MakeChildCopy(local);
+    if (IsWhiteToMove()) {
+        if (!child->MakeWhiteMove<0, false, false>(move)) return false;
+        // 2. Black to move after it.
+        return BlackFigureCanCheck(*child);
+    }
+    const signed char made = child->MakeBlackMove<0, false, false>(move, false);
+    if (made == 0) return false;
+    if (made < 0) return true;
+    // 3. White to move after Black's move.
+    TChessboard next;
+    TChessboard* after = child->MakeChildCopy(next);
+    const unsigned char checker = child->m_chWhiteKingChecker;
+    if (checker == NO_SQUARE) {
+        PassTurn(*after);
+        return BlackFigureCanCheck(*after);
+    }
+    if (checker == 64 || child->m_arBoard[checker] != BP ||
+        !child->WhitePawnAttacks((char)(checker & 7), (char)(checker >> 3)))
+        return true;
+    // A white pawn takes the checking pawn: it stands on the king's rank on the far side.
+    const int wk = child->WhiteKingSquare();
+    const int pawn = Sq(2 * (checker & 7) - (wk & 7), wk >> 3);
+    if (WhitePinnedFor(*child, pawn, checker)) return true;
+    TMove capture{(unsigned char)pawn, (unsigned char)checker, 0, 0};
+    after->MakeWhiteMove<0, false, false>(capture);
+    return BlackFigureCanCheck(*after);
+}
+
+template bool TChessboard::CanBlackSafelyCheckAfterAnyMoveByWhiteKing<true, true>() const;
+template bool TChessboard::CanBlackSafelyCheckAfterAnyMoveByWhiteKing<true, false>() const;
+template bool TChessboard::IsCheckByBlackPossibleAfter<true, true>(TMove) const;
