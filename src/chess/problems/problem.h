@@ -17,6 +17,7 @@
 #include "chess/search/sort_indications.h"
 
 class TProblems;
+struct TSolutionAdditionalInfo;
 
 // Where a running problem publishes each key move found, for the window's preview.
 struct TSolutionSlot {
@@ -470,6 +471,56 @@ public:
     void (*m_pfnBlackMoveCallback)(TMove, const char*, int32_t, const wchar_t*) = nullptr;
     void (*m_pfnHeuristicsDialogCallback)(TChessboard*, unsigned char, TMove*) = nullptr;
     void (*m_pfnBoardChangedCallback)(TProblem*, unsigned char) = nullptr;
+
+    // --- The solving driver (solve.cpp) ---
+
+    // Runs the search once over the problem's position and turns its outcome into the
+    // problem's solution. A parent window of 0 is batch mode: no questions, and the verdict
+    // line goes to the standard output.
+    TMoves<TMove> Solve(unsigned long parentWindow, uint64_t* solvingTimeMs, bool useStoredAnswer,
+                        TSolutionAdditionalInfo* additionalInfo, uint64_t* pausedTimeMs,
+                        uint32_t requiredHeuristics, bool regressionRun,
+                        bool (*verdictCallback)(int), bool* stoppedOnTimeout);
+    // Solve for the exhaustive modes: brute force, or a run with heuristics for one solution
+    // followed by the brute-force run for the others (hybrid).
+    TMoves<TMove> SolveBruteForce(unsigned long parentWindow, uint64_t* solvingTimeMs,
+                                  bool useStoredAnswer, TSolutionAdditionalInfo* additionalInfo,
+                                  uint64_t* pausedTimeMs, uint32_t requiredHeuristics,
+                                  bool regressionRun, bool (*verdictCallback)(int),
+                                  bool* stoppedOnTimeout, int16_t* progressThread,
+                                  void (*boardChanged)(int));
+    // Fixes the run's solution mode, thread count and levels; returns the own board.
+    TChessboard* PrepareSolve(unsigned char threadRequest);
+    void ChangeMultithreading(unsigned char threads);
+    void UpdateMultiSolution(bool allSolutions)
+    {
+        m_nSolutionMode = static_cast<unsigned char>((m_nSolutionMode & ~3) |
+                                                     (allSolutions ? SM_ALL_SOLUTIONS : SM_ONE_SOLUTION));
+    }
+    // The stored variant named as the main variant in the current language, or null.
+    const TVariant* GetMainVariant() const;
+    // When a side has more than 9 queens and pawns together, asks whether to go on.
+    bool CheckPiecesLimit(unsigned long parentWindow) const;
+    // Appends the line to the regression-test log; a log that cannot be opened drops it.
+    static void WriteToRegressionTestsLog(const std::string& line);
+    // The console progress line, printed once a second while a batch run waits.
+    void SolveTimerProc();
+
+    // Run state of the solving driver. The idle flag is 1 while no search of the problem runs
+    // (a solving job holds it at 0 from its start to its end); the stopped byte
+    // (m_bStopRequested) is set by a user's stop and by the time limit.
+    std::atomic<unsigned char> m_bIdle{1};
+    unsigned char m_bInSolve = 0;
+    std::atomic<unsigned char> m_bStoppedOnTimeout{0};
+    unsigned char m_bFixedThreadCount = 0;
+    unsigned char m_bAllSolutionsDescription = 0;
+    uint64_t* m_pPausedTimeMs = nullptr;
+    int64_t m_nPassStartTimeMs = 0;
+    // The node after the first key move of the last run (a slot of the own board's stack).
+    TChessboard* m_pBoardAfterKeyMove = nullptr;
+    std::string m_strProgressText;
+    // The refutation-search flag of a best-defence run: its preview names refutations.
+    unsigned char m_bRefutationSearch = 0;
 
 private:
     // The node stack made for the own board (the board may be pointed at another stack later).

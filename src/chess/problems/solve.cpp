@@ -1,0 +1,520 @@
+// The solving driver: one search attempt over a problem's position, its set-up, its time-out
+// thread and what becomes of its outcome (key moves, node after the key move, verdict line).
+#include "chess/problems/solve.h"
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+#include "chess/board/chess_exception.h"
+#include "chess/board/cpu_count.h"
+#include "chess/problems/problem.h"
+#include "chess/problems/problem_services.h"
+#include "chess/search/thread_info.h"
+#include "chess/util/files.h"
+#include "chess/util/ini_file.h"
+#include "chess/util/memory_info.h"
+#include "chess/util/options.h"
+
+std::atomic<bool> g_bSolvingStoppedOnTimeout{false};
+std::atomic<uint64_t> g_nHeurDlgOpenMSec{0};
+std::atomic<int> g_nNonGUICurrentProblemNo{0};
+std::atomic<bool> g_bNonGUICurrentProblemIsMirror{false};
+std::atomic<int> g_bNonGUICurrentProblemSolvingTime{0};
+std::atomic<bool> g_bSkipRemoveAutoSaveOnSolveOnce{false};
+std::atomic<unsigned char> g_bBruteForce{0};
+std::atomic<bool> g_bSearchProblemsPending{false};
+std::atomic<bool> g_bBulkPastePending{false};
+std::atomic<bool> g_bOptionPromptHeuristicsSelectionTmpOverride{false};
+std::string g_sRegressionTestsLogName;
+
+namespace {
+
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Moves this process's autosave file aside; a process that never took its working directory
+// (a tool, a test) has none.
+void RenameOwnAutoSaveFile()
+{
+    if (g_wszCurrentDir.load() != nullptr) RenameOwnAutoSaveFile();
+}
+
+// Sets a flag of the problem for the length of a scope and gives back its earlier value on
+// every way out (the in-Solve flag, the idle flag).
+template <class TField>
+class TScopedFlag {
+public:
+    TScopedFlag(TField& field, unsigned char value) : m_field(field), m_nSaved(field)
+    {
+        m_field = value;
+    }
+    ~TScopedFlag() { m_field = m_nSaved; }
+    TScopedFlag(const TScopedFlag&) = delete;
+    TScopedFlag& operator=(const TScopedFlag&) = delete;
+
+private:
+    TField& m_field;
+    unsigned char m_nSaved;
+};
+
+// A slot of g_solutionSlots taken for an all-solutions run, released on every way out.
+class TSolutionSlotLease {
+public:
+    TSolutionSlotLease(TProblem& problem, unsigned long parentWindow) : m_problem(problem)
+    {
+        if (!(problem.m_nSolutionMode & SM_ALL_SOLUTIONS)) return;
+        std::atomic_ref<uint64_t> used(g_solutionSlots.m_nCounter);
+        for (TSolutionSlot& slot : g_solutionSlots.m_arSlots) {
+            if (slot.m_nFlag.exchange(1) != 0) continue;
+            slot.m_nWriteIndex = 0;
+            slot.m_nPublished = 0;
+            used.fetch_add(1);
+            m_pSlot = &slot;
+            problem.m_pSolutionSlot = &slot;
+            return;
+        }
+        if (parentWindow != 0)
+            ProblemMessageBox(parentWindow, L"Too many problems being solved at the same time.",
+                              problem_text::ByLanguage<std::wstring>(L"Ostrzeżenie", L"Warning",
+                                                                     L"Увага"),
+                              64);
+    }
+    ~TSolutionSlotLease()
+    {
+        if (!m_pSlot) return;
+        m_problem.m_pSolutionSlot = nullptr;
+        m_pSlot->m_nFlag.store(0);
+        std::atomic_ref<uint64_t>(g_solutionSlots.m_nCounter).fetch_sub(1);
+    }
+    TSolutionSlotLease(const TSolutionSlotLease&) = delete;
+    TSolutionSlotLease& operator=(const TSolutionSlotLease&) = delete;
+
+private:
+    TProblem& m_problem;
+    TSolutionSlot* m_pSlot = nullptr;
+};
+
+// The time-out thread of one attempt: started with the search, told when it returned, joined.
+class TTimeoutWatch {
+public:
+    TTimeoutWatch(TChessboard* root, bool hasParent, bool* stoppedOnTimeout)
+    {
+        m_done = 0;
+        for (;;) {
+            try {
+                m_thread = std::thread(ThreadStopSolveOnTimeOut, root, &m_done, hasParent,
+                                       stoppedOnTimeout, &m_wake, &m_mutex);
+                return;
+            } catch (const std::system_error&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    }
+    ~TTimeoutWatch()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = 1;
+            m_wake.notify_all();
+        }
+        if (m_thread.joinable()) m_thread.join();
+    }
+    TTimeoutWatch(const TTimeoutWatch&) = delete;
+    TTimeoutWatch& operator=(const TTimeoutWatch&) = delete;
+
+private:
+    std::atomic<unsigned char> m_done{0};
+    std::mutex m_mutex;
+    std::condition_variable_any m_wake;
+    std::thread m_thread;
+};
+
+// The long-notation text of a move in the position of the board.
+std::string MoveText(const TChessboard& board, const TMove& move)
+{
+    char text[16];
+    const unsigned char piece = board.m_arBoard[move.from];
+    const bool pawnChangesFile = (piece & PT_MASK) == PT_PAWN && (move.from & 7) != (move.to & 7);
+    const bool capture = (board.m_arBoard[move.to] & BLACK) != 0 || pawnChangesFile;
+    move.GetMoveDescription(text, piece, capture);
+    return text;
+}
+
+// One move per line, numbered from 1: "1. Qd1-d8\n".
+std::string NumberedMoves(const TChessboard& board, const std::vector<TMove>& moves)
+{
+    std::string text;
+    for (std::size_t i = 0; i < moves.size(); ++i)
+        text += std::to_string(i + 1) + ". " + MoveText(board, moves[i]) + "\n";
+    return text;
+}
+
+bool SameMoves(const std::vector<TMove>& found, const std::vector<TMove>& expected)
+{
+    if (found.size() != expected.size()) return false;
+    for (const TMove& move : found) {
+        bool known = false;
+        for (const TMove& e : expected) known = known || e == move;
+        if (!known) return false;
+    }
+    return true;
+}
+
+// The batch and regression verdict on a run's key moves (see Solve's last step).
+std::string VerdictLine(TProblem& problem, const TChessboard& root,
+                        const std::vector<TMove>& found, int mirror, int64_t ms)
+{
+    const std::string mode = GetModeDescription(problem.m_nSolutionMode, problem.m_nThreads,
+                                                problem.m_nMultithreadingLevels);
+    const std::string head = "[" + mode + "] ";
+    const std::string m = " M" + std::to_string(mirror);
+    const std::string id = std::to_string(problem.m_nId);
+    const std::string msec = " (" + std::to_string(ms) + " msec)";
+    auto failed = [&](const std::vector<TMove>& expected) {
+        return head + "Test #" + id + m + " failed:\n\tfound:\n" + NumberedMoves(root, found) +
+               "\tshould be:\n" + NumberedMoves(root, expected);
+    };
+    if (problem.m_nOptions & PO_EXPECTEDSORTWHITEMOVESONLY)
+        return head + "Test #" + id + m + " ok" + msec + " - ExpectedSortWhiteMovesOnly.\n";
+    if (problem.m_nOptions & PO_HASANSWER) {
+        if (SameMoves(found, problem.m_answer)) return head + "Test #" + id + m + " ok" + msec + ".\n";
+        return failed(problem.m_answer);
+    }
+    if (const TVariant* main = problem.GetMainVariant()) {
+        if (main->m_vecMoves.empty()) return head + "Test #" + id + m + " ok" + msec + ".\n";
+        const std::vector<TMove> first{main->m_vecMoves.front()};
+        if (SameMoves(found, first)) return head + "Test #" + id + m + " ok" + msec + ".\n";
+        return failed(first);
+    }
+    std::string keys;
+    for (const TMove& move : found) keys += (keys.empty() ? "" : ", ") + MoveText(root, move);
+    if (keys.empty()) keys = "No solution";
+    return head + "Prob.#" + id + m + " " + keys + msec + ".\n";
+}
+
+// Scheduler levels allowed by the depth of the root: (plies - 15) / 2, or (plies - 17) / 2
+// when the root counts its scheduler levels from 17 plies.
+int SchedulerLevelLimit(const TChessboard& root)
+{
+    const int base = (root.m_wState & 0x2) ? 17 : 15;
+    const int plies = root.m_nTaskPlies;
+    return plies < base ? 0 : (plies - base) / 2;
+}
+
+}  // namespace
+
+std::string GetModeDescription(unsigned char mode, uint64_t threads, uint64_t levels)
+{
+    std::string text = (mode == 1 || mode == 5)   ? "SnglSolution,"
+                       : (mode == 2 || mode == 6) ? "AllSolutions,"
+                                                  : "";
+    char buffer[64];
+    if (levels > 1)
+        std::snprintf(buffer, sizeof buffer, "%2zd^%zdthrd(s)", (ssize_t)threads, (ssize_t)levels);
+    else
+        std::snprintf(buffer, sizeof buffer, "%2zdthrd(s)", (ssize_t)threads);
+    return text + buffer;
+}
+
+const TVariant* TProblem::GetMainVariant() const
+{
+    const auto it = m_variants.find(wszMainVariant[problem_text::Language()]);
+    return it == m_variants.end() ? nullptr : &it->second;
+}
+
+bool TProblem::CheckPiecesLimit(unsigned long parentWindow) const
+{
+    const TChessboard* board = GetChessboard();
+    int white = 0, black = 0;
+    for (unsigned char code : board->m_arBoard) {
+        const unsigned char type = code & PT_MASK;
+        if (type != PT_QUEEN && type != PT_PAWN) continue;
+        ((code & BLACK) ? black : white)++;
+    }
+    if (white <= 9 && black <= 9) return true;
+    const std::wstring text = problem_text::ByLanguage<std::wstring>(
+        L"Jedna ze stron ma więcej niż 9 hetmanów i pionów.\nCzy chcesz mimo to kontynuować?",
+        L"One of the sides has more than 9 queens and pawns.\nDo you want to continue anyway?",
+        L"Одна зі сторін має більше 9 ферзів і пішаків.\nБажаєте все одно продовжити?");
+    return ProblemMessageBox(parentWindow, text, LangQuestionCaption(), 36) == 6;
+}
+
+void TProblem::WriteToRegressionTestsLog(const std::string& line)
+{
+    const std::string name =
+        g_sRegressionTestsLogName.empty() ? "RegressionTests.log" : g_sRegressionTestsLogName;
+    if (FILE* f = std::fopen(name.c_str(), "at")) {
+        std::fputs(line.c_str(), f);
+        std::fclose(f);
+    }
+}
+
+void TProblem::ChangeMultithreading(unsigned char threads)
+{
+    // The key-move thread pool is not built yet: every run is single-threaded, whatever the
+    // options ask, so the board stays a plain node and only the figures are recorded.
+    (void)threads;
+    m_nThreads = 1;
+    m_nSolutionMode = static_cast<unsigned char>(m_nSolutionMode & ~SM_MULTITHREADED);
+}
+
+TChessboard* TProblem::PrepareSolve(unsigned char threadRequest)
+{
+    // 1. Per-run maps.
+    m_setSolvedPositions.clear();
+    if (m_pMapZugzwangPositions) m_pMapZugzwangPositions->clear();
+    const auto* settings = static_cast<const TSolveSettingsOverride*>(m_pSolveParams);
+
+    // 2. Scheduler levels.
+    int levels = g_nOptionSchedulerLevels;
+    if (settings && settings->m_nSchedulerLevels >= 0) levels = settings->m_nSchedulerLevels;
+    else if (m_shOptSchedulerLevels >= 0) levels = m_shOptSchedulerLevels;
+    m_nSchedulerLevels = static_cast<unsigned char>(levels < 0 ? 0 : levels);
+    if (m_nSchedulerLevels == 0) m_bCustomScheduler = 0;
+
+    // 3. Solve mode.
+    if (m_nSolutionMode & SM_KEEP) {
+        m_nSolutionMode = static_cast<unsigned char>(m_nSolutionMode & ~SM_KEEP);
+    } else if (m_nRequestedSolutionMode != 0) {
+        m_nSolutionMode = m_nRequestedSolutionMode;
+    } else {
+        m_nSolutionMode = SM_ONE_SOLUTION;
+    }
+    if (m_nOptions & PO_ALLSOLUTIONS) UpdateMultiSolution(true);
+
+    // 4-5. Threads and levels; the run is single-threaded until the key-move pool exists.
+    ChangeMultithreading(threadRequest);
+    m_nMultithreadingLevels = 0;
+    return GetChessboard();
+}
+
+TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeMs,
+                              bool useStoredAnswer, TSolutionAdditionalInfo* additionalInfo,
+                              uint64_t* pausedTimeMs, uint32_t requiredHeuristics,
+                              bool regressionRun, bool (*verdictCallback)(int),
+                              bool* stoppedOnTimeout)
+{
+    // The stored answers of the solved-problems store are not kept yet: every run searches.
+    (void)useStoredAnswer;
+    (void)additionalInfo;
+    (void)requiredHeuristics;
+
+    // 1-4. Run set-up.
+    TScopedFlag inSolve(m_bInSolve, 1);
+    m_nSolutionDetailsMoves = g_nSolutionDetailsMoves;
+    m_bStoppedOnTimeout = 0;
+    g_nHeurDlgOpenMSec = 0;
+    m_nStartTimeMs = NowMs();
+    if (!g_bSkipRemoveAutoSaveOnSolveOnce.exchange(false)) RenameOwnAutoSaveFile();
+
+    // 6. Memory quota of the precalculated data.
+    if (m_nOptions & PO_NOGLOBREG)
+        g_nMaxMemForPrecalculatedData = 0;
+    else if (m_nOptGlobRegMB >= 0)
+        g_nMaxMemForPrecalculatedData = (uint64_t)m_nOptGlobRegMB << 20;
+    else
+        g_nMaxMemForPrecalculatedData = GetRAMAvailableToApp() * g_nMaxMemRatioForPrecalculatedData / 100;
+
+    // 7. Working sort indications; a problem kept for its mirror image is solved only there.
+    m_sortIndications2.clear();
+    TMoves<TMove> result;
+    if ((m_nOptions & PO_MIRRORONLY) && !regressionRun) {
+        RenameOwnAutoSaveFile();
+        return result;
+    }
+
+    // 8. Solution slot of an all-solutions run.
+    TSolutionSlotLease slot(*this, parentWindow);
+
+    // 9. Safe mode: no repeated position is added to the register.
+    const auto* settings = static_cast<const TSolveSettingsOverride*>(m_pSolveParams);
+    const bool safe = !g_bOptionAddRepPosToRegister || (m_nOptions & PO_SAFEMODE) ||
+                      (settings && settings->m_nSafeMode > 0);
+    m_bDontAddRepPosToRegister = safe ? 1 : 0;
+
+    // 10-11. Flags, mirror and start of the pass.
+    const bool mirroredAtEntry = m_bMirrored != 0;
+    m_bMirrored = 0;
+    const int mirror = regressionRun && mirroredAtEntry ? 1 : 0;
+    m_nPassStartTimeMs = NowMs();
+
+    // 12. Batch and regression runs fix their own mode and threads.
+    const bool batch = parentWindow == 0;
+    if (batch || regressionRun) PrepareSolve(0);
+    if (m_nId != RESERVED_PROBLEM_ID) TChessboard::ProgressCallback = DisplayProgressInfo;
+
+    // 13. The root.
+    g_nNonGUICurrentProblemNo = m_nId;
+    g_bNonGUICurrentProblemIsMirror = false;
+    g_bNonGUICurrentProblemSolvingTime = 0;
+    TScopedFlag idle(m_bIdle, 0);
+    m_nThreadsCompleted = 0;
+    TChessboard* root = GetChessboard();
+    if (root->m_pStack) {
+        root->m_pStack->m_threadInfo.m_pThreadRootBoard = root;
+        root->m_pStack->m_threadInfo.m_pSearchRootBoard = root;
+    }
+    root->PrepareFindMate(m_nStipulationPlies, true, nullptr);
+
+    // 15-16. Scheduler levels of the run and the source of the sort indications.
+    {
+        const int limit = SchedulerLevelLimit(*root);
+        int levels = g_nOptionSchedulerLevels < limit ? g_nOptionSchedulerLevels : limit;
+        if (settings && settings->m_nSchedulerLevels >= 0) levels = settings->m_nSchedulerLevels;
+        else if (m_shOptSchedulerLevels >= 0) levels = m_shOptSchedulerLevels < limit ? m_shOptSchedulerLevels : limit;
+        m_nSchedulerLevels = static_cast<unsigned char>(levels < 0 ? 0 : levels);
+        if (m_nSchedulerLevels == 0) m_bCustomScheduler = 0;
+    }
+    m_nSortIndicationsFromVariants =
+        (g_bOptionUseMainVariantAsSortIndications >= 2 || (m_nOptions & PO_USEVARIANTSASSORTINDICATIONS)) ? 2
+        : (g_bOptionUseMainVariantAsSortIndications || (m_nOptions & PO_USEMAINVARIANTASSORTINDICATIONS)) ? 1
+                                                                                                       : 0;
+
+    // 17. Pieces check.
+    if (!regressionRun && m_nId != RESERVED_PROBLEM_ID && !CheckPiecesLimit(parentWindow))
+        return result;
+
+    // 18. Working sort indications: the stored ones.
+    m_sortIndications2 = m_sortIndications;
+
+    // 20-22. The search, watched by the time-out thread; a stop that came before the search
+    // began stands (the search itself clears the stop block at its entry).
+    root->ShouldUseGlobalRegister();
+    signed char searchResult = 0;
+    m_pPausedTimeMs = pausedTimeMs;
+    m_strProgressText = "initial position check pending...";
+    if (!m_bStopRequested) {
+        TTimeoutWatch watch(root, !batch, stoppedOnTimeout);
+        searchResult = g_bOptionLogMoves
+                           ? root->FindMate<true>(m_nStipulationPlies, &result, false, false,
+                                                  g_bClearRegisterOnStartSolving, false, true, 1)
+                           : root->FindMate<false>(m_nStipulationPlies, &result, false, false,
+                                                   g_bClearRegisterOnStartSolving, false, true, 1);
+    }
+
+    // 23. Result and time.
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_csPartialSolutionFound);
+        result.m_vMoves = m_solutions;
+    }
+    int64_t end = NowMs();
+    if (pausedTimeMs) end -= (int64_t)*pausedTimeMs;
+    const int64_t elapsed = end > m_nPassStartTimeMs ? end - m_nPassStartTimeMs : 0;
+    if (searchResult == 127) return TMoves<TMove>{};
+
+    // 25. The node after the first key move.
+    m_pBoardAfterKeyMove = nullptr;
+    if (!result.empty()) {
+        TChessboard local;
+        TChessboard* child = root->MakeChildCopy(local);
+        TMove key = result[0];
+        if (child != &local && child->MakeWhiteMove<1, false, false>(key)) m_pBoardAfterKeyMove = child;
+    }
+    if (solvingTimeMs) *solvingTimeMs = (uint64_t)elapsed;
+
+    // 26. GUI runs end here.
+    if (!batch && !regressionRun) {
+        RenameOwnAutoSaveFile();
+        return result;
+    }
+
+    // 27. Batch and regression runs write their verdict.
+    const std::string line = VerdictLine(*this, *root, result.m_vMoves, mirror, elapsed);
+    if (regressionRun) {
+        if ((!verdictCallback || verdictCallback(m_nId)) && !g_bBulkPastePending)
+            WriteToRegressionTestsLog(line);
+    } else {
+        std::printf("%s", line.c_str());
+        std::fflush(stdout);
+    }
+    RenameOwnAutoSaveFile();
+    return result;
+}
+
+TMoves<TMove> TProblem::SolveBruteForce(unsigned long parentWindow, uint64_t* solvingTimeMs,
+                                        bool useStoredAnswer,
+                                        TSolutionAdditionalInfo* additionalInfo,
+                                        uint64_t* pausedTimeMs, uint32_t requiredHeuristics,
+                                        bool regressionRun, bool (*verdictCallback)(int),
+                                        bool* stoppedOnTimeout, int16_t* progressThread,
+                                        void (*boardChanged)(int))
+{
+    (void)stoppedOnTimeout;
+    TMoves<TMove> result;
+    const bool hybrid = g_bBruteForce >= 2 || (m_nOptions & PO_HYBRIDBRUTEFORCE);
+    m_nHybridBruteForce = hybrid ? 1 : 0;
+    bool flagTimeout = false;
+    uint64_t firstRunMs = 0;
+
+    // 2. The hybrid run's first phase: heuristics, one solution.
+    if (hybrid) {
+        TSolveSettingsOverride first;
+        first.m_nClearRegister = -1;
+        first.m_nSafeMode = 1;
+        m_nSolutionMode = SM_ONE_SOLUTION | SM_KEEP;
+        m_pSolveParams = &first;
+        try {
+            result = Solve(parentWindow, &firstRunMs, useStoredAnswer, additionalInfo,
+                           pausedTimeMs, 0, regressionRun, verdictCallback, &flagTimeout);
+        } catch (...) {
+            m_pSolveParams = nullptr;
+            throw;
+        }
+        m_pSolveParams = nullptr;
+        g_bSolvingStoppedOnTimeout = flagTimeout;
+        // 3. A first run ended by the time limit is the answer.
+        if (m_bStoppedOnTimeout || flagTimeout) {
+            m_nHybridBruteForce = 0;
+            if (solvingTimeMs) *solvingTimeMs = firstRunMs;
+            return result;
+        }
+        m_nHybridBruteForce = 2;
+    }
+
+    // 4. The brute-force run: no heuristics, all solutions, the register kept.
+    const unsigned char fixedThreads = m_bFixedThreadCount;
+    m_bFixedThreadCount = 1;
+    m_bAllSolutionsDescription = 1;
+    m_nSolutionMode = SM_ALL_SOLUTIONS | SM_KEEP;
+    m_nRequestedSolutionMode = SM_ALL_SOLUTIONS;
+    m_bBruteForcePass = 1;
+    if (progressThread) *progressThread = -1;
+    TSolveSettingsOverride brute;
+    brute.m_nClearRegister = 0;
+    brute.m_nSafeMode = 1;
+    brute.m_nMultithreadingLevels = 2;
+    brute.m_nSchedulerLevels = 0;
+    brute.m_nThreads = INT64_MAX;
+    brute.m_nNoHeuristics = 1;
+    brute.m_nQuickerMateDepth = 2;
+    m_pSolveParams = &brute;
+    TChessboard* root = GetChessboard();
+    root->m_nSpecialHeuristics = 0;
+    root->m_nHeuristicsParams = 0;
+    if (boardChanged) boardChanged(m_nId);
+    uint64_t secondRunMs = 0;
+    try {
+        result = Solve(parentWindow, &secondRunMs, useStoredAnswer, additionalInfo, nullptr, 0,
+                       regressionRun, verdictCallback, &flagTimeout);
+    } catch (...) {
+        m_pSolveParams = nullptr;
+        m_bFixedThreadCount = fixedThreads;
+        m_bBruteForcePass = 0;
+        throw;
+    }
+    g_bSolvingStoppedOnTimeout = g_bSolvingStoppedOnTimeout || flagTimeout;
+    m_pSolveParams = nullptr;
+    m_bFixedThreadCount = fixedThreads;
+    m_bBruteForcePass = 0;
+    if (solvingTimeMs) *solvingTimeMs = firstRunMs + secondRunMs;
+    return result;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Shared types and globals of the solving driver (TProblem::Solve and its time-out thread).
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <string>
+
+class TChessboard;
+
+// Where an answer taken from the solved-problems store came from; zeroed by the caller.
+struct TSolutionAdditionalInfo {
+    int64_t m_nDate = 0;      // YYYYMMDD
+    int64_t m_nTime = 0;      // HHMMSS
+    int64_t m_nRevision = 0;  // revision of the program version that stored the answer
+    int32_t m_nSolvingTimeMs = 0;
+};
+
+// Run settings that the brute-force and hybrid runs publish through the problem's
+// m_pSolveParams for the length of one Solve call. The search reads the first byte.
+struct TSolveSettingsOverride {
+    signed char m_nClearRegister = -1;          // 0: keep the temporary register at the start
+    signed char m_nSafeMode = -1;               // above 0: safe mode
+    signed char m_nMultithreadingLevels = -1;   // 0 or more: overrides the levels
+    signed char m_nSchedulerLevels = -1;        // 0 or more: overrides the scheduler levels
+    int64_t m_nThreads = -1;                    // above 0: thread request (half the value)
+    signed char m_nNoHeuristics = -1;           // above 0: no special heuristics
+    int16_t m_nQuickerMateDepth = 0;            // not 0: quicker-mate depth in full moves
+};
+
+// The revision number the program writes into the solved-problems store.
+constexpr int32_t PROGRAM_REVISION = 1041;
+
+extern std::atomic<bool> g_bSolvingStoppedOnTimeout;
+// Milliseconds the heuristics dialog was open in the current run; extends the time limit.
+extern std::atomic<uint64_t> g_nHeurDlgOpenMSec;
+extern std::atomic<int> g_nNonGUICurrentProblemNo;
+extern std::atomic<bool> g_bNonGUICurrentProblemIsMirror;
+extern std::atomic<int> g_bNonGUICurrentProblemSolvingTime;
+extern std::atomic<bool> g_bSkipRemoveAutoSaveOnSolveOnce;
+// 0 normal, 1 brute force, 2 hybrid brute force (set by the solving commands).
+extern std::atomic<unsigned char> g_bBruteForce;
+extern std::atomic<bool> g_bSearchProblemsPending;
+extern std::atomic<bool> g_bBulkPastePending;
+extern std::atomic<bool> g_bOptionPromptHeuristicsSelectionTmpOverride;
+// Name of the regression-test log (set by the regression test; empty: "RegressionTests.log").
+extern std::string g_sRegressionTestsLogName;
+
+// Stops the search of the root's problem when the per-solve time limit has passed: wakes once
+// a second or when notified that the search returned (*done set), and never stops a search
+// that ended or that is paused for all threads.
+void ThreadStopSolveOnTimeOut(TChessboard* root, std::atomic<unsigned char>* done,
+                              bool hasParentWindow, bool* stoppedOnTimeout,
+                              std::condition_variable_any* wake, std::mutex* wakeMutex);
+
+// Short form of a run's solution mode and threads ("SnglSolution, 1thrd(s)").
+std::string GetModeDescription(unsigned char mode, uint64_t threads, uint64_t levels);
+
+// The console progress line of a search node ("Pass 1, 1. Qd1-d8, 12.5% 4711 ...\r").
+void GetProgressInfo(const TChessboard* board, std::string& out);
+// Prints the progress line to the standard output; installed as the search's progress callback.
+void DisplayProgressInfo(TChessboard* board, int unused);

@@ -1,0 +1,129 @@
+// Beside the search: the per-solve time limit and the console progress lines.
+#include <bit>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "chess/board/chessboard.h"
+#include "chess/problems/problem.h"
+#include "chess/problems/solve.h"
+
+int32_t TChessboard::nSolveMaxSeconds = -1;
+
+namespace {
+
+uint64_t NowMs()
+{
+    return (uint64_t)std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool PausedForAllThreads(const TProblem& problem)
+{
+    return problem.m_nStopLevel.load(std::memory_order_relaxed) == 1 &&
+           problem.m_shStopThread.load(std::memory_order_relaxed) == TProblem::ALL_THREADS;
+}
+
+}  // namespace
+
+void ThreadStopSolveOnTimeOut(TChessboard* root, std::atomic<unsigned char>* done,
+                              bool hasParentWindow, bool* stoppedOnTimeout,
+                              std::condition_variable_any* wake, std::mutex* wakeMutex)
+{
+    TProblem& problem = *root->m_pProblem;
+    // 1. The caller's flag starts clear.
+    if (stoppedOnTimeout) *stoppedOnTimeout = false;
+    const uint64_t start = NowMs();
+    // Before the first wait a GUI run counts as timed out, a batch run does not.
+    bool waitRanOut = hasParentWindow;
+    uint64_t elapsed = 0;
+    // 2. Once a second, or when the search has returned.
+    for (;;) {
+        // The limit is an unsigned number of seconds: -1 is never reached.
+        const uint64_t limit =
+            (uint64_t)(uint32_t)TChessboard::nSolveMaxSeconds * 1000 + g_nHeurDlgOpenMSec.load();
+        elapsed = NowMs() - start;
+        if (elapsed > limit && !PausedForAllThreads(problem)) break;
+        if (done->load()) break;
+        // A user's stop that came while the search was clearing its stop block stands.
+        if (problem.m_bStopRequested && problem.m_nStopLevel.load() < 3) problem.StopAllThreads();
+        std::unique_lock<std::mutex> lock(*wakeMutex);
+        waitRanOut = !wake->wait_for(lock, std::chrono::seconds(1), [done] { return done->load() != 0; });
+    }
+    // 3. The stop, only when the limit ran out during a wait.
+    const uint64_t limit =
+        (uint64_t)(uint32_t)TChessboard::nSolveMaxSeconds * 1000 + g_nHeurDlgOpenMSec.load();
+    if (!waitRanOut || elapsed <= limit || done->load()) return;
+    if (stoppedOnTimeout) *stoppedOnTimeout = true;
+    problem.m_bStoppedOnTimeout = 1;
+    problem.m_bStopRequested = 1;
+    problem.StopAllThreads();
+}
+
+void TProblem::SolveTimerProc()
+{
+    const int seconds = ++g_bNonGUICurrentProblemSolvingTime;
+    std::fprintf(stderr, "%d%s... %d sec(s)...     \r", g_nNonGUICurrentProblemNo.load(),
+                 g_bNonGUICurrentProblemIsMirror ? "(m)" : "", seconds);
+}
+
+void GetProgressInfo(const TChessboard* board, std::string& out)
+{
+    out.clear();
+    if (!board || !board->m_pProblem) return;
+    const TProblem& problem = *board->m_pProblem;
+
+    // 1. The moves of the path, from the node up to the root.
+    struct TStep {
+        TMove move;
+        unsigned char piece;
+        int number;
+        bool capture;
+    };
+    std::vector<TStep> steps;
+    for (const TChessboard* node = board->m_pParent ? board : nullptr;
+         node && node->m_pParent && node->m_nPliesLeft != node->m_nTaskPlies;
+         node = node->m_pParent) {
+        const TMove& move = node->m_lastMove;
+        const TChessboard& parent = *node->m_pParent;
+        const unsigned char piece = node->m_arBoard[move.to] & 0x3F;
+        const bool enPassant = (piece & PT_MASK) == PT_PAWN && (move.from & 7) != (move.to & 7) &&
+                               parent.m_arBoard[move.to] == 0;
+        steps.push_back({move, piece, node->m_nPliesLeft + 1,
+                         (parent.m_arBoard[move.to] != 0 && !move.IsNull()) || enPassant});
+    }
+
+    // 2. From the root down, every other move numbered.
+    const int task = board->m_nTaskPlies;
+    const std::size_t most = task <= 40 ? 24 : task <= 80 ? 48 : task <= 140 ? 144 : 288;
+    std::string moves;
+    std::size_t written = 0;
+    for (auto it = steps.rbegin(); it != steps.rend() && written < most; ++it) {
+        char text[16];
+        it->move.GetMoveDescription(text, it->piece, it->capture);
+        if (!*text) continue;
+        if (written % 2 == 0) moves += std::to_string(it->number) + ". ";
+        moves += text;
+        moves += ", ";
+        ++written;
+    }
+
+    // 3-4. The heuristics mark and the line.
+    char mark[32] = "";
+    if (board->m_nSpecialHeuristics) std::snprintf(mark, sizeof mark, "SH:%xh", board->m_nSpecialHeuristics);
+    const float progress = std::bit_cast<float>(problem.m_nProgress.load());
+    char line[1024];
+    std::snprintf(line, sizeof line, "Pass %d%s, %s%0.1f%% %ld             \r", board->m_byMode, mark,
+                  moves.c_str(), (double)progress, (long)problem.m_nNodesAnalyzed.load());
+    out = line;
+}
+
+void DisplayProgressInfo(TChessboard* board, int)
+{
+    if (!board) return;
+    std::string line;
+    GetProgressInfo(board, line);
+    std::fputs(line.c_str(), stdout);
+}

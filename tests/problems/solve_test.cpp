@@ -1,0 +1,210 @@
+// The solving driver: batch verdict lines, the time limit and its thread, stopping at the
+// third solution, the mode text.
+
+#include "chess/problems/solve.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <regex>
+#include <thread>
+
+#include "chess/problems/problem.h"
+#include "search/support/mate_problem.h"
+
+namespace {
+
+// A #2 whose only key is Rc3-c8 (checked by an independent solver, see the keyed problems).
+constexpr const char* kRookKeyFen = "7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1";
+
+// Collects what a call writes to the standard output (through a temporary file).
+template <class TCall>
+std::string CapturedStdout(TCall call)
+{
+    std::fflush(stdout);
+    FILE* sink = std::tmpfile();
+    {
+        // Puts the standard output back also when the call throws.
+        struct TRedirect {
+            int saved;
+            explicit TRedirect(FILE* to) : saved(dup(fileno(stdout))) { dup2(fileno(to), fileno(stdout)); }
+            ~TRedirect()
+            {
+                std::fflush(stdout);
+                dup2(saved, fileno(stdout));
+                close(saved);
+            }
+        } redirect(sink);
+        call();
+    }
+    std::string text;
+    std::rewind(sink);
+    for (int c; (c = std::fgetc(sink)) != EOF;) text += (char)c;
+    std::fclose(sink);
+    return text;
+}
+
+struct TBatchRun {
+    TMoves<TMove> keys;
+    std::string out;
+};
+
+TBatchRun SolveInBatch(TProblem& problem)
+{
+    TBatchRun run;
+    run.out = CapturedStdout([&] {
+        run.keys = problem.Solve(0, nullptr, false, nullptr, nullptr, 0, false, nullptr, nullptr);
+    });
+    return run;
+}
+
+// The search's progress lines end in a carriage return; the verdict is the one whole line.
+std::string VerdictOf(const std::string& out)
+{
+    const std::size_t cr = out.rfind('\r');
+    return cr == std::string::npos ? out : out.substr(cr + 1);
+}
+
+TEST(SolvingDriver, BatchSolvePrintsOneVerdictLine)
+{
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, kRookKeyFen, 2));
+    problem.m_nId = 7;
+    const TBatchRun run = SolveInBatch(problem);
+    ASSERT_EQ(run.keys.size(), 1u);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
+    EXPECT_TRUE(std::regex_match(VerdictOf(run.out),
+                                 std::regex(R"(\[SnglSolution, 1thrd\(s\)\] Prob\.#7 M0 Rc3-c8 \(\d+ msec\)\.\n)")))
+        << run.out;
+    // The node after the key move is kept for the window.
+    ASSERT_NE(problem.m_pBoardAfterKeyMove, nullptr);
+    EXPECT_EQ(problem.m_pBoardAfterKeyMove->m_arBoard[58], problem.GetChessboard()->m_arBoard[18]);
+    EXPECT_EQ(problem.m_bIdle.load(), 1);
+    EXPECT_EQ(problem.m_bInSolve, 0);
+}
+
+TEST(SolvingDriver, VerdictAgainstTheStoredAnswer)
+{
+    struct TCase {
+        const char* name;
+        const char* answer;
+        const char* expected;
+    } const cases[] = {
+        {"same", "c3-c8", R"(\[SnglSolution, 1thrd\(s\)\] Test #3 M0 ok \(\d+ msec\)\.\n)"},
+        {"differs", "d1-c2",
+         "\\[SnglSolution, 1thrd\\(s\\)\\] Test #3 M0 failed:\n\tfound:\n1\\. Rc3-c8\n\tshould be:\n1\\. Bd1-c2\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, kRookKeyFen, 2));
+        problem.m_nId = 3;
+        problem.m_nOptions |= PO_HASANSWER;
+        TMove answer;
+        answer.FromString(c.answer, true);
+        problem.m_answer = {answer};
+        const TBatchRun run = SolveInBatch(problem);
+        EXPECT_TRUE(std::regex_match(VerdictOf(run.out), std::regex(c.expected))) << run.out;
+    }
+}
+
+// Four pieces mate on the back rank; the problem asks to stop at the third solution.
+TEST(SolvingDriver, StopsAtTheThirdSolution)
+{
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "6k1/5ppp/8/8/8/8/8/RRRQ2K1 w - - 0 1", 1));
+    problem.m_nOptions |= PO_ALLSOLUTIONS | PO_STOPON3SOL;
+    const TBatchRun run = SolveInBatch(problem);
+    EXPECT_EQ(run.keys.size(), 3u) << run.out;
+    EXPECT_EQ(problem.m_nSolutionMode & SM_ALL_SOLUTIONS, SM_ALL_SOLUTIONS);
+    EXPECT_NE(VerdictOf(run.out).find("[AllSolutions, 1thrd(s)]"), std::string::npos) << run.out;
+}
+
+// The opening position as a mate in eight: far too deep to finish, so only the limit ends it.
+TEST(SolvingDriver, TimeLimitStopsALongRun)
+{
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(
+        problem, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 8));
+    const int32_t saved = TChessboard::nSolveMaxSeconds;
+    TChessboard::nSolveMaxSeconds = 1;
+    bool stoppedOnTimeout = false;
+    const auto start = std::chrono::steady_clock::now();
+    TMoves<TMove> keys;
+    const std::string out = CapturedStdout([&] {
+        keys = problem.Solve(0, nullptr, false, nullptr, nullptr, 0, false, nullptr,
+                             &stoppedOnTimeout);
+    });
+    const auto seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    TChessboard::nSolveMaxSeconds = saved;
+    EXPECT_TRUE(stoppedOnTimeout);
+    EXPECT_EQ(problem.m_bStoppedOnTimeout.load(), 1);
+    EXPECT_TRUE(keys.empty());
+    EXPECT_LT(seconds, 5.0);  // the limit is looked at once a second
+    EXPECT_NE(VerdictOf(out).find("No solution"), std::string::npos);
+}
+
+// The thread alone: a search paused for all threads is not stopped; one that returned is not
+// stopped afterwards; the limit -1 is never reached.
+TEST(SolvingDriver, TimeOutThreadRules)
+{
+    TProblem problem;
+    const int32_t saved = TChessboard::nSolveMaxSeconds;
+    struct TCase {
+        const char* name;
+        int32_t limit;
+        bool paused;
+        bool stops;
+    } const cases[] = {
+        {"limit_reached", 1, false, true},
+        {"paused", 1, true, false},
+        {"no_limit", -1, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChessboard::nSolveMaxSeconds = c.limit;
+        problem.m_bStopRequested = 0;
+        problem.m_bStoppedOnTimeout = 0;
+        if (c.paused) problem.PauseAllThreads();
+        else problem.UnpauseAllThreads();
+        std::atomic<unsigned char> done{0};
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        bool flag = false;
+        std::thread watch(ThreadStopSolveOnTimeOut, problem.GetChessboard(), &done, false, &flag,
+                          &wake, &mutex);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = 1;
+            wake.notify_all();
+        }
+        watch.join();
+        EXPECT_EQ(flag, c.stops);
+        EXPECT_EQ(problem.m_nStopLevel.load() == 3, c.stops);
+    }
+    TChessboard::nSolveMaxSeconds = saved;
+}
+
+TEST(SolvingDriver, MirrorOnlyProblemIsNotSolvedOutsideRegressionRuns)
+{
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, kRookKeyFen, 2));
+    problem.m_nOptions |= PO_MIRRORONLY;
+    const TMoves<TMove> keys =
+        problem.Solve(1, nullptr, false, nullptr, nullptr, 0, false, nullptr, nullptr);
+    EXPECT_TRUE(keys.empty());
+}
+
+TEST(SolvingDriver, ModeDescription)
+{
+    EXPECT_EQ(GetModeDescription(1, 4, 1), "SnglSolution, 4thrd(s)");
+    EXPECT_EQ(GetModeDescription(6, 4, 2), "AllSolutions, 4^2thrd(s)");
+    EXPECT_EQ(GetModeDescription(3, 12, 0), "12thrd(s)");
+}
+
+}  // namespace
