@@ -45,7 +45,7 @@ int64_t NowMs()
 // (a tool, a test) has none.
 void RenameOwnAutoSaveFile()
 {
-    if (g_wszCurrentDir.load() != nullptr) RenameOwnAutoSaveFile();
+    if (g_wszCurrentDir.load() != nullptr) RenameAutoSaveFileNameToBak(true);
 }
 
 // Sets a flag of the problem for the length of a scope and gives back its earlier value on

@@ -1,0 +1,275 @@
+#include "chess/control/engine_callbacks.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "chess/board/chessboard.h"
+#include "chess/board/move_clipboard.h"
+#include "chess/control/engine_jobs.h"
+#include "chess/control/result_texts.h"
+#include "chess/problems/problem.h"
+#include "chess/problems/problems.h"
+#include "chess/problems/solve.h"
+#include "chess/util/gui_service.h"
+#include "chess/util/string_utils.h"
+#include "chess/util/ui_texts.h"
+
+std::map<int, std::set<TMove>> g_mapAllSolutionsFound;
+std::map<int, std::wstring> g_mapAllSolutionsPreview;
+std::recursive_mutex g_csPartialSolutionFoundCallback;
+std::atomic<int16_t> g_nProgressCallbackThread{-1};
+std::atomic<uint64_t> AnimateSolutionMove_pending{0};
+int (*g_pfnDisplayHeurSelDlg)(TChessboard*, unsigned char, TMove*) = nullptr;
+
+namespace {
+
+std::map<int, unsigned> s_mapProblemTime;
+std::mutex s_csAccessMapProblemTime;
+
+// One heuristics dialog at a time for every engine thread: taken by an atomic exchange.
+std::atomic<bool> s_bDialogOpen{false};
+// Heuristics chosen in the dialog during the current run: the board's words as confirmed.
+struct TChosenHeuristics {
+    bool m_bValid = false;
+    uint32_t m_nHeuristics = 0;
+    uint32_t m_nParams = 0;
+};
+TChosenHeuristics s_selectedHeuristics;
+TChosenHeuristics s_lastSelectedHeuristics;
+std::mutex s_csSelectedHeuristics;
+
+// The open file and the problem the last board switch was made for.
+uint64_t s_nLastOpenedFile = UINT64_MAX;
+TProblem* s_pLastProblem = nullptr;
+
+// Loads the problem's pinned temporary-register file, never into a search that runs on it.
+void LoadPinnedRegisterFile(TProblem& problem)
+{
+    if (problem.m_wstrPinnedTmpReg.empty() || IsProblemRunning(problem.m_nId, false) ||
+        problem.m_bInSolve)
+        return;
+    // The register-file loader (a plain name inside SavedTmpRegisterData/, a regular file of
+    // a sane size) is not part of the program yet: the pinned file stays unread until it is.
+}
+
+}  // namespace
+
+void PartialSolutionFoundCallback(TMove move, const char* text, int32_t problemId, const wchar_t*)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_csPartialSolutionFoundCallback);
+    std::wstring& preview = g_mapAllSolutionsPreview[problemId];
+    std::set<TMove>& found = g_mapAllSolutionsFound[problemId];
+    if (!text) {
+        preview.clear();
+        found.clear();
+        return;
+    }
+    if (!found.insert(move).second) return;
+    if (preview.empty()) {
+        const auto it = problemsToSolve.m_mapProblems.find(problemId);
+        const bool refutations =
+            it != problemsToSolve.m_mapProblems.end() && it->second && it->second->m_bRefutationSearch;
+        preview = refutations ? LangText(L"Dotychczas znalezione obrony: ", L"Refutations found so far: ",
+                                           L"Знайдені спростування: ")
+                              : LangText(L"Dotychczas znalezione rozwiązania: ",
+                                           L"Solutions found so far: ", L"Знайдені розв'язки: ");
+    } else {
+        preview += L", ";
+    }
+    preview += string2wstring(text);
+}
+
+std::wstring GetSolutionsPreview(int problemId)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_csPartialSolutionFoundCallback);
+    const auto it = g_mapAllSolutionsPreview.find(problemId);
+    return it == g_mapAllSolutionsPreview.end() ? std::wstring() : it->second;
+}
+
+void ForgetSelectedHeuristics()
+{
+    std::lock_guard<std::mutex> lock(s_csSelectedHeuristics);
+    s_selectedHeuristics.m_bValid = false;
+}
+
+int HeurSelDialogBox(TChessboard* board, unsigned char movesCount, TMove* moves)
+{
+    // 1. One dialog at a time: the exchange lets exactly one thread through.
+    while (s_bDialogOpen.exchange(true)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    struct TRelease {
+        ~TRelease() { s_bDialogOpen = false; }
+    } release;
+
+    // 2. A choice made earlier in the run answers without a dialog.
+    {
+        std::lock_guard<std::mutex> lock(s_csSelectedHeuristics);
+        if (s_selectedHeuristics.m_bValid) {
+            board->m_nSpecialHeuristics = s_selectedHeuristics.m_nHeuristics;
+            board->m_nHeuristicsParams = s_selectedHeuristics.m_nParams;
+            return 1;
+        }
+    }
+    if (!g_pfnDisplayHeurSelDlg) return 0;
+
+    // 3-4. The dialog, with the solving timer held while it is open.
+    const int id = board->m_pProblem ? board->m_pProblem->m_nId : 0;
+    StartSolvingTimer(id, false);
+    const auto opened = std::chrono::steady_clock::now();
+    const int result = g_pfnDisplayHeurSelDlg(board, movesCount, moves);
+    const uint64_t ms = (uint64_t)std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - opened)
+                            .count();
+    g_nGUITimeUsed += ms;
+    g_nHeurDlgOpenMSec += ms;
+
+    // 5. A confirmed choice answers the later requests of the run.
+    if (result == 1) {
+        std::lock_guard<std::mutex> lock(s_csSelectedHeuristics);
+        s_lastSelectedHeuristics = {true, board->m_nSpecialHeuristics, board->m_nHeuristicsParams};
+        s_selectedHeuristics = s_lastSelectedHeuristics;
+    }
+    // 6.
+    StartSolvingTimer(id, true);
+    return result;
+}
+
+void UpdateCurrentChessboard(TChessboard* board, bool endOfPreparation, bool skipKingInfo)
+{
+    TProblem* problem = GetCurrentProblem();
+    if (problem) {
+        // 1-2. A problem still on the shared placeholder gets its own board, which is shown.
+        const bool created = problem->LazyChessboardCreation();
+        if (created || !board) board = problem->GetChessboard();
+        // 3.
+        g_pCurrentChessboard.exchange(board);
+        problem->m_pCurrentChessboard = board;
+        g_bRunning = IsCurrentProblemRunning();
+        // 4. A newly shown problem reads its pinned register file.
+        if (g_idxOpenedFile.load() != s_nLastOpenedFile || problem != s_pLastProblem) {
+            s_nLastOpenedFile = g_idxOpenedFile.load();
+            s_pLastProblem = problem;
+            LoadPinnedRegisterFile(*problem);
+        }
+    } else {
+        g_pCurrentChessboard.exchange(board);
+    }
+    // 5.
+    if (endOfPreparation) g_bPreparingChessboard = false;
+    UpdateMenuVisibility();
+    // 6. King information of the shown position (a position being edited may lack a king).
+    if (board && !skipKingInfo) board->FillKingInfo<false, false>(false);
+}
+
+void UpdateCurrentChessboardCallback(int problemId)
+{
+    const auto it = problemsToSolve.m_mapProblems.find(problemId);
+    if (it == problemsToSolve.m_mapProblems.end() || !it->second) return;
+    TChessboard* board = it->second->PrepareSolve(0);
+    UpdateCurrentChessboard(board, true, true);
+    while (g_bWMPaintPending.load()) std::this_thread::yield();
+    g_nProgressCallbackThread = -1;
+}
+
+void AnimateSolutionMove(TMove move, unsigned stepMs, volatile bool* flag)
+{
+    ++AnimateSolutionMove_pending;
+    try {
+        TChessboard* shown = g_pCurrentChessboard.load();
+        if (!shown) throw 0;
+        // 1. The from-square.
+        g_bAnimatingMove = true;
+        g_nMarkedSquare = move.from;
+        const RECT board{0, 30, 400, 500};
+        _InvalidateRect(hMainWindow, &board, false);
+        if (stepMs) std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
+        // 2-3. The move, made on a copy in the board stack, which becomes the displayed board.
+        g_nMarkedSquare = move.to;
+        TChessboard local;
+        TChessboard* copy = shown->MakeChildCopy(local);
+        bool made;
+        if (shown->m_arBoard[move.from] & WHITE) {
+            made = copy != &local && copy->MakeWhiteMove<1, false, false>(move);
+        } else {
+            made = copy != &local && copy->MakeBlackMove<1, false, false>(move, false) >= 1;
+        }
+        if (made) UpdateCurrentChessboard(copy, false, false);
+        // 4.
+        if (flag) *flag = false;
+        InvalidateMainWindow(false);
+        UpdateMenuVisibility();
+        g_bAnimatingMove = false;
+        // 5.
+        if (stepMs) std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
+        if (g_nMarkedSquare == move.to) g_nMarkedSquare = 255;
+        _InvalidateRect(hMainWindow, &board, false);
+    } catch (...) {
+        g_bAnimatingMove = false;
+    }
+    --AnimateSolutionMove_pending;
+}
+
+bool ZeroSolvingTimer(int problemId)
+{
+    {
+        std::lock_guard<std::mutex> lock(s_csAccessMapProblemTime);
+        s_mapProblemTime[problemId] = 0;
+    }
+    return g_bRegressionTestsPending;
+}
+
+unsigned GetSolutionTime(int problemId)
+{
+    std::lock_guard<std::mutex> lock(s_csAccessMapProblemTime);
+    return s_mapProblemTime[problemId];
+}
+
+void AddSolutionTimeSecond(int problemId)
+{
+    std::lock_guard<std::mutex> lock(s_csAccessMapProblemTime);
+    ++s_mapProblemTime[problemId];
+}
+
+std::wstring SolutionTimeToText(unsigned seconds, float progressPercent)
+{
+    wchar_t buffer[64];
+    if (seconds >= 3600)
+        std::swprintf(buffer, 64, L"%d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    else
+        std::swprintf(buffer, 64, L"%d:%02d", seconds / 60, seconds % 60);
+    std::wstring text = buffer;
+    if (progressPercent > 0) {
+        std::swprintf(buffer, 64, L" (~%0.1f%%)", (double)progressPercent);
+        text += buffer;
+    }
+    return text;
+}
+
+void DisplayErrorMsg(unsigned long window, const char* text)
+{
+    MessageBoxWxW(window, string2wstring(text ? text : "").c_str(), LangErrorCaption(),
+                  MB_ICONEXCLAMATION);
+}
+
+void CopyMoveLineToClipboard(const TChessboard& node)
+{
+    std::vector<const TChessboard*> line;
+    for (const TChessboard* n = &node; n && n->m_pParent; n = n->m_pParent) line.push_back(n);
+    std::string text;
+    int number = 1;
+    for (auto it = line.rbegin(); it != line.rend(); ++it) {
+        const TChessboard& parent = *(*it)->m_pParent;
+        const TMove& move = (*it)->m_lastMove;
+        char description[16];
+        move.GetMoveDescription(description, parent.m_arBoard[move.from],
+                                parent.m_arBoard[move.to] != 0);
+        const bool white = (parent.m_arBoard[move.from] & WHITE) != 0;
+        if (white) text += std::to_string(number) + ". ";
+        else if (it == line.rbegin()) text += std::to_string(number) + "... ";
+        text += description;
+        text += ' ';
+        if (!white) ++number;
+    }
+    if (!text.empty()) text.pop_back();
+    CopyTextToClipboard(text);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// What the search calls back into the application while a job runs, and what the window reads
+// from it: the solution preview, the heuristics-dialog request, the displayed board, the
+// animation of a move and the per-problem solving time.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "chess/board/move.h"
+
+class TChessboard;
+class TProblem;
+
+extern std::map<int, std::set<TMove>> g_mapAllSolutionsFound;
+extern std::map<int, std::wstring> g_mapAllSolutionsPreview;
+extern std::recursive_mutex g_csPartialSolutionFoundCallback;
+extern std::atomic<int16_t> g_nProgressCallbackThread;
+
+// Adds a key move to the problem's preview ("Solutions found so far: Qd1-d8, ..."); a null
+// text resets it.
+void PartialSolutionFoundCallback(TMove move, const char* text, int32_t problemId,
+                                  const wchar_t* unused);
+// The preview of the problem (empty when there is none).
+std::wstring GetSolutionsPreview(int problemId);
+
+// The heuristics dialog on behalf of the engine: shows it through the window (one dialog at a
+// time for all engine threads) unless this run already chose; 1 when confirmed.
+int HeurSelDialogBox(TChessboard* board, unsigned char movesCount, TMove* moves);
+// The dialog itself, installed by the window; absent, the request is answered 0.
+extern int (*g_pfnDisplayHeurSelDlg)(TChessboard* board, unsigned char movesCount, TMove* moves);
+// Forgets the heuristics chosen in the dialog during the run.
+void ForgetSelectedHeuristics();
+
+// Makes the board the displayed one for the current problem.
+void UpdateCurrentChessboard(TChessboard* board, bool endOfPreparation, bool skipKingInfo);
+// Publishes the board prepared between the phases of a brute-force run.
+void UpdateCurrentChessboardCallback(int problemId);
+// Shows a move being made on the displayed board, `stepMs` per step; clears *flag when given.
+void AnimateSolutionMove(TMove move, unsigned stepMs, volatile bool* flag);
+extern std::atomic<uint64_t> AnimateSolutionMove_pending;
+
+// The per-problem solving time in seconds, counted by the window's 1-second timer.
+bool ZeroSolvingTimer(int problemId);
+unsigned GetSolutionTime(int problemId);
+void AddSolutionTimeSecond(int problemId);
+// "m:ss" or "h:mm:ss", and " (~12.3%)" when the progress is above 0.
+std::wstring SolutionTimeToText(unsigned seconds, float progressPercent);
+
+// Shows the text with the language's "Error" caption.
+void DisplayErrorMsg(unsigned long window, const char* text);
+// Puts the line of moves leading to the node on the clipboard (long notation, numbered).
+void CopyMoveLineToClipboard(const TChessboard& node);

@@ -1,0 +1,728 @@
+#include "chess/control/engine_jobs.h"
+
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "chess/board/chess_exception.h"
+#include "chess/board/chessboard.h"
+#include "chess/board/cpu_count.h"
+#include "chess/control/engine_callbacks.h"
+#include "chess/control/result_texts.h"
+#include "chess/problems/problem.h"
+#include "chess/problems/problems.h"
+#include "chess/problems/solve.h"
+#include "chess/util/gui_service.h"
+#include "chess/util/options.h"
+#include "chess/util/string_utils.h"
+#include "chess/util/ui_texts.h"
+
+std::atomic<bool> g_bForceLock{true};
+std::atomic<bool> g_bAppInitialized{false};
+std::atomic<bool> g_bRunning{false};
+std::atomic<bool> g_bRegressionTestsPending{false};
+std::atomic<bool> g_bRegressionsTestsProcPending{false};
+std::atomic<bool> g_bUseBook{false};
+std::atomic<bool> g_bIsCurrentProblemRunningOrFinalizing{false};
+std::atomic<bool> g_bEngineThreadProcRunning{false};
+std::atomic<bool> g_bPreparingChessboard{false};
+std::atomic<bool> g_bCleaningTempReg{false};
+std::atomic<bool> g_bStopPending{false};
+std::atomic<bool> g_bStopTWScript{false};
+std::atomic<bool> g_bStopAnimateVariant{false};
+std::atomic<unsigned char> g_bShowWholeSolution{0};
+std::atomic<unsigned char> g_bVariantAnimationPending{0};
+std::atomic<int> g_nOpenDialogsCount{0};
+std::atomic<bool> g_bWMPaintPending{false};
+TMoves<TMove> g_solutionMoves;
+std::atomic<TProblem*> pProblemBeingSolved{nullptr};
+std::atomic<bool> g_bAnimatingMove{false};
+std::atomic<unsigned char> g_nMarkedSquare{255};
+std::atomic<uint64_t> g_nGUITimeUsed{0};
+std::atomic<unsigned> g_nAnimationStepMs{800};
+void (*g_pfnUpdateMenuVisibility)() = nullptr;
+
+namespace {
+
+// A byte spin flag taken by exchange for the length of a scope.
+class TSpinGuard {
+public:
+    explicit TSpinGuard(std::atomic<bool>& flag) : m_flag(flag)
+    {
+        while (m_flag.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+    }
+    ~TSpinGuard() { m_flag.store(false, std::memory_order_release); }
+    TSpinGuard(const TSpinGuard&) = delete;
+    TSpinGuard& operator=(const TSpinGuard&) = delete;
+
+private:
+    std::atomic<bool>& m_flag;
+};
+
+// Start, stop, pause and continue exclude each other.
+std::atomic<bool> g_bIsStartStopPauseSolveCurrentProblemRunning{false};
+
+// Engine threads started and not yet joined; those still recorded when the process ends are
+// joined then.
+struct MapEngineThreads : std::map<std::thread::id, std::thread> {
+    MapEngineThreads() = default;
+    MapEngineThreads(const MapEngineThreads&) = delete;
+    MapEngineThreads& operator=(const MapEngineThreads&) = delete;
+    ~MapEngineThreads()
+    {
+        for (auto& entry : *this)
+            if (entry.second.joinable()) entry.second.join();
+    }
+};
+MapEngineThreads g_mapEngineThreads;
+std::set<std::thread::id> g_setEngineCompletedThreads;
+std::atomic<bool> g_csMapEngineThreads{false};
+
+std::recursive_mutex csSetRunningProblemsIds;
+std::set<int> setRunningProblemsIds;
+std::set<int> setProblemsBeingStoppedIds;
+
+std::atomic<int> s_nCurrentProblemId{0};
+std::atomic<bool> s_bHasCurrentProblem{false};
+
+TProblem* FindProblem(int id)
+{
+    const auto it = problemsToSolve.m_mapProblems.find(id);
+    return it == problemsToSolve.m_mapProblems.end() ? nullptr : it->second;
+}
+
+// A job is never a batch run: its message boxes go to the main window (handle 1 stands for
+// it when no frame is named, as in runs without a display).
+unsigned long JobParentWindow()
+{
+    const unsigned long window = hMainWindow;
+    return window != 0 ? window : 1;
+}
+
+void WaitWhileDialogsAreOpen()
+{
+    while (g_nOpenDialogsCount.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// A stop of all the problem's threads that stands: the search clears its stop block when it
+// begins, so the stopped byte lets the waiters raise the stop again.
+void RaiseStop(TProblem& problem)
+{
+    problem.m_bStopRequested = 1;
+    problem.StopAllThreads();
+}
+
+// The search calls the heuristics dialog through the problem's callback slot.
+void HeuristicsDialogCallback(TChessboard* board, unsigned char count, TMove* moves)
+{
+    HeurSelDialogBox(board, count, moves);
+}
+
+// Shows an error of a job: in the window when its problem is still shown, else in a box
+// naming the problem.
+void ReportJobError(TProblem& problem, int id, const std::wstring& text)
+{
+    UpdateProgressInfo(L"");
+    if (GetCurrentProblem() == &problem) {
+        SetRunning(false, id);
+        g_bIsCurrentProblemRunningOrFinalizing = false;
+        InvalidateMainWindow(false);
+        MessageBoxWxW(JobParentWindow(), text.c_str(), L"An error occurred", MB_ICONEXCLAMATION);
+    } else {
+        SetRunning(false, id);
+        DisplaySolveThreadCompleteErr(problem, text);
+    }
+}
+
+// The result of a job whose problem is still shown: status line, log line, messages and the
+// animation of the first key move.
+void ShowResultOfCurrentProblem(TProblem& problem, const TMoves<TMove>& keys, uint64_t elapsedMs)
+{
+    const int id = problem.m_nId;
+    const bool stopped = problem.m_bStopRequested != 0;
+    g_solutionMoves = keys;
+    // The threats after the key move are not looked for yet: the threat text stays empty.
+    const std::wstring line = ResultLine(keys, *problem.GetChessboard(), elapsedMs, stopped, L"");
+    if (!(stopped && keys.empty()))
+        WriteLogForPosition(*problem.GetChessboard(), stopped ? "Engine stopped: %s" : "Engine has completed: %s",
+                            wstring2string(line), LogModeOf(problem));
+    UpdateProgressInfo(line.c_str());
+    WaitWhileDialogsAreOpen();
+    SetRunning(false, id);
+    InvalidateMainWindow(false);
+
+    if (g_bSolvingStoppedOnTimeout && g_bRegressionTestsPending && TChessboard::nSolveMaxSeconds != -1)
+        TProblem::WriteToRegressionTestsLog("Solving time limit hit: " +
+                                            std::to_string(TChessboard::nSolveMaxSeconds) + " seconds\n");
+    const wchar_t* caption = LangText(L"Wynik poszukiwania mata", L"Mate search result",
+                                        L"Результат пошуку мату");
+    if (keys.empty()) {
+        g_bIsCurrentProblemRunningOrFinalizing = false;
+        if (!stopped && !g_bRegressionTestsPending)
+            MessageBoxWxW(JobParentWindow(), NoSolutionText(problem).c_str(), caption, MB_ICONINFORMATION);
+        return;
+    }
+    if (keys.size() >= 2 && !g_bRegressionTestsPending)
+        MessageBoxWxW(JobParentWindow(), SeveralSolutionsText(problem, keys.size()).c_str(), caption,
+                      MB_ICONINFORMATION);
+    AnimateSolutionMove(keys[0], g_bRegressionTestsPending ? 100 : g_nAnimationStepMs.load(), nullptr);
+    g_bIsCurrentProblemRunningOrFinalizing = false;
+    UpdateMenuVisibility();
+}
+
+// The result of a job whose problem is no longer shown: the key move is made on a copy of its
+// own board, which becomes its current board, and a message box names the problem.
+void ShowResultOfOtherProblem(TProblem& problem, const TMoves<TMove>& keys)
+{
+    SetRunning(false, problem.m_nId);
+    TChessboard* after = nullptr;
+    if (!keys.empty()) {
+        TChessboard* own = problem.GetChessboard();
+        TChessboard local;
+        TChessboard* copy = own->MakeChildCopy(local);
+        TMove key = keys[0];
+        if (copy != &local && copy->MakeWhiteMove<1, false, false>(key)) {
+            problem.m_pCurrentChessboard = copy;
+            after = copy;
+        }
+    }
+    DisplaySolveThreadCompleteMsg(problem, keys, after);
+}
+
+// 1-13. The work of a main job on the problem it was started for.
+void __EngineThreadProc(TProblem& problem)
+{
+    const int id = problem.m_nId;
+    g_bIsCurrentProblemRunningOrFinalizing = true;
+    const unsigned char wholeSolutionAtStart = g_bShowWholeSolution;
+
+    // 2. Per-run state.
+    ForgetSelectedHeuristics();
+    g_nGUITimeUsed = 0;
+    g_nProgressCallbackThread = -1;
+
+    // 4. The prepared board is the displayed one.
+    TChessboard* board = problem.PrepareSolve(0);
+    if (GetCurrentProblem() == &problem) UpdateCurrentChessboard(board, true, false);
+    while (g_bWMPaintPending.load()) std::this_thread::yield();
+
+    // 5. The problem's callbacks; the preview starts empty.
+    problem.m_pfnPartialSolutionCallback = PartialSolutionFoundCallback;
+    PartialSolutionFoundCallback(TMove{0, 0, 0, 0}, nullptr, id, nullptr);
+    problem.m_pfnHeuristicsDialogCallback = HeuristicsDialogCallback;
+    problem.m_solvedProblemsRegister.UpdateMainBoard(board->m_arBoard, &problem);
+
+    // 6-8.
+    UpdateProgressInfo(LangText(L"Sprawdzanie typu pozycji początkowej...",
+                                  L"Initial position type check...",
+                                  L"Перевірка типу початкової позиції..."));
+    ZeroSolvingTimer(id);
+    StartSolvingTimer(id, true);
+    problem.m_nHybridBruteForce = 0;
+    g_bSolvingStoppedOnTimeout = false;
+
+    // 9. The solve. The search is over when it returns: the problem is idle again.
+    uint64_t elapsed = 0;
+    TSolutionAdditionalInfo info;
+    bool stoppedOnTimeout = false;
+    uint64_t guiTime = 0;
+    TMoves<TMove> keys;
+    try {
+        if (g_bBruteForce || (problem.m_nOptions & (PO_HYBRIDBRUTEFORCE | PO_BRUTEFORCE))) {
+            int16_t progressThread = -1;
+            keys = problem.SolveBruteForce(JobParentWindow(), &elapsed, g_bUseBook, &info, &guiTime, 0,
+                                           g_bRegressionTestsPending, ZeroSolvingTimer,
+                                           &stoppedOnTimeout, &progressThread,
+                                           UpdateCurrentChessboardCallback);
+        } else {
+            keys = problem.Solve(JobParentWindow(), &elapsed, g_bUseBook, &info, &guiTime, 0,
+                                 g_bRegressionTestsPending, ZeroSolvingTimer, &stoppedOnTimeout);
+        }
+    } catch (...) {
+        problem.m_bIdle = 1;
+        WaitWhileDialogsAreOpen();
+        StartSolvingTimer(id, false);
+        throw;
+    }
+    problem.m_bIdle = 1;
+    g_bSolvingStoppedOnTimeout = g_bSolvingStoppedOnTimeout || stoppedOnTimeout;
+
+    // 10.
+    WaitWhileDialogsAreOpen();
+    StartSolvingTimer(id, false);
+
+    // 11-12.
+    if (GetCurrentProblem() == &problem) {
+        ShowResultOfCurrentProblem(problem, keys, elapsed);
+        // 8. The whole solution goes on with the next job when the key move was made.
+        if (wholeSolutionAtStart == 1 && g_bShowWholeSolution == 1 && GetCurrentProblem() == &problem) {
+            const TChessboard* shown = problem.GetCurrentChessboard();
+            if (!keys.empty() && shown && shown->m_nPliesLeft > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                SolveCurrentProblem(false, 0);
+            } else {
+                g_bShowWholeSolution = 0;
+                InvalidateMainWindow(false);
+            }
+        }
+    } else {
+        ShowResultOfOtherProblem(problem, keys);
+    }
+}
+
+// The thread procedure of a main job: the work, every failure reported, then the thread is
+// recorded as completed so that the next start joins it.
+void EngineThreadProc(TProblem* problem)
+{
+    const bool savedRunning = g_bEngineThreadProcRunning.exchange(true);
+    const int id = problem->m_nId;
+    std::wstring error;
+    try {
+        __EngineThreadProc(*problem);
+    } catch (const std::string& text) {
+        error = string2wstring(text);
+    } catch (const ChessException& e) {
+        error = string2wstring(e.what());
+    } catch (const std::wstring& text) {
+        error = text;
+    } catch (const std::exception& e) {
+        error = string2wstring(e.what());
+    } catch (...) {
+        error = L"Unknown error";
+    }
+    if (!error.empty()) {
+        // Nothing may leave the thread: a report that fails too (no window) ends the job.
+        try {
+            ReportJobError(*problem, id, error);
+        } catch (...) {
+            SetRunning(false, id);
+        }
+    }
+    problem->m_bIdle = 1;
+    g_bIsCurrentProblemRunningOrFinalizing = false;
+    g_bEngineThreadProcRunning = savedRunning;
+    TSpinGuard guard(g_csMapEngineThreads);
+    g_setEngineCompletedThreads.insert(std::this_thread::get_id());
+}
+
+// Creates the engine thread and records it; creation is retried while it fails.
+template <class TProc>
+void StartEngineThread(TProc proc)
+{
+    TSpinGuard guard(g_csMapEngineThreads);
+    for (;;) {
+        try {
+            std::thread thread(proc);
+            const std::thread::id id = thread.get_id();
+            g_mapEngineThreads.emplace(id, std::move(thread));
+            return;
+        } catch (const std::system_error&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+}
+
+}  // namespace
+
+TProblem* GetCurrentProblem()
+{
+    return s_bHasCurrentProblem ? FindProblem(s_nCurrentProblemId) : nullptr;
+}
+
+void SetCurrentProblem(int id)
+{
+    s_nCurrentProblemId = id;
+    s_bHasCurrentProblem = FindProblem(id) != nullptr;
+}
+
+void UpdateMenuVisibility()
+{
+    if (g_pfnUpdateMenuVisibility) g_pfnUpdateMenuVisibility();
+}
+
+bool IsCurrentProblemRunning()
+{
+    const TProblem* problem = GetCurrentProblem();
+    return problem && IsProblemRunning(problem->m_nId, false);
+}
+
+bool IsProblemRunning(int id, bool markAsBeingStopped)
+{
+    std::lock_guard<std::recursive_mutex> lock(csSetRunningProblemsIds);
+    const bool running = setRunningProblemsIds.count(id) != 0;
+    if (running && markAsBeingStopped) setProblemsBeingStoppedIds.insert(id);
+    return running;
+}
+
+bool IsProblemBeingStopped(int id)
+{
+    std::lock_guard<std::recursive_mutex> lock(csSetRunningProblemsIds);
+    return setProblemsBeingStoppedIds.count(id) != 0;
+}
+
+bool IsAnyProblemRunning()
+{
+    std::lock_guard<std::recursive_mutex> lock(csSetRunningProblemsIds);
+    return !setRunningProblemsIds.empty();
+}
+
+void SetRunning(bool running, int id)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(csSetRunningProblemsIds);
+        if (running) {
+            setRunningProblemsIds.insert(id);
+        } else {
+            setRunningProblemsIds.erase(id);
+            setProblemsBeingStoppedIds.erase(id);
+        }
+        const TProblem* current = GetCurrentProblem();
+        if (current && current->m_nId == id) g_bRunning = running;
+    }
+    UpdateMenuVisibility();
+}
+
+void SetRunning(bool running)
+{
+    if (const TProblem* problem = GetCurrentProblem()) SetRunning(running, problem->m_nId);
+}
+
+void SetNotRunning()
+{
+    std::lock_guard<std::recursive_mutex> lock(csSetRunningProblemsIds);
+    g_bRunning = false;
+    if (const TProblem* problem = GetCurrentProblem()) setRunningProblemsIds.erase(problem->m_nId);
+}
+
+bool IsLocked()
+{
+    const TProblem* problem = GetCurrentProblem();
+    return g_bForceLock || !problem || g_pCurrentChessboard.load() != problem->GetChessboard();
+}
+
+void JoinCompletedEngineThreads()
+{
+    std::vector<std::thread> finished;
+    {
+        TSpinGuard guard(g_csMapEngineThreads);
+        for (const std::thread::id id : g_setEngineCompletedThreads) {
+            const auto it = g_mapEngineThreads.find(id);
+            if (it == g_mapEngineThreads.end()) continue;
+            finished.push_back(std::move(it->second));
+            g_mapEngineThreads.erase(it);
+        }
+        g_setEngineCompletedThreads.clear();
+    }
+    for (std::thread& thread : finished)
+        if (thread.joinable()) thread.join();
+}
+
+std::size_t EngineThreadCount()
+{
+    TSpinGuard guard(g_csMapEngineThreads);
+    return g_mapEngineThreads.size();
+}
+
+void SolveCurrentProblem(bool allSolutions, char bruteForce)
+{
+    std::wstring refusal;
+    {
+        TSpinGuard guard(g_bIsStartStopPauseSolveCurrentProblemRunning);
+        // 2-4.
+        JoinCompletedEngineThreads();
+        g_bBruteForce = static_cast<unsigned char>(bruteForce);
+        TProblem* problem = GetCurrentProblem();
+        if (!problem || IsProblemBeingStopped(problem->m_nId)) return;
+
+        // 5. A paused animation or whole-solution chain resumes.
+        if (g_bVariantAnimationPending >= 2 || g_bShowWholeSolution >= 2) {
+            const TChessboard* shown = g_pCurrentChessboard.load();
+            if (g_bShowWholeSolution < 2 || !shown || shown->m_nPliesLeft == 0) {
+                if (g_bShowWholeSolution >= 2) g_bShowWholeSolution = 0;
+                if (g_bVariantAnimationPending >= 2) g_bVariantAnimationPending = 1;
+                UpdateMenuVisibility();
+                InvalidateMainWindow(false);
+                return;
+            }
+            g_bShowWholeSolution = 1;
+            InvalidateMainWindow(false);
+        }
+
+        // 6-7.
+        if (IsCurrentProblemRunning()) {
+            refusal = LangText(L"Poszukiwanie rozwiązania bieżącego problemu jest w toku",
+                                 L"Search for solution of the current problem is pending",
+                                 L"Пошук розв'язку поточної задачі триває");
+        } else if (!g_bForceLock && g_pCurrentChessboard.load() == problem->GetChessboard() &&
+                   !StartStopSetPosition()) {
+            return;
+        } else if (g_pCurrentChessboard.load() != problem->GetChessboard() &&
+                   g_pCurrentChessboard.load() != nullptr) {
+            // Positions reached by moves on the board are answered by the best-defence and
+            // auxiliary-mate engines, which the program does not have yet.
+            UpdateProgressInfo(L"Solving a position reached by moves on the board is not available yet.");
+            return;
+        } else {
+            // 8. The main procedure.
+            SetRunning(true, problem->m_nId);
+            InvalidateMainWindow(false);
+            problem->m_nRequestedSolutionMode = allSolutions ? SM_ALL_SOLUTIONS : SM_ONE_SOLUTION;
+            problem->m_nRequestedThreads = static_cast<unsigned char>(g_nThreads < 255 ? g_nThreads : 255);
+            pProblemBeingSolved = problem;
+            if (g_bClearRegisterOnStartSolving && !g_bUseBook && problem->m_wstrPinnedTmpReg.empty()) {
+                g_bCleaningTempReg = true;
+                UpdateProgressInfo(LangText(
+                    L"Usuwanie danych tymczasowych z pamięci...\n(opcja czyszczenia tych danych przy starcie jest włączona)",
+                    L"Removing temporary data from memory...\n(the option to clear this data on start solving is on)",
+                    L"Видалення тимчасових даних з пам'яті...\n(увімкнено опцію очищення цих даних при старті)"));
+                problem->m_tempRegister.clear(0);
+                g_bCleaningTempReg = false;
+            }
+            // The job holds the problem busy from here on, so that a stop coming before its
+            // search begins waits for it and is not lost.
+            problem->m_bStopRequested = 0;
+            problem->m_bIdle = 0;
+            g_bPreparingChessboard = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            StartEngineThread([problem] { EngineThreadProc(problem); });
+            return;
+        }
+    }
+    MessageBoxWxW(JobParentWindow(), refusal.c_str(), LangInformationCaption(), MB_ICONINFORMATION);
+}
+
+void StopSolvingCurrentProblem()
+{
+    TSpinGuard guard(g_bIsStartStopPauseSolveCurrentProblemRunning);
+    // 2. A chain or an animation ends.
+    if (g_bShowWholeSolution || g_bVariantAnimationPending) {
+        g_bShowWholeSolution = 0;
+        if (g_bVariantAnimationPending) {
+            g_bStopAnimateVariant = true;
+            g_bVariantAnimationPending = 1;
+        }
+        UpdateProgressInfo(L"");
+        UpdateMenuVisibility();
+        InvalidateMainWindow(false);
+    }
+    // 3. The job is stopped and its search waited for, the window served meanwhile.
+    TProblem* problem = GetCurrentProblem();
+    if (problem && IsProblemRunning(problem->m_nId, true)) {
+        RaiseStop(*problem);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        InvalidateMainWindow(false);
+        while (!problem->m_bIdle.load()) {
+            if (problem->m_nStopLevel.load() < 3) RaiseStop(*problem);
+            HandlePendingMessages();
+            std::this_thread::yield();
+        }
+        SetNotRunning();
+        g_bShowWholeSolution = 0;
+        if (IsProblemBeingStopped(problem->m_nId))
+            UpdateProgressInfo(LangText(L"Zatrzymywanie...", L"Stop pending...", L"Зупинка..."));
+        InvalidateMainWindow(false);
+    }
+    g_bShowWholeSolution = 0;
+}
+
+void PauseSolvingCurrentProblem(bool)
+{
+    TSpinGuard guard(g_bIsStartStopPauseSolveCurrentProblemRunning);
+    if (g_bShowWholeSolution) {
+        g_bShowWholeSolution = 2;
+        UpdateMenuVisibility();
+    } else if (g_bVariantAnimationPending) {
+        g_bVariantAnimationPending = 2;
+        UpdateMenuVisibility();
+        return;
+    }
+    TProblem* problem = GetCurrentProblem();
+    if (!problem || !IsProblemRunning(problem->m_nId, false)) return;
+    // 5. The pause is for all threads; a next-move request is let through first, a stop wins.
+    bool paused = false;
+    for (;;) {
+        problem->LockStop();
+        const unsigned char level = problem->m_nStopLevel.load();
+        if (level == 0) {
+            problem->m_shStopThread = TProblem::ALL_THREADS;
+            problem->m_nStopLevel = 1;
+            paused = true;
+        }
+        problem->UnlockStop();
+        if (level != 2) break;
+        std::this_thread::yield();
+    }
+    // 6-7.
+    if (paused) StartSolvingTimer(problem->m_nId, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    InvalidateMainWindow(false);
+    UpdateMenuVisibility();
+}
+
+void ContinueSolvingCurrentProblem()
+{
+    bool startChain = false;
+    {
+        TSpinGuard guard(g_bIsStartStopPauseSolveCurrentProblemRunning);
+        if (g_bShowWholeSolution || g_bVariantAnimationPending) {
+            if (g_bShowWholeSolution >= 2) {
+                g_bShowWholeSolution = 1;
+                const TChessboard* shown = g_pCurrentChessboard.load();
+                if (shown && shown->m_nPliesLeft > 0) {
+                    InvalidateMainWindow(false);
+                    startChain = true;
+                } else {
+                    g_bShowWholeSolution = 0;
+                }
+            }
+            if (!startChain) {
+                if (g_bVariantAnimationPending >= 2) g_bVariantAnimationPending = 1;
+                UpdateMenuVisibility();
+                InvalidateMainWindow(false);
+            }
+        } else if (TProblem* problem = GetCurrentProblem();
+                   problem && IsProblemRunning(problem->m_nId, false)) {
+            bool oneThread = false;
+            problem->LockStop();
+            if (problem->m_nStopLevel.load() == 1) {
+                oneThread = problem->m_shStopThread.load() != TProblem::ALL_THREADS;
+                problem->m_nStopLevel = 0;
+            }
+            problem->UnlockStop();
+            if (!oneThread) StartSolvingTimer(problem->m_nId, true);
+            InvalidateMainWindow(false);
+            UpdateMenuVisibility();
+        }
+    }
+    if (startChain) SolveCurrentProblem(false, 0);
+}
+
+void StopOrContinueSolving(uint16_t x)
+{
+    const TProblem* problem = GetCurrentProblem();
+    if (problem && problem->m_nStopLevel.load() == 1) {
+        if (x > 17) {
+            ContinueSolvingCurrentProblem();
+            return;
+        }
+        g_bRegressionTestsPending = false;
+    } else {
+        g_bRegressionTestsPending = false;
+        const unsigned state = (unsigned)g_bShowWholeSolution.load() | g_bVariantAnimationPending.load();
+        if (state != 0 && state != 1 && x > 17) {
+            SolveCurrentProblem(false, 0);
+            return;
+        }
+    }
+    g_bStopPending = true;
+    g_bStopTWScript = true;
+    StopSolvingCurrentProblem();
+    g_bStopPending = false;
+}
+
+void StopAllThreads(bool wait)
+{
+    const bool anyRunning = IsAnyProblemRunning();
+    for (auto& entry : problemsToSolve.m_mapProblems)
+        if (entry.second) RaiseStop(*entry.second);
+    if (wait) {
+        while (IsAnyProblemRunning()) std::this_thread::yield();
+    } else if (anyRunning) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    std::lock_guard<std::recursive_mutex> lock(csSetRunningProblemsIds);
+    setRunningProblemsIds.clear();
+}
+
+void WaitForAllEngineThreads()
+{
+    for (;;) {
+        bool working = false;
+        {
+            TSpinGuard guard(g_csMapEngineThreads);
+            for (const auto& entry : g_mapEngineThreads)
+                working = working || !g_setEngineCompletedThreads.count(entry.first);
+        }
+        if (!working) break;
+        for (auto& entry : problemsToSolve.m_mapProblems)
+            if (entry.second && !entry.second->m_bIdle.load() && entry.second->m_nStopLevel.load() < 3)
+                RaiseStop(*entry.second);
+        HandlePendingMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    JoinCompletedEngineThreads();
+}
+
+bool CanClose_AskAboutPendingThreads()
+{
+    std::size_t running;
+    {
+        std::lock_guard<std::recursive_mutex> lock(csSetRunningProblemsIds);
+        running = setRunningProblemsIds.size();
+    }
+    if (running == 0 && !g_bRegressionTestsPending && !g_bRegressionsTestsProcPending) return true;
+    const std::wstring count = std::to_wstring(running);
+    const std::wstring text =
+        g_lCurrentLanguage == 0
+            ? L"Poszukiwanie rozwiązania trwa dla " + count + L" problemu(ów).\nCzy na pewno chcesz zakończyć?"
+        : g_lCurrentLanguage == 2
+            ? L"Пошук розв'язку триває для " + count + L" задач(і).\nВи впевнені, що хочете вийти?"
+            : L"Search for solution is pending for " + count + L" problem(s).\nAre you sure you want to quit?";
+    return MessageBoxWxW(JobParentWindow(), text.c_str(), LangQuestionCaption(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+bool StartStopSetPosition()
+{
+    TProblem* problem = GetCurrentProblem();
+    if (!problem) return IsLocked();
+    // 1.
+    if (IsProblemRunning(problem->m_nId, false)) {
+        MessageBoxWxW(JobParentWindow(),
+                      LangText(L"Narzędzie jest niedostępne, gdy silnik analizuje pozycję",
+                                 L"The tool is unavailable when engine is analysing a position",
+                                 L"Інструмент недоступний, коли рушій аналізує позицію"),
+                      LangInformationCaption(), MB_ICONINFORMATION);
+        return IsLocked();
+    }
+    TChessboard* own = problem->GetChessboard();
+    // 2. Leaving position-setting mode: the edited position must be a legal mate task.
+    if (!g_bForceLock && g_pCurrentChessboard.load() == own) {
+        const int s = problem->m_nStipulationPlies;
+        try {
+            own->PrepareFindMate(2 * ((s + 1) / 2) - 1, true, nullptr);
+        } catch (const ChessException& e) {
+            DisplayErrorMsg(JobParentWindow(), e.what());
+            return false;
+        } catch (const std::string& text) {
+            DisplayErrorMsg(JobParentWindow(), text.c_str());
+            return false;
+        } catch (const std::wstring& text) {
+            MessageBoxWxW(JobParentWindow(), text.c_str(), LangErrorCaption(), MB_ICONEXCLAMATION);
+            return false;
+        }
+        g_bForceLock = true;
+        problem->m_solvedProblemsRegister.UpdateMainBoard(own->m_arBoard, problem);
+        UpdateProgressInfo(L"");
+        InvalidateMainWindow(false);
+        return true;
+    }
+    // 3. Entering it: the problem's own position is shown for editing.
+    g_bForceLock = false;
+    UpdateCurrentChessboard(own, false, false);
+    InvalidateMainWindow(false);
+    return false;
+}
+
+std::wstring g_sModuleFileName = L"TWK";
+
+void ApplyThreadCountRule(uint64_t cpus, uint64_t totalCpus)
+{
+    if (!(cpus > 7 || (cpus >= 6 && totalCpus >= 12))) return;
+    uint64_t root = 1;
+    while ((root + 1) * (root + 1) <= cpus) ++root;
+    g_nThreads = root < 4 ? 4 : root;
+    g_nOptionMultithreadingLevels = 2;
+}

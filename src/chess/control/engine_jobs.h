@@ -1,0 +1,100 @@
+#pragma once
+// Solving jobs: one engine thread per problem, started, stopped, paused and resumed from the
+// GUI thread, with the registry of running problems and engine threads.
+//
+// Toolkit-free: a job reaches the window only through the GUI-service layer
+// (chess/util/gui_service.h), so jobs run in tests without a display.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "chess/board/move.h"
+
+class TProblem;
+class TChessboard;
+
+// The current problem: an entry of problemsToSolve, or its end when there is none.
+extern std::map<int, TProblem*>::iterator itCurrentProblem;
+TProblem* GetCurrentProblem();
+// Makes the problem with the id current (end() when it is not in the list).
+void SetCurrentProblem(int id);
+
+// State shared by the commands, the jobs and the window.
+extern std::atomic<bool> g_bForceLock;          // the position is locked for play
+extern std::atomic<bool> g_bAppInitialized;     // start-up has ended
+extern std::atomic<bool> g_bRunning;            // the current problem has a job
+extern std::atomic<bool> g_bRegressionTestsPending;
+extern std::atomic<bool> g_bRegressionsTestsProcPending;
+extern std::atomic<bool> g_bUseBook;            // take answers from the solved-problems store
+extern std::atomic<bool> g_bIsCurrentProblemRunningOrFinalizing;
+extern std::atomic<bool> g_bEngineThreadProcRunning;
+extern std::atomic<bool> g_bPreparingChessboard;
+extern std::atomic<bool> g_bCleaningTempReg;
+extern std::atomic<bool> g_bStopPending;
+extern std::atomic<bool> g_bStopTWScript;
+extern std::atomic<bool> g_bStopAnimateVariant;
+// 0 off; 1 the whole solution is shown by a chain of jobs; 2 that chain is paused.
+extern std::atomic<unsigned char> g_bShowWholeSolution;
+// 0 none; 1 a variant animation runs; 2 it is paused.
+extern std::atomic<unsigned char> g_bVariantAnimationPending;
+// Number of the system's dialogs open now; engine threads wait while it is not 0.
+extern std::atomic<int> g_nOpenDialogsCount;
+// Set while the window prepares a paint; engine threads wait for it to clear.
+extern std::atomic<bool> g_bWMPaintPending;
+// The key moves of the last job of the current problem.
+extern TMoves<TMove> g_solutionMoves;
+extern std::atomic<TProblem*> pProblemBeingSolved;
+// Animation of a move on the displayed board: its two squares and whether it runs.
+extern std::atomic<bool> g_bAnimatingMove;
+extern std::atomic<unsigned char> g_nMarkedSquare;  // 255 none
+// Milliseconds the user spent in dialogs during the current run.
+extern std::atomic<uint64_t> g_nGUITimeUsed;
+// Steps of a solution-move animation in milliseconds (800; tests shorten it).
+extern std::atomic<unsigned> g_nAnimationStepMs;
+
+// The menu state, refreshed after every change of the job state; installed by the window.
+extern void (*g_pfnUpdateMenuVisibility)();
+void UpdateMenuVisibility();
+
+// Starts a job for the current problem (all solutions, brute-force mode 0, 1 or 2) and returns
+// at once.
+void SolveCurrentProblem(bool allSolutions, char bruteForce);
+// Stops the current problem's job and waits, serving the window's events, until its search
+// has unwound.
+void StopSolvingCurrentProblem();
+void PauseSolvingCurrentProblem(bool oneThread);
+void ContinueSolvingCurrentProblem();
+// The start button: x of the click, 17 or less stops, more continues.
+void StopOrContinueSolving(uint16_t x);
+// Asks every problem of the file to stop; with wait, until no job runs.
+void StopAllThreads(bool wait);
+// Whether the program may close with respect to running jobs (asks when some run).
+bool CanClose_AskAboutPendingThreads();
+// Switches position-setting mode on or off; true when the position is locked afterwards.
+bool StartStopSetPosition();
+bool IsLocked();
+
+bool IsCurrentProblemRunning();
+bool IsProblemRunning(int id, bool markAsBeingStopped);
+bool IsProblemBeingStopped(int id);
+bool IsAnyProblemRunning();
+void SetRunning(bool running);
+void SetRunning(bool running, int id);
+void SetNotRunning();
+
+// Joins the engine threads whose procedure has returned.
+void JoinCompletedEngineThreads();
+// Engine threads started and not yet joined.
+std::size_t EngineThreadCount();
+// At close: keeps every running problem stopped and serves the window's events until no
+// engine thread works, then joins them all.
+void WaitForAllEngineThreads();
+
+// The module name written into the program log's opening line ("TWK").
+extern std::wstring g_sModuleFileName;
+// Start-up rule for machines of many CPUs: with more than 7 usable CPUs, or 6 and at least 12
+// hardware threads, the threads per level become the square root of the usable CPUs (at
+// least 4) and the multithreading levels 2; otherwise both keep their values.
+void ApplyThreadCountRule(uint64_t cpus, uint64_t totalCpus);

@@ -1,0 +1,200 @@
+#include "chess/control/result_texts.h"
+
+#include <cstdio>
+
+#include "chess/board/chessboard.h"
+#include "chess/problems/problem.h"
+#include "chess/problems/solve.h"
+#include "chess/search/mate_search_impl.h"
+#include "chess/util/gui_service.h"
+#include "chess/util/program_log.h"
+#include "chess/util/string_utils.h"
+#include "chess/util/ui_texts.h"
+
+namespace {
+
+std::string MoveText(const TChessboard& board, const TMove& move)
+{
+    char text[16];
+    const unsigned char piece = board.m_arBoard[move.from];
+    move.GetMoveDescription(text, piece, board.m_arBoard[move.to] != 0);
+    return text;
+}
+
+// Whether Black has a legal reply in the position (Black to move).
+bool BlackCanMove(const TChessboard& node)
+{
+    TMove replies[mate_search::MOVE_LIST_CAPACITY + 1];
+    const unsigned char n = mate_search::GenerateBlackMoves(node, replies);
+    for (unsigned char i = 0; i < n; ++i) {
+        TChessboard next = node;
+        next.m_pParent = const_cast<TChessboard*>(&node);
+        TMove reply = replies[i];
+        if (next.MakeBlackMove<1, false, false>(reply, false) != 0) return true;
+    }
+    return false;
+}
+
+// The mark of White's move on the board: "+" check, "++" double check, "x" mate, "="
+// stalemate, nothing otherwise (or for an illegal move).
+const wchar_t* MoveMark(const TChessboard& board, TMove move)
+{
+    TChessboard child = board;
+    child.m_pParent = const_cast<TChessboard*>(&board);
+    if (!child.MakeWhiteMove<1, false, true>(move)) return L"";
+    const bool check = child.m_chBlackKingChecker != NO_SQUARE;
+    if (!BlackCanMove(child)) return check ? L"x" : L"=";
+    if (!check) return L"";
+    return child.m_chBlackKingChecker == 64 ? L"++" : L"+";
+}
+
+}  // namespace
+
+const wchar_t* LangText(const wchar_t* polish, const wchar_t* english, const wchar_t* ukrainian)
+{
+    return g_lCurrentLanguage == 0 ? polish : g_lCurrentLanguage == 2 ? ukrainian : english;
+}
+
+std::wstring GetMovesDescription(const TMoves<TMove>& moves, const unsigned char* mateFlags,
+                                 const TChessboard* board, bool addNoSolution)
+{
+    if (!board) board = g_pCurrentChessboard.load();
+    std::wstring text;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        if (i) text += L", ";
+        if (!board) continue;
+        text += string2wstring(MoveText(*board, moves[i]));
+        text += MoveMark(*board, moves[i]);
+        if (mateFlags && mateFlags[i]) text += GetMateDescription(mateFlags[i]);
+    }
+    if (addNoSolution && moves.empty())
+        text = LangText(L"brak rozwiązania", L"no solution", L"немає розв'язку");
+    return text;
+}
+
+std::wstring SolvingTimeText(uint64_t ms)
+{
+    const uint64_t seconds = ms / 1000;
+    const uint64_t part = ms % 1000;
+    const int digits = ms < 1000 ? 3 : ms < 60000 ? 2 : ms < 600000 ? 1 : 0;
+    uint64_t fraction = part;
+    for (int i = digits; i < 3; ++i) fraction /= 10;
+    std::wstring text = L" (" + std::to_wstring(seconds);
+    if (digits > 0 && fraction != 0) {
+        std::wstring f = std::to_wstring(fraction);
+        text += L"." + std::wstring(digits - f.size(), L'0') + f;
+    }
+    return text + L" sec.)";
+}
+
+void FillThreatInfo(std::wstring& text,
+                    const std::map<int16_t, std::vector<TMoveWithDescription>>& threats,
+                    bool withSeparator)
+{
+    for (const auto& [depth, moves] : threats) {
+        bool first = true;
+        for (const TMoveWithDescription& move : moves) {
+            if (text.empty()) {
+                if (withSeparator) text += L"; ";
+                text += LangText(L"groźba: ", L"threat: ", L"загроза: ");
+            }
+            if (!first) text += L", ";
+            first = false;
+            text += string2wstring(move.m_strDescription);
+        }
+        text += L" (#" + std::to_wstring(depth / 2 + 1) + L")";
+    }
+}
+
+void WriteLogForPosition(const TChessboard& board, const char* format, const std::string& text,
+                         char logMode)
+{
+    char placement[100];
+    GetFENCodeFromBoard(placement, board.m_arBoard);
+    const char* mode = logMode == 3 ? " (HybridBruteForce) "
+                       : logMode == 2 ? " (BruteForce) "
+                       : logMode == 1 ? " (AllSolutions) "
+                                      : "";
+    std::string message = std::string(placement) + " #" + std::to_string(board.m_nPliesLeft / 2 + 1) +
+                          mode + ": ";
+    // The format holds one "%s", where the text goes; the text itself is never a format.
+    const std::string f = format;
+    const std::size_t at = f.find("%s");
+    message += at == std::string::npos ? f : f.substr(0, at) + text + f.substr(at + 2);
+    if (!message.empty() && message.back() == '\n') message.pop_back();
+    WriteLog("%s", message.c_str());
+}
+
+char LogModeOf(const TProblem& problem)
+{
+    if (problem.m_bBruteForcePass && problem.m_nHybridBruteForce) return 3;
+    if (problem.m_bBruteForcePass) return 2;
+    return (problem.m_nSolutionMode & SM_ALL_SOLUTIONS) ? 1 : 0;
+}
+
+std::wstring ResultLine(const TMoves<TMove>& moves, const TChessboard& board, uint64_t ms,
+                        bool stopped, const std::wstring& threat)
+{
+    return GetMovesDescription(moves, nullptr, &board, !stopped) + SolvingTimeText(ms) + threat;
+}
+
+std::wstring NoSolutionText(const TProblem& problem)
+{
+    const TChessboard* board = problem.GetChessboard();
+    std::wstring text = LangText(L"Nie znaleziono rozwiązań dla #", L"Not found any solutions for #",
+                                   L"Не знайдено розв'язків для #") +
+                        std::to_wstring(board->m_nPliesLeft / 2 + 1);
+    bool note = false;
+    auto addNote = [&](const wchar_t* line) {
+        if (!note) text += L"\n\nNote:\n";
+        note = true;
+        text += line;
+    };
+    if (problem.m_nOptions & PO_DONTRELAXHEURISTICS)
+        addNote(L"\t* there was only one pass with heuristcs (relaxation of heuristics was switched "
+                L"off by user's request)\n");
+    if (problem.m_nOptions & PO_DONTRUNPASSTWO)
+        addNote(L"\t* pass without heuristics has been skipped (on user's request)\n");
+    if (problem.m_nOptions & PO_EXPECTEDSORTWHITEMOVESONLY)
+        text += L"\n\nNote: ExpectedSortWhiteMovesOnly is on.";
+    return text;
+}
+
+std::wstring SeveralSolutionsText(const TProblem& problem, std::size_t count)
+{
+    if (problem.m_nOptions & PO_STOPONDUAL)
+        return L"Search for solutions has been stopped after detection of dual.";
+    if (problem.m_nOptions & PO_STOPON3SOL)
+        return L"Search for solutions has been stopped after finding 3 solutions";
+    if (problem.m_nOptions & PO_STOPON4SOL)
+        return L"Search for solutions has been stopped after finding 4 solutions";
+    return L"More than one solution found: " + std::to_wstring(count);
+}
+
+void DisplaySolveThreadCompleteMsg(TProblem& problem, TMoves<TMove> moves, const TChessboard* board)
+{
+    const std::wstring id = std::to_wstring(problem.m_nId);
+    const std::wstring caption = L"Thread solving problem " + id + L" has completed successfully.";
+    std::wstring text;
+    if (moves.empty()) {
+        text = L"No solution found of the problem " + id + L". " + problem.m_wsDescription;
+    } else {
+        const TChessboard& position = board && board->m_pParent ? *board->m_pParent : *problem.GetChessboard();
+        text = std::to_wstring(moves.size()) + L" solution(s) found of the problem " + id + L". " +
+               problem.m_wsDescription + L": ";
+        for (std::size_t i = 0; i < moves.size(); ++i)
+            text += (i ? L", " : L"") + string2wstring(MoveText(position, moves[i]));
+    }
+    const char mode = problem.m_bBruteForcePass ? LogModeOf(problem) : 1;
+    WriteLogForPosition(*problem.GetChessboard(), "Engine has completed: %s", wstring2string(text), mode);
+    MessageBoxWxW(hMainWindow, text.c_str(), caption.c_str(), MB_ICONINFORMATION);
+}
+
+void DisplaySolveThreadCompleteErr(TProblem& problem, const std::wstring& error)
+{
+    const std::wstring id = std::to_wstring(problem.m_nId);
+    const std::wstring caption = L"Thread solving problem " + id + L" completed with error.";
+    const std::wstring text = L"Thread solving problem " + id + L". \"" + problem.m_wsDescription +
+                              L"\" completed with error:\n\n" + error;
+    MessageBoxWxW(hMainWindow, text.c_str(), caption.c_str(), MB_ICONEXCLAMATION);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The texts of a job's result: key moves with their marks, the solving time, threats, the
+// program-log line and the messages of a job whose problem is no longer shown.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "chess/board/move.h"
+
+class TChessboard;
+class TProblem;
+
+// The text of the current UI language among three (Polish, English, Ukrainian; English for
+// any other language).
+const wchar_t* LangText(const wchar_t* polish, const wchar_t* english, const wchar_t* ukrainian);
+
+// Key moves in long notation separated by ", ", each with its mark on the board ("+" check,
+// "++" double check, "x" mate, "=" stalemate) and, with mate flags, the mate kind; "no
+// solution" when asked and there are none. A null board takes the displayed board.
+std::wstring GetMovesDescription(const TMoves<TMove>& moves, const unsigned char* mateFlags,
+                                 const TChessboard* board, bool addNoSolution);
+// " (12.34 sec.)": whole seconds, and the milliseconds cut to 3, 2, 1 or 0 digits by size.
+std::wstring SolvingTimeText(uint64_t ms);
+// Extends the text with the threats by depth ("; threat: Qd1-d8 (#2)").
+void FillThreatInfo(std::wstring& text, const std::map<int16_t, std::vector<TMoveWithDescription>>& threats,
+                    bool withSeparator);
+// One program-log line: "<placement> #<n><mode>: " and the message with the text in it.
+// format is "Engine has completed: %s" or "Engine stopped: %s" (a trailing "\n" is allowed).
+void WriteLogForPosition(const TChessboard& board, const char* format, const std::string& text,
+                         char logMode);
+// The log mode of a finished run: 3 hybrid brute force, 2 brute force, 1 all solutions, 0.
+char LogModeOf(const TProblem& problem);
+// The result line of a job: moves with marks, the time and the threat text.
+std::wstring ResultLine(const TMoves<TMove>& moves, const TChessboard& board, uint64_t ms,
+                        bool stopped, const std::wstring& threat);
+// "Not found any solutions for #n" and its notes.
+std::wstring NoSolutionText(const TProblem& problem);
+// The several-solutions message (by the problem's stop option, or the count).
+std::wstring SeveralSolutionsText(const TProblem& problem, std::size_t count);
+// Log line and message box of a job whose problem is no longer shown.
+void DisplaySolveThreadCompleteMsg(TProblem& problem, TMoves<TMove> moves, const TChessboard* board);
+void DisplaySolveThreadCompleteErr(TProblem& problem, const std::wstring& error);

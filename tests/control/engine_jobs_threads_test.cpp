@@ -1,0 +1,199 @@
+// Solving jobs on engine threads, driven from this thread as the GUI thread of a fake window
+// system: a job's result, a stop, start/stop/pause/resume under a watchdog, refusals, and the
+// heuristics dialog asked for by several engine threads at once.
+
+#include "chess/control/engine_jobs.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "chess/control/engine_callbacks.h"
+#include "chess/problems/problem.h"
+#include "chess/problems/problems.h"
+#include "chess/util/program_log.h"
+#include "control/support/fake_gui.h"
+#include "search/support/mate_problem.h"
+
+namespace {
+
+// A #2 whose only key is Rc3-c8 (checked by an independent solver).
+constexpr const char* kRookKeyFen = "7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1";
+// The opening position as a mate in eight: a search that does not end by itself.
+constexpr const char* kEndlessFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+class EngineJobs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test_support::InstallFakeGui(m_gui);
+        char pattern[] = "/tmp/tarnwick_jobs_XXXXXX";
+        m_strDir = mkdtemp(pattern);
+        g_sChessGUILogFileName = std::wstring(m_strDir.begin(), m_strDir.end()) + L"/ravivOvE.log";
+        g_nAnimationStepMs = 10;
+    }
+    void TearDown() override
+    {
+        StopAllThreads(false);
+        WaitForAllEngineThreads();
+        SetCurrentProblem(0);
+        g_pCurrentChessboard = nullptr;
+        problemsToSolve.Clear();
+        test_support::UninstallFakeGui();
+        std::remove((m_strDir + "/ravivOvE.log").c_str());
+        rmdir(m_strDir.c_str());
+        g_nAnimationStepMs = 800;
+    }
+
+    // Makes a mate problem the current, displayed and locked one.
+    TProblem& SetUpCurrentProblem(const char* fen, int moves)
+    {
+        auto* problem = new TProblem(nullptr);
+        EXPECT_TRUE(test_support::SetUpMateProblem(*problem, fen, moves));
+        problem->m_nId = 1;
+        problemsToSolve.m_mapProblems[1] = problem;
+        SetCurrentProblem(1);
+        UpdateCurrentChessboard(problem->GetChessboard(), false, false);
+        g_bForceLock = true;
+        return *problem;
+    }
+
+    template <class TCondition>
+    bool PumpUntil(TCondition condition, std::chrono::seconds limit = std::chrono::seconds(60))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            test_support::ServeFakeGuiPosts();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        test_support::ServeFakeGuiPosts();
+        return true;
+    }
+
+    bool JobDone()
+    {
+        return !IsAnyProblemRunning() && !g_bIsCurrentProblemRunningOrFinalizing &&
+               !g_bEngineThreadProcRunning;
+    }
+
+    std::string Log() const
+    {
+        std::ifstream in(m_strDir + "/ravivOvE.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    test_support::TFakeGui m_gui;
+    std::string m_strDir;
+};
+
+TEST_F(EngineJobs, JobReportsAndPlaysTheKeyMove)
+{
+    SetUpCurrentProblem(kRookKeyFen, 2);
+    SolveCurrentProblem(false, 0);
+    EXPECT_TRUE(IsCurrentProblemRunning());
+    ASSERT_TRUE(PumpUntil([this] { return JobDone(); }));
+
+    const std::string log = Log();
+    const std::string head = "7k/6n1/7K/8/8/2R5/8/3B4 #2: Engine has completed: Rc3-c8+ (";
+    const std::size_t at = log.find(head);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_NE(log.find(" sec.)\n", at), std::string::npos) << log;
+    EXPECT_EQ(m_gui.status.rfind(L"Rc3-c8+ (", 0), 0u) << std::string(m_gui.status.begin(), m_gui.status.end());
+    ASSERT_NE(g_pCurrentChessboard.load(), nullptr);
+    EXPECT_EQ(g_pCurrentChessboard.load()->m_arBoard[58], WR);  // the rook stands on c8
+    EXPECT_TRUE(m_gui.boxes.empty());
+    JoinCompletedEngineThreads();
+    EXPECT_EQ(EngineThreadCount(), 0u);
+}
+
+TEST_F(EngineJobs, StopEndsTheJobWithoutALogLine)
+{
+    TProblem& problem = SetUpCurrentProblem(kEndlessFen, 8);
+    SolveCurrentProblem(false, 0);
+    ASSERT_TRUE(PumpUntil([&problem] { return problem.m_bInSolve != 0; }));
+    StopSolvingCurrentProblem();
+    EXPECT_EQ(problem.m_bIdle.load(), 1);
+    ASSERT_TRUE(PumpUntil([this] { return JobDone() && !IsProblemBeingStopped(1); }));
+    EXPECT_FALSE(IsAnyProblemRunning());
+    EXPECT_EQ(Log().find("Engine stopped"), std::string::npos);
+    EXPECT_TRUE(m_gui.boxes.empty());
+}
+
+// Start, pause, resume and stop in a tight loop on a search that never ends by itself: no
+// hang (a watchdog ends the process), every engine thread joined at the end.
+TEST_F(EngineJobs, StartPauseResumeStopManyTimes)
+{
+    std::atomic<bool> finished{false};
+    std::thread watchdog([&finished] {
+        for (int i = 0; i < 3000 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!finished) {
+            std::fprintf(stderr, "watchdog: start/stop/pause/resume hangs\n");
+            std::abort();
+        }
+    });
+    SetUpCurrentProblem(kEndlessFen, 8);
+    for (int i = 0; i < 100; ++i) {
+        SolveCurrentProblem(false, 0);
+        ASSERT_TRUE(IsCurrentProblemRunning()) << "cycle " << i;
+        if (i % 2) test_support::ServeFakeGuiPosts();
+        PauseSolvingCurrentProblem(false);
+        ContinueSolvingCurrentProblem();
+        StopSolvingCurrentProblem();
+        ASSERT_TRUE(PumpUntil([] { return !IsProblemBeingStopped(1); })) << "cycle " << i;
+    }
+    ASSERT_TRUE(PumpUntil([this] { return JobDone(); }));
+    finished = true;
+    watchdog.join();
+    JoinCompletedEngineThreads();
+    EXPECT_EQ(EngineThreadCount(), 0u);
+    EXPECT_TRUE(m_gui.boxes.empty());
+}
+
+TEST_F(EngineJobs, SecondStartOfARunningProblemIsRefused)
+{
+    SetUpCurrentProblem(kEndlessFen, 8);
+    SolveCurrentProblem(false, 0);
+    SolveCurrentProblem(false, 0);
+    ASSERT_EQ(m_gui.boxes.size(), 1u);
+    EXPECT_EQ(m_gui.boxes[0], L"Search for solution of the current problem is pending");
+    EXPECT_EQ(EngineThreadCount(), 1u);
+    StopSolvingCurrentProblem();
+}
+
+// Several engine threads asking for the heuristics dialog at once get it one after another.
+TEST_F(EngineJobs, HeuristicsDialogOpensOnceAtATime)
+{
+    static std::atomic<int> open{0};
+    static std::atomic<int> mostOpen{0};
+    static std::atomic<int> shown{0};
+    open = mostOpen = shown = 0;
+    g_pfnDisplayHeurSelDlg = [](TChessboard*, unsigned char, TMove*) {
+        const int now = ++open;
+        int most = mostOpen;
+        while (now > most && !mostOpen.compare_exchange_weak(most, now)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ++shown;
+        --open;
+        return 0;  // cancelled: the next request shows the dialog again
+    };
+    TProblem& problem = SetUpCurrentProblem(kRookKeyFen, 2);
+    std::vector<std::thread> engines;
+    for (int i = 0; i < 4; ++i)
+        engines.emplace_back([&problem] { HeurSelDialogBox(problem.GetChessboard(), 0, nullptr); });
+    for (std::thread& engine : engines) engine.join();
+    g_pfnDisplayHeurSelDlg = nullptr;
+    EXPECT_EQ(shown.load(), 4);
+    EXPECT_EQ(mostOpen.load(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// Texts of a job's result and of the running solve: time texts, threats, the preview of the
+// key moves found so far, marks of key moves, and the start-up thread rule.
+
+#include "chess/control/result_texts.h"
+
+#include <gtest/gtest.h>
+
+#include "chess/board/cpu_count.h"
+#include "chess/control/engine_callbacks.h"
+#include "chess/control/engine_jobs.h"
+#include "chess/problems/problem.h"
+#include "chess/util/options.h"
+#include "search/support/mate_problem.h"
+
+namespace {
+
+TEST(ResultTexts, SolvingTime)
+{
+    const struct {
+        uint64_t ms;
+        const wchar_t* text;
+    } cases[] = {
+        {250, L" (0.250 sec.)"},   {999, L" (0.999 sec.)"},  {1000, L" (1 sec.)"},
+        {1005, L" (1 sec.)"},      {12345, L" (12.34 sec.)"}, {59999, L" (59.99 sec.)"},
+        {60000, L" (60 sec.)"},    {61234, L" (61.2 sec.)"},  {123456, L" (123.4 sec.)"},
+        {600500, L" (600 sec.)"},  {700000, L" (700 sec.)"},  {5, L" (0.005 sec.)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SolvingTimeText(c.ms), c.text) << c.ms;
+}
+
+TEST(ResultTexts, SolutionTimeOnTheTimer)
+{
+    EXPECT_EQ(SolutionTimeToText(3599, 0), L"59:59");
+    EXPECT_EQ(SolutionTimeToText(3600, 0), L"1:00:00");
+    EXPECT_EQ(SolutionTimeToText(65, 12.34f), L"1:05 (~12.3%)");
+}
+
+TEST(ResultTexts, Threats)
+{
+    const TMove none{0, 0, 0, 0};
+    std::map<int16_t, std::vector<TMoveWithDescription>> threats;
+    threats[0] = {TMoveWithDescription(none, "Qd1-d8"), TMoveWithDescription(none, "Ra1-a8")};
+    threats[2] = {TMoveWithDescription(none, "Rb1-b8")};
+    std::wstring text;
+    FillThreatInfo(text, threats, true);
+    EXPECT_EQ(text, L"; threat: Qd1-d8, Ra1-a8 (#1)Rb1-b8 (#2)");
+}
+
+TEST(ResultTexts, PreviewNamesEachKeyMoveOnce)
+{
+    const TMove a{0, 56, 0, 0}, b{1, 57, 0, 0};
+    PartialSolutionFoundCallback(a, nullptr, 42, nullptr);
+    PartialSolutionFoundCallback(a, "Ra1-a8", 42, nullptr);
+    PartialSolutionFoundCallback(a, "Ra1-a8", 42, nullptr);
+    PartialSolutionFoundCallback(b, "Rb1-b8", 42, nullptr);
+    EXPECT_EQ(GetSolutionsPreview(42), L"Solutions found so far: Ra1-a8, Rb1-b8");
+    PartialSolutionFoundCallback(a, nullptr, 42, nullptr);
+    EXPECT_EQ(GetSolutionsPreview(42), L"");
+}
+
+// Check, mate and stalemate marks of White's moves, and "no solution".
+TEST(ResultTexts, MarksOfKeyMoves)
+{
+    const struct {
+        const char* fen;
+        const char* move;
+        const wchar_t* text;
+    } cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1-a8", L"Ra1-a8x"},
+        {"7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", "c3-c8", L"Rc3-c8+"},
+        {"k7/2P5/1K6/8/8/8/8/8 w - - 0 1", "b6-c6", L"Kb6-c6"},
+        {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", "c1-c7", L"Qc1-c7="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, 2));
+        problem.GetChessboard()->PrepareFindMate(3, true, nullptr);
+        TMoves<TMove> moves;
+        TMove move;
+        move.FromString(c.move, true);
+        moves.push_back(move);
+        EXPECT_EQ(GetMovesDescription(moves, nullptr, problem.GetChessboard(), true), c.text);
+    }
+    TProblem problem;
+    EXPECT_EQ(GetMovesDescription(TMoves<TMove>{}, nullptr, problem.GetChessboard(), true), L"no solution");
+}
+
+TEST(StartUp, ThreadCountRule)
+{
+    const struct {
+        uint64_t cpus, total;
+        uint64_t threads;
+        uint8_t levels;
+    } cases[] = {{4, 8, 99, 1}, {8, 8, 4, 2}, {25, 25, 5, 2}, {64, 64, 8, 2}, {100, 100, 10, 2}, {6, 12, 4, 2}, {6, 6, 99, 1}};
+    const uint64_t savedThreads = g_nThreads;
+    const uint8_t savedLevels = g_nOptionMultithreadingLevels;
+    for (const auto& c : cases) {
+        g_nThreads = 99;
+        g_nOptionMultithreadingLevels = 1;
+        ApplyThreadCountRule(c.cpus, c.total);
+        EXPECT_EQ(g_nThreads, c.threads) << c.cpus;
+        EXPECT_EQ(g_nOptionMultithreadingLevels, c.levels) << c.cpus;
+    }
+    g_nThreads = savedThreads;
+    g_nOptionMultithreadingLevels = savedLevels;
+}
+
+}  // namespace

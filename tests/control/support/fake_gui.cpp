@@ -1,0 +1,69 @@
+#include "control/support/fake_gui.h"
+
+#include <thread>
+
+namespace test_support {
+namespace {
+
+TFakeGui* s_pFake = nullptr;
+
+const TGuiServiceBackend s_backend = {
+    [](EGuiRequest kind, const std::wstring& text, int number) {
+        std::lock_guard lock(s_pFake->mutex);
+        s_pFake->posts.push_back({kind, text, number});
+        return true;
+    },
+    [] { return true; },
+    [] { return true; },
+    [](unsigned long, const std::wstring& text, const std::wstring&, int) -> int {
+        std::lock_guard lock(s_pFake->mutex);
+        s_pFake->boxes.push_back(text);
+        return IDOK;
+    },
+    [](bool) {},
+    [](unsigned long, int, int, int, int, bool) {},
+    [] {
+        std::lock_guard lock(s_pFake->mutex);
+        return s_pFake->status;
+    },
+    [](const std::wstring& text) {
+        std::lock_guard lock(s_pFake->mutex);
+        s_pFake->status = text;
+    },
+    [](const std::wstring&) {},
+    [] { ServeFakeGuiPosts(); },
+    [](const std::string&) { return true; },
+    [](std::string&) { return false; },
+};
+
+}  // namespace
+
+void InstallFakeGui(TFakeGui& fake)
+{
+    s_pFake = &fake;
+    g_nGuiThreadId = std::this_thread::get_id();
+    InstallGuiServiceBackend(&s_backend);
+}
+
+void UninstallFakeGui()
+{
+    InstallGuiServiceBackend(nullptr);
+    g_nGuiThreadId = std::thread::id();
+    s_pFake = nullptr;
+}
+
+void ServeFakeGuiPosts()
+{
+    for (;;) {
+        TFakeGui::TPost post;
+        {
+            std::lock_guard lock(s_pFake->mutex);
+            if (s_pFake->posts.empty()) return;
+            post = s_pFake->posts.front();
+            s_pFake->posts.pop_front();
+        }
+        ServeGuiRequest(post.kind, post.text, post.number);
+    }
+}
+
+}  // namespace test_support

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Starts the built program in an empty directory (under the X server of the caller), checks
+# that it opens its window, creates its default problem file and stays up, then quits it by
+# its Exit command (Alt+X) and expects a clean exit.
+set -u
+program="$1"
+dir="$(mktemp -d /tmp/tarnwick_smoke_XXXXXX)"
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+"$program" >"$dir/out.txt" 2>&1 &
+pid=$!
+
+fail() { echo "smoke: $1"; cat "$dir/out.txt"; kill "$pid" 2>/dev/null; exit 1; }
+
+# The window and the end of start-up (the log line comes right after the options are read).
+window=""
+for _ in $(seq 1 200); do
+  window="$(xdotool search --name '^Tarnwick 9\.3$' 2>/dev/null | head -n1)"
+  [ -n "$window" ] && grep -q "Program opened (TWK)" ravivOvE.log 2>/dev/null && break
+  kill -0 "$pid" 2>/dev/null || fail "the program ended while starting"
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window titled 'Tarnwick 9.3'"
+[ -f myChessProblems.cp ] || fail "no default problem file"
+sleep 3
+kill -0 "$pid" 2>/dev/null || fail "the program did not stay up"
+
+# Exit: the menu's accelerator, sent to the focused window.
+for _ in $(seq 1 20); do
+  xdotool windowfocus --sync "$window" key alt+x 2>/dev/null
+  for _ in $(seq 1 10); do
+    kill -0 "$pid" 2>/dev/null || break 2
+    sleep 0.2
+  done
+done
+if kill -0 "$pid" 2>/dev/null; then fail "Exit did not close the program"; fi
+wait "$pid"
+rc=$?
+[ "$rc" -eq 0 ] || fail "exit status $rc"
+echo "smoke: started, stayed up and quit cleanly"
