@@ -17,6 +17,7 @@
 #include "chess/control/engine_callbacks.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
+#include "chess/util/ini_file.h"
 #include "chess/util/program_log.h"
 #include "control/support/fake_gui.h"
 #include "search/support/mate_problem.h"
@@ -167,6 +168,23 @@ TEST_F(EngineJobs, SecondStartOfARunningProblemIsRefused)
     EXPECT_EQ(m_gui.boxes[0], L"Search for solution of the current problem is pending");
     EXPECT_EQ(EngineThreadCount(), 1u);
     StopSolvingCurrentProblem();
+}
+
+// A problem shown with a pinned register file reads it, but never while it is being solved.
+TEST_F(EngineJobs, PinnedRegisterFileIsNotReadWhileSolving)
+{
+    GetIniFileName();  // the register files are looked for below the working directory
+    TProblem& problem = SetUpCurrentProblem(kRookKeyFen, 2);
+    problem.m_wstrPinnedTmpReg = L"missing.tmpReg";
+    SetRunning(true, 1);
+    ++g_idxOpenedFile;
+    UpdateCurrentChessboard(problem.GetChessboard(), false, false);
+    EXPECT_TRUE(m_gui.boxes.empty());
+    SetRunning(false, 1);
+    ++g_idxOpenedFile;
+    UpdateCurrentChessboard(problem.GetChessboard(), false, false);
+    ASSERT_EQ(m_gui.boxes.size(), 1u);  // read, and reported missing
+    EXPECT_NE(m_gui.boxes[0].find(L"missing.tmpReg"), std::wstring::npos);
 }
 
 // Several engine threads asking for the heuristics dialog at once get it one after another.

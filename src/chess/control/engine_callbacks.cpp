@@ -11,6 +11,7 @@
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
 #include "chess/problems/solve.h"
+#include "chess/registers/tmpreg_commands.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/string_utils.h"
 #include "chess/util/ui_texts.h"
@@ -43,14 +44,14 @@ std::mutex s_csSelectedHeuristics;
 uint64_t s_nLastOpenedFile = UINT64_MAX;
 TProblem* s_pLastProblem = nullptr;
 
-// Loads the problem's pinned temporary-register file, never into a search that runs on it.
+// Loads the problem's pinned temporary-register file (a plain name inside
+// SavedTmpRegisterData/), never into a search that runs on it.
 void LoadPinnedRegisterFile(TProblem& problem)
 {
     if (problem.m_wstrPinnedTmpReg.empty() || IsProblemRunning(problem.m_nId, false) ||
         problem.m_bInSolve)
         return;
-    // The register-file loader (a plain name inside SavedTmpRegisterData/, a regular file of
-    // a sane size) is not part of the program yet: the pinned file stays unread until it is.
+    LoadTmpRegFile(&problem, problem.m_wstrPinnedTmpReg, true);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
 #include "chess/problems/solve.h"
+#include "chess/registers/tmpreg_commands.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/options.h"
 #include "chess/util/string_utils.h"
@@ -84,6 +85,13 @@ std::atomic<bool> g_csMapEngineThreads{false};
 std::recursive_mutex csSetRunningProblemsIds;
 std::set<int> setRunningProblemsIds;
 std::set<int> setProblemsBeingStoppedIds;
+
+// The register commands ask engine control whether a problem is being solved.
+const bool s_bRegisterCommandsBound = [] {
+    g_tmpRegCommandServices.m_pfnIsProblemRunning = [](int32_t id) { return IsProblemRunning(id, false); };
+    g_tmpRegCommandServices.m_pfnUpdateMenuVisibility = UpdateMenuVisibility;
+    return true;
+}();
 
 std::atomic<int> s_nCurrentProblemId{0};
 std::atomic<bool> s_bHasCurrentProblem{false};

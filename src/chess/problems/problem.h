@@ -510,7 +510,6 @@ public:
     // (a solving job holds it at 0 from its start to its end); the stopped byte
     // (m_bStopRequested) is set by a user's stop and by the time limit.
     std::atomic<unsigned char> m_bIdle{1};
-    unsigned char m_bInSolve = 0;
     std::atomic<unsigned char> m_bStoppedOnTimeout{0};
     unsigned char m_bFixedThreadCount = 0;
     unsigned char m_bAllSolutionsDescription = 0;

@@ -27,7 +27,6 @@ std::atomic<bool> g_bNonGUICurrentProblemIsMirror{false};
 std::atomic<int> g_bNonGUICurrentProblemSolvingTime{0};
 std::atomic<bool> g_bSkipRemoveAutoSaveOnSolveOnce{false};
 std::atomic<unsigned char> g_bBruteForce{0};
-std::atomic<bool> g_bSearchProblemsPending{false};
 std::atomic<bool> g_bBulkPastePending{false};
 std::atomic<bool> g_bOptionPromptHeuristicsSelectionTmpOverride{false};
 std::string g_sRegressionTestsLogName;
@@ -314,6 +313,7 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     m_bStoppedOnTimeout = 0;
     g_nHeurDlgOpenMSec = 0;
     m_nStartTimeMs = NowMs();
+    m_nLastAutoSaveMs = m_nStartTimeMs;
     if (!g_bSkipRemoveAutoSaveOnSolveOnce.exchange(false)) RenameOwnAutoSaveFile();
 
     // 6. Memory quota of the precalculated data.

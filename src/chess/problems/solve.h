@@ -40,6 +40,7 @@ extern std::atomic<int> g_bNonGUICurrentProblemSolvingTime;
 extern std::atomic<bool> g_bSkipRemoveAutoSaveOnSolveOnce;
 // 0 normal, 1 brute force, 2 hybrid brute force (set by the solving commands).
 extern std::atomic<unsigned char> g_bBruteForce;
+// Set while a search among the problems runs (defined with the register commands).
 extern std::atomic<bool> g_bSearchProblemsPending;
 extern std::atomic<bool> g_bBulkPastePending;
 extern std::atomic<bool> g_bOptionPromptHeuristicsSelectionTmpOverride;
