@@ -314,6 +314,10 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     g_nHeurDlgOpenMSec = 0;
     m_nStartTimeMs = NowMs();
     m_nLastAutoSaveMs = m_nStartTimeMs;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_csPartialSolutionFound);
+        m_solutions.clear();
+    }
     if (!g_bSkipRemoveAutoSaveOnSolveOnce.exchange(false)) RenameOwnAutoSaveFile();
 
     // 6. Memory quota of the precalculated data.
@@ -403,8 +407,13 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
 
     // 23. Result and time.
     {
+        // The key moves the search listed, and those its threads reported on the way.
         std::lock_guard<std::recursive_mutex> lock(g_csPartialSolutionFound);
-        result.m_vMoves = m_solutions;
+        for (const TMove& move : m_solutions) {
+            bool listed = false;
+            for (const TMove& known : result) listed = listed || known == move;
+            if (!listed) result.push_back(move);
+        }
     }
     int64_t end = NowMs();
     if (pausedTimeMs) end -= (int64_t)*pausedTimeMs;

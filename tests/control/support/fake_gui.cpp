@@ -32,7 +32,11 @@ const TGuiServiceBackend s_backend = {
     },
     [](const std::wstring&) {},
     [] { ServeFakeGuiPosts(); },
-    [](const std::string&) { return true; },
+    [](const std::string& text) {
+        std::lock_guard lock(s_pFake->mutex);
+        s_pFake->clipboard = text;
+        return true;
+    },
     [](std::string&) { return false; },
 };
 

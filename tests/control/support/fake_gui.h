@@ -23,6 +23,7 @@ struct TFakeGui {
     std::deque<TPost> posts;
     std::wstring status;
     std::vector<std::wstring> boxes;  // texts of the message boxes shown
+    std::string clipboard;
 };
 
 // Installs the fake for the calling thread, which becomes the GUI thread.
