@@ -9,8 +9,20 @@
 // every hook leaves the node as it is and accepts the move. Private to makemove.cpp.
 
 #include "chess/board/chessboard.h"
+#include "chess/registers/global_registers.h"
 
 namespace {
+
+// The global-register check after a change of material: the node's flag is set when a
+// register answers the new position. The search uses its own lookup; moves made outside the
+// search a waiting one. Look-only moves and the generator's moves leave the flag alone.
+template <unsigned char Mode, bool GlobalRegister, bool LookOnly>
+void CheckGlobalRegister(TChessboard& b)
+{
+    if constexpr (!GlobalRegister && !LookOnly) {
+        if (g_globalRegisters) b.ShouldUseGlobalRegister<Mode == 0 ? 0 : 2, false>();
+    }
+}
 
 template <unsigned char Mode, bool GlobalRegister, bool LookOnly>
 struct TWhiteMoveRules {
@@ -24,14 +36,18 @@ struct TWhiteMoveRules {
     static bool OnCapture(TChessboard&, const TMove&, unsigned char /*captured*/) { return true; }
     // After a capture, once the move is stored: DLFU square, key square, global register,
     // knights-only refusal, edge relaxation, captured knight.
-    static bool AfterCaptureStored(TChessboard&, const TMove&, unsigned char /*captured*/)
+    static bool AfterCaptureStored(TChessboard& b, const TMove&, unsigned char /*captured*/)
     {
+        CheckGlobalRegister<Mode, GlobalRegister, LookOnly>(b);
         return true;
     }
     // Every move, once stored: the marker bit of the second state word.
     static void AfterMoveStored(TChessboard&, const TMove&) {}
     // After a promotion, once stored: global register, queen-promotion relaxation, edge pawn.
-    static void AfterPromotionStored(TChessboard&, const TMove&) {}
+    static void AfterPromotionStored(TChessboard& b, const TMove&)
+    {
+        CheckGlobalRegister<Mode, GlobalRegister, LookOnly>(b);
+    }
 };
 
 template <unsigned char Mode, bool GlobalRegister, bool LookOnly>
@@ -53,8 +69,9 @@ struct TBlackMoveRules {
     static void AfterMoveStored(TChessboard&, const TMove&) {}
     // Once the check states are set: trivial position, edge pawn, global register,
     // single-queen-mate set-up. -1 makes the move a sure defence.
-    static signed char AfterCheckState(TChessboard&, const TMove&, unsigned char /*captured*/)
+    static signed char AfterCheckState(TChessboard& b, const TMove& move, unsigned char captured)
     {
+        if (captured || (move.promotion & PT_MASK)) CheckGlobalRegister<Mode, GlobalRegister, LookOnly>(b);
         return 1;
     }
 };

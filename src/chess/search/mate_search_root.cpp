@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "chess/registers/global_registers.h"
 #include "chess/search/mate_search_impl.h"
 #include "chess/search/multithread_counters.h"
 #include "chess/util/options.h"
@@ -322,7 +323,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     info.m_shThreadId = 0;
     info.m_nThreadsPerLevel = 1;
     if (!problem.m_bPreparingDescription) info.m_pSearchRootBoard = this;
-    ShouldUseGlobalRegister();
+    ShouldUseGlobalRegister<0, false>();
 
     // 5. Early thread request.
     if (mayRequestThreads && m_nPliesLeft >= 13 && (m_wState & 0x20) && solutions &&

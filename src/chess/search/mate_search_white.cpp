@@ -328,6 +328,12 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
     uint64_t* nodesAtEntry = mode != 0 ? &entryNodes : nullptr;
     const unsigned k = plies / 2;
 
+    // 1. Global register.
+    if constexpr (!probe) {
+        const signed char known = GlobalRegisterWhiteNodeAnswer();
+        if (known >= 0) return known;
+    }
+
     if (lookUpTempRegister) {
         // 2. Temporary register. In the best-defence search an answer counts only with the
         // node statistics of its position, which credit the nodes it took.

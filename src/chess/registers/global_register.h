@@ -1,0 +1,161 @@
+#pragma once
+// TGlobalRegister: the precalculated mate data of one position type, one entry per position
+// of the type, addressed by the data index of a board.
+//
+// Values: 0 White cannot mate, 255 (one-byte data) not determined, v White mates in v moves.
+// Lookups answer half-moves: 0, 2v - 1, or -1 when not determined or when the index lies
+// outside the data held. Entry 0 never describes a position; its byte is the header of the
+// raw file: bit 0 pawns counted on 48 squares, bit 1 combination indexing, bit 2 two-byte
+// entries.
+//
+// Index layout: one digit per letter of the type text in text order (a run of equal letters
+// indexed by combinations is one digit), then the black king's square (64), then the white
+// king: rank x 4 + file (32) with pawns or a promotion pawn, else its number in the triangle
+// a1-d1-d4 (10). Mirror images are folded by mirroring the board so that the white king
+// stands on files a to d (and, without pawns, in that triangle).
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class TChessboard;
+class TProblem;
+class CMappingCombinationIndexIntoSetBase;
+namespace RandomAccessLZWBuffer {
+class CRandomAccessPackedBufferBase;
+}
+
+// White king square -> digit without pawns (a1 0, b1 1, c1 2, d1 3, b2 4, c2 5, d2 6, c3 7,
+// d3 8, d4 9), 255 elsewhere; and the inverse.
+extern const unsigned char GR_whiteKingPosCoded[64];
+extern const unsigned char GR_whiteKingsPos[10];
+// Serialises the seek-and-read lookups of every register that reads its file per lookup.
+extern std::mutex g_csIsMateByIndex;
+
+class TGlobalRegister {
+public:
+    // (level, percent done, flag, extra)
+    using TProgressCallback = void (*)(short, double, bool, short);
+
+    enum EStorageForm : uint8_t { SF_PLAIN = 0, SF_BUCKETS = 1, SF_PACKED = 2 };
+    enum EHeaderBits : uint8_t { HB_PAWNS_ON_48 = 1, HB_COMBINATIONS = 2, HB_TWO_BYTES = 4 };
+    // Entries per bucket of the run-length form.
+    static constexpr uint32_t BUCKET_ENTRIES = 2048;
+
+    explicit TGlobalRegister(uint64_t nPosType);
+    ~TGlobalRegister();
+    TGlobalRegister(const TGlobalRegister&) = delete;
+    TGlobalRegister& operator=(const TGlobalRegister&) = delete;
+
+    // --- Size, indexing and values (global_register.cpp) ---
+
+    // Number of entries of the data.
+    uint64_t GetDataSize() const;
+    // Builds one combination mapper per run of two to five equal letters (types of at least
+    // four letters); true when one was built. False also when building failed.
+    bool InitializeCombinations();
+    void FreeCombinations();
+    // Data index of a board whose pieces match the type; all ones when a piece is missing.
+    template <bool bBlocked, bool bPawns, bool bX>
+    uint64_t GetIndexToData(const TChessboard& board) const;
+    // Square of the piece letter i stands for, 255 when missing.
+    unsigned char GetPiecePos_NoBlockedPieces(const TChessboard& board, size_t i) const;
+    unsigned char GetWhiteKingPosCoded(unsigned char square) const;
+    // Builds the position of an index into the board's squares and king fields (the figure
+    // list too with nFigureList 1); false when the index stands for no placement.
+    template <bool bBlocked, int nFigureList, bool bPawns>
+    bool GetPositionFromIndex(uint64_t index, TChessboard& board) const;
+    // Half-move value of the board's position.
+    short IsMate(const TChessboard& board) const;
+    // Half-move value of an entry; -1 for an index outside the data held.
+    short IsMateByIndex(uint64_t index) const;
+    // Stores a raw value into the memory forms (plain array or two-bit array); an index
+    // outside the data is ignored.
+    void SetMateByIndex(uint64_t index, short value);
+    // Whether some letter occurs twice in the type text.
+    bool AreThereDuplicatePieces() const;
+
+    // --- Files and loading (global_register_files.cpp) ---
+
+    // Data file name: kind 0 raw, 1 ".lz4", 2 ".packed.lzw", 3 ".packed.lz4"; with details
+    // the ".details" companion; fromPrecalcPath the PrecalcPath directory ("" when unset).
+    std::wstring GetFileName(int kind, bool details, bool fromPrecalcPath) const;
+    static bool GetFileNamePackedFromLZ4(const std::wstring& name, std::wstring& out, bool lzw);
+    // The file-name form of a type text: an underscore after each black letter.
+    static std::string CorrectForBlackPieces(const std::string& text);
+    // 0 failed, 1 loaded, 2 decoding on a loader thread.
+    int Load(bool bMemoryWanted, bool bAllowAsync);
+    bool DecodeFrom(const std::wstring& name);
+    void DecodeFromAsync(const std::wstring& name);
+    void DecodeFromThreadProc(const std::wstring& name);
+    bool DecodeFromPackedLZW(const std::wstring& name, bool bDiskAccess, bool bNoQuotaCheck);
+    bool DecodeFromPackedLZ4(const std::wstring& name, bool flag);
+    void AskForReconversion(const std::wstring& name, int level);
+    bool ConvertDataToBuckets(const std::wstring& name);
+    // Memory held by the data (the quota's measure).
+    uint64_t GetDataSizeInMem() const;
+    // Frees every form of data held.
+    void FreeData();
+
+    // --- Generation (global_register_generation.cpp) ---
+
+    // Runs over the indexes handed out by the shared cursor at one level; 1 when they are
+    // exhausted, 0 after the stop flag or a recorded message, -1 when the problem is stopped.
+    int Generate_MainLoop(TProblem& problem, TChessboard& node, TGlobalRegister& target, short level,
+                          TProgressCallback callback, uint64_t& lastProgressMs, bool& complete,
+                          uint64_t& decided, bool* stop);
+    // Generates the whole register of this type: levels 1, 2, ... until a level decides
+    // nothing and exceeds the longest mate of the types one capture or promotion away, then
+    // the closing level 255, then the raw file and its ".lz4" form. nThreads workers (at
+    // least 1). Returns 1 on success, 0 on failure (the reason in s_vecGenerateMsgs), -1 when
+    // stopped.
+    int Generate(TProblem& problem, uint64_t nThreads, TProgressCallback callback, uint64_t unused);
+    // Largest stored value, in moves (0 when none).
+    short GetMaxMate() const;
+    // Largest value over the types one letter fewer (and, for a pawn letter, the types with
+    // the pawn promoted), among the registers that exist.
+    short GetMaxMateForSubpositions(const TChessboard& templateBoard) const;
+
+    static std::mutex s_csGenerateMsgs;
+    static std::vector<std::wstring> s_vecGenerateMsgs;
+    static uint64_t s_nLastIndex;
+    static uint64_t s_nDataSize;
+    // The type being generated, and whether some answer of its generation rested on a short
+    // mate search or an undetermined value of a simpler type.
+    static uint64_t s_nGeneratingPosType;
+    static std::atomic<bool> s_bGenerationUncertain;
+
+    std::wstring m_sFileName;  // explicit data file, relative to the current directory
+    std::string m_sPosType;
+    uint64_t m_nPosType;
+    bool m_arIsPawn[8] = {};
+    bool m_bLoaded = false;
+    bool m_bPawns = false;
+    bool m_bPawnsOn48 = true;
+    bool m_bXType = false;
+    bool m_bCombinations = false;
+    std::vector<CMappingCombinationIndexIntoSetBase*> m_vecMappings;
+    std::vector<uint8_t> m_vecRunLengths;
+    std::vector<uint64_t> m_vecCombinationCounts;
+    FILE* m_pDataFile = nullptr;
+    uint64_t m_nDataFileBytes = 0;  // size of the open data file
+    bool m_bTwoBitData = false;
+    FILE* m_pDetailsFile = nullptr;
+    uint64_t m_nDetailsBytesRead = 0;
+    uint8_t m_nEntryWidth = 1;
+    uint8_t m_nStorageForm = SF_PLAIN;
+    uint32_t m_nBucketDataSize = 0;
+    RandomAccessLZWBuffer::CRandomAccessPackedBufferBase* m_pPackedBuffer = nullptr;
+    unsigned char* m_pData = nullptr;  // malloc'ed
+    uint64_t m_nDataBytes = 0;         // bytes held at m_pData
+
+private:
+    static std::mutex s_csBitDataAccess;
+    // The bucket form's answer, bounded by the image.
+    short IsMateInBuckets(uint64_t index) const;
+    // Loads the raw file (step 7 of Load).
+    int LoadRaw(const std::wstring& name, bool retry);
+};

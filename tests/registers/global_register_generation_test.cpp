@@ -1,0 +1,254 @@
+// Generated register data against an independent depth-to-mate table, the search with a
+// register loaded, the search's register decision, damaged files, and the memory quota.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chess/problems/problem.h"
+#include "chess/registers/global_registers.h"
+#include "chess/registers/lz4_codec.h"
+#include "chess/registers/position_type.h"
+#include "chess/util/string_utils.h"
+#include "registers/support/dtm_oracle.h"
+#include "registers/support/global_register_test_support.h"
+#include "search/support/mate_problem.h"
+
+using test_support::TRegisterWorkDir;
+using test_support::TypeCode;
+
+namespace {
+
+// The raw and ".lz4" files of KQK ("Q") and KRK ("R"), generated once for all tests.
+struct TGeneratedFiles {
+    std::vector<unsigned char> raw, lz4;
+};
+std::map<std::string, TGeneratedFiles>& Generated()
+{
+    static std::map<std::string, TGeneratedFiles> files = [] {
+        std::map<std::string, TGeneratedFiles> out;
+        TRegisterWorkDir dir;
+        for (const char* type : {"Q", "R"}) {
+            TProblem problem;
+            TGlobalRegister reg(TypeCode(type));
+            EXPECT_EQ(reg.Generate(problem, 2, nullptr, 0), 1) << type;
+            const std::string base = std::string("Precalc/") + type + ".precalc";
+            out[type] = {TRegisterWorkDir::ReadFile(base), TRegisterWorkDir::ReadFile(base + ".lz4")};
+        }
+        return out;
+    }();
+    return files;
+}
+
+// Puts the generated files of a type into the working directory's Precalc/.
+void PutFiles(const std::string& type, bool raw, bool lz4)
+{
+    const std::string base = "Precalc/" + type + ".precalc";
+    if (raw) TRegisterWorkDir::WriteFile(base, Generated()[type].raw);
+    if (lz4) TRegisterWorkDir::WriteFile(base + ".lz4", Generated()[type].lz4);
+}
+
+// A board of the problem set up from the FEN (White to move).
+TChessboard& Board(TProblem& problem, const std::string& fen, int moves)
+{
+    EXPECT_TRUE(test_support::SetUpMateProblem(problem, fen, moves)) << fen;
+    TChessboard& root = *problem.GetChessboard();
+    root.PrepareFindMate(2 * moves - 1, false, nullptr);
+    return root;
+}
+
+}  // namespace
+
+TEST(GlobalRegisterGeneration, KqkAndKrkAgreeWithAnIndependentDepthToMateTable)
+{
+    for (const char piece : {'Q', 'R'}) {
+        const std::string type(1, piece);
+        SCOPED_TRACE(type);
+        TRegisterWorkDir dir;
+        PutFiles(type, true, true);
+        TGlobalRegister reg(TypeCode(type));
+        ASSERT_EQ(reg.Load(true, false), 1);
+        const TDtmOracle oracle(piece);
+        EXPECT_EQ(oracle.Longest(), piece == 'Q' ? 10 : 16);  // the known longest mates
+        EXPECT_EQ(reg.GetMaxMate(), oracle.Longest());
+        TProblem problem;
+        TChessboard board = Board(problem, "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 2);
+        uint64_t compared = 0;
+        for (uint64_t index = 0; index < reg.GetDataSize(); ++index) {
+            if (!reg.GetPositionFromIndex<false, 1, false>(index, board)) continue;
+            int square = -1;
+            for (int sq = 0; sq < 64; ++sq)
+                if ((board.m_arBoard[sq] & PT_MASK) == (piece == 'Q' ? PT_QUEEN : PT_ROOK)) square = sq;
+            const int dtm = oracle.Dtm(board.WhiteKingSquare(), board.BlackKingSquare(), square);
+            const short h = reg.IsMateByIndex(index);
+            ASSERT_EQ(h, dtm > 0 ? 2 * dtm - 1 : 0) << "index " << index;
+            ++compared;
+        }
+        EXPECT_GT(compared, 30000u);
+    }
+}
+
+TEST(GlobalRegisterGeneration, TheSearchAnswersFromALoadedRegister)
+{
+    const std::string fen = "8/8/8/8/R5K1/8/6k1/8 w - - 0 1";
+    for (const uint8_t ratio : {20, 0}) {
+        SCOPED_TRACE((int)ratio);
+        TRegisterWorkDir dir;
+        PutFiles("R", false, true);
+        TProblem problem;
+        TChessboard& root = Board(problem, fen, 4);
+        auto reg = root.ShouldUseGlobalRegister<1, true>();  // loaded and kept while solving
+        ASSERT_TRUE(reg);
+        EXPECT_EQ(reg->m_nStorageForm, TGlobalRegister::SF_PLAIN);
+        g_nMaxMemRatioForPrecalculatedData = ratio;
+        EXPECT_EQ(test_support::FindKeyMoves(problem, 4), std::set<std::string>{"Ra4-f4"});
+        g_nMaxMemRatioForPrecalculatedData = 20;
+    }
+    // The answers really come from the register: one that claims no mate anywhere leaves no
+    // key move.
+    TRegisterWorkDir dir;
+    auto* none = new TGlobalRegister(TypeCode("R"));
+    none->m_pData = static_cast<unsigned char*>(std::calloc(none->GetDataSize(), 1));
+    none->m_nDataBytes = none->GetDataSize();
+    dir.m_registry.InstallRegister(none);
+    dir.m_registry.ReleasePin(none);
+    TProblem problem;
+    Board(problem, fen, 4);
+    EXPECT_TRUE(test_support::FindKeyMoves(problem, 4).empty());
+}
+
+TEST(GlobalRegisterGeneration, TheSearchDecisionLooksUpOnlyWhereItMay)
+{
+    TRegisterWorkDir dir;
+    // Bare kings: no register, and the registry is not asked.
+    {
+        TProblem problem;
+        TChessboard& root = Board(problem, "4k3/8/8/8/8/8/8/4K3 w - - 0 1", 10);
+        root.m_wState |= 0x800;
+        EXPECT_FALSE((root.ShouldUseGlobalRegister<2, false>()));
+        EXPECT_FALSE((root.ShouldUseGlobalRegister<1, true>()));
+        EXPECT_EQ(root.m_wState & 0x800, 0);
+        EXPECT_TRUE(dir.m_registry.m_mapRegisters.empty());
+    }
+    // Mode 0 with 10 plies and four pieces: no lookup (a lookup would record the type).
+    {
+        TProblem problem;
+        TChessboard& root = Board(problem, "4k3/8/8/8/8/8/8/QRBNK3 w - - 0 1", 5);
+        root.m_nPliesLeft = 10;
+        EXPECT_FALSE((root.ShouldUseGlobalRegister<0, false>()));
+        EXPECT_TRUE(dir.m_registry.m_mapRegisters.empty());
+    }
+    // A register read from its file per lookup: refused by mode 0 with 12 plies left, taken
+    // with 13.
+    PutFiles("Q", true, false);
+    g_bGlobalRegisterForceDiskAccess = true;
+    TProblem problem;
+    TChessboard& root = Board(problem, "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 7);
+    {
+        auto reg = root.ShouldUseGlobalRegister<1, true>();
+        ASSERT_TRUE(reg);
+        EXPECT_NE(reg->m_pDataFile, nullptr);
+    }
+    root.m_nPliesLeft = 12;
+    EXPECT_FALSE((root.ShouldUseGlobalRegister<0, false>()));
+    EXPECT_EQ(root.m_wState & 0x800, 0);
+    root.m_nPliesLeft = 13;
+    EXPECT_TRUE((root.ShouldUseGlobalRegister<0, false>()));
+    EXPECT_EQ(root.m_wState & 0x800, 0x800);
+    // The handle holds a pin while it lives, so eviction cannot free the register under it.
+    TGlobalRegister* held = nullptr;
+    {
+        auto reg = root.ShouldUseGlobalRegister<0, false>();
+        held = reg.get();
+        EXPECT_EQ(dir.m_registry.m_mapAllocatedRegisters[held].first, 1);
+    }
+    EXPECT_EQ(dir.m_registry.m_mapAllocatedRegisters[held].first, 0);
+}
+
+TEST(GlobalRegisterGeneration, DamagedFilesAreRefusedAndChangeNothingLoaded)
+{
+    const uint64_t entries = TGlobalRegister(TypeCode("Q")).GetDataSize();
+    struct TCase {
+        const char* name;
+        bool raw;  // else the ".lz4" form
+        std::vector<unsigned char> bytes;
+    };
+    std::vector<unsigned char> truncated = Generated()["Q"].raw, longer = truncated, flipped = Generated()["Q"].lz4,
+                               lz4Truncated = flipped, wrongSize;
+    truncated.pop_back();
+    longer.insert(longer.end(), 5, 0);
+    for (size_t i = 20; i < flipped.size(); i += 7) flipped[i] ^= 0x5A;
+    lz4Truncated.resize(lz4Truncated.size() / 2);
+    // A container of a smaller array: its declared size is refused before decoding.
+    unsigned char* packed = nullptr;
+    size_t packedSize = 0;
+    ASSERT_TRUE((CLZ4Codec::LZ4Compress<false, true, 0, false, false>(Generated()["Q"].raw.data(), 1000,
+                                                                      packed, packedSize)));
+    wrongSize.assign(packed, packed + packedSize);
+    std::free(packed);
+    const TCase cases[] = {{"truncated raw file", true, truncated},
+                           {"raw file too long", true, longer},
+                           {"flipped bytes in the .lz4 file", false, flipped},
+                           {"truncated .lz4 file", false, lz4Truncated},
+                           {".lz4 file of another size", false, wrongSize}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRegisterWorkDir dir;
+        PutFiles("R", false, true);
+        TRegisterWorkDir::WriteFile(c.raw ? "Precalc/Q.precalc" : "Precalc/Q.precalc.lz4", c.bytes);
+        TProblem problem;
+        TChessboard& krk = Board(problem, "8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4);
+        auto rook = krk.ShouldUseGlobalRegister<1, true>();
+        ASSERT_TRUE(rook);
+        const short before = rook->IsMate(krk);
+        TProblem other;
+        TChessboard& kqk = Board(other, "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 4);
+        EXPECT_FALSE((kqk.ShouldUseGlobalRegister<1, true>()));
+        const std::wstring message = GetLastGlobalRegisterMessage();
+        if (c.raw || std::string(c.name) == ".lz4 file of another size") {
+            EXPECT_NE(message.find(L"Data file size and/or its header seems improper"), std::wstring::npos)
+                << wstring2string(message);
+        }
+        EXPECT_EQ(dir.m_registry.m_mapRegisters.count(TypeCode("Q")), 1u);
+        EXPECT_EQ(dir.m_registry.m_mapRegisters[TypeCode("Q")], nullptr);  // recorded as failed
+        EXPECT_EQ(rook->IsMate(krk), before);
+        EXPECT_EQ(before, 7);  // Ra4-f4 and mate in four
+    }
+    EXPECT_EQ(Generated()["Q"].raw.size(), entries);
+}
+
+TEST(GlobalRegisters, QuotaEvictsTheLeastRecentlyReleasedUnpinnedRegisters)
+{
+    TRegisterWorkDir dir;
+    auto make = [&dir](const char* type) {
+        auto* reg = new TGlobalRegister(TypeCode(type));
+        reg->m_pData = static_cast<unsigned char*>(std::calloc(reg->GetDataSize(), 1));
+        reg->m_nDataBytes = reg->GetDataSize();
+        dir.m_registry.InstallRegister(reg);
+        return reg;
+    };
+    TGlobalRegister* older = make("Q");
+    dir.m_registry.ReleasePin(older);
+    TGlobalRegister* pinned = make("R");  // keeps its pin
+    TGlobalRegister* newer = make("B");
+    dir.m_registry.ReleasePin(newer);
+    g_nMaxMemForPrecalculatedData = 4 * 40960;
+    EXPECT_FALSE((dir.m_registry.IsMemForGlobalRegisterAvailable<true>(4 * 40960, 1)));  // the quota itself
+    EXPECT_TRUE((dir.m_registry.IsMemForGlobalRegisterAvailable<false>(40960, 1)));
+    // Two more arrays need the room of one: the older unpinned register goes.
+    EXPECT_TRUE((dir.m_registry.IsMemForGlobalRegisterAvailable<true>(2 * 40960, 1)));
+    EXPECT_EQ(dir.m_registry.m_mapRegisters.count(TypeCode("Q")), 0u);
+    EXPECT_EQ(dir.m_registry.m_mapRegisters.count(TypeCode("B")), 1u);
+    // The pinned register is never evicted.
+    EXPECT_FALSE((dir.m_registry.IsMemForGlobalRegisterAvailable<true>(3 * 40960 + 1, 1)));
+    EXPECT_EQ(dir.m_registry.m_mapRegisters[TypeCode("R")], pinned);
+    dir.m_registry.ReleasePin(pinned);
+    std::map<std::string, TRegisterDetailInfo> details;
+    dir.m_registry.m_mapRegisters[TypeCode("N")] = nullptr;
+    dir.m_registry.GetRegisterDetailsByName(details);
+    EXPECT_EQ(details["N"].m_nSize, ~0ull);
+    EXPECT_EQ(details["R"].m_nSize, 40960u);
+    (void)older;
+}

@@ -1,0 +1,249 @@
+// Position types, data sizes, indexes and value storage of the global registers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "chess/registers/combination_mapping.h"
+#include "chess/registers/global_registers.h"
+#include "chess/registers/position_type.h"
+#include "registers/support/global_register_test_support.h"
+#include "search/support/mate_problem.h"
+
+using test_support::TRegisterWorkDir;
+using test_support::TypeCode;
+
+namespace {
+
+uint64_t CodeOfFen(const std::string& fen)
+{
+    TProblem problem;
+    EXPECT_TRUE(test_support::SetUpMateProblem(problem, fen, 2)) << fen;
+    TCustomSetOfSquares<64> blocked, capturable;
+    return Chessboard2PositionType<true, false>(*problem.GetChessboard(), blocked, capturable);
+}
+
+}  // namespace
+
+TEST(PositionTypes, CodesTextsAndFileNames)
+{
+    struct TCase {
+        const char* fen;  // empty: the code alone
+        uint64_t code;
+        const char* text;
+        const char* fileName;
+    };
+    const TCase cases[] = {
+        {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 0x2, "Q", "Q"},
+        {"4k3/2p5/8/8/8/8/8/3QK3 w - - 0 1", 0x34, "Qp", "Qp_"},
+        {"4k3/8/2n5/8/8/8/8/2BRK3 w - - 0 1", 0x472, "RBn", "RBn_"},
+        {"4k3/2p5/8/8/8/8/4P3/3QK3 w - - 0 1", 0x2b4, "QPp", "QPp_"},
+        {"", 0xab6, "PPX", "PPX"},
+        {"", 0x16e, "Xr", "Xr_"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (*c.fen) EXPECT_EQ(CodeOfFen(c.fen), c.code);
+        EXPECT_EQ(PositionTypeToString(c.code, false), c.text);
+        EXPECT_EQ(PositionTypeToString(c.code, true), c.text);
+        EXPECT_EQ(TGlobalRegister::CorrectForBlackPieces(c.text), c.fileName);
+    }
+    EXPECT_EQ(TGlobalRegister::CorrectForBlackPieces("Qpp"), "Qp_p_");
+    EXPECT_EQ(TGlobalRegister::CorrectForBlackPieces("kp(e6)+pb3"), "k_p_(e6)+p_b3");
+    // Five pieces besides the kings have a type, six none; custom codes print a notice.
+    EXPECT_NE(CodeOfFen("4k3/2p5/8/8/8/8/8/RRQQK3 w - - 0 1"), 0u);
+    EXPECT_EQ(CodeOfFen("4k3/2pp4/8/8/8/8/8/RRQQK3 w - - 0 1"), 0u);
+    EXPECT_EQ(PositionTypeToString(0x10000001ull, true), "CustomRegister (details not available)");
+    EXPECT_EQ(PositionTypeToString(0, false), "");
+}
+
+TEST(PositionTypes, PromotionCodesAndTheirRefusals)
+{
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "4k3/8/8/8/8/8/8/2r1K3 w - - 0 1", 2));
+    TChessboard board = *problem.GetChessboard();
+    board.m_arBoard[56] = WP;  // a white pawn on a8: type Xr
+    EXPECT_EQ(Chessboard2_X_PositionType<true>(board), 0x16eu);
+    board.m_arBoard[1] = BP;  // and a black pawn on b1: two promotion pawns
+    try {
+        Chessboard2_X_PositionType<true>(board);
+        FAIL();
+    } catch (const ChessException& e) {
+        EXPECT_STREQ(e.what(), "Improper number of pawns on promotion square");
+    }
+    board.m_arBoard[1] = 0;
+    board.m_arBoard[0] = WP;
+    try {
+        Chessboard2_X_PositionType<true>(board);
+        FAIL();
+    } catch (const ChessException& e) {
+        EXPECT_STREQ(e.what(), "White pawn cannot be located on first line");
+    }
+    EXPECT_EQ(RemoveFromPosType("QPPp", 'P'), "QPp");
+    EXPECT_THROW(RemoveFromPosType("Qp", 'R'), std::runtime_error);
+    EXPECT_EQ(GetIndexToRemoveToObtainOtherPosType("QPp", "Qp"), 1u);
+    EXPECT_EQ(GetIndexToRemoveToObtainOtherPosType("QPp", "Qr"), ~0ull);
+    EXPECT_THROW(GetIndexToRemoveToObtainOtherPosType("QPp", "QPp"), std::runtime_error);
+}
+
+TEST(GlobalRegister, DataSizes)
+{
+    const std::pair<const char*, uint64_t> cases[] = {
+        {"Q", 40960ull},         {"QR", 2621440ull},        {"Qp", 6291456ull},          {"Pp", 4718592ull},
+        {"Xq", 1048576ull},      {"QRB", 167772160ull},     {"QRBN", 10737418240ull},
+    };
+    for (const auto& [text, size] : cases) {
+        SCOPED_TRACE(text);
+        TGlobalRegister reg(TypeCode(text));
+        EXPECT_EQ(reg.m_sPosType, text);
+        EXPECT_EQ(reg.GetDataSize(), size);
+    }
+    // Two white knights indexed as one combination: 2016 sets instead of 64 x 64 placements.
+    TGlobalRegister knights(TypeCode("NNq"));
+    knights.m_bCombinations = knights.InitializeCombinations();
+    EXPECT_FALSE(knights.m_bCombinations);  // three letters: no mapper
+    TGlobalRegister four(TypeCode("NNqr"));
+    four.m_bCombinations = four.InitializeCombinations();
+    ASSERT_TRUE(four.m_bCombinations);
+    EXPECT_EQ(four.GetDataSize(), 10ull * 64 * 2016 * 64 * 64);
+}
+
+TEST(GlobalRegister, EveryAcceptedIndexOfTypeQDecodesAndEncodesToItself)
+{
+    TGlobalRegister reg(TypeCode("Q"));
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 2));
+    TChessboard board = *problem.GetChessboard();
+    uint64_t accepted = 0;
+    for (uint64_t index = 0; index < reg.GetDataSize(); ++index) {
+        if (!reg.GetPositionFromIndex<false, 1, false>(index, board)) continue;
+        ++accepted;
+        ASSERT_EQ((reg.GetIndexToData<true, false, false>(board)), index);
+    }
+    EXPECT_GT(accepted, 30000u);
+    // White king a1, black king c3, queen h8 (index 40500) and its mirror images.
+    for (const char* fen : {"7Q/8/8/8/8/2k5/8/K7 w - - 0 1", "Q7/8/8/8/8/5k2/8/7K w - - 0 1",
+                            "K7/8/2k5/8/8/8/8/7Q w - - 0 1", "7K/8/5k2/8/8/8/8/Q7 w - - 0 1"}) {
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, fen, 2));
+        EXPECT_EQ((reg.GetIndexToData<true, false, false>(*problem.GetChessboard())), 40500u) << fen;
+    }
+    ASSERT_TRUE((reg.GetPositionFromIndex<false, 1, false>(40500, board)));
+    EXPECT_EQ(board.m_arBoard[0], WK);
+    EXPECT_EQ(board.m_arBoard[18], BK);
+    EXPECT_EQ(board.m_arBoard[63], WQ);
+    EXPECT_FALSE((reg.GetPositionFromIndex<false, 1, false>(0, board)));  // both kings on a1
+}
+
+TEST(GlobalRegister, PawnTypesMirrorLeftToRight)
+{
+    TGlobalRegister reg(TypeCode("Qp"));
+    TProblem problem;
+    // White king e1, black king e8, queen d1, pawn c7: mirrored to d1, d8, e1, f7.
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "4k3/2p5/8/8/8/8/8/3QK3 w - - 0 1", 2));
+    EXPECT_EQ((reg.GetIndexToData<true, true, false>(*problem.GetChessboard())), 487267u);
+    TChessboard board = *problem.GetChessboard();
+    ASSERT_TRUE((reg.GetPositionFromIndex<false, 1, true>(487267, board)));
+    EXPECT_EQ(board.m_arBoard[3], WK);
+    EXPECT_EQ(board.m_arBoard[59], BK);
+    EXPECT_EQ(board.m_arBoard[4], WQ);
+    EXPECT_EQ(board.m_arBoard[53], BP);
+}
+
+TEST(CombinationMapping, RanksFollowTheLexicographicOrder)
+{
+    std::unique_ptr<CMappingCombinationIndexIntoSetBase> knights(NewCombinationMapping(2, false));
+    std::unique_ptr<CMappingCombinationIndexIntoSetBase> pawns(NewCombinationMapping(2, true));
+    std::unique_ptr<CMappingCombinationIndexIntoSetBase> threePawns(NewCombinationMapping(3, true));
+    const unsigned char a1b1[] = {0, 1}, g8h8[] = {62, 63}, a2b2[] = {8, 9}, g7h7[] = {54, 55};
+    EXPECT_EQ(knights->__IndexFromPositions(a1b1), 0u);
+    EXPECT_EQ(knights->__IndexFromPositions(g8h8), 2015u);
+    EXPECT_EQ(knights->GetNumberOfCombinations(), 2016u);
+    EXPECT_EQ(pawns->__IndexFromPositions(a2b2), 0u);
+    EXPECT_EQ(pawns->__IndexFromPositions(g7h7), 1127u);
+    EXPECT_EQ(threePawns->GetNumberOfCombinations(), 17296u);
+    for (unsigned k = 2; k <= 5; ++k) {
+        for (bool pawn : {false, true}) {
+            if (k == 5 && !pawn) continue;  // 7.6 million sets: the others cover the ranking
+            std::unique_ptr<CMappingCombinationIndexIntoSetBase> mapping(NewCombinationMapping(k, pawn));
+            for (uint64_t r = 0; r < mapping->GetNumberOfCombinations(); r += 1 + r % 97) {
+                unsigned char squares[5];
+                const unsigned char* values = mapping->__PositionsFromIndex(r);
+                for (unsigned i = 0; i < k; ++i) squares[i] = (unsigned char)(values[i] + (pawn ? 8 : 0));
+                ASSERT_EQ(mapping->__IndexFromPositions(squares), r) << k << pawn;
+            }
+        }
+    }
+}
+
+TEST(GlobalRegister, FileNamesFollowTheDirectoriesThatExist)
+{
+    TRegisterWorkDir dir;
+    TGlobalRegister reg(TypeCode("Qr"));
+    EXPECT_EQ(reg.GetFileName(1, false, false), L"Precalc/Qr_.precalc.lz4");
+    EXPECT_EQ(reg.GetFileName(0, true, false), L"Precalc/Qr_.precalc.details");
+    EXPECT_EQ(reg.GetFileName(1, false, true), L"");  // no PrecalcPath
+    std::filesystem::create_directories("Precalc/4pieces-pawns");
+    TRegisterWorkDir other;  // a new directory: the cached answer of the first one stays its own
+    std::filesystem::create_directories("Precalc/4pieces-pawns");
+    EXPECT_EQ(reg.GetFileName(1, false, false), L"Precalc/4pieces-pawns/Qr_.precalc.lz4");
+    EXPECT_EQ(reg.GetFileName(2, false, false), L"Precalc/4pieces-pawns/Qr_.precalc.packed.lzw");
+    reg.m_sFileName = L"mine.precalc.lz4";
+    EXPECT_EQ(reg.GetFileName(1, false, false), L"mine.precalc.lz4");
+    EXPECT_EQ(reg.GetFileName(2, false, false), L"mine.precalc.lz4_SKIPTHIS");
+}
+
+TEST(GlobalRegister, StorageFormsAnswerHalfMoves)
+{
+    // Run-length buckets: 05 81 00 is 5, 5, 5, 0.
+    TGlobalRegister buckets(TypeCode("Q"));
+    const unsigned char image[] = {15, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0x05, 0x81, 0x00};
+    buckets.m_bTwoBitData = false;
+    buckets.m_nStorageForm = TGlobalRegister::SF_BUCKETS;
+    buckets.m_pData = static_cast<unsigned char*>(std::malloc(sizeof image));
+    std::memcpy(buckets.m_pData, image, sizeof image);
+    buckets.m_nDataBytes = sizeof image;
+    EXPECT_EQ(buckets.IsMateByIndex(0), 9);
+    EXPECT_EQ(buckets.IsMateByIndex(2), 9);
+    EXPECT_EQ(buckets.IsMateByIndex(3), 0);
+    EXPECT_EQ(buckets.IsMateByIndex(4), -1);     // past the image: not determined
+    EXPECT_EQ(buckets.IsMateByIndex(5000), -1);  // a bucket the image does not have
+    buckets.m_pData[12] = 0xFF;
+    EXPECT_EQ(buckets.IsMateByIndex(1), -1);
+
+    // Plain array: 255 is not determined, an index past the data held answers -1.
+    TGlobalRegister plain(TypeCode("Q"));
+    plain.m_bTwoBitData = false;
+    plain.m_pData = static_cast<unsigned char*>(std::malloc(4));
+    const unsigned char values[] = {0, 7, 255, 1};
+    std::memcpy(plain.m_pData, values, 4);
+    plain.m_nDataBytes = 4;
+    EXPECT_EQ(plain.IsMateByIndex(1), 13);
+    EXPECT_EQ(plain.IsMateByIndex(2), -1);
+    EXPECT_EQ(plain.IsMateByIndex(3), 1);
+    EXPECT_EQ(plain.IsMateByIndex(4), -1);
+    EXPECT_EQ(plain.IsMateByIndex(1ull << 40), -1);
+
+    // The data file read per lookup.
+    TRegisterWorkDir dir;
+    TRegisterWorkDir::WriteFile("values", {0, 7, 255, 1});
+    TGlobalRegister file(TypeCode("Q"));
+    file.m_pDataFile = std::fopen("values", "rb");
+    ASSERT_NE(file.m_pDataFile, nullptr);
+    EXPECT_EQ(file.IsMateByIndex(1), 13);
+    EXPECT_EQ(file.IsMateByIndex(2), -1);
+    EXPECT_EQ(file.IsMateByIndex(9), -1);
+
+    // Two-bit codes are returned as they are; stores only add bits.
+    TGlobalRegister bits(TypeCode("QRBN"));
+    ASSERT_TRUE(bits.m_bTwoBitData);
+    bits.m_pData = static_cast<unsigned char*>(std::calloc(2, 1));
+    bits.m_nDataBytes = 2;
+    bits.SetMateByIndex(5, 1);
+    bits.SetMateByIndex(5, 2);
+    EXPECT_EQ(bits.IsMateByIndex(5), 3);
+    EXPECT_EQ(bits.IsMateByIndex(4), 0);
+    EXPECT_EQ(bits.IsMateByIndex(8), -1);
+}
