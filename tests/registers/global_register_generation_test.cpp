@@ -2,7 +2,10 @@
 // register loaded, the search's register decision, damaged files, and the memory quota.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +53,29 @@ void PutFiles(const std::string& type, bool raw, bool lz4)
     if (lz4) TRegisterWorkDir::WriteFile(base + ".lz4", Generated()[type].lz4);
 }
 
+// The FEN of kings and one white piece, White to move.
+std::string FenOf(int whiteKing, int blackKing, int square, char piece)
+{
+    std::string fen;
+    for (int rank = 7; rank >= 0; --rank) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            const int sq = rank * 8 + file;
+            const char c = sq == whiteKing ? 'K' : sq == blackKing ? 'k' : sq == square ? piece : 0;
+            if (!c) {
+                ++empty;
+                continue;
+            }
+            if (empty) fen += std::to_string(empty);
+            empty = 0;
+            fen += c;
+        }
+        if (empty) fen += std::to_string(empty);
+        if (rank) fen += '/';
+    }
+    return fen + " w - - 0 1";
+}
+
 // A board of the problem set up from the FEN (White to move).
 TChessboard& Board(TProblem& problem, const std::string& fen, int moves)
 {
@@ -72,7 +98,8 @@ TEST(GlobalRegisterGeneration, KqkAndKrkAgreeWithAnIndependentDepthToMateTable)
         ASSERT_EQ(reg.Load(true, false), 1);
         const TDtmOracle oracle(piece);
         EXPECT_EQ(oracle.Longest(), piece == 'Q' ? 10 : 16);  // the known longest mates
-        EXPECT_EQ(reg.GetMaxMate(), oracle.Longest());
+        std::set<uint64_t> none;
+        EXPECT_EQ(reg.GetMaxMateIndexes(none, 0, false), oracle.Longest());
         TProblem problem;
         TChessboard board = Board(problem, "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 2);
         uint64_t compared = 0;
@@ -106,8 +133,24 @@ TEST(GlobalRegisterGeneration, TheSearchAnswersFromALoadedRegister)
         EXPECT_EQ(test_support::FindKeyMoves(problem, 4), std::set<std::string>{"Ra4-f4"});
         g_nMaxMemRatioForPrecalculatedData = 20;
     }
-    // The answers really come from the register: one that claims no mate anywhere leaves no
-    // key move.
+    // The answers really come from the register: in a mate in six, beyond the short-mate
+    // finders, one that claims no mate anywhere leaves no key move.
+    const TDtmOracle oracle('R');
+    std::string six;
+    for (int wk = 0; wk < 64 && six.empty(); ++wk)
+        for (int bk = 0; bk < 64 && six.empty(); ++bk)
+            for (int r = 0; r < 64 && six.empty(); ++r)
+                if (oracle.Dtm(wk, bk, r) == 6) six = FenOf(wk, bk, r, 'R');
+    ASSERT_FALSE(six.empty());
+    {
+        TRegisterWorkDir dir;
+        PutFiles("R", false, true);
+        TProblem problem;
+        auto reg = Board(problem, six, 6).ShouldUseGlobalRegister<1, true>();
+        ASSERT_TRUE(reg);
+        EXPECT_FALSE(test_support::FindKeyMoves(problem, 6).empty()) << six;
+        EXPECT_TRUE(test_support::FindKeyMoves(problem, 5).empty()) << six;
+    }
     TRegisterWorkDir dir;
     auto* none = new TGlobalRegister(TypeCode("R"));
     none->m_pData = static_cast<unsigned char*>(std::calloc(none->GetDataSize(), 1));
@@ -115,8 +158,8 @@ TEST(GlobalRegisterGeneration, TheSearchAnswersFromALoadedRegister)
     dir.m_registry.InstallRegister(none);
     dir.m_registry.ReleasePin(none);
     TProblem problem;
-    Board(problem, fen, 4);
-    EXPECT_TRUE(test_support::FindKeyMoves(problem, 4).empty());
+    Board(problem, six, 6);
+    EXPECT_TRUE(test_support::FindKeyMoves(problem, 6).empty()) << six;
 }
 
 TEST(GlobalRegisterGeneration, TheSearchDecisionLooksUpOnlyWhereItMay)
@@ -251,4 +294,51 @@ TEST(GlobalRegisters, QuotaEvictsTheLeastRecentlyReleasedUnpinnedRegisters)
     EXPECT_EQ(details["N"].m_nSize, ~0ull);
     EXPECT_EQ(details["R"].m_nSize, 40960u);
     (void)older;
+}
+
+TEST(GlobalRegisterGeneration, LongestMatesAreFoundCachedAndBrowsed)
+{
+    TRegisterWorkDir dir;
+    PutFiles("Q", true, false);
+    std::filesystem::create_directories("MaxMateIndexesCache");
+    g_bGlobalRegisterForceDiskAccess = true;
+    TProblem problem;
+    TChessboard& root = Board(problem, "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 4);
+    auto reg = root.ShouldUseGlobalRegister<1, true>();
+    ASSERT_TRUE(reg);
+    ASSERT_NE(reg->m_pDataFile, nullptr);  // the scan reads the file
+    std::set<uint64_t> indexes;
+    EXPECT_EQ(reg->GetMaxMateIndexes(indexes, 2048, true), 10);
+    ASSERT_FALSE(indexes.empty());
+    const TDtmOracle oracle('Q');
+    TChessboard board = root;
+    for (uint64_t index : indexes) {
+        ASSERT_TRUE((reg->GetPositionFromIndex<true, 0, false>(index, board)));
+        int queen = -1;
+        for (int sq = 0; sq < 64; ++sq)
+            if (board.m_arBoard[sq] == WQ) queen = sq;
+        EXPECT_EQ(oracle.Dtm(board.WhiteKingSquare(), board.BlackKingSquare(), queen), 10) << index;
+    }
+    // The scan went to the cache file, which answers the next call.
+    std::set<uint64_t> cached;
+    EXPECT_EQ(reg->TryGetMaxMateIndexesFromCache(cached), 10);
+    EXPECT_EQ(cached, indexes);
+    // Browsing: forward, then back to the first.
+    std::set<uint64_t> browsed;
+    std::set<uint64_t>::iterator it;
+    uint64_t skipped = 0;
+    EXPECT_EQ(reg->GetNextMaxMatePosition(board, browsed, it, nullptr, skipped), 10);
+    const TChessboard first = board;
+    EXPECT_EQ(reg->GetPrevMaxMatePosition(board, browsed, it, nullptr, skipped), -1);
+    EXPECT_EQ(reg->GetNextMaxMatePosition(board, browsed, it, nullptr, skipped), 10);
+    EXPECT_EQ(reg->GetPrevMaxMatePosition(board, browsed, it, nullptr, skipped), 10);
+    EXPECT_EQ(std::memcmp(board.m_arBoard, first.m_arBoard, 64), 0);
+    // The plain array in memory gives the same maximum; the bare kings below it nothing.
+    TGlobalRegister rook(TypeCode("R"));
+    PutFiles("R", false, true);
+    ASSERT_EQ(rook.Load(true, false), 1);
+    std::set<uint64_t> none;
+    EXPECT_EQ(rook.GetMaxMateIndexes(none, 0, false), 16);
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(rook.GetMaxMateForSubpositions(root), 0);
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "chess/problems/problem.h"
@@ -79,8 +80,9 @@ int main(int argc, char** argv)
         g_globalRegisters = nullptr;
         return 1;
     }
+    std::set<uint64_t> none;
     std::printf("type %s\nentries %llu\nlongest mate %d\n%lld\n", argv[1],
-                (unsigned long long)written.GetDataSize(), written.GetMaxMate(), (long long)elapsed.count());
+                (unsigned long long)written.GetDataSize(), written.GetMaxMateIndexes(none, 0, false), (long long)elapsed.count());
     g_globalRegisters = nullptr;
     return 0;
 }

@@ -18,8 +18,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "chess/board/square_set.h"
 
 class TChessboard;
 class TProblem;
@@ -34,6 +37,8 @@ extern const unsigned char GR_whiteKingPosCoded[64];
 extern const unsigned char GR_whiteKingsPos[10];
 // Serialises the seek-and-read lookups of every register that reads its file per lookup.
 extern std::mutex g_csIsMateByIndex;
+// Whether the longest-mate browser uses the cache files (no option key).
+extern bool g_bUseMaxMateIndexesCache;
 
 class TGlobalRegister {
 public:
@@ -113,8 +118,29 @@ public:
     // least 1). Returns 1 on success, 0 on failure (the reason in s_vecGenerateMsgs), -1 when
     // stopped.
     int Generate(TProblem& problem, uint64_t nThreads, TProgressCallback callback, uint64_t unused);
-    // Largest stored value, in moves (0 when none).
-    short GetMaxMate() const;
+
+    // --- Longest mates (global_register_maxmate.cpp) ---
+
+    // The largest stored value (moves; 0 when none), adding up to limit indexes holding it;
+    // with useCache a readable cache file answers, else the full scan is cached for data read
+    // from files.
+    short GetMaxMateIndexes(std::set<uint64_t>& indexes, uint32_t limit, bool useCache) const;
+    bool WriteMaxMateIndexesToCache(short value, const std::set<uint64_t>& indexes) const;
+    // "MaxMateIndexesCache/<file-name form>.idx"
+    std::string GetMaxMateIndexesCacheFileName() const;
+    // The cached value, -1 when the file is missing or its head unreadable.
+    short TryGetMaxMateIndexesFromCache(std::set<uint64_t>& indexes) const;
+    // The browser's steps: the position of the next (previous) index into the board and its
+    // mate in moves; 0 (forward) or -1 (backward) at the end. With pawns, indexes whose
+    // position lacks a black pawn on one of those squares are skipped and counted.
+    short GetNextMaxMatePosition(TChessboard& board, std::set<uint64_t>& indexes,
+                                 std::set<uint64_t>::iterator& it, const TCustomSetOfSquares<23>* pawns,
+                                 uint64_t& skipped) const;
+    short GetPrevMaxMatePosition(TChessboard& board, std::set<uint64_t>& indexes,
+                                 std::set<uint64_t>::iterator& it, const TCustomSetOfSquares<23>* pawns,
+                                 uint64_t& skipped) const;
+    // Longest mate of the register of a type text (0 when there is none).
+    short GetMaxMateForPositionType(const std::string& text, const TChessboard& templateBoard) const;
     // Largest value over the types one letter fewer (and, for a pawn letter, the types with
     // the pawn promoted), among the registers that exist.
     short GetMaxMateForSubpositions(const TChessboard& templateBoard) const;

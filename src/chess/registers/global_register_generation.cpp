@@ -283,62 +283,6 @@ int TGlobalRegister::Generate_MainLoop(TProblem& problem, TChessboard& node, TGl
     }
 }
 
-short TGlobalRegister::GetMaxMate() const
-{
-    short best = 0;
-    const uint64_t n = GetDataSize();
-    for (uint64_t i = 1; i < n; ++i) {
-        const short h = IsMateByIndex(i);
-        if (h > 0 && (h + 1) / 2 > best) best = (short)((h + 1) / 2);
-    }
-    return best;
-}
-
-short TGlobalRegister::GetMaxMateForSubpositions(const TChessboard& templateBoard) const
-{
-    if (!g_globalRegisters) return 0;
-    short best = 0;
-    // The board of a type text: kings on f7 and h7, the pieces from a2 on.
-    auto maxOfType = [&](const std::string& text) -> short {
-        TChessboard board = templateBoard;
-        for (unsigned char& sq : board.m_arBoard) sq = 0;
-        board.m_arBoard[53] = WK;
-        board.m_arBoard[55] = BK;
-        for (size_t i = 0; i < text.size(); ++i) board.m_arBoard[8 + i] = PieceOfTypeLetter(text[i]);
-        board.m_pParent = nullptr;
-        if (!board.FillKingInfo<false, true>(false)) return 0;
-        TCustomSetOfSquares<64> blocked, capturable;
-        uint64_t code = 0;
-        try {
-            code = Chessboard2PositionType<false, false>(board, blocked, capturable);
-        } catch (const ChessException&) {
-            return 0;
-        }
-        if (code == 0) return 0;
-        const bool known = g_globalRegisters->IsKnown(code);
-        TGlobalRegister* reg = g_globalRegisters->GetRegister<1, false, false, false>(board);
-        if (!reg) return 0;
-        const short value = reg->GetMaxMate();
-        g_globalRegisters->ReleasePin(reg);
-        if (!known) g_globalRegisters->RemoveRegister(reg);
-        return value;
-    };
-    // 1. A pawn replaced by each promotion piece.
-    for (char pawn : {'P', 'p'}) {
-        const size_t at = m_sPosType.find(pawn);
-        if (at == std::string::npos) continue;
-        for (char figure : {'B', 'R', 'Q', 'N'}) {
-            std::string text = m_sPosType;
-            text[at] = pawn == 'P' ? figure : (char)(figure - 'A' + 'a');
-            best = std::max(best, maxOfType(text));
-        }
-    }
-    // 2. Every text with one letter left out.
-    for (size_t i = 0; i < m_sPosType.size(); ++i)
-        best = std::max(best, maxOfType(m_sPosType.substr(0, i) + m_sPosType.substr(i + 1)));
-    return best;
-}
-
 // The levels: 1, 2, ... while they decide positions or stay within the longest mate of the
 // simpler types; then 255, which closes the data; then the raw file and its ".lz4" form.
 int TGlobalRegister::Generate(TProblem& problem, uint64_t nThreads, TProgressCallback callback, uint64_t)
