@@ -14,6 +14,7 @@
 #include "chess/board/cpu_count.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
+#include "chess/registers/global_registers.h"
 #include "chess/search/thread_info.h"
 #include "chess/util/files.h"
 #include "chess/util/ini_file.h"
@@ -392,7 +393,7 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
 
     // 20-22. The search, watched by the time-out thread; a stop that came before the search
     // began stands (the search itself clears the stop block at its entry).
-    root->ShouldUseGlobalRegister();
+    root->ShouldUseGlobalRegister<0, false>();
     signed char searchResult = 0;
     m_pPausedTimeMs = pausedTimeMs;
     m_strProgressText = "initial position check pending...";
