@@ -1,0 +1,176 @@
+// Moves of one black piece: whether it has a move that leaves White without a mate in one
+// (after optional en-prise tests), and which squares it can legally reach.
+#include "chess/board/chessboard.h"
+
+#include "chess/board/null_move_impl.h"
+#include "chess/board/tactics_impl.h"
+
+namespace {
+
+// Whether the move takes something: onto an occupied square, or a pawn changing its file.
+inline bool IsCaptureMove(const TChessboard& b, const TMove& m)
+{
+    return b.m_arBoard[m.to] != 0 ||
+           ((b.m_arBoard[m.from] & PT_MASK) == PT_PAWN && (m.from & 7) != (m.to & 7));
+}
+
+// The extra tests of a made black move, by level: the moved piece not purely en prise, the
+// only black queen not won on a diagonal the move opened, and (from level 2) the moved piece
+// not en prise. Level 65 spares pawns the two en-prise tests.
+template <unsigned char Level>
+bool PassesEnPriseTests(const TChessboard& child, const TMove& m, bool pawn)
+{
+    if constexpr (Level == 0) {
+        return true;
+    } else {
+        const bool spared = Level == 65 && pawn;
+        if (!spared && child.IsPureEnPrise()) return false;
+        if (child.m_arPieceCount[TB::PC_BQ] == 1) {
+            const unsigned char* q = memchr64<false>(child.m_arBoard, BQ);
+            if (q) {
+                const int s = (int)(q - child.m_arBoard);
+                const int df = std::abs((s & 7) - (m.from & 7)), dr = std::abs((s >> 3) - (m.from >> 3));
+                if (df == dr && child.CanWhiteCaptureSafely<false>((char)(s & 7), (char)(s >> 3)))
+                    return false;
+            }
+        }
+        if (Level >= 2 && !spared && child.IsEnPrise<1>()) return false;
+        return true;
+    }
+}
+
+}  // namespace
+
+template <bool bPawnPushFilter, bool bWhiteToMove, unsigned char nEnPriseLevel, bool bCountMoves,
+          char chMateMode>
+unsigned char TChessboard::CanBlackPieceMoveWithoutImmediateMate(char square,
+                                                                 bool capturesOnly) const
+{
+    static_assert(nEnPriseLevel <= 2 || nEnPriseLevel == 65,
+                  "level 130 needs the test whether the black king keeps a move after any white "
+                  "move, which is not built yet");
+    static_assert(chMateMode == 0, "the mate-in-one finder's second mode is not built yet");
+    const int s = (unsigned char)square;
+    // White to move: White passes, or every legal answer to its check must leave the piece a
+    // move.
+    if constexpr (bWhiteToMove) {
+        if (IsWhiteToMove()) {
+            if (m_chWhiteKingChecker == NO_SQUARE) {
+                TChessboard local;
+                const TChessboard* pushed = PushWhiteNullMove(*this, local);
+                return pushed->CanBlackPieceMoveWithoutImmediateMate<
+                    bPawnPushFilter, false, nEnPriseLevel, bCountMoves, chMateMode>(square,
+                                                                                    capturesOnly);
+            }
+            TMove evasions[250];
+            const int n = FindMoves4WhiteWhenChecked(evasions);
+            for (int i = 0; i < n; ++i) {
+                TChessboard local;
+                TChessboard* child = MakeChildCopy(local);
+                TMove m = evasions[i];
+                if (!child->MakeWhiteMove<0, false, false>(m)) continue;
+                if (m.to == s) return 0;
+                if (!child->CanBlackPieceMoveWithoutImmediateMate<bPawnPushFilter, false,
+                                                                  nEnPriseLevel, bCountMoves,
+                                                                  chMateMode>(square, capturesOnly))
+                    return 0;
+            }
+            return 1;
+        }
+    }
+    // 1./2. The piece's moves, captures only when asked.
+    TMove moves[32];
+    const int n = FindMoves4BlackByIndex<false>((unsigned char)s, moves);
+    const bool pawn = (m_arBoard[s] & PT_MASK) == PT_PAWN;
+    unsigned char accepted = 0;
+    // 3. Each move made on the next slot.
+    for (int i = 0; i < n; ++i) {
+        const TMove m = moves[i];
+        if (capturesOnly && !IsCaptureMove(*this, m)) continue;
+        TChessboard local;
+        TChessboard* child;
+        const signed char made = TryBlackMove(*this, m, local, child);
+        if (made == 0) continue;
+        if (made > 0) {
+            if (!PassesEnPriseTests<nEnPriseLevel>(*child, m, pawn)) continue;
+            if (child->FindMoveThatMates<0, chMateMode, true>()) continue;
+            // A pawn push into a white pawn's attack that White then holds twice.
+            if (bPawnPushFilter && pawn && (m.from & 7) == (m.to & 7)) {
+                const char tf = (char)(m.to & 7), tr = (char)(m.to >> 3);
+                unsigned char list[32];
+                if (WhitePawnAttacks(tf, tr) &&
+                    child->IsSquareAttackedByWhite3<INCL_KING, EXCL_PINNED, ALL_ATTACKERS,
+                                                    INCL_BATTERIES>(tf, tr, list) >= 2 &&
+                    !child->IsSquareAttackedByBlack<false>(tf, tr))
+                    continue;
+            }
+        }
+        // 4.
+        if (!bCountMoves) return 1;
+        ++accepted;
+    }
+    return accepted;
+}
+
+template <unsigned char nEnPriseLevel>
+bool TChessboard::CanBlackPawnAdjacentToBlackKingMoveWithoutImmediateMate() const
+{
+    const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) {
+            const int x = kf + dx, y = kr + dy;
+            if ((!dx && !dy) || !OnBoard(x, y)) continue;
+            const unsigned char p = m_arBoard[Sq(x, y)];
+            if (!(p & BLACK) || (p & PT_MASK) != PT_PAWN) continue;
+            if (CanBlackPieceMoveWithoutImmediateMate<false, true, nEnPriseLevel, false, 0>(
+                    (char)Sq(x, y), false))
+                return true;
+        }
+    return false;
+}
+
+TCustomSetOfSquares<64> TChessboard::GetSquaresAvailableForBlack(char square) const
+{
+    TCustomSetOfSquares<64> set{};
+    if (IsWhiteToMove()) {
+        TChessboard local;
+        // 2. White passes.
+        if (m_chWhiteKingChecker == NO_SQUARE)
+            return PushWhiteNullMove(*this, local)->GetSquaresAvailableForBlack(square);
+        // 3. In check: after White's first legal evasion.
+        TMove evasions[250];
+        const int n = FindMoves4WhiteWhenChecked(evasions);
+        for (int i = 0; i < n; ++i) {
+            TChessboard* child = MakeChildCopy(local);
+            TMove m = evasions[i];
+            if (child->MakeWhiteMove<0, false, false>(m)) return child->GetSquaresAvailableForBlack(square);
+        }
+        return set;
+    }
+    // 1. The targets of the piece's moves that can be made.
+    TMove moves[32];
+    const int n = FindMoves4BlackByIndex<false>((unsigned char)square, moves);
+    for (int i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* child;
+        if (TryBlackMove(*this, moves[i], local, child) != 0) set.Insert(moves[i].to);
+    }
+    return set;
+}
+
+template unsigned char TChessboard::CanBlackPieceMoveWithoutImmediateMate<false, true, 0, false, 0>(
+    char, bool) const;
+template unsigned char TChessboard::CanBlackPieceMoveWithoutImmediateMate<false, false, 0, false, 0>(
+    char, bool) const;
+template unsigned char TChessboard::CanBlackPieceMoveWithoutImmediateMate<false, false, 1, false, 0>(
+    char, bool) const;
+template unsigned char TChessboard::CanBlackPieceMoveWithoutImmediateMate<false, true, 65, false, 0>(
+    char, bool) const;
+template unsigned char TChessboard::CanBlackPieceMoveWithoutImmediateMate<false, true, 1, true, 0>(
+    char, bool) const;
+template unsigned char TChessboard::CanBlackPieceMoveWithoutImmediateMate<true, false, 2, false, 0>(
+    char, bool) const;
+template unsigned char TChessboard::CanBlackPieceMoveWithoutImmediateMate<false, false, 2, false, 0>(
+    char, bool) const;
+template bool TChessboard::CanBlackPawnAdjacentToBlackKingMoveWithoutImmediateMate<0>() const;
+template bool TChessboard::CanBlackPawnAdjacentToBlackKingMoveWithoutImmediateMate<65>() const;

@@ -1,0 +1,205 @@
+// Black's mobility: one piece's moves without an immediate mate, the counts of movable pieces
+// and figures (with White's pass first when White is to move), Black's single move, and the
+// tests that watch the figures kept blocked.
+#include <gtest/gtest.h>
+
+#include "board/support/fen_node.h"
+#include "board/support/intact_query.h"
+#include "board/support/line_of_play.h"
+#include "board/support/placement_board.h"
+#include "chess/board/chessboard.h"
+#include "chess/search/thread_info.h"
+
+namespace {
+
+char Sq(const char* name)
+{
+    return (char)SquareOf(name);
+}
+
+unsigned char AllPieces(const TChessboard& b)
+{
+    return Intact(b, [&] {
+        return b.HowManyBlackPiecesCanMove<false, false, false, 0, 0, false>(true, nullptr);
+    });
+}
+
+TEST(BlackMobility, SingleMove)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int plain, noMoveIsSingle;
+    };
+    const TCase cases[] = {
+        {"mate", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", 1, 1},
+        {"stalemate", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 0, 1},
+        {"one king move", "7k/8/5QK1/8/8/8/8/8 b - - 0 1", 1, 1},
+        {"two pawn moves, the king on the edge without a square",
+         "7k/5K2/5N2/8/8/p1p5/8/8 b - - 0 1", 2, 2},
+        {"two moves of which one is the king's", "7k/8/5K2/8/8/p7/8/6R1 b - - 0 1", 0, 0},
+        {"many moves", "7k/ppp5/8/8/8/8/8/K7 b - - 0 1", 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChessboard b = NodeFromFen(c.fen);
+        EXPECT_EQ((Intact(b, [&] { return b.BlackHaveSingleMove<true, false>(); })), c.plain);
+        EXPECT_EQ((b.BlackHaveSingleMove<true, true>()), c.noMoveIsSingle);
+    }
+}
+
+TEST(BlackMobility, PieceCountsAndTheStopCount)
+{
+    // Three movable pawns: the stop count 2 returns 2 with the first two in the set.
+    const TChessboard three = NodeFromFen("7k/ppp5/8/8/8/8/8/K7 b - - 0 1");
+    TCustomSetOfSquares<23> set{};
+    EXPECT_EQ((Intact(three, [&] {
+                  return three.HowManyBlackPiecesCanMove<false, true, false, 0, 2, false>(true, &set);
+              })),
+              2);
+    ASSERT_EQ(set.Size(), 2);
+    EXPECT_EQ(set[0], SquareOf("a7"));
+    EXPECT_EQ(set[1], SquareOf("b7"));
+    EXPECT_EQ(AllPieces(three), 3);
+    EXPECT_EQ((three.HowManyBlackPiecesCanMove<false, false, false, 0, 1, false>(true, nullptr)), 1);
+    const TChessboard one = NodeFromFen("7k/p7/8/8/8/8/8/K7 b - - 0 1");
+    set.Clear();
+    EXPECT_EQ((one.HowManyBlackPiecesCanMove<false, true, false, 0, 2, false>(true, &set)), 1);
+    ASSERT_EQ(set.Size(), 1);
+    EXPECT_EQ(set[0], SquareOf("a7"));
+
+    // Pawn moves left out: a pawn that can only advance does not count, one that can take does.
+    const TChessboard pawns = NodeFromFen("7k/p7/8/8/8/2p5/1P6/K7 b - - 0 1");
+    EXPECT_EQ((pawns.HowManyBlackPiecesCanMove<false, false, false, 0, 0, false>(false, nullptr)), 1);
+    EXPECT_EQ(AllPieces(pawns), 2);
+}
+
+TEST(BlackMobility, WhiteToMovePassesFirst)
+{
+    const char* placements[] = {"7k/ppp5/8/8/8/8/8/K7", "r6k/p7/8/3n4/8/2p5/1P6/K7",
+                                "7k/8/8/8/8/2p5/1P6/K7"};
+    for (const char* placement : placements) {
+        SCOPED_TRACE(placement);
+        const TChessboard white = PlacementBoard(placement, true);
+        const TChessboard black = PlacementBoard(placement, false);
+        EXPECT_EQ(AllPieces(white), AllPieces(black));
+        EXPECT_EQ((white.HowManyBlackFiguresCanMove<true, 1, 0, false, 0, false, false, 0>()),
+                  (black.HowManyBlackFiguresCanMove<true, 1, 0, false, 0, false, false, 0>()));
+    }
+    // White in check from a knight pinned to its king: it counts, as it could take the king.
+    const TChessboard checked = NodeFromFen("8/8/8/1k6/8/1n6/8/KR6 w - - 0 1");
+    EXPECT_EQ(AllPieces(checked), 1);
+    const TChessboard blackToMove = PlacementBoard("8/8/8/1k6/8/1n6/8/KR6", false);
+    EXPECT_EQ(AllPieces(blackToMove), 0);
+}
+
+TEST(BlackMobility, MovesWithoutImmediateMate)
+{
+    // Every black move allows Rb8 mate; a rook on a2 gives Black a way out.
+    TChessboard lost = NodeFromFen("7k/p7/6K1/8/8/8/8/1R6 b - - 0 1");
+    TChessboard saved = NodeFromFen("7k/p7/6K1/8/8/8/r7/1R6 b - - 0 1");
+    EXPECT_EQ((Intact(lost, [&] {
+                  return lost.HowManyBlackPiecesCanMove<true, false, false, 1, 1, true>(true, nullptr);
+              })),
+              0);
+    EXPECT_EQ((saved.HowManyBlackPiecesCanMove<true, false, false, 1, 1, true>(true, nullptr)), 1);
+    EXPECT_EQ((lost.HowManyBlackFiguresCanMove<true, 1, 0, false, 0, false, false, 0>()), 1);
+    EXPECT_EQ((Intact(lost, [&] { return lost.HowManyBlackFiguresCanMove<true, 1, 1, false, 0, false, false, 0>(); })),
+              0);
+    EXPECT_EQ((saved.HowManyBlackFiguresCanMove<true, 1, 1, false, 0, false, false, 0>()), 1);
+    // Two plies left: after Black's move the mate-in-two test is a mate in one.
+    lost.m_nPliesLeft = lost.m_nTaskPlies = 2;
+    EXPECT_EQ((lost.HowManyBlackFiguresCanMove<true, 1, 2, false, 0, false, false, 0>()), 0);
+
+    // One piece: the pawn's moves all allow mate, the king's too.
+    EXPECT_EQ((lost.CanBlackPieceMoveWithoutImmediateMate<false, false, 0, false, 0>(Sq("a7"), false)), 0);
+    EXPECT_GE((saved.CanBlackPieceMoveWithoutImmediateMate<false, true, 1, true, 0>(Sq("a2"), false)),
+              2);
+    EXPECT_EQ((saved.CanBlackPieceMoveWithoutImmediateMate<false, false, 0, false, 0>(Sq("h8"), false)), 0);
+    EXPECT_EQ((saved.CanBlackPieceMoveWithoutImmediateMate<false, false, 0, false, 0>(Sq("e4"), false)), 0);
+
+    // White to move and mated: every piece counts as movable; an only evasion that takes the
+    // piece leaves it nothing.
+    const TChessboard mated = NodeFromFen("8/8/8/8/8/1k6/1q6/K7 w - - 0 1");
+    EXPECT_EQ((mated.CanBlackPieceMoveWithoutImmediateMate<false, true, 0, false, 0>(Sq("b2"), false)), 1);
+    const TChessboard taken = NodeFromFen("5R2/8/k7/8/8/8/5nPP/6RK w - - 0 1");
+    EXPECT_EQ((Intact(taken, [&] { return taken.CanBlackPieceMoveWithoutImmediateMate<false, true, 0, false, 0>(Sq("f2"), false); })),
+              0);
+    EXPECT_EQ(taken.GetSquaresAvailableForBlack(Sq("a6")).Size(), 5);
+
+    // Squares available: a rook's legal targets.
+    const TChessboard rook = NodeFromFen("7k/8/8/8/8/8/7K/r7 b - - 0 1");
+    const TCustomSetOfSquares<64> squares = rook.GetSquaresAvailableForBlack(Sq("a1"));
+    EXPECT_EQ(squares.Size(), 14);
+}
+
+TEST(BlackMobility, FiguresKeptBlocked)
+{
+    TLineOfPlay line("r6k/p7/8/8/8/8/8/K7 b - - 0 1");
+    TChessboard& root = line.Root();
+    TThreadInfo& info = root.GetThreadInfo();
+    std::memset(root.m_arDLFUSquares, 0xFF, sizeof root.m_arDLFUSquares);
+    root.m_arDLFUSquares[0] = SquareOf("a8");
+    info.m_nDLFUCount = 1;
+    info.m_arDLFUSquares[0] = SquareOf("a8");
+    // The rook may not move while kept blocked, unless also listed as an additional figure.
+    root.m_nSpecialHeuristics |= 0x80;
+    EXPECT_EQ((Intact(root, [&] { return root.HowManyBlackFiguresCanMoveWithoutImmediatemateMateAndEnPrise<false, 0, false, true>(); })),
+              0);
+    info.m_setAdditionalDLFU.Insert(SquareOf("a8"));
+    EXPECT_EQ((root.HowManyBlackFiguresCanMoveWithoutImmediatemateMateAndEnPrise<false, 0, false, true>()), 1);
+    root.m_nSpecialHeuristics &= ~0x80u;
+    // A single kept figure: no stronger one to free.
+    EXPECT_FALSE(root.CanStrongerDLFUBeFreed<true>(0));
+    EXPECT_FALSE(root.IsTheOnlyBlackNonDLFUARookAdjacentToBlackKing());
+
+    // The pawn's step frees the rook behind it.
+    ASSERT_TRUE(line.Play(SquareOf("a7"), SquareOf("a6")));
+    TChessboard& after = line.Node();
+    EXPECT_TRUE(after.IsDLFUUnblockedByLastMove(0, 0));
+    info.m_bDLFURelaxed = 1;
+    EXPECT_TRUE(after.IsDLFUUnblockedByLastMove(0, 0));  // a7, then sideways to b7
+    info.m_bDLFURelaxed = 0;
+
+    TLineOfPlay boxed("r6k/pb6/8/8/8/8/8/K7 b - - 0 1");
+    TChessboard& broot = boxed.Root();
+    std::memset(broot.m_arDLFUSquares, 0xFF, sizeof broot.m_arDLFUSquares);
+    broot.m_arDLFUSquares[0] = SquareOf("a8");
+    TThreadInfo& binfo = broot.GetThreadInfo();
+    binfo.m_nDLFUCount = 1;
+    binfo.m_arDLFUSquares[0] = SquareOf("a8");
+    binfo.m_bDLFURelaxed = 1;
+    ASSERT_TRUE(boxed.Play(SquareOf("a7"), SquareOf("a6")));
+    EXPECT_FALSE(boxed.Node().IsDLFUUnblockedByLastMove(0, 0));  // a7 leads nowhere
+
+    // Free figures: a rook with one long open file is not; a knight with two jumps onto
+    // white pieces is.
+    const TChessboard rook = PlacementBoard("rb5k/p7/8/8/8/8/8/K7");
+    EXPECT_FALSE(rook.IsItFreeDLFU<false>(Sq("a8")));
+    EXPECT_TRUE(PlacementBoard("r6k/8/8/8/8/8/8/K7").IsItFreeDLFU<false>(Sq("a8")));
+    const TChessboard knight = PlacementBoard("n6k/2P5/1P6/8/8/8/8/K7");
+    EXPECT_TRUE(knight.IsItFreeDLFU<true>(Sq("a8")));
+    EXPECT_FALSE(PlacementBoard("n6k/2p5/1P6/8/8/8/8/K7").IsItFreeDLFU<true>(Sq("a8")));
+}
+
+TEST(BlackMobility, OnlyTheRookNextToTheKingIsFree)
+{
+    struct TCase {
+        const char* fen;
+        int kept;
+        bool expected;
+    };
+    const TCase cases[] = {{"6rk/8/8/8/8/8/8/K6b b - - 0 1", 1, true},
+                           {"6rk/6n1/8/8/8/8/8/K6b b - - 0 1", 2, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TLineOfPlay line(c.fen);
+        TChessboard& root = line.Root();
+        std::memset(root.m_arDLFUSquares, 0xFF, sizeof root.m_arDLFUSquares);
+        root.m_arDLFUSquares[0] = SquareOf("h1");
+        root.GetThreadInfo().m_nDLFUCount = (uint8_t)c.kept;
+        EXPECT_EQ(root.IsTheOnlyBlackNonDLFUARookAdjacentToBlackKing(), c.expected);
+    }
+}
+
+}  // namespace
