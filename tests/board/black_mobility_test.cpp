@@ -202,4 +202,42 @@ TEST(BlackMobility, OnlyTheRookNextToTheKingIsFree)
     }
 }
 
+TEST(BlackMobility, FiguresPinnedByTheKeyWhiteFigure)
+{
+    struct TCase {
+        const char* fen;
+        const char* key;
+        bool alongLine;
+        const char* figure;
+        bool expected;
+    };
+    const TCase cases[] = {
+        // On the key rook's file between it and the king: a bishop or knight cannot move along
+        // the file, a rook can.
+        {"4k3/8/8/8/4b3/8/8/K3R3 b - - 0 1", "e1", true, "e4", true},
+        {"4k3/8/8/8/4n3/8/8/K3R3 b - - 0 1", "e1", true, "e4", true},
+        {"4k3/8/8/8/4r3/8/8/K3R3 b - - 0 1", "e1", true, "e4", false},
+        {"4k3/8/8/8/7b/8/8/K3R3 b - - 0 1", "e1", true, "h4", false},
+        // On the key bishop's diagonal: a rook or knight is held, a bishop is not.
+        {"7k/8/8/8/3r4/8/8/B6K b - - 0 1", "a1", false, "d4", true},
+        {"7k/8/8/8/3n4/8/8/B6K b - - 0 1", "a1", false, "d4", true},
+        {"7k/8/8/8/3b4/8/8/B6K b - - 0 1", "a1", false, "d4", false},
+        // The knight on the diagonal does not count for a key that works along a line.
+        {"7k/8/8/8/3n4/8/8/B6K b - - 0 1", "a1", true, "d4", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TLineOfPlay line(c.fen);
+        TChessboard& node = line.Root();
+        TThreadInfo& info = node.GetThreadInfo();
+        info.m_cKeyWhiteFigure = (signed char)SquareOf(c.key);
+        info.m_bKeyWhiteFigurePinned = c.alongLine;
+        const int s = SquareOf(c.figure);
+        EXPECT_FALSE(node.IsPinnedByKeyWhiteFigure((char)(s & 7), (char)(s >> 3)));
+        node.m_nSpecialHeuristics |= TChessboard::SH_KEYWHITEFIGURE;
+        EXPECT_EQ(Intact(node, [&] { return node.IsPinnedByKeyWhiteFigure((char)(s & 7), (char)(s >> 3)); }),
+                  c.expected);
+    }
+}
+
 }  // namespace

@@ -158,6 +158,53 @@ TCustomSetOfSquares<64> TChessboard::GetSquaresAvailableForBlack(char square) co
     return set;
 }
 
+bool TChessboard::CanWhiteForcePosWhenOnlyBlackKingCanMoveWithoutQuickMate(TMove& rMove) const
+{
+    // 1. No move of White's would be followed by a move of Black's.
+    if (m_nPliesLeft <= 1) return false;
+    // 2. White's moves: the evasions in check, else every piece's moves from a1 upwards.
+    TMove moves[250];
+    int n = 0;
+    if (m_chWhiteKingChecker != NO_SQUARE) {
+        n = FindMoves4WhiteWhenChecked(moves);
+    } else {
+        for (unsigned char s = 0; s < 64; ++s)
+            if (m_arBoard[s] & WHITE) n += FindMoves4WhiteByIndex<false, false>(s, moves + n);
+    }
+    // 3. After the move Black has no defence, or only a king move, or (in check) a single
+    // defence after which White can go on the same way.
+    for (int i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* child = MakeChildCopy(local);
+        TMove m = moves[i];
+        if (!child->MakeWhiteMove<0, false, false>(m)) continue;
+        TMove defence{};
+        bool found = false;
+        if (child->m_chBlackKingChecker == NO_SQUARE) {
+            const unsigned char r = child->IsSingleDefence<0, 2, true>(defence, -1);
+            found = r == 2 || (r == 1 && defence.from == child->BlackKingSquare());
+        } else {
+            const unsigned char r = child->IsSingleDefence<0, 1, true>(defence, -1);
+            if (r == 2) {
+                found = true;
+            } else if (r == 1) {
+                TChessboard nextLocal;
+                TChessboard* next = child->MakeChildCopy(nextLocal);
+                TMove reply = defence;
+                found = next->MakeBlackMove<0, false, false>(reply, false) > 0 &&
+                        next->CheckPositionRepetition() == 0 &&
+                        next->CanWhiteForcePosWhenOnlyBlackKingCanMoveWithoutQuickMate(rMove);
+            }
+        }
+        // 4.
+        if (found) {
+            rMove = moves[i];
+            return true;
+        }
+    }
+    return false;
+}
+
 template unsigned char TChessboard::CanBlackPieceMoveWithoutImmediateMate<false, true, 0, false, 0>(
     char, bool) const;
 template unsigned char TChessboard::CanBlackPieceMoveWithoutImmediateMate<false, false, 0, false, 0>(

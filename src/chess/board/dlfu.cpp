@@ -2,6 +2,8 @@
 // a node, whether the last move opened a way for one, and the supporting mobility tests.
 #include "chess/board/chessboard.h"
 
+#include <cstdlib>
+
 #include "chess/board/blocking_impl.h"
 #include "chess/board/tactics_impl.h"
 #include "chess/search/thread_info.h"
@@ -177,6 +179,27 @@ bool TChessboard::IsTheOnlyBlackNonDLFUARookAdjacentToBlackKing() const
         if (m_arBoard[s] != BR || KingDistance(s, BlackKingSquare()) > 1) return false;
     }
     return true;
+}
+
+bool TChessboard::IsPinnedByKeyWhiteFigure(char file, char rank) const
+{
+    if (!(m_nSpecialHeuristics & SH_KEYWHITEFIGURE) || !m_pStack) return false;
+    const TThreadInfo& info = GetThreadInfo();
+    const int key = (unsigned char)info.m_cKeyWhiteFigure;
+    if (key >= 64) return false;
+    const bool alongLine = info.m_bKeyWhiteFigurePinned != 0;
+    const int s = Sq(file, rank), king = BlackKingSquare();
+    const int df = std::abs(file - (king & 7)), dr = std::abs(rank - (king >> 3));
+    const bool onLine = (df == 0 || dr == 0) && IsSquareBetween((unsigned char)s, (unsigned char)key,
+                                                                (unsigned char)king);
+    const bool onDiagonal =
+        df == dr && IsSquareBetween((unsigned char)s, (unsigned char)key, (unsigned char)king);
+    switch (m_arBoard[s] & PT_MASK) {
+    case PT_BISHOP: return alongLine && onLine;
+    case PT_ROOK: return !alongLine && onDiagonal;
+    case PT_KNIGHT: return alongLine ? onLine : onDiagonal;
+    default: return false;
+    }
 }
 
 template bool TChessboard::IsItFreeDLFU<false>(char) const;

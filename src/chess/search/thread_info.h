@@ -79,10 +79,10 @@ struct TThreadInfoState {
     uint8_t m_arEdgeParams[6];
     uint8_t m_bSkipPassiveWhiteMoves;
     uint8_t m_cKeyDiagonalParam;
-    signed char m_cKeyWhiteFigure;
+    signed char m_cKeyWhiteFigure;    // square of the key white figure
     uint8_t m_cKeyWhiteFigure2;
     uint8_t m_cKeyWhiteFigureSort;
-    uint8_t m_bKeyWhiteFigurePinned;
+    uint8_t m_bKeyWhiteFigurePinned;  // 1 it pins along a file or rank, 0 along a diagonal
     uint8_t m_bRelaxed;
     uint8_t m_bRelaxed2;
     signed char m_cPromotedQueenCheck;

@@ -1,0 +1,143 @@
+// Single defences: the count of Black's replies that no short mate refutes, checked against a
+// plain mate solver, and the search for a White move after which Black is left with king moves
+// or nothing that stands up to a quick mate.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "board/support/legal_moves.h"
+#include "chess/problems/problem.h"
+#include "chess/search/thread_info.h"
+#include "search/support/brute_force_mate.h"
+#include "search/support/mate_problem.h"
+
+namespace {
+
+// A problem whose board is the position, White to move with `plies` left.
+struct TPosition {
+    TProblem problem;
+    TChessboard& node;
+
+    TPosition(const std::string& fen, int plies) : node(*problem.GetChessboard())
+    {
+        EXPECT_TRUE(test_support::SetUpMateProblem(problem, fen, (plies + 1) / 2)) << fen;
+        node.PrepareFindMate((uint16_t)plies, false, nullptr);
+        node.GetThreadInfo().m_pSearchRootBoard = &node;
+    }
+};
+
+// The answer a single-defence test at level 1 must give on `black` (Black to move), worked
+// out with the plain solver: a legal reply is a real defence unless White then mates in one or
+// two moves.
+unsigned char ExpectedAtLevelOne(const TChessboard& black, TMove& onlyDefence)
+{
+    TMove replies[256];
+    const int n = LegalMoves(black, replies);
+    int real = 0;
+    for (int i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* next = black.MakeChildCopy(local);
+        TMove reply = replies[i];
+        const signed char made = next->MakeBlackMove<0, false, false>(reply, false);
+        if (made < 0) return 0;
+        if (made == 0 || !BruteForceKeyMoves(next->GetFENCode(false), 2).empty()) continue;
+        onlyDefence = replies[i];
+        ++real;
+    }
+    if (real >= 2) return 0;
+    if (real == 1) return 1;
+    return n > 0 || black.m_chBlackKingChecker != NO_SQUARE ? 2 : 0;
+}
+
+TEST(SingleDefences, LevelOneAgreesWithPlainSolver)
+{
+    int single = 0, none = 0;
+    for (const std::string& fen : RandomMatePositions(40, 3, 1717)) {
+        TPosition position(fen, 9);
+        TMove moves[256];
+        const int n = std::min(LegalMoves(position.node, moves), 8);
+        for (int i = 0; i < n; ++i) {
+            TChessboard local;
+            TChessboard* black = position.node.MakeChildCopy(local);
+            TMove move = moves[i];
+            ASSERT_TRUE((black->MakeWhiteMove<0, false, false>(move)));
+            const TChessboard before = *black;
+            TMove defence{};
+            const unsigned char r = black->IsSingleDefence<0, 1, true>(defence, -1);
+            ASSERT_EQ(std::memcmp(&before, black, sizeof before), 0);
+            TMove expectedDefence{};
+            const unsigned char expected = ExpectedAtLevelOne(*black, expectedDefence);
+            SCOPED_TRACE(fen + " after " + test_support::KeyMoveText(position.node, moves[i]));
+            ASSERT_EQ(r, expected);
+            if (r == 1) {
+                EXPECT_EQ(defence.from, expectedDefence.from);
+                EXPECT_EQ(defence.to, expectedDefence.to);
+                ++single;
+            }
+            none += r == 2;
+        }
+    }
+    // The sample is only worth something when both answers occur.
+    EXPECT_GT(single, 0);
+    EXPECT_GT(none, 0);
+}
+
+TEST(SingleDefences, LevelsAndTheExcludedSquare)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;  // White to move; the move below is played first
+        const char* from;
+        const char* to;
+        signed char excluded;
+        int level0, level1;
+    };
+    const TCase cases[] = {
+        // Kg6 leaves Black a single king move, which nothing refutes.
+        {"one king move", "7k/8/8/6K1/8/8/8/8 w - - 0 1", "g5", "g6", -1, 1, 1},
+        {"the king move excluded", "7k/8/8/6K1/8/8/8/8 w - - 0 1", "g5", "g6", 62, 0, 0},
+        // With a rook on a1 the king move allows Ra8 mate: refuted above level 0.
+        {"refuted by a mate", "7k/8/8/6K1/8/8/8/R7 w - - 0 1", "g5", "g6", -1, 1, 2},
+        // Mate and stalemate.
+        {"mated", "7k/8/6K1/8/8/8/8/R7 w - - 0 1", "a1", "a8", -1, 2, 2},
+        {"stalemated", "7k/8/6K1/8/8/8/8/5Q2 w - - 0 1", "f1", "f7", -1, 0, 0},
+        // A king with room has no single defence; level 0 does not even look.
+        {"room", "8/8/3k4/8/8/8/8/K6R w - - 0 1", "a1", "b1", -1, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition position(c.fen, 9);
+        TChessboard local;
+        TChessboard* black = position.node.MakeChildCopy(local);
+        TMove move{(unsigned char)((c.from[1] - '1') * 8 + c.from[0] - 'a'),
+                   (unsigned char)((c.to[1] - '1') * 8 + c.to[0] - 'a'), 0, 0};
+        ASSERT_TRUE((black->MakeWhiteMove<0, false, false>(move)));
+        TMove defence{};
+        EXPECT_EQ((black->IsSingleDefence<0, 0, true>(defence, c.excluded)), c.level0);
+        EXPECT_EQ((black->IsSingleDefence<0, 1, true>(defence, c.excluded)), c.level1);
+        EXPECT_EQ((black->IsSingleDefence<0, 2, true>(defence, c.excluded)), c.level1);
+    }
+}
+
+TEST(SingleDefences, WhiteForcesAPositionWhereOnlyTheKingMoves)
+{
+    // Rxa8 mates: the first White move that leaves Black nothing.
+    TPosition rook("r6k/8/6K1/8/8/8/8/R7 w - - 0 1", 5);
+    const TChessboard before = rook.node;
+    TMove found{};
+    ASSERT_TRUE(rook.node.CanWhiteForcePosWhenOnlyBlackKingCanMoveWithoutQuickMate(found));
+    EXPECT_EQ(std::memcmp(&before, &rook.node, sizeof before), 0);
+    EXPECT_EQ(test_support::KeyMoveText(rook.node, found), "Ra1:a8");
+
+    // A free black rook far from any mate: no such move.
+    TPosition free("r6k/8/8/8/8/8/8/K7 w - - 0 1", 5);
+    EXPECT_FALSE(free.node.CanWhiteForcePosWhenOnlyBlackKingCanMoveWithoutQuickMate(found));
+
+    // One ply left: nothing is tried.
+    TPosition last("r6k/8/6K1/8/8/8/8/R7 w - - 0 1", 1);
+    EXPECT_FALSE(last.node.CanWhiteForcePosWhenOnlyBlackKingCanMoveWithoutQuickMate(found));
+}
+
+}  // namespace
