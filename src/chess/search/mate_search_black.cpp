@@ -28,21 +28,6 @@ bool CouldBlackCaptureOn(const TChessboard& node, unsigned char square)
     return false;
 }
 
-// The squares next to the black king that hold no black piece and that White does not attack.
-int FreeAroundBlackKing(const TChessboard& node)
-{
-    const int kx = node.m_posBlackKing.x, ky = node.m_posBlackKing.y;
-    int free = 0;
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-            const int x = kx + dx, y = ky + dy;
-            if ((!dx && !dy) || x < 0 || x > 7 || y < 0 || y > 7) continue;
-            if (node.m_arBoard[y * 8 + x] & BLACK) continue;
-            if (!node.IsSquareAttackedByWhite<true>((char)x, (char)y)) ++free;
-        }
-    return free;
-}
-
 // The square of White's only piece besides the king, or the white king's square.
 unsigned char LoneWhitePieceSquare(const TChessboard& node)
 {
@@ -136,7 +121,7 @@ signed char TChessboard::FindMate_BlackMoves()
 
     // 4. Whether the replies are ordered.
     const bool ordered = plies > 4 || (plies == 4 && (m_nSpecialHeuristics != 0 ||
-                                                      FreeAroundBlackKing(*this) < 4));
+                                                      GetFreeAroundBlackKing(nullptr) < 4));
     const bool inCheck = m_chBlackKingChecker != NO_SQUARE;
     const bool nullMove = (m_byFlags & 3) && !inCheck;
     const TMove pass{BlackKingSquare(), BlackKingSquare(), 0, 0};
