@@ -342,3 +342,86 @@ TEST(GlobalRegisterGeneration, LongestMatesAreFoundCachedAndBrowsed)
     EXPECT_TRUE(none.empty());
     EXPECT_EQ(rook.GetMaxMateForSubpositions(root), 0);
 }
+
+TEST(GlobalRegisterGeneration, BlackNodesAreProvenFromTheRegisterWithoutASearch)
+{
+    // After the key Ra4-f4 of a mate in four every black answer is mated in three more moves:
+    // the register proves it within five plies and refutes it within three; without data
+    // every answer stays open.
+    const std::string fen = "8/8/8/8/R5K1/8/6k1/8 w - - 0 1";
+    auto afterKey = [](TChessboard& root, TChessboard& local) {
+        TChessboard* child = root.MakeChildCopy(local);
+        TMove key{24, 29, 0, 0};
+        EXPECT_TRUE((child->MakeWhiteMove<0, false, false>(key)));
+        return child;
+    };
+    {
+        TRegisterWorkDir dir;
+        PutFiles("R", false, true);
+        TProblem problem;
+        TChessboard& root = Board(problem, fen, 4);
+        auto reg = root.ShouldUseGlobalRegister<1, true>();
+        ASSERT_TRUE(reg);
+        TChessboard local;
+        const TChessboard* child = afterKey(root, local);
+        EXPECT_EQ((child->IsMateByRegistersAfterAllBlackAnswers<0, false, false, false, false, false>(0)), 1);
+        EXPECT_EQ((child->IsMateByRegistersAfterAllBlackAnswers<0, false, false, false, false, false>(3)), 0);
+    }
+    TRegisterWorkDir dir;
+    TProblem problem;
+    TChessboard& root = Board(problem, fen, 4);
+    TChessboard local;
+    const TChessboard* child = afterKey(root, local);
+    EXPECT_EQ((child->IsMateByRegistersAfterAllBlackAnswers<0, false, false, false, false, false>(0)), -1);
+}
+
+TEST(GlobalRegisterGeneration, ASolveThatReachesAGeneratedEndingSearchesFewerNodes)
+{
+    // King, rook and bishop against king: the key Ra4xf4 reaches the rook ending, and the
+    // quick pass (run under a heuristic) proves it from the register after the replies. The
+    // same key with and without the data, the solve with data counting far fewer nodes.
+    const std::string fen = "8/8/8/8/R4bK1/8/6k1/8 w - - 0 1";
+    uint64_t nodes[2] = {};
+    std::set<std::string> keys[2];
+    for (int withData = 0; withData < 2; ++withData) {
+        TRegisterWorkDir dir;
+        if (withData) PutFiles("R", false, true);
+        TProblem problem;
+        TChessboard& root = Board(problem, fen, 6);
+        TProblem other;
+        auto rook = Board(other, "8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4).ShouldUseGlobalRegister<1, true>();
+        EXPECT_EQ((bool)rook, withData == 1);
+        root.m_nSpecialHeuristics = TChessboard::SH_AREKINGSNEAR;
+        keys[withData] = test_support::FindKeyMoves(problem, 6);
+        nodes[withData] = problem.m_nNodesTotal.load();
+    }
+    EXPECT_EQ(keys[1], std::set<std::string>{"Ra4:f4"});
+    EXPECT_EQ(keys[0], keys[1]);
+    EXPECT_LT(nodes[1] * 2, nodes[0]) << nodes[1] << " against " << nodes[0];
+}
+
+TEST(GlobalRegisterGeneration, TheWhiteLevelTakesALongerMateWithinTheQuickerMateExtension)
+{
+    // A mate in four (7 plies) asked with 5 plies left: no mate, unless a quicker-mate search
+    // allows one more move, which it then records as used.
+    TRegisterWorkDir dir;
+    PutFiles("R", false, true);
+    TProblem problem;
+    TChessboard& root = Board(problem, "8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4);
+    auto reg = root.ShouldUseGlobalRegister<1, true>();
+    ASSERT_TRUE(reg);
+    TThreadInfo& info = root.GetThreadInfo();
+    struct TCase { uint16_t plies; uint8_t nesting; uint16_t extension; signed char answer; uint8_t used; };
+    const TCase cases[] = {{7, 0, 0, 1, 0}, {5, 0, 0, 0, 0}, {5, 1, 0, 0, 0}, {5, 1, 1, 1, 1}, {3, 1, 1, 0, 0}, {3, 1, 2, 1, 1}};
+    for (const TCase& c : cases) {
+        root.m_nPliesLeft = c.plies;
+        info.m_nQuickerMateNesting = c.nesting;
+        info.m_shQuickerMateFound = c.extension;
+        info.m_bQuickerMateFlag = 0;
+        EXPECT_EQ(root.GlobalRegisterWhiteNodeAnswer(), c.answer) << c.plies << " " << c.extension;
+        EXPECT_EQ(info.m_bQuickerMateFlag, c.used) << c.plies << " " << c.extension;
+    }
+    info.m_nQuickerMateNesting = 0;
+    info.m_shQuickerMateFound = 0;
+    info.m_bQuickerMateFlag = 0;
+}

@@ -6,6 +6,7 @@
 #include "chess/registers/global_registers.h"
 #include "chess/registers/position_type.h"
 #include "chess/registers/random_access_lzw.h"
+#include "chess/search/thread_info.h"
 #include "chess/util/options.h"
 
 namespace {
@@ -20,6 +21,19 @@ bool CastlingAlive(const TChessboard& node, unsigned char base, unsigned char ki
     if (b[base + 4] != king || !node.HasKeptCastlingRight(base + 4)) return false;
     return (b[base] == rook && node.HasKeptCastlingRight(base)) ||
            (b[base + 7] == rook && node.HasKeptCastlingRight(base + 7));
+}
+
+// Whether the line from the node up to the root holds a promotion or the capture of a figure.
+bool LinePromotedOrTookFigure(const TChessboard& node)
+{
+    for (const TChessboard* n = &node; n->m_pParent; n = n->m_pParent) {
+        const TMove& m = n->m_lastMove;
+        if (m.PromotionType()) return true;
+        const unsigned char taken = n->m_pParent->m_arBoard[m.to] & PT_MASK;
+        if (m.from != m.to && (taken == PT_QUEEN || taken == PT_ROOK || taken == PT_BISHOP || taken == PT_KNIGHT))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -90,11 +104,29 @@ signed char TChessboard::GlobalRegisterWhiteNodeAnswer() const
     if (m_pProblem && m_pProblem->m_bBestDefenceFlag) return -1;
     if (!CanUseGlobalRegister()) return -1;
     const TGlobalRegisterPtr<false, true, true> reg(g_globalRegisters->GetRegister<0, true, true, false>(*this));
-    if (!reg) return -1;
+    if (!reg || reg.get() == GR_REGISTER_BEING_LOADED) return -1;
+    TThreadInfo& info = GetThreadInfo();
+    const bool quicker = info.m_nQuickerMateNesting != 0;
+    // A quicker-mate trial far below its outer search reads a register kept outside a plain
+    // array only where a long extension may pay for it: a lone figure left after a promotion
+    // or the capture of a figure on the way here.
+    if (quicker && reg->m_nStorageForm != TGlobalRegister::SF_PLAIN &&
+        m_nTaskPlies >= info.m_shQuickerMateDepth + 14) {
+        const unsigned char* c = m_arPieceCount;
+        const int figures = c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] + c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
+        if (info.m_shQuickerMateFound < 5 || figures > 1 || !LinePromotedOrTookFigure(*this)) return -1;
+    }
     const short v = reg->IsMate(*this);
     if (v < 0) return -1;
     if (v == 0) return 0;
-    return v <= (short)m_nPliesLeft ? 1 : 0;
+    if (v <= (short)m_nPliesLeft) return 1;
+    // A longer mate still counts within the running quicker-mate search's extension; the
+    // mates proven with it are stored at the extended depth.
+    if (quicker && info.m_shQuickerMateFound && v <= (int)m_nPliesLeft + 2 * info.m_shQuickerMateFound) {
+        info.m_bQuickerMateFlag = 1;
+        return 1;
+    }
+    return 0;
 }
 
 template <>

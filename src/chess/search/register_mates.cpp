@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "chess/registers/global_registers.h"
 #include "chess/search/mate_search_impl.h"
 #include "chess/search/short_mates_impl.h"
 
@@ -29,10 +30,19 @@ bool GlobalRegisterApplies(const TChessboard& child)
 }
 
 // The global register's verdict on the node: its mate length in plies, 0 for no mate, -1 for
-// none known. No precalculated data is loaded yet, so no register covers any position.
-int16_t GlobalRegisterMate(const TChessboard&)
+// none known (no register, or the value not determined). A node the move makers flagged is
+// looked up as the search does; any other node waits for its register to load. The pin the
+// lookup takes is released before the answer is used.
+int16_t GlobalRegisterMate(const TChessboard& child)
 {
-    return -1;
+    TGlobalRegisters* registry = g_globalRegisters;
+    if (!registry) return -1;
+    TGlobalRegister* reg = (child.m_wState & GLOBAL_REGISTER_FLAG)
+                               ? registry->GetRegister<0, true, true, false>(child)
+                               : registry->GetRegister<1, true, true, false>(child);
+    const TChessboard::TGlobalRegisterPtr<false, true, true> pinned(reg);
+    if (!reg || reg == GR_REGISTER_BEING_LOADED) return -1;
+    return reg->IsMate(child);
 }
 
 }  // namespace
@@ -89,7 +99,7 @@ int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers(uint16_t depth) const
                 const int16_t v = child->CanUseGlobalRegister() ? GlobalRegisterMate(*child) : -1;
                 if (v == 0 || v > (int16_t)depth) return 0;
                 if (v > 0) {
-                    if (v > running) running = (int16_t)(v + 2);
+                    running = std::max(running, v);
                     continue;
                 }
             }
