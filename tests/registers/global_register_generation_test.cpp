@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "chess/board/letters.h"
 #include "chess/problems/problem.h"
 #include "chess/registers/global_registers.h"
 #include "chess/registers/lz4_codec.h"
@@ -424,4 +425,60 @@ TEST(GlobalRegisterGeneration, TheWhiteLevelTakesALongerMateWithinTheQuickerMate
     info.m_nQuickerMateNesting = 0;
     info.m_shQuickerMateFound = 0;
     info.m_bQuickerMateFlag = 0;
+}
+
+TEST(GlobalRegisterGeneration, PromotionFilesKeepOnlyWhatHoldsForEveryPromotedPiece)
+{
+    // Type X: a white pawn on the eighth rank and the kings, combined from the queen and rook
+    // registers (bishop and knight cannot mate). A node holding a promoted knight is looked up
+    // in this file too, so the queen's mate must not be claimed for it: an entry with a mate
+    // for some piece is undetermined, one without a mate for any piece is 0.
+    TRegisterWorkDir dir;
+    PutFiles("Q", false, true);
+    PutFiles("R", false, true);
+    TProblem problem;
+    TChessboard& root = Board(problem, "4k3/8/8/8/8/8/8/4K3 w - - 0 1", 2);
+    {
+        TGlobalRegister none(TypeCode("X"));
+        EXPECT_EQ(none.GenerateX(problem, TypeCode("X"), "X", nullptr), 0);  // no pawn on the eighth rank
+        EXPECT_EQ(GetLastGlobalRegisterMessage(), L"Error in generation of x-files: wrong posType");
+    }
+    root.m_arBoard[63] = WP;
+    TGlobalRegister maker(TypeCode("X"));
+    // The option that slows generation down is asked about; without a window the answer is No.
+    g_bOptionUseDataPackedForRandomAccess = 1;
+    EXPECT_EQ(maker.GenerateX(problem, TypeCode("X"), "X", nullptr), -1);
+    EXPECT_EQ(g_bOptionUseDataPackedForRandomAccess, 1);
+    g_bOptionUseDataPackedForRandomAccess = 0;
+    g_bGlobalRegisterForceDiskAccess = false;
+    ASSERT_EQ(maker.GenerateX(problem, TypeCode("X"), "X", nullptr), 1) << wstring2string(GetLastGlobalRegisterMessage());
+    EXPECT_EQ(maker.GenerateX(problem, TypeCode("X"), "X", nullptr), 0);  // the file exists
+    EXPECT_EQ(GetLastGlobalRegisterMessage().rfind(L"File already exists: ", 0), 0u);
+
+    TGlobalRegister x(TypeCode("X"));
+    ASSERT_EQ(x.Load(true, false), 1);
+    const TDtmOracle queen('Q'), rook('R');
+    const unsigned char savedX = g_nCurrentXFigure;
+    g_nCurrentXFigure = WQ;
+    TChessboard board = root;
+    int undetermined = 0, noMate = 0;
+    for (uint64_t index = 1; index < x.GetDataSize(); ++index) {
+        if (!x.GetPositionFromIndex<false, 1, true>(index, board)) continue;
+        int square = -1;
+        for (int sq = 56; sq < 64; ++sq)
+            if (board.m_arBoard[sq] == WQ) square = sq;
+        const int q = queen.Dtm(board.WhiteKingSquare(), board.BlackKingSquare(), square);
+        const int r = rook.Dtm(board.WhiteKingSquare(), board.BlackKingSquare(), square);
+        const short h = x.IsMateByIndex(index);
+        if (q > 0 || r > 0) {
+            ASSERT_EQ(h, -1) << "index " << index;
+            ++undetermined;
+        } else {
+            ASSERT_EQ(h, 0) << "index " << index;
+            ++noMate;
+        }
+    }
+    g_nCurrentXFigure = savedX;
+    EXPECT_GT(undetermined, 1000);
+    EXPECT_GT(noMate, 100);
 }

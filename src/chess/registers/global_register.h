@@ -118,6 +118,11 @@ public:
     // least 1). Returns 1 on success, 0 on failure (the reason in s_vecGenerateMsgs), -1 when
     // stopped.
     int Generate(TProblem& problem, uint64_t nThreads, TProgressCallback callback, uint64_t unused);
+    // Writes the promotion file of a type with a pawn on its promotion square (the problem's
+    // board holds a position of the type): each entry combined from the registers of the four
+    // promotion choices, kept only where every choice gives the same value, else undetermined.
+    // 1 on success, 0 on failure (with its message), -1 when an option question is answered No.
+    int GenerateX(TProblem& problem, uint64_t code, const std::string& type, TProgressCallback callback);
 
     // --- Longest mates (global_register_maxmate.cpp) ---
 
