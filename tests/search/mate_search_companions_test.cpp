@@ -218,11 +218,18 @@ TEST(MateSearchWhiteLevel, StopsWhenItsKeyMoveIsAlreadyKnown)
 // --- Unwinding to a position solved far above -----------------------------------------------
 
 int s_nCheckReopened = 0;
+// A check time five minutes and more in the past; the interval is taken in unsigned
+// arithmetic, so this holds even when the clock started less than five minutes ago.
+uint64_t LongAgo()
+{
+    return mate_search::NowMs() - 300001;
+}
+
 // Lets the old-position check run from the white node of 25 plies on.
 void ReopenTheCheck(TChessboard* node, int)
 {
     if (node->m_nPliesLeft != 25 || s_nCheckReopened++) return;
-    node->GetThreadInfo().m_ulCheckTimeMs = 0;
+    node->GetThreadInfo().m_ulCheckTimeMs = LongAgo();
 }
 
 // A mate in 74 whose white node with 145 plies the register knows as a mate; below it a chain
@@ -234,7 +241,6 @@ void ReopenTheCheck(TChessboard* node, int)
 // the stop.
 TEST(MateSearchWhiteLevel, UnwindsFromFarBelowThroughAStop)
 {
-    if (mate_search::NowMs() < 300000) GTEST_SKIP() << "the clock must run five minutes first";
     constexpr int TASK = 147, SOLVED = 145, W = 27, FAR = 23;
     TProblem problem;
     TChessboard& root = PreparedRoot(problem, "7k/8/8/8/8/p7/P7/2K5 w - - 0 1", TASK);
@@ -259,7 +265,7 @@ TEST(MateSearchWhiteLevel, UnwindsFromFarBelowThroughAStop)
     problem.m_tempRegister.Insert<true>(SOLVED, solved.m_arBoard, true);
 
     // The node 122 plies below stops its thread instead of unwinding.
-    info.m_ulCheckTimeMs = 0;
+    info.m_ulCheckTimeMs = LongAgo();
     EXPECT_NO_THROW(EXPECT_EQ((at(FAR).FindMate_WhiteMoves<false, 0, false>(true)), 0));
     EXPECT_EQ(problem.m_nStopLevel.load(), 3);
     EXPECT_EQ(problem.m_shStopThread.load(), info.m_shThreadId);
