@@ -8,8 +8,11 @@
 #include "chess/gui/service_wx.h"
 #include "chess/util/files.h"
 #include "chess/util/locale_setup.h"
+#include "chess/util/program_log.h"
+#include "chess/util/string_utils.h"
 
 std::atomic<MyApp*> g_pMyApp{nullptr};
+std::vector<std::wstring> g_vecPendingMsgs;
 
 MyApp::MyApp()
 {
@@ -36,6 +39,13 @@ bool MyApp::OnInit()
     }
     wxImage::AddHandler(new wxPNGHandler);
     InstallGuiService();
+    // The pictures come first: the canvas draws nothing without them. A failure is logged
+    // and the program goes on with what did load.
+    if (!LoadImages()) {
+        std::wstring text = L"Error(s) in initialization:\n";
+        for (const std::wstring& message : g_vecPendingMsgs) text += L"\t" + message + L"\n";
+        WriteLog("%s", wstring2string(text).c_str());
+    }
     auto* frame = new MyFrame("Tarnwick");
     frame->Show(true);
     return true;
@@ -44,6 +54,7 @@ bool MyApp::OnInit()
 int MyApp::OnExit()
 {
     UninstallGuiService();
+    DeleteBitmaps();
     return 0;
 }
 

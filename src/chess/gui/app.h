@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
+
+class wxBitmap;
 
 class MyApp : public wxApp {
 public:
@@ -15,9 +18,25 @@ public:
     // Logs an exception that reached the event loop and goes on.
     bool OnExceptionInMainLoop() override;
 
+    // The canvas pictures (bitmaps.h): the 26 square pictures, then the 32 interface pictures
+    // in their table order; true when every one loaded.
+    bool LoadImages();
+    bool LoadFigureBitmaps();
+    // Loads a picture into a new bitmap stored through target: from its embedded text form
+    // when chunks are given (an undecodable image gives an empty bitmap and still true), else
+    // from the BMP file of that name in the resources directory ("Error loading resource: "
+    // and the path queued on failure).
+    bool LoadBitmap(wxBitmap** target, const std::wstring& fileName, const char** chunks, unsigned long chunkCount);
+    bool LoadNamedBitmap(wxBitmap** target, const std::wstring& fileName);
+    static std::wstring AddBmpExtension(const char* name);
+    // Frees every picture; the square maps keep their keys with null bitmaps.
+    static void DeleteBitmaps();
+
     std::wstring m_sResourcesDir;
     // The UTF-8 locale the program runs in; empty when the machine has none.
     std::string m_strLocale;
 };
 
 extern std::atomic<MyApp*> g_pMyApp;
+// Start-up errors reported once the window is up.
+extern std::vector<std::wstring> g_vecPendingMsgs;

@@ -1,28 +1,231 @@
 #include "chess/gui/canvas.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
 #include <wx/wx.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "chess/board/chessboard.h"
-#include "chess/board/letters.h"
+#include "chess/board/cpu_count.h"
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
+#include "chess/gui/app.h"
+#include "chess/gui/bitmaps.h"
+#include "chess/gui/board_commands.h"
+#include "chess/gui/frame.h"
 #include "chess/problems/problem.h"
+#include "chess/problems/problem_services.h"
+#include "chess/problems/problems.h"
+#include "chess/problems/solve.h"
 #include "chess/util/gui_service.h"
+#include "chess/util/memory_info.h"
+#include "chess/util/options.h"
+#include "chess/util/string_utils.h"
+#include "chess/util/ui_texts.h"
 
 std::atomic<MyCanvas*> g_pMyCanvas{nullptr};
 std::atomic<bool> g_bSolvingTimerOn{false};
+std::mutex csWMPaint;
+bool g_bPositionDetails = false;
+signed char g_bDragAndDrop = -1;
+unsigned char g_nMarkedSquare2 = 255;
+bool g_bMarkedSquareWarningColor = false;
+bool g_bDisplayPromotionSelection = false;
+unsigned char selectedPiece = 0;
+GUIRect startRect, leftRect, rightRect, upDownRect, backRect, redoRect, tagsRect, optionsRect, threadsRect,
+    saveRect, unlockRect, allPiecesRect, saveVariantRect, infoRect, tempRegSizeRect;
+GUIRect g_rectMovesMadeSoFar, g_rectPositionDetails;
+int16_t g_nMovesPanelPerRow = 25;
+int16_t g_nMovesPanelLastRowFilled = 0;
+int16_t g_nMovesPanelLastColumnFilled = -1;
+uint16_t g_nMovesPanelMovedBackDisplayed = 0;
+uint16_t g_nMovesOmittedInWmPaint = 0;
 
 namespace {
 
-constexpr int kSquare = 48;
-constexpr int kLeft = 8;
-constexpr int kTop = 38;
+constexpr int kIdButtonAllPieces = 6027;
+// Paints running now (a paint may nest); g_bWMPaintPending tells other threads that one runs.
+int s_nPaintDepth = 0;
+const wxColour kStartupBackground(195, 227, 235);
+const wxColour kGreenFrame(34, 204, 34);
+
+const wchar_t* const kStartTooltip =
+    L"Start/stop (right click: find all solutions/pause; +Ctrl: display heuristics selection dialog)";
+const wchar_t* const kUpDownTooltip =
+    L"Click at the top/bottom to increase/decrease number of moves (stipulation) in pos.setting mode";
+const wchar_t* const kTagsTooltip = L"Click to add a tag to the problem (right click to remove)";
+const wchar_t* const kThreadsTooltip =
+    L"Click at the bottom/top of icon to decrease/increase number of engine threads (applies to 1st move)";
+const wchar_t* const kSaveVariantTooltip = L"Mark as main variant (right click: display context menu)";
+const wchar_t* const kPaletteTooltip =
+    L"In the position setting mode (see tool Hand) drag pieces onto chessboard (or click'n'click)";
+const wchar_t* const kInfoText =
+    L"Press the right mouse button on the move to add a comment to this move (avail. only if the move is a "
+    L"part of a variant). Press the left mouse button to make this move on the chessboard.";
 
 // The canvas's solving-timer requests, served on the GUI thread.
-void SolvingTimerRequest(int problemId, bool start);
+void SolvingTimerRequest(int problemId, bool start)
+{
+    if (MyCanvas* canvas = g_pMyCanvas) canvas->ServeSolvingTimer(problemId, start);
+}
+
+// The hit rectangle of a control: its own last column and row are inside.
+GUIRect RectOf(const wxWindow* control)
+{
+    GUIRect rect;
+    if (!control) return rect;
+    const wxPoint p = control->GetPosition();
+    const wxSize s = control->GetSize();
+    rect.left = p.x;
+    rect.top = p.y;
+    rect.right = s.x > 0 ? p.x + s.x - 1 : p.x;
+    rect.bottom = s.y > 0 ? p.y + s.y - 1 : p.y;
+    return rect;
+}
+
+// The palette column of a piece type.
+int PieceToColumn(unsigned char piece)
+{
+    switch (piece & PT_MASK) {
+        case PT_KING: return 0;
+        case PT_QUEEN: return 32;
+        case PT_ROOK: return 64;
+        case PT_BISHOP: return 96;
+        case PT_KNIGHT: return 128;
+        case PT_PAWN: return 160;
+        default: throw std::runtime_error("Unknown figure code passed to PieceToColumn.");
+    }
+}
+
+// The piece code a board byte is drawn as: a flagged black pawn as a black pawn, other flagged
+// or unknown codes as an empty square.
+unsigned char DrawnCode(unsigned char code)
+{
+    if (code == 0xA2) return 0x82;
+    if (code & 0x20) return 0;
+    return whiteSquareBitmaps.count(code) ? code : 0;
+}
+
+bool InBoardArea(int x, int y) { return x >= 0 && x <= 400 && y >= 41 && y <= 440; }
+
+bool InMovesPanel(int x, int y)
+{
+    return x >= 440 && x <= 600 && y >= 140 && y <= 140 + 21 * g_nMovesPanelPerRow;
+}
+
+unsigned char SquareAt(int x, int y)
+{
+    const int file = std::min(x / 50, 7);
+    const int rank = std::min((440 - y) / 50, 7);
+    return static_cast<unsigned char>(rank * 8 + file);
+}
+
+void SetCursorOfFrame(const wxCursor& cursor)
+{
+    if (MyFrame* frame = g_pMyFrame) frame->SetCursor(cursor);
+}
+
+void EndDrag()
+{
+    g_bDragAndDrop = -1;
+    g_nMarkedSquare = 255;
+    g_nMarkedSquare2 = 255;
+    g_bDisplayPromotionSelection = false;
+    SetCursorOfFrame(*wxSTANDARD_CURSOR);
+    InvalidateMainWindow(false);
+}
+
+// Position setting: a release or a click on a square.
+void TryPutOnBoard(char file, char rank)
+{
+    TChessboard* board = g_pCurrentChessboard.load();
+    if (!board) return;
+    const unsigned char square = static_cast<unsigned char>(rank * 8 + file);
+    const signed char dragged = g_bDragAndDrop;
+    bool moved = false;
+    // 1-2. A dragged piece replaces whatever stands on the target.
+    if (dragged >= 0) {
+        if (square != dragged) {
+            AddToUndoStack(board, true, nullptr, nullptr);
+            board->m_arBoard[square] = board->m_arBoard[dragged];
+            board->m_arBoard[dragged] = 0;
+            moved = true;
+        }
+        g_bDragAndDrop = -1;
+        g_nMarkedSquare = 255;
+        g_nMarkedSquare2 = 255;
+        SetCursorOfFrame(*wxSTANDARD_CURSOR);
+        if (moved) {
+            BoardInfo2ProgressInfo(board);
+            InvalidateMainWindow(false);
+            UpdateMenuVisibility();
+            return;
+        }
+    }
+    // 3. A click: an empty square takes the palette piece, an occupied one becomes the palette
+    // piece when none is chosen yet.
+    if (board->m_arBoard[square] == 0) {
+        if (selectedPiece == 0) return;
+        AddToUndoStack(board, true, nullptr, nullptr);
+        board->m_arBoard[square] = selectedPiece;
+        BoardInfo2ProgressInfo(board);
+    } else if (selectedPiece == 0) {
+        AddToUndoStack(board, true, nullptr, nullptr);
+        selectedPiece = board->m_arBoard[square];
+    }
+    InvalidateMainWindow(false);
+    UpdateMenuVisibility();
+}
+
+// Position setting: a dragged piece released off the board leaves it.
+void TryDragNDropOut()
+{
+    TChessboard* board = g_pCurrentChessboard.load();
+    if (board && g_bDragAndDrop >= 0) board->m_arBoard[static_cast<unsigned char>(g_bDragAndDrop)] = 0;
+    SetCursorOfFrame(*wxSTANDARD_CURSOR);
+    BoardInfo2ProgressInfo(board);
+    InvalidateMainWindow(false);
+    g_bDragAndDrop = -1;
+}
+
+// Drag feedback: the target under the pointer, framed red when the move there is illegal,
+// with the promotion choice when it is a legal promotion.
+void MakeMoveByUserPending(unsigned short x, unsigned short y)
+{
+    const TChessboard* board = g_pCurrentChessboard.load();
+    if (!board) return;
+    const unsigned char old = g_nMarkedSquare2;
+    if (x > 400 || static_cast<unsigned short>(y - 41) > 399) {
+        if (old != 255) {
+            g_nMarkedSquare2 = 255;
+            g_bDisplayPromotionSelection = false;
+            InvalidateSquare(static_cast<char>(old & 7), static_cast<char>(old >> 3));
+        }
+        return;
+    }
+    const unsigned char target = SquareAt(x, y);
+    if (target == old) return;
+    g_bDisplayPromotionSelection = false;
+    g_nMarkedSquare2 = target;
+    const unsigned char from = g_nMarkedSquare;
+    const bool locked = IsLocked();
+    if (!locked || target == from) {
+        g_bMarkedSquareWarningColor = false;
+    } else {
+        TMove move{from, target, 0, 0};
+        const int rank = target >> 3;
+        if ((board->m_arBoard[from] & PT_MASK) == PT_PAWN && (rank == 0 || rank == 7)) move.promotion = PT_QUEEN;
+        const bool valid = board->IsMoveValid(move);
+        g_bMarkedSquareWarningColor = !valid;
+        if (valid && move.promotion) g_bDisplayPromotionSelection = true;
+    }
+    InvalidateSquare(static_cast<char>(target & 7), static_cast<char>(target >> 3));
+    if (old != 255) InvalidateSquare(static_cast<char>(old & 7), static_cast<char>(old >> 3));
+    if (locked && from != 255) InvalidateSquare(static_cast<char>(from & 7), static_cast<char>(from >> 3));
+}
 
 }  // namespace
 
@@ -31,14 +234,93 @@ void UpdateMainWindowCaption()
     SetTitleFromAnyThread(L"Tarnwick " + std::to_wstring(9) + L"." + std::to_wstring(3));
 }
 
-MyCanvas::MyCanvas(wxWindow* parent)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE)
+std::wstring GetInitializationWString()
+{
+    switch (g_lCurrentLanguage) {
+        case 0: return L"Inicjalizacja... ";
+        case 2: return L"Ініціалізація... ";
+        default: return L"Initialization... ";
+    }
+}
+
+void InvalidateSquare(char file, char rank)
+{
+    const RECT rect{50 * file, 40 + 50 * (7 - rank), 50 * file + 50, 40 + 50 * (7 - rank) + 50};
+    _InvalidateRect(hMainWindow, &rect, false);
+}
+
+// --- MyStaticBitmap ---
+
+MyStaticBitmap::MyStaticBitmap(MyCanvas* canvas, int id, const wxBitmap& bitmap, const wxPoint& pos)
+    : wxGenericStaticBitmap(canvas, id, bitmap, pos, wxDefaultSize, 0, "staticBitmap"), m_pCanvas(canvas), m_nId(id)
+{
+    Bind(wxEVT_LEFT_UP, &MyStaticBitmap::OnMouseUp, this);
+    Bind(wxEVT_MIDDLE_UP, &MyStaticBitmap::OnMMouseUp, this);
+    Bind(wxEVT_RIGHT_DOWN, &MyStaticBitmap::OnRMouseDown, this);
+    if (id == kIdButtonAllPieces) Bind(wxEVT_PAINT, &MyStaticBitmap::OnPaint, this);
+}
+
+void MyStaticBitmap::ToCanvas(wxMouseEvent& event) const
+{
+    event.m_x += GetPosition().x;
+    event.m_y += GetPosition().y;
+}
+
+void MyStaticBitmap::OnMouseUp(wxMouseEvent& event)
+{
+    ToCanvas(event);
+    m_pCanvas->OnMouseUp(event);
+}
+
+void MyStaticBitmap::OnMMouseUp(wxMouseEvent& event)
+{
+    ToCanvas(event);
+    m_pCanvas->OnMMouseUp(event);
+}
+
+void MyStaticBitmap::OnRMouseDown(wxMouseEvent& event)
+{
+    ToCanvas(event);
+    m_pCanvas->OnRMouseDown(event);
+}
+
+// The palette frames its selected piece in green.
+void MyStaticBitmap::OnPaint(wxPaintEvent& event)
+{
+    if (selectedPiece == 0) {
+        event.Skip();
+        return;
+    }
+    wxPaintDC dc(this);
+    dc.DrawBitmap(GetBitmap(), 0, 0, false);
+    const int c = PieceToColumn(selectedPiece);
+    const int r = (selectedPiece & BLACK) ? 27 : 0;
+    dc.SetPen(wxPen(kGreenFrame, 1, wxPENSTYLE_SOLID));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(c, r, 33, 29);
+    dc.DrawRectangle(c + 1, r + 1, 31, 27);
+}
+
+// --- MyCanvas: construction ---
+
+MyCanvas::MyCanvas(MyFrame* frame)
+    : wxScrolled<wxPanel>(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL, "panel"),
+      m_pFrame(frame)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
+    g_pMyCanvas.exchange(this);
+    wxBitmap* background = nullptr;
+    if (MyApp* app = g_pMyApp) app->LoadNamedBitmap(&background, L"Tarnwick_sand_blue_small.bmp");
+    m_pBackgroundBitmap.reset(background);
     Bind(wxEVT_PAINT, &MyCanvas::OnPaint, this);
-    g_pMyCanvas = this;
+    Bind(wxEVT_LEFT_DOWN, &MyCanvas::OnMouseDown, this);
+    Bind(wxEVT_LEFT_UP, &MyCanvas::OnMouseUp, this);
+    Bind(wxEVT_MOTION, &MyCanvas::OnMouseMove, this);
+    Bind(wxEVT_RIGHT_DOWN, &MyCanvas::OnRMouseDown, this);
+    Bind(wxEVT_MIDDLE_UP, &MyCanvas::OnMMouseUp, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
     g_pfnSolvingTimerRequest = SolvingTimerRequest;
-    UpdateMainWindowCaption();
+    Init();
 }
 
 MyCanvas::~MyCanvas()
@@ -48,43 +330,388 @@ MyCanvas::~MyCanvas()
     g_pMyCanvas = nullptr;
 }
 
+MyStaticBitmap* MyCanvas::AddChildBmpWithTooltip(int id, wxBitmap* bitmap, wxPoint pos, const wxString& tooltip)
+{
+    auto* control = new MyStaticBitmap(this, id, bitmap ? *bitmap : wxBitmap(), pos);
+    control->SetToolTip(tooltip);
+    return control;
+}
+
+void MyCanvas::Init()
+{
+    if (m_nInitState != 0) return;
+    UpdateMainWindowCaption();
+    m_pProbNum = new wxStaticText(this, 6001, "Prob.num.", wxPoint(35, 5));
+    m_pProbNum->SetBackgroundColour(*wxWHITE);
+    m_pProbNum->SetToolTip("Click to select another problem from this file");
+    m_pProbNumEdit = new wxTextCtrl(this, 6002, "Prob.num. edit", wxPoint(35, 5), wxDefaultSize, wxTE_PROCESS_ENTER);
+    m_pStipulation = new wxStaticText(this, 6003, "Stipulation", wxPoint(55, 5));
+    m_pStipulation->SetBackgroundColour(*wxWHITE);
+    m_pDescEdit = new wxTextCtrl(this, 6004, "Description edit", wxPoint(100, 5), wxDefaultSize, wxTE_PROCESS_ENTER);
+    m_pDesc = new wxStaticText(this, 6005, "Description", wxPoint(100, 5));
+    m_pStart = AddChildBmpWithTooltip(6006, g_pBmpStart, wxPoint(0, 473), kStartTooltip);
+    m_pStop = AddChildBmpWithTooltip(6007, g_pBmpStop, wxPoint(0, 473), kStartTooltip);
+    m_pStopContinue = AddChildBmpWithTooltip(6008, g_pBmpStopContinue, wxPoint(0, 473), kStartTooltip);
+    m_pPrev = AddChildBmpWithTooltip(6009, g_pBmpArrowPrev, wxPoint(0, 0), "Previous problem");
+    m_pNext = AddChildBmpWithTooltip(6010, g_pBmpArrowNext, wxPoint(640 - 45, 0), "Next problem");
+    m_pUpDown = AddChildBmpWithTooltip(6011, g_pBmpUpDown, wxPoint(80, 0), kUpDownTooltip);
+    m_pUpDownGray = AddChildBmpWithTooltip(6012, g_pBmpUpDownGray, wxPoint(80, 0), kUpDownTooltip);
+    m_pBack = AddChildBmpWithTooltip(6013, g_pBmpBack, wxPoint(430, 105), "Move back (right click: move back a few moves)");
+    m_pRedo = AddChildBmpWithTooltip(6014, g_pBmpRedo, wxPoint(463, 105), "Redo move (right click: redo a few moves)");
+    m_pTags = AddChildBmpWithTooltip(6015, g_pBmpTags, wxPoint(498, 105), kTagsTooltip);
+    m_pOptions = AddChildBmpWithTooltip(6016, g_pBmpOptions, wxPoint(532, 105), "Program options");
+    m_pThreads = AddChildBmpWithTooltip(6017, g_pBmpThreads, wxPoint(562, 103), kThreadsTooltip);
+    m_pSave = AddChildBmpWithTooltip(6018, g_pBmpSave, wxPoint(590, 100), "Save changes to file");
+    m_pSaveGray = AddChildBmpWithTooltip(6019, g_pBmpSaveGray, wxPoint(590, 100), "Save changes to file");
+    m_pHand = AddChildBmpWithTooltip(6020, g_pBmpHand, wxPoint(400, 440), "Start/stop position setting");
+    m_pHandGray = AddChildBmpWithTooltip(6021, g_pBmpHandGray, wxPoint(400, 440), "Start/stop position setting");
+    m_pInfo = AddChildBmpWithTooltip(6022, g_pBmpInfo, wxPoint(607, 141), kInfoText);
+    m_pSaveVariantGray = AddChildBmpWithTooltip(6023, g_pBmpSaveVariantGray, wxPoint(400, 440), kSaveVariantTooltip);
+    m_pSaveVariant = AddChildBmpWithTooltip(6024, g_pBmpSaveVariant, wxPoint(400, 440), kSaveVariantTooltip);
+    m_pMainVariant = AddChildBmpWithTooltip(6025, g_pBmpMainVariant, wxPoint(400, 440), kSaveVariantTooltip);
+    m_pBranch = AddChildBmpWithTooltip(6026, g_pBmpBranchSmall, wxPoint(0, 0), LangRightClickForVariantsContextMenu());
+    m_pAllPieces = AddChildBmpWithTooltip(kIdButtonAllPieces, g_pBmpAllPieces, wxPoint(430, 40), kPaletteTooltip);
+    m_pAllPiecesGray = AddChildBmpWithTooltip(6028, g_pBmpAllPiecesGray, wxPoint(430, 40), kPaletteTooltip);
+    const wxSize running(m_pBack->GetSize().x + m_pRedo->GetSize().x, m_pRedo->GetSize().y);
+    m_pRunningInfo = new wxStaticText(this, 6029, "", wxPoint(430, 105), running);
+    m_pRunningInfo->SetBackgroundColour(*wxWHITE);
+    ShowControls(false);
+    m_nInitState = 1;
+}
+
+void MyCanvas::ShowControls(bool show)
+{
+    const bool locked = IsLocked();
+    const bool dirty = IsDirty();
+    const bool running = IsCurrentProblemRunning();
+    const TProblem* problem = GetCurrentProblem();
+    const bool paused = running && problem && problem->m_nStopLevel.load() == 1;
+    const bool animating = g_bVariantAnimationPending != 0;
+    auto rule = [show](wxWindow* control, bool condition) {
+        if (control) control->Show(show && condition);
+    };
+    rule(m_pProbNum, !m_bProbNumEditMode);
+    rule(m_pStipulation, !m_bProbNumEditMode);
+    rule(m_pProbNumEdit, m_bProbNumEditMode);
+    rule(m_pDesc, !m_bDescEditMode);
+    rule(m_pDescEdit, m_bDescEditMode);
+    rule(m_pStart, !animating && !running);
+    rule(m_pStop, (running && !paused) || animating);
+    rule(m_pStopContinue, running && paused);
+    rule(m_pPrev, true);
+    rule(m_pNext, true);
+    rule(m_pUpDown, !locked && !m_bProbNumEditMode);
+    rule(m_pUpDownGray, locked && !m_bProbNumEditMode);
+    rule(m_pRunningInfo, running);
+    rule(m_pBack, !running);
+    rule(m_pRedo, !running);
+    rule(m_pTags, true);
+    rule(m_pOptions, true);
+    rule(m_pThreads, true);
+    rule(m_pSave, dirty);
+    rule(m_pSaveGray, !dirty);
+    rule(m_pAllPieces, !locked);
+    rule(m_pAllPiecesGray, locked);
+    rule(m_pHand, !locked);
+    rule(m_pHandGray, locked);
+    rule(m_pInfo, locked);
+    for (wxWindow* control : {static_cast<wxWindow*>(m_pSaveVariant), static_cast<wxWindow*>(m_pSaveVariantGray),
+                              static_cast<wxWindow*>(m_pMainVariant), static_cast<wxWindow*>(m_pBranch)})
+        rule(control, false);
+    if (show && m_nInitState == 1) m_nInitState = 2;
+}
+
 void MyCanvas::OnAppInitComplete(wxCommandEvent&)
 {
     Show();
-    Refresh();
+    ShowControls(true);
+    Refresh(true);
+    UpdateMenuVisibility();
 }
+
+// --- Painting ---
 
 void MyCanvas::OnPaint(wxPaintEvent&)
 {
-    g_bWMPaintPending = true;
     wxAutoBufferedPaintDC dc(this);
+    DoPrepareDC(dc);
+    Draw(dc);
+}
+
+void MyCanvas::DrawStartupScreen(wxDC& dc)
+{
+    dc.SetBackground(wxBrush(kStartupBackground));
+    dc.Clear();
+    if (m_pBackgroundBitmap && m_pBackgroundBitmap->IsOk()) dc.DrawBitmap(*m_pBackgroundBitmap, 150, 35, false);
+    if (g_bAppInitialized) return;
+    while (g_csProblemsToSolve.exchange(true)) {
+    }
+    const std::size_t count = problemsToSolve.m_mapProblems.size();
+    g_csProblemsToSolve = false;
+    dc.SetFont(wxFontInfo(13));
+    dc.SetTextForeground(*wxBLACK);
+    dc.SetTextBackground(kStartupBackground);
+    dc.DrawText(GetInitializationWString() + std::to_wstring(count) + L"...", 5, 5);
+}
+
+void MyCanvas::Draw(wxDC& dc)
+{
+    // 1. Other threads wait while a paint runs.
+    struct TPaintGuard {
+        TPaintGuard() { g_bWMPaintPending = ++s_nPaintDepth > 0; }
+        ~TPaintGuard() { g_bWMPaintPending = --s_nPaintDepth > 0; }
+    } guard;
+    // 2. The start-up screen.
+    if (m_nInitState < 2 || g_bClosingApp) {
+        DrawStartupScreen(dc);
+        return;
+    }
+    // 3-5.
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
-    // The squares are copied once: an engine may publish another board meanwhile.
-    unsigned char squares[64] = {};
-    if (const TChessboard* board = g_pCurrentChessboard.load())
-        std::memcpy(squares, board->m_arBoard, sizeof squares);
-    const unsigned char marked = g_nMarkedSquare;
-    dc.SetFont(wxFontInfo(22).Bold());
-    for (int square = 0; square < 64; ++square) {
-        const int file = square & 7, rank = square >> 3;
-        const wxRect rect(kLeft + file * kSquare, kTop + (7 - rank) * kSquare, kSquare, kSquare);
-        const bool light = ((file + rank) & 1) != 0;
-        wxColour colour = light ? wxColour(240, 217, 181) : wxColour(181, 136, 99);
-        if (square == marked) colour = wxColour(120, 180, 90);
-        dc.SetBrush(wxBrush(colour));
-        dc.SetPen(*wxTRANSPARENT_PEN);
-        dc.DrawRectangle(rect);
-        const unsigned char code = squares[square];
-        if (!code) continue;
-        const char letter = static_cast<char>(std::toupper(FigureLetterForGenerator(code)));
-        dc.SetTextForeground((code & WHITE) ? *wxWHITE : *wxBLACK);
-        const wxString text(letter);
-        const wxSize extent = dc.GetTextExtent(text);
-        dc.DrawText(text, rect.x + (kSquare - extent.x) / 2, rect.y + (kSquare - extent.y) / 2);
+    std::lock_guard<std::mutex> lock(csWMPaint);
+    const bool locked = IsLocked();
+    const bool running = IsCurrentProblemRunning();
+    TProblem* problem = GetCurrentProblem();
+    const int id = problem ? problem->m_nId : -1;
+    const bool paused = running && problem && problem->m_nStopLevel.load() == 1;
+    while (g_bPreparingChessboard && !running) std::this_thread::yield();
+    TChessboard* current = g_pCurrentChessboard.load();
+    TChessboard* shown = current;
+    // 6.
+    DrawThreadsNum();
+    // 8. The top row: number, stipulation and the stipulation buttons after it.
+    if (problem) {
+        const wxString number = wxString::Format("%d.", id);
+        m_pProbNum->SetLabel(number);
+        if (!m_bProbNumEditMode) m_pProbNumEdit->SetValue(number);
+        m_pStipulation->SetLabel(problem->GetProblemTypeDescription());
+        const int x = m_pProbNum->GetPosition().x;
+        m_pStipulation->Move(x + m_pProbNum->GetSize().x + 5, 5);
+        const wxPoint upDown(m_pStipulation->GetPosition().x + m_pStipulation->GetSize().x, 0);
+        m_pUpDown->Move(upDown);
+        m_pUpDownGray->Move(upDown);
+        m_pDesc->SetLabel(problem->m_wsDescription);
+        m_pDesc->Move(upDown.x + m_pUpDown->GetSize().x + 5, 5);
+        // 9.
+        const std::wstring tags = problem->GetCommaSeparatedKeywords();
+        m_pTags->SetToolTip(tags.empty() ? wxString(kTagsTooltip) : wxString(kTagsTooltip) + "\n" + tags);
     }
-    g_bWMPaintPending = false;
+    // 10. The solving time.
+    if (running && problem && GetSolutionTime(id) != 0) {
+        if (m_pFrame) m_pFrame->SetStatusText(SolutionTimeToText(GetSolutionTime(id), 0), 0);
+        m_pRunningInfo->SetLabel("");
+        m_pRunningInfo->SetSize(0, 0);
+    }
+    // 12. The board, with the frames of a drag or an animation.
+    if (shown) {
+        unsigned char squares[64];
+        std::memcpy(squares, shown->m_arBoard, sizeof squares);
+        const unsigned char marked = g_nMarkedSquare, marked2 = g_nMarkedSquare2;
+        for (int file = 0; file < 8; ++file)
+            for (int row = 0; row < 8; ++row) {
+                const int rank = 7 - row;
+                const int square = file + 8 * rank;
+                const int x = 50 * file, y = 40 + 50 * row;
+                auto& map = ((file + rank) & 1) ? whiteSquareBitmaps : blackSquareBitmaps;
+                const auto it = map.find(DrawnCode(squares[square]));
+                if (it != map.end() && it->second && it->second->IsOk()) dc.DrawBitmap(*it->second, x, y, false);
+                if (square != marked && square != marked2) continue;
+                if (square == marked2 && g_bDisplayPromotionSelection) {
+                    const wxBitmap* choice = rank == 0 ? g_pBmpBlackPromotion : g_pBmpWhitePromotion;
+                    if (choice && choice->IsOk()) dc.DrawBitmap(*choice, x, y, false);
+                    continue;
+                }
+                const wxColour colour = !locked                      ? wxColour(128, 128, 255)
+                                        : g_bMarkedSquareWarningColor ? wxColour(255, 0, 0)
+                                                                      : kGreenFrame;
+                dc.SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
+                dc.SetBrush(*wxTRANSPARENT_BRUSH);
+                dc.DrawRectangle(x, y, 50, 50);
+                dc.DrawRectangle(x + 1, y + 1, 48, 48);
+                dc.DrawRectangle(x + 2, y + 2, 46, 46);
+            }
+    }
+    // 14.
+    if (g_pBmpColumnLabels && g_pBmpColumnLabels->IsOk()) dc.DrawBitmap(*g_pBmpColumnLabels, 0, 440, false);
+    if (g_pBmpRowLabels && g_pBmpRowLabels->IsOk()) dc.DrawBitmap(*g_pBmpRowLabels, 400, 40, false);
+    // 15. The buttons' visibility.
+    const bool animating = g_bVariantAnimationPending != 0;
+    const bool wholeSolution = g_bShowWholeSolution != 0;
+    m_pStart->Show(!animating && !running);
+    m_pStop->Show((running && !paused) || animating);
+    m_pStopContinue->Show(running && paused);
+    const bool dirty = IsDirty();
+    m_pSave->Show(dirty);
+    m_pSaveGray->Show(!dirty);
+    m_pHand->Show(!locked);
+    m_pHandGray->Show(locked);
+    m_pUpDown->Show(!locked && !m_bProbNumEditMode);
+    m_pUpDownGray->Show(locked && !m_bProbNumEditMode);
+    m_pRunningInfo->Show(running);
+    const bool movesMade = problem && current != problem->GetChessboard();
+    m_pBack->Show(!running && movesMade && !wholeSolution && !animating);
+    m_pRedo->Show(!running && problem && !g_mapMovedBack[id].empty() && !wholeSolution && !animating);
+    m_pAllPieces->Show(!locked);
+    m_pAllPiecesGray->Show(locked);
+    // 16. Hit rectangles and the palette selection.
+    allPiecesRect = RectOf(m_pAllPieces);
+    if (!locked && selectedPiece != 0) {
+        const int c = PieceToColumn(selectedPiece);
+        const bool black = (selectedPiece & BLACK) != 0;
+        dc.SetPen(wxPen(kGreenFrame, 1, wxPENSTYLE_SOLID));
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawRectangle(c + 430, black ? 66 : 39, 33, 31);
+        dc.DrawRectangle(c + 431, black ? 67 : 40, 31, 29);
+    }
+    leftRect = RectOf(m_pPrev);
+    rightRect = RectOf(m_pNext);
+    upDownRect = RectOf(m_pUpDown);
+    startRect = RectOf(m_pStart);
+    backRect = RectOf(m_pBack);
+    redoRect = RectOf(m_pRedo);
+    optionsRect = RectOf(m_pOptions);
+    tagsRect = RectOf(m_pTags);
+    threadsRect = RectOf(m_pThreads);
+    saveRect = RectOf(m_pSave);
+    unlockRect = RectOf(m_pHand);
+    // 17.
+    if (!locked && !running && g_pBmpPositionSettingMode && g_pBmpPositionSettingMode->IsOk())
+        dc.DrawBitmap(*g_pBmpPositionSettingMode, 435, 140, false);
+    // 18. No position details are looked up here: the switch above the panel stays off.
+    g_rectMovesMadeSoFar = GUIRect();
+    g_rectPositionDetails = GUIRect();
+    g_nMovesOmittedInWmPaint = 0;
+    // 20. The moves panel while nothing is solving.
+    const bool hideVariantButtons = running || g_bIsCurrentProblemRunningOrFinalizing || !locked || !problem;
+    if (!hideVariantButtons)
+        DrawMoves(dc, problem, current);
+    else
+        for (wxWindow* control : {static_cast<wxWindow*>(m_pMainVariant), static_cast<wxWindow*>(m_pSaveVariant),
+                                  static_cast<wxWindow*>(m_pSaveVariantGray), static_cast<wxWindow*>(m_pInfo),
+                                  static_cast<wxWindow*>(m_pBranch)})
+            control->Hide();
+    // 21.
+    saveVariantRect = RectOf(m_pSaveVariant);
+    infoRect = RectOf(m_pInfo);
+    // 22. The temporary register's size under the start button.
+    if ((!running || g_bCleaningTempReg) && current) {
+        const wxString text(current->FormatTempRegElemsCount());
+        const wxSize extent = dc.GetTextExtent(text);
+        const int yb = m_pStart->GetPosition().y + m_pStart->GetSize().y;
+        tempRegSizeRect = {1, yb, std::max(extent.x, 2), yb + std::max(extent.y, 2) - 1};
+        dc.SetFont(wxFontInfo(7));
+        dc.SetTextForeground(wxColour(0, 128, 0));
+        dc.DrawText(text, 1, yb);
+    }
+    // 23.
+    m_nLastDrawnProblemId = id;
 }
+
+void MyCanvas::DrawThreadsNum()
+{
+    static int s_nLastGrey = -1;
+    static uint64_t s_nLastLevels = ~0ull, s_nLastThreads = ~0ull;
+    static const uint64_t s_nRedThreadsLimit = g_nTotalCPUs + g_nCPUs;
+    const TProblem* problem = GetCurrentProblem();
+    const TChessboard* current = g_pCurrentChessboard.load();
+    const bool grey = IsCurrentProblemRunning() || !problem || current != problem->GetChessboard() || !current ||
+                      (current->m_nPliesLeft & 1) == 0;
+    if ((grey ? 1 : 0) == s_nLastGrey && g_nOptionMultithreadingLevels == s_nLastLevels && g_nThreads == s_nLastThreads)
+        return;
+    if (s_nPaintDepth != 1) return;
+    s_nLastGrey = grey ? 1 : 0;
+    s_nLastLevels = g_nOptionMultithreadingLevels;
+    s_nLastThreads = g_nThreads;
+    const wxBitmap* source = grey ? g_pBmpThreadsGray : g_pBmpThreads;
+    if (!source || !source->IsOk()) return;
+    wxBitmap copy = source->GetSubBitmap(wxRect(0, 0, source->GetWidth(), source->GetHeight()));
+    const uint64_t total = NatPow(g_nThreads, g_nOptionMultithreadingLevels);
+    const wxColour colour = total > s_nRedThreadsLimit ? wxColour(255, 0, 0)
+                            : total > g_nCPUs          ? wxColour(219, 109, 34)
+                                                       : wxColour(0, 255, 0);
+    {
+        wxMemoryDC dc(copy);
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.SetTextForeground(colour);
+        const wxString threads = wxString::Format("%lu", static_cast<unsigned long>(g_nThreads));
+        const int w = dc.GetTextExtent(threads).x;
+        dc.DrawText(threads, 12 - w / 2, 10);
+        dc.SetFont(wxFontInfo(7));
+        dc.DrawText(wxString::Format("%d", static_cast<int>(g_nOptionMultithreadingLevels)), 17 - w / 2, 2);
+    }
+    m_pThreads->SetBitmap(copy);
+}
+
+void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
+{
+    // 2-4. The line: the moves made (walked back from the shown node), then those taken back.
+    TMoves<TMoveWithDescription>& list = g_mapMovedBack[problem->m_nId];
+    const int nBack = static_cast<int>(list.size());
+    std::vector<std::pair<std::string, wxColour>> cells;
+    std::vector<const TChessboard*> nodes;
+    for (const TChessboard* node = board; node && node->m_pParent; node = node->m_pParent) nodes.push_back(node);
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+        const TChessboard* node = *it;
+        const TChessboard* parent = node->m_pParent;
+        const TMove& move = node->m_lastMove;
+        const unsigned char piece = parent->m_arBoard[move.from];
+        const bool capture = parent->m_arBoard[move.to] != 0 ||
+                             ((piece & PT_MASK) == PT_PAWN && (move.from & 7) != (move.to & 7));
+        char text[16] = {};
+        move.GetMoveDescription(text, piece, capture);
+        std::string cell = text;
+        // The side to move now: its king's checker field marks a check.
+        const unsigned char checker = node->IsWhiteToMove() ? node->m_chWhiteKingChecker : node->m_chBlackKingChecker;
+        if (checker == 64)
+            cell += "++";
+        else if (checker != 255)
+            cell += "+";
+        cells.emplace_back(cell, *wxBLACK);
+    }
+    for (int k = nBack - 1; k >= 0; --k) cells.emplace_back(list[k].m_strDescription, wxColour(186, 186, 186));
+    const int task = ((problem->m_nStipulationPlies + 1) & ~1) - 1;
+    const int left = board ? board->m_nPliesLeft : task;
+    int y = 141;
+    // 5. Nothing to list at the problem's own position without moves taken back.
+    if (task != left || nBack > 0) {
+        const int n = static_cast<int>(cells.size());
+        g_nMovesPanelPerRow = n < 25 ? 25 : 16;
+        const int first = std::max(n - 42, 0) & ~1;
+        g_nMovesPanelLastRowFilled = static_cast<int16_t>((n - 1 - first) / 2);
+        g_nMovesPanelLastColumnFilled = static_cast<int16_t>((n - 1 - first) - 2 * g_nMovesPanelLastRowFilled);
+        if (n == 0) g_nMovesPanelLastRowFilled = 0, g_nMovesPanelLastColumnFilled = -1;
+        g_nMovesPanelMovedBackDisplayed = static_cast<uint16_t>(nBack);
+        g_nMovesOmittedInWmPaint = static_cast<uint16_t>(first / 2);
+        dc.SetFont(wxFontInfo(10).Bold());
+        dc.SetTextBackground(*wxWHITE);
+        for (int idx = first; idx < n; ++idx) {
+            const int row = (idx - first) / 2, column = (idx - first) % 2;
+            const int cellY = 140 + row * g_nMovesPanelPerRow;
+            dc.SetTextForeground(cells[idx].second);
+            if (column == 0) dc.DrawText(wxString::Format("%d.", idx / 2 + 1), 440, cellY);
+            dc.DrawText(wxString(cells[idx].first), 475 + 80 * column, cellY);
+            if (idx == static_cast<int>(nodes.size()) - 1) y = cellY + 1;
+        }
+    } else {
+        g_nMovesPanelLastRowFilled = 0;
+        g_nMovesPanelLastColumnFilled = -1;
+        g_nMovesPanelMovedBackDisplayed = 0;
+    }
+    m_pBranch->Hide();
+    // 12-13. The variant buttons and the info button beside the current move.
+    m_pMainVariant->Move(607, y);
+    m_pSaveVariant->Move(607, y);
+    m_pSaveVariantGray->Move(607, y);
+    const bool noMoves = problem->GetChessboard() == problem->GetCurrentChessboard();
+    m_pSaveVariantGray->Show(noMoves);
+    m_pMainVariant->Hide();
+    m_pSaveVariant->Show(!noMoves);
+    m_pInfo->Move(608, y <= 141 ? y + 20 : 141);
+    m_pInfo->Show(IsLocked() && !g_bPositionDetails);
+}
+
+// --- Timers and refresh ---
 
 void MyCanvas::OnSolvingTimer(int problemId)
 {
@@ -96,7 +723,7 @@ void MyCanvas::OnSolvingTimer(int problemId)
     std::memcpy(&progress, &bits, sizeof progress);
     std::wstring text = SolutionTimeToText(GetSolutionTime(problemId), progress);
     const std::wstring preview = GetSolutionsPreview(problemId);
-    if (!preview.empty()) text += L"  " + preview;
+    if (!preview.empty()) text += L"; " + preview;
     UpdateProgressInfo(text.c_str());
 }
 
@@ -109,19 +736,264 @@ void MyCanvas::ServeSolvingTimer(int problemId, bool start)
             timer->Bind(wxEVT_TIMER, [this, problemId](wxTimerEvent&) { OnSolvingTimer(problemId); });
         }
         timer->Start(1000);
-    } else if (timer) {
-        timer->Stop();
+    } else {
+        if (timer) timer->Stop();
+        m_mapSolvingTimer.erase(problemId);
     }
-    bool any = false;
-    for (const auto& entry : m_mapSolvingTimer) any = any || (entry.second && entry.second->IsRunning());
-    g_bSolvingTimerOn = any;
+    g_bSolvingTimerOn = start;
+    // The panel and the buttons follow the job's start and end.
+    Refresh(false);
 }
 
-namespace {
+// --- Mouse input ---
 
-void SolvingTimerRequest(int problemId, bool start)
+void MyCanvas::StartMakingMoveByUser(unsigned short x, unsigned short y)
 {
-    if (MyCanvas* canvas = g_pMyCanvas) canvas->ServeSolvingTimer(problemId, start);
+    const TChessboard* board = g_pCurrentChessboard.load();
+    if (!board) return;
+    const unsigned char square = SquareAt(x, y);
+    const unsigned char piece = board->m_arBoard[square];
+    const bool white = board->IsWhiteToMove();
+    if (!((white && (piece & WHITE)) || (!white && (piece & BLACK)))) return;
+    g_bDragAndDrop = static_cast<signed char>(square);
+    g_nMarkedSquare = square;
+    InvalidateSquare(static_cast<char>(square & 7), static_cast<char>(square >> 3));
+    SetCursorOfFrame(wxCursor(wxCURSOR_SIZING));
 }
 
-}  // namespace
+void MyCanvas::OnMouseDown(wxMouseEvent& event)
+{
+    if (!g_bAppInitialized || g_bAnimatingMove) return;
+    const int x = event.GetX(), y = event.GetY();
+    if (!InBoardArea(x, y) || IsCurrentProblemRunning()) return;
+    const TChessboard* board = g_pCurrentChessboard.load();
+    if (!board) return;
+    if (IsLocked()) {
+        if (board->m_nPliesLeft != 0) StartMakingMoveByUser(static_cast<unsigned short>(x), static_cast<unsigned short>(y));
+        return;
+    }
+    // Position setting: any piece may be picked up.
+    const unsigned char square = SquareAt(x, y);
+    if (board->m_arBoard[square] == 0) return;
+    g_bDragAndDrop = static_cast<signed char>(square);
+    g_nMarkedSquare = square;
+    InvalidateSquare(static_cast<char>(square & 7), static_cast<char>(square >> 3));
+    SetCursorOfFrame(wxCursor(wxCURSOR_SIZING));
+}
+
+void MyCanvas::OnMouseMove(wxMouseEvent& event)
+{
+    static bool s_bHandlingPending = false;
+    std::unique_lock<std::mutex> lock(csWMPaint, std::try_to_lock);
+    if (!lock.owns_lock() || s_bHandlingPending) return;
+    s_bHandlingPending = true;
+    try {
+        if (g_bDragAndDrop >= 0) {
+            if (g_nMarkedSquare == 255) {
+                g_bDragAndDrop = -1;
+                g_nMarkedSquare2 = 255;
+                InvalidateMainWindow(false);
+            } else {
+                SetCursorOfFrame(wxCursor(wxCURSOR_SIZING));
+                MakeMoveByUserPending(static_cast<unsigned short>(event.GetX()), static_cast<unsigned short>(event.GetY()));
+            }
+        }
+    } catch (...) {
+        // A failed feedback step is dropped; the next motion tries again.
+    }
+    s_bHandlingPending = false;
+}
+
+void MyCanvas::OnStartButton(int button, int x, int y, bool ctrl)
+{
+    if (g_bStopPending) return;
+    const bool running = IsCurrentProblemRunning();
+    if (button == wxMOUSE_BTN_LEFT) g_bUseBook = x < 15 && y < 487;
+    if (running || g_bVariantAnimationPending || g_bShowWholeSolution) {
+        StopOrContinueSolving(static_cast<uint16_t>(x));
+        return;
+    }
+    if (g_bRegressionTestsPending) {
+        g_bRegressionTestsPending = false;
+        return;
+    }
+    if (ctrl) g_bOptionPromptHeuristicsSelectionTmpOverride = true;
+    g_bShowWholeSolution = button == wxMOUSE_BTN_MIDDLE ? 1 : 0;
+    SolveCurrentProblem(IsShiftPressed(), 0);
+}
+
+void MyCanvas::OnMouseUp(wxMouseEvent& event)
+{
+    if (!g_bAppInitialized) return;
+    const int x = event.GetX(), y = event.GetY();
+    if (g_bAnimatingMove &&
+        !(startRect.Contains(x, y) && (g_bVariantAnimationPending || g_bShowWholeSolution)))
+        return;
+    const bool ctrl = IsCtrlPressed() || event.ControlDown();
+    if (startRect.Contains(x, y)) {
+        OnStartButton(wxMOUSE_BTN_LEFT, x, y, ctrl);
+    } else if (leftRect.Contains(x, y)) {
+        NavigateBetweenProblems(-1, false, true, true);
+    } else if (rightRect.Contains(x, y)) {
+        NavigateBetweenProblems(1, false, true, true);
+    } else if (backRect.Contains(x, y) && m_pBack->IsShown()) {
+        MoveBack(true, false);
+    } else if (redoRect.Contains(x, y) && m_pRedo->IsShown()) {
+        RedoMove(false, false);
+    } else if (optionsRect.Contains(x, y)) {
+        // The options dialog is not part of the program yet.
+    } else if (threadsRect.Contains(x, y)) {
+        OnThreadsRectClicked(x, y);
+    } else if (saveRect.Contains(x, y) && m_pSave->IsShown()) {
+        SaveProblems();
+    } else if (unlockRect.Contains(x, y)) {
+        StartStopSetPosition();
+        Refresh(true);
+    } else if (g_rectPositionDetails.Contains(x, y)) {
+        g_bPositionDetails = true;
+        Refresh(true);
+    } else if (g_rectMovesMadeSoFar.Contains(x, y)) {
+        g_bPositionDetails = false;
+        Refresh(true);
+    } else if (allPiecesRect.Contains(x, y)) {
+        // The palette: six columns of 32 pixels, White above, Black below.
+        if (IsLocked()) return;
+        static const unsigned char types[] = {PT_KING, PT_QUEEN, PT_ROOK, PT_BISHOP, PT_KNIGHT, PT_PAWN, PT_PAWN};
+        const int column = (x - 430) / 32;
+        if (column < 0 || column > 6) return;
+        selectedPiece = static_cast<unsigned char>((y < 68 ? WHITE : BLACK) | types[column]);
+        Refresh(true);
+    } else if (upDownRect.Contains(x, y)) {
+        ChangeStipulation(y <= upDownRect.top + (upDownRect.bottom - upDownRect.top) / 2 ? 1 : -1);
+    } else if (InMovesPanel(x, y) && g_bDragAndDrop < 0 && !IsCurrentProblemRunning() && !g_bVariantAnimationPending &&
+               !g_bPositionDetails && !g_bShowWholeSolution) {
+        OnMovesPanelClicked(static_cast<unsigned short>(x), static_cast<unsigned short>(y));
+    } else if (infoRect.Contains(x, y) && m_pInfo->IsShown()) {
+        MessageBoxWxW(hMainWindow,
+                      (std::wstring(L"You can click (or right-click) any move that is displayed in the moves panel (on "
+                                    L"the left of Info button)\n\n") +
+                       kInfoText)
+                          .c_str(),
+                      LangInformationCaption(), MB_ICONINFORMATION);
+    } else {
+        BoardRelease(x, y);
+    }
+}
+
+void MyCanvas::BoardRelease(int x, int y)
+{
+    const bool locked = IsLocked();
+    const bool running = IsCurrentProblemRunning();
+    if (locked && g_bDragAndDrop >= 0) {
+        if (InBoardArea(x, y) && !MakeMoveMadeByUser(static_cast<unsigned short>(x), static_cast<unsigned short>(y)))
+            return;
+        EndDrag();
+        return;
+    }
+    // 1-2. Position setting on the board.
+    const std::size_t undoSize = GetUndoStackSize();
+    if (InBoardArea(x, y) && !running && !locked) {
+        const unsigned char square = SquareAt(x, y);
+        TryPutOnBoard(static_cast<char>(square & 7), static_cast<char>(square >> 3));
+        SetCursorOfFrame(*wxSTANDARD_CURSOR);
+        g_bDragAndDrop = -1;
+        return;
+    }
+    // 3.
+    if (g_bDragAndDrop < 0) return;
+    // 4. A piece dragged off the board in position setting leaves it, with one undo entry.
+    g_nMarkedSquare = 255;
+    if (running) {
+        g_bDragAndDrop = -1;
+        return;
+    }
+    if (GetUndoStackSize() == undoSize) AddToUndoStack(g_pCurrentChessboard.load(), true, nullptr, nullptr);
+    TryDragNDropOut();
+}
+
+void MyCanvas::OnRMouseDown(wxMouseEvent& event)
+{
+    static bool s_bHandlingPending = false;
+    if (g_bAnimatingMove) return;
+    const int x = event.GetX(), y = event.GetY();
+    if (upDownRect.Contains(x, y)) {
+        ChangeStipulation(y <= upDownRect.top + (upDownRect.bottom - upDownRect.top) / 2 ? 10 : -10);
+    } else if (backRect.Contains(x, y) && m_pBack->IsShown()) {
+        MoveBackSomeMoves();
+    } else if (redoRect.Contains(x, y) && m_pRedo->IsShown()) {
+        RedoSomeMoves();
+    } else if (startRect.Contains(x, y)) {
+        const bool ctrl = IsCtrlPressed() || event.ControlDown();
+        if (!IsCurrentProblemRunning() && !g_bShowWholeSolution && !g_bVariantAnimationPending) {
+            if (ctrl) g_bOptionPromptHeuristicsSelectionTmpOverride = true;
+            SolveCurrentProblem(true, 0);
+        } else if (!s_bHandlingPending) {
+            s_bHandlingPending = true;
+            PauseSolvingCurrentProblem(g_nProgressCallbackThread != -1 && ctrl);
+            s_bHandlingPending = false;
+        }
+    } else if (InBoardArea(x, y)) {
+        // Position setting: a right press removes the piece.
+        TChessboard* board = g_pCurrentChessboard.load();
+        if (!board || IsLocked() || IsCurrentProblemRunning()) return;
+        const unsigned char square = SquareAt(x, y);
+        if (board->m_arBoard[square] == 0) return;
+        AddToUndoStack(board, true, nullptr, nullptr);
+        board->m_arBoard[square] = 0;
+        BoardInfo2ProgressInfo(board);
+        InvalidateMainWindow(false);
+        UpdateMenuVisibility();
+    }
+}
+
+void MyCanvas::OnMMouseUp(wxMouseEvent& event)
+{
+    if (!g_bAppInitialized) return;
+    if (startRect.Contains(event.GetX(), event.GetY()))
+        OnStartButton(wxMOUSE_BTN_MIDDLE, event.GetX(), event.GetY(), IsCtrlPressed() || event.ControlDown());
+}
+
+void OnThreadsRectClicked(int x, int y)
+{
+    const TProblem* problem = GetCurrentProblem();
+    const TChessboard* shown = g_pCurrentChessboard.load();
+    if (IsCurrentProblemRunning() || !problem || !shown || shown != problem->GetChessboard() ||
+        (shown->m_nPliesLeft & 1) == 0)
+        return;
+    // 1-2. One more thread only while every power of the sum fits 32767 and the sum 32766.
+    const int mid = threadsRect.top + (threadsRect.bottom - threadsRect.top) / 2;
+    uint64_t threads = g_nThreads;
+    if (y < mid) {
+        const uint64_t n = g_nThreads + 1;
+        const unsigned levels = g_nOptionMultithreadingLevels < 2 ? 1 : g_nOptionMultithreadingLevels;
+        uint64_t total = 0, power = 1;
+        bool fits = true;
+        for (unsigned k = 0; k < levels && fits; ++k) {
+            power *= n;
+            total += power;
+            fits = power <= 32767 && total <= 32766;
+        }
+        if (fits) threads = n;
+    } else {
+        threads = g_nThreads - 1;
+    }
+    // 3.
+    g_nThreads = std::clamp<uint64_t>(threads, 1, 32);
+    // 4.
+    const RECT rect{threadsRect.left, threadsRect.top, threadsRect.right, threadsRect.bottom};
+    _InvalidateRect(hMainWindow, &rect, false);
+}
+
+void OnMovesPanelClicked(unsigned short x, unsigned short y)
+{
+    const int row = (y - 140) / g_nMovesPanelPerRow;
+    const int column = (x - 440) / 80;
+    const int cell = 2 * row + column;
+    const int last = 2 * g_nMovesPanelLastRowFilled + g_nMovesPanelLastColumnFilled;
+    if (cell > last) return;
+    const int d = cell - last + g_nMovesPanelMovedBackDisplayed;
+    for (int i = 0; i < d; ++i)
+        if (!RedoMove(i + 1 < d, true)) break;
+    for (int i = 0; i < -d; ++i)
+        if (!MoveBack(true, i + 1 < -d)) break;
+}

@@ -1,33 +1,128 @@
 #pragma once
-// MyCanvas: the board canvas of the main window. This form draws the displayed position and
-// marks the squares of a move being animated, and keeps one 1-second solving timer per
-// running problem, which writes the solving time and the solution preview into the status
-// bar. The moves panel, the controls and the mouse handling belong to the full canvas.
+// MyCanvas: the working surface of the main window. It paints the board from the square
+// pictures, the problem number and stipulation, the moves panel and the right-hand areas,
+// carries 23 bitmap buttons (MyStaticBitmap) at fixed places, and turns clicks, drags and
+// releases into commands: solving, moves made and taken back, position setting with the piece
+// palette, stepping between problems, saving. It also keeps one 1-second solving timer per
+// running problem, which writes the solving time into the status bar.
+//
+// The layout is fixed in canvas pixels: squares of 50 x 50 with the board at (0, 40) to
+// (399, 439), White's first rank at the bottom; the right-hand panel from x = 429.
 
+#include <wx/generic/statbmpg.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/timer.h>
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 
+class MyFrame;
+class MyCanvas;
+class TChessboard;
+class TProblem;
 class wxCommandEvent;
+class wxDC;
 class wxPaintEvent;
+class wxStaticText;
+class wxTextCtrl;
 
-class MyCanvas : public wxPanel {
+// A rectangle in canvas pixels with inclusive right and bottom. A point lies in it when
+// left <= x < right and top <= y <= bottom.
+struct GUIRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+
+    bool Contains(int x, int y) const { return left <= x && x < right && top <= y && y <= bottom; }
+    bool operator<(const GUIRect& o) const
+    {
+        if (left != o.left) return left < o.left;
+        if (right != o.right) return right < o.right;
+        if (top != o.top) return top < o.top;
+        return bottom < o.bottom;
+    }
+};
+
+// A bitmap button of the canvas. Its mouse releases (left, middle) and right presses are
+// handed to the canvas with the coordinates turned into canvas coordinates; it draws the
+// palette selection itself when it is the palette.
+class MyStaticBitmap : public wxGenericStaticBitmap {
 public:
-    explicit MyCanvas(wxWindow* parent);
+    MyStaticBitmap(MyCanvas* canvas, int id, const wxBitmap& bitmap, const wxPoint& pos);
+
+private:
+    void OnMouseUp(wxMouseEvent& event);
+    void OnMMouseUp(wxMouseEvent& event);
+    void OnRMouseDown(wxMouseEvent& event);
+    void OnPaint(wxPaintEvent& event);
+    void ToCanvas(wxMouseEvent& event) const;
+
+    MyCanvas* m_pCanvas;
+    int m_nId;
+};
+
+class MyCanvas : public wxScrolled<wxPanel> {
+public:
+    explicit MyCanvas(MyFrame* frame);
     ~MyCanvas() override;
 
-    // The end of start-up: the canvas shows itself and repaints.
+    // Creates the child controls, all hidden; once only.
+    void Init();
+    // Shows or hides every child control by the state of the problem and its job.
+    void ShowControls(bool show);
+    // The end of start-up: the controls show and the canvas repaints.
     void OnAppInitComplete(wxCommandEvent& event);
     // Starts or stops the 1-second solving timer of the problem (GUI thread).
     void ServeSolvingTimer(int problemId, bool start);
+    // The whole paint (the start-up screen until the controls are shown).
+    void Draw(wxDC& dc);
+
+    // Mouse input, in canvas coordinates (the buttons pass theirs on).
+    void OnMouseDown(wxMouseEvent& event);
+    void OnMouseUp(wxMouseEvent& event);
+    void OnMouseMove(wxMouseEvent& event);
+    void OnRMouseDown(wxMouseEvent& event);
+    void OnMMouseUp(wxMouseEvent& event);
+
+    // The child controls, by their ids 6001 to 6029.
+    wxStaticText* m_pProbNum = nullptr;
+    wxTextCtrl* m_pProbNumEdit = nullptr;
+    wxStaticText* m_pStipulation = nullptr;
+    wxTextCtrl* m_pDescEdit = nullptr;
+    wxStaticText* m_pDesc = nullptr;
+    wxStaticText* m_pRunningInfo = nullptr;
+    MyStaticBitmap *m_pStart = nullptr, *m_pStop = nullptr, *m_pStopContinue = nullptr, *m_pPrev = nullptr,
+                   *m_pNext = nullptr, *m_pUpDown = nullptr, *m_pUpDownGray = nullptr, *m_pBack = nullptr,
+                   *m_pRedo = nullptr, *m_pTags = nullptr, *m_pOptions = nullptr, *m_pThreads = nullptr,
+                   *m_pSave = nullptr, *m_pSaveGray = nullptr, *m_pAllPieces = nullptr, *m_pAllPiecesGray = nullptr,
+                   *m_pHand = nullptr, *m_pHandGray = nullptr, *m_pInfo = nullptr, *m_pMainVariant = nullptr,
+                   *m_pSaveVariant = nullptr, *m_pSaveVariantGray = nullptr, *m_pBranch = nullptr;
+    // 0 constructed, 1 controls created, 2 controls shown: only then is the full surface painted.
+    char m_nInitState = 0;
+    int m_nLastDrawnProblemId = -1;
+    bool m_bProbNumEditMode = false;
+    bool m_bDescEditMode = false;
 
 private:
     void OnPaint(wxPaintEvent& event);
     void OnSolvingTimer(int problemId);
+    void OnCommandRefresh(wxCommandEvent& event);
+    MyStaticBitmap* AddChildBmpWithTooltip(int id, wxBitmap* bitmap, wxPoint pos, const wxString& tooltip);
+    // Redraws the threads button's number when the thread count, the levels or its state changed.
+    void DrawThreadsNum();
+    // The moves made from the problem's position and the moves taken back, with numbers.
+    void DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board);
+    void DrawStartupScreen(wxDC& dc);
+    void StartMakingMoveByUser(unsigned short x, unsigned short y);
+    void OnStartButton(int button, int x, int y, bool ctrl);
+    // The board part of a release: the end of a move by the user or a position-setting drop.
+    void BoardRelease(int x, int y);
 
+    std::unique_ptr<wxBitmap> m_pBackgroundBitmap;
+    MyFrame* m_pFrame;
     std::map<int, std::unique_ptr<wxTimer>> m_mapSolvingTimer;
 };
 
@@ -36,3 +131,39 @@ extern std::atomic<MyCanvas*> g_pMyCanvas;
 extern std::atomic<bool> g_bSolvingTimerOn;
 // Sets the window title to "Tarnwick 9.3" from any thread.
 void UpdateMainWindowCaption();
+
+// Held by the full paint and by the mouse-motion handler.
+extern std::mutex csWMPaint;
+// The right-hand panel shows the position details instead of the moves.
+extern bool g_bPositionDetails;
+// Square whose piece is dragged now (-1 none), the target square under the pointer (255 none),
+// the move to it is illegal (red frames), it is a legal promotion (the choice is shown).
+extern signed char g_bDragAndDrop;
+extern unsigned char g_nMarkedSquare2;
+extern bool g_bMarkedSquareWarningColor;
+extern bool g_bDisplayPromotionSelection;
+// The palette piece of position setting (0 none).
+extern unsigned char selectedPiece;
+
+// Hit rectangles of the buttons, refreshed at every full paint (all zero before the first).
+extern GUIRect startRect, leftRect, rightRect, upDownRect, backRect, redoRect, tagsRect, optionsRect,
+    threadsRect, saveRect, unlockRect, allPiecesRect, saveVariantRect, infoRect, tempRegSizeRect;
+extern GUIRect g_rectMovesMadeSoFar, g_rectPositionDetails;
+
+// The moves panel of the last paint: row height, last filled row and column (-1: none), the
+// taken-back moves shown and the full moves scrolled out above the first row.
+extern int16_t g_nMovesPanelPerRow;
+extern int16_t g_nMovesPanelLastRowFilled;
+extern int16_t g_nMovesPanelLastColumnFilled;
+extern uint16_t g_nMovesPanelMovedBackDisplayed;
+extern uint16_t g_nMovesOmittedInWmPaint;
+
+// The threads button: one thread more (upper half) or fewer; only while the problem's own
+// position with White to move is shown and nothing is solving.
+void OnThreadsRectClicked(int x, int y);
+// Repaints one board square (file, rank) without erasing, from any thread.
+void InvalidateSquare(char file, char rank);
+// "Initialization... " in the interface language.
+std::wstring GetInitializationWString();
+// Goes back or forward on the shown line to the half-move under the point of the moves panel.
+void OnMovesPanelClicked(unsigned short x, unsigned short y);

@@ -11,6 +11,7 @@
 #include "chess/board/move_clipboard.h"
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
+#include "chess/gui/board_commands.h"
 #include "chess/gui/canvas.h"
 #include "chess/gui/service_wx.h"
 #include "chess/problems/problem.h"
@@ -192,6 +193,7 @@ void MyFrame::wxMain()
 void MyFrame::OnAppInitComplete(wxCommandEvent& event)
 {
     if (GetStatusBar() && GetStatusBar()->GetStatusText(0) == kReadingDefaultFile) SetStatusText(L"", 0);
+    BackupCurrentProblem(false);
     InitMenu();
     UpdateMenuVisibilityOfFrame();
     if (m_pCanvas) m_pCanvas->OnAppInitComplete(event);

@@ -5,17 +5,25 @@
 #include <gtest/gtest.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/uiaction.h>
 #include <wx/wx.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
+#include "chess/board/cpu_count.h"
+#include "chess/gui/app.h"
+#include "chess/gui/bitmaps.h"
+#include "chess/gui/board_commands.h"
 #include "chess/gui/canvas.h"
 #include "chess/gui/frame.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
+#include "chess/util/options.h"
+#include "chess/util/string_utils.h"
 #include "search/support/mate_problem.h"
 #include "support/pump.h"
 
@@ -56,6 +64,21 @@ TProblem& ShowPosition(const char* fen, int moves)
     EXPECT_TRUE(test_support::SetUpMateProblem(*problem, fen, moves));
     UpdateCurrentChessboard(problem->GetChessboard(), false, false);
     return *problem;
+}
+
+// Before the end of start-up only the start-up screen shows: every child control is hidden.
+TEST(Application, CanvasControlsStayHiddenUntilStartUpEnds)
+{
+    MyCanvas* canvas = g_pMyCanvas;
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_FALSE(g_bAppInitialized);
+    std::size_t children = 0;
+    for (const wxWindow* child : canvas->GetChildren()) {
+        ++children;
+        EXPECT_FALSE(child->IsShown()) << child->GetId();
+    }
+    EXPECT_EQ(children, 29u);
+    EXPECT_EQ(startRect.right, 0);  // no full paint yet
 }
 
 TEST(Application, StartsInAnEmptyDirectory)
@@ -105,6 +128,288 @@ TEST(Application, StopEndsALongSolve)
     EXPECT_FALSE(IsAnyProblemRunning());
     EXPECT_EQ(ReadText("ravivOvE.log").find("Engine stopped"), std::string::npos);
 }
+
+// --- The board canvas, driven with the mouse ---
+
+// The canvas as it paints now, taken with a memory device context.
+wxImage CanvasPicture()
+{
+    wxBitmap bitmap(640, 560, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        g_pMyCanvas.load()->Draw(dc);
+    }
+    return bitmap.ConvertToImage();
+}
+
+// Whether the picture holds the bitmap at (x, y), pixel for pixel.
+bool ShowsBitmapAt(const wxImage& picture, int x, int y, const wxBitmap* bitmap)
+{
+    if (!bitmap || !bitmap->IsOk()) return false;
+    const wxImage expected = bitmap->ConvertToImage();
+    for (int j = 0; j < expected.GetHeight(); ++j)
+        for (int i = 0; i < expected.GetWidth(); ++i)
+            if (picture.GetRed(x + i, y + j) != expected.GetRed(i, j) ||
+                picture.GetGreen(x + i, y + j) != expected.GetGreen(i, j) ||
+                picture.GetBlue(x + i, y + j) != expected.GetBlue(i, j))
+                return false;
+    return true;
+}
+
+void Serve(int ms = 150)
+{
+    PumpUntil([] { return false; }, std::chrono::milliseconds(ms));
+    if (MyCanvas* canvas = g_pMyCanvas) canvas->Update();
+    PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+}
+
+// Repaints the canvas and serves the events, so that the hit rectangles are current.
+void Repaint()
+{
+    g_pMyCanvas.load()->Refresh(true);
+    Serve();
+}
+
+void PointerTo(wxUIActionSimulator& simulator, int x, int y)
+{
+    simulator.MouseMove(g_pMyCanvas.load()->ClientToScreen(wxPoint(x, y)));
+    Serve(60);
+}
+
+// A click of the button at canvas point (x, y), through the X server.
+void Click(int x, int y, int button = wxMOUSE_BTN_LEFT)
+{
+    wxUIActionSimulator simulator;
+    PointerTo(simulator, x, y);
+    simulator.MouseClick(button);
+    Serve();
+}
+
+// A drag with the left button along the canvas points.
+void Drag(std::initializer_list<wxPoint> points, bool release = true)
+{
+    wxUIActionSimulator simulator;
+    auto at = points.begin();
+    PointerTo(simulator, at->x, at->y);
+    simulator.MouseDown();
+    Serve(60);
+    for (++at; at != points.end(); ++at) PointerTo(simulator, at->x, at->y);
+    if (release) {
+        simulator.MouseUp();
+        Serve();
+    }
+}
+
+TEST(Application, BoardIsPaintedFromTheSquarePictures)
+{
+    // Every code has its square on a light and on a dark square, 50 x 50.
+    ASSERT_EQ(whiteSquareBitmaps.size(), 13u);
+    ASSERT_EQ(blackSquareBitmaps.size(), 13u);
+    for (auto* map : {&whiteSquareBitmaps, &blackSquareBitmaps})
+        for (const auto& [code, bitmap] : *map) {
+            ASSERT_NE(bitmap, nullptr) << int(code);
+            EXPECT_EQ(bitmap->GetWidth(), 50);
+            EXPECT_EQ(bitmap->GetHeight(), 50);
+        }
+    EXPECT_EQ(whiteSquareBitmaps.count(0xA2), 0u);
+    for (const TInterfaceBitmap& entry : g_arInterfaceBitmaps) EXPECT_TRUE(*entry.m_ppBitmap && (*entry.m_ppBitmap)->IsOk()) << entry.m_szFileName;
+    EXPECT_EQ(MyApp::AddBmpExtension("WF"), L"WF.bmp");
+
+    // a1, c3, h6 and h8 are dark squares, d1 a light one.
+    ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    g_bForceLock = true;
+    Repaint();
+    const wxImage picture = CanvasPicture();
+    if (const char* path = std::getenv("TARNWICK_CANVAS_PICTURE")) picture.SaveFile(path, wxBITMAP_TYPE_PNG);
+    EXPECT_TRUE(ShowsBitmapAt(picture, 0, 390, blackSquareBitmaps[0]));
+    EXPECT_TRUE(ShowsBitmapAt(picture, 350, 40, blackSquareBitmaps[BK]));
+    EXPECT_TRUE(ShowsBitmapAt(picture, 100, 290, blackSquareBitmaps[WR]));
+    EXPECT_TRUE(ShowsBitmapAt(picture, 150, 390, whiteSquareBitmaps[WB]));
+    EXPECT_TRUE(ShowsBitmapAt(picture, 350, 140, blackSquareBitmaps[WK]));
+    EXPECT_FALSE(ShowsBitmapAt(picture, 100, 290, blackSquareBitmaps[0]));
+    // After start-up the buttons show and their hit rectangles are known.
+    EXPECT_TRUE(g_pMyCanvas.load()->m_pNext->IsShown());
+    EXPECT_EQ(startRect.left, 0);
+    EXPECT_EQ(startRect.top, 473);
+}
+
+TEST(Application, StartButtonSolvesAndTheStopButtonShowsTheTime)
+{
+    MyCanvas* canvas = g_pMyCanvas;
+    ShowPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 8);
+    g_bForceLock = true;
+    Repaint();
+    ASSERT_TRUE(canvas->m_pStart->IsShown());
+    g_bUseBook = true;
+    Click(20, 480);
+    EXPECT_FALSE(g_bUseBook);
+    ASSERT_TRUE(PumpUntil([] { return StatusText().rfind(L"0:01", 0) == 0; }, std::chrono::seconds(10))) << wxString(StatusText());
+    ASSERT_TRUE(PumpUntil([] { return StatusText().rfind(L"0:02", 0) == 0; }, std::chrono::seconds(10))) << wxString(StatusText());
+    Repaint();
+    EXPECT_TRUE(canvas->m_pStop->IsShown());
+    EXPECT_FALSE(canvas->m_pStart->IsShown());
+    Click(20, 480);  // the stop button in the same place
+    ASSERT_TRUE(PumpUntil([] { return JobDone() && !IsProblemBeingStopped(1); }, std::chrono::seconds(20)));
+
+    // A mate in two: the key move is played on the board and listed in the moves panel.
+    g_nAnimationStepMs = 50;
+    ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    g_bForceLock = true;
+    Repaint();
+    Click(20, 480);
+    ASSERT_TRUE(PumpUntil([] { return JobDone() && StatusText().rfind(L"Rc3-c8", 0) == 0 && !g_bAnimatingMove &&
+                                      g_pCurrentChessboard.load()->m_arBoard[58] == WR; },
+                          std::chrono::seconds(30)))
+        << wxString(StatusText());
+    Repaint();
+    EXPECT_TRUE(canvas->m_pStart->IsShown());
+    EXPECT_EQ(g_nMovesPanelLastRowFilled, 0);
+    EXPECT_EQ(g_nMovesPanelLastColumnFilled, 0);
+    // The panel's first cell carries the move's text in black.
+    const wxImage picture = CanvasPicture();
+    int dark = 0;
+    for (int y = 140; y < 160; ++y)
+        for (int x = 475; x < 540; ++x) dark += picture.GetRed(x, y) < 80 && picture.GetGreen(x, y) < 80;
+    EXPECT_GT(dark, 20);
+}
+
+TEST(Application, MovesAreDraggedTakenBackAndRedone)
+{
+    TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    TChessboard* own = problem.GetChessboard();
+    g_bForceLock = true;
+    g_mapMovedBack.clear();
+    Repaint();
+    ASSERT_TRUE(IsLocked());
+    // Rook c3 to d4 is illegal: the target is framed red while dragging, and nothing changes.
+    Drag({{125, 315}, {150, 290}, {175, 265}}, false);
+    EXPECT_EQ(g_bDragAndDrop, 18);
+    EXPECT_EQ(g_nMarkedSquare2, 27);
+    EXPECT_TRUE(g_bMarkedSquareWarningColor);
+    // The frames are red (the device context may smooth their edges a little).
+    const wxImage picture = CanvasPicture();
+    for (const wxPoint& p : {wxPoint(151, 260), wxPoint(175, 241), wxPoint(198, 270)}) {
+        SCOPED_TRACE(p.x);
+        EXPECT_GT(picture.GetRed(p.x, p.y), 200);
+        EXPECT_LT(picture.GetGreen(p.x, p.y), 60);
+        EXPECT_LT(picture.GetBlue(p.x, p.y), 60);
+    }
+    wxUIActionSimulator().MouseUp();
+    Serve();
+    EXPECT_EQ(g_pCurrentChessboard.load(), own);
+    EXPECT_EQ(g_bDragAndDrop, -1);
+
+    // Rook c3 to c8 is legal: made and listed.
+    Drag({{125, 315}, {125, 200}, {125, 65}});
+    ASSERT_NE(g_pCurrentChessboard.load(), own);
+    EXPECT_EQ(g_pCurrentChessboard.load()->m_arBoard[58], WR);
+    Repaint();
+    EXPECT_EQ(g_nMovesPanelLastColumnFilled, 0);
+    // The back button takes it back; redo makes it again.
+    Click(440, 115);
+    EXPECT_EQ(g_pCurrentChessboard.load(), own);
+    EXPECT_EQ(g_mapMovedBack[problem.m_nId].size(), 1u);
+    Repaint();
+    Click(475, 115);
+    EXPECT_EQ(g_pCurrentChessboard.load()->m_arBoard[58], WR);
+    EXPECT_TRUE(g_mapMovedBack[problem.m_nId].empty());
+}
+
+TEST(Application, PositionIsSetWithThePaletteAndSaved)
+{
+    TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    g_bForceLock = true;
+    Repaint();
+    Click(410, 450);  // the hand: position setting
+    ASSERT_FALSE(IsLocked());
+    Repaint();
+    const std::size_t undo = GetUndoStackSize();
+    Click(470, 50);
+    EXPECT_EQ(selectedPiece, WQ);
+    unsigned char* squares = problem.GetChessboard()->m_arBoard;
+    Click(225, 265);  // e4
+    EXPECT_EQ(squares[28], WQ);
+    Click(225, 265, wxMOUSE_BTN_RIGHT);
+    EXPECT_EQ(squares[28], 0);
+    EXPECT_EQ(GetUndoStackSize(), undo + 2);
+    Click(225, 265);
+    EXPECT_EQ(squares[28], WQ);
+
+    const std::string before = ReadText("myChessProblems.cp");
+    Repaint();
+    ASSERT_TRUE(g_pMyCanvas.load()->m_pSave->IsShown());
+    Click(600, 110);
+    const std::string after = ReadText("myChessProblems.cp");
+    EXPECT_NE(after, before);
+    EXPECT_NE(after.find("FEN: 7k/6n1/7K/8/4Q3/2R5/8/3B4\n"), std::string::npos) << after;
+    EXPECT_EQ(ReadText("myChessProblems.cp.BAK"), before);
+    EXPECT_FALSE(IsDirty());
+    Click(410, 450);  // position setting ends
+    EXPECT_TRUE(IsLocked());
+}
+
+TEST(Application, ThreadsButtonKeepsTheTotalBelowItsLimit)
+{
+    ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    g_bForceLock = true;
+    Repaint();
+    const uint64_t threads = g_nThreads;
+    const uint8_t levels = g_nOptionMultithreadingLevels;
+    g_nOptionMultithreadingLevels = 3;
+    g_nThreads = 30;
+    Click(574, 106);  // upper half: 31 + 31^2 + 31^3 = 30783 fits
+    EXPECT_EQ(g_nThreads, 31u);
+    Click(574, 106);  // 32^3 = 32768 does not
+    EXPECT_EQ(g_nThreads, 31u);
+    Click(574, 129);  // lower half
+    EXPECT_EQ(g_nThreads, 30u);
+    g_nThreads = threads;
+    g_nOptionMultithreadingLevels = levels;
+}
+
+TEST(Application, ArrowsStepThroughTheProblemsOfTheFile)
+{
+    {
+        std::ofstream out(g_strAppTestDir + "/three.cp");
+        out << "UTF-8\n"
+               "1 #2\n{\n\tDescription: first\n\tFEN: 4k3/8/8/8/8/8/8/3QK3\n}\n"
+               "2 #3\n{\n\tDescription: second\n\tFEN: 4k3/8/8/8/8/8/8/4K2R\n}\n"
+               "3 #4\n{\n\tDescription: third\n\tFEN: 4k3/8/8/8/8/8/8/4KB2\n}\n";
+    }
+    SetCurrentProblem(0);
+    g_pCurrentChessboard = nullptr;
+    problemsToSolve.Clear();
+    TProblem::ReadProblems(string2wstring(g_strAppTestDir + "/three.cp"), problemsToSolve, g_csProblemsToSolve, false, true);
+    ASSERT_EQ(problemsToSolve.m_mapProblems.size(), 3u);
+    SetCurrentProblem(1);
+    UpdateCurrentChessboard(GetCurrentProblem()->GetChessboard(), false, false);
+    BackupCurrentProblem(false);
+    g_bForceLock = true;
+    Repaint();
+    MyCanvas* canvas = g_pMyCanvas;
+    EXPECT_EQ(canvas->m_pProbNum->GetLabel(), "1.");
+
+    struct Step {
+        int x;
+        int id;
+        const wchar_t* status;
+    };
+    const Step steps[] = {{610, 2, L"to the second"}, {610, 3, L"to the third"}, {10, 2, L"back"}, {10, 1, L"first"},
+                          {10, 3, L"wrapped"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.id);
+        progressInfoToSetAfterNavigate = step.status;
+        Click(step.x, 12);
+        ASSERT_NE(GetCurrentProblem(), nullptr);
+        EXPECT_EQ(GetCurrentProblem()->m_nId, step.id);
+        EXPECT_EQ(StatusText(), step.status);
+        Repaint();
+        EXPECT_EQ(canvas->m_pProbNum->GetLabel(), wxString::Format("%d.", step.id));
+        EXPECT_EQ(g_pCurrentChessboard.load(), GetCurrentProblem()->GetChessboard());
+        EXPECT_EQ(g_pMyFrame.load()->GetTitle(), "Tarnwick 9.3");
+    }
+}
+
 
 TEST(Application, QuitsByItsExitCommand)
 {

@@ -1,0 +1,603 @@
+#include "chess/gui/board_commands.h"
+
+#include <cstring>
+#include <deque>
+#include <set>
+
+#include "chess/board/chess_exception.h"
+#include "chess/board/chessboard.h"
+#include "chess/control/engine_callbacks.h"
+#include "chess/control/engine_jobs.h"
+#include "chess/control/result_texts.h"
+#include "chess/gui/canvas.h"
+#include "chess/gui/service_wx.h"
+#include "chess/problems/problem.h"
+#include "chess/problems/problems.h"
+#include "chess/util/gui_service.h"
+#include "chess/util/string_utils.h"
+#include "chess/util/ui_texts.h"
+
+std::map<int, TMoves<TMoveWithDescription>> g_mapMovedBack;
+std::wstring progressInfoToSetAfterNavigate;
+
+namespace {
+
+// --- Undo snapshots ---
+
+// One snapshot of a problem's editable parts; never the moves made on the board.
+struct TUndoInfo {
+    uint16_t m_nStipulation = 0;  // half-moves, made odd
+    unsigned char m_arSquares[64] = {};
+    std::wstring m_sDescription;
+    TVariants m_variants;
+    std::set<std::wstring> m_setTags;
+    TSortIndications m_sortIndications;
+};
+
+std::deque<TUndoInfo> s_vecUndoStack;
+std::deque<TUndoInfo> s_vecRedoStack;
+
+// --- The backup of the current problem, against which IsDirty compares ---
+
+struct TProblemBackup {
+    uint16_t m_nMoves = 0;
+    int m_nType = -1;
+    std::wstring m_sDesc;
+    unsigned char m_arBoard[64] = {};
+    unsigned char m_arCurrentBoard[64] = {};
+    std::set<std::wstring> m_setTags;
+    TVariants m_variants;
+    TSortIndications m_sortIndications;
+    std::wstring m_sTmpRegFilename;
+    bool m_bLast = false;
+};
+TProblemBackup s_backup;
+
+bool s_bNavigatePending = false;
+
+// Plays the move on a copy of the shown board; the copy becomes the shown board. False when
+// the move is refused (the shown board stays).
+bool MakeMoveOnShownBoard(TMove move, bool skipAnalysis)
+{
+    TChessboard* shown = g_pCurrentChessboard.load();
+    if (!shown || shown->m_nPliesLeft == 0) return false;
+    TChessboard local;
+    TChessboard* copy = shown->MakeChildCopy(local);
+    if (copy == &local) return false;
+    bool made;
+    if (shown->IsWhiteToMove())
+        made = copy->MakeWhiteMove<1, false, false>(move);
+    else
+        made = copy->MakeBlackMove<1, false, false>(move, false) >= 1;
+    if (!made) return false;
+    copy->m_wState2 &= static_cast<uint16_t>(~4u);
+    UpdateCurrentChessboard(copy, false, skipAnalysis);
+    return true;
+}
+
+// The status text after a move made by hand: the last White move of the stipulation without
+// a mate is reported; a mate in one for White after Black's move is announced.
+std::wstring TextAfterMove(const TChessboard& board)
+{
+    try {
+        if (!board.IsWhiteToMove()) {
+            if (board.m_nPliesLeft == 0 && board.IsMate(true) == 0)
+                return LangText(L"Ostatni ruch, brak mata. ", L"Last move, no mate. ",
+                                L"Останній хід, мату немає. ");
+        } else if (board.m_nPliesLeft >= 1 && board.FindMoveThatMates<0, 0, true>() != 0) {
+            return LangText(L"#1 w bieżącej pozycji", L"#1 in current position", L"#1 на поточній позиції");
+        }
+    } catch (...) {
+        // A position the analysis cannot handle gets no text.
+    }
+    return L"";
+}
+
+void CopySnapshot(TUndoInfo& info, const TChessboard& board)
+{
+    const TProblem* problem = board.m_pProblem;
+    std::memcpy(info.m_arSquares, board.m_arBoard, 64);
+    if (!problem) return;
+    info.m_nStipulation = static_cast<uint16_t>(((problem->m_nStipulationPlies + 1) & ~1) - 1);
+    info.m_sDescription = problem->m_wsDescription;
+    info.m_variants = problem->m_variants;
+    info.m_setTags = problem->m_setKeywords;
+    info.m_sortIndications = problem->m_sortIndications;
+}
+
+bool SameVariants(const TVariants& a, const TVariants& b)
+{
+    if (a.size() != b.size()) return false;
+    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+        if (i->first != j->first || !AreVariantsTheSame(i->second, j->second, true, true)) return false;
+    return true;
+}
+
+bool SameSortIndications(const TSortIndications& a, const TSortIndications& b)
+{
+    return a.m_strText == b.m_strText;
+}
+
+// Shows the current problem's board: its current board when it has one, else its own board
+// prepared for the search.
+void ShowCurrentProblemBoard()
+{
+    TProblem* problem = GetCurrentProblem();
+    if (!problem) {
+        g_pCurrentChessboard = nullptr;
+        return;
+    }
+    TChessboard* own = problem->GetChessboard();
+    if (problem->m_nType != PROBLEM_NO_STIPULATION) {
+        try {
+            own->PrepareFindMate(problem->m_nStipulationPlies, true, nullptr);
+        } catch (...) {
+            // The position is shown as it is; solving reports what is wrong with it.
+        }
+    }
+    UpdateCurrentChessboard(own, false, false);
+}
+
+}  // namespace
+
+// --- Moves on the board ---
+
+bool MakeMoveMadeByUser(unsigned short x, unsigned short y)
+{
+    TChessboard* shown = g_pCurrentChessboard.load();
+    const signed char from = g_bDragAndDrop;
+    if (!shown || from < 0) return true;
+    // 1. The target square.
+    const int file = std::min(7, x / 50);
+    const int rank = std::min(7, (440 - y) / 50);
+    const unsigned char to = static_cast<unsigned char>(rank * 8 + file);
+    if (to == from) return true;
+    // 2. A pawn reaching the last rank promotes to the piece of the quarter it was dropped in.
+    TMove move{static_cast<unsigned char>(from), to, 0, 0};
+    if ((shown->m_arBoard[from] & PT_MASK) == PT_PAWN && (rank == 0 || rank == 7)) {
+        const bool left = (x / 25) % 2 == 0;
+        const bool upper = ((440 - y) / 25) % 2 == 1;
+        move.promotion = upper ? (left ? PT_QUEEN : PT_ROOK) : (left ? PT_BISHOP : PT_KNIGHT);
+    }
+    // 3. The starting position is checked before its first move.
+    if (shown->IsRoot() && shown->m_pParent == nullptr) {
+        try {
+            shown->FillKingInfo<true, false>(false);
+        } catch (const ChessException& e) {
+            UpdateProgressInfo((LangText(L"Niepoprawna pozycja: ", L"Invalid position: ", L"Неправильне положення: ") +
+                                string2wstring(e.what()))
+                                   .c_str());
+            return true;
+        } catch (...) {
+            UpdateProgressInfo(LangText(L"Niepoprawna pozycja", L"Invalid position", L"Неправильне положення"));
+            return true;
+        }
+        if (shown->m_chBlackKingChecker != 255) {
+            UpdateProgressInfo(LangText(
+                L"Niepoprawna pozycja: Czarny król nie może być szachowany w pozycji startowej.",
+                L"Invalid position: Black king cannot be checked in starting position.",
+                L"Неправильна позиція: Чорний король може не перебувати під шахом із вихідної позиції."));
+            return true;
+        }
+    }
+    // 4. An illegal move is dropped silently.
+    if (!shown->IsMoveValid(move)) return true;
+    // 5-7.
+    if (!MakeMoveOnShownBoard(move, false)) return true;
+    UpdateRedoStatus(move, -1);
+    UpdateProgressInfo(TextAfterMove(*g_pCurrentChessboard.load()).c_str());
+    InvalidateMainWindow(false);
+    UpdateMenuVisibility();
+    return true;
+}
+
+bool MoveBack(bool clearStatus, bool skipAnalysis)
+{
+    TProblem* problem = GetCurrentProblem();
+    TChessboard* shown = g_pCurrentChessboard.load();
+    if (!problem || !shown || !shown->m_pParent || shown == problem->GetChessboard()) return false;
+    g_mapMovedBack[problem->m_nId].push_back(shown->GetMoveWithDescription());
+    TChessboard* parent = shown->m_pParent;
+    if (parent == problem->GetChessboard()) g_bForceLock = true;
+    UpdateCurrentChessboard(parent, false, skipAnalysis);
+    if (clearStatus) UpdateProgressInfo(L"");
+    InvalidateMainWindow(false);
+    UpdateMenuVisibility();
+    return true;
+}
+
+bool RedoMove(bool skipAnalysis, bool silent)
+{
+    TProblem* problem = GetCurrentProblem();
+    TChessboard* shown = g_pCurrentChessboard.load();
+    if (!problem || !shown) return false;
+    TMoves<TMoveWithDescription>& list = g_mapMovedBack[problem->m_nId];
+    if (list.empty()) return false;
+    if (shown->m_nPliesLeft == 0) {
+        if (!silent)
+            MessageBoxWxW(hMainWindow, L"No more moves can be made within the current stipulation.",
+                          LangInformationCaption(), MB_ICONINFORMATION);
+        return false;
+    }
+    const TMove move = list[list.size() - 1];
+    if (!shown->FillKingInfo<false, false>(false) || !shown->IsMoveValid(move) ||
+        !MakeMoveOnShownBoard(move, skipAnalysis)) {
+        if (!silent)
+            MessageBoxWxW(hMainWindow, LangText(L"Nieprawidłowe posunięcie", L"Illegal move", L"Незаконний хід"),
+                          LangInformationCaption(), MB_ICONINFORMATION);
+        return false;
+    }
+    list.m_vMoves.pop_back();
+    UpdateProgressInfo(TextAfterMove(*g_pCurrentChessboard.load()).c_str());
+    InvalidateMainWindow(false);
+    UpdateMenuVisibility();
+    return true;
+}
+
+int MoveBackAll(bool emptyRedoList, bool clearStatus)
+{
+    int count = 0;
+    while (true) {
+        const TChessboard* shown = g_pCurrentChessboard.load();
+        const bool last = shown && shown->m_pParent && shown->m_pParent->m_pParent == nullptr;
+        if (!MoveBack(clearStatus, !last)) break;
+        ++count;
+    }
+    if (emptyRedoList)
+        if (const TProblem* problem = GetCurrentProblem()) g_mapMovedBack[problem->m_nId].clear();
+    return count;
+}
+
+void MoveBackSomeMoves()
+{
+    if (IsCurrentProblemRunning()) return;
+    for (int i = 0; i < 10; ++i) {
+        const TChessboard* shown = g_pCurrentChessboard.load();
+        const bool last = i == 9 || !shown || !shown->m_pParent || !shown->m_pParent->m_pParent;
+        if (!MoveBack(true, !last)) break;
+    }
+}
+
+void RedoSomeMoves()
+{
+    if (IsCurrentProblemRunning()) return;
+    const TProblem* problem = GetCurrentProblem();
+    if (!problem) return;
+    const std::size_t steps = std::min<std::size_t>(10, g_mapMovedBack[problem->m_nId].size());
+    for (std::size_t i = 0; i < steps; ++i)
+        if (!RedoMove(i + 1 < steps, i > 0)) break;
+}
+
+void UpdateRedoStatus(TMove move, int id)
+{
+    if (id == -1) {
+        const TProblem* problem = GetCurrentProblem();
+        if (!problem) return;
+        id = problem->m_nId;
+    }
+    TMoves<TMoveWithDescription>& list = g_mapMovedBack[id];
+    if (!list.empty() && static_cast<const TMove&>(list[list.size() - 1]) == move)
+        list.m_vMoves.pop_back();
+    else
+        list.clear();
+}
+
+bool ChangeStipulation(signed char delta)
+{
+    TProblem* problem = GetCurrentProblem();
+    if (!problem) return false;
+    if (IsCurrentProblemRunning()) {
+        MessageBoxWxW(hMainWindow,
+                      LangText(L"Zmiana warunku ilości posunięć (dłogości analizy dwu/trzy/wielochodówki) jest obecnie "
+                               L"niedostępna.\n\nPrzejdź w tryb ustawiania pozycji (narzędzie 'rączka' po prawej dolnej "
+                               L"stronie szachownicy - dostępne, gdy nie trwa analiza pozycji)",
+                               L"Tool to change stipulation (length of analysis) is currently unavailable.\n\nSwitch to "
+                               L"position setting mode (tool 'hand' in right bottom of chessboard - it is available when "
+                               L"position analysis is not pending)",
+                               L"Інструмент для зміни умови (довжини аналізу) наразі недоступний.\n\nПерейти в режим "
+                               L"налаштування позиції (інструмент «рука» в правій нижній частині шахової дошки – він "
+                               L"доступний, коли аналіз позиції не очікується)"),
+                      LangInformationCaption(), MB_ICONINFORMATION);
+        return false;
+    }
+    const bool movesMade = g_pCurrentChessboard.load() != problem->GetChessboard();
+    if (movesMade && delta < 1 &&
+        MessageBoxWxW(hMainWindow,
+                      LangText(L"Czy na pewno chcesz zmienić warunek #n?", L"Are you sure you want to change stipulation?",
+                               L"Ви впевнені, що хочете змінити умову #n?"),
+                      LangQuestionCaption(), 33) != IDOK)
+        return false;
+    // The moves made are taken back and replayed as far as the new stipulation allows.
+    std::vector<TMove> moves;
+    for (const TChessboard* node = g_pCurrentChessboard.load(); node && node->m_pParent; node = node->m_pParent)
+        moves.insert(moves.begin(), node->m_lastMove);
+    if (movesMade) MoveBackAll(false, false);
+    AddToUndoStack(problem->GetChessboard(), true, nullptr, nullptr);
+    problem->AddMove(delta);
+    for (const TMove& move : moves) {
+        const TChessboard* shown = g_pCurrentChessboard.load();
+        if (!shown || !shown->IsMoveValid(move) || !MakeMoveOnShownBoard(move, true)) break;
+    }
+    InvalidateMainWindow(true);
+    UpdateMenuVisibility();
+    return true;
+}
+
+void BoardInfo2ProgressInfo(TChessboard* board)
+{
+    if (!board) return;
+    int white = 0, black = 0;
+    for (unsigned char code : board->m_arBoard) {
+        if (code & WHITE) ++white;
+        if (code & BLACK) ++black;
+    }
+    UpdateProgressInfo((L"White: " + std::to_wstring(white) + L", Black: " + std::to_wstring(black)).c_str());
+}
+
+// --- Undo stack ---
+
+void AddToUndoStack(const TChessboard* board, bool clearRedo, const std::wstring* description,
+                    const TVariants* variants)
+{
+    if (clearRedo) s_vecRedoStack.clear();
+    try {
+        if (board) {
+            TUndoInfo info;
+            CopySnapshot(info, *board);
+            if (description)
+                info.m_sDescription = *description;
+            else if (variants)
+                info.m_variants = *variants;
+            s_vecUndoStack.push_back(std::move(info));
+        }
+    } catch (...) {
+        // Without memory for the copy there is simply no snapshot.
+    }
+    UpdateMenuVisibility();
+}
+
+void PopFromUndoStack()
+{
+    if (!s_vecUndoStack.empty()) s_vecUndoStack.pop_back();
+    UpdateMenuVisibility();
+}
+
+void ClearUndoStack()
+{
+    s_vecUndoStack.clear();
+    s_vecRedoStack.clear();
+}
+
+std::size_t GetUndoStackSize() { return s_vecUndoStack.size(); }
+
+// --- The open file ---
+
+bool IsDirty()
+{
+    TProblem* problem = GetCurrentProblem();
+    if (!problem) return false;
+    const TProblemBackup& b = s_backup;
+    if (b.m_nMoves != (problem->m_nStipulationPlies + 1) / 2) return true;
+    if (b.m_nType != problem->m_nType) return true;
+    if (b.m_sDesc != problem->m_wsDescription) return true;
+    if (std::memcmp(b.m_arBoard, problem->GetChessboard()->m_arBoard, 64) != 0) return true;
+    if (problem->m_nType == PROBLEM_NO_STIPULATION && problem->m_pCurrentChessboard &&
+        std::memcmp(b.m_arCurrentBoard, problem->m_pCurrentChessboard->m_arBoard, 64) != 0)
+        return true;
+    if (!SameSortIndications(b.m_sortIndications, problem->m_sortIndications)) return true;
+    if (b.m_sTmpRegFilename != problem->m_wstrPinnedTmpReg) return true;
+    if (!SameVariants(b.m_variants, problem->m_variants)) return true;
+    return b.m_setTags != problem->m_setKeywords;
+}
+
+void BackupCurrentProblem(bool newProblem)
+{
+    TProblemBackup& b = s_backup;
+    if (newProblem) {
+        b.m_nMoves = 0;
+        b.m_nType = -1;
+        b.m_sDesc = L"New Problem";
+        b.m_bLast = true;
+        b.m_setTags.clear();
+        b.m_variants.clear();
+        b.m_sortIndications = TSortIndications();
+        b.m_sTmpRegFilename.clear();
+        return;
+    }
+    TProblem* problem = GetCurrentProblem();
+    if (!problem) return;
+    b.m_nMoves = static_cast<uint16_t>((problem->m_nStipulationPlies + 1) / 2);
+    b.m_nType = problem->m_nType;
+    b.m_sDesc = problem->m_wsDescription;
+    std::memcpy(b.m_arBoard, problem->GetChessboard()->m_arBoard, 64);
+    b.m_setTags = problem->m_setKeywords;
+    b.m_variants = problem->m_variants;
+    b.m_sortIndications = problem->m_sortIndications;
+    b.m_sTmpRegFilename = problem->m_wstrPinnedTmpReg;
+    b.m_bLast = false;
+    if (problem->m_nType == PROBLEM_NO_STIPULATION && problem->m_pCurrentChessboard)
+        std::memcpy(b.m_arCurrentBoard, problem->m_pCurrentChessboard->m_arBoard, 64);
+}
+
+bool SaveProblems()
+{
+    try {
+        // 1. A duplicate position is saved only when the user agrees; a refusal saves nothing
+        // and reports it, so that whoever waits for the save does not go on as if it were done.
+        if (const TProblem* problem = GetCurrentProblem()) {
+            const std::wstring other = problemsToSolve.IsProblemUnique(problem->m_nId);
+            if (!other.empty()) {
+                const std::wstring text =
+                    LangText(L"Identyczna pozycja już istnieje w tym pliku jako następujący problem:\n",
+                             L"The same position already exists in this file as the following problem:\n",
+                             L"Така сама позиція вже існує в цьому файлі, як і така проблема:\n") +
+                    other +
+                    LangText(L"\n\nCzy mimo to chcesz zapisać zmiany?", L"\n\nDo you want to save changes anyway?",
+                             L"\n\nВи все одно хочете зберегти зміни? ");
+                if (MessageBoxWxW(hMainWindow, text.c_str(), LangQuestionCaption(), 36) == IDNO) return false;
+            }
+        }
+        // 2. A file never saved needs a name first.
+        if (problemsToSolve.m_wstrFileName.empty()) {
+            const std::wstring name = _GetSaveFileName(L"cp");
+            if (name.empty()) return false;
+            problemsToSolve.SetFilename(name.c_str());
+        }
+        // 3. The safe writer keeps the old file as .BAK and replaces it only when complete.
+        TProblem::SaveProblems(problemsToSolve.m_wstrFileName, problemsToSolve, true);
+        BackupCurrentProblem(false);
+        InvalidateMainWindow(false);
+        UpdateMenuVisibility();
+        return true;
+    } catch (...) {
+        MessageBoxWxW(hMainWindow, LangText(L"Błąd zapisu do pliku", L"Error writing to file", L"Помилка запису у файл"),
+                      LangErrorCaption(), MB_ICONEXCLAMATION);
+        return false;
+    }
+}
+
+signed char AskIfSaveChanges(bool noDiscard)
+{
+    if (!IsDirty()) return 0;
+    if (!g_bRegressionTestsPending) {
+        const int answer = MessageBoxWxW(
+            hMainWindow,
+            LangText(L"Dokonałeś zmian w bieżącym problemie.\nCzy chcesz je zachować?",
+                     L"There are changes in the current problem.\nDo you want to save them?",
+                     L"У поточній проблемі є зміни.\nЗберегти їх?"),
+            LangQuestionCaption(), noDiscard ? 33 : 35);
+        if (answer == IDOK || answer == IDYES) {
+            if (SaveProblems()) return 0;
+            MessageBoxWxW(hMainWindow, LangText(L"Błąd zapisu do pliku", L"Error saving to file", L"Помилка збереження у файл "),
+                          LangErrorCaption(), MB_ICONEXCLAMATION);
+            return 1;
+        }
+        if (answer == IDCANCEL) return 1;
+        if (answer != IDNO) return 0;
+    }
+    // Discarding: the problem gets its backup back.
+    TProblem* problem = GetCurrentProblem();
+    if (!problem) return 0;
+    g_mapMovedBack[problem->m_nId].clear();
+    if (s_backup.m_bLast) {
+        // An appended problem that was never kept leaves the file.
+        const int id = problem->m_nId;
+        while (g_csProblemsToSolve.exchange(true)) {
+        }
+        problemsToSolve.m_mapProblems.erase(id);
+        g_csProblemsToSolve = false;
+        SetCurrentProblem(problemsToSolve.m_mapProblems.empty() ? 0 : problemsToSolve.m_mapProblems.rbegin()->first);
+        ShowCurrentProblemBoard();
+        BackupCurrentProblem(false);
+        delete problem;
+        InvalidateMainWindow(true);
+        return -1;
+    }
+    problem->m_nType = static_cast<unsigned char>(s_backup.m_nType);
+    problem->SetStipulationPlies(static_cast<uint16_t>(2 * s_backup.m_nMoves - 1));
+    problem->m_wsDescription = s_backup.m_sDesc;
+    problem->m_setKeywords = s_backup.m_setTags;
+    problem->m_variants = s_backup.m_variants;
+    problem->m_sortIndications = s_backup.m_sortIndications;
+    problem->m_wstrPinnedTmpReg = s_backup.m_sTmpRegFilename;
+    TChessboard* own = problem->GetChessboard();
+    std::memcpy(own->m_arBoard, s_backup.m_arBoard, 64);
+    own->m_nPliesLeft = own->m_nTaskPlies = problem->m_nStipulationPlies;
+    own->FillKingInfo<false, false>(false);
+    if (g_pCurrentChessboard.load() != own) UpdateCurrentChessboard(own, false, false);
+    InvalidateMainWindow(true);
+    return 0;
+}
+
+void NavigateBetweenProblems(long n, bool byId, bool addToHistory, bool clearStatus)
+{
+    // 1. One navigation at a time.
+    if (s_bNavigatePending) return;
+    s_bNavigatePending = true;
+    struct TPendingGuard {
+        ~TPendingGuard() { s_bNavigatePending = false; }
+    } guard;
+    g_bPositionDetails = false;
+    TProblem* current = GetCurrentProblem();
+    bool noDiscard = false;
+    // 2. A running problem is stopped first, when the user agrees.
+    if (current && IsCurrentProblemRunning()) {
+        const int answer = MessageBoxWxW(
+            hMainWindow,
+            LangText(L"Trwa poszukiwanie mata. Czy chcesz przerwać trwające zadanie?",
+                     L"Search for mate pending. Do you want to stop this task?",
+                     L"Пошук мату на розгляді. Ви хочете припинити це завдання?"),
+            LangText(L"Nawigacja pomiędzy problemami", L"Navigation between problems", L"Навігація між проблемами"), 35);
+        if (answer == IDCANCEL) return;
+        if (answer == IDYES) StopSolvingCurrentProblem();
+        noDiscard = answer == IDNO;
+    }
+    // 4. Changes of the problem being left are saved or discarded.
+    g_bForceLock = true;
+    const signed char saved = AskIfSaveChanges(noDiscard);
+    if (saved == 1) return;
+    if (saved == -1 && !(byId && problemsToSolve.m_mapProblems.count(static_cast<int>(n)))) return;
+    current = GetCurrentProblem();
+    // 6. The new current problem.
+    auto& map = problemsToSolve.m_mapProblems;
+    auto navigable = [&map](std::map<int, TProblem*>::iterator it) {
+        return it != map.end() && it->first != RESERVED_PROBLEM_ID;
+    };
+    int target = current ? current->m_nId : 0;
+    if (byId) {
+        target = static_cast<int>(n);
+    } else if (current) {
+        auto it = map.find(current->m_nId);
+        if (n < 0) {
+            if (it == map.begin()) {
+                // From the first problem to the last navigable one.
+                auto last = map.end();
+                for (auto i = map.begin(); navigable(i); ++i) last = i;
+                if (last != map.end()) target = last->first;
+            } else {
+                target = std::prev(it)->first;
+            }
+        } else {
+            auto next = std::next(it);
+            if (navigable(next)) {
+                target = next->first;
+            } else if (MessageBoxWxW(hMainWindow,
+                                     LangText(L"To ostatni problem szachowy na tej liście.\nCzy chcesz utworzyć nowy?",
+                                              L"This is the last problem.\nDo you want to create a new one?",
+                                              L"Це остання проблема.\nВи хочете створити нову?"),
+                                     LangQuestionCaption(), 36) == IDYES) {
+                auto* problem = new TProblem(nullptr);
+                problem->m_nId = current->m_nId + 1;
+                problem->SetKings();
+                while (g_csProblemsToSolve.exchange(true)) {
+                }
+                map[problem->m_nId] = problem;
+                g_csProblemsToSolve = false;
+                SetCurrentProblem(problem->m_nId);
+                ClearUndoStack();
+                UpdateCurrentChessboard(problem->GetChessboard(), false, false);
+                g_bForceLock = false;
+                BackupCurrentProblem(true);
+                InvalidateMainWindow(true);
+                UpdateMenuVisibility();
+                return;
+            }
+        }
+    }
+    if (current && target == current->m_nId) return;
+    if (!map.count(target)) return;
+    SetCurrentProblem(target);
+    ClearUndoStack();
+    if (clearStatus || !progressInfoToSetAfterNavigate.empty())
+        UpdateProgressInfo(progressInfoToSetAfterNavigate.c_str());
+    BackupCurrentProblem(false);
+    // 7. Its board is shown.
+    TProblem* problem = GetCurrentProblem();
+    if (problem && problem->m_pCurrentChessboard && problem->m_pCurrentChessboard != problem->GetChessboard())
+        UpdateCurrentChessboard(problem->m_pCurrentChessboard, false, false);
+    else
+        ShowCurrentProblemBoard();
+    progressInfoToSetAfterNavigate.clear();
+    InvalidateMainWindow(true);
+    UpdateMenuVisibility();
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The commands of the main window that the board canvas calls: moves made on the shown board,
+// taken back and redone; the undo stack of problem edits; the open file's dirty state, saving
+// and stepping between its problems. GUI thread only. Toolkit-free: messages go through the
+// GUI-service layer.
+
+#include <cstddef>
+#include <map>
+#include <string>
+
+#include "chess/board/move.h"
+
+class TChessboard;
+class TVariants;
+
+// Per problem id, the moves taken back and waiting to be redone; the last is the next to redo.
+extern std::map<int, TMoves<TMoveWithDescription>> g_mapMovedBack;
+
+// --- Moves on the board ---
+
+// The move dropped at canvas point (x, y) from the square g_bDragAndDrop (see canvas.h):
+// checked, made on a copy of the shown board, shown, with a status text. True in every case
+// but a refused black move.
+bool MakeMoveMadeByUser(unsigned short x, unsigned short y);
+// Takes back the last move made on the shown board, keeping it for redo.
+bool MoveBack(bool clearStatus, bool skipAnalysis);
+// Makes the next move of the redo list again; silent: no message boxes.
+bool RedoMove(bool skipAnalysis, bool silent);
+// Takes back every move made; returns how many.
+int MoveBackAll(bool emptyRedoList, bool clearStatus);
+// Ten moves back or forward (nothing while the problem is being solved).
+void MoveBackSomeMoves();
+void RedoSomeMoves();
+// After a move made on the shown board: the redo list loses its next move when that is the
+// move made, and is emptied otherwise. id -1: the current problem.
+void UpdateRedoStatus(TMove move, int id);
+// Changes the stipulation of the current problem by delta full moves (position-setting mode).
+bool ChangeStipulation(signed char delta);
+// Writes what the edited position is in the status bar.
+void BoardInfo2ProgressInfo(TChessboard* board);
+
+// --- Undo stack of problem edits ---
+
+// Pushes a snapshot of the board's problem (stipulation, own squares, description, variants,
+// tags, sort indications); clearRedo empties the redo stack.
+void AddToUndoStack(const TChessboard* board, bool clearRedo, const std::wstring* description,
+                    const TVariants* variants);
+void PopFromUndoStack();
+void ClearUndoStack();
+std::size_t GetUndoStackSize();
+
+// --- The open file ---
+
+// Whether the current problem differs from the backup taken when it became current or was
+// last saved.
+bool IsDirty();
+// Takes the backup of the current problem; with newProblem, resets it to a fresh problem
+// (which is dirty at once).
+void BackupCurrentProblem(bool newProblem);
+// Saves the open file; false when nothing was saved (also when the user declined to save a
+// duplicate position, so that a close or a navigation waiting for the save is cancelled).
+bool SaveProblems();
+// Asks before the current problem's changes are lost: 0 go on, 1 cancel, -1 discarded and the
+// appended problem removed.
+signed char AskIfSaveChanges(bool noDiscard);
+// Steps n problems (byId false: 1 next, -1 previous) or to the problem with id n.
+void NavigateBetweenProblems(long n, bool byId, bool addToHistory, bool clearStatus);
+// The status text shown by the next navigation (then emptied).
+extern std::wstring progressInfoToSetAfterNavigate;
