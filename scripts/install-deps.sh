@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libwxgtk3.2-dev libboost-dev libcurl4-openssl-dev liblz4-dev
   xvfb xauth xdotool imagemagick locales
+  libfreetype-dev fonts-dejavu-core
   python3
 )
 
