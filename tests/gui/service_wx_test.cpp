@@ -12,43 +12,10 @@
 #include <map>
 
 #include "chess/util/gui_service.h"
+#include "support/dialog_answerer.h"
 #include "support/pump.h"
 
 namespace {
-
-// Answers the message dialogs the way a user would: clicks the button that the dialog's text
-// asks for, and records how many dialogs were open at once.
-class TDialogAnswerer : public wxTimer {
-public:
-    explicit TDialogAnswerer(std::map<wxString, int> answers) : m_mapAnswers(std::move(answers))
-    {
-        Start(50);
-    }
-    void Notify() override
-    {
-        std::vector<wxGenericMessageDialog*> open;
-        for (wxWindow* window : wxTopLevelWindows)
-            if (auto* dialog = dynamic_cast<wxGenericMessageDialog*>(window);
-                dialog != nullptr && dialog->IsModal())
-                open.push_back(dialog);
-        m_nMostOpenAtOnce = std::max(m_nMostOpenAtOnce, (int)open.size());
-        for (wxGenericMessageDialog* dialog : open) {
-            const auto answer = m_mapAnswers.find(dialog->GetMessage());
-            if (answer == m_mapAnswers.end()) continue;
-            m_vecStyles.push_back(dialog->GetMessageDialogStyle());
-            ++m_nAnswered;
-            wxWindow* button = dialog->FindWindow(answer->second);
-            ASSERT_NE(button, nullptr) << "no button " << answer->second;
-            wxCommandEvent click(wxEVT_BUTTON, answer->second);
-            click.SetEventObject(button);
-            button->GetEventHandler()->ProcessEvent(click);
-        }
-    }
-    std::map<wxString, int> m_mapAnswers;
-    int m_nMostOpenAtOnce = 0;
-    int m_nAnswered = 0;
-    std::vector<long> m_vecStyles;
-};
 
 class GuiServiceWx : public ::testing::Test {
 protected:

@@ -54,6 +54,8 @@ struct TProblemBackup {
 TProblemBackup s_backup;
 
 bool s_bNavigatePending = false;
+// Set when the last save was declined by the user (not a failure to report).
+bool s_bSaveDeclined = false;
 
 // Plays the move on a copy of the shown board; the copy becomes the shown board. False when
 // the move is refused (the shown board stays).
@@ -369,6 +371,83 @@ void ClearUndoStack()
 }
 
 std::size_t GetUndoStackSize() { return s_vecUndoStack.size(); }
+bool IsUndoStackEmpty() { return s_vecUndoStack.empty(); }
+bool IsRedoStackEmpty() { return s_vecRedoStack.empty(); }
+
+template <bool redo>
+bool OnlyDescAndOrTagsDifferOnTopOfUndoStack()
+{
+    const std::deque<TUndoInfo>& stack = redo ? s_vecRedoStack : s_vecUndoStack;
+    const TProblem* problem = GetCurrentProblem();
+    if (stack.empty() || !problem) return false;
+    const TUndoInfo& top = stack.back();
+    if (top.m_nStipulation / 2 + 1 != (problem->m_nStipulationPlies + 1) / 2) return false;
+    if (std::memcmp(top.m_arSquares, problem->GetChessboard()->m_arBoard, 64) != 0) return false;
+    if (top.m_sDescription == problem->m_wsDescription && top.m_setTags == problem->m_setKeywords) return false;
+    return SameVariants(top.m_variants, problem->m_variants);
+}
+template bool OnlyDescAndOrTagsDifferOnTopOfUndoStack<false>();
+template bool OnlyDescAndOrTagsDifferOnTopOfUndoStack<true>();
+
+namespace {
+
+bool s_bUndoPending = false;
+
+// Applies the top snapshot of `from` to the current problem after saving the present state on
+// `to` (the common part of undo and redo).
+void ApplyTopSnapshot(std::deque<TUndoInfo>& from, std::deque<TUndoInfo>& to, bool redo)
+{
+    // 1-2.
+    TProblem* problem = GetCurrentProblem();
+    if (from.empty() || !problem || s_bUndoPending) return;
+    const bool running = IsCurrentProblemRunning();
+    if (running && !(redo ? OnlyDescAndOrTagsDifferOnTopOfUndoStack<true>() : OnlyDescAndOrTagsDifferOnTopOfUndoStack<false>()))
+        return;
+    s_bUndoPending = true;
+    TChessboard* own = problem->GetChessboard();
+    // 3.
+    try {
+        TUndoInfo present;
+        CopySnapshot(present, *own);
+        to.push_back(std::move(present));
+    } catch (...) {
+        // Without memory for the copy the change cannot be redone, but it is still undone.
+    }
+    const TUndoInfo top = from.back();
+    // 4-5. The moves made are taken back; the redo list survives only a change that keeps the
+    // position and the variants.
+    const bool sameVariants = SameVariants(top.m_variants, problem->m_variants);
+    int movesTakenBack = 0;
+    if (!running) {
+        const bool sameSquares = std::memcmp(top.m_arSquares, own->m_arBoard, 64) == 0;
+        movesTakenBack = MoveBackAll(!sameSquares || !sameVariants, false);
+        // 6.
+        problem->SetStipulationPlies(static_cast<uint16_t>(top.m_nStipulation | 1));
+        own->m_nPliesLeft = own->m_nTaskPlies = problem->m_nStipulationPlies;
+        std::memcpy(own->m_arBoard, top.m_arSquares, 64);
+        own->FillKingInfo<false, false>(false);
+    }
+    // 7-8.
+    problem->m_wsDescription = top.m_sDescription;
+    problem->m_setKeywords = top.m_setTags;
+    problem->m_sortIndications = top.m_sortIndications;
+    if (!sameVariants) problem->m_variants = top.m_variants;
+    // 9-10.
+    from.pop_back();
+    for (int i = 0; i < movesTakenBack; ++i)
+        if (!RedoMove(true, true)) break;
+    // 11.
+    UpdateProgressInfo(L"");
+    UpdateMenuVisibility();
+    InvalidateMainWindow(true);
+    s_bUndoPending = false;
+}
+
+}  // namespace
+
+void UndoLastChange() { ApplyTopSnapshot(s_vecUndoStack, s_vecRedoStack, false); }
+
+void RedoLastChange() { ApplyTopSnapshot(s_vecRedoStack, s_vecUndoStack, true); }
 
 // --- The open file ---
 
@@ -421,6 +500,7 @@ void BackupCurrentProblem(bool newProblem)
 
 bool SaveProblems()
 {
+    s_bSaveDeclined = false;
     try {
         // 1. A duplicate position is saved only when the user agrees; a refusal saves nothing
         // and reports it, so that whoever waits for the save does not go on as if it were done.
@@ -434,13 +514,19 @@ bool SaveProblems()
                     other +
                     LangText(L"\n\nCzy mimo to chcesz zapisać zmiany?", L"\n\nDo you want to save changes anyway?",
                              L"\n\nВи все одно хочете зберегти зміни? ");
-                if (MessageBoxWxW(hMainWindow, text.c_str(), LangQuestionCaption(), 36) == IDNO) return false;
+                if (MessageBoxWxW(hMainWindow, text.c_str(), LangQuestionCaption(), 36) == IDNO) {
+                    s_bSaveDeclined = true;
+                    return false;
+                }
             }
         }
         // 2. A file never saved needs a name first.
         if (problemsToSolve.m_wstrFileName.empty()) {
             const std::wstring name = _GetSaveFileName(L"cp");
-            if (name.empty()) return false;
+            if (name.empty()) {
+                s_bSaveDeclined = true;
+                return false;
+            }
             problemsToSolve.SetFilename(name.c_str());
         }
         // 3. The safe writer keeps the old file as .BAK and replaces it only when complete.
@@ -468,6 +554,7 @@ signed char AskIfSaveChanges(bool noDiscard)
             LangQuestionCaption(), noDiscard ? 33 : 35);
         if (answer == IDOK || answer == IDYES) {
             if (SaveProblems()) return 0;
+            if (s_bSaveDeclined) return 1;
             MessageBoxWxW(hMainWindow, LangText(L"Błąd zapisu do pliku", L"Error saving to file", L"Помилка збереження у файл "),
                           LangErrorCaption(), MB_ICONEXCLAMATION);
             return 1;

@@ -46,8 +46,20 @@ void BoardInfo2ProgressInfo(TChessboard* board);
 void AddToUndoStack(const TChessboard* board, bool clearRedo, const std::wstring* description,
                     const TVariants* variants);
 void PopFromUndoStack();
+// Empties both stacks (another problem becomes current).
 void ClearUndoStack();
 std::size_t GetUndoStackSize();
+bool IsUndoStackEmpty();
+bool IsRedoStackEmpty();
+// Undo puts the current problem back to the top snapshot and keeps its present state for redo;
+// redo does the reverse. While the problem is being solved only a change of the description or
+// the tags is undone or redone. A change of the position or the variants leaves the board at
+// the starting position; any other change keeps the moves made.
+void UndoLastChange();
+void RedoLastChange();
+// Whether undoing (redo false) or redoing would touch only the description or the tags.
+template <bool redo>
+bool OnlyDescAndOrTagsDifferOnTopOfUndoStack();
 
 // --- The open file ---
 

@@ -9,6 +9,7 @@
 #include <wx/wx.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -25,6 +26,7 @@
 #include "chess/util/options.h"
 #include "chess/util/string_utils.h"
 #include "search/support/mate_problem.h"
+#include "support/dialog_answerer.h"
 #include "support/pump.h"
 
 extern std::string g_strAppTestDir;
@@ -85,11 +87,13 @@ TEST(Application, StartsInAnEmptyDirectory)
 {
     MyFrame* frame = g_pMyFrame;
     ASSERT_NE(frame, nullptr);
-    // A close request while starting is refused.
+    // A close request while starting is refused. The close event is served within Close(), so
+    // the start-up state is read just before it (pumping afterwards may outlast the start-up on
+    // a busy machine).
+    EXPECT_FALSE(g_bAppInitialized);
     frame->Close(false);
     PumpUntil([] { return false; }, std::chrono::milliseconds(100));
     ASSERT_EQ(g_pMyFrame.load(), frame);
-    EXPECT_FALSE(g_bAppInitialized);
 
     ASSERT_TRUE(PumpUntil([] { return g_bAppInitialized && StatusText().rfind(L"Num. of problems in this file: 1", 0) == 0; },
                           std::chrono::seconds(20)))
@@ -410,6 +414,106 @@ TEST(Application, ArrowsStepThroughTheProblemsOfTheFile)
     }
 }
 
+
+TEST(Application, DuplicatePositionDeclinedIsNotASave)
+{
+    // The open file is three.cp; problem 3 gets the position of problem 1.
+    ASSERT_EQ(GetCurrentProblem()->m_nId, 3);
+    TProblem* first = problemsToSolve.m_mapProblems[1];
+    unsigned char* squares = GetCurrentProblem()->GetChessboard()->m_arBoard;
+    unsigned char original[64];
+    std::memcpy(original, squares, 64);
+    std::memcpy(squares, first->GetChessboard()->m_arBoard, 64);
+    ASSERT_TRUE(IsDirty());
+    const std::string before = ReadText("three.cp");
+    const wxString duplicate = wxString(L"The same position already exists in this file as the following problem:\n") +
+                               problemsToSolve.IsProblemUnique(3) + L"\n\nDo you want to save changes anyway?";
+    const wxString keep = L"There are changes in the current problem.\nDo you want to save them?";
+    TDialogAnswerer answerer({{duplicate, wxID_NO}, {keep, wxID_YES}});
+    EXPECT_FALSE(SaveProblems());
+    EXPECT_EQ(ReadText("three.cp"), before);
+    // A close or a navigation asking to save is cancelled: the changes stay.
+    EXPECT_EQ(AskIfSaveChanges(false), 1);
+    EXPECT_TRUE(IsDirty());
+    EXPECT_EQ(answerer.m_nAnswered, 3);
+    EXPECT_EQ(ReadText("three.cp"), before);
+    std::memcpy(squares, original, 64);
+}
+
+TEST(Application, PromotionPieceFollowsTheQuarterOfTheDrop)
+{
+    TProblem& problem = ShowPosition("7k/1P6/8/8/8/8/8/K7 w - - 0 1", 2);
+    g_bForceLock = true;
+    struct Case {
+        int x, y;
+        unsigned char piece;
+    };
+    // b8 spans x 50..99 and y 40..89; b7 is square 49, b8 square 57.
+    const Case cases[] = {{60, 50, WQ}, {90, 50, WR}, {60, 80, WB}, {90, 80, WN}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.piece));
+        UpdateCurrentChessboard(problem.GetChessboard(), false, false);
+        g_bDragAndDrop = 49;
+        EXPECT_TRUE(MakeMoveMadeByUser(static_cast<unsigned short>(c.x), static_cast<unsigned short>(c.y)));
+        EXPECT_EQ(g_pCurrentChessboard.load()->m_arBoard[57], c.piece);
+    }
+    g_bDragAndDrop = -1;
+    UpdateCurrentChessboard(problem.GetChessboard(), false, false);
+}
+
+TEST(Application, MovesPanelCellTakesTheBoardToItsMove)
+{
+    TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 3);
+    g_bForceLock = true;
+    g_mapMovedBack.clear();
+    Repaint();
+    // Rc3-c7, then Black's knight g7-e6: two cells of the first row.
+    Drag({{125, 315}, {125, 115}});
+    Drag({{325, 115}, {225, 165}});
+    ASSERT_EQ(g_pCurrentChessboard.load()->m_nPliesLeft, 3);
+    Repaint();
+    EXPECT_EQ(g_nMovesPanelLastRowFilled, 0);
+    EXPECT_EQ(g_nMovesPanelLastColumnFilled, 1);
+    Click(500, 150);  // White's move
+    EXPECT_EQ(g_pCurrentChessboard.load()->m_nPliesLeft, 4);
+    EXPECT_EQ(g_mapMovedBack[problem.m_nId].size(), 1u);
+    Repaint();
+    Click(580, 150);  // the taken-back move, shown after it
+    EXPECT_EQ(g_pCurrentChessboard.load()->m_nPliesLeft, 3);
+    MoveBackAll(true, true);
+}
+
+TEST(Application, UndoAndRedoOfPositionEdits)
+{
+    TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    ClearUndoStack();
+    g_bForceLock = true;
+    Repaint();
+    Click(410, 450);  // position setting
+    ASSERT_FALSE(IsLocked());
+    selectedPiece = BN;
+    Repaint();
+    unsigned char* squares = problem.GetChessboard()->m_arBoard;
+    Click(25, 415);  // a1 takes a black knight
+    ASSERT_EQ(squares[0], BN);
+    problem.m_wsDescription = L"edited";
+    AddToUndoStack(problem.GetChessboard(), true, nullptr, nullptr);
+    problem.m_wsDescription = L"edited twice";
+    UndoLastChange();
+    EXPECT_EQ(problem.m_wsDescription, L"edited");
+    EXPECT_EQ(squares[0], BN);
+    UndoLastChange();
+    EXPECT_EQ(squares[0], 0);
+    EXPECT_TRUE(IsUndoStackEmpty());
+    UndoLastChange();  // nothing left: nothing happens
+    EXPECT_EQ(squares[0], 0);
+    RedoLastChange();
+    EXPECT_EQ(squares[0], BN);
+    // A new change makes redo unavailable.
+    AddToUndoStack(problem.GetChessboard(), true, nullptr, nullptr);
+    EXPECT_TRUE(IsRedoStackEmpty());
+    Click(410, 450);
+}
 
 TEST(Application, QuitsByItsExitCommand)
 {
