@@ -223,7 +223,7 @@ TEST(BoardTransforms, MirroredProblemFollowsItsBoard)
     EXPECT_EQ(problem.m_chEnPassantSquare, 37);
     EXPECT_TRUE(PawnCanTake(node, "g5", "f6"));
     EXPECT_FALSE(PawnCanTake(node, "g5", "h6"));
-    EXPECT_EQ(problem.m_sortIndications.ToString(), "1.Kg4:f4, 2.g5:f6");
+    EXPECT_EQ(problem.m_sortIndications.ToString(), "1.Kg4:f4; 2.g5:f6");
     EXPECT_EQ(std::memcmp(store.m_mainBoard, node.m_arBoard, 64), 0);
     EXPECT_EQ(store.m_id.ToString6(), TChessboardId(node.m_arBoard).ToString6());
     EXPECT_TRUE(store.empty());
@@ -233,7 +233,7 @@ TEST(BoardTransforms, MirroredProblemFollowsItsBoard)
     EXPECT_TRUE(node.MakeMirror());
     EXPECT_EQ(node.GetFENCode(false), fen);
     EXPECT_TRUE(PawnCanTake(node, "b5", "c6"));
-    EXPECT_EQ(problem.m_sortIndications.ToString(), "1.Kb4:c4, 2.b5:c6");
+    EXPECT_EQ(problem.m_sortIndications.ToString(), "1.Kb4:c4; 2.b5:c6");
 
     // Castling rights are not mirrored: they come back with the second mirror.
     TProblem start("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", 2);

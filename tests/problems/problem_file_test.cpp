@@ -588,17 +588,17 @@ TEST_F(ProblemFileTest, OnlyAPlainPinnedRegisterNameIsTaken)
 TEST_F(ProblemFileTest, BlocksWithoutStipulationAndBothSpecialLinesReadBack)
 {
     WriteFileBytes("s.cp",
-                   "UTF-8\n3\n//#TAGS\n//#a\n//@SortIndications: Q*-*; R*-*\n"
+                   "UTF-8\n3\n//#TAGS\n//#a\n//@SortIndications: Qh8*; Ra8*\n"
                    "//@tmpreg=64,p.tmpReg\n{ FEN: 7k/8/8/8/8/8/8/K7 }");
     Read("s.cp");
     TProblem& p = P(3);
     EXPECT_EQ(p.m_nType, PROBLEM_NO_STIPULATION);
     EXPECT_EQ(p.m_nStipulationPlies, 255);
-    EXPECT_EQ(p.m_sortIndications.ToString(), "Q*-*; R*-*");
+    EXPECT_EQ(p.m_sortIndications.ToString(), "Qh8*; Ra8*");
     EXPECT_EQ(p.m_nPinnedTmpRegSize, 64);
     Save("s.cp");
     EXPECT_EQ(ReadFileBytes("s.cp"),
-              "UTF-8\n\n\n3 \n//#TAGS\n//#a\n//@SortIndications: Q*-*; R*-*\n"
+              "UTF-8\n\n\n3 \n//#TAGS\n//#a\n//@SortIndications: Qh8*; Ra8*\n"
               "//@tmpreg=64,p.tmpReg\n{\n\tFEN: 7k/8/8/8/8/8/8/K7\n}\n");
 }
 

@@ -120,7 +120,7 @@ TEST(MateSearchRegister, ARegisterFileCarriesProofsToTheNextSolve)
     for (TProblem* problem : {&halfway, &resumed, &fresh})
         ASSERT_TRUE(test_support::SetUpMateProblem(*problem, fen, 6));
     s_pStopped = &halfway;
-    s_nKeyMovesBeforeStop = 8;  // about two thirds of the nodes of the whole solve
+    s_nKeyMovesBeforeStop = 12;  // most of the key moves, in the root ordering's order
     TChessboard::ProgressCallback = StopHalfway;
     const TRegisterSolve stopped = Solve(halfway, 6, true, SM_ALL_SOLUTIONS);
     ASSERT_EQ(s_nKeyMovesBeforeStop, 0);

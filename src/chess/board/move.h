@@ -25,6 +25,19 @@ struct TMove {
         return (promotion & 0x1F) < (o.promotion & 0x1F);
     }
     constexpr bool IsNull() const { return from == to; }
+
+    // Comparers of the orderings by the ranking byte: rankingComparer (for qsort) and
+    // RankingComparerLess read it as signed, answerComparer (for qsort) as unsigned 0 ... 255.
+    static int rankingComparer(const void* a, const void* b)
+    {
+        return static_cast<const TMove*>(a)->ranking - static_cast<const TMove*>(b)->ranking;
+    }
+    static bool RankingComparerLess(const TMove& a, const TMove& b) { return a.ranking < b.ranking; }
+    static int answerComparer(const void* a, const void* b)
+    {
+        return (unsigned char)static_cast<const TMove*>(a)->ranking -
+               (unsigned char)static_cast<const TMove*>(b)->ranking;
+    }
     constexpr unsigned char PromotionType() const { return promotion & 0x1F; }
 
     // Reads the long form ("e2-e4", "Ng1-f3", "e7:d8Q", "0-0", "0-0-0") without looking at a

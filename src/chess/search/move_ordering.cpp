@@ -1,34 +1,208 @@
-// Ordering of White's candidates and Black's replies. Until the rankings are built every list
-// keeps the generator's order and nothing is dropped or proven, which leaves every verdict to
-// the search.
+// The frames of the move orderings: Black's replies ranked with the early verdicts on the node,
+// White's moves at a search node, and the light ordering near the leaves. Each move is tried on
+// the next slot of the thread's node stack; the criteria groups that fold chess knowledge into
+// the rankings are hooks that add nothing yet, so equal rankings keep the generator's order
+// as far as the sort allows.
+#include "chess/search/move_ordering.h"
+
+#include <algorithm>
+#include <cstdlib>
+
 #include "chess/board/chessboard.h"
+#include "chess/board/static_tables.h"
+#include "chess/problems/problem.h"
+#include "chess/search/mate_search_impl.h"
+#include "chess/search/sort_indications.h"
+#include "chess/search/thread_info.h"
 
-unsigned char TChessboard::SortWhiteMoves(int count, TMove*, int& mate, unsigned char& best,
-                                          bool, bool* dropDLFU)
+using namespace mate_search;
+
+namespace {
+
+// The repetition after a move is only a hint (searched, not cut) in the exact pass, in safe
+// mode, under the strict edge rule with fewer than two white figures, and in the forced-mate
+// search; elsewhere it decides.
+bool RepetitionIsHint(const TChessboard& node, const TThreadInfo& info)
 {
-    mate = 0;
-    best = 0;
-    if (dropDLFU) *dropDLFU = false;
-    return (unsigned char)count;
+    const unsigned char figures = node.m_arPieceCount[TChessboard::PC_WQ] +
+                                  node.m_arPieceCount[TChessboard::PC_WR] +
+                                  node.m_arPieceCount[TChessboard::PC_WB] +
+                                  node.m_arPieceCount[TChessboard::PC_WN];
+    return node.m_byMode > 1 || node.m_pProblem->m_bDontAddRepPosToRegister ||
+           ((node.m_nSpecialHeuristics & TChessboard::SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict &&
+            info.m_bKeepKingOnEdgeAlmostStrict && figures < 2) ||
+           (node.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE);
 }
 
-unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove*, int& mates)
+// The earlier node with `plies` remaining plies on the line above `node`, or null.
+const TChessboard* AncestorWithPlies(const TChessboard* node, uint16_t plies)
 {
-    mates = 0;
-    return (unsigned char)count;
+    for (; node; node = node->m_pParent)
+        if (node->m_nPliesLeft == plies) return node;
+    return nullptr;
 }
 
-unsigned char TChessboard::SortWhiteMovesInLFQMD(int count, TMove*) { return (unsigned char)count; }
+// The number of parent links from `from` up to the node with `plies` remaining plies; -1 none.
+int LinksTo(const TChessboard* from, uint16_t plies)
+{
+    int links = 0;
+    for (; from; from = from->m_pParent, ++links)
+        if (from->m_nPliesLeft == plies) return links;
+    return -1;
+}
 
-bool TChessboard::IsWhiteMovePassive(const TMove&) const { return false; }
+// Ascending by the signed ranking; equal rankings keep their order, so a list the criteria do
+// not tell apart keeps the generator's order.
+void SortByRanking(TMove* moves, int count)
+{
+    if (count > 1) std::stable_sort(moves, moves + count, TMove::RankingComparerLess);
+}
 
-// The replies the black level makes from an ordered list are known to be legal, so the
-// ordering keeps only legal ones.
+// Makes White's move on the next slot of `node`'s stack; null when the move is skipped as
+// passive or is illegal, and the move is then ranked 127 (not searched).
+TChessboard* TryWhiteMove(TChessboard& node, TMove& move, bool skipPassive, TChessboard& local)
+{
+    if (skipPassive && node.IsWhiteMovePassive(move)) {
+        move.ranking = 127;
+        return nullptr;
+    }
+    TChessboard* child = node.MakeChildCopy(local);
+    TMove made = move;
+    if (!child->MakeWhiteMove<0, false, false>(made)) {
+        move.ranking = 127;
+        return nullptr;
+    }
+    return child;
+}
+
+}  // namespace
+
+signed char BlackRanking(int major, int minor)
+{
+    const int sum = 4 * major + minor;
+    return (signed char)(sum >= 127 ? 126 : sum < -128 ? -128 : sum);
+}
+
+// --- Black's replies ---------------------------------------------------------------------------
+
 template <bool log, int mode, bool mainSearch>
 int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
 {
+    TThreadInfo& info = GetThreadInfo();
+    const uint16_t plies = m_nPliesLeft;
+
+    // 1. Entry: the thread record's almost-strict fields are put back on every exit with a
+    // verdict or nothing kept; the nesting count on every exit, exceptions included.
     dropped = false;
-    return FilterOutIllegalBlackMoves<false>(moves, (unsigned char)count);
+    struct TEntry {
+        TThreadInfo& info;
+        const uint8_t square;
+        const uint16_t ply;
+        int result = 0;
+        ~TEntry()
+        {
+            --info.m_nBlackOrderingNesting;
+            if (result <= 0) {
+                info.m_cAlmostStrictSquare = square;
+                info.m_shAlmostStrictPly = ply;
+            }
+        }
+    } entry{info, info.m_cAlmostStrictSquare, info.m_shAlmostStrictPly};
+    if (info.m_nBlackOrderingNesting++ == 0) info.m_pBlackOrderingRoot = this;
+    const auto leave = [&entry](int result) { return entry.result = result; };
+
+    const bool nested = info.m_nWhiteOrderingNesting || info.m_nQuickerMateDoubtfulNesting;
+    const bool reduced = plies < 14 || nested;
+    const bool hint = RepetitionIsHint(*this, info);
+    const bool testRepetition = !hint || (plies >= 14 && m_byMode <= 1);
+    uint16_t deferredTarget = 599;
+    bool deferred = false;
+
+    for (int i = 0; i < count; ++i) {
+        // 2. The answer on the next slot.
+        TChessboard local;
+        TChessboard* child = MakeChildCopy(local);
+        const signed char made = child->MakeBlackMove<0, false, false>(moves[i], false);
+        if (made == 0) {
+            moves[i].ranking = 127;
+            continue;
+        }
+        if (made < 0) {
+            moves[0] = moves[i];
+            moves[0].ranking = 0;
+            return leave(1);
+        }
+        // 3. A position without any mate by the rules refutes at once (no such rule is known
+        // yet, so nothing is ruled out here).
+
+        // 4. Repetition.
+        if (testRepetition) {
+            uint16_t r = child->CheckPositionRepetition();
+            if (r) {
+                const bool quicker = info.m_nQuickerMateNesting != 0;
+                int distance = quicker ? LinksTo(child, r) : r - child->m_nPliesLeft;
+                if ((hint || m_byMode > 1) && (distance > 4 || quicker) && plies <= 15) {
+                    const TChessboard* earlier =
+                        r >= 14 && r + 1 < TChessboardStack::SLOTS &&
+                                m_pStack->m_pBoards[r + 1].m_nPliesLeft == r
+                            ? &m_pStack->m_pBoards[r + 1]
+                            : AncestorWithPlies(this, r);
+                    if (!earlier || !earlier->CheckPositionRepetition()) r = 0;
+                }
+                if (r) {
+                    if (distance >= 5 && hint) {
+                        moves[i].ranking = -128;
+                        continue;
+                    }
+                    if (m_byMode <= 1 && !hint) {
+                        uint16_t& mark = RepetitionMark(info, (uint16_t)(plies - 1));
+                        if (mark < r) mark = r;
+                        return leave(-3);
+                    }
+                    if (r < deferredTarget) deferredTarget = r;
+                    deferred = true;
+                    continue;
+                }
+            }
+        }
+
+        // 5. A check by Black that White cannot meet.
+        if (!reduced && child->m_chWhiteKingChecker != NO_SQUARE &&
+            !child->FindOneValidMove4WhiteWhenChecked<false>())
+            return leave(-2);
+
+        // 7. The temporary register's verdict on the position after the answer.
+        if (!reduced && plies > 3 && child->m_nTaskPlies >= 10) {
+            const signed char known = TempRegChildAnswer(*child);
+            if (known == 0) return leave(-2);
+            if (known == -1 && m_byMode != 2 && child->m_byMode != 2) return leave(-1);
+        }
+
+        // 9-11. The criteria (none yet) on the two accumulators.
+        if (deferred) continue;
+        const int major = 0, minor = 0;
+        moves[i].ranking = BlackRanking(major, minor);
+    }
+
+    // 12. A repetition seen on the way decides the node.
+    if (deferred) {
+        uint16_t& mark = RepetitionMark(info, (uint16_t)(plies - 1));
+        if (mark < deferredTarget) mark = deferredTarget;
+        return leave(-3);
+    }
+
+    // 14. The sort; a lone white knight on the edge heuristic uses the C library's sort.
+    const bool loneKnight = m_arPieceCount[PC_WN] == 1 && !m_arPieceCount[PC_WQ] &&
+                            !m_arPieceCount[PC_WR] && !m_arPieceCount[PC_WB];
+    if (loneKnight && (m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE))
+        std::qsort(moves, (size_t)count, sizeof(TMove), TMove::rankingComparer);
+    else
+        SortByRanking(moves, count);  // the introsort's order of equal rankings is free
+
+    // 17. The answers kept: up to the last one not dropped.
+    int kept = count;
+    while (kept > 0 && moves[kept - 1].ranking == 127) --kept;
+    return leave(kept);
 }
 
 template int TChessboard::SortBlackMoves<false, 0, true>(int, TMove*, bool&);
@@ -38,3 +212,252 @@ template int TChessboard::SortBlackMoves<true, 1, true>(int, TMove*, bool&);
 template int TChessboard::SortBlackMoves<false, 2, true>(int, TMove*, bool&);
 template int TChessboard::SortBlackMoves<false, 2, false>(int, TMove*, bool&);
 template int TChessboard::SortBlackMoves<true, 2, true>(int, TMove*, bool&);
+
+// --- White's moves near the leaves -------------------------------------------------------------
+
+bool TChessboard::IsWhiteMovePassive(const TMove& move) const
+{
+    // 1. Not in check, no capture.
+    if (m_chWhiteKingChecker != NO_SQUARE || m_arBoard[move.to] != 0) return false;
+    const unsigned char piece = m_arBoard[move.from];
+    const int ff = move.from & 7, fr = move.from >> 3, tf = move.to & 7, tr = move.to >> 3;
+    const int kf = m_posWhiteKing.x, kr = m_posWhiteKing.y;
+
+    // 2. The move must be legal: a king goes to a square Black does not attack, a piece on a
+    // line with its king is tested for a pin unless it keeps to that line.
+    if (piece == WK) {
+        if (IsSquareAttackedByBlack<true>((char)tf, (char)tr)) return false;
+    } else {
+        const int df = ff - kf, dr = fr - kr;
+        const bool aligned = df == 0 || dr == 0 || std::abs(df) == std::abs(dr);
+        if (aligned) {
+            const int mf = tf - kf, mr = tr - kr;
+            const bool alongLine =
+                (long)df * mr == (long)dr * mf && (df == 0 || mf == 0 || (df > 0) == (mf > 0)) &&
+                (dr == 0 || mr == 0 || (dr > 0) == (mr > 0));
+            const bool onEdge = ff == 0 || ff == 7 || fr == 0 || fr == 7;
+            const bool pinnerFits = !onEdge || ((ff == kf && (ff == 0 || ff == 7)) ||
+                                                (fr == kr && (fr == 0 || fr == 7)));
+            if (!alongLine && pinnerFits && InternalIsWhitePinned((char)ff, (char)fr, 0, 0))
+                return false;
+        }
+    }
+
+    // 3-4. The kings on their home sides; White has a queen or rook and more material.
+    if (kr > 1 || m_posBlackKing.y < 6) return false;
+    if (!m_arPieceCount[PC_WQ] && !m_arPieceCount[PC_WR]) return false;
+    const auto material = [this](int colour) {
+        return (uint16_t)((unsigned char)(9 * m_arPieceCount[PC_WQ + colour]) +
+                          (unsigned char)(5 * m_arPieceCount[PC_WR + colour]) +
+                          3 * m_arPieceCount[PC_WB + colour] + 3 * m_arPieceCount[PC_WN + colour] +
+                          m_arPieceCount[PC_WP + colour]);
+    };
+    if (material(0) <= material(1)) return false;
+
+    // 5. No check.
+    if (WillWhiteMoveCheck<true>(move)) return false;
+
+    // 6. The passive kinds.
+    if (piece == WK && std::abs(tf - ff) <= 1 && std::abs(tr - fr) <= 1) return true;
+    if (tr <= 3 && tr < fr) return true;
+    if (piece == WR && tr == fr && tr <= 2 && tr < 7 && m_arBoard[move.to + 8] == WP) return true;
+    return piece == WP && fr == 1 && tr == 2;
+}
+
+unsigned char TChessboard::SortWhiteMovesInLFQMD(int count, TMove* moves)
+{
+    TThreadInfo& info = GetThreadInfo();
+    const bool skip = (m_nSpecialHeuristics & SH_SKIPWORSTWHITEMOVES) && info.m_bSkipPassiveWhiteMoves;
+    if (count <= 0) return 0;
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        TMove& move = moves[i];
+        // 2.1-2.2 Passive and illegal moves are dropped.
+        TChessboard local;
+        TChessboard* child = TryWhiteMove(*this, move, skip, local);
+        if (!child) continue;
+        // 2.3 Check, else a mate threat after Black passes.
+        int v = 0;
+        if (child->m_chBlackKingChecker != NO_SQUARE) {
+            v = -8;
+        } else if (child->m_nPliesLeft >= 2) {
+            TChessboard local2;
+            TChessboard* pass = child->MakeChildCopy(local2);
+            const unsigned char k = child->BlackKingSquare();
+            pass->m_lastMove = TMove{k, k, 0, 0};
+            pass->m_nPliesLeft = (uint16_t)(child->m_nPliesLeft - 1);
+            info.m_arPlyCounters[pass->m_nPliesLeft] = 0;
+            pass->m_chWhiteKingChecker = child->m_chWhiteKingChecker;
+            if (pass->FindMoveThatMates<0, 0, true>()) v = -4;
+        }
+        // 2.4 Safety of the moved piece.
+        const int tf = move.to & 7, tr = move.to >> 3;
+        if (move.PromotionType() == PT_QUEEN) {
+            if (!child->CouldBlackCapture<false, 0, false>((char)tf, (char)tr)) v -= 4;
+        } else if (child->m_arBoard[move.to] >= WB && (child->m_arBoard[move.to] & WHITE) &&
+                   child->CouldBlackCapture<false, 0, false>((char)tf, (char)tr)) {
+            v |= 2;
+        }
+        ++kept;
+        // 2.6 Black's safe promotion after the move (not known yet: none).
+        // 2.7 Captures, weighed more on the squares the blocked-figure heuristic guards.
+        if (m_arBoard[move.to] != 0) {
+            const unsigned char type = m_arBoard[move.to] & PT_MASK;
+            int p = s_arFigureValues[type];
+            if (type == PT_PAWN) p = move.to < 9 ? 3 : 1;
+            int l = p == 3 ? 1 : p == 5 ? 2 : p == 9 ? 3 : 0;
+            if ((m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) && info.m_nDLFUCount > 0) {
+                for (int k = 0; k < info.m_nDLFUCount && k < 8; ++k)
+                    if (m_arDLFUSquares[k] == move.to) {
+                        l = l ? 2 * l : 1;
+                        break;
+                    }
+            }
+            v -= l;
+        }
+        move.ranking = (signed char)v;
+    }
+    SortByRanking(moves, count);
+    return (unsigned char)kept;
+}
+
+// --- White's moves at a search node ------------------------------------------------------------
+
+unsigned char WhiteOrderingResult(int kept, bool skipWorst, bool skipPassive)
+{
+    if (skipWorst && !skipPassive && kept >= 25) return (unsigned char)std::max(25, 4 * kept / 5);
+    return (unsigned char)kept;
+}
+
+signed char WhiteRanking(int coarse, int fine, int base, int tablebase)
+{
+    const int r = (signed char)(fine + base) + 4 * coarse + tablebase;
+    return (signed char)(r >= 126 ? 125 : r <= -127 ? -127 : r);
+}
+
+signed char IndicationRanking(signed char indicated, unsigned char maxPositionPieces)
+{
+    if (indicated == 1) return -128;
+    if (indicated >= 2) return (signed char)(maxPositionPieces - indicated - 127);
+    return 125;
+}
+
+unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, unsigned char& best,
+                                          bool orderingFlag, bool* dropDLFU)
+{
+    (void)orderingFlag;
+    (void)dropDLFU;
+    TThreadInfo& info = GetThreadInfo();
+    TProblem& problem = *m_pProblem;
+
+    // 1. Entry; the nesting counter is released on every exit.
+    struct TNesting {
+        TThreadInfo& info;
+        explicit TNesting(TThreadInfo& i) : info(i) { ++info.m_nWhiteOrderingNesting; }
+        ~TNesting() { --info.m_nWhiteOrderingNesting; }
+    } nesting(info);
+    best = 0;
+    mate = 0;
+
+    // 3. The online tablebase orders and proves nothing until its service is in place.
+
+    // 4. The capture mark of a node reached by a capture that thins the material out.
+    if (!(m_wState & 0x2) && m_nPliesLeft < m_nTaskPlies && m_pParent) {
+        unsigned char captured = 0;
+        const TChessboard* parent = m_pParent;
+        if (!m_lastMove.IsNull() && parent->m_arBoard[m_lastMove.to])
+            captured = parent->m_arBoard[m_lastMove.to];
+        else if (parent->m_pParent && !parent->m_lastMove.IsNull() &&
+                 parent->m_pParent->m_arBoard[parent->m_lastMove.to])
+            captured = parent->m_pParent->m_arBoard[parent->m_lastMove.to];
+        if (captured) {
+            int men = 0;
+            for (unsigned char c : m_arPieceCount) men += c;
+            const int all = men + 2;
+            const unsigned char type = captured & PT_MASK;
+            const bool figure = type == PT_KNIGHT || type == PT_BISHOP || type == PT_ROOK ||
+                                type == PT_QUEEN;
+            const auto side = [this](int colour) {
+                return m_arPieceCount[PC_WQ + colour] + m_arPieceCount[PC_WR + colour] +
+                       m_arPieceCount[PC_WB + colour] + m_arPieceCount[PC_WN + colour];
+            };
+            const bool heavy = m_arPieceCount[PC_WQ] || m_arPieceCount[PC_BQ] ||
+                               m_arPieceCount[PC_WR] || m_arPieceCount[PC_BR];
+            const bool qualifies =
+                men <= 5 ||
+                (figure && all <= 12 && (all < 8 || (side(0) <= 2 && side(1) <= 2 && !heavy)));
+            if (qualifies && AnyFreeAround<true, true>((unsigned char)m_posBlackKing.x, (unsigned char)m_posBlackKing.y))
+                m_wState |= 0x2;
+        }
+    }
+
+    // 5-6. The choice of pass. Both passes share the frame below until their criteria exist;
+    // the thread's flag says which one ranks the node.
+    info.m_bWhiteOrderingByAnswers = 0;
+
+    // The indication base.
+    const TSortIndications& indications = problem.m_sortIndications2;
+    const int16_t moveNumber = WhiteMoveNumber(*this);
+    const bool useIndications = !info.m_bSortIndicationsOff && info.m_nQuickerMateNesting == 0 &&
+                                indications.AppliesAt(moveNumber);
+    const int base = useIndications ? 1 + indications.m_cMaxPositionPieces : 0;
+    const bool checkRepetition = RepetitionIsHint(*this, info);
+    const bool skipPassive =
+        (m_nSpecialHeuristics & SH_SKIPWORSTWHITEMOVES) && info.m_bSkipPassiveWhiteMoves;
+    bool indicated = false;
+
+    int kept = count;
+    for (int i = 0; i < count; ++i) {
+        TMove& move = moves[i];
+        // 7. A stop of all threads leaves the list as it is.
+        if (problem.m_nStopLevel.load(std::memory_order_relaxed) == 3 &&
+            problem.m_shStopThread.load(std::memory_order_relaxed) == TProblem::ALL_THREADS &&
+            IsStopThread())
+            return (unsigned char)count;
+        // 9-10. Passive and illegal moves.
+        TChessboard local;
+        TChessboard* child = TryWhiteMove(*this, move, skipPassive, local);
+        if (!child) {
+            --kept;
+            continue;
+        }
+        // 11. Early verdicts.
+        if (checkRepetition && child->CheckPositionRepetition()) {
+            move.ranking = 126;
+            continue;
+        }
+        if (!(m_byFlags & 3) && m_nPliesLeft >= 3) {
+            const int16_t known =
+                child->IsMateByRegistersAfterAllBlackAnswers<0, false, false, false, false, false>(
+                    (uint16_t)(m_nPliesLeft - 2));
+            if (known > 0) {
+                move.ranking = -127;
+                continue;
+            }
+            if (known == 0) {
+                move.ranking = 125;
+                continue;
+            }
+        }
+        if (useIndications) {
+            const signed char r = indications.IsIndicated(moveNumber, move, child);
+            if (r != 0) {
+                move.ranking = IndicationRanking(r, indications.m_cMaxPositionPieces);
+                indicated = true;
+                continue;
+            }
+        }
+        // 12. The criteria (none yet) on the coarse and fine scores.
+        const int coarse = 0, fine = 0;
+        move.ranking = WhiteRanking(coarse, fine, base, 0);
+    }
+
+    // 13. Without any indicated move the base comes off again.
+    if (base && !indicated)
+        for (int i = 0; i < count; ++i) moves[i].ranking = (signed char)(moves[i].ranking - 1);
+
+    // 14-15. The sort (equal rankings in any order; this one keeps them) and the count.
+    SortByRanking(moves, count);
+    return WhiteOrderingResult(kept, (m_nSpecialHeuristics & SH_SKIPWORSTWHITEMOVES) != 0,
+                               skipPassive);
+}

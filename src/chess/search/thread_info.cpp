@@ -127,6 +127,11 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_nQuickerMateDoubtfulNesting = 0;
     m_nWhiteOrderingNesting = 0;
     m_nBlackOrderingNesting = 0;
+    m_pBlackOrderingRoot = nullptr;
+    m_bTopLevelOrdering = 0;
+    m_nTopLevelOrderingNesting = 0;
+    m_bWhiteOrderingByAnswers = 0;
+    m_bSortIndicationsOff = 0;
 
     m_nSchedulerCuts = 0;
     m_cLastZugzwangSquare = -1;

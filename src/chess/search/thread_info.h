@@ -113,6 +113,11 @@ struct TThreadInfoState {
     // Nesting of the white-move and black-move orderings, which search positions of their own.
     uint8_t m_nWhiteOrderingNesting;
     uint8_t m_nBlackOrderingNesting;
+    TChessboard* m_pBlackOrderingRoot;  // the node of the outermost black-move ordering
+    uint8_t m_bTopLevelOrdering;        // the root ordering is running
+    uint8_t m_nTopLevelOrderingNesting;
+    uint8_t m_bWhiteOrderingByAnswers;  // the white-move ordering ranks by reply counts
+    uint8_t m_bSortIndicationsOff;      // the orderings ignore the sort indications
 
     // Scheduler cuts, zugzwang return and further heuristic parameters.
     uint8_t m_nSchedulerCuts;  // raised each time a time-slice scheduler stops this thread's slots

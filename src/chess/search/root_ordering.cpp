@@ -1,0 +1,285 @@
+// The order of the key moves at the root: every key move is judged by the answers it leaves
+// Black (reply counting); the moves are grouped by an adjusted count, or handed to the general
+// white-move ordering, and the problem's sort indications move their moves to the front.
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include "chess/board/chessboard.h"
+#include "chess/board/static_tables.h"
+#include "chess/problems/problem.h"
+#include "chess/search/sort_indications.h"
+#include "chess/search/thread_info.h"
+
+namespace {
+
+// The squares a rook (diagonal: a bishop) on `square` reaches along its lines: the empty
+// squares and the first piece of each line.
+int Reach(const TChessboard& node, unsigned char square, bool diagonal)
+{
+    static constexpr int kDirections[2][4][2] = {{{1, 0}, {-1, 0}, {0, 1}, {0, -1}},
+                                                 {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}}};
+    int reach = 0;
+    for (const auto& d : kDirections[diagonal ? 1 : 0]) {
+        int f = (square & 7) + d[0], r = (square >> 3) + d[1];
+        for (; f >= 0 && f < 8 && r >= 0 && r < 8; f += d[0], r += d[1]) {
+            ++reach;
+            if (node.m_arBoard[r * 8 + f]) break;
+        }
+    }
+    return reach;
+}
+
+int Material(const TChessboard& node, int colour)
+{
+    return (unsigned char)(9 * node.m_arPieceCount[TChessboard::PC_WQ + colour]) +
+           (unsigned char)(5 * node.m_arPieceCount[TChessboard::PC_WR + colour]) +
+           3 * node.m_arPieceCount[TChessboard::PC_WB + colour] +
+           3 * node.m_arPieceCount[TChessboard::PC_WN + colour] +
+           node.m_arPieceCount[TChessboard::PC_WP + colour];
+}
+
+int Men(const TChessboard& node)
+{
+    int men = 2;
+    for (unsigned char c : node.m_arPieceCount) men += c;
+    return men;
+}
+
+// Moves the move at `from` to position `to` (to <= from), the moves between moving back.
+void MoveToFront(TMove* moves, int from, int to)
+{
+    const TMove moved = moves[from];
+    for (int j = from; j > to; --j) moves[j] = moves[j - 1];
+    moves[to] = moved;
+}
+
+}  // namespace
+
+void TChessboard::SortWhiteMovesUpdate(TMove move, int& count) const
+{
+    const unsigned char piece = m_arBoard[move.from];
+    if (count < 2 || (piece & 0x48) != 0x48 || !(piece & WHITE)) return;
+    TChessboard local;
+    TChessboard* child = MakeChildCopy(local);
+    TMove made = move;
+    made.promotion &= 0x1F;
+    child->MakeWhiteMove<0, false, false>(made);
+    int before = Reach(*this, move.from, false), after = Reach(*child, move.to, false);
+    if ((piece & PT_MASK) == PT_QUEEN) {
+        before += Reach(*this, move.from, true);
+        after += Reach(*child, move.to, true);
+    }
+    const signed char d = (signed char)(after - before);
+    if (std::abs(d) >= 3) count = std::max(2, count - d / 3);
+}
+
+unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int& out)
+{
+    TThreadInfo& info = GetThreadInfo();
+    TProblem& problem = *m_pProblem;
+    const uint16_t plies = m_nPliesLeft;
+
+    // 1. Entry: the root-ordering flag and its nesting counter come back on every exit.
+    struct TEntry {
+        TThreadInfo& info;
+        const uint8_t flag;
+        explicit TEntry(TThreadInfo& i) : info(i), flag(i.m_bTopLevelOrdering)
+        {
+            info.m_bTopLevelOrdering = 1;
+            ++info.m_nTopLevelOrderingNesting;
+        }
+        ~TEntry()
+        {
+            info.m_bTopLevelOrdering = flag;
+            --info.m_nTopLevelOrderingNesting;
+        }
+    } entry(info);
+    out = 0;
+
+    // 2. The heuristics the problem's settings gave the root stay: the position-type analysis
+    // that would choose them afresh is not part of the ordering yet.
+
+    // 3. Bare bishops of one colour cannot mate a lone king.
+    const bool blackBare = Men(*this) - 2 == m_arPieceCount[PC_WB] + m_arPieceCount[PC_WQ] +
+                                                 m_arPieceCount[PC_WR] + m_arPieceCount[PC_WN] +
+                                                 m_arPieceCount[PC_WP];
+    const bool whiteBishopsOnly = !m_arPieceCount[PC_WQ] && !m_arPieceCount[PC_WR] &&
+                                  !m_arPieceCount[PC_WN] && !m_arPieceCount[PC_WP];
+    if (blackBare && whiteBishopsOnly) {
+        int colours = 0;
+        for (unsigned char sq = 0; sq < 64; ++sq)
+            if (m_arBoard[sq] == WB) colours |= 1 << (((sq & 7) + (sq >> 3)) & 1);
+        if (m_arPieceCount[PC_WB] < 2 || colours != 3) return 0;
+    }
+
+    // 4. The online tablebase filters nothing until its service is in place.
+
+    // 5-6. Values of the root and the sort indications.
+    const int heavy = m_arPieceCount[PC_WQ] + m_arPieceCount[PC_WR];
+    const int whiteMaterial = Material(*this, 0), blackMaterial = Material(*this, 1);
+    const int16_t n = WhiteMoveNumber(*this);
+    const TSortIndications& indications = problem.m_sortIndications2;
+    const bool useIndications = info.m_nQuickerMateNesting == 0 && indications.AppliesAt(n);
+    int whitePieces = 1, allPieces = 2;  // kings included, pawns not
+    for (int i = PC_WQ; i <= PC_BN; ++i) {
+        allPieces += m_arPieceCount[i];
+        if (i % 2 == 0) whitePieces += m_arPieceCount[i];
+    }
+
+    // 7. Every key move counted and keyed.
+    std::map<int, std::vector<TMove>> groups;
+    std::map<TMove, unsigned char> checkLevels;
+    const bool quick = plies < 19;  // no white pawn is recognised as ready to promote yet
+    for (int i = 0; i < count; ++i) {
+        TMove move = moves[i];
+        move.promotion &= 0x1F;
+        THowManyAnswersInfo rec(move);
+        int c = HowManyAnswers<false, true, false>(rec, quick, plies > 16, false, false);
+        const bool stalemate = c != -1 && rec.m_cLegalAnswers == 0 &&
+                               rec.m_pAfterMove->m_chBlackKingChecker == NO_SQUARE;
+        const unsigned char piece = m_arBoard[move.from];
+        if (c != -1 && !stalemate) {
+            // 7.4 Sort indications.
+            bool indicated = false;
+            if (useIndications) {
+                const signed char r = indications.IsIndicated(n, move, rec.m_pAfterMove);
+                if (r > 0) {
+                    c = 0;
+                    rec.m_cPawnAnswers = rec.m_cKingAnswers = rec.m_cKingToEdgeAnswers = 0;
+                    rec.m_cCapturesOfMovedPiece = 0;
+                }
+                indicated = r != 0;
+            }
+            // 7.5-7.6 Check level and the few-answers mark.
+            checkLevels[move] = (unsigned char)(rec.m_bCheck + rec.m_bDiscoveredCheck);
+            if (c <= 1 && !indicated && !rec.m_bMateInTempReg) move.promotion |= 0x80;
+            // 7.7 Answers by pieces weigh four times those by pawns; king steps to the edge
+            // not at all.
+            if (heavy) {
+                const int p = rec.m_cPawnAnswers;
+                c = p + 4 * ((c - p) & 0xFF) - rec.m_cKingToEdgeAnswers;
+            }
+            // 7.8 A rook on the seventh against the king on the eighth; a knight's check from
+            // the edge.
+            if (c >= 2 && piece == WR && (move.to >> 3) == 6 && m_posBlackKing.y == 7) --c;
+            if (c >= 2 && piece == WN && rec.m_bCheck && !rec.m_bDiscoveredCheck) {
+                const int f = move.to & 7, r = move.to >> 3;
+                if (f == 0 || f == 7 || r == 0 || r == 7) ++c;
+            }
+        }
+        // 7.9 Material losses among many pieces do not count; many pieces refine the count.
+        if (whitePieces > 6 || (whitePieces == 6 && heavy > 2)) rec.m_bLosesMaterial = false;
+        if (allPieces >= 13) SortWhiteMovesUpdate(move, c);
+        // 7.11 The key.
+        int bonus = 0;
+        if (m_arBoard[move.to] == BP && m_posBlackKing.y >= 6 && !rec.m_bLosesMaterial) {
+            if ((move.to >> 3) >= 5 && std::abs((move.to & 7) - m_posBlackKing.x) <= 1) c -= c / 4;
+        } else if (rec.m_bLosesMaterial) {
+            bonus = 5 * s_arFigureValues[piece & PT_MASK];
+        }
+        const int key = (c + bonus) / (4 * rec.m_bSacrifice + 1);
+        groups[key].push_back(move);
+    }
+
+    // 14. Own order by the keys, or the general ordering.
+    bool own = plies < 13;
+    if (!own) {
+        const bool full =
+            (m_nSpecialHeuristics & (SH_CAPTUREKNIGHT | SH_SWEEPINGWHITEROOK | SH_KEYWHITEFIGURE)) ||
+            Men(*this) < 6 || (!heavy && !m_arPieceCount[PC_WB] && !m_arPieceCount[PC_WN]) ||
+            (blackMaterial >= 15 && (uint16_t)(3 * whiteMaterial / 2) <= blackMaterial &&
+             !(m_nSpecialHeuristics & SH_ZUGZWANG)) ||
+            (m_wState2 & 0x4000);
+        own = !full;  // no position type is recognised yet: the keys decide
+    }
+
+    if (own) {
+        // 15. The groups in ascending key; sort indications to the front after each group.
+        int written = 0;
+        for (const auto& [key, members] : groups) {
+            if (key == -1) continue;
+            for (TMove move : members) {
+                move.ranking = (signed char)key;
+                if (key <= 1) move.promotion |= 0x80;
+                moves[written++] = move;
+            }
+            if (!useIndications) continue;
+            int end = written;
+            for (int j = 0; j < end; ++j) {
+                TChessboard local;
+                TChessboard* child = MakeChildCopy(local);
+                TMove made = moves[j];
+                made.promotion &= 0x1F;
+                if (!child->MakeWhiteMove<0, false, false>(made)) continue;
+                const auto level = checkLevels.find(moves[j]);
+                const signed char r = indications.IsIndicated(
+                    1, moves[j], m_arBoard[moves[j].from], m_arBoard[moves[j].to] != 0,
+                    level == checkLevels.end() ? 0 : level->second, child);
+                if (r > 0) {
+                    MoveToFront(moves, j, 0);
+                } else if (r < 0) {
+                    const TMove last = moves[j];
+                    for (int k = j; k + 1 < written; ++k) moves[k] = moves[k + 1];
+                    moves[written - 1] = last;
+                    --end;
+                    --j;
+                }
+            }
+        }
+        // The flatness test: a long list that the keys hardly tell apart goes to the general
+        // ordering unless its first move checks.
+        const int figures = m_arPieceCount[PC_WQ] + m_arPieceCount[PC_WR] + m_arPieceCount[PC_WB] +
+                            m_arPieceCount[PC_WN] + m_arPieceCount[PC_BQ] + m_arPieceCount[PC_BR] +
+                            m_arPieceCount[PC_BB] + m_arPieceCount[PC_BN];
+        bool flat = false;
+        if (written >= 16 && plies >= 13 && figures <= 3) {
+            int longest = 1, run = 1;
+            for (int j = 1; j < written; ++j) {
+                run = moves[j].ranking == moves[j - 1].ranking ? run + 1 : 1;
+                longest = std::max(longest, run);
+            }
+            if (longest > 7 * written / 10) {
+                TChessboard local;
+                TChessboard* child = MakeChildCopy(local);
+                TMove made = moves[0];
+                made.promotion &= 0x1F;
+                flat = !child->MakeWhiteMove<0, false, false>(made) ||
+                       child->m_chBlackKingChecker == NO_SQUARE;
+            }
+        }
+        if (!flat) return (unsigned char)written;
+        count = written;
+    }
+
+    // 16. The general ordering, after the moves that leave Black nothing.
+    int k = 0;
+    const auto zero = groups.find(0);
+    for (int j = 0; j < count && zero != groups.end(); ++j) {
+        if (!(moves[j].promotion & 0x80)) continue;
+        if (std::find(zero->second.begin(), zero->second.end(), moves[j]) == zero->second.end())
+            continue;
+        std::swap(moves[j], moves[k++]);
+    }
+    struct THeuristics {
+        TChessboard& node;
+        TThreadInfo& info;
+        const uint32_t word, params;
+        const uint8_t strict;
+        ~THeuristics()
+        {
+            node.m_nSpecialHeuristics = word;
+            node.m_nHeuristicsParams = params;
+            info.m_bKeepKingOnEdgeStrict = strict;
+        }
+    } saved{*this, info, m_nSpecialHeuristics, m_nHeuristicsParams, info.m_bKeepKingOnEdgeStrict};
+    const bool heavyAnywhere = heavy || m_arPieceCount[PC_BQ] || m_arPieceCount[PC_BR];
+    if (!(Men(*this) <= 7 && !heavyAnywhere)) m_nSpecialHeuristics &= SH_SINGLEQUEENMATE;
+    m_nHeuristicsParams = CalcHeuristicsParams<false>();
+    info.m_bKeepKingOnEdgeStrict = 0;
+    unsigned char scratch = 0;
+    const int m = SortWhiteMoves(count - k, moves + k, out, scratch, false, nullptr);
+    if (k > 0) out = 0;
+    return (unsigned char)(m + k);
+}

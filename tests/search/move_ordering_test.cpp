@@ -1,0 +1,220 @@
+// The move orderings: Black's early verdicts and ranking bytes, White's ranking arithmetic and
+// counts, reply counting on small positions, and the root ordering of key moves.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "chess/search/mate_search_impl.h"
+#include "chess/search/move_ordering.h"
+#include "chess/search/sort_indications.h"
+#include "search/support/mate_problem.h"
+
+namespace {
+
+TMove M(const char* from, const char* to)
+{
+    return TMove{(unsigned char)((from[0] - 'a') + 8 * (from[1] - '1')),
+                 (unsigned char)((to[0] - 'a') + 8 * (to[1] - '1')), 0, 0};
+}
+
+// A problem whose board holds `placement`; with an even ply count Black is to move.
+struct TNode {
+    TProblem problem;
+    TChessboard& node;
+    TNode(const std::string& placement, uint16_t plies) : node(*problem.GetChessboard())
+    {
+        if (plies % 2) {
+            EXPECT_TRUE(test_support::SetUpMateProblem(problem, placement + " w - - 0 1", 10));
+            node.PrepareFindMate(19, false, nullptr);
+        } else {
+            // Black to move: the stack is prepared on a quiet position first.
+            EXPECT_TRUE(test_support::SetUpMateProblem(problem, "k7/8/8/8/8/8/8/7K w", 10));
+            node.PrepareFindMate(19, false, nullptr);
+            node.m_nPliesLeft = plies;
+            EXPECT_TRUE(node.FromFEN((placement + " b - - 0 1").c_str(), nullptr, nullptr, true));
+        }
+        node.GetThreadInfo().m_pSearchRootBoard = &node;
+        node.m_nPliesLeft = plies;
+        node.m_nTaskPlies = 19;
+        node.m_nSpecialHeuristics = 0;
+    }
+};
+
+TEST(BlackMoveOrdering, VerdictsLeaveTheNodeAndTheThreadRecordAsTheyWere)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        std::vector<TMove> moves;
+        int result;
+    } const cases[] = {
+        {"mate_first", "k7/8/8/8/8/8/r5PP/7K", {M("a2", "a1"), M("a8", "b8"), M("a2", "b2")}, -2},
+        {"mate_middle", "k7/8/8/8/8/8/r5PP/7K", {M("a8", "b8"), M("a2", "a1"), M("a2", "b2")}, -2},
+        {"mate_last", "k7/8/8/8/8/8/r5PP/7K", {M("a8", "b8"), M("a2", "b2"), M("a2", "a1")}, -2},
+        {"all_illegal", "k7/8/8/8/8/8/8/RR5K", {M("a8", "b8"), M("a8", "b7"), M("a8", "a7")}, 0},
+        {"no_moves", "k7/8/8/8/8/8/8/RR5K", {}, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 14);
+        TThreadInfo& info = t.node.GetThreadInfo();
+        info.m_cAlmostStrictSquare = 17;
+        info.m_shAlmostStrictPly = 33;
+        unsigned char before[sizeof(TChessboard)];
+        std::memcpy(before, &t.node, sizeof before);
+        std::vector<TMove> moves = c.moves;
+        bool dropped = true;
+        const int r = t.node.SortBlackMoves<false, 0, true>((int)moves.size(), moves.data(), dropped);
+        EXPECT_EQ(r, c.result);
+        EXPECT_FALSE(dropped);
+        EXPECT_EQ(info.m_nBlackOrderingNesting, 0);
+        EXPECT_EQ(info.m_cAlmostStrictSquare, 17);
+        EXPECT_EQ(info.m_shAlmostStrictPly, 33);
+        EXPECT_EQ(std::memcmp(before, &t.node, sizeof before), 0);
+        if (c.result == 0) {
+            for (const TMove& m : moves) EXPECT_EQ(m.ranking, 127);
+        }
+    }
+}
+
+// Legal replies come first in the generator's order, the illegal ones behind them, not kept.
+TEST(BlackMoveOrdering, IllegalRepliesSortBehindTheKeptOnes)
+{
+    TNode t("k7/8/8/8/8/8/8/1R5K", 14);
+    std::vector<TMove> moves = {M("a8", "b8"), M("a8", "a7"), M("a8", "b7")};
+    bool dropped = false;
+    const int kept = t.node.SortBlackMoves<false, 0, true>(3, moves.data(), dropped);
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(moves[0], M("a8", "a7"));
+    EXPECT_EQ(moves[1].ranking, 127);
+    EXPECT_EQ(moves[2].ranking, 127);
+}
+
+TEST(MoveOrderingArithmetic, RankingsAndCounts)
+{
+    EXPECT_EQ(BlackRanking(50, 0), 126);    // 200
+    EXPECT_EQ(BlackRanking(-75, 0), -128);  // -300
+    EXPECT_EQ(BlackRanking(-2, -2), -10);
+    EXPECT_EQ(BlackRanking(31, 2), 126);    // 126
+    EXPECT_EQ(BlackRanking(31, 3), 126);    // 127 is never a ranking
+
+    const int kept[] = {24, 25, 31, 50};
+    const int counted[] = {24, 25, 25, 40};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(WhiteOrderingResult(kept[i], true, false), counted[i]) << kept[i];
+        EXPECT_EQ(WhiteOrderingResult(kept[i], true, true), kept[i]) << kept[i];
+        EXPECT_EQ(WhiteOrderingResult(kept[i], false, false), kept[i]) << kept[i];
+    }
+    // With six pieces in the longest pattern: a plain indication first, then the patterns by
+    // their number of pieces.
+    EXPECT_EQ(IndicationRanking(1, 6), -128);
+    EXPECT_EQ(IndicationRanking(6, 6), -127);
+    EXPECT_EQ(IndicationRanking(2, 6), -123);
+    EXPECT_EQ(IndicationRanking(-1, 6), 125);
+    EXPECT_EQ(WhiteRanking(0, 0, 0, 0), 0);
+    EXPECT_EQ(WhiteRanking(40, 0, 0, 0), 125);
+    EXPECT_EQ(WhiteRanking(-40, 0, 0, 0), -127);
+
+    std::vector<TMove> list = {TMove{0, 1, 0, 0}, TMove{0, 2, 0, 127}, TMove{0, 3, 0, -1},
+                               TMove{0, 4, 0, 5}};
+    std::qsort(list.data(), list.size(), sizeof(TMove), TMove::answerComparer);
+    std::vector<int> bytes;
+    for (const TMove& m : list) bytes.push_back((unsigned char)m.ranking);
+    EXPECT_EQ(bytes, (std::vector<int>{0, 5, 127, 255}));
+}
+
+// White's ordering at a search node returns a permutation of its input with the illegal moves
+// at the end, and the indicated move first.
+TEST(WhiteMoveOrdering, PermutesTheMovesAndPutsTheIndicatedOneFirst)
+{
+    TNode t("7k/8/8/8/8/8/1R6/K7", 13);
+    t.problem.m_sortIndications2.FromString("4.Rb2-b7");
+    TMove moves[64];
+    const int n = mate_search::GenerateWhiteMoves(t.node, moves);
+    std::vector<TMove> input(moves, moves + n);
+    int mate = 0;
+    unsigned char best = 0;
+    const int kept = t.node.SortWhiteMoves(n, moves, mate, best, false, nullptr);
+    EXPECT_EQ(kept, n);
+    EXPECT_EQ(mate, 0);
+    EXPECT_EQ(moves[0], M("b2", "b7"));
+    EXPECT_EQ(moves[0].ranking, -128);
+    std::vector<TMove> output(moves, moves + n);
+    std::sort(input.begin(), input.end());
+    std::sort(output.begin(), output.end());
+    EXPECT_EQ(input, output);
+    EXPECT_EQ(t.node.GetThreadInfo().m_nWhiteOrderingNesting, 0);
+}
+
+// Reply counting on positions whose answers are known.
+TEST(ReplyCounting, MatesStalematesAndTheNullMove)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        TMove move;
+        short result;
+        bool mate;
+        int legal;
+    } const cases[] = {
+        {"rook_mates", "7k/8/6K1/8/8/8/8/R7", M("a1", "a8"), 0, true, 0},
+        {"queen_stalemates", "7k/5K2/8/8/8/8/8/6Q1", M("g1", "g6"), 0, false, 0},
+        {"queen_mates", "7k/5K2/8/8/8/8/8/6Q1", M("g1", "g7"), 0, true, 0},
+        {"null_move_in_check", "k7/8/8/8/8/8/8/r6K", M("h1", "h1"), -1, false, 0},
+        {"illegal", "k7/8/8/8/8/8/8/r6K", M("h1", "g1"), -1, false, 0},
+        {"king_escapes", "7k/8/8/8/8/8/8/R5K1", M("a1", "a8"), 2, false, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 13);
+        TChessboard::THowManyAnswersInfo info(c.move);
+        const short r = t.node.HowManyAnswers<false, false, false>(info, true, false, false, false);
+        EXPECT_EQ(r, c.result);
+        EXPECT_EQ(info.m_bMate, c.mate);
+        EXPECT_EQ(info.m_cLegalAnswers, c.legal);
+    }
+}
+
+TEST(RootOrdering, BareBishopsOfOneColourLeaveNothingToSearch)
+{
+    TNode same("7k/8/8/8/8/4B3/8/K1B5", 19);
+    TMove moves[64];
+    const int n = mate_search::GenerateWhiteMoves(same.node, moves);
+    std::vector<TMove> input(moves, moves + n);
+    int out = 0;
+    EXPECT_EQ(same.node.SortWhiteMoves_TopLevel(n, moves, out), 0);
+    EXPECT_TRUE(std::equal(input.begin(), input.end(), moves));
+
+    TNode both("7k/8/8/8/8/8/8/K1B2B2", 19);
+    const int m = mate_search::GenerateWhiteMoves(both.node, moves);
+    EXPECT_GT(both.node.SortWhiteMoves_TopLevel(m, moves, out), 0);
+}
+
+// The key moves of a rook mate: illegal ones are dropped, a mate at once comes first, and an
+// indicated move goes before everything else.
+TEST(RootOrdering, MatesFirstAndIndicationsBeforeThem)
+{
+    TNode t("6k1/8/6K1/8/8/8/8/R7", 7);
+    t.node.m_nTaskPlies = 7;
+    TMove moves[64];
+    const int n = mate_search::GenerateWhiteMoves(t.node, moves);
+    int out = 0;
+    const int kept = t.node.SortWhiteMoves_TopLevel(n, moves, out);
+    EXPECT_LT(kept, n);  // the king's steps next to the black king
+    for (int i = 0; i < kept; ++i) EXPECT_NE(moves[i], M("g6", "g7"));
+    EXPECT_EQ(moves[0], M("a1", "a8"));
+    EXPECT_TRUE(moves[0].promotion & 0x80);
+
+    t.problem.m_sortIndications2.FromString("1.Ra1-a2");
+    const int again = mate_search::GenerateWhiteMoves(t.node, moves);
+    t.node.SortWhiteMoves_TopLevel(again, moves, out);
+    EXPECT_EQ(moves[0], M("a1", "a2"));
+    EXPECT_EQ(moves[1], M("a1", "a8"));
+}
+
+}  // namespace
