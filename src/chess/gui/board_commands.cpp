@@ -117,7 +117,7 @@ bool SameVariants(const TVariants& a, const TVariants& b)
 
 bool SameSortIndications(const TSortIndications& a, const TSortIndications& b)
 {
-    return a.m_strText == b.m_strText;
+    return !(a != b);
 }
 
 // Shows the current problem's board: its current board when it has one, else its own board
