@@ -15,6 +15,7 @@
 #include "chess/gui/app.h"
 #include "chess/gui/bitmaps.h"
 #include "chess/gui/board_commands.h"
+#include "chess/gui/description_shortening.h"
 #include "chess/gui/frame.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
@@ -320,6 +321,8 @@ MyCanvas::MyCanvas(MyFrame* frame)
     Bind(wxEVT_MIDDLE_UP, &MyCanvas::OnMMouseUp, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
     g_pfnSolvingTimerRequest = SolvingTimerRequest;
+    g_pfnShortenLinks = ShortenLinks;
+    g_pfnUpdateLinks = UpdateLinks;
     Init();
 }
 
