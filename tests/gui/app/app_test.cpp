@@ -515,6 +515,34 @@ TEST(Application, UndoAndRedoOfPositionEdits)
     Click(410, 450);
 }
 
+TEST(Application, StipulationButtonLengthensAndShortensTheTask)
+{
+    TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    g_bForceLock = true;
+    Repaint();
+    Click(410, 450);  // position setting shows the stipulation button
+    ASSERT_FALSE(IsLocked());
+    Repaint();
+    ASSERT_TRUE(g_pMyCanvas.load()->m_pUpDown->IsShown());
+    struct Step {
+        bool upper;
+        int button;
+        int plies;
+    };
+    const Step steps[] = {{true, wxMOUSE_BTN_LEFT, 5}, {false, wxMOUSE_BTN_LEFT, 3}, {true, wxMOUSE_BTN_RIGHT, 23},
+                          {false, wxMOUSE_BTN_RIGHT, 3}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.plies);
+        const GUIRect rect = upDownRect;
+        Click(rect.left + 4, step.upper ? rect.top + 3 : rect.bottom - 3, step.button);
+        EXPECT_EQ(problem.m_nStipulationPlies, step.plies);
+        EXPECT_EQ(problem.GetChessboard()->m_nTaskPlies, step.plies);
+        Repaint();
+    }
+    Click(410, 450);
+    EXPECT_TRUE(IsLocked());
+}
+
 TEST(Application, QuitsByItsExitCommand)
 {
     PostCommand(ID_EXIT);
