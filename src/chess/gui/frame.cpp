@@ -248,8 +248,10 @@ void UpdateMenuVisibilityOfFrame()
 
 void MyFrame::OnClose(wxCloseEvent& event)
 {
-    // 1. Nothing closes during start-up, nor against the user's answer.
-    if (!g_bAppInitialized || !CanClose_AskAboutPendingThreads()) {
+    // 1. Nothing closes during start-up, nor against the user's answer: a changed problem is
+    // saved or discarded first (a cancelled or declined save keeps the window), then running
+    // jobs are confirmed.
+    if (!g_bAppInitialized || AskIfSaveChanges(false) == 1 || !CanClose_AskAboutPendingThreads()) {
         if (event.CanVeto()) {
             event.Veto();
             return;

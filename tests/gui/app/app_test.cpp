@@ -543,6 +543,26 @@ TEST(Application, StipulationButtonLengthensAndShortensTheTask)
     EXPECT_TRUE(IsLocked());
 }
 
+TEST(Application, CloseAsksToSaveAChangedProblemAndACancelKeepsTheWindow)
+{
+    MyFrame* frame = g_pMyFrame;
+    TProblem* problem = GetCurrentProblem();
+    ASSERT_NE(problem, nullptr);
+    problem->m_wsDescription += L" changed";
+    ASSERT_TRUE(IsDirty());
+    const std::string before = ReadText("three.cp");
+    {
+        TDialogAnswerer answerer({{L"There are changes in the current problem.\nDo you want to save them?", wxID_CANCEL}});
+        PostCommand(ID_EXIT);
+        ASSERT_TRUE(PumpUntil([&answerer] { return answerer.m_nAnswered == 1; }, std::chrono::seconds(10)));
+        Serve();
+    }
+    EXPECT_EQ(g_pMyFrame.load(), frame);
+    EXPECT_TRUE(IsDirty());
+    EXPECT_EQ(ReadText("three.cp"), before);
+    BackupCurrentProblem(false);  // the change is kept as it is: the exit that follows asks nothing
+}
+
 TEST(Application, QuitsByItsExitCommand)
 {
     PostCommand(ID_EXIT);
