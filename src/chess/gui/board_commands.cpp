@@ -1,6 +1,9 @@
 #include "chess/gui/board_commands.h"
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <thread>
 #include <deque>
 #include <set>
 
@@ -18,6 +21,8 @@
 #include "chess/util/ui_texts.h"
 
 std::map<int, TMoves<TMoveWithDescription>> g_mapMovedBack;
+std::vector<int> g_vecNavigationHistory;
+long g_lNavigationHistoryCurrentPos = -1;
 std::wstring progressInfoToSetAfterNavigate;
 
 namespace {
@@ -56,6 +61,17 @@ TProblemBackup s_backup;
 bool s_bNavigatePending = false;
 // Set when the last save was declined by the user (not a failure to report).
 bool s_bSaveDeclined = false;
+
+// The id of the last problem before the first reserved one; -1 when there is none.
+int LastNavigableProblemId()
+{
+    int last = -1;
+    for (const auto& [id, problem] : problemsToSolve.m_mapProblems) {
+        if (id == RESERVED_PROBLEM_ID) break;
+        last = id;
+    }
+    return last;
+}
 
 // Plays the move on a copy of the shown board; the copy becomes the shown board. False when
 // the move is refused (the shown board stays).
@@ -130,6 +146,10 @@ void ShowCurrentProblemBoard()
         return;
     }
     TChessboard* own = problem->GetChessboard();
+    if (problem->m_pCurrentChessboard && problem->m_pCurrentChessboard != own) {
+        UpdateCurrentChessboard(problem->m_pCurrentChessboard, false, false);
+        return;
+    }
     if (problem->m_nType != PROBLEM_NO_STIPULATION) {
         try {
             own->PrepareFindMate(problem->m_nStipulationPlies, true, nullptr);
@@ -498,46 +518,94 @@ void BackupCurrentProblem(bool newProblem)
         std::memcpy(b.m_arCurrentBoard, problem->m_pCurrentChessboard->m_arBoard, 64);
 }
 
+namespace {
+
+// The save dialog's answer, or the given name.
+std::wstring NameOrSaveDialog(const wchar_t* name)
+{
+    return name ? std::wstring(name) : _GetSaveFileName(L"cp");
+}
+
+void ShowWriteError()
+{
+    MessageBoxWxW(hMainWindow, LangText(L"Błąd zapisu do pliku", L"Error writing to file", L"Помилка запису у файл"),
+                  LangErrorCaption(), MB_ICONEXCLAMATION);
+}
+
+// A duplicate position is saved only when the user agrees; a refusal is remembered, so that
+// whoever waits for the save does not go on as if it were done.
+bool ConfirmUniquePosition()
+{
+    const TProblem* problem = GetCurrentProblem();
+    if (!problem) return true;
+    const std::wstring other = problemsToSolve.IsProblemUnique(problem->m_nId);
+    if (other.empty()) return true;
+    const std::wstring text =
+        LangText(L"Identyczna pozycja już istnieje w tym pliku jako następujący problem:\n",
+                 L"The same position already exists in this file as the following problem:\n",
+                 L"Така сама позиція вже існує в цьому файлі, як і така проблема:\n") +
+        other +
+        LangText(L"\n\nCzy mimo to chcesz zapisać zmiany?", L"\n\nDo you want to save changes anyway?",
+                 L"\n\nВи все одно хочете зберегти зміни? ");
+    if (MessageBoxWxW(hMainWindow, text.c_str(), LangQuestionCaption(), 36) != IDNO) return true;
+    s_bSaveDeclined = true;
+    return false;
+}
+
+// Writes every problem through the safe writer (the old file kept as .BAK, replaced only when
+// complete) and takes a new backup of the current problem.
+bool WriteOpenFile()
+{
+    try {
+        TProblem::SaveProblems(problemsToSolve.m_wstrFileName, problemsToSolve, true);
+    } catch (...) {
+        ShowWriteError();
+        return false;
+    }
+    BackupCurrentProblem(false);
+    InvalidateMainWindow(false);
+    UpdateMenuVisibility();
+    return true;
+}
+
+// Saving under a new name; the duplicate question is asked once, by whichever command began.
+bool SaveUnderNewName(const wchar_t* given, bool askDuplicate)
+{
+    const std::wstring name = NameOrSaveDialog(given);
+    if (name.empty()) {
+        s_bSaveDeclined = true;
+        return false;
+    }
+    problemsToSolve.SetFilename(name.c_str());
+    if (askDuplicate && !ConfirmUniquePosition()) return false;
+    if (!WriteOpenFile()) return false;
+    SetTitleFromAnyThread(programName + L" - " + name);
+    return true;
+}
+
+}  // namespace
+
 bool SaveProblems()
 {
     s_bSaveDeclined = false;
     try {
-        // 1. A duplicate position is saved only when the user agrees; a refusal saves nothing
-        // and reports it, so that whoever waits for the save does not go on as if it were done.
-        if (const TProblem* problem = GetCurrentProblem()) {
-            const std::wstring other = problemsToSolve.IsProblemUnique(problem->m_nId);
-            if (!other.empty()) {
-                const std::wstring text =
-                    LangText(L"Identyczna pozycja już istnieje w tym pliku jako następujący problem:\n",
-                             L"The same position already exists in this file as the following problem:\n",
-                             L"Така сама позиція вже існує в цьому файлі, як і така проблема:\n") +
-                    other +
-                    LangText(L"\n\nCzy mimo to chcesz zapisać zmiany?", L"\n\nDo you want to save changes anyway?",
-                             L"\n\nВи все одно хочете зберегти зміни? ");
-                if (MessageBoxWxW(hMainWindow, text.c_str(), LangQuestionCaption(), 36) == IDNO) {
-                    s_bSaveDeclined = true;
-                    return false;
-                }
-            }
-        }
-        // 2. A file never saved needs a name first.
-        if (problemsToSolve.m_wstrFileName.empty()) {
-            const std::wstring name = _GetSaveFileName(L"cp");
-            if (name.empty()) {
-                s_bSaveDeclined = true;
-                return false;
-            }
-            problemsToSolve.SetFilename(name.c_str());
-        }
-        // 3. The safe writer keeps the old file as .BAK and replaces it only when complete.
-        TProblem::SaveProblems(problemsToSolve.m_wstrFileName, problemsToSolve, true);
-        BackupCurrentProblem(false);
-        InvalidateMainWindow(false);
-        UpdateMenuVisibility();
-        return true;
+        if (!ConfirmUniquePosition()) return false;
     } catch (...) {
-        MessageBoxWxW(hMainWindow, LangText(L"Błąd zapisu do pliku", L"Error writing to file", L"Помилка запису у файл"),
-                      LangErrorCaption(), MB_ICONEXCLAMATION);
+        ShowWriteError();
+        return false;
+    }
+    // A file never saved needs a name first.
+    if (problemsToSolve.m_wstrFileName.empty()) return SaveUnderNewName(nullptr, false);
+    return WriteOpenFile();
+}
+
+bool SaveProblemsAs(const wchar_t* name)
+{
+    s_bSaveDeclined = false;
+    try {
+        return SaveUnderNewName(name, true);
+    } catch (...) {
+        ShowWriteError();
         return false;
     }
 }
@@ -573,9 +641,12 @@ signed char AskIfSaveChanges(bool noDiscard)
         }
         problemsToSolve.m_mapProblems.erase(id);
         g_csProblemsToSolve = false;
-        SetCurrentProblem(problemsToSolve.m_mapProblems.empty() ? 0 : problemsToSolve.m_mapProblems.rbegin()->first);
+        RemoveProblemFromNavigationHistory(id);
+        const int last = LastNavigableProblemId();
+        SetCurrentProblem(last < 0 ? 0 : last);
         ShowCurrentProblemBoard();
         BackupCurrentProblem(false);
+        if (last >= 0) AddToNavigationHistory(last);
         delete problem;
         InvalidateMainWindow(true);
         return -1;
@@ -662,6 +733,7 @@ void NavigateBetweenProblems(long n, bool byId, bool addToHistory, bool clearSta
                 g_csProblemsToSolve = false;
                 SetCurrentProblem(problem->m_nId);
                 ClearUndoStack();
+                if (addToHistory) AddToNavigationHistory(problem->m_nId);
                 UpdateCurrentChessboard(problem->GetChessboard(), false, false);
                 g_bForceLock = false;
                 BackupCurrentProblem(true);
@@ -675,16 +747,199 @@ void NavigateBetweenProblems(long n, bool byId, bool addToHistory, bool clearSta
     if (!map.count(target)) return;
     SetCurrentProblem(target);
     ClearUndoStack();
+    if (addToHistory) AddToNavigationHistory(target);
     if (clearStatus || !progressInfoToSetAfterNavigate.empty())
         UpdateProgressInfo(progressInfoToSetAfterNavigate.c_str());
     BackupCurrentProblem(false);
     // 7. Its board is shown.
-    TProblem* problem = GetCurrentProblem();
-    if (problem && problem->m_pCurrentChessboard && problem->m_pCurrentChessboard != problem->GetChessboard())
-        UpdateCurrentChessboard(problem->m_pCurrentChessboard, false, false);
-    else
-        ShowCurrentProblemBoard();
+    ShowCurrentProblemBoard();
     progressInfoToSetAfterNavigate.clear();
     InvalidateMainWindow(true);
     UpdateMenuVisibility();
 }
+
+// --- Navigation history ---
+
+void ClearNavigationHistory()
+{
+    g_vecNavigationHistory.clear();
+    g_lNavigationHistoryCurrentPos = -1;
+}
+
+void AddToNavigationHistory(int id)
+{
+    g_vecNavigationHistory.resize(static_cast<std::size_t>(g_lNavigationHistoryCurrentPos + 1), 0);
+    g_vecNavigationHistory.push_back(id);
+    g_lNavigationHistoryCurrentPos = static_cast<long>(g_vecNavigationHistory.size()) - 1;
+}
+
+void RemoveProblemFromNavigationHistory(int id)
+{
+    for (std::size_t i = g_vecNavigationHistory.size(); i-- > 0;) {
+        if (g_vecNavigationHistory[i] != id) continue;
+        g_vecNavigationHistory.erase(g_vecNavigationHistory.begin() + static_cast<std::ptrdiff_t>(i));
+        if (static_cast<long>(i) <= g_lNavigationHistoryCurrentPos) --g_lNavigationHistoryCurrentPos;
+    }
+    // Removing the first entry while it was viewed leaves the next one viewed.
+    if (g_lNavigationHistoryCurrentPos < 0 && !g_vecNavigationHistory.empty()) g_lNavigationHistoryCurrentPos = 0;
+}
+
+void GoToPreviouslyViewedProblem()
+{
+    if (g_lNavigationHistoryCurrentPos < 1) return;
+    --g_lNavigationHistoryCurrentPos;
+    NavigateBetweenProblems(g_vecNavigationHistory[static_cast<std::size_t>(g_lNavigationHistoryCurrentPos)], true, false,
+                            true);
+}
+
+void ReturnToNextViewedProblem()
+{
+    if (g_lNavigationHistoryCurrentPos + 1 >= static_cast<long>(g_vecNavigationHistory.size())) return;
+    ++g_lNavigationHistoryCurrentPos;
+    NavigateBetweenProblems(g_vecNavigationHistory[static_cast<std::size_t>(g_lNavigationHistoryCurrentPos)], true, false,
+                            true);
+}
+
+// --- Opening a file ---
+
+std::wstring& AppendFindProblemsInfo(std::wstring& text, bool)
+{
+    if (problemsToSolve.m_mapProblems.size() < 10)
+        text += LangText(L"\nPrzykładowe kompozycje możesz znaleźć w pliku sample_problems.cp (Ctrl+O lub z menu: "
+                         L"Plik->Otwórz plik...)",
+                         L"\nYou can find sample compositions in file sample_problems.cp (Ctrl+O or from menu: "
+                         L"File->Open file...)",
+                         L"\nВи можете знайти зразки композицій у файлі sample_problems.cp (Ctrl+O або з меню: "
+                         L"Файл->Відкрити файл...)");
+    else
+        text += LangText(L"\nMożesz przeszukiwać zawartość pliku używając Ctrl+F lub z menu: Problem -> Znajdź problem",
+                         L"\nYou can search the contents of the file using Ctrl+F or from menu: Problem -> Find problem",
+                         L"\nВи можете шукати вміст файлу за допомогою Ctrl+F або з меню: Проблема -> Знайти "
+                         L"проблему");
+    return text;
+}
+
+std::wstring GetOpenedFileDescription()
+{
+    std::wstring text = LangText(L"Otwarty plik zawiera ", L"The opened file contains ", L"Відкритий файл містить ") +
+                        std::to_wstring(problemsToSolve.m_mapProblems.size()) +
+                        LangText(L" problem(ów) szachowy(ch)", L" chess problem(s)", L" шахові завдання ");
+    return AppendFindProblemsInfo(text, false);
+}
+
+void AddProblemIfNone()
+{
+    if (!problemsToSolve.m_mapProblems.empty()) return;
+    auto* problem = new TProblem(nullptr);
+    problem->m_nId = 1;
+    problem->SetKings();
+    while (g_csProblemsToSolve.exchange(true)) {
+    }
+    problemsToSolve.m_mapProblems[1] = problem;
+    g_csProblemsToSolve = false;
+    problemsToSolve.SetFilename(L"");
+    SetCurrentProblem(1);
+    UpdateCurrentChessboard(problem->GetChessboard(), false, false);
+    BackupCurrentProblem(false);
+    g_bForceLock = false;
+    InvalidateMainWindow(true);
+}
+
+namespace {
+
+// Empties the open file's list; the shown board goes first, as it may belong to a problem.
+void DropAllProblems()
+{
+    SetCurrentProblem(0);
+    g_pCurrentChessboard = nullptr;
+    while (g_csProblemsToSolve.exchange(true)) {
+    }
+    problemsToSolve.Clear();
+    g_csProblemsToSolve = false;
+}
+
+// Stops every job after the user agreed; false when the user declined.
+bool StopJobsForOpening()
+{
+    if (!IsAnyProblemRunning() && !g_bRegressionTestsPending) return true;
+    if (MessageBoxWxW(hMainWindow,
+                      LangText(L"Trwające wątki poszukiwania mata zostaną zatrzymane.\nCzy chcesz kontynuować?",
+                               L"All pending threads of mate search will be stopped.\nDo you want to continue?",
+                               L"Усі незавершені ланцюжки пошуку мату будуть зупинені.\nПродовжити?"),
+                      LangQuestionCaption(), 36) == IDNO)
+        return false;
+    g_bRegressionTestsPending = false;
+    StopAllThreads(false);
+    while (IsAnyProblemRunning() || g_bRegressionTestsPending) {
+        HandlePendingMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+}  // namespace
+
+void OpenProblems(const wchar_t* given, bool newFile)
+{
+    // A name that does not exist changes nothing.
+    if (given && !std::filesystem::exists(std::filesystem::path(given))) {
+        MessageBoxWxW(hMainWindow,
+                      (std::wstring(LangText(L"Plik o tej nazwie nie istnieje", L"The file does not exist",
+                                             L"Файл не існує")) +
+                       L":\n" + given)
+                          .c_str(),
+                      LangErrorCaption(), MB_ICONINFORMATION);
+        return;
+    }
+    // Running jobs stop and the current problem's changes are settled first.
+    if (!StopJobsForOpening()) return;
+    if (AskIfSaveChanges(false) != 0) return;
+    const std::wstring name = given ? std::wstring(given) : newFile ? _GetSaveFileName(L"cp") : _GetOpenFileName(L"cp", nullptr);
+    if (name.empty()) return;
+    // The moves, edits and history of the old file go.
+    g_mapMovedBack.clear();
+    ClearNavigationHistory();
+    ClearUndoStack();
+    if (newFile && !TProblem::CreateEmptyProblemFile(name, hMainWindow, 1)) return;
+    SetTitleFromAnyThread(programName);
+    UpdateProgressInfo(LangText(L"Otwieranie pliku...", L"Opening file...", L"Відкриття файлу..."));
+    InvalidateMainWindow(true);
+    HandlePendingMessages();
+    DropAllProblems();
+    g_setKeywords.clear();
+    std::wstring error;
+    try {
+        TProblem::ReadProblems(name, problemsToSolve, g_csProblemsToSolve, false, true);
+    } catch (const std::string& text) {
+        error = string2wstring(text);
+    } catch (const std::wstring& text) {
+        error = text;
+    } catch (const ChessException& e) {
+        error = string2wstring(e.what());
+    } catch (...) {
+        error = L"An error occurred.";
+    }
+    if (!error.empty()) {
+        // A file that cannot be read leaves one empty problem and no file name.
+        DropAllProblems();
+        AddProblemIfNone();
+        MessageBoxWxW(hMainWindow, error.c_str(), LangText(L"Wystąpił błąd", L"An error occurred", L"Сталась помилка"),
+                      MB_ICONEXCLAMATION);
+        UpdateProgressInfo(LangText(L"Błąd otwarcia pliku", L"Error opening file", L"Помилка відкриття файлу"));
+        return;
+    }
+    // The first problem becomes current.
+    if (!problemsToSolve.m_mapProblems.empty()) {
+        SetCurrentProblem(problemsToSolve.m_mapProblems.begin()->first);
+        BackupCurrentProblem(false);
+        ShowCurrentProblemBoard();
+        AddToNavigationHistory(problemsToSolve.m_mapProblems.begin()->first);
+    }
+    SetTitleFromAnyThread(programName + L" - " + name);
+    UpdateProgressInfo(GetOpenedFileDescription().c_str());
+    InvalidateMainWindow(true);
+    AddProblemIfNone();
+    UpdateMenuVisibility();
+}
+
+void CreateNewFile() { OpenProblems(nullptr, true); }

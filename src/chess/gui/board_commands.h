@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "chess/board/move.h"
 
@@ -72,10 +73,34 @@ void BackupCurrentProblem(bool newProblem);
 // Saves the open file; false when nothing was saved (also when the user declined to save a
 // duplicate position, so that a close or a navigation waiting for the save is cancelled).
 bool SaveProblems();
+// Saves the open file under a new name: the given one, or one asked for with the save dialog
+// when name is null. False when no name was given or nothing was saved.
+bool SaveProblemsAs(const wchar_t* name = nullptr);
+// Opens the named problem file, or one chosen in the open dialog (save dialog with newFile,
+// which creates the file empty). Running jobs are stopped and changes of the current problem
+// saved or discarded first, when the user agrees.
+void OpenProblems(const wchar_t* name, bool newFile);
+void CreateNewFile();
+// Makes sure the open file holds a problem: an empty list gets one with the two kings, in
+// position-setting mode and without a file name.
+void AddProblemIfNone();
+// The status text after opening a file: the number of its problems and a hint.
+std::wstring GetOpenedFileDescription();
+std::wstring& AppendFindProblemsInfo(std::wstring& text, bool unused);
 // Asks before the current problem's changes are lost: 0 go on, 1 cancel, -1 discarded and the
 // appended problem removed.
 signed char AskIfSaveChanges(bool noDiscard);
 // Steps n problems (byId false: 1 next, -1 previous) or to the problem with id n.
 void NavigateBetweenProblems(long n, bool byId, bool addToHistory, bool clearStatus);
+// The problems viewed, in order (ids may repeat), and the index of the one being viewed (-1:
+// none). A new entry cuts the entries after the one being viewed.
+extern std::vector<int> g_vecNavigationHistory;
+extern long g_lNavigationHistoryCurrentPos;
+void ClearNavigationHistory();
+void AddToNavigationHistory(int id);
+void RemoveProblemFromNavigationHistory(int id);
+// One step back or forward in the history, without adding to it.
+void GoToPreviouslyViewedProblem();
+void ReturnToNextViewedProblem();
 // The status text shown by the next navigation (then emptied).
 extern std::wstring progressInfoToSetAfterNavigate;

@@ -23,6 +23,7 @@
 #include "chess/gui/frame.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
+#include "chess/util/gui_service.h"
 #include "chess/util/options.h"
 #include "chess/util/string_utils.h"
 #include "search/support/mate_problem.h"
@@ -561,6 +562,98 @@ TEST(Application, CloseAsksToSaveAChangedProblemAndACancelKeepsTheWindow)
     EXPECT_TRUE(IsDirty());
     EXPECT_EQ(ReadText("three.cp"), before);
     BackupCurrentProblem(false);  // the change is kept as it is: the exit that follows asks nothing
+}
+
+// Opening, saving under a new name and stepping back and forth through the problems viewed.
+TEST(Application, FilesAreOpenedSavedAsAndTheViewedProblemsRemembered)
+{
+    const std::wstring three = string2wstring(g_strAppTestDir + "/three.cp");
+    const std::wstring missing = string2wstring(g_strAppTestDir + "/missing.cp");
+    {
+        // A name that does not exist changes nothing.
+        TDialogAnswerer answerer({{wxString(L"The file does not exist:\n") + missing, wxID_OK}});
+        OpenProblems(missing.c_str(), false);
+        EXPECT_EQ(answerer.m_nAnswered, 1);
+        EXPECT_EQ(problemsToSolve.m_wstrFileName, three);
+    }
+    OpenProblems(three.c_str(), false);
+    ASSERT_NE(GetCurrentProblem(), nullptr);
+    EXPECT_EQ(GetCurrentProblem()->m_nId, 1);
+    EXPECT_EQ(StatusText(), L"The opened file contains 3 chess problem(s)\nYou can find sample compositions in file "
+                            L"sample_problems.cp (Ctrl+O or from menu: File->Open file...)");
+    EXPECT_EQ(g_pMyFrame.load()->GetTitle().ToStdWstring(), programName + L" - " + three);
+    EXPECT_FALSE(IsDirty());
+
+    // Viewed 1, 2, 3; back twice to 1, then on to 2: the forward part (3) is cut.
+    NavigateBetweenProblems(1, false, true, true);
+    NavigateBetweenProblems(1, false, true, true);
+    EXPECT_EQ(g_vecNavigationHistory, (std::vector<int>{1, 2, 3}));
+    GoToPreviouslyViewedProblem();
+    GoToPreviouslyViewedProblem();
+    GoToPreviouslyViewedProblem();  // nothing before the first
+    EXPECT_EQ(GetCurrentProblem()->m_nId, 1);
+    ReturnToNextViewedProblem();
+    EXPECT_EQ(GetCurrentProblem()->m_nId, 2);
+    GoToPreviouslyViewedProblem();
+    NavigateBetweenProblems(1, false, true, true);
+    EXPECT_EQ(g_vecNavigationHistory, (std::vector<int>{1, 2}));
+    EXPECT_EQ(g_lNavigationHistoryCurrentPos, 1);
+
+    // A problem appended with "next" and then discarded leaves the file and the history.
+    NavigateBetweenProblems(1, false, true, true);
+    {
+        TDialogAnswerer answerer({{L"This is the last problem.\nDo you want to create a new one?", wxID_YES}});
+        NavigateBetweenProblems(1, false, true, true);
+        EXPECT_EQ(answerer.m_nAnswered, 1);
+    }
+    ASSERT_EQ(GetCurrentProblem()->m_nId, 4);
+    EXPECT_TRUE(IsDirty());
+    {
+        TDialogAnswerer answerer({{L"There are changes in the current problem.\nDo you want to save them?", wxID_NO}});
+        EXPECT_EQ(AskIfSaveChanges(false), -1);
+    }
+    EXPECT_EQ(GetCurrentProblem()->m_nId, 3);
+    EXPECT_EQ(problemsToSolve.m_mapProblems.count(4), 0u);
+    EXPECT_EQ(g_vecNavigationHistory, (std::vector<int>{1, 2, 3, 3}));
+
+    // Save as: the new file holds the change, the old one stays, the title follows.
+    const std::string before = ReadText("three.cp");
+    GetCurrentProblem()->m_wsDescription = L"third, saved elsewhere";
+    const std::wstring copy = string2wstring(g_strAppTestDir + "/copy.cp");
+    ASSERT_TRUE(SaveProblemsAs(copy.c_str()));
+    EXPECT_EQ(problemsToSolve.m_wstrFileName, copy);
+    EXPECT_EQ(g_pMyFrame.load()->GetTitle().ToStdWstring(), programName + L" - " + copy);
+    EXPECT_NE(ReadText("copy.cp").find("third, saved elsewhere"), std::string::npos);
+    EXPECT_EQ(ReadText("three.cp"), before);
+    EXPECT_FALSE(IsDirty());
+
+    // A file that cannot be read leaves one empty problem and no file name.
+    {
+        std::ofstream out(g_strAppTestDir + "/broken.cp");
+        out << "UTF-8\n1 #2\n{\n\tFEN: 4k3/8/8/8/8/8/8/4KQQQQQQQQQQQQ\n}\n";
+    }
+    const std::wstring broken = string2wstring(g_strAppTestDir + "/broken.cp");
+    wxString error;
+    {
+        TProblems probe;
+        std::atomic<bool> lock{false};
+        try {
+            TProblem::ReadProblems(broken, probe, lock, false, false);
+        } catch (const std::string& text) {
+            error = string2wstring(text);
+        } catch (const std::wstring& text) {
+            error = text;
+        }
+    }
+    ASSERT_FALSE(error.empty()) << "the broken file was read";
+    TDialogAnswerer answerer({{error, wxID_OK}});
+    OpenProblems(broken.c_str(), false);
+    EXPECT_EQ(answerer.m_nAnswered, 1);
+    ASSERT_EQ(problemsToSolve.m_mapProblems.size(), 1u);
+    EXPECT_EQ(GetCurrentProblem()->m_nId, 1);
+    EXPECT_TRUE(problemsToSolve.m_wstrFileName.empty());
+    EXPECT_EQ(StatusText(), L"Error opening file");
+    EXPECT_FALSE(IsDirty());
 }
 
 TEST(Application, QuitsByItsExitCommand)
