@@ -21,6 +21,7 @@
 #include "chess/util/ui_texts.h"
 
 std::map<int, TMoves<TMoveWithDescription>> g_mapMovedBack;
+std::map<int, TMoves<TMoveWithDescription>> g_savedMapMovedBack;
 std::vector<int> g_vecNavigationHistory;
 long g_lNavigationHistoryCurrentPos = -1;
 std::wstring progressInfoToSetAfterNavigate;
@@ -303,6 +304,10 @@ void UpdateRedoStatus(TMove move, int id)
     else
         list.clear();
 }
+
+void SaveRedoStatus() { g_savedMapMovedBack = g_mapMovedBack; }
+
+void RestoreRedoStatus() { g_mapMovedBack = g_savedMapMovedBack; }
 
 bool ChangeStipulation(signed char delta)
 {

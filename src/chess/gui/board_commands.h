@@ -35,6 +35,11 @@ void RedoSomeMoves();
 // After a move made on the shown board: the redo list loses its next move when that is the
 // move made, and is emptied otherwise. id -1: the current problem.
 void UpdateRedoStatus(TMove move, int id);
+// Copies every problem's redo list aside and back, so that a replay of moves that fails
+// leaves the lists as they were.
+extern std::map<int, TMoves<TMoveWithDescription>> g_savedMapMovedBack;
+void SaveRedoStatus();
+void RestoreRedoStatus();
 // Changes the stipulation of the current problem by delta full moves (position-setting mode).
 bool ChangeStipulation(signed char delta);
 // Writes what the edited position is in the status bar.

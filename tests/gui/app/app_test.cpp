@@ -320,6 +320,27 @@ TEST(Application, MovesAreDraggedTakenBackAndRedone)
     EXPECT_TRUE(g_mapMovedBack[problem.m_nId].empty());
 }
 
+// A replay that fails puts every problem's redo list back as it was saved.
+TEST(Application, RedoListsAreSavedAndRestoredTogether)
+{
+    g_mapMovedBack.clear();
+    const TMove c8{18, 58, 0, 0};
+    const TMove d5{3, 35, 0, 0};
+    g_mapMovedBack[1].push_back(TMoveWithDescription(d5, "Bd1-d5"));
+    g_mapMovedBack[1].push_back(TMoveWithDescription(c8, "Rc3-c8"));
+    g_mapMovedBack[7].push_back(TMoveWithDescription(d5, "Bd1-d5"));
+    SaveRedoStatus();
+    UpdateRedoStatus(c8, 1);  // the next redo move: only it goes
+    EXPECT_EQ(g_mapMovedBack[1].size(), 1u);
+    UpdateRedoStatus(c8, 7);  // another move: the whole list goes
+    EXPECT_TRUE(g_mapMovedBack[7].empty());
+    RestoreRedoStatus();
+    ASSERT_EQ(g_mapMovedBack[1].size(), 2u);
+    EXPECT_EQ(static_cast<const TMove&>(g_mapMovedBack[1][1]), c8);
+    EXPECT_EQ(g_mapMovedBack[7].size(), 1u);
+    g_mapMovedBack.clear();
+}
+
 TEST(Application, PositionIsSetWithThePaletteAndSaved)
 {
     TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
