@@ -132,6 +132,11 @@ struct TSpecialHeuristicsBackup {
 
     // Overwrites every field from the board, its thread record and its problem.
     void Save(const TChessboard& board, bool fromReachedPosition);
+    // Puts the record back into the board, its thread record and its problem. False for an
+    // empty record, and for a record of another initial position than the problem's (only the
+    // problem's safe mode and quicker-mate depth are written then). The board's kept squares
+    // follow the figures along the moves from the root to the board.
+    bool Restore(TChessboard& board) const;
 };
 
 class TProblem {
@@ -197,6 +202,9 @@ public:
     // it is empty, when it came from a search from a reached position and this one does not,
     // or when it belongs to another position of the same origin.
     void SetHeuristicsWhenMateFound(TChessboard* board);
+    // Applies the kept record to the board; false when the problem keeps none (true also when
+    // the record belongs to another position and nothing was applied).
+    bool RestoreHeuristicsWhenMateFound(TChessboard* board);
     // Credits the nodes that the search of a position took, when the statistics of the
     // heuristics key hold it: to the first node counter (mode 0) or to both (modes 1 and 2).
     // False when the position is unknown (it is then searched again).

@@ -64,6 +64,70 @@ void TSpecialHeuristicsBackup::Save(const TChessboard& board, bool fromReachedPo
     }
 }
 
+namespace {
+
+// Where the black figure kept on `square` at the root stands on `board`: the moves from the root
+// to the board, oldest first, carry it along; a move that ends on it captured it (255).
+unsigned char FollowKeptSquare(const TChessboard& board, unsigned char square)
+{
+    const TChessboard* line[600];
+    unsigned n = 0;
+    for (const TChessboard* node = &board; node->m_pParent && n < 600; node = node->m_pParent)
+        line[n++] = node;
+    while (n-- > 0 && square != 255) {
+        const TMove& move = line[n]->m_lastMove;
+        if (move.from == square) square = move.to;
+        else if (move.to == square) square = 255;
+    }
+    return square;
+}
+
+}  // namespace
+
+bool TSpecialHeuristicsBackup::Restore(TChessboard& board) const
+{
+    if (m_cOrigin == 0) return false;
+    TProblem* problem = board.m_pProblem;
+    if (problem) {
+        problem->m_bDontAddRepPosToRegister = m_bSafeMode;
+        problem->m_shLFQMDepthForPassTwo = m_shLFQMDepthForPassTwo;
+        const TChessboard* initial = problem->GetChessboard();
+        if (initial && std::memcmp(initial->m_arBoard, m_arBoard, 64) != 0) return false;
+    }
+    board.m_nSpecialHeuristics = m_nHeuristics;
+    board.m_nHeuristicsParams = m_nHeuristicsParams;
+    if (board.m_pStack) {
+        TThreadInfo& info = board.GetThreadInfo();
+        info.m_bKeepKingOnEdgeStrict = m_bEdgeStrict;
+        info.m_bKeepKingOnEdgeAlmostStrict = m_bEdgeExceptions;
+        info.m_bAssertSurroundedParam = m_bSurroundedStrict;
+        info.m_cKingNearCornerDistance = m_cCornerDistance;
+        info.m_nDLFUCount = m_nDLFUCount;
+        std::memcpy(info.m_arDLFUSquares, m_arDLFUSquares, 8);
+        std::memcpy(info.m_arDLFUOrigSquares, m_arDLFUOrigins, 8);
+        info.m_cKeyWhiteFigure = (signed char)m_nKeyWhiteFigureSquare;
+        info.m_nFFMLevel = m_nFFMLevel;
+        info.m_cFFMOtherHeuristics = m_cFFMOtherHeuristics;
+        info.m_bSkipPassiveWhiteMoves = m_bSkipPassive;
+        if (m_nHeuristics & TChessboard::SH_KEYWHITEFIGURE)
+            info.m_bKeyWhiteFigurePinned =
+                m_nKeyWhiteFigureSquare < 64 && board.m_arBoard[m_nKeyWhiteFigureSquare] == WR;
+    }
+    if (problem) {
+        problem->m_nKeyLine = m_nKeyLine;
+        problem->m_nKeyDiagonal = m_nKeyDiagonal;
+    }
+    for (unsigned i = 0; i < 8; ++i) board.m_arDLFUSquares[i] = FollowKeptSquare(board, m_arDLFUSquares[i]);
+    return true;
+}
+
+bool TProblem::RestoreHeuristicsWhenMateFound(TChessboard* board)
+{
+    if (m_heuristicsWhenMateFound.m_cOrigin == 0) return false;
+    m_heuristicsWhenMateFound.Restore(*board);
+    return true;
+}
+
 void TProblem::SetHeuristicsWhenMateFound(TChessboard* board)
 {
     std::lock_guard<std::recursive_mutex> lock(g_csSetHeuristicsWhenMateFound);
