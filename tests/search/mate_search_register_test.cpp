@@ -203,6 +203,43 @@ TEST(MateSearchRegister, ClearsAtTheStartOnlyWhenAsked)
     g_bClearRegisterOnStartSolving = savedOption;
 }
 
+// The quick pass of an auxiliary search (a position reached by moves on the board) takes the
+// register's word for a task shorter than a mate in six, which an ordinary solve leaves
+// unasked: every position after the non-key Kg4-f5 and a black reply, planted as mated, makes
+// it a key move there and only there.
+TEST(MateSearchRegister, AuxiliaryQuickPassAsksTheRegisterOnShortTasks)
+{
+    constexpr unsigned char G4 = 30, F5 = 37;
+    for (const bool auxiliary : {false, true}) {
+        SCOPED_TRACE(auxiliary);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, "8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4));
+        TChessboard& root = *problem.GetChessboard();
+        root.PrepareFindMate(7, false, nullptr);
+        problem.m_nSolutionMode = SM_ALL_SOLUTIONS;
+        problem.m_bAuxMate = auxiliary;
+        problem.m_tempRegister.SetBucketCount(16384);
+        TChessboard local, replyLocal;
+        TChessboard* afterKey = root.MakeChildCopy(local);
+        TMove key{G4, F5, 0, 0};
+        ASSERT_TRUE((afterKey->MakeWhiteMove<0, false, false>(key)));
+        TMove replies[256];
+        const unsigned char n = mate_search::GenerateBlackMoves(*afterKey, replies);
+        for (unsigned char i = 0; i < n; ++i) {
+            TChessboard* after = afterKey->MakeChildCopy(replyLocal);
+            if ((after->MakeBlackMove<0, false, false>(replies[i], false)) == 1)
+                problem.m_tempRegister.Insert<true>(5, after->m_arBoard, true);
+        }
+        const TChessboard position = root;
+        TMoves<TMove> solutions;
+        root.FindMate<false>(7, &solutions, false, false, false, false, false, 1);
+        std::set<std::string> keys;
+        for (const TMove& move : solutions) keys.insert(test_support::KeyMoveText(position, move));
+        EXPECT_EQ(keys.count("Kg4-f5"), auxiliary ? 1u : 0u);
+        EXPECT_EQ(keys.count("Ra4-f4"), 1u);
+    }
+}
+
 // Safe mode is the problem's own flag, taken from the QuickMode option when the problem is
 // made; the search books its verdicts by it and finds the same keys either way.
 TEST(MateSearchRegister, QuickModeOnAndOff)

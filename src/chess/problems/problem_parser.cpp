@@ -10,18 +10,6 @@
 
 namespace {
 
-// Names of the special heuristics by bit; bits without a name are null.
-const char* const s_arHeuristicNames[32] = {
-    "SH_AREKINGSNEAR", "SH_SWEEPINGWHITEROOK", "SH_KEEPKINGONTHEEDGE",
-    "SH_ONECOLORPLAYPOSSIBLE", "SH_ZUGZWANGTRIANGLES", "SH_DONTLEAVEMAINDIAGONAL",
-    "SH_KEEPKINGWITHINEXTEDGE", "SH_DONTLETFIGUREUNBLOCK", nullptr, "SH_FINDFORCEDMATE",
-    "SH_DONTRECEDEBLACKKING", "SH_DONTLETPROMOTEDQUEENMOVE", "SH_KEYLINE", "SH_KEYDIAGONAL",
-    "SH_SAVEQUEEN/ROOK", "SH_DONTLOSEANYFIGURES", "SH_DONTLETBLACKQUEENCHECKTWICE",
-    "SH_USEBLOCKBLACKPAWNSLEVEL", "SH_KEYSQUARE", "SH_ASSERTBLACKKINGSURROUNDED",
-    "SH_SINGLEQUEENMATE", "SH_3MOVESTOMATE", "SH_KEYWHITEFIGURE", "SH_CAPTUREKNIGHT",
-    "SH_SKIPWORSTWHITEMOVES", "SH_DONTLETPROMOTEDFIGUREMOVE", "SH_KEEPKINGNEARCORNER",
-    "SH_SEASNAKE", nullptr, nullptr, "SH_REDUCTIONTOGLOBREGPOS", "SH_ZUGZWANG"};
-
 constexpr uint32_t SH_DONTLETFIGUREUNBLOCK = 0x80;
 // A required global register names the pieces besides the two kings, one per square from a2
 // up to e8 (the white king stands on f8).
@@ -307,7 +295,8 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
                 // A heuristic name, with its parameter text or OFF.
                 uint32_t bit = 0;
                 for (int i = 0; i < 32 && !bit; ++i)
-                    if (s_arHeuristicNames[i] && word == s_arHeuristicNames[i])
+                    if (word != "..." &&
+                        word == TChessboard::SingleHeuristicToString(1u << i, nullptr))
                         bit = 1u << i;
                 if (!bit)
                     throw "Opening bracket expected { or unrecognized option encountered: " + word;

@@ -46,23 +46,6 @@ bool CastlingSideComparable(const TChessboard& node, const TChessboard* root, un
     return placement == history;
 }
 
-// The one-colour marker: in one-colour play (flag bits 01 or 10) a black bishop marks the
-// key on the first empty square among s, s + 2, ..., s = bit 0 of the flags. False when no
-// such square is empty: the node cannot use the register then.
-bool PlaceOneColourMarker(unsigned char* board, unsigned char flags, bool& placed)
-{
-    placed = false;
-    const unsigned char bits = flags & 3;
-    if (bits != 1 && bits != 2) return true;
-    for (int square = flags & 1; square < 64; square += 2)
-        if (board[square] == 0) {
-            board[square] = BLACK_BISHOP;
-            placed = true;
-            return true;
-        }
-    return false;
-}
-
 // The refusals shared by both inserts: short tasks and shallow nodes, a stop or next-move
 // request for this thread, a subtree being abandoned, a position the key cannot tell.
 bool MayStore(const TChessboard& node)
@@ -91,7 +74,7 @@ bool Store(const TChessboard& node, uint16_t d, bool bMate)
     // node's heuristics.
     TChessboard marked = node;
     bool placed = false;
-    if (!PlaceOneColourMarker(marked.m_arBoard, node.m_byFlags, placed)) return false;
+    if (!TChessboard::PlaceOneColourMarker(marked.m_arBoard, node.m_byFlags, placed)) return false;
     const TChessboard& key = placed ? marked : node;
 
     // A full register frees room first; when someone else is emptying it, store anyway.
@@ -117,6 +100,20 @@ bool TChessboard::InsertDoubtful(uint16_t d) const
     m_pProblem->m_tempRegister.InsertDoubtful<false, tag>(d, board, m_nSpecialHeuristics,
                                                           m_nHeuristicsParams, true);
     return true;
+}
+
+bool TChessboard::PlaceOneColourMarker(unsigned char* board, unsigned char flags, bool& placed)
+{
+    placed = false;
+    const unsigned char bits = flags & 3;
+    if (bits != 1 && bits != 2) return true;
+    for (int square = flags & 1; square < 64; square += 2)
+        if (board[square] == 0) {
+            board[square] = BLACK_BISHOP;
+            placed = true;
+            return true;
+        }
+    return false;
 }
 
 bool TChessboard::IsComparable() const

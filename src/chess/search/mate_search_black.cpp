@@ -157,6 +157,7 @@ signed char TChessboard::FindMate_BlackMoves()
                         }
                         return -1;
                     }
+                    if (LogsMoves<log>()) LogMoveResult(n == -2 ? 0 : -1);
                     return n == -2 ? 0 : -1;
                 }
                 if (plies == m_nTaskPlies - 1) TryFillLastZugzwangMainSquare();
@@ -204,6 +205,7 @@ signed char TChessboard::FindMate_BlackMoves()
             if (made == 0) continue;
             anyLegal = true;
             info.m_arCurMoveIndex[plies] = info.m_arCurMoveIndex2[plies] = (unsigned char)i;
+            if (LogsMoves<log>()) child->LogMove(reply, made > 0);
             if constexpr (mode == 1) filler = std::make_unique<TStatisticsFiller>(reply, problem, *stats);
             if (made < 0) {
                 if constexpr (mode == 1) {
@@ -258,9 +260,20 @@ signed char TChessboard::FindMate_BlackMoves()
                                           child->m_nHeuristicsParams))
                             refuted = false;
                     }
+                    if (refuted && LogsMoves<log>()) child->LogText("Mate found (pos.in temp.reg.)");
                 } else if (known == -1) {
-                    if (m_byMode != 2 && child->m_byMode != 2) return -1;
+                    if (m_byMode != 2 && child->m_byMode != 2) {
+                        if (LogsMoves<log>()) {
+                            info.m_nLogHeuristic = -1;
+                            child->LogMoveResult(-1);
+                        }
+                        return -1;
+                    }
                 } else if (known == 0) {
+                    if (LogsMoves<log>()) {
+                        info.m_nLogHeuristic = 0;
+                        child->LogMoveResult(0);
+                    }
                     return 0;
                 }
                 // g. Quicker mate (the global registers answer in the white level).
@@ -275,6 +288,9 @@ signed char TChessboard::FindMate_BlackMoves()
                             GetLFQMDepthForPassTwo());
                     if constexpr (mode == 1)
                         if (refuted) filler->m_bQuickRefutation = 1;
+                    if (refuted && info.m_bQuickerMateFlag && LogsMoves<log>())
+                        child->LogText("QuickerMate with AdditionalMoves found (with glob.reg./"
+                                       "Nalimov lookup)");
                 }
             }
 
@@ -304,6 +320,7 @@ signed char TChessboard::FindMate_BlackMoves()
                             recordAnswer(reply, true);
                             forgetReply();
                         }
+                        if (LogsMoves<log>()) child->LogMoveResult(0);
                         if (!atDefenceRoot) return 0;
                         continue;
                     }
@@ -311,12 +328,15 @@ signed char TChessboard::FindMate_BlackMoves()
                         if (m_byMode == 2 || !m_nSpecialHeuristics) recordAnswer(reply, false);
                         forgetReply();
                         (r == -3 ? sawRepetition : sawOtherNegative) = true;
+                        if (LogsMoves<log>()) child->LogMoveResult(r);
                         if (!atDefenceRoot) return r;
                         continue;
                     }
                 } else {
-                    if (r == 0) return 0;
-                    if (r == -1 || r == -2) return r;
+                    if (r == 0 || r == -1 || r == -2) {
+                        if (LogsMoves<log>()) child->LogMoveResult(r);
+                        return r;
+                    }
                     if (r <= -3) {
                         const uint16_t below = RepetitionMark(info, (uint16_t)(plies - 1));
                         if (below > plies) {

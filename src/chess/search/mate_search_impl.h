@@ -6,12 +6,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 #include <utility>
 
 #include "chess/board/chessboard.h"
 #include "chess/problems/problem.h"
 #include "chess/search/thread_info.h"
+#include "chess/util/options.h"
 
 // The exception the levels unwind by: the remaining plies of the white node that must take
 // over, and the register's code for it.
@@ -26,6 +28,13 @@ inline uint64_t NowMs()
     return (uint64_t)std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// Whether a logging instance writes its ordinary lines: custom logging replaces them.
+template <bool log>
+inline bool LogsMoves()
+{
+    return log && g_bCustomLogging == 0;
 }
 
 inline void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -151,10 +160,28 @@ inline signed char TempRegChildAnswer(const TChessboard& child)
 {
     return (signed char)child.IsMateByTempReg<true, 0, false, false>(0xFFFF);
 }
-// Whether the quick pass may take the register's word that the node is mated.
-inline bool TempRegKnowsMate(const TChessboard& node)
+// Whether the quick pass asks the register about the node after a black reply: positions the
+// key tells apart, more than 2 plies from the end (or inside a quicker-mate search with a
+// register allowance), and tasks of at least a mate in six, save in an auxiliary search, which
+// reads what the solve of the whole problem stored for longer tasks.
+inline bool QuickPassAsksRegister(const TChessboard& node, bool auxiliary)
 {
-    return node.IsMateByTempReg<false, 0, true, false>(0xFFFF) == 1;
+    constexpr uint16_t MIN_TASK_PLIES_TO_LOOK_UP = 10;
+    if (!auxiliary && node.m_nTaskPlies < MIN_TASK_PLIES_TO_LOOK_UP) return false;
+    const TThreadInfo& info = node.GetThreadInfo();
+    const bool extended = info.m_nQuickerMateNesting != 0 && info.m_shQuickerMateFound != 0;
+    return (node.m_nPliesLeft > 2 || extended) && node.IsComparable();
+}
+// Whether the register's main table holds the node as mated within its remaining plies (the
+// conditions of the look-up are the caller's).
+inline bool TempRegMainTableKnowsMate(const TChessboard& node)
+{
+    unsigned char board[64];
+    std::memcpy(board, node.m_arBoard, 64);
+    bool placed = false;
+    if (!TChessboard::PlaceOneColourMarker(board, node.m_byFlags, placed)) return false;
+    return node.m_pProblem->m_tempRegister.TTemporaryChessboardRegister<false>::IsMate(
+               node.m_nPliesLeft, board, TRegisterCombinedMap::GetHash(board)) == TR_MATE;
 }
 inline bool TempRegInsertMate(const TChessboard& node, uint16_t depth)
 {

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "chess/registers/global_registers.h"
@@ -42,6 +43,23 @@ public:
 private:
     TThreadInfo& m_info;
     uint8_t m_nSavedStep;
+};
+
+// Closes the thread's moves log on every way out of the logging root.
+class TMovesLogGuard {
+public:
+    explicit TMovesLogGuard(TThreadInfo& info) : m_info(info) {}
+    ~TMovesLogGuard()
+    {
+        if (m_info.m_pMovesLog && m_info.m_bMovesLogOwner) std::fclose(m_info.m_pMovesLog);
+        m_info.m_pMovesLog = nullptr;
+        m_info.m_bMovesLogOwner = 0;
+    }
+    TMovesLogGuard(const TMovesLogGuard&) = delete;
+    TMovesLogGuard& operator=(const TMovesLogGuard&) = delete;
+
+private:
+    TThreadInfo& m_info;
 };
 
 bool Contains(const TMoves<TMove>& list, const TMove& move)
@@ -111,7 +129,7 @@ void ReportSolution(const TChessboard& root, TProblem& problem, const TMove& mov
 // The quick pass for one key move, on the node after it: 1 when every black reply is mated
 // by what the register knows or by a short mate, 0 when a reply escapes that test or the
 // key move stalemates, -1 when a stop ended the search.
-signed char QuickPassVerdict(TChessboard& child)
+signed char QuickPassVerdict(TChessboard& child, bool auxiliary)
 {
     TMove replies[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = AllBlackMoves(child, replies);
@@ -125,7 +143,8 @@ signed char QuickPassVerdict(TChessboard& child)
         anyLegal = true;
         if (made < 0) return 0;
         if (child.IsStopThread()) return -1;
-        if (TempRegKnowsMate(*next) || QuickPassRegisterMatingMove(*next) ||
+        if ((QuickPassAsksRegister(*next, auxiliary) &&
+             (TempRegMainTableKnowsMate(*next) || QuickPassRegisterMatingMove(*next))) ||
             next->FindMoveThatMates<0, 0, true>())
             continue;
         if (next->m_nPliesLeft >= 2) {
@@ -260,6 +279,8 @@ signed char TChessboard::FindMate(int plies, TMoves<TMove>* solutions, bool stop
 {
     TThreadInfo& info = GetThreadInfo();
     TRootGuard guard(info);
+    std::optional<TMovesLogGuard> logGuard;
+    if constexpr (log) logGuard.emplace(info);
     bool mated = false;
     TChessboard saved = *this;
     bool oneColour = false;
@@ -548,10 +569,11 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                     continue;
                 }
                 info.m_keyMove = key;
+                if (LogsMoves<log>()) child->LogMove(made, true);
 
                 if (current == 0 && m_nPliesLeft >= 2) {
                     // d. The quick pass.
-                    const signed char verdict = QuickPassVerdict(*child);
+                    const signed char verdict = QuickPassVerdict(*child, auxiliary);
                     if (verdict < 0) {
                         restore();
                         return mated ? 1 : 0;
@@ -563,6 +585,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                     if (current == 1 && (m_nSpecialHeuristics & SH_VERIFIED_AFTER_WHITE_MOVE) &&
                         child->VerifySpecialHeuristics<log>()) {
                         ++open;
+                        if (LogsMoves<log>()) child->LogMoveResult(-1);
                         continue;
                     }
                     if (child->m_nSpecialHeuristics & SH_SEASNAKE) {

@@ -345,6 +345,10 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
                                                    m_nHeuristicsParams)) {
                 searchAnew = true;
             } else {
+                if (LogsMoves<log>()) {
+                    info.m_nLogHeuristic = r != 0 ? -1 : 0;
+                    LogMoveResult(r);
+                }
                 if (r == 2) {
                     info.m_bQuickerMateFlag = 1;
                     return 1;
@@ -412,6 +416,8 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
     bool dropDLFU = false;
     const bool inCheck = m_chWhiteKingChecker != NO_SQUARE;
     bool full = true;  // one list of all candidates (no further batches)
+    // Whether the list came from an ordering, for the log of mates the ordering placed late.
+    bool sorted = false;
     const int heuristic = __HeuristicCandidates(moves, skipped);
     if (heuristic > 255) return 1;
     TCandidatePlan plan;
@@ -431,6 +437,7 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
                     count = SortWhiteMoves(count, moves, mate, best, plan.orderingFlag, &dropDLFU);
                     if (mate) return 1;
                 }
+                sorted = (signed char)g_bCustomLogging < 0;
                 if (!plan.orderingFlag && info.m_bDualZugzwangCheck2 &&
                     m_arPieceCount[PC_WQ] == 1 && m_arPieceCount[PC_BR] >= 1 &&
                     MatchesZugzwangTriangle())
@@ -515,6 +522,7 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
             TChessboard* child = MakeChildCopy(local);
             TMove made = candidate;
             if (!child->MakeWhiteMove<0, false, false>(made)) continue;
+            if (LogsMoves<log>()) child->LogMove(made, true);
 
             // Repetition.
             if (const uint16_t rep = child->CheckPositionRepetition()) {
@@ -527,6 +535,7 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
                 if (cut) {
                     if (rep > ownMark) ownMark = (uint16_t)(rep | 1);
                     ++repetitions;
+                    if (LogsMoves<log>()) child->LogMoveResult(-3);
                     continue;
                 }
             }
@@ -535,6 +544,7 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
             if ((child->m_nSpecialHeuristics & SH_VERIFIED_AFTER_WHITE_MOVE) && m_byMode == 1 &&
                 child->VerifySpecialHeuristics<log>()) {
                 ++skipped;
+                if (LogsMoves<log>()) child->LogMoveResult(-1);
                 continue;
             }
 
@@ -573,10 +583,15 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
                 ownMark = m_nTaskPlies;
                 return -3;
             }
+            if (r == 1 && LogsMoves<log>()) child->LogMoveResult(1);
             unsigned char index = (unsigned char)i;
             if (FindMate_WhiteMoves_ProcessResult(r, skipped, repetitions, index, moves,
-                                                  nodesAtEntry))
+                                                  nodesAtEntry)) {
+                // Custom logging -N lists the mates of ordered lists found beyond index N.
+                const int late = -(int)(signed char)g_bCustomLogging;
+                if (log && sorted && late > 0 && index > late) LogPoorSWM(index, count, moves);
                 return 1;
+            }
         }
 
         // 13. The next batch, or the verdict.
@@ -613,15 +628,18 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
                 m_nHeuristicsParams = CalcHeuristicsParams<false>();
                 continue;
             }
+            if (LogsMoves<log>()) LogMoveResult(result);
             return result;
         }
         if (ownMark > plies) {
+            if (LogsMoves<log>()) LogMoveResult(-3);
             ownMark = std::max(ownMark, childMark);
             return -3;
         }
         const bool sure = m_byMode > 1 || safeMode;
         if (ownMark == 0 && skipped == 0) {
             noMate();
+            if (LogsMoves<log>()) LogMoveResult(0);
             return 0;
         }
         if (!m_nSpecialHeuristics) {
@@ -629,6 +647,7 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
         } else {
             doubtful();
         }
+        if (LogsMoves<log>()) LogMoveResult(-1);
         if (m_nSpecialHeuristics || skipped) return -1;
         return sure ? 0 : -1;
     }

@@ -251,6 +251,10 @@ struct TChessboard::TThreadInfo : TThreadInfoState {
     template <bool bKeepRootAnalysis>
     void Init(bool bKeepRoots);
 
+    // Opens the thread's moves log for appending unless this thread already has it open; a
+    // record copied from another thread opens a file of its own and leaves the inherited one.
+    void OpenMovesLogger();
+
 private:
     void __CopyFrom(const TThreadInfo& other);
     void __SetConstructorValues();
