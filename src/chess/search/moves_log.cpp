@@ -122,15 +122,29 @@ void TChessboard::LogMove(const TMove& move, bool newLine) const
     std::fprintf(file, "%s%s %s Pass %s%s\n", "1.", text.c_str(), id.c_str(), pass, desc.c_str());
 }
 
+namespace {
+
+// Starts a verdict or text line of the node under the held lock: the file when the line is
+// written (its tabs already out), else null. These lines never open the file.
+std::FILE* StartLine(const TChessboard& node, unsigned& n)
+{
+    n = (uint16_t)(node.m_nTaskPlies - node.m_nPliesLeft - 1);
+    std::FILE* file = node.GetThreadInfo().m_pMovesLog;
+    if (n > MAX_PLY_INDEX || !file) return nullptr;
+    WriteTabs(file, n);
+    return file;
+}
+
+}  // namespace
+
 void TChessboard::LogMoveResult(signed char result) const
 {
     TThreadInfo& info = GetThreadInfo();
     if (!Writes(info)) return;
     std::lock_guard<std::recursive_mutex> lock(g_csLogMoves);
-    const unsigned n = (uint16_t)(m_nTaskPlies - m_nPliesLeft - 1);
-    std::FILE* file = info.m_pMovesLog;
-    if (n > MAX_PLY_INDEX || !file) return;
-    WriteTabs(file, n);
+    unsigned n;
+    std::FILE* file = StartLine(*this, n);
+    if (!file) return;
     const std::string line =
         std::to_string(n / 2 + 1) + ((n & 1) ? " ..." : ".") + ResultWord(result);
     if (result != -1) {
@@ -151,14 +165,10 @@ void TChessboard::LogMoveResult(signed char result) const
 
 void TChessboard::LogText(const char* text) const
 {
-    TThreadInfo& info = GetThreadInfo();
-    if (!Writes(info)) return;
+    if (!Writes(GetThreadInfo())) return;
     std::lock_guard<std::recursive_mutex> lock(g_csLogMoves);
-    const unsigned n = (uint16_t)(m_nTaskPlies - m_nPliesLeft - 1);
-    std::FILE* file = info.m_pMovesLog;
-    if (n > MAX_PLY_INDEX || !file) return;
-    WriteTabs(file, n);
-    std::fprintf(file, "%s\n", text);
+    unsigned n;
+    if (std::FILE* file = StartLine(*this, n)) std::fprintf(file, "%s\n", text);
 }
 
 void TChessboard::LogPoorSWM(unsigned char index, unsigned char, const TMove* moves) const
