@@ -74,12 +74,25 @@ int LastNavigableProblemId()
     return last;
 }
 
+// Whether White's move stalemates Black (a mate-in-n problem's position only).
+bool IsStalemateAfter(const TChessboard& board, TMove move)
+{
+    if (!board.IsWhiteToMove() || !board.m_pProblem || board.m_pProblem->m_nType != PROBLEM_MATE) return false;
+    try {
+        return board.IsWhiteMoveCheck<true>(move) == -1;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Plays the move on a copy of the shown board; the copy becomes the shown board. False when
-// the move is refused (the shown board stays).
-bool MakeMoveOnShownBoard(TMove move, bool skipAnalysis)
+// the move is refused (the shown board stays). text, when given, gets "Stalemate" after a
+// White move that stalemates Black, else stays empty.
+bool MakeMoveOnShownBoard(TMove move, bool skipAnalysis, std::wstring* text = nullptr)
 {
     TChessboard* shown = g_pCurrentChessboard.load();
     if (!shown || shown->m_nPliesLeft == 0) return false;
+    const bool stalemate = text && IsStalemateAfter(*shown, move);
     TChessboard local;
     TChessboard* copy = shown->MakeChildCopy(local);
     if (copy == &local) return false;
@@ -91,18 +104,48 @@ bool MakeMoveOnShownBoard(TMove move, bool skipAnalysis)
     if (!made) return false;
     copy->m_wState2 &= static_cast<uint16_t>(~4u);
     UpdateCurrentChessboard(copy, false, skipAnalysis);
+    if (stalemate) *text = LangText(L"Pat", L"Stalemate", L"Патова ситуація");
     return true;
 }
 
-// The status text after a move made by hand: the last White move of the stipulation without
-// a mate is reported; a mate in one for White after Black's move is announced.
-std::wstring TextAfterMove(const TChessboard& board)
+// After White's last move of the stipulation without a mate: that text, and Black's legal
+// answers when White gives check ("Defence: " for one, "Defences: " for more, in long
+// notation). Empty while plies remain.
+std::wstring BlackRefutationsOnLastMove(const TChessboard& board)
 {
+    if (board.m_nPliesLeft != 0) return L"";
+    std::wstring text = LangText(L"Ostatni ruch, brak mata. ", L"Last move, no mate. ", L"Останній хід, мату немає. ");
+    if (board.m_chBlackKingChecker == NO_SQUARE) return text;
+    // The answers are played on a copy that keeps Black to move with plies to spare.
+    TChessboard parent = board;
+    parent.m_nPliesLeft = 2;
+    TMove answers[256];
+    const unsigned char count = parent.FindMoves4BlackWhenChecked(answers);
+    std::vector<std::string> legal;
+    for (unsigned char i = 0; i < count; ++i) {
+        TChessboard child = parent;
+        child.m_pParent = &parent;
+        TMove answer = answers[i];
+        if (child.MakeBlackMove<1, false, false>(answer, false) >= 1)
+            legal.push_back(child.GetMoveWithDescription().m_strDescription);
+    }
+    if (legal.empty()) return text;
+    text += legal.size() == 1 ? L"Defence: " : L"Defences: ";
+    for (std::size_t i = 0; i < legal.size(); ++i) text += (i ? L", " : L"") + string2wstring(legal[i]);
+    return text;
+}
+
+// The status text after a move made by hand (coreText: what playing the move found, such as
+// a stalemate): after White's move a mate is named by its kind and the last move of the
+// stipulation without a mate lists Black's answers; after Black's move a mate in one for
+// White is announced.
+std::wstring TextAfterMove(const TChessboard& board, const std::wstring& coreText)
+{
+    if (!coreText.empty()) return coreText;
     try {
         if (!board.IsWhiteToMove()) {
-            if (board.m_nPliesLeft == 0 && board.IsMate(true) == 0)
-                return LangText(L"Ostatni ruch, brak mata. ", L"Last move, no mate. ",
-                                L"Останній хід, мату немає. ");
+            const unsigned char mate = board.IsMate(true);
+            return mate ? GetMateDescription(mate) : BlackRefutationsOnLastMove(board);
         } else if (board.m_nPliesLeft >= 1 && board.FindMoveThatMates<0, 0, true>() != 0) {
             return LangText(L"#1 w bieżącej pozycji", L"#1 in current position", L"#1 на поточній позиції");
         }
@@ -206,9 +249,10 @@ bool MakeMoveMadeByUser(unsigned short x, unsigned short y)
     // 4. An illegal move is dropped silently.
     if (!shown->IsMoveValid(move)) return true;
     // 5-7.
-    if (!MakeMoveOnShownBoard(move, false)) return true;
+    std::wstring coreText;
+    if (!MakeMoveOnShownBoard(move, false, &coreText)) return true;
     UpdateRedoStatus(move, -1);
-    UpdateProgressInfo(TextAfterMove(*g_pCurrentChessboard.load()).c_str());
+    UpdateProgressInfo(TextAfterMove(*g_pCurrentChessboard.load(), coreText).c_str());
     InvalidateMainWindow(false);
     UpdateMenuVisibility();
     return true;
@@ -243,15 +287,16 @@ bool RedoMove(bool skipAnalysis, bool silent)
         return false;
     }
     const TMove move = list[list.size() - 1];
+    std::wstring coreText;
     if (!shown->FillKingInfo<false, false>(false) || !shown->IsMoveValid(move) ||
-        !MakeMoveOnShownBoard(move, skipAnalysis)) {
+        !MakeMoveOnShownBoard(move, skipAnalysis, &coreText)) {
         if (!silent)
             MessageBoxWxW(hMainWindow, LangText(L"Nieprawidłowe posunięcie", L"Illegal move", L"Незаконний хід"),
                           LangInformationCaption(), MB_ICONINFORMATION);
         return false;
     }
     list.m_vMoves.pop_back();
-    UpdateProgressInfo(TextAfterMove(*g_pCurrentChessboard.load()).c_str());
+    UpdateProgressInfo(TextAfterMove(*g_pCurrentChessboard.load(), coreText).c_str());
     InvalidateMainWindow(false);
     UpdateMenuVisibility();
     return true;

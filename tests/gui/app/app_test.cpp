@@ -483,6 +483,36 @@ TEST(Application, PromotionPieceFollowsTheQuarterOfTheDrop)
     UpdateCurrentChessboard(problem.GetChessboard(), false, false);
 }
 
+// What the status bar says after a White move made by hand.
+TEST(Application, StatusAfterAWhiteMoveNamesStalemateAndBlacksAnswers)
+{
+    struct Case {
+        const char* fen;
+        int moves;
+        unsigned char from, to;
+        const wchar_t* status;
+    };
+    const Case cases[] = {
+        {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 2, 2, 50, L"Stalemate"},                          // Qc1-c7
+        {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 1, 2, 7, L"Last move, no mate. Defence: Ka8-b8"},  // Qc1-h1+
+        {"k7/8/1K6/8/3n4/8/8/2Q5 w - - 0 1", 1, 2, 7,
+         L"Last move, no mate. Defences: Ka8-b8, Nd4-c6, Nd4-f3"},
+        {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 1, 2, 20, L"Last move, no mate. "},  // Qc1-e3, no check
+        {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 1, 2, 58, L""},                       // Qc1-c8 mates
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        ShowPosition(c.fen, c.moves);
+        g_bDragAndDrop = static_cast<signed char>(c.from);
+        MakeMoveMadeByUser(static_cast<unsigned short>((c.to & 7) * 50 + 25),
+                           static_cast<unsigned short>(440 - (c.to >> 3) * 50 - 25));
+        g_bDragAndDrop = -1;
+        ASSERT_EQ(g_pCurrentChessboard.load()->m_arBoard[c.to], WQ);
+        EXPECT_EQ(StatusText(), c.status);
+    }
+    MoveBackAll(true, true);
+}
+
 TEST(Application, MovesPanelCellTakesTheBoardToItsMove)
 {
     TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 3);
