@@ -646,6 +646,25 @@ void MyCanvas::DrawThreadsNum()
     m_pThreads->SetBitmap(copy);
 }
 
+std::string MovesPanelMarks(const TChessboard& node, bool last)
+{
+    // The side to move now: its king's checker field marks a check.
+    const unsigned char checker = node.IsWhiteToMove() ? node.m_chWhiteKingChecker : node.m_chBlackKingChecker;
+    if (last) {
+        try {
+            if (checker != NO_SQUARE && node.IsMate(true)) return "x";
+            TMove move = node.m_lastMove;
+            if (checker == NO_SQUARE && !node.IsWhiteToMove() && node.m_pParent &&
+                node.m_pParent->IsWhiteMoveCheck<true>(move) == -1)
+                return "=";
+        } catch (...) {
+            // A position the tests cannot judge keeps the check marks alone.
+        }
+    }
+    if (checker == 64) return "++";
+    return checker != NO_SQUARE ? "+" : "";
+}
+
 void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
 {
     // 2-4. The line: the moves made (walked back from the shown node), then those taken back.
@@ -663,14 +682,8 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
                              ((piece & PT_MASK) == PT_PAWN && (move.from & 7) != (move.to & 7));
         char text[16] = {};
         move.GetMoveDescription(text, piece, capture);
-        std::string cell = text;
-        // The side to move now: its king's checker field marks a check.
-        const unsigned char checker = node->IsWhiteToMove() ? node->m_chWhiteKingChecker : node->m_chBlackKingChecker;
-        if (checker == 64)
-            cell += "++";
-        else if (checker != 255)
-            cell += "+";
-        cells.emplace_back(cell, *wxBLACK);
+        const bool last = node == board && !g_bRunning;
+        cells.emplace_back(std::string(text) + MovesPanelMarks(*node, last), *wxBLACK);
     }
     for (int k = nBack - 1; k >= 0; --k) cells.emplace_back(list[k].m_strDescription, wxColour(186, 186, 186));
     const int task = ((problem->m_nStipulationPlies + 1) & ~1) - 1;

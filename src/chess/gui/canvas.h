@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 
 class MyFrame;
 class MyCanvas;
@@ -167,3 +168,7 @@ void InvalidateSquare(char file, char rank);
 std::wstring GetInitializationWString();
 // Goes back or forward on the shown line to the half-move under the point of the moves panel.
 void OnMovesPanelClicked(unsigned short x, unsigned short y);
+// The marks after a move of the moves panel, from the position it reached: "+" check, "++"
+// double check; at the end of the line (last) also "x" mate, replacing the check mark, and
+// "=" stalemate.
+std::string MovesPanelMarks(const TChessboard& node, bool last);

@@ -513,6 +513,37 @@ TEST(Application, StatusAfterAWhiteMoveNamesStalemateAndBlacksAnswers)
     MoveBackAll(true, true);
 }
 
+// The marks of the moves panel after a White move: mate and stalemate only at the end of the line.
+TEST(Application, MovesPanelMarksMateAndStalemateAtTheEndOfTheLine)
+{
+    struct Case {
+        const char* fen;
+        unsigned char from, to;
+        const char* last;
+        const char* inside;
+    };
+    const Case cases[] = {
+        {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 2, 50, "=", ""},      // Qc1-c7 stalemates
+        {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 2, 58, "x", "+"},     // Qc1-c8 mates
+        {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 2, 7, "+", "+"},      // Qc1-h1 checks
+        {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 2, 20, "", ""},       // Qc1-e3
+        {"k7/8/8/8/B7/8/8/R6K w - - 0 1", 24, 42, "++", "++"},  // Ba4-c6 checks and uncovers the rook
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.last);
+        ShowPosition(c.fen, 2);
+        g_bDragAndDrop = static_cast<signed char>(c.from);
+        MakeMoveMadeByUser(static_cast<unsigned short>((c.to & 7) * 50 + 25),
+                           static_cast<unsigned short>(440 - (c.to >> 3) * 50 - 25));
+        g_bDragAndDrop = -1;
+        const TChessboard* node = g_pCurrentChessboard.load();
+        ASSERT_EQ(node->m_lastMove.to, c.to);
+        EXPECT_EQ(MovesPanelMarks(*node, true), c.last);
+        EXPECT_EQ(MovesPanelMarks(*node, false), c.inside);
+    }
+    MoveBackAll(true, true);
+}
+
 TEST(Application, MovesPanelCellTakesTheBoardToItsMove)
 {
     TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 3);
