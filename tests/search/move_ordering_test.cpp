@@ -218,3 +218,76 @@ TEST(RootOrdering, MatesFirstAndIndicationsBeforeThem)
 }
 
 }  // namespace
+
+namespace {
+
+// White's ordering corrects the heuristics of a node reached by promotions.
+TEST(WhiteMoveOrdering, HeuristicsFollowThePromotionsJustPlayed)
+{
+    constexpr uint32_t relieved =
+        TChessboard::SH_DONTLETPROMOTEDFIGUREMOVE | TChessboard::SH_KEEPKINGWITHINEXTEDGE;
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* line;
+        uint32_t before, after;
+    } const cases[] = {
+        {"black_knight_promotion", "3Q4/8/8/8/8/8/1p6/k5K1 w", "1. Kg1-g2 b2-b1N", relieved, 0},
+        {"safe_new_queen", "8/P7/8/4k3/8/8/7r/K7 w", "1. a7-a8Q Rh2-h3", 0,
+         TChessboard::SH_SAVEQUEENROOK},
+        {"attacked_new_queen", "8/P7/8/4k3/8/8/7r/K7 w", "1. a7-a8Q Rh2-h8", 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, 5));
+        TChessboard& root = *problem.GetChessboard();
+        root.PrepareFindMate(9, false, nullptr);
+        char line[64];
+        std::snprintf(line, sizeof line, "%s", c.line);
+        TChessboard* node = root.MakeMoves<true>(line, nullptr, nullptr, nullptr);
+        ASSERT_NE(node, nullptr);
+        node->m_byMode = 0;
+        node->m_nSpecialHeuristics = c.before;
+        TMove moves[64];
+        const int n = mate_search::GenerateWhiteMoves(*node, moves);
+        int mate = 0;
+        unsigned char best = 0;
+        node->SortWhiteMoves(n, moves, mate, best, false, nullptr);
+        EXPECT_EQ(node->m_nSpecialHeuristics, c.after);
+    }
+}
+
+// The depth of the quick refutation at the root of a mate in twelve: the deep count for few
+// answers, the quick depth, and the figures that call for more plies in the root's count.
+TEST(ReplyCounting, DepthOfTheQuickRefutation)
+{
+    TNode root("7k/8/6K1/8/8/8/8/R7", 23);
+    root.node.m_nTaskPlies = 23;
+    TChessboard after = root.node;
+    after.m_nPliesLeft = 22;
+    bool quick = false, captured = false, promotes = false;
+    unsigned char answers = 10;
+    EXPECT_EQ(root.node.GetHowManyAnswersDepth<false>(&after, quick, captured, answers, -1, promotes), 255);
+    answers = 11;
+    EXPECT_EQ(root.node.GetHowManyAnswersDepth<false>(&after, quick, captured, answers, -1, promotes), 3);
+    answers = 10;
+    EXPECT_EQ(root.node.GetHowManyAnswersDepth<false>(&after, quick, captured, answers, 5, promotes), 3);
+    quick = true;
+    EXPECT_EQ(root.node.GetHowManyAnswersDepth<true>(&after, quick, captured, answers, -1, promotes), 1);
+    promotes = true;
+    EXPECT_EQ(root.node.GetHowManyAnswersDepth<true>(&after, quick, captured, answers, -1, promotes), 3);
+
+    TNode many("rrbbk3/nn6/8/8/8/8/NN6/RRBBK3", 23);
+    many.node.m_nTaskPlies = 23;
+    after = many.node;
+    after.m_nPliesLeft = 22;
+    quick = promotes = false;
+    answers = 30;
+    EXPECT_EQ(many.node.GetHowManyAnswersDepth<true>(&after, quick, captured, answers, -1, promotes), 5);
+    captured = true;
+    EXPECT_EQ(many.node.GetHowManyAnswersDepth<true>(&after, quick, captured, answers, -1, promotes), 7);
+    EXPECT_EQ(many.node.GetHowManyAnswersDepth<false>(&after, quick, captured, answers, -1, promotes), 3);
+}
+
+}  // namespace

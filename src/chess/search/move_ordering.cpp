@@ -342,6 +342,39 @@ signed char IndicationRanking(signed char indicated, unsigned char maxPositionPi
     return 125;
 }
 
+namespace {
+
+// A white node reached by promotions corrects its heuristics: a lone white queen against a
+// single black figure that was just promoted to a knight needs no rule that keeps the promoted
+// figure or the king in place; a queen White just promoted, safe from Black and with the black
+// king free to move, is to be kept.
+void AdjustHeuristicsAfterPromotion(TChessboard& node)
+{
+    using B = TChessboard;
+    const unsigned char* count = node.m_arPieceCount;
+    const int whiteFigures = count[B::PC_WQ] + count[B::PC_WR] + count[B::PC_WB] + count[B::PC_WN];
+    if (node.m_byMode > 1 || whiteFigures != 1 || !node.m_pParent || !node.m_pParent->m_pParent)
+        return;
+    const uint32_t word = node.m_nSpecialHeuristics;
+    // A. After Black's promotion to a knight.
+    const int blackFigures = count[B::PC_BQ] + count[B::PC_BR] + count[B::PC_BB] + count[B::PC_BN];
+    constexpr uint32_t relieved = B::SH_DONTLETPROMOTEDFIGUREMOVE | B::SH_KEEPKINGWITHINEXTEDGE;
+    if (node.m_lastMove.PromotionType() == PT_KNIGHT && !count[B::PC_WP] &&
+        (node.m_nSpecialHeuristics & relieved) && count[B::PC_WQ] && blackFigures == 1)
+        node.m_nSpecialHeuristics &= ~relieved;
+    // B. After White's promotion to a queen. With a single flight square the black pawns would
+    // have to be free to move; no such test exists yet, so the king needs two.
+    const TMove promoted = node.m_pParent->m_lastMove;
+    if (promoted.PromotionType() == PT_QUEEN && !(node.m_nSpecialHeuristics & B::SH_SAVEQUEENROOK) &&
+        node.m_lastMove.to != promoted.to && node.GetFreeAroundBlackKing(nullptr) >= 2 &&
+        !node.IsSquareAttackedByBlack<true>((char)(promoted.to & 7), (char)(promoted.to >> 3)))
+        node.m_nSpecialHeuristics |= B::SH_SAVEQUEENROOK;
+    if (node.m_nSpecialHeuristics != word)
+        node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
+}
+
+}  // namespace
+
 unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, unsigned char& best,
                                           bool orderingFlag, bool* dropDLFU)
 {
@@ -358,6 +391,9 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
     } nesting(info);
     best = 0;
     mate = 0;
+
+    // 2. The node's heuristics after a promotion just played.
+    AdjustHeuristicsAfterPromotion(*this);
 
     // 3. The online tablebase orders and proves nothing until its service is in place.
 
