@@ -2,16 +2,19 @@
 //
 //   solve "<FEN>" <moves> [<threads>]
 //
-// White must be to move. Prints each key move on its own line in long notation ("Ra1-a8",
+// White must be to move. Prints each key move on its own line in long notation, sorted ("Ra1-a8",
 // "c7-c8Q", "e5:d6", "0-0"), or "no solution", then the elapsed milliseconds on the last
-// line. A refused position prints "error:" and the reason. The search runs on one thread.
+// line. A refused position prints "error:" and the reason. With <threads> above 1 the key
+// moves are searched by that many workers of the key-move pool, else on one thread.
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "../search/support/mate_problem.h"
+#include "chess/search/key_move_pool.h"
 
 int main(int argc, char** argv)
 {
@@ -31,6 +34,11 @@ int main(int argc, char** argv)
     }
     TChessboard& root = *problem.GetChessboard();
     const int plies = 2 * moves - 1;
+    const int threads = argc > 3 ? std::atoi(argv[3]) : 1;
+    if (threads < 1 || threads > 64) {
+        std::printf("error: the number of threads must be 1 to 64\n");
+        return 2;
+    }
     try {
         root.PrepareFindMate(plies, false, nullptr);
     } catch (const ChessException& e) {
@@ -42,13 +50,21 @@ int main(int argc, char** argv)
 
     const auto start = std::chrono::steady_clock::now();
     TMoves<TMove> solutions;
-    root.FindMate<false>(plies, &solutions, false, false, true, false, false, 1);
+    if (threads > 1) {
+        TMultiThreadChessboard pool(root, threads);
+        bool timedOut = false;
+        pool.FindMateMultiThread<false, false>(plies, &solutions, false, &timedOut);
+    } else {
+        root.FindMate<false>(plies, &solutions, false, false, true, false, false, 1);
+    }
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
 
     if (solutions.empty()) std::printf("no solution\n");
-    for (const TMove& move : solutions)
-        std::printf("%s\n", test_support::KeyMoveText(position, move).c_str());
+    // Sorted: workers find the key moves in no fixed order.
+    std::set<std::string> keys;
+    for (const TMove& move : solutions) keys.insert(test_support::KeyMoveText(position, move));
+    for (const std::string& key : keys) std::printf("%s\n", key.c_str());
     std::printf("%lld\n", (long long)elapsed.count());
     return 0;
 }

@@ -109,7 +109,7 @@ void TProblem::CopyFieldsFrom(const TProblem& s, TChessboard* board)
     m_nThreads = s.m_nThreads;
     m_nMultithreadingLevels = s.m_nMultithreadingLevels;
     m_nOrigThreads = s.m_nOrigThreads;
-    m_nThreadsCompleted = s.m_nThreadsCompleted;
+    m_nThreadsCompleted = s.m_nThreadsCompleted.load();
     m_answer = s.m_answer;
     m_expectedSortWhiteMoves = s.m_expectedSortWhiteMoves;
     m_bMirrored = s.m_bMirrored;
@@ -121,7 +121,7 @@ void TProblem::CopyFieldsFrom(const TProblem& s, TChessboard* board)
     m_nOptGlobRegMB = s.m_nOptGlobRegMB;
     m_bStopRelaxHeuristicsOnFirstSolution = s.m_bStopRelaxHeuristicsOnFirstSolution;
     m_nRequestedThreads = s.m_nRequestedThreads;
-    m_bStopRelaxingHeuristics = s.m_bStopRelaxingHeuristics;
+    m_bStopRelaxingHeuristics = s.m_bStopRelaxingHeuristics.load();
     m_mapBlacksAnswerNodes = s.m_mapBlacksAnswerNodes;
     m_nGuiCheckDepth = s.m_nGuiCheckDepth;
     m_solutions = s.m_solutions;
@@ -129,10 +129,10 @@ void TProblem::CopyFieldsFrom(const TProblem& s, TChessboard* board)
     m_mapHardcodedHeuristics = s.m_mapHardcodedHeuristics;
     m_setRequires = s.m_setRequires;
     m_setAllSolutionsRequires = s.m_setAllSolutionsRequires;
-    m_nDisableScheduler = s.m_nDisableScheduler;
+    m_nDisableScheduler = s.m_nDisableScheduler.load();
     m_pSolutionSlot = s.m_pSolutionSlot;
     m_nKeyMovesSearched = s.m_nKeyMovesSearched.load();
-    m_nRelaxationPasses = s.m_nRelaxationPasses;
+    m_nRelaxationPasses = s.m_nRelaxationPasses.load();
     m_bSearchStartFlag = s.m_bSearchStartFlag;
     m_nProgress = s.m_nProgress.load();
     m_setTimeDependentRelaxations = s.m_setTimeDependentRelaxations;

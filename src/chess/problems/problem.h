@@ -205,6 +205,12 @@ public:
     // Applies the kept record to the board; false when the problem keeps none (true also when
     // the record belongs to another position and nothing was applied).
     bool RestoreHeuristicsWhenMateFound(TChessboard* board);
+    // Records a relaxation of the heuristics that adds a pass of its own (by time).
+    void AddTimeDependentRelaxation(uint32_t heuristics, uint32_t params);
+    // Whether the zugzwang heuristic registered the position after the key move, or any
+    // position after a null move.
+    bool IsInMapZugzwangPositions(const TMove& key) const;
+    bool AreThereZugzwangPositionsAfterFakeMove() const;
     // Credits the nodes that the search of a position took, when the statistics of the
     // heuristics key hold it: to the first node counter (mode 0) or to both (modes 1 and 2).
     // False when the position is unknown (it is then searched again).
@@ -296,7 +302,7 @@ public:
     unsigned char m_nThreads = 1;
     unsigned char m_nMultithreadingLevels = 0;
     unsigned char m_nOrigThreads = 1;
-    unsigned char m_nThreadsCompleted = 0;
+    std::atomic<unsigned char> m_nThreadsCompleted{0};
     std::vector<TMove> m_answer;
     // Moves of a "Moves:" section, from the own board to the current board as read; kept so
     // that a problem shown later, and the file written again, keep them.
@@ -313,7 +319,8 @@ public:
     std::wstring m_wsDescription;
     unsigned char m_nRequestedSolutionMode = 0;
     unsigned char m_nRequestedThreads = 0;
-    unsigned char m_bStopRelaxingHeuristics = 0;
+    // Set by a key-move worker that found a solution under STOPRELAXHEURISTICSONFIRSTSOLUTION.
+    std::atomic<unsigned char> m_bStopRelaxingHeuristics{0};
     std::vector<TMove> m_vecBlacksAnswers;
     std::vector<bool> m_vecBlacksAnswersFlags;
     std::map<TMove, int64_t> m_mapBlacksAnswerNodes;
@@ -327,14 +334,14 @@ public:
     std::map<uint32_t, std::string> m_mapHardcodedHeuristics;
     std::set<std::string> m_setRequires;
     std::set<std::string> m_setAllSolutionsRequires;
-    unsigned char m_nDisableScheduler = 0;
+    std::atomic<unsigned char> m_nDisableScheduler{0};
     void* m_pSolutionSlot = nullptr;
     unsigned char m_arSavedPosition[64] = {};
     uint16_t m_nSolutionDetailsMoves = 0;
     int16_t m_shLFQMDepthForPassTwo = -1;
     int16_t m_shLFQMDepthForPassTwo2 = -1;
     std::atomic<uint64_t> m_nKeyMovesSearched{0};
-    uint64_t m_nRelaxationPasses = 0;
+    std::atomic<uint64_t> m_nRelaxationPasses{0};
     unsigned char m_bSearchStartFlag = 0;
     std::atomic<uint32_t> m_nProgress{0};
     std::set<std::pair<uint32_t, uint32_t>> m_setTimeDependentRelaxations;
@@ -422,12 +429,16 @@ public:
     // Set when the root asked once to run the problem with more threads.
     unsigned char m_bThreadsRequested = 0;
     // Set when a pass without special heuristics has begun.
-    unsigned char m_bPassTwoBegun = 0;
+    std::atomic<unsigned char> m_bPassTwoBegun{0};
+    // Set when the key-move pool handed out its last key move in the final pass.
+    std::atomic<unsigned char> m_bLastKeyMove{0};
+    // Set when the key-move pool changed the thread count once for a run (a rerun keeps it).
+    unsigned char m_bThreadCountAdapted = 0;
     // Set when a key move was proven, while the switch that enables it is on.
     unsigned char m_bSolutionFound = 0;
     unsigned char m_bSolutionFoundEnabled = 0;
     // Key moves of the current search (the root's count).
-    uint32_t m_nKeyMoves = 0;
+    std::atomic<uint32_t> m_nKeyMoves{0};
     // When the root last ordered its key moves (steady clock, milliseconds).
     uint64_t m_nRootOrderingTimeMs = 0;
     // Which move the root searches after a next-move request: 0 the requested move, 1 the

@@ -228,3 +228,23 @@ bool TProblem::IsBlacksAnswerAddedByCallFromMovesWithStatisticsDestructor(const 
     }
     return false;
 }
+
+void TProblem::AddTimeDependentRelaxation(uint32_t heuristics, uint32_t params)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_csTimeDependentRelaxations);
+    m_setTimeDependentRelaxations.insert({heuristics, params});
+    ++m_nRelaxationPasses;
+}
+
+bool TProblem::IsInMapZugzwangPositions(const TMove& key) const
+{
+    return m_pMapZugzwangPositions && m_pMapZugzwangPositions->count(key) != 0;
+}
+
+bool TProblem::AreThereZugzwangPositionsAfterFakeMove() const
+{
+    if (!m_pMapZugzwangPositions) return false;
+    for (const auto& entry : *m_pMapZugzwangPositions)
+        if (entry.first.IsNull()) return true;
+    return false;
+}

@@ -2,6 +2,7 @@
 // thread and what becomes of its outcome (key moves, node after the key move, verdict line).
 #include "chess/problems/solve.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
 #include "chess/registers/global_registers.h"
+#include "chess/search/key_move_pool.h"
 #include "chess/search/thread_info.h"
 #include "chess/util/files.h"
 #include "chess/util/ini_file.h"
@@ -64,6 +66,20 @@ public:
 private:
     TField& m_field;
     unsigned char m_nSaved;
+};
+
+// Gives a field a value for the length of a scope and its earlier value back on every way out.
+template <class T>
+class TScopedValue {
+public:
+    TScopedValue(T& field, T value) : m_field(field), m_saved(field) { m_field = value; }
+    ~TScopedValue() { m_field = m_saved; }
+    TScopedValue(const TScopedValue&) = delete;
+    TScopedValue& operator=(const TScopedValue&) = delete;
+
+private:
+    T& m_field;
+    T m_saved;
 };
 
 // A slot of g_solutionSlots taken for an all-solutions run, released on every way out.
@@ -210,6 +226,135 @@ int SchedulerLevelLimit(const TChessboard& root)
     return plies < base ? 0 : (plies - base) / 2;
 }
 
+// Whether a stop of all threads is in force, read under the stop block's spin byte.
+bool IsStopOfAllThreads(TProblem& problem)
+{
+    problem.LockStop();
+    const bool stop = problem.m_nStopLevel.load(std::memory_order_relaxed) >= 3 &&
+                      problem.m_shStopThread.load(std::memory_order_relaxed) == TProblem::ALL_THREADS;
+    problem.UnlockStop();
+    return stop;
+}
+
+// One search of the root: the single-threaded root search, or the key-move pool (made from
+// the root for the run and copied back to it afterwards) when the problem runs with threads.
+signed char RunSearch(TChessboard& root, TMoves<TMove>& result, bool mayRequestThreads,
+                      bool gui, bool* stoppedOnTimeout)
+{
+    TProblem& problem = *root.m_pProblem;
+    const int plies = problem.m_nStipulationPlies;
+    if (problem.m_nThreads < 2)
+        return g_bOptionLogMoves
+                   ? root.FindMate<true>(plies, &result, false, mayRequestThreads,
+                                         g_bClearRegisterOnStartSolving, false, true, 1)
+                   : root.FindMate<false>(plies, &result, false, mayRequestThreads,
+                                          g_bClearRegisterOnStartSolving, false, true, 1);
+    TMultiThreadChessboard pool(root, problem.m_nThreads);
+    pool.m_nOrigThreads = problem.m_nOrigThreads;
+    TThreadInfo* info = root.m_pStack ? &root.m_pStack->m_threadInfo : nullptr;
+    auto restore = [&]() {
+        static_cast<TChessboard&>(root) = static_cast<const TChessboard&>(pool);
+        if (info) {
+            info->m_pThreadRootBoard = &root;
+            info->m_pSearchRootBoard = &root;
+        }
+    };
+    bool timedOut = false;
+    signed char searchResult;
+    try {
+        if (g_bOptionLogMoves)
+            searchResult = gui ? pool.FindMateMultiThread<true, true>(plies, &result, mayRequestThreads, &timedOut)
+                               : pool.FindMateMultiThread<true, false>(plies, &result, mayRequestThreads, &timedOut);
+        else
+            searchResult = gui ? pool.FindMateMultiThread<false, true>(plies, &result, mayRequestThreads, &timedOut)
+                               : pool.FindMateMultiThread<false, false>(plies, &result, mayRequestThreads, &timedOut);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    if (timedOut && stoppedOnTimeout) *stoppedOnTimeout = true;
+    return searchResult;
+}
+
+uint32_t Read32(const unsigned char* p)
+{
+    uint32_t value;
+    std::memcpy(&value, p, 4);
+    return value;
+}
+
+void Write32(unsigned char* p, uint32_t value) { std::memcpy(p, &value, 4); }
+
+uint16_t Read16(const unsigned char* p)
+{
+    uint16_t value;
+    std::memcpy(&value, p, 2);
+    return value;
+}
+
+// The answer of the solved-problems store for the root's task, when it has one: the full
+// record of the same task, or a single solution that still answers (a key within fewer moves,
+// or no key within more). Fills the additional info and the result; false when the search is
+// needed.
+bool TakeStoredAnswer(TProblem& problem, const TChessboard& root, TMoves<TMove>& result,
+                      TSolutionAdditionalInfo* info)
+{
+    const unsigned char* r = problem.m_solvedProblemsRegister.m_solvedProblem;
+    const int task = (int)root.m_nTaskPlies;
+    const int plies = (int)Read16(r);
+    auto fill = [&](int offset) {
+        if (!info) return;
+        info->m_nDate = (int32_t)Read32(r + offset);
+        info->m_nTime = (int32_t)Read32(r + offset + 4);
+        info->m_nSolvingTimeMs = (int32_t)Read32(r + offset + 8);
+        info->m_nRevision = (int32_t)Read32(r + offset + 12);
+    };
+    if (r[3] && plies == task) {
+        fill(28);
+        result.m_vMoves = problem.m_solvedProblemsRegister.m_vecSolutions;
+        result.m_bUnique = problem.m_solvedProblemsRegister.m_bSolutionsFlag;
+        return true;
+    }
+    const uint32_t keys = Read32(r + 20);
+    if (r[2] && ((keys != 0 && plies <= task) || (keys == 0 && plies >= task))) {
+        fill(4);
+        if (keys != 0) result.push_back(TMove{r[24], r[25], (unsigned char)(r[26] & 0x1F), 0});
+        return true;
+    }
+    return false;
+}
+
+// Records the run's answer in the solved-problems store: the single solution (or none) in
+// one-solution mode, the whole key set when every solution was looked for and the pass without
+// heuristics ran.
+void StoreSolvedProblem(TProblem& problem, const TChessboard& root, const TMoves<TMove>& result,
+                        bool oneSolution, uint64_t elapsedMs)
+{
+    TChessboardRegister<false>& store = problem.m_solvedProblemsRegister;
+    if (oneSolution) {
+        if (!result.empty() || problem.m_bPassTwoBegun.load())
+            store.SetSingleSolution(result.empty() ? nullptr : &result[0], root.m_nTaskPlies, elapsedMs);
+        return;
+    }
+    if (!problem.m_bPassTwoBegun.load()) return;
+    unsigned char* r = store.m_solvedProblem;
+    const uint16_t plies = root.m_nTaskPlies;
+    std::memcpy(r, &plies, 2);
+    r[3] = 1;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    Write32(r + 28, (uint32_t)((local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday));
+    Write32(r + 32, (uint32_t)(local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec));
+    Write32(r + 36, (uint32_t)elapsedMs);
+    Write32(r + 40, (uint32_t)PROGRAM_REVISION);
+    Write32(r + 44, (uint32_t)result.size());
+    store.m_vecSolutions = result.m_vMoves;
+    store.m_bSolutionsFlag = result.m_bUnique;
+    store.PersistSolvedProblem();
+}
+
 }  // namespace
 
 std::string GetModeDescription(unsigned char mode, uint64_t threads, uint64_t levels)
@@ -260,11 +405,18 @@ void TProblem::WriteToRegressionTestsLog(const std::string& line)
 
 void TProblem::ChangeMultithreading(unsigned char threads)
 {
-    // The key-move thread pool is not built yet: every run is single-threaded, whatever the
-    // options ask, so the board stays a plain node and only the figures are recorded.
-    (void)threads;
-    m_nThreads = 1;
-    m_nSolutionMode = static_cast<unsigned char>(m_nSolutionMode & ~SM_MULTITHREADED);
+    // The problem's own board stays the node the window shows: a multithreaded run makes its
+    // pool from it for the length of the run (Solve), so no pointer to the board goes stale.
+    if (m_nOptThreads >= 0) threads = (unsigned char)m_nOptThreads;
+    unsigned n = threads;
+    if (n == 0) n = (unsigned)std::min<uint64_t>(GetCPUs(false, true), 255);
+    if (n == 0) n = 1;
+    if (n != m_nThreads) m_nOrigThreads = 0;
+    m_nThreads = (unsigned char)n;
+    if (n >= 2)
+        m_nSolutionMode = static_cast<unsigned char>(m_nSolutionMode | SM_MULTITHREADED);
+    else
+        m_nSolutionMode = static_cast<unsigned char>(m_nSolutionMode & ~SM_MULTITHREADED);
 }
 
 TChessboard* TProblem::PrepareSolve(unsigned char threadRequest)
@@ -291,9 +443,29 @@ TChessboard* TProblem::PrepareSolve(unsigned char threadRequest)
     }
     if (m_nOptions & PO_ALLSOLUTIONS) UpdateMultiSolution(true);
 
-    // 4-5. Threads and levels; the run is single-threaded until the key-move pool exists.
-    ChangeMultithreading(threadRequest);
-    m_nMultithreadingLevels = 0;
+    // 4. Threads: the override's request, the caller's, the problem's, else the option.
+    unsigned char threads;
+    if (settings && settings->m_nThreads > 0) {
+        const int64_t request = settings->m_nThreads == INT64_MAX ? (int64_t)GetCPUs(true, true)
+                                                                   : settings->m_nThreads;
+        threads = (unsigned char)std::clamp<int64_t>(request / 2, 1, 255);
+    } else if (threadRequest) {
+        threads = threadRequest;
+    } else if (m_nRequestedThreads) {
+        threads = m_nRequestedThreads;
+    } else {
+        threads = TChessboard::nOptionThreads;
+    }
+    ChangeMultithreading(threads);
+
+    // 5. Multithreading levels (the levels' threads are not started yet: recorded only).
+    if (settings && settings->m_nMultithreadingLevels >= 0)
+        m_nMultithreadingLevels = (unsigned char)settings->m_nMultithreadingLevels;
+    else if (m_nOptMultithreadingLevels >= 0)
+        m_nMultithreadingLevels = (unsigned char)m_nOptMultithreadingLevels;
+    else
+        m_nMultithreadingLevels = g_nOptionMultithreadingLevels;
+    if (m_nThreads < 2) m_nMultithreadingLevels = 0;
     return GetChessboard();
 }
 
@@ -303,13 +475,9 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
                               bool regressionRun, bool (*verdictCallback)(int),
                               bool* stoppedOnTimeout)
 {
-    // The stored answers of the solved-problems store are not kept yet: every run searches.
-    (void)useStoredAnswer;
-    (void)additionalInfo;
-    (void)requiredHeuristics;
-
-    // 1-4. Run set-up.
+    // 1-4. Run set-up; the required heuristics hold for the length of the run.
     TScopedFlag inSolve(m_bInSolve, 1);
+    TScopedValue<uint32_t> required(m_nRequiredHeuristics, requiredHeuristics);
     m_nSolutionDetailsMoves = g_nSolutionDetailsMoves;
     m_bStoppedOnTimeout = 0;
     g_nHeurDlgOpenMSec = 0;
@@ -392,18 +560,43 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     m_sortIndications2 = m_sortIndications;
 
     // 20-22. The search, watched by the time-out thread; a stop that came before the search
-    // began stands (the search itself clears the stop block at its entry).
+    // began stands (the search itself clears the stop block at its entry). A search that asks
+    // for another thread count is run again with it when the run accepts the request.
     root->ShouldUseGlobalRegister<0, false>();
     signed char searchResult = 0;
     m_pPausedTimeMs = pausedTimeMs;
     m_strProgressText = "initial position check pending...";
-    if (!m_bStopRequested) {
-        TTimeoutWatch watch(root, !batch, stoppedOnTimeout);
-        searchResult = g_bOptionLogMoves
-                           ? root->FindMate<true>(m_nStipulationPlies, &result, false, false,
-                                                  g_bClearRegisterOnStartSolving, false, true, 1)
-                           : root->FindMate<false>(m_nStipulationPlies, &result, false, false,
-                                                   g_bClearRegisterOnStartSolving, false, true, 1);
+    bool mayRequestThreads = m_nOptThreads < 0 && m_nHybridBruteForce != 2 && !m_bFixedThreadCount;
+    // 19. An answer the solved-problems store keeps replaces the search when asked for.
+    const bool stored = useStoredAnswer && TakeStoredAnswer(*this, *root, result, additionalInfo);
+    for (int attempt = 0; !stored && !m_bStopRequested && attempt < 4; ++attempt) {
+        {
+            TTimeoutWatch watch(root, !batch, stoppedOnTimeout);
+            searchResult = RunSearch(*root, result, mayRequestThreads, !batch, stoppedOnTimeout);
+        }
+        if (searchResult >= 0 || !mayRequestThreads) break;
+        if (IsStopOfAllThreads(*this)) break;
+        const int wanted = -searchResult;
+        bool accept = batch || regressionRun;
+        if (!accept && !m_bFixedThreadCount) {
+            const std::wstring n = std::to_wstring(wanted);
+            const std::wstring text = problem_text::ByLanguage<std::wstring>(
+                L"Silnik chce wymusić inną liczbę wątków (" + n + L"). Czy akceptujesz?",
+                L"Engine wants to force a different number of threads (" + n + L"). Do you accept it?",
+                L"Двигун хоче форсувати різну кількість потоків (" + n + L"). Ви приймаєте? ");
+            const int64_t askedAt = NowMs();
+            accept = ProblemMessageBox(parentWindow, text, LangQuestionCaption(), 36) == 6;
+            if (pausedTimeMs) *pausedTimeMs += (uint64_t)(NowMs() - askedAt);
+        }
+        mayRequestThreads = false;
+        result = TMoves<TMove>{};
+        if (accept) {
+            m_nOrigThreads = m_nThreads;
+            m_nThreads = (unsigned char)std::clamp(wanted, 1, 255);
+            if (m_nThreads >= 2) m_nSolutionMode = static_cast<unsigned char>(m_nSolutionMode | SM_MULTITHREADED);
+        } else {
+            m_nPassStartTimeMs = NowMs();
+        }
     }
 
     // 23. Result and time.
@@ -420,6 +613,15 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     if (pausedTimeMs) end -= (int64_t)*pausedTimeMs;
     const int64_t elapsed = end > m_nPassStartTimeMs ? end - m_nPassStartTimeMs : 0;
     if (searchResult == 127) return TMoves<TMove>{};
+
+    // 24. Long problems go to the solved-problems store, unless the answer came from it or the
+    // run was stopped (a multithreaded single-solution run that found its key is complete).
+    if (!stored && root->m_nTaskPlies >= 13) {
+        const bool oneSolution = (m_nSolutionMode & SM_ALL_SOLUTIONS) == 0;
+        const bool stopped = m_nStopLevel.load() >= 3;
+        if (!stopped || (m_nThreads > 1 && !result.empty() && oneSolution))
+            StoreSolvedProblem(*this, *root, result, oneSolution, (uint64_t)elapsed);
+    }
 
     // 25. The node after the first key move.
     m_pBoardAfterKeyMove = nullptr;

@@ -10,6 +10,7 @@
 #include "chess/problems/solve.h"
 
 int32_t TChessboard::nSolveMaxSeconds = -1;
+uint8_t TChessboard::nOptionThreads = 1;
 
 namespace {
 

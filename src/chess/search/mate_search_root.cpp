@@ -638,7 +638,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
             if (current >= 1 && !problem.m_bBestDefenceFlag &&
                 !(auxiliary && problem.m_bAuxMateProgress)) {
                 const uint64_t done = problem.m_nKeyMovesSearched.fetch_add(1) + 1;
-                const uint64_t planned = problem.m_nRelaxationPasses ? problem.m_nRelaxationPasses : 1;
+                const uint64_t planned = problem.m_nRelaxationPasses.load() ? problem.m_nRelaxationPasses.load() : 1;
                 if (count) StoreProgress(problem, (float)done * 100.0f / (float)(count * planned));
             }
         }

@@ -132,3 +132,35 @@ bool TChessboard::IsStopThread() const
 {
     return IsStopFor(*m_pProblem, GetThreadInfo().m_shThreadId);
 }
+
+bool TChessboard::SelfStopThread(unsigned char reason)
+{
+    TProblem& problem = *m_pProblem;
+    TThreadInfo& info = GetThreadInfo();
+    const int16_t self = info.m_shThreadId;
+    for (;;) {
+        problem.LockStop();
+        const uint8_t level = problem.m_nStopLevel.load(std::memory_order_relaxed);
+        const int16_t target = problem.m_shStopThread.load(std::memory_order_relaxed);
+        const bool mayAsk = self == TProblem::ALL_THREADS ? level <= 3
+                                                          : level < 3 || (level == 3 && target == self);
+        if (mayAsk) {
+            if (level == 3 && target == self) {
+                problem.UnlockStop();
+                return false;
+            }
+            problem.m_shStopThread.store(self, std::memory_order_relaxed);
+            problem.m_nStopLevel.store(3, std::memory_order_relaxed);
+            problem.UnlockStop();
+            info.m_nStopReason = reason;
+            return true;
+        }
+        problem.UnlockStop();
+        // A stop of a higher kind, or one addressed elsewhere, holds: give up when it covers
+        // this thread, wait for it to be lifted otherwise.
+        if (IsStopFor(problem, self)) return false;
+        if (std::atomic_ref<uint8_t>(info.m_nSchedulerState).load(std::memory_order_relaxed) >= 2)
+            return false;
+        std::this_thread::yield();
+    }
+}

@@ -1,0 +1,122 @@
+#pragma once
+// The registry of the search threads: every thread the search starts below an engine thread
+// is started, tracked and collected here, in groups that share one completion block.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+// Spins a few times, then yields, then sleeps 1 ms between polls: the waits of the registry
+// and the key-move pool use it so that a long wait costs no processor.
+class CBackoff {
+public:
+    void Pause();
+
+private:
+    unsigned m_nRound = 0;
+};
+
+class ThreadCreator {
+public:
+    // The procedure of a search thread; its result is ignored.
+    using TThreadProc = uint32_t (*)(void*);
+
+    struct ThreadNotificationData;
+
+    // The registry's entry of one thread.
+    struct ThreadData {
+        ThreadData();
+        ~ThreadData();
+        ThreadData(const ThreadData&) = delete;
+        ThreadData& operator=(const ThreadData&) = delete;
+
+        // The owner's way to collect the thread: waits until it has reported completion,
+        // unlinks the entry from the registry under the spin flag and joins the thread outside
+        // it. The entry is destroyed; the pointer is invalid afterwards.
+        void Done();
+
+        std::thread thread;
+        std::thread::id id;
+        bool started = false;
+        std::atomic<bool> completed{false};
+        std::atomic<int64_t> completionTimeMs{0};  // system clock
+        std::shared_ptr<std::mutex> ownMutex;
+        std::condition_variable_any ownSignal;
+        ThreadNotificationData* group = nullptr;  // may be null
+        char name[32] = {};
+        std::atomic<int32_t> busy{0};
+    };
+
+    // The completion block of a group of at most 64 threads started together. Its destructor
+    // collects (waits for and joins) every thread it created.
+    struct ThreadNotificationData {
+        static constexpr uint64_t MAX_THREADS = 64;
+
+        explicit ThreadNotificationData(uint64_t n);
+        ~ThreadNotificationData();
+        ThreadNotificationData(const ThreadNotificationData&) = delete;
+        ThreadNotificationData& operator=(const ThreadNotificationData&) = delete;
+
+        ThreadData* entries[MAX_THREADS] = {};
+        std::mutex oneMutex;
+        std::condition_variable_any oneFinished;  // notified once per finished thread
+        std::mutex allMutex;
+        std::condition_variable_any allFinished;  // notified when pending reaches 0
+        uint64_t expected;
+        uint64_t created = 0;
+        std::atomic<uint64_t> pending;
+    };
+
+    // Starts a thread of the group that runs proc(arg) and returns its entry (valid until
+    // Done). A thread that cannot be started is tried again a bounded number of times with a
+    // growing pause when `retry` is set; then, and at once without it, std::runtime_error
+    // "Cannot start a search thread" reaches the caller and the group's expected count drops.
+    // The name keeps at most 31 characters.
+    static ThreadData* CreateThread(ThreadNotificationData& block, TThreadProc proc, void* arg,
+                                    bool retry, const char* name);
+
+    // Called by the thread itself (the registry's trampoline does it after the procedure
+    // returned): marks its entry completed and notifies the entry's and the group's signals.
+    // An id without an entry changes nothing.
+    static void NotifyThreadComplete(std::thread::id id);
+
+    // Entries in the registry now, and threads started through it that still run.
+    static std::size_t Count();
+    static uint64_t LiveThreads();
+    // How many search threads may live at once: a quarter of the process limit of the user
+    // (RLIMIT_NPROC), at least 64 and at most 4096.
+    static uint64_t ThreadBudget();
+
+    // For tests: called by the creator after the thread was started and before its entry is
+    // inserted; and a budget that replaces the computed one when not 0.
+    static std::function<void()> s_fnBeforeInsert;
+    static std::atomic<uint64_t> s_nBudgetOverride;
+
+private:
+    static void __Trampoline(std::shared_ptr<std::atomic<int>> gate, TThreadProc proc, void* arg);
+    static void __Lock();
+    static void __Unlock();
+
+    static std::map<std::thread::id, std::unique_ptr<ThreadData>> s_mapThreads;
+    static std::atomic<uint8_t> s_mtxMapThreads;
+    static std::atomic<uint64_t> s_nLive;
+};
+
+// Ids of the threads the search spawns beyond its planned ones, per problem.
+class TAdditionalThreads {
+public:
+    // The smallest id not in use that is at least one and a half times the hardware thread
+    // count (`totalCPUs`, 0: the machine's), recorded as in use.
+    int16_t getNewId(uint64_t totalCPUs = 0);
+    void releaseId(int16_t id);
+
+private:
+    std::set<int16_t> m_setIds;
+    std::atomic<uint8_t> m_csIds{0};
+};
