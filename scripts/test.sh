@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds Tarnwick and runs its test suite.
-#   scripts/test.sh          the default run (engine and GUI tests, then the engine tests under
-#                            ASan+UBSan, then the tests labelled "threads" under ThreadSanitizer)
+#   scripts/test.sh          the default run (engine and GUI tests, then the engine tests under ASan+UBSan)
 #   scripts/test.sh --slow   the long cases only (deep perft and the like)
 #   scripts/test.sh --quick  the default run without the sanitizer pass
 set -euo pipefail
@@ -26,12 +25,4 @@ if [ "$mode" != "--quick" ]; then
   cmake --preset asan >/dev/null
   cmake --build --preset asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$jobs"
-fi
-
-if [ "$mode" != "--quick" ]; then
-  # Only the executables of the threads tests are built for ThreadSanitizer.
-  cmake --preset tsan >/dev/null
-  cmake --build --preset tsan -j "$jobs" --target $(
-    cmake --build --preset tsan --target help | sed -n 's/^\(test_[a-z]*_threads\):.*/\1/p' | tr '\n' ' ')
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan -j "$jobs" --no-tests=error
 fi

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <regex>
 #include <thread>
 
@@ -198,6 +199,78 @@ TEST(SolvingDriver, MirrorOnlyProblemIsNotSolvedOutsideRegressionRuns)
     const TMoves<TMove> keys =
         problem.Solve(1, nullptr, false, nullptr, nullptr, 0, false, nullptr, nullptr);
     EXPECT_TRUE(keys.empty());
+}
+
+// The problem's THREADS option makes the run search with the key-move pool: the verdict names
+// the threads, the keys are those of one thread; the third solution still stops it (a worker
+// already past its check may add one more).
+TEST(SolvingDriver, ThreadsOfTheProblemSolveWithThePool)
+{
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, kRookKeyFen, 2));
+    problem.m_nId = 7;
+    problem.m_nOptThreads = 4;
+    const TBatchRun run = SolveInBatch(problem);
+    EXPECT_TRUE(std::regex_match(VerdictOf(run.out),
+                                 std::regex(R"(\[SnglSolution, 4thrd\(s\)\] Prob\.#7 M0 Rc3-c8 \(\d+ msec\)\.\n)")))
+        << run.out;
+
+    TProblem rooks;
+    ASSERT_TRUE(test_support::SetUpMateProblem(rooks, "6k1/5ppp/8/8/8/8/8/RRRQ2K1 w - - 0 1", 1));
+    rooks.m_nOptions |= PO_ALLSOLUTIONS | PO_STOPON3SOL;
+    rooks.m_nOptThreads = 3;
+    const TBatchRun three = SolveInBatch(rooks);
+    EXPECT_GE(three.keys.size(), 3u) << three.out;
+    EXPECT_LE(three.keys.size(), 4u) << three.out;
+}
+
+// A required heuristic that the root lacks ends the run without a search and without a verdict;
+// the mask holds only for the run.
+TEST(SolvingDriver, RequiredHeuristicsMissingGiveNoResult)
+{
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, "8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 3));
+        problem.m_nOptThreads = (signed char)threads;
+        TMoves<TMove> keys;
+        const std::string out = CapturedStdout([&] {
+            keys = problem.Solve(0, nullptr, false, nullptr, nullptr, TChessboard::SH_ZUGZWANG,
+                                 false, nullptr, nullptr);
+        });
+        EXPECT_TRUE(keys.empty());
+        EXPECT_EQ(VerdictOf(out).find("Prob.#"), std::string::npos) << out;
+        EXPECT_EQ(problem.m_nRequiredHeuristics, 0u);
+    }
+}
+
+// With the stored answer asked for, a single solution the solved-problems store keeps for a
+// task at least as long answers without a search, with its date and time.
+TEST(SolvingDriver, StoredSingleSolutionAnswersWithoutASearch)
+{
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, kRookKeyFen, 2));
+    unsigned char* record = problem.m_solvedProblemsRegister.m_solvedProblem;
+    const uint16_t plies = 3;
+    std::memcpy(record, &plies, 2);
+    record[2] = 1;
+    const int32_t date = 20240131, time = 235959, ms = 1234, keys = 1;
+    std::memcpy(record + 4, &date, 4);
+    std::memcpy(record + 8, &time, 4);
+    std::memcpy(record + 12, &ms, 4);
+    std::memcpy(record + 20, &keys, 4);
+    record[24] = 3;   // d1: the stored key differs from the search's, so it shows where it came from
+    record[25] = 10;  // c2
+    record[26] = 0;
+    TSolutionAdditionalInfo info;
+    const TMoves<TMove> found = problem.Solve(1, nullptr, true, &info, nullptr, 0, false, nullptr, nullptr);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].from, 3);
+    EXPECT_EQ(found[0].to, 10);
+    EXPECT_EQ(info.m_nDate, date);
+    EXPECT_EQ(info.m_nTime, time);
+    EXPECT_EQ(info.m_nSolvingTimeMs, ms);
+    EXPECT_EQ(info.m_nRevision, PROGRAM_REVISION);
 }
 
 TEST(SolvingDriver, ModeDescription)
