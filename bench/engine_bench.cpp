@@ -14,6 +14,7 @@
 #include "board/support/legal_moves.h"
 #include "chess/board/chessboard.h"
 #include "chess/problems/problem.h"
+#include "chess/search/key_move_pool.h"
 #include "chess/search/thread_info.h"
 #include "search/support/mate_problem.h"
 
@@ -160,6 +161,44 @@ void BM_SolveSingleThreaded(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SolveSingleThreaded)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+
+// The mates in five above (indexes 5, 7, 8) with the key-move pool of 1, 2, 4 and 8 workers:
+// the speed-up of more threads on the same work.
+void BM_SolveWithThreads(benchmark::State& state)
+{
+    const TMateProblem& m = kMates[state.range(0)];
+    const int threads = (int)state.range(1);
+    const int plies = 2 * m.moves - 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto problem = std::make_unique<TProblem>();
+        if (!test_support::SetUpMateProblem(*problem, m.fen, m.moves))
+            return state.SkipWithError("position refused");
+        TChessboard& root = *problem->GetChessboard();
+        root.PrepareFindMate(plies, false, nullptr);
+        problem->m_nSolutionMode = SM_ALL_SOLUTIONS;
+        const TChessboard position = root;
+        state.ResumeTiming();
+        TMoves<TMove> solutions;
+        if (threads > 1) {
+            TMultiThreadChessboard pool(root, threads);
+            bool timedOut = false;
+            pool.FindMateMultiThread<false, false>(plies, &solutions, false, &timedOut);
+        } else {
+            root.FindMate<false>(plies, &solutions, false, false, true, false, false, 1);
+        }
+        state.PauseTiming();
+        std::set<std::string> keys;
+        for (const TMove& move : solutions) keys.insert(test_support::KeyMoveText(position, move));
+        if (keys != m.keys) return state.SkipWithError("wrong key moves");
+        problem.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SolveWithThreads)
+    ->ArgsProduct({{5, 7, 8}, {1, 2, 4, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The short-mate finders at every white node of small trees: the mate in one over the
 // middle-game tree and the endgames of the mate problems, the mate in two (without the

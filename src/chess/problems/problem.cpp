@@ -136,7 +136,7 @@ void TProblem::CopyFieldsFrom(const TProblem& s, TChessboard* board)
     m_bSearchStartFlag = s.m_bSearchStartFlag;
     m_nProgress = s.m_nProgress.load();
     m_setTimeDependentRelaxations = s.m_setTimeDependentRelaxations;
-    m_bStopRequested = s.m_bStopRequested;
+    m_bStopRequested = s.m_bStopRequested.load();
     m_bRunStarted = s.m_bRunStarted;
     m_bRunFlag = s.m_bRunFlag;
     m_nStopLevel = s.m_nStopLevel.load();

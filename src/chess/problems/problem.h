@@ -365,7 +365,7 @@ public:
     unsigned char m_nMovedPiecesCount = 0;
     unsigned char m_arMovedPieces[6] = {255, 255, 255, 255, 255, 255};
     TVariants m_variants;
-    unsigned char m_bStopRequested = 0;
+    std::atomic<unsigned char> m_bStopRequested{0};  // set by the window and the time limit
     unsigned char m_bRunStarted = 0;
     unsigned char m_bRunFlag = 0;
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -236,46 +237,57 @@ bool IsStopOfAllThreads(TProblem& problem)
     return stop;
 }
 
-// One search of the root: the single-threaded root search, or the key-move pool (made from
-// the root for the run and copied back to it afterwards) when the problem runs with threads.
-signed char RunSearch(TChessboard& root, TMoves<TMove>& result, bool mayRequestThreads,
-                      bool gui, bool* stoppedOnTimeout)
-{
-    TProblem& problem = *root.m_pProblem;
-    const int plies = problem.m_nStipulationPlies;
-    if (problem.m_nThreads < 2)
-        return g_bOptionLogMoves
-                   ? root.FindMate<true>(plies, &result, false, mayRequestThreads,
-                                         g_bClearRegisterOnStartSolving, false, true, 1)
-                   : root.FindMate<false>(plies, &result, false, mayRequestThreads,
-                                          g_bClearRegisterOnStartSolving, false, true, 1);
-    TMultiThreadChessboard pool(root, problem.m_nThreads);
-    pool.m_nOrigThreads = problem.m_nOrigThreads;
-    TThreadInfo* info = root.m_pStack ? &root.m_pStack->m_threadInfo : nullptr;
-    auto restore = [&]() {
-        static_cast<TChessboard&>(root) = static_cast<const TChessboard&>(pool);
-        if (info) {
-            info->m_pThreadRootBoard = &root;
-            info->m_pSearchRootBoard = &root;
-        }
-    };
-    bool timedOut = false;
-    signed char searchResult;
-    try {
-        if (g_bOptionLogMoves)
-            searchResult = gui ? pool.FindMateMultiThread<true, true>(plies, &result, mayRequestThreads, &timedOut)
-                               : pool.FindMateMultiThread<true, false>(plies, &result, mayRequestThreads, &timedOut);
-        else
-            searchResult = gui ? pool.FindMateMultiThread<false, true>(plies, &result, mayRequestThreads, &timedOut)
-                               : pool.FindMateMultiThread<false, false>(plies, &result, mayRequestThreads, &timedOut);
-    } catch (...) {
-        restore();
-        throw;
+// The key-move pool of one multithreaded search, made from the root for the run. Destroyed
+// after the time-out thread was joined: the root gets the pool's node back (the heuristics
+// and modes the run left) and its thread record points at the root again; the time-out flag
+// of the pool reaches the caller's flag then too.
+class TPoolRun {
+public:
+    TPoolRun(TChessboard& root, bool* stoppedOnTimeout)
+        : m_root(root), m_pStoppedOnTimeout(stoppedOnTimeout)
+    {
     }
-    restore();
-    if (timedOut && stoppedOnTimeout) *stoppedOnTimeout = true;
-    return searchResult;
-}
+    ~TPoolRun()
+    {
+        if (!m_pPool) return;
+        static_cast<TChessboard&>(m_root) = static_cast<const TChessboard&>(*m_pPool);
+        if (m_root.m_pStack) {
+            m_root.m_pStack->m_threadInfo.m_pThreadRootBoard = &m_root;
+            m_root.m_pStack->m_threadInfo.m_pSearchRootBoard = &m_root;
+        }
+        if (m_bTimedOut && m_pStoppedOnTimeout) *m_pStoppedOnTimeout = true;
+    }
+    TPoolRun(const TPoolRun&) = delete;
+    TPoolRun& operator=(const TPoolRun&) = delete;
+
+    // One search of the root: the single-threaded root search, or the pool when the problem
+    // runs with threads.
+    signed char Search(TMoves<TMove>& result, bool mayRequestThreads, bool gui)
+    {
+        TProblem& problem = *m_root.m_pProblem;
+        const int plies = problem.m_nStipulationPlies;
+        if (problem.m_nThreads < 2)
+            return g_bOptionLogMoves
+                       ? m_root.FindMate<true>(plies, &result, false, mayRequestThreads,
+                                               g_bClearRegisterOnStartSolving, false, true, 1)
+                       : m_root.FindMate<false>(plies, &result, false, mayRequestThreads,
+                                                g_bClearRegisterOnStartSolving, false, true, 1);
+        m_pPool = std::make_unique<TMultiThreadChessboard>(m_root, problem.m_nThreads);
+        TMultiThreadChessboard& pool = *m_pPool;
+        pool.m_nOrigThreads = problem.m_nOrigThreads;
+        if (g_bOptionLogMoves)
+            return gui ? pool.FindMateMultiThread<true, true>(plies, &result, mayRequestThreads, &m_bTimedOut)
+                       : pool.FindMateMultiThread<true, false>(plies, &result, mayRequestThreads, &m_bTimedOut);
+        return gui ? pool.FindMateMultiThread<false, true>(plies, &result, mayRequestThreads, &m_bTimedOut)
+                   : pool.FindMateMultiThread<false, false>(plies, &result, mayRequestThreads, &m_bTimedOut);
+    }
+
+private:
+    TChessboard& m_root;
+    bool* m_pStoppedOnTimeout;
+    bool m_bTimedOut = false;
+    std::unique_ptr<TMultiThreadChessboard> m_pPool;
+};
 
 uint32_t Read32(const unsigned char* p)
 {
@@ -571,8 +583,9 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     const bool stored = useStoredAnswer && TakeStoredAnswer(*this, *root, result, additionalInfo);
     for (int attempt = 0; !stored && !m_bStopRequested && attempt < 4; ++attempt) {
         {
+            TPoolRun run(*root, stoppedOnTimeout);
             TTimeoutWatch watch(root, !batch, stoppedOnTimeout);
-            searchResult = RunSearch(*root, result, mayRequestThreads, !batch, stoppedOnTimeout);
+            searchResult = run.Search(result, mayRequestThreads, !batch);
         }
         if (searchResult >= 0 || !mayRequestThreads) break;
         if (IsStopOfAllThreads(*this)) break;

@@ -52,20 +52,12 @@ bool StopOptionsMet(const TProblem& problem, std::size_t count)
            ((options & PO_STOPON4SOL) && count >= 4);
 }
 
-std::string MoveText(const TChessboard& root, const TMove& move)
-{
-    char text[16];
-    const unsigned char piece = root.m_arBoard[move.from];
-    const bool enPassant = (piece & PT_MASK) == PT_PAWN && (move.from & 7) != (move.to & 7);
-    move.GetMoveDescription(text, piece, root.m_arBoard[move.to] != 0 || enPassant);
-    return text;
-}
 
 void CallSolutionCallback(const TChessboard& root, const TMove& move)
 {
     TProblem& problem = *root.m_pProblem;
     if (problem.m_pfnPartialSolutionCallback)
-        problem.m_pfnPartialSolutionCallback(move, MoveText(root, move).c_str(), problem.m_nId,
+        problem.m_pfnPartialSolutionCallback(move, KeyMoveDescription(root, move).c_str(), problem.m_nId,
                                              nullptr);
 }
 
@@ -131,6 +123,15 @@ void WaitUntilNonePending(ThreadCreator::ThreadNotificationData& block)
 }
 
 }  // namespace
+
+std::string KeyMoveDescription(const TChessboard& root, const TMove& move)
+{
+    char text[16];
+    const unsigned char piece = root.m_arBoard[move.from];
+    const bool enPassant = (piece & PT_MASK) == PT_PAWN && (move.from & 7) != (move.to & 7);
+    move.GetMoveDescription(text, piece, root.m_arBoard[move.to] != 0 || enPassant);
+    return text;
+}
 
 int AdaptThreadCount(const TThreadAdaptation& a, unsigned char& adapted)
 {

@@ -94,6 +94,10 @@ private:
     TChessboard::TChessboardStack* m_pStack = nullptr;
 };
 
+// The long-notation text of a key move in the root's position, as the solution callback gets
+// it (an en-passant capture counts as a capture).
+std::string KeyMoveDescription(const TChessboard& root, const TMove& move);
+
 // The procedure of a worker thread: runs the worker, records a failure, counts the finished
 // thread and takes back only the stop requests addressed to this worker.
 uint32_t FindMateThreadProc(void* child);

@@ -14,14 +14,6 @@ using namespace mate_search;
 
 namespace {
 
-std::string MoveText(const TChessboard& root, const TMove& move)
-{
-    char text[16];
-    const unsigned char piece = root.m_arBoard[move.from];
-    const bool enPassant = (piece & PT_MASK) == PT_PAWN && (move.from & 7) != (move.to & 7);
-    move.GetMoveDescription(text, piece, root.m_arBoard[move.to] != 0 || enPassant);
-    return text;
-}
 
 // Counts the worker as a searching thread for its lifetime, on every way out.
 class TRunningWorker {
@@ -45,23 +37,15 @@ bool AddressedTo(int16_t target, int16_t self)
     return target == TProblem::ALL_THREADS || target == self;
 }
 
-// A stop (level 3 exactly) for this worker or all, read under the spin byte.
-bool IsPlainStopFor(TProblem& problem, int16_t self)
+// Whether the request in force is exactly `level` (3 a stop, 1 a pause) for this worker or
+// all, read under the spin byte.
+bool IsRequestFor(TProblem& problem, int16_t self, uint8_t level)
 {
     problem.LockStop();
-    const bool stop = problem.m_nStopLevel.load(std::memory_order_relaxed) == 3 &&
-                      AddressedTo(problem.m_shStopThread.load(std::memory_order_relaxed), self);
+    const bool addressed = problem.m_nStopLevel.load(std::memory_order_relaxed) == level &&
+                           AddressedTo(problem.m_shStopThread.load(std::memory_order_relaxed), self);
     problem.UnlockStop();
-    return stop;
-}
-
-bool IsPausedFor(TProblem& problem, int16_t self)
-{
-    problem.LockStop();
-    const bool paused = problem.m_nStopLevel.load(std::memory_order_relaxed) == 1 &&
-                        AddressedTo(problem.m_shStopThread.load(std::memory_order_relaxed), self);
-    problem.UnlockStop();
-    return paused;
+    return addressed;
 }
 
 // Takes back a stop this worker asked for itself; requests addressed to other threads or to
@@ -163,7 +147,7 @@ bool TChildChessboard::FindMateInThread()
                 if (problem.m_bStopRelaxHeuristicsOnFirstSolution) problem.m_bStopRelaxingHeuristics = 1;
                 if (problem.m_pfnPartialSolutionCallback)
                     for (const TMove& move : m_results)
-                        problem.m_pfnPartialSolutionCallback(move, MoveText(root, move).c_str(),
+                        problem.m_pfnPartialSolutionCallback(move, KeyMoveDescription(root, move).c_str(),
                                                              problem.m_nId, nullptr);
             }
             return true;
@@ -196,7 +180,7 @@ bool TChildChessboard::FindMateInThread()
             if (info.m_bRelaxAllowed && (entryWord & TChessboard::SH_SEASNAKE)) {
                 // The relaxation waits until the searches of the open moves are over.
                 while (pool.PendingSearchesMeasure() == 0) {
-                    if (IsPlainStopFor(problem, self)) break;
+                    if (IsRequestFor(problem, self, 3)) break;
                     SleepMs(100);
                 }
             }
@@ -240,10 +224,10 @@ bool TChildChessboard::FindMateInThread()
                 if (problem.m_shStopThread.load() == TProblem::ALL_THREADS) SleepMs(500);
                 RearmSavedRequest(root);
             } else {
-                bool stop = IsPlainStopFor(problem, self);
-                while (!stop && IsPausedFor(problem, self)) {
+                bool stop = IsRequestFor(problem, self, 3);
+                while (!stop && IsRequestFor(problem, self, 1)) {
                     SleepMs(100);
-                    stop = IsPlainStopFor(problem, self);
+                    stop = IsRequestFor(problem, self, 3);
                 }
                 if (stop) {
                     pool.GiveBack(index);
@@ -331,7 +315,7 @@ bool TChildChessboard::FindMateInThread()
             }
             if (problem.m_bStopRelaxHeuristicsOnFirstSolution) problem.m_bStopRelaxingHeuristics = 1;
             if (problem.m_pfnPartialSolutionCallback)
-                problem.m_pfnPartialSolutionCallback(move, MoveText(root, move).c_str(),
+                problem.m_pfnPartialSolutionCallback(move, KeyMoveDescription(root, move).c_str(),
                                                      problem.m_nId, nullptr);
             found = true;
             problem.PartialSolutionFound(move);
