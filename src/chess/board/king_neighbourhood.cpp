@@ -346,7 +346,7 @@ bool TChessboard::WhiteBishopBlocksAttackOnBlackKingsNeighborhood(char file, cha
 template <bool B1, bool B2>
 bool TChessboard::WhiteRookLikeControlsLineNearBlackKing(char square) const
 {
-    static_assert(B1 && B2, "only the form that asks about Black's capture exists");
+    
     const int s = (unsigned char)square;
     const TReach t = ReachOf(*this, s);
     auto capturable = [&] { return CouldBlackCapture<false, 0, false>((char)t.f, (char)t.r); };
@@ -368,8 +368,22 @@ bool TChessboard::WhiteRookLikeControlsLineNearBlackKing(char square) const
         }
         return false;
     };
-    if (t.df == 1 && walk(0, Sgn(t.kr - t.r))) return !capturable();
-    if (t.dr == 1 && walk(Sgn(t.kf - t.f), 0)) return !capturable();
+    // Without B2 the walk must cover the whole neighbourhood: it goes on to the rank (file)
+    // beyond the king's, or the king's own at the board's edge.
+    auto walkThrough = [&](bool alongFile) {
+        const int dir = alongFile ? Sgn(t.kr - t.r) : Sgn(t.kf - t.f);
+        int goal = (alongFile ? t.kr : t.kf) + dir;
+        if (goal < 0 || goal > 7) goal -= dir;
+        return EmptyBetween(m_arBoard, s, alongFile ? Sq(t.f, goal) : Sq(goal, t.r));
+    };
+    auto reached = [&] { return !B1 || !capturable(); };
+    if constexpr (B2) {
+        if (t.df == 1 && walk(0, Sgn(t.kr - t.r))) return reached();
+        if (t.dr == 1 && walk(Sgn(t.kf - t.f), 0)) return reached();
+    } else {
+        if (t.df == 1 && walkThrough(true)) return reached();
+        if (t.dr == 1 && walkThrough(false)) return reached();
+    }
     return false;
 }
 
@@ -471,6 +485,8 @@ template bool TChessboard::WhiteFigureAttacksBlackKingsNeighborhood<false, false
 template bool TChessboard::WhiteBishopAttacksBlackKingsNeighborhood<true>() const;
 template bool TChessboard::BishopAttacksNeighborhood<3>(char, char) const;
 template bool TChessboard::WhiteRookLikeControlsLineNearBlackKing<true, true>(char) const;
+template bool TChessboard::WhiteRookLikeControlsLineNearBlackKing<true, false>(char) const;
+template bool TChessboard::WhiteRookLikeControlsLineNearBlackKing<false, false>(char) const;
 template unsigned char
 TChessboard::GetSquaresInBlackKingsNeighborhoodAttackedExclusivelyBy<false, false>(
     char, TCustomSetOfSquares<23>&) const;
