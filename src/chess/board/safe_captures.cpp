@@ -89,13 +89,33 @@ template <bool B>
 bool TChessboard::CanWhiteCaptureSafely(char file, char rank) const
 {
     const int t = Sq(file, rank);
-    // 1. The king takes a piece Black does not cover, whatever the check state.
-    if (KingDistance(m_posWhiteKing, t) <= 1 && KingTakesSafely(*this, m_posWhiteKing, t, true))
-        return true;
+    // 1. The king takes a piece Black does not cover, whatever the check state; with check
+    //    only when its step uncovers a check along the line between the two kings.
+    if (KingDistance(m_posWhiteKing, t) <= 1 && KingTakesSafely(*this, m_posWhiteKing, t, true)) {
+        if constexpr (!B) return true;
+        const int wk = WhiteKingSquare(), bk = BlackKingSquare();
+        const TMove step{(unsigned char)wk, (unsigned char)t, 0, 0};
+        if (AreAligned(wk & 7, wk >> 3, bk & 7, bk >> 3) &&
+            IsPathClear(m_arBoard, wk & 7, wk >> 3, bk & 7, bk >> 3) &&
+            WillWhiteMoveBeDiscoveredCheck<false>(step))
+            return true;
+    }
     // 2. In check only the checker may be taken.
     if (m_chWhiteKingChecker != NO_SQUARE && m_chWhiteKingChecker != t) return false;
-    unsigned char list[32];
-    int n = CanWhiteCapture<false>(file, rank, list);
+    unsigned char list[64];
+    int n = 0;
+    if constexpr (B) {
+        // The origins of the captures that give check, each once.
+        TMove checks[64];
+        const int m = CanWhiteCaptureWithCheck<true>((signed char)t, checks);
+        for (int i = 0; i < m; ++i) {
+            bool seen = false;
+            for (int j = 0; j < n; ++j) seen = seen || list[j] == checks[i].from;
+            if (!seen) list[n++] = checks[i].from;
+        }
+    } else {
+        n = CanWhiteCapture<false>(file, rank, list);
+    }
     // 3. En-passant capturers first: a white pawn on the target's rank.
     for (int i = 0; i < n;) {
         const int p = list[i];
@@ -353,6 +373,7 @@ bool TChessboard::IsPureEnPriseBlockByBlack() const
 }
 
 template bool TChessboard::CanWhiteCaptureSafely<false>(char, char) const;
+template bool TChessboard::CanWhiteCaptureSafely<true>(char, char) const;
 template signed char TChessboard::__CanWhiteAdvantageouslyCapture<false>(char, char,
                                                                         unsigned char) const;
 template signed char TChessboard::__CanWhiteAdvantageouslyCapture<true>(char, char,

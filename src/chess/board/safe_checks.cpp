@@ -260,3 +260,35 @@ TARNWICK_SAFE_CHECK(false, true, 0, false)
 TARNWICK_SAFE_CHECK(true, true, 1, false)
 TARNWICK_SAFE_CHECK(true, true, 0, false)
 #undef TARNWICK_SAFE_CHECK
+
+template <bool ReturnSquare>
+signed char TChessboard::CanWhiteSafelyCheckWithCapture() const
+{
+    constexpr signed char none = ReturnSquare ? -1 : 0;
+    // 1. Black to move: White is asked after Black's null move, none while Black is in check.
+    const TChessboard* node = this;
+    TChessboard local;
+    if (!IsWhiteToMove()) {
+        if (m_chBlackKingChecker != NO_SQUARE || m_nPliesLeft == 0) return none;
+        TChessboard* copy = MakeChildCopy(local);
+        PassTurn(*copy);
+        node = copy;
+    }
+    // 2. The black pieces by kind, each kind from a1 up, as many as the counts say.
+    const unsigned char kinds[5] = {BQ, BR, BB, BN, BP};
+    const int counts[5] = {PC_BQ, PC_BR, PC_BB, PC_BN, PC_BP};
+    for (int k = 0; k < 5; ++k) {
+        int left = node->m_arPieceCount[counts[k]];
+        for (int s = 0; s < 64 && left > 0; ++s) {
+            if (node->m_arBoard[s] != kinds[k]) continue;
+            --left;
+            // 3. A capture with check that keeps the capturing piece.
+            if (node->CanWhiteCaptureSafely<true>((char)(s & 7), (char)(s >> 3)))
+                return ReturnSquare ? (signed char)s : 1;
+        }
+    }
+    return none;
+}
+
+template signed char TChessboard::CanWhiteSafelyCheckWithCapture<true>() const;
+template signed char TChessboard::CanWhiteSafelyCheckWithCapture<false>() const;

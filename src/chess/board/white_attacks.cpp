@@ -158,3 +158,121 @@ template bool TChessboard::CanWhitePawnAttackNotBetween<true>(unsigned char, uns
                                                              unsigned char) const;
 template bool TChessboard::CanWhitePawnAttackNotBetweenIfMove<true>(unsigned char, unsigned char,
                                                                    unsigned char, TMove) const;
+
+namespace {
+
+// Legal for the single-piece approach queries: the pin test, and in check only the capture
+// of the single checker.
+bool WhiteMayGo(const TChessboard& b, int from, int to)
+{
+    if (b.m_chWhiteKingChecker != NO_SQUARE && b.m_chWhiteKingChecker != to) return false;
+    return !WhitePinnedFor(b, from, to);
+}
+
+// Whether the white piece moved from -> to stands where Black cannot take it.
+bool SafeAfterWhiteMove(const TChessboard& b, int from, int to)
+{
+    const TMove move{(unsigned char)from, (unsigned char)to, 0, 0};
+    return !b.CanBlackCaptureIfMove<0, false, false>((char)to, move);
+}
+
+}  // namespace
+
+template <bool B1, bool B2, bool B3>
+unsigned char TChessboard::CanWhiteKnightAttack(signed char knight, signed char target,
+                                                unsigned char* out) const
+{
+    static_assert(B1 && !B2 && B3, "only the safe listing of the squares exists");
+    const int k = (unsigned char)knight, t = (unsigned char)target;
+    const signed char* diffs = KnightDiffs(k);
+    int n = 0;
+    for (int i = 0; i < KnightJumpCount(k); ++i) {
+        const int d = k + diffs[i];
+        if (!IsKnightJump(d, t) || (m_arBoard[d] & WHITE) || !WhiteMayGo(*this, k, d)) continue;
+        if (SafeAfterWhiteMove(*this, k, d)) out[n++] = (unsigned char)d;
+    }
+    return (unsigned char)n;
+}
+
+template <bool B1, bool B2, bool B3>
+unsigned char TChessboard::CanWhiteBishopAttack(signed char bishop, signed char target,
+                                                unsigned char* out) const
+{
+    static_assert(B1 && !B2 && B3, "only the safe listing of the squares exists");
+    const int b = (unsigned char)bishop, t = (unsigned char)target;
+    const int bf = b & 7, br = b >> 3, tf = t & 7, tr = t >> 3;
+    // 1. A bishop never reaches a square of the other colour.
+    if (SquareColor(b) != SquareColor(t)) return 0;
+    // 2. On one diagonal: only the capture of the one black piece between them helps.
+    if (IsDiagonal(bf, br, tf, tr)) {
+        const int step = Sgn(bf - tf) + 8 * Sgn(br - tr);
+        if (t + step == b) return 0;
+        int between = -1, count = 0;
+        for (int s = t + step; s != b; s += step)
+            if (m_arBoard[s]) {
+                between = s;
+                ++count;
+            }
+        if (count != 1 || !(m_arBoard[between] & BLACK)) return 0;
+        if (!WhiteMayGo(*this, b, between) || !SafeAfterWhiteMove(*this, b, between)) return 0;
+        out[0] = (unsigned char)between;
+        return 1;
+    }
+    // 3. The two squares where a diagonal of the bishop meets a diagonal of the target.
+    int cand[2][2];
+    if (bf == tf) {
+        const int m = std::abs(tr - br), mid = (br + tr) / 2;
+        cand[0][0] = bf - m / 2, cand[0][1] = mid;
+        cand[1][0] = bf + m / 2, cand[1][1] = mid;
+    } else if (br == tr) {
+        const int l = std::abs(tf - bf), mid = (bf + tf) / 2;
+        cand[0][0] = mid, cand[0][1] = br - l / 2;
+        cand[1][0] = mid, cand[1][1] = br + l / 2;
+    } else {
+        const int lf = bf < tf ? bf : tf, lr = bf < tf ? br : tr;
+        const int rf = bf < tf ? tf : bf, rr = bf < tf ? tr : br;
+        const int dx = rf - lf, dy = rr - lr, sy = Sgn(dy);
+        const int k = std::abs(std::abs(dx) - std::abs(dy)) / 2;
+        if (std::abs(dy) < std::abs(dx)) {
+            cand[0][0] = lf + k, cand[0][1] = lr - sy * k;
+            cand[1][0] = rf - k, cand[1][1] = rr + sy * k;
+        } else {
+            cand[0][0] = lf - k, cand[0][1] = lr + sy * k;
+            cand[1][0] = rf + k, cand[1][1] = rr - sy * k;
+        }
+    }
+    int n = 0;
+    for (const auto& c : cand) {
+        if (!OnBoard(c[0], c[1])) continue;
+        const int s = Sq(c[0], c[1]);
+        if ((m_arBoard[s] & WHITE) || !IsDiagonal(bf, br, c[0], c[1]) ||
+            !IsPathClear(m_arBoard, bf, br, c[0], c[1]))
+            continue;
+        if (WhiteMayGo(*this, b, s) && SafeAfterWhiteMove(*this, b, s)) out[n++] = (unsigned char)s;
+    }
+    return (unsigned char)n;
+}
+
+template unsigned char TChessboard::CanWhiteKnightAttack<true, false, true>(signed char,
+                                                                           signed char,
+                                                                           unsigned char*) const;
+template unsigned char TChessboard::CanWhiteBishopAttack<true, false, true>(signed char,
+                                                                           signed char,
+                                                                           unsigned char*) const;
+
+bool TChessboard::CanWhiteKingAttackAnyOf(unsigned char count, const unsigned char* squares) const
+{
+    const int king = WhiteKingSquare();
+    TLiftedByte lifted(*this, king);
+    for (int i = 0; i < count; ++i) {
+        if (KingDistance(king, squares[i]) != 2) continue;
+        TCustomSetOfSquares<23> between;
+        GetSquaresInBetween((unsigned char)king, squares[i], between);
+        for (int j = 0; j < between.Size(); ++j) {
+            const int s = between[j];
+            if (m_arBoard[s] & WHITE) continue;
+            if (!IsSquareAttackedByBlack<true>((char)(s & 7), (char)(s >> 3))) return true;
+        }
+    }
+    return false;
+}

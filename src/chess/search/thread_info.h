@@ -168,7 +168,9 @@ struct TThreadInfoState {
     uint8_t m_nSchedulerState;
     uint8_t m_nRelaxationPass;
     uint8_t m_bPrepared;
-    signed char m_cLastEnPriseSquare;
+    // The white piece whose loss the last en-prise estimate of a white move reported, when
+    // it is not the piece that moved; 255 otherwise.
+    unsigned char m_cEnPriseSquare;
     unsigned char m_arSingleQueenMateTargets[4];
     uint8_t m_nSingleQueenMateMode;
     signed char m_cSingleQueenMateState;
