@@ -128,6 +128,21 @@ TEST(BlackGains, FigureAndSquareCaptures)
     }));
 }
 
+// After a white move, the safe moves by which a black figure comes to attack the square and
+// then has a capture with gain.
+TEST(BlackGains, AttackingMovesThatThenGainAfterAMove)
+{
+    TLineOfPlay line("1n5k/8/8/8/8/8/8/3R3K b - - 0 1");
+    auto count = [&](const char* target, const char* to) {
+        return Unchanged(line.Node(), [&](const TChessboard& b) {
+            return b.CanBlackAttackIfMove<TChessboard::ANSWER_ONLY, 0, false, true, true, true>(
+                Square(target), (signed char)Square("d1"), (signed char)Square(to), nullptr);
+        });
+    };
+    EXPECT_EQ(count("d4", "d4"), 1);  // Nb8-c6 attacks the rook and can take it
+    EXPECT_EQ(count("d5", "d5"), 0);  // no knight step reaches d5
+}
+
 TEST(BlackGains, ForcedCaptureWithinPlies)
 {
     struct TCase {

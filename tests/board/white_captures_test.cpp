@@ -147,9 +147,17 @@ TEST(WhiteCaptures, PawnsValuesAndShifts)
     EXPECT_EQ(shift.Node().CanWhiteCaptureIfShift(F("b4"), R("b4"), (char)Square("e2"),
                                                   (char)Square("c2")),
               255);
+    // On e7 the bishop still blocks the rook, and is pinned there.
     EXPECT_EQ(shift.Node().CanWhiteCaptureIfShift(F("b4"), R("b4"), (char)Square("e2"),
                                                   (char)Square("e7")),
+              0);
+    TLineOfPlay free("7k/8/8/8/1n6/8/4B3/4K3 w - - 0 1");
+    EXPECT_EQ(free.Node().CanWhiteCaptureIfShift(F("b4"), R("b4"), (char)Square("e2"),
+                                                 (char)Square("e7")),
               1);
+    EXPECT_EQ(free.Node().CanWhiteCaptureIfShift(F("b4"), R("b4"), (char)Square("e2"),
+                                                 (char)Square("f1")),
+              0);
 }
 
 TEST(WhiteCaptures, CaptureThatLeavesNoFigureEnPrise)

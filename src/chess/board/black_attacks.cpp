@@ -128,10 +128,25 @@ template <TChessboard::EFillMoves Fill, unsigned char Mode, bool ExclTargetPiece
 unsigned char TChessboard::CanBlackAttackIfMove(unsigned char target, signed char from,
                                                 signed char to, TMove* out) const
 {
-    static_assert(!Sixth, "the count of advantageous captures after the move is not built here");
     THypotheticalMove played(*this, TMove{(unsigned char)from, (unsigned char)to, 0, 0});
-    return played.Board().CanBlackAttack<Fill, Mode, ExclTargetPiece, GenUnused, SafeOnly>(
-        (char)(target & 7), (char)(target >> 3), out, -1);
+    const TChessboard& b = played.Board();
+    const char tf = (char)(target & 7), tr = (char)(target >> 3);
+    if constexpr (!Sixth) {
+        return b.CanBlackAttack<Fill, Mode, ExclTargetPiece, GenUnused, SafeOnly>(tf, tr, out, -1);
+    } else {
+        // The safe attacking moves by black figures that then also capture with gain.
+        static_assert(Fill == ANSWER_ONLY && Mode == 0 && !ExclTargetPiece && GenUnused && SafeOnly,
+                      "the count is taken over the safe attacking moves");
+        TMove moves[250];
+        const int n = b.CanBlackAttack<FILL_MOVES, 0, false, true, true>(tf, tr, moves, -1);
+        int count = 0;
+        for (int i = 0; i < n; ++i) {
+            const unsigned char p = b.m_arBoard[moves[i].from];
+            if (p != BB && p != BR && p != BQ && p != BN) continue;
+            count += b.CanBlackFigureCaptureAdvantageouslyIfMove<true>((char)moves[i].to, moves[i]);
+        }
+        return (unsigned char)count;
+    }
 }
 
 template unsigned char TChessboard::CanBlackPieceAttack<true, true, false>(unsigned char,
@@ -175,3 +190,6 @@ TARNWICK_BLACK_ATTACK_IF_MOVE(0, 0, true, true, false)
 TARNWICK_BLACK_ATTACK_IF_MOVE(1, 1, true, false, false)
 TARNWICK_BLACK_ATTACK_IF_MOVE(1, 0, true, true, true)
 #undef TARNWICK_BLACK_ATTACK_IF_MOVE
+template unsigned char
+TChessboard::CanBlackAttackIfMove<TChessboard::ANSWER_ONLY, 0, false, true, true, true>(
+    unsigned char, signed char, signed char, TMove*) const;
