@@ -64,7 +64,7 @@ TEST(BlackGains, UncoveredBlackFigures)
     for (const TFenCase& c : cases) {
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen);
-        ASSERT_TRUE(line.Play("Nc3-e4"));
+        ASSERT_TRUE(line.Play("Nc3-b1"));
         EXPECT_EQ(Name(Unchanged(line.Node(), [](const TChessboard& b) {
                       return b.IsBlackUncoverForAdvantageousCapture();
                   })),

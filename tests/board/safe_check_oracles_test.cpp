@@ -46,6 +46,12 @@ TCheckOutcome Outcome(TChessboard& node, const TMove& move)
     const int n = LegalMoves(*child, replies);
     o.safe = true;
     for (int i = 0; i < n && o.safe; ++i) {
+        // The capture tests judge a move played in place, where the side to move stays as it
+        // was and no en passant follows a double step; such a reply is left out here too.
+        const bool enPassant = replies[i].to != move.to && (replies[i].to & 7) == (move.to & 7) &&
+                               (child->m_arBoard[replies[i].from] & PT_MASK) == PT_PAWN &&
+                               !child->m_arBoard[replies[i].to];
+        if (enPassant) continue;
         TChessboard* grand = MakeChild(*child, replies[i]);
         if (grand && grand->m_arBoard[move.to] != piece) o.safe = false;
     }

@@ -9,9 +9,15 @@
 
 namespace {
 
-// Whether the black piece on `from`, taking on `to`, cannot be taken back there.
+// Whether the black piece on `from`, taking on `to`, cannot be taken back there. The black
+// king's capture is safe only onto a square White does not attack once the king has left its
+// own: nothing can take a king back, and a covered square is no capture at all.
 bool SafeBlackCapture(const TChessboard& b, int from, int to)
 {
+    if (b.m_arBoard[from] == BK) {
+        TLiftedByte king(b, from);
+        return !b.IsSquareAttackedByWhite_DontUsePositions<true>((char)(to & 7), (char)(to >> 3));
+    }
     TTakenOffWithChecks lifted(b, from);
     return !b.CouldWhiteCapture((char)(to & 7), (char)(to >> 3));
 }
