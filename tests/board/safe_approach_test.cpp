@@ -10,17 +10,6 @@
 
 namespace {
 
-std::string SquaresText(const unsigned char* squares, int n)
-{
-    std::string text;
-    for (int i = 0; i < n; ++i) {
-        if (!text.empty()) text += ' ';
-        text += (char)('a' + (squares[i] & 7));
-        text += (char)('1' + (squares[i] >> 3));
-    }
-    return text;
-}
-
 struct TApproachCase {
     const char* name;
     const char* fen;

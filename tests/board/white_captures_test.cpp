@@ -19,17 +19,6 @@ char R(const char* square)
     return (char)(Square(square) >> 3);
 }
 
-std::string SquaresText(const unsigned char* squares, int n)
-{
-    std::string text;
-    for (int i = 0; i < n; ++i) {
-        if (!text.empty()) text += ' ';
-        text += (char)('a' + (squares[i] & 7));
-        text += (char)('1' + (squares[i] >> 3));
-    }
-    return text;
-}
-
 TEST(WhiteCaptures, CapturersAndSafeCapturers)
 {
     struct TCase {

@@ -58,3 +58,14 @@ std::string MovesText(const TChessboard& node, const TMove* moves, int count)
     }
     return text;
 }
+
+std::string SquaresText(const unsigned char* squares, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        if (!text.empty()) text += ' ';
+        text += (char)('a' + (squares[i] & 7));
+        text += (char)('1' + (squares[i] >> 3));
+    }
+    return text;
+}

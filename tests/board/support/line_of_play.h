@@ -42,3 +42,6 @@ constexpr unsigned char Square(const char* name)
 
 // The moves as long-form texts separated by blanks, with the pieces of the board.
 std::string MovesText(const TChessboard& node, const TMove* moves, int count);
+
+// The squares' names ("d2 c3") separated by blanks.
+std::string SquaresText(const unsigned char* squares, int count);
