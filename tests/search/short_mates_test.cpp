@@ -17,48 +17,11 @@
 #include "chess/util/options.h"
 #include "search/support/keyed_problems.h"
 #include "search/support/mate_problem.h"
+#include "search/support/short_mate_support.h"
 
 namespace {
 
-// A problem whose own board is the position, White to move with `plies` left, as the root of
-// a search with a sized temporary register. `taskPlies` (0: the same) is the whole task.
-struct TPosition {
-    TProblem problem;
-    TChessboard& node;
-    TThreadInfo& info;
-    TMove list[256];
-
-    TPosition(const std::string& fen, int plies, int taskPlies = 0)
-        : node(*problem.GetChessboard()), info(problem.GetChessboard()->GetThreadInfo())
-    {
-        g_ulMaxMemPerProblemMBs = 64;
-        problem.m_tempRegister.UpdateMemSettings();
-        problem.m_tempRegister.Init(1024, false);
-        EXPECT_TRUE(test_support::SetUpMateProblem(problem, fen, (plies + 1) / 2)) << fen;
-        node.PrepareFindMate(plies, false, nullptr);
-        if (taskPlies) node.m_nTaskPlies = (uint16_t)taskPlies;
-        info.m_pSearchRootBoard = &node;
-        info.m_pMateInOneList = list;
-    }
-    std::string Text(const TMove& move) const { return test_support::KeyMoveText(node, move); }
-};
-
-// The plain mate in one: every legal White move made on a copy and Black's replies counted.
-std::set<TMove> PlainMatesInOne(const TChessboard& node)
-{
-    TMove moves[256];
-    const int n = LegalMoves(node, moves);
-    std::set<TMove> mates;
-    for (int i = 0; i < n; ++i) {
-        TChessboard child = node;
-        child.m_pParent = const_cast<TChessboard*>(&node);
-        TMove move = moves[i];
-        if (!child.MakeWhiteMove<1, false, false>(move)) continue;
-        if (child.m_chBlackKingChecker != NO_SQUARE && !child.FindOneValidMove4BlackWhenChecked())
-            mates.insert(TMove{moves[i].from, moves[i].to, (unsigned char)(moves[i].promotion & 0x1F), 0});
-    }
-    return mates;
-}
+using namespace short_mate_support;
 
 // Asks every instance of the mate in one and compares it with the oracle; the node must be
 // byte for byte the same after every call.
@@ -160,49 +123,12 @@ TEST(MateInOne, ListsEveryMatingMoveOnce)
     }
 }
 
-// Reproducible legal positions with White to move: both kings and up to eight further men of
-// either colour; White may be in check, Black not.
-std::vector<std::string> RandomPositions(int count, unsigned seed)
-{
-    static const char kWhite[] = "QRRBBNNPPPPP", kBlack[] = "qrbnpppp";
-    std::mt19937 random(seed);
-    std::vector<std::string> fens;
-    while ((int)fens.size() < count) {
-        char board[64];
-        std::memset(board, 0, sizeof board);
-        const int wk = (int)(random() % 64);
-        int bk;
-        do bk = (int)(random() % 64);
-        while (std::abs((wk & 7) - (bk & 7)) < 2 && std::abs((wk >> 3) - (bk >> 3)) < 2);
-        board[wk] = 'K';
-        board[bk] = 'k';
-        const int men = 1 + (int)(random() % 8);
-        for (int i = 0; i < men; ++i) {
-            const bool white = random() % 3 != 0;
-            const char piece = white ? kWhite[random() % 12] : kBlack[random() % 8];
-            const int sq = (int)(random() % 64);
-            const bool pawn = piece == 'P' || piece == 'p';
-            if (board[sq] || (pawn && (sq < 8 || sq >= 56))) continue;
-            board[sq] = piece;
-        }
-        fens.push_back(PlacementText(board) + " w - - 0 1");
-    }
-    return fens;
-}
-
 // The oracle over a few thousand random positions, then over every White node of small trees
 // with castling, en passant and promotions, where the nodes have parents.
 TEST(MateInOne, AgreesWithThePlainMateInOne)
 {
     int positions = 0, withMate = 0;
-    for (const std::string& fen : RandomPositions(5000, 2211)) {
-        TProblem probe;
-        if (!test_support::SetUpMateProblem(probe, fen, 1)) continue;
-        try {
-            probe.GetChessboard()->PrepareFindMate(1, false, nullptr);
-        } catch (const ChessException&) {
-            continue;
-        }
+    for (const std::string& fen : PlayablePositions(5000, 2211, 1)) {
         TPosition p(fen, 1);
         ++positions;
         withMate += !PlainMatesInOne(p.node).empty();
@@ -404,6 +330,254 @@ TEST(MateSearchRoot, QuickPassSettlesShortMatesWithoutNodes)
             else
                 EXPECT_GT(s_nodesAtReport.front(), 0u);
         }
+    }
+}
+
+// The mate in two with other first moves or a forcing second move, over random positions:
+// the restricted candidate sets find only mates in two, the forcing second moves find every
+// mate in two and otherwise only mates in three; the extended forms find some the plain one
+// does not.
+TEST(MateInTwo, VariantsStayWithinTheirHorizon)
+{
+    int positions = 0, beyondTwo = 0, restricted = 0;
+    for (const std::string& fen : PlayablePositions(700, 5150, 5)) {
+        SCOPED_TRACE(fen);
+        ++positions;
+        TPosition p(fen, 5);
+        unsigned char before[sizeof(TChessboard)];
+        std::memcpy(before, &p.node, sizeof before);
+        const bool plain = p.node.__FindMoveThatMatesInTwoMoves<0, 0, 0, false>() != 0;
+        const bool restrictedSets[] = {
+            p.node.__FindMoveThatMatesInTwoMoves<0, 1, 0, false>() != 0,
+            p.node.__FindMoveThatMatesInTwoMoves<0, 2, 0, false>() != 0,
+            p.node.__FindMoveThatMatesInTwoMoves<0, -1, 0, false>() != 0,
+            p.node.__FindMoveThatMatesInTwoMoves<0, -2, 0, false>() != 0,
+        };
+        for (bool r : restrictedSets) {
+            if (r) {
+                EXPECT_TRUE(plain);
+            }
+            restricted += r;
+        }
+        const bool forcing[] = {
+            p.node.__FindMoveThatMatesInTwoMoves<0, 0, 1, false>() != 0,
+            p.node.__FindMoveThatMatesInTwoMoves<0, 0, 2, false>() != 0,
+        };
+        // The form that follows interjections finds every mate in two; without a watched
+        // blocked figure the tolerant forms are the plain ones.
+        if (plain) {
+            EXPECT_NE((p.node.__FindMoveThatMatesInTwoMoves<0, 0, 3, false>()), 0);
+        }
+        bool partial = false;
+        EXPECT_EQ((p.node.FindMoveThatMatesInTwoMovesWrapper<0, 0, 128>(partial, -1)), plain);
+        EXPECT_FALSE(partial);
+        EXPECT_EQ(std::memcmp(before, &p.node, sizeof before), 0);
+        for (bool f : forcing) {
+            if (plain) {
+                EXPECT_TRUE(f);
+            }
+            if (f && !plain) {
+                ++beyondTwo;
+                EXPECT_TRUE(PlainMatesWithin(p.node, 3));
+            }
+        }
+    }
+    EXPECT_GT(positions, 400);
+    EXPECT_GT(restricted, 20);
+    EXPECT_GT(beyondTwo, 3);
+}
+
+// --- Mates after every defence, Black's short mates, the extended mate in one and the
+// stalemate tests ---
+
+// Every member of the family after every White move of random positions agrees with the
+// plain oracle: a mate in one (two) after every defence.
+TEST(AfterAnyDefence, AgreesWithThePlainOracle)
+{
+    int positions = 0, mateInOneAfterAll = 0, shortMateAfterAll = 0;
+    for (const std::string& fen : PlayablePositions(400, 909, 5)) {
+        TPosition p(fen, 5);
+        const bool deep = positions++ < 60;
+        TMove moves[256];
+        const int n = LegalMoves(p.node, moves);
+        for (int i = 0; i < n; ++i) {
+            TChessboard& child = Play(p.node, p.Text(moves[i]));
+            SCOPED_TRACE(fen + " after " + p.Text(moves[i]));
+            const bool inOne = PlainMatedAfterEveryDefence(child, 1);
+            mateInOneAfterAll += inOne;
+            EXPECT_EQ(child.IsImmediateMateAfterAnyDefence(), inOne);
+            EXPECT_EQ(child.IsImmediateMateAfterAnyAnswer(), inOne);
+            EXPECT_EQ(child.IsImmediateMateAfterAnyBlackAnswer<0>(), inOne);
+            if (!deep) continue;
+            const bool inTwo = PlainMatedAfterEveryDefence(child, 2);
+            shortMateAfterAll += inTwo;
+            EXPECT_EQ(child.FindMoveThatMatesInTwoMovesAfterAnyDefence(), inTwo);
+            EXPECT_EQ(child.IsImmediateMateAfterAnyBlackAnswer<1>(), inTwo);
+            EXPECT_EQ(child.IsShortMateAfterAnyDefence<2>(), inTwo);
+        }
+    }
+    EXPECT_GT(positions, 250);
+    EXPECT_GT(mateInOneAfterAll, 20);
+    EXPECT_GT(shortMateAfterAll, mateInOneAfterAll / 20);
+}
+
+TEST(AfterAnyDefence, BlackWithoutMoves)
+{
+    struct TCase {
+        const char* fen;  // White to move; the move below leaves Black without a move
+        const char* move;
+        bool mated;
+    } const cases[] = {
+        {"7k/Q7/6K1/8/8/8/8/8 w - - 0 1", "Qa7-g7", true},
+        {"7k/Q7/6K1/8/8/8/8/8 w - - 0 1", "Qa7-f7", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 9);
+        TChessboard& child = Play(p.node, c.move);
+        EXPECT_EQ(child.IsImmediateMateAfterAnyDefence(), c.mated);
+        EXPECT_EQ(child.FindMoveThatMatesInTwoMovesAfterAnyDefence(), c.mated);
+        EXPECT_EQ(child.FindMoveThatMatesInFourMovesAfterAnyDefence<false>(), c.mated);
+        EXPECT_EQ(child.IsMateInFourMovesAfterAnyBlackAnswer(), c.mated);
+    }
+}
+
+// Black's short mates on small positions: a black rook threatening mate on the first rank.
+TEST(BlackShortMates, ThreatsOfTheBlackRook)
+{
+    const char* threat = "8/8/8/8/8/6k1/r7/7K w - - 0 1";   // only Kg1, then Ra1#
+    const char* defended = "8/8/8/8/8/6k1/r7/R6K w - - 0 1";  // Ra1 takes care of it
+    {
+        TPosition p(threat, 5);
+        unsigned char before[sizeof(TChessboard)];
+        std::memcpy(before, &p.node, sizeof before);
+        EXPECT_EQ(p.node.FindMoveThatMates4Black<false>(), 1);
+        EXPECT_EQ(p.node.FindMoveThatMates4Black<true>(), 1);
+        EXPECT_EQ(std::memcmp(before, &p.node, sizeof before), 0);
+        EXPECT_FALSE(p.node.CanWhiteAvoidImmediateMate());
+        EXPECT_FALSE(p.node.CanWhiteAvoidMateInTwoMoves());
+        EXPECT_TRUE(p.node.CanBlackMateAfterAnyResponse());
+        TChessboard& black = Play(p.node, "Kh1-g1");
+        EXPECT_EQ(black.FindMoveThatMates4Black<false>(), 1);
+        EXPECT_TRUE(black.FindMove4BlackThatMatesInTwoMoves());
+        EXPECT_TRUE(black.CanBlackMate());
+    }
+    {
+        TPosition p(defended, 5);
+        EXPECT_EQ(p.node.FindMoveThatMates4Black<false>(), 1);
+        EXPECT_TRUE(p.node.CanWhiteAvoidImmediateMate());
+        EXPECT_TRUE(p.node.CanWhiteAvoidMateInTwoMoves());
+        EXPECT_FALSE(p.node.CanBlackMateAfterAnyResponse());
+        // After Ra1-b1 the rook checks only from h2, and the king steps to g1.
+        TChessboard& black = Play(p.node, "Ra1-b1");
+        EXPECT_EQ(black.FindMoveThatMates4Black<false>(), 0);
+        EXPECT_FALSE(black.CanBlackMate());
+        // A lone king mates nobody; the node keeps its heuristics.
+        TPosition q(defended, 5);
+        TChessboard& lone = Play(q.node, "Ra1:a2");
+        const uint32_t sh = lone.m_nSpecialHeuristics;
+        EXPECT_FALSE(lone.FindMove4BlackThatMatesInTwoMoves());
+        EXPECT_EQ(lone.m_nSpecialHeuristics, sh);
+        // Black in check answers the check first.
+        TPosition r(defended, 5);
+        EXPECT_EQ(Play(r.node, "Ra1-g1").FindMoveThatMates4Black<false>(), 0);
+    }
+    // White in check: the question has no answer.
+    TPosition checked("8/8/8/8/8/6k1/8/r6K w - - 0 1", 5);
+    EXPECT_EQ(checked.node.FindMoveThatMates4Black<false>(), -1);
+    // White without a move: stalemated escapes, checkmated does not.
+    EXPECT_FALSE(TPosition("8/8/8/8/8/1q6/8/K6k w - - 0 1", 5).node.CanBlackMateAfterAnyResponse());
+    EXPECT_TRUE(TPosition("8/8/8/8/8/2k5/1q6/K7 w - - 0 1", 5).node.CanBlackMateAfterAnyResponse());
+}
+
+// The extended mate in one never claims more than a mate in two, always finds the mate in
+// one, and with a single ply left is the plain mate in one; over random positions both
+// extensions find mates the plain finder does not.
+TEST(MateInOne, ExtensionsStayWithinTheMateInTwo)
+{
+    int positions = 0, extendedOne = 0, extendedThree = 0;
+    for (const std::string& fen : PlayablePositions(1500, 4242, 3)) {
+        SCOPED_TRACE(fen);
+        ++positions;
+        TPosition p(fen, 3);
+        unsigned char before[sizeof(TChessboard)];
+        std::memcpy(before, &p.node, sizeof before);
+        const bool plain = p.node.FindMoveThatMates<0, 0, true>() != 0;
+        const bool one = p.node.FindMoveThatMates<0, 1, true>() != 0;
+        const bool three = p.node.FindMoveThatMates<0, 3, true>() != 0;
+        EXPECT_EQ(std::memcmp(before, &p.node, sizeof before), 0);
+        if (plain) {
+            EXPECT_TRUE(one);
+            EXPECT_TRUE(three);
+            continue;
+        }
+        if (one || three) {
+            EXPECT_TRUE(PlainMatesWithin(p.node, 2));
+        }
+        extendedOne += one;
+        extendedThree += three;
+        // The recording form leaves a move in the slot that mates in one or two.
+        p.info.m_quickMateMove = TMove{};
+        EXPECT_EQ((p.node.FindMoveThatMates<1, 1, true>() != 0), one);
+        if (one) {
+            TChessboard& child = Play(p.node, p.Text(p.info.m_quickMateMove));
+            EXPECT_TRUE(PlainMatedAfterEveryDefence(child, 1));
+        }
+        TPosition single(fen, 1);
+        EXPECT_EQ((single.node.FindMoveThatMates<0, 1, true>() != 0), plain);
+        EXPECT_EQ((single.node.FindMoveThatMates<0, 3, true>() != 0), plain);
+    }
+    EXPECT_GT(positions, 900);
+    EXPECT_GT(extendedOne, 5);
+    EXPECT_GT(extendedThree, 0);
+}
+
+TEST(Stalemate, WhiteMovesThatStalemate)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool someMove;
+    } const cases[] = {
+        // Qc1-c7 takes b8 from the cornered king without check.
+        {"cornered_king", "k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", true},
+        // Only Qg1:h2 stalemates: the knight is Black's one mobile piece.
+        {"capture_of_the_lone_knight", "k7/8/1K6/8/8/8/7n/6Q1 w - - 0 1", true},
+        // Black's pawn can always move.
+        {"free_pawn", "k7/8/1K6/8/8/p7/8/2Q5 w - - 0 1", false},
+        {"king_in_the_open", "8/8/8/3k4/8/8/8/R3K3 w - - 0 1", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 5);
+        unsigned char before[sizeof(TChessboard)];
+        std::memcpy(before, &p.node, sizeof before);
+        EXPECT_EQ(p.node.IsStaleMateAfterOneOfWhiteMoves(), c.someMove);
+        EXPECT_EQ(std::memcmp(before, &p.node, sizeof before), 0);
+    }
+}
+
+TEST(Stalemate, GivenMove)
+{
+    struct TCase {
+        const char* fen;
+        unsigned char from, to, promotion;
+        bool stalemate;
+    } const cases[] = {
+        // g8 without a piece named becomes a queen, whose diagonal takes a2.
+        {"8/6P1/8/8/8/8/2K5/k7 w - - 0 1", 54, 62, 0, true},
+        {"8/6P1/8/8/8/8/2K5/k7 w - - 0 1", 54, 62, PT_ROOK, false},
+        {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 2, 50, 0, true},
+        // A check is no stalemate.
+        {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 2, 58, 0, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 5);
+        unsigned char before[sizeof(TChessboard)];
+        std::memcpy(before, &p.node, sizeof before);
+        EXPECT_EQ(p.node.IsStaleMateIfMove(TMove{c.from, c.to, c.promotion, 0}), c.stalemate);
+        EXPECT_EQ(std::memcmp(before, &p.node, sizeof before), 0);
     }
 }
 

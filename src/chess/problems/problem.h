@@ -459,6 +459,8 @@ public:
         m_mapNodesAnalyzed.clear();
     }
     unsigned char m_bFindBestDefenceQuick = 1;
+    // The user's depth for the quicker-mate search in plies; negative when not set.
+    int16_t m_shLookForQuickerMateDepth = -1;
     unsigned char m_nSortIndicationsFromVariants = 0;
     TVariant m_variantLookForBestDefencesAfter;
     std::vector<TMove> m_expectedBestDefences;

@@ -39,17 +39,49 @@ bool PinnedForMove(const TChessboard& node, int from, int to)
 }
 
 // The candidate test: the move made on a copy (the light move maker in the plain mode) gives
-// check and leaves Black without a legal reply.
+// check and leaves Black without a legal reply. In the extended modes a check with replies
+// still counts when every defence allows a mate in one: in mode 1 when the checker also looks
+// out of Black's reach, in mode 3 only at the candidates marked `extended` (promotions,
+// castling, discovered checks, en passant checking with the capturing pawn). The extension
+// needs a reply and a mate after it, so a node with a single ply left never uses it.
 template <signed char Ext>
-bool CandidateMates(const TChessboard& node, const TMove& move)
+bool CandidateMates(const TChessboard& node, const TMove& move, bool extended = true)
 {
-    static_assert(Ext == 0, "only the plain mate in one is built");
     TChessboard local;
     TChessboard* child = node.MakeChildCopy(local);
     TMove made = move;
     if (!child->MakeWhiteMove<0, false, Ext == 0>(made)) return false;
     if (child->m_chBlackKingChecker == NO_SQUARE) return false;
-    return !child->FindOneValidMove4BlackWhenChecked();
+    if (!child->FindOneValidMove4BlackWhenChecked()) return true;
+    if constexpr (Ext == 1)
+        return node.m_nPliesLeft >= 2 && child->IsCheckAndCheckerLooksUnapproachable<true>() &&
+               child->IsImmediateMateAfterAnyDefence();
+    else if constexpr (Ext == 3)
+        return extended && node.m_nPliesLeft >= 2 && child->IsImmediateMateAfterAnyDefence();
+    else
+        return false;
+}
+
+// The capture extension of mode 3: a legal white capture that does not mate at once still
+// counts when every black answer allows a mate in one and the capturing piece either now
+// stands in front of a white line piece aimed at the black king, or is a line piece that pins
+// an undefended black piece; with `nextToKing` a capture next to the black king needs
+// neither.
+bool CaptureMatesAfterAnyAnswer(const TChessboard& node, const TMove& move, bool nextToKing)
+{
+    if (node.m_nPliesLeft < 2) return false;
+    TChessboard local;
+    TChessboard* child = node.MakeChildCopy(local);
+    TMove made = move;
+    if (!child->MakeWhiteMove<0, false, false>(made)) return false;
+    const int to = move.to;
+    const unsigned char kind = child->m_arBoard[to] & PT_MASK;
+    const bool lineCapture = kind == PT_BISHOP || kind == PT_ROOK || kind == PT_QUEEN;
+    const bool placed =
+        (nextToKing && KingDistance(to, child->BlackKingSquare()) <= 1) ||
+        child->DoesItBlockWhiteAttacker((char)to) ||
+        (lineCapture && child->DoesItPinUndefendedBlackPiece_Internal<true, false>((char)to));
+    return placed && child->IsImmediateMateAfterAnyAnswer();
 }
 
 // Stores a mating move in the thread record's mating-move slot (record modes 1 and 2).
@@ -86,8 +118,11 @@ public:
         if (m_node.m_chWhiteKingChecker != NO_SQUARE) {
             TMove moves[256];
             const unsigned char n = m_node.FindMoves4WhiteWhenChecked(moves);
-            for (unsigned char i = 0; i < n; ++i)
+            for (unsigned char i = 0; i < n; ++i) {
                 if (Try(moves[i])) return 1;
+                if constexpr (Ext == 3)
+                    if (QuietCaptureMates(moves[i])) return 1;
+            }
             return Result();
         }
         // 2. The material prefilter.
@@ -111,6 +146,9 @@ public:
             }
             if (done || DiscoveredChecks(s, piece)) return 1;
         }
+        // 4. Mode 3: the captures after which every answer allows a mate in one.
+        if constexpr (Ext == 3)
+            if (m_node.m_nPliesLeft >= 2 && CaptureExtension()) return 1;
         return Result();
     }
 
@@ -129,15 +167,51 @@ private:
         return true;
     }
 
-    bool Try(const TMove& move)
+    // A candidate; `extended` marks those at which mode 3 applies its extension.
+    bool Try(const TMove& move, bool extended = false)
     {
-        if (!CandidateMates<Ext>(m_node, move)) return false;
+        if (!CandidateMates<Ext>(m_node, move, extended)) return false;
         RecordMate<Record>(m_node, move);
         return Found(move);
     }
-    bool Try(int from, int to, unsigned char promotion = 0)
+    bool Try(int from, int to, unsigned char promotion = 0, bool extended = false)
     {
-        return Try(TMove{(unsigned char)from, (unsigned char)to, promotion, 0});
+        return Try(TMove{(unsigned char)from, (unsigned char)to, promotion, 0}, extended);
+    }
+
+    // Mode 3, White in check: an evasion that captured without giving check, by the capture
+    // extension (a capture next to the black king counts without further condition).
+    bool QuietCaptureMates(const TMove& move)
+    {
+        if (move.from == move.to || !m_b[move.to]) return false;
+        TChessboard local;
+        TChessboard* child = m_node.MakeChildCopy(local);
+        TMove made = move;
+        if (!child->MakeWhiteMove<0, false, false>(made) ||
+            child->m_chBlackKingChecker != NO_SQUARE)
+            return false;
+        if (!CaptureMatesAfterAnyAnswer(m_node, move, true)) return false;
+        RecordMate<Record>(m_node, move);
+        return Found(move);
+    }
+
+    // Mode 3: every legal capture of every white piece, squares ascending.
+    bool CaptureExtension()
+    {
+        for (unsigned char s = 0; s < 64; ++s) {
+            if (!(m_b[s] & WHITE)) continue;
+            TMove moves[32];
+            const unsigned char n = m_node.FindMoves4WhiteByIndex<true, false>(s, moves);
+            for (unsigned char i = 0; i < n; ++i) {
+                TMove move = moves[i];
+                move.promotion &= 0x1F;
+                move.ranking = 0;
+                if (!CaptureMatesAfterAnyAnswer(m_node, move, false)) continue;
+                RecordMate<Record>(m_node, move);
+                if (Found(move)) return true;
+            }
+        }
+        return false;
     }
 
     // A rook, bishop or knight check: the quick test in the plain mode.
@@ -208,11 +282,11 @@ private:
         if (s != 4) return false;
         if (m_b[7] == WR && !m_b[5] && !m_b[6] && m_kf == 5 && CastlingKept(7) &&
             EmptyBetween(m_b, 5, m_ks) && !m_node.IsSquareAttackedByBlack<true>(6, 0) &&
-            !m_node.IsSquareAttackedByBlack<true>(5, 0) && Try(4, 6))
+            !m_node.IsSquareAttackedByBlack<true>(5, 0) && Try(4, 6, 0, true))
             return true;
         if (m_b[0] == WR && !m_b[1] && !m_b[2] && !m_b[3] && m_kf == 3 && CastlingKept(0) &&
             EmptyBetween(m_b, 3, m_ks) && !m_node.IsSquareAttackedByBlack<true>(3, 0) &&
-            !m_node.IsSquareAttackedByBlack<true>(2, 0) && Try(4, 2))
+            !m_node.IsSquareAttackedByBlack<true>(2, 0) && Try(4, 2, 0, true))
             return true;
         return false;
     }
@@ -253,9 +327,11 @@ private:
                 if (f < 7 && (m_b[s + 9] & BLACK) && Try(s, s + 9)) return true;
             }
             if (r == 4) {
-                if (EnPassantVictim(f, f + 1) && (m_kf == f || m_kf == f + 2) && Try(s, s + 9))
+                if (EnPassantVictim(f, f + 1) && (m_kf == f || m_kf == f + 2) &&
+                    Try(s, s + 9, 0, true))
                     return true;
-                if (EnPassantVictim(f, f - 1) && (m_kf == f || m_kf == f - 2) && Try(s, s + 7))
+                if (EnPassantVictim(f, f - 1) && (m_kf == f || m_kf == f - 2) &&
+                    Try(s, s + 7, 0, true))
                     return true;
             }
         }
@@ -284,10 +360,10 @@ private:
     {
         if (Aligned(p, m_ks) && ClearBut(p, m_ks, s)) {
             const bool diagonal = OnDiagonal(p, m_ks);
-            if (Try(s, p, QUEEN_PROMOTION)) return true;
-            if (Try(s, p, diagonal ? BISHOP_PROMOTION : ROOK_PROMOTION)) return true;
+            if (Try(s, p, QUEEN_PROMOTION, true)) return true;
+            if (Try(s, p, diagonal ? BISHOP_PROMOTION : ROOK_PROMOTION, true)) return true;
         }
-        return KnightDistance(p, m_ks) && Try(s, p, KNIGHT_PROMOTION);
+        return KnightDistance(p, m_ks) && Try(s, p, KNIGHT_PROMOTION, true);
     }
     bool ClearBut(int a, int b, int skip) const
     {
@@ -432,7 +508,7 @@ private:
         for (unsigned char i = 0; i < count; ++i) {
             moves[i].promotion &= 0x1F;
             moves[i].ranking = 0;
-            if (Try(moves[i])) return true;
+            if (Try(moves[i], true)) return true;
         }
         return false;
     }
@@ -450,7 +526,8 @@ private:
 template <signed char recordMode, signed char extensionMode, bool unused>
 unsigned char TChessboard::FindMoveThatMates() const
 {
-    static_assert(extensionMode == 0, "only the plain mate in one is built");
+    static_assert(extensionMode == 0 || extensionMode == 1 || extensionMode == 3);
+    static_assert(extensionMode == 0 || recordMode == 0 || recordMode == 1);
     return TMateInOne<recordMode, extensionMode>(*this).Run();
 }
 
@@ -501,3 +578,6 @@ template unsigned char TChessboard::FindMoveThatMates<0, 0, true>() const;
 template unsigned char TChessboard::FindMoveThatMates<-1, 0, true>() const;
 template unsigned char TChessboard::FindMoveThatMates<1, 0, true>() const;
 template unsigned char TChessboard::FindMoveThatMates<2, 0, true>() const;
+template unsigned char TChessboard::FindMoveThatMates<0, 1, true>() const;
+template unsigned char TChessboard::FindMoveThatMates<1, 1, true>() const;
+template unsigned char TChessboard::FindMoveThatMates<0, 3, true>() const;

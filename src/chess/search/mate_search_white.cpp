@@ -370,8 +370,13 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
     if constexpr (mode == 2)
         if (k < 300) problem.m_arNodesAtLevelStart[k] = problem.m_nNodesAnalyzed.load();
     if (plies <= 3) {
+        // The thread keeps its own share, which a quicker-mate search takes back out.
         problem.m_nNodesTotal.fetch_add(1);
-        if constexpr (mode == 2) problem.m_nNodesAnalyzed.fetch_add(1);
+        ++info.m_arOwnNodes[0];
+        if constexpr (mode == 2) {
+            problem.m_nNodesAnalyzed.fetch_add(1);
+            ++info.m_arOwnNodes[1];
+        }
     }
     if (plies == 1) return FindMoveThatMates<probe ? 1 : 0, 0, true>() ? 1 : 0;
 

@@ -124,6 +124,9 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_pQuickerMateRoot = nullptr;
     m_shQuickerMateDepth = 0;
     m_shQuickerMateFound = 0;
+    m_bQuickerMateShorter = 0;
+    m_bQuickerMateFlag = 0;
+    m_shQuickerMateShortening = 0;
     m_nQuickerMateDoubtfulNesting = 0;
     m_nWhiteOrderingNesting = 0;
     m_nBlackOrderingNesting = 0;

@@ -100,13 +100,19 @@ struct TThreadInfoState {
     // Nesting of the auxiliary searches.
     uint8_t m_nDoubtfulNesting;
     uint8_t m_nQuickerMateNesting;       // nesting of the quicker-mate search
-    TChessboard* m_pQuickerMateRoot;
-    uint16_t m_shQuickerMateDepth;
+    TChessboard* m_pQuickerMateRoot;     // the node of the outermost open quicker-mate search
+    uint16_t m_shQuickerMateDepth;       // that node's remaining plies
     // The extension in plies/2 that the running quicker-mate search allows beyond a node's own
     // depth; near the leaves the temporary register is consulted only while it is not 0.
     uint16_t m_shQuickerMateFound;
+    // Set by the white-move ordering: the extension is granted only to one white figure
+    // against none.
     uint8_t m_bQuickerMateShorter;
-    uint8_t m_bQuickerMateFlag;
+    uint8_t m_bQuickerMateFlag;          // the white level accepted a mate thanks to the extension
+    // The moves by which the open quicker-mate searches shortened the depth searched below.
+    uint16_t m_shQuickerMateShortening;
+    // The nodes this thread added to the problem's two node counters (total, analysed).
+    uint64_t m_arOwnNodes[2];
     uint16_t m_shQuickerMateStartPly;
     uint8_t m_nQuickerMateDoubtfulNesting;
     TChessboard* m_pQuickerMateDoubtfulRoot;

@@ -36,6 +36,24 @@ bool IsRookSquare(const unsigned char* record, unsigned char square)
 
 }  // namespace
 
+bool TChessboard::IsMoveByBlackPawnBlockedForZugzwang(bool) const
+{
+    // The zugzwang position registered for White's last move lists the black pawns it counts
+    // as blocked; Black's reply moved one of them. The best-defence search reads the same
+    // record.
+    const TZugzwangPositions* positions = m_pProblem ? m_pProblem->m_pMapZugzwangPositions : nullptr;
+    if (!positions || !m_pParent) return false;
+    TMove key = m_pParent->m_lastMove;
+    key.promotion &= 0x1F;
+    key.ranking = 0;
+    for (const auto& [move, entry] : *positions) {
+        if (move.from != key.from || move.to != key.to || (move.promotion & 0x1F) != key.promotion) continue;
+        const TCustomSetOfSquares<23>& squares = entry.second;
+        if (squares.Size() && squares.Contains(m_lastMove.from)) return true;
+    }
+    return false;
+}
+
 template <int mode>
 bool TChessboard::IsItDualZugzwang(TMove*)
 {
@@ -43,6 +61,8 @@ bool TChessboard::IsItDualZugzwang(TMove*)
 }
 
 template bool TChessboard::IsItDualZugzwang<0>(TMove*);
+template bool TChessboard::IsItDualZugzwang<1>(TMove*);
+template bool TChessboard::IsItDualZugzwang<2>(TMove*);
 
 bool TChessboard::MatchesZugzwangTriangle() const
 {
