@@ -150,7 +150,7 @@ private:
     const uint16_t m_shortening, m_allowance;
     const uint64_t m_ownNodes[2];
     const bool m_secondCounter;
-    TChessboard m_saved;
+    TChessboard m_saved{};
     bool m_stepRunning = false;
 };
 
