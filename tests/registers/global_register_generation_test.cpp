@@ -2,6 +2,8 @@
 // register loaded, the search's register decision, damaged files, and the memory quota.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -481,4 +483,78 @@ TEST(GlobalRegisterGeneration, PromotionFilesKeepOnlyWhatHoldsForEveryPromotedPi
     g_nCurrentXFigure = savedX;
     EXPECT_GT(undetermined, 1000);
     EXPECT_GT(noMate, 100);
+}
+
+TEST(GlobalRegisterGeneration, PositionDetailsValueEveryMoveAsTheDepthToMateTableDoes)
+{
+    // King and rook against king: every white move and every black answer to the key of the
+    // mate in four gets the verdict the independent table gives.
+    TRegisterWorkDir dir;
+    PutFiles("R", false, true);
+    const TDtmOracle oracle('R');
+    using TDetails = std::map<uint16_t, std::set<TMoveWithDescription>>;
+    TProblem problem;
+    TChessboard& root = Board(problem, "8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4);
+    const int wk = root.WhiteKingSquare(), bk = root.BlackKingSquare(), rook = 24;
+    auto neighbours = [](int sq) {
+        std::vector<int> out;
+        for (int df = -1; df <= 1; ++df)
+            for (int dr = -1; dr <= 1; ++dr) {
+                const int f = (sq & 7) + df, r = (sq >> 3) + dr;
+                if ((df || dr) && f >= 0 && f < 8 && r >= 0 && r < 8) out.push_back(r * 8 + f);
+            }
+        return out;
+    };
+    // White to move: a move's key is one more than the longest mate over Black's answers
+    // (the table marks an illegal answer as -1); an answer taking the rook, or a stalemate,
+    // leaves no mate; a move that leaves Black no answer in check mates at once.
+    TDetails white;
+    EXPECT_EQ(root.GetPositionDetailsByGlobalReg(nullptr, white), 1);
+    size_t listed = 0;
+    for (const auto& [key, moves] : white) {
+        for (const TMoveWithDescription& move : moves) {
+            ++listed;
+            const int k = move.from == wk ? move.to : wk, r = move.from == rook ? move.to : rook;
+            int longest = 0;
+            bool legal = false, escapes = false;
+            for (int to : neighbours(bk)) {
+                if (to == r) {
+                    if (std::abs((to & 7) - (k & 7)) > 1 || std::abs((to >> 3) - (k >> 3)) > 1) escapes = legal = true;
+                    continue;
+                }
+                const int dtm = oracle.Dtm(k, to, r);
+                if (dtm < 0) continue;
+                legal = true;
+                if (dtm == 0) escapes = true;
+                longest = std::max(longest, dtm);
+            }
+            const bool check = oracle.Dtm(k, bk, r) < 0;
+            const uint16_t expected = !legal ? (check ? 1 : 0x7FFF) : escapes ? 0x7FFF : longest + 1;
+            EXPECT_EQ(key, expected) << move.m_strDescription;
+        }
+    }
+    EXPECT_EQ(listed, 12u + 5u);  // the rook's and the king's moves
+    ASSERT_EQ(white.begin()->first, 4);
+    ASSERT_EQ(white.begin()->second.size(), 1u);
+    EXPECT_EQ(white.begin()->second.begin()->m_strDescription, "Ra4-f4");
+
+    // Black to move after the key: every answer's key is the table's mate after it.
+    TChessboard local;
+    TChessboard* child = root.MakeChildCopy(local);
+    TMove key{24, 29, 0, 0};
+    ASSERT_TRUE((child->MakeWhiteMove<0, false, false>(key)));
+    TDetails black;
+    EXPECT_EQ(child->GetPositionDetailsByGlobalReg(nullptr, black), 1);
+    listed = 0;
+    for (const auto& [value, moves] : black)
+        for (const TMoveWithDescription& move : moves) {
+            ++listed;
+            EXPECT_EQ(value, oracle.Dtm(wk, move.to, 29)) << move.m_strDescription;
+        }
+    EXPECT_EQ(listed, 3u);  // Kg2-g1, Kg2-h1, Kg2-h2
+    // With a single ply left nothing is valued.
+    TProblem one;
+    TDetails none;
+    EXPECT_EQ(Board(one, "8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 1).GetPositionDetailsByGlobalReg(nullptr, none), 0);
+    EXPECT_TRUE(none.empty());
 }

@@ -19,6 +19,7 @@
 #include "chess/board/square_set.h"
 
 class TProblem;
+class TGlobalRegister;
 
 class TChessboard {
 public:
