@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "chess/registers/combination_mapping.h"
 #include "chess/registers/global_registers.h"
@@ -58,6 +60,71 @@ TEST(PositionTypes, CodesTextsAndFileNames)
     EXPECT_EQ(CodeOfFen("4k3/2pp4/8/8/8/8/8/RRQQK3 w - - 0 1"), 0u);
     EXPECT_EQ(PositionTypeToString(0x10000001ull, true), "CustomRegister (details not available)");
     EXPECT_EQ(PositionTypeToString(0, false), "");
+}
+
+TEST(PositionTypes, BlockedPieceTypesNameTheirBlockedStructure)
+{
+    // White king e1 and pawns b2, c3 with the black pawn b3 in front of b2 stand blocked; the
+    // queen and the black king are free.
+    struct TCase {
+        const char* fen;
+        const char* text;                // name with pawn targets
+        std::vector<int> capturable;     // squares
+        bool coded;                      // at most seven free men
+    };
+    const TCase cases[] = {
+        {"k7/8/8/8/8/1pP5/1P6/3QK3 w - - 0 1", "Qk+Ke1+Pb2c3+pb3", {17}, true},
+        // A free pawn on e5 is taken back up its file to the seventh rank.
+        {"k7/8/8/4p3/8/1pP5/1P6/3QK3 w - - 0 1", "Qkp(e7)+Ke1+Pb2c3+pb3", {17}, true},
+        // A knight that defends b3: the pawn cannot be taken without loss.
+        {"k7/8/8/n7/8/1pP5/1P6/3QK3 w - - 0 1", "Qk+Ke1+Pb2c3+na5+pb3", {}, true},
+        // Six free pawns and the queen besides the kings: too many free men.
+        {"k7/pppppp2/8/8/8/8/8/3QK3 w - - 0 1", "Qkp(a7)p(b7)p(c7)p(d7)p(e7)p(f7)+Ke1", {}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, 2));
+        const TChessboard& board = *problem.GetChessboard();
+        TCustomSetOfSquares<64> blocked, capturable;
+        board.GetSQMSetBlockedPieces(blocked, capturable);
+        EXPECT_EQ(PositionTypeToString(board, blocked, false), c.text);
+        std::vector<int> got;
+        for (int i = 0; i < capturable.Size(); ++i) got.push_back(capturable[i]);
+        EXPECT_EQ(got, c.capturable);
+        const uint64_t code = Chessboard2PositionType_SQM(board, blocked, capturable);
+        EXPECT_EQ(code != 0, c.coded);
+        if (code) {
+            EXPECT_EQ(code >> 63, 1u);
+            EXPECT_EQ(PositionTypeToString(code, true), "CustomRegister (details not available)");
+        }
+    }
+    // The first board's code: four blocked squares, the king's square, the queen, and the
+    // capturable pawn with its square; a blocked pawn standing elsewhere leaves it unchanged.
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, cases[0].fen, 2));
+    TCustomSetOfSquares<64> blocked, capturable;
+    problem.GetChessboard()->GetSQMSetBlockedPieces(blocked, capturable);
+    const uint64_t base = 2 * (64 * 4 + 4) + 1;
+    const uint64_t first = Chessboard2PositionType_SQM(*problem.GetChessboard(), blocked, capturable);
+    EXPECT_EQ(first, (9 * (8 * (8 * base + 1 + 6) + 1) + 2) | (1ull << 63));
+    TProblem moved;
+    ASSERT_TRUE(test_support::SetUpMateProblem(moved, "k7/8/8/8/8/1p1P4/1P6/3QK3 w - - 0 1", 2));
+    moved.GetChessboard()->GetSQMSetBlockedPieces(blocked, capturable);
+    EXPECT_EQ(Chessboard2PositionType_SQM(*moved.GetChessboard(), blocked, capturable), first);
+    EXPECT_EQ(TGlobalRegister::CorrectForBlackPieces(cases[1].text), "Qk_p_(e7)+Ke1+Pb2c3+p_b3");
+
+    // Taking free pawns back: b4 goes to b7, then b3 stops below it at b6.
+    TCustomSetOfSquares<64> none, taken;
+    none.Clear();
+    taken.Clear();
+    const TChessboard& board = *problem.GetChessboard();
+    EXPECT_EQ(TryMoveBackUnblockedBlackPawnInSQM(25, board, none, taken), 6);
+    EXPECT_EQ(TryMoveBackUnblockedBlackPawnInSQM(17, board, none, taken), 5);
+    EXPECT_EQ(TryMoveBackUnblockedBlackPawnInSQM(52, board, none, taken), 6);  // already on e7
+    const std::pair<unsigned char, unsigned char> codes[] = {
+        {PT_KING, 1}, {PT_QUEEN, 2}, {PT_ROOK, 3}, {PT_BISHOP, 4}, {PT_KNIGHT, 5}, {PT_PAWN, 6}, {0, 0}};
+    for (const auto& [type, code] : codes) EXPECT_EQ(GetGlobalRegisterPieceCode(type), code);
 }
 
 TEST(PositionTypes, PromotionCodesAndTheirRefusals)

@@ -19,8 +19,9 @@ class TChessboard;
 extern const char g_arGlobalRegisterPiecesChars[13];
 
 // The board's position-type code: ordinary for at most five pieces besides the kings, the
-// promotion code when a pawn stands on its promotion square, 0 otherwise. Types with blocked
-// pieces are not built: more than five pieces give 0, and the two square sets stay empty.
+// promotion code when a pawn stands on its promotion square, 0 otherwise. This lookup does not
+// choose the types with blocked pieces (below): more than five pieces give 0, and the two
+// square sets stay empty.
 template <bool bAllowSQM, bool bAnyNode>
 uint64_t Chessboard2PositionType(const TChessboard& board, TCustomSetOfSquares<64>& blocked,
                                  TCustomSetOfSquares<64>& capturable);
@@ -45,3 +46,40 @@ uint64_t GetIndexToRemoveToObtainOtherPosType(const std::string& a, const std::s
 // The piece code a letter of a type text stands for (X and x: g_nCurrentXFigure), 0 for
 // other characters.
 unsigned char PieceOfTypeLetter(char letter);
+
+// --- Types with blocked pieces (the single-queen-mate structure) ---
+// Most pieces stand blocked and never move; the code counts the blocked squares, places the
+// white king (blocked: its square; free: a marker), notes a white queen, and adds one digit
+// per free piece (a free black pawn with the square it could be taken back to) and one per
+// capturable blocked black pawn with its square. Bit 63 marks such codes.
+
+// The piece code of a piece type (colour bits clear): king 1, queen 2, rook 3, bishop 4,
+// knight 5, pawn 6, anything else 0.
+unsigned char GetGlobalRegisterPieceCode(unsigned char pieceType);
+// The rank (0-7) to which the free black pawn on `square` could be taken back towards its
+// start: up its file until a blocked square behind it, a blocked square beside it that holds
+// no black piece, a square already given to another pawn, or the seventh rank; the square
+// reached is added to `taken`.
+unsigned char TryMoveBackUnblockedBlackPawnInSQM(unsigned char square, const TChessboard& board,
+                                                 const TCustomSetOfSquares<64>& blocked,
+                                                 TCustomSetOfSquares<64>& taken);
+// Adds the pieces of one kind (a piece code with colour) to the code being built.
+template <bool bUnused>
+void UpdatePositionTypeForSQM(const TChessboard& board, unsigned char piece, uint64_t& code,
+                              const TCustomSetOfSquares<64>& blocked,
+                              const TCustomSetOfSquares<64>& capturable);
+// The code of a board with blocked pieces; 0 when more than seven men, kings included, are free.
+uint64_t Chessboard2PositionType_SQM(const TChessboard& board, const TCustomSetOfSquares<64>& blocked,
+                                     const TCustomSetOfSquares<64>& capturable);
+// The name of a type with blocked pieces: the free pieces' letters (free black pawns with
+// their taken-back squares, as p(e6), unless bWithoutPawnTargets), then each blocked kind as
+// a plus sign, its letter and its squares: "Qkp(e6)+Ke1+Pb2c3+pb3".
+std::string PositionTypeToString(const TChessboard& board, const TCustomSetOfSquares<64>& blocked,
+                                 bool bWithoutPawnTargets);
+// Appends "+" and the letter before the first square of the piece that is in the set, then
+// every such square (ascending) as file letter and rank digit.
+void AppendPieces(std::string& text, const TChessboard& board, unsigned char piece, char letter,
+                  const TCustomSetOfSquares<64>& set);
+// Appends the letter once per square of the piece that is not in the set.
+void AppendUnblockedPieces(std::string& text, const TChessboard& board, unsigned char piece, char letter,
+                           const TCustomSetOfSquares<64>& set);
