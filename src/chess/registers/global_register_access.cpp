@@ -38,10 +38,15 @@ bool LinePromotedOrTookFigure(const TChessboard& node)
 
 }  // namespace
 
+bool AnyCastlingRightAlive(const TChessboard& node)
+{
+    return CastlingAlive(node, 0, WK, WR) || CastlingAlive(node, 56, BK, BR);
+}
+
 bool TChessboard::CanUseGlobalRegister() const
 {
     if (m_byFlags & 3) return false;
-    if (CastlingAlive(*this, 0, WK, WR) || CastlingAlive(*this, 56, BK, BR)) return false;
+    if (AnyCastlingRightAlive(*this)) return false;
     return !IsEnPassantPossible();
 }
 

@@ -36,18 +36,6 @@ TMoveWithDescription Describe(const TChessboard& node, const TMove& move)
     return TMoveWithDescription(move, text);
 }
 
-// Whether the castling right of either side is still alive on the node.
-bool AnyCastlingAlive(const TChessboard& node)
-{
-    auto alive = [&node](unsigned char base, unsigned char king, unsigned char rook) {
-        const unsigned char* b = node.m_arBoard;
-        if (b[base + 4] != king || !node.HasKeptCastlingRight(base + 4)) return false;
-        return (b[base] == rook && node.HasKeptCastlingRight(base)) ||
-               (b[base + 7] == rook && node.HasKeptCastlingRight(base + 7));
-    };
-    return alive(0, WK, WR) || alive(56, BK, BR);
-}
-
 // Black to move after White's move: the half-move value of White's move counted from before
 // it: 1 when it mates at once, 0 for no mate (stalemate included), the longest register mate
 // over Black's answers plus the move itself, -1 when not determined.
@@ -237,7 +225,7 @@ unsigned char TChessboard::GetPositionDetailsByGlobalReg(TGlobalRegister* reg, T
                 }
                 // The register leaves a pending en-passant capture out: the reply is valued by
                 // the register and by each capture, where nothing else forbids the register.
-                if (!after->IsEnPassantPossible() || (after->m_byFlags & 3) || AnyCastlingAlive(*after)) {
+                if (!after->IsEnPassantPossible() || (after->m_byFlags & 3) || AnyCastlingRightAlive(*after)) {
                     verdict = UNDETERMINED;
                     break;
                 }
@@ -352,7 +340,7 @@ unsigned char TChessboard::GetPositionDetailsByGlobalReg(TGlobalRegister* reg, T
                 key = swappedAfterBlack(*child);
             else
                 key = child->FindMoveThatMates<0, 0, true>() ? 1 : KEY_UNDETERMINED;
-        } else if (!child->IsEnPassantPossible() || (child->m_byFlags & 3) || AnyCastlingAlive(*child)) {
+        } else if (!child->IsEnPassantPossible() || (child->m_byFlags & 3) || AnyCastlingRightAlive(*child)) {
             key = KEY_UNDETERMINED;
         } else {
             // Every white move after the double step, the capture en passant included.

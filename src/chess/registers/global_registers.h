@@ -92,6 +92,10 @@ private:
 // The registry, created at start-up; null before.
 extern TGlobalRegisters* g_globalRegisters;
 
+// Whether a castling right of either side is still alive on the node: king and a rook on
+// their start squares, none of them moved on the line or before it.
+bool AnyCastlingRightAlive(const TChessboard& node);
+
 // Steady-clock milliseconds.
 uint64_t GlobalRegisterNowMs();
 
