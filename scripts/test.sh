@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds Tarnwick and runs its test suite.
-#   scripts/test.sh          the default run (engine and GUI tests, then the engine tests under ASan+UBSan)
+#   scripts/test.sh          the default run (engine and GUI tests, the engine tests under ASan+UBSan,
+#                            then the threaded tests under ThreadSanitizer)
 #   scripts/test.sh --slow   the long cases only (deep perft and the like)
-#   scripts/test.sh --quick  the default run without the sanitizer pass
+#   scripts/test.sh --quick  the default run without the sanitizer passes
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,4 +26,9 @@ if [ "$mode" != "--quick" ]; then
   cmake --preset asan >/dev/null
   cmake --build --preset asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$jobs"
+
+  # The tests that run real threads (label "threads") again under ThreadSanitizer.
+  cmake --preset tsan >/dev/null
+  cmake --build --preset tsan -j "$jobs" --target threads_tests
+  TSAN_OPTIONS=halt_on_error=1 ctest --preset tsan
 fi
