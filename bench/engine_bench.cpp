@@ -134,40 +134,11 @@ const TMateProblem kMates[] = {
     {"8/8/8/8/8/8/1R6/k1K5 w - - 0 1", 5, {"Rb2-b3", "Rb2-b4"}},
 };
 
-// A fresh problem for every run, so that no run profits from positions an earlier run proved.
-void BM_SolveSingleThreaded(benchmark::State& state)
+// Solves mate problem `index` once per iteration with `threads` workers (1: the plain search),
+// on a fresh problem every time, so that no run profits from positions an earlier run proved.
+void SolveMateProblem(benchmark::State& state, size_t index, int threads)
 {
-    const TMateProblem& m = kMates[state.range(0)];
-    const int plies = 2 * m.moves - 1;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto problem = std::make_unique<TProblem>();
-        if (!test_support::SetUpMateProblem(*problem, m.fen, m.moves))
-            return state.SkipWithError("position refused");
-        TChessboard& root = *problem->GetChessboard();
-        root.PrepareFindMate(plies, false, nullptr);
-        problem->m_nSolutionMode = SM_ALL_SOLUTIONS;
-        const TChessboard position = root;
-        state.ResumeTiming();
-        TMoves<TMove> solutions;
-        root.FindMate<false>(plies, &solutions, false, false, true, false, false, 1);
-        state.PauseTiming();
-        std::set<std::string> keys;
-        for (const TMove& move : solutions) keys.insert(test_support::KeyMoveText(position, move));
-        if (keys != m.keys) return state.SkipWithError("wrong key moves");
-        state.counters["nodes"] = (double)problem->m_nNodesTotal.load();
-        problem.reset();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_SolveSingleThreaded)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
-
-// The mates in five above (indexes 5, 7, 8) with the key-move pool of 1, 2, 4 and 8 workers:
-// the speed-up of more threads on the same work.
-void BM_SolveWithThreads(benchmark::State& state)
-{
-    const TMateProblem& m = kMates[state.range(0)];
-    const int threads = (int)state.range(1);
+    const TMateProblem& m = kMates[index];
     const int plies = 2 * m.moves - 1;
     for (auto _ : state) {
         state.PauseTiming();
@@ -191,9 +162,23 @@ void BM_SolveWithThreads(benchmark::State& state)
         std::set<std::string> keys;
         for (const TMove& move : solutions) keys.insert(test_support::KeyMoveText(position, move));
         if (keys != m.keys) return state.SkipWithError("wrong key moves");
+        state.counters["nodes"] = (double)problem->m_nNodesTotal.load();
         problem.reset();
         state.ResumeTiming();
     }
+}
+
+void BM_SolveSingleThreaded(benchmark::State& state)
+{
+    SolveMateProblem(state, (size_t)state.range(0), 1);
+}
+BENCHMARK(BM_SolveSingleThreaded)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+
+// The mates in five above (indexes 5, 7, 8) with the key-move pool of 1, 2, 4 and 8 workers:
+// the speed-up of more threads on the same work.
+void BM_SolveWithThreads(benchmark::State& state)
+{
+    SolveMateProblem(state, (size_t)state.range(0), (int)state.range(1));
 }
 BENCHMARK(BM_SolveWithThreads)
     ->ArgsProduct({{5, 7, 8}, {1, 2, 4, 8}})

@@ -48,7 +48,9 @@ TEST(PositionTypes, CodesTextsAndFileNames)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.text);
-        if (*c.fen) EXPECT_EQ(CodeOfFen(c.fen), c.code);
+        if (*c.fen) {
+            EXPECT_EQ(CodeOfFen(c.fen), c.code);
+        }
         EXPECT_EQ(PositionTypeToString(c.code, false), c.text);
         EXPECT_EQ(PositionTypeToString(c.code, true), c.text);
         EXPECT_EQ(TGlobalRegister::CorrectForBlackPieces(c.text), c.fileName);
