@@ -139,14 +139,7 @@ bool TChessboard::CanCaptureWhitePiece_WhiteMoves(char square, short plies) cons
     if (plies < 1) return false;
     // 1. White's moves; none leaves the piece where it is.
     TMove moves[kSideMoves];
-    int n = 0;
-    if (m_chWhiteKingChecker != NO_SQUARE) {
-        n = FindMoves4WhiteWhenChecked(moves);
-    } else {
-        for (int q = 0; q < 64; ++q)
-            if (m_arBoard[q] & WHITE)
-                n += FindMoves4WhiteByIndex<false, false>((unsigned char)q, moves + n);
-    }
+    const int n = WhiteMovesForReplies(*this, moves);
     // 2. After every legal reply Black must still win the piece, followed when it moves.
     for (int i = 0; i < n; ++i) {
         TChessboard local;

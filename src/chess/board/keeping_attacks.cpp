@@ -18,22 +18,6 @@ bool WhiteTakesOnArrival(const TChessboard& b, int from, int to)
     return b.CouldWhiteCapture((char)(to & 7), (char)(to >> 3));
 }
 
-// The pin pre-filter of the side-wide white attack query.
-bool WhiteMayMoveAtAll(const TChessboard& b, int q)
-{
-    const unsigned char p = b.m_arBoard[q];
-    const int f = q & 7, r = q >> 3, kf = b.m_posWhiteKing.x, kr = b.m_posWhiteKing.y;
-    if (p == WP) {
-        if (f == kf && r < 7 && !b.m_arBoard[q + 8]) return true;
-        if (r == kr + 1 && std::abs(f - kf) == 1) {
-            const int bf = f + (f - kf), br = r + 1;
-            if (!OnBoard(bf, br) || (b.m_arBoard[Sq(bf, br)] & BLACK)) return true;
-        }
-        return !b.IsWhiteFigureAbsolutelyPinned<true>((char)f, (char)r);
-    }
-    return !b.IsWhiteFigureAbsolutelyPinned<false>((char)f, (char)r);
-}
-
 bool IsPromotionSquare(const TChessboard& b, int s)
 {
     return (s >> 3) == 7 && !(b.m_arBoard[s] & BLACK) && b.m_arBoard[s - 8] == WP;
@@ -49,14 +33,7 @@ bool TChessboard::CanBlackAttackAfterAnyWhiteMove(signed char square) const
     if (m_nPliesLeft < 2) return false;
     // 2. White's moves.
     TMove moves[kSideMoves];
-    int n = 0;
-    if (m_chWhiteKingChecker != NO_SQUARE) {
-        n = FindMoves4WhiteWhenChecked(moves);
-    } else {
-        for (int q = 0; q < 64; ++q)
-            if (m_arBoard[q] & WHITE)
-                n += FindMoves4WhiteByIndex<false, false>((unsigned char)q, moves + n);
-    }
+    const int n = WhiteMovesForReplies(*this, moves);
     // 3./4. After each legal one Black attacks the square or can come to attack it.
     for (int i = 0; i < n; ++i) {
         TChessboard local;
@@ -137,7 +114,7 @@ bool TChessboard::CanWhiteSafelyAttackIfTakeOff(signed char file, signed char ra
         int n = 0;
         for (int q = 0; q < 64; ++q) {
             const unsigned char p = m_arBoard[q];
-            if (!(p & WHITE) || p == WK || q == t || !WhiteMayMoveAtAll(*this, q)) continue;
+            if (!(p & WHITE) || p == WK || q == t || !WhitePieceMayMove(*this, q)) continue;
             n += CanWhitePieceAttack<true, false>((char)(q & 7), (char)(q >> 3), (char)file,
                                                   (char)rank, moves + n);
         }

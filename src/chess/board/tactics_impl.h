@@ -149,6 +149,37 @@ inline bool SeesAlong(const unsigned char* board, int from, int to)
     return SeesStraight(board, from, to) || SeesDiagonal(board, from, to);
 }
 
+// The pin pre-filter of the side-wide query: a pawn able to move along its king's line is
+// examined untested; any other piece pinned so that it cannot move at all is left out.
+inline bool WhitePieceMayMove(const TChessboard& b, int q)
+{
+    const unsigned char p = b.m_arBoard[q];
+    if (p == WK) return true;
+    const int f = q & 7, r = q >> 3, kf = b.m_posWhiteKing.x, kr = b.m_posWhiteKing.y;
+    if (p == WP) {
+        if (f == kf && r < 7 && !b.m_arBoard[q + 8]) return true;
+        if (r == kr + 1 && std::abs(f - kf) == 1) {
+            const int bf = f + (f - kf), br = r + 1;
+            if (!OnBoard(bf, br) || (b.m_arBoard[Sq(bf, br)] & BLACK)) return true;
+        }
+        return !b.IsWhiteFigureAbsolutelyPinned<true>((char)f, (char)r);
+    }
+    return !b.IsWhiteFigureAbsolutelyPinned<false>((char)f, (char)r);
+}
+
+
+// White's moves for a reply loop: the evasions in check, else the pseudo-legal moves of every
+// white piece from a1 up. Returns their number; `moves` has room for a side's moves.
+inline int WhiteMovesForReplies(const TChessboard& b, TMove* moves)
+{
+    if (b.m_chWhiteKingChecker != NO_SQUARE) return b.FindMoves4WhiteWhenChecked(moves);
+    int n = 0;
+    for (int q = 0; q < 64; ++q)
+        if (b.m_arBoard[q] & WHITE)
+            n += b.FindMoves4WhiteByIndex<false, false>((unsigned char)q, moves + n);
+    return n;
+}
+
 // Whether a knight on a attacks b.
 inline bool IsKnightJump(int a, int b)
 {

@@ -26,27 +26,6 @@ unsigned char TChessboard::CanPromotedWhiteFigureAttack(char pawnFile, char pawn
                                        Sq(file, rank), out);
 }
 
-namespace {
-
-// The pin pre-filter of the side-wide query: a pawn able to move along its king's line is
-// examined untested; any other piece pinned so that it cannot move at all is left out.
-bool WhitePieceMayMove(const TChessboard& b, int q)
-{
-    const unsigned char p = b.m_arBoard[q];
-    if (p == WK) return true;
-    const int f = q & 7, r = q >> 3, kf = b.m_posWhiteKing.x, kr = b.m_posWhiteKing.y;
-    if (p == WP) {
-        if (f == kf && r < 7 && !b.m_arBoard[q + 8]) return true;
-        if (r == kr + 1 && std::abs(f - kf) == 1) {
-            const int bf = f + (f - kf), br = r + 1;
-            if (!OnBoard(bf, br) || (b.m_arBoard[Sq(bf, br)] & BLACK)) return true;
-        }
-        return !b.IsWhiteFigureAbsolutelyPinned<true>((char)f, (char)r);
-    }
-    return !b.IsWhiteFigureAbsolutelyPinned<false>((char)f, (char)r);
-}
-
-}  // namespace
 
 template <bool Fill, TChessboard::EInclKing K, bool Third, bool Fourth>
 unsigned char TChessboard::CanWhiteAttack(char file, char rank, TMove* out) const
