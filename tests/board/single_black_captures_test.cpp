@@ -161,6 +161,8 @@ TEST(BlackCheckTactics, PinnedPieceNextToTheWhiteKing)
          "Ra8-g8", 3, 3},
         {"one attacker only: the king takes back", "8/1b6/1k6/8/8/8/6N1/7K b - - 0 1", "Bb7-e4",
          0, 0},
+        {"a rook taking the pinned knight beside the king on its rank checks",
+         "1r6/8/1k6/8/8/8/8/r5NK b - - 0 1", "Rb8-g8", 3, 3},
     };
     for (const TPinned& c : cases) {
         SCOPED_TRACE(c.name);

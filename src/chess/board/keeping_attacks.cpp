@@ -223,3 +223,47 @@ template bool TChessboard::CanWhiteSafelyAttackIfTakeOff<false>(signed char, sig
                                                                 signed char) const;
 template unsigned char TChessboard::CanBlackAttackBoth<true>(signed char, signed char,
                                                              TMove*) const;
+
+template <bool B>
+bool TChessboard::WillPieceStayAttackedAfterCheckingWhiteMove(signed char square,
+                                                              const TMove& move) const
+{
+    const int s = (unsigned char)square, d = move.to;
+    const char sf = (char)(s & 7), sr = (char)(s >> 3), df = (char)(d & 7), dr = (char)(d >> 3);
+    // 1. The checking move on a copy.
+    TChessboard local;
+    TChessboard* child = MakeChildCopy(local);
+    TMove checking = move;
+    if (!child->MakeWhiteMove<0, false, false>(checking)) return false;
+    const unsigned char checker = child->m_arBoard[d];
+    // 2.-4. The square attacked, the checking piece not taken by a black piece other than the
+    //       king, and next to the black king defended.
+    if (!child->IsSquareAttackedByWhite<true>(sf, sr)) return false;
+    if (child->IsSquareAttackedByBlack<false>(df, dr)) return false;
+    if (KingDistance(child->m_posBlackKing, d) == 1 &&
+        !child->IsSquareAttackedByWhite<true>(df, dr))
+        return false;
+    // 5./6. Every legal reply must leave the square attacked and undefended.
+    TMove replies[kSideMoves];
+    const int n = child->FindMoves4BlackWhenChecked(replies);
+    for (int i = 0; i < n; ++i) {
+        TChessboard local2;
+        TChessboard* grand = child->MakeChildCopy(local2);
+        TMove reply = replies[i];
+        const signed char made = grand->MakeBlackMove<0, false, false>(reply, false);
+        if (made == 0) continue;
+        if (made < 0) return false;
+        // The checking piece taken: White must attack the square without it.
+        if (grand->m_arBoard[d] != checker && !grand->IsSquareAttackedByWhite<true>(sf, sr))
+            return false;
+        if (move.from == s && grand->IsSquareAttackedByBlack<true>(df, dr)) return false;
+        if (grand->IsSquareAttackedByBlack<false>(sf, sr)) return false;
+        if (KingDistance(grand->m_posBlackKing, s) == 1 &&
+            !grand->IsSquareAttackedByWhite<true>(sf, sr))
+            return false;
+    }
+    return true;
+}
+
+template bool TChessboard::WillPieceStayAttackedAfterCheckingWhiteMove<true>(signed char,
+                                                                           const TMove&) const;

@@ -142,25 +142,6 @@ TMove TChessboard::GetSafeCheckBy(char square) const
 
 namespace {
 
-// Whether the white piece on s has a legal move, pins considered and the check state not (the
-// king: a step to a square Black does not attack with the king lifted).
-bool WhitePieceCanMove(const TChessboard& b, int s)
-{
-    TMove moves[32];
-    const int n = b.FindMoves4WhiteByIndex<false, false>((unsigned char)s, moves);
-    for (int i = 0; i < n; ++i) {
-        const int t = moves[i].to;
-        if (b.m_arBoard[s] == WK) {
-            if (KingDistance(s, t) != 1) continue;
-            TLiftedByte lifted(b, s);
-            if (!b.IsSquareAttackedByBlack<true>((char)(t & 7), (char)(t >> 3))) return true;
-        } else if (!WhitePinnedFor(b, s, t)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The check of a line piece on s uncovered by the one white piece between it and the black
 // king stepping off the line.
 bool UncoveredCheckBy(const TChessboard& b, int s)
@@ -180,7 +161,8 @@ bool UncoveredCheckBy(const TChessboard& b, int s)
         if (between >= 0) return false;
         between = x;
     }
-    if (between < 0 || !(board[between] & WHITE) || !WhitePieceCanMove(b, between)) return false;
+    if (between < 0 || !(board[between] & WHITE) || !b.CanWhitePieceMove((char)between))
+        return false;
     const int bf = between & 7, br = between >> 3;
     const int dx = Sgn((s & 7) - (k & 7)), dy = Sgn((s >> 3) - (k >> 3));
     switch (board[between]) {
@@ -292,3 +274,40 @@ signed char TChessboard::CanWhiteSafelyCheckWithCapture() const
 
 template signed char TChessboard::CanWhiteSafelyCheckWithCapture<true>() const;
 template signed char TChessboard::CanWhiteSafelyCheckWithCapture<false>() const;
+
+template <bool B1, bool B2, bool B3>
+bool TChessboard::CanWhiteMinorFigureCheck() const
+{
+    // 1. The uncovered line must be a rook's or a queen's.
+    if (!m_arPieceCount[PC_WQ] && !m_arPieceCount[PC_WR]) return false;
+    const unsigned char king = BlackKingSquare();
+    // 2.-4. Each knight's, then each bishop's checking squares, tried for the line behind.
+    for (const unsigned char code : {(unsigned char)WN, (unsigned char)WB}) {
+        unsigned char figures[10];
+        int count = 0;
+        if (code == WB) {
+            count = WhiteSquaresOf(*this, WB, figures);
+        } else if (m_bWhiteFigureSquaresValid) {
+            count = m_arPieceCount[PC_WN] < 2 ? m_arPieceCount[PC_WN] : 2;
+            for (int i = 0; i < count; ++i) figures[i] = m_arWhiteFigureSquares[WFS_KNIGHT + i];
+        } else {
+            for (int s = 0; s < 64 && count < m_arPieceCount[PC_WN]; ++s)
+                if (m_arBoard[s] == WN) figures[count++] = (unsigned char)s;
+        }
+        for (int i = 0; i < count; ++i) {
+            unsigned char squares[8];
+            const int n = code == WN
+                              ? CanWhiteKnightAttack<true, false, true>((signed char)figures[i],
+                                                                        (signed char)king, squares)
+                              : CanWhiteBishopAttack<true, false, true>((signed char)figures[i],
+                                                                        (signed char)king, squares);
+            for (int j = 0; j < n; ++j) {
+                const TMove move{figures[i], squares[j], 0, 0};
+                if (WillMoveDiscoverAttackOnBKNeighborhood<true, true>(move)) return true;
+            }
+        }
+    }
+    return false;
+}
+
+template bool TChessboard::CanWhiteMinorFigureCheck<true, true, true>() const;
