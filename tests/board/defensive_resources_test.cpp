@@ -41,6 +41,11 @@ TEST(DefensiveResources, DefendingIsNotEscaping)
         return b.CanBlackDefend<true>((char)Square("h1"));
     }));
     EXPECT_TRUE(Unchanged(line.Node(), [](const TChessboard& b) { return b.CanBlackSave(7, 0); }));
+    // Another piece's reply that covers the knight defends it.
+    TLineOfPlay rook("k7/8/8/8/7R/8/r7/4K2n b - - 0 1");
+    EXPECT_TRUE(Unchanged(rook.Node(), [](const TChessboard& b) {
+        return b.CanBlackDefend<true>((char)Square("h1"));
+    }));
 }
 
 TEST(DefensiveResources, MovesAndAttackers)
@@ -84,6 +89,23 @@ TEST(CaptureConditions, GuardsAndDefenders)
     };
     RunCases(drawnAway, 2, [](const TChessboard& n, int a, int b) {
         return n.CanWhiteCaptureWithoutBeingDrawnAwayFromDefence((char)a, (char)b);
+    });
+    const TCase busy[] = {
+        {"the bishop's capture frees g8 and Black then wins the queen",
+         "7k/6pp/8/1n6/2BQ4/8/4r3/K7 w - - 0 1", "c4", "e2", 1},
+        {"Black then wins only a pawn", "7k/6pp/8/1n6/2BP4/8/4r3/K7 w - - 0 1", "c4", "e2", 0},
+    };
+    RunCases(busy, 2, [](const TChessboard& n, int a, int b) {
+        return n.IsWhitePieceTooBusyToCapture((char)a, (char)b);
+    });
+    const TCase recapture[] = {
+        {"no black capture on the bishop", "7k/6pp/8/3B4/8/8/R7/QB4KN b - - 0 1", "d5", nullptr, 1},
+        {"a pawn takes and nothing takes back", "7k/6pp/4p3/3B4/8/8/R7/QB4KN b - - 0 1", "d5",
+         nullptr, 0},
+        {"too few white figures", "7k/6pp/8/3B4/8/8/R7/Q5KN b - - 0 1", "d5", nullptr, 0},
+    };
+    RunCases(recapture, 3, [](const TChessboard& n, int a, int) {
+        return n.CanWhiteSafelyRecaptureAfterCaptureOnAndHaveGoodPos((char)a);
     });
     const TCase kingDefends[] = {
         {"the king can step next to the hanging rook", "4k3/8/8/6b1/8/4R3/8/2K5 w - - 0 1", nullptr,

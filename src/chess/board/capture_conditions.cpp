@@ -142,3 +142,72 @@ unsigned char TChessboard::IsWhitePieceTheOnlyDefender(char square) const
 }
 
 template bool TChessboard::CanWhiteKingDefendCapturableFigure<true>() const;
+
+namespace {
+
+// The number of black figures (bishops, rooks, queens, knights) with a legal move, counted
+// up to `limit`.
+int BlackFiguresWithAMove(const TChessboard& b, int limit)
+{
+    int n = 0;
+    for (int s = 0; s < 64 && n < limit; ++s) {
+        const unsigned char p = b.m_arBoard[s];
+        if (!(p & BLACK) || !(p & (PT_BISHOP | PT_ROOK | PT_KNIGHT))) continue;
+        TMove moves[32];
+        const int count = b.FindMoves4BlackByIndex<false>((unsigned char)s, moves);
+        if (b.FilterOutIllegalBlackMoves<false>(moves, (unsigned char)count)) ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+bool TChessboard::CanWhiteSafelyRecaptureAfterCaptureOnAndHaveGoodPos(char square) const
+{
+    const int s = (unsigned char)square;
+    const char sf = (char)(s & 7), sr = (char)(s >> 3);
+    auto figures = [](const TChessboard& b) {
+        const unsigned char* c = b.m_arPieceCount;
+        return c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];
+    };
+    auto majors = [](const TChessboard& b) {
+        return b.m_arPieceCount[PC_WQ] + b.m_arPieceCount[PC_WR];
+    };
+    // 1. Enough white material, the major count telling what the move left, and Black's
+    //    figures all but immobile.
+    const unsigned char p = m_arBoard[s];
+    const int lastRank = sr == 7;
+    if (figures(*this) - IsWhiteFigure(p) + lastRank < 4) return false;
+    if (majors(*this) + lastRank == (p > 0x47)) return false;
+    if (BlackFiguresWithAMove(*this, 2) > 1) return false;
+    // 2. Black's captures on the square.
+    TMove captures[64];
+    const int n = FindMoves4BlackOn<false, false>((signed char)s, captures);
+    for (int i = 0; i < n; ++i) {
+        // 3. Each capture on a copy; one White cannot win after settles it against White.
+        TChessboard local;
+        TChessboard* child = MakeChildCopy(local);
+        TMove capture = captures[i];
+        const signed char made = child->MakeBlackMove<0, false, false>(capture, false);
+        if (made == 0) continue;
+        if (made < 0) return false;
+        // 4. A good recapture.
+        TMove recaptures[64];
+        const int m = child->FindMoves4WhiteOn<false, false>((signed char)s, recaptures);
+        bool good = false;
+        for (int j = 0; j < m && !good; ++j) {
+            TChessboard local2;
+            TChessboard* grand = child->MakeChildCopy(local2);
+            TMove recapture = recaptures[j];
+            if (!grand->MakeWhiteMove<0, false, false>(recapture)) continue;
+            good = majors(*grand) >= 1 && figures(*grand) >= 4 &&
+                   !grand->CouldBlackCapture<false, 0, false>(sf, sr) &&
+                   grand->WhiteFiguresAttackingBlackKingNeighbourhood<false, false, EXCL_PINNED>(
+                       nullptr) >= 3 &&
+                   BlackFiguresWithAMove(*grand, 1) == 0;
+        }
+        if (!good) return false;
+    }
+    // 5. Every capture answered.
+    return true;
+}

@@ -167,6 +167,8 @@ template unsigned char TChessboard::WhiteFiguresAttackingBlackKingNeighbourhood<
     false, true, TChessboard::EXCL_PINNED>(TCustomSetOfSquares<23>*) const;
 template unsigned char TChessboard::WhiteFiguresAttackingBlackKingNeighbourhood<
     true, true, TChessboard::EXCL_PINNED>(TCustomSetOfSquares<23>*) const;
+template unsigned char TChessboard::WhiteFiguresAttackingBlackKingNeighbourhood<
+    false, false, TChessboard::EXCL_PINNED>(TCustomSetOfSquares<23>*) const;
 template unsigned char TChessboard::WhiteFiguresAttackingBlackKingNeighbourhoodIfMove<
     true, false, TChessboard::INCL_PINNED>(TMove) const;
 template unsigned char TChessboard::HowManyAttacksInBlackKingNeighborhood<
