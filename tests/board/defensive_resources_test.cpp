@@ -3,9 +3,14 @@
 // minor figure's check that uncovers a line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <set>
 #include <string>
 
+#include "board/support/brute_force_attacks.h"
 #include "board/support/line_of_play.h"
+#include "board/support/perft_tree.h"
 #include "board/support/unchanged_node.h"
 #include "chess/board/chessboard.h"
 
@@ -248,6 +253,60 @@ TEST(Interposing, WhitePieceStopsTheOnlyAttacker)
     };
     RunCases(cases, 3, [](const TChessboard& n, int a, int b) {
         return n.CanWhitePieceBlockAttackOn<true>((char)a, (char)b);
+    });
+}
+
+// Over the perft trees: a white piece can move exactly when one of its legal moves starts on
+// its square (White to move and not in check; a pawn whose only moves take en passant is left
+// out, as the query does not look for en passant).
+TEST(WhiteSafeMoves, PieceMoveAgreesWithTheLegalMoves)
+{
+    WalkPerftPositions([](TChessboard& node, const TMove* moves, int n) {
+        if (!node.IsWhiteToMove() || node.m_chWhiteKingChecker != NO_SQUARE) return;
+        for (int s = 0; s < 64; ++s) {
+            if (!(node.m_arBoard[s] & WHITE)) continue;
+            bool plain = false, enPassant = false;
+            for (int i = 0; i < n; ++i) {
+                if (moves[i].from != s) continue;
+                const bool ep = node.m_arBoard[s] == WP && ((moves[i].from ^ moves[i].to) & 7) &&
+                                !node.m_arBoard[moves[i].to];
+                (ep ? enPassant : plain) = true;
+            }
+            if (enPassant && !plain) continue;
+            ASSERT_EQ(
+                Unchanged(node, [s](const TChessboard& b) { return b.CanWhitePieceMove((char)s); }),
+                plain)
+                << node.GetFENCode(false) << " square " << s;
+        }
+    });
+}
+
+// Over the perft trees: the white pieces pressing on the black king's neighbourhood are the
+// pieces that attack a neighbour by their movement, the white king when two squares away.
+TEST(KingNeighbourhood, PressingPiecesAgreeWithPlainAttacks)
+{
+    WalkPerftPositions([](TChessboard& node, const TMove*, int) {
+        const int k = node.BlackKingSquare();
+        std::set<int> expected;
+        const int w = node.WhiteKingSquare();
+        if (std::max(std::abs((w & 7) - (k & 7)), std::abs((w >> 3) - (k >> 3))) <= 2)
+            expected.insert(w);
+        for (int s = 0; s < 64; ++s) {
+            if (!(node.m_arBoard[s] & WHITE) || s == w) continue;
+            for (int t = 0; t < 64; ++t)
+                if (t != k && std::abs((t & 7) - (k & 7)) <= 1 &&
+                    std::abs((t >> 3) - (k >> 3)) <= 1 && BruteForcePieceAttacks(node, s, t))
+                    expected.insert(s);
+        }
+        TCustomSetOfSquares<23> set;
+        const int count = Unchanged(node, [&](const TChessboard& b) {
+            return b
+                .WhiteFiguresAttackingBlackKingNeighbourhood<true, true, TChessboard::INCL_PINNED>(
+                    &set);
+        });
+        const std::set<int> got(set.m_arSquares, set.m_arSquares + set.m_nCount);
+        ASSERT_EQ(count, (int)got.size()) << node.GetFENCode(false);
+        ASSERT_EQ(got, expected) << node.GetFENCode(false);
     });
 }
 
