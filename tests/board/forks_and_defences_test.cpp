@@ -21,6 +21,8 @@ TEST(Forks, BlackPieceFork)
         {"the rook is defended: no jump reaches the other target",
          "1k6/ppp5/8/8/1n6/1N6/8/R3K3 b - - 0 1", "b4", -1},
         {"only the white king to attack", "1k6/ppp5/8/8/1n6/8/8/4K3 b - - 0 1", "b4", -1},
+        {"a bishop attacks the rook and the king from b4", "1r4k1/4bppp/8/R7/8/8/8/4K3 b - - 0 1",
+         "e7", Square("b4")},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
