@@ -32,8 +32,9 @@ void RunCases(const TCase* cases, int n, Query query)
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen);
         const int a = c.a ? Square(c.a) : -1, b = c.b ? Square(c.b) : -1;
-        EXPECT_EQ(Unchanged(line.Node(), [&](const TChessboard& n) { return (int)query(n, a, b); }),
-                  c.expected);
+        EXPECT_EQ(
+            Unchanged(line.Node(), [&](const TChessboard& node) { return (int)query(node, a, b); }),
+            c.expected);
     }
 }
 
