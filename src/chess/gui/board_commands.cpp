@@ -16,6 +16,8 @@
 #include "chess/gui/service_wx.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
+#include "chess/registers/global_register.h"
+#include "chess/registers/global_registers.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/string_utils.h"
 #include "chess/util/ui_texts.h"
@@ -25,6 +27,7 @@ std::map<int, TMoves<TMoveWithDescription>> g_savedMapMovedBack;
 std::vector<int> g_vecNavigationHistory;
 long g_lNavigationHistoryCurrentPos = -1;
 std::wstring progressInfoToSetAfterNavigate;
+void (*g_pfnRunLater)(int milliseconds, void (*action)()) = nullptr;
 
 namespace {
 
@@ -135,6 +138,39 @@ std::wstring BlackRefutationsOnLastMove(const TChessboard& board)
     return text;
 }
 
+// What a global register says of the position after Black's move: "No mate in this
+// position" or the mate length; answered is false when no register covers the position (more
+// than five men besides the kings, a castling or en-passant right alive, no data), and an
+// empty text with answered true means the register knows no mate length for it.
+std::wstring GlobalRegisterTextAfterBlackMove(const TChessboard& board, bool& answered)
+{
+    answered = false;
+    TGlobalRegisters* registry = g_globalRegisters;
+    if (!registry || !board.CanUseGlobalRegister()) return L"";
+    unsigned men = 0;
+    for (unsigned char count : board.m_arPieceCount) men += count;
+    if (men == 0 || men > 5) return L"";
+    TGlobalRegister* reg = registry->GetRegister<1, true, true, false>(board);
+    if (!reg || reg == GR_REGISTER_BEING_LOADED) return L"";
+    short value = -1;
+    try {
+        value = reg->IsMate(board);
+    } catch (...) {
+        registry->ReleasePin(reg);
+        return L"";
+    }
+    // Giving the pin back records the use for the registers' eviction.
+    registry->ReleasePin(reg);
+    answered = true;
+    if (value == 0)
+        return LangText(L"Brak mata w bieżącej pozycji", L"No mate in this position", L"На поточній позиції немає мата ");
+    if (value < 0) return L"";
+    const wchar_t* format = LangText(L"#%d w bieżącej pozycji", L"#%d in current position", L"#%d на поточній позиції");
+    wchar_t text[96];
+    std::swprintf(text, std::size(text), format, value / 2 + 1);
+    return text;
+}
+
 // The status text after a move made by hand (coreText: what playing the move found, such as
 // a stalemate): after White's move a mate is named by its kind and the last move of the
 // stipulation without a mate lists Black's answers; after Black's move a mate in one for
@@ -146,9 +182,14 @@ std::wstring TextAfterMove(const TChessboard& board, const std::wstring& coreTex
         if (!board.IsWhiteToMove()) {
             const unsigned char mate = board.IsMate(true);
             return mate ? GetMateDescription(mate) : BlackRefutationsOnLastMove(board);
-        } else if (board.m_nPliesLeft >= 1 && board.FindMoveThatMates<0, 0, true>() != 0) {
-            return LangText(L"#1 w bieżącej pozycji", L"#1 in current position", L"#1 на поточній позиції");
         }
+        // After Black's move: what the precalculated data know of the position, else a mate
+        // in one.
+        bool answered = false;
+        const std::wstring registerText = GlobalRegisterTextAfterBlackMove(board, answered);
+        if (answered) return registerText;
+        if (board.m_nPliesLeft >= 1 && board.FindMoveThatMates<0, 0, true>() != 0)
+            return LangText(L"#1 w bieżącej pozycji", L"#1 in current position", L"#1 на поточній позиції");
     } catch (...) {
         // A position the analysis cannot handle gets no text.
     }
@@ -255,6 +296,11 @@ bool MakeMoveMadeByUser(unsigned short x, unsigned short y)
     UpdateProgressInfo(TextAfterMove(*g_pCurrentChessboard.load(), coreText).c_str());
     InvalidateMainWindow(false);
     UpdateMenuVisibility();
+    // 7. A problem without stipulation is played against the engine: it answers the move by
+    // solving the new position a moment later (the board is repainted first).
+    const TChessboard* now = g_pCurrentChessboard.load();
+    if (now && now->m_pProblem && now->m_pProblem->m_nType == PROBLEM_NO_STIPULATION && g_pfnRunLater)
+        g_pfnRunLater(200, [] { SolveCurrentProblem(false, 0); });
     return true;
 }
 

@@ -23,6 +23,9 @@ extern std::map<int, TMoves<TMoveWithDescription>> g_mapMovedBack;
 // checked, made on a copy of the shown board, shown, with a status text. True in every case
 // but a refused black move.
 bool MakeMoveMadeByUser(unsigned short x, unsigned short y);
+// Runs the action on the GUI thread after the delay; installed by the board canvas (null:
+// delayed actions are dropped).
+extern void (*g_pfnRunLater)(int milliseconds, void (*action)());
 // Takes back the last move made on the shown board, keeping it for redo.
 bool MoveBack(bool clearStatus, bool skipAnalysis);
 // Makes the next move of the redo list again; silent: no message boxes.

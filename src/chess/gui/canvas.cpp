@@ -39,6 +39,9 @@ unsigned char selectedPiece = 0;
 GUIRect startRect, leftRect, rightRect, upDownRect, backRect, redoRect, tagsRect, optionsRect, threadsRect,
     saveRect, unlockRect, allPiecesRect, saveVariantRect, infoRect, tempRegSizeRect;
 GUIRect g_rectMovesMadeSoFar, g_rectPositionDetails;
+std::map<GUIRect, TVariantSet> g_mapBranchRect, g_mapBranchRectAllVariants;
+std::map<GUIRect, const TChessboard*> g_mapBranchRectChessboard;
+std::map<GUIRect, std::map<std::string, TVariantSet>> g_mapVariantContinuation;
 int16_t g_nMovesPanelPerRow = 25;
 int16_t g_nMovesPanelLastRowFilled = 0;
 int16_t g_nMovesPanelLastColumnFilled = -1;
@@ -71,6 +74,18 @@ const wchar_t* const kInfoText =
 void SolvingTimerRequest(int problemId, bool start)
 {
     if (MyCanvas* canvas = g_pMyCanvas) canvas->ServeSolvingTimer(problemId, start);
+}
+
+// Runs an action on the GUI thread after a delay, through a one-shot timer that deletes itself.
+void RunLater(int milliseconds, void (*action)())
+{
+    auto* timer = new wxTimer();
+    timer->Bind(wxEVT_TIMER, [timer, action](wxTimerEvent&) {
+        // The timer is deleted once its own event is over; the action may run a modal loop.
+        if (wxTheApp) wxTheApp->CallAfter([timer] { delete timer; });
+        action();
+    });
+    timer->StartOnce(milliseconds);
 }
 
 // The hit rectangle of a control: its own last column and row are inside.
@@ -321,6 +336,7 @@ MyCanvas::MyCanvas(MyFrame* frame)
     Bind(wxEVT_MIDDLE_UP, &MyCanvas::OnMMouseUp, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
     g_pfnSolvingTimerRequest = SolvingTimerRequest;
+    g_pfnRunLater = RunLater;
     g_pfnShortenLinks = ShortenLinks;
     g_pfnUpdateLinks = UpdateLinks;
     Init();
@@ -329,6 +345,7 @@ MyCanvas::MyCanvas(MyFrame* frame)
 MyCanvas::~MyCanvas()
 {
     g_pfnSolvingTimerRequest = nullptr;
+    g_pfnRunLater = nullptr;
     for (auto& entry : m_mapSolvingTimer) entry.second->Stop();
     g_pMyCanvas = nullptr;
 }
@@ -535,6 +552,14 @@ void MyCanvas::Draw(wxDC& dc)
                 dc.DrawRectangle(x + 2, y + 2, 46, 46);
             }
     }
+    // 13. A green right and bottom edge: ready-made settings are known for the problem.
+    if (problem && g_bUsePredefinedIndications >= 2 && problem->HasAnyPredefinedSettings()) {
+        const wxColour green(0, 128, 0);
+        dc.SetPen(wxPen(green, 1, wxPENSTYLE_SOLID));
+        dc.SetBrush(wxBrush(green, wxBRUSHSTYLE_SOLID));
+        dc.DrawRectangle(398, 40, 2, 400);
+        dc.DrawRectangle(0, 438, 400, 2);
+    }
     // 14.
     if (g_pBmpColumnLabels && g_pBmpColumnLabels->IsOk()) dc.DrawBitmap(*g_pBmpColumnLabels, 0, 440, false);
     if (g_pBmpRowLabels && g_pBmpRowLabels->IsOk()) dc.DrawBitmap(*g_pBmpRowLabels, 400, 40, false);
@@ -584,16 +609,19 @@ void MyCanvas::Draw(wxDC& dc)
     // 18. No position details are looked up here: the switch above the panel stays off.
     g_rectMovesMadeSoFar = GUIRect();
     g_rectPositionDetails = GUIRect();
+    // 19.
+    g_mapBranchRect.clear();
+    g_mapBranchRectAllVariants.clear();
+    g_mapBranchRectChessboard.clear();
+    g_mapVariantContinuation.clear();
     g_nMovesOmittedInWmPaint = 0;
     // 20. The moves panel while nothing is solving.
-    const bool hideVariantButtons = running || g_bIsCurrentProblemRunningOrFinalizing || !locked || !problem;
+    const bool hideVariantButtons =
+        running || g_bIsCurrentProblemRunningOrFinalizing || !locked || !problem || !current;
     if (!hideVariantButtons)
         DrawMoves(dc, problem, current);
     else
-        for (wxWindow* control : {static_cast<wxWindow*>(m_pMainVariant), static_cast<wxWindow*>(m_pSaveVariant),
-                                  static_cast<wxWindow*>(m_pSaveVariantGray), static_cast<wxWindow*>(m_pInfo),
-                                  static_cast<wxWindow*>(m_pBranch)})
-            control->Hide();
+        HideVariantButtons();
     // 21.
     saveVariantRect = RectOf(m_pSaveVariant);
     infoRect = RectOf(m_pInfo);
@@ -665,66 +693,209 @@ std::string MovesPanelMarks(const TChessboard& node, bool last)
     return checker != NO_SQUARE ? "+" : "";
 }
 
+void MyCanvas::RemoveUnusedCommentCtrls(const std::set<MyStaticBitmap*>& used)
+{
+    for (auto it = m_mapCommentCtrls.begin(); it != m_mapCommentCtrls.end();) {
+        MyStaticBitmap* icon = it->second;
+        if (icon && !used.count(icon)) {
+            icon->Hide();
+            m_setCommentCtrlsToDelete.insert(icon);
+            it = m_mapCommentCtrls.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void MyCanvas::HideVariantButtons()
+{
+    for (wxWindow* control : {static_cast<wxWindow*>(m_pMainVariant), static_cast<wxWindow*>(m_pSaveVariant),
+                              static_cast<wxWindow*>(m_pSaveVariantGray), static_cast<wxWindow*>(m_pInfo),
+                              static_cast<wxWindow*>(m_pBranch)})
+        if (control) control->Hide();
+    for (auto& entry : m_mapCommentCtrls)
+        if (entry.second) entry.second->Hide();
+}
+
 void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
 {
-    // 2-4. The line: the moves made (walked back from the shown node), then those taken back.
+    // 1. Icons that the previous paint stopped using.
+    for (MyStaticBitmap* icon : m_setCommentCtrlsToDelete) icon->Destroy();
+    m_setCommentCtrlsToDelete.clear();
+    // 2-3.
+    const bool locked = IsLocked();
     TMoves<TMoveWithDescription>& list = g_mapMovedBack[problem->m_nId];
     const int nBack = static_cast<int>(list.size());
-    std::vector<std::pair<std::string, wxColour>> cells;
-    std::vector<const TChessboard*> nodes;
-    for (const TChessboard* node = board; node && node->m_pParent; node = node->m_pParent) nodes.push_back(node);
-    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
-        const TChessboard* node = *it;
-        const TChessboard* parent = node->m_pParent;
-        const TMove& move = node->m_lastMove;
-        const unsigned char piece = parent->m_arBoard[move.from];
-        const bool capture = parent->m_arBoard[move.to] != 0 ||
-                             ((piece & PT_MASK) == PT_PAWN && (move.from & 7) != (move.to & 7));
-        char text[16] = {};
-        move.GetMoveDescription(text, piece, capture);
-        const bool last = node == board && !g_bRunning;
-        cells.emplace_back(std::string(text) + MovesPanelMarks(*node, last), *wxBLACK);
+    std::map<const TChessboard*, TVariantSet> branching, allVariants;
+    std::map<std::string, TVariantSet> byName;
+    TVariant* best = nullptr;
+    int nMain = 0, nAny = 0;
+    try {
+        nMain = problem->HowManyMovesAreConsistentWithMainVariant(board, list);
+        nAny = problem->HowManyMovesAreConsistentWithAnyVariant(board, list, &best);
+        problem->GetVariantBranches(board, branching, allVariants, byName);
+    } catch (...) {
+        branching.clear();
+        allVariants.clear();
+        byName.clear();
+        nMain = nAny = 0;
+        best = nullptr;
     }
-    for (int k = nBack - 1; k >= 0; --k) cells.emplace_back(list[k].m_strDescription, wxColour(186, 186, 186));
+    const TVariant* main = problem->GetMainVariant();
+    // 4.
     const int task = ((problem->m_nStipulationPlies + 1) & ~1) - 1;
-    const int left = board ? board->m_nPliesLeft : task;
+    const int left = board->m_nPliesLeft;
+    const int total = board->m_nTaskPlies;
     int y = 141;
-    // 5. Nothing to list at the problem's own position without moves taken back.
-    if (task != left || nBack > 0) {
-        const int n = static_cast<int>(cells.size());
-        g_nMovesPanelPerRow = n < 25 ? 25 : 16;
-        const int first = std::max(n - 42, 0) & ~1;
-        g_nMovesPanelLastRowFilled = static_cast<int16_t>((n - 1 - first) / 2);
-        g_nMovesPanelLastColumnFilled = static_cast<int16_t>((n - 1 - first) - 2 * g_nMovesPanelLastRowFilled);
-        if (n == 0) g_nMovesPanelLastRowFilled = 0, g_nMovesPanelLastColumnFilled = -1;
-        g_nMovesPanelMovedBackDisplayed = static_cast<uint16_t>(nBack);
-        g_nMovesOmittedInWmPaint = static_cast<uint16_t>(first / 2);
+    // 5.
+    if (locked && (byName.size() > 1 || task != left || nBack > 0)) {
+        // 6.
+        const int n = task - left + nBack;
+        const int16_t perRow = n < 25 ? 25 : 16;
+        g_nMovesPanelPerRow = perRow;
+        const int odd = (n != 0 && (left + nBack) % 2 == 0) ? 1 : 0;
+        int cap = 42 - odd, skip = 0, shownBack = nBack, off = 0;
+        // 7. A redo list too long to show loses its furthest moves.
+        if (nBack > 22 - odd && total - left + nBack > cap) {
+            const int a = (total + nBack - left - cap - 1) / 2;
+            const int b = (nBack - cap + 19) / 2;
+            const int m = std::min(a, b);
+            skip = odd ? 2 * m + 1 : 2 * m + 2;
+            shownBack = nBack - skip;
+            off = -skip;
+            cap = 42;
+        }
+        // 8.
+        const int first = std::max(n - cap, 0);
+        if (n == 0) {
+            g_nMovesPanelLastRowFilled = 0;
+            g_nMovesPanelLastColumnFilled = -1;
+        } else {
+            g_nMovesPanelLastRowFilled = static_cast<int16_t>((n - 1 - first) / 2);
+            g_nMovesPanelLastColumnFilled = static_cast<int16_t>((n - 1 - first) - 2 * g_nMovesPanelLastRowFilled);
+        }
+        g_nMovesPanelMovedBackDisplayed = static_cast<uint16_t>(shownBack);
+        // 9.
         dc.SetFont(wxFontInfo(10).Bold());
         dc.SetTextBackground(*wxWHITE);
-        for (int idx = first; idx < n; ++idx) {
+        const bool extraRow = byName.size() > 1 && nBack == 0;
+        const TChessboard* node = board;
+        int k = skip, backLeft = shownBack;
+        bool ellipsisDone = false;
+        int ycur = -1;
+        std::set<MyStaticBitmap*> used;
+        GUIRect lastBranch;
+        bool anyBranch = false;
+        // 10. From the end of the line back to its first cell shown.
+        for (int idx = extraRow ? n : n - 1; idx >= first; --idx) {
             const int row = (idx - first) / 2, column = (idx - first) % 2;
-            const int cellY = 140 + row * g_nMovesPanelPerRow;
-            dc.SetTextForeground(cells[idx].second);
-            if (column == 0) dc.DrawText(wxString::Format("%d.", idx / 2 + 1), 440, cellY);
-            dc.DrawText(wxString(cells[idx].first), 475 + 80 * column, cellY);
-            if (idx == static_cast<int>(nodes.size()) - 1) y = cellY + 1;
+            const int cellY = 140 + row * perRow;
+            const int i = idx + off;
+            const bool isExtra = extraRow && idx == n;
+            bool isNextRedo = false;
+            const TChessboard* itemNode = nullptr;
+            std::string text;
+            std::wstring comment;
+            wxColour colour;
+            if (isExtra) {
+                colour = *wxBLACK;
+            } else if (backLeft > 0) {
+                text = list[static_cast<std::size_t>(k)].m_strDescription;
+                isNextRedo = k == nBack - 1;
+                ++k;
+                --backLeft;
+                colour = i < nMain ? wxColour(166, 240, 166) : i < nAny ? wxColour(166, 166, 240) : wxColour(186, 186, 186);
+            } else {
+                if (!node || !node->m_pParent) break;
+                itemNode = node;
+                const TChessboard* parent = node->m_pParent;
+                const TMove& move = node->m_lastMove;
+                const unsigned char piece = parent->m_arBoard[move.from];
+                const bool capture = parent->m_arBoard[move.to] != 0 ||
+                                     ((piece & PT_MASK) == PT_PAWN && (move.from & 7) != (move.to & 7));
+                char buf[16] = {};
+                move.GetMoveDescription(buf, piece, capture);
+                text = std::string(buf) + MovesPanelMarks(*node, idx == n - 1 && !g_bRunning);
+                colour = i < nMain ? wxColour(0, 64, 0) : i < nAny ? wxColour(0, 0, 64) : *wxBLACK;
+                const int ply = node->m_nTaskPlies - node->m_nPliesLeft - 1;
+                if (i < nMain && main && ply >= 0 && ply < static_cast<int>(main->m_vecMoves.size()))
+                    comment = main->m_vecMoves[static_cast<std::size_t>(ply)].m_wstrComment;
+                if (comment.empty() && i < nAny && best && ply >= 0 && ply < static_cast<int>(best->m_vecMoves.size()))
+                    comment = best->m_vecMoves[static_cast<std::size_t>(ply)].m_wstrComment;
+                node = parent;
+            }
+            if (column == 1 && !ellipsisDone && shownBack < nBack && !isExtra) {
+                text += "...";
+                ellipsisDone = true;
+            }
+            dc.SetTextForeground(colour);
+            if (column == 0 && !isExtra) dc.DrawText(wxString::Format("%d.", i / 2 + 1), 440, cellY);
+            int x0 = 475 + 80 * column;
+            if (itemNode && !comment.empty()) {
+                const unsigned short key = itemNode->m_nPliesLeft;
+                MyStaticBitmap*& icon = m_mapCommentCtrls[key];
+                const wxPoint at(457 + 80 * column, cellY);
+                if (icon)
+                    icon->Move(at);
+                else
+                    icon = new MyStaticBitmap(this, -1, g_pBmpCommentSmall ? *g_pBmpCommentSmall : wxBitmap(), at);
+                icon->SetToolTip(wxString(comment));
+                icon->Show();
+                used.insert(icon);
+                x0 = 457 + 80 * column;
+            }
+            if (!isExtra) dc.DrawText(wxString::FromUTF8(text.c_str()), 475 + 80 * column, cellY);
+            // A made move is marked when stored variants leave the line at the position it
+            // was played from: they go another way there, and a click shows them.
+            const TChessboard* playedFrom = itemNode ? itemNode->m_pParent : nullptr;
+            const auto branchesHere = playedFrom ? branching.find(playedFrom) : branching.end();
+            const bool mark = isExtra || (isNextRedo && byName.size() > 1) ||
+                              (itemNode && branchesHere != branching.end() && !branchesHere->second.empty());
+            if (mark) {
+                if (g_pBmpBranchSmall && g_pBmpBranchSmall->IsOk())
+                    dc.DrawBitmap(*g_pBmpBranchSmall, x0 - 14, cellY + 2, false);
+                const GUIRect rect{x0 - 14, cellY + 2, x0 - 1, cellY + perRow - 1};
+                const TChessboard* at = playedFrom;
+                g_mapBranchRect[rect] = at ? branching[at] : TVariantSet();
+                g_mapBranchRectAllVariants[rect] = at ? allVariants[at] : TVariantSet();
+                g_mapBranchRectChessboard[rect] = at;
+                g_mapVariantContinuation[rect] =
+                    (isExtra || isNextRedo) ? byName : std::map<std::string, TVariantSet>();
+                lastBranch = rect;
+                anyBranch = true;
+            }
+            if (itemNode && ycur < 0) ycur = cellY + 1;
         }
+        // 11.
+        g_nMovesOmittedInWmPaint =
+            node ? static_cast<uint16_t>((node->m_nTaskPlies - node->m_nPliesLeft) / 2) : uint16_t(0);
+        RemoveUnusedCommentCtrls(used);
+        if (anyBranch) {
+            m_pBranch->Move(lastBranch.left, lastBranch.top);
+            m_pBranch->Show();
+        } else {
+            m_pBranch->Hide();
+        }
+        y = ycur >= 0 ? ycur : 141;
     } else {
         g_nMovesPanelLastRowFilled = 0;
         g_nMovesPanelLastColumnFilled = -1;
         g_nMovesPanelMovedBackDisplayed = 0;
+        m_pBranch->Hide();
     }
-    m_pBranch->Hide();
-    // 12-13. The variant buttons and the info button beside the current move.
+    // 12. The variant buttons beside the current move.
     m_pMainVariant->Move(607, y);
     m_pSaveVariant->Move(607, y);
     m_pSaveVariantGray->Move(607, y);
+    const bool noTags = m_pTagsCombo == nullptr;
     const bool noMoves = problem->GetChessboard() == problem->GetCurrentChessboard();
-    m_pSaveVariantGray->Show(noMoves);
-    m_pMainVariant->Hide();
-    m_pSaveVariant->Show(!noMoves);
+    const bool isMain = !noMoves && problem->IsCurrentVariantMain();
+    m_pSaveVariantGray->Show(noMoves && noTags);
+    m_pMainVariant->Show(!noMoves && isMain && noTags);
+    m_pSaveVariant->Show(!noMoves && !isMain && noTags);
+    // 13.
     m_pInfo->Move(608, y <= 141 ? y + 20 : 141);
-    m_pInfo->Show(IsLocked() && !g_bPositionDetails);
+    m_pInfo->Show(locked && !g_bPositionDetails && noTags && m_pVariantsCombo == nullptr);
 }
 
 // --- Timers and refresh ---

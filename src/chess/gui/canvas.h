@@ -22,6 +22,8 @@
 #include <set>
 #include <string>
 
+#include "chess/problems/variant.h"
+
 class MyFrame;
 class MyCanvas;
 class TChessboard;
@@ -31,6 +33,7 @@ class wxDC;
 class wxPaintEvent;
 class wxStaticText;
 class wxTextCtrl;
+class wxComboBox;
 
 // A rectangle in canvas pixels with inclusive right and bottom. A point lies in it when
 // left <= x < right and top <= y <= bottom.
@@ -106,6 +109,13 @@ public:
     int m_nLastDrawnProblemId = -1;
     bool m_bProbNumEditMode = false;
     bool m_bDescEditMode = false;
+    // Comment icons of the moves panel by the plies left of the node the commented move
+    // reached; icons dropped by a paint are deleted at the start of the next moves panel.
+    std::map<unsigned short, MyStaticBitmap*> m_mapCommentCtrls;
+    std::set<MyStaticBitmap*> m_setCommentCtrlsToDelete;
+    // In-place combo boxes of tags and variant names, null while closed.
+    wxComboBox* m_pTagsCombo = nullptr;
+    wxComboBox* m_pVariantsCombo = nullptr;
 
 private:
     void OnPaint(wxPaintEvent& event);
@@ -116,6 +126,10 @@ private:
     void DrawThreadsNum();
     // The moves made from the problem's position and the moves taken back, with numbers.
     void DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board);
+    // Hides and queues for deletion the comment icons that the last paint did not use.
+    void RemoveUnusedCommentCtrls(const std::set<MyStaticBitmap*>& used);
+    // Hides the variant buttons, the info and branch buttons and the comment icons.
+    void HideVariantButtons();
     void DrawStartupScreen(wxDC& dc);
     void StartMakingMoveByUser(unsigned short x, unsigned short y);
     void OnStartButton(int button, int x, int y, bool ctrl);
@@ -150,6 +164,13 @@ extern unsigned char selectedPiece;
 extern GUIRect startRect, leftRect, rightRect, upDownRect, backRect, redoRect, tagsRect, optionsRect,
     threadsRect, saveRect, unlockRect, allPiecesRect, saveVariantRect, infoRect, tempRegSizeRect;
 extern GUIRect g_rectMovesMadeSoFar, g_rectPositionDetails;
+// The branch marks of the last moves-panel paint: the variants that leave the line there, all
+// variants that followed it up to there, the position the marked move was played from (null
+// for a taken-back move and for the extra cell after the line), and the named continuations
+// (the extra cell and the next move to redo only).
+extern std::map<GUIRect, TVariantSet> g_mapBranchRect, g_mapBranchRectAllVariants;
+extern std::map<GUIRect, const TChessboard*> g_mapBranchRectChessboard;
+extern std::map<GUIRect, std::map<std::string, TVariantSet>> g_mapVariantContinuation;
 
 // The moves panel of the last paint: row height, last filled row and column (-1: none), the
 // taken-back moves shown and the full moves scrolled out above the first row.

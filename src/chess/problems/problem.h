@@ -520,6 +520,30 @@ public:
     }
     // The stored variant named as the main variant in the current language, or null.
     const TVariant* GetMainVariant() const;
+
+    // --- Agreement of the line shown on the board with the stored variants ---
+    // further: the moves beyond the node that can be replayed, stored last-first (its last
+    // element is the move right after the node). Moves agree by squares and promotion type.
+    // For the line of the node: per node at which the line leaves some variants, those variants
+    // (branching) and the variants that followed the line up to there (alive); and, when the
+    // variants that follow the whole line continue with at least two different moves, those
+    // variants grouped by the text of their next move (byNextDescription, else empty).
+    void GetVariantBranches(const TChessboard* node, std::map<const TChessboard*, TVariantSet>& branching,
+                            std::map<const TChessboard*, TVariantSet>& alive,
+                            std::map<std::string, TVariantSet>& byNextDescription);
+    // How many half-moves of the line and then of further agree with the variant from its start
+    // (a variant shorter than the line and matching it entirely counts its own length).
+    short HowManyMovesAreConsistentWithVariant(const TChessboard* node, TMoves<TMoveWithDescription>& further,
+                                               TVariant* variant);
+    // The highest agreement over the variants; best (when given) gets the first variant that
+    // reached it, and is left alone when none agrees with any move.
+    short HowManyMovesAreConsistentWithAnyVariant(const TChessboard* node, TMoves<TMoveWithDescription>& further,
+                                                  TVariant** best);
+    short HowManyMovesAreConsistentWithMainVariant(const TChessboard* node, TMoves<TMoveWithDescription>& further);
+    // Whether the moves made so far are exactly the main variant.
+    bool IsCurrentVariantMain();
+    // Whether ready-made settings are known for the problem's starting position.
+    bool HasAnyPredefinedSettings() const;
     // When a side has more than 9 queens and pawns together, asks whether to go on.
     bool CheckPiecesLimit(unsigned long parentWindow) const;
     // Appends the line to the regression-test log; a log that cannot be opened drops it.

@@ -2,6 +2,7 @@
 // Variants: named lines of play stored with a problem, each move with its text and a comment.
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,13 @@ public:
     // read. Errors of the move reader pass through.
     void FromString(const std::wstring& text, bool translateMainName);
 };
+
+// Orders sets of variant pointers by the variants' names: two variants of one name are one
+// element.
+struct VariantComparer {
+    bool operator()(const TVariant* a, const TVariant* b) const { return a->m_wstrName < b->m_wstrName; }
+};
+using TVariantSet = std::set<TVariant*, VariantComparer>;
 
 // Two variants with the same descriptions (and comments, and names, when asked).
 bool AreVariantsTheSame(const TVariant& a, const TVariant& b, bool compareComments,

@@ -21,7 +21,9 @@
 #include "chess/gui/board_commands.h"
 #include "chess/gui/canvas.h"
 #include "chess/gui/frame.h"
+#include "chess/problems/predefined_settings.h"
 #include "chess/problems/problem.h"
+#include "chess/problems/problem_services.h"
 #include "chess/problems/problems.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/options.h"
@@ -318,6 +320,128 @@ TEST(Application, MovesAreDraggedTakenBackAndRedone)
     Click(475, 115);
     EXPECT_EQ(g_pCurrentChessboard.load()->m_arBoard[58], WR);
     EXPECT_TRUE(g_mapMovedBack[problem.m_nId].empty());
+}
+
+// Pixels of the picture's rectangle close to the colour (text is drawn smoothed, so only the
+// cores of the strokes have the colour itself).
+int PixelsOfColour(const wxImage& picture, wxRect area, const wxColour& colour)
+{
+    int count = 0;
+    for (int y = area.GetTop(); y <= area.GetBottom(); ++y)
+        for (int x = area.GetLeft(); x <= area.GetRight(); ++x)
+            count += std::abs(picture.GetRed(x, y) - colour.Red()) <= 8 &&
+                     std::abs(picture.GetGreen(x, y) - colour.Green()) <= 8 &&
+                     std::abs(picture.GetBlue(x, y) - colour.Blue()) <= 8;
+    return count;
+}
+
+void AddVariant(TProblem& problem, const std::wstring& name, const std::wstring& moves)
+{
+    TVariant variant;
+    variant.FromString(L"{" + name + L"} " + moves, false);
+    problem.m_variants[name] = variant;
+}
+
+// The moves panel follows the stored variants: a move of the main variant is dark green with
+// its comment's icon and the main-variant button; taken back it waits in light green; where
+// the variants continue differently a branch mark records the continuations.
+TEST(Application, MovesPanelFollowsTheStoredVariants)
+{
+    TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    g_bForceLock = true;
+    g_mapMovedBack.clear();
+    const std::wstring main = wszMainVariant[problem_text::Language()];
+    AddVariant(problem, main, L"Rc3-c8[the key]");
+    AddVariant(problem, L"try", L"Bd1-f3");
+    MyCanvas* canvas = g_pMyCanvas;
+    Repaint();
+    // No move made: one mark after the empty line, with both continuations.
+    ASSERT_EQ(g_mapVariantContinuation.size(), 1u);
+    EXPECT_EQ(g_mapVariantContinuation.begin()->second.size(), 2u);
+    EXPECT_EQ(g_mapBranchRectChessboard.begin()->second, nullptr);
+    EXPECT_TRUE(canvas->m_pBranch->IsShown());
+    EXPECT_TRUE(canvas->m_pSaveVariantGray->IsShown());
+    EXPECT_EQ(canvas->m_pInfo->GetPosition(), wxPoint(608, 161));
+
+    Drag({{125, 315}, {125, 200}, {125, 65}});  // Rc3-c8
+    Repaint();
+    EXPECT_TRUE(canvas->m_pMainVariant->IsShown());
+    EXPECT_FALSE(canvas->m_pSaveVariant->IsShown());
+    ASSERT_EQ(canvas->m_mapCommentCtrls.size(), 1u);
+    MyStaticBitmap* icon = canvas->m_mapCommentCtrls.begin()->second;
+    EXPECT_TRUE(icon->IsShown());
+    EXPECT_EQ(icon->GetPosition(), wxPoint(457, 140));
+    EXPECT_EQ(icon->GetToolTipText(), "the key");
+    const wxRect firstCell(475, 140, 75, 20);
+    EXPECT_GT(PixelsOfColour(CanvasPicture(), firstCell, wxColour(0, 64, 0)), 10);
+
+    const std::size_t children = canvas->GetChildren().size();
+    Click(440, 115);  // back: the move waits for redo
+    Repaint();
+    // The icon is dropped by the next paint and deleted by the one after it.
+    EXPECT_TRUE(canvas->m_mapCommentCtrls.empty());
+    CanvasPicture();
+    EXPECT_EQ(canvas->GetChildren().size(), children - 1);
+    EXPECT_GT(PixelsOfColour(CanvasPicture(), firstCell, wxColour(166, 240, 166)), 10);
+    // The next move to redo carries the mark of the continuations.
+    ASSERT_EQ(g_mapVariantContinuation.size(), 1u);
+    EXPECT_EQ(g_mapVariantContinuation.begin()->second.size(), 2u);
+
+    // A move of no variant is black, and the buttons offer to save it.
+    AddVariant(problem, main, L"Bd1-e2");
+    problem.m_variants.erase(L"try");
+    Click(475, 115);  // redo
+    Repaint();
+    EXPECT_TRUE(canvas->m_pSaveVariant->IsShown());
+    EXPECT_TRUE(g_mapBranchRect.size() == 1 && g_mapBranchRect.begin()->second.size() == 1);
+    EXPECT_EQ(PixelsOfColour(CanvasPicture(), firstCell, wxColour(0, 64, 0)), 0);
+    MoveBackAll(true, true);
+    problem.m_variants.clear();
+}
+
+// Ready-made settings known for the position are shown by a green right and bottom edge of
+// the board when the option asks for it.
+TEST(Application, KnownCompositionsGetAGreenEdge)
+{
+    ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    g_bForceLock = true;
+    const uint8_t option = g_bUsePredefinedIndications;
+    g_mapPredefinedAdditionalHeuristics["7k/6n1/7K/8/8/2R5/8/3B4"].insert("SafeMode");
+    for (const uint8_t value : {uint8_t(1), uint8_t(2)}) {
+        g_bUsePredefinedIndications = value;
+        const wxImage picture = CanvasPicture();
+        const bool green = value == 2;
+        for (const wxPoint& p : {wxPoint(399, 200), wxPoint(200, 439)}) {
+            SCOPED_TRACE(p.x);
+            EXPECT_EQ(picture.GetRed(p.x, p.y) == 0 && picture.GetGreen(p.x, p.y) == 128 && picture.GetBlue(p.x, p.y) == 0,
+                      green);
+        }
+    }
+    g_mapPredefinedAdditionalHeuristics.clear();
+    g_bUsePredefinedIndications = option;
+}
+
+// A redo list longer than the panel loses its furthest moves, and the last Black cell drawn
+// says so.
+TEST(Application, ALongRedoListLosesItsFurthestMoves)
+{
+    TProblem& problem = ShowPosition("7k/8/8/8/8/8/8/K7 w - - 0 1", 30);
+    g_bForceLock = true;
+    g_mapMovedBack.clear();
+    // 46 king moves to redo (a1-a2, h8-h7, a2-a1, h7-h8, ...), the first to redo last.
+    const TMoveWithDescription cycle[] = {{TMove{0, 8, 0, 0}, "Ka1-a2"}, {TMove{63, 55, 0, 0}, "Kh8-h7"},
+                                          {TMove{8, 0, 0, 0}, "Ka2-a1"}, {TMove{55, 63, 0, 0}, "Kh7-h8"}};
+    for (int i = 45; i >= 0; --i) g_mapMovedBack[problem.m_nId].push_back(cycle[i % 4]);
+    Repaint();
+    EXPECT_EQ(g_nMovesPanelPerRow, 16);
+    EXPECT_EQ(g_nMovesPanelMovedBackDisplayed, 42);
+    EXPECT_EQ(g_nMovesPanelLastRowFilled, 20);
+    EXPECT_EQ(g_nMovesPanelLastColumnFilled, 1);
+    // A click on the last cell redoes every move shown.
+    Click(560, 140 + 20 * 16 + 5);
+    EXPECT_EQ(g_mapMovedBack[problem.m_nId].size(), 4u);
+    EXPECT_EQ(g_pCurrentChessboard.load()->m_nTaskPlies - g_pCurrentChessboard.load()->m_nPliesLeft, 42);
+    MoveBackAll(true, true);
 }
 
 // A replay that fails puts every problem's redo list back as it was saved.
