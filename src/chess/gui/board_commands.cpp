@@ -14,6 +14,7 @@
 #include "chess/control/result_texts.h"
 #include "chess/gui/canvas.h"
 #include "chess/gui/service_wx.h"
+#include "chess/gui/variant_commands.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
 #include "chess/registers/global_register.h"
@@ -88,10 +89,12 @@ bool IsStalemateAfter(const TChessboard& board, TMove move)
     }
 }
 
+}  // namespace
+
 // Plays the move on a copy of the shown board; the copy becomes the shown board. False when
 // the move is refused (the shown board stays). text, when given, gets "Stalemate" after a
 // White move that stalemates Black, else stays empty.
-bool MakeMoveOnShownBoard(TMove move, bool skipAnalysis, std::wstring* text = nullptr)
+bool MakeMoveOnShownBoard(TMove move, bool skipAnalysis, std::wstring* text)
 {
     TChessboard* shown = g_pCurrentChessboard.load();
     if (!shown || shown->m_nPliesLeft == 0) return false;
@@ -110,6 +113,8 @@ bool MakeMoveOnShownBoard(TMove move, bool skipAnalysis, std::wstring* text = nu
     if (stalemate) *text = LangText(L"Pat", L"Stalemate", L"Патова ситуація");
     return true;
 }
+
+namespace {
 
 // After White's last move of the stipulation without a mate: that text, and Black's legal
 // answers when White gives check ("Defence: " for one, "Defences: " for more, in long
@@ -343,6 +348,41 @@ bool RedoMove(bool skipAnalysis, bool silent)
     }
     list.m_vMoves.pop_back();
     UpdateProgressInfo(TextAfterMove(*g_pCurrentChessboard.load(), coreText).c_str());
+    InvalidateMainWindow(false);
+    UpdateMenuVisibility();
+    return true;
+}
+
+bool OnMoveFromPositionDetailsClicked(unsigned short x, unsigned short y)
+{
+    TMoveWithDescription move;
+    bool hit = false;
+    {
+        std::lock_guard<std::mutex> lock(csWMPaint);
+        for (const auto& [rect, listed] : g_mapPosDetailsByGlobalReg)
+            if (rect.Contains(x, y)) {
+                move = listed;
+                hit = true;
+                break;
+            }
+    }
+    TChessboard* shown = g_pCurrentChessboard.load();
+    if (!hit || !shown) return false;
+    if (shown->m_nPliesLeft == 0) {
+        wchar_t text[160];
+        std::swprintf(text, std::size(text),
+                      LangText(L"Nie można wykonanać więcej ruchów - problem ma ustawiony warunek #%d",
+                               L"No more moves can be made because of stipulation #%d",
+                               L"Більше жодних ходів робити не можна - проблема має умову #%d"),
+                      shown->m_nTaskPlies / 2 + 1);
+        UpdateProgressInfo(text);
+        InvalidateMainWindow(false);
+        return false;
+    }
+    std::wstring coreText;
+    if (!shown->IsMoveValid(move) || !MakeMoveOnShownBoard(move, false, &coreText)) return false;
+    UpdateRedoStatus(move, -1);
+    UpdateProgressInfo(coreText.c_str());
     InvalidateMainWindow(false);
     UpdateMenuVisibility();
     return true;
@@ -786,6 +826,21 @@ void NavigateBetweenProblems(long n, bool byId, bool addToHistory, bool clearSta
         if (answer == IDYES) StopSolvingCurrentProblem();
         noDiscard = answer == IDNO;
     }
+    // 3. The problem being left gives its temporary data back (unless it was left running).
+    if (current && !noDiscard && !IsCurrentProblemRunning()) {
+        UpdateProgressInfo(LangText(L"Usuwanie danych tymczasowych z pamięci...", L"Removing temporary data from memory...",
+                                    L"Видалення тимчасових даних з пам'яті..."));
+        current->m_tempRegister.clear(0);
+        current->ClearNodesAnalyzed();
+        delete[] current->m_pParentThreadOf;
+        current->m_pParentThreadOf = nullptr;
+        if (!IsAnyProblemRunning() && g_globalRegisters) {
+            std::lock_guard<std::mutex> lock(csWMPaint);
+            g_globalRegisters->clear(false, 250);
+        }
+        UpdateProgressInfo(progressInfoToSetAfterNavigate.c_str());
+    }
+    ForgetBranchClicks();
     // 4. Changes of the problem being left are saved or discarded.
     g_bForceLock = true;
     const signed char saved = AskIfSaveChanges(noDiscard);

@@ -26,10 +26,17 @@ bool MakeMoveMadeByUser(unsigned short x, unsigned short y);
 // Runs the action on the GUI thread after the delay; installed by the board canvas (null:
 // delayed actions are dropped).
 extern void (*g_pfnRunLater)(int milliseconds, void (*action)());
+// Plays the move on a copy of the shown board, which becomes the shown board; false when the
+// move cannot be made. text, when given, gets "Stalemate" after a White move that stalemates
+// Black.
+bool MakeMoveOnShownBoard(TMove move, bool skipAnalysis, std::wstring* text = nullptr);
 // Takes back the last move made on the shown board, keeping it for redo.
 bool MoveBack(bool clearStatus, bool skipAnalysis);
 // Makes the next move of the redo list again; silent: no message boxes.
 bool RedoMove(bool skipAnalysis, bool silent);
+// Plays the move of the position-details line under the point, while plies are left; true
+// when a move was made.
+bool OnMoveFromPositionDetailsClicked(unsigned short x, unsigned short y);
 // Takes back every move made; returns how many.
 int MoveBackAll(bool emptyRedoList, bool clearStatus);
 // Ten moves back or forward (nothing while the problem is being solved).

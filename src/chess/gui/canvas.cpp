@@ -17,10 +17,13 @@
 #include "chess/gui/board_commands.h"
 #include "chess/gui/description_shortening.h"
 #include "chess/gui/frame.h"
+#include "chess/gui/variant_commands.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
 #include "chess/problems/problems.h"
 #include "chess/problems/solve.h"
+#include "chess/registers/global_register.h"
+#include "chess/registers/global_registers.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/memory_info.h"
 #include "chess/util/options.h"
@@ -48,9 +51,27 @@ int16_t g_nMovesPanelLastColumnFilled = -1;
 uint16_t g_nMovesPanelMovedBackDisplayed = 0;
 uint16_t g_nMovesOmittedInWmPaint = 0;
 
+std::map<GUIRect, TMoveWithDescription> g_mapPosDetailsByGlobalReg;
+
 namespace {
 
 constexpr int kIdButtonAllPieces = 6027;
+
+// A node whose kings, check fields and piece counts are in range (the precalculated data are
+// asked only about such a node).
+bool IsWellFormedNode(const TChessboard& node)
+{
+    const auto onBoard = [](const TPos& p) { return p.x >= 0 && p.x < 8 && p.y >= 0 && p.y < 8; };
+    if (!onBoard(node.m_posWhiteKing) || !onBoard(node.m_posBlackKing)) return false;
+    for (unsigned char checker : {node.m_chWhiteKingChecker, node.m_chBlackKingChecker})
+        if (checker != NO_SQUARE && checker > 64) return false;
+    unsigned total = 0;
+    for (unsigned char count : node.m_arPieceCount) {
+        if (count > 10) return false;
+        total += count;
+    }
+    return total <= 30;
+}
 // Paints running now (a paint may nest); g_bWMPaintPending tells other threads that one runs.
 int s_nPaintDepth = 0;
 const wxColour kStartupBackground(195, 227, 235);
@@ -337,6 +358,7 @@ MyCanvas::MyCanvas(MyFrame* frame)
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
     g_pfnSolvingTimerRequest = SolvingTimerRequest;
     g_pfnRunLater = RunLater;
+    BindMenuCommands();
     g_pfnShortenLinks = ShortenLinks;
     g_pfnUpdateLinks = UpdateLinks;
     Init();
@@ -346,6 +368,7 @@ MyCanvas::~MyCanvas()
 {
     g_pfnSolvingTimerRequest = nullptr;
     g_pfnRunLater = nullptr;
+    g_pfnCloseVariantsCombo = nullptr;
     for (auto& entry : m_mapSolvingTimer) entry.second->Stop();
     g_pMyCanvas = nullptr;
 }
@@ -395,6 +418,12 @@ void MyCanvas::Init()
     const wxSize running(m_pBack->GetSize().x + m_pRedo->GetSize().x, m_pRedo->GetSize().y);
     m_pRunningInfo = new wxStaticText(this, 6029, "", wxPoint(430, 105), running);
     m_pRunningInfo->SetBackgroundColour(*wxWHITE);
+    m_pDesc->Bind(wxEVT_LEFT_DOWN, &MyCanvas::OnDescClicked, this);
+    m_pDescEdit->Bind(wxEVT_KEY_DOWN, &MyCanvas::OnPressingKeys, this);
+    m_pProbNumEdit->Bind(wxEVT_KEY_DOWN, &MyCanvas::OnPressingKeys, this);
+    m_pProbNum->Bind(wxEVT_LEFT_DOWN, &MyCanvas::OnProbNumClickedByMouse, this);
+    m_pTags->Bind(wxEVT_LEFT_UP, &MyCanvas::OnTagsClicked, this);
+    m_pTags->Bind(wxEVT_RIGHT_DOWN, &MyCanvas::OnTagsRightClicked, this);
     ShowControls(false);
     m_nInitState = 1;
 }
@@ -500,6 +529,23 @@ void MyCanvas::Draw(wxDC& dc)
     TChessboard* shown = current;
     // 6.
     DrawThreadsNum();
+    // 7. The precalculated data for the position details: a register covering the position
+    // (pinned for this paint, or the marker of one being loaded).
+    TGlobalRegister* reg = nullptr;
+    if (g_globalRegisters && !g_bRunning && current && IsWellFormedNode(*current)) {
+        unsigned men = 2;
+        for (unsigned char count : current->m_arPieceCount) men += count;
+        if (men < 8 && current->CanUseGlobalRegister()) {
+            try {
+                reg = g_bPositionDetails && locked ? g_globalRegisters->GetRegister<1, true, true, true>(*current)
+                                                   : g_globalRegisters->GetRegister<2, true, true, true>(*current);
+            } catch (...) {
+                reg = nullptr;
+            }
+        }
+    }
+    const bool realRegister = reg && reg != GR_REGISTER_BEING_LOADED;
+    const bool detailsAvailable = locked && reg != nullptr;
     // 8. The top row: number, stipulation and the stipulation buttons after it.
     if (problem) {
         const wxString number = wxString::Format("%d.", id);
@@ -513,6 +559,9 @@ void MyCanvas::Draw(wxDC& dc)
         m_pUpDownGray->Move(upDown);
         m_pDesc->SetLabel(problem->m_wsDescription);
         m_pDesc->Move(upDown.x + m_pUpDown->GetSize().x + 5, 5);
+        // The editor keeps the text being typed while the same problem stays shown.
+        if (id != m_nLastDrawnProblemId) m_pDescEdit->ChangeValue(problem->m_wsDescription);
+        m_pDescEdit->Move(m_pDesc->GetPosition().x, m_pDescEdit->GetPosition().y);
         // 9.
         const std::wstring tags = problem->GetCommaSeparatedKeywords();
         m_pTags->SetToolTip(tags.empty() ? wxString(kTagsTooltip) : wxString(kTagsTooltip) + "\n" + tags);
@@ -580,8 +629,8 @@ void MyCanvas::Draw(wxDC& dc)
     const bool movesMade = problem && current != problem->GetChessboard();
     m_pBack->Show(!running && movesMade && !wholeSolution && !animating);
     m_pRedo->Show(!running && problem && !g_mapMovedBack[id].empty() && !wholeSolution && !animating);
-    m_pAllPieces->Show(!locked);
-    m_pAllPiecesGray->Show(locked);
+    m_pAllPieces->Show(!locked && !detailsAvailable);
+    m_pAllPiecesGray->Show(locked && !detailsAvailable);
     // 16. Hit rectangles and the palette selection.
     allPiecesRect = RectOf(m_pAllPieces);
     if (!locked && selectedPiece != 0) {
@@ -609,19 +658,33 @@ void MyCanvas::Draw(wxDC& dc)
     // 18. No position details are looked up here: the switch above the panel stays off.
     g_rectMovesMadeSoFar = GUIRect();
     g_rectPositionDetails = GUIRect();
+    if (detailsAvailable) {
+        dc.SetPen(*wxWHITE_PEN);
+        dc.SetBrush(*wxWHITE_BRUSH);
+        dc.DrawRectangle(429, 40, 195, 55);
+        const wxBitmap* side = g_bPositionDetails ? g_pBmpPositionDetails : g_pBmpMovesMadeSoFar;
+        if (side && side->IsOk()) dc.DrawBitmap(*side, 430, 47, false);
+        g_rectPositionDetails = {526, 40, 622, 94};
+        g_rectMovesMadeSoFar = {429, 40, 525, 94};
+    }
     // 19.
     g_mapBranchRect.clear();
     g_mapBranchRectAllVariants.clear();
     g_mapBranchRectChessboard.clear();
     g_mapVariantContinuation.clear();
+    g_mapPosDetailsByGlobalReg.clear();
     g_nMovesOmittedInWmPaint = 0;
     // 20. The moves panel while nothing is solving.
     const bool hideVariantButtons =
         running || g_bIsCurrentProblemRunningOrFinalizing || !locked || !problem || !current;
-    if (!hideVariantButtons)
-        DrawMoves(dc, problem, current);
-    else
+    if (!hideVariantButtons && g_bPositionDetails && realRegister) {
+        DrawPositionDetails(dc, current, reg);
         HideVariantButtons();
+    } else if (!hideVariantButtons) {
+        DrawMoves(dc, problem, current);
+    } else {
+        HideVariantButtons();
+    }
     // 21.
     saveVariantRect = RectOf(m_pSaveVariant);
     infoRect = RectOf(m_pInfo);
@@ -635,8 +698,9 @@ void MyCanvas::Draw(wxDC& dc)
         dc.SetTextForeground(wxColour(0, 128, 0));
         dc.DrawText(text, 1, yb);
     }
-    // 23.
+    // 23. The register's use ends with the paint.
     m_nLastDrawnProblemId = id;
+    if (realRegister && g_globalRegisters) g_globalRegisters->ReleasePin(reg);
 }
 
 void MyCanvas::DrawThreadsNum()
@@ -898,6 +962,57 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
     m_pInfo->Show(locked && !g_bPositionDetails && noTags && m_pVariantsCombo == nullptr);
 }
 
+void MyCanvas::DrawPositionDetails(wxDC& dc, TChessboard* board, TGlobalRegister* reg)
+{
+    std::map<uint16_t, std::set<TMoveWithDescription>> results;
+    unsigned char drawOk = 0;
+    try {
+        drawOk = board->GetPositionDetailsByGlobalReg(reg, results);
+    } catch (...) {
+        results.clear();
+    }
+    dc.SetFont(wxFontInfo(10).Bold());
+    dc.SetTextBackground(*wxWHITE);
+    const int left = board->m_nPliesLeft;
+    bool blackHasMen = false;
+    for (int k = 1; k < 10; k += 2) blackHasMen = blackHasMen || board->m_arPieceCount[k] != 0;
+    int i = 0;
+    auto drawMove = [&](uint16_t key, const TMoveWithDescription& move) {
+        const short k = static_cast<short>(key);
+        std::string outcome;
+        wxColour colour = *wxBLACK;
+        if (k == -32768) {
+            outcome = "n.a.";
+        } else if (k < 0) {
+            outcome = "L#" + std::to_string(-k);
+            colour = wxColour(255, 0, 0);
+        } else if (k == 0 || k == 32767) {
+            outcome = !drawOk && blackHasMen ? "No #" : "Draw";
+            colour = wxColour(255, 105, 0);
+        } else {
+            outcome = "#" + std::to_string(k);
+            colour = 2 * k - 1 > left ? wxColour(51, 63, 138) : wxColour(42, 171, 10);
+        }
+        const int x = 440 + 96 * (i / 21), y = 140 + 16 * (i % 21);
+        dc.SetTextForeground(colour);
+        dc.DrawText(wxString::FromUTF8((move.m_strDescription + " " + outcome).c_str()), x, y);
+        g_mapPosDetailsByGlobalReg.emplace(GUIRect{x, y, x + 95, y + 15}, move);
+        ++i;
+    };
+    // White to move: from the no-mate keys through the mates to the losses; Black: reversed.
+    if (board->IsWhiteToMove()) {
+        for (const auto& [key, moves] : results)
+            for (const auto& move : moves) drawMove(key, move);
+    } else {
+        for (auto it = results.rbegin(); it != results.rend(); ++it)
+            for (const auto& move : it->second) drawMove(it->first, move);
+    }
+    if (results.empty() && left <= 1) {
+        dc.SetTextForeground(*wxBLACK);
+        dc.DrawText(L"Last move - details\nunavailable", 440, 140);
+    }
+}
+
 // --- Timers and refresh ---
 
 void MyCanvas::OnSolvingTimer(int problemId)
@@ -952,6 +1067,15 @@ void MyCanvas::OnMouseDown(wxMouseEvent& event)
 {
     if (!g_bAppInitialized || g_bAnimatingMove) return;
     const int x = event.GetX(), y = event.GetY();
+    // Labels that the toolkit draws on the canvas itself pass their presses to it.
+    if (m_pProbNum->IsShown() && m_pProbNum->GetRect().Contains(x, y)) {
+        OnProbNumClicked();
+        return;
+    }
+    if (m_pDesc->IsShown() && m_pDesc->GetRect().Contains(x, y)) {
+        OnDescClicked(event);
+        return;
+    }
     if (!InBoardArea(x, y) || IsCurrentProblemRunning()) return;
     const TChessboard* board = g_pCurrentChessboard.load();
     if (!board) return;
@@ -1017,11 +1141,16 @@ void MyCanvas::OnMouseUp(wxMouseEvent& event)
         !(startRect.Contains(x, y) && (g_bVariantAnimationPending || g_bShowWholeSolution)))
         return;
     const bool ctrl = IsCtrlPressed() || event.ControlDown();
-    if (startRect.Contains(x, y)) {
+    TVariantSet variants;
+    if (!g_bPositionDetails && IsBranchClicked(static_cast<unsigned short>(x), static_cast<unsigned short>(y), variants)) {
+        OnBranchClicked(variants);
+    } else if (startRect.Contains(x, y)) {
         OnStartButton(wxMOUSE_BTN_LEFT, x, y, ctrl);
     } else if (leftRect.Contains(x, y)) {
+        CloseDescEdit(true);
         NavigateBetweenProblems(-1, false, true, true);
     } else if (rightRect.Contains(x, y)) {
+        CloseDescEdit(true);
         NavigateBetweenProblems(1, false, true, true);
     } else if (backRect.Contains(x, y) && m_pBack->IsShown()) {
         MoveBack(true, false);
@@ -1053,8 +1182,13 @@ void MyCanvas::OnMouseUp(wxMouseEvent& event)
     } else if (upDownRect.Contains(x, y)) {
         ChangeStipulation(y <= upDownRect.top + (upDownRect.bottom - upDownRect.top) / 2 ? 1 : -1);
     } else if (InMovesPanel(x, y) && g_bDragAndDrop < 0 && !IsCurrentProblemRunning() && !g_bVariantAnimationPending &&
-               !g_bPositionDetails && !g_bShowWholeSolution) {
-        OnMovesPanelClicked(static_cast<unsigned short>(x), static_cast<unsigned short>(y));
+               (g_bPositionDetails || !g_bShowWholeSolution)) {
+        if (g_bPositionDetails)
+            OnMoveFromPositionDetailsClicked(static_cast<unsigned short>(x), static_cast<unsigned short>(y));
+        else
+            OnMovesPanelClicked(static_cast<unsigned short>(x), static_cast<unsigned short>(y));
+    } else if (saveVariantRect.Contains(x, y) && m_pSaveVariant->IsShown()) {
+        SaveAsMainVariant();
     } else if (infoRect.Contains(x, y) && m_pInfo->IsShown()) {
         MessageBoxWxW(hMainWindow,
                       (std::wstring(L"You can click (or right-click) any move that is displayed in the moves panel (on "
@@ -1103,7 +1237,11 @@ void MyCanvas::OnRMouseDown(wxMouseEvent& event)
     static bool s_bHandlingPending = false;
     if (g_bAnimatingMove) return;
     const int x = event.GetX(), y = event.GetY();
-    if (upDownRect.Contains(x, y)) {
+    TVariantSet variants;
+    if (IsBranchClicked(static_cast<unsigned short>(x), static_cast<unsigned short>(y), variants)) {
+        const int index = (x - 440) / 80 + 2 * ((y - 140) / g_nMovesPanelPerRow + g_nMovesOmittedInWmPaint);
+        OnBranchRightClicked(event.GetPosition(), static_cast<unsigned short>(index));
+    } else if (upDownRect.Contains(x, y)) {
         ChangeStipulation(y <= upDownRect.top + (upDownRect.bottom - upDownRect.top) / 2 ? 10 : -10);
     } else if (backRect.Contains(x, y) && m_pBack->IsShown()) {
         MoveBackSomeMoves();
@@ -1130,6 +1268,10 @@ void MyCanvas::OnRMouseDown(wxMouseEvent& event)
         BoardInfo2ProgressInfo(board);
         InvalidateMainWindow(false);
         UpdateMenuVisibility();
+    } else if (InMovesPanel(x, y) && !IsCurrentProblemRunning() && !g_bPositionDetails) {
+        DisplayMoveContextMenu((y - 140) / g_nMovesPanelPerRow, (x - 440) / 80, event.GetPosition());
+    } else if (saveVariantRect.Contains(x, y)) {
+        DisplayVariantsContextMenu(event.GetPosition());
     }
 }
 

@@ -22,15 +22,18 @@
 #include <set>
 #include <string>
 
+#include "chess/board/move.h"
 #include "chess/problems/variant.h"
 
 class MyFrame;
 class MyCanvas;
 class TChessboard;
+class TGlobalRegister;
 class TProblem;
 class wxCommandEvent;
 class wxDC;
 class wxPaintEvent;
+class wxKeyEvent;
 class wxStaticText;
 class wxTextCtrl;
 class wxComboBox;
@@ -84,6 +87,38 @@ public:
     // The whole paint (the start-up screen until the controls are shown).
     void Draw(wxDC& dc);
 
+    // The in-place editors. Escape and Return of every editor arrive at OnPressingKeys; other
+    // keys go on to the editor.
+    void OnPressingKeys(wxKeyEvent& event);
+    // The problem-number editor in place of the number label; Return goes to the typed number.
+    void OnProbNumClicked();
+    void OnProbNumClickedByMouse(wxMouseEvent& event);
+    // The tags combo under the tags button, for adding (false) or deleting (true) a tag.
+    void CreateTagsCombo(bool forDeletion);
+    void OnTagsClicked(wxMouseEvent& event);
+    void OnTagsRightClicked(wxMouseEvent& event);
+    void OnTagSelected(wxCommandEvent& event);
+    // The description editor in place of the description: a click puts the caret at the
+    // clicked character; Return stores the text with an undo entry, Escape drops it.
+    void OnDescClicked(wxMouseEvent& event);
+    void DisplayDescEdit();
+    // Leaves the description editor keeping the text (no undo entry), before another problem
+    // is shown.
+    void CloseDescEdit(bool unused);
+
+    // The menus of the moves panel: a move's comment, the variant commands, the variants
+    // through a branch mark (items 7001 and up).
+    void DisplayMoveContextMenu(int row, int column, wxPoint point);
+    void OnContextMenuAddOrEditComment();
+    void DisplayVariantsContextMenu(wxPoint point);
+    // The variants combo for g_nVariantsComboMode; an open combo stays as it is.
+    void CreateVariantsCombo();
+    void OnVariantSelected(wxCommandEvent& event);
+    void CloseVariantsCombo();
+    void OnBranchRightClicked(wxPoint point, unsigned short moveIndex);
+    // The comment editor of a variant move, null while closed.
+    wxTextCtrl* m_pCommentEdit = nullptr;
+
     // Mouse input, in canvas coordinates (the buttons pass theirs on).
     void OnMouseDown(wxMouseEvent& event);
     void OnMouseUp(wxMouseEvent& event);
@@ -126,6 +161,10 @@ private:
     void DrawThreadsNum();
     // The moves made from the problem's position and the moves taken back, with numbers.
     void DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board);
+    // Every move of the side to move with its outcome by the register: "#n" green when it fits
+    // the plies left, blue when longer, "L#n" red, "Draw" or "No #" orange; each line a cell of
+    // g_mapPosDetailsByGlobalReg.
+    void DrawPositionDetails(wxDC& dc, TChessboard* board, TGlobalRegister* reg);
     // Hides and queues for deletion the comment icons that the last paint did not use.
     void RemoveUnusedCommentCtrls(const std::set<MyStaticBitmap*>& used);
     // Hides the variant buttons, the info and branch buttons and the comment icons.
@@ -135,6 +174,21 @@ private:
     void OnStartButton(int button, int x, int y, bool ctrl);
     // The board part of a release: the end of a move by the user or a position-setting drop.
     void BoardRelease(int x, int y);
+
+    void CloseProbNumEdit();
+    void ProbNumEditReturn();
+    void CloseTagsCombo();
+    void TagsComboReturn();
+    void OpenDescEdit();
+    void DescEditKey(bool commit);
+    void CommentEditKey(bool commit);
+    void VariantsComboKey(bool commit);
+    void BindMenuCommands();
+    // Focus to the combo, the caret to the end of its text.
+    static void FocusAtEnd(wxComboBox* combo);
+    // Hides an in-place editor, forgets it and destroys it once the current event is over.
+    template <class TEditor>
+    void CloseEditorLater(TEditor*& editor);
 
     std::unique_ptr<wxBitmap> m_pBackgroundBitmap;
     MyFrame* m_pFrame;
@@ -160,6 +214,10 @@ extern bool g_bDisplayPromotionSelection;
 // The palette piece of position setting (0 none).
 extern unsigned char selectedPiece;
 
+// The lines of the position details of the last paint and their moves.
+extern std::map<GUIRect, TMoveWithDescription> g_mapPosDetailsByGlobalReg;
+// The tags combo deletes (true) or adds (false) a tag.
+extern bool g_bTagsComboForDeletion;
 // Hit rectangles of the buttons, refreshed at every full paint (all zero before the first).
 extern GUIRect startRect, leftRect, rightRect, upDownRect, backRect, redoRect, tagsRect, optionsRect,
     threadsRect, saveRect, unlockRect, allPiecesRect, saveVariantRect, infoRect, tempRegSizeRect;

@@ -18,6 +18,7 @@
 #include "chess/problems/problems.h"
 #include "chess/problems/tags.h"
 #include "chess/registers/bucket_pools.h"
+#include "chess/registers/global_registers.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/ini_file.h"
 #include "chess/util/options.h"
@@ -160,6 +161,9 @@ void MyFrame::wxMain()
     GetIniFileName();
     const std::wstring directory = g_wszCurrentDir.load();
     // 3. (The start-up message of the maker's server is not asked for yet.)
+    // 4. The registry of the precalculated mate data lives as long as this worker.
+    TGlobalRegisters registry;
+    g_globalRegisters = &registry;
     // 5-6.
     InitializeSetsTags();
     InitCombinedRegisterBucketPools();
@@ -188,6 +192,9 @@ void MyFrame::wxMain()
     ShowQueuedStartupMessages();
     // 20. Idle until the window closes.
     while (!g_bClosingApp) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // 21. The close has waited for every engine thread: the registers can go.
+    registry.clear(false, 0);
+    g_globalRegisters = nullptr;
 }
 
 void MyFrame::OnAppInitComplete(wxCommandEvent& event)

@@ -9,6 +9,7 @@
 #include <wx/wx.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -24,6 +25,8 @@
 #include "chess/problems/predefined_settings.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
+#include "chess/registers/global_register.h"
+#include "registers/support/global_register_test_support.h"
 #include "chess/problems/problems.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/options.h"
@@ -207,6 +210,16 @@ void Drag(std::initializer_list<wxPoint> points, bool release = true)
     }
 }
 
+// A key pressed in an editor, as the toolkit delivers it.
+void PressKey(wxWindow* editor, int code)
+{
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = code;
+    key.SetEventObject(editor);
+    editor->GetEventHandler()->ProcessEvent(key);
+    Serve(60);
+}
+
 TEST(Application, BoardIsPaintedFromTheSquarePictures)
 {
     // Every code has its square on a light and on a dark square, 50 x 50.
@@ -342,19 +355,27 @@ void AddVariant(TProblem& problem, const std::wstring& name, const std::wstring&
     problem.m_variants[name] = variant;
 }
 
+// The position of a mate in two whose main variant is its key Rc3-c8 (with a comment) and
+// whose variant "try" starts with Bd1-f3; shown, locked, nothing to redo.
+TProblem& ShowPositionWithTwoVariants()
+{
+    TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    g_bForceLock = true;
+    g_mapMovedBack.clear();
+    AddVariant(problem, wszMainVariant[problem_text::Language()], L"Rc3-c8[the key]");
+    AddVariant(problem, L"try", L"Bd1-f3");
+    Repaint();
+    return problem;
+}
+
 // The moves panel follows the stored variants: a move of the main variant is dark green with
 // its comment's icon and the main-variant button; taken back it waits in light green; where
 // the variants continue differently a branch mark records the continuations.
 TEST(Application, MovesPanelFollowsTheStoredVariants)
 {
-    TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
-    g_bForceLock = true;
-    g_mapMovedBack.clear();
+    TProblem& problem = ShowPositionWithTwoVariants();
     const std::wstring main = wszMainVariant[problem_text::Language()];
-    AddVariant(problem, main, L"Rc3-c8[the key]");
-    AddVariant(problem, L"try", L"Bd1-f3");
     MyCanvas* canvas = g_pMyCanvas;
-    Repaint();
     // No move made: one mark after the empty line, with both continuations.
     ASSERT_EQ(g_mapVariantContinuation.size(), 1u);
     EXPECT_EQ(g_mapVariantContinuation.begin()->second.size(), 2u);
@@ -399,6 +420,96 @@ TEST(Application, MovesPanelFollowsTheStoredVariants)
     problem.m_variants.clear();
 }
 
+// A click on a branch mark plays the next variant that leaves the line there; the save-variant
+// button stores the moves made as the main variant, asking before it replaces another.
+TEST(Application, BranchMarksPlayTheVariantsAndTheMovesBecomeTheMainVariant)
+{
+    TProblem& problem = ShowPositionWithTwoVariants();
+    const std::wstring main = wszMainVariant[problem_text::Language()];
+    auto clickMark = [] {
+        ASSERT_EQ(g_mapBranchRect.size(), 1u);
+        const GUIRect mark = g_mapBranchRect.begin()->first;
+        Click(mark.left + 3, mark.top + 3);
+        Repaint();
+    };
+    // The mark after the empty line offers both continuations: the first by name is played.
+    clickMark();
+    EXPECT_EQ(g_pCurrentChessboard.load()->m_arBoard[58], WR);
+    EXPECT_EQ(StatusText(), main);
+    // Rc3-c8 is marked: the other variant leaves the line there.
+    clickMark();
+    EXPECT_EQ(g_pCurrentChessboard.load()->m_arBoard[21], WB);
+    EXPECT_EQ(StatusText(), L"try");
+    // The moves made replace the main variant when the user agrees.
+    MyCanvas* canvas = g_pMyCanvas;
+    ASSERT_TRUE(canvas->m_pSaveVariant->IsShown());
+    {
+        TDialogAnswerer answerer(
+            {{wxString(L"Variant \"") + main + L"\" already exists. Do you want to overwrite it?\n", wxID_YES}});
+        Click(saveVariantRect.left + 5, saveVariantRect.top + 5);
+        EXPECT_EQ(answerer.m_nAnswered, 1);
+    }
+    ASSERT_EQ(problem.m_variants.at(main).m_vecMoves.size(), 1u);
+    EXPECT_EQ(problem.m_variants.at(main).m_vecMoves[0].m_strDescription, "Bd1-f3");
+    Repaint();
+    EXPECT_TRUE(canvas->m_pMainVariant->IsShown());
+    MoveBackAll(true, true);
+    problem.m_variants.clear();
+}
+
+// With a register for the position, the switch above the panel shows the position details:
+// every White move with its verdict, and a click on a line plays its move. After Black's
+// answer the status tells the register's mate length.
+TEST(Application, PositionDetailsListTheRegistersVerdictsAndPlayTheirMoves)
+{
+    std::filesystem::create_directories(g_strAppTestDir + "/Precalc");
+    {
+        TProblem scratch;
+        TGlobalRegister generated(test_support::TypeCode("R"));
+        ASSERT_EQ(generated.Generate(scratch, 2, nullptr, 0), 1);
+    }
+    TProblem& problem = ShowPosition("8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4);
+    g_bForceLock = true;
+    g_bPositionDetails = false;
+    g_mapMovedBack.clear();
+    ASSERT_TRUE(PumpUntil([] {
+        Repaint();
+        return g_rectPositionDetails.right != 0;
+    }, std::chrono::seconds(20)));
+    Click(570, 60);  // the details side of the switch
+    EXPECT_TRUE(g_bPositionDetails);
+    Repaint();
+    // One line per White move, as the register values them.
+    std::map<uint16_t, std::set<TMoveWithDescription>> details;
+    problem.GetChessboard()->GetPositionDetailsByGlobalReg(nullptr, details);
+    std::size_t moves = 0;
+    for (const auto& entry : details) moves += entry.second.size();
+    ASSERT_GT(moves, 10u);
+    EXPECT_EQ(g_mapPosDetailsByGlobalReg.size(), moves);
+    EXPECT_FALSE(g_pMyCanvas.load()->m_pInfo->IsShown());
+    // The first line is the first move of the lowest key; a click plays it.
+    const auto first = g_mapPosDetailsByGlobalReg.begin();
+    EXPECT_EQ(first->first.left, 440);
+    EXPECT_EQ(first->first.top, 140);
+    const TMove played = first->second;
+    EXPECT_EQ(played, static_cast<const TMove&>(*details.begin()->second.begin()));
+    Click(450, 145);
+    EXPECT_EQ(g_pCurrentChessboard.load()->m_lastMove, played);
+    // Back to the start; Ra4-a1, then Black's Kg2-f2: the register tells the mate length.
+    g_bPositionDetails = false;
+    MoveBackAll(true, true);
+    g_bDragAndDrop = 24;
+    MakeMoveMadeByUser(25, 415);
+    g_bDragAndDrop = 14;
+    MakeMoveMadeByUser(275, 365);
+    g_bDragAndDrop = -1;
+    ASSERT_EQ(g_pCurrentChessboard.load()->m_arBoard[13], BK);
+    const std::wstring status = StatusText();
+    EXPECT_EQ(status.rfind(L"#", 0), 0u) << wxString(status);
+    EXPECT_NE(status.find(L" in current position"), std::wstring::npos) << wxString(status);
+    MoveBackAll(true, true);
+}
+
 // Ready-made settings known for the position are shown by a green right and bottom edge of
 // the board when the option asks for it.
 TEST(Application, KnownCompositionsGetAGreenEdge)
@@ -441,6 +552,70 @@ TEST(Application, ALongRedoListLosesItsFurthestMoves)
     Click(560, 140 + 20 * 16 + 5);
     EXPECT_EQ(g_mapMovedBack[problem.m_nId].size(), 4u);
     EXPECT_EQ(g_pCurrentChessboard.load()->m_nTaskPlies - g_pCurrentChessboard.load()->m_nPliesLeft, 42);
+    MoveBackAll(true, true);
+}
+
+// A problem without stipulation is played against the engine: a move made by hand is
+// answered a moment later by the engine's start on the new position (which reports in the
+// status bar), not at once.
+TEST(Application, AProblemWithoutStipulationAnswersAMoveByStartingTheEngine)
+{
+    TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 3);
+    g_bForceLock = true;
+    problem.m_nType = PROBLEM_NO_STIPULATION;
+    g_bDragAndDrop = 18;
+    MakeMoveMadeByUser(125, 215);  // Rc3-c5
+    g_bDragAndDrop = -1;
+    ASSERT_EQ(g_pCurrentChessboard.load()->m_arBoard[34], WR);
+    const std::wstring afterMove = StatusText();
+    EXPECT_TRUE(PumpUntil([&afterMove] { return StatusText() != afterMove; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(PumpUntil([] { return JobDone(); }, std::chrono::seconds(20)));
+    problem.m_nType = PROBLEM_MATE;
+    MoveBackAll(true, true);
+}
+
+// The variant commands of the save-variant button: "Save variant as..." opens the combo with
+// the main-variant name first; Return stores the moves under the typed name; "Remove
+// variant..." deletes one after a question. A right press on a move of no variant explains
+// that only variant moves take comments.
+TEST(Application, VariantCommandsWorkThroughTheVariantsCombo)
+{
+    TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    g_bForceLock = true;
+    g_mapMovedBack.clear();
+    problem.m_variants.clear();
+    MyCanvas* canvas = g_pMyCanvas;
+    Drag({{125, 315}, {125, 200}, {125, 65}});  // Rc3-c8
+    Repaint();
+    {
+        TDialogAnswerer answerer({{L"You can add comments only to moves that belong to a variant (right click on the "
+                                   L"icon right to the moves panel to open variants context menu)",
+                                   wxID_OK}});
+        Click(500, 150, wxMOUSE_BTN_RIGHT);
+        EXPECT_EQ(answerer.m_nAnswered, 1);
+    }
+    auto menuCommand = [canvas](int id) {
+        wxCommandEvent command(wxEVT_MENU, id);
+        canvas->GetEventHandler()->ProcessEvent(command);
+        Serve(60);
+    };
+    menuCommand(6921);  // Save variant as...
+    ASSERT_NE(canvas->m_pVariantsCombo, nullptr);
+    EXPECT_EQ(canvas->m_pVariantsCombo->GetString(0), wxString(wszMainVariant[problem_text::Language()]));
+    canvas->m_pVariantsCombo->SetValue(" {key} line ");
+    PressKey(canvas->m_pVariantsCombo, WXK_RETURN);
+    EXPECT_EQ(canvas->m_pVariantsCombo, nullptr);
+    ASSERT_EQ(problem.m_variants.count(L"key line"), 1u);
+    EXPECT_EQ(problem.m_variants.at(L"key line").m_vecMoves.size(), 1u);
+    menuCommand(6928);  // Remove variant...
+    ASSERT_NE(canvas->m_pVariantsCombo, nullptr);
+    {
+        TDialogAnswerer answerer({{L"Do you really want to delete variant \"key line\"?", wxID_YES}});
+        canvas->m_pVariantsCombo->SetValue("key line");
+        PressKey(canvas->m_pVariantsCombo, WXK_RETURN);
+        EXPECT_EQ(answerer.m_nAnswered, 1);
+    }
+    EXPECT_TRUE(problem.m_variants.empty());
     MoveBackAll(true, true);
 }
 
@@ -748,6 +923,96 @@ TEST(Application, StipulationButtonLengthensAndShortensTheTask)
     }
     Click(410, 450);
     EXPECT_TRUE(IsLocked());
+}
+
+// The problem number, the tags and the description are edited in place: Return carries the
+// change out, Escape drops it, keypad Enter does nothing.
+TEST(Application, InPlaceEditorsAnswerReturnAndEscape)
+{
+    MyCanvas* canvas = g_pMyCanvas;
+    ASSERT_EQ(GetCurrentProblem()->m_nId, 3);
+    g_bForceLock = true;
+    Repaint();
+    // The number: a click on it opens the editor; "2x" goes to problem 2 (the changes of
+    // problem 3 are dropped), an unknown number keeps the editor open, Escape closes it.
+    Click(canvas->m_pProbNum->GetPosition().x + 3, 12);
+    ASSERT_TRUE(canvas->m_bProbNumEditMode);
+    EXPECT_EQ(canvas->m_pProbNumEdit->GetValue(), "3");
+    EXPECT_FALSE(canvas->m_pStipulation->IsShown());
+    canvas->m_pProbNumEdit->ChangeValue("2x");
+    PressKey(canvas->m_pProbNumEdit, WXK_NUMPAD_ENTER);
+    EXPECT_TRUE(canvas->m_bProbNumEditMode);
+    {
+        TDialogAnswerer answerer({{L"There are changes in the current problem.\nDo you want to save them?", wxID_NO}});
+        PressKey(canvas->m_pProbNumEdit, WXK_RETURN);
+    }
+    EXPECT_EQ(GetCurrentProblem()->m_nId, 2);
+    EXPECT_FALSE(canvas->m_bProbNumEditMode);
+    canvas->OnProbNumClicked();
+    canvas->m_pProbNumEdit->ChangeValue("9");
+    PressKey(canvas->m_pProbNumEdit, WXK_RETURN);
+    EXPECT_TRUE(canvas->m_bProbNumEditMode);
+    PressKey(canvas->m_pProbNumEdit, WXK_ESCAPE);
+    EXPECT_FALSE(canvas->m_bProbNumEditMode);
+    EXPECT_TRUE(canvas->m_pStipulation->IsShown());
+    EXPECT_EQ(GetCurrentProblem()->m_nId, 2);
+
+    // Tags: the adding combo lists the file's tags the problem lacks; a new tag is created
+    // after a question and stored without its blanks.
+    TProblem& problem = *GetCurrentProblem();
+    const std::set<std::wstring> fileTags = g_setKeywords, problemTags = problem.m_setKeywords;
+    g_setKeywords = {L"alpha", L"beta"};
+    problem.m_setKeywords = {L"alpha"};
+    Repaint();
+    Click(tagsRect.left + 5, tagsRect.top + 5);
+    ASSERT_NE(canvas->m_pTagsCombo, nullptr);
+    EXPECT_EQ(canvas->m_pTagsCombo->GetCount(), 1u);
+    EXPECT_EQ(canvas->m_pTagsCombo->GetString(0), "beta");
+    {
+        TDialogAnswerer answerer({{L"Are you sure you want to create a new tag:\ngamma", wxID_YES}});
+        canvas->m_pTagsCombo->SetValue("  gamma ");
+        PressKey(canvas->m_pTagsCombo, WXK_RETURN);
+        EXPECT_EQ(answerer.m_nAnswered, 1);
+    }
+    EXPECT_EQ(canvas->m_pTagsCombo, nullptr);
+    EXPECT_EQ(problem.m_setKeywords, (std::set<std::wstring>{L"alpha", L"gamma"}));
+    EXPECT_TRUE(g_setKeywords.count(L"gamma"));
+    // The deleting combo lists the problem's tags; a tag it lacks is refused, Escape closes.
+    Click(tagsRect.left + 5, tagsRect.top + 5, wxMOUSE_BTN_RIGHT);
+    ASSERT_NE(canvas->m_pTagsCombo, nullptr);
+    EXPECT_EQ(canvas->m_pTagsCombo->GetCount(), 2u);
+    {
+        TDialogAnswerer answerer({{L"Select a valid tag to delete from the list", wxID_OK}});
+        canvas->m_pTagsCombo->SetValue("beta");
+        PressKey(canvas->m_pTagsCombo, WXK_RETURN);
+        EXPECT_EQ(answerer.m_nAnswered, 1);
+    }
+    ASSERT_NE(canvas->m_pTagsCombo, nullptr);
+    PressKey(canvas->m_pTagsCombo, WXK_ESCAPE);
+    EXPECT_EQ(canvas->m_pTagsCombo, nullptr);
+    g_setKeywords = fileTags;
+    problem.m_setKeywords = problemTags;
+
+    // The description: Escape drops the typing, Return stores it with an undo entry.
+    const std::wstring description = problem.m_wsDescription;
+    Repaint();
+    Click(canvas->m_pDesc->GetPosition().x + 2, canvas->m_pDesc->GetPosition().y + 5);
+    ASSERT_TRUE(canvas->m_bDescEditMode);
+    EXPECT_TRUE(canvas->m_pDescEdit->IsShown());
+    EXPECT_FALSE(canvas->m_pDesc->IsShown());
+    canvas->m_pDescEdit->ChangeValue("typed");
+    PressKey(canvas->m_pDescEdit, WXK_ESCAPE);
+    EXPECT_FALSE(canvas->m_bDescEditMode);
+    EXPECT_EQ(problem.m_wsDescription, description);
+    EXPECT_EQ(canvas->m_pDescEdit->GetValue(), wxString(description));
+    canvas->DisplayDescEdit();
+    canvas->m_pDescEdit->ChangeValue("a new description");
+    const std::size_t undo = GetUndoStackSize();
+    PressKey(canvas->m_pDescEdit, WXK_RETURN);
+    EXPECT_EQ(problem.m_wsDescription, L"a new description");
+    EXPECT_EQ(GetUndoStackSize(), undo + 1);
+    UndoLastChange();
+    EXPECT_EQ(problem.m_wsDescription, description);
 }
 
 TEST(Application, CloseAsksToSaveAChangedProblemAndACancelKeepsTheWindow)

@@ -1,0 +1,231 @@
+// The menus of the moves panel: a move's comment (with its in-place editor), the variant
+// commands of the save-variant button (with the variants combo for a name), and the variants
+// through a branch mark.
+#include <wx/combobox.h>
+#include <wx/menu.h>
+#include <wx/wx.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "chess/control/engine_jobs.h"
+#include "chess/control/result_texts.h"
+#include "chess/gui/bitmaps.h"
+#include "chess/gui/board_commands.h"
+#include "chess/gui/canvas.h"
+#include "chess/gui/variant_commands.h"
+#include "chess/problems/problem.h"
+#include "chess/problems/problem_services.h"
+#include "chess/problems/problems.h"
+#include "chess/util/gui_service.h"
+#include "chess/util/string_utils.h"
+#include "chess/util/ui_texts.h"
+
+void (*g_pfnCloseVariantsCombo)() = nullptr;
+
+namespace {
+
+enum : int {
+    ID_COMMENT_MOVE = 6910,
+    ID_SAVE_MAIN_VARIANT = 6920,
+    ID_SAVE_VARIANT_AS,
+    ID_SHOW_MAIN_VARIANT,
+    ID_SHOW_VARIANT,
+    ID_RENAME_VARIANT = 6927,
+    ID_REMOVE_VARIANT,
+    ID_FIRST_BRANCH_ITEM = 7001,
+    ID_LAST_BRANCH_ITEM = 7194,
+};
+
+}  // namespace
+
+void MyCanvas::BindMenuCommands()
+{
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnContextMenuAddOrEditComment(); }, ID_COMMENT_MOVE);
+    Bind(wxEVT_MENU, [](wxCommandEvent&) { SaveAsMainVariant(); }, ID_SAVE_MAIN_VARIANT);
+    Bind(wxEVT_MENU, [](wxCommandEvent&) { ShowMainVariant(true, true, true); }, ID_SHOW_MAIN_VARIANT);
+    const std::pair<int, unsigned char> comboCommands[] = {
+        {ID_SAVE_VARIANT_AS, 0}, {ID_SHOW_VARIANT, 1}, {ID_REMOVE_VARIANT, 3}, {ID_RENAME_VARIANT, 4}};
+    for (const auto& [id, mode] : comboCommands)
+        Bind(wxEVT_MENU, [this, mode = mode](wxCommandEvent&) {
+            g_nVariantsComboMode = mode;
+            CreateVariantsCombo();
+        }, id);
+    Bind(wxEVT_MENU, [](wxCommandEvent& event) { HandleBranchContextMenu(static_cast<unsigned long>(event.GetId() - ID_FIRST_BRANCH_ITEM)); },
+         ID_FIRST_BRANCH_ITEM, ID_LAST_BRANCH_ITEM);
+    g_pfnCloseVariantsCombo = [] {
+        if (MyCanvas* canvas = g_pMyCanvas) canvas->CloseVariantsCombo();
+    };
+}
+
+// --- A move's comment ---
+
+void MyCanvas::DisplayMoveContextMenu(int row, int column, wxPoint point)
+{
+    if (row > g_nMovesPanelLastRowFilled || (row == g_nMovesPanelLastRowFilled && column > g_nMovesPanelLastColumnFilled))
+        return;
+    TProblem* problem = GetCurrentProblem();
+    const TChessboard* board = g_pCurrentChessboard.load();
+    if (!problem || !board) return;
+    TMoves<TMoveWithDescription>& list = g_mapMovedBack[problem->m_nId];
+    TVariant* best = nullptr;
+    const short nMain = problem->HowManyMovesAreConsistentWithMainVariant(board, list);
+    const short nAny = problem->HowManyMovesAreConsistentWithAnyVariant(board, list, &best);
+    const short index = static_cast<short>(column + 2 * (row + g_nMovesOmittedInWmPaint));
+    TVariant* main = const_cast<TVariant*>(problem->GetMainVariant());
+    if (index >= 0 && index < nMain && main) {
+        g_pMoveBeingCommented = &main->m_vecMoves[static_cast<std::size_t>(index)];
+    } else if (index >= 0 && index < nAny && best) {
+        g_pMoveBeingCommented = &best->m_vecMoves[static_cast<std::size_t>(index)];
+    } else {
+        MessageBoxWxW(hMainWindow,
+                      LangText(L"Możliwe jest dodawanie komentarzy tylko do ruchów będących częścią wariantu (użyj "
+                               L"prawego klawisza myszy na ikonie po prawej stronie panelu ruchów, aby wyświelić menu "
+                               L"kontekstowe wariantów).",
+                               L"You can add comments only to moves that belong to a variant (right click on the icon "
+                               L"right to the moves panel to open variants context menu)",
+                               L"Ви можете додавати коментарі лише до ходів, які належать до варіанта (клацніть правою "
+                               L"кнопкою миші на значку праворуч від панелі рухів, щоб відкрити контекстне меню "
+                               L"варіантів)"),
+                      LangInformationCaption(), MB_ICONINFORMATION);
+        return;
+    }
+    wxMenu menu;
+    menu.Append(ID_COMMENT_MOVE, "&Add/edit comment to this move", "");
+    PopupMenu(&menu, point);
+}
+
+void MyCanvas::OnContextMenuAddOrEditComment()
+{
+    if (!g_pMoveBeingCommented || m_pCommentEdit) return;
+    m_pCommentEdit = new wxTextCtrl(this, wxID_ANY, g_pMoveBeingCommented->m_wstrComment, wxPoint(60, 483), wxSize(560, 25),
+                                    wxTE_PROCESS_ENTER);
+    m_pCommentEdit->Bind(wxEVT_KEY_DOWN, &MyCanvas::OnPressingKeys, this);
+    m_pCommentEdit->SetFocus();
+    m_pCommentEdit->SetInsertionPointEnd();
+}
+
+void MyCanvas::CommentEditKey(bool commit)
+{
+    if (!m_pCommentEdit) return;
+    if (commit && g_pMoveBeingCommented) {
+        if (TProblem* problem = GetCurrentProblem()) AddToUndoStack(problem->GetChessboard(), true, nullptr, nullptr);
+        g_pMoveBeingCommented->SetComment(m_pCommentEdit->GetValue().ToStdWstring());
+    }
+    CloseEditorLater(m_pCommentEdit);
+}
+
+// --- Variant commands and the variants combo ---
+
+void MyCanvas::DisplayVariantsContextMenu(wxPoint point)
+{
+    TProblem* problem = GetCurrentProblem();
+    if (!problem) return;
+    wxMenu menu;
+    menu.Append(ID_SAVE_MAIN_VARIANT, "Save as &main variant", "");
+    menu.Append(ID_SAVE_VARIANT_AS, "Save variant &as...", "");
+    menu.AppendSeparator();
+    menu.Append(ID_SHOW_MAIN_VARIANT, "&Show main variant", "");
+    menu.Append(ID_SHOW_VARIANT, "Show variant...", "");
+    menu.AppendSeparator();
+    menu.Append(ID_RENAME_VARIANT, "&Rename this variant...", "");
+    menu.Append(ID_REMOVE_VARIANT, "Remove variant...", "");
+    const bool save = IsSaveVariantEnabled();
+    menu.Enable(ID_SAVE_MAIN_VARIANT, save);
+    menu.Enable(ID_SAVE_VARIANT_AS, save);
+    menu.Enable(ID_SHOW_MAIN_VARIANT, problem->GetMainVariant() != nullptr);
+    menu.Enable(ID_SHOW_VARIANT, !problem->m_variants.empty());
+    if (problem->m_variants.empty() || g_bVariantAnimationPending) {
+        menu.Enable(ID_RENAME_VARIANT, false);
+        menu.Enable(ID_REMOVE_VARIANT, false);
+    } else {
+        menu.Enable(ID_RENAME_VARIANT, IsVariantRenameEnabled(problem));
+    }
+    PopupMenu(&menu, point);
+}
+
+void MyCanvas::CreateVariantsCombo()
+{
+    if (m_pVariantsCombo) return;
+    const TProblem* problem = GetCurrentProblem();
+    if (!problem) return;
+    const wxPoint at(430, m_pMainVariant->GetPosition().y + m_pMainVariant->GetSize().y);
+    const int width =
+        (g_pBmpPositionSettingMode && g_pBmpPositionSettingMode->IsOk() ? g_pBmpPositionSettingMode->GetWidth() : 180) + 20;
+    m_pVariantsCombo = new wxComboBox(this, wxID_ANY, "Select/enter name", at, wxSize(width, m_pTags->GetSize().y), 0,
+                                      nullptr, wxTE_PROCESS_ENTER);
+    m_pVariantsCombo->SetFont(wxFontInfo(8));
+    const std::wstring main = wszMainVariant[problem_text::Language()];
+    if (g_nVariantsComboMode == 0) m_pVariantsCombo->Append(main);
+    for (const auto& entry : problem->m_variants)
+        if (g_nVariantsComboMode != 0 || entry.first != main) m_pVariantsCombo->Append(entry.first);
+    if (g_nVariantsComboMode == 4 && g_pVariantToBeRenamed) m_pVariantsCombo->SetValue(g_pVariantToBeRenamed->m_wstrName);
+    m_pVariantsCombo->Bind(wxEVT_KEY_DOWN, &MyCanvas::OnPressingKeys, this);
+    m_pVariantsCombo->Bind(wxEVT_COMBOBOX, &MyCanvas::OnVariantSelected, this);
+    FocusAtEnd(m_pVariantsCombo);
+    Refresh(false);
+}
+
+void MyCanvas::OnVariantSelected(wxCommandEvent& event)
+{
+    FocusAtEnd(m_pVariantsCombo);
+    event.Skip();
+}
+
+void MyCanvas::CloseVariantsCombo() { CloseEditorLater(m_pVariantsCombo); }
+
+void MyCanvas::VariantsComboKey(bool commit)
+{
+    if (!m_pVariantsCombo) return;
+    if (!commit) {
+        CloseVariantsCombo();
+        return;
+    }
+    std::wstring name = m_pVariantsCombo->GetValue().ToStdWstring();
+    const std::size_t first = name.find_first_not_of(L' ');
+    if (first == std::wstring::npos) return;
+    name = name.substr(first, name.find_last_not_of(L' ') - first + 1);
+    OnVariantsComboItemSelected(name);
+}
+
+// --- The variants through a branch mark ---
+
+void MyCanvas::OnBranchRightClicked(wxPoint point, unsigned short moveIndex)
+{
+    g_vecBranchesContextMenu.clear();
+    g_vecBranchesContextMenuMoves.clear();
+    wxMenu menu;
+    std::map<std::string, std::vector<std::wstring>> byLabel;
+    int id = ID_FIRST_BRANCH_ITEM;
+    for (TVariant* v : g_setBranchJustClickedAllVariants) {
+        if (moveIndex >= v->m_vecMoves.size()) continue;
+        std::string label = std::to_string(moveIndex / 2 + 1) + (moveIndex % 2 == 0 ? ". " : "...") +
+                            v->m_vecMoves[moveIndex].m_strDescription;
+        menu.Append(id, wxString(L"Variant " + v->m_wstrName + L" (") + wxString::FromUTF8(label.c_str()) + " etc.)", "");
+        g_vecBranchesContextMenu.push_back(v->m_wstrName);
+        g_vecBranchesContextMenuMoves.push_back("");
+        byLabel[label].push_back(v->m_wstrName);
+        if (id++ == 7099) break;
+    }
+    const int n = id - ID_FIRST_BRANCH_ITEM;
+    if (n + static_cast<int>(byLabel.size()) <= 98) {
+        // The labels ordered by the names of their variants.
+        std::vector<std::pair<std::wstring, std::string>> order;
+        for (const auto& [label, names] : byLabel) {
+            std::wstring joined;
+            for (const std::wstring& name : names) joined += (joined.empty() ? L"" : L", ") + name;
+            order.emplace_back(joined, label);
+        }
+        std::sort(order.begin(), order.end());
+        menu.AppendSeparator();
+        for (const auto& entry : order)
+            for (const std::wstring& name : byLabel[entry.second]) {
+                menu.Append(id++, wxString::FromUTF8(entry.second.c_str()) + wxString(L" (" + name + L")"), "");
+                g_vecBranchesContextMenu.push_back(name);
+                g_vecBranchesContextMenuMoves.push_back(entry.second);
+            }
+    }
+    PopupMenu(&menu, point);
+}

@@ -1,0 +1,370 @@
+#include "chess/gui/variant_commands.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "chess/board/chessboard.h"
+#include "chess/control/engine_callbacks.h"
+#include "chess/control/engine_jobs.h"
+#include "chess/control/result_texts.h"
+#include "chess/gui/board_commands.h"
+#include "chess/gui/canvas.h"
+#include "chess/problems/problem.h"
+#include "chess/problems/problem_services.h"
+#include "chess/problems/problems.h"
+#include "chess/util/gui_service.h"
+#include "chess/util/string_utils.h"
+#include "chess/util/ui_texts.h"
+
+TVariantSet g_setBranchJustClickedAllVariants;
+
+namespace {
+
+// The board node of the branch mark clicked last, and of the click before; the variants that
+// passed the mark; the variants of a branch already shown, so that clicks cycle through them.
+const TChessboard* g_pBranchJustClickedChessboard = nullptr;
+TVariantSet g_setBranchJustClicked;
+const TChessboard* g_pPrevBranchClickedChessboard = nullptr;
+TVariantSet g_setPrevBranchClickedAllVariants;
+bool s_bBranchClickedBefore = false;
+TVariantSet g_setVariantsAlreadyShown;
+
+// Whether the variant is one of the current problem's (pointers of other problems, or of
+// variants removed since, are never followed).
+bool IsVariantOfCurrentProblem(const TVariant* variant)
+{
+    TProblem* problem = GetCurrentProblem();
+    if (!problem || !variant) return false;
+    for (auto& entry : problem->m_variants)
+        if (&entry.second == variant) return true;
+    return false;
+}
+
+void ValidateVariantsAlreadyShown()
+{
+    for (auto it = g_setVariantsAlreadyShown.begin(); it != g_setVariantsAlreadyShown.end();)
+        it = IsVariantOfCurrentProblem(*it) ? std::next(it) : g_setVariantsAlreadyShown.erase(it);
+}
+
+}  // namespace
+
+bool ShowVariant(TVariant& variant, bool backToStart, bool clearStatus)
+{
+    TProblem* problem = GetCurrentProblem();
+    if (!problem) return false;
+    // A copy: taking the moves back may not touch the variant, but its owner may change it.
+    const std::vector<TMoveWithDescriptionAndComment> moves = variant.m_vecMoves;
+    if (clearStatus) UpdateProgressInfo(L"");
+    MoveBackAll(true, true);
+    for (std::size_t k = 0; k < moves.size(); ++k) {
+        TChessboard* shown = g_pCurrentChessboard.load();
+        if (!shown) return false;
+        if (shown->m_nPliesLeft == 0) {
+            const std::wstring text =
+                std::wstring(LangText(L"Zapisany wariant jest za długi: ", L"The stored variant is too long: ",
+                                      L"Збережений варіант задовгий: ")) +
+                std::to_wstring((moves.size() + 1) / 2) + LangText(L"-posunięciowy", L" moves", L" ходів");
+            UpdateProgressInfo(text.c_str());
+            break;
+        }
+        const TMove move = moves[k];
+        const bool valid = shown->FillKingInfo<false, false>(false) && shown->IsMoveValid(move);
+        if (!valid || !MakeMoveOnShownBoard(move, k + 1 < moves.size())) {
+            const std::wstring text = std::wstring(LangText(L"Posunięcie ", L"Move ", L"хід ")) +
+                                      string2wstring(moves[k].m_strDescription) +
+                                      LangText(L" w zapisanym wariancie jest niepoprawne",
+                                               L" in the stored variant is invalid",
+                                               valid ? L" у збереженому варіанті недійсний"
+                                                     : L" у збереженому варіанті невірно");
+            MessageBoxWxW(hMainWindow, text.c_str(), LangInformationCaption(), MB_ICONINFORMATION);
+            MoveBackAll(false, false);
+            return false;
+        }
+    }
+    if (backToStart) MoveBackAll(false, false);
+    UpdateMenuVisibility();
+    InvalidateMainWindow(false);
+    return true;
+}
+
+void FillVariant(TVariant& variant, bool takeComments)
+{
+    TProblem* problem = GetCurrentProblem();
+    const TChessboard* current = g_pCurrentChessboard.load();
+    if (!problem || !current) return;
+    std::vector<TMoveWithDescription> line;
+    for (const TChessboard* node = current; node && node->m_pParent; node = node->m_pParent)
+        line.push_back(node->GetMoveWithDescription());
+    short nMain = 0, nAny = 0;
+    TVariant* best = nullptr;
+    const TVariant* main = problem->GetMainVariant();
+    if (takeComments) {
+        TMoves<TMoveWithDescription> none;
+        nMain = problem->HowManyMovesAreConsistentWithMainVariant(current, none);
+        nAny = problem->HowManyMovesAreConsistentWithAnyVariant(current, none, &best);
+    }
+    std::size_t k = 0;
+    for (auto it = line.rbegin(); it != line.rend(); ++it, ++k) {
+        std::wstring comment;
+        if (takeComments && main && static_cast<short>(k) < nMain && k < main->m_vecMoves.size())
+            comment = main->m_vecMoves[k].m_wstrComment;
+        else if (takeComments && best && static_cast<short>(k) < nAny && k < best->m_vecMoves.size())
+            comment = best->m_vecMoves[k].m_wstrComment;
+        variant.m_vecMoves.emplace_back(*it, it->m_strDescription, comment);
+    }
+}
+
+bool AddVariant(TVariant& variant)
+{
+    TProblem* problem = GetCurrentProblem();
+    if (!problem) return false;
+    const auto it = problem->m_variants.find(variant.m_wstrName);
+    if (it != problem->m_variants.end()) {
+        if (it->second == variant) return false;
+        const std::wstring question =
+            std::wstring(LangText(L"Wariant \"", L"Variant \"", L"Варіант \"")) + variant.m_wstrName +
+            LangText(L"\" już istnieje. Czy chcesz go nadpisać?\n",
+                     L"\" already exists. Do you want to overwrite it?\n",
+                     L"\" вже існує. Ви хочете перезаписати його?\n");
+        if (MessageBoxWxW(hMainWindow, question.c_str(), LangQuestionCaption(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return false;
+    }
+    AddToUndoStack(problem->GetChessboard(), true, nullptr, nullptr);
+    problem->m_variants[variant.m_wstrName] = variant;
+    return true;
+}
+
+void SaveAsMainVariant()
+{
+    TVariant variant(wszMainVariant[problem_text::Language()]);
+    FillVariant(variant, true);
+    if (!variant.m_vecMoves.empty() && AddVariant(variant)) {
+        UpdateMenuVisibility();
+        InvalidateMainWindow(false);
+    }
+}
+
+bool IsSaveVariantEnabled()
+{
+    const TProblem* problem = GetCurrentProblem();
+    const TChessboard* current = g_pCurrentChessboard.load();
+    return problem && current && current != problem->GetChessboard() && !g_bVariantAnimationPending;
+}
+
+bool IsBranchClicked(unsigned short x, unsigned short y, TVariantSet& variants)
+{
+    std::lock_guard<std::mutex> lock(csWMPaint);
+    for (const auto& [rect, clicked] : g_mapBranchRect) {
+        if (!rect.Contains(x, y)) continue;
+        const auto& continuations = g_mapVariantContinuation[rect];
+        if (continuations.size() < 2) {
+            g_pBranchJustClickedChessboard = g_mapBranchRectChessboard[rect];
+            g_setBranchJustClicked = clicked;
+            // Only the variants that reach the clicked half-move count as passing there.
+            const int index = (x - 440) / 80 + ((y - 140) / g_nMovesPanelPerRow) * 2 + 2 * g_nMovesOmittedInWmPaint;
+            g_setBranchJustClickedAllVariants.clear();
+            for (TVariant* v : g_mapBranchRectAllVariants[rect])
+                if (static_cast<int>(v->m_vecMoves.size()) > index) g_setBranchJustClickedAllVariants.insert(v);
+        } else {
+            g_pBranchJustClickedChessboard = nullptr;
+            g_setBranchJustClicked.clear();
+            for (const auto& entry : continuations) g_setBranchJustClicked.insert(entry.second.begin(), entry.second.end());
+            g_setBranchJustClickedAllVariants = g_setBranchJustClicked;
+        }
+        variants = g_setBranchJustClicked;
+        return true;
+    }
+    return false;
+}
+
+TVariant* GetNextVariant(const TVariantSet& variants)
+{
+    ValidateVariantsAlreadyShown();
+    if (variants.empty()) return nullptr;
+    TVariant* next = nullptr;
+    for (TVariant* v : variants) {
+        bool shown = g_setVariantsAlreadyShown.count(v) != 0;
+        for (const TVariant* s : g_setVariantsAlreadyShown)
+            shown = shown || AreVariantsTheSame(*v, *s, true, false);
+        if (!shown) {
+            next = v;
+            break;
+        }
+    }
+    if (!next) {
+        g_setVariantsAlreadyShown.clear();
+        next = *variants.begin();
+    }
+    if (IsVariantOfCurrentProblem(next)) g_setVariantsAlreadyShown.insert(next);
+    return next;
+}
+
+void OnBranchClicked(const TVariantSet& variants)
+{
+    ValidateVariantsAlreadyShown();
+    TVariant* chosen = nullptr;
+    if (s_bBranchClickedBefore && g_pPrevBranchClickedChessboard == g_pBranchJustClickedChessboard &&
+        g_setPrevBranchClickedAllVariants.size() == g_setBranchJustClickedAllVariants.size()) {
+        chosen = GetNextVariant(variants);
+    } else {
+        if (g_pPrevBranchClickedChessboard != g_pBranchJustClickedChessboard) g_setVariantsAlreadyShown.clear();
+        // The variant followed so far counts as shown: the first click shows another one.
+        if (!g_pPrevBranchClickedChessboard)
+            for (TVariant* v : g_setBranchJustClickedAllVariants)
+                if (!variants.count(v)) {
+                    if (IsVariantOfCurrentProblem(v)) g_setVariantsAlreadyShown.insert(v);
+                    break;
+                }
+        if (!variants.empty()) chosen = *variants.begin();
+        if (chosen && IsVariantOfCurrentProblem(chosen)) g_setVariantsAlreadyShown.insert(chosen);
+        g_pPrevBranchClickedChessboard = g_pBranchJustClickedChessboard;
+        g_setPrevBranchClickedAllVariants = g_setBranchJustClickedAllVariants;
+        s_bBranchClickedBefore = true;
+    }
+    if (!chosen || !IsVariantOfCurrentProblem(chosen)) return;
+    const std::wstring name = chosen->m_wstrName;
+    if (ShowVariant(*chosen, false, true)) UpdateProgressInfo(name.c_str());
+}
+
+void ForgetBranchClicks()
+{
+    g_pBranchJustClickedChessboard = g_pPrevBranchClickedChessboard = nullptr;
+    g_setBranchJustClicked.clear();
+    g_setBranchJustClickedAllVariants.clear();
+    g_setPrevBranchClickedAllVariants.clear();
+    g_setVariantsAlreadyShown.clear();
+    s_bBranchClickedBefore = false;
+}
+
+// --- Variant commands of the menus and the combo box ---
+
+unsigned char g_nVariantsComboMode = 0;
+TVariant* g_pVariantToBeRenamed = nullptr;
+TMoveWithDescriptionAndComment* g_pMoveBeingCommented = nullptr;
+std::vector<std::wstring> g_vecBranchesContextMenu;
+std::vector<std::string> g_vecBranchesContextMenuMoves;
+
+void ShowMainVariant(bool force, bool backToStart, bool clearStatus)
+{
+    TProblem* problem = GetCurrentProblem();
+    const TChessboard* current = g_pCurrentChessboard.load();
+    if (!problem || !current) return;
+    if (!force && (current != problem->GetChessboard() || !g_mapMovedBack[problem->m_nId].empty())) return;
+    if (TVariant* main = const_cast<TVariant*>(problem->GetMainVariant())) ShowVariant(*main, backToStart, clearStatus);
+}
+
+bool IsVariantRenameEnabled(TProblem* problem)
+{
+    g_pVariantToBeRenamed = nullptr;
+    const TChessboard* current = g_pCurrentChessboard.load();
+    if (!problem || !current) return false;
+    TMoves<TMoveWithDescription>& list = g_mapMovedBack[problem->m_nId];
+    const short nMain = problem->HowManyMovesAreConsistentWithMainVariant(current, list);
+    const short nAny = problem->HowManyMovesAreConsistentWithAnyVariant(current, list, &g_pVariantToBeRenamed);
+    return nAny > nMain;
+}
+
+void OnVariantsComboItemSelected(const std::wstring& typed)
+{
+    TProblem* problem = GetCurrentProblem();
+    if (!problem) return;
+    auto trim = [](std::wstring text) {
+        const std::size_t first = text.find_first_not_of(L' ');
+        if (first == std::wstring::npos) return std::wstring();
+        return text.substr(first, text.find_last_not_of(L' ') - first + 1);
+    };
+    std::wstring name = typed;
+    for (wchar_t brace : {L'}', L'{'}) name.erase(std::remove(name.begin(), name.end(), brace), name.end());
+    name = trim(name);
+    bool close = true;
+    try {
+        switch (g_nVariantsComboMode) {
+            case 0: {
+                TVariant variant(name);
+                FillVariant(variant, true);
+                close = AddVariant(variant);
+                break;
+            }
+            case 1: {
+                const auto it = problem->m_variants.find(name);
+                if (it != problem->m_variants.end()) {
+                    if (g_pfnCloseVariantsCombo) g_pfnCloseVariantsCombo();
+                    ShowVariant(it->second, true, true);
+                }
+                break;
+            }
+            case 3: {
+                auto it = problem->m_variants.find(name);
+                if (it == problem->m_variants.end()) it = problem->m_variants.find(trim(typed));
+                if (it == problem->m_variants.end()) {
+                    MessageBoxWxW(hMainWindow, L"An error occurred", LangInformationCaption(), MB_ICONINFORMATION);
+                    break;
+                }
+                const std::wstring question =
+                    std::wstring(LangText(L"Czy na pewno chcesz usunąć wariant \"", L"Do you really want to delete variant \"",
+                                          L"Ви дійсно хочете видалити варіант \"")) +
+                    it->first + L"\"?";
+                if (MessageBoxWxW(hMainWindow, question.c_str(), LangQuestionCaption(), MB_YESNO | MB_ICONQUESTION) == IDYES) {
+                    AddToUndoStack(problem->GetChessboard(), true, nullptr, nullptr);
+                    problem->m_variants.erase(it);
+                }
+                break;
+            }
+            case 4: {
+                if (!g_pVariantToBeRenamed || !IsVariantOfCurrentProblem(g_pVariantToBeRenamed)) break;
+                const std::wstring old = g_pVariantToBeRenamed->m_wstrName;
+                if (old == name) break;
+                if (problem->m_variants.count(name)) {
+                    const std::wstring text =
+                        std::wstring(LangText(L"Nie można zmienić nazwy wariantu \"", L"Cannot rename variant \"",
+                                              L"Неможливо перейменувати варіант \"")) +
+                        old + LangText(L"\" na \"", L"\" to \"", L"\n на \"") + name +
+                        LangText(L"\" (wariant o tej nazwie już istnieje)", L"\" (such variant already exists)",
+                                 L"\" (такий варіант вже є)");
+                    MessageBoxWxW(hMainWindow, text.c_str(), LangInformationCaption(), MB_ICONINFORMATION);
+                    break;
+                }
+                AddToUndoStack(problem->GetChessboard(), true, nullptr, nullptr);
+                TVariant renamed = *g_pVariantToBeRenamed;
+                renamed.SetName(name);
+                problem->m_variants.erase(old);
+                g_pVariantToBeRenamed = nullptr;
+                problem->m_variants[renamed.m_wstrName] = renamed;
+                break;
+            }
+            default: break;
+        }
+    } catch (...) {
+        MessageBoxWxW(hMainWindow, L"An error occurred.", LangInformationCaption(), MB_ICONINFORMATION);
+    }
+    if (!close) return;
+    if (g_pfnCloseVariantsCombo) g_pfnCloseVariantsCombo();
+    InvalidateMainWindow(false);
+    UpdateMenuVisibility();
+}
+
+void HandleBranchContextMenu(unsigned long index)
+{
+    if (index >= g_vecBranchesContextMenu.size() || g_vecBranchesContextMenu[index].empty()) return;
+    TProblem* problem = GetCurrentProblem();
+    if (!problem) return;
+    const std::wstring name = g_vecBranchesContextMenu[index];
+    const auto it = problem->m_variants.find(name);
+    if (it == problem->m_variants.end()) return;
+    if (!ShowVariant(it->second, false, true)) return;
+    const std::string label = index < g_vecBranchesContextMenuMoves.size() ? g_vecBranchesContextMenuMoves[index] : "";
+    if (!label.empty()) {
+        // "N. move" is White's N-th move, "N...move" Black's: back to just after it.
+        const int number = std::atoi(label.c_str());
+        const bool black = label.find("...") != std::string::npos;
+        const TChessboard* shown = g_pCurrentChessboard.load();
+        const int total = shown ? shown->m_nTaskPlies : 0;
+        const int target = black ? total - 2 * number : total - 2 * number + 1;
+        while ((shown = g_pCurrentChessboard.load()) && shown->m_nPliesLeft < target && MoveBack(false, true)) {
+        }
+    }
+    UpdateProgressInfo(name.c_str());
+    InvalidateMainWindow(false);
+}
