@@ -17,6 +17,7 @@
 #include "chess/gui/board_commands.h"
 #include "chess/gui/description_shortening.h"
 #include "chess/gui/frame.h"
+#include "chess/gui/options_dialog.h"
 #include "chess/gui/variant_commands.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
@@ -1157,7 +1158,8 @@ void MyCanvas::OnMouseUp(wxMouseEvent& event)
     } else if (redoRect.Contains(x, y) && m_pRedo->IsShown()) {
         RedoMove(false, false);
     } else if (optionsRect.Contains(x, y)) {
-        // The options dialog is not part of the program yet.
+        OptionsDlg dialog(g_pMyFrame.load());
+        if (dialog.Create()) dialog.ShowModal();
     } else if (threadsRect.Contains(x, y)) {
         OnThreadsRectClicked(x, y);
     } else if (saveRect.Contains(x, y) && m_pSave->IsShown()) {

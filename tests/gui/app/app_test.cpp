@@ -22,6 +22,7 @@
 #include "chess/gui/board_commands.h"
 #include "chess/gui/canvas.h"
 #include "chess/gui/frame.h"
+#include "chess/gui/options_dialog.h"
 #include "chess/problems/predefined_settings.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
@@ -29,7 +30,9 @@
 #include "registers/support/global_register_test_support.h"
 #include "chess/problems/problems.h"
 #include "chess/util/gui_service.h"
+#include "chess/util/memory_info.h"
 #include "chess/util/options.h"
+#include "chess/util/ui_texts.h"
 #include "chess/util/string_utils.h"
 #include "search/support/mate_problem.h"
 #include "support/dialog_answerer.h"
@@ -218,6 +221,120 @@ void PressKey(wxWindow* editor, int code)
     key.SetEventObject(editor);
     editor->GetEventHandler()->ProcessEvent(key);
     Serve(60);
+}
+
+// The options dialog shows the options; a refused field leaves every option as it was before
+// the check (with the field's message), an accepted form is applied at once.
+TEST(Application, OptionsDialogChecksAndAppliesTheFields)
+{
+    const uint64_t threads = g_nThreads, precalcQuota = g_nMaxMemForPrecalculatedData, maxMB = g_nSolutionDetailsMaxMB;
+    const uint8_t levels = g_nOptionMultithreadingLevels, precalc = g_nMaxMemRatioForPrecalculatedData,
+                  tempReg = g_nMaxMemRatioPerProblem;
+    const int16_t scheduler = g_nOptionSchedulerLevels, lichess = g_nOptionLichessLevels;
+    const uint16_t detailsMoves = g_nSolutionDetailsMoves;
+    const uint32_t perProblem = g_ulMaxMemPerProblemMBs;
+    SetRAMAvailableToAppOverride(16ull << 30);
+    {
+        OptionsDlg dialog(g_pMyFrame.load());
+        ASSERT_TRUE(dialog.Create());
+        EXPECT_EQ(dialog.m_pThreads->GetValue(), wxString::Format("%lu", static_cast<unsigned long>(threads)));
+        // The memory beside a percentage follows the typing.
+        for (const auto& [typed, shown] : {std::pair<const char*, const char*>{"50", "8.0 GB"}, {"3", "491 MB"}, {"x", "0 MB"}}) {
+            dialog.m_pTempRegRatio->SetValue(typed);
+            EXPECT_EQ(dialog.m_pTempRegSize->GetLabel(), shown);
+        }
+        struct Refusal {
+            wxTextCtrl* field;
+            const char* text;
+            std::wstring message;
+        };
+        const Refusal refusals[] = {
+            {dialog.m_pPrecalcRatio, "101", L"Improper value in field with memory ratio for precalculated data."},
+            {dialog.m_pTempRegRatio, " 20", L"Improper value in field with memory ratio for temporary data."},
+            {dialog.m_pSchedulerLevels, "x", L"Invalid number of scheduler levels (min=0, max=9)."},
+            {dialog.m_pLichessLevels, "256", std::wstring(LangOptionsDlgIncorrectSyzygyLevels()) + L"255)."},
+            {dialog.m_pLevels, "3", L"Too many threads and/or multithreading levels."},
+            {dialog.m_pAutoSaveMinutes, "00", L"Invalid settings for auto save"},
+        };
+        // Valid values in every field before the one refused, so that each step runs.
+        dialog.m_pPrecalcRatio->SetValue("10");
+        dialog.m_pTempRegRatio->SetValue("20");
+        dialog.m_pSchedulerLevels->SetValue(" 7 ");
+        dialog.m_pLichessLevels->SetValue("-1");
+        dialog.m_pThreads->SetValue("100");
+        dialog.m_pLevels->SetValue("2");
+        dialog.m_pAutoSaveMinutes->SetValue("0");
+        for (const Refusal& refusal : refusals) {
+            SCOPED_TRACE(refusal.text);
+            const wxString good = refusal.field->GetValue();
+            refusal.field->SetValue(refusal.text);
+            TDialogAnswerer answerer({{refusal.message, wxID_OK}});
+            bool threadsChanged = true;
+            EXPECT_FALSE(dialog.VerifyOptions(threadsChanged));
+            EXPECT_EQ(answerer.m_nAnswered, 1);
+            EXPECT_EQ(g_nThreads, threads);
+            EXPECT_EQ(g_nMaxMemRatioForPrecalculatedData, precalc);
+            EXPECT_EQ(g_nMaxMemRatioPerProblem, tempReg);
+            EXPECT_EQ(g_nOptionSchedulerLevels, scheduler);
+            EXPECT_EQ(g_nOptionLichessLevels, lichess);
+            refusal.field->SetValue(good);
+        }
+        // Accepted: 100 threads are 64, on two levels; zeros of the solution details take
+        // their defaults.
+        dialog.m_pSolutionDetailsMoves->SetValue("0");
+        dialog.m_pSolutionDetailsMaxMB->SetValue("0");
+        TDialogAnswerer answerer({});
+        bool threadsChanged = false;
+        EXPECT_TRUE(dialog.VerifyOptions(threadsChanged));
+        EXPECT_TRUE(threadsChanged);
+        EXPECT_EQ(g_nThreads, 64u);
+        EXPECT_EQ(g_nOptionMultithreadingLevels, 2);
+        EXPECT_EQ(g_nOptionSchedulerLevels, 7);
+        EXPECT_EQ(g_nOptionLichessLevels, -1);
+        EXPECT_EQ(g_nMaxMemForPrecalculatedData, (16ull << 30) / 10);
+        EXPECT_EQ(g_ulMaxMemPerProblemMBs, 16u * 1024 * 20 / 100);
+        EXPECT_EQ(g_nSolutionDetailsMoves, 10);
+        EXPECT_EQ(g_nSolutionDetailsMaxMB, 1u);
+    }
+    g_nThreads = threads;
+    g_nOptionMultithreadingLevels = levels;
+    g_nMaxMemRatioForPrecalculatedData = precalc;
+    g_nMaxMemForPrecalculatedData = precalcQuota;
+    g_nMaxMemRatioPerProblem = tempReg;
+    g_nOptionSchedulerLevels = scheduler;
+    g_nOptionLichessLevels = lichess;
+    g_nSolutionDetailsMoves = detailsMoves;
+    g_nSolutionDetailsMaxMB = maxMB;
+    SetRAMAvailableToAppOverride(0);
+    g_ulMaxMemPerProblemMBs = perProblem;
+    problemsToSolve.UpdateMemSettings();
+}
+
+// The options button opens the dialog modally; Escape closes it without a change.
+TEST(Application, OptionsButtonOpensTheDialogAndEscapeClosesIt)
+{
+    struct TCloser : wxTimer {
+        int m_nSeen = 0;
+        void Notify() override
+        {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* dialog = dynamic_cast<OptionsDlg*>(window); dialog && dialog->IsModal()) {
+                    ++m_nSeen;
+                    wxKeyEvent key(wxEVT_CHAR_HOOK);
+                    key.m_keyCode = WXK_ESCAPE;
+                    dialog->GetEventHandler()->ProcessEvent(key);
+                }
+        }
+    } closer;
+    closer.Start(100);
+    const uint64_t threads = g_nThreads;
+    ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    g_bForceLock = true;
+    Repaint();
+    Click(optionsRect.left + 5, optionsRect.top + 5);
+    EXPECT_EQ(closer.m_nSeen, 1);
+    EXPECT_EQ(g_nOpenDialogsCount.load(), 0);
+    EXPECT_EQ(g_nThreads, threads);
 }
 
 TEST(Application, BoardIsPaintedFromTheSquarePictures)
