@@ -23,6 +23,7 @@
 #include "chess/gui/canvas.h"
 #include "chess/gui/frame.h"
 #include "chess/gui/options_dialog.h"
+#include "chess/gui/variant_commands.h"
 #include "chess/problems/predefined_settings.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
@@ -691,6 +692,53 @@ TEST(Application, AProblemWithoutStipulationAnswersAMoveByStartingTheEngine)
     MoveBackAll(true, true);
 }
 
+// A command of the canvas's menus, as the chosen item sends it.
+void MenuCommand(int id)
+{
+    wxCommandEvent command(wxEVT_MENU, id);
+    g_pMyCanvas.load()->GetEventHandler()->ProcessEvent(command);
+    Serve(60);
+}
+
+// A variant move's comment is edited in place (Escape keeps it, Return stores the text with
+// an undo entry); an item of the branch menu shows its variant up to the labelled move.
+TEST(Application, CommentsAndBranchMenuItemsWorkOnTheStoredVariants)
+{
+    TProblem& problem = ShowPositionWithTwoVariants();
+    MyCanvas* canvas = g_pMyCanvas;
+    TMoveWithDescriptionAndComment& key = problem.m_variants.at(wszMainVariant[problem_text::Language()]).m_vecMoves[0];
+    g_pMoveBeingCommented = &key;
+    MenuCommand(6910);
+    ASSERT_NE(canvas->m_pCommentEdit, nullptr);
+    EXPECT_EQ(canvas->m_pCommentEdit->GetValue(), "the key");
+    canvas->m_pCommentEdit->ChangeValue("typed");
+    PressKey(canvas->m_pCommentEdit, WXK_ESCAPE);
+    EXPECT_EQ(canvas->m_pCommentEdit, nullptr);
+    EXPECT_EQ(key.m_wstrComment, L"the key");
+    MenuCommand(6910);
+    ASSERT_NE(canvas->m_pCommentEdit, nullptr);
+    canvas->m_pCommentEdit->ChangeValue("a new comment");
+    const std::size_t undo = GetUndoStackSize();
+    PressKey(canvas->m_pCommentEdit, WXK_RETURN);
+    EXPECT_EQ(key.m_wstrComment, L"a new comment");
+    EXPECT_EQ(GetUndoStackSize(), undo + 1);
+
+    // "1...Ng7-e8" of the variant "long": its three moves are played, then the board goes
+    // back to just after Black's first move.
+    AddVariant(problem, L"long", L"Rc3-c8 Ng7-e8 Bd1-f3");
+    g_vecBranchesContextMenu = {L"long"};
+    g_vecBranchesContextMenuMoves = {"1...Ng7-e8"};
+    HandleBranchContextMenu(0);
+    const TChessboard* shown = g_pCurrentChessboard.load();
+    EXPECT_EQ(shown->m_arBoard[60], BN);
+    EXPECT_EQ(shown->m_arBoard[3], WB);
+    EXPECT_EQ(shown->m_nTaskPlies - shown->m_nPliesLeft, 2);
+    EXPECT_EQ(g_mapMovedBack[problem.m_nId].size(), 1u);
+    EXPECT_EQ(StatusText(), L"long");
+    MoveBackAll(true, true);
+    problem.m_variants.clear();
+}
+
 // The variant commands of the save-variant button: "Save variant as..." opens the combo with
 // the main-variant name first; Return stores the moves under the typed name; "Remove
 // variant..." deletes one after a question. A right press on a move of no variant explains
@@ -711,12 +759,7 @@ TEST(Application, VariantCommandsWorkThroughTheVariantsCombo)
         Click(500, 150, wxMOUSE_BTN_RIGHT);
         EXPECT_EQ(answerer.m_nAnswered, 1);
     }
-    auto menuCommand = [canvas](int id) {
-        wxCommandEvent command(wxEVT_MENU, id);
-        canvas->GetEventHandler()->ProcessEvent(command);
-        Serve(60);
-    };
-    menuCommand(6921);  // Save variant as...
+    MenuCommand(6921);  // Save variant as...
     ASSERT_NE(canvas->m_pVariantsCombo, nullptr);
     EXPECT_EQ(canvas->m_pVariantsCombo->GetString(0), wxString(wszMainVariant[problem_text::Language()]));
     canvas->m_pVariantsCombo->SetValue(" {key} line ");
@@ -724,7 +767,7 @@ TEST(Application, VariantCommandsWorkThroughTheVariantsCombo)
     EXPECT_EQ(canvas->m_pVariantsCombo, nullptr);
     ASSERT_EQ(problem.m_variants.count(L"key line"), 1u);
     EXPECT_EQ(problem.m_variants.at(L"key line").m_vecMoves.size(), 1u);
-    menuCommand(6928);  // Remove variant...
+    MenuCommand(6928);  // Remove variant...
     ASSERT_NE(canvas->m_pVariantsCombo, nullptr);
     {
         TDialogAnswerer answerer({{L"Do you really want to delete variant \"key line\"?", wxID_YES}});
