@@ -546,6 +546,14 @@ void MyCanvas::Draw(wxDC& dc)
         }
     }
     const bool realRegister = reg && reg != GR_REGISTER_BEING_LOADED;
+    // 23 (on every way out). The register's use ends with the paint.
+    struct TRegisterUse {
+        TGlobalRegister* reg;
+        ~TRegisterUse()
+        {
+            if (reg && g_globalRegisters) g_globalRegisters->ReleasePin(reg);
+        }
+    } registerUse{realRegister ? reg : nullptr};
     const bool detailsAvailable = locked && reg != nullptr;
     // 8. The top row: number, stipulation and the stipulation buttons after it.
     if (problem) {
@@ -699,9 +707,8 @@ void MyCanvas::Draw(wxDC& dc)
         dc.SetTextForeground(wxColour(0, 128, 0));
         dc.DrawText(text, 1, yb);
     }
-    // 23. The register's use ends with the paint.
+    // 23.
     m_nLastDrawnProblemId = id;
-    if (realRegister && g_globalRegisters) g_globalRegisters->ReleasePin(reg);
 }
 
 void MyCanvas::DrawThreadsNum()
