@@ -240,4 +240,36 @@ TEST(BlackMobility, FiguresPinnedByTheKeyWhiteFigure)
     }
 }
 
+TEST(BlackMobility, FiguresWhoseOnlyMovesHang)
+{
+    // Each knight in a corner has two jumps, both onto a bishop's diagonal.
+    struct TCase {
+        const char* fen;
+        int plain, halfFigures, noHalfFigures;
+    };
+    const TCase cases[] = {
+        {"n7/8/8/B7/4k3/8/8/K7 b - - 0 1", 1, 0, 0},
+        {"n6n/8/8/B6B/4k3/8/8/K7 b - - 0 1", 2, 1, 0},
+        {"n6n/8/8/B6B/4k2B/8/8/K6n b - - 0 1", 3, 2, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TLineOfPlay line(c.fen, 10);
+        const TChessboard& b = line.Root();
+        EXPECT_EQ((b.HowManyBlackFiguresCanMove<false, 127, 1, false, 0, false, false, 0>()), c.plain);
+        EXPECT_EQ((b.HowManyBlackFiguresCanMove<false, 127, 1, false, 1, true, false, 0>()),
+                  c.halfFigures);
+        EXPECT_EQ((b.HowManyBlackFiguresCanMove<false, 127, 1, false, 2, false, false, 0>()),
+                  c.noHalfFigures);
+    }
+    // The blocked filter passes over a figure listed as blocked.
+    TLineOfPlay line("n6n/8/8/B6B/4k2B/8/8/K6n b - - 0 1", 10);
+    const TChessboard& b = line.Root();
+    const int all = b.HowManyBlackFiguresCanMove<true, 127, 1, false, 0, false, false, 2>();
+    b.GetThreadInfo().m_setBlockedFiguresA.Insert(Square("a8"));
+    EXPECT_EQ((b.HowManyBlackFiguresCanMove<true, 127, 1, false, 0, false, false, 2>()), all - 1);
+    EXPECT_TRUE(b.IsSquareBlocked4Black((char)Square("a8")));
+    EXPECT_FALSE(b.IsSquareBlocked4Black((char)Square("h8")));
+}
+
 }  // namespace

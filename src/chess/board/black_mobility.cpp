@@ -42,6 +42,8 @@ bool WhiteMatesAfter(const TChessboard& node, TChessboard& child)
 {
     if constexpr (Depth == 1) {
         return child.FindMoveThatMates<0, 0, true>() != 0;
+    } else if constexpr (Depth == 4) {
+        return child.FindMoveThatMatesInFourMoves<false, false>();
     } else {
         if (child.m_nPliesLeft <= 1) return child.FindMoveThatMates<0, 0, true>() != 0;
         if (child.m_nPliesLeft <= 3) return child.__FindMoveThatMatesInTwoMoves<0, 0, 0, false>() != 0;
@@ -51,6 +53,19 @@ bool WhiteMatesAfter(const TChessboard& node, TChessboard& child)
         limited->m_pParent = const_cast<TChessboard*>(&node);
         return limited->__FindMoveThatMatesInTwoMoves<0, 0, 0, false>() != 0;
     }
+}
+
+// Whether the figure on s is one the blocked filter passes over: a figure kept blocked by
+// the heuristic (unless it is also a candidate for being kept blocked) or one on a square
+// blocked for Black.
+bool IsTreatedAsBlocked(const TChessboard& node, int s)
+{
+    if ((node.m_nSpecialHeuristics & kDontLetFigureUnblock) && node.m_pStack) {
+        bool kept = false;
+        for (unsigned char sq : node.m_arDLFUSquares) kept = kept || sq == s;
+        if (kept && !node.GetThreadInfo().m_setAdditionalDLFU.Contains((unsigned char)s)) return true;
+    }
+    return node.IsSquareBlocked4Black((char)s);
 }
 
 }  // namespace
@@ -97,9 +112,8 @@ template <bool bInclKing, char chLimit, unsigned char nMateDepth, bool bRemember
           char chEnPriseMode, bool bNoSafePromotion, bool bAfterFirstMove, char chBlockedFilter>
 signed char TChessboard::HowManyBlackFiguresCanMove() const
 {
-    static_assert(nMateDepth <= 2, "the mate-in-four test is not built yet");
-    static_assert(!bNoSafePromotion, "the safe-promotion test is not built yet");
-    static_assert(chBlockedFilter == 0, "the filter of squares blocked for Black is not built yet");
+    static_assert(nMateDepth <= 2 || nMateDepth == 4, "mate depths are 0, 1, 2 and 4");
+    static_assert(chBlockedFilter == 0 || chBlockedFilter == 2, "blocked filters are 0 and 2");
     static_assert(chEnPriseMode >= 0 && chEnPriseMode <= 2, "en-prise modes are 0, 1 and 2");
     // 1. White passes first.
     TChessboard local;
@@ -112,6 +126,8 @@ signed char TChessboard::HowManyBlackFiguresCanMove() const
         // 2. Figures, and the king when asked.
         const unsigned char p = node->m_arBoard[s];
         if (!(p & BLACK) || (p & PT_MASK) == PT_PAWN || (!bInclKing && p == BK)) continue;
+        // 3. Figures treated as blocked.
+        if (chBlockedFilter == 2 && !(simple && s == checker) && IsTreatedAsBlocked(*node, s)) continue;
         bool counts = false, half = false;
         if (simple && s == checker) {
             counts = true;
@@ -120,7 +136,7 @@ signed char TChessboard::HowManyBlackFiguresCanMove() const
             int n = node->FindMoves4BlackByIndex<false>((unsigned char)s, moves);
             n = n ? node->FilterOutIllegalBlackMoves<false>(moves, (unsigned char)n) : 0;
             if (!n) continue;
-            if (simple || (nMateDepth == 0 && chEnPriseMode == 0)) {
+            if (simple || (nMateDepth == 0 && chEnPriseMode == 0 && !bNoSafePromotion)) {
                 counts = true;
             } else {
                 // 6. The moves one after another until one passes the tests.
@@ -136,6 +152,7 @@ signed char TChessboard::HowManyBlackFiguresCanMove() const
                         break;
                     }
                     if (nMateDepth && WhiteMatesAfter<nMateDepth>(*node, *child)) continue;
+                    if (bNoSafePromotion && child->CanWhitePromoteSafelyInTwoMoves()) continue;
                     if constexpr (chEnPriseMode != 0) {
                         moved = true;
                         if (child->IsPureEnPrise()) continue;
@@ -160,6 +177,31 @@ signed char TChessboard::HowManyBlackFiguresCanMove() const
         if (count == chLimit) return count;
     }
     return count;
+}
+
+template <bool bInclKing, char chLimit, unsigned char nMateDepth, bool bRememberSquare,
+          char chEnPriseMode, bool bNoSafePromotion>
+signed char TChessboard::HowManyBlackFiguresCanMoveAfterFirstMove() const
+{
+    // 1.
+    int best = m_arPieceCount[PC_BQ] + m_arPieceCount[PC_BR] + m_arPieceCount[PC_BB] +
+               m_arPieceCount[PC_BN] + 1;
+    // 2. White's moves: every piece's from a1 upwards, or the answers to a check.
+    TMove moves[320];
+    const int n = WhiteMovesForReplies(*this, moves);
+    // 3. The count after each legal one; no early exit.
+    for (int i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* child = MakeChildCopy(local);
+        TMove move = moves[i];
+        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
+        const int count = child->HowManyBlackFiguresCanMove<bInclKing, chLimit, nMateDepth,
+                                                            bRememberSquare, chEnPriseMode,
+                                                            bNoSafePromotion, true, 0>();
+        if (count < best) best = count;
+    }
+    // 4.
+    return (signed char)best;
 }
 
 template <bool bInclKing, unsigned char nStopAt, bool B3, bool bDLFU>
@@ -253,11 +295,27 @@ template unsigned char TChessboard::HowManyBlackPiecesCanMove<false, false, fals
     bool, TCustomSetOfSquares<23>*) const;
 template unsigned char TChessboard::HowManyBlackPiecesCanMove<false, false, false, 0, 1, false>(
     bool, TCustomSetOfSquares<23>*) const;
-template signed char TChessboard::HowManyBlackFiguresCanMove<true, 1, 0, false, 0, false, false, 0>()
-    const;
-template signed char TChessboard::HowManyBlackFiguresCanMove<true, 1, 1, false, 0, false, false, 0>()
-    const;
-template signed char TChessboard::HowManyBlackFiguresCanMove<true, 1, 2, false, 0, false, false, 0>()
+template signed char TChessboard::HowManyBlackFiguresCanMove<true, 1, 0, false, 0, false, false, 0>() const;
+template signed char TChessboard::HowManyBlackFiguresCanMove<true, 1, 1, false, 0, false, false, 0>() const;
+template signed char TChessboard::HowManyBlackFiguresCanMove<true, 1, 2, false, 0, false, false, 0>() const;
+template signed char TChessboard::HowManyBlackFiguresCanMove<false, 1, 0, false, 0, false, false, 0>() const;
+template signed char TChessboard::HowManyBlackFiguresCanMove<false, 1, 0, true, 0, false, false, 0>() const;
+template signed char TChessboard::HowManyBlackFiguresCanMove<false, 2, 0, false, 0, false, false, 0>() const;
+template signed char TChessboard::HowManyBlackFiguresCanMove<false, 2, 0, true, 0, false, false, 0>() const;
+template signed char TChessboard::HowManyBlackFiguresCanMove<false, 127, 1, false, 1, true, false, 0>() const;
+template signed char TChessboard::HowManyBlackFiguresCanMove<true, 2, 0, false, 0, false, false, 0>() const;
+template signed char TChessboard::HowManyBlackFiguresCanMove<true, 2, 1, false, 0, false, false, 0>() const;
+template signed char TChessboard::HowManyBlackFiguresCanMove<true, 1, 2, false, 0, false, true, 0>() const;
+template signed char TChessboard::HowManyBlackFiguresCanMove<true, 127, 0, false, 0, false, false, 0>() const;
+template signed char TChessboard::HowManyBlackFiguresCanMove<false, 1, 4, false, 0, false, false, 0>() const;
+template signed char TChessboard::HowManyBlackFiguresCanMove<false, 127, 1, false, 0, false, false, 0>() const;
+template signed char TChessboard::HowManyBlackFiguresCanMove<false, 1, 0, false, 1, false, false, 0>() const;
+template signed char TChessboard::HowManyBlackFiguresCanMove<true, 3, 1, false, 1, false, false, 0>() const;
+template signed char TChessboard::HowManyBlackFiguresCanMove<true, 127, 1, false, 0, false, false, 2>() const;
+template signed char TChessboard::HowManyBlackFiguresCanMove<true, 2, 1, true, 0, false, false, 0>() const;
+template signed char TChessboard::HowManyBlackFiguresCanMove<false, 1, 1, false, 0, false, false, 0>() const;
+template signed char TChessboard::HowManyBlackFiguresCanMove<false, 127, 1, false, 2, false, false, 0>() const;
+template signed char TChessboard::HowManyBlackFiguresCanMoveAfterFirstMove<true, 1, 2, false, 0, false>()
     const;
 template signed char
 TChessboard::HowManyBlackFiguresCanMoveWithoutImmediatemateMateAndEnPrise<false, 0, false, true>()

@@ -6,6 +6,7 @@
 #include "chess/board/blocking_impl.h"
 #include "chess/board/hypothetical_move.h"
 #include "chess/board/tactics_impl.h"
+#include "chess/search/thread_info.h"
 
 namespace {
 
@@ -241,6 +242,24 @@ bool TChessboard::IsBlackPawnBlockedUltimatelyInSQM(char file, char rank) const
         if (front == WK || (IsBlackPiece(front) && front != BK)) return true;
     }
     return false;
+}
+
+bool TChessboard::IsSquareBlocked4Black(char square) const
+{
+    int s = (unsigned char)square;
+    if (!(m_arBoard[s] & BLACK)) return false;
+    const TCustomSetOfSquares<23>* blocked = m_pStack ? &GetThreadInfo().m_setBlockedFiguresA : nullptr;
+    // Down the chain of black pawns that cannot capture to a blocked figure or the king.
+    for (;;) {
+        if (blocked && blocked->Contains((unsigned char)s)) return true;
+        if ((m_arBoard[s] & PT_MASK) != PT_PAWN) break;
+        const int f = s & 7;
+        if ((f > 0 && s >= 9 && (m_arBoard[s - 9] & WHITE)) || (f < 7 && s >= 7 && (m_arBoard[s - 7] & WHITE)))
+            return false;
+        s -= 8;
+        if (s < 0 || !(m_arBoard[s] & BLACK)) return false;
+    }
+    return m_arBoard[s] == BK;
 }
 
 template bool TChessboard::AreAllBlackPiecesButKingBlocked<-1, false>(TCustomSetOfSquares<23>&) const;

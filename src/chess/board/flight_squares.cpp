@@ -4,6 +4,7 @@
 
 #include "chess/board/board_lines_impl.h"
 #include "chess/board/hypothetical_move.h"
+#include "chess/board/neighbours_impl.h"
 
 using namespace board_lines;
 
@@ -15,28 +16,6 @@ constexpr uint32_t kDontLetFigureUnblock = 0x80;
 inline int Cell(int dx, int dy)
 {
     return (dy + 1) * 3 + (dx + 1);
-}
-
-// Whether the square holds no black piece and White does not attack it (the white king
-// counting); the caller has lifted whatever must be lifted.
-inline bool OpenAndUnattacked(const TChessboard& b, int file, int rank)
-{
-    return !(b.m_arBoard[Sq(file, rank)] & BLACK) &&
-           !b.IsSquareAttackedByWhite<true>((char)file, (char)rank);
-}
-
-// Visits the neighbours of (file, rank) on the board in the order file -1, 0, +1 and, within
-// each file, rank -1, 0, +1; stops when the visitor returns true and reports that.
-template <class TVisit>
-bool ForEachNeighbour(int file, int rank, TVisit visit)
-{
-    for (int dx = -1; dx <= 1; ++dx)
-        for (int dy = -1; dy <= 1; ++dy) {
-            if (!dx && !dy) continue;
-            const int x = file + dx, y = rank + dy;
-            if (OnBoard(x, y) && visit(x, y)) return true;
-        }
-    return false;
 }
 
 // The black king lifted off its square for the span of one query.
