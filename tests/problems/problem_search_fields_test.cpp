@@ -85,10 +85,10 @@ TEST(ProblemSearchFields, HeuristicsRestoredOnAReachedBoard)
     root.m_nSpecialHeuristics = TChessboard::SH_DONTLETFIGUREUNBLOCK | TChessboard::SH_KEYWHITEFIGURE;
     root.m_nHeuristicsParams = 77;
     info.m_nDLFUCount = 2;
-    info.m_arDLFUSquares[0] = info.m_arDLFUOrigSquares[0] = C6;
-    info.m_arDLFUSquares[1] = info.m_arDLFUOrigSquares[1] = F7;
-    info.m_cKeyWhiteFigure = F1;
-    info.m_bKeepKingOnEdgeStrict = 1;
+    info.m_arDLFUListedSquares[0] = info.m_arDLFUOriginSquares[0] = C6;
+    info.m_arDLFUListedSquares[1] = info.m_arDLFUOriginSquares[1] = F7;
+    info.m_chKeyWhiteFigure = F1;
+    info.m_bDontLetKingMove = 1;
     problem.m_bDontAddRepPosToRegister = 1;
     problem.m_nKeyLine = 3;
     problem.SetHeuristicsWhenMateFound(&root);
@@ -107,8 +107,8 @@ TEST(ProblemSearchFields, HeuristicsRestoredOnAReachedBoard)
     n3->m_nSpecialHeuristics = 0;
     n3->m_nHeuristicsParams = 0;
     info.m_nDLFUCount = 0;
-    info.m_arDLFUSquares[0] = info.m_arDLFUSquares[1] = 255;
-    info.m_bKeepKingOnEdgeStrict = 0;
+    info.m_arDLFUListedSquares[0] = info.m_arDLFUListedSquares[1] = 255;
+    info.m_bDontLetKingMove = 0;
     problem.m_bDontAddRepPosToRegister = 0;
     problem.m_nKeyLine = 255;
     EXPECT_TRUE(problem.RestoreHeuristicsWhenMateFound(n3));
@@ -119,9 +119,9 @@ TEST(ProblemSearchFields, HeuristicsRestoredOnAReachedBoard)
     EXPECT_EQ(n3->m_arDLFUSquares[1], 255);
     for (unsigned i = 2; i < 8; ++i) EXPECT_EQ(n3->m_arDLFUSquares[i], 255);
     EXPECT_EQ(info.m_nDLFUCount, 2);
-    EXPECT_EQ(info.m_arDLFUSquares[0], C6);
-    EXPECT_EQ(info.m_arDLFUSquares[1], F7);
-    EXPECT_EQ(info.m_bKeepKingOnEdgeStrict, 1);
+    EXPECT_EQ(info.m_arDLFUListedSquares[0], C6);
+    EXPECT_EQ(info.m_arDLFUListedSquares[1], F7);
+    EXPECT_EQ(info.m_bDontLetKingMove, 1);
     EXPECT_EQ(info.m_bKeyWhiteFigurePinned, 0);  // no rook on f1 any more
     EXPECT_EQ(problem.m_bDontAddRepPosToRegister, 1);
     EXPECT_EQ(problem.m_nKeyLine, 3);

@@ -47,7 +47,7 @@ void NoteHeuristics(TChessboard* node, int)
 {
     if (s_seen.seen || node->m_nPliesLeft != 9) return;
     const TThreadInfo& info = node->GetThreadInfo();
-    s_seen = {true, node->m_nSpecialHeuristics, info.m_bKeepKingOnEdgeStrict,
+    s_seen = {true, node->m_nSpecialHeuristics, info.m_bDontLetKingMove,
               info.m_nStrictFallbackNesting};
 }
 
@@ -74,7 +74,7 @@ TEST(MateSearchWhiteLevel, StrictEdgeFallback)
         node.m_byMode = 2;
         node.m_nSpecialHeuristics = B::SH_SKIPWORSTWHITEMOVES;
         node.m_nHeuristicsParams = 77;
-        info.m_bKeepKingOnEdgeStrict = 0;
+        info.m_bDontLetKingMove = 0;
         s_seen = {};
         TChessboard::ProgressCallback = NoteHeuristics;
         const signed char r = node.PerformDLKOOBStrictHeuristicsFallbackAfterBlackMove<false, 0>();
@@ -88,7 +88,7 @@ TEST(MateSearchWhiteLevel, StrictEdgeFallback)
         EXPECT_EQ(s_seen.nesting, 1);
         EXPECT_EQ(node.m_nSpecialHeuristics, (uint32_t)B::SH_SKIPWORSTWHITEMOVES);
         EXPECT_EQ(node.m_nHeuristicsParams, 77u);
-        EXPECT_EQ(info.m_bKeepKingOnEdgeStrict, 0);
+        EXPECT_EQ(info.m_bDontLetKingMove, 0);
         EXPECT_EQ(info.m_nStrictFallbackNesting, 0);
     }
 }

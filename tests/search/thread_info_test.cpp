@@ -14,13 +14,13 @@ TEST(ThreadInfo, FreshRecordHasTheDocumentedDefaults)
     EXPECT_EQ(info.m_shThreadId, 0);
     EXPECT_EQ(info.m_nThreadsPerLevel, 1);
     EXPECT_EQ(info.m_nFFMLevel, 2);
-    EXPECT_EQ(info.m_cFFMOtherHeuristics, -1);
-    EXPECT_EQ(info.m_bRelaxAllowed, 1);
-    EXPECT_EQ(info.m_bPassTwoAllowed, 1);
+    EXPECT_EQ(info.m_chFFMWithOtherHeuristics, -1);
+    EXPECT_EQ(info.m_bRelaxHeuristics, 1);
+    EXPECT_EQ(info.m_bRunPassWithoutHeuristics, 1);
     EXPECT_EQ(info.m_bLogMoves, 1);
     EXPECT_EQ(info.m_pMovesLog, nullptr);
-    EXPECT_EQ(info.m_bKeepKingOnEdgeStrict, 1);
-    EXPECT_EQ(info.m_bKeepKingOnEdgeAlmostStrict, 0);
+    EXPECT_EQ(info.m_bDontLetKingMove, 1);
+    EXPECT_EQ(info.m_bDontLetKingMoveAllowExc, 0);
     EXPECT_EQ(info.m_shUnwindDepth, -1);
     EXPECT_EQ(info.m_cUnwindCode, -2);
     EXPECT_EQ(info.m_pSearchRootBoard, &root);

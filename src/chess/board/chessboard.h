@@ -20,6 +20,8 @@
 
 class TProblem;
 class TGlobalRegister;
+// Results of the maintainability probes of heuristics settings, kept for one set-up run.
+struct TMaintainabilityCache;
 
 class TChessboard {
 public:

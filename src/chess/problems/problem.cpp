@@ -146,7 +146,7 @@ void TProblem::CopyFieldsFrom(const TProblem& s, TChessboard* board)
     m_nKeyDiagonal = s.m_nKeyDiagonal;
     m_nRunResult = s.m_nRunResult;
     std::memcpy(m_arHeuristicBytes, s.m_arHeuristicBytes, sizeof m_arHeuristicBytes);
-    m_bDontAddRepPosToRegister = s.m_bDontAddRepPosToRegister;
+    m_bDontAddRepPosToRegister = s.m_bDontAddRepPosToRegister.load();
     m_nSchedulerLevels = s.m_nSchedulerLevels;
     m_bCustomScheduler = s.m_bCustomScheduler;
     m_bBestDefenceFlag = s.m_bBestDefenceFlag;
@@ -319,5 +319,5 @@ bool TProblem::GetDisableScheduler(const TChessboard* board) const
     // without heuristics.
     if (!board->m_pStack) return true;
     const auto& info = board->m_pStack->m_threadInfo;
-    return !(info.m_bRelaxAllowed || info.m_bPassTwoAllowed);
+    return !(info.m_bRelaxHeuristics || info.m_bRunPassWithoutHeuristics);
 }

@@ -403,7 +403,14 @@ public:
     unsigned char m_nShortMateVerifyDepth = 0;
     // Safe mode: positions reached by repetition are not entered into the register, and the
     // search books its failures exactly. The one notion of safe mode the search reads.
-    unsigned char m_bDontAddRepPosToRegister = 0;
+    // Written by the relaxation and the set-up while other threads search: atomic.
+    std::atomic<unsigned char> m_bDontAddRepPosToRegister{0};
+    // Start of the current solve and of its current pass (steady clock, milliseconds), and the
+    // time each relaxation step was first reached in a solve (older than the solve's start:
+    // not reached in this solve). The first thread to reach a step fixes its time.
+    std::atomic<uint64_t> m_nSolveStartTime{0};
+    std::atomic<uint64_t> m_nPassStartTime{0};
+    std::atomic<uint64_t> m_arRelaxationTimes[256] = {};
     // The temporary register of proven positions (its problem pointer is set by the constructors).
     TAggregatedTemporaryChessboardRegister m_tempRegister;
     // The solved-problems store, bound to the problem's position: its main board identifies the

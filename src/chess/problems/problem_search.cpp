@@ -41,19 +41,19 @@ void TSpecialHeuristicsBackup::Save(const TChessboard& board, bool fromReachedPo
     m_nHeuristicsParams = board.m_nHeuristicsParams;
     if (board.m_pStack) {
         const TThreadInfo& info = board.GetThreadInfo();
-        m_bEdgeStrict = info.m_bKeepKingOnEdgeStrict;
-        m_bEdgeExceptions = info.m_bKeepKingOnEdgeAlmostStrict;
-        m_bSurroundedStrict = info.m_bAssertSurroundedParam;
-        m_cCornerDistance = info.m_cKingNearCornerDistance;
+        m_bEdgeStrict = info.m_bDontLetKingMove;
+        m_bEdgeExceptions = info.m_bDontLetKingMoveAllowExc;
+        m_bSurroundedStrict = info.m_bAssertBKSStrict;
+        m_cCornerDistance = info.m_chMaxDistFromCorner;
         m_nDLFUCount = info.m_nDLFUCount;
         for (unsigned i = 0; i < 8; ++i) {
             const bool used = i < info.m_nDLFUCount;
-            m_arDLFUSquares[i] = used ? info.m_arDLFUSquares[i] : 255;
-            m_arDLFUOrigins[i] = used ? info.m_arDLFUOrigSquares[i] : 255;
+            m_arDLFUSquares[i] = used ? info.m_arDLFUListedSquares[i] : 255;
+            m_arDLFUOrigins[i] = used ? info.m_arDLFUOriginSquares[i] : 255;
         }
-        m_nKeyWhiteFigureSquare = (unsigned char)info.m_cKeyWhiteFigure;
+        m_nKeyWhiteFigureSquare = (unsigned char)info.m_chKeyWhiteFigure;
         m_nFFMLevel = info.m_nFFMLevel;
-        m_cFFMOtherHeuristics = info.m_cFFMOtherHeuristics;
+        m_cFFMOtherHeuristics = info.m_chFFMWithOtherHeuristics;
         m_bSkipPassive = info.m_bSkipPassiveWhiteMoves;
     }
     if (const TProblem* problem = board.m_pProblem) {
@@ -98,16 +98,16 @@ bool TSpecialHeuristicsBackup::Restore(TChessboard& board) const
     board.m_nHeuristicsParams = m_nHeuristicsParams;
     if (board.m_pStack) {
         TThreadInfo& info = board.GetThreadInfo();
-        info.m_bKeepKingOnEdgeStrict = m_bEdgeStrict;
-        info.m_bKeepKingOnEdgeAlmostStrict = m_bEdgeExceptions;
-        info.m_bAssertSurroundedParam = m_bSurroundedStrict;
-        info.m_cKingNearCornerDistance = m_cCornerDistance;
+        info.m_bDontLetKingMove = m_bEdgeStrict;
+        info.m_bDontLetKingMoveAllowExc = m_bEdgeExceptions;
+        info.m_bAssertBKSStrict = m_bSurroundedStrict;
+        info.m_chMaxDistFromCorner = m_cCornerDistance;
         info.m_nDLFUCount = m_nDLFUCount;
-        std::memcpy(info.m_arDLFUSquares, m_arDLFUSquares, 8);
-        std::memcpy(info.m_arDLFUOrigSquares, m_arDLFUOrigins, 8);
-        info.m_cKeyWhiteFigure = (signed char)m_nKeyWhiteFigureSquare;
+        std::memcpy(info.m_arDLFUListedSquares, m_arDLFUSquares, 8);
+        std::memcpy(info.m_arDLFUOriginSquares, m_arDLFUOrigins, 8);
+        info.m_chKeyWhiteFigure = (signed char)m_nKeyWhiteFigureSquare;
         info.m_nFFMLevel = m_nFFMLevel;
-        info.m_cFFMOtherHeuristics = m_cFFMOtherHeuristics;
+        info.m_chFFMWithOtherHeuristics = m_cFFMOtherHeuristics;
         info.m_bSkipPassiveWhiteMoves = m_bSkipPassive;
         if (m_nHeuristics & TChessboard::SH_KEYWHITEFIGURE)
             info.m_bKeyWhiteFigurePinned =

@@ -190,7 +190,7 @@ bool TMultiThreadChessboard::GetNextThreadMove(uint8_t minCount, TMove& move, ui
     TProblem& problem = *m_pProblem;
     const TThreadInfo& info = GetThreadInfo();
     if ((unsigned)winner + 1 == n && !problem.m_bLastKeyMove.load() &&
-        (problem.m_bPassTwoBegun.load() || (!info.m_bRelaxAllowed && !info.m_bPassTwoAllowed))) {
+        (problem.m_bPassTwoBegun.load() || (!info.m_bRelaxHeuristics && !info.m_bRunPassWithoutHeuristics))) {
         problem.m_bLastKeyMove = 1;
         problem.m_nDisableScheduler = 2;
     }
@@ -258,8 +258,8 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
     if (m_nPliesLeft == m_nTaskPlies) {
         if (!auxiliary) info.Init<false>(true);
         info.m_pSearchRootBoard = this;
-        if (problem.m_nOptions & PO_DONTRELAXHEURISTICS) info.m_bRelaxAllowed = 0;
-        if (problem.m_nOptions & PO_DONTRUNPASSTWO) info.m_bPassTwoAllowed = 0;
+        if (problem.m_nOptions & PO_DONTRELAXHEURISTICS) info.m_bRelaxHeuristics = 0;
+        if (problem.m_nOptions & PO_DONTRUNPASSTWO) info.m_bRunPassWithoutHeuristics = 0;
     }
     info.m_pThreadRootBoard = this;
     info.m_shThreadId = 0;
@@ -301,7 +301,7 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
             count = SortWhiteMoves_TopLevel((int)count, moves, mates);
         const std::pair<int, int> relax = GetTotalRelaxationCount(false);
         problem.m_nRelaxationPasses = (uint64_t)std::max(relax.first - relax.second, 0) +
-                                      (info.m_bPassTwoAllowed ? 1 : 0) +
+                                      (info.m_bRunPassWithoutHeuristics ? 1 : 0) +
                                       (m_nSpecialHeuristics ? 1 : 0);
         if (!m_nSpecialHeuristics && !bMayRerun) {
             m_byMode = 2;

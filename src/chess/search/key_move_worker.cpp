@@ -177,7 +177,7 @@ bool TChildChessboard::FindMateInThread()
         bool askAgain = false;
         while (count > pass) {
             problem.m_tempRegister.RemoveDoubtful(root.m_nSpecialHeuristics, root.m_nHeuristicsParams);
-            if (info.m_bRelaxAllowed && (entryWord & TChessboard::SH_SEASNAKE)) {
+            if (info.m_bRelaxHeuristics && (entryWord & TChessboard::SH_SEASNAKE)) {
                 // The relaxation waits until the searches of the open moves are over.
                 while (pool.PendingSearchesMeasure() == 0) {
                     if (IsRequestFor(problem, self, 3)) break;
@@ -186,9 +186,9 @@ bool TChildChessboard::FindMateInThread()
             }
             ++pass;
             if (problem.m_bStopRelaxingHeuristics.load()) continue;
-            const int relaxed = root.TryRelaxSpecialHeuristics();
+            const unsigned char relaxed = root.TryRelaxSpecialHeuristics();
             if (relaxed) {
-                if (relaxed < 0)
+                if (relaxed & 0x80)
                     problem.AddTimeDependentRelaxation(root.m_nSpecialHeuristics,
                                                        root.m_nHeuristicsParams);
                 info.m_nOriginalSHWord = root.m_nSpecialHeuristics;
@@ -213,7 +213,7 @@ bool TChildChessboard::FindMateInThread()
         if (askAgain) break;
 
         // 3. Pass two is not allowed.
-        if (root.m_byMode == 2 && !info.m_bPassTwoAllowed) {
+        if (root.m_byMode == 2 && !info.m_bRunPassWithoutHeuristics) {
             pool.GiveBack(index);
             break;
         }
@@ -245,9 +245,9 @@ bool TChildChessboard::FindMateInThread()
             const uint32_t word = root.m_nSpecialHeuristics, params = root.m_nHeuristicsParams;
             root.MakeAdjustmentInFFMPartiallyWithOtherHeuristics();
             try {
-                if (info.m_cFFMOtherHeuristics == 1 || info.m_bFFMExtraBit || info.m_bFFMWithOtherHeuristics)
+                if (info.m_chFFMWithOtherHeuristics == 1 || info.m_bFFMExtraBit || info.m_bFFMWithOtherHeuristics)
                     mates = root.RunFindForcedMateAfterFirstMove<bLog, 1>();
-                else if (info.m_cFFMOtherHeuristics != 0)
+                else if (info.m_chFFMWithOtherHeuristics != 0)
                     mates = root.RunFindForcedMateAfterFirstMove<bLog, -1>();
                 else
                     mates = root.RunFindForcedMateAfterFirstMove<bLog, 0>();

@@ -297,7 +297,7 @@ signed char TChessboard::FindMate_BlackMoves()
             if (!refuted) {
                 // h. The white level, with the blocked-figure heuristic as a fallback.
                 signed char r;
-                if (plies >= 17 && m_nTaskPlies - plies <= 6 && info.m_bDLFUFlag &&
+                if (plies >= 17 && m_nTaskPlies - plies <= 6 && info.m_bDLFURelaxed &&
                     child->IsDLFUFallbackRecommended()) {
                     const uint32_t word = child->m_nSpecialHeuristics;
                     const uint32_t params = child->m_nHeuristicsParams;

@@ -311,8 +311,8 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     if (m_nPliesLeft == m_nTaskPlies && !auxiliary) {
         info.Init<false>(true);
         info.m_pSearchRootBoard = this;
-        if (problem.m_nOptions & PO_DONTRELAXHEURISTICS) info.m_bRelaxAllowed = 0;
-        if (problem.m_nOptions & PO_DONTRUNPASSTWO) info.m_bPassTwoAllowed = 0;
+        if (problem.m_nOptions & PO_DONTRELAXHEURISTICS) info.m_bRelaxHeuristics = 0;
+        if (problem.m_nOptions & PO_DONTRUNPASSTWO) info.m_bRunPassWithoutHeuristics = 0;
     } else if (auxiliary) {
         TChessboard* top = this;
         while (top->m_pParent) top = top->m_pParent;
@@ -371,7 +371,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                     count = SortWhiteMoves_TopLevel(count, moves, ordered);
                 const std::pair<int, int> relax = GetTotalRelaxationCount(false);
                 problem.m_nRelaxationPasses = (uint64_t)(relax.first - relax.second) +
-                                              (info.m_bPassTwoAllowed ? 1 : 0) +
+                                              (info.m_bRunPassWithoutHeuristics ? 1 : 0) +
                                               (m_nSpecialHeuristics ? 1 : 0);
             }
         } else {
@@ -477,9 +477,9 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
             if (m_nPliesLeft >= 2 && ((problem.m_nSolutionMode & SM_ALL_SOLUTIONS) ||
                                       (solutions && solutions->empty()))) {
                 m_byMode = 1;
-                const int relaxed = TryRelaxSpecialHeuristics();
+                const unsigned char relaxed = TryRelaxSpecialHeuristics();
                 if (relaxed) {
-                    if (relaxed < 0) ++problem.m_nRelaxationPasses;
+                    if (relaxed & 0x80) ++problem.m_nRelaxationPasses;
                     info.m_nSavedSHWord = m_nSpecialHeuristics;
                     current = 1;
                 } else {
@@ -490,7 +490,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                 m_nHeuristicsParams = 0;
             }
         }
-        if (current == 2 && !info.m_bPassTwoAllowed) break;
+        if (current == 2 && !info.m_bRunPassWithoutHeuristics) break;
         if (m_nSpecialHeuristics)
             problem.m_tempRegister.AddDoubtful(m_nSpecialHeuristics, m_nHeuristicsParams);
         if (open == 0) break;
@@ -536,10 +536,10 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                     info.m_keyMove = key;
                     const uint32_t word = m_nSpecialHeuristics, params = m_nHeuristicsParams;
                     MakeAdjustmentInFFMPartiallyWithOtherHeuristics();
-                    if (info.m_cFFMOtherHeuristics == 1 || info.m_bFFMPassWithHeuristics ||
+                    if (info.m_chFFMWithOtherHeuristics == 1 || info.m_bFFMCustom ||
                         info.m_bFFMWithOtherHeuristics)
                         keyMates = RunFindForcedMateAfterFirstMove<log, 1>();
-                    else if (info.m_cFFMOtherHeuristics == 0)
+                    else if (info.m_chFFMWithOtherHeuristics == 0)
                         keyMates = RunFindForcedMateAfterFirstMove<log, 0>();
                     else
                         keyMates = RunFindForcedMateAfterFirstMove<log, -1>();

@@ -383,7 +383,7 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
     // 6. Strict edge heuristic as a fallback at entry, and the window for it after a move.
     const bool strictEdgeWindow =
         plies >= 17 && m_nTaskPlies - plies <= 9 && m_byMode <= 1 &&
-        (!(m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) || !info.m_bKeepKingOnEdgeStrict) &&
+        (!(m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) || !info.m_bDontLetKingMove) &&
         g_arDistFromEdge64[BlackKingSquare()] == 0;
     if (strictEdgeWindow && IsDLKOOBStrictHeuristicsFallbackRecommended<false>()) {
         const signed char r = PerformDLKOOBStrictHeuristicsFallbackAfterBlackMove<log, mode>();
@@ -452,7 +452,7 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
     }
     const bool exact = m_byMode > 1 || safeMode || (m_nSpecialHeuristics & SH_FINDFORCEDMATE) ||
                        ((m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) &&
-                        info.m_bKeepKingOnEdgeStrict && info.m_bKeepKingOnEdgeAlmostStrict &&
+                        info.m_bDontLetKingMove && info.m_bDontLetKingMoveAllowExc &&
                         m_arPieceCount[PC_WQ] + m_arPieceCount[PC_WR] + m_arPieceCount[PC_WB] +
                                 m_arPieceCount[PC_WN] < 2);
     uint16_t& ownMark = RepetitionMark(info, plies);
@@ -562,9 +562,9 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
             if (strictEdgeWindow && child->IsDLKOOBStrictHeuristicsFallbackRecommended<true>()) {
                 const uint32_t word = child->m_nSpecialHeuristics;
                 const uint32_t params = child->m_nHeuristicsParams;
-                const uint8_t strict = info.m_bKeepKingOnEdgeStrict;
+                const uint8_t strict = info.m_bDontLetKingMove;
                 child->m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE;
-                info.m_bKeepKingOnEdgeStrict = 1;
+                info.m_bDontLetKingMove = 1;
                 child->m_nHeuristicsParams = child->CalcHeuristicsParams<false>();
                 {
                     TStrictFallbackScope scope(info);
@@ -573,12 +573,12 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
                 if (r <= 0) {
                     child->m_nSpecialHeuristics = word;
                     child->m_nHeuristicsParams = params;
-                    info.m_bKeepKingOnEdgeStrict = strict;
+                    info.m_bDontLetKingMove = strict;
                     r = child->FindMate_BlackMoves<log, blackMode>();
                 }
                 child->m_nSpecialHeuristics = word;
                 child->m_nHeuristicsParams = params;
-                info.m_bKeepKingOnEdgeStrict = strict;
+                info.m_bDontLetKingMove = strict;
             } else {
                 r = child->FindMate_BlackMoves<log, blackMode>();
             }

@@ -41,14 +41,14 @@ signed char TChessboard::PerformDLKOOBStrictHeuristicsFallbackAfterBlackMove()
 {
     TThreadInfo& info = GetThreadInfo();
     const uint32_t word = m_nSpecialHeuristics, params = m_nHeuristicsParams;
-    const uint8_t strict = info.m_bKeepKingOnEdgeStrict;
+    const uint8_t strict = info.m_bDontLetKingMove;
     ++info.m_nStrictFallbackNesting;
     m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE;
     const unsigned char* c = m_arPieceCount;
     if (!c[PC_WQ] && !c[PC_WR] && c[PC_WB] + c[PC_WN] <= 2 &&
         WhiteFigureAttacksBlackKingNeighbourhood(*this))
         m_nSpecialHeuristics |= SH_AREKINGSNEAR;
-    info.m_bKeepKingOnEdgeStrict = 1;
+    info.m_bDontLetKingMove = 1;
     m_nHeuristicsParams = CalcHeuristicsParams<false>();
     signed char r;
     try {
@@ -57,13 +57,13 @@ signed char TChessboard::PerformDLKOOBStrictHeuristicsFallbackAfterBlackMove()
         --info.m_nStrictFallbackNesting;
         m_nSpecialHeuristics = word;
         m_nHeuristicsParams = params;
-        info.m_bKeepKingOnEdgeStrict = strict;
+        info.m_bDontLetKingMove = strict;
         throw;
     }
     --info.m_nStrictFallbackNesting;
     m_nSpecialHeuristics = word;
     m_nHeuristicsParams = params;
-    info.m_bKeepKingOnEdgeStrict = strict;
+    info.m_bDontLetKingMove = strict;
     return r > 0 ? r : 0;
 }
 

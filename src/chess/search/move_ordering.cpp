@@ -29,8 +29,8 @@ bool RepetitionIsHint(const TChessboard& node, const TThreadInfo& info)
                                   node.m_arPieceCount[TChessboard::PC_WB] +
                                   node.m_arPieceCount[TChessboard::PC_WN];
     return node.m_byMode > 1 || node.m_pProblem->m_bDontAddRepPosToRegister ||
-           ((node.m_nSpecialHeuristics & TChessboard::SH_KEEPKINGONTHEEDGE) && info.m_bKeepKingOnEdgeStrict &&
-            info.m_bKeepKingOnEdgeAlmostStrict && figures < 2) ||
+           ((node.m_nSpecialHeuristics & TChessboard::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove &&
+            info.m_bDontLetKingMoveAllowExc && figures < 2) ||
            (node.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE);
 }
 

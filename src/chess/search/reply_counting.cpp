@@ -155,8 +155,8 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
     const bool testRepetition =
         m_byMode >= 2 || problem.m_bDontAddRepPosToRegister ||
         (m_nSpecialHeuristics & SH_FINDFORCEDMATE) ||
-        ((m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) && thread.m_bKeepKingOnEdgeStrict &&
-         thread.m_bKeepKingOnEdgeAlmostStrict && WhiteFigures(*this) < 2);
+        ((m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) && thread.m_bDontLetKingMove &&
+         thread.m_bDontLetKingMoveAllowExc && WhiteFigures(*this) < 2);
     if (testRepetition && after->CheckPositionRepetition()) {
         info.m_bRepetition = true;
         return 127;

@@ -271,13 +271,13 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
         {
             node.m_nSpecialHeuristics = word;
             node.m_nHeuristicsParams = params;
-            info.m_bKeepKingOnEdgeStrict = strict;
+            info.m_bDontLetKingMove = strict;
         }
-    } saved{*this, info, m_nSpecialHeuristics, m_nHeuristicsParams, info.m_bKeepKingOnEdgeStrict};
+    } saved{*this, info, m_nSpecialHeuristics, m_nHeuristicsParams, info.m_bDontLetKingMove};
     const bool heavyAnywhere = heavy || m_arPieceCount[PC_BQ] || m_arPieceCount[PC_BR];
     if (!(Men(*this) <= 7 && !heavyAnywhere)) m_nSpecialHeuristics &= SH_SINGLEQUEENMATE;
     m_nHeuristicsParams = CalcHeuristicsParams<false>();
-    info.m_bKeepKingOnEdgeStrict = 0;
+    info.m_bDontLetKingMove = 0;
     unsigned char scratch = 0;
     const int m = SortWhiteMoves(count - k, moves + k, out, scratch, false, nullptr);
     if (k > 0) out = 0;

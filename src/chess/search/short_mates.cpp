@@ -418,8 +418,8 @@ bool TChessboard::FindMoveThatMatesInTwoMovesWrapper(bool& partial, signed char 
         if (info.m_nDLFUCount >= 2)
             for (int j = 0; j < 8 && mayTolerate; ++j) {
                 const unsigned char square = m_arDLFUSquares[j];
-                if (j == dlfuIndex || square == 0xFF || info.m_arDLFUSquares[j] == 0xFF) continue;
-                mayTolerate = board_lines::KingDistance(square, info.m_arDLFUSquares[j]) <= 1;
+                if (j == dlfuIndex || square == 0xFF || info.m_arDLFUListedSquares[j] == 0xFF) continue;
+                mayTolerate = board_lines::KingDistance(square, info.m_arDLFUListedSquares[j]) <= 1;
             }
     }
     // 2. Few plies: the plain finders on the node.

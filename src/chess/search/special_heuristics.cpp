@@ -46,8 +46,8 @@ std::string TChessboard::GetHeuristicsDesc(const TChessboard* board, bool withQu
         !board->m_pProblem->m_bDontAddRepPosToRegister && !(word & SH_FINDFORCEDMATE)) {
         const unsigned char* c = board->m_arPieceCount;
         const bool kingHeld = board->m_pStack && (word & SH_KEEPKINGONTHEEDGE) &&
-                              board->GetThreadInfo().m_bKeepKingOnEdgeStrict &&
-                              board->GetThreadInfo().m_bKeepKingOnEdgeAlmostStrict &&
+                              board->GetThreadInfo().m_bDontLetKingMove &&
+                              board->GetThreadInfo().m_bDontLetKingMoveAllowExc &&
                               c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] < 2;
         if (!kingHeld) {
             if (!desc.empty()) desc += ", ";
@@ -59,9 +59,9 @@ std::string TChessboard::GetHeuristicsDesc(const TChessboard* board, bool withQu
 
 bool TChessboard::ApplySpecialHeuristics() { return false; }
 
-int TChessboard::TryRelaxSpecialHeuristics() { return 0; }
+unsigned char TChessboard::TryRelaxSpecialHeuristics() { return 0; }
 
-std::pair<int, int> TChessboard::GetTotalRelaxationCount(bool) const { return {0, 0}; }
+std::pair<int, int> TChessboard::GetTotalRelaxationCount(bool) { return {0, 0}; }
 
 template <bool unused>
 uint32_t TChessboard::CalcHeuristicsParams() const

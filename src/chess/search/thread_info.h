@@ -37,11 +37,11 @@ struct TThreadInfoState {
 
     // Analysis of the root position and the special heuristics' bookkeeping.
     int16_t m_shBlockBlackPawnsLevel;
-    uint8_t m_nDLFUParam;
+    uint8_t m_bCanApplyDLFUDynamically;
     uint8_t m_nDLFUCount;
     uint8_t m_bDLFURelaxed;
-    unsigned char m_arDLFUSquares[8];
-    unsigned char m_arDLFUOrigSquares[8];
+    unsigned char m_arDLFUListedSquares[8];
+    unsigned char m_arDLFUOriginSquares[8];
     uint8_t m_cMateInTwoHint;
     uint16_t m_shDoubtfulPly;
     uint8_t m_bDLFUFlag;
@@ -67,19 +67,19 @@ struct TThreadInfoState {
     uint8_t m_bMiniature;
     uint8_t m_cEdgeParam;
     // SH_KEEPKINGONTHEEDGE in its strict form: the black king may not move (edge parameter 1).
-    uint8_t m_bKeepKingOnEdgeStrict;
+    uint8_t m_bDontLetKingMove;
     // The almost-strict form: the strict rule's exceptions (edge parameter 2).
-    uint8_t m_bKeepKingOnEdgeAlmostStrict;
+    uint8_t m_bDontLetKingMoveAllowExc;
     uint8_t m_cAlmostStrictSquare;
     uint16_t m_shAlmostStrictPly;
-    uint8_t m_bExtEdgeStrict;
-    uint8_t m_bAssertSurroundedParam;
-    signed char m_cKingNearCornerDistance;
+    uint8_t m_bExtEdgeMoveUnlessOnEdge;
+    uint8_t m_bAssertBKSStrict;
+    signed char m_chMaxDistFromCorner;
     uint8_t m_bTopLevelSortHint;
     uint8_t m_arEdgeParams[6];
     uint8_t m_bSkipPassiveWhiteMoves;
     uint8_t m_cKeyDiagonalParam;
-    signed char m_cKeyWhiteFigure;    // square of the key white figure
+    signed char m_chKeyWhiteFigure;    // square of the key white figure
     uint8_t m_cKeyWhiteFigure2;
     uint8_t m_cKeyWhiteFigureSort;
     uint8_t m_bKeyWhiteFigurePinned;  // 1 it pins along a file or rank, 0 along a diagonal
@@ -130,15 +130,15 @@ struct TThreadInfoState {
     signed char m_cLastZugzwangSquare;
     uint16_t m_shLastZugzwangPly;
     signed char m_cZugzwangReturnSquare;
-    uint8_t m_nSaveQueenRookParam;
+    uint8_t m_chSaveQueenRookMode;
     uint16_t m_shSaveQueenRookValue;
     uint8_t m_bWhiteRookCaptured;
-    uint16_t m_shEdgeD;
-    uint16_t m_shEdgeM;
-    uint8_t m_bInclCorner;
-    uint8_t m_nDontLoseFiguresMode;
+    uint16_t m_shDeferCheckMoves;
+    uint16_t m_shDeferCheckPlyLimit;
+    uint8_t m_bEdgeInclCorner;
+    uint8_t m_chDontLoseAnyFiguresMode;
     uint8_t m_bDontLoseFiguresExtra;
-    uint8_t m_bCaptureKnightParam;
+    uint8_t m_bCaptureKnightFlag;
     uint8_t m_bCaptureKnightDoubtful;
 
     // Per-ply tables, indexed by plies left.
@@ -157,10 +157,10 @@ struct TThreadInfoState {
     uint8_t m_byPromotionMarker;
 
     // Pass control, thread tree, single queen mate and forced-mate parameters.
-    uint8_t m_bRelaxAllowed;
-    uint8_t m_bStrictFallbackAllowed;
+    uint8_t m_bRelaxHeuristics;
+    uint8_t m_bEnableHeurFallback;
     uint8_t m_nStrictFallbackNesting;
-    uint8_t m_bPassTwoAllowed;
+    uint8_t m_bRunPassWithoutHeuristics;
     TMove m_quickMateMove;          // the mating move a recording short-mate finder found
     TMove* m_pMateInOneList;        // where the listing mate-in-one finder appends its moves
     uint16_t m_shScheduledDepth;
@@ -182,15 +182,15 @@ struct TThreadInfoState {
     signed char m_cSingleQueenMateState;
     TCustomSetOfSquares<64> m_setSingleQueenMateSquares;  // also the global register's first set
     TCustomSetOfSquares<64> m_setRegisterSquaresB;
-    uint8_t m_cMainDiagonalSquare;
+    uint8_t m_chMainDiagonalBlackPiece;
     uint8_t m_nFFMLevel;
     uint8_t m_bFFMParam;
     uint8_t m_bFFMPartiallyWithOther;
     TMove m_keyMoveFFM;
     uint8_t m_nFFMWidth;
-    signed char m_cFFMOtherHeuristics;
+    signed char m_chFFMWithOtherHeuristics;
     uint8_t m_bFFMWithOtherHeuristics;
-    uint8_t m_bFFMPassWithHeuristics;
+    uint8_t m_bFFMCustom;
     uint8_t m_bFFMExtraBit;
     uint32_t m_nSavedSHWord;
     uint8_t m_bPromotedQueenParam;
@@ -233,6 +233,55 @@ struct TThreadInfoState {
     int16_t m_shUnwindDepth;     // plies left of the node a pending unwind must reach
     signed char m_cUnwindCode;   // the code that unwind carries; -2 none
     uint8_t m_bQueenCheckFlag;
+
+    // The special heuristics' parameters that the parameters word folds, besides those above.
+    uint8_t m_bDLFUEff;                 // the blocked-figure rule judged in its effective form
+    uint8_t m_bDLFUInclPawns;           // the blocked-figure list may hold (former) black pawns
+    uint8_t m_bDLFUFromRoot;            // the list was set before the search
+    uint16_t m_shDLFUDynamicStartPlies; // plies left where the search switched the rule on
+    uint8_t m_nDroppedDLFUMajors;       // rooks and queens left out by a subset probe
+    uint8_t m_nDLFUCountBeforeShrink;
+    uint8_t m_bMayShrinkDLFU;
+    uint8_t m_bDLFUSetByOrdering;       // the white-move ordering switched the rule on
+    uint8_t m_nDLFUApplyCount;
+    uint8_t m_bDLFUSuspended;           // the rule is off for one pass; the next step restores it
+    uint8_t m_bSwapDLFUWithKeyWhiteFigure;
+    TCustomSetOfSquares<23> m_setDLFUAdjacentBlocked;
+    TCustomSetOfSquares<23> m_setDLFUReleasedWithAssertBKS;
+    uint8_t m_nRelaxEdgeOnCaptures;     // edge rules relaxed after this many captures; 0 off
+    uint8_t m_bRelaxEdgeCountPawns;
+    uint8_t m_bRelaxExtEdgeOnly;
+    uint8_t m_bRelaxEdgeOnAdvancedPawn;
+    uint8_t m_chKeySquare;
+    uint8_t m_nSQMStage;                // stage of the single-queen mate, 0 to 3
+    uint8_t m_bDontLetPromotedStrict;
+    uint8_t m_bFFMPreliminary;
+    uint32_t m_nPreliminaryFFMSavedSH;
+    uint8_t m_nFFMBaseLevel;
+    uint8_t m_nFFMExtraLevels;
+    uint8_t m_nFFMCustomRelaxations;
+    uint8_t m_nRelaxationSteps;         // relaxation steps made at White-to-move roots
+    uint8_t m_bStrictEdgeWithFlight;
+    uint8_t m_bEdgeHeuristicSuitable;
+    uint8_t m_bRelaxDLPQMFirst;
+    uint8_t m_bStrictEdgeNotMaintainable;
+    // Zugzwang-triangles record: mirror square, corner 1, corner 2, queen square, black rook
+    // square, rook corner 1, rook corner 2 (255 none), then its square set.
+    unsigned char m_arZugzwangTriangles[7];
+    TCustomSetOfSquares<23> m_setZugzwangTriangles;
+    unsigned char m_chSeaSnakeApproachSquare;
+    unsigned char m_chSeaSnakeTurnBackSquare;
+    uint8_t m_nSeaSnakeCount;
+    TCustomSetOfSquares<23> m_setSeaSnakeUndefendedUnmovable;
+    // Root facts of the automatic set-up used by the relaxation.
+    uint8_t m_nRootUnblockedBlackFigures;
+    uint8_t m_nRootBlockedBlackFigures;
+    uint8_t m_nRootMovableBlackPieces;
+    unsigned char m_arRootBlockedBlackFigures[8];
+    // The maintainability probes.
+    uint8_t m_chMaintainTestMode;       // depth of the last probe
+    uint8_t m_bMaintainableAtLongerDepth;
+    uint8_t m_nAllowExcTestNesting;
 };
 static_assert(std::is_trivially_copyable_v<TThreadInfoState>);
 
