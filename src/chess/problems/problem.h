@@ -325,7 +325,7 @@ public:
     std::vector<bool> m_vecBlacksAnswersFlags;
     std::map<TMove, int64_t> m_mapBlacksAnswerNodes;
     uint16_t m_nGuiCheckDepth = 0;
-    int64_t m_nStartTimeMs = 0;
+    std::atomic<int64_t> m_nStartTimeMs{0};  // start of the solve; read by the search threads
     void* m_pSolveParams = nullptr;
     int16_t* m_pParentThreadOf = nullptr;
     std::vector<TMove> m_solutions;
@@ -405,11 +405,9 @@ public:
     // search books its failures exactly. The one notion of safe mode the search reads.
     // Written by the relaxation and the set-up while other threads search: atomic.
     std::atomic<unsigned char> m_bDontAddRepPosToRegister{0};
-    // Start of the current solve and of its current pass (steady clock, milliseconds), and the
-    // time each relaxation step was first reached in a solve (older than the solve's start:
-    // not reached in this solve). The first thread to reach a step fixes its time.
-    std::atomic<uint64_t> m_nSolveStartTime{0};
-    std::atomic<uint64_t> m_nPassStartTime{0};
+    // The time each relaxation step was first reached in a solve (steady clock, milliseconds;
+    // older than the solve's start: not reached in this solve). The first thread to reach a
+    // step fixes its time.
     std::atomic<uint64_t> m_arRelaxationTimes[256] = {};
     // The temporary register of proven positions (its problem pointer is set by the constructors).
     TAggregatedTemporaryChessboardRegister m_tempRegister;
@@ -468,6 +466,8 @@ public:
     unsigned char m_bFindBestDefenceQuick = 1;
     // The user's depth for the quicker-mate search in plies; negative when not set.
     int16_t m_shLookForQuickerMateDepth = -1;
+    // The problem's own number of move levels answered by the online tablebase; 0 not set.
+    int16_t m_shSyzygyLevels = 0;
     unsigned char m_nSortIndicationsFromVariants = 0;
     TVariant m_variantLookForBestDefencesAfter;
     std::vector<TMove> m_expectedBestDefences;
@@ -566,7 +566,7 @@ public:
     unsigned char m_bFixedThreadCount = 0;
     unsigned char m_bAllSolutionsDescription = 0;
     uint64_t* m_pPausedTimeMs = nullptr;
-    int64_t m_nPassStartTimeMs = 0;
+    std::atomic<int64_t> m_nPassStartTimeMs{0};  // start of the pass; read by the search threads
     // The node after the first key move of the last run (a slot of the own board's stack).
     TChessboard* m_pBoardAfterKeyMove = nullptr;
     std::string m_strProgressText;

@@ -494,7 +494,7 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     m_bStoppedOnTimeout = 0;
     g_nHeurDlgOpenMSec = 0;
     m_nStartTimeMs = NowMs();
-    m_nLastAutoSaveMs = m_nStartTimeMs;
+    m_nLastAutoSaveMs = m_nStartTimeMs.load();
     {
         std::lock_guard<std::recursive_mutex> lock(g_csPartialSolutionFound);
         m_solutions.clear();

@@ -187,7 +187,7 @@ bool TChildChessboard::FindMateInThread()
             ++pass;
             if (problem.m_bStopRelaxingHeuristics.load()) continue;
             const unsigned char relaxed = root.TryRelaxSpecialHeuristics();
-            if (relaxed) {
+            if (relaxed && root.m_nSpecialHeuristics) {
                 if (relaxed & 0x80)
                     problem.AddTimeDependentRelaxation(root.m_nSpecialHeuristics,
                                                        root.m_nHeuristicsParams);

@@ -13,6 +13,7 @@
 #include "chess/registers/global_registers.h"
 #include "chess/search/mate_search_impl.h"
 #include "chess/search/multithread_counters.h"
+#include "chess/search/special_heuristics.h"
 #include "chess/util/options.h"
 
 using namespace mate_search;
@@ -477,8 +478,9 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
             if (m_nPliesLeft >= 2 && ((problem.m_nSolutionMode & SM_ALL_SOLUTIONS) ||
                                       (solutions && solutions->empty()))) {
                 m_byMode = 1;
+                // A step that emptied the word leaves the pass without heuristics to run.
                 const unsigned char relaxed = TryRelaxSpecialHeuristics();
-                if (relaxed) {
+                if (relaxed && m_nSpecialHeuristics) {
                     if (relaxed & 0x80) ++problem.m_nRelaxationPasses;
                     info.m_nSavedSHWord = m_nSpecialHeuristics;
                     current = 1;
@@ -496,6 +498,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
         if (open == 0) break;
         if (current >= 1) open = 0;
         if (current == 2) problem.m_bPassTwoBegun = 1;
+        problem.m_nPassStartTimeMs = (int64_t)RelaxationClockMs();
 
         for (unsigned i = 0; i < count && !stopped; ++i) {
             // a. Stop, pause and next-move requests.

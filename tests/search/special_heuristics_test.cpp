@@ -1,0 +1,500 @@
+// The special heuristics: the parameters word and the text forms, the blocked-figure list and
+// the maintainability probes (with injected throws), the pruning test, the relaxation steps
+// with an injected clock, the additional tokens of predefined settings, and the solver's key
+// sets under heuristics.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "chess/search/mate_search_impl.h"
+#include "chess/search/special_heuristics.h"
+#include "chess/util/gui_service.h"
+#include "chess/util/program_log.h"
+#include "search/support/keyed_problems.h"
+#include "search/support/short_mate_support.h"
+
+namespace {
+
+using namespace short_mate_support;
+using B = TChessboard;
+
+unsigned char Sq(const char* name) { return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a')); }
+
+// The parameters word of a few settings, each on a fresh record (blocked-figure rule switched
+// on dynamically unless the case says otherwise).
+TEST(HeuristicsWord, ParametersWordFoldsEachSetting)
+{
+    struct TCase {
+        const char* name;
+        uint32_t word;
+        void (*set)(TThreadInfo&);
+        uint32_t expected;
+    } const cases[] = {
+        {"empty word", 0, [](TThreadInfo& i) { i.m_bDontLetKingMove = 1; }, 0},
+        {"forced mate, partially", B::SH_FINDFORCEDMATE, [](TThreadInfo& i) { i.m_chFFMWithOtherHeuristics = -1; }, 64},
+        {"forced mate, without", B::SH_FINDFORCEDMATE, [](TThreadInfo& i) { i.m_chFFMWithOtherHeuristics = 0; }, 66},
+        {"forced mate, with", B::SH_FINDFORCEDMATE, [](TThreadInfo& i) { i.m_chFFMWithOtherHeuristics = 1; }, 68},
+        {"forced mate, custom", B::SH_FINDFORCEDMATE,
+         [](TThreadInfo& i) { i.m_chFFMWithOtherHeuristics = 0, i.m_bFFMCustom = 1; }, 70},
+        {"forced mate level 9, with, preliminary", B::SH_FINDFORCEDMATE,
+         [](TThreadInfo& i) { i.m_nFFMLevel = 9, i.m_chFFMWithOtherHeuristics = 1, i.m_bFFMPreliminary = 1; }, 125},
+        {"king may not move", B::SH_KEEPKINGONTHEEDGE, [](TThreadInfo& i) { i.m_bDontLetKingMove = 1; }, 24},
+        {"king may not move, with exceptions", B::SH_KEEPKINGONTHEEDGE,
+         [](TThreadInfo& i) { i.m_bDontLetKingMove = 1, i.m_bDontLetKingMoveAllowExc = 1; }, 28},
+        {"king may not move, no dynamic list", B::SH_KEEPKINGONTHEEDGE,
+         [](TThreadInfo& i) { i.m_bDontLetKingMove = 1, i.m_bCanApplyDLFUDynamically = 0; }, 8},
+        {"corner, two king moves", B::SH_KEEPKINGNEARCORNER, [](TThreadInfo& i) { i.m_chMaxDistFromCorner = -2; }, 8},
+        {"corner, one king move", B::SH_KEEPKINGNEARCORNER, [](TThreadInfo& i) { i.m_chMaxDistFromCorner = -1; }, 9},
+        {"corner, one square", B::SH_KEEPKINGNEARCORNER, [](TThreadInfo& i) { i.m_chMaxDistFromCorner = 1; }, 10},
+        {"corner, five squares", B::SH_KEEPKINGNEARCORNER, [](TThreadInfo& i) { i.m_chMaxDistFromCorner = 5; }, 14},
+        // Three countable black figures at the root: 1 << (3 + 1), doubled, plus the flag.
+        {"list from the root, empty", B::SH_DONTLETFIGUREUNBLOCK, [](TThreadInfo& i) { i.m_bDLFUFromRoot = 1; }, 33},
+        {"list switched on dynamically, empty", B::SH_DONTLETFIGUREUNBLOCK,
+         [](TThreadInfo& i) { i.m_bDLFUFromRoot = 0; }, 3},
+        {"list switched on dynamically, effective", B::SH_DONTLETFIGUREUNBLOCK,
+         [](TThreadInfo& i) { i.m_bDLFUFromRoot = 0, i.m_bDLFUEff = 1; }, 7},
+        {"strict edge with forced mate", B::SH_KEEPKINGONTHEEDGE | B::SH_FINDFORCEDMATE,
+         [](TThreadInfo& i) { i.m_bDontLetKingMove = 1, i.m_chFFMWithOtherHeuristics = -1; }, 1536},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p("4k3/8/8/8/8/8/8/rbn3K1 w - - 0 1", 7);
+        p.info.m_bCanApplyDLFUDynamically = 1;
+        p.info.m_bDontLetKingMove = 0;
+        c.set(p.info);
+        p.node.m_nSpecialHeuristics = c.word;
+        EXPECT_EQ(p.node.CalcHeuristicsParams<false>(), c.expected);
+        EXPECT_EQ(p.node.CalcHeuristicsParams<true>(), c.expected);
+    }
+}
+
+TEST(HeuristicsWord, TextForms)
+{
+    TPosition p("4k3/8/8/8/8/8/8/rbn3K1 w - - 0 1", 7);
+    p.node.m_byMode = 2;  // no quick-mode suffix unless asked below
+    auto desc = [&](uint32_t word) {
+        p.node.m_nSpecialHeuristics = word;
+        return B::GetHeuristicsDesc(&p.node, true);
+    };
+    p.info.m_bDontLetKingMove = 1;
+    p.info.m_bDontLetKingMoveAllowExc = 0;
+    EXPECT_EQ(desc(B::SH_KEEPKINGONTHEEDGE), "SH_DONTLETKINGMOVE");
+    p.info.m_bDontLetKingMoveAllowExc = 1;
+    EXPECT_EQ(desc(B::SH_KEEPKINGONTHEEDGE), "SH_DONTLETKINGMOVE(excptns)");
+    p.info.m_bSkipPassiveWhiteMoves = 1;
+    EXPECT_EQ(desc(B::SH_SKIPWORSTWHITEMOVES), "SH_SKIPPASSIVEWHITEMOVES");
+
+    // Parameter texts.
+    p.info.m_nDLFUCount = 2;
+    p.info.m_arDLFUListedSquares[0] = Sq("c6");
+    p.info.m_arDLFUListedSquares[1] = Sq("f7");
+    p.info.m_bDLFUEff = 1;
+    p.info.m_nFFMLevel = 5;
+    p.info.m_chFFMWithOtherHeuristics = 1;
+    p.info.m_chMaxDistFromCorner = -1;
+    EXPECT_EQ(desc(B::SH_DONTLETFIGUREUNBLOCK | B::SH_FINDFORCEDMATE | B::SH_KEEPKINGNEARCORNER),
+              "SH_DONTLETFIGUREUNBLOCK(EFF,C6,F7), SH_FINDFORCEDMATE(#2-WithOtherHeuristics), "
+              "SH_KEEPKINGNEARCORNER(1M)");
+    EXPECT_EQ(B::SingleHeuristicToString(0x100, nullptr), std::string("..."));
+    EXPECT_EQ(B::SingleHeuristicToString(3, nullptr), std::string("..."));
+
+    // The quick-mode suffix: ", " and then " QuickMode", so two blanks stand before the word.
+    p.node.m_byMode = 1;
+    p.problem.m_bDontAddRepPosToRegister = 0;
+    EXPECT_EQ(desc(B::SH_ZUGZWANG), "SH_ZUGZWANG,  QuickMode");
+    p.info.m_bCanApplyDLFUDynamically = 0;
+    EXPECT_EQ(desc(B::SH_ZUGZWANG), "SH_ZUGZWANG,  QuickMode (CannotApplyDLFUDynamically)");
+}
+
+// --- The blocked-figure list and the probes ------------------------------------------------
+
+int s_nSearches = 0;
+bool s_bSearchAnswer = false;
+bool CountingSearch(TChessboard&, unsigned char)
+{
+    ++s_nSearches;
+    return s_bSearchAnswer;
+}
+bool ThrowingSearch(TChessboard&, unsigned char) { throw std::runtime_error("probe failed"); }
+
+struct TSearchSeam {
+    explicit TSearchSeam(TMaintainabilitySearch search)
+    {
+        s_nSearches = 0;
+        SetMaintainabilitySearch(search);
+    }
+    ~TSearchSeam() { SetMaintainabilitySearch(nullptr); }
+};
+
+TEST(BlockedFigureList, EntriesAddedDuringTheSearch)
+{
+    // The rook a2 moves twice on the line; listing it at a4 traces its origin back to a2.
+    TPosition p("4k3/8/8/8/8/8/r7/4K3 w - - 0 1", 7);
+    p.node.m_nSpecialHeuristics = 0;
+    TChessboard& n1 = Play(p.node, "Ke1-d1");
+    TChessboard& n2 = Play(n1, "Ra2-a3");
+    TChessboard& n3 = Play(n2, "Kd1-e1");
+    TChessboard& n4 = Play(n3, "Ra3-a4");
+    EXPECT_EQ((n4.TryAddToDLFU<true, true>((char)Sq("a4"))), 0);
+    EXPECT_TRUE(n4.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK);
+    EXPECT_EQ(p.info.m_nDLFUCount, 1);
+    EXPECT_EQ(p.info.m_arDLFUListedSquares[0], Sq("a4"));
+    EXPECT_EQ(p.info.m_arDLFUOriginSquares[0], Sq("a2"));
+    EXPECT_EQ(n4.m_arDLFUSquares[0], Sq("a4"));
+    EXPECT_EQ(p.info.m_bDLFUFromRoot, 0);
+    EXPECT_EQ(n4.m_nHeuristicsParams, n4.CalcHeuristicsParams<false>());
+
+    // The same square again: refused, nothing changes.
+    const uint32_t params = n4.m_nHeuristicsParams;
+    EXPECT_EQ((n4.TryAddToDLFU<true, true>((char)Sq("a4"))), -1);
+    EXPECT_EQ(p.info.m_nDLFUCount, 1);
+    EXPECT_EQ(n4.m_nHeuristicsParams, params);
+
+    // A full list refuses a ninth entry, but the rule is switched on all the same and the
+    // parameters word follows the new word.
+    n4.m_nSpecialHeuristics = 0;
+    p.info.m_nDLFUCount = 8;
+    EXPECT_EQ((n4.TryAddToDLFU<true, true>((char)Sq("e8"))), -1);
+    EXPECT_TRUE(n4.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK);
+    EXPECT_EQ(n4.m_nHeuristicsParams, n4.CalcHeuristicsParams<false>());
+}
+
+TEST(BlockedFigureList, ProbesUseTheirCacheAndLeaveNothingBehind)
+{
+    TPosition p("4k3/4r3/8/8/8/8/8/4K2R w - - 0 1", 7);
+    p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
+    p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+    const uint32_t params = p.node.m_nHeuristicsParams;
+    TMaintainabilityCache cache;
+
+    // A stored answer at depth 6 settles a probe of depth 4 (the longer depth is 4 too).
+    for (bool doubtful : {false, true}) {
+        SCOPED_TRACE(doubtful);
+        TSearchSeam seam(CountingSearch);
+        cache.m_map[{B::SH_KEEPKINGONTHEEDGE, params}] = {doubtful, 6};
+        EXPECT_EQ(p.node.DoesHeuristicsLookMaintainable(&cache, 4), !doubtful);
+        EXPECT_EQ(s_nSearches, 0);
+    }
+    // Without an entry the probe searches and keeps its answer.
+    {
+        TSearchSeam seam(CountingSearch);
+        cache.m_map.clear();
+        s_bSearchAnswer = true;
+        EXPECT_FALSE(p.node.DoesHeuristicsLookMaintainable(&cache, 4));
+        EXPECT_EQ(s_nSearches, 1);
+        EXPECT_EQ((cache.m_map[{B::SH_KEEPKINGONTHEEDGE, params}]), std::make_pair(true, (unsigned char)4));
+        s_bSearchAnswer = false;
+    }
+
+    // A trial word and a subset of the list: the node, the list and the problem come back,
+    // also when the probe throws.
+    p.info.m_nDLFUCount = 2;
+    p.info.m_arDLFUListedSquares[0] = p.node.m_arDLFUSquares[0] = Sq("e7");
+    p.info.m_arDLFUListedSquares[1] = p.node.m_arDLFUSquares[1] = Sq("e8");
+    p.info.m_bDontLetKingMove = 1;
+    p.info.m_bDontLetKingMoveAllowExc = 1;
+    p.node.m_byFlags = 2;
+    p.problem.m_bDontAddRepPosToRegister = 0;
+    p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+    const TChessboard before = p.node;
+    const std::vector<unsigned char> listBefore(p.info.m_arDLFUListedSquares, p.info.m_arDLFUListedSquares + 8);
+    auto unchanged = [&] {
+        EXPECT_EQ(std::memcmp(&before, &p.node, sizeof before), 0);
+        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 0);
+        EXPECT_EQ(p.info.m_nDLFUCount, 2);
+        EXPECT_EQ(std::vector<unsigned char>(p.info.m_arDLFUListedSquares, p.info.m_arDLFUListedSquares + 8),
+                  listBefore);
+        EXPECT_EQ(p.info.m_nAllowExcTestNesting, 0);
+        EXPECT_EQ(p.info.m_nDroppedDLFUMajors, 0);
+    };
+    {
+        TSearchSeam seam(CountingSearch);
+        EXPECT_FALSE(p.node.DoDLFUsLookMaintainable(0x7, B::SH_KEEPKINGONTHEEDGE, &cache));  // 3 bits, 2 entries
+        EXPECT_EQ(s_nSearches, 0);
+        EXPECT_TRUE(p.node.DoDLFUsLookMaintainable(0x2, B::SH_KEEPKINGONTHEEDGE, nullptr));
+        unchanged();
+    }
+    {
+        TSearchSeam seam(ThrowingSearch);
+        EXPECT_THROW(p.node.DoesHeuristicsLookMaintainable(B::SH_KEEPKINGONTHEEDGE, &cache, 4), std::runtime_error);
+        unchanged();
+        EXPECT_THROW(p.node.DoDLFUsLookMaintainable(0x1, B::SH_KEEPKINGONTHEEDGE, &cache), std::runtime_error);
+        unchanged();
+    }
+}
+
+// --- Pruning -------------------------------------------------------------------------------
+
+TEST(HeuristicsPruning, StrictAssertBlackKingSurrounded)
+{
+    struct TCase {
+        const char* fen;
+        const char* move;
+        bool violated;
+    } const cases[] = {
+        {"7k/8/8/8/8/8/K7/R7 w - - 0 1", "Ra1-b1", true},    // g8, g7, h7 free
+        {"7k/7p/8/8/8/8/K7/R7 w - - 0 1", "Ra1-b1", false},  // g8, g7 free
+        {"8/8/8/4k3/8/4N3/8/K3R3 w - - 0 1", "Ne3-g4", false},  // double check, five free
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 7);
+        p.node.m_nSpecialHeuristics = B::SH_ASSERTBLACKKINGSURROUNDED;
+        p.node.m_byMode = 1;
+        p.info.m_bAssertBKSStrict = 1;
+        TChessboard& child = Play(p.node, c.move);
+        EXPECT_EQ(child.VerifySpecialHeuristics<false>(), c.violated);
+    }
+    // The search asks only for the heuristics of this mask; losing figures is judged elsewhere.
+    EXPECT_EQ(B::SH_VERIFIED_AFTER_WHITE_MOVE, 0x20808a6u);
+}
+
+// --- Relaxation ----------------------------------------------------------------------------
+
+uint64_t s_nClockMs = 0;
+uint64_t TestClock() { return s_nClockMs; }
+uint64_t ThrowingClock() { throw std::runtime_error("clock failed"); }
+
+struct TClockSeam {
+    explicit TClockSeam(TRelaxationClock clock) { SetRelaxationClock(clock); }
+    ~TClockSeam() { SetRelaxationClock(nullptr); }
+};
+
+TEST(Relaxation, PlainStepsAndTheirCount)
+{
+    TPosition p("4k3/8/8/8/8/8/8/R3K2R w - - 0 1", 9);
+    auto relax = [&](uint32_t word) {
+        p.node.m_nSpecialHeuristics = word;
+        return p.node.TryRelaxSpecialHeuristics();
+    };
+    EXPECT_EQ(relax(B::SH_ZUGZWANG), 0);
+    EXPECT_EQ(p.node.m_nSpecialHeuristics, 0u);
+    EXPECT_EQ(relax(B::SH_KEYWHITEFIGURE), 1);
+    EXPECT_EQ(p.node.m_nSpecialHeuristics, 0u);
+    EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 0);
+
+    // Relaxation switched off empties the word at once.
+    p.info.m_bRelaxHeuristics = 0;
+    EXPECT_EQ(relax(B::SH_KEEPKINGONTHEEDGE), 0);
+    EXPECT_EQ(p.node.m_nSpecialHeuristics, 0u);
+    EXPECT_EQ(p.node.m_nHeuristicsParams, 0u);
+    p.info.m_bRelaxHeuristics = 1;
+
+    // Four heuristics relax in three counted steps; nothing is left behind.
+    p.node.m_nSpecialHeuristics = B::SH_SWEEPINGWHITEROOK | B::SH_ZUGZWANG |
+                                  B::SH_ONECOLORPLAYPOSSIBLE | B::SH_KEEPKINGNEARCORNER;
+    p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+    const TChessboard node = p.node;
+    auto state = std::make_unique<TThreadInfoState>(p.info);
+    EXPECT_EQ(p.node.GetTotalRelaxationCount(false), std::make_pair(3, 0));
+    EXPECT_EQ(std::memcmp(&node, &p.node, sizeof node), 0);
+    EXPECT_EQ(std::memcmp(state.get(), static_cast<TThreadInfoState*>(&p.info), sizeof *state), 0);
+}
+
+TEST(Relaxation, ForcedMateLevels)
+{
+    // Two white rooks: neither the single-queen jump nor the queen's refusal applies.
+    TPosition p("4k3/8/8/8/8/8/8/R3K2R w - - 0 1", 9);
+    p.node.m_nSpecialHeuristics = B::SH_FINDFORCEDMATE;
+    p.info.m_nFFMLevel = p.info.m_nFFMBaseLevel = 2;
+    p.info.m_nFFMExtraLevels = 3;
+    for (int level : {3, 4, 5}) {
+        EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
+        EXPECT_EQ(p.info.m_nFFMLevel, level);
+    }
+}
+
+TEST(Relaxation, TimeDependentStepReadsTheClock)
+{
+    const std::filesystem::path log = std::filesystem::temp_directory_path() / "tarnwick_relax_test.log";
+    std::filesystem::remove(log);
+    const std::wstring savedLog = g_sChessGUILogFileName;
+    g_sChessGUILogFileName = log.wstring();
+    TClockSeam seam(TestClock);
+    struct TCase {
+        uint64_t passMs;
+        unsigned char result;
+        int level;  // after the step; 0: the forced-mate heuristic went
+        const char* logged;
+    } const cases[] = {
+        {950, 0xFF, 4, "(additional relaxation accepted)"},
+        {1000, 1, 0, "(additional relaxation refused)"},
+        {700, 0xFF, 4, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.passMs);
+        std::filesystem::remove(log);
+        TPosition p("4k3/8/8/8/8/8/8/R3K2R w - - 0 1", 9);
+        p.node.m_nSpecialHeuristics = B::SH_FINDFORCEDMATE | B::SH_KEEPKINGONTHEEDGE;
+        p.info.m_nFFMLevel = p.info.m_nFFMBaseLevel = 3;
+        p.info.m_nFFMExtraLevels = 0;
+        p.problem.m_nStartTimeMs = 10000;
+        p.problem.m_nPassStartTimeMs = 20000;
+        s_nClockMs = 20000 + c.passMs;
+        EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), c.result);
+        if (c.level) {
+            EXPECT_EQ(p.info.m_nFFMLevel, c.level);
+        }
+        EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_FINDFORCEDMATE) != 0, c.level != 0);
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        if (c.logged) {
+            EXPECT_NE(text.str().find(c.logged), std::string::npos) << text.str();
+        } else {
+            EXPECT_EQ(text.str(), "");
+        }
+        // The step's time is fixed by the first thread that reaches it.
+        EXPECT_EQ(p.problem.m_arRelaxationTimes[p.info.m_nRelaxationSteps].load(), s_nClockMs);
+    }
+    std::filesystem::remove(log);
+    g_sChessGUILogFileName = savedLog;
+}
+
+TEST(Relaxation, CountingLeavesTheProblemAloneAlsoWhenItThrows)
+{
+    TPosition p("4k3/8/8/8/8/8/8/R3K2R w - - 0 1", 9);
+    p.node.m_nSpecialHeuristics = B::SH_FINDFORCEDMATE | B::SH_SEASNAKE;
+    p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+    p.info.m_nFFMLevel = p.info.m_nFFMBaseLevel = 3;
+    p.problem.m_bDontAddRepPosToRegister = 0;
+    p.problem.m_nStartTimeMs = 10000;
+    p.problem.m_nPassStartTimeMs = 20000;
+    const TChessboard node = p.node;
+    auto state = std::make_unique<TThreadInfoState>(p.info);
+    auto unchanged = [&] {
+        EXPECT_EQ(std::memcmp(&node, &p.node, sizeof node), 0);
+        EXPECT_EQ(std::memcmp(state.get(), static_cast<TThreadInfoState*>(&p.info), sizeof *state), 0);
+        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 0);  // the sea snake's safe mode
+        for (int i = 0; i < 256; ++i) EXPECT_EQ(p.problem.m_arRelaxationTimes[i].load(), 0u);
+    };
+    {
+        TClockSeam seam(TestClock);
+        s_nClockMs = 20500;
+        EXPECT_EQ(p.node.GetTotalRelaxationCount(false), std::make_pair(3, 2));
+        unchanged();
+    }
+    {
+        TClockSeam seam(ThrowingClock);
+        EXPECT_THROW(p.node.GetTotalRelaxationCount(false), std::runtime_error);
+        unchanged();
+    }
+}
+
+// --- Predefined tokens -----------------------------------------------------------------------
+
+std::vector<std::wstring>* s_pShown = nullptr;
+const TGuiServiceBackend s_recordingBackend = {
+    [](EGuiRequest, const std::wstring&, int) { return true; },
+    [] { return true; },
+    [] { return true; },
+    [](unsigned long, const std::wstring& text, const std::wstring&, int) -> int {
+        s_pShown->push_back(text);
+        return IDOK;
+    },
+    [](bool) {},
+    [](unsigned long, int, int, int, int, bool) {},
+    [] { return std::wstring(); },
+    [](const std::wstring&) {},
+    [](const std::wstring&) {},
+    [] {},
+    [](const std::string&) { return false; },
+    [](std::string&) { return false; },
+};
+
+TEST(PredefinedTokens, AppliedInOrderUntilOneFails)
+{
+    std::vector<std::wstring> shown;
+    s_pShown = &shown;
+    InstallGuiServiceBackend(&s_recordingBackend);
+    g_nGuiThreadId = std::this_thread::get_id();
+    struct TCase {
+        std::set<std::string> tokens;
+        std::vector<const char*> entries;
+        int16_t depth;
+        bool safeMode;
+        const wchar_t* message;
+    } const cases[] = {
+        {{"DLFU(h1,d5,e7)"}, {"d5", "h1", "e7"}, -1, false, nullptr},
+        {{"DLFU(h1,h1)"}, {"h1"}, -1, false, nullptr},
+        {{"DLFU(h1"}, {}, -1, false, nullptr},
+        // The square lists keep their reader's one refusal text.
+        {{"DLFU(h9)", "SafeMode"}, {}, -1, false,
+         L"Error occurred in ApplyPredefinedAdditionalHeuristics() : Error in ParseSetOfSquares: h9"},
+        {{"LFQMDepth(#3)", "safemode"}, {}, 5, true, nullptr},
+        {{"LFQMDepth(0)"}, {}, -1, false, nullptr},
+    };
+    for (const TCase& c : cases) {
+        TPosition p("4k3/4b3/8/3p4/8/8/8/K6r w - - 0 1", 7);
+        p.problem.m_bDontAddRepPosToRegister = 0;
+        p.problem.m_shLookForQuickerMateDepth = -1;
+        shown.clear();
+        g_mapPredefinedAdditionalHeuristics.clear();
+        g_mapPredefinedAdditionalHeuristics[p.node.GetFENCode(true)] = c.tokens;
+        p.node.ApplyPredefinedAdditionalHeuristics();
+        std::vector<std::string> entries;
+        for (int i = 0; i < p.info.m_nDLFUCount; ++i) {
+            const unsigned char sq = p.info.m_arDLFUListedSquares[i];
+            entries.push_back({(char)('a' + (sq & 7)), (char)('1' + (sq >> 3))});
+        }
+        EXPECT_EQ(entries, std::vector<std::string>(c.entries.begin(), c.entries.end()));
+        EXPECT_EQ(p.problem.m_shLookForQuickerMateDepth, c.depth);
+        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister != 0, c.safeMode);
+        if (c.message) {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0], c.message);
+        } else {
+            EXPECT_TRUE(shown.empty());
+        }
+    }
+    g_mapPredefinedAdditionalHeuristics.clear();
+    InstallGuiServiceBackend(nullptr);
+    g_nGuiThreadId = std::thread::id();
+}
+
+// --- The solver under heuristics -------------------------------------------------------------
+
+// Whatever heuristics the passes start with, the key set after all passes is the one the
+// problem has.
+TEST(HeuristicsSoundness, KeySetsAfterAllPassesAreThoseWithoutHeuristics)
+{
+    struct TSetting {
+        const char* name;
+        uint32_t word;
+        void (*set)(TThreadInfo&);
+    } const settings[] = {
+        {"strict edge and main diagonal", B::SH_KEEPKINGONTHEEDGE | B::SH_DONTLEAVEMAINDIAGONAL,
+         [](TThreadInfo& i) { i.m_bDontLetKingMove = 1; }},
+        {"strict surrounded king", B::SH_ASSERTBLACKKINGSURROUNDED, [](TThreadInfo& i) { i.m_bAssertBKSStrict = 1; }},
+        {"sweeping rook and zugzwang", B::SH_SWEEPINGWHITEROOK | B::SH_ZUGZWANG, [](TThreadInfo&) {}},
+    };
+    for (const auto& problem : test_support::KeyedProblems()) {
+        if (problem.moves > 3) continue;
+        for (const TSetting& s : settings) {
+            SCOPED_TRACE(std::string(problem.name) + ", " + s.name);
+            TProblem pr;
+            ASSERT_TRUE(test_support::SetUpMateProblem(pr, problem.fen, problem.moves));
+            TChessboard& root = *pr.GetChessboard();
+            const int plies = 2 * problem.moves - 1;
+            root.PrepareFindMate(plies, false, nullptr);
+            pr.m_nSolutionMode = SM_ALL_SOLUTIONS;
+            root.m_nSpecialHeuristics = s.word;
+            s.set(root.GetThreadInfo());
+            root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
+            const TChessboard position = root;
+            TMoves<TMove> solutions;
+            root.FindMate<false>(plies, &solutions, false, false, true, false, false, 1);
+            std::set<std::string> keys;
+            for (const TMove& move : solutions) keys.insert(test_support::KeyMoveText(position, move));
+            EXPECT_EQ(keys, problem.keys);
+        }
+    }
+}
+
+}  // namespace
