@@ -6,13 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "chess/problems/predefined_settings.h"
 #include "chess/problems/problem.h"
 #include "chess/search/special_heuristics.h"
 #include "chess/search/thread_info.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/ui_texts.h"
-
-std::map<std::string, std::set<std::string>> g_mapPredefinedAdditionalHeuristics;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "chess/board/chessboard.h"
+#include "chess/problems/predefined_settings.h"
 
 // Probe results by (heuristics word, parameters word): (doubtful, greatest depth probed).
 struct TMaintainabilityCache {
@@ -30,10 +31,6 @@ uint64_t RelaxationClockMs();
 // install their own search; null restores the built-in one.
 using TMaintainabilitySearch = bool (*)(TChessboard& node, unsigned char depth);
 void SetMaintainabilitySearch(TMaintainabilitySearch search);
-
-// The additional tokens of predefined settings ("DLFU(h1,d5)", "SafeMode", ...) by the FEN
-// placement of the position they belong to; filled at start-up, read by the set-up.
-extern std::map<std::string, std::set<std::string>> g_mapPredefinedAdditionalHeuristics;
 
 // The relaxation log line written to TryRelaxSpecialHeuristics.log (without the time stamp).
 constexpr const char* kRelaxationLogFile = "TryRelaxSpecialHeuristics.log";
