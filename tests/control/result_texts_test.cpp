@@ -86,6 +86,109 @@ TEST(ResultTexts, MarksOfKeyMoves)
     EXPECT_EQ(GetMovesDescription(TMoves<TMove>{}, nullptr, problem.GetChessboard(), true), L"no solution");
 }
 
+TMove MoveOf(const char* text)
+{
+    TMove move;
+    move.FromString(text, true);
+    return move;
+}
+
+// Mate kinds of key moves: a mate in which every white piece covers exactly what it must is
+// ideal; an idle white king or pawn leaves it a model mate; a doubly covered flight square or
+// an idle knight leaves a plain mate.
+TEST(ResultTexts, MateKindsOfKeyMoves)
+{
+    const struct {
+        const char* fen;
+        const char* move;
+        const wchar_t* text;
+    } cases[] = {
+        {"k7/8/1K6/8/8/8/8/2R5 w - - 0 1", "c1-c8", L"Rc1-c8x ideal mate"},
+        {"k7/8/1K6/8/8/8/7P/2R5 w - - 0 1", "c1-c8", L"Rc1-c8x model mate"},
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1-a8", L"Ra1-a8x model mate"},
+        {"k7/8/1KN5/8/8/8/8/2R5 w - - 0 1", "c1-c8", L"Rc1-c8x"},
+        {"k7/8/1K6/8/8/8/8/2R3N1 w - - 0 1", "c1-c8", L"Rc1-c8x"},
+        {"k7/8/1K6/8/8/8/8/2R5 w - - 0 1", "c1-c2", L"Rc1-c2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, 2));
+        TChessboard& board = *problem.GetChessboard();
+        board.PrepareFindMate(3, true, nullptr);
+        TMoves<TMove> moves;
+        moves.push_back(MoveOf(c.move));
+        const std::vector<unsigned char> flags = MateFlagsOf(moves, board);
+        EXPECT_EQ(GetMovesDescription(moves, flags.data(), &board, true), c.text);
+    }
+}
+
+// White's direct threats: after a quiet key move the mate it threatens; a checking key move
+// threatens nothing; two mates in one are listed in the order of the generator; a threat of
+// a mate in two lists the first moves of every such mate.
+TEST(ResultTexts, ThreatsAfterTheKeyMove)
+{
+    const struct {
+        const char* fen;
+        const char* key;
+        const wchar_t* text;
+    } cases[] = {
+        {"k7/8/1K6/8/8/8/8/2R5 w - - 0 1", "c1-c2", L"; threat: Rc2-c8 (#1)"},
+        {"k7/8/1K6/8/8/8/8/2R5 w - - 0 1", "c1-c8", L""},
+        {"k7/8/1K6/8/8/8/8/2R5 w - - 0 1", "c1-a1", L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, 2));
+        problem.GetChessboard()->PrepareFindMate(3, true, nullptr);
+        TMoves<TMove> keys;
+        keys.push_back(MoveOf(c.key));
+        EXPECT_EQ(ThreatText(keys, *problem.GetChessboard()), c.text);
+    }
+
+    TProblem two;
+    ASSERT_TRUE(test_support::SetUpMateProblem(two, "k7/8/1K6/8/8/8/8/2R4R w - - 0 1", 2));
+    TChessboard& root = *two.GetChessboard();
+    root.PrepareFindMate(3, true, nullptr);
+    std::map<int16_t, std::vector<TMoveWithDescription>> threats;
+    EXPECT_EQ(root.__FindDirectThreat(1, threats), 2);
+    ASSERT_EQ(threats.size(), 1u);
+    ASSERT_EQ(threats[1].size(), 2u);
+    EXPECT_EQ(threats[1][0].m_strDescription, "Rc1-c8");
+    EXPECT_EQ(threats[1][1].m_strDescription, "Rh1-h8");
+
+    // No mate in one here, but Kc6-b6 mates in two (1...Kb8 2.Rh8#).
+    TProblem longer;
+    ASSERT_TRUE(test_support::SetUpMateProblem(longer, "k7/8/2K5/8/8/8/8/7R w - - 0 1", 2));
+    TChessboard& start = *longer.GetChessboard();
+    start.PrepareFindMate(3, true, nullptr);
+    threats.clear();
+    const unsigned char n = start.__FindDirectThreat(3, threats);
+    ASSERT_EQ(threats.size(), 1u);
+    ASSERT_TRUE(threats.count(3));
+    EXPECT_EQ(threats[3].size(), n);
+    bool kingStep = false;
+    for (const TMoveWithDescription& move : threats[3]) kingStep = kingStep || move.m_strDescription == "Kc6-b6";
+    EXPECT_TRUE(kingStep);
+}
+
+// An answer from the solved-problems store shows when it was stored (without seconds) and the
+// program revision that stored it when that is not this one.
+TEST(ResultTexts, StoredAnswerLine)
+{
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2));
+    TChessboard& board = *problem.GetChessboard();
+    board.PrepareFindMate(3, true, nullptr);
+    TMoves<TMove> keys;
+    keys.push_back(MoveOf("c3-c8"));
+    EXPECT_EQ(StoredSolutionLine(keys, board, 20240131, 235959, 1000, L""),
+              L"Rc3-c8+ (2024-01-31, 23:59, version: 1000)");
+    EXPECT_EQ(StoredSolutionLine(keys, board, 20241205, 70203, 1041, L"; threat: x"),
+              L"Rc3-c8+ (2024-12-05, 07:02); threat: x");
+}
+
 TEST(StartUp, ThreadCountRule)
 {
     const struct {

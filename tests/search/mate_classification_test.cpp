@@ -45,7 +45,9 @@ TEST(MateClassification, MovesAndNodes)
     } const cases[] = {
         {"quiet_move", "k7/8/1K6/8/8/8/8/7R w - - 0 1", 3, "Rh1-h2", 0, 0},
         {"check_with_an_answer", "k7/8/2K5/8/8/8/8/7R w - - 0 1", 3, "Rh1-h8", 1, 1},
-        {"mate", "k7/8/1K6/8/8/8/8/7R w - - 0 1", 3, "Rh1-h8", 3, 3},
+        // Every white piece takes part and every flight square is covered once: 2 + 3.
+        {"ideal_mate", "k7/8/1K6/8/8/8/8/7R w - - 0 1", 3, "Rh1-h8", 5, 3},
+        {"mate", "k7/8/1KN5/8/8/8/8/7R w - - 0 1", 3, "Rh1-h8", 3, 3},
         {"double_check", "1k6/8/8/8/1N6/8/8/KR6 w - - 0 1", 3, "Nb4-c6", 1, 2},
         {"stalemate", "k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 3, "Qc1-c7", 0, -1},
         {"king_into_check", "k7/8/1K6/8/8/8/8/7R w - - 0 1", 3, "Kb6-b7", 0, 0},

@@ -147,13 +147,21 @@ void ReportJobError(TProblem& problem, int id, const std::wstring& text)
 
 // The result of a job whose problem is still shown: status line, log line, messages and the
 // animation of the first key move.
-void ShowResultOfCurrentProblem(TProblem& problem, const TMoves<TMove>& keys, uint64_t elapsedMs)
+void ShowResultOfCurrentProblem(TProblem& problem, const TMoves<TMove>& keys, uint64_t elapsedMs,
+                                const TSolutionAdditionalInfo& info)
 {
     const int id = problem.m_nId;
     const bool stopped = problem.m_bStopRequested != 0;
     g_solutionMoves = keys;
-    // The threats after the key move are not looked for yet: the threat text stays empty.
-    const std::wstring line = ResultLine(keys, *problem.GetChessboard(), elapsedMs, stopped, L"");
+    // The threats after the first key move of a direct mate (not in regression runs).
+    const std::wstring threat = problem.m_nType == PROBLEM_MATE && !g_bRegressionTestsPending
+                                    ? ThreatText(keys, *problem.GetChessboard())
+                                    : std::wstring();
+    // An answer from the solved-problems store names when it was stored instead of a time.
+    const std::wstring line =
+        g_bUseBook && info.m_nDate != 0
+            ? StoredSolutionLine(keys, *problem.GetChessboard(), info.m_nDate, info.m_nTime, info.m_nRevision, threat)
+            : ResultLine(keys, *problem.GetChessboard(), elapsedMs, stopped, threat);
     if (!(stopped && keys.empty()))
         WriteLogForPosition(*problem.GetChessboard(), stopped ? "Engine stopped: %s" : "Engine has completed: %s",
                             wstring2string(line), LogModeOf(problem));
@@ -264,7 +272,7 @@ void __EngineThreadProc(TProblem& problem)
 
     // 11-12.
     if (GetCurrentProblem() == &problem) {
-        ShowResultOfCurrentProblem(problem, keys, elapsed);
+        ShowResultOfCurrentProblem(problem, keys, elapsed, info);
         // 8. The whole solution goes on with the next job when the key move was made.
         if (wholeSolutionAtStart == 1 && g_bShowWholeSolution == 1 && GetCurrentProblem() == &problem) {
             const TChessboard* shown = problem.GetCurrentChessboard();

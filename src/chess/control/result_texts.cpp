@@ -132,10 +132,45 @@ char LogModeOf(const TProblem& problem)
     return (problem.m_nSolutionMode & SM_ALL_SOLUTIONS) ? 1 : 0;
 }
 
+std::vector<unsigned char> MateFlagsOf(const TMoves<TMove>& moves, const TChessboard& board)
+{
+    std::vector<unsigned char> flags(moves.size(), 0);
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const unsigned char check = board.IsCheck<true, true>(moves[i]);
+        if (check >= 3) flags[i] = (unsigned char)(check - 2);
+    }
+    return flags;
+}
+
+std::wstring ThreatText(const TMoves<TMove>& moves, TChessboard& board)
+{
+    std::wstring text;
+    if (moves.empty()) return text;
+    std::map<int16_t, std::vector<TMoveWithDescription>> threats;
+    board.FindDirectThreatAfter(moves[0], 7, threats);
+    if (!threats.empty()) FillThreatInfo(text, threats, true);
+    return text;
+}
+
 std::wstring ResultLine(const TMoves<TMove>& moves, const TChessboard& board, uint64_t ms,
                         bool stopped, const std::wstring& threat)
 {
-    return GetMovesDescription(moves, nullptr, &board, !stopped) + SolvingTimeText(ms) + threat;
+    const std::vector<unsigned char> flags = MateFlagsOf(moves, board);
+    return GetMovesDescription(moves, flags.data(), &board, !stopped) + SolvingTimeText(ms) + threat;
+}
+
+std::wstring StoredSolutionLine(const TMoves<TMove>& moves, const TChessboard& board, int64_t date, int64_t time,
+                               int64_t revision, const std::wstring& threat)
+{
+    auto two = [](int64_t value) {
+        const std::wstring digits = std::to_wstring(value % 100);
+        return digits.size() < 2 ? L"0" + digits : digits;
+    };
+    std::wstring text = GetMovesDescription(moves, nullptr, &board, true) + L" (" + std::to_wstring(date / 10000) +
+                        L"-" + two(date / 100) + L"-" + two(date) + L", " + two(time / 10000) + L":" +
+                        two(time / 100);
+    if (revision != PROGRAM_REVISION) text += L", version: " + std::to_wstring(revision);
+    return text + L")" + threat;
 }
 
 std::wstring NoSolutionText(const TProblem& problem)

@@ -32,9 +32,19 @@ void WriteLogForPosition(const TChessboard& board, const char* format, const std
                          char logMode);
 // The log mode of a finished run: 3 hybrid brute force, 2 brute force, 1 all solutions, 0.
 char LogModeOf(const TProblem& problem);
-// The result line of a job: moves with marks, the time and the threat text.
+// Per key move its mate kind on the board: 0 no mate, 1 mate, 2 model mate, 3 ideal mate.
+std::vector<unsigned char> MateFlagsOf(const TMoves<TMove>& moves, const TChessboard& board);
+// "; threat: ..." for White's direct threats (up to a mate in four) after the first key move,
+// empty when there are none.
+std::wstring ThreatText(const TMoves<TMove>& moves, TChessboard& board);
+// The result line of a job: moves with marks and mate kinds, the time and the threat text.
 std::wstring ResultLine(const TMoves<TMove>& moves, const TChessboard& board, uint64_t ms,
                         bool stopped, const std::wstring& threat);
+// The line of an answer taken from the solved-problems store: the key moves, the date and time
+// it was stored (YYYYMMDD, HHMMSS; the seconds are not shown), the program revision when it
+// is not this one's, and the threat text: "Rc3-c8+ (2024-01-31, 23:59, version: 1000)".
+std::wstring StoredSolutionLine(const TMoves<TMove>& moves, const TChessboard& board, int64_t date, int64_t time,
+                               int64_t revision, const std::wstring& threat);
 // "Not found any solutions for #n" and its notes.
 std::wstring NoSolutionText(const TProblem& problem);
 // The several-solutions message (by the problem's stop option, or the count).
