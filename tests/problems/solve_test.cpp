@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <regex>
 #include <thread>
 
@@ -271,6 +272,82 @@ TEST(SolvingDriver, StoredSingleSolutionAnswersWithoutASearch)
     EXPECT_EQ(info.m_nTime, time);
     EXPECT_EQ(info.m_nSolvingTimeMs, ms);
     EXPECT_EQ(info.m_nRevision, PROGRAM_REVISION);
+}
+
+// Long problems (13 plies or more) go to the solved-problems store; shorter ones do not.
+TEST(SolvingDriver, OnlyLongSolvedProblemsAreStored)
+{
+    const struct {
+        int moves;
+        uint16_t storedPlies;
+    } cases[] = {{6, 0}, {7, 13}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moves);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, "k7/8/1K6/8/8/8/8/2R5 w - - 0 1", c.moves));
+        const TMoves<TMove> found = problem.Solve(1, nullptr, false, nullptr, nullptr, 0, false, nullptr, nullptr);
+        ASSERT_FALSE(found.empty());
+        const unsigned char* record = problem.m_solvedProblemsRegister.m_solvedProblem;
+        uint16_t plies = 0;
+        std::memcpy(&plies, record, 2);
+        EXPECT_EQ(plies, c.storedPlies);
+        if (c.storedPlies == 0) continue;
+        EXPECT_EQ(record[24], found[0].from);
+        EXPECT_EQ(record[25], found[0].to);
+    }
+}
+
+// The working sort indications: those made from the variants (in name order, mirrored when the
+// problem is solved as its mirror image) come before the stored ones.
+TEST(SolvingDriver, SortIndicationsFromVariantsComeFirst)
+{
+    for (const bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, kRookKeyFen, 2));
+        TVariant main(wszMainVariant[1]);
+        main.m_vecMoves.emplace_back(TMove{18, 58, 0, 0}, "Rc3-c8", L"");
+        TVariant other(L"Other");
+        other.m_vecMoves.emplace_back(TMove{3, 39, 0, 0}, "Bd1-h5", L"");
+        problem.m_variants[main.m_wstrName] = main;
+        problem.m_variants[other.m_wstrName] = other;
+        problem.m_sortIndications.FromString("1.Bd1-f3");
+        problem.m_nOptions |= PO_USEVARIANTSASSORTINDICATIONS;
+        problem.m_bMirrored = mirrored ? 1 : 0;
+        problem.Solve(1, nullptr, false, nullptr, nullptr, 0, false, nullptr, nullptr);
+        const auto& first = problem.m_sortIndications2.m_mapIndications[1];
+        ASSERT_EQ(first.size(), 3u);
+        // "Main variant" sorts before "Other"; the stored indication comes last.
+        EXPECT_EQ(first[0].m_cTo, mirrored ? 61 : 58);
+        EXPECT_EQ(first[1].m_cTo, mirrored ? 32 : 39);
+        EXPECT_EQ(first[2].m_cTo, 21);
+        EXPECT_EQ(problem.m_bIdle.load(), 1);
+    }
+}
+
+// A tablebase answer releases the problem waiting for its position, and only that one; a
+// destroyed problem leaves the waiting list.
+TEST(SolvingDriver, TablebaseAnswerReleasesTheProblemOfItsPosition)
+{
+    auto waiting = std::make_unique<TProblem>();
+    TProblem other;
+    ASSERT_TRUE(test_support::SetUpMateProblem(*waiting, kRookKeyFen, 8));
+    ASSERT_TRUE(test_support::SetUpMateProblem(other, "k7/8/1K6/8/8/8/8/2R5 w - - 0 1", 8));
+    for (TProblem* problem : {&other, waiting.get()}) {
+        TProblem::s_deqWaitingForLichess.push_back(problem);
+        ++problem->m_nLichessPending;
+    }
+    TProblem::LiChessCallDone("7k/6n1/7K/8/8/2R5/8/3B4_w_-_-_0_1", 1);
+    EXPECT_EQ(waiting->m_nLichessPending.load(), 0);
+    EXPECT_EQ(other.m_nLichessPending.load(), 1);
+    ASSERT_EQ(TProblem::s_deqWaitingForLichess.size(), 1u);
+    EXPECT_EQ(TProblem::s_deqWaitingForLichess.front(), &other);
+
+    TProblem::s_deqWaitingForLichess.push_back(waiting.get());
+    waiting.reset();
+    ASSERT_EQ(TProblem::s_deqWaitingForLichess.size(), 1u);
+    TProblem::LeaveLichessWaitingList(&other);
+    EXPECT_TRUE(TProblem::s_deqWaitingForLichess.empty());
 }
 
 TEST(SolvingDriver, ModeDescription)

@@ -12,4 +12,8 @@ public:
 class TChessboard::CLiChess : public CLiChessHTTP {
 public:
     using CLiChessHTTP::CLiChessHTTP;
+
+    // Reads the problem's cached tablebase answers into memory (verified); false when nothing
+    // was read. Until the tablebase client exists there is no cache, and nothing is read.
+    bool ReadLichessCache(unsigned long window, const TChessboard* board, bool verify);
 };

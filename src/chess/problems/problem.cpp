@@ -205,6 +205,8 @@ void TProblem::CopyFieldsFrom(const TProblem& s, TChessboard* board)
 
 TProblem::~TProblem()
 {
+    // An answer that arrives later must not find this problem.
+    LeaveLichessWaitingList(this);
     __FreeOwnBoard();
     if (m_pMovesLogFile) std::fclose(m_pMovesLogFile);
     delete m_pMapZugzwangPositions;

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -195,6 +196,16 @@ public:
     // while the search dialog runs), 524,288 up to 22 plies or with at most 8 GiB per problem,
     // 4,194,304 beyond.
     static uint32_t TempRegisterBucketCount(uint16_t taskPlies);
+
+    // Root tablebase lookups of long problems: the problems waiting for an answer, guarded by
+    // the spin flag. A problem leaves the list when the answer for its position arrives
+    // (LiChessCallDone, the completion callback of the lookup) or when it is destroyed.
+    static std::deque<TProblem*> s_deqWaitingForLichess;
+    static std::atomic<bool> s_mtxWaitingForLichess;
+    static void LiChessCallDone(const char* key, char result);
+    static void LeaveLichessWaitingList(const TProblem* problem);
+    // Root lookups started for this problem and not answered yet.
+    std::atomic<uint16_t> m_nLichessPending{0};
     // Enters the positions the problem has recorded as solved into its temporary register.
     void AddSolvedPositionsToGlobReg(TChessboard* root);
 

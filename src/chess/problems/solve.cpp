@@ -10,10 +10,14 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "chess/board/chess_exception.h"
 #include "chess/board/cpu_count.h"
+#include "chess/online/lichess_client.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
 #include "chess/registers/global_registers.h"
@@ -35,6 +39,9 @@ std::atomic<bool> g_bBulkPastePending{false};
 std::atomic<bool> g_bOptionPromptHeuristicsSelectionTmpOverride{false};
 std::string g_sRegressionTestsLogName;
 
+std::deque<TProblem*> TProblem::s_deqWaitingForLichess;
+std::atomic<bool> TProblem::s_mtxWaitingForLichess{false};
+
 namespace {
 
 int64_t NowMs()
@@ -42,6 +49,27 @@ int64_t NowMs()
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// The tablebase waiting list's spin flag for the length of a scope.
+class TWaitingListLock {
+public:
+    TWaitingListLock()
+    {
+        for (int spins = 0; TProblem::s_mtxWaitingForLichess.exchange(true, std::memory_order_acquire); ++spins)
+            if (spins > 64) std::this_thread::yield();
+    }
+    ~TWaitingListLock() { TProblem::s_mtxWaitingForLichess.store(false, std::memory_order_release); }
+    TWaitingListLock(const TWaitingListLock&) = delete;
+    TWaitingListLock& operator=(const TWaitingListLock&) = delete;
+};
+
+// Pieces on the board, kings included.
+int CountPieces(const TChessboard& board)
+{
+    int n = 0;
+    for (unsigned char piece : board.m_arBoard) n += piece != 0;
+    return n;
 }
 
 // Moves this process's autosave file aside; a process that never took its working directory
@@ -367,6 +395,51 @@ void StoreSolvedProblem(TProblem& problem, const TChessboard& root, const TMoves
     store.PersistSolvedProblem();
 }
 
+// The sort indications a run follows: the stored ones, preceded by those made from the main
+// variant (source 1) or from every stored variant (source 2), mirrored with the board when the
+// problem is solved as its mirror image. A variant whose moves cannot be read is left out.
+void BuildWorkingSortIndications(TProblem& problem, bool mirrored)
+{
+    TSortIndications& working = problem.m_sortIndications2;
+    const TVariant* mainVariant = problem.GetMainVariant();
+    const unsigned char source = problem.m_nSortIndicationsFromVariants;
+    if (source == 0 || (source == 1 && !mainVariant)) {
+        working = problem.m_sortIndications;
+        return;
+    }
+    auto addVariant = [&working](const TVariant& variant) {
+        try {
+            working.AddFromVariant(variant);
+        } catch (const std::string&) {
+        }
+    };
+    std::vector<const TVariant*> variants;
+    if (source == 2)
+        for (const auto& entry : problem.m_variants) variants.push_back(&entry.second);
+    else
+        variants.push_back(mainVariant);
+    if (mirrored) {
+        // The problem counts as busy while its variants are mirrored.
+        TScopedFlag busy(problem.m_bIdle, 1);
+        std::set<TVariant> mirroredVariants;
+        for (const TVariant* variant : variants) {
+            TVariant copy = *variant;
+            copy.MakeMirror();
+            mirroredVariants.insert(copy);
+        }
+        for (const TVariant& variant : mirroredVariants) addVariant(variant);
+    } else {
+        for (const TVariant* variant : variants) addVariant(*variant);
+    }
+    for (const auto& group : problem.m_sortIndications.m_mapIndications)
+        for (TSortIndication indication : group.second) {
+            // An indication made from a variant is bound to the working list's copy of it.
+            if (indication.m_pVariant)
+                indication.m_pVariant = &*working.m_setVariants.insert(*indication.m_pVariant).first;
+            working.Add(indication);
+        }
+}
+
 }  // namespace
 
 std::string GetModeDescription(unsigned char mode, uint64_t threads, uint64_t levels)
@@ -550,6 +623,36 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     }
     root->PrepareFindMate(m_nStipulationPlies, true, nullptr);
 
+    // 14. A long problem with few pieces waits briefly for the online tablebase's answer at
+    // its root; the wait (after the cache is read) is not solving time.
+    if (m_nStipulationPlies >= 15 && CountPieces(*root) <= 7 &&
+        !root->ShouldUseGlobalRegister<0, false>()) {
+        TChessboard::s_liChess.ReadLichessCache(0, root, true);
+        const int64_t queuedAt = NowMs();
+        {
+            TWaitingListLock lock;
+            s_deqWaitingForLichess.push_back(this);
+        }
+        const uint16_t before = m_nLichessPending.fetch_add(1);
+        if (root->CheckPositionInLichessDatabase<true>(LiChessCallDone) == 1) {
+            constexpr int64_t MAX_WAIT_MS = 1500;
+            constexpr uint32_t SPIN_CHECKS = 64000;
+            for (uint32_t checks = 0; m_nLichessPending.load() != before && NowMs() - queuedAt < MAX_WAIT_MS;
+                 ++checks)
+                if (checks >= SPIN_CHECKS) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else {
+            // No lookup was started: no answer will ever take the entry away, so every run
+            // would add one more. The entry and the count are withdrawn at once.
+            TWaitingListLock lock;
+            const auto it = std::find(s_deqWaitingForLichess.rbegin(), s_deqWaitingForLichess.rend(), this);
+            if (it != s_deqWaitingForLichess.rend()) {
+                s_deqWaitingForLichess.erase(std::next(it).base());
+                --m_nLichessPending;
+            }
+        }
+        m_nPassStartTimeMs += NowMs() - queuedAt;
+    }
+
     // 15-16. Scheduler levels of the run and the source of the sort indications.
     {
         const int limit = SchedulerLevelLimit(*root);
@@ -568,8 +671,8 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     if (!regressionRun && m_nId != RESERVED_PROBLEM_ID && !CheckPiecesLimit(parentWindow))
         return result;
 
-    // 18. Working sort indications: the stored ones.
-    m_sortIndications2 = m_sortIndications;
+    // 18. Working sort indications.
+    BuildWorkingSortIndications(*this, mirroredAtEntry);
 
     // 20-22. The search, watched by the time-out thread; a stop that came before the search
     // began stands (the search itself clears the stop block at its entry). A search that asks
@@ -742,4 +845,26 @@ TMoves<TMove> TProblem::SolveBruteForce(unsigned long parentWindow, uint64_t* so
     m_bBruteForcePass = 0;
     if (solvingTimeMs) *solvingTimeMs = firstRunMs + secondRunMs;
     return result;
+}
+
+void TProblem::LiChessCallDone(const char* key, char)
+{
+    if (!key) return;
+    const char* end = std::strchr(key, '_');
+    const std::string placement(key, end ? (std::size_t)(end - key) : std::strlen(key));
+    TWaitingListLock lock;
+    for (auto it = s_deqWaitingForLichess.begin(); it != s_deqWaitingForLichess.end(); ++it) {
+        char fen[100];
+        GetFENCodeFromBoard(fen, (*it)->GetChessboard()->m_arBoard);
+        if (std::strncmp(fen, placement.c_str(), placement.size()) != 0) continue;
+        --(*it)->m_nLichessPending;
+        s_deqWaitingForLichess.erase(it);
+        return;
+    }
+}
+
+void TProblem::LeaveLichessWaitingList(const TProblem* problem)
+{
+    TWaitingListLock lock;
+    std::erase(s_deqWaitingForLichess, problem);
 }
