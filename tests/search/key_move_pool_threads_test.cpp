@@ -199,6 +199,51 @@ constexpr int LONG_MOVES = 7;
 constexpr const char* LONG_QUIET = "1q1nk3/8/8/8/8/8/8/1Q2KBN1 w - - 0 1";
 constexpr int QUIET_MOVES = 5;
 
+// A lone white queen against one free black rook runs on one multithreading level.
+TEST(KeyMovePool, SingleLevelForALoneQueenAgainstOneFreeRook)
+{
+    const struct {
+        const char* name;
+        const char* fen;
+        unsigned char levels;
+        bool cleared;
+        uint32_t heuristics;
+        bool reduced;
+    } cases[] = {
+        {"queen_against_rook", "k7/1r6/8/8/8/8/8/K6Q w - - 0 1", 2, false, 0, true},
+        {"one_level_already", "k7/1r6/8/8/8/8/8/K6Q w - - 0 1", 1, false, 0, false},
+        {"register_cleared", "k7/1r6/8/8/8/8/8/K6Q w - - 0 1", 2, true, 0, false},
+        {"second_white_figure", "k7/1r6/8/8/8/8/8/K5RQ w - - 0 1", 2, false, 0, false},
+        {"free_black_bishop_too", "k7/1r6/8/8/8/8/6b1/K6Q w - - 0 1", 2, false, 0, false},
+        {"forced_mate_search", "k7/1r6/8/8/8/8/8/K6Q w - - 0 1", 2, false, TChessboard::SH_FINDFORCEDMATE, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, 6));
+        TChessboard& root = *problem.GetChessboard();
+        root.PrepareFindMate(11, true, nullptr);
+        root.m_byMode = 1;
+        root.m_nSpecialHeuristics = c.heuristics;
+        EXPECT_EQ(ShouldReduceToSingleLevel(root, c.levels, c.cleared), c.reduced);
+    }
+
+    // A blocked black bishop does not count; with the strict edge heuristics and a lone white
+    // figure the forced-mate search does not prevent the reduction.
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "k7/1r6/8/8/8/8/6b1/K6Q w - - 0 1", 6));
+    TChessboard& root = *problem.GetChessboard();
+    root.PrepareFindMate(11, true, nullptr);
+    root.m_byMode = 1;
+    TThreadInfo& info = root.GetThreadInfo();
+    info.m_arBlockedBlackFigures[2] = 1;
+    root.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE | TChessboard::SH_KEEPKINGONTHEEDGE;
+    info.m_bDontLetKingMove = info.m_bDontLetKingMoveAllowExc = 1;
+    EXPECT_TRUE(ShouldReduceToSingleLevel(root, 2, false));
+    info.m_bDontLetKingMoveAllowExc = 0;
+    EXPECT_FALSE(ShouldReduceToSingleLevel(root, 2, false));
+}
+
 TEST(KeyMovePool, TheTimeLimitEndsTheRun)
 {
     const int32_t limit = TChessboard::nSolveMaxSeconds;

@@ -28,6 +28,51 @@ TEST(ThreadInfo, FreshRecordHasTheDocumentedDefaults)
     EXPECT_EQ(info.m_arBlockedBlackFigures[0], -1);
 }
 
+// A fresh record applies no sea snake; a configuration travels with a copy of the record for
+// another thread; clearing gives the none values back, with the heuristic still allowed.
+TEST(ThreadInfo, SeaSnakeRecordsStartEmptyAndTravelWithACopy)
+{
+    TThreadInfo info;
+    auto expectNone = [](const TThreadInfo& record) {
+        EXPECT_FALSE(record.m_seaSnakeInfo.IsSeaSnake());
+        EXPECT_EQ(record.m_seaSnakeInfo.m_cApproachSquare, -1);
+        EXPECT_EQ(record.m_seaSnakeInfo.m_cPinnedBlackRook, -1);
+        EXPECT_EQ(record.m_seaSnakeInfo.m_cForcingReturnPiece, -1);
+        EXPECT_EQ(record.m_seaSnakeInfo.m_pendulumArea.Size(), 0);
+        EXPECT_EQ(record.m_seaSnakeInfoEx.m_availability[0], TChessboard::TSeaSnakeInfoEx::NOT_COMPUTED);
+        EXPECT_EQ(record.m_seaSnakeInfoEx.m_availability[63], TChessboard::TSeaSnakeInfoEx::NOT_COMPUTED);
+        EXPECT_EQ(record.m_seaSnakeInfoEx.m_cPathLength, 0);
+        EXPECT_EQ(record.m_seaSnakeInfoEx.m_blockingWhitePawns.m_nCount, 0);
+        EXPECT_EQ(record.m_seaSnakeDoomedFigures.Size(), 0);
+        EXPECT_EQ(record.m_seaSnakeReleasedPawns.Size(), 0);
+        EXPECT_TRUE(record.m_bSeaSnakeEnabled);
+        EXPECT_FALSE(record.m_bSeaSnakeCompletionFailed);
+        EXPECT_EQ(record.m_cSeaSnakeTurnBackMode, 0);
+    };
+    expectNone(info);
+
+    info.m_seaSnakeInfo.m_cPendulumSquare2 = 50;
+    info.m_seaSnakeInfo.m_cPendulumSquare1 = 41;
+    info.m_seaSnakeInfo.m_pendulumArea.Insert(41);
+    info.m_seaSnakeInfoEx.m_availability[12] = 3;
+    info.m_seaSnakeDoomedFigures.Insert(60);
+    info.m_bSeaSnakeEnabled = false;
+    info.m_cSeaSnakeTurnBackMode = 2;
+    const TThreadInfo copy(info);
+    EXPECT_TRUE(copy.m_seaSnakeInfo.IsSeaSnake());
+    EXPECT_EQ(copy.m_seaSnakeInfo.m_cPendulumSquare1, 41);
+    EXPECT_TRUE(copy.m_seaSnakeInfo.m_pendulumArea.Contains(41));
+    EXPECT_EQ(copy.m_seaSnakeInfoEx.m_availability[12], 3);
+    EXPECT_TRUE(copy.m_seaSnakeDoomedFigures.Contains(60));
+    EXPECT_FALSE(copy.m_bSeaSnakeEnabled);
+    EXPECT_EQ(copy.m_cSeaSnakeTurnBackMode, 2);
+
+    info.Init<false>(false);
+    EXPECT_TRUE(info.m_bSeaSnakeEnabled) << "every new search may use the heuristic again";
+    info.ClearSeaSnakeRecords();
+    expectNone(info);
+}
+
 TEST(ThreadInfo, InitKeepsRootsOnlyWhenAsked)
 {
     TChessboard root{};

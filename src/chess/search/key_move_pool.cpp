@@ -124,6 +124,26 @@ void WaitUntilNonePending(ThreadCreator::ThreadNotificationData& block)
 
 }  // namespace
 
+bool ShouldReduceToSingleLevel(const TChessboard& root, unsigned char levels, bool registerCleared)
+{
+    if (levels < 2 || root.m_byMode >= 2 || registerCleared) return false;
+    const TThreadInfo& info = root.GetThreadInfo();
+    const unsigned char* count = root.m_arPieceCount;
+    const int whiteFigures = count[TChessboard::PC_WQ] + count[TChessboard::PC_WR] + count[TChessboard::PC_WB] +
+                             count[TChessboard::PC_WN];
+    const bool strictEdge = (root.m_nSpecialHeuristics & TChessboard::SH_KEEPKINGONTHEEDGE) &&
+                            info.m_bDontLetKingMove && info.m_bDontLetKingMoveAllowExc &&
+                            whiteFigures < 2;
+    if (!strictEdge && (root.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE)) return false;
+    if (count[TChessboard::PC_WQ] != 1 || whiteFigures != 1) return false;
+    // Figures the root analysis counted as blocked (-1: not counted).
+    auto blocked = [&info](int kind) { return info.m_arBlockedBlackFigures[kind] > 0 ? info.m_arBlockedBlackFigures[kind] : 0; };
+    const int blackFigures = count[TChessboard::PC_BQ] + count[TChessboard::PC_BR] + count[TChessboard::PC_BB] +
+                             count[TChessboard::PC_BN];
+    const int blockedFigures = blocked(0) + blocked(1) + blocked(2) + blocked(3);
+    return count[TChessboard::PC_BR] - blocked(1) == 1 && blackFigures - blockedFigures == 1;
+}
+
 std::string KeyMoveDescription(const TChessboard& root, const TMove& move)
 {
     char text[16];
@@ -348,6 +368,8 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
         if (const int asked = AdaptThreadCount(a, problem.m_bThreadCountAdapted)) return (signed char)asked;
     }
     problem.m_nRootOrderingTimeMs = NowMs();
+    if (ShouldReduceToSingleLevel(*this, problem.m_nMultithreadingLevels, cleared))
+        problem.m_nMultithreadingLevels = 1;
 
     // 13. The forced-mate search keeps the heuristics word and runs with the extended edge.
     if (info.m_bFFMExtraBit && (m_nSpecialHeuristics & SH_FINDFORCEDMATE)) {

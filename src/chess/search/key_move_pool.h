@@ -118,3 +118,9 @@ struct TThreadAdaptation {
     bool lonelyHeavyBlackPiece;  // Black's only movable piece is a rook or queen, king boxed in
 };
 int AdaptThreadCount(const TThreadAdaptation& a, unsigned char& adapted);
+
+// Whether a solve split over several multithreading levels runs on one level instead: a lone
+// white queen (no other white figure) against one free black rook, every other black figure
+// blocked, and neither the forced-mate search nor (with fewer than two white figures) the
+// strict edge heuristics in force, on a first pass whose register was not cleared at set-up.
+bool ShouldReduceToSingleLevel(const TChessboard& root, unsigned char levels, bool registerCleared);

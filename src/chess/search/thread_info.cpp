@@ -25,6 +25,23 @@ void TChessboard::TThreadInfo::__SetConstructorValues()
     m_zugzwangRecord[0] = 255;
     m_zugzwangRecord[3] = 255;
     m_bQueenCheckFlag = 0;
+    ClearSeaSnakeRecords();
+}
+
+void TChessboard::TThreadInfo::ClearSeaSnakeRecords()
+{
+    m_seaSnakeInfo = TSeaSnakeInfo::None();
+    m_seaSnakeInfoEx = TSeaSnakeInfoEx::None();
+    for (auto* set : {&m_seaSnakeMatingPieces, &m_seaSnakeRecordedWhitePawns, &m_seaSnakePawnMateSquares,
+                      &m_seaSnakeBishopBlockingPawns, &m_seaSnakeFreeBlackPieces, &m_seaSnakeReleasedPawns})
+        set->Clear();
+    m_seaSnakeDoomedFigures.Clear();
+    m_bSeaSnakeEnabled = true;
+    m_bSeaSnakeInfoGiven = false;
+    m_bSeaSnakeCompletionFailed = false;
+    m_bSeaSnakeLikePosition = false;
+    m_bPendulumCanCheck = false;
+    m_cSeaSnakeTurnBackMode = 0;
 }
 
 TChessboard::TThreadInfo::TThreadInfo()
@@ -249,6 +266,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
         m_nRootBlockedBlackFigures = 0;
         m_nRootMovableBlackPieces = 0;
         std::memset(m_arRootBlockedBlackFigures, 255, sizeof(m_arRootBlockedBlackFigures));
+        m_bSeaSnakeEnabled = true;
     }
 }
 

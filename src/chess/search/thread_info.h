@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chess/board/chessboard.h"
+#include "chess/search/sea_snake_records.h"
 
 // Plain part of the thread's search record: every field here is copied byte for byte when
 // the record is copied for a new thread (the per-ply move-list pointers excepted, which a copy
@@ -214,6 +215,24 @@ struct TThreadInfoState {
     uint16_t m_shQuickerCaptureDepth;
     int32_t m_nLogHeuristic;
 
+    // Sea-snake configuration this thread's search applies, its completion and the sets the
+    // blocked-piece analysis fills (none values: see ClearSeaSnakeRecords).
+    TChessboard::TSeaSnakeInfo m_seaSnakeInfo;
+    TChessboard::TSeaSnakeInfoEx m_seaSnakeInfoEx;
+    TCustomSetOfSquares<64> m_seaSnakeDoomedFigures;   // black figures whose every move allows a mate
+    TCustomSetOfSquares<23> m_seaSnakeMatingPieces;     // white pieces that keep black pieces blocked
+    TCustomSetOfSquares<23> m_seaSnakeRecordedWhitePawns;
+    TCustomSetOfSquares<23> m_seaSnakePawnMateSquares;  // mating squares with a white pawn below
+    TCustomSetOfSquares<23> m_seaSnakeBishopBlockingPawns;
+    TCustomSetOfSquares<23> m_seaSnakeFreeBlackPieces;  // not strictly blocked but tolerated
+    TCustomSetOfSquares<23> m_seaSnakeReleasedPawns;    // white pieces a capture released in the line
+    bool m_bSeaSnakeEnabled;           // the heuristic may be detected and used
+    bool m_bSeaSnakeInfoGiven;         // the user gave the squares: no detection of the pendulum
+    bool m_bSeaSnakeCompletionFailed;  // a candidate whose completion found no approach square
+    bool m_bSeaSnakeLikePosition;      // all white pieces but the king only block
+    bool m_bPendulumCanCheck;          // a white pawn move lets the pendulum give check
+    signed char m_cSeaSnakeTurnBackMode;  // 0 to 2
+
     // Moves log, timing and the stop bookkeeping of the thread.
     uint8_t m_bLogMoves;
     std::FILE* m_pMovesLog;
@@ -307,6 +326,10 @@ struct TChessboard::TThreadInfo : TThreadInfoState {
     // Init<false>.
     template <bool bKeepRootAnalysis>
     void Init(bool bKeepRoots);
+
+    // Gives the sea-snake members their none values (no configuration, nothing computed,
+    // empty sets, flags cleared, the heuristic allowed); the king's path is kept.
+    void ClearSeaSnakeRecords();
 
     // Opens the thread's moves log for appending unless this thread already has it open; a
     // record copied from another thread opens a file of its own and leaves the inherited one.
