@@ -129,6 +129,41 @@ TEST(PositionTypes, BlockedPieceTypesNameTheirBlockedStructure)
     for (const auto& [type, code] : codes) EXPECT_EQ(GetGlobalRegisterPieceCode(type), code);
 }
 
+// The single-queen-mate structure: rooks, bishops and pawns of Black walled in on the king's
+// side, the white king held below the pawn g6 that the bishop h7 defends, the queen free.
+TEST(PositionTypes, SingleQueenMateStructure)
+{
+    const char* frozen = "k4brr/4p1pb/4P1p1/6K1/8/8/8/2Q5 w - - 0 1";
+    const struct {
+        const char* name;
+        const char* fen;
+        int moves;
+        bool atDepth;   // at least 8 plies required
+        bool anyDepth;
+    } cases[] = {
+        {"structure", frozen, 5, true, true},
+        {"too_short", frozen, 4, false, true},
+        {"white_rook_without_pawn_in_front", "k4brr/4p1pb/4P1p1/6K1/3R4/8/8/2Q5 w - - 0 1", 5, false, false},
+        {"white_rook_on_the_seventh", "k4brr/2R1p1pb/4P1p1/6K1/8/8/8/2Q5 w - - 0 1", 5, false, false},
+        {"two_white_queens", "k4brr/4p1pb/4P1p1/6K1/8/8/8/2Q4Q w - - 0 1", 5, false, false},
+        {"free_black_bishop", "k4brr/6pb/4P1p1/6K1/8/8/8/2Q5 w - - 0 1", 5, false, false},
+        {"one_black_figure", "k6r/7p/6pP/6K1/8/8/8/2Q5 w - - 0 1", 5, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, c.moves));
+        const TChessboard& board = *problem.GetChessboard();
+        unsigned char before[64];
+        std::memcpy(before, board.m_arBoard, 64);
+        const unsigned char queens = board.m_arPieceCount[TChessboard::PC_WQ];
+        EXPECT_EQ((board.ShouldUseSingleQueenMate<false, false>(false)), c.atDepth);
+        EXPECT_EQ((board.ShouldUseSingleQueenMate<false, true>(false)), c.anyDepth);
+        EXPECT_EQ(std::memcmp(before, board.m_arBoard, 64), 0);
+        EXPECT_EQ(board.m_arPieceCount[TChessboard::PC_WQ], queens);
+    }
+}
+
 TEST(PositionTypes, PromotionCodesAndTheirRefusals)
 {
     TProblem problem;

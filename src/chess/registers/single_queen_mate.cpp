@@ -1,0 +1,41 @@
+// The single-queen-mate structure: a white queen works alone against a black king whose other
+// pieces cannot move, every other white piece held in place below a defended black pawn. Such
+// positions are answered by the registers of types with blocked pieces.
+#include "chess/board/chessboard.h"
+#include "chess/board/tactics_impl.h"
+
+template <bool bAllowPawn, bool bAnyDepth>
+bool TChessboard::ShouldUseSingleQueenMate(bool deepPawnTest) const
+{
+    // A lone white pawn standing for the queen needs the test of a sure promotion, which the
+    // pawn analysis provides; only the queen forms are built.
+    static_assert(!bAllowPawn, "the pawn form needs the sure-promotion test");
+    if (!bAnyDepth && m_nPliesLeft < 8) return false;
+    const int figures = m_arPieceCount[PC_BQ] + m_arPieceCount[PC_BR] + m_arPieceCount[PC_BB] +
+                             m_arPieceCount[PC_BN];
+    if ((signed char)figures < 2) return false;
+    if (m_arPieceCount[PC_WQ] != 1) return false;
+
+    int queen = 0;
+    while (queen < 64 && m_arBoard[queen] != WQ) ++queen;
+    if (queen == 64) return false;
+    // The queen is off the board while Black's pieces are judged: what she attacks does not
+    // make a black piece blocked.
+    TTakenOff lifted(*this, queen);
+    TCustomSetOfSquares<23> set;
+    set.Clear();
+    const bool frozen = deepPawnTest ? AreAllBlackPiecesButKingBlocked<-1, false>(set)
+                                     : AreAllBlackPiecesButKingBlocked<1, false>(set);
+    if (!frozen) return false;
+    for (int square = 0; square < 64; ++square) {
+        const unsigned char piece = m_arBoard[square];
+        if (!(piece & WHITE) || (piece & PT_MASK) == PT_PAWN) continue;
+        const int rank = square >> 3;
+        if (rank > 5 || m_arBoard[square + 8] != BP) return false;
+        if (!IsSquareDefendedByBlackFigure<true>((char)(square & 7), (char)(rank + 1))) return false;
+    }
+    return true;
+}
+
+template bool TChessboard::ShouldUseSingleQueenMate<false, false>(bool) const;
+template bool TChessboard::ShouldUseSingleQueenMate<false, true>(bool) const;
