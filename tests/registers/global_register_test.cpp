@@ -164,6 +164,71 @@ TEST(PositionTypes, SingleQueenMateStructure)
     }
 }
 
+// Registers of types with blocked pieces index only their free pieces: a piece by its number
+// among the free squares, an unblocked black pawn by how far it stands below its moved-back
+// square, down to the first blocked square of its file.
+TEST(GlobalRegister, BlockedPieceTypesIndexTheirFreePieces)
+{
+    const struct {
+        const char* fen;
+        const char* text;
+        uint64_t size;
+        uint64_t index;
+    } cases[] = {
+        // Free: Qd1 (free square 3), ka8 (52), pe5 two ranks below e7; the white king blocks e1.
+        {"k7/8/8/4p3/8/1pP5/1P6/3QK3 w - - 0 1", "Qkp(e7)+Ke1+Pb2c3+pb3", 60 * 60 * 6, (3 * 60 + 52) * 6 + 2},
+        // A pawn from a7 has six places (a7 to a2).
+        {"k7/8/8/p7/8/1pP5/1P6/3QK3 w - - 0 1", "Qkp(a7)+Ke1+Pb2c3+pb3", 60 * 60 * 6, (3 * 60 + 52) * 6 + 2},
+        // A blocked white pawn on e3 leaves the pawn from e7 four places (e7 to e4).
+        {"k7/8/8/4p3/8/1pP1P3/1P6/3QK3 w - - 0 1", "Qkp(e7)+Ke1+Pb2c3e3+pb3", 59 * 59 * 4, (3 * 59 + 51) * 4 + 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, 2));
+        const TChessboard& board = *problem.GetChessboard();
+        TCustomSetOfSquares<64> blocked, capturable;
+        board.GetSQMSetBlockedPieces(blocked, capturable);
+        const uint64_t code = Chessboard2PositionType_SQM(board, blocked, capturable);
+        ASSERT_NE(code, 0u);
+        const TGlobalRegister reg(code, board, blocked, false);
+        EXPECT_EQ(reg.m_sPosType, c.text);
+        EXPECT_EQ(reg.GetDataSize(), c.size);
+        const uint64_t index = reg.GetIndexToData<true, true, false>(board);
+        EXPECT_EQ(index, c.index);
+        EXPECT_LT(index, reg.GetDataSize());
+        EXPECT_EQ(reg.GetFileName(1, false, false).rfind(L"CustomPrecalc/", 0), 0u);
+    }
+
+    // The queen on another free square changes only its digit.
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "k7/8/8/4p3/8/1pP5/1P6/2Q1K3 w - - 0 1", 2));
+    const TChessboard& board = *problem.GetChessboard();
+    TCustomSetOfSquares<64> blocked, capturable;
+    board.GetSQMSetBlockedPieces(blocked, capturable);
+    const TGlobalRegister reg(Chessboard2PositionType_SQM(board, blocked, capturable), board, blocked, false);
+    EXPECT_EQ((reg.GetIndexToData<true, true, false>(board)), (2u * 60 + 52) * 6 + 2);
+}
+
+// The type lookup gives a single-queen-mate board the code of its blocked structure where that
+// is allowed: at the root, or at any node for the any-node lookup.
+TEST(PositionTypes, LookupChoosesTheBlockedStructureCode)
+{
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "k4brr/4p1pb/4P1p1/6K1/8/8/8/2Q5 w - - 0 1", 5));
+    TChessboard& board = *problem.GetChessboard();
+    TCustomSetOfSquares<64> blocked, capturable;
+    board.GetSQMSetBlockedPieces(blocked, capturable);
+    const uint64_t structure = Chessboard2PositionType_SQM(board, blocked, capturable);
+    ASSERT_NE(structure, 0u);
+    EXPECT_EQ((Chessboard2PositionType<true, false>(board, blocked, capturable)), structure);
+    EXPECT_GT(blocked.Size(), 0);
+    EXPECT_EQ((Chessboard2PositionType<false, false>(board, blocked, capturable)), 0u);
+    board.m_nPliesLeft = 7;  // below the root
+    EXPECT_EQ((Chessboard2PositionType<true, false>(board, blocked, capturable)), 0u);
+    EXPECT_EQ((Chessboard2PositionType<true, true>(board, blocked, capturable)), structure);
+}
+
 TEST(PositionTypes, PromotionCodesAndTheirRefusals)
 {
     TProblem problem;

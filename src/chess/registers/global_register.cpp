@@ -41,6 +41,7 @@ TGlobalRegister::TGlobalRegister(uint64_t nPosType)
         if (IsXLetter(c)) m_bXType = true;
     }
     m_bTwoBitData = m_sPosType.size() >= 4;
+    for (int sq = 0; sq < 64; ++sq) m_arFreeSquareIndex[sq] = (unsigned char)sq;
     m_vecMappings.assign(m_sPosType.size(), nullptr);
     m_vecRunLengths.assign(m_sPosType.size(), 0);
     m_vecCombinationCounts.assign(m_sPosType.size(), 0);
@@ -108,6 +109,7 @@ bool TGlobalRegister::InitializeCombinations()
 
 uint64_t TGlobalRegister::GetDataSize() const
 {
+    if (!m_setBlockedSquares.empty()) return GetDataSizeWithBlockedPieces();
     const size_t letters = m_sPosType.size();
     const bool pawnsOrX = m_bPawns || m_bXType;
     uint64_t n = pawnsOrX ? 32 : 10;
@@ -165,6 +167,7 @@ unsigned char TGlobalRegister::GetPiecePos_NoBlockedPieces(const TChessboard& bo
 template <bool bBlocked, bool bPawns, bool bX>
 uint64_t TGlobalRegister::GetIndexToData(const TChessboard& board) const
 {
+    if (!m_setBlockedSquares.empty()) return GetIndexToDataWithBlockedPieces(board);
     // 2. A just-promoted piece is looked up as the pawn on its promotion square.
     if constexpr (!bX) {
         if (m_bXType) {

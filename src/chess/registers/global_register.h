@@ -51,6 +51,10 @@ public:
     static constexpr uint32_t BUCKET_ENTRIES = 2048;
 
     explicit TGlobalRegister(uint64_t nPosType);
+    // The register of a single-queen-mate type: the board's blocked squares and its name with
+    // blocked pieces (global_register_blocked.cpp).
+    TGlobalRegister(uint64_t nPosType, const TChessboard& board, const TCustomSetOfSquares<64>& blocked,
+                    bool bWithoutPawnTargets);
     ~TGlobalRegister();
     TGlobalRegister(const TGlobalRegister&) = delete;
     TGlobalRegister& operator=(const TGlobalRegister&) = delete;
@@ -69,6 +73,13 @@ public:
     // Square of the piece letter i stands for, 255 when missing.
     unsigned char GetPiecePos_NoBlockedPieces(const TChessboard& board, size_t i) const;
     unsigned char GetWhiteKingPosCoded(unsigned char square) const;
+    // Types with blocked pieces: one digit per free letter (the free squares for a piece, the
+    // ranks below the moved-back square for an unblocked black pawn); all ones when a piece is
+    // missing or stands outside its places.
+    uint64_t GetIndexToDataWithBlockedPieces(const TChessboard& board) const;
+    uint64_t GetDataSizeWithBlockedPieces() const;
+    // Square of the free piece letter i (before the plus sign) stands for, 255 when missing.
+    unsigned char GetPiecePos(const TChessboard& board, size_t i) const;
     // Builds the position of an index into the board's squares and king fields (the figure
     // list too with nFigureList 1); false when the index stands for no placement.
     template <bool bBlocked, int nFigureList, bool bPawns>
@@ -168,6 +179,11 @@ public:
     bool m_bPawnsOn48 = true;
     bool m_bXType = false;
     bool m_bCombinations = false;
+    // Single-queen-mate types: the squares of the blocked pieces, and every square's number
+    // among the squares that are not blocked (255 for a blocked one; the identity otherwise).
+    std::set<unsigned char> m_setBlockedSquares;
+    unsigned char m_arFreeSquareIndex[64] = {};
+    bool m_bWithoutPawnTargets = false;
     std::vector<CMappingCombinationIndexIntoSetBase*> m_vecMappings;
     std::vector<uint8_t> m_vecRunLengths;
     std::vector<uint64_t> m_vecCombinationCounts;

@@ -97,15 +97,20 @@ std::wstring TGlobalRegister::GetFileName(int kind, bool details, bool fromPreca
         return name;
     }
     std::wstring path = L"Precalc/";
-    if (fromPrecalcPath) {
-        if (g_sPrecalcPath.empty()) return L"";
-        path = g_sPrecalcPath + L"/";
+    if (!m_setBlockedSquares.empty()) {
+        // Types with blocked pieces have their own directory of custom data.
+        path = L"CustomPrecalc/";
+    } else {
+        if (fromPrecalcPath) {
+            if (g_sPrecalcPath.empty()) return L"";
+            path = g_sPrecalcPath + L"/";
+        }
+        const std::wstring sub = std::to_wstring(m_sPosType.size() + 2) + L"pieces" +
+                                 (m_bPawns ? L"+pawns" : L"-pawns");
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(path + sub, error);
+        if (!error && dirExistsCached(absolute.wstring())) path += sub + L"/";
     }
-    const std::wstring sub = std::to_wstring(m_sPosType.size() + 2) + L"pieces" +
-                             (m_bPawns ? L"+pawns" : L"-pawns");
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path + sub, error);
-    if (!error && dirExistsCached(absolute.wstring())) path += sub + L"/";
     path += string2wstring(CorrectForBlackPieces(m_sPosType)) + L".precalc";
     if (details) path += L".details";
     path += extension;

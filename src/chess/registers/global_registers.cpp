@@ -134,7 +134,7 @@ TGlobalRegister* TGlobalRegisters::__GetRegister(const TChessboard& board)
         // 4.1
         if (lookUp(found)) return found;
         // 4.2
-        if (MenOnBoard(board) > 7) return nullptr;
+        if (blocked.Size() == 0 && MenOnBoard(board) > 7) return nullptr;
         // 4.3. Another thread loads the code: wait for it.
         std::unique_lock<std::mutex> creation(s_globalRegistersCS);
         {
@@ -159,7 +159,7 @@ TGlobalRegister* TGlobalRegisters::__GetRegister(const TChessboard& board)
         TGlobalRegister* reg = nullptr;
         int result = 0;
         try {
-            reg = new TGlobalRegister(code);
+            reg = blocked.Size() ? new TGlobalRegister(code, board, blocked, false) : new TGlobalRegister(code);
             AddToMapAllocatedRegisters(reg);
             creation.unlock();
             // 4.5

@@ -4,6 +4,8 @@
 
 #include "chess/board/chessboard.h"
 #include "chess/board/letters.h"
+#include "chess/problems/problem.h"
+#include "chess/search/thread_info.h"
 
 const char g_arGlobalRegisterPiecesChars[13] = "QRBNPqrbnpXx";
 
@@ -51,16 +53,44 @@ unsigned char PieceOfTypeLetter(char letter)
     }
 }
 
+namespace {
+
+// Whether a board with more than five pieces is looked up by its blocked structure: in a
+// search from a reached position under the single-queen-mate heuristic, when the thread's
+// analysis found the structure, or when the board has it (at the root only, unless AnyNode).
+template <bool bAnyNode>
+bool UsesSingleQueenMateCode(const TChessboard& board)
+{
+    if (board.m_pProblem && board.m_pProblem->m_bSearchFromReachedPosition &&
+        (board.m_nSpecialHeuristics & TChessboard::SH_SINGLEQUEENMATE))
+        return true;
+    if (board.m_pStack && board.GetThreadInfo().m_cSingleQueenMateState >= 0) return true;
+    if (!bAnyNode && board.m_nPliesLeft != board.m_nTaskPlies) return false;
+    return board.ShouldUseSingleQueenMate<false, bAnyNode>(false) ||
+           board.ShouldUseSingleQueenMate<false, bAnyNode>(true);
+}
+
+}  // namespace
+
 template <bool bAllowSQM, bool bAnyNode>
 uint64_t Chessboard2PositionType(const TChessboard& board, TCustomSetOfSquares<64>& blocked,
                                  TCustomSetOfSquares<64>& capturable)
 {
     blocked.Clear();
     capturable.Clear();
-    // 1. More than five pieces besides the kings have no ordinary type.
+    // 1-3. More than five pieces besides the kings have no ordinary type; a single-queen-mate
+    // structure gets the code of its blocked pieces where that is allowed.
     unsigned char sum = 0;
     for (unsigned char c : board.m_arPieceCount) sum = (unsigned char)(sum + c);
-    if (sum > 5) return 0;
+    if (sum > 5) {
+        if constexpr (!bAllowSQM) {
+            return 0;
+        } else {
+            if (!UsesSingleQueenMateCode<bAnyNode>(board)) return 0;
+            board.GetSQMSetBlockedPieces(blocked, capturable);
+            return Chessboard2PositionType_SQM(board, blocked, capturable);
+        }
+    }
     // 4. A pawn on its promotion square: the promotion type, computed on a copy.
     for (int f = 0; f < 8; ++f) {
         if (board.m_arBoard[f] == BP || board.m_arBoard[56 + f] == WP) {
