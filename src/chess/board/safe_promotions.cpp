@@ -2,6 +2,8 @@
 // check) and what it gains, the best safe promotion of a pawn or of all, whether a promotion
 // is advantageous, and whether White can promote safely after an exchange, after every black
 // reply or within two moves; two small tests around promotions.
+#include <algorithm>
+
 #include "chess/board/chessboard.h"
 
 #include "chess/board/node_stack_impl.h"
@@ -252,8 +254,8 @@ bool TChessboard::CanWhitePromoteSafelyInTwoMoves() const
     int n = 0;
     for (int s = 40; s < 48; ++s)
         if (m_arBoard[s] == WP) n += FindMoves4WhiteByIndex<false, false>((unsigned char)s, candidates + n);
-    n = AppendMovesThatThreatMateOrCheck<0, true, true, 1, false, 0>((unsigned char)n, candidates);
-    n = AppendCaptureMovesThatThreatMate<false, false, true, -1, 0>((unsigned char)n, candidates);
+    n = AppendMovesThatThreatMateOrCheck<0, true, true, 1, false, 0>((unsigned char)n, candidates, (unsigned char)std::min(kSideMoves, 255));
+    n = AppendCaptureMovesThatThreatMate<false, false, true, -1, 0>((unsigned char)n, candidates, (unsigned char)std::min(kSideMoves, 255));
     // 3.
     for (int i = 0; i < n; ++i) {
         TChessboard local;

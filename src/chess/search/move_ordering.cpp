@@ -207,6 +207,8 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
 
 template int TChessboard::SortBlackMoves<false, 0, true>(int, TMove*, bool&);
 template int TChessboard::SortBlackMoves<true, 0, true>(int, TMove*, bool&);
+template int TChessboard::SortBlackMoves<false, 0, false>(int, TMove*, bool&);
+template int TChessboard::SortBlackMoves<true, 0, false>(int, TMove*, bool&);
 template int TChessboard::SortBlackMoves<false, 1, true>(int, TMove*, bool&);
 template int TChessboard::SortBlackMoves<true, 1, true>(int, TMove*, bool&);
 template int TChessboard::SortBlackMoves<false, 2, true>(int, TMove*, bool&);

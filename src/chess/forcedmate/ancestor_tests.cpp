@@ -1,0 +1,96 @@
+// Tests every forced-mate node makes about its line: a return to the starting position with
+// one black pawn captured, and whether a next-move request concerns this thread.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "chess/forcedmate/forcedmate_impl.h"
+#include "chess/problems/problem.h"
+
+using namespace forced_mate;
+using namespace board_lines;
+
+namespace {
+
+// Whether two boards agree on every square but `skip`.
+bool SameBut(const unsigned char* a, const unsigned char* b, int skip)
+{
+    for (int sq = 0; sq < 64; ++sq)
+        if (sq != skip && a[sq] != b[sq]) return false;
+    return true;
+}
+
+int64_t NowSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The key-move pool's thread count when the problem runs with two or more threads, else 0.
+int OrigThreads(const TProblem& problem) { return problem.m_nThreads >= 2 ? problem.m_nThreads : 0; }
+
+}  // namespace
+
+template <char N, bool B1, bool B2>
+bool TChessboard::IsStartingPosRepWithOnePieceCaptured() const
+{
+    const TThreadInfo& info = GetThreadInfo();
+    if ((m_byFlags & 0x3C) != 0x10 || (info.m_arCapturedByWhite[0] & ~BLACK_PAWN_NO_ADVANCE) != BP) return false;
+    const int q = info.m_arCaptureSquaresByWhite[0];
+    if (q >= 16 && KingDistance(q, BlackKingSquare()) > 1) return false;
+    const TChessboard* root = info.m_pSearchRootBoard;
+    if (root && SameBut(m_arBoard, root->m_arBoard, q)) return true;
+    const int played = m_nTaskPlies - m_nPliesLeft;
+    const TChessboard* boards = m_pStack->m_pBoards;
+    for (int k = 1; k <= N / 2; ++k) {
+        if (played < 2 * k) return false;
+        const TChessboard& earlier = boards[m_nTaskPlies - (2 * k - 1)];
+        if (earlier.m_byFlags & 0x3C) {
+            if (k == N / 2) return false;
+            continue;
+        }
+        if (SameBut(m_arBoard, earlier.m_arBoard, q)) return true;
+    }
+    return false;
+}
+
+bool TChessboard::IsNextMoveOnThisOrItsMTLThread() const
+{
+    TProblem& problem = *m_pProblem;
+    if (problem.m_nStopLevel.load(std::memory_order_relaxed) != 2) return false;
+    const TThreadInfo& info = GetThreadInfo();
+    problem.LockStop();
+    const int16_t target = problem.m_shStopThread.load(std::memory_order_relaxed);
+    const uint64_t time = problem.m_nRequestTime;
+    const bool live = problem.m_nStopLevel.load(std::memory_order_relaxed) == 2;
+    problem.UnlockStop();
+    if (!live) return false;
+    if (target != TProblem::ALL_THREADS && target != info.m_shThreadId) {
+        // One of the threads this thread starts at the next multithreading level?
+        const int k = (m_nTaskPlies - m_nPliesLeft) / 2;
+        if (k >= problem.m_nMultithreadingLevels) return false;
+        const int lambda = problem.m_bAuxMate ? k - 1 : k, s = problem.m_bAuxMate ? 0 : 1;
+        const int threads = OrigThreads(problem), c = info.m_nThreadsPerLevel;
+        const int g = threads > 1 ? std::min(threads, c) : c;
+        int cur = c, prev = 0;
+        if (lambda > s) {
+            cur = c;
+            for (int i = 0; i < lambda - s; ++i) cur *= g + 1;
+            prev = cur / (g + 1);
+        }
+        const int16_t first = (int16_t)(g * (info.m_shThreadId - prev) + cur);
+        if (target < first || target > first + threads) return false;
+    }
+    if (NowSeconds() - (int64_t)time < 1001) return true;
+    problem.LockStop();
+    const bool withdraw = problem.m_nStopLevel.load(std::memory_order_relaxed) == 2 &&
+                          NowSeconds() - (int64_t)problem.m_nRequestTime > 1000;
+    if (withdraw) {
+        problem.m_shStopThread.store(problem.m_shSavedStopThread, std::memory_order_relaxed);
+        problem.m_nStopLevel.store(problem.m_nSavedStopLevel, std::memory_order_relaxed);
+    }
+    problem.UnlockStop();
+    return !withdraw;
+}
+
+template bool TChessboard::IsStartingPosRepWithOnePieceCaptured<6, true, true>() const;

@@ -1,0 +1,660 @@
+#pragma once
+// The forced-mate search node: one template for every level, register mode, quicker-mate depth
+// class, other-heuristics mode, queen-move depth cap and move-logging switch, and the
+// after-first-move entry node (B). Included only by the instance files of this directory.
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+
+#include "chess/forcedmate/forcedmate_impl.h"
+#include "chess/search/mate_search_impl.h"
+
+namespace forced_mate {
+
+// The candidate list that a thread split shares between its threads.
+struct TSharedCandidateList {
+    TMove moves[TChessboard::FFM_LIST_CAPACITY];
+    unsigned char count;
+    unsigned char next;
+    std::atomic<unsigned char> spin;
+};
+
+// Takes the next index of a shared list under its spin byte (the count when none is left).
+inline unsigned char TakeShared(TSharedCandidateList& list)
+{
+    while (list.spin.exchange(1, std::memory_order_acquire)) {
+    }
+    const unsigned char i = list.next < list.count ? list.next++ : list.count;
+    list.spin.store(0, std::memory_order_release);
+    return i;
+}
+
+// A stop (level 3) for this thread or all, confirmed under the spin byte.
+inline bool StopAimedHere(const TChessboard& node) { return node.IsStopThread(); }
+
+inline void SleepTenMs()
+{
+    timespec left{0, 10'000'000};
+    while (nanosleep(&left, &left) == -1 && errno == EINTR) {
+    }
+}
+
+// Puts a value back on every way out of a scope, an unwinding included.
+template <class T>
+struct TRestore {
+    T& ref;
+    T saved;
+    explicit TRestore(T& r) : ref(r), saved(r) {}
+    ~TRestore() { ref = saved; }
+    TRestore(const TRestore&) = delete;
+    TRestore& operator=(const TRestore&) = delete;
+};
+
+// The heuristics word of the quicker-mate probes for the other-heuristics mode D, with the
+// edge heuristic eased in mode -1; the node's word, parameters and the strict flag come back
+// when the guard ends.
+template <signed char D>
+class TProbeWord {
+public:
+    explicit TProbeWord(TChessboard& node)
+        : m_node(node), m_word(node.m_nSpecialHeuristics), m_params(node.m_nHeuristicsParams),
+          m_strict(node.GetThreadInfo().m_bKeepKingOnEdgeStrict)
+    {
+        TThreadInfo& info = node.GetThreadInfo();
+        uint32_t w = 0;
+        if constexpr (D != 0) {
+            w = m_word & ~(uint32_t)TChessboard::SH_FINDFORCEDMATE;
+            if (info.m_bFFMPassWithHeuristics) w &= ~(uint32_t)TChessboard::SH_ASSERTBLACKKINGSURROUNDED;
+        }
+        if constexpr (D == -1) {
+            if (w & TChessboard::SH_KEEPKINGONTHEEDGE) {
+                const int q = node.m_arPieceCount[TChessboard::PC_WQ], r = node.m_arPieceCount[TChessboard::PC_WR],
+                          b = node.m_arPieceCount[TChessboard::PC_WB], k = node.m_arPieceCount[TChessboard::PC_WN];
+                bool surround = false;
+                if (info.m_bKeepKingOnEdgeStrict) {
+                    info.m_bKeepKingOnEdgeStrict = 0;
+                    surround = q == 1 && b == 1 && q + r + b + k == 2;
+                } else {
+                    surround = q == 0 && r <= 1 && r + b + k >= 4 &&
+                               board_lines::KingDistance(node.WhiteKingSquare(), node.BlackKingSquare()) >= 3;
+                }
+                if (surround)
+                    w = (w & ~(uint32_t)TChessboard::SH_KEEPKINGONTHEEDGE) | TChessboard::SH_ASSERTBLACKKINGSURROUNDED;
+            }
+        }
+        node.m_nSpecialHeuristics = w;
+        node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
+    }
+    ~TProbeWord()
+    {
+        m_node.m_nSpecialHeuristics = m_word;
+        m_node.m_nHeuristicsParams = m_params;
+        m_node.GetThreadInfo().m_bKeepKingOnEdgeStrict = m_strict;
+    }
+    TProbeWord(const TProbeWord&) = delete;
+    TProbeWord& operator=(const TProbeWord&) = delete;
+
+private:
+    TChessboard& m_node;
+    uint32_t m_word, m_params;
+    uint8_t m_strict;
+};
+
+// The long-repetition test of levels 0 to 2: eight or more full moves of White checks without a
+// black capture, with a white capture and a white knight move among them, back to a position
+// whose black pieces may have been taken meanwhile.
+inline bool IsLongRepetition(const TChessboard& node)
+{
+    if (node.m_nTaskPlies - node.m_nPliesLeft < 16 || !node.m_pParent || !node.m_arPieceCount[TChessboard::PC_WN])
+        return false;
+    int k = 0, j = 0, i = 0;
+    const TChessboard* cur = &node;
+    const TChessboard* par = node.m_pParent;
+    for (;;) {
+        if (cur->m_lastMove.from != cur->m_lastMove.to && par->m_arBoard[cur->m_lastMove.to]) return false;
+        const TChessboard* gp = par->m_pParent;
+        if (!gp || par->m_chBlackKingChecker == NO_SQUARE) return false;
+        if (par->m_lastMove.from != par->m_lastMove.to && gp->m_arBoard[par->m_lastMove.to]) ++k;
+        if (par->m_arBoard[par->m_lastMove.to] == WN) ++j;
+        ++i;
+        if (i >= 8 && k >= 1 && j >= 1) {
+            for (int sq = 0; sq < 64; ++sq) {
+                const unsigned char now = node.m_arBoard[sq], then = gp->m_arBoard[sq];
+                if (now != then && !(now == 0 && (then & BLACK))) return false;
+            }
+            return true;
+        }
+        cur = gp;
+        par = gp->m_pParent;
+        if (!par) return false;
+    }
+}
+
+// Whether White's last move captured a black queen that did not come from a promotion.
+inline bool TookUnpromotedQueen(const TChessboard& node)
+{
+    if (!node.m_pParent || !node.m_pParent->m_pParent) return false;
+    const TChessboard* gp = node.m_pParent->m_pParent;
+    const int q = node.m_pParent->m_lastMove.to;
+    if (gp->m_arBoard[q] != BQ) return false;
+    if (node.m_nTaskPlies - node.m_nPliesLeft < 3) return true;
+    if (gp->m_nPliesLeft == node.m_nTaskPlies && !(gp->m_pParent && node.m_pProblem->m_bAuxMate)) return true;
+    for (const TChessboard* p = gp; p && p->m_pParent; p = p->m_pParent->m_pParent)
+        if (p->m_lastMove.to == q && p->m_lastMove.from != p->m_lastMove.to &&
+            (p->m_pParent->m_arBoard[p->m_lastMove.from] & ~BLACK_PAWN_NO_ADVANCE) == BP)
+            return false;
+    return true;
+}
+
+// The budget after White's queen move under the queen-move depth cap: at most 4 moves while
+// Black has fewer than three figures off the edge that the DLFU list does not hold.
+inline unsigned short QueenCappedBudget(const TChessboard& node, const TChessboard& child, unsigned short n)
+{
+    const unsigned short next = (unsigned short)(n - 1);
+    if (child.m_arBoard[child.m_lastMove.to] != WQ) return next;
+    TCustomSetOfSquares<64> set;
+    set.m_nCount = 0;
+    node.AddAllBlackFigures<true>(set);
+    int m = set.m_nCount;
+    const TThreadInfo& info = node.GetThreadInfo();
+    if (info.m_nDLFUCount && m)
+        for (int i = 0; i < info.m_nDLFUCount && i < 8; ++i)
+            for (int s = 0; s < set.m_nCount; ++s)
+                if (set.m_arSquares[s] == node.m_arDLFUSquares[i]) {
+                    --m;
+                    break;
+                }
+    return m < 3 && next > 4 ? 4 : next;
+}
+
+
+// The fallbacks of a reply that held after a capture of a black figure, when Black is left
+// with at most one immobile figure and White has a queen or rook: the full white search on the
+// grandchild without the forced-mate heuristic, then once more with the edge heuristics traded
+// for the queen-saving ones and Black's first figure kept blocked. True when one refutes the
+// reply (White mates).
+template <bool A>
+bool FFMFallbackRefutes(const TChessboard& node, const TChessboard& child, TChessboard& grand, const TMove& candidate,
+                        uint16_t R)
+{
+    if (grand.m_nPliesLeft < 2 || !IsBlackFigure(node.m_arBoard[candidate.to])) return false;
+    const bool queenGone = node.m_arBoard[candidate.to] == BQ && !child.m_arPieceCount[TChessboard::PC_BQ];
+    if (!queenGone && BlackFigures(child)) {
+        TCustomSetOfSquares<23> none;
+        none.m_nCount = 0;
+        if (!child.AreAllBlackPiecesButKingBlocked<0, true>(none)) return false;
+    }
+    if (!grand.m_arPieceCount[TChessboard::PC_WQ] && !grand.m_arPieceCount[TChessboard::PC_WR]) return false;
+    if (WhiteFigures(grand) + (board_lines::KingDistance(grand.WhiteKingSquare(), grand.BlackKingSquare()) < 4) < 3)
+        return false;
+    const int black = BlackFigures(grand);
+    if (black >= 2) return false;
+    if (black == 1) {
+        const unsigned char sq = grand.GetFirstBlackFigure();
+        if (sq < 64 && CanBlackPieceMove(grand, sq)) return false;
+    }
+    grand.m_nSpecialHeuristics &= ~(uint32_t)TChessboard::SH_FINDFORCEDMATE;
+    if (grand.m_arPieceCount[TChessboard::PC_WQ] + grand.m_arPieceCount[TChessboard::PC_WR] >= 2 && R >= 14)
+        grand.m_nSpecialHeuristics |= TChessboard::SH_SKIPWORSTWHITEMOVES;
+    grand.m_nHeuristicsParams = grand.CalcHeuristicsParams<false>();
+    if (grand.FindMate_WhiteMoves<A, 0, false>(true) > 0) return true;
+    constexpr uint32_t edge = TChessboard::SH_KEEPKINGONTHEEDGE | TChessboard::SH_KEEPKINGWITHINEXTEDGE |
+                              TChessboard::SH_ASSERTBLACKKINGSURROUNDED;
+    if (!(grand.m_nSpecialHeuristics & edge)) return false;
+    grand.m_nSpecialHeuristics &= ~edge;
+    grand.m_nSpecialHeuristics |= TChessboard::SH_SAVEQUEENROOK | TChessboard::SH_DONTLETPROMOTEDFIGUREMOVE;
+    // Black's first figure joins the kept-blocked lists for this search only.
+    TThreadInfo& info = grand.GetThreadInfo();
+    TRestore<uint8_t> dlfuCount(info.m_nDLFUCount);
+    const unsigned char first = grand.GetFirstBlackFigure();
+    if (black && first < 64 && info.m_nDLFUCount < 8) {
+        bool listed = false;
+        for (int i = 0; i < info.m_nDLFUCount; ++i) listed |= info.m_arDLFUSquares[i] == first;
+        if (!listed) {
+            const int i = info.m_nDLFUCount++;
+            info.m_arDLFUSquares[i] = info.m_arDLFUOrigSquares[i] = first;
+            grand.m_arDLFUSquares[i] = first;
+            grand.m_nSpecialHeuristics |= TChessboard::SH_DONTLETFIGUREUNBLOCK;
+        }
+    }
+    grand.m_nHeuristicsParams = grand.CalcHeuristicsParams<false>();
+    return grand.FindMate_WhiteMoves<A, 0, false>(true) > 0;
+}
+
+// Candidates of the node at level Lc (capped at 9); the entry node takes the key-move form.
+template <bool B, unsigned char Lc, signed char D>
+unsigned char FFMCandidatesAt(const TChessboard& node, TMove* moves, TMove* key, bool longRep)
+{
+    constexpr unsigned char Lx = Lc > 9 ? 9 : Lc;
+    return node.FindMovesForFindForcedMate<B, Lx, D == 1, B, false>(moves, key, longRep);
+}
+
+}  // namespace forced_mate
+
+template <bool A, bool B, short S, bool C, unsigned char L, signed char D, bool E, bool F>
+char TChessboard::FindForcedMate_MultiThread(unsigned char count, TMove* moves, unsigned short n)
+{
+    // Splitting the candidates over threads is not available: the node searches them itself.
+    return (char)0x80;
+}
+
+template <bool A, bool B, short S, signed char C, unsigned char L, signed char D, bool E, bool F>
+bool TChessboard::FindForcedMate(unsigned short n)
+{
+    using namespace forced_mate;
+    using namespace mate_search;
+    static_assert(B == E, "the entry switch and its twin agree");
+    static_assert(!(B && F), "the entry node never caps queen moves");
+    // The class of the nodes called after Black's replies and of the retry.
+    constexpr short S2 = S < 0 ? (short)-S : S;
+    constexpr bool logs = A;
+    TThreadInfo& info = GetThreadInfo();
+    TProblem& problem = *m_pProblem;
+    const uint16_t R = m_nPliesLeft, T = m_nTaskPlies;
+    const int16_t self = info.m_shThreadId;
+    const uint32_t entryWord = m_nSpecialHeuristics;
+
+    // 1. Hand-over: the first node of a split thread takes its candidates from the shared list.
+    const uint8_t handOver = info.m_nHandOverMode;
+    info.m_nHandOverMode = 0;
+    TSharedCandidateList* shared =
+        handOver == 3 ? static_cast<TSharedCandidateList*>(info.m_pSharedCandidates) : nullptr;
+    TMove keyMove = info.m_keyMove;
+    const uint16_t budget = (uint16_t)(2 * n - 1);
+    const uint16_t d = std::min<uint16_t>(R, budget);
+    const uint16_t e = info.m_nQuickerMateNesting ? (uint16_t)(2 * info.m_shQuickerMateShortening) : 0;
+    const auto storedDepth = [&](uint16_t t) { return (uint16_t)std::min<unsigned>(R + e, t + e); };
+
+    // 2. Shallow end: a mate in one, or in two when three plies are allowed.
+    if constexpr (!B) {
+        if (budget < 4 || R < 4) {
+            const uint16_t m = std::min<uint16_t>(R, budget);
+            bool found = FindMoveThatMates<0, 0, true>() != 0;
+            if (!found && m == 3) {
+                if (R == 3) {
+                    found = __FindMoveThatMatesInTwoMoves<0, 0, 0, false>() != 0;
+                } else {
+                    TChessboard* copy = ChildSlot(*this);
+                    copy->m_nPliesLeft = 3;
+                    copy->m_pParent = m_pParent;
+                    found = copy->__FindMoveThatMatesInTwoMoves<0, 0, 0, false>() != 0;
+                }
+            }
+            if constexpr (logs)
+                if (LogsMoves<true>()) LogMoveResult(found ? 1 : (budget >= R ? 0 : -4));
+            return found;
+        }
+    }
+
+    bool restarted = false;
+    for (;;) {
+        // 3. Register look-up: on entry in register mode 1, after a restart in every mode.
+        if ((C == 1 && !B) || restarted) {
+            if (T >= 10 && IsComparable()) {
+                unsigned char board[64];
+                std::memcpy(board, m_arBoard, 64);
+                bool placed = false;
+                signed char code = -2;
+                if (PlaceOneColourMarker(board, m_byFlags, placed))
+                    code = problem.m_tempRegister.IsMate(d, board, m_nSpecialHeuristics, m_nHeuristicsParams);
+                const bool ffmWord = (entryWord & SH_FINDFORCEDMATE) != 0;
+                if (code == 0) return false;
+                if (code > 0) return true;
+                if (code == -1) {
+                    if (!(m_byMode >= 2 || (C != 0 && !ffmWord))) return false;
+                } else if (code != -2 && code != -3) {
+                    if (C == 0 || ffmWord) return false;
+                }
+            }
+            // 4. Old-position check: a solved ancestor ends the subtree by unwinding to it.
+            if (R >= 15 && R + 2 < T && !info.m_nQuickerMateNesting && !info.m_nQuickerMateDoubtfulNesting &&
+                !info.m_nDoubtfulNesting && !info.m_nWhiteOrderingNesting && !problem.m_bBestDefenceFlag &&
+                !problem.m_bPreparingDescription && !(m_nSpecialHeuristics & SH_USEBLOCKBLACKPAWNSLEVEL) &&
+                !StopAimedHere(*this)) {
+                const uint64_t now = NowMs();
+                const uint64_t interval = T > 126 ? 300000 : 60000;
+                if (now > info.m_ulCheckTimeMs + interval) {
+                    const uint32_t found = IsOldPosAlreadySolved();
+                    info.m_ulCheckTimeMs = now;
+                    const int16_t P = (int16_t)(found & 0xFFFF);
+                    const signed char code = (signed char)((found >> 16) & 0xFF);
+                    if (P > (int16_t)R && (code >= 0 || problem.m_bDontAddRepPosToRegister)) {
+                        if (!(P & 1) || P >= (int16_t)T) {
+                            std::this_thread::yield();
+                        } else {
+                            problem.m_nOldPositions.fetch_add(1);
+                            if (P - (int16_t)R <= 120) throw TDepthAndCode{P, code};
+                            info.m_shUnwindDepth = P;
+                            info.m_cUnwindCode = code;
+                            for (;;) {
+                                const unsigned char r = problem.TrySetStopThread(3, self);
+                                if (r == 1) info.m_nStopReason = 2;
+                                if (r || StopAimedHere(*this) || SchedulerState(info) > 1) break;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        bool repThis = false, repGrand = false;
+        if constexpr (!B) {
+            // 5. Repetition tests.
+            if (R >= 13) {
+                repThis = IsStartingPosRepWithOnePieceCaptured<6, true, true>();
+                if (!repThis && T - R >= 6 && m_pParent && m_pParent->m_pParent)
+                    repGrand = m_pParent->m_pParent->IsStartingPosRepWithOnePieceCaptured<6, true, true>();
+            }
+            // 6. Progress report.
+            if constexpr (S == 9 || S == 7 || S == 3) {
+                if (R % 32 == 11 && (R == 11 || T - R >= 11) && ProgressCallback) {
+                    ProgressCallback(this, 0);
+                    info.m_ulLastTimeMs = NowMs();
+                }
+            }
+            // 7. Quicker-mate probes under the probe word.
+            if constexpr (S > 0) {
+                bool mate = false;
+                uint16_t t = 0;
+                {
+                    TProbeWord<D> probe(*this);
+                    if (S == 32767 && problem.m_shLookForQuickerMateDepth >= 0) {
+                        t = std::min<uint16_t>((uint16_t)problem.m_shLookForQuickerMateDepth, R);
+                        mate = LookForQuickerMateDispatcher<0, true>(t);
+                    } else if (budget <= 15) {
+                        t = std::min<uint16_t>(std::min<uint16_t>(R, (uint16_t)(budget - 2)), 11);
+                        mate = LookForQuickerMateDispatcher<0, true>(t);
+                    } else if (R == 11) {
+                        if (T >= 14) {
+                            t = 11;
+                            mate = LookForQuickerMate<0, 11, true, true>();
+                        } else {
+                            t = 9;
+                            mate = LookForQuickerMate<0, 9, true, true>();
+                        }
+                    } else if (S == 9 && R > 9) {
+                        if (repThis || repGrand) {
+                            t = 13;
+                            mate = LookForQuickerMate<0, 13, true, true>();
+                        } else if (!m_arPieceCount[PC_BQ] && R != T && m_pParent && m_pParent->m_pParent &&
+                                   (m_pParent->m_pParent->m_arBoard[m_pParent->m_lastMove.to] & PT_MASK) == PT_QUEEN) {
+                            t = 13;
+                            mate = LookForQuickerMate<0, 13, true, true>();
+                        } else if (m_chWhiteKingChecker != NO_SQUARE) {
+                            const int c = m_chWhiteKingChecker;
+                            if (c < 64 && m_arBoard[c] == BQ &&
+                                __CanWhiteAdvantageouslyCapture<false>((char)(c & 7), (char)(c >> 3), 255) >= 0) {
+                                t = 13;
+                                mate = LookForQuickerMate<0, 13, true, true>();
+                            } else {
+                                t = 11;
+                                mate = LookForQuickerMate<0, 11, true, true>();
+                            }
+                        } else if (R + 2 == T && m_pParent && m_pParent->m_arBoard[m_lastMove.from] == BK &&
+                                   (m_lastMove.from == 0 || m_lastMove.from == 7 || m_lastMove.from == 56 ||
+                                    m_lastMove.from == 63) &&
+                                   g_arDistFromEdge64[m_lastMove.to] != 0) {
+                            t = 11;
+                            mate = LookForQuickerMate<0, 11, true, true>();
+                        } else {
+                            t = 9;
+                            mate = LookForQuickerMate<0, 9, true, true>();
+                            if (!mate && R >= 16) {
+                                t = 11;
+                                mate = LookForQuickerMateOnlyAfterWhiteMajorFigureAttacksLineNearBlackKing<0, 9, true, true>();
+                            }
+                        }
+                    } else {
+                        constexpr int N = S == 32767 ? 32767 : S;
+                        t = std::min<uint16_t>(R, (uint16_t)N);
+                        mate = LookForQuickerMate<0, N, true, true>();
+                    }
+                }
+                if (mate) {
+                    if constexpr (C != 0) InsertMate<2, false>(storedDepth(t));
+                    return true;
+                }
+            }
+        }
+
+        // 8. Long repetition (levels 0 to 2) or the queen-capture pre-check (levels 7 to 9).
+        bool longRep = false;
+        if constexpr (L <= 2) longRep = IsLongRepetition(*this);
+        if constexpr (L >= 7) {
+            if (TookUnpromotedQueen(*this) && info.m_bStrictFallbackAllowed) {
+                constexpr short Sp = B ? S : S2;
+                if (FindForcedMate<false, false, Sp, C, 2, D, false, false>(n)) return true;
+            }
+        }
+
+        // Candidate white moves (step 1 of the moves), the sort and the split.
+        TMove list[FFM_LIST_CAPACITY];
+        unsigned char count = 0, index = 0;
+        if (shared) {
+            count = shared->count;
+            std::memcpy(list, shared->moves, count * sizeof(TMove));
+            index = TakeShared(*shared);
+        } else {
+            TMove scratch[1] = {{0, 0, 0, 0}};
+            if constexpr (B) {
+                count = FFMCandidatesAt<true, L, D>(*this, list, &keyMove, longRep);
+            } else if (repThis) {
+                count = FFMCandidatesAt<false, L + 2, D>(*this, list, nullptr, longRep);
+            } else if (repGrand) {
+                count = FFMCandidatesAt<false, L + 1, D>(*this, list, nullptr, longRep);
+            } else {
+                count = FFMCandidatesAt<false, L, D>(*this, list, scratch, longRep);
+            }
+            if constexpr (logs)
+                if (!count) info.m_nLogHeuristic = SH_FINDFORCEDMATE;
+        }
+        if constexpr (!B && S != 0) {
+            if (d >= 13 && count) {
+                int mated = 0;
+                unsigned char best = 0;
+                count = SortWhiteMoves(count, list, mated, best, false, nullptr);
+                if (mated) return true;
+            }
+        }
+        if constexpr (!B && C != -1) {
+            if (n >= 16384 && (R >= 13 || ((R == 11 || R == 12) && (m_wState & 0x20))) &&
+                (int)(T - R) / 2 <= (int)problem.m_nMultithreadingLevels - (problem.m_bAuxMate ? 0 : 1) &&
+                !info.m_nQuickerMateNesting && !info.m_nQuickerMateDoubtfulNesting && count >= 2 && !handOver &&
+                R != T && info.m_shBlockBlackPawnsLevel == (int16_t)0xFFFF && !(m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) &&
+                !info.m_nBlackOrderingNesting && !info.m_nWhiteOrderingNesting) {
+                const char split = FindForcedMate_MultiThread<A, B, S, C == 1, L, D, E, F>(count, list, n);
+                if ((unsigned char)split != 0x80) {
+                    if (StopAimedHere(*this)) return (signed char)split > 0;
+                    if ((signed char)split > 0) {
+                        InsertMate<2, false>(R);
+                        return true;
+                    }
+                    return false;
+                }
+            }
+        }
+        if constexpr (!B && S != 0) {
+            info.m_arMoveCount[R] = count;
+            info.m_arMoveList[R] = list;
+        }
+
+        // The candidates one by one.
+        unsigned char repetitions = 0;
+        TChessboard* mating = nullptr;
+        bool restart = false;
+        for (; index < count && !mating && !restart;
+             index = shared ? TakeShared(*shared) : (unsigned char)(index + 1)) {
+            if constexpr (B)
+                if (!(list[index] == keyMove)) continue;
+            // 5. Request polling.
+            for (;;) {
+                if (!StopLevelFor(problem, self) && !SchedulerState(info)) break;
+                if (StopAimedHere(*this)) {
+                    problem.LockStop();
+                    const int16_t target = problem.m_shStopThread.load(std::memory_order_relaxed);
+                    problem.UnlockStop();
+                    if (info.m_nStopReason >= 2 && target == self && target != TProblem::ALL_THREADS &&
+                        info.m_shUnwindDepth - (int16_t)R <= 119) {
+                        const TDepthAndCode pair{info.m_shUnwindDepth, info.m_cUnwindCode};
+                        info.m_nStopReason = 0;
+                        info.m_shUnwindDepth = 0;
+                        info.m_cUnwindCode = -2;
+                        problem.ClearThreadStop(TProblem::ALL_THREADS);
+                        throw pair;
+                    }
+                    return false;
+                }
+                if (SchedulerState(info) > 1) return false;
+                if (IsThreadNextMove()) {
+                    const uint16_t requested = problem.m_nRequestDepth;
+                    if (requested > R) return requested == R + 1;
+                    const uint8_t mode = problem.m_nNextMoveStep;
+                    if (index > 0 && mode != 0) {
+                        const TMove dropped = list[index - 1];
+                        if (mode == 1) {
+                            list[index - 1] = list[index];
+                            list[index] = dropped;
+                        } else {
+                            std::memmove(list + index - 1, list + index, (count - index) * sizeof(TMove));
+                            list[count - 1] = dropped;
+                        }
+                        --index;
+                        info.m_arMoveCount[R] = count;
+                        info.m_arMoveList[R] = list;
+                    }
+                    if (!RearmSavedRequest(*this)) return false;
+                    break;
+                }
+                SleepTenMs();
+            }
+
+            // 6. White move.
+            TMove candidate = list[index];
+            TChessboard* child = ChildSlot(*this);
+            if (!child->MakeWhiteMove<0, false, false>(candidate)) continue;
+            const bool check = child->m_chBlackKingChecker != NO_SQUARE;
+            if constexpr (L == 0)
+                if (!check) continue;
+            if constexpr (!B && S != 0) info.m_arCurMoveIndex[R] = info.m_arCurMoveIndex2[R] = index;
+            if constexpr (logs)
+                if (LogsMoves<true>()) child->LogMove(candidate, true);
+            if (child->CheckPositionRepetition()) {
+                ++repetitions;
+                continue;
+            }
+            TMove replies[SIDE_MOVES];
+            int k = 0;
+            // With no ply left for White after Black's reply only a mate counts.
+            if (!child->m_nPliesLeft) {
+                if (check && !child->FindOneValidMove4BlackWhenChecked()) mating = child;
+                continue;
+            }
+            if (check) {
+                if (!child->FindOneValidMove4BlackWhenChecked()) {
+                    mating = child;
+                    break;
+                }
+                k = child->FindMoves4BlackWhenChecked(replies);
+            } else {
+                k = GenerateBlackMoves(*child, replies);
+                if (child->m_byFlags & 3) {
+                    const unsigned char king = child->BlackKingSquare();
+                    replies[k++] = TMove{king, king, 0, 0};
+                }
+            }
+            bool dropped = false;
+            if (k >= 2 && R >= 4) {
+                const int r = child->SortBlackMoves<A, 0, D == 1>(k, replies, dropped);
+                if (r == -3) ++repetitions;
+                if (r < 0) continue;
+                k = r;
+            }
+            if constexpr (S != 0) {
+                info.m_arMoveCount[R - 1] = (unsigned char)k;
+                info.m_arMoveList[R - 1] = replies;
+            }
+            if (k == 0) {
+                if (check || dropped) mating = child;
+                continue;
+            }
+
+            // 7. Black replies.
+            bool fails = false;
+            int made = 0;
+            for (int j = 0; j < k && !fails; ++j) {
+                TChessboard* grand = ChildSlot(*child);
+                TMove reply = replies[j];
+                const signed char res = grand->MakeBlackMove<0, false, false>(reply, false);
+                if (res < 0) {
+                    fails = true;
+                    break;
+                }
+                if (res == 0) continue;
+                ++made;
+                if constexpr (S != 0) info.m_arCurMoveIndex[R - 1] = info.m_arCurMoveIndex2[R - 1] = (unsigned char)j;
+                if constexpr (logs)
+                    if (LogsMoves<true>()) grand->LogMove(reply, true);
+                unsigned short next = (unsigned short)(n - 1);
+                if constexpr (F) next = QueenCappedBudget(*this, *child, n);
+                if (grand->CheckPositionRepetition()) {
+                    fails = true;
+                    break;
+                }
+                bool mates = false;
+                try {
+                    mates = grand->FindForcedMate<A, false, S2, C, L, D, false, F>(next);
+                    if constexpr (L <= 2) {
+                        if (!mates && longRep) {
+                            TRestore<uint8_t> level(info.m_nFFMLevel);
+                            info.m_nFFMLevel = 3;
+                            grand->m_nHeuristicsParams = grand->CalcHeuristicsParams<false>();
+                            mates = grand->FindForcedMate<A, false, S2, C, 3, D, false, F>(next);
+                        }
+                    }
+                } catch (const TDepthAndCode& pair) {
+                    if (pair.first != (int16_t)R) throw;
+                    restart = true;
+                    break;
+                }
+                if (IsNextMoveOnThisOrItsMTLThread() && problem.m_nRequestDepth < R) {
+                    problem.LockStop();
+                    if (problem.m_nStopLevel.load(std::memory_order_relaxed) == 2) {
+                        problem.m_shStopThread.store(problem.m_shSavedStopThread, std::memory_order_relaxed);
+                        problem.m_nStopLevel.store(problem.m_nSavedStopLevel, std::memory_order_relaxed);
+                    }
+                    problem.UnlockStop();
+                }
+                if (mates) continue;
+                // 8. Fallbacks after a capture of a black figure, when Black is nearly stripped.
+                if (!FFMFallbackRefutes<A>(*this, *child, *grand, candidate, R)) fails = true;
+            }
+            if (restart) break;
+            if (fails) continue;
+            if (made == 0 && !check && L >= 1) continue;  // stalemate
+            mating = child;
+        }
+        if (restart) {
+            restarted = true;
+            continue;
+        }
+
+        // 10. Result store.
+        if (mating) {
+            if constexpr (C != 0) InsertMate<2, false>(storedDepth(budget));
+            if constexpr (logs)
+                if (LogsMoves<true>()) mating->LogMoveResult(1);
+            return true;
+        }
+        if constexpr (!B && C == 1) {
+            if (!handOver && !repetitions && !info.m_nDoubtfulNesting && T >= 7 && R >= 3 &&
+                StopLevelFor(problem, self) < 2 && SchedulerState(info) <= 1 && !info.m_nSchedulerCuts &&
+                !info.m_nStopReason && (m_nSpecialHeuristics & SH_FINDFORCEDMATE))
+                InsertDoubtful<0>(d);
+        }
+        if constexpr (logs)
+            if (LogsMoves<true>()) LogMoveResult(-1);
+        return false;
+    }
+}

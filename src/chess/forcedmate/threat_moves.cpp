@@ -1,0 +1,236 @@
+// White moves that check or threaten mate, and the direct-threat tests behind them.
+#include "chess/forcedmate/forcedmate_impl.h"
+
+using namespace forced_mate;
+using namespace board_lines;
+
+namespace {
+
+// Whether the white figure on the square keeps a black pawn of the second rank from
+// promoting: it stands on the pawn's promotion square, or attacks a square the pawn could
+// promote on (its push square when empty, its capture squares when they hold white pieces).
+bool PreventsBlackPromotion(const TChessboard& b, int sq)
+{
+    for (int p = 8; p < 16; ++p) {
+        if ((b.m_arBoard[p] & ~BLACK_PAWN_NO_ADVANCE) != BP) continue;
+        const int targets[3] = {p - 8, (p & 7) > 0 ? p - 9 : -1, (p & 7) < 7 ? p - 7 : -1};
+        for (int i = 0; i < 3; ++i) {
+            const int t = targets[i];
+            if (t < 0) continue;
+            if (i == 0 && t == sq) return true;
+            if (i == 0 ? b.m_arBoard[t] != 0 : !(b.m_arBoard[t] & WHITE)) continue;
+            unsigned char attackers[16];
+            const int k = b.IsSquareAttackedByWhite3<TChessboard::INCL_KING, TChessboard::INCL_PINNED,
+                                                     TChessboard::ALL_ATTACKERS, TChessboard::EXCL_BATTERIES>(
+                (char)(t & 7), (char)(t >> 3), attackers);
+            for (int j = 0; j < k; ++j)
+                if ((attackers[j] & TChessboard::ATTACKER_SQUARE) == sq) return true;
+        }
+    }
+    return false;
+}
+
+// Whether Black has exactly one legal move in the child (not in check), counting to two.
+bool HasSingleReply(const TChessboard& child)
+{
+    int count = 0;
+    TMove moves[32];
+    for (int sq = 0; sq < 64; ++sq) {
+        if (!(child.m_arBoard[sq] & BLACK)) continue;
+        const int n = child.FindMoves4BlackByIndex<false>((unsigned char)sq, moves);
+        for (int i = 0; i < n; ++i)
+            if (child.IsBlackMoveValidWhenNotChecked(moves[i]) && ++count == 2) return false;
+    }
+    return count == 1;
+}
+
+// The squeeze test on the child after a White move that captured `captured` (0 nothing).
+bool Squeezes(const TChessboard& node, const TChessboard& child, unsigned char captured)
+{
+    if (child.m_nPliesLeft < 3 || Material(child, true) <= Material(child, false)) return false;
+    const int f = child.GetFreeAroundBlackKing<TChessboard::EXCL_BATTERIES>(nullptr);
+    int allowance = 0;
+    if (IsFigure(captured)) allowance = 1;
+    else if (captured) allowance = PreventsBlackPromotion(child, child.m_lastMove.to) ? 1 : 0;
+    if (f > allowance) return false;
+    if ((unsigned char)child.GetMostValuableCapturableWhiteFigure<false, false>(nullptr) != NO_SQUARE)
+        return false;
+    const unsigned char moves =
+        child.HowManyBlackPiecesCanMove<true, false, false, 1, 1, true>(true, nullptr);
+    return moves == (f > 0 ? 1 : 0);
+}
+
+// Whether the capture is of a cheap piece (value 3 or less) while White could have taken a
+// black queen instead.
+bool CheapCaptureWhileQueenHangs(const TChessboard& node, unsigned char captured)
+{
+    if (s_arFigureValues[captured & PT_MASK] > 3 || !node.m_arPieceCount[TChessboard::PC_BQ]) return false;
+    for (int sq = 0; sq < 64; ++sq)
+        if (node.m_arBoard[sq] == BQ && node.CouldWhiteCapture((char)(sq & 7), (char)(sq >> 3))) return true;
+    return false;
+}
+
+}  // namespace
+
+template <unsigned char L, bool B>
+unsigned char TChessboard::IsItADirectThreat() const
+{
+    static_assert(L == 2 || L == 3);
+    // Without a ply for White after the pass there is nothing to threaten.
+    if (m_chBlackKingChecker != NO_SQUARE || m_nPliesLeft < 2) return 0;
+    TChessboard* pass = BlackPass(*this);
+    if (pass->FindMoveThatMates<0, 0, true>()) return 1;
+    const uint16_t q = pass->m_nPliesLeft;
+    if (q <= 1) return 0;
+    if (q <= 3) return pass->__FindMoveThatMatesInTwoMoves<0, 0, 0, false>() ? 1 : 0;
+    if (L == 3 && q <= 5) return pass->__FindMoveThatMatesInTwoMoves<0, 0, 1, false>() ? 1 : 0;
+    // Capped copy in the pass node's child slot, hung below this node.
+    TChessboard* capped = ChildSlot(*pass);
+    capped->m_nPliesLeft = L == 2 ? 3 : 5;
+    capped->m_pParent = const_cast<TChessboard*>(this);
+    if constexpr (L == 2) return capped->__FindMoveThatMatesInTwoMoves<0, 0, 0, false>() ? 1 : 0;
+    else return capped->__FindMoveThatMatesInTwoMoves<0, 0, 1, false>() ? 1 : 0;
+}
+
+template <unsigned char L>
+bool TChessboard::IsDirectThreatOfLevel() const
+{
+    static_assert(L <= 6);
+    if constexpr (L == 2 || L == 3) {
+        return IsItADirectThreat<L, false>() != 0;
+    } else {
+        if (m_chBlackKingChecker != NO_SQUARE || m_nPliesLeft < 2) return false;
+        TChessboard* pass = BlackPass(*this);
+        if (pass->FindMoveThatMates<0, 0, true>()) return true;
+        if constexpr (L == 1) return pass->FindMoveThatMates<0, 1, true>() != 0;
+        if constexpr (L == 4) return pass->FindMoveThatMatesInThreeMoves<false>();
+        if constexpr (L == 5) return pass->FindMoveThatMatesInFourMoves<false, false>();
+        if constexpr (L == 6) return pass->LookForQuickerMate<0, 9, false, true>();
+        return false;
+    }
+}
+
+template <unsigned char nThreatLevel, bool bAppendChecks, bool bAppendSpecialCaptures,
+          unsigned char nWithOtherHeuristics, bool bExistenceOnly, unsigned char nMode>
+unsigned char TChessboard::AppendMovesThatThreatMateOrCheck(unsigned char n, TMove* moves,
+                                                            unsigned char capacity) const
+{
+    constexpr unsigned char deep = nThreatLevel + 2 < 5 ? nThreatLevel + 2 : 5;
+    TMove generated[SIDE_MOVES];
+    const int total = GenerateWhiteMoves(*this, generated);
+    const unsigned char present = n;
+    const bool majorWhite = m_arPieceCount[PC_WQ] + m_arPieceCount[PC_WR] > 0;
+    const bool fewBlack = BlackFigures(*this) <= 4;
+    for (int i = 0; i < total && n < capacity; ++i) {
+        TMove move = generated[i];
+        if (present && InList(moves, present, move)) continue;
+        const unsigned char captured = m_arBoard[move.to];
+        TChessboard* child = TryWhiteMove(*this, move);
+        if (!child) continue;
+        bool append = false;
+        if constexpr (nMode == 5) {
+            TMove defence{0, 0, 0, 0};
+            // The single-defence test looks two plies below the child.
+            if (child->m_nPliesLeft >= 3 && child->IsSingleDefence<0, 2, true>(defence, -1) == 1 &&
+                child->IsDirectThreatOfLevel<5>())
+                append = true;
+            else
+                append = Squeezes(*this, *child, captured);
+        } else if (child->m_chBlackKingChecker != NO_SQUARE) {
+            append = bAppendChecks || Squeezes(*this, *child, captured);
+        } else {
+            if constexpr (nWithOtherHeuristics == 1) append = HasSingleReply(*child);
+            const bool lands = !IsPawn(child->m_arBoard[move.to]);
+            if constexpr (bAppendSpecialCaptures) {
+                if (!append && captured && lands && child->DoesItBlockWhiteAttacker((char)move.to))
+                    append = true;
+                if constexpr (nThreatLevel >= 1) {
+                    if (!append && (nThreatLevel != 1 || majorWhite) &&
+                        KingDistance(move.to, BlackKingSquare()) <= 3 && IsBlackFigure(captured) &&
+                        fewBlack && !child->CouldBlackCapture<false, 0, false>((char)(move.to & 7), (char)(move.to >> 3)) &&
+                        !IsBlackFigureAbsolutelyBlocked<false>((char)(move.to & 7), (char)(move.to >> 3)))
+                        append = true;
+                }
+            }
+            if (!append) {
+                const bool useDeep = captured && majorWhite && fewBlack &&
+                                     !CheapCaptureWhileQueenHangs(*this, captured) &&
+                                     !child->CouldBlackCapture<false, 0, false>((char)(move.to & 7), (char)(move.to >> 3));
+                append = useDeep ? child->IsDirectThreatOfLevel<deep>()
+                                 : child->IsDirectThreatOfLevel<nThreatLevel>();
+                if (!append) append = Squeezes(*this, *child, captured);
+            }
+        }
+        if (!append) continue;
+        moves[n++] = move;
+        if constexpr (bExistenceOnly) return n;
+    }
+    return n;
+}
+
+template <unsigned char L>
+bool TChessboard::IsThereAnyDirectThreat() const
+{
+    TMove generated[SIDE_MOVES];
+    const int total = GenerateWhiteMoves(*this, generated);
+    for (int i = 0; i < total; ++i) {
+        TChessboard* child = TryWhiteMove(*this, generated[i]);
+        if (!child || child->m_chBlackKingChecker != NO_SQUARE) continue;
+        if (child->IsDirectThreatOfLevel<L>()) return true;
+    }
+    return false;
+}
+
+template <unsigned char L>
+bool TChessboard::IsThereADirectThreatAfterEveryBlackMove() const
+{
+    if (m_nPliesLeft < 3) return false;
+    TMove generated[SIDE_MOVES];
+    int total = GenerateBlackMoves(*this, generated);
+    if (m_chBlackKingChecker == NO_SQUARE && (m_byFlags & 3)) {
+        const unsigned char king = BlackKingSquare();
+        generated[total++] = TMove{king, king, 0, 0};
+    }
+    for (int i = 0; i < total; ++i) {
+        TChessboard* child = ChildSlot(*this);
+        const signed char made = child->MakeBlackMove<0, false, false>(generated[i], false);
+        if (made == 0) continue;
+        if (made < 0) return false;
+        if (!child->IsThereAnyDirectThreat<L>()) return false;
+    }
+    return true;
+}
+
+template unsigned char TChessboard::IsItADirectThreat<2, false>() const;
+template unsigned char TChessboard::IsItADirectThreat<3, false>() const;
+
+#define FFM_THREAT_FORMS(G)                                                                              \
+    template unsigned char TChessboard::AppendMovesThatThreatMateOrCheck<G, true, true, 0, false, 0>(    \
+        unsigned char, TMove*, unsigned char) const;                                                     \
+    template unsigned char TChessboard::AppendMovesThatThreatMateOrCheck<G, true, true, 0, true, 0>(     \
+        unsigned char, TMove*, unsigned char) const;                                                     \
+    template unsigned char TChessboard::AppendMovesThatThreatMateOrCheck<G, true, true, 1, false, 0>(    \
+        unsigned char, TMove*, unsigned char) const;                                                     \
+    template unsigned char TChessboard::AppendMovesThatThreatMateOrCheck<G, true, true, 1, true, 0>(     \
+        unsigned char, TMove*, unsigned char) const;                                                     \
+    template bool TChessboard::IsThereAnyDirectThreat<G>() const;                                        \
+    template bool TChessboard::IsThereADirectThreatAfterEveryBlackMove<G>() const;
+FFM_THREAT_FORMS(0)
+FFM_THREAT_FORMS(1)
+FFM_THREAT_FORMS(2)
+FFM_THREAT_FORMS(3)
+FFM_THREAT_FORMS(4)
+FFM_THREAT_FORMS(5)
+FFM_THREAT_FORMS(6)
+#undef FFM_THREAT_FORMS
+// The forms other parts of the search use as a source of forcing moves.
+template unsigned char TChessboard::AppendMovesThatThreatMateOrCheck<0, false, false, 0, false, 0>(
+    unsigned char, TMove*, unsigned char) const;
+template unsigned char TChessboard::AppendMovesThatThreatMateOrCheck<0, false, false, 0, false, 5>(
+    unsigned char, TMove*, unsigned char) const;
+template unsigned char TChessboard::AppendMovesThatThreatMateOrCheck<0, true, false, 0, false, 0>(
+    unsigned char, TMove*, unsigned char) const;
+template unsigned char TChessboard::AppendMovesThatThreatMateOrCheck<0, true, false, 1, false, 0>(
+    unsigned char, TMove*, unsigned char) const;
+template unsigned char TChessboard::AppendMovesThatThreatMateOrCheck<3, false, false, 0, false, 0>(
+    unsigned char, TMove*, unsigned char) const;

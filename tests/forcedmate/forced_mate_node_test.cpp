@@ -1,0 +1,183 @@
+// The forced-mate search node and its entry after the first move: mates it proves are mates
+// (every key it accepts is a key of the full search without heuristics), the entry searches
+// only the key move, the register modes' stores, and next-move requests.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+
+#include "search/support/keyed_problems.h"
+#include "search/support/short_mate_support.h"
+
+namespace {
+
+using namespace short_mate_support;
+
+constexpr uint32_t FFM = TChessboard::SH_FINDFORCEDMATE;
+
+// Runs the after-first-move pass for the key move at the thread's level.
+template <signed char D>
+bool PassAccepts(TPosition& p, const TMove& key, unsigned char level)
+{
+    p.info.m_keyMove = key;
+    p.info.m_nFFMLevel = level;
+    p.node.m_nSpecialHeuristics = FFM;
+    p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+    return p.node.RunFindForcedMateAfterFirstMove<false, D>();
+}
+
+// Every key move that the forced-mate pass accepts, at every level and other-heuristics mode,
+// is a key of the full search without heuristics; and the pass does find keys.
+TEST(ForcedMateNode, AcceptedKeysAreKeysOfTheFullSearch)
+{
+    int accepted = 0;
+    for (const test_support::TKeyedProblem& c : test_support::KeyedProblems()) {
+        if (c.moves > 4) continue;
+        SCOPED_TRACE(c.name);
+        std::set<std::string> keys;
+        {
+            TProblem reference;
+            ASSERT_TRUE(test_support::SetUpMateProblem(reference, c.fen, c.moves));
+            keys = test_support::FindKeyMoves(reference, c.moves);
+        }
+        TMove moves[256];
+        for (unsigned char level = 2; level <= 9; ++level) {
+            for (int d : {1, 0, -1}) {
+                TPosition p(c.fen, 2 * c.moves - 1);
+                const int n = LegalMoves(p.node, moves);
+                for (int i = 0; i < n; ++i) {
+                    const bool mates = d == 1 ? PassAccepts<1>(p, moves[i], level)
+                                       : d == 0 ? PassAccepts<0>(p, moves[i], level)
+                                                : PassAccepts<-1>(p, moves[i], level);
+                    if (!mates) continue;
+                    ++accepted;
+                    EXPECT_TRUE(keys.count(p.Text(moves[i]))) << p.Text(moves[i]) << " level " << (int)level
+                                                               << " mode " << d;
+                }
+            }
+        }
+    }
+    EXPECT_GT(accepted, 0);
+}
+
+// The entry proves the back-rank mate with its key; a quiet key that threatens nothing at
+// level 2 is not searched; a level above 9 searches nothing.
+TEST(ForcedMateNode, EntrySearchesOnlyTheKeyMove)
+{
+    {
+        TPosition p("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1);
+        TMove moves[256];
+        const int n = LegalMoves(p.node, moves);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(PassAccepts<1>(p, moves[i], 2), p.Text(moves[i]) == "Ra1-a8") << p.Text(moves[i]);
+    }
+    {
+        TPosition p("7k/8/8/8/8/8/7P/K7 w - - 0 1", 3);
+        const TMove key{15, 23, 0, 0};
+        ASSERT_EQ(p.Text(key), "h2-h3");
+        EXPECT_FALSE(PassAccepts<1>(p, key, 2));
+    }
+    {
+        TPosition p("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 7);
+        const TMove key{0, 56, 0, 0};
+        const uint64_t nodes = p.problem.m_nNodesTotal.load();
+        EXPECT_FALSE(PassAccepts<1>(p, key, 10));
+        EXPECT_EQ(p.problem.m_nNodesTotal.load(), nodes);
+        EXPECT_TRUE(PassAccepts<1>(p, key, 9));
+    }
+}
+
+// What the register modes store: mode 1 a failure as doubtful, mode 0 nothing, mode -1 mates
+// only; class 0 runs no probe and still finds the mate with its candidates.
+TEST(ForcedMateNode, RegisterModesStoreWhatTheyMay)
+{
+    const char* failing = "8/8/8/8/2k5/8/8/R6K w - - 0 1";
+    const char* mating = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
+    const auto code = [](TPosition& p) {
+        return (int)p.problem.m_tempRegister.IsMate(p.node.m_nPliesLeft, p.node.m_arBoard, p.node.m_nSpecialHeuristics,
+                                                    p.node.m_nHeuristicsParams);
+    };
+    const auto prepare = [](TPosition& p) {
+        p.node.m_nSpecialHeuristics = FFM;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+    };
+    {
+        TPosition p(failing, 7);
+        prepare(p);
+        EXPECT_FALSE((p.node.FindForcedMate<false, false, 9, 1, 2, 0, false, false>(32767)));
+        EXPECT_EQ(code(p), -1);
+    }
+    {
+        TPosition p(failing, 7);
+        prepare(p);
+        EXPECT_FALSE((p.node.FindForcedMate<false, false, 9, 0, 2, 0, false, false>(32767)));
+        EXPECT_EQ(code(p), -2);
+    }
+    {
+        TPosition p(failing, 7);
+        prepare(p);
+        EXPECT_FALSE((p.node.FindForcedMate<false, false, 9, -1, 2, 0, false, false>(32767)));
+        EXPECT_EQ(code(p), -2);
+    }
+    {
+        TPosition p(mating, 7);
+        prepare(p);
+        EXPECT_TRUE((p.node.FindForcedMate<false, false, 9, -1, 2, 0, false, false>(32767)));
+        EXPECT_EQ(code(p), 1);
+    }
+    {
+        TPosition p(mating, 7);
+        prepare(p);
+        EXPECT_TRUE((p.node.FindForcedMate<false, false, 9, 0, 2, 0, false, false>(32767)));
+        EXPECT_EQ(code(p), -2);
+    }
+    {
+        TPosition p(mating, 7);
+        prepare(p);
+        EXPECT_TRUE((p.node.FindForcedMate<false, false, 0, 1, 2, 0, false, false>(32767)));
+        EXPECT_EQ(code(p), 1);
+        EXPECT_TRUE((p.node.FindForcedMate<false, false, -9, 1, 2, 0, false, false>(32767)));
+    }
+}
+
+// A next-move request answered before the first candidate: one for the node above (depth
+// R + 1) counts its line as answered, one further up ends the node without a result, and one
+// older than 1,000 seconds is withdrawn and the search goes on.
+TEST(ForcedMateNode, NextMoveRequests)
+{
+    const auto now = []() {
+        return (uint64_t)std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    const auto request = [](TProblem& problem, uint16_t depth, uint64_t time) {
+        problem.m_nSavedStopLevel = 0;
+        problem.m_shSavedStopThread = TProblem::ALL_THREADS;
+        problem.m_nRequestDepth = depth;
+        problem.m_nRequestKind = 0;
+        problem.m_nRequestTime = time;
+        problem.m_shStopThread = TProblem::ALL_THREADS;
+        problem.m_nStopLevel = 2;
+    };
+    const char* failing = "8/8/8/8/2k5/8/8/R6K w - - 0 1";
+    {
+        TPosition p(failing, 7);
+        request(p.problem, 8, now());
+        EXPECT_TRUE((p.node.FindForcedMate<false, false, 0, 1, 2, 0, false, false>(32767)));
+    }
+    {
+        TPosition p(failing, 7);
+        request(p.problem, 10, now());
+        EXPECT_FALSE((p.node.FindForcedMate<false, false, 0, 1, 2, 0, false, false>(32767)));
+    }
+    {
+        TPosition p("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 7);
+        request(p.problem, 10, now() - 1001);
+        EXPECT_TRUE((p.node.FindForcedMate<false, false, 0, 1, 2, 0, false, false>(32767)));
+        EXPECT_EQ(p.problem.m_nStopLevel.load(), 0);
+    }
+}
+
+}  // namespace
