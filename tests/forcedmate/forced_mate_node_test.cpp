@@ -180,4 +180,24 @@ TEST(ForcedMateNode, NextMoveRequests)
     }
 }
 
+// The probes of a node partially with the other heuristics ease the strict edge heuristic for
+// their own search only: afterwards the strict flag, the node's word and its parameters are as
+// they were, whatever the outcome.
+TEST(ForcedMateNode, ProbesPutTheHeuristicsBack)
+{
+    for (const char* fen : {"8/8/8/8/2k5/8/8/R6K w - - 0 1", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"}) {
+        SCOPED_TRACE(fen);
+        TPosition p(fen, 7);
+        p.node.m_nSpecialHeuristics = FFM | TChessboard::SH_KEEPKINGONTHEEDGE;
+        p.info.m_bKeepKingOnEdgeStrict = 1;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        const uint32_t word = p.node.m_nSpecialHeuristics, params = p.node.m_nHeuristicsParams;
+        p.node.FindForcedMate<false, false, 9, 1, 2, -1, false, false>(32767);
+        EXPECT_EQ(p.info.m_bKeepKingOnEdgeStrict, 1);
+        EXPECT_EQ(p.node.m_nSpecialHeuristics, word);
+        EXPECT_EQ(p.node.m_nHeuristicsParams, params);
+        EXPECT_EQ(p.info.m_nFFMLevel, 2);
+    }
+}
+
 }  // namespace
