@@ -189,11 +189,11 @@ TEST(ForcedMateNode, ProbesPutTheHeuristicsBack)
         SCOPED_TRACE(fen);
         TPosition p(fen, 7);
         p.node.m_nSpecialHeuristics = FFM | TChessboard::SH_KEEPKINGONTHEEDGE;
-        p.info.m_bKeepKingOnEdgeStrict = 1;
+        p.info.m_bDontLetKingMove = 1;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
         const uint32_t word = p.node.m_nSpecialHeuristics, params = p.node.m_nHeuristicsParams;
         p.node.FindForcedMate<false, false, 9, 1, 2, -1, false, false>(32767);
-        EXPECT_EQ(p.info.m_bKeepKingOnEdgeStrict, 1);
+        EXPECT_EQ(p.info.m_bDontLetKingMove, 1);
         EXPECT_EQ(p.node.m_nSpecialHeuristics, word);
         EXPECT_EQ(p.node.m_nHeuristicsParams, params);
         EXPECT_EQ(p.info.m_nFFMLevel, 2);

@@ -60,21 +60,21 @@ class TProbeWord {
 public:
     explicit TProbeWord(TChessboard& node)
         : m_node(node), m_word(node.m_nSpecialHeuristics), m_params(node.m_nHeuristicsParams),
-          m_strict(node.GetThreadInfo().m_bKeepKingOnEdgeStrict)
+          m_strict(node.GetThreadInfo().m_bDontLetKingMove)
     {
         TThreadInfo& info = node.GetThreadInfo();
         uint32_t w = 0;
         if constexpr (D != 0) {
             w = m_word & ~(uint32_t)TChessboard::SH_FINDFORCEDMATE;
-            if (info.m_bFFMPassWithHeuristics) w &= ~(uint32_t)TChessboard::SH_ASSERTBLACKKINGSURROUNDED;
+            if (info.m_bFFMCustom) w &= ~(uint32_t)TChessboard::SH_ASSERTBLACKKINGSURROUNDED;
         }
         if constexpr (D == -1) {
             if (w & TChessboard::SH_KEEPKINGONTHEEDGE) {
                 const int q = node.m_arPieceCount[TChessboard::PC_WQ], r = node.m_arPieceCount[TChessboard::PC_WR],
                           b = node.m_arPieceCount[TChessboard::PC_WB], k = node.m_arPieceCount[TChessboard::PC_WN];
                 bool surround = false;
-                if (info.m_bKeepKingOnEdgeStrict) {
-                    info.m_bKeepKingOnEdgeStrict = 0;
+                if (info.m_bDontLetKingMove) {
+                    info.m_bDontLetKingMove = 0;
                     surround = q == 1 && b == 1 && q + r + b + k == 2;
                 } else {
                     surround = q == 0 && r <= 1 && r + b + k >= 4 &&
@@ -91,7 +91,7 @@ public:
     {
         m_node.m_nSpecialHeuristics = m_word;
         m_node.m_nHeuristicsParams = m_params;
-        m_node.GetThreadInfo().m_bKeepKingOnEdgeStrict = m_strict;
+        m_node.GetThreadInfo().m_bDontLetKingMove = m_strict;
     }
     TProbeWord(const TProbeWord&) = delete;
     TProbeWord& operator=(const TProbeWord&) = delete;
@@ -211,10 +211,10 @@ bool FFMFallbackRefutes(const TChessboard& node, const TChessboard& child, TChes
     const unsigned char first = grand.GetFirstBlackFigure();
     if (black && first < 64 && info.m_nDLFUCount < 8) {
         bool listed = false;
-        for (int i = 0; i < info.m_nDLFUCount; ++i) listed |= info.m_arDLFUSquares[i] == first;
+        for (int i = 0; i < info.m_nDLFUCount; ++i) listed |= info.m_arDLFUListedSquares[i] == first;
         if (!listed) {
             const int i = info.m_nDLFUCount++;
-            info.m_arDLFUSquares[i] = info.m_arDLFUOrigSquares[i] = first;
+            info.m_arDLFUListedSquares[i] = info.m_arDLFUOriginSquares[i] = first;
             grand.m_arDLFUSquares[i] = first;
             grand.m_nSpecialHeuristics |= TChessboard::SH_DONTLETFIGUREUNBLOCK;
         }
@@ -423,7 +423,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
         bool longRep = false;
         if constexpr (L <= 2) longRep = IsLongRepetition(*this);
         if constexpr (L >= 7) {
-            if (TookUnpromotedQueen(*this) && info.m_bStrictFallbackAllowed) {
+            if (TookUnpromotedQueen(*this) && info.m_bEnableHeurFallback) {
                 constexpr short Sp = B ? S : S2;
                 if (FindForcedMate<false, false, Sp, C, 2, D, false, false>(n)) return true;
             }
