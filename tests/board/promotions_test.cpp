@@ -1,5 +1,7 @@
 // White's promotions: the immediate ones (push, capture, taking a checker), the safe ones with
 // their gain, and White's guards against Black's promotions.
+#include <initializer_list>
+
 #include <gtest/gtest.h>
 
 #include "board/support/fen_node.h"
@@ -41,25 +43,34 @@ TEST(ImmediatePromotions, PushCaptureAndTheChecker)
     EXPECT_FALSE((push.Root().CanWhitePromoteImmediately<true, true, false>((char)Square("e7"))));
 }
 
-TEST(ImmediatePromotions, AfterAnyResponse)
+// A table of positions with Black to move and the answer a question about all of Black's moves
+// must give; the node must come back unchanged.
+struct TBlackToMoveCase {
+    const char* name;
+    const char* fen;
+    bool expected;
+};
+
+template <class Query>
+void RunBlackToMoveCases(std::initializer_list<TBlackToMoveCase> cases, Query query)
 {
-    struct TCase {
-        const char* name;
-        const char* fen;
-        bool expected;
-    };
-    const TCase cases[] = {
-        {"stalemated", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", false},
-        {"mated", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", true},
-        {"every king move leaves the pawn its push", "7k/1P6/8/8/8/8/8/K7 b - - 0 1", true},
-        {"the rook can stop it", "7k/1P6/8/8/8/8/K7/6r1 b - - 0 1", false},
-    };
-    for (const TCase& c : cases) {
+    for (const TBlackToMoveCase& c : cases) {
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen, 10);
-        EXPECT_EQ(Intact(line.Root(), [&] { return line.Root().CanWhitePromoteImmediatelyAfterAnyResponse(); }),
-                  c.expected);
+        EXPECT_EQ(Intact(line.Root(), [&] { return query(line.Root()); }), c.expected);
     }
+}
+
+TEST(ImmediatePromotions, AfterAnyResponse)
+{
+    RunBlackToMoveCases(
+        {
+            {"stalemated", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", false},
+            {"mated", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", true},
+            {"every king move leaves the pawn its push", "7k/1P6/8/8/8/8/8/K7 b - - 0 1", true},
+            {"the rook can stop it", "7k/1P6/8/8/8/8/K7/6r1 b - - 0 1", false},
+        },
+        [](const TChessboard& b) { return b.CanWhitePromoteImmediatelyAfterAnyResponse(); });
 }
 
 TEST(SafePromotions, GainsOfOnePawn)
@@ -95,23 +106,14 @@ TEST(SafePromotions, GainsOfOnePawn)
 
 TEST(SafePromotions, AfterAnyBlackMove)
 {
-    struct TCase {
-        const char* name;
-        const char* fen;
-        bool expected;
-    };
-    const TCase cases[] = {
-        {"stalemated", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", false},
-        {"mated", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", true},
-        {"the king cannot reach b8", "7k/1P6/8/8/8/8/8/K7 b - - 0 1", true},
-        {"the king reaches the square", "3k4/1P6/8/8/8/8/8/K7 b - - 0 1", false},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TLineOfPlay line(c.fen, 10);
-        EXPECT_EQ(Intact(line.Root(), [&] { return line.Root().CanWhitePromoteSafelyAfterAnyBlackMove(); }),
-                  c.expected);
-    }
+    RunBlackToMoveCases(
+        {
+            {"stalemated", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", false},
+            {"mated", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", true},
+            {"the king cannot reach b8", "7k/1P6/8/8/8/8/8/K7 b - - 0 1", true},
+            {"the king reaches the square", "3k4/1P6/8/8/8/8/8/K7 b - - 0 1", false},
+        },
+        [](const TChessboard& b) { return b.CanWhitePromoteSafelyAfterAnyBlackMove(); });
     // One move away: the pawn on b6 advances and promotes safely next move.
     TLineOfPlay twoMoves("7k/8/1P6/8/8/8/8/K7 w - - 0 1", 10);
     EXPECT_TRUE(Intact(twoMoves.Root(), [&] { return twoMoves.Root().CanWhitePromoteSafelyInTwoMoves(); }));
