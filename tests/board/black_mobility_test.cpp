@@ -1,6 +1,8 @@
 // Black's mobility: one piece's moves without an immediate mate, the counts of movable pieces
 // and figures (with White's pass first when White is to move), Black's single move, and the
 // tests that watch the figures kept blocked.
+#include <initializer_list>
+
 #include <gtest/gtest.h>
 
 #include "board/support/fen_node.h"
@@ -240,19 +242,16 @@ TEST(BlackMobility, FiguresPinnedByTheKeyWhiteFigure)
     }
 }
 
-TEST(BlackMobility, FiguresWhoseOnlyMovesHang)
+// The figure counts with a mate-in-one test in the three en-prise modes: plain, with half
+// figures (and the safe-promotion test), without half figures.
+struct TEnPriseModeCase {
+    const char* fen;
+    int plain, halfFigures, noHalfFigures;
+};
+
+void ExpectCountsByEnPriseMode(std::initializer_list<TEnPriseModeCase> cases)
 {
-    // Each knight in a corner has two jumps, both onto a bishop's diagonal.
-    struct TCase {
-        const char* fen;
-        int plain, halfFigures, noHalfFigures;
-    };
-    const TCase cases[] = {
-        {"n7/8/8/B7/4k3/8/8/K7 b - - 0 1", 1, 0, 0},
-        {"n6n/8/8/B6B/4k3/8/8/K7 b - - 0 1", 2, 1, 0},
-        {"n6n/8/8/B6B/4k2B/8/8/K6n b - - 0 1", 3, 2, 0},
-    };
-    for (const TCase& c : cases) {
+    for (const TEnPriseModeCase& c : cases) {
         SCOPED_TRACE(c.fen);
         TLineOfPlay line(c.fen, 10);
         const TChessboard& b = line.Root();
@@ -262,6 +261,16 @@ TEST(BlackMobility, FiguresWhoseOnlyMovesHang)
         EXPECT_EQ((b.HowManyBlackFiguresCanMove<false, 127, 1, false, 2, false, false, 0>()),
                   c.noHalfFigures);
     }
+}
+
+TEST(BlackMobility, FiguresWhoseOnlyMovesHang)
+{
+    // Each knight in a corner has two jumps, both onto a bishop's diagonal.
+    ExpectCountsByEnPriseMode({
+        {"n7/8/8/B7/4k3/8/8/K7 b - - 0 1", 1, 0, 0},
+        {"n6n/8/8/B6B/4k3/8/8/K7 b - - 0 1", 2, 1, 0},
+        {"n6n/8/8/B6B/4k2B/8/8/K6n b - - 0 1", 3, 2, 0},
+    });
     // The blocked filter passes over a figure listed as blocked.
     TLineOfPlay line("n6n/8/8/B6B/4k2B/8/8/K6n b - - 0 1", 10);
     const TChessboard& b = line.Root();
@@ -270,6 +279,18 @@ TEST(BlackMobility, FiguresWhoseOnlyMovesHang)
     EXPECT_EQ((b.HowManyBlackFiguresCanMove<true, 127, 1, false, 0, false, false, 2>()), all - 1);
     EXPECT_TRUE(b.IsSquareBlocked4Black((char)Square("a8")));
     EXPECT_FALSE(b.IsSquareBlocked4Black((char)Square("h8")));
+}
+
+// A move that ends the line as a sure defence: each knight's only move takes White's last
+// piece, the queen on g6, and leaves the white king alone. Mode 0 counts the figure, mode 1
+// makes it a half figure (the first half figure is not counted), mode 2 leaves it out; taken
+// as an ordinary move, the capture would count in every mode.
+TEST(BlackMobility, SureDefenceMoves)
+{
+    ExpectCountsByEnPriseMode({
+        {"k6n/5p1p/6Q1/8/8/2K5/8/8 b - - 0 1", 1, 0, 0},
+        {"k4n1n/3p1p1p/4p1Q1/8/8/2K5/8/8 b - - 0 1", 2, 1, 0},
+    });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "board/support/fen_cases.h"
 #include "board/support/fen_node.h"
 #include "board/support/intact_query.h"
 #include "board/support/line_of_play.h"
@@ -92,6 +93,58 @@ TEST(KingRoom, LimitTheHeuristicsAllow)
     EXPECT_EQ(capture.Node().ModifyFreeSquaresLimit(2), 3);
 }
 
+TEST(KingRoom, DeadEndCheckByMode)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        unsigned char limit;
+        int mode0, mode1, modeMinus1, modeMinus2;
+    };
+    const TCase cases[] = {
+        // Kh5 with h4 and h6: the rook on g1 holds the file next to the king, the one on f1
+        // the file beyond; each flight square leads to two squares, one over the limit.
+        {"two rooks hold files g and f", "8/8/8/7k/8/8/8/K4RR1 w - - 0 1", 1, 2, 0, 0, 0},
+        // Two over the limit: only the last test could close the squares, and it needs three
+        // majors; the e = 2 rule needs a queen.
+        {"the same, two over the limit", "8/8/8/7k/8/8/8/K4RR1 w - - 0 1", 0, 2, 2, 2, 2},
+        // Kh8 with g8, g7 and h7 behind rooks on file f and rank 6: no rook holds a line next
+        // to the king, so the squares leading to three are not dead ends.
+        {"rooks two lines away", "7k/8/R7/8/8/8/8/K4R2 w - - 0 1", 2, 3, 3, 3, 3},
+        // Ke8 behind its pawns with d8 and f8; each leads back to e8 only. No rook or queen
+        // stands two lines away or can reach the king's rank, so mode -1 keeps the count;
+        // three white figures send mode -2 on.
+        {"pawn wall, knights and bishop", "4k3/1K1ppp2/7N/7N/8/8/8/B7 w - - 0 1", 1, 2, 0, 2, 0},
+        {"pawn wall, two knights only", "4k3/1K1ppp2/7N/7N/8/8/8/8 w - - 0 1", 1, 2, 0, 2, 2},
+        // A rook that can reach the king's rank on a8 sends mode -1 on.
+        {"pawn wall, a rook reaching the rank", "4k3/1K1ppp2/7N/7N/8/8/R7/8 w - - 0 1", 1, 2, 0, 0,
+         0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard b = NodeFromFen(c.fen);
+        auto room = [&](signed char mode) {
+            return (int)Intact(b, [&] { return b.HowManyFreeAroundBlackKingExt<false, false>(c.limit, mode); });
+        };
+        EXPECT_EQ(room(0), c.mode0);
+        EXPECT_EQ(room(1), c.mode1);
+        EXPECT_EQ(room(-1), c.modeMinus1);
+        EXPECT_EQ(room(-2), c.modeMinus2);
+    }
+}
+
+TEST(KingRoom, RayCountsOfSinglePieces)
+{
+    // The bishop on c3: b4 and a5, d4 and e5 up to the white knight on f6 (counted), nothing
+    // towards its own pawn on b2, d2 and e1.
+    const TChessboard bishop = NodeFromFen("k7/8/5N2/8/8/2b5/1p6/K7 w - - 0 1");
+    EXPECT_EQ(bishop.FreeAroundBlackBishop((char)Square("c3")), 7);
+    // The rook on d4: d5 and the black pawn on d6, d3 to d1, c4 up to its own pawn on b4,
+    // e4 to h4.
+    const TChessboard rook = NodeFromFen("k7/8/3p4/8/1P1R4/8/8/K7 w - - 0 1");
+    EXPECT_EQ(rook.FreeAroundWhiteRook((char)Square("d4")), 10);
+}
+
 TEST(KingEscapes, TestsWithoutAMove)
 {
     // The white king on b6 holds a7 and b7: b8 is the one flight square.
@@ -121,6 +174,52 @@ TEST(KingEscapes, TestsWithoutAMove)
     set.Clear();
     TChessboard::GetSubEdgeSquaresAround<true>((char)Square("e4"), set);
     EXPECT_EQ(set.Size(), 0);
+}
+
+TEST(KingEscapes, AlmostBlockedKing)
+{
+    // Kh8 behind its pawn: g8 is the one flight square and leads only back to h8; the pawn
+    // on h7 cannot move.
+    RunFenCases(
+        {
+            {"blocked but for g8", "7k/7p/7P/8/8/8/8/K4R2 w - - 0 1", true},
+            {"the pawn can take on g6", "7k/7p/6BP/8/8/8/8/K4R2 w - - 0 1", false},
+            {"g8 leads on to f8 and f7", "7k/7p/7P/8/8/8/8/K7 w - - 0 1", false},
+            {"in check", "R6k/7p/7P/8/8/8/8/K4R2 b - - 0 1", false},
+        },
+        [](const TChessboard& b) { return b.IsBlackKingAlmostBlocked<true>(); });
+}
+
+TEST(KingEscapes, DiagonalToAnOpenEdgeSquare)
+{
+    // Ka5: its free squares a4 and a6 lie on the edge; c8 shares the diagonal through b7
+    // with a6, from where the a-file runs on to a8.
+    RunFenCases(
+        {
+            {"open diagonal and open file", "8/8/8/k7/8/8/8/7K w - - 0 1", true},
+            {"a pawn on the file beyond a6", "8/p7/8/k7/8/8/8/7K w - - 0 1", false},
+            {"a pawn on the diagonal", "8/1p6/8/k7/8/8/8/7K w - - 0 1", false},
+            {"only pawns close the diagonal", "8/1n6/8/k7/8/8/8/7K w - - 0 1", true},
+        },
+        [](const TChessboard& b) {
+            TCustomSetOfSquares<23> set{};
+            b.GetFreeSquaresAround<true>(b.m_posBlackKing.x, b.m_posBlackKing.y, set);
+            return b.SameDiagonalAsFreeSquareAroundBlackKing<true>((char)Square("c8"), set);
+        });
+}
+
+TEST(KingEscapes, KingInCheckBesideItsPawn)
+{
+    // Ke5 beside its pawn on d5, in check along the e-file: e4 is covered by the rook, so d4
+    // decides whether the king can stay next to the pawn.
+    RunFenCases(
+        {
+            {"d4 covered by the knight", "8/8/8/3pk3/8/1N6/8/4R2K b - - 0 1", true},
+            {"d4 free", "8/8/8/3pk3/8/8/8/4R2K b - - 0 1", false},
+            {"the checker stands above the king", "4R3/8/8/3pk3/8/1N6/8/7K b - - 0 1", false},
+            {"the checker can be taken", "8/8/8/3pk3/4R3/1N6/8/7K b - - 0 1", false},
+        },
+        [](const TChessboard& b) { return b.BlackKingMustRecedeOrLeave<true, true>((char)Square("d5")); });
 }
 
 TEST(KingEscapes, DistanceToTheCentre)

@@ -155,4 +155,34 @@ TEST(MakeMove, BlackCaptureRebuildsTheFigureListWhenItFitsAgain)
     EXPECT_EQ(node.m_arWhiteFigureSquares[TChessboard::WFS_KNIGHT + 1], Square("d1"));
 }
 
+// The search's maker ends the line when Black takes White's last piece with three or more
+// plies to go: the white king alone cannot mate. Moves made outside the search never do.
+TEST(MakeMove, TakingWhitesLastPieceIsASureDefenceInTheSearch)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        uint16_t plies;
+        bool search;
+        int expected;
+    };
+    const TCase cases[] = {
+        {"the white king is left alone", "k6r/8/8/8/8/8/8/K6Q b - - 0 1", 10, true, -1},
+        {"two plies left", "k6r/8/8/8/8/8/8/K6Q b - - 0 1", 2, true, 1},
+        {"a white pawn stays", "k6r/8/8/8/8/8/P7/K6Q b - - 0 1", 10, true, 1},
+        {"a move outside the search", "k6r/8/8/8/8/8/8/K6Q b - - 0 1", 10, false, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen, c.plies);
+        TChessboard slot = line.Node();
+        slot.m_pParent = &line.Node();
+        TMove capture{Square("h8"), Square("h1"), 0, 0};
+        const int made = c.search ? slot.MakeBlackMove<0, false, false>(capture, false)
+                                  : slot.MakeBlackMove<1, false, false>(capture, false);
+        EXPECT_EQ(made, c.expected);
+        EXPECT_EQ(slot.m_arBoard[Square("h1")], BR);
+    }
+}
+
 }  // namespace

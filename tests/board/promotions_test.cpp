@@ -1,9 +1,8 @@
 // White's promotions: the immediate ones (push, capture, taking a checker), the safe ones with
 // their gain, and White's guards against Black's promotions.
-#include <initializer_list>
-
 #include <gtest/gtest.h>
 
+#include "board/support/fen_cases.h"
 #include "board/support/fen_node.h"
 #include "board/support/intact_query.h"
 #include "board/support/line_of_play.h"
@@ -43,27 +42,22 @@ TEST(ImmediatePromotions, PushCaptureAndTheChecker)
     EXPECT_FALSE((push.Root().CanWhitePromoteImmediately<true, true, false>((char)Square("e7"))));
 }
 
-// A table of positions with Black to move and the answer a question about all of Black's moves
-// must give; the node must come back unchanged.
-struct TBlackToMoveCase {
-    const char* name;
-    const char* fen;
-    bool expected;
-};
-
-template <class Query>
-void RunBlackToMoveCases(std::initializer_list<TBlackToMoveCase> cases, Query query)
+TEST(ImmediatePromotions, PromotionThatChecksOrThreatensMate)
 {
-    for (const TBlackToMoveCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TLineOfPlay line(c.fen, 10);
-        EXPECT_EQ(Intact(line.Root(), [&] { return query(line.Root()); }), c.expected);
-    }
+    RunFenCases(
+        {
+            {"the queen checks along the eighth rank", "7k/1P6/8/8/8/8/8/K7 w - - 0 1", true},
+            // No check; after a pass Qb8-h2 mates, the king on f7 holding the g-file.
+            {"the queen threatens mate", "8/1P3K1k/8/8/8/8/8/8 w - - 0 1", true},
+            {"neither check nor mate threat", "8/1P6/8/8/8/7k/8/K7 w - - 0 1", false},
+            {"the pawn cannot promote", "1n5k/1P6/8/8/8/8/8/K7 w - - 0 1", false},
+        },
+        [](const TChessboard& b) { return b.CanWhitePromoteImmediatelyAndThreatMate<false>(); });
 }
 
 TEST(ImmediatePromotions, AfterAnyResponse)
 {
-    RunBlackToMoveCases(
+    RunFenCases(
         {
             {"stalemated", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", false},
             {"mated", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", true},
@@ -106,7 +100,7 @@ TEST(SafePromotions, GainsOfOnePawn)
 
 TEST(SafePromotions, AfterAnyBlackMove)
 {
-    RunBlackToMoveCases(
+    RunFenCases(
         {
             {"stalemated", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", false},
             {"mated", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", true},
@@ -167,6 +161,122 @@ TEST(PromotionGuards, SafeCaptureThatGuardsAPromotionSquare)
     EXPECT_FALSE(Intact(across, [&] {
         return across.CanWhiteCaptureWithoutLettingAnyPawnGetPromoted((char)Square("a8"), (char)Square("d8"));
     }));
+}
+
+TEST(ImmediatePromotions, CapturesThatPromote)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* square;
+        bool any, safe;
+    };
+    const TCase cases[] = {
+        {"from the right, nothing retakes", "k2r4/4P3/8/8/8/8/8/K7 w - - 0 1", "d8", true, true},
+        {"from the left, nothing retakes", "k2r4/2P5/8/8/8/8/8/K7 w - - 0 1", "d8", true, true},
+        {"the rook on d1 retakes", "k2r4/4P3/8/8/8/8/7K/3r4 w - - 0 1", "d8", true, false},
+        // The rook on e8 pins the pawn to the king on e1.
+        {"a pinned pawn", "k2rr3/4P3/8/8/8/8/8/4K3 w - - 0 1", "d8", false, false},
+        {"no pawn next to the square", "k2r4/8/4P3/8/8/8/8/K7 w - - 0 1", "d8", false, false},
+        {"not a promotion square", "k7/3r4/4P3/8/8/8/8/K7 w - - 0 1", "d7", false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen, 10);
+        const TChessboard& b = line.Root();
+        const char x = (char)Square(c.square);
+        EXPECT_EQ(Intact(b, [&] { return b.CanWhiteCaptureWithPromo<false>(x); }), c.any);
+        EXPECT_EQ(Intact(b, [&] { return b.CanWhiteCaptureWithPromo<true>(x); }), c.safe);
+    }
+}
+
+TEST(SafePromotions, AdvantageousPromotions)
+{
+    // The promotion g7-g8 in each position.
+    RunFenCases(
+        {
+            {"nobody guards g8", "k7/6P1/8/8/8/8/8/K7 w - - 0 1", true},
+            {"the black king takes", "5k2/6P1/8/8/8/8/8/K7 w - - 0 1", false},
+            {"the white king covers g8", "5k2/6PK/8/8/8/8/8/8 w - - 0 1", true},
+            {"a knight guards g8", "k7/4n1P1/8/8/8/8/8/K7 w - - 0 1", false},
+            {"a rook takes, nothing retakes", "kr6/6P1/8/8/8/8/8/K7 w - - 0 1", false},
+            // With the pawn and the black rook off, the rook on g1 sees g8.
+            {"a rook takes, the rook on g1 retakes", "kr6/6P1/8/8/8/8/8/K5R1 w - - 0 1", true},
+            {"two rooks, a second pawn retakes", "kr6/5PP1/8/8/8/8/K7/6r1 w - - 0 1", true},
+            {"two rooks, no second pawn", "kr6/6P1/8/8/8/8/K7/6r1 w - - 0 1", false},
+        },
+        [](const TChessboard& b) {
+            return b.CanWhitePromoteAdvantageously((char)Square("g7"), (char)Square("g8"));
+        });
+}
+
+TEST(SafePromotions, AfterAnExchange)
+{
+    // The bishop on e5 guards b8; the rook takes it.
+    struct TCase {
+        const char* name;
+        const char* fen;
+        uint16_t plies;
+        bool expected;
+    };
+    const TCase cases[] = {
+        {"nothing retakes", "7k/1P6/8/4b3/8/8/8/K3R3 w - - 0 1", 9, true},
+        {"the bishop from g7 retakes and guards b8 again", "7k/1P4b1/8/4b3/8/8/8/K3R3 w - - 0 1", 9,
+         false},
+        {"too few plies", "7k/1P6/8/4b3/8/8/8/K3R3 w - - 0 1", 1, false},
+        {"no pawn on the seventh rank", "7k/8/1P6/4b3/8/8/8/K3R3 w - - 0 1", 9, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen, c.plies);
+        const TChessboard& b = line.Root();
+        EXPECT_EQ(Intact(b, [&] { return b.CanWhitePromoteSafelyAfterExchangeOn((char)Square("e5")); }),
+                  c.expected);
+    }
+}
+
+TEST(SafePromotions, BlockingAnAttackOnThePromotionSquare)
+{
+    // The pawn on b7; a white piece steps onto c8 between b8 and the attacker.
+    RunFenCases(
+        {
+            {"the rook from c1 blocks", "5r1k/1P6/8/8/8/8/8/K1R5 w - - 0 1", true},
+            {"no white piece reaches c8", "5r1k/1P6/8/8/8/8/8/K7 w - - 0 1", false},
+            {"the black king covers c8 as well", "5r2/1P1k4/8/8/8/8/8/K1R5 w - - 0 1", false},
+            {"the attacker is next but one", "2r4k/1P6/8/8/8/8/8/K1R5 w - - 0 1", false},
+            {"a knight attacks b8 too", "5r1k/1P6/n7/8/8/8/8/K1R5 w - - 0 1", false},
+        },
+        [](const TChessboard& b) { return b.CanWhiteBlockAttackOnPromoSquare((char)Square("b8")); });
+}
+
+TEST(SafePromotions, StalemateAfterTheCapturedPromotion)
+{
+    // The black pawn on h3; the listed white piece steps onto h2. With the pawn gone the rook
+    // on h2 covers h7, the black king's last square.
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* piece;
+        bool expected;
+    };
+    const TCase cases[] = {
+        {"the rook closes h7", "7k/5K2/8/8/8/7p/6R1/8 w - - 0 1", "g2", true},
+        {"the knight leaves h7 open", "7k/5K2/8/8/8/7p/8/5N2 w - - 0 1", "f1", false},
+        {"Black keeps a knight", "n6k/5K2/8/8/8/7p/6R1/8 w - - 0 1", "g2", false},
+        {"another pawn can move", "7k/5K2/8/p7/8/7p/6R1/8 w - - 0 1", "g2", false},
+        {"another pawn is stuck", "7k/5K2/8/p7/P7/7p/6R1/8 w - - 0 1", "g2", true},
+        {"the square in front is taken", "7k/5K2/8/8/8/7p/6RB/8 w - - 0 1", "g2", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard b = NodeFromFen(c.fen);
+        const unsigned char list[1] = {Square(c.piece)};
+        EXPECT_EQ(Intact(b, [&] { return b.IsStaleMateAfterCapturedPromotion(7, 2, list, 1); }),
+                  c.expected);
+    }
+    // Nobody to step in: only the other pawns are looked at.
+    const TChessboard none = NodeFromFen("7k/5K2/8/8/8/7p/8/8 w - - 0 1");
+    EXPECT_TRUE(none.IsStaleMateAfterCapturedPromotion(7, 2, nullptr, 0));
 }
 
 }  // namespace

@@ -71,8 +71,28 @@ struct TBlackMoveRules {
     // single-queen-mate set-up. -1 makes the move a sure defence.
     static signed char AfterCheckState(TChessboard& b, const TMove& move, unsigned char captured)
     {
+        // The search's own instance ends the line when the material left cannot mate: with
+        // at least three plies to go, after a capture, with the trivial-position or edge-pawn
+        // flag set, or after White's last move made a bishop or knight.
+        if constexpr (Mode == 0 && !GlobalRegister && !LookOnly) {
+            if (b.m_nPliesLeft >= 3 && MaterialChanged(b, captured) &&
+                b.IsTrivialPosWithoutMateAfterMakeBlackMove<true>() < 0)
+                return -1;
+        }
         if (captured || (move.promotion & PT_MASK)) CheckGlobalRegister<Mode, GlobalRegister, LookOnly>(b);
         return 1;
+    }
+
+private:
+    // The trivial-position test's mark and the edge pawn with the wrong bishop.
+    static constexpr uint16_t kMaterialFlags = 0x0400 | 0x0800;
+
+    static bool MaterialChanged(const TChessboard& b, unsigned char captured)
+    {
+        if (captured || (b.m_wState2 & kMaterialFlags)) return true;
+        if (!b.m_pParent) return false;
+        const unsigned char type = b.m_pParent->m_lastMove.promotion & PT_MASK;
+        return type == PT_BISHOP || type == PT_KNIGHT;
     }
 };
 
