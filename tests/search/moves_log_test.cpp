@@ -14,6 +14,7 @@
 #include "chess/search/moves_log.h"
 #include "chess/util/options.h"
 #include "search/support/mate_problem.h"
+#include "search/support/short_mate_support.h"
 
 namespace {
 
@@ -139,6 +140,43 @@ TEST_F(MovesLog, PoorOrderingEntry)
     EXPECT_EQ(text,
               "\n8/8/8/8/R5K1/8/6k1/8 #4, move Ra4-f4 sorted as 2th"
               "\n8/8/8/8/R5K1/8/6k1/8 #4, move Kg4-g3 sorted as 1th");
+}
+
+// The forced-mate pass with the logging instance writes the key, Black's replies and the
+// verdicts of the lines it closes: a key that mates at once, and a checking key refuted by the
+// first reply, whose shallow end finds no mate in one. Custom logging writes nothing.
+TEST_F(MovesLog, ForcedMatePassLogsItsLines)
+{
+    const auto run = [](const char* fen, int plies, int id, TMove key) {
+        short_mate_support::TPosition p(fen, plies);
+        p.problem.m_nId = id;
+        p.info.m_keyMove = key;
+        p.info.m_nFFMLevel = 2;
+        p.node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        const bool mates = p.node.RunFindForcedMateAfterFirstMove<true, 0>();
+        if (p.info.m_pMovesLog) std::fclose(p.info.m_pMovesLog);
+        p.info.m_pMovesLog = nullptr;
+        return mates;
+    };
+    g_bCustomLogging = 0;
+    EXPECT_TRUE(run("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, 3, TMove{0, 56, 0, 0}));
+    std::vector<std::string> lines = Lines("MovesLogger_problem3_thread0.log");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(StartsWith(lines[1], "\t1.Ra1-a8 ")) << lines[1];
+    EXPECT_NE(lines[1].find("SH_FINDFORCEDMATE"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2], "\t1.mate");
+
+    EXPECT_FALSE(run("8/8/8/8/2k5/8/8/R6K w - - 0 1", 3, 4, TMove{0, 2, 0, 0}));
+    lines = Lines("MovesLogger_problem4_thread0.log");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(StartsWith(lines[1], "\t1.Ra1-c1 ")) << lines[1];
+    EXPECT_TRUE(StartsWith(lines[2], "\t\t1 ... Kc4-b3 ")) << lines[2];
+    EXPECT_EQ(lines[3], "\t\t1 ...no mate");
+
+    g_bCustomLogging = 1;
+    EXPECT_TRUE(run("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, 5, TMove{0, 56, 0, 0}));
+    EXPECT_FALSE(fs::exists("MovesLogger_problem5_thread0.log"));
 }
 
 }  // namespace

@@ -510,16 +510,10 @@ bool TChessboard::FindForcedMate(unsigned short n)
                 if (IsThreadNextMove()) {
                     const uint16_t requested = problem.m_nRequestDepth;
                     if (requested > R) return requested == R + 1;
-                    const uint8_t mode = problem.m_nNextMoveStep;
+                    // The request's reorder mode postpones the candidate it interrupted.
+                    const uint8_t mode = problem.m_nRequestKind;
                     if (index > 0 && mode != 0) {
-                        const TMove dropped = list[index - 1];
-                        if (mode == 1) {
-                            list[index - 1] = list[index];
-                            list[index] = dropped;
-                        } else {
-                            std::memmove(list + index - 1, list + index, (count - index) * sizeof(TMove));
-                            list[count - 1] = dropped;
-                        }
+                        DeferInterruptedMove(list, count, mode, index);
                         --index;
                         info.m_arMoveCount[R] = count;
                         info.m_arMoveList[R] = list;

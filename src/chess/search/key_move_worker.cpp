@@ -240,23 +240,14 @@ bool TChildChessboard::FindMateInThread()
         bool mates = false;
         info.m_keyMove = move;
         if ((root.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE) && root.m_nPliesLeft >= 2) {
-            // 5. The forced-mate search after the key move.
-            info.m_keyMoveFFM = move;
-            const uint32_t word = root.m_nSpecialHeuristics, params = root.m_nHeuristicsParams;
-            root.MakeAdjustmentInFFMPartiallyWithOtherHeuristics();
+            // 5. The forced-mate search after the key move. A worker asks for two plies
+            // only; a pair thrown by the pass has no node above it in this thread to take
+            // over, so the key move stays open.
             try {
-                if (info.m_chFFMWithOtherHeuristics == 1 || info.m_bFFMExtraBit || info.m_bFFMWithOtherHeuristics)
-                    mates = root.RunFindForcedMateAfterFirstMove<bLog, 1>();
-                else if (info.m_chFFMWithOtherHeuristics != 0)
-                    mates = root.RunFindForcedMateAfterFirstMove<bLog, -1>();
-                else
-                    mates = root.RunFindForcedMateAfterFirstMove<bLog, 0>();
+                mates = mate_search::RunForcedMatePassForKey<bLog>(root, move);
             } catch (const TDepthAndCode&) {
                 mates = false;
             }
-            root.m_nSpecialHeuristics = word;
-            root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
-            root.m_nHeuristicsParams = params;
             result = mates ? 1 : -1;
         } else if (((root.m_nSpecialHeuristics & TChessboard::SH_ZUGZWANG) &&
                     !problem.IsInMapZugzwangPositions(move) &&

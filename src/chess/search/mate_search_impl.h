@@ -63,6 +63,34 @@ inline uint16_t& RepetitionMark(TThreadInfo& info, uint16_t plies)
     return info.m_arPlyCounters[plies];
 }
 
+// The forced-mate pass for one key move, as the root and the key-move workers run it: the key
+// goes to the thread record, the pass runs with the other heuristics when the thread's mode
+// asks for them or its custom or preliminary flag is set (else without them for mode 0, else
+// partially), and the node's heuristics word and parameters come back on every way out.
+// True when the pass proves the mate. The callers differ only in the plies they require and in
+// what a thrown unwinding pair means to them.
+template <bool log>
+bool RunForcedMatePassForKey(TChessboard& root, const TMove& key)
+{
+    TThreadInfo& info = root.GetThreadInfo();
+    info.m_keyMove = key;
+    info.m_keyMoveFFM = key;
+    struct TRestoreWord {
+        TChessboard& node;
+        const uint32_t word, params;
+        ~TRestoreWord()
+        {
+            node.m_nSpecialHeuristics = word;
+            node.m_nHeuristicsParams = params;
+        }
+    } restore{root, root.m_nSpecialHeuristics, root.m_nHeuristicsParams};
+    root.MakeAdjustmentInFFMPartiallyWithOtherHeuristics();
+    if (info.m_chFFMWithOtherHeuristics == 1 || info.m_bFFMCustom || info.m_bFFMPreliminary)
+        return root.RunFindForcedMateAfterFirstMove<log, 1>();
+    if (info.m_chFFMWithOtherHeuristics == 0) return root.RunFindForcedMateAfterFirstMove<log, 0>();
+    return root.RunFindForcedMateAfterFirstMove<log, -1>();
+}
+
 // Puts back the request that a served next-move request replaced; false when a stop for this
 // thread (or all) or the thread's scheduler ends the node meanwhile.
 inline bool RearmSavedRequest(const TChessboard& node)

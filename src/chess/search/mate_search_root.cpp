@@ -535,19 +535,10 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
             // b. Forced mate and the heuristics that leave a key move open.
             bool keyMates = false;
             if (current >= 1) {
+                // The root asks for four plies; a pair thrown by the pass goes on to the
+                // root's caller, as from any other search of the root.
                 if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && m_nPliesLeft >= 4) {
-                    info.m_keyMove = key;
-                    const uint32_t word = m_nSpecialHeuristics, params = m_nHeuristicsParams;
-                    MakeAdjustmentInFFMPartiallyWithOtherHeuristics();
-                    if (info.m_chFFMWithOtherHeuristics == 1 || info.m_bFFMCustom ||
-                        info.m_bFFMWithOtherHeuristics)
-                        keyMates = RunFindForcedMateAfterFirstMove<log, 1>();
-                    else if (info.m_chFFMWithOtherHeuristics == 0)
-                        keyMates = RunFindForcedMateAfterFirstMove<log, 0>();
-                    else
-                        keyMates = RunFindForcedMateAfterFirstMove<log, -1>();
-                    m_nSpecialHeuristics = word;
-                    m_nHeuristicsParams = params;
+                    keyMates = RunForcedMatePassForKey<log>(*this, key);
                     if (!keyMates) {
                         ++open;
                         continue;

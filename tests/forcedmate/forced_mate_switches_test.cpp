@@ -1,0 +1,192 @@
+// Switches of the forced-mate node: the budget after a queen move under the queen-move depth
+// cap, the quicker-mate classes without probes, and the postponing of an interrupted candidate
+// by a next-move request.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "chess/forcedmate/forced_mate_node_impl.h"
+#include "search/support/short_mate_support.h"
+
+namespace {
+
+using namespace short_mate_support;
+
+// The budget for White's continuation after the candidate and each black reply: at most 4
+// moves when the candidate put a white queen on its square and Black has fewer than three
+// figures off the edge that the kept-blocked list does not hold (counted before the candidate).
+TEST(ForcedMateSwitches, QueenMoveDepthCap)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        unsigned char from, to, promotion;
+        unsigned short n;
+        const char* dlfu;  // the node's kept-blocked squares, in list order ("-" a free slot)
+        uint8_t dlfuCount;
+        unsigned short expected;
+    } const cases[] = {
+        // Rook a8 on the edge, knight e5, bishop f6 held by the list: one figure counts.
+        {"promotion, one figure left", "r7/1P6/5b2/4n3/8/8/8/2K4k w - - 0 1", 49, 57, 12, 10, "f6",
+         1, 4},
+        {"promotion, three figures left", "r7/1P6/5b2/4n3/3q4/2n5/8/2K4k w - - 0 1", 49, 57, 12, 10,
+         "f6", 1, 9},
+        {"promotion to a rook", "r7/1P6/5b2/4n3/8/8/8/2K4k w - - 0 1", 49, 57, 8, 10, "f6", 1, 9},
+        {"king move", "r7/1P6/5b2/4n3/8/8/8/2K4k w - - 0 1", 2, 3, 0, 10, "f6", 1, 9},
+        // Figures on edge squares only, pawns never count.
+        {"edge figures", "7r/8/4p3/8/n7/8/8/Q1K4k w - - 0 1", 0, 9, 0, 10, "", 0, 4},
+        {"budget already small", "7r/8/8/8/n7/8/8/Q1K4k w - - 0 1", 0, 9, 0, 4, "", 0, 3},
+        // Three figures; a list entry beyond the thread's count is not looked at.
+        {"entry beyond the count", "8/8/5b2/4n3/3r4/8/8/Q1K4k w - - 0 1", 0, 9, 0, 10, "- f6", 1,
+         9},
+        {"entry within the count", "8/8/5b2/4n3/3r4/8/8/Q1K4k w - - 0 1", 0, 9, 0, 10, "- f6", 2,
+         4},
+        // The figure the queen takes still counts.
+        {"captured figure counts", "8/8/5b2/4n3/3r4/8/8/3QK2k w - - 0 1", 3, 27, 0, 10, "", 0, 9},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 19);
+        std::memset(p.node.m_arDLFUSquares, 255, sizeof p.node.m_arDLFUSquares);
+        int slot = 0;
+        for (const char* s = c.dlfu; *s; ++s) {
+            if (*s == ' ') continue;
+            if (*s == '-') {
+                ++slot;
+                continue;
+            }
+            p.node.m_arDLFUSquares[slot++] = (unsigned char)((s[1] - '1') * 8 + (s[0] - 'a'));
+            ++s;
+        }
+        p.info.m_nDLFUCount = c.dlfuCount;
+        TMove move{c.from, c.to, c.promotion, 0};
+        TChessboard* child = forced_mate::TryWhiteMove(p.node, move);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(forced_mate::QueenCappedBudget(p.node, *child, c.n), c.expected);
+    }
+}
+
+}  // namespace
+
+// The candidates of the node with 13 plies left in the order they are searched, as its
+// grandchildren report progress; on the first report a next-move request for the node is put
+// in the stop block with the given reorder mode (none when negative).
+struct TOrderProbe {
+    static inline std::vector<std::string> s_order;
+    static inline int s_mode = -1;
+    static inline bool s_requested = false;
+
+    static void Report(TChessboard* node, int)
+    {
+        const TThreadInfo& info = node->GetThreadInfo();
+        const TMove* list = info.m_arMoveList[13];
+        const unsigned char index = info.m_arCurMoveIndex[13];
+        if (!list || index >= info.m_arMoveCount[13]) return;
+        const std::string text =
+            std::to_string(list[index].from) + "-" + std::to_string(list[index].to);
+        if (s_order.empty() || s_order.back() != text) s_order.push_back(text);
+        if (s_mode >= 0 && !s_requested) {
+            s_requested = true;
+            TProblem& problem = *node->m_pProblem;
+            problem.m_nSavedStopLevel = 0;
+            problem.m_shSavedStopThread = TProblem::ALL_THREADS;
+            problem.m_nRequestDepth = 13;
+            problem.m_nRequestKind = (uint8_t)s_mode;
+            problem.m_nRequestTime = (uint64_t)std::chrono::duration_cast<std::chrono::seconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count();
+            problem.m_shStopThread = TProblem::ALL_THREADS;
+            problem.m_nStopLevel = 2;
+        }
+    }
+
+    static std::vector<std::string> Run(int mode)
+    {
+        s_order.clear();
+        s_mode = mode;
+        s_requested = false;
+        TPosition p("8/8/8/8/2k5/8/8/RB5K w - - 0 1", 13);
+        p.node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard::ProgressCallback = &Report;
+        const bool mates = p.node.FindForcedMate<false, false, -9, 1, 2, 0, false, false>(32767);
+        TChessboard::ProgressCallback = nullptr;
+        EXPECT_FALSE(mates);
+        EXPECT_EQ(p.problem.m_nStopLevel.load(), 0);  // the request was served
+        return s_order;
+    }
+};
+
+// A next-move request for the node itself, arriving while its first candidate is searched:
+// mode 1 swaps that candidate with the next, mode 2 moves it to the end, mode 0 drops it.
+TEST(ForcedMateSwitches, NextMoveRequestPostponesTheInterruptedCandidate)
+{
+    const std::vector<std::string> plain = TOrderProbe::Run(-1);
+    ASSERT_GE(plain.size(), 3u);
+    std::vector<std::string> swapped = plain;
+    swapped.insert(swapped.begin() + 2, plain[0]);
+    std::vector<std::string> last(plain.begin(), plain.end());
+    last.push_back(plain[0]);
+    EXPECT_EQ(TOrderProbe::Run(0), plain);
+    EXPECT_EQ(TOrderProbe::Run(1), swapped);
+    EXPECT_EQ(TOrderProbe::Run(2), last);
+}
+
+// The quicker-mate depth class: class 9 probes at the node and below; a negative class skips
+// the node's own probes but its children probe with the positive class; class 0 probes nowhere
+// and publishes no candidate list for the progress display.
+TEST(ForcedMateSwitches, QuickerMateClasses)
+{
+    struct TCase {
+        const char* fen;
+        int plies;
+        bool withProbes, childrenOnly, none;
+    } const cases[] = {
+        // The quiet key king move is found only by the node's own probe.
+        {"8/3K4/k7/3p4/8/8/1Q6/8 w - - 0 1", 5, true, false, false},
+        // After a check and the king's reply a probe below finds the quiet mate.
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 7, true, true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        bool found[3];
+        for (int k = 0; k < 3; ++k) {
+            TPosition p(c.fen, c.plies);
+            p.node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
+            p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+            found[k] = k == 0 ? p.node.FindForcedMate<false, false, 9, 1, 2, 0, false, false>(32767)
+                       : k == 1
+                           ? p.node.FindForcedMate<false, false, -9, 1, 2, 0, false, false>(32767)
+                           : p.node.FindForcedMate<false, false, 0, 1, 2, 0, false, false>(32767);
+            if (k == 2) {
+                for (int plies = 0; plies <= c.plies; ++plies)
+                    EXPECT_EQ(p.info.m_arMoveCount[plies], 0) << plies;
+            }
+        }
+        EXPECT_EQ(found[0], c.withProbes);
+        EXPECT_EQ(found[1], c.childrenOnly);
+        EXPECT_EQ(found[2], c.none);
+    }
+}
+
+// The entry after the first move takes its class from the problem's quicker-mate depth: unset
+// (-1) the default class, whose nodes below probe up to 9 plies; set, the nodes below probe to
+// that depth, so 0 finds nothing a probe would have found.
+TEST(ForcedMateSwitches, EntryClassFollowsTheQuickerMateDepth)
+{
+    for (const auto& [depth, expected] : {std::pair{-1, true}, {0, false}, {7, true}}) {
+        SCOPED_TRACE(depth);
+        TPosition p("k7/8/2K5/8/8/8/8/7R w - - 0 1", 7);
+        p.problem.m_shLookForQuickerMateDepth = (int16_t)depth;
+        p.info.m_keyMove = TMove{7, 47, 0, 0};
+        ASSERT_EQ(p.Text(p.info.m_keyMove), "Rh1-h6");
+        p.info.m_nFFMLevel = 2;
+        p.node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        EXPECT_EQ((p.node.RunFindForcedMateAfterFirstMove<false, 0>()), expected);
+    }
+}
