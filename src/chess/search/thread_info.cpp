@@ -110,6 +110,11 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     std::memset(m_arMiniatureFlags, 0, sizeof(m_arMiniatureFlags));
     m_bDLFUApplied = 0;
     m_setBlockedSquares.Clear();
+    m_setDependentFigures.Clear();
+    m_cKingBlockedBishop = 255;
+    m_bBlockedSecondPass = 0;
+    m_bRootBlockedAnalysis = 0;
+    m_nDLFUMinorFigures = 0;
     m_cSafeModeParam = -1;
     m_bMiniature = 0;
     m_cEdgeParam = 255;
@@ -134,7 +139,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_shQuickerMateDoubtfulDepth = 0;
     m_bPromotedQueenTrigger = 0;
     m_bDefaultHeuristicsFound = 0;
-    m_bAdditionalDLFUActive = 0;
+    m_bAdditionalDLFUWithPawns = 0;
 
     m_nDoubtfulNesting = 0;
     m_nQuickerMateNesting = 0;
@@ -265,6 +270,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
         m_nRootUnblockedBlackFigures = 0;
         m_nRootBlockedBlackFigures = 0;
         m_nRootMovableBlackPieces = 0;
+        m_nBlockedWhiteFigures = 0;
         std::memset(m_arRootBlockedBlackFigures, 255, sizeof(m_arRootBlockedBlackFigures));
         m_bSeaSnakeEnabled = true;
     }

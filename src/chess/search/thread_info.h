@@ -60,8 +60,21 @@ struct TThreadInfoState {
     signed char m_arBlockedBlackFigures[4];  // queens, rooks, bishops, knights; -1 not counted
     uint8_t m_cPromotedQueenParam;
     uint8_t m_arPositionTypeResults[3];
+    // The blocked black figures the root analysis found (its squares are rewritten at each
+    // analysis, the count only at the root).
     TCustomSetOfSquares<16> m_setBlockedSquares;
     uint8_t m_nBlockedSquaresExtra;
+    // Further results of the blocked-figure analysis: the black figures that stand in the way
+    // of a blocked one, the white figures found blocked at the root, the black bishop the
+    // white king's approach blocks (255 none), whether the analysis' second pass gave
+    // candidates, and whether an analysis ran at the root.
+    TCustomSetOfSquares<23> m_setDependentFigures;
+    uint8_t m_nBlockedWhiteFigures;
+    unsigned char m_cKingBlockedBishop;
+    uint8_t m_bBlockedSecondPass;
+    uint8_t m_bRootBlockedAnalysis;
+    // The black bishops and knights among the listed DLFU figures.
+    uint8_t m_nDLFUMinorFigures;
     uint16_t m_arPositionTypeValues[3];
     uint8_t m_bAlmostStrictStartChanged;
     signed char m_cSafeModeParam;
@@ -94,8 +107,10 @@ struct TThreadInfoState {
     uint8_t m_bPromotedQueenTrigger;
     uint16_t m_arSortWhiteMovesCounters[2];
     uint8_t m_bDefaultHeuristicsFound;
+    // Further black figures that may be kept blocked (the candidates added when the rule is
+    // switched on), and whether Black still has unblocked pawns while there are candidates.
     TCustomSetOfSquares<23> m_setAdditionalDLFU;
-    uint8_t m_bAdditionalDLFUActive;
+    uint8_t m_bAdditionalDLFUWithPawns;
     TCustomSetOfSquares<64> m_setHighwayExcluded;
 
     // Nesting of the auxiliary searches.
@@ -265,6 +280,7 @@ struct TThreadInfoState {
     uint8_t m_nDLFUApplyCount;
     uint8_t m_bDLFUSuspended;           // the rule is off for one pass; the next step restores it
     uint8_t m_bSwapDLFUWithKeyWhiteFigure;
+    // Rooks the blocked-figure analysis kept because they stand next to a blocked figure.
     TCustomSetOfSquares<23> m_setDLFUAdjacentBlocked;
     TCustomSetOfSquares<23> m_setDLFUReleasedWithAssertBKS;
     uint8_t m_nRelaxEdgeOnCaptures;     // edge rules relaxed after this many captures; 0 off
