@@ -289,6 +289,8 @@ unsigned char TChessboard::BlackHaveSingleMove()
 
 template unsigned char TChessboard::HowManyBlackPiecesCanMove<true, false, false, 1, 1, true>(
     bool, TCustomSetOfSquares<23>*) const;
+template unsigned char TChessboard::HowManyBlackPiecesCanMove<true, true, false, 1, 0, true>(
+    bool, TCustomSetOfSquares<23>*) const;
 template unsigned char TChessboard::HowManyBlackPiecesCanMove<false, true, false, 0, 2, false>(
     bool, TCustomSetOfSquares<23>*) const;
 template unsigned char TChessboard::HowManyBlackPiecesCanMove<false, false, false, 0, 0, false>(
@@ -319,6 +321,9 @@ template signed char TChessboard::HowManyBlackFiguresCanMoveAfterFirstMove<true,
     const;
 template signed char
 TChessboard::HowManyBlackFiguresCanMoveWithoutImmediatemateMateAndEnPrise<false, 0, false, true>()
+    const;
+template signed char
+TChessboard::HowManyBlackFiguresCanMoveWithoutImmediatemateMateAndEnPrise<true, 2, false, false>()
     const;
 template unsigned char TChessboard::BlackHaveSingleMove<true, false>();
 template unsigned char TChessboard::BlackHaveSingleMove<true, true>();

@@ -13,6 +13,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "chess/board/chess_exception.h"
 #include "chess/board/chess_types.h"
@@ -20,6 +21,8 @@
 #include "chess/board/square_set.h"
 
 class TProblem;
+template <bool bOrdered>
+struct TChessboardRegisterItem__;
 class TGlobalRegister;
 // Results of the maintainability probes of heuristics settings, kept for one set-up run.
 struct TMaintainabilityCache;

@@ -55,3 +55,73 @@ uint16_t TChessboard::CheckPositionRepetition() const
         return node->m_nPliesLeft;
     }
 }
+
+namespace {
+
+// Black's castling rights of two nodes agree for a tempo-loss repetition: only with the black
+// king on e8 (also at the search's root) and a rook in a corner do they count, and an earlier
+// node without any right matches whatever the later one keeps.
+bool SameBlackCastling(const TChessboard& later, const TChessboard& earlier)
+{
+    if (!BlackMayCastle(later)) return true;
+    const TChessboard* root = later.GetRootChessboard();
+    if (!root || root->m_arBoard[60] != BK) return true;
+    const unsigned before = BlackCastlingRights(earlier);
+    return before == 0 || before == BlackCastlingRights(later);
+}
+
+}  // namespace
+
+uint16_t TChessboard::CheckPositionRepetitionTempoLoss() const
+{
+    // Below the root the node's own move must be quiet too.
+    if (!IsRoot() && (!m_pParent || !IsReversible(*this))) return 0;
+    const TChessboard* p1 = m_pParent;
+    const TChessboard* p2 = p1 ? p1->m_pParent : nullptr;
+    const TChessboard* earlier = p2 ? p2->m_pParent : nullptr;
+    // Boards 3, 5, 7 and 9 plies back; every move in between quiet.
+    for (int distance = 3; earlier; distance += 2) {
+        if (!IsReversible(*p1) || !IsReversible(*p2)) return 0;
+        if (std::memcmp(earlier->m_arBoard, m_arBoard, sizeof m_arBoard) == 0 &&
+            SameBlackCastling(*this, *earlier)) {
+            const bool otherSide = ((m_nPliesLeft ^ earlier->m_nPliesLeft) & 1) != 0;
+            if (otherSide &&
+                (!m_pProblem || earlier->m_nPliesLeft <= m_pProblem->m_nStipulationPlies))
+                return earlier->m_nPliesLeft;
+            return 0;
+        }
+        if (distance + 2 >= 11) return 1;
+        p1 = earlier;
+        p2 = p1->m_pParent;
+        earlier = p2 ? p2->m_pParent : nullptr;
+    }
+    return 0;
+}
+
+bool TChessboard::HasBlackFigureImprovedItsPosition() const
+{
+    if (!m_pParent) return false;
+    const auto onEdge = [](unsigned char s) {
+        const int f = s & 7, r = s >> 3;
+        return f == 0 || f == 7 || r == 0 || r == 7;
+    };
+    const unsigned char from = m_lastMove.from, to = m_lastMove.to;
+    if (!onEdge(from) || onEdge(to)) return false;
+    const unsigned char piece = m_arBoard[to];
+    if (piece != BN && piece != BB) return false;
+    if (m_pParent->IsSquareAttackedByBlack<true>((char)(from & 7), (char)(from >> 3))) return false;
+    if (!IsSquareAttackedByBlack<true>((char)(to & 7), (char)(to >> 3))) return false;
+    if (piece == BN) return true;
+    // A bishop: from a square with one open diagonal to one with at least two.
+    const auto open = [](const TChessboard& node, unsigned char s) {
+        int n = 0;
+        for (int df = -1; df <= 1; df += 2)
+            for (int dr = -1; dr <= 1; dr += 2) {
+                const int f = (s & 7) + df, r = (s >> 3) + dr;
+                if (f < 0 || f > 7 || r < 0 || r > 7) continue;
+                if (!(node.m_arBoard[r * 8 + f] & BLACK)) ++n;
+            }
+        return n;
+    };
+    return open(*m_pParent, from) == 1 && open(*this, to) >= 2;
+}

@@ -126,6 +126,7 @@ void TProblem::CopyFieldsFrom(const TProblem& s, TChessboard* board)
     m_nGuiCheckDepth = s.m_nGuiCheckDepth;
     m_solutions = s.m_solutions;
     m_setSolvedPositions = s.m_setSolvedPositions;
+    m_setForcingBoards = s.m_setForcingBoards;
     m_mapHardcodedHeuristics = s.m_mapHardcodedHeuristics;
     m_setRequires = s.m_setRequires;
     m_setAllSolutionsRequires = s.m_setAllSolutionsRequires;

@@ -222,6 +222,9 @@ public:
     // position after a null move.
     bool IsInMapZugzwangPositions(const TMove& key) const;
     bool AreThereZugzwangPositionsAfterFakeMove() const;
+    // Registers the position after the white move (the board itself for a null move) with its
+    // square set as a zugzwang, replacing an earlier entry of the move.
+    void RegisterZugzwangPosition(TChessboard* board, TMove move, TCustomSetOfSquares<23>& squares);
     // Credits the nodes that the search of a position took, when the statistics of the
     // heuristics key hold it: to the first node counter (mode 0) or to both (modes 1 and 2).
     // False when the position is unknown (it is then searched again).
@@ -342,6 +345,9 @@ public:
     std::vector<TMove> m_solutions;
     FILE* m_pMovesLogFile = nullptr;
     std::set<std::pair<std::vector<unsigned char>, uint16_t>> m_setSolvedPositions;
+    // Boards that forcing lines after at least two key moves reach (the root ordering fills
+    // it; reply counting at White's second move reports a single answer leading there).
+    std::set<TChessboardRegisterItem__<true>> m_setForcingBoards;
     std::map<uint32_t, std::string> m_mapHardcodedHeuristics;
     std::set<std::string> m_setRequires;
     std::set<std::string> m_setAllSolutionsRequires;

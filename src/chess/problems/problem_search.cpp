@@ -241,6 +241,24 @@ bool TProblem::IsInMapZugzwangPositions(const TMove& key) const
     return m_pMapZugzwangPositions && m_pMapZugzwangPositions->count(key) != 0;
 }
 
+void TProblem::RegisterZugzwangPosition(TChessboard* board, TMove move,
+                                        TCustomSetOfSquares<23>& squares)
+{
+    if (!m_pMapZugzwangPositions) m_pMapZugzwangPositions = new TZugzwangPositions;
+    TChessboard local;
+    TChessboard* after = board;
+    if (!move.IsNull()) {
+        after = board->MakeChildCopy(local);
+        TMove made = move;
+        made.promotion &= 0x1F;
+        after->MakeWhiteMove<0, false, false>(made);
+    }
+    TMove key = move;
+    key.promotion &= 0x1F;
+    key.ranking = 0;
+    (*m_pMapZugzwangPositions)[key] = {*after, squares};
+}
+
 bool TProblem::AreThereZugzwangPositionsAfterFakeMove() const
 {
     if (!m_pMapZugzwangPositions) return false;

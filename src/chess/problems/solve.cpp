@@ -508,6 +508,7 @@ TChessboard* TProblem::PrepareSolve(unsigned char threadRequest)
 {
     // 1. Per-run maps.
     m_setSolvedPositions.clear();
+    m_setForcingBoards.clear();
     if (m_pMapZugzwangPositions) m_pMapZugzwangPositions->clear();
     const auto* settings = static_cast<const TSolveSettingsOverride*>(m_pSolveParams);
 

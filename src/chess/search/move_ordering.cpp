@@ -10,6 +10,7 @@
 
 #include "chess/board/chessboard.h"
 #include "chess/board/static_tables.h"
+#include "chess/board/tactics_impl.h"
 #include "chess/problems/problem.h"
 #include "chess/search/mate_search_impl.h"
 #include "chess/search/sort_indications.h"
@@ -75,6 +76,23 @@ TChessboard* TryWhiteMove(TChessboard& node, TMove& move, bool skipPassive, TChe
     return child;
 }
 
+
+// The white king's flight squares: neighbours White does not occupy and Black does not attack
+// with the king lifted.
+int WhiteKingFlightSquares(const TChessboard& node)
+{
+    const int kf = node.m_posWhiteKing.x, kr = node.m_posWhiteKing.y;
+    TLiftedByte king(node, kr * 8 + kf);
+    int free = 0;
+    for (int f = kf - 1; f <= kf + 1; ++f)
+        for (int r = kr - 1; r <= kr + 1; ++r) {
+            if (f < 0 || f > 7 || r < 0 || r > 7 || (f == kf && r == kr)) continue;
+            if (node.m_arBoard[r * 8 + f] & WHITE) continue;
+            if (!node.IsSquareAttackedByBlack<true>((char)f, (char)r)) ++free;
+        }
+    return free;
+}
+
 }  // namespace
 
 signed char BlackRanking(int major, int minor)
@@ -117,6 +135,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
     const bool testRepetition = !hint || (plies >= 14 && m_byMode <= 1);
     uint16_t deferredTarget = 599;
     bool deferred = false;
+    int whiteKingRoom = -1;  // the white king's flight squares, counted when first needed
 
     for (int i = 0; i < count; ++i) {
         // 2. The answer on the next slot.
@@ -166,10 +185,27 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
             }
         }
 
-        // 5. A check by Black that White cannot meet.
-        if (!reduced && child->m_chWhiteKingChecker != NO_SQUARE &&
-            !child->FindOneValidMove4WhiteWhenChecked<false>())
-            return leave(-2);
+        // 5. A check by Black that White cannot meet, or that mates soon whatever White
+        // answers: a double check, a queen check close to the white king, or any check of a
+        // king with little room, unless White can simply take a checker that took nothing.
+        if (!reduced && child->m_chWhiteKingChecker != NO_SQUARE) {
+            if (!child->FindOneValidMove4WhiteWhenChecked<false>()) return leave(-2);
+            if (plies >= 17) {
+                if (whiteKingRoom < 0) whiteKingRoom = WhiteKingFlightSquares(*this);
+                const unsigned char checker = child->m_chWhiteKingChecker;
+                bool examine = checker == 64 || whiteKingRoom <= 3 ||
+                               (child->m_arBoard[checker] == BQ &&
+                                KingDistance(checker, WhiteKingSquare()) <= 2);
+                if (examine && checker != 64 && !m_arBoard[moves[i].to] &&
+                    child->CouldWhiteCapture((char)(checker & 7), (char)(checker >> 3)))
+                    examine = false;
+                if (examine) {
+                    if (!child->CanWhiteAvoidImmediateMate()) return leave(-2);
+                    if (plies >= 29 && whiteKingRoom <= 2 && !child->CanWhiteAvoidMateInTwoMoves())
+                        return leave(-2);
+                }
+            }
+        }
 
         // 7. The temporary register's verdict on the position after the answer.
         if (!reduced && plies > 3 && child->m_nTaskPlies >= 10) {

@@ -8,10 +8,13 @@
 #include "chess/board/chessboard.h"
 #include "chess/board/static_tables.h"
 #include "chess/problems/problem.h"
+#include "chess/registers/global_registers.h"
 #include "chess/search/mate_search_impl.h"
+#include "chess/search/reply_counting_impl.h"
 #include "chess/search/thread_info.h"
 
 using namespace mate_search;
+using reply_counting::LimitedCopy;
 
 namespace {
 
@@ -44,15 +47,165 @@ bool IsFigure(unsigned char piece)
     return type == PT_BISHOP || type == PT_ROOK || type == PT_QUEEN || type == PT_KNIGHT;
 }
 
-// A copy of `node` in the next slot with a shorter horizon of `plies` plies.
-TChessboard* LimitedCopy(const TChessboard& node, TChessboard& local, uint16_t plies)
+
+// Whether the black pawn on `square` can never reach the first rank: blocked in front, and
+// every capture it could make leads to a square from which it is blocked again. With
+// `checkPawn` the square must hold a black pawn.
+bool PawnNeverPromotes(const TChessboard& node, int square, bool checkPawn)
 {
-    TChessboard* copy = node.MakeChildCopy(local);
-    copy->m_pParent = node.m_pParent;
-    copy->m_nPliesLeft = plies;
-    TThreadInfo& info = node.GetThreadInfo();
-    info.m_arPlyCounters[plies] = info.m_arPlyCounters[node.m_nPliesLeft];
-    return copy;
+    if (checkPawn && (node.m_arBoard[square] & ~BLACK_PAWN_NO_ADVANCE) != BP) return false;
+    if (square < 8) return false;
+    const int front = square - 8, file = square & 7;
+    if (!node.m_arBoard[front] && !PawnNeverPromotes(node, front, false)) return false;
+    if (file > 0 && (node.m_arBoard[square - 9] & WHITE) && !node.m_arBoard[square - 1] &&
+        !PawnNeverPromotes(node, square - 9, false))
+        return false;
+    if (file == 7) return true;
+    if ((node.m_arBoard[square - 7] & WHITE) && !node.m_arBoard[square + 1] &&
+        !PawnNeverPromotes(node, square - 7, false))
+        return false;
+    return true;
+}
+
+// The verdict of the global register that covers the node after a black answer: its mate
+// length in plies, 0 no mate, -1 none known. The register is released before the answer is
+// used, also when the lookup throws.
+int16_t GlobalRegisterMate(const TChessboard& node)
+{
+    TGlobalRegisters* registry = g_globalRegisters;
+    if (!registry) return -1;
+    TGlobalRegister* reg = registry->GetRegister<0, true, true, false>(node);
+    const TChessboard::TGlobalRegisterPtr<false, true, true> pinned(reg);
+    if (!reg || reg == GR_REGISTER_BEING_LOADED) return -1;
+    return reg->IsMate(node);
+}
+
+// The closing of a reply count once every answer was tried: a second look at small counts
+// (a capture by the only survivor, forcing lines, a forced retreat, the full-depth recount of
+// two survivors) and the zugzwang of the deep count.
+template <bool bTopLevel, bool bSweepingRook>
+short CloseReplyCount(TChessboard& node, TChessboard::THowManyAnswersInfo& info,
+                      TChessboard* after, TMove* answers, int count,
+                      const unsigned char* survivors, int c, unsigned short d, bool captureFlag,
+                      TCustomSetOfSquares<23>& zugzwangPawns, bool bQuick, bool bCountPinned,
+                      bool bCollectForcingBoards, bool bNoteSafeCheckingAnswers)
+{
+    const TMove move = info.m_move;
+    const TProblem& problem = *node.m_pProblem;
+    short r = (short)c;
+    if (c == 0) {
+        // 1. Mate or stalemate, or every answer refuted.
+        if (info.m_cLegalAnswers == 0 && after->m_chBlackKingChecker != NO_SQUARE) info.m_bMate = true;
+    } else if (c == 1) {
+        const TMove a = answers[survivors[0]];
+        // 2.1. The only survivor takes a white figure: material lost, unless a pawn just
+        // promoted covers the square or the king's capture on the edge leaves Black's pieces
+        // hanging.
+        const unsigned char taken = after->m_arBoard[a.to];
+        if (!a.IsNull() && (taken & WHITE) && (taken & PT_MASK) != PT_PAWN) {
+            captureFlag = true;
+            const char f = (char)(a.to & 7), rk = (char)(a.to >> 3);
+            const bool promotionCovers = move.PromotionType() && after->WhitePawnAttacks(f, rk);
+            const bool kingOverreaches = OnEdge(a.to) && after->m_arBoard[a.from] == BK &&
+                                         after->DoesBlackCaptureLeaveUndefended(f, rk);
+            if (!promotionCovers && !kingOverreaches) info.m_bLosesMaterial = true;
+        }
+        // 2.2. The boards White can force next.
+        if (bCollectForcingBoards) {
+            TChessboard local;
+            TChessboard* answered = after->MakeChildCopy(local);
+            TMove made = a;
+            if (answered->MakeBlackMove<0, false, false>(made, false) == 1) {
+                if (!info.m_pForcingBoards)
+                    info.m_pForcingBoards = new std::vector<TChessboardRegisterItem__<true>>;
+                answered->GetChessboardsAfterForcingMoves(*info.m_pForcingBoards, bQuick);
+            }
+        }
+        // 2.3. At White's second move a survivor leading into a forcing line of the root.
+        if (node.m_nPliesLeft + 2 == node.m_nTaskPlies && !problem.m_setForcingBoards.empty()) {
+            TChessboard local;
+            TChessboard* answered = after->MakeChildCopy(local);
+            TMove made = a;
+            if (answered->MakeBlackMove<0, false, false>(made, false) != 0) {
+                TChessboardRegisterItem__<true> board;
+                std::memcpy(board.m_arBoard, answered->m_arBoard, sizeof board.m_arBoard);
+                if (problem.m_setForcingBoards.count(board)) r = 32;
+            }
+        }
+        // 2.4. White forced to move back after the survivor.
+        if (!move.IsNull() && node.m_arBoard[move.to]) {
+            info.m_bForcedMoveBack = false;
+        } else {
+            TChessboard local;
+            TChessboard* answered = after->MakeChildCopy(local);
+            TMove made = a;
+            const signed char result = answered->MakeBlackMove<0, false, false>(made, false);
+            info.m_bForcedMoveBack = result < 0 || (result > 0 && answered->IsWhiteForcedToMoveBack());
+        }
+    } else if (c == 2 && bQuick) {
+        // 3.1. Two survivors of the quick count: the full-depth count decides.
+        TChessboard::THowManyAnswersInfo fresh(move);
+        fresh.m_bSafeCheckBefore = info.m_bSafeCheckBefore;
+        fresh.m_cPromotingPawnSquare = info.m_cPromotingPawnSquare;
+        fresh.m_shKingAreaBefore = info.m_shKingAreaBefore;
+        fresh.m_pStrongThreatBefore = info.m_pStrongThreatBefore;
+        info = fresh;
+        return node.HowManyAnswers<false, bTopLevel, bSweepingRook>(
+            info, false, bCountPinned, bCollectForcingBoards, bNoteSafeCheckingAnswers);
+    }
+
+    // 5. A loss without a capture by the only survivor stands for a lone queen or rook left
+    // hanging.
+    if (!captureFlag && info.m_bLosesMaterial)
+        info.m_bLosesMaterial = after->DoesWhiteMoveLeaveUndefended() > 1;
+    if (c == 0) return 0;
+
+    // 7. Zugzwang of the deep count: a safe quiet move, no threat, and every black pawn move
+    // next to the king allows a mate in one while Black still has a free piece to move.
+    if (d != 255 || move.IsNull() || info.m_bLosesMaterial ||
+        after->m_chBlackKingChecker != NO_SQUARE ||
+        after->CanBlackCaptureWithoutImmediateMate<true>((char)(move.to & 7), (char)(move.to >> 3)))
+        return r;
+    {
+        TChessboard local;
+        TChessboard* pass = after->MakeChildCopy(local);
+        const unsigned char king = after->BlackKingSquare();
+        pass->m_lastMove = TMove{king, king, 0, 0};
+        pass->m_nPliesLeft = (uint16_t)(after->m_nPliesLeft - 1);
+        node.GetThreadInfo().m_arPlyCounters[pass->m_nPliesLeft] = 0;
+        pass->m_chWhiteKingChecker = after->m_chWhiteKingChecker;
+        if (pass->FindMoveThatMates<0, 0, true>()) return r;
+    }
+    TMove legal[MOVE_LIST_CAPACITY + 1];
+    std::copy(answers, answers + count, legal);
+    const int n = after->FilterOutIllegalBlackMoves<false>(legal, (unsigned char)count);
+    if (n == 0) return r;
+    const unsigned char king = after->BlackKingSquare();
+    bool freePiece = false;
+    for (int i = 0; i < n; ++i) {
+        const TMove b = legal[i];
+        const unsigned char piece = after->m_arBoard[b.from];
+        if ((piece & PT_MASK) == PT_PAWN) {
+            if (KingDistance(b.from, king) != 1 && KingDistance(b.to, king) != 1) continue;
+            TChessboard local;
+            TChessboard* answered = after->MakeChildCopy(local);
+            TMove made = b;
+            const signed char result = answered->MakeBlackMove<0, false, false>(made, false);
+            if (result < 0 || (result > 0 && !answered->FindMoveThatMates<0, 0, true>())) return r;
+        } else if (piece == BK || !after->IsBlackFigureBlocked((char)b.from, true, true)) {
+            freePiece = true;
+        }
+    }
+    if (!freePiece) return r;
+    info.m_bZugzwang = true;
+    for (unsigned char k = 0; k < zugzwangPawns.m_nCount && zugzwangPawns.m_nCount < 23; ++k) {
+        const int above = zugzwangPawns.m_arSquares[k] + 8;
+        if (above < 64 && (after->m_arBoard[above] & ~BLACK_PAWN_NO_ADVANCE) == BP &&
+            !zugzwangPawns.Contains((unsigned char)above))
+            zugzwangPawns.m_arSquares[zugzwangPawns.m_nCount++] = (unsigned char)above;
+    }
+    info.m_zugzwangPawns = zugzwangPawns;
+    return r;
 }
 
 }  // namespace
@@ -80,13 +233,27 @@ unsigned short TChessboard::GetHowManyAnswersDepth(TChessboard* pAfterMove, bool
         const uint16_t r = (uint16_t)(afterPlies - 1);
         return r < 7 ? r : 7;
     };
-    // 1-3. A pawn about to promote with check, a capture of a heavy piece among many queens,
-    // a figure taken on a blocked figure's square: no such rule is recognised yet but the
-    // queens.
+    // 1. A pawn that promotes next with check.
+    if (pAfterMove->IsMoveByWhitePawnReadyToPromoteWithCheck()) return deep();
+    // 2. A heavy piece taken among many white queens.
     const unsigned char capturedType = captured & PT_MASK;
     if (pAfterMove->m_arPieceCount[PC_WQ] >= 4 &&
         (capturedType == PT_ROOK || capturedType == PT_QUEEN))
         return deep();
+    // 3. A figure taken on a square of the blocked-figure rule whose piece was added to it
+    // during the search, when Black cannot take back.
+    const TThreadInfo& info = GetThreadInfo();
+    if (IsFigure(captured) && KingDistance(WhiteKingSquare(), BlackKingSquare()) == 2 &&
+        WhiteFigures(*this) <= 2 && info.m_setAdditionalDLFU.m_nCount && info.m_nDLFUCount) {
+        const unsigned char to = pAfterMove->m_lastMove.to;
+        for (int k = 0; k < info.m_nDLFUCount && k < 8; ++k) {
+            if (m_arDLFUSquares[k] != to) continue;
+            if (info.m_setAdditionalDLFU.Contains(info.m_arDLFUOriginSquares[k]) &&
+                !pAfterMove->CouldBlackCapture<false, 0, false>((char)(to & 7), (char)(to >> 3)))
+                return 7;
+            break;
+        }
+    }
     // 4-7.
     if (bQuick) return bPawnPromotes ? 3 : 1;
     if (pAfterMove->m_nSpecialHeuristics & SH_SWEEPINGWHITEROOK) return 3;
@@ -98,8 +265,12 @@ unsigned short TChessboard::GetHowManyAnswersDepth(TChessboard* pAfterMove, bool
     }
     // 8. The deep count at the root of a long task with few answers.
     if (nAnswers <= 10 && cBlackChecker == -1 && IsRoot() && m_nTaskPlies > 20) return 255;
-    // 9. Two heavy white figures near the kings (the attack on the king's field is not
-    // measured yet, so the shallow depth stands).
+    // 9. Two white rooks near the kings without queens: deeper when they press the king's
+    // field.
+    if (IsRoot() && m_nTaskPlies >= 23 && KingDistance(WhiteKingSquare(), BlackKingSquare()) == 2 &&
+        m_arPieceCount[PC_WQ] + m_arPieceCount[PC_WR] >= 2 && !m_arPieceCount[PC_WQ] &&
+        !m_arPieceCount[PC_BQ])
+        return WhiteMajorFigureAttacksBlackKingsNeighborhood<true>() > 1 ? 7 : 3;
     return 3;
 }
 
@@ -162,8 +333,25 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
         return 127;
     }
 
-    // 8-9. Material left en prise and tempo losses are not judged yet: nothing is lost.
+    // 8. Material left en prise: a pawn move that leaves a piece hanging, else the sacrifice
+    // test (White's null move gives nothing away).
     bool pawnPromotes = false;
+    if (!move.IsNull() && after->m_arBoard[move.to] == WP) {
+        info.m_bLosesMaterial = after->DoesWhiteMoveLeaveUndefended() != 0;
+        if (move.to >= 48)
+            for (unsigned char sq = 48; sq < 56 && !pawnPromotes; ++sq)
+                pawnPromotes = after->m_arBoard[sq] == WP &&
+                               after->CanWhitePromoteImmediately<true, false, false>((char)sq);
+    } else if (!move.IsNull()) {
+        TMove judged = move;
+        DoesItLookLikeSacrifice(info, judged, after);
+        after = info.m_pAfterMove;
+    }
+
+    // 9. A tempo lost on the way here: by the move, else by the line before it.
+    const bool tempoAfter = after->CheckPositionRepetitionTempoLoss() != 0;
+    const bool tempoBefore =
+        !tempoAfter && m_pParent && m_pParent->CheckPositionRepetitionTempoLoss() != 0;
 
     // 10. Black's answers.
     TMove answers[MOVE_LIST_CAPACITY + 1];
@@ -192,9 +380,18 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
 
     // 14. The answers.
     info.m_bPromotionUnstoppable = true;
+    const uint16_t played = (uint16_t)(m_nTaskPlies - m_nPliesLeft);
+    const bool pawnDoubleStep =
+        !move.IsNull() && move.to - move.from == 16 && after->m_arBoard[move.to] == WP;
+    const bool wideMateInOne =
+        played < 3 || (m_nPliesLeft >= 23 && (played < 5 || ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) &&
+                                                              thread.m_nFFMLevel > 3)));
+    int blackFiguresFree = -1;  // counted once, when a tempo loss calls for it
     int c = 0;
     bool captureFlag = false;
     unsigned char survivors[2] = {0, 0};
+    TCustomSetOfSquares<23> zugzwangPawns;
+    zugzwangPawns.m_nCount = 0;
     for (int i = 0; i < count; ++i) {
         TMove answer = answers[i];
         TChessboard local;
@@ -208,13 +405,25 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
             ++info.m_cLegalAnswers;
             return (short)(c + 96);
         }
-        // 16. The promotion White threatened is stopped by any answer (no safe promotion is
-        // proven yet).
+        // 16. White's promotion stays unstoppable only while no answer stops it.
         ++info.m_cLegalAnswers;
-        info.m_bPromotionUnstoppable = false;
+        if (info.m_bPromotionUnstoppable &&
+            ((!move.IsNull() && answer.to == move.to) || node->CanWhitePromoteSafely<true>() == 0))
+            info.m_bPromotionUnstoppable = false;
 
-        // 18. A repeated position.
-        if (node->CheckPositionRepetition()) {
+        // 17. A global register's verdict.
+        bool refuted = false;
+        if ((node->m_wState & 0x800) && !problem.m_bBestDefenceFlag && node->CanUseGlobalRegister()) {
+            const int16_t v = GlobalRegisterMate(*node);
+            if (v == 0 || v > (int16_t)node->m_nPliesLeft) {
+                info.m_bAnswerHolds = true;
+                return (short)(c + 96);
+            }
+            refuted = v > 0;
+        }
+
+        // 18. A repeated position (the doubtful-mate test has no verdict yet).
+        if (!refuted && node->CheckPositionRepetition()) {
             info.m_bAnswerRepeatsOrDoubtful = true;
             info.m_bFigureCheckAnswer = info.m_bCheckAnswer = true;
             ++info.m_cActiveAnswers;
@@ -222,14 +431,44 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
             return (short)(c + 48);
         }
 
-        // 20-22. The quick refutation.
-        const unsigned short da = d;
-        bool refuted = node->m_nPliesLeft >= 1 && node->FindMoveThatMates<s, 0, true>() != 0;
+        // 19. The temporary register of a search from a reached position.
+        if (!refuted && problem.m_bAuxMate && node->m_nTaskPlies >= 10 &&
+            QuickPassAsksRegister(*node, true) && TempRegChildAnswer(*node) == 1) {
+            info.m_bMateInTempReg = true;
+            refuted = true;
+        }
+
+        // 20. Depth for this answer: a piece simply given away after a lost tempo is
+        // searched deeper when Black has hardly any other figure to move.
+        unsigned short da = d;
+        if (!refuted && m_nPliesLeft >= 17 && (tempoAfter || tempoBefore) && thread.m_nQuickerMateNesting == 0 &&
+            d <= 6 && (node->m_arBoard[answer.to] & PT_MASK) != PT_PAWN && node->IsPureEnPrise()) {
+            if (blackFiguresFree < 0) {
+                blackFiguresFree =
+                    after->HowManyBlackFiguresCanMoveWithoutImmediatemateMateAndEnPrise<true, 2, false, false>();
+                node = after->MakeChildCopy(local);
+                TMove again = answers[i];
+                node->MakeBlackMove<0, false, false>(again, false);
+            }
+            if (blackFiguresFree < 2) da = (unsigned short)(7 + 2 * tempoBefore);
+        }
+
+        // 21-22. The quick refutation: a mate in one, then the deeper test.
+        if (!refuted && node->m_nPliesLeft >= 1) {
+            if (da == 1 && wideMateInOne)
+                refuted = node->FindMoveThatMates<s, 1, true>() != 0;
+            else if (pawnDoubleStep)
+                refuted = node->FindMoveThatMates<s, 1, true>() != 0;
+            else
+                refuted = node->FindMoveThatMates<s, 0, true>() != 0;
+        }
         if (!refuted && da > 1) {
             const uint16_t p = node->m_nPliesLeft;
             TChessboard limitedLocal;
             if (p < 4 || (da == 3 && p < 15)) {
-                if (p == 3)
+                if (p == 1)
+                    refuted = node->FindMoveThatMates<0, 0, true>() != 0;
+                else if (p == 3)
                     refuted = node->__FindMoveThatMatesInTwoMoves<s, 0, 0, false>() != 0;
                 else if (p > 3)
                     refuted = LimitedCopy(*node, limitedLocal, 3)
@@ -240,10 +479,14 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
                                   ->__FindMoveThatMatesInTwoMoves<s, 0, 0, false>() != 0;
                 else
                     refuted = LimitedCopy(*node, limitedLocal, 5)
-                                  ->FindMate_WhiteMoves<false, 0, bSweepingRook>(true) == 1;
+                                  ->__FindMoveThatMatesInTwoMoves<s, 0, 1, false>() != 0;
             } else {
                 const uint16_t depth = da == 255 ? 9 : da;
                 TChessboard* probe = p == depth ? node : LimitedCopy(*node, limitedLocal, depth);
+                if (da == 255 && GetFreeAroundBlackKing(nullptr) <= 1 && WhiteFigures(*after) >= 2) {
+                    probe->m_nSpecialHeuristics |= SH_ASSERTBLACKKINGSURROUNDED;
+                    probe->m_nHeuristicsParams = probe->CalcHeuristicsParams<false>();
+                }
                 refuted = probe->FindMate_WhiteMoves<false, 0, bSweepingRook>(true) == 1;
             }
         }
@@ -270,62 +513,70 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
         }
         if (c < 2) survivors[c] = (unsigned char)i;
         info.m_lastAnswer = answer;
+        const short area = node->GetIndicatorOfBlackKingNeighborhood();
+        if (area < info.m_shMinKingArea) info.m_shMinKingArea = area;
+        if (onMovedPiece && area < info.m_shMinKingAreaAfterCapture)
+            info.m_shMinKingAreaAfterCapture = area;
         if (d == 255) {
-            d = 3;  // no blocked pawn of a zugzwang is recognised yet: the deep count ends
-            thread.m_shHowManyAnswersDepth = 3;
+            // The deep count goes on while every survivor is a pawn that can never reach the
+            // first rank.
+            if (PawnNeverPromotes(*node, answer.to, true)) {
+                if (!zugzwangPawns.Contains(answer.from))
+                    zugzwangPawns.m_arSquares[zugzwangPawns.m_nCount++] = answer.from;
+            } else {
+                d = 3;
+                thread.m_shHowManyAnswersDepth = 3;
+            }
         }
         const unsigned char captured = after->m_arBoard[answer.to];
         if (piece == BK) {
             ++info.m_cKingAnswers;
             if (OnEdge(answer.to) && !InCorner(answer.from)) ++info.m_cKingToEdgeAnswers;
-        } else if (piece == BP) {
+        } else if ((piece & PT_MASK) == PT_PAWN) {
             ++info.m_cPawnAnswers;
         }
         if (bCountActiveAnswers || info.m_cActiveAnswers == 0) {
             const int f = answer.to & 7, r = answer.to >> 3;
             if ((captured && s_arFigureValues[captured & PT_MASK] > 1) ||
-                !node->IsSquareAttackedByWhite<true>((char)f, (char)r) ||
-                node->IsSquareAttackedByBlack<true>((char)f, (char)r))
+                (!node->WhitePawnAttacks((char)f, (char)r) &&
+                 (!node->IsSquareAttackedByWhite<true>((char)f, (char)r) ||
+                  node->IsSquareAttackedByBlack<true>((char)f, (char)r))))
                 ++info.m_cActiveAnswers;
         }
         if (node->m_chWhiteKingChecker != NO_SQUARE) {
             info.m_bCheckAnswer = true;
-            if (piece != BP) {
+            if ((piece & PT_MASK) != PT_PAWN) {
                 info.m_bFigureCheckAnswer = true;
                 if (bNoteSafeCheckingAnswers && !info.m_bSafeCheckingAnswer)
-                    info.m_bSafeCheckingAnswer = true;
+                    info.m_bSafeCheckingAnswer = !node->IsPureEnPrise();
             }
         }
         if (captured && IsFigure(captured)) ++info.m_cFigureCaptureAnswers;
         ++c;
+        // 24.13. White's pawn about to promote: taken, or its promotion square guarded.
+        const signed char q = info.m_cPromotingPawnSquare;
+        if (q >= 0 && move.from != (unsigned char)q) {
+            if (answer.to == (unsigned char)q && after->m_lastMove.from != (unsigned char)q) {
+                info.m_bPromotingPawnCaptured = true;
+            } else if (!info.m_bPromotionSquareGuarded && piece == BK) {
+                const int promo = q + 8;
+                if (KingDistance(answer.to, (unsigned char)promo) <= 1 &&
+                    !node->IsSquareAttackedByWhite<true>((char)(promo & 7), (char)(promo >> 3)) &&
+                    (q < 48 || !node->CanWhitePromoteImmediately<true, true, false>(q)))
+                    info.m_bPromotionSquareGuarded = true;
+            }
+        }
+        // 24.14. A mate the temporary register knows after the answer.
+        if (!IsRoot() && !problem.m_bAuxMate) {
+            const short m = node->GetMateMovesByTempReg<0>();
+            if (m >= 4 && m <= (short)m_nPliesLeft) info.m_bMateInTempReg = true;
+        }
     }
 
-    // The closing.
-    short r = (short)c;
-    if (c == 0) {
-        if (info.m_cLegalAnswers == 0 && checker != NO_SQUARE) info.m_bMate = true;
-    } else if (c == 1) {
-        const TMove a = answers[survivors[0]];
-        const unsigned char taken = after->m_arBoard[a.to];
-        if (!a.IsNull() && taken && IsFigure(taken)) {
-            captureFlag = true;
-            info.m_bLosesMaterial = true;
-        }
-    } else if (c == 2 && bQuick) {
-        // Two survivors of the quick count: the full-depth count decides.
-        THowManyAnswersInfo fresh(move);
-        fresh.m_bSafeCheckBefore = info.m_bSafeCheckBefore;
-        fresh.m_cPromotingPawnSquare = info.m_cPromotingPawnSquare;
-        fresh.m_shKingAreaBefore = info.m_shKingAreaBefore;
-        fresh.m_pStrongThreatBefore = info.m_pStrongThreatBefore;
-        info = fresh;
-        return HowManyAnswers<false, bTopLevel, bSweepingRook>(info, false, bCountPinned,
-                                                               bCollectForcingBoards,
-                                                               bNoteSafeCheckingAnswers);
-    }
-    // The loss of material stands only for a piece taken by the only answer.
-    if (!captureFlag) info.m_bLosesMaterial = false;
-    return r;
+    return CloseReplyCount<bTopLevel, bSweepingRook>(*this, info, after, answers, count, survivors,
+                                                     c, d, captureFlag, zugzwangPawns, bQuick,
+                                                     bCountPinned, bCollectForcingBoards,
+                                                     bNoteSafeCheckingAnswers);
 }
 
 template short TChessboard::HowManyAnswers<false, false, false>(THowManyAnswersInfo&, bool, bool, bool, bool);

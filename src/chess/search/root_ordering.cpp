@@ -4,13 +4,19 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <set>
 #include <vector>
 
 #include "chess/board/chessboard.h"
 #include "chess/board/static_tables.h"
 #include "chess/problems/problem.h"
+#include "chess/registers/register_keys.h"
+#include "chess/search/mate_search_impl.h"
 #include "chess/search/sort_indications.h"
 #include "chess/search/thread_info.h"
+
+using mate_search::MOVE_LIST_CAPACITY;
 
 namespace {
 
@@ -131,12 +137,19 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
     // 7. Every key move counted and keyed.
     std::map<int, std::vector<TMove>> groups;
     std::map<TMove, unsigned char> checkLevels;
-    const bool quick = plies < 19;  // no white pawn is recognised as ready to promote yet
+    std::map<TChessboardRegisterItem__<true>, std::set<TMove>> forcing;
+    bool readyPawn = false;
+    for (unsigned char sq = 48; sq < 56 && !readyPawn; ++sq)
+        readyPawn = m_arBoard[sq] == WP && CanWhitePromoteImmediately<true, false, false>((char)sq);
+    const bool quick = plies < 19 && !readyPawn;
     for (int i = 0; i < count; ++i) {
         TMove move = moves[i];
         move.promotion &= 0x1F;
         THowManyAnswersInfo rec(move);
         int c = HowManyAnswers<false, true, false>(rec, quick, plies > 16, false, false);
+        const std::unique_ptr<std::vector<TChessboardRegisterItem__<true>>> boards(rec.m_pForcingBoards);
+        // 7.2 A zugzwang the count found.
+        if (rec.m_bZugzwang) problem.RegisterZugzwangPosition(this, move, rec.m_zugzwangPawns);
         const bool stalemate = c != -1 && rec.m_cLegalAnswers == 0 &&
                                rec.m_pAfterMove->m_chBlackKingChecker == NO_SQUARE;
         const unsigned char piece = m_arBoard[move.from];
@@ -172,6 +185,9 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
         // 7.9 Material losses among many pieces do not count; many pieces refine the count.
         if (whitePieces > 6 || (whitePieces == 6 && heavy > 2)) rec.m_bLosesMaterial = false;
         if (allPieces >= 13) SortWhiteMovesUpdate(move, c);
+        // 7.10 The boards the move's forcing lines reach.
+        if (boards)
+            for (const auto& board : *boards) forcing[board].insert(move);
         // 7.11 The key.
         int bonus = 0;
         if (m_arBoard[move.to] == BP && m_posBlackKing.y >= 6 && !rec.m_bLosesMaterial) {
@@ -182,6 +198,26 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
         const int key = (c + bonus) / (4 * rec.m_bSacrifice + 1);
         groups[key].push_back(move);
     }
+
+    // 8. Whether White's null move would leave Black in zugzwang.
+    if (!problem.m_pMapZugzwangPositions || problem.m_pMapZugzwangPositions->empty()) {
+        THowManyAnswersInfo rec(TMove{});
+        HowManyAnswers<false, true, false>(rec, quick, false, false, false);
+        if (rec.m_bZugzwang) problem.RegisterZugzwangPosition(this, TMove{}, rec.m_zugzwangPawns);
+    }
+
+    // 11. The moves back to a registered zugzwang.
+    std::vector<TMove> zugzwangMoves;
+    if (problem.AreThereZugzwangPositionsAfterFakeMove() &&
+        !((m_nSpecialHeuristics & SH_SEASNAKE) && !(m_nSpecialHeuristics & SH_ZUGZWANG))) {
+        TMove found[MOVE_LIST_CAPACITY + 1];
+        const unsigned char back = FindZugzwangMoves(found);
+        zugzwangMoves.assign(found, found + back);
+    }
+
+    // 12. Boards that the forcing lines of two or more key moves reach.
+    for (const auto& [board, keys] : forcing)
+        if (keys.size() >= 2) problem.m_setForcingBoards.insert(board);
 
     // 14. Own order by the keys, or the general ordering.
     bool own = plies < 13;
@@ -201,6 +237,14 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
         for (const auto& [key, members] : groups) {
             if (key == -1) continue;
             for (TMove move : members) {
+                // A move back to a zugzwang goes to the front as it was stored.
+                TMove plain = move;
+                plain.promotion &= 0x1F;
+                if (std::find(zugzwangMoves.begin(), zugzwangMoves.end(), plain) != zugzwangMoves.end()) {
+                    moves[written++] = move;
+                    MoveToFront(moves, written - 1, 0);
+                    continue;
+                }
                 move.ranking = (signed char)key;
                 if (key <= 1) move.promotion |= 0x80;
                 moves[written++] = move;

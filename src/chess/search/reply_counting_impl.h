@@ -1,0 +1,34 @@
+#pragma once
+// Helpers shared by reply counting and the tests it asks about a move: copies of a node with a
+// shorter horizon, and the quick mate test after a black answer.
+
+#include "chess/board/chessboard.h"
+#include "chess/search/thread_info.h"
+
+namespace reply_counting {
+
+// A copy of `node` in the next slot with a shorter horizon of `plies` plies: the same position,
+// the same parent, the thread's per-ply word carried over.
+inline TChessboard* LimitedCopy(const TChessboard& node, TChessboard& local, uint16_t plies)
+{
+    TChessboard* copy = node.MakeChildCopy(local);
+    copy->m_pParent = node.m_pParent;
+    copy->m_nPliesLeft = plies;
+    TThreadInfo& info = node.GetThreadInfo();
+    info.m_arPlyCounters[plies] = info.m_arPlyCounters[node.m_nPliesLeft];
+    return copy;
+}
+
+// White to move after a black answer: whether White mates within two moves (one with a single
+// ply left), longer horizons cut to three plies.
+inline bool WhiteMatesInTwo(const TChessboard& node)
+{
+    const uint16_t p = node.m_nPliesLeft;
+    if (p == 0) return false;
+    if (p == 1) return node.FindMoveThatMates<0, 0, true>() != 0;
+    if (p <= 3) return node.__FindMoveThatMatesInTwoMoves<0, 0, 0, false>() != 0;
+    TChessboard local;
+    return LimitedCopy(node, local, 3)->__FindMoveThatMatesInTwoMoves<0, 0, 0, false>() != 0;
+}
+
+}  // namespace reply_counting
