@@ -9,6 +9,7 @@
 #include "board/support/perft_tree.h"
 #include "board/support/unchanged_node.h"
 #include "chess/board/chessboard.h"
+#include "chess/search/thread_info.h"
 
 namespace {
 
@@ -269,6 +270,110 @@ TEST(CaptureChecks, OnASquare)
     });
     ASSERT_EQ(m, 1);
     EXPECT_EQ(list[0].PromotionType(), PT_KNIGHT);
+}
+
+TEST(CaptureChecks, AnywhereFiguresOnlyAndSafe)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* square;  // nullptr: any square
+        int safe, safeFigure;
+    };
+    const TCase cases[] = {
+        {"the rook takes the knight with check", "4k3/8/8/8/4n3/8/8/K3R3 w - - 0 1", nullptr, 1, 1},
+        {"the knight is defended", "4k3/8/8/5p2/4n3/8/8/K3R3 w - - 0 1", nullptr, 0, 0},
+        {"a pawn is no figure", "4k3/8/8/8/4p3/8/8/K3R3 w - - 0 1", nullptr, 1, 0},
+        {"next to the king with the rook its only guard", "4k3/4n3/8/8/8/8/8/K3R3 w - - 0 1", nullptr,
+         0, 0},
+        {"next to the king with a second guard", "4k3/4n3/8/8/1B6/8/8/K3R3 w - - 0 1", nullptr, 1, 1},
+        {"a pinned bishop takes its pinner along the line", "3k4/8/8/b7/8/8/3B4/4K3 w - - 0 1",
+         nullptr, 1, 1},
+        {"a pinned bishop may not leave the line", "3k4/8/8/6r1/1b6/8/3B4/4K3 w - - 0 1", nullptr, 0,
+         0},
+        {"the asked square is the target", "4k3/8/p7/8/2B1n3/8/8/K3R3 w - - 0 1", "e4", 1, 1},
+        // After Rxe4+ the bishop on c4 still attacks a6 whatever Black replies.
+        {"the piece on the asked square stays attacked", "4k3/8/p7/8/2B1n3/8/8/K3R3 w - - 0 1", "a6",
+         1, 1},
+        {"the piece on the asked square is not attacked", "4k3/8/7p/8/2B1n3/8/8/K3R3 w - - 0 1", "h6",
+         0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        const signed char s = c.square ? (signed char)Square(c.square) : (signed char)-1;
+        EXPECT_EQ(Unchanged(line.Root(), [&](const TChessboard& b) {
+                      return (int)b.CanWhiteCaptureWithCheck<false, false, false, true>(s, false);
+                  }),
+                  c.safe);
+        EXPECT_EQ(Unchanged(line.Root(), [&](const TChessboard& b) {
+                      return (int)b.CanWhiteCaptureWithCheck<true, false, false, true>(s, false);
+                  }),
+                  c.safeFigure);
+    }
+}
+
+TEST(CaptureChecks, StrengthFromThePreparedList)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int minorsAsThree, minorsAsTwo;
+    };
+    const TCase cases[] = {
+        // Nxf6+ takes a bishop; without queens and rooks it counts 3 unless asked for 2.
+        {"a bishop, no queens or rooks", "4k3/8/5b2/8/4N3/8/8/K7 w - - 0 1", 3, 2},
+        {"a bishop, a black rook left", "r3k3/8/5b2/8/4N3/8/8/7K w - - 0 1", 2, 2},
+        {"a queen", "4k3/8/5q2/8/4N3/8/8/K7 w - - 0 1", 4, 4},
+        {"no capture with check", "4k3/8/8/8/4N3/8/8/K7 w - - 0 1", 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        TChessboard& node = line.Root();
+        // The caller's list: White's legal checking moves.
+        TMove moves[256], checks[256];
+        const int n = LegalMoves(node, moves);
+        int k = 0;
+        for (int i = 0; i < n; ++i) {
+            const TChessboard* child = MakeChild(node, moves[i]);
+            if (child && child->m_chBlackKingChecker != NO_SQUARE) checks[k++] = moves[i];
+        }
+        node.m_pStack->m_pPreparedMoves = checks;
+        node.m_pStack->m_nPreparedMoves = (unsigned char)k;
+        EXPECT_EQ(Unchanged(node, [](const TChessboard& b) {
+                      return (int)b.CanWhiteCaptureWithCheck<false, true, true, false>(-1, false);
+                  }),
+                  c.minorsAsThree);
+        EXPECT_EQ((node.CanWhiteCaptureWithCheck<false, true, true, false>(-1, true)), c.minorsAsTwo);
+        node.m_pStack->m_pPreparedMoves = nullptr;
+        node.m_pStack->m_nPreparedMoves = 0;
+        EXPECT_EQ((node.CanWhiteCaptureWithCheck<false, true, true, false>(-1, false)), 0)
+            << "an empty prepared list";
+    }
+}
+
+TEST(CaptureChecks, AfterAnyBlackResponse)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int expected;
+    };
+    const TCase cases[] = {
+        {"Black has no legal reply", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 1},
+        {"the knight steps away", "4k3/8/8/8/4n3/8/8/K3R3 b - - 0 1", 0},
+        // The knight on e7 is pinned; after Kd8 Rxe7 gives no check.
+        {"the king steps off the file", "4k3/4n3/8/8/8/8/8/K3R3 b - - 0 1", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        EXPECT_EQ(Unchanged(line.Root(), [](const TChessboard& b) {
+                      return (int)b.CanWhiteCaptureWithCheckAfterAnyBlackResponse(-1, false);
+                  }),
+                  c.expected);
+    }
 }
 
 TEST(CaptureChecks, PawnAndQueen)

@@ -13,8 +13,32 @@
 #include "board/support/unchanged_node.h"
 #include "board/support/perft_tree.h"
 #include "chess/board/chessboard.h"
+#include "chess/search/thread_info.h"
 
 namespace {
+
+// Lends an array of moves to the node's stack as its prepared move list for a scope.
+class TPreparedList {
+public:
+    TPreparedList(const TChessboard& node, TMove* moves, int count) : m_stack(*node.m_pStack)
+    {
+        m_stack.m_pPreparedMoves = moves;
+        m_stack.m_nPreparedMoves = (unsigned char)count;
+    }
+    ~TPreparedList()
+    {
+        m_stack.m_pPreparedMoves = nullptr;
+        m_stack.m_nPreparedMoves = 0;
+    }
+
+private:
+    TChessboard::TChessboardStack& m_stack;
+};
+
+bool SameMove(const TMove& a, const TMove& b)
+{
+    return a.from == b.from && a.to == b.to && (a.promotion & PT_MASK) == (b.promotion & PT_MASK);
+}
 
 
 // Whether some legal move of the side to move leaves the opponent's king in check.
@@ -339,6 +363,87 @@ TEST(CheckOracles, CanCheckAgreesWithTheLegalMovesOverThePerftTrees)
     });
     EXPECT_GT(checks, 0);
     EXPECT_LT(checks, nodes);
+}
+
+TEST(WhiteSafeChecks, FromThePreparedList)
+{
+    // The prepared list holds every legal move; only the checks among them are judged.
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* expected;
+    };
+    const TCase cases[] = {
+        // The king on a4 shields the rook's file: its steps to the b-file uncover a check.
+        {"king steps that uncover the rook", "k7/8/8/8/K7/8/8/R7 w - - 0 1", "Ka4-b3 Ka4-b5 Ka4-b4"},
+        // Only the new knight checks the king on f6.
+        {"an underpromotion", "8/4P3/5k2/8/8/8/8/K7 w - - 0 1", "e7-e8N"},
+        {"no check at all", "k7/8/8/8/8/8/8/K6N w - - 0 1", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        const TChessboard& node = line.Root();
+        TMove moves[256];
+        const int n = LegalMoves(node, moves);
+        TPreparedList prepared(node, moves, n);
+        TMove list[256];
+        const int listed = Unchanged(node, [&](const TChessboard& b) {
+            return b.CanWhiteSafelyCheck<false, true, true, (char)-1, false, false, false>(255, list);
+        });
+        EXPECT_EQ(MovesText(node, list, listed), c.expected);
+        EXPECT_EQ((node.CanWhiteSafelyCheck<false, true, true, (char)1, false, false, false>(255, nullptr)),
+                  listed > 0);
+    }
+    // An empty prepared list has no candidates.
+    TLineOfPlay line("k7/8/8/8/K7/8/8/R7 w - - 0 1");
+    TMove none[1];
+    TPreparedList empty(line.Root(), none, 0);
+    EXPECT_EQ((line.Root().CanWhiteSafelyCheck<false, true, true, (char)1, false, false, false>(255, nullptr)), 0);
+}
+
+// Over the perft trees, with the legal moves as the prepared list: the safe checks found there
+// are the generated ones, in the legal moves' order; passed the list itself as the output,
+// they are compacted to its front.
+TEST(CheckOracles, PreparedListAgreesWithTheGeneratedChecksOverThePerftTrees)
+{
+    int safeChecks = 0;
+    WalkPerftPositions([&](TChessboard& node, const TMove* moves, int n) {
+        if (!node.IsWhiteToMove()) return;
+        const std::string fen = node.GetFENCode(false);
+        TMove generated[256];
+        const int g = node.CanWhiteSafelyCheck<false, true, false, (char)-1, false, false, false>(
+            255, generated);
+        TMove prepared[256], list[256];
+        std::memcpy(prepared, moves, n * sizeof(TMove));
+        TPreparedList lent(node, prepared, n);
+        const int p = Unchanged(node, [&](const TChessboard& b) {
+            return b.CanWhiteSafelyCheck<false, true, true, (char)-1, false, false, false>(255, list);
+        });
+        ASSERT_EQ((node.CanWhiteSafelyCheck<false, true, true, (char)1, false, false, false>(255, nullptr)),
+                  p > 0)
+            << fen;
+        // Every generated safe check is found, in the legal moves' order.
+        int last = -1;
+        for (int i = 0; i < p; ++i) {
+            int at = last + 1;
+            while (at < n && !SameMove(moves[at], list[i])) ++at;
+            ASSERT_LT(at, n) << fen << " " << MovesText(node, list + i, 1);
+            last = at;
+        }
+        for (int j = 0; j < g; ++j) {
+            bool found = false;
+            for (int i = 0; i < p; ++i) found = found || SameMove(list[i], generated[j]);
+            ASSERT_TRUE(found) << fen << " " << MovesText(node, generated + j, 1);
+        }
+        ASSERT_EQ(p, g) << fen;
+        safeChecks += p;
+        // Compacted in place.
+        const int c = node.CanWhiteSafelyCheck<false, true, true, (char)-1, false, false, false>(255, prepared);
+        ASSERT_EQ(c, p) << fen;
+        for (int i = 0; i < c; ++i) ASSERT_TRUE(SameMove(prepared[i], list[i])) << fen;
+    });
+    EXPECT_GT(safeChecks, 0);
 }
 
 }  // namespace

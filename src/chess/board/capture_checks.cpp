@@ -4,7 +4,9 @@
 #include "chess/board/chessboard.h"
 
 #include "chess/board/board_lines_impl.h"
+#include "chess/board/node_stack_impl.h"
 #include "chess/board/tactics_impl.h"
+#include "chess/search/short_mates_impl.h"
 
 namespace {
 
@@ -63,6 +65,82 @@ unsigned char TChessboard::CanWhiteCaptureWithCheck(signed char square, TMove* o
         }
     }
     return hits.Result();
+}
+
+namespace {
+
+// Whether the capturing piece of a safe capture with check keeps its place: Black (the king
+// not counted) does not attack the target once the piece has left, and a target next to the
+// black king has a second white guard.
+bool CapturerStays(const TChessboard& b, const TMove& m)
+{
+    const char tf = (char)(m.to & 7), tr = (char)(m.to >> 3);
+    {
+        TLiftedByte lifted(b, m.from);
+        if (b.IsSquareAttackedByBlack<false>(tf, tr)) return false;
+    }
+    if (KingDistance(b.BlackKingSquare(), m.to) != 1) return true;
+    unsigned char list[32];
+    return b.IsSquareAttackedByWhite3<TB::INCL_KING, TB::INCL_PINNED, TB::ALL_ATTACKERS,
+                                      TB::INCL_BATTERIES>(tf, tr, list) >= 2;
+}
+
+}  // namespace
+
+template <bool FiguresOnly, bool Strength, bool Prepared, bool Safe>
+unsigned char TChessboard::CanWhiteCaptureWithCheck(signed char square, bool minorsAsTwo) const
+{
+    // 1. The candidates: the prepared list as the caller left it, or White's legal checks.
+    TMove generated[kSideMoves];
+    const TMove* moves = generated;
+    int n = 0;
+    if constexpr (Prepared) {
+        moves = PreparedMoves(*this, n);
+    } else {
+        n = AllWhiteCheckingMoves(*this, generated);
+        if (n) n = FilterOutIllegalWhiteMoves(generated, (unsigned char)n);
+    }
+    const bool noMajors = !(m_arPieceCount[PC_WQ] | m_arPieceCount[PC_WR] | m_arPieceCount[PC_BQ] |
+                            m_arPieceCount[PC_BR]);
+    const int wk = WhiteKingSquare();
+    unsigned char best = 0;
+    for (int i = 0; i < n; ++i) {
+        const TMove& m = moves[i];
+        // 2. A black piece (a figure) on the target that the capturer may take.
+        const unsigned char victim = m_arBoard[m.to];
+        if (!(victim & BLACK) || (victim & PT_MASK) == PT_KING) continue;
+        if (FiguresOnly && (victim & PT_MASK) < PT_BISHOP) continue;
+        if (m.from == wk) {
+            TLiftedByte lifted(*this, wk);
+            if (IsSquareAttackedByBlack<true>((char)(m.to & 7), (char)(m.to >> 3))) continue;
+        } else {
+            if (WhitePinnedFor(*this, m.from, m.to)) continue;
+            if (Safe && !CapturerStays(*this, m)) continue;
+        }
+        // 3. The capture itself, or one that keeps the piece on the square under attack.
+        if (square != -1 && m.to != (unsigned char)square &&
+            !WillPieceStayAttackedAfterCheckingWhiteMove<true>(square, m))
+            continue;
+        // 4.
+        if constexpr (!Strength) return 1;
+        unsigned char strength = s_arFigureStrength[victim & PT_MASK];
+        if (strength == 2 && !minorsAsTwo && noMajors) strength = 3;
+        if (strength > best) best = strength;
+    }
+    return best;
+}
+
+unsigned char TChessboard::CanWhiteCaptureWithCheckAfterAnyBlackResponse(signed char square,
+                                                                         bool minorsAsTwo) const
+{
+    TMove replies[kSideMoves];
+    const int n = short_mates::GenerateReplies(*this, replies);
+    bool anyLegal = false;
+    return short_mates::EveryReplyAnswered(*this, replies, n, anyLegal, [&](const TChessboard& next) {
+               return next.CanWhiteCaptureWithCheck<false, false, false, true>(square, minorsAsTwo) != 0;
+           })
+               ? 1
+               : 0;
 }
 
 template <bool B>
@@ -145,6 +223,12 @@ signed char TChessboard::CanWhiteQueenSafelyCaptureWithCheck() const
 
 template unsigned char TChessboard::CanWhiteCaptureWithCheck<false>(signed char, TMove*) const;
 template unsigned char TChessboard::CanWhiteCaptureWithCheck<true>(signed char, TMove*) const;
+template unsigned char TChessboard::CanWhiteCaptureWithCheck<false, true, true, false>(signed char,
+                                                                                   bool) const;
+template unsigned char TChessboard::CanWhiteCaptureWithCheck<true, false, false, true>(signed char,
+                                                                                   bool) const;
+template unsigned char TChessboard::CanWhiteCaptureWithCheck<false, false, false, true>(signed char,
+                                                                                    bool) const;
 template TMove TChessboard::FindMove4WhiteThatCapturesWithCheck<true>(signed char) const;
 template signed char TChessboard::CanWhiteQueenSafelyCaptureWithCheck<false>() const;
 template signed char TChessboard::CanWhiteQueenSafelyCaptureWithCheck<true>() const;

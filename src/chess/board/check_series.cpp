@@ -13,16 +13,6 @@ using board_lines::Aligned;
 using board_lines::EmptyBetween;
 using board_lines::StepTowards;
 
-// White's checking moves of every white piece, a1 to h8; returns their number.
-int AllWhiteChecks(const TChessboard& b, TMove* moves)
-{
-    TMove* end = moves;
-    for (int s = 0; s < 64; ++s)
-        if (b.m_arBoard[s] & WHITE) end = b.FindMovesThatCheck<true>(end, (unsigned char)s);
-    const int n = (int)(end - moves);
-    return n < 255 ? n : 255;
-}
-
 // The child of the node after White's move, or null when the move is refused or does not
 // check.
 TChessboard* CheckingChild(const TChessboard& b, TChessboard& local, TMove move)
@@ -146,7 +136,7 @@ unsigned char TChessboard::CanWhiteCheckOutAdvantageously(char square, TMove* ou
     if (!IsWhiteToMove() || m_nPliesLeft < 3) return (unsigned char)count;
     // 3, 4. Each check against every reply.
     TMove moves[kSideMoves];
-    const int n = AllWhiteChecks(*this, moves);
+    const int n = AllWhiteCheckingMoves(*this, moves);
     const int v = ValueOf(m_arBoard[s]);
     for (int i = 0; i < n; ++i) {
         if (!CheckWins(*this, moves[i], s, v)) continue;
@@ -159,7 +149,7 @@ unsigned char TChessboard::CanWhiteCheckOutAdvantageously(char square, TMove* ou
 bool TChessboard::CanWhiteCompleteCheckOut(char keep, char checker) const
 {
     TMove moves[kSideMoves];
-    const int n = AllWhiteChecks(*this, moves);
+    const int n = AllWhiteCheckingMoves(*this, moves);
     for (int i = 0; i < n; ++i) {
         if (moves[i].from == (unsigned char)checker) continue;
         TChessboard local;

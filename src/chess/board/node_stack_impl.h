@@ -25,4 +25,12 @@ inline void PassTurn(TChessboard& copy)
         copy.m_pStack->m_threadInfo.m_arPlyCounters[copy.m_nPliesLeft] = 0;
 }
 
+// The prepared move list of the node's stack, as a move ordering left it: the array, with the
+// number of moves in `count`; null and 0 for a node without a stack or without a list.
+inline const TMove* PreparedMoves(const TChessboard& b, int& count)
+{
+    count = b.m_pStack && b.m_pStack->m_pPreparedMoves ? b.m_pStack->m_nPreparedMoves : 0;
+    return count ? b.m_pStack->m_pPreparedMoves : nullptr;
+}
+
 }  // namespace

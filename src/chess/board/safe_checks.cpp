@@ -16,22 +16,27 @@ namespace {
 template <bool AllPieces>
 int WhiteCheckingMoves(const TChessboard& b, unsigned char square, TMove* moves)
 {
+    if constexpr (AllPieces) return AllWhiteCheckingMoves(b, moves);
     TMove* end = moves;
-    if constexpr (AllPieces) {
-        for (int s = 0; s < 64; ++s)
-            if (b.m_arBoard[s] & WHITE) end = b.FindMovesThatCheck<true>(end, (unsigned char)s);
-    } else {
-        if (square < 64 && (b.m_arBoard[square] & WHITE))
-            end = b.FindMovesThatCheck<true>(end, square);
-    }
+    if (square < 64 && (b.m_arBoard[square] & WHITE)) end = b.FindMovesThatCheck<true>(end, square);
     const int n = (int)(end - moves);
     assert(n <= kSideMoves);
-    return n < 255 ? n : 255;
+    return n;
 }
 
 inline bool IsKingStep(const TChessboard& b, const TMove& m)
 {
     return m.from == b.WhiteKingSquare() && KingDistance(m.from, m.to) == 1;
+}
+
+// Whether a move of the prepared list may give check: it uncovers one, or the piece that will
+// stand on the target (a promotion's new piece) checks from there with the origin emptied.
+bool MayCheck(const TChessboard& b, const TMove& m)
+{
+    if (b.WillWhiteMoveBeDiscoveredCheck<false>(m)) return true;
+    const unsigned char type = m.promotion & PT_MASK;
+    const unsigned char piece = type ? (unsigned char)(WHITE | type) : b.m_arBoard[m.from];
+    return b.WouldBeCheckWithWhitePieceOnIfTakeOff((signed char)m.to, piece, (signed char)m.from);
 }
 
 // Whether a checking move is safe, judged on a child made in the node stack: Black cannot take
@@ -70,8 +75,10 @@ bool SafeOnNode(const TChessboard& b, const TMove& move)
 template <bool OnNode, bool AllPieces, bool Prepared, char Mode, bool B5, bool Repetition, bool B7>
 unsigned char TChessboard::CanWhiteSafelyCheck(unsigned char square, TMove* out) const
 {
-    static_assert(!Prepared && !B5 && !B7, "only generated candidates are judged here");
+    static_assert(!B5 && !B7, "the fifth and seventh switches are off in every form");
     static_assert(!(OnNode && Repetition), "the repetition test needs the child node");
+    static_assert(!Prepared || (AllPieces && !OnNode),
+                  "the prepared list is read for all pieces and judged on children");
     // 1. Black to move: White is asked after Black's null move. No pass is possible while
     //    Black is in check, and none with no ply left.
     if (!IsWhiteToMove()) {
@@ -82,15 +89,28 @@ unsigned char TChessboard::CanWhiteSafelyCheck(unsigned char square, TMove* out)
         return copy->CanWhiteSafelyCheck<OnNode, AllPieces, Prepared, Mode, B5, false, B7>(square,
                                                                                            out);
     }
-    // 2. The candidates; legal ones only when they are judged on the node.
-    TMove moves[kSideMoves];
-    int n = WhiteCheckingMoves<AllPieces>(*this, square, moves);
-    if constexpr (OnNode) n = FilterOutIllegalWhiteMoves(moves, (unsigned char)n);
-    // 3. Each candidate: a king step counts only when it uncovers a check.
+    // 2. The candidates: the prepared list of White's legal moves, read in place (so that the
+    //    safe checks may be compacted into it), or the generated checks, legal ones only when
+    //    they are judged on the node.
+    TMove generated[kSideMoves];
+    const TMove* moves = generated;
+    int n = 0;
+    if constexpr (Prepared) {
+        moves = PreparedMoves(*this, n);
+    } else {
+        n = WhiteCheckingMoves<AllPieces>(*this, square, generated);
+        if constexpr (OnNode) n = FilterOutIllegalWhiteMoves(generated, (unsigned char)n);
+    }
+    // 3. Each candidate: a king step counts only when it uncovers a check; from the prepared
+    //    list another move only when it uncovers one or its piece checks from the target.
     int count = 0;
     for (int i = 0; i < n; ++i) {
-        const TMove& m = moves[i];
-        if (IsKingStep(*this, m) && !WillWhiteMoveBeDiscoveredCheck<false>(m)) continue;
+        const TMove m = moves[i];
+        if (IsKingStep(*this, m)) {
+            if (!WillWhiteMoveBeDiscoveredCheck<false>(m)) continue;
+        } else if (Prepared && m.from != WhiteKingSquare() && !MayCheck(*this, m)) {
+            continue;
+        }
         bool safe;
         if constexpr (OnNode)
             safe = SafeOnNode(*this, m);
@@ -242,6 +262,10 @@ TARNWICK_SAFE_CHECK(false, true, 0, false)
 TARNWICK_SAFE_CHECK(true, true, 1, false)
 TARNWICK_SAFE_CHECK(true, true, 0, false)
 #undef TARNWICK_SAFE_CHECK
+template unsigned char TChessboard::CanWhiteSafelyCheck<false, true, true, (char)1, false, false,
+                                                        false>(unsigned char, TMove*) const;
+template unsigned char TChessboard::CanWhiteSafelyCheck<false, true, true, (char)-1, false, false,
+                                                        false>(unsigned char, TMove*) const;
 
 template <bool ReturnSquare>
 signed char TChessboard::CanWhiteSafelyCheckWithCapture() const

@@ -180,6 +180,17 @@ inline int WhiteMovesForReplies(const TChessboard& b, TMove* moves)
     return n;
 }
 
+// White's checking moves of every white piece from a1 up, appended to `moves` (room for a
+// side's moves); returns their number, at most 255 (the most a legality filter takes).
+inline int AllWhiteCheckingMoves(const TChessboard& b, TMove* moves)
+{
+    TMove* end = moves;
+    for (int s = 0; s < 64; ++s)
+        if (b.m_arBoard[s] & WHITE) end = b.FindMovesThatCheck<true>(end, (unsigned char)s);
+    const int n = (int)(end - moves);
+    return n < 255 ? n : 255;
+}
+
 // Whether a knight on a attacks b.
 inline bool IsKnightJump(int a, int b)
 {

@@ -375,6 +375,11 @@ struct TChessboard::TChessboardStack {
 
     TChessboard* m_pBoards;  // 600 nodes
     TThreadInfo m_threadInfo;
+    // The prepared move list: White's legal moves of the position being judged, stored by
+    // the move orderings for the checking-move questions that read their candidates from it.
+    // The array belongs to the caller that filled it; a new or copied stack starts empty.
+    TMove* m_pPreparedMoves = nullptr;
+    unsigned char m_nPreparedMoves = 0;
 };
 // Heap-allocates a stack.
 std::unique_ptr<TChessboard::TChessboardStack> MakeChessboardStack(TChessboard* root);
