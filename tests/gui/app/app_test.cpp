@@ -1287,6 +1287,79 @@ TEST(Application, FilesAreOpenedSavedAsAndTheViewedProblemsRemembered)
     EXPECT_FALSE(IsDirty());
 }
 
+// Leaving a problem that is not running gives its temporary data back: the proven positions
+// of its register, its node counts per position and its thread table.
+TEST(Application, LeavingAProblemGivesItsTemporaryDataBack)
+{
+    {
+        std::ofstream out(g_strAppTestDir + "/two.cp");
+        out << "UTF-8\n"
+               "1 #2\n{\n\tDescription: first\n\tFEN: 4k3/8/8/8/8/8/8/3QK3\n}\n"
+               "2 #3\n{\n\tDescription: second\n\tFEN: 4k3/8/8/8/8/8/8/4K2R\n}\n";
+    }
+    SetCurrentProblem(0);
+    g_pCurrentChessboard = nullptr;
+    problemsToSolve.Clear();
+    TProblem::ReadProblems(string2wstring(g_strAppTestDir + "/two.cp"), problemsToSolve, g_csProblemsToSolve, false, true);
+    ASSERT_EQ(problemsToSolve.m_mapProblems.size(), 2u);
+    SetCurrentProblem(1);
+    TProblem& first = *GetCurrentProblem();
+    UpdateCurrentChessboard(first.GetChessboard(), false, false);
+    BackupCurrentProblem(false);
+    TChessboard& board = *first.GetChessboard();
+    first.m_tempRegister.UpdateMemSettings();
+    first.m_tempRegister.Init(1024, false);
+    board.m_nPliesLeft = board.m_nTaskPlies = 7;
+    ASSERT_TRUE((board.InsertMate<2, false>(7)));
+    const auto stored = [&]() {
+        return (int)first.m_tempRegister.IsMate(7, board.m_arBoard, board.m_nSpecialHeuristics, board.m_nHeuristicsParams);
+    };
+    ASSERT_EQ(stored(), 1);
+    first.m_mapNodesAnalyzed[1][TChessboardRegisterItem__<true>{}] = 12345;
+    first.m_pParentThreadOf = new int16_t[8]();
+    g_bForceLock = true;
+    Repaint();
+    progressInfoToSetAfterNavigate = L"next";
+    Click(610, 12);
+    ASSERT_EQ(GetCurrentProblem()->m_nId, 2);
+    EXPECT_NE(stored(), 1);
+    EXPECT_TRUE(first.m_mapNodesAnalyzed.empty());
+    EXPECT_EQ(first.m_pParentThreadOf, nullptr);
+    EXPECT_EQ(StatusText(), L"next");
+}
+
+// "Save settings" checks the fields, applies them, writes them to options.ini and closes the
+// dialog.
+TEST(Application, SaveSettingsWritesTheOptionsFile)
+{
+    const int16_t scheduler = g_nOptionSchedulerLevels;
+    struct TSaver : wxTimer {
+        int m_nSeen = 0;
+        void Notify() override
+        {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* dialog = dynamic_cast<OptionsDlg*>(window); dialog && dialog->IsModal() && !m_nSeen) {
+                    ++m_nSeen;
+                    dialog->m_pSchedulerLevels->SetValue("5");
+                    wxCommandEvent click(wxEVT_BUTTON, dialog->m_pSave->GetId());
+                    click.SetEventObject(dialog->m_pSave);
+                    dialog->m_pSave->GetEventHandler()->ProcessEvent(click);
+                }
+        }
+    } saver;
+    saver.Start(100);
+    g_bForceLock = true;
+    Repaint();
+    Click(optionsRect.left + 5, optionsRect.top + 5);
+    saver.Stop();
+    EXPECT_EQ(saver.m_nSeen, 1);
+    EXPECT_EQ(g_nOpenDialogsCount.load(), 0);
+    EXPECT_EQ(g_nOptionSchedulerLevels, 5);
+    // The file keeps the levels as the reader expects them, one below the count.
+    EXPECT_NE(ReadText("options.ini").find("SchedulerLevels=4"), std::string::npos) << ReadText("options.ini");
+    g_nOptionSchedulerLevels = scheduler;
+}
+
 TEST(Application, QuitsByItsExitCommand)
 {
     PostCommand(ID_EXIT);
