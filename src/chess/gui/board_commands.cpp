@@ -254,6 +254,20 @@ void ShowCurrentProblemBoard()
 
 // --- Moves on the board ---
 
+namespace {
+
+// Whether Black's legal move leaves a position in which White trivially cannot mate, tried on a
+// copy of the board.
+bool BlackMoveLeavesNoMate(const TChessboard& board, TMove move)
+{
+    TChessboard copy = board;
+    copy.m_pParent = const_cast<TChessboard*>(&board);
+    if (copy.MakeBlackMove<1, false, false>(move, false) < 1) return false;
+    return copy.IsTrivialPosWithoutMateAfterMakeBlackMove<false>() < 0;
+}
+
+}  // namespace
+
 bool MakeMoveMadeByUser(unsigned short x, unsigned short y)
 {
     TChessboard* shown = g_pCurrentChessboard.load();
@@ -294,6 +308,13 @@ bool MakeMoveMadeByUser(unsigned short x, unsigned short y)
     }
     // 4. An illegal move is dropped silently.
     if (!shown->IsMoveValid(move)) return true;
+    // 5. The engine refuses a move of Black after which White has no mating material left (a
+    // capture of White's last piece): the problem could not go on from there.
+    if (!shown->IsWhiteToMove() && BlackMoveLeavesNoMate(*shown, move)) {
+        MessageBoxWxW(hMainWindow, L"Engine refuses to make this move.\nIt makes mating black king impossible...",
+                      LangInformationCaption(), MB_ICONINFORMATION);
+        return false;
+    }
     // 5-7.
     std::wstring coreText;
     if (!MakeMoveOnShownBoard(move, false, &coreText)) return true;

@@ -489,6 +489,29 @@ TProblem& ShowPositionWithTwoVariants()
 // The moves panel follows the stored variants: a move of the main variant is dark green with
 // its comment's icon and the main-variant button; taken back it waits in light green; where
 // the variants continue differently a branch mark records the continuations.
+// A move of Black that captures White's last piece is refused with a message: mate would be
+// impossible. The board stays as it was and the piece stays in hand for another drop.
+TEST(Application, BlacksMoveThatMakesMateImpossibleIsRefused)
+{
+    ShowPosition("7k/8/8/8/8/8/8/K5R1 w - - 0 1", 3);
+    g_bForceLock = true;
+    g_mapMovedBack.clear();
+    Repaint();
+    // Rook g1 to g7, then the black king takes it.
+    Drag({{325, 415}, {325, 300}, {325, 115}});
+    TChessboard* afterRook = g_pCurrentChessboard.load();
+    ASSERT_EQ(afterRook->m_arBoard[54], WR);
+    Repaint();
+    TDialogAnswerer answerer({{L"Engine refuses to make this move.\nIt makes mating black king impossible...", wxID_OK}});
+    Drag({{375, 65}, {350, 90}, {325, 115}});
+    EXPECT_EQ(answerer.m_nAnswered, 1);
+    EXPECT_EQ(g_pCurrentChessboard.load(), afterRook);
+    EXPECT_EQ(g_bDragAndDrop, 63);
+    wxUIActionSimulator().MouseUp();
+    Serve();
+    EXPECT_EQ(g_pCurrentChessboard.load(), afterRook);
+}
+
 TEST(Application, MovesPanelFollowsTheStoredVariants)
 {
     TProblem& problem = ShowPositionWithTwoVariants();
