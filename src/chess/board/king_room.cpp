@@ -223,17 +223,39 @@ unsigned char TChessboard::HowManyFreeAroundBlackKingInCenter16() const
 template <unsigned char N, bool B1, bool B2>
 unsigned char TChessboard::HowManyFreeAroundBlackKing_Two() const
 {
-    static_assert(!B1 && !B2, "only the plain count exists");
+    static_assert(B1 == B2, "the path condition and the edge halving go together");
     static constexpr signed char ring[16][2] = {
         {-2, -2}, {-2, -1}, {-2, 0}, {-2, 1}, {-2, 2}, {-1, -2}, {-1, 2}, {0, -2},
         {0, 2},   {1, -2},  {1, 2},  {2, -2}, {2, -1}, {2, 0},   {2, 1},  {2, 2}};
+    const int king = BlackKingSquare();
     unsigned char n = 0;
+    int inner = 0, edge = 0;
     for (const auto& d : ring) {
         const int x = m_posBlackKing.x + d[0], y = m_posBlackKing.y + d[1];
         if (!OnBoard(x, y) || !OpenAndUnattacked(*this, x, y)) continue;
-        if (++n == N) return n;
+        if constexpr (!B1) {
+            if (++n == N) return n;
+        } else {
+            // Reachable: an open square next to both, the king lifted.
+            TCustomSetOfSquares<23> between;
+            GetSquaresInBetween((unsigned char)king, (unsigned char)Sq(x, y), between);
+            bool reachable = false;
+            {
+                TLiftedByte lifted(*this, king);
+                for (int i = 0; i < between.Size() && !reachable; ++i) {
+                    const int c = between[i];
+                    reachable = !(m_arBoard[c] & BLACK) &&
+                                !IsSquareAttackedByWhite_DontUsePositions<true>((char)(c & 7),
+                                                                                (char)(c >> 3));
+                }
+            }
+            if (!reachable) continue;
+            if (IsEdge(Sq(x, y))) ++edge;
+            else ++inner;
+            if (inner + edge / 2 >= N) return (unsigned char)(inner + edge / 2);
+        }
     }
-    return n;
+    return B1 ? (unsigned char)(inner + edge / 2) : n;
 }
 
 signed char TChessboard::AreThreeFreeSquaresInRow(const unsigned char* squares) const
@@ -358,13 +380,18 @@ unsigned char TChessboard::ModifyFreeSquaresLimit(unsigned char limit) const
 template <bool StopAtFirst, bool LiftKing>
 unsigned char TChessboard::HowManyFreeAroundWhiteKing() const
 {
-    static_assert(StopAtFirst && !LiftKing, "only the first-square form exists");
-    return ForEachNeighbourAround(m_posWhiteKing.x, m_posWhiteKing.y, [&](int x, int y) {
-               return !(m_arBoard[Sq(x, y)] & WHITE) &&
-                      !IsSquareAttackedByBlack<true>((char)x, (char)y);
-           })
-               ? 1
-               : 0;
+    const int king = Sq(m_posWhiteKing.x, m_posWhiteKing.y);
+    const unsigned char code = m_arBoard[king];
+    if (LiftKing) const_cast<unsigned char*>(m_arBoard)[king] = 0;
+    unsigned char n = 0;
+    ForEachNeighbourAround(m_posWhiteKing.x, m_posWhiteKing.y, [&](int x, int y) {
+        if ((m_arBoard[Sq(x, y)] & WHITE) || IsSquareAttackedByBlack<true>((char)x, (char)y))
+            return false;
+        ++n;
+        return StopAtFirst;
+    });
+    if (LiftKing) const_cast<unsigned char*>(m_arBoard)[king] = code;
+    return n;
 }
 
 namespace {
@@ -396,6 +423,11 @@ int RayCount(const unsigned char* board, int from, bool diagonal, unsigned char 
 unsigned char TChessboard::FreeAroundBlackBishop(char square) const
 {
     return (unsigned char)RayCount(m_arBoard, (unsigned char)square, true, WHITE);
+}
+
+unsigned char TChessboard::FreeAroundWhiteBishop(unsigned char square) const
+{
+    return (unsigned char)RayCount(m_arBoard, square, true, BLACK);
 }
 
 unsigned char TChessboard::FreeAroundWhiteRook(char square) const
@@ -472,6 +504,12 @@ template unsigned char TChessboard::HowManyFreeAroundBlackKingExt<false, false>(
 template unsigned char TChessboard::HowManyFreeAroundBlackKingExt<false, true>(unsigned char,
                                                                                signed char) const;
 template unsigned char TChessboard::HowManyFreeAroundWhiteKing<true, false>() const;
+template unsigned char TChessboard::HowManyFreeAroundWhiteKing<true, true>() const;
+template unsigned char TChessboard::HowManyFreeAroundWhiteKing<false, true>() const;
+template unsigned char TChessboard::HowManyFreeAroundWhiteKing<false, false>() const;
+template unsigned char TChessboard::HowManyFreeAroundBlackKing_Two<4, true, true>() const;
+template unsigned char TChessboard::HowManyFreeAroundBlackKing_Two<3, true, true>() const;
+template unsigned char TChessboard::HowManyFreeAroundBlackKing_Two<6, true, true>() const;
 template unsigned char TChessboard::BlackFiguresAttackingBlackKingNeighbourhood<false>(
     TCustomSetOfSquares<23>&) const;
 template unsigned char TChessboard::BlackFiguresAttackingBlackKingNeighbourhood<true>(

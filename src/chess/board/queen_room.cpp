@@ -1,0 +1,148 @@
+// The black queen's room by directions, and whether a black pawn is safe from White's minor
+// pieces and pawns.
+#include "chess/board/chessboard.h"
+
+#include <algorithm>
+
+#include "chess/board/static_tables.h"
+#include "chess/board/tactics_impl.h"
+
+namespace {
+
+// Whether the black queen (lifted off `queen` by the caller for the board tests) could stand
+// on the square: White does not attack it, or Black defends it and White's cheapest attacker
+// is the white queen (taking there costs White the queen). The attacker list is asked with
+// the queen on its square.
+bool SafeForQueen(const TChessboard& b, int queen, int sq)
+{
+    const char f = (char)(sq & 7), r = (char)(sq >> 3);
+    bool attacked, defended;
+    auto ask = [&] {
+        attacked = b.IsSquareAttackedByWhite_DontUsePositions<true>(f, r);
+        defended = b.IsSquareAttackedByBlack<false>(f, r);
+    };
+    if (b.m_arBoard[queen] == BQ) {
+        TLiftedByte lifted(b, queen);
+        ask();
+    } else {
+        ask();  // the onward test asks from a square the queen does not stand on
+    }
+    if (!attacked) return true;
+    if (!defended) return false;
+    unsigned char list[32];
+    const int n = b.IsSquareAttackedByWhite3<TB::EXCL_KING, TB::EXCL_PINNED, TB::ALL_ATTACKERS,
+                                             TB::EXCL_BATTERIES>(f, r, list);
+    int cheapest = -1;
+    for (int i = 0; i < n; ++i) {
+        if (list[i] > 63) continue;
+        if (cheapest < 0 || ValueOf(b.m_arBoard[list[i]]) < ValueOf(b.m_arBoard[cheapest])) cheapest = list[i];
+    }
+    return cheapest >= 0 && b.m_arBoard[cheapest] == WQ;
+}
+
+}  // namespace
+
+template <bool Onward>
+unsigned char TChessboard::HowManyOpenDirectionsForBlackQueen(char square,
+                                                              std::pair<char, char> dir) const
+{
+    const int q = (unsigned char)square, qf = q & 7, qr = q >> 3;
+    int open = 0;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            if (!df && !dr) continue;
+            const int x = qf + df, y = qr + dr;
+            if (!OnBoard(x, y) || (m_arBoard[Sq(x, y)] & BLACK)) continue;
+            if constexpr (Onward) {
+                // A further way from here, other than back and forth along dir.
+                if ((df == dir.first && dr == dir.second) || (df == -dir.first && dr == -dir.second))
+                    continue;
+                for (int wx = x, wy = y; OnBoard(wx, wy); wx += df, wy += dr) {
+                    const unsigned char p = m_arBoard[Sq(wx, wy)];
+                    if (p & BLACK) break;
+                    if (p == WQ || SafeForQueen(*this, q, Sq(wx, wy))) {
+                        ++open;
+                        break;
+                    }
+                    if (p) break;
+                }
+                continue;
+            } else {
+                const int n = Sq(x, y);
+                const unsigned char p = m_arBoard[n];
+                auto onward = [&] {
+                    return HowManyOpenDirectionsForBlackQueen<true>((char)n, {(char)-df, (char)-dr}) != 0;
+                };
+                // 2-3. A safe neighbour with a way on, or the white queen.
+                if (SafeForQueen(*this, q, n) && onward()) {
+                    ++open;
+                    continue;
+                }
+                if (p == WQ) {
+                    ++open;
+                    continue;
+                }
+                // 4. Another white piece: closed when a white pawn or an undefended guard holds it.
+                if (p & WHITE) {
+                    if (WhitePawnAttacks((char)x, (char)y)) continue;
+                    bool defended, attacked;
+                    unsigned char list[32];
+                    {
+                        TLiftedByte lifted(*this, q);
+                        defended = IsSquareAttackedByWhite_DontUsePositions<true>((char)x, (char)y);
+                        attacked = IsSquareAttackedByBlack3<INCL_KING, EXCL_PINNED, ONE_IS_ENOUGH,
+                                                            EXCL_BATTERIES>((char)x, (char)y, list) != 0;
+                    }
+                    if (defended && !attacked) continue;
+                }
+                // 5. Slide on beyond the neighbour.
+                bool found = false;
+                for (int wx = x + df, wy = y + dr; OnBoard(wx, wy) && !found; wx += df, wy += dr) {
+                    const unsigned char w = m_arBoard[Sq(wx, wy)];
+                    if (w & BLACK) break;
+                    if (w == WQ || SafeForQueen(*this, q, Sq(wx, wy))) found = true;
+                    else if (w) break;
+                }
+                // 6. Or the neighbour, unattacked, with a way on.
+                if (!found) {
+                    TLiftedByte lifted(*this, q);
+                    found = !IsSquareAttackedByWhite_DontUsePositions<true>((char)x, (char)y) &&
+                            HowManyOpenDirectionsForBlackQueen<true>((char)n, {(char)-df, (char)-dr}) != 0;
+                }
+                open += found;
+            }
+        }
+    return (unsigned char)open;
+}
+
+bool TChessboard::IsBlackPawnSafe(char file, char rank) const
+{
+    // 1. Support by a black pawn or a bishop behind.
+    bool supported = BlackPawnAttacks(file, rank);
+    for (int dx : {-1, 1}) {
+        const int x = file + dx, y = rank - 1;
+        supported = supported || (OnBoard(x, y) && m_arBoard[Sq(x, y)] == BB);
+    }
+    if (!supported) return false;
+    // 2. White pawns and bishops.
+    if (WhitePawnAttacks(file, rank) || WhiteBishopAttacksExt(file, rank)) return false;
+    // 3-4. Knights not pinned off the capture.
+    if (!m_arPieceCount[PC_WN]) return true;
+    const int s = Sq(file, rank), kf = m_posWhiteKing.x, kr = m_posWhiteKing.y;
+    for (int i = 0; i < 8; ++i) {
+        const int x = file + g_arKnightDiffsX[i], y = rank + g_arKnightDiffsY[i];
+        if (!OnBoard(x, y) || m_arBoard[Sq(x, y)] != WN) continue;
+        bool free = !AreAligned(x, y, kf, kr);
+        if (!free && g_arDistFromEdge64[Sq(x, y)] == 0) {
+            const bool sameEdge = ((x == 0 || x == 7) && kf == x) || ((y == 0 || y == 7) && kr == y);
+            free = !sameEdge;
+        }
+        free = free || OnLineThrough(Sq(kf, kr), x - kf, y - kr, s) ||
+               !InternalIsWhitePinned((char)x, (char)y, file, rank);
+        if (free) return false;
+    }
+    return true;
+}
+
+template unsigned char TChessboard::HowManyOpenDirectionsForBlackQueen<false>(char, std::pair<char, char>) const;
+template unsigned char TChessboard::HowManyOpenDirectionsForBlackQueen<true>(char, std::pair<char, char>) const;
