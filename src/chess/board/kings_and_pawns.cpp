@@ -37,21 +37,6 @@ bool WhiteQueenBelow(const TChessboard& b, int pawn)
     return false;
 }
 
-// Black's moves for a reply loop: the evasions in check, else every black piece's moves from
-// a1 up, and the null move under one-colour play.
-int BlackMovesForReplies(const TChessboard& b, TMove* moves)
-{
-    if (b.m_chBlackKingChecker != NO_SQUARE) return b.FindMoves4BlackWhenChecked(moves);
-    int n = 0;
-    for (int q = 0; q < 64; ++q)
-        if (b.m_arBoard[q] & BLACK) n += b.FindMoves4BlackByIndex<false>((unsigned char)q, moves + n);
-    if (b.m_byFlags & 3) {
-        const unsigned char k = b.BlackKingSquare();
-        moves[n++] = TMove{k, k, 0, 0};
-    }
-    return n;
-}
-
 }  // namespace
 
 template <bool B, bool bFillPath>

@@ -10,21 +10,6 @@
 
 namespace {
 
-// Black's moves for a reply loop: the evasions in check, else every black piece's moves from
-// a1 up, and the null move under one-colour play.
-int BlackReplies(const TChessboard& b, TMove* moves)
-{
-    if (b.m_chBlackKingChecker != NO_SQUARE) return b.FindMoves4BlackWhenChecked(moves);
-    int n = 0;
-    for (int q = 0; q < 64; ++q)
-        if (b.m_arBoard[q] & BLACK) n += b.FindMoves4BlackByIndex<false>((unsigned char)q, moves + n);
-    if (b.m_byFlags & 3) {
-        const unsigned char k = b.BlackKingSquare();
-        moves[n++] = TMove{k, k, 0, 0};
-    }
-    return n;
-}
-
 // The white pieces that bear on the square, king, pinned pieces and batteries included.
 int WhiteBearers(const TChessboard& b, int sq)
 {
@@ -77,7 +62,7 @@ bool TChessboard::IsBlackPawnSureToBeCapturedBy(char pawn, char piece, signed ch
     if (!IsWhiteToMove()) {
         if (m_arBoard[p] != BP) return false;
         TMove moves[kSideMoves];
-        const int n = BlackReplies(*this, moves);
+        const int n = BlackMovesForReplies(*this, moves);
         for (int i = 0; i < n; ++i) {
             TChessboard local;
             TChessboard* child = MakeChildCopy(local);

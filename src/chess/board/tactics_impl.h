@@ -191,6 +191,21 @@ inline int AllWhiteCheckingMoves(const TChessboard& b, TMove* moves)
     return n < 255 ? n : 255;
 }
 
+// Black's moves for a reply loop: the evasions in check, else the pseudo-legal moves of every
+// black piece from a1 up, and the null move on the black king's square under one-colour play.
+inline int BlackMovesForReplies(const TChessboard& b, TMove* moves)
+{
+    if (b.m_chBlackKingChecker != NO_SQUARE) return b.FindMoves4BlackWhenChecked(moves);
+    int n = 0;
+    for (int q = 0; q < 64; ++q)
+        if (b.m_arBoard[q] & BLACK) n += b.FindMoves4BlackByIndex<false>((unsigned char)q, moves + n);
+    if (b.m_byFlags & 3) {
+        const unsigned char k = b.BlackKingSquare();
+        moves[n++] = TMove{k, k, 0, 0};
+    }
+    return n;
+}
+
 // Whether a knight on a attacks b.
 inline bool IsKnightJump(int a, int b)
 {
