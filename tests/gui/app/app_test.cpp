@@ -512,6 +512,40 @@ TEST(Application, BlacksMoveThatMakesMateImpossibleIsRefused)
     EXPECT_EQ(g_pCurrentChessboard.load(), afterRook);
 }
 
+// After Black's move, with no precalculated data and no mate in one, the status tells what the
+// problem's temporary register knows of the position.
+TEST(Application, StatusAfterBlacksMoveFallsBackOnTheTemporaryRegister)
+{
+    TProblem& problem = ShowPosition("7k/8/8/8/8/8/8/K5R1 w - - 0 1", 4);
+    TChessboard* own = problem.GetChessboard();
+    problem.m_tempRegister.UpdateMemSettings();
+    problem.m_tempRegister.Init(1024, false);
+    // The position after Rg1-g2 Kh8-h7 is known as a mate within three plies.
+    TChessboard afterWhite = *own, afterBlack;
+    afterWhite.m_pParent = own;
+    TMove rook{6, 14, 0, 0}, king{63, 55, 0, 0};
+    ASSERT_TRUE((afterWhite.MakeWhiteMove<1, false, false>(rook)));
+    afterBlack = afterWhite;
+    afterBlack.m_pParent = &afterWhite;
+    ASSERT_GE((afterBlack.MakeBlackMove<1, false, false>(king, false)), 1);
+    problem.m_tempRegister.Insert<false>(3, &afterBlack, true);
+    g_bForceLock = true;
+    g_mapMovedBack.clear();
+    Repaint();
+    Drag({{325, 415}, {325, 390}, {325, 365}});
+    Repaint();
+    Drag({{375, 65}, {375, 90}, {375, 115}});
+    EXPECT_EQ(g_pCurrentChessboard.load()->m_arBoard[55], BK);
+    EXPECT_EQ(StatusText(), L"Temp.reg.: #2 (or less) in the current position");
+    // Emptied, the register knows nothing and the status stays empty.
+    Click(440, 115);
+    problem.m_tempRegister.clear(0);
+    Repaint();
+    Drag({{375, 65}, {375, 90}, {375, 115}});
+    EXPECT_EQ(g_pCurrentChessboard.load()->m_arBoard[55], BK);
+    EXPECT_EQ(StatusText(), L"");
+}
+
 TEST(Application, MovesPanelFollowsTheStoredVariants)
 {
     TProblem& problem = ShowPositionWithTwoVariants();
