@@ -82,6 +82,29 @@ TEST(BlackMoveOrdering, VerdictsLeaveTheNodeAndTheThreadRecordAsTheyWere)
     }
 }
 
+// Far from the leaves a black check that White can meet but not survive refutes at once:
+// after Qd1+ Rf1 the queen takes on f1 with mate. When White can take the checking queen the
+// check is not examined further.
+TEST(BlackMoveOrdering, ChecksThatMateWhateverWhiteAnswers)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        int result;
+    } const cases[] = {
+        {"interposition_loses", "7k/8/8/3q4/8/5R2/6PP/7K", -2},
+        {"queen_can_be_taken", "7k/8/8/3q4/8/8/6PP/R6K", 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 18);
+        std::vector<TMove> moves = {M("h8", "g8"), M("d5", "d1")};
+        bool dropped = false;
+        EXPECT_EQ((t.node.SortBlackMoves<false, 0, true>(2, moves.data(), dropped)), c.result);
+        EXPECT_EQ(t.node.GetThreadInfo().m_nBlackOrderingNesting, 0);
+    }
+}
+
 // Legal replies come first in the generator's order, the illegal ones behind them, not kept.
 TEST(BlackMoveOrdering, IllegalRepliesSortBehindTheKeptOnes)
 {
@@ -149,6 +172,37 @@ TEST(WhiteMoveOrdering, PermutesTheMovesAndPutsTheIndicatedOneFirst)
     std::sort(output.begin(), output.end());
     EXPECT_EQ(input, output);
     EXPECT_EQ(t.node.GetThreadInfo().m_nWhiteOrderingNesting, 0);
+}
+
+// The problem's table of preferred moves, switched on by the node's state word, puts the
+// named move of the named piece first, for the black king's square it names.
+TEST(WhiteMoveOrdering, PreferredMovesComeFirst)
+{
+    struct TCase {
+        const char* name;
+        uint16_t state;
+        unsigned char kingSquare;
+        bool first;
+    } const cases[] = {
+        {"table_on", 0x8000, 255, true},
+        {"table_on_for_this_king", 0x8000, 63, true},
+        {"table_on_for_another_king", 0x8000, 62, false},
+        {"table_off", 0, 255, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t("7k/8/8/8/8/8/1R6/K7", 13);
+        t.node.m_wState = c.state;
+        t.problem.m_arSortSquareValues[M("b2", "b7").from] = (signed char)WR;
+        t.problem.m_arSortSquares[M("b2", "b7").from] = M("b2", "b7").to;
+        t.problem.m_nSortSquare = c.kingSquare;
+        TMove moves[64];
+        const int n = mate_search::GenerateWhiteMoves(t.node, moves);
+        int mate = 0;
+        unsigned char best = 0;
+        t.node.SortWhiteMoves(n, moves, mate, best, false, nullptr);
+        EXPECT_EQ(moves[0] == M("b2", "b7") && moves[0].ranking == -128, c.first);
+    }
 }
 
 // Reply counting on positions whose answers are known.

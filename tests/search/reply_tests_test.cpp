@@ -1,4 +1,4 @@
-// The tests reply counting asks about a move or a line: tempo-loss repetitions, improved black
+// The tests the move orderings ask about a move or a line: tempo-loss repetitions, improved black
 // figures, pawns that promote next with check, safe mate threats, and the closing of a count
 // whose single survivor leads into a forcing line of the root.
 
@@ -133,6 +133,34 @@ TEST(ReplyTests, SafeMateThreats)
     EXPECT_EQ((kings.node->CanWhiteSafelyThreatMate<1, false, false, 2, 0>(moves)), 0);
 }
 
+// Material given away: a rook left to a bishop far from the black king is a plain loss, a
+// rook on a square nobody attacks loses nothing, and neither is a sacrifice.
+TEST(ReplyTests, MaterialGivenAway)
+{
+    struct TCase {
+        const char* name;
+        TMove move;
+        bool loses;
+    } const cases[] = {
+        {"rook_to_the_bishop", M("a1", "a5"), true},
+        {"rook_to_a_free_square", M("a1", "a3"), false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLine t("7k/8/8/8/8/2b5/8/R6K w", 4, "");
+        TChessboard local;
+        TChessboard* after = t.node->MakeChildCopy(local);
+        TMove made = c.move;
+        ASSERT_TRUE((after->MakeWhiteMove<0, false, false>(made)));
+        TChessboard::THowManyAnswersInfo info(c.move);
+        info.m_pAfterMove = after;
+        TMove judged = c.move;
+        t.node->DoesItLookLikeSacrifice(info, judged, after);
+        EXPECT_EQ(info.m_bLosesMaterial, c.loses);
+        EXPECT_FALSE(info.m_bSacrifice);
+    }
+}
+
 // At White's second move a single surviving answer that reaches a board of the root's forcing
 // lines counts 32; elsewhere it counts 1. The root's count collects the boards White forces
 // after such an answer.
@@ -159,6 +187,64 @@ TEST(ReplyTests, SingleAnswerIntoAForcingLine)
     EXPECT_EQ((t.node->HowManyAnswers<false, false, false>(collected, true, false, true, false)), 32);
     ASSERT_NE(collected.m_pForcingBoards, nullptr);
     delete collected.m_pForcingBoards;
+}
+
+// How freely a rook holds its lines: one undefended black piece leaves a rank free, a second
+// one or a white king or bishop closes the line, a black piece defended once closes the file
+// behind it or, without a partner, the file itself, and a partner on file a comes before one
+// on file h.
+TEST(ReplyTests, RookOnFreeLines)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* rook;
+        int bits;
+    } const cases[] = {
+        {"lone_knight_on_the_rank", "7k/8/8/8/R3n3/8/8/K7 w", "a4", 3},
+        {"second_black_piece_on_the_rank", "7k/8/8/8/R1p1n3/8/8/K7 w", "a4", 2},
+        {"white_bishop_on_the_file", "7k/8/B7/8/R3n3/8/8/K7 w", "a4", 1},
+        {"lower_piece_defended_once", "8/7k/3n4/8/2p5/3n4/8/K2R4 w", "d1", 1},
+        {"upper_piece_defended_once_alone", "8/4p2k/3n4/8/8/3n4/8/K2R4 w", "d1", 1},
+        {"upper_piece_defended_once_with_partner", "3R4/4p2k/3n4/8/8/3n4/8/K2R4 w", "d1", 11},
+        {"partner_on_file_a_first", "6k1/8/8/1b6/R2R3R/8/8/K7 w", "d4", 23},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLine t(c.fen, 4, "");
+        const char file = (char)(c.rook[0] - 'a'), rank = (char)(c.rook[1] - '1');
+        EXPECT_EQ((t.node->IsRookOnFreeLine<3, true>(file, rank)), c.bits);
+    }
+}
+
+// The rook holds d1 between black pawns on b3 and f3: the king's step down next to the black
+// king on the fifth rank is worth less than its step aside, and a capture is scored by the
+// rules every move shares only.
+TEST(ReplyTests, TwoAdvancedPawnsWithTheRook)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        TMove move;
+        int coarse, fine;
+    } const cases[] = {
+        {"king_steps_down", "8/8/8/2k5/8/1p1K1p2/8/3R4 w", M("d3", "d2"), 5, 4},
+        {"king_steps_aside", "8/8/8/2k5/8/1p1K1p2/8/3R4 w", M("d3", "e3"), 0, 8},
+        {"king_takes_a_knight", "8/8/8/2k5/8/1p1K1p2/3n4/3R4 w", M("d3", "d2"), 0, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLine t(c.fen, 4, "");
+        TChessboard local;
+        TChessboard* child = t.node->MakeChildCopy(local);
+        TMove made = c.move;
+        ASSERT_TRUE((child->MakeWhiteMove<0, false, false>(made)));
+        signed char coarse = 0, fine = 0;
+        const unsigned char middle = 3;
+        t.node->SortWhiteMoves_CaptureTwoAdvancedBlackPawnsWithRookPosType(child, coarse, fine, middle, c.move);
+        EXPECT_EQ(coarse, c.coarse);
+        EXPECT_EQ(fine, c.fine);
+    }
 }
 
 }  // namespace

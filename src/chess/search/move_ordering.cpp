@@ -382,6 +382,17 @@ signed char IndicationRanking(signed char indicated, unsigned char maxPositionPi
 
 namespace {
 
+// Whether the problem's table of preferred moves names the move: the table gives, per from
+// square, the piece that is to move (0 none) and its target, and the black king's square it
+// holds for (255 any).
+bool IsPreferredMove(const TProblem& problem, const TChessboard& node, const TMove& move)
+{
+    const signed char piece = problem.m_arSortSquareValues[move.from];
+    if (!piece || (unsigned char)piece != node.m_arBoard[move.from]) return false;
+    if (problem.m_arSortSquares[move.from] != move.to) return false;
+    return problem.m_nSortSquare == 255 || problem.m_nSortSquare == node.BlackKingSquare();
+}
+
 // A white node reached by promotions corrects its heuristics: a lone white queen against a
 // single black figure that was just promoted to a knight needs no rule that keeps the promoted
 // figure or the king in place; a queen White just promoted, safe from Black and with the black
@@ -474,7 +485,9 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
     const int16_t moveNumber = WhiteMoveNumber(*this);
     const bool useIndications = !info.m_bSortIndicationsOff && info.m_nQuickerMateNesting == 0 &&
                                 indications.AppliesAt(moveNumber);
-    const int base = useIndications ? 1 + indications.m_cMaxPositionPieces : 0;
+    // The problem's preferred moves are marked by the node's state word.
+    const bool preferredTable = (m_wState & 0x8000) && !info.m_bSortIndicationsOff;
+    const int base = useIndications ? 1 + indications.m_cMaxPositionPieces : preferredTable ? 1 : 0;
     const bool checkRepetition = RepetitionIsHint(*this, info);
     const bool skipPassive =
         (m_nSpecialHeuristics & SH_SKIPWORSTWHITEMOVES) && info.m_bSkipPassiveWhiteMoves;
@@ -520,6 +533,11 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
                 indicated = true;
                 continue;
             }
+        }
+        if (preferredTable && base && IsPreferredMove(problem, *this, move)) {
+            move.ranking = -128;
+            indicated = true;
+            continue;
         }
         // 12. The criteria (none yet) on the coarse and fine scores.
         const int coarse = 0, fine = 0;

@@ -7,6 +7,7 @@
 
 #include "chess/board/chessboard.h"
 #include "chess/board/static_tables.h"
+#include "chess/board/tactics_impl.h"
 #include "chess/problems/problem.h"
 #include "chess/registers/global_registers.h"
 #include "chess/search/mate_search_impl.h"
@@ -17,11 +18,6 @@ using namespace mate_search;
 using reply_counting::LimitedCopy;
 
 namespace {
-
-int KingDistance(unsigned char a, unsigned char b)
-{
-    return std::max(std::abs((a & 7) - (b & 7)), std::abs((a >> 3) - (b >> 3)));
-}
 
 bool OnEdge(unsigned char square)
 {
@@ -65,6 +61,45 @@ bool PawnNeverPromotes(const TChessboard& node, int square, bool checkPawn)
         !PawnNeverPromotes(node, square - 7, false))
         return false;
     return true;
+}
+
+// Whether the black pawn's answer opens its square to a figure the blocked-figure rule holds:
+// a figure on one of the node's held squares that attacks the square and may go there.
+bool OpensSquareToHeldFigure(const TChessboard& node, const TThreadInfo& thread, const TMove& answer)
+{
+    if (!(node.m_nSpecialHeuristics & TChessboard::SH_DONTLETFIGUREUNBLOCK) || !thread.m_nDLFUCount)
+        return false;
+    for (int k = 0; k < thread.m_nDLFUCount && k < 8; ++k) {
+        const unsigned char sq = node.m_arDLFUSquares[k];
+        if (sq >= 64 || sq == answer.from || !node.m_arBoard[sq]) continue;
+        if (!node.IsSquareAttackedBy<TChessboard::EInclPinned(1), false, TChessboard::EInclKing(1),
+                                     TChessboard::EInclPinned(0), TChessboard::EInclBatteries(0)>(answer.from, sq))
+            continue;
+        if (!node.IsPinned((char)(sq & 7), (char)(sq >> 3), (char)(answer.from & 7), (char)(answer.from >> 3)))
+            return true;
+    }
+    return false;
+}
+
+// Whether a black figure that came to White's first rank can be won there by the first-rank
+// rook: the rook's way to it is open, no black piece but the king covers it, and the black
+// king is not next to it or another white piece covers it too.
+bool IsFirstRankIntrusion(const TChessboard& node, unsigned char to)
+{
+    int rook = -1;
+    for (int sq = 0; sq < 64 && rook < 0; ++sq)
+        if (node.m_arBoard[sq] == WR) rook = sq;
+    if (rook < 0 || rook >= 8) return false;
+    for (int f = std::min<int>(rook, to) + 1; f < std::max<int>(rook, to); ++f)
+        if (node.m_arBoard[f]) return false;
+    TLiftedByte lifted(node, rook);
+    unsigned char scratch[32];
+    if (node.IsSquareAttackedByBlack3<TChessboard::EInclKing(0), TChessboard::EInclPinned(0),
+                                      TChessboard::EOneIsEnough(1), TChessboard::EInclBatteries(0)>(
+            (char)to, 0, scratch))
+        return false;
+    return KingDistance(to, node.BlackKingSquare()) > 1 ||
+           node.IsSquareAttackedByWhite_DontUsePositions<true>((char)to, 0);
 }
 
 // The verdict of the global register that covers the node after a black answer: its mate
@@ -387,6 +422,11 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
         played < 3 || (m_nPliesLeft >= 23 && (played < 5 || ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) &&
                                                               thread.m_nFFMLevel > 3)));
     int blackFiguresFree = -1;  // counted once, when a tempo loss calls for it
+    bool unblockingCounted = false;
+    unsigned char scratch[32];
+    // A single check by the queen against few white figures: the answers that chase it.
+    const bool queenCheck = info.m_bCheck && !info.m_bDiscoveredCheck && after->m_arBoard[move.to] == WQ &&
+                            WhiteFigures(*this) < 3;
     int c = 0;
     bool captureFlag = false;
     unsigned char survivors[2] = {0, 0};
@@ -534,6 +574,14 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
             if (OnEdge(answer.to) && !InCorner(answer.from)) ++info.m_cKingToEdgeAnswers;
         } else if ((piece & PT_MASK) == PT_PAWN) {
             ++info.m_cPawnAnswers;
+            if (!unblockingCounted && OpensSquareToHeldFigure(*this, thread, answer)) {
+                ++info.m_cUnblockingPawnAnswers;
+                unblockingCounted = true;
+            }
+        } else if (answer.to < 8 && !answer.PromotionType() &&
+                   (m_nSpecialHeuristics & SH_SWEEPINGWHITEROOK) &&
+                   IsFirstRankIntrusion(*node, answer.to)) {
+            ++info.m_cFirstRankIntrusions;
         }
         if (bCountActiveAnswers || info.m_cActiveAnswers == 0) {
             const int f = answer.to & 7, r = answer.to >> 3;
@@ -543,6 +591,29 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
                   node->IsSquareAttackedByBlack<true>((char)f, (char)r))))
                 ++info.m_cActiveAnswers;
         }
+        // 24.8. A figure held by the blocked-figure rule that leaves its square unpunished.
+        if ((m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) &&
+            !node->CanWhiteCaptureSafely<false>((char)(answer.to & 7), (char)(answer.to >> 3))) {
+            for (int k = 0; k < 8; ++k)
+                if (after->m_arDLFUSquares[k] == answer.from) {
+                    if (answer.to != thread.m_arDLFUOriginSquares[k]) ++info.m_cEscapingBlockedFigures;
+                    break;
+                }
+        }
+        // 24.9. Against a queen's check, a figure that chases the queen from a better square.
+        if (!info.m_bQueenChaserImproved && queenCheck && answer.to != move.to && piece != BQ &&
+            node->IsSquareAttackedBy<EInclPinned(1), false, EInclKing(1), EInclPinned(0), EInclBatteries(0)>(
+                move.to, answer.to) &&
+            !after->CouldBlackCapture<false, 0, false>((char)(move.to & 7), (char)(move.to >> 3)) &&
+            (node->IsSquareAttackedByBlack3<EInclKing(0), EInclPinned(0), EOneIsEnough(1), EInclBatteries(0)>(
+                 (char)(answer.to & 7), (char)(answer.to >> 3), scratch) > 0 ||
+             (KingDistance(answer.to, node->BlackKingSquare()) == 1 &&
+              after->IsSquareAttackedByWhite3<EInclKing(1), EInclPinned(1), EOneIsEnough(0), EInclBatteries(1)>(
+                  (char)(answer.to & 7), (char)(answer.to >> 3), scratch) <= 1)) &&
+            !node->CanWhiteSafelyCheck<false, false, false, 1, false, true, false>(255, nullptr) &&
+            !node->CanWhitePieceCaptureAdvantageously<false>((char)move.to) &&
+            node->HasBlackFigureImprovedItsPosition())
+            info.m_bQueenChaserImproved = true;
         if (node->m_chWhiteKingChecker != NO_SQUARE) {
             info.m_bCheckAnswer = true;
             if ((piece & PT_MASK) != PT_PAWN) {

@@ -100,6 +100,7 @@ void TChessboard::DoesItLookLikeSacrifice(THowManyAnswersInfo& info, TMove& move
             info.m_bLosesMaterial = false;
     }
     const int d = KingDistance(t, king);
+    unsigned char scratch[32];
 
     if (d >= 5) {
         // 3-5. Far from the king: a defender lured off, or an attacker White now covers.
@@ -166,7 +167,7 @@ void TChessboard::DoesItLookLikeSacrifice(THowManyAnswersInfo& info, TMove& move
                     if (after.m_arBoard[48 + g]) decoy = false;
                 decoy = decoy && !after.IsSquareAttackedByBlack<true>((char)f, 6) &&
                         after.IsSquareAttackedByBlack3<EInclKing(1), EInclPinned(0), EOneIsEnough(1),
-                                                       EInclBatteries(0)>(tf, tr, nullptr) == 1;
+                                                       EInclBatteries(0)>(tf, tr, scratch) == 1;
             }
             if (decoy) verdict();
         } else if (m_arBoard[t] & BLACK) {
