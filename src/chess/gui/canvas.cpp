@@ -567,6 +567,11 @@ void MyCanvas::Draw(wxDC& dc)
         m_pUpDown->Move(upDown);
         m_pUpDownGray->Move(upDown);
         m_pDesc->SetLabel(problem->m_wsDescription);
+        // A composition with predefined settings has its description in green when the option
+        // marks such problems.
+        const bool known = g_bUsePredefinedIndications >= 2 && problem->HasAnyPredefinedSettings();
+        const wxColour plain = known ? wxColour(0, 128, 0) : wxColour(0, 0, 0);
+        if (m_pDesc->GetForegroundColour() != plain) m_pDesc->SetForegroundColour(plain);
         m_pDesc->Move(upDown.x + m_pUpDown->GetSize().x + 5, 5);
         // The editor keeps the text being typed while the same problem stays shown.
         if (id != m_nLastDrawnProblemId) m_pDescEdit->ChangeValue(problem->m_wsDescription);

@@ -709,6 +709,24 @@ TEST(Application, KnownCompositionsGetAGreenEdge)
 
 // A redo list longer than the panel loses its furthest moves, and the last Black cell drawn
 // says so.
+// The same option shows the description of such a composition in green, else in black.
+TEST(Application, KnownCompositionsHaveAGreenDescription)
+{
+    ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    g_bForceLock = true;
+    const uint8_t option = g_bUsePredefinedIndications;
+    g_mapPredefinedAdditionalHeuristics["7k/6n1/7K/8/8/2R5/8/3B4"].insert("SafeMode");
+    for (const uint8_t value : {uint8_t(1), uint8_t(2), uint8_t(0)}) {
+        SCOPED_TRACE(value);
+        g_bUsePredefinedIndications = value;
+        Repaint();
+        EXPECT_EQ(g_pMyCanvas.load()->m_pDesc->GetForegroundColour(),
+                  value == 2 ? wxColour(0, 128, 0) : wxColour(0, 0, 0));
+    }
+    g_mapPredefinedAdditionalHeuristics.clear();
+    g_bUsePredefinedIndications = option;
+}
+
 TEST(Application, ALongRedoListLosesItsFurthestMoves)
 {
     TProblem& problem = ShowPosition("7k/8/8/8/8/8/8/K7 w - - 0 1", 30);
