@@ -293,4 +293,50 @@ TEST(BlackMobility, SureDefenceMoves)
     });
 }
 
+TEST(BlackMobility, EnPriseLevelsOfOnePiece)
+{
+    // The pawn's only move e5-e4 walks into the rook's line: level 2 refuses it, level 65
+    // spares pawns.
+    TLineOfPlay pawnLine("7k/8/8/4p3/R7/8/8/4K3 b - - 0 1", 10);
+    const TChessboard& pawn = pawnLine.Root();
+    EXPECT_EQ((pawn.CanBlackPieceMoveWithoutImmediateMate<false, false, 2, false, 0>(Sq("e5"), false)), 0);
+    EXPECT_EQ((Intact(pawn, [&] { return pawn.CanBlackPieceMoveWithoutImmediateMate<false, false, 65, false, 0>(Sq("e5"), false); })),
+              1);
+    // The knight's only move a1-c2 (b3 is its own rook's) hangs it: level 65 refuses a knight;
+    // level 130 forgives it because the black king in the centre keeps a move after every
+    // white answer.
+    TLineOfPlay line("8/8/8/3k4/8/1r6/8/n1R1K3 b - - 0 1", 10);
+    const TChessboard& knight = line.Root();
+    EXPECT_EQ((knight.CanBlackPieceMoveWithoutImmediateMate<false, false, 0, false, 0>(Sq("a1"), false)), 1);
+    EXPECT_EQ((knight.CanBlackPieceMoveWithoutImmediateMate<false, false, 65, false, 0>(Sq("a1"), false)), 0);
+    EXPECT_EQ((knight.CanBlackPieceMoveWithoutImmediateMate<false, false, 2, false, 0>(Sq("a1"), false)), 0);
+    EXPECT_EQ((Intact(knight, [&] { return knight.CanBlackPieceMoveWithoutImmediateMate<true, false, 130, false, 0>(Sq("a1"), false); })),
+              1);
+    // The piece counts pass the level on: the rook and the king at level 2, the knight too
+    // at 130.
+    TCustomSetOfSquares<23> set{};
+    EXPECT_EQ((knight.HowManyBlackPiecesCanMove<true, true, true, 2, 0, true>(false, &set)), 2);
+    ASSERT_EQ(set.Size(), 2);
+    EXPECT_EQ(set[0], SquareOf("b3"));
+    EXPECT_EQ(set[1], SquareOf("d5"));
+    EXPECT_EQ((knight.HowManyBlackPiecesCanMove<true, false, true, 130, 0, true>(false, nullptr)), 3);
+}
+
+TEST(BlackMobility, PieceCountAfterWhitesBestMove)
+{
+    // White has no legal move: Black's figures (and pawns when their pushes count) + 1.
+    TLineOfPlay stalemated("k7/7p/8/8/8/8/2q5/K7 w - - 0 1", 9);
+    const TChessboard& s = stalemated.Root();
+    EXPECT_EQ((Intact(s, [&] { return s.HowManyBlackPiecesCanMoveAfterBestWhiteMove<true, true, 130, false, true>(false, false); })),
+              2);
+    EXPECT_EQ((s.HowManyBlackPiecesCanMoveAfterBestWhiteMove<true, true, 130, false, true>(true, false)), 3);
+    // Ra8 mates: Black in check with nothing counted gives 0.
+    TLineOfPlay mate("7k/8/6K1/8/8/8/8/R7 w - - 0 1", 9);
+    EXPECT_EQ((mate.Root().HowManyBlackPiecesCanMoveAfterBestWhiteMove<true, true, 130, false, true>(true, false)), 0);
+    // Without checks: the black pawn's push keeps one piece counted after every white move.
+    TLineOfPlay quiet("7k/8/8/8/8/p7/8/2K5 w - - 0 1", 9);
+    EXPECT_EQ((quiet.Root().HowManyBlackPiecesCanMoveAfterBestWhiteMove<true, true, 130, false, true>(true, true)),
+              2);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "chess/board/null_move_impl.h"
 #include "chess/board/tactics_impl.h"
+#include "chess/search/short_mates_impl.h"
 
 namespace {
 
@@ -66,6 +67,21 @@ bool IsTreatedAsBlocked(const TChessboard& node, int s)
         if (kept && !node.GetThreadInfo().m_setAdditionalDLFU.Contains((unsigned char)s)) return true;
     }
     return node.IsSquareBlocked4Black((char)s);
+}
+
+// Calls visit with the position after each legal white move (every piece's moves from a1
+// upwards, or the answers to a check), each made on the node's child slot.
+template <class Visit>
+void ForEachLegalWhiteMove(const TChessboard& node, Visit visit)
+{
+    TMove moves[320];
+    const int n = WhiteMovesForReplies(node, moves);
+    for (int i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* child = node.MakeChildCopy(local);
+        TMove move = moves[i];
+        if (child->MakeWhiteMove<0, false, false>(move)) visit(*child);
+    }
 }
 
 }  // namespace
@@ -179,6 +195,36 @@ signed char TChessboard::HowManyBlackFiguresCanMove() const
     return count;
 }
 
+template <bool bMateTest, bool bPawnPushFilter, unsigned char nEnPriseLevel, bool bFillSet,
+          bool bInclKing>
+unsigned char TChessboard::HowManyBlackPiecesCanMoveAfterBestWhiteMove(bool pawnMoves,
+                                                                       bool bSkipChecks) const
+{
+    // 1./2.
+    unsigned best = m_arPieceCount[PC_BQ] + m_arPieceCount[PC_BR] + m_arPieceCount[PC_BB] +
+                    m_arPieceCount[PC_BN] + (pawnMoves ? m_arPieceCount[PC_BP] : 0) + 1;
+    // 3.-5. The count after each legal white move; no early exit.
+    ForEachLegalWhiteMove(*this, [&](const TChessboard& child) {
+        if (bSkipChecks && child.m_chBlackKingChecker != NO_SQUARE) return;
+        const unsigned count =
+            child.HowManyBlackPiecesCanMove<bMateTest, bFillSet, bPawnPushFilter, nEnPriseLevel, 0,
+                                            bInclKing>(pawnMoves, nullptr);
+        if (count) {
+            if (count < best) best = count;
+            return;
+        }
+        if (child.m_chBlackKingChecker != NO_SQUARE) {
+            best = 0;
+            return;
+        }
+        // Nothing counted: a stalemate is no answer for White, any legal black move is.
+        TMove replies[320];
+        const unsigned char r = short_mates::GenerateReplies(child, replies);
+        if (child.FilterOutIllegalBlackMoves<false>(replies, r)) best = 0;
+    });
+    return (unsigned char)best;
+}
+
 template <bool bInclKing, char chLimit, unsigned char nMateDepth, bool bRememberSquare,
           char chEnPriseMode, bool bNoSafePromotion>
 signed char TChessboard::HowManyBlackFiguresCanMoveAfterFirstMove() const
@@ -186,20 +232,13 @@ signed char TChessboard::HowManyBlackFiguresCanMoveAfterFirstMove() const
     // 1.
     int best = m_arPieceCount[PC_BQ] + m_arPieceCount[PC_BR] + m_arPieceCount[PC_BB] +
                m_arPieceCount[PC_BN] + 1;
-    // 2. White's moves: every piece's from a1 upwards, or the answers to a check.
-    TMove moves[320];
-    const int n = WhiteMovesForReplies(*this, moves);
-    // 3. The count after each legal one; no early exit.
-    for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove move = moves[i];
-        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
-        const int count = child->HowManyBlackFiguresCanMove<bInclKing, chLimit, nMateDepth,
-                                                            bRememberSquare, chEnPriseMode,
-                                                            bNoSafePromotion, true, 0>();
+    // 2./3. The count after each legal white move; no early exit.
+    ForEachLegalWhiteMove(*this, [&](const TChessboard& child) {
+        const int count = child.HowManyBlackFiguresCanMove<bInclKing, chLimit, nMateDepth,
+                                                           bRememberSquare, chEnPriseMode,
+                                                           bNoSafePromotion, true, 0>();
         if (count < best) best = count;
-    }
+    });
     // 4.
     return (signed char)best;
 }
@@ -297,6 +336,30 @@ template unsigned char TChessboard::HowManyBlackPiecesCanMove<false, false, fals
     bool, TCustomSetOfSquares<23>*) const;
 template unsigned char TChessboard::HowManyBlackPiecesCanMove<false, false, false, 0, 1, false>(
     bool, TCustomSetOfSquares<23>*) const;
+// The piece counts the set-up, the relaxation and the mate-threat test ask.
+template unsigned char TChessboard::HowManyBlackPiecesCanMove<false, false, false, 0, 0, true>(
+    bool, TCustomSetOfSquares<23>*) const;
+template unsigned char TChessboard::HowManyBlackPiecesCanMove<false, false, false, 0, 1, true>(
+    bool, TCustomSetOfSquares<23>*) const;
+template unsigned char TChessboard::HowManyBlackPiecesCanMove<false, true, false, 0, 0, true>(
+    bool, TCustomSetOfSquares<23>*) const;
+template unsigned char TChessboard::HowManyBlackPiecesCanMove<true, true, false, 0, 0, true>(
+    bool, TCustomSetOfSquares<23>*) const;
+template unsigned char TChessboard::HowManyBlackPiecesCanMove<true, true, true, 2, 0, true>(
+    bool, TCustomSetOfSquares<23>*) const;
+template unsigned char TChessboard::HowManyBlackPiecesCanMove<true, true, true, 1, 0, true>(
+    bool, TCustomSetOfSquares<23>*) const;
+template unsigned char TChessboard::HowManyBlackPiecesCanMove<false, true, true, 1, 0, true>(
+    bool, TCustomSetOfSquares<23>*) const;
+template unsigned char TChessboard::HowManyBlackPiecesCanMove<false, false, true, 0, 0, true>(
+    bool, TCustomSetOfSquares<23>*) const;
+template unsigned char TChessboard::HowManyBlackPiecesCanMove<true, false, true, 130, 0, true>(
+    bool, TCustomSetOfSquares<23>*) const;
+template unsigned char TChessboard::HowManyBlackPiecesCanMove<true, false, false, 2, 1, false>(
+    bool, TCustomSetOfSquares<23>*) const;
+template unsigned char
+TChessboard::HowManyBlackPiecesCanMoveAfterBestWhiteMove<true, true, 130, false, true>(bool,
+                                                                                      bool) const;
 template signed char TChessboard::HowManyBlackFiguresCanMove<true, 1, 0, false, 0, false, false, 0>() const;
 template signed char TChessboard::HowManyBlackFiguresCanMove<true, 1, 1, false, 0, false, false, 0>() const;
 template signed char TChessboard::HowManyBlackFiguresCanMove<true, 1, 2, false, 0, false, false, 0>() const;

@@ -39,6 +39,19 @@ bool PassesEnPriseTests(const TChessboard& child, const TMove& m, bool pawn)
     }
 }
 
+// Level 130 judges as level 2, but a failed test is forgiven when the black king keeps a move
+// after any white move.
+template <unsigned char Level>
+bool PassesTestsOfLevel(const TChessboard& child, const TMove& m, bool pawn)
+{
+    if constexpr (Level == 130) {
+        return PassesEnPriseTests<2>(child, m, pawn) ||
+               child.CanBlackKingMoveAfterAnyWhiteMove<true>();
+    } else {
+        return PassesEnPriseTests<Level>(child, m, pawn);
+    }
+}
+
 }  // namespace
 
 template <bool bPawnPushFilter, bool bWhiteToMove, unsigned char nEnPriseLevel, bool bCountMoves,
@@ -46,10 +59,9 @@ template <bool bPawnPushFilter, bool bWhiteToMove, unsigned char nEnPriseLevel, 
 unsigned char TChessboard::CanBlackPieceMoveWithoutImmediateMate(char square,
                                                                  bool capturesOnly) const
 {
-    static_assert(nEnPriseLevel <= 2 || nEnPriseLevel == 65,
-                  "level 130 needs the test whether the black king keeps a move after any white "
-                  "move, which is not built yet");
-    static_assert(chMateMode == 0, "the mate-in-one finder's second mode is not built yet");
+    static_assert(nEnPriseLevel <= 2 || nEnPriseLevel == 65 || nEnPriseLevel == 130,
+                  "the en-prise levels are 0, 1, 2, 65 and 130");
+    static_assert(chMateMode == 0 || chMateMode == 1, "the mate-in-one finder has two modes");
     const int s = (unsigned char)square;
     // White to move: White passes, or every legal answer to its check must leave the piece a
     // move.
@@ -92,7 +104,7 @@ unsigned char TChessboard::CanBlackPieceMoveWithoutImmediateMate(char square,
         const signed char made = TryBlackMove(*this, m, local, child);
         if (made == 0) continue;
         if (made > 0) {
-            if (!PassesEnPriseTests<nEnPriseLevel>(*child, m, pawn)) continue;
+            if (!PassesTestsOfLevel<nEnPriseLevel>(*child, m, pawn)) continue;
             if (child->FindMoveThatMates<0, chMateMode, true>()) continue;
             // A pawn push into a white pawn's attack that White then holds twice.
             if (bPawnPushFilter && pawn && (m.from & 7) == (m.to & 7)) {
@@ -218,6 +230,18 @@ template unsigned char TChessboard::CanBlackPieceMoveWithoutImmediateMate<false,
 template unsigned char TChessboard::CanBlackPieceMoveWithoutImmediateMate<true, false, 2, false, 0>(
     char, bool) const;
 template unsigned char TChessboard::CanBlackPieceMoveWithoutImmediateMate<false, false, 2, false, 0>(
+    char, bool) const;
+template unsigned char TChessboard::CanBlackPieceMoveWithoutImmediateMate<false, true, 0, false, 1>(
+    char, bool) const;
+template unsigned char TChessboard::CanBlackPieceMoveWithoutImmediateMate<false, false, 0, false, 1>(
+    char, bool) const;
+template unsigned char TChessboard::CanBlackPieceMoveWithoutImmediateMate<false, false, 65, false, 0>(
+    char, bool) const;
+template unsigned char TChessboard::CanBlackPieceMoveWithoutImmediateMate<false, false, 1, true, 0>(
+    char, bool) const;
+template unsigned char TChessboard::CanBlackPieceMoveWithoutImmediateMate<true, false, 130, false, 0>(
+    char, bool) const;
+template unsigned char TChessboard::CanBlackPieceMoveWithoutImmediateMate<true, false, 1, false, 0>(
     char, bool) const;
 template bool TChessboard::CanBlackPawnAdjacentToBlackKingMoveWithoutImmediateMate<0>() const;
 template bool TChessboard::CanBlackPawnAdjacentToBlackKingMoveWithoutImmediateMate<65>() const;

@@ -183,10 +183,21 @@ bool TChessboard::IsBlackBishopBlocked(char file, char rank, unsigned char& exit
 template <unsigned char Level>
 bool TChessboard::IsBlackKnightBlocked(char file, char rank, bool kingBlocks) const
 {
-    static_assert(Level == 0, "the knight levels that judge the jump squares are not built here");
-    for (int i = 0; i < 8; ++i)
-        if (!Closed(*this, file + g_arKnightDiffsX[i], rank + g_arKnightDiffsY[i], kingBlocks))
-            return false;
+    static_assert(Level <= 2, "knights are judged at levels 0 to 2");
+    const int from = Sq(file, rank);
+    for (int i = 0; i < 8; ++i) {
+        const int x = file + g_arKnightDiffsX[i], y = rank + g_arKnightDiffsY[i];
+        if (Closed(*this, x, y, kingBlocks)) continue;
+        // An open square: the black king's square (it steps away) frees the knight at every
+        // level; an empty or white square only when the level does not close it.
+        if (m_arBoard[Sq(x, y)] == BK) return false;
+        if constexpr (Level == 0) return false;
+        else if constexpr (Level == 1) {
+            if (!WhitePawnAttacks((char)x, (char)y)) return false;
+        } else {
+            if (CanBlackMoveSafelyOrWithRecapture((char)from, (char)Sq(x, y))) return false;
+        }
+    }
     return true;
 }
 
@@ -268,6 +279,8 @@ template bool TChessboard::AreAllBlackPiecesButKingBlocked<0, true>(TCustomSetOf
 template bool TChessboard::AreAllBlackPiecesButKingBlocked<1, false>(TCustomSetOfSquares<23>&) const;
 template bool TChessboard::IsBlackQueenBlocked<true>(char) const;
 template bool TChessboard::IsBlackKnightBlocked<0>(char, char, bool) const;
+template bool TChessboard::IsBlackKnightBlocked<1>(char, char, bool) const;
+template bool TChessboard::IsBlackKnightBlocked<2>(char, char, bool) const;
 template bool TChessboard::IsBlackKnightBlocked<0, true>(char, char) const;
 template bool TChessboard::IsBlackPawnBlockedUltimatelyInSQM<false, false>(char, char) const;
 template bool TChessboard::IsBlackPawnBlockedUltimatelyInSQM<false, true>(char, char) const;

@@ -47,4 +47,18 @@ inline bool BlackStepLeavesPin(const TChessboard& b, int f, int r, int tf, int t
     return b.InternalIsBlackPinned((char)f, (char)r, (char)tf, (char)tr);
 }
 
+// The same rule for the white piece on (f, r) and the white king.
+inline bool WhiteStepLeavesPin(const TChessboard& b, int f, int r, int tf, int tr)
+{
+    const int kf = b.m_posWhiteKing.x, kr = b.m_posWhiteKing.y;
+    if (!AreAligned(f, r, kf, kr) || (f == kf && r == kr)) return false;
+    const int ox = f - kf, oy = r - kr, sx = tf - f, sy = tr - r;
+    if (ox * sy == oy * sx) return false;
+    if (g_arDistFromEdge64[Sq(f, r)] == 0) {
+        const bool sameEdge = ((f == 0 || f == 7) && kf == f) || ((r == 0 || r == 7) && kr == r);
+        if (!sameEdge) return false;
+    }
+    return b.InternalIsWhitePinned((char)f, (char)r, (char)tf, (char)tr);
+}
+
 }  // namespace

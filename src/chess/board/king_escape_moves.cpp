@@ -141,6 +141,49 @@ bool TChessboard::CanBlackKingBeForcedToGoTo(char square) const
     return false;
 }
 
+bool TChessboard::TwoNonAdjacentSquaresFreeAroundBlackKing() const
+{
+    const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;
+    TLiftedByte lifted(*this, king);
+    int found[8], n = 0;
+    for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            const int x = kf + dx, y = kr + dy;
+            if ((!dx && !dy) || !OnBoard(x, y) || (m_arBoard[Sq(x, y)] & BLACK)) continue;
+            if (IsSquareAttackedByWhite_DontUsePositions<true>((char)x, (char)y)) continue;
+            const int s = Sq(x, y);
+            for (int i = 0; i < n; ++i)
+                if (KingDistance(found[i], s) >= 2) return true;
+            found[n++] = s;
+        }
+    }
+    return false;
+}
+
+bool TChessboard::TwoNonAdjacentSquaresFreeAroundBlackKingIfMove(TMove move) const
+{
+    THypotheticalMove played(*this, move);
+    return played.Board().TwoNonAdjacentSquaresFreeAroundBlackKing();
+}
+
+bool TChessboard::AnyFreeAroundBlackKingAfterPureEnPriseBy(char square) const
+{
+    if (m_chWhiteKingChecker != NO_SQUARE || m_chBlackKingChecker != NO_SQUARE) return false;
+    const int x = (unsigned char)square;
+    const bool black = (m_arBoard[x] & BLACK) != 0;
+    TCustomSetOfSquares<23> targets;
+    GetSquaresApproachableBy<true>(square, targets);
+    for (int i = 0; i < targets.Size(); ++i) {
+        const int t = targets[i];
+        const TMove move{(unsigned char)x, (unsigned char)t, 0, 0};
+        if (!AnyFreeAroundBlackKingIfMove(move)) continue;
+        const bool white = CouldWhiteCaptureIfMove((char)t, move);
+        const bool blackTakes = CouldBlackCaptureIfMove<false, 0, false>((char)t, move);
+        if (black ? white && !blackTakes : blackTakes && !white) return true;
+    }
+    return false;
+}
+
 template bool TChessboard::CanBlackKingApproachIfMove<false>(char, TMove) const;
 template bool TChessboard::CanBlackKingMoveAfterAnyWhiteMove<true>() const;
 template bool TChessboard::BlackKingMustStepToEdge<true>() const;

@@ -1,0 +1,56 @@
+// Small mobility tests: the directions a piece can step in, and whether Black has a quiet move
+// that avoids an immediate mate (and whether White can take every such move away).
+#include "chess/board/chessboard.h"
+
+#include "chess/board/node_stack_impl.h"
+#include "chess/board/tactics_impl.h"
+#include "chess/search/short_mates_impl.h"
+
+template <unsigned char Kind>
+unsigned char TChessboard::GetNumOfPossibleMoveDirections(char square) const
+{
+    static_assert(Kind == PT_QUEEN, "only the queen's directions are counted");
+    const int s = (unsigned char)square, f = s & 7, r = s >> 3;
+    const unsigned char colour = m_arBoard[s] & (WHITE | BLACK);
+    unsigned char n = 0;
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            if ((dx || dy) && OnBoard(f + dx, r + dy) && !(m_arBoard[Sq(f + dx, r + dy)] & colour))
+                ++n;
+    return n;
+}
+
+bool TChessboard::CanBlackAvoidImmediateMateNotChecking() const
+{
+    TMove moves[kSideMoves];
+    const bool check = m_chBlackKingChecker != NO_SQUARE;
+    const int n = FilterOutIllegalBlackMoves<false>(moves, short_mates::GenerateReplies(*this, moves));
+    if (!n) return !check;
+    for (int i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* child = MakeChildCopy(local);
+        TMove move = moves[i];
+        const signed char made = child->MakeBlackMove<0, false, false>(move, false);
+        if (made == 0) continue;
+        if (made < 0) return true;
+        if (child->m_chWhiteKingChecker == NO_SQUARE && !child->FindMoveThatMates<0, 0, true>())
+            return true;
+    }
+    return false;
+}
+
+bool TChessboard::MateInTwoUnlessBlackCheck() const
+{
+    TMove moves[kSideMoves];
+    const int n = WhiteMovesForReplies(*this, moves);
+    for (int i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* child = MakeChildCopy(local);
+        TMove move = moves[i];
+        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
+        if (!child->CanBlackAvoidImmediateMateNotChecking()) return true;
+    }
+    return false;
+}
+
+template unsigned char TChessboard::GetNumOfPossibleMoveDirections<PT_QUEEN>(char) const;
