@@ -21,19 +21,6 @@ std::string ListText(const unsigned char* list, int n)
     return SquaresText(list, n);
 }
 
-// Sets the thread's list and the node's squares to the given squares.
-void SetList(TChessboard& node, std::initializer_list<const char*> squares)
-{
-    TThreadInfo& info = node.GetThreadInfo();
-    std::memset(node.m_arDLFUSquares, 255, 8);
-    int i = 0;
-    for (const char* s : squares) {
-        info.m_arDLFUListedSquares[i] = info.m_arDLFUOriginSquares[i] = node.m_arDLFUSquares[i] = Square(s);
-        ++i;
-    }
-    info.m_nDLFUCount = (uint8_t)i;
-}
-
 TEST(BlockedFigureAnalysis, NoBlackFiguresGiveAnEmptyList)
 {
     TLineOfPlay line("8/pp6/8/8/8/8/8/K6k w - - 0 1");
@@ -161,7 +148,7 @@ TEST(DontLetFigureUnblock, ListMirroredCandidatesAddedUpToEight)
     TLineOfPlay line("rnbqkbnr/pppppppp/8/8/8/8/8/4K3 w - - 0 1");
     TChessboard& root = line.Root();
     TThreadInfo& info = root.GetThreadInfo();
-    SetList(root, {"a8", "b8"});
+    SetBlockedFigureList(root, {"a8", "b8"});
     info.m_setAdditionalDLFU.Clear();
     root.ApplyDontLetFigureUnblock();
     EXPECT_TRUE(root.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK);
@@ -172,7 +159,7 @@ TEST(DontLetFigureUnblock, ListMirroredCandidatesAddedUpToEight)
     EXPECT_EQ(root.m_nHeuristicsParams, root.CalcHeuristicsParams<false>());
 
     // Seven listed and three candidates (one already listed): the list fills to eight.
-    SetList(root, {"a8", "b8", "c8", "d8", "f8", "g8", "a7"});
+    SetBlockedFigureList(root, {"a8", "b8", "c8", "d8", "f8", "g8", "a7"});
     for (const char* s : {"b8", "h8", "b7", "c7"}) info.m_setAdditionalDLFU.Insert(Square(s));
     root.ApplyDontLetFigureUnblock();
     EXPECT_EQ(info.m_nDLFUCount, 8);
@@ -207,7 +194,7 @@ TEST(DontLetFigureUnblock, KnightsLeaveOneAtATimeFarthestFirst)
     TLineOfPlay line("n3k2n/8/8/8/8/8/8/n3K3 w - - 0 1");
     TChessboard& root = line.Root();
     TThreadInfo& info = root.GetThreadInfo();
-    SetList(root, {"a8", "h8", "a1"});
+    SetBlockedFigureList(root, {"a8", "h8", "a1"});
     unsigned char count = info.m_nDLFUCount;
     // a1 is farthest from the king on e8.
     root.RemoveKnightsFromDLFU<true>(info.m_arDLFUListedSquares, count);
@@ -231,7 +218,7 @@ TEST(DontLetFigureUnblock, SquaresThatKeepAListedFigureShut)
 {
     TLineOfPlay line("r3k2n/8/8/8/8/8/8/4K3 w - - 0 1");
     TChessboard& root = line.Root();
-    SetList(root, {"a8", "h8"});
+    SetBlockedFigureList(root, {"a8", "h8"});
     struct TCase {
         const char* square;
         bool blocks;

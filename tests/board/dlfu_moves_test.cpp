@@ -10,18 +10,6 @@
 
 namespace {
 
-void SetList(TChessboard& node, std::initializer_list<const char*> squares)
-{
-    TThreadInfo& info = node.GetThreadInfo();
-    std::memset(node.m_arDLFUSquares, 255, 8);
-    int i = 0;
-    for (const char* s : squares) {
-        info.m_arDLFUListedSquares[i] = info.m_arDLFUOriginSquares[i] = node.m_arDLFUSquares[i] = Square(s);
-        ++i;
-    }
-    info.m_nDLFUCount = (uint8_t)i;
-}
-
 TEST(DLFUMoves, LeavingTheWayOfAListedFigure)
 {
     struct TCase {
@@ -40,7 +28,7 @@ TEST(DLFUMoves, LeavingTheWayOfAListedFigure)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen);
-        SetList(line.Root(), {"c8"});
+        SetBlockedFigureList(line.Root(), {"c8"});
         EXPECT_EQ((line.Root().CanUnblockFigure<false>((char)Square(c.from), (char)Square(c.to))), c.expected);
     }
 }
@@ -52,11 +40,11 @@ TEST(DLFUMoves, OtherBlockedFiguresOnlyWhenNotListed)
     TThreadInfo& info = root.GetThreadInfo();
     info.m_setBlockedSquares.Clear();
     info.m_setBlockedSquares.Insert(Square("c8"));
-    SetList(root, {"c8"});
+    SetBlockedFigureList(root, {"c8"});
     EXPECT_EQ((root.CanUnblockFigure<true>((char)Square("d7"), (char)Square("d5"))), 0);
     // The bishop blocked but not listed: its way through d7 counts.
     info.m_setBlockedSquares.Insert(Square("h8"));
-    SetList(root, {"h8"});
+    SetBlockedFigureList(root, {"h8"});
     EXPECT_EQ((root.CanUnblockFigure<true>((char)Square("d7"), (char)Square("d5"))), 2);
 }
 
@@ -64,12 +52,12 @@ TEST(DLFUMoves, SquaresThatShutAListedFigureIn)
 {
     // A listed black pawn: the square in front of it.
     TLineOfPlay pawn("4k3/8/8/4p3/8/8/8/4K3 b - - 0 1");
-    SetList(pawn.Root(), {"e5"});
+    SetBlockedFigureList(pawn.Root(), {"e5"});
     EXPECT_EQ((pawn.Root().CanBlockFigureToBeUnblocked<false>(0, (char)Square("e4"))), 1);
     EXPECT_EQ((pawn.Root().CanBlockFigureToBeUnblocked<false>(0, (char)Square("d4"))), 0);
     // A listed rook on a8 (b8 held by its knight): a7 and a6 lie on its way down.
     TLineOfPlay rook("rn2k3/1p6/8/8/8/8/8/4K3 b - - 0 1");
-    SetList(rook.Root(), {"a8"});
+    SetBlockedFigureList(rook.Root(), {"a8"});
     EXPECT_EQ((rook.Root().CanBlockFigureToBeUnblocked<false>(0, (char)Square("a7"))), 1);
     EXPECT_EQ((rook.Root().CanBlockFigureToBeUnblocked<false>(0, (char)Square("a6"))), 1);
     EXPECT_EQ((rook.Root().CanBlockFigureToBeUnblocked<false>(0, (char)Square("b7"))), 0);

@@ -69,3 +69,15 @@ std::string SquaresText(const unsigned char* squares, int count)
     }
     return text;
 }
+
+void SetBlockedFigureList(TChessboard& node, std::initializer_list<const char*> squares)
+{
+    TThreadInfo& info = node.GetThreadInfo();
+    std::memset(node.m_arDLFUSquares, 255, 8);
+    int i = 0;
+    for (const char* s : squares) {
+        info.m_arDLFUListedSquares[i] = info.m_arDLFUOriginSquares[i] = node.m_arDLFUSquares[i] = Square(s);
+        ++i;
+    }
+    info.m_nDLFUCount = (uint8_t)i;
+}

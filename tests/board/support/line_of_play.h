@@ -2,6 +2,7 @@
 // A problem with its own node stack: a root position read from a FEN code and a line of moves
 // played on it slot by slot, the way the search plays them (mode-1 move makers).
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -45,3 +46,7 @@ std::string MovesText(const TChessboard& node, const TMove* moves, int count);
 
 // The squares' names ("d2 c3") separated by blanks.
 std::string SquaresText(const unsigned char* squares, int count);
+
+// Makes the squares the thread's list of figures kept blocked, in the node's eight entries too
+// (255 in the unused ones), each square its own root square.
+void SetBlockedFigureList(TChessboard& node, std::initializer_list<const char*> squares);
