@@ -255,6 +255,61 @@ TEST(HeuristicsPruning, StrictAssertBlackKingSurrounded)
     EXPECT_EQ(B::SH_VERIFIED_AFTER_WHITE_MOVE, 0x20808a6u);
 }
 
+// The plain rule: a quiet move that leaves the king its room breaks it, one that takes room
+// away does not; a check by a piece other than a queen must leave at most three squares; the
+// capture of Black's last queen is never judged.
+TEST(HeuristicsPruning, PlainAssertBlackKingSurrounded)
+{
+    struct TCase {
+        const char* fen;
+        const char* move;
+        bool miniature;
+        bool violated;
+    } const cases[] = {
+        {"8/8/8/4k3/8/8/8/KQ6 w - - 0 1", "Ka1-a2", false, true},    // six squares, as before
+        {"8/8/8/4k3/8/8/8/KQ6 w - - 0 1", "Qb1-b6", false, false},   // four squares, from six
+        {"8/8/8/4k3/8/8/8/K6R w - - 0 1", "Rh1-h5", false, true},    // a rook's check, room left
+        {"8/8/8/4k3/8/8/8/KQ5q w - - 0 1", "Qb1:h1", false, false},  // Black's last queen taken
+        {"8/8/8/4k3/8/8/8/KQ6 w - - 0 1", "Ka1-a2", true, true},     // the miniature count
+        {"7k/8/5K2/8/8/8/8/Q7 w - - 0 1", "Qa1-a2", true, false},   // one square left
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.move);
+        TPosition p(c.fen, 7);
+        p.node.m_nSpecialHeuristics = B::SH_ASSERTBLACKKINGSURROUNDED;
+        p.node.m_byMode = 1;
+        p.info.m_bAssertBKSStrict = 0;
+        if (c.miniature) p.node.m_wState |= 0x0002;
+        TChessboard& child = Play(p.node, c.move);
+        EXPECT_EQ(child.VerifySpecialHeuristics<false>(), c.violated);
+    }
+}
+
+// The two measures the plain rule reads: a loose black piece next to its king, and a white
+// pawn that promotes safely.
+TEST(HeuristicsPruning, LooseNeighboursAndSafePromotions)
+{
+    struct TCase {
+        const char* fen;
+        bool capturable, promotable;
+    } const cases[] = {
+        {"6k1/5n2/4K3/7B/8/8/8/8 w - - 0 1", true, false},   // the king next to the knight
+        {"6k1/5n2/8/7B/8/8/8/K7 w - - 0 1", false, false},   // one attacker, the king recaptures
+        {"6k1/5n2/8/7B/8/8/8/K4R2 w - - 0 1", true, false},  // two attackers
+        {"4b1k1/5n2/8/7B/8/8/8/K4R2 w - - 0 1", false, false},  // the bishop defends it
+        {"8/1P6/8/8/8/8/8/k6K w - - 0 1", false, true},
+        {"7r/1P6/8/8/8/8/8/k6K w - - 0 1", false, false},   // the rook guards b8
+        {"8/kP6/8/8/8/8/8/7K w - - 0 1", false, false},     // the king next to b8
+        {"r1n5/1P6/8/8/8/8/8/k6K w - - 0 1", false, true},   // b8 guarded, b7:a8 safe
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 7);
+        EXPECT_EQ(p.node.SafelyCapturableBlackFigureInBlackKingsNeighborhood<true>(), c.capturable);
+        EXPECT_EQ(p.node.WhiteHaveSafelyPromotablePawn(), c.promotable);
+    }
+}
+
 // --- Relaxation ----------------------------------------------------------------------------
 
 uint64_t s_nClockMs = 0;

@@ -24,6 +24,76 @@ void CheckGlobalRegister(TChessboard& b)
     }
 }
 
+constexpr uint16_t BARE_BLACK_KING = 0x0400;      // of m_wState
+constexpr uint16_t MINOR_ENDING = 0x0400;         // of m_wState2
+constexpr uint16_t EDGE_PAWN_WRONG_BISHOP = 0x0800;  // of m_wState2
+
+// After White's capture: Black is down to its bare king while White keeps mating material (a
+// queen, rook, knight or pawn, or bishops on both colours).
+inline void MarkBareBlackKing(TChessboard& b)
+{
+    const unsigned char* c = b.m_arPieceCount;
+    if (c[TChessboard::PC_BQ] + c[TChessboard::PC_BR] + c[TChessboard::PC_BB] +
+            c[TChessboard::PC_BN] + c[TChessboard::PC_BP])
+        return;
+    bool mating = c[TChessboard::PC_WQ] + c[TChessboard::PC_WR] + c[TChessboard::PC_WN] +
+                  c[TChessboard::PC_WP];
+    if (!mating && c[TChessboard::PC_WB] >= 2) {
+        int colours = 0;
+        for (int sq = 0; sq < 64; ++sq)
+            if (b.m_arBoard[sq] == WB) colours |= 1 << SquareColor(sq);
+        mating = colours == 3;
+    }
+    if (mating) b.m_wState |= BARE_BLACK_KING;
+}
+
+// A bare black king against one white pawn (with at most one bishop): the sure defences.
+inline bool IsSureDefenceInPawnEnding(const TChessboard& b)
+{
+    const unsigned char* c = b.m_arPieceCount;
+    if (!(b.m_wState & BARE_BLACK_KING) || c[TChessboard::PC_WP] != 1 || c[TChessboard::PC_WQ] ||
+        c[TChessboard::PC_WR] || c[TChessboard::PC_WN])
+        return false;
+    if (c[TChessboard::PC_WB] == 0) return b.IsDefenceSureInSinglePawnEnding();
+    if (c[TChessboard::PC_WB] == 1) return b.IsDefenceSureInSingleEdgePawnPlusBishopEnding();
+    return false;
+}
+
+// Whether Black's move changed the material the drawish-ending tests look at: it captured,
+// White's move before it promoted to a minor piece, or an earlier test marked the line.
+inline bool MaterialChanged(const TChessboard& b, unsigned char captured)
+{
+    if (captured || (b.m_wState2 & (MINOR_ENDING | EDGE_PAWN_WRONG_BISHOP))) return true;
+    if (!b.m_pParent || !b.m_pParent->m_pParent) return false;
+    const TMove& white = b.m_pParent->m_lastMove;
+    const unsigned char type = white.promotion & PT_MASK;
+    return (type == PT_BISHOP || type == PT_KNIGHT) &&
+           b.m_pParent->m_pParent->m_arBoard[white.from] == WP;
+}
+
+// Keeps the edge-pawn-and-wrong-bishop flag of the line; with Ask, answers whether the black
+// king holds the corner in front of the pawn (false without it).
+template <bool Ask>
+bool EdgePawnWithWrongBishop(TChessboard& b)
+{
+    if (!b.ArePrerequisitesForWhiteEdgePawnAndWrongBishop()) {
+        b.m_wState2 &= (uint16_t)~EDGE_PAWN_WRONG_BISHOP;
+        return false;
+    }
+    int pawn = 0;
+    while (b.m_arBoard[pawn] != WP) ++pawn;
+    if (!(b.m_wState2 & EDGE_PAWN_WRONG_BISHOP)) {
+        int bishop = b.m_bWhiteFigureSquaresValid
+                         ? b.m_arWhiteFigureSquares[TChessboard::WFS_BISHOP]
+                         : 0;
+        if (!b.m_bWhiteFigureSquaresValid)
+            while (b.m_arBoard[bishop] != WB) ++bishop;
+        if (SquareColor(bishop) == SquareColor(56 + FileOf(pawn))) return false;
+        b.m_wState2 |= EDGE_PAWN_WRONG_BISHOP;
+    }
+    return Ask && b.IsWhiteEdgePawnAndWrongBishop((char)pawn);
+}
+
 template <unsigned char Mode, bool GlobalRegister, bool LookOnly>
 struct TWhiteMoveRules {
     // Before anything else: one-colour restrictions. False refuses the move.
@@ -33,7 +103,11 @@ struct TWhiteMoveRules {
     // A king move, before the attack test: the single-queen-mate king rule.
     static bool OnKingMove(TChessboard&, const TMove&) { return true; }
     // After a capture's counts and record: black-promotion trace, bare black king, edge pawn.
-    static bool OnCapture(TChessboard&, const TMove&, unsigned char /*captured*/) { return true; }
+    static bool OnCapture(TChessboard& b, const TMove&, unsigned char /*captured*/)
+    {
+        if constexpr (!GlobalRegister) MarkBareBlackKing(b);
+        return true;
+    }
     // After a capture, once the move is stored: DLFU square, key square, global register,
     // knights-only refusal, edge relaxation, captured knight.
     static bool AfterCaptureStored(TChessboard& b, const TMove&, unsigned char /*captured*/)
@@ -64,35 +138,33 @@ struct TBlackMoveRules {
     static void OnCapture(TChessboard&, const TMove&, unsigned char /*captured*/) {}
     // A king move: key white figure, doubtful-mate marker, sure-defence pawn endings.
     // 0 refuses, -1 makes the move a sure defence, 1 goes on.
-    static signed char OnKingMove(TChessboard&, const TMove&) { return 1; }
+    static signed char OnKingMove(TChessboard& b, const TMove&)
+    {
+        if constexpr (Mode == 0 && !GlobalRegister && !LookOnly) {
+            if (IsSureDefenceInPawnEnding(b)) return -1;
+        }
+        return 1;
+    }
     // Once the move is stored: the DLFU square follows the figure, key square given up.
     static void AfterMoveStored(TChessboard&, const TMove&) {}
     // Once the check states are set: trivial position, edge pawn, global register,
     // single-queen-mate set-up. -1 makes the move a sure defence.
     static signed char AfterCheckState(TChessboard& b, const TMove& move, unsigned char captured)
     {
-        // The search's own instance ends the line when the material left cannot mate: with
-        // at least three plies to go, after a capture, with the trivial-position or edge-pawn
-        // flag set, or after White's last move made a bishop or knight.
-        if constexpr (Mode == 0 && !GlobalRegister && !LookOnly) {
-            if (b.m_nPliesLeft >= 3 && MaterialChanged(b, captured) &&
-                b.IsTrivialPosWithoutMateAfterMakeBlackMove<true>() < 0)
-                return -1;
+        if constexpr (Mode <= 1) {
+            if (MaterialChanged(b, captured)) {
+                if constexpr (GlobalRegister) {
+                    if (b.IsTrivialPosWithoutMateAfterMakeBlackMove<false>()) return -1;
+                } else {
+                    if (Mode == 0 && b.m_nPliesLeft >= 3 &&
+                        b.IsTrivialPosWithoutMateAfterMakeBlackMove<true>())
+                        return -1;
+                    if (EdgePawnWithWrongBishop<Mode == 0>(b)) return -1;
+                }
+            }
         }
         if (captured || (move.promotion & PT_MASK)) CheckGlobalRegister<Mode, GlobalRegister, LookOnly>(b);
         return 1;
-    }
-
-private:
-    // The trivial-position test's mark and the edge pawn with the wrong bishop.
-    static constexpr uint16_t kMaterialFlags = 0x0400 | 0x0800;
-
-    static bool MaterialChanged(const TChessboard& b, unsigned char captured)
-    {
-        if (captured || (b.m_wState2 & kMaterialFlags)) return true;
-        if (!b.m_pParent) return false;
-        const unsigned char type = b.m_pParent->m_lastMove.promotion & PT_MASK;
-        return type == PT_BISHOP || type == PT_KNIGHT;
     }
 };
 

@@ -179,3 +179,35 @@ template unsigned char TChessboard::HowManyAttacksInBlackKingNeighborhood<
     TChessboard::INCL_PINNED, TChessboard::INCL_BATTERIES, 0>() const;
 template bool TChessboard::WillMoveDiscoverAttackOnBKNeighborhood<false, true>(TMove) const;
 template bool TChessboard::WillMoveDiscoverAttackOnBKNeighborhood<true, true>(TMove) const;
+
+template <bool B>
+bool TChessboard::SafelyCapturableBlackFigureInBlackKingsNeighborhood() const
+{
+    static_assert(B, "only the form that counts black pawns as figures is used");
+    const int wk = WhiteKingSquare();
+    unsigned char list[32];
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) {
+            const int x = m_posBlackKing.x + dx, y = m_posBlackKing.y + dy;
+            if ((!dx && !dy) || x < 0 || x > 7 || y < 0 || y > 7) continue;
+            const int s = y * 8 + x;
+            if (!(m_arBoard[s] & BLACK)) continue;
+            if (IsSquareAttackedByBlack<false>((char)x, (char)y)) continue;
+            // Next to the white king the black king cannot take back: one white attacker is
+            // enough. Elsewhere White needs a second attacker, one of them direct.
+            if (KingDistance(wk, s) == 1) {
+                if (IsSquareAttackedByWhite3<EXCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(
+                        (char)x, (char)y, list))
+                    return true;
+                continue;
+            }
+            const int n = IsSquareAttackedByWhite3<EXCL_KING, INCL_PINNED, ALL_ATTACKERS,
+                                                   INCL_BATTERIES>((char)x, (char)y, list);
+            if (n >= 2)
+                for (int i = 0; i < n; ++i)
+                    if (list[i] < 64) return true;
+        }
+    return false;
+}
+
+template bool TChessboard::SafelyCapturableBlackFigureInBlackKingsNeighborhood<true>() const;

@@ -342,3 +342,21 @@ template std::pair<bool, unsigned char>
 TChessboard::__CanWhitePromoteSafelyWithCheck<true, true, false>(char, char, char, char) const;
 template unsigned char TChessboard::CanWhitePromoteSafely<true>(char, TMove*) const;
 template unsigned char TChessboard::CanWhitePromoteSafely<true>() const;
+
+bool TChessboard::WhiteHaveSafelyPromotablePawn() const
+{
+    for (int sq = 48; sq < 56; ++sq) {
+        if (m_arBoard[sq] != WP) continue;
+        const int f = FileOf(sq);
+        int targets[3], n = 0;
+        if (!m_arBoard[sq + 8]) targets[n++] = sq + 8;
+        if (f > 0 && (m_arBoard[sq + 7] & BLACK)) targets[n++] = sq + 7;
+        if (f < 7 && (m_arBoard[sq + 9] & BLACK)) targets[n++] = sq + 9;
+        TLiftedByte pawn(*this, sq);
+        for (int i = 0; i < n; ++i)
+            if (KingDistance(m_posBlackKing, targets[i]) > 1 &&
+                !IsSquareAttackedByBlack<false>((char)FileOf(targets[i]), (char)RankOf(targets[i])))
+                return true;
+    }
+    return false;
+}

@@ -187,6 +187,100 @@ int RootBlackQueens(const TChessboard& node)
     return root->m_arPieceCount[TChessboard::PC_BQ];
 }
 
+// Squares between the black king and the nearest edge.
+int DistanceFromEdge(int sq)
+{
+    return std::min(std::min(FileOf(sq), 7 - FileOf(sq)), std::min(RankOf(sq), 7 - RankOf(sq)));
+}
+
+// Whether White's move took a black queen, or (after a black check) White's move before it
+// did: the king's room then matters less than the material won.
+bool QueenCaptureException(const TChessboard& node)
+{
+    const unsigned char* c = node.m_arPieceCount;
+    if (!c[TChessboard::PC_WQ] || c[TChessboard::PC_BQ]) return false;
+    const TChessboard* parent = node.m_pParent;
+    if (parent->m_arBoard[node.m_lastMove.to] == BQ) return true;
+    const TChessboard* grand = parent->m_pParent;
+    return grand && grand->m_pParent && parent->m_chWhiteKingChecker != NO_SQUARE &&
+           !grand->m_lastMove.IsNull() && grand->m_pParent->m_arBoard[grand->m_lastMove.to] == BQ;
+}
+
+// The miniature form: the plain count, or with enough white material the edge-once count.
+bool MiniatureKingTooFree(const TChessboard& node, unsigned char limit)
+{
+    const unsigned char* c = node.m_arPieceCount;
+    const int majors = c[TChessboard::PC_WQ] + c[TChessboard::PC_WR];
+    const int figures = majors + c[TChessboard::PC_WB] + c[TChessboard::PC_WN];
+    const int near = Chebyshev(node.BlackKingSquare(), node.WhiteKingSquare()) < 4 ? 1 : 0;
+    if (majors == 0 || figures + near < 3) return node.FreeAroundBlackKingMoreThan<false>(limit);
+    return node.FreeAroundBlackKingMoreThan<true>(limit);
+}
+
+// The plain (not strict) assert-black-king-surrounded rule on the node after White's move:
+// true when the black king has more room than the rule allows and White's move did not win
+// it back in another way.
+bool BlackKingTooFree(const TChessboard& node)
+{
+    const unsigned char* c = node.m_arPieceCount;
+    const int king = node.BlackKingSquare();
+    const int figures =
+        c[TChessboard::PC_WQ] + c[TChessboard::PC_WR] + c[TChessboard::PC_WB] + c[TChessboard::PC_WN];
+    const bool miniature = node.m_wState & 0x0002;
+
+    if (node.m_chBlackKingChecker != NO_SQUARE) {
+        // A single check.
+        const unsigned char limit = node.ModifyFreeSquaresLimit(3);
+        if (miniature) return MiniatureKingTooFree(node, limit);
+        const unsigned char n = node.HowManyFreeAroundBlackKingExt<false, false>(limit, -2);
+        if (n <= limit || QueenCaptureException(node)) return false;
+        const int checker = node.m_chBlackKingChecker;
+        const TChessboard* grand = node.m_pParent->m_pParent;
+        if (checker == node.m_lastMove.to && node.m_arBoard[checker] == WQ &&
+            RankOf(node.m_lastMove.from) == 7 && grand && grand->m_pParent &&
+            (grand->m_lastMove.promotion & PT_MASK) == PT_QUEEN &&
+            grand->m_pParent->m_arBoard[grand->m_lastMove.from] == WP)
+            return false;  // the fresh queen returning from the eighth rank
+        return node.m_arBoard[checker] != WQ || figures + (OnEdge(king) ? 1 : 0) < 4;
+    }
+
+    unsigned char limit = node.ModifyFreeSquaresLimit(2);
+    if (miniature) return MiniatureKingTooFree(node, limit);
+    if (c[TChessboard::PC_BQ] + c[TChessboard::PC_BR] + c[TChessboard::PC_BB] + c[TChessboard::PC_BN] ==
+            0 &&
+        figures >= 3)
+        limit += node.m_pParent->m_arBoard[node.m_lastMove.to] == BP ? 2 : 1;
+    // Promotion allowance: White's reserve of queens, or a queen it can make safely.
+    const int majorUnits = c[TChessboard::PC_WQ] + (c[TChessboard::PC_WR] ? 1 : 0);
+    const signed char allowance = majorUnits >= 2   ? 1
+                                  : majorUnits == 1 ? (node.WhiteHaveSafelyPromotablePawn() ? 1 : 0)
+                                                    : 0;
+    const unsigned char n = node.HowManyFreeAroundBlackKingExt<false, false>(limit, allowance);
+    if (n <= limit || QueenCaptureException(node)) return false;
+
+    // A rook about to close the king's line next to the edge.
+    if (limit <= 2 && n - limit <= 1 && c[TChessboard::PC_WR] && DistanceFromEdge(king) == 1) {
+        int rook = -1;
+        if (node.m_bWhiteFigureSquaresValid) {
+            for (int i = 0; i < c[TChessboard::PC_WR] && i < 2 && rook < 0; ++i) {
+                const unsigned char sq = node.m_arWhiteFigureSquares[TChessboard::WFS_ROOK + i];
+                if (sq < 64 && node.CanWhiteRookAttackBlackKing<true>((char)sq)) rook = sq;
+            }
+        } else {
+            for (int sq = 0; sq < 64 && rook < 0; ++sq)
+                if (node.m_arBoard[sq] == WR && node.CanWhiteRookAttackBlackKing<true>((char)sq))
+                    rook = sq;
+        }
+        if (rook >= 0 && node.HowManyFreeAroundBlackKingInCenter16<1>() == 0) return false;
+    }
+
+    // The king had more room before White's move: the move tightened the net.
+    if (n < node.m_pParent->GetFreeAroundBlackKing(nullptr)) return false;
+    return !(c[TChessboard::PC_WQ] && DistanceFromEdge(king) <= 1 &&
+             node.SafelyCapturableBlackFigureInBlackKingsNeighborhood<true>() &&
+             node.HowManyFreeAroundBlackKingExt<false, true>(limit, allowance) <= limit);
+}
+
 }  // namespace
 
 template <bool log>
@@ -207,14 +301,14 @@ bool TChessboard::VerifySpecialHeuristics()
         return true;
     }
 
-    // 2. Assert black king surrounded: its strict form allows at most two flight squares,
-    // each counted ("max 2 free sqrs"); a double check is never judged. The finer limits of
-    // the plain form need the extended flight-square measures, so the plain form gives no
-    // verdict here.
+    // 2. Assert black king surrounded. Its strict form allows at most two flight squares,
+    // each counted ("max 2 free sqrs"); a double check is never judged.
     if ((m_nSpecialHeuristics & SH_ASSERTBLACKKINGSURROUNDED) &&
         !((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && info.m_bFFMCustom) &&
         m_chBlackKingChecker != 64) {
-        if (info.m_bAssertBKSStrict && FreeAroundBlackKingMoreThan<false>(2)) {
+        const bool violated = info.m_bAssertBKSStrict ? FreeAroundBlackKingMoreThan<false>(2)
+                                                      : BlackKingTooFree(*this);
+        if (violated) {
             if constexpr (log) info.m_nLogHeuristic = (int32_t)SH_ASSERTBLACKKINGSURROUNDED;
             return true;
         }
@@ -389,10 +483,8 @@ bool TChessboard::IsDLFUFallbackRecommended()
     return true;
 }
 
-// Not yet recognised: no square is recorded, no knight move is excused, the single-queen mate
-// has its own search still to come. Each answer keeps the search exact.
-bool TChessboard::AllWhiteKnightMovesImplyMateDoubtful() const { return false; }
-
+// Not yet recognised: no square is recorded, the single-queen mate has its own search still
+// to come. Each answer keeps the search exact.
 void TChessboard::TryFillLastZugzwangMainSquare() {}
 
 template <bool unused>

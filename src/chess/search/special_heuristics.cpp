@@ -313,7 +313,5 @@ uint32_t TChessboard::CalcHeuristicsParams() const
     return c;
 }
 
-bool TChessboard::ApplySpecialHeuristics() { return false; }
-
 template uint32_t TChessboard::CalcHeuristicsParams<false>() const;
 template uint32_t TChessboard::CalcHeuristicsParams<true>() const;

@@ -32,5 +32,11 @@ uint64_t RelaxationClockMs();
 using TMaintainabilitySearch = bool (*)(TChessboard& node, unsigned char depth);
 void SetMaintainabilitySearch(TMaintainabilitySearch search);
 
+// One-colour play in the search (ApplySpecialHeuristics). Lifting the black bishop can make a
+// mate that does not exist in the real position, so it stays off until every mate found
+// under heuristics is verified before it is reported.
+void SetOneColourPlayEnabled(bool on);
+bool IsOneColourPlayEnabled();
+
 // The relaxation log line written to TryRelaxSpecialHeuristics.log (without the time stamp).
 constexpr const char* kRelaxationLogFile = "TryRelaxSpecialHeuristics.log";

@@ -1,0 +1,173 @@
+// Endings in which White can no longer mate after Black's move: the tests themselves on
+// textbook positions, and the search's black move maker answering with a sure defence.
+#include <gtest/gtest.h>
+
+#include "search/support/short_mate_support.h"
+
+namespace {
+
+using namespace short_mate_support;
+using B = TChessboard;
+
+unsigned char Sq(const char* name) { return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a')); }
+
+// Plays a move given by its text with the search's move makers (mode 0) on the next stack
+// slot; the maker's answer in `made` (1 made, 0 refused, -1 a sure defence).
+TChessboard& PlayInSearch(TChessboard& node, const std::string& text, int& made)
+{
+    TMove moves[256];
+    const int n = LegalMoves(node, moves);
+    for (int i = 0; i < n; ++i) {
+        if (test_support::KeyMoveText(node, moves[i]) != text) continue;
+        TChessboard& child = node.m_pStack->m_pBoards[node.m_nPliesLeft];
+        child = node;
+        child.m_pParent = &node;
+        TMove move = moves[i];
+        made = node.IsWhiteToMove() ? (child.MakeWhiteMove<0, false, false>(move) ? 1 : 0)
+                                    : child.MakeBlackMove<0, false, false>(move, false);
+        return child;
+    }
+    ADD_FAILURE() << "no legal move " << text;
+    made = 0;
+    return node;
+}
+
+// King and pawn against king, the textbook cases.
+TEST(DrawishEndings, LonePawnAgainstTheBareKing)
+{
+    struct TCase {
+        const char* fen;
+        bool sure;
+    } const cases[] = {
+        {"8/1k6/8/8/8/8/P7/7K w - - 0 1", true},    // the king in front of the rook pawn
+        {"8/8/4k3/4P3/8/8/8/K7 w - - 0 1", true},   // the king right in front of the pawn
+        {"4k3/8/4P3/8/8/8/8/K7 w - - 0 1", false},  // on the eighth rank, pawn on the sixth
+        {"8/8/2k5/5K2/3P4/8/8/8 w - - 0 1", false},  // the white king reaches the rectangle
+        {"8/8/2k5/8/3P4/8/8/K7 w - - 0 1", true},   // too far away
+        {"8/8/2k5/8/8/8/3P4/K7 w - - 0 1", false},  // a pawn on its first rank
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 9);
+        EXPECT_EQ(p.node.IsDefenceSureInSinglePawnEnding(), c.sure);
+    }
+}
+
+// The rook pawn with a bishop that does not cover the promotion corner, and its relatives.
+TEST(DrawishEndings, EdgePawnAndTheWrongBishop)
+{
+    struct TCase {
+        const char* fen;
+        bool sure;
+    } const cases[] = {
+        {"8/6k1/8/8/8/8/7P/4KB2 w - - 0 1", true},   // light bishop, h8 is dark
+        {"8/6k1/8/8/8/8/7P/2B1K3 w - - 0 1", false},  // dark bishop: the right one
+        {"8/8/8/8/8/8/7P/4KBk1 w - - 0 1", false},    // the king behind the pawn
+        {"8/8/8/8/7P/8/5k2/K4B2 w - - 0 1", false},   // the king two files away
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 9);
+        EXPECT_EQ(p.node.IsDefenceSureInSingleEdgePawnPlusBishopEnding(), c.sure);
+    }
+
+    TPosition draw("7k/8/8/8/8/8/7P/4KB2 w - - 0 1", 9);
+    EXPECT_TRUE(draw.node.ArePrerequisitesForWhiteEdgePawnAndWrongBishop());
+    EXPECT_TRUE(draw.node.IsWhiteEdgePawnAndWrongBishop((char)Sq("h2")));
+    // A black piece next to the king, or a pawn that can capture, spoils the draw.
+    TPosition crowded("6rk/8/8/8/8/8/7P/4KB2 w - - 0 1", 9);
+    EXPECT_FALSE(crowded.node.IsWhiteEdgePawnAndWrongBishop((char)Sq("h2")));
+    TPosition capture("7k/8/8/8/8/6p1/7P/4KB2 w - - 0 1", 9);
+    EXPECT_TRUE(capture.node.CanAnyWhitePawnCapture());
+    EXPECT_FALSE(capture.node.IsWhiteEdgePawnAndWrongBishop((char)Sq("h2")));
+    // Pawns on two files, or a knight, are outside the pattern.
+    TPosition twoFiles("7k/8/8/8/8/8/6PP/4KB2 w - - 0 1", 9);
+    EXPECT_FALSE(twoFiles.node.ArePrerequisitesForWhiteEdgePawnAndWrongBishop());
+    TPosition knight("7k/8/8/8/8/8/7P/4KBN1 w - - 0 1", 9);
+    EXPECT_FALSE(knight.node.ArePrerequisitesForWhiteEdgePawnAndWrongBishop());
+}
+
+// The minor-piece endings: -1 where White cannot mate, 0 where a mate stays possible.
+TEST(DrawishEndings, MinorPiecesAgainstTheKing)
+{
+    struct TCase {
+        const char* fen;
+        int plies;
+        signed char search, registers;  // the two instances
+    } const cases[] = {
+        {"8/8/8/4k3/8/8/8/K1N5 w - - 0 1", 9, -1, -1},     // knight against the bare king
+        {"k7/p7/8/8/8/8/8/K1N5 w - - 0 1", 9, 0, 0},        // the pawn may hem the king in
+        // Ka8 with its own knight on b8: Nd5-c7 mates, so a single black figure proves nothing.
+        {"kn6/8/1K6/3N4/8/8/8/8 w - - 0 1", 9, 0, 0},
+        {"6k1/6p1/8/8/8/8/8/K1B5 w - - 0 1", 9, 0, 0},     // bishop, king on g8 with one piece
+        {"5k2/5p2/8/8/8/8/8/K1B5 w - - 0 1", 9, -1, -1},   // the same on f8
+        {"8/8/8/4k3/8/8/8/K1N1N3 w - - 0 1", 9, -1, -1},   // two knights, king in the centre
+        {"4k3/8/8/8/8/8/8/K1N1N3 w - - 0 1", 9, -1, -1},   // on the edge after a quiet move
+        {"7k/8/8/8/8/8/P7/K7 w - - 0 1", 3, -1, 0},         // the pawn is too far away
+        {"7k/8/8/8/8/8/6P1/K7 w - - 0 1", 9, 0, 0},         // not any more with more plies
+        {"7k/8/8/8/8/8/8/KB1N4 w - - 0 1", 9, 0, 0},        // bishop and knight
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, c.plies);
+        EXPECT_EQ(p.node.IsTrivialPosWithoutMateAfterMakeBlackMove<true>(), c.search);
+        EXPECT_EQ(p.node.IsTrivialPosWithoutMateAfterMakeBlackMove<false>(), c.registers);
+    }
+    TPosition mate("kn6/8/1K6/3N4/8/8/8/8 w - - 0 1", 1);
+    EXPECT_NE((mate.node.FindMoveThatMates<-1, 0, true>()), 0);
+
+    // Two knights right after Black captured on the edge: not proven, and the line is marked.
+    TPosition p("3kB3/8/8/8/8/2N1N3/8/4K3 w - - 0 1", 9);
+    TChessboard& afterWhite = Play(p.node, "Ke1-f1");
+    TChessboard& afterBlack = Play(afterWhite, "Kd8:e8");
+    EXPECT_EQ(afterBlack.IsTrivialPosWithoutMateAfterMakeBlackMove<true>(), 0);
+    EXPECT_TRUE(afterBlack.m_wState2 & 0x0400);
+}
+
+// The search's black move maker turns the tests into sure defences; the maker for moves made
+// outside the search never does, but it keeps the wrong-bishop mark of the line.
+TEST(DrawishEndings, BlackMoveMakerAnswersSureDefences)
+{
+    int made = 0;
+    {
+        // White takes Black's last piece and keeps one pawn: the bare king is marked.
+        TPosition p("8/8/8/8/1k6/8/Pn6/K7 w - - 0 1", 9);
+        TChessboard& afterCapture = PlayInSearch(p.node, "Ka1:b2", made);
+        ASSERT_EQ(made, 1);
+        EXPECT_TRUE(afterCapture.m_wState & 0x0400);
+        PlayInSearch(afterCapture, "Kb4-b5", made);
+        EXPECT_EQ(made, -1) << "the king in front of the rook pawn";
+        PlayInSearch(afterCapture, "Kb4-c5", made);
+        EXPECT_EQ(made, 1);
+    }
+    {
+        // Black takes White's knight; light bishop, h-pawn, king on g8: a sure defence.
+        TPosition p("6k1/8/8/8/8/5n2/7P/2K1NB2 w - - 0 1", 9);
+        TChessboard& afterWhite = PlayInSearch(p.node, "Kc1-d1", made);
+        ASSERT_EQ(made, 1);
+        const TChessboard& afterBlack = PlayInSearch(afterWhite, "Nf3:e1", made);
+        EXPECT_EQ(made, -1);
+        EXPECT_TRUE(afterBlack.m_wState2 & 0x0800);
+        const TChessboard& shown = Play(afterWhite, "Nf3:e1");  // mode 1: made, flag kept
+        EXPECT_TRUE(shown.m_wState2 & 0x0800);
+    }
+}
+
+TEST(DrawishEndings, MinorPieceLiftedUnlessItShieldsACheck)
+{
+    TPosition p("4k3/8/8/8/4N3/8/8/K3R3 w - - 0 1", 9);
+    char square = 0;
+    const TChessboard before = p.node;
+    EXPECT_EQ(p.node.TakeOffMinorWhitePiece(square), 0) << "the knight shields the rook's check";
+    EXPECT_EQ(std::memcmp(&before, &p.node, sizeof before), 0);
+
+    TPosition q("4k3/8/8/8/3N4/8/8/K6R w - - 0 1", 9);
+    EXPECT_EQ(q.node.TakeOffMinorWhitePiece(square), WN);
+    EXPECT_EQ((unsigned char)square, Sq("d4"));
+    EXPECT_EQ(q.node.m_arBoard[Sq("d4")], 0);
+    EXPECT_EQ(q.node.m_arPieceCount[B::PC_WN], 0);
+    q.node.RestorePiece(square, WN);
+    EXPECT_EQ(q.node.m_arPieceCount[B::PC_WN], 1);
+}
+
+}  // namespace
