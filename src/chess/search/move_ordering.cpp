@@ -147,6 +147,14 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
             continue;
         }
         if (made < 0) {
+            // At the best-defence root every reply that holds is reported: the sure defence
+            // goes first and the others stay in the list.
+            if constexpr (mode == 1) {
+                if (plies == info.m_shBlackDefencePly) {
+                    moves[i].ranking = -128;
+                    continue;
+                }
+            }
             moves[0] = moves[i];
             moves[0].ranking = 0;
             return leave(1);
