@@ -213,6 +213,56 @@ TEST(GlobalRegisterGeneration, TheSearchDecisionLooksUpOnlyWhereItMay)
     EXPECT_EQ(dir.m_registry.m_mapAllocatedRegisters[held].first, 0);
 }
 
+// Six or more pieces: only the single-queen-mate structure reaches the registry (a lookup
+// records the type even when no file answers it).
+TEST(GlobalRegisterGeneration, LargerPositionsPassTheSingleQueenMateGate)
+{
+    const char* frozen = "k4brr/4p1pb/4P1p1/6K1/8/8/5Q2/8 w - - 0 1";
+    auto play = [](TChessboard& root, const char* from, const char* to) -> TChessboard& {
+        TChessboard& child = root.m_pStack->m_pBoards[root.m_nPliesLeft];
+        child = root;
+        child.m_pParent = &root;
+        TMove move{(unsigned char)((from[1] - '1') * 8 + from[0] - 'a'),
+                   (unsigned char)((to[1] - '1') * 8 + to[0] - 'a'), 0, 0};
+        EXPECT_TRUE((child.MakeWhiteMove<0, false, true>(move))) << from << to;
+        return child;
+    };
+    struct TCase {
+        const char* name;
+        bool heuristic;  // the line already runs under the single-queen-mate heuristic
+        const char* from;  // null: the root itself
+        const char* to;
+        bool lookedUp;
+    } const cases[] = {
+        {"the structure at the root", false, nullptr, nullptr, true},
+        {"a quiet move, no structure test", false, "f2", "e2", false},
+        {"a quiet move under the heuristic", true, "f2", "e2", true},
+        {"a capture of a blocked figure", true, "f2", "f8", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRegisterWorkDir dir;
+        TProblem problem;
+        TChessboard& root = Board(problem, frozen, 5);
+        TThreadInfo& info = root.GetThreadInfo();
+        if (c.heuristic) {
+            // As the set-up leaves a line under the heuristic: the structure found, its squares.
+            root.m_nSpecialHeuristics |= TChessboard::SH_SINGLEQUEENMATE;
+            info.m_cSingleQueenMateState = 0;
+        }
+        root.GetSQMSetBlockedPieces(info.m_setSingleQueenMateSquares, info.m_setRegisterSquaresB);
+        TChessboard& node = c.from ? play(root, c.from, c.to) : root;
+        node.m_wState |= 0x800;
+        EXPECT_FALSE((node.ShouldUseGlobalRegister<2, false>())) << "no file answers the type";
+        EXPECT_EQ(node.m_wState & 0x800, 0);
+        EXPECT_EQ(dir.m_registry.m_mapRegisters.empty(), !c.lookedUp);
+        if (!c.lookedUp) {
+            EXPECT_FALSE((node.ShouldUseGlobalRegister<1, true>()));
+            EXPECT_TRUE(dir.m_registry.m_mapRegisters.empty());
+        }
+    }
+}
+
 TEST(GlobalRegisterGeneration, DamagedFilesAreRefusedAndChangeNothingLoaded)
 {
     const uint64_t entries = TGlobalRegister(TypeCode("Q")).GetDataSize();

@@ -210,6 +210,36 @@ TEST(GlobalRegister, BlockedPieceTypesIndexTheirFreePieces)
     EXPECT_EQ((reg.GetIndexToData<true, true, false>(board)), (2u * 60 + 52) * 6 + 2);
 }
 
+// Decoding an index of a type with blocked pieces gives back the board it was taken from, and
+// every index that decodes to a placement encodes to itself.
+TEST(GlobalRegister, BlockedPieceTypesDecodeTheirIndexes)
+{
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "k7/8/8/4p3/8/1pP5/1P6/3QK3 w - - 0 1", 2));
+    const TChessboard& board = *problem.GetChessboard();
+    TCustomSetOfSquares<64> blocked, capturable;
+    board.GetSQMSetBlockedPieces(blocked, capturable);
+    const TGlobalRegister reg(Chessboard2PositionType_SQM(board, blocked, capturable), board, blocked, false);
+    ASSERT_EQ(reg.m_sPosType, "Qkp(e7)+Ke1+Pb2c3+pb3");
+
+    TChessboard decoded = board;
+    const uint64_t index = reg.GetIndexToData<true, true, false>(board);
+    ASSERT_TRUE((reg.GetPositionFromIndex<true, 0, true>(index, decoded)));
+    EXPECT_EQ(std::memcmp(decoded.m_arBoard, board.m_arBoard, 64), 0);
+    EXPECT_EQ(decoded.BlackKingSquare(), board.BlackKingSquare());
+    EXPECT_EQ(decoded.WhiteKingSquare(), board.WhiteKingSquare());
+
+    int placements = 0;
+    for (uint64_t i = 0; i < reg.GetDataSize(); i += 7) {
+        if (!reg.GetPositionFromIndex<true, 0, true>(i, decoded)) continue;
+        ++placements;
+        ASSERT_EQ((reg.GetIndexToData<true, true, false>(decoded)), i);
+    }
+    EXPECT_GT(placements, 0);
+    // The queen and the black king on one free square (both digit 3, d1): no placement.
+    EXPECT_FALSE((reg.GetPositionFromIndex<true, 0, true>((3 * 60 + 3) * 6 + 2, decoded)));
+}
+
 // The type lookup gives a single-queen-mate board the code of its blocked structure where that
 // is allowed: at the root, or at any node for the any-node lookup.
 TEST(PositionTypes, LookupChoosesTheBlockedStructureCode)

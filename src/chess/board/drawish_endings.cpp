@@ -226,7 +226,7 @@ signed char TChessboard::IsTrivialPosWithoutMateAfterMakeBlackMove()
 {
     const unsigned char* c = m_arPieceCount;
     const int k = BlackKingSquare();
-    const int blackFigures = c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
+    const int blackMen = c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
     auto setFlag = [this] { m_wState2 |= MINOR_ENDING_FLAG; };
 
     // 1. Heavy pieces or more than two minor ones.
@@ -246,7 +246,7 @@ signed char TChessboard::IsTrivialPosWithoutMateAfterMakeBlackMove()
             if (!OnEdge(k) || !WhiteHasShortMate(*this)) return -1;
             return setFlag(), 0;
         };
-        if (blackFigures == 0) {
+        if (blackMen == 0) {
             if (!OnEdge(k)) return -1;
             if (!CapturedBy(this) && !CapturedBy(m_pParent)) return -1;
             return setFlag(), 0;
@@ -277,7 +277,7 @@ signed char TChessboard::IsTrivialPosWithoutMateAfterMakeBlackMove()
         // A lone black king, or one with a single pawn, cannot be mated by a knight. A single
         // black figure can hem its king in (Ka8, Nb8 against Kb6, Nc7 is mate), so it goes on
         // to the count of the king's surroundings below.
-        if (blackFigures + c[PC_BP] <= 1 && blackFigures == 0) return -1;
+        if (blackMen + c[PC_BP] <= 1 && blackMen == 0) return -1;
         if (c[PC_BP]) return 0;
         int value = BlackNeighbours(*this, k);
         if (OnEdge(k)) value += 3;

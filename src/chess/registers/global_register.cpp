@@ -244,6 +244,9 @@ template uint64_t TGlobalRegister::GetIndexToData<true, true, true>(const TChess
 template <bool bBlocked, int nFigureList, bool bPawns>
 bool TGlobalRegister::GetPositionFromIndex(uint64_t index, TChessboard& board) const
 {
+    if constexpr (bBlocked) {
+        if (!m_setBlockedSquares.empty()) return GetPositionFromIndexWithBlockedPieces(index, board);
+    }
     for (unsigned char& sq : board.m_arBoard) sq = 0;
     unsigned char wk, bk;
     if constexpr (bPawns) {

@@ -84,6 +84,12 @@ public:
     // list too with nFigureList 1); false when the index stands for no placement.
     template <bool bBlocked, int nFigureList, bool bPawns>
     bool GetPositionFromIndex(uint64_t index, TChessboard& board) const;
+    // Types with blocked pieces: the free pieces of an index on their squares and the blocked
+    // ones on theirs (king fields set); false when two pieces would share a square.
+    bool GetPositionFromIndexWithBlockedPieces(uint64_t index, TChessboard& board) const;
+    // Puts the pieces of the name's plus groups on their squares, each square entered in
+    // occupied; false without a plus sign or when a square is taken twice.
+    bool PutBlockedPieces(TChessboard& board, TCustomSetOfSquares<64>& occupied) const;
     // Half-move value of the board's position.
     short IsMate(const TChessboard& board) const;
     // Half-move value of an entry; -1 for an index outside the data held.

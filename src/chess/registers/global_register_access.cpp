@@ -36,6 +36,34 @@ bool LinePromotedOrTookFigure(const TChessboard& node)
     return false;
 }
 
+enum class EGate { LookUp, Fallback, None };
+
+// The gate of positions with six or more pieces: only the single-queen-mate structure (or a
+// line already under that heuristic) is looked up, and a capture of a blocked piece other
+// than an undefended blocked pawn leaves the structure for good.
+EGate SingleQueenMateGate(const TChessboard& node)
+{
+    const bool root = node.m_nPliesLeft == node.m_nTaskPlies || !node.m_pParent;
+    const TMove& last = node.m_lastMove;
+    const bool capture = !root && !last.IsNull() && node.m_pParent->m_arBoard[last.to] != 0;
+    const bool promotion = !root && last.PromotionType();
+    if (!(node.m_nSpecialHeuristics & TChessboard::SH_SINGLEQUEENMATE)) {
+        if (!root && !capture && !promotion) return EGate::Fallback;
+        if (!node.ShouldUseSingleQueenMate<false, false>(false) &&
+            !node.ShouldUseSingleQueenMate<false, false>(true))
+            return EGate::Fallback;
+    }
+    if (root) return EGate::LookUp;
+    if (!node.m_arPieceCount[TChessboard::PC_WQ]) return EGate::None;
+    if (capture && node.m_pStack) {
+        const TThreadInfo& info = node.GetThreadInfo();
+        if (info.m_setSingleQueenMateSquares.Contains(last.to) &&
+            !info.m_setRegisterSquaresB.Contains(last.to))
+            return EGate::None;
+    }
+    return EGate::LookUp;
+}
+
 }  // namespace
 
 bool AnyCastlingRightAlive(const TChessboard& node)
@@ -67,17 +95,22 @@ TChessboard::TGlobalRegisterPtr<bKeepPinned, true, true> TChessboard::ShouldUseG
     unsigned char pieces = 0;
     for (unsigned char c : m_arPieceCount) pieces = (unsigned char)(pieces + c);
 
-    // Mode 1: a waiting lookup, no option test and no fallback. Positions with more than five
-    // pieces (the single-queen-mate types) have no register here.
+    // Mode 1: a waiting lookup, no option test and no fallback.
     if constexpr (mode == 1) {
-        if (pieces == 0 || pieces > 5) return answer(nullptr);
+        if (pieces == 0) return answer(nullptr);
+        if (pieces > 5 && SingleQueenMateGate(*this) != EGate::LookUp) return answer(nullptr);
         return answer(registry->GetRegister<1, true, true, false>(*this));
     } else {
-        // 1-5. The lookup, unless the option switches the data off, the position has no
-        // ordinary type, or (mode 0) too few plies are left.
-        bool lookUp = g_nMaxMemRatioForPrecalculatedData != 0 && pieces <= 5;
+        // 1-5. The lookup, unless the option switches the data off, (mode 0) too few plies are
+        // left, or a larger position does not pass the single-queen-mate gate.
+        bool lookUp = g_nMaxMemRatioForPrecalculatedData != 0;
         if (g_nMaxMemRatioForPrecalculatedData != 0 && pieces == 0) return answer(nullptr);
         if (mode == 0 && m_nPliesLeft < 11) lookUp = false;
+        if (lookUp && pieces > 5) {
+            const EGate gate = SingleQueenMateGate(*this);
+            if (gate == EGate::None) return answer(nullptr);
+            lookUp = gate == EGate::LookUp;
+        }
         if (lookUp) {
             TGlobalRegister* reg = mode == 0 ? registry->GetRegister<0, true, true, false>(*this)
                                              : registry->GetRegister<1, true, true, false>(*this);

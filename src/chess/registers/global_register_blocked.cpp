@@ -153,3 +153,61 @@ uint64_t TGlobalRegister::GetIndexToDataWithBlockedPieces(const TChessboard& boa
     return index;
 }
 
+bool TGlobalRegister::GetPositionFromIndexWithBlockedPieces(uint64_t index, TChessboard& board) const
+{
+    const TFreeLetters letters = FreeLetters(m_sPosType);
+    unsigned char free[64];
+    int m = 0;
+    for (int sq = 0; sq < 64; ++sq)
+        if (!m_setBlockedSquares.count((unsigned char)sq)) free[m++] = (unsigned char)sq;
+    for (unsigned char& sq : board.m_arBoard) sq = 0;
+    TCustomSetOfSquares<64> occupied;
+    occupied.Clear();
+    // The last letter is the least significant digit.
+    for (size_t i = letters.size(); i-- > 0;) {
+        unsigned char square;
+        if (letters[i].movedBack >= 0) {
+            const uint64_t n = PawnPlaces(letters[i].movedBack, m_setBlockedSquares);
+            square = (unsigned char)(letters[i].movedBack - 8 * (int)(index % n));
+            index /= n;
+        } else {
+            if (m == 0) return false;
+            square = free[index % (uint64_t)m];
+            index /= (uint64_t)m;
+        }
+        // Two letters on one square stand for no placement.
+        if (occupied.Contains(square)) return false;
+        occupied.Insert(square);
+        board.m_arBoard[square] = PieceOfTypeLetter(letters[i].letter);
+    }
+    if (!PutBlockedPieces(board, occupied)) return false;
+    for (unsigned char sq = 0; sq < 64; ++sq) {
+        if (board.m_arBoard[sq] == WK) board.m_posWhiteKing = TPos::FromSquare(sq);
+        if (board.m_arBoard[sq] == BK) board.m_posBlackKing = TPos::FromSquare(sq);
+    }
+    return true;
+}
+
+bool TGlobalRegister::PutBlockedPieces(TChessboard& board, TCustomSetOfSquares<64>& occupied) const
+{
+    const std::string& text = m_sPosType;
+    size_t i = text.find('+');
+    if (i == std::string::npos) return false;
+    unsigned char piece = 0;
+    while (i < text.size()) {
+        if (text[i] == '+') {
+            if (i + 1 >= text.size()) return false;
+            piece = PieceOfTypeLetter(text[i + 1]);
+            i += 2;
+            continue;
+        }
+        if (i + 1 >= text.size() || text[i] < 'a' || text[i] > 'h' || text[i + 1] < '1' || text[i + 1] > '8')
+            return false;
+        const unsigned char square = (unsigned char)(8 * (text[i + 1] - '1') + (text[i] - 'a'));
+        if (occupied.Contains(square)) return false;
+        occupied.Insert(square);
+        board.m_arBoard[square] = piece;
+        i += 2;
+    }
+    return true;
+}
