@@ -167,6 +167,24 @@ TEST(PositionTypes, SingleQueenMateStructure)
 // Registers of types with blocked pieces index only their free pieces: a piece by its number
 // among the free squares, an unblocked black pawn by how far it stands below its moved-back
 // square, down to the first blocked square of its file.
+namespace {
+
+// The problem's board of a single-queen-mate position, and the register of its blocked type.
+const TChessboard& BlockedStructure(TProblem& problem, const char* fen)
+{
+    EXPECT_TRUE(test_support::SetUpMateProblem(problem, fen, 2)) << fen;
+    return *problem.GetChessboard();
+}
+
+TGlobalRegister BlockedRegister(const TChessboard& board)
+{
+    TCustomSetOfSquares<64> blocked, capturable;
+    board.GetSQMSetBlockedPieces(blocked, capturable);
+    return TGlobalRegister(Chessboard2PositionType_SQM(board, blocked, capturable), board, blocked, false);
+}
+
+}  // namespace
+
 TEST(GlobalRegister, BlockedPieceTypesIndexTheirFreePieces)
 {
     const struct {
@@ -202,11 +220,8 @@ TEST(GlobalRegister, BlockedPieceTypesIndexTheirFreePieces)
 
     // The queen on another free square changes only its digit.
     TProblem problem;
-    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "k7/8/8/4p3/8/1pP5/1P6/2Q1K3 w - - 0 1", 2));
-    const TChessboard& board = *problem.GetChessboard();
-    TCustomSetOfSquares<64> blocked, capturable;
-    board.GetSQMSetBlockedPieces(blocked, capturable);
-    const TGlobalRegister reg(Chessboard2PositionType_SQM(board, blocked, capturable), board, blocked, false);
+    const TChessboard& board = BlockedStructure(problem, "k7/8/8/4p3/8/1pP5/1P6/2Q1K3 w - - 0 1");
+    const TGlobalRegister reg = BlockedRegister(board);
     EXPECT_EQ((reg.GetIndexToData<true, true, false>(board)), (2u * 60 + 52) * 6 + 2);
 }
 
@@ -215,11 +230,8 @@ TEST(GlobalRegister, BlockedPieceTypesIndexTheirFreePieces)
 TEST(GlobalRegister, BlockedPieceTypesDecodeTheirIndexes)
 {
     TProblem problem;
-    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "k7/8/8/4p3/8/1pP5/1P6/3QK3 w - - 0 1", 2));
-    const TChessboard& board = *problem.GetChessboard();
-    TCustomSetOfSquares<64> blocked, capturable;
-    board.GetSQMSetBlockedPieces(blocked, capturable);
-    const TGlobalRegister reg(Chessboard2PositionType_SQM(board, blocked, capturable), board, blocked, false);
+    const TChessboard& board = BlockedStructure(problem, "k7/8/8/4p3/8/1pP5/1P6/3QK3 w - - 0 1");
+    const TGlobalRegister reg = BlockedRegister(board);
     ASSERT_EQ(reg.m_sPosType, "Qkp(e7)+Ke1+Pb2c3+pb3");
 
     TChessboard decoded = board;

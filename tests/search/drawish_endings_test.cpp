@@ -11,27 +11,6 @@ using B = TChessboard;
 
 unsigned char Sq(const char* name) { return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a')); }
 
-// Plays a move given by its text with the search's move makers (mode 0) on the next stack
-// slot; the maker's answer in `made` (1 made, 0 refused, -1 a sure defence).
-TChessboard& PlayInSearch(TChessboard& node, const std::string& text, int& made)
-{
-    TMove moves[256];
-    const int n = LegalMoves(node, moves);
-    for (int i = 0; i < n; ++i) {
-        if (test_support::KeyMoveText(node, moves[i]) != text) continue;
-        TChessboard& child = node.m_pStack->m_pBoards[node.m_nPliesLeft];
-        child = node;
-        child.m_pParent = &node;
-        TMove move = moves[i];
-        made = node.IsWhiteToMove() ? (child.MakeWhiteMove<0, false, false>(move) ? 1 : 0)
-                                    : child.MakeBlackMove<0, false, false>(move, false);
-        return child;
-    }
-    ADD_FAILURE() << "no legal move " << text;
-    made = 0;
-    return node;
-}
-
 // King and pawn against king, the textbook cases.
 TEST(DrawishEndings, LonePawnAgainstTheBareKing)
 {
@@ -132,20 +111,20 @@ TEST(DrawishEndings, BlackMoveMakerAnswersSureDefences)
     {
         // White takes Black's last piece and keeps one pawn: the bare king is marked.
         TPosition p("8/8/8/8/1k6/8/Pn6/K7 w - - 0 1", 9);
-        TChessboard& afterCapture = PlayInSearch(p.node, "Ka1:b2", made);
+        TChessboard& afterCapture = Play<0>(p.node, "Ka1:b2", &made);
         ASSERT_EQ(made, 1);
         EXPECT_TRUE(afterCapture.m_wState & 0x0400);
-        PlayInSearch(afterCapture, "Kb4-b5", made);
+        Play<0>(afterCapture, "Kb4-b5", &made);
         EXPECT_EQ(made, -1) << "the king in front of the rook pawn";
-        PlayInSearch(afterCapture, "Kb4-c5", made);
+        Play<0>(afterCapture, "Kb4-c5", &made);
         EXPECT_EQ(made, 1);
     }
     {
         // Black takes White's knight; light bishop, h-pawn, king on g8: a sure defence.
         TPosition p("6k1/8/8/8/8/5n2/7P/2K1NB2 w - - 0 1", 9);
-        TChessboard& afterWhite = PlayInSearch(p.node, "Kc1-d1", made);
+        TChessboard& afterWhite = Play<0>(p.node, "Kc1-d1", &made);
         ASSERT_EQ(made, 1);
-        const TChessboard& afterBlack = PlayInSearch(afterWhite, "Nf3:e1", made);
+        const TChessboard& afterBlack = Play<0>(afterWhite, "Nf3:e1", &made);
         EXPECT_EQ(made, -1);
         EXPECT_TRUE(afterBlack.m_wState2 & 0x0800);
         const TChessboard& shown = Play(afterWhite, "Nf3:e1");  // mode 1: made, flag kept

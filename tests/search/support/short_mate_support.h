@@ -108,7 +108,10 @@ inline std::vector<std::string> PlayablePositions(int count, unsigned seed, int 
 
 // Plays the legal move with the given text on the node; the child is made in the node's child
 // slot of the stack.
-inline TChessboard& Play(TChessboard& node, const std::string& text)
+// With `made` given, the move maker's answer is stored there (1 made, 0 refused, -1 a sure
+// defence) instead of being expected to be a plain success; Mode selects the move makers.
+template <unsigned char Mode = 1>
+inline TChessboard& Play(TChessboard& node, const std::string& text, int* made = nullptr)
 {
     TMove moves[256];
     const int n = LegalMoves(node, moves);
@@ -118,12 +121,16 @@ inline TChessboard& Play(TChessboard& node, const std::string& text)
         child = node;
         child.m_pParent = &node;
         TMove move = moves[i];
-        const bool made = node.IsWhiteToMove() ? child.MakeWhiteMove<1, false, false>(move)
-                                               : child.MakeBlackMove<1, false, false>(move, false) > 0;
-        EXPECT_TRUE(made) << text;
+        const int result = node.IsWhiteToMove() ? (child.MakeWhiteMove<Mode, false, false>(move) ? 1 : 0)
+                                                : child.MakeBlackMove<Mode, false, false>(move, false);
+        if (made)
+            *made = result;
+        else
+            EXPECT_TRUE(result > 0) << text;
         return child;
     }
     ADD_FAILURE() << "no legal move " << text;
+    if (made) *made = 0;
     return node;
 }
 
