@@ -193,6 +193,28 @@ TEST(MaterialEstimates, VulnerableFiguresAndHighLosses)
              [](const TChessboard& n, int, int) { return n.WillFigureLossBeHighForWhite(); });
 }
 
+TEST(MaterialEstimates, HighestPossibleMaterialChange)
+{
+    const TCase cases[] = {
+        {"White: a pawn promotes at once", "7k/1P6/8/8/8/8/8/K7 w - - 0 1", nullptr, nullptr, 9},
+        {"White: the queen can be taken", "k7/8/8/3q4/8/8/8/K2R4 w - - 0 1", nullptr, nullptr, 9},
+        {"White: the rook before the pawn", "k7/8/8/7r/8/8/3p4/K2R3R w - - 0 1", nullptr, nullptr,
+         5},
+        {"White: only a pawn", "k7/8/8/3p4/8/8/8/K2R4 w - - 0 1", nullptr, nullptr, 1},
+        {"White: nothing to take", "k7/8/8/8/8/8/8/K2R4 w - - 0 1", nullptr, nullptr, 0},
+        {"Black: a pawn promotes at once", "k7/8/8/8/8/8/p7/7K b - - 0 1", nullptr, nullptr, 9},
+        {"Black: White's queen", "k2r4/8/8/8/8/K7/8/3Q4 b - - 0 1", nullptr, nullptr, 9},
+        // The rook on d8 takes the knight, the bishop on g2 the rook.
+        {"Black: a rook and a knight", "k2r4/8/8/8/3N4/K7/6b1/7R b - - 0 1", nullptr, nullptr, 5},
+        {"Black without minor pieces takes a knight", "k2r4/8/8/8/3N4/K7/8/8 b - - 0 1", nullptr,
+         nullptr, 3},
+        {"Black: a defended pawn still counts", "k2r4/8/8/8/3P4/K1P5/8/8 b - - 0 1", nullptr, nullptr,
+         1},
+    };
+    RunCases(cases, 10,
+             [](const TChessboard& n, int, int) { return n.GetHighestPossibleMaterialChange(); });
+}
+
 TEST(WhiteSafeMoves, RooksQueensAndPieces)
 {
     const TCase rook[] = {

@@ -151,6 +151,48 @@ bool TChessboard::WillFigureLossBeHighForWhite() const
     return GetFreeAroundBlackKing(nullptr) > 2;
 }
 
+namespace {
+
+// Whether a piece of one of the two codes (the second may be 0), from a1 up, is one that
+// `takes` finds takeable.
+template <class TTakes>
+bool AnyTakeable(const TChessboard& b, unsigned char code, unsigned char code2, TTakes takes)
+{
+    for (int s = 0; s < 64; ++s) {
+        const unsigned char p = b.m_arBoard[s];
+        if (p && (p == code || p == code2) && takes(s)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+unsigned char TChessboard::GetHighestPossibleMaterialChange() const
+{
+    const unsigned char* c = m_arPieceCount;
+    if (IsWhiteToMove()) {
+        // 1. A promotion at once, then Black's pieces White can take, the most valuable first.
+        for (int s = 48; s < 56; ++s)
+            if (m_arBoard[s] == WP && CanWhitePromoteImmediately<true, false, false>((char)s)) return 9;
+        auto takes = [&](int s) { return CouldWhiteCapture((char)(s & 7), (char)(s >> 3)); };
+        if (c[PC_BQ] && AnyTakeable(*this, BQ, 0, takes)) return 9;
+        if (c[PC_BR] && AnyTakeable(*this, BR, 0, takes)) return 5;
+        if ((c[PC_BB] || c[PC_BN]) && AnyTakeable(*this, BB, BN, takes)) return 3;
+        return c[PC_BP] && AnyTakeable(*this, BP, 0, takes) ? 1 : 0;
+    }
+    // 2. Black the same way; White's queens and rooks from the figure list when it is valid.
+    for (int s = 8; s < 16; ++s)
+        if (m_arBoard[s] == BP && CanBlackPromoteImmediately<true, false>((unsigned char)s)) return 9;
+    auto takes = [&](int s) { return CouldBlackCapture<false, 0, false>((char)(s & 7), (char)(s >> 3)); };
+    unsigned char majors[10];
+    for (int i = 0, n = WhiteSquaresOf(*this, WQ, majors); i < n; ++i)
+        if (takes(majors[i])) return 9;
+    for (int i = 0, n = WhiteSquaresOf(*this, WR, majors); i < n; ++i)
+        if (takes(majors[i])) return 5;
+    if ((c[PC_WB] || c[PC_WN]) && AnyTakeable(*this, WB, WN, takes)) return 3;
+    return c[PC_WP] && AnyTakeable(*this, WP, 0, takes) ? 1 : 0;
+}
+
 template unsigned char TChessboard::FindUndefendedBlackFigures<TChessboard::ALL_ATTACKERS>(
     unsigned char*, unsigned char*) const;
 template unsigned char TChessboard::FindUndefendedBlackFigures<TChessboard::ONE_IS_ENOUGH>(
