@@ -93,7 +93,9 @@ TEST(ForcedMateNode, EntrySearchesOnlyTheKeyMove)
 // only; class 0 runs no probe and still finds the mate with its candidates.
 TEST(ForcedMateNode, RegisterModesStoreWhatTheyMay)
 {
-    const char* failing = "8/8/8/8/2k5/8/8/R6K w - - 0 1";
+    // The black pawn keeps the material rules from proving the failure outright (king and
+    // rook alone that far apart are known not to mate, and that is stored as no mate).
+    const char* failing = "8/8/8/3p4/2k5/8/8/R6K w - - 0 1";
     const char* mating = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
     const auto code = [](TPosition& p) {
         return (int)p.problem.m_tempRegister.IsMate(p.node.m_nPliesLeft, p.node.m_arBoard, p.node.m_nSpecialHeuristics,
@@ -161,7 +163,9 @@ TEST(ForcedMateNode, NextMoveRequests)
         problem.m_shStopThread = TProblem::ALL_THREADS;
         problem.m_nStopLevel = 2;
     };
-    const char* failing = "8/8/8/8/2k5/8/8/R6K w - - 0 1";
+    // The black pawn keeps the material rules from proving the failure outright (king and
+    // rook alone that far apart are known not to mate, and that is stored as no mate).
+    const char* failing = "8/8/8/3p4/2k5/8/8/R6K w - - 0 1";
     {
         TPosition p(failing, 7);
         request(p.problem, 8, now());

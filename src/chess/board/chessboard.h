@@ -115,6 +115,7 @@ public:
 #include "chess/board/chessboard_promotions.inc"
 #include "chess/board/chessboard_pawnraces.inc"
 #include "chess/board/chessboard_pawns.inc"
+#include "chess/board/chessboard_doubtful.inc"
 };
 
 static_assert(sizeof(TChessboard) == 144, "the board node is copied as one 144-byte block");

@@ -222,9 +222,28 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
             if (known == -1 && m_byMode != 2 && child->m_byMode != 2) return leave(-1);
         }
 
-        // 9-11. The criteria (none yet) on the two accumulators.
+        // 9. The doubtful-mate verification of the answer, in the first two passes.
+        int start = 0;
+        if (m_byMode <= 1) {
+            if constexpr (mainSearch) {
+                const signed char c = child->IsMateDoubtful<log, false>(&moves[i]);
+                if (c > 0) return leave(-c);
+                if (c == -2) {
+                    moves[i].ranking = 127;
+                    dropped = true;
+                    continue;
+                }
+                if (c < 0) start = -2;
+            } else if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) &&
+                       info.m_chFFMWithOtherHeuristics < 0 && !info.m_bFFMCustom) {
+                // The answer's node keeps the heuristics word it was made with.
+                if (child->IsMateDoubtfulFFM<log>(&moves[i])) return leave(-1);
+            }
+        }
+
+        // 10-11. The criteria (none yet) on the two accumulators.
         if (deferred) continue;
-        const int major = 0, minor = 0;
+        const int major = start, minor = start;
         moves[i].ranking = BlackRanking(major, minor);
     }
 

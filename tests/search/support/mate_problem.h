@@ -78,16 +78,22 @@ inline std::string KeyMoveText(const TChessboard& root, const TMove& move)
 
 // Prepares the problem's board for a mate in `moves` and returns the texts of the key moves
 // the search finds (every one in all-solutions mode).
+// `setUp` runs on the prepared root before the search (heuristics, thread-record settings);
+// `stopBeforePassTwo` is handed to the search.
 inline std::set<std::string> FindKeyMoves(TProblem& problem, int moves,
-                                          unsigned char mode = SM_ALL_SOLUTIONS)
+                                          unsigned char mode = SM_ALL_SOLUTIONS,
+                                          void (*setUp)(TChessboard&, const void*) = nullptr,
+                                          const void* context = nullptr,
+                                          bool stopBeforePassTwo = false)
 {
     TChessboard& root = *problem.GetChessboard();
     const int plies = 2 * moves - 1;
     root.PrepareFindMate(plies, false, nullptr);
     problem.m_nSolutionMode = mode;
+    if (setUp) setUp(root, context);
     const TChessboard position = root;
     TMoves<TMove> solutions;
-    root.FindMate<false>(plies, &solutions, false, false, true, false, false, 1);
+    root.FindMate<false>(plies, &solutions, stopBeforePassTwo, false, true, false, false, 1);
     std::set<std::string> keys;
     for (const TMove& move : solutions) keys.insert(KeyMoveText(position, move));
     return keys;
