@@ -92,7 +92,7 @@ char TAggregatedTemporaryChessboardRegister::IsNotDoubtful(uint16_t d, uint16_t 
 {
     TRegisterReadLock lock(m_lockSubproblems);
     auto it = m_mapDoubtfulRegisters.find(HeuristicsKey(heur, params));
-    if (it == m_mapDoubtfulRegisters.end()) return 0;
+    if (it == m_mapDoubtfulRegisters.end()) return -1;
     return it->second->IsNotDoubtful(d, minDepth, board, TRegisterCombinedMap::GetHash(board));
 }
 

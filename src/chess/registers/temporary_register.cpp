@@ -140,8 +140,9 @@ char TTemporaryChessboardRegister<bDoubtful>::IsNotDoubtful(uint16_t d, uint16_t
                                                             uint32_t hash)
 {
     return __LookUp(board, hash, [=](const TChessboardRegisterItemData* v) -> char {
-        if (v && v->MovesNoMate != 0 && v->MovesNoMate >= d) return 0;
-        if (v && v->MovesMate != 0 && v->MovesMate >= minDepth) return 1;
+        if (!v) return -1;
+        if (v->MovesNoMate != 0 && v->MovesNoMate >= d) return 0;
+        if (v->MovesMate != 0 && v->MovesMate >= minDepth) return 1;
         return 0;
     });
 }
