@@ -25,14 +25,6 @@ struct TCheck {
 // END_NOT_DOUBTFUL) or PASS_ON when none of them decides.
 signed char RunHeuristicGroups(TChessboard& node, TCheck& check);
 
-// The black king's free squares (the king lifted) on the ring at king distance d: on the
-// board, no black piece, no white attack.
-unsigned char FreeSquaresOnRing(const TChessboard& node, int d);
-
-// True when no white pawn can promote, or come near the black king, within White's moves
-// left (the heuristics' own form of this test is not on every branch yet).
-bool WhitePawnsTooFarAway(const TChessboard& node);
-
 // White to move: whether White mates at once.
 inline bool MateInOne(const TChessboard& node) { return node.FindMoveThatMates<0, 0, true>() != 0; }
 

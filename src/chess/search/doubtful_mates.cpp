@@ -156,7 +156,7 @@ signed char MaterialRules(const TChessboard& node, int32_t& code)
     // Rules -3, -4 and -5: a single white minor piece.
     if (next == ERule::MINOR) {
         next = ERule::SIX;
-        if (x.n >= 2 && (!x.wp || doubtful::WhitePawnsTooFarAway(node))) {
+        if (x.n >= 2 && (!x.wp || node.AreWhitePawnsTooFarAway())) {
             const bool pawnNear = x.BlackInBox(x.h + 1, true) > 0;
             if (!pawnNear && (!x.BlackHasFigure() || x.BlackInBox(1, false, true) == 0))
                 return verdict(2, -3);
@@ -169,7 +169,7 @@ signed char MaterialRules(const TChessboard& node, int32_t& code)
                 const bool capturable = single && first < 64 &&
                                         node.CanWhiteCaptureSafely<false>((char)(first & 7),
                                                                           (char)(first >> 3));
-                if (!capturable && doubtful::FreeSquaresOnRing(node, 2) >= 8)
+                if (!capturable && node.HowManyFreeAroundBlackKingFurther<false>(2) >= 8)
                     return verdict(1, -5);
             }
         }
