@@ -25,6 +25,7 @@
 #include "chess/util/ini_file.h"
 #include "chess/util/string_utils.h"
 #include "support/register_test_support.h"
+#include "util/support/message_box_backend.h"
 
 namespace fs = std::filesystem;
 
@@ -39,23 +40,11 @@ struct TShownMessage {
 std::vector<TShownMessage>* s_pShown = nullptr;
 int s_nAnswer = IDOK;
 
-const TGuiServiceBackend s_recordingBackend = {
-    [](EGuiRequest, const std::wstring&, int) { return true; },
-    [] { return true; },
-    [] { return true; },
+const TGuiServiceBackend s_recordingBackend = MessageBoxBackend(
     [](unsigned long, const std::wstring& text, const std::wstring& caption, int type) -> int {
         s_pShown->push_back({text, caption, type});
         return s_nAnswer;
-    },
-    [](bool) {},
-    [](unsigned long, int, int, int, int, bool) {},
-    [] { return std::wstring(); },
-    [](const std::wstring&) {},
-    [](const std::wstring&) {},
-    [] {},
-    [](const std::string&) { return false; },
-    [](std::string&) { return false; },
-};
+    });
 
 void AppendHeader(Bytes& out, uint64_t key)
 {

@@ -18,6 +18,7 @@
 #include "chess/util/program_log.h"
 #include "search/support/keyed_problems.h"
 #include "search/support/short_mate_support.h"
+#include "util/support/message_box_backend.h"
 
 namespace {
 
@@ -445,23 +446,11 @@ TEST(Relaxation, CountingLeavesTheProblemAloneAlsoWhenItThrows)
 // --- Predefined tokens -----------------------------------------------------------------------
 
 std::vector<std::wstring>* s_pShown = nullptr;
-const TGuiServiceBackend s_recordingBackend = {
-    [](EGuiRequest, const std::wstring&, int) { return true; },
-    [] { return true; },
-    [] { return true; },
+const TGuiServiceBackend s_recordingBackend = MessageBoxBackend(
     [](unsigned long, const std::wstring& text, const std::wstring&, int) -> int {
         s_pShown->push_back(text);
         return IDOK;
-    },
-    [](bool) {},
-    [](unsigned long, int, int, int, int, bool) {},
-    [] { return std::wstring(); },
-    [](const std::wstring&) {},
-    [](const std::wstring&) {},
-    [] {},
-    [](const std::string&) { return false; },
-    [](std::string&) { return false; },
-};
+    });
 
 TEST(PredefinedTokens, AppliedInOrderUntilOneFails)
 {
