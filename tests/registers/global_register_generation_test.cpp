@@ -18,6 +18,7 @@
 #include "chess/registers/lz4_codec.h"
 #include "chess/registers/position_type.h"
 #include "chess/util/string_utils.h"
+#include "registers/support/blocked_queen_oracle.h"
 #include "registers/support/dtm_oracle.h"
 #include "registers/support/global_register_test_support.h"
 #include "search/support/mate_problem.h"
@@ -607,4 +608,136 @@ TEST(GlobalRegisterGeneration, PositionDetailsValueEveryMoveAsTheDepthToMateTabl
     TDetails none;
     EXPECT_EQ(Board(one, "8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 1).GetPositionDetailsByGlobalReg(nullptr, none), 0);
     EXPECT_TRUE(none.empty());
+}
+
+namespace {
+
+// Rooks and bishops of Black walled in on the king's side, the white king held below g6, the
+// queen and the black king free (the pawns e7, g7 and g6 are free pawns that cannot step).
+const char* const kWalledIn = "k4brr/4p1pb/4P1p1/6K1/8/8/5Q2/8 w - - 0 1";
+
+// The register of the board's blocked structure.
+std::unique_ptr<TGlobalRegister> StructureRegister(const TChessboard& board, bool withoutPawnTargets = false)
+{
+    TCustomSetOfSquares<64> blocked, capturable;
+    board.GetSQMSetBlockedPieces(blocked, capturable);
+    return std::make_unique<TGlobalRegister>(Chessboard2PositionType_SQM(board, blocked, capturable), board,
+                                             blocked, withoutPawnTargets);
+}
+
+// The board with the queen and the black king on the given squares instead.
+TChessboard WithQueenAndKing(const TChessboard& root, int queen, int king)
+{
+    TChessboard board = root;
+    for (unsigned char& sq : board.m_arBoard)
+        if (sq == WQ || sq == BK) sq = 0;
+    board.m_arBoard[queen] = WQ;
+    board.m_arBoard[king] = BK;
+    board.m_posBlackKing = TPos::FromSquare((unsigned char)king);
+    return board;
+}
+
+}  // namespace
+
+TEST(GlobalRegisterGeneration, BlockedPieceTypeAgreesWithAnIndependentTable)
+{
+    TRegisterWorkDir dir;
+    std::filesystem::create_directories("CustomPrecalc");
+    TProblem problem;
+    TChessboard& root = Board(problem, kWalledIn, 5);
+    TCustomSetOfSquares<64> blocked, capturable;
+    root.GetSQMSetBlockedPieces(blocked, capturable);
+    EXPECT_EQ(capturable.Size(), 0);
+    const auto maker = StructureRegister(root);
+    ASSERT_EQ(maker->GenerateWithBlockedPieces(problem, blocked, capturable, nullptr), 1)
+        << wstring2string(GetLastGlobalRegisterMessage());
+    const std::string raw = wstring2string(maker->GetFileName(0, false, false));
+    EXPECT_EQ(raw.rfind("CustomPrecalc/", 0), 0u) << raw;
+    const std::vector<unsigned char> bytes = TRegisterWorkDir::ReadFile(raw);
+    ASSERT_EQ(bytes.size(), maker->GetDataSize());
+    EXPECT_TRUE(std::filesystem::exists(raw + ".lz4"));
+
+    const auto reg = StructureRegister(root);
+    ASSERT_EQ(reg->Load(true, false), 1);
+    const TBlockedQueenOracle oracle("5brr/4p1pb/4P1p1/6K1/8/8/8/8");
+    EXPECT_GE(oracle.Longest(), 2);  // mates only where the walls hold the king
+    int compared = 0, mates = 0;
+    for (int queen = 0; queen < 64; ++queen)
+        for (int king = 0; king < 64; ++king) {
+            const int dtm = oracle.Dtm(queen, king);
+            if (dtm < 0) continue;
+            const TChessboard board = WithQueenAndKing(root, queen, king);
+            const short h = reg->IsMate(board);
+            ASSERT_EQ(h, dtm > 0 ? 2 * dtm - 1 : 0) << "queen " << queen << " king " << king;
+            ++compared;
+            mates += dtm > 0;
+        }
+    EXPECT_GT(compared, 1500);
+    EXPECT_GT(mates, 50);
+    std::set<uint64_t> none;
+    EXPECT_EQ(reg->GetMaxMateIndexes(none, 0, false), oracle.Longest());
+
+    // A second run finds the file: without a window the question is answered No, so the level
+    // of its largest value is repeated, which decides nothing new and changes nothing.
+    const auto again = StructureRegister(root);
+    EXPECT_EQ(again->GenerateWithBlockedPieces(problem, blocked, capturable, nullptr), 1);
+    EXPECT_EQ(GetLastGlobalRegisterMessage().rfind(
+                  L"The file already exists and contains up to #" + std::to_wstring(oracle.Longest()) + L".", 0),
+              0u);
+    EXPECT_EQ(TRegisterWorkDir::ReadFile(raw), bytes);
+}
+
+// Types whose blocked pieces stand on other squares can share a code: a register answers only
+// boards of its own structure, whatever the code says.
+TEST(GlobalRegister, BlockedPieceRegistersAnswerOnlyTheirOwnStructure)
+{
+    TProblem first, second;
+    TChessboard& a = Board(first, kWalledIn, 5);
+    // The bishop f8 stands on d8 instead: the same free pieces and counts, so the same code.
+    TChessboard& b = Board(second, "k2b2rr/4p1pb/4P1p1/6K1/8/8/5Q2/8 w - - 0 1", 5);
+    const auto regA = StructureRegister(a), regB = StructureRegister(b);
+    ASSERT_NE(regA->m_sPosType, regB->m_sPosType);
+    ASSERT_EQ(regA->m_nPosType, regB->m_nPosType);
+    const uint64_t own = regA->GetIndexToData<true, true, false>(a);
+    ASSERT_LT(own, regA->GetDataSize());
+    EXPECT_EQ((regA->GetIndexToData<true, true, false>(b)), ~0ull);
+    EXPECT_EQ((regB->GetIndexToData<true, true, false>(a)), ~0ull);
+    // A piece more on a free square is another type too.
+    TChessboard extra = a;
+    extra.m_arBoard[0] = WN;
+    EXPECT_EQ((regA->GetIndexToData<true, true, false>(extra)), ~0ull);
+    regA->m_pData = static_cast<unsigned char*>(std::malloc(regA->GetDataSize()));
+    std::memset(regA->m_pData, 3, regA->GetDataSize());
+    regA->m_nDataBytes = regA->GetDataSize();
+    EXPECT_EQ(regA->IsMate(a), 5);
+    EXPECT_EQ(regA->IsMate(b), -1);
+}
+
+TEST(GlobalRegisterGeneration, SubpositionBoundOfABlockedType)
+{
+    TRegisterWorkDir dir;
+    TProblem problem;
+    TChessboard& root = Board(problem, kWalledIn, 5);
+    const auto reg = StructureRegister(root);
+    EXPECT_EQ(reg->GetMaxMateForSubpositionsCustom(root, {}), 0);  // no register for any of them
+    // The type without the free pawn g6 has a register whose longest mate is 7.
+    TChessboard without = root;
+    without.m_arBoard[46] = 0;
+    ASSERT_TRUE((without.FillKingInfo<false, true>(false)));
+    auto* sub = StructureRegister(without).release();
+    sub->m_pData = static_cast<unsigned char*>(std::calloc(sub->GetDataSize(), 1));
+    sub->m_nDataBytes = sub->GetDataSize();
+    sub->m_pData[sub->GetDataSize() / 2] = 7;
+    dir.m_registry.InstallRegister(sub);
+    dir.m_registry.ReleasePin(sub);
+    EXPECT_EQ(reg->GetMaxMateForSubpositionsCustom(root, {}), 7);
+    EXPECT_EQ(dir.m_registry.m_mapRegisters[sub->m_nPosType], sub);  // a known register stays
+    EXPECT_EQ(root.GetThreadInfo().m_cSingleQueenMateState, -1);
+    // A name whose free pawns carry no moved-back square cannot say where they stand.
+    try {
+        StructureRegister(root, true)->GetMaxMateForSubpositionsCustom(root, {});
+        FAIL();
+    } catch (const std::string& text) {
+        EXPECT_EQ(text, "Not implemented yet!!!");
+    }
 }

@@ -130,24 +130,35 @@ TEST(PositionTypes, BlockedPieceTypesNameTheirBlockedStructure)
 }
 
 // The single-queen-mate structure: rooks, bishops and pawns of Black walled in on the king's
-// side, the white king held below the pawn g6 that the bishop h7 defends, the queen free.
+// side, the white king held below the pawn g6 that the bishop h7 defends, the queen free. The
+// forms that allow a pawn also take a lone white pawn for the queen when White has no figure at
+// all, or, White to move without a queen, when its promotion is sure (White may then keep
+// blocked figures, such as the rook e6 below the pawn e7 that the bishop f8 defends).
 TEST(PositionTypes, SingleQueenMateStructure)
 {
     const char* frozen = "k4brr/4p1pb/4P1p1/6K1/8/8/8/2Q5 w - - 0 1";
+    const char* pawnOnly = "k4brr/4p1pb/4P1p1/6K1/8/8/8/8 w - - 0 1";
     const struct {
         const char* name;
         const char* fen;
         int moves;
         bool atDepth;   // at least 8 plies required
         bool anyDepth;
+        bool pawnAtDepth;  // the forms that allow a pawn
+        bool pawnAnyDepth;
     } cases[] = {
-        {"structure", frozen, 5, true, true},
-        {"too_short", frozen, 4, false, true},
-        {"white_rook_without_pawn_in_front", "k4brr/4p1pb/4P1p1/6K1/3R4/8/8/2Q5 w - - 0 1", 5, false, false},
-        {"white_rook_on_the_seventh", "k4brr/2R1p1pb/4P1p1/6K1/8/8/8/2Q5 w - - 0 1", 5, false, false},
-        {"two_white_queens", "k4brr/4p1pb/4P1p1/6K1/8/8/8/2Q4Q w - - 0 1", 5, false, false},
-        {"free_black_bishop", "k4brr/6pb/4P1p1/6K1/8/8/8/2Q5 w - - 0 1", 5, false, false},
-        {"one_black_figure", "k6r/7p/6pP/6K1/8/8/8/2Q5 w - - 0 1", 5, false, false},
+        {"structure", frozen, 5, true, true, true, true},
+        {"too_short", frozen, 4, false, true, false, true},
+        {"white_rook_without_pawn_in_front", "k4brr/4p1pb/4P1p1/6K1/3R4/8/8/2Q5 w - - 0 1", 5, false, false, false, false},
+        {"white_rook_on_the_seventh", "k4brr/2R1p1pb/4P1p1/6K1/8/8/8/2Q5 w - - 0 1", 5, false, false, false, false},
+        {"two_white_queens", "k4brr/4p1pb/4P1p1/6K1/8/8/8/2Q4Q w - - 0 1", 5, false, false, false, false},
+        {"free_black_bishop", "k4brr/6pb/4P1p1/6K1/8/8/8/2Q5 w - - 0 1", 5, false, false, false, false},
+        {"one_black_figure", "k6r/7p/6pP/6K1/8/8/8/2Q5 w - - 0 1", 5, false, false, false, false},
+        {"pawn_without_figures", pawnOnly, 5, false, false, true, true},
+        {"pawn_without_figures_too_short", pawnOnly, 4, false, false, false, true},
+        {"sure_promotion_beside_a_rook", "5brr/2P1p1pb/4R1p1/6K1/8/8/8/k7 w - - 0 1", 5, false, false, true, true},
+        {"promotion_square_guarded", "5brr/1kP1p1pb/4R1p1/6K1/8/8/8/8 w - - 0 1", 5, false, false, false, false},
+        {"two_white_pawns", "k4brr/4p1pb/4P1p1/6K1/8/8/P7/8 w - - 0 1", 5, false, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,6 +170,8 @@ TEST(PositionTypes, SingleQueenMateStructure)
         const unsigned char queens = board.m_arPieceCount[TChessboard::PC_WQ];
         EXPECT_EQ((board.ShouldUseSingleQueenMate<false, false>(false)), c.atDepth);
         EXPECT_EQ((board.ShouldUseSingleQueenMate<false, true>(false)), c.anyDepth);
+        EXPECT_EQ((board.ShouldUseSingleQueenMate<true, false>(false)), c.pawnAtDepth);
+        EXPECT_EQ((board.ShouldUseSingleQueenMate<true, true>(false)), c.pawnAnyDepth);
         EXPECT_EQ(std::memcmp(before, board.m_arBoard, 64), 0);
         EXPECT_EQ(board.m_arPieceCount[TChessboard::PC_WQ], queens);
     }

@@ -35,6 +35,8 @@ class CRandomAccessPackedBufferBase;
 // d3 8, d4 9), 255 elsewhere; and the inverse.
 extern const unsigned char GR_whiteKingPosCoded[64];
 extern const unsigned char GR_whiteKingsPos[10];
+// The largest data a register holds in memory: half of the physical memory.
+uint64_t GetMaxDataSizeToLoadToMem();
 // Serialises the seek-and-read lookups of every register that reads its file per lookup.
 extern std::mutex g_csIsMateByIndex;
 // Whether the longest-mate browser uses the cache files (no option key).
@@ -75,7 +77,9 @@ public:
     unsigned char GetWhiteKingPosCoded(unsigned char square) const;
     // Types with blocked pieces: one digit per free letter (the free squares for a piece, the
     // ranks below the moved-back square for an unblocked black pawn); all ones when a piece is
-    // missing or stands outside its places.
+    // missing or stands outside its places, and when the board is not of this structure: its
+    // blocked squares must hold the name's pieces and the other squares only the free ones
+    // (types whose blocked pieces stand elsewhere can share a code).
     uint64_t GetIndexToDataWithBlockedPieces(const TChessboard& board) const;
     uint64_t GetDataSizeWithBlockedPieces() const;
     // Square of the free piece letter i (before the plus sign) stands for, 255 when missing.
@@ -135,6 +139,13 @@ public:
     // least 1). Returns 1 on success, 0 on failure (the reason in s_vecGenerateMsgs), -1 when
     // stopped.
     int Generate(TProblem& problem, uint64_t nThreads, TProgressCallback callback, uint64_t unused);
+    // Generates the custom data of this type with blocked pieces (the problem's board is a
+    // position of the type) level by level into its raw file, continuing a file an earlier run
+    // left unfinished, and writes the ".lz4" form once no position is left undecided. A black
+    // pawn of the capturable set may be taken by the queen; the registers of the types without
+    // it must exist. 1 complete, 0 failed (the reason shown), -1 cancelled or stopped.
+    int GenerateWithBlockedPieces(TProblem& problem, const TCustomSetOfSquares<64>& unused,
+                                  const TCustomSetOfSquares<64>& capturable, TProgressCallback callback);
     // Writes the promotion file of a type with a pawn on its promotion square (the problem's
     // board holds a position of the type): each entry combined from the registers of the four
     // promotion choices, kept only where every choice gives the same value, else undetermined.
@@ -166,6 +177,11 @@ public:
     // Largest value over the types one letter fewer (and, for a pawn letter, the types with
     // the pawn promoted), among the registers that exist.
     short GetMaxMateForSubpositions(const TChessboard& templateBoard) const;
+    // Types with blocked pieces: the largest longest mate over the types reached from the node
+    // by taking off any non-empty subset of its free black pawns and capturable pawns, among
+    // the registers that exist (0 when none). Throws a narrow string when a free black pawn of
+    // the name has no moved-back square.
+    short GetMaxMateForSubpositionsCustom(const TChessboard& node, const std::set<unsigned char>& capturable) const;
 
     static std::mutex s_csGenerateMsgs;
     static std::vector<std::wstring> s_vecGenerateMsgs;
@@ -188,6 +204,8 @@ public:
     // Single-queen-mate types: the squares of the blocked pieces, and every square's number
     // among the squares that are not blocked (255 for a blocked one; the identity otherwise).
     std::set<unsigned char> m_setBlockedSquares;
+    // The piece each blocked square holds in a position of the type (0 elsewhere).
+    unsigned char m_arBlockedPiece[64] = {};
     unsigned char m_arFreeSquareIndex[64] = {};
     bool m_bWithoutPawnTargets = false;
     std::vector<CMappingCombinationIndexIntoSetBase*> m_vecMappings;

@@ -103,6 +103,8 @@ TGlobalRegister::TGlobalRegister(uint64_t nPosType, const TChessboard& board, co
     for (int i = 0; i < blocked.Size(); ++i) m_setBlockedSquares.insert(blocked[i]);
     unsigned char free = 0;
     for (int sq = 0; sq < 64; ++sq) m_arFreeSquareIndex[sq] = m_setBlockedSquares.count((unsigned char)sq) ? 255 : free++;
+    for (int sq = 0; sq < 64; ++sq)
+        if (m_setBlockedSquares.count((unsigned char)sq)) m_arBlockedPiece[sq] = board.m_arBoard[sq] & 0xDF;
     const TFreeLetters letters = FreeLetters(m_sPosType);
     for (size_t i = 0; i < letters.size(); ++i) {
         if (i < 8) m_arIsPawn[i] = IsPawnLetter(letters[i].letter);
@@ -132,6 +134,18 @@ unsigned char TGlobalRegister::GetPiecePos(const TChessboard& board, size_t i) c
 uint64_t TGlobalRegister::GetIndexToDataWithBlockedPieces(const TChessboard& board) const
 {
     const TFreeLetters letters = FreeLetters(m_sPosType);
+    // Only a board of this very structure has an entry here.
+    size_t men = 0;
+    for (int sq = 0; sq < 64; ++sq) {
+        const unsigned char code = board.m_arBoard[sq];
+        const unsigned char piece = (code & 0xDF) == BP ? BP : code;
+        if (m_setBlockedSquares.count((unsigned char)sq)) {
+            if (piece != m_arBlockedPiece[sq]) return ~0ull;
+        } else if (code) {
+            ++men;
+        }
+    }
+    if (men != letters.size()) return ~0ull;
     const uint64_t squares = 64 - m_setBlockedSquares.size();
     uint64_t index = 0;
     for (size_t i = 0; i < letters.size(); ++i) {

@@ -56,7 +56,6 @@ bool IsMemAvailable(uint64_t size, uint64_t code, bool evict)
                  : g_globalRegisters->IsMemForGlobalRegisterAvailable<false>(size, code);
 }
 
-uint64_t GetMaxDataSizeToLoadToMem() { return g_memoryStatus.m_ullTotalPhys / 2; }
 
 // The refusal of a file whose size does not fit the type.
 void ReportImproperSize(const std::wstring& name, uint64_t size, uint64_t expected)
@@ -70,6 +69,8 @@ void ReportImproperSize(const std::wstring& name, uint64_t size, uint64_t expect
 bool Polish() { return g_lCurrentLanguage == 0; }
 
 }  // namespace
+
+uint64_t GetMaxDataSizeToLoadToMem() { return g_memoryStatus.m_ullTotalPhys / 2; }
 
 std::string TGlobalRegister::CorrectForBlackPieces(const std::string& text)
 {

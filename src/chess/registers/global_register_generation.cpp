@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "chess/problems/problem.h"
+#include "chess/registers/generation_target.h"
 #include "chess/registers/global_registers.h"
 #include "chess/registers/lz4_codec.h"
 #include "chess/registers/position_type.h"
@@ -109,7 +110,7 @@ template <bool bRegisters, bool bBlocked>
 bool TChessboard::FindMateByGlobalRegister(short n, const TCustomSetOfSquares<64>* blocked,
                                            const TCustomSetOfSquares<64>* capturable, bool* flag)
 {
-    static_assert(bRegisters && !bBlocked, "only the plain generator is built");
+    static_assert(bRegisters, "the generator always reads the registers");
     // 1.
     if (n == 1) return FindMoveThatMates<0, 0, true>() != 0;
     // 2.
@@ -118,10 +119,28 @@ bool TChessboard::FindMateByGlobalRegister(short n, const TCustomSetOfSquares<64
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char count = GenerateWhiteMoves(*this, moves);
     for (unsigned char i = 0; i < count; ++i) {
+        TMove move = moves[i];
+        if constexpr (bBlocked) {
+            // Blocked pieces stay where they are; only a capturable pawn may be taken.
+            if (blocked->Contains(move.from)) continue;
+            if (blocked->Contains(move.to) && !capturable->Contains(move.to)) continue;
+        }
         TChessboard local;
         TChessboard* child = MakeChildCopy(local);
-        TMove move = moves[i];
         if (!child->MakeWhiteMove<0, true, false>(move)) continue;
+        if constexpr (bBlocked) {
+            // Never onto a square a blocked black piece takes at once.
+            if (child->m_chBlackKingChecker == NO_SQUARE || child->m_chBlackKingChecker == move.to) {
+                unsigned char attackers[32];
+                const unsigned char a = child->IsSquareAttackedByBlack3<INCL_KING, EXCL_PINNED, ALL_ATTACKERS,
+                                                                        EXCL_BATTERIES>(
+                    (char)(move.to & 7), (char)(move.to >> 3), attackers);
+                bool taken = false;
+                for (unsigned char j = 0; j < a && !taken; ++j)
+                    taken = blocked->Contains((unsigned char)(attackers[j] & ATTACKER_SQUARE));
+                if (taken) continue;
+            }
+        }
         if (child->FindMateByGlobalRegister_BlackMoves<bRegisters, bBlocked>(n, blocked, capturable, flag))
             return true;
     }
@@ -149,6 +168,18 @@ bool TChessboard::FindMateByGlobalRegister_BlackMoves(short n, const TCustomSetO
         if (made == 0) continue;
         anyLegal = true;
         if (made < 0) return false;
+        if constexpr (bBlocked) {
+            // Black's legal moves that leave the structure are defences: a blocked black piece
+            // that can move after all, a capture of a blocked white piece or of the queen, a
+            // promotion. None of them is ruled out, or a mate would be claimed that Black
+            // escapes; they only cost the mates that might still follow.
+            const bool takesBlockedWhite = blocked->Contains(move.to) && (m_arBoard[move.to] & WHITE);
+            if (blocked->Contains(move.from) || takesBlockedWhite || (move.promotion & PT_MASK) ||
+                child->m_arPieceCount[PC_WQ] == 0) {
+                uncertain();
+                return false;
+            }
+        }
         // 3. Material decides how the position is judged.
         bool refuted = false;
         switch (JudgeByMaterial(*child)) {
@@ -174,9 +205,15 @@ bool TChessboard::FindMateByGlobalRegister_BlackMoves(short n, const TCustomSetO
                 // 4. The register of the position's type.
                 TGlobalRegisterPtr<true, true, true> reg(
                     g_globalRegisters ? g_globalRegisters->GetRegister<1, true, true, false>(*child) : nullptr);
-                if (!reg)
-                    throw std::string("No global register found for position type " +
-                                      PositionTypeToString(*child));
+                if (!reg) {
+                    std::string text = PositionTypeToString(*child);
+                    if constexpr (bBlocked) {
+                        TCustomSetOfSquares<64> childBlocked, childCapturable;
+                        child->GetSQMSetBlockedPieces(childBlocked, childCapturable);
+                        text = PositionTypeToString(*child, childBlocked, false);
+                    }
+                    throw std::string("No global register found for position type " + text);
+                }
                 const short h = reg->IsMate(*child);
                 refuted = h > 0 && h <= 2 * n - 3;
                 // An undetermined value of a simpler type leaves the answer open.
@@ -184,8 +221,9 @@ bool TChessboard::FindMateByGlobalRegister_BlackMoves(short n, const TCustomSetO
                 break;
             }
         }
-        // 5. En-passant rescue after a black pawn's double step.
-        if (!refuted && (move.from >> 3) == 6 && (move.to >> 3) == 4 &&
+        // 5. En-passant rescue after a black pawn's double step (the capturing pawn would
+        // leave its blocked square: not with blocked pieces).
+        if (!bBlocked && !refuted && (move.from >> 3) == 6 && (move.to >> 3) == 4 &&
             (child->m_arBoard[move.to] & PT_MASK) == PT_PAWN && child->m_nPliesLeft > 0) {
             for (int side = -1; side <= 1 && !refuted; side += 2) {
                 const int file = (move.to & 7) + side;
@@ -212,6 +250,10 @@ bool TChessboard::FindMateByGlobalRegister_BlackMoves(short n, const TCustomSetO
 template bool TChessboard::FindMateByGlobalRegister<true, false>(short, const TCustomSetOfSquares<64>*,
                                                                  const TCustomSetOfSquares<64>*, bool*);
 template bool TChessboard::FindMateByGlobalRegister_BlackMoves<true, false>(
+    short, const TCustomSetOfSquares<64>*, const TCustomSetOfSquares<64>*, bool*);
+template bool TChessboard::FindMateByGlobalRegister<true, true>(short, const TCustomSetOfSquares<64>*,
+                                                                const TCustomSetOfSquares<64>*, bool*);
+template bool TChessboard::FindMateByGlobalRegister_BlackMoves<true, true>(
     short, const TCustomSetOfSquares<64>*, const TCustomSetOfSquares<64>*, bool*);
 
 int TGlobalRegister::Generate_MainLoop(TProblem& problem, TChessboard& node, TGlobalRegister& target, short level,
@@ -313,25 +355,9 @@ int TGlobalRegister::Generate(TProblem& problem, uint64_t nThreads, TProgressCal
     std::memset(target->m_pData, 255, n);
     target->m_nDataBytes = n;
     target->m_pData[0] = target->m_bPawns ? HB_PAWNS_ON_48 : 0;
-    g_globalRegisters->InstallRegister(target);
-    // On every return the driver's pin is released, then the register leaves the registry
-    // (RemoveRegister waits for the pins to drain).
-    struct TRemoveLast {
-        TGlobalRegister* reg;
-        ~TRemoveLast() { g_globalRegisters->RemoveRegister(reg); }
-    } guard{target};
-    struct TReleaseFirst {
-        TGlobalRegister* reg;
-        ~TReleaseFirst() { g_globalRegisters->ReleasePin(reg); }
-    } release{target};
+    const TGenerationTarget published(target);
 
-    // Positions of the type have no castling rights and no en-passant square.
-    problem.m_nMovedPiecesCount = 2;
-    problem.m_arMovedPieces[0] = 4;
-    problem.m_arMovedPieces[1] = 60;
-    problem.m_chEnPassantSquare = NO_SQUARE;
-    s_nGeneratingPosType = m_nPosType;
-    s_bGenerationUncertain.store(false);
+    PrepareProblemForGeneration(problem, m_nPosType);
 
     TChessboard templateBoard{};
     templateBoard.m_pProblem = &problem;

@@ -1,27 +1,40 @@
 // The single-queen-mate structure: a white queen works alone against a black king whose other
 // pieces cannot move, every other white piece held in place below a defended black pawn. Such
-// positions are answered by the registers of types with blocked pieces.
+// positions are answered by the registers of types with blocked pieces. The forms that allow a
+// pawn let a lone white pawn stand for the queen: with no white figure at all, or, White to
+// move and no queen, when its promotion is sure.
 #include "chess/board/chessboard.h"
 #include "chess/board/tactics_impl.h"
+
+#include <optional>
 
 template <bool bAllowPawn, bool bAnyDepth>
 bool TChessboard::ShouldUseSingleQueenMate(bool deepPawnTest) const
 {
-    // A lone white pawn standing for the queen needs the test of a sure promotion, which the
-    // pawn analysis provides; only the queen forms are built.
-    static_assert(!bAllowPawn, "the pawn form needs the sure-promotion test");
     if (!bAnyDepth && m_nPliesLeft < 8) return false;
     const int figures = m_arPieceCount[PC_BQ] + m_arPieceCount[PC_BR] + m_arPieceCount[PC_BB] +
                              m_arPieceCount[PC_BN];
     if ((signed char)figures < 2) return false;
-    if (m_arPieceCount[PC_WQ] != 1) return false;
+    if (m_arPieceCount[PC_WQ] != 1) {
+        if constexpr (!bAllowPawn) {
+            return false;
+        } else {
+            if (m_arPieceCount[PC_WP] != 1) return false;
+            const bool noFigures = m_arPieceCount[PC_WQ] + m_arPieceCount[PC_WR] + m_arPieceCount[PC_WB] +
+                                       m_arPieceCount[PC_WN] ==
+                                   0;
+            const bool surePromotion = IsWhiteToMove() && m_arPieceCount[PC_WQ] == 0 &&
+                                       IsWhitePromotionSure_Internal<false>();
+            if (!noFigures && !surePromotion) return false;
+        }
+    }
 
     int queen = 0;
     while (queen < 64 && m_arBoard[queen] != WQ) ++queen;
-    if (queen == 64) return false;
     // The queen is off the board while Black's pieces are judged: what she attacks does not
-    // make a black piece blocked.
-    TTakenOff lifted(*this, queen);
+    // make a black piece blocked. The pawn that stands for her stays.
+    std::optional<TTakenOff> lifted;
+    if (queen < 64) lifted.emplace(*this, queen);
     TCustomSetOfSquares<23> set;
     set.Clear();
     const bool frozen = deepPawnTest ? AreAllBlackPiecesButKingBlocked<-1, false>(set)
@@ -39,3 +52,5 @@ bool TChessboard::ShouldUseSingleQueenMate(bool deepPawnTest) const
 
 template bool TChessboard::ShouldUseSingleQueenMate<false, false>(bool) const;
 template bool TChessboard::ShouldUseSingleQueenMate<false, true>(bool) const;
+template bool TChessboard::ShouldUseSingleQueenMate<true, false>(bool) const;
+template bool TChessboard::ShouldUseSingleQueenMate<true, true>(bool) const;
