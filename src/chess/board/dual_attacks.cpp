@@ -1,0 +1,11 @@
+// Two attacks on the black king's neighbourhood from one white move: the moving piece and the
+// line piece it uncovers.
+#include "chess/board/chessboard.h"
+
+template <bool B>
+bool TChessboard::WillMoveByDiscoverAttackOnBKNeighborhood(char) const { return false; }
+template <bool B1, bool B2>
+bool TChessboard::IsDualAttackOnBKNeighborhoodPossible() const { return false; }
+
+template bool TChessboard::WillMoveByDiscoverAttackOnBKNeighborhood<true>(char) const;
+template bool TChessboard::IsDualAttackOnBKNeighborhoodPossible<false, true>() const;
