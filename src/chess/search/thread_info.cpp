@@ -274,6 +274,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
         m_nBlockedWhiteFigures = 0;
         std::memset(m_arRootBlockedBlackFigures, 255, sizeof(m_arRootBlockedBlackFigures));
         m_bSeaSnakeEnabled = true;
+        m_chBlackPawnDuoFile = 255;
     }
 }
 

@@ -317,6 +317,31 @@ struct TThreadInfoState {
     uint8_t m_chMaintainTestMode;       // depth of the last probe
     uint8_t m_bMaintainableAtLongerDepth;
     uint8_t m_nAllowExcTestNesting;
+    // The automatic set-up's record of the root position (GetPositionType).
+    TChessboard* m_pSetUpRootBoard;     // the analysed root, or the root of its trial search
+    uint8_t m_nRootBlackMajors;         // black rooks and queens
+    uint8_t m_nRootWhiteMajors;         // white rooks and queens
+    uint8_t m_nRootWhiteMinors;         // white bishops and knights
+    uint8_t m_bRootWhitePromotionSure;
+    uint8_t m_bRootWhiteQueenToBeCaptured;
+    uint8_t m_nRootBlockedWhiteFigures;
+    uint8_t m_nRootBlockedBlackQueens;
+    uint8_t m_bTwoNonAdjacentFree;      // the black king has two flight squares apart
+    uint16_t m_shRootWhiteMaterial;
+    uint16_t m_shRootBlackMaterial;
+    uint16_t m_shRootWhitePawnsOn7th;
+    uint8_t m_nDontLoseAllowance;       // white figures the don't-lose rule lets White give
+    uint8_t m_chBlackPawnDuoFile;       // left file of a pair of passed black pawns; 255 none
+    uint8_t m_bMiniatureEdgeCase;
+    uint8_t m_bDefaultHeuristicsRun;    // the set-up runs for the default-heuristics command
+    // The black pawns that wall in a separated black bishop, and the squares it reaches.
+    TCustomSetOfSquares<23> m_setSeparationSquares;
+    TCustomSetOfSquares<64> m_setSeparationPath;
+    // Single queen mate: pieces fixed for good and undefended black pawns.
+    TCustomSetOfSquares<64> m_setSQMFixedPieces;
+    TCustomSetOfSquares<64> m_setSQMUndefendedPawns;
+    // Set in a worker copy of the queen-check trial search to stop it (read atomically).
+    uint8_t m_bEasyMultithreadingStop;
 };
 static_assert(std::is_trivially_copyable_v<TThreadInfoState>);
 
