@@ -179,50 +179,6 @@ private:
     const uint16_t m_shortening, m_allowance;
 };
 
-// The white figures (not king, not pawns) that attack at least one square next to the black
-// king by their movement.
-unsigned WhiteFiguresPressingBlackKing(const TChessboard& n)
-{
-    const int k = n.BlackKingSquare();
-    unsigned count = 0;
-    for (int s = 0; s < 64; ++s) {
-        const unsigned char piece = n.m_arBoard[s];
-        if (!(piece & WHITE)) continue;
-        const unsigned char kind = piece & PT_MASK;
-        if (kind == PT_KING || kind == PT_PAWN) continue;
-        for (int t = 0; t < 64; ++t) {
-            if (board_lines::KingDistance(t, k) != 1) continue;
-            if (n.IsSquareAttackedBy<TChessboard::EInclPinned(1), false, TChessboard::EInclKing(1),
-                                    TChessboard::EInclPinned(0), TChessboard::EInclBatteries(0)>(
-                    (unsigned char)t, (unsigned char)s)) {
-                ++count;
-                break;
-            }
-        }
-    }
-    return count;
-}
-
-// Whether some legal White move that gives no check would, if Black passed, be followed by a
-// mate in one.
-bool WhiteThreatensMate(const TChessboard& n)
-{
-    TMove moves[MOVE_LIST_CAPACITY + 1];
-    const unsigned char count = GenerateWhiteMoves(n, moves);
-    for (unsigned char i = 0; i < count; ++i) {
-        TChessboard local;
-        TChessboard* after = n.MakeChildCopy(local);
-        TMove move = moves[i];
-        if (!after->MakeWhiteMove<0, false, true>(move) || after->m_chBlackKingChecker != NO_SQUARE) continue;
-        TChessboard pass = *after;
-        pass.m_lastMove = TMove{n.BlackKingSquare(), n.BlackKingSquare(), 0, 0};
-        pass.m_pParent = after;
-        pass.m_nPliesLeft = (uint16_t)(after->m_nPliesLeft > 1 ? after->m_nPliesLeft - 1 : 1);
-        if (pass.FindMoveThatMates<0, 0, true>()) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 uint16_t TChessboard::QuickerMateAllowance(uint16_t R, uint16_t B, uint16_t i, uint16_t current, bool mayGrant)
@@ -503,19 +459,294 @@ bool TChessboard::LookForQuickerMateAfterWhiteKingGoesInOpposition() const
     return false;
 }
 
+namespace {
+
+// Stores the node as a mate found by a probe within `plies`. A probe's searches that accepted a
+// register mate only thanks to the register allowance proved a mate within the node's own plies
+// only, so that is what is stored then.
+bool StoreProbeMate(TChessboard& node, uint16_t plies, bool allowanceUsed)
+{
+    node.InsertMate<0, false>(allowanceUsed ? node.m_nPliesLeft : plies);
+    return true;
+}
+
+// Clears the thread's allowance-used flag for the probes and reports whether they set it; the
+// flag the caller had stays set.
+class TAllowanceWatch {
+public:
+    explicit TAllowanceWatch(TThreadInfo& info) : m_info(info), m_before(info.m_bQuickerMateFlag)
+    {
+        info.m_bQuickerMateFlag = 0;
+    }
+    ~TAllowanceWatch() { m_info.m_bQuickerMateFlag = (uint8_t)(m_info.m_bQuickerMateFlag | m_before); }
+    bool Used() const { return m_info.m_bQuickerMateFlag != 0; }
+    TAllowanceWatch(const TAllowanceWatch&) = delete;
+    TAllowanceWatch& operator=(const TAllowanceWatch&) = delete;
+
+private:
+    TThreadInfo& m_info;
+    const uint8_t m_before;
+};
+
+// A lone white queen against a black king with at most one bishop or knight: the positions in
+// which the king's opposition decides (a narrower form of the queen-ending classification, so
+// the probe runs at most where that one would let it).
+bool LoneQueenAgainstLightMaterial(const TChessboard& n)
+{
+    return n.m_arPieceCount[TChessboard::PC_WQ] == 1 && WhiteFigures(n) == 1 &&
+           !n.m_arPieceCount[TChessboard::PC_BQ] && !n.m_arPieceCount[TChessboard::PC_BR] && BlackFigures(n) <= 1;
+}
+
+// The smaller of the numbers of distinct files and distinct ranks among the squares.
+unsigned LinesOf(const TCustomSetOfSquares<64>& squares)
+{
+    unsigned files = 0, ranks = 0;
+    for (int i = 0; i < squares.Size(); ++i) {
+        files |= 1u << (squares[i] & 7);
+        ranks |= 1u << (squares[i] >> 3);
+    }
+    return (unsigned)std::min(__builtin_popcount(files), __builtin_popcount(ranks));
+}
+
+// Whether the white move leaves Black only king moves that go nearer the edge or give the king
+// no more lines of freedom than `lines` (no legal reply passes).
+bool OnlyConfiningKingReplies(const TChessboard& after, unsigned lines)
+{
+    TMove replies[MOVE_LIST_CAPACITY + 1];
+    unsigned char n = GenerateReplies(after, replies);
+    n = after.FilterOutIllegalBlackMoves<false>(replies, n);
+    const int k = after.BlackKingSquare();
+    bool nearer = true, narrow = true;
+    for (unsigned char i = 0; i < n; ++i) {
+        if (replies[i].from != k || replies[i].to == k) return false;
+        nearer = nearer && g_arDistFromEdge64[replies[i].to] < g_arDistFromEdge64[k];
+        narrow = narrow && after.GetLinesOfFreedomOfBlackKingIfMove((char)replies[i].from, (char)replies[i].to) <= lines;
+    }
+    return nearer || narrow;
+}
+
+// Whether a white figure stands on the square in front of a black pawn on its second rank.
+bool WhiteFigureStopsABlackPromotion(const TChessboard& n)
+{
+    for (int s = 8; s < 16; ++s) {
+        if (n.m_arBoard[s] != BP) continue;
+        const unsigned char piece = n.m_arBoard[s - 8];
+        if ((piece & WHITE) && (piece & PT_MASK) != PT_KING && (piece & PT_MASK) != PT_PAWN) return true;
+    }
+    return false;
+}
+
+// Whether one of White's last three moves of the line took a black queen.
+bool QueenTakenLately(const TChessboard& n)
+{
+    const TChessboard* child = &n;
+    for (int k = 0; k < 3; ++k) {
+        const TChessboard* parent = child->m_pParent;  // reached by White's move
+        if (!parent || !parent->m_pParent) return false;
+        if (parent->m_pParent->m_arBoard[parent->m_lastMove.to] == BQ && parent->m_lastMove.from != parent->m_lastMove.to)
+            return true;
+        child = parent->m_pParent;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool TChessboard::QuickerMateProbes(uint16_t B)
 {
-    // Only the promotion probe is built: with a bound of at most 13 and a long way to go, a
-    // promotion after which every reply allows a quicker mate of 13 plies mates within 15.
     const uint16_t R = m_nPliesLeft;
-    if (B <= 13 && R >= 23 && WhiteFigures(*this) <= 2 && MenOnBoard(*this) >= 8 && WhitePawnOnSeventh(*this)) {
+    TThreadInfo& info = GetThreadInfo();
+    TAllowanceWatch allowance(info);
+    const unsigned figures = WhiteFigures(*this);
+    // 1. Promotion: with a bound of at most 13 and a long way to go, a promotion after which
+    // every reply allows a quicker mate of 13 plies mates within 15.
+    if (B <= 13 && R >= 23 && figures <= 2 && MenOnBoard(*this) >= 8 && WhitePawnOnSeventh(*this)) {
         TMove moves[64];
         const unsigned char n = FindMoves4WhiteThatPromote<true>(moves);
+        for (unsigned char i = 0; i < n; ++i)
+            if (LookForQuickerMateAfter<0, 13, true, 0>(moves[i])) return StoreProbeMate(*this, 15, allowance.Used());
+    }
+    const int wk = WhiteKingSquare(), bk = BlackKingSquare();
+    // 2. Opposition of the kings with a lone queen.
+    if (B == 13 && R >= 16 && board_lines::KingDistance(wk, bk) == 2 && m_chWhiteKingChecker == NO_SQUARE &&
+        LoneQueenAgainstLightMaterial(*this)) {
+        int middle = -1;
+        if ((wk & 7) == (bk & 7) || (wk >> 3) == (bk >> 3)) middle = (wk + bk) / 2;
+        TCustomSetOfSquares<64> free{};
+        GetFreeSquaresForBlackKing(free);
+        const unsigned lines = LinesOf(free);
+        TMove moves[MOVE_LIST_CAPACITY + 1];
+        const unsigned char n = GenerateWhiteMoves(*this, moves);
         for (unsigned char i = 0; i < n; ++i) {
-            if (!LookForQuickerMateAfter<0, 13, true, 0>(moves[i])) continue;
-            const TThreadInfo& info = GetThreadInfo();
-            InsertMate<0, false>((uint16_t)(15 + (info.m_bQuickerMateFlag ? 2 * info.m_shQuickerMateFound : 0)));
-            return true;
+            TChessboard local;
+            TChessboard* after = MakeChildCopy(local);
+            TMove move = moves[i];
+            if (!after->MakeWhiteMove<0, false, false>(move)) continue;
+            const bool toMiddle = m_arBoard[moves[i].from] == WQ && moves[i].to == middle;
+            if (!toMiddle && !OnlyConfiningKingReplies(*after, lines)) continue;
+            if (LookForQuickerMateAfter<0, 13, true, 0>(moves[i])) return StoreProbeMate(*this, 15, allowance.Used());
+            if (!toMiddle || R <= 17) continue;
+            // The queen's check from between the kings, then the white king into opposition.
+            after = MakeChildCopy(local);
+            move = moves[i];
+            if (!after->MakeWhiteMove<0, false, false>(move) || after->m_chBlackKingChecker != middle) continue;
+            TMove replies[MOVE_LIST_CAPACITY + 1];
+            unsigned char r = GenerateReplies(*after, replies);
+            r = after->FilterOutIllegalBlackMoves<false>(replies, r);
+            bool all = true;
+            for (unsigned char j = 0; j < r && all; ++j) {
+                TChessboard local2;
+                TChessboard* next = after->MakeChildCopy(local2);
+                TMove reply = replies[j];
+                const signed char made = next->MakeBlackMove<0, false, false>(reply, false);
+                if (made < 0) all = false;
+                else if (made > 0) all = next->LookForQuickerMateAfterWhiteKingGoesInOpposition<0, 13, true>();
+            }
+            if (all) return StoreProbeMate(*this, 17, allowance.Used());
+        }
+    }
+    // 3. Threats and checks, and safe captures that threaten.
+    if (B == 13 && R >= 18) {
+        TMove moves[MOVE_LIST_CAPACITY + 1];
+        unsigned char n = AppendMovesThatThreatMateOrCheck<0, true, false, 0, false, 0>(0, moves, MOVE_LIST_CAPACITY);
+        if (R >= 22) {
+            int target = -1;
+            if (m_arPieceCount[PC_BQ] == 1) {
+                for (int s = 0; s < 64; ++s)
+                    if (m_arBoard[s] == BQ) target = s;
+            } else if (!m_arPieceCount[PC_BQ] && m_pParent && m_lastMove.PromotionType() &&
+                       m_lastMove.from != m_lastMove.to) {
+                target = m_lastMove.to;
+            }
+            if (target >= 0)
+                n = AppendMovesThatCaptureSafelyAndThreatMateOrCheck<2, true>((signed char)target, n, moves,
+                                                                             MOVE_LIST_CAPACITY);
+        }
+        const bool queenTaken = QueenTakenLately(*this);
+        bool fewFree = false;
+        if (queenTaken) {
+            if (figures < 3) {
+                fewFree = true;
+            } else if (figures == 3) {
+                for (int s = 0; s < 64 && !fewFree; ++s) {
+                    const unsigned char piece = m_arBoard[s];
+                    if ((piece & WHITE) && (piece & PT_MASK) != PT_KING && (piece & PT_MASK) != PT_PAWN)
+                        fewFree = IsWhiteFigureBlocked((char)s);
+                }
+                fewFree = fewFree || WhiteFigureStopsABlackPromotion(*this);
+            }
+        }
+        const bool cornered = !BlackFigures(*this) && g_arDistFromEdge64[bk] == 0 &&
+                              ((bk & 7) == 0 || (bk & 7) == 7) && ((bk >> 3) == 0 || (bk >> 3) == 7) &&
+                              !AnyFreeAround<true, true>((unsigned char)m_posBlackKing.x, (unsigned char)m_posBlackKing.y);
+        const TChessboard* start = info.m_pThreadRootBoard;
+        for (unsigned char i = 0; i < n; ++i) {
+            const TMove candidate = moves[i];
+            // a. Black's single answer, then a quicker mate of 15 plies.
+            if (fewFree && R >= 24 && !cornered) {
+                TChessboard local;
+                TChessboard* after = MakeChildCopy(local);
+                TMove move = candidate;
+                if (after->MakeWhiteMove<0, false, false>(move)) {
+                    TMove replies[MOVE_LIST_CAPACITY + 1];
+                    unsigned char r = GenerateReplies(*after, replies);
+                    r = after->FilterOutIllegalBlackMoves<false>(replies, r);
+                    if (r == 1) {
+                        TChessboard local2;
+                        TChessboard* next = after->MakeChildCopy(local2);
+                        if (next->MakeBlackMove<0, false, false>(replies[0], true) > 0 &&
+                            next->LookForQuickerMate<0, 15, true, true>())
+                            return StoreProbeMate(*this, 17, allowance.Used());
+                    }
+                }
+            }
+            // b. Captures only.
+            const int to = candidate.to, from = candidate.from;
+            const unsigned char taken = m_arBoard[to];
+            if (!(taken & BLACK)) continue;
+            const bool onlyQueen = taken == BQ && m_arPieceCount[PC_BQ] == 1;
+            TChessboard local;
+            TChessboard* after = MakeChildCopy(local);
+            TMove move = candidate;
+            if (!after->MakeWhiteMove<0, false, false>(move)) continue;
+            const unsigned char mover = after->m_arBoard[to];
+            if ((mover & WHITE) && (mover & PT_MASK) != PT_KING && (mover & PT_MASK) != PT_PAWN &&
+                after->CouldBlackCapture<false, 0, false>((char)(to & 7), (char)(to >> 3)))
+                continue;
+            if (start && start->m_arBoard[to] == taken && start->m_arBoard[from] == m_arBoard[from] &&
+                !m_pProblem->IsMovedPiece((unsigned char)to) && !m_pProblem->IsMovedPiece((unsigned char)from) &&
+                NoMoveOfChainEndedOn((unsigned char)to) && NoMoveOfChainEndedOn((unsigned char)from) &&
+                !start->CouldBlackCapture<false, 0, false>((char)(to & 7), (char)(to >> 3)))
+                continue;
+            // c. A king with (almost) no room after the capture may use the unbounded search.
+            bool quick = false;
+            if (R >= 22 && figures <= 3) {
+                const bool justPromoted = m_pParent && m_lastMove.PromotionType() && m_lastMove.to == to;
+                const unsigned limit = onlyQueen || queenTaken || justPromoted ? 1 : 0;
+                quick = after->GetFreeAroundBlackKing(nullptr) <= limit;
+            }
+            // d. Every reply.
+            TMove replies[MOVE_LIST_CAPACITY + 1];
+            const unsigned char r = GenerateReplies(*after, replies);
+            bool made = false, all = true;
+            for (unsigned char j = 0; j < r && all; ++j) {
+                TChessboard local2;
+                TChessboard* next = after->MakeChildCopy(local2);
+                TMove reply = replies[j];
+                const signed char result = next->MakeBlackMove<0, false, false>(reply, false);
+                if (result == 0) continue;
+                if (result < 0) {
+                    all = false;
+                    break;
+                }
+                made = true;
+                all = quick ? next->LookForQuickerMate<0, -1, true, true>()
+                            : next->LookForQuickerMate<0, 13, true, true>();
+            }
+            if (!all) continue;
+            if (!made && after->m_chBlackKingChecker == NO_SQUARE) continue;
+            if (quick) return true;
+            return StoreProbeMate(*this, 15, allowance.Used());
+        }
+    }
+    // 4. A lone black rook whose capture stalemates: a capture next to the king it does not
+    // guard, with the strict edge rule lifted.
+    if (m_arPieceCount[PC_WQ] >= 2 && R > 3 && (m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) &&
+        info.m_bDontLetKingMove && !info.m_bDontLetKingMoveAllowExc && m_arPieceCount[PC_BR] == 1 &&
+        !m_arPieceCount[PC_BQ] && !m_arPieceCount[PC_BB] && !m_arPieceCount[PC_BN] &&
+        !AnyFreeAround<true, true>((unsigned char)m_posBlackKing.x, (unsigned char)m_posBlackKing.y)) {
+        int rook = -1;
+        for (int s = 0; s < 64; ++s)
+            if (m_arBoard[s] == BR) rook = s;
+        unsigned char capturers[16];
+        const unsigned char c = CanWhiteCaptureSafely<false>((char)(rook & 7), (char)(rook >> 3), capturers);
+        if (!c || CanWhiteCaptureWithCheck<false>((signed char)rook, nullptr)) return false;
+        TChessboard lifted = *this;
+        lifted.m_arBoard[rook] = 0;
+        --lifted.m_arPieceCount[PC_BR];
+        if (lifted.HowManyBlackPiecesCanMove<false, false, false, 0, 1, true>(true, nullptr)) return false;
+        for (unsigned char i = 0; i < c; ++i) {
+            const int sq = capturers[i] & ATTACKER_SQUARE;
+            const bool promotes = m_arBoard[sq] == WP && rook >= 56;
+            if (!IsStaleMateIfMove(TMove{(unsigned char)sq, (unsigned char)rook,
+                                         (unsigned char)(promotes ? PT_QUEEN : 0), 0}))
+                return false;
+        }
+        TMove captures[MOVE_LIST_CAPACITY + 1];
+        const unsigned char k = FindMovesThatCaptureInBKNeighborhood(captures);
+        for (unsigned char i = 0; i < k; ++i) {
+            TChessboard scratch = *this;
+            scratch.m_arBoard[captures[i].from] = 0;
+            if (scratch.IsSquareAttackedBy<EInclPinned(1), false, EInclKing(1), EInclPinned(0), EInclBatteries(0)>(
+                    captures[i].to, (unsigned char)rook))
+                continue;
+            TChessboard local;
+            TChessboard* after = MakeChildCopy(local);
+            TMove move = captures[i];
+            if (!after->MakeWhiteMove<0, false, false>(move)) continue;
+            after->m_nSpecialHeuristics &= ~(uint32_t)SH_KEEPKINGONTHEEDGE;
+            after->m_nHeuristicsParams = after->CalcHeuristicsParams<false>();
+            if (after->LookForQuickerMateAfterAnyBlackResponse<0, -1, true, true>()) return true;
         }
     }
     return false;
@@ -541,13 +772,13 @@ uint16_t TChessboard::GetLFQMDepthForPassTwo() const
     if (R <= 18) return U;
     // 4. Long remaining depths: the user's depth unless White presses on a king without room.
     if (f > 1) return U;
-    const unsigned w = WhiteFiguresPressingBlackKing(*this);
+    const unsigned w = WhiteFiguresAttackingBlackKingNeighbourhood<false, false, EXCL_PINNED>(nullptr);
     if (f + 5 > w) {
         if (f + 5 - w > 2) return U;
         if (!IsDiscoveredAttackByWhiteOnPosPossible<false, false>((char)BlackKingSquare())) return U;
     }
     if (FindMoveThatMates<0, 0, true>()) return 1;
-    if (WhiteThreatensMate(*this)) return 13;
+    if (CanWhiteThreatMate<1, false, false>()) return 13;
     return (uint16_t)std::min<int>(2 * ((int)w - (int)f) - 3, 13);
 }
 

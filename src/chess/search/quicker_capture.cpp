@@ -1,0 +1,313 @@
+// Quicker capture and quicker safe promotion: short searches over every defence that ask
+// whether White wins material (or reaches a safe promotion) within a few plies, keeping a
+// running balance in piece values (pawn 1, bishop and knight 3, rook 5, queen 9, king 10).
+// The white-move ordering ranks candidates by them and the doubtful-mate verification tests
+// refutation patterns with them.
+#include "chess/board/chessboard.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "chess/board/static_tables.h"
+#include "chess/search/mate_search_impl.h"
+#include "chess/search/short_mates_impl.h"
+#include "chess/search/thread_info.h"
+
+using namespace mate_search;
+
+namespace {
+
+short ValueOf(unsigned char piece) { return s_arFigureValues[piece & PT_MASK]; }
+
+bool IsFigure(unsigned char piece)
+{
+    const unsigned char kind = piece & PT_MASK;
+    return kind == PT_QUEEN || kind == PT_ROOK || kind == PT_BISHOP || kind == PT_KNIGHT;
+}
+
+unsigned BlackFigures(const TChessboard& n)
+{
+    return n.m_arPieceCount[TChessboard::PC_BQ] + n.m_arPieceCount[TChessboard::PC_BR] +
+           n.m_arPieceCount[TChessboard::PC_BB] + n.m_arPieceCount[TChessboard::PC_BN];
+}
+
+// The value a promotion adds beyond the pawn it was: the new piece less `pawn` (nothing when
+// the move promotes to nothing).
+short PromotionGain(const TMove& move, short pawn)
+{
+    const short v = s_arFigureValues[move.promotion & PT_MASK];
+    return (move.promotion & PT_MASK) && move.from != move.to && v ? (short)(v - pawn) : 0;
+}
+
+// What a black move takes from White: the captured piece (a pawn on the seventh rank counts
+// `seventh`) and what a promotion adds.
+short BlackLoss(const TChessboard& before, const TMove& move, short seventh)
+{
+    if (move.from == move.to) return 0;
+    const unsigned char taken = before.m_arBoard[move.to];
+    short loss = 0;
+    if (taken & WHITE) loss = taken == WP && (move.to >> 3) == 6 ? seventh : ValueOf(taken);
+    return (short)(loss + PromotionGain(move, 1));
+}
+
+// Whether the square holds a black pawn on the fourth rank or higher with at least two more
+// black pawns on its file between the second rank and the rank below it (a tripled group far
+// up the board), counted in `n` after the pawn is gone.
+bool FarTripledPawn(const TChessboard& n, int square, unsigned char taken)
+{
+    if (taken != BP || (square >> 3) < 3) return false;
+    int more = 0;
+    for (int r = 1; r < (square >> 3); ++r)
+        if (n.m_arBoard[r * 8 + (square & 7)] == BP) ++more;
+    return more >= 2;
+}
+
+// The larger of the file and rank distances of the black king from the edge.
+int KingEdgeDistance(const TChessboard& n)
+{
+    return std::max(g_arDistanceFromEdge[n.m_posBlackKing.x], g_arDistanceFromEdge[n.m_posBlackKing.y]);
+}
+
+bool Cornered(const TChessboard& n)
+{
+    const int x = n.m_posBlackKing.x, y = n.m_posBlackKing.y;
+    return (x == 0 || x == 7) && (y == 0 || y == 7);
+}
+
+// Whether the black piece on the square attacks a white figure; a line piece sees through a
+// white king or white pawn.
+bool BlackPieceAttacksWhiteFigure(const TChessboard& n, int square)
+{
+    const unsigned char piece = n.m_arBoard[square];
+    const unsigned char kind = piece & PT_MASK;
+    const int f = square & 7, r = square >> 3;
+    const auto figureAt = [&](int x, int y) {
+        return x >= 0 && x < 8 && y >= 0 && y < 8 && (n.m_arBoard[y * 8 + x] & WHITE) && IsFigure(n.m_arBoard[y * 8 + x]);
+    };
+    if (kind == PT_KNIGHT) {
+        static const int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+        for (const auto& j : jumps)
+            if (figureAt(f + j[0], r + j[1])) return true;
+        return false;
+    }
+    if (kind == PT_PAWN) return figureAt(f - 1, r - 1) || figureAt(f + 1, r - 1);
+    if (kind == PT_KING) {
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if ((dx || dy) && figureAt(f + dx, r + dy)) return true;
+        return false;
+    }
+    const bool straight = kind == PT_ROOK || kind == PT_QUEEN, diagonal = kind == PT_BISHOP || kind == PT_QUEEN;
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) {
+            if (!(dx || dy) || ((dx && dy) ? !diagonal : !straight)) continue;
+            for (int x = f + dx, y = r + dy; x >= 0 && x < 8 && y >= 0 && y < 8; x += dx, y += dy) {
+                const unsigned char p = n.m_arBoard[y * 8 + x];
+                if (!p) continue;
+                if (figureAt(x, y)) return true;
+                if (p != WK && p != WP) break;
+            }
+        }
+    return false;
+}
+
+// Black's moves: the evasions in check, else every piece's moves and the pass of one-colour play.
+unsigned char BlackMoves(const TChessboard& n, TMove* moves) { return short_mates::GenerateReplies(n, moves); }
+
+}  // namespace
+
+template <bool B>
+unsigned char TChessboard::SortBlackMovesInLFQC(unsigned char count, TMove* moves) const
+{
+    static_assert(!B, "only the plain ordering exists");
+    count = FilterOutIllegalBlackMoves<false>(moves, count);
+    for (unsigned char i = 0; i < count; ++i) {
+        TMove move = moves[i];
+        signed char ranking = (signed char)-ValueOf(m_arBoard[moves[i].to]);
+        if (WillBlackMoveCheck(move)) ranking = (signed char)(ranking - 2);
+        moves[i].ranking = ranking;
+    }
+    std::sort(moves, moves + count, TMove::RankingComparerLess);
+    return count;
+}
+
+template <unsigned char rule, unsigned char seventh, bool figureCapture, bool accept>
+unsigned char TChessboard::LookForQuickerCapture(unsigned char plies, short target, short balance, TMove* list,
+                                                 signed char k) const
+{
+    TMove moves[MOVE_LIST_CAPACITY + 1];
+    if (!(plies & 1)) {
+        // Black to move: every defence must still let White win the target.
+        unsigned char n = BlackMoves(*this, moves);
+        n = SortBlackMovesInLFQC<false>(n, moves);
+        if (n == 0) return m_chBlackKingChecker != NO_SQUARE ? 1 : 0;
+        bool made = false;
+        for (unsigned char i = 0; i < n; ++i) {
+            if (k >= 2 && moves[i].from == BlackKingSquare() && moves[i].to != moves[i].from &&
+                g_arDistFromEdge64[moves[i].to] <= k - 2)
+                continue;
+            TChessboard local;
+            TChessboard* next = MakeChildCopy(local);
+            TMove move = moves[i];
+            const short loss = BlackLoss(*this, moves[i], seventh);
+            const signed char result = next->MakeBlackMove<0, false, false>(move, false);
+            if (result < 0) return 0;
+            if (result == 0) continue;
+            made = true;
+            if (next->CheckPositionRepetition()) return 0;
+            if (!next->LookForQuickerCapture<rule, seventh, figureCapture, accept>(
+                    (unsigned char)(plies - 1), target, (short)(balance - loss), nullptr, k))
+                return 0;
+        }
+        return made || m_chBlackKingChecker != NO_SQUARE ? 1 : 0;
+    }
+    // White to move.
+    const unsigned char n = GenerateWhiteMoves(*this, moves);
+    if (n == 0) return 0;
+    unsigned char found = 0;
+    for (unsigned char i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* next = MakeChildCopy(local);
+        TMove move = moves[i];
+        const unsigned char taken = moves[i].from != moves[i].to ? m_arBoard[moves[i].to] : 0;
+        if (!next->MakeWhiteMove<0, false, false>(move)) continue;
+        const short gain = (short)((taken & BLACK ? ValueOf(taken) : 0) + PromotionGain(moves[i], seventh));
+        const short after = (short)(balance + gain);
+        // Whether this gain completes the task.
+        bool counts = after >= target;
+        if (counts) {
+            const short answer = std::max<short>(next->CanBlackCapture<true, 0, false>().first,
+                                                 next->CanBlackPromoteSafely<false>());
+            counts = after - answer >= target;
+            if (counts && rule == 1) counts = BlackFigures(*next) == 0;
+            if (counts && rule == 2) counts = after - answer > 10 || BlackFigures(*next) == 0;
+        }
+        if (counts && accept) counts = GetThreadInfo().m_pfnQuickerCaptureTest(next);
+        if (counts && after <= 1) {
+            counts = !FarTripledPawn(*next, moves[i].to, taken);
+            if (counts && m_pParent && m_pParent->m_pParent) {
+                const TMove previous = m_pParent->m_lastMove;  // White's move into the parent
+                counts = previous.from == previous.to ||
+                         !FarTripledPawn(*m_pParent, previous.to, m_pParent->m_pParent->m_arBoard[previous.to]);
+            }
+        }
+        if (counts && figureCapture && !list) counts = gain >= 2;
+        if (!counts) {
+            if (plies >= 2) {
+                counts = gain >= 2 ? next->LookForQuickerCapture<rule, seventh, false, accept>(
+                                         (unsigned char)(plies - 1), target, after, nullptr, k) != 0
+                                   : next->LookForQuickerCapture<rule, seventh, figureCapture, accept>(
+                                         (unsigned char)(plies - 1), target, after, nullptr, k) != 0;
+            } else {
+                // The last ply: a mate, a king driven nearer the edge, or a cornered king
+                // mated soon.
+                if (next->m_chBlackKingChecker != NO_SQUARE && !next->FindOneValidMove4BlackWhenChecked()) {
+                    counts = true;
+                } else if (k >= 2 && after >= 0 && KingEdgeDistance(*this) < k && m_nPliesLeft >= 2 &&
+                           next->BlackKingMustStepToEdge<true>()) {
+                    counts = true;
+                } else if (Cornered(*this) && next->m_nPliesLeft >= 4 && BlackFigures(*next) == 0 &&
+                           (m_arPieceCount[PC_WQ] || m_arPieceCount[PC_WR]) &&
+                           !next->AnyFreeAround<true, true>((unsigned char)next->m_posBlackKing.x,
+                                                            (unsigned char)next->m_posBlackKing.y) &&
+                           next->LookForQuickerMateAfterAnyBlackResponse<0, 3, true, false>()) {
+                    counts = true;
+                }
+            }
+        }
+        if (!counts) continue;
+        if (!list) return 1;
+        list[found++] = TMove{moves[i].from, moves[i].to, moves[i].promotion, 0};
+    }
+    return found;
+}
+
+template <unsigned char rule, unsigned char seventh, bool figureCapture>
+unsigned char TChessboard::LookForQuickerCaptureAfterAnyBlackResponse(unsigned char plies, short target,
+                                                                      signed char k) const
+{
+    TMove moves[MOVE_LIST_CAPACITY + 1];
+    const unsigned char n = BlackMoves(*this, moves);
+    bool made = false;
+    for (unsigned char i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* next = MakeChildCopy(local);
+        TMove move = moves[i];
+        const short loss = BlackLoss(*this, moves[i], 3);
+        const signed char result = next->MakeBlackMove<0, false, false>(move, false);
+        if (result == 0) continue;
+        if (result < 0) return 0;
+        made = true;
+        if (next->LookForQuickerCapture<rule, seventh, figureCapture, false>(plies, (short)(target + loss), 0,
+                                                                            nullptr, k))
+            continue;
+        // A second try, two plies longer, when the piece that moved stands en prise while it
+        // checks or attacks a white figure.
+        const bool enPrise = m_nPliesLeft > plies + 4 && next->IsEnPrise<1>() &&
+                             (next->m_chWhiteKingChecker != NO_SQUARE || BlackPieceAttacksWhiteFigure(*next, moves[i].to));
+        if (!enPrise || !next->LookForQuickerCapture<rule, seventh, figureCapture, false>(
+                            (unsigned char)(plies + 2), (short)(target + loss), 0, nullptr, -1))
+            return 0;
+    }
+    return made || m_chBlackKingChecker != NO_SQUARE ? 1 : 0;
+}
+
+bool TChessboard::FunctionForLookForQuickerCaptureSkipFarBlackPawns(TChessboard* node)
+{
+    const uint16_t root = node->GetThreadInfo().m_shQuickerCaptureDepth;
+    for (const TChessboard* n = node; n && n->m_pParent && n->m_nPliesLeft < root; n = n->m_pParent) {
+        if (n->m_nPliesLeft & 1) continue;  // White to move: reached by a black move
+        const TMove move = n->m_lastMove;
+        const TChessboard* before = n->m_pParent;
+        if (move.from == move.to || !(before->m_arBoard[move.to] & BLACK)) continue;
+        // Trace the captured piece back over the black moves of the line below the root.
+        int traced = move.to;
+        bool pawn = before->m_arBoard[traced] == BP;
+        for (const TChessboard* b = before; !pawn && b->m_pParent && b->m_nPliesLeft < root; b = b->m_pParent) {
+            if (b->IsWhiteToMove() && b->m_lastMove.to == traced && b->m_lastMove.from != b->m_lastMove.to) {
+                traced = b->m_lastMove.from;
+                pawn = b->m_pParent->m_arBoard[traced] == BP;
+            }
+        }
+        if (pawn && move.to < 40) return true;
+    }
+    return false;
+}
+
+bool TChessboard::FunctionForLookForQuickerCaptureOfWithoutLettingAdvance(TChessboard* node)
+{
+    TThreadInfo& info = node->GetThreadInfo();
+    const uint16_t root = info.m_shQuickerCaptureDepth;
+    // The nodes below the root, oldest last.
+    const TChessboard* line[64];
+    int count = 0;
+    for (const TChessboard* n = node; n && n->m_pParent && n->m_nPliesLeft < root && count < 64; n = n->m_pParent)
+        line[count++] = n;
+    unsigned char tracked = info.m_cQuickerCaptureSquare;
+    for (int i = count - 1; i >= 0 && tracked != 0xFF; --i) {
+        const TMove move = line[i]->m_lastMove;
+        if (move.from == move.to) continue;
+        if (move.to == tracked)
+            tracked = 0xFF;
+        else if (move.from == tracked)
+            tracked = move.to;
+    }
+    if (tracked != 0xFF) return false;
+    return !node->BlackPawnNearKingAdvancedSince<true>(root);
+}
+
+template unsigned char TChessboard::SortBlackMovesInLFQC<false>(unsigned char, TMove*) const;
+template unsigned char TChessboard::LookForQuickerCapture<2, 1, false, false>(unsigned char, short, short, TMove*,
+                                                                             signed char) const;
+template unsigned char TChessboard::LookForQuickerCapture<0, 3, false, false>(unsigned char, short, short, TMove*,
+                                                                             signed char) const;
+template unsigned char TChessboard::LookForQuickerCapture<1, 1, false, false>(unsigned char, short, short, TMove*,
+                                                                             signed char) const;
+template unsigned char TChessboard::LookForQuickerCapture<2, 1, false, true>(unsigned char, short, short, TMove*,
+                                                                            signed char) const;
+template unsigned char TChessboard::LookForQuickerCapture<0, 3, true, false>(unsigned char, short, short, TMove*,
+                                                                            signed char) const;
+template unsigned char TChessboard::LookForQuickerCapture<0, 2, false, true>(unsigned char, short, short, TMove*,
+                                                                            signed char) const;
+template unsigned char TChessboard::LookForQuickerCaptureAfterAnyBlackResponse<0, 3, true>(unsigned char, short,
+                                                                                          signed char) const;

@@ -1,0 +1,83 @@
+// The quicker capture: whether White wins material within a few plies against every defence,
+// Black's best immediate capture counted against the gain, and the ordering of Black's moves
+// that puts the most valuable captures and checks first.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "chess/search/mate_search_impl.h"
+#include "search/support/short_mate_support.h"
+
+namespace {
+
+using namespace short_mate_support;
+
+// Bc3xe5 wins the queen (9), but the knight on f4 takes the rook on h3 at once (5): the gain
+// counts against a target of 4 and not against one of 5.
+TEST(QuickerCapture, BlacksAnswerCountsAgainstTheGain)
+{
+    constexpr const char* fen = "6k1/8/8/4q3/5n2/2B4R/8/7K w - - 0 1";
+    struct TCase {
+        short target;
+        unsigned char found;
+    } const cases[] = {{4, 1}, {5, 0}, {9, 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.target);
+        TPosition p(fen, 9);
+        TMove list[256];
+        EXPECT_EQ((p.node.LookForQuickerCapture<0, 3, false, false>(1, c.target, 0, list, -1)), c.found);
+        if (c.found) {
+            EXPECT_EQ(p.Text(list[0]), "Bc3:e5");
+        }
+        EXPECT_EQ((p.node.LookForQuickerCapture<0, 3, false, false>(1, c.target, 0, nullptr, -1)), c.found ? 1 : 0);
+    }
+}
+
+TEST(QuickerCapture, CompletionRules)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        unsigned char rule0, rule1;
+    } const cases[] = {
+        // Rxg5 takes the knight; Black keeps its bishop: only the plain rule counts it.
+        {"a knight while a bishop stays", "6k1/8/8/6n1/8/8/b7/6RK w - - 0 1", 1, 0},
+        // The rook takes Black's last figure.
+        {"the last figure", "6k1/8/8/6n1/8/8/8/6RK w - - 0 1", 1, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPosition p(c.fen, 9);
+        EXPECT_EQ((p.node.LookForQuickerCapture<0, 3, false, false>(1, 3, 0, nullptr, -1)), c.rule0);
+        EXPECT_EQ((p.node.LookForQuickerCapture<1, 1, false, false>(1, 3, 0, nullptr, -1)), c.rule1);
+    }
+    // A mate at the last ply counts though it wins nothing.
+    TPosition mate("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 9);
+    EXPECT_EQ((mate.node.LookForQuickerCapture<0, 3, false, false>(1, 3, 0, nullptr, -1)), 1);
+}
+
+// Black to move: Rd8xd4 takes the queen (-9), Rb1xg1+ takes a rook with check (-7), Ng4-f2+ and
+// Rd8-h8+ are quiet checks (-2); every other move is quiet (0).
+TEST(QuickerCapture, BlackMovesOrderedByWhatTheyTakeAndChecks)
+{
+    TPosition p("k2r4/8/8/8/3Q2n1/8/6K1/1r4R1 w - - 0 1", 9);
+    TChessboard& black = Play(p.node, "Kg2-h1");
+    TMove moves[256];
+    unsigned char n = mate_search::GenerateBlackMoves(black, moves);
+    n = black.SortBlackMovesInLFQC<false>(n, moves);
+    ASSERT_GE(n, 5);
+    EXPECT_EQ(test_support::KeyMoveText(black, moves[0]), "Rd8:d4");
+    EXPECT_EQ(moves[0].ranking, -9);
+    EXPECT_EQ(test_support::KeyMoveText(black, moves[1]), "Rb1:g1");
+    EXPECT_EQ(moves[1].ranking, -7);
+    const std::set<std::string> checks = {test_support::KeyMoveText(black, moves[2]),
+                                          test_support::KeyMoveText(black, moves[3])};
+    EXPECT_EQ(checks, (std::set<std::string>{"Ng4-f2", "Rd8-h8"}));
+    EXPECT_EQ(moves[2].ranking, -2);
+    EXPECT_EQ(moves[3].ranking, -2);
+    for (int i = 4; i < n; ++i) EXPECT_EQ(moves[i].ranking, 0);
+}
+
+}  // namespace
