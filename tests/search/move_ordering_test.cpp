@@ -12,38 +12,17 @@
 #include "chess/search/mate_search_impl.h"
 #include "chess/search/move_ordering.h"
 #include "chess/search/sort_indications.h"
-#include "search/support/mate_problem.h"
+#include "search/support/ordering_node.h"
 
 namespace {
 
-TMove M(const char* from, const char* to)
-{
-    return TMove{(unsigned char)((from[0] - 'a') + 8 * (from[1] - '1')),
-                 (unsigned char)((to[0] - 'a') + 8 * (to[1] - '1')), 0, 0};
-}
+using test_support::SquareMove;
+using TNode = test_support::TOrderingNode;
 
-// A problem whose board holds `placement`; with an even ply count Black is to move.
-struct TNode {
-    TProblem problem;
-    TChessboard& node;
-    TNode(const std::string& placement, uint16_t plies) : node(*problem.GetChessboard())
-    {
-        if (plies % 2) {
-            EXPECT_TRUE(test_support::SetUpMateProblem(problem, placement + " w - - 0 1", 10));
-            node.PrepareFindMate(19, false, nullptr);
-        } else {
-            // Black to move: the stack is prepared on a quiet position first.
-            EXPECT_TRUE(test_support::SetUpMateProblem(problem, "k7/8/8/8/8/8/8/7K w", 10));
-            node.PrepareFindMate(19, false, nullptr);
-            node.m_nPliesLeft = plies;
-            EXPECT_TRUE(node.FromFEN((placement + " b - - 0 1").c_str(), nullptr, nullptr, true));
-        }
-        node.GetThreadInfo().m_pSearchRootBoard = &node;
-        node.m_nPliesLeft = plies;
-        node.m_nTaskPlies = 19;
-        node.m_nSpecialHeuristics = 0;
-    }
-};
+TMove M(const char* from, const char* to, signed char ranking = 0)
+{
+    return SquareMove(from, to, ranking);
+}
 
 TEST(BlackMoveOrdering, VerdictsLeaveTheNodeAndTheThreadRecordAsTheyWere)
 {
@@ -290,6 +269,10 @@ TEST(WhiteMoveOrdering, HeuristicsFollowThePromotionsJustPlayed)
         {"safe_new_queen", "8/P7/8/4k3/8/8/7r/K7 w", "1. a7-a8Q Rh2-h3", 0,
          TChessboard::SH_SAVEQUEENROOK},
         {"attacked_new_queen", "8/P7/8/4k3/8/8/7r/K7 w", "1. a7-a8Q Rh2-h8", 0, 0},
+        // A single flight square (h2) is enough while a black pawn can still move.
+        {"one_flight_pawn_free", "8/P7/8/3p4/2pP4/8/5K2/7k w", "1. a7-a8Q c4-c3", 0,
+         TChessboard::SH_SAVEQUEENROOK},
+        {"one_flight_pawns_blocked", "8/P7/8/3p4/2pP4/8/2P2K2/7k w", "1. a7-a8Q c4-c3", 0, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

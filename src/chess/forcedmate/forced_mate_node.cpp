@@ -9,3 +9,5 @@ template bool TChessboard::FindForcedMate<false, false, 9, -1, 2, 0, false, fals
 template bool TChessboard::FindForcedMate<false, false, 0, 1, 2, 0, false, false>(unsigned short);
 template bool TChessboard::FindForcedMate<false, false, -9, 1, 2, 0, false, false>(unsigned short);
 template bool TChessboard::FindForcedMate<false, false, 0, 1, 0, 0, false, true>(unsigned short);
+// The verification of a capture among two surviving answers of a reply count.
+template bool TChessboard::FindForcedMate<false, false, 7, -1, 2, 1, false, false>(unsigned short);

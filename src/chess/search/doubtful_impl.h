@@ -25,6 +25,14 @@ struct TCheck {
 // END_NOT_DOUBTFUL) or PASS_ON when none of them decides.
 signed char RunHeuristicGroups(TChessboard& node, TCheck& check);
 
+// Whether a next-move request makes a doubtful search give way: the request lies deeper than
+// the outermost doubtful search.
+bool YieldsToNextMove(const TChessboard& node);
+// Whether a global register is loaded for the node's position type.
+bool GlobalRegisterCoversType(const TChessboard& node);
+// Whether one of the last `plies` moves up to the node promoted or captured a figure.
+bool RecentPromotionOrFigureCapture(const TChessboard& node, int plies);
+
 // White to move: whether White mates at once.
 inline bool MateInOne(const TChessboard& node) { return node.FindMoveThatMates<0, 0, true>() != 0; }
 

@@ -61,6 +61,24 @@ signed char KnownNotDoubtful(const TChessboard& node, uint16_t d)
 // A full stop for this thread or all, confirmed under the stop block's spin byte.
 bool FullStop(const TChessboard& node) { return node.IsStopThread(); }
 
+// White to move: a mate within two moves, asked within three plies.
+bool ShortMate(const TChessboard& node)
+{
+    return doubtful::CappedTwoMoveProbe<0, 0, 0>(node, 3);
+}
+
+int Figures(const TChessboard& node)
+{
+    const unsigned char* c = node.m_arPieceCount;
+    return c[TChessboard::PC_WQ] + c[TChessboard::PC_WR] + c[TChessboard::PC_WB] +
+           c[TChessboard::PC_WN] + c[TChessboard::PC_BQ] + c[TChessboard::PC_BR] +
+           c[TChessboard::PC_BB] + c[TChessboard::PC_BN];
+}
+
+}  // namespace
+
+namespace doubtful {
+
 // Whether a next-move request makes the doubtful search give way: the request lies deeper
 // than the outermost doubtful search.
 bool YieldsToNextMove(const TChessboard& node)
@@ -70,12 +88,6 @@ bool YieldsToNextMove(const TChessboard& node)
     const TThreadInfo& info = node.GetThreadInfo();
     return problem.m_nRequestKind != 255 && info.m_pQuickerMateDoubtfulRoot &&
            info.m_pQuickerMateDoubtfulRoot->m_nPliesLeft < problem.m_nRequestDepth;
-}
-
-// White to move: a mate within two moves, asked within three plies.
-bool ShortMate(const TChessboard& node)
-{
-    return doubtful::CappedTwoMoveProbe<0, 0, 0>(node, 3);
 }
 
 // Whether a global register is loaded for the node's position type.
@@ -103,15 +115,11 @@ bool RecentPromotionOrFigureCapture(const TChessboard& node, int plies)
     return false;
 }
 
-int Figures(const TChessboard& node)
-{
-    const unsigned char* c = node.m_arPieceCount;
-    return c[TChessboard::PC_WQ] + c[TChessboard::PC_WR] + c[TChessboard::PC_WB] +
-           c[TChessboard::PC_WN] + c[TChessboard::PC_BQ] + c[TChessboard::PC_BR] +
-           c[TChessboard::PC_BB] + c[TChessboard::PC_BN];
-}
+}  // namespace doubtful
 
-}  // namespace
+using doubtful::GlobalRegisterCoversType;
+using doubtful::RecentPromotionOrFigureCapture;
+using doubtful::YieldsToNextMove;
 
 unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
 {

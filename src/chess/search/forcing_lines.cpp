@@ -10,17 +10,6 @@
 
 using mate_search::MOVE_LIST_CAPACITY;
 
-namespace {
-
-// Whether the black pawn's advance would free a figure held by the blocked-figure rule. The
-// board has no such unblocking test yet, so no advance is known to free one.
-bool PawnAdvanceFreesHeldFigure(const TChessboard&, unsigned char, unsigned char)
-{
-    return false;
-}
-
-}  // namespace
-
 void TChessboard::GetChessboardsAfterForcingMoves(std::vector<TChessboardRegisterItem__<true>>& boards,
                                                   bool bQuick) const
 {
@@ -85,10 +74,13 @@ bool TChessboard::IsWhiteForcedToMoveBack() const
     // 8. Nothing better: no safe check, no safe mate threat.
     if (CanWhiteSafelyCheck<false, true, false, 1, false, true, false>(255, nullptr)) return false;
     if (CanWhiteSafelyThreatMate<0, false, true, 0, 0>(nullptr)) return false;
-    // 9. No safe capture that was not there before White's move.
+    // 9. No safe capture that was not there before White's move (the key figure's square is
+    // left out).
+    const unsigned char keyFigure =
+        m_nSpecialHeuristics & SH_KEYWHITEFIGURE ? (unsigned char)__GetKeyWhiteFigure() : 255;
     for (unsigned char s = 0; s < 64; ++s) {
         const unsigned char piece = m_arBoard[s];
-        if (!(piece & BLACK) || piece == BK) continue;
+        if (!(piece & BLACK) || piece == BK || s == keyFigure) continue;
         const char f = (char)(s & 7), r = (char)(s >> 3);
         if (!CanWhiteCaptureSafely<false>(f, r)) continue;
         if (q->m_arBoard[s] != piece || !q->CanWhiteCaptureSafely<false>(f, r)) return false;
@@ -102,5 +94,5 @@ bool TChessboard::IsWhiteForcedToMoveBack() const
         if (CouldBlackCapture<false, 0, false>((char)(from & 7), (char)(from >> 3))) return false;
     }
     // 12. The pawn's advance would free a figure the rule holds.
-    return PawnAdvanceFreesHeldFigure(*this, (unsigned char)(from + 8), from);
+    return CanUnblockFigure<false>((char)(from + 8), (char)from) != 0;
 }

@@ -12,6 +12,7 @@
 #include "chess/board/static_tables.h"
 #include "chess/board/tactics_impl.h"
 #include "chess/problems/problem.h"
+#include "chess/search/doubtful_impl.h"
 #include "chess/search/mate_search_impl.h"
 #include "chess/search/sort_indications.h"
 #include "chess/search/thread_info.h"
@@ -103,6 +104,101 @@ signed char BlackRanking(int major, int minor)
 
 // --- Black's replies ---------------------------------------------------------------------------
 
+namespace {
+
+// The phase after the sort that asks the doubtful search about the kept answers: first about
+// each answer but the first with the bound chosen after a black answer, then, when little
+// material is left or a capture or promotion was just played, about the answers that change
+// the position's character, within a window of depths. A non-zero code c of either search
+// ends the ordering with -c; 0 lets the ordering keep its answers.
+int AskDoubtfulSearchAboutAnswers(TChessboard& node, TMove* moves, int kept, bool reduced)
+{
+    using B = TChessboard;
+    TThreadInfo& info = node.GetThreadInfo();
+    const uint16_t plies = node.m_nPliesLeft;
+    const uint32_t word = node.m_nSpecialHeuristics;
+    const unsigned char* c = node.m_arPieceCount;
+    if (node.m_byMode > 1 || word == 0) return 0;
+    if (reduced) {
+        const int figures = c[B::PC_WQ] + c[B::PC_WR] + c[B::PC_WB] + c[B::PC_WN] + c[B::PC_BQ] +
+                            c[B::PC_BR] + c[B::PC_BB] + c[B::PC_BN];
+        if (plies < 12) return 0;
+        if (node.m_nTaskPlies - plies >= 10 &&
+            !(figures <= 1 && doubtful::RecentPromotionOrFigureCapture(node, 5)))
+            return 0;
+    }
+    const unsigned char oneColour = node.m_byFlags & 3;
+    if (node.m_nTaskPlies < 12 || plies < 10 || info.m_nQuickerMateNesting ||
+        info.m_nQuickerMateDoubtfulNesting ||
+        ((word & B::SH_ONECOLORPLAYPOSSIBLE) && (oneColour == 1 || oneColour == 2)))
+        return 0;
+
+    // A code 3 (interrupted, or ended on a repetition) hands the repetition mark of the answer's
+    // level up to the node's, unless a next-move request deeper down takes over.
+    const auto verdict = [&](unsigned char code) {
+        if (code == 3 && !doubtful::YieldsToNextMove(node))
+            RepetitionMark(info, plies) = RepetitionMark(info, (uint16_t)(plies - 1));
+        return -(int)code;
+    };
+    const auto makeAnswer = [&node](TChessboard& local, const TMove& answer) -> TChessboard* {
+        TChessboard* child = node.MakeChildCopy(local);
+        TMove made = answer;
+        return child->MakeBlackMove<0, false, false>(made, false) > 0 ? child : nullptr;
+    };
+
+    // First step: every answer after the first.
+    info.m_shQuickerMateDoubtfulDepth = 0;
+    for (int i = 1; i < kept; ++i) {
+        TChessboard local;
+        TChessboard* child = makeAnswer(local, moves[i]);
+        if (!child) continue;
+        if (const unsigned char code = child->LookForQuickerMateDoubtful()) return verdict(code);
+    }
+
+    // Second step: the extra-deep search.
+    const bool fewMinors = !c[B::PC_WQ] && !c[B::PC_WR] && c[B::PC_WB] + c[B::PC_WN] <= 2;
+    const unsigned char captureMode =
+        fewMinors && (word & B::SH_ASSERTBLACKKINGSURROUNDED) ? 3 : 0;
+    const bool extraDeep = node.ShouldRunExtraDeepLFQMDInSBM(captureMode);
+    const bool forcedMate = (word & B::SH_FINDFORCEDMATE) != 0;
+    if (!extraDeep) {
+        constexpr uint32_t excluded = B::SH_SEASNAKE | B::SH_USEBLOCKBLACKPAWNSLEVEL |
+                                      B::SH_ZUGZWANGTRIANGLES | B::SH_ONECOLORPLAYPOSSIBLE |
+                                      B::SH_SWEEPINGWHITEROOK;
+        if (plies < 14 || info.m_nWhiteOrderingNesting || (word & excluded)) return 0;
+        if (forcedMate && !info.m_nFFMLevel && !info.m_bFFMPreliminary && !info.m_bFFMCustom)
+            return 0;
+    }
+    const uint16_t upper = plies >= 21 && !forcedMate ? 8 : 6;
+    const uint16_t lower = (uint16_t)(info.m_shQuickerMateDoubtfulDepth + 2);
+    if (lower > upper) return 0;
+    for (int i = lower == upper ? 1 : 0; i < kept; ++i) {
+        const TMove answer = moves[i];
+        const unsigned char piece = node.m_arBoard[answer.from];
+        const unsigned char taken = node.m_arBoard[answer.to] & PT_MASK;
+        TChessboard local;
+        TChessboard* child = makeAnswer(local, answer);
+        if (!child) continue;
+        if (!extraDeep) {
+            const char tf = (char)(answer.to & 7), tr = (char)(answer.to >> 3);
+            // (Zugzwang squares of a node are not kept, so no answer takes part for them.)
+            const bool takesPart =
+                (taken && taken != PT_PAWN && taken != PT_KING) || answer.PromotionType() ||
+                ((piece & PT_MASK) == PT_PAWN &&
+                 child->IsBlackPawnFree2<false, false>(tf, tr, nullptr) != 0) ||
+                (piece == BK && (word & B::SH_ASSERTBLACKKINGSURROUNDED) &&
+                 child->IsAssertBKSLikelyToTriggerSoon(2, tf, tr));
+            if (!takesPart) continue;
+        }
+        if (doubtful::GlobalRegisterCoversType(*child)) continue;
+        if (const unsigned char code = child->LookForQuickerMateDoubtful(lower, upper, true))
+            return verdict(code);
+    }
+    return 0;
+}
+
+}  // namespace
+
 template <bool log, int mode, bool mainSearch>
 int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
 {
@@ -128,6 +224,11 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
     } entry{info, info.m_cAlmostStrictSquare, info.m_shAlmostStrictPly};
     if (info.m_nBlackOrderingNesting++ == 0) info.m_pBlackOrderingRoot = this;
     const auto leave = [&entry](int result) { return entry.result = result; };
+    // Where the key white figure stands now, for the criteria and the doubtful-mate check.
+    if (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) {
+        const unsigned char now = (unsigned char)__GetKeyWhiteFigure();
+        if (info.m_chKeyWhiteFigure >= 0) info.m_cKeyWhiteFigureSort = now;
+    }
 
     const bool nested = info.m_nWhiteOrderingNesting || info.m_nQuickerMateDoubtfulNesting;
     const bool reduced = plies < 14 || nested;
@@ -136,116 +237,136 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
     uint16_t deferredTarget = 599;
     bool deferred = false;
     int whiteKingRoom = -1;  // the white king's flight squares, counted when first needed
+    int kingAnswers = 0;     // legal answers of the black king
+    // The black king in check with room to run: the answers' flight squares are watched for
+    // the look whether Black can keep White from safe checks (after the loop).
+    const bool watchFlight = mode != 2 && !reduced && plies >= 17 && count > 0 &&
+                             m_chBlackKingChecker != NO_SQUARE && GetFreeAroundBlackKing(nullptr) >= 2;
+    int mostChildFlight = 0;
 
-    for (int i = 0; i < count; ++i) {
-        // 2. The answer on the next slot.
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        const signed char made = child->MakeBlackMove<0, false, false>(moves[i], false);
-        if (made == 0) {
-            moves[i].ranking = 127;
-            continue;
-        }
-        if (made < 0) {
-            // At the best-defence root every reply that holds is reported: the sure defence
-            // goes first and the others stay in the list.
-            if constexpr (mode == 1) {
-                if (plies == info.m_shBlackDefencePly) {
-                    moves[i].ranking = -128;
-                    continue;
-                }
+    constexpr int GO_ON = -1000;  // no verdict: the pass ranked every answer
+    const auto rankAnswers = [&]() -> int {
+        for (int i = 0; i < count; ++i) {
+            // 2. The answer on the next slot.
+            TChessboard local;
+            TChessboard* child = MakeChildCopy(local);
+            const signed char made = child->MakeBlackMove<0, false, false>(moves[i], false);
+            if (made == 0) {
+                moves[i].ranking = 127;
+                continue;
             }
-            moves[0] = moves[i];
-            moves[0].ranking = 0;
-            return leave(1);
-        }
-        // 3. A position without any mate by the rules refutes at once (no such rule is known
-        // yet, so nothing is ruled out here).
-
-        // 4. Repetition.
-        if (testRepetition) {
-            uint16_t r = child->CheckPositionRepetition();
-            if (r) {
-                const bool quicker = info.m_nQuickerMateNesting != 0;
-                int distance = quicker ? LinksTo(child, r) : r - child->m_nPliesLeft;
-                if ((hint || m_byMode > 1) && (distance > 4 || quicker) && plies <= 15) {
-                    const TChessboard* earlier =
-                        r >= 14 && r + 1 < TChessboardStack::SLOTS &&
-                                m_pStack->m_pBoards[r + 1].m_nPliesLeft == r
-                            ? &m_pStack->m_pBoards[r + 1]
-                            : AncestorWithPlies(this, r);
-                    if (!earlier || !earlier->CheckPositionRepetition()) r = 0;
-                }
-                if (r) {
-                    if (distance >= 5 && hint) {
+            if (made < 0) {
+                // At the best-defence root every reply that holds is reported: the sure defence
+                // goes first and the others stay in the list.
+                if constexpr (mode == 1) {
+                    if (plies == info.m_shBlackDefencePly) {
                         moves[i].ranking = -128;
                         continue;
                     }
-                    if (m_byMode <= 1 && !hint) {
-                        uint16_t& mark = RepetitionMark(info, (uint16_t)(plies - 1));
-                        if (mark < r) mark = r;
-                        return leave(-3);
+                }
+                moves[0] = moves[i];
+                moves[0].ranking = 0;
+                return 1;
+            }
+            if (m_arBoard[moves[i].from] == BK) ++kingAnswers;
+            // 3. A position without any mate by the rules refutes at once (no such rule is known
+            // yet, so nothing is ruled out here).
+
+            // 4. Repetition.
+            if (testRepetition) {
+                uint16_t r = child->CheckPositionRepetition();
+                if (r) {
+                    const bool quicker = info.m_nQuickerMateNesting != 0;
+                    int distance = quicker ? LinksTo(child, r) : r - child->m_nPliesLeft;
+                    if ((hint || m_byMode > 1) && (distance > 4 || quicker) && plies <= 15) {
+                        const TChessboard* earlier =
+                            r >= 14 && r + 1 < TChessboardStack::SLOTS &&
+                                    m_pStack->m_pBoards[r + 1].m_nPliesLeft == r
+                                ? &m_pStack->m_pBoards[r + 1]
+                                : AncestorWithPlies(this, r);
+                        if (!earlier || !earlier->CheckPositionRepetition()) r = 0;
                     }
-                    if (r < deferredTarget) deferredTarget = r;
-                    deferred = true;
-                    continue;
+                    if (r) {
+                        if (distance >= 5 && hint) {
+                            moves[i].ranking = -128;
+                            continue;
+                        }
+                        if (m_byMode <= 1 && !hint) {
+                            uint16_t& mark = RepetitionMark(info, (uint16_t)(plies - 1));
+                            if (mark < r) mark = r;
+                            return -3;
+                        }
+                        if (r < deferredTarget) deferredTarget = r;
+                        deferred = true;
+                        continue;
+                    }
                 }
             }
-        }
 
-        // 5. A check by Black that White cannot meet, or that mates soon whatever White
-        // answers: a double check, a queen check close to the white king, or any check of a
-        // king with little room, unless White can simply take a checker that took nothing.
-        if (!reduced && child->m_chWhiteKingChecker != NO_SQUARE) {
-            if (!child->FindOneValidMove4WhiteWhenChecked<false>()) return leave(-2);
-            if (plies >= 17) {
-                if (whiteKingRoom < 0) whiteKingRoom = WhiteKingFlightSquares(*this);
-                const unsigned char checker = child->m_chWhiteKingChecker;
-                bool examine = checker == 64 || whiteKingRoom <= 3 ||
-                               (child->m_arBoard[checker] == BQ &&
-                                KingDistance(checker, WhiteKingSquare()) <= 2);
-                if (examine && checker != 64 && !m_arBoard[moves[i].to] &&
-                    child->CouldWhiteCapture((char)(checker & 7), (char)(checker >> 3)))
-                    examine = false;
-                if (examine) {
-                    if (!child->CanWhiteAvoidImmediateMate()) return leave(-2);
-                    if (plies >= 29 && whiteKingRoom <= 2 && !child->CanWhiteAvoidMateInTwoMoves())
-                        return leave(-2);
+            // 5. A check by Black that White cannot meet, or that mates soon whatever White
+            // answers: a double check, a queen check close to the white king, or any check of a
+            // king with little room, unless White can simply take a checker that took nothing.
+            if (!reduced && child->m_chWhiteKingChecker != NO_SQUARE) {
+                if (!child->FindOneValidMove4WhiteWhenChecked<true>()) return -2;
+                if (plies >= 17) {
+                    if (whiteKingRoom < 0) whiteKingRoom = WhiteKingFlightSquares(*this);
+                    const unsigned char checker = child->m_chWhiteKingChecker;
+                    bool examine = checker == 64 || whiteKingRoom <= 3 ||
+                                   (child->m_arBoard[checker] == BQ &&
+                                    KingDistance(checker, WhiteKingSquare()) <= 2);
+                    if (examine && checker != 64 && !m_arBoard[moves[i].to] &&
+                        child->CouldWhiteCapture((char)(checker & 7), (char)(checker >> 3)))
+                        examine = false;
+                    if (examine) {
+                        if (!child->CanWhiteAvoidImmediateMate()) return -2;
+                        if (plies >= 29 && whiteKingRoom <= 2 && !child->CanWhiteAvoidMateInTwoMoves())
+                            return -2;
+                    }
                 }
             }
-        }
 
-        // 7. The temporary register's verdict on the position after the answer.
-        if (!reduced && plies > 3 && child->m_nTaskPlies >= 10) {
-            const signed char known = TempRegChildAnswer(*child);
-            if (known == 0) return leave(-2);
-            if (known == -1 && m_byMode != 2 && child->m_byMode != 2) return leave(-1);
-        }
-
-        // 9. The doubtful-mate verification of the answer, in the first two passes.
-        int start = 0;
-        if (m_byMode <= 1) {
-            if constexpr (mainSearch) {
-                const signed char c = child->IsMateDoubtful<log, false>(&moves[i]);
-                if (c > 0) return leave(-c);
-                if (c == -2) {
-                    moves[i].ranking = 127;
-                    dropped = true;
-                    continue;
-                }
-                if (c < 0) start = -2;
-            } else if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) &&
-                       info.m_chFFMWithOtherHeuristics < 0 && !info.m_bFFMCustom) {
-                // The answer's node keeps the heuristics word it was made with.
-                if (child->IsMateDoubtfulFFM<log>(&moves[i])) return leave(-1);
+            // 7. The temporary register's verdict on the position after the answer.
+            if (!reduced && plies > 3 && child->m_nTaskPlies >= 10) {
+                const signed char known = TempRegChildAnswer(*child);
+                if (known == 0) return -2;
+                if (known == -1 && m_byMode != 2 && child->m_byMode != 2) return -1;
             }
-        }
 
-        // 10-11. The criteria (none yet) on the two accumulators.
-        if (deferred) continue;
-        const int major = start, minor = start;
-        moves[i].ranking = BlackRanking(major, minor);
-    }
+            // 8. The black king's room after the answer.
+            if (watchFlight)
+                mostChildFlight = std::max<int>(mostChildFlight, child->GetFreeAroundBlackKing(nullptr));
+
+            // 9. The doubtful-mate verification of the answer, in the first two passes.
+            int start = 0;
+            if (m_byMode <= 1) {
+                if constexpr (mainSearch) {
+                    const signed char c = child->IsMateDoubtful<log, false>(&moves[i]);
+                    if (c > 0) {
+                        if (c == 3) RepetitionMark(info, plies) = RepetitionMark(info, (uint16_t)(plies - 1));
+                        return -c;
+                    }
+                    if (c == -2) {
+                        moves[i].ranking = 127;
+                        dropped = true;
+                        continue;
+                    }
+                    if (c < 0) start = -2;
+                } else if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) &&
+                           info.m_chFFMWithOtherHeuristics < 0 && !info.m_bFFMCustom) {
+                    // The answer's node keeps the heuristics word it was made with.
+                    if (child->IsMateDoubtfulFFM<log>(&moves[i])) return -1;
+                }
+            }
+
+            // 10-11. The criteria (none yet) on the two accumulators.
+            if (deferred) continue;
+            const int major = start, minor = start;
+            moves[i].ranking = BlackRanking(major, minor);
+        }
+        return GO_ON;
+    };
+
+    if (const int verdict = rankAnswers(); verdict != GO_ON) return leave(verdict);
 
     // 12. A repetition seen on the way decides the node.
     if (deferred) {
@@ -254,17 +375,62 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
         return leave(-3);
     }
 
+    // 13. The black king in check, with room before but none after any answer: answers that
+    // keep White from safe checks for three plies come earlier (dropped ones count as kept
+    // then).
+    if (watchFlight && mostChildFlight <= 1) {
+        for (int i = 0; i < count; ++i) {
+            TChessboard local;
+            TChessboard* child = MakeChildCopy(local);
+            TMove made = moves[i];
+            if (child->MakeBlackMove<0, false, false>(made, false) <= 0) continue;
+            if (!child->LookForQuickerWhiteCannotSafelyCheck(3)) continue;
+            moves[i].ranking = (signed char)(moves[i].ranking < -123 ? -128 : moves[i].ranking - 5);
+        }
+    }
+
     // 14. The sort; a lone white knight on the edge heuristic uses the C library's sort.
     const bool loneKnight = m_arPieceCount[PC_WN] == 1 && !m_arPieceCount[PC_WQ] &&
                             !m_arPieceCount[PC_WR] && !m_arPieceCount[PC_WB];
-    if (loneKnight && (m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE))
-        std::qsort(moves, (size_t)count, sizeof(TMove), TMove::rankingComparer);
-    else
-        SortByRanking(moves, count);  // the introsort's order of equal rankings is free
+    const auto sort = [&]() {
+        if (loneKnight && (m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE))
+            std::qsort(moves, (size_t)count, sizeof(TMove), TMove::rankingComparer);
+        else
+            SortByRanking(moves, count);  // the introsort's order of equal rankings is free
+    };
+    sort();
+
+    // 15-16. Every kept answer moves one and the same piece (not the king, not a pawn) while
+    // the black king is not in check: away from the king or on a square White attacks, the
+    // answers are ranked once more; a rook that keeps to the king's side, or one ranked again,
+    // may be a crazy rook whose moves beside the white king come first.
+    if (kingAnswers == 0 && count > 0 && m_chBlackKingChecker == NO_SQUARE &&
+        moves[0].ranking != 127 && (m_arBoard[moves[0].from] & PT_MASK) != PT_PAWN) {
+        const unsigned char from = moves[0].from;
+        bool onePiece = true;
+        for (int i = 1; i < count && onePiece; ++i)
+            onePiece = moves[i].ranking == 127 || moves[i].from == from;
+        if (onePiece) {
+            if (KingDistance(from, BlackKingSquare()) > 1 ||
+                IsSquareAttackedByWhite<true>((char)(from & 7), (char)(from >> 3))) {
+                if (const int verdict = rankAnswers(); verdict != GO_ON) return leave(verdict);
+                sort();
+            }
+            if (plies >= 12 && m_arBoard[moves[0].from] == BR)
+                UpdateSortBlackMovesCrazyRook(moves, count);
+        }
+    }
 
     // 17. The answers kept: up to the last one not dropped.
     int kept = count;
     while (kept > 0 && moves[kept - 1].ranking == 127) --kept;
+    if (kept == 0) return leave(0);
+
+    // 18. The doubtful search's look at the kept answers (best-defence recording of its
+    // verdicts does not exist, so that search keeps its answers).
+    if constexpr (mode == 0 && mainSearch)
+        if (const int verdict = AskDoubtfulSearchAboutAnswers(*this, moves, kept, reduced))
+            return leave(verdict);
     return leave(kept);
 }
 
@@ -438,13 +604,16 @@ void AdjustHeuristicsAfterPromotion(TChessboard& node)
     if (node.m_lastMove.PromotionType() == PT_KNIGHT && !count[B::PC_WP] &&
         (node.m_nSpecialHeuristics & relieved) && count[B::PC_WQ] && blackFigures == 1)
         node.m_nSpecialHeuristics &= ~relieved;
-    // B. After White's promotion to a queen. With a single flight square the black pawns would
-    // have to be free to move; no such test exists yet, so the king needs two.
+    // B. After White's promotion to a queen: with a flight square (a single one only while a
+    // black pawn can still move) and the queen safe, the queen is to be kept.
     const TMove promoted = node.m_pParent->m_lastMove;
     if (promoted.PromotionType() == PT_QUEEN && !(node.m_nSpecialHeuristics & B::SH_SAVEQUEENROOK) &&
-        node.m_lastMove.to != promoted.to && node.GetFreeAroundBlackKing(nullptr) >= 2 &&
-        !node.IsSquareAttackedByBlack<true>((char)(promoted.to & 7), (char)(promoted.to >> 3)))
-        node.m_nSpecialHeuristics |= B::SH_SAVEQUEENROOK;
+        node.m_lastMove.to != promoted.to) {
+        const unsigned char flight = node.GetFreeAroundBlackKing(nullptr);
+        if (flight && (flight > 1 || node.AreThereUnblockedBlackPawns()) &&
+            !node.IsSquareAttackedByBlack<true>((char)(promoted.to & 7), (char)(promoted.to >> 3)))
+            node.m_nSpecialHeuristics |= B::SH_SAVEQUEENROOK;
+    }
     if (node.m_nSpecialHeuristics != word)
         node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
 }

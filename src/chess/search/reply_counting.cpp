@@ -115,6 +115,112 @@ int16_t GlobalRegisterMate(const TChessboard& node)
     return reg->IsMate(node);
 }
 
+// Whether two surviving answers are looked at again: in a crowded position (twelve men or
+// more, two black pieces beside the black king after the move) of the kind the root analysis
+// marks, and not after a capture that thinned the material out.
+bool TwoSurvivorsMayReduce(const TChessboard& node, const TChessboard& after)
+{
+    if (!(node.m_wState2 & 0x4) || (node.m_wState & 0x2)) return false;
+    int men = 2;
+    for (unsigned char n : node.m_arPieceCount) men += n;
+    if (men < 12) return false;
+    const int kf = after.m_posBlackKing.x, kr = after.m_posBlackKing.y;
+    int guards = 0;
+    for (int f = kf - 1; f <= kf + 1; ++f)
+        for (int r = kr - 1; r <= kr + 1; ++r)
+            if (f >= 0 && f < 8 && r >= 0 && r < 8 && (f != kf || r != kr) &&
+                (after.m_arBoard[r * 8 + f] & BLACK))
+                ++guards;
+    return guards >= 2;
+}
+
+// Whether the black answer takes a white bishop, rook, queen or knight.
+bool CapturesWhiteFigure(const TChessboard& after, const TMove& answer)
+{
+    const unsigned char taken = after.m_arBoard[answer.to];
+    return !answer.IsNull() && (taken & WHITE) && IsFigure(taken);
+}
+
+// Two survivors, one or both taking a white figure while White keeps at most two figures: a
+// capture after which White still forces the mate no longer counts. The forced-mate search
+// runs with the other heuristics, so its verdict only shortens the count here and is never
+// kept as a proven result. Returns the new count.
+short DropCapturesThatStillLose(TChessboard& node, TChessboard::THowManyAnswersInfo& info,
+                                TChessboard* after, const TMove* pair)
+{
+    using B = TChessboard;
+    const unsigned char* c = node.m_arPieceCount;
+    // White's figures that can take part (no figure is known to be stuck, so all count).
+    const int figures = c[B::PC_WQ] + c[B::PC_WR] + c[B::PC_WB] + c[B::PC_WN];
+    short r = 2;
+    if (figures > 2) return r;
+    const uint16_t plies = node.m_nPliesLeft > 29 ? 15 : 11;
+    for (int k = 0; k < 2; ++k) {
+        const TMove answer = pair[k];
+        if (!CapturesWhiteFigure(*after, answer)) continue;
+        TChessboard local;
+        TChessboard* answered = after->MakeChildCopy(local);
+        TMove made = answer;
+        if (answered->MakeBlackMove<0, false, false>(made, false) <= 0) continue;
+        if (!answered->FindForcedMate<false, false, 7, -1, 2, 1, false, false>(
+                (unsigned short)(plies / 2 + 1)))
+            continue;
+        r = k == 0 ? 1 : (short)(r - 1);
+        const TMove other = pair[1 - k];
+        if (info.m_lastAnswer == answer && (k == 0 || r == 1)) info.m_lastAnswer = other;
+        if (info.m_cFigureCaptureAnswers) --info.m_cFigureCaptureAnswers;
+        const unsigned char piece = after->m_arBoard[answer.from];
+        if (piece == BK) {
+            if (info.m_cKingAnswers) --info.m_cKingAnswers;
+            if (OnEdge(answer.to) && !InCorner(answer.from) && info.m_cKingToEdgeAnswers)
+                --info.m_cKingToEdgeAnswers;
+        } else if ((piece & PT_MASK) == PT_PAWN) {
+            if (info.m_cPawnAnswers) --info.m_cPawnAnswers;
+            if ((node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK) && info.m_cUnblockingPawnAnswers &&
+                OpensSquareToHeldFigure(node, node.GetThreadInfo(), answer))
+                --info.m_cUnblockingPawnAnswers;
+        }
+    }
+    return r;
+}
+
+// Two king answers: when one leaves more black figures blocked, whether White can drive the
+// king from the other answer's square onto that one's. The blocked-figure analysis may extend
+// the thread's lists of held figures; they are put back after each look.
+void NoteForceableKingAnswer(TChessboard::THowManyAnswersInfo& info, const TChessboard& after,
+                             const TMove* pair)
+{
+    TThreadInfo& thread = after.GetThreadInfo();
+    const auto makeAnswer = [&after](TChessboard& local, const TMove& answer) -> TChessboard* {
+        TChessboard* answered = after.MakeChildCopy(local);
+        TMove move = answer;
+        return answered->MakeBlackMove<0, false, false>(move, false) > 0 ? answered : nullptr;
+    };
+    int blocked[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        TChessboard local;
+        TChessboard* answered = makeAnswer(local, pair[k]);
+        if (!answered) continue;
+        const uint8_t count = thread.m_nDLFUCount;
+        unsigned char listed[8], origins[8];
+        std::memcpy(listed, thread.m_arDLFUListedSquares, sizeof listed);
+        std::memcpy(origins, thread.m_arDLFUOriginSquares, sizeof origins);
+        const TCustomSetOfSquares<23> adjacent = thread.m_setDLFUAdjacentBlocked;
+        unsigned char list[8];
+        blocked[k] = answered->FindBlockedBlackFigures(list, false);
+        thread.m_nDLFUCount = count;
+        std::memcpy(thread.m_arDLFUListedSquares, listed, sizeof listed);
+        std::memcpy(thread.m_arDLFUOriginSquares, origins, sizeof origins);
+        thread.m_setDLFUAdjacentBlocked = adjacent;
+    }
+    if (!blocked[0] && !blocked[1]) return;
+    const int from = blocked[0] > blocked[1] ? 1 : 0;
+    TChessboard local;
+    const TChessboard* start = makeAnswer(local, pair[from]);
+    if (start && start->CanBlackKingBeForcedToGoTo<false>((char)pair[1 - from].to))
+        info.m_bKingAnswerForceable = true;
+}
+
 // The closing of a reply count once every answer was tried: a second look at small counts
 // (a capture by the only survivor, forcing lines, a forced retreat, the full-depth recount of
 // two survivors) and the zugzwang of the deep count.
@@ -187,6 +293,13 @@ short CloseReplyCount(TChessboard& node, TChessboard::THowManyAnswersInfo& info,
         info = fresh;
         return node.HowManyAnswers<false, bTopLevel, bSweepingRook>(
             info, false, bCountPinned, bCollectForcingBoards, bNoteSafeCheckingAnswers);
+    } else if (c == 2 && TwoSurvivorsMayReduce(node, *after)) {
+        const TMove pair[2] = {answers[survivors[0]], answers[survivors[1]]};
+        if (CapturesWhiteFigure(*after, pair[0]) || CapturesWhiteFigure(*after, pair[1]))
+            r = DropCapturesThatStillLose(node, info, after, pair);
+        else if (after->m_arBoard[pair[0].from] == BK && after->m_arBoard[pair[1].from] == BK &&
+                 !(node.m_nSpecialHeuristics & TChessboard::SH_DONTLETFIGUREUNBLOCK))
+            NoteForceableKingAnswer(info, *after, pair);
     }
 
     // 5. A loss without a capture by the only survivor stands for a lone queen or rook left

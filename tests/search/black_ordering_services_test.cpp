@@ -1,0 +1,177 @@
+// Services of Black's reply ordering: the crazy-rook re-ranking, the look-ahead whether Black
+// keeps White from safe checks, the extra-deep doubtful search's gate, the surrounded-king
+// look-ahead and the key white figure's square; and the frame's re-ranking of a lone rook.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "search/support/ordering_node.h"
+
+namespace {
+
+using test_support::SquareMove;
+using TNode = test_support::TOrderingNode;
+
+TMove M(const char* from, const char* to, signed char ranking = 0)
+{
+    return SquareMove(from, to, ranking);
+}
+
+unsigned char Sq(const char* s) { return (unsigned char)((s[0] - 'a') + 8 * (s[1] - '1')); }
+
+// The rook's moves beside the white king come first, by how near the king is to the edge;
+// moves of other pieces and dropped moves keep their rankings, and a change never passes -128.
+TEST(BlackOrderingServices, CrazyRookMovesBesideTheWhiteKing)
+{
+    {
+        // King on h4: beside it on its rank (g4) gains 18; beside it on its file (h5) gets
+        // nothing, since the rank pass already changed a move.
+        TNode t("k7/8/8/6r1/7K/8/8/8", 14);
+        std::vector<TMove> moves = {M("g5", "g6", 0), M("g5", "h5", 3), M("a8", "b8", 5),
+                                    M("g5", "g3", 127), M("g5", "g4", -120)};
+        t.node.UpdateSortBlackMovesCrazyRook(moves.data(), (int)moves.size());
+        ASSERT_EQ(moves[0], M("g5", "g4"));
+        EXPECT_EQ(moves[0].ranking, -128);
+        EXPECT_EQ(moves[1], M("g5", "g6"));
+        EXPECT_EQ(moves[1].ranking, 0);
+        EXPECT_EQ(moves[2].ranking, 3);
+        EXPECT_EQ(moves[3].ranking, 5);
+        EXPECT_EQ(moves[4].ranking, 127);
+    }
+    {
+        // King in the centre: no edge pass applies, so a move next to it on its file gains 4.
+        TNode t("k7/8/8/7r/3K4/8/8/8", 14);
+        std::vector<TMove> moves = {M("h5", "h6", 0), M("h5", "d5", 0), M("a8", "b8", -2)};
+        t.node.UpdateSortBlackMovesCrazyRook(moves.data(), (int)moves.size());
+        EXPECT_EQ(moves[0], M("h5", "d5"));
+        EXPECT_EQ(moves[0].ranking, -4);
+        EXPECT_EQ(moves[1].ranking, -2);
+    }
+}
+
+// White to move: whether Black keeps White from a safe check for three plies.
+TEST(BlackOrderingServices, WhiteCannotSafelyCheck)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        bool expected;
+    } const cases[] = {
+        {"no_check_at_all", "k7/8/8/8/8/8/8/4N2K", true},
+        {"only_check_is_taken", "k7/8/8/8/8/8/r7/1R5K", true},
+        {"defended_rook_check", "k7/8/2N5/8/8/8/r7/1R5K", false},
+        {"open_file_check", "k7/8/8/8/8/8/8/1R5K", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 17);
+        EXPECT_EQ(t.node.LookForQuickerWhiteCannotSafelyCheck(3), c.expected);
+        EXPECT_EQ(t.node.LookForQuickerWhiteCannotSafelyCheck(1), c.expected);
+    }
+}
+
+// The gate of the extra-deep doubtful search: never near the leaves, inside White's ordering
+// or under the heuristics it cannot follow; early in the task with light material it runs.
+TEST(BlackOrderingServices, ExtraDeepDoubtfulSearchGate)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        uint16_t plies;
+        uint32_t word;
+        int whiteNesting;
+        bool expected;
+    } const cases[] = {
+        {"early_light_material", "k7/8/8/8/8/8/8/1N5K", 14, 0, 0, true},
+        {"near_the_leaves", "k7/8/8/8/8/8/8/1N5K", 12, 0, 0, false},
+        {"inside_white_ordering", "k7/8/8/8/8/8/8/1N5K", 14, 0, 1, false},
+        {"sea_snake", "k7/8/8/8/8/8/8/1N5K", 14, TChessboard::SH_SEASNAKE, 0, false},
+        {"white_rook_no_capture_line", "k7/8/8/8/8/8/8/1R5K", 14, 0, 0, false},
+        {"forced_mate_without_others", "k7/8/8/8/8/8/8/1N5K", 14, TChessboard::SH_FINDFORCEDMATE, 0,
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, c.plies);
+        t.node.m_nSpecialHeuristics = c.word;
+        t.node.GetThreadInfo().m_nWhiteOrderingNesting = (uint8_t)c.whiteNesting;
+        t.node.GetThreadInfo().m_chFFMWithOtherHeuristics = -1;
+        EXPECT_EQ(t.node.ShouldRunExtraDeepLFQMDInSBM(0), c.expected);
+        t.node.GetThreadInfo().m_nWhiteOrderingNesting = 0;
+    }
+}
+
+// Whether the black king reaches, over unattacked squares, a square with room around it.
+TEST(BlackOrderingServices, SurroundedKingLikelyToBreakOut)
+{
+    {
+        // Every neighbour of a8 is covered by the queen on b6: nothing is reachable.
+        TNode t("k7/8/1Q6/8/8/8/8/7K", 14);
+        EXPECT_FALSE(t.node.IsAssertBKSLikelyToTriggerSoon(1, 0, 7));
+        EXPECT_FALSE(t.node.IsAssertBKSLikelyToTriggerSoon(2, 0, 7));
+    }
+    {
+        // In the open the king's neighbours have room at once.
+        TNode t("8/8/8/3k4/8/8/8/K7", 14);
+        EXPECT_TRUE(t.node.IsAssertBKSLikelyToTriggerSoon(1, 3, 4));
+    }
+}
+
+// The key figure is found along its line from the black king behind the pinned figure, also
+// after it moved along the line; a line of the wrong kind or a wrong pinned piece gives none.
+TEST(BlackOrderingServices, KeyWhiteFigureAlongItsLine)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        const char* key;
+        bool alongLine;
+        unsigned expected;
+    } const cases[] = {
+        {"rook_on_the_file", "4k3/8/8/4b3/8/8/8/K3R3", "e1", true, Sq("e1")},
+        {"rook_moved_up_the_file", "4k3/8/8/4b3/8/8/4R3/K7", "e1", true, Sq("e2")},
+        {"white_piece_passed_over", "4k3/4P3/8/4n3/8/8/8/K3R3", "e1", true, Sq("e1")},
+        {"rook_cannot_pin_a_rook", "4k3/8/8/4r3/8/8/8/K3R3", "e1", true, 255},
+        {"diagonal_kind_on_a_file", "4k3/8/8/4b3/8/8/8/K3R3", "e1", false, 255},
+        {"bishop_on_the_diagonal", "4k3/8/2n5/8/B7/8/8/K7", "a4", false, Sq("a4")},
+        {"king_off_the_line", "3k4/8/8/4b3/8/8/8/K3R3", "e1", true, 255},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 14);
+        TThreadInfo& info = t.node.GetThreadInfo();
+        info.m_chKeyWhiteFigure = (signed char)Sq(c.key);
+        info.m_bKeyWhiteFigurePinned = c.alongLine ? 1 : 0;
+        EXPECT_EQ(t.node.__GetKeyWhiteFigure(), c.expected);
+    }
+}
+
+// A black rook that alone can move, away from its king, is ranked a second time and its move
+// beside the white king goes first (the white king on b6 is one file from the edge).
+TEST(BlackMoveOrdering, LoneMovingRookGoesBesideTheWhiteKing)
+{
+    TNode t("k7/P7/1K6/8/8/8/8/2r5", 14);
+    std::vector<TMove> moves = {M("c1", "c2"), M("c1", "c5"), M("c1", "c6"), M("c1", "d1"),
+                                M("a8", "b8")};
+    bool dropped = false;
+    const int kept = t.node.SortBlackMoves<false, 0, true>((int)moves.size(), moves.data(), dropped);
+    EXPECT_EQ(kept, 4);
+    EXPECT_EQ(moves[0], M("c1", "c6"));
+    EXPECT_EQ(moves[0].ranking, moves[1].ranking - 9);
+    EXPECT_EQ(moves[4].ranking, 127);
+    EXPECT_EQ(t.node.GetThreadInfo().m_nBlackOrderingNesting, 0);
+}
+
+// A black check that White meets only with the king (here by taking the checker or stepping
+// aside) is no refutation.
+TEST(BlackMoveOrdering, CheckAnsweredOnlyByTheKingDoesNotRefute)
+{
+    TNode t("7k/8/8/8/3q4/8/8/7K", 18);
+    std::vector<TMove> moves = {M("h8", "g8"), M("d4", "d1")};
+    bool dropped = false;
+    EXPECT_EQ((t.node.SortBlackMoves<false, 0, true>(2, moves.data(), dropped)), 2);
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#pragma once
+// A search node for the ordering tests: a problem whose board holds a placement, prepared for
+// the search with a given number of remaining plies (even: Black to move), and a move helper.
+
+#include <string>
+
+#include "search/support/mate_problem.h"
+
+namespace test_support {
+
+// A move from and to squares written as "e2", with a ranking.
+inline TMove SquareMove(const char* from, const char* to, signed char ranking = 0)
+{
+    return TMove{(unsigned char)((from[0] - 'a') + 8 * (from[1] - '1')),
+                 (unsigned char)((to[0] - 'a') + 8 * (to[1] - '1')), 0, ranking};
+}
+
+// A problem whose board holds `placement`; with an even ply count Black is to move. The task
+// has 19 plies and no special heuristics.
+struct TOrderingNode {
+    TProblem problem;
+    TChessboard& node;
+    TOrderingNode(const std::string& placement, uint16_t plies) : node(*problem.GetChessboard())
+    {
+        if (plies % 2) {
+            EXPECT_TRUE(SetUpMateProblem(problem, placement + " w - - 0 1", 10));
+            node.PrepareFindMate(19, false, nullptr);
+        } else {
+            // Black to move: the stack is prepared on a quiet position first.
+            EXPECT_TRUE(SetUpMateProblem(problem, "k7/8/8/8/8/8/8/7K w", 10));
+            node.PrepareFindMate(19, false, nullptr);
+            node.m_nPliesLeft = plies;
+            EXPECT_TRUE(node.FromFEN((placement + " b - - 0 1").c_str(), nullptr, nullptr, true));
+        }
+        node.GetThreadInfo().m_pSearchRootBoard = &node;
+        node.m_nPliesLeft = plies;
+        node.m_nTaskPlies = 19;
+        node.m_nSpecialHeuristics = 0;
+    }
+};
+
+}  // namespace test_support
