@@ -295,6 +295,47 @@ TEST(WhiteMoveOrdering, HeuristicsFollowThePromotionsJustPlayed)
     }
 }
 
+// The choice between ranking by Black's answers and ranking by the criteria: no white figure,
+// the knight hunt or a wish for answer counts with a single heavy piece choose the criteria;
+// the forced-mate search below the root always counts answers.
+TEST(WhiteMoveOrdering, PassChoice)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        uint32_t word;
+        bool preferAnswerCount;
+        bool belowRoot;
+        int byAnswers;
+    } const cases[] = {
+        {"rook", "7k/8/6K1/8/8/8/8/R7", 0, false, false, 1},
+        {"pawns_only", "7k/8/6K1/8/8/8/P7/8", 0, false, false, 0},
+        {"one_rook_prefers_counts", "7k/8/6K1/8/8/8/8/R7", 0, true, false, 0},
+        {"two_rooks_prefer_counts", "7k/8/6K1/8/8/8/R7/R7", 0, true, false, 1},
+        {"knight_hunt", "7k/8/6K1/8/8/8/8/R7", TChessboard::SH_CAPTUREKNIGHT, false, false, 0},
+        {"forced_mate_below_root", "7k/8/6K1/8/8/8/P7/8", TChessboard::SH_FINDFORCEDMATE, false,
+         true, 1},
+        {"forced_mate_root_few_figures", "7k/8/6K1/8/8/8/8/R7", TChessboard::SH_FINDFORCEDMATE,
+         false, false, 1},
+        {"forced_mate_root_no_figure", "7k/8/6K1/8/8/8/P7/8", TChessboard::SH_FINDFORCEDMATE, false,
+         false, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 19);
+        t.node.m_nSpecialHeuristics = c.word;
+        if (c.belowRoot) t.node.m_nTaskPlies = 21;
+        TThreadInfo& info = t.node.GetThreadInfo();
+        info.m_bWhiteOrderingByAnswers = 7;
+        TMove moves[64];
+        const int n = mate_search::GenerateWhiteMoves(t.node, moves);
+        int mate = 0;
+        unsigned char best = 0;
+        t.node.SortWhiteMoves(n, moves, mate, best, c.preferAnswerCount, nullptr);
+        EXPECT_EQ(info.m_bWhiteOrderingByAnswers, c.byAnswers);
+    }
+}
+
 // The depth of the quick refutation at the root of a mate in twelve: the deep count for few
 // answers, the quick depth, and the figures that call for more plies in the root's count.
 TEST(ReplyCounting, DepthOfTheQuickRefutation)

@@ -618,12 +618,53 @@ void AdjustHeuristicsAfterPromotion(TChessboard& node)
         node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
 }
 
+// Whether White's moves at the node are ranked by the answers they leave Black (the reply-count
+// pass) rather than by the chess criteria. The position types the choice also asks about (the
+// white-queen, capture-black-pawns, king-against-pawns, other non-forcing and bishop-with-edge-
+// pawn types, and whether a white queen is about to be lost) are not recognised yet, so each
+// answers "not this type". A black promotion to a rook or queen that White leaves alone while
+// bits 1 and 2 of the state word are set clears bit 2, and the test is made again.
+bool PrefersReplyCount(TChessboard& node, bool preferAnswerCount)
+{
+    using B = TChessboard;
+    const uint32_t word = node.m_nSpecialHeuristics;
+    const unsigned char* c = node.m_arPieceCount;
+    const int whiteFigures = c[B::PC_WQ] + c[B::PC_WR] + c[B::PC_WB] + c[B::PC_WN];
+    const int blackFigures = c[B::PC_BQ] + c[B::PC_BR] + c[B::PC_BB] + c[B::PC_BN];
+    if ((word & B::SH_FINDFORCEDMATE) && (node.m_nPliesLeft < node.m_nTaskPlies || whiteFigures >= 3))
+        return true;
+    const int kf = node.m_posBlackKing.x, kr = node.m_posBlackKing.y;
+    const bool kingOffEdge = kf > 0 && kf < 7 && kr > 0 && kr < 7;
+    constexpr uint32_t kingRules =
+        B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE | B::SH_ASSERTBLACKKINGSURROUNDED;
+    for (;;) {
+        const bool bothMarks = (node.m_wState & 0x6) == 0x6;
+        const int usableQueens = node.m_chWhiteKingChecker == NO_SQUARE ? c[B::PC_WQ] : 1;
+        const auto flight = [&node] { return node.GetFreeAroundBlackKing(nullptr); };
+        const bool criteria =
+            whiteFigures == 0 || (bothMarks && usableQueens == 0) || (word & B::SH_CAPTUREKNIGHT) ||
+            (node.m_wState & 0x8) || (node.m_wState2 & 0x1000) ||
+            ((node.m_wState & 0x100) && !c[B::PC_WQ] && kingOffEdge &&
+             c[B::PC_WR] + c[B::PC_WB] + c[B::PC_WN] <= 1 && flight() > 1) ||
+            ((node.m_wState & 0x2) && !c[B::PC_WR] && !c[B::PC_WQ] &&
+             ((blackFigures == 0 && !(word & kingRules)) || (kingOffEdge && flight() > 2))) ||
+            (node.m_byFlags & 3) || (preferAnswerCount && c[B::PC_WR] + c[B::PC_WQ] < 2);
+        if (!criteria) return true;
+        const TMove last = node.m_lastMove;
+        if (node.m_pParent && (last.promotion & 0x08) && bothMarks && !c[B::PC_WR] && !c[B::PC_WQ] &&
+            !node.IsSquareAttackedByWhite<true>((char)(last.to & 7), (char)(last.to >> 3))) {
+            node.m_wState &= (uint16_t)~0x4;
+            continue;
+        }
+        return false;
+    }
+}
+
 }  // namespace
 
 unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, unsigned char& best,
                                           bool orderingFlag, bool* dropDLFU)
 {
-    (void)orderingFlag;
     (void)dropDLFU;
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
@@ -667,14 +708,16 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
             const bool qualifies =
                 men <= 5 ||
                 (figure && all <= 12 && (all < 8 || (side(0) <= 2 && side(1) <= 2 && !heavy)));
-            if (qualifies && AnyFreeAround<true, true>((unsigned char)m_posBlackKing.x, (unsigned char)m_posBlackKing.y))
+            if (qualifies &&
+                AnyFreeAround<true, true>((unsigned char)m_posBlackKing.x, (unsigned char)m_posBlackKing.y) &&
+                !IsWhitePromotionSure_Internal<false>())
                 m_wState |= 0x2;
         }
     }
 
     // 5-6. The choice of pass. Both passes share the frame below until their criteria exist;
     // the thread's flag says which one ranks the node.
-    info.m_bWhiteOrderingByAnswers = 0;
+    info.m_bWhiteOrderingByAnswers = PrefersReplyCount(*this, orderingFlag) ? 1 : 0;
 
     // The indication base.
     const TSortIndications& indications = problem.m_sortIndications2;

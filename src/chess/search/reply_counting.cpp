@@ -575,8 +575,10 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
             refuted = v > 0;
         }
 
-        // 18. A repeated position (the doubtful-mate test has no verdict yet).
-        if (!refuted && node->CheckPositionRepetition()) {
+        // 18. A repeated position, or one the doubtful-mate verification flags (in the first
+        // two passes).
+        if (!refuted && (node->CheckPositionRepetition() ||
+                         (m_byMode <= 1 && node->IsMateDoubtful<false, false>(nullptr) > 0))) {
             info.m_bAnswerRepeatsOrDoubtful = true;
             info.m_bFigureCheckAnswer = info.m_bCheckAnswer = true;
             ++info.m_cActiveAnswers;
