@@ -26,6 +26,9 @@ struct TChessboardRegisterItem__;
 class TGlobalRegister;
 // Results of the maintainability probes of heuristics settings, kept for one set-up run.
 struct TMaintainabilityCache;
+// Where the white king may stand in a sea-snake configuration (search/sea_snake_squares.h).
+class TMapForcedDirections;
+struct TSeaSnakeAvailableSquares;
 
 class TChessboard {
 public:
@@ -116,6 +119,7 @@ public:
 #include "chess/board/chessboard_pawnraces.inc"
 #include "chess/board/chessboard_pawns.inc"
 #include "chess/board/chessboard_doubtful.inc"
+#include "chess/board/chessboard_seasnake.inc"
 };
 
 static_assert(sizeof(TChessboard) == 144, "the board node is copied as one 144-byte block");

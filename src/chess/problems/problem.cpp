@@ -159,6 +159,8 @@ void TProblem::CopyFieldsFrom(const TProblem& s, TChessboard* board)
     m_nSortIndicationsFromVariants = s.m_nSortIndicationsFromVariants;
     m_mapSeaSnakeControllingPieces = s.m_mapSeaSnakeControllingPieces;
     m_setSeaSnakeMoves = s.m_setSeaSnakeMoves;
+    m_seaSnakeSecondMoves = s.m_seaSnakeSecondMoves;
+    m_seaSnakeAvailableSquares = s.m_seaSnakeAvailableSquares;
     delete m_pMapZugzwangPositions;
     m_pMapZugzwangPositions =
         s.m_pMapZugzwangPositions ? new TZugzwangPositions(*s.m_pMapZugzwangPositions) : nullptr;

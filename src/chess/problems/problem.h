@@ -15,6 +15,7 @@
 #include "chess/board/chessboard.h"
 #include "chess/problems/variant.h"
 #include "chess/registers/aggregated_register.h"
+#include "chess/search/sea_snake_cache.h"
 #include "chess/search/sort_indications.h"
 
 class TProblems;
@@ -489,7 +490,13 @@ public:
     TVariant m_variantLookForBestDefencesAfter;
     std::vector<TMove> m_expectedBestDefences;
     std::map<char, std::map<char, TCustomSetOfSquares<23>>> m_mapSeaSnakeControllingPieces;
-    std::set<TMove> m_setSeaSnakeMoves;
+    std::set<TMove> m_setSeaSnakeMoves;  // the only-after first moves
+    // White's second moves after the one sea-snake first move, tried first at White's second
+    // move; kept until the next search for them replaces them.
+    std::set<TMove> m_seaSnakeSecondMoves;
+    // Where the white king may stand, per family of sea-snake positions; emptied before every
+    // solve.
+    TMapOfSeaSnakeAvailableSquares m_seaSnakeAvailableSquares;
     std::set<std::wstring> m_setKeywords;
     TZugzwangPositions* m_pMapZugzwangPositions = nullptr;  // owned
     TSortIndications m_sortIndications;

@@ -510,6 +510,7 @@ TChessboard* TProblem::PrepareSolve(unsigned char threadRequest)
     m_setSolvedPositions.clear();
     m_setForcingBoards.clear();
     if (m_pMapZugzwangPositions) m_pMapZugzwangPositions->clear();
+    m_seaSnakeAvailableSquares.clear();
     const auto* settings = static_cast<const TSolveSettingsOverride*>(m_pSolveParams);
 
     // 2. Scheduler levels.
