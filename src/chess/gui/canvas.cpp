@@ -15,6 +15,8 @@
 #include "chess/gui/app.h"
 #include "chess/gui/bitmaps.h"
 #include "chess/gui/board_commands.h"
+#include "chess/gui/description_links.h"
+#include "chess/gui/description_row.h"
 #include "chess/gui/description_shortening.h"
 #include "chess/gui/frame.h"
 #include "chess/gui/options_dialog.h"
@@ -371,6 +373,7 @@ MyCanvas::~MyCanvas()
     g_pfnRunLater = nullptr;
     g_pfnCloseVariantsCombo = nullptr;
     for (auto& entry : m_mapSolvingTimer) entry.second->Stop();
+    delete m_pDesc;  // the row only; its pieces are children of the canvas
     g_pMyCanvas = nullptr;
 }
 
@@ -392,7 +395,7 @@ void MyCanvas::Init()
     m_pStipulation = new wxStaticText(this, 6003, "Stipulation", wxPoint(55, 5));
     m_pStipulation->SetBackgroundColour(*wxWHITE);
     m_pDescEdit = new wxTextCtrl(this, 6004, "Description edit", wxPoint(100, 5), wxDefaultSize, wxTE_PROCESS_ENTER);
-    m_pDesc = new wxStaticText(this, 6005, "Description", wxPoint(100, 5));
+    m_pDesc = new wxStaticTextVector(new wxStaticText(this, 6005, "Description", wxPoint(100, 5)));
     m_pStart = AddChildBmpWithTooltip(6006, g_pBmpStart, wxPoint(0, 473), kStartTooltip);
     m_pStop = AddChildBmpWithTooltip(6007, g_pBmpStop, wxPoint(0, 473), kStartTooltip);
     m_pStopContinue = AddChildBmpWithTooltip(6008, g_pBmpStopContinue, wxPoint(0, 473), kStartTooltip);
@@ -419,7 +422,9 @@ void MyCanvas::Init()
     const wxSize running(m_pBack->GetSize().x + m_pRedo->GetSize().x, m_pRedo->GetSize().y);
     m_pRunningInfo = new wxStaticText(this, 6029, "", wxPoint(430, 105), running);
     m_pRunningInfo->SetBackgroundColour(*wxWHITE);
-    m_pDesc->Bind(wxEVT_LEFT_DOWN, &MyCanvas::OnDescClicked, this);
+    (*m_pDesc)[0]->Bind(wxEVT_LEFT_DOWN, &MyCanvas::OnDescClicked, this);
+    (*m_pDesc)[0]->Bind(wxEVT_RIGHT_DOWN, &MyCanvas::OnDescRightClicked, this);
+    (*m_pDesc)[0]->Bind(wxEVT_MOTION, &MyCanvas::OnMouseMove, this);
     m_pDescEdit->Bind(wxEVT_KEY_DOWN, &MyCanvas::OnPressingKeys, this);
     m_pProbNumEdit->Bind(wxEVT_KEY_DOWN, &MyCanvas::OnPressingKeys, this);
     m_pProbNum->Bind(wxEVT_LEFT_DOWN, &MyCanvas::OnProbNumClickedByMouse, this);
@@ -443,7 +448,7 @@ void MyCanvas::ShowControls(bool show)
     rule(m_pProbNum, !m_bProbNumEditMode);
     rule(m_pStipulation, !m_bProbNumEditMode);
     rule(m_pProbNumEdit, m_bProbNumEditMode);
-    rule(m_pDesc, !m_bDescEditMode);
+    if (m_pDesc) m_pDesc->Show(show && !m_bDescEditMode);
     rule(m_pDescEdit, m_bDescEditMode);
     rule(m_pStart, !animating && !running);
     rule(m_pStop, (running && !paused) || animating);
@@ -566,16 +571,7 @@ void MyCanvas::Draw(wxDC& dc)
         const wxPoint upDown(m_pStipulation->GetPosition().x + m_pStipulation->GetSize().x, 0);
         m_pUpDown->Move(upDown);
         m_pUpDownGray->Move(upDown);
-        m_pDesc->SetLabel(problem->m_wsDescription);
-        // A composition with predefined settings has its description in green when the option
-        // marks such problems.
-        const bool known = g_bUsePredefinedIndications >= 2 && problem->HasAnyPredefinedSettings();
-        const wxColour plain = known ? wxColour(0, 128, 0) : wxColour(0, 0, 0);
-        if (m_pDesc->GetForegroundColour() != plain) m_pDesc->SetForegroundColour(plain);
-        m_pDesc->Move(upDown.x + m_pUpDown->GetSize().x + 5, 5);
-        // The editor keeps the text being typed while the same problem stays shown.
-        if (id != m_nLastDrawnProblemId) m_pDescEdit->ChangeValue(problem->m_wsDescription);
-        m_pDescEdit->Move(m_pDesc->GetPosition().x, m_pDescEdit->GetPosition().y);
+        RefreshDescriptionRow(*problem, id, dc);
         // 9.
         const std::wstring tags = problem->GetCommaSeparatedKeywords();
         m_pTags->SetToolTip(tags.empty() ? wxString(kTagsTooltip) : wxString(kTagsTooltip) + "\n" + tags);
@@ -1085,7 +1081,7 @@ void MyCanvas::OnMouseDown(wxMouseEvent& event)
         OnProbNumClicked();
         return;
     }
-    if (m_pDesc->IsShown() && m_pDesc->GetRect().Contains(x, y)) {
+    if (m_pDesc->HitTest(x, y) >= 0) {
         OnDescClicked(event);
         return;
     }
@@ -1112,7 +1108,16 @@ void MyCanvas::OnMouseMove(wxMouseEvent& event)
     if (!lock.owns_lock() || s_bHandlingPending) return;
     s_bHandlingPending = true;
     try {
-        if (g_bDragAndDrop >= 0) {
+        // The hand over a link of the description, the arrow elsewhere (not while dragging).
+        int xInPiece = 0;
+        const int piece = DescPieceOf(event, xInPiece);
+        const bool overLink = piece >= 0 && !m_pDesc->LinkOf(static_cast<std::size_t>(piece)).empty();
+        if (overLink != m_bIsCursorHand && g_bDragAndDrop < 0) {
+            SetCursorOfFrame(overLink ? wxCursor(wxCURSOR_HAND) : *wxSTANDARD_CURSOR);
+            m_bIsCursorHand = overLink;
+        }
+        // A drag goes on in canvas coordinates only.
+        if (g_bDragAndDrop >= 0 && event.GetEventObject() == this) {
             if (g_nMarkedSquare == 255) {
                 g_bDragAndDrop = -1;
                 g_nMarkedSquare2 = 255;
@@ -1252,7 +1257,9 @@ void MyCanvas::OnRMouseDown(wxMouseEvent& event)
     if (g_bAnimatingMove) return;
     const int x = event.GetX(), y = event.GetY();
     TVariantSet variants;
-    if (IsBranchClicked(static_cast<unsigned short>(x), static_cast<unsigned short>(y), variants)) {
+    if (m_pDesc->HitTest(x, y) >= 0) {
+        OnDescRightClicked(event);
+    } else if (IsBranchClicked(static_cast<unsigned short>(x), static_cast<unsigned short>(y), variants)) {
         const int index = (x - 440) / 80 + 2 * ((y - 140) / g_nMovesPanelPerRow + g_nMovesOmittedInWmPaint);
         OnBranchRightClicked(event.GetPosition(), static_cast<unsigned short>(index));
     } else if (upDownRect.Contains(x, y)) {

@@ -37,6 +37,7 @@ class wxKeyEvent;
 class wxStaticText;
 class wxTextCtrl;
 class wxComboBox;
+class wxStaticTextVector;
 
 // A rectangle in canvas pixels with inclusive right and bottom. A point lies in it when
 // left <= x < right and top <= y <= bottom.
@@ -101,6 +102,8 @@ public:
     // The description editor in place of the description: a click puts the caret at the
     // clicked character; Return stores the text with an undo entry, Escape drops it.
     void OnDescClicked(wxMouseEvent& event);
+    // A right press on a link of the description: its menu (open, copy the address, edit).
+    void OnDescRightClicked(wxMouseEvent& event);
     void DisplayDescEdit();
     // Leaves the description editor keeping the text (no undo entry), before another problem
     // is shown.
@@ -131,7 +134,8 @@ public:
     wxTextCtrl* m_pProbNumEdit = nullptr;
     wxStaticText* m_pStipulation = nullptr;
     wxTextCtrl* m_pDescEdit = nullptr;
-    wxStaticText* m_pDesc = nullptr;
+    // The description's row of pieces, one per segment (the first is the label 6005).
+    wxStaticTextVector* m_pDesc = nullptr;
     wxStaticText* m_pRunningInfo = nullptr;
     MyStaticBitmap *m_pStart = nullptr, *m_pStop = nullptr, *m_pStopContinue = nullptr, *m_pPrev = nullptr,
                    *m_pNext = nullptr, *m_pUpDown = nullptr, *m_pUpDownGray = nullptr, *m_pBack = nullptr,
@@ -144,6 +148,8 @@ public:
     int m_nLastDrawnProblemId = -1;
     bool m_bProbNumEditMode = false;
     bool m_bDescEditMode = false;
+    // The hand cursor shows while the pointer is over a link of the description.
+    bool m_bIsCursorHand = false;
     // Comment icons of the moves panel by the plies left of the node the commented move
     // reached; icons dropped by a paint are deleted at the start of the next moves panel.
     std::map<unsigned short, MyStaticBitmap*> m_mapCommentCtrls;
@@ -181,6 +187,12 @@ private:
     void TagsComboReturn();
     void OpenDescEdit();
     void DescEditKey(bool commit);
+    // The description row of a full paint: labelled, fitted between the stipulation buttons
+    // and the next-problem arrow, placed, coloured and underlined.
+    void RefreshDescriptionRow(const TProblem& problem, int id, wxDC& dc);
+    // The piece of the description under a mouse event (from a piece or from the canvas) and
+    // the event's x within that piece; -1 when none.
+    int DescPieceOf(const wxMouseEvent& event, int& xInPiece) const;
     void CommentEditKey(bool commit);
     void VariantsComboKey(bool commit);
     void BindMenuCommands();

@@ -2,9 +2,13 @@
 // tags combo (add or delete a tag of the problem) and the description (edited in place of its
 // label). Escape and Return reach them through MyCanvas::OnPressingKeys.
 #include <wx/combobox.h>
+#include <wx/menu.h>
 #include <wx/wx.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 #include <string>
 
 #include "chess/control/engine_jobs.h"
@@ -12,6 +16,8 @@
 #include "chess/gui/bitmaps.h"
 #include "chess/gui/board_commands.h"
 #include "chess/gui/canvas.h"
+#include "chess/gui/description_links.h"
+#include "chess/gui/description_row.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
 #include "chess/problems/problems.h"
@@ -183,23 +189,107 @@ void MyCanvas::OpenDescEdit()
 
 void MyCanvas::DisplayDescEdit() { OpenDescEdit(); }
 
+int MyCanvas::DescPieceOf(const wxMouseEvent& event, int& xInPiece) const
+{
+    if (!m_pDesc) return -1;
+    // A piece with a window of its own reports its own coordinates; a press that the toolkit
+    // gives to the canvas has canvas coordinates.
+    const int own = m_pDesc->IndexOf(event.GetEventObject());
+    if (own >= 0) {
+        xInPiece = event.GetX();
+        return own;
+    }
+    if (event.GetEventObject() != this) return -1;
+    const int hit = m_pDesc->HitTest(event.GetX(), event.GetY());
+    if (hit >= 0) xInPiece = event.GetX() - (*m_pDesc)[static_cast<std::size_t>(hit)]->GetPosition().x;
+    return hit;
+}
+
 void MyCanvas::OnDescClicked(wxMouseEvent& event)
 {
-    // The label reports its own coordinates; a press that the toolkit gives to the canvas has
-    // canvas coordinates.
-    const bool fromLabel = event.GetEventObject() == m_pDesc;
-    if (m_bDescEditMode || (!fromLabel && event.GetEventObject() != this)) return;
-    const int x = fromLabel ? event.GetX() : event.GetX() - m_pDesc->GetPosition().x;
+    int x = 0;
+    const int index = DescPieceOf(event, x);
+    if (m_bDescEditMode || index < 0) return;
+    const std::size_t i = static_cast<std::size_t>(index);
+    // A link opens in the browser.
+    const std::string address = m_pDesc->LinkOf(i);
+    if (!address.empty()) {
+        OpenLink(address);
+        return;
+    }
+    // Plain text: the editor, the caret before the first character of the clicked piece that
+    // starts at or right of the click.
+    const std::size_t before = m_pDesc->LengthBefore(i);
     OpenDescEdit();
-    // The caret goes before the first character that starts at or right of the click.
-    const wxString text = m_pDesc->GetLabel();
-    long caret = static_cast<long>(text.length());
+    const wxStaticText* piece = (*m_pDesc)[i];
+    const wxString text = piece->GetLabelText();
+    long caret = static_cast<long>(m_pDescEdit->GetValue().length());
     for (std::size_t j = 0; j <= text.length(); ++j)
-        if (m_pDesc->GetTextExtent(text.Left(j)).x >= x) {
-            caret = static_cast<long>(j);
+        if (piece->GetTextExtent(text.Left(j)).x >= x) {
+            caret = static_cast<long>(before + j);
             break;
         }
     m_pDescEdit->SetInsertionPoint(caret);
+}
+
+void MyCanvas::OnDescRightClicked(wxMouseEvent& event)
+{
+    int x = 0;
+    const int index = DescPieceOf(event, x);
+    if (m_bDescEditMode || index < 0) return;
+    const std::string address = m_pDesc->LinkOf(static_cast<std::size_t>(index));
+    if (address.empty()) return;
+    g_sLastLinkRightClicked = address;
+    const wxStaticText* piece = (*m_pDesc)[static_cast<std::size_t>(index)];
+    wxMenu menu(wxString::FromUTF8(EscapeAmpersands(address).c_str()));
+    menu.Append(ID_OPEN_LINK, "&Open page in default browser", "");
+    menu.Append(ID_COPY_LINK, "&Copy address to clipboard", "");
+    menu.Append(ID_EDIT_DESCRIPTION, "&Edit problem description...", "");
+    PopupMenu(&menu, wxPoint(piece->GetPosition().x + x, event.GetY() + (event.GetEventObject() == this ? 0 : piece->GetPosition().y)));
+}
+
+void MyCanvas::RefreshDescriptionRow(const TProblem& problem, int id, wxDC& dc)
+{
+    const std::wstring& description = problem.m_wsDescription;
+    const auto bindPiece = [this](wxStaticText* piece) {
+        piece->Bind(wxEVT_LEFT_DOWN, &MyCanvas::OnDescClicked, this);
+        piece->Bind(wxEVT_RIGHT_DOWN, &MyCanvas::OnDescRightClicked, this);
+        piece->Bind(wxEVT_MOTION, &MyCanvas::OnMouseMove, this);
+        return piece;
+    };
+    // 1-3. The pieces of the whole text; the editor keeps the text being typed while the same
+    // problem stays shown.
+    m_pDesc->SetLabelText(description, bindPiece);
+    if (id != m_nLastDrawnProblemId) m_pDescEdit->ChangeValue(description);
+    // 4-5. The space between the stipulation buttons and the next-problem arrow; a text too
+    // wide for it is shortened (and its links found again in the text as shown). The pieces'
+    // own font measures.
+    const wxStaticText* first = (*m_pDesc)[0];
+    const auto width = [first](const std::wstring& text) { return first->GetTextExtent(text).x; };
+    const int left = m_pUpDown->GetPosition().x + m_pUpDown->GetSize().x;
+    const int space = m_pNext->GetPosition().x - left;
+    int shown = width(description);
+    if (space < shown && !m_bDescEditMode) {
+        std::vector<Three> segments;
+        {
+            std::lock_guard<std::mutex> lock(csVecDescAndLink);
+            segments = vecDescAndLink;
+        }
+        const std::wstring shortened =
+            ShrinkToFit(description, width, static_cast<short>(std::clamp(space, -32768, 32767)), &segments);
+        m_pDesc->SetLabelText(shortened, bindPiece);
+        shown = width(shortened);
+    }
+    // 6-7. Centred in the space when it fits, else from its left edge.
+    const int x = space > shown ? left + (space - shown) / 2 : left;
+    m_pDescEdit->Move(x, m_pDescEdit->GetPosition().y);
+    m_pDesc->SetPosition(m_pDescEdit->GetPosition());
+    // 8. A composition with predefined settings has its plain text in green when the option
+    // marks such problems.
+    const bool known = g_bUsePredefinedIndications >= 2 && problem.HasAnyPredefinedSettings();
+    m_pDesc->SetPlainColour(known ? wxColour(0, 128, 0) : wxColour(0, 0, 0));
+    // 9.
+    if (!m_bDescEditMode) m_pDesc->DrawLinkUnderscores(dc);
 }
 
 void MyCanvas::CloseDescEdit(bool)

@@ -15,6 +15,8 @@
 #include "chess/gui/bitmaps.h"
 #include "chess/gui/board_commands.h"
 #include "chess/gui/canvas.h"
+#include "chess/gui/description_links.h"
+#include "chess/gui/description_row.h"
 #include "chess/gui/variant_commands.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
@@ -33,7 +35,10 @@ enum : int {
     ID_SAVE_VARIANT_AS,
     ID_SHOW_MAIN_VARIANT,
     ID_SHOW_VARIANT,
-    ID_RENAME_VARIANT = 6927,
+    ID_ANIMATE_MAIN_VARIANT,
+    ID_ANIMATE_VARIANT,
+    ID_STOP_ANIMATING_VARIANT,
+    ID_RENAME_VARIANT,
     ID_REMOVE_VARIANT,
     ID_FIRST_BRANCH_ITEM = 7001,
     ID_LAST_BRANCH_ITEM = 7194,
@@ -44,10 +49,19 @@ enum : int {
 void MyCanvas::BindMenuCommands()
 {
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnContextMenuAddOrEditComment(); }, ID_COMMENT_MOVE);
+    // The menu of a description link.
+    Bind(wxEVT_MENU, [](wxCommandEvent&) { OpenLink(g_sLastLinkRightClicked); }, ID_OPEN_LINK);
+    Bind(wxEVT_MENU, [](wxCommandEvent&) { CopyTextToClipboard(g_sLastLinkRightClicked); }, ID_COPY_LINK);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { DisplayDescEdit(); }, ID_EDIT_DESCRIPTION);
     Bind(wxEVT_MENU, [](wxCommandEvent&) { SaveAsMainVariant(); }, ID_SAVE_MAIN_VARIANT);
     Bind(wxEVT_MENU, [](wxCommandEvent&) { ShowMainVariant(true, true, true); }, ID_SHOW_MAIN_VARIANT);
-    const std::pair<int, unsigned char> comboCommands[] = {
-        {ID_SAVE_VARIANT_AS, 0}, {ID_SHOW_VARIANT, 1}, {ID_REMOVE_VARIANT, 3}, {ID_RENAME_VARIANT, 4}};
+    Bind(wxEVT_MENU, [](wxCommandEvent&) { StartAnimateMainVariantThreadProc(); }, ID_ANIMATE_MAIN_VARIANT);
+    Bind(wxEVT_MENU, [](wxCommandEvent&) {
+        if (g_bVariantAnimationPending) g_bStopAnimateVariant = true;
+    }, ID_STOP_ANIMATING_VARIANT);
+    const std::pair<int, unsigned char> comboCommands[] = {{ID_SAVE_VARIANT_AS, 0}, {ID_SHOW_VARIANT, 1},
+                                                           {ID_ANIMATE_VARIANT, 2}, {ID_REMOVE_VARIANT, 3},
+                                                           {ID_RENAME_VARIANT, 4}};
     for (const auto& [id, mode] : comboCommands)
         Bind(wxEVT_MENU, [this, mode = mode](wxCommandEvent&) {
             g_nVariantsComboMode = mode;
@@ -130,13 +144,20 @@ void MyCanvas::DisplayVariantsContextMenu(wxPoint point)
     menu.Append(ID_SHOW_MAIN_VARIANT, "&Show main variant", "");
     menu.Append(ID_SHOW_VARIANT, "Show variant...", "");
     menu.AppendSeparator();
+    menu.Append(ID_ANIMATE_MAIN_VARIANT, "&Animate main variant (move by move)", "");
+    menu.Append(ID_ANIMATE_VARIANT, "Animate variant...", "");
+    menu.Append(ID_STOP_ANIMATING_VARIANT, "Stop animating variant", "");
+    menu.AppendSeparator();
     menu.Append(ID_RENAME_VARIANT, "&Rename this variant...", "");
     menu.Append(ID_REMOVE_VARIANT, "Remove variant...", "");
     const bool save = IsSaveVariantEnabled();
     menu.Enable(ID_SAVE_MAIN_VARIANT, save);
     menu.Enable(ID_SAVE_VARIANT_AS, save);
     menu.Enable(ID_SHOW_MAIN_VARIANT, problem->GetMainVariant() != nullptr);
+    menu.Enable(ID_ANIMATE_MAIN_VARIANT, problem->GetMainVariant() != nullptr);
     menu.Enable(ID_SHOW_VARIANT, !problem->m_variants.empty());
+    menu.Enable(ID_ANIMATE_VARIANT, !problem->m_variants.empty());
+    menu.Enable(ID_STOP_ANIMATING_VARIANT, g_bVariantAnimationPending != 0);
     if (problem->m_variants.empty() || g_bVariantAnimationPending) {
         menu.Enable(ID_RENAME_VARIANT, false);
         menu.Enable(ID_REMOVE_VARIANT, false);

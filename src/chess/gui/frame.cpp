@@ -13,6 +13,7 @@
 #include "chess/control/engine_jobs.h"
 #include "chess/gui/board_commands.h"
 #include "chess/gui/canvas.h"
+#include "chess/gui/variant_commands.h"
 #include "chess/gui/service_wx.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
@@ -150,6 +151,7 @@ MyFrame::~MyFrame()
         g_pMyFrame = nullptr;
     }
     if (m_threadStartUp.joinable()) m_threadStartUp.join();
+    StopAndJoinVariantAnimation();
     SetGuiServiceWindows(nullptr, nullptr);
 }
 
@@ -269,6 +271,7 @@ void MyFrame::OnClose(wxCloseEvent& event)
     g_bRegressionTestsPending = false;
     StopAllThreads(false);
     WaitForAllEngineThreads();
+    StopAndJoinVariantAnimation();
     // 6-7. The problems go, then the window.
     SetCurrentProblem(0);
     g_pCurrentChessboard = nullptr;

@@ -1,8 +1,15 @@
 #include "chess/gui/variant_commands.h"
 
+#include <wx/app.h>
+
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "chess/board/chessboard.h"
@@ -295,6 +302,18 @@ void OnVariantsComboItemSelected(const std::wstring& typed)
                 }
                 break;
             }
+            case 2: {
+                const auto it = problem->m_variants.find(name);
+                if (it != problem->m_variants.end()) {
+                    if (g_pfnCloseVariantsCombo) g_pfnCloseVariantsCombo();
+                    InvalidateMainWindow(false);
+                    UpdateMenuVisibility();
+                    g_pVariantToAnimate = &it->second;
+                    g_bStopAnimateVariant = false;
+                    StartAnimateVariantThreadProc();
+                }
+                break;
+            }
             case 3: {
                 auto it = problem->m_variants.find(name);
                 if (it == problem->m_variants.end()) it = problem->m_variants.find(trim(typed));
@@ -367,4 +386,175 @@ void HandleBranchContextMenu(unsigned long index)
     }
     UpdateProgressInfo(name.c_str());
     InvalidateMainWindow(false);
+}
+
+// --- Animation of a stored variant ---
+
+TVariant* g_pVariantToAnimate = nullptr;
+
+namespace {
+
+std::thread g_thrAnimateVariant;
+
+// Runs the action on the GUI thread and waits for it. False when it was not run: the action
+// had not started yet when `abandon` was raised, or there is no application to run it.
+bool RunOnGuiThreadAndWait(std::function<void()> action, const std::atomic<bool>& abandon)
+{
+    if (IsGuiThread()) {
+        action();
+        return true;
+    }
+    struct TCall {
+        std::mutex m_mutex;
+        std::condition_variable m_done;
+        bool m_bStarted = false, m_bFinished = false, m_bCancelled = false;
+    };
+    auto call = std::make_shared<TCall>();
+    if (!wxTheApp) return false;
+    wxTheApp->CallAfter([call, action = std::move(action)] {
+        {
+            std::lock_guard<std::mutex> lock(call->m_mutex);
+            if (call->m_bCancelled) return;
+            call->m_bStarted = true;
+        }
+        try {
+            action();
+        } catch (...) {
+            // A failed step ends like a finished one; the animation checks the board itself.
+        }
+        std::lock_guard<std::mutex> lock(call->m_mutex);
+        call->m_bFinished = true;
+        call->m_done.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(call->m_mutex);
+    while (!call->m_bFinished) {
+        // Once the GUI thread runs the action it finishes it; before that a stop withdraws it.
+        if (!call->m_bStarted && (abandon || g_bClosingApp)) {
+            call->m_bCancelled = true;
+            return false;
+        }
+        call->m_done.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Sleeps the step time in short slices; false when the animation is to end meanwhile.
+bool AnimationPause(unsigned ms)
+{
+    for (unsigned slept = 0; slept < ms; slept += 10) {
+        if (g_bStopAnimateVariant || g_bClosingApp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return !g_bStopAnimateVariant && !g_bClosingApp;
+}
+
+// Waits while the animation is paused; false when it is to end.
+bool WaitWhilePaused()
+{
+    while (g_bVariantAnimationPending.load() >= 2)
+        if (!AnimationPause(50)) return false;
+    return !g_bStopAnimateVariant && !g_bClosingApp;
+}
+
+// The body of the animation thread: the variant's moves from the problem's starting position,
+// each marked on its from-square, then made on the shown board and marked on its to-square.
+void AnimateVariantMoves(TVariant variant, int problemId)
+{
+    const auto sameProblem = [problemId] {
+        const TProblem* problem = GetCurrentProblem();
+        return problem && problem->m_nId == problemId;
+    };
+    bool loaded = false;
+    // 1-2. The variant is loaded first, so that the moves wait for redo from the start.
+    RunOnGuiThreadAndWait([&] { loaded = sameProblem() && ShowVariant(variant, true, true); }, g_bStopAnimateVariant);
+    const unsigned stepMs = g_bRegressionTestsPending ? 100 : g_nAnimationStepMs.load();
+    for (std::size_t k = 0; loaded && k < variant.m_vecMoves.size(); ++k) {
+        if (!WaitWhilePaused()) break;
+        const TMove move = variant.m_vecMoves[k];
+        // The from-square first.
+        bool playable = false;
+        RunOnGuiThreadAndWait([&] {
+            const TChessboard* shown = g_pCurrentChessboard.load();
+            playable = sameProblem() && shown && shown->m_nPliesLeft > 0;
+            if (shown && playable) {
+                g_bAnimatingMove = true;
+                g_nMarkedSquare = move.from;
+                InvalidateMainWindow(false);
+            } else if (shown && sameProblem()) {
+                const std::wstring text =
+                    std::wstring(LangText(L"Zapisany wariant jest za długi: ", L"The stored variant is too long: ",
+                                          L"Збережений варіант задовгий: ")) +
+                    std::to_wstring((variant.m_vecMoves.size() + 1) / 2) +
+                    LangText(L"-posunięciowy", L" moves", L" ходів");
+                UpdateProgressInfo(text.c_str());
+            }
+        }, g_bStopAnimateVariant);
+        if (!playable) break;
+        const bool goOn = AnimationPause(stepMs);
+        // The move, made on the shown board; the redo list loses the move it held for it.
+        bool made = false;
+        RunOnGuiThreadAndWait([&] {
+            g_nMarkedSquare = move.to;
+            TChessboard* shown = g_pCurrentChessboard.load();
+            if (goOn && sameProblem() && shown && shown->FillKingInfo<false, false>(false) && shown->IsMoveValid(move) &&
+                MakeMoveOnShownBoard(move, k + 1 < variant.m_vecMoves.size())) {
+                UpdateRedoStatus(move, problemId);
+                made = true;
+            }
+            g_bAnimatingMove = false;
+            InvalidateMainWindow(false);
+            UpdateMenuVisibility();
+        }, g_bStopAnimateVariant);
+        g_bAnimatingMove = false;
+        const bool rested = made && AnimationPause(stepMs);
+        if (g_nMarkedSquare == move.to) g_nMarkedSquare = 255;
+        InvalidateMainWindow(false);
+        if (!rested) break;
+    }
+    g_nMarkedSquare = 255;
+    g_bAnimatingMove = false;
+}
+
+void StartAnimation(const TVariant* variant)
+{
+    if (g_bVariantAnimationPending) return;
+    if (g_thrAnimateVariant.joinable()) g_thrAnimateVariant.join();
+    const TProblem* problem = GetCurrentProblem();
+    if (!variant || !problem) return;
+    g_bStopAnimateVariant = false;
+    // Pending from the start, so that a second command cannot start a second thread.
+    g_bVariantAnimationPending = 1;
+    UpdateMenuVisibility();
+    InvalidateMainWindow(false);
+    // The thread plays its own copy: the variant may be renamed or removed meanwhile.
+    g_thrAnimateVariant = std::thread([copy = *variant, id = problem->m_nId] {
+        try {
+            AnimateVariantMoves(copy, id);
+        } catch (...) {
+            // The animation ends; the board stays where the last move left it.
+        }
+        g_bVariantAnimationPending = 0;
+        UpdateMenuVisibility();
+        InvalidateMainWindow(false);
+    });
+}
+
+}  // namespace
+
+void StartAnimateVariantThreadProc()
+{
+    if (!IsVariantOfCurrentProblem(g_pVariantToAnimate)) return;
+    StartAnimation(g_pVariantToAnimate);
+}
+
+void StartAnimateMainVariantThreadProc()
+{
+    const TProblem* problem = GetCurrentProblem();
+    if (problem) StartAnimation(problem->GetMainVariant());
+}
+
+void StopAndJoinVariantAnimation()
+{
+    if (g_bVariantAnimationPending) g_bStopAnimateVariant = true;
+    if (g_thrAnimateVariant.joinable()) g_thrAnimateVariant.join();
 }

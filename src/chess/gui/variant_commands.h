@@ -42,7 +42,7 @@ void ForgetBranchClicks();
 // --- Variant commands of the menus and the combo box ---
 
 // What the variants combo does with the name: 0 save the moves made as a variant, 1 show a
-// variant, 3 remove a variant, 4 rename the variant the moves made follow.
+// variant, 2 animate a variant, 3 remove a variant, 4 rename the variant the moves made follow.
 extern unsigned char g_nVariantsComboMode;
 // The variant the moves made follow longer than the main variant (IsVariantRenameEnabled).
 extern TVariant* g_pVariantToBeRenamed;
@@ -66,3 +66,17 @@ void OnVariantsComboItemSelected(const std::wstring& name);
 // An item of the branch menu: its variant played, and taken back to just after the labelled
 // move when the item has a label; the variant's name goes to the status bar.
 void HandleBranchContextMenu(unsigned long index);
+
+// --- Animation of a stored variant on a thread of its own ---
+
+// The variant the animation of "Animate variant..." plays (set before its start).
+extern TVariant* g_pVariantToAnimate;
+// Start the animation of g_pVariantToAnimate, or of the main variant, on its own thread,
+// unless an animation is pending; the previous thread is joined first. The thread plays the
+// variant from the starting position move by move, pausing while g_bVariantAnimationPending
+// is 2, and ends after its last move, on g_bStopAnimateVariant or when another problem became
+// current. Every change of the board is made on the GUI thread.
+void StartAnimateVariantThreadProc();
+void StartAnimateMainVariantThreadProc();
+// Asks a running animation to end and waits for its thread (closing the window).
+void StopAndJoinVariantAnimation();

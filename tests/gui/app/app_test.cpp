@@ -21,6 +21,8 @@
 #include "chess/gui/bitmaps.h"
 #include "chess/gui/board_commands.h"
 #include "chess/gui/canvas.h"
+#include "chess/gui/description_links.h"
+#include "chess/gui/description_row.h"
 #include "chess/gui/frame.h"
 #include "chess/gui/options_dialog.h"
 #include "chess/gui/variant_commands.h"
@@ -720,7 +722,7 @@ TEST(Application, KnownCompositionsHaveAGreenDescription)
         SCOPED_TRACE(value);
         g_bUsePredefinedIndications = value;
         Repaint();
-        EXPECT_EQ(g_pMyCanvas.load()->m_pDesc->GetForegroundColour(),
+        EXPECT_EQ((*g_pMyCanvas.load()->m_pDesc)[0]->GetForegroundColour(),
                   value == 2 ? wxColour(0, 128, 0) : wxColour(0, 0, 0));
     }
     g_mapPredefinedAdditionalHeuristics.clear();
@@ -810,6 +812,60 @@ TEST(Application, CommentsAndBranchMenuItemsWorkOnTheStoredVariants)
     EXPECT_EQ(shown->m_nTaskPlies - shown->m_nPliesLeft, 2);
     EXPECT_EQ(g_mapMovedBack[problem.m_nId].size(), 1u);
     EXPECT_EQ(StatusText(), L"long");
+    MoveBackAll(true, true);
+    problem.m_variants.clear();
+}
+
+// The variant animation plays a variant move by move on its own thread, from the starting
+// position to its end, and stops at once on request; while it runs a second start is ignored.
+TEST(Application, VariantAnimationPlaysMoveByMoveAndStopsOnRequest)
+{
+    TProblem& problem = ShowPositionWithTwoVariants();
+    MyCanvas* canvas = g_pMyCanvas;
+    AddVariant(problem, L"long", L"Rc3-c8 Ng7-e8 Bd1-f3");
+    const unsigned stepMs = g_nAnimationStepMs;
+    g_nAnimationStepMs = 20;
+    const auto finished = [] { return g_bVariantAnimationPending == 0 && !g_bAnimatingMove; };
+
+    // "Animate variant...": the combo names the variant, the animation plays all its moves.
+    MenuCommand(6925);
+    ASSERT_NE(canvas->m_pVariantsCombo, nullptr);
+    canvas->m_pVariantsCombo->SetValue("long");
+    PressKey(canvas->m_pVariantsCombo, WXK_RETURN);
+    EXPECT_EQ(canvas->m_pVariantsCombo, nullptr);
+    EXPECT_NE(g_bVariantAnimationPending, 0);
+    ASSERT_TRUE(PumpUntil(finished));
+    const TChessboard* shown = g_pCurrentChessboard.load();
+    EXPECT_EQ(shown->m_arBoard[60], BN);
+    EXPECT_EQ(shown->m_arBoard[21], WB);
+    EXPECT_EQ(shown->m_nTaskPlies - shown->m_nPliesLeft, 3);
+    EXPECT_TRUE(g_mapMovedBack[problem.m_nId].empty());
+    EXPECT_EQ(g_nMarkedSquare, 255);
+
+    // "Animate main variant" starts again from the starting position.
+    MenuCommand(6924);
+    ASSERT_TRUE(PumpUntil(finished));
+    shown = g_pCurrentChessboard.load();
+    EXPECT_EQ(shown->m_arBoard[58], WR);
+    EXPECT_EQ(shown->m_nTaskPlies - shown->m_nPliesLeft, 1);
+
+    // A slow animation: a second start changes nothing, the stop item ends it before its first
+    // move, which then waits for redo.
+    g_nAnimationStepMs = 5000;
+    MenuCommand(6924);
+    ASSERT_TRUE(PumpUntil([] { return g_bAnimatingMove.load(); }));
+    g_pVariantToAnimate = &problem.m_variants.at(L"long");
+    MenuCommand(6924);
+    const auto stopAsked = std::chrono::steady_clock::now();
+    MenuCommand(6926);
+    ASSERT_TRUE(PumpUntil(finished, std::chrono::seconds(3)));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopAsked, std::chrono::seconds(3));
+    shown = g_pCurrentChessboard.load();
+    EXPECT_EQ(shown, problem.GetChessboard());
+    EXPECT_EQ(g_mapMovedBack[problem.m_nId].size(), 1u);
+
+    g_nAnimationStepMs = stepMs;
+    g_pVariantToAnimate = nullptr;
     MoveBackAll(true, true);
     problem.m_variants.clear();
 }
@@ -1248,6 +1304,71 @@ TEST(Application, InPlaceEditorsAnswerReturnAndEscape)
     EXPECT_EQ(GetUndoStackSize(), undo + 1);
     UndoLastChange();
     EXPECT_EQ(problem.m_wsDescription, description);
+}
+
+// The description shows its references as blue link pieces between plain ones; a click on a
+// link hands its address to the desktop's opener (a fake one here, first on PATH), a click on
+// plain text edits; the link menu's commands open, copy and edit.
+TEST(Application, DescriptionLinksOpenThroughTheDesktopOpener)
+{
+    TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    MyCanvas* canvas = g_pMyCanvas;
+    const std::wstring description = problem.m_wsDescription;
+    const std::string record = g_strAppTestDir + "/opened.txt";
+    const std::string bin = g_strAppTestDir + "/bin";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << record << ".tmp\"\nmv \"" << record
+                                     << ".tmp\" \"" << record << "\"\n";
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    const auto opened = [&record] {
+        if (!PumpUntil([&record] { return std::filesystem::exists(record); })) return std::string();
+        const std::string text = ReadText("opened.txt");
+        std::filesystem::remove(record);
+        return text;
+    };
+
+    problem.m_wsDescription = L"Smith, see P1234 & Y5";
+    Repaint();
+    wxStaticTextVector& row = *canvas->m_pDesc;
+    ASSERT_EQ(row.size(), 4u);
+    EXPECT_EQ(row[1]->GetLabelText(), "P1234");
+    EXPECT_EQ(row[2]->GetLabelText(), " & ");  // the ampersand shows as itself
+    EXPECT_EQ(row[1]->GetForegroundColour(), wxColour(0, 0, 255));
+    EXPECT_EQ(row[2]->GetForegroundColour(), wxColour(0, 0, 0));
+    EXPECT_EQ(row[2]->GetPosition().x, row[1]->GetPosition().x + row[1]->GetSize().x);
+
+    // The hand over a link, then a click opens it.
+    wxUIActionSimulator simulator;
+    const wxRect link = row[1]->GetRect();
+    PointerTo(simulator, link.x + link.width / 2, link.y + link.height / 2);
+    EXPECT_TRUE(canvas->m_bIsCursorHand);
+    Click(link.x + link.width / 2, link.y + link.height / 2);
+    EXPECT_FALSE(canvas->m_bDescEditMode);
+    EXPECT_EQ(opened(), "https://pdb.dieschwalbe.de/search.jsp?expression=PROBID='P1234'\n");
+
+    // A click on plain text edits; the caret goes into the clicked piece.
+    const wxRect plain = row[2]->GetRect();
+    Click(plain.x + plain.width - 1, plain.y + plain.height / 2);
+    ASSERT_TRUE(canvas->m_bDescEditMode);
+    EXPECT_GE(canvas->m_pDescEdit->GetInsertionPoint(), 16);
+    PressKey(canvas->m_pDescEdit, WXK_ESCAPE);
+    EXPECT_FALSE(canvas->m_bDescEditMode);
+
+    // The link menu's commands.
+    g_sLastLinkRightClicked = "https://www.yacpdb.org/?id=5";
+    MenuCommand(6900);
+    EXPECT_EQ(opened(), "https://www.yacpdb.org/?id=5\n");
+    MenuCommand(6902);
+    EXPECT_TRUE(canvas->m_bDescEditMode);
+    PressKey(canvas->m_pDescEdit, WXK_ESCAPE);
+
+    // Without references the description is one plain piece again.
+    problem.m_wsDescription = description;
+    Repaint();
+    EXPECT_EQ(canvas->m_pDesc->size(), 1u);
+    setenv("PATH", path.c_str(), 1);
 }
 
 TEST(Application, CloseAsksToSaveAChangedProblemAndACancelKeepsTheWindow)
