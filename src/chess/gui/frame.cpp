@@ -221,10 +221,49 @@ void MyFrame::InitMenu()
     problem->Append(ID_STOP_SOLVING, "Stop solving");
     problem->Append(ID_PAUSE_SOLVING, "Pause solving");
     problem->Append(ID_CONTINUE_SOLVING, "Resume solving");
+    auto* variant = new wxMenu;
+    variant->Append(ID_SAVE_AS_MAIN_VARIANT, "Save moves as main variant");
+    variant->Append(ID_SAVE_AS_VARIANT, "Save moves as variant...");
+    variant->AppendSeparator();
+    variant->Append(ID_SHOW_MAIN_VARIANT_MENU, "Show main variant");
+    variant->Append(ID_SHOW_VARIANT_MENU, "Show variant...");
+    variant->AppendSeparator();
+    variant->Append(ID_ANIMATE_MAIN_VARIANT_MENU, "Animate main variant");
+    variant->Append(ID_ANIMATE_VARIANT_MENU, "Animate variant...");
+    variant->Append(ID_STOP_VARIANT_ANIMATION, "Stop variant animation");
+    variant->AppendSeparator();
+    variant->Append(ID_REMOVE_VARIANT_MENU, "Remove variant...");
+    variant->Append(ID_RENAME_CURRENT_VARIANT, "Rename current variant...");
     auto* bar = new wxMenuBar;
     bar->Append(file, "&File");
     bar->Append(problem, "P&roblem");
+    bar->Append(variant, "&Variant");
     SetMenuBar(bar);
+    // The variant commands; those that need a name open the canvas's variants combo.
+    const auto combo = [this](unsigned char mode) {
+        g_nVariantsComboMode = mode;
+        if (m_pCanvas) m_pCanvas->CreateVariantsCombo();
+    };
+    Bind(wxEVT_MENU, [](wxCommandEvent&) { SaveAsMainVariant(); }, ID_SAVE_AS_MAIN_VARIANT);
+    Bind(wxEVT_MENU, [combo](wxCommandEvent&) { combo(0); }, ID_SAVE_AS_VARIANT);
+    Bind(wxEVT_MENU, [](wxCommandEvent&) { ShowMainVariant(true, true, true); }, ID_SHOW_MAIN_VARIANT_MENU);
+    Bind(wxEVT_MENU, [combo](wxCommandEvent&) { combo(1); }, ID_SHOW_VARIANT_MENU);
+    Bind(wxEVT_MENU, [](wxCommandEvent&) { StartAnimateMainVariantThreadProc(); }, ID_ANIMATE_MAIN_VARIANT_MENU);
+    Bind(wxEVT_MENU, [combo](wxCommandEvent&) { combo(2); }, ID_ANIMATE_VARIANT_MENU);
+    Bind(wxEVT_MENU, [](wxCommandEvent&) {
+        if (g_bVariantAnimationPending) g_bStopAnimateVariant = true;
+    }, ID_STOP_VARIANT_ANIMATION);
+    Bind(wxEVT_MENU, [combo](wxCommandEvent&) { combo(3); }, ID_REMOVE_VARIANT_MENU);
+    Bind(wxEVT_MENU, [combo](wxCommandEvent&) {
+        if (IsVariantRenameEnabled(GetCurrentProblem())) {
+            combo(4);
+            return;
+        }
+        MessageBoxWxW(hMainWindow,
+                      L"Cannot rename current variant: moves made on chessboard don't belong to a variant that can "
+                      L"be renamed.",
+                      LangInformationCaption(), MB_ICONINFORMATION);
+    }, ID_RENAME_CURRENT_VARIANT);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(false); }, ID_EXIT);
     Bind(wxEVT_MENU, [](wxCommandEvent&) { SolveCurrentProblem(false, 0); }, ID_PROBLEM_SOLVE);
     Bind(wxEVT_MENU, [](wxCommandEvent&) { SolveCurrentProblem(true, 0); }, ID_PROBLEM_SOLVE_ALL_SOLUTIONS);
@@ -253,6 +292,17 @@ void UpdateMenuVisibilityOfFrame()
     bar->Enable(ID_STOP_SOLVING, running || g_bShowWholeSolution || g_bVariantAnimationPending);
     bar->Enable(ID_PAUSE_SOLVING, running && !paused);
     bar->Enable(ID_CONTINUE_SOLVING, paused || g_bShowWholeSolution >= 2 || g_bVariantAnimationPending >= 2);
+    // The variant commands: never while solving or animating; stopping only while animating.
+    const bool free = !running && !g_bRegressionTestsPending && g_bVariantAnimationPending == 0;
+    const TChessboard* shown = g_pCurrentChessboard.load();
+    const bool moved = shown && shown->m_nPliesLeft < shown->m_nTaskPlies;
+    const bool variants = problem && !problem->m_variants.empty();
+    const bool main = problem && problem->GetMainVariant() != nullptr;
+    for (int id : {ID_SAVE_AS_MAIN_VARIANT, ID_SAVE_AS_VARIANT}) bar->Enable(id, moved && free);
+    for (int id : {ID_SHOW_MAIN_VARIANT_MENU, ID_ANIMATE_MAIN_VARIANT_MENU}) bar->Enable(id, main && free);
+    for (int id : {ID_SHOW_VARIANT_MENU, ID_ANIMATE_VARIANT_MENU, ID_REMOVE_VARIANT_MENU, ID_RENAME_CURRENT_VARIANT})
+        bar->Enable(id, variants && free);
+    bar->Enable(ID_STOP_VARIANT_ANIMATION, g_bVariantAnimationPending != 0);
 }
 
 void MyFrame::OnClose(wxCloseEvent& event)

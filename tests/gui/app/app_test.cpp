@@ -851,9 +851,14 @@ TEST(Application, VariantAnimationPlaysMoveByMoveAndStopsOnRequest)
 
     // A slow animation: a second start changes nothing, the stop item ends it before its first
     // move, which then waits for redo.
+    // This one starts from the menu bar, whose variant commands wait while it runs.
     g_nAnimationStepMs = 5000;
-    MenuCommand(6924);
+    PostCommand(6504);
     ASSERT_TRUE(PumpUntil([] { return g_bAnimatingMove.load(); }));
+    wxMenuBar* bar = g_pMyFrame.load()->GetMenuBar();
+    EXPECT_TRUE(bar->IsEnabled(6506));
+    EXPECT_FALSE(bar->IsEnabled(6504));
+    EXPECT_FALSE(bar->IsEnabled(6505));
     g_pVariantToAnimate = &problem.m_variants.at(L"long");
     MenuCommand(6924);
     const auto stopAsked = std::chrono::steady_clock::now();
@@ -863,6 +868,18 @@ TEST(Application, VariantAnimationPlaysMoveByMoveAndStopsOnRequest)
     shown = g_pCurrentChessboard.load();
     EXPECT_EQ(shown, problem.GetChessboard());
     EXPECT_EQ(g_mapMovedBack[problem.m_nId].size(), 1u);
+    Serve();
+    EXPECT_FALSE(bar->IsEnabled(6506));
+    EXPECT_TRUE(bar->IsEnabled(6504));
+    // With no moves made no variant can be renamed: the menu bar's command says so.
+    {
+        TDialogAnswerer answerer({{L"Cannot rename current variant: moves made on chessboard don't belong to a variant "
+                                   L"that can be renamed.",
+                                   wxID_OK}});
+        PostCommand(6508);
+        Serve();
+        EXPECT_EQ(answerer.m_nAnswered, 1);
+    }
 
     g_nAnimationStepMs = stepMs;
     g_pVariantToAnimate = nullptr;
