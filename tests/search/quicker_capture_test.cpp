@@ -80,4 +80,21 @@ TEST(QuickerCapture, BlackMovesOrderedByWhatTheyTakeAndChecks)
     for (int i = 4; i < n; ++i) EXPECT_EQ(moves[i].ranking, 0);
 }
 
+// The quicker safe promotion: a pawn that can promote safely at once needs no first move; a rook
+// guarding the promotion square is taken (Be5xh8), after which Black has no figure left.
+TEST(QuickerSafePromotion, FirstMovesThatSecureThePromotion)
+{
+    TPosition ready("7k/2P5/8/8/8/8/8/K7 w - - 0 1", 15);
+    TMove list[256];
+    EXPECT_EQ((ready.node.LookForQuickerSafePromotion<true, true>(9, list, 0)), 0);
+    EXPECT_EQ((ready.node.LookForQuickerSafePromotion<true, true>(9, nullptr, 0)), 1);
+
+    TPosition guarded("7r/2P5/8/k3B3/8/8/8/K7 w - - 0 1", 15);
+    const unsigned char n = guarded.node.LookForQuickerSafePromotion<true, true>(9, list, 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(guarded.Text(list[0]), "Be5:h8");
+    // One ply is not enough to take the rook and promote.
+    EXPECT_EQ((guarded.node.LookForQuickerSafePromotion<true, true>(1, list, 0)), 0);
+}
+
 }  // namespace

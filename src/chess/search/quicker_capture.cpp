@@ -311,3 +311,134 @@ template unsigned char TChessboard::LookForQuickerCapture<0, 2, false, true>(uns
                                                                             signed char) const;
 template unsigned char TChessboard::LookForQuickerCaptureAfterAnyBlackResponse<0, 3, true>(unsigned char, short,
                                                                                           signed char) const;
+
+namespace {
+
+// The recapture test of the quicker safe promotion: whether White, to move in `n`, gets `need`
+// material back within three plies while Black keeps no figure; asked only where it can
+// succeed.
+bool Recaptures(const TChessboard& n, short need)
+{
+    const unsigned figures = BlackFigures(n);
+    bool ask = false;
+    if (need <= 0) {
+        ask = true;
+    } else if (need == 1) {
+        ask = figures == 1 || (figures == 0 && n.m_arPieceCount[TChessboard::PC_BP]);
+    } else if (need <= 9 && figures == 1) {
+        const bool heavy = n.m_arPieceCount[TChessboard::PC_BQ] || n.m_arPieceCount[TChessboard::PC_BR];
+        ask = need <= 3 || (need <= 5 ? heavy : n.m_arPieceCount[TChessboard::PC_BQ] != 0);
+    }
+    return ask && n.LookForQuickerCapture<1, 1, false, false>(3, need, 0, nullptr, -1) != 0;
+}
+
+}  // namespace
+
+template <bool B1, bool B2>
+unsigned char TChessboard::LookForQuickerSafePromotion(uint16_t plies, TMove* list, short balance) const
+{
+    static_assert(B1 && B2, "only the form with both switches on exists");
+    TMove moves[MOVE_LIST_CAPACITY + 1];
+    if (!(plies & 1)) {
+        // Black to move.
+        const unsigned char n = BlackMoves(*this, moves);
+        if (n == 0) return 1;
+        for (unsigned char i = 0; i < n; ++i) {
+            TChessboard local;
+            TChessboard* next = MakeChildCopy(local);
+            TMove move = moves[i];
+            const unsigned char taken = moves[i].from != moves[i].to ? m_arBoard[moves[i].to] : 0;
+            const short after = (short)(balance - ((taken & WHITE) ? ValueOf(taken) : 0) - PromotionGain(moves[i], 1));
+            const signed char result = next->MakeBlackMove<0, false, false>(move, false);
+            if (result < 0) return 0;
+            if (result == 0) continue;
+            if ((taken & WHITE) && IsFigure(taken)) {
+                const bool goesOn = (after >= 4 && BlackFigures(*next) == 0) ||
+                                    (plies >= 3 && Recaptures(*next, (short)(4 - after))) ||
+                                    next->FindMoveThatMates<0, 0, true>() != 0;
+                if (!goesOn) return 0;
+            }
+            // A quiet check by light material against a roomy white king is not followed.
+            if (next->m_chWhiteKingChecker != NO_SQUARE && (!taken || moves[i].from == moves[i].to) &&
+                !m_arPieceCount[PC_BQ] && !m_arPieceCount[PC_BR] && next->HowManyFreeAroundWhiteKing<false, false>() >= 4 &&
+                !next->CanBlackCapturePawnNearPromo((char)moves[i].to) &&
+                !next->CanBlackAttackUndefendedPromoPos((char)moves[i].to))
+                continue;
+            if (!next->LookForQuickerSafePromotion<B1, B2>((uint16_t)(plies - 1), nullptr, after)) return 0;
+        }
+        return 1;
+    }
+    // White to move.
+    if (!list && m_nPliesLeft >= 2 && ((balance >= 4 && BlackFigures(*this) == 0) || Recaptures(*this, (short)(4 - balance))))
+        return 1;
+    unsigned char n = 0;
+    if (m_chWhiteKingChecker == NO_SQUARE) {
+        if (CanWhitePromoteSafely((TMove*)nullptr)) return list ? 0 : 1;
+        if (!list && balance >= 4 && BlackFigures(*this) == 0) return 1;
+        if (plies == 1) return 0;
+        // The candidates: clearing the way of a pawn on the seventh rank, then safe captures.
+        TCustomSetOfSquares<23> pawns{};
+        GetWhitePawnsNearPromo(pawns);
+        for (int p = 0; p < pawns.Size(); ++p) {
+            const int q = pawns[p] + 8;
+            unsigned char attackers[32];
+            const unsigned char a =
+                IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>((char)(q & 7),
+                                                                                             (char)(q >> 3), attackers);
+            if (a >= 2) continue;
+            if (a == 1) {
+                const int at = attackers[0] & ATTACKER_SQUARE;
+                const unsigned char c = FindMoves4WhiteOn<true, false>((signed char)at, moves + n);
+                n = (unsigned char)(n + c);
+                if (!c)
+                    n = (unsigned char)(n + CanWhiteAttack<true, INCL_KING, false, false>((char)(at & 7), (char)(at >> 3),
+                                                                                            moves + n));
+            }
+            if (m_arBoard[q] & WHITE) {
+                n = (unsigned char)(n + FindMoves4WhiteByIndex<false, false>((unsigned char)q, moves + n));
+            } else if (m_arBoard[q] & BLACK) {
+                const unsigned char c = FindMoves4WhiteOn<true, false>((signed char)q, moves + n);
+                n = (unsigned char)(n + c);
+                if (!c)
+                    n = (unsigned char)(n + CanWhiteAttack<true, INCL_KING, false, false>((char)(q & 7), (char)(q >> 3),
+                                                                                            moves + n));
+            }
+        }
+        for (int s = 0; s < 64; ++s) {
+            if (!(m_arBoard[s] & BLACK) || !IsFigure(m_arBoard[s])) continue;
+            unsigned char capturers[16];
+            const unsigned char c = CanWhiteCaptureSafely<false>((char)(s & 7), (char)(s >> 3), capturers);
+            for (unsigned char j = 0; j < c && n + 4 < MOVE_LIST_CAPACITY; ++j) {
+                const unsigned char from = capturers[j] & ATTACKER_SQUARE;
+                if (m_arBoard[from] == WP && (from >> 3) == 6) {
+                    for (const unsigned char kind : {PT_QUEEN, PT_ROOK, PT_BISHOP, PT_KNIGHT})
+                        moves[n++] = TMove{from, (unsigned char)s, kind, 0};
+                } else {
+                    moves[n++] = TMove{from, (unsigned char)s, 0, 0};
+                }
+            }
+        }
+    } else {
+        TCustomSetOfSquares<23> pawns{};
+        GetWhitePawnsNearPromo(pawns);
+        if (plies == 1 || !pawns.Size()) return 0;
+        n = FindMoves4WhiteWhenChecked(moves);
+    }
+    unsigned char found = 0;
+    for (unsigned char i = 0; i < n; ++i) {
+        // A move listed twice (it clears the way and captures a figure) is tried once.
+        if (std::find(moves, moves + i, moves[i]) != moves + i) continue;
+        TChessboard local;
+        TChessboard* next = MakeChildCopy(local);
+        TMove move = moves[i];
+        const unsigned char taken = moves[i].from != moves[i].to ? m_arBoard[moves[i].to] : 0;
+        if (!next->MakeWhiteMove<0, false, false>(move)) continue;
+        const short after = (short)(balance + ((taken & BLACK) ? ValueOf(taken) : 0) + PromotionGain(moves[i], 1));
+        if (!next->LookForQuickerSafePromotion<B1, B2>((uint16_t)(plies - 1), nullptr, after)) continue;
+        if (!list) return 1;
+        list[found++] = TMove{moves[i].from, moves[i].to, moves[i].promotion, 0};
+    }
+    return found;
+}
+
+template unsigned char TChessboard::LookForQuickerSafePromotion<true, true>(uint16_t, TMove*, short) const;

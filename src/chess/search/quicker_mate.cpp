@@ -56,15 +56,14 @@ bool WhitePawnNextToBlackKing(const TChessboard& n)
     return false;
 }
 
-// The white figures that cannot move at all (no pseudo-legal move).
+// The white figures (queens, rooks, bishops, knights) that are blocked.
 unsigned BlockedWhiteFigures(const TChessboard& n)
 {
     unsigned blocked = 0;
     for (unsigned char s = 0; s < 64; ++s) {
         const unsigned char piece = n.m_arBoard[s];
-        if (!(piece & WHITE) || (piece & PT_MASK) == PT_KING || (piece & PT_MASK) == PT_PAWN) continue;
-        TMove moves[32];
-        blocked += n.FindMoves4WhiteByIndex<false, false>(s, moves) == 0;
+        if ((piece & WHITE) && (piece & PT_MASK) != PT_KING && (piece & PT_MASK) != PT_PAWN)
+            blocked += n.IsWhiteFigureBlocked<true>((char)s);
     }
     return blocked;
 }

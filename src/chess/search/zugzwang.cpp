@@ -139,7 +139,7 @@ void UnsetBlockedPawnsLevel(TChessboard& node, uint32_t params)
 
 TChessboard::TZugzwangTriangles TChessboard::GetZugzwangTriangles(unsigned char square) const
 {
-    TZugzwangTriangles record;
+    TZugzwangTriangles record{};
     std::fill(std::begin(record.squares), std::end(record.squares), ZT_NONE);
     const int s = square, k = BlackKingSquare();
     const int sf = s & 7, sr = s >> 3, kf = k & 7, kr = k >> 3;
