@@ -151,6 +151,9 @@ TEST(AdditionalBlockedFigures, KnightOnTheEdgeKeptBlockedWhenItIsBlacksOnlyFigur
     EXPECT_FALSE(NodeFromFen("8/5p1k/6n1/8/8/8/8/K7 w - - 0 1").ShouldBlackKnightBeConsideredDLFUAnyway((char)Square("g6")));
     // A black pawn on the second rank spoils it.
     EXPECT_FALSE(NodeFromFen("7n/5p1k/6p1/8/8/8/p7/7K w - - 0 1").ShouldBlackKnightBeConsideredDLFUAnyway((char)Square("h8")));
+    // f7 is open now, but Bd1-b3 would make the knight's jump there a plain loss.
+    EXPECT_TRUE(NodeFromFen("k6n/8/6p1/8/8/8/8/K2B4 w - - 0 1").ShouldBlackKnightBeConsideredDLFUAnyway((char)Square("h8")));
+    EXPECT_FALSE(NodeFromFen("k6n/8/6p1/8/8/8/8/K7 w - - 0 1").ShouldBlackKnightBeConsideredDLFUAnyway((char)Square("h8")));
 }
 
 }  // namespace

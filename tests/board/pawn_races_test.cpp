@@ -33,6 +33,9 @@ TEST(FreeWhitePawns, BlackKingPathAndFigures)
         {"the same with the rook loose on d1", "1k6/8/8/4P3/8/8/8/K2R4 w - - 0 1", "e5", false},
         {"king inside the square, not cut off", "1k6/8/8/4P3/8/8/8/K7 w - - 0 1", "e5", false},
         {"a black figure", "k7/8/8/4P3/8/8/8/K5n1 w - - 0 1", "e5", false},
+        {"a lone bishop that reaches the way", "k7/8/8/1b2P3/8/8/8/K7 w - - 0 1", "e5", false},
+        {"a lone dark bishop against the last step", "k7/4P3/8/8/8/8/8/b6K w - - 0 1", "e7", true},
+        {"a bishop with another figure", "k7/4P3/8/8/8/8/n7/b6K w - - 0 1", "e7", false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

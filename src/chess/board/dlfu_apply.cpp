@@ -35,31 +35,6 @@ inline bool IsCorner(int sq)
     return sq == 0 || sq == 7 || sq == 56 || sq == 63;
 }
 
-// The black pawns about to promote that can move, those whose promotion square White holds
-// and Black does not defend left out; the black king in front stops a pawn.
-int PawnsBeforePromotion(const TChessboard& b)
-{
-    int n = 0;
-    for (int s = 8; s < 16; ++s) {
-        if (b.m_arBoard[s] != BP) continue;
-        const int f = s & 7;
-        const char pf = (char)f;
-        if (b.IsSquareAttackedByWhite<true>(pf, 0) && !b.IsSquareAttackedByBlack<false>(pf, 0)) continue;
-        const bool push = !b.m_arBoard[s - 8];
-        const bool takeLeft = f > 0 && (b.m_arBoard[s - 9] & WHITE);
-        const bool takeRight = f < 7 && (b.m_arBoard[s - 7] & WHITE);
-        n += push || takeLeft || takeRight;
-    }
-    return n;
-}
-
-// Whether White promotes for sure after any black defence: the recursive test is not built
-// here; answering no keeps the additional candidates away, the cautious side.
-bool WhitePromotionSure(const TChessboard&)
-{
-    return false;
-}
-
 }  // namespace
 
 void TChessboard::ApplyDontLetFigureUnblock()
@@ -97,7 +72,7 @@ void TChessboard::ApplyDontLetFigureUnblock()
             for (int i = 0; i < n; ++i) least = std::min<int>(least, HowManyFreeAroundBlackKingIfMove(checks[i]));
             if (n == 0 || least > 0) return true;
         }
-        return PawnsBeforePromotion(*this) != 0;
+        return HowManyBlackPawnsBeforePromotion<true, true, true>() != 0;
     };
     if (candidates.Size() && count < 8) {
         const bool single = candidates.Size() == 1;
@@ -228,7 +203,7 @@ void TChessboard::DetectAdditionalBlackFiguresToBeTreatedAsDLFU(const unsigned c
         if (pawnsNearFile > 1) return;
         if (B < 5 * W / 3) return;
     } else {
-        if (c[PC_WP] != 1 || !WhitePromotionSure(*this)) return;
+        if (c[PC_WP] != 1 || !IsWhitePromotionSure_Internal<false>()) return;
     }
     // 5. Figures near their own advanced pawn.
     if (!IsBlackKingNearAdvancedBlackPawn() || !(2 * W < B || T >= 2)) return;

@@ -35,9 +35,13 @@ bool TChessboard::IsWhitePawnFree(unsigned char file, unsigned char rank) const
     if (figures > 0) {
         const bool tolerated = (m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) && m_pStack &&
                                GetThreadInfo().m_nDLFUCount >= figures;
-        // A lone bishop may or may not stop the pawn; the test that tells is not built, so
-        // the pawn is taken as stoppable.
-        if (!tolerated) return false;
+        if (!tolerated) {
+            // Otherwise only a lone bishop that cannot reach the pawn's way leaves it free.
+            if (figures != 1 || c[PC_BB] != 1) return false;
+            int bishop = 0;
+            while (m_arBoard[bishop] != BB) ++bishop;
+            if (CanBlackBishopStopWhitePawn((char)bishop, (char)file, (char)rank)) return false;
+        }
     }
     // 2. The black king and the pawn's square.
     const int f = file, r = rank;
