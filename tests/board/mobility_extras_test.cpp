@@ -157,3 +157,37 @@ TEST(AdditionalBlockedFigures, KnightOnTheEdgeKeptBlockedWhenItIsBlacksOnlyFigur
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WhiteMobility, FigureMovesThatKeepTheMateSure)
+{
+    // Queen and king against the bare king: a queen move leaves Black nothing to doubt.
+    TLineOfPlay line("8/8/8/3k4/8/8/8/K2Q4 w - - 0 1", 9);
+    TChessboard& root = line.Root();
+    EXPECT_EQ((Intact(root, [&] { return root.HowManyWhiteFiguresCanMoveWithoutMateDoubtful<false, 1, true, true>(8); })),
+              1);
+    // The queen is the key figure: its moves are not asked, and the king counts only when
+    // included.
+    root.GetThreadInfo().m_chKeyWhiteFigure = (signed char)Square("d1");
+    root.m_nSpecialHeuristics |= B::SH_KEYWHITEFIGURE;
+    EXPECT_EQ((root.HowManyWhiteFiguresCanMoveWithoutMateDoubtful<false, 1, true, true>(8)), 0);
+    // Pawns never count.
+    TLineOfPlay pawns("8/8/8/3k4/8/8/P7/K7 w - - 0 1", 9);
+    EXPECT_EQ((pawns.Root().HowManyWhiteFiguresCanMoveWithoutMateDoubtful<false, 1, true, true>(8)), 0);
+}
+
+TEST(WhiteMobility, BlockingTestWithTheBlockedFigureRuleSetAside)
+{
+    TLineOfPlay line("kr6/pp6/8/8/8/8/8/K2Q4 w - - 0 1");
+    TChessboard& root = line.Root();
+    SetBlockedFigureList(root, {"b8"});
+    root.m_nSpecialHeuristics |= B::SH_DONTLETFIGUREUNBLOCK;
+    const uint32_t word = root.m_nSpecialHeuristics, params = root.m_nHeuristicsParams;
+    // No sea-snake blockade is recognised yet, so nothing only blocks; both words come back.
+    EXPECT_FALSE(root.AllWhitePiecesButKingSeemToBeBlockingIfTakeOffDLFU());
+    EXPECT_EQ(root.m_nSpecialHeuristics, word);
+    EXPECT_EQ(root.m_nHeuristicsParams, params);
+}
+
+}  // namespace

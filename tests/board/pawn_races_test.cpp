@@ -69,6 +69,33 @@ TEST(FreeWhitePawns, QuickTestsInTime)
     EXPECT_FALSE((root.IsThereFreeWhitePawnIfTakeOff<true, false>((char)Square("a1"))));
 }
 
+TEST(FreeWhitePawns, AfterBlacksMoves)
+{
+    // Mated: nothing to answer; stalemated: no free pawn either.
+    TLineOfPlay mated("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", 9);
+    EXPECT_TRUE((mated.Root().IsThereFreeWhitePawnAfterAnyBlackMove<true, false, true, true, true>()));
+    TLineOfPlay stalemated("7k/8/6QK/8/8/8/8/8 b - - 0 1", 9);
+    EXPECT_FALSE((stalemated.Root().IsThereFreeWhitePawnAfterAnyBlackMove<true, false, true, true, true>()));
+    // The a6 pawn runs whatever the far king does; a black pawn on b7 stops that.
+    TLineOfPlay runs("7k/8/P7/8/8/8/8/K7 b - - 0 1", 9);
+    EXPECT_TRUE((runs.Root().IsThereFreeWhitePawnAfterAnyBlackMove<true, false, true, true, true>()));
+    EXPECT_TRUE((runs.Root().WillWhiteHaveFreePawn<false>(-1)));
+    TLineOfPlay held("7k/1p6/P7/8/8/8/8/K7 b - - 0 1", 9);
+    EXPECT_FALSE((held.Root().WillWhiteHaveFreePawn<false>(-1)));
+    // No black move goes to e4: nothing to answer.
+    EXPECT_TRUE((held.Root().WillWhiteHaveFreePawn<true>((char)Square("e4"))));
+}
+
+TEST(FreeWhitePawns, EquallyAdvancedPawnFartherFromTheKing)
+{
+    const TChessboard b = NodeFromFen("8/8/8/k1P3P1/8/8/8/7K w - - 0 1");
+    EXPECT_TRUE(b.IsThereEquallyAdvancedFreeWhitePawnFurtherFromBlackKing((char)Square("c5")));
+    EXPECT_FALSE(b.IsThereEquallyAdvancedFreeWhitePawnFurtherFromBlackKing((char)Square("g5")));
+    // Promotion squares equally far from the king: neither is preferred.
+    const TChessboard even = NodeFromFen("8/8/8/2P3P1/8/8/8/k6K w - - 0 1");
+    EXPECT_FALSE(even.IsThereEquallyAdvancedFreeWhitePawnFurtherFromBlackKing((char)Square("c5")));
+}
+
 TEST(KingsAndPawns, AdvancedPawnsByTheBlackKing)
 {
     const TChessboard none = NodeFromFen("8/8/8/8/8/3k4/8/K7 w - - 0 1");

@@ -10,6 +10,7 @@
 #include "chess/board/blocking_impl.h"
 #include "chess/board/static_tables.h"
 #include "chess/board/tactics_impl.h"
+#include "chess/search/sea_snake_records.h"
 #include "chess/search/thread_info.h"
 
 namespace {
@@ -267,6 +268,29 @@ bool TChessboard::DoesItBlockBlockedBlackFigure(char square) const
         if ((df == 0 || dr == 0) ? (p & PT_ROOK) != 0 : (p & PT_BISHOP) != 0) return true;
     }
     return false;
+}
+
+bool TChessboard::AllWhitePiecesButKingSeemToBeBlockingIfTakeOffDLFU()
+{
+    struct TRestore {
+        TChessboard& node;
+        const uint32_t word, params;
+        ~TRestore()
+        {
+            node.m_nSpecialHeuristics = word;
+            node.m_nHeuristicsParams = params;
+        }
+    } restore{*this, m_nSpecialHeuristics, m_nHeuristicsParams};
+    m_nSpecialHeuristics &= ~(uint32_t)SH_DONTLETFIGUREUNBLOCK;
+    m_nHeuristicsParams = CalcHeuristicsParams<false>();
+    TCustomSetOfSquares<23> mating{}, doomed{}, protecting{}, captureMates{}, freeBlack{}, recordedPawns{},
+        pawnMates{}, blockingPawns{};
+    signed char turnBackMode = 0;
+    TSeaSnakeInfo info = __AreBlackPiecesBlockedForSeaSnake(9, mating, doomed, protecting, captureMates,
+                                                            freeBlack, recordedPawns, pawnMates, turnBackMode);
+    std::map<unsigned char, std::map<unsigned char, TCustomSetOfSquares<23>>> maps;
+    std::vector<std::pair<unsigned char, TCustomSetOfSquares<23>>> path;
+    return AllWhitePiecesButKingSeemToBeBlocking(info, mating, protecting, blockingPawns, freeBlack, maps, path);
 }
 
 template void TChessboard::RemoveKnightsFromDLFU<true>(unsigned char*, unsigned char&);

@@ -186,7 +186,7 @@ signed char TChessboard::FindBlackKingsDistanceToExtCenter(char square, signed c
                                                            signed char* dist,
                                                            unsigned char depth) const
 {
-    static_assert(N == 6 && !B, "only the form with six and false exists");
+    static_assert(N == 6, "only the form with six exists");
     const int x = (unsigned char)square;
     // 1.
     if (dist[x] >= 0) return dist[x];
@@ -202,7 +202,9 @@ signed char TChessboard::FindBlackKingsDistanceToExtCenter(char square, signed c
     int best = 64;
     ForEachNeighbour(x & 7, x >> 3, [&](int nx, int ny) {
         const int q = Sq(nx, ny);
-        if (dist[q] == -2 || m_arBoard[q]) return false;
+        // With B a white piece the king could take on its first step is a way too.
+        const bool open = !m_arBoard[q] || (B && depth == 1 && (m_arBoard[q] & WHITE));
+        if (dist[q] == -2 || !open) return false;
         const int d = FindBlackKingsDistanceToExtCenter<N, B>((char)q, attacked, dist,
                                                               (unsigned char)(depth + 1));
         if (d + 1 < best) best = d + 1;
@@ -260,8 +262,16 @@ bool TChessboard::BlackKingMustRecedeOrLeave(char pawn) const
 template <bool B>
 bool TChessboard::CanBlackKingGoSouth() const
 {
-    static_assert(B, "only the plain form exists");
     const int f = m_posBlackKing.x;
+    if constexpr (!B) {
+        // Any safe step down.
+        const int r = m_posBlackKing.y;
+        if (r == 0) return false;
+        for (int x = f - 1; x <= f + 1; ++x)
+            if (x >= 0 && x <= 7 && !(m_arBoard[Sq(x, r - 1)] & BLACK) && !AttackedWithKingLifted(*this, x, r - 1))
+                return true;
+        return false;
+    }
     if (m_posBlackKing.y != 3) return false;
     for (int x = f - 1; x <= f + 1; ++x) {
         if (x < 0 || x > 7) continue;
@@ -283,3 +293,6 @@ template signed char TChessboard::FindBlackKingsDistanceToExtCenter<6, false>(ch
                                                                               unsigned char) const;
 template bool TChessboard::BlackKingMustRecedeOrLeave<true, true>(char) const;
 template bool TChessboard::CanBlackKingGoSouth<true>() const;
+template bool TChessboard::CanBlackKingGoSouth<false>() const;
+template signed char TChessboard::FindBlackKingsDistanceToExtCenter<6, true>(char, signed char*, signed char*,
+                                                                             unsigned char) const;

@@ -423,20 +423,22 @@ unsigned char TChessboard::GetSquaresInBlackKingsNeighborhoodAttackedExclusively
         }
         if (!other) set.Insert((unsigned char)target);
     };
+    // With B2 the first square found is enough.
+    auto done = [&] { return B2 && set.m_nCount > 0; };
     const int pf = s & 7, pr = s >> 3;
     if (piece == WN) {
         // 1. Knight.
         if (std::abs(pf - kf) + std::abs(pr - kr) <= 5) {
             const signed char* diffs = g_arKnightGroupDiffs[g_arKnightGroup[s]];
             for (int i = 0, n = g_arKnightGroupLen[g_arKnightGroup[s]]; i < n; ++i)
-                if (KingDistance(s + diffs[i], king) == 1) enterIfAlone(s + diffs[i]);
+                if (!done() && KingDistance(s + diffs[i], king) == 1) enterIfAlone(s + diffs[i]);
         }
     } else if (piece == WP) {
         // 2. Pawn.
         const int up = kr - pr;
         if (up >= 0 && up <= 2 && std::abs(pf - kf) <= 2) {
             if (pf > 0 && std::abs(pf - 1 - kf) == 1) enterIfAlone(s + 7);
-            if (pf < 7 && std::abs(pf + 1 - kf) == 1) enterIfAlone(s + 9);
+            if (!done() && pf < 7 && std::abs(pf + 1 - kf) == 1) enterIfAlone(s + 9);
         }
     } else if (piece == WK) {
         // 3. King, two squares away.
@@ -455,7 +457,7 @@ unsigned char TChessboard::GetSquaresInBlackKingsNeighborhoodAttackedExclusively
                 const bool diagonal = IsDiagonal(x, y, pf, pr);
                 if (!(straight && IsWhiteRookLike(piece)) && !(diagonal && IsWhiteBishopLike(piece)))
                     continue;
-                if (IsPathClear(m_arBoard, x, y, pf, pr)) enterIfAlone(Sq(x, y));
+                if (!done() && IsPathClear(m_arBoard, x, y, pf, pr)) enterIfAlone(Sq(x, y));
             }
     }
     return set.m_nCount;
@@ -489,4 +491,7 @@ template bool TChessboard::WhiteRookLikeControlsLineNearBlackKing<true, false>(c
 template bool TChessboard::WhiteRookLikeControlsLineNearBlackKing<false, false>(char) const;
 template unsigned char
 TChessboard::GetSquaresInBlackKingsNeighborhoodAttackedExclusivelyBy<false, false>(
+    char, TCustomSetOfSquares<23>&) const;
+template unsigned char
+TChessboard::GetSquaresInBlackKingsNeighborhoodAttackedExclusivelyBy<true, true>(
     char, TCustomSetOfSquares<23>&) const;

@@ -3,6 +3,7 @@
 // checks at close range that take several flight squares at once.
 #include "chess/board/chessboard.h"
 
+#include "chess/board/attacks_impl.h"
 #include "chess/board/board_lines_impl.h"
 #include "chess/board/tactics_impl.h"
 
@@ -267,15 +268,16 @@ unsigned char TChessboard::FindMoves4WhiteThatCutOffBlackKingFromVLine(unsigned 
 template <bool B1, bool OneAttacked, bool B3>
 bool TChessboard::CanWhiteQueenCheckTakingFourSquares() const
 {
-    static_assert(B1 && !B3, "only the plain form exists");
+    static_assert(B1, "only the forms that test the check square's safety exist");
     const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;
-    // 1.
-    if (g_arDistFromEdge64[king] == 0) return false;
+    // 1. The checks need a king off the edge.
+    const bool onEdge = g_arDistFromEdge64[king] == 0;
+    if (onEdge && !B3) return false;
     unsigned char queens[10];
     const int nq = WhiteSquaresOf(*this, WQ, queens);
     // 2. West, East, South, North: the step from the king towards the check square.
     static constexpr int kDirections[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    for (int i = 0; i < nq; ++i) {
+    for (int i = 0; i < nq && !onEdge; ++i) {
         const int q = queens[i];
         for (const auto& d : kDirections) {
             const int cf = kf + 2 * d[0], cr = kr + 2 * d[1];
@@ -306,13 +308,92 @@ bool TChessboard::CanWhiteQueenCheckTakingFourSquares() const
             if (!capturable) return true;
         }
     }
+    if constexpr (B3) {
+        // Quiet queen moves a knight's jump from the king (or above a black pawn in front of
+        // it) that take four of its squares at once.
+        for (int i = 0; i < nq; ++i) {
+            const int q = queens[i];
+            if (WhiteFigureAttacksBlackKingsNeighborhood<false, false, false, false, true>((char)(q & 7),
+                                                                                          (char)(q >> 3)))
+                continue;
+            auto takesFour = [&](int t) {
+                if ((m_arBoard[t] & WHITE) || !Aligned(q, t) || !EmptyBetween(m_arBoard, q, t)) return false;
+                if (WhitePinnedFor(*this, q, t)) return false;
+                if (m_chWhiteKingChecker != NO_SQUARE && m_chWhiteKingChecker != t) return false;
+                {
+                    TTakenOffWithChecks lifted(*this, q);
+                    if (CouldBlackCapture<false, 0, false>((char)(t & 7), (char)(t >> 3))) return false;
+                }
+                const TMove move{(unsigned char)q, (unsigned char)t, 0, 0};
+                return SquaresAroundAttackedByIfMove<false, 2>((char)king, (char)t, move, nullptr) >= 4;
+            };
+            const signed char* diffs = KnightDiffs(king);
+            for (int j = 0, n = KnightJumpCount(king); j < n; ++j)
+                if (takesFour(king + diffs[j])) return true;
+            if (kr <= 4 && kf > 0 && kf < 7 && m_arBoard[king + 8] == BP)
+                for (int t : {Sq(kf - 1, kr + 3), Sq(kf + 1, kr + 3)})
+                    if (t != q && takesFour(t)) return true;
+        }
+    }
+    return false;
+}
+
+bool TChessboard::CanWhitePawnCaptureSafelyAt(char square) const
+{
+    const int s = (unsigned char)square, f = s & 7, r = s >> 3;
+    // 1. and 2.
+    if (m_chWhiteKingChecker != NO_SQUARE && m_chWhiteKingChecker != s) return false;
+    if (r == 0 || !WhitePawnAttacks((char)f, (char)r)) return false;
+    // 3. Each capturing pawn, promoting to a queen on the last rank.
+    const unsigned char promotion = r == 7 ? 12 : 0;
+    for (int from : {f > 0 ? s - 9 : -1, f < 7 ? s - 7 : -1}) {
+        if (from < 0 || m_arBoard[from] != WP) continue;
+        const TMove capture{(unsigned char)from, (unsigned char)s, promotion, 0};
+        if (!CouldBlackCaptureIfMove<false, 0, false>((char)s, capture)) return true;
+    }
+    return false;
+}
+
+template <bool bRadius2, unsigned char Mode>
+bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood() const
+{
+    static_assert(Mode == 0, "only the plain form exists");
+    const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;
+    // 1. Promotions next to a king on the seventh or eighth rank.
+    if (kr >= 6) {
+        for (int x : {kf - 1, kf + 1})
+            if (x >= 0 && x <= 7 && (m_arBoard[Sq(x, 7)] & BLACK) && CanWhitePawnCaptureSafelyAt((char)Sq(x, 7)))
+                return true;
+        if (kr == 6) {
+            if ((m_arBoard[Sq(kf, 7)] & BLACK) && CanWhitePawnCaptureSafelyAt((char)Sq(kf, 7))) return true;
+            const int wk = WhiteKingSquare();
+            const unsigned char checker = m_chWhiteKingChecker;
+            for (int x : {kf - 1, kf + 1}) {
+                if (x < 0 || x > 7) continue;
+                const int from = Sq(x, 6), to = Sq(x, 7);
+                if (m_arBoard[from] != WP || m_arBoard[to]) continue;
+                const bool mayPush = checker == NO_SQUARE ||
+                                     (checker < 64 && (checker >> 3) == 7 && (wk >> 3) == 7 &&
+                                      IsSquareBetween((unsigned char)to, checker, (unsigned char)wk));
+                if (!mayPush || WhitePinnedFor(*this, from, to)) continue;
+                const TMove push{(unsigned char)from, (unsigned char)to, 12, 0};
+                if (!CouldBlackCaptureIfMove<false, 0, false>((char)to, push)) return true;
+            }
+        }
+    }
+    // 2. and 3.
+    if (!m_arPieceCount[PC_WQ]) return false;
+    if (m_bWhiteFigureSquaresValid)
+        return CanWhiteQueenCheckSafelyInBKNeighborhood<bRadius2, 0>((char)m_arWhiteFigureSquares[WFS_QUEEN]);
+    for (int s = 0; s < 64; ++s)
+        if (m_arBoard[s] == WQ && CanWhiteQueenCheckSafelyInBKNeighborhood<bRadius2, 0>((char)s)) return true;
     return false;
 }
 
 template <bool B, unsigned char Mode>
 bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood(char queen) const
 {
-    static_assert(B && Mode == 0, "only the plain form exists");
+    static_assert(Mode == 0, "only the plain form exists");
     const int q = (unsigned char)queen;
     const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;
     // 1.5 and 1.6: the check square t is safe.
@@ -338,6 +419,7 @@ bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood(char queen) const
         for (int df = -2; df <= 2; ++df)
             for (int dr = -2; dr <= 2; ++dr) {
                 if ((!df && !dr) || std::abs(df) + std::abs(dr) == 3) continue;
+                if (!B && (std::abs(df) > 1 || std::abs(dr) > 1)) continue;
                 const int tf = kf + df, tr = kr + dr;
                 if (!OnBoard(tf, tr)) continue;
                 const int t = Sq(tf, tr);
@@ -351,7 +433,7 @@ bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood(char queen) const
     if (checker == 64) return false;
     // 3.1 Taking the checker with check.
     const int c = checker;
-    if (ChecksFrom(*this, c, king) && reaches(c) && safeFrom(c)) return true;
+    if ((!B || ChecksFrom(*this, c, king)) && reaches(c) && safeFrom(c)) return true;
     // 3.2 Interposing with check on the line of a checker pinned to the black king.
     const int wk = m_posWhiteKing.ToSquare();
     if (board_lines::KingDistance(c, wk) < 2 || !Aligned(c, wk) || !Aligned(c, king)) return false;
@@ -360,7 +442,7 @@ bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood(char queen) const
         return false;
     const int step = StepTowards(c, wk);
     for (int s = c + step; s != wk; s += step) {
-        if (board_lines::KingDistance(s, king) > 2 || !ChecksFrom(*this, s, king)) continue;
+        if (board_lines::KingDistance(s, king) > (B ? 2 : 1) || !ChecksFrom(*this, s, king)) continue;
         if (reaches(s) && safeFrom(s)) return true;
     }
     return false;
@@ -394,3 +476,8 @@ template unsigned char TChessboard::FindMoves4WhiteThatCutOffBlackKingFromVLine<
 template bool TChessboard::CanWhiteQueenCheckTakingFourSquares<true, true, false>() const;
 template bool TChessboard::CanWhiteQueenCheckTakingFourSquares<true, false, false>() const;
 template bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood<true, 0>(char) const;
+template bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood<false, 0>(char) const;
+template bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood<false, 0>() const;
+template bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood<true, 0>() const;
+template bool TChessboard::CanWhiteQueenCheckTakingFourSquares<true, true, true>() const;
+template bool TChessboard::CanWhiteQueenCheckTakingFourSquares<true, false, true>() const;

@@ -80,10 +80,37 @@ bool TChessboard::WhitePawnExclusivelyAttacksBlackKingsNeighborhoodIfMove(char f
 template <bool B, unsigned char C, unsigned char D, bool DoubleStepOnly>
 bool TChessboard::CanWhitePawnAttackBlackKingsNeighborhood(char file, char rank) const
 {
-    static_assert(B && C == 7 && D == 1, "the forms in use");
+    static_assert(B && ((C == 7 && D == 1) || (C == 0 && D == 255 && !DoubleStepOnly)), "the forms in use");
     const int f = file, r = rank, kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     const int pawn = Sq(f, r);
     const int checker = m_chWhiteKingChecker;
+    if constexpr (C == 0) {
+        // The plain form: the pawn comes to bear on the king's area where Black cannot take it.
+        if (checker == NO_SQUARE) {
+            if (kr - r >= 1 && kr - r <= 3) {
+                const int targets[3] = {f - 1, f + 1, f};
+                for (int x : targets) {
+                    if (x < 0 || x > 7) continue;
+                    const int t = Sq(x, r + 1);
+                    if (x != f ? !(m_arBoard[t] & BLACK) : m_arBoard[t] != 0) continue;
+                    if (std::abs(x - kf) > 2 || WhiteStepLeavesPin(*this, f, r, x, r + 1)) continue;
+                    const TMove move{(unsigned char)pawn, (unsigned char)t, 0, 0};
+                    if (!CanBlackCaptureIfMove<0, false, false>((char)t, move)) return true;
+                }
+            }
+            if (r == 1 && !m_arBoard[Sq(f, 2)] && !m_arBoard[Sq(f, 3)] && kr >= 3 && kr <= 5 &&
+                std::abs(kf - f) <= 2 && !WhiteStepLeavesPin(*this, f, 1, f, 3)) {
+                const TMove move{(unsigned char)pawn, (unsigned char)Sq(f, 3), 0, 0};
+                if (!CanBlackCaptureIfMove<0, false, false>((char)Sq(f, 3), move) && !BlackPawnAttacks((char)f, 2))
+                    return true;
+            }
+            return false;
+        }
+        if (checker >= 64) return false;
+        const int cf = checker & 7, cr = checker >> 3;
+        return std::abs(f - cf) == 1 && r + 1 == cr && std::abs(kf - cf) <= 2 && kr - 2 <= cr && cr <= kr &&
+               !(std::abs(kf - cf) == 1 && kr == cr + 1) && !WhiteStepLeavesPin(*this, f, r, cf, cr);
+    }
     if (checker == NO_SQUARE) {
         // 1. One step: the captures, then the push.
         if (!DoubleStepOnly && kr - r >= 1 && kr - r <= 3) {
@@ -117,7 +144,6 @@ bool TChessboard::CanWhitePawnAttackBlackKingsNeighborhood(char file, char rank)
 template <bool B>
 bool TChessboard::CanWhitePieceAttackBlackKingsNeighborhood(char square) const
 {
-    static_assert(!B, "only the plain form exists");
     const int s = (unsigned char)square;
     if (m_arBoard[s] == WP && (s >> 3) >= m_posBlackKing.y) return false;
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
@@ -125,6 +151,13 @@ bool TChessboard::CanWhitePieceAttackBlackKingsNeighborhood(char square) const
         for (int dy = -1; dy <= 1; ++dy) {
             const int x = kf + dx, y = kr + dy;
             if ((!dx && !dy) || !OnBoard(x, y)) continue;
+            // With B only squares the piece does not attack yet, not its own.
+            if constexpr (B) {
+                if (Sq(x, y) == s ||
+                    IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>(
+                        (unsigned char)Sq(x, y), (unsigned char)s))
+                    continue;
+            }
             if (CanWhitePieceAttack<false, false>((char)(s & 7), (char)(s >> 3), (char)x, (char)y,
                                                   nullptr))
                 return true;
@@ -168,3 +201,5 @@ template bool TChessboard::CanWhitePawnAttackBlackKingsNeighborhood<true, 7, 1, 
 template bool TChessboard::CanWhitePawnAttackBlackKingsNeighborhood<true, 7, 1, true>(char,
                                                                                      char) const;
 template bool TChessboard::CanWhitePieceAttackBlackKingsNeighborhood<false>(char) const;
+template bool TChessboard::CanWhitePieceAttackBlackKingsNeighborhood<true>(char) const;
+template bool TChessboard::CanWhitePawnAttackBlackKingsNeighborhood<true, 0, 255, false>(char, char) const;

@@ -99,7 +99,7 @@ template <bool B1, bool B2, unsigned char C>
 unsigned char TChessboard::__SquaresAroundAttackedBy(char centre, char square, unsigned char*,
                                                     TCustomSetOfSquares<23>* pSet) const
 {
-    static_assert(C == 0 && !B2, "only the plain forms exist");
+    static_assert((C == 0 || C == 2) && !B2, "the plain and the exclusive forms");
     const int c = (unsigned char)centre, s = (unsigned char)square;
     const int cf = c & 7, cr = c >> 3, af = s & 7, ar = s >> 3;
     const unsigned char p = m_arBoard[s];
@@ -163,6 +163,21 @@ unsigned char TChessboard::__SquaresAroundAttackedBy(char centre, char square, u
             const int t = s + diffs[i];
             if (Chebyshev(t & 7, t >> 3, cf, cr) == 1) found.Insert((unsigned char)t);
         }
+    }
+    // 4. The exclusive form keeps the squares no other piece of the side (its king included)
+    // attacks, the piece lifted meanwhile.
+    if constexpr (C == 2) {
+        TCustomSetOfSquares<23> alone{};
+        unsigned char* board = const_cast<unsigned char*>(m_arBoard);
+        board[s] = 0;
+        for (int i = 0; i < found.Size(); ++i) {
+            const char tf = (char)(found[i] & 7), tr = (char)(found[i] >> 3);
+            const bool other = B1 ? IsSquareAttackedByBlack<true>(tf, tr)
+                                  : IsSquareAttackedByWhite_DontUsePositions<true>(tf, tr);
+            if (!other) alone.Insert(found[i]);
+        }
+        board[s] = p;
+        found = alone;
     }
     // 5.
     if (pSet) *pSet = found;
@@ -462,6 +477,10 @@ bool TChessboard::BlackPieceAttacksWhiteKingsNeighborhood(char file, char rank) 
     return LinePieceReachesBox(m_arBoard, p, f, r, wf, wr);
 }
 
+template unsigned char TChessboard::__SquaresAroundAttackedBy<true, false, 2>(
+    char, char, unsigned char*, TCustomSetOfSquares<23>*) const;
+template unsigned char TChessboard::__SquaresAroundAttackedBy<false, false, 2>(
+    char, char, unsigned char*, TCustomSetOfSquares<23>*) const;
 template unsigned char TChessboard::__SquaresAroundAttackedBy<true, false, 0>(
     char, char, unsigned char*, TCustomSetOfSquares<23>*) const;
 template unsigned char TChessboard::__SquaresAroundAttackedBy<false, false, 0>(

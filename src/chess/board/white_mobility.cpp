@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "chess/board/blocking_impl.h"
 #include "chess/board/node_stack_impl.h"
 #include "chess/board/tactics_impl.h"
 #include "chess/search/thread_info.h"
@@ -158,6 +159,61 @@ bool TChessboard::IsWhitePawnEnPrise() const
     return cheapest >= 0 &&
            ValueOf(m_arBoard[cheapest]) <= ValueOf(m_arBoard[defenders[0] & ATTACKER_SQUARE]);
 }
+
+namespace {
+
+// The square of the key white figure: the white figure on the thread's key square, or else
+// the first one on the line from that square towards the black king; 255 without one.
+unsigned char KeyFigureSquare(const TChessboard& node)
+{
+    if (!node.m_pStack) return 255;
+    const int key = (unsigned char)node.GetThreadInfo().m_chKeyWhiteFigure;
+    if (key >= 64) return 255;
+    if (IsWhiteFigureCode(node.m_arBoard[key])) return (unsigned char)key;
+    const int king = node.BlackKingSquare();
+    const int df = (king & 7) - (key & 7), dr = (king >> 3) - (key >> 3);
+    if (!df && !dr) return 255;
+    if (df && dr && std::abs(df) != std::abs(dr)) return 255;
+    const int step = (df > 0) - (df < 0) + 8 * ((dr > 0) - (dr < 0));
+    for (int s = key + step; s != king; s += step) {
+        if (IsWhiteFigureCode(node.m_arBoard[s])) return (unsigned char)s;
+        if (node.m_arBoard[s]) break;
+    }
+    return 255;
+}
+
+}  // namespace
+
+template <bool bInclKing, unsigned char Limit, bool B3, bool B4>
+unsigned char TChessboard::HowManyWhiteFiguresCanMoveWithoutMateDoubtful(unsigned short depth) const
+{
+    static_assert(Limit == 1 && B3 && B4, "only the first-figure form exists");
+    // 1. No deeper than the plies left, with Black to move at the end.
+    unsigned short d = depth;
+    if (m_nPliesLeft <= depth) d = (unsigned short)(m_nPliesLeft - (m_nPliesLeft & 1));
+    // 2.
+    const unsigned char key = (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) ? KeyFigureSquare(*this) : 255;
+    for (int s = 0; s < 64; ++s) {
+        const unsigned char p = m_arBoard[s];
+        if (!IsWhiteFigureCode(p) && !(bInclKing && p == WK)) continue;
+        if (s == key) continue;
+        // 3.
+        TMove moves[32];
+        const unsigned char n = FindMoves4WhiteByIndex<false, false>((unsigned char)s, moves);
+        for (int i = 0; i < n; ++i) {
+            TChessboard local;
+            TChessboard* child = MakeChildCopy(local);
+            if (!child->MakeWhiteMove<0, false, false>(moves[i])) continue;
+            if (!child->CanBlackTriggerDoubtful<true>(d)) return 1;
+        }
+    }
+    return 0;
+}
+
+template unsigned char TChessboard::HowManyWhiteFiguresCanMoveWithoutMateDoubtful<true, 1, true, true>(
+    unsigned short) const;
+template unsigned char TChessboard::HowManyWhiteFiguresCanMoveWithoutMateDoubtful<false, 1, true, true>(
+    unsigned short) const;
 
 #define TARNWICK_WHITE_PIECES(K, P, X, S)                                                          \
     template unsigned char TChessboard::HowManyWhitePiecesCanMove<K, P, X, S, false, S>(          \

@@ -1,0 +1,22 @@
+// The sea-snake blockade as the blocked-figure rule asks for it. The analysis of Black's
+// blocked pieces and of White's merely blocking pieces is not built yet: it reports that the
+// position shows no blockade, so everything that would act on one leaves the position alone.
+#include "chess/board/chessboard.h"
+#include "chess/search/sea_snake_records.h"
+
+TChessboard::TSeaSnakeInfo TChessboard::__AreBlackPiecesBlockedForSeaSnake(
+    unsigned char, TCustomSetOfSquares<23>&, TCustomSetOfSquares<23>&, TCustomSetOfSquares<23>&,
+    TCustomSetOfSquares<23>&, TCustomSetOfSquares<23>&, TCustomSetOfSquares<23>&,
+    TCustomSetOfSquares<23>&, signed char&) const
+{
+    return TSeaSnakeInfo::None();
+}
+
+bool TChessboard::AllWhitePiecesButKingSeemToBeBlocking(
+    TSeaSnakeInfo&, TCustomSetOfSquares<23>&, TCustomSetOfSquares<23>&,
+    TCustomSetOfSquares<23>&, TCustomSetOfSquares<23>&,
+    std::map<unsigned char, std::map<unsigned char, TCustomSetOfSquares<23>>>&,
+    std::vector<std::pair<unsigned char, TCustomSetOfSquares<23>>>&) const
+{
+    return false;
+}
