@@ -27,6 +27,19 @@ bool CorridorFree(const TChessboard& b, int file, int from)
     return true;
 }
 
+// The way of the white pawn on (f, r): no black piece and no white pawn on its file ahead, no
+// black pawn beside it on any rank ahead (white figures on the way do not count).
+bool WayAheadOpen(const TChessboard& b, int f, int r)
+{
+    for (int y = r + 1; y <= 7; ++y) {
+        const unsigned char p = b.m_arBoard[Sq(f, y)];
+        if ((p & BLACK) || p == WP) return false;
+        for (int x : {f - 1, f + 1})
+            if (x >= 0 && x <= 7 && b.m_arBoard[Sq(x, y)] == BP) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool TChessboard::IsWhitePawnFree(unsigned char file, unsigned char rank) const
@@ -55,14 +68,8 @@ bool TChessboard::IsWhitePawnFree(unsigned char file, unsigned char rank) const
         for (int i = 0; i < reach.Size(); ++i)
             if ((reach[i] & 7) == f) return false;
     }
-    // 3. The way ahead.
-    for (int y = r + 1; y <= 7; ++y) {
-        const unsigned char p = m_arBoard[Sq(f, y)];
-        if ((p & BLACK) || p == WP) return false;
-        for (int x : {f - 1, f + 1})
-            if (x >= 0 && x <= 7 && m_arBoard[Sq(x, y)] == BP) return false;
-    }
-    return true;
+    // 3.
+    return WayAheadOpen(*this, f, r);
 }
 
 template <bool B1, bool B2>
@@ -136,14 +143,8 @@ bool TChessboard::IsWhitePawnFree(unsigned char, unsigned char referenceRank, un
             }
         }
     }
-    // 3. The way ahead.
-    for (int y = r + 1; y <= 7; ++y) {
-        const unsigned char p = m_arBoard[Sq(f, y)];
-        if ((p & BLACK) || p == WP) return false;
-        for (int x : {f - 1, f + 1})
-            if (x >= 0 && x <= 7 && m_arBoard[Sq(x, y)] == BP) return false;
-    }
-    return true;
+    // 3.
+    return WayAheadOpen(*this, f, r);
 }
 
 namespace {
