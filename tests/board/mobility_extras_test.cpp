@@ -162,8 +162,8 @@ namespace {
 
 TEST(WhiteMobility, FigureMovesThatKeepTheMateSure)
 {
-    // Queen and king against the bare king: a queen move leaves Black nothing to doubt.
-    TLineOfPlay line("8/8/8/3k4/8/8/8/K2Q4 w - - 0 1", 9);
+    // Queen and king against the cornered king: a queen move leaves Black nothing to doubt.
+    TLineOfPlay line("7k/5K2/8/8/8/8/8/3Q4 w - - 0 1", 9);
     TChessboard& root = line.Root();
     EXPECT_EQ((Intact(root, [&] { return root.HowManyWhiteFiguresCanMoveWithoutMateDoubtful<false, 1, true, true>(8); })),
               1);
@@ -173,7 +173,7 @@ TEST(WhiteMobility, FigureMovesThatKeepTheMateSure)
     root.m_nSpecialHeuristics |= B::SH_KEYWHITEFIGURE;
     EXPECT_EQ((root.HowManyWhiteFiguresCanMoveWithoutMateDoubtful<false, 1, true, true>(8)), 0);
     // Pawns never count.
-    TLineOfPlay pawns("8/8/8/3k4/8/8/P7/K7 w - - 0 1", 9);
+    TLineOfPlay pawns("7k/5K2/8/8/8/8/P7/8 w - - 0 1", 9);
     EXPECT_EQ((pawns.Root().HowManyWhiteFiguresCanMoveWithoutMateDoubtful<false, 1, true, true>(8)), 0);
 }
 

@@ -2,10 +2,7 @@
 // line piece it uncovers.
 #include "chess/board/chessboard.h"
 
-template <bool B>
-bool TChessboard::WillMoveByDiscoverAttackOnBKNeighborhood(char) const { return false; }
 template <bool B1, bool B2>
 bool TChessboard::IsDualAttackOnBKNeighborhoodPossible() const { return false; }
 
-template bool TChessboard::WillMoveByDiscoverAttackOnBKNeighborhood<true>(char) const;
 template bool TChessboard::IsDualAttackOnBKNeighborhoodPossible<false, true>() const;
