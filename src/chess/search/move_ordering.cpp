@@ -78,21 +78,6 @@ TChessboard* TryWhiteMove(TChessboard& node, TMove& move, bool skipPassive, TChe
 }
 
 
-// The white king's flight squares: neighbours White does not occupy and Black does not attack
-// with the king lifted.
-int WhiteKingFlightSquares(const TChessboard& node)
-{
-    const int kf = node.m_posWhiteKing.x, kr = node.m_posWhiteKing.y;
-    TLiftedByte king(node, kr * 8 + kf);
-    int free = 0;
-    for (int f = kf - 1; f <= kf + 1; ++f)
-        for (int r = kr - 1; r <= kr + 1; ++r) {
-            if (f < 0 || f > 7 || r < 0 || r > 7 || (f == kf && r == kr)) continue;
-            if (node.m_arBoard[r * 8 + f] & WHITE) continue;
-            if (!node.IsSquareAttackedByBlack<true>((char)f, (char)r)) ++free;
-        }
-    return free;
-}
 
 }  // namespace
 
@@ -309,7 +294,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
             if (!reduced && child->m_chWhiteKingChecker != NO_SQUARE) {
                 if (!child->FindOneValidMove4WhiteWhenChecked<true>()) return -2;
                 if (plies >= 17) {
-                    if (whiteKingRoom < 0) whiteKingRoom = WhiteKingFlightSquares(*this);
+                    if (whiteKingRoom < 0) whiteKingRoom = HowManyFreeAroundWhiteKing<false, true>();
                     const unsigned char checker = child->m_chWhiteKingChecker;
                     bool examine = checker == 64 || whiteKingRoom <= 3 ||
                                    (child->m_arBoard[checker] == BQ &&

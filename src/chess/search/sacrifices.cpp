@@ -88,15 +88,16 @@ void TChessboard::DoesItLookLikeSacrifice(THowManyAnswersInfo& info, TMove& move
         info.m_bLosesMaterial = false;
     };
 
-    // 1. The loss. A promotion that loses less than the new piece is worth is no loss (no
-    // promotion is yet advised to wait).
+    // 1. The loss. A promotion that loses less than the new piece is worth is no loss, unless
+    // the promotion had better wait.
     const uint8_t w = after.IsWhiteEnPrise(false);
     info.m_bLosesMaterial = w > 1;
     unsigned char x = t;
     if (w >= 2) {
         const unsigned char recorded = GetThreadInfo().m_cEnPriseSquare;
         if (recorded < 64) x = recorded;
-        if (w < s_arFigureValues[after.m_arBoard[t] & PT_MASK] && move.PromotionType())
+        if (w < s_arFigureValues[after.m_arBoard[t] & PT_MASK] && move.PromotionType() &&
+            !after.ShouldWhitePromoBePostponed<true>())
             info.m_bLosesMaterial = false;
     }
     const int d = KingDistance(t, king);
