@@ -104,10 +104,12 @@ TEST_F(MovesLog, ASolveWritesTheTreeItWalked)
 // Custom logging replaces the ordinary lines: a negative value -N lists, in "PoorSWM.log", the
 // mates found by a move of an ordered candidate list beyond index N. The white nodes of a mate
 // in six with 7 plies left take their moves piece by piece (no ordering) and never appear.
+// The solve runs without special heuristics, which would find the mate in a narrowed tree.
 TEST_F(MovesLog, CustomLoggingListsLateMatesOfOrderedLists)
 {
     g_bCustomLogging = (uint8_t)-1;
     TProblem problem;
+    problem.m_bBruteForcePass = 1;
     SolveLogged(problem, "8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 6);
     EXPECT_FALSE(fs::exists("MovesLogger_problem0_thread0.log"));
     std::ifstream in("PoorSWM.log");

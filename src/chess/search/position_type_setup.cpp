@@ -1,26 +1,244 @@
 // The automatic set-up of the special heuristics at the root: the classification of the
 // root position and the choice of heuristics, parameters and safe mode that follows from it.
-// Its entry points answer neutrally until the analysis is in place.
+//
+// Every heuristic chosen here only narrows the first passes of the search: the relaxation
+// drops them pass by pass and a mate found under them is verified before it is reported, so
+// a test this file cannot answer yet chooses the heuristic that prunes less.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
+
 #include "chess/board/chessboard.h"
+#include "chess/board/static_tables.h"
 #include "chess/problems/problem.h"
+#include "chess/registers/global_registers.h"
+#include "chess/search/mate_search_impl.h"
 #include "chess/search/special_heuristics.h"
 #include "chess/search/thread_info.h"
+#include "chess/util/options.h"
 
-uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>&) { return m_wState & 0x0800; }
+namespace {
 
-uint16_t TChessboard::AnalyzeMiniature(bool, bool keep, TMaintainabilityCache*)
+using B = TChessboard;
+
+int Chebyshev(int a, int b)
 {
-    return (uint16_t)(0x0002 | (keep ? 0x0800 : 0));
+    return std::max(std::abs(FileOf(a) - FileOf(b)), std::abs(RankOf(a) - RankOf(b)));
 }
 
-bool TChessboard::ForceSafeModeIfNecessary(bool, TMaintainabilityCache*) { return false; }
+uint16_t Material(const unsigned char* c, int colour)
+{
+    return (uint16_t)(9 * c[B::PC_WQ + colour] + 5 * c[B::PC_WR + colour] +
+                      3 * (c[B::PC_WB + colour] + c[B::PC_WN + colour]) + c[B::PC_WP + colour]);
+}
 
-bool TChessboard::ShouldWatchMaterial() const { return false; }
+int WhiteFigures(const unsigned char* c) { return c[B::PC_WQ] + c[B::PC_WR] + c[B::PC_WB] + c[B::PC_WN]; }
+int BlackFigures(const unsigned char* c) { return c[B::PC_BQ] + c[B::PC_BR] + c[B::PC_BB] + c[B::PC_BN]; }
+
+bool IsFigure(unsigned char code)
+{
+    const unsigned char t = code & PT_MASK;
+    return t == PT_QUEEN || t == PT_ROOK || t == PT_BISHOP || t == PT_KNIGHT;
+}
+
+bool IsBlackFigure(unsigned char code) { return (code & BLACK) && IsFigure(code); }
+
+int FirstSquareOf(const TChessboard& b, unsigned char code, int from = 0)
+{
+    for (int sq = from; sq < 64; ++sq)
+        if (b.m_arBoard[sq] == code) return sq;
+    return -1;
+}
+
+int LastSquareOf(const TChessboard& b, unsigned char code)
+{
+    for (int sq = 63; sq >= 0; --sq)
+        if (b.m_arBoard[sq] == code) return sq;
+    return -1;
+}
+
+// The square of White's first (second) bishop: the figure list's slot when the list is valid,
+// else the board in square order.
+int WhiteBishop(const TChessboard& b, int which)
+{
+    if (b.m_bWhiteFigureSquaresValid) {
+        const unsigned char sq = b.m_arWhiteFigureSquares[B::WFS_BISHOP + which];
+        return sq < 64 ? sq : -1;
+    }
+    int sq = FirstSquareOf(b, WB);
+    if (which == 1 && sq >= 0) sq = FirstSquareOf(b, WB, sq + 1);
+    return sq;
+}
+
+// The black attackers of the square (king, pinned pieces and batteries counted), listed.
+int Defenders(const TChessboard& b, int sq, unsigned char* list)
+{
+    return b.IsSquareAttackedByBlack3<B::INCL_KING, B::INCL_PINNED, B::ALL_ATTACKERS, B::INCL_BATTERIES>(
+        (char)FileOf(sq), (char)RankOf(sq), list);
+}
+
+int Attackers(const TChessboard& b, int sq, unsigned char* list)
+{
+    return b.IsSquareAttackedByWhite3<B::INCL_KING, B::INCL_PINNED, B::ALL_ATTACKERS, B::INCL_BATTERIES>(
+        (char)FileOf(sq), (char)RankOf(sq), list);
+}
+
+// Whether a black figure can be won or stands where White takes it: with winnable, one that
+// is at most defended by its king (or a pinned piece) and attacked more often than defended;
+// without, one next to the white king that Black does not defend or that another white piece
+// attacks too, or one elsewhere that White attacks.
+bool IsAnyBlackFigureUnderAttack(const TChessboard& b, bool winnable)
+{
+    unsigned char list[32];
+    const int wk = b.WhiteKingSquare(), bk = b.BlackKingSquare();
+    for (int sq = 0; sq < 64; ++sq) {
+        if (!IsBlackFigure(b.m_arBoard[sq])) continue;
+        const char f = (char)FileOf(sq), r = (char)RankOf(sq);
+        if (winnable) {
+            const int a = Defenders(b, sq, list);
+            if (a > 1 || (a == 1 && list[0] < 64 && list[0] != bk)) continue;
+            const int w = Attackers(b, sq, list);
+            if (w && a < w) return true;
+        } else if (Chebyshev(sq, wk) == 1) {
+            if (!b.IsSquareAttackedByBlack<true>(f, r)) return true;
+            if (b.IsSquareAttackedByWhite3<B::EXCL_KING, B::INCL_PINNED, B::ONE_IS_ENOUGH, B::EXCL_BATTERIES>(
+                    f, r, list))
+                return true;
+        } else if (b.IsSquareAttackedByWhite<true>(f, r)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The edge heuristic's two strict flags and the problem's safe mode set for one
+// maintainability probe; everything comes back when the probe ends, by a throw too.
+class TEdgeTrial {
+public:
+    TEdgeTrial(TChessboard& node, uint8_t strict, uint8_t allowExc, bool nest)
+        : m_node(node),
+          m_info(node.GetThreadInfo()),
+          m_strict(m_info.m_bDontLetKingMove),
+          m_allowExc(m_info.m_bDontLetKingMoveAllowExc),
+          m_safe(node.m_pProblem ? node.m_pProblem->m_bDontAddRepPosToRegister.load() : 0),
+          m_nest(nest)
+    {
+        m_info.m_bDontLetKingMove = strict;
+        m_info.m_bDontLetKingMoveAllowExc = allowExc;
+        m_node.m_nHeuristicsParams = m_node.CalcHeuristicsParams<false>();
+        if (m_node.m_pProblem) m_node.m_pProblem->m_bDontAddRepPosToRegister = 1;
+        if (m_nest) ++m_info.m_nAllowExcTestNesting;
+    }
+    ~TEdgeTrial()
+    {
+        if (m_nest) --m_info.m_nAllowExcTestNesting;
+        if (m_node.m_pProblem) m_node.m_pProblem->m_bDontAddRepPosToRegister = m_safe;
+        m_info.m_bDontLetKingMove = m_strict;
+        m_info.m_bDontLetKingMoveAllowExc = m_allowExc;
+        m_node.m_nHeuristicsParams = m_node.CalcHeuristicsParams<false>();
+    }
+    TEdgeTrial(const TEdgeTrial&) = delete;
+    TEdgeTrial& operator=(const TEdgeTrial&) = delete;
+
+private:
+    TChessboard& m_node;
+    TChessboard::TThreadInfo& m_info;
+    const uint8_t m_strict, m_allowExc;
+    const unsigned char m_safe;
+    const bool m_nest;
+};
+
+// Whether the edge heuristic in the given strict form (with the promoted-queen rule when
+// asked) looks maintainable; the node, its record and its problem are left as they were.
+bool DoesDontLetKingOutOfEdgeLookMaintainable(TChessboard& b, bool strict, bool allowExc,
+                                              bool withPromotedQueen, TMaintainabilityCache* cache)
+{
+    TEdgeTrial trial(b, strict, allowExc, allowExc);
+    return b.DoesHeuristicsLookMaintainable(
+        B::SH_KEEPKINGONTHEEDGE | (withPromotedQueen ? B::SH_DONTLETPROMOTEDQUEENMOVE : 0u), cache, 0);
+}
+
+// Appends the figure on square to the blocked-figure list of the node and the thread record.
+void AppendDLFU(TChessboard& b, TChessboard::TThreadInfo& info, unsigned char square)
+{
+    const int i = info.m_nDLFUCount;
+    b.m_arDLFUSquares[i] = square;
+    info.m_arDLFUListedSquares[i] = square;
+    info.m_arDLFUOriginSquares[i] = square;
+    info.m_nDLFUCount = (uint8_t)(i + 1);
+    info.m_bMayShrinkDLFU = 1;
+    if (!(b.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK)) {
+        b.m_nSpecialHeuristics |= B::SH_DONTLETFIGUREUNBLOCK;
+        info.m_bDLFUInclPawns = 0;
+        info.m_bDLFUFromRoot = b.m_nPliesLeft == b.m_nTaskPlies;
+        info.m_shDLFUDynamicStartPlies = b.m_nPliesLeft;
+    }
+}
+
+// The recursive flood of IsBlackBishopSeparated: the squares the bishop reaches from
+// (file, rank), which must be walled in by black pawns each blocked by a white pawn.
+bool SeparatedFlood(const TChessboard& b, int f, int r, unsigned char* path, int depth,
+                    TCustomSetOfSquares<23>& pawns, TCustomSetOfSquares<64>& area)
+{
+    const unsigned char* board = b.m_arBoard;
+    auto at = [board](int ff, int rr) { return board[rr * 8 + ff]; };
+    auto on = [](int ff, int rr) { return ff >= 0 && ff < 8 && rr >= 0 && rr < 8; };
+    path[depth] = (unsigned char)(r * 8 + f);
+    area.Insert(path[depth]);
+    for (int dx : {-1, 1}) {
+        for (int dy : {-1, 1}) {
+            const int nf = f + dx, nr = r + dy;
+            if (!on(nf, nr)) continue;
+            const unsigned char sq = (unsigned char)(nr * 8 + nf);
+            if (std::find(path, path + depth + 1, sq) != path + depth + 1) continue;
+            if (at(nf, nr)) {
+                if (at(nf, nr) != BP || nr == 0 || at(nf, nr - 1) != WP) return false;
+                for (int side : {-1, 1}) {
+                    if (on(nf + side, nr - 1) && (at(nf + side, nr - 1) & WHITE)) return false;
+                    if (on(nf + side, nr) && (at(nf + side, nr) & BLACK)) return false;
+                }
+                pawns.Insert(sq);
+                continue;
+            }
+            static constexpr int kCross[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+            for (const auto& d : kCross)
+                if (on(nf + d[0], nr + d[1]) && at(nf + d[0], nr + d[1])) return false;
+            if (!SeparatedFlood(b, nf, nr, path, depth + 1, pawns, area)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 template <bool unused>
-signed char TChessboard::IsBlackBishopSeparated(TCustomSetOfSquares<23>&, TCustomSetOfSquares<64>&) const
+signed char TChessboard::IsBlackBishopSeparated(TCustomSetOfSquares<23>& pawns,
+                                                TCustomSetOfSquares<64>& area) const
 {
-    return -1;
+    const int bishop = FirstSquareOf(*this, BB);
+    if (bishop < 0) return -1;
+    int empty = 0;
+    for (int dx : {-1, 1}) {
+        for (int dy : {-1, 1}) {
+            for (int f = FileOf(bishop) + dx, r = RankOf(bishop) + dy; f >= 0 && f < 8 && r >= 0 && r < 8;
+                 f += dx, r += dy) {
+                const unsigned char code = m_arBoard[r * 8 + f];
+                if (!code) {
+                    ++empty;
+                    continue;
+                }
+                if (code != BP) return -1;
+                break;
+            }
+        }
+    }
+    if (empty < 3 || empty > 11) return -1;
+    unsigned char path[64];
+    return SeparatedFlood(*this, FileOf(bishop), RankOf(bishop), path, 0, pawns, area)
+               ? (signed char)bishop
+               : -1;
 }
 template signed char TChessboard::IsBlackBishopSeparated<true>(TCustomSetOfSquares<23>&,
                                                                TCustomSetOfSquares<64>&) const;
@@ -29,9 +247,680 @@ template <bool unused>
 bool TChessboard::IsWhiteQueenToBeCaptured(bool& exchangeOnly) const
 {
     exchangeOnly = false;
-    return false;
+    if (!m_arPieceCount[PC_WQ]) return false;
+    if (!m_bWhiteFigureSquaresValid && m_arPieceCount[PC_WQ] > 1) return false;
+    const int q = m_bWhiteFigureSquaresValid ? m_arWhiteFigureSquares[WFS_QUEEN] : FirstSquareOf(*this, WQ);
+    if (q < 0 || q >= 64 || m_arBoard[q] != WQ) return false;
+    unsigned char list[32];
+    const int attackers = Defenders(*this, q, list);
+    if (!attackers) return false;
+    if (m_chWhiteKingChecker == 64) return true;
+    if (m_chWhiteKingChecker == NO_SQUARE) {
+        TMove moves[32];
+        unsigned char n = FindMoves4WhiteByIndex<false, false>((unsigned char)q, moves);
+        n = FilterOutIllegalWhiteMoves(moves, n);
+        TChessboard lifted = *this;
+        lifted.m_arBoard[q] = 0;
+        --lifted.m_arPieceCount[PC_WQ];
+        const int bk = BlackKingSquare();
+        for (int i = 0; i < n; ++i) {
+            const int t = moves[i].to;
+            const char f = (char)FileOf(t), r = (char)RankOf(t);
+            if (lifted.IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(f, r, list))
+                continue;
+            if (Chebyshev(t, bk) > 1 || lifted.IsSquareAttackedByWhite<true>(f, r)) return false;
+        }
+        return true;
+    }
+    // In check by one piece on c.
+    const int c = m_chWhiteKingChecker;
+    bool inList = false;
+    for (int i = 0; i < attackers; ++i) inList |= (list[i] & ATTACKER_SQUARE) == c;
+    const int df = FileOf(c) - FileOf(q), dr = RankOf(c) - RankOf(q);
+    if (df && dr && std::abs(df) != std::abs(dr)) return true;
+    const int sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0);
+    for (int f = FileOf(q) + sf, r = RankOf(q) + sr; f != FileOf(c) || r != RankOf(c); f += sf, r += sr)
+        if (m_arBoard[r * 8 + f]) return true;
+    unsigned char other[32];
+    const int a = Defenders(*this, c, other);
+    const int w = Attackers(*this, c, other);
+    if (a == 0) return false;
+    if (attackers == 1 && inList) {
+        if (w < 2) {
+            exchangeOnly = true;
+            return true;
+        }
+        return false;
+    }
+    if (attackers != 1) return true;
+    return w <= a;
 }
 template bool TChessboard::IsWhiteQueenToBeCaptured<false>(bool&) const;
+
+bool TChessboard::ShouldWatchMaterial() const
+{
+    const unsigned char* c = m_arPieceCount;
+    const int figsW = WhiteFigures(c), figsB = BlackFigures(c);
+    if (figsW <= 1) return true;
+    if (figsW == 2 && (c[PC_WB] == 2 || (!c[PC_WP] && !c[PC_BP]))) return true;
+    const int bk = BlackKingSquare(), bkf = FileOf(bk), bkr = RankOf(bk);
+    if (!c[PC_WQ] && !c[PC_WR] && figsB >= 3) {
+        int black = 0;
+        for (int f = std::max(0, bkf - 2); f <= std::min(7, bkf + 2); ++f)
+            for (int r = std::max(0, bkr - 2); r <= std::min(7, bkr + 2); ++r)
+                black += (m_arBoard[r * 8 + f] & BLACK) && r * 8 + f != bk;
+        if (black <= 3) {
+            int pawns = 0;
+            for (int f = std::max(0, bkf - 2); f <= std::min(7, bkf + 2); ++f)
+                for (int r = std::max(bkr - 2, 1); r <= std::min(bkr + 1, 6); ++r) pawns += m_arBoard[r * 8 + f] == WP;
+            if (pawns < 3) return true;
+        }
+    }
+    return !c[PC_WP] && !c[PC_BP] && !c[PC_WQ] && !c[PC_WR] && c[PC_WB] + c[PC_WN] <= 3 && !c[PC_BB] &&
+           !c[PC_BN];
+}
+
+bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*)
+{
+    TProblem* problem = m_pProblem;
+    if (!problem || problem->m_bDontAddRepPosToRegister || m_nPliesLeft < 13) return false;
+    const TThreadInfo& info = GetThreadInfo();
+    auto force = [problem] {
+        problem->m_bDontAddRepPosToRegister = 1;
+        return true;
+    };
+    // 1. A sea snake: quick mode stays only when undefended unmovable pieces or three movable
+    // pawns in a row give the pendulum its limits.
+    if ((m_nSpecialHeuristics & SH_SEASNAKE) || seaSnake) {
+        if (!(info.m_setSeaSnakeUndefendedUnmovable.m_nCount == 0) || ThreeMovableBlackPawnsInARow()) return false;
+        return force();
+    }
+    const unsigned char* c = m_arPieceCount;
+    const int figsW = WhiteFigures(c), figsB = BlackFigures(c);
+    // 2. A lone pawn stays quick; the sweeping rook never does.
+    if (c[PC_WP] == 1 && figsW == 0) return false;
+    if (m_nSpecialHeuristics & SH_SWEEPINGWHITEROOK) return force();
+    // 3. One black figure, no pawn, far outweighed.
+    const uint16_t W = Material(c, 0), Bm = Material(c, 1);
+    if (!c[PC_BP] && figsB == 1 && 2 * Bm < W) return force();
+    // 4. White in check: only the key-figure test would decide; it is not made here.
+    if (m_chWhiteKingChecker != NO_SQUARE) return false;
+    // 5. A minor-piece duel of bishop against knight.
+    if (figsW == 1 && figsB == 1 && !c[PC_WQ] && !c[PC_WR] && !c[PC_BQ] && !c[PC_BR]) {
+        int white = -1;
+        for (int sq = 0; sq < 64 && white < 0; ++sq)
+            if ((m_arBoard[sq] & WHITE) && IsFigure(m_arBoard[sq])) white = sq;
+        const unsigned char black = GetFirstBlackFigure();
+        if (white >= 0 && black < 64 && (m_arBoard[white] & PT_MASK) != (m_arBoard[black] & PT_MASK))
+            return force();
+    }
+    // The movers' tests that follow decide only in positions this analysis does not measure
+    // yet; quick mode stays there, as it does in every position they would pass.
+    return false;
+}
+
+uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabilityCache* cache)
+{
+    TThreadInfo& info = GetThreadInfo();
+    TProblem* problem = m_pProblem;
+    const unsigned char* c = m_arPieceCount;
+    uint32_t& sh = m_nSpecialHeuristics;
+
+    // 1-2. The miniature mark and the quantities of the position.
+    if (miniature) m_wState |= 0x0002;
+    bool ex = false;
+    const int qc = IsWhiteQueenToBeCaptured<false>(ex) ? 1 : 0;
+    const int WQ = c[PC_WQ], WR = c[PC_WR], WB = c[PC_WB], WN = c[PC_WN], WP = c[PC_WP];
+    const int BQ = c[PC_BQ], BR = c[PC_BR], BB = c[PC_BB], BN = c[PC_BN], BP = c[PC_BP];
+    const int WQx = WQ - qc;
+    const int figsW = WQ + WR + WB + WN, figsWx = figsW - qc;
+    const int figsB = BQ + BR + BB + BN, figsBx = figsB - (qc && ex ? 1 : 0);
+    int T = 2 - qc - (qc && ex ? 1 : 0);
+    for (int i = 0; i < 10; ++i) T += c[i];
+    const uint16_t W = Material(c, 0), Bm = Material(c, 1);
+    const bool prom = DoWhiteHaveToPromote();
+    const int bk = BlackKingSquare(), wk = WhiteKingSquare();
+    const int bkf = FileOf(bk), bkr = RankOf(bk);
+    const int kd = Chebyshev(bk, wk);
+    const int d = g_arDistFromEdge64[bk];
+    const bool corner = g_arDistanceFromEdge[bkf] == 0 && g_arDistanceFromEdge[bkr] == 0;
+    bool cap = false;
+    uint16_t res = 0x0002;
+    if (ShouldWatchMaterial()) res |= 0x0100;
+    if (!figsB && !BP) res |= 0x0400;
+    if (prom) res |= 0x0008;
+    const unsigned char freeSquares = GetFreeAroundBlackKing(nullptr);
+
+    // 3. The blocked black figures, unless the analysis ran or a list was given.
+    if (!info.m_bRootBlockedAnalysis && info.m_nDLFUCount == 0)
+        info.m_nDLFUCount = FindBlockedBlackFigures(info.m_arDLFUListedSquares, false);
+
+    // 4. Tests that read the white figure list.
+    if (m_bWhiteFigureSquaresValid) {
+        // 4.1 One black figure.
+        if (figsB == 1) {
+            if (WR == 1 && WP == 0) {
+                if (figsWx == 1 && BN == 1) {
+                    cap = true;
+                    if (AnyFreeAround<true, true>((unsigned char)bkf, (unsigned char)bkr)) {
+                        sh |= SH_CAPTUREKNIGHT;
+                        info.m_bCaptureKnightFlag = 0;
+                        info.m_nRelaxEdgeOnCaptures = 1;
+                        info.m_shDeferCheckMoves = 3;
+                    }
+                } else if (figsWx == 1) {
+                    cap = true;
+                    info.m_nRelaxEdgeOnCaptures = 1;
+                    info.m_shDeferCheckMoves = 1;
+                } else if (figsWx == 2 && BN == 1 && WB + WN == 1) {
+                    sh |= SH_CAPTUREKNIGHT;
+                    info.m_bCaptureKnightFlag = 0;
+                    if ((sh & SH_KEEPKINGONTHEEDGE) && d == 0)
+                        sh = (sh & ~(uint32_t)SH_KEEPKINGONTHEEDGE) | SH_KEEPKINGWITHINEXTEDGE;
+                    info.m_nRelaxEdgeOnCaptures = 1;
+                    info.m_shDeferCheckMoves = 2;
+                }
+            }
+            if (WQx == 1 && figsWx == 1 && BR == 1) {
+                info.m_nRelaxEdgeOnCaptures = 1;
+                info.m_shDeferCheckMoves = 0;
+            }
+        }
+        // 4.2-4.3 A bare king off the centre, or a king on the edge with room.
+        if (figsB == 0 && (bkf < 2 || bkf > 5 || bkr < 2 || bkr > 5) && (WQx >= 1 || WR >= 1) && WB == 0)
+            res |= 0x0004;
+        if (figsB <= 1 && d == 0 && freeSquares > 1) res |= 0x0004;
+        // 4.4 Two minor pieces.
+        if (figsWx == 2 && WB + WN == 2 && !prom &&
+            figsB - (IsAnyBlackFigureUnderAttack(*this, false) ? 1 : 0) >= WP) {
+            int near = 0;
+            for (int i = 0; i < 8; ++i) {
+                const int f = bkf + g_arNeighbourhoodDiffsX[i], r = bkr + g_arNeighbourhoodDiffsY[i];
+                if (f >= 0 && f < 8 && r >= 0 && r < 8) near += (m_arBoard[r * 8 + f] & BLACK) != 0;
+            }
+            if (near < (corner ? 1 : d == 0 ? 2 : 4)) {
+                res |= 0x0004;
+                if (WN == 2) {
+                    bool winnable = false;
+                    unsigned char list[32];
+                    for (int sq = 0; sq < 64 && !winnable; ++sq) {
+                        if (!IsBlackFigure(m_arBoard[sq])) continue;
+                        const int a = Defenders(*this, sq, list);
+                        if (a > 1 || (a == 1 && list[0] < 64 && list[0] != bk)) continue;
+                        const int w = Attackers(*this, sq, list);
+                        winnable = w > 0 && w > a;
+                    }
+                    if (figsB - (winnable ? 1 : 0) > 0) sh |= SH_DONTLOSEANYFIGURES;
+                } else {
+                    sh |= SH_DONTLOSEANYFIGURES;
+                }
+                if (qc) info.m_nDontLoseAllowance = 1;
+            }
+        }
+        // 4.5 Rook and two bishops against more.
+        if (figsWx == 3 && WR == 1 && WB == 2 && WP == 0 && W + 2 < Bm && !prom && kd >= 5) {
+            bool alone = true;
+            for (int f = std::max(0, bkf - 2); f <= std::min(7, bkf + 2) && alone; ++f)
+                for (int r = std::max(0, bkr - 2); r <= std::min(7, bkr + 2) && alone; ++r)
+                    alone = !(m_arBoard[r * 8 + f] & BLACK) || r * 8 + f == bk;
+            if (alone) sh |= SH_DONTLOSEANYFIGURES;
+        }
+        // 4.6 One black bishop: one-colour play.
+        if (BQ + BR == 0 && BB == 1) {
+            if (BN == 0) {
+                TCustomSetOfSquares<23> pawns;
+                TCustomSetOfSquares<64> area;
+                // The separated-bishop mode itself is not switched on at the root: a mate
+                // found with the bishop lifted for the whole tree would be reported without
+                // the check in the real position that the lifted nodes of the search get.
+                if (IsBlackBishopSeparated<true>(pawns, area) >= 0) {
+                    sh |= SH_ONECOLORPLAYPOSSIBLE;
+                    info.m_setSeparationSquares = pawns;
+                    info.m_setSeparationPath = area;
+                }
+            }
+            if (!(sh & SH_ONECOLORPLAYPOSSIBLE) && WB == 1) {
+                const int white = WhiteBishop(*this, 0), black = FirstSquareOf(*this, BB);
+                if (white >= 0 && black >= 0 && SquareColor(white) != SquareColor(black)) {
+                    res |= 0x0010;
+                    if (WR + WQx == 0 && BN == 0) sh |= SH_ONECOLORPLAYPOSSIBLE;
+                }
+            }
+        }
+        // 4.7 Black queens not blocked may check twice in a row.
+        int blockedQueens = 0;
+        if (m_nPliesLeft == m_nTaskPlies) {
+            blockedQueens = info.m_nRootBlockedBlackQueens;
+        } else if (info.m_nRootBlockedBlackQueens && info.m_pSetUpRootBoard) {
+            std::vector<const TChessboard*> line;
+            for (const TChessboard* n = this; n && n != info.m_pSetUpRootBoard; n = n->m_pParent) line.push_back(n);
+            TCustomSetOfSquares<23> figures, guards;
+            for (int i = 0; i < info.m_nDLFUCount; ++i) {
+                int sq = info.m_arDLFUListedSquares[i];
+                if (sq >= 64 || info.m_pSetUpRootBoard->m_arBoard[sq] != BQ) continue;
+                for (auto it = line.rbegin(); it != line.rend() && sq >= 0; ++it) {
+                    const TMove& m = (*it)->m_lastMove;
+                    if (m.from == m.to) continue;
+                    if (m.from == sq) sq = m.to;
+                    else if (m.to == sq) sq = -1;
+                }
+                if (sq >= 0 && m_arBoard[sq] == BQ)
+                    blockedQueens += IsBlackQueenBlockedEffectively((char)FileOf(sq), (char)RankOf(sq), figures, guards);
+            }
+        }
+        if (figsWx >= 2 && WQx >= 1 && blockedQueens != BQ && WP + BP >= 1) sh |= SH_DONTLETBLACKQUEENCHECKTWICE;
+        // 4.8 Keep the queen.
+        if (miniature && WQx == 1 && WR == 0) {
+            const int highest = WP ? LastSquareOf(*this, WP) : -1;
+            if (!(WP >= 1 && highest > 39)) {
+                if (figsWx == 1 || d != 0) {
+                    sh |= SH_SAVEQUEENROOK;
+                } else if (figsWx == 2) {
+                    const int k = std::min(7, (m_nPliesLeft + 1) / 2);
+                    bool pawnNear = false;
+                    for (int sq = 56 - 8 * k; sq <= 55 && !pawnNear; ++sq) pawnNear = m_arBoard[sq] == WP;
+                    if (!pawnNear) {
+                        bool pawnOnFile = false;
+                        for (int r = 1; r <= 6 && !pawnOnFile; ++r) pawnOnFile = m_arBoard[r * 8 + bkf] == BP;
+                        if (bkr > 3 || WN == 0 || BP == 0 || !pawnOnFile) sh |= SH_SAVEQUEENROOK;
+                    }
+                }
+            }
+        }
+    }
+
+    // 5. With enough plies left.
+    const int lowestBlackPawn = BP ? FirstSquareOf(*this, BP) : -1;
+    int pawnRank = lowestBlackPawn >= 0 ? RankOf(lowestBlackPawn) : 8;
+    if (pawnRank == 6) --pawnRank;
+    if (m_nPliesLeft >= 11) {
+        // 5.1 Promoted pieces.
+        if (BP >= 1 && pawnRank < m_nPliesLeft / 2) {
+            if ((figsWx > 1 || WQx >= 1) && (WR + WQ >= 1 || WB + WN > 2 || WP >= 1))
+                sh |= SH_DONTLETPROMOTEDQUEENMOVE;
+            else if (figsWx == 0 && BR + BQ == 0)
+                sh |= SH_DONTLETPROMOTEDQUEENMOVE;
+            else
+                sh |= SH_DONTLETPROMOTEDFIGUREMOVE;
+        }
+        // 5.2 The blocked figures stay blocked.
+        if (WR + WQx <= 1 && (info.m_nDLFUCount || info.m_setAdditionalDLFU.m_nCount != 0)) ApplyDontLetFigureUnblock();
+        // 5.3 Kings near: the advanced-pawn measure is not made here, so a white pawn keeps
+        // the kings apart.
+        if (miniature && (WR + WQx == 0 || WQ + WR + WB + WN + WP == 1) && !(figsWx >= 1 && WP >= 1)) {
+            if (figsWx < 3 || d != 0 || figsBx != 0) {
+                sh |= SH_AREKINGSNEAR;
+            } else {
+                int black = 0;
+                for (int f = std::max(0, bkf - 2); f <= std::min(7, bkf + 2); ++f)
+                    for (int r = std::max(0, bkr - 2); r <= std::min(7, bkr + 2); ++r)
+                        black += (m_arBoard[r * 8 + f] & BLACK) && r * 8 + f != bk;
+                if (!black) {
+                    sh |= SH_AREKINGSNEAR;
+                } else {
+                    bool edge;
+                    {
+                        TEdgeTrial trial(*this, 0, 0, false);
+                        edge = DoesHeuristicsLookMaintainable(SH_KEEPKINGONTHEEDGE, cache, 0);
+                    }
+                    if (!edge) sh |= SH_AREKINGSNEAR;
+                }
+            }
+        }
+        // 5.4 By the black king's distance from the edge.
+        if (d == 0) {
+            sh |= SH_KEEPKINGONTHEEDGE;
+            if (corner) {
+                info.m_bDontLetKingMove = 1;
+                if (WB == 2 && WQ + WR + WN + WP == 0 && m_bWhiteFigureSquaresValid) {
+                    for (int i = 0; i < 2; ++i) {
+                        const int b = WhiteBishop(*this, i);
+                        if (b < 0) continue;
+                        const bool longDiagonal = (g_arIsMainDiagonal[RankOf(b)] >> FileOf(b)) & 1;
+                        const bool throughKing = std::abs(FileOf(b) - bkf) == std::abs(RankOf(b) - bkr);
+                        if (longDiagonal && throughKing) {
+                            sh |= SH_KEEPKINGONTHEEDGE | SH_DONTLEAVEMAINDIAGONAL;
+                            info.m_chMainDiagonalBlackPiece = NO_SQUARE;
+                            break;
+                        }
+                    }
+                }
+            } else if (WQx == 0 && WR == 0) {
+                info.m_bDontLetKingMove = 0;
+            }
+        } else if (d >= 2 && WP == 0) {
+            // (A white pawn would need the advanced-pawn measure; the king stays unconfined.)
+            const bool material = (WR + WQx == 0 && WB + WN < 4) || (WQx == 0 && WR == 1 && WB + WN <= 2);
+            int nearPawns = 0;
+            for (int f = std::max(0, bkf - 1); f <= std::min(7, bkf + 1); ++f)
+                for (int r = std::max(0, bkr - 1); r <= std::min(7, bkr + 1); ++r) nearPawns += m_arBoard[r * 8 + f] == BP;
+            if (material && !(BP >= 1 && nearPawns > 1)) {
+                if (WR >= 1 && figsBx == 0 && m_nPliesLeft / 3 >= d) {
+                    if (AreThereUnblockedBlackPawns()) {
+                        if (!prom) sh |= SH_DONTLOSEANYFIGURES;
+                    } else {
+                        sh |= SH_SAVEQUEENROOK;
+                    }
+                } else if (!prom) {
+                    sh |= SH_DONTLOSEANYFIGURES;
+                }
+                if (kd == 2 && !prom) {
+                    // Undefended black pawns next to the white king keep the black king near.
+                    bool undefended = false;
+                    TChessboard lifted = *this;
+                    lifted.m_arBoard[wk] = 0;
+                    for (int i = 0; i < 8 && !undefended; ++i) {
+                        const int f = FileOf(wk) + g_arNeighbourhoodDiffsX[i], r = RankOf(wk) + g_arNeighbourhoodDiffsY[i];
+                        if (f < 0 || f > 7 || r < 0 || r > 7 || m_arBoard[r * 8 + f] != BP) continue;
+                        undefended = !lifted.IsSquareAttackedByBlack<true>((char)f, (char)r);
+                    }
+                    if (!undefended) sh |= SH_DONTRECEDEBLACKKING;
+                }
+                if (BP >= 1) sh |= SH_DONTLETPROMOTEDQUEENMOVE;
+            }
+        }
+    }
+
+    // 6. A pair of passed black pawns on adjacent files.
+    if (WR + WQx == 0 && BP >= 1 && pawnRank < m_nPliesLeft / 2) {
+        bool white[8] = {}, black[8] = {};
+        int lowest[8];
+        std::fill(lowest, lowest + 8, 64);
+        for (int sq = 0; sq < 64; ++sq) {
+            if (m_arBoard[sq] == WP) white[FileOf(sq)] = true;
+            if (sq >= 8 && sq <= 56 && m_arBoard[sq] == BP) {
+                black[FileOf(sq)] = true;
+                lowest[FileOf(sq)] = std::min(lowest[FileOf(sq)], sq);
+            }
+        }
+        auto clearBelow = [this, &lowest](int f) {
+            for (int sq = f; sq < lowest[f]; sq += 8)
+                if (m_arBoard[sq] & WHITE) return false;
+            return true;
+        };
+        for (int f = 0; f <= 6; ++f) {
+            if (!black[f] || !black[f + 1] || white[f] || white[f + 1] || (f > 0 && white[f - 1]) ||
+                (f + 2 < 8 && white[f + 2]))
+                continue;
+            if (!clearBelow(f) || !clearBelow(f + 1)) continue;
+            res |= 0x0040;
+            info.m_chBlackPawnDuoFile = (uint8_t)f;
+            break;
+        }
+    }
+
+    // 7. The black king surrounded.
+    if (d >= 1) {
+        const int fr = freeSquares;
+        if (fr < 3 || (fr == 3 && figsB == 0 &&
+                       WhiteFiguresAttackingBlackKingNeighbourhood<true, true, EXCL_PINNED>(nullptr) >= 4)) {
+            if (figsWx > 2) {
+                sh |= SH_ASSERTBLACKKINGSURROUNDED;
+            } else if (figsWx == 2 && T >= 5 && kd <= 2) {
+                if (WN == 2) {
+                    bool pawn = false;
+                    const int lo = bkr - 2 > 0 ? bkr - 2 : 1;
+                    for (int f = std::max(0, bkf - 2); f <= std::min(7, bkf + 2) && !pawn; ++f)
+                        for (int r = lo; r <= std::min(bkr + 1, 6) && !pawn; ++r) pawn = m_arBoard[r * 8 + f] == WP;
+                    if (pawn || IsWhitePromotionSure_Internal<false>() || (fr == 0 && WP >= 1))
+                        sh |= SH_ASSERTBLACKKINGSURROUNDED;
+                } else {
+                    sh |= SH_ASSERTBLACKKINGSURROUNDED;
+                }
+            }
+        }
+    }
+
+    // 8. Closing adjustments.
+    if (d == 0 && problem) {
+        int rootPieces = 2, rootWhite = 1;
+        for (int i = 0; i < 10; ++i) {
+            rootPieces += c[i];
+            if (i % 2 == 0) rootWhite += c[i];
+        }
+        if ((rootPieces <= 10 && WQx + WR + BQ + BR <= 1 && (WR + WQ + WB + WN >= 1 || figsB == 0)) ||
+            (rootWhite == 2 && WB + WP >= 1))
+            info.m_bMiniatureEdgeCase = 1;
+    }
+    if (sh & SH_ASSERTBLACKKINGSURROUNDED) sh &= ~(uint32_t)SH_DONTRECEDEBLACKKING;
+    if (((sh & SH_CAPTUREKNIGHT) || cap) && BP == 0 && (sh & SH_KEEPKINGONTHEEDGE))
+        sh = (sh & ~(uint32_t)SH_KEEPKINGONTHEEDGE) | SH_KEEPKINGWITHINEXTEDGE;
+    if (WP == 0 && figsWx <= 2 && WQx == 0 && BP == 0)
+        sh = (sh & ~(uint32_t)SH_ASSERTBLACKKINGSURROUNDED) | SH_AREKINGSNEAR;
+    if ((sh & SH_DONTLOSEANYFIGURES) && WR >= 1 && figsBx + BP <= 1)
+        sh = (sh & ~(uint32_t)SH_DONTLOSEANYFIGURES) | SH_SAVEQUEENROOK;
+    if (d == 1 && miniature && !(sh & (SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED)) &&
+        (WR + WQ >= 1 || WN >= 2))
+        sh |= SH_KEEPKINGWITHINEXTEDGE;
+    // 8.8 King and two knights: every black figure is kept blocked.
+    if (WN == 2 && WQ + WR + WB + WP == 0) {
+        sh &= ~(uint32_t)(SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE);
+        const bool given = info.m_nDLFUCount && !(sh & SH_DONTLETFIGUREUNBLOCK);
+        for (int sq = 0; sq < 64; ++sq) {
+            if (!IsBlackFigure(m_arBoard[sq]) || info.m_nDLFUCount >= 8) continue;
+            if (sh & SH_DONTLETFIGUREUNBLOCK) {
+                if (std::find(m_arDLFUSquares, m_arDLFUSquares + 8, (unsigned char)sq) != m_arDLFUSquares + 8) continue;
+            } else if (!given) {
+                info.m_nDLFUCount = 0;
+            }
+            AppendDLFU(*this, info, (unsigned char)sq);
+        }
+    }
+    // 8.9 The edge, tried in its strict forms first.
+    if (m_nTaskPlies >= 24 && (sh & SH_KEEPKINGONTHEEDGE)) {
+        const bool promotedQueen = (sh & SH_DONTLETPROMOTEDQUEENMOVE) != 0;
+        bool kept = DoesDontLetKingOutOfEdgeLookMaintainable(*this, info.m_bDontLetKingMove,
+                                                             info.m_bDontLetKingMoveAllowExc, promotedQueen, cache);
+        if (!kept && !info.m_bDontLetKingMoveAllowExc) {
+            {
+                TEdgeTrial trial(*this, info.m_bDontLetKingMove, 1, true);
+                kept = DoesHeuristicsLookMaintainable(SH_KEEPKINGONTHEEDGE | (promotedQueen ? SH_DONTLETPROMOTEDQUEENMOVE : 0u),
+                                                      cache, 0);
+            }
+            if (kept) info.m_bDontLetKingMoveAllowExc = 1;
+        }
+        if (!kept) {
+            info.m_bStrictEdgeNotMaintainable = 1;
+            if (info.m_bDontLetKingMove) {
+                {
+                    TEdgeTrial trial(*this, 0, info.m_bDontLetKingMoveAllowExc, info.m_bDontLetKingMoveAllowExc != 0);
+                    kept = DoesHeuristicsLookMaintainable(SH_KEEPKINGONTHEEDGE, cache, 0);
+                }
+                info.m_bDontLetKingMove = 0;
+            }
+            if (!kept) {
+                sh &= ~(uint32_t)SH_KEEPKINGONTHEEDGE;
+                if (DoesHeuristicsLookMaintainable(SH_KEEPKINGWITHINEXTEDGE, cache, 0)) sh |= SH_KEEPKINGWITHINEXTEDGE;
+            }
+        }
+        m_nHeuristicsParams = CalcHeuristicsParams<false>();
+    }
+    if ((sh & SH_DONTLETPROMOTEDQUEENMOVE) && (sh & (SH_ASSERTBLACKKINGSURROUNDED | SH_KEEPKINGONTHEEDGE)) && WQ >= 1 &&
+        W >= (uint16_t)(3 * Bm / 2))
+        sh &= ~(uint32_t)SH_DONTLETPROMOTEDQUEENMOVE;
+    if ((sh & SH_DONTLETPROMOTEDQUEENMOVE) && (sh & SH_DONTLETPROMOTEDFIGUREMOVE)) sh &= ~(uint32_t)SH_DONTLETPROMOTEDQUEENMOVE;
+    m_nHeuristicsParams = CalcHeuristicsParams<false>();
+    return (uint16_t)(res | (keep ? 0x0800 : 0));
+}
+
+uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& replyCounts)
+{
+    TThreadInfo& info = GetThreadInfo();
+    TProblem& problem = *m_pProblem;
+    const unsigned char* c = m_arPieceCount;
+
+    // 1. Safe mode from the options; the global-register flag survives.
+    problem.m_bDontAddRepPosToRegister =
+        g_bOptionAddRepPosToRegister ? (unsigned char)((problem.m_nOptions & PO_SAFEMODE) ? 1 : 0) : 1;
+    const uint16_t keep = m_wState & 0x0800;
+    problem.m_shLookForQuickerMateDepth = -1;
+
+    // 2-3. The thread record's heuristic settings start afresh.
+    info.m_setHighwayExcluded.Clear();
+    info.m_pSetUpRootBoard = this;
+    std::memset(info.m_arCurMoveIndex, 255, sizeof info.m_arCurMoveIndex);
+    std::memset(info.m_arCurMoveIndex2, 255, sizeof info.m_arCurMoveIndex2);
+    info.m_setSeaSnakeUndefendedUnmovable.Clear();
+    info.m_bSeaSnakeLikePosition = false;
+    info.m_setSQMFixedPieces.Clear();
+    info.m_setSQMUndefendedPawns.Clear();
+    info.m_chMainDiagonalBlackPiece = NO_SQUARE;
+    info.m_chFFMWithOtherHeuristics = -1;
+    info.m_bDontLetKingMove = 1;
+    info.m_bDontLetKingMoveAllowExc = 0;
+    info.m_bExtEdgeMoveUnlessOnEdge = 0;
+    info.m_bAssertBKSStrict = 0;
+    info.m_chMaxDistFromCorner = 0;
+    info.m_nRelaxEdgeOnCaptures = 0;
+    info.m_bRelaxEdgeCountPawns = 0;
+    info.m_bRelaxEdgeOnAdvancedPawn = 0;
+    info.m_bEdgeInclCorner = 0;
+    info.m_chDontLoseAnyFiguresMode = 0;
+    info.m_chSaveQueenRookMode = 1;
+    info.m_bCanApplyDLFUDynamically = 1;
+    info.m_bDLFUInclPawns = 0;
+    info.m_bDLFUFromRoot = 0;
+    info.m_nDontLoseAllowance = 0;
+    info.m_bMiniatureEdgeCase = 0;
+    info.m_chBlackPawnDuoFile = 255;
+    info.m_setSeparationSquares.Clear();
+    info.m_setSeparationPath.Clear();
+    problem.m_mapSeaSnakeControllingPieces.clear();
+    problem.m_setSeaSnakeMoves.clear();
+    TMaintainabilityCache cache;
+
+    // 4. Measurements of the root.
+    const bool promoSure = IsWhitePromotionSure_Internal<false>();
+    info.m_bRootWhitePromotionSure = promoSure;
+    info.m_nRootBlackMajors = (uint8_t)(c[PC_BR] + c[PC_BQ]);
+    info.m_nRootWhiteMajors = (uint8_t)(c[PC_WR] + c[PC_WQ]);
+    info.m_nRootWhiteMinors = (uint8_t)(c[PC_WN] + c[PC_WB]);
+    int blockedWhite = 0;
+    for (int sq = 0; sq < 64; ++sq)
+        if ((m_arBoard[sq] & WHITE) && IsFigure(m_arBoard[sq]) && IsWhiteFigureBlocked((char)sq)) ++blockedWhite;
+    info.m_nRootBlockedWhiteFigures = (uint8_t)blockedWhite;
+    bool ex = false;
+    const int qc = IsWhiteQueenToBeCaptured<false>(ex) ? 1 : 0;
+    info.m_bRootWhiteQueenToBeCaptured = (uint8_t)qc;
+    info.m_nRootBlockedBlackQueens =
+        (uint8_t)std::max<int>(0, info.m_arBlockedBlackFigures[0]);
+
+    // 5. Reduction to a position of the global registers.
+    const int bk = BlackKingSquare();
+    m_nSpecialHeuristics = 0;
+    if (c[PC_BP] >= 1 && c[PC_WP] == 0 && c[PC_WQ] == 1 && c[PC_WB] + c[PC_WN] == 0 && c[PC_WR] == 0 &&
+        c[PC_BR] >= 1 && g_arDistFromEdge64[bk] == 0 && (c[PC_BB] >= 1 || (c[PC_BN] >= 2 && m_nPliesLeft >= 51)))
+        m_nSpecialHeuristics = SH_REDUCTIONTOGLOBREGPOS;
+
+    // 6. The black king's room, the movers, the wrong bishop and the material.
+    info.m_nRootMovableBlackPieces = HowManyBlackPiecesCanMove<false, false, false, 0, 0, true>(true, nullptr);
+    constexpr uint16_t WRONG_BISHOP = 0x0800;
+    m_wState2 &= (uint16_t)~WRONG_BISHOP;
+    if (ArePrerequisitesForWhiteEdgePawnAndWrongBishop()) {
+        const int pawn = FirstSquareOf(*this, WP);
+        const int bishop = WhiteBishop(*this, 0);
+        if (pawn >= 0 && bishop >= 0 && (FileOf(pawn) == 0 || FileOf(pawn) == 7) &&
+            SquareColor(bishop) != SquareColor(56 + FileOf(pawn)))
+            m_wState2 |= WRONG_BISHOP;
+    }
+    info.m_shRootWhiteMaterial = Material(c, 0);
+    info.m_shRootBlackMaterial = Material(c, 1);
+    uint16_t on7th = 0;
+    for (int sq = 48; sq < 56 && c[PC_WP]; ++sq) on7th += m_arBoard[sq] == WP;
+    info.m_shRootWhitePawnsOn7th = on7th;
+    info.m_bTwoNonAdjacentFree = 0;
+    if (TwoNonAdjacentSquaresFreeAroundBlackKing())
+        info.m_bTwoNonAdjacentFree = Chebyshev(bk, WhiteKingSquare()) > 3 || BlackFigures(c) ? 1 : 0;
+
+    // 7. A black bishop pinned on the long diagonal of a cornered king, which every capture
+    // would stalemate: the king is kept on its diagonal.
+    TCustomSetOfSquares<23> movers;
+    if (info.m_nRootMovableBlackPieces <= 3 &&
+        HowManyBlackPiecesCanMove<true, true, false, 0, 0, true>(true, &movers) == 1 && movers.m_nCount == 1) {
+        const int x = movers.m_arSquares[0];
+        const bool corner = g_arDistanceFromEdge[FileOf(bk)] == 0 && g_arDistanceFromEdge[RankOf(bk)] == 0;
+        const bool onLong = (g_arIsMainDiagonal[RankOf(x)] >> FileOf(x)) & 1;
+        const bool kingsDiagonal = std::abs(FileOf(x) - FileOf(bk)) == std::abs(RankOf(x) - RankOf(bk));
+        TMove captures[64];
+        const unsigned char n = (onLong && (m_arBoard[x] & BLACK) && (m_arBoard[x] & 0x04) && corner && kingsDiagonal)
+                                    ? FindCaptureMoves4White<false, false>(captures, (char)x)
+                                    : 0;
+        int bishop = -1;
+        bool stalemates = n > 0;
+        for (int i = 0; i < n && stalemates; ++i) {
+            const int from = captures[i].from;
+            if (bishop < 0 && m_arBoard[from] == WB &&
+                std::abs(FileOf(from) - FileOf(x)) == std::abs(RankOf(from) - RankOf(x)) &&
+                std::abs(FileOf(from) - FileOf(bk)) == std::abs(RankOf(from) - RankOf(bk)))
+                bishop = from;
+            TChessboard local;
+            TChessboard* child = MakeChildCopy(local);
+            TMove m = captures[i];
+            if (!child->MakeWhiteMove<0, false, false>(m)) continue;
+            if (child->m_chBlackKingChecker != NO_SQUARE) {
+                stalemates = false;
+                break;
+            }
+            TMove replies[256];
+            int count = 0;
+            for (int sq = 0; sq < 64; ++sq)
+                if (child->m_arBoard[sq] & BLACK) count += child->FindMoves4BlackByIndex<false>((unsigned char)sq, replies + count);
+            if (child->m_byFlags & 3) replies[count++] = TMove{(unsigned char)bk, (unsigned char)bk, 0, 0};
+            if (child->FilterOutIllegalBlackMoves<false>(replies, (unsigned char)count)) stalemates = false;
+        }
+        auto between = [](int a, int m, int b) { return (a < m && m < b) || (b < m && m < a); };
+        if (stalemates && bishop >= 0 && between(FileOf(bk), FileOf(x), FileOf(bishop)) &&
+            between(RankOf(bk), RankOf(x), RankOf(bishop))) {
+            m_nSpecialHeuristics |= SH_DONTLEAVEMAINDIAGONAL;
+            info.m_chMainDiagonalBlackPiece = (uint8_t)x;
+            problem.m_bDontAddRepPosToRegister = 1;
+        }
+    }
+
+    // 8-10. The sea snake and the single queen mate are chosen by their own analyses.
+
+    // 11. The piece counts; the three-moves-to-mate rule always.
+    int total = 2;
+    for (int i = 0; i < 10; ++i) total += c[i];
+    m_nSpecialHeuristics |= SH_3MOVESTOMATE;
+    const uint16_t loneBishop =
+        c[PC_WB] == 1 && c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] + c[PC_WP] == 1 ? 0x0080 : 0;
+
+    // 12. The miniature path, or the main path.
+    uint16_t result;
+    if (total <= 7) {
+        result = (uint16_t)(AnalyzeMiniature(true, keep != 0, &cache) | loneBishop);
+        if (c[PC_BQ] >= 1 && (m_nSpecialHeuristics & SH_DONTLETBLACKQUEENCHECKTWICE) &&
+            !CanEnableDontLetBlackQueenCheckTwice())
+            m_nSpecialHeuristics &= ~(uint32_t)SH_DONTLETBLACKQUEENCHECKTWICE;
+        ForceSafeModeIfNecessary(false, nullptr);
+    } else {
+        // The choices of the main path by material, confinement and late refinements are
+        // made by the stages that follow the measurements; without them the root keeps what
+        // the measurements chose.
+        (void)replyCounts;
+        result = keep;
+    }
+
+    // C1. The predefined additions of known problems.
+    if (g_bUsePredefinedIndications || (problem.m_nOptions & PO_USEPREDEFINEDSETTINGS))
+        ApplyPredefinedAdditionalHeuristics();
+    // C2. A single white piece besides the king is solved in safe mode.
+    if (total > 7 && !problem.m_bDontAddRepPosToRegister &&
+        !(m_nSpecialHeuristics & (SH_REDUCTIONTOGLOBREGPOS | SH_SINGLEQUEENMATE | SH_DONTLETFIGUREUNBLOCK)) &&
+        c[PC_WR] + c[PC_WQ] + c[PC_WB] + c[PC_WN] + c[PC_WP] == 1)
+        problem.m_bDontAddRepPosToRegister = 1;
+    // C3. The brute-force pass runs without heuristics.
+    if (problem.m_bBruteForcePass) {
+        m_nSpecialHeuristics = 0;
+        m_nHeuristicsParams = 0;
+        m_byMode = 2;
+        return result;
+    }
+    // C4.
+    m_nHeuristicsParams = CalcHeuristicsParams<false>();
+    return result;
+}
 
 template <bool unused>
 unsigned char TChessboard::RemoveDLFUIfNotMaintainable(signed char, TMaintainabilityCache*)
@@ -55,8 +944,44 @@ template bool TChessboard::FindMateIfBQueenCannotCheckConsecutively<false>();
 template bool TChessboard::FindMateIfBQueenCannotCheckConsecutively<true>();
 
 template <bool unused>
-std::pair<uint32_t, bool> TChessboard::FindDefaultHeuristics(bool)
+std::pair<uint32_t, bool> TChessboard::FindDefaultHeuristics(bool clearRegisters)
 {
-    return {0, false};
+    // 1. Black in check is no position to start from.
+    if (m_chBlackKingChecker != NO_SQUARE) return {0, false};
+    TProblem& problem = *m_pProblem;
+    TThreadInfo& info = GetThreadInfo();
+
+    // 2-4. A fresh stop block, the register sized for the task, no key moves yet.
+    problem.LockStop();
+    problem.m_nStopLevel.store(0, std::memory_order_relaxed);
+    problem.m_shStopThread.store(TProblem::ALL_THREADS, std::memory_order_relaxed);
+    problem.UnlockStop();
+    problem.m_tempRegister.SetBucketCount(TProblem::TempRegisterBucketCount(m_nTaskPlies));
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_csPartialSolutionFound);
+        problem.m_solutions.clear();
+    }
+
+    // 5-6. The root ordering runs the set-up, marked as a default-heuristics run.
+    TMove moves[mate_search::MOVE_LIST_CAPACITY + 1];
+    const unsigned char count = mate_search::GenerateWhiteMoves(*this, moves);
+    m_byMode = 1;
+    if (m_nPliesLeft > 3) {
+        struct TMark {
+            TThreadInfo& info;
+            const uint8_t was;
+            ~TMark() { info.m_bDefaultHeuristicsRun = was; }
+        } mark{info, info.m_bDefaultHeuristicsRun};
+        info.m_bDefaultHeuristicsRun = 1;
+        int mates = 0;
+        SortWhiteMoves_TopLevel(count, moves, mates);
+    }
+
+    // 7. The registers start empty when asked.
+    if (clearRegisters) {
+        mate_search::TempRegClear(problem);
+        if (g_globalRegisters) g_globalRegisters->clear(true, 0);
+    }
+    return {m_nSpecialHeuristics, problem.m_bDontAddRepPosToRegister != 0};
 }
 template std::pair<uint32_t, bool> TChessboard::FindDefaultHeuristics<true>(bool);

@@ -104,9 +104,6 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
     } entry(info);
     out = 0;
 
-    // 2. The heuristics the problem's settings gave the root stay: the position-type analysis
-    // that would choose them afresh is not part of the ordering yet.
-
     // 3. Bare bishops of one colour cannot mate a lone king.
     const bool blackBare = Men(*this) - 2 == m_arPieceCount[PC_WB] + m_arPieceCount[PC_WQ] +
                                                  m_arPieceCount[PC_WR] + m_arPieceCount[PC_WN] +
@@ -136,6 +133,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
 
     // 7. Every key move counted and keyed.
     std::map<int, std::vector<TMove>> groups;
+    std::map<int, std::vector<TMove>> quiet;  // the moves that do not check, by reply count
     std::map<TMove, unsigned char> checkLevels;
     std::map<TChessboardRegisterItem__<true>, std::set<TMove>> forcing;
     bool readyPawn = false;
@@ -197,6 +195,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
         }
         const int key = (c + bonus) / (4 * rec.m_bSacrifice + 1);
         groups[key].push_back(move);
+        if (c != -1 && !rec.m_bCheck) quiet[c].push_back(move);
     }
 
     // 8. Whether White's null move would leave Black in zugzwang.
@@ -204,6 +203,20 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
         THowManyAnswersInfo rec(TMove{});
         HowManyAnswers<false, true, false>(rec, quick, false, false, false);
         if (rec.m_bZugzwang) problem.RegisterZugzwangPosition(this, TMove{}, rec.m_zugzwangPawns);
+    }
+
+    // 9. The heuristics of the position: none in a brute-force pass; otherwise the automatic
+    // set-up chooses them, unless a search from a reached position restored its own.
+    if (problem.m_bBruteForcePass) {
+        m_nSpecialHeuristics = 0;
+        m_nHeuristicsParams = 0;
+        m_wState = 0;
+    } else if (!(problem.m_bAuxMate && problem.m_bAuxMateProgress)) {
+        m_wState = GetPositionType(quiet);
+    }
+    if (!problem.m_bAuxMate) {
+        problem.m_nHeuristicsOnStart = m_nSpecialHeuristics;
+        problem.m_strHeuristicsOnStart = m_byMode == 2 ? "none" : GetHeuristicsDesc(this, false);
     }
 
     // 11. The moves back to a registered zugzwang.

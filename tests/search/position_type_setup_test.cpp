@@ -1,0 +1,260 @@
+// The automatic set-up of the heuristics at the root: the flags of the miniature and of the
+// main path, the heuristics chosen for small positions, the forced safe mode, the queen test
+// it measures with, and the solver's key sets with the set-up choosing the heuristics.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "chess/search/special_heuristics.h"
+#include "chess/search/thread_info.h"
+#include "chess/util/options.h"
+#include "search/support/brute_force_mate.h"
+#include "search/support/keyed_problems.h"
+#include "search/support/short_mate_support.h"
+
+namespace {
+
+using namespace short_mate_support;
+using B = TChessboard;
+
+unsigned char Sq(const char* name) { return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a')); }
+
+uint16_t RunSetUp(TPosition& p)
+{
+    const std::map<int, std::vector<TMove>> none;
+    return p.node.GetPositionType(none);
+}
+
+// Seven men take the miniature path, eight the main path; both keep the global-register flag
+// they found and set the three-moves-to-mate rule.
+TEST(PositionTypeSetUp, MiniatureFlagAndWhatEveryRunKeeps)
+{
+    struct TCase {
+        const char* fen;
+        bool miniature;
+    } const cases[] = {
+        {"7k/6p1/8/8/8/8/5PPP/4R1K1 w - - 0 1", true},
+        {"7k/5pp1/8/8/8/8/5PPP/4R1K1 w - - 0 1", false},
+        {"8/8/8/8/R5K1/8/6k1/8 w - - 0 1", true},
+    };
+    for (const TCase& c : cases) {
+        for (bool globalRegister : {false, true}) {
+            SCOPED_TRACE(std::string(c.fen) + (globalRegister ? ", global-register flag" : ""));
+            TPosition p(c.fen, 9);
+            p.node.m_wState = globalRegister ? 0x0800 : 0;
+            const uint16_t flags = RunSetUp(p);
+            EXPECT_EQ((flags & 0x0002) != 0, c.miniature);
+            EXPECT_EQ((flags & 0x0800) != 0, globalRegister);
+            EXPECT_TRUE(p.node.m_nSpecialHeuristics & B::SH_3MOVESTOMATE);
+            EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
+        }
+    }
+}
+
+// Without the quick-mode option every problem runs in safe mode; with it, the problem's own
+// safe-mode bit decides (nothing in these positions forces it).
+TEST(PositionTypeSetUp, SafeModeStartsFromTheOptions)
+{
+    const bool option = g_bOptionAddRepPosToRegister;
+    for (bool quickMode : {false, true}) {
+        for (bool problemSafe : {false, true}) {
+            SCOPED_TRACE(std::to_string(quickMode) + std::to_string(problemSafe));
+            g_bOptionAddRepPosToRegister = quickMode;
+            TPosition p("7k/5pp1/8/8/8/8/5PPP/4R1K1 w - - 0 1", 9);
+            p.problem.m_nOptions = problemSafe ? (uint32_t)PO_SAFEMODE : 0u;
+            RunSetUp(p);
+            EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister != 0, !quickMode || problemSafe);
+        }
+    }
+    g_bOptionAddRepPosToRegister = option;
+}
+
+// A brute-force pass keeps no heuristics and searches in the mode without them.
+TEST(PositionTypeSetUp, BruteForcePassEndsWithoutHeuristics)
+{
+    TPosition p("k7/1p6/8/8/4B3/8/8/2B1K3 w - - 0 1", 11);
+    p.problem.m_bBruteForcePass = 1;
+    RunSetUp(p);
+    EXPECT_EQ(p.node.m_nSpecialHeuristics, 0u);
+    EXPECT_EQ(p.node.m_nHeuristicsParams, 0u);
+    EXPECT_EQ(p.node.m_byMode, 2);
+}
+
+// The choices of the miniature analysis for a few kinds of small positions.
+TEST(PositionTypeSetUp, MiniatureHeuristics)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int plies;
+        uint32_t set, clear;
+        void (*check)(const TPosition&);
+    } const cases[] = {
+        {"rook against a bishop", "4k3/8/8/8/8/3b4/8/R3K3 w - - 0 1", 9, 0, B::SH_CAPTUREKNIGHT,
+         [](const TPosition& p) {
+             EXPECT_EQ(p.info.m_nRelaxEdgeOnCaptures, 1);
+             EXPECT_EQ(p.info.m_shDeferCheckMoves, 1);
+         }},
+        {"rook against a knight, the king with room", "4k3/8/8/8/8/3n4/8/R3K3 w - - 0 1", 11,
+         B::SH_CAPTUREKNIGHT | B::SH_KEEPKINGWITHINEXTEDGE, B::SH_KEEPKINGONTHEEDGE,
+         [](const TPosition& p) {
+             EXPECT_EQ(p.info.m_nRelaxEdgeOnCaptures, 1);
+             EXPECT_EQ(p.info.m_shDeferCheckMoves, 3);
+         }},
+        {"cornered king, bishop on the long diagonal", "k7/1p6/8/8/4B3/8/8/2B1K3 w - - 0 1", 11,
+         B::SH_KEEPKINGONTHEEDGE | B::SH_DONTLEAVEMAINDIAGONAL, 0,
+         [](const TPosition& p) {
+             EXPECT_EQ(p.info.m_bDontLetKingMove, 1);
+             EXPECT_EQ(p.info.m_chMainDiagonalBlackPiece, NO_SQUARE);
+         }},
+        {"two knights keep every black figure blocked", "r3k3/8/2b5/8/8/8/8/1NN1K3 w - - 0 1", 11,
+         B::SH_DONTLETFIGUREUNBLOCK, B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE,
+         [](const TPosition& p) {
+             std::set<unsigned char> listed(p.info.m_arDLFUListedSquares,
+                                            p.info.m_arDLFUListedSquares + p.info.m_nDLFUCount);
+             EXPECT_EQ(listed, (std::set<unsigned char>{Sq("a8"), Sq("c6")}));
+             for (unsigned char sq : listed)
+                 EXPECT_NE(std::find(p.node.m_arDLFUSquares, p.node.m_arDLFUSquares + 8, sq),
+                           p.node.m_arDLFUSquares + 8);
+         }},
+        {"few plies: no promoted-piece rule", "4k3/8/8/8/8/8/p7/2Q1K3 w - - 0 1", 9, 0,
+         B::SH_DONTLETPROMOTEDQUEENMOVE | B::SH_DONTLETPROMOTEDFIGUREMOVE, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, c.plies);
+        const uint16_t flags = RunSetUp(p);
+        EXPECT_TRUE(flags & 0x0002);
+        EXPECT_EQ(p.node.m_nSpecialHeuristics & c.set, c.set);
+        EXPECT_EQ(p.node.m_nSpecialHeuristics & c.clear, 0u);
+        EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
+        if (c.check) c.check(p);
+    }
+}
+
+TEST(PositionTypeSetUp, WhiteQueenToBeCaptured)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool captured, exchange;
+    } const cases[] = {
+        {"no queen", "4k3/8/8/8/3r4/8/8/4K3 w - - 0 1", false, false},
+        {"attacked, with room to flee", "4k3/8/8/8/3r4/8/3Q4/4K3 w - - 0 1", false, false},
+        {"trapped in the corner", "k7/8/1n6/8/r7/8/1P6/QB2K3 w - - 0 1", true, false},
+        {"the checking rook takes it, defended", "k7/8/3p4/4r2Q/8/8/8/4K3 w - - 0 1", true, true},
+        {"the checker is undefended", "k7/8/8/4r2Q/8/8/8/4K3 w - - 0 1", false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9);
+        bool exchange = !c.exchange;
+        EXPECT_EQ(p.node.IsWhiteQueenToBeCaptured<false>(exchange), c.captured);
+        EXPECT_EQ(exchange, c.exchange);
+    }
+}
+
+TEST(PositionTypeSetUp, ShouldWatchMaterial)
+{
+    struct TCase {
+        const char* fen;
+        bool watch;
+    } const cases[] = {
+        {"4k3/pppp4/8/8/8/8/PPPP4/2B1K3 w - - 0 1", true},   // one white figure
+        {"r3k3/pppp4/8/8/8/8/PPPP4/2BBK3 w - - 0 1", true},  // two bishops
+        {"4k3/pppp4/8/8/8/8/PPPP4/R2QK3 w - - 0 1", false},  // queen and rook with pawns
+        {"4k3/8/8/8/8/8/8/RN2K3 w - - 0 1", true},           // two figures, no pawns
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 9);
+        EXPECT_EQ(p.node.ShouldWatchMaterial(), c.watch);
+    }
+}
+
+TEST(PositionTypeSetUp, ForcedSafeMode)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int plies;
+        uint32_t word;
+        bool forced;
+    } const cases[] = {
+        {"bishop against knight", "4k3/8/3n4/8/8/8/PP6/2B1K3 w - - 0 1", 13, 0, true},
+        {"bishop against knight, 11 plies", "4k3/8/3n4/8/8/8/PP6/2B1K3 w - - 0 1", 11, 0, false},
+        {"bishop against bishop", "4k3/8/3b4/8/8/8/PP6/2B1K3 w - - 0 1", 13, 0, false},
+        {"a rook against queen and rook", "4k3/8/3r4/8/8/8/8/R2QK3 w - - 0 1", 13, 0, true},
+        {"a lone pawn", "4k3/8/3r4/8/8/8/P7/4K3 w - - 0 1", 13, 0, false},
+        {"the sweeping rook", "4k3/pp6/8/8/8/8/PP6/R3K3 w - - 0 1", 13, B::SH_SWEEPINGWHITEROOK, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, c.plies);
+        p.problem.m_bDontAddRepPosToRegister = 0;
+        p.node.m_nSpecialHeuristics = c.word;
+        EXPECT_EQ(p.node.ForceSafeModeIfNecessary(false, nullptr), c.forced);
+        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister != 0, c.forced);
+    }
+    // A sea snake whose pendulum has undefended unmovable pieces to lean on stays quick.
+    TPosition p("4k3/8/3n4/8/8/8/PP6/2B1K3 w - - 0 1", 13);
+    p.problem.m_bDontAddRepPosToRegister = 0;
+    p.node.m_nSpecialHeuristics = B::SH_SEASNAKE;
+    p.info.m_setSeaSnakeUndefendedUnmovable.Insert(Sq("d6"));
+    EXPECT_FALSE(p.node.ForceSafeModeIfNecessary(false, nullptr));
+    EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 0);
+}
+
+// The default-heuristics command: the word the set-up chooses and the safe mode, the register
+// sized for the task; nothing for a position with Black in check.
+TEST(PositionTypeSetUp, DefaultHeuristics)
+{
+    struct TCase {
+        int plies;
+        uint32_t buckets;
+    } const cases[] = {{13, 16384}, {29, 524288}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.plies);
+        TPosition p("4k3/8/8/8/8/3n4/8/R3K3 w - - 0 1", c.plies);
+        const std::pair<uint32_t, bool> found = p.node.FindDefaultHeuristics<true>(true);
+        EXPECT_EQ(found.first, p.node.m_nSpecialHeuristics);
+        EXPECT_TRUE(found.first & B::SH_3MOVESTOMATE);
+        EXPECT_TRUE(found.first & B::SH_CAPTUREKNIGHT);
+        EXPECT_EQ(found.second, p.problem.m_bDontAddRepPosToRegister != 0);
+        EXPECT_EQ(p.problem.m_tempRegister.m_nSubregisterBuckets, c.buckets);
+        EXPECT_EQ(p.info.m_bDefaultHeuristicsRun, 0);
+    }
+    TPosition checked("4k3/8/8/8/8/3n4/8/R3K3 w - - 0 1", 13);
+    checked.node.m_chBlackKingChecker = Sq("a8");
+    EXPECT_EQ(checked.node.FindDefaultHeuristics<true>(false), (std::pair<uint32_t, bool>(0, false)));
+}
+
+// End to end: with the set-up choosing the heuristics of mates in four, the key set
+// after all passes is the one the search finds in a pass without any heuristic.
+TEST(PositionTypeSetUp, KeySetsAfterAllPassesEqualThoseWithoutHeuristics)
+{
+    auto keys = [](const std::string& fen, int moves, bool bruteForce) {
+        TProblem problem;
+        EXPECT_TRUE(test_support::SetUpMateProblem(problem, fen, moves));
+        problem.m_bBruteForcePass = bruteForce;
+        return test_support::FindKeyMoves(problem, moves, SM_ALL_SOLUTIONS);
+    };
+    std::vector<std::string> fens = {"8/8/8/8/R5K1/8/6k1/8 w - - 0 1", "k7/1p6/8/8/4B3/8/8/2B1K3 w - - 0 1",
+                                     "4k3/8/8/8/8/3n4/8/R3K3 w - - 0 1"};
+    for (const std::string& fen : RandomMatePositions(40, 3, 2712)) fens.push_back(fen);
+    int solved = 0;
+    for (const std::string& fen : fens) {
+        for (int moves : {4}) {
+            SCOPED_TRACE(fen + ", #" + std::to_string(moves));
+            const std::set<std::string> plain = keys(fen, moves, true);
+            EXPECT_EQ(keys(fen, moves, false), plain);
+            solved += !plain.empty();
+        }
+    }
+    EXPECT_GE(solved, 8);
+}
+
+}  // namespace
