@@ -2,6 +2,8 @@
 // colour, and the position tests that decide it.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "chess/search/special_heuristics.h"
 #include "search/support/short_mate_support.h"
 
@@ -13,8 +15,9 @@ using B = TChessboard;
 unsigned char Sq(const char* name) { return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a')); }
 
 struct TOneColourSwitch {
+    const bool was = IsOneColourPlayEnabled();
     explicit TOneColourSwitch(bool on) { SetOneColourPlayEnabled(on); }
-    ~TOneColourSwitch() { SetOneColourPlayEnabled(false); }
+    ~TOneColourSwitch() { SetOneColourPlayEnabled(was); }
 };
 
 // Light bishop and king for White, a dark bishop for Black far from its king: after White's
@@ -63,6 +66,40 @@ TEST(OneColourPlay, SwitchedOnAfterBlacksReplyWhenTheBishopCanGo)
     TPosition p("7k/8/8/2b5/8/8/8/3K1B2 w - - 0 1", 15);
     p.node.m_nSpecialHeuristics = B::SH_ONECOLORPLAYPOSSIBLE;
     EXPECT_FALSE(Play(Play(p.node, "Kd1-e2"), "Kh8-g8").ApplySpecialHeuristics()) << "switched off";
+}
+
+// The white move maker holds White to the mode's colour and forbids the pawn's double step;
+// with the black bishop cut off it lifts the bishop at the first move and keeps White out of
+// the bishop's area, also on the way.
+TEST(OneColourPlay, WhiteMovesFollowTheMode)
+{
+    struct TCase {
+        unsigned char mode;
+        const char* from;
+        const char* to;
+        bool made;
+    } const cases[] = {
+        {0, "b2", "b4", true},
+        {2, "f1", "d2", true},  {2, "f1", "e3", true},  {2, "e1", "f2", true},
+        {2, "e1", "d1", false}, {2, "b2", "b3", false}, {2, "b2", "b4", false},
+        {1, "f1", "d2", false}, {1, "e1", "d1", true},  {1, "b2", "b3", true},
+        {3, "e1", "d2", true},  {3, "f1", "e3", true},  {3, "e1", "e2", false},
+        {3, "b2", "b3", false}, {3, "b2", "b4", false}, {3, "f1", "d2", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + c.from + "-" + c.to);
+        TPosition p("4k3/8/8/8/2b5/8/1P6/4KN2 w - - 0 1", 15);
+        p.node.m_byFlags = (unsigned char)((p.node.m_byFlags & ~3) | c.mode);
+        for (const char* sq : {"c4", "d3", "e2", "b3"}) p.info.m_setSeparationPath.Insert(Sq(sq));
+        TChessboard child = p.node;
+        child.m_pParent = &p.node;
+        TMove move{Sq(c.from), Sq(c.to), 0, 0};
+        EXPECT_EQ((child.MakeWhiteMove<0, false, false>(move)), c.made);
+        if (c.mode == 3 && c.made) {
+            EXPECT_EQ(child.m_arBoard[Sq("c4")], 0);
+            EXPECT_EQ(child.m_arPieceCount[B::PC_BB], 0);
+        }
+    }
 }
 
 TEST(OneColourPlay, PositionTests)

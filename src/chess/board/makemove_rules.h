@@ -8,8 +8,11 @@
 // With the heuristics word, the one-colour bits of the flags and the search mode all zero
 // every hook leaves the node as it is and accepts the move. Private to makemove.cpp.
 
+#include <cstdlib>
+
 #include "chess/board/chessboard.h"
 #include "chess/registers/global_registers.h"
+#include "chess/search/thread_info.h"
 
 namespace {
 
@@ -94,10 +97,53 @@ bool EdgePawnWithWrongBishop(TChessboard& b)
     return Ask && b.IsWhiteEdgePawnAndWrongBishop((char)pawn);
 }
 
+// One-colour play: in modes 1 and 2 White's pieces move only to squares of the mode's colour
+// (bit 0) and no pawn makes a double step. In mode 3 the cut-off black bishop is lifted by the
+// first move of the line; White keeps out of the bishop's walls and area, and does not move at
+// all once a black pawn of the walls has moved. False refuses the move.
+inline bool OneColourAllows(TChessboard& b, const TMove& move)
+{
+    const unsigned char mode = b.m_byFlags & 3;
+    if (!mode) return true;
+    const unsigned char piece = b.m_arBoard[move.from];
+    if (mode != 3) {
+        if (SquareColor(move.to) != (mode & 1)) return false;
+        return !(piece == WP && move.to == move.from + 16);
+    }
+    if (b.m_nPliesLeft == b.m_nTaskPlies) {
+        for (int sq = 0; sq < 64; ++sq) {
+            if (b.m_arBoard[sq] != BB) continue;
+            b.m_arBoard[sq] = 0;
+            --b.m_arPieceCount[TChessboard::PC_BB];
+            break;
+        }
+    }
+    if (!b.m_pStack) return true;
+    const TChessboard::TThreadInfo& info = b.GetThreadInfo();
+    const TCustomSetOfSquares<23>& walls = info.m_setSeparationSquares;
+    const TCustomSetOfSquares<64>& area = info.m_setSeparationPath;
+    if (walls.Contains(move.to) || area.Contains(move.to)) return false;
+    if (b.m_pParent && b.m_pParent->m_pParent && walls.m_nCount && walls.Contains(b.m_lastMove.from))
+        return false;
+    const unsigned char type = piece & PT_MASK;
+    if (type == PT_KING || type == PT_KNIGHT) return true;
+    const int df = FileOf(move.to) - FileOf(move.from), dr = RankOf(move.to) - RankOf(move.from);
+    if (df && dr && std::abs(df) != std::abs(dr)) return true;
+    const int sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0);
+    for (int f = FileOf(move.from) + sf, r = RankOf(move.from) + sr; f != FileOf(move.to) || r != RankOf(move.to);
+         f += sf, r += sr)
+        if (area.Contains((unsigned char)(r * 8 + f))) return false;
+    return true;
+}
+
 template <unsigned char Mode, bool GlobalRegister, bool LookOnly>
 struct TWhiteMoveRules {
     // Before anything else: one-colour restrictions. False refuses the move.
-    static bool BeforeMove(TChessboard&, TMove&) { return true; }
+    static bool BeforeMove(TChessboard& b, TMove& move)
+    {
+        if constexpr (GlobalRegister) return true;
+        else return OneColourAllows(b, move);
+    }
     // When the promoted piece has been placed: promotion flags.
     static void OnPromotion(TChessboard&, unsigned char /*type*/) {}
     // A king move, before the attack test: the single-queen-mate king rule.

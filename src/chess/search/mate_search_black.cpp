@@ -229,11 +229,19 @@ signed char TChessboard::FindMate_BlackMoves()
                     child->m_nHeuristicsParams = child->CalcHeuristicsParams<false>();
                 }
             }
-            // d. Heuristic pass.
-            if (m_byMode == 1) child->ApplySpecialHeuristics();
+            // d. Heuristic pass. One-colour play lifts the black bishop: the position it
+            // leaves is another one, so the register and the quicker mates, which would answer
+            // for it, are not asked, and a mate found there counts only once the real position
+            // (kept here) is searched again without heuristics.
+            std::optional<TChessboard> real;
+            if (m_byMode == 1 && (child->m_nSpecialHeuristics & SH_ONECOLORPLAYPOSSIBLE) &&
+                !(child->m_byFlags & 3)) {
+                const TChessboard before = *child;
+                if (child->ApplySpecialHeuristics()) real = before;
+            }
 
             bool refuted = false;
-            if (plies >= 3) {
+            if (plies >= 3 && !real) {
                 // f. Temporary register.
                 const signed char known = TempRegChildAnswer(*child);
                 if (known == 1) {
@@ -308,6 +316,13 @@ signed char TChessboard::FindMate_BlackMoves()
                     child->m_nHeuristicsParams = params;
                     if (r <= 0) r = child->FindMate_WhiteMoves<log, whiteMode, false>(lookUp);
                 } else {
+                    r = child->FindMate_WhiteMoves<log, whiteMode, false>(lookUp);
+                }
+                if (real && r == 1) {
+                    *child = *real;
+                    child->m_byMode = 2;
+                    child->m_nSpecialHeuristics = 0;
+                    child->m_nHeuristicsParams = 0;
                     r = child->FindMate_WhiteMoves<log, whiteMode, false>(lookUp);
                 }
 

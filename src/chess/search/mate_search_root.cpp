@@ -202,6 +202,22 @@ void StoreProgress(TProblem& problem, float percentage)
     problem.m_nProgress.store(std::bit_cast<uint32_t>(percentage));
 }
 
+// A key move found while one-colour play had lifted the black bishop at the root, searched
+// again from the real root without heuristics: 1 mate, 0 none, negative open.
+template <bool log>
+signed char KeyMatesInRealPosition(const TChessboard& saved, const TMove& key)
+{
+    TChessboard real = saved;
+    real.m_byMode = 2;
+    real.m_nSpecialHeuristics = 0;
+    real.m_nHeuristicsParams = 0;
+    TChessboard local;
+    TChessboard* child = real.MakeChildCopy(local);
+    TMove made = key;
+    if (!child->MakeWhiteMove<0, false, false>(made)) return 0;
+    return child->FindMate_BlackMoves<log, 0>();
+}
+
 }  // namespace
 
 void TChessboard::PrepareFindMate(int plies, bool fillWhiteFigures, const TChessboard* source)
@@ -600,7 +616,12 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                 results[i] = 1;
             }
 
-            // f. A mating key move.
+            // f. A mating key move; with the bishop lifted, once the real root agrees.
+            if (keyMates && oneColour && current <= 1) {
+                results[i] = KeyMatesInRealPosition<log>(saved, key);
+                keyMates = results[i] == 1;
+                if (results[i] < 0) ++open;
+            }
             if (keyMates) {
                 TempRegInsertMate(*this, m_nPliesLeft);
                 if (current >= 1 && m_nPliesLeft == m_nTaskPlies)

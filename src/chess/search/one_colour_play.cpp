@@ -2,8 +2,8 @@
 // its bishop's colour and the lone black bishop can neither defend nor get in the way, the
 // bishop is lifted off the board, White plays on its colour only and Black may pass.
 //
-// A mate found that way need not exist in the real position, so the switch stays off until
-// such mates are verified before they are reported.
+// A mate found that way need not exist in the real position: the search checks it in the
+// real position before it counts.
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -14,7 +14,7 @@
 
 namespace {
 
-std::atomic<bool> s_bOneColourPlayEnabled{false};
+std::atomic<bool> s_bOneColourPlayEnabled{true};
 
 int Chebyshev(int a, int b)
 {

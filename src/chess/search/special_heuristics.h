@@ -32,9 +32,9 @@ uint64_t RelaxationClockMs();
 using TMaintainabilitySearch = bool (*)(TChessboard& node, unsigned char depth);
 void SetMaintainabilitySearch(TMaintainabilitySearch search);
 
-// One-colour play in the search (ApplySpecialHeuristics). Lifting the black bishop can make a
-// mate that does not exist in the real position, so it stays off until every mate found
-// under heuristics is verified before it is reported.
+// One-colour play in the search (ApplySpecialHeuristics), on unless switched off. Lifting the
+// black bishop can make a mate that does not exist in the real position: the search counts
+// such a mate only after searching the real position again without heuristics.
 void SetOneColourPlayEnabled(bool on);
 bool IsOneColourPlayEnabled();
 
