@@ -208,6 +208,27 @@ TEST(PositionTypeSetUp, ForcedSafeMode)
     EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 0);
 }
 
+// Whether Black's queen may be kept from checking twice in a row: the static answers.
+TEST(PositionTypeSetUp, QueenCheckingTwiceRule)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int plies;
+        unsigned char expected;
+    } const cases[] = {
+        {"no black queen", "4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", 21, 0},
+        {"queen and rook outweighed", "r3k3/8/8/8/8/8/1q6/QR2KR2 w - - 0 1", 21, 0},
+        {"a short task", "4k3/8/8/8/8/8/1q6/QR2KR2 w - - 0 1", 15, 1},
+        {"a king with room", "8/8/3k4/8/8/8/1q6/QR2K3 w - - 0 1", 21, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, c.plies);
+        EXPECT_EQ(p.node.CanEnableDontLetBlackQueenCheckTwice(), c.expected);
+    }
+}
+
 // The default-heuristics command: the word the set-up chooses and the safe mode, the register
 // sized for the task; nothing for a position with Black in check.
 TEST(PositionTypeSetUp, DefaultHeuristics)

@@ -933,7 +933,39 @@ bool TChessboard::RemoveDLFUIfSpecialCase(unsigned char) { return false; }
 
 void TChessboard::TryRemoveNonMaintainableDLFU(unsigned char*, unsigned char&, TMaintainabilityCache*) {}
 
-unsigned char TChessboard::CanEnableDontLetBlackQueenCheckTwice() { return 0; }
+unsigned char TChessboard::CanEnableDontLetBlackQueenCheckTwice()
+{
+    const unsigned char* c = m_arPieceCount;
+    // 1-2. No black queen, or Black's figures outweighed.
+    if (!c[PC_BQ]) return 0;
+    if (BlackFigures(c) >= 2 && 2 * Material(c, 1) - 18 < Material(c, 0)) return 0;
+    // 3. Short tasks keep the rule.
+    if (m_nPliesLeft < 17) return 1;
+    // 4. A black king with room, or a white king off the queen's lines.
+    const int q = FirstSquareOf(*this, BQ), wk = WhiteKingSquare(), bk = BlackKingSquare();
+    const int flights = GetFreeAroundBlackKing(nullptr);
+    if (flights > 1) return 1;
+    if (flights == 1 && FileOf(wk) != FileOf(q) && RankOf(wk) != RankOf(q) &&
+        std::abs(FileOf(wk) - FileOf(q)) != std::abs(RankOf(wk) - RankOf(q)))
+        return 1;
+    // 5-6. The box around the black king: no white piece but pawns, or enough black figures
+    // with no white queen near.
+    int whitePieces = 0, queens = 0, figures = 0;
+    for (int f = std::max(0, FileOf(bk) - 2); f <= std::min(7, FileOf(bk) + 2); ++f) {
+        for (int r = std::max(0, RankOf(bk) - 2); r <= std::min(7, RankOf(bk) + 2); ++r) {
+            const unsigned char code = m_arBoard[r * 8 + f];
+            if ((code & WHITE) && code != WP) ++whitePieces;
+            queens += code == BQ;
+            figures += IsBlackFigure(code);
+        }
+    }
+    if (!whitePieces) return 1;
+    if (figures > (queens ? 1 : 0) && !WhiteQueenInBlackKingsNeighborhood()) return 1;
+    // 7. An auxiliary search keeps it.
+    if (m_pProblem && m_pProblem->m_bAuxMate) return 1;
+    // 8. The trial search that would show the rule harmless is not made: the rule goes.
+    return 0;
+}
 
 template <bool multithreaded>
 bool TChessboard::FindMateIfBQueenCannotCheckConsecutively()
