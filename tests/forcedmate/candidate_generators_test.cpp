@@ -132,6 +132,9 @@ TEST(ForcedMateGenerators, PromotionCandidates)
         // mated, nothing.
         {EGen::CheckAnswers, "8/8/8/8/8/k7/3N4/K6r w - - 0 1", 5, "Nd2-b1"},
         {EGen::CheckAnswers, "k7/8/8/8/8/8/5PPP/3r2K1 w - - 0 1", 5, ""},
+        // A king move out of check that leaves a promotion discovering check from the rook a7:
+        // the new queen on c8 need not give check herself.
+        {EGen::CheckAnswers, "8/R1P4k/8/8/8/8/8/K3r3 w - - 0 1", 5, "Ka1-a2 Ka1-b2"},
     };
     RunCases(cases, std::size(cases));
 }

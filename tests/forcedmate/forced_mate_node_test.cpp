@@ -205,3 +205,56 @@ TEST(ForcedMateNode, ProbesPutTheHeuristicsBack)
 }
 
 }  // namespace
+
+// The short questions of the doubt check (class 3, register mode 1, four moves) and of the
+// reply counting (class 7, register mode -1, six moves, with the other heuristics): both find
+// the mate and store it; a failure leaves a doubtful entry in mode 1 and nothing in mode -1;
+// on entry only mode 1 looks the node up in the register, so a record there answers it while
+// the reply counting searches for itself.
+TEST(ForcedMateNode, ShortQuestionsOfTheDoubtCheckAndTheReplyCounting)
+{
+    const char* failing = "8/8/8/3p4/2k5/8/8/R6K w - - 0 1";
+    const char* mating = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
+    const auto code = [](TPosition& p, uint16_t depth) {
+        return (int)p.problem.m_tempRegister.IsMate(depth, p.node.m_arBoard, p.node.m_nSpecialHeuristics,
+                                                    p.node.m_nHeuristicsParams);
+    };
+    const auto prepare = [](TPosition& p) {
+        p.node.m_nSpecialHeuristics = FFM;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+    };
+    const auto doubtCheck = [](TPosition& p) {
+        return p.node.FindForcedMate<false, false, 3, 1, 3, 0, false, false>(4);
+    };
+    const auto replyCounting = [](TPosition& p) {
+        return p.node.FindForcedMate<false, false, 7, -1, 2, 1, false, false>(6);
+    };
+    struct TCase {
+        const char* fen;
+        bool replyCountingForm;
+        bool mates;
+        int stored;  // the register's code for the node afterwards
+    } const cases[] = {
+        {mating, false, true, 1},
+        {mating, true, true, 1},
+        {failing, false, false, -1},
+        {failing, true, false, -2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + (c.replyCountingForm ? " reply counting" : " doubt check"));
+        TPosition p(c.fen, 7);
+        prepare(p);
+        EXPECT_EQ(c.replyCountingForm ? replyCounting(p) : doubtCheck(p), c.mates);
+        EXPECT_EQ(code(p, 7), c.stored);
+    }
+    // A record that the mating node has no mate within 7 plies answers the doubt check's
+    // question (the task long enough for look-ups); the reply counting does not look and finds
+    // the mate.
+    for (const bool replyCountingForm : {false, true}) {
+        SCOPED_TRACE(replyCountingForm ? "reply counting" : "doubt check");
+        TPosition p(mating, 11);
+        prepare(p);
+        ASSERT_TRUE((p.node.InsertNoMate<0>(7)));
+        EXPECT_EQ(replyCountingForm ? replyCounting(p) : doubtCheck(p), replyCountingForm);
+    }
+}

@@ -190,3 +190,41 @@ TEST(ForcedMateSwitches, EntryClassFollowsTheQuickerMateDepth)
         EXPECT_EQ((p.node.RunFindForcedMateAfterFirstMove<false, 0>()), expected);
     }
 }
+
+// The two classes of the entry after the first move, -9 (levels 2 to 6) and -11 (levels 7 to
+// 9), and their positive forms below it differ only from 13 plies on: a node with 13 plies
+// probes 9 plies in class 9 and 11 in class 11, so only class 11 proves the quiet rook mate in
+// six; with 15 plies the negative classes leave the node itself unprobed and hand their
+// magnitude to the nodes below, where the mate in seven shows the same difference. Below 13
+// plies the two agree. (The two positions are rook mates in six and in seven with quiet keys.)
+TEST(ForcedMateSwitches, LevelClassesDifferFromThirteenPlies)
+{
+    struct TCase {
+        const char* fen;
+        int plies;
+        bool negative;  // the entry's negative classes, else the positive ones
+        bool nine, eleven;
+    } const cases[] = {
+        {"8/8/8/8/8/8/2R5/1K2k3 w - - 0 1", 13, false, false, true},
+        {"8/8/8/8/8/8/8/R1K2k2 w - - 0 1", 15, true, false, true},
+        {"8/8/8/8/8/8/2R5/1K2k3 w - - 0 1", 11, false, false, false},
+        {"8/8/8/8/8/8/8/R1K2k2 w - - 0 1", 13, true, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " plies " + std::to_string(c.plies));
+        bool found[2];
+        for (int k = 0; k < 2; ++k) {
+            TPosition p(c.fen, c.plies);
+            p.node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
+            p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+            if (c.negative)
+                found[k] = k == 0 ? p.node.FindForcedMate<false, false, -9, 1, 2, 0, false, false>(32767)
+                                  : p.node.FindForcedMate<false, false, -11, 1, 2, 0, false, false>(32767);
+            else
+                found[k] = k == 0 ? p.node.FindForcedMate<false, false, 9, 1, 2, 0, false, false>(32767)
+                                  : p.node.FindForcedMate<false, false, 11, 1, 2, 0, false, false>(32767);
+        }
+        EXPECT_EQ(found[0], c.nine);
+        EXPECT_EQ(found[1], c.eleven);
+    }
+}

@@ -157,7 +157,11 @@ bool TChessboard::IsStaleMateAfterCaptureOn(signed char square) const
         if (child->AnyFreeAround<true, true>((unsigned char)(king & 7), (unsigned char)(king >> 3))) return false;
         for (int sq = 0; sq < 64; ++sq) {
             const unsigned char p = child->m_arBoard[sq];
-            if ((p & BLACK) && p != BK && CanBlackPieceMove(*child, sq)) return false;
+            if (!(p & BLACK) || p == BK) continue;
+            const bool moves = (p & PT_MASK) == PT_PAWN
+                                   ? child->CanBlackPawnMove((char)sq)
+                                   : child->CanBlackFigureMove<true, false, false>((char)(sq & 7), (char)(sq >> 3));
+            if (moves) return false;
         }
     }
     return true;

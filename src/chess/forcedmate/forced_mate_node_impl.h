@@ -193,7 +193,7 @@ bool FFMFallbackRefutes(const TChessboard& node, const TChessboard& child, TChes
     if (black >= 2) return false;
     if (black == 1) {
         const unsigned char sq = grand.GetFirstBlackFigure();
-        if (sq < 64 && CanBlackPieceMove(grand, sq)) return false;
+        if (sq < 64 && grand.CanBlackFigureMove<true, false, false>((char)(sq & 7), (char)(sq >> 3))) return false;
     }
     grand.m_nSpecialHeuristics &= ~(uint32_t)TChessboard::SH_FINDFORCEDMATE;
     if (grand.m_arPieceCount[TChessboard::PC_WQ] + grand.m_arPieceCount[TChessboard::PC_WR] >= 2 && R >= 14)

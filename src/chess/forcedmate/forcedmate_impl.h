@@ -91,14 +91,4 @@ inline int Material(const TChessboard& b, bool white)
            b.m_arPieceCount[TChessboard::PC_WP + c];
 }
 
-// Whether the black piece on the square has a legal move (Black not in check).
-inline bool CanBlackPieceMove(const TChessboard& b, int sq)
-{
-    TMove moves[32];
-    const int n = b.FindMoves4BlackByIndex<false>((unsigned char)sq, moves);
-    for (int i = 0; i < n; ++i)
-        if (b.IsBlackMoveValidWhenNotChecked(moves[i])) return true;
-    return false;
-}
-
 }  // namespace forced_mate

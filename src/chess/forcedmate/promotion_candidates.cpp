@@ -73,20 +73,6 @@ int QueenMobility(const TChessboard& b, int sq)
 
 }  // namespace
 
-unsigned char TChessboard::FindPawnThatPromotesSafelyWithCheck() const
-{
-    if (m_chWhiteKingChecker != NO_SQUARE) return 0;
-    for (int sq = 48; sq < 56; ++sq) {
-        if (m_arBoard[sq] != WP) continue;
-        int targets[3];
-        const int k = PromotionTargets(*this, sq, targets);
-        TClearedSquare lifted(m_arBoard, sq);
-        for (int i = 0; i < k; ++i)
-            if (!BreaksPin(*this, sq, targets[i]) && QueenChecksSafelyOn(*this, targets[i])) return (unsigned char)sq;
-    }
-    return 0;
-}
-
 template <signed char P>
 unsigned char TChessboard::AppendPromotionsToQueen(unsigned char n, TMove* moves, unsigned char capacity) const
 {
@@ -209,7 +195,7 @@ unsigned char TChessboard::AppendDefencesThatCheckOrThreatSafePromotionWithCheck
         TChessboard* child = TryWhiteMove(*this, m);
         if (!child) continue;
         if (child->m_chBlackKingChecker != NO_SQUARE ||
-            (child->m_nPliesLeft >= 2 && BlackPass(*child)->FindPawnThatPromotesSafelyWithCheck()))
+            (child->m_nPliesLeft >= 2 && BlackPass(*child)->CanWhitePromoteSafelyWithCheck()))
             moves[n++] = m;
     }
     return n;
