@@ -219,6 +219,93 @@ bool TChessboard::DoesItMakeFreePathForBlackPawn(char square) const
     return false;
 }
 
+namespace {
+
+// Whether the black piece on (f, r), sharing a line with its king other than the king's file,
+// is pinned for the step to (f, toRank).
+bool PinnedOffItsFile(const TChessboard& b, int f, int r, int toRank)
+{
+    const int kf = b.m_posBlackKing.x, kr = b.m_posBlackKing.y;
+    if (f == kf || !AreAligned(f, r, kf, kr)) return false;
+    return b.InternalIsBlackPinned((char)f, (char)r, (char)f, (char)toRank);
+}
+
+// Whether a white figure on the square, standing on the path file or attacking one of its
+// squares on ranks top down to 0, is blocked for good and so holds the pawn's way.
+bool BlockedFigureHoldsPath(const TChessboard& b, int s, int pathFile, int top)
+{
+    if (!IsWhiteFigureCode(b.m_arBoard[s])) return false;
+    bool holds = (s & 7) == pathFile;
+    for (int k = top; k >= 0 && !holds; --k)
+        holds = b.IsSquareAttackedBy<TB::INCL_PINNED, false, TB::INCL_KING, TB::EXCL_PINNED,
+                                     TB::EXCL_BATTERIES>((unsigned char)Sq(pathFile, k),
+                                                         (unsigned char)s);
+    return holds && b.IsWhiteFigureBlocked<true>((char)s);
+}
+
+// Whether the way of a pawn on rank fromRank stepping onto the path file is held: a white king
+// or pawn in the path's corridor on ranks fromRank - 2 down to 0, or a blocked white figure
+// holding the path there. From the second rank only the white king next to the promotion
+// square counts.
+bool PathHeld(const TChessboard& b, int pathFile, int fromRank)
+{
+    if (fromRank == 1) return KingDistance(b.m_posWhiteKing, Sq(pathFile, 0)) < 2;
+    const int top = fromRank - 2;
+    for (int g = pathFile - 1; g <= pathFile + 1; ++g) {
+        if (g < 0 || g > 7) continue;
+        for (int k = top; k >= 0; --k) {
+            const int s = Sq(g, k);
+            const unsigned char p = b.m_arBoard[s];
+            if (p == WK || p == WP || BlockedFigureHoldsPath(b, s, pathFile, top)) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+unsigned char TChessboard::GetFreeBlackPawn() const
+{
+    for (int s = 8; s < 32; ++s) {
+        if (m_arBoard[s] != BP) continue;
+        const int f = s & 7, r = s >> 3;
+        // 1. A pawn pinned against its step is left out.
+        if (PinnedOffItsFile(*this, f, r, r - 1)) continue;
+        // 2. The push: the pawn's own way from the square in front on.
+        if (!PathHeld(*this, f, r)) return (unsigned char)s;
+        // 3-4. A capture of a white pawn onto a free way White does not cover.
+        for (int g : {f - 1, f + 1}) {
+            if (g < 0 || g > 7 || m_arBoard[Sq(g, r - 1)] != WP) continue;
+            if (!PathHeld(*this, g, r) && !IsSquareAttackedByWhite<true>((char)g, (char)(r - 1)))
+                return (unsigned char)s;
+        }
+    }
+    return 255;
+}
+
+template <bool B>
+bool TChessboard::IsBlackPawnFree(unsigned char file, unsigned char rank) const
+{
+    const int f = file, r = rank;
+    if (r == 0) return KingDistance(m_posWhiteKing, Sq(f, 0)) >= 2;
+    for (int p = r - 1; p >= 0; --p) {
+        // 1. A black piece in the way that a pin keeps there.
+        const unsigned char own = m_arBoard[Sq(f, p)];
+        if (IsBlackPiece(own) && own != BK && PinnedOffItsFile(*this, f, p, p + 1)) return false;
+        for (int g = f - 1; g <= f + 1; ++g) {
+            if (g < 0 || g > 7) continue;
+            const int s = Sq(g, p);
+            const unsigned char piece = m_arBoard[s];
+            // 2.
+            if (piece == WK || piece == WP) return false;
+            // 3. Blocked white figures on the path or guarding it; free ones may leave.
+            if (BlockedFigureHoldsPath(*this, s, f, r - 1)) return false;
+        }
+    }
+    return true;
+}
+
+template bool TChessboard::IsBlackPawnFree<true>(unsigned char, unsigned char) const;
 template signed char TChessboard::IsBlackPawnFree2<false, false>(char, char, bool*) const;
 template signed char TChessboard::IsBlackPawnFree2<true, false>(char, char, bool*) const;
 template void TChessboard::FindFreeBlackPawns<false, true, unsigned char>(

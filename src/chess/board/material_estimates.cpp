@@ -193,6 +193,19 @@ unsigned char TChessboard::GetHighestPossibleMaterialChange() const
     return c[PC_WP] && AnyTakeable(*this, WP, 0, takes) ? 1 : 0;
 }
 
+bool TChessboard::IsLastBlackFigureUnderAttack(char square) const
+{
+    const unsigned char* c = m_arPieceCount;
+    if (c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] > 1) return false;
+    if (!(c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN]) || !c[PC_WP]) return false;
+    const char f = (char)(square & 7), r = (char)((unsigned char)square >> 3);
+    if (!IsSquareAttackedByWhite<true>(f, r) || IsSquareAttackedByBlack<true>(f, r)) return false;
+    // White must also be on its way to a new queen.
+    for (int s = 8; s < 56; ++s)
+        if (m_arBoard[s] == WP && CanWhitePawnBeConsideredAdvanced<1>((char)s)) return true;
+    return false;
+}
+
 template unsigned char TChessboard::FindUndefendedBlackFigures<TChessboard::ALL_ATTACKERS>(
     unsigned char*, unsigned char*) const;
 template unsigned char TChessboard::FindUndefendedBlackFigures<TChessboard::ONE_IS_ENOUGH>(

@@ -9,6 +9,21 @@
 
 namespace {
 
+// Whether White's cheapest attacker of the square (king, pinned pieces and batteries left
+// out; the first of equal values) is the white queen.
+bool CheapestWhiteAttackerIsQueen(const TChessboard& b, int sq)
+{
+    unsigned char list[32];
+    const int n = b.IsSquareAttackedByWhite3<TB::EXCL_KING, TB::EXCL_PINNED, TB::ALL_ATTACKERS,
+                                             TB::EXCL_BATTERIES>((char)(sq & 7), (char)(sq >> 3), list);
+    int cheapest = -1;
+    for (int i = 0; i < n; ++i) {
+        if (list[i] > 63) continue;
+        if (cheapest < 0 || ValueOf(b.m_arBoard[list[i]]) < ValueOf(b.m_arBoard[cheapest])) cheapest = list[i];
+    }
+    return cheapest >= 0 && b.m_arBoard[cheapest] == WQ;
+}
+
 // Whether the black queen (lifted off `queen` by the caller for the board tests) could stand
 // on the square: White does not attack it, or Black defends it and White's cheapest attacker
 // is the white queen (taking there costs White the queen). The attacker list is asked with
@@ -28,16 +43,44 @@ bool SafeForQueen(const TChessboard& b, int queen, int sq)
         ask();  // the onward test asks from a square the queen does not stand on
     }
     if (!attacked) return true;
-    if (!defended) return false;
-    unsigned char list[32];
-    const int n = b.IsSquareAttackedByWhite3<TB::EXCL_KING, TB::EXCL_PINNED, TB::ALL_ATTACKERS,
-                                             TB::EXCL_BATTERIES>(f, r, list);
-    int cheapest = -1;
-    for (int i = 0; i < n; ++i) {
-        if (list[i] > 63) continue;
-        if (cheapest < 0 || ValueOf(b.m_arBoard[list[i]]) < ValueOf(b.m_arBoard[cheapest])) cheapest = list[i];
+    return defended && CheapestWhiteAttackerIsQueen(b, sq);
+}
+
+// The onward test's look along (df, dr) from q, the square the queen is supposed to stand on
+// (whatever stands on q is lifted for the attack tests). A white piece right next to q is
+// taken when no white pawn guards it and White does not guard it or Black attacks it too;
+// the queen cannot pass it. Beyond an empty first square, the first square the queen could
+// stand on (the white queen, a square White does not attack, or one Black defends where
+// taking costs White the queen) opens the direction; a black piece, the edge or a white
+// piece that cannot be taken so closes it.
+bool OnwardOpen(const TChessboard& b, int q, int df, int dr)
+{
+    const int x = (q & 7) + df, y = (q >> 3) + dr;
+    const unsigned char p = b.m_arBoard[Sq(x, y)];
+    if (p == WQ) return true;
+    if (p & WHITE) {
+        if (b.WhitePawnAttacks((char)x, (char)y)) return false;
+        TLiftedByte lifted(b, q);
+        unsigned char list[32];
+        return !b.IsSquareAttackedByWhite_DontUsePositions<true>((char)x, (char)y) ||
+               b.IsSquareAttackedByBlack3<TB::INCL_KING, TB::EXCL_PINNED, TB::ONE_IS_ENOUGH,
+                                          TB::EXCL_BATTERIES>((char)x, (char)y, list) != 0;
     }
-    return cheapest >= 0 && b.m_arBoard[cheapest] == WQ;
+    for (int wx = x + df, wy = y + dr; OnBoard(wx, wy); wx += df, wy += dr) {
+        const unsigned char w = b.m_arBoard[Sq(wx, wy)];
+        if (w & BLACK) return false;
+        if (w == WQ) return true;
+        bool attacked, defended;
+        {
+            TLiftedByte lifted(b, q);
+            attacked = b.IsSquareAttackedByWhite_DontUsePositions<true>((char)wx, (char)wy);
+            defended = b.IsSquareAttackedByBlack<false>((char)wx, (char)wy);
+        }
+        if (!attacked) return true;
+        if (defended && CheapestWhiteAttackerIsQueen(b, Sq(wx, wy))) return true;
+        if (w) return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -57,15 +100,7 @@ unsigned char TChessboard::HowManyOpenDirectionsForBlackQueen(char square,
                 // A further way from here, other than back and forth along dir.
                 if ((df == dir.first && dr == dir.second) || (df == -dir.first && dr == -dir.second))
                     continue;
-                for (int wx = x, wy = y; OnBoard(wx, wy); wx += df, wy += dr) {
-                    const unsigned char p = m_arBoard[Sq(wx, wy)];
-                    if (p & BLACK) break;
-                    if (p == WQ || SafeForQueen(*this, q, Sq(wx, wy))) {
-                        ++open;
-                        break;
-                    }
-                    if (p) break;
-                }
+                open += OnwardOpen(*this, q, df, dr);
                 continue;
             } else {
                 const int n = Sq(x, y);
