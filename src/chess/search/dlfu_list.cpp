@@ -43,10 +43,12 @@ bool FigureWasPawn(const TChessboard& node, unsigned char square)
 
 bool IsBlackPawn(unsigned char code) { return (code & BLACK) && (code & PT_MASK) == PT_PAWN; }
 
-// Built-in search behind the probes. The doubtful-line search it needs is still to come:
-// until then every setting looks maintainable, which only lets the set-up keep a heuristic
-// that the relaxation passes will drop again.
-bool BuiltInMaintainabilitySearch(TChessboard&, unsigned char) { return false; }
+// Built-in search behind the probes: whether Black can reach, within `depth` plies, a line in
+// which the heuristics are broken (the doubtful search, a mate in one answering at once).
+bool BuiltInMaintainabilitySearch(TChessboard& node, unsigned char depth)
+{
+    return node.m_pStack && node.LookForQuickerMateDoubtful(2, depth, true) != 0;
+}
 
 std::atomic<TMaintainabilitySearch> s_maintainabilitySearch{&BuiltInMaintainabilitySearch};
 

@@ -147,12 +147,29 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
         }
     }
 
-    // 3-4. White's moves: every legal move (a superset of the heuristics' candidates).
+    // 3. White's moves: the forced-mate candidates when that search leads (a subset: the
+    // line stays open), else every legal move, ordered (and maybe cut, which also leaves the
+    // line open) from four plies of depth on.
     TMove moves[MOVE_LIST_CAPACITY + 1];
-    const int n = GenerateWhiteMoves(*this, moves);
-    if (n == 0) return NO_MATE;
-
     bool examined = false, skipped = false, repeated = false;
+    int n;
+    if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && (int)info.m_nFFMLevel - 2 <= (int)d &&
+        !info.m_bFFMExtraBit) {
+        n = FindMovesForFindForcedMate<false>(moves, false);
+        skipped = true;
+    } else {
+        n = GenerateWhiteMoves(*this, moves);
+        if (d >= 4 && n > 1) {
+            const int kept = SortWhiteMovesInLFQMD(n, moves);
+            if (kept < n) skipped = true;
+            n = kept;
+        }
+    }
+    // 4. The key white figure, followed through White's moves.
+    const bool keyFigure = (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) != 0;
+    const signed char keySquare = info.m_chKeyWhiteFigure;
+    if (n == 0) return skipped ? DOUBTFUL : NO_MATE;
+
     uint16_t repetition = 0;
     for (int i = 0; i < n; ++i) {
         // 1. Stop, pause and next-move requests.
@@ -177,12 +194,15 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
             examined = skipped = true;
             continue;
         }
+        if (keyFigure && keySquare >= 0 && move.from == (unsigned char)keySquare)
+            info.m_chKeyWhiteFigure = (signed char)move.to;
         // 5. Black's answers.
         const uint8_t savedSquare = info.m_cAlmostStrictSquare;
         const uint16_t savedPly = info.m_shAlmostStrictPly;
         const unsigned char result = child->FindDoubtful_BlackMoves((uint16_t)(d - 1));
         info.m_cAlmostStrictSquare = savedSquare;
         info.m_shAlmostStrictPly = savedPly;
+        info.m_chKeyWhiteFigure = keySquare;
         if (result == MATED) {
             RecordDoubtful(*this, (uint16_t)(d + 1), false);
             return MATED;
@@ -204,7 +224,8 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
     }
 
     // 6.
-    if (!examined) return NO_MATE;
+    // Without a move examined White has no mate, unless only some of its moves were tried.
+    if (!examined) return skipped ? DOUBTFUL : NO_MATE;
     if (repeated) {
         if (repetition > plies) {
             RepetitionMark(info, plies) = (uint16_t)(repetition | 1);
@@ -256,9 +277,27 @@ unsigned char TChessboard::FindDoubtful_BlackMoves(uint16_t d)
 
     // 5. The answers.
     for (int i = 0; i < n; ++i) {
-        for (uint8_t level; (level = StopLevelFor(problem, info.m_shThreadId)) != 0;) {
-            if (FullStop(*this)) return INTERRUPTED;
-            if (IsThreadNextMove()) return INTERRUPTED;
+        // 1. Stops, pauses and next-move requests: a request above this node ends it; one
+        // below moves the interrupted answer out of the way, publishes the list and puts the
+        // replaced request back.
+        bool rearmed = false;
+        for (uint8_t level; !rearmed && (level = StopLevelFor(problem, info.m_shThreadId)) != 0;) {
+            if (level == 3) {
+                if (FullStop(*this)) return INTERRUPTED;
+                break;
+            }
+            if (IsThreadNextMove()) {
+                if (plies < problem.m_nRequestDepth) return INTERRUPTED;
+                if (i > 0 && problem.m_nRequestKind != 0) {
+                    DeferInterruptedMove(moves, (unsigned)n, problem.m_nRequestKind, (unsigned)i);
+                    --i;
+                }
+                info.m_arMoveCount[plies] = (unsigned char)n;
+                info.m_arMoveList[plies] = moves;
+                if (!RearmSavedRequest(*this)) return INTERRUPTED;
+                rearmed = true;
+                continue;
+            }
             if (level != 1) break;
             SleepMs(100);
         }
@@ -421,3 +460,70 @@ bool TChessboard::CanBlackTriggerDoubtful(uint16_t bound) const
 
 template bool TChessboard::CanBlackTriggerDoubtful<true>(uint16_t) const;
 template bool TChessboard::CanBlackTriggerDoubtful<false>(uint16_t) const;
+
+int TChessboard::DoubtfulPhaseOfBlackOrdering(TMove* moves, int kept)
+{
+    TThreadInfo& info = GetThreadInfo();
+    const uint16_t R = m_nPliesLeft, T = m_nTaskPlies;
+
+    // 1. Only in the first two passes, under heuristics; with little depth left only shortly
+    // after the root, or in a nearly bare ending just after a capture or promotion.
+    if (kept <= 0 || m_byMode > 1 || m_nSpecialHeuristics == 0) return kept;
+    const bool reduced = R < 14 || info.m_nWhiteOrderingNesting || info.m_nQuickerMateDoubtfulNesting;
+    if (reduced && (R < 12 || (T - R >= 10 && !(Figures(*this) <= 1 &&
+                                                 RecentPromotionOrFigureCapture(*this, 5)))))
+        return kept;
+    if (T < 12 || R < 10 || info.m_nQuickerMateNesting || info.m_nQuickerMateDoubtfulNesting)
+        return kept;
+    const unsigned char bits = m_byFlags & 3;
+    if ((m_nSpecialHeuristics & SH_ONECOLORPLAYPOSSIBLE) && (bits == 1 || bits == 2)) return kept;
+
+    // A verdict ends the ordering; a repetition's mark is passed up unless a next-move
+    // request deeper than the doubtful search takes over.
+    const auto verdict = [&](unsigned char c) {
+        if (c == 3 && !YieldsToNextMove(*this)) RepetitionMark(info, R) = RepetitionMark(info, (uint16_t)(R - 1));
+        return -(int)c;
+    };
+    const auto tryAnswer = [&](int i, auto&& search) -> unsigned char {
+        TChessboard local;
+        TChessboard* child = MakeChildCopy(local);
+        TMove answer = moves[i];
+        if (child->MakeBlackMove<0, false, false>(answer, true) <= 0) return 0;
+        return search(*child, answer);
+    };
+
+    // 2. The answers after the best one, each with the doubtful search of its own bound.
+    info.m_shQuickerMateDoubtfulDepth = 0;
+    for (int i = 1; i < kept; ++i) {
+        const unsigned char c =
+            tryAnswer(i, [](TChessboard& child, const TMove&) { return child.LookForQuickerMateDoubtful(); });
+        if (c) return verdict(c);
+    }
+
+    // 3. A deeper window over the answers that change the material or free a pawn. (The
+    // extra-deep choice of the ordering is not made: the window runs under the plain rules.)
+    const uint32_t excluded = SH_SEASNAKE | SH_USEBLOCKBLACKPAWNSLEVEL | SH_ZUGZWANGTRIANGLES |
+                              SH_ONECOLORPLAYPOSSIBLE | SH_SWEEPINGWHITEROOK;
+    if (R < 14 || info.m_nWhiteOrderingNesting || (m_nSpecialHeuristics & excluded)) return kept;
+    if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) &&
+        !(info.m_nFFMLevel > 0 || info.m_bFFMParam || info.m_bFFMExtraBit))
+        return kept;
+    const uint16_t upper = R >= 21 && !(m_nSpecialHeuristics & SH_FINDFORCEDMATE) ? 8 : 6;
+    const uint16_t lower = (uint16_t)(info.m_shQuickerMateDoubtfulDepth + 2);
+    if (lower > upper) return kept;
+    for (int i = lower == upper ? 1 : 0; i < kept; ++i) {
+        const unsigned char c = tryAnswer(i, [&](TChessboard& child, const TMove& answer) -> unsigned char {
+            const unsigned char taken = m_arBoard[answer.to] & PT_MASK;
+            const unsigned char mover = child.m_arBoard[answer.to];
+            bool part = (answer.promotion & 0x1F) ||
+                        (taken && taken != PT_PAWN && taken != PT_KING);
+            if (!part && (mover & PT_MASK) == PT_PAWN && (mover & BLACK))
+                part = child.IsBlackPawnFree2<false, false>((char)(answer.to & 7),
+                                                            (char)(answer.to >> 3), nullptr) > 0;
+            if (!part || GlobalRegisterCoversType(child)) return 0;
+            return child.LookForQuickerMateDoubtful(lower, upper, true);
+        });
+        if (c) return verdict(c);
+    }
+    return kept;
+}
