@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "chess/board/blocking_impl.h"
+#include "chess/board/heuristics_word_scope.h"
 #include "chess/board/static_tables.h"
 #include "chess/board/tactics_impl.h"
 #include "chess/search/sea_snake_records.h"
@@ -272,17 +273,8 @@ bool TChessboard::DoesItBlockBlockedBlackFigure(char square) const
 
 bool TChessboard::AllWhitePiecesButKingSeemToBeBlockingIfTakeOffDLFU()
 {
-    struct TRestore {
-        TChessboard& node;
-        const uint32_t word, params;
-        ~TRestore()
-        {
-            node.m_nSpecialHeuristics = word;
-            node.m_nHeuristicsParams = params;
-        }
-    } restore{*this, m_nSpecialHeuristics, m_nHeuristicsParams};
-    m_nSpecialHeuristics &= ~(uint32_t)SH_DONTLETFIGUREUNBLOCK;
-    m_nHeuristicsParams = CalcHeuristicsParams<false>();
+    THeuristicsWordScope restore(*this);
+    restore.Set(m_nSpecialHeuristics & ~(uint32_t)SH_DONTLETFIGUREUNBLOCK);
     TCustomSetOfSquares<23> mating{}, doomed{}, protecting{}, captureMates{}, freeBlack{}, recordedPawns{},
         pawnMates{}, blockingPawns{};
     signed char turnBackMode = 0;

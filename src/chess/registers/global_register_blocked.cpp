@@ -138,7 +138,7 @@ uint64_t TGlobalRegister::GetIndexToDataWithBlockedPieces(const TChessboard& boa
     size_t men = 0;
     for (int sq = 0; sq < 64; ++sq) {
         const unsigned char code = board.m_arBoard[sq];
-        const unsigned char piece = (code & 0xDF) == BP ? BP : code;
+        const unsigned char piece = (code & 0xDF) == BP ? (unsigned char)BP : code;
         if (m_setBlockedSquares.count((unsigned char)sq)) {
             if (piece != m_arBlockedPiece[sq]) return ~0ull;
         } else if (code) {

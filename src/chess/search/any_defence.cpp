@@ -4,6 +4,7 @@
 // the colours swapped. Every move is made on a copy; the node is left as it was.
 #include "chess/board/chessboard.h"
 
+#include "chess/board/heuristics_word_scope.h"
 #include "chess/board/node_stack_impl.h"
 #include "chess/search/mate_search_impl.h"
 #include "chess/search/short_mates_impl.h"
@@ -143,15 +144,7 @@ bool TChessboard::CanBlackMate() const
 {
     // 1. The heuristics are off for the test and come back on every return.
     TChessboard& self = const_cast<TChessboard&>(*this);
-    struct TRestore {
-        TChessboard& node;
-        uint32_t sh, params;
-        ~TRestore()
-        {
-            node.m_nSpecialHeuristics = sh;
-            node.m_nHeuristicsParams = params;
-        }
-    } restore{self, m_nSpecialHeuristics, m_nHeuristicsParams};
+    THeuristicsWordScope restore(self);
     self.m_nSpecialHeuristics = 0;
     self.m_nHeuristicsParams = 0;
     // 2-3. A check without a legal white answer mates; so does a move to a sure defence.

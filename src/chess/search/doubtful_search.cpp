@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "chess/board/heuristics_word_scope.h"
 #include "chess/board/static_tables.h"
 #include "chess/registers/global_registers.h"
 #include "chess/registers/position_type.h"
@@ -426,17 +427,8 @@ bool TChessboard::CanBlackTriggerDoubtful(uint16_t bound) const
     // 1. The forced-mate heuristic is set aside for the question.
     if constexpr (S) {
         if (m_nSpecialHeuristics & SH_FINDFORCEDMATE) {
-            struct TRestore {
-                TChessboard& node;
-                const uint32_t word, params;
-                ~TRestore()
-                {
-                    node.m_nSpecialHeuristics = word;
-                    node.m_nHeuristicsParams = params;
-                }
-            } restore{self, m_nSpecialHeuristics, m_nHeuristicsParams};
-            self.m_nSpecialHeuristics &= ~(uint32_t)SH_FINDFORCEDMATE;
-            self.m_nHeuristicsParams = CalcHeuristicsParams<false>();
+            THeuristicsWordScope restore(self);
+            restore.Set(m_nSpecialHeuristics & ~(uint32_t)SH_FINDFORCEDMATE);
             return CanBlackTriggerDoubtful<false>(bound);
         }
     }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "chess/board/chessboard.h"
+#include "chess/board/heuristics_word_scope.h"
 #include "chess/problems/problem.h"
 #include "chess/search/thread_info.h"
 #include "chess/util/options.h"
@@ -75,15 +76,7 @@ bool RunForcedMatePassForKey(TChessboard& root, const TMove& key)
     TThreadInfo& info = root.GetThreadInfo();
     info.m_keyMove = key;
     info.m_keyMoveFFM = key;
-    struct TRestoreWord {
-        TChessboard& node;
-        const uint32_t word, params;
-        ~TRestoreWord()
-        {
-            node.m_nSpecialHeuristics = word;
-            node.m_nHeuristicsParams = params;
-        }
-    } restore{root, root.m_nSpecialHeuristics, root.m_nHeuristicsParams};
+    THeuristicsWordScope restore(root);
     root.MakeAdjustmentInFFMPartiallyWithOtherHeuristics();
     if (info.m_chFFMWithOtherHeuristics == 1 || info.m_bFFMCustom || info.m_bFFMPreliminary)
         return root.RunFindForcedMateAfterFirstMove<log, 1>();
