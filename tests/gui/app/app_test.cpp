@@ -1375,6 +1375,9 @@ TEST(Application, DescriptionLinksOpenThroughTheDesktopOpener)
     g_sLastLinkRightClicked = "https://www.yacpdb.org/?id=5";
     MenuCommand(6900);
     EXPECT_EQ(opened(), "https://www.yacpdb.org/?id=5\n");
+    MenuCommand(6901);
+    std::string copied;
+    EXPECT_TRUE(PumpUntil([&copied] { return GetTextFromClipboard(copied) && copied == "https://www.yacpdb.org/?id=5"; }));
     MenuCommand(6902);
     EXPECT_TRUE(canvas->m_bDescEditMode);
     PressKey(canvas->m_pDescEdit, WXK_ESCAPE);
