@@ -167,11 +167,15 @@ TEST(WhiteMobility, FigureMovesThatKeepTheMateSure)
     TChessboard& root = line.Root();
     EXPECT_EQ((Intact(root, [&] { return root.HowManyWhiteFiguresCanMoveWithoutMateDoubtful<false, 1, true, true>(8); })),
               1);
-    // The queen is the key figure: its moves are not asked, and the king counts only when
-    // included.
-    root.GetThreadInfo().m_chKeyWhiteFigure = (signed char)Square("d1");
-    root.m_nSpecialHeuristics |= B::SH_KEYWHITEFIGURE;
-    EXPECT_EQ((root.HowManyWhiteFiguresCanMoveWithoutMateDoubtful<false, 1, true, true>(8)), 0);
+    // The rook pinning the knight along the king's rank counts until it is the key figure, whose
+    // moves are not asked; the king is left out in this form.
+    TLineOfPlay pin("R5nk/5K2/8/8/8/8/8/8 w - - 0 1", 9);
+    TChessboard& pinRoot = pin.Root();
+    EXPECT_EQ((pinRoot.HowManyWhiteFiguresCanMoveWithoutMateDoubtful<false, 1, true, true>(8)), 1);
+    pinRoot.GetThreadInfo().m_chKeyWhiteFigure = (signed char)Square("a8");
+    pinRoot.GetThreadInfo().m_bKeyWhiteFigurePinned = 1;
+    pinRoot.m_nSpecialHeuristics |= B::SH_KEYWHITEFIGURE;
+    EXPECT_EQ((pinRoot.HowManyWhiteFiguresCanMoveWithoutMateDoubtful<false, 1, true, true>(8)), 0);
     // Pawns never count.
     TLineOfPlay pawns("7k/5K2/8/8/8/8/P7/8 w - - 0 1", 9);
     EXPECT_EQ((pawns.Root().HowManyWhiteFiguresCanMoveWithoutMateDoubtful<false, 1, true, true>(8)), 0);

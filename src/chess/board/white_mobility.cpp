@@ -160,30 +160,6 @@ bool TChessboard::IsWhitePawnEnPrise() const
            ValueOf(m_arBoard[cheapest]) <= ValueOf(m_arBoard[defenders[0] & ATTACKER_SQUARE]);
 }
 
-namespace {
-
-// The square of the key white figure: the white figure on the thread's key square, or else
-// the first one on the line from that square towards the black king; 255 without one.
-unsigned char KeyFigureSquare(const TChessboard& node)
-{
-    if (!node.m_pStack) return 255;
-    const int key = (unsigned char)node.GetThreadInfo().m_chKeyWhiteFigure;
-    if (key >= 64) return 255;
-    if (IsWhiteFigureCode(node.m_arBoard[key])) return (unsigned char)key;
-    const int king = node.BlackKingSquare();
-    const int df = (king & 7) - (key & 7), dr = (king >> 3) - (key >> 3);
-    if (!df && !dr) return 255;
-    if (df && dr && std::abs(df) != std::abs(dr)) return 255;
-    const int step = (df > 0) - (df < 0) + 8 * ((dr > 0) - (dr < 0));
-    for (int s = key + step; s != king; s += step) {
-        if (IsWhiteFigureCode(node.m_arBoard[s])) return (unsigned char)s;
-        if (node.m_arBoard[s]) break;
-    }
-    return 255;
-}
-
-}  // namespace
-
 template <bool bInclKing, unsigned char Limit, bool B3, bool B4>
 unsigned char TChessboard::HowManyWhiteFiguresCanMoveWithoutMateDoubtful(unsigned short depth) const
 {
@@ -192,7 +168,7 @@ unsigned char TChessboard::HowManyWhiteFiguresCanMoveWithoutMateDoubtful(unsigne
     unsigned short d = depth;
     if (m_nPliesLeft <= depth) d = (unsigned short)(m_nPliesLeft - (m_nPliesLeft & 1));
     // 2.
-    const unsigned char key = (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) ? KeyFigureSquare(*this) : 255;
+    const uint16_t key = (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) && m_pStack ? __GetKeyWhiteFigure() : 255;
     for (int s = 0; s < 64; ++s) {
         const unsigned char p = m_arBoard[s];
         if (!IsWhiteFigureCode(p) && !(bInclKing && p == WK)) continue;
