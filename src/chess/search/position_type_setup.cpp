@@ -468,8 +468,8 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
         // 4.6 One black bishop: one-colour play.
         if (BQ + BR == 0 && BB == 1) {
             if (BN == 0) {
-                TCustomSetOfSquares<23> pawns;
-                TCustomSetOfSquares<64> area;
+                TCustomSetOfSquares<23> pawns{};
+                TCustomSetOfSquares<64> area{};
                 // The separated-bishop mode itself is not switched on at the root: a mate
                 // found with the bishop lifted for the whole tree would be reported without
                 // the check in the real position that the lifted nodes of the search get.
@@ -494,7 +494,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
         } else if (info.m_nRootBlockedBlackQueens && info.m_pSetUpRootBoard) {
             std::vector<const TChessboard*> line;
             for (const TChessboard* n = this; n && n != info.m_pSetUpRootBoard; n = n->m_pParent) line.push_back(n);
-            TCustomSetOfSquares<23> figures, guards;
+            TCustomSetOfSquares<23> figures{}, guards{};
             for (int i = 0; i < info.m_nDLFUCount; ++i) {
                 int sq = info.m_arDLFUListedSquares[i];
                 if (sq >= 64 || info.m_pSetUpRootBoard->m_arBoard[sq] != BQ) continue;
@@ -834,7 +834,7 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
 
     // 7. A black bishop pinned on the long diagonal of a cornered king, which every capture
     // would stalemate: the king is kept on its diagonal.
-    TCustomSetOfSquares<23> movers;
+    TCustomSetOfSquares<23> movers{};
     if (info.m_nRootMovableBlackPieces <= 3 &&
         HowManyBlackPiecesCanMove<true, true, false, 0, 0, true>(true, &movers) == 1 && movers.m_nCount == 1) {
         const int x = movers.m_arSquares[0];
