@@ -129,13 +129,14 @@ TEST(DoubtfulMates, ForcedMateFormAsksOnlyForARoomyKing)
 
 // In the first two passes the black ordering ends on a positive verdict (here: every reply
 // leaves king and rook against the lone king too far away to mate), and the black level
-// reports no mate; in the plain pass the replies are ranked as usual.
+// reports no mate; in the plain pass the replies are ranked as usual. The heuristic is one
+// whose own test has nothing to say about these replies, so the material rules decide.
 TEST(DoubtfulMates, BlackOrderingEndsOnTheVerdict)
 {
     for (unsigned char pass : {1, 2}) {
         SCOPED_TRACE(pass);
         TPosition p("8/8/8/4k3/8/8/8/K6R w - - 0 1", 5, 9);
-        p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
+        p.node.m_nSpecialHeuristics = B::SH_CAPTUREKNIGHT;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
         p.node.m_byMode = pass;
         TChessboard& black = Play(p.node, "Ka1-b1");
@@ -182,6 +183,16 @@ TEST(DoubtfulMates, HeuristicsPassReportsOnlyTrueKeys)
         {"strict edge", B::SH_KEEPKINGONTHEEDGE, [](TThreadInfo& i) { i.m_bDontLetKingMove = 1; }},
         {"surrounded king", B::SH_ASSERTBLACKKINGSURROUNDED, [](TThreadInfo&) {}},
         {"kings near and knight capture", B::SH_AREKINGSNEAR | B::SH_CAPTUREKNIGHT, [](TThreadInfo&) {}},
+        {"near corner", B::SH_KEEPKINGNEARCORNER, [](TThreadInfo& i) { i.m_chMaxDistFromCorner = 2; }},
+        {"extended edge", B::SH_KEEPKINGWITHINEXTEDGE, [](TThreadInfo&) {}},
+        {"plain edge", B::SH_KEEPKINGONTHEEDGE, [](TThreadInfo& i) { i.m_bDontLetKingMove = 0; }},
+        {"almost strict edge", B::SH_KEEPKINGONTHEEDGE,
+         [](TThreadInfo& i) { i.m_bDontLetKingMove = i.m_bDontLetKingMoveAllowExc = 1; }},
+        {"figures kept, queen saved", B::SH_DONTLOSEANYFIGURES | B::SH_SAVEQUEENROOK,
+         [](TThreadInfo& i) { i.m_chSaveQueenRookMode = 1; }},
+        {"promoted pieces and queen checks",
+         B::SH_DONTLETPROMOTEDQUEENMOVE | B::SH_DONTLETPROMOTEDFIGUREMOVE | B::SH_DONTLETBLACKQUEENCHECKTWICE,
+         [](TThreadInfo&) {}},
     };
     size_t foundUnderHeuristics = 0;
     for (const auto& problem : test_support::KeyedProblems()) {

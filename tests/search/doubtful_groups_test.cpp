@@ -1,0 +1,146 @@
+// The heuristic groups of the doubtful-mate verification: one table of replies that break (or
+// keep) the assumption of one heuristic, with the verdict and the reason the check gives, and
+// the black ordering's last phase, which ends on the doubtful search's verdict.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "chess/search/thread_info.h"
+#include "search/support/short_mate_support.h"
+
+namespace {
+
+using namespace short_mate_support;
+using B = TChessboard;
+
+TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* white;
+        const char* black;
+        int plies, task;
+        uint32_t word;
+        std::function<void(TPosition&)> set;
+        signed char result;
+        int32_t reason;  // checked when the result is 1
+    };
+    const auto none = [](TPosition&) {};
+    const auto keyFileE = [](TPosition& p) { p.problem.m_nKeyLine = 4; };
+    const auto keyDiagonal = [](TPosition& p) { p.problem.m_nKeyDiagonal = 14 | (21 << 8); };
+    const auto corner = [](signed char n) { return [n](TPosition& p) { p.info.m_chMaxDistFromCorner = n; }; };
+    const auto strictEdge = [](TPosition& p) { p.info.m_bDontLetKingMove = 1; };
+    const auto plainEdge = [](TPosition& p) { p.info.m_bDontLetKingMove = 0; };
+    const auto quicker = [](TPosition& p) { p.info.m_nQuickerMateNesting = 1; };
+    const auto allowance = [](uint8_t n) { return [n](TPosition& p) { p.info.m_bDontLoseFiguresExtra = n; }; };
+    const auto surroundedStrict = [](TPosition& p) { p.info.m_bAssertBKSStrict = 1; };
+    const TCase cases[] = {
+        // A black rook along the key file is doubtful even where White mates at once; one that
+        // enters the file is not.
+        {"rook along the key file", "4r2k/8/8/8/8/8/8/1Q4K1 w - - 0 1", "Kg1-f2", "Re8-e5", 7, 9,
+         B::SH_KEYLINE, keyFileE, 1, (int32_t)B::SH_KEYLINE},
+        {"rook onto the key file", "7k/8/8/r7/8/8/8/1Q4K1 w - - 0 1", "Kg1-f2", "Ra5-e5", 7, 9,
+         B::SH_KEYLINE, keyFileE, 0, 0},
+        // Key diagonal by g2 and f3: a1-h8 lies on it, c1-a3 does not.
+        {"bishop along the key diagonal", "8/8/7k/8/Q7/8/8/b3K3 w - - 0 1", "Ke1-f1", "Ba1-h8", 7, 9,
+         B::SH_KEYDIAGONAL, keyDiagonal, 1, (int32_t)B::SH_KEYDIAGONAL},
+        {"bishop off the key diagonal", "8/8/7k/8/Q7/8/8/2b1K3 w - - 0 1", "Ke1-f1", "Bc1-a3", 7, 9,
+         B::SH_KEYDIAGONAL, keyDiagonal, 0, 0},
+        // Near a corner: c3 is 2 + 2 squares away (more than 2) but only 2 moves away.
+        {"corner, squares", "7K/8/8/8/3k4/8/6R1/7R w - - 0 1", "Kh8-g8", "Kd4-c3", 7, 9,
+         B::SH_KEEPKINGNEARCORNER, corner(2), 1, (int32_t)B::SH_KEEPKINGNEARCORNER},
+        {"corner, moves", "7K/8/8/8/3k4/8/6R1/7R w - - 0 1", "Kh8-g8", "Kd4-c3", 7, 9,
+         B::SH_KEEPKINGNEARCORNER, corner(-2), 0, 0},
+        // The kings too far apart for the moves left, the black king with room; or close.
+        {"kings far apart", "8/8/8/4k3/8/8/6R1/K6R w - - 0 1", "Ka1-b1", "Ke5-e6", 5, 9,
+         B::SH_AREKINGSNEAR, none, 1, (int32_t)B::SH_AREKINGSNEAR},
+        {"kings near", "8/8/8/4k3/8/2K5/6R1/7R w - - 0 1", "Kc3-c2", "Ke5-e4", 5, 9,
+         B::SH_AREKINGSNEAR, none, 0, 0},
+        // The plain edge: a step along the edge is kept, a step off it is doubtful.
+        {"edge kept", "8/7k/8/8/8/8/1R6/K7 w - - 0 1", "Ka1-a2", "Kh7-h8", 11, 13,
+         B::SH_KEEPKINGONTHEEDGE, plainEdge, 0, 0},
+        {"edge left", "8/7k/8/8/8/8/1R6/K7 w - - 0 1", "Ka1-a2", "Kh7-g6", 11, 13,
+         B::SH_KEEPKINGONTHEEDGE, plainEdge, 1, (int32_t)B::SH_KEEPKINGONTHEEDGE},
+        // The strict edge: a pawn move is never doubtful; a king move is, unless it runs into
+        // a mate in one.
+        {"strict edge, pawn move", "7k/p7/4K3/8/8/8/8/R7 w - - 0 1", "Ra1-b1", "a7-a6", 7, 9,
+         B::SH_KEEPKINGONTHEEDGE, strictEdge, 0, 0},
+        {"strict edge, king move", "7k/8/4K3/8/8/8/8/R7 w - - 0 1", "Ra1-b1", "Kh8-g8", 7, 9,
+         B::SH_KEEPKINGONTHEEDGE, strictEdge, 1, (int32_t)B::SH_KEEPKINGONTHEEDGE},
+        {"strict edge, king walks into a mate", "7k/8/6K1/8/8/8/8/R7 w - - 0 1", "Ra1-b1", "Kh8-g8", 7, 9,
+         B::SH_KEEPKINGONTHEEDGE, strictEdge, -2, 0},
+        // Inside a quicker-mate search the sea-snake group ends the check before the material
+        // rules (which would call the mate impossible here).
+        {"sea snake inside a quicker mate", "8/8/8/4k3/8/8/8/K6R w - - 0 1", "Ka1-b1", "Ke5-e6", 5, 9,
+         B::SH_SEASNAKE, quicker, 0, 0},
+        {"sea snake outside", "8/8/8/4k3/8/8/8/K6R w - - 0 1", "Ka1-b1", "Ke5-e6", 5, 9,
+         B::SH_SEASNAKE, none, 2, 0},
+        // A lost knight: beyond the allowance doubtful, within it the material rules decide.
+        {"lost figure", "8/8/8/4k3/3N4/8/8/R6K w - - 0 1", "Ra1-b1", "Ke5:d4", 7, 9,
+         B::SH_DONTLOSEANYFIGURES, allowance(0), 1, (int32_t)B::SH_DONTLOSEANYFIGURES},
+        {"lost figure within the allowance", "8/8/8/4k3/3N4/8/8/R6K w - - 0 1", "Ra1-b1", "Ke5:d4", 7, 9,
+         B::SH_DONTLOSEANYFIGURES, allowance(1), 2, 0},
+        // The surrounded king with room to spare.
+        {"king not surrounded", "8/8/8/4k3/8/8/8/K6R w - - 0 1", "Ka1-b1", "Ke5-e4", 11, 13,
+         B::SH_ASSERTBLACKKINGSURROUNDED, none, 1, (int32_t)B::SH_ASSERTBLACKKINGSURROUNDED},
+        {"king not surrounded, strict", "8/8/8/4k3/8/8/8/K6R w - - 0 1", "Ka1-b1", "Ke5-e4", 11, 13,
+         B::SH_ASSERTBLACKKINGSURROUNDED, surroundedStrict, 1, (int32_t)B::SH_ASSERTBLACKKINGSURROUNDED},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, c.plies, c.task);
+        c.set(p);
+        p.node.m_nSpecialHeuristics = c.word;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard& black = Play(p.node, c.white);
+        TChessboard& white = Play(black, c.black);
+        TMove reply = white.m_lastMove;
+        p.info.m_nLogHeuristic = 0;
+        const uint8_t nesting = p.info.m_nDoubtfulNesting;
+        const signed char result = white.IsMateDoubtful<true, false>(&reply);
+        EXPECT_EQ(result, c.result) << "reason " << p.info.m_nLogHeuristic;
+        if (c.result == 1) {
+            EXPECT_EQ(p.info.m_nLogHeuristic, c.reason);
+        }
+        EXPECT_EQ(p.info.m_nDoubtfulNesting, nesting);
+        // Without the reply the verdict is the same.
+        p.info.m_nQuickerMateNesting = 0;
+        c.set(p);
+        EXPECT_EQ((white.IsMateDoubtful<false, false>(nullptr)), result);
+    }
+}
+
+// The black ordering's last phase runs the doubtful search on the answers after the best one:
+// with king and rook against a lone king in the centre every line ends in a position where no
+// mate is possible in the moves left, so the phase reports no mate; without heuristics, or on
+// a task too short for it, the kept answers stay as they are.
+TEST(DoubtfulGroups, OrderingPhaseEndsOnTheDoubtfulSearch)
+{
+    struct TCase {
+        const char* name;
+        uint32_t word;
+        int task;
+        int expected;  // 0: the number of answers
+    } const cases[] = {
+        {"no mate anywhere", B::SH_CAPTUREKNIGHT, 13, -2},
+        {"no heuristics", 0, 13, 0},
+        {"short task", B::SH_CAPTUREKNIGHT, 11, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p("7n/8/8/4k3/8/8/8/K6R w - - 0 1", c.task, c.task);
+        p.node.m_nSpecialHeuristics = c.word;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        p.node.m_byMode = 1;
+        TChessboard& black = Play(p.node, "Rh1:h8");
+        TMove answers[256];
+        const int n = LegalMoves(black, answers);
+        ASSERT_GE(n, 2);
+        EXPECT_EQ(black.DoubtfulPhaseOfBlackOrdering(answers, n), c.expected ? c.expected : n);
+        EXPECT_EQ(p.info.m_nQuickerMateDoubtfulNesting, 0);
+    }
+}
+
+}  // namespace
