@@ -3,7 +3,9 @@
 // the black ordering's last phase, which ends on the doubtful search's verdict.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "chess/search/thread_info.h"
@@ -36,6 +38,16 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
     const auto quicker = [](TPosition& p) { p.info.m_nQuickerMateNesting = 1; };
     const auto allowance = [](uint8_t n) { return [n](TPosition& p) { p.info.m_bDontLoseFiguresExtra = n; }; };
     const auto surroundedStrict = [](TPosition& p) { p.info.m_bAssertBKSStrict = 1; };
+    // One kept-blocked figure on b8, followed where it goes (eff) or by its first square.
+    const auto keptOnB8 = [](bool eff) {
+        return [eff](TPosition& p) {
+            p.info.m_nDLFUCount = 1;
+            p.info.m_bDLFUEff = eff;
+            p.info.m_arDLFUOriginSquares[0] = p.info.m_arDLFUListedSquares[0] = 57;
+            std::fill(std::begin(p.node.m_arDLFUSquares), std::end(p.node.m_arDLFUSquares), 255);
+            p.node.m_arDLFUSquares[0] = 57;
+        };
+    };
     const TCase cases[] = {
         // A black rook along the key file is doubtful even where White mates at once; one that
         // enters the file is not.
@@ -82,6 +94,15 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
          B::SH_DONTLOSEANYFIGURES, allowance(0), 1, (int32_t)B::SH_DONTLOSEANYFIGURES},
         {"lost figure within the allowance", "8/8/8/4k3/3N4/8/8/R6K w - - 0 1", "Ra1-b1", "Ke5:d4", 7, 9,
          B::SH_DONTLOSEANYFIGURES, allowance(1), 2, 0},
+        // A kept-blocked rook: into the corner it changes nothing; leaving its first square
+        // for a square the knight covers it hangs (the material rules then decide); for a safe
+        // square it is doubtful.
+        {"kept rook into the corner", "1r5k/8/8/8/8/8/5R2/3Q2K1 w - - 0 1", "Kg1-h1", "Rb8-a8", 7, 9,
+         B::SH_DONTLETFIGUREUNBLOCK, keptOnB8(true), 0, 0},
+        {"kept rook left hanging", "1r5k/8/8/8/8/8/8/2N4K w - - 0 1", "Kh1-g1", "Rb8-b3", 7, 9,
+         B::SH_DONTLETFIGUREUNBLOCK, keptOnB8(false), 2, 0},
+        {"kept rook released", "1r5k/8/8/8/8/8/8/2N4K w - - 0 1", "Kh1-g1", "Rb8-b4", 7, 9,
+         B::SH_DONTLETFIGUREUNBLOCK, keptOnB8(false), 1, (int32_t)B::SH_DONTLETFIGUREUNBLOCK},
         // The surrounded king with room to spare.
         {"king not surrounded", "8/8/8/4k3/8/8/8/K6R w - - 0 1", "Ka1-b1", "Ke5-e4", 11, 13,
          B::SH_ASSERTBLACKKINGSURROUNDED, none, 1, (int32_t)B::SH_ASSERTBLACKKINGSURROUNDED},

@@ -140,4 +140,38 @@ TEST(SingleDefences, WhiteForcesAPositionWhereOnlyTheKingMoves)
     EXPECT_FALSE(last.node.CanWhiteForcePosWhenOnlyBlackKingCanMoveWithoutQuickMate(found));
 }
 
+// The series of checks (each safety rule, refutation level and fallback) and of quiet mate
+// threats, each leaving Black a single defence: whenever one reports a mate within five plies,
+// the plain solver finds a mate in three moves.
+TEST(SingleDefences, SeriesReportOnlyTrueMates)
+{
+    using B = TChessboard;
+    struct TSearch {
+        const char* name;
+        bool (*run)(const B&);
+    } const searches[] = {
+        {"checks, any", [](const B& b) { return b.FindMateAfterCheckingMovesWithSingleDefence<0, true, 0, 0>(5) != 0; }},
+        {"checks, safe", [](const B& b) { return b.FindMateAfterCheckingMovesWithSingleDefence<1, true, 0, 0>(5) != 0; }},
+        {"checks, sacrifices", [](const B& b) { return b.FindMateAfterCheckingMovesWithSingleDefence<2, true, 0, 0>(5) != 0; }},
+        {"checks, level -1", [](const B& b) { return b.FindMateAfterCheckingMovesWithSingleDefence<1, true, -1, 0>(5) != 0; }},
+        {"checks, fallback", [](const B& b) { return b.FindMateAfterCheckingMovesWithSingleDefence<1, true, 0, -1>(5) != 0; }},
+        {"threats", [](const B& b) { return b.FindMateAfterMateThreatWithSingleDefence<false, true, true, true, 0>(5); }},
+        {"threats or checks", [](const B& b) { return b.FindMateAfterMateThreatWithSingleDefence<true, true, true, false, 131>(5); }},
+    };
+    int found[7] = {};
+    for (const std::string& fen : RandomMatePositions(150, 4, 4242)) {
+        TPosition position(fen, 5);
+        for (int k = 0; k < 7; ++k) {
+            const TChessboard before = position.node;
+            const bool mate = searches[k].run(position.node);
+            ASSERT_EQ(std::memcmp(&before, &position.node, sizeof before), 0);
+            if (!mate) continue;
+            ++found[k];
+            EXPECT_FALSE(BruteForceKeyMoves(fen, 3).empty()) << searches[k].name << ": " << fen;
+        }
+    }
+    // The sample is only worth something when the searches find mates.
+    for (int k = 0; k < 7; ++k) EXPECT_GT(found[k], 0) << searches[k].name;
+}
+
 }  // namespace

@@ -245,7 +245,7 @@ signed char KeyWhiteFigure(TGroupContext& x)
     if (k < 0 || k >= 64) return PASS_ON;
     const auto verdict = [&]() -> signed char {
         if (b.FindMoveThatMates<0, 1, true>()) return -2;
-        if (b.FindMateAfterCheckingMovesWithSingleDefence<1, true, 0, 0>(5)) return -2;
+        if (b.FindMateAfterCheckingMovesWithSingleDefence<0, true, 0, 0>(5)) return -2;
         return 1;
     };
     // 2. Black takes the key figure.

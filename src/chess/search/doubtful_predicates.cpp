@@ -527,8 +527,8 @@ bool TChessboard::ShouldTriggerDontLetPromotedQueenMove(TMove* move)
         if (MateWithinFive(*this)) return false;
         if (strict) return true;
     }
-    // 8-9. A series of safe checks with single defences (the plain refutation level).
-    return FindMateAfterCheckingMovesWithSingleDefence<1, true, 0, 0>(7) == 0;
+    // 8-9. A series of safe checks with single defences.
+    return FindMateAfterCheckingMovesWithSingleDefence<1, true, -1, 0>(7) == 0;
 }
 
 template bool TChessboard::RunLFQMFromDontLoseAnyFigures<9>();

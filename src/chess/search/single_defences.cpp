@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "chess/board/static_tables.h"
 #include "chess/board/tactics_impl.h"
 #include "chess/search/short_mates_impl.h"
 
@@ -14,14 +15,17 @@ using namespace short_mates;
 namespace {
 
 // Whether the reply just played on `next` (Black moved from `node`) is refuted at the level.
-// Level 0 refutes only an interposition against a check by a mate in one; levels 1 and 2 refute
-// any reply after which White mates in one or mates in two within three plies; level 2 also
-// refutes a reply after which a series of safe checks with single defences mates within seven
-// plies.
-template <signed char L>
+// Level -1 refutes a reply after which White mates in one; level 0 refutes only an
+// interposition against a check by a mate in one; levels 1 to 3 refute any reply after which
+// White mates in one or in two within three plies, level 3 also a mate in four; levels 2 and
+// 3 also a reply after which a series of safe checks with single defences mates within seven
+// plies. Every refutation is a mate the finders prove.
+template <unsigned char P, signed char L>
 bool IsReplyRefuted(const TChessboard& node, const TChessboard& next, const TMove& reply)
 {
-    if constexpr (L == 0) {
+    if constexpr (L == -1) {
+        return next.FindMoveThatMates<0, 0, true>() != 0;
+    } else if constexpr (L == 0) {
         const unsigned char checker = node.m_chBlackKingChecker;
         if (checker == NO_SQUARE || reply.to == checker || next.m_arBoard[reply.to] == BK)
             return false;
@@ -29,7 +33,9 @@ bool IsReplyRefuted(const TChessboard& node, const TChessboard& next, const TMov
     } else {
         if (next.FindMoveThatMates<0, 0, true>()) return true;
         if (next.m_nPliesLeft > 1 && MateInTwoWithinThreePlies(next)) return true;
-        if constexpr (L == 2)
+        if constexpr (L == 3)
+            if (next.m_nPliesLeft > 1 && next.FindMoveThatMatesInFourMoves<false, false>()) return true;
+        if constexpr (L >= 2)
             return next.FindMateAfterCheckingMovesWithSingleDefence<1, true, 0, 0>(7) != 0;
         return false;
     }
@@ -67,8 +73,9 @@ bool IsSafeCheck(const TChessboard& node, const TMove& m)
 template <unsigned char P, signed char L, bool R>
 unsigned char TChessboard::IsSingleDefence(TMove& defence, signed char excluded) const
 {
-    static_assert(P == 0, "the capture tests of the replying piece are not built yet");
-    static_assert(L >= 0 && L <= 2, "the refutation levels -1 and 3 are not built yet");
+    // The capture tests of the replying piece (P 1 and 131) are not made: a reply is refuted
+    // only by a mate.
+    static_assert(L >= -1 && L <= 3, "refutation levels -1 to 3");
     // 1. Level 0 gives up at once when the black king has room.
     if constexpr (L == 0) {
         if (GetFreeAroundBlackKing<EXCL_BATTERIES>(nullptr) > (excluded < 0 ? 1 : 2)) return 0;
@@ -91,7 +98,7 @@ unsigned char TChessboard::IsSingleDefence(TMove& defence, signed char excluded)
         if (made == 0) continue;
         if (made < 0) return 0;
         anyLegal = true;
-        if (IsReplyRefuted<L>(*this, *next, replies[i])) continue;
+        if (IsReplyRefuted<P, L>(*this, *next, replies[i])) continue;
         defence = replies[i];
         if (++real == 2) return 0;
     }
@@ -103,8 +110,8 @@ unsigned char TChessboard::IsSingleDefence(TMove& defence, signed char excluded)
 template <unsigned char S, bool First, signed char L, signed char F>
 unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence(uint16_t depth) const
 {
-    static_assert(S == 1 && L == 0 && F == 0,
-                  "only the series of safe checks at refutation level 0 is built");
+    // The outer instance with F -1 hands its series to the inner instance with the fallback.
+    constexpr signed char Inner = F == -1 ? 1 : F;
     // 1. Inside the series a mate in one ends it.
     if constexpr (!First)
         if (FindMoveThatMates<0, 0, true>()) return 1;
@@ -117,9 +124,22 @@ unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence(uint16_t 
     for (unsigned char s = 0; s < 64; ++s)
         if (m_arBoard[s] & WHITE) end = FindMovesThatCheck<true>(end, s);
     const unsigned char n = FilterOutIllegalWhiteMoves(checks, (unsigned char)(end - checks));
+    bool followed = false;
     for (unsigned char i = 0; i < n; ++i) {
-        // 4. Unsafe checks are left out.
-        if (!IsSafeCheck(*this, checks[i])) continue;
+        // 4. The safety rule: every check (S 0), safe ones only (S 1), or also a capturing
+        // sacrifice against a king with at most one flight square while White keeps a queen
+        // (S 2).
+        bool sacrifice = false;
+        if constexpr (S != 0) {
+            if (!IsSafeCheck(*this, checks[i])) {
+                if constexpr (S == 1) continue;
+                const unsigned char queens = m_arPieceCount[PC_WQ];
+                sacrifice = queens >= 1 && m_arBoard[checks[i].to] != 0 &&
+                            (queens > 1 || m_arBoard[checks[i].from] != WQ) &&
+                            GetFreeAroundBlackKing<EXCL_BATTERIES>(nullptr) <= 1;
+                if (!sacrifice) continue;
+            }
+        }
         // 5. The check on a copy, Black's single defence, and the series goes on after it.
         TChessboard local;
         TChessboard* child = MakeChildCopy(local);
@@ -128,18 +148,83 @@ unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence(uint16_t 
         TMove defence{};
         const unsigned char r = child->IsSingleDefence<0, L, true>(defence, -1);
         if (r == 2) return 1;
-        if (r == 0 || defence.to == checks[i].to) continue;
+        if (r == 0) continue;
+        if constexpr (S != 0)
+            if (defence.to == checks[i].to && !sacrifice) continue;
         TChessboard nextLocal;
         TChessboard* next = child->MakeChildCopy(nextLocal);
         TMove reply = defence;
         if (next->MakeBlackMove<0, false, false>(reply, false) <= 0) continue;
         if (next->CheckPositionRepetition()) continue;
-        if (next->FindMateAfterCheckingMovesWithSingleDefence<S, false, L, F>(
-                (uint16_t)(d - 2)))
+        followed = true;
+        if (next->FindMateAfterCheckingMovesWithSingleDefence<S, false, L, Inner>((uint16_t)(d - 2)))
             return 1;
     }
-    // 6. No fallback in this form.
+    // 6. The fallback: no check led anywhere, the black king on the edge two squares from the
+    // white king, White with a queen: quiet threats or checks with single defences.
+    if constexpr (F == 1) {
+        const unsigned char bk = BlackKingSquare();
+        if (!followed && g_arDistFromEdge64[bk] == 0 && m_arPieceCount[PC_WQ] &&
+            KingDistance(bk, WhiteKingSquare()) == 2)
+            return FindMateAfterMateThreatWithSingleDefence<true, true, true, false, 131>(d) ? 1 : 0;
+    }
     return 0;
+}
+
+template <bool A, bool B, bool C, bool D, unsigned char P>
+bool TChessboard::FindMateAfterMateThreatWithSingleDefence(uint16_t depth) const
+{
+    // 1.
+    if (depth <= 1 || m_nPliesLeft <= 1) return FindMoveThatMates<0, 0, true>() != 0;
+    // 2. White's moves.
+    TMove moves[mate_search::MOVE_LIST_CAPACITY + 1];
+    const unsigned char n = mate_search::GenerateWhiteMoves(*this, moves);
+    const unsigned char* c = m_arPieceCount;
+    for (unsigned char i = 0; i < n; ++i) {
+        // 3. The move on a copy; the black king must stay without a flight square.
+        TChessboard local;
+        TChessboard* child = MakeChildCopy(local);
+        TMove move = moves[i];
+        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
+        const unsigned char bk = child->BlackKingSquare();
+        if (child->AnyFreeAround<true, true>((unsigned char)(bk & 7), (unsigned char)(bk >> 3))) continue;
+        const bool check = child->m_chBlackKingChecker != NO_SQUARE;
+        if constexpr (!A) {
+            // The threat search: quiet moves only, and only while Black's heavy pieces are still.
+            if (c[PC_BQ] + c[PC_BR]) {
+                bool heavyMoves = false;
+                for (unsigned char s = 0; s < 64 && !heavyMoves; ++s) {
+                    const unsigned char p = child->m_arBoard[s];
+                    if ((p & BLACK) && (p & PT_ROOK) == PT_ROOK && (p & PT_MASK) != PT_KNIGHT)
+                        heavyMoves = child->CanBlackFigureMove<true, false, false>((char)(s & 7), (char)(s >> 3));
+                }
+                if (heavyMoves) continue;
+            }
+            if (check) continue;
+        }
+        if (!check) {
+            // A quiet move must threaten mate: after Black passes White mates at once.
+            TChessboard passLocal;
+            TChessboard* pass = child->MakeChildCopy(passLocal);
+            TMove none{bk, bk, 0, 0};
+            if (pass->MakeBlackMove<0, false, false>(none, true) <= 0) continue;
+            if (!pass->FindMoveThatMates<0, 0, true>()) continue;
+        }
+        // The single defence, followed further.
+        TMove defence{};
+        const unsigned char r = child->IsSingleDefence<P, -1, true>(defence, -1);
+        if (r == 0) continue;
+        if (r == 2) return true;
+        if (!check && m_arBoard[defence.to]) continue;
+        TChessboard nextLocal;
+        TChessboard* next = child->MakeChildCopy(nextLocal);
+        TMove reply = defence;
+        if (next->MakeBlackMove<0, false, false>(reply, false) <= 0) continue;
+        if (next->CheckPositionRepetition()) continue;
+        if (next->FindMateAfterMateThreatWithSingleDefence<A, B, C, D, P>((uint16_t)(depth - 2))) return true;
+    }
+    // 4.
+    return false;
 }
 
 template unsigned char TChessboard::IsSingleDefence<0, 0, true>(TMove&, signed char) const;
@@ -149,3 +234,19 @@ template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<
     uint16_t) const;
 template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<1, false, 0, 0>(
     uint16_t) const;
+template unsigned char TChessboard::IsSingleDefence<0, -1, true>(TMove&, signed char) const;
+template unsigned char TChessboard::IsSingleDefence<0, 0, false>(TMove&, signed char) const;
+template unsigned char TChessboard::IsSingleDefence<0, 1, false>(TMove&, signed char) const;
+template unsigned char TChessboard::IsSingleDefence<0, 2, false>(TMove&, signed char) const;
+template unsigned char TChessboard::IsSingleDefence<0, 3, true>(TMove&, signed char) const;
+template unsigned char TChessboard::IsSingleDefence<131, -1, true>(TMove&, signed char) const;
+template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<2, true, 0, 0>(uint16_t) const;
+template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<2, false, 0, 0>(uint16_t) const;
+template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<1, true, 0, -1>(uint16_t) const;
+template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<1, false, 0, 1>(uint16_t) const;
+template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<1, true, -1, 0>(uint16_t) const;
+template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<1, false, -1, 0>(uint16_t) const;
+template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<0, true, 0, 0>(uint16_t) const;
+template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<0, false, 0, 0>(uint16_t) const;
+template bool TChessboard::FindMateAfterMateThreatWithSingleDefence<false, true, true, true, 0>(uint16_t) const;
+template bool TChessboard::FindMateAfterMateThreatWithSingleDefence<true, true, true, false, 131>(uint16_t) const;
