@@ -24,7 +24,8 @@ struct TRegisterSolve {
 
 TProblem* s_pWithoutRegister = nullptr;
 TProblem* s_pStopped = nullptr;
-int s_nKeyMovesBeforeStop = 0;
+uint64_t s_nNodesBeforeStop = 0;
+bool s_bStopAsked = false;
 
 // Drops the register's tables whenever the search reports progress: at the first white node
 // of 9 plies, before any position below it is stored, and after every key move. What is
@@ -34,10 +35,15 @@ void DropTheRegister(TChessboard*, int)
     s_pWithoutRegister->m_tempRegister.clear(0);
 }
 
-// Stops the solve once the root has searched a given number of key moves.
+// Stops the solve after the first key move the root finishes once the solve has counted a
+// given number of nodes. (A count of key moves would depend on how cheap the heuristic passes
+// are: a pass whose heuristics judge every line doubtful at once stores nothing.)
 void StopHalfway(TChessboard* board, int)
 {
-    if (board->IsRoot() && --s_nKeyMovesBeforeStop == 0) s_pStopped->StopAllThreads();
+    if (board->IsRoot() && !s_bStopAsked && s_pStopped->m_nNodesTotal.load() >= s_nNodesBeforeStop) {
+        s_bStopAsked = true;
+        s_pStopped->StopAllThreads();
+    }
 }
 
 TRegisterSolve Solve(TProblem& problem, int moves, bool withRegister, unsigned char mode)
@@ -119,11 +125,15 @@ TEST(MateSearchRegister, ARegisterFileCarriesProofsToTheNextSolve)
     TProblem halfway, resumed, fresh;
     for (TProblem* problem : {&halfway, &resumed, &fresh})
         ASSERT_TRUE(test_support::SetUpMateProblem(*problem, fen, 6));
+    const TRegisterSolve whole = Solve(fresh, 6, true, SM_ALL_SOLUTIONS);
+    EXPECT_FALSE(whole.keys.empty());
+
     s_pStopped = &halfway;
-    s_nKeyMovesBeforeStop = 12;  // most of the key moves, in the root ordering's order
+    s_nNodesBeforeStop = whole.nodes / 2;
+    s_bStopAsked = false;
     TChessboard::ProgressCallback = StopHalfway;
     const TRegisterSolve stopped = Solve(halfway, 6, true, SM_ALL_SOLUTIONS);
-    ASSERT_EQ(s_nKeyMovesBeforeStop, 0);
+    ASSERT_TRUE(s_bStopAsked);
     ASSERT_GT(halfway.m_tempRegister.GetElementsCount(), 0u);
 
     std::string dir = (std::filesystem::temp_directory_path() / "tarnwick-search-XXXXXX").string();
@@ -135,8 +145,6 @@ TEST(MateSearchRegister, ARegisterFileCarriesProofsToTheNextSolve)
     EXPECT_GT(resumed.m_tempRegister.GetElementsCount(), 0u);
 
     const TRegisterSolve again = Solve(resumed, 6, true, SM_ALL_SOLUTIONS);
-    const TRegisterSolve whole = Solve(fresh, 6, true, SM_ALL_SOLUTIONS);
-    EXPECT_FALSE(whole.keys.empty());
     EXPECT_EQ(again.keys, whole.keys);
     EXPECT_LT(again.nodes, whole.nodes);
     EXPECT_LT(stopped.nodes, whole.nodes);

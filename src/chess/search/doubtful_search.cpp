@@ -453,69 +453,87 @@ bool TChessboard::CanBlackTriggerDoubtful(uint16_t bound) const
 template bool TChessboard::CanBlackTriggerDoubtful<true>(uint16_t) const;
 template bool TChessboard::CanBlackTriggerDoubtful<false>(uint16_t) const;
 
+// The phase after the sort that asks the doubtful search about the kept answers: first about
+// each answer but the first with the bound chosen after a black answer, then, when the
+// extra-deep choice says so or the answer changes the position's character, within a window of
+// depths. A non-zero code c of either search ends the ordering with -c; otherwise the ordering
+// keeps its `kept` answers.
 int TChessboard::DoubtfulPhaseOfBlackOrdering(TMove* moves, int kept)
 {
     TThreadInfo& info = GetThreadInfo();
-    const uint16_t R = m_nPliesLeft, T = m_nTaskPlies;
+    const uint16_t plies = m_nPliesLeft;
+    const uint32_t word = m_nSpecialHeuristics;
+    const unsigned char* c = m_arPieceCount;
 
     // 1. Only in the first two passes, under heuristics; with little depth left only shortly
     // after the root, or in a nearly bare ending just after a capture or promotion.
-    if (kept <= 0 || m_byMode > 1 || m_nSpecialHeuristics == 0) return kept;
-    const bool reduced = R < 14 || info.m_nWhiteOrderingNesting || info.m_nQuickerMateDoubtfulNesting;
-    if (reduced && (R < 12 || (T - R >= 10 && !(Figures(*this) <= 1 &&
-                                                 RecentPromotionOrFigureCapture(*this, 5)))))
+    if (kept <= 0 || m_byMode > 1 || word == 0) return kept;
+    const bool reduced = plies < 14 || info.m_nWhiteOrderingNesting || info.m_nQuickerMateDoubtfulNesting;
+    if (reduced) {
+        if (plies < 12) return kept;
+        if (m_nTaskPlies - plies >= 10 && !(Figures(*this) <= 1 && RecentPromotionOrFigureCapture(*this, 5)))
+            return kept;
+    }
+    const unsigned char oneColour = m_byFlags & 3;
+    if (m_nTaskPlies < 12 || plies < 10 || info.m_nQuickerMateNesting || info.m_nQuickerMateDoubtfulNesting ||
+        ((word & SH_ONECOLORPLAYPOSSIBLE) && (oneColour == 1 || oneColour == 2)))
         return kept;
-    if (T < 12 || R < 10 || info.m_nQuickerMateNesting || info.m_nQuickerMateDoubtfulNesting)
-        return kept;
-    const unsigned char bits = m_byFlags & 3;
-    if ((m_nSpecialHeuristics & SH_ONECOLORPLAYPOSSIBLE) && (bits == 1 || bits == 2)) return kept;
 
-    // A verdict ends the ordering; a repetition's mark is passed up unless a next-move
-    // request deeper than the doubtful search takes over.
-    const auto verdict = [&](unsigned char c) {
-        if (c == 3 && !YieldsToNextMove(*this)) RepetitionMark(info, R) = RepetitionMark(info, (uint16_t)(R - 1));
-        return -(int)c;
+    // A code 3 (interrupted, or ended on a repetition) hands the repetition mark of the answer's
+    // level up to the node's, unless a next-move request deeper down takes over.
+    const auto verdict = [&](unsigned char code) {
+        if (code == 3 && !YieldsToNextMove(*this)) RepetitionMark(info, plies) = RepetitionMark(info, (uint16_t)(plies - 1));
+        return -(int)code;
     };
-    const auto tryAnswer = [&](int i, auto&& search) -> unsigned char {
-        TChessboard local;
+    const auto makeAnswer = [this](TChessboard& local, const TMove& answer) -> TChessboard* {
         TChessboard* child = MakeChildCopy(local);
-        TMove answer = moves[i];
-        if (child->MakeBlackMove<0, false, false>(answer, true) <= 0) return 0;
-        return search(*child, answer);
+        TMove made = answer;
+        return child->MakeBlackMove<0, false, false>(made, false) > 0 ? child : nullptr;
     };
 
-    // 2. The answers after the best one, each with the doubtful search of its own bound.
+    // 2. Every answer after the first.
     info.m_shQuickerMateDoubtfulDepth = 0;
     for (int i = 1; i < kept; ++i) {
-        const unsigned char c =
-            tryAnswer(i, [](TChessboard& child, const TMove&) { return child.LookForQuickerMateDoubtful(); });
-        if (c) return verdict(c);
+        TChessboard local;
+        TChessboard* child = makeAnswer(local, moves[i]);
+        if (!child) continue;
+        if (const unsigned char code = child->LookForQuickerMateDoubtful()) return verdict(code);
     }
 
-    // 3. A deeper window over the answers that change the material or free a pawn. (The
-    // extra-deep choice of the ordering is not made: the window runs under the plain rules.)
-    const uint32_t excluded = SH_SEASNAKE | SH_USEBLOCKBLACKPAWNSLEVEL | SH_ZUGZWANGTRIANGLES |
-                              SH_ONECOLORPLAYPOSSIBLE | SH_SWEEPINGWHITEROOK;
-    if (R < 14 || info.m_nWhiteOrderingNesting || (m_nSpecialHeuristics & excluded)) return kept;
-    if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) &&
-        !(info.m_nFFMLevel > 0 || info.m_bFFMParam || info.m_bFFMExtraBit))
-        return kept;
-    const uint16_t upper = R >= 21 && !(m_nSpecialHeuristics & SH_FINDFORCEDMATE) ? 8 : 6;
+    // 3. The extra-deep search, or a window over the answers that change the material, free a
+    // pawn or let the surrounded king out.
+    const bool fewMinors = !c[PC_WQ] && !c[PC_WR] && c[PC_WB] + c[PC_WN] <= 2;
+    const unsigned char captureMode = fewMinors && (word & SH_ASSERTBLACKKINGSURROUNDED) ? 3 : 0;
+    const bool extraDeep = ShouldRunExtraDeepLFQMDInSBM(captureMode);
+    const bool forcedMate = (word & SH_FINDFORCEDMATE) != 0;
+    if (!extraDeep) {
+        constexpr uint32_t excluded = SH_SEASNAKE | SH_USEBLOCKBLACKPAWNSLEVEL | SH_ZUGZWANGTRIANGLES |
+                                      SH_ONECOLORPLAYPOSSIBLE | SH_SWEEPINGWHITEROOK;
+        if (plies < 14 || info.m_nWhiteOrderingNesting || (word & excluded)) return kept;
+        if (forcedMate && !info.m_nFFMLevel && !info.m_bFFMPreliminary && !info.m_bFFMCustom) return kept;
+    }
+    const uint16_t upper = plies >= 21 && !forcedMate ? 8 : 6;
     const uint16_t lower = (uint16_t)(info.m_shQuickerMateDoubtfulDepth + 2);
     if (lower > upper) return kept;
     for (int i = lower == upper ? 1 : 0; i < kept; ++i) {
-        const unsigned char c = tryAnswer(i, [&](TChessboard& child, const TMove& answer) -> unsigned char {
-            const unsigned char taken = m_arBoard[answer.to] & PT_MASK;
-            const unsigned char mover = child.m_arBoard[answer.to];
-            bool part = (answer.promotion & 0x1F) ||
-                        (taken && taken != PT_PAWN && taken != PT_KING);
-            if (!part && (mover & PT_MASK) == PT_PAWN && (mover & BLACK))
-                part = child.IsBlackPawnFree2<false, false>((char)(answer.to & 7),
-                                                            (char)(answer.to >> 3), nullptr) > 0;
-            if (!part || GlobalRegisterCoversType(child)) return 0;
-            return child.LookForQuickerMateDoubtful(lower, upper, true);
-        });
-        if (c) return verdict(c);
+        const TMove answer = moves[i];
+        const unsigned char piece = m_arBoard[answer.from];
+        const unsigned char taken = m_arBoard[answer.to] & PT_MASK;
+        TChessboard local;
+        TChessboard* child = makeAnswer(local, answer);
+        if (!child) continue;
+        if (!extraDeep) {
+            const char tf = (char)(answer.to & 7), tr = (char)(answer.to >> 3);
+            // (Zugzwang squares of a node are not kept, so no answer takes part for them.)
+            const bool takesPart =
+                (taken && taken != PT_PAWN && taken != PT_KING) || answer.PromotionType() ||
+                ((piece & PT_MASK) == PT_PAWN && child->IsBlackPawnFree2<false, false>(tf, tr, nullptr) != 0) ||
+                (piece == BK && (word & SH_ASSERTBLACKKINGSURROUNDED) &&
+                 child->IsAssertBKSLikelyToTriggerSoon(2, tf, tr));
+            if (!takesPart) continue;
+        }
+        if (GlobalRegisterCoversType(*child)) continue;
+        if (const unsigned char code = child->LookForQuickerMateDoubtful(lower, upper, true)) return verdict(code);
     }
     return kept;
 }

@@ -89,101 +89,6 @@ signed char BlackRanking(int major, int minor)
 
 // --- Black's replies ---------------------------------------------------------------------------
 
-namespace {
-
-// The phase after the sort that asks the doubtful search about the kept answers: first about
-// each answer but the first with the bound chosen after a black answer, then, when little
-// material is left or a capture or promotion was just played, about the answers that change
-// the position's character, within a window of depths. A non-zero code c of either search
-// ends the ordering with -c; 0 lets the ordering keep its answers.
-int AskDoubtfulSearchAboutAnswers(TChessboard& node, TMove* moves, int kept, bool reduced)
-{
-    using B = TChessboard;
-    TThreadInfo& info = node.GetThreadInfo();
-    const uint16_t plies = node.m_nPliesLeft;
-    const uint32_t word = node.m_nSpecialHeuristics;
-    const unsigned char* c = node.m_arPieceCount;
-    if (node.m_byMode > 1 || word == 0) return 0;
-    if (reduced) {
-        const int figures = c[B::PC_WQ] + c[B::PC_WR] + c[B::PC_WB] + c[B::PC_WN] + c[B::PC_BQ] +
-                            c[B::PC_BR] + c[B::PC_BB] + c[B::PC_BN];
-        if (plies < 12) return 0;
-        if (node.m_nTaskPlies - plies >= 10 &&
-            !(figures <= 1 && doubtful::RecentPromotionOrFigureCapture(node, 5)))
-            return 0;
-    }
-    const unsigned char oneColour = node.m_byFlags & 3;
-    if (node.m_nTaskPlies < 12 || plies < 10 || info.m_nQuickerMateNesting ||
-        info.m_nQuickerMateDoubtfulNesting ||
-        ((word & B::SH_ONECOLORPLAYPOSSIBLE) && (oneColour == 1 || oneColour == 2)))
-        return 0;
-
-    // A code 3 (interrupted, or ended on a repetition) hands the repetition mark of the answer's
-    // level up to the node's, unless a next-move request deeper down takes over.
-    const auto verdict = [&](unsigned char code) {
-        if (code == 3 && !doubtful::YieldsToNextMove(node))
-            RepetitionMark(info, plies) = RepetitionMark(info, (uint16_t)(plies - 1));
-        return -(int)code;
-    };
-    const auto makeAnswer = [&node](TChessboard& local, const TMove& answer) -> TChessboard* {
-        TChessboard* child = node.MakeChildCopy(local);
-        TMove made = answer;
-        return child->MakeBlackMove<0, false, false>(made, false) > 0 ? child : nullptr;
-    };
-
-    // First step: every answer after the first.
-    info.m_shQuickerMateDoubtfulDepth = 0;
-    for (int i = 1; i < kept; ++i) {
-        TChessboard local;
-        TChessboard* child = makeAnswer(local, moves[i]);
-        if (!child) continue;
-        if (const unsigned char code = child->LookForQuickerMateDoubtful()) return verdict(code);
-    }
-
-    // Second step: the extra-deep search.
-    const bool fewMinors = !c[B::PC_WQ] && !c[B::PC_WR] && c[B::PC_WB] + c[B::PC_WN] <= 2;
-    const unsigned char captureMode =
-        fewMinors && (word & B::SH_ASSERTBLACKKINGSURROUNDED) ? 3 : 0;
-    const bool extraDeep = node.ShouldRunExtraDeepLFQMDInSBM(captureMode);
-    const bool forcedMate = (word & B::SH_FINDFORCEDMATE) != 0;
-    if (!extraDeep) {
-        constexpr uint32_t excluded = B::SH_SEASNAKE | B::SH_USEBLOCKBLACKPAWNSLEVEL |
-                                      B::SH_ZUGZWANGTRIANGLES | B::SH_ONECOLORPLAYPOSSIBLE |
-                                      B::SH_SWEEPINGWHITEROOK;
-        if (plies < 14 || info.m_nWhiteOrderingNesting || (word & excluded)) return 0;
-        if (forcedMate && !info.m_nFFMLevel && !info.m_bFFMPreliminary && !info.m_bFFMCustom)
-            return 0;
-    }
-    const uint16_t upper = plies >= 21 && !forcedMate ? 8 : 6;
-    const uint16_t lower = (uint16_t)(info.m_shQuickerMateDoubtfulDepth + 2);
-    if (lower > upper) return 0;
-    for (int i = lower == upper ? 1 : 0; i < kept; ++i) {
-        const TMove answer = moves[i];
-        const unsigned char piece = node.m_arBoard[answer.from];
-        const unsigned char taken = node.m_arBoard[answer.to] & PT_MASK;
-        TChessboard local;
-        TChessboard* child = makeAnswer(local, answer);
-        if (!child) continue;
-        if (!extraDeep) {
-            const char tf = (char)(answer.to & 7), tr = (char)(answer.to >> 3);
-            // (Zugzwang squares of a node are not kept, so no answer takes part for them.)
-            const bool takesPart =
-                (taken && taken != PT_PAWN && taken != PT_KING) || answer.PromotionType() ||
-                ((piece & PT_MASK) == PT_PAWN &&
-                 child->IsBlackPawnFree2<false, false>(tf, tr, nullptr) != 0) ||
-                (piece == BK && (word & B::SH_ASSERTBLACKKINGSURROUNDED) &&
-                 child->IsAssertBKSLikelyToTriggerSoon(2, tf, tr));
-            if (!takesPart) continue;
-        }
-        if (doubtful::GlobalRegisterCoversType(*child)) continue;
-        if (const unsigned char code = child->LookForQuickerMateDoubtful(lower, upper, true))
-            return verdict(code);
-    }
-    return 0;
-}
-
-}  // namespace
-
 template <bool log, int mode, bool mainSearch>
 int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
 {
@@ -414,7 +319,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
     // 18. The doubtful search's look at the kept answers (best-defence recording of its
     // verdicts does not exist, so that search keeps its answers).
     if constexpr (mode == 0 && mainSearch)
-        if (const int verdict = AskDoubtfulSearchAboutAnswers(*this, moves, kept, reduced))
+        if (const int verdict = DoubtfulPhaseOfBlackOrdering(moves, kept); verdict < 0)
             return leave(verdict);
     return leave(kept);
 }
