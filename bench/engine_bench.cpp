@@ -118,7 +118,7 @@ struct TMateProblem {
     std::set<std::string> keys;
 };
 
-// Mates in two to five, each with its complete key set.
+// Mates in two to six, each with its complete key set.
 const TMateProblem kMates[] = {
     {"7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2, {"Rc3-c8"}},
     {"8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 3, {"Kc3-b3"}},
@@ -132,6 +132,16 @@ const TMateProblem kMates[] = {
     {"8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 5, {"Ra4-f4"}},
     {"k7/p7/8/1K6/8/8/8/7R w - - 0 1", 5, {"Kb5-a6", "Kb5-c6"}},
     {"8/8/8/8/8/8/1R6/k1K5 w - - 0 1", 5, {"Rb2-b3", "Rb2-b4"}},
+    // Mates in six that take more than a second on one thread: two rooks against the king in
+    // the centre (nineteen keys), the queen's quiet key against the king on c4, and two rooks
+    // against king and pawn (the capture of the pawn among three keys). Their key sets were
+    // checked by the plain minimax solver of the tests.
+    {"8/8/8/3k4/8/8/8/R3K2R w - - 0 1", 6,
+     {"Ke1-d1", "Ke1-d2", "Ke1-e2", "Ke1-f2", "Ra1-a2", "Ra1-a3", "Ra1-a4", "Ra1-a5", "Ra1-a6",
+      "Ra1-a7", "Ra1-a8", "Ra1-c1", "Rh1-h2", "Rh1-h3", "Rh1-h4", "Rh1-h5", "Rh1-h6", "Rh1-h7",
+      "Rh1-h8"}},
+    {"8/8/8/8/2k5/8/8/3QK3 w - - 0 1", 6, {"Qd1-d6"}},
+    {"8/p7/8/8/3k4/8/8/R3K2R w - - 0 1", 6, {"Ra1-a5", "Ra1:a7", "Rh1-h5"}},
 };
 
 // Solves mate problem `index` once per iteration with `threads` workers (1: the plain search),
@@ -174,26 +184,27 @@ void BM_SolveSingleThreaded(benchmark::State& state)
 }
 BENCHMARK(BM_SolveSingleThreaded)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 
-// The mates in five above (indexes 5, 7, 8) with the key-move pool of 1, 2, 4 and 8 workers:
-// the speed-up of more threads on the same work.
+// The mates in five above (indexes 5, 7, 8) and the mates in six of more than a second
+// (indexes 10 to 12) with the key-move pool of 1, 2, 4 and 8 workers: the speed-up of more
+// threads on the same work.
 void BM_SolveWithThreads(benchmark::State& state)
 {
     SolveMateProblem(state, (size_t)state.range(0), (int)state.range(1));
 }
 BENCHMARK(BM_SolveWithThreads)
-    ->ArgsProduct({{5, 7, 8}, {1, 2, 4, 8}})
+    ->ArgsProduct({{5, 7, 8, 10, 11, 12}, {1, 2, 4, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // The short-mate finders at every white node of small trees: the mate in one over the
-// middle-game tree and the endgames of the mate problems, the mate in two (without the
-// register) over the endgames.
+// middle-game tree and the endgames of the first ten mate problems, the mate in two (without
+// the register) over those endgames.
 void BM_ShortMates(benchmark::State& state)
 {
     const bool two = state.range(0) == 1;
     std::vector<std::unique_ptr<TRoot>> roots;
     if (!two) roots.push_back(std::make_unique<TRoot>(kPerft[1].fen));
-    for (const TMateProblem& m : kMates) roots.push_back(std::make_unique<TRoot>(m.fen));
+    for (size_t i = 0; i < 10; ++i) roots.push_back(std::make_unique<TRoot>(kMates[i].fen));
     for (const auto& root : roots)
         if (!root->Ok()) return state.SkipWithError("position refused");
     uint64_t asked = 0, mates = 0;
