@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "chess/registers/rehash_fault.h"
 #include "support/register_test_support.h"
 
 namespace {
@@ -92,6 +93,25 @@ TEST(AggregatedRegister, ASubRegisterMadeBeforeSizingGetsAValidTable)
     EXPECT_TRUE(TRegisterCombinedMap::IsValidBucketCount(
         reg.m_mapDoubtfulRegisters.begin()->second->m_table.m_nBuckets));
     EXPECT_EQ(reg.IsMate(9, MakeKey(1).m_arBoard, HEUR, PARAMS), (char)0xFF);
+}
+
+// A new slot count keeps every entry of the main table and the sub-registers; when the new
+// slots cannot be had, each table keeps its old slots and entries.
+TEST(AggregatedRegister, ANewSlotCountKeepsTheEntries)
+{
+    for (const bool fault : {false, true}) {
+        SCOPED_TRACE(fault ? "no memory for the new slots" : "rebuilt");
+        TRegister reg;
+        reg.Put(MakeKey(1), {5, 0});
+        reg.InsertDoubtful<false, 0>(9, MakeKey(2).m_arBoard, HEUR, PARAMS, true);
+        SetRehashAllocationFault(fault);
+        reg.SetBucketCount(1024);
+        SetRehashAllocationFault(false);
+        EXPECT_EQ(reg.m_table.m_nBuckets, fault ? 64u : 1024u);
+        EXPECT_EQ(reg.IsMate(5, MakeKey(1).m_arBoard, HEUR, PARAMS), 1);
+        EXPECT_EQ(reg.IsMate(9, MakeKey(2).m_arBoard, HEUR, PARAMS), (char)0xFF);
+        EXPECT_EQ(reg.GetElementsCount(), 2u);
+    }
 }
 
 TEST(AggregatedRegister, ClearModes)

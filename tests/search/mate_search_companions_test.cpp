@@ -14,24 +14,13 @@
 #include "chess/search/mate_search_impl.h"
 #include "search/support/brute_force_mate.h"
 #include "search/support/mate_problem.h"
+#include "search/support/prepared_node.h"
 
 namespace {
 
 using B = TChessboard;
 
-// Prepares the problem's board as a white node with `plies` remaining of a task of as many
-// plies, with the thread record set up as the root does.
-TChessboard& PreparedRoot(TProblem& problem, const char* fen, int plies)
-{
-    EXPECT_TRUE(test_support::SetUpMateProblem(problem, fen, (plies + 1) / 2));
-    TChessboard& root = *problem.GetChessboard();
-    root.PrepareFindMate(plies, false, nullptr);
-    problem.m_tempRegister.SetBucketCount(16384);
-    TThreadInfo& info = root.GetThreadInfo();
-    info.Init<false>(true);
-    info.m_pSearchRootBoard = &root;
-    return root;
-}
+using test_support::PreparedRoot;
 
 // --- The strict edge fallback -------------------------------------------------------------
 

@@ -345,8 +345,9 @@ void TAggregatedTemporaryChessboardRegister::clear(char mode)
 void TAggregatedTemporaryChessboardRegister::SetBucketCount(uint32_t buckets)
 {
     m_nSubregisterBuckets = buckets;
-    // Without memory for the slots a table stays without them: it then neither stores nor
-    // answers, and the search goes on without it. A table rebuilt empty is counted again.
+    // A table that cannot be rebuilt with the new count keeps its slots and entries. A table
+    // without slots that finds no memory for them stays without: it then neither stores nor
+    // answers, and the search goes on without it.
     try {
         TRegisterWriteLock lock(m_lockTable);
         m_table.Init(buckets, true);

@@ -1,6 +1,7 @@
 #include "chess/registers/combined_map.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "chess/registers/combined_buckets.h"
+#include "chess/registers/rehash_fault.h"
 #include "chess/registers/register_statistics.h"
 
 namespace {
@@ -261,6 +263,12 @@ void TItem::appendCapacityStatistics(CapacityStatistics& stats, bool mapsOnly) c
         stats.add(8);
 }
 
+namespace {
+std::atomic<bool> s_bRehashFault{false};
+}  // namespace
+
+void SetRehashAllocationFault(bool on) { s_bRehashFault.store(on); }
+
 // ---- the table --------------------------------------------------------------------------
 
 void TRegisterCombinedMap::Init(uint64_t count, bool keepContents)
@@ -272,7 +280,11 @@ void TRegisterCombinedMap::Init(uint64_t count, bool keepContents)
         return;
     }
     if (m_pBuckets) {
-        if (keepContents && rehash(count)) return;
+        // A table that cannot be rebuilt keeps its slots and its entries.
+        if (keepContents) {
+            rehash(count);
+            return;
+        }
         clear(false, KEEP_ALL_STORAGE);
     }
     m_pBuckets = new TRegisterCombinedMapItem[count];
@@ -282,7 +294,8 @@ void TRegisterCombinedMap::Init(uint64_t count, bool keepContents)
 bool TRegisterCombinedMap::rehash(uint64_t count)
 {
     if (!IsValidBucketCount(count)) return false;
-    TRegisterCombinedMapItem* slots = new (std::nothrow) TRegisterCombinedMapItem[count];
+    TRegisterCombinedMapItem* slots =
+        s_bRehashFault.load() ? nullptr : new (std::nothrow) TRegisterCombinedMapItem[count];
     if (!slots) return false;
     try {
         for (uint32_t i = 0; i < m_nBuckets; ++i) {

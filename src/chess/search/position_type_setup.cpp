@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <vector>
 
 #include "chess/board/chessboard.h"
@@ -15,9 +16,11 @@
 #include "chess/problems/problem.h"
 #include "chess/registers/global_registers.h"
 #include "chess/search/mate_search_impl.h"
+#include "chess/search/queen_check_trial.h"
 #include "chess/search/special_heuristics.h"
 #include "chess/search/thread_info.h"
 #include "chess/util/options.h"
+#include "chess/util/program_log.h"
 
 namespace {
 
@@ -963,17 +966,16 @@ unsigned char TChessboard::CanEnableDontLetBlackQueenCheckTwice()
     if (figures > (queens ? 1 : 0) && !WhiteQueenInBlackKingsNeighborhood()) return 1;
     // 7. An auxiliary search keeps it.
     if (m_pProblem && m_pProblem->m_bAuxMate) return 1;
-    // 8. The trial search that would show the rule harmless is not made: the rule goes.
-    return 0;
+    // 8. The trial: the rule stays when White finds no mate under it. A node without a stack
+    // cannot run it, and a trial that fails with an error proves nothing: the rule goes.
+    if (!m_pStack) return 0;
+    try {
+        return QueenCheckTrialFindsMate(*this) ? 0 : 1;
+    } catch (const std::exception& e) {
+        WriteLog("The trial of the queen-check rule failed: %s", e.what());
+        return 0;
+    }
 }
-
-template <bool multithreaded>
-bool TChessboard::FindMateIfBQueenCannotCheckConsecutively()
-{
-    return false;
-}
-template bool TChessboard::FindMateIfBQueenCannotCheckConsecutively<false>();
-template bool TChessboard::FindMateIfBQueenCannotCheckConsecutively<true>();
 
 template <bool unused>
 std::pair<uint32_t, bool> TChessboard::FindDefaultHeuristics(bool clearRegisters)

@@ -1,0 +1,159 @@
+// The mate search under the rule that Black's queen may not check twice in a row, and the
+// set-up's trial with it: its answers without a black queen against the plain solver, and the
+// problem's register and thread record as the trial leaves them, also after an error.
+
+#include "chess/search/queen_check_trial.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "chess/search/mate_search_impl.h"
+#include "search/support/brute_force_mate.h"
+#include "search/support/mate_problem.h"
+#include "search/support/prepared_node.h"
+
+namespace {
+
+using B = TChessboard;
+
+using test_support::PreparedRoot;
+
+// Without a black queen the rule never applies: the search finds a mate exactly when one
+// exists (a stalemate is none), in both instances.
+TEST(QueenCheckTrial, WithoutABlackQueenItIsAPlainMateSearch)
+{
+    struct TCase {
+        const char* fen;
+        int plies;
+    } const cases[] = {
+        {"k7/8/1K6/8/8/8/8/7R w - - 0 1", 1},
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 1},
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 3},
+        {"k7/8/8/8/8/8/8/K6R w - - 0 1", 3},
+        {"8/k1P5/2K5/8/8/8/8/8 w - - 0 1", 3},
+        {"8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 3},
+        {"8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 5},
+        {"8/8/8/8/8/8/k7/2K2R2 w - - 0 1", 5},
+        {"8/8/8/8/2k5/8/8/R6K w - - 0 1", 5},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " in " + std::to_string(c.plies));
+        const bool mate = !BruteForceKeyMoves(c.fen, (c.plies + 1) / 2).empty();
+        for (const bool threads : {false, true}) {
+            TProblem problem;
+            TChessboard& node = PreparedRoot(problem, c.fen, c.plies);
+            const uint64_t workers = QueenCheckTrialWorkersStarted();
+            const bool found = threads ? node.FindMateIfBQueenCannotCheckConsecutively<true>()
+                                       : node.FindMateIfBQueenCannotCheckConsecutively<false>();
+            EXPECT_EQ(found, mate) << (threads ? "threads" : "one thread");
+            // Three plies without a black queen go to the mate in two: no worker.
+            if (c.plies <= 3) {
+                EXPECT_EQ(QueenCheckTrialWorkersStarted(), workers);
+            }
+        }
+    }
+}
+
+// A stop for all threads ends the search at once with no mate.
+TEST(QueenCheckTrial, AStopForAllThreadsFindsNothing)
+{
+    TProblem problem;
+    TChessboard& node = PreparedRoot(problem, "k7/8/2K5/8/8/8/8/7R w - - 0 1", 3);
+    problem.m_nStopLevel.store(3);
+    problem.m_shStopThread.store(TProblem::ALL_THREADS);
+    EXPECT_FALSE(node.FindMateIfBQueenCannotCheckConsecutively<false>());
+    EXPECT_FALSE(node.FindMateIfBQueenCannotCheckConsecutively<true>());
+}
+
+// --- The set-up's trial ------------------------------------------------------------------
+
+// Black's lone queen far from its king, which has one flight square, and White's king on the
+// queen's file inside the box around the black king: no static test decides, the trial runs.
+constexpr const char* kTrialPosition = "7k/5K2/8/8/8/5R2/8/5qR1 w - - 0 1";
+
+struct TSeen {
+    int calls = 0;
+    int depth = 0;
+    bool multithreaded = false;
+    uint32_t word = 0;
+    uint8_t strict = 0;
+    uint32_t entriesAtStart = 0;
+    bool rootIsSearchRoot = false;
+};
+TSeen s_seen;
+enum class EOutcome { Mate, NoMate, Throw } s_outcome;
+
+// Records what the trial hands over, leaves a mate of its own in the register it sees, and
+// answers or fails as the case asks.
+bool FakeTrial(TChessboard& root, bool multithreaded)
+{
+    ++s_seen.calls;
+    s_seen.depth = root.m_nPliesLeft;
+    s_seen.multithreaded = multithreaded;
+    s_seen.word = root.m_nSpecialHeuristics;
+    s_seen.strict = root.GetThreadInfo().m_bDontLetKingMove;
+    s_seen.entriesAtStart = root.m_pProblem->m_tempRegister.GetElementsCount();
+    s_seen.rootIsSearchRoot = root.GetThreadInfo().m_pSearchRootBoard == &root;
+    unsigned char board[64] = {};
+    board[0] = WK;
+    board[63] = BK;
+    root.m_pProblem->m_tempRegister.Insert<true>(7, board, true);
+    if (s_outcome == EOutcome::Throw) throw std::runtime_error("trial failed");
+    return s_outcome == EOutcome::Mate;
+}
+
+// The trial runs on its own empty register with the king held on the edge; afterwards the
+// problem's register holds exactly what it held before and the thread record is as it was,
+// whether the trial found a mate, found none, or failed with an error.
+TEST(QueenCheckTrial, TheProblemsRegisterComesBackUnchanged)
+{
+    struct TCase {
+        const char* name;
+        EOutcome outcome;
+        unsigned char answer;
+    } const cases[] = {
+        {"mate_found", EOutcome::Mate, 0},
+        {"no_mate", EOutcome::NoMate, 1},
+        {"error", EOutcome::Throw, 0},
+    };
+    SetQueenCheckTrialSearch(FakeTrial);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        TChessboard& node = PreparedRoot(problem, kTrialPosition, 17);
+        TThreadInfo& info = node.GetThreadInfo();
+        info.m_bDontLetKingMove = 0;
+        TChessboard* const searchRoot = info.m_pSearchRootBoard;
+        unsigned char kept[64] = {};
+        kept[7] = WK;
+        kept[56] = BK;
+        problem.m_tempRegister.Insert<true>(9, kept, true);
+        problem.m_tempRegister.InsertDoubtful<false, 0>(11, node.m_arBoard, 4, 0, true);
+        const uint32_t before = problem.m_tempRegister.GetElementsCount();
+        s_seen = {};
+        s_outcome = c.outcome;
+
+        EXPECT_EQ(node.CanEnableDontLetBlackQueenCheckTwice(), c.answer);
+        ASSERT_EQ(s_seen.calls, 1);
+        EXPECT_EQ(s_seen.depth, 15);  // five men
+        EXPECT_FALSE(s_seen.multithreaded);
+        EXPECT_EQ(s_seen.word, B::SH_KEEPKINGONTHEEDGE | 0x20000000u);
+        EXPECT_EQ(s_seen.strict, 1);
+        EXPECT_EQ(s_seen.entriesAtStart, 0u);
+        EXPECT_TRUE(s_seen.rootIsSearchRoot);
+
+        EXPECT_EQ(problem.m_tempRegister.GetElementsCount(), before);
+        EXPECT_EQ(problem.m_tempRegister.IsMate(9, kept, 0, 0), 1);
+        EXPECT_EQ(problem.m_tempRegister.IsMate(11, node.m_arBoard, 4, 0), (char)0xFF);
+        unsigned char trialEntry[64] = {};
+        trialEntry[0] = WK;
+        trialEntry[63] = BK;
+        EXPECT_EQ(problem.m_tempRegister.IsMate(7, trialEntry, 0, 0), (char)0xFE);
+        EXPECT_EQ(info.m_bDontLetKingMove, 0);
+        EXPECT_EQ(info.m_pSearchRootBoard, searchRoot);
+    }
+    SetQueenCheckTrialSearch(nullptr);
+}
+
+}  // namespace
