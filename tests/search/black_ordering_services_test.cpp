@@ -174,4 +174,76 @@ TEST(BlackMoveOrdering, CheckAnsweredOnlyByTheKingDoesNotRefute)
     EXPECT_EQ((t.node.SortBlackMoves<false, 0, true>(2, moves.data(), dropped)), 2);
 }
 
+// The black king as the only guard of a figure that one white piece attacks.
+TEST(BlackOrderingServices, KingAsTheLoneGuardOfAFigure)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        bool expected;
+    } const cases[] = {
+        {"lone_guard", "k7/1n6/8/8/8/8/8/1R5K", true},
+        {"second_guard", "k7/1n6/2b5/8/8/8/8/1R5K", false},
+        {"two_attackers", "k7/1n6/8/3B4/8/8/8/1R5K", false},
+        {"pawn_is_no_figure", "k7/1p6/8/8/8/8/8/1R5K", false},
+        {"not_attacked", "k7/1n6/8/8/8/8/8/7K", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 14);
+        EXPECT_EQ(t.node.BlackKingDefendsFigure(), c.expected);
+    }
+}
+
+// Which pieces bear on the centre: by ring, piece and the open way of a far line piece.
+TEST(BlackOrderingServices, PiecesBearingOnTheCentre)
+{
+    struct TCase {
+        const char* placement;
+        const char* square;
+        bool expected;
+    } const cases[] = {
+        {"k7/8/8/8/8/2n5/8/7K", "c3", true},    // a knight in the inner ring
+        {"k7/8/8/8/8/8/1n6/7K", "b2", false},   // a knight on the second ring's corner
+        {"k7/8/8/8/n7/8/8/7K", "a4", false},    // a knight on the edge
+        {"k7/8/8/8/8/8/6N1/K7", "g2", false},
+        {"k7/8/8/8/8/8/3N4/K7", "d2", true},   // second ring, not a corner of it
+        {"k7/8/8/8/4P3/8/8/K7", "e4", true},    // a white pawn on its fourth rank
+        {"k7/8/8/8/8/8/4P3/K7", "e2", false},
+        {"k7/8/8/4p3/8/8/8/K7", "e5", true},    // a black pawn on its fifth rank
+        {"k7/8/8/8/8/2r5/8/K7", "c3", false},   // a rook on an inner corner
+        {"k7/8/8/8/8/3r4/8/K7", "d3", true},
+        {"3r3k/8/8/8/8/8/8/K7", "d8", true},    // the d-file is open down to d5
+        {"3r3k/3p4/8/8/8/8/8/K7", "d8", false},
+        {"7k/8/8/8/7r/8/8/K7", "h4", true},     // the fourth rank is open to e4
+        {"7k/8/8/8/5p1r/8/8/K7", "h4", false},
+        {"7k/8/8/8/8/8/8/b6K", "a1", true},     // the long diagonal reaches d4
+        {"7k/8/8/8/8/8/1p6/b6K", "a1", false},
+        {"7k/8/8/8/8/8/8/q6K", "a1", true},
+        {"7k/8/8/8/8/8/8/K6b", "h1", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.placement) + " " + c.square);
+        TNode t(c.placement, 14);
+        EXPECT_EQ(t.node.AttacksCenter<true>((char)Sq(c.square)), c.expected);
+    }
+}
+
+// Black's short capture sequence: a gain that allows White's mate in one is no success by
+// itself; with a buffer every winning move is listed.
+TEST(BlackOrderingServices, QuickerCaptureForBlack)
+{
+    // Rxa1 wins the knight; with the king boxed in, Rb8 then mates.
+    TNode boxed("7k/6pp/8/8/8/1R4K1/r7/N7", 14);
+    EXPECT_EQ(boxed.node.LookForQuickerCaptureForBlack(1, 2, 0, nullptr, nullptr), 0);
+    TNode free("7k/8/8/8/8/1R4K1/r7/N7", 14);
+    EXPECT_EQ(free.node.LookForQuickerCaptureForBlack(1, 2, 0, nullptr, nullptr), 1);
+    TMove found[8] = {};
+    EXPECT_EQ(free.node.LookForQuickerCaptureForBlack(1, 2, 0, found, nullptr), 1);
+    EXPECT_EQ(found[0], M("a2", "a1"));
+    // Nothing to take: no gain.
+    TNode bare("7k/8/8/8/8/1R4K1/r7/8", 14);
+    EXPECT_EQ(bare.node.LookForQuickerCaptureForBlack(3, 2, 0, nullptr, nullptr), 0);
+}
+
 }  // namespace

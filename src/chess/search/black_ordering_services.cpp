@@ -1,10 +1,13 @@
 // Services of Black's reply ordering: the key white figure's square in a node, the look-ahead
 // whether White can be kept from safe checks, the crazy-rook re-ranking, whether the extra-deep
-// doubtful search is worth running, and the surrounded-king look-ahead.
+// doubtful search is worth running, the surrounded-king look-ahead, the black king as the lone
+// guard of a figure, a piece's hold on the centre and Black's short capture sequences.
+#include <algorithm>
 #include <cstdlib>
 
 #include "chess/board/board_lines_impl.h"
 #include "chess/board/chessboard.h"
+#include "chess/board/static_tables.h"
 #include "chess/board/tactics_impl.h"
 #include "chess/search/mate_search_impl.h"
 #include "chess/search/short_mates_impl.h"
@@ -204,4 +207,135 @@ bool TChessboard::IsAssertBKSLikelyToTriggerSoon(unsigned char moves, char file,
             }
         }
     return false;
+}
+
+bool TChessboard::BlackKingDefendsFigure() const
+{
+    static constexpr int steps[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1},
+                                        {0, 1},   {1, -1}, {1, 0},  {1, 1}};
+    const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
+    for (const auto& step : steps) {
+        const int f = kf + step[0], r = kr + step[1];
+        if (f < 0 || f > 7 || r < 0 || r > 7) continue;
+        const unsigned char piece = m_arBoard[r * 8 + f];
+        const unsigned char type = piece & PT_MASK;
+        if (!(piece & BLACK) || type == PT_PAWN || type == PT_KING) continue;
+        if (!CouldWhiteCapture((char)f, (char)r)) continue;
+        unsigned char list[16];
+        if (IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(
+                (char)f, (char)r, list))
+            continue;
+        if (IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(
+                (char)f, (char)r, list) == 1)
+            return true;
+    }
+    return false;
+}
+
+template <bool B>
+bool TChessboard::AttacksCenter(char square) const
+{
+    const unsigned char piece = m_arBoard[(unsigned char)square];
+    const unsigned char type = piece & PT_MASK;
+    const int f = square & 7, r = square >> 3;
+    const int ring = std::max(g_arDistanceToCenter[f], g_arDistanceToCenter[r]);
+    if (ring <= 1) {
+        switch (type) {
+        case PT_PAWN: return (piece & WHITE) ? r == 2 || r == 3 : r == 4 || r == 5;
+        case PT_ROOK: return !(g_arDistanceFromEdge[f] == 2 && g_arDistanceFromEdge[r] == 2);
+        default: return true;
+        }
+    }
+    switch (type) {
+    case PT_BISHOP:
+    case PT_QUEEN: {
+        static constexpr unsigned char centre[4] = {4 + 3 * 8, 4 + 4 * 8, 3 + 3 * 8, 3 + 4 * 8};
+        for (unsigned char target : centre)
+            if (IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>(
+                    target, (unsigned char)square))
+                return true;
+        return false;
+    }
+    case PT_ROOK: {
+        // The way to the nearer central square of its file (d, e) or rank (4, 5) must be open.
+        const auto open = [this](int f0, int r0, int df, int dr, int steps) {
+            for (int i = 1; i <= steps; ++i)
+                if (m_arBoard[(r0 + i * dr) * 8 + f0 + i * df]) return false;
+            return true;
+        };
+        if (f == 3 || f == 4) {
+            if (r >= 6) return open(f, r, 0, -1, r - 5);
+            if (r <= 1) return open(f, r, 0, 1, 2 - r);
+        }
+        if (r == 3 || r == 4) {
+            if (f >= 6) return open(f, r, -1, 0, f - 5);
+            if (f <= 1) return open(f, r, 1, 0, 2 - f);
+        }
+        return false;
+    }
+    case PT_KNIGHT:
+        return ring == 2 && square != 9 && square != 14 && square != 49 && square != 54;
+    default: return false;
+    }
+}
+
+template bool TChessboard::AttacksCenter<true>(char) const;
+
+unsigned char TChessboard::LookForQuickerCaptureForBlack(unsigned char depth, short target,
+                                                         short balance, TMove* out,
+                                                         unsigned char*) const
+{
+    TMove moves[mate_search::MOVE_LIST_CAPACITY + 2];
+    if (depth % 2 == 0) {
+        // White: every legal reply must leave Black its gain.
+        const int n = mate_search::GenerateWhiteMoves(*this, moves);
+        for (int i = 0; i < n; ++i) {
+            TChessboard local;
+            TChessboard* child = MakeChildCopy(local);
+            TMove made = moves[i];
+            const unsigned char taken = m_arBoard[moves[i].to];
+            if (!child->MakeWhiteMove<0, false, false>(made)) continue;
+            const unsigned char promoted = moves[i].PromotionType();
+            const short next = (short)(balance - (moves[i].from != moves[i].to ? s_arFigureValues[taken & PT_MASK] : 0) -
+                                       (promoted ? s_arFigureValues[promoted] - 1 : 0));
+            if (!child->LookForQuickerCaptureForBlack((unsigned char)(depth - 1), target, next,
+                                                      nullptr, nullptr))
+                return 0;
+        }
+        return 1;
+    }
+    // Black: one move that keeps the gain is enough (with a buffer every such move is listed).
+    const int n = short_mates::GenerateReplies(*this, moves);
+    bool anyLegal = false;
+    unsigned char found = 0;
+    for (int i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* child = MakeChildCopy(local);
+        TMove made = moves[i];
+        const unsigned char taken = moves[i].IsNull() ? 0 : m_arBoard[moves[i].to];
+        const signed char result = child->MakeBlackMove<0, false, false>(made, false);
+        if (result == 0) continue;
+        anyLegal = true;
+        if (result < 0) {
+            if (out) out[0] = moves[i];
+            return 1;
+        }
+        const unsigned char promoted = moves[i].PromotionType();
+        const short next = (short)(balance + s_arFigureValues[taken & PT_MASK] +
+                                   (promoted ? s_arFigureValues[promoted] - 2 : 0));
+        bool success = false;
+        if (next >= target) {
+            const int loss = std::max<int>(child->CanWhiteCapture<true>(),
+                                           child->CanWhitePromoteSafely<true>());
+            success = next - loss >= target && !child->FindMoveThatMates<0, 1, true>();
+        }
+        if (!success && depth >= 2)
+            success = child->LookForQuickerCaptureForBlack((unsigned char)(depth - 1), target, next,
+                                                           nullptr, nullptr) != 0;
+        if (!success) continue;
+        if (!out) return 1;
+        out[found++] = moves[i];
+    }
+    if (!anyLegal) return m_chBlackKingChecker == NO_SQUARE ? 1 : 0;
+    return found;
 }

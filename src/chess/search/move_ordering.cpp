@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "chess/board/board_lines_impl.h"
 #include "chess/board/chessboard.h"
 #include "chess/board/static_tables.h"
 #include "chess/board/tactics_impl.h"
 #include "chess/problems/problem.h"
+#include "chess/search/black_ordering_summary.h"
 #include "chess/search/doubtful_impl.h"
 #include "chess/search/mate_search_impl.h"
 #include "chess/search/sort_indications.h"
@@ -122,6 +124,10 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
 
     const bool nested = info.m_nWhiteOrderingNesting || info.m_nQuickerMateDoubtfulNesting;
     const bool reduced = plies < 14 || nested;
+    const bool minimal = plies < 8 || nested;
+    // The node's facts for the criteria: the first group once, the second at each pass.
+    TBlackOrderingSummary summary;
+    FillBlackOrderingSummary(*this, summary, reduced, minimal);
     const bool hint = RepetitionIsHint(*this, info);
     const bool testRepetition = !hint || (plies >= 14 && m_byMode <= 1);
     uint16_t deferredTarget = 599;
@@ -136,6 +142,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
 
     constexpr int GO_ON = -1000;  // no verdict: the pass ranked every answer
     const auto rankAnswers = [&]() -> int {
+        FillBlackOrderingPassSummary(*this, summary, reduced, minimal);
         for (int i = 0; i < count; ++i) {
             // 2. The answer on the next slot.
             TChessboard local;
@@ -508,6 +515,113 @@ void AdjustHeuristicsAfterPromotion(TChessboard& node)
         node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
 }
 
+// What the set-up of White's ordering prepares for the move loop and the passes.
+struct TWhiteOrderingSetUp {
+    TMove stalemateMove{0, 0, 0, 0};       // the stalemate-type move; all zero none
+    unsigned char keyFigure = 255;         // the key white figure's square
+    bool keyFigureAttacked = false;        // Black attacks it
+    signed char highwaySquare = -1;        // the white king's next square towards the black king
+    TMove highwayReopening{0, 0, 0, 0};    // a blocked figure's move that reopens the highway
+};
+
+// The square on the white king's highway that the blocked figure on `figure` may free: the
+// figure stands beside the king and guards it, and the first square of the box the two span
+// (widened to three files or ranks when they share one) that is neither's and Black does not
+// attack is the candidate. It counts when the highway, with the figure lifted, leads over the
+// figure's square. -1 when there is none.
+signed char HighwaySquareFreedByLifting(const TChessboard& node, int figure)
+{
+    const int king = node.WhiteKingSquare();
+    if (board_lines::KingDistance(king, figure) != 1 ||
+        !node.IsSquareAttackedBy<TChessboard::INCL_PINNED, false, TChessboard::INCL_KING,
+                                 TChessboard::EXCL_PINNED, TChessboard::EXCL_BATTERIES>(
+            (unsigned char)king, (unsigned char)figure))
+        return -1;
+    const auto span = [](int a, int b, int& lo, int& hi) {
+        if (a != b) {
+            lo = std::min(a, b);
+            hi = std::max(a, b);
+        } else {
+            lo = a == 0 ? 0 : a == 7 ? 6 : a - 1;
+            hi = a == 0 ? 1 : a == 7 ? 7 : a + 1;
+        }
+    };
+    int f0, f1, r0, r1;
+    span(king & 7, figure & 7, f0, f1);
+    span(king >> 3, figure >> 3, r0, r1);
+    for (int f = f0; f <= f1; ++f)
+        for (int r = r0; r <= r1; ++r) {
+            const int sq = r * 8 + f;
+            if (sq == king || sq == figure || node.IsSquareAttackedByBlack<true>((char)f, (char)r))
+                continue;
+            TLiftedByte lifted(node, figure);
+            const bool over = node.GetNextSquareForWhiteKingInHighwayToBlack<2>() == figure;
+            return over ? (signed char)sq : -1;
+        }
+    return -1;
+}
+
+// The set-up steps of White's ordering that prepare the move loop: the stalemate-type move,
+// the key white figure, and the white king's highway to the black king, which is dropped when
+// White just took a figure the blocked-figure rule held, and otherwise gives the king's next
+// square or, when blocked white figures bar the way, the square or move that reopens it.
+void PrepareWhiteOrdering(TChessboard& node, TWhiteOrderingSetUp& setUp)
+{
+    using B = TChessboard;
+    const uint32_t word = node.m_nSpecialHeuristics;
+    const TThreadInfo& info = node.GetThreadInfo();
+
+    // C. The stalemate position type with a lone white bishop.
+    if ((node.m_wState2 & 0x8) && node.m_arPieceCount[B::PC_WB] == 1)
+        node.FillMoveInPutBlackKingInStalematePosTypeWithBishop(setUp.stalemateMove);
+
+    // D. The key white figure.
+    if (word & B::SH_KEYWHITEFIGURE) {
+        const unsigned char key = (unsigned char)node.__GetKeyWhiteFigure();
+        if (key < 64) {
+            setUp.keyFigure = key;
+            setUp.keyFigureAttacked = node.IsSquareAttackedByBlack<true>((char)(key & 7), (char)(key >> 3));
+        }
+    }
+
+    // E. The highway.
+    if (!(node.m_wState2 & 0x4000)) return;
+    const unsigned char keySquare = info.m_chKeySquare;
+    if ((word & B::SH_KEYSQUARE) && keySquare < 64 && keySquare != node.BlackKingSquare()) return;
+    if (node.m_nPliesLeft != node.m_nTaskPlies && !(word & B::SH_DONTLETFIGUREUNBLOCK)) return;
+    const TChessboard* parent = node.m_pParent;
+    const TChessboard* grand = parent ? parent->m_pParent : nullptr;
+    if (grand && (parent->m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK)) {
+        const TMove white = parent->m_lastMove;
+        if (!white.IsNull() && grand->m_arBoard[white.to])
+            for (unsigned char held : grand->m_arDLFUSquares)
+                if (held == white.to) {
+                    node.m_wState2 &= (uint16_t)~0x4000;
+                    return;
+                }
+    }
+    setUp.highwaySquare = node.GetNextSquareForWhiteKingInHighwayToBlack<2>();
+    if (setUp.highwaySquare >= 0) return;
+    for (int sq = 0; sq < 64; ++sq) {
+        const unsigned char piece = node.m_arBoard[sq];
+        if (piece != WB && piece != WR && piece != WQ && piece != WN) continue;
+        if (!node.IsWhiteFigureBlocked((char)sq)) continue;
+        if ((setUp.highwaySquare = HighwaySquareFreedByLifting(node, sq)) >= 0) return;
+        TMove moves[32];
+        const unsigned char n = node.FindMoves4WhiteByIndex<false, false>((unsigned char)sq, moves);
+        for (unsigned char i = 0; i < n; ++i) {
+            TChessboard local;
+            TChessboard* child = node.MakeChildCopy(local);
+            TMove made = moves[i];
+            if (!child->MakeWhiteMove<0, false, false>(made)) continue;
+            if (child->GetNextSquareForWhiteKingInHighwayToBlack<2>() >= 0) {
+                setUp.highwayReopening = TMove{moves[i].from, moves[i].to, 0, 0};
+                return;
+            }
+        }
+    }
+}
+
 // Whether White's moves at the node are ranked by the answers they leave Black (the reply-count
 // pass) rather than by the chess criteria. The position types the choice also asks about (the
 // white-queen, capture-black-pawns, king-against-pawns, other non-forcing and bishop-with-edge-
@@ -605,6 +719,10 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
         }
     }
 
+    // 5. The set-up of the node's heuristics and of the move loop.
+    TWhiteOrderingSetUp setUp;
+    PrepareWhiteOrdering(*this, setUp);
+
     // 5-6. The choice of pass. Both passes share the frame below until their criteria exist;
     // the thread's flag says which one ranks the node.
     info.m_bWhiteOrderingByAnswers = PrefersReplyCount(*this, orderingFlag) ? 1 : 0;
@@ -622,55 +740,70 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
         (m_nSpecialHeuristics & SH_SKIPWORSTWHITEMOVES) && info.m_bSkipPassiveWhiteMoves;
     bool indicated = false;
 
+    // The move loop runs at most twice: a criterion may end the first pass, and the second
+    // rescores every move with the criteria that know it is the second.
     int kept = count;
-    for (int i = 0; i < count; ++i) {
-        TMove& move = moves[i];
-        // 7. A stop of all threads leaves the list as it is.
-        if (problem.m_nStopLevel.load(std::memory_order_relaxed) == 3 &&
-            problem.m_shStopThread.load(std::memory_order_relaxed) == TProblem::ALL_THREADS &&
-            IsStopThread())
-            return (unsigned char)count;
-        // 9-10. Passive and illegal moves.
-        TChessboard local;
-        TChessboard* child = TryWhiteMove(*this, move, skipPassive, local);
-        if (!child) {
-            --kept;
-            continue;
-        }
-        // 11. Early verdicts.
-        if (checkRepetition && child->CheckPositionRepetition()) {
-            move.ranking = 126;
-            continue;
-        }
-        if (!(m_byFlags & 3) && m_nPliesLeft >= 3) {
-            const int16_t known =
-                child->IsMateByRegistersAfterAllBlackAnswers<0, false, false, false, false, false>(
-                    (uint16_t)(m_nPliesLeft - 2));
-            if (known > 0) {
-                move.ranking = -127;
+    for (bool secondPass = false;; secondPass = true) {
+        kept = count;
+        indicated = false;
+        // Set by the criterion that finds a promotion Black can only take into stalemate; it ends
+        // the first pass at once.
+        bool endFirstPass = false;
+        (void)secondPass;
+        for (int i = 0; i < count && !endFirstPass; ++i) {
+            TMove& move = moves[i];
+            // 7. A stop of all threads leaves the list as it is.
+            if (problem.m_nStopLevel.load(std::memory_order_relaxed) == 3 &&
+                problem.m_shStopThread.load(std::memory_order_relaxed) == TProblem::ALL_THREADS &&
+                IsStopThread())
+                return (unsigned char)count;
+            // 9-10. Passive and illegal moves.
+            TChessboard local;
+            TChessboard* child = TryWhiteMove(*this, move, skipPassive, local);
+            if (!child) {
+                --kept;
                 continue;
             }
-            if (known == 0) {
-                move.ranking = 125;
+            // 11. Early verdicts.
+            if (checkRepetition && child->CheckPositionRepetition()) {
+                move.ranking = 126;
                 continue;
             }
-        }
-        if (useIndications) {
-            const signed char r = indications.IsIndicated(moveNumber, move, child);
-            if (r != 0) {
-                move.ranking = IndicationRanking(r, indications.m_cMaxPositionPieces);
+            if (!(m_byFlags & 3) && m_nPliesLeft >= 3) {
+                const int16_t known =
+                    child->IsMateByRegistersAfterAllBlackAnswers<0, false, false, false, false, false>(
+                        (uint16_t)(m_nPliesLeft - 2));
+                if (known > 0) {
+                    move.ranking = -127;
+                    continue;
+                }
+                if (known == 0) {
+                    move.ranking = 125;
+                    continue;
+                }
+            }
+            if (useIndications) {
+                const signed char r = indications.IsIndicated(moveNumber, move, child);
+                if (r != 0) {
+                    move.ranking = IndicationRanking(r, indications.m_cMaxPositionPieces);
+                    indicated = true;
+                    continue;
+                }
+            }
+            if (preferredTable && base && IsPreferredMove(problem, *this, move)) {
+                move.ranking = -128;
                 indicated = true;
                 continue;
             }
+            if ((m_wState2 & 0x8) && !setUp.stalemateMove.IsNull() && move == setUp.stalemateMove) {
+                move.ranking = -127;
+                continue;
+            }
+            // 12. The criteria (none yet) on the coarse and fine scores.
+            const int coarse = 0, fine = 0;
+            move.ranking = WhiteRanking(coarse, fine, base, 0);
         }
-        if (preferredTable && base && IsPreferredMove(problem, *this, move)) {
-            move.ranking = -128;
-            indicated = true;
-            continue;
-        }
-        // 12. The criteria (none yet) on the coarse and fine scores.
-        const int coarse = 0, fine = 0;
-        move.ranking = WhiteRanking(coarse, fine, base, 0);
+        if (!endFirstPass || secondPass) break;
     }
 
     // 13. Without any indicated move the base comes off again.

@@ -1,5 +1,6 @@
 // Small white-side tests of the move orderings: a pawn on the seventh rank that promotes next
-// with check, and White's checks and mate threats that Black cannot simply take.
+// with check, White's checks and mate threats that Black cannot simply take, and White's safe
+// captures of a black figure that check or threaten mate.
 #include "chess/board/chessboard.h"
 #include "chess/board/tactics_impl.h"
 #include "chess/search/mate_search_impl.h"
@@ -73,3 +74,29 @@ unsigned char TChessboard::CanWhiteSafelyThreatMate(TMove* moves) const
 
 template unsigned char TChessboard::CanWhiteSafelyThreatMate<0, false, true, 0, 0>(TMove*) const;
 template unsigned char TChessboard::CanWhiteSafelyThreatMate<1, false, false, 2, 0>(TMove*) const;
+
+bool TChessboard::CanWhiteSafelyCaptureAndThreatMate() const
+{
+    TMove moves[MOVE_LIST_CAPACITY + 1];
+    const unsigned char n = mate_search::GenerateWhiteMoves(*this, moves);
+    for (unsigned char i = 0; i < n; ++i) {
+        const unsigned char taken = m_arBoard[moves[i].to] & PT_MASK;
+        if (!(m_arBoard[moves[i].to] & BLACK) ||
+            (taken != PT_BISHOP && taken != PT_ROOK && taken != PT_QUEEN && taken != PT_KNIGHT))
+            continue;
+        TChessboard local;
+        TChessboard* child = MakeChildCopy(local);
+        TMove made = moves[i];
+        if (!child->MakeWhiteMove<0, false, false>(made)) continue;
+        const char tf = (char)(moves[i].to & 7), tr = (char)(moves[i].to >> 3);
+        if (child->CouldBlackCapture<false, 0, false>(tf, tr)) continue;
+        if (child->m_chBlackKingChecker != NO_SQUARE) return true;
+        TChessboard local2;
+        TChessboard* pass = child->MakeChildCopy(local2);
+        const unsigned char king = child->BlackKingSquare();
+        TMove null{king, king, 0, 0};
+        pass->MakeBlackMove<0, false, false>(null, true);
+        if (pass->FindMoveThatMates<0, 0, true>()) return true;
+    }
+    return false;
+}

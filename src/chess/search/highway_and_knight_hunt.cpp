@@ -1,0 +1,36 @@
+// The white king's highway to the black king, the knight hunt and the stalemate-type move with
+// a bishop. Their analyses are not in place yet: each answers that it does not apply, which
+// leaves the heuristics and the orderings that ask them as they would be without them.
+#include "chess/board/chessboard.h"
+
+template <unsigned char Variant>
+signed char TChessboard::GetNextSquareForWhiteKingInHighwayToBlack() const
+{
+    return -1;
+}
+
+template signed char TChessboard::GetNextSquareForWhiteKingInHighwayToBlack<0>() const;
+template signed char TChessboard::GetNextSquareForWhiteKingInHighwayToBlack<1>() const;
+template signed char TChessboard::GetNextSquareForWhiteKingInHighwayToBlack<2>() const;
+
+bool TChessboard::ShouldUseHighwayToBlackKing(bool) const
+{
+    return false;
+}
+
+bool TChessboard::ShouldUseHighwayToBlackKingAfterForcedMove(unsigned char) const
+{
+    return false;
+}
+
+void TChessboard::FillSquaresExcludedFromPathInHighwayToBlackKing() {}
+
+void TChessboard::FillMoveInPutBlackKingInStalematePosTypeWithBishop(TMove& move) const
+{
+    move = TMove{0, 0, 0, 0};
+}
+
+signed char TChessboard::CaptureKnight_WhiteMoves(uint16_t, TMove&, bool)
+{
+    return 0;
+}

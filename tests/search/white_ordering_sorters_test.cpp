@@ -1,0 +1,103 @@
+// The capture-black-pawns sorter of White's ordering and White's safe capture that threatens
+// mate.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "search/support/ordering_node.h"
+
+namespace {
+
+using TNode = test_support::TOrderingNode;
+
+unsigned char Sq(const char* s)
+{
+    return (unsigned char)((s[0] - 'a') + 8 * (s[1] - '1'));
+}
+
+// The two scores the sorter gives a white move (from, to) of the node, with the node's pawn
+// analysis as the ordering's caller passes it: no free or advanced pawns, no single figure
+// taking care, no pawn square and no list of special moves.
+struct TScores {
+    signed char coarse = 0, fine = 0;
+    int Total() const { return 4 * coarse + fine; }
+};
+
+TScores Score(const std::string& placement, const char* from, const char* to)
+{
+    TNode t(placement, 17);
+    TChessboard& node = t.node;
+    TCustomSetOfSquares<23> none{};
+    unsigned char attacked = 0, capturable = 0, near = 0, any = 0, lowAttacked = 0,
+                  lowCapturable = 0, unprotectable = 0;
+    const unsigned char attackers = node.AreBlackPawnsAttackedAndCapturable(
+        attacked, capturable, near, any, lowAttacked, lowCapturable, unprotectable, nullptr, 0);
+    TChessboard local;
+    TChessboard* child = node.MakeChildCopy(local);
+    TMove move{Sq(from), Sq(to), 0, 0};
+    EXPECT_TRUE((child->MakeWhiteMove<0, false, false>(move)));
+    bool sure[64] = {};
+    const bool no = false, yes = true;
+    TScores s;
+    node.SortWhiteMoves_CaptureBlackPawnsPosType(
+        child, s.coarse, s.fine, TMove{Sq(from), Sq(to), 0, 0}, none, none, none, none, attackers,
+        attacked, capturable, near, any, lowAttacked, lowCapturable, unprotectable, no, no, sure,
+        yes, -1, 0);
+    return s;
+}
+
+// Taking Black's last pawn wins outright; otherwise the white king's approach to an undefended
+// pawn is promoted and its retreat demoted by the change of the two king distances (the near
+// one counting twice), which stays below the damping threshold.
+TEST(CaptureBlackPawnsSorter, LastPawnAndTheKingsDistances)
+{
+    const TScores last = Score("7k/8/8/8/8/8/1p6/K7", "a1", "b2");
+    EXPECT_EQ(last.coarse, -4);
+    EXPECT_EQ(last.fine, 0);
+
+    const TScores approach = Score("7k/8/8/8/p7/8/8/4K3", "e1", "d2");
+    const TScores retreat = Score("7k/8/8/8/p7/8/8/4K3", "e1", "f1");
+    const TScores sideways = Score("7k/8/8/8/p7/8/8/4K3", "e1", "e2");
+    EXPECT_EQ(approach.coarse, 0);
+    EXPECT_EQ(approach.fine, -3);
+    EXPECT_EQ(retreat.coarse, 0);
+    EXPECT_EQ(retreat.fine, 3);
+    EXPECT_EQ(sideways.Total(), 0);
+}
+
+// A rook that takes a low pawn whose way down White does not guard gains more than the same
+// capture with the square below guarded; either beats a quiet rook move.
+TEST(CaptureBlackPawnsSorter, LowPawnTakenWithItsWayDownOpen)
+{
+    const TScores open = Score("7k/7p/8/8/8/8/p6R/7K", "h2", "a2");
+    const TScores guarded = Score("7k/7p/8/8/8/8/p6R/1K6", "h2", "a2");
+    const TScores quiet = Score("7k/7p/8/8/8/8/p6R/7K", "h2", "g2");
+    EXPECT_LT(open.Total(), guarded.Total());
+    EXPECT_LT(guarded.Total(), quiet.Total());
+}
+
+TEST(WhiteMoveTests, SafeCaptureThatThreatensMate)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        bool expected;
+    } const cases[] = {
+        // Rxb2, and after a pass Ra2 mates.
+        {"capture_then_mate", "k7/2K5/8/8/8/8/1r6/1R6", true},
+        // The bishop retakes on b2.
+        {"recaptured", "k7/2K5/8/8/8/b7/1r6/1R6", false},
+        // Rxb2 is safe but threatens nothing: the king has b8.
+        {"no_threat", "k7/8/8/8/8/8/1r6/1R5K", false},
+        // A capture with check is enough.
+        {"capture_with_check", "k7/8/8/8/8/8/r7/R6K", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 17);
+        EXPECT_EQ(t.node.CanWhiteSafelyCaptureAndThreatMate(), c.expected);
+    }
+}
+
+}  // namespace
