@@ -124,9 +124,9 @@ void RaiseStop(TProblem& problem)
 }
 
 // The search calls the heuristics dialog through the problem's callback slot.
-void HeuristicsDialogCallback(TChessboard* board, unsigned char count, TMove* moves)
+int HeuristicsDialogCallback(TChessboard* board, unsigned char count, TMove* moves)
 {
-    HeurSelDialogBox(board, count, moves);
+    return HeurSelDialogBox(board, count, moves);
 }
 
 // Shows an error of a job: in the window when its problem is still shown, else in a box

@@ -226,6 +226,14 @@ public:
     // Registers the position after the white move (the board itself for a null move) with its
     // square set as a zugzwang, replacing an earlier entry of the move.
     void RegisterZugzwangPosition(TChessboard* board, TMove move, TCustomSetOfSquares<23>& squares);
+    // Compares the ordered key moves with the problem's expected order (with a board: the
+    // moves ordered again by the general white-move ordering on it); the first expected move
+    // that differs is marked (64 added to its squares) and the problem's threads are stopped.
+    // With the expected-order-only option the threads are stopped in any case.
+    void VerifyExpectedSortWhiteMoves(TMove* moves, int count, TChessboard* board);
+    // The report of the first marked expected move ("ExpectedSortWhiteMoves failed: move " and
+    // its position from 1), its mark removed; empty when no move is marked.
+    std::string WasSortWhiteMovesAsExpected();
     // Credits the nodes that the search of a position took, when the statistics of the
     // heuristics key hold it: to the first node counter (mode 0) or to both (modes 1 and 2).
     // False when the position is unknown (it is then searched again).
@@ -367,6 +375,9 @@ public:
     uint32_t m_nHeuristicsOnStart = 0;
     uint32_t m_nHeuristicsOnStartSelectedByUser = 0;
     std::string m_strHeuristicsOnStart;
+    // The description of the heuristics the user confirmed in this solve; while it is set the
+    // root does not ask again (emptied when a solve is prepared).
+    std::string m_strHeuristicsSelectedByUser;
     uint32_t m_nSortValue = 0;
     std::string m_strSortText;
     signed char m_nHybridBruteForce = 0;
@@ -521,7 +532,9 @@ public:
     uint64_t m_arRelaxationCounts[129] = {};
     void (*m_pfnPartialSolutionCallback)(TMove, const char*, int32_t, const wchar_t*) = nullptr;
     void (*m_pfnBlackMoveCallback)(TMove, const char*, int32_t, const wchar_t*) = nullptr;
-    void (*m_pfnHeuristicsDialogCallback)(TChessboard*, unsigned char, TMove*) = nullptr;
+    // Lets the user confirm or change the heuristics of the root (node, key-move count, key
+    // moves); 1 when confirmed.
+    int (*m_pfnHeuristicsDialogCallback)(TChessboard*, unsigned char, TMove*) = nullptr;
     void (*m_pfnBoardChangedCallback)(TProblem*, unsigned char) = nullptr;
 
     // --- The solving driver (solve.cpp) ---

@@ -228,6 +228,10 @@ std::string VerdictLine(TProblem& problem, const TChessboard& root,
         return head + "Test #" + id + m + " failed:\n\tfound:\n" + NumberedMoves(root, found) +
                "\tshould be:\n" + NumberedMoves(root, expected);
     };
+    if (problem.m_nOptions & PO_EXPECTEDSORTWHITEMOVES) {
+        const std::string order = problem.WasSortWhiteMovesAsExpected();
+        if (!order.empty()) return head + "Test #" + id + m + " failed: " + order + "\n";
+    }
     if (problem.m_nOptions & PO_EXPECTEDSORTWHITEMOVESONLY)
         return head + "Test #" + id + m + " ok" + msec + " - ExpectedSortWhiteMovesOnly.\n";
     if (problem.m_nOptions & PO_HASANSWER) {
@@ -511,6 +515,7 @@ TChessboard* TProblem::PrepareSolve(unsigned char threadRequest)
     m_setForcingBoards.clear();
     if (m_pMapZugzwangPositions) m_pMapZugzwangPositions->clear();
     m_seaSnakeAvailableSquares.clear();
+    m_strHeuristicsSelectedByUser.clear();
     const auto* settings = static_cast<const TSolveSettingsOverride*>(m_pSolveParams);
 
     // 2. Scheduler levels.

@@ -44,23 +44,15 @@ bool IsFigure(unsigned char piece)
 }
 
 
-// Whether the black pawn on `square` can never reach the first rank: blocked in front, and
-// every capture it could make leads to a square from which it is blocked again. With
-// `checkPawn` the square must hold a black pawn.
-bool PawnNeverPromotes(const TChessboard& node, int square, bool checkPawn)
+// Whether the sweeping rook's recorded move from its first rank upwards can still be made
+// after a black answer: the rook still stands there, the target is empty, and the black king
+// stands neither on the first rank nor on the rook's file.
+bool SweepStaysOpen(const TChessboard& node, const TMove& sweep)
 {
-    if (checkPawn && (node.m_arBoard[square] & ~BLACK_PAWN_NO_ADVANCE) != BP) return false;
-    if (square < 8) return false;
-    const int front = square - 8, file = square & 7;
-    if (!node.m_arBoard[front] && !PawnNeverPromotes(node, front, false)) return false;
-    if (file > 0 && (node.m_arBoard[square - 9] & WHITE) && !node.m_arBoard[square - 1] &&
-        !PawnNeverPromotes(node, square - 9, false))
-        return false;
-    if (file == 7) return true;
-    if ((node.m_arBoard[square - 7] & WHITE) && !node.m_arBoard[square + 1] &&
-        !PawnNeverPromotes(node, square - 7, false))
-        return false;
-    return true;
+    if (sweep.from >= 8 || sweep.to < 8 || sweep.to >= 64) return false;
+    if (node.m_arBoard[sweep.from] != WR || node.m_arBoard[sweep.to]) return false;
+    const unsigned char king = node.BlackKingSquare();
+    return king >= 8 && (king & 7) != (sweep.from & 7);
 }
 
 // Whether the black pawn's answer opens its square to a figure the blocked-figure rule holds:
@@ -649,8 +641,11 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
         const bool onMovedPiece = !move.IsNull() && answer.to == move.to;
         const bool distant = onMovedPiece && KingDistance(answer.to, BlackKingSquare()) >= 2;
         if (refuted) {
-            // 23.
+            // 23. A refuted answer after which the sweeping rook's recorded way off its first
+            // rank is still open.
             if (distant) ++info.m_cDistantCapturesOfMovedPiece;
+            if ((m_nSpecialHeuristics & SH_SWEEPINGWHITEROOK) && SweepStaysOpen(*node, thread.m_sweepingRookMove))
+                ++info.m_cSweepStillOpen;
             continue;
         }
         // 24. A surviving answer.
@@ -675,7 +670,7 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
         if (d == 255) {
             // The deep count goes on while every survivor is a pawn that can never reach the
             // first rank.
-            if (PawnNeverPromotes(*node, answer.to, true)) {
+            if (node->IsItBlackPawnBlockedForZugzwang((signed char)answer.to, true)) {
                 if (!zugzwangPawns.Contains(answer.from))
                     zugzwangPawns.m_arSquares[zugzwangPawns.m_nCount++] = answer.from;
             } else {

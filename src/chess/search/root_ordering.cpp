@@ -9,8 +9,13 @@
 #include <vector>
 
 #include "chess/board/chessboard.h"
+#include "chess/board/heuristics_word_scope.h"
 #include "chess/board/static_tables.h"
+#include "chess/online/lichess_client.h"
 #include "chess/problems/problem.h"
+#include "chess/problems/solve.h"
+#include "chess/util/options.h"
+#include "chess/registers/global_registers.h"
 #include "chess/registers/register_keys.h"
 #include "chess/search/mate_search_impl.h"
 #include "chess/search/sort_indications.h"
@@ -51,6 +56,26 @@ int Men(const TChessboard& node)
     int men = 2;
     for (unsigned char c : node.m_arPieceCount) men += c;
     return men;
+}
+
+// Whether the online tablebase may be asked about the node: the service is in use (by the
+// problem's own levels or the option), no global register covers the node and it has at most
+// seven men.
+bool TablebaseApplies(TChessboard& node, const TProblem& problem, bool inQuickerMate)
+{
+    if (problem.m_nOptLichessLevels <= 0 && problem.m_shSyzygyLevels <= 0 && g_nOptionLichessLevels <= 0)
+        return false;
+    if (Men(node) > 7) return false;
+    return inQuickerMate ? !node.ShouldUseGlobalRegister<2, false>() : !node.ShouldUseGlobalRegister<0, false>();
+}
+
+// The tablebase's verdicts on White's moves at the node; empty when it has no answer.
+TChessboard::TLiChessMoveMap TablebaseVerdicts(const TChessboard& node)
+{
+    TChessboard::TLiChessMoveMap verdicts;
+    const auto details = TChessboard::CLiChess::TryGetLichessPosDetails(&node);
+    if (!TChessboard::CLiChess::TranslateLiChessPosDetails(details.get(), verdicts, &node)) verdicts.clear();
+    return verdicts;
 }
 
 // Moves the move at `from` to position `to` (to <= from), the moves between moving back.
@@ -104,6 +129,23 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
     } entry(info);
     out = 0;
 
+    // 2. The heuristics are chosen afresh, unless a search from a reached position restored
+    // those of an earlier mate. The blocked black figures are found again; a list the user
+    // gave (present before any analysis ran) is kept.
+    const bool restored = problem.m_bAuxMate && problem.m_bAuxMateProgress;
+    if (!restored) {
+        m_nSpecialHeuristics = 0;
+        m_nHeuristicsParams = 0;
+        m_byFlags = (unsigned char)(m_byFlags & ~3u);
+        if (info.m_bRootBlockedAnalysis || info.m_nDLFUCount == 0) {
+            info.m_nDLFUCount = 0;
+            info.m_nRootBlockedBlackFigures = 0;
+            info.m_nRootUnblockedBlackFigures = 0;
+            info.m_nBlockedWhiteFigures = 0;
+            info.m_nDLFUCount = FindBlockedBlackFigures(info.m_arDLFUListedSquares, false);
+        }
+    }
+
     // 3. Bare bishops of one colour cannot mate a lone king.
     const bool blackBare = Men(*this) - 2 == m_arPieceCount[PC_WB] + m_arPieceCount[PC_WQ] +
                                                  m_arPieceCount[PC_WR] + m_arPieceCount[PC_WN] +
@@ -117,11 +159,23 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
         if (m_arPieceCount[PC_WB] < 2 || colours != 3) return 0;
     }
 
-    // 4. The online tablebase filters nothing until its service is in place.
+    // 4. The online tablebase's verdicts order the key moves: its mates are searched first
+    // (below) and proven by the search like any other key. Only a problem that relies on the
+    // tablebase drops the moves it does not call winning.
+    TLiChessMoveMap tablebase;
+    if (TablebaseApplies(*this, problem, info.m_nQuickerMateNesting > 0)) {
+        tablebase = TablebaseVerdicts(*this);
+        if (!tablebase.empty()) {
+            const int kept = FilterOutNonWinningMoves<false>(moves, count, tablebase, nullptr);
+            if (problem.m_nOptions & PO_REQUIRESSYZYGY) count = kept;
+        }
+    }
 
     // 5-6. Values of the root and the sort indications.
     const int heavy = m_arPieceCount[PC_WQ] + m_arPieceCount[PC_WR];
     const int whiteMaterial = Material(*this, 0), blackMaterial = Material(*this, 1);
+    problem.m_nWhiteMaterial = (uint16_t)whiteMaterial;
+    problem.m_nBlackMaterial = (uint16_t)blackMaterial;
     const int16_t n = WhiteMoveNumber(*this);
     const TSortIndications& indications = problem.m_sortIndications2;
     const bool useIndications = info.m_nQuickerMateNesting == 0 && indications.AppliesAt(n);
@@ -130,6 +184,8 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
         allPieces += m_arPieceCount[i];
         if (i % 2 == 0) whitePieces += m_arPieceCount[i];
     }
+    const unsigned char blackControl = SquaresControlledByBlackInBlackKingsNeighborhood<true, true, true>();
+    const unsigned char whiteControl = SquaresControlledByWhiteInBlackKingsNeighborhood<true>();
 
     // 7. Every key move counted and keyed.
     std::map<int, std::vector<TMove>> groups;
@@ -163,21 +219,40 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
                 }
                 indicated = r != 0;
             }
-            // 7.5-7.6 Check level and the few-answers mark.
+            // 7.5 Check level.
             checkLevels[move] = (unsigned char)(rec.m_bCheck + rec.m_bDiscoveredCheck);
-            if (c <= 1 && !indicated && !rec.m_bMateInTempReg) move.promotion |= 0x80;
-            // 7.7 Answers by pieces weigh four times those by pawns; king steps to the edge
-            // not at all.
-            if (heavy) {
-                const int p = rec.m_cPawnAnswers;
-                c = p + 4 * ((c - p) & 0xFF) - rec.m_cKingToEdgeAnswers;
+            // 7.6 An interference that Black can only take from afar counts as one answer;
+            // otherwise few answers earn the mark.
+            bool interference = false;
+            if (c > 1) {
+                if (c <= rec.m_cDistantCapturesOfMovedPiece && c != rec.m_cPawnAnswers &&
+                    DoesItLookLikePlachuttaBlocking(move)) {
+                    c = 1;
+                    move.promotion |= 0x40;
+                    rec.m_bLosesMaterial = false;
+                    interference = true;
+                }
+            } else if (!indicated && !rec.m_bMateInTempReg) {
+                move.promotion |= 0x80;
             }
-            // 7.8 A rook on the seventh against the king on the eighth; a knight's check from
-            // the edge.
-            if (c >= 2 && piece == WR && (move.to >> 3) == 6 && m_posBlackKing.y == 7) --c;
-            if (c >= 2 && piece == WN && rec.m_bCheck && !rec.m_bDiscoveredCheck) {
-                const int f = move.to & 7, r = move.to >> 3;
-                if (f == 0 || f == 7 || r == 0 || r == 7) ++c;
+            if (!interference) {
+                // 7.7 Answers by pieces weigh four times those by pawns; king steps to the
+                // edge not at all.
+                if (heavy) {
+                    const int p = rec.m_cPawnAnswers;
+                    c = p + 4 * ((c - p) & 0xFF) - rec.m_cKingToEdgeAnswers;
+                }
+                // 7.8 A rook on the seventh against the king on the eighth; more pressure on
+                // the king's field where Black holds little of it; a knight's check from the
+                // edge.
+                if (c >= 2 && piece == WR && (move.to >> 3) == 6 && m_posBlackKing.y == 7) --c;
+                if (c >= 2 && blackControl <= 2 &&
+                    rec.m_pAfterMove->SquaresControlledByWhiteInBlackKingsNeighborhood<true>() > whiteControl)
+                    --c;
+                if (c >= 2 && piece == WN && rec.m_bCheck && !rec.m_bDiscoveredCheck) {
+                    const int f = move.to & 7, r = move.to >> 3;
+                    if (f == 0 || f == 7 || r == 0 || r == 7) ++c;
+                }
             }
         }
         // 7.9 Material losses among many pieces do not count; many pieces refine the count.
@@ -195,6 +270,8 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
         }
         const int key = (c + bonus) / (4 * rec.m_bSacrifice + 1);
         groups[key].push_back(move);
+        // 7.12-7.13 The quiet moves by their count, promotion answers weighing less.
+        if (rec.m_cPromotionAnswers > 0) c -= 3 * rec.m_cPromotionAnswers / 4;
         if (c != -1 && !rec.m_bCheck) quiet[c].push_back(move);
     }
 
@@ -207,16 +284,49 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
 
     // 9. The heuristics of the position: none in a brute-force pass; otherwise the automatic
     // set-up chooses them, unless a search from a reached position restored its own.
-    if (problem.m_bBruteForcePass) {
-        m_nSpecialHeuristics = 0;
-        m_nHeuristicsParams = 0;
-        m_wState = 0;
-    } else if (!(problem.m_bAuxMate && problem.m_bAuxMateProgress)) {
-        m_wState = GetPositionType(quiet);
+    const bool hybridBruteForcePhase = problem.m_nHybridBruteForce > 0;
+    const auto describe = [&] { return m_byMode == 2 ? std::string("none") : GetHeuristicsDesc(this, false); };
+    if (!restored) {
+        if (problem.m_bBruteForcePass) {
+            m_nSpecialHeuristics = 0;
+            m_nHeuristicsParams = 0;
+            if (!hybridBruteForcePhase) {
+                problem.m_nHeuristicsOnStart = 0;
+                problem.m_strHeuristicsOnStart = describe();
+                m_wState = 0;
+            }
+        } else {
+            m_wState = GetPositionType(quiet);
+            if (problem.m_bAuxMate) {
+                const std::pair<int, int> relax = GetTotalRelaxationCount(false);
+                problem.m_nKeyMovesSearched = 0;
+                problem.m_nProgress = 0;
+                problem.m_nRelaxationPasses =
+                    (uint64_t)(relax.first - relax.second + 1 + (info.m_bRunPassWithoutHeuristics ? 1 : 0));
+            } else {
+                problem.m_nHeuristicsOnStart = m_nSpecialHeuristics;
+                problem.m_strHeuristicsOnStart = describe();
+            }
+        }
     }
-    if (!problem.m_bAuxMate) {
-        problem.m_nHeuristicsOnStart = m_nSpecialHeuristics;
-        problem.m_strHeuristicsOnStart = m_byMode == 2 ? "none" : GetHeuristicsDesc(this, false);
+
+    // 10. The user confirms the heuristics, once per solve, when the options ask for it.
+    ShouldUseGlobalRegister<0, false>();
+    if ((g_bOptionPromptHeuristicsSelection || g_bOptionPromptHeuristicsSelectionTmpOverride) &&
+        problem.m_strHeuristicsSelectedByUser.empty() && problem.m_nId != 0x7FFFFFFF) {
+        g_bOptionPromptHeuristicsSelectionTmpOverride = false;
+        if (problem.m_pfnHeuristicsDialogCallback) {
+            if (problem.m_pfnHeuristicsDialogCallback(this, (unsigned char)count, moves) != 1) {
+                problem.m_bStopRequested = 1;
+                problem.StopAllThreads();
+                return 0;
+            }
+            problem.m_nHeuristicsOnStartSelectedByUser = m_nSpecialHeuristics;
+            problem.m_strHeuristicsOnStart = describe();
+            problem.m_strHeuristicsSelectedByUser = problem.m_strHeuristicsOnStart.empty()
+                                                        ? std::string("none")
+                                                        : problem.m_strHeuristicsOnStart;
+        }
     }
 
     // 11. The moves back to a registered zugzwang.
@@ -232,16 +342,61 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
     for (const auto& [board, keys] : forcing)
         if (keys.size() >= 2) problem.m_setForcingBoards.insert(board);
 
+    // 13. The sea snake, when the user lets the system choose it and it applies after White's
+    // first or second move. (A position where the sea snake would only be possible is not told
+    // apart yet.)
+    bool seaSnakeChosen = false;
+    if (!problem.m_bBruteForcePass && !hybridBruteForcePhase) {
+        if (!(m_nSpecialHeuristics & SH_SEASNAKE) && info.m_bSeaSnakeEnabled && plies >= 15 &&
+            (ShouldUseSeaSnakeAfterFirstMove((unsigned char)count, moves) || ShouldUseSeaSnakeAfterSecondMove())) {
+            m_nSpecialHeuristics = (m_nSpecialHeuristics | SH_SEASNAKE) & ~(SH_KEYWHITEFIGURE | SH_FINDFORCEDMATE);
+            m_nHeuristicsParams = CalcHeuristicsParams<false>();
+            seaSnakeChosen = true;
+        }
+    }
+
+    // The tablebase's mates go first, whatever order the rest takes.
+    const auto tablebaseMatesFirst = [&](int kept) {
+        if (tablebase.empty()) return;
+        std::stable_partition(moves, moves + kept, [&](const TMove& m) {
+            for (const auto& [key, group] : tablebase)
+                if (key >= 1 && key <= plies && group.count(m)) return true;
+            return false;
+        });
+    };
+
     // 14. Own order by the keys, or the general ordering.
+    const uint32_t sh = m_nSpecialHeuristics;
     bool own = plies < 13;
     if (!own) {
         const bool full =
-            (m_nSpecialHeuristics & (SH_CAPTUREKNIGHT | SH_SWEEPINGWHITEROOK | SH_KEYWHITEFIGURE)) ||
-            Men(*this) < 6 || (!heavy && !m_arPieceCount[PC_WB] && !m_arPieceCount[PC_WN]) ||
-            (blackMaterial >= 15 && (uint16_t)(3 * whiteMaterial / 2) <= blackMaterial &&
-             !(m_nSpecialHeuristics & SH_ZUGZWANG)) ||
-            (m_wState2 & 0x4000);
-        own = !full;  // no position type is recognised yet: the keys decide
+            (sh & (SH_CAPTUREKNIGHT | SH_SWEEPINGWHITEROOK | SH_KEYWHITEFIGURE)) || Men(*this) < 6 ||
+            ShouldUseSkipPassiveWhiteMoves() ||
+            (!heavy && !m_arPieceCount[PC_WB] && !m_arPieceCount[PC_WN] && !IsWhitePromotionSure_Internal<false>()) ||
+            (blackMaterial >= 15 && (uint16_t)(3 * whiteMaterial / 2) <= blackMaterial && !(sh & SH_ZUGZWANG)) ||
+            IsWhiteKingVsBlackPawnsPosType() || IsItOtherNonForcingPositionType() || (m_wState2 & 0x4000) ||
+            problem.m_bAuxMate || info.m_bPositionTypeFlag || IsSingleColoredBishopsVsEdgePawnPosType();
+        if (full) {
+            own = false;
+        } else if (seaSnakeChosen || (m_wState & ~0x100) == 0) {
+            own = true;
+        } else {
+            bool decided = false;
+            if (m_wState & 0x21) {
+                own = true;
+                decided = !((sh & SH_ASSERTBLACKKINGSURROUNDED) &&
+                            AnyFreeAround<true, true>((unsigned char)m_posBlackKing.x, (unsigned char)m_posBlackKing.y) &&
+                            HowManyChecksAndDirectThreats<true, true>((unsigned char)count, moves) == 0);
+            }
+            if (!decided) {
+                if (((sh & SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove) || info.m_bStrictEdgeNotMaintainable) {
+                    const bool corner = !g_arDistanceFromEdge[m_posBlackKing.x] && !g_arDistanceFromEdge[m_posBlackKing.y];
+                    own = !corner;
+                } else {
+                    own = false;
+                }
+            }
+        }
     }
 
     if (own) {
@@ -250,10 +405,12 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
         for (const auto& [key, members] : groups) {
             if (key == -1) continue;
             for (TMove move : members) {
-                // A move back to a zugzwang goes to the front as it was stored.
+                // An interference, a chosen sea-snake move or a move back to a zugzwang goes to
+                // the front as it was stored.
                 TMove plain = move;
                 plain.promotion &= 0x1F;
-                if (std::find(zugzwangMoves.begin(), zugzwangMoves.end(), plain) != zugzwangMoves.end()) {
+                if ((move.promotion & 0x40) || (seaSnakeChosen && problem.m_setSeaSnakeMoves.count(plain)) ||
+                    std::find(zugzwangMoves.begin(), zugzwangMoves.end(), plain) != zugzwangMoves.end()) {
                     moves[written++] = move;
                     MoveToFront(moves, written - 1, 0);
                     continue;
@@ -262,7 +419,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
                 if (key <= 1) move.promotion |= 0x80;
                 moves[written++] = move;
             }
-            if (!useIndications) continue;
+            if (!useIndications || written == 0) continue;
             int end = written;
             for (int j = 0; j < end; ++j) {
                 TChessboard local;
@@ -306,37 +463,45 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
                        child->m_chBlackKingChecker == NO_SQUARE;
             }
         }
-        if (!flat) return (unsigned char)written;
+        if (!flat) {
+            tablebaseMatesFirst(written);
+            problem.VerifyExpectedSortWhiteMoves(moves, written, this);
+            return (unsigned char)written;
+        }
         count = written;
     }
 
-    // 16. The general ordering, after the moves that leave Black nothing.
+    // 16. The general ordering, after the moves that leave Black nothing. A tablebase answer
+    // that names a result keeps the order to the general ordering alone.
+    bool frontLoading = true;
+    if (plies >= 13 && TablebaseApplies(*this, problem, false)) {
+        CheckPositionInLichessDatabase<false>(nullptr);
+        const auto details = TChessboard::CLiChess::TryGetLichessPosDetails(this);
+        if (details && details->dtm != 0 && details->dtm != 32767 && details->dtm != -32768 &&
+            details->dtm != -32767)
+            frontLoading = false;
+    }
     int k = 0;
     const auto zero = groups.find(0);
-    for (int j = 0; j < count && zero != groups.end(); ++j) {
+    for (int j = 0; frontLoading && j < count && zero != groups.end(); ++j) {
         if (!(moves[j].promotion & 0x80)) continue;
         if (std::find(zero->second.begin(), zero->second.end(), moves[j]) == zero->second.end())
             continue;
         std::swap(moves[j], moves[k++]);
     }
-    struct THeuristics {
-        TChessboard& node;
+    THeuristicsWordScope heuristics(*this);
+    struct TStrictEdge {
         TThreadInfo& info;
-        const uint32_t word, params;
         const uint8_t strict;
-        ~THeuristics()
-        {
-            node.m_nSpecialHeuristics = word;
-            node.m_nHeuristicsParams = params;
-            info.m_bDontLetKingMove = strict;
-        }
-    } saved{*this, info, m_nSpecialHeuristics, m_nHeuristicsParams, info.m_bDontLetKingMove};
+        ~TStrictEdge() { info.m_bDontLetKingMove = strict; }
+    } strictEdge{info, info.m_bDontLetKingMove};
     const bool heavyAnywhere = heavy || m_arPieceCount[PC_BQ] || m_arPieceCount[PC_BR];
-    if (!(Men(*this) <= 7 && !heavyAnywhere)) m_nSpecialHeuristics &= SH_SINGLEQUEENMATE;
-    m_nHeuristicsParams = CalcHeuristicsParams<false>();
+    if (!(Men(*this) <= 7 && !heavyAnywhere)) heuristics.Set(m_nSpecialHeuristics & SH_SINGLEQUEENMATE);
     info.m_bDontLetKingMove = 0;
     unsigned char scratch = 0;
     const int m = SortWhiteMoves(count - k, moves + k, out, scratch, false, nullptr);
     if (k > 0) out = 0;
+    tablebaseMatesFirst(m + k);
+    problem.VerifyExpectedSortWhiteMoves(moves, m + k, nullptr);
     return (unsigned char)(m + k);
 }

@@ -300,6 +300,10 @@ struct TThreadInfoState {
     uint8_t m_bEdgeHeuristicSuitable;
     uint8_t m_bRelaxDLPQMFirst;
     uint8_t m_bStrictEdgeNotMaintainable;
+    // The move of the sweeping white rook from its first rank that the sweeping-rook heuristic
+    // recorded (from, to; all 0: none). Reply counting notes the refuted answers after which
+    // that way stays open.
+    TMove m_sweepingRookMove;
     // Zugzwang-triangles record: mirror square, corner 1, corner 2, queen square, black rook
     // square, rook corner 1, rook corner 2 (255 none), then its square set.
     unsigned char m_arZugzwangTriangles[7];

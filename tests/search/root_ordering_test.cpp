@@ -1,0 +1,344 @@
+// The root ordering of the key moves and what it asks about the root: interferences, the
+// pressure on the black king's field, moves that threaten mate, blocked black pawns, the
+// online tablebase's verdicts, the user's confirmation of the heuristics and the problem's
+// expected order.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "chess/online/lichess_client.h"
+#include "chess/search/mate_search_impl.h"
+#include "chess/util/options.h"
+#include "search/support/ordering_node.h"
+
+namespace {
+
+using test_support::SquareMove;
+using TNode = test_support::TOrderingNode;
+using TDetails = TChessboard::CLiChess::CLiChessPosDetails;
+
+TMove M(const char* from, const char* to) { return SquareMove(from, to); }
+
+unsigned char Sq(const char* s) { return (unsigned char)((s[0] - 'a') + 8 * (s[1] - '1')); }
+
+// A piece put between black line pieces that cross on its square invites a capture there.
+TEST(RootOrderingTests, InterferenceOnTheCrossingSquareOfBlackLinePieces)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        TMove move;
+        bool interference;
+    } const cases[] = {
+        {"two_rooks_on_one_file", "3r4/7k/8/8/R7/8/K7/3r4", M("a4", "d4"), false},
+        {"rook_on_the_rank_bishop_on_a_diagonal", "k7/b7/8/8/7r/1N6/8/7K", M("b3", "d4"), true},
+        // The rook above a first-rank square has no square behind it: only the rank counts.
+        {"first_rank_file_and_rank", "k2r4/8/8/8/8/K7/1N6/7r", M("b2", "d1"), false},
+        {"three_pieces_two_on_one_line", "k2r4/b7/8/8/R7/8/K7/3r4", M("a4", "d4"), true},
+        {"capture_of_a_black_piece", "k7/b7/8/8/3p3r/1N6/8/7K", M("b3", "d4"), false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 19);
+        EXPECT_EQ(t.node.DoesItLookLikePlachuttaBlocking(c.move), c.interference);
+    }
+}
+
+// Sums of attackers over the black king's field: the wide field of a corner king has eight
+// squares, pawns and the king are left out where the form says so.
+TEST(RootOrderingTests, PressureOnTheBlackKingsField)
+{
+    TNode rook("7k/R7/8/8/8/8/8/K7", 19);
+    EXPECT_EQ(rook.node.SquaresControlledByWhiteInBlackKingsNeighborhood<true>(), 3);  // f7, g7, h7
+
+    TNode pawn("8/8/4p3/4k3/8/8/8/K7", 19);
+    EXPECT_EQ((pawn.node.SquaresControlledByBlackInBlackKingsNeighborhood<true, true, true>()), 2);
+    EXPECT_EQ((pawn.node.SquaresControlledByBlackInBlackKingsNeighborhood<false, true, false>()), 0);
+}
+
+// Moves after which White mates should Black pass: the quiet form leaves checks out.
+TEST(RootOrderingTests, MovesThatThreatenMateAtOnce)
+{
+    TNode backRank("6k1/5ppp/8/8/8/8/8/R5K1", 19);
+    TMove moves[] = {M("a1", "a8"), M("g1", "f1")};
+    EXPECT_EQ((backRank.node.HowManyChecksAndDirectThreats<true, true>(2, moves)), 1);
+    EXPECT_EQ((backRank.node.HowManyChecksAndDirectThreats<false, false>(2, moves)), 2);
+
+    TNode open("6k1/8/8/8/8/8/8/R5K1", 19);
+    TMove quiet[] = {M("a1", "a7")};
+    EXPECT_EQ((open.node.HowManyChecksAndDirectThreats<true, true>(1, quiet)), 0);
+}
+
+// A black pawn relieves a zugzwang only while some way to the first rank stays open to it.
+TEST(RootOrderingTests, BlackPawnsThatCanNeverReachTheFirstRank)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        const char* square;
+        bool checkPawn;
+        bool blocked;
+    } const cases[] = {
+        {"free_path", "k7/8/8/4p3/8/8/8/K7", "e5", true, false},
+        {"blocked_in_front", "k7/8/8/4p3/4P3/8/8/K7", "e5", true, true},
+        {"capture_opens_a_file", "k7/8/8/4p3/3NP3/8/8/K7", "e5", true, false},
+        {"capture_blocked_again", "k7/8/8/4p3/4PN2/5P2/8/K7", "e5", true, true},
+        {"no_pawn_there", "k7/8/8/8/4P3/8/8/K7", "e5", true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 19);
+        EXPECT_EQ(t.node.IsItBlackPawnBlockedForZugzwang((signed char)Sq(c.square), c.checkPawn), c.blocked);
+    }
+}
+
+// Reply counting notes the refuted answers after which the sweeping rook's recorded way up
+// from its first rank is still open: the rook stands there and the target square is empty.
+TEST(ReplyCounting, RefutedAnswersThatLeaveTheSweepOpen)
+{
+    struct TCase {
+        const char* name;
+        bool heuristic;
+        TMove sweep;
+        bool open;
+    } const cases[] = {
+        {"rook_free_to_sweep", true, M("a1", "a7"), true},
+        {"no_rook_on_the_square", true, M("b1", "b7"), false},
+        {"sweep_along_the_rank", true, M("a1", "c1"), false},
+        {"heuristic_off", false, M("a1", "a7"), false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t("6k1/5ppp/8/8/8/8/8/R5K1", 13);
+        if (c.heuristic) t.node.m_nSpecialHeuristics = TChessboard::SH_SWEEPINGWHITEROOK;
+        t.node.GetThreadInfo().m_sweepingRookMove = c.sweep;
+        // After the king's quiet step, 1...Kh8 is refuted by the mate on the back rank.
+        TChessboard::THowManyAnswersInfo info(M("g1", "f1"));
+        t.node.HowManyAnswers<false, false, false>(info, true, false, false, false);
+        EXPECT_EQ(info.m_cSweepStillOpen > 0, c.open);
+    }
+}
+
+// A tablebase answer for White to move: a2 mates in 3 plies, a8 wins at once (no distance),
+// f6 draws.
+TDetails RookAnswer()
+{
+    TDetails d;
+    d.result = 1;
+    d.dtm = 3;
+    d.moveCount = 3;
+    d.moves = {{Sq("a1"), Sq("a2"), 0, 0, -1, -2, 10},
+               {Sq("a1"), Sq("a8"), 0, 0, -1, 0, 0},
+               {Sq("g6"), Sq("f6"), 0, 0, 0, 0, 255}};
+    return d;
+}
+
+// White's view of a tablebase answer and the filter that puts the winning moves first
+// without dropping the others.
+TEST(TablebaseVerdicts, KeysOfWhitesViewAndTheWinningMovesFirst)
+{
+    TNode t("6k1/8/6K1/8/8/8/8/R7", 3);
+    const TDetails answer = RookAnswer();
+    TChessboard::TLiChessMoveMap verdicts;
+    ASSERT_TRUE(TChessboard::CLiChess::TranslateLiChessPosDetails(&answer, verdicts, &t.node));
+    EXPECT_EQ(verdicts[3].count(M("a1", "a2")), 1u);  // two plies after White's move: key 3
+    EXPECT_EQ(verdicts[0x7FFF].count(M("a1", "a8")), 1u);
+    EXPECT_EQ(verdicts[0].count(M("g6", "f6")), 1u);
+
+    // Three plies left: both wins lead, in their order; the others follow; no quicker mate.
+    TMove moves[] = {M("g6", "f6"), M("a1", "a8"), M("g6", "h6"), M("a1", "a2")};
+    int quicker = -1;
+    EXPECT_EQ(t.node.FilterOutNonWinningMoves<false>(moves, 4, verdicts, &quicker), 2);
+    EXPECT_EQ(quicker, 0);
+    EXPECT_EQ(moves[0], M("a1", "a8"));
+    EXPECT_EQ(moves[1], M("a1", "a2"));
+    EXPECT_EQ(moves[2], M("g6", "f6"));
+    EXPECT_EQ(moves[3], M("g6", "h6"));
+
+    // Five plies left: the mate in three plies is a quicker mate and leads, marked with its
+    // two moves.
+    t.node.m_nPliesLeft = 5;
+    EXPECT_EQ(t.node.FilterOutNonWinningMoves<false>(moves, 4, verdicts, &quicker), 2);
+    EXPECT_EQ(quicker, 1);
+    EXPECT_EQ(moves[0], M("a1", "a2"));
+    EXPECT_EQ(moves[0].ranking, 2);
+
+    // Only draws and losses: nothing moves.
+    TChessboard::TLiChessMoveMap draws{{0, {{M("a1", "a8"), 255}}}, {0x8005, {{M("a1", "a2"), 255}}}};
+    TMove same[] = {M("a1", "a2"), M("a1", "a8")};
+    EXPECT_EQ(t.node.FilterOutNonWinningMoves<false>(same, 2, draws, nullptr), 2);
+    EXPECT_EQ(same[0], M("a1", "a2"));
+
+    // No answer, or a placeholder, translates to nothing.
+    TDetails placeholder;
+    TChessboard::TLiChessMoveMap none;
+    EXPECT_FALSE(TChessboard::CLiChess::TranslateLiChessPosDetails(&placeholder, none, &t.node));
+    EXPECT_FALSE(TChessboard::CLiChess::TranslateLiChessPosDetails(nullptr, none, &t.node));
+    EXPECT_TRUE(none.empty());
+}
+
+// The root searches the tablebase's mate first and keeps every other key move; only a problem
+// that relies on the tablebase searches its winning moves alone.
+TEST(RootOrdering, TablebaseOrdersTheKeyMovesButDropsNone)
+{
+    const int16_t levels = g_nOptionLichessLevels;
+    g_nOptionLichessLevels = 1;
+    TNode plain("6k1/8/6K1/8/8/8/8/R7", 7);
+    plain.node.m_nTaskPlies = 7;
+    TMove moves[64];
+    int out = 0;
+    const int n = mate_search::GenerateWhiteMoves(plain.node, moves);
+    const int withoutTablebase = plain.node.SortWhiteMoves_TopLevel(n, moves, out);
+
+    // The answer claims a quiet king move mates in five plies.
+    TDetails answer;
+    answer.result = 1;
+    answer.dtm = 5;
+    answer.moveCount = 1;
+    answer.moves = {{Sq("g6"), Sq("f6"), 0, 0, -1, -4, 10}};
+    TNode t("6k1/8/6K1/8/8/8/8/R7", 7);
+    t.node.m_nTaskPlies = 7;
+    TChessboard::CLiChess::StoreLichessPosDetails(&t.node, answer);
+    ASSERT_NE(TChessboard::CLiChess::TryGetLichessPosDetails(&t.node), nullptr);
+
+    int m = mate_search::GenerateWhiteMoves(t.node, moves);
+    EXPECT_EQ(t.node.SortWhiteMoves_TopLevel(m, moves, out), withoutTablebase);
+    EXPECT_EQ(moves[0], M("g6", "f6"));
+
+    t.problem.m_nOptions |= PO_REQUIRESSYZYGY;
+    m = mate_search::GenerateWhiteMoves(t.node, moves);
+    EXPECT_EQ(t.node.SortWhiteMoves_TopLevel(m, moves, out), 1);
+    EXPECT_EQ(moves[0], M("g6", "f6"));
+
+    TChessboard::CLiChess::ClearLichessCache();
+    EXPECT_EQ(TChessboard::CLiChess::TryGetLichessPosDetails(&t.node), nullptr);
+    g_nOptionLichessLevels = levels;
+}
+
+int g_nDialogCalls = 0;
+int g_nDialogAnswer = 0;
+int CountingDialog(TChessboard*, unsigned char, TMove*)
+{
+    ++g_nDialogCalls;
+    return g_nDialogAnswer;
+}
+
+// With the prompt option the user confirms the heuristics once per solve; declining stops the
+// problem and leaves nothing to search.
+TEST(RootOrdering, UserConfirmsTheHeuristicsOnce)
+{
+    const bool prompt = g_bOptionPromptHeuristicsSelection;
+    g_bOptionPromptHeuristicsSelection = true;
+    TNode t("6k1/8/6K1/8/8/8/8/R7", 7);
+    t.node.m_nTaskPlies = 7;
+    t.problem.m_nId = 5;
+    t.problem.m_pfnHeuristicsDialogCallback = CountingDialog;
+    TMove moves[64];
+    int out = 0;
+
+    g_nDialogCalls = 0;
+    g_nDialogAnswer = 0;
+    int n = mate_search::GenerateWhiteMoves(t.node, moves);
+    EXPECT_EQ(t.node.SortWhiteMoves_TopLevel(n, moves, out), 0);
+    EXPECT_EQ(g_nDialogCalls, 1);
+    EXPECT_EQ(t.problem.m_nStopLevel.load(), 3);
+    EXPECT_TRUE(t.problem.m_bStopRequested.load());
+
+    t.problem.m_nStopLevel = 0;
+    t.problem.m_bStopRequested = 0;
+    g_nDialogAnswer = 1;
+    n = mate_search::GenerateWhiteMoves(t.node, moves);
+    EXPECT_GT(t.node.SortWhiteMoves_TopLevel(n, moves, out), 0);
+    EXPECT_EQ(g_nDialogCalls, 2);
+    EXPECT_FALSE(t.problem.m_strHeuristicsSelectedByUser.empty());
+    n = mate_search::GenerateWhiteMoves(t.node, moves);
+    t.node.SortWhiteMoves_TopLevel(n, moves, out);
+    EXPECT_EQ(g_nDialogCalls, 2);  // confirmed in this solve already
+
+    // A scratch problem never asks.
+    TNode scratch("6k1/8/6K1/8/8/8/8/R7", 7);
+    scratch.node.m_nTaskPlies = 7;
+    scratch.problem.m_nId = 0x7FFFFFFF;
+    scratch.problem.m_pfnHeuristicsDialogCallback = CountingDialog;
+    n = mate_search::GenerateWhiteMoves(scratch.node, moves);
+    scratch.node.SortWhiteMoves_TopLevel(n, moves, out);
+    EXPECT_EQ(g_nDialogCalls, 2);
+    g_bOptionPromptHeuristicsSelection = prompt;
+}
+
+// The root chooses its heuristics afresh: a word left on the node from before does not
+// survive, unless a search from a reached position restored the heuristics of an earlier mate.
+TEST(RootOrdering, HeuristicsChosenAfreshUnlessRestored)
+{
+    constexpr uint32_t stale = TChessboard::SH_ZUGZWANGTRIANGLES;
+    const char* placement = "6k1/8/6K1/8/8/8/8/R7";
+    TMove moves[64];
+    int out = 0;
+
+    TNode fresh(placement, 9);
+    fresh.node.m_nTaskPlies = 9;
+    int n = mate_search::GenerateWhiteMoves(fresh.node, moves);
+    fresh.node.SortWhiteMoves_TopLevel(n, moves, out);
+    const uint32_t chosen = fresh.node.m_nSpecialHeuristics;
+
+    TNode old(placement, 9);
+    old.node.m_nTaskPlies = 9;
+    old.node.m_nSpecialHeuristics = stale;
+    n = mate_search::GenerateWhiteMoves(old.node, moves);
+    old.node.SortWhiteMoves_TopLevel(n, moves, out);
+    EXPECT_EQ(old.node.m_nSpecialHeuristics, chosen);
+
+    TNode restored(placement, 9);
+    restored.node.m_nTaskPlies = 9;
+    restored.problem.m_bAuxMate = 1;
+    restored.problem.m_bAuxMateProgress = 1;
+    restored.node.m_nSpecialHeuristics = stale;
+    n = mate_search::GenerateWhiteMoves(restored.node, moves);
+    restored.node.SortWhiteMoves_TopLevel(n, moves, out);
+    EXPECT_EQ(restored.node.m_nSpecialHeuristics, stale);
+}
+
+// The problem's expected order: the first expected move that differs is marked and reported,
+// and the solve stops.
+TEST(ExpectedRootOrder, FirstDifferenceIsMarkedAndReported)
+{
+    const TMove a = M("a1", "a2"), b = M("a1", "a3"), c = M("a1", "a4"), d = M("a1", "a5");
+    struct TCase {
+        const char* name;
+        std::vector<TMove> expected;
+        std::vector<TMove> sorted;
+        bool mirrored;
+        std::string report;
+    } const cases[] = {
+        {"third_differs", {a, b, c}, {a, b, d}, false, "ExpectedSortWhiteMoves failed: move 3"},
+        {"third_missing", {a, b, c}, {a, b}, false, "ExpectedSortWhiteMoves failed: move 3"},
+        {"longer_list_matches", {a, b}, {a, b, c, d}, false, ""},
+        {"mirrored_files", {M("a1", "a2"), M("c2", "c4")}, {M("h1", "h2"), M("f2", "f4")}, true, ""},
+    };
+    for (const TCase& t : cases) {
+        SCOPED_TRACE(t.name);
+        TNode node("6k1/8/6K1/8/8/8/8/R7", 7);
+        TProblem& problem = node.problem;
+        problem.m_expectedSortWhiteMoves = t.expected;
+        problem.m_bMirrored = t.mirrored;
+        std::vector<TMove> sorted = t.sorted;
+        problem.VerifyExpectedSortWhiteMoves(sorted.data(), (int)sorted.size(), nullptr);
+        EXPECT_EQ(problem.m_nStopLevel.load(), t.report.empty() ? 0 : 3);
+        EXPECT_EQ(problem.WasSortWhiteMovesAsExpected(), t.report);
+        EXPECT_EQ(problem.WasSortWhiteMovesAsExpected(), "");  // the mark is gone
+        EXPECT_EQ(problem.m_expectedSortWhiteMoves[0].from, t.expected[0].from);
+    }
+
+    // Checking the order only stops the solve after the sort in any case.
+    TNode only("6k1/8/6K1/8/8/8/8/R7", 7);
+    only.problem.m_nOptions |= PO_EXPECTEDSORTWHITEMOVESONLY;
+    only.problem.m_expectedSortWhiteMoves = {a};
+    TMove sorted[] = {a};
+    only.problem.VerifyExpectedSortWhiteMoves(sorted, 1, nullptr);
+    EXPECT_EQ(only.problem.m_nStopLevel.load(), 3);
+    EXPECT_EQ(only.problem.WasSortWhiteMovesAsExpected(), "");
+}
+
+}  // namespace
