@@ -70,6 +70,13 @@ unsigned char TChessboard::HowManyAttacksInBlackKingNeighborhood() const
     return sum;
 }
 
+template <TChessboard::EInclPinned P, TChessboard::EInclBatteries B>
+unsigned char TChessboard::HowManyAttacksInBlackKingNeighborhoodIfMove(TMove move) const
+{
+    THypotheticalMove played(*this, move);
+    return played.Board().HowManyAttacksInBlackKingNeighborhood<P, B, 0>();
+}
+
 short TChessboard::GetIndicatorOfBlackKingNeighborhood() const
 {
     // 1. White's safe checks as a start.
@@ -177,6 +184,8 @@ template unsigned char TChessboard::HowManyAttacksInBlackKingNeighborhood<
     TChessboard::EXCL_PINNED, TChessboard::INCL_BATTERIES, 2>() const;
 template unsigned char TChessboard::HowManyAttacksInBlackKingNeighborhood<
     TChessboard::INCL_PINNED, TChessboard::INCL_BATTERIES, 0>() const;
+template unsigned char TChessboard::HowManyAttacksInBlackKingNeighborhoodIfMove<
+    TChessboard::INCL_PINNED, TChessboard::INCL_BATTERIES>(TMove) const;
 template bool TChessboard::WillMoveDiscoverAttackOnBKNeighborhood<false, true>(TMove) const;
 template bool TChessboard::WillMoveDiscoverAttackOnBKNeighborhood<true, true>(TMove) const;
 

@@ -132,6 +132,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_cKeyWhiteFigure2 = 255;
     m_cKeyWhiteFigureSort = 255;
     m_bKeyWhiteFigurePinned = 0;
+    m_chKeyFigureSecondSquare = -1;
     m_bRelaxed = 0;
     m_bRelaxed2 = 0;
     m_nFreeAroundBlackKing = 0;
