@@ -55,6 +55,21 @@ TEST(QueenCheckTrial, WithoutABlackQueenItIsAPlainMateSearch)
     }
 }
 
+// Positions where Black escapes a mate in three only by checking with its queen twice in a
+// row: the rule leaves the second check unanswered and the search proves a mate that the plain
+// solver refutes (the trial exists because the rule can be wrong).
+TEST(QueenCheckTrial, ARepeatedQueenCheckNeedsNoAnswer)
+{
+    for (const char* fen : {"8/3Q4/2Q5/8/8/3K3N/7k/6q1 w - - 0 1",
+                            "kq6/4R1P1/8/8/8/6K1/2Q5/8 w - - 0 1",
+                            "5Q2/8/8/1BQ5/1K6/8/6q1/3k4 w - - 0 1"}) {
+        SCOPED_TRACE(fen);
+        EXPECT_TRUE(BruteForceKeyMoves(fen, 3).empty());
+        TProblem problem;
+        EXPECT_TRUE(PreparedRoot(problem, fen, 5).FindMateIfBQueenCannotCheckConsecutively<false>());
+    }
+}
+
 // A stop for all threads ends the search at once with no mate.
 TEST(QueenCheckTrial, AStopForAllThreadsFindsNothing)
 {
