@@ -83,9 +83,18 @@ TEST(QueenCheckTrial, AStopForAllThreadsFindsNothing)
 
 // --- The set-up's trial ------------------------------------------------------------------
 
-// Black's lone queen far from its king, which has one flight square, and White's king on the
-// queen's file inside the box around the black king: no static test decides, the trial runs.
-constexpr const char* kTrialPosition = "7k/5K2/8/8/8/5R2/8/5qR1 w - - 0 1";
+// Black's lone queen far from its king, which has at most one flight square, and White's king
+// on the queen's file inside the box around the black king: no static test decides, the trial
+// runs. Five men are searched 15 plies on one thread, sixteen 13 plies with workers.
+struct TTrialPosition {
+    const char* fen;
+    int depth;
+    bool multithreaded;
+};
+constexpr TTrialPosition kTrialPositions[] = {
+    {"7k/5K2/8/8/8/5R2/8/5qR1 w - - 0 1", 15, false},
+    {"7k/pppp1K1p/p7/8/8/5R2/PPPP3P/5qR1 w - - 0 1", 13, true},
+};
 
 struct TSeen {
     int calls = 0;
@@ -133,42 +142,46 @@ TEST(QueenCheckTrial, TheProblemsRegisterComesBackUnchanged)
         {"error", EOutcome::Throw, 0},
     };
     SetQueenCheckTrialSearch(FakeTrial);
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TProblem problem;
-        TChessboard& node = PreparedRoot(problem, kTrialPosition, 17);
-        TThreadInfo& info = node.GetThreadInfo();
-        info.m_bDontLetKingMove = 0;
-        TChessboard* const searchRoot = info.m_pSearchRootBoard;
-        unsigned char kept[64] = {};
-        kept[7] = WK;
-        kept[56] = BK;
-        problem.m_tempRegister.Insert<true>(9, kept, true);
-        problem.m_tempRegister.InsertDoubtful<false, 0>(11, node.m_arBoard, 4, 0, true);
-        const uint32_t before = problem.m_tempRegister.GetElementsCount();
-        s_seen = {};
-        s_outcome = c.outcome;
+    struct TBuiltInSearchAfterwards {
+        ~TBuiltInSearchAfterwards() { SetQueenCheckTrialSearch(nullptr); }
+    } builtIn;
+    for (const TTrialPosition& position : kTrialPositions) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(position.fen) + ", " + c.name);
+            TProblem problem;
+            TChessboard& node = PreparedRoot(problem, position.fen, 17);
+            TThreadInfo& info = node.GetThreadInfo();
+            info.m_bDontLetKingMove = 0;
+            TChessboard* const searchRoot = info.m_pSearchRootBoard;
+            unsigned char kept[64] = {};
+            kept[7] = WK;
+            kept[56] = BK;
+            problem.m_tempRegister.Insert<true>(9, kept, true);
+            problem.m_tempRegister.InsertDoubtful<false, 0>(11, node.m_arBoard, 4, 0, true);
+            const uint32_t before = problem.m_tempRegister.GetElementsCount();
+            s_seen = {};
+            s_outcome = c.outcome;
 
-        EXPECT_EQ(node.CanEnableDontLetBlackQueenCheckTwice(), c.answer);
-        ASSERT_EQ(s_seen.calls, 1);
-        EXPECT_EQ(s_seen.depth, 15);  // five men
-        EXPECT_FALSE(s_seen.multithreaded);
-        EXPECT_EQ(s_seen.word, B::SH_KEEPKINGONTHEEDGE | 0x20000000u);
-        EXPECT_EQ(s_seen.strict, 1);
-        EXPECT_EQ(s_seen.entriesAtStart, 0u);
-        EXPECT_TRUE(s_seen.rootIsSearchRoot);
+            EXPECT_EQ(node.CanEnableDontLetBlackQueenCheckTwice(), c.answer);
+            ASSERT_EQ(s_seen.calls, 1);
+            EXPECT_EQ(s_seen.depth, position.depth);
+            EXPECT_EQ(s_seen.multithreaded, position.multithreaded);
+            EXPECT_EQ(s_seen.word, B::SH_KEEPKINGONTHEEDGE | 0x20000000u);
+            EXPECT_EQ(s_seen.strict, 1);
+            EXPECT_EQ(s_seen.entriesAtStart, 0u);
+            EXPECT_TRUE(s_seen.rootIsSearchRoot);
 
-        EXPECT_EQ(problem.m_tempRegister.GetElementsCount(), before);
-        EXPECT_EQ(problem.m_tempRegister.IsMate(9, kept, 0, 0), 1);
-        EXPECT_EQ(problem.m_tempRegister.IsMate(11, node.m_arBoard, 4, 0), (char)0xFF);
-        unsigned char trialEntry[64] = {};
-        trialEntry[0] = WK;
-        trialEntry[63] = BK;
-        EXPECT_EQ(problem.m_tempRegister.IsMate(7, trialEntry, 0, 0), (char)0xFE);
-        EXPECT_EQ(info.m_bDontLetKingMove, 0);
-        EXPECT_EQ(info.m_pSearchRootBoard, searchRoot);
+            EXPECT_EQ(problem.m_tempRegister.GetElementsCount(), before);
+            EXPECT_EQ(problem.m_tempRegister.IsMate(9, kept, 0, 0), 1);
+            EXPECT_EQ(problem.m_tempRegister.IsMate(11, node.m_arBoard, 4, 0), (char)0xFF);
+            unsigned char trialEntry[64] = {};
+            trialEntry[0] = WK;
+            trialEntry[63] = BK;
+            EXPECT_EQ(problem.m_tempRegister.IsMate(7, trialEntry, 0, 0), (char)0xFE);
+            EXPECT_EQ(info.m_bDontLetKingMove, 0);
+            EXPECT_EQ(info.m_pSearchRootBoard, searchRoot);
+        }
     }
-    SetQueenCheckTrialSearch(nullptr);
 }
 
 }  // namespace
