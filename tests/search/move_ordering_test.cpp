@@ -336,6 +336,41 @@ TEST(WhiteMoveOrdering, PassChoice)
     }
 }
 
+// The white king's highway to the black king is given up when White's last move took a figure
+// the blocked-figure rule held; a quiet last move keeps it.
+TEST(WhiteMoveOrdering, HighwayDroppedAfterTakingAHeldFigure)
+{
+    struct TCase {
+        const char* name;
+        const char* whiteMove[2];
+        bool kept;
+    } const cases[] = {
+        {"held_figure_taken", {"b1", "b2"}, false},
+        {"quiet_move", {"h1", "g1"}, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t("k7/8/8/8/8/8/1b6/1R5K", 19);
+        TChessboard& grand = t.node;
+        std::fill(std::begin(grand.m_arDLFUSquares), std::end(grand.m_arDLFUSquares), (unsigned char)255);
+        grand.m_arDLFUSquares[0] = (unsigned char)(1 + 8 * 1);  // b2
+        TChessboard localParent, localNode;
+        TChessboard* parent = grand.MakeChildCopy(localParent);
+        TMove white = M(c.whiteMove[0], c.whiteMove[1]);
+        ASSERT_TRUE((parent->MakeWhiteMove<0, false, false>(white)));
+        parent->m_nSpecialHeuristics |= TChessboard::SH_DONTLETFIGUREUNBLOCK;
+        TChessboard* node = parent->MakeChildCopy(localNode);
+        TMove black = M("a8", "a7");
+        ASSERT_GT((node->MakeBlackMove<0, false, false>(black, false)), 0);
+        node->m_nSpecialHeuristics |= TChessboard::SH_DONTLETFIGUREUNBLOCK;
+        node->m_wState2 |= 0x4000;
+        int mate = 0;
+        unsigned char best = 0;
+        node->SortWhiteMoves(0, nullptr, mate, best, false, nullptr);
+        EXPECT_EQ((node->m_wState2 & 0x4000) != 0, c.kept);
+    }
+}
+
 // The depth of the quick refutation at the root of a mate in twelve: the deep count for few
 // answers, the quick depth, and the figures that call for more plies in the root's count.
 TEST(ReplyCounting, DepthOfTheQuickRefutation)

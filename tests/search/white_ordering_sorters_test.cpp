@@ -24,7 +24,8 @@ struct TScores {
     int Total() const { return 4 * coarse + fine; }
 };
 
-TScores Score(const std::string& placement, const char* from, const char* to)
+TScores Score(const std::string& placement, const char* from, const char* to, char p = -1,
+              char k = 0)
 {
     TNode t(placement, 17);
     TChessboard& node = t.node;
@@ -43,7 +44,7 @@ TScores Score(const std::string& placement, const char* from, const char* to)
     node.SortWhiteMoves_CaptureBlackPawnsPosType(
         child, s.coarse, s.fine, TMove{Sq(from), Sq(to), 0, 0}, none, none, none, none, attackers,
         attacked, capturable, near, any, lowAttacked, lowCapturable, unprotectable, no, no, sure,
-        yes, -1, 0);
+        yes, p, k);
     return s;
 }
 
@@ -75,6 +76,23 @@ TEST(CaptureBlackPawnsSorter, LowPawnTakenWithItsWayDownOpen)
     const TScores quiet = Score("7k/7p/8/8/8/8/p6R/7K", "h2", "g2");
     EXPECT_LT(open.Total(), guarded.Total());
     EXPECT_LT(guarded.Total(), quiet.Total());
+}
+
+// A strong change is halved when the move is not in the caller's list of special moves while a
+// black pawn stands on its second rank; the half splits into a coarse part and a remainder of
+// the same sign.
+TEST(CaptureBlackPawnsSorter, StrongChangeHalvedOutsideTheSpecialMoves)
+{
+    const std::string placement = "2R5/7k/8/8/8/2p5/p7/7K";
+    const char a2 = 8;
+    const TScores plain = Score(placement, "c8", "c3", a2, 0);
+    const TScores halved = Score(placement, "c8", "c3", a2, 1);
+    const int total = plain.Total();
+    ASSERT_LE(total, -4);
+    const int half = total / 2;
+    EXPECT_EQ(halved.coarse, half / 4);
+    EXPECT_EQ(halved.fine, half - 4 * (half / 4));
+    EXPECT_LE(halved.fine, 0);
 }
 
 TEST(WhiteMoveTests, SafeCaptureThatThreatensMate)
