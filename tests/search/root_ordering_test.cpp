@@ -121,6 +121,43 @@ TEST(ReplyCounting, RefutedAnswersThatLeaveTheSweepOpen)
     }
 }
 
+// Endings the orderings treat as quiet: the white king alone must walk to a black king with
+// one flight square; or White has too little forcing material for the black king's room.
+TEST(PositionTypeTests, QuietEndingsTheOrderingsRecognise)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        bool kingWalk;
+        bool nonForcing;
+    } const cases[] = {
+        {"king_walk_one_flight_covered", "7k/4K1pp/8/8/8/8/8/8", true, false},
+        {"king_too_far_to_cover_the_flight", "7k/6pp/3K4/8/8/8/8/8", false, false},
+        {"white_pawn_free_to_move", "7k/4K1pp/8/8/8/8/P7/8", false, false},
+        {"lone_bishop_king_with_room", "8/8/8/3k4/8/8/8/B6K", false, true},
+        {"two_rooks", "8/8/8/3k4/8/8/8/RR5K", false, false},
+        {"rook_king_in_the_open", "8/8/8/3k4/8/8/8/R6K", false, true},
+        {"rook_king_on_the_edge_kings_near", "3k4/8/3K4/8/8/8/8/R7", false, false},
+        {"queen_far_king_in_the_open", "8/8/8/3k4/8/8/8/Q6K", false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 19);
+        EXPECT_EQ(t.node.IsWhiteKingVsBlackPawnsPosType(), c.kingWalk);
+        EXPECT_EQ(t.node.IsItOtherNonForcingPositionType(), c.nonForcing);
+    }
+}
+
+// The skip-passive form suits a long problem where White, ahead in material, has its king at
+// home and the black king sits walled in by its own pieces at the far edge.
+TEST(PositionTypeTests, SkipPassiveMovesAgainstAWalledInKing)
+{
+    const char* walled = "6k1/4nppp/4b2p/8/8/8/7P/RNB3K1";
+    EXPECT_TRUE(TNode(walled, 19).node.ShouldUseSkipPassiveWhiteMoves());
+    EXPECT_FALSE(TNode(walled, 9).node.ShouldUseSkipPassiveWhiteMoves());  // a mate in five
+    EXPECT_FALSE(TNode("6k1/5ppp/7p/8/8/8/7P/RNB3K1", 19).node.ShouldUseSkipPassiveWhiteMoves());
+}
+
 // A tablebase answer for White to move: a2 mates in 3 plies, a8 wins at once (no distance),
 // f6 draws.
 TDetails RookAnswer()
