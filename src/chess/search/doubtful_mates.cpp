@@ -257,12 +257,6 @@ signed char TChessboard::DoubtfulMaterialVerdict(int32_t& code) const
     return MaterialRules(*this, code);
 }
 
-template <bool A, bool B>
-unsigned char TChessboard::Check3MovesToMate() const
-{
-    return 0;
-}
-
 template <bool log, bool F2>
 signed char TChessboard::IsMateDoubtful(TMove* move)
 {
@@ -339,4 +333,3 @@ template signed char TChessboard::IsMateDoubtful<false, false>(TMove*);
 template signed char TChessboard::IsMateDoubtful<true, false>(TMove*);
 template bool TChessboard::IsMateDoubtfulFFM<false>(TMove*) const;
 template bool TChessboard::IsMateDoubtfulFFM<true>(TMove*) const;
-template unsigned char TChessboard::Check3MovesToMate<false, false>() const;

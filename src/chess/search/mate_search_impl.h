@@ -172,6 +172,18 @@ inline unsigned char GenerateBlackMoves(const TChessboard& node, TMove* moves)
     return n;
 }
 
+// Black passes on a copy of the node (Black to move) in its child slot, or in `local` for a
+// node without a stack: the null move of the black king, one ply less, the per-ply mark of
+// the new ply count cleared by the move maker.
+inline TChessboard* BlackPassOn(const TChessboard& node, TChessboard& local)
+{
+    TChessboard* pass = node.MakeChildCopy(local);
+    const unsigned char king = node.BlackKingSquare();
+    TMove null{king, king, 0, 0};
+    pass->MakeBlackMove<0, false, false>(null, true);
+    return pass;
+}
+
 // --- The problem's temporary register as the search uses it. The board-side access refuses
 // short tasks, shallow nodes and positions its key cannot tell apart. ---
 
