@@ -125,6 +125,7 @@ bool TChessboard::IsShortMateAfterCaptureOn(signed char square) const
         TChessboard local;
         TChessboard* after = MakeChildCopy(local);
         TMove move = moves[i];
+        move.promotion &= 0x1F;  // the generators' marks are no promotion
         if (!after->MakeWhiteMove<0, false, false>(move)) continue;
         if (after->m_chBlackKingChecker == NO_SQUARE) {
             TChessboard passLocal;
@@ -178,10 +179,11 @@ bool TChessboard::FindMoveThatMatesInFourMovesAfterSafeCapture() const
         TChessboard local;
         TChessboard* after = MakeChildCopy(local);
         TMove move = moves[i];
+        move.promotion &= 0x1F;  // the generators' marks are no promotion
         if (!after->MakeWhiteMove<0, false, false>(move)) continue;
         if (after->CouldBlackCapture<false, 0, false>((char)(moves[i].to & 7), (char)(moves[i].to >> 3))) continue;
         if (!after->FindMoveThatMatesInFourMovesAfterAnyDefence<false>()) continue;
-        if (m_pStack) GetThreadInfo().m_quickMateMove = moves[i];
+        if (m_pStack) GetThreadInfo().m_quickMateMove = move;
         return true;
     }
     return false;

@@ -126,6 +126,7 @@ bool MateAfterSafeCapture(const TChessboard& next, uint16_t cap)
         TChessboard local;
         TChessboard* after = next.MakeChildCopy(local);
         TMove capture = captures[i];
+        capture.promotion &= 0x1F;  // the generators' marks are no promotion
         if (!after->MakeWhiteMove<0, false, false>(capture)) continue;
         const char f = (char)(captures[i].to & 7), r = (char)(captures[i].to >> 3);
         if (after->m_chBlackKingChecker == NO_SQUARE &&
@@ -152,7 +153,7 @@ bool MateAfterSafeCapture(const TChessboard& next, uint16_t cap)
         if (holds) continue;
         // Without a legal reply: a mate succeeds, a stalemate fails.
         if (!anyLegal && after->m_chBlackKingChecker == NO_SQUARE) continue;
-        if (next.m_pStack) next.GetThreadInfo().m_quickMateMove = captures[i];
+        if (next.m_pStack) next.GetThreadInfo().m_quickMateMove = capture;
         return true;
     }
     return false;
@@ -180,6 +181,7 @@ bool TChessboard::CanWhiteSafelyCaptureAndThreatMate() const
         TChessboard local;
         TChessboard* after = MakeChildCopy(local);
         TMove move = moves[i];
+        move.promotion &= 0x1F;  // the generators' marks are no promotion
         if (!after->MakeWhiteMove<0, false, false>(move)) continue;
         if (after->CouldBlackCapture<false, 0, false>((char)(moves[i].to & 7), (char)(moves[i].to >> 3))) continue;
         if (after->m_chBlackKingChecker != NO_SQUARE) return true;
@@ -209,6 +211,7 @@ bool TChessboard::CanSafelyCheckDeep(uint16_t n) const
         TChessboard local;
         TChessboard* after = MakeChildCopy(local);
         TMove check = checks[i];
+        check.promotion &= 0x1F;  // the generators' marks are no promotion
         if (!after->MakeWhiteMove<0, false, false>(check)) continue;
         const bool inCheck = after->m_chBlackKingChecker != NO_SQUARE;
         TMove replies[MOVE_LIST_CAPACITY + 1];
