@@ -123,10 +123,8 @@ bool TChessboard::IsShortMateAfterCaptureOn(signed char square) const
     // 3.
     for (unsigned char i = 0; i < n; ++i) {
         TChessboard local;
-        TChessboard* after = MakeChildCopy(local);
-        TMove move = moves[i];
-        move.promotion &= 0x1F;  // the generators' marks are no promotion
-        if (!after->MakeWhiteMove<0, false, false>(move)) continue;
+        TChessboard* after = WhiteMoveOnCopy(*this, moves[i], local);
+        if (!after) continue;
         if (after->m_chBlackKingChecker == NO_SQUARE) {
             TChessboard passLocal;
             if (!BlackPassOn(*after, passLocal)->FindMoveThatMates<0, 0, true>()) continue;
@@ -171,19 +169,19 @@ bool TChessboard::FindMoveThatMatesInFourMovesAfterSafeCapture() const
     static_assert(!A && B, "the only form");
     // 1. White's captures, piece by piece from a1 upwards.
     TMove moves[MOVE_LIST_CAPACITY + 1];
-    unsigned char n = 0;
-    for (unsigned char sq = 0; sq < 64 && n < 200; ++sq)
-        if (m_arBoard[sq] & WHITE) n = (unsigned char)(n + FindMoves4WhiteByIndex<true, false>(sq, moves + n));
+    const unsigned char n = GenerateWhiteCaptures(*this, moves);
     // 2.
     for (unsigned char i = 0; i < n; ++i) {
         TChessboard local;
-        TChessboard* after = MakeChildCopy(local);
-        TMove move = moves[i];
-        move.promotion &= 0x1F;  // the generators' marks are no promotion
-        if (!after->MakeWhiteMove<0, false, false>(move)) continue;
+        TChessboard* after = WhiteMoveOnCopy(*this, moves[i], local);
+        if (!after) continue;
         if (after->CouldBlackCapture<false, 0, false>((char)(moves[i].to & 7), (char)(moves[i].to >> 3))) continue;
         if (!after->FindMoveThatMatesInFourMovesAfterAnyDefence<false>()) continue;
-        if (m_pStack) GetThreadInfo().m_quickMateMove = move;
+        if (m_pStack) {
+            TMove capture = moves[i];
+            capture.promotion &= 0x1F;
+            GetThreadInfo().m_quickMateMove = capture;
+        }
         return true;
     }
     return false;

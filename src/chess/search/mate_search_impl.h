@@ -172,6 +172,24 @@ inline unsigned char GenerateBlackMoves(const TChessboard& node, TMove* moves)
     return n;
 }
 
+// White's generated move made on a copy of the node in its child slot (or in `local`), the
+// generators' marks on the promotion byte cleared; null when the move maker refuses it.
+inline TChessboard* WhiteMoveOnCopy(const TChessboard& node, TMove move, TChessboard& local)
+{
+    TChessboard* child = node.MakeChildCopy(local);
+    move.promotion &= 0x1F;
+    return child->MakeWhiteMove<0, false, false>(move) ? child : nullptr;
+}
+
+// White's captures, piece by piece from a1 upwards (pseudo-legal, at most about 200).
+inline unsigned char GenerateWhiteCaptures(const TChessboard& node, TMove* moves)
+{
+    unsigned char n = 0;
+    for (unsigned char sq = 0; sq < 64 && n < 200; ++sq)
+        if (node.m_arBoard[sq] & WHITE) n = (unsigned char)(n + node.FindMoves4WhiteByIndex<true, false>(sq, moves + n));
+    return n;
+}
+
 // Black passes on a copy of the node (Black to move) in its child slot, or in `local` for a
 // node without a stack: the null move of the black king, one ply less, the per-ply mark of
 // the new ply count cleared by the move maker.

@@ -119,15 +119,11 @@ bool RecordedShortMate(const TChessboard& node, uint16_t cap)
 bool MateAfterSafeCapture(const TChessboard& next, uint16_t cap)
 {
     TMove captures[MOVE_LIST_CAPACITY + 1];
-    unsigned char n = 0;
-    for (unsigned char sq = 0; sq < 64 && n < 200; ++sq)
-        if (next.m_arBoard[sq] & WHITE) n = (unsigned char)(n + next.FindMoves4WhiteByIndex<true, false>(sq, captures + n));
+    const unsigned char n = GenerateWhiteCaptures(next, captures);
     for (unsigned char i = 0; i < n; ++i) {
         TChessboard local;
-        TChessboard* after = next.MakeChildCopy(local);
-        TMove capture = captures[i];
-        capture.promotion &= 0x1F;  // the generators' marks are no promotion
-        if (!after->MakeWhiteMove<0, false, false>(capture)) continue;
+        TChessboard* after = WhiteMoveOnCopy(next, captures[i], local);
+        if (!after) continue;
         const char f = (char)(captures[i].to & 7), r = (char)(captures[i].to >> 3);
         if (after->m_chBlackKingChecker == NO_SQUARE &&
             (!IsBlackFigureCode(next.m_arBoard[captures[i].to]) || after->CouldBlackCapture<false, 0, false>(f, r)))
@@ -153,7 +149,11 @@ bool MateAfterSafeCapture(const TChessboard& next, uint16_t cap)
         if (holds) continue;
         // Without a legal reply: a mate succeeds, a stalemate fails.
         if (!anyLegal && after->m_chBlackKingChecker == NO_SQUARE) continue;
-        if (next.m_pStack) next.GetThreadInfo().m_quickMateMove = capture;
+        if (next.m_pStack) {
+            TMove capture = captures[i];
+            capture.promotion &= 0x1F;
+            next.GetThreadInfo().m_quickMateMove = capture;
+        }
         return true;
     }
     return false;
@@ -179,10 +179,8 @@ bool TChessboard::CanWhiteSafelyCaptureAndThreatMate() const
     for (unsigned char i = 0; i < n; ++i) {
         if (!IsBlackFigureCode(m_arBoard[moves[i].to])) continue;
         TChessboard local;
-        TChessboard* after = MakeChildCopy(local);
-        TMove move = moves[i];
-        move.promotion &= 0x1F;  // the generators' marks are no promotion
-        if (!after->MakeWhiteMove<0, false, false>(move)) continue;
+        TChessboard* after = WhiteMoveOnCopy(*this, moves[i], local);
+        if (!after) continue;
         if (after->CouldBlackCapture<false, 0, false>((char)(moves[i].to & 7), (char)(moves[i].to >> 3))) continue;
         if (after->m_chBlackKingChecker != NO_SQUARE) return true;
         // A threat needs a black pass and a white move after it.
@@ -209,10 +207,8 @@ bool TChessboard::CanSafelyCheckDeep(uint16_t n) const
     // 4.
     for (unsigned char i = 0; i < count; ++i) {
         TChessboard local;
-        TChessboard* after = MakeChildCopy(local);
-        TMove check = checks[i];
-        check.promotion &= 0x1F;  // the generators' marks are no promotion
-        if (!after->MakeWhiteMove<0, false, false>(check)) continue;
+        TChessboard* after = WhiteMoveOnCopy(*this, checks[i], local);
+        if (!after) continue;
         const bool inCheck = after->m_chBlackKingChecker != NO_SQUARE;
         TMove replies[MOVE_LIST_CAPACITY + 1];
         const unsigned char r = short_mates::GenerateReplies(*after, replies);
