@@ -34,15 +34,16 @@ TEST(MateThreats, ThreatsByTheExposureOfTheThreateningPiece)
         {"6rk/2p3pp/5p2/8/2N5/8/8/K7 w - - 0 1", 5, 1, 0, 0},
         {"6rk/2p3pp/5p2/4r3/2N5/8/8/K7 w - - 0 1", 5, 1, 1, 0},
         {"6rk/2p3pp/8/4r3/2N5/8/8/K7 w - - 0 1", 5, 1, 1, 1},
-        // One ply left: no threat, even with a mate at hand.
+        // One ply left: no threat, even with a mate at hand or a safe capture.
         {"7k/8/6K1/8/8/8/8/R7 w - - 0 1", 1, 0, 0, 0},
+        {"6rk/2p3pp/8/4r3/2N5/8/8/K7 w - - 0 1", 1, 0, 0, 0},
     };
     for (const TCase& c : cases) {
         TPosition position(c.fen, c.plies);
         SCOPED_TRACE(c.fen);
         EXPECT_EQ((position.node.CanWhiteThreatMate<0, false, false>()), c.any);
         EXPECT_EQ((position.node.CanWhiteThreatMate<2, false, false>()), c.exposed);
-        EXPECT_EQ(position.node.CanWhiteSafelyCaptureAndThreatMate<true>(), c.captureThreat != 0);
+        EXPECT_EQ(position.node.CanWhiteSafelyCaptureAndThreatMate(), c.captureThreat != 0);
     }
 }
 

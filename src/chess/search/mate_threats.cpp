@@ -1,7 +1,7 @@
 // White's mate threats: a move after which, if Black passed, White would mate at once, or a
-// check every evasion of which is mated at once; safe captures that threaten, series of safe
-// checks, and the test whether every move of a black piece runs into a mate (with the white
-// pieces that make up those mates).
+// check every evasion of which is mated at once; series of safe checks, and the test whether
+// every move of a black piece runs into a mate (with the white pieces that make up those
+// mates).
 #include "chess/board/chessboard.h"
 
 #include <algorithm>
@@ -170,27 +170,6 @@ int LinePieceBehind(const TChessboard& node, int square)
 
 }  // namespace
 
-template <bool B>
-bool TChessboard::CanWhiteSafelyCaptureAndThreatMate() const
-{
-    static_assert(B, "the only form");
-    TMove moves[MOVE_LIST_CAPACITY + 1];
-    const unsigned char n = GenerateWhiteMoves(*this, moves);
-    for (unsigned char i = 0; i < n; ++i) {
-        if (!IsBlackFigureCode(m_arBoard[moves[i].to])) continue;
-        TChessboard local;
-        TChessboard* after = WhiteMoveOnCopy(*this, moves[i], local);
-        if (!after) continue;
-        if (after->CouldBlackCapture<false, 0, false>((char)(moves[i].to & 7), (char)(moves[i].to >> 3))) continue;
-        if (after->m_chBlackKingChecker != NO_SQUARE) return true;
-        // A threat needs a black pass and a white move after it.
-        if (after->m_nPliesLeft < 2) continue;
-        TChessboard passLocal;
-        if (BlackPassOn(*after, passLocal)->FindMoveThatMates<0, 0, true>()) return true;
-    }
-    return false;
-}
-
 template <unsigned char A, bool B>
 bool TChessboard::CanSafelyCheckDeep(uint16_t n) const
 {
@@ -358,7 +337,6 @@ bool TChessboard::DoAllMovesImplyMate(unsigned char square, unsigned char level,
     return true;
 }
 
-template bool TChessboard::CanWhiteSafelyCaptureAndThreatMate<true>() const;
 template bool TChessboard::CanSafelyCheckDeep<3, true>(uint16_t) const;
 template bool TChessboard::DoAllMovesImplyMate<true, true>(unsigned char, unsigned char, TCustomSetOfSquares<23>&,
                                                            TCustomSetOfSquares<23>&, TCustomSetOfSquares<23>&,

@@ -91,6 +91,8 @@ bool TChessboard::CanWhiteSafelyCaptureAndThreatMate() const
         const char tf = (char)(moves[i].to & 7), tr = (char)(moves[i].to >> 3);
         if (child->CouldBlackCapture<false, 0, false>(tf, tr)) continue;
         if (child->m_chBlackKingChecker != NO_SQUARE) return true;
+        // A threat needs a black pass and a white move after it.
+        if (child->m_nPliesLeft < 2) continue;
         TChessboard local2;
         TChessboard* pass = child->MakeChildCopy(local2);
         const unsigned char king = child->BlackKingSquare();
