@@ -208,6 +208,48 @@ TEST(PositionTypeSetUp, ForcedSafeMode)
     EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 0);
 }
 
+// Positions whose few movers make quick mode risky: Black's last free figure beside blocked
+// ones (the others join the blocked list), and the key white figure among White's movers.
+TEST(PositionTypeSetUp, ForcedSafeModeByTheMovers)
+{
+    {
+        // Black's only movable figure is the rook d4; the bishop a8 joins the listed g8.
+        TPosition p("b5bk/1p3ppp/8/8/3r4/8/8/1N2K3 w - - 0 1", 13);
+        p.problem.m_bDontAddRepPosToRegister = 0;
+        p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
+        p.info.m_nDLFUCount = 1;
+        p.node.m_arDLFUSquares[0] = p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOriginSquares[0] = Sq("g8");
+        EXPECT_TRUE(p.node.ForceSafeModeIfNecessary(false, nullptr));
+        EXPECT_EQ(p.info.m_nDLFUCount, 2);
+        EXPECT_EQ(p.node.m_arDLFUSquares[1], Sq("a8"));
+        EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
+    }
+    struct TCase {
+        const char* name;
+        const char* fen;
+        uint32_t word;
+        bool forced;
+    } const cases[] = {
+        // White in check: only the key-figure test decides; besides the key rook c1 only the
+        // king moves.
+        {"in check, key figure", "k6r/p7/P7/8/8/8/8/2R4K w - - 0 1", B::SH_KEYWHITEFIGURE, true},
+        {"in check, no key figure", "k6r/p7/P7/8/8/8/8/2R4K w - - 0 1", 0, false},
+        {"in check, a knight moves too", "k6r/p7/P7/8/8/8/4N3/2R4K w - - 0 1", B::SH_KEYWHITEFIGURE, false},
+        // Black's only mover a knight, White's a bishop: no bishop duel to rely on.
+        {"knight against the lone moving bishop", "6bk/5p1p/5P1P/8/8/1p1n4/1P6/KB6 w - - 0 1", 0, true},
+        {"a rook among White's movers", "6bk/5p1p/5P1P/8/8/1p1n4/1P6/KR6 w - - 0 1", 0, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 13);
+        p.problem.m_bDontAddRepPosToRegister = 0;
+        p.node.m_nSpecialHeuristics = c.word;
+        p.info.m_chKeyWhiteFigure = (signed char)Sq("c1");
+        EXPECT_EQ(p.node.ForceSafeModeIfNecessary(false, nullptr), c.forced);
+        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister != 0, c.forced);
+    }
+}
+
 // Whether Black's queen may be kept from checking twice in a row: the static answers.
 TEST(PositionTypeSetUp, QueenCheckingTwiceRule)
 {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chess/board/chessboard.h"
+#include "chess/board/hypothetical_move.h"
 #include "chess/board/static_tables.h"
 #include "chess/problems/problem.h"
 #include "chess/registers/global_registers.h"
@@ -180,6 +181,36 @@ void AppendDLFU(TChessboard& b, TChessboard::TThreadInfo& info, unsigned char sq
     }
 }
 
+// The edge heuristic alone among the king's confinements, in the strict form given: the king
+// may not move (strict), with the strict rule's exceptions (allowExc).
+void SetKeepOnEdge(TChessboard& b, uint8_t strict, uint8_t allowExc)
+{
+    b.m_nSpecialHeuristics &= ~(uint32_t)(B::SH_ASSERTBLACKKINGSURROUNDED | B::SH_KEEPKINGWITHINEXTEDGE);
+    b.m_nSpecialHeuristics |= B::SH_KEEPKINGONTHEEDGE;
+    TChessboard::TThreadInfo& info = b.GetThreadInfo();
+    info.m_bDontLetKingMove = strict;
+    info.m_bDontLetKingMoveAllowExc = allowExc;
+}
+
+// Takes entry n off the blocked-figure list of the node and the thread record; the entries
+// behind it (with their root squares) move down, and the rule goes off with the last entry.
+void RemoveDLFUEntry(TChessboard& b, int n)
+{
+    TChessboard::TThreadInfo& info = b.GetThreadInfo();
+    const int count = std::min<int>(info.m_nDLFUCount, 8);
+    if (n < 0 || n >= count) return;
+    for (int i = n; i + 1 < count; ++i) {
+        b.m_arDLFUSquares[i] = b.m_arDLFUSquares[i + 1];
+        info.m_arDLFUListedSquares[i] = info.m_arDLFUListedSquares[i + 1];
+        info.m_arDLFUOriginSquares[i] = info.m_arDLFUOriginSquares[i + 1];
+    }
+    b.m_arDLFUSquares[count - 1] = info.m_arDLFUListedSquares[count - 1] = 255;
+    info.m_arDLFUOriginSquares[count - 1] = 255;
+    info.m_nDLFUCount = (uint8_t)(count - 1);
+    if (count == 1) b.m_nSpecialHeuristics &= ~(uint32_t)B::SH_DONTLETFIGUREUNBLOCK;
+    b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
+}
+
 // The recursive flood of IsBlackBishopSeparated: the squares the bishop reaches from
 // (file, rank), which must be walled in by black pawns each blocked by a white pawn.
 bool SeparatedFlood(const TChessboard& b, int f, int r, unsigned char* path, int depth,
@@ -323,11 +354,17 @@ bool TChessboard::ShouldWatchMaterial() const
            !c[PC_BN];
 }
 
-bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*)
+bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache* cache)
 {
     TProblem* problem = m_pProblem;
     if (!problem || problem->m_bDontAddRepPosToRegister || m_nPliesLeft < 13) return false;
-    const TThreadInfo& info = GetThreadInfo();
+    TThreadInfo& info = GetThreadInfo();
+    // The list and the edge flags may change below: the parameters word follows them on
+    // every way out.
+    struct TParams {
+        TChessboard& node;
+        ~TParams() { node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>(); }
+    } params{*this};
     auto force = [problem] {
         problem->m_bDontAddRepPosToRegister = 1;
         return true;
@@ -346,8 +383,58 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
     // 3. One black figure, no pawn, far outweighed.
     const uint16_t W = Material(c, 0), Bm = Material(c, 1);
     if (!c[PC_BP] && figsB == 1 && 2 * Bm < W) return force();
-    // 4. White in check: only the key-figure test would decide; it is not made here.
-    if (m_chWhiteKingChecker != NO_SQUARE) return false;
+    const bool keyFigure = (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) != 0;
+    const int bk = BlackKingSquare(), wk = WhiteKingSquare();
+    const unsigned char bkf = (unsigned char)FileOf(bk), bkr = (unsigned char)RankOf(bk);
+    const bool dlfuOn = (m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0;
+    const auto isDLFUSquare = [this, &info](int sq) {
+        for (int i = 0; i < info.m_nDLFUCount && i < 8; ++i)
+            if (m_arDLFUSquares[i] == sq) return true;
+        return false;
+    };
+    const auto drop = [](auto& set, unsigned char sq) {
+        for (int i = 0; i < set.m_nCount; ++i)
+            if (set.m_arSquares[i] == sq) {
+                for (int j = i + 1; j < set.m_nCount; ++j) set.m_arSquares[j - 1] = set.m_arSquares[j];
+                --set.m_nCount;
+                return true;
+            }
+        return false;
+    };
+
+    // The key-figure test (step 17): Black nearly immobile, White with few movers besides the
+    // key figure, or a rook pinning along the edge that the other movers cannot relieve.
+    auto keyFigureTest = [&]() -> bool {
+        const int blackMovers = HowManyBlackPiecesCanMove<false, false, true, 0, 0, true>(false, nullptr);
+        if (blackMovers != (m_chWhiteKingChecker != NO_SQUARE ? 2 : 1)) return false;
+        TCustomSetOfSquares<64> movers{};
+        int n = HowManyWhitePiecesCanMove<true, false, false, true, false, true>(false, &movers);
+        const signed char key = info.m_chKeyWhiteFigure;
+        if (key >= 0 && drop(movers, (unsigned char)key)) --n;
+        if (n < 2) return force();
+        const signed char pinned = info.m_chKeyFigureSecondSquare;
+        if (!(m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) || !keyFigure || g_arDistFromEdge64[bk] != 0) return false;
+        if (key < 0 || key >= 64 || pinned < 0 || pinned >= 64 || m_arBoard[key] != WR) return false;
+        if (g_arDistFromEdge64[key] != 0 || g_arDistFromEdge64[pinned] != 0) return false;
+        const bool sameFile = FileOf(key) == FileOf(pinned);
+        if (sameFile ? FileOf(key) != bkf : RankOf(key) != bkr) return false;
+        TCustomSetOfSquares<23> subEdge{};
+        GetSubEdgeSquaresAround<true>((char)bk, subEdge);
+        int idle = 0;
+        for (int i = 0; i < movers.m_nCount; ++i) {
+            const unsigned char from = movers[i];
+            bool attacks = false;
+            for (int j = 0; j < subEdge.m_nCount && !attacks; ++j)
+                attacks = subEdge[j] != from &&
+                          IsSquareAttackedBy<(EInclPinned)1, false, (EInclKing)1, (EInclPinned)0, (EInclBatteries)0>(
+                              subEdge[j], from);
+            idle += !attacks;
+        }
+        return idle > 1 ? false : force();
+    };
+
+    // 4. White in check: only the key-figure test decides.
+    if (m_chWhiteKingChecker != NO_SQUARE) return keyFigure && keyFigureTest();
     // 5. A minor-piece duel of bishop against knight.
     if (figsW == 1 && figsB == 1 && !c[PC_WQ] && !c[PC_WR] && !c[PC_BQ] && !c[PC_BR]) {
         int white = -1;
@@ -357,9 +444,178 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
         if (white >= 0 && black < 64 && (m_arBoard[white] & PT_MASK) != (m_arBoard[black] & PT_MASK))
             return force();
     }
-    // The movers' tests that follow decide only in positions this analysis does not measure
-    // yet; quick mode stays there, as it does in every position they would pass.
-    return false;
+
+    // 6. The movers of both sides.
+    TCustomSetOfSquares<23> blackMovers{};
+    TCustomSetOfSquares<64> whiteMovers{};
+    int t = HowManyBlackPiecesCanMove<true, true, true, 2, 0, true>(false, &blackMovers);
+    int w = HowManyWhitePiecesCanMove<false, true, true, true, false, true>(true, &whiteMovers);
+    const bool blackCanMove = t > 0 || HowManyBlackPiecesCanMove<false, false, false, 0, 0, true>(true, nullptr) > 0;
+    auto whitePawnMoves = [&] {
+        for (int i = 0; i < whiteMovers.m_nCount; ++i)
+            if (m_arBoard[whiteMovers[i]] == WP) return true;
+        return false;
+    };
+    auto whiteMoverOf = [&](unsigned char code) {
+        for (int i = 0; i < whiteMovers.m_nCount; ++i)
+            if (m_arBoard[whiteMovers[i]] == code) return (int)whiteMovers[i];
+        return -1;
+    };
+    const int soleBlack = t == 1 && blackMovers.m_nCount ? blackMovers[0] : -1;
+
+    // 7. A blocked king: White's pieces but the king only hold Black's pieces shut.
+    if (w > 0 && t <= 1 && blackCanMove && whiteMovers.Contains((unsigned char)wk)) {
+        // The blockade itself, with the edge rule in its strict form where White has at most
+        // one safe threat that tightens the net.
+        auto blockade = [&]() -> bool {
+            if (!AllWhitePiecesButKingSeemToBeBlockingIfTakeOffDLFU()) return false;
+            problem->m_bDontAddRepPosToRegister = 1;
+            info.m_bSeaSnakeLikePosition = true;
+            if (AnyFreeAround<true, true>(bkf, bkr)) return true;
+            TMove threats[mate_search::MOVE_LIST_CAPACITY + 1];
+            const unsigned char n = CanWhiteSafelyThreatMate<1, false, false, 2, 0>(threats);
+            bool strict = n == 0;
+            if (n == 1) {
+                const int before = HowManyAttacksInBlackKingNeighborhood<INCL_PINNED, INCL_BATTERIES, 0>();
+                const int after = HowManyAttacksInBlackKingNeighborhoodIfMove<INCL_PINNED, INCL_BATTERIES>(threats[0]);
+                strict = before - after >= 2;
+            }
+            if (strict) SetKeepOnEdge(*this, 1, 0);
+            return true;
+        };
+        bool pendulum = (soleBlack >= 0 && (soleBlack == bk || m_arBoard[soleBlack] == BP)) || whitePawnMoves();
+        if (!pendulum && soleBlack >= 0 && (c[PC_WQ] + c[PC_WR] + c[PC_BQ] + c[PC_BR]) &&
+            CanBlackPieceMoveWithoutImmediateMate<false, true, 1, true, 0>((char)soleBlack, false) > 3)
+            pendulum = true;
+        if (!pendulum) {
+            if (blockade()) return true;
+        } else if (soleBlack == bk && !whitePawnMoves() && GetFreeAroundBlackKing(nullptr) == 1 &&
+                   IsSquareAttackedByBlack<false>((char)bkf, (char)bkr)) {
+            // The pendulum king: on its single flight square it again has one, the square it
+            // came from, and nothing else of Black's moves.
+            const unsigned char flight = GetFirstFreePosAroundBlackKing();
+            if (flight < 64 && !m_arBoard[flight]) {
+                bool swings;
+                {
+                    TSavedNode saved(*this);
+                    m_arBoard[flight] = BK;
+                    m_arBoard[bk] = 0;
+                    m_posBlackKing = TPos::FromSquare(flight);
+                    TCustomSetOfSquares<23> there{};
+                    swings = GetFreeAroundBlackKing(nullptr) == 1 && GetFirstFreePosAroundBlackKing() == bk;
+                    if (swings) {
+                        const int movers = HowManyBlackPiecesCanMove<true, true, true, 2, 0, true>(false, &there);
+                        swings = movers == 0 || (movers == 1 && there.Contains(flight));
+                    }
+                    swings = swings && AllWhitePiecesButKingSeemToBeBlockingIfTakeOffDLFU();
+                }
+                if (swings && blockade()) return true;
+            }
+        }
+    }
+    // 8. The only black mover is a listed figure that a white pawn move can release.
+    if (soleBlack >= 0 && dlfuOn && isDLFUSquare(soleBlack) && whitePawnMoves()) return false;
+    // 9. The key white figure does not count among White's movers.
+    if (keyFigure && info.m_chKeyWhiteFigure >= 0 && drop(whiteMovers, (unsigned char)info.m_chKeyWhiteFigure)) --w;
+    // 10. Black outweighs White.
+    if (Bm > W) {
+        if (soleBlack >= 0 && dlfuOn && info.m_nDLFUCount <= 7 &&
+            HowManyBlackPiecesCanMoveAfterBestWhiteMove<true, true, 130, false, true>(false, true) == 0 &&
+            soleBlack != bk && !isDLFUSquare(soleBlack) &&
+            (m_arBoard[soleBlack] != BP || info.m_bDLFUInclPawns || m_nPliesLeft == m_nTaskPlies)) {
+            // The sole mover is kept blocked too; where that cannot be kept, the king may not
+            // move either.
+            const int n = info.m_nDLFUCount;
+            m_arDLFUSquares[n] = (unsigned char)soleBlack;
+            info.m_arDLFUListedSquares[n] = (unsigned char)soleBlack;
+            info.m_arDLFUOriginSquares[n] = (unsigned char)soleBlack;
+            info.m_nDLFUCount = (uint8_t)(n + 1);
+            if (m_arBoard[soleBlack] == BP) info.m_bDLFUInclPawns = 1;
+            if (cache && RemoveDLFUIfNotMaintainable<true>((signed char)n, cache) == 0) SetKeepOnEdge(*this, 1, 1);
+        }
+        if (!dlfuOn && 4 * W <= Bm && t >= 6 && figsW == 1) return force();
+    }
+    // 11. A king that has a single way out from which it would have none is no mover.
+    if (t > 0 && IsBlackKingAlmostBlocked<true>() && drop(blackMovers, (unsigned char)bk)) --t;
+    // 12-13. Few movers on both sides.
+    if (w <= 2 && t <= 1) {
+        // 12.1 A black bishop the white king's approach blocks.
+        if ((signed char)info.m_cKingBlockedBishop >= 0) return force();
+        // 12.2 Black's only mover is listed and White has little to move besides.
+        if (blackMovers.m_nCount == 1 && (m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) &&
+            isDLFUSquare(blackMovers[0])) {
+            bool few = whiteMovers.m_nCount < 2;
+            for (int i = 0; i < whiteMovers.m_nCount && whiteMovers.m_nCount == 2 && !few; ++i) {
+                const unsigned char code = m_arBoard[whiteMovers[i]];
+                few = (code == WB || code == WR || code == WQ) && DoesItPinBlackPiece_Internal<false, true>((char)whiteMovers[i]);
+            }
+            if (few) return force();
+        }
+        // 12.3 Which white pieces move decides whether the bishop duel is looked at.
+        bool duel;
+        if (whiteMoverOf(WQ) >= 0 || whiteMoverOf(WR) >= 0) {
+            duel = false;
+        } else if (whiteMovers.Contains((unsigned char)wk)) {
+            if (whiteMovers.m_nCount >= 2 && Chebyshev(wk, bk) == 2 && !GetFreeAroundBlackKing(nullptr)) {
+                duel = true;
+            } else {
+                int around = 0;
+                for (int f = std::max(0, (int)bkf - 1); f <= std::min(7, bkf + 1); ++f)
+                    for (int r = std::max(0, (int)bkr - 1); r <= std::min(7, bkr + 1); ++r)
+                        around += m_arBoard[r * 8 + f] && r * 8 + f != bk;
+                duel = around >= 6 && figsB == 1 && c[PC_BB] == 1 && figsW == 1 && c[PC_WN] == 1;
+            }
+        } else {
+            duel = true;
+        }
+        // 12.4 A bishop duel is risky unless White's bishop can always take the last flight.
+        if (duel) {
+            const int whiteBishop = whiteMoverOf(WB);
+            const bool bishops = blackMovers.m_nCount && m_arBoard[blackMovers[0]] == BB && whiteBishop >= 0 &&
+                                 whiteMovers.m_nCount > 1 &&
+                                 !IsBlackBishopWithPawnLikeCapabilities((char)blackMovers[0], nullptr);
+            if (!bishops) return force();
+            TMove moves[32];
+            const unsigned char n = FindMoves4WhiteByIndex<false, false>((unsigned char)whiteBishop, moves);
+            bool closes = false;
+            for (int i = 0; i < n && !closes; ++i) {
+                TChessboard local;
+                TChessboard* child = MakeChildCopy(local);
+                if (child->MakeWhiteMove<0, false, false>(moves[i])) closes = !child->GetFreeAroundBlackKing(nullptr);
+            }
+            if (!closes) return force();
+        }
+        // 13. Bare kings as the only movers among many figures.
+        if (whiteMovers.m_nCount == 1 && whiteMovers[0] == wk && blackMovers.m_nCount == 1 && blackMovers[0] == bk &&
+            GetFreeAroundBlackKing(nullptr) == 1 && figsW >= 3 && figsB >= 3)
+            return force();
+    }
+    // 14. Further cases where the repetitions matter.
+    const int flights = GetFreeAroundBlackKing(nullptr);
+    if (g_arDistFromEdge64[bk] == 0 && c[PC_WB] + c[PC_WN] <= 2 && !c[PC_WQ] && !c[PC_WR] &&
+        info.m_shRootWhiteMaterial < info.m_shRootBlackMaterial && flights == 0 &&
+        WhiteFiguresAttackingBlackKingNeighbourhood<false, false, EXCL_PINNED>(nullptr) >= 1)
+        return force();
+    if (t == 1 && blackMovers.m_nCount == 1 && blackMovers[0] == bk &&
+        HowManyBlackPiecesCanMove<true, true, true, 1, 0, true>(true, &blackMovers) == 1 &&
+        HowManyBlackPiecesCanMove<false, true, true, 1, 0, true>(false, &blackMovers) >= 2 && flights == 1 &&
+        figsW <= 2 && !IsPositionTypeSQM<false>())
+        return force();
+    if (info.m_nDLFUCount >= 7 && info.m_setAdditionalDLFU.m_nCount >= 7 && c[PC_WQ] + c[PC_WR] >= 2)
+        return force();
+    // 15. A mate in two unless Black checks, or Black's last free figure beside listed ones.
+    if (flights) {
+        if (MateInTwoUnlessBlackCheck()) return force();
+    } else if (3 * W / 2 < Bm && c[PC_WQ] + c[PC_WR] <= 1 && (m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) &&
+               BlackPawnsNearPromotion<true>(false) <= 1 &&
+               HowManyBlackFiguresCanMove<true, 2, 1, true, 0, false, false, 0>() == 1) {
+        const unsigned char last = info.m_cLastMovableBlackFigure;
+        for (int sq = 0; sq < 64; ++sq)
+            if (IsBlackFigure(m_arBoard[sq]) && sq != last && !isDLFUSquare(sq)) TryAddToDLFU<true, true>((char)sq);
+        return force();
+    }
+    // 16. The key-figure test.
+    return keyFigure && keyFigureTest();
 }
 
 uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabilityCache* cache)
@@ -926,15 +1182,127 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
 }
 
 template <bool unused>
-unsigned char TChessboard::RemoveDLFUIfNotMaintainable(signed char, TMaintainabilityCache*)
+unsigned char TChessboard::RemoveDLFUIfNotMaintainable(signed char index, TMaintainabilityCache* cache)
 {
-    return 0;
+    TThreadInfo& info = GetThreadInfo();
+    const unsigned char* c = m_arPieceCount;
+    // 1. A strict edge that outweighed White relies on is probed along with the list.
+    const uint32_t extra = 2 * Material(c, 0) < Material(c, 1) && (m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) &&
+                                   info.m_bDontLetKingMove && WhiteFigures(c) <= 2 && !c[PC_WQ] && !c[PC_WR]
+                               ? (uint32_t)SH_KEEPKINGONTHEEDGE
+                               : 0u;
+    // 2.
+    if (info.m_nDLFUCount == 0) return 0;
+    unsigned char removed = 0;
+    if (index < 0) {
+        // 3. Every entry; a removed one is replaced by the next, which is tested in its place.
+        for (int i = 0; i < info.m_nDLFUCount;) {
+            if (!DoDLFUsLookMaintainable((unsigned char)(1u << i), extra, cache)) {
+                RemoveDLFUEntry(*this, i);
+                ++removed;
+            } else if (RemoveDLFUIfSpecialCase((unsigned char)i)) {
+                ++removed;
+            } else {
+                ++i;
+            }
+        }
+        return removed;
+    }
+    // 4. The entry at index, and whatever slides into its place after a special case.
+    while (index < info.m_nDLFUCount) {
+        if (!DoDLFUsLookMaintainable((unsigned char)(1u << index), extra, cache)) {
+            RemoveDLFUEntry(*this, index);
+            return (unsigned char)(removed + 1);
+        }
+        if (!RemoveDLFUIfSpecialCase((unsigned char)index)) break;
+        ++removed;
+    }
+    return removed;
 }
 template unsigned char TChessboard::RemoveDLFUIfNotMaintainable<true>(signed char, TMaintainabilityCache*);
 
-bool TChessboard::RemoveDLFUIfSpecialCase(unsigned char) { return false; }
+bool TChessboard::RemoveDLFUIfSpecialCase(unsigned char index)
+{
+    TThreadInfo& info = GetThreadInfo();
+    // A lone extra rook that the strict edge rule keeps near its king need not be listed
+    // while the king's flight squares all lie off the edge.
+    if (index >= info.m_nDLFUCount || index >= 8) return false;
+    const unsigned char sq = m_arDLFUSquares[index];
+    if (info.m_setAdditionalDLFU.m_nCount != 1 || info.m_setAdditionalDLFU[0] != sq) return false;
+    if (sq >= 64 || m_arBoard[sq] != BR) return false;
+    if (info.m_nDLFUCount < 2 || info.m_nDLFUCount != BlackFigures(m_arPieceCount)) return false;
+    if (!(m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) || !info.m_bDontLetKingMove) return false;
+    if (GetFreeAroundBlackKing(nullptr) != HowManyFreeAroundBlackKing_NotEdge()) return false;
+    RemoveDLFUEntry(*this, index);
+    return true;
+}
 
-void TChessboard::TryRemoveNonMaintainableDLFU(unsigned char*, unsigned char&, TMaintainabilityCache*) {}
+void TChessboard::TryRemoveNonMaintainableDLFU(unsigned char* squares, unsigned char& count,
+                                               TMaintainabilityCache* cache)
+{
+    // 1.
+    if (count < 2) return;
+    TThreadInfo& info = GetThreadInfo();
+    // 2. The node's list and words come back on every way out, a throw included.
+    struct TRestore {
+        TChessboard& node;
+        TThreadInfo& info;
+        uint32_t word, params;
+        uint8_t count;
+        unsigned char nodeSquares[8], listed[8], origins[8];
+        ~TRestore()
+        {
+            node.m_nSpecialHeuristics = word;
+            node.m_nHeuristicsParams = params;
+            info.m_nDLFUCount = count;
+            std::memcpy(node.m_arDLFUSquares, nodeSquares, 8);
+            std::memcpy(info.m_arDLFUListedSquares, listed, 8);
+            std::memcpy(info.m_arDLFUOriginSquares, origins, 8);
+        }
+    } restore{*this, info, m_nSpecialHeuristics, m_nHeuristicsParams, info.m_nDLFUCount, {}, {}, {}};
+    std::memcpy(restore.nodeSquares, m_arDLFUSquares, 8);
+    std::memcpy(restore.listed, info.m_arDLFUListedSquares, 8);
+    std::memcpy(restore.origins, info.m_arDLFUOriginSquares, 8);
+
+    // 3. The candidates become the list.
+    const int n = std::min<int>(count, 8);
+    m_nSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
+    info.m_nDLFUCount = (uint8_t)n;
+    for (int i = 0; i < 8; ++i) {
+        const unsigned char sq = i < n ? squares[i] : (unsigned char)255;
+        m_arDLFUSquares[i] = info.m_arDLFUListedSquares[i] = info.m_arDLFUOriginSquares[i] = sq;
+    }
+    m_nHeuristicsParams = CalcHeuristicsParams<false>();
+
+    // 4. Each candidate alone; a removal lets the next one slide into its place.
+    bool removedAny = false;
+    for (int i = 0; i < info.m_nDLFUCount;) {
+        const unsigned char removed = RemoveDLFUIfNotMaintainable<true>((signed char)i, cache);
+        if (!removed) {
+            ++i;
+            continue;
+        }
+        removedAny = true;
+        count = info.m_nDLFUCount;
+        for (int k = 0; k < 8; ++k) squares[k] = k < count ? info.m_arDLFUListedSquares[k] : (unsigned char)255;
+    }
+    // 5. Pairs of a rook or queen with a lighter figure: the first pair that cannot be kept
+    // blocked together loses the lighter one.
+    if (!removedAny) {
+        auto major = [this](unsigned char sq) { return sq < 64 && (m_arBoard[sq] & PT_ROOK); };
+        for (int i = 0; i < count; ++i) {
+            for (int j = i + 1; j < count; ++j) {
+                if (major(squares[i]) == major(squares[j])) continue;
+                if (DoDLFUsLookMaintainable((unsigned char)((1u << i) | (1u << j)), 0, cache)) continue;
+                const int lighter = major(squares[i]) ? j : i;
+                for (int k = lighter; k + 1 < count; ++k) squares[k] = squares[k + 1];
+                squares[--count] = 255;
+                return;
+            }
+        }
+    }
+    // 6. The restore happens on the way out.
+}
 
 unsigned char TChessboard::CanEnableDontLetBlackQueenCheckTwice()
 {
