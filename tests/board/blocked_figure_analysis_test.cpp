@@ -61,6 +61,28 @@ TEST(BlockedFigureAnalysis, WalledInBackRankAndTheRootCounts)
     EXPECT_EQ(info.m_nRootUnblockedBlackFigures, 2);
 }
 
+// The root's analysis feeds the kept list; one ply later White has taken the kept rook on a8.
+// The count follows the capture at once: the taken rook is gone, the one on h8 is still shut in.
+TEST(BlockedFigureAnalysis, ACapturedKeptRookLeavesTheUnblockedCountAtOnce)
+{
+    TLineOfPlay line("rbbqkbbr/pnpppnpp/1N6/8/8/8/8/7K w - - 0 1");
+    TChessboard& root = line.Root();
+    unsigned char list[8];
+    const unsigned char n = root.FindBlockedBlackFigures(list, false);
+    ASSERT_EQ(ListText(list, n), "a8 b8 c8 d8 f8 g8 h8");
+    EXPECT_EQ(root.GetThreadInfo().m_arBlockedBlackFigures[1], 2);
+    SetBlockedFigureList(root, {"a8", "b8", "c8", "d8", "f8", "g8", "h8"});
+    EXPECT_EQ(root.GetUnblockedBlackRooks(), 0);
+    EXPECT_EQ(root.GetUnblockedBlackFigures(), 2);  // the two knights
+
+    ASSERT_TRUE(line.Play(Square("b6"), Square("a8")));
+    ASSERT_FALSE(line.Node().IsWhiteToMove());
+    EXPECT_EQ(line.Node().m_arPieceCount[TChessboard::PC_BR], 1);
+    EXPECT_EQ(line.Node().GetUnblockedBlackRooks(), 0);
+    EXPECT_EQ(line.Node().GetUnblockedBlackMajorFigures(), 0);
+    EXPECT_EQ(line.Node().GetUnblockedBlackFigures(), 2);
+}
+
 TEST(BlockedFigureAnalysis, WhichSquaresAMarkedFigureWouldUse)
 {
     const TChessboard b = NodeFromFen("7k/8/8/3n4/2b1r3/8/8/K7 w - - 0 1");

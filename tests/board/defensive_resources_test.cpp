@@ -9,6 +9,7 @@
 #include <string>
 
 #include "board/support/brute_force_attacks.h"
+#include "board/support/fen_node.h"
 #include "board/support/line_of_play.h"
 #include "board/support/perft_tree.h"
 #include "board/support/unchanged_node.h"
@@ -377,6 +378,38 @@ TEST(KingNeighbourhood, WhitePressure)
                                  TMove{Square("a1"), Square("a7"), 0, 0});
                          })),
               1);
+}
+
+TEST(KingNeighbourhood, AttackAndDefenceSums)
+{
+    // White over the 5 x 5 box of h8 (eight squares): the rook's three on the seventh rank and
+    // the g5 pawn's two on the sixth; the white king on e5 is not listed.
+    const TChessboard white = NodeFromFen("7k/R7/8/4K1P1/8/8/8/8 b - - 0 1");
+    EXPECT_EQ(Unchanged(white,
+                        [](const TChessboard& n) {
+                            return n.SquaresControlledByWhiteInBlackKingsNeighborhood<true>();
+                        }),
+              5);
+    // Black round e5: the rook on a6 holds c6-g6 (d6-f6 next to the king), the f7 pawn e6 and
+    // g6. Next to the king the pawn's defence does not count.
+    const TChessboard black = NodeFromFen("8/5p2/r7/4k3/8/8/8/7K b - - 0 1");
+    EXPECT_EQ((black.SquaresControlledByBlackInBlackKingsNeighborhood<true, true, true>()), 7);
+    EXPECT_EQ((black.SquaresControlledByBlackInBlackKingsNeighborhood<false, true, false>()), 3);
+    const TChessboard pawnsOnly = NodeFromFen("8/5p2/8/4k3/8/8/8/7K b - - 0 1");
+    EXPECT_EQ((pawnsOnly.SquaresControlledByBlackInBlackKingsNeighborhood<false, true, false>()), 0);
+    EXPECT_EQ((pawnsOnly.SquaresControlledByBlackInBlackKingsNeighborhood<true, true, true>()), 2);
+    // After Rb1-b7 the rook on a7 stands behind it: g7 and h7 are attacked twice each.
+    const TChessboard battery = NodeFromFen("7k/R7/8/8/8/8/8/1R4K1 w - - 0 1");
+    EXPECT_EQ((battery.HowManyAttacksInBlackKingNeighborhood<TChessboard::INCL_PINNED,
+                                                              TChessboard::INCL_BATTERIES, 0>()),
+              2);
+    EXPECT_EQ((Unchanged(battery,
+                         [](const TChessboard& n) {
+                             return n.HowManyAttacksInBlackKingNeighborhoodIfMove<
+                                 TChessboard::INCL_PINNED, TChessboard::INCL_BATTERIES>(
+                                 TMove{Square("b1"), Square("b7"), 0, 0});
+                         })),
+              4);
 }
 
 TEST(KingNeighbourhood, UncoveredLinesAndMinorFigureChecks)

@@ -101,6 +101,12 @@ TEST(KingInfo, DerivedFieldsOfTheKingsOnly)
 
 TEST(KingInfo, CheckStatesNameTheChecker)
 {
+    // Both kings in check is refused only after both check states have been written.
+    TChessboard both = EmptyNode();
+    both.FromFEN("3k4/8/8/8/8/8/8/3RK2r", nullptr, nullptr, true);
+    EXPECT_FALSE((both.FillKingInfo<false, true>(false)));
+    EXPECT_EQ(both.m_chWhiteKingChecker, 7);
+    EXPECT_EQ(both.m_chBlackKingChecker, 3);
     const TChessboard single = NodeFromFen("4k3/8/8/8/8/8/8/4KR1r");  // black rook on h1
     EXPECT_EQ(single.m_chWhiteKingChecker, 255);
     const TChessboard checked = NodeFromFen("4k3/8/8/8/8/8/8/4K2r");

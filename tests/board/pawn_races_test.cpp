@@ -86,6 +86,111 @@ TEST(FreeWhitePawns, AfterBlacksMoves)
     EXPECT_TRUE((held.Root().WillWhiteHaveFreePawn<true>((char)Square("e4"))));
 }
 
+// The ordering's form counts the king's way against the rank the pawn started from and knows
+// no allowance for figures kept blocked.
+TEST(FreeWhitePawns, AgainstAReferenceRank)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* pawn;
+        int referenceRank;
+        bool free;
+    } const cases[] = {
+        {"king outside the square", "k7/8/8/4P3/8/8/8/4K3 w - - 0 1", "e5", 4, true},
+        // A single step counts from the rank before it, a double step from one rank on.
+        {"a single step counts from the rank before it", "k7/8/8/4P3/8/8/8/4K3 w - - 0 1", "e5",
+         3, false},
+        {"a double step counts one rank on", "8/8/8/4P3/8/k7/8/4K3 w - - 0 1", "e5", 2, true},
+        {"three ranks back count two", "8/8/8/4P3/8/k7/8/4K3 w - - 0 1", "e5", 1, false},
+        {"king inside the square, no rook", "1k6/8/8/4P3/8/8/8/4K3 w - - 0 1", "e5", 4, false},
+        {"king inside the square, three files off, a rook", "1k6/8/8/4P3/8/8/8/R3K3 w - - 0 1",
+         "e5", 4, true},
+        {"king inside the square, two files off, a rook", "2k5/8/8/4P3/8/8/8/R3K3 w - - 0 1",
+         "e5", 4, false},
+        {"king inside the square next to the file, a queen", "3k4/8/8/4P3/8/8/8/Q3K3 w - - 0 1",
+         "e5", 4, true},
+        {"king on the diagonal to e8, even race", "8/8/8/1k2P3/8/8/8/4K3 w - - 0 1", "e5", 4,
+         true},
+        {"king on the diagonal, ahead of the pawn", "8/8/8/1k6/4P3/8/8/4K3 w - - 0 1", "e4", 3,
+         false},
+        // A black pawn on c6 between the king and e8 costs a step, unless it can move on.
+        {"the pawn on the king's diagonal is stuck", "8/2p5/2p5/1k6/3PP3/8/8/4K3 w - - 0 1",
+         "e4", 3, true},
+        {"the pawn on the king's diagonal may move", "8/8/2p5/1k6/3PP3/8/8/4K3 w - - 0 1", "e4",
+         3, false},
+        {"a lone bishop that cannot reach the way", "k7/4P3/8/8/8/8/8/b3K3 w - - 0 1", "e7", 6,
+         true},
+        {"a bishop with a knight", "k7/4P3/8/8/8/8/n7/b3K3 w - - 0 1", "e7", 6, false},
+        {"a far knight", "k7/4P3/8/8/8/8/8/n3K3 w - - 0 1", "e7", 6, true},
+        {"a knight and the square in front taken", "k3N3/4P3/8/8/8/8/8/n3K3 w - - 0 1", "e7", 6,
+         false},
+        {"a knight that covers e8", "k7/4P3/3n4/8/8/8/8/4K3 w - - 0 1", "e7", 6, false},
+        {"a black pawn beside the way", "k7/3p4/8/4P3/8/8/8/4K3 w - - 0 1", "e5", 4, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard b = NodeFromFen(c.fen);
+        const unsigned char s = Square(c.pawn);
+        EXPECT_EQ(Intact(b, [&] {
+                      return b.IsWhitePawnFree(0, (unsigned char)c.referenceRank, s & 7, s >> 3);
+                  }),
+                  c.free);
+    }
+}
+
+TEST(FreeWhitePawns, AfterAWhiteCapture)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* square;
+        bool free;
+    } const cases[] = {
+        {"taking the only black figure frees the h-pawn", "8/8/8/7P/8/2n5/k7/4K3 w - - 0 1", "c3",
+         true},
+        {"a second knight still stands", "8/8/8/7P/2n5/2n5/k7/4K3 w - - 0 1", "c3", false},
+        // The d4 pawn takes on e5: the new e-pawn and the h-pawn are free whatever Black does.
+        {"a pawn's capture is played out", "8/8/8/4n2P/3P4/8/k7/4K3 w - - 0 1", "e5", true},
+        // After dxe5 the king steps to f7, inside the squares of both pawns.
+        {"a pawn's capture that the king answers", "6k1/8/8/4n2P/3P4/8/8/4K3 w - - 0 1", "e5",
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen, 21);
+        TChessboard& root = line.Root();
+        EXPECT_EQ(Intact(root, [&] {
+                      return root.WhiteHaveFreePawnAfterWhiteCaptureOn<true>((char)Square(c.square));
+                  }),
+                  c.free);
+    }
+}
+
+TEST(FreeWhitePawns, BlackPawnAgainstTheWhitePawnsRace)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* blackPawn;
+        bool nearer;
+    } const cases[] = {
+        {"no white pawn", "7k/8/8/8/p7/8/8/7K w - - 0 1", "a4", true},
+        {"a free white pawn one rank further", "8/8/7P/8/p7/8/k7/7K w - - 0 1", "a4", false},
+        {"a white pawn held by a black pawn does not race", "8/7p/7P/8/p7/8/k7/7K w - - 0 1", "a4",
+         true},
+        {"a white pawn behind the black pawn's rank", "8/8/8/8/p7/7P/k7/7K w - - 0 1", "a4", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard b = NodeFromFen(c.fen);
+        EXPECT_EQ(Intact(b, [&] {
+                      return b.IsFreeBlackPawnNearerPromoThanWhitePawns((char)Square(c.blackPawn));
+                  }),
+                  c.nearer);
+    }
+}
+
 TEST(FreeWhitePawns, EquallyAdvancedPawnFartherFromTheKing)
 {
     const TChessboard b = NodeFromFen("8/8/8/k1P3P1/8/8/8/7K w - - 0 1");
@@ -216,6 +321,36 @@ TEST(BlackPawnsAttacked, UndefendedPawnsAndTheirKeys)
     NodeFromFen("7k/8/8/3p4/R7/3p4/3K4/8 w - - 0 1").FindUndefendedBlackPawns(barred, open);
     EXPECT_EQ(SquaresText(barred.m_arSquares, barred.Size()), "d5");
     EXPECT_EQ(SquaresText(open.m_arSquares, open.Size()), "d3");
+}
+
+TEST(BlackPawnsAttacked, UndefendedPawnsThatHoldUpAWhitePawn)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* pawns;
+    } const cases[] = {
+        {"straight in front, and two squares in front over an empty square",
+         "4k3/8/p7/7p/P6P/8/8/4K3 w - - 0 1", "h5 a6"},
+        {"guarded by the black king", "8/8/8/3kp3/4P3/8/8/4K3 w - - 0 1", ""},
+        {"guarded by a black pawn", "4k3/8/3p4/4p3/4P3/8/8/4K3 w - - 0 1", ""},
+        {"a black pawn beside the way still holds the white pawn",
+         "4k3/3p4/8/4p3/4P3/8/8/4K3 w - - 0 1", ""},
+        {"a white pawn further up holds it anyway", "4k3/8/4P3/4p3/4P3/8/8/4K3 w - - 0 1", ""},
+        {"two squares in front over an empty square", "4k3/8/8/4p3/8/4P3/8/4K3 w - - 0 1", "e5"},
+        {"three squares in front is too far", "4k3/8/8/4p3/8/8/4P3/4K3 w - - 0 1", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard b = NodeFromFen(c.fen);
+        TCustomSetOfSquares<23> set{};
+        set.Insert(Square("a1"));  // emptied first
+        Intact(b, [&] {
+            b.GetUndefendedBlackPawnsThatBlockFreePawns(set);
+            return 0;
+        });
+        EXPECT_EQ(SquaresText(set.m_arSquares, set.Size()), c.pawns);
+    }
 }
 
 TEST(BlackPawnsAttacked, CountsAndQueenTests)

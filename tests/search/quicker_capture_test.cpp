@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "chess/search/mate_search_impl.h"
 #include "search/support/short_mate_support.h"
@@ -78,6 +79,81 @@ TEST(QuickerCapture, BlackMovesOrderedByWhatTheyTakeAndChecks)
     EXPECT_EQ(moves[2].ranking, -2);
     EXPECT_EQ(moves[3].ranking, -2);
     for (int i = 4; i < n; ++i) EXPECT_EQ(moves[i].ranking, 0);
+}
+
+// Black to move after a white waiting move. The rook on c6 is pinned against a8: every king
+// move loses it to Be4xc6. Only d7-d5 shuts the diagonal; that pawn, en prise and attacking the
+// bishop, gets the two plies longer second try (Bxd5, then Bxc6) when plies remain for it.
+TEST(QuickerCapture, AfterEveryBlackReply)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        int plies;
+        unsigned char found;
+    } const cases[] = {
+        {"the pinned rook falls after every king move", "k7/8/2r5/8/4B3/8/7K/8 w - - 0 1", 5, 1},
+        {"d7-d5 holds within one ply", "k7/3p4/2r5/8/4B3/8/7K/8 w - - 0 1", 5, 0},
+        {"the second try takes the pawn and then the rook", "k7/3p4/2r5/8/4B3/8/7K/8 w - - 0 1",
+         9, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPosition p(c.fen, c.plies);
+        const TChessboard& black = Play(p.node, "Kh2-h1");
+        EXPECT_EQ((black.LookForQuickerCaptureAfterAnyBlackResponse<0, 3, true>(1, 2, -1)), c.found);
+    }
+}
+
+// The acceptance functions judge the line below the capture search's root: a black pawn taken
+// below the sixth rank, and the tracked piece taken while no pawn beside the black king moved.
+TEST(QuickerCapture, AcceptanceOfTheLineBelowTheRoot)
+{
+    using TB = TChessboard;
+    struct TCase {
+        const char* what;
+        const char* fen;
+        std::vector<std::string> line;
+        bool farPawnsSkipped;
+    } const pawnCases[] = {
+        {"a pawn on the fourth rank", "7k/8/8/8/3p4/8/8/3R3K w - - 0 1", {"Rd1:d4"}, true},
+        {"a pawn on the sixth rank", "7k/8/3p4/8/8/8/8/3R3K w - - 0 1", {"Rd1:d6"}, false},
+        {"a knight", "7k/8/8/8/3n4/8/8/3R3K w - - 0 1", {"Rd1:d4"}, false},
+        {"an earlier capture in the line counts", "7k/8/3p4/8/3p4/8/8/3R3K w - - 0 1",
+         {"Rd1:d4", "Kh8-g8", "Rd4:d6"}, true},
+    };
+    for (const TCase& c : pawnCases) {
+        SCOPED_TRACE(c.what);
+        TPosition p(c.fen, 9);
+        p.info.m_shQuickerCaptureDepth = p.node.m_nPliesLeft;
+        TChessboard* node = &p.node;
+        for (const std::string& move : c.line) node = &Play(*node, move);
+        EXPECT_EQ(TB::FunctionForLookForQuickerCaptureSkipFarBlackPawns(node), c.farPawnsSkipped);
+        // The same capture made above the root is not looked at.
+        p.info.m_shQuickerCaptureDepth = node->m_nPliesLeft;
+        EXPECT_FALSE(TB::FunctionForLookForQuickerCaptureSkipFarBlackPawns(node));
+    }
+
+    struct TTracked {
+        const char* what;
+        const char* tracked;
+        std::vector<std::string> line;
+        bool accepted;
+    } const trackedCases[] = {
+        {"the knight taken where it stands", "d4", {"Rd1:d4"}, true},
+        {"the knight followed to b5", "d4", {"Rd1-b1", "Nd4-b5", "Rb1:b5"}, true},
+        {"another piece taken", "g7", {"Rd1:d4"}, false},
+        {"a pawn beside the king moved first", "d4", {"Kh1-g1", "g7-g6", "Rd1:d4"}, false},
+    };
+    for (const TTracked& c : trackedCases) {
+        SCOPED_TRACE(c.what);
+        TPosition p("6k1/6pp/8/8/3n4/8/8/3R3K w - - 0 1", 9);
+        p.info.m_shQuickerCaptureDepth = p.node.m_nPliesLeft;
+        p.info.m_cQuickerCaptureSquare = (uint8_t)((c.tracked[0] - 'a') + 8 * (c.tracked[1] - '1'));
+        TChessboard* node = &p.node;
+        for (const std::string& move : c.line) node = &Play(*node, move);
+        EXPECT_EQ(TB::FunctionForLookForQuickerCaptureOfWithoutLettingAdvance(node), c.accepted);
+    }
 }
 
 // The quicker safe promotion: a pawn that can promote safely at once needs no first move; a rook

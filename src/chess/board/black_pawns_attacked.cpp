@@ -131,6 +131,21 @@ void TChessboard::FindUndefendedBlackPawns(TCustomSetOfSquares<23>& barred,
     }
 }
 
+void TChessboard::GetUndefendedBlackPawnsThatBlockFreePawns(TCustomSetOfSquares<23>& set) const
+{
+    set.Clear();
+    for (int s = 16; s < 56; ++s) {
+        if (m_arBoard[s] != BP) continue;
+        // The white pawn straight in front, or two squares in front over an empty square.
+        int w = -1;
+        if (m_arBoard[s - 8] == WP) w = s - 8;
+        else if (!m_arBoard[s - 8] && m_arBoard[s - 16] == WP) w = s - 16;
+        if (w < 0 || IsSquareAttackedByBlack<true>((char)(s & 7), (char)(s >> 3))) continue;
+        if (WouldAnyBlackPawnBeCollidingWhitePawnIfTakeOff<true>((char)w, (char)s))
+            set.Insert((unsigned char)s);
+    }
+}
+
 unsigned char TChessboard::AreBlackPawnsAttackedAndCapturable(
     unsigned char& nAttacked, unsigned char& nCapturable, unsigned char& nNearestAwayFromKing,
     unsigned char& nNearest, unsigned char& nAttackedLow, unsigned char& nCapturableLow,

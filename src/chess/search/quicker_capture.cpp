@@ -74,43 +74,6 @@ bool Cornered(const TChessboard& n)
     return (x == 0 || x == 7) && (y == 0 || y == 7);
 }
 
-// Whether the black piece on the square attacks a white figure; a line piece sees through a
-// white king or white pawn.
-bool BlackPieceAttacksWhiteFigure(const TChessboard& n, int square)
-{
-    const unsigned char piece = n.m_arBoard[square];
-    const unsigned char kind = piece & PT_MASK;
-    const int f = square & 7, r = square >> 3;
-    const auto figureAt = [&](int x, int y) {
-        return x >= 0 && x < 8 && y >= 0 && y < 8 && (n.m_arBoard[y * 8 + x] & WHITE) && IsFigure(n.m_arBoard[y * 8 + x]);
-    };
-    if (kind == PT_KNIGHT) {
-        static const int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-        for (const auto& j : jumps)
-            if (figureAt(f + j[0], r + j[1])) return true;
-        return false;
-    }
-    if (kind == PT_PAWN) return figureAt(f - 1, r - 1) || figureAt(f + 1, r - 1);
-    if (kind == PT_KING) {
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                if ((dx || dy) && figureAt(f + dx, r + dy)) return true;
-        return false;
-    }
-    const bool straight = kind == PT_ROOK || kind == PT_QUEEN, diagonal = kind == PT_BISHOP || kind == PT_QUEEN;
-    for (int dx = -1; dx <= 1; ++dx)
-        for (int dy = -1; dy <= 1; ++dy) {
-            if (!(dx || dy) || ((dx && dy) ? !diagonal : !straight)) continue;
-            for (int x = f + dx, y = r + dy; x >= 0 && x < 8 && y >= 0 && y < 8; x += dx, y += dy) {
-                const unsigned char p = n.m_arBoard[y * 8 + x];
-                if (!p) continue;
-                if (figureAt(x, y)) return true;
-                if (p != WK && p != WP) break;
-            }
-        }
-    return false;
-}
-
 // Black's moves: the evasions in check, else every piece's moves and the pass of one-colour play.
 unsigned char BlackMoves(const TChessboard& n, TMove* moves) { return short_mates::GenerateReplies(n, moves); }
 
@@ -244,7 +207,7 @@ unsigned char TChessboard::LookForQuickerCaptureAfterAnyBlackResponse(unsigned c
         // A second try, two plies longer, when the piece that moved stands en prise while it
         // checks or attacks a white figure.
         const bool enPrise = m_nPliesLeft > plies + 4 && next->IsEnPrise<1>() &&
-                             (next->m_chWhiteKingChecker != NO_SQUARE || BlackPieceAttacksWhiteFigure(*next, moves[i].to));
+                             (next->m_chWhiteKingChecker != NO_SQUARE || next->AttacksWhiteFigure(moves[i].to));
         if (!enPrise || !next->LookForQuickerCapture<rule, seventh, figureCapture, false>(
                             (unsigned char)(plies + 2), (short)(target + loss), 0, nullptr, -1))
             return 0;

@@ -487,15 +487,6 @@ private:
     const uint8_t m_before;
 };
 
-// A lone white queen against a black king with at most one bishop or knight: the positions in
-// which the king's opposition decides (a narrower form of the queen-ending classification, so
-// the probe runs at most where that one would let it).
-bool LoneQueenAgainstLightMaterial(const TChessboard& n)
-{
-    return n.m_arPieceCount[TChessboard::PC_WQ] == 1 && WhiteFigures(n) == 1 &&
-           !n.m_arPieceCount[TChessboard::PC_BQ] && !n.m_arPieceCount[TChessboard::PC_BR] && BlackFigures(n) <= 1;
-}
-
 // The smaller of the numbers of distinct files and distinct ranks among the squares.
 unsigned LinesOf(const TCustomSetOfSquares<64>& squares)
 {
@@ -522,17 +513,6 @@ bool OnlyConfiningKingReplies(const TChessboard& after, unsigned lines)
         narrow = narrow && after.GetLinesOfFreedomOfBlackKingIfMove((char)replies[i].from, (char)replies[i].to) <= lines;
     }
     return nearer || narrow;
-}
-
-// Whether a white figure stands on the square in front of a black pawn on its second rank.
-bool WhiteFigureStopsABlackPromotion(const TChessboard& n)
-{
-    for (int s = 8; s < 16; ++s) {
-        if (n.m_arBoard[s] != BP) continue;
-        const unsigned char piece = n.m_arBoard[s - 8];
-        if ((piece & WHITE) && (piece & PT_MASK) != PT_KING && (piece & PT_MASK) != PT_PAWN) return true;
-    }
-    return false;
 }
 
 // Whether one of White's last three moves of the line took a black queen.
@@ -568,7 +548,7 @@ bool TChessboard::QuickerMateProbes(uint16_t B)
     const int wk = WhiteKingSquare(), bk = BlackKingSquare();
     // 2. Opposition of the kings with a lone queen.
     if (B == 13 && R >= 16 && board_lines::KingDistance(wk, bk) == 2 && m_chWhiteKingChecker == NO_SQUARE &&
-        LoneQueenAgainstLightMaterial(*this)) {
+        IsWhiteQueenPositionType() != 0) {
         int middle = -1;
         if ((wk & 7) == (bk & 7) || (wk >> 3) == (bk >> 3)) middle = (wk + bk) / 2;
         TCustomSetOfSquares<64> free{};
@@ -632,7 +612,7 @@ bool TChessboard::QuickerMateProbes(uint16_t B)
                     if ((piece & WHITE) && (piece & PT_MASK) != PT_KING && (piece & PT_MASK) != PT_PAWN)
                         fewFree = IsWhiteFigureBlocked((char)s);
                 }
-                fewFree = fewFree || WhiteFigureStopsABlackPromotion(*this);
+                fewFree = fewFree || AnyWhiteFiguresBlockingPromotionOfBlackPawns<true>();
             }
         }
         const bool cornered = !BlackFigures(*this) && g_arDistFromEdge64[bk] == 0 &&

@@ -1,0 +1,91 @@
+// Position-type tests of queen endings and of white figures parked on black promotion squares.
+#include "chess/board/chessboard.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "chess/board/static_tables.h"
+#include "chess/search/thread_info.h"
+
+namespace {
+
+// The number of black pieces on the squares around the square.
+int BlackPiecesAround(const TChessboard& n, int square)
+{
+    const int kf = square & 7, kr = square >> 3;
+    int count = 0;
+    for (int f = std::max(0, kf - 1); f <= std::min(7, kf + 1); ++f)
+        for (int r = std::max(0, kr - 1); r <= std::min(7, kr + 1); ++r)
+            if ((f != kf || r != kr) && (n.m_arBoard[r * 8 + f] & BLACK)) ++count;
+    return count;
+}
+
+// Whether a white pawn stands on files two left to two right of the black king and ranks two
+// below to one above it, within files a-h and ranks 2-7.
+bool WhitePawnNearBlackKing(const TChessboard& n)
+{
+    const int kf = n.m_posBlackKing.x, kr = n.m_posBlackKing.y;
+    for (int f = std::max(0, kf - 2); f <= std::min(7, kf + 2); ++f)
+        for (int r = std::max(1, kr - 2); r <= std::min(6, kr + 1); ++r)
+            if (n.m_arBoard[r * 8 + f] == WP) return true;
+    return false;
+}
+
+}  // namespace
+
+signed char TChessboard::IsWhiteQueenPositionType() const
+{
+    const unsigned char* c = m_arPieceCount;
+    // 1. A lone white queen.
+    if (c[PC_WQ] != 1 || c[PC_WR] || c[PC_WB] || c[PC_WN]) return 0;
+    const int figures = c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
+    // 2. Heavy or several black figures: only when some were found blocked at the root, at most
+    //    one black piece can move and a black pawn runs free, the queen must stop the pawn.
+    if (c[PC_BQ] || c[PC_BR] || figures >= 2) {
+        if (!m_pStack) return 0;
+        const TThreadInfo& info = GetThreadInfo();
+        int blocked = 0;
+        for (const signed char count : info.m_arBlockedBlackFigures) blocked += std::max<int>(0, count);
+        if (!blocked) return 0;
+        if (HowManyBlackPiecesCanMove<false, false, false, 0, 0, true>(false, nullptr) > 1) return 0;
+        return GetFreeBlackPawn() != NO_SQUARE ? -1 : 0;
+    }
+    // 3. No black figure, or one bishop or knight.
+    const int bk = BlackKingSquare();
+    const int around = BlackPiecesAround(*this, bk);
+    const bool onEdge = g_arDistFromEdge64[bk] == 0;
+    const bool corner = (bk & 7) % 7 == 0 && (bk >> 3) % 7 == 0;
+    if (around <= 2 && !onEdge) return 1;
+    if (around <= 1 && onEdge && !corner) return 1;
+    const int wk = WhiteKingSquare();
+    const int distance = std::max(std::abs((wk & 7) - (bk & 7)), std::abs((wk >> 3) - (bk >> 3)));
+    bool pawnOnSeventh = false;
+    for (int s = 48; s < 56; ++s) pawnOnSeventh = pawnOnSeventh || m_arBoard[s] == WP;
+    if (distance >= 4 && !WhitePawnNearBlackKing(*this) && !pawnOnSeventh) return 1;
+    if (c[PC_WP] || onEdge) return 0;
+    if (around < 4) return 1;
+    if (figures > 0) return 0;
+    // 4. The king walled in by its own pawns: the lowest pawn must stand unsupported on its
+    //    second rank.
+    int lowest = -1;
+    for (int s = 8; s < 56 && lowest < 0; ++s)
+        if (m_arBoard[s] == BP) lowest = s;
+    if (lowest < 0 || (lowest >> 3) > 1) return 0;
+    const char f = (char)(lowest & 7);
+    if (BlackPawnAttacks(f, 0) || BlackPawnAttacks(f, (char)(lowest >> 3))) return 0;
+    return 1;
+}
+
+template <bool B>
+bool TChessboard::AnyWhiteFiguresBlockingPromotionOfBlackPawns() const
+{
+    static_assert(B, "only the form that asks for a defended pawn exists");
+    for (int f = 0; f < 8; ++f) {
+        const unsigned char front = m_arBoard[f];
+        if (m_arBoard[8 + f] == BP && BlackPawnAttacks((char)f, 1) && (front & WHITE) && front >= WB)
+            return true;
+    }
+    return false;
+}
+
+template bool TChessboard::AnyWhiteFiguresBlockingPromotionOfBlackPawns<true>() const;
