@@ -166,6 +166,38 @@ TEST(GlobalRegisterGeneration, TheSearchAnswersFromALoadedRegister)
     EXPECT_TRUE(test_support::FindKeyMoves(problem, 6).empty()) << six;
 }
 
+// Black pawns that cannot matter are taken off and the register of what is left answers: a
+// mate in four (Ra4-f4) is in time with seven plies left, too slow with three, so only then
+// is the line doubtful. Pawns near the king or on its file stay, and the reduction is not
+// tried with a white pawn, without black pawns or without a register.
+TEST(GlobalRegisterGeneration, PawnsThatCannotMatterReduceAPositionToItsRegister)
+{
+    const struct {
+        const char* name;
+        const char* fen;
+        int moves;
+        bool withRegister;
+        bool doubtful;
+        int pawnsLeft;
+    } cases[] = {
+        {"far pawn, mate in time", "8/p7/8/8/R5K1/8/6k1/8 w - - 0 1", 4, true, false, 0},
+        {"far pawn, mate too slow", "8/p7/8/8/R5K1/8/6k1/8 w - - 0 1", 2, true, true, 0},
+        {"no register", "8/p7/8/8/R5K1/8/6k1/8 w - - 0 1", 2, false, false, 0},
+        {"pawn on the king's file", "8/6p1/8/8/R5K1/8/6k1/8 w - - 0 1", 2, true, false, 1},
+        {"pawn near the king", "8/8/8/8/R5K1/5p2/6k1/8 w - - 0 1", 2, true, false, 1},
+        {"a white pawn", "8/p7/8/7P/R5K1/8/6k1/8 w - - 0 1", 2, true, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRegisterWorkDir dir;
+        if (c.withRegister) PutFiles("R", false, true);
+        TProblem problem;
+        TChessboard& node = Board(problem, c.fen, c.moves);
+        EXPECT_EQ(node.TryReduceToGlobalRegisterPos(), c.doubtful);
+        EXPECT_EQ(node.m_arPieceCount[TChessboard::PC_BP], c.pawnsLeft);
+    }
+}
+
 TEST(GlobalRegisterGeneration, TheSearchDecisionLooksUpOnlyWhereItMay)
 {
     TRegisterWorkDir dir;

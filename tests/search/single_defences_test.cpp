@@ -119,6 +119,51 @@ TEST(SingleDefences, LevelsAndTheExcludedSquare)
         EXPECT_EQ((black->IsSingleDefence<0, 1, true>(defence, c.excluded)), c.level1);
         EXPECT_EQ((black->IsSingleDefence<0, 2, true>(defence, c.excluded)), c.level1);
     }
+    // A knight whose every move lands where the bishop wins it: no real defence when the
+    // capture test is asked for (P 1), so the king's step is the single one.
+    TPosition position("7k/8/8/6K1/8/8/8/n2B4 w - - 0 1", 9);
+    TChessboard local;
+    TChessboard* black = position.node.MakeChildCopy(local);
+    TMove move{38, 46, 0, 0};  // Kg5-g6
+    ASSERT_TRUE((black->MakeWhiteMove<0, false, false>(move)));
+    TMove defence{};
+    EXPECT_EQ((black->IsSingleDefence<0, 1, false>(defence, -1)), 0);
+    EXPECT_EQ((black->IsSingleDefence<1, 1, false>(defence, -1)), 1);
+    EXPECT_EQ(defence.from, 63);
+    EXPECT_EQ(defence.to, 62);
+}
+
+// The single safe check: exactly one check Black cannot take, after which the black king has
+// one way out at most (a free square or an interposition).
+TEST(SingleDefences, TheSingleSafeCheck)
+{
+    const struct {
+        const char* name;
+        const char* fen;
+        int safeChecks;
+        const char* single;  // the check, or null
+    } cases[] = {
+        // Bd4+ leaves the king g8 alone.
+        {"one check, one way out", "7k/8/6K1/8/8/4B3/8/8 w - - 0 1", 1, "Be3-d4"},
+        // The rook adds Ra8+ and Rh1+.
+        {"three checks", "7k/8/6K1/8/8/4B3/8/R7 w - - 0 1", 2, nullptr},
+        // With the white king on e6, h7 stays open too.
+        {"two ways out", "7k/8/4K3/8/8/4B3/8/8 w - - 0 1", 1, nullptr},
+        // The knight takes on d4.
+        {"the check is taken", "7k/8/2n3K1/8/8/4B3/8/8 w - - 0 1", 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition position(c.fen, 5);
+        const TChessboard before = position.node;
+        TMove found[2];
+        EXPECT_EQ((position.node.HowManySafeChecks<2, true>(found)), c.safeChecks);
+        TMove check{};
+        const bool single = position.node.IsSingleSafeCheck<2>(check);
+        ASSERT_EQ(std::memcmp(&before, &position.node, sizeof before), 0);
+        EXPECT_EQ(single, c.single != nullptr);
+        if (single && c.single) EXPECT_EQ(test_support::KeyMoveText(position.node, check), c.single);
+    }
 }
 
 TEST(SingleDefences, WhiteForcesAPositionWhereOnlyTheKingMoves)
@@ -158,10 +203,11 @@ TEST(SingleDefences, SeriesReportOnlyTrueMates)
         {"threats", [](const B& b) { return b.FindMateAfterMateThreatWithSingleDefence<false, true, true, true, 0>(5); }},
         {"threats or checks", [](const B& b) { return b.FindMateAfterMateThreatWithSingleDefence<true, true, true, false, 131>(5); }},
     };
-    int found[7] = {};
+    constexpr int kSearches = (int)(sizeof searches / sizeof searches[0]);
+    int found[kSearches] = {};
     for (const std::string& fen : RandomMatePositions(150, 4, 4242)) {
         TPosition position(fen, 5);
-        for (int k = 0; k < 7; ++k) {
+        for (int k = 0; k < kSearches; ++k) {
             const TChessboard before = position.node;
             const bool mate = searches[k].run(position.node);
             ASSERT_EQ(std::memcmp(&before, &position.node, sizeof before), 0);
@@ -171,7 +217,29 @@ TEST(SingleDefences, SeriesReportOnlyTrueMates)
         }
     }
     // The sample is only worth something when the searches find mates.
-    for (int k = 0; k < 7; ++k) EXPECT_GT(found[k], 0) << searches[k].name;
+    for (int k = 0; k < kSearches; ++k) EXPECT_GT(found[k], 0) << searches[k].name;
+}
+
+// The single safe check followed by a mate in two: every mate it reports within five plies
+// the plain solver confirms as a mate in three; it runs on a copy and finds something in a
+// larger sample (the narrow pattern is rare among random positions).
+TEST(SingleDefences, SingleSafeCheckThenMateInTwoReportsOnlyTrueMates)
+{
+    int found = 0;
+    for (const std::string& fen : RandomMatePositions(3000, 5, 1)) {
+        TPosition position(fen, 5);
+        const TChessboard before = position.node;
+        const bool mate = position.node.FindMoveThatMatesInTwoMovesAfterSingleSafeCheckWithSingleDefence<0, -1, 0, 1>() != 0;
+        ASSERT_EQ(std::memcmp(&before, &position.node, sizeof before), 0);
+        if (!mate) continue;
+        ++found;
+        EXPECT_FALSE(BruteForceKeyMoves(fen, 3).empty()) << fen;
+    }
+    EXPECT_GT(found, 0);
+    // Qf6-h4+ is the one safe check, the king's one step follows, and White mates within the
+    // three plies left.
+    TPosition queens("8/p5b1/2Q2Q2/8/5K2/2P5/7k/8 w - - 0 1", 5);
+    EXPECT_EQ((queens.node.FindMoveThatMatesInTwoMovesAfterSingleSafeCheckWithSingleDefence<0, -1, 0, 1>()), 1);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // register (the node's global-register flag), and the white level's answer from it.
 #include "chess/board/chessboard.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "chess/problems/problem.h"
 #include "chess/registers/global_registers.h"
 #include "chess/registers/position_type.h"
@@ -135,6 +138,65 @@ TChessboard::TGlobalRegisterPtr<bKeepPinned, true, true> TChessboard::ShouldUseG
 template TChessboard::TGlobalRegisterPtr<false, true, true> TChessboard::ShouldUseGlobalRegister<0, false>();
 template TChessboard::TGlobalRegisterPtr<false, true, true> TChessboard::ShouldUseGlobalRegister<2, false>();
 template TChessboard::TGlobalRegisterPtr<true, true, true> TChessboard::ShouldUseGlobalRegister<1, true>();
+
+namespace {
+
+// Whether the black pawn on `pawn` shields `king` from the first piece beyond it on their line
+// (nothing between king and pawn): a piece of the other colour (`enemy`, WHITE or BLACK) that
+// moves along such a line.
+bool ShieldsKing(const TChessboard& node, int king, int pawn, unsigned char enemy)
+{
+    const int df = (pawn & 7) - (king & 7), dr = (pawn >> 3) - (king >> 3);
+    const bool diagonal = df != 0 && (df == dr || df == -dr);
+    const bool straight = (df == 0) != (dr == 0);
+    if (!diagonal && !straight) return false;
+    const int sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0);
+    int f = (king & 7) + sf, r = (king >> 3) + sr;
+    for (; r * 8 + f != pawn; f += sf, r += sr)
+        if (node.m_arBoard[r * 8 + f]) return false;
+    for (f += sf, r += sr; f >= 0 && f < 8 && r >= 0 && r < 8; f += sf, r += sr) {
+        const unsigned char p = node.m_arBoard[r * 8 + f];
+        if (!p) continue;
+        if (!(p & enemy)) return false;
+        const unsigned char type = p & PT_MASK;
+        return diagonal ? (type == PT_BISHOP || type == PT_QUEEN) : (type == PT_ROOK || type == PT_QUEEN);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool TChessboard::TryReduceToGlobalRegisterPos()
+{
+    // 1.
+    const unsigned char* c = m_arPieceCount;
+    if (c[PC_WP] || !c[PC_BP] || !(c[PC_WQ] || c[PC_WR] || c[PC_WB])) return false;
+    // 2. The black pawns that cannot matter go, in square order.
+    unsigned char before[64];
+    std::copy(m_arBoard, m_arBoard + 64, before);
+    const int bk = BlackKingSquare(), wk = WhiteKingSquare();
+    const int kf = bk & 7, kr = bk >> 3;
+    bool removed = false, lostPawnMove = false;
+    for (int s = 8; s < 56; ++s) {
+        if (m_arBoard[s] != BP) continue;
+        const int f = s & 7, r = s >> 3;
+        if (std::max(std::abs(f - kf), std::abs(r - kr)) <= 2 || f == kf) continue;
+        if (r == kr && f != 0 && f != 7) continue;
+        if (ShieldsKing(*this, bk, s, WHITE) || ShieldsKing(*this, wk, s, BLACK)) continue;
+        TakePieceOff((char)s, BP);
+        removed = true;
+        if (before[s - 8] == 0) lostPawnMove = true;
+    }
+    // 3. The register of the reduced position.
+    if (!removed || !g_globalRegisters) return false;
+    const TGlobalRegisterPtr<true, true, true> reg = ShouldUseGlobalRegister<1, true>();
+    if (!reg || reg.get() == GR_REGISTER_BEING_LOADED) return false;
+    if (!(m_wState & GLOBAL_REGISTER_FLAG) || !CanUseGlobalRegister()) return false;
+    const short h = reg->IsMate(*this);
+    // Not determined, or a mate in time: the reduction proves nothing.
+    if (h != 0 && h <= (short)(m_nPliesLeft + 2)) return false;
+    return !(lostPawnMove && IsStaleMateAfterOneOfWhiteMoves());
+}
 
 signed char TChessboard::GlobalRegisterWhiteNodeAnswer() const
 {

@@ -95,6 +95,24 @@ signed char KeyDiagonal(TGroupContext& x)
     return PASS_ON;
 }
 
+// The position reduced by the black pawns that cannot matter is no mate in time in a global
+// register; the node is put back whatever the answer.
+signed char Reduction(TGroupContext& x)
+{
+    TChessboard& b = x.node;
+    const unsigned char* c = b.m_arPieceCount;
+    const int figures = WhiteFigureCount(b) + BlackFigureCount(b);
+    if (b.m_nPliesLeft < 18 || c[TChessboard::PC_BP] > 3 || c[TChessboard::PC_WN] > 1 || figures > 4)
+        return PASS_ON;
+    const int bk = b.BlackKingSquare();
+    for (int s = 0; s < 64; ++s)
+        if (b.m_arBoard[s] == BP && KingDistance(s, bk) <= 1) return PASS_ON;
+    const TChessboard saved = b;
+    const bool reduced = b.TryReduceToGlobalRegisterPos();
+    b = saved;
+    return reduced ? 1 : PASS_ON;
+}
+
 signed char MainDiagonal(TGroupContext& x)
 {
     const TChessboard& b = x.node;
@@ -214,6 +232,7 @@ signed char RunHeuristicGroups(TChessboard& node, TCheck& check)
         {B::SH_ASSERTBLACKKINGSURROUNDED, 0, &KingSurrounded},
         {B::SH_CAPTUREKNIGHT, 0, &CaptureKnight},
         {B::SH_KEYWHITEFIGURE, 0, &KeyWhiteFigure},
+        {B::SH_REDUCTIONTOGLOBREGPOS | B::SH_ZUGZWANGTRIANGLES, B::SH_REDUCTIONTOGLOBREGPOS, &Reduction},
         {B::SH_DONTLEAVEMAINDIAGONAL, 0, &MainDiagonal},
         {B::SH_SEASNAKE, 0, &SeaSnake},
         {B::SH_SWEEPINGWHITEROOK, 0, &SweepingRook},
@@ -223,7 +242,7 @@ signed char RunHeuristicGroups(TChessboard& node, TCheck& check)
     TGroupContext x(node, check);
     for (const TGroup& g : groups) {
         if (!(node.m_nSpecialHeuristics & g.bits)) continue;
-        x.reason = g.bits;
+        x.reason = g.reason ? g.reason : g.bits;
         const signed char v = g.run(x);
         if (v == PASS_ON) continue;
         if (v == 1) check.code = (int32_t)x.reason;

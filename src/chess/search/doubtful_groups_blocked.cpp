@@ -61,8 +61,8 @@ int WhitePiecesNearBlackKing(const TChessboard& b, int radius)
 }
 
 // The end of the released figure's chain: a series of safe checks that mates, a two-move mate
-// (a partial one only marks the check), the figure forced back, or a series of threats, each
-// accepting the release; else the reply is doubtful. `deep` selects the searches with
+// (a partial one only marks the check), the figure forced back, (minor figures) a short forced
+// mate, or a series of threats, each accepting the release; else the reply is doubtful. `deep` selects the searches with
 // sacrifices and the wider two-move candidates.
 template <bool deep>
 signed char ForcingChain(TGroupContext& x, signed char index)
@@ -78,6 +78,11 @@ signed char ForcingChain(TGroupContext& x, signed char index)
         return -2;
     }
     if (b.__CanWhiteForceDLFUReturn((signed char)x.to)) return PASS_ON;
+    // A released minor figure that no longer guards the king's surroundings: a short forced
+    // mate against every defence keeps the line.
+    if constexpr (!deep)
+        if (b.ShouldRunShortFFMinIMD() && b.FindForcedMate<false, false, 3, 1, 3, 0, false, false>(4))
+            return PASS_ON;
     if (b.FindMateAfterMateThreatWithSingleDefence<false, true, true, true, 0>(65535)) return PASS_ON;
     return 1;
 }

@@ -251,6 +251,9 @@ signed char EdgeStrict(TGroupContext& x)
         const bool blackFigures = BlackFigureCount(b) != 0;
         if (!cnt[TChessboard::PC_WQ] && !WhitePawnPromotesAtOnce(b)) {
             if (CappedTwoMoveProbe<0, 1, 0>(b, 3)) return -2;
+            if (b.m_nPliesLeft >= 5 && cnt[TChessboard::PC_WR] && !blackFigures &&
+                b.FindMoveThatMatesInTwoMovesAfterSingleSafeCheckWithSingleDefence<0, -1, 0, 1>())
+                return -2;
         } else if (blackFigures) {
             const bool mate = !OnEdge(bk) && KingDistance(bk, b.WhiteKingSquare()) == 2
                                   ? CappedTwoMoveProbe<0, 0, 2>(b, 5)

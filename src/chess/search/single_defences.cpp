@@ -19,7 +19,8 @@ namespace {
 // interposition against a check by a mate in one; levels 1 to 3 refute any reply after which
 // White mates in one or in two within three plies, level 3 also a mate in four; levels 2 and
 // 3 also a reply after which a series of safe checks with single defences mates within seven
-// plies. Every refutation is a mate the finders prove.
+// plies. With P 1 a reply whose piece White can win counts as refuted too (the sea snake's
+// form); otherwise every refutation is a mate the finders prove.
 template <unsigned char P, signed char L>
 bool IsReplyRefuted(const TChessboard& node, const TChessboard& next, const TMove& reply)
 {
@@ -35,6 +36,9 @@ bool IsReplyRefuted(const TChessboard& node, const TChessboard& next, const TMov
         if (next.m_nPliesLeft > 1 && MateInTwoWithinThreePlies(next)) return true;
         if constexpr (L == 3)
             if (next.m_nPliesLeft > 1 && next.FindMoveThatMatesInFourMoves<false, false>()) return true;
+        // A reply whose piece White wins is no real defence here.
+        if constexpr (P == 1)
+            if (next.IsEnPrise<1>()) return true;
         if constexpr (L >= 2)
             return next.FindMateAfterCheckingMovesWithSingleDefence<1, true, 0, 0>(7) != 0;
         return false;
@@ -73,8 +77,8 @@ bool IsSafeCheck(const TChessboard& node, const TMove& m)
 template <unsigned char P, signed char L, bool R>
 unsigned char TChessboard::IsSingleDefence(TMove& defence, signed char excluded) const
 {
-    // The capture tests of the replying piece (P 1 and 131) are not made: a reply is refuted
-    // only by a mate.
+    // The capture test of P 131 (a short mate after taking the replying piece) is not made:
+    // such a reply stays a real defence.
     static_assert(L >= -1 && L <= 3, "refutation levels -1 to 3");
     // 1. Level 0 gives up at once when the black king has room.
     if constexpr (L == 0) {
@@ -240,6 +244,7 @@ template unsigned char TChessboard::IsSingleDefence<0, 1, false>(TMove&, signed 
 template unsigned char TChessboard::IsSingleDefence<0, 2, false>(TMove&, signed char) const;
 template unsigned char TChessboard::IsSingleDefence<0, 3, true>(TMove&, signed char) const;
 template unsigned char TChessboard::IsSingleDefence<131, -1, true>(TMove&, signed char) const;
+template unsigned char TChessboard::IsSingleDefence<1, 1, false>(TMove&, signed char) const;
 template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<2, true, 0, 0>(uint16_t) const;
 template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<2, false, 0, 0>(uint16_t) const;
 template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<1, true, 0, -1>(uint16_t) const;
