@@ -197,6 +197,10 @@ struct TBlackMoveRules {
     // single-queen-mate set-up. -1 makes the move a sure defence.
     static signed char AfterCheckState(TChessboard& b, const TMove& move, unsigned char captured)
     {
+        if constexpr (!GlobalRegister && !LookOnly) {
+            if ((b.m_nSpecialHeuristics & TChessboard::SH_KEYWHITEFIGURE) && b.m_arBoard[move.to] == BK)
+                b.DropKeyWhiteFigureIfKingLeftLine();
+        }
         if constexpr (Mode <= 1) {
             if (MaterialChanged(b, captured)) {
                 if constexpr (GlobalRegister) {

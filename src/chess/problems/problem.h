@@ -217,6 +217,10 @@ public:
     // Applies the kept record to the board; false when the problem keeps none (true also when
     // the record belongs to another position and nothing was applied).
     bool RestoreHeuristicsWhenMateFound(TChessboard* board);
+    // Applies the heuristics the problem prescribes for itself (m_mapHardcodedHeuristics) to
+    // the board: "OFF" clears a bit, any other value sets it, an edge form set drops its
+    // rivals, a blocked-figure value becomes the list; recomputes the parameters word.
+    void ApplyHardcodedHeuristics(TChessboard* board) const;
     // Records a relaxation of the heuristics that adds a pass of its own (by time).
     void AddTimeDependentRelaxation(uint32_t heuristics, uint32_t params);
     // Whether the zugzwang heuristic registered the position after the key move, or any

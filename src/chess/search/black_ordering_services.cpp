@@ -59,9 +59,16 @@ uint16_t TChessboard::__GetKeyWhiteFigure() const
         if (alongLine) return 255;
         return WalkToKeyFigure(*this, Sign(df), Sign(dr), BR, BN, WB);
     }
-    // The king stepped off the rook's line: the rook counts as long as White can force the king
-    // back. Nothing finds such forcing moves yet, so the key figure is taken as gone.
-    return 255;
+    // The king stepped off the rook's line: the rook still counts while it stands where it
+    // was recorded, the king came from its file or rank, and White has a check that forces
+    // the king straight back.
+    if (!alongLine || m_arBoard[key] != WR || !m_pParent) return 255;
+    const int from = m_lastMove.from;
+    if (m_lastMove.to != king || from == king) return 255;
+    if ((from & 7) != (key & 7) && (from >> 3) != (key >> 3)) return 255;
+    TMove back;
+    if (!FindMoves4WhiteThatForceMoveBack<-1, 1, true, true>(&back)) return 255;
+    return (uint16_t)(0x100 | key);
 }
 
 bool TChessboard::LookForQuickerWhiteCannotSafelyCheck(unsigned char depth) const

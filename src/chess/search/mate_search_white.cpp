@@ -315,9 +315,12 @@ int TChessboard::__HeuristicCandidates(TMove* moves, unsigned char& skipped)
         return -1;
     }
     if (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) {
-        // The key-figure generator of a rook that forces the black king back is not built yet:
-        // the ordinary generation follows, and the failure stays doubtful.
+        // The black king has stepped off the key rook's line: White plays only the checks that
+        // force it back. Otherwise the ordinary generation follows and the ordering keeps the
+        // figure on its line; either way a failure stays doubtful.
         ++skipped;
+        if (m_nPliesLeft >= 8 && (__GetKeyWhiteFigure() >> 8) == 1)
+            return FindMoves4WhiteThatForceMoveBack<-1, 0, false, true>(moves);
         return -1;
     }
     if (m_byFlags & 3) ++skipped;

@@ -18,6 +18,7 @@
 #include "chess/registers/global_registers.h"
 #include "chess/search/mate_search_impl.h"
 #include "chess/search/queen_check_trial.h"
+#include "chess/search/sea_snake_records.h"
 #include "chess/search/special_heuristics.h"
 #include "chess/search/thread_info.h"
 #include "chess/util/options.h"
@@ -951,6 +952,8 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
     if (d == 1 && miniature && !(sh & (SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED)) &&
         (WR + WQ >= 1 || WN >= 2))
         sh |= SH_KEEPKINGWITHINEXTEDGE;
+    // 8.7 White's figures far outplaying Black's: the promoted-queen rule is the first to go.
+    if (miniature && (sh & SH_DONTLETPROMOTEDQUEENMOVE) && ShouldRelaxDLPQMFirst()) info.m_bRelaxDLPQMFirst = 1;
     // 8.8 King and two knights: every black figure is kept blocked.
     if (WN == 2 && WQ + WR + WB + WP == 0) {
         sh &= ~(uint32_t)(SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE);
@@ -999,6 +1002,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
         sh &= ~(uint32_t)SH_DONTLETPROMOTEDQUEENMOVE;
     if ((sh & SH_DONTLETPROMOTEDQUEENMOVE) && (sh & SH_DONTLETPROMOTEDFIGUREMOVE)) sh &= ~(uint32_t)SH_DONTLETPROMOTEDQUEENMOVE;
     m_nHeuristicsParams = CalcHeuristicsParams<false>();
+    if (m_pProblem) m_pProblem->ApplyHardcodedHeuristics(this);
     return (uint16_t)(res | (keep ? 0x0800 : 0));
 }
 
@@ -1023,6 +1027,7 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     info.m_bSeaSnakeLikePosition = false;
     info.m_setSQMFixedPieces.Clear();
     info.m_setSQMUndefendedPawns.Clear();
+    info.m_cSingleQueenMateState = -1;
     info.m_chMainDiagonalBlackPiece = NO_SQUARE;
     info.m_chFFMWithOtherHeuristics = -1;
     info.m_bDontLetKingMove = 1;
@@ -1136,7 +1141,15 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
         }
     }
 
-    // 8-10. The sea snake and the single queen mate are chosen by their own analyses.
+    // 8. The sea snake.
+    std::vector<std::pair<unsigned char, TCustomSetOfSquares<23>>> seaSnakeControls;
+    const TSeaSnakeInfo seaSnake = ShouldUseSeaSnake(info.m_seaSnakeInfoEx, seaSnakeControls);
+    if (seaSnake.IsSeaSnake()) {
+        m_nSpecialHeuristics |= SH_SEASNAKE;
+        info.m_seaSnakeInfo = seaSnake;
+    }
+    // 9. The single queen mate, with the pieces it takes as fixed.
+    if (IsPositionTypeSQM<false>()) GetSQMSetBlockedPieces(info.m_setSQMFixedPieces, info.m_setSQMUndefendedPawns);
 
     // 11. The piece counts; the three-moves-to-mate rule always.
     int total = 2;
@@ -1153,6 +1166,7 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
             !CanEnableDontLetBlackQueenCheckTwice())
             m_nSpecialHeuristics &= ~(uint32_t)SH_DONTLETBLACKQUEENCHECKTWICE;
         ForceSafeModeIfNecessary(false, nullptr);
+        problem.ApplyHardcodedHeuristics(this);
     } else {
         // The choices of the main path by material, confinement and late refinements are
         // made by the stages that follow the measurements; without them the root keeps what

@@ -133,6 +133,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_cKeyWhiteFigureSort = 255;
     m_bKeyWhiteFigurePinned = 0;
     m_chKeyFigureSecondSquare = -1;
+    m_bKeyWhiteFigureTestRunning = 0;
     m_bRelaxed = 0;
     m_bRelaxed2 = 0;
     m_nFreeAroundBlackKing = 0;

@@ -98,6 +98,7 @@ struct TThreadInfoState {
     uint8_t m_cKeyWhiteFigureSort;
     uint8_t m_bKeyWhiteFigurePinned;  // 1 it pins along a file or rank, 0 along a diagonal
     signed char m_chKeyFigureSecondSquare;  // the black figure the key white figure pins; -1 none
+    uint8_t m_bKeyWhiteFigureTestRunning;  // the black-move maker's force-back test is running
     uint8_t m_bRelaxed;
     uint8_t m_bRelaxed2;
     signed char m_cPromotedQueenCheck;
