@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "chess/board/null_move_impl.h"
 #include "chess/problems/problem.h"
 #include "chess/search/mate_search_impl.h"
 #include "search/support/short_mate_support.h"
@@ -104,6 +105,42 @@ TEST(DualZugzwang, WhiteToMoveMatingSoonIsNoZugzwang)
     EXPECT_EQ(p.node.m_nSpecialHeuristics, word);
     EXPECT_EQ(p.info.m_shBlockBlackPawnsLevel, -1);
     EXPECT_EQ(p.info.m_bDualZugzwangCheck, 0);
+}
+
+// White Ka6 Qd5 against Ka8 Rb7 Na5: the rook is pinned and guarded by the knight. Every black
+// move spoils the defence (the king steps out of the pin to b8, the knight leaves the rook or
+// blocks the diagonal on c6), while White, to move, has no waiting move that keeps the mate.
+// The queen's triangle over g8 and g2 hands the move back: the test registers the
+// triangle and its search finds the mate.
+TEST(DualZugzwang, EveryBlackMoveSpoilsTheDefence)
+{
+    constexpr const char* fen = "k7/1r6/K7/n2Q4/8/8/8/8 w - - 0 1";
+    TPosition p(fen, 21);
+    const uint32_t word = p.node.m_nSpecialHeuristics;
+    p.info.m_lastResultMove = TMove{};
+    EXPECT_TRUE(p.node.IsItDualZugzwang<0>(nullptr));
+    // The search with the triangle starts it with the check from g8; the root takes that move.
+    EXPECT_EQ(p.Text(p.info.m_lastResultMove), "Qd5-g8");
+    // Black to move is mated within two moves: the pass probe proved it at four plies.
+    EXPECT_EQ(p.info.m_zugzwangRecord[7], 5);
+    EXPECT_TRUE(Registered(p));
+    EXPECT_EQ(std::memcmp(p.info.m_zugzwangRecord + 8, p.node.m_arBoard, 64), 0);
+    const unsigned char triangle[4] = {Sq("g2"), 255, Sq("g8"), Sq("d5")};
+    EXPECT_EQ(std::memcmp(p.info.m_zugzwangRecord, triangle, 4), 0);
+    EXPECT_EQ(p.info.m_cLastZugzwangSquare, (signed char)Sq("d5"));
+    EXPECT_NE(p.node.m_wState & 0x200, 0);
+    EXPECT_EQ(p.node.m_nSpecialHeuristics, word);
+    EXPECT_EQ(p.info.m_shBlockBlackPawnsLevel, -1);
+    EXPECT_EQ(p.info.m_bDualZugzwangCheck, 0);
+
+    // The plain oracle: Black to move is mated in two, not in one; White to move does not
+    // mate within three.
+    TPosition q(fen, 21);
+    TChessboard local;
+    const TChessboard* black = BlackToMove(q.node, local);
+    EXPECT_FALSE(PlainMatedAfterEveryDefence(*black, 1));
+    EXPECT_TRUE(PlainMatedAfterEveryDefence(*black, 2));
+    EXPECT_FALSE(PlainMatesWithin(q.node, 3));
 }
 
 // The registered position: White's king on c8, its queen on d5 and pawns on h2 and g4; the
