@@ -131,6 +131,24 @@ TEST(SingleDefences, LevelsAndTheExcludedSquare)
     EXPECT_EQ((black->IsSingleDefence<1, 1, false>(defence, -1)), 1);
     EXPECT_EQ(defence.from, 63);
     EXPECT_EQ(defence.to, 62);
+
+    // After Kb6 the black king is shut in and Black has two pawn steps. h4-h3 allows no mate in
+    // one, but Rxh3 takes the pawn for nothing and Rh8 mates after e4-e3: with the capture test
+    // (P 131) only e4-e3 stands at level -1.
+    TPosition corner("k7/8/8/1K2B3/4p2p/8/8/6NR w - - 0 1", 9);
+    TChessboard cornerLocal;
+    TChessboard* shut = corner.node.MakeChildCopy(cornerLocal);
+    TMove kingStep{33, 41, 0, 0};  // Kb5-b6
+    ASSERT_TRUE((shut->MakeWhiteMove<0, false, false>(kingStep)));
+    const TChessboard before = *shut;
+    EXPECT_EQ((shut->IsSingleDefence<0, -1, true>(defence, -1)), 0);
+    EXPECT_EQ((shut->IsSingleDefence<131, -1, true>(defence, -1)), 1);
+    EXPECT_EQ(std::memcmp(&before, shut, sizeof before), 0);
+    EXPECT_EQ(defence.from, 28);
+    EXPECT_EQ(defence.to, 20);
+    const std::string afterH3 = "k7/8/1K6/4B3/4p3/7p/8/6NR w - - 0 1";
+    EXPECT_TRUE(BruteForceKeyMoves(afterH3, 1).empty());
+    EXPECT_EQ(BruteForceKeyMoves(afterH3, 2).count("Rh1:h3"), 1u);
 }
 
 // The single safe check: exactly one check Black cannot take, after which the black king has

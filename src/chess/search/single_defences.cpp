@@ -20,12 +20,18 @@ namespace {
 // White mates in one or in two within three plies, level 3 also a mate in four; levels 2 and
 // 3 also a reply after which a series of safe checks with single defences mates within seven
 // plies. With P 1 a reply whose piece White can win counts as refuted too (the sea snake's
-// form); otherwise every refutation is a mate the finders prove.
+// form). With P 131 at level -1 a reply whose moved piece hangs is refuted too when White,
+// taking it, mates after any defence; every other refutation is a mate the finders prove.
 template <unsigned char P, signed char L>
 bool IsReplyRefuted(const TChessboard& node, const TChessboard& next, const TMove& reply)
 {
     if constexpr (L == -1) {
-        return next.FindMoveThatMates<0, 0, true>() != 0;
+        if (next.FindMoveThatMates<0, 0, true>()) return true;
+        // The capture test: the piece hangs and taking it mates at once after any defence.
+        if constexpr (P == 131)
+            return next.IsPureEnPrise() && next.m_nPliesLeft > 1 &&
+                   next.IsShortMateAfterCaptureOn<true, true>((signed char)reply.to);
+        return false;
     } else if constexpr (L == 0) {
         const unsigned char checker = node.m_chBlackKingChecker;
         if (checker == NO_SQUARE || reply.to == checker || next.m_arBoard[reply.to] == BK)
@@ -77,8 +83,6 @@ bool IsSafeCheck(const TChessboard& node, const TMove& m)
 template <unsigned char P, signed char L, bool R>
 unsigned char TChessboard::IsSingleDefence(TMove& defence, signed char excluded) const
 {
-    // The capture test of P 131 (a short mate after taking the replying piece) is not made:
-    // such a reply stays a real defence.
     static_assert(L >= -1 && L <= 3, "refutation levels -1 to 3");
     // 1. Level 0 gives up at once when the black king has room.
     if constexpr (L == 0) {
