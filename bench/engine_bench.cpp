@@ -132,15 +132,18 @@ const TMateProblem kMates[] = {
     {"8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 5, {"Ra4-f4"}},
     {"k7/p7/8/1K6/8/8/8/7R w - - 0 1", 5, {"Kb5-a6", "Kb5-c6"}},
     {"8/8/8/8/8/8/1R6/k1K5 w - - 0 1", 5, {"Rb2-b3", "Rb2-b4"}},
-    // Mates in six that take more than a second on one thread: two rooks against the king in
-    // the centre (nineteen keys), the queen's quiet key against the king on c4, and two rooks
+    // Mates in six that take more than a second on one thread (optimised build): two rooks
+    // against the king in the centre (nineteen keys) and on c3 (twenty keys), and two rooks
     // against king and pawn (the capture of the pawn among three keys). Their key sets were
     // checked by the plain minimax solver of the tests.
     {"8/8/8/3k4/8/8/8/R3K2R w - - 0 1", 6,
      {"Ke1-d1", "Ke1-d2", "Ke1-e2", "Ke1-f2", "Ra1-a2", "Ra1-a3", "Ra1-a4", "Ra1-a5", "Ra1-a6",
       "Ra1-a7", "Ra1-a8", "Ra1-c1", "Rh1-h2", "Rh1-h3", "Rh1-h4", "Rh1-h5", "Rh1-h6", "Rh1-h7",
       "Rh1-h8"}},
-    {"8/8/8/8/2k5/8/8/3QK3 w - - 0 1", 6, {"Qd1-d6"}},
+    {"8/8/8/8/8/2k5/8/R3K2R w - - 0 1", 6,
+     {"Ke1-d1", "Ke1-e2", "Ke1-f2", "Ra1-a2", "Ra1-a4", "Ra1-a5", "Ra1-a6", "Ra1-a7", "Ra1-a8",
+      "Ra1-b1", "Ra1-c1", "Ra1-d1", "Rh1-g1", "Rh1-h2", "Rh1-h3", "Rh1-h4", "Rh1-h5", "Rh1-h6",
+      "Rh1-h7", "Rh1-h8"}},
     {"8/p7/8/8/3k4/8/8/R3K2R w - - 0 1", 6, {"Ra1-a5", "Ra1:a7", "Rh1-h5"}},
 };
 
