@@ -88,8 +88,8 @@ public:
     // main table (keeping its slot array).
     void clear(char mode);
     // Gives the main table and every sub-register `buckets` slots (a power of two), keeping
-    // their contents where the tables can be rebuilt; a table that cannot is emptied and
-    // allocated anew. New sub-registers get the same count.
+    // their contents; a table that cannot be rebuilt with the new count keeps its old slots
+    // and entries. New sub-registers get the same count.
     void SetBucketCount(uint32_t buckets);
     void Swap(TAggregatedTemporaryChessboardRegister& other);
     void Log(const char* text, unsigned int a, unsigned int b);
