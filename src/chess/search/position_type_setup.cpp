@@ -413,7 +413,7 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
         const signed char key = info.m_chKeyWhiteFigure;
         if (key >= 0 && drop(movers, (unsigned char)key)) --n;
         if (n < 2) return force();
-        const signed char pinned = info.m_chKeyFigureSecondSquare;
+        const int pinned = info.m_cKeyWhiteFigure2;  // the black figure the key figure pins
         if (!(m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) || !keyFigure || g_arDistFromEdge64[bk] != 0) return false;
         if (key < 0 || key >= 64 || pinned < 0 || pinned >= 64 || m_arBoard[key] != WR) return false;
         if (g_arDistFromEdge64[key] != 0 || g_arDistFromEdge64[pinned] != 0) return false;
