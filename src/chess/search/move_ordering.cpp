@@ -166,8 +166,8 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                 return 1;
             }
             if (m_arBoard[moves[i].from] == BK) ++kingAnswers;
-            // 3. A position without any mate by the rules refutes at once (no such rule is known
-            // yet, so nothing is ruled out here).
+            // 3. A position without any mate by the rules would refute at once; the rule test
+            // claims that without a search behind it, so it is not asked here.
 
             // 4. Repetition.
             if (testRepetition) {
