@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "chess/search/mate_search_impl.h"
+#include "chess/search/thread_info.h"
 #include "search/support/ordering_node.h"
 
 namespace {
@@ -123,6 +125,53 @@ TEST(KeyWhiteFigure, RookStaysKeyWhileTheKingCanBeForcedBack)
         EXPECT_EQ((node->m_nSpecialHeuristics & TChessboard::SH_KEYWHITEFIGURE) != 0, c.keptOnTheLine);
         EXPECT_EQ(info.m_bKeyWhiteFigureTestRunning, 0);
     }
+}
+
+// With the king stepped off the key rook's file and 8 or more plies left, the white level of
+// the mate search plays nothing but the checks that force the king back. Here that is Bb6+
+// alone, which does not mate in five (the king returns, and White has to start again), while
+// the free search finds the mate in five. With 7 plies left the rule is off and the level
+// takes the ordered moves.
+TEST(KeyWhiteFigure, MateSearchPlaysOnlyTheChecksThatForceTheKingBack)
+{
+    struct TResult {
+        int result;
+        int candidates;  // the moves the white level took at the node
+        uint64_t nodes;
+    };
+    const auto search = [](int plies, bool keyFigure, TMove* lastTried) {
+        TNode t(kStepOff, (uint16_t)(plies + 1));
+        TThreadInfo& info = t.node.GetThreadInfo();
+        info.m_chKeyWhiteFigure = (signed char)Sq("e1");
+        info.m_bKeyWhiteFigurePinned = 1;
+        t.node.m_nSpecialHeuristics = keyFigure ? (uint32_t)TChessboard::SH_KEYWHITEFIGURE : 0u;
+        t.node.m_nHeuristicsParams = t.node.CalcHeuristicsParams<false>();
+        t.node.m_byMode = 1;
+        t.problem.m_bDontAddRepPosToRegister = 0;
+        TChessboard* node = AfterBlackMove(t, "e8", "d8");
+        EXPECT_EQ(node->m_nPliesLeft, plies);
+        TResult r;
+        r.result = node->FindMate_WhiteMoves<false, 0, false>(false);
+        // The node's children are made in the stack slot of its remaining plies.
+        const TMove& last = node->m_pStack->m_pBoards[plies].m_lastMove;
+        if (lastTried) *lastTried = TMove{last.from, last.to, 0, 0};
+        r.candidates = info.m_arMoveCount[plies];
+        r.nodes = t.problem.m_nNodesTotal.load();
+        return r;
+    };
+    TMove last{};
+    const TResult keyFigure = search(9, true, &last);
+    EXPECT_EQ(keyFigure.candidates, 1);
+    EXPECT_EQ(last, SquareMove("c5", "b6"));
+    EXPECT_NE(keyFigure.result, 1);
+    const TResult free = search(9, false, nullptr);
+    EXPECT_EQ(free.result, 1);
+    EXPECT_GT(free.candidates, 1);
+    EXPECT_LT(keyFigure.nodes, free.nodes);
+
+    const TResult shallow = search(7, true, nullptr);
+    EXPECT_GT(shallow.candidates, 1);
+    EXPECT_EQ(shallow.result, 1);
 }
 
 // The key figure may slide along its line; it may leave it only when another rook or queen

@@ -119,6 +119,48 @@ TEST(SingleQueenMateType, Classification)
     }
 }
 
+// The type whose targets are still open: Black's rook, bishop and pawns are walled in for good
+// on a1-b2 behind White's king, but the black king stands in the open, where no square
+// narrows its flight to one line (or the queen is still to be made). The classification sets
+// the heuristic with mode 1 and keeps no target; below 8 plies only the instance for any
+// depth still sees the type.
+TEST(SingleQueenMateType, TargetsStillOpen)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int plies;
+        bool anyDepth;
+        bool type;
+        signed char mode;
+    } const cases[] = {
+        {"queen, king in the open", "8/8/4k3/8/8/p7/rp6/bK1Q4 w - - 0 1", 9, false, true, 1},
+        {"queen, king in the corner", "7k/8/8/8/8/p7/rp6/bK1Q4 w - - 0 1", 9, false, true, 1},
+        {"pawn to be queened", "8/3P4/4k3/8/8/p7/rp6/bK6 w - - 0 1", 9, false, true, 1},
+        {"too few plies", "8/8/4k3/8/8/p7/rp6/bK1Q4 w - - 0 1", 5, false, false, -1},
+        {"too few plies, any depth", "8/8/4k3/8/8/p7/rp6/bK1Q4 w - - 0 1", 5, true, true, 1},
+        {"neither queen nor pawn", "8/8/4k3/8/8/p7/rp6/bK6 w - - 0 1", 9, true, false, -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, c.plies);
+        p.node.m_nSpecialHeuristics = 0;
+        p.info.m_solutionMoves.push_back(TMove{});
+        EXPECT_EQ(p.node.FindSingleQueenMateTargetSquares(), 255u);
+        EXPECT_EQ(c.anyDepth ? p.node.IsPositionTypeSQM<true>() : p.node.IsPositionTypeSQM<false>(), c.type);
+        EXPECT_EQ(p.info.m_cSingleQueenMateState, c.mode);
+        EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_SINGLEQUEENMATE) != 0, c.type);
+        // The key moves of an earlier search are forgotten once the type holds.
+        EXPECT_EQ(p.info.m_solutionMoves.empty(), c.type);
+        // The word kept is the one without targets (255): stage 0 has no square.
+        if (c.type && c.plies >= 8) {
+            uint32_t kept = 0;
+            for (int k = 0; k < 4; ++k) kept |= (uint32_t)p.info.m_arSingleQueenMateTargets[k] << (8 * k);
+            EXPECT_EQ(kept, 255u);
+        }
+    }
+}
+
 TEST(SingleQueenMateType, FirstBlackPawn)
 {
     struct TCase {

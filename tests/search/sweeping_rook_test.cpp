@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "chess/search/thread_info.h"
 #include "search/support/mate_problem.h"
 #include "search/support/ordering_node.h"
 
@@ -83,6 +84,100 @@ TEST(SweepingWhiteRook, PawnTheRookGoesFor)
         std::memcpy(before, t.node.m_arBoard, 64);
         EXPECT_EQ(t.node.CanWhiteRookAttackCapturableBlackPawnInSweepingWhiteRook(), c.expected);
         EXPECT_EQ(std::memcmp(before, t.node.m_arBoard, 64), 0);
+    }
+}
+
+// The pawn finder looks only at the first pawn while it stands on the second rank, skips a
+// pawn whose corner square Black guards, and, while blocked figures are kept, leaves a pawn on
+// the rook's file whose capture would let a listed figure out for one reached from a corner.
+TEST(SweepingWhiteRook, PawnsTheRookLeavesAlone)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        bool keepKnight;  // the knight h6 listed as a blocked figure
+        int expected;
+    } const cases[] = {
+        {"pawn_above_the_rook", "7k/8/8/8/2p5/8/8/K1R5", false, -Sq("c4")},
+        {"a_pawn_on_the_second_rank_first", "7k/8/8/8/2p5/8/1p6/K1R5", false, 0},
+        {"pawn_from_the_corner", "7k/8/8/8/8/p7/8/2R4K", false, Sq("a3")},
+        {"corner_guarded", "7k/8/8/4b3/8/p7/8/2R4K", false, 0},
+        {"capture_on_the_file", "7k/8/7n/8/2p5/p7/8/2R4K", false, -Sq("c4")},
+        {"capture_would_free_the_knight", "7k/8/7n/8/2p5/p7/8/2R4K", true, Sq("a3")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 15);
+        t.node.m_byMode = 1;
+        if (c.keepKnight) {
+            TThreadInfo& info = t.node.GetThreadInfo();
+            t.node.m_nSpecialHeuristics = TChessboard::SH_DONTLETFIGUREUNBLOCK;
+            info.m_nDLFUCount = 1;
+            info.m_bDLFUEff = 0;
+            info.m_arDLFUOriginSquares[0] = info.m_arDLFUListedSquares[0] = t.node.m_arDLFUSquares[0] = Sq("h6");
+        }
+        EXPECT_EQ(t.node.CanWhiteRookAttackCapturableBlackPawnInSweepingWhiteRook(), c.expected);
+    }
+}
+
+// Taking a pawn is doubtful when the move is illegal or when a reply lets a listed blocked
+// figure out; without a listed figure the same capture is sound.
+TEST(SweepingWhiteRook, CaptureThatMakesTheMateDoubtful)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        bool keepKnight;
+        bool doubtful;
+    } const cases[] = {
+        {"knight_kept_blocked", "7k/8/7n/8/2p5/p7/8/2R4K", true, true},
+        {"nothing_kept", "7k/8/7n/8/2p5/p7/8/2R4K", false, false},
+        {"rook_pinned_on_its_rank", "7k/8/8/8/2p5/8/8/K1R4r", false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 15);
+        t.node.m_byMode = 1;
+        if (c.keepKnight) {
+            TThreadInfo& info = t.node.GetThreadInfo();
+            t.node.m_nSpecialHeuristics = TChessboard::SH_DONTLETFIGUREUNBLOCK;
+            info.m_nDLFUCount = 1;
+            info.m_bDLFUEff = 0;
+            info.m_arDLFUOriginSquares[0] = info.m_arDLFUListedSquares[0] = t.node.m_arDLFUSquares[0] = Sq("h6");
+        }
+        const TChessboard before = t.node;
+        EXPECT_EQ(t.node.WouldBeMateDoubtfulAfter((char)Sq("c1"), (char)Sq("c4")), c.doubtful);
+        EXPECT_EQ(std::memcmp(&before, &t.node, sizeof before), 0);
+    }
+}
+
+// Whether a pawn may be taken: by the board's shape (a pawn on the king's file, or an open
+// rank towards it) unless a black pawn on the third rank beside it could come down on a
+// guarded square; then the threat after the capture decides: a capture that mates with
+// check, or a check that squeezes the king, stands; a check the king walks out of does not.
+TEST(SweepingWhiteRook, CaptureJudgedByTheThreatAfterIt)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        const char* pawn;
+        bool capturable;
+    } const cases[] = {
+        // On the king's file: the capture checks.
+        {"king_file_shape_only", "6rk/8/7p/8/8/6p1/8/K6R", "h6", true},
+        {"king_file_capture_mates", "6rk/6n1/7p/8/5n2/6p1/8/K6R", "h6", true},
+        {"king_file_capture_checks", "6rk/8/7p/8/5n2/6p1/8/K6R", "h6", false},
+        // Off the king's lines: Rh5 follows the capture.
+        {"open_rank_shape_only", "7k/6p1/8/6p1/8/7p/8/R1K5", "g5", true},
+        {"mating_squeeze_follows", "7k/6p1/8/6p1/2B5/6pp/8/R1K5", "g5", true},
+        {"king_walks_out", "7k/6p1/8/6p1/8/6pp/8/R1K5", "g5", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 15);
+        const TChessboard before = t.node;
+        EXPECT_EQ(t.node.IsBlackPawnCapturableInSweepingWhiteRook((char)Sq(c.pawn)), c.capturable);
+        EXPECT_EQ(std::memcmp(&before, &t.node, sizeof before), 0);
     }
 }
 
