@@ -366,6 +366,140 @@ TEST(Relaxation, ForcedMateLevels)
     }
 }
 
+// A pass run with the blocked-figure rule suspended is followed by a step that puts the rule
+// back first and cannot suspend it again: the strict edge then loses its strictness instead.
+// One white figure against three listed black figures suspends the rule.
+TEST(Relaxation, SuspendedBlockedFigureRuleComesBackOnce)
+{
+    TPosition p("kbn5/n7/8/8/8/8/8/6QK w - - 0 1", 9);
+    p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE | B::SH_DONTLETFIGUREUNBLOCK;
+    p.info.m_bDontLetKingMove = 1;
+    p.info.m_bDontLetKingMoveAllowExc = 0;
+    p.info.m_bMayShrinkDLFU = 0;
+    p.info.m_nDLFUCount = 3;
+    for (int i = 0; i < 3; ++i)
+        p.info.m_arDLFUListedSquares[i] = p.info.m_arDLFUOriginSquares[i] = p.node.m_arDLFUSquares[i] =
+            Sq(i == 0 ? "b8" : i == 1 ? "c8" : "a7");
+    EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
+    EXPECT_EQ(p.node.m_nSpecialHeuristics, (uint32_t)B::SH_KEEPKINGONTHEEDGE);
+    EXPECT_EQ(p.info.m_bDLFUSuspended, 1);
+    EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, 0);
+
+    EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
+    EXPECT_EQ(p.node.m_nSpecialHeuristics, (uint32_t)(B::SH_KEEPKINGONTHEEDGE | B::SH_DONTLETFIGUREUNBLOCK));
+    EXPECT_EQ(p.info.m_bDLFUSuspended, 0);
+    EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, 1);  // the king's corner is shut but for b7
+    EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
+}
+
+// The exchange of the blocked-figure rule and the key figure alternates: a call with the rule
+// on puts the key figure in its place and ends; the next puts the rule back, clears the flag
+// and goes on with the ordinary steps in the same call.
+TEST(Relaxation, BlockedFigureRuleAndKeyFigureTakeTurns)
+{
+    TPosition p("4k3/8/8/8/8/8/8/R3K2R w - - 0 1", 9);
+    p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK | B::SH_ZUGZWANG;
+    p.info.m_bSwapDLFUWithKeyWhiteFigure = 1;
+    EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
+    EXPECT_EQ(p.node.m_nSpecialHeuristics, (uint32_t)(B::SH_KEYWHITEFIGURE | B::SH_ZUGZWANG));
+    EXPECT_EQ(p.info.m_bSwapDLFUWithKeyWhiteFigure, 1);
+    EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
+    EXPECT_EQ(p.node.m_nSpecialHeuristics, (uint32_t)B::SH_DONTLETFIGUREUNBLOCK);  // zugzwang went too
+    EXPECT_EQ(p.info.m_bSwapDLFUWithKeyWhiteFigure, 0);
+    EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
+}
+
+// Once the allowed raises are used, the forced-mate step goes on with its later rules: a
+// rook ending of a short task moves from "#2" to "#2+", and then, with the pass slow, the
+// heuristic goes. A lone queen against a king on the edge whose figures are all blocked
+// skips "#1+".
+TEST(Relaxation, ForcedMateLevelsAfterTheRaises)
+{
+    TClockSeam seam(TestClock);
+    struct TCase {
+        const char* name;
+        const char* fen;
+        std::vector<int> levels;  // after each call; 0: the heuristic went (result 0)
+    } const cases[] = {
+        {"two rooks", "4k3/8/8/8/8/8/8/R3K2R w - - 0 1", {3, 4, 5, 6, 0}},
+        {"lone queen, king on the edge", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", {3, 5, 0}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9);
+        p.node.m_nSpecialHeuristics = B::SH_FINDFORCEDMATE;
+        p.info.m_nFFMLevel = p.info.m_nFFMBaseLevel = 2;
+        p.info.m_nFFMExtraLevels = 3;
+        p.info.m_nRootBlockedBlackFigures = 0;
+        p.problem.m_nStartTimeMs = 10000;
+        p.problem.m_nPassStartTimeMs = 20000;
+        s_nClockMs = 25000;  // a pass of five seconds: no time-dependent step
+        for (size_t i = 0; i < c.levels.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), c.levels[i] ? 1 : 0);
+            if (c.levels[i]) {
+                EXPECT_EQ(p.info.m_nFFMLevel, c.levels[i]);
+            } else {
+                EXPECT_EQ(p.node.m_nSpecialHeuristics, 0u);
+            }
+        }
+    }
+}
+
+// A fast pass at "CheckOnly" jumps to "#1+" only without a white queen; with one the forced
+// mate goes instead. At "#1" a queen matters only when she can check safely while White
+// already threatens mate (Ra7 and Rh8 here): the pass was then not short of depth.
+TEST(Relaxation, FastPassAtTheFirstLevel)
+{
+    TClockSeam seam(TestClock);
+    struct TCase {
+        const char* fen;
+        int level;
+        unsigned char result;
+        int after;  // 0: the heuristic went
+    } const cases[] = {
+        {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", 2, 0xFF, 4},
+        {"4k3/8/8/8/8/8/8/R2QK2R w - - 0 1", 2, 1, 0},
+        {"4k3/8/8/8/8/8/8/R2QK2R w - - 0 1", 3, 1, 0},
+        {"6bk/6pp/8/8/8/8/8/R2QK2R w - - 0 1", 3, 0xFF, 4},  // no queen check at all
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " level " + std::to_string(c.level));
+        TPosition p(c.fen, 9);
+        p.node.m_nSpecialHeuristics = B::SH_FINDFORCEDMATE | B::SH_KEEPKINGONTHEEDGE;
+        p.info.m_nFFMLevel = p.info.m_nFFMBaseLevel = (uint8_t)c.level;
+        p.info.m_nFFMExtraLevels = 0;
+        p.problem.m_nStartTimeMs = 10000;
+        p.problem.m_nPassStartTimeMs = 20000;
+        s_nClockMs = 20700;
+        EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), c.result);
+        EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_FINDFORCEDMATE) != 0, c.after != 0);
+        if (c.after) {
+            EXPECT_EQ(p.info.m_nFFMLevel, c.after);
+        }
+    }
+}
+
+// A node with Black to move relaxes its parent and takes the parent's new word with its own
+// parameters word; nothing else of it changes.
+TEST(Relaxation, BlackToMoveTakesTheParentsStep)
+{
+    TPosition p("4k3/8/8/8/8/8/8/R3K2R w - - 0 1", 9);
+    p.node.m_nSpecialHeuristics = B::SH_ZUGZWANG | B::SH_KEEPKINGNEARCORNER;
+    p.info.m_chMaxDistFromCorner = 2;
+    p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+    TChessboard& child = Play(p.node, "Ra1-a7");
+    const TChessboard before = child;
+    EXPECT_EQ(child.TryRelaxSpecialHeuristics(), 1);
+    EXPECT_EQ(p.node.m_nSpecialHeuristics, (uint32_t)B::SH_KEEPKINGNEARCORNER);
+    EXPECT_EQ(child.m_nSpecialHeuristics, (uint32_t)B::SH_KEEPKINGNEARCORNER);
+    EXPECT_EQ(child.m_nHeuristicsParams, child.CalcHeuristicsParams<false>());
+    TChessboard expected = before;
+    expected.m_nSpecialHeuristics = child.m_nSpecialHeuristics;
+    expected.m_nHeuristicsParams = child.m_nHeuristicsParams;
+    EXPECT_EQ(std::memcmp(&expected, &child, sizeof child), 0);
+}
+
 TEST(Relaxation, TimeDependentStepReadsTheClock)
 {
     const std::filesystem::path log = std::filesystem::temp_directory_path() / "tarnwick_relax_test.log";
@@ -382,6 +516,8 @@ TEST(Relaxation, TimeDependentStepReadsTheClock)
         {950, 0xFF, 4, "(additional relaxation accepted)"},
         {1000, 1, 0, "(additional relaxation refused)"},
         {700, 0xFF, 4, nullptr},
+        {1100, 1, 0, "(additional relaxation refused)"},
+        {1300, 1, 0, nullptr},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.passMs);

@@ -531,6 +531,17 @@ unsigned char ForcedMateStep(B& n, TThreadInfo& info)
             }
             if (sum && (int)Material(c, 1) - (int)sum < (int)Material(c, 0)) mayTime = false;
         }
+        // A queen among three or more figures: when the first queen with a safe check finds
+        // White already threatening mate, the pass did not lack depth, and no level is added.
+        if (mayTime && c[B::PC_WQ] && w >= 3) {
+            for (int sq = 0; sq < 64; ++sq) {
+                if (n.m_arBoard[sq] != WQ ||
+                    !n.CanWhiteSafelyCheck<false, false, false, 1, false, false, false>((unsigned char)sq, nullptr))
+                    continue;
+                if (n.IsThereAnyDirectThreat<0>()) mayTime = false;
+                break;
+            }
+        }
     }
     if (mayTime && n.m_pProblem) {
         TProblem& problem = *n.m_pProblem;
