@@ -281,6 +281,28 @@ TEST(BlackMobility, FiguresWhoseOnlyMovesHang)
     EXPECT_FALSE(b.IsSquareBlocked4Black((char)Square("h8")));
 }
 
+// A black pawn whose forward chain of pawns ends on its own king is blocked; a pawn of the
+// chain that could take a white piece frees it. A piece other than a pawn or the king ends
+// the chain unblocked.
+TEST(BlackMobility, PawnChainsThatEndOnTheKing)
+{
+    struct TCase {
+        const char* fen;
+        bool blocked;
+    } const cases[] = {
+        {"8/8/8/8/4p3/4p3/4k3/K7 b - - 0 1", true},
+        {"8/8/8/8/4p3/4p3/4k3/K4N2 b - - 0 1", true},   // f1 is no capture of e3
+        {"8/8/8/8/4p3/4p3/4kN2/K7 b - - 0 1", false},   // e3 can take on f2
+        {"8/8/8/8/4p3/4n3/4k3/K7 b - - 0 1", false},    // the chain ends on a knight
+        {"8/8/8/8/4p3/8/4k3/K7 b - - 0 1", false},      // an empty square in front
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TLineOfPlay line(c.fen, 10);
+        EXPECT_EQ(line.Root().IsSquareBlocked4Black((char)Square("e4")), c.blocked);
+    }
+}
+
 // A move that ends the line as a sure defence: each knight's only move takes White's last
 // piece, the queen on g6, and leaves the white king alone. Mode 0 counts the figure, mode 1
 // makes it a half figure (the first half figure is not counted), mode 2 leaves it out; taken

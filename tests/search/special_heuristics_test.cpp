@@ -75,6 +75,27 @@ TEST(HeuristicsWord, ParametersWordFoldsEachSetting)
     }
 }
 
+// Two entries added during the search for figures that left their root squares: the list
+// part holds a bit per figure (its rank among Black's figures at the root), shifted past the
+// two 6-bit squares where the figures were listed.
+TEST(HeuristicsWord, DynamicEntriesOfMovedFigures)
+{
+    TPosition p("4k3/8/8/8/8/8/r6n/4K3 w - - 0 1", 7);
+    p.node.m_nSpecialHeuristics = 0;
+    p.info.m_bCanApplyDLFUDynamically = 1;
+    p.info.m_bDLFUEff = 0;
+    TChessboard& n1 = Play(p.node, "Ke1-d1");
+    TChessboard& n2 = Play(n1, "Ra2-a3");
+    TChessboard& n3 = Play(n2, "Kd1-e1");
+    TChessboard& n4 = Play(n3, "Nh2-g4");
+    ASSERT_EQ((n4.TryAddToDLFU<true, true>((char)Sq("a3"))), 0);
+    ASSERT_EQ((n4.TryAddToDLFU<true, true>((char)Sq("g4"))), 1);
+    // Rook a2 first and knight h2 second at the root: bits 0 and 1; then a3 and g4 (16, 30).
+    const uint32_t list = (3u << 13) + 16u * 64 + 30;
+    EXPECT_EQ(n4.m_nHeuristicsParams, 2 * list + 1);
+    EXPECT_EQ(n4.CalcHeuristicsParams<true>(), 2 * list + 1);
+}
+
 TEST(HeuristicsWord, TextForms)
 {
     TPosition p("4k3/8/8/8/8/8/8/rbn3K1 w - - 0 1", 7);
@@ -164,6 +185,42 @@ TEST(BlockedFigureList, EntriesAddedDuringTheSearch)
     EXPECT_EQ((n4.TryAddToDLFU<true, true>((char)Sq("e8"))), -1);
     EXPECT_TRUE(n4.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK);
     EXPECT_EQ(n4.m_nHeuristicsParams, n4.CalcHeuristicsParams<false>());
+}
+
+// A queen Black has just promoted counts as a pawn: below the root, with the rule already on,
+// she is refused unless pawns may be listed; when the rule is switched on by the call, pawns
+// become allowed and she is listed.
+TEST(BlockedFigureList, PromotedQueenCountsAsAPawn)
+{
+    struct TCase {
+        const char* name;
+        bool ruleOn;
+        unsigned char pawnsAllowed;
+        int index;
+        unsigned char pawnsAfter;
+    } const cases[] = {
+        {"rule on, pawns not allowed", true, 0, -1, 0},
+        {"rule on, pawns allowed", true, 1, 0, 1},
+        {"rule switched on by the call", false, 0, 0, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p("4k3/8/8/8/8/8/1p6/4K3 w - - 0 1", 7);
+        p.node.m_nSpecialHeuristics = c.ruleOn ? (uint32_t)B::SH_DONTLETFIGUREUNBLOCK : 0u;
+        p.info.m_nDLFUCount = 0;
+        p.info.m_bDLFUInclPawns = c.pawnsAllowed;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard& n1 = Play(p.node, "Ke1-d2");
+        TChessboard& n2 = Play(n1, "b2-b1Q");
+        EXPECT_EQ((n2.TryAddToDLFU<true, true>((char)Sq("b1"))), c.index);
+        EXPECT_EQ(p.info.m_bDLFUInclPawns, c.pawnsAfter);
+        EXPECT_TRUE(n2.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK);
+        EXPECT_EQ(p.info.m_nDLFUCount, c.index < 0 ? 0 : 1);
+        if (c.index >= 0) {
+            EXPECT_EQ(p.info.m_arDLFUOriginSquares[0], Sq("b2"));
+        }
+        EXPECT_EQ(n2.m_nHeuristicsParams, n2.CalcHeuristicsParams<false>());
+    }
 }
 
 TEST(BlockedFigureList, ProbesUseTheirCacheAndLeaveNothingBehind)
@@ -283,6 +340,80 @@ TEST(HeuristicsPruning, PlainAssertBlackKingSurrounded)
         if (c.miniature) p.node.m_wState |= 0x0002;
         TChessboard& child = Play(p.node, c.move);
         EXPECT_EQ(child.VerifySpecialHeuristics<false>(), c.violated);
+    }
+}
+
+// The sweeping rook: a capture Black can take back is violated at once; a figure won for good
+// while the black king still has room ends the pattern in that node only.
+TEST(HeuristicsPruning, SweepingRookCaptures)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool violated;
+        bool patternKept;
+    } const cases[] = {
+        {"pawn taken under the guard of b6", "7k/8/1p6/2p5/8/8/6b1/K1R5 w - - 0 1", true, true},
+        {"knight won for good", "7k/8/8/2n5/8/8/6b1/K1R5 w - - 0 1", false, false},
+        {"knight taken back", "7k/8/1p6/2n5/8/8/6b1/K1R5 w - - 0 1", true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9);
+        p.node.m_nSpecialHeuristics = B::SH_SWEEPINGWHITEROOK;
+        p.node.m_byMode = 1;
+        TChessboard& child = Play(p.node, "Rc1:c5");
+        EXPECT_EQ(child.VerifySpecialHeuristics<false>(), c.violated);
+        EXPECT_EQ((child.m_nSpecialHeuristics & B::SH_SWEEPINGWHITEROOK) != 0, c.patternKept);
+        EXPECT_EQ(p.node.m_nSpecialHeuristics, (uint32_t)B::SH_SWEEPINGWHITEROOK);
+    }
+}
+
+// A black reply marked for verification that took a white figure is noted in the node when
+// figures may not be lost; the test itself gives no verdict for it.
+TEST(HeuristicsPruning, MarkedReplyThatTookAFigure)
+{
+    for (bool marked : {false, true}) {
+        SCOPED_TRACE(marked);
+        TPosition p("4k3/8/8/8/8/8/rN6/4K3 w - - 0 1", 9);
+        p.node.m_nSpecialHeuristics = B::SH_DONTLOSEANYFIGURES | B::SH_KEEPKINGONTHEEDGE;
+        p.node.m_byMode = 1;
+        TChessboard& n1 = Play(p.node, "Ke1-f1");
+        TChessboard& n2 = Play(n1, "Ra2:b2");
+        if (marked) n2.m_lastMove.promotion |= 0x80;
+        TChessboard& n3 = Play(n2, "Kf1-g1");
+        EXPECT_FALSE(n3.VerifySpecialHeuristics<false>());
+        EXPECT_EQ((n3.m_wState2 & 0x2000) != 0, marked);
+    }
+}
+
+// Putting the blocked-figure rule back in force needs a listed figure beside the square of
+// Black's last move on its own line, and every listed figure still on its square: one that
+// has moved on the line says no, even when another one qualifies.
+TEST(HeuristicsPruning, BlockedFigureRuleBackInForce)
+{
+    // Black: Ra8 shut in by a7 and its king, Bf8 by e7 and g7; both listed.
+    struct TCase {
+        const char* name;
+        std::vector<const char*> line;
+        bool recommended;
+    } const cases[] = {
+        {"king beside the rook", {"Ke1-d1", "Kc8-b8"}, true},
+        {"the bishop got out first", {"Ke1-d1", "g7-g6", "Kd1-e1", "Bf8-g7", "Ke1-d1", "Kc8-b8"}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p("r1k2b2/pp2p1p1/8/8/8/8/8/4K3 w - - 0 1", 9);
+        p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
+        p.info.m_nDLFUCount = 2;
+        p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq("a8");
+        p.info.m_arDLFUListedSquares[1] = p.info.m_arDLFUOriginSquares[1] = p.node.m_arDLFUSquares[1] = Sq("f8");
+        TChessboard* node = &p.node;
+        for (const char* move : c.line) node = &Play(*node, move);
+        EXPECT_EQ(node->IsDLFUFallbackRecommended(), c.recommended);
+        // The node's squares of the list follow the line up to the first figure that moved.
+        EXPECT_EQ(node->m_arDLFUSquares[0], Sq("a8"));
+        EXPECT_EQ(node->m_arDLFUSquares[1], Sq(c.recommended ? "f8" : "g7"));
     }
 }
 
