@@ -87,6 +87,17 @@ TEST(SweepingWhiteRook, PawnTheRookGoesFor)
     }
 }
 
+// Lists the black figure on `square` as one the search must keep blocked (from the root, the
+// figure not yet moved).
+void KeepBlocked(TNode& t, const char* square)
+{
+    TThreadInfo& info = t.node.GetThreadInfo();
+    t.node.m_nSpecialHeuristics = TChessboard::SH_DONTLETFIGUREUNBLOCK;
+    info.m_nDLFUCount = 1;
+    info.m_bDLFUEff = 0;
+    info.m_arDLFUOriginSquares[0] = info.m_arDLFUListedSquares[0] = t.node.m_arDLFUSquares[0] = Sq(square);
+}
+
 // The pawn finder looks only at the first pawn while it stands on the second rank, skips a
 // pawn whose corner square Black guards, and, while blocked figures are kept, leaves a pawn on
 // the rook's file whose capture would let a listed figure out for one reached from a corner.
@@ -109,13 +120,7 @@ TEST(SweepingWhiteRook, PawnsTheRookLeavesAlone)
         SCOPED_TRACE(c.name);
         TNode t(c.placement, 15);
         t.node.m_byMode = 1;
-        if (c.keepKnight) {
-            TThreadInfo& info = t.node.GetThreadInfo();
-            t.node.m_nSpecialHeuristics = TChessboard::SH_DONTLETFIGUREUNBLOCK;
-            info.m_nDLFUCount = 1;
-            info.m_bDLFUEff = 0;
-            info.m_arDLFUOriginSquares[0] = info.m_arDLFUListedSquares[0] = t.node.m_arDLFUSquares[0] = Sq("h6");
-        }
+        if (c.keepKnight) KeepBlocked(t, "h6");
         EXPECT_EQ(t.node.CanWhiteRookAttackCapturableBlackPawnInSweepingWhiteRook(), c.expected);
     }
 }
@@ -138,13 +143,7 @@ TEST(SweepingWhiteRook, CaptureThatMakesTheMateDoubtful)
         SCOPED_TRACE(c.name);
         TNode t(c.placement, 15);
         t.node.m_byMode = 1;
-        if (c.keepKnight) {
-            TThreadInfo& info = t.node.GetThreadInfo();
-            t.node.m_nSpecialHeuristics = TChessboard::SH_DONTLETFIGUREUNBLOCK;
-            info.m_nDLFUCount = 1;
-            info.m_bDLFUEff = 0;
-            info.m_arDLFUOriginSquares[0] = info.m_arDLFUListedSquares[0] = t.node.m_arDLFUSquares[0] = Sq("h6");
-        }
+        if (c.keepKnight) KeepBlocked(t, "h6");
         const TChessboard before = t.node;
         EXPECT_EQ(t.node.WouldBeMateDoubtfulAfter((char)Sq("c1"), (char)Sq("c4")), c.doubtful);
         EXPECT_EQ(std::memcmp(&before, &t.node, sizeof before), 0);
