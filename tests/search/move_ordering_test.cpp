@@ -371,6 +371,164 @@ TEST(WhiteMoveOrdering, HighwayDroppedAfterTakingAHeldFigure)
     }
 }
 
+// A node the search reaches by a black move from a placement with Black to move, in the pass
+// with special heuristics under the edge rule, as on a problem's board.
+struct TAfterBlackMove {
+    TNode parent;
+    TChessboard local;
+    TChessboard* node = nullptr;
+    TAfterBlackMove(const char* placement, const char* from, const char* to) : parent(placement, 14)
+    {
+        node = parent.node.MakeChildCopy(local);
+        TMove move = M(from, to);
+        EXPECT_GT((node->MakeBlackMove<0, false, false>(move, false)), 0);
+        node->m_byMode = 1;
+        node->m_wState2 |= 0x4;
+        node->m_nSpecialHeuristics = TChessboard::SH_KEEPKINGONTHEEDGE;
+        node->m_nHeuristicsParams = node->CalcHeuristicsParams<false>();
+    }
+    // Orders White's (here: no) moves at the node; true when the ordering reports heuristics
+    // it switched on.
+    bool Order()
+    {
+        int mate = 0;
+        unsigned char best = 0;
+        bool changed = false;
+        node->SortWhiteMoves(0, nullptr, mate, best, false, &changed);
+        return changed;
+    }
+};
+
+// The black queen steps beside its king where the bishop on d4 pins it: the ordering keeps it
+// blocked from here on (rule on, the thread's list holds g7 with its square at the root, the
+// switch is marked as the ordering's). Nowhere but in the outermost node ordering of a search
+// below the root, with the white king out of check and the thread allowed to add figures.
+TEST(WhiteMoveOrdering, BlockedFigureRuleSwitchedOnWhereTheQueenIsShutIn)
+{
+    constexpr const char* pinned = "7k/q7/8/8/3B4/1BK5/1R6/8";
+    struct TCase {
+        const char* name;
+        const char* placement;
+        const char* move[2];
+        void (*prepare)(TAfterBlackMove&);
+        bool switched;
+    } const cases[] = {
+        {"below_the_root", pinned, {"a7", "g7"}, [](TAfterBlackMove&) {}, true},
+        {"at_the_root", pinned, {"a7", "g7"},
+         [](TAfterBlackMove& t) { t.node->m_nTaskPlies = t.node->m_nPliesLeft; }, false},
+        {"nested_ordering", pinned, {"a7", "g7"},
+         [](TAfterBlackMove& t) { t.node->GetThreadInfo().m_nWhiteOrderingNesting = 1; }, false},
+        {"root_ordering_probe", pinned, {"a7", "g7"},
+         [](TAfterBlackMove& t) { t.node->GetThreadInfo().m_bTopLevelOrdering = 1; }, false},
+        {"not_dynamically", pinned, {"a7", "g7"},
+         [](TAfterBlackMove& t) {
+             t.node->GetThreadInfo().m_bCanApplyDLFUDynamically = 0;
+             t.node->m_nHeuristicsParams = t.node->CalcHeuristicsParams<false>();
+         },
+         false},
+        // Qe7-h7+ shuts the queen in as well, but checks the white king.
+        {"white_king_in_check", "4r2k/3Qq3/7p/8/8/5B2/6R1/1K6", {"e7", "h7"},
+         [](TAfterBlackMove&) {}, false},
+        // The queen stood beside its king already: nothing closed in.
+        {"nothing_closed_in", "7k/6q1/8/p7/3B4/1BK5/1R6/8", {"a5", "a4"}, [](TAfterBlackMove&) {},
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TAfterBlackMove t(c.placement, c.move[0], c.move[1]);
+        TThreadInfo& info = t.node->GetThreadInfo();
+        info.m_nDLFUCount = 0;
+        c.prepare(t);
+        const uint32_t word = t.node->m_nSpecialHeuristics;
+        const unsigned char nesting = info.m_nWhiteOrderingNesting;
+        EXPECT_EQ(t.Order(), c.switched);
+        EXPECT_EQ(info.m_nWhiteOrderingNesting, nesting);
+        EXPECT_EQ(t.node->m_nHeuristicsParams, t.node->CalcHeuristicsParams<false>());
+        if (!c.switched) {
+            EXPECT_EQ(t.node->m_nSpecialHeuristics, word);
+            EXPECT_EQ(info.m_nDLFUCount, 0);
+            EXPECT_EQ(info.m_bDLFUSetByOrdering, 0);
+            continue;
+        }
+        EXPECT_EQ(t.node->m_nSpecialHeuristics, word | TChessboard::SH_DONTLETFIGUREUNBLOCK);
+        EXPECT_EQ(info.m_bDLFUSetByOrdering, 1);
+        ASSERT_EQ(info.m_nDLFUCount, 1);
+        EXPECT_EQ(info.m_arDLFUListedSquares[0], 54);  // g7
+        EXPECT_EQ(info.m_arDLFUOriginSquares[0], 48);  // a7
+        EXPECT_EQ(t.node->m_arDLFUSquares[0], 54);
+        EXPECT_EQ(t.node->m_arDLFUSquares[1], 255);
+        EXPECT_EQ(info.m_bDLFUFromRoot, 0);
+        EXPECT_EQ(info.m_shDLFUDynamicStartPlies, t.node->m_nPliesLeft);
+    }
+}
+
+// Installs answers to the ordering's questions about the white king's march for one test.
+struct THighwaySeam {
+    explicit THighwaySeam(TOrderingHighwayAnswers answers) { SetOrderingHighwayAnswers(answers); }
+    ~THighwaySeam() { SetOrderingHighwayAnswers(nullptr); }
+};
+
+// After Kg7-f8 the bishop on c5 pins the queen on e7, which guards the king's new square: that
+// square becomes the key square, and without a white knight the queen stays the only figure
+// kept blocked (the bishop on c7 was listed too). When the white king's march applies after a
+// forcing move the whole switch is taken back, key square included; when the march applies with
+// the rule, it is switched on and the problem's scheduler is stopped, except by a thread copy
+// another thread started.
+TEST(WhiteMoveOrdering, KeySquareAndTheKingsMarchAfterTheSwitch)
+{
+    using Q = EOrderingHighwayQuestion;
+    struct TCase {
+        const char* name;
+        TOrderingHighwayAnswers answers;
+        bool startedCopy;
+        bool switched, march;
+        unsigned char disableScheduler;
+    } const cases[] = {
+        {"own_answers", nullptr, false, true, false, 0},
+        {"march", [](const TChessboard&, Q q) { return q == Q::MarchWithBlockedFigures; }, false, true,
+         true, 1},
+        {"march_in_a_started_copy", [](const TChessboard&, Q q) { return q == Q::MarchWithBlockedFigures; },
+         true, true, true, 0},
+        {"march_after_a_forcing_move", [](const TChessboard&, Q q) { return q == Q::AfterForcedMove; },
+         false, false, false, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        THighwaySeam seam(c.answers);
+        TAfterBlackMove t("8/2b1q1k1/8/2B4Q/2Q5/K7/8/8", "g7", "f8");
+        TThreadInfo& info = t.node->GetThreadInfo();
+        info.m_nDLFUCount = 0;
+        info.m_chKeySquare = 255;
+        if (c.startedCopy) info.m_pParentThreadInfo = &t.parent.node.GetThreadInfo();
+        const uint32_t word = t.node->m_nSpecialHeuristics;
+        EXPECT_EQ(t.Order(), c.switched);
+        info.m_pParentThreadInfo = nullptr;
+        EXPECT_EQ(t.node->m_nHeuristicsParams, t.node->CalcHeuristicsParams<false>());
+        EXPECT_EQ((t.node->m_wState2 & 0x4000) != 0, c.march);
+        EXPECT_EQ(t.parent.problem.m_nDisableScheduler.load(), c.disableScheduler);
+        if (!c.switched) {
+            EXPECT_EQ(t.node->m_nSpecialHeuristics, word);
+            EXPECT_EQ(info.m_nDLFUCount, 0);
+            EXPECT_EQ(info.m_bDLFUSetByOrdering, 0);
+            for (int i = 0; i < 8; ++i) {
+                EXPECT_EQ(t.node->m_arDLFUSquares[i], 255);
+                EXPECT_EQ(info.m_arDLFUListedSquares[i], 255);
+            }
+            continue;
+        }
+        EXPECT_EQ(t.node->m_nSpecialHeuristics,
+                  word | TChessboard::SH_DONTLETFIGUREUNBLOCK | TChessboard::SH_KEYSQUARE);
+        EXPECT_EQ(info.m_chKeySquare, 61);  // f8
+        ASSERT_EQ(info.m_nDLFUCount, 1);
+        EXPECT_EQ(info.m_arDLFUListedSquares[0], 52);  // e7
+        EXPECT_EQ(t.node->m_arDLFUSquares[0], 52);
+        for (int i = 1; i < 8; ++i) {
+            EXPECT_EQ(t.node->m_arDLFUSquares[i], 255);
+            EXPECT_EQ(info.m_arDLFUListedSquares[i], 255);
+        }
+    }
+}
+
 // The depth of the quick refutation at the root of a mate in twelve: the deep count for few
 // answers, the quick depth, and the figures that call for more plies in the root's count.
 TEST(ReplyCounting, DepthOfTheQuickRefutation)

@@ -622,6 +622,153 @@ void PrepareWhiteOrdering(TChessboard& node, TWhiteOrderingSetUp& setUp)
     }
 }
 
+TOrderingHighwayAnswers s_highwayAnswers = nullptr;
+
+bool AskHighway(const TChessboard& node, EOrderingHighwayQuestion question)
+{
+    if (s_highwayAnswers) return s_highwayAnswers(node, question);
+    switch (question) {
+        case EOrderingHighwayQuestion::March:
+            return node.ShouldUseHighwayToBlackKing(false);
+        case EOrderingHighwayQuestion::MarchWithBlockedFigures:
+            return node.ShouldUseHighwayToBlackKing(true);
+        case EOrderingHighwayQuestion::AfterForcedMove:
+            return node.ShouldUseHighwayToBlackKingAfterForcedMove(1);
+    }
+    return false;
+}
+
+// The black pieces other than pawns that stand next to the black king.
+int BlackFiguresBesideTheKing(const TChessboard& node)
+{
+    const int kf = node.m_posBlackKing.x, kr = node.m_posBlackKing.y;
+    int count = 0;
+    for (int f = std::max(0, kf - 1); f <= std::min(7, kf + 1); ++f)
+        for (int r = std::max(0, kr - 1); r <= std::min(7, kr + 1); ++r) {
+            const unsigned char p = node.m_arBoard[r * 8 + f];
+            if ((p & BLACK) && (p & PT_MASK) != PT_PAWN && (p & PT_MASK) != PT_KING) ++count;
+        }
+    return count;
+}
+
+// Switches the blocked-figure rule on at a node of the pass with heuristics (whose second state
+// word carries bit 2, as a problem's board does from the start) where one of the rules that
+// hem the black king in holds and Black's figures have just closed in on their king
+// (or the white king's march calls for it) so that they block each other: the black figures
+// found blocked are kept so. Its gates:
+// - the thread may add blocked figures during the search (m_bCanApplyDLFUDynamically, which
+//   the relaxation clears when it drops the rule);
+// - this is the outermost node ordering of the thread (its nesting count is 1; the root
+//   ordering keeps its own count) and no root ordering is running: an ordering called from
+//   another ordering's probes, or the root ordering's probes, leave the thread's list alone;
+// - the sort indications are not switched off for the thread.
+// After a king move of Black the most valuable listed figure that guards the king's square
+// makes that square the key square, and without a white knight it stays the only entry. When
+// the king's march with the rule applies, the march is switched on too; when instead it
+// applies after a forcing move, the switch is undone. True when the node's heuristics changed.
+bool SwitchOnBlockedFigureRule(TChessboard& node, TWhiteOrderingSetUp& setUp)
+{
+    using B = TChessboard;
+    TThreadInfo& info = node.GetThreadInfo();
+    const uint32_t word = node.m_nSpecialHeuristics;
+    const unsigned char* c = node.m_arPieceCount;
+    constexpr uint32_t kingRules = B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE |
+                                   B::SH_SAVEQUEENROOK | B::SH_ASSERTBLACKKINGSURROUNDED;
+    if (!(node.m_wState2 & 0x4) || node.m_byMode != 1 || (word & B::SH_DONTLETFIGUREUNBLOCK)) return false;
+    if (!(word & kingRules) || !info.m_bCanApplyDLFUDynamically) return false;
+    if (c[B::PC_WQ] + c[B::PC_WR] >= 3) return false;
+    const int white = 9 * c[B::PC_WQ] + 5 * c[B::PC_WR] + 3 * (c[B::PC_WB] + c[B::PC_WN]) + c[B::PC_WP];
+    const int black = 5 * c[B::PC_BR] + 3 * (c[B::PC_BB] + c[B::PC_BN]) + c[B::PC_BP];
+    if (!c[B::PC_BQ] && black <= white) return false;
+    if (node.m_chWhiteKingChecker != NO_SQUARE || !node.m_pParent || node.m_nPliesLeft >= node.m_nTaskPlies)
+        return false;
+    if (info.m_nWhiteOrderingNesting != 1 || info.m_bTopLevelOrdering || info.m_bSortIndicationsOff)
+        return false;
+
+    // 1-2. Figures that closed in on the king, a king with at most one flight square, no safe
+    // capture with a mate threat, and blocked figures among which a rook or queen (a queen when
+    // it is the only one).
+    const bool closedIn = BlackFiguresBesideTheKing(node) > BlackFiguresBesideTheKing(*node.m_pParent);
+    if (!closedIn && !AskHighway(node, EOrderingHighwayQuestion::March)) return false;
+    if (node.GetFreeAroundBlackKing(nullptr) >= 2 || node.CanWhiteSafelyCaptureAndThreatMate()) return false;
+    unsigned char list[8]{};
+    const unsigned char n = node.FindBlockedBlackFigures(list, true);
+    if (n == 0) return false;
+    bool major = false;
+    for (unsigned char i = 0; i < n; ++i) {
+        const unsigned char p = node.m_arBoard[list[i]];
+        major = major || p == BR || p == BQ;
+    }
+    if (n == 1 ? node.m_arBoard[list[0]] != BQ : !major) return false;
+
+    // 3. The rule on, with the blocked figures as the thread's list.
+    node.m_nSpecialHeuristics |= B::SH_DONTLETFIGUREUNBLOCK;
+    info.m_nDLFUCount = n;
+    std::fill(std::begin(info.m_arDLFUListedSquares), std::end(info.m_arDLFUListedSquares), (unsigned char)255);
+    std::fill(std::begin(info.m_arDLFUOriginSquares), std::end(info.m_arDLFUOriginSquares), (unsigned char)255);
+    std::copy(list, list + n, info.m_arDLFUListedSquares);
+    node.ApplyDontLetFigureUnblock();
+    info.m_bDLFUSetByOrdering = 1;
+
+    // 4. After a king move: the key square, and the single entry without a white knight.
+    uint32_t undo = B::SH_DONTLETFIGUREUNBLOCK;
+    const TMove last = node.m_lastMove;
+    const unsigned char king = node.BlackKingSquare();
+    if (!last.IsNull() && last.to == king && (node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK) &&
+        !(node.m_nSpecialHeuristics & B::SH_KEYSQUARE)) {
+        int chosen = -1;
+        for (int i = 0; i < 8; ++i) {
+            const unsigned char sq = node.m_arDLFUSquares[i];
+            if (sq >= 64) continue;
+            if (chosen < 0 || s_arFigureValues[node.m_arBoard[sq] & PT_MASK] >
+                                  s_arFigureValues[node.m_arBoard[node.m_arDLFUSquares[chosen]] & PT_MASK])
+                chosen = i;
+        }
+        if (chosen >= 0) {
+            const unsigned char figure = node.m_arDLFUSquares[chosen];
+            if (node.IsSquareAttackedBy<B::INCL_PINNED, false, B::INCL_KING, B::EXCL_PINNED, B::EXCL_BATTERIES>(
+                    king, figure)) {
+                node.m_nSpecialHeuristics |= B::SH_KEYSQUARE;
+                info.m_chKeySquare = king;
+                undo |= B::SH_KEYSQUARE;
+            }
+            if (!c[B::PC_WN]) {
+                const unsigned char listed = info.m_arDLFUListedSquares[chosen];
+                const unsigned char origin = info.m_arDLFUOriginSquares[chosen];
+                std::fill(std::begin(node.m_arDLFUSquares), std::end(node.m_arDLFUSquares), (unsigned char)255);
+                std::fill(std::begin(info.m_arDLFUListedSquares), std::end(info.m_arDLFUListedSquares),
+                          (unsigned char)255);
+                std::fill(std::begin(info.m_arDLFUOriginSquares), std::end(info.m_arDLFUOriginSquares),
+                          (unsigned char)255);
+                node.m_arDLFUSquares[0] = figure;
+                info.m_arDLFUListedSquares[0] = listed;
+                info.m_arDLFUOriginSquares[0] = origin;
+                info.m_nDLFUCount = 1;
+            }
+            node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
+        }
+    }
+
+    // 5. The king's march switched on with the rule, or the switch undone.
+    if (AskHighway(node, EOrderingHighwayQuestion::MarchWithBlockedFigures)) {
+        node.m_wState2 |= 0x4000;
+        node.FillSquaresExcludedFromPathInHighwayToBlackKing();
+        setUp.highwaySquare = node.GetNextSquareForWhiteKingInHighwayToBlack<2>();
+        // A copy started for another thread leaves the problem's setting to the thread that
+        // started it (the scheduler's first-move mark, which would let it through, is not kept).
+        if (!info.m_pParentThreadInfo) node.m_pProblem->m_nDisableScheduler = 1;
+    } else if (AskHighway(node, EOrderingHighwayQuestion::AfterForcedMove)) {
+        node.m_nSpecialHeuristics &= ~undo;
+        info.m_bDLFUSetByOrdering = 0;
+        info.m_nDLFUCount = 0;
+        std::fill(std::begin(node.m_arDLFUSquares), std::end(node.m_arDLFUSquares), (unsigned char)255);
+        std::fill(std::begin(info.m_arDLFUListedSquares), std::end(info.m_arDLFUListedSquares), (unsigned char)255);
+        node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
+        return false;
+    }
+    return true;
+}
+
 // Whether White's moves at the node are ranked by the answers they leave Black (the reply-count
 // pass) rather than by the chess criteria. The position types the choice also asks about (the
 // white-queen, capture-black-pawns, king-against-pawns, other non-forcing and bishop-with-edge-
@@ -666,10 +813,14 @@ bool PrefersReplyCount(TChessboard& node, bool preferAnswerCount)
 
 }  // namespace
 
+void SetOrderingHighwayAnswers(TOrderingHighwayAnswers answers)
+{
+    s_highwayAnswers = answers;
+}
+
 unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, unsigned char& best,
                                           bool orderingFlag, bool* dropDLFU)
 {
-    (void)dropDLFU;
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
 
@@ -722,6 +873,7 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
     // 5. The set-up of the node's heuristics and of the move loop.
     TWhiteOrderingSetUp setUp;
     PrepareWhiteOrdering(*this, setUp);
+    if (SwitchOnBlockedFigureRule(*this, setUp) && dropDLFU) *dropDLFU = true;
 
     // 5-6. The choice of pass. Both passes share the frame below until their criteria exist;
     // the thread's flag says which one ranks the node.

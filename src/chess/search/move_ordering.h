@@ -14,3 +14,13 @@ signed char IndicationRanking(signed char indicated, unsigned char maxPositionPi
 // The count White's ordering hands back: with the skip-worst heuristic in its first form, a
 // fifth of 25 or more kept moves is left out (never below 25).
 unsigned char WhiteOrderingResult(int kept, bool skipWorst, bool skipPassive);
+
+class TChessboard;
+
+// The questions about the white king's march to the black king that White's ordering asks
+// when it switches the blocked-figure rule on during the search: whether the march applies
+// (plain, or in the form that goes with the rule) and whether it applies after a forcing move.
+// Tests install their own answers; null restores the board's own.
+enum class EOrderingHighwayQuestion : unsigned char { March, MarchWithBlockedFigures, AfterForcedMove };
+using TOrderingHighwayAnswers = bool (*)(const TChessboard& node, EOrderingHighwayQuestion question);
+void SetOrderingHighwayAnswers(TOrderingHighwayAnswers answers);
