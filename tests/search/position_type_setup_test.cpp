@@ -147,6 +147,9 @@ TEST(PositionTypeSetUp, WhiteQueenToBeCaptured)
         {"trapped in the corner", "k7/8/1n6/8/r7/8/1P6/QB2K3 w - - 0 1", true, false},
         {"the checking rook takes it, defended", "k7/8/3p4/4r2Q/8/8/8/4K3 w - - 0 1", true, true},
         {"the checker is undefended", "k7/8/8/4r2Q/8/8/8/4K3 w - - 0 1", false, false},
+        // Qh1 on the rook's rank, h2 and f3 white: g2 is her only square off the rank.
+        {"one square off the rook's rank", "k7/8/8/8/8/1n2KP2/7P/r6Q w - - 0 1", false, false},
+        {"that square guarded", "k7/8/8/8/8/1n2KP1b/7P/r6Q w - - 0 1", true, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

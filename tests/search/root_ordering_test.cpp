@@ -139,12 +139,42 @@ TEST(PositionTypeTests, QuietEndingsTheOrderingsRecognise)
         {"rook_king_in_the_open", "8/8/8/3k4/8/8/8/R6K", false, true},
         {"rook_king_on_the_edge_kings_near", "3k4/8/3K4/8/8/8/8/R7", false, false},
         {"queen_far_king_in_the_open", "8/8/8/3k4/8/8/8/Q6K", false, true},
+        // A white pawn must be stuck by a piece other than its own king.
+        {"white_king_in_front_of_its_pawn", "7k/4K1pp/4P3/8/8/8/8/8", false, false},
+        {"white_pawn_rammed", "7k/4K1pp/8/p7/P7/8/8/8", true, false},
+        // The black king needs exactly one flight square, all of whose neighbours White holds.
+        {"no_flight_square", "7k/5Kpp/8/8/8/8/8/8", false, false},
+        {"two_flight_squares", "7k/4K1p1/8/8/8/8/8/8", false, false},
+        // A rook against a king on the edge with the white king far off: one black pawn
+        // beside the king still leaves it the room of a quiet ending, two do not.
+        {"rook_king_on_the_edge_one_pawn_beside", "7k/7p/8/8/8/K7/8/R7", false, true},
+        {"rook_king_on_the_edge_two_pawns_beside", "7k/6pp/8/8/8/K7/8/R7", false, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TNode t(c.placement, 19);
         EXPECT_EQ(t.node.IsWhiteKingVsBlackPawnsPosType(), c.kingWalk);
         EXPECT_EQ(t.node.IsItOtherNonForcingPositionType(), c.nonForcing);
+    }
+}
+
+// Bishops of one colour against black pawns on one edge file, and nothing else.
+TEST(PositionTypeTests, BishopsOfOneColourAgainstAnEdgePawn)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        bool type;
+    } const cases[] = {
+        {"two_light_bishops_a_file_pawns", "7k/p7/p7/8/8/3B4/8/KB6", true},
+        {"a_pawn_off_the_edge_file", "7k/p7/pp6/8/8/3B4/8/KB6", false},
+        {"a_white_pawn", "7k/p7/p7/8/8/3B4/7P/KB6", false},
+        {"bishops_of_both_colours", "7k/p7/p7/8/8/8/8/KBB5", false},
+        {"pawns_on_the_b_file", "7k/1p6/1p6/8/8/3B4/8/KB6", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TNode(c.placement, 19).node.IsSingleColoredBishopsVsEdgePawnPosType(), c.type);
     }
 }
 
