@@ -137,6 +137,9 @@ TEST(BlackOrderingServices, KeyWhiteFigureAlongItsLine)
         {"diagonal_kind_on_a_file", "4k3/8/8/4b3/8/8/8/K3R3", "e1", false, 255},
         {"bishop_on_the_diagonal", "4k3/8/2n5/8/B7/8/8/K7", "a4", false, Sq("a4")},
         {"king_off_the_line", "3k4/8/8/4b3/8/8/8/K3R3", "e1", true, 255},
+        {"pieces_between_pinned_and_key_passed_over", "4k3/8/8/4b3/4p3/4P3/8/K3R3", "e1", true, Sq("e1")},
+        {"bishop_pins_a_rook", "4k3/8/2r5/8/B7/8/8/K7", "a4", false, Sq("a4")},
+        {"bishop_whose_rook_left_the_diagonal", "4k3/8/8/8/B7/8/2r5/K7", "a4", false, 255},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -112,6 +112,9 @@ TEST(KeyWhiteFigure, RookStaysKeyWhileTheKingCanBeForcedBack)
     } const cases[] = {
         {"forced_back", kStepOff, 0x100u | Sq("e1"), true},
         {"king_escapes", kStepOffNoCover, 255, false},
+        // The rook has moved off its recorded square: the check still sends the king back,
+        // but the figure is no longer found where the heuristic recorded it.
+        {"rook_off_its_square", "4k3/8/B2K4/2B5/8/4n3/4R3/8", 255, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
