@@ -631,6 +631,54 @@ TEST(Relaxation, BlackToMoveTakesTheParentsStep)
     EXPECT_EQ(std::memcmp(&expected, &child, sizeof child), 0);
 }
 
+// Against a bare king, not losing figures gives way to the surrounded-king step while no
+// white pawn counts as advanced; a pawn about to promote ends it at once.
+TEST(Relaxation, NotLosingFiguresAgainstTheBareKing)
+{
+    struct TCase {
+        const char* fen;
+        uint32_t after;
+    } const cases[] = {
+        {"7k/1P6/8/8/8/8/8/KB6 w - - 0 1", B::SH_ASSERTBLACKKINGSURROUNDED},  // b7: b8 is free
+        {"7k/8/8/8/8/8/1P6/KB6 w - - 0 1", B::SH_DONTLOSEANYFIGURES},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 9);
+        p.node.m_wState |= 0x0400;  // the bare king of the set-up
+        p.node.m_nSpecialHeuristics = B::SH_DONTLOSEANYFIGURES | B::SH_ASSERTBLACKKINGSURROUNDED;
+        p.info.m_bAssertBKSStrict = 0;
+        EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
+        EXPECT_EQ(p.node.m_nSpecialHeuristics, c.after);
+    }
+}
+
+// The blocked-figure rule stays while the king is kept near the edge only when nothing of
+// Black can get going: here the bishop c8 is shut in by b7 and d7, and d7 may still step
+// forward, so the rule goes before the extended edge does.
+TEST(Relaxation, BlockedFigureRuleGoesWhileAPawnOfTheWallCanMove)
+{
+    struct TCase {
+        const char* fen;
+        uint32_t after;
+    } const cases[] = {
+        {"2b4k/1p1p4/8/8/8/8/8/K1N5 w - - 0 1", B::SH_KEEPKINGWITHINEXTEDGE},
+        {"2b4k/1p1p4/1P1P4/8/8/8/8/K1N5 w - - 0 1", B::SH_DONTLETFIGUREUNBLOCK},  // the wall is rammed
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 9);
+        p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK | B::SH_KEEPKINGWITHINEXTEDGE;
+        p.info.m_bExtEdgeMoveUnlessOnEdge = 0;
+        p.info.m_bMayShrinkDLFU = 0;
+        p.info.m_nDLFUCount = 1;
+        p.info.m_bDLFUEff = 1;
+        p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq("c8");
+        EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
+        EXPECT_EQ(p.node.m_nSpecialHeuristics & ~(uint32_t)B::SH_ASSERTBLACKKINGSURROUNDED, c.after);
+    }
+}
+
 TEST(Relaxation, TimeDependentStepReadsTheClock)
 {
     const std::filesystem::path log = std::filesystem::temp_directory_path() / "tarnwick_relax_test.log";

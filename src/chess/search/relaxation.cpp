@@ -650,8 +650,13 @@ unsigned char RelaxOneStep(B& n, TThreadInfo& info)
     if (w & B::SH_SINGLEQUEENMATE) return clear(B::SH_SINGLEQUEENMATE);
     bool assertInstead = false;
     if (w & B::SH_DONTLOSEANYFIGURES) {
-        // Whether a white pawn counts as advanced is not asked yet: none does.
-        if ((n.m_wState & 0x400) && (w & B::SH_ASSERTBLACKKINGSURROUNDED) && !c[B::PC_WQ] &&
+        // Against the bare king a white pawn that counts as advanced ends the heuristic;
+        // otherwise a few minor figures keep it while the surrounded-king step goes first.
+        bool advancedPawn = false;
+        if (n.m_wState & 0x400)
+            for (int sq = 0; sq < 64 && !advancedPawn; ++sq)
+                advancedPawn = n.m_arBoard[sq] == WP && n.CanWhitePawnBeConsideredAdvanced<0>((char)sq);
+        if ((n.m_wState & 0x400) && !advancedPawn && (w & B::SH_ASSERTBLACKKINGSURROUNDED) && !c[B::PC_WQ] &&
             !c[B::PC_WR] && c[B::PC_WB] + c[B::PC_WN] <= 3)
             assertInstead = true;
         else
@@ -698,9 +703,11 @@ unsigned char RelaxOneStep(B& n, TThreadInfo& info)
         bool onlyPawns = true;
         for (int i = 0; i < guards; ++i)
             onlyPawns = onlyPawns && (n.m_arBoard[out[i] & B::ATTACKER_SQUARE] & PT_MASK) == PT_PAWN;
+        // The list stays while the king is kept near the edge, no black figure (the king not
+        // counted) can move, only pawns guard the king and no figure's wall can give way.
         const bool skip = (w & B::SH_KEEPKINGWITHINEXTEDGE) &&
-                          n.HowManyBlackFiguresCanMove<true, 1, 0, false, 0, false, false, 0>() <= 0 &&
-                          onlyPawns;
+                          n.HowManyBlackFiguresCanMove<false, 1, 0, false, 0, false, false, 0>() <= 0 &&
+                          onlyPawns && !n.AnyBlackFigureBlockedByWeaklyBlockedBlackPawn();
         if (!skip) {
             if (!TryRelaxDontLetFigureUnblock(n, info)) {
                 w &= ~(uint32_t)B::SH_DONTLETFIGUREUNBLOCK;
