@@ -1,7 +1,8 @@
 #pragma once
 // Helpers of the special heuristics shared by their implementation and their tests: the cache
-// of maintainability probes, the split of a heuristics word into its bits, and the two seams
-// (the clock the time-dependent relaxation reads, the probe search) that tests replace.
+// of maintainability probes, the split of a heuristics word into its bits, and the seams (the
+// clock the time-dependent relaxation reads, the probe search, the blockade test's answer)
+// that tests replace.
 
 #include <cstdint>
 #include <map>
@@ -31,6 +32,12 @@ uint64_t RelaxationClockMs();
 // install their own search; null restores the built-in one.
 using TMaintainabilitySearch = bool (*)(TChessboard& node, unsigned char depth);
 void SetMaintainabilitySearch(TMaintainabilitySearch search);
+
+// The answer of the blockade test (whether White's pieces but the king only hold Black's
+// pieces shut). Its analysis is not built yet and answers no; tests install their own answer,
+// asked with the board the test examines. Null restores the built-in answer.
+using TBlockadeAnswer = bool (*)(const TChessboard& node);
+void SetBlockadeAnswer(TBlockadeAnswer answer);
 
 // One-colour play in the search (ApplySpecialHeuristics), on unless switched off. Lifting the
 // black bishop can make a mate that does not exist in the real position: the search counts
