@@ -62,6 +62,8 @@ TEST(HeuristicsWord, ParametersWordFoldsEachSetting)
          [](TThreadInfo& i) { i.m_bDLFUFromRoot = 0, i.m_bDLFUEff = 1; }, 7},
         {"strict edge with forced mate", B::SH_KEEPKINGONTHEEDGE | B::SH_FINDFORCEDMATE,
          [](TThreadInfo& i) { i.m_bDontLetKingMove = 1, i.m_chFFMWithOtherHeuristics = -1; }, 1536},
+        // The stage the root loops set is the one folded in: 4 * 1 + 2.
+        {"single-queen mate, stage 2", B::SH_SINGLEQUEENMATE, [](TThreadInfo& i) { i.m_nSQMStage = 2; }, 6},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -135,7 +135,7 @@ bool TChildChessboard::FindMateInThread()
             if (k > 0 && (info.m_cSingleQueenMateState != 0 ||
                           info.m_arSingleQueenMateTargets[k] == NO_SQUARE))
                 break;
-            info.m_nSingleQueenMateMode = k;
+            info.m_nSQMStage = k;
             root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
             success = root.SingleQueenMate_WhiteMoves<true>(k) == 1;
             problem.m_tempRegister.RemoveDoubtful(root.m_nSpecialHeuristics, root.m_nHeuristicsParams);

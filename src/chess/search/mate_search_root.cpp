@@ -272,7 +272,7 @@ bool TChessboard::VerifySingleQueenMate(TMoves<TMove>* solutions)
             if (stage > 0 && (info.m_cSingleQueenMateState ||
                               info.m_arSingleQueenMateTargets[stage] == NO_SQUARE))
                 break;
-            info.m_nSingleQueenMateMode = stage;
+            info.m_nSQMStage = stage;
             m_nHeuristicsParams = CalcHeuristicsParams<false>();
             found = SingleQueenMate_WhiteMoves<true>(stage) == 1;
         }

@@ -132,7 +132,6 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_cKeyWhiteFigure2 = 255;
     m_cKeyWhiteFigureSort = 255;
     m_bKeyWhiteFigurePinned = 0;
-    m_chKeyFigureSecondSquare = -1;
     m_bKeyWhiteFigureTestRunning = 0;
     m_bRelaxed = 0;
     m_bRelaxed2 = 0;
@@ -194,7 +193,6 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bPrepared = 0;
     static constexpr unsigned char kSqmTargets[4] = {255, 0, 0, 0};
     std::memcpy(m_arSingleQueenMateTargets, kSqmTargets, sizeof(kSqmTargets));
-    m_nSingleQueenMateMode = 0;
     m_cSingleQueenMateState = -1;
     m_chMainDiagonalBlackPiece = 255;
     m_bDLFUEff = 0;

@@ -94,10 +94,9 @@ struct TThreadInfoState {
     uint8_t m_bSkipPassiveWhiteMoves;
     uint8_t m_cKeyDiagonalParam;
     signed char m_chKeyWhiteFigure;    // square of the key white figure
-    uint8_t m_cKeyWhiteFigure2;
+    uint8_t m_cKeyWhiteFigure2;        // the black figure the key white figure pins; 255 none
     uint8_t m_cKeyWhiteFigureSort;
     uint8_t m_bKeyWhiteFigurePinned;  // 1 it pins along a file or rank, 0 along a diagonal
-    signed char m_chKeyFigureSecondSquare;  // the black figure the key white figure pins; -1 none
     uint8_t m_bKeyWhiteFigureTestRunning;  // the black-move maker's force-back test is running
     uint8_t m_bRelaxed;
     uint8_t m_bRelaxed2;
@@ -196,7 +195,6 @@ struct TThreadInfoState {
     // it is not the piece that moved; 255 otherwise.
     unsigned char m_cEnPriseSquare;
     unsigned char m_arSingleQueenMateTargets[4];
-    uint8_t m_nSingleQueenMateMode;
     signed char m_cSingleQueenMateState;
     TCustomSetOfSquares<64> m_setSingleQueenMateSquares;  // also the global register's first set
     TCustomSetOfSquares<64> m_setRegisterSquaresB;
@@ -290,7 +288,10 @@ struct TThreadInfoState {
     uint8_t m_bRelaxExtEdgeOnly;
     uint8_t m_bRelaxEdgeOnAdvancedPawn;
     uint8_t m_chKeySquare;
-    uint8_t m_nSQMStage;                // stage of the single-queen mate, 0 to 3
+    // Stage of the single-queen mate, 0 to 3: the target square the search works on. Set by
+    // the key-move worker and the verification before each stage is searched; folded into the
+    // parameters word so register entries of different stages never mix.
+    uint8_t m_nSQMStage;
     uint8_t m_bDontLetPromotedStrict;
     uint8_t m_bFFMPreliminary;
     uint32_t m_nPreliminaryFFMSavedSH;
