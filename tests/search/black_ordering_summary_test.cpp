@@ -83,4 +83,23 @@ TEST(BlackOrderingSummary, EdgeValueAndSafeForks)
     EXPECT_EQ(s.m_arSafeForks[Sq("a8")], 0xFE);  // the king has no entry of its own
 }
 
+// The ordering's summary is filled on first read. Read through the pass accessor first, the
+// second group still sees the first group's counts (White's lone rook keeps the advanced pawn
+// out of it); within a pass nothing is refilled, and a new pass starts with fresh caches.
+TEST(BlackOrderingSummary, FilledOnFirstReadAndOncePerPass)
+{
+    TNode t("k7/8/8/8/8/8/P7/R6K", 14);
+    const TBlackOrderingSummary eager = Summary(t.node, false, false);
+    ASSERT_EQ(eager.m_cAdvancedWhitePawn, 255);
+    TLazyBlackOrderingSummary lazy(t.node, false, false);
+    EXPECT_EQ(lazy.Pass().m_cAdvancedWhitePawn, eager.m_cAdvancedWhitePawn);
+    EXPECT_EQ(lazy.Pass().m_nWhiteFigures, 1);
+    EXPECT_EQ(lazy.Pass().m_nEdgeValue, eager.m_nEdgeValue);
+    lazy.Pass().m_arCaches[0][5] = 7;
+    EXPECT_EQ(lazy.Pass().m_arCaches[0][5], 7);
+    EXPECT_EQ(lazy.Call().m_arCaches[0][5], 7);
+    lazy.NewPass();
+    EXPECT_EQ(lazy.Pass().m_arCaches[0][5], 255);
+}
+
 }  // namespace

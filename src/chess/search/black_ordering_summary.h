@@ -3,6 +3,7 @@
 // answers, and that its criteria read for every answer.
 
 #include <cstdint>
+#include <optional>
 
 #include "chess/board/chessboard.h"
 
@@ -57,3 +58,42 @@ void FillBlackOrderingSummary(const TChessboard& node, TBlackOrderingSummary& su
 // Fills the facts of the second group, at the start of each pass.
 void FillBlackOrderingPassSummary(const TChessboard& node, TBlackOrderingSummary& summary,
                                   bool reduced, bool minimal);
+
+// The node summary as the ordering keeps it: nothing is computed until a criterion first reads
+// it, so black nodes whose criteria never look at a fact pay nothing. The first group is filled
+// once per call; the second once per pass, on its first read after NewPass.
+class TLazyBlackOrderingSummary {
+public:
+    TLazyBlackOrderingSummary(const TChessboard& node, bool reduced, bool minimal)
+        : m_node(node), m_bReduced(reduced), m_bMinimal(minimal)
+    {
+    }
+    // The first group's facts.
+    TBlackOrderingSummary& Call()
+    {
+        if (!m_summary) {
+            m_summary.emplace();
+            FillBlackOrderingSummary(m_node, *m_summary, m_bReduced, m_bMinimal);
+        }
+        return *m_summary;
+    }
+    // Both groups' facts; the second group reads the first, so that one is filled first.
+    TBlackOrderingSummary& Pass()
+    {
+        TBlackOrderingSummary& s = Call();
+        if (!m_bPassFilled) {
+            FillBlackOrderingPassSummary(m_node, s, m_bReduced, m_bMinimal);
+            m_bPassFilled = true;
+        }
+        return s;
+    }
+    // A new pass begins: its facts (and the criteria's caches among them) are filled afresh.
+    void NewPass() { m_bPassFilled = false; }
+
+private:
+    const TChessboard& m_node;
+    const bool m_bReduced;
+    const bool m_bMinimal;
+    std::optional<TBlackOrderingSummary> m_summary;
+    bool m_bPassFilled = false;
+};

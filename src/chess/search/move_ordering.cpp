@@ -125,9 +125,9 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
     const bool nested = info.m_nWhiteOrderingNesting || info.m_nQuickerMateDoubtfulNesting;
     const bool reduced = plies < 14 || nested;
     const bool minimal = plies < 8 || nested;
-    // The node's facts for the criteria: the first group once, the second at each pass.
-    TBlackOrderingSummary summary;
-    FillBlackOrderingSummary(*this, summary, reduced, minimal);
+    // The node's facts for the criteria, filled on their first read: the first group once per
+    // call, the second once per pass.
+    TLazyBlackOrderingSummary summary(*this, reduced, minimal);
     const bool hint = RepetitionIsHint(*this, info);
     const bool testRepetition = !hint || (plies >= 14 && m_byMode <= 1);
     uint16_t deferredTarget = 599;
@@ -142,7 +142,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
 
     constexpr int GO_ON = -1000;  // no verdict: the pass ranked every answer
     const auto rankAnswers = [&]() -> int {
-        FillBlackOrderingPassSummary(*this, summary, reduced, minimal);
+        summary.NewPass();
         for (int i = 0; i < count; ++i) {
             // 2. The answer on the next slot.
             TChessboard local;
