@@ -83,6 +83,36 @@ TEST(BlockedFigureAnalysis, ACapturedKeptRookLeavesTheUnblockedCountAtOnce)
     EXPECT_EQ(line.Node().GetUnblockedBlackFigures(), 2);
 }
 
+// With the d4 rook free the candidate rules leave the shut-in a8 rook off the list (no blocked
+// rook or queen stands beside it), yet the root counts it blocked. One ply below, with nothing
+// moved near it, the counters must still call it blocked; and an analysis below the root (the
+// reply counting runs one) must leave the root's blocked figures as they were.
+TEST(BlockedFigureAnalysis, AShutInRookLeftOffTheListStaysBlockedBelowTheRoot)
+{
+    TLineOfPlay line("rbbqkbb1/pnpppnpp/1N6/8/3r4/8/8/7K w - - 0 1");
+    TChessboard& root = line.Root();
+    unsigned char list[8];
+    const unsigned char n = root.FindBlockedBlackFigures(list, false);
+    ASSERT_EQ(ListText(list, n), "b8 c8 d8");
+    const TThreadInfo& info = root.GetThreadInfo();
+    EXPECT_EQ(info.m_arBlockedBlackFigures[1], 1);
+    const TCustomSetOfSquares<16> rootBlocked = info.m_setBlockedSquares;
+    EXPECT_TRUE(rootBlocked.Contains(Square("a8")));
+    SetBlockedFigureList(root, {"b8", "c8", "d8"});
+    EXPECT_EQ(root.GetUnblockedBlackRooks(), 1);
+
+    ASSERT_TRUE(line.Play("Kh1-g1"));
+    EXPECT_EQ(line.Node().GetUnblockedBlackRooks(), 1);
+    EXPECT_EQ(line.Node().GetUnblockedBlackMajorFigures(), 1);
+
+    ASSERT_TRUE(line.Play("Rd4-d5"));
+    ASSERT_TRUE(line.Play(Square("b6"), Square("a8")));
+    EXPECT_EQ(line.Node().GetUnblockedBlackRooks(), 1);  // the a8 rook is gone, the d5 one is free
+    line.Node().FindBlockedBlackFigures(list, false);
+    EXPECT_EQ(SquaresText(info.m_setBlockedSquares.m_arSquares, info.m_setBlockedSquares.m_nCount),
+              SquaresText(rootBlocked.m_arSquares, rootBlocked.m_nCount));
+}
+
 TEST(BlockedFigureAnalysis, WhichSquaresAMarkedFigureWouldUse)
 {
     const TChessboard b = NodeFromFen("7k/8/8/3n4/2b1r3/8/8/K7 w - - 0 1");

@@ -259,7 +259,6 @@ unsigned char TChessboard::FindBlockedBlackFigures(unsigned char* list, bool onl
             }
             if (take) list[n++] = (unsigned char)s;
         }
-        if (info) std::memcpy(info->m_setBlockedSquares.m_arSquares, blocked.m_arSquares, blocked.Size());
     }
     if (secondPassRan && n && info) info->m_bBlockedSecondPass = 1;
 
@@ -293,9 +292,11 @@ unsigned char TChessboard::FindBlockedBlackFigures(unsigned char* list, bool onl
             for (int i = n - 1; i >= 0; --i)
                 if (extra.Contains(list[i])) RemoveAt(list, n, i);
     }
-    // 3. The root's counts.
+    // 3. The root's counts, and its blocked figures: the reference the counters of unblocked
+    // figures and the figure-unblocking test read below the root, so a call below the root
+    // leaves them alone.
     if (atRoot && info) {
-        info->m_setBlockedSquares.m_nCount = (unsigned char)blocked.Size();
+        info->m_setBlockedSquares = blocked;
         info->m_arBlockedBlackFigures[0] = (signed char)(c[PC_BQ] - freeQueens);
         info->m_arBlockedBlackFigures[1] = (signed char)(c[PC_BR] - freeRooks);
         info->m_arBlockedBlackFigures[2] = (signed char)(c[PC_BB] - freeBishops);

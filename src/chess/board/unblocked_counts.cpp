@@ -1,6 +1,6 @@
 // How many black figures are not blocked, judged from the blocked-figure analysis of the root:
-// at the root its stored counts, below it the kept-blocked figures tested again where they
-// stand now.
+// at the root its stored counts, below it the root's blocked and the kept-blocked figures
+// tested again where they stand now.
 #include "chess/board/chessboard.h"
 
 #include <vector>
@@ -27,7 +27,10 @@ int SquareNow(const std::vector<TMove>& moves, int square)
     return square;
 }
 
-// The kept-blocked figures of the kind that are still blocked on the node.
+// The figures of the kind that are still blocked on the node, out of those the search keeps
+// blocked and those the root's analysis found blocked. The root's counts include the second
+// kind (a shut-in rook the candidate rules leave off when Black has a free rook), so leaving
+// them out here would call them free one ply below the root although nothing has moved.
 int StillBlocked(const TChessboard& node, const TThreadInfo& info, const TChessboard& root,
                  int kind)
 {
@@ -35,10 +38,14 @@ int StillBlocked(const TChessboard& node, const TThreadInfo& info, const TChessb
     for (const TChessboard* b = &node; b && b != &root && !b->IsRoot() && b->m_pParent;
          b = b->m_pParent)
         moves.insert(moves.begin(), b->m_lastMove);
+    TCustomSetOfSquares<24> squares{};
+    for (int i = 0; i < info.m_nDLFUCount && i < 8; ++i)
+        if (info.m_arDLFUListedSquares[i] < 64) squares.Insert(info.m_arDLFUListedSquares[i]);
+    for (int i = 0; i < info.m_setBlockedSquares.Size(); ++i) squares.Insert(info.m_setBlockedSquares[i]);
     int blocked = 0;
-    for (int i = 0; i < info.m_nDLFUCount && i < 8; ++i) {
-        const int listed = info.m_arDLFUListedSquares[i];
-        if (listed > 63 || root.m_arBoard[listed] != kKindCode[kind]) continue;
+    for (int i = 0; i < squares.Size(); ++i) {
+        const int listed = squares[i];
+        if (root.m_arBoard[listed] != kKindCode[kind]) continue;
         const int s = SquareNow(moves, listed);
         if (s < 0 || node.m_arBoard[s] != kKindCode[kind]) continue;
         const char f = (char)(s & 7), r = (char)(s >> 3);
