@@ -103,34 +103,17 @@ bool TChessboard::CanCaptureWhitePiece(char square, short plies) const
     }
     // 2. Black's moves (the null move too when it is allowed).
     TMove moves[kSideMoves];
-    int n = 0;
-    if (m_chBlackKingChecker != NO_SQUARE) {
-        n = FindMoves4BlackWhenChecked(moves);
-    } else {
-        for (int q = 0; q < 64; ++q)
-            if (m_arBoard[q] & BLACK) n += FindMoves4BlackByIndex<false>((unsigned char)q, moves + n);
-        if (m_byFlags & 3) moves[n++] = TMove{BlackKingSquare(), BlackKingSquare(), 0, 0};
-    }
+    const int n = BlackMovesForReplies(*this, moves);
     if (n == 0) return false;
     // 3. A legal capture of the piece now.
-    for (int i = 0; i < n; ++i) {
-        if (moves[i].to != s) continue;
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove move = moves[i];
-        if (child->MakeBlackMove<0, false, false>(move, false) != 0) return true;
-    }
+    if (SweepBlackReplies(
+            *this, moves, n, [](TChessboard&, int) { return true; },
+            [&](int i) { return moves[i].to == s; }) != TReplySweep::Exhausted)
+        return true;
     // 4. A move after which every white reply still loses the piece.
-    for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove move = moves[i];
-        const signed char made = child->MakeBlackMove<0, false, false>(move, false);
-        if (made < 0) return true;
-        if (made > 0 && child->CanCaptureWhitePiece_WhiteMoves(square, (short)(plies - 1)))
-            return true;
-    }
-    return false;
+    return SweepBlackReplies(*this, moves, n, [square, plies](TChessboard& child, int) {
+               return child.CanCaptureWhitePiece_WhiteMoves(square, (short)(plies - 1));
+           }) != TReplySweep::Exhausted;
 }
 
 bool TChessboard::CanCaptureWhitePiece_WhiteMoves(char square, short plies) const
@@ -141,15 +124,10 @@ bool TChessboard::CanCaptureWhitePiece_WhiteMoves(char square, short plies) cons
     TMove moves[kSideMoves];
     const int n = WhiteMovesForReplies(*this, moves);
     // 2. After every legal reply Black must still win the piece, followed when it moves.
-    for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove move = moves[i];
-        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
+    return !AnyWhiteMovePicked(*this, moves, n, [&](TChessboard& child, int i) {
         const int followed = moves[i].from == s ? moves[i].to : s;
-        if (!child->CanCaptureWhitePiece((char)followed, (short)(plies - 1))) return false;
-    }
-    return true;
+        return !child.CanCaptureWhitePiece((char)followed, (short)(plies - 1));
+    });
 }
 
 template bool TChessboard::CanBlackFigureCaptureAdvantageously<true>(char) const;

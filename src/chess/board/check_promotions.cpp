@@ -79,15 +79,10 @@ bool TChessboard::CanWhitePromoteSafelyWithCheckAfterAnyBlackResponse() const
     TMove replies[kSideMoves];
     const int n = short_mates::GenerateReplies(*this, replies);
     bool anyMade = false;
-    for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove move = replies[i];
-        const signed char made = child->MakeBlackMove<0, false, false>(move, false);
-        if (made == 0) continue;
-        if (made < 0 || !child->CanWhitePromoteSafelyWithCheck()) return false;
-        anyMade = true;
-    }
+    if (!short_mates::EveryReplyAnswered(*this, replies, n, anyMade, [](const TChessboard& next) {
+            return next.CanWhitePromoteSafelyWithCheck() != 0;
+        }))
+        return false;
     return anyMade || m_chBlackKingChecker != NO_SQUARE;
 }
 

@@ -221,18 +221,13 @@ bool TChessboard::WillWhiteHaveFreePawn(char square) const
 {
     TMove moves[kSideMoves];
     const int n = BlackMovesForReplies(*this, moves);
-    for (int i = 0; i < n; ++i) {
-        if (B && moves[i].to != (unsigned char)square) continue;
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove move = moves[i];
-        const signed char made = child->MakeBlackMove<0, false, false>(move, false);
-        if (!made) continue;
-        if (made < 0) return false;
-        if (!child->m_arPieceCount[PC_WP]) return false;
-        if (!child->IsWhitePromotionSure_Internal<false>() && !AnyFreePawnInTime(*child)) return false;
-    }
-    return true;
+    // Every reply asked about must leave White a pawn that promotes surely or runs free in time.
+    const auto noFreePawn = [](TChessboard& child, int) {
+        return !child.m_arPieceCount[PC_WP] ||
+               (!child.IsWhitePromotionSure_Internal<false>() && !AnyFreePawnInTime(child));
+    };
+    const auto asked = [&](int i) { return !B || moves[i].to == (unsigned char)square; };
+    return SweepBlackReplies(*this, moves, n, noFreePawn, asked) == TReplySweep::Exhausted;
 }
 
 template <bool B>

@@ -35,19 +35,12 @@ bool TChessboard::CanBlackAttackAfterAnyWhiteMove(signed char square) const
     TMove moves[kSideMoves];
     const int n = WhiteMovesForReplies(*this, moves);
     // 3./4. After each legal one Black attacks the square or can come to attack it.
-    for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove move = moves[i];
-        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
+    return !AnyWhiteMovePicked(*this, moves, n, [f, r](TChessboard& child, int) {
         unsigned char list[1];
-        if (child->IsSquareAttackedByBlack3<INCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(
-                f, r, list))
-            continue;
-        if (!child->CanBlackAttack<ANSWER_ONLY, 0, false, false, false>(f, r, nullptr, -1))
-            return false;
-    }
-    return true;
+        return !child.IsSquareAttackedByBlack3<INCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(
+                   f, r, list) &&
+               !child.CanBlackAttack<ANSWER_ONLY, 0, false, false, false>(f, r, nullptr, -1);
+    });
 }
 
 template <bool B>

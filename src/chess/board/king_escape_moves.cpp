@@ -58,18 +58,13 @@ bool TChessboard::CanBlackKingMoveAfterAnyWhiteMove() const
     static_assert(B, "only the plain form exists");
     TMove moves[kSideMoves];
     const int n = WhiteMovesForReplies(*this, moves);
-    for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove move = moves[i];
-        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
-        if (child->GetFreeAroundBlackKing(nullptr) &&
-            child->CanBlackPieceMoveWithoutImmediateMate<false, true, 0, false, 0>(
-                (char)child->BlackKingSquare(), false))
-            continue;
-        if (!child->IsWhiteEnPrise(true)) return false;
-    }
-    return true;
+    // A white move after which the black king is stuck and no white piece hangs answers no.
+    return !AnyWhiteMovePicked(*this, moves, n, [](TChessboard& child, int) {
+        const bool kingMoves = child.GetFreeAroundBlackKing(nullptr) &&
+                               child.CanBlackPieceMoveWithoutImmediateMate<false, true, 0, false, 0>(
+                                   (char)child.BlackKingSquare(), false);
+        return !kingMoves && !child.IsWhiteEnPrise(true);
+    });
 }
 
 template <bool B>
@@ -77,32 +72,24 @@ bool TChessboard::BlackKingMustStepToEdge() const
 {
     static_assert(B, "only the plain form exists");
     TMove moves[kSideMoves];
-    int n = 0;
+    const int n = BlackMovesForReplies(*this, moves);
     const int king = BlackKingSquare();
-    if (m_chBlackKingChecker != NO_SQUARE) {
-        n = FindMoves4BlackWhenChecked(moves);
-    } else {
-        for (int s = 0; s < 64; ++s)
-            if (m_arBoard[s] & BLACK) n += FindMoves4BlackByIndex<false>((unsigned char)s, moves + n);
-        if (m_byFlags & 3) moves[n++] = TMove{(unsigned char)king, (unsigned char)king, 0, 0};
-    }
-    for (int i = 0; i < n; ++i) {
-        TMove move = moves[i];
-        if (move.from == king && move.from != move.to &&
-            g_arDistFromEdge64[move.to] < g_arDistFromEdge64[move.from])
-            continue;
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        const signed char made = child->MakeBlackMove<0, false, false>(move, false);
-        if (made == 0) continue;
-        if (made < 0) return false;
-        if (move.to != move.from && m_arBoard[move.to]) return false;
-        if (!child->m_arPieceCount[PC_BQ] && !child->m_arPieceCount[PC_BR] &&
-            !child->m_arPieceCount[PC_BB] && !child->m_arPieceCount[PC_BN])
-            return false;
-        if (!child->CanWhiteCaptureSafely<true, true, 2>()) return false;
-    }
-    return true;
+    // Every other legal move (a king step towards the edge is not asked about) must be a quiet
+    // one that leaves Black a figure White can take safely.
+    const auto towardsEdge = [&](int i) {
+        const TMove& move = moves[i];
+        return move.from == king && move.from != move.to &&
+               g_arDistFromEdge64[move.to] < g_arDistFromEdge64[move.from];
+    };
+    const auto fails = [&](TChessboard& child, int i) {
+        const TMove& move = moves[i];
+        return (move.to != move.from && m_arBoard[move.to]) ||
+               (!child.m_arPieceCount[PC_BQ] && !child.m_arPieceCount[PC_BR] &&
+                !child.m_arPieceCount[PC_BB] && !child.m_arPieceCount[PC_BN]) ||
+               !child.CanWhiteCaptureSafely<true, true, 2>();
+    };
+    return SweepBlackReplies(*this, moves, n, fails, [&](int i) { return !towardsEdge(i); }) ==
+           TReplySweep::Exhausted;
 }
 
 template <bool B>

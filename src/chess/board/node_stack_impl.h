@@ -33,4 +33,55 @@ inline const TMove* PreparedMoves(const TChessboard& b, int& count)
     return count ? b.m_pStack->m_pPreparedMoves : nullptr;
 }
 
+// How a sweep over Black's replies ended.
+enum class TReplySweep : unsigned char {
+    Exhausted,    // no reply reached a sure defence or was picked out
+    SureDefence,  // a reply reached a sure defence
+    Picked,       // `pick` picked out a reply
+};
+
+// Makes each of Black's `count` moves in turn on a copy of the node in its child slot (or in a
+// local board when the node has no stack) and asks `pick(child, i)` about the position after
+// move i; a move the maker refuses is skipped. The sweep stops at the first reply that reaches
+// a sure defence or that `pick` picks out. `wanted(i)`, asked before move i is made, leaves out
+// the moves not worth making.
+template <class Pick, class Wanted>
+TReplySweep SweepBlackReplies(const TChessboard& node, const TMove* moves, int count, Pick&& pick,
+                              Wanted&& wanted)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!wanted(i)) continue;
+        TChessboard local;
+        TChessboard* child = node.MakeChildCopy(local);
+        TMove move = moves[i];
+        const signed char made = child->MakeBlackMove<0, false, false>(move, false);
+        if (made == 0) continue;
+        if (made < 0) return TReplySweep::SureDefence;
+        if (pick(*child, i)) return TReplySweep::Picked;
+    }
+    return TReplySweep::Exhausted;
+}
+
+template <class Pick>
+TReplySweep SweepBlackReplies(const TChessboard& node, const TMove* moves, int count, Pick&& pick)
+{
+    return SweepBlackReplies(node, moves, count, pick, [](int) { return true; });
+}
+
+// Makes each of White's `count` moves in turn on a copy of the node in its child slot and
+// answers whether `pick(child, i)` picks out one of the legal ones (the first it picks ends
+// the sweep); an illegal move is skipped.
+template <class Pick>
+bool AnyWhiteMovePicked(const TChessboard& node, const TMove* moves, int count, Pick&& pick)
+{
+    for (int i = 0; i < count; ++i) {
+        TChessboard local;
+        TChessboard* child = node.MakeChildCopy(local);
+        TMove move = moves[i];
+        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
+        if (pick(*child, i)) return true;
+    }
+    return false;
+}
+
 }  // namespace

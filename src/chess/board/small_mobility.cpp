@@ -26,31 +26,18 @@ bool TChessboard::CanBlackAvoidImmediateMateNotChecking() const
     const bool check = m_chBlackKingChecker != NO_SQUARE;
     const int n = FilterOutIllegalBlackMoves<false>(moves, short_mates::GenerateReplies(*this, moves));
     if (!n) return !check;
-    for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove move = moves[i];
-        const signed char made = child->MakeBlackMove<0, false, false>(move, false);
-        if (made == 0) continue;
-        if (made < 0) return true;
-        if (child->m_chWhiteKingChecker == NO_SQUARE && !child->FindMoveThatMates<0, 0, true>())
-            return true;
-    }
-    return false;
+    return SweepBlackReplies(*this, moves, n, [](TChessboard& child, int) {
+               return child.m_chWhiteKingChecker == NO_SQUARE && !child.FindMoveThatMates<0, 0, true>();
+           }) != TReplySweep::Exhausted;
 }
 
 bool TChessboard::MateInTwoUnlessBlackCheck() const
 {
     TMove moves[kSideMoves];
     const int n = WhiteMovesForReplies(*this, moves);
-    for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove move = moves[i];
-        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
-        if (!child->CanBlackAvoidImmediateMateNotChecking()) return true;
-    }
-    return false;
+    return AnyWhiteMovePicked(*this, moves, n, [](TChessboard& child, int) {
+        return !child.CanBlackAvoidImmediateMateNotChecking();
+    });
 }
 
 template unsigned char TChessboard::GetNumOfPossibleMoveDirections<PT_QUEEN>(char) const;

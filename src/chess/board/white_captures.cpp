@@ -215,27 +215,15 @@ bool TChessboard::CanWhiteCaptureSafelyAfterAnyBlackMove(unsigned char square) c
 {
     // 1. Black's moves (the null move too while one-colour play is on).
     TMove moves[kSideMoves];
-    int n = 0;
-    if (m_chBlackKingChecker != NO_SQUARE) {
-        n = FindMoves4BlackWhenChecked(moves);
-    } else {
-        for (int s = 0; s < 64; ++s)
-            if (m_arBoard[s] & BLACK) n += FindMoves4BlackByIndex<false>((unsigned char)s, moves + n);
-        if (m_byFlags & 3) moves[n++] = TMove{BlackKingSquare(), BlackKingSquare(), 0, 0};
-    }
+    const int n = BlackMovesForReplies(*this, moves);
     // 2. After each, White must still take the piece safely.
     bool tried = false;
-    for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove move = moves[i];
-        const signed char made = child->MakeBlackMove<0, false, false>(move, false);
-        if (made == 0) continue;
-        if (made < 0) return false;
+    const TReplySweep sweep = SweepBlackReplies(*this, moves, n, [&](TChessboard& child, int i) {
         tried = true;
         const int s = moves[i].from == square ? moves[i].to : square;
-        if (!child->CanWhiteCaptureSafely<false>((char)(s & 7), (char)(s >> 3))) return false;
-    }
+        return !child.CanWhiteCaptureSafely<false>((char)(s & 7), (char)(s >> 3));
+    });
+    if (sweep != TReplySweep::Exhausted) return false;
     // 3. No legal move: mate keeps the answer, stalemate does not.
     return tried || m_chBlackKingChecker != NO_SQUARE;
 }

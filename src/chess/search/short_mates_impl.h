@@ -2,6 +2,7 @@
 // Private helpers shared by the short-mate finders and the register-based mate proofs.
 
 #include "chess/board/chessboard.h"
+#include "chess/board/node_stack_impl.h"
 #include "chess/search/mate_search_impl.h"
 
 namespace short_mates {
@@ -40,16 +41,12 @@ bool EveryReplyAnswered(const TChessboard& node, const TMove* replies, int count
                         Answered answered)
 {
     anyLegal = false;
-    for (int i = 0; i < count; ++i) {
-        TChessboard local;
-        TChessboard* next = node.MakeChildCopy(local);
-        TMove reply = replies[i];
-        const signed char made = next->MakeBlackMove<0, false, false>(reply, false);
-        if (made == 0) continue;
+    const TReplySweep sweep = SweepBlackReplies(node, replies, count, [&](TChessboard& next, int) {
         anyLegal = true;
-        if (made < 0 || !answered(*next)) return false;
-    }
-    return true;
+        return !answered(next);
+    });
+    if (sweep == TReplySweep::SureDefence) anyLegal = true;
+    return sweep == TReplySweep::Exhausted;
 }
 
 }  // namespace short_mates

@@ -328,15 +328,9 @@ bool TChessboard::CanBlackAttackWithoutImmediateMate(char square) const
     TMove moves[mate_search::MOVE_LIST_CAPACITY];
     const unsigned char n =
         node->CanBlackAttack<FILL_MOVES, 2, true, true, false>((char)(square & 7), (char)(square >> 3), moves, -1);
-    for (unsigned char i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = node->MakeChildCopy(local);
-        TMove move = moves[i];
-        const signed char made = child->MakeBlackMove<0, false, false>(move, false);
-        if (made < 0) return true;
-        if (made > 0 && !child->FindMoveThatMates<0, 0, true>()) return true;
-    }
-    return false;
+    return SweepBlackReplies(*node, moves, n, [](TChessboard& child, int) {
+               return !child.FindMoveThatMates<0, 0, true>();
+           }) != TReplySweep::Exhausted;
 }
 
 template <bool unused>
@@ -368,6 +362,10 @@ template bool TChessboard::CanBlackSafelyAttackInTwoMoves<true>(char, char) cons
 bool TChessboard::CanBlackDefendPieceWithoutImmediateMateAndEnPrise(char squareArg) const
 {
     const int square = (unsigned char)squareArg;
+    // A reply that guards the square, does not hang and lets White no mate at once holds it.
+    const auto defends = [square](TChessboard& child, int) {
+        return BlackDefends(child, square) && !child.IsPureEnPrise() && !child.FindMoveThatMates<0, 0, true>();
+    };
     for (int from = 0; from < 64; ++from) {
         const unsigned char piece = m_arBoard[from];
         if (!(piece & BLACK) || from == square) continue;
@@ -379,7 +377,8 @@ bool TChessboard::CanBlackDefendPieceWithoutImmediateMateAndEnPrise(char squareA
                                 board_lines::EmptyBetween(m_arBoard, from, square)) ||
                                (type == PT_ROOK && (FileOf(from) == FileOf(square) || RankOf(from) == RankOf(square)) &&
                                 board_lines::EmptyBetween(m_arBoard, from, square));
-        for (unsigned char i = 0; i < n; ++i) {
+        // Worth making only when the move may come to guard the square.
+        const auto worthTrying = [&](int i) {
             const int to = moves[i].to;
             const bool diagonal = to != square && board_lines::OnDiagonal(to, square) &&
                                   board_lines::EmptyBetween(m_arBoard, to, square);
@@ -395,16 +394,9 @@ bool TChessboard::CanBlackDefendPieceWithoutImmediateMateAndEnPrise(char squareA
             case PT_KNIGHT: tried = board_lines::KnightDistance(to, square); break;
             default: break;
             }
-            if (!tried) continue;
-            TChessboard local;
-            TChessboard* child = MakeChildCopy(local);
-            TMove move = moves[i];
-            const signed char made = child->MakeBlackMove<0, false, false>(move, false);
-            if (made == 0) continue;
-            if (made < 0) return true;
-            if (BlackDefends(*child, square) && !child->IsPureEnPrise() && !child->FindMoveThatMates<0, 0, true>())
-                return true;
-        }
+            return tried;
+        };
+        if (SweepBlackReplies(*this, moves, n, defends, worthTrying) != TReplySweep::Exhausted) return true;
     }
     return false;
 }
