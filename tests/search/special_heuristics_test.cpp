@@ -525,6 +525,37 @@ TEST(Relaxation, SuspendedBlockedFigureRuleComesBackOnce)
     EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
 }
 
+// With two white figures the rule is suspended when both press on the black king's
+// neighbourhood, a listed figure stands away from the king, Black has nothing that can move
+// and White has a quiet move: everything black on a8-b8 and h8 is walled in by rammed pawns.
+// With the knight away from the king's neighbourhood the strict edge loses its strictness
+// instead (the king's corner is shut but for b7).
+TEST(Relaxation, BlockedFigureRuleSuspendedWhileWhitePressesTheKing)
+{
+    struct TCase {
+        const char* fen;
+        bool suspended;
+    } const cases[] = {
+        {"kb5n/p1p2p2/P1PN1Pp1/6P1/8/8/4K3/1R6 w - - 0 1", true},
+        {"kb5n/p1p2p2/P1P2Pp1/6P1/8/8/3NK3/1R6 w - - 0 1", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 9);
+        p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE | B::SH_DONTLETFIGUREUNBLOCK;
+        p.info.m_bDontLetKingMove = 1;
+        p.info.m_bDontLetKingMoveAllowExc = 0;
+        p.info.m_bMayShrinkDLFU = 0;
+        p.info.m_nDLFUCount = 2;
+        p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq("b8");
+        p.info.m_arDLFUListedSquares[1] = p.info.m_arDLFUOriginSquares[1] = p.node.m_arDLFUSquares[1] = Sq("h8");
+        EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
+        EXPECT_EQ(p.info.m_bDLFUSuspended, c.suspended);
+        EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK) == 0, c.suspended);
+        EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, c.suspended ? 0 : 1);
+    }
+}
+
 // The exchange of the blocked-figure rule and the key figure alternates: a call with the rule
 // on puts the key figure in its place and ends; the next puts the rule back, clears the flag
 // and goes on with the ordinary steps in the same call.

@@ -340,12 +340,28 @@ signed char IsAlmostSingleWhiteQueenPosType(const B& n)
     return kr == 3 ? -1 : 1;
 }
 
-// Whether a pass should run with the blocked-figure rule suspended. Only the plain cases are
-// recognised: one white figure against a list of more than two.
+// Whether a pass should run with the blocked-figure rule suspended: one white figure against
+// a list of more than two; or every white figure presses on the black king's neighbourhood,
+// a listed figure stands away from the king, Black has at most one figure (the king counted)
+// with a move that allows no mate in one, and White has a figure move after which Black
+// cannot make the mate doubtful within four plies.
 bool ShouldRunCombinationWithoutDLFU(const B& n, const TThreadInfo& info)
 {
     if (n.m_nPliesLeft < 9) return false;
-    return Figures(n.m_arPieceCount, 0) == 1 && info.m_nDLFUCount > 2;
+    const int figures = Figures(n.m_arPieceCount, 0);
+    if (figures == 1 && info.m_nDLFUCount > 2) return true;
+    if (n.WhiteFiguresAttackingBlackKingNeighbourhood<false, false, B::EXCL_PINNED>(nullptr) != figures ||
+        !(n.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK) || info.m_nDLFUCount == 0)
+        return false;
+    const int king = n.BlackKingSquare();
+    bool away = false;
+    for (int i = 0; i < info.m_nDLFUCount && i < 8 && !away; ++i) {
+        const int sq = n.m_arDLFUSquares[i];
+        away = sq < 64 && std::max(std::abs(FileOf(sq) - FileOf(king)), std::abs(RankOf(sq) - RankOf(king))) > 1;
+    }
+    if (!away) return false;
+    if (n.HowManyBlackFiguresCanMove<true, 2, 1, false, 0, false, false, 0>() > 1) return false;
+    return n.HowManyWhiteFiguresCanMoveWithoutMateDoubtful<true, 1, true, true>(4) != 0;
 }
 
 // The strict-edge steps: true when one of them made the step.
