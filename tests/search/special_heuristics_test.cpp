@@ -712,6 +712,28 @@ TEST(Relaxation, BlockedFigureRuleGoesWhileAPawnOfTheWallCanMove)
     }
 }
 
+// The extended edge goes; the surrounded-king heuristic follows it for a queen against a king
+// on the second ring among its pawns, White's king held on b1 by a defended pawn, but not
+// when a black figure can still move.
+TEST(Relaxation, ExtendedEdgeGivesWayToTheSurroundedKing)
+{
+    struct TCase {
+        const char* fen;
+        uint32_t after;
+    } const cases[] = {
+        {"8/8/5p1p/6k1/6p1/2p3P1/1p6/1K1Q4 w - - 0 1", B::SH_ASSERTBLACKKINGSURROUNDED},
+        {"n7/8/5p1p/6k1/6p1/2p3P1/1p6/1K1Q4 w - - 0 1", 0},  // the knight a8 can move
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 9);
+        p.node.m_nSpecialHeuristics = B::SH_KEEPKINGWITHINEXTEDGE;
+        p.info.m_bExtEdgeMoveUnlessOnEdge = 0;
+        EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), c.after ? 1 : 0);
+        EXPECT_EQ(p.node.m_nSpecialHeuristics, c.after);
+    }
+}
+
 TEST(Relaxation, TimeDependentStepReadsTheClock)
 {
     const std::filesystem::path log = std::filesystem::temp_directory_path() / "tarnwick_relax_test.log";

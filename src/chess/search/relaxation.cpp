@@ -337,6 +337,10 @@ signed char IsAlmostSingleWhiteQueenPosType(const B& n)
     if (!n.IsSquareAttackedByBlack3<B::EXCL_KING, B::EXCL_PINNED, B::ONE_IS_ENOUGH, B::EXCL_BATTERIES>(
             (char)FileOf(wk + 8), (char)RankOf(wk + 8), out))
         return 0;
+    // Nothing of Black but pawns may move, and no white pawn is far enough up already.
+    if (n.HowManyBlackFiguresCanMove<false, 1, 0, false, 0, false, false, 0>() > 0) return 0;
+    for (int sq = 0; sq < 64; ++sq)
+        if (n.m_arBoard[sq] == WP && n.CanWhitePawnBeConsideredAdvanced<0>((char)sq)) return 0;
     return kr == 3 ? -1 : 1;
 }
 
