@@ -734,6 +734,22 @@ TEST(Relaxation, ExtendedEdgeGivesWayToTheSurroundedKing)
     }
 }
 
+// The edge heuristic becomes the extended edge, and the corner region counts as edge when the
+// black king has little room two squares out: here against a black queen White is not ahead
+// and the king has five flights, but every square of its second ring is taken, and white pawns
+// close d3, c4 and d4.
+TEST(Relaxation, CornerRegionOfTheExtendedEdge)
+{
+    TPosition p("8/8/8/7q/8/1PP5/1k2P3/3R1K2 w - - 0 1", 9);
+    p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
+    p.info.m_bDontLetKingMove = 0;
+    p.info.m_bEdgeHeuristicSuitable = 0;
+    p.info.m_bEdgeInclCorner = 0;
+    EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
+    EXPECT_TRUE(p.node.m_nSpecialHeuristics & B::SH_KEEPKINGWITHINEXTEDGE);
+    EXPECT_EQ(p.info.m_bEdgeInclCorner, 1);
+}
+
 TEST(Relaxation, TimeDependentStepReadsTheClock)
 {
     const std::filesystem::path log = std::filesystem::temp_directory_path() / "tarnwick_relax_test.log";

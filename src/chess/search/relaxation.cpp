@@ -293,7 +293,9 @@ bool ShouldRelaxSHToDontLetKingOutOfEdge2(const B& n)
         late = near > 2 || (!c[B::PC_WQ] && !c[B::PC_WR] && !WhitePawnCanPromote(n));
     }
     if (!late) {
-        if (Material(c, 0) > Material(c, 1) || FlightSquares(n) < 2 || !c[B::PC_BQ]) return true;
+        if (Material(c, 0) > Material(c, 1) || FlightSquares(n) < 2 || !c[B::PC_BQ] ||
+            n.HowManyFreeAroundBlackKing_Two<4, true, true>() < 4)
+            return true;
         int black, squares;
         Neighbours(n, black, squares);
         if (black >= 2) return true;
