@@ -750,6 +750,32 @@ TEST(Relaxation, CornerRegionOfTheExtendedEdge)
     EXPECT_EQ(p.info.m_bEdgeInclCorner, 1);
 }
 
+// The strict edge with a lone bishop against Black's stronger, walled-in force lets the king
+// out only by exceptions, unless a white pawn promotes at once: c7 takes the rook on d8
+// (blocked in front by the knight); with the rook on e8 it cannot.
+TEST(Relaxation, StrictEdgeKeptUnlessAPawnPromotesAtOnce)
+{
+    struct TCase {
+        const char* fen;
+        unsigned char exceptions;  // the king may move when White forces it straight back
+        unsigned char dontLetMove;
+    } const cases[] = {
+        {"kbnr4/2P5/BP6/8/8/8/8/7K w - - 0 1", 0, 0},
+        {"kbn1r3/2P5/BP6/8/8/8/8/7K w - - 0 1", 1, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 9);
+        p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
+        p.info.m_bDontLetKingMove = 1;
+        p.info.m_bDontLetKingMoveAllowExc = 0;
+        p.info.m_bMayShrinkDLFU = 0;
+        EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
+        EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, c.exceptions);
+        EXPECT_EQ(p.info.m_bDontLetKingMove, c.dontLetMove);
+    }
+}
+
 TEST(Relaxation, TimeDependentStepReadsTheClock)
 {
     const std::filesystem::path log = std::filesystem::temp_directory_path() / "tarnwick_relax_test.log";

@@ -115,6 +115,15 @@ bool WhitePawnCanPromote(const B& n)
     return false;
 }
 
+// Whether a white pawn on the seventh rank promotes at once and keeps its piece, by a push or
+// by a capture.
+bool WhitePawnPromotesAtOnce(const B& n)
+{
+    for (int sq = 48; sq < 56; ++sq)
+        if (n.m_arBoard[sq] == WP && n.CanWhitePromoteImmediately<true, false, false>((char)sq)) return true;
+    return false;
+}
+
 bool BlackPawnCanPromote(const B& n)
 {
     for (int sq = 8; sq < 16; ++sq)
@@ -383,7 +392,7 @@ bool StrictEdgeSteps(B& n, TThreadInfo& info, bool dlfuRestored)
         c[B::PC_WB] + c[B::PC_WN] <= 3 && !AnyFlight(n) &&
         (((c[B::PC_BQ] || c[B::PC_BR]) && Material(c, 1) > Material(c, 0)) ||
          n.HowManyBlackFiguresCanMove<true, 1, 0, false, 0, false, false, 0>() == 0) &&
-        !WhitePawnCanPromote(n)) {
+        !WhitePawnPromotesAtOnce(n)) {
         info.m_bDontLetKingMoveAllowExc = 1;
         return true;
     }
