@@ -776,6 +776,34 @@ TEST(Relaxation, StrictEdgeKeptUnlessAPawnPromotesAtOnce)
     }
 }
 
+// Three minor figures against a king walled in on the edge: the edge heuristic still suits
+// when a black pawn promotes at once and safely (the pass would otherwise miss that defence);
+// a promotion square White guards does not count, and the surrounded-king heuristic takes over.
+TEST(Relaxation, EdgeHeuristicKeptForASafeBlackPromotion)
+{
+    struct TCase {
+        const char* fen;
+        bool edgeKept;
+    } const cases[] = {
+        {"n6k/6p1/5N2/8/2B5/3B4/1p6/4K3 w - - 0 1", false},  // the bishop d3 guards b1
+        {"n6k/6p1/5N2/4B3/2B5/8/1p6/4K3 w - - 0 1", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 9);
+        p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
+        p.info.m_bDontLetKingMove = 1;
+        p.info.m_bDontLetKingMoveAllowExc = 0;
+        p.info.m_bMayShrinkDLFU = 0;
+        p.info.m_bEdgeHeuristicSuitable = 0;
+        p.info.m_nRootMovableBlackPieces = 2;
+        EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
+        EXPECT_EQ(p.info.m_bEdgeHeuristicSuitable, c.edgeKept ? 1 : 0);
+        EXPECT_EQ(p.node.m_nSpecialHeuristics,
+                  c.edgeKept ? (uint32_t)B::SH_KEEPKINGONTHEEDGE : (uint32_t)B::SH_ASSERTBLACKKINGSURROUNDED);
+    }
+}
+
 TEST(Relaxation, TimeDependentStepReadsTheClock)
 {
     const std::filesystem::path log = std::filesystem::temp_directory_path() / "tarnwick_relax_test.log";

@@ -124,11 +124,13 @@ bool WhitePawnPromotesAtOnce(const B& n)
     return false;
 }
 
+// Whether a black pawn on its seventh rank promotes at once, legally, to a queen White cannot
+// take.
 bool BlackPawnCanPromote(const B& n)
 {
     for (int sq = 8; sq < 16; ++sq)
         if ((n.m_arBoard[sq] & BLACK) && (n.m_arBoard[sq] & PT_MASK) == PT_PAWN &&
-            !n.m_arBoard[sq - 8])
+            n.CanBlackPromoteImmediately<true, false>((unsigned char)sq))
             return true;
     return false;
 }
