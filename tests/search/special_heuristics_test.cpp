@@ -499,16 +499,23 @@ TEST(Relaxation, ForcedMateLevels)
     }
 }
 
+// The strict edge heuristic (the black king may not move at all) with `extra` heuristics, as
+// the relaxation finds it at the start of the steps that weaken it.
+void StrictEdge(TPosition& p, uint32_t extra = 0)
+{
+    p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE | extra;
+    p.info.m_bDontLetKingMove = 1;
+    p.info.m_bDontLetKingMoveAllowExc = 0;
+    p.info.m_bMayShrinkDLFU = 0;
+}
+
 // A pass run with the blocked-figure rule suspended is followed by a step that puts the rule
 // back first and cannot suspend it again: the strict edge then loses its strictness instead.
 // One white figure against three listed black figures suspends the rule.
 TEST(Relaxation, SuspendedBlockedFigureRuleComesBackOnce)
 {
     TPosition p("kbn5/n7/8/8/8/8/8/6QK w - - 0 1", 9);
-    p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE | B::SH_DONTLETFIGUREUNBLOCK;
-    p.info.m_bDontLetKingMove = 1;
-    p.info.m_bDontLetKingMoveAllowExc = 0;
-    p.info.m_bMayShrinkDLFU = 0;
+    StrictEdge(p, B::SH_DONTLETFIGUREUNBLOCK);
     p.info.m_nDLFUCount = 3;
     for (int i = 0; i < 3; ++i)
         p.info.m_arDLFUListedSquares[i] = p.info.m_arDLFUOriginSquares[i] = p.node.m_arDLFUSquares[i] =
@@ -542,10 +549,7 @@ TEST(Relaxation, BlockedFigureRuleSuspendedWhileWhitePressesTheKing)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.fen);
         TPosition p(c.fen, 9);
-        p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE | B::SH_DONTLETFIGUREUNBLOCK;
-        p.info.m_bDontLetKingMove = 1;
-        p.info.m_bDontLetKingMoveAllowExc = 0;
-        p.info.m_bMayShrinkDLFU = 0;
+        StrictEdge(p, B::SH_DONTLETFIGUREUNBLOCK);
         p.info.m_nDLFUCount = 2;
         p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq("b8");
         p.info.m_arDLFUListedSquares[1] = p.info.m_arDLFUOriginSquares[1] = p.node.m_arDLFUSquares[1] = Sq("h8");
@@ -766,10 +770,7 @@ TEST(Relaxation, StrictEdgeKeptUnlessAPawnPromotesAtOnce)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.fen);
         TPosition p(c.fen, 9);
-        p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
-        p.info.m_bDontLetKingMove = 1;
-        p.info.m_bDontLetKingMoveAllowExc = 0;
-        p.info.m_bMayShrinkDLFU = 0;
+        StrictEdge(p);
         EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
         EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, c.exceptions);
         EXPECT_EQ(p.info.m_bDontLetKingMove, c.dontLetMove);
@@ -791,10 +792,7 @@ TEST(Relaxation, EdgeHeuristicKeptForASafeBlackPromotion)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.fen);
         TPosition p(c.fen, 9);
-        p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
-        p.info.m_bDontLetKingMove = 1;
-        p.info.m_bDontLetKingMoveAllowExc = 0;
-        p.info.m_bMayShrinkDLFU = 0;
+        StrictEdge(p);
         p.info.m_bEdgeHeuristicSuitable = 0;
         p.info.m_nRootMovableBlackPieces = 2;
         EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
