@@ -18,6 +18,7 @@
 #include "chess/search/mate_search_impl.h"
 #include "chess/search/sort_indications.h"
 #include "chess/search/thread_info.h"
+#include "chess/search/white_ordering_facts.h"
 
 using namespace mate_search;
 
@@ -878,6 +879,8 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
     // 5-6. The choice of pass. Both passes share the frame below until their criteria exist;
     // the thread's flag says which one ranks the node.
     info.m_bWhiteOrderingByAnswers = PrefersReplyCount(*this, orderingFlag) ? 1 : 0;
+    // The position facts the criteria share; each is worked out when a criterion first reads it.
+    const TWhiteOrderingFacts facts(*this);
 
     // The indication base.
     const TSortIndications& indications = problem.m_sortIndications2;

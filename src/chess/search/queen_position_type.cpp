@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "chess/board/static_tables.h"
+#include "chess/search/position_type_impl.h"
 #include "chess/search/thread_info.h"
 
 namespace {
@@ -18,17 +19,6 @@ int BlackPiecesAround(const TChessboard& n, int square)
         for (int r = std::max(0, kr - 1); r <= std::min(7, kr + 1); ++r)
             if ((f != kf || r != kr) && (n.m_arBoard[r * 8 + f] & BLACK)) ++count;
     return count;
-}
-
-// Whether a white pawn stands on files two left to two right of the black king and ranks two
-// below to one above it, within files a-h and ranks 2-7.
-bool WhitePawnNearBlackKing(const TChessboard& n)
-{
-    const int kf = n.m_posBlackKing.x, kr = n.m_posBlackKing.y;
-    for (int f = std::max(0, kf - 2); f <= std::min(7, kf + 2); ++f)
-        for (int r = std::max(1, kr - 2); r <= std::min(6, kr + 1); ++r)
-            if (n.m_arBoard[r * 8 + f] == WP) return true;
-    return false;
 }
 
 }  // namespace
@@ -61,7 +51,7 @@ signed char TChessboard::IsWhiteQueenPositionType() const
     const int distance = std::max(std::abs((wk & 7) - (bk & 7)), std::abs((wk >> 3) - (bk >> 3)));
     bool pawnOnSeventh = false;
     for (int s = 48; s < 56; ++s) pawnOnSeventh = pawnOnSeventh || m_arBoard[s] == WP;
-    if (distance >= 4 && !WhitePawnNearBlackKing(*this) && !pawnOnSeventh) return 1;
+    if (distance >= 4 && !position_types::WhitePawnsNearBlackKing(*this) && !pawnOnSeventh) return 1;
     if (c[PC_WP] || onEdge) return 0;
     if (around < 4) return 1;
     if (figures > 0) return 0;
@@ -89,3 +79,51 @@ bool TChessboard::AnyWhiteFiguresBlockingPromotionOfBlackPawns() const
 }
 
 template bool TChessboard::AnyWhiteFiguresBlockingPromotionOfBlackPawns<true>() const;
+
+bool TChessboard::IsWhiteQueenVsBlackBishopZugwangPosTypeBasicCheck() const
+{
+    const unsigned char* c = m_arPieceCount;
+    // 1. A lone white queen, White not in check, a black bishop on the board.
+    if (m_chWhiteKingChecker != NO_SQUARE || !c[PC_BB] || !m_bWhiteFigureSquaresValid) return false;
+    if (c[PC_WQ] != 1 || c[PC_WR] || c[PC_WB] || c[PC_WN] || c[PC_WP]) return false;
+    // 2. The black king on the a- or h-file, the queen higher up that file, not right above it.
+    const int bk = BlackKingSquare(), q = m_arWhiteFigureSquares[WFS_QUEEN];
+    if ((bk & 7) != 0 && (bk & 7) != 7) return false;
+    if (q >= 64 || (q & 7) != (bk & 7) || q <= bk + 8) return false;
+    // 3. The kings two apart.
+    const int wk = WhiteKingSquare();
+    if (std::max(std::abs((wk & 7) - (bk & 7)), std::abs((wk >> 3) - (bk >> 3))) != 2) return false;
+    // 4. Between the queen and the king only black bishops, the nearest one right above the king.
+    int nearest = -1;
+    for (int s = q - 8; s > bk; s -= 8) {
+        if (m_arBoard[s] == BB)
+            nearest = s;
+        else if (m_arBoard[s])
+            return false;
+    }
+    return nearest == bk + 8;
+}
+
+bool TChessboard::InternalIsWhiteQueenVsBlackBishopZugwangPosType() const
+{
+    // 1. Every black figure is stuck.
+    if (HowManyBlackFiguresCanMove<false, 1, 0, false, 0, false, false, 0>() != 0) return false;
+    // 2-3. The lowest black pawn of each file, in square order. A pawn that can still move, or
+    //      that a white figure stops, must stand on a file the queen does not reach in time and
+    //      away from the white king's neighbouring files, with no such pawn on a neighbouring file.
+    const int qf = m_arWhiteFigureSquares[WFS_QUEEN] & 7, wkf = m_posWhiteKing.x;
+    bool seen[8] = {};
+    bool chosen[8] = {};
+    for (int s = 8; s < 56; ++s) {
+        const int f = s & 7;
+        if (m_arBoard[s] != BP || seen[f]) continue;
+        seen[f] = true;
+        if ((f > 0 && chosen[f - 1]) || (f < 7 && chosen[f + 1])) return false;
+        const unsigned char below = m_arBoard[s - 8];
+        if (below && (!(below & WHITE) || below == WK)) continue;
+        const int fromQueen = std::abs(f - qf);
+        if (fromQueen < 2 || (s >> 3) < 7 - fromQueen || std::abs(f - wkf) == 1) return false;
+        chosen[f] = true;
+    }
+    return true;
+}
