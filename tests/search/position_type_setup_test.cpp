@@ -122,6 +122,10 @@ TEST(PositionTypeSetUp, MiniatureHeuristics)
          }},
         {"few plies: no promoted-piece rule", "4k3/8/8/8/8/8/p7/2Q1K3 w - - 0 1", 9, 0,
          B::SH_DONTLETPROMOTEDQUEENMOVE | B::SH_DONTLETPROMOTEDFIGUREMOVE, nullptr},
+        // The lone bishop gives the promoted-figure rule, the black pawn far from the central
+        // king the promoted-queen rule; of the two only the figure rule stays.
+        {"both promoted-piece rules", "8/8/8/3k4/8/8/p7/2B1K3 w - - 0 1", 13,
+         B::SH_DONTLETPROMOTEDFIGUREMOVE, B::SH_DONTLETPROMOTEDQUEENMOVE, nullptr},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,6 +136,95 @@ TEST(PositionTypeSetUp, MiniatureHeuristics)
         EXPECT_EQ(p.node.m_nSpecialHeuristics & c.clear, 0u);
         EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
         if (c.check) c.check(p);
+    }
+}
+
+// The miniature flags that read where pawns and bishops stand: bishops of opposite colours
+// (one-colour play possible), a pair of black pawns on adjacent files with no white pawn near
+// and nothing of White's below them.
+TEST(PositionTypeSetUp, MiniatureFlagsFromPawnsAndBishops)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        uint16_t flags;
+        uint32_t word;
+        int duoFile;
+    } const cases[] = {
+        {"opposite bishops", "4k3/8/8/3b4/8/8/8/2B1K3 w - - 0 1", 0x0010, B::SH_ONECOLORPLAYPOSSIBLE, -1},
+        {"bishops of one colour", "4k3/8/8/4b3/8/8/8/2B1K3 w - - 0 1", 0, 0, -1},
+        {"a black pawn pair", "4k3/8/8/8/8/2pp4/8/4K2B w - - 0 1", 0x0040, 0, 2},
+        {"the bishop below the pair", "4k3/8/8/8/8/2pp4/8/2B1K3 w - - 0 1", 0, 0, -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 13);
+        p.info.m_chBlackPawnDuoFile = 255;
+        const uint16_t flags = RunSetUp(p);
+        EXPECT_EQ(flags & 0x0050, c.flags);
+        EXPECT_EQ(p.node.m_nSpecialHeuristics & B::SH_ONECOLORPLAYPOSSIBLE, c.word);
+        EXPECT_EQ(p.info.m_chBlackPawnDuoFile, c.duoFile < 0 ? 255 : c.duoFile);
+    }
+}
+
+// The measurements of every run (main path here, eight men or more), in quick mode.
+struct TQuickModeOption {
+    const bool was = g_bOptionAddRepPosToRegister;
+    TQuickModeOption() { g_bOptionAddRepPosToRegister = true; }
+    ~TQuickModeOption() { g_bOptionAddRepPosToRegister = was; }
+};
+
+// A black bishop on the long diagonal of the cornered king, in front of White's bishop g2:
+// every capture of it stalemates Black, so the king is kept on its diagonal and safe mode is
+// forced. When one capture (the bishop g8's, uncovering the rook h8) gives check, nothing is
+// set.
+TEST(PositionTypeSetUp, PinnedBishopOnTheLongDiagonal)
+{
+    TQuickModeOption quick;
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool kept;
+    } const cases[] = {
+        {"every capture stalemates", "k7/1NK5/1P6/3b3p/7P/8/6B1/8 w - - 0 1", true},
+        {"a capture gives check", "k5BR/1NK5/1P6/3b3p/7P/8/6B1/8 w - - 0 1", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 13);
+        RunSetUp(p);
+        EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_DONTLEAVEMAINDIAGONAL) != 0, c.kept);
+        EXPECT_EQ(p.info.m_chMainDiagonalBlackPiece, c.kept ? Sq("d5") : NO_SQUARE);
+        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister != 0, c.kept);
+    }
+}
+
+// The word starts as the reduction to a global-register position for a lone white queen
+// against rook, pawns and a bishop (or two knights with 51 plies or more) around a king on the
+// edge. A lone white piece otherwise makes the run end in safe mode; the reduction keeps quick
+// mode.
+TEST(PositionTypeSetUp, ReductionWordAndTheLoneWhitePiece)
+{
+    TQuickModeOption quick;
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int plies;
+        bool reduction, safe;
+    } const cases[] = {
+        {"queen against rook and bishop", "r3k3/pppb4/8/8/8/8/8/3QK3 w - - 0 1", 13, true, false},
+        {"two knights, 51 plies", "r3k3/pppn1n2/8/8/8/8/8/3QK3 w - - 0 1", 51, true, false},
+        {"two knights, 49 plies", "r3k3/pppn1n2/8/8/8/8/8/3QK3 w - - 0 1", 49, false, true},
+        {"the king off the edge", "r7/pppb4/4k3/8/8/8/8/3QK3 w - - 0 1", 13, false, true},
+        {"a lone white pawn", "4k3/pppp3p/8/8/8/8/4P3/4K3 w - - 0 1", 13, false, true},
+        {"two white pieces", "r3k3/pppb4/8/8/8/8/7P/3QK3 w - - 0 1", 13, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, c.plies);
+        RunSetUp(p);
+        EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_REDUCTIONTOGLOBREGPOS) != 0, c.reduction);
+        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister != 0, c.safe);
     }
 }
 

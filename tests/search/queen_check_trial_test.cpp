@@ -85,7 +85,9 @@ TEST(QueenCheckTrial, AStopForAllThreadsFindsNothing)
 
 // Black's lone queen far from its king, which has at most one flight square, and White's king
 // on the queen's file inside the box around the black king: no static test decides, the trial
-// runs. Five men are searched 15 plies on one thread, sixteen 13 plies with workers.
+// runs. Five men are searched 15 plies on one thread, sixteen 13 plies with workers, and
+// twenty-two whose queen has no safe check (the pawn g2 guards f3, the pawn d5 shuts c4-f7)
+// 11 plies on one thread.
 struct TTrialPosition {
     const char* fen;
     int depth;
@@ -94,6 +96,7 @@ struct TTrialPosition {
 constexpr TTrialPosition kTrialPositions[] = {
     {"7k/5K2/8/8/8/5R2/8/5qR1 w - - 0 1", 15, false},
     {"7k/pppp1K1p/p7/8/8/5R2/PPPP3P/5qR1 w - - 0 1", 13, true},
+    {"7k/pppp1K1p/p7/1p1p4/1P1P4/5R2/PPPP2PP/5qRN w - - 0 1", 11, false},
 };
 
 struct TSeen {
@@ -181,6 +184,50 @@ TEST(QueenCheckTrial, TheProblemsRegisterComesBackUnchanged)
             EXPECT_EQ(info.m_bDontLetKingMove, 0);
             EXPECT_EQ(info.m_pSearchRootBoard, searchRoot);
         }
+    }
+}
+
+// The static tests that settle the rule before any trial; where none does, the trial runs.
+TEST(QueenCheckTrial, StaticTestsDecideWithoutATrial)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool auxMate;
+        unsigned char answer;
+        bool trial;
+    } const cases[] = {
+        // Queen and rook (14): White's 11 outweigh them, White's 10 do not (then the king's
+        // room keeps the rule).
+        {"queen and rook against 11", "r3k3/8/8/8/8/4P1K1/1q3P1P/5B1R w - - 0 1", false, 0, false},
+        {"queen and rook against 10", "r3k3/8/8/8/8/6K1/1q3P1P/5B1R w - - 0 1", false, 1, false},
+        {"a lone queen against much", "4k3/8/8/8/8/6K1/1q6/RRQR4 w - - 0 1", false, 1, false},
+        // One flight square (g8), the white king g6 on none of the queen's lines.
+        {"the white king off the queen's lines", "7k/8/6K1/8/8/5R2/8/5qR1 w - - 0 1", false, 1,
+         false},
+        // Around the black king only white pawns; then a knight besides them.
+        {"only white pawns near the king", "7k/8/6PP/8/3q4/8/1R6/K7 w - - 0 1", false, 1, false},
+        {"a white knight near the king", "7k/8/5NPP/8/3q4/8/1R6/K7 w - - 0 1", false, 1, true},
+        {"a black rook beside the knight", "7k/6r1/5NPP/8/3q4/8/1R6/K7 w - - 0 1", false, 1,
+         false},
+        {"an auxiliary mate search", "7k/5K2/8/8/8/5R2/8/5qR1 w - - 0 1", true, 1, false},
+        {"no static test settles it", "7k/5K2/8/8/8/5R2/8/5qR1 w - - 0 1", false, 1, true},
+    };
+    SetQueenCheckTrialSearch([](TChessboard&, bool) {
+        ++s_seen.calls;
+        return false;
+    });
+    struct TBuiltInSearchAfterwards {
+        ~TBuiltInSearchAfterwards() { SetQueenCheckTrialSearch(nullptr); }
+    } builtIn;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        TChessboard& node = PreparedRoot(problem, c.fen, 17);
+        problem.m_bAuxMate = c.auxMate;
+        s_seen = {};
+        EXPECT_EQ(node.CanEnableDontLetBlackQueenCheckTwice(), c.answer);
+        EXPECT_EQ(s_seen.calls, c.trial ? 1 : 0);
     }
 }
 

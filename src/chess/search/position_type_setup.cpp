@@ -630,11 +630,12 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
     if (miniature) m_wState |= 0x0002;
     bool ex = false;
     const int qc = IsWhiteQueenToBeCaptured<false>(ex) ? 1 : 0;
-    const int WQ = c[PC_WQ], WR = c[PC_WR], WB = c[PC_WB], WN = c[PC_WN], WP = c[PC_WP];
-    const int BQ = c[PC_BQ], BR = c[PC_BR], BB = c[PC_BB], BN = c[PC_BN], BP = c[PC_BP];
-    const int WQx = WQ - qc;
-    const int figsW = WQ + WR + WB + WN, figsWx = figsW - qc;
-    const int figsB = BQ + BR + BB + BN, figsBx = figsB - (qc && ex ? 1 : 0);
+    // The piece counts; the piece codes (WP, BB, ...) name what stands on a square.
+    const int nWQ = c[PC_WQ], nWR = c[PC_WR], nWB = c[PC_WB], nWN = c[PC_WN], nWP = c[PC_WP];
+    const int nBQ = c[PC_BQ], nBR = c[PC_BR], nBB = c[PC_BB], nBN = c[PC_BN], nBP = c[PC_BP];
+    const int WQx = nWQ - qc;
+    const int figsW = nWQ + nWR + nWB + nWN, figsWx = figsW - qc;
+    const int figsB = nBQ + nBR + nBB + nBN, figsBx = figsB - (qc && ex ? 1 : 0);
     int T = 2 - qc - (qc && ex ? 1 : 0);
     for (int i = 0; i < 10; ++i) T += c[i];
     const uint16_t W = Material(c, 0), Bm = Material(c, 1);
@@ -647,7 +648,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
     bool cap = false;
     uint16_t res = 0x0002;
     if (ShouldWatchMaterial()) res |= 0x0100;
-    if (!figsB && !BP) res |= 0x0400;
+    if (!figsB && !nBP) res |= 0x0400;
     if (prom) res |= 0x0008;
     const unsigned char freeSquares = GetFreeAroundBlackKing(nullptr);
 
@@ -659,8 +660,8 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
     if (m_bWhiteFigureSquaresValid) {
         // 4.1 One black figure.
         if (figsB == 1) {
-            if (WR == 1 && WP == 0) {
-                if (figsWx == 1 && BN == 1) {
+            if (nWR == 1 && nWP == 0) {
+                if (figsWx == 1 && nBN == 1) {
                     cap = true;
                     if (AnyFreeAround<true, true>((unsigned char)bkf, (unsigned char)bkr)) {
                         sh |= SH_CAPTUREKNIGHT;
@@ -672,7 +673,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                     cap = true;
                     info.m_nRelaxEdgeOnCaptures = 1;
                     info.m_shDeferCheckMoves = 1;
-                } else if (figsWx == 2 && BN == 1 && WB + WN == 1) {
+                } else if (figsWx == 2 && nBN == 1 && nWB + nWN == 1) {
                     sh |= SH_CAPTUREKNIGHT;
                     info.m_bCaptureKnightFlag = 0;
                     if ((sh & SH_KEEPKINGONTHEEDGE) && d == 0)
@@ -681,18 +682,18 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                     info.m_shDeferCheckMoves = 2;
                 }
             }
-            if (WQx == 1 && figsWx == 1 && BR == 1) {
+            if (WQx == 1 && figsWx == 1 && nBR == 1) {
                 info.m_nRelaxEdgeOnCaptures = 1;
                 info.m_shDeferCheckMoves = 0;
             }
         }
         // 4.2-4.3 A bare king off the centre, or a king on the edge with room.
-        if (figsB == 0 && (bkf < 2 || bkf > 5 || bkr < 2 || bkr > 5) && (WQx >= 1 || WR >= 1) && WB == 0)
+        if (figsB == 0 && (bkf < 2 || bkf > 5 || bkr < 2 || bkr > 5) && (WQx >= 1 || nWR >= 1) && nWB == 0)
             res |= 0x0004;
         if (figsB <= 1 && d == 0 && freeSquares > 1) res |= 0x0004;
         // 4.4 Two minor pieces.
-        if (figsWx == 2 && WB + WN == 2 && !prom &&
-            figsB - (IsAnyBlackFigureUnderAttack(*this, false) ? 1 : 0) >= WP) {
+        if (figsWx == 2 && nWB + nWN == 2 && !prom &&
+            figsB - (IsAnyBlackFigureUnderAttack(*this, false) ? 1 : 0) >= nWP) {
             int near = 0;
             for (int i = 0; i < 8; ++i) {
                 const int f = bkf + g_arNeighbourhoodDiffsX[i], r = bkr + g_arNeighbourhoodDiffsY[i];
@@ -700,7 +701,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
             }
             if (near < (corner ? 1 : d == 0 ? 2 : 4)) {
                 res |= 0x0004;
-                if (WN == 2) {
+                if (nWN == 2) {
                     bool winnable = false;
                     unsigned char list[32];
                     for (int sq = 0; sq < 64 && !winnable; ++sq) {
@@ -718,7 +719,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
             }
         }
         // 4.5 Rook and two bishops against more.
-        if (figsWx == 3 && WR == 1 && WB == 2 && WP == 0 && W + 2 < Bm && !prom && kd >= 5) {
+        if (figsWx == 3 && nWR == 1 && nWB == 2 && nWP == 0 && W + 2 < Bm && !prom && kd >= 5) {
             bool alone = true;
             for (int f = std::max(0, bkf - 2); f <= std::min(7, bkf + 2) && alone; ++f)
                 for (int r = std::max(0, bkr - 2); r <= std::min(7, bkr + 2) && alone; ++r)
@@ -726,8 +727,8 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
             if (alone) sh |= SH_DONTLOSEANYFIGURES;
         }
         // 4.6 One black bishop: one-colour play.
-        if (BQ + BR == 0 && BB == 1) {
-            if (BN == 0) {
+        if (nBQ + nBR == 0 && nBB == 1) {
+            if (nBN == 0) {
                 TCustomSetOfSquares<23> pawns{};
                 TCustomSetOfSquares<64> area{};
                 // The separated-bishop mode itself is not switched on at the root: a mate
@@ -739,11 +740,11 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                     info.m_setSeparationPath = area;
                 }
             }
-            if (!(sh & SH_ONECOLORPLAYPOSSIBLE) && WB == 1) {
+            if (!(sh & SH_ONECOLORPLAYPOSSIBLE) && nWB == 1) {
                 const int white = WhiteBishop(*this, 0), black = FirstSquareOf(*this, BB);
                 if (white >= 0 && black >= 0 && SquareColor(white) != SquareColor(black)) {
                     res |= 0x0010;
-                    if (WR + WQx == 0 && BN == 0) sh |= SH_ONECOLORPLAYPOSSIBLE;
+                    if (nWR + WQx == 0 && nBN == 0) sh |= SH_ONECOLORPLAYPOSSIBLE;
                 }
             }
         }
@@ -768,11 +769,11 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                     blockedQueens += IsBlackQueenBlockedEffectively((char)FileOf(sq), (char)RankOf(sq), figures, guards);
             }
         }
-        if (figsWx >= 2 && WQx >= 1 && blockedQueens != BQ && WP + BP >= 1) sh |= SH_DONTLETBLACKQUEENCHECKTWICE;
+        if (figsWx >= 2 && WQx >= 1 && blockedQueens != nBQ && nWP + nBP >= 1) sh |= SH_DONTLETBLACKQUEENCHECKTWICE;
         // 4.8 Keep the queen.
-        if (miniature && WQx == 1 && WR == 0) {
-            const int highest = WP ? LastSquareOf(*this, WP) : -1;
-            if (!(WP >= 1 && highest > 39)) {
+        if (miniature && WQx == 1 && nWR == 0) {
+            const int highest = nWP ? LastSquareOf(*this, WP) : -1;
+            if (!(nWP >= 1 && highest > 39)) {
                 if (figsWx == 1 || d != 0) {
                     sh |= SH_SAVEQUEENROOK;
                 } else if (figsWx == 2) {
@@ -782,7 +783,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                     if (!pawnNear) {
                         bool pawnOnFile = false;
                         for (int r = 1; r <= 6 && !pawnOnFile; ++r) pawnOnFile = m_arBoard[r * 8 + bkf] == BP;
-                        if (bkr > 3 || WN == 0 || BP == 0 || !pawnOnFile) sh |= SH_SAVEQUEENROOK;
+                        if (bkr > 3 || nWN == 0 || nBP == 0 || !pawnOnFile) sh |= SH_SAVEQUEENROOK;
                     }
                 }
             }
@@ -790,24 +791,24 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
     }
 
     // 5. With enough plies left.
-    const int lowestBlackPawn = BP ? FirstSquareOf(*this, BP) : -1;
+    const int lowestBlackPawn = nBP ? FirstSquareOf(*this, BP) : -1;
     int pawnRank = lowestBlackPawn >= 0 ? RankOf(lowestBlackPawn) : 8;
     if (pawnRank == 6) --pawnRank;
     if (m_nPliesLeft >= 11) {
         // 5.1 Promoted pieces.
-        if (BP >= 1 && pawnRank < m_nPliesLeft / 2) {
-            if ((figsWx > 1 || WQx >= 1) && (WR + WQ >= 1 || WB + WN > 2 || WP >= 1))
+        if (nBP >= 1 && pawnRank < m_nPliesLeft / 2) {
+            if ((figsWx > 1 || WQx >= 1) && (nWR + nWQ >= 1 || nWB + nWN > 2 || nWP >= 1))
                 sh |= SH_DONTLETPROMOTEDQUEENMOVE;
-            else if (figsWx == 0 && BR + BQ == 0)
+            else if (figsWx == 0 && nBR + nBQ == 0)
                 sh |= SH_DONTLETPROMOTEDQUEENMOVE;
             else
                 sh |= SH_DONTLETPROMOTEDFIGUREMOVE;
         }
         // 5.2 The blocked figures stay blocked.
-        if (WR + WQx <= 1 && (info.m_nDLFUCount || info.m_setAdditionalDLFU.m_nCount != 0)) ApplyDontLetFigureUnblock();
+        if (nWR + WQx <= 1 && (info.m_nDLFUCount || info.m_setAdditionalDLFU.m_nCount != 0)) ApplyDontLetFigureUnblock();
         // 5.3 Kings near: the advanced-pawn measure is not made here, so a white pawn keeps
         // the kings apart.
-        if (miniature && (WR + WQx == 0 || WQ + WR + WB + WN + WP == 1) && !(figsWx >= 1 && WP >= 1)) {
+        if (miniature && (nWR + WQx == 0 || nWQ + nWR + nWB + nWN + nWP == 1) && !(figsWx >= 1 && nWP >= 1)) {
             if (figsWx < 3 || d != 0 || figsBx != 0) {
                 sh |= SH_AREKINGSNEAR;
             } else {
@@ -832,7 +833,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
             sh |= SH_KEEPKINGONTHEEDGE;
             if (corner) {
                 info.m_bDontLetKingMove = 1;
-                if (WB == 2 && WQ + WR + WN + WP == 0 && m_bWhiteFigureSquaresValid) {
+                if (nWB == 2 && nWQ + nWR + nWN + nWP == 0 && m_bWhiteFigureSquaresValid) {
                     for (int i = 0; i < 2; ++i) {
                         const int b = WhiteBishop(*this, i);
                         if (b < 0) continue;
@@ -845,17 +846,17 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                         }
                     }
                 }
-            } else if (WQx == 0 && WR == 0) {
+            } else if (WQx == 0 && nWR == 0) {
                 info.m_bDontLetKingMove = 0;
             }
-        } else if (d >= 2 && WP == 0) {
+        } else if (d >= 2 && nWP == 0) {
             // (A white pawn would need the advanced-pawn measure; the king stays unconfined.)
-            const bool material = (WR + WQx == 0 && WB + WN < 4) || (WQx == 0 && WR == 1 && WB + WN <= 2);
+            const bool material = (nWR + WQx == 0 && nWB + nWN < 4) || (WQx == 0 && nWR == 1 && nWB + nWN <= 2);
             int nearPawns = 0;
             for (int f = std::max(0, bkf - 1); f <= std::min(7, bkf + 1); ++f)
                 for (int r = std::max(0, bkr - 1); r <= std::min(7, bkr + 1); ++r) nearPawns += m_arBoard[r * 8 + f] == BP;
-            if (material && !(BP >= 1 && nearPawns > 1)) {
-                if (WR >= 1 && figsBx == 0 && m_nPliesLeft / 3 >= d) {
+            if (material && !(nBP >= 1 && nearPawns > 1)) {
+                if (nWR >= 1 && figsBx == 0 && m_nPliesLeft / 3 >= d) {
                     if (AreThereUnblockedBlackPawns()) {
                         if (!prom) sh |= SH_DONTLOSEANYFIGURES;
                     } else {
@@ -876,13 +877,13 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                     }
                     if (!undefended) sh |= SH_DONTRECEDEBLACKKING;
                 }
-                if (BP >= 1) sh |= SH_DONTLETPROMOTEDQUEENMOVE;
+                if (nBP >= 1) sh |= SH_DONTLETPROMOTEDQUEENMOVE;
             }
         }
     }
 
     // 6. A pair of passed black pawns on adjacent files.
-    if (WR + WQx == 0 && BP >= 1 && pawnRank < m_nPliesLeft / 2) {
+    if (nWR + WQx == 0 && nBP >= 1 && pawnRank < m_nPliesLeft / 2) {
         bool white[8] = {}, black[8] = {};
         int lowest[8];
         std::fill(lowest, lowest + 8, 64);
@@ -917,12 +918,12 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
             if (figsWx > 2) {
                 sh |= SH_ASSERTBLACKKINGSURROUNDED;
             } else if (figsWx == 2 && T >= 5 && kd <= 2) {
-                if (WN == 2) {
+                if (nWN == 2) {
                     bool pawn = false;
                     const int lo = bkr - 2 > 0 ? bkr - 2 : 1;
                     for (int f = std::max(0, bkf - 2); f <= std::min(7, bkf + 2) && !pawn; ++f)
                         for (int r = lo; r <= std::min(bkr + 1, 6) && !pawn; ++r) pawn = m_arBoard[r * 8 + f] == WP;
-                    if (pawn || IsWhitePromotionSure_Internal<false>() || (fr == 0 && WP >= 1))
+                    if (pawn || IsWhitePromotionSure_Internal<false>() || (fr == 0 && nWP >= 1))
                         sh |= SH_ASSERTBLACKKINGSURROUNDED;
                 } else {
                     sh |= SH_ASSERTBLACKKINGSURROUNDED;
@@ -938,24 +939,24 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
             rootPieces += c[i];
             if (i % 2 == 0) rootWhite += c[i];
         }
-        if ((rootPieces <= 10 && WQx + WR + BQ + BR <= 1 && (WR + WQ + WB + WN >= 1 || figsB == 0)) ||
-            (rootWhite == 2 && WB + WP >= 1))
+        if ((rootPieces <= 10 && WQx + nWR + nBQ + nBR <= 1 && (nWR + nWQ + nWB + nWN >= 1 || figsB == 0)) ||
+            (rootWhite == 2 && nWB + nWP >= 1))
             info.m_bMiniatureEdgeCase = 1;
     }
     if (sh & SH_ASSERTBLACKKINGSURROUNDED) sh &= ~(uint32_t)SH_DONTRECEDEBLACKKING;
-    if (((sh & SH_CAPTUREKNIGHT) || cap) && BP == 0 && (sh & SH_KEEPKINGONTHEEDGE))
+    if (((sh & SH_CAPTUREKNIGHT) || cap) && nBP == 0 && (sh & SH_KEEPKINGONTHEEDGE))
         sh = (sh & ~(uint32_t)SH_KEEPKINGONTHEEDGE) | SH_KEEPKINGWITHINEXTEDGE;
-    if (WP == 0 && figsWx <= 2 && WQx == 0 && BP == 0)
+    if (nWP == 0 && figsWx <= 2 && WQx == 0 && nBP == 0)
         sh = (sh & ~(uint32_t)SH_ASSERTBLACKKINGSURROUNDED) | SH_AREKINGSNEAR;
-    if ((sh & SH_DONTLOSEANYFIGURES) && WR >= 1 && figsBx + BP <= 1)
+    if ((sh & SH_DONTLOSEANYFIGURES) && nWR >= 1 && figsBx + nBP <= 1)
         sh = (sh & ~(uint32_t)SH_DONTLOSEANYFIGURES) | SH_SAVEQUEENROOK;
     if (d == 1 && miniature && !(sh & (SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE | SH_ASSERTBLACKKINGSURROUNDED)) &&
-        (WR + WQ >= 1 || WN >= 2))
+        (nWR + nWQ >= 1 || nWN >= 2))
         sh |= SH_KEEPKINGWITHINEXTEDGE;
     // 8.7 White's figures far outplaying Black's: the promoted-queen rule is the first to go.
     if (miniature && (sh & SH_DONTLETPROMOTEDQUEENMOVE) && ShouldRelaxDLPQMFirst()) info.m_bRelaxDLPQMFirst = 1;
     // 8.8 King and two knights: every black figure is kept blocked.
-    if (WN == 2 && WQ + WR + WB + WP == 0) {
+    if (nWN == 2 && nWQ + nWR + nWB + nWP == 0) {
         sh &= ~(uint32_t)(SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE);
         const bool given = info.m_nDLFUCount && !(sh & SH_DONTLETFIGUREUNBLOCK);
         for (int sq = 0; sq < 64; ++sq) {
@@ -997,7 +998,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
         }
         m_nHeuristicsParams = CalcHeuristicsParams<false>();
     }
-    if ((sh & SH_DONTLETPROMOTEDQUEENMOVE) && (sh & (SH_ASSERTBLACKKINGSURROUNDED | SH_KEEPKINGONTHEEDGE)) && WQ >= 1 &&
+    if ((sh & SH_DONTLETPROMOTEDQUEENMOVE) && (sh & (SH_ASSERTBLACKKINGSURROUNDED | SH_KEEPKINGONTHEEDGE)) && nWQ >= 1 &&
         W >= (uint16_t)(3 * Bm / 2))
         sh &= ~(uint32_t)SH_DONTLETPROMOTEDQUEENMOVE;
     if ((sh & SH_DONTLETPROMOTEDQUEENMOVE) && (sh & SH_DONTLETPROMOTEDFIGUREMOVE)) sh &= ~(uint32_t)SH_DONTLETPROMOTEDQUEENMOVE;
