@@ -149,7 +149,9 @@ const TMateProblem kMates[] = {
 
 // Solves mate problem `index` once per iteration with `threads` workers (1: the plain search),
 // on a fresh problem every time, so that no run profits from positions an earlier run proved.
-void SolveMateProblem(benchmark::State& state, size_t index, int threads)
+// Without `heuristics` the problem is solved as a brute-force pass: the automatic set-up
+// chooses no special heuristic and the search runs the pass without them from the start.
+void SolveMateProblem(benchmark::State& state, size_t index, int threads, bool heuristics = true)
 {
     const TMateProblem& m = kMates[index];
     const int plies = 2 * m.moves - 1;
@@ -161,6 +163,7 @@ void SolveMateProblem(benchmark::State& state, size_t index, int threads)
         TChessboard& root = *problem->GetChessboard();
         root.PrepareFindMate(plies, false, nullptr);
         problem->m_nSolutionMode = SM_ALL_SOLUTIONS;
+        problem->m_bBruteForcePass = heuristics ? 0 : 1;
         const TChessboard position = root;
         state.ResumeTiming();
         TMoves<TMove> solutions;
@@ -186,6 +189,14 @@ void BM_SolveSingleThreaded(benchmark::State& state)
     SolveMateProblem(state, (size_t)state.range(0), 1);
 }
 BENCHMARK(BM_SolveSingleThreaded)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+
+// The same problems without the special heuristics: against the run above, what the
+// heuristics and their relaxation passes cost or save.
+void BM_SolveSingleThreadedWithoutHeuristics(benchmark::State& state)
+{
+    SolveMateProblem(state, (size_t)state.range(0), 1, false);
+}
+BENCHMARK(BM_SolveSingleThreadedWithoutHeuristics)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 
 // The mates in five above (indexes 5, 7, 8) and the mates in six of more than a second
 // (indexes 10 to 12) with the key-move pool of 1, 2, 4 and 8 workers: the speed-up of more

@@ -4,8 +4,6 @@
 #include "chess/problems/problem.h"
 #include "chess/search/thread_info.h"
 
-void TChessboard::MakeAdjustmentInFFMPartiallyWithOtherHeuristics() {}
-
 template <bool log, int otherHeuristics>
 bool TChessboard::RunFindForcedMateAfterFirstMove()
 {

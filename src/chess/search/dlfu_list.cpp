@@ -268,7 +268,17 @@ bool TChessboard::DoesHeuristicsLookMaintainable(TMaintainabilityCache* cache, u
             } else {
                 if (n >= 29) {
                     int whitePieces = CountWhiteFigures(c) + c[PC_WP];
-                    if (whitePieces <= 2 && !c[PC_BQ] && !c[PC_BR]) longer = 10;
+                    if (whitePieces <= 2 && !c[PC_BQ] && !c[PC_BR]) {
+                        longer = 10;
+                    } else if (!whiteMajor && (m_nSpecialHeuristics & SH_DONTLETPROMOTEDQUEENMOVE)) {
+                        // A promoted queen the rule will hold soon, while Black's rooks and
+                        // queens stand still: the short probe cannot see that far.
+                        bool heavyMoves = false;
+                        for (int sq = 0; sq < 64 && !heavyMoves; ++sq)
+                            if (m_arBoard[sq] == BR || m_arBoard[sq] == BQ)
+                                heavyMoves = CanBlackFigureMove<true, false, false>((char)(sq & 7), (char)(sq >> 3));
+                        if (!heavyMoves && IsDontLetPromotedQueenMoveProbableToTrigger()) longer = 10;
+                    }
                 }
                 int heuristics = __builtin_popcount(m_nSpecialHeuristics);
                 if (!c[PC_WQ] && !c[PC_BQ] && heuristics >= 2 &&

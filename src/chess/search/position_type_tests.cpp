@@ -258,27 +258,11 @@ bool TChessboard::ShouldUseSkipPassiveWhiteMoves() const
         c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] < 1)
         return false;
     // 4. At most one white figure has gone over to Black's half.
-    int over = 0;
-    for (int sq = 32; sq < 64; ++sq)
-        if ((m_arBoard[sq] & 0x5C) >= 0x44) ++over;
-    if (over > 1) return false;
+    if (WhiteFiguresOnTheOtherSideOfTheChessboard() > 1) return false;
     // 5. Black bears on the white king's field with one piece at most, which White can take.
-    unsigned char list[32];
-    bool attacked = false;
-    TCustomSetOfSquares<23> attackers{};
-    for (int dr = -1; dr <= 1; ++dr)
-        for (int df = -1; df <= 1; ++df) {
-            const int f = (wk & 7) + df, r = (wk >> 3) + dr;
-            if (!OnBoard(f, r)) continue;
-            if (IsSquareAttackedByBlack<true>((char)f, (char)r)) attacked = true;
-            const unsigned char n = IsSquareAttackedByBlack3<EInclKing(1), EInclPinned(1), EOneIsEnough(0),
-                                                             EInclBatteries(0)>((char)f, (char)r, list);
-            for (unsigned char i = 0; i < n; ++i) {
-                const unsigned char s = list[i] & ATTACKER_SQUARE;
-                if (!attackers.Contains(s) && attackers.m_nCount < 23) attackers.m_arSquares[attackers.m_nCount++] = s;
-            }
-        }
-    if (attacked) {
+    if (HowManyAroundAttackedByBlack<true>((char)wk)) {
+        TCustomSetOfSquares<64> attackers{};
+        GetBlackAttackersOfNeighborhood<INCL_PINNED>(attackers, (char)wk);
         if (attackers.m_nCount > 1) return false;
         if (attackers.m_nCount == 1 &&
             !CouldWhiteCapture((char)(attackers.m_arSquares[0] & 7), (char)(attackers.m_arSquares[0] >> 3)))
@@ -292,10 +276,7 @@ bool TChessboard::ShouldUseSkipPassiveWhiteMoves() const
     for (int r = (bk >> 3) - 2; r <= (bk >> 3) + 2; ++r)
         for (int f = (bk & 7) - 2; f <= (bk & 7) + 2; ++f)
             if (OnBoard(f, r) && IsBlackPiece(lifted.m_arBoard[r * 8 + f])) ++walls;
-    for (int i = 0; i < 8; ++i) {
-        const int f = (bk & 7) + g_arNeighbourhoodDiffsX[i], r = (bk >> 3) + g_arNeighbourhoodDiffsY[i];
-        if (OnBoard(f, r) && lifted.IsSquareAttackedByWhite<true>((char)f, (char)r)) ++walls;
-    }
+    walls += lifted.HowManyAroundAttackedByWhite((char)(bk & 7), (char)(bk >> 3));
     if (walls < 5) return false;
     if (walls == 5 && walls + CanWhiteSafelyCheck<true, true, false, 1, false, false, false>(255, nullptr) <= 5 &&
         W <= 3 * B)
