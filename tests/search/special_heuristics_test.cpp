@@ -777,6 +777,30 @@ TEST(Relaxation, StrictEdgeKeptUnlessAPawnPromotesAtOnce)
     }
 }
 
+// The strict edge first allows exceptions (the king may move when White forces it straight
+// back) where White's queen has two safe checks while two white figures press on the king's
+// neighbourhood, or where a lone queen faces a king without a flight square and nothing else
+// black; without the rook's pressure the king on the edge is simply let move.
+TEST(Relaxation, StrictEdgeAllowsExceptionsForAQueenWithSafeChecks)
+{
+    struct TCase {
+        const char* fen;
+        unsigned char exceptions, dontLetMove;
+    } const cases[] = {
+        {"4k3/8/8/8/8/8/8/K2Q1R2 w - - 0 1", 1, 1},  // Qa4+, Qe2+, Qh5+; the rook on f7-f8
+        {"7k/5K2/8/8/8/8/8/1Q6 w - - 0 1", 1, 1},    // the lone queen
+        {"4k3/8/8/8/8/8/8/K2Q3R w - - 0 1", 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 9);
+        StrictEdge(p);
+        EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
+        EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, c.exceptions);
+        EXPECT_EQ(p.info.m_bDontLetKingMove, c.dontLetMove);
+    }
+}
+
 // Three minor figures against a king walled in on the edge: the edge heuristic still suits
 // when a black pawn promotes at once and safely (the pass would otherwise miss that defence);
 // a promotion square White guards does not count, and the surrounded-king heuristic takes over.

@@ -381,6 +381,37 @@ bool ShouldRunCombinationWithoutDLFU(const B& n, const TThreadInfo& info)
     return n.HowManyWhiteFiguresCanMoveWithoutMateDoubtful<true, 1, true, true>(4) != 0;
 }
 
+// The first of the strict edge's shapes that allow exceptions: a lone queen against a king on
+// the edge two squares from White's king, with room but no second square to go to, or against
+// a king without a flight square and nothing of Black that can move after White's best move;
+// a black king's corner shut but for one square; a queen with two safe checks while two white
+// figures press on the king's neighbourhood; few figures and a corner shut but for two squares.
+// (The shapes of a lone moving rook beside the king and of the two rooks are not asked yet.)
+bool KingMayMoveWithExceptions(const B& n, int black, int squares)
+{
+    const unsigned char* c = n.m_arPieceCount;
+    const int king = n.BlackKingSquare();
+    const bool loneQueen = c[B::PC_WQ] == 1 && Figures(c, 0) == 1;
+    if (loneQueen) {
+        int lowPawns = 0;
+        for (int sq = 0; sq < 16; ++sq) lowPawns += n.m_arBoard[sq] == BP;
+        if (lowPawns + Figures(c, 1) >= 2 && KingDistance(n) == 2 && g_arDistFromEdge64[king] == 0 &&
+            AnyFlight(n) && !n.AnySecondSquareAvailableForBlackKing())
+            return true;
+        if (!AnyFlight(n) && n.HowManyBlackFiguresCanMoveAfterFirstMove<true, 1, 2, false, 0, false>() == 0)
+            return true;
+    }
+    if (black == squares - 1) return true;
+    if (c[B::PC_WQ] && n.WhiteFiguresAttackingBlackKingNeighbourhood<false, false, B::EXCL_PINNED>(nullptr) >= 2) {
+        int queen = 0;
+        while (queen < 64 && n.m_arBoard[queen] != WQ) ++queen;
+        if (queen < 64 &&
+            n.CanWhiteSafelyCheck<false, false, false, 0, false, false, false>((unsigned char)queen, nullptr) >= 2)
+            return true;
+    }
+    return Figures(c, 0) + Figures(c, 1) <= 3 && black == squares - 2;
+}
+
 // The strict-edge steps: true when one of them made the step.
 bool StrictEdgeSteps(B& n, TThreadInfo& info, bool dlfuRestored)
 {
@@ -405,9 +436,8 @@ bool StrictEdgeSteps(B& n, TThreadInfo& info, bool dlfuRestored)
         info.m_bDLFUSuspended = 1;
         return true;
     }
-    // E3: the neighbour-square shapes.
-    if (!info.m_bDontLetKingMoveAllowExc &&
-        (black == squares - 1 || (Figures(c, 0) + Figures(c, 1) <= 3 && black == squares - 2))) {
+    // E3: the shapes in which the king may move as long as White forces it straight back.
+    if (!info.m_bDontLetKingMoveAllowExc && KingMayMoveWithExceptions(n, black, squares)) {
         info.m_bDontLetKingMoveAllowExc = 1;
         return true;
     }
