@@ -754,6 +754,18 @@ TEST(Relaxation, CornerRegionOfTheExtendedEdge)
     EXPECT_EQ(p.info.m_bEdgeInclCorner, 1);
 }
 
+// One relaxation step from the strict edge: whether the king may now move by exceptions, and
+// whether it is still kept from moving at all.
+void ExpectStrictEdgeStep(const char* fen, unsigned char exceptions, unsigned char dontLetMove)
+{
+    SCOPED_TRACE(fen);
+    TPosition p(fen, 9);
+    StrictEdge(p);
+    EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
+    EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, exceptions);
+    EXPECT_EQ(p.info.m_bDontLetKingMove, dontLetMove);
+}
+
 // The strict edge with a lone bishop against Black's stronger, walled-in force lets the king
 // out only by exceptions, unless a white pawn promotes at once: c7 takes the rook on d8
 // (blocked in front by the knight); with the rook on e8 it cannot.
@@ -767,14 +779,7 @@ TEST(Relaxation, StrictEdgeKeptUnlessAPawnPromotesAtOnce)
         {"kbnr4/2P5/BP6/8/8/8/8/7K w - - 0 1", 0, 0},
         {"kbn1r3/2P5/BP6/8/8/8/8/7K w - - 0 1", 1, 1},
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.fen);
-        TPosition p(c.fen, 9);
-        StrictEdge(p);
-        EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
-        EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, c.exceptions);
-        EXPECT_EQ(p.info.m_bDontLetKingMove, c.dontLetMove);
-    }
+    for (const TCase& c : cases) ExpectStrictEdgeStep(c.fen, c.exceptions, c.dontLetMove);
 }
 
 // The strict edge first allows exceptions (the king may move when White forces it straight
@@ -791,14 +796,7 @@ TEST(Relaxation, StrictEdgeAllowsExceptionsForAQueenWithSafeChecks)
         {"7k/5K2/8/8/8/8/8/1Q6 w - - 0 1", 1, 1},    // the lone queen
         {"4k3/8/8/8/8/8/8/K2Q3R w - - 0 1", 0, 0},
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.fen);
-        TPosition p(c.fen, 9);
-        StrictEdge(p);
-        EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
-        EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, c.exceptions);
-        EXPECT_EQ(p.info.m_bDontLetKingMove, c.dontLetMove);
-    }
+    for (const TCase& c : cases) ExpectStrictEdgeStep(c.fen, c.exceptions, c.dontLetMove);
 }
 
 // Three minor figures against a king walled in on the edge: the edge heuristic still suits
