@@ -178,13 +178,14 @@ TEST(PromotionLikelihood, VeryLikelyPromotions)
 TEST(PromotionLikelihood, PromotionToAPieceTwoRooksAttack)
 {
     // Just after d7-d8Q: both rooks can take the new queen.
-    TChessboard b = WithPlies("r2Qr1k1/8/8/8/8/8/8/K7 b - - 0 1", 8);
-    b.m_lastMove = TMove{Square("d7"), Square("d8"), 12, 0};
+    TLineOfPlay line("r3r1k1/3P4/8/8/8/8/8/1K6 w - - 0 1", 9);
+    ASSERT_TRUE(line.Play("d7-d8Q"));
+    TChessboard& b = line.Node();
     EXPECT_EQ(Intact(b, [&] { return b.ShouldWhitePromoBePostponed<false>(); }), 1);
     // A queen nobody attacks stays.
-    TChessboard safe = WithPlies("3Q2k1/8/8/8/8/8/8/K7 b - - 0 1", 8);
-    safe.m_lastMove = TMove{Square("d7"), Square("d8"), 12, 0};
-    EXPECT_EQ(safe.ShouldWhitePromoBePostponed<false>(), 0);
+    TLineOfPlay safe("6k1/3P4/8/8/8/8/8/K7 w - - 0 1", 9);
+    ASSERT_TRUE(safe.Play("d7-d8Q"));
+    EXPECT_EQ(safe.Node().ShouldWhitePromoBePostponed<false>(), 0);
 }
 
 TEST(PromotionSquares, SingleUndefendedGuard)

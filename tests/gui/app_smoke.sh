@@ -12,15 +12,21 @@ pid=$!
 
 fail() { echo "smoke: $1"; cat "$dir/out.txt"; kill "$pid" 2>/dev/null; exit 1; }
 
-# The window and the end of start-up (the log line comes right after the options are read).
+# The window, the log line and the default problem file. The start-up worker writes the log
+# line before it reads (and, when missing, creates) the problem file, and the window comes up
+# on its own thread meanwhile, so the three appear in no fixed order: wait for all of them (a
+# minute at most).
 window=""
-for _ in $(seq 1 200); do
-  window="$(xdotool search --name '^Tarnwick 9\.3$' 2>/dev/null | head -n1)"
-  [ -n "$window" ] && grep -q "Program opened (TWK)" ravivOvE.log 2>/dev/null && break
+deadline=$((SECONDS + 60))
+while :; do
+  [ -n "$window" ] || window="$(xdotool search --name '^Tarnwick 9\.3$' 2>/dev/null | head -n1)"
+  [ -n "$window" ] && grep -q "Program opened (TWK)" ravivOvE.log 2>/dev/null && [ -f myChessProblems.cp ] && break
   kill -0 "$pid" 2>/dev/null || fail "the program ended while starting"
+  [ "$SECONDS" -lt "$deadline" ] || break
   sleep 0.1
 done
 [ -n "$window" ] || fail "no window titled 'Tarnwick 9.3'"
+grep -q "Program opened (TWK)" ravivOvE.log 2>/dev/null || fail "no start-up line in the log"
 [ -f myChessProblems.cp ] || fail "no default problem file"
 sleep 3
 kill -0 "$pid" 2>/dev/null || fail "the program did not stay up"

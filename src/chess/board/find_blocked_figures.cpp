@@ -59,21 +59,6 @@ bool WhiteFigureStuck(const TChessboard& b, int sq)
     return b.FindMoves4WhiteByIndex<false, false>((unsigned char)sq, moves) == 0;
 }
 
-// Whether the black knight on the square has a legal jump that does not simply lose it: White
-// cannot take on the target afterwards, the jump takes a white piece, or Black could take back.
-bool HasSafeKnightJump(const TChessboard& b, int sq)
-{
-    const TCustomSetOfSquares<64> to = b.GetSquaresAvailableForBlack((char)sq);
-    for (int i = 0; i < to.Size(); ++i) {
-        const int t = to[i];
-        const TMove jump{(unsigned char)sq, (unsigned char)t, 0, 0};
-        if (!b.CouldWhiteCaptureIfMove((char)t, jump)) return true;
-        if (b.m_arBoard[t] & WHITE) return true;
-        if (b.CouldBlackCaptureIfMove<false, 0, false>((char)t, jump)) return true;
-    }
-    return false;
-}
-
 bool Listed(const unsigned char* list, int n, int sq)
 {
     return std::find(list, list + n, (unsigned char)sq) != list + n;
@@ -451,7 +436,7 @@ bool TChessboard::ShouldBlackKnightBeConsideredDLFUAnyway(char square) const
         if (c[PC_WQ] || c[PC_WR]) return false;
         if (AnyFreeAround<true, true>((unsigned char)m_posBlackKing.x, (unsigned char)m_posBlackKing.y))
             return false;
-        if (HasSafeKnightJump(*this, s)) return false;
+        if (CanBlackKnightMove<true, true>(f, r)) return false;
         // Giving the knight away must at least free the black king.
         if (!AnyFreeAroundBlackKingAfterPureEnPriseBy(square)) return false;
     }

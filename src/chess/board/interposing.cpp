@@ -120,10 +120,7 @@ unsigned char TChessboard::CanBlackPieceLeaveLineOrDiag(char file, char rank, ch
     case BN: {
         if (IsBlackFigureAbsolutelyPinned(file, rank)) return 0;
         if constexpr (Fill) return FindMoves4BlackByIndex<true>((unsigned char)p, out);
-        const signed char* diffs = KnightDiffs(p);
-        for (int i = 0, n = KnightJumpCount(p); i < n; ++i)
-            if (!(m_arBoard[p + diffs[i]] & BLACK)) return 1;
-        return 0;
+        return CanBlackKnightMove<true, false>(file, rank) ? 1 : 0;
     }
     default: break;
     }

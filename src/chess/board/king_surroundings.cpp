@@ -288,10 +288,8 @@ bool TChessboard::WillMoveByDiscoverAttackOnBKNeighborhood(char square) const
     const bool diagonals = std::abs(std::abs(sf - kf) - std::abs(sr - kr)) <= 1 && otherDiagonals > 0;
     if (!lines && !diagonals) return false;
     // 2. Only the origin of a legal move matters.
-    TMove moves[32];
-    unsigned char n = FindMoves4WhiteByIndex<false, false>((unsigned char)s, moves);
-    n = FilterOutIllegalWhiteMoves(moves, n);
-    return n > 0 && WillMoveDiscoverAttackOnBKNeighborhood<false, true>(moves[0]);
+    const TMove move = FindOneValidWhiteMoveBy(square);
+    return (move.from | move.to) != 0 && WillMoveDiscoverAttackOnBKNeighborhood<false, true>(move);
 }
 
 namespace {
