@@ -275,7 +275,7 @@ TEST(BlackMobility, FiguresWhoseOnlyMovesHang)
     TLineOfPlay line("n6n/8/8/B6B/4k2B/8/8/K6n b - - 0 1", 10);
     const TChessboard& b = line.Root();
     const int all = b.HowManyBlackFiguresCanMove<true, 127, 1, false, 0, false, false, 2>();
-    b.GetThreadInfo().m_setBlockedFiguresA.Insert(Square("a8"));
+    b.GetThreadInfo().m_setBlockedSquares.Insert(Square("a8"));
     EXPECT_EQ((b.HowManyBlackFiguresCanMove<true, 127, 1, false, 0, false, false, 2>()), all - 1);
     EXPECT_TRUE(b.IsSquareBlocked4Black((char)Square("a8")));
     EXPECT_FALSE(b.IsSquareBlocked4Black((char)Square("h8")));

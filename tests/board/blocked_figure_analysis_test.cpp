@@ -84,9 +84,10 @@ TEST(BlockedFigureAnalysis, ACapturedKeptRookLeavesTheUnblockedCountAtOnce)
 }
 
 // With the d4 rook free the candidate rules leave the shut-in a8 rook off the list (no blocked
-// rook or queen stands beside it), yet the root counts it blocked. One ply below, with nothing
-// moved near it, the counters must still call it blocked; and an analysis below the root (the
-// reply counting runs one) must leave the root's blocked figures as they were.
+// rook or queen stands beside it), yet the root counts it blocked. The tests that ask which
+// black figures are blocked must see it too: the squares blocked for Black at the root, and the
+// counters one ply below, with nothing moved near it. An analysis below the root (the reply
+// counting runs one) must leave the root's blocked figures as they were.
 TEST(BlockedFigureAnalysis, AShutInRookLeftOffTheListStaysBlockedBelowTheRoot)
 {
     TLineOfPlay line("rbbqkbb1/pnpppnpp/1N6/8/3r4/8/8/7K w - - 0 1");
@@ -100,10 +101,14 @@ TEST(BlockedFigureAnalysis, AShutInRookLeftOffTheListStaysBlockedBelowTheRoot)
     EXPECT_TRUE(rootBlocked.Contains(Square("a8")));
     SetBlockedFigureList(root, {"b8", "c8", "d8"});
     EXPECT_EQ(root.GetUnblockedBlackRooks(), 1);
+    // The squares blocked for Black are the root's blocked figures, listed or not.
+    EXPECT_TRUE(root.IsSquareBlocked4Black((char)Square("a8")));
+    EXPECT_FALSE(root.IsSquareBlocked4Black((char)Square("d4")));
 
     ASSERT_TRUE(line.Play("Kh1-g1"));
     EXPECT_EQ(line.Node().GetUnblockedBlackRooks(), 1);
     EXPECT_EQ(line.Node().GetUnblockedBlackMajorFigures(), 1);
+    EXPECT_TRUE(line.Node().CanBlackPawnUnblockBlackFigure());  // a7-a6 lets the rook out
 
     ASSERT_TRUE(line.Play("Rd4-d5"));
     ASSERT_TRUE(line.Play(Square("b6"), Square("a8")));

@@ -259,7 +259,8 @@ bool TChessboard::IsSquareBlocked4Black(char square) const
 {
     int s = (unsigned char)square;
     if (!(m_arBoard[s] & BLACK)) return false;
-    const TCustomSetOfSquares<23>* blocked = m_pStack ? &GetThreadInfo().m_setBlockedFiguresA : nullptr;
+    // The black figures the root's blocked-figure analysis found blocked.
+    const TCustomSetOfSquares<16>* blocked = m_pStack ? &GetThreadInfo().m_setBlockedSquares : nullptr;
     // Down the chain of black pawns that cannot capture to a blocked figure or the king.
     for (;;) {
         if (blocked && blocked->Contains((unsigned char)s)) return true;

@@ -91,7 +91,7 @@ bool TChessboard::CanBlackPawnUnblockBlackFigure() const
 {
     if (!m_pStack || !m_arPieceCount[PC_BP]) return false;
     const TThreadInfo& info = GetThreadInfo();
-    const TCustomSetOfSquares<23>& blocked = info.m_setBlockedFiguresA;
+    const TCustomSetOfSquares<16>& blocked = info.m_setBlockedSquares;  // the root's blocked figures
     if (!info.m_nDLFUCount || !blocked.m_nCount) return false;
     for (int i = 0; i < blocked.m_nCount; ++i) {
         const int g = blocked[i];
