@@ -54,6 +54,28 @@ TEST(PawnCaptureTypes, BlackWithOnlyPawnsAgainstFewWhiteFigures)
     }
 }
 
+// Close to White's pawns, or with the kings two apart and two white figures at the king's
+// field, the black king needs two free squares for the type; elsewhere one is enough. The a3
+// pawn runs in every case.
+TEST(PawnCaptureTypes, RoomTheBlackKingNeeds)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        int type;
+    } const cases[] = {
+        {"three white pawns near the king, one free square", "6N1/8/1N1pkp2/8/3PPP2/p7/8/7K", 0},
+        {"one of the pawns far away", "6N1/8/1N1pkp2/8/3PP2P/p7/8/7K", 1},
+        {"kings two apart, pawn below, two knights", "6N1/8/1N1pk3/8/3PK3/p7/8/8", 0},
+        {"the white king a step further back", "6N1/8/1N1pk3/8/3P4/p3K3/8/8", 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 19);
+        EXPECT_EQ((int)t.node.IsCaptureBlackPawnsPosType(0), c.type);
+    }
+}
+
 TEST(PawnCaptureTypes, LoneRookAgainstTwoSecondRankPawns)
 {
     struct TCase {
