@@ -167,6 +167,84 @@ TEST(PositionTypeSetUp, MiniatureFlagsFromPawnsAndBishops)
     }
 }
 
+// The edge rule of a long task is kept in its strictest form that looks maintainable: the
+// king may not move, then may not move save the exceptions, then the plain edge, then the
+// extended edge; the probes see each form in turn (the seam calls a form doubtful).
+TEST(PositionTypeSetUp, EdgeFormsTriedStrictestFirst)
+{
+    enum EDoubtful { NOTHING, STRICT, STRICT_ANY, EDGE, ALL };
+    static EDoubtful s_doubtful;
+    static int s_probes;
+    struct TSeam {
+        TSeam()
+        {
+            SetMaintainabilitySearch([](TChessboard& node, unsigned char) {
+                ++s_probes;
+                const TThreadInfo& info = node.GetThreadInfo();
+                const bool edge = node.m_nSpecialHeuristics & B::SH_KEEPKINGONTHEEDGE;
+                switch (s_doubtful) {
+                    case STRICT: return edge && info.m_bDontLetKingMove && !info.m_bDontLetKingMoveAllowExc;
+                    case STRICT_ANY: return edge && info.m_bDontLetKingMove != 0;
+                    case EDGE: return edge;
+                    case ALL: return true;
+                    default: return false;
+                }
+            });
+        }
+        ~TSeam() { SetMaintainabilitySearch(nullptr); }
+    } seam;
+    struct TCase {
+        const char* name;
+        EDoubtful doubtful;
+        uint32_t edge;
+        uint8_t dontLetKingMove, allowExc, strictNotMaintainable;
+    } const cases[] = {
+        {"the king may not move", NOTHING, B::SH_KEEPKINGONTHEEDGE, 1, 0, 0},
+        {"save the exceptions", STRICT, B::SH_KEEPKINGONTHEEDGE, 1, 1, 0},
+        {"the plain edge", STRICT_ANY, B::SH_KEEPKINGONTHEEDGE, 0, 0, 1},
+        {"the extended edge", EDGE, B::SH_KEEPKINGWITHINEXTEDGE, 0, 0, 1},
+        {"no edge", ALL, 0, 0, 0, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_doubtful = c.doubtful;
+        s_probes = 0;
+        TPosition p("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 25);
+        RunSetUp(p);
+        EXPECT_GT(s_probes, 0);
+        EXPECT_EQ(p.node.m_nSpecialHeuristics & (B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE), c.edge);
+        EXPECT_EQ(p.info.m_bDontLetKingMove, c.dontLetKingMove);
+        EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, c.allowExc);
+        EXPECT_EQ(p.info.m_bStrictEdgeNotMaintainable, c.strictNotMaintainable);
+        EXPECT_EQ(p.info.m_nAllowExcTestNesting, 0);
+        EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
+    }
+}
+
+// A lone black bishop walled in by black pawns that each stand on a white pawn: one-colour play
+// is possible, with the walls and the bishop's area recorded. Two free squares on the bishop's
+// diagonals are too few; a wall pawn that can advance is no wall.
+TEST(PositionTypeSetUp, WalledInBlackBishop)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int walls, area;  // 0: no one-colour play
+    } const cases[] = {
+        {"walled in", "8/8/3b4/p1p1p1p1/P1P1P1P1/8/8/K6k w - - 0 1", 4, 12},
+        {"two free diagonal squares", "8/b7/8/p1p1p1p1/P1P1P1P1/8/8/K6k w - - 0 1", 0, 0},
+        {"a pawn that can advance", "8/8/3b4/p1p1p1p1/P1P1P3/8/8/K6k w - - 0 1", 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 13);
+        p.node.AnalyzeMiniature(false, false, nullptr);
+        EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_ONECOLORPLAYPOSSIBLE) != 0, c.walls > 0);
+        EXPECT_EQ(p.info.m_setSeparationSquares.Size(), c.walls);
+        EXPECT_EQ(p.info.m_setSeparationPath.Size(), c.area);
+    }
+}
+
 // The measurements of every run (main path here, eight men or more), in quick mode.
 struct TQuickModeOption {
     const bool was = g_bOptionAddRepPosToRegister;

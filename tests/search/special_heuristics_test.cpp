@@ -962,6 +962,78 @@ TEST(PredefinedTokens, AppliedInOrderUntilOneFails)
     g_nGuiThreadId = std::thread::id();
 }
 
+// The tokens that set the edge forms, the forced-mate level and the depths: tokens apply in
+// the order of their texts, so of "AssertBKS" and "ExtEdge" the extended edge stays; a level
+// out of range keeps the level and makes it the base; a token that is no token does nothing.
+TEST(PredefinedTokens, EdgeFormsLevelsAndDepths)
+{
+    struct TCase {
+        const char* name;
+        std::set<std::string> tokens;
+        uint32_t edge;  // the edge bits of the word afterwards
+        uint8_t strict;
+        int ffmLevel, ffmBase;  // -1: no forced-mate token
+        int16_t depth, syzygy;  // the quicker-mate depth starts at 3
+        bool safeMode;
+    } const cases[] = {
+        {"strict surrounded king", {"AssertBKS(STRICT)"}, B::SH_ASSERTBLACKKINGSURROUNDED, 1, -1, -1, 3, 0, false},
+        {"surrounded king", {"AssertBKS(7)"}, B::SH_ASSERTBLACKKINGSURROUNDED, 0, -1, -1, 3, 0, false},
+        {"extended edge after the surrounded king", {"AssertBKS(strict)", "ExtEdge"}, B::SH_KEEPKINGWITHINEXTEDGE, 1,
+         -1, -1, 3, 0, false},
+        {"the king may not move", {"DontLetKingMove"}, B::SH_KEEPKINGONTHEEDGE, 0, -1, -1, 3, 0, false},
+        {"mate in five", {"FFM(#5)"}, B::SH_KEEPKINGONTHEEDGE, 0, 9, 9, 3, 0, false},
+        {"a level out of range", {"FFM(7)"}, B::SH_KEEPKINGONTHEEDGE, 0, 4, 4, 3, 0, false},
+        {"no mate depth", {"LFQMDepth(#0)", "SyzygyLevels(0)"}, B::SH_KEEPKINGONTHEEDGE, 0, -1, -1, -1, 0, false},
+        {"depths", {"LFQMDepth( 7)", "SyzygyLevels(5)"}, B::SH_KEEPKINGONTHEEDGE, 0, -1, -1, 7, 5, false},
+        {"safe mode with more after it", {"SafeModeX"}, B::SH_KEEPKINGONTHEEDGE, 0, -1, -1, 3, 0, false},
+        {"safe mode", {"safeMODE"}, B::SH_KEEPKINGONTHEEDGE, 0, -1, -1, 3, 0, true},
+    };
+    const char* fen = "4k3/4b3/8/3p4/8/8/8/K6r w - - 0 1";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(fen, 7);
+        p.problem.m_bDontAddRepPosToRegister = 0;
+        p.problem.m_shLookForQuickerMateDepth = 3;
+        p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
+        p.info.m_bDontLetKingMove = 0;
+        p.info.m_bAssertBKSStrict = 0;
+        p.info.m_nFFMLevel = 4;
+        p.info.m_nFFMBaseLevel = 2;
+        p.info.m_nFFMExtraLevels = 2;
+        p.info.m_bFFMCustom = 1;
+        g_mapPredefinedAdditionalHeuristics.clear();
+        g_mapPredefinedAdditionalHeuristics[p.node.GetFENCode(true)] = c.tokens;
+        p.node.ApplyPredefinedAdditionalHeuristics();
+        const uint32_t edgeBits =
+            B::SH_ASSERTBLACKKINGSURROUNDED | B::SH_KEEPKINGWITHINEXTEDGE | B::SH_KEEPKINGONTHEEDGE;
+        EXPECT_EQ(p.node.m_nSpecialHeuristics & edgeBits, c.edge);
+        EXPECT_EQ(p.info.m_bAssertBKSStrict, c.strict);
+        EXPECT_EQ(p.info.m_bDontLetKingMove, c.tokens.count("DontLetKingMove") ? 1 : 0);
+        const bool ffm = c.ffmLevel >= 0;
+        EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_FINDFORCEDMATE) != 0, ffm);
+        if (ffm) {
+            EXPECT_EQ(p.info.m_nFFMLevel, c.ffmLevel);
+            EXPECT_EQ(p.info.m_nFFMBaseLevel, c.ffmBase);
+            EXPECT_EQ(p.info.m_nFFMExtraLevels, 0);
+            EXPECT_EQ(p.info.m_bFFMCustom, 0);
+            EXPECT_EQ(p.info.m_chFFMWithOtherHeuristics, -1);
+        }
+        EXPECT_EQ(p.problem.m_shLookForQuickerMateDepth, c.depth);
+        EXPECT_EQ(p.problem.m_shSyzygyLevels, c.syzygy);
+        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister != 0, c.safeMode);
+    }
+    // A position without an entry keeps everything.
+    TPosition p(fen, 7);
+    p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
+    g_mapPredefinedAdditionalHeuristics.clear();
+    g_mapPredefinedAdditionalHeuristics["8/8/8/8/8/8/8/K6k"] = {"SafeMode", "ExtEdge"};
+    const TChessboard before = p.node;
+    p.node.ApplyPredefinedAdditionalHeuristics();
+    EXPECT_EQ(p.node.m_nSpecialHeuristics, before.m_nSpecialHeuristics);
+    EXPECT_EQ(p.info.m_nDLFUCount, 0);
+    g_mapPredefinedAdditionalHeuristics.clear();
+}
+
 // --- The solver under heuristics -------------------------------------------------------------
 
 // Whatever heuristics the passes start with, the key set after all passes is the one the
