@@ -1,11 +1,15 @@
-// The passes the root plans for a heuristics word, and the scope that puts a node's heuristics
-// back when a trial under other heuristics ends with a throw.
+// The passes the root plans for a heuristics word, and what a trial under other heuristics puts
+// back when it ends with a throw: the node's word, and the problem's safe mode.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stdexcept>
+#include <vector>
 
 #include "chess/board/heuristics_word_scope.h"
 #include "chess/search/mate_search_impl.h"
+#include "chess/search/special_heuristics.h"
+#include "chess/util/options.h"
 #include "search/support/short_mate_support.h"
 
 namespace {
@@ -50,6 +54,26 @@ TEST(HeuristicsPasses, WordScopeRestoresOnAThrow)
         std::runtime_error);
     EXPECT_EQ(p.node.m_nSpecialHeuristics, (uint32_t)B::SH_KEEPKINGONTHEEDGE);
     EXPECT_EQ(p.node.m_nHeuristicsParams, params);
+}
+
+bool ThrowingProbe(TChessboard&, unsigned char) { throw std::runtime_error("probe failed"); }
+
+// A maintainability probe of the set-up that fails with an error leaves neither the problem in
+// safe mode nor a probe counted as running.
+TEST(HeuristicsPasses, SetUpProbeThatThrowsLeavesNoSafeModeBehind)
+{
+    const bool option = g_bOptionAddRepPosToRegister;
+    g_bOptionAddRepPosToRegister = true;  // quick mode: the problem starts out of safe mode
+    SetMaintainabilitySearch(ThrowingProbe);
+    {
+        TPosition p("k7/1p6/8/8/4B3/8/8/2B1K3 w - - 0 1", 25);
+        const std::map<int, std::vector<TMove>> none;
+        EXPECT_THROW(p.node.GetPositionType(none), std::runtime_error);
+        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 0);
+        EXPECT_EQ(p.info.m_nAllowExcTestNesting, 0);
+    }
+    SetMaintainabilitySearch(nullptr);
+    g_bOptionAddRepPosToRegister = option;
 }
 
 }  // namespace
