@@ -85,6 +85,32 @@ TEST(ForceMoveBack, MatesCountAndRepetitionsDoNot)
     EXPECT_EQ(all[0], SquareMove("h1", "h8"));
 }
 
+// After f7-f6 Bb3+ leaves Black only Rf8-f7, another piece on the square the pawn left: it
+// counts as sent back while nothing black can move afterwards (the rook is pinned, the king
+// boxed in by the knight), not when a black knight elsewhere can still move, and not with a
+// single ply left after the reply.
+TEST(ForceMoveBack, AnotherPieceOnTheVacatedSquare)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        uint16_t plies;
+        bool forced;
+    } const cases[] = {
+        {"nothing_black_moves_after", "5rk1/5ppp/6N1/8/B7/8/8/K7", 14, true},
+        {"a_knight_moves_after", "n4rk1/5ppp/6N1/8/B7/8/8/K7", 14, false},
+        {"one_ply_left", "5rk1/5ppp/6N1/8/B7/8/8/K7", 4, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, c.plies);
+        TChessboard* node = AfterBlackMove(t, "f7", "f6");
+        TMove all[64];
+        const unsigned char n = node->FindMoves4WhiteThatForceMoveBack<-1, 0, false, true>(all);
+        EXPECT_EQ(std::find(all, all + n, SquareMove("a4", "b3")) != all + n, c.forced);
+    }
+}
+
 // The keep-slots instance puts back the two stack slots it works in.
 TEST(ForceMoveBack, KeptSlotsAreRestored)
 {
