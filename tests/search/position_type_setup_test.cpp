@@ -122,6 +122,12 @@ TEST(PositionTypeSetUp, MiniatureHeuristics)
          }},
         {"few plies: no promoted-piece rule", "4k3/8/8/8/8/8/p7/2Q1K3 w - - 0 1", 9, 0,
          B::SH_DONTLETPROMOTEDQUEENMOVE | B::SH_DONTLETPROMOTEDFIGUREMOVE, nullptr},
+        // Queen and bishop against the bare king on the edge: the queen is to be kept unless a
+        // white pawn stands within the plies' reach of promotion (at most seven ranks back).
+        {"a pawn seven ranks back, 15 plies", "4k3/8/8/8/8/8/P7/2B1KQ2 w - - 0 1", 15, 0, B::SH_SAVEQUEENROOK,
+         nullptr},
+        {"a pawn seven ranks back, 9 plies", "4k3/8/8/8/8/8/P7/2B1KQ2 w - - 0 1", 9, B::SH_SAVEQUEENROOK, 0,
+         nullptr},
         // The lone bishop gives the promoted-figure rule, the black pawn far from the central
         // king the promoted-queen rule; of the two only the figure rule stays.
         {"both promoted-piece rules", "8/8/8/3k4/8/8/p7/2B1K3 w - - 0 1", 13,
