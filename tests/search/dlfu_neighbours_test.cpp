@@ -99,8 +99,8 @@ TEST(BlockedFigureNeighbours, ProbeLooksFurtherBeforeAPromotedQueenIsHeld)
         const char* fen;
         std::vector<unsigned char> depths;
     } const cases[] = {
-        {"promotion ahead", "rb5k/ppp5/8/8/8/4B3/1p2N3/4K1N1 w - - 0 1", {4, 10}},
-        {"promotion square covered", "rb5k/ppp5/8/8/8/2N1B3/1p6/4K1N1 w - - 0 1", {4}},
+        {"promotion ahead", "rb5k/ppp5/8/8/8/4B3/1p2N3/4K1N1 w - - 0 1", {6, 10}},
+        {"promotion square covered", "rb5k/ppp5/8/8/8/2N1B3/1p6/4K1N1 w - - 0 1", {6}},
     };
     SetMaintainabilitySearch(RecordingSearch);
     for (const TCase& c : cases) {

@@ -248,7 +248,8 @@ bool TChessboard::DoesHeuristicsLookMaintainable(TMaintainabilityCache* cache, u
         };
         auto queenRule = [&] {
             if (!c[PC_WQ]) {
-                if (b == 0 || HowManyBlackFiguresCanMove<true, 1, 0, false, 0, false, false, 0>() <= 0) d = 6;
+                // Black's figures only (not the king), each move allowing no mate in one.
+                if (b == 0 || HowManyBlackFiguresCanMove<false, 1, 1, false, 0, false, false, 0>() <= 0) d = 6;
                 else lateRules();
             } else {
                 edgeRule();
@@ -261,7 +262,7 @@ bool TChessboard::DoesHeuristicsLookMaintainable(TMaintainabilityCache* cache, u
             if (n < 23) lateRules();
             else queenRule();
         } else {
-            const int movable = HowManyBlackFiguresCanMove<true, 1, 0, false, 0, false, false, 0>();
+            const int movable = HowManyBlackFiguresCanMove<false, 127, 1, false, 0, false, false, 0>();
             if (w <= 2 && movable <= (whiteMajor ? 0 : 1)) {
                 d = 10;
                 dlfuRule = false;
