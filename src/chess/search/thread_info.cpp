@@ -172,6 +172,8 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bDontLoseFiguresExtra = 0;
     m_bCaptureKnightFlag = 0;
     m_bCaptureKnightDoubtful = 0;
+    m_shCaptureKnightPlyBase = 0;
+    m_shCaptureKnightDepth = 0;
 
     std::memset(m_arCurMoveIndex, 255, sizeof(m_arCurMoveIndex));
     std::memset(m_arCurMoveIndex2, 255, sizeof(m_arCurMoveIndex2));
@@ -275,6 +277,8 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
         std::memset(m_arRootBlockedBlackFigures, 255, sizeof(m_arRootBlockedBlackFigures));
         m_bSeaSnakeEnabled = true;
         m_chBlackPawnDuoFile = 255;
+        m_chStalemateSquarePiece = 0;
+        m_nStalemateDLFUCount = 0;
     }
 }
 

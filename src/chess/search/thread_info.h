@@ -155,8 +155,19 @@ struct TThreadInfoState {
     uint8_t m_bEdgeInclCorner;
     uint8_t m_chDontLoseAnyFiguresMode;
     uint8_t m_bDontLoseFiguresExtra;
+    // Set while the knight hunt at the root runs (folded into the heuristic parameters, so
+    // that the hunt's register entries are kept apart from the mate search's).
     uint8_t m_bCaptureKnightFlag;
     uint8_t m_bCaptureKnightDoubtful;
+    // The depth of the running knight hunt: the root's remaining plies less the depth, and the
+    // depth itself (both 0 while no hunt runs).
+    uint16_t m_shCaptureKnightPlyBase;
+    uint16_t m_shCaptureKnightDepth;
+    // The stalemate position type the root analysis recognised: the piece code of White's only
+    // movable piece (0 none; a white bishop lets the white ordering prepare its move), and the
+    // blocked-figure count at that time (a changed list makes the prepared move void).
+    unsigned char m_chStalemateSquarePiece;
+    uint8_t m_nStalemateDLFUCount;
 
     // Per-ply tables, indexed by plies left.
     int16_t m_arRepetitionDepth[PLIES];
