@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -365,6 +366,94 @@ TEST(RootOrdering, HeuristicsChosenAfreshUnlessRestored)
     n = mate_search::GenerateWhiteMoves(restored.node, moves);
     restored.node.SortWhiteMoves_TopLevel(n, moves, out);
     EXPECT_EQ(restored.node.m_nSpecialHeuristics, stale);
+}
+
+// Merging key-move lists: a move already in the list is overwritten in its place, any other is
+// appended (two equal new ones both); with the groups of the root ordering every written move
+// is ranked by the first group key that holds it, and a move in no group is an error.
+TEST(RootOrdering, MergedKeyMovesAreRankedByTheirGroup)
+{
+    TNode t("6k1/8/6K1/8/8/8/8/R7", 7);
+    const TMove a = M("a1", "a2"), b = M("a1", "a3"), c = M("a1", "a4");
+    const auto ranked = [](TMove m, signed char r) {
+        m.ranking = r;
+        return m;
+    };
+
+    TMove copied[4] = {};
+    const TMove add[] = {ranked(a, 5), ranked(b, 7)};
+    ASSERT_EQ(t.node.MergeMoves<true>(copied, 0, add, 2, nullptr), 2);
+    EXPECT_EQ(copied[0].ranking, 5);
+    EXPECT_EQ(copied[1].ranking, 7);
+
+    TMove list[6] = {ranked(a, 1), ranked(b, 2)};
+    TMove marked = ranked(b, 9);
+    marked.promotion = 0x80;  // marks above the promotion type do not make another move
+    const TMove more[] = {marked, ranked(c, 3), ranked(c, 4)};
+    ASSERT_EQ(t.node.MergeMoves<true>(list, 2, more, 3, nullptr), 4);
+    EXPECT_EQ(list[0].ranking, 1);
+    EXPECT_EQ(list[1].ranking, 9);
+    EXPECT_EQ(list[1].promotion, 0x80);
+    EXPECT_EQ(list[2], c);
+    EXPECT_EQ(list[3], c);
+
+    const std::map<int, std::vector<TMove>> groups = {{3, {a, b}}, {5, {a, c}}};
+    EXPECT_EQ(t.node.GetAnswerCountFromMap(a, groups), 3);
+    TMove grouped[4] = {ranked(a, 0)};
+    const TMove keys[] = {a, c};
+    ASSERT_EQ(t.node.MergeMoves<true>(grouped, 1, keys, 2, &groups), 2);
+    EXPECT_EQ(grouped[0].ranking, 3);
+    EXPECT_EQ(grouped[1].ranking, 5);
+
+    TMove promotion = M("a1", "a4");
+    promotion.promotion = PT_QUEEN;
+    try {
+        t.node.MergeMoves<true>(grouped, 2, &promotion, 1, &groups);
+        ADD_FAILURE() << "a move in no group was merged";
+    } catch (const std::string& error) {
+        EXPECT_EQ(error, "Error in GetAnswerCountFromMap!");
+    }
+}
+
+// Under the sea snake, unless the line follows chosen first moves, the manoeuvre's moves come
+// first (its generator proposes none yet) and every key move follows in its place, ranked by its
+// group: the mate at once 0, the king's illegal step beside the black king -1. With chosen first
+// moves the keys decide the order and the illegal steps are dropped.
+TEST(RootOrdering, SeaSnakeKeepsEveryKeyMoveRankedByItsGroup)
+{
+    for (const bool chosenFirstMoves : {false, true}) {
+        SCOPED_TRACE(chosenFirstMoves ? "chosen_first_moves" : "sea_snake");
+        TNode t("6k1/8/6K1/8/8/8/8/R7", 7);
+        t.node.m_nTaskPlies = 7;
+        t.problem.m_bAuxMate = 1;
+        t.problem.m_bAuxMateProgress = 1;
+        t.node.m_nSpecialHeuristics = TChessboard::SH_SEASNAKE;
+        if (chosenFirstMoves) t.problem.m_setSeaSnakeMoves.insert(M("a1", "a2"));
+        TMove moves[64];
+        const int n = mate_search::GenerateWhiteMoves(t.node, moves);
+        const std::vector<TMove> input(moves, moves + n);
+        int out = 0;
+        const int kept = t.node.SortWhiteMoves_TopLevel(n, moves, out);
+        if (chosenFirstMoves) {
+            EXPECT_LT(kept, n);
+            EXPECT_EQ(moves[0], M("a1", "a8"));
+            continue;
+        }
+        ASSERT_EQ(kept, n);
+        int seen = 0;
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(moves[i], input[i]) << i;
+            if (moves[i] == M("a1", "a8")) {
+                EXPECT_EQ(moves[i].ranking, 0);
+                ++seen;
+            }
+            if (moves[i] == M("g6", "g7")) {
+                EXPECT_EQ(moves[i].ranking, -1);
+                ++seen;
+            }
+        }
+        EXPECT_EQ(seen, 2);
+    }
 }
 
 // The problem's expected order: the first expected move that differs is marked and reported,

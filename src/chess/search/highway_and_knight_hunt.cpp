@@ -1,6 +1,6 @@
-// The white king's highway to the black king, the knight hunt and the stalemate-type move with
-// a bishop. Their analyses are not in place yet: each answers that it does not apply, which
-// leaves the heuristics and the orderings that ask them as they would be without them.
+// The white king's highway to the black king and the knight hunt's search. Their analyses are
+// not in place yet: each answers that it does not apply, which leaves the heuristics and the
+// orderings that ask them as they would be without them.
 #include "chess/board/chessboard.h"
 
 template <unsigned char Variant>
@@ -24,11 +24,6 @@ bool TChessboard::ShouldUseHighwayToBlackKingAfterForcedMove(unsigned char) cons
 }
 
 void TChessboard::FillSquaresExcludedFromPathInHighwayToBlackKing() {}
-
-void TChessboard::FillMoveInPutBlackKingInStalematePosTypeWithBishop(TMove& move) const
-{
-    move = TMove{0, 0, 0, 0};
-}
 
 signed char TChessboard::CaptureKnight_WhiteMoves(uint16_t, TMove&, bool)
 {

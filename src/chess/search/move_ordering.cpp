@@ -15,6 +15,7 @@
 #include "chess/problems/problem.h"
 #include "chess/search/black_ordering_summary.h"
 #include "chess/search/doubtful_impl.h"
+#include "chess/search/knight_hunt.h"
 #include "chess/search/mate_search_impl.h"
 #include "chess/search/sort_indications.h"
 #include "chess/search/thread_info.h"
@@ -523,6 +524,7 @@ struct TWhiteOrderingSetUp {
     bool keyFigureAttacked = false;        // Black attacks it
     signed char highwaySquare = -1;        // the white king's next square towards the black king
     TMove highwayReopening{0, 0, 0, 0};    // a blocked figure's move that reopens the highway
+    TMove knightHuntMove{0, 0, 0, 0};      // the first move of the root's knight hunt; all zero none
 };
 
 // The square on the white king's highway that the blocked figure on `figure` may free: the
@@ -572,8 +574,9 @@ void PrepareWhiteOrdering(TChessboard& node, TWhiteOrderingSetUp& setUp)
     const uint32_t word = node.m_nSpecialHeuristics;
     const TThreadInfo& info = node.GetThreadInfo();
 
-    // C. The stalemate position type with a lone white bishop.
-    if ((node.m_wState2 & 0x8) && node.m_arPieceCount[B::PC_WB] == 1)
+    // C. The stalemate position type, recognised at the root with a white bishop as White's
+    // movable piece, and White still with one bishop.
+    if ((node.m_wState2 & 0x8) && info.m_chStalemateSquarePiece == WB && node.m_arPieceCount[B::PC_WB] == 1)
         node.FillMoveInPutBlackKingInStalematePosTypeWithBishop(setUp.stalemateMove);
 
     // D. The key white figure.
@@ -881,6 +884,10 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
     info.m_bWhiteOrderingByAnswers = PrefersReplyCount(*this, orderingFlag) ? 1 : 0;
     // The position facts the criteria share; each is worked out when a criterion first reads it.
     const TWhiteOrderingFacts facts(*this);
+    // H. Ranked by the criteria at the root: the knight hunt looks for the move that wins the
+    // black knight.
+    if (!info.m_bWhiteOrderingByAnswers && ShouldHuntKnightAtRoot(*this))
+        setUp.knightHuntMove = HuntKnightAtRoot(*this);
 
     // The indication base.
     const TSortIndications& indications = problem.m_sortIndications2;

@@ -1172,8 +1172,18 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
         // The choices of the main path by material, confinement and late refinements are
         // made by the stages that follow the measurements; without them the root keeps what
         // the measurements chose.
-        (void)replyCounts;
         result = keep;
+        // The stalemate position type, the one late choice made so far (an empty reply-count
+        // map ends the late choices before it): White's only movable piece is recorded for the
+        // white ordering, which prepares the move that takes the king's refuge away.
+        if (!replyCounts.empty()) {
+            const signed char mover = IsPutBlackKingInStalematePosType<true>();
+            if (mover >= 0) {
+                m_wState2 |= 0x0008;
+                info.m_chStalemateSquarePiece = m_arBoard[mover];
+                info.m_nStalemateDLFUCount = info.m_nDLFUCount;
+            }
+        }
     }
 
     // C1. The predefined additions of known problems.

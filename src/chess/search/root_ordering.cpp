@@ -365,6 +365,22 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
         });
     };
 
+    // 14.1 Under the sea snake, unless the line follows chosen first moves: the manoeuvre's
+    // moves first, then every other key move, each ranked by the key of its group.
+    if ((m_nSpecialHeuristics & SH_SEASNAKE) && problem.m_setSeaSnakeMoves.empty()) {
+        FillInSeaSnakeInfoIfMissing<2>();
+        const std::vector<TMove> keys(moves, moves + count);
+        const int front = FindSeaSnakeMoves(moves) & 0xFF;
+        // The merge appends the key moves the manoeuvre left out; a buffer of both sizes
+        // takes it whatever the generator wrote, and the caller's list gets what it holds.
+        std::vector<TMove> merged(moves, moves + front);
+        merged.resize((size_t)front + keys.size());
+        const int total = std::min<int>(MergeMoves<true>(merged.data(), front, keys.data(), count, &groups),
+                                        MOVE_LIST_CAPACITY);
+        std::copy(merged.begin(), merged.begin() + total, moves);
+        return (unsigned char)total;
+    }
+
     // 14. Own order by the keys, or the general ordering.
     const uint32_t sh = m_nSpecialHeuristics;
     bool own = plies < 13;

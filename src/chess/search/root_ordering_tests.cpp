@@ -3,6 +3,7 @@
 // moves that threaten mate at once, black pawns that can never move to the first rank, and the
 // online tablebase's verdicts on White's moves.
 #include <algorithm>
+#include <string>
 
 #include "chess/board/chessboard.h"
 #include "chess/forcedmate/forcedmate_impl.h"
@@ -187,6 +188,33 @@ void TChessboard::TryAddEnPassantToMapPosDetails(TLiChessMoveMap& verdicts) cons
     }
 }
 
+int TChessboard::GetAnswerCountFromMap(const TMove& move, const std::map<int, std::vector<TMove>>& groups) const
+{
+    for (const auto& [key, members] : groups)
+        for (const TMove& member : members)
+            if (member == move) return key;
+    throw std::string("Error in GetAnswerCountFromMap!");
+}
+
+template <bool B>
+int TChessboard::MergeMoves(TMove* moves, int count, const TMove* add, int n,
+                            const std::map<int, std::vector<TMove>>* groups) const
+{
+    if (n <= 0) return count;
+    // Only the moves that were there before the merge are looked through: two equal moves of
+    // `add` that are both new are both appended.
+    const int before = count;
+    for (int i = 0; i < n; ++i) {
+        TMove* written = std::find(moves, moves + before, add[i]);
+        if (written == moves + before) written = &moves[count++];
+        *written = add[i];
+        if (groups) written->ranking = (signed char)GetAnswerCountFromMap(add[i], *groups);
+    }
+    return count;
+}
+
+template int TChessboard::MergeMoves<true>(TMove*, int, const TMove*, int,
+                                           const std::map<int, std::vector<TMove>>*) const;
 template unsigned char TChessboard::SquaresControlledByBlackInBlackKingsNeighborhood<true, true, true>() const;
 template unsigned char TChessboard::SquaresControlledByBlackInBlackKingsNeighborhood<false, true, false>() const;
 template unsigned char TChessboard::SquaresControlledByWhiteInBlackKingsNeighborhood<true>() const;
