@@ -11,6 +11,7 @@
 
 #include "chess/search/mate_search_impl.h"
 #include "chess/search/move_ordering.h"
+#include "chess/search/reply_counting_impl.h"
 #include "chess/search/sort_indications.h"
 #include "search/support/ordering_node.h"
 
@@ -559,6 +560,66 @@ TEST(ReplyCounting, DepthOfTheQuickRefutation)
     captured = true;
     EXPECT_EQ(many.node.GetHowManyAnswersDepth<true>(&after, quick, captured, answers, -1, promotes), 7);
     EXPECT_EQ(many.node.GetHowManyAnswersDepth<false>(&after, quick, captured, answers, -1, promotes), 3);
+}
+
+// Two answers survive the knight's sacrifice Ne7-g8: the king takes it (and Re8 mates) or h6.
+// White's rook, knight and bishop are too many for the capture to be looked at again unless
+// one of them drops out: the bishop shut in on a1 behind its stuck pawn, or standing in front
+// of a defended black pawn. A capture dropped at the root is recorded as solved in 11 plies,
+// one dropped deeper is not.
+TEST(ReplyCounting, CapturesThatStillLoseDropOutWhenFewWhiteFiguresPlay)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        uint16_t plies;
+        int inPlay;
+        bool dropped, recorded;
+    } const cases[] = {
+        {"bishop_free", "7k/4Nppp/8/8/8/8/1P6/B3R2K", 19, 3, false, false},
+        {"bishop_shut_in", "7k/4Nppp/8/8/8/1p6/1P6/B3R2K", 19, 2, true, true},
+        {"bishop_holds_pawn", "7k/4Nppp/8/8/8/2p5/3p4/3BR2K", 19, 2, true, true},
+        {"below_the_root", "7k/4Nppp/8/8/8/1p6/1P6/B3R2K", 17, 2, true, false},
+    };
+    const TMove pair[2] = {M("h8", "g8"), M("h7", "h6")};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, c.plies);
+        EXPECT_EQ(reply_counting::WhiteFiguresInPlay(t.node), c.inPlay);
+        TChessboard local;
+        TChessboard* after = t.node.MakeChildCopy(local);
+        TMove sacrifice = M("e7", "g8");
+        ASSERT_TRUE((after->MakeWhiteMove<0, false, false>(sacrifice)));
+        TChessboard::THowManyAnswersInfo info(sacrifice);
+        info.m_lastAnswer = pair[0];
+        info.m_cFigureCaptureAnswers = 1;
+        info.m_cKingAnswers = 1;
+        const short r = reply_counting::DropCapturesThatStillLose(t.node, info, after, pair);
+        EXPECT_EQ(r, c.dropped ? 1 : 2);
+        EXPECT_EQ(info.m_lastAnswer == pair[1], c.dropped);
+        EXPECT_EQ(info.m_cFigureCaptureAnswers, c.dropped ? 0 : 1);
+        EXPECT_EQ(info.m_cKingAnswers, c.dropped ? 0 : 1);
+
+        // The recorded position is the one after the capture, with the bound of the proof.
+        TChessboard taken = *after;
+        taken.m_arBoard[pair[0].to] = BK;
+        taken.m_arBoard[pair[0].from] = 0;
+        const std::vector<unsigned char> squares(taken.m_arBoard, taken.m_arBoard + 64);
+        ASSERT_EQ(t.problem.m_setSolvedPositions.size(), c.recorded ? 1u : 0u);
+        if (c.recorded) {
+            EXPECT_EQ(*t.problem.m_setSolvedPositions.begin(), std::make_pair(squares, uint16_t{11}));
+        }
+    }
+}
+
+// The problem's solved positions: one entry per board and bound.
+TEST(ReplyCounting, SolvedPositionsKeepOneEntryPerBoardAndBound)
+{
+    TNode t("7k/8/6K1/8/8/8/8/R7", 19);
+    t.problem.AddToSolvedPositions(&t.node, 11);
+    t.problem.AddToSolvedPositions(&t.node, 11);
+    t.problem.AddToSolvedPositions(&t.node, 15);
+    EXPECT_EQ(t.problem.m_setSolvedPositions.size(), 2u);
 }
 
 }  // namespace

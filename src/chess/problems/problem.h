@@ -207,6 +207,9 @@ public:
     static void LeaveLichessWaitingList(const TProblem* problem);
     // Root lookups started for this problem and not answered yet.
     std::atomic<uint16_t> m_nLichessPending{0};
+    // Records the board's squares as solved with a mate within `halfMoves` plies; the same
+    // squares with another bound form another entry. The only way entries are added.
+    void AddToSolvedPositions(const TChessboard* board, uint16_t halfMoves);
     // Enters the positions the problem has recorded as solved into its temporary register.
     void AddSolvedPositionsToGlobReg(TChessboard* root);
 

@@ -26,6 +26,11 @@ uint32_t TProblem::TempRegisterBucketCount(uint16_t taskPlies)
     return 4194304;
 }
 
+void TProblem::AddToSolvedPositions(const TChessboard* board, uint16_t halfMoves)
+{
+    m_setSolvedPositions.emplace(std::vector<unsigned char>(board->m_arBoard, board->m_arBoard + 64), halfMoves);
+}
+
 void TProblem::AddSolvedPositionsToGlobReg(TChessboard*)
 {
     for (const auto& [board, depth] : m_setSolvedPositions)

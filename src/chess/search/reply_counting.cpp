@@ -133,19 +133,38 @@ bool CapturesWhiteFigure(const TChessboard& after, const TMove& answer)
     return !answer.IsNull() && (taken & WHITE) && IsFigure(taken);
 }
 
-// Two survivors, one or both taking a white figure while White keeps at most two figures: a
-// capture after which White still forces the mate no longer counts. The forced-mate search
-// runs with the other heuristics, so its verdict only shortens the count here and is never
-// kept as a proven result. Returns the new count.
+}  // namespace
+
+namespace reply_counting {
+
+int WhiteFiguresInPlay(const TChessboard& node)
+{
+    int figures = 0;
+    for (int sq = 0; sq < 64; ++sq) {
+        const unsigned char piece = node.m_arBoard[sq];
+        if (!(piece & WHITE) || !IsFigure(piece)) continue;
+        ++figures;
+        // A queen always counts; a rook, bishop or knight shut in by its own stuck pawns not.
+        switch (piece) {
+            case WR: figures -= node.IsWhiteRookBlocked<false>((char)sq); break;
+            case WB: figures -= node.IsWhiteBishopBlocked<false>((char)sq); break;
+            case WN: figures -= node.IsWhiteKnightBlocked<false>((char)sq); break;
+            default: break;
+        }
+    }
+    // A figure that holds a defended black pawn back from promoting is tied to that square.
+    if (node.AnyWhiteFiguresBlockingPromotionOfBlackPawns<true>()) --figures;
+    return figures;
+}
+
 short DropCapturesThatStillLose(TChessboard& node, TChessboard::THowManyAnswersInfo& info,
                                 TChessboard* after, const TMove* pair)
 {
     using B = TChessboard;
-    const unsigned char* c = node.m_arPieceCount;
-    // White's figures that can take part (no figure is known to be stuck, so all count).
-    const int figures = c[B::PC_WQ] + c[B::PC_WR] + c[B::PC_WB] + c[B::PC_WN];
     short r = 2;
-    if (figures > 2) return r;
+    if (WhiteFiguresInPlay(node) > 2) return r;
+    // At the root a proven capture is kept as solved, so later searches find it in the register.
+    const bool atRoot = node.m_pProblem && node.m_nPliesLeft == node.m_nTaskPlies;
     const uint16_t plies = node.m_nPliesLeft > 29 ? 15 : 11;
     for (int k = 0; k < 2; ++k) {
         const TMove answer = pair[k];
@@ -157,6 +176,7 @@ short DropCapturesThatStillLose(TChessboard& node, TChessboard::THowManyAnswersI
         if (!answered->FindForcedMate<false, false, 7, -1, 2, 1, false, false>(
                 (unsigned short)(plies / 2 + 1)))
             continue;
+        if (atRoot) node.m_pProblem->AddToSolvedPositions(answered, plies);
         r = k == 0 ? 1 : (short)(r - 1);
         const TMove other = pair[1 - k];
         if (info.m_lastAnswer == answer && (k == 0 || r == 1)) info.m_lastAnswer = other;
@@ -175,6 +195,10 @@ short DropCapturesThatStillLose(TChessboard& node, TChessboard::THowManyAnswersI
     }
     return r;
 }
+
+}  // namespace reply_counting
+
+namespace {
 
 // Two king answers: when one leaves more black figures blocked, whether White can drive the
 // king from the other answer's square onto that one's. The blocked-figure analysis may extend
@@ -288,7 +312,7 @@ short CloseReplyCount(TChessboard& node, TChessboard::THowManyAnswersInfo& info,
     } else if (c == 2 && TwoSurvivorsMayReduce(node, *after)) {
         const TMove pair[2] = {answers[survivors[0]], answers[survivors[1]]};
         if (CapturesWhiteFigure(*after, pair[0]) || CapturesWhiteFigure(*after, pair[1]))
-            r = DropCapturesThatStillLose(node, info, after, pair);
+            r = reply_counting::DropCapturesThatStillLose(node, info, after, pair);
         else if (after->m_arBoard[pair[0].from] == BK && after->m_arBoard[pair[1].from] == BK &&
                  !(node.m_nSpecialHeuristics & TChessboard::SH_DONTLETFIGUREUNBLOCK))
             NoteForceableKingAnswer(info, *after, pair);

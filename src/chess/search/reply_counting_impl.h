@@ -31,4 +31,17 @@ inline bool WhiteMatesInTwo(const TChessboard& node)
     return LimitedCopy(node, local, 3)->__FindMoveThatMatesInTwoMoves<0, 0, 0, false>() != 0;
 }
 
+// White's figures that can still take part in an attack: every queen, each rook, bishop and
+// knight not shut in by its own stuck pawns, one fewer while a figure holds a defended black
+// pawn back from promoting.
+int WhiteFiguresInPlay(const TChessboard& node);
+
+// Two answers survived the count of `node`'s move (`after` is the position it leads to), one
+// or both taking a white figure while White keeps at most two figures in play: a capture after
+// which White still forces the mate (within 11 plies, 15 when more than 29 are left) no longer
+// counts, and its record counters drop with it. At the root such a capture is recorded in the
+// problem as solved. Returns the new count, 1 or 2.
+short DropCapturesThatStillLose(TChessboard& node, TChessboard::THowManyAnswersInfo& info,
+                                TChessboard* after, const TMove* pair);
+
 }  // namespace reply_counting
