@@ -302,4 +302,25 @@ TEST(SetupPositionTests, HeuristicChoices)
     }
 }
 
+TEST(SetupPositionTests, AlmostBlockedBlackMajors)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool expected;
+    } const cases[] = {
+        {"no black rook or queen", "7k/8/8/8/8/8/8/K7 w - - 0 1", false},
+        {"a free rook", "7k/8/8/3r4/8/8/8/K7 w - - 0 1", false},
+        {"a nearly shut-in rook", "r6k/pb6/8/8/8/8/8/K7 w - - 0 1", true},
+        // The queen's one way out is the white queen on b8: taken once over, it stays blocked.
+        {"a queen beside a white queen", "qQ6/pb6/7k/8/8/8/8/K7 w - - 0 1", true},
+        {"the white queen taken twice over", "qQ6/pb1n4/7k/8/8/8/8/K7 w - - 0 1", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 15);
+        EXPECT_EQ(p.node.AnyAlmostBlockedBlackFiguresThatCanResultInDynamicDLFU(), c.expected);
+    }
+}
+
 }  // namespace

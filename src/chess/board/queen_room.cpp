@@ -1,5 +1,5 @@
-// The black queen's room by directions, and whether a black pawn is safe from White's minor
-// pieces and pawns.
+// The black queen's and rook's room by directions, whether a nearly shut-in black rook suits
+// the blocked-figure rule, and whether a black pawn is safe from White's minor pieces and pawns.
 #include "chess/board/chessboard.h"
 
 #include <algorithm>
@@ -9,9 +9,9 @@
 
 namespace {
 
-// Whether White's cheapest attacker of the square (king, pinned pieces and batteries left
-// out; the first of equal values) is the white queen.
-bool CheapestWhiteAttackerIsQueen(const TChessboard& b, int sq)
+// The piece code of White's cheapest attacker of the square (king, pinned pieces and
+// batteries left out; the first of equal values), 0 when none.
+unsigned char CheapestWhiteAttacker(const TChessboard& b, int sq)
 {
     unsigned char list[32];
     const int n = b.IsSquareAttackedByWhite3<TB::EXCL_KING, TB::EXCL_PINNED, TB::ALL_ATTACKERS,
@@ -21,7 +21,12 @@ bool CheapestWhiteAttackerIsQueen(const TChessboard& b, int sq)
         if (list[i] > 63) continue;
         if (cheapest < 0 || ValueOf(b.m_arBoard[list[i]]) < ValueOf(b.m_arBoard[cheapest])) cheapest = list[i];
     }
-    return cheapest >= 0 && b.m_arBoard[cheapest] == WQ;
+    return cheapest >= 0 ? b.m_arBoard[cheapest] : 0;
+}
+
+bool CheapestWhiteAttackerIsQueen(const TChessboard& b, int sq)
+{
+    return CheapestWhiteAttacker(b, sq) == WQ;
 }
 
 // Whether the black queen (lifted off `queen` by the caller for the board tests) could stand
@@ -179,5 +184,123 @@ bool TChessboard::IsBlackPawnSafe(char file, char rank) const
     return true;
 }
 
+namespace {
+
+constexpr int kRookSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+
+// The attack tests of the rook's room, asked with the black rook on `rook` lifted (when it
+// stands there).
+struct TRookLookout {
+    const TChessboard& b;
+    int rook;
+
+    template <class F>
+    auto Lifted(F f) const
+    {
+        if (rook >= 0 && rook < 64 && b.m_arBoard[rook] == BR) {
+            TLiftedByte lifted(b, rook);
+            return f();
+        }
+        return f();
+    }
+    bool WhiteControls(int x, int y) const
+    {
+        return Lifted([&] { return b.IsSquareAttackedByWhite_DontUsePositions<true>((char)x, (char)y); });
+    }
+    bool BlackHolds(int x, int y) const
+    {
+        return Lifted([&] { return b.IsSquareAttackedByBlack<false>((char)x, (char)y); });
+    }
+    bool BlackHoldsWithKing(int x, int y) const
+    {
+        unsigned char list[32];
+        return Lifted([&] {
+            return b.IsSquareAttackedByBlack3<TB::INCL_KING, TB::EXCL_PINNED, TB::ONE_IS_ENOUGH,
+                                              TB::EXCL_BATTERIES>((char)x, (char)y, list) != 0;
+        });
+    }
+    // A white piece on (x, y) other than a rook, queen or knight bars the way when a white pawn
+    // guards it, or White guards it and Black cannot take it back.
+    bool WhitePieceBars(int x, int y) const
+    {
+        return b.WhitePawnAttacks((char)x, (char)y) || (WhiteControls(x, y) && !BlackHoldsWithKing(x, y));
+    }
+    // Whether the square past (x, y) in the direction is on the board and free of black pieces.
+    bool RoomBeyond(int x, int y, int df, int dr) const
+    {
+        return OnBoard(x + df, y + dr) && !(b.m_arBoard[Sq(x + df, y + dr)] & BLACK);
+    }
+};
+
+}  // namespace
+
+template <bool Onward>
+unsigned char TChessboard::HowManyOpenDirectionsForBlackRook(char square, std::pair<char, char> dir) const
+{
+    const int q = (unsigned char)square, qf = q & 7, qr = q >> 3;
+    // The rook stands on square itself, or, onward, on the square dir leads back to.
+    const int rook = Onward && OnBoard(qf + dir.first, qr + dir.second) ? Sq(qf + dir.first, qr + dir.second) : q;
+    const TRookLookout look{*this, rook};
+    int open = 0;
+    for (const auto& step : kRookSteps) {
+        const int df = step[0], dr = step[1];
+        if constexpr (Onward)
+            if (df == dir.first && dr == dir.second) continue;
+        const int x = qf + df, y = qr + dr;
+        if (!OnBoard(x, y)) continue;
+        const int n = Sq(x, y);
+        const unsigned char p = m_arBoard[n];
+        if (p & BLACK) continue;
+        const bool majorOrKnight = p == WR || p == WQ || p == WN;
+        if constexpr (Onward) {
+            if (majorOrKnight) ++open;
+            else if (!(p & WHITE) || !look.WhitePieceBars(x, y)) open += look.RoomBeyond(x, y, df, dr);
+        } else {
+            auto onward = [&] {
+                return HowManyOpenDirectionsForBlackRook<true>((char)n, {(char)-df, (char)-dr}) != 0;
+            };
+            // 1. A first square the rook can stand on, with a way on from there.
+            bool safe = !look.WhiteControls(x, y);
+            if (!safe && look.BlackHolds(x, y)) {
+                const unsigned char c = CheapestWhiteAttacker(*this, n);
+                safe = c == WR || c == WQ;
+            }
+            if (safe && onward()) {
+                ++open;
+                continue;
+            }
+            // 2. Taking a white rook, queen or knight opens the way; another white piece may bar it.
+            if (majorOrKnight) {
+                ++open;
+                continue;
+            }
+            if ((p & WHITE) && look.WhitePieceBars(x, y)) continue;
+            // 3. Room past the first square, or an unguarded first square with a way on.
+            if (look.RoomBeyond(x, y, df, dr) || (!look.WhiteControls(x, y) && onward())) ++open;
+        }
+    }
+    return (unsigned char)open;
+}
+
+bool TChessboard::DoesBlackRookLookSuitableForDynamicDLFU(char square) const
+{
+    const int s = (unsigned char)square;
+    if (!HowManyAdjacentBlackFigures(square) || HowManyOpenDirectionsForBlackRook<false>(square, {0, 0}) != 1)
+        return false;
+    TCustomSetOfSquares<23> majors{};
+    if (m_arPieceCount[PC_BR] + m_arPieceCount[PC_BQ] < 3 ||
+        GetBlackFiguresInNeighborhood<0, false, true>((char)(s & 7), (char)(s >> 3), majors) != 0)
+        return true;
+    // Black's other rooks and queens must not be much freer.
+    int free = 0;
+    for (int i = 0; i < 64; ++i) {
+        if (m_arBoard[i] == BQ) free += HowManyOpenDirectionsForBlackQueen<false>((char)i, {0, 0}) > 1;
+        else if (m_arBoard[i] == BR) free += HowManyOpenDirectionsForBlackRook<false>((char)i, {0, 0}) > 1;
+    }
+    return free < 2;
+}
+
+template unsigned char TChessboard::HowManyOpenDirectionsForBlackRook<false>(char, std::pair<char, char>) const;
+template unsigned char TChessboard::HowManyOpenDirectionsForBlackRook<true>(char, std::pair<char, char>) const;
 template unsigned char TChessboard::HowManyOpenDirectionsForBlackQueen<false>(char, std::pair<char, char>) const;
 template unsigned char TChessboard::HowManyOpenDirectionsForBlackQueen<true>(char, std::pair<char, char>) const;

@@ -408,6 +408,24 @@ bool TChessboard::ShouldUseFFMWithHeuristics(int16_t whiteMaterial, int16_t blac
     return true;
 }
 
+bool TChessboard::AnyAlmostBlockedBlackFiguresThatCanResultInDynamicDLFU() const
+{
+    if (m_arPieceCount[PC_BQ] + m_arPieceCount[PC_BR] == 0) return false;
+    for (int i = 0; i < 64; ++i) {
+        if (m_arBoard[i] != BQ || HowManyOpenDirectionsForBlackQueen<false>((char)i, {127, 127}) != 1) continue;
+        // A white queen beside it that Black can take twice over would free it.
+        const unsigned char w = WhiteQueenInNeighborhood((char)(i & 7), (char)(i >> 3));
+        if (w == 255) return true;
+        unsigned char list[32];
+        if (IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ALL_ATTACKERS, EXCL_BATTERIES>(
+                (char)(w & 7), (char)(w >> 3), list) < 2)
+            return true;
+    }
+    for (int i = 0; i < 64; ++i)
+        if (m_arBoard[i] == BR && DoesBlackRookLookSuitableForDynamicDLFU((char)i)) return true;
+    return false;
+}
+
 bool TChessboard::ShouldUseSweepingWhiteRook() const
 {
     if (m_nTaskPlies < 14) return false;
