@@ -179,6 +179,85 @@ TEST(PositionTypeTests, BishopsOfOneColourAgainstAnEdgePawn)
     }
 }
 
+// A white edge pawn with bishops of the wrong colour, held on its file by black pawns on that
+// file and the next one.
+TEST(PositionTypeTests, WrongBishopWithAnEdgePawnHeldByBlackPawns)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        bool type;
+    } const cases[] = {
+        // a8 is light: a dark bishop cannot help the a-pawn through.
+        {"dark_bishop_a_pawn", "7k/8/p7/1p6/8/P7/8/K1B5", true},
+        {"light_bishop_a_pawn", "7k/8/p7/1p6/8/P7/8/K2B4", false},
+        // h8 is dark: here the light bishop is the wrong one.
+        {"light_bishop_h_pawn", "k7/8/7p/6p1/8/7P/8/5B1K", true},
+        {"two_dark_bishops", "7k/8/p7/1p6/8/P7/8/K1B1B3", true},
+        {"bishops_of_both_colours", "7k/8/p7/1p6/8/P7/8/K1BB4", false},
+        {"a_white_pawn_off_the_edge_file", "7k/8/p7/1p6/3P4/P7/8/K1B5", false},
+        {"lowest_white_pawn_off_the_edge_file", "7k/8/p7/1p6/8/P7/2P5/K1B5", false},
+        {"no_black_pawn_on_the_next_file", "7k/8/p7/8/8/P7/8/K1B5", false},
+        {"black_pawn_on_the_next_file_not_above", "7k/8/p7/8/8/Pp6/8/K1B5", false},
+        {"black_pawn_on_the_edge_file_only_below", "7k/8/8/1p6/8/P7/p7/K1B5", false},
+        {"a_black_figure", "6nk/8/p7/1p6/8/P7/8/K1B5", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TNode(c.placement, 19).node.IsItWhiteBishopAndWhiteEdgePawnPosType(), c.type);
+    }
+}
+
+// The black king's single flight square, every free neighbour of which White holds.
+TEST(PositionTypeTests, BlackKingWithOneCoveredFlightSquare)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        bool located;
+    } const cases[] = {
+        {"no_flight_square", "7k/5Kpp/8/8/8/8/8/8", false},
+        {"two_flight_squares", "7k/4K1p1/8/8/8/8/8/8", false},
+        // h7 is the only flight; its neighbours g6 and g8 are the king's, h6 the pawn's.
+        {"one_flight_all_neighbours_held", "7k/5Kp1/8/6P1/8/8/8/8", true},
+        {"one_flight_h6_open", "7k/5Kp1/8/8/8/8/8/8", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TNode(c.placement, 19).node.IsBlackKingLocatedForWhiteKingVsBlackPawnsPosType(), c.located);
+    }
+}
+
+// A bishop's legal diagonal step off the edge: one square inside for the plain form, two (or
+// any square next to the black king) for the deep form; own pieces and pins stop a step.
+TEST(PositionTypeTests, BishopStepsOffTheEdge)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        const char* bishop;
+        bool plain;
+        bool deep;
+    } const cases[] = {
+        {"corner_bishop_one_square_in", "8/8/7k/8/8/8/8/B6K", "a1", true, false},
+        {"own_pawn_on_the_only_step", "7k/8/8/3R4/8/8/1P6/B6K", "a1", false, false},
+        // A step next to the black king counts at once, even onto an own piece.
+        {"step_next_to_the_black_king", "8/8/8/8/8/2k5/1N6/B6K", "a1", false, true},
+        {"deep_step_from_the_second_rank", "7k/8/8/8/8/8/3B4/7K", "d2", true, true},
+        // King and bishop on the first rank with a rook behind: every step is pinned.
+        {"pinned_along_the_common_edge", "7k/8/8/3R4/8/8/8/K1B4r", "c1", false, false},
+        {"same_edge_no_pinner", "7k/8/8/8/8/8/8/K1B5", "c1", true, false},
+        {"black_bishop_free", "k7/8/8/8/4R3/8/8/K6b", "h1", true, false},
+        {"black_bishop_pinned_on_the_back_rank", "k3b2R/8/8/8/8/8/8/K7", "e8", false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 19);
+        EXPECT_EQ((t.node.CanBishopMoveOutsideEdge<false, false>((char)Sq(c.bishop))), c.plain);
+        EXPECT_EQ((t.node.CanBishopMoveOutsideEdge<true, true>((char)Sq(c.bishop))), c.deep);
+    }
+}
+
 // The skip-passive form suits a long problem where White, ahead in material, has its king at
 // home and the black king sits walled in by its own pieces at the far edge.
 TEST(PositionTypeTests, SkipPassiveMovesAgainstAWalledInKing)

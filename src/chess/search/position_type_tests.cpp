@@ -60,54 +60,94 @@ bool BlackPawnAbove(const TChessboard& node, int square)
     return false;
 }
 
-// The black king has exactly one flight square, and White covers every free square around it.
-bool IsBlackKingLocatedForWhiteKingVsBlackPawns(const TChessboard& node)
+}  // namespace
+
+bool TChessboard::IsBlackKingLocatedForWhiteKingVsBlackPawnsPosType() const
 {
-    const int kf = node.m_posBlackKing.x, kr = node.m_posBlackKing.y;
+    const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     int flight = -1;
     for (int i = 0; i < 8; ++i) {
         const int f = kf + g_arNeighbourhoodDiffsX[i], r = kr + g_arNeighbourhoodDiffsY[i];
-        if (!OnBoard(f, r) || IsBlackPiece(node.m_arBoard[r * 8 + f])) continue;
-        if (node.IsSquareAttackedByWhite<true>((char)f, (char)r)) continue;
+        if (!OnBoard(f, r) || IsBlackPiece(m_arBoard[r * 8 + f])) continue;
+        if (IsSquareAttackedByWhite<true>((char)f, (char)r)) continue;
         if (flight >= 0) return false;
         flight = r * 8 + f;
     }
     if (flight < 0) return false;
     for (int i = 0; i < 8; ++i) {
         const int f = (flight & 7) + g_arNeighbourhoodDiffsX[i], r = (flight >> 3) + g_arNeighbourhoodDiffsY[i];
-        if (!OnBoard(f, r) || r * 8 + f == node.BlackKingSquare() || IsBlackPiece(node.m_arBoard[r * 8 + f]))
-            continue;
-        if (!node.IsSquareAttackedByWhite<true>((char)f, (char)r)) return false;
+        if (!OnBoard(f, r) || r * 8 + f == BlackKingSquare() || IsBlackPiece(m_arBoard[r * 8 + f])) continue;
+        if (!IsSquareAttackedByWhite<true>((char)f, (char)r)) return false;
     }
     return true;
 }
 
-// Whether the white bishop on `square` has a legal diagonal step two squares or more inside
-// the board's edge, or one next to the black king.
-bool CanWhiteBishopLeaveTheEdge(const TChessboard& node, int square)
+template <bool NearBlackKing, bool DeepInside>
+bool TChessboard::CanBishopMoveOutsideEdge(char square) const
 {
     static constexpr int kSteps[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    const unsigned char own = m_arBoard[(int)square] & (WHITE | BLACK);
     const int sf = square & 7, sr = square >> 3;
-    const int king = node.WhiteKingSquare(), kf = king & 7, kr = king >> 3;
+    const int king = own == WHITE ? WhiteKingSquare() : BlackKingSquare(), kf = king & 7, kr = king >> 3;
     const bool sharesLine = sf == kf || sr == kr || std::abs(sf - kf) == std::abs(sr - kr);
-    const bool squareOnEdge = g_arDistFromEdge64[square] == 0, kingOnEdge = g_arDistFromEdge64[king] == 0;
+    const bool squareOnEdge = g_arDistFromEdge64[(int)square] == 0, kingOnEdge = g_arDistFromEdge64[king] == 0;
     const bool commonEdge = (sf == kf && (sf == 0 || sf == 7)) || (sr == kr && (sr == 0 || sr == 7));
     for (const auto& d : kSteps) {
         const int f = sf + d[0], r = sr + d[1];
         if (!OnBoard(f, r)) continue;
         const int to = r * 8 + f;
-        if (Distance(to, node.BlackKingSquare()) == 1) return true;
-        if (g_arDistFromEdge64[to] < 2 || (node.m_arBoard[to] & WHITE)) continue;
+        if constexpr (NearBlackKing)
+            if (Distance(to, BlackKingSquare()) == 1) return true;
+        if (g_arDistFromEdge64[to] < (DeepInside ? 2 : 1) || (m_arBoard[to] & own)) continue;
         if (!sharesLine || (squareOnEdge && !kingOnEdge) || (squareOnEdge && kingOnEdge && !commonEdge))
             return true;
-        // A step along the line through the own king keeps any pin.
+        // A step along the line through the own king keeps the bishop shielding it.
         if ((f - kf) * (sr - kr) == (r - kr) * (sf - kf)) return true;
-        if (!node.InternalIsWhitePinned((char)sf, (char)sr, (char)f, (char)r)) return true;
+        const bool pinned = own == WHITE ? InternalIsWhitePinned((char)sf, (char)sr, (char)f, (char)r)
+                                         : InternalIsBlackPinned((char)sf, (char)sr, (char)f, (char)r);
+        if (!pinned) return true;
     }
     return false;
 }
 
-}  // namespace
+template bool TChessboard::CanBishopMoveOutsideEdge<false, false>(char) const;
+template bool TChessboard::CanBishopMoveOutsideEdge<true, true>(char) const;
+
+bool TChessboard::IsItWhiteBishopAndWhiteEdgePawnPosType() const
+{
+    const unsigned char* c = m_arPieceCount;
+    if (c[PC_BQ] || c[PC_BR] || c[PC_BB] || c[PC_BN] || c[PC_WQ] || c[PC_WR] || c[PC_WN]) return false;
+    if (!c[PC_WP] || !c[PC_WB] || !c[PC_BP]) return false;
+    // The bishops: the slots when the figure list is kept, else the board in square order.
+    int bishop = -1;
+    if (m_bWhiteFigureSquaresValid) {
+        bishop = m_arWhiteFigureSquares[WFS_BISHOP];
+        if (c[PC_WB] >= 2 && SquareColor(bishop) != SquareColor(m_arWhiteFigureSquares[WFS_BISHOP + 1]))
+            return false;
+    } else {
+        for (int sq = 0; sq < 64; ++sq) {
+            if (m_arBoard[sq] != WB) continue;
+            if (bishop < 0) bishop = sq;
+            else if (SquareColor(sq) != SquareColor(bishop)) return false;
+        }
+    }
+    if (bishop < 0 || bishop > 63) return false;
+    // Every white pawn on the edge file of the lowest one.
+    const int p0 = FirstSquareOf(*this, WP);
+    const int file = p0 & 7;
+    if (file != 0 && file != 7) return false;
+    for (int sq = p0 + 1; sq < 64; ++sq)
+        if (m_arBoard[sq] == WP && (sq & 7) != file) return false;
+    // A bishop of the promotion square's colour can help the pawn through.
+    if (SquareColor(bishop) == SquareColor(56 + file)) return false;
+    // Black pawns above the lowest white pawn on its file and on the next file.
+    const auto blackPawnAbove = [&](int f) {
+        for (int r = (p0 >> 3) + 1; r <= 6; ++r)
+            if ((m_arBoard[r * 8 + f] & ~BLACK_PAWN_NO_ADVANCE) == BP) return true;
+        return false;
+    };
+    return blackPawnAbove(file) && blackPawnAbove(file == 0 ? 1 : 6);
+}
 
 bool TChessboard::IsWhiteKingVsBlackPawnsPosType() const
 {
@@ -152,7 +192,7 @@ bool TChessboard::IsWhiteKingVsBlackPawnsPosType() const
                 (char)(mid & 7), (char)(mid >> 3), list))
             return false;
     }
-    if (!IsBlackKingLocatedForWhiteKingVsBlackPawns(*this)) return false;
+    if (!IsBlackKingLocatedForWhiteKingVsBlackPawnsPosType()) return false;
     return HowManyFreeAroundWhiteKing<true, false>() > 0;
 }
 
@@ -177,7 +217,7 @@ bool TChessboard::IsItOtherNonForcingPositionType() const
         const int b = FirstSquareOf(*this, WB);
         if (b < 0) return false;
         if (!IsWhiteBishopBlocked<true>((char)b) && BishopAttacksNeighborhood<3>((char)b, (char)bk) &&
-            CanWhiteBishopLeaveTheEdge(*this, b))
+            CanBishopMoveOutsideEdge<true, true>((char)b))
             return false;
         const int queen = FirstSquareOf(*this, WQ);
         const int need = (queen >= 0 && Distance(queen, bk) == 2 && around == 0) ? 1 : 2;
