@@ -485,7 +485,7 @@ bool TChessboard::IsDLFUFallbackRecommended()
 
 // Not yet recognised: no square is recorded, the single-queen mate has its own search still
 // to come. Each answer keeps the search exact.
-void TChessboard::TryFillLastZugzwangMainSquare() {}
+unsigned char TChessboard::TryFillLastZugzwangMainSquare() { return 0; }
 
 template <bool unused>
 signed char TChessboard::SingleQueenMate_WhiteMoves(unsigned char)
