@@ -36,7 +36,8 @@ TEST(ProblemSearchFields, BlacksAnswersAddedByStatisticsAreMarked)
     const TMove plain{52, 44, 0, 0}, counted{51, 43, 0, 0}, other{50, 42, 0, 0};
     problem.AddBlacksAnswer(plain, false);
     problem.AddBlacksAnswer(counted, true);
-    problem.AddBlacksAnswer(counted, false);  // already listed: kept as it was
+    problem.AddBlacksAnswer(counted, true);
+    problem.AddBlacksAnswer(plain, true);  // a cleared mark is never set again
     EXPECT_FALSE(problem.IsBlacksAnswerAddedByCallFromMovesWithStatisticsDestructor(plain, true));
     EXPECT_FALSE(problem.IsBlacksAnswerAddedByCallFromMovesWithStatisticsDestructor(other, true));
     EXPECT_TRUE(problem.IsBlacksAnswerAddedByCallFromMovesWithStatisticsDestructor(counted, false));
@@ -45,6 +46,13 @@ TEST(ProblemSearchFields, BlacksAnswersAddedByStatisticsAreMarked)
     ASSERT_EQ(problem.m_vecBlacksAnswers.size(), 1u);
     EXPECT_EQ(problem.m_vecBlacksAnswers[0], plain);
     EXPECT_EQ(problem.m_vecBlacksAnswersFlags.size(), 1u);
+
+    // Found again by the search itself: the answer keeps its place and loses its mark.
+    problem.AddBlacksAnswer(counted, true);
+    problem.AddBlacksAnswer(counted, false);
+    EXPECT_FALSE(problem.IsBlacksAnswerAddedByCallFromMovesWithStatisticsDestructor(counted, false));
+    ASSERT_EQ(problem.m_vecBlacksAnswers.size(), 2u);
+    EXPECT_EQ(problem.m_vecBlacksAnswers[1], counted);
 }
 
 // A record made in a search from a reached position gives way to one of an ordinary solve,

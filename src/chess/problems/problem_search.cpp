@@ -212,8 +212,14 @@ bool SameAnswer(const TMove& a, const TMove& b)
 
 void TProblem::AddBlacksAnswer(const TMove& move, bool byStatistics)
 {
-    for (std::size_t i = 0; i < m_vecBlacksAnswers.size(); ++i)
-        if (SameAnswer(m_vecBlacksAnswers[i], move)) return;
+    for (std::size_t i = 0; i < m_vecBlacksAnswers.size(); ++i) {
+        if (!SameAnswer(m_vecBlacksAnswers[i], move)) continue;
+        // A listed answer keeps its place; a statistics mark gives way when the answer is
+        // found again by the search itself, never the other way round.
+        if (i < m_vecBlacksAnswersFlags.size() && m_vecBlacksAnswersFlags[i])
+            m_vecBlacksAnswersFlags[i] = byStatistics;
+        return;
+    }
     m_vecBlacksAnswers.push_back(move);
     m_vecBlacksAnswersFlags.resize(m_vecBlacksAnswers.size() - 1);
     m_vecBlacksAnswersFlags.push_back(byStatistics);
