@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chess/search/sea_snake_records.h"
 #include "chess/search/special_heuristics.h"
 #include "chess/search/thread_info.h"
 #include "chess/util/options.h"
@@ -281,6 +282,58 @@ TEST(PositionTypeSetUp, PinnedBishopOnTheLongDiagonal)
         EXPECT_EQ(p.info.m_chMainDiagonalBlackPiece, c.kept ? Sq("d5") : NO_SQUARE);
         EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister != 0, c.kept);
     }
+}
+
+// A lone queen against king and pawns only: where the black king has a single-queen-mate square
+// (g8 or h8 behind its pawns) more than two squares from the white king, the kings are not
+// kept near; with the white king beside those squares they have none, and the rule stays.
+TEST(PositionTypeSetUp, LoneQueenWithAMateSquareAwayFromTheWhiteKing)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool kingsNear;
+    } const cases[] = {
+        {"the white king far away", "7k/6pp/8/8/8/8/8/K2Q4 w - - 0 1", false},
+        {"the white king beside g8", "7k/5Kpp/8/8/8/8/8/3Q4 w - - 0 1", true},
+        {"a black knight besides the pawns", "7k/6pp/8/8/8/8/8/K2Q2n1 w - - 0 1", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 13);
+        EXPECT_TRUE(RunSetUp(p) & 0x0002);
+        EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_AREKINGSNEAR) != 0, c.kingsNear);
+    }
+}
+
+// Every run starts from a fresh thread record: what an earlier problem left in the edge
+// flags, the forced-mate mode, the sea-snake record and the stalemate type is gone.
+TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
+{
+    TPosition p("7k/5pp1/8/8/8/8/5PPP/4R1K1 w - - 0 1", 9);
+    p.info.m_bDontLetKingMove = 0;
+    p.info.m_bDontLetKingMoveAllowExc = 1;
+    p.info.m_bAssertBKSStrict = 1;
+    p.info.m_chFFMWithOtherHeuristics = 1;
+    p.info.m_chMainDiagonalBlackPiece = Sq("d5");
+    p.info.m_chSaveQueenRookMode = 0;
+    p.info.m_cSingleQueenMateState = 0;
+    p.info.m_seaSnakeInfo.m_cPendulumSquare2 = (signed char)Sq("c3");
+    p.info.m_seaSnakeInfoEx.m_cPathLength = 5;
+    p.info.m_chStalemateSquarePiece = WB;
+    p.info.m_nStalemateDLFUCount = 2;
+    RunSetUp(p);
+    EXPECT_EQ(p.info.m_bDontLetKingMove, 1);
+    EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, 0);
+    EXPECT_EQ(p.info.m_bAssertBKSStrict, 0);
+    EXPECT_EQ(p.info.m_chFFMWithOtherHeuristics, -1);
+    EXPECT_EQ(p.info.m_chMainDiagonalBlackPiece, NO_SQUARE);
+    EXPECT_EQ(p.info.m_chSaveQueenRookMode, 1);
+    EXPECT_EQ(p.info.m_cSingleQueenMateState, -1);
+    EXPECT_FALSE(p.info.m_seaSnakeInfo.IsSeaSnake());
+    EXPECT_EQ(p.info.m_seaSnakeInfoEx.m_cPathLength, TChessboard::TSeaSnakeInfoEx::None().m_cPathLength);
+    EXPECT_EQ(p.info.m_chStalemateSquarePiece, 0);
+    EXPECT_EQ(p.info.m_nStalemateDLFUCount, 0);
 }
 
 // The word starts as the reduction to a global-register position for a lone white queen

@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 
+#include "chess/registers/rehash_fault.h"
 #include "chess/search/mate_search_impl.h"
 #include "search/support/brute_force_mate.h"
 #include "search/support/mate_problem.h"
@@ -184,6 +185,44 @@ TEST(QueenCheckTrial, TheProblemsRegisterComesBackUnchanged)
             EXPECT_EQ(info.m_bDontLetKingMove, 0);
             EXPECT_EQ(info.m_pSearchRootBoard, searchRoot);
         }
+    }
+}
+
+// Before the trial the problem's register gets the standard slot count of its task (17 plies:
+// 524,288). When the new slots cannot be had, the register keeps its old slots and every entry
+// through the trial and after it, instead of being emptied.
+TEST(QueenCheckTrial, AFailedRehashKeepsTheProblemsTable)
+{
+    SetQueenCheckTrialSearch(FakeTrial);
+    struct TBuiltInSearchAfterwards {
+        ~TBuiltInSearchAfterwards()
+        {
+            SetQueenCheckTrialSearch(nullptr);
+            SetRehashAllocationFault(false);
+        }
+    } builtIn;
+    for (const bool fault : {false, true}) {
+        SCOPED_TRACE(fault ? "no memory for the new slots" : "rehashed");
+        TProblem problem;
+        TChessboard& node = PreparedRoot(problem, kTrialPositions[0].fen, 17);
+        unsigned char kept[64] = {};
+        kept[7] = WK;
+        kept[56] = BK;
+        problem.m_tempRegister.Insert<true>(9, kept, true);
+        problem.m_tempRegister.InsertDoubtful<false, 0>(11, node.m_arBoard, 4, 0, true);
+        const uint32_t buckets = problem.m_tempRegister.m_table.m_nBuckets;
+        const uint32_t before = problem.m_tempRegister.GetElementsCount();
+        s_seen = {};
+        s_outcome = EOutcome::NoMate;
+        SetRehashAllocationFault(fault);
+        EXPECT_EQ(node.CanEnableDontLetBlackQueenCheckTwice(), 1);
+        SetRehashAllocationFault(false);
+        EXPECT_EQ(s_seen.calls, 1);
+        EXPECT_EQ(s_seen.entriesAtStart, 0u);
+        EXPECT_EQ(problem.m_tempRegister.m_table.m_nBuckets, fault ? buckets : 524288u);
+        EXPECT_EQ(problem.m_tempRegister.GetElementsCount(), before);
+        EXPECT_EQ(problem.m_tempRegister.IsMate(9, kept, 0, 0), 1);
+        EXPECT_EQ(problem.m_tempRegister.IsMate(11, node.m_arBoard, 4, 0), (char)0xFF);
     }
 }
 

@@ -1034,6 +1034,37 @@ TEST(PredefinedTokens, EdgeFormsLevelsAndDepths)
     g_mapPredefinedAdditionalHeuristics.clear();
 }
 
+// "!DLFU" switches the blocked-figure rule off and leaves its list; the promoted-queen rule is
+// set by its token and cleared by the token with " NO" in it.
+TEST(PredefinedTokens, RuleSwitches)
+{
+    struct TCase {
+        const char* token;
+        bool promotedQueenBefore;
+        bool blockedFigures, promotedQueen;
+    } const cases[] = {
+        {"!DLFU", false, false, false},
+        {"DontLetPromotedQueenMove", false, true, true},
+        {"DontLetPromotedQueenMove NO", true, true, false},
+    };
+    const char* fen = "4k3/4b3/8/3p4/8/8/8/K6r w - - 0 1";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.token);
+        TPosition p(fen, 7);
+        p.node.m_nSpecialHeuristics =
+            B::SH_KEEPKINGONTHEEDGE | (c.promotedQueenBefore ? (uint32_t)B::SH_DONTLETPROMOTEDQUEENMOVE : 0u);
+        ASSERT_EQ((p.node.TryAddToDLFU<true, false>((char)Sq("e7"))), 0);
+        g_mapPredefinedAdditionalHeuristics.clear();
+        g_mapPredefinedAdditionalHeuristics[p.node.GetFENCode(true)] = {c.token};
+        p.node.ApplyPredefinedAdditionalHeuristics();
+        EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK) != 0, c.blockedFigures);
+        EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_DONTLETPROMOTEDQUEENMOVE) != 0, c.promotedQueen);
+        EXPECT_EQ(p.info.m_nDLFUCount, 1);
+        EXPECT_TRUE(p.node.m_nSpecialHeuristics & B::SH_KEEPKINGONTHEEDGE);
+    }
+    g_mapPredefinedAdditionalHeuristics.clear();
+}
+
 // --- The solver under heuristics -------------------------------------------------------------
 
 // Whatever heuristics the passes start with, the key set after all passes is the one the

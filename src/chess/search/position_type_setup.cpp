@@ -1026,6 +1026,10 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     std::memset(info.m_arCurMoveIndex2, 255, sizeof info.m_arCurMoveIndex2);
     info.m_setSeaSnakeUndefendedUnmovable.Clear();
     info.m_bSeaSnakeLikePosition = false;
+    info.m_seaSnakeInfo = TSeaSnakeInfo::None();
+    info.m_seaSnakeInfoEx = TSeaSnakeInfoEx::None();
+    info.m_chStalemateSquarePiece = 0;
+    info.m_nStalemateDLFUCount = 0;
     info.m_setSQMFixedPieces.Clear();
     info.m_setSQMUndefendedPawns.Clear();
     info.m_cSingleQueenMateState = -1;
@@ -1151,6 +1155,13 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     }
     // 9. The single queen mate, with the pieces it takes as fixed.
     if (IsPositionTypeSQM<false>()) GetSQMSetBlockedPieces(info.m_setSQMFixedPieces, info.m_setSQMUndefendedPawns);
+    // 10. A lone queen (or a pawn sure to become one, a queen about to be lost not counted)
+    // against king and pawns, with a single-queen-mate target more than two squares from the
+    // white king: the queen mates there alone, so the kings need not be kept near.
+    const int figsWx = WhiteFigures(c) - qc, queensWx = c[PC_WQ] - qc;
+    const bool sqmAway = BlackFigures(c) == 0 && c[PC_BP] >= 1 &&
+                         ((figsWx == 1 && queensWx == 1) || (figsWx == 0 && promoSure)) &&
+                         IsThereSQMSquareAwayFromWhiteKing(FindSingleQueenMateTargetSquares());
 
     // 11. The piece counts; the three-moves-to-mate rule always.
     int total = 2;
@@ -1163,6 +1174,7 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     uint16_t result;
     if (total <= 7) {
         result = (uint16_t)(AnalyzeMiniature(true, keep != 0, &cache) | loneBishop);
+        if (sqmAway) m_nSpecialHeuristics &= ~(uint32_t)SH_AREKINGSNEAR;
         if (c[PC_BQ] >= 1 && (m_nSpecialHeuristics & SH_DONTLETBLACKQUEENCHECKTWICE) &&
             !CanEnableDontLetBlackQueenCheckTwice())
             m_nSpecialHeuristics &= ~(uint32_t)SH_DONTLETBLACKQUEENCHECKTWICE;
