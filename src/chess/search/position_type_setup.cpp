@@ -19,6 +19,7 @@
 #include "chess/search/mate_search_impl.h"
 #include "chess/search/queen_check_trial.h"
 #include "chess/search/sea_snake_records.h"
+#include "chess/search/setup_heuristic_trials.h"
 #include "chess/search/special_heuristics.h"
 #include "chess/search/thread_info.h"
 #include "chess/util/options.h"
@@ -116,53 +117,6 @@ bool IsAnyBlackFigureUnderAttack(const TChessboard& b, bool winnable)
         }
     }
     return false;
-}
-
-// The edge heuristic's two strict flags and the problem's safe mode set for one
-// maintainability probe; everything comes back when the probe ends, by a throw too.
-class TEdgeTrial {
-public:
-    TEdgeTrial(TChessboard& node, uint8_t strict, uint8_t allowExc, bool nest)
-        : m_node(node),
-          m_info(node.GetThreadInfo()),
-          m_strict(m_info.m_bDontLetKingMove),
-          m_allowExc(m_info.m_bDontLetKingMoveAllowExc),
-          m_safe(node.m_pProblem ? node.m_pProblem->m_bDontAddRepPosToRegister.load() : 0),
-          m_nest(nest)
-    {
-        m_info.m_bDontLetKingMove = strict;
-        m_info.m_bDontLetKingMoveAllowExc = allowExc;
-        m_node.m_nHeuristicsParams = m_node.CalcHeuristicsParams<false>();
-        if (m_node.m_pProblem) m_node.m_pProblem->m_bDontAddRepPosToRegister = 1;
-        if (m_nest) ++m_info.m_nAllowExcTestNesting;
-    }
-    ~TEdgeTrial()
-    {
-        if (m_nest) --m_info.m_nAllowExcTestNesting;
-        if (m_node.m_pProblem) m_node.m_pProblem->m_bDontAddRepPosToRegister = m_safe;
-        m_info.m_bDontLetKingMove = m_strict;
-        m_info.m_bDontLetKingMoveAllowExc = m_allowExc;
-        m_node.m_nHeuristicsParams = m_node.CalcHeuristicsParams<false>();
-    }
-    TEdgeTrial(const TEdgeTrial&) = delete;
-    TEdgeTrial& operator=(const TEdgeTrial&) = delete;
-
-private:
-    TChessboard& m_node;
-    TChessboard::TThreadInfo& m_info;
-    const uint8_t m_strict, m_allowExc;
-    const unsigned char m_safe;
-    const bool m_nest;
-};
-
-// Whether the edge heuristic in the given strict form (with the promoted-queen rule when
-// asked) looks maintainable; the node, its record and its problem are left as they were.
-bool DoesDontLetKingOutOfEdgeLookMaintainable(TChessboard& b, bool strict, bool allowExc,
-                                              bool withPromotedQueen, TMaintainabilityCache* cache)
-{
-    TEdgeTrial trial(b, strict, allowExc, allowExc);
-    return b.DoesHeuristicsLookMaintainable(
-        B::SH_KEEPKINGONTHEEDGE | (withPromotedQueen ? B::SH_DONTLETPROMOTEDQUEENMOVE : 0u), cache, 0);
 }
 
 // Appends the figure on square to the blocked-figure list of the node and the thread record.
@@ -331,6 +285,54 @@ bool TChessboard::IsWhiteQueenToBeCaptured(bool& exchangeOnly) const
     return w <= a;
 }
 template bool TChessboard::IsWhiteQueenToBeCaptured<false>(bool&) const;
+
+template <unsigned char Mode>
+bool TChessboard::AreThereAdvancedWhitePawns(unsigned char* out) const
+{
+    static_assert(Mode == 0, "the only form");
+    if (!m_arPieceCount[PC_WP]) return false;
+    if (!out) {
+        for (int sq = 8; sq < 56; ++sq)
+            if (m_arBoard[sq] == WP && CanWhitePawnBeConsideredAdvanced<0>((char)sq)) return true;
+        return false;
+    }
+    *out = 1;
+    const int bk = BlackKingSquare(), bkf = FileOf(bk), bkr = RankOf(bk);
+    bool advanced = false;
+    unsigned char list[32];
+    for (int sq = 8; sq < 56; ++sq) {
+        if (m_arBoard[sq] != WP || !CanWhitePawnBeConsideredAdvanced<0>((char)sq)) continue;
+        const int pf = FileOf(sq), pr = RankOf(sq);
+        // A pawn far from the king's file, or one past the king, runs on by itself.
+        if (std::abs(pf - bkf) > 2 || pr > bkr) {
+            *out = 0;
+            return true;
+        }
+        advanced = true;
+        if (bkr > pr || std::abs(pf - bkf) == 1) continue;
+        // Level with the king, two files away: on the seventh rank, or with the square in front
+        // between them covered twice, the pawn breaks through.
+        if (pr == 6 || Attackers(*this, (pr + 1) * 8 + (bkf + pf) / 2, list) >= 2) {
+            *out = 0;
+            return true;
+        }
+    }
+    return advanced;
+}
+template bool TChessboard::AreThereAdvancedWhitePawns<0>(unsigned char*) const;
+
+bool TChessboard::UndefendedBlackPawnsInWhiteKingsNeighborhood() const
+{
+    const int wk = WhiteKingSquare();
+    TChessboard lifted = *this;
+    lifted.m_arBoard[wk] = 0;
+    for (int i = 0; i < 8; ++i) {
+        const int f = FileOf(wk) + g_arNeighbourhoodDiffsX[i], r = RankOf(wk) + g_arNeighbourhoodDiffsY[i];
+        if (f < 0 || f > 7 || r < 0 || r > 7 || m_arBoard[r * 8 + f] != BP) continue;
+        if (!lifted.IsSquareAttackedByBlack<true>((char)f, (char)r)) return true;
+    }
+    return false;
+}
 
 bool TChessboard::ShouldWatchMaterial() const
 {
@@ -806,9 +808,13 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
         }
         // 5.2 The blocked figures stay blocked.
         if (nWR + WQx <= 1 && (info.m_nDLFUCount || info.m_setAdditionalDLFU.m_nCount != 0)) ApplyDontLetFigureUnblock();
-        // 5.3 Kings near: the advanced-pawn measure is not made here, so a white pawn keeps
-        // the kings apart.
-        if (miniature && (nWR + WQx == 0 || nWQ + nWR + nWB + nWN + nWP == 1) && !(figsWx >= 1 && nWP >= 1)) {
+        // 5.3 Kings near, unless an advanced white pawn runs on by itself (past the black king
+        // or away from its file) or White's figures have the king alone to deal with.
+        bool kingsNear = miniature && (nWR + WQx == 0 || nWQ + nWR + nWB + nWN + nWP == 1);
+        unsigned char pawnsNearKing = 1;
+        if (kingsNear && figsWx >= 1 && AreThereAdvancedWhitePawns<0>(&pawnsNearKing))
+            kingsNear = pawnsNearKing && !(figsBx == 0 && (figsWx > 2 || (figsWx == 2 && d < 2)));
+        if (kingsNear) {
             if (figsWx < 3 || d != 0 || figsBx != 0) {
                 sh |= SH_AREKINGSNEAR;
             } else {
@@ -849,13 +855,20 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
             } else if (WQx == 0 && nWR == 0) {
                 info.m_bDontLetKingMove = 0;
             }
-        } else if (d >= 2 && nWP == 0) {
-            // (A white pawn would need the advanced-pawn measure; the king stays unconfined.)
+        } else if (d >= 2 && !AreThereAdvancedWhitePawns<0>(nullptr)) {
+            // Unless a white pawn is advanced: White's material, few black pawns by the king
+            // and few white pawns around it.
             const bool material = (nWR + WQx == 0 && nWB + nWN < 4) || (WQx == 0 && nWR == 1 && nWB + nWN <= 2);
             int nearPawns = 0;
             for (int f = std::max(0, bkf - 1); f <= std::min(7, bkf + 1); ++f)
                 for (int r = std::max(0, bkr - 1); r <= std::min(7, bkr + 1); ++r) nearPawns += m_arBoard[r * 8 + f] == BP;
-            if (material && !(nBP >= 1 && nearPawns > 1)) {
+            int whitePawns = 0;
+            if (nWP) {
+                const int lo = std::max(bkr - 2, 0) == 2 ? 1 : std::max(bkr - 2, 0);
+                for (int f = std::max(0, bkf - 2); f <= std::min(7, bkf + 2); ++f)
+                    for (int r = lo; r <= std::min(bkr + 2, 7); ++r) whitePawns += m_arBoard[r * 8 + f] == WP;
+            }
+            if (material && !(nBP >= 1 && nearPawns > 1) && whitePawns <= 2) {
                 if (nWR >= 1 && figsBx == 0 && m_nPliesLeft / 3 >= d) {
                     if (AreThereUnblockedBlackPawns()) {
                         if (!prom) sh |= SH_DONTLOSEANYFIGURES;
@@ -865,18 +878,8 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                 } else if (!prom) {
                     sh |= SH_DONTLOSEANYFIGURES;
                 }
-                if (kd == 2 && !prom) {
-                    // Undefended black pawns next to the white king keep the black king near.
-                    bool undefended = false;
-                    TChessboard lifted = *this;
-                    lifted.m_arBoard[wk] = 0;
-                    for (int i = 0; i < 8 && !undefended; ++i) {
-                        const int f = FileOf(wk) + g_arNeighbourhoodDiffsX[i], r = RankOf(wk) + g_arNeighbourhoodDiffsY[i];
-                        if (f < 0 || f > 7 || r < 0 || r > 7 || m_arBoard[r * 8 + f] != BP) continue;
-                        undefended = !lifted.IsSquareAttackedByBlack<true>((char)f, (char)r);
-                    }
-                    if (!undefended) sh |= SH_DONTRECEDEBLACKKING;
-                }
+                // Undefended black pawns next to the white king keep the black king near.
+                if (kd == 2 && !prom && !UndefendedBlackPawnsInWhiteKingsNeighborhood()) sh |= SH_DONTRECEDEBLACKKING;
                 if (nBP >= 1) sh |= SH_DONTLETPROMOTEDQUEENMOVE;
             }
         }
