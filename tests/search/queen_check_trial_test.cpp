@@ -82,6 +82,26 @@ TEST(QueenCheckTrial, AStopForAllThreadsFindsNothing)
     EXPECT_FALSE(node.FindMateIfBQueenCannotCheckConsecutively<true>());
 }
 
+// A White node that mates stores itself as a mate at its remaining plies, and at the depth a
+// quicker-mate extension allows when the mate was accepted thanks to it.
+TEST(QueenCheckTrial, AMateIsStoredAtTheDepthTheExtensionAllows)
+{
+    for (const bool extended : {false, true}) {
+        SCOPED_TRACE(extended ? "extended" : "plain");
+        TProblem problem;
+        TChessboard& node = PreparedRoot(problem, "k7/8/1K6/8/8/8/8/7R w - - 0 1", 7);
+        TThreadInfo& info = node.GetThreadInfo();
+        info.m_bQuickerMateFlag = extended ? 1 : 0;
+        info.m_shQuickerMateFound = 1;
+        ASSERT_TRUE(node.FindMateIfBQueenCannotCheckConsecutively<false>());
+        uint16_t depth = 0;
+        EXPECT_NE(problem.m_tempRegister.TTemporaryChessboardRegister<false>::IsMateExact(
+                      extended ? 9 : 7, node.m_arBoard, nullptr, depth),
+                  (char)0xFE);
+        EXPECT_EQ(depth, extended ? 9 : 7);
+    }
+}
+
 // --- The set-up's trial ------------------------------------------------------------------
 
 // Black's lone queen far from its king, which has at most one flight square, and White's king

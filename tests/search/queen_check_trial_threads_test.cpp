@@ -1,10 +1,11 @@
 // The multithreaded first level of the queen-check trial search: one worker per White move on
 // its own copy of the node stack, the same answers as one thread, every worker joined, and the
-// moves searched on the calling thread when no copy can be had.
+// moves searched on the calling thread when no copy can be had or a worker fails.
 
 #include <gtest/gtest.h>
 
 #include <new>
+#include <stdexcept>
 
 #include "chess/search/queen_check_trial.h"
 #include "chess/search/thread_registry.h"
@@ -16,6 +17,8 @@ namespace {
 using test_support::PreparedRoot;
 
 void NoMemory() { throw std::bad_alloc(); }
+void SearchFails() { throw std::runtime_error("search failed"); }
+void SearchFailsWithoutAMessage() { throw 7; }
 
 struct TCase {
     const char* fen;
@@ -67,6 +70,36 @@ TEST(QueenCheckTrialThreads, NoCopyMeansTheMoveIsSearchedHere)
         SetQueenCheckCopyHook(nullptr);
         EXPECT_EQ(QueenCheckTrialWorkersStarted(), workers);
         EXPECT_EQ(ThreadCreator::Count(), 0u);
+    }
+}
+
+// A worker whose search fails stores "no mate" and still counts itself finished, so the level
+// neither waits for it for ever nor reads a mate from it: with every worker failing, a position
+// with a mate gets "no mate", and every thread is joined.
+TEST(QueenCheckTrialThreads, AFailingWorkerCountsAsNoMate)
+{
+    const TCase& mateInThree = kCases[1];
+    {
+        TProblem problem;
+        ASSERT_TRUE(PreparedRoot(problem, mateInThree.fen, mateInThree.plies)
+                        .FindMateIfBQueenCannotCheckConsecutively<false>());
+    }
+    struct TNoHookAfterwards {
+        ~TNoHookAfterwards() { SetQueenCheckWorkerHook(nullptr); }
+    } noHook;
+    for (const TQueenCheckWorkerHook failure : {SearchFails, SearchFailsWithoutAMessage}) {
+        TProblem problem;
+        TChessboard& node = PreparedRoot(problem, mateInThree.fen, mateInThree.plies);
+        const uint64_t started = QueenCheckTrialWorkersStarted();
+        const uint64_t finished = QueenCheckTrialWorkersFinished();
+        SetQueenCheckWorkerHook(failure);
+        EXPECT_FALSE(node.FindMateIfBQueenCannotCheckConsecutively<true>());
+        SetQueenCheckWorkerHook(nullptr);
+        const uint64_t workers = QueenCheckTrialWorkersStarted() - started;
+        EXPECT_GT(workers, 0u);
+        EXPECT_EQ(QueenCheckTrialWorkersFinished() - finished, workers);
+        EXPECT_EQ(ThreadCreator::Count(), 0u);
+        EXPECT_EQ(ThreadCreator::LiveThreads(), 0u);
     }
 }
 

@@ -27,7 +27,9 @@ using namespace mate_search;
 namespace {
 
 std::atomic<uint64_t> s_nWorkersStarted{0};
+std::atomic<uint64_t> s_nWorkersFinished{0};
 std::atomic<TQueenCheckCopyHook> s_fnCopyHook{nullptr};
+std::atomic<TQueenCheckWorkerHook> s_fnWorkerHook{nullptr};
 
 int Distance(unsigned char a, unsigned char b)
 {
@@ -183,7 +185,11 @@ bool WhiteLevel(TChessboard& node)
         TMove move = moves[i];
         if (!child->MakeWhiteMove<0, false, false>(move)) continue;
         if (Search(*child)) {
-            TempRegInsertMate(node, node.m_nPliesLeft);
+            // A mate accepted thanks to a quicker-mate extension is stored at the depth the
+            // extension allows.
+            const TThreadInfo& info = node.GetThreadInfo();
+            const int extension = info.m_bQuickerMateFlag ? 2 * info.m_shQuickerMateFound : 0;
+            TempRegInsertMate(node, (uint16_t)(node.m_nPliesLeft + extension));
             return true;
         }
     }
@@ -329,11 +335,17 @@ bool TryDeepCopy(TChessboard& node, TDeepCopy& copy)
     return false;
 }
 
-// The shared records of one multithreaded level.
+struct TWorker;
+using TThreadGroups = std::vector<std::unique_ptr<ThreadCreator::ThreadNotificationData>>;
+
+// The records of one multithreaded level: the counters the workers share, one entry per move
+// that got a copy (its result -2 until a worker stores one) and the groups of threads started.
 struct TLaunch {
     std::atomic<uint64_t> started{0};
     std::atomic<uint64_t> finished{0};
     std::atomic<uint64_t> sum{0};
+    std::vector<std::unique_ptr<TWorker>> workers;
+    TThreadGroups groups;
 };
 
 struct TWorker {
@@ -343,12 +355,14 @@ struct TWorker {
 };
 
 // The worker's body: searches its copy and stores 1 or 0, then counts itself finished. An
-// error stores 0: a failed search never counts as a mate.
+// error stores 0: a failed search never counts as a mate, and the launching thread, which
+// waits for the count, is never left waiting.
 uint32_t WorkerProc(void* arg)
 {
     TWorker& worker = *static_cast<TWorker*>(arg);
     bool mate = false;
     try {
+        if (const TQueenCheckWorkerHook hook = s_fnWorkerHook.load()) hook();
         mate = Search(*worker.copy.node);
     } catch (const std::exception& e) {
         WriteLog("The queen-check trial's worker failed: %s", e.what());
@@ -358,7 +372,28 @@ uint32_t WorkerProc(void* arg)
     worker.result.store(mate ? 1 : 0);
     if (mate) worker.launch->sum.fetch_add(1);
     worker.launch->finished.fetch_add(1);
+    s_nWorkersFinished.fetch_add(1);
     return 0;
+}
+
+// Stops and collects the workers of one multithreaded level. With `wait` it first waits for
+// the first mate or the last worker (not when `found` already holds a mate of this thread);
+// then it sets every copy's stop flag, so the workers still running return at their next node,
+// joins every thread, sets `found` when some worker stored a mate and frees the copies. Without
+// `wait` (an error leaves the level) the workers are stopped at once. Nothing is left to do on
+// a second call.
+void EndEasyMultithreading(TLaunch& launch, bool& found, bool wait)
+{
+    CBackoff backoff;
+    while (wait && !found && launch.sum.load() == 0 && launch.finished.load() < launch.started.load())
+        backoff.Pause();
+    for (const auto& w : launch.workers)
+        WorkerStopFlag(*w->copy.node).store(1, std::memory_order_relaxed);
+    // A group's destructor waits for and joins every thread it started.
+    launch.groups.clear();
+    for (const auto& w : launch.workers)
+        if (w->result.load() > 0) found = true;
+    launch.workers.clear();
 }
 
 // Starts one worker per legal White move, at most as many running as the process has CPUs,
@@ -374,17 +409,12 @@ bool WhiteLevelMultithreaded(TChessboard& node)
     const uint64_t cpus = std::max<uint64_t>(1, GetCPUs(false, true));
     TLaunch launch;
     bool found = false;
-    // Destroyed in reverse order on every way out: the flags stop the workers, the groups
-    // join them, then their copies are freed.
-    std::vector<std::unique_ptr<TWorker>> workers;
-    std::vector<std::unique_ptr<ThreadCreator::ThreadNotificationData>> groups;
-    struct TStopAll {
-        std::vector<std::unique_ptr<TWorker>>& workers;
-        ~TStopAll()
-        {
-            for (auto& w : workers) WorkerStopFlag(*w->copy.node).store(1, std::memory_order_relaxed);
-        }
-    } stopAll{workers};
+    // An error on this thread stops and collects the workers without waiting for them.
+    struct TEndOnError {
+        TLaunch& launch;
+        bool& found;
+        ~TEndOnError() { EndEasyMultithreading(launch, found, false); }
+    } endOnError{launch, found};
 
     for (unsigned char i = 0; i < count && launch.sum.load() == 0 && !found; ++i) {
         TChessboard local;
@@ -395,14 +425,15 @@ bool WhiteLevelMultithreaded(TChessboard& node)
         worker->launch = &launch;
         bool started = false;
         if (TryDeepCopy(*child, worker->copy)) {
+            TThreadGroups& groups = launch.groups;
             if (groups.empty() ||
                 groups.back()->created >= ThreadCreator::ThreadNotificationData::MAX_THREADS)
                 groups.push_back(std::make_unique<ThreadCreator::ThreadNotificationData>(
                     ThreadCreator::ThreadNotificationData::MAX_THREADS));
-            workers.push_back(std::move(worker));
+            launch.workers.push_back(std::move(worker));
             try {
-                ThreadCreator::CreateThread(*groups.back(), WorkerProc, workers.back().get(), true,
-                                            "QueenCheckTrial");
+                ThreadCreator::CreateThread(*groups.back(), WorkerProc, launch.workers.back().get(),
+                                            true, "QueenCheckTrial");
                 started = true;
                 s_nWorkersStarted.fetch_add(1);
                 launch.started.fetch_add(1);
@@ -420,11 +451,8 @@ bool WhiteLevelMultithreaded(TChessboard& node)
         while (launch.started.load() - launch.finished.load() >= cpus && launch.sum.load() == 0)
             backoff.Pause();
     }
-    // The first mate, or the last worker.
-    CBackoff backoff;
-    while (launch.sum.load() == 0 && launch.finished.load() < launch.started.load())
-        backoff.Pause();
-    return found || launch.sum.load() > 0;
+    EndEasyMultithreading(launch, found, true);
+    return found;
 }
 
 TQueenCheckTrialSearch s_fnTrialSearch = nullptr;
@@ -435,7 +463,11 @@ void SetQueenCheckTrialSearch(TQueenCheckTrialSearch search) { s_fnTrialSearch =
 
 uint64_t QueenCheckTrialWorkersStarted() { return s_nWorkersStarted.load(); }
 
+uint64_t QueenCheckTrialWorkersFinished() { return s_nWorkersFinished.load(); }
+
 void SetQueenCheckCopyHook(TQueenCheckCopyHook hook) { s_fnCopyHook.store(hook); }
+
+void SetQueenCheckWorkerHook(TQueenCheckWorkerHook hook) { s_fnWorkerHook.store(hook); }
 
 bool QueenCheckTrialFindsMate(TChessboard& node)
 {

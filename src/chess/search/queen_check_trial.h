@@ -11,8 +11,10 @@
 using TQueenCheckTrialSearch = bool (*)(TChessboard& root, bool multithreaded);
 void SetQueenCheckTrialSearch(TQueenCheckTrialSearch search);
 
-// Worker threads the multithreaded trial has started since the process began.
+// Worker threads the multithreaded trial has started since the process began, and those that
+// have stored their result and counted themselves finished.
 uint64_t QueenCheckTrialWorkersStarted();
+uint64_t QueenCheckTrialWorkersFinished();
 
 // How often a worker's copy of the node stack is tried before the move is searched on the
 // calling thread instead (the allocation failed every time).
@@ -22,6 +24,11 @@ constexpr int QUEEN_CHECK_COPY_ATTEMPTS = 4;
 // std::bad_alloc counts as a failed allocation.
 using TQueenCheckCopyHook = void (*)();
 void SetQueenCheckCopyHook(TQueenCheckCopyHook hook);
+
+// For tests: when not null, called by each worker thread before it searches its copy; whatever
+// it throws ends that worker's search as an error.
+using TQueenCheckWorkerHook = void (*)();
+void SetQueenCheckWorkerHook(TQueenCheckWorkerHook hook);
 
 // The trial of the automatic set-up before it keeps the rule: a mate search of 11, 13 or 15
 // plies under the rule with the black king held on its edge, on a copy of the node and
