@@ -36,6 +36,27 @@ bool WhitePawnPromotesAtOnce(const TChessboard& b)
     return false;
 }
 
+// Whether Black's move was a promotion (a pawn reached the first rank).
+bool IsPromotion(const TGroupContext& x)
+{
+    return x.moving == BP && (x.to >> 3) == 0 && x.from != x.to;
+}
+
+// The quicker-capture probe of the almost-strict edge: White wins two units within three plies
+// and the position reached passes the almost-strict acceptance test. The thread's acceptance
+// test is installed for the probe and put back on every exit.
+bool QuickerCaptureAfterAlmostStrict(const TChessboard& b)
+{
+    TThreadInfo& info = b.GetThreadInfo();
+    struct TRestore {
+        TThreadInfo& info;
+        bool (*previous)(TChessboard*);
+        ~TRestore() { info.m_pfnQuickerCaptureTest = previous; }
+    } restore{info, info.m_pfnQuickerCaptureTest};
+    info.m_pfnQuickerCaptureTest = &TChessboard::IsPositionGoodForWhiteAfterAlmostStrict;
+    return b.LookForQuickerCapture<0, 2, false, true>(3, 2, 0, nullptr, -1) != 0;
+}
+
 void Mark(TGroupContext& x, unsigned char bits)
 {
     if (x.check.move) x.check.move->promotion |= bits;
@@ -212,6 +233,10 @@ signed char EdgeStrict(TGroupContext& x)
                 if (b.LookForQuickerMate<0, 13, true, true>()) return -2;
             }
         }
+        // 6. A promotion that leaves White winning material while three white figures bear
+        // on the king's field and no black figure can move does not save Black.
+        if (IsPromotion(x) && b.m_nPliesLeft >= 5 && b.m_pStack && QuickerCaptureAfterAlmostStrict(b))
+            return PASS_ON;
         if (!ranQuicker && cnt[TChessboard::PC_WQ] && !OnEdge(bk) &&
             KingDistance(bk, b.WhiteKingSquare()) <= 2 && b.FindMoveThatMates<0, 1, true>())
             return -2;

@@ -505,6 +505,13 @@ bool TChessboard::ShouldTriggerDontLetPromotedQueenMove(TMove* move)
             if (pinned && n && !kingOnly) return false;
         }
     }
+    // 4. A white promotion at hand may excuse the queen's move.
+    if (!strict && WhiteFigureCount(*this) <= 2 && !(info && info->m_bRootWhitePromotionSure)) {
+        bool promotion = m_arPieceCount[PC_WQ] && (m_wState2 & 0x80);
+        for (int s = 48; s < 64 && !promotion; ++s)
+            promotion = m_arBoard[s] == WP && CanWhitePromoteImmediately<true, false, false>((char)s);
+        if (promotion && CanBeExceptionFromDLPFMDueToWhitePromotion()) return false;
+    }
     // 5.
     if (FindMoveThatMates<0, 0, true>()) return false;
     // 6. The king's room.

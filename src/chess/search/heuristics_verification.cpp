@@ -1,6 +1,9 @@
 // The special heuristics inside the search tree: the pruning test run on the node a candidate
 // White move makes, and the recommendations to put a stricter heuristic (the strict edge, the
-// blocked-figure list) back in force for the rest of a line.
+// blocked-figure list) back in force for the rest of a line; the recording of the zugzwang
+// main square and the bishop-block refutation of the zugzwang triangles; and two small tests
+// of the doubtful-mate verification (a promoted queen's exception, the almost-strict edge's
+// acceptance of a capture probe).
 //
 // Pruning only ever drops White moves, so a heuristic can make the search miss a mate in a
 // pass but never prove one that is not there.
@@ -9,6 +12,7 @@
 
 #include "chess/board/chessboard.h"
 #include "chess/problems/problem.h"
+#include "chess/search/mate_search_impl.h"
 #include "chess/search/thread_info.h"
 
 namespace {
@@ -483,9 +487,76 @@ bool TChessboard::IsDLFUFallbackRecommended()
     return true;
 }
 
-// Not yet recognised: no square is recorded, the single-queen mate has its own search still
-// to come. Each answer keeps the search exact.
-unsigned char TChessboard::TryFillLastZugzwangMainSquare() { return 0; }
+unsigned char TChessboard::TryFillLastZugzwangMainSquare()
+{
+    if (!m_pStack || !m_pParent) return 0;
+    TThreadInfo& info = GetThreadInfo();
+    const unsigned char* c = m_arPieceCount;
+    const int t = m_lastMove.to, king = BlackKingSquare();
+    if (Chebyshev(king, WhiteKingSquare()) != 2 || m_chBlackKingChecker != NO_SQUARE) return 0;
+    if ((m_nSpecialHeuristics & SH_USEBLOCKBLACKPAWNSLEVEL) || info.m_cLastZugzwangSquare >= 0) return 0;
+    // A lone white queen three squares off the king on its diagonal, against a lone rook.
+    if (t > 63 || m_arBoard[t] != WQ || !OnDiagonal(t, king) || Chebyshev(t, king) != 3) return 0;
+    if (c[PC_WQ] != 1 || c[PC_WR] || c[PC_WB] || c[PC_WN]) return 0;
+    if (c[PC_BR] != 1 || c[PC_BQ] || c[PC_BB] || c[PC_BN]) return 0;
+    // The rook stands next to the king on the queen's diagonal, the square beyond it is empty.
+    const int step = (FileOf(t) > FileOf(king) ? 1 : -1) + (RankOf(t) > RankOf(king) ? 8 : -8);
+    if (m_arBoard[king + step] != BR || m_arBoard[king + 2 * step]) return 0;
+    if (CouldBlackCapture<false, 0, false>((char)FileOf(t), (char)RankOf(t))) return 0;
+    // Black to move here: the safe check is asked after Black passes.
+    if (!CanWhiteSafelyCheck<false, false, false, 1, false, false, false>((unsigned char)t, nullptr)) return 0;
+    info.m_cLastZugzwangSquare = (signed char)t;
+    info.m_shLastZugzwangPly = m_nPliesLeft;
+    return (unsigned char)t;
+}
+
+bool TChessboard::IsBlockByBishopInZugzwangTrianglesWithShortMate() const
+{
+    if (m_nPliesLeft <= 1 || !m_pParent || !m_pStack) return false;
+    const unsigned char* c = m_arPieceCount;
+    const int t = m_lastMove.to, king = BlackKingSquare();
+    if (t > 63 || m_arBoard[t] != BB) return false;
+    if (c[PC_WQ] != 1 || c[PC_BR] < 1) return false;
+    if (Chebyshev(king, WhiteKingSquare()) != 2 || !OnEdge(king)) return false;
+    if (!m_lastMove.IsNull() && m_pParent->m_arBoard[t]) return false;
+    if (GetThreadInfo().m_cLastZugzwangSquare < 0) return false;
+    // A check or mate threat Black cannot answer by taking the piece, after which every
+    // defence allows a mate at once.
+    TMove moves[mate_search::MOVE_LIST_CAPACITY + 1];
+    const unsigned char n =
+        AppendMovesThatThreatMateOrCheck<0, false, false, 0, false, 0>(0, moves, mate_search::MOVE_LIST_CAPACITY);
+    for (unsigned char i = 0; i < n; ++i) {
+        if (CanBlackCaptureIfMove<0, false, false>((char)moves[i].to, moves[i])) continue;
+        TChessboard local;
+        TChessboard* child = MakeChildCopy(local);
+        TMove move = moves[i];
+        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
+        if (child->IsImmediateMateAfterAnyDefence()) return true;
+    }
+    return false;
+}
+
+bool TChessboard::CanBeExceptionFromDLPFMDueToWhitePromotion() const
+{
+    const unsigned char* c = m_arPieceCount;
+    const int whiteMinorsAndRooks = c[PC_WR] + c[PC_WB] + c[PC_WN];
+    const bool loneQueen = c[PC_WQ] == 1 && whiteMinorsAndRooks < c[PC_BQ] + c[PC_BR] && c[PC_WP] == 0;
+    const bool lonePawn = c[PC_WP] == 1 && c[PC_WQ] + whiteMinorsAndRooks == 0;
+    if (!(loneQueen || lonePawn) || !c[PC_BQ] || !c[PC_BP]) return true;
+    // Queen against queen and pawns: the exception holds only for a king without room, or
+    // with one or two flight squares while the white king is safe (and, with two, near).
+    const unsigned char free = GetFreeAroundBlackKing(nullptr);
+    if (free == 0) return true;
+    if (free > 2) return false;
+    if (m_chWhiteKingChecker != NO_SQUARE) return false;
+    return free == 1 || Chebyshev(BlackKingSquare(), WhiteKingSquare()) <= 3;
+}
+
+bool TChessboard::IsPositionGoodForWhiteAfterAlmostStrict(TChessboard* board)
+{
+    return board->WhiteFiguresAttackingBlackKingNeighbourhood<false, false, EXCL_PINNED>(nullptr) >= 3 &&
+           board->HowManyBlackFiguresCanMove<false, 1, 0, false, 0, false, false, 0>() <= 0;
+}
 
 template <bool unused>
 signed char TChessboard::SingleQueenMate_WhiteMoves(unsigned char)

@@ -21,7 +21,8 @@ namespace {
 // 3 also a reply after which a series of safe checks with single defences mates within seven
 // plies. With P 1 a reply whose piece White can win counts as refuted too (the sea snake's
 // form). With P 131 at level -1 a reply whose moved piece hangs is refuted too when White,
-// taking it, mates after any defence; every other refutation is a mate the finders prove.
+// taking it, mates after any defence. At every level a black bishop's block in the zugzwang
+// triangles is refuted when a safe check or mate threat then mates at once.
 template <unsigned char P, signed char L>
 bool IsReplyRefuted(const TChessboard& node, const TChessboard& next, const TMove& reply)
 {
@@ -29,14 +30,16 @@ bool IsReplyRefuted(const TChessboard& node, const TChessboard& next, const TMov
         if (next.FindMoveThatMates<0, 0, true>()) return true;
         // The capture test: the piece hangs and taking it mates at once after any defence.
         if constexpr (P == 131)
-            return next.IsPureEnPrise() && next.m_nPliesLeft > 1 &&
-                   next.IsShortMateAfterCaptureOn<true, true>((signed char)reply.to);
-        return false;
+            if (next.IsPureEnPrise() && next.m_nPliesLeft > 1 &&
+                next.IsShortMateAfterCaptureOn<true, true>((signed char)reply.to))
+                return true;
+        return next.IsBlockByBishopInZugzwangTrianglesWithShortMate();
     } else if constexpr (L == 0) {
         const unsigned char checker = node.m_chBlackKingChecker;
-        if (checker == NO_SQUARE || reply.to == checker || next.m_arBoard[reply.to] == BK)
-            return false;
-        return next.FindMoveThatMates<0, 0, true>() != 0;
+        if (checker != NO_SQUARE && reply.to != checker && next.m_arBoard[reply.to] != BK &&
+            next.FindMoveThatMates<0, 0, true>())
+            return true;
+        return next.IsBlockByBishopInZugzwangTrianglesWithShortMate();
     } else {
         if (next.FindMoveThatMates<0, 0, true>()) return true;
         if (next.m_nPliesLeft > 1 && MateInTwoWithinThreePlies(next)) return true;
@@ -45,6 +48,7 @@ bool IsReplyRefuted(const TChessboard& node, const TChessboard& next, const TMov
         // A reply whose piece White wins is no real defence here.
         if constexpr (P == 1)
             if (next.IsEnPrise<1>()) return true;
+        if (next.IsBlockByBishopInZugzwangTrianglesWithShortMate()) return true;
         if constexpr (L >= 2)
             return next.FindMateAfterCheckingMovesWithSingleDefence<1, true, 0, 0>(7) != 0;
         return false;
