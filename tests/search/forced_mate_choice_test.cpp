@@ -2,6 +2,7 @@
 // the strict edge heuristic before a forced-mate run, and the counts around the kings.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,95 @@ using short_mate_support::TPosition;
 using B = TChessboard;
 
 unsigned char Sq(const char* name) { return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a')); }
+
+// Material as the callers pass it: 9 per queen, 5 per rook, 3 per minor piece, 1 per pawn.
+short Material(const TChessboard& node, int colour)
+{
+    const unsigned char* c = node.m_arPieceCount;
+    return (short)(9 * c[B::PC_WQ + colour] + 5 * c[B::PC_WR + colour] + 3 * c[B::PC_WB + colour] +
+                   3 * c[B::PC_WN + colour] + c[B::PC_WP + colour]);
+}
+
+// The choice with the material and flight squares of the position itself, as the set-up and
+// the relaxation ask it.
+unsigned short Choice(const TChessboard& node)
+{
+    return node.ShouldUseFindForcedMate(Material(node, 0), Material(node, 1), node.GetFreeAroundBlackKing(nullptr));
+}
+
+// One position through the cascade, by the block that answers: the positions that want the
+// pass in any case (their answers 1, 2, 3 and 0x302 come out as 3, 4, 5 and 0x502), a king
+// without flight squares against minor pieces, a queen and bishop against a bishop-holding
+// Black, a king crowded by its own figures, White's material edge and the threats.
+TEST(ForcedMateChoice, CascadeAnswersByBlock)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        unsigned short anyway, choice;
+    } const cases[] = {
+        {"anyway 1: three black pawns on their second rank", "4k3/7p/8/8/8/8/ppp5/4KBN1 w - - 0 1", 1, 3},
+        {"anyway 2: two black rooks and White in check", "4k3/8/8/8/8/8/8/r2QK2r w - - 0 1", 2, 4},
+        {"anyway 3: an edge king under pressure, no safe check",
+         "r5k1/5np1/4p1b1/1n2P3/q7/B6Q/PP6/1K3R1R w - - 0 1", 3, 5},
+        {"anyway 0x302: a central white king, a boxed queen",
+         "8/P7/6nq/6bk/4K1nb/8/PPpp4/QN6 w - - 0 1", 0x302, 0x502},
+        {"N: no flight square against four minor pieces", "6bk/6pp/8/8/8/8/PPP5/KBBNN3 w - - 0 1", 0, 3},
+        {"Q: queen and bishop against a bishop", "rnb3n1/pp1p3p/8/8/5k2/8/8/QBK5 w - - 0 1", 0, 3},
+        {"K: lone queen against a bare king", "7k/8/8/8/8/8/8/KQ6 w - - 0 1", 0, 0},
+        {"K: a king crowded by its defenders", "5rk1/5ppp/4b1Nn/8/8/8/QPPP4/K7 w - - 0 1", 0, 2},
+        {"M to P: a shut king, a rook and minor pieces, no pawns", "3rkb2/3nn3/8/8/8/1B6/8/1NB2RK1 w - - 0 1", 0,
+         2},
+        {"M to P: one black figure left", "4k1n1/8/8/8/8/8/8/RB2K2R w - - 0 1", 0, 0},
+        {"M to T: minor pieces short of material", "rb2k1n1/7p/8/8/8/8/8/2B1KBN1 w - - 0 1", 0, 3},
+        {"P to T: a lone rook that checks at once", "7k/8/8/8/8/8/8/KR6 w - - 0 1", 0, 0},
+        // Without a bishop White's material is weighed against Black's as passed in: with the
+        // pawn about to promote counted, the threats would be asked and answer 3.
+        {"T: no bishop, Black's pawn addition left out", "4k3/4q3/7p/7p/8/8/p7/4bNRK w - - 0 1", 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9);
+        p.info.m_nRootBlockedBlackFigures = 0;
+        const TChessboard before = p.node;
+        const short W = Material(p.node, 0), Bm = Material(p.node, 1);
+        const unsigned char free = p.node.GetFreeAroundBlackKing(nullptr);
+        EXPECT_EQ(p.node.IsFFMRecommendedAnyway(W, Bm, free), c.anyway);
+        EXPECT_EQ(Choice(p.node), c.choice);
+        EXPECT_EQ(std::memcmp(&before, &p.node, sizeof before), 0);  // the node is left as it was
+    }
+}
+
+// The crowded-king answer needs three black figures beyond those blocked at the root; the
+// difference is taken in one byte, so more blocked figures at the root than on the board
+// count as many.
+TEST(ForcedMateChoice, CrowdedKingCountsFiguresBlockedAtTheRoot)
+{
+    TPosition p("5rk1/5ppp/4b1Nn/8/8/8/QPPP4/K7 w - - 0 1", 9);
+    const struct {
+        int blocked;
+        unsigned short choice;
+    } cases[] = {{0, 2}, {1, 0}, {3, 0}, {4, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.blocked);
+        p.info.m_nRootBlockedBlackFigures = (uint8_t)c.blocked;
+        EXPECT_EQ(Choice(p.node), c.choice);
+    }
+}
+
+// The grade with mate threats never reads its third argument.
+TEST(ForcedMateChoice, MateThreatGradeIgnoresItsThirdArgument)
+{
+    for (const char* fen : {"6bk/6pp/8/8/8/8/PPP5/KBBNN3 w - - 0 1", "3rkb2/3nn3/8/8/8/1B6/8/1NB2RK1 w - - 0 1",
+                            "7k/8/8/8/8/8/8/KR6 w - - 0 1"}) {
+        SCOPED_TRACE(fen);
+        TPosition p(fen, 9);
+        const short W = Material(p.node, 0), Bm = Material(p.node, 1);
+        const unsigned char grade = p.node.ShouldUseFindForcedMateWithMateThreat(W, Bm, 0, false);
+        for (const unsigned char third : {1, 5, 255})
+            EXPECT_EQ(p.node.ShouldUseFindForcedMateWithMateThreat(W, Bm, third, false), grade);
+    }
+}
 
 // The low byte of a code is the number of raises, the high byte is added to the start level;
 // level 3 instead of 2 against a king White's queen finds alone; never beyond level 9.

@@ -648,6 +648,50 @@ TEST(Relaxation, FastPassAtTheFirstLevel)
     }
 }
 
+// A forced-mate pass that ran with the other heuristics and used up its raises turns into the
+// partial mode when the choice of the forced-mate pass still wants one: the level and raises
+// of the choice's code, the heuristic kept. When the choice says no, or the pass already ran
+// without (or partially with) the other heuristics, the forced-mate heuristic goes.
+TEST(Relaxation, ForcedMatePassWithOtherHeuristicsTurnsPartial)
+{
+    TClockSeam seam(TestClock);
+    struct TCase {
+        const char* name;
+        const char* fen;  // the choice answers 3 (level 2, three raises) or 0
+        signed char mode;
+        signed char modeAfter;
+        int level, raises;  // level 0: the heuristic went
+    } const cases[] = {
+        {"with others, the choice wants it", "rb2k1n1/7p/8/8/8/8/8/2B1KBN1 w - - 0 1", 1, -1, 2, 3},
+        {"with others, the choice says no", "7k/8/8/8/8/8/8/KQ6 w - - 0 1", 1, 1, 0, 0},
+        {"without the others", "rb2k1n1/7p/8/8/8/8/8/2B1KBN1 w - - 0 1", 0, 0, 0, 0},
+        {"already partial", "rb2k1n1/7p/8/8/8/8/8/2B1KBN1 w - - 0 1", -1, -1, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9);
+        p.node.m_nSpecialHeuristics = B::SH_FINDFORCEDMATE | B::SH_ZUGZWANG;
+        p.info.m_nFFMLevel = 4;
+        p.info.m_nFFMBaseLevel = 3;
+        p.info.m_nFFMExtraLevels = 1;  // the raises are used up
+        p.info.m_chFFMWithOtherHeuristics = c.mode;
+        p.info.m_nRootBlockedBlackFigures = 0;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        p.problem.m_nStartTimeMs = 10000;
+        p.problem.m_nPassStartTimeMs = 20000;
+        s_nClockMs = 25000;  // a slow pass: no time-dependent step
+        EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
+        EXPECT_EQ(p.info.m_chFFMWithOtherHeuristics, c.modeAfter);
+        EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_FINDFORCEDMATE) != 0, c.level != 0);
+        if (c.level) {
+            EXPECT_EQ(p.info.m_nFFMLevel, c.level);
+            EXPECT_EQ(p.info.m_nFFMBaseLevel, c.level);
+            EXPECT_EQ(p.info.m_nFFMExtraLevels, c.raises);
+        }
+        EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
+    }
+}
+
 // A node with Black to move relaxes its parent and takes the parent's new word with its own
 // parameters word; nothing else of it changes.
 TEST(Relaxation, BlackToMoveTakesTheParentsStep)

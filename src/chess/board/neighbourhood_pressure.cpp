@@ -184,6 +184,8 @@ template unsigned char TChessboard::HowManyAttacksInBlackKingNeighborhood<
     TChessboard::EXCL_PINNED, TChessboard::INCL_BATTERIES, 2>() const;
 template unsigned char TChessboard::HowManyAttacksInBlackKingNeighborhood<
     TChessboard::INCL_PINNED, TChessboard::INCL_BATTERIES, 0>() const;
+template unsigned char TChessboard::HowManyAttacksInBlackKingNeighborhood<
+    TChessboard::EXCL_PINNED, TChessboard::EXCL_BATTERIES, 0>() const;
 template unsigned char TChessboard::HowManyAttacksInBlackKingNeighborhoodIfMove<
     TChessboard::INCL_PINNED, TChessboard::INCL_BATTERIES>(TMove) const;
 template bool TChessboard::WillMoveDiscoverAttackOnBKNeighborhood<false, true>(TMove) const;

@@ -567,7 +567,16 @@ unsigned char ForcedMateStep(B& n, TThreadInfo& info)
         info.m_nFFMLevel = 6;
         return 1;
     }
-    // The partial mode needs the choice of the forced-mate pass, which is not made here yet.
+    // A pass that ran with the other heuristics moves to the partial mode, when the choice of
+    // the forced-mate pass still wants one for this position.
+    if (info.m_chFFMWithOtherHeuristics > 0) {
+        const unsigned short code =
+            n.ShouldUseFindForcedMate((short)Material(c, 0), (short)Material(c, 1), FlightSquares(n));
+        if (code) {
+            n.InitFFMPartiallyWithOtherHeuristics(code);
+            return 1;
+        }
+    }
 
     const int w = Figures(c, 0);
     bool mayTime = w > 2 || (w == 2 && !c[B::PC_WQ]);
