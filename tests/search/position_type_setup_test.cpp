@@ -307,7 +307,7 @@ TEST(PositionTypeSetUp, LoneQueenWithAMateSquareAwayFromTheWhiteKing)
 }
 
 // Every run starts from a fresh thread record: what an earlier problem left in the edge
-// flags, the forced-mate mode, the sea-snake record and the stalemate type is gone.
+// flags, the forced-mate mode, the sea-snake record and moves and the stalemate type is gone.
 TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
 {
     TPosition p("7k/5pp1/8/8/8/8/5PPP/4R1K1 w - - 0 1", 9);
@@ -322,7 +322,11 @@ TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
     p.info.m_seaSnakeInfoEx.m_cPathLength = 5;
     p.info.m_chStalemateSquarePiece = WB;
     p.info.m_nStalemateDLFUCount = 2;
+    p.problem.m_setSeaSnakeMoves.insert(TMove{(unsigned char)Sq("e1"), (unsigned char)Sq("e2"), 0, 0});
+    p.problem.m_seaSnakeSecondMoves.insert(TMove{(unsigned char)Sq("g1"), (unsigned char)Sq("f1"), 0, 0});
     RunSetUp(p);
+    EXPECT_TRUE(p.problem.m_setSeaSnakeMoves.empty());
+    EXPECT_TRUE(p.problem.m_seaSnakeSecondMoves.empty());
     EXPECT_EQ(p.info.m_bDontLetKingMove, 1);
     EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, 0);
     EXPECT_EQ(p.info.m_bAssertBKSStrict, 0);

@@ -1059,6 +1059,7 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     info.m_setSeparationPath.Clear();
     problem.m_mapSeaSnakeControllingPieces.clear();
     problem.m_setSeaSnakeMoves.clear();
+    problem.m_seaSnakeSecondMoves.clear();
     TMaintainabilityCache cache;
 
     // 4. Measurements of the root.
