@@ -121,6 +121,15 @@ TEST(PositionTypeSetUp, MiniatureHeuristics)
                  EXPECT_NE(std::find(p.node.m_arDLFUSquares, p.node.m_arDLFUSquares + 8, sq),
                            p.node.m_arDLFUSquares + 8);
          }},
+        // With fewer than 11 plies the rule is still off when the figures are listed: the
+        // bishop the blocked-figure analysis found is listed once, in the node too.
+        {"two knights, few plies: the analysed list gives way", "4k2b/6p1/8/8/8/8/8/1NN1K3 w - - 0 1", 9,
+         B::SH_DONTLETFIGUREUNBLOCK, 0,
+         [](const TPosition& p) {
+             EXPECT_EQ(p.info.m_nDLFUCount, 1);
+             EXPECT_EQ(p.info.m_arDLFUListedSquares[0], Sq("h8"));
+             EXPECT_EQ(p.node.m_arDLFUSquares[0], Sq("h8"));
+         }},
         {"few plies: no promoted-piece rule", "4k3/8/8/8/8/8/p7/2Q1K3 w - - 0 1", 9, 0,
          B::SH_DONTLETPROMOTEDQUEENMOVE | B::SH_DONTLETPROMOTEDFIGUREMOVE, nullptr},
         // Queen and bishop against the bare king on the edge: the queen is to be kept unless a

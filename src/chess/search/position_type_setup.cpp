@@ -961,14 +961,17 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
     // 8.8 King and two knights: every black figure is kept blocked.
     if (nWN == 2 && nWQ + nWR + nWB + nWP == 0) {
         sh &= ~(uint32_t)(SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE);
-        const bool given = info.m_nDLFUCount && !(sh & SH_DONTLETFIGUREUNBLOCK);
+        if (!(sh & SH_DONTLETFIGUREUNBLOCK)) {
+            // The rule is off: the list of the blocked-figure analysis gives way to the
+            // figures; a list the user gave stays, mirrored into the node.
+            if (info.m_bRootBlockedAnalysis) info.m_nDLFUCount = 0;
+            std::memset(m_arDLFUSquares, 255, sizeof m_arDLFUSquares);
+            std::memcpy(m_arDLFUSquares, info.m_arDLFUListedSquares, std::min<size_t>(info.m_nDLFUCount, 8));
+        }
         for (int sq = 0; sq < 64; ++sq) {
             if (!IsBlackFigure(m_arBoard[sq]) || info.m_nDLFUCount >= 8) continue;
-            if (sh & SH_DONTLETFIGUREUNBLOCK) {
-                if (std::find(m_arDLFUSquares, m_arDLFUSquares + 8, (unsigned char)sq) != m_arDLFUSquares + 8) continue;
-            } else if (!given) {
-                info.m_nDLFUCount = 0;
-            }
+            const unsigned char* listed = info.m_arDLFUListedSquares;
+            if (std::find(listed, listed + info.m_nDLFUCount, (unsigned char)sq) != listed + info.m_nDLFUCount) continue;
             AppendDLFU(*this, info, (unsigned char)sq);
         }
     }
