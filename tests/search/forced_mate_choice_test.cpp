@@ -91,6 +91,49 @@ TEST(ForcedMateChoice, CrowdedKingCountsFiguresBlockedAtTheRoot)
     }
 }
 
+// A queen and bishop against a bishop-holding Black: a black figure guarding the king's field
+// is allowed only when White already bears on it twice and no black piece, pawns included,
+// stands within three squares of the king.
+TEST(ForcedMateChoice, QueenAndBishopAgainstALoneKing)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool expected;
+    } const cases[] = {
+        {"nothing guards the king's field", "rnb3n1/pp1p3p/8/8/5k2/8/8/QBK5 w - - 0 1", true},
+        {"the bishop c8 guards f5, White bears twice", "rnb3n1/pp6/pp6/8/5k2/8/8/QBK5 w - - 0 1", true},
+        {"the bishop c8 guards f5, White bears once", "rnb3n1/pp6/pp6/8/5k2/8/B7/Q1K5 w - - 0 1", false},
+        {"guarded, a black pawn near the king", "rnb3n1/ppp4p/8/8/5k2/8/8/QBK5 w - - 0 1", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9);
+        EXPECT_EQ(p.node.IsFFMWithWhiteQueenAndBishop(Material(p.node, 0), Material(p.node, 1)), c.expected);
+    }
+}
+
+// The white queen counts for little against a cornered king whose rook holds its field while
+// black pawns hold the centre and White hardly bears on the king.
+TEST(ForcedMateChoice, QueenOfLittleUseAgainstACorneredKing)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool expected;
+    } const cases[] = {
+        {"rook beside the king, four central squares held", "1b4rk/8/2p2p2/2p2p2/8/8/8/KQ6 w - - 0 1", true},
+        {"only two central squares held", "1b4rk/8/2p2p2/8/8/8/8/KQ6 w - - 0 1", false},
+        {"the white king three squares away", "1b4rk/8/2p1Kp2/2p2p2/8/8/8/1Q6 w - - 0 1", false},
+        {"no rook on the king's field", "1b5k/8/2p2p2/2p2p2/8/3r4/8/KQ6 w - - 0 1", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9);
+        EXPECT_EQ(p.node.IsEffectOfWhiteQueensMinorInFFM(), c.expected);
+    }
+}
+
 // The grade with mate threats never reads its third argument.
 TEST(ForcedMateChoice, MateThreatGradeIgnoresItsThirdArgument)
 {
