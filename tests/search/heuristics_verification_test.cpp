@@ -181,4 +181,35 @@ TEST(AlmostStrictEdge, PromotionWonBackByTheCaptureProbe)
     }
 }
 
+// The doubtful search asks the pruning test only in the pass with special heuristics and only
+// for the heuristics it judges, as the mate search does: a marked black reply that took a
+// white figure is noted in White's next node only then.
+TEST(DoubtfulSearch, PruningTestOnlyForTheJudgedHeuristics)
+{
+    struct TCase {
+        const char* name;
+        uint32_t word;
+        unsigned char mode;
+        bool noted;
+    } const cases[] = {
+        {"only not losing figures", B::SH_DONTLOSEANYFIGURES, 1, false},
+        {"with the edge heuristic", B::SH_DONTLOSEANYFIGURES | B::SH_KEEPKINGONTHEEDGE, 1, true},
+        {"the quick pass", B::SH_DONTLOSEANYFIGURES | B::SH_KEEPKINGONTHEEDGE, 0, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p("k7/8/8/8/8/n7/7P/1N4K1 w - - 0 1", 5);
+        p.node.m_nSpecialHeuristics = c.word;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        p.node.m_byMode = c.mode;
+        TChessboard& white = Play(Play(p.node, "Kg1-h1"), "Na3:b1");
+        white.m_lastMove.promotion |= 0x80;
+        white.FindDoubtful_WhiteMoves(1);
+        // Every White move here is legal; the last one tried stays in its stack slot.
+        const TChessboard& child = white.m_pStack->m_pBoards[white.m_nPliesLeft];
+        EXPECT_EQ(child.m_pParent, &white);
+        EXPECT_EQ((child.m_wState2 & 0x2000) != 0, c.noted);
+    }
+}
+
 }  // namespace

@@ -190,8 +190,10 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
             repeated = examined = true;
             continue;
         }
-        // 4. A move that breaks a heuristic is left out.
-        if (m_nSpecialHeuristics && child->VerifySpecialHeuristics<false>()) {
+        // 4. A move that breaks a heuristic is left out (asked, as in the mate search, only
+        // in the pass with special heuristics and for the heuristics it judges).
+        if ((child->m_nSpecialHeuristics & SH_VERIFIED_AFTER_WHITE_MOVE) && m_byMode == 1 &&
+            child->VerifySpecialHeuristics<false>()) {
             examined = skipped = true;
             continue;
         }
