@@ -289,6 +289,39 @@ TEST(BlockedFigureList, ProbesUseTheirCacheAndLeaveNothingBehind)
     }
 }
 
+uint32_t s_nProbedWord = 0;
+bool WordRecordingSearch(TChessboard& node, unsigned char)
+{
+    s_nProbedWord = node.m_nSpecialHeuristics;
+    return false;
+}
+
+// A trial of the edge heuristic keeps the key white figure of the node's word, except at the
+// root of a sweeping-rook zugzwang (a lone rook on the first rank, White's pawn stuck), whose
+// rook must be free to sweep.
+TEST(BlockedFigureList, TrialOfTheEdgeKeepsTheKeyFigure)
+{
+    struct TCase {
+        const char* name;
+        int plies, taskPlies;
+        uint32_t probed;
+    } const cases[] = {
+        {"root of a sweeping-rook task", 15, 0, B::SH_KEEPKINGONTHEEDGE},
+        {"below the root", 15, 17, B::SH_KEEPKINGONTHEEDGE | B::SH_KEYWHITEFIGURE},
+        {"task too short to sweep", 13, 0, B::SH_KEEPKINGONTHEEDGE | B::SH_KEYWHITEFIGURE},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p("7k/6pp/8/8/1p6/1P2K3/8/R7 w - - 0 1", c.plies, c.taskPlies);
+        p.node.m_nSpecialHeuristics = B::SH_KEYWHITEFIGURE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TSearchSeam seam(WordRecordingSearch);
+        EXPECT_TRUE(p.node.DoesHeuristicsLookMaintainable(B::SH_KEEPKINGONTHEEDGE, nullptr, 4));
+        EXPECT_EQ(s_nProbedWord, c.probed);
+        EXPECT_EQ(p.node.m_nSpecialHeuristics, (uint32_t)B::SH_KEYWHITEFIGURE);
+    }
+}
+
 // --- Pruning -------------------------------------------------------------------------------
 
 TEST(HeuristicsPruning, StrictAssertBlackKingSurrounded)
@@ -591,6 +624,10 @@ TEST(Relaxation, ForcedMateLevelsAfterTheRaises)
     } const cases[] = {
         {"two rooks", "4k3/8/8/8/8/8/8/R3K2R w - - 0 1", {3, 4, 5, 6, 0}},
         {"lone queen, king on the edge", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", {3, 5, 0}},
+        // A seventh-rank pawn the king takes on its promotion square is no sure promotion; a
+        // free one keeps "#1+".
+        {"lone queen, pawn stopped", "8/kP6/8/8/8/8/8/3QK3 w - - 0 1", {3, 5, 0}},
+        {"lone queen, pawn promotes", "7k/1P6/8/8/8/8/8/3QK3 w - - 0 1", {3, 4, 5, 0}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -689,6 +726,36 @@ TEST(Relaxation, ForcedMatePassWithOtherHeuristicsTurnsPartial)
             EXPECT_EQ(p.info.m_nFFMExtraLevels, c.raises);
         }
         EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
+    }
+}
+
+// A fast pass is refused its extra level when the listed black figures beside the king that
+// guard it are worth so much that Black would be behind without them: the rook g8 is; the rook
+// h2 guards h8 down the file from afar and does not count.
+TEST(Relaxation, FastPassWeighsOnlyListedGuardsBesideTheKing)
+{
+    TClockSeam seam(TestClock);
+    struct TCase {
+        const char* fen;
+        const char* listed;
+        unsigned char result;
+    } const cases[] = {
+        {"6rk/8/8/8/8/8/8/R3K1R1 w - - 0 1", "g8", 1},
+        {"7k/8/8/8/8/8/7r/R3K1R1 w - - 0 1", "h2", 0xFF},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 9);
+        p.node.m_nSpecialHeuristics = B::SH_FINDFORCEDMATE | B::SH_DONTLETFIGUREUNBLOCK;
+        p.info.m_nFFMLevel = p.info.m_nFFMBaseLevel = 3;
+        p.info.m_nFFMExtraLevels = 0;
+        p.info.m_nDLFUCount = 1;
+        p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq(c.listed);
+        p.problem.m_nStartTimeMs = 10000;
+        p.problem.m_nPassStartTimeMs = 20000;
+        s_nClockMs = 20700;
+        EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), c.result);
+        EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_FINDFORCEDMATE) != 0, c.result == 0xFF);
     }
 }
 
@@ -843,6 +910,30 @@ TEST(Relaxation, StrictEdgeAllowsExceptionsForAQueenWithSafeChecks)
     for (const TCase& c : cases) ExpectStrictEdgeStep(c.fen, c.exceptions, c.dontLetMove);
 }
 
+// The later shapes of the strict edge that allow exceptions, each beside a position one
+// condition short of it (the king on the edge is then simply let move).
+TEST(Relaxation, StrictEdgeExceptionsForRooksBesideAndAroundTheKing)
+{
+    struct TCase {
+        const char* fen;
+        unsigned char exceptions, dontLetMove;
+    } const cases[] = {
+        // Black's only mover is the rook d8 beside the king; White's queen checks safely (Qe6+)
+        // while only her and White's king can move (the bishop a1 and the pawn b2 are shut in).
+        {"3rk3/8/2K2Q2/8/8/1p6/1P6/B7 w - - 0 1", 1, 1},
+        {"3rk3/8/2K2Q2/8/8/1p6/1P5P/B7 w - - 0 1", 0, 0},  // h2 is a third white mover
+        // The rook g1 presses on g7 and g8, the rest of the corner is shut and Black has only
+        // the pawn h7 to move.
+        {"b6k/1p5p/1P6/8/8/8/8/1NB1K1R1 w - - 0 1", 1, 1},
+        {"b6k/1p1pp2p/1P6/8/8/8/8/1NB1K1R1 w - - 0 1", 0, 0},  // d7 and e7 can move too
+        // Two rooks and a bishop against a king on e8 in a crowd of its own men, none of which
+        // can move.
+        {"3bkb1R/2prprp1/2PpPpP1/3P1P2/8/8/8/RB5K w - - 0 1", 1, 1},
+        {"3bkb1R/2prprp1/2PpPpP1/3P1P2/8/8/8/R6K w - - 0 1", 0, 0},  // the rooks alone
+    };
+    for (const TCase& c : cases) ExpectStrictEdgeStep(c.fen, c.exceptions, c.dontLetMove);
+}
+
 // Three minor figures against a king walled in on the edge: the edge heuristic still suits
 // when a black pawn promotes at once and safely (the pass would otherwise miss that defence);
 // a promotion square White guards does not count, and the surrounded-king heuristic takes over.
@@ -865,6 +956,67 @@ TEST(Relaxation, EdgeHeuristicKeptForASafeBlackPromotion)
         EXPECT_EQ(p.info.m_bEdgeHeuristicSuitable, c.edgeKept ? 1 : 0);
         EXPECT_EQ(p.node.m_nSpecialHeuristics,
                   c.edgeKept ? (uint32_t)B::SH_KEEPKINGONTHEEDGE : (uint32_t)B::SH_ASSERTBLACKKINGSURROUNDED);
+    }
+}
+
+// When the edge heuristic goes, a king on the edge is kept within the extended edge when White
+// has figures or a sure promotion, counted with a sixth-rank pawn even where Black could then
+// check (the knight d4 can reach b3 or c2); a seventh-rank pawn the king stops does not count.
+// In a miniature only a promotion sure in the stricter form keeps the extended edge; otherwise
+// the two bishops make the king surrounded.
+TEST(Relaxation, EdgeRemovalAsksForASurePromotion)
+{
+    struct TCase {
+        const char* fen;
+        bool miniature;
+        uint32_t after;
+    } const cases[] = {
+        {"8/8/4P3/8/8/8/8/K6k w - - 0 1", false, B::SH_KEEPKINGWITHINEXTEDGE},
+        {"8/8/4P3/8/3n4/8/8/K6k w - - 0 1", false, B::SH_KEEPKINGWITHINEXTEDGE},
+        {"8/kP6/8/8/8/8/8/7K w - - 0 1", false, 0},
+        {"7k/1P3K2/8/8/8/8/8/2BB4 w - - 0 1", true, B::SH_KEEPKINGWITHINEXTEDGE},
+        {"3r3k/1P3K2/8/8/8/8/8/2BB4 w - - 0 1", true, B::SH_ASSERTBLACKKINGSURROUNDED},  // the rook d8 guards b8
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 9);
+        if (c.miniature) p.node.m_wState |= 0x0002;
+        p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
+        p.info.m_bDontLetKingMove = 0;
+        p.info.m_bEdgeHeuristicSuitable = 0;
+        EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), c.after ? 1 : 0);
+        EXPECT_EQ(p.node.m_nSpecialHeuristics, c.after);
+    }
+}
+
+// Narrowing the blocked-figure list to its heavy figures needs a black queen and a black minor
+// figure on the listed squares: a white knight that took the listed knight does not count, and
+// the rule goes instead.
+TEST(Relaxation, NarrowingToHeavyFiguresCountsOnlyBlackFigures)
+{
+    struct TCase {
+        const char* fen;
+        unsigned char result;
+        uint32_t after;
+    } const cases[] = {
+        {"3q3k/8/2n5/8/8/8/8/4K3 w - - 0 1", 1, B::SH_DONTLETFIGUREUNBLOCK},
+        {"3q3k/8/2N5/8/8/8/8/4K3 w - - 0 1", 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 9);
+        p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
+        p.info.m_bMayShrinkDLFU = 0;
+        p.info.m_bDLFUEff = 1;
+        p.info.m_nDLFUCount = 2;
+        p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq("c6");
+        p.info.m_arDLFUListedSquares[1] = p.info.m_arDLFUOriginSquares[1] = p.node.m_arDLFUSquares[1] = Sq("d8");
+        EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), c.result);
+        EXPECT_EQ(p.node.m_nSpecialHeuristics, c.after);
+        if (c.result) {
+            EXPECT_EQ(p.info.m_nDLFUCount, 1);
+            EXPECT_EQ(p.node.m_arDLFUSquares[0], Sq("d8"));
+        }
     }
 }
 

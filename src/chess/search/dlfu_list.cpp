@@ -190,9 +190,12 @@ bool TChessboard::DoesHeuristicsLookMaintainable(uint32_t word, TMaintainability
               problem ? problem->m_bDontAddRepPosToRegister.load() : (unsigned char)0, false,
               info.m_bDontLetKingMove, info.m_bDontLetKingMoveAllowExc};
 
-    // 1. The trial word; the key white figure stays with the edge heuristic.
+    // 1. The trial word; the key white figure stays with the edge heuristic, at the root only
+    // when the position is no sweeping-rook zugzwang (whose rook is no key figure to keep).
     uint32_t trial = word;
-    if ((word & SH_KEEPKINGONTHEEDGE) && (restore.word & SH_KEYWHITEFIGURE)) trial |= SH_KEYWHITEFIGURE;
+    if ((word & SH_KEEPKINGONTHEEDGE) && (restore.word & SH_KEYWHITEFIGURE) &&
+        (m_nPliesLeft != m_nTaskPlies || !ShouldUseSweepingWhiteRook()))
+        trial |= SH_KEYWHITEFIGURE;
     m_nSpecialHeuristics = trial;
     // 2-3. No one-colour play, safe mode.
     m_byFlags = (unsigned char)(m_byFlags & ~3u);

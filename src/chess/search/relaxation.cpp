@@ -106,14 +106,11 @@ bool AnyFlight(const B& n)
                                         (unsigned char)n.m_posBlackKing.y) != 0;
 }
 
-// A white pawn on the seventh rank with an empty square ahead (the fuller safety and capture
-// tests of a sure promotion are not asked here).
-bool WhitePawnCanPromote(const B& n)
-{
-    for (int sq = 48; sq < 56; ++sq)
-        if (n.m_arBoard[sq] == WP && !n.m_arBoard[sq + 8]) return true;
-    return false;
-}
+// A sure white promotion in the form that stops at Black's checks after a pawn's step to the
+// seventh rank, and in the looser form that lets a sixth-rank pawn count although Black could
+// then check.
+bool SurePromotion(const B& n) { return n.IsWhitePromotionSure_Internal<false>(); }
+bool SurePromotionCountingSixthRank(const B& n) { return n.IsWhitePromotionSure_Internal<true>(); }
 
 // Whether a white pawn on the seventh rank promotes at once and keeps its piece, by a push or
 // by a capture.
@@ -176,11 +173,11 @@ bool TryRelaxDontLetFigureUnblock(B& n, TThreadInfo& info)
     if (info.m_nDLFUCount < 2 || (n.m_pProblem && n.m_pProblem->m_bAuxMate)) return false;
     int minors = 0;
     bool queen = false;
-    unsigned char kept[8];
+    unsigned char kept[8]{};
     int count = 0;
     for (int i = 0; i < info.m_nDLFUCount && i < 8; ++i) {
         const unsigned char sq = info.m_arDLFUListedSquares[i];
-        const unsigned char t = sq < 64 ? (n.m_arBoard[sq] & PT_MASK) : 0;
+        const unsigned char t = sq < 64 && IsBlackPiece(n.m_arBoard[sq]) ? (n.m_arBoard[sq] & PT_MASK) : 0;
         if (t == PT_KNIGHT || t == PT_BISHOP) {
             ++minors;
             continue;
@@ -192,7 +189,7 @@ bool TryRelaxDontLetFigureUnblock(B& n, TThreadInfo& info)
     for (int i = 1; i < count; ++i)
         for (int j = i; j > 0 && kept[j - 1] > kept[j]; --j) std::swap(kept[j - 1], kept[j]);
     info.m_nDLFUCountBeforeShrink = info.m_nDLFUCount;
-    unsigned char listed[8], origins[8];
+    unsigned char listed[8]{}, origins[8]{};
     std::memcpy(listed, info.m_arDLFUListedSquares, 8);
     std::memset(origins, 255, 8);
     std::memset(n.m_arDLFUSquares, 255, 8);
@@ -223,12 +220,10 @@ bool IsPositionSuitableForAssertBlackKingSurrounded(const B& n, const TThreadInf
     }
     bool helped = c[B::PC_WQ] && (c[B::PC_WB] + c[B::PC_WN]);
     if (Figures(c, 1) == 1 && c[B::PC_BR] == 1) {
-        int black, squares;
         for (int sq = 0; sq < 64; ++sq)
             if (n.m_arBoard[sq] == BR &&
                 std::max(std::abs(FileOf(sq) - FileOf(king)), std::abs(RankOf(sq) - RankOf(king))) == 1)
                 helped = false;
-        (void)black, (void)squares;
     }
     if (!helped && (n.m_wState & 0x0002)) return false;
     if (Figures(c, 0) <= 2) {
@@ -301,7 +296,7 @@ bool ShouldRelaxSHToDontLetKingOutOfEdge2(const B& n)
             const unsigned char p = n.m_arBoard[r * 8 + f];
             near += (p & WHITE) && (p & PT_MASK) != PT_PAWN;
         });
-        late = near > 2 || (!c[B::PC_WQ] && !c[B::PC_WR] && !WhitePawnCanPromote(n));
+        late = near > 2 || (!c[B::PC_WQ] && !c[B::PC_WR] && !SurePromotion(n));
     }
     if (!late) {
         if (Material(c, 0) > Material(c, 1) || FlightSquares(n) < 2 || !c[B::PC_BQ] ||
@@ -381,35 +376,77 @@ bool ShouldRunCombinationWithoutDLFU(const B& n, const TThreadInfo& info)
     return n.HowManyWhiteFiguresCanMoveWithoutMateDoubtful<true, 1, true, true>(4) != 0;
 }
 
-// The first of the strict edge's shapes that allow exceptions: a lone queen against a king on
-// the edge two squares from White's king, with room but no second square to go to, or against
-// a king without a flight square and nothing of Black that can move after White's best move;
-// a black king's corner shut but for one square; a queen with two safe checks while two white
-// figures press on the king's neighbourhood; few figures and a corner shut but for two squares.
-// (The shapes of a lone moving rook beside the king and of the two rooks are not asked yet.)
+int FirstWhiteQueen(const B& n)
+{
+    int queen = 0;
+    while (queen < 64 && n.m_arBoard[queen] != WQ) ++queen;
+    return queen;
+}
+
+// The strict edge's shapes in which the black king may move as long as White forces it
+// straight back, tested in order: a lone queen against a king on the edge two squares from
+// White's king, with room but no second square to go to, or against a king without a flight
+// square and nothing of Black that can move after White's best move; a king's neighbourhood
+// shut but for one square; a queen with two safe checks while two white figures press on the
+// king's neighbourhood; few figures and a neighbourhood shut but for two squares; a lone
+// moving black rook beside the king against a queen that can check safely while White itself
+// has hardly a move; a neighbourhood shut but for two squares under a white rook's pressure
+// with hardly a black move left; two white rooks and a helper against a king on the edge in
+// a crowd of its own pieces none of which can move without allowing a mate in one.
 bool KingMayMoveWithExceptions(const B& n, int black, int squares)
 {
     const unsigned char* c = n.m_arPieceCount;
     const int king = n.BlackKingSquare();
+    const bool edge = g_arDistFromEdge64[king] == 0;
     const bool loneQueen = c[B::PC_WQ] == 1 && Figures(c, 0) == 1;
     if (loneQueen) {
         int lowPawns = 0;
         for (int sq = 0; sq < 16; ++sq) lowPawns += n.m_arBoard[sq] == BP;
-        if (lowPawns + Figures(c, 1) >= 2 && KingDistance(n) == 2 && g_arDistFromEdge64[king] == 0 &&
-            AnyFlight(n) && !n.AnySecondSquareAvailableForBlackKing())
+        if (lowPawns + Figures(c, 1) >= 2 && KingDistance(n) == 2 && edge && AnyFlight(n) &&
+            !n.AnySecondSquareAvailableForBlackKing())
             return true;
         if (!AnyFlight(n) && n.HowManyBlackFiguresCanMoveAfterFirstMove<true, 1, 2, false, 0, false>() == 0)
             return true;
     }
     if (black == squares - 1) return true;
     if (c[B::PC_WQ] && n.WhiteFiguresAttackingBlackKingNeighbourhood<false, false, B::EXCL_PINNED>(nullptr) >= 2) {
-        int queen = 0;
-        while (queen < 64 && n.m_arBoard[queen] != WQ) ++queen;
+        const int queen = FirstWhiteQueen(n);
         if (queen < 64 &&
             n.CanWhiteSafelyCheck<false, false, false, 0, false, false, false>((unsigned char)queen, nullptr) >= 2)
             return true;
     }
-    return Figures(c, 0) + Figures(c, 1) <= 3 && black == squares - 2;
+    if (Figures(c, 0) + Figures(c, 1) <= 3 && black == squares - 2) return true;
+    // The lone moving rook beside the king.
+    if (c[B::PC_WQ] == 1) {
+        TCustomSetOfSquares<23> movers{};
+        if (n.HowManyBlackPiecesCanMove<false, true, false, 0, 0, true>(true, &movers) == 1) {
+            const int rook = movers[0];
+            const int queen = FirstWhiteQueen(n);
+            if (n.m_arBoard[rook] == BR &&
+                std::max(std::abs(FileOf(rook) - FileOf(king)), std::abs(RankOf(rook) - RankOf(king))) == 1 &&
+                n.HowManyWhitePiecesCanMove<false, false, false, false, false, false>(true, nullptr) <= 2 &&
+                queen < 64 &&
+                n.CanWhiteSafelyCheck<false, false, false, 1, false, false, false>((unsigned char)queen, nullptr))
+                return true;
+        }
+    }
+    // The rook pressure shape.
+    if (black == squares - 2 && !AnyFlight(n) &&
+        n.HowManyBlackFiguresCanMove<true, 2, 0, false, 0, false, false, 0>() <= 1 &&
+        n.HowManyBlackPiecesCanMove<false, false, false, 0, 0, true>(true, nullptr) <= 2 &&
+        n.WhiteRookAttacksBlackKingsNeighborhood<true>())
+        return true;
+    // The two-rooks shape.
+    if (edge && !AnyFlight(n) && c[B::PC_WR] == 2 && c[B::PC_WQ] + c[B::PC_WB] + c[B::PC_WN] >= 1 &&
+        n.WhiteMajorFigureAttacksBlackKingsNeighborhood<false>()) {
+        int crowd = 0;
+        for (int f = std::max(0, FileOf(king) - 2); f <= std::min(7, FileOf(king) + 2); ++f)
+            for (int r = std::max(0, RankOf(king) - 2); r <= std::min(7, RankOf(king) + 2); ++r)
+                crowd += IsBlackPiece(n.m_arBoard[r * 8 + f]);
+        if (crowd >= 8 && n.HowManyBlackPiecesCanMove<true, true, false, 0, 0, true>(true, nullptr) == 0)
+            return true;
+    }
+    return false;
 }
 
 // The strict-edge steps: true when one of them made the step.
@@ -452,7 +489,6 @@ bool StrictEdgeSteps(B& n, TThreadInfo& info, bool dlfuRestored)
             } else if (IsPositionSuitableForAssertBlackKingSurrounded(n, info)) {
                 if (IsEdgeHeuristicSuitable(n)) {
                     info.m_bEdgeHeuristicSuitable = 1;
-                    const int df = g_arDistFromEdge64[king];
                     bool nearCorner = InCorner(king);
                     if (!nearCorner) {
                         // On the edge next to a corner square held by a black piece.
@@ -462,7 +498,6 @@ bool StrictEdgeSteps(B& n, TThreadInfo& info, bool dlfuRestored)
                                 IsBlackPiece(n.m_arBoard[corner]))
                                 nearCorner = true;
                     }
-                    (void)df;
                     info.m_bEdgeInclCorner = nearCorner ? 1 : 0;
                 } else {
                     n.m_nSpecialHeuristics =
@@ -487,13 +522,12 @@ void EdgeRemoval(B& n, TThreadInfo& info)
         n.m_nSpecialHeuristics |= B::SH_ASSERTBLACKKINGSURROUNDED;
         return;
     }
-    const bool promotion = WhitePawnCanPromote(n);
-    const bool extended = ring == 1 || (ring == 0 && (Figures(c, 0) || promotion));
+    const bool extended = ring == 1 || (ring == 0 && (Figures(c, 0) || SurePromotionCountingSixthRank(n)));
     if (extended) {
         if (!miniature) {
             n.m_nSpecialHeuristics |= B::SH_KEEPKINGWITHINEXTEDGE;
             if (ShouldRelaxSHToDontLetKingOutOfEdge2(n)) SetTreatCornerNeighbourhood2AsSubEdgeIfNeeded(n, info);
-        } else if (c[B::PC_WQ] || c[B::PC_WR] || promotion) {
+        } else if (c[B::PC_WQ] || c[B::PC_WR] || SurePromotion(n)) {
             n.m_nSpecialHeuristics |= B::SH_KEEPKINGWITHINEXTEDGE;
             if (!(c[B::PC_WQ] && c[B::PC_WR] && c[B::PC_BQ] && c[B::PC_BR]))
                 SetTreatCornerNeighbourhood2AsSubEdgeIfNeeded(n, info);
@@ -556,7 +590,7 @@ unsigned char ForcedMateStep(B& n, TThreadInfo& info)
     const int allowance = info.m_bFFMCustom ? info.m_nFFMCustomRelaxations : info.m_nFFMExtraLevels;
     if (info.m_nFFMLevel - info.m_nFFMBaseLevel < allowance) {
         ++info.m_nFFMLevel;
-        if (info.m_nFFMLevel == 4 && c[B::PC_WQ] == 1 && Figures(c, 0) == 1 && !WhitePawnCanPromote(n) &&
+        if (info.m_nFFMLevel == 4 && c[B::PC_WQ] == 1 && Figures(c, 0) == 1 && !SurePromotion(n) &&
             g_arDistFromEdge64[n.BlackKingSquare()] == 0 &&
             Figures(c, 1) == info.m_nRootBlockedBlackFigures)
             info.m_nFFMLevel = 5;
@@ -596,7 +630,11 @@ unsigned char ForcedMateStep(B& n, TThreadInfo& info)
             unsigned sum = 0;
             for (int i = 0; i < info.m_nDLFUCount && i < 8; ++i) {
                 const unsigned char sq = n.m_arDLFUSquares[i];
-                if (sq > 63 || !IsBlackPiece(n.m_arBoard[sq])) continue;
+                // Only the listed figures beside the king that cover its square: their
+                // material is what White would win by breaking the king's wall.
+                if (sq > 63 || !IsBlackPiece(n.m_arBoard[sq]) ||
+                    std::max(std::abs(FileOf(sq) - FileOf(king)), std::abs(RankOf(sq) - RankOf(king))) != 1)
+                    continue;
                 if (n.IsSquareAttackedBy<B::INCL_PINNED, false, B::INCL_KING, B::EXCL_PINNED,
                                          B::EXCL_BATTERIES>((unsigned char)king, sq))
                     sum += s_arFigureValues[n.m_arBoard[sq] & PT_MASK];
