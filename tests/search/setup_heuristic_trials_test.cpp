@@ -11,6 +11,7 @@
 #include "chess/search/setup_heuristic_trials.h"
 #include "chess/search/special_heuristics.h"
 #include "chess/search/thread_info.h"
+#include "chess/util/options.h"
 #include "search/support/short_mate_support.h"
 
 namespace {
@@ -206,6 +207,26 @@ TEST(EdgeTrials, NestedGuardsComeBackInOrder)
         EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 1);
     }
     before.ExpectSame(p);
+}
+
+// A probe of the set-up's edge choice that throws leaves the problem in the mode it was in
+// (quick mode here) and no exception test counted.
+TEST(EdgeTrials, ThrowInTheSetUpLeavesNoSafeMode)
+{
+    const bool option = g_bOptionAddRepPosToRegister;
+    g_bOptionAddRepPosToRegister = true;
+    {
+        TPosition p("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 25);
+        p.problem.m_nOptions = 0;
+        TRecordingSeam seam(true);
+        const std::map<int, std::vector<TMove>> none;
+        EXPECT_THROW(p.node.GetPositionType(none), std::runtime_error);
+        EXPECT_FALSE(s_probes.empty());
+        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 0);
+        EXPECT_EQ(p.info.m_nAllowExcTestNesting, 0);
+        EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
+    }
+    g_bOptionAddRepPosToRegister = option;
 }
 
 // --- The custom forced-mate pass -----------------------------------------------------------
