@@ -1104,9 +1104,14 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     uint16_t on7th = 0;
     for (int sq = 48; sq < 56 && c[PC_WP]; ++sq) on7th += m_arBoard[sq] == WP;
     info.m_shRootWhitePawnsOn7th = on7th;
+    // Two flight squares apart count when the white king is far off or Black has a figure;
+    // otherwise they must survive every safe step of the white king towards them.
     info.m_bTwoNonAdjacentFree = 0;
     if (TwoNonAdjacentSquaresFreeAroundBlackKing())
-        info.m_bTwoNonAdjacentFree = Chebyshev(bk, WhiteKingSquare()) > 3 || BlackFigures(c) ? 1 : 0;
+        info.m_bTwoNonAdjacentFree = Chebyshev(bk, WhiteKingSquare()) > 3 || BlackFigures(c) ||
+                                             TwoNonAdjacentSquaresFreeAroundBlackKingAfterWhiteKingApproachesSafely()
+                                         ? 1
+                                         : 0;
 
     // 7. A black bishop pinned on the long diagonal of a cornered king, which every capture
     // would stalemate: the king is kept on its diagonal.

@@ -453,6 +453,71 @@ bool TChessboard::ShouldUseSweepingWhiteRook() const
     return HowManyBlackFiguresCanMoveWithoutImmediatemateMateAndEnPrise<true, 2, false, false>() < 2;
 }
 
+bool TChessboard::TwoNonAdjacentSquaresFreeAroundBlackKingAfterWhiteKingApproachesSafely() const
+{
+    const int wk = WhiteKingSquare();
+    const int wkf = m_posWhiteKing.x, wkr = m_posWhiteKing.y;
+    // A black pawn right in front of the white king bars its way up.
+    if (wkr != 7 && IsBlackPawnCode(PieceAt(*this, wkf, wkr + 1))) return false;
+    for (int f = wkf - 1; f <= wkf + 1; ++f)
+        for (int r = wkr - 1; r <= wkr + 1; ++r) {
+            if (!OnBoardFR(f, r) || (m_arBoard[SquareOf(f, r)] & WHITE)) continue;
+            const int sq = SquareOf(f, r);
+            // A safe step: no black piece guards the square (seen with the king off its own
+            // square, so that a line through it counts) and no black move attacks it afterwards.
+            bool guarded;
+            {
+                const TLiftedPiece lifted(*this, wk);
+                guarded = IsSquareAttackedByBlack<true>((char)f, (char)r);
+            }
+            if (guarded) continue;
+            if (CanBlackAttackIfMove<ANSWER_ONLY, 0, true, true, false, false>((unsigned char)sq, (signed char)wk,
+                                                                               (signed char)sq, nullptr))
+                continue;
+            if (!TwoNonAdjacentSquaresFreeAroundBlackKingIfMove(TMove{(unsigned char)wk, (unsigned char)sq, 0, 0}))
+                return false;
+        }
+    return true;
+}
+
+bool TChessboard::ShouldUseSweepingWhiteBishopSortIndication() const
+{
+    if (m_nPliesLeft < 16 || m_arPieceCount[PC_WB] == 0 || m_arPieceCount[PC_BP] < 3) return false;
+    // Nothing of Black but its pawns may have a move that holds (the king not counted).
+    if (HowManyBlackPiecesCanMove<true, false, false, 2, 1, false>(true, nullptr) != 0) return false;
+    const int bkf = m_posBlackKing.x, bkr = m_posBlackKing.y;
+    unsigned char list[ATTACKER_LIST_SIZE] = {};
+    int count = 0;
+    for (int sq = 8; sq < 56; ++sq) {
+        if (!IsBlackPawnCode(m_arBoard[sq])) continue;
+        const int f = sq & 7, r = sq >> 3;
+        if (m_arBoard[sq - 8] == 0) {
+            // Only a pawn off the edge on a rank or diagonal of its king can be pinned for the
+            // step (a pin along the file would not stop it).
+            const bool inLine = r == bkr || std::abs(f - bkf) == std::abs(r - bkr);
+            const bool pinned = g_arDistFromEdge64[sq] != 0 && inLine &&
+                                InternalIsBlackPinned((char)f, (char)r, (char)f, (char)(r - 1));
+            if (!pinned) {
+                // The step must lead onto a square only a white bishop can take on, undefended.
+                if (BlackPawnAttacks((char)f, (char)(r - 1))) return false;
+                {
+                    const TLiftedPiece lifted(*this, sq);
+                    if (CouldBlackCapture<false, (char)0, false>((char)f, (char)(r - 1))) return false;
+                }
+                const int n = IsSquareAttackedByWhite3<EXCL_KING, EXCL_PINNED, ALL_ATTACKERS, EXCL_BATTERIES>(
+                    (char)f, (char)(r - 1), list);
+                bool bishop = false;
+                for (int k = 0; k < n; ++k) bishop = bishop || m_arBoard[list[k] & ATTACKER_SQUARE] == WB;
+                if (!bishop) return false;
+                ++count;
+            }
+        }
+        // A white piece the pawn could take would let it out of the sweep.
+        if ((PieceAt(*this, f - 1, r - 1) & WHITE) || (PieceAt(*this, f + 1, r - 1) & WHITE)) return false;
+    }
+    return count > 2;
+}
+
 template TCustomSetOfSquares<23> TChessboard::GetAttackedWhitePiecesSurroundingBlackKing<true>(bool) const;
 template unsigned char
 TChessboard::BlackMajorFiguresAttackingWhiteKingsNeighborhood<TChessboard::INCL_BATTERIES>() const;
