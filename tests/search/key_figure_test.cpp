@@ -286,16 +286,20 @@ TEST(KeyWhiteFigure, CandidatesWorthKeeping)
 }
 
 // Black's last move put the pinned bishop's only defender onto the key line between the
-// bishop and the king; with a second defender of the bishop it is no such replacement.
+// bishop and the king; with a second defender of the bishop it is no such replacement, nor
+// when the defender steps onto the line between the rook and the bishop.
 TEST(KeyWhiteFigure, ReplacementOfThePinnedFiguresDefender)
 {
     struct TCase {
         const char* name;
         const char* placement;
+        const char* from;
+        const char* to;
         bool replacement;
     } const cases[] = {
-        {"only_defender_steps_in", "4k3/8/2n5/4b3/8/8/8/4R2K", true},
-        {"second_defender", "4k3/8/2np4/4b3/8/8/8/4R2K", false},
+        {"only_defender_steps_in", "4k3/8/2n5/4b3/8/8/8/4R2K", "c6", "e7", true},
+        {"second_defender", "4k3/8/2np4/4b3/8/8/8/4R2K", "c6", "e7", false},
+        {"defender_below_the_bishop", "4k3/8/8/4b3/2n5/8/8/4R2K", "c4", "e3", false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,7 +309,7 @@ TEST(KeyWhiteFigure, ReplacementOfThePinnedFiguresDefender)
         info.m_cKeyWhiteFigure2 = Sq("e5");
         info.m_bKeyWhiteFigurePinned = 1;
         t.node.m_nSpecialHeuristics = TChessboard::SH_KEYWHITEFIGURE;
-        TChessboard* node = AfterBlackMove(t, "c6", "e7");
+        TChessboard* node = AfterBlackMove(t, c.from, c.to);
         EXPECT_EQ(node->IsItReplacementOfPinnedInKeyWhiteFigure(), c.replacement);
     }
 }

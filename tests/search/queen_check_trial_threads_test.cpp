@@ -73,6 +73,17 @@ TEST(QueenCheckTrialThreads, NoCopyMeansTheMoveIsSearchedHere)
     }
 }
 
+// White without a legal move (stalemated by the queen) starts no worker and finds no mate.
+TEST(QueenCheckTrialThreads, NoLegalWhiteMoveStartsNoWorker)
+{
+    TProblem problem;
+    TChessboard& node = PreparedRoot(problem, "k7/8/8/8/8/1q6/8/K7 w - - 0 1", 5);
+    const uint64_t workers = QueenCheckTrialWorkersStarted();
+    EXPECT_FALSE(node.FindMateIfBQueenCannotCheckConsecutively<true>());
+    EXPECT_EQ(QueenCheckTrialWorkersStarted(), workers);
+    EXPECT_EQ(ThreadCreator::Count(), 0u);
+}
+
 // A worker whose search fails stores "no mate" and still counts itself finished, so the level
 // neither waits for it for ever nor reads a mate from it: with every worker failing, a position
 // with a mate gets "no mate", and every thread is joined.

@@ -191,14 +191,19 @@ bool TChessboard::IsItReplacementOfPinnedInKeyWhiteFigure() const
     if (defenders != 1 || !listed) return false;
 
     // The defender now stands on the key line between the key figure and the king, as the
-    // only piece between the pinned figure and the king.
+    // only piece between the pinned figure and the king (not between the key figure and the
+    // pinned figure, where it would only screen the pin).
     const int bk = BlackKingSquare();
     if (!IsSquareBetween((unsigned char)lt, (unsigned char)f, (unsigned char)bk)) return false;
     if (!board_lines::Aligned(p, bk)) return false;
     const int step = board_lines::StepTowards(p, bk);
-    for (int sq = p + step; sq != bk; sq += step)
-        if (m_arBoard[sq] && sq != lt) return false;
-    if (!m_arBoard[lt]) return false;
+    bool defenderBetween = false;
+    for (int sq = p + step; sq != bk; sq += step) {
+        if (!m_arBoard[sq]) continue;
+        if (sq != lt) return false;
+        defenderBetween = true;
+    }
+    if (!defenderBetween) return false;
     return !IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>((unsigned char)f,
                                                                                          (unsigned char)lt);
 }
