@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "chess/search/mate_search_impl.h"
 #include "chess/search/thread_info.h"
 #include "search/support/short_mate_support.h"
 
@@ -210,6 +211,41 @@ TEST(DoubtfulSearch, PruningTestOnlyForTheJudgedHeuristics)
         EXPECT_EQ(child.m_pParent, &white);
         EXPECT_EQ((child.m_wState2 & 0x2000) != 0, c.noted);
     }
+}
+
+// Throws an unwinding addressed far above at the first progress point (nine plies) reached
+// while the strict edge fallback runs; progress points outside it pass.
+void UnwindInsideTheStrictFallback(TChessboard* node, int)
+{
+    if (node->m_nPliesLeft != 9) return;
+    if (node->GetThreadInfo().m_nStrictFallbackNesting == 0) return;
+    throw TDepthAndCode{99, 1};
+}
+
+// The black king has just stepped from g7 into the corner; Ke8-f7 takes its last squares, so
+// Black's replies are searched first with the strict edge heuristic. An unwinding to a
+// position solved meanwhile that passes through that search leaves the thread's strict flag
+// and its fallback count as they were.
+TEST(StrictEdgeFallback, UnwindingPutsTheStrictFlagBack)
+{
+    TPosition p("4K3/6k1/6P1/8/8/8/8/N1b5 w - - 0 1", 19);
+    p.node.m_byMode = 1;
+    p.info.m_bEnableHeurFallback = 1;
+    p.info.m_bDontLetKingMove = 0;
+    TChessboard& white = Play(Play(p.node, "Na1-b3"), "Kg7-h8");
+    ASSERT_TRUE(Play(white, "Ke8-f7").IsDLKOOBStrictHeuristicsFallbackRecommended<true>());
+    auto* saved = TChessboard::ProgressCallback;
+    TChessboard::ProgressCallback = UnwindInsideTheStrictFallback;
+    bool unwound = false;
+    try {
+        white.FindMate_WhiteMoves<false, 0, false>(false);
+    } catch (const TDepthAndCode& pair) {
+        unwound = pair.first == 99;
+    }
+    TChessboard::ProgressCallback = saved;
+    EXPECT_TRUE(unwound);
+    EXPECT_EQ(p.info.m_bDontLetKingMove, 0);
+    EXPECT_EQ(p.info.m_nStrictFallbackNesting, 0);
 }
 
 }  // namespace

@@ -67,16 +67,40 @@ const TChessboard* EarlierNode(const TChessboard& node, uint16_t rep)
     return nullptr;
 }
 
-// Raises the strict-edge fallback count for the duration of a search.
-class TStrictFallbackScope {
+// The strict edge heuristic switched on in a node for a first search of Black's replies: the
+// thread's fallback count raised and its strict-edge flag set meanwhile. Restore() puts the
+// word, the parameters and the flag back and ends the count; the destructor does it on every
+// other way out, an unwinding to a position solved meanwhile included.
+class TStrictEdgeFallback {
 public:
-    explicit TStrictFallbackScope(TThreadInfo& info) : m_info(info) { ++info.m_nStrictFallbackNesting; }
-    ~TStrictFallbackScope() { --m_info.m_nStrictFallbackNesting; }
-    TStrictFallbackScope(const TStrictFallbackScope&) = delete;
-    TStrictFallbackScope& operator=(const TStrictFallbackScope&) = delete;
+    TStrictEdgeFallback(TChessboard& node, TThreadInfo& info)
+        : m_node(node), m_info(info), m_word(node.m_nSpecialHeuristics), m_params(node.m_nHeuristicsParams),
+          m_strict(info.m_bDontLetKingMove)
+    {
+        ++info.m_nStrictFallbackNesting;
+        node.m_nSpecialHeuristics |= TChessboard::SH_KEEPKINGONTHEEDGE;
+        info.m_bDontLetKingMove = 1;
+        node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
+    }
+    ~TStrictEdgeFallback() { Restore(); }
+    TStrictEdgeFallback(const TStrictEdgeFallback&) = delete;
+    TStrictEdgeFallback& operator=(const TStrictEdgeFallback&) = delete;
+    void Restore()
+    {
+        if (m_restored) return;
+        m_restored = true;
+        --m_info.m_nStrictFallbackNesting;
+        m_node.m_nSpecialHeuristics = m_word;
+        m_node.m_nHeuristicsParams = m_params;
+        m_info.m_bDontLetKingMove = m_strict;
+    }
 
 private:
+    TChessboard& m_node;
     TThreadInfo& m_info;
+    const uint32_t m_word, m_params;
+    const uint8_t m_strict;
+    bool m_restored = false;
 };
 
 }  // namespace
@@ -588,25 +612,12 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
             // The black level, with the strict edge heuristic as a fallback.
             signed char r;
             if (strictEdgeWindow && child->IsDLKOOBStrictHeuristicsFallbackRecommended<true>()) {
-                const uint32_t word = child->m_nSpecialHeuristics;
-                const uint32_t params = child->m_nHeuristicsParams;
-                const uint8_t strict = info.m_bDontLetKingMove;
-                child->m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE;
-                info.m_bDontLetKingMove = 1;
-                child->m_nHeuristicsParams = child->CalcHeuristicsParams<false>();
-                {
-                    TStrictFallbackScope scope(info);
-                    r = child->FindMate_BlackMoves<log, blackMode>();
-                }
+                TStrictEdgeFallback fallback(*child, info);
+                r = child->FindMate_BlackMoves<log, blackMode>();
                 if (r <= 0) {
-                    child->m_nSpecialHeuristics = word;
-                    child->m_nHeuristicsParams = params;
-                    info.m_bDontLetKingMove = strict;
+                    fallback.Restore();
                     r = child->FindMate_BlackMoves<log, blackMode>();
                 }
-                child->m_nSpecialHeuristics = word;
-                child->m_nHeuristicsParams = params;
-                info.m_bDontLetKingMove = strict;
             } else {
                 r = child->FindMate_BlackMoves<log, blackMode>();
             }
