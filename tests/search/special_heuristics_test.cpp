@@ -959,6 +959,30 @@ TEST(Relaxation, EdgeHeuristicKeptForASafeBlackPromotion)
     }
 }
 
+// A cornered king against four white figures: a rook that holds the file beside the king makes
+// the surrounded-king heuristic unsuitable only when Black cannot take it (the bishop d6 takes
+// g3, not g2); otherwise the strict edge becomes the surrounded king.
+TEST(Relaxation, SurroundedKingUnsuitableOnlyForARookHoldingItsLineSafely)
+{
+    struct TCase {
+        const char* fen;
+        uint32_t after;
+    } const cases[] = {
+        {"7k/8/3b4/8/8/6R1/8/KBNN4 w - - 0 1", B::SH_ASSERTBLACKKINGSURROUNDED},
+        {"7k/8/3b4/8/8/8/6R1/KBNN4 w - - 0 1", B::SH_KEEPKINGONTHEEDGE},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 9);
+        StrictEdge(p);
+        p.info.m_bEdgeHeuristicSuitable = 0;
+        p.info.m_nRootMovableBlackPieces = 2;
+        EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
+        EXPECT_EQ(p.info.m_bDontLetKingMove, 0);
+        EXPECT_EQ(p.node.m_nSpecialHeuristics, c.after);
+    }
+}
+
 // When the edge heuristic goes, a king on the edge is kept within the extended edge when White
 // has figures or a sure promotion, counted with a sixth-rank pawn even where Black could then
 // check (the knight d4 can reach b3 or c2); a seventh-rank pawn the king stops does not count.

@@ -238,7 +238,7 @@ bool IsPositionSuitableForAssertBlackKingSurrounded(const B& n, const TThreadInf
         }
     }
     if (c[B::PC_WQ] + c[B::PC_WR] >= 2 && Material(c, 1) < Material(c, 0)) return false;
-    if (InCorner(king) && Figures(c, 0) >= 4 && n.WhiteRookControlsLineNearBlackKing<true, false>()) return false;
+    if (InCorner(king) && Figures(c, 0) >= 4 && n.WhiteRookControlsLineNearBlackKing<true, true>()) return false;
     return FlightSquares(n) < 3;
 }
 
@@ -392,7 +392,7 @@ int FirstWhiteQueen(const B& n)
 // moving black rook beside the king against a queen that can check safely while White itself
 // has hardly a move; a neighbourhood shut but for two squares under a white rook's pressure
 // with hardly a black move left; two white rooks and a helper against a king on the edge in
-// a crowd of its own pieces none of which can move without allowing a mate in one.
+// a crowd of its own pieces none of which can move.
 bool KingMayMoveWithExceptions(const B& n, int black, int squares)
 {
     const unsigned char* c = n.m_arPieceCount;
@@ -424,7 +424,7 @@ bool KingMayMoveWithExceptions(const B& n, int black, int squares)
             const int queen = FirstWhiteQueen(n);
             if (n.m_arBoard[rook] == BR &&
                 std::max(std::abs(FileOf(rook) - FileOf(king)), std::abs(RankOf(rook) - RankOf(king))) == 1 &&
-                n.HowManyWhitePiecesCanMove<false, false, false, false, false, false>(true, nullptr) <= 2 &&
+                n.HowManyWhitePiecesCanMove<true, false, true, false, false, false>(true, nullptr) <= 2 &&
                 queen < 64 &&
                 n.CanWhiteSafelyCheck<false, false, false, 1, false, false, false>((unsigned char)queen, nullptr))
                 return true;
@@ -433,7 +433,7 @@ bool KingMayMoveWithExceptions(const B& n, int black, int squares)
     // The rook pressure shape.
     if (black == squares - 2 && !AnyFlight(n) &&
         n.HowManyBlackFiguresCanMove<true, 2, 0, false, 0, false, false, 0>() <= 1 &&
-        n.HowManyBlackPiecesCanMove<false, false, false, 0, 0, true>(true, nullptr) <= 2 &&
+        n.HowManyBlackPiecesCanMove<false, false, false, 0, 0, false>(true, nullptr) <= 2 &&
         n.WhiteRookAttacksBlackKingsNeighborhood<true>())
         return true;
     // The two-rooks shape.
@@ -443,7 +443,7 @@ bool KingMayMoveWithExceptions(const B& n, int black, int squares)
         for (int f = std::max(0, FileOf(king) - 2); f <= std::min(7, FileOf(king) + 2); ++f)
             for (int r = std::max(0, RankOf(king) - 2); r <= std::min(7, RankOf(king) + 2); ++r)
                 crowd += IsBlackPiece(n.m_arBoard[r * 8 + f]);
-        if (crowd >= 8 && n.HowManyBlackPiecesCanMove<true, true, false, 0, 0, true>(true, nullptr) == 0)
+        if (crowd >= 8 && n.HowManyBlackPiecesCanMove<false, false, false, 0, 1, true>(true, nullptr) == 0)
             return true;
     }
     return false;
@@ -616,7 +616,7 @@ unsigned char ForcedMateStep(B& n, TThreadInfo& info)
     bool mayTime = w > 2 || (w == 2 && !c[B::PC_WQ]);
     if (mayTime) {
         const int king = n.BlackKingSquare();
-        if (w >= 4 && InCorner(king) && n.WhiteRookControlsLineNearBlackKing<true, false>()) {
+        if (w >= 4 && InCorner(king) && n.WhiteRookControlsLineNearBlackKing<true, true>()) {
             int near = 0;
             for (int sq = 0; sq < 64; ++sq) {
                 const unsigned char p = n.m_arBoard[sq];
