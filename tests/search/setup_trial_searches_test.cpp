@@ -186,34 +186,38 @@ TEST(SetupTrialSearches, QuietThreatThatKeepsTheKingShutIn)
         });
 }
 
+// The root of the pass with special heuristics, with no heuristic on and the thread's
+// blocked-figure list empty.
+void PrepareTrialRoot(TPosition& p)
+{
+    p.node.m_byMode = 1;
+    p.node.m_wState2 |= 0x4;
+    p.node.m_nSpecialHeuristics = 0;
+    p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+    p.info.m_bDLFUSetByOrdering = 0;
+    p.info.m_nDLFUCount = 0;
+    std::fill(std::begin(p.info.m_arDLFUListedSquares), std::end(p.info.m_arDLFUListedSquares),
+              (unsigned char)255);
+    p.info.m_chKeySquare = 255;
+}
+
 // The key-square trial at the top: a mate in one answers at once; otherwise the trial runs with
 // assert-black-king-surrounded on the board, and after it the board, the thread's switch flag
 // and its blocked-figure list are as they were, whether the ordering of the trial's nodes
 // switched the blocked-figure rule on, or a question it asked threw.
 TEST(SetupTrialSearches, KeySquareTrialLeavesNothingBehind)
 {
-    const auto prepare = [](TPosition& p) {
-        p.node.m_byMode = 1;
-        p.node.m_wState2 |= 0x4;
-        p.node.m_nSpecialHeuristics = 0;
-        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
-        p.info.m_bDLFUSetByOrdering = 0;
-        p.info.m_nDLFUCount = 0;
-        std::fill(std::begin(p.info.m_arDLFUListedSquares), std::end(p.info.m_arDLFUListedSquares),
-                  (unsigned char)255);
-        p.info.m_chKeySquare = 255;
-    };
     {
         SCOPED_TRACE("mate in one");
         TPosition p("6k1/5ppp/8/8/8/8/R7/6K1 w - - 0 1", 25);
-        prepare(p);
+        PrepareTrialRoot(p);
         EXPECT_TRUE(Intact(p.node, [&] { return p.node.WouldKeySquareHeuristicsBeSet(5, true); }));
     }
     {
         // The ordering never switches at the root itself.
         SCOPED_TRACE("depth 0");
         TPosition p("5brk/4p1pp/8/8/2N5/p7/8/4K3 w - - 0 1", 25);
-        prepare(p);
+        PrepareTrialRoot(p);
         const TBlockedFigureState before(p.info);
         EXPECT_FALSE(Intact(p.node, [&] { return p.node.WouldKeySquareHeuristicsBeSet(0, true); }));
         EXPECT_TRUE(TBlockedFigureState(p.info) == before);
@@ -231,7 +235,7 @@ TEST(SetupTrialSearches, KeySquareTrialLeavesNothingBehind)
         });
         s_flagWhenAsked = -1;
         TPosition p(shutIn, 25);
-        prepare(p);
+        PrepareTrialRoot(p);
         const TBlockedFigureState before(p.info);
         EXPECT_FALSE(Intact(p.node, [&] { return p.node.WouldKeySquareHeuristicsBeSet(1, true); }));
         EXPECT_EQ(s_flagWhenAsked, 1);
@@ -246,12 +250,49 @@ TEST(SetupTrialSearches, KeySquareTrialLeavesNothingBehind)
         });
         s_flagWhenAsked = -1;
         TPosition p(shutIn, 25);
-        prepare(p);
+        PrepareTrialRoot(p);
         const TChessboard board = p.node;
         const TBlockedFigureState before(p.info);
         EXPECT_THROW(p.node.WouldKeySquareHeuristicsBeSet(1, true), std::runtime_error);
         EXPECT_EQ(s_flagWhenAsked, 1);
         EXPECT_TRUE(SameBytes(board, p.node));
+        EXPECT_TRUE(TBlockedFigureState(p.info) == before);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// After g5-g6+ Black's only reply is Kh7-h8, beside the rook on g8 and the bishop on f8 that
+// stand blocked. Where the ordering's march question is answered yes, it keeps them blocked and
+// makes h8, which the rook guards, the key square: the line leads on, and the trial answers
+// whether the ordering switched the rule on, which it did. With the ordering's own answers
+// nothing has closed in on the king, so nothing is switched and the line fails. A line that
+// mates (Kf7 and Rh1) is not enough either: the answer at the top is the thread's switch flag.
+TEST(SetupTrialSearches, KeySquareTrialAnswersWhetherTheOrderingSwitched)
+{
+    constexpr const char* onlyReply = "5br1/4p1pk/8/5PP1/8/8/8/K1B5 w - - 0 1";
+    struct TCase {
+        const char* name;
+        const char* fen;
+        TOrderingHighwayAnswers answers;
+        bool expected;
+    } const cases[] = {
+        {"the march answered yes", onlyReply, [](const TChessboard&, Q q) { return q == Q::March; },
+         true},
+        {"the ordering's own answers", onlyReply, nullptr, false},
+        {"a mate in two", "7k/8/5K2/8/8/8/8/R7 w - - 0 1",
+         [](const TChessboard&, Q q) { return q == Q::March; }, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        THighwaySeam seam(c.answers);
+        TPosition p(c.fen, 25);
+        PrepareTrialRoot(p);
+        const TBlockedFigureState before(p.info);
+        EXPECT_EQ(Intact(p.node, [&] { return p.node.WouldKeySquareHeuristicsBeSet(1, true); }),
+                  c.expected);
         EXPECT_TRUE(TBlockedFigureState(p.info) == before);
     }
 }
