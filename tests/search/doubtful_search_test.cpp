@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "chess/search/thread_info.h"
+#include "search/support/brute_force_mate.h"
 #include "search/support/short_mate_support.h"
 
 namespace {
@@ -73,6 +75,30 @@ TEST(DoubtfulSearch, DriverStoresItsVerdictAndReadsItBack)
     EXPECT_EQ(p.node.FindDoubtful_WhiteMoves(2), 0);
     EXPECT_EQ(p.problem.m_nNodesTotal.load(), nodes);
     EXPECT_EQ(p.node.LookForQuickerMateDoubtful(2, 4, true), 0);
+}
+
+// With the key white figure kept, the doubtful search leaves out the moves that take the key
+// rook off its line: a mate that needs such a move leaves the line doubtful.
+TEST(DoubtfulSearch, MovesOffTheKeyFiguresLineAreLeftOut)
+{
+    // The rook a8 pins the knight b8 against the king h8; White mates in two only by taking
+    // the rook down the a-file (Ra4 or Ra5, then Rh4# or Rh5#).
+    const char* fen = "Rn5k/5K2/8/8/8/8/6p1/8 w - - 0 1";
+    const std::set<std::string> keys = BruteForceKeyMoves(fen, 2);
+    ASSERT_EQ(keys, (std::set<std::string>{"Ra8-a4", "Ra8-a5"}));
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "key figure kept" : "no key figure");
+        TPosition p(fen, 3, 9);
+        p.node.m_byMode = 1;
+        if (kept) {
+            p.info.m_chKeyWhiteFigure = (signed char)56;  // a8
+            p.info.m_cKeyWhiteFigure2 = 57;               // b8
+            p.info.m_bKeyWhiteFigurePinned = 1;
+            p.node.m_nSpecialHeuristics = B::SH_KEYWHITEFIGURE;
+            p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        }
+        EXPECT_EQ(p.node.FindDoubtful_WhiteMoves(2), kept ? 1 : 0);
+    }
 }
 
 // Whether Black can make the position doubtful: a lone king against king and rook far away

@@ -166,9 +166,11 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
             n = kept;
         }
     }
-    // 4. The key white figure, followed through White's moves.
+    // 4. The key white figure, followed through White's moves; where it stands now.
     const bool keyFigure = (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) != 0;
     const signed char keySquare = info.m_chKeyWhiteFigure;
+    const unsigned char keyNow =
+        keyFigure && keySquare >= 0 && m_byMode == 1 ? (unsigned char)__GetKeyWhiteFigure() : 255;
     if (n == 0) return skipped ? DOUBTFUL : NO_MATE;
 
     uint16_t repetition = 0;
@@ -194,6 +196,11 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
         // in the pass with special heuristics and for the heuristics it judges).
         if ((child->m_nSpecialHeuristics & SH_VERIFIED_AFTER_WHITE_MOVE) && m_byMode == 1 &&
             child->VerifySpecialHeuristics<false>()) {
+            examined = skipped = true;
+            continue;
+        }
+        // So is a move that takes the key white figure off its line.
+        if (keyNow < 64 && !IsWhiteMoveCompliantWithKeyWhiteFigureHeuristics((signed char)keyNow, move)) {
             examined = skipped = true;
             continue;
         }
