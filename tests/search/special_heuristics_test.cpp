@@ -828,8 +828,8 @@ TEST(Relaxation, BlockedFigureRuleGoesWhileAPawnOfTheWallCanMove)
 }
 
 // The extended edge goes; the surrounded-king heuristic follows it for a queen against a king
-// on the second ring among its pawns, White's king held on b1 by a defended pawn, but not
-// when a black figure can still move.
+// on the second ring among its pawns, White's king held on b1 by a defended pawn (also by a
+// pinned defender), but not when a black figure can still move.
 TEST(Relaxation, ExtendedEdgeGivesWayToTheSurroundedKing)
 {
     struct TCase {
@@ -838,6 +838,8 @@ TEST(Relaxation, ExtendedEdgeGivesWayToTheSurroundedKing)
     } const cases[] = {
         {"8/8/5p1p/6k1/6p1/2p3P1/1p6/1K1Q4 w - - 0 1", B::SH_ASSERTBLACKKINGSURROUNDED},
         {"n7/8/5p1p/6k1/6p1/2p3P1/1p6/1K1Q4 w - - 0 1", 0},  // the knight a8 can move
+        // b2 is held by the bishop e5, which the queen pins to its king.
+        {"8/8/5p1p/3Qb1k1/6p1/6P1/1p6/1K6 w - - 0 1", B::SH_ASSERTBLACKKINGSURROUNDED},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.fen);

@@ -341,10 +341,8 @@ signed char IsAlmostSingleWhiteQueenPosType(const B& n)
     if (RankOf(wk) != 0) return 0;
     const unsigned char front = n.m_arBoard[wk + 8];
     if (!((front & BLACK) && (front & PT_MASK) == PT_PAWN)) return 0;
-    unsigned char out[16];
-    if (!n.IsSquareAttackedByBlack3<B::EXCL_KING, B::EXCL_PINNED, B::ONE_IS_ENOUGH, B::EXCL_BATTERIES>(
-            (char)FileOf(wk + 8), (char)RankOf(wk + 8), out))
-        return 0;
+    // A pinned defender counts: the white king may not take the pawn under its eye either.
+    if (!n.IsSquareAttackedByBlack<false>((char)FileOf(wk + 8), (char)RankOf(wk + 8))) return 0;
     // Nothing of Black but pawns may move, and no white pawn is far enough up already.
     if (n.HowManyBlackFiguresCanMove<false, 1, 0, false, 0, false, false, 0>() > 0) return 0;
     for (int sq = 0; sq < 64; ++sq)
