@@ -161,8 +161,9 @@ TEST(SetupTrialSearches, QuickMateWithoutTheLowestBlackPawn)
             {"two pawns on the second rank", "6k1/5ppp/8/8/8/8/1p1p4/1R4K1 w - - 0 1", 15, false},
             // Without b2, Ra1 would mate, but the pawn stands next to its king.
             {"the pawn beside its king", "8/8/8/8/8/k1K5/1p6/7R w - - 0 1", 15, false},
-            // Without b2 the rook would check the king with White to move.
-            {"the pawn shields its king", "1k6/8/8/8/8/8/1p6/1R4K1 w - - 0 1", 15, false},
+            // Without b2 the rook would check the king with White to move; the mate finders would
+            // still report a mate there.
+            {"the pawn shields its king", "1k6/8/2K5/8/8/8/1p6/1R1Q4 w - - 0 1", 15, false},
             // No mate in three even without the pawn.
             {"no mate without it", "6k1/5ppp/8/8/8/8/1p6/6K1 w - - 0 1", 15, false},
         },
