@@ -154,6 +154,52 @@ TEST(WhiteMoveOrdering, PermutesTheMovesAndPutsTheIndicatedOneFirst)
     EXPECT_EQ(t.node.GetThreadInfo().m_nWhiteOrderingNesting, 0);
 }
 
+// With the key white figure kept, White's ordering drops the moves that take the key rook off
+// its line below the root and puts them last at the root; a move the sort indications ask for
+// stays. The rook a8 pins the knight b8 against the king h8: its moves down the a-file leave
+// the line, the capture on b8 keeps to it.
+TEST(WhiteMoveOrdering, MovesOffTheKeyFiguresLine)
+{
+    struct TCase {
+        const char* name;
+        bool root;
+        const char* indication;
+        int dropped;
+        signed char offLineRanking;
+    } const cases[] = {
+        {"below_the_root", false, nullptr, 6, 127},
+        {"at_the_root", true, nullptr, 0, 124},
+        {"indicated_below_the_root", false, "4.Ra8-a4", 5, 127},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t("Rn5k/8/8/8/8/8/8/K7", 13);
+        if (c.root) t.node.m_nTaskPlies = 13;
+        if (c.indication) t.problem.m_sortIndications2.FromString(c.indication);
+        TThreadInfo& info = t.node.GetThreadInfo();
+        info.m_chKeyWhiteFigure = (signed char)M("a8", "a8").from;
+        info.m_cKeyWhiteFigure2 = M("b8", "b8").from;
+        info.m_bKeyWhiteFigurePinned = 1;
+        t.node.m_nSpecialHeuristics = TChessboard::SH_KEYWHITEFIGURE;
+        TMove moves[64];
+        const int n = mate_search::GenerateWhiteMoves(t.node, moves);
+        int mate = 0;
+        unsigned char best = 0;
+        const int kept = t.node.SortWhiteMoves(n, moves, mate, best, false, nullptr);
+        EXPECT_EQ(kept, n - c.dropped);
+        for (int i = 0; i < n; ++i) {
+            const TMove& m = moves[i];
+            const bool offLine = m.from == M("a8", "a8").from && (m.to & 7) == 0;
+            if (!offLine) continue;
+            SCOPED_TRACE(i);
+            if (c.indication && m == M("a8", "a4"))
+                EXPECT_LT(i, kept);
+            else
+                EXPECT_EQ(m.ranking, c.offLineRanking);
+        }
+    }
+}
+
 // The problem's table of preferred moves, switched on by the node's state word, puts the
 // named move of the named piece first, for the black king's square it names.
 TEST(WhiteMoveOrdering, PreferredMovesComeFirst)

@@ -926,6 +926,19 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
                 --kept;
                 continue;
             }
+            // The key white figure keeps to its line: a move that takes it off is dropped (at the
+            // root it only goes last) unless the sort indications ask for it.
+            if (setUp.keyFigure < 64 &&
+                !IsWhiteMoveCompliantWithKeyWhiteFigureHeuristics((signed char)setUp.keyFigure, move) &&
+                !(useIndications && indications.IsIndicated(moveNumber, move, child) > 0)) {
+                if (m_nPliesLeft == m_nTaskPlies) {
+                    move.ranking = 124;
+                } else {
+                    move.ranking = 127;
+                    --kept;
+                }
+                continue;
+            }
             // 11. Early verdicts.
             if (checkRepetition && child->CheckPositionRepetition()) {
                 move.ranking = 126;
