@@ -322,6 +322,29 @@ TEST(BlockedFigureList, TrialOfTheEdgeKeepsTheKeyFigure)
     }
 }
 
+// A probe of the strict edge with exceptions puts back the deferred-check mark its search may
+// leave; other probes keep what their search wrote.
+TEST(BlockedFigureList, ProbeOfTheEdgeWithExceptionsRestoresTheDeferredCheck)
+{
+    struct TCase {
+        unsigned char allowExc;
+        uint16_t after;
+    } const cases[] = {{1, 7}, {0, 99}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE((int)c.allowExc);
+        TPosition p("4k3/4r3/8/8/8/8/8/4K2R w - - 0 1", 7);
+        p.info.m_bDontLetKingMove = 1;
+        p.info.m_bDontLetKingMoveAllowExc = c.allowExc;
+        p.info.m_shDeferCheckPlyLimit = 7;
+        TSearchSeam seam([](TChessboard& node, unsigned char) {
+            node.GetThreadInfo().m_shDeferCheckPlyLimit = 99;
+            return false;
+        });
+        EXPECT_TRUE(p.node.DoesHeuristicsLookMaintainable(B::SH_KEEPKINGONTHEEDGE, nullptr, 4));
+        EXPECT_EQ(p.info.m_shDeferCheckPlyLimit, c.after);
+    }
+}
+
 // --- Pruning -------------------------------------------------------------------------------
 
 TEST(HeuristicsPruning, StrictAssertBlackKingSurrounded)

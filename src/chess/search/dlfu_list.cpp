@@ -173,12 +173,15 @@ bool TChessboard::DoesHeuristicsLookMaintainable(uint32_t word, TMaintainability
         unsigned char safeMode;
         bool allowExc;
         uint8_t dontLetKingMove, allowExcFlag;
+        uint16_t deferLimit;
         ~TRestore()
         {
             if (allowExc) {
                 --info.m_nAllowExcTestNesting;
                 info.m_bDontLetKingMove = dontLetKingMove;
                 info.m_bDontLetKingMoveAllowExc = allowExcFlag;
+                // The probe's search may mark a deferred edge check of its own lines.
+                info.m_shDeferCheckPlyLimit = deferLimit;
             }
             if (problem) problem->m_bDontAddRepPosToRegister = safeMode;
             node.m_nSpecialHeuristics = word;
@@ -188,7 +191,7 @@ bool TChessboard::DoesHeuristicsLookMaintainable(uint32_t word, TMaintainability
         }
     } restore{*this, info, problem, m_nSpecialHeuristics, m_nHeuristicsParams, m_byFlags,
               problem ? problem->m_bDontAddRepPosToRegister.load() : (unsigned char)0, false,
-              info.m_bDontLetKingMove, info.m_bDontLetKingMoveAllowExc};
+              info.m_bDontLetKingMove, info.m_bDontLetKingMoveAllowExc, info.m_shDeferCheckPlyLimit};
 
     // 1. The trial word; the key white figure stays with the edge heuristic, at the root only
     // when the position is no sweeping-rook zugzwang (whose rook is no key figure to keep).
