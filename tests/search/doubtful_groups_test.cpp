@@ -164,4 +164,83 @@ TEST(DoubtfulGroups, OrderingPhaseEndsOnTheDoubtfulSearch)
     }
 }
 
+// Black's knight, promoted on b1, moves on to c3 away from its king while White's pawn on g7
+// promotes at once: the pawn answers the figure, unless a promotion was already sure at the
+// root; then the move is doubtful. At the task's first reply the rule is asked only in an
+// auxiliary mate.
+TEST(DoubtfulGroups, PromotedFigureAndAWhitePromotionAtHand)
+{
+    struct TCase {
+        const char* name;
+        bool sureAtRoot;
+        int task;
+        bool auxMate;
+        bool doubtful;
+    } const cases[] = {
+        {"promotion at hand", false, 9, false, false},
+        {"promotion sure at the root", true, 9, false, true},
+        {"first reply of the task", true, 5, false, false},
+        {"first reply of an auxiliary mate", true, 5, true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p("8/6P1/8/k7/8/8/1p6/7K w - - 0 1", 9, c.task);
+        p.problem.m_bAuxMate = c.auxMate;
+        p.info.m_bRootWhitePromotionSure = c.sureAtRoot;
+        p.node.m_nSpecialHeuristics = B::SH_DONTLETPROMOTEDFIGUREMOVE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard& promoted = Play(Play(p.node, "Kh1-h2"), "b2-b1N");
+        promoted.m_wState2 |= 1;  // Black's promotion count along the line
+        TChessboard& white = Play(Play(promoted, "Kh2-h3"), "Nb1-c3");
+        TMove reply = white.m_lastMove;
+        p.info.m_nLogHeuristic = 0;
+        const signed char result = white.IsMateDoubtful<true, false>(&reply);
+        EXPECT_EQ(result == 1, c.doubtful) << (int)result;
+        if (c.doubtful) {
+            EXPECT_EQ(p.info.m_nLogHeuristic, (int32_t)B::SH_DONTLETPROMOTEDFIGUREMOVE);
+        }
+    }
+}
+
+// Black takes White's queen (or last rook). Against a king with little room White still mates
+// by force with its rooks: the loss is no defence. Against a roomy king a pawn about to
+// promote makes up for the loss: the reply is marked, and the recapture is awaited until two
+// plies per move of the promotion before the current depth (with the kind of the lost piece
+// noted); the line is not doubtful for now.
+TEST(DoubtfulGroups, SaveQueenRookForcedMateAndLikelyPromotion)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* white;
+        const char* black;
+        signed char result;  // 3: anything but doubtful, with the recapture awaited
+        bool rook;
+    } const cases[] = {
+        {"forced mate by the rooks", "3r3k/6pp/8/8/3Q4/1R6/R7/K7 w - - 0 1", "Ka1-b1", "Rd8:d4", -2, false},
+        {"queen lost, pawn on b7", "8/1P6/5b2/7k/3Q4/8/8/7K w - - 0 1", "Kh1-h2", "Bf6:d4", 3, false},
+        {"rook lost, pawn on b7", "8/1P6/5b2/7k/3R4/8/8/7K w - - 0 1", "Kh1-h2", "Bf6:d4", 3, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9);
+        p.info.m_chSaveQueenRookMode = 1;
+        p.info.m_shSaveQueenRookValue = 0;
+        p.info.m_bWhiteRookCaptured = !c.rook;
+        p.node.m_nSpecialHeuristics = B::SH_SAVEQUEENROOK;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard& white = Play(Play(p.node, c.white), c.black);
+        TMove reply = white.m_lastMove;
+        const signed char result = white.IsMateDoubtful<true, false>(&reply);
+        if (c.result != 3) {
+            EXPECT_EQ(result, c.result);
+            continue;
+        }
+        EXPECT_NE(result, 1);
+        EXPECT_TRUE(reply.promotion & 0x20);
+        EXPECT_EQ(p.info.m_shSaveQueenRookValue, white.m_nPliesLeft - 2);
+        EXPECT_EQ(p.info.m_bWhiteRookCaptured, c.rook);
+    }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "chess/search/mate_search_impl.h"
 #include "chess/search/thread_info.h"
@@ -136,6 +137,86 @@ TEST(PromotedQueenRule, WhitePromotionAtHandExcusesTheQueen)
         p.info.m_bDontLetPromotedStrict = c.strict;
         TChessboard& node = Play(Play(p.node, "Ke4-e5"), "Qc1-c2");
         EXPECT_EQ(node.ShouldTriggerDontLetPromotedQueenMove(nullptr), c.triggers);
+    }
+}
+
+// Black's queen steps to e4 against a king on the h-file with room to move. When White has
+// just promoted a queen (on its last move or two moves before) and has a safe check with it,
+// a quicker-mate search decides, and inside the doubtful search the move counts as no real
+// defence at once; an old queen, a promotion sure at the root or a king off the edge leave
+// the question to the series of safe checks, which finds no mate here.
+TEST(PromotedQueenRule, FreshWhiteQueenWithASafeCheck)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        std::vector<const char*> line;
+        bool nested, sureAtRoot, triggers;
+    } const cases[] = {
+        {"fresh queen, inside the doubtful search", "8/1P6/8/7k/8/8/4q3/K7 w - - 0 1",
+         {"b7-b8Q", "Qe2-e4"}, true, false, false},
+        {"fresh queen, outside it", "8/1P6/8/7k/8/8/4q3/K7 w - - 0 1", {"b7-b8Q", "Qe2-e4"}, false, false, true},
+        {"promoted two moves before", "8/1P6/8/7k/8/8/4q3/K7 w - - 0 1",
+         {"b7-b8Q", "Qe2-e3", "Ka1-a2", "Qe3-e4"}, true, false, false},
+        {"promotion sure at the root", "8/1P6/8/7k/8/8/4q3/K7 w - - 0 1",
+         {"b7-b8Q", "Qe2-e4"}, true, true, true},
+        {"an old queen", "1Q6/8/8/7k/8/8/4q3/K7 w - - 0 1", {"Ka1-b1", "Qe2-e4"}, true, false, true},
+        {"king off the edge", "8/1P6/8/6k1/8/8/4q3/K7 w - - 0 1", {"b7-b8Q", "Qe2-e4"}, true, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 11);
+        p.info.m_nRootUnblockedBlackFigures = 0;
+        p.info.m_bRootWhitePromotionSure = c.sureAtRoot;
+        TChessboard* node = &p.node;
+        for (const char* move : c.line) node = &Play(*node, move);
+        p.info.m_nQuickerMateDoubtfulNesting = c.nested;
+        EXPECT_EQ(node->ShouldTriggerDontLetPromotedQueenMove(nullptr), c.triggers);
+        p.info.m_nQuickerMateDoubtfulNesting = 0;
+    }
+}
+
+// The queen takes the rook on c3 that Black's bishop pins against the white king; the knight
+// can take the queen back. The strict rule of the sweeping white rook marks the move for the
+// capture and calls it no defence, as the plain rule does without a mark; the strict option of
+// the heuristic itself leaves the capture of a pinned rook to the later tests.
+TEST(PromotedQueenRule, CaptureOfAPinnedRookThatWhiteTakesBack)
+{
+    struct TCase {
+        const char* name;
+        bool strictFlag, sweepingRook;
+        bool triggers, marked;
+    } const cases[] = {
+        {"plain path", false, false, false, false},
+        {"strict for the sweeping rook", false, true, false, true},
+        {"strict option", true, false, true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p("2q4k/8/8/4b3/8/2R5/7P/K2N4 w - - 0 1", 9);
+        p.info.m_bDontLetPromotedStrict = c.strictFlag;
+        p.info.m_nOriginalSHWord = c.sweepingRook ? B::SH_SWEEPINGWHITEROOK : 0;
+        TChessboard& node = Play(Play(p.node, "h2-h3"), "Qc8:c3");
+        TMove move = node.m_lastMove;
+        EXPECT_EQ(node.ShouldTriggerDontLetPromotedQueenMove(&move), c.triggers);
+        EXPECT_EQ((move.promotion & 0x80) != 0, c.marked);
+    }
+}
+
+// On the strict path a queen that steps where White takes it, without taking a heavy piece,
+// is marked for the capture and is no real defence, even with the black king's room.
+TEST(PromotedQueenRule, StrictPathMarksAQueenLeftEnPrise)
+{
+    TPosition p("8/1P6/8/7k/8/8/4q3/K7 w - - 0 1", 11);
+    p.info.m_bDontLetPromotedStrict = 1;
+    TChessboard& black = Play(p.node, "b7-b8Q");
+    for (const char* reply : {"Qe2-e5", "Qe2-e4"}) {
+        SCOPED_TRACE(reply);
+        TChessboard& node = Play(black, reply);
+        TMove move = node.m_lastMove;
+        const bool enPrise = std::string(reply) == "Qe2-e5";
+        EXPECT_EQ(node.ShouldTriggerDontLetPromotedQueenMove(&move), !enPrise);
+        EXPECT_EQ((move.promotion & 0x80) != 0, enPrise);
     }
 }
 

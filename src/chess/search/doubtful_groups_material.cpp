@@ -6,6 +6,7 @@
 
 #include "chess/board/board_lines_impl.h"
 #include "chess/board/static_tables.h"
+#include "chess/problems/problem.h"
 #include "chess/search/doubtful_groups_impl.h"
 #include "chess/search/thread_info.h"
 
@@ -51,6 +52,26 @@ bool CameFromPawn(const TGroupContext& x, unsigned char square)
     return false;
 }
 
+// Whether the registers prove a mate after one of White's captures on the square Black's reply
+// went to: with more than one ply left and at most `maxPieces` men (kings included) on the board.
+bool IsMateByRegisterAfterRecapture(const TChessboard& b, unsigned char maxPieces)
+{
+    if (b.m_nPliesLeft <= 1) return false;
+    int men = 0;
+    for (int s = 0; s < 64; ++s) men += b.m_arBoard[s] != 0;
+    if (men > maxPieces) return false;
+    TMove captures[64];
+    const unsigned char n = b.FindCaptureMoves4WhiteOn<TChessboard::INCL_KING>((char)b.m_lastMove.to, captures);
+    for (unsigned char i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* child = b.MakeChildCopy(local);
+        TMove m = captures[i];
+        if (!child->MakeWhiteMove<0, false, false>(m)) continue;
+        if (child->IsMateByRegistersAfterAllBlackAnswers<0, false, false, false, false, false>(0) > 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 signed char SaveQueenRook(TGroupContext& x)
@@ -84,10 +105,24 @@ signed char SaveQueenRook(TGroupContext& x)
         const bool tookMajor = (x.captured & WHITE) && (x.captured & PT_ROOK) == PT_ROOK &&
                                (x.captured & PT_MASK) != PT_KNIGHT;
         if (!tookMajor && !(b.m_wState2 & 0x40)) return PASS_ON;
-        // 3. A king in a tight net may be mated at once.
-        if (b.GetFreeAroundBlackKing(nullptr) <= 2 && MateInOne(b)) return -2;
-        // 4-6. A single black move after the recapture keeps the line under watch; without a
-        // measure of the promotion that would make up for the loss, the line is doubtful.
+        // 3. A king in a tight net may be mated at once, or by force unless a promotion is
+        // sure anyway.
+        if (b.GetFreeAroundBlackKing(nullptr) <= 2) {
+            if (MateInOne(b)) return -2;
+            if (!b.IsWhitePromotionSure_Internal<false>() &&
+                b.FindForcedMate<false, false, 0, 1, 0, 0, false, true>(10))
+                return -2;
+        }
+        // 4. The registers prove the mate after White's recapture: the parent needs the rule
+        // no longer.
+        if (IsMateByRegisterAfterRecapture(b, 7)) {
+            if (x.parent) {
+                x.parent->m_nSpecialHeuristics &= ~(uint32_t)TChessboard::SH_SAVEQUEENROOK;
+                x.parent->m_nHeuristicsParams = x.parent->CalcHeuristicsParams<false>();
+            }
+            return PASS_ON;
+        }
+        // 5. A single black move after the recapture keeps the line under watch.
         if (b.BlackHaveSingleMoveAfterRecapture<true, true>()) {
             if (!(b.m_wState2 & 0x40)) {
                 Mark(x, 0x20);
@@ -95,14 +130,22 @@ signed char SaveQueenRook(TGroupContext& x)
             }
             return PASS_ON;
         }
-        return 1;
+        // 6. A likely promotion makes up for the loss if it comes in time: the recapture is
+        // awaited until then. Without one the line is doubtful.
+        unsigned char moves = b.IsPromotionVeryLikely(r >= 4);
+        if (moves == 255) moves = b.IsPromotionVeryLikelyAfterCaptureOn((char)x.to);
+        if (moves == 255) return 1;
+        info.m_bWhiteRookCaptured = x.captured == WR;
+        Mark(x, 0x20);
+        info.m_shSaveQueenRookValue = r > 2 * moves ? (uint16_t)(r - 2 * moves) : (uint16_t)1;
+        return PASS_ON;
     }
 
     // Switched on by the set-up: a lost queen or rook.
     if (!x.captured) return PASS_ON;
     const bool parentQueen = x.parent && x.parent->m_arPieceCount[TChessboard::PC_WQ];
     if ((parentQueen && x.captured == WQ) || (!parentQueen && x.captured == WR))
-        return b.FindMoveThatMates<0, 1, true>() ? END_NOT_DOUBTFUL : 1;
+        return b.FindMoveThatMates<0, 1, true>() || IsMateByRegisterAfterRecapture(b, 7) ? END_NOT_DOUBTFUL : 1;
     return PASS_ON;
 }
 
@@ -111,7 +154,8 @@ signed char PromotedQueen(TGroupContext& x)
     TChessboard& b = x.node;
     if (!(b.m_wState2 & 3) || b.m_arBoard[x.to] != BQ || x.moving == BP) return PASS_ON;
     // 1. With black queens at the root, only a queen that came from a promotion.
-    if (RootOf(x)->m_arPieceCount[TChessboard::PC_BQ] && !CameFromPawn(x, x.from)) return PASS_ON;
+    if (RootOf(x)->m_arPieceCount[TChessboard::PC_BQ] && !b.IsItPromotedBlackFigure<true, -1>((char)x.to))
+        return PASS_ON;
     // 2.
     if (KingDistance(x.to, b.BlackKingSquare()) < 2 && WhiteFigureCount(b) > 1) return PASS_ON;
     // 3.
@@ -123,7 +167,8 @@ signed char PromotedFigure(TGroupContext& x)
     TChessboard& b = x.node;
     // 1-2.
     if (!(b.m_wState2 & 3) || !(x.moving & BLACK) || !IsFigure(x.moving)) return PASS_ON;
-    if (b.m_nPliesLeft == b.m_nTaskPlies) return PASS_ON;
+    // At the task's first reply only in an auxiliary mate, played on from a reached position.
+    if (b.m_nPliesLeft == b.m_nTaskPlies && !(x.parent && b.m_pProblem && b.m_pProblem->m_bAuxMate)) return PASS_ON;
     // 3-4.
     if (!CameFromPawn(x, x.from)) return PASS_ON;
     if (KingDistance(x.to, b.BlackKingSquare()) <= 1 && WhiteFigureCount(b) > 1) return PASS_ON;
@@ -141,8 +186,12 @@ signed char PromotedFigure(TGroupContext& x)
             Mark(x, 0x80);
         return PASS_ON;
     }
-    if (b.m_arPieceCount[TChessboard::PC_WQ] && (b.m_wState2 & 0x80)) return PASS_ON;
-    if (WhitePawnPromotesAtOnce(b)) return PASS_ON;
+    // A White promotion at hand answers the figure, unless a promotion was sure from the start
+    // and so cannot excuse the move.
+    if (!(x.info && x.info->m_bRootWhitePromotionSure)) {
+        if (b.m_arPieceCount[TChessboard::PC_WQ] && (b.m_wState2 & 0x80)) return PASS_ON;
+        if (WhitePawnPromotesAtOnce(b)) return PASS_ON;
+    }
     return MateInOneOr(x, 1);
 }
 
@@ -155,12 +204,22 @@ signed char QueenChecksTwice(TGroupContext& x)
     if (two->m_chWhiteKingChecker != 64 && two->m_chWhiteKingChecker != x.from) return PASS_ON;
     // 3.
     if (g_arDistFromEdge64[x.to] == 0 && KingDistance(x.from, x.to) < 2) return PASS_ON;
-    // 4-5. With more white queens or the kings close, the checks must go back further.
+    // 4. With more white queens or the kings close, White must have been in check a move
+    // earlier too.
     const int kings = KingDistance(b.WhiteKingSquare(), b.BlackKingSquare());
-    const int need = b.WhiteVeryNearMate() ? 6 : (b.m_arPieceCount[TChessboard::PC_WQ] <= 1 && kings > 2 ? 0 : 4);
-    for (int up = 4; up <= need; up += 2) {
-        const TChessboard* n = Up(b, up);
-        if (!n || !n->m_pParent || n->m_chWhiteKingChecker == NO_SQUARE) return PASS_ON;
+    if (b.m_arPieceCount[TChessboard::PC_WQ] > 1 || kings <= 2) {
+        const TChessboard* four = Up(b, 4);
+        if (!four || !four->m_pParent || four->m_chWhiteKingChecker == NO_SQUARE) return PASS_ON;
+    }
+    // 5. Near White's own mating net the queen must have checked from the square it then left
+    // on each of its two moves before as well.
+    if (b.WhiteVeryNearMate()) {
+        for (int up = 4; up <= 6; up += 2) {
+            const TChessboard* n = Up(b, up);
+            const unsigned char left = Up(b, up - 2)->m_lastMove.from;
+            if (!n || !n->m_pParent || (n->m_chWhiteKingChecker != 64 && n->m_chWhiteKingChecker != left))
+                return PASS_ON;
+        }
     }
     // 6.
     if (b.IsBlackQueenEnPrise()) return PASS_ON;

@@ -51,6 +51,40 @@ bool MateWithinFive(const TChessboard& node)
                    : doubtful::CappedTwoMoveProbe<0, -1, 1>(node, 5);
 }
 
+// Whether one of White's last three moves above `node` (the moves that led to its parent and
+// to the nodes two and four plies above the parent) promoted to a queen.
+bool RecentWhiteQueenPromotion(const TChessboard& node)
+{
+    const TChessboard* n = node.m_pParent;
+    for (int i = 0; i < 3 && n; ++i) {
+        if ((n->m_lastMove.promotion & PT_MASK) == PT_QUEEN) return true;
+        n = n->m_pParent ? n->m_pParent->m_pParent : nullptr;
+    }
+    return false;
+}
+
+// White, not in check and with few figures, has freshly promoted a queen against a black king on
+// the edge, and one of its queens (in square order, passing over a checking queen with Black to
+// move) can give a safe check.
+bool QueenCheckAfterRecentPromotion(const TChessboard& node, const TThreadInfo* info)
+{
+    const unsigned char* c = node.m_arPieceCount;
+    if (!info || node.m_chWhiteKingChecker != NO_SQUARE || info->m_bRootWhitePromotionSure) return false;
+    if (!c[TChessboard::PC_WQ] || g_arDistFromEdge64[node.BlackKingSquare()] != 0) return false;
+    const int figures = doubtful::WhiteFigureCount(node);
+    if (figures - 1 > 3 || (figures - 1 == 3 && (c[TChessboard::PC_WQ] != 1 || c[TChessboard::PC_WR])))
+        return false;
+    if (!RecentWhiteQueenPromotion(node)) return false;
+    const bool blackToMove = !(node.m_nPliesLeft & 1);
+    if (blackToMove && node.m_chBlackKingChecker == 64) return false;
+    for (int s = 0; s < 64; ++s) {
+        if (node.m_arBoard[s] != WQ || (blackToMove && node.m_chBlackKingChecker == s)) continue;
+        if (node.CanWhiteSafelyCheck<false, false, false, 1, false, false, false>((unsigned char)s, nullptr))
+            return true;
+    }
+    return false;
+}
+
 // White's rule for a free pawn: it reaches the eighth rank within White's moves left.
 bool PawnRuns(const TChessboard& b)
 {
@@ -480,7 +514,8 @@ bool TChessboard::IsItTheOnlyValidMoveForBlackWhenNotChecked(TMove& move) const
 bool TChessboard::ShouldTriggerDontLetPromotedQueenMove(TMove* move)
 {
     const TThreadInfo* info = m_pStack ? &GetThreadInfo() : nullptr;
-    const bool strict = info && (info->m_bDontLetPromotedStrict || (info->m_nOriginalSHWord & SH_SWEEPINGWHITEROOK));
+    const bool strictFlag = info && info->m_bDontLetPromotedStrict;
+    const bool strict = strictFlag || (info && (info->m_nOriginalSHWord & SH_SWEEPINGWHITEROOK));
     const auto mark = [move]() {
         if (move) move->promotion |= 0x80;
         return false;
@@ -492,17 +527,18 @@ bool TChessboard::ShouldTriggerDontLetPromotedQueenMove(TMove* move)
     if (m_pParent && IsSquareAttackedByWhite<true>((char)(t & 7), (char)(t >> 3))) {
         const unsigned char taken = m_pParent->m_arBoard[t];
         const bool tookMajor = (taken & WHITE) && (taken & PT_ROOK) == PT_ROOK;
-        if (!tookMajor || m_pParent->m_chBlackKingChecker != NO_SQUARE) {
-            if (strict) mark();
-            else return false;
-        } else if (!strict) {
+        // The queen stands where White takes it: no real defence (the strict rule marks the
+        // move for White's capture). Only the capture of a pinned heavy piece that White cannot
+        // answer on the square, or only with the king on a square Black defends, goes on.
+        if (!tookMajor || m_pParent->m_chBlackKingChecker != NO_SQUARE) return strict ? mark() : false;
+        if (!strictFlag) {
             unsigned char list[32];
             const bool pinned = m_pParent->IsWhiteFigureAbsolutelyPinned<false>((char)(t & 7), (char)(t >> 3));
             const unsigned char n = IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(
                 (char)(t & 7), (char)(t >> 3), list);
             const bool kingOnly = n == 1 && m_arBoard[list[0] & 63] == WK &&
                                   IsSquareAttackedByBlack<true>((char)(t & 7), (char)(t >> 3));
-            if (pinned && n && !kingOnly) return false;
+            if (pinned && n && !kingOnly) return strict ? mark() : false;
         }
     }
     // 4. A white promotion at hand may excuse the queen's move.
@@ -534,7 +570,12 @@ bool TChessboard::ShouldTriggerDontLetPromotedQueenMove(TMove* move)
         if (MateWithinFive(*this)) return false;
         if (strict) return true;
     }
-    // 8-9. A series of safe checks with single defences.
+    // 8. A queen White has just promoted may mate with a check from it against a king on the
+    // edge.
+    if (QueenCheckAfterRecentPromotion(*this, info) && (info->m_nQuickerMateDoubtfulNesting ||
+                                                        LookForQuickerMate<0, 11, true, true>()))
+        return false;
+    // 9. A series of safe checks with single defences.
     return FindMateAfterCheckingMovesWithSingleDefence<1, true, -1, 0>(7) == 0;
 }
 
