@@ -133,6 +133,43 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
     }
 }
 
+// The kept-blocked knight on c6 is the only defender of the bishop that the rook on e1 pins to
+// the king on e8, and steps between them to e7 (its kept square goes with it). A plain release
+// is doubtful; while the rook is the key white figure the knight only takes the bishop's place
+// on the pinned line, and the check goes on to the later groups.
+TEST(DoubtfulGroups, KeptDefenderTakesThePinnedFiguresPlace)
+{
+    for (const bool keyRook : {false, true}) {
+        SCOPED_TRACE(keyRook ? "key white figure" : "no key white figure");
+        TPosition p("4k3/8/2n5/4b3/8/8/8/4R2K w - - 0 1", 7, 9);
+        p.info.m_nDLFUCount = 1;
+        p.info.m_bDLFUEff = true;
+        p.info.m_arDLFUOriginSquares[0] = p.info.m_arDLFUListedSquares[0] = 42;
+        std::fill(std::begin(p.node.m_arDLFUSquares), std::end(p.node.m_arDLFUSquares), 255);
+        p.node.m_arDLFUSquares[0] = 42;
+        p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
+        if (keyRook) {
+            p.info.m_chKeyWhiteFigure = 4;
+            p.info.m_cKeyWhiteFigure2 = 36;
+            p.info.m_bKeyWhiteFigurePinned = 1;
+            p.node.m_nSpecialHeuristics |= B::SH_KEYWHITEFIGURE;
+        }
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard& black = Play(p.node, "Kh1-g1");
+        TChessboard& white = Play(black, "Nc6-e7");
+        white.m_arDLFUSquares[0] = 52;
+        TMove reply = white.m_lastMove;
+        p.info.m_nLogHeuristic = 0;
+        const signed char result = white.IsMateDoubtful<true, false>(&reply);
+        if (keyRook) {
+            EXPECT_EQ(result, 0) << "reason " << p.info.m_nLogHeuristic;
+        } else {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(p.info.m_nLogHeuristic, (int32_t)B::SH_DONTLETFIGUREUNBLOCK);
+        }
+    }
+}
+
 // The black ordering's last phase runs the doubtful search on the answers after the best one:
 // with king and rook against a lone king in the centre every line ends in a position where no
 // mate is possible in the moves left, so the phase reports no mate; without heuristics, or on

@@ -156,8 +156,11 @@ signed char ReleasedMinorFigure(TGroupContext& x, int i, int home)
                    !x.parent->IsItTheOnlyValidMoveForBlackWhenNotChecked<true>(move);
     if (!a && g_arDistFromEdge64[x.to] == 0 && !(b.m_nSpecialHeuristics & TChessboard::SH_SWEEPINGWHITEROOK))
         return PASS_ON;
-    // 3.
+    // 3. A step next to its first square changes nothing; nor does a step of the only defender
+    // of the figure the key white figure pins onto the key line between that figure and the
+    // king: the defender takes the pinned figure's place on the line and leaves it undefended.
     if (home < 64 && KingDistance(x.to, home) <= 1) return PASS_ON;
+    if (b.IsItReplacementOfPinnedInKeyWhiteFigure()) return PASS_ON;
     // 5. A hanging figure.
     if (!a && Hangs(b, x.to)) {
         if (x.check.move) x.check.move->promotion |= 0x80;
