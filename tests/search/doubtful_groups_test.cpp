@@ -280,4 +280,71 @@ TEST(DoubtfulGroups, SaveQueenRookForcedMateAndLikelyPromotion)
     }
 }
 
+// White's mating net h7/f7/g7 is one move from the end while Black's queen checks the white king
+// from c1 to c2: doubtful only when the queen gave the two checks before as well, each from the
+// square it then left; a pawn's check two moves earlier breaks the chain.
+TEST(DoubtfulGroups, QueenCheckingTwiceNearWhitesMatingNet)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* line[8];
+        bool doubtful;
+    } const cases[] = {
+        {"three queen checks", "8/5QPk/8/8/3K4/8/8/1q6 w - - 0 1",
+         {"Kd4-e5", "Qb1-b2", "Ke5-f5", "Qb2-b1", "Kf5-g5", "Qb1-c1", "Kg5-f5", "Qc1-c2"}, true},
+        {"a pawn's check first", "8/5QPk/3p4/8/8/3K4/1q6/8 w - - 0 1",
+         {"Kd3-e4", "d6-d5", "Ke4-f5", "Qb2-b1", "Kf5-g5", "Qb1-c1", "Kg5-f5", "Qc1-c2"}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 15);
+        p.node.m_nSpecialHeuristics = B::SH_DONTLETBLACKQUEENCHECKTWICE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard* node = &p.node;
+        for (const char* move : c.line) node = &Play(*node, move);
+        ASSERT_TRUE(node->WhiteVeryNearMate());
+        TMove reply = node->m_lastMove;
+        p.info.m_nLogHeuristic = 0;
+        const signed char result = node->IsMateDoubtful<true, false>(&reply);
+        EXPECT_EQ(result == 1, c.doubtful) << (int)result;
+        if (c.doubtful) {
+            EXPECT_EQ(p.info.m_nLogHeuristic, (int32_t)B::SH_DONTLETBLACKQUEENCHECKTWICE);
+        }
+    }
+}
+
+// Black had a queen at the start; White takes it on d5 and Black promotes on b1, then the new
+// queen steps to b4. After a quiet black move before White's capture the new queen only
+// replaces the lost one and the rule leaves it alone; after a capture it is a promoted queen
+// whose move is a real defence.
+TEST(DoubtfulGroups, PromotedQueenThatReplacesALostQueen)
+{
+    struct TCase {
+        const char* name;
+        const char* before;
+        bool doubtful;
+    } const cases[] = {
+        {"quiet move before the loss", "Ke7-e8", false},
+        {"capture before the loss", "Ke7:e6", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p("8/4k3/4P3/3q4/8/8/1p5K/3R4 w - - 0 1", 11);
+        p.info.m_nRootUnblockedBlackFigures = 0;
+        p.node.m_nSpecialHeuristics = B::SH_DONTLETPROMOTEDQUEENMOVE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard& promoted = Play(Play(Play(Play(p.node, "Kh2-g3"), c.before), "Rd1:d5"), "b2-b1Q");
+        promoted.m_wState2 |= 1;  // Black's promotion count along the line
+        TChessboard& white = Play(Play(promoted, "Kg3-h3"), "Qb1-b4");
+        TMove reply = white.m_lastMove;
+        p.info.m_nLogHeuristic = 0;
+        const signed char result = white.IsMateDoubtful<true, false>(&reply);
+        EXPECT_EQ(result == 1, c.doubtful) << (int)result;
+        if (c.doubtful) {
+            EXPECT_EQ(p.info.m_nLogHeuristic, (int32_t)B::SH_DONTLETPROMOTEDQUEENMOVE);
+        }
+    }
+}
+
 }  // namespace

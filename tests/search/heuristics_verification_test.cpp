@@ -220,6 +220,33 @@ TEST(PromotedQueenRule, StrictPathMarksAQueenLeftEnPrise)
     }
 }
 
+// After g6-g7+ the black king steps from h8 to h7, where it has no free square: the almost-strict
+// edge rule starts from h8 now, with the node's plies. A white figure, or two flight squares
+// apart at the root, leave the recorded start square as it was.
+TEST(AlmostStrictEdge, StartSquareMovesWithTheCheckedKing)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool twoFlightSquares, moved;
+    } const cases[] = {
+        {"pawns only", "7k/5K2/6P1/6P1/8/8/8/8 w - - 0 1", false, true},
+        {"two flight squares at the root", "7k/5K2/6P1/6P1/8/8/8/8 w - - 0 1", true, false},
+        {"a white knight", "7k/5K2/6P1/6P1/8/8/8/N7 w - - 0 1", false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9);
+        p.info.m_bTwoNonAdjacentFree = c.twoFlightSquares;
+        p.info.m_cAlmostStrictSquare = 255;
+        p.info.m_shAlmostStrictPly = 0;
+        TChessboard& node = Play(Play(p.node, "g6-g7"), "Kh8-h7");
+        EXPECT_EQ(node.TryChangeStartSquareForAlmostStrict(), c.moved);
+        EXPECT_EQ(p.info.m_cAlmostStrictSquare, c.moved ? Sq("h8") : 255);
+        EXPECT_EQ(p.info.m_shAlmostStrictPly, c.moved ? node.m_nPliesLeft : 0);
+    }
+}
+
 // The acceptance test of the almost-strict edge's capture probe: three white figures bearing
 // on the black king's field and no black figure able to move.
 TEST(AlmostStrictEdge, AcceptanceTestOfTheCaptureProbe)

@@ -244,8 +244,8 @@ bool TChessboard::TryChangeStartSquareForAlmostStrict()
 {
     if (!m_pStack || !m_pParent) return false;
     TThreadInfo& info = GetThreadInfo();
-    // 1.
-    if (WhiteFigureCount(*this) || info.m_bStrictEdgeWithFlight || m_nTaskPlies - m_nPliesLeft > 6) return false;
+    // 1. Not with a white figure, nor when the king had two flight squares apart at the root.
+    if (WhiteFigureCount(*this) || info.m_bTwoNonAdjacentFree || m_nTaskPlies - m_nPliesLeft > 6) return false;
     // 2. A start square recorded at the same ply count also blocks the update.
     if (info.m_cAlmostStrictSquare < 64 && info.m_shAlmostStrictPly >= m_nPliesLeft) return false;
     // 3.
