@@ -157,7 +157,7 @@ TEST(DoubtfulGroups, KeptDefenderTakesThePinnedFiguresPlace)
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
         TChessboard& black = Play(p.node, "Kh1-g1");
         TChessboard& white = Play(black, "Nc6-e7");
-        white.m_arDLFUSquares[0] = 52;
+        EXPECT_EQ(white.m_arDLFUSquares[0], 52) << "the kept entry follows the knight";
         TMove reply = white.m_lastMove;
         p.info.m_nLogHeuristic = 0;
         const signed char result = white.IsMateDoubtful<true, false>(&reply);

@@ -170,6 +170,12 @@ struct TWhiteMoveRules {
     }
 };
 
+}  // namespace
+
+#include "chess/board/makemove_black_rules.h"
+
+namespace {
+
 template <unsigned char Mode, bool GlobalRegister, bool LookOnly>
 struct TBlackMoveRules {
     // A pawn move: a pawn carrying the no-advance bit may not move straight.
@@ -179,9 +185,15 @@ struct TBlackMoveRules {
                  (move.from & 7) == (move.to & 7));
     }
     // At the promotion: the black-promotion count.
-    static void OnPromotion(TChessboard&, unsigned char /*type*/) {}
+    static void OnPromotion(TChessboard& b, unsigned char /*type*/)
+    {
+        if constexpr (!GlobalRegister) black_move_rules::CountPromotion(b);
+    }
     // After a capture's counts and record: saved queen or rook, White-must-promote flag.
-    static void OnCapture(TChessboard&, const TMove&, unsigned char /*captured*/) {}
+    static void OnCapture(TChessboard& b, const TMove& move, unsigned char captured)
+    {
+        if constexpr (!GlobalRegister) black_move_rules::NoteCapturedWhitePiece(b, move, captured);
+    }
     // A king move: key white figure, doubtful-mate marker, sure-defence pawn endings.
     // 0 refuses, -1 makes the move a sure defence, 1 goes on.
     static signed char OnKingMove(TChessboard& b, const TMove&)
@@ -192,7 +204,10 @@ struct TBlackMoveRules {
         return 1;
     }
     // Once the move is stored: the DLFU square follows the figure, key square given up.
-    static void AfterMoveStored(TChessboard&, const TMove&) {}
+    static void AfterMoveStored(TChessboard& b, const TMove& move)
+    {
+        if constexpr (!GlobalRegister) black_move_rules::FollowMovedFigure(b, move);
+    }
     // Once the check states are set: trivial position, edge pawn, global register,
     // single-queen-mate set-up. -1 makes the move a sure defence.
     static signed char AfterCheckState(TChessboard& b, const TMove& move, unsigned char captured)
