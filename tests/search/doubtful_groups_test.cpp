@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "chess/search/thread_info.h"
 #include "search/support/short_mate_support.h"
@@ -167,6 +168,88 @@ TEST(DoubtfulGroups, KeptDefenderTakesThePinnedFiguresPlace)
             EXPECT_EQ(result, 1);
             EXPECT_EQ(p.info.m_nLogHeuristic, (int32_t)B::SH_DONTLETFIGUREUNBLOCK);
         }
+    }
+}
+
+// Released kept-blocked figures under the blocked-figure heuristic alone (with the listed
+// extra heuristic bits): the line's moves from the root, the kept figures' first squares (the
+// last reply's figure follows to its new square by hand), and the verdict.
+TEST(DoubtfulGroups, ReleasedKeptFigures)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        std::vector<std::string> moves;
+        int plies;
+        uint32_t word;
+        std::vector<int> kept;  // first squares of the kept figures
+        std::function<void(TPosition&)> set;
+        signed char result;
+        int dropped;  // the entry the reply's parent no longer keeps (-1 none)
+    };
+    const auto none = [](TPosition&) {};
+    const auto strictEdge = [](TPosition& p) { p.info.m_bDontLetKingMove = 1; };
+    // The rook on a7 was first kept on b8 (and is one of the further blocked figures).
+    const auto firstOnB8 = [](bool further) {
+        return [further](TPosition& p) {
+            p.info.m_arDLFUOriginSquares[0] = 57;
+            if (further) p.info.m_setAdditionalDLFU.Insert(57);
+        };
+    };
+    const auto sweepingBishop = [](TPosition& p) { p.info.m_chSaveQueenRookMode = 0; };
+    const uint32_t edge = B::SH_KEEPKINGONTHEEDGE;
+    const TCase cases[] = {
+        // Under the strict edge a black rook left free matters more than the knight; kept as
+        // well, the knight's release is doubtful.
+        {"knight beside a free rook, strict edge", "7k/r7/8/8/8/2n5/8/3R2K1 w - - 0 1", {"Kg1-h1", "Nc3-e4"}, 7,
+         edge, {18}, strictEdge, 0, -1},
+        {"knight beside a kept rook, strict edge", "7k/r7/8/8/8/2n5/8/3R2K1 w - - 0 1", {"Kg1-h1", "Nc3-e4"}, 7,
+         edge, {18, 48}, strictEdge, 1, -1},
+        // A rook of the further blocked figures that stepped next to its first square and
+        // now leaves: without that set it is a plain release.
+        {"further blocked rook steps on", "7k/r7/8/8/8/8/8/2N4K w - - 0 1", {"Kh1-g1", "Ra7-a4"}, 7, 0, {48},
+         firstOnB8(true), 2, -1},
+        {"plain rook release", "7k/r7/8/8/8/8/8/2N4K w - - 0 1", {"Kh1-g1", "Ra7-a4"}, 7, 0, {48},
+         firstOnB8(false), 1, -1},
+        // A figure up against a king on the edge, with a white queen and a second figure: the
+        // release does not matter, and after White's quiet move the parent drops the entry.
+        {"figure up, king on the edge", "7k/8/8/3n4/8/8/Q7/1b2N1K1 w - - 0 1",
+         {"Qa2:b1", "Kh8-g8", "Kg1-h1", "Nd5-f4"}, 7, 0, {35}, none, 0, 0},
+        // A released pawn goes the figures' way; under the sweeping bishop's pattern, with a
+        // boxed-in king and few pawns, it is left alone.
+        {"released pawn", "k7/2K1p3/8/8/4N3/8/8/n6n w - - 0 1", {"Ne4-c3", "e7-e5"}, 7, 0, {52}, none, 1, -1},
+        {"released pawn, sweeping bishop", "k7/2K1p3/8/8/4N3/8/8/n6n w - - 0 1", {"Ne4-c3", "e7-e5"}, 7,
+         B::SH_SAVEQUEENROOK, {52}, sweepingBishop, 2, -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, c.plies, c.plies + 2);
+        p.info.m_nDLFUCount = (uint8_t)c.kept.size();
+        p.info.m_bDLFUEff = true;
+        std::fill(std::begin(p.node.m_arDLFUSquares), std::end(p.node.m_arDLFUSquares), 255);
+        for (size_t k = 0; k < c.kept.size(); ++k) {
+            p.info.m_arDLFUOriginSquares[k] = p.info.m_arDLFUListedSquares[k] = (unsigned char)c.kept[k];
+            p.node.m_arDLFUSquares[k] = (unsigned char)c.kept[k];
+        }
+        c.set(p);
+        p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK | c.word;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard* node = &p.node;
+        for (const std::string& m : c.moves) node = &Play(*node, m);
+        TChessboard& parent = *node->m_pParent;
+        for (size_t k = 0; k < c.kept.size(); ++k) {
+            parent.m_arDLFUSquares[k] = (unsigned char)c.kept[k];
+            node->m_arDLFUSquares[k] =
+                c.kept[k] == node->m_lastMove.from ? node->m_lastMove.to : (unsigned char)c.kept[k];
+        }
+        TMove reply = node->m_lastMove;
+        p.info.m_nLogHeuristic = 0;
+        EXPECT_EQ((node->IsMateDoubtful<true, false>(&reply)), c.result) << "reason " << p.info.m_nLogHeuristic;
+        if (c.result == 1) {
+            EXPECT_EQ(p.info.m_nLogHeuristic, (int32_t)B::SH_DONTLETFIGUREUNBLOCK);
+        }
+        for (size_t k = 0; k < c.kept.size(); ++k)
+            EXPECT_EQ(parent.m_arDLFUSquares[k] == 255, (int)k == c.dropped) << "entry " << k;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "chess/board/board_lines_impl.h"
 #include "chess/board/static_tables.h"
 #include "chess/search/doubtful_groups_impl.h"
+#include "chess/search/mate_search_impl.h"
 #include "chess/search/thread_info.h"
 
 using board_lines::KingDistance;
@@ -39,14 +40,14 @@ bool ReachedBefore(const TChessboard& node, int square)
     return false;
 }
 
-// White's figure balance against the root, raised by one for a sure promotion when it is
-// 0 or 1.
-int MaterialGain(const TGroupContext& x)
+// White's figure balance against the root; with `bonus`, raised by one for a sure promotion
+// when it is 0 or 1.
+int MaterialGain(const TGroupContext& x, bool bonus = true)
 {
     const TChessboard& b = x.node;
     const TChessboard& root = *RootOf(x);
     int g = (WhiteFigureCount(b) - BlackFigureCount(b)) - (WhiteFigureCount(root) - BlackFigureCount(root));
-    if ((g == 0 || g == 1) && b.IsWhitePromotionSure_Internal<false>()) ++g;
+    if (bonus && (g == 0 || g == 1) && b.IsWhitePromotionSure_Internal<false>()) ++g;
     return g;
 }
 
@@ -60,31 +61,121 @@ int WhitePiecesNearBlackKing(const TChessboard& b, int radius)
     return n;
 }
 
-// The end of the released figure's chain: a series of safe checks that mates, a two-move mate
-// (a partial one only marks the check), the figure forced back, (minor figures) a short forced
-// mate, or a series of threats, each accepting the release; else the reply is doubtful. `deep` selects the searches with
-// sacrifices and the wider two-move candidates.
-template <bool deep>
-signed char ForcingChain(TGroupContext& x, signed char index)
+// White's pieces crowd the king: two next to it and a third within two squares.
+bool WhitePiecesCrowdBlackKing(const TChessboard& b)
+{
+    return WhitePiecesNearBlackKing(b, 1) >= 2 && WhitePiecesNearBlackKing(b, 2) >= 3;
+}
+
+bool OnEdge(int s) { return g_arDistFromEdge64[s] == 0; }
+
+void MarkReply(TGroupContext& x)
+{
+    if (x.check.move) x.check.move->promotion |= 0x80;
+}
+
+// The piece White's last move took (0 for a quiet or null move, or where the line does not
+// reach back far enough).
+unsigned char WhiteLastCapture(const TGroupContext& x)
+{
+    if (!x.parent || !x.parent->m_pParent) return 0;
+    const TMove& m = x.parent->m_lastMove;
+    if (m.from == m.to) return 0;
+    return x.parent->m_pParent->m_arBoard[m.to];
+}
+
+// A black king in a corner behind a white battery: a white rook on the square diagonally next
+// to the king, backed on its file or rank by another rook or queen, with a white bishop or queen
+// behind it on the same diagonal. The rook's move uncovers a check, so a released figure does
+// not save the king.
+bool BlackKingFacesBattery(const TChessboard& b)
+{
+    const int bk = b.BlackKingSquare();
+    const unsigned char* c = b.m_arPieceCount;
+    if (!InCorner(bk) || c[TChessboard::PC_WQ] + c[TChessboard::PC_WR] < 2) return false;
+    const int df = (bk & 7) == 0 ? 1 : -1, dr = (bk >> 3) == 0 ? 1 : -1;
+    int f = (bk & 7) + df, r = (bk >> 3) + dr;
+    if (b.m_arBoard[f + 8 * r] != WR || !b.WhiteRookLikeOnLineOrOnePieceBetween((char)f, (char)r)) return false;
+    for (f += df, r += dr; f >= 0 && f < 8 && r >= 0 && r < 8; f += df, r += dr) {
+        const unsigned char p = b.m_arBoard[f + 8 * r];
+        if (p) return p == WB || p == WQ;
+    }
+    return false;
+}
+
+// With a white queen on the board, a promotion that outweighs the release: a safe promotion
+// with check; one that only the check on the white king prevents, with a second pawn beside
+// the promoting one and a king move that leaves Black no safe check; or a promotion sure once
+// White takes the figure on `to`.
+bool PromotionOutweighsRelease(const TChessboard& b, int to)
+{
+    if (!b.m_arPieceCount[TChessboard::PC_WQ]) return false;
+    if (b.CanWhitePromoteSafelyWithCheck()) return true;
+    if (b.m_chWhiteKingChecker != NO_SQUARE) {
+        const int s = b.CouldWhitePromoteSafelyWithCheckIfItWereNotUnderCheck();
+        if (s && !b.IsSquareAttackedByBlack<true>((char)(s & 7), (char)(s >> 3))) {
+            const int f = s & 7;
+            const bool pawnBeside = (f > 0 && b.m_arBoard[s - 1] == WP) || (f < 7 && b.m_arBoard[s + 1] == WP);
+            if (pawnBeside && b.CanWhiteKingEscapePreventingSafeCheck()) return true;
+        }
+    }
+    return b.IsWhitePromotionSureAfterCapture<true>((char)to);
+}
+
+// The white figures bearing on the black king's neighbourhood, one more with the kings at
+// most three squares apart, and (with `corner`) one more for a king in a corner.
+int PressureOnBlackKing(const TChessboard& b, bool corner)
+{
+    const int bk = b.BlackKingSquare();
+    int w = b.WhiteFiguresAttackingBlackKingNeighbourhood<false, true, TChessboard::EXCL_PINNED>(nullptr);
+    if (KingDistance(bk, b.WhiteKingSquare()) <= 3) ++w;
+    if (corner && InCorner(bk)) ++w;
+    return w;
+}
+
+// What a mate found by one of the chain's searches means for the entry.
+enum class EOnMate {
+    NextEntry,      // the release is accepted
+    PartialOrMate,  // a partial short mate marks the check and accepts; else the mate stands (-2)
+};
+
+// The end of a released figure's chain: a series of safe checks that mates, a two-move mate,
+// the figure forced back, (minor figures) a short forced mate, or a series of threats, each
+// accepting the release; else the reply is doubtful. S and F select the checking-move search,
+// W2 and W3 the two-move candidates; `onChecks` and `onTwoMoves` say what their mates mean.
+template <unsigned char S, signed char F, signed char W2, unsigned char W3>
+signed char ForcingChain(TGroupContext& x, signed char index, EOnMate onChecks, EOnMate onTwoMoves, bool shortForcedMate)
 {
     TChessboard& b = x.node;
-    if (b.FindMateAfterCheckingMovesWithSingleDefence<deep ? 2 : 1, true, 0, 0>(7)) return PASS_ON;
+    if (b.FindMateAfterCheckingMovesWithSingleDefence<S, true, 0, F>(7)) {
+        if (onChecks == EOnMate::NextEntry || x.check.partial) return PASS_ON;
+        return -2;
+    }
     bool partial = false;
-    if (b.FindMoveThatMatesInTwoMovesWrapper<0, deep ? 2 : 0, 128>(partial, index)) {
-        if (partial) {
-            x.check.partial = true;
-            return PASS_ON;
-        }
+    if (b.FindMoveThatMatesInTwoMovesWrapper<0, W2, W3>(partial, index)) {
+        if (partial) x.check.partial = true;
+        if (onTwoMoves == EOnMate::NextEntry || partial) return PASS_ON;
         return -2;
     }
     if (b.__CanWhiteForceDLFUReturn((signed char)x.to)) return PASS_ON;
     // A released minor figure that no longer guards the king's surroundings: a short forced
     // mate against every defence keeps the line.
-    if constexpr (!deep)
-        if (b.ShouldRunShortFFMinIMD() && b.FindForcedMate<false, false, 3, 1, 3, 0, false, false>(4))
-            return PASS_ON;
+    if (shortForcedMate && b.ShouldRunShortFFMinIMD() &&
+        b.FindForcedMate<false, false, 3, 1, 3, 0, false, false>(4))
+        return PASS_ON;
     if (b.FindMateAfterMateThreatWithSingleDefence<false, true, true, true, 0>(65535)) return PASS_ON;
     return 1;
+}
+
+// The two-move search with the wider candidates when nearly every black figure is kept blocked
+// and White presses hard on the king's neighbourhood.
+template <unsigned char S, signed char F>
+signed char ForcingChainByPressure(TGroupContext& x, signed char index, int pressure, EOnMate onChecks,
+                                   EOnMate onTwoMoves)
+{
+    const bool wide = BlackFigureCount(x.node) <= x.info->m_nDLFUCount + 1 && pressure >= 4;
+    return wide ? ForcingChain<S, F, 0, 129>(x, index, onChecks, onTwoMoves, true)
+                : ForcingChain<S, F, 0, 128>(x, index, onChecks, onTwoMoves, true);
 }
 
 // A released rook or queen: a corner or a step next to its first square changes nothing, nor
@@ -93,12 +184,18 @@ signed char ForcingChain(TGroupContext& x, signed char index)
 signed char ReleasedHeavyFigure(TGroupContext& x, int i, int home)
 {
     TChessboard& b = x.node;
+    const TThreadInfo& info = *x.info;
     const bool tookWhiteFigure = (x.captured & WHITE) && IsFigure(x.captured);
     const char tf = (char)(x.to & 7), tr = (char)(x.to >> 3);
-    // 1-2.
+    // A corner or a step next to its first square.
     if (InCorner(x.to) && !tookWhiteFigure) return PASS_ON;
     if (home < 64 && KingDistance(x.to, home) <= 1) return PASS_ON;
-    // 5. A capture by the only black heavy piece that White takes back with a promotion.
+    // A further blocked figure that only steps back and forth beside its first square.
+    if (home < 64 && info.m_setAdditionalDLFU.m_nCount && info.m_setAdditionalDLFU.Contains((unsigned char)home) &&
+        KingDistance(x.from, home) <= 1)
+        return PASS_ON;
+    if (BlackKingFacesBattery(b)) return PASS_ON;
+    // A capture by the only black heavy piece that White takes back with a promotion.
     const unsigned char* c = b.m_arPieceCount;
     if (tookWhiteFigure && c[TChessboard::PC_BQ] + c[TChessboard::PC_BR] == 1 &&
         b.CanWhiteCaptureWithPromo<true>((char)x.to)) {
@@ -106,21 +203,20 @@ signed char ReleasedHeavyFigure(TGroupContext& x, int i, int home)
         const bool defended = b.IsSquareAttackedByBlack<true>(tf, tr);
         if (b.WhitePawnAttacks(tf, tr) || (attacked && !defended) ||
             (attacked && defended && b.CanWhitePromoteSafelyAfterExchangeOn((char)x.to))) {
-            if (x.check.move) x.check.move->promotion |= 0x80;
+            MarkReply(x);
             return PASS_ON;
         }
     }
-    // 6. A sure promotion after taking the figure.
-    if (c[TChessboard::PC_WQ] && b.IsWhitePromotionSureAfterCapture<true>((char)x.to)) return PASS_ON;
-    // 7-8. With more material than at the root.
+    if (PromotionOutweighsRelease(b, x.to)) return PASS_ON;
+    // With more material than at the root.
     const int g = MaterialGain(x);
     if (g > 0 && !(g == 1 && b.GetFreeAroundBlackKing(nullptr) >= 2)) {
         if (g >= 2 && (b.m_nSpecialHeuristics & TChessboard::SH_SEASNAKE)) {
-            if (x.check.move) x.check.move->promotion |= 0x80;
+            MarkReply(x);
             return PASS_ON;
         }
         if (b.BlackFiguresInBlackKingNeighborhood<1, false>((char)x.to) == 0) {
-            if (WhitePiecesNearBlackKing(b, 1) >= 2 && WhitePiecesNearBlackKing(b, 2) >= 3) return PASS_ON;
+            if (WhitePiecesCrowdBlackKing(b)) return PASS_ON;
             if (b.FindMateAfterCheckingMovesWithSingleDefence<1, true, 0, 0>(7)) return PASS_ON;
             bool partial = false;
             if (b.FindMoveThatMatesInTwoMovesWrapper<0, 0, 128>(partial, (signed char)i)) {
@@ -139,38 +235,124 @@ signed char ReleasedHeavyFigure(TGroupContext& x, int i, int home)
             return b.FindMoveThatMatesInThreeMoves<false>() ? PASS_ON : 1;
         }
     }
-    // 9-10.
-    return ForcingChain<true>(x, (signed char)i);
+    return ForcingChain<2, 0, 2, 128>(x, (signed char)i, EOnMate::NextEntry, EOnMate::PartialOrMate, false);
 }
 
-// A released bishop or knight: a step next to its first square changes nothing, nor does a
-// figure left hanging without a capture; otherwise the forcing searches decide.
+// Under the strict edge: more black rooks and queens than the kept-blocked ones and those left
+// out on purpose, so the released figure is not what frees Black.
+bool MoreBlackHeavyFiguresThanKept(const TChessboard& b, const TThreadInfo& info)
+{
+    int kept = 0;
+    for (int k = 0; k < std::min<int>(info.m_nDLFUCount, 8); ++k) {
+        const unsigned char s = b.m_arDLFUSquares[k];
+        if (s < 64 && (b.m_arBoard[s] == BR || b.m_arBoard[s] == BQ)) ++kept;
+    }
+    const unsigned char* c = b.m_arPieceCount;
+    return c[TChessboard::PC_BR] + c[TChessboard::PC_BQ] > kept + info.m_nDroppedDLFUMajors;
+}
+
+// White's last move took a black rook or queen that Black had not just promoted.
+bool WhiteTookUnpromotedHeavyFigure(const TGroupContext& x)
+{
+    const unsigned char taken = WhiteLastCapture(x);
+    if (taken != BR && taken != BQ) return false;
+    const TChessboard& before = *x.parent->m_pParent;
+    const TMove& black = before.m_lastMove;
+    const bool promoted = before.m_pParent && black.to == x.parent->m_lastMove.to && black.from != black.to &&
+                          before.m_pParent->m_arBoard[black.from] == BP;
+    return !promoted;
+}
+
+// Every white capture of the released figure leaves Black only answers that allow a mate in one.
+bool EveryAnswerToTheRecaptureMates(const TChessboard& b, int to)
+{
+    TMove captures[mate_search::MOVE_LIST_CAPACITY + 1];
+    const unsigned n = b.m_bWhiteFigureSquaresValid ? b.FindCaptureMoves4White<false, true>(captures, (char)to)
+                                                    : b.FindCaptureMoves4White<false, false>(captures, (char)to);
+    for (unsigned k = 0; k < n; ++k) {
+        TChessboard local;
+        TChessboard* next = b.MakeChildCopy(local);
+        TMove move = captures[k];
+        if (!next->MakeWhiteMove<0, false, false>(move)) continue;
+        if (next->IsImmediateMateAfterAnyBlackAnswer<0>()) return true;
+    }
+    return false;
+}
+
+// A released bishop, knight or pawn: a step next to its first square changes nothing, nor does
+// a figure left hanging without a capture; otherwise the material and the king's room decide
+// which forcing searches may settle the line.
 signed char ReleasedMinorFigure(TGroupContext& x, int i, int home)
 {
     TChessboard& b = x.node;
+    const TThreadInfo& info = *x.info;
+    const unsigned char* c = b.m_arPieceCount;
+    const int bk = b.BlackKingSquare();
+    const bool strictEdge = (b.m_nSpecialHeuristics & TChessboard::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove;
+    // Under the strict edge a black rook or queen that runs free, or one White has just taken,
+    // matters more than this figure.
+    if (strictEdge && (MoreBlackHeavyFiguresThanKept(b, info) || WhiteTookUnpromotedHeavyFigure(x))) return PASS_ON;
+    // A capture that keeps the figure safe and was not forced.
     const bool tookWhiteFigure = (x.captured & WHITE) && IsFigure(x.captured);
-    // 2. A capture that keeps the figure safe and was not forced.
     TMove move = b.m_lastMove;
     const bool a = tookWhiteFigure && !b.IsSquareAttackedByWhite<true>((char)(x.to & 7), (char)(x.to >> 3)) &&
-                   x.parent &&
-                   !x.parent->IsItTheOnlyValidMoveForBlackWhenNotChecked<true>(move);
-    if (!a && g_arDistFromEdge64[x.to] == 0 && !(b.m_nSpecialHeuristics & TChessboard::SH_SWEEPINGWHITEROOK))
-        return PASS_ON;
-    // 3. A step next to its first square changes nothing; nor does a step of the only defender
+                   x.parent && !x.parent->IsItTheOnlyValidMoveForBlackWhenNotChecked<true>(move);
+    if (!a && OnEdge(x.to) && !(b.m_nSpecialHeuristics & TChessboard::SH_SWEEPINGWHITEROOK)) return PASS_ON;
+    // A step next to its first square changes nothing; nor does a step of the only defender
     // of the figure the key white figure pins onto the key line between that figure and the
     // king: the defender takes the pinned figure's place on the line and leaves it undefended.
     if (home < 64 && KingDistance(x.to, home) <= 1) return PASS_ON;
     if (b.IsItReplacementOfPinnedInKeyWhiteFigure()) return PASS_ON;
-    // 5. A hanging figure.
-    if (!a && Hangs(b, x.to)) {
-        if (x.check.move) x.check.move->promotion |= 0x80;
+    // A king on the edge with no black rook or queen free, against a white queen and a second
+    // figure: once White is a figure up the release does not matter, and after a quiet white
+    // move the parent's later replies no longer keep this figure blocked.
+    if (c[TChessboard::PC_WQ] && WhiteFigureCount(b) >= 2 && OnEdge(bk) && !b.GetUnblockedBlackMajorFigures() &&
+        MaterialGain(x, false) > 0) {
+        if (x.parent && !WhiteLastCapture(x)) x.parent->m_arDLFUSquares[i] = 255;
         return PASS_ON;
     }
-    // 9.
+    // A hanging figure, or one whose every recapture leads to a mate in one.
+    if (Hangs(b, x.to)) {
+        if (!a) {
+            MarkReply(x);
+            return PASS_ON;
+        }
+        if (b.m_nPliesLeft >= 2 && EveryAnswerToTheRecaptureMates(b, x.to)) return PASS_ON;
+    }
+    if (BlackKingFacesBattery(b)) return PASS_ON;
+    // A knight that left the king's side under the strict edge, when White can force it back.
+    if ((x.moving & PT_MASK) == PT_KNIGHT && KingDistance(x.from, bk) <= 1 && strictEdge) {
+        TMove back{};
+        if (b.FindMoves4WhiteThatForceMoveBack<-2, 1, false, true>(&back)) return PASS_ON;
+    }
+    if (PromotionOutweighsRelease(b, x.to)) return PASS_ON;
+    // Material: g figures more than at the root, d black figures beside the king.
     const int g = MaterialGain(x);
+    const int d = g <= 0 ? -1 : b.BlackFiguresInBlackKingNeighborhood<1, false>((char)x.to);
     if (g >= 2 && (b.m_nSpecialHeuristics & TChessboard::SH_SEASNAKE)) return PASS_ON;
-    // 10-12.
-    return ForcingChain<false>(x, (signed char)i);
+    const signed char index = (signed char)i;
+    // More material than the king's room and its guards can absorb.
+    if (d < g && b.GetFreeAroundBlackKing(nullptr) < g - d) {
+        if (d == 0 && WhitePiecesCrowdBlackKing(b)) return PASS_ON;
+        return ForcingChainByPressure<1, 0>(x, index, PressureOnBlackKing(b, true), EOnMate::PartialOrMate,
+                                            EOnMate::PartialOrMate);
+    }
+    const bool edge = OnEdge(bk);
+    if (c[TChessboard::PC_WQ]) {
+        if (g >= 1 && WhiteFigureCount(b) >= 2 && b.HowManyFreeAroundBlackKing_NotEdge() <= 1) {
+            if (b.m_nPliesLeft < 2) return PASS_ON;
+            if (b.CanWhiteSafelyCheck<true, true, false, 1, false, false, false>(NO_SQUARE, nullptr)) return PASS_ON;
+        }
+        if (!edge || a)
+            return ForcingChain<1, 0, 2, 128>(x, index, EOnMate::NextEntry, EOnMate::PartialOrMate, true);
+        return ForcingChainByPressure<1, -1>(x, index, PressureOnBlackKing(b, false), EOnMate::NextEntry,
+                                             EOnMate::NextEntry);
+    }
+    // No white queen: after a white capture against a king on the edge only the narrow
+    // two-move candidates.
+    if (edge && WhiteLastCapture(x))
+        return ForcingChain<1, 0, 0, 128>(x, index, EOnMate::NextEntry, EOnMate::PartialOrMate, true);
+    return ForcingChain<1, 0, 2, 128>(x, index, EOnMate::NextEntry, EOnMate::PartialOrMate, true);
 }
 
 }  // namespace
@@ -180,8 +362,16 @@ signed char KeptBlockedFigures(TGroupContext& x)
     TChessboard& b = x.node;
     if (!x.info || x.nullMove) return PASS_ON;
     TThreadInfo& info = *x.info;
-    // 1. Under the sweeping white bishop's pattern a nearly bare, boxed-in king is left alone.
-    // 2. White without figures: only a far advanced pawn keeps the heuristic's promise.
+    // Under the sweeping white bishop's pattern (the position set-up switched the save-queen
+    // rule on for it) a nearly bare, boxed-in king is left alone, and a boxed-in king with few
+    // pawns may release its pawns freely.
+    bool skipPawns = false;
+    if ((b.m_nSpecialHeuristics & TChessboard::SH_SAVEQUEENROOK) && info.m_chSaveQueenRookMode == 0) {
+        const int free = b.GetFreeAroundBlackKing(nullptr);
+        if (BlackFigureCount(b) <= 1 && free < 2) return PASS_ON;
+        skipPawns = b.m_arPieceCount[TChessboard::PC_BP] <= 4 && free < 2;
+    }
+    // White without figures: only a far advanced pawn keeps the heuristic's promise.
     if (!WhiteFigureCount(b)) {
         int top = -1;
         for (int s = 63; s >= 0 && top < 0; --s)
@@ -191,7 +381,6 @@ signed char KeptBlockedFigures(TGroupContext& x)
             b.HowManyBlackFiguresCanMove<true, 1, 0, false, 0, false, false, 0>() > 0)
             return 1;
     }
-    // 3.
     const int n = std::min<int>(info.m_nDLFUCount, 8);
     if (n == 0) return PASS_ON;
     const bool tookWhiteFigure = (x.captured & WHITE) && IsFigure(x.captured);
@@ -211,7 +400,7 @@ signed char KeptBlockedFigures(TGroupContext& x)
         const unsigned char sq = b.m_arDLFUSquares[i];
         if (sq == 255 || sq != x.to) continue;
         const unsigned char piece = b.m_arBoard[x.to];
-        if ((piece & PT_MASK) == PT_PAWN) continue;
+        if ((piece & PT_MASK) == PT_PAWN && skipPawns) continue;
         const signed char v = (piece & PT_ROOK) == PT_ROOK && (piece & PT_MASK) != PT_KNIGHT
                                   ? ReleasedHeavyFigure(x, i, home)
                                   : ReleasedMinorFigure(x, i, home);
