@@ -62,7 +62,12 @@ TEST(SingleDefences, LevelOneAgreesWithPlainSolver)
             TChessboard local;
             TChessboard* black = position.node.MakeChildCopy(local);
             TMove move = moves[i];
-            ASSERT_TRUE((black->MakeWhiteMove<0, false, false>(move)));
+            // The search's maker refuses captures after which White cannot mate (a lone
+            // knight against the bare king); the search never reaches those positions.
+            if (!black->MakeWhiteMove<0, false, false>(move)) {
+                ASSERT_TRUE((position.node.MakeChildCopy(local)->MakeWhiteMove<1, false, false>(move)));
+                continue;
+            }
             const TChessboard before = *black;
             TMove defence{};
             const unsigned char r = black->IsSingleDefence<0, 1, true>(defence, -1);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "chess/board/chessboard.h"
+#include "chess/board/makemove_white_rules.h"
 #include "chess/registers/global_registers.h"
 #include "chess/search/thread_info.h"
 
@@ -144,29 +145,61 @@ struct TWhiteMoveRules {
         if constexpr (GlobalRegister) return true;
         else return OneColourAllows(b, move);
     }
-    // When the promoted piece has been placed: promotion flags.
-    static void OnPromotion(TChessboard&, unsigned char /*type*/) {}
-    // A king move, before the attack test: the single-queen-mate king rule.
-    static bool OnKingMove(TChessboard&, const TMove&) { return true; }
-    // After a capture's counts and record: black-promotion trace, bare black king, edge pawn.
-    static bool OnCapture(TChessboard& b, const TMove&, unsigned char /*captured*/)
+    // When the promoted piece has been placed: a new queen or rook, or a minor piece once White
+    // no longer depends on promoting, clears the must-promote flag.
+    static void OnPromotion(TChessboard& b, unsigned char type)
     {
-        if constexpr (!GlobalRegister) MarkBareBlackKing(b);
+        if constexpr (!GlobalRegister) MarkWhitePromotion(b, type);
+    }
+    // A king move, before the attack test: in the single-queen mate a king standing on one of
+    // the squares the set-up chose for it stays there. False refuses the move.
+    static bool OnKingMove(TChessboard& b, const TMove& move)
+    {
+        if constexpr (Mode == 0 && !GlobalRegister) {
+            if ((b.m_nSpecialHeuristics & TChessboard::SH_SINGLEQUEENMATE) && b.m_pStack) {
+                const TCustomSetOfSquares<64>& squares = b.GetThreadInfo().m_setSingleQueenMateSquares;
+                if (squares.m_nCount && squares.Contains(move.from)) return false;
+            }
+        }
         return true;
     }
-    // After a capture, once the move is stored: DLFU square, key square, global register,
-    // knights-only refusal, edge relaxation, captured knight.
-    static bool AfterCaptureStored(TChessboard& b, const TMove&, unsigned char /*captured*/)
+    // After a capture's counts and record: black-promotion trace, bare black king, edge pawn.
+    static bool OnCapture(TChessboard& b, const TMove& move, unsigned char captured)
     {
+        if constexpr (!GlobalRegister) {
+            constexpr bool tracing = !LookOnly;
+            if constexpr (tracing) {
+                if ((captured & PT_MASK) != PT_PAWN)
+                    TraceCapturedBlackPromotion(b, (unsigned char)(move.ranking ? move.to - 8 : move.to));
+            }
+            MarkBareBlackKing(b);
+            if constexpr (tracing) {
+                const bool pawnMoved =
+                    b.m_arBoard[move.to] == WP || (move.to >= 56 && (move.promotion & PT_MASK));
+                UpdateEdgePawnFlagAfterWhiteCapture(b, move.to, pawnMoved);
+            }
+        }
+        return true;
+    }
+    // After a capture, once the move is stored: blocked figure and key square, global
+    // register, knights-only refusal. False refuses the move.
+    static bool AfterCaptureStored(TChessboard& b, const TMove& move, unsigned char captured)
+    {
+        if constexpr (Mode <= 1 && !GlobalRegister && !LookOnly)
+            ReleaseCapturedBlockedFigure(b, (unsigned char)(move.ranking ? move.to - 8 : move.to), captured);
         CheckGlobalRegister<Mode, GlobalRegister, LookOnly>(b);
+        if constexpr (Mode == 0 && !LookOnly) {
+            if (KnightsOnlyCannotMate(b)) return false;
+        }
         return true;
     }
     // Every move, once stored: the marker bit of the second state word.
     static void AfterMoveStored(TChessboard&, const TMove&) {}
-    // After a promotion, once stored: global register, queen-promotion relaxation, edge pawn.
+    // After a promotion, once stored: global register, edge pawn.
     static void AfterPromotionStored(TChessboard& b, const TMove&)
     {
         CheckGlobalRegister<Mode, GlobalRegister, LookOnly>(b);
+        if constexpr (Mode <= 1 && !GlobalRegister && !LookOnly) ClearEdgePawnFlagAfterPromotion(b);
     }
 };
 
