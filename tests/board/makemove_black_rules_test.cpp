@@ -163,4 +163,55 @@ TEST(BlackMoveRules, CaptureThatLeavesWhiteToPromoteMarksTheLine)
     }
 }
 
+// A black king move the doubtful-mate verification watches (promotion byte 0x20) marks the
+// line (second state word 0x0100) when it breaks the edge heuristic: off the edge with the plain
+// edge, off a corner with the strict one, two squares in with the extended edge. A marked
+// line's move sets the exception depth: the plies left less twice the allowance, at least 1.
+TEST(BlackMoveRules, WatchedKingMoveOffTheEdgeMarksTheLine)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        unsigned char mark;
+        uint32_t word;
+        uint8_t strict;
+        uint16_t state2, allowance;
+        bool marked;
+        uint16_t depth;  // 0: left as it was
+    };
+    const char* g8 = "6k1/8/8/8/8/8/8/R3K3 b";
+    const char* g7 = "8/6k1/8/8/8/8/8/R3K3 b";
+    const uint32_t edge = B::SH_KEEPKINGONTHEEDGE, ext = B::SH_KEEPKINGWITHINEXTEDGE;
+    const TCase cases[] = {
+        {"off the edge", g8, "g8", "f7", 0x20, edge, 0, 0, 3, true, 14},
+        {"along the edge", g8, "g8", "h8", 0x20, edge, 0, 0, 3, false, 0},
+        {"move not watched", g8, "g8", "f7", 0, edge, 0, 0, 3, false, 0},
+        {"heuristic off", g8, "g8", "f7", 0x20, 0, 0, 0, 3, false, 0},
+        {"strict edge, into the corner", g8, "g8", "h8", 0x20, edge, 1, 0, 3, false, 0},
+        {"strict edge, along the edge", g8, "g8", "f8", 0x20, edge, 1, 0, 3, true, 14},
+        {"extended edge, two squares in", g7, "g7", "f6", 0x20, ext, 0, 0, 3, true, 14},
+        {"extended edge, onto the extended edge", g8, "g8", "f7", 0x20, ext, 0, 0, 3, false, 0},
+        {"line already marked", g8, "g8", "h8", 0x20, edge, 0, 0x100, 2, true, 16},
+        {"depth at least 1", g8, "g8", "f7", 0x20, edge, 0, 0, 15, true, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        TChessboard& root = line.Root();
+        TThreadInfo& info = root.GetThreadInfo();
+        info.m_bDontLetKingMove = c.strict;
+        info.m_shDeferCheckMoves = c.allowance;
+        info.m_shDeferCheckPlyLimit = 0;
+        root.m_nSpecialHeuristics = c.word;
+        root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
+        root.m_wState2 = c.state2;
+        ASSERT_EQ(root.m_nPliesLeft, 20);
+        ASSERT_TRUE(line.Play(Square(c.from), Square(c.to), c.mark));
+        EXPECT_EQ((line.Node().m_wState2 & 0x100) != 0, c.marked);
+        EXPECT_EQ(info.m_shDeferCheckPlyLimit, c.depth);
+    }
+}
+
 }  // namespace

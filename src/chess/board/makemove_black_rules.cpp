@@ -1,7 +1,10 @@
 // Black's search rules applied by the move maker (see makemove_black_rules.h).
 #include "chess/board/makemove_black_rules.h"
 
+#include <algorithm>
+
 #include "chess/board/board_lines_impl.h"
+#include "chess/board/static_tables.h"
 #include "chess/search/thread_info.h"
 
 namespace black_move_rules {
@@ -42,6 +45,22 @@ void NoteCapturedWhitePiece(TChessboard& b, const TMove& move, unsigned char cap
     }
     if (type != PT_PAWN && !(b.m_wState & WHITE_MUST_PROMOTE) && b.DoWhiteHaveToPromote())
         b.m_wState |= WHITE_MUST_PROMOTE;
+}
+
+void MarkWatchedKingMove(TChessboard& b, const TMove& move)
+{
+    if (!(move.promotion & DOUBTFUL_MARK) || !b.m_pStack) return;
+    TThreadInfo& info = b.GetThreadInfo();
+    const uint32_t word = b.m_nSpecialHeuristics;
+    const int edge = g_arDistFromEdge64[move.to];
+    const int f = move.to & 7, r = move.to >> 3;
+    const bool corner = (f == 0 || f == 7) && (r == 0 || r == 7);
+    if (((word & TChessboard::SH_KEEPKINGONTHEEDGE) && (info.m_bDontLetKingMove ? !corner : edge >= 1)) ||
+        ((word & TChessboard::SH_KEEPKINGWITHINEXTEDGE) && edge >= 2))
+        b.m_wState2 |= EDGE_BROKEN;
+    if (!(b.m_wState2 & EDGE_BROKEN)) return;
+    b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
+    info.m_shDeferCheckPlyLimit = (uint16_t)std::max(1, b.m_nPliesLeft - 2 * info.m_shDeferCheckMoves);
 }
 
 }  // namespace black_move_rules

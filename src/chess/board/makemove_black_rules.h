@@ -32,4 +32,13 @@ void FollowMovedFigure(TChessboard& b, const TMove& move);
 // where White must promote.
 void NoteCapturedWhitePiece(TChessboard& b, const TMove& move, unsigned char captured);
 
+// Second state word: a black king move under watch broke an edge heuristic; the edge checks
+// then hold the line only down to the thread's exception depth.
+constexpr uint16_t EDGE_BROKEN = 0x0100;
+
+// A black king move the doubtful-mate verification watches: a step off the edge (off the
+// corner with the strict edge, two squares in with the extended edge) marks the line, and a
+// marked line sets the depth down to which the edge exception lasts.
+void MarkWatchedKingMove(TChessboard& b, const TMove& move);
+
 }  // namespace black_move_rules

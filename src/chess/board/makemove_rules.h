@@ -229,8 +229,9 @@ struct TBlackMoveRules {
     }
     // A king move: key white figure, doubtful-mate marker, sure-defence pawn endings.
     // 0 refuses, -1 makes the move a sure defence, 1 goes on.
-    static signed char OnKingMove(TChessboard& b, const TMove&)
+    static signed char OnKingMove(TChessboard& b, const TMove& move)
     {
+        if constexpr (!GlobalRegister) black_move_rules::MarkWatchedKingMove(b, move);
         if constexpr (Mode == 0 && !GlobalRegister && !LookOnly) {
             if (IsSureDefenceInPawnEnding(b)) return -1;
         }
