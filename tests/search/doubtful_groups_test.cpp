@@ -215,6 +215,10 @@ TEST(DoubtfulGroups, ReleasedKeptFigures)
         // release does not matter, and after White's quiet move the parent drops the entry.
         {"figure up, king on the edge", "7k/8/8/3n4/8/8/Q7/1b2N1K1 w - - 0 1",
          {"Qa2:b1", "Kh8-g8", "Kg1-h1", "Nd5-f4"}, 7, 0, {35}, none, 0, 0},
+        // A knight that takes a defended white figure on the edge and was not forced to: the
+        // capture keeps it safe, so the edge does not excuse the release.
+        {"knight takes on the edge, defended", "7k/r7/8/8/8/2n5/B7/R5K1 w - - 0 1", {"Kg1-h1", "Nc3:a2"}, 7, 0,
+         {18}, none, 1, -1},
         // A released pawn goes the figures' way; under the sweeping bishop's pattern, with a
         // boxed-in king and few pawns, it is left alone.
         {"released pawn", "k7/2K1p3/8/8/4N3/8/8/n6n w - - 0 1", {"Ne4-c3", "e7-e5"}, 7, 0, {52}, none, 1, -1},

@@ -295,7 +295,7 @@ signed char ReleasedMinorFigure(TGroupContext& x, int i, int home)
     // A capture that keeps the figure safe and was not forced.
     const bool tookWhiteFigure = (x.captured & WHITE) && IsFigure(x.captured);
     TMove move = b.m_lastMove;
-    const bool a = tookWhiteFigure && !b.IsSquareAttackedByWhite<true>((char)(x.to & 7), (char)(x.to >> 3)) &&
+    const bool a = tookWhiteFigure && !b.IsLastBlackFigureUnderAttack((char)x.to) &&
                    x.parent && !x.parent->IsItTheOnlyValidMoveForBlackWhenNotChecked<true>(move);
     if (!a && OnEdge(x.to) && !(b.m_nSpecialHeuristics & TChessboard::SH_SWEEPINGWHITEROOK)) return PASS_ON;
     // A step next to its first square changes nothing; nor does a step of the only defender
