@@ -219,6 +219,11 @@ TEST(DoubtfulGroups, ReleasedKeptFigures)
         // capture keeps it safe, so the edge does not excuse the release.
         {"knight takes on the edge, defended", "7k/r7/8/8/8/2n5/B7/R5K1 w - - 0 1", {"Kg1-h1", "Nc3:a2"}, 7, 0,
          {18}, none, 1, -1},
+        // Next to a white queen, a safe promotion with check outweighs the release.
+        {"rook released, promotion with check", "k7/4P3/8/8/7q/8/r7/2Q3K1 w - - 0 1", {"Kg1-f1", "Ra2-d2"}, 7, 0,
+         {8}, none, 0, -1},
+        {"rook released, no promotion", "k7/8/4P3/8/7q/8/r7/2Q3K1 w - - 0 1", {"Kg1-f1", "Ra2-d2"}, 7, 0, {8},
+         none, 1, -1},
         // A released pawn goes the figures' way; under the sweeping bishop's pattern, with a
         // boxed-in king and few pawns, it is left alone.
         {"released pawn", "k7/2K1p3/8/8/4N3/8/8/n6n w - - 0 1", {"Ne4-c3", "e7-e5"}, 7, 0, {52}, none, 1, -1},
