@@ -77,7 +77,9 @@ TEST(ZugzwangMainSquare, BishopBlockRefutedByASafeCheckThatMates)
         // The single-defence test at the levels that know no mate in two.
         TMove defence{};
         EXPECT_EQ((black.IsSingleDefence<0, -1, true>(defence, -1)), recorded ? 1 : 0);
-        if (recorded) EXPECT_EQ(p.Text(defence), "Kh8-g8");
+        if (recorded) {
+            EXPECT_EQ(p.Text(defence), "Kh8-g8");
+        }
         EXPECT_EQ((black.IsSingleDefence<0, 0, true>(defence, -1)), recorded ? 1 : 0);
     }
     // One ply left: no mate can follow the check.
@@ -195,7 +197,7 @@ TEST(PromotedQueenRule, CaptureOfAPinnedRookThatWhiteTakesBack)
         SCOPED_TRACE(c.name);
         TPosition p("2q4k/8/8/4b3/8/2R5/7P/K2N4 w - - 0 1", 9);
         p.info.m_bDontLetPromotedStrict = c.strictFlag;
-        p.info.m_nOriginalSHWord = c.sweepingRook ? B::SH_SWEEPINGWHITEROOK : 0;
+        p.info.m_nOriginalSHWord = c.sweepingRook ? (uint32_t)B::SH_SWEEPINGWHITEROOK : 0u;
         TChessboard& node = Play(Play(p.node, "h2-h3"), "Qc8:c3");
         TMove move = node.m_lastMove;
         EXPECT_EQ(node.ShouldTriggerDontLetPromotedQueenMove(&move), c.triggers);

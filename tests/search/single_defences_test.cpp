@@ -185,7 +185,9 @@ TEST(SingleDefences, TheSingleSafeCheck)
         const bool single = position.node.IsSingleSafeCheck<2>(check);
         ASSERT_EQ(std::memcmp(&before, &position.node, sizeof before), 0);
         EXPECT_EQ(single, c.single != nullptr);
-        if (single && c.single) EXPECT_EQ(test_support::KeyMoveText(position.node, check), c.single);
+        if (single && c.single) {
+            EXPECT_EQ(test_support::KeyMoveText(position.node, check), c.single);
+        }
     }
 }
 

@@ -45,6 +45,14 @@ bool IsFigure(unsigned char p)
     return t == PT_QUEEN || t == PT_ROOK || t == PT_BISHOP || t == PT_KNIGHT;
 }
 
+unsigned char TakenByWhite(const TGroupContext& x)
+{
+    if (!x.parent || !x.parent->m_pParent) return 0;
+    const TMove& m = x.parent->m_lastMove;
+    if (m.from == m.to) return 0;
+    return x.parent->m_pParent->m_arBoard[m.to];
+}
+
 const TChessboard* RootOf(const TGroupContext& x)
 {
     if (x.info && x.info->m_pSearchRootBoard) return x.info->m_pSearchRootBoard;

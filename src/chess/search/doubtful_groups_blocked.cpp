@@ -74,16 +74,6 @@ void MarkReply(TGroupContext& x)
     if (x.check.move) x.check.move->promotion |= 0x80;
 }
 
-// The piece White's last move took (0 for a quiet or null move, or where the line does not
-// reach back far enough).
-unsigned char WhiteLastCapture(const TGroupContext& x)
-{
-    if (!x.parent || !x.parent->m_pParent) return 0;
-    const TMove& m = x.parent->m_lastMove;
-    if (m.from == m.to) return 0;
-    return x.parent->m_pParent->m_arBoard[m.to];
-}
-
 // A black king in a corner behind a white battery: a white rook on the square diagonally next
 // to the king, backed on its file or rank by another rook or queen, with a white bishop or queen
 // behind it on the same diagonal. The rook's move uncovers a check, so a released figure does
@@ -254,7 +244,7 @@ bool MoreBlackHeavyFiguresThanKept(const TChessboard& b, const TThreadInfo& info
 // White's last move took a black rook or queen that Black had not just promoted.
 bool WhiteTookUnpromotedHeavyFigure(const TGroupContext& x)
 {
-    const unsigned char taken = WhiteLastCapture(x);
+    const unsigned char taken = TakenByWhite(x);
     if (taken != BR && taken != BQ) return false;
     const TChessboard& before = *x.parent->m_pParent;
     const TMove& black = before.m_lastMove;
@@ -308,7 +298,7 @@ signed char ReleasedMinorFigure(TGroupContext& x, int i, int home)
     // move the parent's later replies no longer keep this figure blocked.
     if (c[TChessboard::PC_WQ] && WhiteFigureCount(b) >= 2 && OnEdge(bk) && !b.GetUnblockedBlackMajorFigures() &&
         MaterialGain(x, false) > 0) {
-        if (x.parent && !WhiteLastCapture(x)) x.parent->m_arDLFUSquares[i] = 255;
+        if (x.parent && !TakenByWhite(x)) x.parent->m_arDLFUSquares[i] = 255;
         return PASS_ON;
     }
     // A hanging figure, or one whose every recapture leads to a mate in one.
@@ -350,7 +340,7 @@ signed char ReleasedMinorFigure(TGroupContext& x, int i, int home)
     }
     // No white queen: after a white capture against a king on the edge only the narrow
     // two-move candidates.
-    if (edge && WhiteLastCapture(x))
+    if (edge && TakenByWhite(x))
         return ForcingChain<1, 0, 0, 128>(x, index, EOnMate::NextEntry, EOnMate::PartialOrMate, true);
     return ForcingChain<1, 0, 2, 128>(x, index, EOnMate::NextEntry, EOnMate::PartialOrMate, true);
 }

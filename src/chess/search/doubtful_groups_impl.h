@@ -27,6 +27,9 @@ int BlackFigureCount(const TChessboard& b);
 bool IsFigure(unsigned char piece);
 // The node the thread's search started at (the top of the line without a stack).
 const TChessboard* RootOf(const TGroupContext& x);
+// The piece White's last move took, read two nodes up: 0 for a quiet or null move, or where the
+// line does not reach back far enough.
+unsigned char TakenByWhite(const TGroupContext& x);
 bool OnDiagonalThrough(int square, int through);
 // -2 when White mates at once, else `otherwise`.
 signed char MateInOneOr(const TGroupContext& x, signed char otherwise);

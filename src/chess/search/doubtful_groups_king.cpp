@@ -74,15 +74,6 @@ int MaterialGain(const TGroupContext& x, bool pawns, int blackFigures)
     return gain;
 }
 
-// The piece White's last move took (0 none), read two nodes up.
-unsigned char TakenByWhite(const TGroupContext& x)
-{
-    if (!x.parent || !x.parent->m_pParent) return 0;
-    const TMove& m = x.parent->m_lastMove;
-    if (m.from == m.to) return 0;
-    return x.parent->m_pParent->m_arBoard[m.to];
-}
-
 // The almost-strict start square while its stamp holds, else the root's black-king square.
 int StartSquare(const TGroupContext& x)
 {
