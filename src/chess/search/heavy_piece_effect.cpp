@@ -5,15 +5,11 @@
 #include <algorithm>
 
 #include "chess/board/attacks_impl.h"
+#include "chess/board/board_lines_impl.h"
 #include "chess/board/chessboard.h"
 #include "chess/board/static_tables.h"
 
 namespace {
-
-int KingDistanceOf(int a, int b)
-{
-    return std::max(std::abs(FileOf(a) - FileOf(b)), std::abs(RankOf(a) - RankOf(b)));
-}
 
 // Occupied squares within `radius` of the king's square, the square itself not counted.
 int OccupiedAround(const TChessboard& b, int king, int radius)
@@ -60,7 +56,7 @@ bool TChessboard::IsWhiteRookCutOff(char square) const
             if (piece & WHITE) break;
             const bool defended = lifted.IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ONE_IS_ENOUGH,
                                                                    EXCL_BATTERIES>((char)f, (char)r, list) != 0;
-            const bool safe = !defended && (KingDistanceOf(Sq(f, r), bk) > 1 ||
+            const bool safe = !defended && (board_lines::KingDistance(Sq(f, r), bk) > 1 ||
                                             lifted.IsSquareAttackedByWhite<true>((char)f, (char)r));
             if (safe && lifted.DoesRookAttackAroundBlackKing<true>((unsigned char)Sq(f, r))) return false;
             if (piece & BLACK) break;

@@ -10,17 +10,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "chess/board/board_lines_impl.h"
 #include "chess/board/chessboard.h"
 #include "chess/problems/problem.h"
 #include "chess/search/mate_search_impl.h"
 #include "chess/search/thread_info.h"
 
 namespace {
-
-int Chebyshev(int a, int b)
-{
-    return std::max(std::abs(FileOf(a) - FileOf(b)), std::abs(RankOf(a) - RankOf(b)));
-}
 
 bool OnDiagonal(int a, int b)
 {
@@ -152,7 +148,7 @@ bool SweepingRookViolated(TChessboard& node)
                                                   TChessboard::EXCL_BATTERIES>(
                         (char)FileOf(t), (char)RankOf(t), out))
                     return true;
-                if (Chebyshev(t, king) == 1 &&
+                if (board_lines::KingDistance(t, king) == 1 &&
                     !node.IsSquareAttackedByWhite<true>((char)FileOf(t), (char)RankOf(t)))
                     return true;
             }
@@ -216,7 +212,7 @@ bool MiniatureKingTooFree(const TChessboard& node, unsigned char limit)
     const unsigned char* c = node.m_arPieceCount;
     const int majors = c[TChessboard::PC_WQ] + c[TChessboard::PC_WR];
     const int figures = majors + c[TChessboard::PC_WB] + c[TChessboard::PC_WN];
-    const int near = Chebyshev(node.BlackKingSquare(), node.WhiteKingSquare()) < 4 ? 1 : 0;
+    const int near = board_lines::KingDistance(node.BlackKingSquare(), node.WhiteKingSquare()) < 4 ? 1 : 0;
     if (majors == 0 || figures + near < 3) return node.FreeAroundBlackKingMoreThan<false>(limit);
     return node.FreeAroundBlackKingMoreThan<true>(limit);
 }
@@ -406,7 +402,7 @@ bool TChessboard::IsDLKOOBStrictHeuristicsFallbackRecommended() const
         const int wk = WhiteKingSquare();
         const int wkBefore = parent->WhiteKingSquare();
         if (RankOf(wk) == 0 && wk + 8 < 64 && m_arBoard[wk + 8] == BP &&
-            Chebyshev(wk, king) == 2 && Chebyshev(wkBefore, king) >= 3 && noFlight)
+            board_lines::KingDistance(wk, king) == 2 && board_lines::KingDistance(wkBefore, king) >= 3 && noFlight)
             return true;
         (void)c;
         return OnEdge(king) && material(*this) && noFlight;
@@ -425,7 +421,7 @@ bool TChessboard::IsDLFUFallbackRecommended()
     bool near = false;
     for (int i = 0; i < count && !near; ++i) {
         const int s = info.m_arDLFUListedSquares[i];
-        if (s > 63 || Chebyshev(s, t) != 1) continue;
+        if (s > 63 || board_lines::KingDistance(s, t) != 1) continue;
         const unsigned char type = m_arBoard[s] & PT_MASK;
         const int d = std::abs(t - s);
         near = type == PT_QUEEN || (type == PT_ROOK && (d == 1 || d == 8)) ||
@@ -493,10 +489,10 @@ unsigned char TChessboard::TryFillLastZugzwangMainSquare()
     TThreadInfo& info = GetThreadInfo();
     const unsigned char* c = m_arPieceCount;
     const int t = m_lastMove.to, king = BlackKingSquare();
-    if (Chebyshev(king, WhiteKingSquare()) != 2 || m_chBlackKingChecker != NO_SQUARE) return 0;
+    if (board_lines::KingDistance(king, WhiteKingSquare()) != 2 || m_chBlackKingChecker != NO_SQUARE) return 0;
     if ((m_nSpecialHeuristics & SH_USEBLOCKBLACKPAWNSLEVEL) || info.m_cLastZugzwangSquare >= 0) return 0;
     // A lone white queen three squares off the king on its diagonal, against a lone rook.
-    if (t > 63 || m_arBoard[t] != WQ || !OnDiagonal(t, king) || Chebyshev(t, king) != 3) return 0;
+    if (t > 63 || m_arBoard[t] != WQ || !OnDiagonal(t, king) || board_lines::KingDistance(t, king) != 3) return 0;
     if (c[PC_WQ] != 1 || c[PC_WR] || c[PC_WB] || c[PC_WN]) return 0;
     if (c[PC_BR] != 1 || c[PC_BQ] || c[PC_BB] || c[PC_BN]) return 0;
     // The rook stands next to the king on the queen's diagonal, the square beyond it is empty.
@@ -517,7 +513,7 @@ bool TChessboard::IsBlockByBishopInZugzwangTrianglesWithShortMate() const
     const int t = m_lastMove.to, king = BlackKingSquare();
     if (t > 63 || m_arBoard[t] != BB) return false;
     if (c[PC_WQ] != 1 || c[PC_BR] < 1) return false;
-    if (Chebyshev(king, WhiteKingSquare()) != 2 || !OnEdge(king)) return false;
+    if (board_lines::KingDistance(king, WhiteKingSquare()) != 2 || !OnEdge(king)) return false;
     if (!m_lastMove.IsNull() && m_pParent->m_arBoard[t]) return false;
     if (GetThreadInfo().m_cLastZugzwangSquare < 0) return false;
     // A check or mate threat Black cannot answer by taking the piece, after which every
@@ -549,7 +545,7 @@ bool TChessboard::CanBeExceptionFromDLPFMDueToWhitePromotion() const
     if (free == 0) return true;
     if (free > 2) return false;
     if (m_chWhiteKingChecker != NO_SQUARE) return false;
-    return free == 1 || Chebyshev(BlackKingSquare(), WhiteKingSquare()) <= 3;
+    return free == 1 || board_lines::KingDistance(BlackKingSquare(), WhiteKingSquare()) <= 3;
 }
 
 bool TChessboard::IsPositionGoodForWhiteAfterAlmostStrict(TChessboard* board)

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "chess/board/board_lines_impl.h"
 #include "chess/board/chessboard.h"
 #include "chess/problems/problem.h"
 #include "chess/search/special_heuristics.h"
@@ -16,19 +17,12 @@ namespace {
 
 std::atomic<bool> s_bOneColourPlayEnabled{true};
 
-int Chebyshev(int a, int b)
-{
-    return std::max(std::abs(FileOf(a) - FileOf(b)), std::abs(RankOf(a) - RankOf(b)));
-}
-
 bool OnEdge(int sq)
 {
     return FileOf(sq) == 0 || FileOf(sq) == 7 || RankOf(sq) == 0 || RankOf(sq) == 7;
 }
 
 int Sign(int x) { return (x > 0) - (x < 0); }
-
-bool OnBoard(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }
 
 // The number of white pieces attacking (f, r), the white king counted; the first in first.
 int WhiteAttackers(const TChessboard& b, int f, int r, unsigned char& first)
@@ -113,7 +107,7 @@ bool TChessboard::ApplySpecialHeuristics()
 bool TChessboard::BlackBishopDoesNotBlockOwnKing(unsigned char square) const
 {
     const int k = BlackKingSquare();
-    if (Chebyshev(square, k) >= 2) return true;
+    if (board_lines::KingDistance(square, k) >= 2) return true;
     // Black's previous move brought the bishop here, or was a free king move.
     const TChessboard* parent = m_pParent;
     const TChessboard* grand = parent ? parent->m_pParent : nullptr;

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "chess/board/board_lines_impl.h"
 #include "chess/board/chessboard.h"
 #include "chess/board/hypothetical_move.h"
 #include "chess/board/static_tables.h"
@@ -28,11 +29,6 @@
 namespace {
 
 using B = TChessboard;
-
-int Chebyshev(int a, int b)
-{
-    return std::max(std::abs(FileOf(a) - FileOf(b)), std::abs(RankOf(a) - RankOf(b)));
-}
 
 uint16_t Material(const unsigned char* c, int colour)
 {
@@ -107,7 +103,7 @@ bool IsAnyBlackFigureUnderAttack(const TChessboard& b, bool winnable)
             if (a > 1 || (a == 1 && list[0] < 64 && list[0] != bk)) continue;
             const int w = Attackers(b, sq, list);
             if (w && a < w) return true;
-        } else if (Chebyshev(sq, wk) == 1) {
+        } else if (board_lines::KingDistance(sq, wk) == 1) {
             if (!b.IsSquareAttackedByBlack<true>(f, r)) return true;
             if (b.IsSquareAttackedByWhite3<B::EXCL_KING, B::INCL_PINNED, B::ONE_IS_ENOUGH, B::EXCL_BATTERIES>(
                     f, r, list))
@@ -257,7 +253,7 @@ bool TChessboard::IsWhiteQueenToBeCaptured(bool& exchangeOnly) const
             const char f = (char)FileOf(t), r = (char)RankOf(t);
             if (lifted.IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(f, r, list))
                 continue;
-            if (Chebyshev(t, bk) > 1 || lifted.IsSquareAttackedByWhite<true>(f, r)) return false;
+            if (board_lines::KingDistance(t, bk) > 1 || lifted.IsSquareAttackedByWhite<true>(f, r)) return false;
         }
         return true;
     }
@@ -559,7 +555,7 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
         if (whiteMoverOf(WQ) >= 0 || whiteMoverOf(WR) >= 0) {
             duel = false;
         } else if (whiteMovers.Contains((unsigned char)wk)) {
-            if (whiteMovers.m_nCount >= 2 && Chebyshev(wk, bk) == 2 && !GetFreeAroundBlackKing(nullptr)) {
+            if (whiteMovers.m_nCount >= 2 && board_lines::KingDistance(wk, bk) == 2 && !GetFreeAroundBlackKing(nullptr)) {
                 duel = true;
             } else {
                 int around = 0;
@@ -644,7 +640,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
     const bool prom = DoWhiteHaveToPromote();
     const int bk = BlackKingSquare(), wk = WhiteKingSquare();
     const int bkf = FileOf(bk), bkr = RankOf(bk);
-    const int kd = Chebyshev(bk, wk);
+    const int kd = board_lines::KingDistance(bk, wk);
     const int d = g_arDistFromEdge64[bk];
     const bool corner = g_arDistanceFromEdge[bkf] == 0 && g_arDistanceFromEdge[bkr] == 0;
     bool cap = false;
@@ -1108,7 +1104,7 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     // otherwise they must survive every safe step of the white king towards them.
     info.m_bTwoNonAdjacentFree = 0;
     if (TwoNonAdjacentSquaresFreeAroundBlackKing())
-        info.m_bTwoNonAdjacentFree = Chebyshev(bk, WhiteKingSquare()) > 3 || BlackFigures(c) ||
+        info.m_bTwoNonAdjacentFree = board_lines::KingDistance(bk, WhiteKingSquare()) > 3 || BlackFigures(c) ||
                                              TwoNonAdjacentSquaresFreeAroundBlackKingAfterWhiteKingApproachesSafely()
                                          ? 1
                                          : 0;

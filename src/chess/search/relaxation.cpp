@@ -13,6 +13,7 @@
 #include <sched.h>
 #include <string>
 
+#include "chess/board/board_lines_impl.h"
 #include "chess/board/static_tables.h"
 #include "chess/problems/problem.h"
 #include "chess/search/special_heuristics.h"
@@ -222,7 +223,7 @@ bool IsPositionSuitableForAssertBlackKingSurrounded(const B& n, const TThreadInf
     if (Figures(c, 1) == 1 && c[B::PC_BR] == 1) {
         for (int sq = 0; sq < 64; ++sq)
             if (n.m_arBoard[sq] == BR &&
-                std::max(std::abs(FileOf(sq) - FileOf(king)), std::abs(RankOf(sq) - RankOf(king))) == 1)
+                board_lines::KingDistance(sq, king) == 1)
                 helped = false;
     }
     if (!helped && (n.m_wState & 0x0002)) return false;
@@ -367,7 +368,7 @@ bool ShouldRunCombinationWithoutDLFU(const B& n, const TThreadInfo& info)
     bool away = false;
     for (int i = 0; i < info.m_nDLFUCount && i < 8 && !away; ++i) {
         const int sq = n.m_arDLFUSquares[i];
-        away = sq < 64 && std::max(std::abs(FileOf(sq) - FileOf(king)), std::abs(RankOf(sq) - RankOf(king))) > 1;
+        away = sq < 64 && board_lines::KingDistance(sq, king) > 1;
     }
     if (!away) return false;
     if (n.HowManyBlackFiguresCanMove<true, 2, 1, false, 0, false, false, 0>() > 1) return false;
@@ -421,7 +422,7 @@ bool KingMayMoveWithExceptions(const B& n, int black, int squares)
             const int rook = movers[0];
             const int queen = FirstWhiteQueen(n);
             if (n.m_arBoard[rook] == BR &&
-                std::max(std::abs(FileOf(rook) - FileOf(king)), std::abs(RankOf(rook) - RankOf(king))) == 1 &&
+                board_lines::KingDistance(rook, king) == 1 &&
                 n.HowManyWhitePiecesCanMove<true, false, true, false, false, false>(true, nullptr) <= 2 &&
                 queen < 64 &&
                 n.CanWhiteSafelyCheck<false, false, false, 1, false, false, false>((unsigned char)queen, nullptr))
@@ -491,8 +492,7 @@ bool StrictEdgeSteps(B& n, TThreadInfo& info, bool dlfuRestored)
                     if (!nearCorner) {
                         // On the edge next to a corner square held by a black piece.
                         for (int corner : {0, 7, 56, 63})
-                            if (std::max(std::abs(FileOf(corner) - FileOf(king)),
-                                         std::abs(RankOf(corner) - RankOf(king))) == 1 &&
+                            if (board_lines::KingDistance(corner, king) == 1 &&
                                 IsBlackPiece(n.m_arBoard[corner]))
                                 nearCorner = true;
                     }
@@ -619,7 +619,7 @@ unsigned char ForcedMateStep(B& n, TThreadInfo& info)
             for (int sq = 0; sq < 64; ++sq) {
                 const unsigned char p = n.m_arBoard[sq];
                 if ((p & WHITE) && (p & PT_MASK) != PT_PAWN &&
-                    std::max(std::abs(FileOf(sq) - FileOf(king)), std::abs(RankOf(sq) - RankOf(king))) <= 4)
+                    board_lines::KingDistance(sq, king) <= 4)
                     ++near;
             }
             if (near < 2) mayTime = false;
@@ -631,7 +631,7 @@ unsigned char ForcedMateStep(B& n, TThreadInfo& info)
                 // Only the listed figures beside the king that cover its square: their
                 // material is what White would win by breaking the king's wall.
                 if (sq > 63 || !IsBlackPiece(n.m_arBoard[sq]) ||
-                    std::max(std::abs(FileOf(sq) - FileOf(king)), std::abs(RankOf(sq) - RankOf(king))) != 1)
+                    board_lines::KingDistance(sq, king) != 1)
                     continue;
                 if (n.IsSquareAttackedBy<B::INCL_PINNED, false, B::INCL_KING, B::EXCL_PINNED,
                                          B::EXCL_BATTERIES>((unsigned char)king, sq))

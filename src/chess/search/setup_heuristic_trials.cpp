@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "chess/board/board_lines_impl.h"
 #include "chess/board/static_tables.h"
 #include "chess/problems/problem.h"
 #include "chess/search/mate_search_impl.h"
@@ -16,11 +17,6 @@
 namespace {
 
 using B = TChessboard;
-
-int Chebyshev(int a, int b)
-{
-    return std::max(std::abs(FileOf(a) - FileOf(b)), std::abs(RankOf(a) - RankOf(b)));
-}
 
 int WhiteFigures(const unsigned char* c) { return c[B::PC_WQ] + c[B::PC_WR] + c[B::PC_WB] + c[B::PC_WN]; }
 
@@ -70,7 +66,7 @@ bool SafeCheckWithSingleDefenceNextToKing(const TChessboard& b)
         if (child->GetFreeAroundBlackKing(nullptr)) continue;
         TMove defence{};
         if (child->IsSingleDefence<0, 0, true>(defence, -1) != 1) continue;
-        if (Chebyshev(defence.to, bk) == 1) return true;
+        if (board_lines::KingDistance(defence.to, bk) == 1) return true;
     }
     return false;
 }
@@ -161,7 +157,7 @@ void TChessboard::TryUsePassWithHeuristicsInFFM()
     };
     // 1. The black king held on the edge by few white figures with the white king close by.
     if ((m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) && g_arDistFromEdge64[bk] == 0 && WhiteFigures(c) <= 2 &&
-        Chebyshev(bk, WhiteKingSquare()) <= 3) {
+        board_lines::KingDistance(bk, WhiteKingSquare()) <= 3) {
         const bool moreRaises = promoted && info.m_nFFMExtraLevels <= 2 && info.m_shRootBlackMaterial >= 25 &&
                                 BlackPawnsOn(*this, 8, 23) >= 3;
         setCustom(moreRaises ? 3 : info.m_nFFMExtraLevels);
