@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "board/support/legal_moves.h"
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 #include "chess/problems/problem.h"
-#include "chess/search/key_move_pool.h"
-#include "chess/search/thread_info.h"
+#include "chess/search/threads/key_move_pool.h"
+#include "chess/search/threads/thread_info.h"
 #include "search/support/mate_problem.h"
 
 namespace {

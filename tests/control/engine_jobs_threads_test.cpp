@@ -58,6 +58,9 @@ protected:
         auto* problem = new TProblem(nullptr);
         EXPECT_TRUE(test_support::SetUpMateProblem(*problem, fen, moves));
         problem->m_nId = 1;
+        // The search may ask for another thread count on a machine with many CPUs; these
+        // tests are about the job's life, so the count stays as set.
+        problem->m_bFixedThreadCount = true;
         problemsToSolve.m_mapProblems[1] = problem;
         SetCurrentProblem(1);
         UpdateCurrentChessboard(problem->GetChessboard(), false, false);

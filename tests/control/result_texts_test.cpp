@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "chess/board/cpu_count.h"
+#include "chess/util/cpu_count.h"
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/problems/problem.h"

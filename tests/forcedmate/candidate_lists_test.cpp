@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "chess/search/sort_indications.h"
+#include "chess/search/white_ordering/sort_indications.h"
 #include "search/support/short_mate_support.h"
 
 namespace {

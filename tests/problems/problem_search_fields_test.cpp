@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "chess/problems/problem.h"
-#include "chess/search/thread_info.h"
+#include "chess/search/threads/thread_info.h"
 
 namespace {
 

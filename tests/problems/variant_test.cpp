@@ -2,7 +2,7 @@
 // main-variant names of the three languages.
 #include <gtest/gtest.h>
 
-#include "chess/board/chess_exception.h"
+#include "chess/board/core/chess_exception.h"
 #include "chess/problems/problem_services.h"
 #include "chess/problems/variant.h"
 

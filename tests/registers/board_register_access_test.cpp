@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "chess/problems/problem.h"
-#include "chess/search/thread_info.h"
+#include "chess/search/threads/thread_info.h"
 #include "support/register_test_support.h"
 
 namespace {

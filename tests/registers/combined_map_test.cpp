@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "chess/board/chessboard_id.h"
+#include "chess/board/core/chessboard_id.h"
 #include "support/register_test_support.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "chess/board/letters.h"
+#include "chess/board/notation/letters.h"
 #include "chess/problems/problem.h"
 #include "chess/registers/global_registers.h"
 #include "chess/registers/lz4_codec.h"

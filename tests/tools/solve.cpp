@@ -14,7 +14,7 @@
 #include <string>
 
 #include "../search/support/mate_problem.h"
-#include "chess/search/key_move_pool.h"
+#include "chess/search/threads/key_move_pool.h"
 
 int main(int argc, char** argv)
 {

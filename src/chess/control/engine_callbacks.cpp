@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "chess/board/chessboard.h"
-#include "chess/board/move_clipboard.h"
+#include "chess/board/core/chessboard.h"
+#include "chess/board/notation/move_clipboard.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/control/result_texts.h"
 #include "chess/problems/problem.h"

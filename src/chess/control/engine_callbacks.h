@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "chess/board/move.h"
+#include "chess/board/core/move.h"
 
 class TChessboard;
 class TProblem;

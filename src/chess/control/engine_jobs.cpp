@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "chess/board/chess_exception.h"
-#include "chess/board/chessboard.h"
-#include "chess/board/cpu_count.h"
+#include "chess/board/core/chess_exception.h"
+#include "chess/board/core/chessboard.h"
+#include "chess/util/cpu_count.h"
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/result_texts.h"
 #include "chess/problems/problem.h"

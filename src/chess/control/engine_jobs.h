@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "chess/board/move.h"
+#include "chess/board/core/move.h"
 
 class TProblem;
 class TChessboard;

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/solve.h"
-#include "chess/search/mate_search_impl.h"
+#include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/program_log.h"
 #include "chess/util/string_utils.h"

@@ -1,7 +1,7 @@
 // Small geometric tests that the forced-mate candidate moves and the short-mate finders share.
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 
-#include "chess/board/board_lines_impl.h"
+#include "chess/board/attacks/board_lines_impl.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
 // Entry of the forced-mate search after White's first move: the thread's level and the
 // problem's quicker-mate depth choose the entry node, which searches only the key move.
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 #include "chess/problems/problem.h"
-#include "chess/search/thread_info.h"
+#include "chess/search/threads/thread_info.h"
 
 template <bool log, int otherHeuristics>
 bool TChessboard::RunFindForcedMateAfterFirstMove()

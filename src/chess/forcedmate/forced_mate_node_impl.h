@@ -9,7 +9,7 @@
 #include <ctime>
 
 #include "chess/forcedmate/forcedmate_impl.h"
-#include "chess/search/mate_search_impl.h"
+#include "chess/search/mate_search/mate_search_impl.h"
 
 namespace forced_mate {
 

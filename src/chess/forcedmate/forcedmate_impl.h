@@ -5,11 +5,11 @@
 
 #include <cstdlib>
 
-#include "chess/board/board_lines_impl.h"
-#include "chess/board/chessboard.h"
-#include "chess/board/static_tables.h"
-#include "chess/search/mate_search_impl.h"
-#include "chess/search/thread_info.h"
+#include "chess/board/attacks/board_lines_impl.h"
+#include "chess/board/core/chessboard.h"
+#include "chess/board/core/static_tables.h"
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/threads/thread_info.h"
 
 namespace forced_mate {
 

@@ -7,8 +7,8 @@
 #include <deque>
 #include <set>
 
-#include "chess/board/chess_exception.h"
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chess_exception.h"
+#include "chess/board/core/chessboard.h"
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/control/result_texts.h"

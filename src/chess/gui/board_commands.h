@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "chess/board/move.h"
+#include "chess/board/core/move.h"
 
 class TChessboard;
 class TVariants;

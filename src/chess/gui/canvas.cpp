@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "chess/board/chessboard.h"
-#include "chess/board/cpu_count.h"
+#include "chess/board/core/chessboard.h"
+#include "chess/util/cpu_count.h"
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/gui/app.h"

@@ -22,7 +22,7 @@
 #include <set>
 #include <string>
 
-#include "chess/board/move.h"
+#include "chess/board/core/move.h"
 #include "chess/problems/variant.h"
 
 class MyFrame;

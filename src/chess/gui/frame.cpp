@@ -7,8 +7,8 @@
 #include <chrono>
 #include <mutex>
 
-#include "chess/board/cpu_count.h"
-#include "chess/board/move_clipboard.h"
+#include "chess/util/cpu_count.h"
+#include "chess/board/notation/move_clipboard.h"
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/gui/board_commands.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 #include "chess/online/http_connect.h"
 
 class CLiChessHTTP : public HTTPConnect {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "chess/problems/problem.h"
-#include "chess/search/thread_info.h"
+#include "chess/search/threads/thread_info.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstring>
 
-#include "chess/board/cpu_count.h"
+#include "chess/util/cpu_count.h"
 #include "chess/problems/problem_services.h"
-#include "chess/search/thread_info.h"
+#include "chess/search/threads/thread_info.h"
 
 namespace {
 

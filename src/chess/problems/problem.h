@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 #include "chess/problems/variant.h"
 #include "chess/registers/aggregated_register.h"
-#include "chess/search/sea_snake_cache.h"
-#include "chess/search/sort_indications.h"
+#include "chess/search/sea_snake/sea_snake_cache.h"
+#include "chess/search/white_ordering/sort_indications.h"
 
 class TProblems;
 struct TSolutionAdditionalInfo;

@@ -15,7 +15,7 @@
 
 #include "chess/problems/problem_services.h"
 #include "chess/problems/problems.h"
-#include "chess/search/thread_info.h"
+#include "chess/search/threads/thread_info.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "chess/board/letters.h"
+#include "chess/board/notation/letters.h"
 #include "chess/problems/problem_services.h"
-#include "chess/search/thread_info.h"
+#include "chess/search/threads/thread_info.h"
 #include "chess/util/string_utils.h"
 
 namespace {

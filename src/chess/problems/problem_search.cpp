@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "chess/search/thread_info.h"
+#include "chess/search/threads/thread_info.h"
 #include "chess/util/memory_info.h"
 #include "chess/util/options.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "chess/board/chessboard.h"
-#include "chess/board/letters.h"
+#include "chess/board/core/chessboard.h"
+#include "chess/board/notation/letters.h"
 #include "chess/util/gui_service.h"
 
 TProblemMessages g_problemMessages;

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <string>
 
-#include "chess/board/move.h"
+#include "chess/board/core/move.h"
 #include "chess/util/options.h"
 #include "chess/util/ui_texts.h"
 

@@ -4,7 +4,7 @@
 #include <cwchar>
 #include <string>
 
-#include "chess/board/letters.h"
+#include "chess/board/notation/letters.h"
 #include "chess/problems/problem_services.h"
 
 namespace {

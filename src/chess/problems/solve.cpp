@@ -15,14 +15,14 @@
 #include <vector>
 #include <thread>
 
-#include "chess/board/chess_exception.h"
-#include "chess/board/cpu_count.h"
+#include "chess/board/core/chess_exception.h"
+#include "chess/util/cpu_count.h"
 #include "chess/online/lichess_client.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
 #include "chess/registers/global_registers.h"
-#include "chess/search/key_move_pool.h"
-#include "chess/search/thread_info.h"
+#include "chess/search/threads/key_move_pool.h"
+#include "chess/search/threads/thread_info.h"
 #include "chess/util/files.h"
 #include "chess/util/ini_file.h"
 #include "chess/util/memory_info.h"

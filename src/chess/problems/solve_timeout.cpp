@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/solve.h"
 

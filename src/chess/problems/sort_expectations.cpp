@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 #include "chess/problems/problem.h"
 
 void TProblem::VerifyExpectedSortWhiteMoves(TMove* moves, int count, TChessboard* board)

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 #include "chess/problems/problem.h"
 #include "chess/registers/aggregated_register.h"
-#include "chess/search/thread_info.h"
+#include "chess/search/threads/thread_info.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "chess/board/chessboard_id.h"
-#include "chess/board/move.h"
+#include "chess/board/core/chessboard_id.h"
+#include "chess/board/core/move.h"
 #include "chess/registers/register_keys.h"
 #include "chess/registers/register_lock.h"
 

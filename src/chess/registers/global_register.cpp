@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 #include "chess/registers/combination_mapping.h"
 #include "chess/registers/position_type.h"
 #include "chess/registers/random_access_lzw.h"

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "chess/board/square_set.h"
+#include "chess/board/core/square_set.h"
 
 class TChessboard;
 class TProblem;

@@ -1,6 +1,6 @@
 // The search's access to the precalculated mate data: whether a node is answered by a global
 // register (the node's global-register flag), and the white level's answer from it.
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include "chess/registers/global_registers.h"
 #include "chess/registers/position_type.h"
 #include "chess/registers/random_access_lzw.h"
-#include "chess/search/thread_info.h"
+#include "chess/search/threads/thread_info.h"
 #include "chess/util/options.h"
 
 namespace {

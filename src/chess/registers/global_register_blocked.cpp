@@ -4,7 +4,7 @@
 // moved-back square down its file to the first blocked square.
 #include "chess/registers/global_register.h"
 
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 #include "chess/registers/position_type.h"
 
 #include <set>

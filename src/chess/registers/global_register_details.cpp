@@ -1,13 +1,13 @@
 // The position details of a board that a global register covers: every move of the side to
 // move with the verdict the registers give for it, and the register values they are built from.
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 
 #include <algorithm>
 #include <map>
 #include <set>
 
 #include "chess/registers/global_registers.h"
-#include "chess/search/short_mates_impl.h"
+#include "chess/search/short_mates/short_mates_impl.h"
 
 using mate_search::GenerateWhiteMoves;
 using mate_search::MOVE_LIST_CAPACITY;

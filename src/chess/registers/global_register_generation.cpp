@@ -7,7 +7,7 @@
 // hide a longer mate; such an answer raises the uncertainty flag, and the closing level then
 // leaves undecided positions as "not determined" (255) instead of "no mate" (0), which the
 // search treats as unknown.
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,7 +21,7 @@
 #include "chess/registers/global_registers.h"
 #include "chess/registers/lz4_codec.h"
 #include "chess/registers/position_type.h"
-#include "chess/search/mate_search_impl.h"
+#include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/util/files.h"
 #include "chess/util/string_utils.h"
 

@@ -21,13 +21,13 @@
 #include <thread>
 #include <vector>
 
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 #include "chess/problems/problem.h"
 #include "chess/registers/generation_target.h"
 #include "chess/registers/global_registers.h"
 #include "chess/registers/lz4_codec.h"
 #include "chess/registers/position_type.h"
-#include "chess/search/thread_info.h"
+#include "chess/search/threads/thread_info.h"
 #include "chess/util/files.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/string_utils.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 #include "chess/registers/global_registers.h"
 #include "chess/registers/position_type.h"
 #include "chess/registers/random_access_lzw.h"

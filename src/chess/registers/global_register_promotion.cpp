@@ -14,14 +14,14 @@
 #include <memory>
 #include <vector>
 
-#include "chess/board/chessboard.h"
-#include "chess/board/letters.h"
+#include "chess/board/core/chessboard.h"
+#include "chess/board/notation/letters.h"
 #include "chess/problems/problem.h"
 #include "chess/registers/global_registers.h"
 #include "chess/registers/lz4_codec.h"
 #include "chess/registers/position_type.h"
 #include "chess/registers/random_access_lzw.h"
-#include "chess/search/thread_info.h"
+#include "chess/search/threads/thread_info.h"
 #include "chess/util/files.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/options.h"

@@ -9,7 +9,7 @@
 
 #include "chess/problems/problem.h"
 #include "chess/registers/position_type.h"
-#include "chess/search/thread_info.h"
+#include "chess/search/threads/thread_info.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/memory_info.h"
 #include "chess/util/options.h"

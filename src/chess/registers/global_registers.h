@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 #include "chess/registers/global_register.h"
 
 // Returned by a lookup whose load went to a loader thread; not a register.

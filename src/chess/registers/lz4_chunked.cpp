@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "chess/board/cpu_count.h"
+#include "chess/util/cpu_count.h"
 #include "chess/registers/codec_platform.h"
 #include "chess/util/files.h"
 

@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "chess/board/cpu_count.h"
+#include "chess/util/cpu_count.h"
 
 namespace {
 

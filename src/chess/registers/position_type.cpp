@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "chess/board/chessboard.h"
-#include "chess/board/letters.h"
+#include "chess/board/core/chessboard.h"
+#include "chess/board/notation/letters.h"
 #include "chess/problems/problem.h"
-#include "chess/search/thread_info.h"
+#include "chess/search/threads/thread_info.h"
 
 const char g_arGlobalRegisterPiecesChars[13] = "QRBNPqrbnpXx";
 

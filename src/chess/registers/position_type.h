@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "chess/board/square_set.h"
+#include "chess/board/core/square_set.h"
 
 class TChessboard;
 

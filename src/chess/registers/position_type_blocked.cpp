@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "chess/board/chessboard_id.h"
+#include "chess/board/core/chessboard_id.h"
 
 template <>
 TChessboardRegisterItem__<false>& TChessboardRegisterItem__<false>::FromString6(const char* text)

@@ -3,8 +3,8 @@
 // positions are answered by the registers of types with blocked pieces. The forms that allow a
 // pawn let a lone white pawn stand for the queen: with no white figure at all, or, White to
 // move and no queen, when its promotion is sure.
-#include "chess/board/chessboard.h"
-#include "chess/board/tactics_impl.h"
+#include "chess/board/core/chessboard.h"
+#include "chess/board/tactics/tactics_impl.h"
 
 #include <optional>
 

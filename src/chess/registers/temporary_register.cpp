@@ -2,11 +2,11 @@
 
 #include <new>
 
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 #include "chess/problems/problem.h"
 #include "chess/registers/aggregated_register.h"
 #include "chess/registers/register_statistics.h"
-#include "chess/search/thread_info.h"
+#include "chess/search/threads/thread_info.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/options.h"
 

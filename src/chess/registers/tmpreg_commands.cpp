@@ -13,8 +13,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "chess/board/chessboard.h"
-#include "chess/board/chessboard_id.h"
+#include "chess/board/core/chessboard.h"
+#include "chess/board/core/chessboard_id.h"
 #include "chess/problems/problem.h"
 #include "chess/registers/aggregated_register.h"
 #include "chess/registers/lz4_codec.h"

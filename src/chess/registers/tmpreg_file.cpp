@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 #include "chess/registers/aggregated_register.h"
 #include "chess/registers/lz4_codec.h"
 #include "chess/util/memory_info.h"

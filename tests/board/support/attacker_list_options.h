@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 
 struct TListOptions {
     bool king, pinned, oneIsEnough, batteries;

@@ -2,7 +2,7 @@
 // A slow, plain reference for attack questions, written independently of the engine's tests
 // so that those can be cross-checked square by square.
 
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 
 // Whether the piece standing on from attacks to by its rules of movement (pins ignored).
 bool BruteForcePieceAttacks(const TChessboard& b, int from, int to);

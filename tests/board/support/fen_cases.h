@@ -9,7 +9,7 @@
 
 #include "board/support/intact_query.h"
 #include "board/support/line_of_play.h"
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 
 struct TFenCase {
     const char* name;

@@ -1,7 +1,7 @@
 #pragma once
 // Board nodes for tests, set up through the FEN reader.
 
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 
 // A zeroed node with the given plies left and task plies (both default to one: White to move
 // at the root of a mate in one).

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "board/support/fen_node.h"
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 
 template <class TQuery>
 auto Intact(const TChessboard& b, TQuery query)

@@ -3,7 +3,7 @@
 // evasions when the side to move is in check, else every piece's moves; then the legality
 // filter. Header-only, so that the benchmarks use it without the test framework.
 
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 
 inline int LegalMoves(const TChessboard& node, TMove* moves)
 {

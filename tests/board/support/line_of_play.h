@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 #include "chess/problems/problem.h"
-#include "chess/search/thread_info.h"
+#include "chess/search/threads/thread_info.h"
 
 class TLineOfPlay {
 public:

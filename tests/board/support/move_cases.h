@@ -2,7 +2,7 @@
 // Moves and en-passant set-ups for the tables of the attack and capture tests.
 
 #include "board/support/placement_board.h"
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 
 // The move from -> to given as square names ("e2", "e4").
 inline TMove MoveOf(const char* from, const char* to, unsigned char promotion = 0)

@@ -1,7 +1,7 @@
 #pragma once
 // What kind of move a generated move is, read from the node it is a move of.
 
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 
 // A pawn changing file onto an empty square.
 bool IsEnPassant(const TChessboard& node, const TMove& m);

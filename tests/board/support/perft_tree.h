@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "board/support/legal_moves.h"
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 
 struct TPerftPosition {
     const char* fen;

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 
 // A zeroed node with the pieces of the placement ("rnbqkbnr/pppppppp/8/..."), king squares,
 // piece counts, the white figure list (valid when the figures fit its slots) and both check

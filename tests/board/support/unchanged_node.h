@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "board/support/fen_node.h"
-#include "chess/board/chessboard.h"
+#include "chess/board/core/chessboard.h"
 
 template <class Query>
 auto Unchanged(const TChessboard& node, Query query)

@@ -16,7 +16,7 @@
 
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
-#include "chess/board/cpu_count.h"
+#include "chess/util/cpu_count.h"
 #include "chess/gui/app.h"
 #include "chess/gui/bitmaps.h"
 #include "chess/gui/board_commands.h"

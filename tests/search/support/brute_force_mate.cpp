@@ -5,7 +5,7 @@
 
 #include "board/support/legal_moves.h"
 #include "board/support/placement_text.h"
-#include "chess/board/chess_exception.h"
+#include "chess/board/core/chess_exception.h"
 #include "search/support/mate_problem.h"
 
 namespace {

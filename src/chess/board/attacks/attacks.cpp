@@ -1,0 +1,129 @@
+// Boolean attack tests: whether any piece of a side attacks a square, pins ignored.
+#include "chess/board/core/chessboard.h"
+
+#include <cstdlib>
+
+#include "chess/board/attacks/attacks_impl.h"
+
+namespace {
+
+// Whether the line piece on s sees t: on a shared file or rank (rookLike) or diagonal
+// (bishopLike), with every square between empty.
+inline bool SeesOverEmpty(const unsigned char* board, int t, int s, bool rookLike, bool bishopLike)
+{
+    const int tf = t & 7, tr = t >> 3, sf = s & 7, sr = s >> 3;
+    const bool line = tf == sf || tr == sr;
+    if (!(line ? rookLike : bishopLike && IsDiagonal(tf, tr, sf, sr))) return false;
+    return IsPathClear(board, tf, tr, sf, sr);
+}
+
+// White's rooks, bishops and queen taken from the white figure list instead of eight rays.
+// The slots are trusted; the pieces on them are not read from the board.
+bool WhiteLinePiecesFromList(const TChessboard& b, int t)
+{
+    const unsigned char* board = b.m_arBoard;
+    const unsigned char* slots = b.m_arWhiteFigureSquares;
+    const unsigned char* counts = b.m_arPieceCount;
+
+    const int queen = slots[TChessboard::WFS_QUEEN];
+    if (counts[TChessboard::PC_WQ] && queen != t && SeesOverEmpty(board, t, queen, true, true))
+        return true;
+    for (int i = 0, n = counts[TChessboard::PC_WR] < 2 ? counts[TChessboard::PC_WR] : 2; i < n;
+         ++i) {
+        const int rook = slots[TChessboard::WFS_ROOK + i];
+        if (rook != t && SeesOverEmpty(board, t, rook, true, false)) return true;
+    }
+    for (int i = 0, n = counts[TChessboard::PC_WB] < 2 ? counts[TChessboard::PC_WB] : 2; i < n;
+         ++i) {
+        const int bishop = slots[TChessboard::WFS_BISHOP + i];
+        if (bishop != t && SeesOverEmpty(board, t, bishop, false, true)) return true;
+    }
+    return false;
+}
+
+// The attack test of one side. White and InclKing select the side and whether its king
+// counts; UseList lets White read its line pieces from the white figure list while it is
+// valid. The steps run from the cheapest to the dearest and stop at the first attacker.
+template <bool White, bool InclKing, bool UseList>
+bool IsAttacked(const TChessboard& b, int f, int r)
+{
+    const unsigned char* board = b.m_arBoard;
+    const unsigned char* counts = b.m_arPieceCount;
+    constexpr int colour = White ? 0 : 1;
+    const int t = Sq(f, r);
+
+    // 1. The king, also on the target itself.
+    if constexpr (InclKing) {
+        const TPos& king = White ? b.m_posWhiteKing : b.m_posBlackKing;
+        if (std::abs(king.x - f) <= 1 && std::abs(king.y - r) <= 1) return true;
+    }
+
+    // 2. Pawns, one rank below (White) or above (Black) and one file to either side.
+    if constexpr (White) {
+        if (r >= 2 && ((f > 0 && board[t - 9] == WP) || (f < 7 && board[t - 7] == WP))) return true;
+    } else {
+        if (r <= 5 && ((f > 0 && IsBlackPawnAttacker(board[t + 7])) ||
+                       (f < 7 && IsBlackPawnAttacker(board[t + 9]))))
+            return true;
+    }
+
+    // 3. Knights: all eight entries of the square's jump row (short rows repeat a jump).
+    if (counts[TChessboard::PC_WN + colour]) {
+        constexpr unsigned char knight = White ? WN : BN;
+        const signed char* diffs = KnightDiffs(t);
+        for (int i = 0; i < 8; ++i)
+            if (board[t + diffs[i]] == knight) return true;
+    }
+
+    // 4. Line pieces.
+    if constexpr (White && UseList) {
+        if (b.m_bWhiteFigureSquaresValid) return WhiteLinePiecesFromList(b, t);
+    }
+    const int queens = counts[TChessboard::PC_WQ + colour];
+    if (queens + counts[TChessboard::PC_WB + colour]) {
+        static constexpr int kFile[4] = {1, -1, 1, -1};
+        static constexpr int kRank[4] = {1, 1, -1, -1};
+        for (int i = 0; i < 4; ++i) {
+            const int s = FirstOccupied(board, f, r, kFile[i], kRank[i]);
+            if (s >= 0 && (White ? IsWhiteBishopLike(board[s]) : IsBlackBishopLike(board[s])))
+                return true;
+        }
+    }
+    if (queens + counts[TChessboard::PC_WR + colour]) {
+        static constexpr int kFile[4] = {0, 0, -1, 1};
+        static constexpr int kRank[4] = {-1, 1, 0, 0};
+        for (int i = 0; i < 4; ++i) {
+            const int s = FirstOccupied(board, f, r, kFile[i], kRank[i]);
+            if (s >= 0 && (White ? IsWhiteRookLike(board[s]) : IsBlackRookLike(board[s])))
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+template <bool InclKing>
+bool TChessboard::IsSquareAttackedByWhite(char file, char rank) const
+{
+    return IsAttacked<true, InclKing, true>(*this, file, rank);
+}
+
+template <bool InclKing>
+bool TChessboard::IsSquareAttackedByWhite_DontUsePositions(char file, char rank) const
+{
+    return IsAttacked<true, InclKing, false>(*this, file, rank);
+}
+
+template <bool InclKing>
+bool TChessboard::IsSquareAttackedByBlack(char file, char rank) const
+{
+    return IsAttacked<false, InclKing, false>(*this, file, rank);
+}
+
+template bool TChessboard::IsSquareAttackedByWhite<true>(char, char) const;
+template bool TChessboard::IsSquareAttackedByWhite<false>(char, char) const;
+template bool TChessboard::IsSquareAttackedByWhite_DontUsePositions<true>(char, char) const;
+template bool TChessboard::IsSquareAttackedByWhite_DontUsePositions<false>(char, char) const;
+template bool TChessboard::IsSquareAttackedByBlack<true>(char, char) const;
+template bool TChessboard::IsSquareAttackedByBlack<false>(char, char) const;

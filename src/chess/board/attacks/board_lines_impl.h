@@ -1,0 +1,106 @@
+#pragma once
+// Square-based walks along files, ranks and diagonals for the attacker lists, the checks and
+// the capture tests, built on the (file, rank) helpers of attacks_impl.h. Squares are ints
+// 0..63 (rank * 8 + file); "none" is -1.
+
+#include <cstdlib>
+
+#include "chess/board/attacks/attacks_impl.h"
+
+namespace board_lines {
+
+// Whether two different squares share a file, a rank or a diagonal.
+inline bool Aligned(int a, int b)
+{
+    return a != b && AreAligned(a & 7, a >> 3, b & 7, b >> 3);
+}
+
+inline bool OnDiagonal(int a, int b)
+{
+    return IsDiagonal(a & 7, a >> 3, b & 7, b >> 3);
+}
+
+// Square difference of one step from a towards b (both aligned).
+inline int StepTowards(int a, int b)
+{
+    return Sgn((b & 7) - (a & 7)) + 8 * Sgn((b >> 3) - (a >> 3));
+}
+
+// Whether every square strictly between two aligned squares is empty (true for a == b).
+inline bool EmptyBetween(const unsigned char* board, int a, int b)
+{
+    return a == b || IsPathClear(board, a & 7, a >> 3, b & 7, b >> 3);
+}
+
+// The first occupied square met when walking from `through` on, away from `from` (the two
+// aligned), up to the board's edge; -1 when there is none.
+inline int FirstPieceBeyond(const unsigned char* board, int from, int through)
+{
+    return FirstOccupied(board, through & 7, through >> 3, Sgn((through & 7) - (from & 7)),
+                         Sgn((through >> 3) - (from >> 3)));
+}
+
+// The mask a line piece of a colour (0x40 or 0x80) must match to attack along the line
+// between two aligned squares: bishop or queen on a diagonal, rook or queen otherwise.
+inline unsigned char LineMask(unsigned char colour, int a, int b)
+{
+    return (unsigned char)(colour | (OnDiagonal(a, b) ? 0x04 : 0x08));
+}
+
+inline bool HasMask(unsigned char piece, unsigned char mask)
+{
+    return (piece & mask) == mask;
+}
+
+// The first piece beyond `through` seen from `from`, when it is a line piece of `colour`
+// of the right kind; -1 otherwise.
+inline int LinePieceBeyond(const unsigned char* board, int from, int through, unsigned char colour)
+{
+    const int x = FirstPieceBeyond(board, from, through);
+    return x >= 0 && HasMask(board[x], LineMask(colour, from, through)) ? x : -1;
+}
+
+// Whether the move from f to t runs along the line through f and k (either way), so that the
+// moving piece stays on that line.
+inline bool StaysOnLine(int f, int t, int k)
+{
+    if (!Aligned(f, t)) return false;
+    const int along = StepTowards(f, k), moving = StepTowards(f, t);
+    return moving == along || moving == -along;
+}
+
+inline int KingDistance(int a, int b)
+{
+    const int df = std::abs((a & 7) - (b & 7)), dr = std::abs((a >> 3) - (b >> 3));
+    return df > dr ? df : dr;
+}
+
+inline bool KnightDistance(int a, int b)
+{
+    return std::abs((a & 7) - (b & 7)) * std::abs((a >> 3) - (b >> 3)) == 2;
+}
+
+inline bool IsPawn(unsigned char p)
+{
+    return (p & PT_MASK) == PT_PAWN;
+}
+
+// Empties one square of a node for the span of a test and puts its byte back; piece counts
+// and king squares are not touched.
+class TClearedSquare {
+public:
+    TClearedSquare(const unsigned char* board, int sq)
+        : m_p(const_cast<unsigned char*>(board) + sq), m_saved(*m_p)
+    {
+        *m_p = 0;
+    }
+    ~TClearedSquare() { *m_p = m_saved; }
+    TClearedSquare(const TClearedSquare&) = delete;
+    TClearedSquare& operator=(const TClearedSquare&) = delete;
+
+private:
+    unsigned char* m_p;
+    unsigned char m_saved;
+};
+
+}  // namespace board_lines

@@ -1,0 +1,268 @@
+// Check state of the kings: attacker counts of a square, the incremental check state after a
+// move, and the square of a checking piece.
+#include "chess/board/core/chessboard.h"
+
+#include <cstdlib>
+
+#include "chess/board/attacks/attacks_impl.h"
+
+namespace {
+
+// Piece codes and counts of one side, chosen at compile time.
+template <bool White>
+struct TSide {
+    static constexpr unsigned char KNIGHT = White ? WN : BN;
+    static constexpr int COLOUR = White ? 0 : 1;  // offset into the piece counts
+
+    static bool IsPawn(unsigned char p) { return White ? p == WP : IsBlackPawnAttacker(p); }
+    static bool IsRookLike(unsigned char p)
+    {
+        return White ? IsWhiteRookLike(p) : IsBlackRookLike(p);
+    }
+    static bool IsBishopLike(unsigned char p)
+    {
+        return White ? IsWhiteBishopLike(p) : IsBlackBishopLike(p);
+    }
+    static const TPos& King(const TChessboard& b)
+    {
+        return White ? b.m_posWhiteKing : b.m_posBlackKing;
+    }
+    static const TPos& EnemyKing(const TChessboard& b)
+    {
+        return White ? b.m_posBlackKing : b.m_posWhiteKing;
+    }
+    static int Count(const TChessboard& b, int index) { return b.m_arPieceCount[index + COLOUR]; }
+    static bool HasRookLike(const TChessboard& b)
+    {
+        return Count(b, TChessboard::PC_WQ) + Count(b, TChessboard::PC_WR) != 0;
+    }
+    static bool HasBishopLike(const TChessboard& b)
+    {
+        return Count(b, TChessboard::PC_WQ) + Count(b, TChessboard::PC_WB) != 0;
+    }
+};
+
+// The attackers of (f, r) of one side, in check-state form. The order in which they are
+// examined fixes the order of the list, and is the same for both sides.
+template <bool White>
+unsigned char CountAttackers(const TChessboard& b, int f, int r, TPos* list, uint64_t* count)
+{
+    using S = TSide<White>;
+    const unsigned char* board = b.m_arBoard;
+    unsigned char result = NO_SQUARE;
+    auto add = [&](int file, int rank, bool listed) {
+        result = result == NO_SQUARE ? (unsigned char)Sq(file, rank) : 64;
+        if (listed && list) list[(*count)++] = TPos{(signed char)file, (signed char)rank};
+    };
+
+    // 1. The king, also on the target itself; it is never listed.
+    const TPos& king = S::King(b);
+    if (std::abs(king.x - f) <= 1 && std::abs(king.y - r) <= 1) add(king.x, king.y, false);
+
+    // 2. Pawns, from the lower-left (upper-left) square, then the lower-right (upper-right).
+    const int pawnRank = White ? r - 1 : r + 1;
+    if ((unsigned)pawnRank < 8) {
+        if (f > 0 && S::IsPawn(board[Sq(f - 1, pawnRank)])) add(f - 1, pawnRank, true);
+        if (f < 7 && S::IsPawn(board[Sq(f + 1, pawnRank)])) add(f + 1, pawnRank, true);
+    }
+
+    // 3. Knights.
+    if (S::Count(b, TChessboard::PC_WN)) {
+        static constexpr int kFile[8] = {-2, 2, -1, 1, -2, 2, -1, 1};
+        static constexpr int kRank[8] = {-1, -1, -2, -2, 1, 1, 2, 2};
+        for (int i = 0; i < 8; ++i) {
+            const int nf = f + kFile[i], nr = r + kRank[i];
+            if (OnBoard(nf, nr) && board[Sq(nf, nr)] == S::KNIGHT) add(nf, nr, true);
+        }
+    }
+
+    // 4. Bishops and queens on the four diagonals.
+    if (S::HasBishopLike(b)) {
+        static constexpr int kFile[4] = {1, 1, -1, -1};
+        static constexpr int kRank[4] = {1, -1, 1, -1};
+        for (int i = 0; i < 4; ++i) {
+            const int s = FirstOccupied(board, f, r, kFile[i], kRank[i]);
+            if (s >= 0 && S::IsBishopLike(board[s])) add(s & 7, s >> 3, true);
+        }
+    }
+
+    // 5. Rooks and queens: the file down, the file up, the rank left, the rank right.
+    if (S::HasRookLike(b)) {
+        static constexpr int kFile[4] = {0, 0, -1, 1};
+        static constexpr int kRank[4] = {-1, 1, 0, 0};
+        for (int i = 0; i < 4; ++i) {
+            const int s = FirstOccupied(board, f, r, kFile[i], kRank[i]);
+            if (s >= 0 && S::IsRookLike(board[s])) add(s & 7, s >> 3, true);
+        }
+    }
+    return result;
+}
+
+// Whether the line piece on (f, r) of the given type sees (kf, kr) over empty squares.
+inline bool LinePieceSees(const unsigned char* board, unsigned char type, int f, int r, int kf,
+                          int kr)
+{
+    const bool line = f == kf || r == kr;
+    const bool diagonal = IsDiagonal(f, r, kf, kr);
+    if (type == PT_ROOK ? !line : type == PT_BISHOP ? !diagonal : !(line || diagonal)) return false;
+    return IsPathClear(board, f, r, kf, kr);
+}
+
+// Recomputes the opponent king's check state after a move of the side White (true) or
+// Black, already made on the node and stored as its last move. It looks only along the
+// lines through the to-square, the from-square and an en-passant victim's square.
+template <bool White>
+void ComputeCheckAfterMove(TChessboard& b)
+{
+    using S = TSide<White>;
+    const unsigned char* board = b.m_arBoard;
+    unsigned char& state = White ? b.m_chBlackKingChecker : b.m_chWhiteKingChecker;
+    state = NO_SQUARE;
+
+    const int kf = S::EnemyKing(b).x, kr = S::EnemyKing(b).y;
+    const int from = b.m_lastMove.from, ff = from & 7, fr = from >> 3;
+    int to = b.m_lastMove.to;
+    int tf = to & 7;
+    const int tr = to >> 3;
+    unsigned char type = board[to] & PT_MASK;
+
+    // 1. Castling: the rook that castled takes the part of the to-square.
+    bool mayCheckDirectly = true;
+    if (type == PT_KING) {
+        if (std::abs(tf - ff) >= 2) {
+            tf = tf == 6 ? 5 : 3;
+            to = Sq(tf, tr);
+            type = board[to] & PT_MASK;
+        } else {
+            mayCheckDirectly = false;
+        }
+    }
+
+    // 2. Direct check by the piece on the to-square (the promoted piece after a promotion).
+    int direct = -1;
+    if (mayCheckDirectly) {
+        switch (type) {
+            case PT_PAWN:
+                if (std::abs(tf - kf) == 1 && tr == (White ? kr - 1 : kr + 1)) {
+                    direct = to;
+                } else if (b.m_lastMove.ranking == 1) {
+                    // En passant: the captured pawn's square may open a line to the king.
+                    const int cf = tf, cr = fr;
+                    const int df = Sgn(cf - kf), dr = Sgn(cr - kr);
+                    if (cf == kf || cr == kr) {
+                        const int s = FirstOccupied(board, kf, kr, df, dr);
+                        if (s >= 0 && s != to && S::IsRookLike(board[s])) {
+                            // Both pawns left this line; nothing else can check along it.
+                            state = (unsigned char)s;
+                            return;
+                        }
+                    } else if (IsDiagonal(cf, cr, kf, kr)) {
+                        const int s = FirstOccupied(board, kf, kr, df, dr);
+                        if (s >= 0 && s != to && S::IsBishopLike(board[s])) direct = s;
+                    }
+                }
+                break;
+            case PT_KNIGHT:
+                if (std::abs(tf - kf) * std::abs(tr - kr) == 2) direct = to;
+                break;
+            case PT_BISHOP:
+            case PT_ROOK:
+            case PT_QUEEN:
+                if (LinePieceSees(board, type, tf, tr, kf, kr)) direct = to;
+                break;
+            default:
+                break;
+        }
+        if (direct >= 0) state = (unsigned char)direct;
+    }
+
+    // 3. Discovered check through the from-square: the first piece met walking from the king
+    // through it, unless that is the piece that moved (judged above).
+    int discovered = -1;
+    if (ff == kf || fr == kr) {
+        if (S::HasRookLike(b)) {
+            const int s = FirstOccupied(board, kf, kr, Sgn(ff - kf), Sgn(fr - kr));
+            if (s >= 0 && s != to && S::IsRookLike(board[s])) discovered = s;
+        }
+    } else if (IsDiagonal(ff, fr, kf, kr)) {
+        if (S::HasBishopLike(b)) {
+            const int s = FirstOccupied(board, kf, kr, Sgn(ff - kf), Sgn(fr - kr));
+            if (s >= 0 && s != to && S::IsBishopLike(board[s])) discovered = s;
+        }
+    }
+
+    // 4. Combination.
+    if (discovered >= 0) {
+        if (direct < 0)
+            state = (unsigned char)discovered;
+        else if (discovered != direct)
+            state = 64;
+    }
+}
+
+// The first piece of the side White (true) or Black that checks the enemy king: pawns, then
+// the eight rays, then knights in ascending order of square difference; 255 for none.
+template <bool White>
+unsigned char FindChecker(const TChessboard& b)
+{
+    using S = TSide<White>;
+    const unsigned char* board = b.m_arBoard;
+    const int kf = S::EnemyKing(b).x, kr = S::EnemyKing(b).y;
+
+    const int pawnRank = White ? kr - 1 : kr + 1;
+    if (White ? kr >= 2 : kr <= 5) {
+        if (kf > 0 && S::IsPawn(board[Sq(kf - 1, pawnRank)]))
+            return (unsigned char)Sq(kf - 1, pawnRank);
+        if (kf < 7 && S::IsPawn(board[Sq(kf + 1, pawnRank)]))
+            return (unsigned char)Sq(kf + 1, pawnRank);
+    }
+
+    static constexpr int kFile[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+    static constexpr int kRank[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+    for (int i = 0; i < 8; ++i) {
+        const int s = FirstOccupied(board, kf, kr, kFile[i], kRank[i]);
+        if (s < 0) continue;
+        const bool diagonal = kFile[i] != 0 && kRank[i] != 0;
+        if (diagonal ? S::IsBishopLike(board[s]) : S::IsRookLike(board[s])) return (unsigned char)s;
+    }
+
+    const int k = Sq(kf, kr);
+    const signed char* diffs = KnightDiffs(k);
+    for (int i = 0, n = KnightJumpCount(k); i < n; ++i)
+        if (board[k + diffs[i]] == S::KNIGHT) return (unsigned char)(k + diffs[i]);
+    return NO_SQUARE;
+}
+
+}  // namespace
+
+unsigned char TChessboard::IsSquareAttackedByWhite2(char file, char rank, TPos* list,
+                                                    uint64_t* count) const
+{
+    return CountAttackers<true>(*this, file, rank, list, count);
+}
+
+unsigned char TChessboard::IsSquareAttackedByBlack2(char file, char rank, TPos* list,
+                                                    uint64_t* count) const
+{
+    return CountAttackers<false>(*this, file, rank, list, count);
+}
+
+void TChessboard::DoesThisWhiteMoveCheck()
+{
+    ComputeCheckAfterMove<true>(*this);
+}
+
+void TChessboard::DoesThisBlackMoveCheck()
+{
+    ComputeCheckAfterMove<false>(*this);
+}
+
+unsigned char TChessboard::FindBlackCheckerPos() const
+{
+    return FindChecker<false>(*this);
+}
+
+unsigned char TChessboard::FindWhiteCheckerPos() const
+{
+    return FindChecker<true>(*this);
+}

@@ -1,0 +1,282 @@
+// Whether a move not yet made attacks a square, by the moved piece or by a line piece it
+// uncovers, and what the move just made uncovered.
+
+#include "chess/board/core/chessboard.h"
+
+#include "chess/board/attacks/board_lines_impl.h"
+#include "chess/board/core/hypothetical_move.h"
+
+using namespace board_lines;
+
+namespace {
+
+// Whether the pawn move from f to t is an en-passant capture on the board before the move.
+bool IsEnPassant(const unsigned char* board, int f, int t)
+{
+    return IsPawn(board[f]) && (f & 7) != (t & 7) && !board[t];
+}
+
+// Whether a piece of type `type` standing on t attacks a along its own lines (a == t counts),
+// with the squares between walked on the board as it is.
+bool LineAttack(const unsigned char* board, unsigned char type, int t, int a)
+{
+    if (t == a) return true;
+    const int adf = std::abs((t & 7) - (a & 7)), adr = std::abs((t >> 3) - (a >> 3));
+    const bool diagonal = adf == adr, straight = adf == 0 || adr == 0;
+    if (!((type & PT_BISHOP) && diagonal) && !((type & PT_ROOK) && straight)) return false;
+    return EmptyBetween(board, t, a);
+}
+
+// The uncovered line piece of `colour` when a piece leaves f, seen from a: f aligned with a,
+// empty between, and the first piece beyond f of the right kind; -1 otherwise.
+int UncoveredFrom(const unsigned char* board, int a, int f, unsigned char colour)
+{
+    if (!Aligned(a, f) || !EmptyBetween(board, a, f)) return -1;
+    return LinePieceBeyond(board, a, f, colour);
+}
+
+// Discovered attack of an en-passant capture on a, for the mover of `colour`; the four
+// lines are those of the en-passant check test with a in place of the enemy king.
+int EnPassantDiscoveredAttackOn(const unsigned char* board, const TMove& move, int a,
+                                unsigned char colour)
+{
+    const int f = move.from, t = move.to, c = (f & ~7) | (t & 7);
+    // 1. Through the captured pawn's square along a diagonal.
+    if (a != c && OnDiagonal(a, c) && EmptyBetween(board, a, c)) {
+        int x = LinePieceBeyond(board, a, c, colour);
+        if (x >= 0) return x;
+    }
+    // 2. Along the capture rank, both pawns gone.
+    if ((a >> 3) == (f >> 3)) {
+        TClearedSquare fromGone(board, f);
+        if (a == c || EmptyBetween(board, a, c)) {
+            const int dx = a == c ? Sgn((f & 7) - (c & 7)) : Sgn((c & 7) - (a & 7));
+            int x = FirstOccupied(board, c & 7, c >> 3, dx, 0);
+            if (x >= 0 && HasMask(board[x], colour | PT_ROOK)) return x;
+        }
+    }
+    // 3. Through the from-square along its file or rank, the captured pawn gone.
+    if (a != f && ((a & 7) == (f & 7) || (a >> 3) == (f >> 3))) {
+        TClearedSquare capturedGone(board, c);
+        if (EmptyBetween(board, a, f)) {
+            int x = FirstPieceBeyond(board, a, f);
+            if (x >= 0 && HasMask(board[x], colour | PT_ROOK)) return x;
+        }
+    }
+    // 4. Through the from-square along a diagonal the pawn leaves.
+    if (OnDiagonal(a, f) && !OnDiagonal(a, t) && EmptyBetween(board, a, f)) {
+        int x = LinePieceBeyond(board, a, f, colour);
+        if (x >= 0) return x;
+    }
+    return -1;
+}
+
+template <bool White>
+int DiscoveredAttackOn(const unsigned char* board, const TMove& move, int a)
+{
+    constexpr unsigned char colour = White ? WHITE : BLACK;
+    if (IsEnPassant(board, move.from, move.to))
+        return EnPassantDiscoveredAttackOn(board, move, a, colour);
+    if (a == move.from) return -1;
+    return UncoveredFrom(board, a, move.from, colour);
+}
+
+// Whether the move attacks a afterwards, directly from its to-square or by discovery.
+template <bool White>
+bool MoveAttacksSquare(const unsigned char* board, const TMove& move, int a)
+{
+    const int f = move.from, t = move.to;
+    unsigned char piece = board[f];
+    if (IsPawn(piece) && (White ? f >= 48 : f <= 15)) {
+        const unsigned char type = move.promotion & PT_MASK;
+        piece = type ? type : (unsigned char)PT_QUEEN;
+    }
+    const unsigned char type = piece & PT_MASK;
+    switch (type) {
+        case PT_KING:
+            if (t - f == 2 || f - t == 2) {
+                const int rook = (t & 7) == 6 ? (f & ~7) + 5 : (f & ~7) + 3;
+                if ((a & 7) == (rook & 7)) return EmptyBetween(board, rook, a);
+                if ((a >> 3) == (rook >> 3)) return a == rook || EmptyBetween(board, a, rook);
+                return false;
+            }
+            if (KingDistance(t, a) == 1) return true;
+            break;
+        case PT_PAWN:
+            if ((a >> 3) == (t >> 3) + (White ? 1 : -1) && std::abs((a & 7) - (t & 7)) == 1)
+                return true;
+            break;
+        case PT_KNIGHT:
+            if (KnightDistance(t, a)) return true;
+            break;
+        case PT_BISHOP:
+        case PT_ROOK:
+            if (LineAttack(board, type, t, a)) return true;
+            break;
+        case PT_QUEEN:
+            return LineAttack(board, type, t, a);
+        default:
+            break;
+    }
+    return DiscoveredAttackOn<White>(board, move, a) >= 0;
+}
+
+}  // namespace
+
+template <bool F>
+bool TChessboard::WillWhiteMoveBeAttackOn(const TMove& move, signed char a) const
+{
+    return MoveAttacksSquare<true>(m_arBoard, move, a);
+}
+
+template <bool F>
+bool TChessboard::WillBlackMoveBeAttackOn(const TMove& move, signed char a) const
+{
+    return MoveAttacksSquare<false>(m_arBoard, move, a);
+}
+
+template bool TChessboard::WillWhiteMoveBeAttackOn<true>(const TMove&, signed char) const;
+template bool TChessboard::WillBlackMoveBeAttackOn<true>(const TMove&, signed char) const;
+
+template <bool ReturnSquare>
+char TChessboard::WillWhiteMoveBeDiscoveredAttackOn(const TMove& move, signed char a) const
+{
+    const int x = DiscoveredAttackOn<true>(m_arBoard, move, a);
+    if (ReturnSquare) return (char)(x >= 0 ? x : NO_SQUARE);
+    return x >= 0;
+}
+
+template char TChessboard::WillWhiteMoveBeDiscoveredAttackOn<true>(const TMove&, signed char) const;
+template char TChessboard::WillWhiteMoveBeDiscoveredAttackOn<false>(const TMove&,
+                                                                    signed char) const;
+
+char TChessboard::WillBlackMoveBeDiscoveredAttackOn(const TMove& move, signed char a) const
+{
+    return DiscoveredAttackOn<false>(m_arBoard, move, a) >= 0;
+}
+
+unsigned char TChessboard::DoesWhiteEnPassantMakeDiscoveredAttackOn(const TMove& move,
+                                                                    signed char a) const
+{
+    const int x = EnPassantDiscoveredAttackOn(m_arBoard, move, a, WHITE);
+    return (unsigned char)(x >= 0 ? x : NO_SQUARE);
+}
+
+unsigned char TChessboard::DoesBlackEnPassantMakeDiscoveredAttackOn(const TMove& move,
+                                                                    signed char a) const
+{
+    const int x = EnPassantDiscoveredAttackOn(m_arBoard, move, a, BLACK);
+    return (unsigned char)(x >= 0 ? x : NO_SQUARE);
+}
+
+// A black piece that already attacked a along a line does not count again for that line.
+bool TChessboard::WouldBlackAttackIfMove(signed char a, const TMove& move) const
+{
+    const int f = move.from, t = move.to;
+    const unsigned char piece = m_arBoard[f];
+    if (!(piece & BLACK)) return false;
+    const unsigned char type = piece & PT_MASK;
+    if (type != PT_PAWN && a == t) return false;
+    switch (type) {
+        case PT_KING:
+            if (KingDistance(t, a) == 1) return true;
+            break;
+        case PT_PAWN:
+            if ((t >> 3) == (a >> 3) + 1 && std::abs((t & 7) - (a & 7)) == 1) return true;
+            break;
+        case PT_BISHOP:
+        case PT_ROOK:
+            if (LineAttack(m_arBoard, type, t, a)) return true;
+            break;
+        case PT_KNIGHT:
+            if (KnightDistance(t, a)) return true;
+            break;
+        case PT_QUEEN:
+            return LineAttack(m_arBoard, type, t, a);
+        default:
+            return false;
+    }
+    return WouldBlackMoveBeDiscoveredAttackOn(move, a);
+}
+
+bool TChessboard::WouldBlackMoveBeDiscoveredAttackOn(const TMove& move, signed char a) const
+{
+    const int f = move.from;
+    switch (m_arBoard[f] & PT_MASK) {
+        case PT_BISHOP:  // only a file or rank it stood on can open
+            return !OnDiagonal(a, f) && UncoveredFrom(m_arBoard, a, f, BLACK) >= 0;
+        case PT_ROOK:  // only a diagonal
+            return OnDiagonal(a, f) && UncoveredFrom(m_arBoard, a, f, BLACK) >= 0;
+        case PT_KING:
+        case PT_PAWN:
+        case PT_KNIGHT:
+            return UncoveredFrom(m_arBoard, a, f, BLACK) >= 0 && !StaysOnLine(f, move.to, a);
+        default:
+            return false;
+    }
+}
+
+template <TChessboard::EInclPinned P, TChessboard::EExclUndefended X>
+char TChessboard::IsDiscoveredAttack_Internal(signed char file, signed char rank) const
+{
+    const int s = rank * 8 + file, f = m_lastMove.from;
+    const bool white = (m_arBoard[m_lastMove.to] & WHITE) != 0;
+    const unsigned char colour = white ? WHITE : BLACK;
+    // 1, 2. The line piece behind the vacated square.
+    const int u = LinePieceBeyond(m_arBoard, s, f, colour);
+    if (u < 0) return (char)NO_SQUARE;
+    const int uf = u & 7, ur = u >> 3;
+    const TPos king = white ? m_posWhiteKing : m_posBlackKing;
+    // 3. Pinned to its king along another line.
+    if (!P && Aligned(u, king.ToSquare()) &&
+        (ur - king.y) * (uf - file) != (uf - king.x) * (ur - rank) &&
+        (white ? InternalIsWhitePinned((char)uf, (char)ur, file, rank)
+               : InternalIsBlackPinned((char)uf, (char)ur, file, rank)))
+        return (char)NO_SQUARE;
+    // 4. Protected by another piece, or next to its king and attacked at most once.
+    if (X) {
+        TSavedNode saved(*this);
+        TChessboard& n = saved.Board();
+        if (n.m_arBoard[s]) {
+            if (white)
+                n.TakePieceOff((signed char)s, n.m_arBoard[s]);
+            else
+                n.m_arBoard[s] = 0;
+        }
+        unsigned char list[32];
+        bool accepted =
+            white ? n.IsSquareAttackedByWhite3<EInclKing(0), EInclPinned(0), EOneIsEnough(1),
+                                               EInclBatteries(0)>((char)uf, (char)ur, list) != 0
+                  : n.IsSquareAttackedByBlack3<EInclKing(0), EInclPinned(0), EOneIsEnough(1),
+                                               EInclBatteries(0)>((char)uf, (char)ur, list) != 0;
+        if (!accepted && KingDistance(u, king.ToSquare()) == 1) {
+            unsigned char count =
+                white ? n.IsSquareAttackedByBlack3<EInclKing(1), EInclPinned(1), EOneIsEnough(0),
+                                                   EInclBatteries(1)>((char)uf, (char)ur, list)
+                      : n.IsSquareAttackedByWhite3<EInclKing(1), EInclPinned(1), EOneIsEnough(0),
+                                                   EInclBatteries(1)>((char)uf, (char)ur, list);
+            accepted = count <= 1;
+        }
+        if (!accepted) return (char)NO_SQUARE;
+    }
+    return (char)u;
+}
+
+template char TChessboard::IsDiscoveredAttack_Internal<
+    TChessboard::EInclPinned(0), TChessboard::EExclUndefended(1)>(signed char, signed char) const;
+
+template <bool F>
+bool TChessboard::IsAttackOnBlackQueen() const
+{
+    const int f = m_lastMove.from, t = m_lastMove.to;
+    for (int q = 0; q < 64; ++q) {
+        if (m_arBoard[q] != BQ) continue;
+        if (IsSquareAttackedBy<EInclPinned(0), false, EInclKing(1), EInclPinned(0),
+                               EInclBatteries(0)>((unsigned char)q, (unsigned char)t))
+            return true;
+        if (UncoveredFrom(m_arBoard, q, f, WHITE) >= 0) return true;
+    }
+    return false;
+}
+
+template bool TChessboard::IsAttackOnBlackQueen<false>() const;

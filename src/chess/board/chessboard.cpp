@@ -1,1 +1,0 @@
-#include "chess/board/chessboard.h"

@@ -1,0 +1,299 @@
+// The move makers: a move is made on a copy of its node, which becomes the child. Nothing is
+// ever unmade; a refused move leaves a copy that the caller discards.
+#include "chess/board/core/chessboard.h"
+
+#include <cstdlib>
+
+#include "chess/board/core/makemove_rules.h"
+#include "chess/search/threads/thread_info.h"
+
+namespace {
+
+// The promotion type of a pawn move onto the last rank. A move without a type promotes to a
+// queen: otherwise the pawn would be left on the last rank.
+inline unsigned char PromotionTypeOf(TMove& move)
+{
+    unsigned char type = move.promotion & PT_MASK;
+    if (type != PT_QUEEN && type != PT_ROOK && type != PT_BISHOP && type != PT_KNIGHT) {
+        type = PT_QUEEN;
+        move.promotion = (unsigned char)((move.promotion & ~PT_MASK) | PT_QUEEN);
+    }
+    return type;
+}
+
+// Whether the castling king's rook has kept its right: the parent's corner holds what the
+// root's corner holds, the corner is not in the moved-pieces record, and no move of the line
+// up to the parent ended there.
+inline bool CornerKeepsRight(const TChessboard& child, unsigned char corner)
+{
+    const TChessboard* parent = child.m_pParent ? child.m_pParent : &child;
+    return parent->HasKeptCastlingRight(corner);
+}
+
+inline TThreadInfo* ThreadInfoOf(TChessboard& b)
+{
+    return b.m_pStack ? &b.m_pStack->m_threadInfo : nullptr;
+}
+
+// Clears the per-ply counter of the node's new ply.
+inline void ResetPlyCounter(TChessboard& b)
+{
+    TThreadInfo* info = ThreadInfoOf(b);
+    if (info && b.m_nPliesLeft < TChessboard::TChessboardStack::SLOTS)
+        info->m_arPlyCounters[b.m_nPliesLeft] = 0;
+}
+
+// Whether the white figures fit the figure list again: at most one queen and two each of
+// rooks, bishops and knights, two bishops only on squares of different colours.
+bool WhiteFiguresFitList(const TChessboard& b)
+{
+    const unsigned char* c = b.m_arPieceCount;
+    if (c[TChessboard::PC_WQ] > 1 || c[TChessboard::PC_WR] > 2 || c[TChessboard::PC_WB] > 2 ||
+        c[TChessboard::PC_WN] > 2)
+        return false;
+    if (c[TChessboard::PC_WB] < 2) return true;
+    int colours = 0;
+    for (int sq = 0; sq < 64; ++sq)
+        if (b.m_arBoard[sq] == WB) colours |= 1 << SquareColor(sq);
+    return colours == 3;
+}
+
+}  // namespace
+
+template <unsigned char Mode, bool GlobalRegister, bool LookOnly>
+bool TChessboard::MakeWhiteMove(TMove& move)
+{
+    using Rules = TWhiteMoveRules<Mode, GlobalRegister, LookOnly>;
+    // 1. One-colour restrictions.
+    if (!Rules::BeforeMove(*this, move)) return false;
+
+    // 2. Classify the move; byte 3 becomes the en-passant flag.
+    const int from = move.from, to = move.to;
+    const unsigned char moved = m_arBoard[from];
+    const unsigned char type = moved & PT_MASK;
+    unsigned char captured = m_arBoard[to];
+    const bool enPassant = type == PT_PAWN && (from & 7) != (to & 7) && captured == 0;
+    move.ranking = enPassant ? 1 : 0;
+
+    // 3. Place the piece.
+    const bool promotion = type == PT_PAWN && to >= 56;
+    if (promotion) {
+        const unsigned char promoted = PromotionTypeOf(move);
+        m_arBoard[to] = promoted | WHITE;
+        UpdateWhiteFiguresOnPromotion(move);
+        Rules::OnPromotion(*this, promoted);
+    } else {
+        m_arBoard[to] = moved;
+    }
+    m_arBoard[from] = 0;
+
+    // 4. By the moved piece: castling rook, figure list, and the legality test.
+    if (type == PT_KING) {
+        if (from == 4 && std::abs(to - from) == 2) {
+            const unsigned char corner = to == 6 ? 7 : 0;
+            if (!CornerKeepsRight(*this, corner)) return false;
+            const unsigned char rookTo = to == 6 ? 5 : 3;
+            m_arBoard[corner] = 0;
+            m_arBoard[rookTo] = WR;
+            unsigned char* slots = m_arWhiteFigureSquares + WFS_ROOK;
+            slots[slots[0] == corner ? 0 : 1] = rookTo;
+        }
+        if (!Rules::OnKingMove(*this, move)) return false;
+        if (IsSquareAttackedByBlack<true>((char)(to & 7), (char)(to >> 3))) return false;
+        m_posWhiteKing = TPos::FromSquare((unsigned char)to);
+    } else {
+        int vacated = -1;  // the pawn taken en passant
+        if (type == PT_PAWN) {
+            if (enPassant) {
+                vacated = to - 8;
+                m_arBoard[vacated] = 0;
+                captured = BP;
+            }
+        } else if (moved == WQ) {
+            m_arWhiteFigureSquares[WFS_QUEEN] = (unsigned char)to;
+        } else {
+            const int slot = type == PT_ROOK     ? WFS_ROOK
+                             : type == PT_BISHOP ? WFS_BISHOP
+                                                 : WFS_KNIGHT;
+            unsigned char* slots = m_arWhiteFigureSquares + slot;
+            slots[slots[0] == from ? 0 : 1] = (unsigned char)to;
+        }
+        if (m_chWhiteKingChecker != NO_SQUARE) {
+            if (IsSquareAttackedByBlack<true>(m_posWhiteKing.x, m_posWhiteKing.y)) return false;
+        } else {
+            if (vacated >= 0 && IsWhiteSelfUncover((char)(vacated & 7), (char)(vacated >> 3)))
+                return false;
+            if (IsWhiteSelfUncover((char)(from & 7), (char)(from >> 3))) return false;
+        }
+    }
+
+    // 5. A capture: Black's count and the capture record of the line.
+    if (captured) {
+        const int index = TChessboard::PieceCountIndex(captured);
+        if (index >= 0) --m_arPieceCount[index];
+        const int counter = (m_byFlags >> 4) & 3;
+        if (counter < 3) {
+            if (TThreadInfo* info = ThreadInfoOf(*this)) {
+                info->m_arCapturedByWhite[counter] = captured;
+                info->m_arCaptureSquaresByWhite[counter] = (unsigned char)(enPassant ? to - 8 : to);
+            }
+            m_byFlags = (unsigned char)(m_byFlags + 0x10);
+        }
+        if (!Rules::OnCapture(*this, move, captured)) return false;
+    }
+
+    // 6. Store the move and compute the black king's check state.
+    m_lastMove = move;
+    if (m_nPliesLeft > 0) {
+        DoesThisWhiteMoveCheck();
+        --m_nPliesLeft;
+    } else {
+        m_nPliesLeft = 65535;
+    }
+
+    // 7.-9. Search rules after a capture, for every move, after a promotion.
+    if (captured && !Rules::AfterCaptureStored(*this, move, captured)) return false;
+    Rules::AfterMoveStored(*this, move);
+    if (promotion) Rules::AfterPromotionStored(*this, move);
+
+    // 10. The per-ply counter of the search and of moves made outside it.
+    if constexpr (!GlobalRegister && !LookOnly && Mode <= 1) ResetPlyCounter(*this);
+
+    // 11. White's king cannot be in check after White's legal move.
+    m_chWhiteKingChecker = NO_SQUARE;
+    return true;
+}
+
+template <unsigned char Mode, bool GlobalRegister, bool LookOnly>
+signed char TChessboard::MakeBlackMove(TMove& move, bool legal)
+{
+    using Rules = TBlackMoveRules<Mode, GlobalRegister, LookOnly>;
+    const int from = move.from, to = move.to;
+
+    // 1. The null move: a pass that changes nothing else.
+    if (from == to) {
+        --m_nPliesLeft;
+        if constexpr (!GlobalRegister && !LookOnly && Mode <= 1) ResetPlyCounter(*this);
+        m_lastMove = move;
+        m_chWhiteKingChecker = NO_SQUARE;
+        return 1;
+    }
+
+    // 2. Classify the move; byte 3 becomes the en-passant flag.
+    const unsigned char moved = m_arBoard[from];
+    const unsigned char type = moved & PT_MASK;
+    unsigned char captured = m_arBoard[to];
+    bool enPassant = false;
+    if (type == PT_PAWN) {
+        if (!Rules::OnPawnMove(*this, move)) return 0;
+        enPassant = (from & 7) != (to & 7) && captured == 0;
+        if (enPassant) {
+            m_arBoard[to + 8] = 0;
+            captured = WP;
+        }
+    }
+    move.ranking = enPassant ? 1 : 0;
+
+    // 3. Place the piece.
+    const bool promotion = type == PT_PAWN && to < 8;
+    if (promotion) {
+        const unsigned char promoted = PromotionTypeOf(move);
+        m_arBoard[to] = promoted | BLACK;
+        if (moved == BP) --m_arPieceCount[PC_BP];
+        ++m_arPieceCount[TChessboard::PieceCountIndex(promoted | BLACK)];
+        if (TThreadInfo* info = ThreadInfoOf(*this)) info->m_byPromotionMarker = 0;
+        Rules::OnPromotion(*this, promoted);
+    } else {
+        m_arBoard[to] = moved;
+    }
+    m_arBoard[from] = 0;
+
+    // 4. Castling moves the rook as well.
+    if (type == PT_KING && from == 60 && std::abs(to - from) == 2) {
+        const unsigned char corner = to == 62 ? 63 : 56;
+        if (!CornerKeepsRight(*this, corner)) return 0;
+        const unsigned char rookTo = to == 62 ? 61 : 59;
+        m_arBoard[corner] = 0;
+        m_arBoard[rookTo] = BR;
+        if (m_nSpecialHeuristics & 0x80)  // the DLFU heuristic keeps the rook's square
+            for (unsigned char& sq : m_arDLFUSquares)
+                if (sq == corner) sq = rookTo;
+    }
+
+    // 5. A capture: White's count, the capture record and the white figure list.
+    if (captured) {
+        const int index = TChessboard::PieceCountIndex(captured);
+        if (index >= 0) --m_arPieceCount[index];
+        const int counter = (m_byFlags >> 2) & 3;
+        if (counter < 3) {
+            if (TThreadInfo* info = ThreadInfoOf(*this)) {
+                info->m_arCapturedByBlack[counter] = captured;
+                info->m_arCaptureSquaresByBlack[counter] = (unsigned char)(enPassant ? to + 8 : to);
+            }
+            m_byFlags = (unsigned char)(m_byFlags + 0x04);
+        }
+        const unsigned char capturedType = captured & PT_MASK;
+        if (capturedType == PT_ROOK || capturedType == PT_BISHOP || capturedType == PT_KNIGHT) {
+            if (m_bWhiteFigureSquaresValid) {
+                // The first slot of the kind takes the second one's square.
+                if (m_arPieceCount[index]) {
+                    const int slot = capturedType == PT_ROOK     ? WFS_ROOK
+                                     : capturedType == PT_BISHOP ? WFS_BISHOP
+                                                                 : WFS_KNIGHT;
+                    if (m_arWhiteFigureSquares[slot] == to)
+                        m_arWhiteFigureSquares[slot] = m_arWhiteFigureSquares[slot + 1];
+                }
+            }
+        }
+        if ((capturedType & (PT_BISHOP | PT_ROOK | PT_KNIGHT)) && !m_bWhiteFigureSquaresValid &&
+            WhiteFiguresFitList(*this))
+            InitStandard();
+        Rules::OnCapture(*this, move, captured);
+    }
+
+    // 6. The legality test, unless the caller vouches for the move.
+    signed char result = 1;
+    if (type == PT_KING) {
+        m_posBlackKing = TPos::FromSquare((unsigned char)to);
+        if (!legal && IsSquareAttackedByWhite<true>((char)(to & 7), (char)(to >> 3))) return 0;
+        result = Rules::OnKingMove(*this, move);
+        if (result == 0) return 0;
+    } else if (!legal) {
+        if (m_chBlackKingChecker != NO_SQUARE) {
+            if (IsSquareAttackedByWhite<true>(m_posBlackKing.x, m_posBlackKing.y)) return 0;
+        } else if (m_arPieceCount[PC_WQ] + m_arPieceCount[PC_WR] + m_arPieceCount[PC_WB]) {
+            if (enPassant && IsBlackSelfUncover((char)(to & 7), (char)((to + 8) >> 3))) return 0;
+            if (IsBlackSelfUncover((char)(from & 7), (char)(from >> 3))) return 0;
+        }
+    }
+
+    // 7. Store the move and compute the white king's check state.
+    m_lastMove = move;
+    DoesThisBlackMoveCheck();
+    --m_nPliesLeft;
+
+    // 8. Search rules once the move is stored.
+    Rules::AfterMoveStored(*this, move);
+
+    // 9. Black's king cannot be in check after Black's legal move.
+    m_chBlackKingChecker = NO_SQUARE;
+
+    // 10. Search rules on the position reached.
+    const signed char after = Rules::AfterCheckState(*this, move, captured);
+    if (after < 0) result = after;
+
+    // 11. The per-ply counter.
+    if constexpr (!GlobalRegister && !LookOnly && Mode <= 1) ResetPlyCounter(*this);
+    return result;
+}
+
+template bool TChessboard::MakeWhiteMove<0, false, false>(TMove&);
+template bool TChessboard::MakeWhiteMove<1, false, false>(TMove&);
+template bool TChessboard::MakeWhiteMove<2, false, false>(TMove&);
+template bool TChessboard::MakeWhiteMove<0, false, true>(TMove&);
+template bool TChessboard::MakeWhiteMove<1, false, true>(TMove&);
+template bool TChessboard::MakeWhiteMove<0, true, false>(TMove&);
+template signed char TChessboard::MakeBlackMove<0, false, false>(TMove&, bool);
+template signed char TChessboard::MakeBlackMove<1, false, false>(TMove&, bool);
+template signed char TChessboard::MakeBlackMove<2, false, false>(TMove&, bool);
+template signed char TChessboard::MakeBlackMove<0, true, true>(TMove&, bool);

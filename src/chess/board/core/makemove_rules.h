@@ -1,0 +1,270 @@
+#pragma once
+// The search rules that the move makers apply while a move is made: restrictions of White's
+// moves in one-colour play, refusals of moves after which mate is impossible, the flags of the
+// node's state words that later tests read, heuristic bookkeeping and the sure-defence tests
+// of Black's moves. Each hook runs at one fixed point of the makers' order of steps and only
+// in the instances that run it; this header is the one place where they are filled.
+//
+// With the heuristics word, the one-colour bits of the flags and the search mode all zero
+// every hook leaves the node as it is and accepts the move. Private to makemove.cpp.
+
+#include <cstdlib>
+
+#include "chess/board/core/chessboard.h"
+#include "chess/board/core/makemove_white_rules.h"
+#include "chess/registers/global_registers.h"
+#include "chess/search/threads/thread_info.h"
+
+namespace {
+
+// The global-register check after a change of material: the node's flag is set when a
+// register answers the new position. The search uses its own lookup; moves made outside the
+// search a waiting one. Look-only moves and the generator's moves leave the flag alone.
+template <unsigned char Mode, bool GlobalRegister, bool LookOnly>
+void CheckGlobalRegister(TChessboard& b)
+{
+    if constexpr (!GlobalRegister && !LookOnly) {
+        if (g_globalRegisters) b.ShouldUseGlobalRegister<Mode == 0 ? 0 : 2, false>();
+    }
+}
+
+constexpr uint16_t BARE_BLACK_KING = 0x0400;      // of m_wState
+constexpr uint16_t MINOR_ENDING = 0x0400;         // of m_wState2
+constexpr uint16_t EDGE_PAWN_WRONG_BISHOP = 0x0800;  // of m_wState2
+
+// After White's capture: Black is down to its bare king while White keeps mating material (a
+// queen, rook, knight or pawn, or bishops on both colours).
+inline void MarkBareBlackKing(TChessboard& b)
+{
+    const unsigned char* c = b.m_arPieceCount;
+    if (c[TChessboard::PC_BQ] + c[TChessboard::PC_BR] + c[TChessboard::PC_BB] +
+            c[TChessboard::PC_BN] + c[TChessboard::PC_BP])
+        return;
+    bool mating = c[TChessboard::PC_WQ] + c[TChessboard::PC_WR] + c[TChessboard::PC_WN] +
+                  c[TChessboard::PC_WP];
+    if (!mating && c[TChessboard::PC_WB] >= 2) {
+        int colours = 0;
+        for (int sq = 0; sq < 64; ++sq)
+            if (b.m_arBoard[sq] == WB) colours |= 1 << SquareColor(sq);
+        mating = colours == 3;
+    }
+    if (mating) b.m_wState |= BARE_BLACK_KING;
+}
+
+// A bare black king against one white pawn (with at most one bishop): the sure defences.
+inline bool IsSureDefenceInPawnEnding(const TChessboard& b)
+{
+    const unsigned char* c = b.m_arPieceCount;
+    if (!(b.m_wState & BARE_BLACK_KING) || c[TChessboard::PC_WP] != 1 || c[TChessboard::PC_WQ] ||
+        c[TChessboard::PC_WR] || c[TChessboard::PC_WN])
+        return false;
+    if (c[TChessboard::PC_WB] == 0) return b.IsDefenceSureInSinglePawnEnding();
+    if (c[TChessboard::PC_WB] == 1) return b.IsDefenceSureInSingleEdgePawnPlusBishopEnding();
+    return false;
+}
+
+// Whether Black's move changed the material the drawish-ending tests look at: it captured,
+// White's move before it promoted to a minor piece, or an earlier test marked the line.
+inline bool MaterialChanged(const TChessboard& b, unsigned char captured)
+{
+    if (captured || (b.m_wState2 & (MINOR_ENDING | EDGE_PAWN_WRONG_BISHOP))) return true;
+    if (!b.m_pParent || !b.m_pParent->m_pParent) return false;
+    const TMove& white = b.m_pParent->m_lastMove;
+    const unsigned char type = white.promotion & PT_MASK;
+    return (type == PT_BISHOP || type == PT_KNIGHT) &&
+           b.m_pParent->m_pParent->m_arBoard[white.from] == WP;
+}
+
+// Keeps the edge-pawn-and-wrong-bishop flag of the line; with Ask, answers whether the black
+// king holds the corner in front of the pawn (false without it).
+template <bool Ask>
+bool EdgePawnWithWrongBishop(TChessboard& b)
+{
+    if (!b.ArePrerequisitesForWhiteEdgePawnAndWrongBishop()) {
+        b.m_wState2 &= (uint16_t)~EDGE_PAWN_WRONG_BISHOP;
+        return false;
+    }
+    int pawn = 0;
+    while (b.m_arBoard[pawn] != WP) ++pawn;
+    if (!(b.m_wState2 & EDGE_PAWN_WRONG_BISHOP)) {
+        int bishop = b.m_bWhiteFigureSquaresValid
+                         ? b.m_arWhiteFigureSquares[TChessboard::WFS_BISHOP]
+                         : 0;
+        if (!b.m_bWhiteFigureSquaresValid)
+            while (b.m_arBoard[bishop] != WB) ++bishop;
+        if (SquareColor(bishop) == SquareColor(56 + FileOf(pawn))) return false;
+        b.m_wState2 |= EDGE_PAWN_WRONG_BISHOP;
+    }
+    return Ask && b.IsWhiteEdgePawnAndWrongBishop((char)pawn);
+}
+
+// One-colour play: in modes 1 and 2 White's pieces move only to squares of the mode's colour
+// (bit 0) and no pawn makes a double step. In mode 3 the cut-off black bishop is lifted by the
+// first move of the line; White keeps out of the bishop's walls and area, and does not move at
+// all once a black pawn of the walls has moved. False refuses the move.
+inline bool OneColourAllows(TChessboard& b, const TMove& move)
+{
+    const unsigned char mode = b.m_byFlags & 3;
+    if (!mode) return true;
+    const unsigned char piece = b.m_arBoard[move.from];
+    if (mode != 3) {
+        if (SquareColor(move.to) != (mode & 1)) return false;
+        return !(piece == WP && move.to == move.from + 16);
+    }
+    if (b.m_nPliesLeft == b.m_nTaskPlies) {
+        for (int sq = 0; sq < 64; ++sq) {
+            if (b.m_arBoard[sq] != BB) continue;
+            b.m_arBoard[sq] = 0;
+            --b.m_arPieceCount[TChessboard::PC_BB];
+            break;
+        }
+    }
+    if (!b.m_pStack) return true;
+    const TChessboard::TThreadInfo& info = b.GetThreadInfo();
+    const TCustomSetOfSquares<23>& walls = info.m_setSeparationSquares;
+    const TCustomSetOfSquares<64>& area = info.m_setSeparationPath;
+    if (walls.Contains(move.to) || area.Contains(move.to)) return false;
+    if (b.m_pParent && b.m_pParent->m_pParent && walls.m_nCount && walls.Contains(b.m_lastMove.from))
+        return false;
+    const unsigned char type = piece & PT_MASK;
+    if (type == PT_KING || type == PT_KNIGHT) return true;
+    const int df = FileOf(move.to) - FileOf(move.from), dr = RankOf(move.to) - RankOf(move.from);
+    if (df && dr && std::abs(df) != std::abs(dr)) return true;
+    const int sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0);
+    for (int f = FileOf(move.from) + sf, r = RankOf(move.from) + sr; f != FileOf(move.to) || r != RankOf(move.to);
+         f += sf, r += sr)
+        if (area.Contains((unsigned char)(r * 8 + f))) return false;
+    return true;
+}
+
+template <unsigned char Mode, bool GlobalRegister, bool LookOnly>
+struct TWhiteMoveRules {
+    // Before anything else: one-colour restrictions. False refuses the move.
+    static bool BeforeMove(TChessboard& b, TMove& move)
+    {
+        if constexpr (GlobalRegister) return true;
+        else return OneColourAllows(b, move);
+    }
+    // When the promoted piece has been placed: a new queen or rook, or a minor piece once White
+    // no longer depends on promoting, clears the must-promote flag.
+    static void OnPromotion(TChessboard& b, unsigned char type)
+    {
+        if constexpr (!GlobalRegister) MarkWhitePromotion(b, type);
+    }
+    // A king move, before the attack test: in the single-queen mate a king standing on one of
+    // the squares the set-up chose for it stays there. False refuses the move.
+    static bool OnKingMove(TChessboard& b, const TMove& move)
+    {
+        if constexpr (Mode == 0 && !GlobalRegister) {
+            if ((b.m_nSpecialHeuristics & TChessboard::SH_SINGLEQUEENMATE) && b.m_pStack) {
+                const TCustomSetOfSquares<64>& squares = b.GetThreadInfo().m_setSingleQueenMateSquares;
+                if (squares.m_nCount && squares.Contains(move.from)) return false;
+            }
+        }
+        return true;
+    }
+    // After a capture's counts and record: black-promotion trace, bare black king, edge pawn.
+    static bool OnCapture(TChessboard& b, const TMove& move, unsigned char captured)
+    {
+        if constexpr (!GlobalRegister) {
+            constexpr bool tracing = !LookOnly;
+            if constexpr (tracing) {
+                if ((captured & PT_MASK) != PT_PAWN)
+                    TraceCapturedBlackPromotion(b, (unsigned char)(move.ranking ? move.to - 8 : move.to));
+            }
+            MarkBareBlackKing(b);
+            if constexpr (tracing) {
+                const bool pawnMoved =
+                    b.m_arBoard[move.to] == WP || (move.to >= 56 && (move.promotion & PT_MASK));
+                UpdateEdgePawnFlagAfterWhiteCapture(b, move.to, pawnMoved);
+            }
+        }
+        return true;
+    }
+    // After a capture, once the move is stored: blocked figure and key square, global
+    // register, knights-only refusal. False refuses the move.
+    static bool AfterCaptureStored(TChessboard& b, const TMove& move, unsigned char captured)
+    {
+        if constexpr (Mode <= 1 && !GlobalRegister && !LookOnly)
+            ReleaseCapturedBlockedFigure(b, (unsigned char)(move.ranking ? move.to - 8 : move.to), captured);
+        CheckGlobalRegister<Mode, GlobalRegister, LookOnly>(b);
+        if constexpr (Mode == 0 && !LookOnly) {
+            if (KnightsOnlyCannotMate(b)) return false;
+        }
+        return true;
+    }
+    // Every move, once stored: the marker bit of the second state word.
+    static void AfterMoveStored(TChessboard&, const TMove&) {}
+    // After a promotion, once stored: global register, edge pawn.
+    static void AfterPromotionStored(TChessboard& b, const TMove&)
+    {
+        CheckGlobalRegister<Mode, GlobalRegister, LookOnly>(b);
+        if constexpr (Mode <= 1 && !GlobalRegister && !LookOnly) ClearEdgePawnFlagAfterPromotion(b);
+    }
+};
+
+}  // namespace
+
+#include "chess/board/core/makemove_black_rules.h"
+
+namespace {
+
+template <unsigned char Mode, bool GlobalRegister, bool LookOnly>
+struct TBlackMoveRules {
+    // A pawn move: a pawn carrying the no-advance bit may not move straight.
+    static bool OnPawnMove(TChessboard& b, const TMove& move)
+    {
+        return !((b.m_arBoard[move.from] & BLACK_PAWN_NO_ADVANCE) &&
+                 (move.from & 7) == (move.to & 7));
+    }
+    // At the promotion: the black-promotion count.
+    static void OnPromotion(TChessboard& b, unsigned char /*type*/)
+    {
+        if constexpr (!GlobalRegister) black_move_rules::CountPromotion(b);
+    }
+    // After a capture's counts and record: saved queen or rook, White-must-promote flag.
+    static void OnCapture(TChessboard& b, const TMove& move, unsigned char captured)
+    {
+        if constexpr (!GlobalRegister) black_move_rules::NoteCapturedWhitePiece(b, move, captured);
+    }
+    // A king move: key white figure, doubtful-mate marker, sure-defence pawn endings.
+    // 0 refuses, -1 makes the move a sure defence, 1 goes on.
+    static signed char OnKingMove(TChessboard& b, const TMove& move)
+    {
+        if constexpr (!GlobalRegister) black_move_rules::MarkWatchedKingMove(b, move);
+        if constexpr (Mode == 0 && !GlobalRegister && !LookOnly) {
+            if (IsSureDefenceInPawnEnding(b)) return -1;
+        }
+        return 1;
+    }
+    // Once the move is stored: the DLFU square follows the figure, key square given up.
+    static void AfterMoveStored(TChessboard& b, const TMove& move)
+    {
+        if constexpr (!GlobalRegister) black_move_rules::FollowMovedFigure(b, move);
+    }
+    // Once the check states are set: trivial position, edge pawn, global register,
+    // single-queen-mate set-up. -1 makes the move a sure defence.
+    static signed char AfterCheckState(TChessboard& b, const TMove& move, unsigned char captured)
+    {
+        if constexpr (!GlobalRegister && !LookOnly) {
+            if ((b.m_nSpecialHeuristics & TChessboard::SH_KEYWHITEFIGURE) && b.m_arBoard[move.to] == BK)
+                b.DropKeyWhiteFigureIfKingLeftLine();
+        }
+        if constexpr (Mode <= 1) {
+            if (MaterialChanged(b, captured)) {
+                if constexpr (GlobalRegister) {
+                    if (b.IsTrivialPosWithoutMateAfterMakeBlackMove<false>()) return -1;
+                } else {
+                    if (Mode == 0 && b.m_nPliesLeft >= 3 &&
+                        b.IsTrivialPosWithoutMateAfterMakeBlackMove<true>())
+                        return -1;
+                    if (EdgePawnWithWrongBishop<Mode == 0>(b)) return -1;
+                }
+            }
+        }
+        if (captured || (move.promotion & PT_MASK)) CheckGlobalRegister<Mode, GlobalRegister, LookOnly>(b);
+        return 1;
+    }
+};
+
+}  // namespace

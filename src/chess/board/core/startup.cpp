@@ -1,0 +1,29 @@
+// Start-up of the chess core: globals that are set once, before main, in this order.
+#include "chess/util/cpu_count.h"
+
+#include "chess/board/notation/letters.h"
+
+uint64_t g_nThreads = 0;
+uint64_t g_nCPUs = 0;
+uint64_t g_nTotalCPUs = 0;
+bool g_bLetterToPieceInitialized = false;
+
+namespace {
+
+struct TChessCoreStartup {
+    TChessCoreStartup()
+    {
+        // 1. Processor counts: threads per level and usable CPUs from the affinity mask,
+        // the total from the hardware thread count.
+        g_nThreads = g_nCPUs = GetCPUs(false, false);
+        g_nTotalCPUs = GetCPUs(true, true);
+        // 2. Piece-letter tables.
+        InitLetterToPiece();
+    }
+};
+
+// Defined with the globals it sets, so that any user of them links this start-up in (the
+// tables themselves hold their values from the start).
+TChessCoreStartup s_chessCoreStartup;
+
+}  // namespace

@@ -1,0 +1,351 @@
+// Flight squares of the black king: the 3x3 grid of how strongly each square around the king
+// is covered, and the narrower counts and tests the search asks far more often than the grid.
+#include "chess/board/core/chessboard.h"
+
+#include "chess/board/attacks/board_lines_impl.h"
+#include "chess/board/core/hypothetical_move.h"
+#include "chess/board/king/neighbours_impl.h"
+
+using namespace board_lines;
+
+namespace {
+
+constexpr unsigned char kOffBoard = 128;
+constexpr uint32_t kDontLetFigureUnblock = 0x80;
+
+inline int Cell(int dx, int dy)
+{
+    return (dy + 1) * 3 + (dx + 1);
+}
+
+// The black king lifted off its square for the span of one query.
+class TLiftedBlackKing : public TClearedSquare {
+public:
+    explicit TLiftedBlackKing(const TChessboard& b) : TClearedSquare(b.m_arBoard, b.BlackKingSquare())
+    {
+    }
+};
+
+// Adds the attacks of a white line piece on `from` to the cells of the box around the king
+// (kf, kr); the king's square is empty meanwhile. Rook-like pieces cover neighbours along
+// files and ranks; bishop-like pieces cover neighbours and the king's own square along
+// diagonals.
+void AddLinePiece(const unsigned char* board, int from, int kf, int kr, bool straight,
+                  unsigned char* grid)
+{
+    const int pf = from & 7, pr = from >> 3;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int x = kf + dx, y = kr + dy;
+            if (!OnBoard(x, y)) continue;
+            const int cell = Sq(x, y);
+            if (cell == from) continue;
+            if (straight) {
+                if (!dx && !dy) continue;
+                if (x != pf && y != pr) continue;
+            } else if (!IsDiagonal(x, y, pf, pr)) {
+                continue;
+            }
+            if (IsPathClear(board, pf, pr, x, y)) ++grid[Cell(dx, dy)];
+        }
+}
+
+// Whether a rook-like (straight) or bishop-like piece on `from` can reach the 3x3 box around
+// (kf, kr) at all by its geometry.
+bool MayReachBox(int from, int kf, int kr, bool straight)
+{
+    const int df = (from & 7) - kf, dr = (from >> 3) - kr;
+    if (straight) return std::abs(df) <= 1 || std::abs(dr) <= 1;
+    return std::abs(df - dr) <= 2 || std::abs(df + dr) <= 2;
+}
+
+}  // namespace
+
+// --- The grid ------------------------------------------------------------------------------
+
+void TChessboard::IncKnightAttacks(char relative, unsigned char* grid)
+{
+    const int shifted = relative + 27;
+    if (shifted < 0 || shifted > 54 || shifted % 8 == 7) return;
+    const int df = shifted % 8 - 3, dr = shifted / 8 - 3;
+    if (std::abs(df) == 3 && std::abs(dr) == 3) return;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x) {
+            const int ax = std::abs(df - x), ay = std::abs(dr - y);
+            if (ax * ay == 2) ++grid[Cell(x, y)];
+        }
+}
+
+void TChessboard::MarkOccupiedSquaresWhenKingOnEdge(unsigned char* grid) const
+{
+    const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (!OnBoard(kf + dx, kr + dy)) grid[Cell(dx, dy)] = kOffBoard;
+}
+
+template <TChessboard::EInclBatteries B>
+unsigned char TChessboard::GetFreeAroundBlackKing(unsigned char* grid) const
+{
+    static_assert(B == EXCL_BATTERIES, "the grid is built without batteries only");
+    const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
+    const int king = Sq(kf, kr);
+    // 1. Lift the king.
+    TLiftedBlackKing lifted(*this);
+
+    // 2. Corner shortcut: a cornered king hemmed in by its own pieces has few squares to test.
+    if (!grid && (king == 0 || king == 7 || king == 56 || king == 63)) {
+        bool hemmed = false;
+        ForEachNeighbour(kf, kr, [&](int x, int y) {
+            hemmed = hemmed || (m_arBoard[Sq(x, y)] & BLACK);
+            return false;
+        });
+        if (hemmed) {
+            unsigned char n = 0;
+            ForEachNeighbour(kf, kr, [&](int x, int y) {
+                n += OpenAndUnattacked(*this, x, y);
+                return false;
+            });
+            return n;
+        }
+    }
+
+    // 3. General path.
+    unsigned char cells[9] = {};
+    // 4. The white king at distance 2 (nearer it cannot be; farther it reaches nothing).
+    const int wf = m_posWhiteKing.x, wr = m_posWhiteKing.y;
+    if (std::abs(wf - kf) <= 2 && std::abs(wr - kr) <= 2 &&
+        (std::abs(wf - kf) == 2 || std::abs(wr - kr) == 2)) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if ((dx || dy) && std::abs(kf + dx - wf) <= 1 && std::abs(kr + dy - wr) <= 1)
+                    ++cells[Cell(dx, dy)];
+    }
+
+    // 5. Line pieces, from the figure list when it is complete.
+    unsigned char straight[16], diagonal[16];
+    int nStraight = 0, nDiagonal = 0;
+    if (m_bWhiteFigureSquaresValid) {
+        if (m_arPieceCount[PC_WQ]) {
+            straight[nStraight++] = m_arWhiteFigureSquares[WFS_QUEEN];
+            diagonal[nDiagonal++] = m_arWhiteFigureSquares[WFS_QUEEN];
+        }
+        for (int i = 0; i < m_arPieceCount[PC_WR] && i < 2; ++i)
+            straight[nStraight++] = m_arWhiteFigureSquares[WFS_ROOK + i];
+        for (int i = 0; i < m_arPieceCount[PC_WB] && i < 2; ++i)
+            diagonal[nDiagonal++] = m_arWhiteFigureSquares[WFS_BISHOP + i];
+    } else {
+        for (int s = 0; s < 64; ++s) {
+            const unsigned char p = m_arBoard[s];
+            if (IsWhiteRookLike(p)) straight[nStraight++] = (unsigned char)s;
+            if (IsWhiteBishopLike(p)) diagonal[nDiagonal++] = (unsigned char)s;
+        }
+    }
+    for (int i = 0; i < nStraight; ++i)
+        if (MayReachBox(straight[i], kf, kr, true))
+            AddLinePiece(m_arBoard, straight[i], kf, kr, true, cells);
+    for (int i = 0; i < nDiagonal; ++i)
+        if (MayReachBox(diagonal[i], kf, kr, false))
+            AddLinePiece(m_arBoard, diagonal[i], kf, kr, false, cells);
+
+    // 6. Knights near enough to reach the box.
+    auto addKnight = [&](int s) {
+        const int df = (s & 7) - kf, dr = (s >> 3) - kr;
+        const int adf = std::abs(df), adr = std::abs(dr);
+        if (adf + adr <= 5 && adf <= 3 && adr <= 3) IncKnightAttacks((char)(dr * 8 + df), cells);
+    };
+    if (m_bWhiteFigureSquaresValid) {
+        for (int i = 0; i < m_arPieceCount[PC_WN] && i < 2; ++i)
+            addKnight(m_arWhiteFigureSquares[WFS_KNIGHT + i]);
+    } else if (m_arPieceCount[PC_WN]) {
+        if (const unsigned char* first = memchr64<false>(m_arBoard, WN))
+            for (int s = (int)(first - m_arBoard); s < 64; ++s)
+                if (m_arBoard[s] == WN) addKnight(s);
+    }
+
+    // 7. Pawns: two files either side and from two ranks below the king to its rank.
+    for (int r = kr - 2; r <= kr; ++r)
+        for (int f = kf - 2; f <= kf + 2; ++f) {
+            if (!OnBoard(f, r) || m_arBoard[Sq(f, r)] != WP) continue;
+            for (int side = -1; side <= 1; side += 2) {
+                const int dx = f + side - kf, dy = r + 1 - kr;
+                if (std::abs(dx) <= 1 && std::abs(dy) <= 1) ++cells[Cell(dx, dy)];
+            }
+        }
+
+    // 8. Black pieces on the neighbours.
+    ForEachNeighbour(kf, kr, [&](int x, int y) {
+        if (m_arBoard[Sq(x, y)] & BLACK) ++cells[Cell(x - kf, y - kr)];
+        return false;
+    });
+
+    // 10. Cells off the board (the king is put back when `lifted` goes).
+    if (g_arDistFromEdge64[king] == 0) MarkOccupiedSquaresWhenKingOnEdge(cells);
+    // 11.
+    if (grid)
+        for (int i = 0; i < 9; ++i) grid[i] = cells[i];
+    // 12.
+    unsigned char n = 0;
+    for (int i = 0; i < 9; ++i) n += i != 4 && cells[i] == 0;
+    return n;
+}
+
+// --- Narrower counts and tests ----------------------------------------------------------------
+
+template <bool B, bool BlackKing>
+unsigned char TChessboard::AnyFreeAround(unsigned char file, unsigned char rank) const
+{
+    static_assert(B, "only the form that lifts the king exists");
+    TClearedSquare lifted(m_arBoard, Sq(file, rank));
+    const unsigned char own = BlackKing ? BLACK : WHITE;
+    return ForEachNeighbour(file, rank, [&](int x, int y) {
+        if (m_arBoard[Sq(x, y)] & own) return false;
+        return BlackKing ? !IsSquareAttackedByWhite<true>((char)x, (char)y)
+                         : !IsSquareAttackedByBlack<true>((char)x, (char)y);
+    }) ? 1 : 0;
+}
+
+template <unsigned char N>
+unsigned char TChessboard::__HowManyFreeAroundBlackKing() const
+{
+    unsigned char n = 0;
+    ForEachNeighbour(m_posBlackKing.x, m_posBlackKing.y, [&](int x, int y) {
+        n += OpenAndUnattacked(*this, x, y);
+        return n >= N;
+    });
+    return n;
+}
+
+template <bool EdgeOnce>
+bool TChessboard::FreeAroundBlackKingMoreThan(unsigned char n) const
+{
+    TLiftedBlackKing lifted(*this);
+    int count = 0;
+    bool edgeCounted = false;
+    return ForEachNeighbour(m_posBlackKing.x, m_posBlackKing.y, [&](int x, int y) {
+        if (!OpenAndUnattacked(*this, x, y)) return false;
+        if (EdgeOnce && g_arDistFromEdge64[Sq(x, y)] == 0) {
+            if (edgeCounted) return false;
+            edgeCounted = true;
+        }
+        return ++count > n;
+    });
+}
+
+unsigned char TChessboard::HowManyFreeAroundBlackKing_NotEdge() const
+{
+    TLiftedBlackKing lifted(*this);
+    unsigned char n = 0;
+    ForEachNeighbour(m_posBlackKing.x, m_posBlackKing.y, [&](int x, int y) {
+        n += g_arDistFromEdge64[Sq(x, y)] != 0 && OpenAndUnattacked(*this, x, y);
+        return false;
+    });
+    return n;
+}
+
+template <bool StopAtFirst>
+unsigned char TChessboard::HowManyNonEdgeFreeAroundBlackKing() const
+{
+    static_assert(StopAtFirst, "only the first free square is looked for");
+    return ForEachNeighbour(m_posBlackKing.x, m_posBlackKing.y, [&](int x, int y) {
+        return g_arDistFromEdge64[Sq(x, y)] != 0 && OpenAndUnattacked(*this, x, y);
+    }) ? 1 : 0;
+}
+
+bool TChessboard::AnyFreeAroundBlackKingAdjacentTo(char square) const
+{
+    const int s = (unsigned char)square;
+    TLiftedBlackKing lifted(*this);
+    return ForEachNeighbour(m_posBlackKing.x, m_posBlackKing.y, [&](int x, int y) {
+        if (KingDistance(Sq(x, y), s) != 1 || (m_arBoard[Sq(x, y)] & BLACK)) return false;
+        return !IsSquareAttackedByWhite_DontUsePositions<true>((char)x, (char)y);
+    });
+}
+
+bool TChessboard::AnyFreeAroundBlackKingAdjacentToIfMove(char square, TMove move) const
+{
+    THypotheticalMove played(*this, move);
+    return played.Board().AnyFreeAroundBlackKingAdjacentTo(square);
+}
+
+unsigned char TChessboard::HowManyFreeAroundBlackKingIfMove(const TMove& move) const
+{
+    THypotheticalMove played(*this, move);
+    return played.Board().GetFreeAroundBlackKing(nullptr);
+}
+
+void TChessboard::GetFreeSquaresForBlackKing(TCustomSetOfSquares<64>& set) const
+{
+    // 1.
+    set.Clear();
+    TLiftedBlackKing lifted(*this);
+    const unsigned char king = BlackKingSquare();
+    // 2.
+    if (m_chBlackKingChecker == NO_SQUARE) set.Insert(king);
+    // 3. Breadth first: the set itself holds the frontiers one after another.
+    unsigned char frontier[64], next[64];
+    int nFrontier = 1;
+    frontier[0] = king;
+    while (nFrontier) {
+        int nNext = 0;
+        for (int i = 0; i < nFrontier; ++i)
+            ForEachNeighbour(frontier[i] & 7, frontier[i] >> 3, [&](int x, int y) {
+                const unsigned char s = (unsigned char)Sq(x, y);
+                if (s == king || set.Contains(s) || !OpenAndUnattacked(*this, x, y)) return false;
+                set.Insert(s);
+                next[nNext++] = s;
+                return false;
+            });
+        for (int i = 0; i < nNext; ++i) frontier[i] = next[i];
+        nFrontier = nNext;
+    }
+}
+
+unsigned char TChessboard::_HowManyFreeAroundBlackKing(bool& bTwoOnDiagonal,
+                                                       bool& bThreeInLine) const
+{
+    unsigned char grid[9];
+    const unsigned char n = GetFreeAroundBlackKing(grid);
+    int xs[8], ys[8], k = 0;
+    for (int i = 0; i < 9; ++i)
+        if (i != 4 && grid[i] == 0 && k < 3) {
+            xs[k] = i % 3;
+            ys[k] = i / 3;
+            ++k;
+        }
+    if (n == 2) bTwoOnDiagonal = std::abs(xs[0] - xs[1]) == std::abs(ys[0] - ys[1]);
+    if (n == 3)
+        bThreeInLine = (xs[0] == xs[1] && xs[1] == xs[2]) || (ys[0] == ys[1] && ys[1] == ys[2]);
+    return n;
+}
+
+bool TChessboard::IsHowManyFreeAroundBlackKingAfterBlackMoveOKForCheckOutVerification(
+    const unsigned char& nFree, char& cQueenNearBlackKing, char& cQueenNearWhiteKing)
+{
+    // 1./2.
+    if (nFree > 2) return true;
+    if (nFree == 0 || (m_nSpecialHeuristics & kDontLetFigureUnblock)) return false;
+    // 3./4. The black queens' reach, worked out once per node.
+    if (cQueenNearBlackKing < 0 || cQueenNearWhiteKing < 0) {
+        bool nearBlack = false, nearWhite = false;
+        for (int s = 0; s < 64; ++s) {
+            if (m_arBoard[s] != BQ) continue;
+            nearBlack = nearBlack || QueenAttacksBlackKingsNeighborhood((char)s);
+            nearWhite = nearWhite || QueenAttacksNeighborhoodOf((char)s, (char)WhiteKingSquare());
+        }
+        if (cQueenNearBlackKing < 0) cQueenNearBlackKing = nearBlack;
+        if (cQueenNearWhiteKing < 0) cQueenNearWhiteKing = nearWhite;
+    }
+    // 5.
+    return nFree + (cQueenNearBlackKing != 0) + (cQueenNearWhiteKing != 0) > 2;
+}
+
+template unsigned char TChessboard::GetFreeAroundBlackKing<TChessboard::EXCL_BATTERIES>(
+    unsigned char*) const;
+template unsigned char TChessboard::AnyFreeAround<true, true>(unsigned char, unsigned char) const;
+template unsigned char TChessboard::AnyFreeAround<true, false>(unsigned char, unsigned char) const;
+template unsigned char TChessboard::__HowManyFreeAroundBlackKing<1>() const;
+template unsigned char TChessboard::__HowManyFreeAroundBlackKing<2>() const;
+template bool TChessboard::FreeAroundBlackKingMoreThan<false>(unsigned char) const;
+template bool TChessboard::FreeAroundBlackKingMoreThan<true>(unsigned char) const;
+template unsigned char TChessboard::HowManyNonEdgeFreeAroundBlackKing<true>() const;

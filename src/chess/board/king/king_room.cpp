@@ -1,0 +1,517 @@
+// The black king's room: how many flight squares it has, how many squares of the second ring
+// around it are open, the extended measure the surrounding heuristics ask (with its recount
+// and its dead-end check), the limit they allow, and the ray counts of single pieces; with
+// them the few neighbourhood tests of Black's defence the extended measure needs.
+#include "chess/board/core/chessboard.h"
+
+#include "chess/board/king/neighbours_impl.h"
+#include "chess/board/core/static_tables.h"
+#include "chess/board/tactics/tactics_impl.h"
+#include "chess/search/threads/thread_info.h"
+
+namespace {
+
+constexpr uint32_t kSaveQueenRook = 0x4000;
+constexpr uint16_t kBlackOnlyKing = 0x0400;
+
+// The neighbours in a circle: (-1,-1), (-1,0), (-1,+1), (0,+1), (+1,+1), (+1,0), (+1,-1), (0,-1).
+template <class TVisit>
+bool ForEachNeighbourAround(int file, int rank, TVisit visit)
+{
+    static constexpr signed char dxs[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
+    static constexpr signed char dys[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
+    for (int i = 0; i < 8; ++i) {
+        const int x = file + dxs[i], y = rank + dys[i];
+        if (OnBoard(x, y) && visit(x, y)) return true;
+    }
+    return false;
+}
+
+inline bool IsEdge(int sq)
+{
+    return g_arDistFromEdge64[sq] == 0;
+}
+
+inline int WhiteFigures(const TChessboard& b)
+{
+    return b.m_arPieceCount[TB::PC_WQ] + b.m_arPieceCount[TB::PC_WR] +
+           b.m_arPieceCount[TB::PC_WB] + b.m_arPieceCount[TB::PC_WN];
+}
+
+inline bool IsWhiteMajor(unsigned char p)
+{
+    return (p & (WHITE | PT_ROOK)) == (WHITE | PT_ROOK);
+}
+
+// The flight squares of the black king (lifted by the caller) as the extended test of White's
+// attacks sees them, written to list in neighbour order; returns the count, with EdgeHalf
+// two edge squares weighing as one.
+template <bool EdgeHalf>
+int ExtFlightSquares(const TChessboard& b, unsigned char* list, int& listed)
+{
+    int n = 0, edges = 0;
+    ForEachNeighbour(b.m_posBlackKing.x, b.m_posBlackKing.y, [&](int x, int y) {
+        if (b.m_arBoard[Sq(x, y)] & BLACK) return false;
+        if (b.IsSquareAttackedByWhiteExt((char)x, (char)y)) return false;
+        list[n++] = (unsigned char)Sq(x, y);
+        edges += IsEdge(Sq(x, y));
+        return false;
+    });
+    listed = n;
+    return EdgeHalf ? n - edges / 2 : n;
+}
+
+// The first occupied square walking from (x, y) by (dx, dy), the start included; -1 none.
+int FirstOccupiedFrom(const unsigned char* board, int x, int y, int dx, int dy)
+{
+    for (; OnBoard(x, y); x += dx, y += dy)
+        if (board[Sq(x, y)]) return Sq(x, y);
+    return -1;
+}
+
+inline bool WhiteMajorAt(const unsigned char* board, int sq)
+{
+    return sq >= 0 && IsWhiteMajor(board[sq]);
+}
+
+// The special case of four flight squares with a limit of three: a white rook or queen
+// already waits on the line beyond a row of three, so the king's room is three in effect.
+bool RoomOfFourCountsAsThree(const TChessboard& b, const unsigned char* list)
+{
+    const int wq = b.m_arPieceCount[TB::PC_WQ], wr = b.m_arPieceCount[TB::PC_WR];
+    if (wq >= 1 && TChessboard::AreCornerAndTwoNeighborEdgeSquaresIn<true, true>(list, 4))
+        return true;
+    const int d = b.AreThreeFreeSquaresInRow(list);
+    if (!d) return false;
+    const int f = b.m_posBlackKing.x, r = b.m_posBlackKing.y;
+    const int king = Sq(f, r);
+    if (IsEdge(king + d) && IsEdge(list[0]) && IsEdge(list[1]) && IsEdge(list[2]) &&
+        IsEdge(list[3]))
+        return true;
+    const unsigned char* board = b.m_arBoard;
+    if (d == 1 || d == -1) {
+        const int x = f + 2 * d;
+        if (x >= 0 && x < 8) {
+            if (IsWhiteMajor(board[Sq(x, r)])) return true;
+            if (WhiteMajorAt(board, FirstOccupiedFrom(board, x, r + 1, 0, 1))) return true;
+            if (WhiteMajorAt(board, FirstOccupiedFrom(board, x, r - 1, 0, -1))) return true;
+        }
+    } else {
+        const int y = r + 2 * (d > 0 ? 1 : -1);
+        if (y >= 0 && y < 8) {
+            if (IsWhiteMajor(board[Sq(f, y)])) return true;
+            if (WhiteMajorAt(board, FirstOccupiedFrom(board, f + 1, y, 1, 0))) return true;
+            if (WhiteMajorAt(board, FirstOccupiedFrom(board, f - 1, y, -1, 0))) return true;
+        }
+    }
+    return wq >= 1 && wq + wr >= 2 && b.BlackFiguresControllingBlackKingsNeighborhood<true>() == 0;
+}
+
+// Whether the mode's tests send the extended measure on to its dead-end check.
+bool ModeAsksForDeadEnds(const TChessboard& b, int n, unsigned char limit, signed char mode)
+{
+    const int wq = b.m_arPieceCount[TB::PC_WQ], wr = b.m_arPieceCount[TB::PC_WR];
+    const int all = WhiteFigures(b);
+    if (mode == 1) return true;
+    if (mode == 0) return false;
+    if (mode == -1) {
+        if (wq + wr >= 2 && b.WhiteMajorTwoSquaresFromBlackKing(true)) return true;
+        const int king = b.BlackKingSquare();
+        if (wq >= 1 && (g_arDistFromEdge64[king] < 2 || KingDistance(king, b.WhiteKingSquare()) == 2) &&
+            all >= 2)
+            return true;
+        unsigned char rooks[2];
+        const int nr = WhiteSquaresOf(b, WR, rooks);
+        for (int i = 0; i < nr; ++i)
+            if (b.CanWhiteRookAttackBlackKing<true>((char)rooks[i])) return true;
+        return b.BlackKingOnEdgeLimitedByWhiteMajor<1, 2, 2>();
+    }
+    const int e = n - limit;
+    if (e == 1) return all >= 3 || wq + wr >= 2;
+    if (e != 2 || !(wq + wr >= 2 || all >= 3)) return false;
+    TCustomSetOfSquares<23> defenders{};
+    if (b.BlackFiguresAttackingBlackKingNeighbourhood<false>(defenders)) return false;
+    unsigned char queens[1];
+    if (b.m_bWhiteFigureSquaresValid) {
+        if (!WhiteSquaresOf(b, WQ, queens)) return false;
+        return b.QueenAttacksBlackKingsNeighborhood((char)queens[0]);
+    }
+    for (int s = 0; s < 64; ++s)
+        if (b.m_arBoard[s] == WQ && b.QueenAttacksBlackKingsNeighborhood((char)s)) return true;
+    return false;
+}
+
+// The dead-end check: 0 when no listed flight square leads the king anywhere, else n.
+template <bool EdgeHalf>
+unsigned char DeadEnds(const TChessboard& b, const unsigned char* list, int n, unsigned char limit)
+{
+    const int wq = b.m_arPieceCount[TB::PC_WQ], wr = b.m_arPieceCount[TB::PC_WR];
+    const int wb = b.m_arPieceCount[TB::PC_WB], wn = b.m_arPieceCount[TB::PC_WN];
+    const int blackFigures = b.m_arPieceCount[TB::PC_BQ] + b.m_arPieceCount[TB::PC_BR] +
+                             b.m_arPieceCount[TB::PC_BB] + b.m_arPieceCount[TB::PC_BN];
+    for (int i = 0; i < n; ++i) {
+        const int s = list[i];
+        const int m = b.HowManyFreeAround<EdgeHalf>((unsigned char)(s & 7), (unsigned char)(s >> 3));
+        if (m <= limit) continue;
+        if (m == limit + 1) {
+            if (wq >= 1 && b.AreMultiattackedSquaresInNeighbourhood((char)(s & 7), (char)(s >> 3)))
+                continue;
+            const int c = wq + wr;
+            bool lastTest = false;
+            if (IsEdge(s)) {
+                if (c == 0) lastTest = true;
+                else if (c + wb + wn >= 3 && blackFigures == 0) continue;
+            }
+            if (!lastTest && c >= 2 && b.WhiteRookControlsLineNearBlackKing<true, false>() &&
+                b.HowManyFreeAroundBlackKing_Two<255, false, false>() < 6)
+                continue;
+        }
+        // The last test.
+        if (wq + wr >= 3 && wb + wn >= 3 && b.HowManyFreeAroundBlackKing_Two<3, false, false>() <= 2)
+            continue;
+        return (unsigned char)n;
+    }
+    return 0;
+}
+
+}  // namespace
+
+template <bool EdgeHalf>
+unsigned char TChessboard::HowManyFreeAround(unsigned char file, unsigned char rank) const
+{
+    TLiftedByte lifted(*this, BlackKingSquare());
+    int n = 0, edges = 0;
+    ForEachNeighbour(file, rank, [&](int x, int y) {
+        if (!OpenAndUnattacked(*this, x, y)) return false;
+        ++n;
+        edges += IsEdge(Sq(x, y));
+        return false;
+    });
+    return (unsigned char)(EdgeHalf ? n - edges / 2 : n);
+}
+
+unsigned char TChessboard::HowManyFreeAroundBlackKing_Ineff_Fill() const
+{
+    unsigned char found[8];
+    unsigned char n = 0;
+    ForEachNeighbour(m_posBlackKing.x, m_posBlackKing.y, [&](int x, int y) {
+        if (OpenAndUnattacked(*this, x, y)) found[n++] = (unsigned char)Sq(x, y);
+        return false;
+    });
+    if (m_pStack) {
+        TThreadInfo& info = GetThreadInfo();
+        for (int i = 0; i < n; ++i) info.m_arFreeAroundBlackKing[i] = found[i];
+        info.m_nFreeAroundBlackKing = n;
+    }
+    return n;
+}
+
+template <unsigned char N>
+unsigned char TChessboard::HowManyFreeAroundBlackKingInCenter16() const
+{
+    static_assert(N == 1, "only the form that stops at the first square exists");
+    const int king = BlackKingSquare();
+    return ForEachNeighbour(m_posBlackKing.x, m_posBlackKing.y, [&](int x, int y) {
+               if (x < 2 || x > 5 || y < 2 || y > 5) return false;
+               TLiftedByte lifted(*this, king);
+               return !IsSquareAttackedByWhite_DontUsePositions<true>((char)x, (char)y);
+           })
+               ? 1
+               : 0;
+}
+
+template <unsigned char N, bool B1, bool B2>
+unsigned char TChessboard::HowManyFreeAroundBlackKing_Two() const
+{
+    static_assert(B1 == B2, "the path condition and the edge halving go together");
+    static constexpr signed char ring[16][2] = {
+        {-2, -2}, {-2, -1}, {-2, 0}, {-2, 1}, {-2, 2}, {-1, -2}, {-1, 2}, {0, -2},
+        {0, 2},   {1, -2},  {1, 2},  {2, -2}, {2, -1}, {2, 0},   {2, 1},  {2, 2}};
+    const int king = BlackKingSquare();
+    unsigned char n = 0;
+    int inner = 0, edge = 0;
+    for (const auto& d : ring) {
+        const int x = m_posBlackKing.x + d[0], y = m_posBlackKing.y + d[1];
+        if (!OnBoard(x, y) || !OpenAndUnattacked(*this, x, y)) continue;
+        if constexpr (!B1) {
+            if (++n == N) return n;
+        } else {
+            // Reachable: an open square next to both, the king lifted.
+            TCustomSetOfSquares<23> between;
+            GetSquaresInBetween((unsigned char)king, (unsigned char)Sq(x, y), between);
+            bool reachable = false;
+            {
+                TLiftedByte lifted(*this, king);
+                for (int i = 0; i < between.Size() && !reachable; ++i) {
+                    const int c = between[i];
+                    reachable = !(m_arBoard[c] & BLACK) &&
+                                !IsSquareAttackedByWhite_DontUsePositions<true>((char)(c & 7),
+                                                                                (char)(c >> 3));
+                }
+            }
+            if (!reachable) continue;
+            if (IsEdge(Sq(x, y))) ++edge;
+            else ++inner;
+            if (inner + edge / 2 >= N) return (unsigned char)(inner + edge / 2);
+        }
+    }
+    return B1 ? (unsigned char)(inner + edge / 2) : n;
+}
+
+signed char TChessboard::AreThreeFreeSquaresInRow(const unsigned char* squares) const
+{
+    int files[8] = {}, ranks[8] = {};
+    for (int i = 0; i < 4; ++i) {
+        ++files[squares[i] & 7];
+        ++ranks[squares[i] >> 3];
+    }
+    for (int f = 0; f < 8; ++f)
+        if (files[f] == 3) return (signed char)(f - m_posBlackKing.x);
+    for (int r = 0; r < 8; ++r)
+        if (ranks[r] == 3) return (signed char)((r - m_posBlackKing.y) * 8);
+    return 0;
+}
+
+template <bool B1, bool B2>
+bool TChessboard::AreCornerAndTwoNeighborEdgeSquaresIn(const unsigned char* squares,
+                                                        unsigned char n)
+{
+    static_assert(B1 && B2, "only the form with both switches on exists");
+    if (!n) return false;
+    bool corner = false;
+    int neighbours = 0, last = -1;
+    for (int i = 0; i < n; ++i) {
+        const int s = squares[i];
+        if (!IsEdge(s)) continue;
+        const int df = g_arDistanceFromEdge[s & 7], dr = g_arDistanceFromEdge[s >> 3];
+        if (!df && !dr) corner = true;
+        if ((df > dr ? df : dr) == 1) {
+            ++neighbours;
+            last = s;
+        }
+    }
+    if (!corner || !neighbours) return false;
+    if (neighbours >= 2) return true;
+    for (int i = 0; i < n; ++i) {
+        const int s = squares[i];
+        if (s == last || !IsEdge(s)) continue;
+        if (!g_arDistanceFromEdge[s & 7] && !g_arDistanceFromEdge[s >> 3]) continue;
+        if (KingDistance(s, last) == 1) return true;
+    }
+    return false;
+}
+
+template <bool B1, bool EdgeHalf>
+unsigned char TChessboard::HowManyFreeAroundBlackKingExt(unsigned char limit, signed char mode) const
+{
+    static_assert(!B1, "the first switch selects forms kept elsewhere");
+    unsigned char list[8];
+    int listed = 0, n;
+    {
+        TLiftedByte king(*this, BlackKingSquare());
+        // 1. The first count.
+        n = ExtFlightSquares<EdgeHalf>(*this, list, listed);
+        // 2.
+        if (n <= limit) return (unsigned char)n;
+        // 3. Four squares of which three in a row that a rook or queen already waits behind.
+        if (limit == 3 && n == 4 && m_arPieceCount[PC_WQ] + m_arPieceCount[PC_WR] >= 1 &&
+            RoomOfFourCountsAsThree(*this, list))
+            return 3;
+        // 4. A second look with the loose black pieces next to the king taken off, those that
+        //    no other black piece defends and White attacks twice. The black king, lifted,
+        //    takes no part in the defence tests.
+        int taken[8], k = 0;
+        unsigned char pieces[8];
+        unsigned char attackers[32];
+        ForEachNeighbour(m_posBlackKing.x, m_posBlackKing.y, [&](int x, int y) {
+            const int s = Sq(x, y);
+            if (!(m_arBoard[s] & BLACK)) return false;
+            if (IsSquareAttackedByBlack<false>((char)x, (char)y)) return false;
+            if (IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(
+                    (char)x, (char)y, attackers) < 2)
+                return false;
+            taken[k] = s;
+            pieces[k++] = m_arBoard[s];
+            const_cast<unsigned char*>(m_arBoard)[s] = 0;
+            return false;
+        });
+        if (k) {
+            n = ExtFlightSquares<EdgeHalf>(*this, list, listed);
+            for (int i = 0; i < k; ++i) const_cast<unsigned char*>(m_arBoard)[taken[i]] = pieces[i];
+        }
+    }
+    // 5.
+    if (n <= limit) return (unsigned char)n;
+    // 6.
+    if (!ModeAsksForDeadEnds(*this, n, limit, mode)) return (unsigned char)n;
+    // 7.
+    return DeadEnds<EdgeHalf>(*this, list, EdgeHalf ? (n < listed ? n : listed) : listed, limit);
+}
+
+unsigned char TChessboard::ModifyFreeSquaresLimit(unsigned char limit) const
+{
+    const int wq = m_arPieceCount[PC_WQ], wr = m_arPieceCount[PC_WR];
+    const int all = WhiteFigures(*this);
+    int a = limit;
+    // 1.
+    if ((m_nSpecialHeuristics & kSaveQueenRook) && m_chBlackKingChecker == NO_SQUARE && all == 1) ++a;
+    // 2.
+    if (wq >= 2) {
+        ++a;
+        if (wq >= 3 && all < 5) ++a;
+    } else if (m_wState & kBlackOnlyKing) {
+        ++a;
+    } else if (wr >= 1 && IsEdge(BlackKingSquare())) {
+        bool pawnOnSeventh = false;
+        for (int s = 48; s < 64; ++s) pawnOnSeventh = pawnOnSeventh || m_arBoard[s] == WP;
+        if (wq == 1 || pawnOnSeventh) ++a;
+    }
+    // 3.
+    if ((m_lastMove.promotion & PT_MASK) == PT_QUEEN) ++a;
+    // 4.
+    if (m_pParent) {
+        const unsigned char captured = m_pParent->m_arBoard[m_lastMove.to];
+        const unsigned char type = captured & PT_MASK;
+        if (captured && type != PT_KING && type != PT_PAWN) ++a;
+    }
+    return (unsigned char)a;
+}
+
+template <bool StopAtFirst, bool LiftKing>
+unsigned char TChessboard::HowManyFreeAroundWhiteKing() const
+{
+    const int king = Sq(m_posWhiteKing.x, m_posWhiteKing.y);
+    const unsigned char code = m_arBoard[king];
+    if (LiftKing) const_cast<unsigned char*>(m_arBoard)[king] = 0;
+    unsigned char n = 0;
+    ForEachNeighbourAround(m_posWhiteKing.x, m_posWhiteKing.y, [&](int x, int y) {
+        if ((m_arBoard[Sq(x, y)] & WHITE) || IsSquareAttackedByBlack<true>((char)x, (char)y))
+            return false;
+        ++n;
+        return StopAtFirst;
+    });
+    if (LiftKing) const_cast<unsigned char*>(m_arBoard)[king] = code;
+    return n;
+}
+
+namespace {
+
+// The squares a piece on `from` reaches along four rays, the first enemy piece included.
+int RayCount(const unsigned char* board, int from, bool diagonal, unsigned char enemy)
+{
+    static constexpr signed char straight[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    static constexpr signed char diag[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+    const auto& dirs = diagonal ? diag : straight;
+    int n = 0;
+    for (const auto& d : dirs) {
+        int x = (from & 7) + d[0], y = (from >> 3) + d[1];
+        for (; OnBoard(x, y); x += d[0], y += d[1]) {
+            const unsigned char p = board[Sq(x, y)];
+            if (!p) {
+                ++n;
+                continue;
+            }
+            n += (p & enemy) != 0;
+            break;
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
+unsigned char TChessboard::FreeAroundBlackBishop(char square) const
+{
+    return (unsigned char)RayCount(m_arBoard, (unsigned char)square, true, WHITE);
+}
+
+unsigned char TChessboard::FreeAroundWhiteBishop(unsigned char square) const
+{
+    return (unsigned char)RayCount(m_arBoard, square, true, BLACK);
+}
+
+unsigned char TChessboard::FreeAroundWhiteRook(char square) const
+{
+    return (unsigned char)RayCount(m_arBoard, (unsigned char)square, false, BLACK);
+}
+
+// --- Black's defence and White's attack around the black king ------------------------------
+
+template <bool Pawns>
+unsigned char TChessboard::BlackFiguresAttackingBlackKingNeighbourhood(
+    TCustomSetOfSquares<23>& set) const
+{
+    set.Clear();
+    unsigned char list[32];
+    ForEachNeighbour(m_posBlackKing.x, m_posBlackKing.y, [&](int x, int y) {
+        const int n = IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ALL_ATTACKERS, EXCL_BATTERIES>(
+            (char)x, (char)y, list);
+        for (int i = 0; i < n; ++i) {
+            const int s = list[i] & ATTACKER_SQUARE;
+            if (!Pawns && m_arBoard[s] == BP) continue;
+            set.Insert((unsigned char)s);
+        }
+        return false;
+    });
+    return (unsigned char)set.Size();
+}
+
+template <bool B>
+unsigned char TChessboard::BlackFiguresControllingBlackKingsNeighborhood() const
+{
+    static_assert(B, "only the plain form exists");
+    unsigned char list[32];
+    return ForEachNeighbour(m_posBlackKing.x, m_posBlackKing.y, [&](int x, int y) {
+               if (m_arBoard[Sq(x, y)] & BLACK) return false;
+               const int n = IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ALL_ATTACKERS,
+                                                      EXCL_BATTERIES>((char)x, (char)y, list);
+               for (int i = 0; i < n; ++i)
+                   if (m_arBoard[list[i] & ATTACKER_SQUARE] != BP) return true;
+               return false;
+           })
+               ? 1
+               : 0;
+}
+
+bool TChessboard::AreMultiattackedSquaresInNeighbourhood(char file, char rank) const
+{
+    unsigned char queens[1];
+    if (!WhiteSquaresOf(*this, WQ, queens)) return false;
+    unsigned char list[32];
+    return ForEachNeighbourAround(file, rank, [&](int x, int y) {
+        if (IsSquareAttackedByBlack3<EXCL_KING, INCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(
+                (char)x, (char)y, list))
+            return false;
+        const int n = IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(
+            (char)x, (char)y, list);
+        if (n < 2) return false;
+        for (int i = 0; i < n; ++i)
+            if (list[i] == queens[0]) return true;
+        return false;
+    });
+}
+
+template unsigned char TChessboard::HowManyFreeAround<false>(unsigned char, unsigned char) const;
+template unsigned char TChessboard::HowManyFreeAround<true>(unsigned char, unsigned char) const;
+template unsigned char TChessboard::HowManyFreeAroundBlackKingInCenter16<1>() const;
+template unsigned char TChessboard::HowManyFreeAroundBlackKing_Two<255, false, false>() const;
+template unsigned char TChessboard::HowManyFreeAroundBlackKing_Two<3, false, false>() const;
+template unsigned char TChessboard::HowManyFreeAroundBlackKing_Two<0, false, false>() const;
+template bool TChessboard::AreCornerAndTwoNeighborEdgeSquaresIn<true, true>(const unsigned char*,
+                                                                            unsigned char);
+template unsigned char TChessboard::HowManyFreeAroundBlackKingExt<false, false>(unsigned char,
+                                                                                signed char) const;
+template unsigned char TChessboard::HowManyFreeAroundBlackKingExt<false, true>(unsigned char,
+                                                                               signed char) const;
+template unsigned char TChessboard::HowManyFreeAroundWhiteKing<true, false>() const;
+template unsigned char TChessboard::HowManyFreeAroundWhiteKing<true, true>() const;
+template unsigned char TChessboard::HowManyFreeAroundWhiteKing<false, true>() const;
+template unsigned char TChessboard::HowManyFreeAroundWhiteKing<false, false>() const;
+template unsigned char TChessboard::HowManyFreeAroundBlackKing_Two<4, true, true>() const;
+template unsigned char TChessboard::HowManyFreeAroundBlackKing_Two<3, true, true>() const;
+template unsigned char TChessboard::HowManyFreeAroundBlackKing_Two<6, true, true>() const;
+template unsigned char TChessboard::BlackFiguresAttackingBlackKingNeighbourhood<false>(
+    TCustomSetOfSquares<23>&) const;
+template unsigned char TChessboard::BlackFiguresAttackingBlackKingNeighbourhood<true>(
+    TCustomSetOfSquares<23>&) const;
+template unsigned char TChessboard::BlackFiguresControllingBlackKingsNeighborhood<true>() const;

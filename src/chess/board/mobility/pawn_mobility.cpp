@@ -1,0 +1,84 @@
+// Black pawn mobility counts and the threat of a black pawn against White's figures.
+
+#include "chess/board/core/chessboard.h"
+
+namespace {
+
+// A white bishop, rook, queen or knight.
+bool IsWhiteFigure(unsigned char code) { return (code & WHITE) && code >= WB; }
+
+int Distance(int a, int b)
+{
+    const int df = (a & 7) > (b & 7) ? (a & 7) - (b & 7) : (b & 7) - (a & 7);
+    const int dr = (a >> 3) > (b >> 3) ? (a >> 3) - (b >> 3) : (b >> 3) - (a >> 3);
+    return df > dr ? df : dr;
+}
+
+}  // namespace
+
+// Walks the black pawns in square order; a pawn counts once, at its first legal move: the
+// push onto an empty square, then the capture towards the a-file, then towards the h-file.
+// The pin test decides legality; it also lets a capture along the pinning line through.
+template <bool SeaSnakeRule>
+unsigned char TChessboard::HowManyBlackPawnsCanMove(char excluded) const
+{
+    unsigned char count = 0;
+    for (int s = 8; s < 64; ++s) {
+        if (m_arBoard[s] != BP || s == (unsigned char)excluded) continue;
+        const char f = (char)(s & 7), r = (char)(s >> 3);
+        if (m_arBoard[s - 8] == 0 && !IsBlackPinned(f, r, f, (char)(r - 1))) {
+            ++count;
+            continue;
+        }
+        if (f > 0 && (m_arBoard[s - 9] & WHITE) && !IsBlackPinned(f, r, (char)(f - 1), (char)(r - 1))) {
+            ++count;
+            continue;
+        }
+        if (f < 7 && (m_arBoard[s - 7] & WHITE) && !IsBlackPinned(f, r, (char)(f + 1), (char)(r - 1)))
+            ++count;
+    }
+    return count;
+}
+
+template unsigned char TChessboard::HowManyBlackPawnsCanMove<false>(char) const;
+template unsigned char TChessboard::HowManyBlackPawnsCanMove<true>(char) const;
+
+// The pawn on the last move's to-square T attacks a white figure now, or will after its
+// step to T - 8, unless the white king can stop that step: it stands next to T - 8 already,
+// or reaches it in two steps through a square Black does not attack while Black has another
+// pawn move to spend (so the pawn need not hurry).
+template <bool Unused>
+bool TChessboard::IsItBlackPawnsAttackOnWhiteFigure()
+{
+    const int t = m_lastMove.to;
+    if (t >= 64 || m_arBoard[t] != BP) return false;
+    const int file = t & 7;
+    if ((file != 0 && IsWhiteFigure(m_arBoard[t - 9])) ||
+        (file != 7 && IsWhiteFigure(m_arBoard[t - 7])))
+        return true;
+    if (t < 16 || m_arBoard[t - 8] != 0) return false;
+
+    const int step = t - 8;
+    if (!IsSquareAttackedByBlack<true>((char)(step & 7), (char)(step >> 3))) {
+        const int king = WhiteKingSquare();
+        const int d = Distance(step, king);
+        if (d <= 1) return false;
+        if (d == 2) {
+            TCustomSetOfSquares<23> between{};
+            GetSquaresInBetween((unsigned char)step, (unsigned char)king, between);
+            unsigned char attackers[16];
+            for (int i = 0; i < between.Size(); ++i) {
+                const int sq = between[i];
+                if (IsSquareAttackedByBlack3<INCL_KING, INCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(
+                        (char)(sq & 7), (char)(sq >> 3), attackers) == 0) {
+                    if (HowManyBlackPawnsCanMove<true>((char)t) != 0) return false;
+                    break;
+                }
+            }
+        }
+    }
+    return (file != 0 && IsWhiteFigure(m_arBoard[t - 17])) ||
+           (file != 7 && IsWhiteFigure(m_arBoard[t - 15]));
+}
+
+template bool TChessboard::IsItBlackPawnsAttackOnWhiteFigure<true>();

@@ -1,0 +1,203 @@
+// White's mobility: how many white pieces have a move of the chosen kind (legal, or also safe
+// for the moved piece and not releasing the black king), and whether the white pawn that just
+// moved is en prise.
+#include "chess/board/core/chessboard.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "chess/board/mobility/blocking_impl.h"
+#include "chess/board/tactics/node_stack_impl.h"
+#include "chess/board/tactics/tactics_impl.h"
+#include "chess/search/threads/thread_info.h"
+
+namespace {
+
+// The pawn-block rule for the white pawn move to `to` (the child reached by it): a black
+// pawn standing right in front keeps the move only when it is unprotected and attacked, or
+// a black piece stands beside it.
+bool PawnBlockKeepsMove(const TChessboard& child, int to)
+{
+    const int f = to & 7, r = to >> 3;
+    if (r >= 7 || child.m_arBoard[Sq(f, r + 1)] != BP) return true;
+    bool protectedPawn = child.BlackPawnAttacks((char)f, (char)(r + 1));
+    for (int dx : {-1, 1})
+        for (int y : {r, r + 2})
+            protectedPawn = protectedPawn || (OnBoard(f + dx, y) && child.m_arBoard[Sq(f + dx, y)] == BB);
+    if (!protectedPawn && child.IsSquareAttackedByWhite<true>((char)f, (char)(r + 1))) return true;
+    for (int dx : {-1, 1})
+        if (OnBoard(f + dx, r + 1) && (child.m_arBoard[Sq(f + dx, r + 1)] & BLACK)) return true;
+    return false;
+}
+
+void RemoveSquare(TCustomSetOfSquares<64>& set, unsigned char sq)
+{
+    int k = 0;
+    for (int i = 0; i < set.m_nCount; ++i)
+        if (set.m_arSquares[i] != sq) set.m_arSquares[k++] = set.m_arSquares[i];
+    set.m_nCount = (unsigned char)k;
+}
+
+}  // namespace
+
+template <bool bKingStepWhenChecked, bool bPawnBlockRule, bool bBlockedRules, bool bSafeMovesA,
+          bool B5, bool bSafeMovesB>
+unsigned char TChessboard::HowManyWhitePiecesCanMove(bool inclPawns, TCustomSetOfSquares<64>* pSet) const
+{
+    constexpr bool safe = bSafeMovesA && bSafeMovesB;
+    // Black to move and not in check passes first; in check the count is taken as it stands.
+    if (!IsWhiteToMove() && m_chBlackKingChecker == NO_SQUARE) {
+        TChessboard local;
+        TChessboard* copy = MakeChildCopy(local);
+        PassTurn(*copy);
+        return copy->HowManyWhitePiecesCanMove<bKingStepWhenChecked, bPawnBlockRule, bBlockedRules,
+                                               bSafeMovesA, B5, bSafeMovesB>(inclPawns, pSet);
+    }
+    const unsigned char wk = WhiteKingSquare();
+    // 1. In check: counted after the king's first legal step.
+    if (bKingStepWhenChecked && IsWhiteToMove() && m_chWhiteKingChecker != NO_SQUARE) {
+        TMove steps[16];
+        unsigned char n = FindMoves4WhiteByIndex<false, false>(wk, steps);
+        n = FilterOutIllegalWhiteMoves(steps, n);
+        if (!n) return 0;
+        for (int i = 0; i < n; ++i) {
+            TChessboard local;
+            TChessboard* child = MakeChildCopy(local);
+            if (!child->MakeWhiteMove<0, false, false>(steps[i])) continue;
+            const unsigned char count =
+                child->HowManyWhitePiecesCanMove<false, bPawnBlockRule, bBlockedRules, bSafeMovesA, B5,
+                                                 bSafeMovesB>(inclPawns, pSet);
+            if (pSet && pSet->Size() && pSet->Contains(steps[i].to)) {
+                RemoveSquare(*pSet, steps[i].to);
+                if (pSet->Size() < 64) pSet->Insert(wk);
+            }
+            return count;
+        }
+    }
+    const bool dlfuListed = m_pStack && GetThreadInfo().m_nDLFUCount > 0;
+    const bool simple = m_pParent && m_lastMove.IsNull() && m_pParent->m_chBlackKingChecker != NO_SQUARE;
+    const bool hadFlight =
+        safe && AnyFreeAround<true, true>((unsigned char)m_posBlackKing.x, (unsigned char)m_posBlackKing.y);
+    int count = 0;
+    for (int s = 0; s < 64; ++s) {
+        const unsigned char p = m_arBoard[s];
+        if (!(p & WHITE) || (p == WP && !inclPawns)) continue;
+        // 3. A piece right under a black pawn that keeps a listed figure shut.
+        if (bBlockedRules && s < 48 && m_arBoard[s + 8] == BP && dlfuListed &&
+            DoesItBlockBlockedBlackFigure((char)(s + 8)))
+            continue;
+        bool counts = false;
+        if (simple && s == m_pParent->m_chBlackKingChecker) {
+            counts = true;  // 4.
+        } else {
+            TMove moves[64];
+            unsigned char n = FindMoves4WhiteByIndex<false, false>((unsigned char)s, moves);
+            if (!n) continue;
+            // 6. The one move takes a listed figure that cannot move and is defended.
+            if (bBlockedRules && n == 1 && (m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK)) {
+                const unsigned char to = moves[0].to;
+                const bool listed = std::find(m_arDLFUSquares, m_arDLFUSquares + 8, to) != m_arDLFUSquares + 8;
+                if (listed && (m_arBoard[to] & BLACK) && GetSquaresAvailableForBlack((char)to).Size() == 0 &&
+                    IsSquareAttackedByBlack<false>((char)(to & 7), (char)(to >> 3)))
+                    continue;
+            }
+            if constexpr (!safe) {
+                counts = FilterOutIllegalWhiteMoves(moves, n) > 0;
+            } else {
+                for (int i = 0; i < n && !counts; ++i) {
+                    TChessboard local;
+                    TChessboard* child = MakeChildCopy(local);
+                    if (!child->MakeWhiteMove<0, false, false>(moves[i])) continue;
+                    const int to = moves[i].to;
+                    if (bPawnBlockRule && p == WP && !PawnBlockKeepsMove(*child, to)) continue;
+                    if (!hadFlight && child->AnyFreeAround<true, true>((unsigned char)child->m_posBlackKing.x,
+                                                                       (unsigned char)child->m_posBlackKing.y))
+                        continue;
+                    if (child->IsEnPrise<0>()) continue;
+                    if (child->m_arBoard[to] == WP && child->IsWhitePawnEnPrise()) continue;
+                    counts = true;
+                }
+            }
+        }
+        if (!counts) continue;
+        ++count;
+        if (pSet && pSet->Size() < 64) pSet->Insert((unsigned char)s);
+    }
+    return (unsigned char)count;
+}
+
+bool TChessboard::IsWhitePawnEnPrise() const
+{
+    const int to = m_lastMove.to, from = m_lastMove.from;
+    const int f = to & 7, r = to >> 3;
+    // 1. A capture.
+    if (m_pParent && m_pParent->m_arBoard[to] && from != to) return false;
+    // 2. A double step past a black pawn.
+    if (to - from == 16 && r == 3 && BlackPawnAttacks((char)f, 2) && !WhitePawnAttacks((char)f, 2)) {
+        if (!IsSquareAttackedByWhite<true>((char)f, 2)) return true;
+        if (f > 0 && f < 7 && m_arBoard[Sq(f - 1, 3)] == BP && m_arBoard[Sq(f + 1, 3)] == BP) return true;
+    }
+    // 3. Out of reach of Black.
+    if (KingDistance(BlackKingSquare(), to) >= 2 && !IsSquareAttackedByBlack<false>((char)f, (char)r))
+        return false;
+    // 4. Defenders against attackers.
+    const int d = KingDistance(WhiteKingSquare(), to);
+    unsigned char defenders[32], attackers[32];
+    const int n = IsSquareAttackedByWhite3<EXCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(
+        (char)f, (char)r, defenders);
+    const int a = IsSquareAttackedByBlack3<INCL_KING, EXCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(
+        (char)f, (char)r, attackers);
+    if (n == 0) return d > 1 || a >= 2;
+    if (d == 1) return false;
+    if (a < 2) return false;
+    int cheapest = -1;
+    for (int i = 0; i < a; ++i) {
+        if (attackers[i] & ATTACKER_BATTERY) continue;
+        const int sq = attackers[i] & ATTACKER_SQUARE;
+        if (cheapest < 0 || ValueOf(m_arBoard[sq]) < ValueOf(m_arBoard[cheapest])) cheapest = sq;
+    }
+    return cheapest >= 0 &&
+           ValueOf(m_arBoard[cheapest]) <= ValueOf(m_arBoard[defenders[0] & ATTACKER_SQUARE]);
+}
+
+template <bool bInclKing, unsigned char Limit, bool B3, bool B4>
+unsigned char TChessboard::HowManyWhiteFiguresCanMoveWithoutMateDoubtful(unsigned short depth) const
+{
+    static_assert(Limit == 1 && B3 && B4, "only the first-figure form exists");
+    // 1. No deeper than the plies left, with Black to move at the end.
+    unsigned short d = depth;
+    if (m_nPliesLeft <= depth) d = (unsigned short)(m_nPliesLeft - (m_nPliesLeft & 1));
+    // 2.
+    const uint16_t key = (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) && m_pStack ? __GetKeyWhiteFigure() : 255;
+    for (int s = 0; s < 64; ++s) {
+        const unsigned char p = m_arBoard[s];
+        if (!IsWhiteFigureCode(p) && !(bInclKing && p == WK)) continue;
+        if (s == key) continue;
+        // 3.
+        TMove moves[32];
+        const unsigned char n = FindMoves4WhiteByIndex<false, false>((unsigned char)s, moves);
+        for (int i = 0; i < n; ++i) {
+            TChessboard local;
+            TChessboard* child = MakeChildCopy(local);
+            if (!child->MakeWhiteMove<0, false, false>(moves[i])) continue;
+            if (!child->CanBlackTriggerDoubtful<true>(d)) return 1;
+        }
+    }
+    return 0;
+}
+
+template unsigned char TChessboard::HowManyWhiteFiguresCanMoveWithoutMateDoubtful<true, 1, true, true>(
+    unsigned short) const;
+template unsigned char TChessboard::HowManyWhiteFiguresCanMoveWithoutMateDoubtful<false, 1, true, true>(
+    unsigned short) const;
+
+#define TARNWICK_WHITE_PIECES(K, P, X, S)                                                          \
+    template unsigned char TChessboard::HowManyWhitePiecesCanMove<K, P, X, S, false, S>(          \
+        bool, TCustomSetOfSquares<64>*) const;
+TARNWICK_WHITE_PIECES(false, false, false, false)
+TARNWICK_WHITE_PIECES(true, false, true, false)
+TARNWICK_WHITE_PIECES(false, false, true, false)
+TARNWICK_WHITE_PIECES(false, true, true, true)
+TARNWICK_WHITE_PIECES(true, false, false, true)
+TARNWICK_WHITE_PIECES(false, false, false, true)
+#undef TARNWICK_WHITE_PIECES

@@ -1,0 +1,271 @@
+// Legality without making moves: filters that compact a pseudo-legal list to the legal moves,
+// single-move verdicts for a side not in check, and geometry checks for moves that come from
+// outside the generators.
+#include "chess/board/core/chessboard.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "chess/board/attacks/attacks_impl.h"
+#include "chess/search/threads/thread_info.h"
+
+namespace {
+
+constexpr unsigned SH_SINGLEQUEENMATE = 0x100000;
+
+template <bool White>
+bool AttackedByEnemy(const TChessboard& b, int sq)
+{
+    return White ? b.IsSquareAttackedByBlack<true>((char)(sq & 7), (char)(sq >> 3))
+                 : b.IsSquareAttackedByWhite<true>((char)(sq & 7), (char)(sq >> 3));
+}
+
+template <bool White>
+bool PinnedFor(const TChessboard& b, int from, int to)
+{
+    return White ? b.IsPinned((char)(from & 7), (char)(from >> 3), (char)(to & 7), (char)(to >> 3))
+                 : b.IsBlackPinned((char)(from & 7), (char)(from >> 3), (char)(to & 7),
+                                   (char)(to >> 3));
+}
+
+template <bool White>
+bool EnPassantUncovers(const TChessboard& b, const TMove& move)
+{
+    return White ? b.IsWhiteEnPassantSelfDiscover<false>(move)
+                 : b.IsBlackEnPassantSelfDiscover<false>(move);
+}
+
+// Whether the move is an en-passant capture of the side's pawn: a pawn changing file onto a
+// square that holds no enemy piece.
+template <bool White>
+bool IsEnPassantMove(const TChessboard& b, const TMove& move)
+{
+    const unsigned char p = b.m_arBoard[move.from];
+    const bool pawn = White ? p == WP : (p & 0xDF) == BP;
+    return pawn && (move.from & 7) != (move.to & 7) &&
+           !(b.m_arBoard[move.to] & (White ? BLACK : WHITE));
+}
+
+// Whether the king of the side may castle with the move (king two files along its rank): the
+// target and the square passed are not attacked (target first) and king and rook have kept
+// their rights.
+template <bool White>
+bool CastlingStaysLegal(const TChessboard& b, const TMove& move)
+{
+    const int from = move.from, to = move.to;
+    const int step = to > from ? 1 : -1;
+    if (AttackedByEnemy<White>(b, to) || AttackedByEnemy<White>(b, from + step)) return false;
+    const unsigned char corner = (unsigned char)((from & ~7) + (step > 0 ? 7 : 0));
+    return b.HasKeptCastlingRight((unsigned char)from) && b.HasKeptCastlingRight(corner);
+}
+
+// The legality filter of the side White (true) or Black.
+template <bool White>
+unsigned char Filter(const TChessboard& b, TMove* moves, unsigned char count)
+{
+    const TPos& king = White ? b.m_posWhiteKing : b.m_posBlackKing;
+    const int ks = king.ToSquare();
+    const int c = White ? b.m_chWhiteKingChecker : b.m_chBlackKingChecker;
+    TMove kept[250];
+    unsigned char n = 0;
+
+    if (c != NO_SQUARE) {
+        unsigned char* board = const_cast<unsigned char*>(b.m_arBoard);
+        for (int i = 0; i < count; ++i) {
+            const TMove& m = moves[i];
+            // 1. King moves: the target safe with the king lifted.
+            if (m.from == ks) {
+                const unsigned char code = board[ks];
+                board[ks] = 0;
+                const int tf = m.to & 7, tr = m.to >> 3;
+                const bool attacked =
+                    White ? b.IsSquareAttackedByBlack<true>((char)tf, (char)tr)
+                          : b.IsSquareAttackedByWhite_DontUsePositions<true>((char)tf, (char)tr);
+                board[ks] = code;
+                if (!attacked) kept[n++] = m;
+                continue;
+            }
+            // 2. Only the king answers a double check; 3. pinned pieces stay put.
+            if (c == 64 || PinnedFor<White>(b, m.from, m.to)) continue;
+            // 4. Capture of the checker or a move onto the line between it and the king.
+            if (m.to == c ||
+                TChessboard::IsSquareBetween(m.to, (unsigned char)c, (unsigned char)ks)) {
+                kept[n++] = m;
+                continue;
+            }
+            // 5. En passant of the checking pawn.
+            const bool justStepped = White ? (c >> 3) == 4 && m.to == c + 8 &&
+                                                 b.HasBlackPawnJustDoubleStepped((unsigned char)c)
+                                           : (c >> 3) == 3 && m.to + 8 == c &&
+                                                 b.HasWhitePawnJustDoubleStepped((unsigned char)c);
+            if (justStepped && IsEnPassantMove<White>(b, m) && b.m_arBoard[m.to] == 0 &&
+                !EnPassantUncovers<White>(b, m))
+                kept[n++] = m;
+        }
+    } else {
+        const bool sqmRule = White && (b.m_nSpecialHeuristics & SH_SINGLEQUEENMATE) && b.m_pStack &&
+                             b.m_pStack->m_threadInfo.m_setSingleQueenMateSquares.m_nCount;
+        for (int i = 0; i < count; ++i) {
+            const TMove& m = moves[i];
+            if (m.from == ks) {
+                const int fileChange = std::abs((m.to & 7) - (m.from & 7));
+                if (fileChange <= 1) {
+                    // 1. A king step onto a square the enemy does not attack.
+                    if (AttackedByEnemy<White>(b, m.to)) continue;
+                    if (sqmRule && b.m_pStack->m_threadInfo.m_setSingleQueenMateSquares.Contains(
+                                       (unsigned char)ks))
+                        continue;
+                } else if (!CastlingStaysLegal<White>(b, m)) {
+                    // 2. Castling.
+                    continue;
+                }
+                kept[n++] = m;
+                continue;
+            }
+            if (PinnedFor<White>(b, m.from, m.to)) continue;
+            // 3. En passant also must not open a line through the captured pawn or the rank.
+            if (IsEnPassantMove<White>(b, m) && EnPassantUncovers<White>(b, m)) continue;
+            // 4. Any other move that no pin forbids.
+            kept[n++] = m;
+        }
+    }
+    std::memcpy(static_cast<void*>(moves), kept, n * sizeof(TMove));
+    return n;
+}
+
+}  // namespace
+
+unsigned char TChessboard::FilterOutIllegalWhiteMoves(TMove* moves, unsigned char count) const
+{
+    return Filter<true>(*this, moves, count);
+}
+
+template <bool Unused>
+unsigned char TChessboard::FilterOutIllegalBlackMoves(TMove* moves, unsigned char count) const
+{
+    return Filter<false>(*this, moves, count);
+}
+
+template unsigned char TChessboard::FilterOutIllegalBlackMoves<false>(TMove*, unsigned char) const;
+template unsigned char TChessboard::FilterOutIllegalBlackMoves<true>(TMove*, unsigned char) const;
+
+bool TChessboard::IsBlackMoveValidWhenNotChecked(TMove& move) const
+{
+    const int df = std::abs((move.to & 7) - (move.from & 7));
+    const int dr = std::abs((move.to >> 3) - (move.from >> 3));
+    const bool king = move.from == BlackKingSquare();
+    // 1. A king step onto a square White does not attack.
+    if (king && df <= 1 && dr <= 1) return !AttackedByEnemy<false>(*this, move.to);
+    // 2. Castling and en passant are made on the child to find out.
+    if (king || IsEnPassantMove<false>(*this, move)) {
+        TChessboard local;
+        TChessboard* child = MakeChildCopy(local);
+        return child->MakeBlackMove<0, false, false>(move, false) != 0;
+    }
+    // 3. Any other move that no pin forbids.
+    return !PinnedFor<false>(*this, move.from, move.to);
+}
+
+template <bool Unused>
+signed char TChessboard::VerifyIfWhiteMoveIsLegalWhenNotChecked(TMove& move) const
+{
+    const int df = std::abs((move.to & 7) - (move.from & 7));
+    const int dr = std::abs((move.to >> 3) - (move.from >> 3));
+    const bool king = move.from == WhiteKingSquare();
+    if (king && df <= 1 && dr <= 1) return AttackedByEnemy<true>(*this, move.to) ? 0 : 1;
+    if (king || IsEnPassantMove<true>(*this, move)) return -1;
+    return PinnedFor<true>(*this, move.from, move.to) ? 0 : 1;
+}
+
+template signed char TChessboard::VerifyIfWhiteMoveIsLegalWhenNotChecked<false>(TMove&) const;
+
+bool TChessboard::IsMoveDirectionProper(const TMove& move) const
+{
+    const int from = move.from, to = move.to;
+    // 1. The null move belongs to one-colour play.
+    if (from == to) return (m_byFlags & 3) != 0;
+    const unsigned char piece = m_arBoard[from];
+    const int ff = from & 7, fr = from >> 3, tf = to & 7, tr = to >> 3;
+    const int df = tf - ff, dr = tr - fr;
+    const bool white = (piece & WHITE) != 0;
+    switch (piece & PT_MASK) {
+        case PT_KING: {
+            if (std::abs(df) <= 1 && std::abs(dr) <= 1) return true;
+            const int base = white ? 0 : 56;
+            const unsigned char rook = white ? WR : BR;
+            if (from != base + 4 || dr != 0) return false;
+            if (to == base + 2)
+                return m_arBoard[base] == rook && !m_arBoard[base + 1] && !m_arBoard[base + 2] &&
+                       !m_arBoard[base + 3];
+            if (to == base + 6)
+                return m_arBoard[base + 7] == rook && !m_arBoard[base + 5] && !m_arBoard[base + 6];
+            return false;
+        }
+        case PT_PAWN: {
+            if (fr == 0 || fr == 7 || std::abs(df) > 1) return false;
+            const int forward = white ? 1 : -1;
+            const int startRank = white ? 1 : 6;
+            if (df == 0) {
+                if (dr == forward) return m_arBoard[to] == 0;
+                return dr == 2 * forward && fr == startRank && m_arBoard[to] == 0 &&
+                       m_arBoard[from + 8 * forward] == 0;
+            }
+            if (dr != forward) return false;
+            if (m_arBoard[to]) return true;
+            // En passant: the enemy pawn that has just made its double step stands beside the
+            // mover on the target's file.
+            if (!m_pParent || fr != (white ? 4 : 3)) return false;
+            const int victim = Sq(tf, fr);
+            const unsigned char enemyPawn = white ? BP : WP;
+            return (m_arBoard[victim] & 0xDF) == enemyPawn && m_lastMove.to == victim &&
+                   m_lastMove.from == victim + 16 * forward;
+        }
+        case PT_BISHOP:
+            return IsDiagonal(ff, fr, tf, tr) && IsPathClear(m_arBoard, ff, fr, tf, tr);
+        case PT_ROOK:
+            return (df == 0 || dr == 0) && IsPathClear(m_arBoard, ff, fr, tf, tr);
+        case PT_QUEEN:
+            return AreAligned(ff, fr, tf, tr) && IsPathClear(m_arBoard, ff, fr, tf, tr);
+        case PT_KNIGHT:
+            return std::abs(df * dr) == 2;
+        default:
+            return false;
+    }
+}
+
+bool TChessboard::WasWhiteMovePossible(const TChessboard* board, TMove& move) const
+{
+    const unsigned char* sq = board->m_arBoard;
+    const int from = move.from, to = move.to;
+    // 1. A white piece moving onto a square without one.
+    if ((sq[to] & WHITE) || !(sq[from] & WHITE)) return false;
+    const int ff = from & 7, fr = from >> 3, tf = to & 7, tr = to >> 3;
+    // 2. A free path along a shared line.
+    if (AreAligned(ff, fr, tf, tr) && !IsPathClear(sq, ff, fr, tf, tr)) return false;
+    // 3. The king onto a square Black does not attack; 4. other pieces free of pins.
+    if (sq[from] == WK) return !board->IsSquareAttackedByBlack<true>((char)tf, (char)tr);
+    return !board->IsPinned((char)ff, (char)fr, (char)tf, (char)tr);
+}
+
+bool TChessboard::WouldWhiteMoveBeValid(char from, char to)
+{
+    const unsigned char piece = m_arBoard[(unsigned char)from];
+    if (m_arBoard[(unsigned char)to] & WHITE) return false;
+    const int ff = from & 7, fr = from >> 3, tf = to & 7, tr = to >> 3;
+    const bool line = (ff == tf) != (fr == tr);
+    const bool diagonal = IsDiagonal(ff, fr, tf, tr);
+    switch (piece) {
+        case WB:
+        case WR:
+        case WQ: {
+            const bool fits = piece == WB ? diagonal : piece == WR ? line : line || diagonal;
+            return fits && IsPathClear(m_arBoard, ff, fr, tf, tr) &&
+                   !IsPinned((char)ff, (char)fr, (char)tf, (char)tr);
+        }
+        case WN:
+            return std::abs((tf - ff) * (tr - fr)) == 2 &&
+                   !IsWhiteFigureAbsolutelyPinned<false>((char)ff, (char)fr);
+        default:
+            return false;
+    }
+}

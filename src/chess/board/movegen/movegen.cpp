@@ -1,0 +1,418 @@
+// Per-piece move generators: the moves of one piece of a node, pseudo-legal, in the fixed
+// orders the rest of the core relies on (rays, jumps and steps in a set order; promotions as
+// queen, rook, bishop, knight).
+#include "chess/board/core/chessboard.h"
+
+#include <cstdlib>
+
+#include "chess/board/attacks/attacks_impl.h"
+
+namespace {
+
+inline void SetMove(TMove& move, int from, int to)
+{
+    move.from = (unsigned char)from;
+    move.to = (unsigned char)to;
+    move.promotion = 0;
+}
+
+// Walks the rays of a line piece of the colour White from sq in the order given by the step
+// lists; an enemy piece ends its ray with a capture, an own piece without a move. With
+// CapturesOnly only the capture at the end of each ray is written.
+template <bool White, bool CapturesOnly>
+unsigned char WalkRays(const unsigned char* board, int sq, const int (&df)[4], const int (&dr)[4],
+                       TMove* moves)
+{
+    const unsigned char own = White ? WHITE : BLACK;
+    unsigned char n = 0;
+    for (int i = 0; i < 4; ++i) {
+        int f = (sq & 7) + df[i], r = (sq >> 3) + dr[i];
+        for (; OnBoard(f, r); f += df[i], r += dr[i]) {
+            const unsigned char p = board[Sq(f, r)];
+            if (p & own) break;
+            if (p == 0 && CapturesOnly) continue;
+            SetMove(moves[n++], sq, Sq(f, r));
+            if (p) break;
+        }
+    }
+    return n;
+}
+
+constexpr int kRookFile[4] = {0, 0, 1, -1};
+constexpr int kRookRank[4] = {1, -1, 0, 0};
+constexpr int kBishopFile[4] = {1, -1, 1, -1};
+constexpr int kBishopRank[4] = {1, 1, -1, -1};
+constexpr int kKnightFile[8] = {-1, -1, -2, -2, 1, 1, 2, 2};
+constexpr int kKnightRank[8] = {-2, 2, -1, 1, -2, 2, -1, 1};
+constexpr int kKingFile[8] = {0, -1, 1, 0, -1, 1, -1, 1};
+constexpr int kKingRank[8] = {-1, -1, -1, 1, 1, 1, 0, 0};
+
+// Knight jumps of the colour White onto squares not holding an own piece.
+template <bool White, bool CapturesOnly>
+unsigned char KnightJumps(const unsigned char* board, int f, int r, TMove* moves)
+{
+    const unsigned char own = White ? WHITE : BLACK;
+    const unsigned char enemy = White ? BLACK : WHITE;
+    unsigned char n = 0;
+    for (int i = 0; i < 8; ++i) {
+        const int nf = f + kKnightFile[i], nr = r + kKnightRank[i];
+        if (!OnBoard(nf, nr)) continue;
+        const unsigned char p = board[Sq(nf, nr)];
+        if (CapturesOnly ? !(p & enemy) : (p & own) != 0) continue;
+        SetMove(moves[n++], Sq(f, r), Sq(nf, nr));
+    }
+    return n;
+}
+
+// Whether a target can uncover a check on the king (kf, kr) for a king or pawn leaving its
+// square (f, r): off the king's file and rank when the mover shares one of them, else off
+// the diagonals through the king.
+inline bool KeepsForCheck(int f, int r, int kf, int kr, int tf, int tr)
+{
+    if (f == kf || r == kr) return tf != kf && tr != kr;
+    return std::abs(tf - kf) != std::abs(tr - kr);
+}
+
+// Castling moves of the colour White for its king on its start square: the squares between
+// king and rook empty, both rights kept, no check, and the king's passage not attacked.
+template <bool White>
+unsigned char CastlingMoves(const TChessboard& b, TMove* moves)
+{
+    constexpr int base = White ? 0 : 56;
+    constexpr unsigned char king = White ? WK : BK, rook = White ? WR : BR;
+    const unsigned char* board = b.m_arBoard;
+    const unsigned char checker = White ? b.m_chWhiteKingChecker : b.m_chBlackKingChecker;
+    auto attacked = [&b](int sq) {
+        return White ? b.IsSquareAttackedByBlack<true>((char)(sq & 7), (char)(sq >> 3))
+                     : b.IsSquareAttackedByWhite<true>((char)(sq & 7), (char)(sq >> 3));
+    };
+    unsigned char n = 0;
+    // Kingside: f and g empty, the rook on h; rights of rook and king; no check; f and g safe.
+    if (board[base + 5] == 0 && board[base + 6] == 0 && board[base + 7] == rook &&
+        b.HasKeptCastlingRight(base + 7) && b.HasKeptCastlingRight(base + 4) &&
+        board[base + 4] == king && checker == NO_SQUARE && !attacked(base + 5) &&
+        !attacked(base + 6))
+        SetMove(moves[n++], base + 4, base + 6);
+    // Queenside: b, c and d empty, the rook on a; d and c safe (b may be attacked).
+    if (board[base + 3] == 0 && board[base + 2] == 0 && board[base + 1] == 0 &&
+        board[base] == rook && b.HasKeptCastlingRight(base) && b.HasKeptCastlingRight(base + 4) &&
+        board[base + 4] == king && checker == NO_SQUARE && !attacked(base + 3) &&
+        !attacked(base + 2))
+        SetMove(moves[n++], base + 4, base + 2);
+    return n;
+}
+
+// King steps and castling of the colour White.
+template <bool White, bool CapturesOnly, bool ForChecks>
+unsigned char KingMoves(const TChessboard& b, int f, int r, TMove* moves)
+{
+    const unsigned char* board = b.m_arBoard;
+    const unsigned char own = White ? WHITE : BLACK;
+    const unsigned char enemy = White ? BLACK : WHITE;
+    const TPos& enemyKing = White ? b.m_posBlackKing : b.m_posWhiteKing;
+    const int sq = Sq(f, r);
+    unsigned char n = 0;
+    for (int i = 0; i < 8; ++i) {
+        const int nf = f + kKingFile[i], nr = r + kKingRank[i];
+        if (!OnBoard(nf, nr)) continue;
+        const unsigned char p = board[Sq(nf, nr)];
+        if (CapturesOnly ? !(p & enemy) : (p & own) != 0) continue;
+        if (ForChecks && !KeepsForCheck(f, r, enemyKing.x, enemyKing.y, nf, nr)) continue;
+        SetMove(moves[n++], sq, Sq(nf, nr));
+    }
+    if (CapturesOnly) return n;
+
+    constexpr int home = White ? 4 : 60;
+    if (sq != home) return n;
+    if (ForChecks) {
+        // Castling can only check along the first rank, with the enemy king on it and
+        // nothing between that king and the castling king.
+        const int rank = White ? 0 : 7;
+        if (enemyKing.y != rank || !IsPathClear(board, enemyKing.x, rank, f, r)) return n;
+    }
+    n += CastlingMoves<White>(b, moves + n);
+    return n;
+}
+
+// The four promotions of a pawn move, queen first.
+inline unsigned char AddPromotions(TMove* moves, int from, int to)
+{
+    static constexpr unsigned char kTypes[4] = {PT_QUEEN, PT_ROOK, PT_BISHOP, PT_KNIGHT};
+    for (int i = 0; i < 4; ++i) {
+        moves[i].from = (unsigned char)from;
+        moves[i].to = (unsigned char)to;
+        moves[i].promotion = kTypes[i];
+    }
+    return 4;
+}
+
+// A pawn move onto `to`, or its four promotions when `to` is on the last rank.
+inline unsigned char AddPawnMove(TMove* moves, int from, int to)
+{
+    if (to >= 56 || to < 8) return AddPromotions(moves, from, to);
+    SetMove(*moves, from, to);
+    return 1;
+}
+
+}  // namespace
+
+template <bool CapturesOnly, bool Unused>
+unsigned char TChessboard::FindMoves4WhiteByIndex(unsigned char square, TMove* moves) const
+{
+    const int f = square & 7, r = square >> 3;
+    switch (m_arBoard[square]) {
+        case WK:
+            return FindMovesWhiteKing<CapturesOnly, false>(f, r, moves);
+        case WP:
+            return FindMovesWhitePawn<CapturesOnly, false, false>(f, r, moves);
+        case WB:
+            return FindMovesWhiteBishop<CapturesOnly, false>(square, moves);
+        case WR:
+            return FindMovesWhiteRook<CapturesOnly, false>(square, moves);
+        case WN:
+            return FindMovesWhiteKnight<CapturesOnly, false>(f, r, moves);
+        case WQ: {
+            const unsigned char n = FindMovesWhiteRook<CapturesOnly, false>(square, moves);
+            return n + FindMovesWhiteBishop<CapturesOnly, false>(square, moves + n);
+        }
+        default:
+            return 0;
+    }
+}
+
+template <bool Unused>
+unsigned char TChessboard::FindMoves4BlackByIndex(unsigned char square, TMove* moves) const
+{
+    const int f = square & 7, r = square >> 3;
+    switch (m_arBoard[square]) {
+        case BK:
+            return FindMovesBlackKing<false>(f, r, moves);
+        case BP:
+        case BP | BLACK_PAWN_NO_ADVANCE:
+            return FindMovesBlackPawn<false>(f, r, moves);
+        case BB:
+            return FindMovesBlackBishop(square, moves);
+        case BR:
+            return FindMovesBlackRook(square, moves);
+        case BN:
+            return FindMovesBlackKnight<false>(f, r, moves);
+        case BQ: {
+            const unsigned char n = FindMovesBlackRook(square, moves);
+            return n + FindMovesBlackBishop(square, moves + n);
+        }
+        default:
+            return 0;
+    }
+}
+
+template <bool CapturesOnly, bool Unused>
+unsigned char TChessboard::FindMovesWhiteRook(unsigned char square, TMove* moves) const
+{
+    return WalkRays<true, CapturesOnly>(m_arBoard, square, kRookFile, kRookRank, moves);
+}
+
+template <bool CapturesOnly, bool Unused>
+unsigned char TChessboard::FindMovesWhiteBishop(unsigned char square, TMove* moves) const
+{
+    return WalkRays<true, CapturesOnly>(m_arBoard, square, kBishopFile, kBishopRank, moves);
+}
+
+template <bool CapturesOnly, bool Unused>
+unsigned char TChessboard::FindMovesWhiteKnight(char file, char rank, TMove* moves) const
+{
+    return KnightJumps<true, CapturesOnly>(m_arBoard, file, rank, moves);
+}
+
+template <bool CapturesOnly, bool ForChecks>
+unsigned char TChessboard::FindMovesWhiteKing(char file, char rank, TMove* moves) const
+{
+    return KingMoves<true, CapturesOnly, ForChecks>(*this, file, rank, moves);
+}
+
+unsigned char TChessboard::FindMovesBlackRook(unsigned char square, TMove* moves) const
+{
+    return WalkRays<false, false>(m_arBoard, square, kRookFile, kRookRank, moves);
+}
+
+unsigned char TChessboard::FindMovesBlackBishop(unsigned char square, TMove* moves) const
+{
+    return WalkRays<false, false>(m_arBoard, square, kBishopFile, kBishopRank, moves);
+}
+
+template <bool ForChecks>
+unsigned char TChessboard::FindMovesBlackKnight(char file, char rank, TMove* moves) const
+{
+    if (!ForChecks) return KnightJumps<false, false>(m_arBoard, file, rank, moves);
+    // Only jumps onto squares from which the knight attacks the white king.
+    const int kf = m_posWhiteKing.x, kr = m_posWhiteKing.y;
+    const int dist = std::abs(kf - file) + std::abs(kr - rank);
+    if ((dist & 1) || dist > 6) return 0;
+    TMove all[8];
+    const unsigned char count = KnightJumps<false, false>(m_arBoard, file, rank, all);
+    unsigned char n = 0;
+    for (int i = 0; i < count; ++i) {
+        const int tf = all[i].to & 7, tr = all[i].to >> 3;
+        if (std::abs(tf - kf) * std::abs(tr - kr) == 2) SetMove(moves[n++], all[i].from, all[i].to);
+    }
+    return n;
+}
+
+template <bool ForChecks>
+unsigned char TChessboard::FindMovesBlackKing(char file, char rank, TMove* moves) const
+{
+    return KingMoves<false, false, ForChecks>(*this, file, rank, moves);
+}
+
+template <bool CapturesOnly, bool Unused, bool ForChecks>
+unsigned char TChessboard::FindMovesWhitePawn(char file, char rank, TMove* moves) const
+{
+    // 1. A pawn answers a check on its king only by the moves that answer it.
+    if (m_chWhiteKingChecker != NO_SQUARE)
+        return FindMoves4WhitePawnWhenChecked<CapturesOnly>(file, rank, moves);
+
+    const int f = file, r = rank, s = Sq(f, r);
+    const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
+    // Check candidates: a push is dropped when the pawn stands on the black king's file;
+    // otherwise targets must be able to uncover a check.
+    auto keep = [&](int to) {
+        if (!ForChecks) return true;
+        if (f == kf) return (to & 7) != f;
+        return KeepsForCheck(f, r, kf, kr, to & 7, to >> 3);
+    };
+    unsigned char n = 0;
+    if (!CapturesOnly) {
+        // 2. Push, and 3. double push.
+        if (m_arBoard[s + 8] == 0) {
+            if (keep(s + 8)) n += AddPawnMove(moves + n, s, s + 8);
+            if (r == 1 && m_arBoard[s + 16] == 0 && keep(s + 16)) SetMove(moves[n++], s, s + 16);
+        }
+    }
+    // 4.-7. Captures and en passant, towards the a-file first.
+    if (f > 0) {
+        if ((m_arBoard[s + 7] & BLACK) && keep(s + 7)) n += AddPawnMove(moves + n, s, s + 7);
+        if (r == 4 && HasBlackPawnJustDoubleStepped(s - 1) && keep(s + 7))
+            SetMove(moves[n++], s, s + 7);
+    }
+    if (f < 7) {
+        if ((m_arBoard[s + 9] & BLACK) && keep(s + 9)) n += AddPawnMove(moves + n, s, s + 9);
+        if (r == 4 && HasBlackPawnJustDoubleStepped(s + 1) && keep(s + 9))
+            SetMove(moves[n++], s, s + 9);
+    }
+    return n;
+}
+
+template <bool CapturesOnly>
+unsigned char TChessboard::FindMoves4WhitePawnWhenChecked(char file, char rank, TMove* moves) const
+{
+    const int c = m_chWhiteKingChecker;
+    // 1. Only king moves answer a double check.
+    if (c == 64) return 0;
+    const int f = file, r = rank, s = Sq(f, r);
+    const int cf = c & 7, cr = c >> 3;
+    unsigned char n = 0;
+    // 2. Capture of the checking piece.
+    if (cr == r + 1 && std::abs(cf - f) == 1 && !IsPinned(file, rank, (char)cf, (char)cr))
+        n += AddPawnMove(moves + n, s, c);
+    // 3. Interposing push on the line from the checker to the king.
+    const int kf = m_posWhiteKing.x, kr = m_posWhiteKing.y;
+    if (!CapturesOnly && (m_arBoard[c] & (PT_BISHOP | PT_ROOK)) && cf != kf &&
+        m_arBoard[s + 8] == 0 && !IsPinned(file, rank, file, (char)(rank + 1))) {
+        const int df = Sgn(kf - cf), dr = Sgn(kr - cr);
+        for (int wf = cf + df, wr = cr + dr; wf != kf || wr != kr; wf += df, wr += dr) {
+            if (wf != f) continue;
+            if (wr == r + 1) return n + AddPawnMove(moves + n, s, s + 8);
+            if (r == 1 && wr == 3 && m_arBoard[Sq(wf, wr)] == 0) {
+                SetMove(moves[n++], s, s + 16);
+                return n;
+            }
+            break;
+        }
+    }
+    // 4. En passant of a checking pawn that has just made its double step.
+    if (r == 4 && cr == 4 && std::abs(cf - f) == 1 && HasBlackPawnJustDoubleStepped(c)) {
+        unsigned char* board = const_cast<unsigned char*>(m_arBoard);
+        const unsigned char pawn = board[c];
+        board[c] = 0;
+        const bool pinned = IsPinned(file, rank, (char)cf, (char)(cr + 1));
+        board[c] = pawn;
+        if (!pinned) SetMove(moves[n++], s, c + 8);
+    }
+    return n;
+}
+
+template <bool ForChecks>
+unsigned char TChessboard::FindMovesBlackPawn(char file, char rank, TMove* moves) const
+{
+    const int c = m_chBlackKingChecker;
+    if (c == 64) return 0;
+    const int f = file, r = rank, s = Sq(f, r);
+    const int kf = m_posWhiteKing.x, kr = m_posWhiteKing.y;
+    const unsigned char blackKing = BlackKingSquare();
+    // The black king's check state restricts every move: interpositions, capture of the
+    // checker, en passant of a checking pawn.
+    auto answers = [&](int to, bool capture, bool enPassant) {
+        if (c == NO_SQUARE) return true;
+        if (enPassant) return c == to + 8;
+        if (capture) return c == to;
+        return IsSquareBetween((unsigned char)to, (unsigned char)c, blackKing);
+    };
+    auto keep = [&](int to) {
+        if (!ForChecks) return true;
+        if (f == kf) return (to & 7) != f;
+        return KeepsForCheck(f, r, kf, kr, to & 7, to >> 3);
+    };
+    unsigned char n = 0;
+    if (m_arBoard[s - 8] == 0) {
+        if (answers(s - 8, false, false) && keep(s - 8)) n += AddPawnMove(moves + n, s, s - 8);
+        if (r == 6 && m_arBoard[s - 16] == 0 && answers(s - 16, false, false) && keep(s - 16))
+            SetMove(moves[n++], s, s - 16);
+    }
+    if (f > 0) {
+        if ((m_arBoard[s - 9] & WHITE) && answers(s - 9, true, false) && keep(s - 9))
+            n += AddPawnMove(moves + n, s, s - 9);
+        if (r == 3 && HasWhitePawnJustDoubleStepped(s - 1) && answers(s - 9, false, true) &&
+            keep(s - 9))
+            SetMove(moves[n++], s, s - 9);
+    }
+    if (f < 7) {
+        if ((m_arBoard[s - 7] & WHITE) && answers(s - 7, true, false) && keep(s - 7))
+            n += AddPawnMove(moves + n, s, s - 7);
+        if (r == 3 && HasWhitePawnJustDoubleStepped(s + 1) && answers(s - 7, false, true) &&
+            keep(s - 7))
+            SetMove(moves[n++], s, s - 7);
+    }
+    return n;
+}
+
+template unsigned char TChessboard::FindMoves4WhiteByIndex<false, false>(unsigned char,
+                                                                         TMove*) const;
+template unsigned char TChessboard::FindMoves4WhiteByIndex<false, true>(unsigned char,
+                                                                        TMove*) const;
+template unsigned char TChessboard::FindMoves4WhiteByIndex<true, false>(unsigned char,
+                                                                        TMove*) const;
+template unsigned char TChessboard::FindMoves4WhiteByIndex<true, true>(unsigned char, TMove*) const;
+template unsigned char TChessboard::FindMoves4BlackByIndex<false>(unsigned char, TMove*) const;
+template unsigned char TChessboard::FindMoves4BlackByIndex<true>(unsigned char, TMove*) const;
+template unsigned char TChessboard::FindMovesWhiteRook<false, false>(unsigned char, TMove*) const;
+template unsigned char TChessboard::FindMovesWhiteRook<true, false>(unsigned char, TMove*) const;
+template unsigned char TChessboard::FindMovesWhiteBishop<false, false>(unsigned char, TMove*) const;
+template unsigned char TChessboard::FindMovesWhiteBishop<true, false>(unsigned char, TMove*) const;
+template unsigned char TChessboard::FindMovesWhiteKnight<false, false>(char, char, TMove*) const;
+template unsigned char TChessboard::FindMovesWhiteKnight<true, false>(char, char, TMove*) const;
+template unsigned char TChessboard::FindMovesWhiteKing<false, false>(char, char, TMove*) const;
+template unsigned char TChessboard::FindMovesWhiteKing<false, true>(char, char, TMove*) const;
+template unsigned char TChessboard::FindMovesWhiteKing<true, false>(char, char, TMove*) const;
+template unsigned char TChessboard::FindMovesWhitePawn<false, false, false>(char, char,
+                                                                            TMove*) const;
+template unsigned char TChessboard::FindMovesWhitePawn<false, false, true>(char, char,
+                                                                           TMove*) const;
+template unsigned char TChessboard::FindMovesWhitePawn<true, false, false>(char, char,
+                                                                           TMove*) const;
+template unsigned char TChessboard::FindMoves4WhitePawnWhenChecked<false>(char, char, TMove*) const;
+template unsigned char TChessboard::FindMoves4WhitePawnWhenChecked<true>(char, char, TMove*) const;
+template unsigned char TChessboard::FindMovesBlackKnight<false>(char, char, TMove*) const;
+template unsigned char TChessboard::FindMovesBlackKnight<true>(char, char, TMove*) const;
+template unsigned char TChessboard::FindMovesBlackKing<false>(char, char, TMove*) const;
+template unsigned char TChessboard::FindMovesBlackKing<true>(char, char, TMove*) const;
+template unsigned char TChessboard::FindMovesBlackPawn<false>(char, char, TMove*) const;
+template unsigned char TChessboard::FindMovesBlackPawn<true>(char, char, TMove*) const;

@@ -1,0 +1,87 @@
+#pragma once
+// Private helpers of the tactical tests that play moves on the thread's node stack: passing a
+// side's turn with a null move and the move buffers they use. Included only by the .cpp files
+// of those tests.
+
+#include "chess/board/core/chessboard.h"
+#include "chess/search/threads/thread_info.h"
+
+namespace {
+
+// Room of a move buffer that takes the checking moves or the replies of a whole side: more
+// than the legal moves of any position, so the generators never write past it.
+constexpr int kSideMoves = 320;
+
+// Turns a copy of a node (made with MakeChildCopy) into the position after the side to move
+// has passed: the last move becomes the null move on that side's king square, one ply less
+// remains, and the thread's per-ply word of the new ply is cleared as a made move clears it.
+// The check states stay as they were.
+inline void PassTurn(TChessboard& copy)
+{
+    const unsigned char king = copy.IsWhiteToMove() ? copy.WhiteKingSquare() : copy.BlackKingSquare();
+    copy.m_lastMove = TMove{king, king, 0, 0};
+    --copy.m_nPliesLeft;
+    if (copy.m_pStack && copy.m_nPliesLeft < TChessboard::TChessboardStack::SLOTS)
+        copy.m_pStack->m_threadInfo.m_arPlyCounters[copy.m_nPliesLeft] = 0;
+}
+
+// The prepared move list of the node's stack, as a move ordering left it: the array, with the
+// number of moves in `count`; null and 0 for a node without a stack or without a list.
+inline const TMove* PreparedMoves(const TChessboard& b, int& count)
+{
+    count = b.m_pStack && b.m_pStack->m_pPreparedMoves ? b.m_pStack->m_nPreparedMoves : 0;
+    return count ? b.m_pStack->m_pPreparedMoves : nullptr;
+}
+
+// How a sweep over Black's replies ended.
+enum class TReplySweep : unsigned char {
+    Exhausted,    // no reply reached a sure defence or was picked out
+    SureDefence,  // a reply reached a sure defence
+    Picked,       // `pick` picked out a reply
+};
+
+// Makes each of Black's `count` moves in turn on a copy of the node in its child slot (or in a
+// local board when the node has no stack) and asks `pick(child, i)` about the position after
+// move i; a move the maker refuses is skipped. The sweep stops at the first reply that reaches
+// a sure defence or that `pick` picks out. `wanted(i)`, asked before move i is made, leaves out
+// the moves not worth making.
+template <class Pick, class Wanted>
+TReplySweep SweepBlackReplies(const TChessboard& node, const TMove* moves, int count, Pick&& pick,
+                              Wanted&& wanted)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!wanted(i)) continue;
+        TChessboard local;
+        TChessboard* child = node.MakeChildCopy(local);
+        TMove move = moves[i];
+        const signed char made = child->MakeBlackMove<0, false, false>(move, false);
+        if (made == 0) continue;
+        if (made < 0) return TReplySweep::SureDefence;
+        if (pick(*child, i)) return TReplySweep::Picked;
+    }
+    return TReplySweep::Exhausted;
+}
+
+template <class Pick>
+TReplySweep SweepBlackReplies(const TChessboard& node, const TMove* moves, int count, Pick&& pick)
+{
+    return SweepBlackReplies(node, moves, count, pick, [](int) { return true; });
+}
+
+// Makes each of White's `count` moves in turn on a copy of the node in its child slot and
+// answers whether `pick(child, i)` picks out one of the legal ones (the first it picks ends
+// the sweep); an illegal move is skipped.
+template <class Pick>
+bool AnyWhiteMovePicked(const TChessboard& node, const TMove* moves, int count, Pick&& pick)
+{
+    for (int i = 0; i < count; ++i) {
+        TChessboard local;
+        TChessboard* child = node.MakeChildCopy(local);
+        TMove move = moves[i];
+        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
+        if (pick(*child, i)) return true;
+    }
+    return false;
+}
+
+}  // namespace

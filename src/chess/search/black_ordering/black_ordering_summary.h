@@ -1,0 +1,99 @@
+#pragma once
+// The facts about a black node that Black's reply ordering computes once before it ranks the
+// answers, and that its criteria read for every answer.
+
+#include <cstdint>
+#include <optional>
+
+#include "chess/board/core/chessboard.h"
+
+struct TBlackOrderingSummary {
+    // --- Once per call -----------------------------------------------------------------------
+    unsigned char m_nUndefended = 0;  // undefended black figures, listed with their flags
+    unsigned char m_arUndefended[16] = {};
+    unsigned char m_arUndefendedFlags[16] = {};
+    int m_nWhiteFigures = 0;  // queens, rooks, bishops and knights
+    int m_nBlackFigures = 0;
+    signed char m_chExtCentreDistance = 0;  // the black king's walk to the centre, capped at 6
+    unsigned char m_cSurePromotion = 255;   // the pawn that promotes surely; 255 none
+    bool m_bSurePromotion = false;
+    unsigned char m_nFreeSquares = 0;  // the black king's flight squares
+    bool m_bBlackMaterialLead = false;
+    unsigned char m_cLoneFigureState = 0;  // 0, 1 attacked, 2 lost
+    unsigned char m_cMostValuableAttacked = 255;
+    bool m_bKingDefendsFigure = false;
+    bool m_bHighFigureLoss = false;
+    TCustomSetOfSquares<23> m_freePawns{};
+    TCustomSetOfSquares<23> m_heldPawns{};  // pawns one white figure holds
+    unsigned char m_arPawnCaptureInfo[64] = {};
+    bool m_bFreePawnScan = false;
+    bool m_bFreePawn = false;
+    unsigned char m_cActiveQueen = 255;
+    unsigned char m_arSafeForks[64] = {};  // 0xFE untested; else the forking square or -1
+
+    // --- At the start of each pass -----------------------------------------------------------
+    unsigned char m_cAdvancedWhitePawn = 255;
+    bool m_bAdvancedPawnAttacked = false;
+    bool m_bAdvancedPawnFrontAttacked = false;
+    int m_nEdgeValue = 0;
+    int m_nWhiteLineFigures = 0;              // queens, rooks and bishops
+    unsigned char m_cPromotingWhitePawn = 0;  // a seventh-rank pawn that promotes at once; 0 none
+    bool m_bMaterialBalance = false;
+    unsigned char m_cDiagonalBoundPiece = 255;
+    unsigned char m_cQuickerCapture = 0;
+    int m_nPawnRaceDistance = 0;
+    bool m_bLastMajorCapturable = false;
+    unsigned char m_cCaptureCheckSquare = 255;  // White takes with a safe check there; 255 none
+    bool m_bLoneMajorCapturable = false;
+    bool m_bBlackSafeCheck = false;
+    bool m_bDiscoveredAttack = false;
+    unsigned char m_nKingFieldAttackers = 0;
+    bool m_bKingReachesSafeArea = false;
+    unsigned char m_arCaches[3][64] = {};
+};
+
+// Fills the facts of the first group (reduced and minimal are the frame's cost levels).
+void FillBlackOrderingSummary(const TChessboard& node, TBlackOrderingSummary& summary, bool reduced,
+                              bool minimal);
+// Fills the facts of the second group, at the start of each pass.
+void FillBlackOrderingPassSummary(const TChessboard& node, TBlackOrderingSummary& summary,
+                                  bool reduced, bool minimal);
+
+// The node summary as the ordering keeps it: nothing is computed until a criterion first reads
+// it, so black nodes whose criteria never look at a fact pay nothing. The first group is filled
+// once per call; the second once per pass, on its first read after NewPass.
+class TLazyBlackOrderingSummary {
+public:
+    TLazyBlackOrderingSummary(const TChessboard& node, bool reduced, bool minimal)
+        : m_node(node), m_bReduced(reduced), m_bMinimal(minimal)
+    {
+    }
+    // The first group's facts.
+    TBlackOrderingSummary& Call()
+    {
+        if (!m_summary) {
+            m_summary.emplace();
+            FillBlackOrderingSummary(m_node, *m_summary, m_bReduced, m_bMinimal);
+        }
+        return *m_summary;
+    }
+    // Both groups' facts; the second group reads the first, so that one is filled first.
+    TBlackOrderingSummary& Pass()
+    {
+        TBlackOrderingSummary& s = Call();
+        if (!m_bPassFilled) {
+            FillBlackOrderingPassSummary(m_node, s, m_bReduced, m_bMinimal);
+            m_bPassFilled = true;
+        }
+        return s;
+    }
+    // A new pass begins: its facts (and the criteria's caches among them) are filled afresh.
+    void NewPass() { m_bPassFilled = false; }
+
+private:
+    const TChessboard& m_node;
+    const bool m_bReduced;
+    const bool m_bMinimal;
+    std::optional<TBlackOrderingSummary> m_summary;
+    bool m_bPassFilled = false;
+};

@@ -1,0 +1,262 @@
+// The heuristic groups of the doubtful-mate verification: one group per special heuristic
+// that assumes something about Black's play, run in a fixed order, each only when its bit is
+// set in the node's heuristics word. A group answers 1 (the reply breaks the assumption and no
+// short mate disposes of it), -2 (a short mate refutes the reply here), ends the check with
+// "not doubtful", or passes on. A -2 rests only on mates the exact short-mate finders prove,
+// so a group can never make the search trust a line it has not proved.
+#include <algorithm>
+#include <cstdlib>
+
+#include "chess/board/attacks/board_lines_impl.h"
+#include "chess/board/core/static_tables.h"
+#include "chess/problems/problem.h"
+#include "chess/search/doubtful/doubtful_groups_impl.h"
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/threads/thread_info.h"
+
+using board_lines::KingDistance;
+
+namespace doubtful {
+
+TGroupContext::TGroupContext(TChessboard& b, TCheck& c)
+    : node(b), check(c), parent(b.m_pParent), info(b.m_pStack ? &b.GetThreadInfo() : nullptr),
+      from(b.m_lastMove.from), to(b.m_lastMove.to),
+      nullMove(b.m_lastMove.from == b.m_lastMove.to),
+      captured(parent && !nullMove ? parent->m_arBoard[b.m_lastMove.to] : 0),
+      moving(parent ? parent->m_arBoard[b.m_lastMove.from] : 0)
+{
+}
+
+int WhiteFigureCount(const TChessboard& b)
+{
+    const unsigned char* c = b.m_arPieceCount;
+    return c[TChessboard::PC_WQ] + c[TChessboard::PC_WR] + c[TChessboard::PC_WB] + c[TChessboard::PC_WN];
+}
+
+int BlackFigureCount(const TChessboard& b)
+{
+    const unsigned char* c = b.m_arPieceCount;
+    return c[TChessboard::PC_BQ] + c[TChessboard::PC_BR] + c[TChessboard::PC_BB] + c[TChessboard::PC_BN];
+}
+
+bool IsFigure(unsigned char p)
+{
+    const unsigned char t = p & PT_MASK;
+    return t == PT_QUEEN || t == PT_ROOK || t == PT_BISHOP || t == PT_KNIGHT;
+}
+
+unsigned char TakenByWhite(const TGroupContext& x)
+{
+    if (!x.parent || !x.parent->m_pParent) return 0;
+    const TMove& m = x.parent->m_lastMove;
+    if (m.from == m.to) return 0;
+    return x.parent->m_pParent->m_arBoard[m.to];
+}
+
+const TChessboard* RootOf(const TGroupContext& x)
+{
+    if (x.info && x.info->m_pSearchRootBoard) return x.info->m_pSearchRootBoard;
+    const TChessboard* n = &x.node;
+    while (n->m_pParent) n = n->m_pParent;
+    return n;
+}
+
+bool OnDiagonalThrough(int a, int q)
+{
+    return std::abs((a & 7) - (q & 7)) == std::abs((a >> 3) - (q >> 3));
+}
+
+signed char MateInOneOr(const TGroupContext& x, signed char otherwise)
+{
+    return MateInOne(x.node) ? -2 : otherwise;
+}
+
+signed char Cap3Or(const TGroupContext& x, signed char otherwise)
+{
+    return CappedTwoMoveProbe<0, 0, 0>(x.node, 3) ? -2 : otherwise;
+}
+
+namespace {
+
+// --- Key lines, the main diagonal and the pattern heuristics ------------------------------------
+
+signed char KeyLine(TGroupContext& x)
+{
+    const int file = x.node.m_pProblem ? x.node.m_pProblem->m_nKeyLine : 255;
+    if (file > 7 || (x.from & 7) != file || (x.to & 7) != file) return PASS_ON;
+    const unsigned char p = x.node.m_arBoard[x.to];
+    if ((p & PT_ROOK) == PT_ROOK && (p & PT_MASK) != PT_KNIGHT) return 1;
+    return PASS_ON;
+}
+
+signed char KeyDiagonal(TGroupContext& x)
+{
+    if (!x.node.m_pProblem) return PASS_ON;
+    const uint16_t squares = x.node.m_pProblem->m_nKeyDiagonal;
+    const int s1 = squares & 0xFF, s2 = squares >> 8;
+    if (s1 == 255 || s2 == 255) return PASS_ON;
+    const auto on = [&](int q) {
+        return ((q - s1) % 9 == 0 && (q - s2) % 9 == 0) || ((q - s1) % 7 == 0 && (q - s2) % 7 == 0);
+    };
+    const unsigned char p = x.node.m_arBoard[x.to];
+    if (on(x.from) && on(x.to) && (p & PT_BISHOP) == PT_BISHOP && (p & PT_MASK) != PT_KNIGHT) return 1;
+    return PASS_ON;
+}
+
+// The position reduced by the black pawns that cannot matter is no mate in time in a global
+// register; the node is put back whatever the answer.
+signed char Reduction(TGroupContext& x)
+{
+    TChessboard& b = x.node;
+    const unsigned char* c = b.m_arPieceCount;
+    const int figures = WhiteFigureCount(b) + BlackFigureCount(b);
+    if (b.m_nPliesLeft < 18 || c[TChessboard::PC_BP] > 3 || c[TChessboard::PC_WN] > 1 || figures > 4)
+        return PASS_ON;
+    const int bk = b.BlackKingSquare();
+    for (int s = 0; s < 64; ++s)
+        if (b.m_arBoard[s] == BP && KingDistance(s, bk) <= 1) return PASS_ON;
+    const TChessboard saved = b;
+    const bool reduced = b.TryReduceToGlobalRegisterPos();
+    b = saved;
+    return reduced ? 1 : PASS_ON;
+}
+
+signed char MainDiagonal(TGroupContext& x)
+{
+    const TChessboard& b = x.node;
+    if (!x.info || !(b.m_nSpecialHeuristics & TChessboard::SH_KEEPKINGONTHEEDGE) ||
+        !x.info->m_bDontLetKingMove || x.info->m_chMainDiagonalBlackPiece >= 64)
+        return PASS_ON;
+    // 1. The figure followed from its root square down the line.
+    const TChessboard* line[600];
+    int n = 0;
+    for (const TChessboard* p = &b; p->m_pParent && n < 600; p = p->m_pParent) line[n++] = p;
+    int tracked = x.info->m_chMainDiagonalBlackPiece;
+    for (int i = n - 1; i >= 0 && tracked >= 0; --i) {
+        const TMove& m = line[i]->m_lastMove;
+        if (m.from == m.to) continue;
+        if (m.from == tracked) tracked = m.to;
+        else if (m.to == tracked) tracked = -1;
+    }
+    const int bk = b.BlackKingSquare();
+    const char tf = (char)(x.to & 7), tr = (char)(x.to >> 3);
+    // 2.
+    if (tracked >= 0 && !OnDiagonalThrough(tracked, bk)) {
+        if (!b.WhitePawnAttacks(tf, tr) &&
+            (!b.IsSquareAttackedByWhite<true>(tf, tr) || b.IsSquareAttackedByBlack<true>(tf, tr)))
+            return b.FindMoveThatMates<0, 1, true>() ? -2 : 1;
+    }
+    // 3.
+    if (x.captured == WB && (x.to == bk || OnDiagonalThrough(x.to, bk))) {
+        if (!b.IsSquareAttackedByWhite<true>(tf, tr)) return 1;
+        if (x.to == tracked) return PASS_ON;
+        return Cap3Or(x, 1);
+    }
+    return PASS_ON;
+}
+
+signed char SeaSnake(TGroupContext& x)
+{
+    // 1. Inside a quicker-mate or doubtful search the check ends here.
+    if (x.info && (x.info->m_nQuickerMateNesting || x.info->m_nQuickerMateDoubtfulNesting))
+        return END_NOT_DOUBTFUL;
+    // 2. A black queen out of White's reach.
+    const TChessboard& b = x.node;
+    if (b.m_arBoard[x.to] == BQ && !b.IsSquareAttackedByWhite<true>((char)(x.to & 7), (char)(x.to >> 3))) {
+        if (MateInOne(b)) return -2;
+        if (x.info && x.info->m_cSeaSnakeTurnBackMode != 0) return Cap3Or(x, 1);
+        return 1;
+    }
+    return PASS_ON;
+}
+
+signed char SweepingRook(TGroupContext& x)
+{
+    const TChessboard& b = x.node;
+    const int bk = b.BlackKingSquare();
+    if (x.moving != BB || ((((x.to & 7) + (x.to >> 3)) ^ ((bk & 7) + (bk >> 3))) & 1) == 0) return PASS_ON;
+    // 1. The bishop traced back to the root.
+    const TChessboard* root = RootOf(x);
+    int r = x.from;
+    for (const TChessboard* n = x.parent; n && n != root && n->m_pParent; n = n->m_pParent)
+        if (n->m_lastMove.to == r && n->m_lastMove.from != n->m_lastMove.to) r = n->m_lastMove.from;
+    // 2. A promoted bishop.
+    if (root->m_arBoard[r] == BP) return Cap3Or(x, 1);
+    // 3.
+    int alt = -1;
+    const int rk = root->BlackKingSquare();
+    if (std::abs((r & 7) - (rk & 7)) + std::abs((r >> 3) - (rk >> 3)) == 1)
+        alt = root->GetAlternativePosForBishopNearBlackKing((signed char)r);
+    // 4.
+    if (x.to == r || OnDiagonalThrough(x.to, r)) return PASS_ON;
+    if (alt >= 0 && (x.to == alt || OnDiagonalThrough(x.to, alt))) return PASS_ON;
+    unsigned char takers[32];
+    if (b.CanWhiteCaptureSafely<false>((char)(x.to & 7), (char)(x.to >> 3), takers)) return PASS_ON;
+    // 5.
+    return Cap3Or(x, 1);
+}
+
+signed char OneColourPlay(TGroupContext& x)
+{
+    const TChessboard& b = x.node;
+    if (!(b.m_byFlags & 3) || x.from >= 8 || !x.parent) return PASS_ON;
+    // 1. The move that brought the piece onto its square.
+    for (const TChessboard* n = x.parent->m_pParent; n; n = n->m_pParent ? n->m_pParent->m_pParent : nullptr) {
+        if (!n->m_pParent) return PASS_ON;
+        if (n->m_lastMove.to != x.from || n->m_lastMove.from == n->m_lastMove.to) continue;
+        // 2. A promoted figure leaving its square for the first time.
+        if (n->m_pParent->m_arBoard[n->m_lastMove.from] == BP) return MateInOne(b) ? PASS_ON : 1;
+        return PASS_ON;
+    }
+    return PASS_ON;
+}
+
+// --- The groups in their order -------------------------------------------------------------------
+
+struct TGroup {
+    uint32_t bits;
+    uint32_t reason;  // 0: the group's own bit
+    signed char (*run)(TGroupContext&);
+};
+
+}  // namespace
+
+signed char RunHeuristicGroups(TChessboard& node, TCheck& check)
+{
+    using B = TChessboard;
+    static const TGroup groups[] = {
+        {B::SH_SAVEQUEENROOK, 0, &SaveQueenRook},
+        {B::SH_DONTLETFIGUREUNBLOCK, 0, &KeptBlockedFigures},
+        {B::SH_DONTLETPROMOTEDQUEENMOVE, 0, &PromotedQueen},
+        {B::SH_DONTLETPROMOTEDFIGUREMOVE, 0, &PromotedFigure},
+        {B::SH_KEYLINE, 0, &KeyLine},
+        {B::SH_KEYDIAGONAL, 0, &KeyDiagonal},
+        {B::SH_DONTLETBLACKQUEENCHECKTWICE, 0, &QueenChecksTwice},
+        {B::SH_DONTLOSEANYFIGURES, 0, &DontLoseFigures},
+        {B::SH_AREKINGSNEAR, 0, &KingsNear},
+        {B::SH_KEEPKINGNEARCORNER, 0, &NearCorner},
+        {B::SH_KEEPKINGONTHEEDGE, 0, &OnTheEdge},
+        {B::SH_KEEPKINGWITHINEXTEDGE, 0, &WithinExtendedEdge},
+        {B::SH_ASSERTBLACKKINGSURROUNDED, 0, &KingSurrounded},
+        {B::SH_CAPTUREKNIGHT, 0, &CaptureKnight},
+        {B::SH_KEYWHITEFIGURE, 0, &KeyWhiteFigure},
+        {B::SH_REDUCTIONTOGLOBREGPOS | B::SH_ZUGZWANGTRIANGLES, B::SH_REDUCTIONTOGLOBREGPOS, &Reduction},
+        {B::SH_DONTLEAVEMAINDIAGONAL, 0, &MainDiagonal},
+        {B::SH_SEASNAKE, 0, &SeaSnake},
+        {B::SH_SWEEPINGWHITEROOK, 0, &SweepingRook},
+        {B::SH_ONECOLORPLAYPOSSIBLE, 0, &OneColourPlay},
+    };
+    if (!node.m_pParent) return PASS_ON;
+    TGroupContext x(node, check);
+    for (const TGroup& g : groups) {
+        if (!(node.m_nSpecialHeuristics & g.bits)) continue;
+        x.reason = g.reason ? g.reason : g.bits;
+        const signed char v = g.run(x);
+        if (v == PASS_ON) continue;
+        if (v == 1) check.code = (int32_t)x.reason;
+        return v;
+    }
+    return PASS_ON;
+}
+
+}  // namespace doubtful

@@ -1,0 +1,402 @@
+// The heuristic group of the kept-blocked black figures: when Black moves a figure that the
+// heuristic keeps blocked, the mate holds only if the release does not matter. A release that
+// changes nothing (a rook into a corner, a step next to its first square, a figure that hangs)
+// is accepted; otherwise the reply is doubtful unless a series of safe checks mates.
+#include <algorithm>
+#include <cstdlib>
+
+#include "chess/board/attacks/board_lines_impl.h"
+#include "chess/board/core/static_tables.h"
+#include "chess/search/doubtful/doubtful_groups_impl.h"
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/threads/thread_info.h"
+
+using board_lines::KingDistance;
+
+namespace doubtful {
+
+namespace {
+
+bool InCorner(int s)
+{
+    const int f = s & 7, r = s >> 3;
+    return (f == 0 || f == 7) && (r == 0 || r == 7);
+}
+
+// The moved figure hangs: a white pawn attacks it, or White attacks it and Black does not
+// defend it.
+bool Hangs(const TChessboard& b, int s)
+{
+    const char f = (char)(s & 7), r = (char)(s >> 3);
+    return b.WhitePawnAttacks(f, r) ||
+           (b.IsSquareAttackedByWhite<true>(f, r) && !b.IsSquareAttackedByBlack<true>(f, r));
+}
+
+// Whether an earlier move of the line arrived on `square`.
+bool ReachedBefore(const TChessboard& node, int square)
+{
+    for (const TChessboard* n = node.m_pParent; n && n->m_pParent; n = n->m_pParent)
+        if (n->m_lastMove.to == square && n->m_lastMove.from != n->m_lastMove.to) return true;
+    return false;
+}
+
+// White's figure balance against the root; with `bonus`, raised by one for a sure promotion
+// when it is 0 or 1.
+int MaterialGain(const TGroupContext& x, bool bonus = true)
+{
+    const TChessboard& b = x.node;
+    const TChessboard& root = *RootOf(x);
+    int g = (WhiteFigureCount(b) - BlackFigureCount(b)) - (WhiteFigureCount(root) - BlackFigureCount(root));
+    if (bonus && (g == 0 || g == 1) && b.IsWhitePromotionSure_Internal<false>()) ++g;
+    return g;
+}
+
+// White's pieces other than pawns in the box of `radius` around the black king.
+int WhitePiecesNearBlackKing(const TChessboard& b, int radius)
+{
+    const int bk = b.BlackKingSquare();
+    int n = 0;
+    for (int s = 0; s < 64; ++s)
+        if ((b.m_arBoard[s] & WHITE) && b.m_arBoard[s] != WP && KingDistance(s, bk) <= radius) ++n;
+    return n;
+}
+
+// White's pieces crowd the king: two next to it and a third within two squares.
+bool WhitePiecesCrowdBlackKing(const TChessboard& b)
+{
+    return WhitePiecesNearBlackKing(b, 1) >= 2 && WhitePiecesNearBlackKing(b, 2) >= 3;
+}
+
+bool OnEdge(int s) { return g_arDistFromEdge64[s] == 0; }
+
+void MarkReply(TGroupContext& x)
+{
+    if (x.check.move) x.check.move->promotion |= 0x80;
+}
+
+// A black king in a corner behind a white battery: a white rook on the square diagonally next
+// to the king, backed on its file or rank by another rook or queen, with a white bishop or queen
+// behind it on the same diagonal. The rook's move uncovers a check, so a released figure does
+// not save the king.
+bool BlackKingFacesBattery(const TChessboard& b)
+{
+    const int bk = b.BlackKingSquare();
+    const unsigned char* c = b.m_arPieceCount;
+    if (!InCorner(bk) || c[TChessboard::PC_WQ] + c[TChessboard::PC_WR] < 2) return false;
+    const int df = (bk & 7) == 0 ? 1 : -1, dr = (bk >> 3) == 0 ? 1 : -1;
+    int f = (bk & 7) + df, r = (bk >> 3) + dr;
+    if (b.m_arBoard[f + 8 * r] != WR || !b.WhiteRookLikeOnLineOrOnePieceBetween((char)f, (char)r)) return false;
+    for (f += df, r += dr; f >= 0 && f < 8 && r >= 0 && r < 8; f += df, r += dr) {
+        const unsigned char p = b.m_arBoard[f + 8 * r];
+        if (p) return p == WB || p == WQ;
+    }
+    return false;
+}
+
+// With a white queen on the board, a promotion that outweighs the release: a safe promotion
+// with check; one that only the check on the white king prevents, with a second pawn beside
+// the promoting one and a king move that leaves Black no safe check; or a promotion sure once
+// White takes the figure on `to`.
+bool PromotionOutweighsRelease(const TChessboard& b, int to)
+{
+    if (!b.m_arPieceCount[TChessboard::PC_WQ]) return false;
+    if (b.CanWhitePromoteSafelyWithCheck()) return true;
+    if (b.m_chWhiteKingChecker != NO_SQUARE) {
+        const int s = b.CouldWhitePromoteSafelyWithCheckIfItWereNotUnderCheck();
+        if (s && !b.IsSquareAttackedByBlack<true>((char)(s & 7), (char)(s >> 3))) {
+            const int f = s & 7;
+            const bool pawnBeside = (f > 0 && b.m_arBoard[s - 1] == WP) || (f < 7 && b.m_arBoard[s + 1] == WP);
+            if (pawnBeside && b.CanWhiteKingEscapePreventingSafeCheck()) return true;
+        }
+    }
+    return b.IsWhitePromotionSureAfterCapture<true>((char)to);
+}
+
+// The white figures bearing on the black king's neighbourhood, one more with the kings at
+// most three squares apart, and (with `corner`) one more for a king in a corner.
+int PressureOnBlackKing(const TChessboard& b, bool corner)
+{
+    const int bk = b.BlackKingSquare();
+    int w = b.WhiteFiguresAttackingBlackKingNeighbourhood<false, true, TChessboard::EXCL_PINNED>(nullptr);
+    if (KingDistance(bk, b.WhiteKingSquare()) <= 3) ++w;
+    if (corner && InCorner(bk)) ++w;
+    return w;
+}
+
+// What a mate found by one of the chain's searches means for the entry.
+enum class EOnMate {
+    NextEntry,      // the release is accepted
+    PartialOrMate,  // a partial short mate marks the check and accepts; else the mate stands (-2)
+};
+
+// The end of a released figure's chain: a series of safe checks that mates, a two-move mate,
+// the figure forced back, (minor figures) a short forced mate, or a series of threats, each
+// accepting the release; else the reply is doubtful. S and F select the checking-move search,
+// W2 and W3 the two-move candidates; `onChecks` and `onTwoMoves` say what their mates mean.
+template <unsigned char S, signed char F, signed char W2, unsigned char W3>
+signed char ForcingChain(TGroupContext& x, signed char index, EOnMate onChecks, EOnMate onTwoMoves, bool shortForcedMate)
+{
+    TChessboard& b = x.node;
+    if (b.FindMateAfterCheckingMovesWithSingleDefence<S, true, 0, F>(7)) {
+        if (onChecks == EOnMate::NextEntry || x.check.partial) return PASS_ON;
+        return -2;
+    }
+    bool partial = false;
+    if (b.FindMoveThatMatesInTwoMovesWrapper<0, W2, W3>(partial, index)) {
+        if (partial) x.check.partial = true;
+        if (onTwoMoves == EOnMate::NextEntry || partial) return PASS_ON;
+        return -2;
+    }
+    if (b.__CanWhiteForceDLFUReturn((signed char)x.to)) return PASS_ON;
+    // A released minor figure that no longer guards the king's surroundings: a short forced
+    // mate against every defence keeps the line.
+    if (shortForcedMate && b.ShouldRunShortFFMinIMD() &&
+        b.FindForcedMate<false, false, 3, 1, 3, 0, false, false>(4))
+        return PASS_ON;
+    if (b.FindMateAfterMateThreatWithSingleDefence<false, true, true, true, 0>(65535)) return PASS_ON;
+    return 1;
+}
+
+// The two-move search with the wider candidates when nearly every black figure is kept blocked
+// and White presses hard on the king's neighbourhood.
+template <unsigned char S, signed char F>
+signed char ForcingChainByPressure(TGroupContext& x, signed char index, int pressure, EOnMate onChecks,
+                                   EOnMate onTwoMoves)
+{
+    const bool wide = BlackFigureCount(x.node) <= x.info->m_nDLFUCount + 1 && pressure >= 4;
+    return wide ? ForcingChain<S, F, 0, 129>(x, index, onChecks, onTwoMoves, true)
+                : ForcingChain<S, F, 0, 128>(x, index, onChecks, onTwoMoves, true);
+}
+
+// A released rook or queen: a corner or a step next to its first square changes nothing, nor
+// does a capture that leaves it hanging; with material to spare the king's neighbourhood
+// decides which searches may settle the line.
+signed char ReleasedHeavyFigure(TGroupContext& x, int i, int home)
+{
+    TChessboard& b = x.node;
+    const TThreadInfo& info = *x.info;
+    const bool tookWhiteFigure = (x.captured & WHITE) && IsFigure(x.captured);
+    const char tf = (char)(x.to & 7), tr = (char)(x.to >> 3);
+    // A corner or a step next to its first square.
+    if (InCorner(x.to) && !tookWhiteFigure) return PASS_ON;
+    if (home < 64 && KingDistance(x.to, home) <= 1) return PASS_ON;
+    // A further blocked figure that only steps back and forth beside its first square.
+    if (home < 64 && info.m_setAdditionalDLFU.m_nCount && info.m_setAdditionalDLFU.Contains((unsigned char)home) &&
+        KingDistance(x.from, home) <= 1)
+        return PASS_ON;
+    if (BlackKingFacesBattery(b)) return PASS_ON;
+    // A capture by the only black heavy piece that White takes back with a promotion.
+    const unsigned char* c = b.m_arPieceCount;
+    if (tookWhiteFigure && c[TChessboard::PC_BQ] + c[TChessboard::PC_BR] == 1 &&
+        b.CanWhiteCaptureWithPromo<true>((char)x.to)) {
+        const bool attacked = b.IsSquareAttackedByWhite<true>(tf, tr);
+        const bool defended = b.IsSquareAttackedByBlack<true>(tf, tr);
+        if (b.WhitePawnAttacks(tf, tr) || (attacked && !defended) ||
+            (attacked && defended && b.CanWhitePromoteSafelyAfterExchangeOn((char)x.to))) {
+            MarkReply(x);
+            return PASS_ON;
+        }
+    }
+    if (PromotionOutweighsRelease(b, x.to)) return PASS_ON;
+    // With more material than at the root.
+    const int g = MaterialGain(x);
+    if (g > 0 && !(g == 1 && b.GetFreeAroundBlackKing(nullptr) >= 2)) {
+        if (g >= 2 && (b.m_nSpecialHeuristics & TChessboard::SH_SEASNAKE)) {
+            MarkReply(x);
+            return PASS_ON;
+        }
+        if (b.BlackFiguresInBlackKingNeighborhood<1, false>((char)x.to) == 0) {
+            if (WhitePiecesCrowdBlackKing(b)) return PASS_ON;
+            if (b.FindMateAfterCheckingMovesWithSingleDefence<1, true, 0, 0>(7)) return PASS_ON;
+            bool partial = false;
+            if (b.FindMoveThatMatesInTwoMovesWrapper<0, 0, 128>(partial, (signed char)i)) {
+                if (partial) {
+                    x.check.partial = true;
+                    return PASS_ON;
+                }
+                return -2;
+            }
+            if (b.__CanWhiteForceDLFUReturn((signed char)x.to)) return PASS_ON;
+            if (b.m_nPliesLeft < 5 || c[TChessboard::PC_WQ] < 2) return 1;
+            int pressure = 0;
+            for (int s = 0; s < 64; ++s)
+                if (b.m_arBoard[s] == WQ) pressure += b.QueenAttacksBlackKingsNeighborhood((char)s);
+            if (pressure < 2) return 1;
+            return b.FindMoveThatMatesInThreeMoves<false>() ? PASS_ON : 1;
+        }
+    }
+    return ForcingChain<2, 0, 2, 128>(x, (signed char)i, EOnMate::NextEntry, EOnMate::PartialOrMate, false);
+}
+
+// Under the strict edge: more black rooks and queens than the kept-blocked ones and those left
+// out on purpose, so the released figure is not what frees Black.
+bool MoreBlackHeavyFiguresThanKept(const TChessboard& b, const TThreadInfo& info)
+{
+    int kept = 0;
+    for (int k = 0; k < std::min<int>(info.m_nDLFUCount, 8); ++k) {
+        const unsigned char s = b.m_arDLFUSquares[k];
+        if (s < 64 && (b.m_arBoard[s] == BR || b.m_arBoard[s] == BQ)) ++kept;
+    }
+    const unsigned char* c = b.m_arPieceCount;
+    return c[TChessboard::PC_BR] + c[TChessboard::PC_BQ] > kept + info.m_nDroppedDLFUMajors;
+}
+
+// White's last move took a black rook or queen that Black had not just promoted.
+bool WhiteTookUnpromotedHeavyFigure(const TGroupContext& x)
+{
+    const unsigned char taken = TakenByWhite(x);
+    if (taken != BR && taken != BQ) return false;
+    const TChessboard& before = *x.parent->m_pParent;
+    const TMove& black = before.m_lastMove;
+    const bool promoted = before.m_pParent && black.to == x.parent->m_lastMove.to && black.from != black.to &&
+                          before.m_pParent->m_arBoard[black.from] == BP;
+    return !promoted;
+}
+
+// Every white capture of the released figure leaves Black only answers that allow a mate in one.
+bool EveryAnswerToTheRecaptureMates(const TChessboard& b, int to)
+{
+    TMove captures[mate_search::MOVE_LIST_CAPACITY + 1];
+    const unsigned n = b.m_bWhiteFigureSquaresValid ? b.FindCaptureMoves4White<false, true>(captures, (char)to)
+                                                    : b.FindCaptureMoves4White<false, false>(captures, (char)to);
+    for (unsigned k = 0; k < n; ++k) {
+        TChessboard local;
+        TChessboard* next = b.MakeChildCopy(local);
+        TMove move = captures[k];
+        if (!next->MakeWhiteMove<0, false, false>(move)) continue;
+        if (next->IsImmediateMateAfterAnyBlackAnswer<0>()) return true;
+    }
+    return false;
+}
+
+// A released bishop, knight or pawn: a step next to its first square changes nothing, nor does
+// a figure left hanging without a capture; otherwise the material and the king's room decide
+// which forcing searches may settle the line.
+signed char ReleasedMinorFigure(TGroupContext& x, int i, int home)
+{
+    TChessboard& b = x.node;
+    const TThreadInfo& info = *x.info;
+    const unsigned char* c = b.m_arPieceCount;
+    const int bk = b.BlackKingSquare();
+    const bool strictEdge = (b.m_nSpecialHeuristics & TChessboard::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove;
+    // Under the strict edge a black rook or queen that runs free, or one White has just taken,
+    // matters more than this figure.
+    if (strictEdge && (MoreBlackHeavyFiguresThanKept(b, info) || WhiteTookUnpromotedHeavyFigure(x))) return PASS_ON;
+    // A capture that keeps the figure safe and was not forced.
+    const bool tookWhiteFigure = (x.captured & WHITE) && IsFigure(x.captured);
+    TMove move = b.m_lastMove;
+    const bool a = tookWhiteFigure && !b.IsLastBlackFigureUnderAttack((char)x.to) &&
+                   x.parent && !x.parent->IsItTheOnlyValidMoveForBlackWhenNotChecked<true>(move);
+    if (!a && OnEdge(x.to) && !(b.m_nSpecialHeuristics & TChessboard::SH_SWEEPINGWHITEROOK)) return PASS_ON;
+    // A step next to its first square changes nothing; nor does a step of the only defender
+    // of the figure the key white figure pins onto the key line between that figure and the
+    // king: the defender takes the pinned figure's place on the line and leaves it undefended.
+    if (home < 64 && KingDistance(x.to, home) <= 1) return PASS_ON;
+    if (b.IsItReplacementOfPinnedInKeyWhiteFigure()) return PASS_ON;
+    // A king on the edge with no black rook or queen free, against a white queen and a second
+    // figure: once White is a figure up the release does not matter, and after a quiet white
+    // move the parent's later replies no longer keep this figure blocked.
+    if (c[TChessboard::PC_WQ] && WhiteFigureCount(b) >= 2 && OnEdge(bk) && !b.GetUnblockedBlackMajorFigures() &&
+        MaterialGain(x, false) > 0) {
+        if (x.parent && !TakenByWhite(x)) x.parent->m_arDLFUSquares[i] = 255;
+        return PASS_ON;
+    }
+    // A hanging figure, or one whose every recapture leads to a mate in one.
+    if (Hangs(b, x.to)) {
+        if (!a) {
+            MarkReply(x);
+            return PASS_ON;
+        }
+        if (b.m_nPliesLeft >= 2 && EveryAnswerToTheRecaptureMates(b, x.to)) return PASS_ON;
+    }
+    if (BlackKingFacesBattery(b)) return PASS_ON;
+    // A knight that left the king's side under the strict edge, when White can force it back.
+    if ((x.moving & PT_MASK) == PT_KNIGHT && KingDistance(x.from, bk) <= 1 && strictEdge) {
+        TMove back{};
+        if (b.FindMoves4WhiteThatForceMoveBack<-2, 1, false, true>(&back)) return PASS_ON;
+    }
+    if (PromotionOutweighsRelease(b, x.to)) return PASS_ON;
+    // Material: g figures more than at the root, d black figures beside the king.
+    const int g = MaterialGain(x);
+    const int d = g <= 0 ? -1 : b.BlackFiguresInBlackKingNeighborhood<1, false>((char)x.to);
+    if (g >= 2 && (b.m_nSpecialHeuristics & TChessboard::SH_SEASNAKE)) return PASS_ON;
+    const signed char index = (signed char)i;
+    // More material than the king's room and its guards can absorb.
+    if (d < g && b.GetFreeAroundBlackKing(nullptr) < g - d) {
+        if (d == 0 && WhitePiecesCrowdBlackKing(b)) return PASS_ON;
+        return ForcingChainByPressure<1, 0>(x, index, PressureOnBlackKing(b, true), EOnMate::PartialOrMate,
+                                            EOnMate::PartialOrMate);
+    }
+    const bool edge = OnEdge(bk);
+    if (c[TChessboard::PC_WQ]) {
+        if (g >= 1 && WhiteFigureCount(b) >= 2 && b.HowManyFreeAroundBlackKing_NotEdge() <= 1) {
+            if (b.m_nPliesLeft < 2) return PASS_ON;
+            if (b.CanWhiteSafelyCheck<true, true, false, 1, false, false, false>(NO_SQUARE, nullptr)) return PASS_ON;
+        }
+        if (!edge || a)
+            return ForcingChain<1, 0, 2, 128>(x, index, EOnMate::NextEntry, EOnMate::PartialOrMate, true);
+        return ForcingChainByPressure<1, -1>(x, index, PressureOnBlackKing(b, false), EOnMate::NextEntry,
+                                             EOnMate::NextEntry);
+    }
+    // No white queen: after a white capture against a king on the edge only the narrow
+    // two-move candidates.
+    if (edge && TakenByWhite(x))
+        return ForcingChain<1, 0, 0, 128>(x, index, EOnMate::NextEntry, EOnMate::PartialOrMate, true);
+    return ForcingChain<1, 0, 2, 128>(x, index, EOnMate::NextEntry, EOnMate::PartialOrMate, true);
+}
+
+}  // namespace
+
+signed char KeptBlockedFigures(TGroupContext& x)
+{
+    TChessboard& b = x.node;
+    if (!x.info || x.nullMove) return PASS_ON;
+    TThreadInfo& info = *x.info;
+    // Under the sweeping white bishop's pattern (the position set-up switched the save-queen
+    // rule on for it) a nearly bare, boxed-in king is left alone, and a boxed-in king with few
+    // pawns may release its pawns freely.
+    bool skipPawns = false;
+    if ((b.m_nSpecialHeuristics & TChessboard::SH_SAVEQUEENROOK) && info.m_chSaveQueenRookMode == 0) {
+        const int free = b.GetFreeAroundBlackKing(nullptr);
+        if (BlackFigureCount(b) <= 1 && free < 2) return PASS_ON;
+        skipPawns = b.m_arPieceCount[TChessboard::PC_BP] <= 4 && free < 2;
+    }
+    // White without figures: only a far advanced pawn keeps the heuristic's promise.
+    if (!WhiteFigureCount(b)) {
+        int top = -1;
+        for (int s = 63; s >= 0 && top < 0; --s)
+            if (b.m_arBoard[s] == WP) top = s;
+        if (top < 0 || (top >> 3) <= 3) return 1;
+        if ((top >> 3) == 4 &&
+            b.HowManyBlackFiguresCanMove<true, 1, 0, false, 0, false, false, 0>() > 0)
+            return 1;
+    }
+    const int n = std::min<int>(info.m_nDLFUCount, 8);
+    if (n == 0) return PASS_ON;
+    const bool tookWhiteFigure = (x.captured & WHITE) && IsFigure(x.captured);
+
+    for (int i = 0; i < n; ++i) {
+        const int home = info.m_arDLFUOriginSquares[i];
+        if (!info.m_bDLFUEff) {
+            // Mode B: the figure leaves its first square for the first time.
+            if (x.from != home || ReachedBefore(b, home)) continue;
+            if (b.FindMateAfterCheckingMovesWithSingleDefence<1, false, 0, 0>(7)) return -2;
+            const char tf = (char)(x.to & 7), tr = (char)(x.to >> 3);
+            if (tookWhiteFigure || b.IsSquareAttackedByBlack<true>(tf, tr) || !b.IsSquareAttackedByWhite<true>(tf, tr))
+                return 1;
+            continue;
+        }
+        // Mode A: the figure now stands on the reply's destination.
+        const unsigned char sq = b.m_arDLFUSquares[i];
+        if (sq == 255 || sq != x.to) continue;
+        const unsigned char piece = b.m_arBoard[x.to];
+        if ((piece & PT_MASK) == PT_PAWN && skipPawns) continue;
+        const signed char v = (piece & PT_ROOK) == PT_ROOK && (piece & PT_MASK) != PT_KNIGHT
+                                  ? ReleasedHeavyFigure(x, i, home)
+                                  : ReleasedMinorFigure(x, i, home);
+        if (v != PASS_ON) return v;
+    }
+    return PASS_ON;
+}
+
+}  // namespace doubtful

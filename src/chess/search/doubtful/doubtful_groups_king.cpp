@@ -1,0 +1,454 @@
+// The heuristic groups about the black king's region: the white king walks towards it, it
+// stays near a corner, on the edge (plain, strict or almost strict), within the two outer
+// rings, or surrounded. A broken assumption is doubtful unless a short mate refutes the reply.
+#include <algorithm>
+#include <cstdlib>
+
+#include "chess/board/attacks/board_lines_impl.h"
+#include "chess/board/core/static_tables.h"
+#include "chess/search/doubtful/doubtful_groups_impl.h"
+#include "chess/search/threads/thread_info.h"
+
+using board_lines::KingDistance;
+
+namespace doubtful {
+
+namespace {
+
+bool OnEdge(int s) { return g_arDistFromEdge64[s] == 0; }
+
+bool InCorner(int s)
+{
+    const int f = s & 7, r = s >> 3;
+    return (f == 0 || f == 7) && (r == 0 || r == 7);
+}
+
+bool OnSubedgeCorner(int s)
+{
+    const int f = s & 7, r = s >> 3;
+    return (f == 1 || f == 6) && (r == 1 || r == 6);
+}
+
+bool WhitePawnPromotesAtOnce(const TChessboard& b)
+{
+    for (int s = 48; s < 56; ++s)
+        if (b.m_arBoard[s] == WP && b.CanWhitePromoteImmediately<true, false, false>((char)s)) return true;
+    return false;
+}
+
+// Whether Black's move was a promotion (a pawn reached the first rank).
+bool IsPromotion(const TGroupContext& x)
+{
+    return x.moving == BP && (x.to >> 3) == 0 && x.from != x.to;
+}
+
+// The quicker-capture probe of the almost-strict edge: White wins two units within three plies
+// and the position reached passes the almost-strict acceptance test. The thread's acceptance
+// test is installed for the probe and put back on every exit.
+bool QuickerCaptureAfterAlmostStrict(const TChessboard& b)
+{
+    TThreadInfo& info = b.GetThreadInfo();
+    struct TRestore {
+        TThreadInfo& info;
+        bool (*previous)(TChessboard*);
+        ~TRestore() { info.m_pfnQuickerCaptureTest = previous; }
+    } restore{info, info.m_pfnQuickerCaptureTest};
+    info.m_pfnQuickerCaptureTest = &TChessboard::IsPositionGoodForWhiteAfterAlmostStrict;
+    return b.LookForQuickerCapture<0, 2, false, true>(3, 2, 0, nullptr, -1) != 0;
+}
+
+void Mark(TGroupContext& x, unsigned char bits)
+{
+    if (x.check.move) x.check.move->promotion |= bits;
+}
+
+// White's gain in figures (and pawns with `pawns`) against the root position.
+int MaterialGain(const TGroupContext& x, bool pawns, int blackFigures)
+{
+    const TChessboard& b = x.node;
+    const TChessboard& root = *RootOf(x);
+    int gain = (WhiteFigureCount(b) - blackFigures) - (WhiteFigureCount(root) - BlackFigureCount(root));
+    if (pawns)
+        gain += (b.m_arPieceCount[TChessboard::PC_WP] - b.m_arPieceCount[TChessboard::PC_BP]) -
+                (root.m_arPieceCount[TChessboard::PC_WP] - root.m_arPieceCount[TChessboard::PC_BP]);
+    return gain;
+}
+
+// The almost-strict start square while its stamp holds, else the root's black-king square.
+int StartSquare(const TGroupContext& x)
+{
+    if (x.info && x.info->m_cAlmostStrictSquare < 64 && x.node.m_nPliesLeft <= x.info->m_shAlmostStrictPly)
+        return x.info->m_cAlmostStrictSquare;
+    return RootOf(x)->BlackKingSquare();
+}
+
+// Grants the exception of D moves: marks the reply and sets the ply limit.
+void GrantException(TGroupContext& x)
+{
+    Mark(x, 0x20);
+    const int limit = x.node.m_nPliesLeft - 2 * x.info->m_shDeferCheckMoves;
+    x.info->m_shDeferCheckPlyLimit = (uint16_t)std::max(1, limit);
+}
+
+// The edge rules' material (C) and advanced-pawn (A) suspensions.
+bool EdgeSuspended(TGroupContext& x)
+{
+    const TThreadInfo& info = *x.info;
+    if (info.m_nRelaxEdgeOnCaptures) {
+        int black = BlackFigureCount(x.node);
+        const TMove& m = x.node.m_lastMove;
+        if ((m.promotion & PT_MASK) &&
+            x.node.IsSquareAttackedByWhite<true>((char)(m.to & 7), (char)(m.to >> 3)) &&
+            !x.node.IsSquareAttackedByBlack<true>((char)(m.to & 7), (char)(m.to >> 3)))
+            --black;
+        if (MaterialGain(x, info.m_bRelaxEdgeCountPawns, black) >= info.m_nRelaxEdgeOnCaptures) return true;
+    }
+    return info.m_bRelaxEdgeOnAdvancedPawn && x.node.ShouldSkipEdgeHeuristicsOnAdvancedPawn();
+}
+
+signed char EdgeNonStrict(TGroupContext& x)
+{
+    TChessboard& b = x.node;
+    const TThreadInfo& info = *x.info;
+    const uint32_t w = b.m_nSpecialHeuristics;
+    const bool sweeping = w & TChessboard::SH_SWEEPINGWHITEROOK;
+    const int bk = b.BlackKingSquare();
+    const int wf = WhiteFigureCount(b), bf = BlackFigureCount(b);
+    // 1.
+    if (OnEdge(bk) && !sweeping && !info.m_bKeyWhiteFigurePinned) return PASS_ON;
+    // 2.
+    if (sweeping) {
+        if (!bf && wf) return PASS_ON;
+        if (bf == 1 && b.m_nPliesLeft != b.m_nTaskPlies && (b.m_lastMove.promotion & PT_MASK) && wf)
+            return PASS_ON;
+    }
+    // 3.
+    if (!info.m_bRelaxExtEdgeOnly && EdgeSuspended(x)) return PASS_ON;
+    // 4.
+    if (!bf && wf == 1 && MaterialGain(x, false, bf) > 0 && g_arDistFromEdge64[bk] == 1) {
+        if (!b.HowManyNonEdgeFreeAroundBlackKing<true>()) return PASS_ON;
+    }
+    // 5-8. Whether the king's step off the edge is a real doubt.
+    const unsigned char takenByWhite = TakenByWhite(x);
+    const bool whiteTookFigure = (takenByWhite & BLACK) && (takenByWhite & PT_MASK) != PT_PAWN;
+    bool c = false, sweepTest = false;
+    if (OnEdge(bk) || whiteTookFigure) {
+        sweepTest = true;
+    } else if (!info.m_bEdgeInclCorner && (b.m_wState & 2)) {
+    } else if (OnSubedgeCorner(bk)) {
+        c = true;
+        const unsigned char* cnt = b.m_arPieceCount;
+        if (info.m_bEdgeInclCorner) {
+            sweepTest = true;
+        } else if (b.m_wState & 2) {
+        } else if (!cnt[TChessboard::PC_WQ]) {
+            const TChessboard* two = x.parent ? x.parent->m_pParent : nullptr;
+            sweepTest = two && OnEdge(two->BlackKingSquare());
+        } else if (cnt[TChessboard::PC_WQ] + cnt[TChessboard::PC_WR] >= 3) {
+            const int majors = b.WhiteMajorPiecesAttackingBlackKingsNeighbourhood();
+            sweepTest = majors > 2 || (majors == 2 && b.WhiteMinorPiecesAttackingBlackKingsNeighbourhood() > 1);
+        }
+    }
+    bool doubt = true;
+    if (sweepTest) {
+        const int rk = RootOf(x)->BlackKingSquare();
+        doubt = sweeping && OnEdge(rk) && OnEdge(bk) &&
+                !(((rk & 7) == 0 || (rk & 7) == 7) && (bk & 7) == (rk & 7)) &&
+                !(((rk >> 3) == 0 || (rk >> 3) == 7) && (bk >> 3) == (rk >> 3)) && !(takenByWhite & BLACK);
+    }
+    if (doubt && bf == 1 && b.m_arPieceCount[TChessboard::PC_BQ] == 1 &&
+        (b.m_arPieceCount[TChessboard::PC_WQ] || b.m_arPieceCount[TChessboard::PC_WR])) {
+        int q = 0;
+        while (q < 64 && b.m_arBoard[q] != BQ) ++q;
+        doubt = q < 64 && !b.IsSquareAttackedByWhite<true>((char)(q & 7), (char)(q >> 3));
+    }
+    // 9. A running exception.
+    if (b.m_wState2 & 0x100) return doubt && b.m_nPliesLeft < info.m_shDeferCheckPlyLimit ? 1 : PASS_ON;
+    if (!doubt) return PASS_ON;
+    // 10. An exception of D moves.
+    if (info.m_shDeferCheckMoves && info.m_nRelaxEdgeOnCaptures && !info.m_bRelaxExtEdgeOnly) {
+        GrantException(x);
+        return PASS_ON;
+    }
+    // 11-12. The short mates that settle the step.
+    const unsigned char room = b.__HowManyFreeAroundBlackKing<2>();
+    if (wf >= 2 && (c || room < 2 || b.IsDiscoveredAttackByWhiteOnPosPossible<true, false>((char)bk) ||
+                    b.CanWhiteQueenSafelyCheckAdjacent((char)bk))) {
+        if (b.FindMoveThatMates<0, 1, true>()) return -2;
+    }
+    const int heavy = b.m_arPieceCount[TChessboard::PC_WQ] + b.m_arPieceCount[TChessboard::PC_WR] +
+                      (KingDistance(bk, b.WhiteKingSquare()) == 2 ? 1 : 0);
+    if (heavy >= 3 && room <= 1 && CappedTwoMoveProbe<0, 0, 1>(b, 5)) return -2;
+    return 1;
+}
+
+signed char EdgeStrict(TGroupContext& x)
+{
+    TChessboard& b = x.node;
+    TThreadInfo& info = *x.info;
+    const bool almost = info.m_bDontLetKingMoveAllowExc;
+    const int bk = b.BlackKingSquare();
+    const unsigned char* cnt = b.m_arPieceCount;
+    if (b.m_arBoard[x.to] != BK) {
+        // 1. Another piece moved.
+        if (!almost) return PASS_ON;
+        if (bk != StartSquare(x)) {
+            if (b.IsItMoveByUltimatelyBlockedBlackPawn<true, 2>() == 1) return PASS_ON;
+            if (b.IsItPawnCaptureByBlackPawnControledByWhiteKing()) return PASS_ON;
+            if (b.m_nSpecialHeuristics & TChessboard::SH_DONTLETFIGUREUNBLOCK) {
+                for (unsigned char q : b.m_arDLFUSquares)
+                    if (q == x.to && b.IsPureEnPrise()) return PASS_ON;
+            }
+        }
+        const unsigned char checker = x.parent ? x.parent->m_chBlackKingChecker : NO_SQUARE;
+        if (checker != NO_SQUARE && x.to != checker &&
+            !b.IsSquareAttackedByBlack<true>((char)(x.to & 7), (char)(x.to >> 3))) {
+            if (KingDistance(x.to, bk) > 1) return PASS_ON;
+            if (checker < 64) {
+                TChessboard scratch = b;
+                scratch.TakePieceOff((char)checker, scratch.m_arBoard[checker]);
+                unsigned char list[32];
+                if (!scratch.IsSquareAttackedByWhite3<TChessboard::INCL_KING, TChessboard::INCL_PINNED,
+                                                      TChessboard::ONE_IS_ENOUGH, TChessboard::EXCL_BATTERIES>(
+                        (char)(x.to & 7), (char)(x.to >> 3), list))
+                    return PASS_ON;
+            }
+        }
+        if (MateInOne(b)) return -2;
+        bool ranQuicker = false;
+        const unsigned char taken = TakenByWhite(x);
+        if ((taken & BLACK) && IsFigure(taken) && x.parent && b.m_pStack) {
+            TCustomSetOfSquares<23> set;
+            if (!BlackFigureCount(*x.parent) || x.parent->AreAllBlackPiecesButKingBlocked<0, false>(set)) {
+                ranQuicker = true;
+                if (b.LookForQuickerMate<0, 13, true, true>()) return -2;
+            }
+        }
+        // 6. A promotion that leaves White winning material while three white figures bear
+        // on the king's field and no black figure can move does not save Black.
+        if (IsPromotion(x) && b.m_nPliesLeft >= 5 && b.m_pStack && QuickerCaptureAfterAlmostStrict(b))
+            return PASS_ON;
+        if (!ranQuicker && cnt[TChessboard::PC_WQ] && !OnEdge(bk) &&
+            KingDistance(bk, b.WhiteKingSquare()) <= 2 && b.FindMoveThatMates<0, 1, true>())
+            return -2;
+        return b.TryChangeStartSquareForAlmostStrict() ? PASS_ON : 1;
+    }
+    // 2. The king moved.
+    if (almost) {
+        const int s = StartSquare(x);
+        if (x.from == s || x.to == s) return PASS_ON;
+    }
+    const bool early = b.m_nPliesLeft + 2 >= b.m_nTaskPlies;
+    const TChessboard* two = x.parent ? x.parent->m_pParent : nullptr;
+    if (x.to == StartSquare(x) && early) return PASS_ON;
+    const unsigned char taken = TakenByWhite(x);
+    if (taken & BLACK) {
+        const bool blackTook = two && two->m_pParent && two->m_lastMove.from != two->m_lastMove.to &&
+                               two->m_pParent->m_arBoard[two->m_lastMove.to];
+        if (early || !blackTook) return PASS_ON;
+        if ((b.m_nSpecialHeuristics & TChessboard::SH_SEASNAKE) &&
+            two->m_pParent->m_arBoard[two->m_lastMove.to] == WP)
+            return PASS_ON;
+    }
+    if ((b.m_nSpecialHeuristics & TChessboard::SH_SWEEPINGWHITEROOK) && info.m_nQuickerMateNesting &&
+        (bk >> 3) != 0 && cnt[TChessboard::PC_WQ] && g_arDistFromEdge64[bk] <= 1)
+        return PASS_ON;
+    if ((x.from >> 3) == 7 && b.m_arBoard[x.from - 8] == WP &&
+        !b.IsSquareAttackedByBlack<true>((char)(x.from & 7), (char)(x.from >> 3)) &&
+        b.IsSquareAttackedByWhite<true>((char)(x.from & 7), (char)(x.from >> 3)))
+        return PASS_ON;
+    // 7. The short mates.
+    if (MateInOne(b)) return -2;
+    if (b.m_nPliesLeft >= 2 && b.CanWhitePromoteImmediatelyAndThreatMate<false>()) {
+        const bool mate = b.m_nPliesLeft <= 5 ? CappedTwoMoveProbe<0, 0, 2>(b, 9) : CappedTwoMoveProbe<0, 0, 3>(b, 9);
+        if (mate) return -2;
+    } else {
+        // 9. By material.
+        const bool blackFigures = BlackFigureCount(b) != 0;
+        if (!cnt[TChessboard::PC_WQ] && !WhitePawnPromotesAtOnce(b)) {
+            if (CappedTwoMoveProbe<0, 1, 0>(b, 3)) return -2;
+            if (b.m_nPliesLeft >= 5 && cnt[TChessboard::PC_WR] && !blackFigures &&
+                b.FindMoveThatMatesInTwoMovesAfterSingleSafeCheckWithSingleDefence<0, -1, 0, 1>())
+                return -2;
+        } else if (blackFigures) {
+            const bool mate = !OnEdge(bk) && KingDistance(bk, b.WhiteKingSquare()) == 2
+                                  ? CappedTwoMoveProbe<0, 0, 2>(b, 5)
+                                  : CappedTwoMoveProbe<0, -2, 0>(b, 3);
+            if (mate) return -2;
+        } else if (cnt[TChessboard::PC_WQ] && CappedTwoMoveProbe<0, 0, 2>(b, 5)) {
+            return -2;
+        }
+    }
+    // 10.
+    if (almost && b.TryChangeStartSquareForAlmostStrict()) return PASS_ON;
+    return 1;
+}
+
+}  // namespace
+
+signed char KingsNear(TGroupContext& x)
+{
+    TChessboard& b = x.node;
+    const unsigned char* cnt = b.m_arPieceCount;
+    if (x.parent && (x.parent->m_lastMove.promotion & PT_MASK)) return PASS_ON;
+    // 1.
+    if (cnt[TChessboard::PC_WQ] && (WhiteFigureCount(b) != 1 || WhitePawnPromotesAtOnce(b))) return PASS_ON;
+    // 2-3.
+    const int bk = b.BlackKingSquare(), wk = b.WhiteKingSquare();
+    if (KingDistance(bk, wk) <= (b.m_nPliesLeft + 1) / 2 + 1) return PASS_ON;
+    if (b.CanSuspendAKNBecausOfFreeWhitePawn<true>()) return PASS_ON;
+    // 4. A pawn shield below a black king on the edge.
+    if (OnEdge(bk) && (bk >> 3) >= 2) {
+        const int f = bk & 7, r = bk >> 3, lo = r >= 6 ? r - 3 : 1;
+        bool shield = false;
+        for (int ff = std::max(0, f - 1); ff <= std::min(7, f + 1); ++ff)
+            for (int rr = lo; rr <= r - 1; ++rr) shield |= b.m_arBoard[rr * 8 + ff] == WP;
+        if (shield && b.WhiteFiguresAttackingBlackKingNeighbourhood<true, true, TChessboard::EXCL_PINNED>(nullptr) > 2)
+            return PASS_ON;
+    }
+    // 5. A queen against a lone rook next to an edge king.
+    if (cnt[TChessboard::PC_WQ] && cnt[TChessboard::PC_BR] == 1 && BlackFigureCount(b) == 1 && OnEdge(bk)) {
+        bool mate = false;
+        if (!InCorner(bk)) {
+            mate = MateInOne(b);
+            if (!mate) return 1;
+        }
+        int rook = 0;
+        while (rook < 64 && b.m_arBoard[rook] != BR) ++rook;
+        if (rook < 64 && KingDistance(rook, bk) <= 1) return mate ? -2 : PASS_ON;
+    }
+    // 6.
+    if (!InCorner(bk) && b.AnyFreeAround<true, true>((unsigned char)(bk & 7), (unsigned char)(bk >> 3))) return 1;
+    return MateInOneOr(x, 1);
+}
+
+signed char NearCorner(TGroupContext& x)
+{
+    if (!x.info) return PASS_ON;
+    const int n = x.info->m_chMaxDistFromCorner, bk = x.node.BlackKingSquare();
+    const int df = g_arDistanceFromEdge[bk & 7], dr = g_arDistanceFromEdge[bk >> 3];
+    const bool far = n > 0 ? df + dr > n : std::max(df, dr) > -n;
+    if (far && !MateInOne(x.node)) return 1;
+    return PASS_ON;
+}
+
+signed char OnTheEdge(TGroupContext& x)
+{
+    if (!x.info) return PASS_ON;
+    const bool customFFM = (x.node.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE) && x.info->m_bFFMCustom;
+    if (x.info->m_bDontLetKingMove && !(x.node.m_wState2 & 0x8000) && !customFFM) return EdgeStrict(x);
+    return EdgeNonStrict(x);
+}
+
+signed char WithinExtendedEdge(TGroupContext& x)
+{
+    TChessboard& b = x.node;
+    if (!x.info) return PASS_ON;
+    TThreadInfo& info = *x.info;
+    const int bk = b.BlackKingSquare();
+    const unsigned char* cnt = b.m_arPieceCount;
+    const auto extCorner = [](int s) {
+        const int f = s & 7, r = s >> 3;
+        return (f == 2 || f == 5) && (r == 2 || r == 5);
+    };
+    // 1.
+    if ((b.m_nSpecialHeuristics & TChessboard::SH_SWEEPINGWHITEROOK)) {
+        const int bf = BlackFigureCount(b), wf = WhiteFigureCount(b);
+        if (!bf && wf) return PASS_ON;
+        if (bf == 1 && b.m_nPliesLeft != b.m_nTaskPlies && (b.m_lastMove.promotion & PT_MASK) && wf) return PASS_ON;
+    }
+    if (info.m_bExtEdgeMoveUnlessOnEdge) {
+        // 2. Strict: the king may only step onto the edge.
+        if (b.m_arBoard[x.to] == BK) {
+            if (OnEdge(x.to)) return PASS_ON;
+            const int s = StartSquare(x);
+            if (x.from == s || x.to == s) return PASS_ON;
+            if (MateInOne(b)) return -2;
+            if (!cnt[TChessboard::PC_WQ] && !WhitePawnPromotesAtOnce(b))
+                return CappedTwoMoveProbe<0, 1, 0>(b, 3) ? -2 : 1;
+            if (BlackFigureCount(b)) return CappedTwoMoveProbe<0, 2, 0>(b, 3) ? -2 : 1;
+            return CappedTwoMoveProbe<0, 0, 2>(b, 5) ? -2 : 1;
+        }
+        if (OnEdge(bk) || bk == RootOf(x)->BlackKingSquare()) return PASS_ON;
+        if (x.parent && x.parent->m_chBlackKingChecker != NO_SQUARE && x.to != x.parent->m_chBlackKingChecker &&
+            !b.IsSquareAttackedByBlack<false>((char)(x.to & 7), (char)(x.to >> 3)) && KingDistance(x.to, bk) > 1)
+            return PASS_ON;
+        if (b.IsEnPrise<1>()) return PASS_ON;
+        return MateInOneOr(x, 1);
+    }
+    // 3. Not strict.
+    if (g_arDistFromEdge64[bk] <= 1) return PASS_ON;
+    if (x.parent && (x.parent->m_lastMove.promotion & PT_MASK) == PT_QUEEN) return PASS_ON;
+    if (EdgeSuspended(x)) return PASS_ON;
+    if (!BlackFigureCount(b) && WhiteFigureCount(b) == 1 && extCorner(bk)) return PASS_ON;
+    if (b.m_wState2 & 0x100) return b.m_nPliesLeft < info.m_shDeferCheckPlyLimit ? 1 : PASS_ON;
+    if (info.m_bEdgeInclCorner && extCorner(bk)) return PASS_ON;
+    if (!(b.m_wState & 2) && !cnt[TChessboard::PC_WQ] && extCorner(bk)) {
+        const TChessboard* two = x.parent ? x.parent->m_pParent : nullptr;
+        if (two && g_arDistFromEdge64[two->BlackKingSquare()] <= 1) return PASS_ON;
+    }
+    if (b.m_arBoard[x.to] != BK && b.IsPureEnPrise()) return PASS_ON;
+    const unsigned char further = b.HowManyFreeAroundBlackKingFurther<true>(2);
+    if (further) {
+        if (MateInOne(b)) return -2;
+        if (cnt[TChessboard::PC_WQ] + cnt[TChessboard::PC_WR] >= 2 &&
+            (cnt[TChessboard::PC_WB] || cnt[TChessboard::PC_WN] || KingDistance(bk, b.WhiteKingSquare()) <= 2) &&
+            info.m_nRootUnblockedBlackFigures == 0 && CappedTwoMoveProbe<0, 0, 1>(b, 5))
+            return -2;
+    }
+    if (!info.m_shDeferCheckMoves || !info.m_nRelaxEdgeOnCaptures) return 1;
+    GrantException(x);
+    return PASS_ON;
+}
+
+signed char KingSurrounded(TGroupContext& x)
+{
+    TChessboard& b = x.node;
+    if (!x.info) return PASS_ON;
+    const TThreadInfo& info = *x.info;
+    if ((b.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE) && info.m_bFFMCustom) return PASS_ON;
+    // 1. Strict: at least three flight squares and no mate in one.
+    if (info.m_bAssertBKSStrict) return b.GetFreeAroundBlackKing(nullptr) >= 3 && !MateInOne(b) ? 1 : PASS_ON;
+    const unsigned char* cnt = b.m_arPieceCount;
+    const int wf = WhiteFigureCount(b), bf = BlackFigureCount(b);
+    const unsigned char taken = TakenByWhite(x);
+    const bool tookMajor = (taken & BLACK) && (taken & PT_ROOK) == PT_ROOK && (taken & PT_MASK) != PT_KNIGHT;
+    // 2.
+    if (b.m_wState & 2) {
+        if (b.m_wState & 0x400) return PASS_ON;
+        const bool e = (cnt[TChessboard::PC_WQ] || cnt[TChessboard::PC_WR]) && wf > 2;
+        if (b.HowManyFreeAroundBlackKingExt<false, false>(3, (signed char)e) >= 4 && !tookMajor) return 1;
+        return PASS_ON;
+    }
+    // 3-4. The allowed room and the room there is.
+    int a = 3;
+    const int heavy = cnt[TChessboard::PC_WQ] + cnt[TChessboard::PC_WR];
+    const int minor = cnt[TChessboard::PC_WB] + cnt[TChessboard::PC_WN];
+    if ((!bf && wf > 2) || (!cnt[TChessboard::PC_BQ] && !cnt[TChessboard::PC_BR] &&
+                            cnt[TChessboard::PC_BB] + cnt[TChessboard::PC_BN] <= 1 && heavy >= 3 && minor >= 1)) {
+        a = 4 + (taken && taken != BK ? 1 : 0) + (KingDistance(b.BlackKingSquare(), b.WhiteKingSquare()) <= 3 ? 1 : 0);
+    }
+    int f = b.HowManyFreeAroundBlackKingExt<false, false>((unsigned char)a, -1);
+    if (cnt[TChessboard::PC_WQ] >= 3 && wf < 5) {
+        ++a;
+        f = b.HowManyFreeAroundBlackKingExt<false, true>((unsigned char)a, -1);
+    }
+    if (f <= a) return PASS_ON;
+    if (b.IsPureEnPrise()) return PASS_ON;
+    // 6. White has just won material or promotes.
+    if (!(b.m_wState & 0x20) && bf < 4 && !(wf == 1 && cnt[TChessboard::PC_WQ] == 1)) {
+        if (tookMajor) return PASS_ON;
+        if (x.parent && (x.parent->m_lastMove.promotion & PT_MASK) == PT_QUEEN && cnt[TChessboard::PC_WQ])
+            return PASS_ON;
+        if (WhitePawnPromotesAtOnce(b)) return PASS_ON;
+    }
+    // 7. A recapture that keeps the king surrounded.
+    if (x.captured && !x.nullMove && b.m_nPliesLeft >= 2 && b.CanWhiteRecaptureSafelyAndDefendAssertBKS())
+        return PASS_ON;
+    // 8-9. The verdict: a short mate with many heavy pieces, else doubtful.
+    if (wf >= 3 && b.m_nPliesLeft < 2) return PASS_ON;
+    if (heavy >= 3) return Cap3Or(x, 1);
+    return 1;
+}
+
+}  // namespace doubtful

@@ -1,0 +1,331 @@
+// The heuristic groups about material: White keeps its queen or rook and its figures, a
+// promoted black queen or figure stays still and does not check twice, the black knight is to
+// be taken, the key white figure survives.
+#include <algorithm>
+#include <cstdlib>
+
+#include "chess/board/attacks/board_lines_impl.h"
+#include "chess/board/core/static_tables.h"
+#include "chess/problems/problem.h"
+#include "chess/search/doubtful/doubtful_groups_impl.h"
+#include "chess/search/threads/thread_info.h"
+
+using board_lines::KingDistance;
+
+namespace doubtful {
+
+namespace {
+
+void Mark(TGroupContext& x, unsigned char bits)
+{
+    if (x.check.move) x.check.move->promotion |= bits;
+}
+
+bool WhitePawnPromotesAtOnce(const TChessboard& b)
+{
+    for (int s = 48; s < 56; ++s)
+        if (b.m_arBoard[s] == WP && b.CanWhitePromoteImmediately<true, false, false>((char)s)) return true;
+    return false;
+}
+
+// The node `n` plies above the reply's node, or null.
+const TChessboard* Up(const TChessboard& node, int n)
+{
+    const TChessboard* p = &node;
+    for (int i = 0; i < n && p; ++i) p = p->m_pParent;
+    return p;
+}
+
+// Follows the black figure that left `square` back up the line, two plies a step (at most 33
+// steps): whether it came from a black pawn's move (a promotion).
+bool CameFromPawn(const TGroupContext& x, unsigned char square)
+{
+    const TChessboard* n = x.parent ? x.parent->m_pParent : nullptr;
+    for (int step = 0; n && n->m_pParent && step < 33; ++step) {
+        const TMove& m = n->m_lastMove;
+        if (m.to == square && m.from != m.to) {
+            if (n->m_pParent->m_arBoard[m.from] == BP) return true;
+            square = m.from;
+        }
+        n = n->m_pParent->m_pParent;
+    }
+    return false;
+}
+
+// Whether the registers prove a mate after one of White's captures on the square Black's reply
+// went to: with more than one ply left and at most `maxPieces` men (kings included) on the board.
+bool IsMateByRegisterAfterRecapture(const TChessboard& b, unsigned char maxPieces)
+{
+    if (b.m_nPliesLeft <= 1) return false;
+    int men = 0;
+    for (int s = 0; s < 64; ++s) men += b.m_arBoard[s] != 0;
+    if (men > maxPieces) return false;
+    TMove captures[64];
+    const unsigned char n = b.FindCaptureMoves4WhiteOn<TChessboard::INCL_KING>((char)b.m_lastMove.to, captures);
+    for (unsigned char i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* child = b.MakeChildCopy(local);
+        TMove m = captures[i];
+        if (!child->MakeWhiteMove<0, false, false>(m)) continue;
+        if (child->IsMateByRegistersAfterAllBlackAnswers<0, false, false, false, false, false>(0) > 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+signed char SaveQueenRook(TGroupContext& x)
+{
+    TChessboard& b = x.node;
+    if (!x.info) return PASS_ON;
+    TThreadInfo& info = *x.info;
+    const unsigned char* c = b.m_arPieceCount;
+    const uint16_t r = b.m_nPliesLeft;
+
+    if (info.m_chSaveQueenRookMode) {
+        // 1. A recapture is pending.
+        if (b.m_wState2 & 0x20) {
+            const uint16_t L = info.m_shSaveQueenRookValue;
+            if (r >= L) return PASS_ON;
+            if (L - r < 3) {
+                const bool lost = info.m_bWhiteRookCaptured ? !c[TChessboard::PC_WQ] && !c[TChessboard::PC_WR]
+                                                            : !c[TChessboard::PC_WQ];
+                return lost && !b.IsMateByRegister<false>() ? 1 : PASS_ON;
+            }
+            b.m_wState2 &= (uint16_t)~0x20u;
+            b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
+            if (x.parent) {
+                x.parent->m_wState2 &= (uint16_t)~0x20u;
+                x.parent->m_nHeuristicsParams = x.parent->CalcHeuristicsParams<false>();
+            }
+        }
+        // 2. The queen, or the last rook, has just been lost.
+        const bool parentQueen = x.parent && x.parent->m_arPieceCount[TChessboard::PC_WQ];
+        if (c[TChessboard::PC_WQ] || (c[TChessboard::PC_WR] && !parentQueen)) return PASS_ON;
+        const bool tookMajor = (x.captured & WHITE) && (x.captured & PT_ROOK) == PT_ROOK &&
+                               (x.captured & PT_MASK) != PT_KNIGHT;
+        if (!tookMajor && !(b.m_wState2 & 0x40)) return PASS_ON;
+        // 3. A king in a tight net may be mated at once, or by force unless a promotion is
+        // sure anyway.
+        if (b.GetFreeAroundBlackKing(nullptr) <= 2) {
+            if (MateInOne(b)) return -2;
+            if (!b.IsWhitePromotionSure_Internal<false>() &&
+                b.FindForcedMate<false, false, 0, 1, 0, 0, false, true>(10))
+                return -2;
+        }
+        // 4. The registers prove the mate after White's recapture: the parent needs the rule
+        // no longer.
+        if (IsMateByRegisterAfterRecapture(b, 7)) {
+            if (x.parent) {
+                x.parent->m_nSpecialHeuristics &= ~(uint32_t)TChessboard::SH_SAVEQUEENROOK;
+                x.parent->m_nHeuristicsParams = x.parent->CalcHeuristicsParams<false>();
+            }
+            return PASS_ON;
+        }
+        // 5. A single black move after the recapture keeps the line under watch.
+        if (b.BlackHaveSingleMoveAfterRecapture<true, true>()) {
+            if (!(b.m_wState2 & 0x40)) {
+                Mark(x, 0x20);
+                info.m_shSaveQueenRookValue = 0;
+            }
+            return PASS_ON;
+        }
+        // 6. A likely promotion makes up for the loss if it comes in time: the recapture is
+        // awaited until then. Without one the line is doubtful.
+        unsigned char moves = b.IsPromotionVeryLikely(r >= 4);
+        if (moves == 255) moves = b.IsPromotionVeryLikelyAfterCaptureOn((char)x.to);
+        if (moves == 255) return 1;
+        info.m_bWhiteRookCaptured = x.captured == WR;
+        Mark(x, 0x20);
+        info.m_shSaveQueenRookValue = r > 2 * moves ? (uint16_t)(r - 2 * moves) : (uint16_t)1;
+        return PASS_ON;
+    }
+
+    // Switched on by the set-up: a lost queen or rook.
+    if (!x.captured) return PASS_ON;
+    const bool parentQueen = x.parent && x.parent->m_arPieceCount[TChessboard::PC_WQ];
+    if ((parentQueen && x.captured == WQ) || (!parentQueen && x.captured == WR))
+        return b.FindMoveThatMates<0, 1, true>() || IsMateByRegisterAfterRecapture(b, 7) ? END_NOT_DOUBTFUL : 1;
+    return PASS_ON;
+}
+
+signed char PromotedQueen(TGroupContext& x)
+{
+    TChessboard& b = x.node;
+    if (!(b.m_wState2 & 3) || b.m_arBoard[x.to] != BQ || x.moving == BP) return PASS_ON;
+    // 1. With black queens at the root, only a queen that came from a promotion.
+    if (RootOf(x)->m_arPieceCount[TChessboard::PC_BQ] && !b.IsItPromotedBlackFigure<true, -1>((char)x.to))
+        return PASS_ON;
+    // 2.
+    if (KingDistance(x.to, b.BlackKingSquare()) < 2 && WhiteFigureCount(b) > 1) return PASS_ON;
+    // 3.
+    return b.ShouldTriggerDontLetPromotedQueenMove(x.check.move) ? 1 : PASS_ON;
+}
+
+signed char PromotedFigure(TGroupContext& x)
+{
+    TChessboard& b = x.node;
+    // 1-2.
+    if (!(b.m_wState2 & 3) || !(x.moving & BLACK) || !IsFigure(x.moving)) return PASS_ON;
+    // At the task's first reply only in an auxiliary mate, played on from a reached position.
+    if (b.m_nPliesLeft == b.m_nTaskPlies && !(x.parent && b.m_pProblem && b.m_pProblem->m_bAuxMate)) return PASS_ON;
+    // 3-4.
+    if (!CameFromPawn(x, x.from)) return PASS_ON;
+    if (KingDistance(x.to, b.BlackKingSquare()) <= 1 && WhiteFigureCount(b) > 1) return PASS_ON;
+    // 5. A queen: the promoted-queen rule decides.
+    if (b.m_arBoard[x.to] == BQ) {
+        if (!b.ShouldTriggerDontLetPromotedQueenMove(x.check.move)) return PASS_ON;
+        x.reason = TChessboard::SH_DONTLETPROMOTEDQUEENMOVE;
+        return 1;
+    }
+    // 6. Another figure.
+    const char tf = (char)(x.to & 7), tr = (char)(x.to >> 3);
+    if (b.IsSquareAttackedByWhite<true>(tf, tr) && !((x.captured & WHITE) && IsFigure(x.captured))) {
+        if (x.info && (x.info->m_bDontLetPromotedStrict ||
+                       (x.info->m_nOriginalSHWord & TChessboard::SH_SWEEPINGWHITEROOK)))
+            Mark(x, 0x80);
+        return PASS_ON;
+    }
+    // A White promotion at hand answers the figure, unless a promotion was sure from the start
+    // and so cannot excuse the move.
+    if (!(x.info && x.info->m_bRootWhitePromotionSure)) {
+        if (b.m_arPieceCount[TChessboard::PC_WQ] && (b.m_wState2 & 0x80)) return PASS_ON;
+        if (WhitePawnPromotesAtOnce(b)) return PASS_ON;
+    }
+    return MateInOneOr(x, 1);
+}
+
+signed char QueenChecksTwice(TGroupContext& x)
+{
+    TChessboard& b = x.node;
+    // 1-2. The queen checks again after checking from the square it has just left.
+    const TChessboard* two = Up(b, 2);
+    if (b.m_chWhiteKingChecker == NO_SQUARE || b.m_arBoard[x.to] != BQ || !Up(b, 3)) return PASS_ON;
+    if (two->m_chWhiteKingChecker != 64 && two->m_chWhiteKingChecker != x.from) return PASS_ON;
+    // 3.
+    if (g_arDistFromEdge64[x.to] == 0 && KingDistance(x.from, x.to) < 2) return PASS_ON;
+    // 4. With more white queens or the kings close, White must have been in check a move
+    // earlier too.
+    const int kings = KingDistance(b.WhiteKingSquare(), b.BlackKingSquare());
+    if (b.m_arPieceCount[TChessboard::PC_WQ] > 1 || kings <= 2) {
+        const TChessboard* four = Up(b, 4);
+        if (!four || !four->m_pParent || four->m_chWhiteKingChecker == NO_SQUARE) return PASS_ON;
+    }
+    // 5. Near White's own mating net the queen must have checked from the square it then left
+    // on each of its two moves before as well.
+    if (b.WhiteVeryNearMate()) {
+        for (int up = 4; up <= 6; up += 2) {
+            const TChessboard* n = Up(b, up);
+            const unsigned char left = Up(b, up - 2)->m_lastMove.from;
+            if (!n || !n->m_pParent || (n->m_chWhiteKingChecker != 64 && n->m_chWhiteKingChecker != left))
+                return PASS_ON;
+        }
+    }
+    // 6.
+    if (b.IsBlackQueenEnPrise()) return PASS_ON;
+    unsigned char list[32];
+    if (b.m_arPieceCount[TChessboard::PC_WQ] >= 2 &&
+        b.IsSquareAttackedByWhite3<TChessboard::EXCL_KING, TChessboard::EXCL_PINNED, TChessboard::ONE_IS_ENOUGH,
+                                   TChessboard::EXCL_BATTERIES>((char)(x.to & 7), (char)(x.to >> 3), list))
+        return PASS_ON;
+    return 1;
+}
+
+signed char DontLoseFigures(TGroupContext& x)
+{
+    TChessboard& b = x.node;
+    const int bk = b.BlackKingSquare();
+    const auto anyFree = [&] { return b.AnyFreeAround<true, true>((unsigned char)(bk & 7), (unsigned char)(bk >> 3)) != 0; };
+    // 1. A marked earlier loss.
+    if (b.m_wState2 & 0x2000) {
+        if (anyFree()) return 1;
+        return PASS_ON;
+    }
+    // 2-3. A white loss that counts.
+    if (!(x.captured & WHITE)) return PASS_ON;
+    const int variant = x.info ? x.info->m_chDontLoseAnyFiguresMode : 0;
+    const bool pawn = (x.captured & PT_MASK) == PT_PAWN;
+    if (pawn) {
+        if (!(variant == 1 || (variant == 2 && (x.to >> 3) >= 5))) return PASS_ON;
+    } else if (variant == 0) {
+        const int lost = WhiteFigureCount(*RootOf(x)) - WhiteFigureCount(b);
+        if (lost <= (x.info ? x.info->m_bDontLoseFiguresExtra : 0)) return PASS_ON;
+    }
+    // 4. An exchange: White had taken a black figure on that square.
+    const TChessboard* two = x.parent ? x.parent->m_pParent : nullptr;
+    if (two && (two->m_arBoard[x.to] & BLACK) && IsFigure(two->m_arBoard[x.to])) return PASS_ON;
+    // 5.
+    if (MateInOne(b)) return -2;
+    // 6. A quicker mate under the plain edge rule.
+    const int blackFigures = BlackFigureCount(b);
+    if (b.m_pStack) {
+        if (!pawn) {
+            bool lone = blackFigures == 0;
+            if (blackFigures == 1) {
+                const unsigned char f = b.GetFirstBlackFigure();
+                lone = f < 64 && b.CouldWhiteCapture((char)(f & 7), (char)(f >> 3));
+            }
+            if (lone && b.RunLFQMFromDontLoseAnyFigures<9>()) return -2;
+        } else if (b.m_arPieceCount[TChessboard::PC_WQ] || b.m_arPieceCount[TChessboard::PC_WR]) {
+            if (!blackFigures) return PASS_ON;
+            if (b.RunLFQMFromDontLoseAnyFigures<11>()) return -2;
+        }
+    }
+    // 7-9. A king without room that White still holds, or a safe check against a king with
+    // one square, accepts the loss.
+    const unsigned char* c = b.m_arPieceCount;
+    const int figures = WhiteFigureCount(b);
+    const unsigned char free = b.GetFreeAroundBlackKing(nullptr);
+    if (free == 0 && figures &&
+        (c[TChessboard::PC_WQ] || c[TChessboard::PC_WR] || c[TChessboard::PC_WB] + c[TChessboard::PC_WN] >= 2 ||
+         c[TChessboard::PC_WP] >= 2)) {
+        Mark(x, 0x80);
+        return PASS_ON;
+    }
+    if (free <= 1 && figures >= 2 &&
+        b.CanWhiteSafelyCheck<false, true, false, 1, false, true, false>(NO_SQUARE, nullptr)) {
+        Mark(x, 0x80);
+        return PASS_ON;
+    }
+    return 1;
+}
+
+signed char CaptureKnight(TGroupContext& x)
+{
+    return x.node.IsCaptureKnightDoubtful() ? 1 : PASS_ON;
+}
+
+signed char KeyWhiteFigure(TGroupContext& x)
+{
+    TChessboard& b = x.node;
+    if (!x.info) return PASS_ON;
+    const int k = x.info->m_chKeyWhiteFigure;
+    // 1. No key figure kept (the key figure of the grandparent is not asked here).
+    if (k < 0 || k >= 64) return PASS_ON;
+    const auto verdict = [&]() -> signed char {
+        if (b.FindMoveThatMates<0, 1, true>()) return -2;
+        if (b.FindMateAfterCheckingMovesWithSingleDefence<0, true, 0, 0>(5)) return -2;
+        return 1;
+    };
+    // 2. Black takes the key figure.
+    if (x.to == k) return MateInOneOr(x, 1);
+    // 3. A black piece steps between the key figure and the black king.
+    const int k2 = x.info->m_cKeyWhiteFigure2;
+    if (x.to == k2 || !TChessboard::IsSquareBetween(x.to, (unsigned char)k, b.BlackKingSquare()))
+        return PASS_ON;
+    if (k2 < 64 && b.m_arBoard[k2] == b.m_arBoard[x.to]) return PASS_ON;
+    unsigned char list[32];
+    const char tf = (char)(x.to & 7), tr = (char)(x.to >> 3);
+    const unsigned char n = b.IsSquareAttackedByBlack3<TChessboard::INCL_KING, TChessboard::EXCL_PINNED,
+                                                       TChessboard::ALL_ATTACKERS, TChessboard::EXCL_BATTERIES>(tf, tr, list);
+    if (n == 0) return PASS_ON;
+    if (n == 1 && (b.m_nPliesLeft < 2 ||
+                   !b.CanBlackCaptureAfterWhiteCapture<true>((char)k, (char)x.to, (char)(list[0] & 63))))
+        return PASS_ON;
+    if (k2 < 64 && (b.m_arBoard[k2] & BLACK) && !b.IsSquareAttackedByBlack<true>((char)(k2 & 7), (char)(k2 >> 3)))
+        return PASS_ON;
+    // 4.
+    return verdict();
+}
+
+}  // namespace doubtful

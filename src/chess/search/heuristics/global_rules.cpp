@@ -1,0 +1,474 @@
+// Global rules and the three-moves-to-mate test: static patterns, asked without any search,
+// that show White can no longer mate in the plies left. Each is a sufficient condition: 1
+// proves it, 0 concludes nothing. The cheap counts come first, the move-generating
+// predicates last.
+#include "chess/board/core/chessboard.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "chess/board/attacks/attacks_impl.h"
+#include "chess/board/core/static_tables.h"
+#include "chess/board/tactics/tactics_impl.h"
+#include "chess/search/threads/thread_info.h"
+#include "chess/util/options.h"
+
+namespace {
+
+using B = TChessboard;
+
+// What the patterns read off a node, computed once per call.
+struct TGlobalRulesView {
+    const TChessboard& node;
+    int p, v;              // plies left, White's moves left
+    int bf, br, wf, wr;    // king files and ranks
+    int d;                 // distance of the kings
+    int e;                 // the black king's distance from the edge
+    int wQ, wR, wB, wN, wP, bQ, bR, bB, bN, bP;
+    int heavy, minors, blackFigures;
+
+    explicit TGlobalRulesView(const TChessboard& b)
+        : node(b), p(b.m_nPliesLeft), v((b.m_nPliesLeft + 1) / 2), bf(b.m_posBlackKing.x),
+          br(b.m_posBlackKing.y), wf(b.m_posWhiteKing.x), wr(b.m_posWhiteKing.y),
+          d(std::max(std::abs(wf - bf), std::abs(wr - br))), e(g_arDistFromEdge64[b.BlackKingSquare()]),
+          wQ(b.m_arPieceCount[B::PC_WQ]), wR(b.m_arPieceCount[B::PC_WR]), wB(b.m_arPieceCount[B::PC_WB]),
+          wN(b.m_arPieceCount[B::PC_WN]), wP(b.m_arPieceCount[B::PC_WP]), bQ(b.m_arPieceCount[B::PC_BQ]),
+          bR(b.m_arPieceCount[B::PC_BR]), bB(b.m_arPieceCount[B::PC_BB]), bN(b.m_arPieceCount[B::PC_BN]),
+          bP(b.m_arPieceCount[B::PC_BP]), heavy(wQ + wR), minors(wB + wN), blackFigures(bQ + bR + bB + bN)
+    {
+    }
+
+    int Free() const { return node.GetFreeAroundBlackKing(nullptr); }
+    // The flight squares the black king had before Black's move; -1 without a parent.
+    int ParentFree() const { return node.m_pParent ? node.m_pParent->GetFreeAroundBlackKing(nullptr) : -1; }
+
+    // The pieces matching `mask` (a colour and optionally a kind) on the squares within `radius`
+    // of the black king; the king itself is not counted.
+    int CountNearBlackKing(int radius, unsigned char code) const
+    {
+        int n = 0;
+        for (int f = std::max(0, bf - radius); f <= std::min(7, bf + radius); ++f)
+            for (int r = std::max(0, br - radius); r <= std::min(7, br + radius); ++r)
+                if ((f != bf || r != br) && (code == BLACK ? (node.m_arBoard[r * 8 + f] & BLACK) != 0
+                                                           : node.m_arBoard[r * 8 + f] == code))
+                    ++n;
+        return n;
+    }
+    // The white pawns on files bf - df .. bf + df and ranks r0 .. r1.
+    int WhitePawnsIn(int df, int r0, int r1) const
+    {
+        int n = 0;
+        for (int f = std::max(0, bf - df); f <= std::min(7, bf + df); ++f)
+            for (int r = std::max(0, r0); r <= std::min(7, r1); ++r) n += node.m_arBoard[r * 8 + f] == WP;
+        return n;
+    }
+
+    bool DiscoveredOrDualAttack() const
+    {
+        return node.IsDiscoveredAttackByWhiteOnPosPossible<false, false>((char)node.BlackKingSquare()) ||
+               node.IsDualAttackOnBKNeighborhoodPossible<false, true>();
+    }
+    bool QueenCheck() const { return wQ > 0 && node.CanWhiteQueenCheckSafelyInBKNeighborhood<false, 0>(); }
+
+    // Black's pieces other than the king that can move, scanned a1..h8 and stopped at the
+    // second: 0, 1 (its square in `square`) or 2.
+    int MovableBlackPieces(int& square) const
+    {
+        int n = 0;
+        for (int s = 0; s < 64 && n < 2; ++s) {
+            const unsigned char piece = node.m_arBoard[s];
+            if (!(piece & BLACK) || (piece & PT_MASK) == PT_KING) continue;
+            const bool moves = (piece & PT_MASK) == PT_PAWN
+                                   ? node.CanBlackPawnMove((char)s)
+                                   : node.CanBlackFigureMove<true, false, false>((char)(s & 7), (char)(s >> 3));
+            if (moves) {
+                square = s;
+                ++n;
+            }
+        }
+        return n;
+    }
+    // Two or more movable black pieces, or exactly one that White cannot take.
+    bool BlackHasSpareMoves() const
+    {
+        int square = -1;
+        const int n = MovableBlackPieces(square);
+        return n >= 2 || (n == 1 && !node.CouldWhiteCapture((char)(square & 7), (char)(square >> 3)));
+    }
+};
+
+// Section A: three moves left (five plies). 1 when the black king has too much room.
+unsigned char ThreeMovesLeft(const TGlobalRulesView& x)
+{
+    const TChessboard& node = x.node;
+    if (x.p != 5 || !node.m_bWhiteFigureSquaresValid || x.heavy > 1) return 0;
+    if (node.HowManyMovesToWhitePromoAdjusted() <= x.p / 2 + 1) return 0;
+    // The room before Black's move is part of every pattern; a node without a parent is not
+    // judged here.
+    const int parentFree = x.ParentFree();
+    if (parentFree < 0) return 0;
+    const int free = x.Free();
+    // A1: no queen and no rook.
+    if (x.heavy == 0) {
+        if (x.minors > 0 && x.e == 0) return 0;
+        if (x.minors > 0 && x.e == 1) {
+            if (free < 6 || parentFree < 5) return 0;
+        } else {
+            const int need = x.minors == 0 ? (x.blackFigures >= 1 ? 4 : 5) : 5;
+            if (free < need || parentFree < need) return 0;
+        }
+        return x.DiscoveredOrDualAttack() ? 0 : 1;
+    }
+    // A2: one rook, the black king on the second ring but not next to a corner.
+    if (x.e <= 1) {
+        if (x.e != 1 || x.wQ != 0 ||
+            std::max(g_arDistanceFromEdge[x.bf], g_arDistanceFromEdge[x.br]) < 2)
+            return 0;
+        const int need = x.minors >= 2 && x.d < 4 ? 8 : 7;
+        if (free < need || x.DiscoveredOrDualAttack() || parentFree < 6) return 0;
+        if (x.d > 3) return 1;
+        int square = -1;
+        return x.MovableBlackPieces(square) >= 1 ? 1 : 0;
+    }
+    // A3: one queen or rook, the black king two or more squares from the edge.
+    if (free < 6) return 0;
+    const int nearPawns = x.WhitePawnsIn(2, x.br - 2, x.br);
+    const bool noMargin = (x.wQ == 0 && node.IsLowImpactOfMinorFiguresOnBK<true>()) || x.d > 3;
+    if (!noMargin && free < x.minors + 6 + (nearPawns >= 2 ? 1 : 0)) return 0;
+    // 1.
+    if (x.DiscoveredOrDualAttack()) return 0;
+    // 2.
+    if (x.wQ && x.minors >= 2 && (x.minors != 2 || nearPawns != 0 || x.QueenCheck())) return 0;
+    // 3.
+    if (parentFree < 6) return 0;
+    // 4.
+    if (x.wQ) {
+        if (x.QueenCheck()) return 0;
+        if (x.minors >= 1 && x.d <= 3 && !x.BlackHasSpareMoves()) return 0;
+    }
+    // 5.
+    if (node.HowManyFreeAroundBlackKing_Two<3, true, true>() < 3) return 0;
+    // 6. The margin the queen's attack asks for.
+    int z = 0;
+    if (x.wQ) {
+        const int boxPawns = x.CountNearBlackKing(2, BP);
+        const int m = (boxPawns >= 5 ? node.CanWhiteQueenCheckTakingFourSquares<true, true, true>()
+                                     : node.CanWhiteQueenCheckTakingFourSquares<true, false, true>())
+                          ? 1
+                          : 0;
+        const int o = node.WhiteBishopAttacksBlackKingsNeighborhood<true>() ? 1 : 0;
+        const int n = x.BlackHasSpareMoves() ? 1 : 0;
+        const int xr = node.HowManyFreeAroundBlackKing_Two<6, true, true>() < 6 ? 1 : 0;
+        const int s = o + m + (1 - n) + xr;
+        if (s == 0) {
+            z = x.minors >= 3 && node.CanWhiteMinorFigureCheck<true, true, true>() ? 1 : 0;
+        } else if (s == 1 && (m == 0 || x.d > 3)) {
+            z = 1;
+        } else {
+            z = 2;
+        }
+    }
+    // 7.
+    return free >= z + 6 ? 1 : 0;
+}
+
+// B2a, the black king off the edge: White has at most a queen or rook, or one or two minors.
+unsigned char KingOffTheEdge(const TGlobalRulesView& x)
+{
+    const TChessboard& node = x.node;
+    // 1-2.
+    if (x.CountNearBlackKing(1, BLACK) > 1) return 0;
+    if (x.WhitePawnsIn(2, std::max(x.br - 2, 1), std::min(x.br + 1, 6)) > 1) return 0;
+    // 3-4.
+    const int free = x.Free();
+    if (free < 5) return 0;
+    if (free == 5 && x.d <= 3 && node.FreeAroundBlackKingInWhiteKingsDir() > 2) return 0;
+    if (node.HowManyFreeAroundBlackKingFurther<false>(2) < 12) return 0;
+    // 5.
+    if (x.DiscoveredOrDualAttack() || x.QueenCheck()) return 0;
+    // 6. The moves the white king needs to come near and drive the black king.
+    const int t = x.wQ ? node.DistanceToNearestSquareAttackedByWhitePawn((char)node.BlackKingSquare()) : x.e;
+    const int s = t + x.d - 2;
+    if (x.v > s) return 0;
+    if (x.v == s && !x.BlackHasSpareMoves()) return 0;
+    // 7. A new queen in time.
+    if (x.wP) {
+        int u = node.HowManyMovesToWhitePromo();
+        const unsigned char checker = node.m_chWhiteKingChecker;
+        int c = 0;
+        if (checker == 64) {
+            c = 1;
+        } else if (checker != NO_SQUARE) {
+            c = node.CanWhiteCaptureWithPromo<false>((char)checker) ? 0 : 1;
+        }
+        int a = 2;
+        bool pawnAhead = false;
+        if (node.m_arBoard[6 * 8 + x.bf] == WP) {
+            if (x.br == 7) {
+                pawnAhead = true;
+            } else if (x.br < 6) {
+                pawnAhead = true;
+                for (int r = x.br + 1; r < 6 && pawnAhead; ++r) pawnAhead = node.m_arBoard[r * 8 + x.bf] == 0;
+            }
+        }
+        if (x.wQ || pawnAhead) {
+            a = 1;
+        } else if (u == 1 && c == 0 && node.HowManyFreeAroundBlackKingAfterWhitePromo() < 3) {
+            a = 1;
+        }
+        u += a;
+        if (c == 1) {
+            const bool more = checker == 64 || node.m_arBoard[checker] == BP ||
+                              !node.BlackFigurePreventsWhitePromo<false, false, false, false>((char)checker) ||
+                              !node.CouldWhiteCapture((char)(checker & 7), (char)(checker >> 3));
+            if (more) ++u;
+        }
+        if (u <= x.v) return 0;
+    }
+    return 1;
+}
+
+// B2b, the black king on the edge: White has at most one figure.
+unsigned char KingOnTheEdge(const TGlobalRulesView& x, const TChessboard* start)
+{
+    const TChessboard& node = x.node;
+    // 1.
+    if (x.minors + x.heavy > 1) return 0;
+    if (!g_arDistanceFromEdge[x.bf] && !g_arDistanceFromEdge[x.br]) return 0;
+    // 2.
+    if (x.d < x.v + 2) return 0;
+    if (start && start->m_nPliesLeft + 7 >= start->m_nTaskPlies) return 0;
+    // 3-5.
+    if (x.CountNearBlackKing(2, BLACK) > 0) return 0;
+    for (int r = x.br + 1; r <= 6; ++r)
+        if (node.m_arBoard[r * 8 + x.bf] == BP) return 0;
+    if (x.WhitePawnsIn(3, std::max(x.br - 3, 1), std::min(x.br + 1, 6)) > 0) return 0;
+    // 6.
+    if (node.IsDualAttackOnBKNeighborhoodPossible<false, true>() || x.QueenCheck()) return 0;
+    // 7.
+    if (x.wP) {
+        const uint16_t u = node.HowManyMovesToWhitePromo();
+        if (u < x.v + (node.BlacKingOnLineOfWhitePawnThatIsNearPromo(u) ? 1 : 0)) return 0;
+    }
+    // 8. A black pawn stuck behind a black piece: Black may run out of moves.
+    int stuck = 255;
+    int blackCanMove = -1;
+    for (int s = 8; s < 64; ++s) {
+        if (node.m_arBoard[s] != BP || !(node.m_arBoard[s - 8] & BLACK)) continue;
+        const int dist = std::max(std::abs((s & 7) - x.bf), std::abs((s >> 3) - x.br));
+        if (dist >= stuck) continue;
+        if (blackCanMove < 0)
+            blackCanMove = node.HowManyBlackPiecesCanMove<false, false, false, 0, 1, false>(true, nullptr);
+        if (blackCanMove == 0) stuck = dist;
+    }
+    if (x.v > stuck) return 0;
+    // 9.
+    if (x.wQ && node.m_chWhiteKingChecker == NO_SQUARE && x.wP) {
+        for (int s = 8; s < 56; ++s)
+            if (node.m_arBoard[s] == WP &&
+                node.CanWhitePawnAttackBlackKingsNeighborhood<true, 0, 255, false>((char)(s & 7), (char)(s >> 3)))
+                return 0;
+    }
+    // 10. The moves the nearest white pawn needs to reach the king's neighbourhood.
+    if (x.wQ || x.br == 7) {
+        const int need = x.v + (x.br == 7 ? 1 : 0);
+        int nearest = 255;
+        for (int s = 8; s < 56; ++s) {
+            if (node.m_arBoard[s] != WP) continue;
+            const int f = s & 7, r = s >> 3;
+            int approach;
+            if (std::abs(f - x.bf) > 2 || r > x.br) {
+                approach = 7 - r;
+            } else if (x.br - r < 3) {
+                approach = 0;
+            } else if (r == 1 && x.br >= 5) {
+                approach = x.br - r - 3;
+            } else {
+                approach = x.br - r - 2;
+            }
+            nearest = std::min(nearest, approach);
+        }
+        if (nearest < need) return 0;
+    }
+    // 11.
+    return node.CanAnyBlackPieceMove<false, true, true, true>() ? 1 : 0;
+}
+
+// Section B: up to seven moves left.
+unsigned char UpToSevenMovesLeft(const TGlobalRulesView& x)
+{
+    const TChessboard& node = x.node;
+    // B0.
+    if (x.heavy >= 2 || x.p > 14) return 0;
+    // B1: one queen or rook and one minor figure.
+    if (x.heavy == 1 && x.minors == 1) {
+        if (x.p > 8 || x.d < x.v + 2 || x.e < x.v || x.CountNearBlackKing(1, BLACK) > 0) return 0;
+        if (node.HowManyMovesToWhitePromo() < x.v) return 0;
+        if (x.CountNearBlackKing(2, BLACK) > 1) return 0;
+        if (x.wQ && node.WhiteFiguresAttackingBlackKingNeighbourhood<true, true, TChessboard::EInclPinned(0)>(nullptr) >= 2)
+            return 0;
+        if (x.Free() < 5 || x.DiscoveredOrDualAttack() || x.QueenCheck()) return 0;
+        return 1;
+    }
+    if ((x.heavy == 1 && x.minors >= 2) || (x.heavy == 0 && x.minors >= 3)) return 0;
+    // B2. A quicker-mate search that began within the task's first plies, on a board of
+    // fewer than eight men, is never cut short here.
+    const TChessboard* start = nullptr;
+    if (node.m_pStack) {
+        const TChessboard* root = node.GetThreadInfo().m_pQuickerMateRoot;
+        if (root) start = root->m_pParent;
+    }
+    if (start) {
+        int men = 0;
+        for (int s = 0; s < 64; ++s) men += node.m_arBoard[s] != 0;
+        if (start->m_nPliesLeft + 5 >= start->m_nTaskPlies && men < 8) return 0;
+    }
+    return x.e >= 1 ? KingOffTheEdge(x) : KingOnTheEdge(x, start);
+}
+
+}  // namespace
+
+template <bool A, bool B>
+unsigned char TChessboard::Check3MovesToMate() const
+{
+    static_assert(A == B, "the two switches go together");
+    if constexpr (A) {
+        if (m_nPliesLeft != 5) return 0;
+    } else {
+        if (!(m_nSpecialHeuristics & SH_3MOVESTOMATE)) return 0;
+    }
+    const TGlobalRulesView x(*this);
+    if (ThreeMovesLeft(x)) return 1;
+    return UpToSevenMovesLeft(x);
+}
+
+bool TChessboard::IsMateImpossibleByRules() const
+{
+    const TGlobalRulesView x(*this);
+    // 1-2.
+    if (!g_bUseGlobalRules || x.p < 5) return false;
+    if (m_nTaskPlies >= 19 && m_byMode == 2 && Check3MovesToMate<true, true>()) return true;
+    // 3-6.
+    if (x.p > 13 || x.e == 0) return false;
+    if (x.heavy || x.minors > 2) return false;
+    if (x.blackFigures < 2 || x.blackFigures + x.bP < 4) return false;
+    // 7.
+    int free = -1;
+    if (x.d <= 2) {
+        if (x.minors) return false;
+        free = x.Free();
+        if (free < 4) return false;
+    }
+    // 8. No new queen within White's moves.
+    if (x.wP && x.v > HowManyMovesToWhitePromoAdjusted()) return false;
+    // 9-11.
+    if (free < 0) free = x.Free();
+    int need = 4;
+    if (x.d == 3 && CanWhiteKingTakeThreeFreeSquaresFromBlackKing()) need = x.wB >= 2 ? 6 : 5;
+    const bool pawnWedge = x.br > 0 && m_arBoard[(x.br - 1) * 8 + x.bf] == WP &&
+                           WhitePawnAttacks((char)x.bf, (char)(x.br - 1));
+    if (x.d == 3 || pawnWedge) {
+        TCustomSetOfSquares<23> movable{};
+        if (HowManyBlackPiecesCanMove<false, true, false, 0, 2, false>(true, &movable) < 2) need += 2;
+    }
+    // 12.
+    return free >= need && !CanWhiteSafelyCheck<false, true, false, 1, false, false, false>(NO_SQUARE, nullptr);
+}
+
+bool TChessboard::CanWhiteKingTakeThreeFreeSquaresFromBlackKing() const
+{
+    const int bf = m_posBlackKing.x, br = m_posBlackKing.y, wf = m_posWhiteKing.x, wr = m_posWhiteKing.y;
+    if (std::max(std::abs(wf - bf), std::abs(wr - br)) != 3) return false;
+    // The kings face each other along a file (alongFile) or a rank; `s` points from the black
+    // king to the white king, the three squares in front of the black king lie on its row
+    // one step towards the white king, and the target two steps towards it.
+    const bool alongFile = std::abs(wf - bf) <= 1;
+    if (!alongFile && std::abs(wr - br) > 1) return false;
+    if (alongFile ? (bf == 0 || bf == 7) : (br == 0 || br == 7)) return false;
+    const int s = alongFile ? (wr > br ? 1 : -1) : (wf > bf ? 1 : -1);
+    auto square = [&](int along, int across) {
+        return alongFile ? (br + along) * 8 + (bf + across) : (br + across) * 8 + (bf + along);
+    };
+    const int target = square(2 * s, 0);
+    for (int across = -1; across <= 1; ++across)
+        if (m_arBoard[square(s, across)] & BLACK) return false;
+    if (m_arBoard[target] & WHITE) return false;
+    {
+        TLiftedByte lifted(*this, WhiteKingSquare());
+        if (IsSquareAttackedByBlack<true>((char)(target & 7), (char)(target >> 3))) return false;
+    }
+    for (int across = -1; across <= 1; ++across) {
+        const int q = square(s, across);
+        if (IsSquareAttackedByWhite<true>((char)(q & 7), (char)(q >> 3))) return false;
+    }
+    return true;
+}
+
+template <bool B>
+bool TChessboard::IsLowImpactOfMinorFiguresOnBK() const
+{
+    static_assert(B, "the only form");
+    const int minors = m_arPieceCount[PC_WB] + m_arPieceCount[PC_WN];
+    const int bk = BlackKingSquare(), wk = WhiteKingSquare();
+    if (minors <= 1) return true;
+    if (std::max(std::abs((bk & 7) - (wk & 7)), std::abs((bk >> 3) - (wk >> 3))) > 3) return true;
+    const int movable = HowManyBlackPiecesCanMove<false, false, false, 0, 0, false>(true, nullptr);
+    // The bishops, then the knights.
+    unsigned char squares[16];
+    int n = 0;
+    if (m_bWhiteFigureSquaresValid) {
+        for (int slot = WFS_BISHOP; slot < WFS_QUEEN; ++slot)
+            if (m_arWhiteFigureSquares[slot] < 64) squares[n++] = m_arWhiteFigureSquares[slot];
+    } else {
+        for (const unsigned char code : {WB, WN})
+            for (int s = 0; s < 64 && n < 16; ++s)
+                if (m_arBoard[s] == code) squares[n++] = (unsigned char)s;
+    }
+    int attacking = 0;
+    for (int i = 0; i < n; ++i) {
+        const char f = (char)(squares[i] & 7), r = (char)(squares[i] >> 3);
+        attacking += movable <= 1 ? WhiteFigureAttacksBlackKingsNeighborhood<true, true, false, false, false>(f, r)
+                                  : WhiteFigureAttacksBlackKingsNeighborhood<true, false, false, false, false>(f, r);
+    }
+    return attacking < 2;
+}
+
+template <bool A, bool B, bool C, bool D>
+bool TChessboard::CanAnyBlackPieceMove() const
+{
+    static_assert(!A && B && C && D, "the only form");
+    // 1-2.
+    int movable = -1, count = 0;
+    for (int s = 0; s < 64 && count < 2; ++s) {
+        const unsigned char piece = m_arBoard[s];
+        if (!(piece & BLACK) || (piece & PT_MASK) == PT_KING) continue;
+        const bool moves = (piece & PT_MASK) == PT_PAWN ? CanBlackPawnMove((char)s)
+                                                         : CanBlackFigureMove<true, false, false>((char)(s & 7), (char)(s >> 3));
+        if (moves) {
+            movable = s;
+            ++count;
+        }
+    }
+    if (count >= 2) return true;
+    if (count == 0) return false;
+    // 3. A single mobile piece White can take is no spare move.
+    if (CouldWhiteCapture((char)(movable & 7), (char)(movable >> 3))) return false;
+    if (m_arBoard[movable] != BP) return true;
+    // 4. A single pawn whose push square the white king guards.
+    const int push = movable - 8, wk = WhiteKingSquare();
+    if (std::max(std::abs((push & 7) - (wk & 7)), std::abs((push >> 3) - (wk >> 3))) != 1) return true;
+    const int f = movable & 7;
+    if (f > 0 && (m_arBoard[movable - 9] & WHITE) && m_arBoard[movable - 9] != WK) return true;
+    if (f < 7 && (m_arBoard[movable - 7] & WHITE) && m_arBoard[movable - 7] != WK) return true;
+    {
+        TLiftedByte lifted(*this, wk);
+        if (IsSquareAttackedByBlack<true>((char)(push & 7), (char)(push >> 3))) return true;
+    }
+    if ((wk >> 3) >= 6) return false;
+    return m_arBoard[wk + 8] == BP;
+}
+
+template unsigned char TChessboard::Check3MovesToMate<true, true>() const;
+template unsigned char TChessboard::Check3MovesToMate<false, false>() const;
+template bool TChessboard::IsLowImpactOfMinorFiguresOnBK<true>() const;
+template bool TChessboard::CanAnyBlackPieceMove<false, true, true, true>() const;

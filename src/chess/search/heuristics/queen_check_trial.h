@@ -1,0 +1,37 @@
+#pragma once
+// The trial search behind the rule that Black's queen may not check twice in a row: its seams
+// and counters, shared by the implementation and its tests.
+
+#include <cstdint>
+
+#include "chess/board/core/chessboard.h"
+
+// The search the automatic set-up runs on the trial root (true: White mates under the rule).
+// Tests install their own search; null restores the built-in one.
+using TQueenCheckTrialSearch = bool (*)(TChessboard& root, bool multithreaded);
+void SetQueenCheckTrialSearch(TQueenCheckTrialSearch search);
+
+// Worker threads the multithreaded trial has started since the process began, and those that
+// have stored their result and counted themselves finished.
+uint64_t QueenCheckTrialWorkersStarted();
+uint64_t QueenCheckTrialWorkersFinished();
+
+// How often a worker's copy of the node stack is tried before the move is searched on the
+// calling thread instead (the allocation failed every time).
+constexpr int QUEEN_CHECK_COPY_ATTEMPTS = 4;
+
+// For tests: when not null, called before each copy of the node stack; a throw of
+// std::bad_alloc counts as a failed allocation.
+using TQueenCheckCopyHook = void (*)();
+void SetQueenCheckCopyHook(TQueenCheckCopyHook hook);
+
+// For tests: when not null, called by each worker thread before it searches its copy; whatever
+// it throws ends that worker's search as an error.
+using TQueenCheckWorkerHook = void (*)();
+void SetQueenCheckWorkerHook(TQueenCheckWorkerHook hook);
+
+// The trial of the automatic set-up before it keeps the rule: a mate search of 11, 13 or 15
+// plies under the rule with the black king held on its edge, on a copy of the node and
+// against a register of its own (the problem's register is given the standard slot count and
+// exchanged with it for the duration, on every way out). True when the search finds a mate.
+bool QueenCheckTrialFindsMate(TChessboard& node);

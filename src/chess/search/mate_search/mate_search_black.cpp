@@ -1,0 +1,404 @@
+// The black level of the mate search: every reply of Black must be met by a mate within the
+// remaining plies.
+#include "chess/board/core/chessboard.h"
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/mate_search/move_statistics.h"
+
+using namespace mate_search;
+
+namespace {
+
+// Whether some legal black move captures on the square.
+bool CouldBlackCaptureOn(const TChessboard& node, unsigned char square)
+{
+    TMove moves[MOVE_LIST_CAPACITY + 1];
+    const unsigned char n = GenerateBlackMoves(node, moves);
+    for (unsigned char i = 0; i < n; ++i) {
+        if (moves[i].to != square) continue;
+        TChessboard local;
+        TChessboard* child = node.MakeChildCopy(local);
+        TMove move = moves[i];
+        if (child->MakeBlackMove<0, false, false>(move, false) != 0) return true;
+    }
+    return false;
+}
+
+// The square of White's only piece besides the king, or the white king's square.
+unsigned char LoneWhitePieceSquare(const TChessboard& node)
+{
+    for (unsigned char sq = 0; sq < 64; ++sq)
+        if ((node.m_arBoard[sq] & WHITE) && node.m_arBoard[sq] != WK) return sq;
+    return node.WhiteKingSquare();
+}
+
+enum class EPoll { Go, Leave };
+
+// Serves the stop block before a reply (or after a batch): a stop for this thread ends the
+// node; a next-move request ends it below the requested depth, else defers the interrupted
+// reply (when `index` is given) and re-arms the request it replaced; a pause waits.
+EPoll PollBeforeReply(const TChessboard& node, TMove* replies, int count, int* index)
+{
+    TProblem& problem = *node.m_pProblem;
+    const int16_t self = node.GetThreadInfo().m_shThreadId;
+    for (uint8_t level; (level = StopLevelFor(problem, self)) != 0;) {
+        if (level == 3) return node.IsStopThread() ? EPoll::Leave : EPoll::Go;
+        if (node.IsThreadNextMove()) {
+            if (node.m_nPliesLeft < problem.m_nRequestDepth) return EPoll::Leave;
+            if (index && *index > 0 && problem.m_nRequestKind != 0) {
+                DeferInterruptedMove(replies, (unsigned)count, problem.m_nRequestKind, (unsigned)*index);
+                --*index;
+            }
+            return RearmSavedRequest(node) ? EPoll::Go : EPoll::Leave;
+        }
+        SleepMs(100);
+    }
+    return EPoll::Go;
+}
+
+// The longest mate (in plies) that the best-defence search takes from the register as a quick
+// refutation of a reply: 11, or 13 for positions marked by bit 0x20 of the first state word.
+uint16_t QuickRefutationLimit(const TChessboard& node) { return (node.m_wState & 0x20) ? 13 : 11; }
+
+}  // namespace
+
+template <bool log, int mode>
+signed char TChessboard::FindMate_BlackMoves()
+{
+    TThreadInfo& info = GetThreadInfo();
+    TProblem& problem = *m_pProblem;
+    const uint16_t plies = m_nPliesLeft;
+
+    // 1. Held by the time-slice scheduler.
+    while (uint8_t state = SchedulerState(info)) {
+        if (state > 1 || IsStopThread()) return 0;
+        SleepMs(10);
+    }
+
+    // 2. No plies left.
+    if (plies == 0) {
+        if (m_chBlackKingChecker == NO_SQUARE) return 0;
+        return FindOneValidMove4BlackWhenChecked() ? 0 : 1;
+    }
+
+    // 3. White's last piece besides the king, when Black can take it.
+    const unsigned char* c = m_arPieceCount;
+    if (c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] + c[PC_WP] == 1 &&
+        CouldBlackCaptureOn(*this, LoneWhitePieceSquare(*this)))
+        return 0;
+
+    // The best-defence level records its replies: the statistics live until the node returns
+    // (the filler of the last reply goes first and records it).
+    std::optional<TMovesWithStatistics> stats;
+    std::unique_ptr<TStatisticsFiller> filler;
+    struct TDropFillerFirst {
+        std::unique_ptr<TStatisticsFiller>& filler;
+        ~TDropFillerFirst() { filler.reset(); }
+    } dropFillerFirst{filler};
+    if constexpr (mode == 1) stats.emplace(problem, false);
+    const bool atDefenceRoot = mode == 1 && plies == info.m_shBlackDefencePly;
+    bool answerExists = false, sawRepetition = false, sawOtherNegative = false;
+    // An answer that holds: kept by the problem and told to the window.
+    auto recordAnswer = [&](const TMove& reply, bool remember) {
+        problem.AddBlacksAnswer(reply, false);
+        if (remember) answerExists = true;
+        if (problem.m_pfnBlackMoveCallback) {
+            char text[16];
+            const unsigned char piece = m_arBoard[reply.from];
+            reply.GetMoveDescription(text, piece, m_arBoard[reply.to] != 0);
+            problem.m_pfnBlackMoveCallback(reply, text, problem.m_nId,
+                                           problem.m_wsDescription.c_str());
+        }
+    };
+    auto forgetReply = [&] {
+        stats->Clear();
+        if (filler) filler->m_bAnswerRecorded = 1;
+    };
+
+    // 4. Whether the replies are ordered.
+    const bool ordered = plies > 4 || (plies == 4 && (m_nSpecialHeuristics != 0 ||
+                                                      GetFreeAroundBlackKing(nullptr) < 4));
+    const bool inCheck = m_chBlackKingChecker != NO_SQUARE;
+    const bool nullMove = (m_byFlags & 3) && !inCheck;
+    const TMove pass{BlackKingSquare(), BlackKingSquare(), 0, 0};
+    constexpr int quickMode = mode == 0 ? 0 : 2;   // the quicker-mate finders of this level
+    constexpr int whiteMode = mode == 0 ? 0 : 2;   // the white level below
+    constexpr bool lookUp = mode == 0;
+
+    TMove replies[MOVE_LIST_CAPACITY + 1];
+    bool anyLegal = false;
+    unsigned char scan = 0;  // next square of the batch generation
+    bool moreBatches = true;
+    while (moreBatches) {
+        // 5. Reply generation.
+        int n = 0;
+        if (ordered || inCheck) {
+            moreBatches = false;
+            n = GenerateBlackMoves(*this, replies);
+            if (ordered) {
+                bool dropped = false;
+                n = SortBlackMoves<log, mode, true>(n, replies, dropped);
+                anyLegal |= dropped;
+                if (n < 0) {
+                    // 9. The ordering judged the node.
+                    if (IsThreadNextMove() && problem.m_nRequestKind != 255 &&
+                        info.m_pQuickerMateDoubtfulRoot &&
+                        info.m_pQuickerMateDoubtfulRoot->m_nPliesLeft < problem.m_nRequestDepth)
+                        return 0;
+                    if (n <= -3) {
+                        const uint16_t below = RepetitionMark(info, (uint16_t)(plies - 1));
+                        if (below > plies) {
+                            RepetitionMark(info, plies) = below;
+                            return (signed char)n;
+                        }
+                        return -1;
+                    }
+                    if (LogsMoves<log>()) LogMoveResult(n == -2 ? 0 : -1);
+                    return n == -2 ? 0 : -1;
+                }
+                if (plies == m_nTaskPlies - 1) TryFillLastZugzwangMainSquare();
+            }
+        } else {
+            while (scan < 64 && n == 0) {
+                if (m_arBoard[scan] & BLACK) n = FindMoves4BlackByIndex<false>(scan, replies);
+                ++scan;
+            }
+            moreBatches = scan < 64;
+            if (n == 0 && !moreBatches && !nullMove) break;
+        }
+        if (nullMove) replies[n++] = pass;
+        info.m_arMoveCount[plies] = (unsigned char)n;
+        info.m_arMoveList[plies] = replies;
+
+        // 6. The replies.
+        for (int i = 0; i < n; ++i) {
+            // a. Stop, pause and next-move requests.
+            if (PollBeforeReply(*this, replies, n, &i) == EPoll::Leave) {
+                if constexpr (mode == 1)
+                    if (IsStopThread()) forgetReply();
+                return 0;
+            }
+            TMove reply = replies[i];
+
+            // A reply already known as an answer at the best-defence root is not searched
+            // again, unless only the statistics of an earlier search put it there.
+            if constexpr (mode == 1) {
+                if (atDefenceRoot && !problem.m_vecBlacksAnswers.empty()) {
+                    bool listed = false;
+                    for (const TMove& known : problem.m_vecBlacksAnswers) listed |= known == reply;
+                    if (listed &&
+                        !problem.IsBlacksAnswerAddedByCallFromMovesWithStatisticsDestructor(reply, true)) {
+                        answerExists = true;
+                        continue;
+                    }
+                }
+            }
+
+            // b. The reply on a copy.
+            TChessboard local;
+            TChessboard* child = MakeChildCopy(local);
+            const signed char made = child->MakeBlackMove<0, false, false>(reply, ordered);
+            if (made == 0) continue;
+            anyLegal = true;
+            info.m_arCurMoveIndex[plies] = info.m_arCurMoveIndex2[plies] = (unsigned char)i;
+            if (LogsMoves<log>()) child->LogMove(reply, made > 0);
+            if constexpr (mode == 1) filler = std::make_unique<TStatisticsFiller>(reply, problem, *stats);
+            if (made < 0) {
+                if constexpr (mode == 1) {
+                    problem.AddBlacksAnswer(reply, false);
+                    forgetReply();
+                    answerExists = true;
+                    if (!atDefenceRoot) return 0;
+                } else {
+                    return 0;
+                }
+            }
+
+            // c. The zugzwang-triangle heuristic stays only on positions of its registered
+            // manoeuvre.
+            if (m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) {
+                const bool keeps = child->m_arPieceCount[PC_WQ] == 1 &&
+                                   child->m_arPieceCount[PC_BR] >= 1 &&
+                                   child->MatchesZugzwangTriangle();
+                if (!keeps) {
+                    child->m_nSpecialHeuristics &= ~(uint32_t)SH_ZUGZWANGTRIANGLES;
+                    child->m_nHeuristicsParams = child->CalcHeuristicsParams<false>();
+                }
+            }
+            // d. Heuristic pass. One-colour play lifts the black bishop: the position it
+            // leaves is another one, so the register and the quicker mates, which would answer
+            // for it, are not asked, and a mate found there counts only once the real position
+            // (kept here) is searched again without heuristics.
+            std::optional<TChessboard> real;
+            if (m_byMode == 1 && (child->m_nSpecialHeuristics & SH_ONECOLORPLAYPOSSIBLE) &&
+                !(child->m_byFlags & 3)) {
+                const TChessboard before = *child;
+                if (child->ApplySpecialHeuristics()) real = before;
+            }
+
+            bool refuted = false;
+            if (plies >= 3 && !real) {
+                // f. Temporary register.
+                const signed char known = TempRegChildAnswer(*child);
+                if (known == 1) {
+                    refuted = true;
+                    if (problem.m_bBestDefenceFlag && info.m_nQuickerMateNesting == 0) {
+                        bool credit = true;
+                        if constexpr (mode == 1) {
+                            const short shortest = problem.m_tempRegister._IsMate(
+                                child->m_nPliesLeft, child->m_arBoard,
+                                child->m_nSpecialHeuristics, child->m_nHeuristicsParams);
+                            if (shortest > 0 && shortest <= (short)QuickRefutationLimit(*this)) {
+                                filler->m_bQuickRefutation = 1;
+                                credit = false;
+                            } else if (!(child->m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) &&
+                                       !(child->m_byFlags & 3) &&
+                                       child->LookForQuickerMate<2, -1, true, true>()) {
+                                refuted = false;
+                                credit = false;
+                            }
+                        }
+                        if (credit && !problem.UpdateNodesAnalyzed<mode>(
+                                          child->m_nPliesLeft, child->m_arBoard,
+                                          child->m_nSpecialHeuristics,
+                                          child->m_nHeuristicsParams))
+                            refuted = false;
+                    }
+                    if (refuted && LogsMoves<log>()) child->LogText("Mate found (pos.in temp.reg.)");
+                } else if (known == -1) {
+                    if (m_byMode != 2 && child->m_byMode != 2) {
+                        if (LogsMoves<log>()) {
+                            info.m_nLogHeuristic = -1;
+                            child->LogMoveResult(-1);
+                        }
+                        return -1;
+                    }
+                } else if (known == 0) {
+                    if (LogsMoves<log>()) {
+                        info.m_nLogHeuristic = 0;
+                        child->LogMoveResult(0);
+                    }
+                    return 0;
+                }
+                // g. Quicker mate (the global registers answer in the white level).
+                if (!refuted && !(child->m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) &&
+                    !((child->m_wState & 0x800) && child->CanUseGlobalRegister())) {
+                    if (plies == 3)
+                        refuted = child->FindMoveThatMates<0, 0, true>() != 0;
+                    else if (m_byMode <= 1)
+                        refuted = child->LookForQuickerMate<quickMode, -1, true, true>();
+                    else
+                        refuted = child->LookForQuickerMateDispatcher<quickMode, true>(
+                            GetLFQMDepthForPassTwo());
+                    if constexpr (mode == 1)
+                        if (refuted) filler->m_bQuickRefutation = 1;
+                    if (refuted && info.m_bQuickerMateFlag && LogsMoves<log>())
+                        child->LogText("QuickerMate with AdditionalMoves found (with glob.reg./"
+                                       "Nalimov lookup)");
+                }
+            }
+
+            if (!refuted) {
+                // h. The white level, with the blocked-figure heuristic as a fallback.
+                signed char r;
+                if (plies >= 17 && m_nTaskPlies - plies <= 6 && info.m_bDLFURelaxed &&
+                    child->IsDLFUFallbackRecommended()) {
+                    const uint32_t word = child->m_nSpecialHeuristics;
+                    const uint32_t params = child->m_nHeuristicsParams;
+                    child->m_nSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
+                    child->m_nHeuristicsParams = child->CalcHeuristicsParams<false>();
+                    r = child->FindMate_WhiteMoves<log, whiteMode, false>(lookUp);
+                    child->m_nSpecialHeuristics = word;
+                    child->m_nHeuristicsParams = params;
+                    if (r <= 0) r = child->FindMate_WhiteMoves<log, whiteMode, false>(lookUp);
+                } else {
+                    r = child->FindMate_WhiteMoves<log, whiteMode, false>(lookUp);
+                }
+                if (real && r == 1) {
+                    *child = *real;
+                    child->m_byMode = 2;
+                    child->m_nSpecialHeuristics = 0;
+                    child->m_nHeuristicsParams = 0;
+                    r = child->FindMate_WhiteMoves<log, whiteMode, false>(lookUp);
+                }
+
+                // i. The white level's verdict.
+                if constexpr (mode == 1) {
+                    if (r == 0) {
+                        const bool stopAll = problem.m_nStopLevel.load() != 0 &&
+                                             problem.m_shStopThread.load() == TProblem::ALL_THREADS;
+                        if (!stopAll) {
+                            recordAnswer(reply, true);
+                            forgetReply();
+                        }
+                        if (LogsMoves<log>()) child->LogMoveResult(0);
+                        if (!atDefenceRoot) return 0;
+                        continue;
+                    }
+                    if (r < 0) {
+                        if (m_byMode == 2 || !m_nSpecialHeuristics) recordAnswer(reply, false);
+                        forgetReply();
+                        (r == -3 ? sawRepetition : sawOtherNegative) = true;
+                        if (LogsMoves<log>()) child->LogMoveResult(r);
+                        if (!atDefenceRoot) return r;
+                        continue;
+                    }
+                } else {
+                    if (r == 0 || r == -1 || r == -2) {
+                        if (LogsMoves<log>()) child->LogMoveResult(r);
+                        return r;
+                    }
+                    if (r <= -3) {
+                        const uint16_t below = RepetitionMark(info, (uint16_t)(plies - 1));
+                        if (below > plies) {
+                            RepetitionMark(info, plies) = (uint16_t)(below | 1);
+                            return r;
+                        }
+                        return m_byMode == 1 ? -1 : 0;
+                    }
+                }
+            }
+
+            // j. A mate that takes the promoted piece on its square refutes the other
+            // promotions of the same pawn move.
+            if (reply.PromotionType() && info.m_byPromotionMarker) {
+                info.m_byPromotionMarker = 0;
+                while (i + 1 < n && replies[i + 1].from == reply.from && replies[i + 1].to == reply.to)
+                    ++i;
+                int kept = i + 1;
+                for (int j = i + 1; j < n; ++j)
+                    if (!(replies[j].from == reply.from && replies[j].to == reply.to))
+                        replies[kept++] = replies[j];
+                n = kept;
+                info.m_arMoveCount[plies] = (unsigned char)n;
+            }
+        }
+
+        // 7. Between batches.
+        if (PollBeforeReply(*this, replies, n, nullptr) == EPoll::Leave) {
+            if constexpr (mode == 1)
+                if (IsStopThread()) forgetReply();
+            return 0;
+        }
+    }
+
+    // 8. Every reply refuted; at the best-defence root, what the replies showed.
+    if (atDefenceRoot) {
+        if (answerExists) return 0;
+        if (sawOtherNegative) return -1;
+        if (sawRepetition) return -3;
+    }
+    if (!anyLegal) return inCheck ? 1 : 0;
+    return 1;
+}
+
+template signed char TChessboard::FindMate_BlackMoves<false, 0>();
+template signed char TChessboard::FindMate_BlackMoves<true, 0>();
+template signed char TChessboard::FindMate_BlackMoves<false, 1>();
+template signed char TChessboard::FindMate_BlackMoves<true, 1>();
+template signed char TChessboard::FindMate_BlackMoves<false, 2>();
+template signed char TChessboard::FindMate_BlackMoves<true, 2>();

@@ -1,0 +1,282 @@
+#pragma once
+// Private helpers shared by the levels of the mate search: the unwinding pair, stop-block
+// reads, the temporary-register calls of the search and small guards.
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+#include "chess/board/core/chessboard.h"
+#include "chess/board/core/heuristics_word_scope.h"
+#include "chess/problems/problem.h"
+#include "chess/search/threads/thread_info.h"
+#include "chess/util/options.h"
+
+// The exception the levels unwind by: the remaining plies of the white node that must take
+// over, and the register's code for it.
+using TDepthAndCode = std::pair<int16_t, signed char>;
+
+namespace mate_search {
+
+inline constexpr unsigned char MOVE_LIST_CAPACITY = 255;
+
+inline uint64_t NowMs()
+{
+    return (uint64_t)std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Whether a logging instance writes its ordinary lines: custom logging replaces them.
+template <bool log>
+inline bool LogsMoves()
+{
+    return log && g_bCustomLogging == 0;
+}
+
+inline void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The level of the request in force for this thread (0 none, or one addressed elsewhere),
+// read without the spin byte as a pre-test.
+inline uint8_t StopLevelFor(const TProblem& problem, int16_t self)
+{
+    const uint8_t level = problem.m_nStopLevel.load(std::memory_order_relaxed);
+    if (!level) return 0;
+    const int16_t target = problem.m_shStopThread.load(std::memory_order_relaxed);
+    return target == TProblem::ALL_THREADS || target == self ? level : 0;
+}
+
+// The scheduler's control state of the thread, written by other threads.
+inline uint8_t SchedulerState(const TThreadInfo& info)
+{
+    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(info.m_nSchedulerState))
+        .load(std::memory_order_relaxed);
+}
+
+// The per-ply repetition mark: the largest remaining-plies value of an earlier position that a
+// failed line below repeated (0 none). The move that makes a node clears the node's entry.
+inline uint16_t& RepetitionMark(TThreadInfo& info, uint16_t plies)
+{
+    return info.m_arPlyCounters[plies];
+}
+
+// The forced-mate pass for one key move, as the root and the key-move workers run it: the key
+// goes to the thread record, the pass runs with the other heuristics when the thread's mode
+// asks for them or its custom or preliminary flag is set (else without them for mode 0, else
+// partially), and the node's heuristics word and parameters come back on every way out.
+// True when the pass proves the mate. The callers differ only in the plies they require and in
+// what a thrown unwinding pair means to them.
+template <bool log>
+bool RunForcedMatePassForKey(TChessboard& root, const TMove& key)
+{
+    TThreadInfo& info = root.GetThreadInfo();
+    info.m_keyMove = key;
+    info.m_keyMoveFFM = key;
+    THeuristicsWordScope restore(root);
+    root.MakeAdjustmentInFFMPartiallyWithOtherHeuristics();
+    if (info.m_chFFMWithOtherHeuristics == 1 || info.m_bFFMCustom || info.m_bFFMPreliminary)
+        return root.RunFindForcedMateAfterFirstMove<log, 1>();
+    if (info.m_chFFMWithOtherHeuristics == 0) return root.RunFindForcedMateAfterFirstMove<log, 0>();
+    return root.RunFindForcedMateAfterFirstMove<log, -1>();
+}
+
+// Puts back the request that a served next-move request replaced; false when a stop for this
+// thread (or all) or the thread's scheduler ends the node meanwhile.
+inline bool RearmSavedRequest(const TChessboard& node)
+{
+    TProblem& problem = *node.m_pProblem;
+    const TThreadInfo& info = node.GetThreadInfo();
+    for (;;) {
+        problem.LockStop();
+        const uint8_t level = problem.m_nSavedStopLevel;
+        const int16_t thread = problem.m_shSavedStopThread;
+        problem.UnlockStop();
+        if (problem.ForceSetStopThreadUnlessStop(level, thread)) return true;
+        if (node.IsStopThread() || SchedulerState(info) > 1) return false;
+        std::this_thread::yield();
+    }
+}
+
+// Moves the candidate that a next-move request interrupted (the one before `index`) out of
+// the way: kind 1 swaps it with the current one, other kinds move it to the end of the list.
+// Arrays kept in step with the moves (the root's verdicts) are moved the same way.
+template <class T>
+void DeferInterruptedMove(T* moves, unsigned count, unsigned char kind, unsigned index)
+{
+    if (kind == 1) {
+        std::swap(moves[index - 1], moves[index]);
+        return;
+    }
+    const T deferred = moves[index - 1];
+    for (unsigned j = index - 1; j + 1 < count; ++j) moves[j] = moves[j + 1];
+    moves[count - 1] = deferred;
+}
+
+// The thread request of the root: the number of key moves that the root ordering marked as
+// leaving Black a single answer (flag 0x80, with a non-zero answer count), when a task of at
+// least 14 plies may ask for threads, is no miniature and has not asked yet and at least two
+// such moves exist; else 0. The root returns the negative of it (at most 127).
+inline int ThreadRequest(const TMove* moves, unsigned count, uint16_t plies, bool mayRequest,
+                         bool miniature, bool askedBefore)
+{
+    if (plies < 14 || !mayRequest || miniature || askedBefore) return 0;
+    int single = 0;
+    for (unsigned i = 0; i < count; ++i)
+        if ((moves[i].promotion & 0x80) && moves[i].ranking != 0) ++single;
+    return single >= 2 ? std::min(single, 127) : 0;
+}
+
+// Whether a white candidate that repeats the earlier position with `rep` remaining plies is
+// cut as a repetition. Without exact accounting every repetition is cut. With it, nodes below
+// 14 plies search the move, nodes above 15 cut it, and at 14 or 15 plies a back-and-forth
+// repetition (at most 4 plies back) is cut while a longer cycle is cut only when the earlier
+// position itself repeats (`earlierRepeats`, asked only then); inside a quicker-mate probe
+// that second test always decides.
+template <class EarlierRepeats>
+bool IsRepetitionCut(bool exact, uint16_t plies, uint16_t rep, uint16_t childPlies,
+                     bool inQuickerMate, EarlierRepeats earlierRepeats)
+{
+    if (!exact) return true;
+    if (plies < 14) return false;
+    if (plies > 15) return true;
+    if (!inQuickerMate && rep - childPlies <= 4) return true;
+    return earlierRepeats();
+}
+
+// All of White's moves: the evasions in check, else every piece's moves from a1 upwards.
+inline unsigned char GenerateWhiteMoves(const TChessboard& node, TMove* moves)
+{
+    if (node.m_chWhiteKingChecker != NO_SQUARE) return node.FindMoves4WhiteWhenChecked(moves);
+    unsigned char n = 0;
+    for (unsigned char sq = 0; sq < 64; ++sq)
+        if (node.m_arBoard[sq] & WHITE) n += node.FindMoves4WhiteByIndex<false, false>(sq, moves + n);
+    return n;
+}
+
+// At White's second move of a line that the sea snake follows only after chosen first moves:
+// the recorded second moves that are moves of the position, then all other moves; -1 when
+// the node is no such node or no recorded move is a move here.
+int SeaSnakeSecondMovesFirst(const TChessboard& node, TMove* moves);
+
+// All of Black's moves, the same way (without the pass of one-colour play).
+inline unsigned char GenerateBlackMoves(const TChessboard& node, TMove* moves)
+{
+    if (node.m_chBlackKingChecker != NO_SQUARE) return node.FindMoves4BlackWhenChecked(moves);
+    unsigned char n = 0;
+    for (unsigned char sq = 0; sq < 64; ++sq)
+        if (node.m_arBoard[sq] & BLACK) n += node.FindMoves4BlackByIndex<false>(sq, moves + n);
+    return n;
+}
+
+// White's generated move made on a copy of the node in its child slot (or in `local`), the
+// generators' marks on the promotion byte cleared; null when the move maker refuses it.
+inline TChessboard* WhiteMoveOnCopy(const TChessboard& node, TMove move, TChessboard& local)
+{
+    TChessboard* child = node.MakeChildCopy(local);
+    move.promotion &= 0x1F;
+    return child->MakeWhiteMove<0, false, false>(move) ? child : nullptr;
+}
+
+// White's captures, piece by piece from a1 upwards (pseudo-legal, at most about 200).
+inline unsigned char GenerateWhiteCaptures(const TChessboard& node, TMove* moves)
+{
+    unsigned char n = 0;
+    for (unsigned char sq = 0; sq < 64 && n < 200; ++sq)
+        if (node.m_arBoard[sq] & WHITE) n = (unsigned char)(n + node.FindMoves4WhiteByIndex<true, false>(sq, moves + n));
+    return n;
+}
+
+// Black passes on a copy of the node (Black to move) in its child slot, or in `local` for a
+// node without a stack: the null move of the black king, one ply less, the per-ply mark of
+// the new ply count cleared by the move maker.
+inline TChessboard* BlackPassOn(const TChessboard& node, TChessboard& local)
+{
+    TChessboard* pass = node.MakeChildCopy(local);
+    const unsigned char king = node.BlackKingSquare();
+    TMove null{king, king, 0, 0};
+    pass->MakeBlackMove<0, false, false>(null, true);
+    return pass;
+}
+
+// --- The problem's temporary register as the search uses it. The board-side access refuses
+// short tasks, shallow nodes and positions its key cannot tell apart. ---
+
+// The register's answer for a white node at its own depth: 1 mate, 0 no mate, -1 doubtful
+// under its heuristics, 2 mate within the allowance, below -1 unknown.
+inline signed char TempRegWhiteNodeAnswer(const TChessboard& node)
+{
+    return (signed char)node.IsMateByTempReg<true, 0, false, false>(0xFFFF);
+}
+// The register's answer for the node after a black reply (same codes).
+inline signed char TempRegChildAnswer(const TChessboard& child)
+{
+    return (signed char)child.IsMateByTempReg<true, 0, false, false>(0xFFFF);
+}
+// Whether the quick pass asks the register about the node after a black reply: positions the
+// key tells apart, more than 2 plies from the end (or inside a quicker-mate search with a
+// register allowance), and tasks of at least a mate in six, save in an auxiliary search, which
+// reads what the solve of the whole problem stored for longer tasks.
+inline bool QuickPassAsksRegister(const TChessboard& node, bool auxiliary)
+{
+    constexpr uint16_t MIN_TASK_PLIES_TO_LOOK_UP = 10;
+    if (!auxiliary && node.m_nTaskPlies < MIN_TASK_PLIES_TO_LOOK_UP) return false;
+    const TThreadInfo& info = node.GetThreadInfo();
+    const bool extended = info.m_nQuickerMateNesting != 0 && info.m_shQuickerMateFound != 0;
+    return (node.m_nPliesLeft > 2 || extended) && node.IsComparable();
+}
+// Whether the register's main table holds the node as mated within its remaining plies (the
+// conditions of the look-up are the caller's).
+inline bool TempRegMainTableKnowsMate(const TChessboard& node)
+{
+    unsigned char board[64];
+    std::memcpy(board, node.m_arBoard, 64);
+    bool placed = false;
+    if (!TChessboard::PlaceOneColourMarker(board, node.m_byFlags, placed)) return false;
+    return node.m_pProblem->m_tempRegister.TTemporaryChessboardRegister<false>::IsMate(
+               node.m_nPliesLeft, board, TRegisterCombinedMap::GetHash(board)) == TR_MATE;
+}
+inline bool TempRegInsertMate(const TChessboard& node, uint16_t depth)
+{
+    return node.InsertMate<0, false>(depth);
+}
+inline bool TempRegInsertNoMate(const TChessboard& node, uint16_t depth)
+{
+    return node.InsertNoMate<0>(depth);
+}
+// A verdict that rests on the special heuristics in force: kept under their key, so that the
+// pass without them searches the node again.
+inline bool TempRegInsertDoubtful(const TChessboard& node, uint16_t depth)
+{
+    return node.InsertDoubtful<0>(depth);
+}
+// Empties the main table and every doubtful sub-register (the tables lose their slots).
+inline void TempRegClear(TProblem& problem) { problem.m_tempRegister.clear(0); }
+// Gives the register's tables the slot count of the task, keeping what they hold. Tasks
+// shorter than a mate in four neither store nor look up positions: their solves (often many in
+// a row) build no tables.
+inline void TempRegSize(TProblem& problem, uint16_t taskPlies)
+{
+    constexpr uint16_t MIN_TASK_PLIES_TO_STORE = 7;
+    if (taskPlies < MIN_TASK_PLIES_TO_STORE) return;
+    problem.m_tempRegister.SetBucketCount(TProblem::TempRegisterBucketCount(taskPlies));
+}
+// The register move search of the quick pass: a white move after which the registers prove
+// every black answer mated (short-mate level 2, the node itself not looked up).
+inline bool QuickPassRegisterMatingMove(const TChessboard& node)
+{
+    return !node.FindMoveThatMatesByTempReg<true, 2, false, true, false, false>(nullptr, nullptr, 0)
+                .move.IsNull();
+}
+// The same question of a deep white node, in the form without the mate length.
+inline bool TempRegProvesMatingMove(const TChessboard& node)
+{
+    const TMove move =
+        node.FindMoveThatMatesByTempReg<true, 2, false, false, false, false>(nullptr, nullptr, 0);
+    return move.from != move.to;
+}
+
+}  // namespace mate_search

@@ -1,0 +1,680 @@
+// The root of the mate search: White's key moves, tried in up to three passes (quick,
+// under the special heuristics, plain), each handed to the black level.
+#include "chess/board/core/chessboard.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "chess/registers/global_registers.h"
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/threads/multithread_counters.h"
+#include "chess/search/heuristics/special_heuristics.h"
+#include "chess/util/options.h"
+
+using namespace mate_search;
+
+void (*TChessboard::ProgressCallback)(TChessboard*, int) = nullptr;
+
+namespace {
+
+// Raises the running-thread counters and zeroes the relaxation step for the call; puts both
+// back on every exit.
+class TRootGuard {
+public:
+    explicit TRootGuard(TThreadInfo& info) : m_info(info), m_nSavedStep(info.m_nRelaxationPass)
+    {
+        g_nMainThreadsRunning.fetch_add(1);
+        g_nMainThreadsRunningExclMTLThreads.fetch_add(1);
+        info.m_nRelaxationPass = 0;
+    }
+    ~TRootGuard()
+    {
+        m_info.m_nRelaxationPass = m_nSavedStep;
+        g_nMainThreadsRunning.fetch_sub(1);
+        g_nMainThreadsRunningExclMTLThreads.fetch_sub(1);
+    }
+    TRootGuard(const TRootGuard&) = delete;
+    TRootGuard& operator=(const TRootGuard&) = delete;
+
+private:
+    TThreadInfo& m_info;
+    uint8_t m_nSavedStep;
+};
+
+// Closes the thread's moves log on every way out of the logging root.
+class TMovesLogGuard {
+public:
+    explicit TMovesLogGuard(TThreadInfo& info) : m_info(info) {}
+    ~TMovesLogGuard()
+    {
+        if (m_info.m_pMovesLog && m_info.m_bMovesLogOwner) std::fclose(m_info.m_pMovesLog);
+        m_info.m_pMovesLog = nullptr;
+        m_info.m_bMovesLogOwner = 0;
+    }
+    TMovesLogGuard(const TMovesLogGuard&) = delete;
+    TMovesLogGuard& operator=(const TMovesLogGuard&) = delete;
+
+private:
+    TThreadInfo& m_info;
+};
+
+bool Contains(const TMoves<TMove>& list, const TMove& move)
+{
+    for (const TMove& m : list)
+        if (m == move) return true;
+    return false;
+}
+
+// Whether the problem asks to stop once the list holds this many solutions.
+bool StopOnSolutionCount(const TProblem& problem, std::size_t count)
+{
+    const uint32_t options = problem.m_nOptions;
+    return ((options & PO_STOPONDUAL) && count > 1) || ((options & PO_STOPON3SOL) && count > 2) ||
+           ((options & PO_STOPON4SOL) && count > 3);
+}
+
+// Drops from the key moves every move that is in the list, keeping the order.
+unsigned char RemoveSolutions(TMove* moves, unsigned char count, const TMoves<TMove>& list)
+{
+    unsigned char kept = 0;
+    for (unsigned char i = 0; i < count; ++i)
+        if (!Contains(list, moves[i])) moves[kept++] = moves[i];
+    return kept;
+}
+
+// White's checking moves: the only key moves of a mate in one.
+unsigned char KeepCheckingMoves(const TChessboard& node, TMove* moves, unsigned char count)
+{
+    unsigned char kept = 0;
+    for (unsigned char i = 0; i < count; ++i) {
+        TChessboard local;
+        TChessboard* child = node.MakeChildCopy(local);
+        TMove move = moves[i];
+        if (child->MakeWhiteMove<0, false, true>(move) && child->m_chBlackKingChecker != NO_SQUARE)
+            moves[kept++] = moves[i];
+    }
+    return kept;
+}
+
+unsigned char AllBlackMoves(const TChessboard& node, TMove* moves)
+{
+    unsigned char n = GenerateBlackMoves(node, moves);
+    if ((node.m_byFlags & 3) && node.m_chBlackKingChecker == NO_SQUARE)
+        moves[n++] = TMove{node.BlackKingSquare(), node.BlackKingSquare(), 0, 0};
+    return n;
+}
+
+std::string MoveText(const TChessboard& root, const TMove& move)
+{
+    char text[16];
+    const unsigned char piece = root.m_arBoard[move.from];
+    const bool enPassant = (piece & PT_MASK) == PT_PAWN && (move.from & 7) != (move.to & 7);
+    move.GetMoveDescription(text, piece, root.m_arBoard[move.to] != 0 || enPassant);
+    return text;
+}
+
+// Reports a proven key move: to the problem's partial solutions and to its callback.
+void ReportSolution(const TChessboard& root, TProblem& problem, const TMove& move, bool userData)
+{
+    problem.PartialSolutionFound(move);
+    if (problem.m_pfnPartialSolutionCallback)
+        problem.m_pfnPartialSolutionCallback(move, MoveText(root, move).c_str(), problem.m_nId,
+                                             userData ? problem.m_wsDescription.c_str() : nullptr);
+}
+
+// The quick pass for one key move, on the node after it: 1 when every black reply is mated
+// by what the register knows or by a short mate, 0 when a reply escapes that test or the
+// key move stalemates, -1 when a stop ended the search.
+signed char QuickPassVerdict(TChessboard& child, bool auxiliary)
+{
+    TMove replies[MOVE_LIST_CAPACITY + 1];
+    const unsigned char n = AllBlackMoves(child, replies);
+    bool anyLegal = false;
+    for (unsigned char i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* next = child.MakeChildCopy(local);
+        TMove reply = replies[i];
+        const signed char made = next->MakeBlackMove<0, false, false>(reply, false);
+        if (made == 0) continue;
+        anyLegal = true;
+        if (made < 0) return 0;
+        if (child.IsStopThread()) return -1;
+        if ((QuickPassAsksRegister(*next, auxiliary) &&
+             (TempRegMainTableKnowsMate(*next) || QuickPassRegisterMatingMove(*next))) ||
+            next->FindMoveThatMates<0, 0, true>())
+            continue;
+        if (next->m_nPliesLeft >= 2) {
+            bool mated;
+            if (next->m_nPliesLeft > 3) {
+                TChessboard limited = *next;
+                limited.m_nPliesLeft = 3;
+                mated = limited.__FindMoveThatMatesInTwoMoves<0, 0, 0, false>();
+            } else {
+                mated = next->__FindMoveThatMatesInTwoMoves<0, 0, 0, false>();
+            }
+            if (mated) continue;
+        }
+        if (next->m_nPliesLeft >= 4 && next->FindMoveThatMatesInThreeMoves<false>()) continue;
+        return 0;
+    }
+    if (!anyLegal) return child.m_chBlackKingChecker != NO_SQUARE ? 1 : 0;
+    return 1;
+}
+
+// Under the zugzwang heuristic a key move is searched when the problem registered the position
+// after it, or a position after a null move.
+bool IsZugzwangKeyMove(const TProblem& problem, const TMove& key)
+{
+    const TZugzwangPositions* map = problem.m_pMapZugzwangPositions;
+    if (!map) return false;
+    if (map->count(key)) return true;
+    for (const auto& entry : *map)
+        if (entry.first.IsNull()) return true;
+    return false;
+}
+
+// After a served next-move request the problem's step byte picks the key move searched next:
+// 0 the requested move when it comes later in the list, 1 the current one, n > 1 the move
+// n - 1 places further on, never beyond the last. Returns the index searched now.
+unsigned NextMoveChoice(const TProblem& problem, const TMove* moves, unsigned count, unsigned i)
+{
+    unsigned next = i;
+    const uint8_t step = problem.m_nNextMoveStep;
+    if (step == 0) {
+        for (unsigned j = i + 1; j < count; ++j)
+            if (moves[j] == problem.m_requestedMove) {
+                next = j;
+                break;
+            }
+    } else if (step > 1) {
+        next = std::min<unsigned>(i + step - 1, count ? count - 1 : 0);
+    }
+    return next;
+}
+
+void StoreProgress(TProblem& problem, float percentage)
+{
+    problem.m_nProgress.store(std::bit_cast<uint32_t>(percentage));
+}
+
+// A key move found while one-colour play had lifted the black bishop at the root, searched
+// again from the real root without heuristics: 1 mate, 0 none, negative open.
+template <bool log>
+signed char KeyMatesInRealPosition(const TChessboard& saved, const TMove& key)
+{
+    TChessboard real = saved;
+    real.m_byMode = 2;
+    real.m_nSpecialHeuristics = 0;
+    real.m_nHeuristicsParams = 0;
+    TChessboard local;
+    TChessboard* child = real.MakeChildCopy(local);
+    TMove made = key;
+    if (!child->MakeWhiteMove<0, false, false>(made)) return 0;
+    return child->FindMate_BlackMoves<log, 0>();
+}
+
+}  // namespace
+
+void TChessboard::PrepareFindMate(int plies, bool fillWhiteFigures, const TChessboard* source)
+{
+    m_nPliesLeft = m_nTaskPlies = (uint16_t)plies;
+    // The rebuild fills the white figure list in either case.
+    (void)fillWhiteFigures;
+    FillKingInfo<true, false>(false);
+    if (plies & 1) {
+        if (IsSquareAttackedByWhite<true>(m_posBlackKing.x, m_posBlackKing.y))
+            throw ChessException(
+                "Black king cannot be checked in the mate task starting postition.");
+    } else if (IsSquareAttackedByBlack<true>(m_posWhiteKing.x, m_posWhiteKing.y)) {
+        throw ChessException(
+            "White king cannot be checked in the mate-defence task starting postition.");
+    }
+    TProblem& problem = *m_pProblem;
+    StoreProgress(problem, 0.0f);
+    problem.m_nNodesTotal.store(0);
+    problem.m_nNodesAnalyzed.store(0);
+
+    const TChessboard& counted = source ? *source : *this;
+    unsigned char figures[2] = {}, pawns[2] = {};
+    for (unsigned char code : counted.m_arBoard) {
+        if (!code) continue;
+        const int colour = (code & BLACK) ? 1 : 0;
+        ((code & PT_MASK) == PT_PAWN ? pawns : figures)[colour]++;
+    }
+    unsigned char* stats = problem.m_arHeuristicBytes;
+    stats[0] = (unsigned char)(figures[0] + figures[1]);
+    stats[1] = (unsigned char)(pawns[0] + pawns[1]);
+    stats[2] = figures[0];
+    stats[3] = pawns[0];
+    stats[4] = figures[1];
+    stats[5] = pawns[1];
+    stats[6] = (unsigned char)(stats[0] + stats[1]);
+    stats[7] = (unsigned char)(figures[0] + pawns[0]);
+    stats[8] = (unsigned char)(figures[1] + pawns[1]);
+    stats[9] = counted.m_arPieceCount[PC_BQ];
+}
+
+bool TChessboard::VerifySingleQueenMate(TMoves<TMove>* solutions)
+{
+    if (!(m_nSpecialHeuristics & SH_SINGLEQUEENMATE) || (m_wState & 0x800)) return false;
+    TThreadInfo& info = GetThreadInfo();
+    const uint32_t entryWord = m_nSpecialHeuristics;
+    m_nSpecialHeuristics = SH_SINGLEQUEENMATE;
+    m_nHeuristicsParams = CalcHeuristicsParams<false>();
+    bool found = false;
+    if (info.m_arSingleQueenMateTargets[0] != NO_SQUARE || info.m_cSingleQueenMateState) {
+        for (unsigned char stage = 0; stage < 4 && !found; ++stage) {
+            if (stage > 0 && (info.m_cSingleQueenMateState ||
+                              info.m_arSingleQueenMateTargets[stage] == NO_SQUARE))
+                break;
+            info.m_nSQMStage = stage;
+            m_nHeuristicsParams = CalcHeuristicsParams<false>();
+            found = SingleQueenMate_WhiteMoves<true>(stage) == 1;
+        }
+    }
+    if (!found) {
+        m_nSpecialHeuristics = entryWord & ~SH_SINGLEQUEENMATE;
+        m_nHeuristicsParams = CalcHeuristicsParams<false>();
+        return false;
+    }
+    TProblem& problem = *m_pProblem;
+    for (const TMove& move : info.m_solutionMoves) solutions->push_back(move);
+    if (problem.m_nSolutionMode & SM_ALL_SOLUTIONS)
+        for (const TMove& move : *solutions) ReportSolution(*this, problem, move, true);
+    return true;
+}
+
+template <bool log>
+signed char TChessboard::FindMate(int plies, TMoves<TMove>* solutions, bool stopBeforePassTwo,
+                                  bool mayRequestThreads, bool clearRegister, bool setUpOnly,
+                                  bool reportEnd, unsigned char pass)
+{
+    TThreadInfo& info = GetThreadInfo();
+    TRootGuard guard(info);
+    std::optional<TMovesLogGuard> logGuard;
+    if constexpr (log) logGuard.emplace(info);
+    bool mated = false;
+    TChessboard saved = *this;
+    bool oneColour = false;
+    try {
+        return __FindMate<log>(plies, solutions, stopBeforePassTwo, mayRequestThreads,
+                               clearRegister, setUpOnly, reportEnd, pass, mated, saved,
+                               oneColour);
+    } catch (...) {
+        // Nothing leaves the root: an unwinding meant for a node of this search, or any other
+        // failure, ends it with what was found.
+        if (oneColour) *this = saved;
+        return mated ? 1 : 0;
+    }
+}
+
+template <bool log>
+signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool stopBeforePassTwo,
+                                    bool mayRequestThreads, bool clearRegister, bool setUpOnly,
+                                    bool reportEnd, unsigned char pass, bool& mated,
+                                    TChessboard& saved, bool& oneColour)
+{
+    TThreadInfo& info = GetThreadInfo();
+    TProblem& problem = *m_pProblem;
+    const bool auxiliary = problem.m_bAuxMate != 0;
+    const bool singleSolution = (problem.m_nSolutionMode & SM_ONE_SOLUTION) != 0;
+
+    // 1. Thread record.
+    if (m_nPliesLeft == m_nTaskPlies && !auxiliary) {
+        info.Init<false>(true);
+        info.m_pSearchRootBoard = this;
+        if (problem.m_nOptions & PO_DONTRELAXHEURISTICS) info.m_bRelaxHeuristics = 0;
+        if (problem.m_nOptions & PO_DONTRUNPASSTWO) info.m_bRunPassWithoutHeuristics = 0;
+    } else if (auxiliary) {
+        TChessboard* top = this;
+        while (top->m_pParent) top = top->m_pParent;
+        info.m_pSearchRootBoard = top;
+    }
+
+    // 2. The register is emptied at entry unless a pinned file or a brute-force rerun keeps it.
+    const bool keepForBruteForce =
+        problem.m_pSolveParams && *static_cast<const unsigned char*>(problem.m_pSolveParams) == 0;
+    const bool clearedAtEntry = g_bClearRegisterOnStartSolving && clearRegister &&
+                                problem.m_wstrPinnedTmpReg.empty() && !keepForBruteForce;
+    if (clearedAtEntry) TempRegClear(problem);
+
+    // 3. The register's tables get the slot count of the task.
+    TempRegSize(problem, m_nTaskPlies);
+
+    // 4. Reset.
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_csPartialSolutionFound);
+        problem.m_solutions.clear();
+    }
+    m_nPliesLeft = (uint16_t)plies;
+    m_byMode = pass;
+    problem.LockStop();
+    problem.m_nStopLevel.store(0, std::memory_order_relaxed);
+    problem.m_shStopThread.store(TProblem::ALL_THREADS, std::memory_order_relaxed);
+    problem.UnlockStop();
+    problem.m_nThreadsCompleted = 0;
+    info.m_shThreadId = 0;
+    info.m_nThreadsPerLevel = 1;
+    if (!problem.m_bPreparingDescription) info.m_pSearchRootBoard = this;
+    ShouldUseGlobalRegister<0, false>();
+
+    // 5. Early thread request.
+    if (mayRequestThreads && m_nPliesLeft >= 13 && (m_wState & 0x20) && solutions &&
+        solutions->size() >= 4 && !((*solutions)[0].promotion & 0x40))
+        return -4;
+
+    // 6. Candidate key moves.
+    TMove moves[MOVE_LIST_CAPACITY + 1];
+    unsigned char count = GenerateWhiteMoves(*this, moves);
+    if (m_nPliesLeft == 1) count = KeepCheckingMoves(*this, moves, count);
+
+    // 7. Root ordering.
+    int ordered = 0;
+    if (m_nPliesLeft >= 4) {
+        if (m_nPliesLeft == m_nTaskPlies) {
+            if (auxiliary) {
+                unsigned char best = 0;
+                bool dropDLFU = false;
+                count = SortWhiteMoves(count, moves, ordered, best, false, &dropDLFU);
+            } else {
+                if (m_nPliesLeft < 6)
+                    count = SortWhiteMovesInLFQMD(count, moves);
+                else
+                    count = SortWhiteMoves_TopLevel(count, moves, ordered);
+                const std::pair<int, int> relax = GetTotalRelaxationCount(false);
+                problem.m_nRelaxationPasses = (uint64_t)(relax.first - relax.second) +
+                                              (info.m_bRunPassWithoutHeuristics ? 1 : 0) +
+                                              (m_nSpecialHeuristics ? 1 : 0);
+            }
+        } else {
+            if (problem.m_bBestDefenceFlag) info.m_pSearchRootBoard = this;
+            m_nHeuristicsParams = CalcHeuristicsParams<false>();
+        }
+        if (!m_nSpecialHeuristics && !mayRequestThreads) {
+            problem.m_bPassTwoBegun = 1;
+            m_byMode = 2;
+        }
+    }
+
+    // 8. Key moves proven by the ordering.
+    if (ordered > 0 && solutions) {
+        for (int i = 0; i < ordered && i < count; ++i) solutions->push_back(moves[i]);
+        if (singleSolution || StopOnSolutionCount(problem, solutions->size())) return 1;
+        for (const TMove& move : *solutions) ReportSolution(*this, problem, move, false);
+        count = RemoveSolutions(moves, count, *solutions);
+    }
+
+    // 9. Required heuristics, set-up only.
+    if ((m_nSpecialHeuristics & problem.m_nRequiredHeuristics) != problem.m_nRequiredHeuristics)
+        return 127;
+    if (setUpOnly) return -1;
+
+    // 10. Single-queen mate.
+    if (VerifySingleQueenMate(solutions) && singleSolution) return 1;
+
+    // 11. A problem whose root ordering leaves several key moves with a single black answer
+    // asks once to be run with more threads.
+    if (const int threads = ThreadRequest(moves, count, m_nPliesLeft, mayRequestThreads,
+                                          info.m_bMiniature != 0, problem.m_bThreadsRequested)) {
+        problem.m_bThreadsRequested = 1;
+        return (signed char)-threads;
+    }
+
+    // 12. Without heuristics only the plain pass runs.
+    if (!m_nSpecialHeuristics) m_byMode = 2;
+    problem.m_nRootOrderingTimeMs = NowMs();
+
+    // 13. A registered zugzwang-triangle manoeuvre puts its queen moves first.
+    if (info.m_bDualZugzwangCheck2 && m_arPieceCount[PC_WQ] == 1 && m_arPieceCount[PC_BR] >= 1 &&
+        MatchesZugzwangTriangle())
+        SortUpCompliantMoves(count, moves);
+
+    // 14. The root heuristics word; the forced-mate search keeps its own variant.
+    info.m_nSavedSHWord = m_nSpecialHeuristics;
+    if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && info.m_bFFMWithOtherHeuristics) {
+        info.m_nOriginalSHWord = m_nSpecialHeuristics;
+        m_nSpecialHeuristics &= ~(uint32_t)(SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED);
+        m_nSpecialHeuristics |= SH_KEEPKINGWITHINEXTEDGE;
+        m_nHeuristicsParams = CalcHeuristicsParams<false>();
+    }
+    info.m_lastResultMove = TMove{0, 0, 0, 0};
+
+    // 15. Dual zugzwang at the root.
+    TMove waiting{0, 0, 0, 0};
+    if (m_nPliesLeft >= 21 && IsItDualZugzwang<0>(&waiting) && solutions) {
+        solutions->push_back(info.m_lastResultMove.IsNull() ? waiting : info.m_lastResultMove);
+        if (singleSolution) return 1;
+        if (problem.m_bSolutionFoundEnabled) problem.m_bSolutionFound = 1;
+        ReportSolution(*this, problem, (*solutions)[solutions->size() - 1], true);
+        if (StopOnSolutionCount(problem, solutions->size())) return 1;
+        count = RemoveSolutions(moves, count, *solutions);
+    }
+
+    // 16. The passes.
+    signed char results[MOVE_LIST_CAPACITY + 1];
+    std::memset(results, -1, sizeof results);
+    saved = *this;
+    oneColour = ApplySpecialHeuristics();
+    // What the root ordering stored under its own conditions goes; a register kept on purpose
+    // (a pinned register file, the second run of a brute-force solve) is kept here as well.
+    if (clearRegister && clearedAtEntry) {
+        TempRegClear(problem);
+        TempRegSize(problem, m_nTaskPlies);
+        problem.AddSolvedPositionsToGlobReg(this);
+    }
+    info.m_arMoveCount[m_nPliesLeft] = count;
+    info.m_arMoveList[m_nPliesLeft] = moves;
+    if (!auxiliary) problem.m_nKeyMoves = count;
+
+    unsigned char current = clearRegister && clearedAtEntry ? pass : 0;
+    if (current == 1 && !m_nSpecialHeuristics && m_byMode == 2) current = 2;
+    int open = count;
+    bool stopped = false;
+    auto restore = [&] {
+        if (oneColour) {
+            *this = saved;
+            oneColour = false;
+        }
+    };
+
+    while (current <= 2) {
+        m_byMode = current;
+        if (pass == 2 && current == 1) m_byMode = current = 2;
+        if (current == 2 && stopBeforePassTwo &&
+            !(m_nSpecialHeuristics & (SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED)))
+            break;
+        if (oneColour && current == 2) restore(), m_byMode = 2;
+        if (current == 2 && m_nSpecialHeuristics) {
+            problem.m_tempRegister.RemoveDoubtful(m_nSpecialHeuristics, m_nHeuristicsParams);
+            if (m_nPliesLeft >= 2 && ((problem.m_nSolutionMode & SM_ALL_SOLUTIONS) ||
+                                      (solutions && solutions->empty()))) {
+                m_byMode = 1;
+                // A step that emptied the word leaves the pass without heuristics to run.
+                const unsigned char relaxed = TryRelaxSpecialHeuristics();
+                if (relaxed && m_nSpecialHeuristics) {
+                    if (relaxed & 0x80) ++problem.m_nRelaxationPasses;
+                    info.m_nSavedSHWord = m_nSpecialHeuristics;
+                    current = 1;
+                } else {
+                    m_byMode = 2;
+                }
+            } else {
+                m_nSpecialHeuristics = 0;
+                m_nHeuristicsParams = 0;
+            }
+        }
+        if (current == 2 && !info.m_bRunPassWithoutHeuristics) break;
+        if (m_nSpecialHeuristics)
+            problem.m_tempRegister.AddDoubtful(m_nSpecialHeuristics, m_nHeuristicsParams);
+        if (open == 0) break;
+        if (current >= 1) open = 0;
+        if (current == 2) problem.m_bPassTwoBegun = 1;
+        problem.m_nPassStartTimeMs = (int64_t)RelaxationClockMs();
+
+        for (unsigned i = 0; i < count && !stopped; ++i) {
+            // a. Stop, pause and next-move requests.
+            for (uint8_t level; (level = StopLevelFor(problem, info.m_shThreadId)) != 0;) {
+                if (IsThreadNextMove()) {
+                    // The abandoned search proved nothing: the key move is open again.
+                    if (i > 0) results[i - 1] = -1;
+                    if (i > 0 && problem.m_nRequestKind != 0) {
+                        DeferInterruptedMove(moves, count, problem.m_nRequestKind, i);
+                        DeferInterruptedMove(results, count, problem.m_nRequestKind, i);
+                        --i;
+                        info.m_arMoveList[m_nPliesLeft] = moves;
+                    }
+                    problem.LockStop();
+                    if (problem.m_nStopLevel.load(std::memory_order_relaxed) == 2) {
+                        problem.m_nStopLevel.store(0, std::memory_order_relaxed);
+                        problem.m_shStopThread.store(TProblem::ALL_THREADS,
+                                                     std::memory_order_relaxed);
+                    }
+                    problem.UnlockStop();
+                    i = NextMoveChoice(problem, moves, count, i);
+                    break;
+                }
+                if (level == 3) {
+                    if (IsStopThread()) stopped = true;
+                    break;
+                }
+                if (level == 1) SleepMs(100);
+                else break;
+            }
+            if (stopped) break;
+            TMove& key = moves[i];
+
+            // b. Forced mate and the heuristics that leave a key move open.
+            bool keyMates = false;
+            if (current >= 1) {
+                // The root asks for four plies; a pair thrown by the pass goes on to the
+                // root's caller, as from any other search of the root.
+                if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && m_nPliesLeft >= 4) {
+                    keyMates = RunForcedMatePassForKey<log>(*this, key);
+                    if (!keyMates) {
+                        ++open;
+                        continue;
+                    }
+                } else if (((m_nSpecialHeuristics & SH_ZUGZWANG) &&
+                            !IsZugzwangKeyMove(problem, key)) ||
+                           ((m_nSpecialHeuristics & SH_SKIPWORSTWHITEMOVES) &&
+                            info.m_bSkipPassiveWhiteMoves && IsWhiteMovePassive(key))) {
+                    ++open;
+                    continue;
+                }
+            }
+
+            if (!keyMates) {
+                // c. The key move on a copy.
+                if (results[i] >= 0) continue;
+                TChessboard local;
+                TChessboard* child = MakeChildCopy(local);
+                TMove made = key;
+                if (!child->MakeWhiteMove<0, false, false>(made)) {
+                    results[i] = -2;
+                    continue;
+                }
+                info.m_keyMove = key;
+                if (LogsMoves<log>()) child->LogMove(made, true);
+
+                if (current == 0 && m_nPliesLeft >= 2) {
+                    // d. The quick pass.
+                    const signed char verdict = QuickPassVerdict(*child, auxiliary);
+                    if (verdict < 0) {
+                        restore();
+                        return mated ? 1 : 0;
+                    }
+                    if (verdict == 0) continue;
+                    results[i] = 1;
+                } else {
+                    // e. The full search of the key move.
+                    if (current == 1 && (m_nSpecialHeuristics & SH_VERIFIED_AFTER_WHITE_MOVE) &&
+                        child->VerifySpecialHeuristics<log>()) {
+                        ++open;
+                        if (LogsMoves<log>()) child->LogMoveResult(-1);
+                        continue;
+                    }
+                    if (child->m_nSpecialHeuristics & SH_SEASNAKE) {
+                        child->m_nSpecialHeuristics &= ~(uint32_t)(SH_KEYWHITEFIGURE | SH_FINDFORCEDMATE);
+                        child->m_nHeuristicsParams = child->CalcHeuristicsParams<false>();
+                        if (!problem.m_setSeaSnakeMoves.empty() &&
+                            !problem.m_setSeaSnakeMoves.count(key)) {
+                            ++open;
+                            continue;
+                        }
+                    }
+                    if (child->m_byMode == 1 && auxiliary) child->ApplySpecialHeuristics();
+                    results[i] = child->FindMate_BlackMoves<log, 0>();
+                    if (results[i] < 0) ++open;
+                }
+                keyMates = results[i] == 1;
+            } else {
+                results[i] = 1;
+            }
+
+            // f. A mating key move; with the bishop lifted, once the real root agrees.
+            if (keyMates && oneColour && current <= 1) {
+                results[i] = KeyMatesInRealPosition<log>(saved, key);
+                keyMates = results[i] == 1;
+                if (results[i] < 0) ++open;
+            }
+            if (keyMates) {
+                TempRegInsertMate(*this, m_nPliesLeft);
+                if (current >= 1 && m_nPliesLeft == m_nTaskPlies)
+                    problem.SetHeuristicsWhenMateFound(this);
+                if (!solutions || Contains(*solutions, key)) {
+                    mated = true;
+                } else {
+                    solutions->push_back(key);
+                    mated = true;
+                    if (singleSolution) {
+                        restore();
+                        return 1;
+                    }
+                    if (problem.m_bSolutionFoundEnabled) problem.m_bSolutionFound = 1;
+                    ReportSolution(*this, problem, key, true);
+                    if (StopOnSolutionCount(problem, solutions->size())) {
+                        restore();
+                        return 1;
+                    }
+                }
+            }
+
+            // g. Progress of the window.
+            if (solutions && ProgressCallback) {
+                ProgressCallback(this, 0);
+                info.m_ulLastTimeMs = NowMs();
+            }
+            // h. Progress of the problem.
+            if (current >= 1 && !problem.m_bBestDefenceFlag &&
+                !(auxiliary && problem.m_bAuxMateProgress)) {
+                const uint64_t done = problem.m_nKeyMovesSearched.fetch_add(1) + 1;
+                const uint64_t planned = problem.m_nRelaxationPasses.load() ? problem.m_nRelaxationPasses.load() : 1;
+                if (count) StoreProgress(problem, (float)done * 100.0f / (float)(count * planned));
+            }
+        }
+
+        if (IsThreadNextMove()) {
+            problem.LockStop();
+            if (problem.m_nStopLevel.load(std::memory_order_relaxed) == 2)
+                problem.m_nStopLevel.store(0, std::memory_order_relaxed);
+            problem.UnlockStop();
+        }
+        current = (unsigned char)(m_byMode + 1);
+    }
+    if (m_byMode == 3) m_byMode = 2;
+
+    if (reportEnd && problem.m_pfnPartialSolutionCallback && count)
+        problem.m_pfnPartialSolutionCallback(moves[0], nullptr, problem.m_nId, nullptr);
+    restore();
+    return mated ? 1 : 0;
+}
+
+template signed char TChessboard::FindMate<false>(int, TMoves<TMove>*, bool, bool, bool, bool,
+                                                  bool, unsigned char);
+template signed char TChessboard::FindMate<true>(int, TMoves<TMove>*, bool, bool, bool, bool,
+                                                 bool, unsigned char);

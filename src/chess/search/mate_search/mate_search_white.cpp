@@ -1,0 +1,708 @@
+// The white level of the mate search: White must find, among its candidates, one move after
+// which every black reply is mated within the remaining plies.
+#include "chess/board/core/chessboard.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "chess/board/core/static_tables.h"
+#include "chess/search/mate_search/mate_search_impl.h"
+
+using namespace mate_search;
+
+namespace {
+
+int KingDistance(const TChessboard& node)
+{
+    return std::max(std::abs(node.m_posWhiteKing.x - node.m_posBlackKing.x),
+                    std::abs(node.m_posWhiteKing.y - node.m_posBlackKing.y));
+}
+
+// How the candidates of a white node are obtained.
+struct TCandidatePlan {
+    bool full = false;          // all moves at once, ordered
+    bool light = false;         // the light ordering instead of the full one
+    bool orderingFlag = false;  // the flag handed to the full ordering
+};
+
+TCandidatePlan PlanCandidates(const TChessboard& node)
+{
+    using B = TChessboard;
+    const unsigned r = node.m_nPliesLeft;
+    const unsigned char* c = node.m_arPieceCount;
+    const bool plain = node.m_byMode == 2;
+    TCandidatePlan plan;
+    const bool middle = r == 9 || r == 10 || (r == 7 && c[B::PC_WQ] > 2) ||
+                        ((r == 11 || r == 12) && !(node.m_wState & 0x20) &&
+                         c[B::PC_WQ] + c[B::PC_WR] + c[B::PC_BB] <= 3) ||
+                        (r == 13 && (node.m_wState & 0x2));
+    if (middle) {
+        plan.light = plain;
+        constexpr uint32_t edge = B::SH_ASSERTBLACKKINGSURROUNDED | B::SH_DONTLETFIGUREUNBLOCK |
+                                  B::SH_KEEPKINGWITHINEXTEDGE | B::SH_KEEPKINGONTHEEDGE;
+        if (!(node.m_nSpecialHeuristics & edge)) {
+            plan.full = plan.orderingFlag = true;
+        } else if (r >= 9) {
+            const int w = c[B::PC_WQ] + c[B::PC_WR] + c[B::PC_WB] + c[B::PC_WN];
+            if (KingDistance(node) < 4 ? w + 1 >= 4 : w >= 4)
+                plan.full = plan.light = plan.orderingFlag = true;
+        }
+    } else if (r >= 11) {
+        plan.full = true;
+        plan.light = plain && r < 16;
+    }
+    return plan;
+}
+
+// The earlier node of the line whose position the candidate repeats: the stack slot of nodes
+// with `rep` remaining plies when it holds one, else found up the parent chain.
+const TChessboard* EarlierNode(const TChessboard& node, uint16_t rep)
+{
+    if (rep >= 14 && node.m_pStack && rep + 1 < TChessboard::TChessboardStack::SLOTS) {
+        const TChessboard& slot = node.m_pStack->m_pBoards[rep + 1];
+        if (slot.m_nPliesLeft == rep) return &slot;
+    }
+    for (const TChessboard* p = &node; p; p = p->m_pParent)
+        if (p->m_nPliesLeft == rep) return p;
+    return nullptr;
+}
+
+// The strict edge heuristic switched on in a node for a first search of Black's replies: the
+// thread's fallback count raised and its strict-edge flag set meanwhile. Restore() puts the
+// word, the parameters and the flag back and ends the count; the destructor does it on every
+// other way out, an unwinding to a position solved meanwhile included.
+class TStrictEdgeFallback {
+public:
+    TStrictEdgeFallback(TChessboard& node, TThreadInfo& info)
+        : m_node(node), m_info(info), m_word(node.m_nSpecialHeuristics), m_params(node.m_nHeuristicsParams),
+          m_strict(info.m_bDontLetKingMove)
+    {
+        ++info.m_nStrictFallbackNesting;
+        node.m_nSpecialHeuristics |= TChessboard::SH_KEEPKINGONTHEEDGE;
+        info.m_bDontLetKingMove = 1;
+        node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
+    }
+    ~TStrictEdgeFallback() { Restore(); }
+    TStrictEdgeFallback(const TStrictEdgeFallback&) = delete;
+    TStrictEdgeFallback& operator=(const TStrictEdgeFallback&) = delete;
+    void Restore()
+    {
+        if (m_restored) return;
+        m_restored = true;
+        --m_info.m_nStrictFallbackNesting;
+        m_node.m_nSpecialHeuristics = m_word;
+        m_node.m_nHeuristicsParams = m_params;
+        m_info.m_bDontLetKingMove = m_strict;
+    }
+
+private:
+    TChessboard& m_node;
+    TThreadInfo& m_info;
+    const uint32_t m_word, m_params;
+    const uint8_t m_strict;
+    bool m_restored = false;
+};
+
+}  // namespace
+
+bool TChessboard::FindMate_WhiteMoves_ProcessResult(signed char& result, unsigned char& skipped,
+                                                    unsigned char& repetitions,
+                                                    unsigned char& index, TMove* moves)
+{
+    return FindMate_WhiteMoves_ProcessResult(result, skipped, repetitions, index, moves, nullptr);
+}
+
+bool TChessboard::FindMate_WhiteMoves_ProcessResult(signed char& result, unsigned char& skipped,
+                                                    unsigned char& repetitions,
+                                                    unsigned char& index, TMove* moves,
+                                                    uint64_t* nodesAtEntry)
+{
+    TThreadInfo& info = GetThreadInfo();
+    if (result == -1) {
+        ++skipped;
+        return false;
+    }
+    if (result <= -3) {
+        uint16_t& own = RepetitionMark(info, m_nPliesLeft);
+        own = std::max(own, RepetitionMark(info, (uint16_t)(m_nPliesLeft - 1)));
+        ++repetitions;
+        return false;
+    }
+    if (result == -2) return false;
+
+    // A mate.
+    if (nodesAtEntry) {
+        const unsigned k = m_nPliesLeft / 2;
+        TProblem& problem = *m_pProblem;
+        if (k < 300)
+            problem.m_nNodesAnalyzed.store(problem.m_nNodesAnalyzed.load() +
+                                           problem.m_arNodesAtLevelStart[k] -
+                                           problem.m_arNodesAtLevelEnd[k]);
+    }
+    const TMove& mating = moves[index];
+    if (m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) info.m_lastResultMove = mating;
+    const uint16_t depth =
+        (uint16_t)(m_nPliesLeft + (info.m_bQuickerMateFlag ? 2 * info.m_shQuickerMateFound : 0));
+    if (m_pParent && m_lastMove.PromotionType()) {
+        const unsigned char square = m_lastMove.to;
+        info.m_byPromotionMarker = mating.to == square ? 1 : 0;
+        const unsigned char promoted = m_arBoard[square];
+        if (info.m_byPromotionMarker && (promoted & BLACK) && (promoted & PT_MASK) != PT_PAWN &&
+            (promoted & PT_MASK) != PT_KING) {
+            static constexpr unsigned char kFigures[4] = {BB, BR, BQ, BN};
+            for (unsigned char figure : kFigures) {
+                if (figure == promoted) continue;
+                m_arBoard[square] = figure;
+                TempRegInsertMate(*this, depth);
+            }
+            m_arBoard[square] = promoted;
+        }
+    }
+    const bool stored = TempRegInsertMate(*this, depth);
+    if (nodesAtEntry && stored) {
+        TProblem& problem = *m_pProblem;
+        problem.RegisterNodesAnalyzed(m_nPliesLeft, m_arBoard, 0, 0,
+                                      problem.m_nNodesAnalyzed.load() - *nodesAtEntry);
+    }
+    return true;
+}
+
+
+namespace {
+
+// Whether a stop (level 3) for this thread or for all is pending, read under the spin byte.
+bool IsFullStopFor(const TChessboard& node)
+{
+    return node.IsStopThread();
+}
+
+// Asks for a stop of this thread alone, retried while the stop block is busy. 1 placed, -1
+// already in force, 0 given up (a stop for this thread or all, or the scheduler, came first).
+int RequestOwnStop(const TChessboard& node)
+{
+    TProblem& problem = *node.m_pProblem;
+    const TThreadInfo& info = node.GetThreadInfo();
+    for (;;) {
+        const unsigned char r = problem.TrySetStopThread(3, info.m_shThreadId);
+        if (r == 1) return 1;
+        if (r == 255) return -1;
+        if (IsFullStopFor(node) || SchedulerState(info) > 1) return 0;
+        std::this_thread::yield();
+    }
+}
+
+// The check for a white position above the node that the register decides meanwhile (another
+// thread, or a transposition, proved it): the node's subtree is then abandoned by unwinding to
+// that position. Runs at most once a minute per thread (every five minutes for tasks above 126
+// plies).
+void CheckOldPositions(const TChessboard& node)
+{
+    TThreadInfo& info = node.GetThreadInfo();
+    TProblem& problem = *node.m_pProblem;
+    const uint16_t plies = node.m_nPliesLeft, task = node.m_nTaskPlies;
+    if (plies < 15 || plies + 2 >= task || info.m_nQuickerMateNesting || info.m_nDoubtfulNesting ||
+        info.m_nQuickerMateDoubtfulNesting || info.m_nWhiteOrderingNesting ||
+        problem.m_bBestDefenceFlag || problem.m_bPreparingDescription ||
+        (node.m_nSpecialHeuristics & TChessboard::SH_USEBLOCKBLACKPAWNSLEVEL) ||
+        IsFullStopFor(node))
+        return;
+    const uint64_t now = NowMs();
+    const uint64_t interval = task > 126 ? 300000 : 60000;
+    if (now - info.m_ulCheckTimeMs < interval) return;
+    info.m_ulCheckTimeMs = now;
+    const uint32_t found = node.IsOldPosAlreadySolved();
+    const int16_t depth = (int16_t)(found & 0xFFFF);
+    const signed char code = (signed char)((found >> 16) & 0xFF);
+    if (depth <= (int16_t)plies || (code < 0 && !problem.m_bDontAddRepPosToRegister)) return;
+    if ((depth & 1) && depth < (int16_t)task) {
+        problem.m_nOldPositions.fetch_add(1);
+        if (depth - plies <= 120) throw TDepthAndCode{depth, code};
+        // Too far above for one unwinding: the thread stops itself, and the first white node
+        // on the way back that lies close enough throws the pair.
+        info.m_shUnwindDepth = depth;
+        info.m_cUnwindCode = code;
+        if (RequestOwnStop(node) > 0) info.m_nStopReason = 2;
+    } else {
+        std::this_thread::yield();
+    }
+}
+
+// A stop addressed to this thread that its own old-position request placed: unwinds to the
+// solved position when the node lies close enough below it.
+void UnwindToOldPosition(const TChessboard& node)
+{
+    TThreadInfo& info = node.GetThreadInfo();
+    if (info.m_nStopReason != 2) return;
+    const int16_t depth = info.m_shUnwindDepth;
+    if (depth - (int16_t)node.m_nPliesLeft > 119) return;
+    const signed char code = info.m_cUnwindCode;
+    info.m_nStopReason = 0;
+    info.m_shUnwindDepth = 0;
+    info.m_cUnwindCode = -2;
+    node.m_pProblem->ClearThreadStop(TProblem::ALL_THREADS);
+    throw TDepthAndCode{depth, code};
+}
+
+// Whether the thread's key move is already known as a solution: the thread then stops itself.
+// False when the node must end at once.
+bool SelfStopOnKnownSolution(const TChessboard& node)
+{
+    TThreadInfo& info = node.GetThreadInfo();
+    TProblem& problem = *node.m_pProblem;
+    if (info.m_nQuickerMateNesting || problem.m_bAuxMate || problem.m_bBestDefenceFlag ||
+        info.m_nQuickerMateDoubtfulNesting || !problem.m_pSolutionSlot)
+        return true;
+    const TSolutionSlot& preview = *static_cast<const TSolutionSlot*>(problem.m_pSolutionSlot);
+    const unsigned n = preview.m_nPublished.load();
+    bool known = false;
+    for (unsigned i = 0; i < n && !known; ++i) known = preview.m_arMoves[i] == info.m_keyMove;
+    if (!known) return true;
+    const int r = RequestOwnStop(node);
+    if (r == 1) {
+        info.m_nStopReason = 1;
+        return true;
+    }
+    return false;
+}
+
+// After a served next-move request the step byte picks the candidate searched now: 0 the
+// requested move when it comes later, 1 the current one, n > 1 the one n - 1 places on.
+unsigned NextCandidate(const TProblem& problem, const TMove* moves, unsigned count, unsigned i)
+{
+    const uint8_t step = problem.m_nNextMoveStep;
+    if (step == 0) {
+        for (unsigned j = i + 1; j < count; ++j)
+            if (moves[j] == problem.m_requestedMove) return j;
+        return i;
+    }
+    if (step > 1) return std::min<unsigned>(i + step - 1, count ? count - 1 : 0);
+    return i;
+}
+
+}  // namespace
+
+namespace mate_search {
+
+// At White's second move of a line that the sea snake follows only after chosen first moves,
+// the second moves recorded for the manoeuvre are tried before all others: the list holds
+// those that are moves of the position, then every other move in generation order. -1 when
+// the node is not such a node or no recorded move is a move here (the ordinary generation
+// follows). The list is complete, so a failure of the node stays exact.
+int SeaSnakeSecondMovesFirst(const TChessboard& node, TMove* moves)
+{
+    const TProblem& problem = *node.m_pProblem;
+    if (node.m_nTaskPlies != node.m_nPliesLeft + 2 || problem.m_setSeaSnakeMoves.empty() ||
+        problem.m_seaSnakeSecondMoves.empty())
+        return -1;
+    unsigned char n = node.AppendMovesFirstIfValid(moves, 0, problem.m_seaSnakeSecondMoves);
+    if (n == 0) return -1;
+    TMove all[MOVE_LIST_CAPACITY + 1];
+    const unsigned char count = GenerateWhiteMoves(node, all);
+    const unsigned char first = n;
+    for (unsigned char i = 0; i < count; ++i)
+        if (std::find(moves, moves + first, all[i]) == moves + first) moves[n++] = all[i];
+    return n;
+}
+
+}  // namespace mate_search
+
+// Candidates that a special heuristic supplies in place of all legal moves: -1 when none of
+// them applies (the ordinary generation follows), else the number of moves, or 256 when the
+// generator found a mate. `skipped` grows where the restricted set makes a failure doubtful.
+int TChessboard::__HeuristicCandidates(TMove* moves, unsigned char& skipped)
+{
+    constexpr uint32_t sets = SH_ZUGZWANG | SH_SEASNAKE | SH_KEYWHITEFIGURE |
+                              SH_ZUGZWANGTRIANGLES | SH_ONECOLORPLAYPOSSIBLE;
+    if (!(m_nSpecialHeuristics & sets)) return -1;
+    if (m_nPliesLeft <= 13 && m_pProblem->m_bPreparingDescription) return -1;
+    if (m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) {
+        const unsigned char n = FindDualZugzwangMoves(moves);
+        if (n == 0) return -1;
+        ++skipped;
+        return n;
+    }
+    if (m_nSpecialHeuristics & SH_SEASNAKE) {
+        // The sea-snake generator is not built yet: the heuristic gives up its set, and the
+        // node takes all its moves, which keeps the search exact.
+        m_nSpecialHeuristics &= ~(uint32_t)SH_SEASNAKE;
+        m_nHeuristicsParams = CalcHeuristicsParams<false>();
+        return SeaSnakeSecondMovesFirst(*this, moves);
+    }
+    if (m_nSpecialHeuristics & SH_ZUGZWANG) {
+        const unsigned char n = FindZugzwangMoves(moves);
+        if (n > 0 || m_nPliesLeft > 13) {
+            ++skipped;
+            return n;
+        }
+        m_nSpecialHeuristics &= ~(uint32_t)SH_ZUGZWANG;
+        m_nHeuristicsParams = CalcHeuristicsParams<false>();
+        return -1;
+    }
+    if (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) {
+        // The black king has stepped off the key rook's line: White plays only the checks that
+        // force it back. Otherwise the ordinary generation follows and the ordering keeps the
+        // figure on its line; either way a failure stays doubtful.
+        ++skipped;
+        if (m_nPliesLeft >= 8 && (__GetKeyWhiteFigure() >> 8) == 1)
+            return FindMoves4WhiteThatForceMoveBack<-1, 0, false, true>(moves);
+        return -1;
+    }
+    if (m_byFlags & 3) ++skipped;
+    return -1;
+}
+
+template <bool log, int mode, bool probe>
+signed char TChessboard::FindMate_WhiteMoves(bool lookUpTempRegister)
+{
+    // The probe instances never ask the register on entry, only after a restart.
+    bool lookUp = probe ? false : lookUpTempRegister;
+    for (;;) {
+        try {
+            return __WhiteMovesSearch<log, mode, probe>(lookUp);
+        } catch (const TDepthAndCode& pair) {
+            // An unwinding addressed to this node restarts it at the register look-up.
+            if (pair.first != (int16_t)m_nPliesLeft) throw;
+            lookUp = true;
+        }
+    }
+}
+
+template <bool log, int mode, bool probe>
+signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
+{
+    TThreadInfo& info = GetThreadInfo();
+    TProblem& problem = *m_pProblem;
+    const uint16_t plies = m_nPliesLeft;
+    const int16_t self = info.m_shThreadId;
+    const bool safeMode = problem.m_bDontAddRepPosToRegister != 0;
+    // The best-defence modes count the nodes each verdict took.
+    uint64_t entryNodes = problem.m_nNodesAnalyzed.load();
+    uint64_t* nodesAtEntry = mode != 0 ? &entryNodes : nullptr;
+    const unsigned k = plies / 2;
+
+    // 1. Global register.
+    if constexpr (!probe) {
+        const signed char known = GlobalRegisterWhiteNodeAnswer();
+        if (known >= 0) return known;
+    }
+
+    if (lookUpTempRegister) {
+        // 2. Temporary register. In the best-defence search an answer counts only with the
+        // node statistics of its position, which credit the nodes it took.
+        bool searchAnew = false;
+        const signed char r = TempRegWhiteNodeAnswer(*this);
+        if (r >= 0 || (r == -1 && m_byMode <= 1)) {
+            if (problem.m_bBestDefenceFlag && info.m_nQuickerMateNesting == 0 &&
+                !problem.UpdateNodesAnalyzed<mode>(plies, m_arBoard, m_nSpecialHeuristics,
+                                                   m_nHeuristicsParams)) {
+                searchAnew = true;
+            } else {
+                if (LogsMoves<log>()) {
+                    info.m_nLogHeuristic = r != 0 ? -1 : 0;
+                    LogMoveResult(r);
+                }
+                if (r == 2) {
+                    info.m_bQuickerMateFlag = 1;
+                    return 1;
+                }
+                return r;
+            }
+        }
+        if (!searchAnew) {
+            // 3. A move whose mate the registers prove after every answer.
+            if (plies >= 21 && !(m_nSpecialHeuristics & SH_SEASNAKE) &&
+                TempRegProvesMatingMove(*this))
+                return 1;
+            // 4. Positions above solved meanwhile.
+            CheckOldPositions(*this);
+        }
+    }
+
+    // 5. Shallow nodes.
+    if constexpr (mode == 2)
+        if (k < 300) problem.m_arNodesAtLevelStart[k] = problem.m_nNodesAnalyzed.load();
+    if (plies <= 3) {
+        // The thread keeps its own share, which a quicker-mate search takes back out.
+        problem.m_nNodesTotal.fetch_add(1);
+        ++info.m_arOwnNodes[0];
+        if constexpr (mode == 2) {
+            problem.m_nNodesAnalyzed.fetch_add(1);
+            ++info.m_arOwnNodes[1];
+        }
+    }
+    if (plies == 1) return FindMoveThatMates<probe ? 1 : 0, 0, true>() ? 1 : 0;
+
+    // 6. Strict edge heuristic as a fallback at entry, and the window for it after a move.
+    const bool strictEdgeWindow =
+        plies >= 17 && m_nTaskPlies - plies <= 9 && m_byMode <= 1 &&
+        (!(m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) || !info.m_bDontLetKingMove) &&
+        g_arDistFromEdge64[BlackKingSquare()] == 0;
+    if (strictEdgeWindow && IsDLKOOBStrictHeuristicsFallbackRecommended<false>()) {
+        const signed char r = PerformDLKOOBStrictHeuristicsFallbackAfterBlackMove<log, mode>();
+        if (r > 0) return r;
+    }
+
+    // 7. Progress point, and the stop of a thread whose key move is known to mate.
+    if (plies % 16 == 9 && (plies == 9 || m_nTaskPlies - plies >= 9) &&
+        !info.m_nBlackOrderingNesting && !info.m_nWhiteOrderingNesting) {
+        if (ProgressCallback) {
+            ProgressCallback(this, 0);
+            info.m_ulLastTimeMs = NowMs();
+        }
+        if (!SelfStopOnKnownSolution(*this)) return 0;
+    }
+
+    // 8. A mate found under one-colour play is proven with the bishop back on the board.
+    if constexpr (!probe) {
+        const unsigned char oneColour = m_byFlags & 3;
+        if ((oneColour == 1 || oneColour == 2) && m_arPieceCount[PC_WN] &&
+            !AllWhiteKnightMovesImplyMateDoubtful() &&
+            FindMateByRemovingOneColorPlay<log, mode>())
+            return 1;
+    }
+
+    // 9. A stop before the first candidate.
+    if (IsStopThread()) return 0;
+
+    // 10. Candidates.
+    TMove moves[MOVE_LIST_CAPACITY + 1];
+    unsigned char count = 0;
+    unsigned char skipped = 0, repetitions = 0;
+    unsigned char scan = 0;  // next square of the piece-by-piece generation
+    bool moreBatches = false;
+    bool dropDLFU = false;
+    const bool inCheck = m_chWhiteKingChecker != NO_SQUARE;
+    bool full = true;  // one list of all candidates (no further batches)
+    // Whether the list came from an ordering, for the log of mates the ordering placed late.
+    bool sorted = false;
+    const int heuristic = __HeuristicCandidates(moves, skipped);
+    if (heuristic > 255) return 1;
+    TCandidatePlan plan;
+    if (heuristic >= 0) {
+        count = (unsigned char)heuristic;
+    } else {
+        plan = PlanCandidates(*this);
+        full = plan.full;
+        if (plan.full) {
+            count = GenerateWhiteMoves(*this, moves);
+            if (!(m_nSpecialHeuristics & SH_USEBLOCKBLACKPAWNSLEVEL)) {
+                if (plan.light) {
+                    count = SortWhiteMovesInLFQMD(count, moves);
+                } else {
+                    int mate = 0;
+                    unsigned char best = 0;
+                    count = SortWhiteMoves(count, moves, mate, best, plan.orderingFlag, &dropDLFU);
+                    if (mate) return 1;
+                }
+                sorted = (signed char)g_bCustomLogging < 0;
+                if (!plan.orderingFlag && info.m_bDualZugzwangCheck2 &&
+                    m_arPieceCount[PC_WQ] == 1 && m_arPieceCount[PC_BR] >= 1 &&
+                    MatchesZugzwangTriangle())
+                    SortUpCompliantMoves(count, moves);
+            }
+        }
+    }
+    const bool exact = m_byMode > 1 || safeMode || (m_nSpecialHeuristics & SH_FINDFORCEDMATE) ||
+                       ((m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) &&
+                        info.m_bDontLetKingMove && info.m_bDontLetKingMoveAllowExc &&
+                        m_arPieceCount[PC_WQ] + m_arPieceCount[PC_WR] + m_arPieceCount[PC_WB] +
+                                m_arPieceCount[PC_WN] < 2);
+    uint16_t& ownMark = RepetitionMark(info, plies);
+    constexpr int blackMode = mode;
+
+    for (;;) {
+        if (!full) {
+            // Piece by piece: the evasions in check form the only batch.
+            count = 0;
+            if (inCheck) {
+                if (scan == 0) count = FindMoves4WhiteWhenChecked(moves);
+                scan = 64;
+            } else {
+                while (scan < 64 && count == 0) {
+                    if (m_arBoard[scan] & WHITE) count = FindMoves4WhiteByIndex<false, false>(scan, moves);
+                    ++scan;
+                }
+            }
+            moreBatches = scan < 64;
+            if (count && plies >= 5 && (m_nSpecialHeuristics & SH_SKIPWORSTWHITEMOVES) &&
+                info.m_bSkipPassiveWhiteMoves) {
+                unsigned char kept = 0;
+                for (unsigned char j = 0; j < count; ++j)
+                    if (!IsWhiteMovePassive(moves[j])) moves[kept++] = moves[j];
+                count = kept;
+            }
+        }
+        info.m_arMoveCount[plies] = count;
+        info.m_arMoveList[plies] = moves;
+
+        // 12. The candidate loop.
+        for (unsigned i = 0; i < count; ++i) {
+            // Stop, pause and next-move requests.
+            for (uint8_t level; (level = StopLevelFor(problem, self)) != 0;) {
+                if (level == 3) {
+                    if (IsStopThread()) {
+                        UnwindToOldPosition(*this);
+                        return 0;
+                    }
+                    break;
+                }
+                if (IsThreadNextMove()) {
+                    if (problem.m_nRequestDepth > plies)
+                        return problem.m_nRequestDepth == plies + 1 ? 1 : 0;
+                    if (i > 0 && problem.m_nRequestKind != 0) {
+                        DeferInterruptedMove(moves, count, problem.m_nRequestKind, i);
+                        --i;
+                        info.m_arMoveList[plies] = moves;
+                    }
+                    if (!RearmSavedRequest(*this)) return 0;
+                    i = NextCandidate(problem, moves, count, i);
+                    break;
+                }
+                SleepMs(100);
+            }
+            const TMove& candidate = moves[i];
+
+            // King recession.
+            if ((m_nSpecialHeuristics & SH_DONTRECEDEBLACKKING) && m_byMode == 1 &&
+                candidate.from == WhiteKingSquare() && !(m_arBoard[candidate.to] & BLACK)) {
+                const int bx = m_posBlackKing.x, by = m_posBlackKing.y;
+                const int before = std::max(std::abs((candidate.from & 7) - bx), std::abs((candidate.from >> 3) - by));
+                const int after = std::max(std::abs((candidate.to & 7) - bx), std::abs((candidate.to >> 3) - by));
+                if (after > before) {
+                    ++skipped;
+                    continue;
+                }
+            }
+
+            // The move on a copy.
+            TChessboard local;
+            TChessboard* child = MakeChildCopy(local);
+            TMove made = candidate;
+            if (!child->MakeWhiteMove<0, false, false>(made)) continue;
+            if (LogsMoves<log>()) child->LogMove(made, true);
+
+            // Repetition.
+            if (const uint16_t rep = child->CheckPositionRepetition()) {
+                const bool cut = IsRepetitionCut(
+                    exact, plies, rep, child->m_nPliesLeft, info.m_nQuickerMateNesting != 0,
+                    [&] {
+                        const TChessboard* earlier = EarlierNode(*this, rep);
+                        return earlier && earlier->CheckPositionRepetition() != 0;
+                    });
+                if (cut) {
+                    if (rep > ownMark) ownMark = (uint16_t)(rep | 1);
+                    ++repetitions;
+                    if (LogsMoves<log>()) child->LogMoveResult(-3);
+                    continue;
+                }
+            }
+
+            // Heuristics verification.
+            if ((child->m_nSpecialHeuristics & SH_VERIFIED_AFTER_WHITE_MOVE) && m_byMode == 1 &&
+                child->VerifySpecialHeuristics<log>()) {
+                ++skipped;
+                if (LogsMoves<log>()) child->LogMoveResult(-1);
+                continue;
+            }
+
+            info.m_arCurMoveIndex[plies] = info.m_arCurMoveIndex2[plies] = (unsigned char)i;
+            if constexpr (mode == 2)
+                if (k < 300) problem.m_arNodesAtLevelEnd[k] = problem.m_nNodesAnalyzed.load();
+
+            // The black level, with the strict edge heuristic as a fallback.
+            signed char r;
+            if (strictEdgeWindow && child->IsDLKOOBStrictHeuristicsFallbackRecommended<true>()) {
+                TStrictEdgeFallback fallback(*child, info);
+                r = child->FindMate_BlackMoves<log, blackMode>();
+                if (r <= 0) {
+                    fallback.Restore();
+                    r = child->FindMate_BlackMoves<log, blackMode>();
+                }
+            } else {
+                r = child->FindMate_BlackMoves<log, blackMode>();
+            }
+
+            if (r == 0) continue;
+            if (r == -3 && IsStopThread()) {
+                ownMark = m_nTaskPlies;
+                return -3;
+            }
+            if (r == 1 && LogsMoves<log>()) child->LogMoveResult(1);
+            unsigned char index = (unsigned char)i;
+            if (FindMate_WhiteMoves_ProcessResult(r, skipped, repetitions, index, moves,
+                                                  nodesAtEntry)) {
+                // Custom logging -N lists the mates of ordered lists found beyond index N.
+                const int late = -(int)(signed char)g_bCustomLogging;
+                if (log && sorted && late > 0 && index > late) LogPoorSWM(index, count, moves);
+                return 1;
+            }
+        }
+
+        // 13. The next batch, or the verdict.
+        if (!full && moreBatches) continue;
+        if (IsStopThreadOrNextMove() || SchedulerState(info) > 1) return 0;
+
+        // Verdicts stored in the best-defence modes are booked with the nodes they took.
+        auto noMate = [&] {
+            if (TempRegInsertNoMate(*this, plies) && nodesAtEntry)
+                problem.RegisterNodesAnalyzed(plies, m_arBoard, 0, 0,
+                                              problem.m_nNodesAnalyzed.load() - entryNodes);
+        };
+        auto doubtful = [&] {
+            if (TempRegInsertDoubtful(*this, plies) && nodesAtEntry)
+                problem.RegisterNodesAnalyzed(plies, m_arBoard, m_nSpecialHeuristics,
+                                              m_nHeuristicsParams,
+                                              problem.m_nNodesAnalyzed.load() - entryNodes);
+        };
+        const uint16_t childMark = RepetitionMark(info, (uint16_t)(plies - 1));
+        if (!exact) {
+            signed char result;
+            if (repetitions > 0) {
+                ++skipped;
+                ownMark = std::max(ownMark, childMark);
+                result = -3;
+            } else {
+                result = skipped > 0 ? -1 : 0;
+            }
+            if (skipped == 0) noMate();
+            else doubtful();
+            if (dropDLFU && (m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK)) {
+                dropDLFU = false;
+                m_nSpecialHeuristics &= ~(uint32_t)SH_DONTLETFIGUREUNBLOCK;
+                m_nHeuristicsParams = CalcHeuristicsParams<false>();
+                continue;
+            }
+            if (LogsMoves<log>()) LogMoveResult(result);
+            return result;
+        }
+        if (ownMark > plies) {
+            if (LogsMoves<log>()) LogMoveResult(-3);
+            ownMark = std::max(ownMark, childMark);
+            return -3;
+        }
+        const bool sure = m_byMode > 1 || safeMode;
+        if (ownMark == 0 && skipped == 0) {
+            noMate();
+            if (LogsMoves<log>()) LogMoveResult(0);
+            return 0;
+        }
+        if (!m_nSpecialHeuristics) {
+            if (skipped == 0 && sure) noMate();
+        } else {
+            doubtful();
+        }
+        if (LogsMoves<log>()) LogMoveResult(-1);
+        if (m_nSpecialHeuristics || skipped) return -1;
+        return sure ? 0 : -1;
+    }
+}
+
+template signed char TChessboard::FindMate_WhiteMoves<false, 0, false>(bool);
+template signed char TChessboard::FindMate_WhiteMoves<true, 0, false>(bool);
+template signed char TChessboard::FindMate_WhiteMoves<false, 0, true>(bool);
+template signed char TChessboard::FindMate_WhiteMoves<false, 1, false>(bool);
+template signed char TChessboard::FindMate_WhiteMoves<true, 1, false>(bool);
+template signed char TChessboard::FindMate_WhiteMoves<false, 1, true>(bool);
+template signed char TChessboard::FindMate_WhiteMoves<false, 2, false>(bool);
+template signed char TChessboard::FindMate_WhiteMoves<true, 2, false>(bool);
+template signed char TChessboard::FindMate_WhiteMoves<false, 2, true>(bool);

@@ -1,4 +1,0 @@
-#include "chess/search/multithread_counters.h"
-
-std::atomic<int> g_nMainThreadsRunning{0};
-std::atomic<int> g_nMainThreadsRunningExclMTLThreads{0};

@@ -1,0 +1,166 @@
+// Positions in which Black has nothing but pawns and White's plan is to collect them: the
+// capture-the-pawns type (also after a capture of Black's last figure), the lone rook against
+// two pawns on their second rank, and the rook-and-pawn material that a precalculated king-and-
+// pawn register may settle.
+#include <algorithm>
+#include <cstdlib>
+
+#include "chess/board/core/chessboard.h"
+#include "chess/search/position_types/position_type_impl.h"
+
+namespace {
+
+int KingsApart(int a, int b)
+{
+    return std::max(std::abs((a & 7) - (b & 7)), std::abs((a >> 3) - (b >> 3)));
+}
+
+// The white rook's square: the figure list's first rook slot when the list is valid, else the
+// first white rook on the board; 255 without a rook.
+int WhiteRookSquare(const TChessboard& n)
+{
+    if (n.m_bWhiteFigureSquaresValid) return n.m_arWhiteFigureSquares[TChessboard::WFS_ROOK];
+    for (int s = 0; s < 64; ++s)
+        if (n.m_arBoard[s] == WR) return s;
+    return NO_SQUARE;
+}
+
+// Whether a white pawn stands on the black king's file or a neighbouring file, one or two
+// ranks below the king.
+bool WhitePawnJustBelowBlackKing(const TChessboard& n)
+{
+    const int kf = n.m_posBlackKing.x, kr = n.m_posBlackKing.y;
+    for (int f = std::max(0, kf - 1); f <= std::min(7, kf + 1); ++f)
+        for (int r = std::max(0, kr - 2); r < kr; ++r)
+            if (n.m_arBoard[r * 8 + f] == WP) return true;
+    return false;
+}
+
+}  // namespace
+
+signed char TChessboard::IsCaptureBlackPawnsPosType(char mode) const
+{
+    const unsigned char* c = m_arPieceCount;
+    // 1. Black has pawns and no figure; White at most two figures, one with a queen or rook.
+    if (!c[PC_BP] || c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN]) return 0;
+    const int whiteFigures = c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];
+    if (whiteFigures > 2 || (whiteFigures == 2 && (c[PC_WQ] || c[PC_WR]))) return 0;
+    // 2. A negative mode asks whether White has a free pawn of its own.
+    if (mode < 0) mode = IsThereFreeWhitePawn<true, true>() ? 1 : 0;
+    // 3. The black king's room, and how much of it the type needs: against a queen, many pawns
+    //    near the king, or two figures with a pawn right below a king two steps from White's,
+    //    two free squares are counted and more than one is room; otherwise any free square is.
+    const int bk = BlackKingSquare();
+    const bool closeQuarters =
+        whiteFigures >= 2 && KingsApart(WhiteKingSquare(), bk) == 2 && WhitePawnJustBelowBlackKing(*this) &&
+        WhiteFiguresAttackingBlackKingNeighbourhood<false, false, EXCL_PINNED>(nullptr) > 1;
+    int room, needed;
+    if (c[PC_WQ] || (c[PC_WP] >= 3 && position_types::WhitePawnsNearBlackKing(*this) > 2) ||
+        closeQuarters) {
+        room = __HowManyFreeAroundBlackKing<2>();
+        needed = 1;
+    } else {
+        room = __HowManyFreeAroundBlackKing<1>();
+        needed = 0;
+    }
+    const auto runner = [this] { return GetFreeBlackPawn() != NO_SQUARE; };
+    // 4-5. With room, a free black pawn decides.
+    if (mode != 0) return room > needed && runner() ? -1 : 0;
+    if (room > needed) return runner() ? 1 : 0;
+    // 6. A lone queen against a king shut in on its first rank, off the corner, with the square
+    //    in front empty and exactly one of its two pawns diagonally in front.
+    if (c[PC_WQ] != 1 || whiteFigures != 1 || c[PC_WP] || room != 0) return 0;
+    const int kf = bk & 7;
+    if ((bk >> 3) != 0 || kf == 0 || kf == 7 || m_arBoard[bk + 8]) return 0;
+    if ((m_arBoard[bk + 7] == BP) == (m_arBoard[bk + 9] == BP)) return 0;
+    return runner() ? 1 : 0;
+}
+
+bool TChessboard::IsCaptureBlackPawnsPosTypeAfterSomeMove() const
+{
+    const unsigned char* c = m_arPieceCount;
+    // 1. Black's single figure against a lone queen or rook, or against two minor pieces.
+    if (c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] != 1) return false;
+    const int heavy = c[PC_WQ] + c[PC_WR], minor = c[PC_WB] + c[PC_WN];
+    if (!((heavy == 1 && minor == 0) || (heavy == 0 && minor == 2))) return false;
+    // 2. White's safe captures of it.
+    const unsigned char target = GetFirstBlackFigure();
+    unsigned char capturers[64];
+    const unsigned char n = CanWhiteCaptureSafely<false>((char)(target & 7), (char)(target >> 3), capturers);
+    // 3. The first capture that leads into the type decides.
+    for (unsigned char i = 0; i < n; ++i) {
+        const unsigned char from = capturers[i];
+        TMove move{from, target, 0, 0};
+        if (m_arBoard[from] == WP) {
+            if ((target >> 3) == 7) move.promotion = PT_QUEEN;
+            if ((from >> 3) == (target >> 3)) move.to = (unsigned char)(target + 8);
+        }
+        TChessboard local;
+        TChessboard* child = MakeChildCopy(local);
+        if (child->MakeWhiteMove<0, false, false>(move) && child->IsCaptureBlackPawnsPosType(-1) > 0)
+            return true;
+    }
+    return false;
+}
+
+unsigned char TChessboard::IsCaptureTwoAdvancedBlackPawnsWithRookPosType(
+    const TCustomSetOfSquares<23>& pawns) const
+{
+    const unsigned char* c = m_arPieceCount;
+    // 1. A lone white rook on the first rank (or none listed), Black without figures.
+    if (c[PC_WR] != 1 || c[PC_WQ] || c[PC_WB] || c[PC_WN]) return 0;
+    if ((signed char)WhiteRookSquare(*this) >= 8 || pawns.Size() < 2) return 0;
+    if (c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN]) return 0;
+    // 2. Every white pawn faces a black pawn ahead of it on its own or a neighbouring file.
+    for (int s = 0; s < 64; ++s) {
+        if (m_arBoard[s] != WP) continue;
+        const int f = s & 7, r = s >> 3;
+        bool faced = false;
+        for (int rr = r + 1; rr <= 6 && !faced; ++rr)
+            for (int ff = std::max(0, f - 1); ff <= std::min(7, f + 1) && !faced; ++ff)
+                faced = m_arBoard[rr * 8 + ff] == BP;
+        if (!faced) return 0;
+    }
+    // 3. Exactly two of the pawns on their second rank (or lower), four files apart.
+    int low[2] = {-1, -1}, lowCount = 0;
+    for (int i = 0; i < pawns.Size(); ++i)
+        if (pawns[i] < 16) {
+            if (lowCount == 2) return 0;
+            low[lowCount++] = pawns[i] & 7;
+        }
+    if (lowCount != 2 || std::abs(low[0] - low[1]) != 4) return 0;
+    // 4. No other pawn of the set on the third or fourth rank next to either file.
+    for (int i = 0; i < pawns.Size(); ++i) {
+        const int s = pawns[i], f = s & 7;
+        if (s < 16 || s >= 32) continue;
+        if (std::abs(f - low[0]) == 1 || std::abs(f - low[1]) == 1) return 0;
+    }
+    // 5. The file midway between them.
+    return (unsigned char)((low[0] + low[1]) / 2);
+}
+
+bool TChessboard::ShouldCheckReductionToGlobReg_FreeWhitePawn() const
+{
+    const unsigned char* c = m_arPieceCount;
+    // 1. One white rook and one white pawn against king and pawns.
+    if (c[PC_WP] != 1 || c[PC_WR] != 1 || c[PC_WQ] || c[PC_WB] || c[PC_WN]) return false;
+    if (c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN]) return false;
+    // 2. The rook on the first rank, out of the black pawns' reach and not beside the king.
+    const int rook = WhiteRookSquare(*this);
+    if (rook >= 8) return false;
+    if (BlackPawnAttacks((char)(rook & 7), 0) || KingsApart(rook, BlackKingSquare()) < 2) return false;
+    // 3. Two or more black pawns, at least two on their second rank (a3 counted with them).
+    int pawns = 0, low = 0;
+    bool files[8] = {};
+    for (int s = 8; s < 56; ++s) {
+        if (m_arBoard[s] != BP) continue;
+        ++pawns;
+        if (s <= 16) ++low;
+        files[s & 7] = true;
+    }
+    if (pawns < 2 || low < 2) return false;
+    // 4. No two pawn files side by side.
+    for (int f = 0; f < 7; ++f)
+        if (files[f] && files[f + 1]) return false;
+    return true;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Small square helpers of the white king's walk in a sea-snake configuration. Included only
+// by the .cpp files of the walk, its record and the cache.
+
+#include <cstdlib>
+
+#include "chess/board/core/chessboard.h"
+
+namespace sea_snake {
+
+inline int KingDistance(int a, int b)
+{
+    const int df = std::abs((a & 7) - (b & 7)), dr = std::abs((a >> 3) - (b >> 3));
+    return df > dr ? df : dr;
+}
+
+inline bool OnBoard(int file, int rank) { return file >= 0 && file < 8 && rank >= 0 && rank < 8; }
+
+inline bool IsBlackPawn(unsigned char code) { return (code & ~BLACK_PAWN_NO_ADVANCE) == BP; }
+
+// Whether every black pawn attacking the square (one rank above it, one file to either side)
+// stands on one of the first n squares of the chain; a square of the eighth rank has none.
+inline bool PawnAttackersPassed(const unsigned char* board, int square, const signed char* chain, int n)
+{
+    const int file = square & 7, rank = square >> 3;
+    if (rank == 7) return true;
+    for (int df : {-1, 1}) {
+        if (!OnBoard(file + df, rank + 1)) continue;
+        const int pawn = (rank + 1) * 8 + file + df;
+        if (!IsBlackPawn(board[pawn])) continue;
+        bool passed = false;
+        for (int i = 0; i < n && !passed; ++i) passed = chain[i] == pawn;
+        if (!passed) return false;
+    }
+    return true;
+}
+
+// The eight neighbours in the order file - 1 (rank - 1, rank, rank + 1), same file (rank - 1,
+// rank + 1), file + 1 (rank - 1, rank, rank + 1).
+inline constexpr int kNeighbourOrder[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
+
+}  // namespace sea_snake

@@ -1,0 +1,583 @@
+// Mate in one without generating White's moves: the moves that can give check are derived
+// from the geometry between each white piece and the black king, only those are made, and a
+// move mates when Black has no legal reply. Quiet rook, bishop and knight checks are tested in
+// place on the node and undone; every other candidate is made on a copy.
+#include "chess/board/core/chessboard.h"
+
+#include <cstdlib>
+
+#include "chess/board/attacks/board_lines_impl.h"
+#include "chess/search/short_mates/queen_mate_lookup.h"
+#include "chess/search/threads/thread_info.h"
+
+namespace {
+
+using namespace board_lines;
+
+constexpr unsigned char QUEEN_PROMOTION = PT_QUEEN, ROOK_PROMOTION = PT_ROOK,
+                        BISHOP_PROMOTION = PT_BISHOP, KNIGHT_PROMOTION = PT_KNIGHT;
+
+// Whether two squares share an edge line of the board: both on the a-file, the h-file, the
+// first rank or the eighth rank.
+bool ShareEdgeLine(int a, int b)
+{
+    const int af = a & 7, ar = a >> 3, bf = b & 7, br = b >> 3;
+    return (af == bf && (af == 0 || af == 7)) || (ar == br && (ar == 0 || ar == 7));
+}
+
+// The pin pre-test: asks the pin walk only when the piece shares a line with the white king,
+// the move leaves that line, and the line can go on beyond the piece (a piece on the edge is
+// pinned only along an edge line it shares with its king). True when the piece is pinned.
+bool PinnedForMove(const TChessboard& node, int from, int to)
+{
+    const int f = from & 7, r = from >> 3, tf = to & 7, tr = to >> 3;
+    const int wkf = node.m_posWhiteKing.x, wkr = node.m_posWhiteKing.y;
+    if (!AreAligned(f, r, wkf, wkr)) return false;
+    if ((r - wkr) * (f - tf) == (f - wkf) * (r - tr)) return false;
+    if (IsEdgeSquare(from) && !ShareEdgeLine(from, Sq(wkf, wkr))) return false;
+    return node.InternalIsWhitePinned((char)f, (char)r, (char)tf, (char)tr);
+}
+
+// The candidate test: the move made on a copy (the light move maker in the plain mode) gives
+// check and leaves Black without a legal reply. In the extended modes a check with replies
+// still counts when every defence allows a mate in one: in mode 1 when the checker also looks
+// out of Black's reach, in mode 3 only at the candidates marked `extended` (promotions,
+// castling, discovered checks, en passant checking with the capturing pawn). The extension
+// needs a reply and a mate after it, so a node with a single ply left never uses it.
+template <signed char Ext>
+bool CandidateMates(const TChessboard& node, const TMove& move, bool extended = true)
+{
+    TChessboard local;
+    TChessboard* child = node.MakeChildCopy(local);
+    TMove made = move;
+    if (!child->MakeWhiteMove<0, false, Ext == 0>(made)) return false;
+    if (child->m_chBlackKingChecker == NO_SQUARE) return false;
+    if (!child->FindOneValidMove4BlackWhenChecked()) return true;
+    if constexpr (Ext == 1)
+        return node.m_nPliesLeft >= 2 && child->IsCheckAndCheckerLooksUnapproachable<true>() &&
+               child->IsImmediateMateAfterAnyDefence();
+    else if constexpr (Ext == 3)
+        return extended && node.m_nPliesLeft >= 2 && child->IsImmediateMateAfterAnyDefence();
+    else
+        return false;
+}
+
+// The capture extension of mode 3: a legal white capture that does not mate at once still
+// counts when every black answer allows a mate in one and the capturing piece either now
+// stands in front of a white line piece aimed at the black king, or is a line piece that pins
+// an undefended black piece; with `nextToKing` a capture next to the black king needs
+// neither.
+bool CaptureMatesAfterAnyAnswer(const TChessboard& node, const TMove& move, bool nextToKing)
+{
+    if (node.m_nPliesLeft < 2) return false;
+    TChessboard local;
+    TChessboard* child = node.MakeChildCopy(local);
+    TMove made = move;
+    if (!child->MakeWhiteMove<0, false, false>(made)) return false;
+    const int to = move.to;
+    const unsigned char kind = child->m_arBoard[to] & PT_MASK;
+    const bool lineCapture = kind == PT_BISHOP || kind == PT_ROOK || kind == PT_QUEEN;
+    const bool placed =
+        (nextToKing && KingDistance(to, child->BlackKingSquare()) <= 1) ||
+        child->DoesItBlockWhiteAttacker((char)to) ||
+        (lineCapture && child->DoesItPinUndefendedBlackPiece_Internal<true, false>((char)to));
+    return placed && child->IsImmediateMateAfterAnyAnswer();
+}
+
+// Stores a mating move in the thread record's mating-move slot (record modes 1 and 2).
+template <signed char Record>
+void RecordMate(const TChessboard& node, const TMove& move)
+{
+    if constexpr (Record == 1 || Record == 2)
+        if (node.m_pStack) node.GetThreadInfo().m_quickMateMove = move;
+}
+
+// The material prefilter's verdict.
+enum class EScan { NoMate, PawnsAndDiscoveredOnly, Full };
+
+// One call of the finder: the scan over White's pieces with its candidate steps.
+template <signed char Record, signed char Ext>
+class TMateInOne {
+public:
+    explicit TMateInOne(const TChessboard& node)
+        : m_node(node),
+          m_b(node.m_arBoard),
+          m_kf(node.m_posBlackKing.x),
+          m_kr(node.m_posBlackKing.y),
+          m_ks(Sq(m_kf, m_kr))
+    {
+        if constexpr (Record == 2) {
+            m_list = node.m_pStack ? node.GetThreadInfo().m_pMateInOneList : nullptr;
+            if (!m_list) m_list = m_ownList;
+        }
+    }
+
+    unsigned char Run()
+    {
+        // 1. White in check: the evasions are the only candidates.
+        if (m_node.m_chWhiteKingChecker != NO_SQUARE) {
+            TMove moves[256];
+            const unsigned char n = m_node.FindMoves4WhiteWhenChecked(moves);
+            for (unsigned char i = 0; i < n; ++i) {
+                if (Try(moves[i])) return 1;
+                if constexpr (Ext == 3)
+                    if (QuietCaptureMates(moves[i])) return 1;
+            }
+            return Result();
+        }
+        // 2. The material prefilter.
+        EScan scan = EScan::Full;
+        if constexpr (Ext == 0) scan = Prefilter();
+        if (scan == EScan::NoMate) return 0;
+        const bool direct = scan == EScan::Full;
+        // 3. Every white piece from a1 to h8: its direct checks, then its discovered checks.
+        for (int s = 0; s < 64; ++s) {
+            const unsigned char piece = m_b[s];
+            if (!(piece & WHITE)) continue;
+            bool done = false;
+            switch (piece & PT_MASK) {
+                case PT_KING: done = direct && KingChecks(s); break;
+                case PT_PAWN: done = PawnChecks(s); break;
+                case PT_BISHOP: done = direct && BishopChecks(s); break;
+                case PT_ROOK: done = direct && RookChecks(s); break;
+                case PT_QUEEN: done = direct && QueenChecks(s); break;
+                case PT_KNIGHT: done = direct && KnightChecks(s); break;
+                default: break;
+            }
+            if (done || DiscoveredChecks(s, piece)) return 1;
+        }
+        // 4. Mode 3: the captures after which every answer allows a mate in one.
+        if constexpr (Ext == 3)
+            if (m_node.m_nPliesLeft >= 2 && CaptureExtension()) return 1;
+        return Result();
+    }
+
+private:
+    unsigned char Result() const { return Record == 2 ? m_count : 0; }
+
+    // A mate was found: true ends the search; the listing mode notes the move and goes on.
+    bool Found(const TMove& move)
+    {
+        if constexpr (Record == 2) {
+            for (unsigned char i = 0; i < m_count; ++i)
+                if (m_list[i] == move) return false;
+            if (m_count < 255) m_list[m_count++] = move;
+            return false;
+        }
+        return true;
+    }
+
+    // A candidate; `extended` marks those at which mode 3 applies its extension.
+    bool Try(const TMove& move, bool extended = false)
+    {
+        if (!CandidateMates<Ext>(m_node, move, extended)) return false;
+        RecordMate<Record>(m_node, move);
+        return Found(move);
+    }
+    bool Try(int from, int to, unsigned char promotion = 0, bool extended = false)
+    {
+        return Try(TMove{(unsigned char)from, (unsigned char)to, promotion, 0}, extended);
+    }
+
+    // Mode 3, White in check: an evasion that captured without giving check, by the capture
+    // extension (a capture next to the black king counts without further condition).
+    bool QuietCaptureMates(const TMove& move)
+    {
+        if (move.from == move.to || !m_b[move.to]) return false;
+        TChessboard local;
+        TChessboard* child = m_node.MakeChildCopy(local);
+        TMove made = move;
+        if (!child->MakeWhiteMove<0, false, false>(made) ||
+            child->m_chBlackKingChecker != NO_SQUARE)
+            return false;
+        if (!CaptureMatesAfterAnyAnswer(m_node, move, true)) return false;
+        RecordMate<Record>(m_node, move);
+        return Found(move);
+    }
+
+    // Mode 3: every legal capture of every white piece, squares ascending.
+    bool CaptureExtension()
+    {
+        for (unsigned char s = 0; s < 64; ++s) {
+            if (!(m_b[s] & WHITE)) continue;
+            TMove moves[32];
+            const unsigned char n = m_node.FindMoves4WhiteByIndex<true, false>(s, moves);
+            for (unsigned char i = 0; i < n; ++i) {
+                TMove move = moves[i];
+                move.promotion &= 0x1F;
+                move.ranking = 0;
+                if (!CaptureMatesAfterAnyAnswer(m_node, move, false)) continue;
+                RecordMate<Record>(m_node, move);
+                if (Found(move)) return true;
+            }
+        }
+        return false;
+    }
+
+    // A rook, bishop or knight check: the quick test in the plain mode.
+    template <unsigned char Piece>
+    bool TryFigure(int from, int to)
+    {
+        if constexpr (Ext == 0) {
+            if (!m_node.__ReturnIfMates2<0, Record, Piece>((char)(from & 7), (char)(from >> 3),
+                                                           (char)(to & 7), (char)(to >> 3)))
+                return false;
+            return Found(TMove{(unsigned char)from, (unsigned char)to, 0, 0});
+        } else {
+            return Try(from, to);
+        }
+    }
+
+    // --- The material prefilter (White not in check) ---
+
+    EScan Prefilter() const
+    {
+        const TChessboard& n = m_node;
+        const unsigned rooks = n.m_arPieceCount[TChessboard::PC_WR];
+        const unsigned bishops = n.m_arPieceCount[TChessboard::PC_WB];
+        const unsigned knights = n.m_arPieceCount[TChessboard::PC_WN];
+        if (n.m_arPieceCount[TChessboard::PC_WQ] || (n.m_wState & 0x20) ||
+            !n.m_bWhiteFigureSquaresValid || rooks + bishops + knights > 1 || IsEdgeSquare(m_ks))
+            return EScan::Full;
+        for (int s = 48; s < 56; ++s)
+            if (m_b[s] == WP) return EScan::Full;
+        bool twoOnDiagonal = false, threeInLine = false;
+        const unsigned free = n._HowManyFreeAroundBlackKing(twoOnDiagonal, threeInLine);
+        if (bishops) {
+            if (free >= 3) return EScan::NoMate;
+            return free == 2 && !twoOnDiagonal ? EScan::PawnsAndDiscoveredOnly : EScan::Full;
+        }
+        if (knights) {
+            if (free >= 4 || (free == 3 && !threeInLine)) return EScan::NoMate;
+            return free == 3 ? EScan::PawnsAndDiscoveredOnly : EScan::Full;
+        }
+        if (rooks) {
+            int rs = 0;
+            while (m_b[rs] != WR) ++rs;
+            return free >= RookLimit(rs) ? EScan::NoMate : EScan::Full;
+        }
+        return free >= 1 ? EScan::NoMate : EScan::Full;
+    }
+
+    // The rook's limit: 4 when it stands next to the black king, or on its file or rank with
+    // exactly one piece between them; else 3.
+    unsigned RookLimit(int rs) const
+    {
+        if (KingDistance(rs, m_ks) <= 1) return 4;
+        const int rf = rs & 7, rr = rs >> 3;
+        if (rf != m_kf && rr != m_kr) return 3;
+        int between = 0;
+        const int step = StepTowards(rs, m_ks);
+        for (int s = rs + step; s != m_ks; s += step) between += m_b[s] != 0;
+        return between == 1 ? 4 : 3;
+    }
+
+    // --- Direct checks ---
+
+    // Castling that checks with the rook: the king and the rook on their squares since the
+    // root, the squares between empty, the king's passage safe, and the black king on the
+    // rook's new file with the way to it clear.
+    bool KingChecks(int s)
+    {
+        if (s != 4) return false;
+        if (m_b[7] == WR && !m_b[5] && !m_b[6] && m_kf == 5 && CastlingKept(7) &&
+            EmptyBetween(m_b, 5, m_ks) && !m_node.IsSquareAttackedByBlack<true>(6, 0) &&
+            !m_node.IsSquareAttackedByBlack<true>(5, 0) && Try(4, 6, 0, true))
+            return true;
+        if (m_b[0] == WR && !m_b[1] && !m_b[2] && !m_b[3] && m_kf == 3 && CastlingKept(0) &&
+            EmptyBetween(m_b, 3, m_ks) && !m_node.IsSquareAttackedByBlack<true>(3, 0) &&
+            !m_node.IsSquareAttackedByBlack<true>(2, 0) && Try(4, 2, 0, true))
+            return true;
+        return false;
+    }
+    bool CastlingKept(int rook) const
+    {
+        return m_node.HasKeptCastlingRight(4) && m_node.HasKeptCastlingRight((unsigned char)rook);
+    }
+
+    // Whether the black pawn on the square beside a white pawn on the fifth rank has just made
+    // its double step (at the root: it stands on the problem's en-passant square).
+    bool EnPassantVictim(int f, int file) const
+    {
+        return file >= 0 && file < 8 && file != f &&
+               m_node.HasBlackPawnJustDoubleStepped((unsigned char)Sq(file, 4));
+    }
+
+    bool PawnChecks(int s)
+    {
+        const int f = s & 7, r = s >> 3, d = m_kr - r;
+        // 1. En passant that opens a diagonal or the rank onto the black king.
+        if (r == 4) {
+            for (int vf = f - 1; vf <= f + 1; vf += 2) {
+                if (!EnPassantVictim(f, vf)) continue;
+                const int victim = Sq(vf, 4);
+                if ((OnDiagonal(victim, m_ks) || m_kr == 4) && Try(s, victim + 8)) return true;
+            }
+        }
+        // 2. The black king two ranks ahead.
+        if (d == 2) {
+            const int af = std::abs(m_kf - f);
+            if (af == 2) {
+                const int t = Sq((f + m_kf) / 2, r + 1);
+                if ((m_b[t] & BLACK) && Try(s, t)) return true;
+            } else if (af == 1) {
+                if (!m_b[s + 8] && Try(s, s + 8)) return true;
+            } else if (af == 0) {
+                if (f > 0 && (m_b[s + 7] & BLACK) && Try(s, s + 7)) return true;
+                if (f < 7 && (m_b[s + 9] & BLACK) && Try(s, s + 9)) return true;
+            }
+            if (r == 4) {
+                if (EnPassantVictim(f, f + 1) && (m_kf == f || m_kf == f + 2) &&
+                    Try(s, s + 9, 0, true))
+                    return true;
+                if (EnPassantVictim(f, f - 1) && (m_kf == f || m_kf == f - 2) &&
+                    Try(s, s + 7, 0, true))
+                    return true;
+            }
+        }
+        // 3. The double step from the second rank.
+        if (d == 3 && r == 1 && std::abs(m_kf - f) == 1 && !m_b[s + 8] && !m_b[s + 16] &&
+            Try(s, s + 16))
+            return true;
+        // 4. Promotions: the push, then the captures to the left and to the right.
+        if (r == 6 && d != 2 && d != 3) {
+            if (!m_b[s + 8] && !PinnedForMove(m_node, s, s + 8) && Promotions(s, s + 8))
+                return true;
+            if (f > 0 && (m_b[s + 7] & BLACK) && !PinnedForMove(m_node, s, s + 7) &&
+                Promotions(s, s + 7))
+                return true;
+            if (f < 7 && (m_b[s + 9] & BLACK) && !PinnedForMove(m_node, s, s + 9) &&
+                Promotions(s, s + 9))
+                return true;
+        }
+        return false;
+    }
+
+    // The promotions on p that can check: queen and rook along a clear rank or file, queen
+    // and bishop along a clear diagonal (the pawn's own square counts as empty), knight by a
+    // jump.
+    bool Promotions(int s, int p)
+    {
+        if (Aligned(p, m_ks) && ClearBut(p, m_ks, s)) {
+            const bool diagonal = OnDiagonal(p, m_ks);
+            if (Try(s, p, QUEEN_PROMOTION, true)) return true;
+            if (Try(s, p, diagonal ? BISHOP_PROMOTION : ROOK_PROMOTION, true)) return true;
+        }
+        return KnightDistance(p, m_ks) && Try(s, p, KNIGHT_PROMOTION, true);
+    }
+    bool ClearBut(int a, int b, int skip) const
+    {
+        const int step = StepTowards(a, b);
+        for (int x = a + step; x != b; x += step)
+            if (x != skip && m_b[x]) return false;
+        return true;
+    }
+
+    bool BishopChecks(int s)
+    {
+        const int f = s & 7, r = s >> 3;
+        // 1. A bishop on the other colour never checks directly.
+        if (((f + r) & 1) != ((m_kf + m_kr) & 1)) return false;
+        // 2. On a diagonal with the king: only the capture of a black blocker.
+        if (OnDiagonal(s, m_ks)) return CaptureTowardsKing<WB>(s);
+        // 3. The two diagonals heading towards the king's rank (or file when it is nearer),
+        // each up to its crossing with a diagonal of the king.
+        const bool towardsRank = std::abs(f - m_kf) <= std::abs(r - m_kr);
+        for (int side = -1; side <= 1; side += 2) {
+            const int df = towardsRank ? side : Sgn(m_kf - f);
+            const int dr = towardsRank ? Sgn(m_kr - r) : side;
+            for (int x = f + df, y = r + dr; OnBoard(x, y); x += df, y += dr) {
+                const int t = Sq(x, y);
+                const bool crossing = OnDiagonal(t, m_ks);
+                if (!crossing && !m_b[t]) continue;
+                if (crossing && !(m_b[t] & WHITE) && EmptyBetween(m_b, t, m_ks) &&
+                    TryFigure<WB>(s, t))
+                    return true;
+                break;
+            }
+        }
+        return false;
+    }
+
+    bool RookChecks(int s)
+    {
+        const int f = s & 7, r = s >> 3;
+        // 1. On the king's file or rank: only the capture of a black blocker.
+        if (f == m_kf || r == m_kr) return CaptureTowardsKing<WR>(s);
+        // 2. The corner squares of the rectangle: along the file, then along the rank.
+        const int corners[2] = {Sq(f, m_kr), Sq(m_kf, r)};
+        for (int t : corners)
+            if (!(m_b[t] & WHITE) && EmptyBetween(m_b, s, t) && EmptyBetween(m_b, t, m_ks) &&
+                TryFigure<WR>(s, t))
+                return true;
+        return false;
+    }
+
+    // A line piece on a line with the king: the capture of the first piece towards the king
+    // when it is black and the way on from it is clear.
+    template <unsigned char Piece>
+    bool CaptureTowardsKing(int s)
+    {
+        const int step = StepTowards(s, m_ks);
+        int t = s + step;
+        while (t != m_ks && !m_b[t]) t += step;
+        if (t == m_ks || !(m_b[t] & BLACK) || !EmptyBetween(m_b, t, m_ks)) return false;
+        if constexpr (Piece == WQ)
+            return !PinnedForMove(m_node, s, t) && Try(s, t);
+        else
+            return TryFigure<Piece>(s, t);
+    }
+
+    bool QueenChecks(int s)
+    {
+        uint16_t entry = g_arMateWithQueenLookupIdx[m_ks * 64 + s];
+        if (entry == QUEEN_LOOKUP_NONE) return false;
+        // 1. On a line with the king: the capture of a lone black blocker.
+        if (entry & QUEEN_LOOKUP_ALIGNED) {
+            if (CaptureTowardsKing<WQ>(s)) return true;
+            entry &= ~QUEEN_LOOKUP_ALIGNED;
+        }
+        // 2. The listed squares, ray by ray, while the way along the ray stays open.
+        const unsigned char* record = g_arMateWithQueenLookup + entry;
+        const unsigned char n = record[0];
+        int from = s;
+        bool rayOpen = true;
+        for (unsigned char i = 1; i <= n; ++i) {
+            int t = record[i];
+            if (t >= QUEEN_LOOKUP_RAY_START) {
+                t -= QUEEN_LOOKUP_RAY_START;
+                from = s;
+                rayOpen = true;
+            }
+            if (!rayOpen) continue;
+            if ((m_b[t] & WHITE) || !EmptyBetween(m_b, from, t)) {
+                rayOpen = false;
+                continue;
+            }
+            if (EmptyBetween(m_b, t, m_ks) && Try(s, t)) return true;
+            if (m_b[t]) rayOpen = false;
+            from = t;
+        }
+        return false;
+    }
+
+    bool KnightChecks(int s)
+    {
+        const int a = std::abs((s & 7) - m_kf), b = std::abs((s >> 3) - m_kr);
+        // Two jumps can join the squares only at an even distance of at most four.
+        if (((a + b) & 1) || a > 4 || b > 4 || (a == 2 && b == 2)) return false;
+        const signed char* jumps = KnightDiffs(m_ks);
+        const int count = KnightJumpCount(m_ks);
+        for (int i = 0; i < count; ++i) {
+            const int t = m_ks + jumps[i];
+            if (KnightDistance(s, t) && !(m_b[t] & WHITE) && TryFigure<WN>(s, t)) return true;
+        }
+        return false;
+    }
+
+    // --- Discovered checks ---
+
+    // The piece stands between the black king and a white line piece of the line's kind with
+    // the way to the king clear: every move of the piece is a candidate.
+    bool DiscoveredChecks(int s, unsigned char piece)
+    {
+        if (!Aligned(s, m_ks)) return false;
+        const unsigned char kind = piece & PT_MASK;
+        const TChessboard& n = m_node;
+        if (OnDiagonal(s, m_ks)) {
+            if (kind == PT_BISHOP || kind == PT_QUEEN) return false;
+            if (!n.m_arPieceCount[TChessboard::PC_WQ] && !n.m_arPieceCount[TChessboard::PC_WB])
+                return false;
+        } else {
+            if (kind == PT_ROOK || kind == PT_QUEEN) return false;
+            if (!n.m_arPieceCount[TChessboard::PC_WQ] && !n.m_arPieceCount[TChessboard::PC_WR])
+                return false;
+        }
+        if (!EmptyBetween(m_b, s, m_ks) || LinePieceBeyond(m_b, m_ks, s, WHITE) < 0) return false;
+        TMove moves[32];
+        unsigned char count = 0;
+        const char f = (char)(s & 7), r = (char)(s >> 3);
+        switch (kind) {
+            case PT_KING: count = n.FindMovesWhiteKing<false, false>(f, r, moves); break;
+            case PT_PAWN: count = n.FindMovesWhitePawn<false, false, false>(f, r, moves); break;
+            case PT_BISHOP: count = n.FindMovesWhiteBishop<false, false>((unsigned char)s, moves); break;
+            case PT_ROOK: count = n.FindMovesWhiteRook<false, false>((unsigned char)s, moves); break;
+            case PT_KNIGHT: count = n.FindMovesWhiteKnight<false, false>(f, r, moves); break;
+            default: break;
+        }
+        for (unsigned char i = 0; i < count; ++i) {
+            moves[i].promotion &= 0x1F;
+            moves[i].ranking = 0;
+            if (Try(moves[i], true)) return true;
+        }
+        return false;
+    }
+
+    const TChessboard& m_node;
+    const unsigned char* m_b;
+    const int m_kf, m_kr, m_ks;
+    unsigned char m_count = 0;
+    TMove* m_list = nullptr;
+    TMove m_ownList[Record == 2 ? 256 : 1];
+};
+
+}  // namespace
+
+template <signed char recordMode, signed char extensionMode, bool unused>
+unsigned char TChessboard::FindMoveThatMates() const
+{
+    static_assert(extensionMode == 0 || extensionMode == 1 || extensionMode == 3);
+    static_assert(extensionMode == 0 || recordMode == 0 || recordMode == 1);
+    return TMateInOne<recordMode, extensionMode>(*this).Run();
+}
+
+template <unsigned char full, signed char recordMode, unsigned char piece>
+bool TChessboard::__ReturnIfMates2(char fromFile, char fromRank, char toFile, char toRank) const
+{
+    static_assert(full == 0, "only the quick test is built");
+    const int from = Sq(fromFile, fromRank), to = Sq(toFile, toRank);
+    const TMove move{(unsigned char)from, (unsigned char)to, 0, 0};
+    // 1. A capture is made on a copy.
+    if (m_arBoard[to]) {
+        if (!CandidateMates<0>(*this, move)) return false;
+        RecordMate<recordMode>(*this, move);
+        return true;
+    }
+    // 2. A piece pinned against its king may not leave the line.
+    if (PinnedForMove(*this, from, to)) return false;
+    // 3. The move in place: board, figure list, last move.
+    TChessboard& self = const_cast<TChessboard&>(*this);
+    const unsigned char code = m_arBoard[from];
+    const TMove lastMove = m_lastMove;
+    self.m_arBoard[from] = 0;
+    self.m_arBoard[to] = code;
+    int slot = -1;
+    if (m_bWhiteFigureSquaresValid)
+        for (int i = 0; i < 7 && slot < 0; ++i)
+            if (m_arWhiteFigureSquares[i] == from) slot = i;
+    if (slot >= 0) self.m_arWhiteFigureSquares[slot] = (unsigned char)to;
+    self.m_lastMove = move;
+    // 4. The check: double when the vacated square uncovers a white line piece on the king.
+    const int king = BlackKingSquare();
+    const bool uncovered = Aligned(from, king) && EmptyBetween(m_arBoard, king, from) &&
+                           LinePieceBeyond(m_arBoard, king, from, WHITE) >= 0;
+    self.m_chBlackKingChecker = uncovered ? 64 : (unsigned char)to;
+    // 5. Black's reply, then everything back.
+    const bool reply = FindOneValidMove4BlackWhenChecked();
+    self.m_chBlackKingChecker = NO_SQUARE;
+    self.m_lastMove = lastMove;
+    if (slot >= 0) self.m_arWhiteFigureSquares[slot] = (unsigned char)from;
+    self.m_arBoard[to] = 0;
+    self.m_arBoard[from] = code;
+    if (reply) return false;
+    RecordMate<recordMode>(*this, move);
+    return true;
+}
+
+template unsigned char TChessboard::FindMoveThatMates<0, 0, true>() const;
+template unsigned char TChessboard::FindMoveThatMates<-1, 0, true>() const;
+template unsigned char TChessboard::FindMoveThatMates<1, 0, true>() const;
+template unsigned char TChessboard::FindMoveThatMates<2, 0, true>() const;
+template unsigned char TChessboard::FindMoveThatMates<0, 1, true>() const;
+template unsigned char TChessboard::FindMoveThatMates<1, 1, true>() const;
+template unsigned char TChessboard::FindMoveThatMates<0, 3, true>() const;

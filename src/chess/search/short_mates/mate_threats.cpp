@@ -1,0 +1,343 @@
+// White's mate threats: a move after which, if Black passed, White would mate at once, or a
+// check every evasion of which is mated at once; series of safe checks, and the test whether
+// every move of a black piece runs into a mate (with the white pieces that make up those
+// mates).
+#include "chess/board/core/chessboard.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "chess/board/attacks/board_lines_impl.h"
+#include "chess/board/tactics/null_move_impl.h"
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/short_mates/short_mates_impl.h"
+
+using namespace mate_search;
+
+namespace {
+
+// Whether every legal evasion of the check in `after` is answered by a mate in one (none: mate).
+bool EveryEvasionMatedAtOnce(const TChessboard& after)
+{
+    TMove evasions[MOVE_LIST_CAPACITY + 1];
+    const unsigned char n = after.FindMoves4BlackWhenChecked(evasions);
+    for (unsigned char i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* next = after.MakeChildCopy(local);
+        TMove evasion = evasions[i];
+        const signed char made = next->MakeBlackMove<0, false, false>(evasion, false);
+        if (made == 0) continue;
+        if (made < 0 || !next->FindMoveThatMates<0, 0, true>()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+template <signed char E, bool Flag, bool M>
+unsigned char TChessboard::CanWhiteThreatMate() const
+{
+    static_assert(!Flag, "only the forms with the flag off exist");
+    if (m_nPliesLeft <= 1) return 0;
+    if (M && FindMoveThatMates<0, 0, true>()) return 1;
+    TMove moves[MOVE_LIST_CAPACITY + 1];
+    const unsigned char n = GenerateWhiteMoves(*this, moves);
+    for (unsigned char i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* after = MakeChildCopy(local);
+        TMove move = moves[i];
+        const unsigned char taken = m_arBoard[moves[i].to];
+        if (!after->MakeWhiteMove<0, false, false>(move)) continue;
+        if (after->m_chBlackKingChecker != NO_SQUARE) {
+            if (EveryEvasionMatedAtOnce(*after)) return 1;
+            continue;
+        }
+        TChessboard passLocal;
+        if (!BlackPassOn(*after, passLocal)->FindMoveThatMates<0, 0, true>()) continue;
+        // The filter on the threatening piece.
+        if constexpr (E == 1) {
+            if (after->IsObviousEnPrise<true>()) continue;
+        } else if constexpr (E == 2) {
+            const unsigned char kind = after->m_arBoard[moves[i].to] & PT_MASK;
+            const unsigned char takenKind = taken & PT_MASK;
+            const bool figureTaken = (taken & BLACK) && takenKind != PT_PAWN && takenKind != PT_KING;
+            const bool pawnNearKing =
+                taken == BP && std::max(std::abs((moves[i].to & 7) - after->m_posBlackKing.x),
+                                        std::abs((moves[i].to >> 3) - after->m_posBlackKing.y)) == 1;
+            if (kind != PT_KING && kind != PT_PAWN && !figureTaken && !pawnNearKing &&
+                after->CouldBlackCapture<false, 0, false>((char)(moves[i].to & 7), (char)(moves[i].to >> 3)))
+                continue;
+        }
+        return 1;
+    }
+    return 0;
+}
+
+template unsigned char TChessboard::CanWhiteThreatMate<0, false, false>() const;
+template unsigned char TChessboard::CanWhiteThreatMate<1, false, false>() const;
+template unsigned char TChessboard::CanWhiteThreatMate<1, false, true>() const;
+template unsigned char TChessboard::CanWhiteThreatMate<2, false, false>() const;
+
+namespace {
+
+bool IsBlackFigureCode(unsigned char piece)
+{
+    const unsigned char kind = piece & PT_MASK;
+    return (piece & BLACK) && kind != PT_PAWN && kind != PT_KING && kind != 0;
+}
+
+// Adds a square to a set of assisting pieces while it has room.
+void AddSquare(TCustomSetOfSquares<23>& set, unsigned char square)
+{
+    if (set.m_nCount < 23) set.Insert(square);
+}
+
+// White to move: a mate within at most `cap` plies (3, 5 or 9) by the recording short-mate
+// finders, which leave the first move in the mating-move slot. Five plies use the forcing
+// second moves of `five` (1 for the five-ply cap, 2 inside the nine-ply cap). Nodes with more
+// plies are asked on a copy cut to the cap.
+template <unsigned char five>
+bool RecordedShortMate(const TChessboard& node, uint16_t cap)
+{
+    if (node.m_nPliesLeft <= 1) return node.FindMoveThatMates<1, 0, true>() != 0;
+    const TChessboard* at = &node;
+    TChessboard local;
+    if (node.m_nPliesLeft > cap) {
+        TChessboard* cut = node.m_pStack ? &node.m_pStack->m_pBoards[node.m_nPliesLeft] : &local;
+        *cut = node;
+        cut->m_nPliesLeft = cap;
+        at = cut;
+    }
+    if (at->m_nPliesLeft <= 3) return at->__FindMoveThatMatesInTwoMoves<1, 0, 0, false>() != 0;
+    if (at->m_nPliesLeft <= 5) return at->__FindMoveThatMatesInTwoMoves<1, 0, five, false>() != 0;
+    return at->__FindMoveThatMatesInTwoMoves<1, 0, 3, false>() != 0;
+}
+
+// After Black's move into `next` (White to move): a safe capture of a black figure, or a
+// checking capture, after which every legal black reply allows a short mate within `cap`
+// plies; the first such capture goes to the mating-move slot.
+bool MateAfterSafeCapture(const TChessboard& next, uint16_t cap)
+{
+    TMove captures[MOVE_LIST_CAPACITY + 1];
+    const unsigned char n = GenerateWhiteCaptures(next, captures);
+    for (unsigned char i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* after = WhiteMoveOnCopy(next, captures[i], local);
+        if (!after) continue;
+        const char f = (char)(captures[i].to & 7), r = (char)(captures[i].to >> 3);
+        if (after->m_chBlackKingChecker == NO_SQUARE &&
+            (!IsBlackFigureCode(next.m_arBoard[captures[i].to]) || after->CouldBlackCapture<false, 0, false>(f, r)))
+            continue;
+        TMove replies[MOVE_LIST_CAPACITY + 1];
+        const unsigned char count = GenerateBlackMoves(*after, replies);
+        bool anyLegal = false, holds = false;
+        for (unsigned char j = 0; j < count && !holds; ++j) {
+            TChessboard replyLocal;
+            TChessboard* reply = after->MakeChildCopy(replyLocal);
+            TMove move = replies[j];
+            const signed char made = reply->MakeBlackMove<0, false, false>(move, false);
+            if (made == 0) continue;
+            anyLegal = true;
+            if (made < 0) {
+                holds = true;
+            } else if (cap == 5) {
+                holds = !RecordedShortMate<1>(*reply, 5);
+            } else {
+                holds = !RecordedShortMate<2>(*reply, cap);
+            }
+        }
+        if (holds) continue;
+        // Without a legal reply: a mate succeeds, a stalemate fails.
+        if (!anyLegal && after->m_chBlackKingChecker == NO_SQUARE) continue;
+        if (next.m_pStack) {
+            TMove capture = captures[i];
+            capture.promotion &= 0x1F;
+            next.GetThreadInfo().m_quickMateMove = capture;
+        }
+        return true;
+    }
+    return false;
+}
+
+// The white line piece that a black piece on `square`, standing on the black king's line with
+// nothing between, shields the king from (its square), or -1.
+int LinePieceBehind(const TChessboard& node, int square)
+{
+    const int king = node.BlackKingSquare();
+    if (!board_lines::Aligned(square, king) || !board_lines::EmptyBetween(node.m_arBoard, square, king)) return -1;
+    return board_lines::LinePieceBeyond(node.m_arBoard, king, square, WHITE);
+}
+
+}  // namespace
+
+template <unsigned char A, bool B>
+bool TChessboard::CanSafelyCheckDeep(uint16_t n) const
+{
+    static_assert(A == 3 && B, "the only form");
+    // 1-2.
+    if (n == 0) return false;
+    if (n <= 2 && FindMoveThatMates<0, 0, true>()) return true;
+    if (n == 1) return CanWhiteSafelyCheck<false, true, false, 1, false, true, false>(NO_SQUARE, nullptr) != 0;
+    // A check, a reply and White's next move need three plies.
+    if (m_nPliesLeft < 3) return false;
+    // 3.
+    TMove checks[MOVE_LIST_CAPACITY + 1];
+    const unsigned char count = CanWhiteSafelyCheck<false, true, false, -1, false, true, false>(NO_SQUARE, checks);
+    // 4.
+    for (unsigned char i = 0; i < count; ++i) {
+        TChessboard local;
+        TChessboard* after = WhiteMoveOnCopy(*this, checks[i], local);
+        if (!after) continue;
+        const bool inCheck = after->m_chBlackKingChecker != NO_SQUARE;
+        TMove replies[MOVE_LIST_CAPACITY + 1];
+        const unsigned char r = short_mates::GenerateReplies(*after, replies);
+        bool anyLegal = false, fails = false;
+        for (unsigned char j = 0; j < r && !fails; ++j) {
+            TChessboard replyLocal;
+            TChessboard* next = after->MakeChildCopy(replyLocal);
+            TMove reply = replies[j];
+            const signed char made = next->MakeBlackMove<0, false, false>(reply, false);
+            if (made == 0) continue;
+            anyLegal = true;
+            fails = made < 0 || next->CheckPositionRepetition() != 0 || !next->CanSafelyCheckDeep<A, B>(n - 1);
+        }
+        if (fails) continue;
+        // Without a legal reply the check mates, or stalemates when it is no check.
+        if (!anyLegal && !inCheck) continue;
+        return true;
+    }
+    return false;
+}
+
+bool TChessboard::FindPiecesThatDirectlyAssistInMating(TCustomSetOfSquares<23>& assist, TMove& mate) const
+{
+    // 1.
+    TChessboard local;
+    TChessboard* after = MakeChildCopy(local);
+    TMove move = mate;
+    if (!after->MakeWhiteMove<0, false, false>(move)) return false;
+    // 2-3. The white pieces that take the squares next to the black king; the second round
+    // judges what the first has left open.
+    bool failed = false;
+    const int bf = m_posBlackKing.x, br = m_posBlackKing.y;
+    for (int round = 0; round < 2; ++round) {
+        for (int df = -1; df <= 1; ++df)
+            for (int dr = -1; dr <= 1; ++dr) {
+                const int f = bf + df, r = br + dr;
+                if ((df == 0 && dr == 0) || f < 0 || f > 7 || r < 0 || r > 7 || (m_arBoard[r * 8 + f] & BLACK))
+                    continue;
+                unsigned char attackers[32];
+                const unsigned char n =
+                    IsSquareAttackedByWhite3<EInclKing(1), EInclPinned(1), EOneIsEnough(0), EInclBatteries(1)>(
+                        (char)f, (char)r, attackers);
+                int outside = -1, outsideCount = 0;
+                for (unsigned char i = 0; i < n; ++i) {
+                    const unsigned char square = attackers[i] & 63;
+                    if (!assist.Contains(square)) {
+                        outside = square;
+                        ++outsideCount;
+                    }
+                }
+                if (n == 1) {
+                    AddSquare(assist, attackers[0] & 63);
+                } else if (outsideCount == 1) {
+                    AddSquare(assist, (unsigned char)outside);
+                }
+                if (round == 1 && (n == 0 || outsideCount > 1)) failed = true;
+            }
+    }
+    // 4. The white pieces that pin a black piece able to take the mating piece.
+    if (after->m_chBlackKingChecker != 64) {
+        unsigned char defenders[32];
+        const unsigned char n =
+            after->IsSquareAttackedByBlack3<EInclKing(1), EInclPinned(1), EOneIsEnough(0), EInclBatteries(1)>(
+                (char)(mate.to & 7), (char)(mate.to >> 3), defenders);
+        const int king = after->BlackKingSquare();
+        for (unsigned char i = 0; i < n; ++i) {
+            if (!(defenders[i] & 64)) continue;
+            const int pinner = board_lines::FirstPieceBeyond(after->m_arBoard, king, defenders[i] & 63);
+            if (pinner >= 0) AddSquare(assist, (unsigned char)pinner);
+        }
+    }
+    return !failed;
+}
+
+template <bool A, bool B>
+bool TChessboard::DoAllMovesImplyMate(unsigned char square, unsigned char level, TCustomSetOfSquares<23>& assist,
+                                      TCustomSetOfSquares<23>& captured, TCustomSetOfSquares<23>& pawnPrepared,
+                                      unsigned char& kind) const
+{
+    static_assert(A && B, "the only form");
+    // The mating moves are read from the thread record's slot.
+    if (!m_pStack) return false;
+    TThreadInfo& info = GetThreadInfo();
+    // 1. Black to move: with White to move White passes.
+    TChessboard passLocal;
+    const TChessboard* node = IsWhiteToMove() ? PushWhiteNullMove(*this, passLocal) : this;
+    // 2.
+    const TCustomSetOfSquares<23> saved = assist;
+    TMove moves[MOVE_LIST_CAPACITY + 1];
+    const unsigned char n = node->FindMoves4BlackByIndex<false>(square, moves);
+    bool origins[64] = {};
+    unsigned char localKind = 0;
+    // 4.
+    for (unsigned char i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* next = node->MakeChildCopy(local);
+        TMove move = moves[i];
+        if (next->MakeBlackMove<0, false, false>(move, false) != 1) continue;
+        bool implied;
+        unsigned char moveKind = 0;
+        if (next->FindMoveThatMates<1, 0, true>()) {
+            // a. A mate in one: its helpers, and the squares it tells about.
+            TMove mate = info.m_quickMateMove;
+            next->FindPiecesThatDirectlyAssistInMating(assist, mate);
+            if (mate.to == moves[i].to) AddSquare(captured, mate.to);
+            const int mf = mate.to & 7, mr = mate.to >> 3;
+            if (mr >= 2 && (node->m_arBoard[(mr - 1) * 8 + mf] == WP || node->m_arBoard[(mr - 2) * 8 + mf] == WP))
+                AddSquare(pawnPrepared, mate.to);
+            implied = true;
+        } else if (level < 3) {
+            implied = false;  // b.
+        } else if (level == 3) {
+            implied = next->m_nPliesLeft > 1 && RecordedShortMate<1>(*next, 3);  // c.
+        } else if (next->m_nPliesLeft > 1 && RecordedShortMate<1>(*next, 5)) {
+            implied = true;  // d.
+            moveKind = 1;
+        } else {
+            implied = MateAfterSafeCapture(*next, level == 7 ? 5 : level == 5 ? 3 : 9);
+            moveKind = 2;
+        }
+        // e. A mate in which the white king takes the piece that moved proves nothing about it.
+        const TMove slot = info.m_quickMateMove;
+        if (implied && slot.from == next->WhiteKingSquare() && slot.to == moves[i].to) implied = false;
+        // 5.
+        if (!implied) {
+            assist = saved;
+            return false;
+        }
+        // f.
+        origins[slot.from & 63] = true;
+        localKind = std::max(localKind, moveKind);
+    }
+    // 6. The origins of the mating moves, in ascending order.
+    bool any = false;
+    for (int s = 0; s < 64; ++s)
+        if (origins[s]) {
+            AddSquare(assist, (unsigned char)s);
+            any = true;
+        }
+    // 7. A piece that cannot move: the white line piece it shields the black king from.
+    if (!any) {
+        const int pinner = LinePieceBehind(*node, square);
+        if (pinner >= 0) AddSquare(assist, (unsigned char)pinner);
+    }
+    // 8.
+    kind = std::max(kind, localKind);
+    return true;
+}
+
+template bool TChessboard::CanSafelyCheckDeep<3, true>(uint16_t) const;
+template bool TChessboard::DoAllMovesImplyMate<true, true>(unsigned char, unsigned char, TCustomSetOfSquares<23>&,
+                                                           TCustomSetOfSquares<23>&, TCustomSetOfSquares<23>&,
+                                                           unsigned char&) const;

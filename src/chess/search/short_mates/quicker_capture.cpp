@@ -1,0 +1,407 @@
+// Quicker capture and quicker safe promotion: short searches over every defence that ask
+// whether White wins material (or reaches a safe promotion) within a few plies, keeping a
+// running balance in piece values (pawn 1, bishop and knight 3, rook 5, queen 9, king 10).
+// The white-move ordering ranks candidates by them and the doubtful-mate verification tests
+// refutation patterns with them.
+#include "chess/board/core/chessboard.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "chess/board/core/static_tables.h"
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/short_mates/short_mates_impl.h"
+#include "chess/search/threads/thread_info.h"
+
+using namespace mate_search;
+
+namespace {
+
+short ValueOf(unsigned char piece) { return s_arFigureValues[piece & PT_MASK]; }
+
+bool IsFigure(unsigned char piece)
+{
+    const unsigned char kind = piece & PT_MASK;
+    return kind == PT_QUEEN || kind == PT_ROOK || kind == PT_BISHOP || kind == PT_KNIGHT;
+}
+
+unsigned BlackFigures(const TChessboard& n)
+{
+    return n.m_arPieceCount[TChessboard::PC_BQ] + n.m_arPieceCount[TChessboard::PC_BR] +
+           n.m_arPieceCount[TChessboard::PC_BB] + n.m_arPieceCount[TChessboard::PC_BN];
+}
+
+// The value a promotion adds beyond the pawn it was: the new piece less `pawn` (nothing when
+// the move promotes to nothing).
+short PromotionGain(const TMove& move, short pawn)
+{
+    const short v = s_arFigureValues[move.promotion & PT_MASK];
+    return (move.promotion & PT_MASK) && move.from != move.to && v ? (short)(v - pawn) : 0;
+}
+
+// What a black move takes from White: the captured piece (a pawn on the seventh rank counts
+// `seventh`) and what a promotion adds.
+short BlackLoss(const TChessboard& before, const TMove& move, short seventh)
+{
+    if (move.from == move.to) return 0;
+    const unsigned char taken = before.m_arBoard[move.to];
+    short loss = 0;
+    if (taken & WHITE) loss = taken == WP && (move.to >> 3) == 6 ? seventh : ValueOf(taken);
+    return (short)(loss + PromotionGain(move, 1));
+}
+
+// Whether the square holds a black pawn on the fourth rank or higher with at least two more
+// black pawns on its file between the second rank and the rank below it (a tripled group far
+// up the board), counted in `n` after the pawn is gone.
+bool FarTripledPawn(const TChessboard& n, int square, unsigned char taken)
+{
+    if (taken != BP || (square >> 3) < 3) return false;
+    int more = 0;
+    for (int r = 1; r < (square >> 3); ++r)
+        if (n.m_arBoard[r * 8 + (square & 7)] == BP) ++more;
+    return more >= 2;
+}
+
+// The larger of the file and rank distances of the black king from the edge.
+int KingEdgeDistance(const TChessboard& n)
+{
+    return std::max(g_arDistanceFromEdge[n.m_posBlackKing.x], g_arDistanceFromEdge[n.m_posBlackKing.y]);
+}
+
+bool Cornered(const TChessboard& n)
+{
+    const int x = n.m_posBlackKing.x, y = n.m_posBlackKing.y;
+    return (x == 0 || x == 7) && (y == 0 || y == 7);
+}
+
+// Black's moves: the evasions in check, else every piece's moves and the pass of one-colour play.
+unsigned char BlackMoves(const TChessboard& n, TMove* moves) { return short_mates::GenerateReplies(n, moves); }
+
+}  // namespace
+
+template <bool B>
+unsigned char TChessboard::SortBlackMovesInLFQC(unsigned char count, TMove* moves) const
+{
+    static_assert(!B, "only the plain ordering exists");
+    count = FilterOutIllegalBlackMoves<false>(moves, count);
+    for (unsigned char i = 0; i < count; ++i) {
+        TMove move = moves[i];
+        signed char ranking = (signed char)-ValueOf(m_arBoard[moves[i].to]);
+        if (WillBlackMoveCheck(move)) ranking = (signed char)(ranking - 2);
+        moves[i].ranking = ranking;
+    }
+    std::sort(moves, moves + count, TMove::RankingComparerLess);
+    return count;
+}
+
+template <unsigned char rule, unsigned char seventh, bool figureCapture, bool accept>
+unsigned char TChessboard::LookForQuickerCapture(unsigned char plies, short target, short balance, TMove* list,
+                                                 signed char k) const
+{
+    TMove moves[MOVE_LIST_CAPACITY + 1];
+    if (!(plies & 1)) {
+        // Black to move: every defence must still let White win the target.
+        unsigned char n = BlackMoves(*this, moves);
+        n = SortBlackMovesInLFQC<false>(n, moves);
+        if (n == 0) return m_chBlackKingChecker != NO_SQUARE ? 1 : 0;
+        bool made = false;
+        for (unsigned char i = 0; i < n; ++i) {
+            if (k >= 2 && moves[i].from == BlackKingSquare() && moves[i].to != moves[i].from &&
+                g_arDistFromEdge64[moves[i].to] <= k - 2)
+                continue;
+            TChessboard local;
+            TChessboard* next = MakeChildCopy(local);
+            TMove move = moves[i];
+            const short loss = BlackLoss(*this, moves[i], seventh);
+            const signed char result = next->MakeBlackMove<0, false, false>(move, false);
+            if (result < 0) return 0;
+            if (result == 0) continue;
+            made = true;
+            if (next->CheckPositionRepetition()) return 0;
+            if (!next->LookForQuickerCapture<rule, seventh, figureCapture, accept>(
+                    (unsigned char)(plies - 1), target, (short)(balance - loss), nullptr, k))
+                return 0;
+        }
+        return made || m_chBlackKingChecker != NO_SQUARE ? 1 : 0;
+    }
+    // White to move.
+    const unsigned char n = GenerateWhiteMoves(*this, moves);
+    if (n == 0) return 0;
+    unsigned char found = 0;
+    for (unsigned char i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* next = MakeChildCopy(local);
+        TMove move = moves[i];
+        const unsigned char taken = moves[i].from != moves[i].to ? m_arBoard[moves[i].to] : 0;
+        if (!next->MakeWhiteMove<0, false, false>(move)) continue;
+        const short gain = (short)((taken & BLACK ? ValueOf(taken) : 0) + PromotionGain(moves[i], seventh));
+        const short after = (short)(balance + gain);
+        // Whether this gain completes the task.
+        bool counts = after >= target;
+        if (counts) {
+            const short answer = std::max<short>(next->CanBlackCapture<true, 0, false>().first,
+                                                 next->CanBlackPromoteSafely<false>());
+            counts = after - answer >= target;
+            if (counts && rule == 1) counts = BlackFigures(*next) == 0;
+            if (counts && rule == 2) counts = after - answer > 10 || BlackFigures(*next) == 0;
+        }
+        if (counts && accept) counts = GetThreadInfo().m_pfnQuickerCaptureTest(next);
+        if (counts && after <= 1) {
+            counts = !FarTripledPawn(*next, moves[i].to, taken);
+            if (counts && m_pParent && m_pParent->m_pParent) {
+                const TMove previous = m_pParent->m_lastMove;  // White's move into the parent
+                counts = previous.from == previous.to ||
+                         !FarTripledPawn(*m_pParent, previous.to, m_pParent->m_pParent->m_arBoard[previous.to]);
+            }
+        }
+        if (counts && figureCapture && !list) counts = gain >= 2;
+        if (!counts) {
+            if (plies >= 2) {
+                counts = gain >= 2 ? next->LookForQuickerCapture<rule, seventh, false, accept>(
+                                         (unsigned char)(plies - 1), target, after, nullptr, k) != 0
+                                   : next->LookForQuickerCapture<rule, seventh, figureCapture, accept>(
+                                         (unsigned char)(plies - 1), target, after, nullptr, k) != 0;
+            } else {
+                // The last ply: a mate, a king driven nearer the edge, or a cornered king
+                // mated soon.
+                if (next->m_chBlackKingChecker != NO_SQUARE && !next->FindOneValidMove4BlackWhenChecked()) {
+                    counts = true;
+                } else if (k >= 2 && after >= 0 && KingEdgeDistance(*this) < k && m_nPliesLeft >= 2 &&
+                           next->BlackKingMustStepToEdge<true>()) {
+                    counts = true;
+                } else if (Cornered(*this) && next->m_nPliesLeft >= 4 && BlackFigures(*next) == 0 &&
+                           (m_arPieceCount[PC_WQ] || m_arPieceCount[PC_WR]) &&
+                           !next->AnyFreeAround<true, true>((unsigned char)next->m_posBlackKing.x,
+                                                            (unsigned char)next->m_posBlackKing.y) &&
+                           next->LookForQuickerMateAfterAnyBlackResponse<0, 3, true, false>()) {
+                    counts = true;
+                }
+            }
+        }
+        if (!counts) continue;
+        if (!list) return 1;
+        list[found++] = TMove{moves[i].from, moves[i].to, moves[i].promotion, 0};
+    }
+    return found;
+}
+
+template <unsigned char rule, unsigned char seventh, bool figureCapture>
+unsigned char TChessboard::LookForQuickerCaptureAfterAnyBlackResponse(unsigned char plies, short target,
+                                                                      signed char k) const
+{
+    TMove moves[MOVE_LIST_CAPACITY + 1];
+    const unsigned char n = BlackMoves(*this, moves);
+    bool made = false;
+    for (unsigned char i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* next = MakeChildCopy(local);
+        TMove move = moves[i];
+        const short loss = BlackLoss(*this, moves[i], 3);
+        const signed char result = next->MakeBlackMove<0, false, false>(move, false);
+        if (result == 0) continue;
+        if (result < 0) return 0;
+        made = true;
+        if (next->LookForQuickerCapture<rule, seventh, figureCapture, false>(plies, (short)(target + loss), 0,
+                                                                            nullptr, k))
+            continue;
+        // A second try, two plies longer, when the piece that moved stands en prise while it
+        // checks or attacks a white figure.
+        const bool enPrise = m_nPliesLeft > plies + 4 && next->IsEnPrise<1>() &&
+                             (next->m_chWhiteKingChecker != NO_SQUARE || next->AttacksWhiteFigure(moves[i].to));
+        if (!enPrise || !next->LookForQuickerCapture<rule, seventh, figureCapture, false>(
+                            (unsigned char)(plies + 2), (short)(target + loss), 0, nullptr, -1))
+            return 0;
+    }
+    return made || m_chBlackKingChecker != NO_SQUARE ? 1 : 0;
+}
+
+bool TChessboard::FunctionForLookForQuickerCaptureSkipFarBlackPawns(TChessboard* node)
+{
+    const uint16_t root = node->GetThreadInfo().m_shQuickerCaptureDepth;
+    for (const TChessboard* n = node; n && n->m_pParent && n->m_nPliesLeft < root; n = n->m_pParent) {
+        if (n->m_nPliesLeft & 1) continue;  // White to move: reached by a black move
+        const TMove move = n->m_lastMove;
+        const TChessboard* before = n->m_pParent;
+        if (move.from == move.to || !(before->m_arBoard[move.to] & BLACK)) continue;
+        // Trace the captured piece back over the black moves of the line below the root.
+        int traced = move.to;
+        bool pawn = before->m_arBoard[traced] == BP;
+        for (const TChessboard* b = before; !pawn && b->m_pParent && b->m_nPliesLeft < root; b = b->m_pParent) {
+            if (b->IsWhiteToMove() && b->m_lastMove.to == traced && b->m_lastMove.from != b->m_lastMove.to) {
+                traced = b->m_lastMove.from;
+                pawn = b->m_pParent->m_arBoard[traced] == BP;
+            }
+        }
+        if (pawn && move.to < 40) return true;
+    }
+    return false;
+}
+
+bool TChessboard::FunctionForLookForQuickerCaptureOfWithoutLettingAdvance(TChessboard* node)
+{
+    TThreadInfo& info = node->GetThreadInfo();
+    const uint16_t root = info.m_shQuickerCaptureDepth;
+    // The nodes below the root, oldest last.
+    const TChessboard* line[64];
+    int count = 0;
+    for (const TChessboard* n = node; n && n->m_pParent && n->m_nPliesLeft < root && count < 64; n = n->m_pParent)
+        line[count++] = n;
+    unsigned char tracked = info.m_cQuickerCaptureSquare;
+    for (int i = count - 1; i >= 0 && tracked != 0xFF; --i) {
+        const TMove move = line[i]->m_lastMove;
+        if (move.from == move.to) continue;
+        if (move.to == tracked)
+            tracked = 0xFF;
+        else if (move.from == tracked)
+            tracked = move.to;
+    }
+    if (tracked != 0xFF) return false;
+    return !node->BlackPawnNearKingAdvancedSince<true>(root);
+}
+
+template unsigned char TChessboard::SortBlackMovesInLFQC<false>(unsigned char, TMove*) const;
+template unsigned char TChessboard::LookForQuickerCapture<2, 1, false, false>(unsigned char, short, short, TMove*,
+                                                                             signed char) const;
+template unsigned char TChessboard::LookForQuickerCapture<0, 3, false, false>(unsigned char, short, short, TMove*,
+                                                                             signed char) const;
+template unsigned char TChessboard::LookForQuickerCapture<1, 1, false, false>(unsigned char, short, short, TMove*,
+                                                                             signed char) const;
+template unsigned char TChessboard::LookForQuickerCapture<2, 1, false, true>(unsigned char, short, short, TMove*,
+                                                                            signed char) const;
+template unsigned char TChessboard::LookForQuickerCapture<0, 3, true, false>(unsigned char, short, short, TMove*,
+                                                                            signed char) const;
+template unsigned char TChessboard::LookForQuickerCapture<0, 2, false, true>(unsigned char, short, short, TMove*,
+                                                                            signed char) const;
+template unsigned char TChessboard::LookForQuickerCaptureAfterAnyBlackResponse<0, 3, true>(unsigned char, short,
+                                                                                          signed char) const;
+
+namespace {
+
+// The recapture test of the quicker safe promotion: whether White, to move in `n`, gets `need`
+// material back within three plies while Black keeps no figure; asked only where it can
+// succeed.
+bool Recaptures(const TChessboard& n, short need)
+{
+    const unsigned figures = BlackFigures(n);
+    bool ask = false;
+    if (need <= 0) {
+        ask = true;
+    } else if (need == 1) {
+        ask = figures == 1 || (figures == 0 && n.m_arPieceCount[TChessboard::PC_BP]);
+    } else if (need <= 9 && figures == 1) {
+        const bool heavy = n.m_arPieceCount[TChessboard::PC_BQ] || n.m_arPieceCount[TChessboard::PC_BR];
+        ask = need <= 3 || (need <= 5 ? heavy : n.m_arPieceCount[TChessboard::PC_BQ] != 0);
+    }
+    return ask && n.LookForQuickerCapture<1, 1, false, false>(3, need, 0, nullptr, -1) != 0;
+}
+
+}  // namespace
+
+template <bool B1, bool B2>
+unsigned char TChessboard::LookForQuickerSafePromotion(uint16_t plies, TMove* list, short balance) const
+{
+    static_assert(B1 && B2, "only the form with both switches on exists");
+    TMove moves[MOVE_LIST_CAPACITY + 1];
+    if (!(plies & 1)) {
+        // Black to move.
+        const unsigned char n = BlackMoves(*this, moves);
+        if (n == 0) return 1;
+        for (unsigned char i = 0; i < n; ++i) {
+            TChessboard local;
+            TChessboard* next = MakeChildCopy(local);
+            TMove move = moves[i];
+            const unsigned char taken = moves[i].from != moves[i].to ? m_arBoard[moves[i].to] : 0;
+            const short after = (short)(balance - ((taken & WHITE) ? ValueOf(taken) : 0) - PromotionGain(moves[i], 1));
+            const signed char result = next->MakeBlackMove<0, false, false>(move, false);
+            if (result < 0) return 0;
+            if (result == 0) continue;
+            if ((taken & WHITE) && IsFigure(taken)) {
+                const bool goesOn = (after >= 4 && BlackFigures(*next) == 0) ||
+                                    (plies >= 3 && Recaptures(*next, (short)(4 - after))) ||
+                                    next->FindMoveThatMates<0, 0, true>() != 0;
+                if (!goesOn) return 0;
+            }
+            // A quiet check by light material against a roomy white king is not followed.
+            if (next->m_chWhiteKingChecker != NO_SQUARE && (!taken || moves[i].from == moves[i].to) &&
+                !m_arPieceCount[PC_BQ] && !m_arPieceCount[PC_BR] && next->HowManyFreeAroundWhiteKing<false, false>() >= 4 &&
+                !next->CanBlackCapturePawnNearPromo((char)moves[i].to) &&
+                !next->CanBlackAttackUndefendedPromoPos((char)moves[i].to))
+                continue;
+            if (!next->LookForQuickerSafePromotion<B1, B2>((uint16_t)(plies - 1), nullptr, after)) return 0;
+        }
+        return 1;
+    }
+    // White to move.
+    if (!list && m_nPliesLeft >= 2 && ((balance >= 4 && BlackFigures(*this) == 0) || Recaptures(*this, (short)(4 - balance))))
+        return 1;
+    unsigned char n = 0;
+    if (m_chWhiteKingChecker == NO_SQUARE) {
+        if (CanWhitePromoteSafely((TMove*)nullptr)) return list ? 0 : 1;
+        if (!list && balance >= 4 && BlackFigures(*this) == 0) return 1;
+        if (plies == 1) return 0;
+        // The candidates: clearing the way of a pawn on the seventh rank, then safe captures.
+        TCustomSetOfSquares<23> pawns{};
+        GetWhitePawnsNearPromo(pawns);
+        for (int p = 0; p < pawns.Size(); ++p) {
+            const int q = pawns[p] + 8;
+            unsigned char attackers[32];
+            const unsigned char a =
+                IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>((char)(q & 7),
+                                                                                             (char)(q >> 3), attackers);
+            if (a >= 2) continue;
+            if (a == 1) {
+                const int at = attackers[0] & ATTACKER_SQUARE;
+                const unsigned char c = FindMoves4WhiteOn<true, false>((signed char)at, moves + n);
+                n = (unsigned char)(n + c);
+                if (!c)
+                    n = (unsigned char)(n + CanWhiteAttack<true, INCL_KING, false, false>((char)(at & 7), (char)(at >> 3),
+                                                                                            moves + n));
+            }
+            if (m_arBoard[q] & WHITE) {
+                n = (unsigned char)(n + FindMoves4WhiteByIndex<false, false>((unsigned char)q, moves + n));
+            } else if (m_arBoard[q] & BLACK) {
+                const unsigned char c = FindMoves4WhiteOn<true, false>((signed char)q, moves + n);
+                n = (unsigned char)(n + c);
+                if (!c)
+                    n = (unsigned char)(n + CanWhiteAttack<true, INCL_KING, false, false>((char)(q & 7), (char)(q >> 3),
+                                                                                            moves + n));
+            }
+        }
+        for (int s = 0; s < 64; ++s) {
+            if (!(m_arBoard[s] & BLACK) || !IsFigure(m_arBoard[s])) continue;
+            unsigned char capturers[16];
+            const unsigned char c = CanWhiteCaptureSafely<false>((char)(s & 7), (char)(s >> 3), capturers);
+            for (unsigned char j = 0; j < c && n + 4 < MOVE_LIST_CAPACITY; ++j) {
+                const unsigned char from = capturers[j] & ATTACKER_SQUARE;
+                if (m_arBoard[from] == WP && (from >> 3) == 6) {
+                    for (const unsigned char kind : {PT_QUEEN, PT_ROOK, PT_BISHOP, PT_KNIGHT})
+                        moves[n++] = TMove{from, (unsigned char)s, kind, 0};
+                } else {
+                    moves[n++] = TMove{from, (unsigned char)s, 0, 0};
+                }
+            }
+        }
+    } else {
+        TCustomSetOfSquares<23> pawns{};
+        GetWhitePawnsNearPromo(pawns);
+        if (plies == 1 || !pawns.Size()) return 0;
+        n = FindMoves4WhiteWhenChecked(moves);
+    }
+    unsigned char found = 0;
+    for (unsigned char i = 0; i < n; ++i) {
+        // A move listed twice (it clears the way and captures a figure) is tried once.
+        if (std::find(moves, moves + i, moves[i]) != moves + i) continue;
+        TChessboard local;
+        TChessboard* next = MakeChildCopy(local);
+        TMove move = moves[i];
+        const unsigned char taken = moves[i].from != moves[i].to ? m_arBoard[moves[i].to] : 0;
+        if (!next->MakeWhiteMove<0, false, false>(move)) continue;
+        const short after = (short)(balance + ((taken & BLACK) ? ValueOf(taken) : 0) + PromotionGain(moves[i], 1));
+        if (!next->LookForQuickerSafePromotion<B1, B2>((uint16_t)(plies - 1), nullptr, after)) continue;
+        if (!list) return 1;
+        list[found++] = TMove{moves[i].from, moves[i].to, moves[i].promotion, 0};
+    }
+    return found;
+}
+
+template unsigned char TChessboard::LookForQuickerSafePromotion<true, true>(uint16_t, TMove*, short) const;

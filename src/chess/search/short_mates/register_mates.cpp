@@ -1,0 +1,225 @@
+// Mates proven from what the registers already know, without a search: a black node whose
+// every answer leads to a known mate (the temporary register, a short mate test or the global
+// registers), and a white move that leads to such a node. Nothing is written to a register and
+// the node is left as it was; every move is tried on a copy.
+#include "chess/board/core/chessboard.h"
+
+#include <algorithm>
+
+#include "chess/registers/global_registers.h"
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/short_mates/short_mates_impl.h"
+
+using namespace mate_search;
+using namespace short_mates;
+
+namespace {
+
+constexpr uint16_t NO_DEPTH = 0xFFFF;
+// Set by the move makers on a node whose position a global register covers.
+constexpr uint16_t GLOBAL_REGISTER_FLAG = 0x800;
+// Register look-ups and the proven-move search stay out of tasks shorter than this.
+constexpr uint16_t MIN_TASK_PLIES = 10;
+
+// Whether the global registers are asked about the node after a black answer: always with G,
+// otherwise when the move makers flagged the node as covered by a register.
+template <bool G>
+bool GlobalRegisterApplies(const TChessboard& child)
+{
+    return G || (child.m_wState & GLOBAL_REGISTER_FLAG);
+}
+
+// The global register's verdict on the node: its mate length in plies, 0 for no mate, -1 for
+// none known (no register, or the value not determined). A node the move makers flagged is
+// looked up as the search does; any other node waits for its register to load. The pin the
+// lookup takes is released before the answer is used.
+int16_t GlobalRegisterMate(const TChessboard& child)
+{
+    TGlobalRegisters* registry = g_globalRegisters;
+    if (!registry) return -1;
+    TGlobalRegister* reg = (child.m_wState & GLOBAL_REGISTER_FLAG)
+                               ? registry->GetRegister<0, true, true, false>(child)
+                               : registry->GetRegister<1, true, true, false>(child);
+    const TChessboard::TGlobalRegisterPtr<false, true, true> pinned(reg);
+    if (!reg || reg == GR_REGISTER_BEING_LOADED) return -1;
+    return reg->IsMate(child);
+}
+
+}  // namespace
+
+template <unsigned char S, bool C, bool T, bool D, bool U, bool G>
+int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers(uint16_t depth) const
+{
+    static_assert(S <= 2 && !U);
+    if (!depth) depth = (uint16_t)(m_nPliesLeft - 1);
+    // 1-2. Black's answers; none: mated or stalemated already.
+    TMove answers[MOVE_LIST_CAPACITY + 1];
+    const unsigned char n = GenerateReplies(*this, answers);
+    const bool inCheck = m_chBlackKingChecker != NO_SQUARE;
+    if (!n) return inCheck ? 1 : 0;
+    // 3. Every answer must be proven; one that refutes ends the call.
+    int16_t running = 1;
+    bool allProven = true, anyLegal = false;
+    for (unsigned char i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* child = MakeChildCopy(local);
+        TMove answer = answers[i];
+        const signed char made = child->MakeBlackMove<0, false, false>(answer, false);
+        if (made == 0) continue;
+        if (made < 0) return 0;
+        anyLegal = true;
+        // 3.2. The temporary register.
+        int16_t known;
+        if constexpr (D)
+            known = child->IsMateByTempReg<false, 0, true, true>(depth);
+        else
+            known = (signed char)child->IsMateByTempReg<false, 0, true, false>(depth);
+        if (known > 0) {
+            running = std::max(running, known);
+            continue;
+        }
+        if (known != -2 && known != -3) return 0;
+        // 3.3. A short mate.
+        if constexpr (S == 1) {
+            if (child->FindMoveThatMates<0, 0, true>()) {
+                if (running == 1) running = 3;
+                continue;
+            }
+        } else if constexpr (S == 2) {
+            if (depth >= 3 && MateInTwoWithinThreePlies(*child)) {
+                if (running < 4) running = 5;
+                continue;
+            }
+        }
+        // 3.4. The global registers, where they apply.
+        bool continuation = C;
+        if constexpr (!T) {
+            if (GlobalRegisterApplies<G>(*child)) {
+                continuation = false;
+                const int16_t v = child->CanUseGlobalRegister() ? GlobalRegisterMate(*child) : -1;
+                if (v == 0 || v > (int16_t)depth) return 0;
+                if (v > 0) {
+                    running = std::max(running, v);
+                    continue;
+                }
+            }
+        }
+        // 3.5. A move the registers prove after the answer.
+        if (continuation) {
+            if constexpr (C) {
+                const auto found = child->FindMoveThatMatesByTempReg<true, 1, T, D, false, false>(
+                    nullptr, nullptr, 0);
+                if constexpr (D) {
+                    if (!found.move.IsNull()) {
+                        if (found.depth > running) running = (int16_t)(found.depth + 2);
+                        continue;
+                    }
+                } else if (!found.IsNull()) {
+                    continue;
+                }
+            }
+        }
+        // 3.6. The answer stays open; a later one may still refute.
+        allProven = false;
+    }
+    // 4. The verdict.
+    if (!anyLegal) return inCheck ? 1 : 0;
+    if (!allProven) return -1;
+    return D ? running : 1;
+}
+
+template <bool N, unsigned char S, bool T, bool D, bool G, bool C>
+std::conditional_t<D, TChessboard::TMoveWithDepth, TMove> TChessboard::FindMoveThatMatesByTempReg(
+    TMove* out, unsigned char* count, uint16_t depth) const
+{
+    using TResult = std::conditional_t<D, TMoveWithDepth, TMove>;
+    const TMove none{0, 0, 0, 0};
+    auto nothing = [&]() -> TResult {
+        if (out) *count = 0;
+        if constexpr (D)
+            return TMoveWithDepth{none, NO_DEPTH};
+        else
+            return none;
+    };
+    // 1. Short tasks, shallow nodes outside a quicker-mate search that may use the register,
+    // and positions the register's key cannot tell apart.
+    if (m_nTaskPlies < MIN_TASK_PLIES) return nothing();
+    const TThreadInfo& info = GetThreadInfo();
+    if (m_nPliesLeft <= 2 && !(info.m_nQuickerMateNesting && info.m_shQuickerMateFound))
+        return nothing();
+    if (!IsComparable()) return nothing();
+    // 2. Unless N, the node itself must be known as a mate.
+    if constexpr (!N) {
+        const uint16_t own = depth == 0 || depth == NO_DEPTH ? m_nPliesLeft : depth;
+        if (IsMateByTempReg<false, 0, true, true>(own) < 1) return nothing();
+    }
+    if (!depth) depth = m_nPliesLeft;
+    // 3. White's moves.
+    TMove moves[MOVE_LIST_CAPACITY + 1];
+    const unsigned char n = GenerateWhiteMoves(*this, moves);
+    unsigned char listed = 0;
+    TMove best = none;
+    uint16_t bestDepth = NO_DEPTH;
+    for (unsigned char i = 0; i < n; ++i) {
+        // 4. A mate at once, or every answer proven.
+        TChessboard local;
+        TChessboard* child = MakeChildCopy(local);
+        TMove move = moves[i];
+        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
+        uint16_t length;
+        if (child->m_chBlackKingChecker != NO_SQUARE && !child->FindOneValidMove4BlackWhenChecked()) {
+            length = 1;
+        } else {
+            const int16_t r = child->IsMateByRegistersAfterAllBlackAnswers<S, C, T, D, false, G>(
+                (uint16_t)(depth - 2));
+            if (r <= 0) continue;
+            length = (uint16_t)(r + 2);
+        }
+        // 5. The first proven move, or every one in the list.
+        if constexpr (!D) {
+            if (!out) return moves[i];
+            out[listed++] = moves[i];
+        } else {
+            // 6. The shortest mate; of several mates at once the last one.
+            if (out) out[listed++] = moves[i];
+            if (length < bestDepth || length == 1) {
+                best = moves[i];
+                bestDepth = length;
+            }
+        }
+    }
+    if (out) *count = listed;
+    if constexpr (D) {
+        if (out && listed) best = out[0];
+        return TMoveWithDepth{best, bestDepth};
+    } else {
+        return listed ? out[0] : none;
+    }
+}
+
+template <bool B>
+bool TChessboard::IsMateByRegister() const
+{
+    static_assert(!B, "only the look-up with the node's own heuristics is built");
+    return (signed char)IsMateByTempReg<true, 0, false, false>(0xFFFF) > 0;
+}
+
+template bool TChessboard::IsMateByRegister<false>() const;
+template int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers<0, false, false, false, false, false>(uint16_t) const;
+template int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers<0, false, false, true, false, false>(uint16_t) const;
+template int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers<1, false, false, false, false, false>(uint16_t) const;
+template int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers<1, true, false, false, false, false>(uint16_t) const;
+template int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers<1, false, false, true, false, true>(uint16_t) const;
+template int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers<1, false, true, true, false, false>(uint16_t) const;
+template int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers<1, true, true, true, false, false>(uint16_t) const;
+template int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers<2, false, false, false, false, false>(uint16_t) const;
+template int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers<2, false, false, true, false, false>(uint16_t) const;
+
+template TMove TChessboard::FindMoveThatMatesByTempReg<true, 2, false, false, false, false>(TMove*, unsigned char*, uint16_t) const;
+template TMove TChessboard::FindMoveThatMatesByTempReg<true, 1, false, false, false, false>(TMove*, unsigned char*, uint16_t) const;
+template TChessboard::TMoveWithDepth TChessboard::FindMoveThatMatesByTempReg<true, 2, false, true, false, false>(TMove*, unsigned char*, uint16_t) const;
+template TChessboard::TMoveWithDepth TChessboard::FindMoveThatMatesByTempReg<true, 0, false, true, false, false>(TMove*, unsigned char*, uint16_t) const;
+template TChessboard::TMoveWithDepth TChessboard::FindMoveThatMatesByTempReg<true, 1, false, true, true, false>(TMove*, unsigned char*, uint16_t) const;
+template TChessboard::TMoveWithDepth TChessboard::FindMoveThatMatesByTempReg<false, 1, true, true, false, false>(TMove*, unsigned char*, uint16_t) const;
+template TChessboard::TMoveWithDepth TChessboard::FindMoveThatMatesByTempReg<false, 1, true, true, false, true>(TMove*, unsigned char*, uint16_t) const;
+template TChessboard::TMoveWithDepth TChessboard::FindMoveThatMatesByTempReg<true, 1, true, true, false, false>(TMove*, unsigned char*, uint16_t) const;

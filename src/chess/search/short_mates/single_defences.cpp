@@ -1,0 +1,265 @@
+// Single defences: after a White move, whether Black has exactly one reply that is not refuted
+// at once, and the search for a mate by a series of checks that each leave Black such a single
+// defence. Every move is tried on a copy in the thread's node stack; the node asked about is
+// never changed.
+#include "chess/board/core/chessboard.h"
+
+#include <algorithm>
+
+#include "chess/board/core/static_tables.h"
+#include "chess/board/tactics/tactics_impl.h"
+#include "chess/search/short_mates/short_mates_impl.h"
+
+using namespace short_mates;
+
+namespace {
+
+// Whether the reply just played on `next` (Black moved from `node`) is refuted at the level.
+// Level -1 refutes a reply after which White mates in one; level 0 refutes only an
+// interposition against a check by a mate in one; levels 1 to 3 refute any reply after which
+// White mates in one or in two within three plies, level 3 also a mate in four; levels 2 and
+// 3 also a reply after which a series of safe checks with single defences mates within seven
+// plies. With P 1 a reply whose piece White can win counts as refuted too (the sea snake's
+// form). With P 131 at level -1 a reply whose moved piece hangs is refuted too when White,
+// taking it, mates after any defence. At every level a black bishop's block in the zugzwang
+// triangles is refuted when a safe check or mate threat then mates at once.
+template <unsigned char P, signed char L>
+bool IsReplyRefuted(const TChessboard& node, const TChessboard& next, const TMove& reply)
+{
+    if constexpr (L == -1) {
+        if (next.FindMoveThatMates<0, 0, true>()) return true;
+        // The capture test: the piece hangs and taking it mates at once after any defence.
+        if constexpr (P == 131)
+            if (next.IsPureEnPrise() && next.m_nPliesLeft > 1 &&
+                next.IsShortMateAfterCaptureOn<true, true>((signed char)reply.to))
+                return true;
+        return next.IsBlockByBishopInZugzwangTrianglesWithShortMate();
+    } else if constexpr (L == 0) {
+        const unsigned char checker = node.m_chBlackKingChecker;
+        if (checker != NO_SQUARE && reply.to != checker && next.m_arBoard[reply.to] != BK &&
+            next.FindMoveThatMates<0, 0, true>())
+            return true;
+        return next.IsBlockByBishopInZugzwangTrianglesWithShortMate();
+    } else {
+        if (next.FindMoveThatMates<0, 0, true>()) return true;
+        if (next.m_nPliesLeft > 1 && MateInTwoWithinThreePlies(next)) return true;
+        if constexpr (L == 3)
+            if (next.m_nPliesLeft > 1 && next.FindMoveThatMatesInFourMoves<false, false>()) return true;
+        // A reply whose piece White wins is no real defence here.
+        if constexpr (P == 1)
+            if (next.IsEnPrise<1>()) return true;
+        if (next.IsBlockByBishopInZugzwangTrianglesWithShortMate()) return true;
+        if constexpr (L >= 2)
+            return next.FindMateAfterCheckingMovesWithSingleDefence<1, true, 0, 0>(7) != 0;
+        return false;
+    }
+}
+
+// Whether White's checking move is safe from a capture: a discovered check whose line piece
+// Black cannot take after the move, or a direct check whose target square no black piece but the
+// king attacks (the moving piece lifted from its square) and that, next to the black king, White
+// still defends with the mover and the black king lifted.
+bool IsSafeCheck(const TChessboard& node, const TMove& m)
+{
+    const unsigned char line = (unsigned char)node.WillWhiteMoveBeDiscoveredCheck<true>(m);
+    if (line < 64)
+        return !node.IsSquareAttackedByBlackIfMove<false>((char)(line & 7), (char)(line >> 3), m);
+    TChessboard scratch = node;
+    const unsigned char piece = scratch.m_arBoard[m.from];
+    const char tf = (char)(m.to & 7), tr = (char)(m.to >> 3);
+    unsigned char list[32];
+    scratch.TakePieceOff((char)m.from, piece);
+    bool safe = scratch.IsSquareAttackedByBlack3<TChessboard::EXCL_KING, TChessboard::EXCL_PINNED,
+                                                 TChessboard::ONE_IS_ENOUGH,
+                                                 TChessboard::EXCL_BATTERIES>(tf, tr, list) == 0;
+    const unsigned char king = node.BlackKingSquare();
+    if (safe && KingDistance(m.to, king) <= 1) {
+        scratch.TakePieceOff((char)king, BK);
+        safe = scratch.IsSquareAttackedByWhite3<TChessboard::INCL_KING, TChessboard::INCL_PINNED,
+                                                TChessboard::ONE_IS_ENOUGH,
+                                                TChessboard::EXCL_BATTERIES>(tf, tr, list) != 0;
+    }
+    return safe;
+}
+
+}  // namespace
+
+template <unsigned char P, signed char L, bool R>
+unsigned char TChessboard::IsSingleDefence(TMove& defence, signed char excluded) const
+{
+    static_assert(L >= -1 && L <= 3, "refutation levels -1 to 3");
+    // 1. Level 0 gives up at once when the black king has room.
+    if constexpr (L == 0) {
+        if (GetFreeAroundBlackKing<EXCL_BATTERIES>(nullptr) > (excluded < 0 ? 1 : 2)) return 0;
+    }
+    // 2. Black's replies.
+    TMove replies[mate_search::MOVE_LIST_CAPACITY + 1];
+    const unsigned char n = GenerateReplies(*this, replies);
+    const bool checked = m_chBlackKingChecker != NO_SQUARE;
+    // 3. No reply at all: mated or stalemated.
+    if (n == 0) return R && checked ? 2 : 0;
+    // 4. Each reply, unless it goes to the excluded square, is made and tested.
+    bool anyLegal = false;
+    int real = 0;
+    for (unsigned char i = 0; i < n; ++i) {
+        if (excluded >= 0 && replies[i].to == (unsigned char)excluded) continue;
+        TChessboard local;
+        TChessboard* next = MakeChildCopy(local);
+        TMove reply = replies[i];
+        const signed char made = next->MakeBlackMove<0, false, false>(reply, false);
+        if (made == 0) continue;
+        if (made < 0) return 0;
+        anyLegal = true;
+        if (IsReplyRefuted<P, L>(*this, *next, replies[i])) continue;
+        defence = replies[i];
+        if (++real == 2) return 0;
+    }
+    // 5.
+    if (real == 1) return 1;
+    return R && (anyLegal || checked) ? 2 : 0;
+}
+
+template <unsigned char S, bool First, signed char L, signed char F>
+unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence(uint16_t depth) const
+{
+    // The outer instance with F -1 hands its series to the inner instance with the fallback.
+    constexpr signed char Inner = F == -1 ? 1 : F;
+    // 1. Inside the series a mate in one ends it.
+    if constexpr (!First)
+        if (FindMoveThatMates<0, 0, true>()) return 1;
+    // 2.
+    const uint16_t d = std::min<uint16_t>(depth, m_nPliesLeft);
+    if (d <= 1) return 0;
+    // 3. White's legal checks, piece by piece from a1 upwards.
+    TMove checks[mate_search::MOVE_LIST_CAPACITY + 1];
+    TMove* end = checks;
+    for (unsigned char s = 0; s < 64; ++s)
+        if (m_arBoard[s] & WHITE) end = FindMovesThatCheck<true>(end, s);
+    const unsigned char n = FilterOutIllegalWhiteMoves(checks, (unsigned char)(end - checks));
+    bool followed = false;
+    for (unsigned char i = 0; i < n; ++i) {
+        // 4. The safety rule: every check (S 0), safe ones only (S 1), or also a capturing
+        // sacrifice against a king with at most one flight square while White keeps a queen
+        // (S 2).
+        bool sacrifice = false;
+        if constexpr (S != 0) {
+            if (!IsSafeCheck(*this, checks[i])) {
+                if constexpr (S == 1) continue;
+                const unsigned char queens = m_arPieceCount[PC_WQ];
+                sacrifice = queens >= 1 && m_arBoard[checks[i].to] != 0 &&
+                            (queens > 1 || m_arBoard[checks[i].from] != WQ) &&
+                            GetFreeAroundBlackKing<EXCL_BATTERIES>(nullptr) <= 1;
+                if (!sacrifice) continue;
+            }
+        }
+        // 5. The check on a copy, Black's single defence, and the series goes on after it.
+        TChessboard local;
+        TChessboard* child = MakeChildCopy(local);
+        TMove check = checks[i];
+        if (!child->MakeWhiteMove<0, false, false>(check)) continue;
+        TMove defence{};
+        const unsigned char r = child->IsSingleDefence<0, L, true>(defence, -1);
+        if (r == 2) return 1;
+        if (r == 0) continue;
+        if constexpr (S != 0)
+            if (defence.to == checks[i].to && !sacrifice) continue;
+        TChessboard nextLocal;
+        TChessboard* next = child->MakeChildCopy(nextLocal);
+        TMove reply = defence;
+        if (next->MakeBlackMove<0, false, false>(reply, false) <= 0) continue;
+        if (next->CheckPositionRepetition()) continue;
+        followed = true;
+        if (next->FindMateAfterCheckingMovesWithSingleDefence<S, false, L, Inner>((uint16_t)(d - 2)))
+            return 1;
+    }
+    // 6. The fallback: no check led anywhere, the black king on the edge two squares from the
+    // white king, White with a queen: quiet threats or checks with single defences.
+    if constexpr (F == 1) {
+        const unsigned char bk = BlackKingSquare();
+        if (!followed && g_arDistFromEdge64[bk] == 0 && m_arPieceCount[PC_WQ] &&
+            KingDistance(bk, WhiteKingSquare()) == 2)
+            return FindMateAfterMateThreatWithSingleDefence<true, true, true, false, 131>(d) ? 1 : 0;
+    }
+    return 0;
+}
+
+template <bool A, bool B, bool C, bool D, unsigned char P>
+bool TChessboard::FindMateAfterMateThreatWithSingleDefence(uint16_t depth) const
+{
+    // 1.
+    if (depth <= 1 || m_nPliesLeft <= 1) return FindMoveThatMates<0, 0, true>() != 0;
+    // 2. White's moves.
+    TMove moves[mate_search::MOVE_LIST_CAPACITY + 1];
+    const unsigned char n = mate_search::GenerateWhiteMoves(*this, moves);
+    const unsigned char* c = m_arPieceCount;
+    for (unsigned char i = 0; i < n; ++i) {
+        // 3. The move on a copy; the black king must stay without a flight square.
+        TChessboard local;
+        TChessboard* child = MakeChildCopy(local);
+        TMove move = moves[i];
+        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
+        const unsigned char bk = child->BlackKingSquare();
+        if (child->AnyFreeAround<true, true>((unsigned char)(bk & 7), (unsigned char)(bk >> 3))) continue;
+        const bool check = child->m_chBlackKingChecker != NO_SQUARE;
+        if constexpr (!A) {
+            // The threat search: quiet moves only, and only while Black's heavy pieces are still.
+            if (c[PC_BQ] + c[PC_BR]) {
+                bool heavyMoves = false;
+                for (unsigned char s = 0; s < 64 && !heavyMoves; ++s) {
+                    const unsigned char p = child->m_arBoard[s];
+                    if ((p & BLACK) && (p & PT_ROOK) == PT_ROOK && (p & PT_MASK) != PT_KNIGHT)
+                        heavyMoves = child->CanBlackFigureMove<true, false, false>((char)(s & 7), (char)(s >> 3));
+                }
+                if (heavyMoves) continue;
+            }
+            if (check) continue;
+        }
+        if (!check) {
+            // A quiet move must threaten mate: after Black passes White mates at once.
+            TChessboard passLocal;
+            TChessboard* pass = child->MakeChildCopy(passLocal);
+            TMove none{bk, bk, 0, 0};
+            if (pass->MakeBlackMove<0, false, false>(none, true) <= 0) continue;
+            if (!pass->FindMoveThatMates<0, 0, true>()) continue;
+        }
+        // The single defence, followed further.
+        TMove defence{};
+        const unsigned char r = child->IsSingleDefence<P, -1, true>(defence, -1);
+        if (r == 0) continue;
+        if (r == 2) return true;
+        if (!check && m_arBoard[defence.to]) continue;
+        TChessboard nextLocal;
+        TChessboard* next = child->MakeChildCopy(nextLocal);
+        TMove reply = defence;
+        if (next->MakeBlackMove<0, false, false>(reply, false) <= 0) continue;
+        if (next->CheckPositionRepetition()) continue;
+        if (next->FindMateAfterMateThreatWithSingleDefence<A, B, C, D, P>((uint16_t)(depth - 2))) return true;
+    }
+    // 4.
+    return false;
+}
+
+template unsigned char TChessboard::IsSingleDefence<0, 0, true>(TMove&, signed char) const;
+template unsigned char TChessboard::IsSingleDefence<0, 1, true>(TMove&, signed char) const;
+template unsigned char TChessboard::IsSingleDefence<0, 2, true>(TMove&, signed char) const;
+template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<1, true, 0, 0>(
+    uint16_t) const;
+template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<1, false, 0, 0>(
+    uint16_t) const;
+template unsigned char TChessboard::IsSingleDefence<0, -1, true>(TMove&, signed char) const;
+template unsigned char TChessboard::IsSingleDefence<0, 0, false>(TMove&, signed char) const;
+template unsigned char TChessboard::IsSingleDefence<0, 1, false>(TMove&, signed char) const;
+template unsigned char TChessboard::IsSingleDefence<0, 2, false>(TMove&, signed char) const;
+template unsigned char TChessboard::IsSingleDefence<0, 3, true>(TMove&, signed char) const;
+template unsigned char TChessboard::IsSingleDefence<131, -1, true>(TMove&, signed char) const;
+template unsigned char TChessboard::IsSingleDefence<1, 1, false>(TMove&, signed char) const;
+template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<2, true, 0, 0>(uint16_t) const;
+template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<2, false, 0, 0>(uint16_t) const;
+template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<1, true, 0, -1>(uint16_t) const;
+template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<1, false, 0, 1>(uint16_t) const;
+template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<1, true, -1, 0>(uint16_t) const;
+template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<1, false, -1, 0>(uint16_t) const;
+template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<0, true, 0, 0>(uint16_t) const;
+template unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence<0, false, 0, 0>(uint16_t) const;
+template bool TChessboard::FindMateAfterMateThreatWithSingleDefence<false, true, true, true, 0>(uint16_t) const;
+template bool TChessboard::FindMateAfterMateThreatWithSingleDefence<true, true, true, false, 131>(uint16_t) const;

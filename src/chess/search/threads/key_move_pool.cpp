@@ -1,0 +1,631 @@
+// The key-move thread pool: preparation of the root on the calling thread, the workers' start,
+// the waits for their results (time limit, first solution, all solutions) and the clean-up.
+#include "chess/search/threads/key_move_pool.h"
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <condition_variable>
+#include <stdexcept>
+
+#include "chess/util/cpu_count.h"
+#include "chess/problems/solve.h"
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/threads/thread_registry.h"
+#include "chess/registers/global_registers.h"
+#include "chess/search/threads/multithread_counters.h"
+#include "chess/util/options.h"
+#include "chess/util/program_log.h"
+
+using namespace mate_search;
+
+namespace {
+
+// Attempts to make one worker (its board and stack) when memory runs short; the pause doubles.
+constexpr int WORKER_ALLOCATION_ATTEMPTS = 6;
+
+bool SameMove(const TMove& a, const TMove& b)
+{
+    return a.from == b.from && a.to == b.to && (a.promotion & 0x1F) == (b.promotion & 0x1F);
+}
+
+bool ListHolds(const TMoves<TMove>& list, const TMove& move)
+{
+    for (const TMove& m : list)
+        if (SameMove(m, move)) return true;
+    return false;
+}
+
+// Drops every move of the list from the key moves, keeping their order.
+unsigned RemoveListed(TMove* moves, unsigned count, const TMoves<TMove>& list)
+{
+    unsigned kept = 0;
+    for (unsigned i = 0; i < count; ++i)
+        if (!ListHolds(list, moves[i])) moves[kept++] = moves[i];
+    return kept;
+}
+
+bool StopOptionsMet(const TProblem& problem, std::size_t count)
+{
+    const uint32_t options = problem.m_nOptions;
+    return ((options & PO_STOPONDUAL) && count >= 2) || ((options & PO_STOPON3SOL) && count >= 3) ||
+           ((options & PO_STOPON4SOL) && count >= 4);
+}
+
+
+void CallSolutionCallback(const TChessboard& root, const TMove& move)
+{
+    TProblem& problem = *root.m_pProblem;
+    if (problem.m_pfnPartialSolutionCallback)
+        problem.m_pfnPartialSolutionCallback(move, KeyMoveDescription(root, move).c_str(), problem.m_nId,
+                                             nullptr);
+}
+
+void StoreProgress(TProblem& problem, float percentage)
+{
+    problem.m_nProgress.exchange(std::bit_cast<uint32_t>(percentage));
+}
+
+// Key moves that give check: the pool's count of forcing key moves (the ordering's count of
+// checks and direct threats reduced to checks).
+int CountChecks(const TChessboard& root, const TMove* moves, unsigned count)
+{
+    int checks = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        TChessboard local;
+        TChessboard* child = root.MakeChildCopy(local);
+        TMove move = moves[i];
+        if (child->MakeWhiteMove<0, false, true>(move) && child->m_chBlackKingChecker != NO_SQUARE)
+            ++checks;
+    }
+    return checks;
+}
+
+// Drops the generator's moves that leave the white king in check: a position without a legal
+// move starts no worker.
+unsigned KeepLegalMoves(const TChessboard& root, TMove* moves, unsigned count)
+{
+    unsigned kept = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        TChessboard local;
+        TChessboard* child = root.MakeChildCopy(local);
+        TMove move = moves[i];
+        if (child->MakeWhiteMove<0, false, true>(move)) moves[kept++] = moves[i];
+    }
+    return kept;
+}
+
+bool AnyFigure(const TChessboard& node)
+{
+    for (int pc = TChessboard::PC_WQ; pc <= TChessboard::PC_BN; ++pc)
+        if (node.m_arPieceCount[pc]) return true;
+    return false;
+}
+
+// The time limit of the run has passed (not counted while the whole problem is paused).
+bool TimeLimitPassed(TProblem& problem, int64_t limitSeconds, uint64_t startMs)
+{
+    if (limitSeconds < 0) return false;
+    const uint64_t allowedMs = (uint64_t)limitSeconds * 1000ull + g_nHeurDlgOpenMSec.load();
+    if (NowMs() - startMs <= allowedMs) return false;
+    problem.LockStop();
+    const bool pausedForAll = problem.m_nStopLevel.load(std::memory_order_relaxed) == 1 &&
+                              problem.m_shStopThread.load(std::memory_order_relaxed) == TProblem::ALL_THREADS;
+    problem.UnlockStop();
+    return !pausedForAll;
+}
+
+void WaitUntilNonePending(ThreadCreator::ThreadNotificationData& block)
+{
+    std::unique_lock<std::mutex> lock(block.allMutex);
+    while (block.pending.load() != 0)
+        block.allFinished.wait_for(lock, std::chrono::milliseconds(256));
+}
+
+}  // namespace
+
+bool ShouldReduceToSingleLevel(const TChessboard& root, unsigned char levels, bool registerCleared)
+{
+    if (levels < 2 || root.m_byMode >= 2 || registerCleared) return false;
+    const TThreadInfo& info = root.GetThreadInfo();
+    const unsigned char* count = root.m_arPieceCount;
+    const int whiteFigures = count[TChessboard::PC_WQ] + count[TChessboard::PC_WR] + count[TChessboard::PC_WB] +
+                             count[TChessboard::PC_WN];
+    const bool strictEdge = (root.m_nSpecialHeuristics & TChessboard::SH_KEEPKINGONTHEEDGE) &&
+                            info.m_bDontLetKingMove && info.m_bDontLetKingMoveAllowExc &&
+                            whiteFigures < 2;
+    if (!strictEdge && (root.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE)) return false;
+    if (count[TChessboard::PC_WQ] != 1 || whiteFigures != 1) return false;
+    // Figures the root analysis counted as blocked (-1: not counted).
+    auto blocked = [&info](int kind) { return info.m_arBlockedBlackFigures[kind] > 0 ? info.m_arBlockedBlackFigures[kind] : 0; };
+    const int blackFigures = count[TChessboard::PC_BQ] + count[TChessboard::PC_BR] + count[TChessboard::PC_BB] +
+                             count[TChessboard::PC_BN];
+    const int blockedFigures = blocked(0) + blocked(1) + blocked(2) + blocked(3);
+    return count[TChessboard::PC_BR] - blocked(1) == 1 && blackFigures - blockedFigures == 1;
+}
+
+std::string KeyMoveDescription(const TChessboard& root, const TMove& move)
+{
+    char text[16];
+    const unsigned char piece = root.m_arBoard[move.from];
+    const bool enPassant = (piece & PT_MASK) == PT_PAWN && (move.from & 7) != (move.to & 7);
+    move.GetMoveDescription(text, piece, root.m_arBoard[move.to] != 0 || enPassant);
+    return text;
+}
+
+int AdaptThreadCount(const TThreadAdaptation& a, unsigned char& adapted)
+{
+    if (a.depth < 14 || !a.mayRerun || a.miniature || adapted) return 0;
+    const int T = a.threads, n = a.keyMoves, C = a.cpus, E = a.demand;
+    if (T < n && n <= 2 * T && 2 * C > T) {
+        adapted = 1;
+        const int wanted = a.noFigures && a.movableWhitePawns < 2 ? 3 * T / 2 : 2 * T;
+        return -std::min({wanted, n, 2 * C, 127});
+    }
+    if (E > T) {
+        adapted = 1;
+        const int f = a.lonelyHeavyBlackPiece ? 3 : 2;
+        return -std::min({E, std::min(f * T, 255), 127});
+    }
+    if (E == 0 && 8 * T < n) {
+        adapted = 1;
+        return -(T + T / 2);
+    }
+    return 0;
+}
+
+TMultiThreadChessboard::TMultiThreadChessboard(const TChessboard& root, int threads)
+    : TChessboard(root),
+      m_nCPUs((int16_t)std::min<uint64_t>(GetCPUs(false, true), INT16_MAX)),
+      m_nThreads((int16_t)std::clamp(threads, 1, 255))
+{
+}
+
+TMultiThreadChessboard::~TMultiThreadChessboard() = default;
+
+void TMultiThreadChessboard::FillFirstMoves(const TMove* moves, unsigned count)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_csMoves);
+    m_firstMoves.assign(moves, moves + count);
+    m_openFlags.assign(count, (signed char)254);
+    m_inProgress.assign(count, 0);
+    m_handedOut.assign(count, 0);
+}
+
+bool TMultiThreadChessboard::GetNextThreadMove(uint8_t minCount, TMove& move, uint8_t& count,
+                                               bool& same, uint8_t* pIndex, uint8_t* pTotal)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_csMoves);
+    const bool acceptShared = same && g_bLetAnalyzeTheSameMoveInTwoThreads;
+    same = false;
+    const unsigned n = (unsigned)std::min<std::size_t>(m_firstMoves.size(), 255);
+    int winner = -1;
+    for (unsigned i = 0; i < n; ++i) {
+        if (!(m_openFlags[i] & 0x80) || m_handedOut[i] == 255 || m_handedOut[i] < minCount) continue;
+        if (m_inProgress[i] && !acceptShared) continue;
+        if (winner < 0 || m_handedOut[i] < m_handedOut[winner]) winner = (int)i;
+        if (m_handedOut[i] == 0) break;
+    }
+    if (winner < 0) return false;
+    TProblem& problem = *m_pProblem;
+    const TThreadInfo& info = GetThreadInfo();
+    if ((unsigned)winner + 1 == n && !problem.m_bLastKeyMove.load() &&
+        (problem.m_bPassTwoBegun.load() || (!info.m_bRelaxHeuristics && !info.m_bRunPassWithoutHeuristics))) {
+        problem.m_bLastKeyMove = 1;
+        problem.m_nDisableScheduler = 2;
+    }
+    move = m_firstMoves[winner];
+    count = m_handedOut[winner];
+    ++m_handedOut[winner];
+    ++m_inProgress[winner];
+    if (pIndex) *pIndex = (uint8_t)winner;
+    if (pTotal) *pTotal = (uint8_t)n;
+    same = m_inProgress[winner] >= 2;
+    return true;
+}
+
+void TMultiThreadChessboard::CloseMove(uint8_t index, signed char value)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_csMoves);
+    if (index >= m_openFlags.size() || !(m_openFlags[index] & 0x80)) return;
+    m_openFlags[index] = value;
+    if (m_inProgress[index]) --m_inProgress[index];
+}
+
+void TMultiThreadChessboard::GiveBack(uint8_t index)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_csMoves);
+    if (index >= m_handedOut.size()) return;
+    if (m_handedOut[index]) --m_handedOut[index];
+    if (m_inProgress[index]) --m_inProgress[index];
+}
+
+uint8_t TMultiThreadChessboard::PendingSearchesMeasure()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_csMoves);
+    int d = 255;
+    for (std::size_t i = 0; i < m_firstMoves.size(); ++i) {
+        if (!(m_openFlags[i] & 0x80)) continue;
+        if (m_handedOut[i] < d) d = m_handedOut[i] - m_inProgress[i];
+    }
+    return (uint8_t)std::max(d, 0);
+}
+
+bool TMultiThreadChessboard::AnyMoveOpen()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_csMoves);
+    for (signed char flag : m_openFlags)
+        if (flag & 0x80) return true;
+    return false;
+}
+
+// Steps 1 to 16 of the run on the calling thread. Returns 2 when the workers are to be started
+// with the `count` key moves left in `moves`; any other value is the run's result.
+template <bool bLog>
+signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solutions,
+                                              bool bMayRerun, unsigned& count, TMove* moves)
+{
+    TProblem& problem = *m_pProblem;
+    TThreadInfo& info = GetThreadInfo();
+    const bool auxiliary = problem.m_bAuxMate != 0;
+    const bool singleSolution = (problem.m_nSolutionMode & SM_ALL_SOLUTIONS) == 0;
+
+    // 1-2. Stop block and thread record.
+    problem.LockStop();
+    problem.m_nStopLevel.store(0, std::memory_order_relaxed);
+    problem.m_shStopThread.store(TProblem::ALL_THREADS, std::memory_order_relaxed);
+    problem.UnlockStop();
+    if (m_nPliesLeft == m_nTaskPlies) {
+        if (!auxiliary) info.Init<false>(true);
+        info.m_pSearchRootBoard = this;
+        if (problem.m_nOptions & PO_DONTRELAXHEURISTICS) info.m_bRelaxHeuristics = 0;
+        if (problem.m_nOptions & PO_DONTRUNPASSTWO) info.m_bRunPassWithoutHeuristics = 0;
+    }
+    info.m_pThreadRootBoard = this;
+    info.m_shThreadId = 0;
+
+    // 3. The register: emptied unless a pinned file or a brute-force rerun keeps it; sized by
+    // the task.
+    const bool keep =
+        problem.m_pSolveParams && *static_cast<const unsigned char*>(problem.m_pSolveParams) == 0;
+    const bool cleared = g_bClearRegisterOnStartSolving && problem.m_wstrPinnedTmpReg.empty() && !keep;
+    if (cleared) TempRegClear(problem);
+    TempRegSize(problem, m_nTaskPlies);
+
+    // 4. Reset.
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_csPartialSolutionFound);
+        problem.m_solutions.clear();
+    }
+    problem.AddSolvedPositionsToGlobReg(this);
+    info.m_bRelaxed = 0;
+    info.m_pSearchRootBoard = this;
+    problem.m_bPassTwoBegun = 0;
+    problem.m_bLastKeyMove = 0;
+    problem.m_bStopRelaxingHeuristics = 0;
+    problem.m_nKeyMovesSearched = 0;
+    ShouldUseGlobalRegister<0, false>();
+
+    // 5. White's moves; the first pass.
+    count = GenerateWhiteMoves(*this, moves);
+    count = KeepLegalMoves(*this, moves, count);
+    m_byMode = 1;
+
+    int demand = m_nThreads;
+    if (depth >= 4) {
+        // 7. Root ordering and the relaxation count.
+        int mates = 0;
+        if (depth < 6)
+            count = SortWhiteMovesInLFQMD((int)count, moves);
+        else
+            count = SortWhiteMoves_TopLevel((int)count, moves, mates);
+        const std::pair<int, int> relax = GetTotalRelaxationCount(false);
+        problem.m_nRelaxationPasses = (uint64_t)std::max(relax.first - relax.second, 0) +
+                                      (info.m_bRunPassWithoutHeuristics ? 1 : 0) +
+                                      (m_nSpecialHeuristics ? 1 : 0);
+        if (!m_nSpecialHeuristics && !bMayRerun) {
+            m_byMode = 2;
+            problem.m_bPassTwoBegun = 1;
+        }
+
+        // 8. Key moves the ordering proved.
+        if (mates > 0 && solutions) {
+            for (int i = 0; i < mates && i < (int)count; ++i)
+                if (!ListHolds(*solutions, moves[i])) solutions->push_back(moves[i]);
+            if (singleSolution || StopOptionsMet(problem, solutions->size())) return 1;
+            for (const TMove& move : *solutions) {
+                problem.PartialSolutionFound(move);
+                CallSolutionCallback(*this, move);
+            }
+            count = RemoveListed(moves, count, *solutions);
+        }
+
+        // 9. Required heuristics.
+        if ((m_nSpecialHeuristics & problem.m_nRequiredHeuristics) != problem.m_nRequiredHeuristics)
+            return 127;
+
+        // 10-11. Thread demand and adaptation.
+        if (!problem.m_bBruteForcePass && problem.m_nHybridBruteForce != 2) {
+            int marked = 0;
+            for (unsigned i = 0; i < count; ++i)
+                if ((moves[i].promotion & 0x80) && moves[i].ranking != 0) ++marked;
+            const int forcing = CountChecks(*this, moves, count);
+            demand = forcing > marked ? marked + 2 * (forcing - marked) / 3 : marked;
+        }
+        TThreadAdaptation a{};
+        a.depth = depth;
+        a.mayRerun = bMayRerun;
+        a.miniature = info.m_bMiniature != 0;
+        a.threads = m_nThreads;
+        a.keyMoves = (int)count;
+        a.cpus = (int)GetCPUs(false, true);
+        a.demand = demand;
+        a.noFigures = !AnyFigure(*this);
+        a.movableWhitePawns = 0;
+        for (unsigned i = 0; i < count; ++i)
+            if ((m_arBoard[moves[i].from] & PT_MASK) == PT_PAWN) ++a.movableWhitePawns;
+        a.lonelyHeavyBlackPiece = false;
+        if (const int asked = AdaptThreadCount(a, problem.m_bThreadCountAdapted)) return (signed char)asked;
+    }
+    problem.m_nRootOrderingTimeMs = NowMs();
+    if (ShouldReduceToSingleLevel(*this, problem.m_nMultithreadingLevels, cleared))
+        problem.m_nMultithreadingLevels = 1;
+
+    // 13. The forced-mate search keeps the heuristics word and runs with the extended edge.
+    if (info.m_bFFMExtraBit && (m_nSpecialHeuristics & SH_FINDFORCEDMATE)) {
+        info.m_nSavedSHWord = m_nSpecialHeuristics;
+        m_nSpecialHeuristics &= ~(uint32_t)(SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED);
+        m_nSpecialHeuristics |= SH_KEEPKINGWITHINEXTEDGE;
+        m_nHeuristicsParams = CalcHeuristicsParams<false>();
+    }
+
+    // 14. Special pre-pass under one-colour play, on this thread. Only what that play changes
+    // (the node and the thread record) is saved and restored.
+    if (depth >= 4) {
+        const TChessboard savedNode = *this;
+        const TThreadInfo savedInfo = info;
+        if (ApplySpecialHeuristics()) {
+            TMoves<TMove> found;
+            const signed char r = FindMate<bLog>(depth, &found, false, false, true, false, true, 1);
+            static_cast<TChessboard&>(*this) = savedNode;
+            info = savedInfo;
+            if (r == 1 && solutions && !found.empty()) {
+                for (const TMove& move : found)
+                    if (!ListHolds(*solutions, move)) solutions->push_back(move);
+                if (singleSolution) return 1;
+                const TMove& last = (*solutions)[solutions->size() - 1];
+                CallSolutionCallback(*this, last);
+                problem.PartialSolutionFound(last);
+                if (StopOptionsMet(problem, solutions->size())) return 1;
+                count = RemoveListed(moves, count, *solutions);
+            }
+        }
+    }
+
+    // 15. Key moves the registers already prove.
+    if (depth >= 4 && (!cleared || auxiliary) && solutions) {
+        for (unsigned i = 0; i < count;) {
+            TChessboard local;
+            TChessboard* child = MakeChildCopy(local);
+            TMove move = moves[i];
+            if (!child->MakeWhiteMove<0, false, false>(move) ||
+                child->IsMateByRegistersAfterAllBlackAnswers<1, true, false, false, false, false>(0) <= 0) {
+                ++i;
+                continue;
+            }
+            solutions->push_back(moves[i]);
+            if (singleSolution) return 1;
+            if (problem.m_bStopRelaxHeuristicsOnFirstSolution) problem.m_bStopRelaxingHeuristics = 1;
+            CallSolutionCallback(*this, moves[i]);
+            if (StopOptionsMet(problem, solutions->size())) return 1;
+            count = RemoveListed(moves, count, *solutions);
+        }
+    }
+
+    // 16. Tail.
+    StoreProgress(problem, 0.0f);
+    m_wState2 |= 4;
+    if (ProgressCallback) {
+        ProgressCallback(this, 0);
+        info.m_ulLastTimeMs = NowMs();
+    }
+    if (count == 0 || problem.m_nStopLevel.load() > 2) return 0;
+    if (m_nThreads > (int16_t)ThreadCreator::ThreadNotificationData::MAX_THREADS)
+        m_nThreads = (int16_t)ThreadCreator::ThreadNotificationData::MAX_THREADS;
+    if (m_nThreads <= 1) problem.m_nMultithreadingLevels = 1;
+    return 2;
+}
+
+template <bool bLog, bool bGUI>
+signed char TMultiThreadChessboard::FindMateMultiThread(int depth, TMoves<TMove>* solutions,
+                                                        bool bMayRerun, bool* pTimedOut)
+{
+    TProblem& problem = *m_pProblem;
+    const uint64_t startMs = NowMs();
+    const int64_t limit = TChessboard::nSolveMaxSeconds;
+    const bool allSolutions = (problem.m_nSolutionMode & SM_ALL_SOLUTIONS) != 0;
+
+    TMove moves[MOVE_LIST_CAPACITY + 1];
+    unsigned count = 0;
+    {
+        // The calling thread counts as a searching thread while it prepares the root.
+        g_nMainThreadsRunning.fetch_add(1);
+        g_nMainThreadsRunningExclMTLThreads.fetch_add(1);
+        signed char prepared;
+        try {
+            prepared = __Prepare<bLog>(depth, solutions, bMayRerun, count, moves);
+        } catch (...) {
+            g_nMainThreadsRunning.fetch_sub(1);
+            g_nMainThreadsRunningExclMTLThreads.fetch_sub(1);
+            throw;
+        }
+        g_nMainThreadsRunning.fetch_sub(1);
+        g_nMainThreadsRunningExclMTLThreads.fetch_sub(1);
+        if (prepared != 2) return prepared;
+    }
+
+    // Starting the workers.
+    FillFirstMoves(moves, count);
+    const int threads = m_nThreads;
+    TMoves<TMove> found;
+    std::string failure;
+    bool anything = false;
+    {
+        ThreadCreator::ThreadNotificationData block((uint64_t)threads);
+        problem.m_nThreadsCompleted = 0;
+        m_children.assign((std::size_t)threads, nullptr);
+        std::vector<std::unique_ptr<TChildChessboard>> owned;
+        // Frees the workers once the block has collected their threads (the block is declared
+        // first, so it is destroyed last: the workers are freed below, explicitly, before it).
+        auto freeWorkers = [&]() {
+            m_children.clear();
+            owned.clear();
+        };
+        int started = 0;
+        try {
+            for (int m = 0; m < threads; ++m) {
+                std::unique_ptr<TChildChessboard> worker;
+                for (int attempt = 1, pauseMs = 1; !worker; ++attempt, pauseMs *= 2) {
+                    try {
+                        worker = std::make_unique<TChildChessboard>(*this, (uint8_t)m);
+                    } catch (const std::bad_alloc&) {
+                    } catch (const std::runtime_error&) {
+                    }
+                    if (!worker) {
+                        if (attempt >= WORKER_ALLOCATION_ATTEMPTS) break;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+                    }
+                }
+                if (!worker) break;
+                TChildChessboard* child = worker.get();
+                owned.push_back(std::move(worker));
+                m_children[(std::size_t)m] = child;
+                try {
+                    ThreadCreator::CreateThread(block, FindMateThreadProc, child, true,
+                                                "FindMateMultiThread");
+                } catch (const std::runtime_error&) {
+                    owned.pop_back();
+                    m_children[(std::size_t)m] = nullptr;
+                    break;
+                }
+                ++started;
+            }
+        } catch (...) {
+            problem.StopAllThreads();
+            WaitUntilNonePending(block);
+            throw;
+        }
+        // Workers never made are not waited for (a refused start already left the group).
+        if (const uint64_t missing = block.expected - (uint64_t)started) {
+            std::lock_guard<std::mutex> lock(block.allMutex);
+            block.expected -= missing;
+            if (block.pending.fetch_sub(missing) == missing) block.allFinished.notify_all();
+        }
+        if (started == 0) {
+            freeWorkers();
+            throw std::runtime_error("Cannot start a search thread");
+        }
+        if (started < threads)
+            WriteLog("The key-move pool runs with fewer workers than asked: %s",
+                     std::to_string(started).c_str());
+
+        auto timedOut = [&]() {
+            if (!TimeLimitPassed(problem, limit, startMs)) return false;
+            problem.m_bStoppedOnTimeout = 1;
+            if (pTimedOut) *pTimedOut = true;
+            return true;
+        };
+
+        if (allSolutions) {
+            // Waiting for every worker; the open-move scan and the time limit end it early.
+            for (;;) {
+                bool none;
+                {
+                    std::unique_lock<std::mutex> lock(block.allMutex);
+                    none = block.allFinished.wait_for(lock, std::chrono::seconds(1), [&] {
+                        return block.pending.load() == 0;
+                    });
+                }
+                if (none) break;
+                if (!bGUI) problem.SolveTimerProc();
+                if (timedOut() || !AnyMoveOpen()) {
+                    problem.StopAllThreads();
+                    WaitUntilNonePending(block);
+                    break;
+                }
+            }
+            for (TChildChessboard* child : m_children) {
+                if (!child) continue;
+                if (child->m_nResult.load() == TChildChessboard::FAILED && failure.empty())
+                    failure = child->m_strError;
+                for (const TMove& move : child->m_results)
+                    if (!ListHolds(found, move)) found.push_back(move);
+            }
+        } else {
+            // Waiting for the first worker that proves a mate, in order of completion.
+            std::vector<bool> handled((std::size_t)started, false);
+            for (int h = 0; h < started; ++h) {
+                int index = -1;
+                bool outOfTime = false;
+                {
+                    std::unique_lock<std::mutex> lock(block.oneMutex);
+                    for (;;) {
+                        const uint64_t done = block.expected - block.pending.load();
+                        if (done > (uint64_t)h) break;
+                        lock.unlock();
+                        outOfTime = timedOut();
+                        lock.lock();
+                        if (outOfTime) break;
+                        // Each wait is capped, so a lost wake-up costs at most a second.
+                        if (!block.oneFinished.wait_for(lock, std::chrono::seconds(1), [&] {
+                                return block.expected - block.pending.load() > (uint64_t)h;
+                            }))
+                            problem.SolveTimerProc();
+                    }
+                    if (!outOfTime)
+                        for (int e = 0; e < started; ++e)
+                            if (!handled[(std::size_t)e] && block.entries[e] &&
+                                block.entries[e]->completed.load()) {
+                                handled[(std::size_t)e] = true;
+                                index = e;
+                                break;
+                            }
+                }
+                if (outOfTime || timedOut()) break;
+                if (index < 0) continue;
+                // Entries are made in worker order: entry e belongs to worker e.
+                const TChildChessboard* child = m_children[(std::size_t)index];
+                if (child && child->m_nResult.load() == TChildChessboard::MATE) break;
+            }
+            problem.StopAllThreads();
+            WaitUntilNonePending(block);
+            for (TChildChessboard* child : m_children) {
+                if (!child) continue;
+                if (child->m_nResult.load() == TChildChessboard::FAILED && failure.empty())
+                    failure = child->m_strError;
+                if (child->m_nResult.load() == TChildChessboard::MATE && found.empty() &&
+                    !child->m_results.empty())
+                    found.push_back(child->m_results[0]);
+            }
+        }
+        // The block's destructor joins every thread before the workers are freed.
+        for (uint64_t e = 0; e < block.created; ++e) {
+            if (block.entries[e]) block.entries[e]->Done();
+            block.entries[e] = nullptr;
+        }
+        freeWorkers();
+    }
+    if (!m_firstMoves.empty() && problem.m_pfnPartialSolutionCallback)
+        problem.m_pfnPartialSolutionCallback(m_firstMoves[0], nullptr, problem.m_nId, nullptr);
+    if (solutions)
+        for (const TMove& move : found)
+            if (!ListHolds(*solutions, move)) solutions->push_back(move);
+    anything = !found.empty() || (solutions && !solutions->empty());
+    if (!failure.empty()) throw std::runtime_error("A search thread failed: " + failure);
+    return anything ? 1 : 0;
+}
+
+template signed char TMultiThreadChessboard::FindMateMultiThread<false, false>(int, TMoves<TMove>*, bool, bool*);
+template signed char TMultiThreadChessboard::FindMateMultiThread<false, true>(int, TMoves<TMove>*, bool, bool*);
+template signed char TMultiThreadChessboard::FindMateMultiThread<true, false>(int, TMoves<TMove>*, bool, bool*);
+template signed char TMultiThreadChessboard::FindMateMultiThread<true, true>(int, TMoves<TMove>*, bool, bool*);

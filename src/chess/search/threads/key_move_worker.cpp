@@ -1,0 +1,366 @@
+// A key-move worker of the thread pool: takes key moves from the pool one at a time, searches
+// them in passes that relax the special heuristics, reports mates and obeys the stop block.
+#include <bit>
+#include <stdexcept>
+
+#include "chess/registers/global_registers.h"
+#include "chess/search/threads/key_move_pool.h"
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/threads/multithread_counters.h"
+#include "chess/util/options.h"
+#include "chess/util/program_log.h"
+
+using namespace mate_search;
+
+namespace {
+
+
+// Counts the worker as a searching thread for its lifetime, on every way out.
+class TRunningWorker {
+public:
+    TRunningWorker()
+    {
+        g_nMainThreadsRunningExclMTLThreads.fetch_add(1);
+        g_nMainThreadsRunning.fetch_add(1);
+    }
+    ~TRunningWorker()
+    {
+        g_nMainThreadsRunningExclMTLThreads.fetch_sub(1);
+        g_nMainThreadsRunning.fetch_sub(1);
+    }
+    TRunningWorker(const TRunningWorker&) = delete;
+    TRunningWorker& operator=(const TRunningWorker&) = delete;
+};
+
+bool AddressedTo(int16_t target, int16_t self)
+{
+    return target == TProblem::ALL_THREADS || target == self;
+}
+
+// Whether the request in force is exactly `level` (3 a stop, 1 a pause) for this worker or
+// all, read under the spin byte.
+bool IsRequestFor(TProblem& problem, int16_t self, uint8_t level)
+{
+    problem.LockStop();
+    const bool addressed = problem.m_nStopLevel.load(std::memory_order_relaxed) == level &&
+                           AddressedTo(problem.m_shStopThread.load(std::memory_order_relaxed), self);
+    problem.UnlockStop();
+    return addressed;
+}
+
+// Takes back a stop this worker asked for itself; requests addressed to other threads or to
+// all threads stay.
+void ClearOwnStop(TProblem& problem, int16_t self)
+{
+    problem.LockStop();
+    if (problem.m_nStopLevel.load(std::memory_order_relaxed) == 3 &&
+        problem.m_shStopThread.load(std::memory_order_relaxed) == self) {
+        problem.m_nStopLevel.store(0, std::memory_order_relaxed);
+        problem.m_shStopThread.store(TProblem::ALL_THREADS, std::memory_order_relaxed);
+    }
+    problem.UnlockStop();
+}
+
+// A small pawn race (at most 7 men, a white pawn on the seventh rank, a black pawn on the
+// second, the black king off the edge): before the last pass the worker lets the others run
+// for a second.
+bool IsPawnRaceEnding(const TChessboard& root)
+{
+    int men = 0;
+    bool whitePawnOnSeventh = false, blackPawnOnSecond = false;
+    for (int sq = 0; sq < 64; ++sq) {
+        const unsigned char code = root.m_arBoard[sq];
+        if (!code) continue;
+        ++men;
+        whitePawnOnSeventh = whitePawnOnSeventh || (code == WP && sq / 8 == 6);
+        blackPawnOnSecond = blackPawnOnSecond || (code == BP && sq / 8 == 1);
+    }
+    const unsigned char king = root.BlackKingSquare();
+    const bool onEdge = king % 8 == 0 || king % 8 == 7 || king / 8 == 0 || king / 8 == 7;
+    return men <= 7 && !onEdge && whitePawnOnSeventh && blackPawnOnSecond;
+}
+
+}  // namespace
+
+TChildChessboard::TChildChessboard(TMultiThreadChessboard& pool, uint8_t index)
+    : m_pPool(&pool), m_nIndex(index)
+{
+    auto board = std::make_unique<TChessboard>(static_cast<const TChessboard&>(pool));
+    std::unique_ptr<TChessboard::TChessboardStack> stack(pool.m_pStack->Copy(board.get()));
+    board->m_pStack = stack.get();
+    board->m_pParent = nullptr;
+    TThreadInfo& info = stack->m_threadInfo;
+    info.m_shThreadId = index;
+    info.m_nThreadsPerLevel = (uint8_t)std::min<int>(pool.m_nThreads, 255);
+    m_pBoard = board.release();
+    m_pStack = stack.release();
+}
+
+TChildChessboard::~TChildChessboard()
+{
+    delete m_pStack;
+    delete m_pBoard;
+}
+
+template <bool bLog>
+bool TChildChessboard::FindMateInThread()
+{
+    TRunningWorker running;
+    TChessboard& root = *m_pBoard;
+    TProblem& problem = *root.m_pProblem;
+    TMultiThreadChessboard& pool = *m_pPool;
+    TThreadInfo& info = root.GetThreadInfo();
+    const int16_t self = info.m_shThreadId;
+    const bool singleSolution = (problem.m_nSolutionMode & SM_ALL_SOLUTIONS) == 0;
+
+    // Entry.
+    if (root.m_nPliesLeft == root.m_nTaskPlies) info.m_pSearchRootBoard = &root;
+    m_nResult = RUNNING;
+    root.ShouldUseGlobalRegister<0, false>();
+    info.m_nOriginalSHWord = root.m_nSpecialHeuristics;
+    const uint32_t entryWord = root.m_nSpecialHeuristics;
+    bool found = false;
+
+    // Single queen mate over the whole root.
+    if ((root.m_nSpecialHeuristics & TChessboard::SH_SINGLEQUEENMATE) && !(root.m_wState2 & 8)) {
+        problem.m_tempRegister.AddDoubtful(root.m_nSpecialHeuristics, root.m_nHeuristicsParams);
+        const uint32_t kept = root.m_nSpecialHeuristics;
+        root.m_nSpecialHeuristics = TChessboard::SH_SINGLEQUEENMATE;
+        root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
+        bool success = false;
+        for (unsigned char k = 0; k < 4 && !success; ++k) {
+            if (k == 0 && info.m_arSingleQueenMateTargets[0] == NO_SQUARE &&
+                info.m_cSingleQueenMateState == 0)
+                continue;
+            if (k > 0 && (info.m_cSingleQueenMateState != 0 ||
+                          info.m_arSingleQueenMateTargets[k] == NO_SQUARE))
+                break;
+            info.m_nSQMStage = k;
+            root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
+            success = root.SingleQueenMate_WhiteMoves<true>(k) == 1;
+            problem.m_tempRegister.RemoveDoubtful(root.m_nSpecialHeuristics, root.m_nHeuristicsParams);
+        }
+        if (success) {
+            for (const TMove& move : info.m_solutionMoves) m_results.push_back(move);
+            m_nResult = MATE;
+            if (!singleSolution) {
+                if (problem.m_bStopRelaxHeuristicsOnFirstSolution) problem.m_bStopRelaxingHeuristics = 1;
+                if (problem.m_pfnPartialSolutionCallback)
+                    for (const TMove& move : m_results)
+                        problem.m_pfnPartialSolutionCallback(move, KeyMoveDescription(root, move).c_str(),
+                                                             problem.m_nId, nullptr);
+            }
+            return true;
+        }
+        root.m_nSpecialHeuristics = kept & ~(uint32_t)TChessboard::SH_SINGLEQUEENMATE;
+        root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
+    }
+
+    if (root.m_nSpecialHeuristics)
+        problem.m_tempRegister.AddDoubtful(root.m_nSpecialHeuristics, root.m_nHeuristicsParams);
+    {
+        std::lock_guard<std::recursive_mutex> lock(pool.m_csMoves);
+        problem.m_nKeyMoves = (uint32_t)pool.m_firstMoves.size();
+    }
+    if (root.m_byMode == 2) problem.m_bPassTwoBegun = 1;
+
+    uint8_t pass = 0;
+    bool same = true;
+    TMove move{0, 0, 0, 0};
+    uint8_t count = 0, index = 0, total = 0;
+    for (;;) {
+        // 1. The next key move.
+        same = true;
+        if (!pool.GetNextThreadMove(pass, move, count, same, &index, &total)) break;
+
+        // 2. Every open move was handed out more than `pass` times: the next pass.
+        bool askAgain = false;
+        while (count > pass) {
+            problem.m_tempRegister.RemoveDoubtful(root.m_nSpecialHeuristics, root.m_nHeuristicsParams);
+            if (info.m_bRelaxHeuristics && (entryWord & TChessboard::SH_SEASNAKE)) {
+                // The relaxation waits until the searches of the open moves are over.
+                while (pool.PendingSearchesMeasure() == 0) {
+                    if (IsRequestFor(problem, self, 3)) break;
+                    SleepMs(100);
+                }
+            }
+            ++pass;
+            if (problem.m_bStopRelaxingHeuristics.load()) continue;
+            const unsigned char relaxed = root.TryRelaxSpecialHeuristics();
+            if (relaxed && root.m_nSpecialHeuristics) {
+                if (relaxed & 0x80)
+                    problem.AddTimeDependentRelaxation(root.m_nSpecialHeuristics,
+                                                       root.m_nHeuristicsParams);
+                info.m_nOriginalSHWord = root.m_nSpecialHeuristics;
+                root.m_byMode = 1;
+                problem.m_tempRegister.AddDoubtful(root.m_nSpecialHeuristics,
+                                                   root.m_nHeuristicsParams);
+                continue;
+            }
+            if (IsPawnRaceEnding(root)) SleepMs(1000);
+            root.m_byMode = 2;
+            problem.m_bPassTwoBegun = 1;
+            if (same) {
+                // Another worker searches this move too: give it back and take one nobody has.
+                pool.GiveBack(index);
+                same = false;
+                if (!pool.GetNextThreadMove(pass, move, count, same, &index, &total)) {
+                    askAgain = true;
+                    break;
+                }
+            }
+        }
+        if (askAgain) break;
+
+        // 3. Pass two is not allowed.
+        if (root.m_byMode == 2 && !info.m_bRunPassWithoutHeuristics) {
+            pool.GiveBack(index);
+            break;
+        }
+
+        // 4. Stop, pause and next-move requests.
+        if (StopLevelFor(problem, self) != 0) {
+            if (root.IsThreadNextMove()) {
+                if (problem.m_shStopThread.load() == TProblem::ALL_THREADS) SleepMs(500);
+                RearmSavedRequest(root);
+            } else {
+                bool stop = IsRequestFor(problem, self, 3);
+                while (!stop && IsRequestFor(problem, self, 1)) {
+                    SleepMs(100);
+                    stop = IsRequestFor(problem, self, 3);
+                }
+                if (stop) {
+                    pool.GiveBack(index);
+                    break;
+                }
+            }
+        }
+
+        signed char result = -1;
+        bool mates = false;
+        info.m_keyMove = move;
+        if ((root.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE) && root.m_nPliesLeft >= 2) {
+            // 5. The forced-mate search after the key move. A worker asks for two plies
+            // only; a pair thrown by the pass has no node above it in this thread to take
+            // over, so the key move stays open.
+            try {
+                mates = mate_search::RunForcedMatePassForKey<bLog>(root, move);
+            } catch (const TDepthAndCode&) {
+                mates = false;
+            }
+            result = mates ? 1 : -1;
+        } else if (((root.m_nSpecialHeuristics & TChessboard::SH_ZUGZWANG) &&
+                    !problem.IsInMapZugzwangPositions(move) &&
+                    !problem.AreThereZugzwangPositionsAfterFakeMove()) ||
+                   ((root.m_nSpecialHeuristics & TChessboard::SH_SKIPWORSTWHITEMOVES) &&
+                    info.m_bSkipPassiveWhiteMoves && root.IsWhiteMovePassive(move))) {
+            // 6.1-6.2. Heuristics that leave the key move open.
+            result = -1;
+        } else {
+            // 6.3. The key move on the next slot.
+            TChessboard local;
+            TChessboard* child = root.MakeChildCopy(local);
+            TMove made = move;
+            if (!child->MakeWhiteMove<0, false, false>(made)) {
+                result = 0;
+            } else if ((root.m_nSpecialHeuristics & TChessboard::SH_VERIFIED_AFTER_WHITE_MOVE) &&
+                       root.m_byMode == 1 && child->VerifySpecialHeuristics<bLog>()) {
+                result = -1;
+            } else {
+                bool open = false;
+                if (child->m_nSpecialHeuristics & TChessboard::SH_SEASNAKE) {
+                    child->m_nSpecialHeuristics &= ~(uint32_t)TChessboard::SH_KEYWHITEFIGURE;
+                    child->m_nHeuristicsParams = child->CalcHeuristicsParams<false>();
+                    child->m_nSpecialHeuristics &= ~(uint32_t)TChessboard::SH_FINDFORCEDMATE;
+                    child->m_nHeuristicsParams = child->CalcHeuristicsParams<false>();
+                    open = !problem.m_setSeaSnakeMoves.empty() && !problem.m_setSeaSnakeMoves.count(move);
+                }
+                if (open) {
+                    result = -1;
+                } else {
+                    try {
+                        result = child->FindMate_BlackMoves<bLog, 0>();
+                    } catch (const TDepthAndCode&) {
+                        // An unwinding that reached the key move: the search proved nothing.
+                        result = -1;
+                    }
+                    if (info.m_nStopReason) {
+                        ClearOwnStop(problem, self);
+                        info.m_nStopReason = 0;
+                    }
+                    if (result < 0 && root.m_byMode == 2) result = 0;
+                }
+            }
+            mates = result == 1;
+        }
+
+        if (mates) {
+            // 9. A mate.
+            TempRegInsertMate(root, root.m_nPliesLeft);
+            m_results.push_back(move);
+            pool.CloseMove(index, 1);
+            problem.SetHeuristicsWhenMateFound(&root);
+            if (singleSolution) {
+                m_nResult = MATE;
+                return true;
+            }
+            if (problem.m_bStopRelaxHeuristicsOnFirstSolution) problem.m_bStopRelaxingHeuristics = 1;
+            if (problem.m_pfnPartialSolutionCallback)
+                problem.m_pfnPartialSolutionCallback(move, KeyMoveDescription(root, move).c_str(),
+                                                     problem.m_nId, nullptr);
+            found = true;
+            problem.PartialSolutionFound(move);
+            if (TChessboard::ProgressCallback) {
+                TChessboard::ProgressCallback(&pool, 0);
+                info.m_ulLastTimeMs = NowMs();
+            }
+        } else {
+            // 8. Closing the move: open again before pass two, final otherwise.
+            const signed char value = result < 0 ? (root.m_byMode == 2 ? 0 : (signed char)-1) : result;
+            pool.CloseMove(index, value);
+        }
+
+        // 10. Progress.
+        if (!(problem.m_bAuxMate && problem.m_bAuxMateProgress) && !problem.m_bBestDefenceFlag) {
+            const uint64_t done = problem.m_nKeyMovesSearched.fetch_add(1) + 1;
+            const uint64_t passes = std::max<uint64_t>(problem.m_nRelaxationPasses.load(), 1);
+            const uint64_t keys = std::max<uint64_t>(problem.m_nKeyMoves.load(), 1);
+            const double fraction = (double)done * 100.0 / ((double)keys * (double)passes);
+            problem.m_nProgress.exchange(std::bit_cast<uint32_t>((float)fraction));
+        }
+    }
+    m_nResult = found ? MATE : NO_MATE;
+    return found;
+}
+
+template bool TChildChessboard::FindMateInThread<false>();
+template bool TChildChessboard::FindMateInThread<true>();
+
+uint32_t FindMateThreadProc(void* arg)
+{
+    auto* child = static_cast<TChildChessboard*>(arg);
+    TChessboard& root = *child->m_pBoard;
+    TProblem& problem = *root.m_pProblem;
+    try {
+        if (g_bOptionLogMoves)
+            child->FindMateInThread<true>();
+        else
+            child->FindMateInThread<false>();
+    } catch (const std::exception& e) {
+        child->m_strError = e.what();
+        child->m_nResult = TChildChessboard::FAILED;
+        WriteLog("A key-move worker failed: %s", e.what());
+    } catch (...) {
+        child->m_strError = "unknown error";
+        child->m_nResult = TChildChessboard::FAILED;
+        WriteLog("A key-move worker failed with an unknown error.");
+    }
+    problem.IncThreadsCompleted();
+    TThreadInfo& info = root.GetThreadInfo();
+    if (info.m_nStopReason) {
+        ClearOwnStop(problem, info.m_shThreadId);
+        info.m_nStopReason = 0;
+    }
+    std::this_thread::yield();
+    return 1;
+}

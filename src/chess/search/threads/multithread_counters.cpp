@@ -1,0 +1,4 @@
+#include "chess/search/threads/multithread_counters.h"
+
+std::atomic<int> g_nMainThreadsRunning{0};
+std::atomic<int> g_nMainThreadsRunningExclMTLThreads{0};

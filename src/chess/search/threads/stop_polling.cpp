@@ -1,0 +1,166 @@
+// How a search thread reads its problem's stop block: stops, pauses, next-move and copy requests.
+
+#include "chess/search/threads/stop_polling.h"
+
+#include <chrono>
+#include <thread>
+
+#include "chess/problems/problem.h"
+#include "chess/search/threads/thread_info.h"
+
+std::atomic<uint64_t> g_nCopyMovesToClipboardNumRequestsCompleted{0};
+
+namespace {
+
+constexpr int64_t NEXT_MOVE_REQUEST_LIFETIME_S = 1000;
+
+int64_t NowSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+bool AddressedTo(int16_t target, int16_t self)
+{
+    return target == TProblem::ALL_THREADS || target == self;
+}
+
+// A stop (level 3) addressed to this thread or to all, read under the spin byte.
+bool IsStopFor(TProblem& problem, int16_t self)
+{
+    if (problem.m_nStopLevel.load(std::memory_order_relaxed) < 3) return false;
+    problem.LockStop();
+    bool stop = problem.m_nStopLevel.load(std::memory_order_relaxed) >= 3 &&
+                AddressedTo(problem.m_shStopThread.load(std::memory_order_relaxed), self);
+    problem.UnlockStop();
+    return stop;
+}
+
+// Puts back the request that a served next-move or copy request replaced. Gives up when a stop
+// for this thread (or all) is in force or when the thread's scheduler is cutting it.
+void RestoreSavedRequest(TProblem& problem, const TThreadInfo& info)
+{
+    for (;;) {
+        problem.LockStop();
+        uint8_t level = problem.m_nSavedStopLevel;
+        int16_t thread = problem.m_shSavedStopThread;
+        problem.UnlockStop();
+        if (problem.ForceSetStopThreadUnlessStop(level, thread)) return;
+        if (IsStopFor(problem, info.m_shThreadId)) return;
+        if (std::atomic_ref<uint8_t>(const_cast<uint8_t&>(info.m_nSchedulerState)).load(std::memory_order_relaxed) >= 2)
+            return;
+        std::this_thread::yield();
+    }
+}
+
+enum class ERequest { None, Stop, NextMove };
+
+// Reads the request in force for this thread under the spin byte.
+ERequest PendingRequest(TProblem& problem, int16_t self, uint8_t& kind, uint16_t& depth,
+                        uint64_t& time)
+{
+    problem.LockStop();
+    uint8_t level = problem.m_nStopLevel.load(std::memory_order_relaxed);
+    ERequest request = ERequest::None;
+    if (level >= 2 && AddressedTo(problem.m_shStopThread.load(std::memory_order_relaxed), self)) {
+        request = level == 2 ? ERequest::NextMove : ERequest::Stop;
+        kind = problem.m_nRequestKind;
+        depth = problem.m_nRequestDepth;
+        time = problem.m_nRequestTime;
+    }
+    problem.UnlockStop();
+    return request;
+}
+
+// Serves a level-2 request addressed to this thread: a copy request copies the line, is counted
+// and gives way to the saved request (false); a next-move request is live (true) for 1,000
+// seconds and then expires, the first thread to see it putting the saved request back (false).
+bool ServeNextMoveRequest(const TChessboard& node, TProblem& problem, uint8_t kind,
+                          uint16_t depth, uint64_t time)
+{
+    const TThreadInfo& info = node.GetThreadInfo();
+    if (kind == 255) {
+        node.CopyMovesToClipboard(depth);
+        g_nCopyMovesToClipboardNumRequestsCompleted.fetch_add(1);
+        RestoreSavedRequest(problem, info);
+        return false;
+    }
+    if (NowSeconds() - (int64_t)time <= NEXT_MOVE_REQUEST_LIFETIME_S) return true;
+    problem.LockStop();
+    bool expired = problem.m_nStopLevel.load(std::memory_order_relaxed) == 2 &&
+                   NowSeconds() - (int64_t)problem.m_nRequestTime > NEXT_MOVE_REQUEST_LIFETIME_S;
+    if (expired) {
+        problem.m_shStopThread.store(problem.m_shSavedStopThread, std::memory_order_relaxed);
+        problem.m_nStopLevel.store(problem.m_nSavedStopLevel, std::memory_order_relaxed);
+    }
+    problem.UnlockStop();
+    return !expired;
+}
+
+}  // namespace
+
+bool TChessboard::IsStopThreadOrNextMove() const
+{
+    TProblem& problem = *m_pProblem;
+    if (problem.m_nStopLevel.load(std::memory_order_relaxed) < 2) return false;
+    uint8_t kind = 0;
+    uint16_t depth = 0;
+    uint64_t time = 0;
+    switch (PendingRequest(problem, GetThreadInfo().m_shThreadId, kind, depth, time)) {
+    case ERequest::None: return false;
+    case ERequest::Stop: return true;
+    case ERequest::NextMove: return ServeNextMoveRequest(*this, problem, kind, depth, time);
+    }
+    return false;
+}
+
+bool TChessboard::IsThreadNextMove() const
+{
+    TProblem& problem = *m_pProblem;
+    if (problem.m_nStopLevel.load(std::memory_order_relaxed) != 2) return false;
+    uint8_t kind = 0;
+    uint16_t depth = 0;
+    uint64_t time = 0;
+    if (PendingRequest(problem, GetThreadInfo().m_shThreadId, kind, depth, time) !=
+        ERequest::NextMove)
+        return false;
+    return ServeNextMoveRequest(*this, problem, kind, depth, time);
+}
+
+bool TChessboard::IsStopThread() const
+{
+    return IsStopFor(*m_pProblem, GetThreadInfo().m_shThreadId);
+}
+
+bool TChessboard::SelfStopThread(unsigned char reason)
+{
+    TProblem& problem = *m_pProblem;
+    TThreadInfo& info = GetThreadInfo();
+    const int16_t self = info.m_shThreadId;
+    for (;;) {
+        problem.LockStop();
+        const uint8_t level = problem.m_nStopLevel.load(std::memory_order_relaxed);
+        const int16_t target = problem.m_shStopThread.load(std::memory_order_relaxed);
+        const bool mayAsk = self == TProblem::ALL_THREADS ? level <= 3
+                                                          : level < 3 || (level == 3 && target == self);
+        if (mayAsk) {
+            if (level == 3 && target == self) {
+                problem.UnlockStop();
+                return false;
+            }
+            problem.m_shStopThread.store(self, std::memory_order_relaxed);
+            problem.m_nStopLevel.store(3, std::memory_order_relaxed);
+            problem.UnlockStop();
+            info.m_nStopReason = reason;
+            return true;
+        }
+        problem.UnlockStop();
+        // A stop of a higher kind, or one addressed elsewhere, holds: give up when it covers
+        // this thread, wait for it to be lifted otherwise.
+        if (IsStopFor(problem, self)) return false;
+        if (std::atomic_ref<uint8_t>(info.m_nSchedulerState).load(std::memory_order_relaxed) >= 2)
+            return false;
+        std::this_thread::yield();
+    }
+}

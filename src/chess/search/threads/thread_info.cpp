@@ -1,0 +1,314 @@
+#include "chess/search/threads/thread_info.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+uint64_t SteadyMs()
+{
+    return (uint64_t)std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+// Gives the fields that only the constructors set their values; everything else starts zeroed.
+void TChessboard::TThreadInfo::__SetConstructorValues()
+{
+    std::memset(static_cast<TThreadInfoState*>(this), 0, sizeof(TThreadInfoState));
+    m_zugzwangRecord[0] = 255;
+    m_zugzwangRecord[3] = 255;
+    m_bQueenCheckFlag = 0;
+    ClearSeaSnakeRecords();
+}
+
+void TChessboard::TThreadInfo::ClearSeaSnakeRecords()
+{
+    m_seaSnakeInfo = TSeaSnakeInfo::None();
+    m_seaSnakeInfoEx = TSeaSnakeInfoEx::None();
+    for (auto* set : {&m_seaSnakeMatingPieces, &m_seaSnakeRecordedWhitePawns, &m_seaSnakePawnMateSquares,
+                      &m_seaSnakeBishopBlockingPawns, &m_seaSnakeFreeBlackPieces, &m_seaSnakeReleasedPawns})
+        set->Clear();
+    m_seaSnakeDoomedFigures.Clear();
+    m_bSeaSnakeEnabled = true;
+    m_bSeaSnakeInfoGiven = false;
+    m_bSeaSnakeCompletionFailed = false;
+    m_bSeaSnakeLikePosition = false;
+    m_bPendulumCanCheck = false;
+    m_cSeaSnakeTurnBackMode = 0;
+}
+
+TChessboard::TThreadInfo::TThreadInfo()
+{
+    __SetConstructorValues();
+    Init<false>(false);
+}
+
+TChessboard::TThreadInfo::TThreadInfo(const TThreadInfo& other)
+{
+    __SetConstructorValues();
+    __CopyFrom(other);
+}
+
+TChessboard::TThreadInfo& TChessboard::TThreadInfo::operator=(const TThreadInfo& other)
+{
+    if (this != &other) {
+        // The destination keeps its own moves log: the backup that is assigned back must not
+        // take over or drop a file this record still writes to.
+        std::FILE* ownLog = m_pMovesLog;
+        uint8_t ownLogOwner = m_bMovesLogOwner;
+        int32_t ownLogThread = m_nMovesLogThreadId;
+        __CopyFrom(other);
+        m_pMovesLog = ownLog;
+        m_bMovesLogOwner = ownLogOwner;
+        m_nMovesLogThreadId = ownLogThread;
+    }
+    return *this;
+}
+
+void TChessboard::TThreadInfo::__CopyFrom(const TThreadInfo& other)
+{
+    m_solutionMoves = other.m_solutionMoves;
+    m_bSolutionMovesFlag = other.m_bSolutionMovesFlag;
+    m_mapSchedulers = other.m_mapSchedulers;
+    m_seaSnakeKingPath = other.m_seaSnakeKingPath;
+    static_cast<TThreadInfoState&>(*this) = static_cast<const TThreadInfoState&>(other);
+    for (TMove*& list : m_arMoveList) list = nullptr;
+    m_bMovesLogOwner = 0;
+}
+
+TChessboard::TThreadInfo::~TThreadInfo()
+{
+    if (m_pMovesLog && m_bMovesLogOwner && m_shScheduledDepth == 0) std::fclose(m_pMovesLog);
+    m_pMovesLog = nullptr;
+}
+
+template <bool bKeepRootAnalysis>
+void TChessboard::TThreadInfo::Init(bool bKeepRoots)
+{
+    if (!bKeepRoots) {
+        m_pThreadRootBoard = nullptr;
+        m_pSearchRootBoard = nullptr;
+    }
+    m_shThreadId = 0;
+    m_nThreadsPerLevel = 1;
+    m_bLastResultOnLastSquare = 0;
+
+    m_shBlockBlackPawnsLevel = -1;
+    m_bCanApplyDLFUDynamically = 1;
+    m_nDLFUCount = 0;
+    m_bDLFURelaxed = 0;
+    m_bDLFUFlag = 1;
+    m_bKeySquareSet = 0;
+    std::memset(m_arKeySquareFlags, 0, sizeof(m_arKeySquareFlags));
+    std::memset(m_arMiniatureFlags, 0, sizeof(m_arMiniatureFlags));
+    m_bDLFUApplied = 0;
+    m_setBlockedSquares.Clear();
+    m_setDependentFigures.Clear();
+    m_cKingBlockedBishop = 255;
+    m_bBlockedSecondPass = 0;
+    m_bRootBlockedAnalysis = 0;
+    m_nDLFUMinorFigures = 0;
+    m_cSafeModeParam = -1;
+    m_bMiniature = 0;
+    m_cEdgeParam = 255;
+    m_bDontLetKingMove = 1;
+    m_bDontLetKingMoveAllowExc = 0;
+    m_cAlmostStrictSquare = 255;
+    m_shAlmostStrictPly = 0;
+    m_bExtEdgeMoveUnlessOnEdge = 0;
+    m_bAssertBKSStrict = 0;
+    m_chMaxDistFromCorner = 0;
+    static constexpr uint8_t kEdgeParams[6] = {0, 0, 1, 0, 1, 1};
+    std::memcpy(m_arEdgeParams, kEdgeParams, sizeof(kEdgeParams));
+    m_bSkipPassiveWhiteMoves = 0;
+    m_chKeyWhiteFigure = -1;
+    m_cKeyWhiteFigure2 = 255;
+    m_cKeyWhiteFigureSort = 255;
+    m_bKeyWhiteFigurePinned = 0;
+    m_bKeyWhiteFigureTestRunning = 0;
+    m_bRelaxed = 0;
+    m_bRelaxed2 = 0;
+    m_nFreeAroundBlackKing = 0;
+    m_shHowManyAnswersDepth = 1;
+    m_shQuickerMateDoubtfulDepth = 0;
+    m_bPromotedQueenTrigger = 0;
+    m_bDefaultHeuristicsFound = 0;
+    m_bAdditionalDLFUWithPawns = 0;
+
+    m_nDoubtfulNesting = 0;
+    m_nQuickerMateNesting = 0;
+    m_pQuickerMateRoot = nullptr;
+    m_shQuickerMateDepth = 0;
+    m_shQuickerMateFound = 0;
+    m_bQuickerMateShorter = 0;
+    m_bQuickerMateFlag = 0;
+    m_shQuickerMateShortening = 0;
+    m_nQuickerMateDoubtfulNesting = 0;
+    m_pQuickerMateDoubtfulRoot = nullptr;
+    m_nWhiteOrderingNesting = 0;
+    m_nBlackOrderingNesting = 0;
+    m_pBlackOrderingRoot = nullptr;
+    m_bTopLevelOrdering = 0;
+    m_nTopLevelOrderingNesting = 0;
+    m_bWhiteOrderingByAnswers = 0;
+    m_bSortIndicationsOff = 0;
+
+    m_nSchedulerCuts = 0;
+    m_cLastZugzwangSquare = -1;
+    m_shLastZugzwangPly = 0;
+    m_shSaveQueenRookValue = 0;
+    m_bWhiteRookCaptured = 0;
+    m_shDeferCheckMoves = 0;
+    m_shDeferCheckPlyLimit = 0;
+    m_bEdgeInclCorner = 0;
+    m_chDontLoseAnyFiguresMode = 0;
+    m_bDontLoseFiguresExtra = 0;
+    m_bCaptureKnightFlag = 0;
+    m_bCaptureKnightDoubtful = 0;
+    m_shCaptureKnightPlyBase = 0;
+    m_shCaptureKnightDepth = 0;
+
+    std::memset(m_arCurMoveIndex, 255, sizeof(m_arCurMoveIndex));
+    std::memset(m_arCurMoveIndex2, 255, sizeof(m_arCurMoveIndex2));
+    std::memset(m_arMoveCount, 0, sizeof(m_arMoveCount));
+    for (TMove*& list : m_arMoveList) list = nullptr;
+
+    m_bRelaxHeuristics = 1;
+    m_bEnableHeurFallback = 1;
+    m_nStrictFallbackNesting = 0;
+    m_bRunPassWithoutHeuristics = 1;
+    m_shScheduledDepth = 0;
+    m_pParentThreadInfo = nullptr;
+    m_pParentBoards = nullptr;
+    m_bScheduledCopy = 0;
+    m_bScheduledCopy2 = 1;
+    m_bWhiteMovesFlag = 0;
+    m_nSchedulerState = 0;
+    m_nRelaxationPass = 0;
+    m_bPrepared = 0;
+    static constexpr unsigned char kSqmTargets[4] = {255, 0, 0, 0};
+    std::memcpy(m_arSingleQueenMateTargets, kSqmTargets, sizeof(kSqmTargets));
+    m_cSingleQueenMateState = -1;
+    m_chMainDiagonalBlackPiece = 255;
+    m_bDLFUEff = 0;
+    m_bDLFUInclPawns = 0;
+    m_bDLFUFromRoot = 1;
+    m_shDLFUDynamicStartPlies = 0;
+    m_nDroppedDLFUMajors = 0;
+    m_nDLFUCountBeforeShrink = 0;
+    m_bMayShrinkDLFU = 0;
+    m_bDLFUSetByOrdering = 0;
+    m_nDLFUApplyCount = 0;
+    m_bDLFUSuspended = 0;
+    m_bSwapDLFUWithKeyWhiteFigure = 0;
+    m_setDLFUAdjacentBlocked.Clear();
+    m_setDLFUReleasedWithAssertBKS.Clear();
+    m_nRelaxEdgeOnCaptures = 0;
+    m_bRelaxEdgeCountPawns = 0;
+    m_bRelaxExtEdgeOnly = 0;
+    m_bRelaxEdgeOnAdvancedPawn = 0;
+    m_chKeySquare = 255;
+    m_nSQMStage = 0;
+    m_bDontLetPromotedStrict = 0;
+    m_bFFMPreliminary = 0;
+    m_nPreliminaryFFMSavedSH = 0;
+    m_nFFMBaseLevel = 2;
+    m_nFFMExtraLevels = 0;
+    m_nFFMCustomRelaxations = 0;
+    m_nRelaxationSteps = 0;
+    m_bStrictEdgeWithFlight = 0;
+    m_bEdgeHeuristicSuitable = 0;
+    m_bRelaxDLPQMFirst = 0;
+    m_bStrictEdgeNotMaintainable = 0;
+    std::memset(m_arZugzwangTriangles, 255, sizeof(m_arZugzwangTriangles));
+    m_setZugzwangTriangles.Clear();
+    m_chSeaSnakeApproachSquare = 255;
+    m_chSeaSnakeTurnBackSquare = 255;
+    m_nSeaSnakeCount = 0;
+    m_setSeaSnakeUndefendedUnmovable.Clear();
+    m_chMaintainTestMode = 0;
+    m_bMaintainableAtLongerDepth = 0;
+    m_nAllowExcTestNesting = 0;
+    m_nFFMLevel = 2;
+    m_bFFMPartiallyWithOther = 0;
+    m_keyMoveFFM = TMove{0, 0, 0, 0};
+    m_nFFMWidth = 1;
+    m_chFFMWithOtherHeuristics = -1;
+    m_bFFMExtraBit = 0;
+    m_bPromotedQueenParam = 0;
+    m_nOriginalSHWord = 0;
+    m_bTopLevelSorted = 0;
+    m_bNoExtraChecks = 0;
+    m_bRegisterRootSet = 0;
+    m_bPositionTypeFlag = 0;
+    m_nHandOverMode = 0;
+    m_arPositionTypeFlags[0] = m_arPositionTypeFlags[1] = 0;
+    m_pfnQuickerCaptureTest = nullptr;
+    m_cQuickerCaptureSquare = 255;
+    m_shQuickerCaptureDepth = 0;
+
+    m_bLogMoves = 1;
+    m_nStopReason = 0;
+    m_ulCheckTimeMs = SteadyMs();
+    m_bCountedAsMainThread = 0;
+    std::atomic_ref<uint8_t>(m_bLeftMainThreads).exchange(0);
+    m_bHeuristicsChecked2 = 0;
+    m_shUnwindDepth = -1;
+    m_cUnwindCode = -2;
+
+    if constexpr (!bKeepRootAnalysis) {
+        m_keyMove.from = m_keyMove.to = m_keyMove.promotion = 0;
+        for (signed char& count : m_arBlockedBlackFigures) count = -1;
+        m_cPromotedQueenParam = 255;
+        std::memset(m_arPositionTypeResults, 0, sizeof(m_arPositionTypeResults));
+        m_nBlockedSquaresExtra = 0;
+        m_bAlmostStrictStartChanged = 0;
+        m_nRootUnblockedBlackFigures = 0;
+        m_nRootBlockedBlackFigures = 0;
+        m_nRootMovableBlackPieces = 0;
+        m_nBlockedWhiteFigures = 0;
+        std::memset(m_arRootBlockedBlackFigures, 255, sizeof(m_arRootBlockedBlackFigures));
+        m_bSeaSnakeEnabled = true;
+        m_chBlackPawnDuoFile = 255;
+        m_chStalemateSquarePiece = 0;
+        m_nStalemateDLFUCount = 0;
+    }
+}
+
+template void TChessboard::TThreadInfo::Init<false>(bool);
+template void TChessboard::TThreadInfo::Init<true>(bool);
+
+TChessboard::TChessboardStack::TChessboardStack(TChessboard* root)
+{
+    m_threadInfo.m_pSearchRootBoard = root;
+    m_pBoards = static_cast<TChessboard*>(std::calloc(SLOTS, sizeof(TChessboard)));
+    if (!m_pBoards) throw std::runtime_error("Cannot allocate memory");
+}
+
+TChessboard::TChessboardStack::~TChessboardStack() { std::free(m_pBoards); }
+
+TChessboard::TChessboardStack* TChessboard::TChessboardStack::Copy(TChessboard* newRoot) const
+{
+    auto copy = std::make_unique<TChessboardStack>(newRoot);
+    std::memcpy(static_cast<void*>(copy->m_pBoards), m_pBoards, SLOTS * sizeof(TChessboard));
+    for (int i = 0; i < SLOTS; ++i) copy->m_pBoards[i].m_pStack = copy.get();
+    copy->m_threadInfo = m_threadInfo;
+    // The new thread writes to the same moves log as its parent but never closes it.
+    copy->m_threadInfo.m_pMovesLog = m_threadInfo.m_pMovesLog;
+    copy->m_threadInfo.m_nMovesLogThreadId = m_threadInfo.m_nMovesLogThreadId;
+    copy->m_threadInfo.m_pThreadRootBoard = newRoot;
+    copy->m_threadInfo.m_pSearchRootBoard = newRoot;
+    return copy.release();
+}
+
+std::unique_ptr<TChessboard::TChessboardStack> MakeChessboardStack(TChessboard* root)
+{
+    return std::make_unique<TChessboard::TChessboardStack>(root);
+}

@@ -1,0 +1,433 @@
+#pragma once
+// The per-thread node stack and the thread's search record.
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "chess/board/core/chessboard.h"
+#include "chess/search/sea_snake/sea_snake_records.h"
+
+// Plain part of the thread's search record: every field here is copied byte for byte when
+// the record is copied for a new thread (the per-ply move-list pointers excepted, which a copy
+// clears). Containers and the mutex live in TThreadInfo itself.
+struct TThreadInfoState {
+    static constexpr int PLIES = 600;
+
+    // Roots.
+    TChessboard* m_pThreadRootBoard;  // the node this stack was copied for: the thread's own root
+    // The root node of the search; the castling rules compare king and rook squares with it
+    // (also known as the thread's root chessboard, or the root board of the search).
+    TChessboard* m_pSearchRootBoard;
+
+    // Thread identity and the key move.
+    int16_t m_shThreadId;           // addressed by the problem's stop block (the thread number)
+    uint8_t m_nThreadsPerLevel;
+    TMove m_keyMove;                // the key move this thread searches
+
+    // Zugzwang record and result of the last White move.
+    unsigned char m_zugzwangRecord[72];  // 7 header bytes, a ply count, 64 board bytes
+    uint8_t m_bDualZugzwangCheck;
+    uint8_t m_bDualZugzwangCheck2;
+    TMove m_lastResultMove;
+    uint8_t m_bLastResultOnLastSquare;
+
+    // Analysis of the root position and the special heuristics' bookkeeping.
+    int16_t m_shBlockBlackPawnsLevel;
+    uint8_t m_bCanApplyDLFUDynamically;
+    uint8_t m_nDLFUCount;
+    uint8_t m_bDLFURelaxed;
+    unsigned char m_arDLFUListedSquares[8];
+    unsigned char m_arDLFUOriginSquares[8];
+    uint8_t m_cMateInTwoHint;
+    uint16_t m_shDoubtfulPly;
+    uint8_t m_bDLFUFlag;
+    uint8_t m_bKeySquareSet;
+    uint8_t m_arKeySquareFlags[3];
+    TCustomSetOfSquares<23> m_setBlockedFiguresA;
+    TCustomSetOfSquares<23> m_setBlockedFiguresB;
+    uint8_t m_bDLFUMaintainable;
+    uint8_t m_bDLFUOnPawn;
+    uint8_t m_bDLFUUseOrig;
+    uint16_t m_shDLFUPly;
+    uint8_t m_arMiniatureFlags[4];
+    uint8_t m_nMaintainabilityChecks;
+    uint8_t m_bDLFUApplied;
+    signed char m_arBlockedBlackFigures[4];  // queens, rooks, bishops, knights; -1 not counted
+    uint8_t m_cPromotedQueenParam;
+    uint8_t m_arPositionTypeResults[3];
+    // The blocked black figures the root analysis found (its squares are rewritten at each
+    // analysis, the count only at the root).
+    TCustomSetOfSquares<16> m_setBlockedSquares;
+    uint8_t m_nBlockedSquaresExtra;
+    // Further results of the blocked-figure analysis: the black figures that stand in the way
+    // of a blocked one, the white figures found blocked at the root, the black bishop the
+    // white king's approach blocks (255 none), whether the analysis' second pass gave
+    // candidates, and whether an analysis ran at the root.
+    TCustomSetOfSquares<23> m_setDependentFigures;
+    uint8_t m_nBlockedWhiteFigures;
+    unsigned char m_cKingBlockedBishop;
+    uint8_t m_bBlockedSecondPass;
+    uint8_t m_bRootBlockedAnalysis;
+    // The black bishops and knights among the listed DLFU figures.
+    uint8_t m_nDLFUMinorFigures;
+    uint16_t m_arPositionTypeValues[3];
+    uint8_t m_bAlmostStrictStartChanged;
+    signed char m_cSafeModeParam;
+    uint8_t m_bMiniature;
+    uint8_t m_cEdgeParam;
+    // SH_KEEPKINGONTHEEDGE in its strict form: the black king may not move (edge parameter 1).
+    uint8_t m_bDontLetKingMove;
+    // The almost-strict form: the strict rule's exceptions (edge parameter 2).
+    uint8_t m_bDontLetKingMoveAllowExc;
+    uint8_t m_cAlmostStrictSquare;
+    uint16_t m_shAlmostStrictPly;
+    uint8_t m_bExtEdgeMoveUnlessOnEdge;
+    uint8_t m_bAssertBKSStrict;
+    signed char m_chMaxDistFromCorner;
+    uint8_t m_bTopLevelSortHint;
+    uint8_t m_arEdgeParams[6];
+    uint8_t m_bSkipPassiveWhiteMoves;
+    uint8_t m_cKeyDiagonalParam;
+    signed char m_chKeyWhiteFigure;    // square of the key white figure
+    uint8_t m_cKeyWhiteFigure2;        // the black figure the key white figure pins; 255 none
+    uint8_t m_cKeyWhiteFigureSort;
+    uint8_t m_bKeyWhiteFigurePinned;  // 1 it pins along a file or rank, 0 along a diagonal
+    uint8_t m_bKeyWhiteFigureTestRunning;  // the black-move maker's force-back test is running
+    uint8_t m_bRelaxed;
+    uint8_t m_bRelaxed2;
+    signed char m_cPromotedQueenCheck;
+    unsigned char m_arFreeAroundBlackKing[8];
+    uint8_t m_nFreeAroundBlackKing;
+    uint16_t m_shHowManyAnswersDepth;
+    uint16_t m_shQuickerMateDoubtfulDepth;
+    uint8_t m_bPromotedQueenTrigger;
+    uint16_t m_arSortWhiteMovesCounters[2];
+    uint8_t m_bDefaultHeuristicsFound;
+    // Further black figures that may be kept blocked (the candidates added when the rule is
+    // switched on), and whether Black still has unblocked pawns while there are candidates.
+    TCustomSetOfSquares<23> m_setAdditionalDLFU;
+    uint8_t m_bAdditionalDLFUWithPawns;
+    TCustomSetOfSquares<64> m_setHighwayExcluded;
+
+    // Nesting of the auxiliary searches.
+    uint8_t m_nDoubtfulNesting;
+    uint8_t m_nQuickerMateNesting;       // nesting of the quicker-mate search
+    TChessboard* m_pQuickerMateRoot;     // the node of the outermost open quicker-mate search
+    uint16_t m_shQuickerMateDepth;       // that node's remaining plies
+    // The extension in plies/2 that the running quicker-mate search allows beyond a node's own
+    // depth; near the leaves the temporary register is consulted only while it is not 0.
+    uint16_t m_shQuickerMateFound;
+    // Set by the white-move ordering: the extension is granted only to one white figure
+    // against none.
+    uint8_t m_bQuickerMateShorter;
+    uint8_t m_bQuickerMateFlag;          // the white level accepted a mate thanks to the extension
+    // The moves by which the open quicker-mate searches shortened the depth searched below.
+    uint16_t m_shQuickerMateShortening;
+    // The nodes this thread added to the problem's two node counters (total, analysed).
+    uint64_t m_arOwnNodes[2];
+    uint16_t m_shQuickerMateStartPly;
+    uint8_t m_nQuickerMateDoubtfulNesting;
+    TChessboard* m_pQuickerMateDoubtfulRoot;
+    // Nesting of the white-move and black-move orderings, which search positions of their own.
+    uint8_t m_nWhiteOrderingNesting;
+    uint8_t m_nBlackOrderingNesting;
+    TChessboard* m_pBlackOrderingRoot;  // the node of the outermost black-move ordering
+    uint8_t m_bTopLevelOrdering;        // the root ordering is running
+    uint8_t m_nTopLevelOrderingNesting;
+    uint8_t m_bWhiteOrderingByAnswers;  // the white-move ordering ranks by reply counts
+    uint8_t m_bSortIndicationsOff;      // the orderings ignore the sort indications
+
+    // Scheduler cuts, zugzwang return and further heuristic parameters.
+    uint8_t m_nSchedulerCuts;  // raised each time a time-slice scheduler stops this thread's slots
+    signed char m_cLastZugzwangSquare;
+    uint16_t m_shLastZugzwangPly;
+    signed char m_cZugzwangReturnSquare;
+    uint8_t m_chSaveQueenRookMode;
+    uint16_t m_shSaveQueenRookValue;
+    uint8_t m_bWhiteRookCaptured;
+    uint16_t m_shDeferCheckMoves;
+    uint16_t m_shDeferCheckPlyLimit;
+    uint8_t m_bEdgeInclCorner;
+    uint8_t m_chDontLoseAnyFiguresMode;
+    uint8_t m_bDontLoseFiguresExtra;
+    // Set while the knight hunt at the root runs (folded into the heuristic parameters, so
+    // that the hunt's register entries are kept apart from the mate search's).
+    uint8_t m_bCaptureKnightFlag;
+    uint8_t m_bCaptureKnightDoubtful;
+    // The depth of the running knight hunt: the root's remaining plies less the depth, and the
+    // depth itself (both 0 while no hunt runs).
+    uint16_t m_shCaptureKnightPlyBase;
+    uint16_t m_shCaptureKnightDepth;
+    // The stalemate position type the root analysis recognised: the piece code of White's only
+    // movable piece (0 none; a white bishop lets the white ordering prepare its move), and the
+    // blocked-figure count at that time (a changed list makes the prepared move void).
+    unsigned char m_chStalemateSquarePiece;
+    uint8_t m_nStalemateDLFUCount;
+
+    // Per-ply tables, indexed by plies left.
+    int16_t m_arRepetitionDepth[PLIES];
+    unsigned char m_arCurMoveIndex[PLIES];   // index of the move being searched, as shown
+    unsigned char m_arCurMoveIndex2[PLIES];  // index of that move in the node's move list
+    unsigned char m_arMoveCount[PLIES];
+    TMove* m_arMoveList[PLIES];              // the node's move list; a copy of the record clears it
+
+    // Records kept by the move makers along the line (three captures per side).
+    unsigned char m_arCapturedByWhite[3];
+    unsigned char m_arCaptureSquaresByWhite[3];
+    unsigned char m_arCapturedByBlack[3];
+    unsigned char m_arCaptureSquaresByBlack[3];
+    uint16_t m_arPlyCounters[PLIES];
+    uint8_t m_byPromotionMarker;
+
+    // Pass control, thread tree, single queen mate and forced-mate parameters.
+    uint8_t m_bRelaxHeuristics;
+    uint8_t m_bEnableHeurFallback;
+    uint8_t m_nStrictFallbackNesting;
+    uint8_t m_bRunPassWithoutHeuristics;
+    TMove m_quickMateMove;          // the mating move a recording short-mate finder found
+    TMove* m_pMateInOneList;        // where the listing mate-in-one finder appends its moves
+    uint16_t m_shScheduledDepth;
+    TChessboard::TThreadInfo* m_pParentThreadInfo;
+    TChessboard* m_pParentBoards;
+    uint8_t m_bScheduledCopy;
+    uint8_t m_bScheduledCopy2;
+    uint8_t m_bWhiteMovesFlag;
+    // The scheduler's control state for this thread: 0 run, 1 paused, 2 or more cut (the
+    // thread's subtree is abandoned). Written by the scheduler on another thread.
+    uint8_t m_nSchedulerState;
+    uint8_t m_nRelaxationPass;
+    uint8_t m_bPrepared;
+    // The white piece whose loss the last en-prise estimate of a white move reported, when
+    // it is not the piece that moved; 255 otherwise.
+    unsigned char m_cEnPriseSquare;
+    unsigned char m_arSingleQueenMateTargets[4];
+    signed char m_cSingleQueenMateState;
+    TCustomSetOfSquares<64> m_setSingleQueenMateSquares;  // also the global register's first set
+    TCustomSetOfSquares<64> m_setRegisterSquaresB;
+    uint8_t m_chMainDiagonalBlackPiece;
+    uint8_t m_nFFMLevel;
+    uint8_t m_bFFMParam;
+    uint8_t m_bFFMPartiallyWithOther;
+    TMove m_keyMoveFFM;
+    uint8_t m_nFFMWidth;
+    signed char m_chFFMWithOtherHeuristics;
+    uint8_t m_bFFMWithOtherHeuristics;
+    uint8_t m_bFFMCustom;
+    uint8_t m_bFFMExtraBit;
+    uint32_t m_nSavedSHWord;
+    uint8_t m_bPromotedQueenParam;
+    uint32_t m_nOriginalSHWord;
+    uint8_t m_nRelaxCounter;
+    TCustomSetOfSquares<23> m_setMiniatureSquares;
+    TCustomSetOfSquares<64> m_setMiniatureSquares64;
+    uint8_t m_bTopLevelSorted;
+    uint8_t m_bNoExtraChecks;
+    uint8_t m_bRegisterRootSet;
+    TChessboard* m_pRegisterRoot;
+    uint8_t m_nHandOverCount;
+    TMove* m_pHandOverMoves;
+    void* m_pSharedCandidates;
+    uint8_t m_bPositionTypeFlag;
+    uint8_t m_cLastMovableBlackFigure;
+    uint8_t m_nHandOverMode;
+    uint8_t m_arPositionTypeFlags[2];
+    bool (*m_pfnQuickerCaptureTest)(TChessboard*);
+    uint8_t m_cQuickerCaptureSquare;
+    uint16_t m_shQuickerCaptureDepth;
+    int32_t m_nLogHeuristic;
+
+    // Sea-snake configuration this thread's search applies, its completion and the sets the
+    // blocked-piece analysis fills (none values: see ClearSeaSnakeRecords).
+    TChessboard::TSeaSnakeInfo m_seaSnakeInfo;
+    TChessboard::TSeaSnakeInfoEx m_seaSnakeInfoEx;
+    TCustomSetOfSquares<64> m_seaSnakeDoomedFigures;   // black figures whose every move allows a mate
+    TCustomSetOfSquares<23> m_seaSnakeMatingPieces;     // white pieces that keep black pieces blocked
+    TCustomSetOfSquares<23> m_seaSnakeRecordedWhitePawns;
+    TCustomSetOfSquares<23> m_seaSnakePawnMateSquares;  // mating squares with a white pawn below
+    TCustomSetOfSquares<23> m_seaSnakeBishopBlockingPawns;
+    TCustomSetOfSquares<23> m_seaSnakeFreeBlackPieces;  // not strictly blocked but tolerated
+    TCustomSetOfSquares<23> m_seaSnakeReleasedPawns;    // white pieces a capture released in the line
+    bool m_bSeaSnakeEnabled;           // the heuristic may be detected and used
+    bool m_bSeaSnakeInfoGiven;         // the user gave the squares: no detection of the pendulum
+    bool m_bSeaSnakeCompletionFailed;  // a candidate whose completion found no approach square
+    bool m_bSeaSnakeLikePosition;      // all white pieces but the king only block
+    bool m_bPendulumCanCheck;          // a white pawn move lets the pendulum give check
+    signed char m_cSeaSnakeTurnBackMode;  // 0 to 2
+
+    // Moves log, timing and the stop bookkeeping of the thread.
+    uint8_t m_bLogMoves;
+    std::FILE* m_pMovesLog;
+    // Set only in the record that opened m_pMovesLog: copies share the handle but never close it.
+    uint8_t m_bMovesLogOwner;
+    int32_t m_nMovesLogThreadId;
+    uint64_t m_ulLastTimeMs;
+    uint8_t m_bHeuristicsChecked;
+    // Non-zero once this thread's search was interrupted or cut (a self stop, a forced-mate
+    // stop); while it is set nothing is stored in the temporary register.
+    uint8_t m_nStopReason;
+    uint16_t m_shBlackDefencePly;
+    uint64_t m_ulCheckTimeMs;
+    uint8_t m_bCountedAsMainThread;
+    uint8_t m_bLeftMainThreads;  // taken and reset by atomic exchange (std::atomic_ref)
+    uint8_t m_bHeuristicsChecked2;
+    int16_t m_shUnwindDepth;     // plies left of the node a pending unwind must reach
+    signed char m_cUnwindCode;   // the code that unwind carries; -2 none
+    uint8_t m_bQueenCheckFlag;
+
+    // The special heuristics' parameters that the parameters word folds, besides those above.
+    uint8_t m_bDLFUEff;                 // the blocked-figure rule judged in its effective form
+    uint8_t m_bDLFUInclPawns;           // the blocked-figure list may hold (former) black pawns
+    uint8_t m_bDLFUFromRoot;            // the list was set before the search
+    uint16_t m_shDLFUDynamicStartPlies; // plies left where the search switched the rule on
+    uint8_t m_nDroppedDLFUMajors;       // rooks and queens left out by a subset probe
+    uint8_t m_nDLFUCountBeforeShrink;
+    uint8_t m_bMayShrinkDLFU;
+    uint8_t m_bDLFUSetByOrdering;       // the white-move ordering switched the rule on
+    uint8_t m_nDLFUApplyCount;
+    uint8_t m_bDLFUSuspended;           // the rule is off for one pass; the next step restores it
+    uint8_t m_bSwapDLFUWithKeyWhiteFigure;
+    // Rooks the blocked-figure analysis kept because they stand next to a blocked figure.
+    TCustomSetOfSquares<23> m_setDLFUAdjacentBlocked;
+    TCustomSetOfSquares<23> m_setDLFUReleasedWithAssertBKS;
+    uint8_t m_nRelaxEdgeOnCaptures;     // edge rules relaxed after this many captures; 0 off
+    uint8_t m_bRelaxEdgeCountPawns;
+    uint8_t m_bRelaxExtEdgeOnly;
+    uint8_t m_bRelaxEdgeOnAdvancedPawn;
+    uint8_t m_chKeySquare;
+    // Stage of the single-queen mate, 0 to 3: the target square the search works on. Set by
+    // the key-move worker and the verification before each stage is searched; folded into the
+    // parameters word so register entries of different stages never mix.
+    uint8_t m_nSQMStage;
+    uint8_t m_bDontLetPromotedStrict;
+    uint8_t m_bFFMPreliminary;
+    uint32_t m_nPreliminaryFFMSavedSH;
+    uint8_t m_nFFMBaseLevel;
+    uint8_t m_nFFMExtraLevels;
+    uint8_t m_nFFMCustomRelaxations;
+    uint8_t m_nRelaxationSteps;         // relaxation steps made at White-to-move roots
+    uint8_t m_bStrictEdgeWithFlight;
+    uint8_t m_bEdgeHeuristicSuitable;
+    uint8_t m_bRelaxDLPQMFirst;
+    uint8_t m_bStrictEdgeNotMaintainable;
+    // The move of the sweeping white rook from its first rank that the sweeping-rook heuristic
+    // recorded (from, to; all 0: none). Reply counting notes the refuted answers after which
+    // that way stays open.
+    TMove m_sweepingRookMove;
+    // Zugzwang-triangles record: mirror square, corner 1, corner 2, queen square, black rook
+    // square, rook corner 1, rook corner 2 (255 none), then its square set.
+    unsigned char m_arZugzwangTriangles[7];
+    TCustomSetOfSquares<23> m_setZugzwangTriangles;
+    unsigned char m_chSeaSnakeApproachSquare;
+    unsigned char m_chSeaSnakeTurnBackSquare;
+    uint8_t m_nSeaSnakeCount;
+    TCustomSetOfSquares<23> m_setSeaSnakeUndefendedUnmovable;
+    // Root facts of the automatic set-up used by the relaxation.
+    uint8_t m_nRootUnblockedBlackFigures;
+    uint8_t m_nRootBlockedBlackFigures;
+    uint8_t m_nRootMovableBlackPieces;
+    unsigned char m_arRootBlockedBlackFigures[8];
+    // The maintainability probes.
+    uint8_t m_chMaintainTestMode;       // depth of the last probe
+    uint8_t m_bMaintainableAtLongerDepth;
+    uint8_t m_nAllowExcTestNesting;
+    // The automatic set-up's record of the root position (GetPositionType).
+    TChessboard* m_pSetUpRootBoard;     // the analysed root, or the root of its trial search
+    uint8_t m_nRootBlackMajors;         // black rooks and queens
+    uint8_t m_nRootWhiteMajors;         // white rooks and queens
+    uint8_t m_nRootWhiteMinors;         // white bishops and knights
+    uint8_t m_bRootWhitePromotionSure;
+    uint8_t m_bRootWhiteQueenToBeCaptured;
+    uint8_t m_nRootBlockedWhiteFigures;
+    uint8_t m_nRootBlockedBlackQueens;
+    uint8_t m_bTwoNonAdjacentFree;      // the black king has two flight squares apart
+    uint16_t m_shRootWhiteMaterial;
+    uint16_t m_shRootBlackMaterial;
+    uint16_t m_shRootWhitePawnsOn7th;
+    uint8_t m_nDontLoseAllowance;       // white figures the don't-lose rule lets White give
+    uint8_t m_chBlackPawnDuoFile;       // left file of a pair of passed black pawns; 255 none
+    uint8_t m_bMiniatureEdgeCase;
+    uint8_t m_bDefaultHeuristicsRun;    // the set-up runs for the default-heuristics command
+    // The black pawns that wall in a separated black bishop, and the squares it reaches.
+    TCustomSetOfSquares<23> m_setSeparationSquares;
+    TCustomSetOfSquares<64> m_setSeparationPath;
+    // Single queen mate: pieces fixed for good and undefended black pawns.
+    TCustomSetOfSquares<64> m_setSQMFixedPieces;
+    TCustomSetOfSquares<64> m_setSQMUndefendedPawns;
+    // Set in a worker copy of the queen-check trial search to stop it (read atomically).
+    uint8_t m_bEasyMultithreadingStop;
+};
+static_assert(std::is_trivially_copyable_v<TThreadInfoState>);
+
+// The thread's search record. Each search thread owns one, behind its node stack; every node
+// reaches it through its stack link.
+struct TChessboard::TThreadInfo : TThreadInfoState {
+    std::vector<TMove> m_solutionMoves;  // key moves proved by the single-queen-mate search
+    unsigned char m_bSolutionMovesFlag = 0;
+    std::map<uint16_t, TChessboard::TScheduler*> m_mapSchedulers;  // by plies left
+    std::recursive_mutex m_csThreadInfo;  // guards m_mapSchedulers; never copied
+    std::vector<std::pair<unsigned char, TCustomSetOfSquares<23>>> m_seaSnakeKingPath;
+
+    TThreadInfo();
+    // Copies the containers and the plain block; the copy gets its own mutex, no move lists,
+    // and does not own the moves log.
+    TThreadInfo(const TThreadInfo& other);
+    TThreadInfo& operator=(const TThreadInfo& other);
+    ~TThreadInfo();
+
+    // Resets the record for a new search. Unless bKeepRoots, the two root pointers are cleared.
+    // Init<true> keeps the analysis of the root position (blocked-figure counts, key move,
+    // position type results); every caller but the mate search from a reached position uses
+    // Init<false>.
+    template <bool bKeepRootAnalysis>
+    void Init(bool bKeepRoots);
+
+    // Gives the sea-snake members their none values (no configuration, nothing computed,
+    // empty sets, flags cleared, the heuristic allowed); the king's path is kept.
+    void ClearSeaSnakeRecords();
+
+    // Opens the thread's moves log for appending unless this thread already has it open; a
+    // record copied from another thread opens a file of its own and leaves the inherited one.
+    void OpenMovesLogger();
+
+private:
+    void __CopyFrom(const TThreadInfo& other);
+    void __SetConstructorValues();
+};
+using TThreadInfo = TChessboard::TThreadInfo;
+
+// 600 node slots followed by the thread's TThreadInfo. The child of a node with
+// m_nPliesLeft == n is built in slot n.
+struct TChessboard::TChessboardStack {
+    static constexpr int SLOTS = 600;
+
+    // Creates a stack whose search root is the given node; the 600 slots are zero-filled.
+    // Throws std::runtime_error "Cannot allocate memory" when the slots cannot be allocated.
+    explicit TChessboardStack(TChessboard* root);
+    ~TChessboardStack();
+    TChessboardStack(const TChessboardStack&) = delete;
+    TChessboardStack& operator=(const TChessboardStack&) = delete;
+
+    // Makes the stack of a new thread whose root is newRoot: all nodes are copied and linked to
+    // the new stack (their parent links are kept), the record is copied. The caller owns it.
+    TChessboardStack* Copy(TChessboard* newRoot) const;
+
+    TChessboard* m_pBoards;  // 600 nodes
+    TThreadInfo m_threadInfo;
+    // The prepared move list: White's legal moves of the position being judged, stored by
+    // the move orderings for the checking-move questions that read their candidates from it.
+    // The array belongs to the caller that filled it; a new or copied stack starts empty.
+    TMove* m_pPreparedMoves = nullptr;
+    unsigned char m_nPreparedMoves = 0;
+};
+// Heap-allocates a stack.
+std::unique_ptr<TChessboard::TChessboardStack> MakeChessboardStack(TChessboard* root);
+
+inline TChessboard::TThreadInfo& TChessboard::GetThreadInfo() const
+{
+    return m_pStack->m_threadInfo;
+}

@@ -1,0 +1,256 @@
+// The registry of the search threads, their completion blocks and the ids of additional
+// threads.
+#include "chess/search/threads/thread_registry.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <system_error>
+
+#include "chess/util/cpu_count.h"
+#include "chess/util/program_log.h"
+
+std::map<std::thread::id, std::unique_ptr<ThreadCreator::ThreadData>> ThreadCreator::s_mapThreads;
+std::atomic<uint8_t> ThreadCreator::s_mtxMapThreads{0};
+std::atomic<uint64_t> ThreadCreator::s_nLive{0};
+std::function<void()> ThreadCreator::s_fnBeforeInsert;
+std::atomic<uint64_t> ThreadCreator::s_nBudgetOverride{0};
+
+namespace {
+
+int64_t SystemMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Attempts to start a thread when the platform refuses one: the pause doubles from 1 ms.
+constexpr int START_ATTEMPTS = 8;
+
+// The gate a started thread waits at until its entry is in the registry: 0 wait, 1 go,
+// 2 give up (the creator could not register it).
+enum : int { GATE_WAIT = 0, GATE_GO = 1, GATE_ABORT = 2 };
+
+}  // namespace
+
+void CBackoff::Pause()
+{
+    if (m_nRound < 64) {
+        ++m_nRound;
+        return;
+    }
+    if (m_nRound < 128) {
+        ++m_nRound;
+        std::this_thread::yield();
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void ThreadCreator::__Lock()
+{
+    CBackoff backoff;
+    while (s_mtxMapThreads.exchange(1, std::memory_order_acquire)) backoff.Pause();
+}
+
+void ThreadCreator::__Unlock() { s_mtxMapThreads.store(0, std::memory_order_release); }
+
+ThreadCreator::ThreadData::ThreadData() : ownMutex(std::make_shared<std::mutex>()) {}
+
+ThreadCreator::ThreadData::~ThreadData()
+{
+    if (thread.joinable()) thread.join();
+    CBackoff backoff;
+    while (busy.load() != 0) backoff.Pause();
+}
+
+void ThreadCreator::ThreadData::Done()
+{
+    CBackoff backoff;
+    while (!completed.load()) backoff.Pause();
+    while (busy.load() != 0) backoff.Pause();
+    std::unique_ptr<ThreadData> unlinked;
+    __Lock();
+    const auto it = s_mapThreads.find(id);
+    if (it != s_mapThreads.end() && it->second.get() == this) {
+        unlinked = std::move(it->second);
+        s_mapThreads.erase(it);
+    }
+    __Unlock();
+    // Joined (and destroyed) outside the spin flag.
+    unlinked.reset();
+}
+
+ThreadCreator::ThreadNotificationData::ThreadNotificationData(uint64_t n)
+    : expected(std::min(n, MAX_THREADS)), pending(std::min(n, MAX_THREADS))
+{
+}
+
+ThreadCreator::ThreadNotificationData::~ThreadNotificationData()
+{
+    for (uint64_t i = 0; i < created && i < MAX_THREADS; ++i)
+        if (entries[i]) entries[i]->Done();
+}
+
+uint64_t ThreadCreator::ThreadBudget()
+{
+    if (const uint64_t forced = s_nBudgetOverride.load()) return forced;
+    uint64_t budget = 4096;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NPROC, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        budget = std::min<uint64_t>(budget, (uint64_t)limit.rlim_cur / 4);
+    return std::max<uint64_t>(budget, 64);
+}
+
+std::size_t ThreadCreator::Count()
+{
+    __Lock();
+    const std::size_t n = s_mapThreads.size();
+    __Unlock();
+    return n;
+}
+
+uint64_t ThreadCreator::LiveThreads() { return s_nLive.load(); }
+
+void ThreadCreator::__Trampoline(std::shared_ptr<std::atomic<int>> gate, TThreadProc proc,
+                                 void* arg)
+{
+    // Start handshake: the entry exists before the procedure runs, so a completion is never
+    // reported for a thread the registry does not know.
+    CBackoff backoff;
+    int state;
+    while ((state = gate->load(std::memory_order_acquire)) == GATE_WAIT) backoff.Pause();
+    if (state == GATE_GO) {
+        __Lock();
+        const auto it = s_mapThreads.find(std::this_thread::get_id());
+        if (it != s_mapThreads.end()) it->second->started = true;
+        __Unlock();
+        try {
+            proc(arg);
+        } catch (const std::exception& e) {
+            WriteLog("A search thread ended with an error: %s", e.what());
+        } catch (...) {
+            WriteLog("A search thread ended with an unknown error.");
+        }
+        NotifyThreadComplete(std::this_thread::get_id());
+    }
+    s_nLive.fetch_sub(1);
+}
+
+ThreadCreator::ThreadData* ThreadCreator::CreateThread(ThreadNotificationData& block,
+                                                       TThreadProc proc, void* arg, bool retry,
+                                                       const char* name)
+{
+    auto entry = std::make_unique<ThreadData>();
+    entry->group = &block;
+    if (name) {
+        std::strncpy(entry->name, name, sizeof entry->name);
+        entry->name[sizeof entry->name - 1] = 0;
+    }
+    auto gate = std::make_shared<std::atomic<int>>(GATE_WAIT);
+    auto refuse = [&block]() {
+        // The group will never hear from this thread.
+        --block.expected;
+        if (block.pending.fetch_sub(1) == 1) {
+            std::lock_guard<std::mutex> lock(block.allMutex);
+            block.allFinished.notify_all();
+        }
+    };
+    int pauseMs = 1;
+    for (int attempt = 1;; ++attempt) {
+        const bool withinBudget = s_nLive.fetch_add(1) < ThreadBudget();
+        if (withinBudget) {
+            try {
+                entry->thread = std::thread(__Trampoline, gate, proc, arg);
+                break;
+            } catch (const std::system_error&) {
+            }
+        }
+        s_nLive.fetch_sub(1);
+        if (!retry || attempt >= START_ATTEMPTS || block.created >= ThreadNotificationData::MAX_THREADS) {
+            refuse();
+            throw std::runtime_error("Cannot start a search thread");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        pauseMs *= 2;
+    }
+    if (s_fnBeforeInsert) s_fnBeforeInsert();
+
+    ThreadData* result = entry.get();
+    result->id = result->thread.get_id();
+    __Lock();
+    const bool duplicate = s_mapThreads.count(result->id) != 0;
+    if (!duplicate) s_mapThreads.emplace(result->id, std::move(entry));
+    __Unlock();
+    if (duplicate) {
+        // A running thread's id can be reused only after that thread was joined, which happens
+        // after its entry left the registry: a second entry is an internal error.
+        gate->store(GATE_ABORT, std::memory_order_release);
+        entry->thread.join();
+        refuse();
+        throw std::logic_error("Internal error: a search thread id is registered twice");
+    }
+    block.entries[block.created++] = result;
+    gate->store(GATE_GO, std::memory_order_release);
+    return result;
+}
+
+void ThreadCreator::NotifyThreadComplete(std::thread::id id)
+{
+    __Lock();
+    const auto it = s_mapThreads.find(id);
+    ThreadData* entry = it == s_mapThreads.end() ? nullptr : it->second.get();
+    if (entry) entry->busy.fetch_add(1);
+    __Unlock();
+    if (!entry) return;
+    // Order: the group's pending count and all-finished signal, the entry's own signal, then
+    // the group's one-finished signal. Each signal is notified with its own mutex held, so a
+    // waiter that tests its predicate under that mutex cannot miss it.
+    entry->completionTimeMs.exchange(SystemMs());
+    ThreadNotificationData* group = entry->group;
+    if (group) {
+        std::lock_guard<std::mutex> lock(group->allMutex);
+        entry->completed.store(true);
+        if (group->pending.fetch_sub(1) == 1) group->allFinished.notify_all();
+    } else {
+        entry->completed.store(true);
+    }
+    {
+        std::lock_guard<std::mutex> lock(*entry->ownMutex);
+        entry->ownSignal.notify_all();
+    }
+    if (group) {
+        std::lock_guard<std::mutex> lock(group->oneMutex);
+        group->oneFinished.notify_one();
+    }
+    entry->busy.fetch_sub(1);
+}
+
+int16_t TAdditionalThreads::getNewId(uint64_t totalCPUs)
+{
+    if (totalCPUs == 0) totalCPUs = GetCPUs(true, true);
+    CBackoff backoff;
+    while (m_csIds.exchange(1, std::memory_order_acquire)) backoff.Pause();
+    int32_t candidate = (int32_t)(totalCPUs + totalCPUs / 2);
+    for (const int16_t id : m_setIds) {
+        if (id < candidate) continue;
+        if (id > candidate) break;
+        ++candidate;
+    }
+    const int16_t result = (int16_t)std::min<int32_t>(candidate, INT16_MAX);
+    m_setIds.insert(result);
+    m_csIds.store(0, std::memory_order_release);
+    return result;
+}
+
+void TAdditionalThreads::releaseId(int16_t id)
+{
+    CBackoff backoff;
+    while (m_csIds.exchange(1, std::memory_order_acquire)) backoff.Pause();
+    m_setIds.erase(id);
+    m_csIds.store(0, std::memory_order_release);
+}

@@ -1,0 +1,75 @@
+// The knight hunt at the root of the search (see knight_hunt.h).
+#include "chess/search/white_ordering/knight_hunt.h"
+
+#include "chess/problems/problem.h"
+#include "chess/registers/aggregated_register.h"
+#include "chess/registers/global_registers.h"
+#include "chess/search/threads/thread_info.h"
+
+namespace {
+
+TKnightHuntSearch s_fnSearch = nullptr;
+
+signed char Search(TChessboard& root, uint16_t depth, TMove& move)
+{
+    if (s_fnSearch) return s_fnSearch(root, depth, move);
+    return root.CaptureKnight_WhiteMoves(depth, move, true);
+}
+
+}  // namespace
+
+void SetKnightHuntSearch(TKnightHuntSearch search) { s_fnSearch = search; }
+
+bool ShouldHuntKnightAtRoot(TChessboard& node)
+{
+    using B = TChessboard;
+    const unsigned char* c = node.m_arPieceCount;
+    const TThreadInfo& info = node.GetThreadInfo();
+    if (node.m_nPliesLeft != node.m_nTaskPlies || !(node.m_nSpecialHeuristics & B::SH_CAPTUREKNIGHT))
+        return false;
+    if (!c[B::PC_BN] || c[B::PC_BP] || c[B::PC_WQ] + c[B::PC_WR] + c[B::PC_WB] + c[B::PC_WN] != 1)
+        return false;
+    if (info.m_bCaptureKnightFlag || info.m_bDefaultHeuristicsRun) return false;
+    return !node.ShouldUseGlobalRegister<0, false>();
+}
+
+TMove HuntKnightAtRoot(TChessboard& node)
+{
+    TThreadInfo& info = node.GetThreadInfo();
+    TProblem& problem = *node.m_pProblem;
+    const uint16_t plies = node.m_nPliesLeft;
+    const uint32_t buckets = TProblem::TempRegisterBucketCount(node.m_nTaskPlies);
+
+    TAggregatedTemporaryChessboardRegister own;
+    own.m_pProblem = &problem;
+    own.UpdateMemSettings();
+    own.SetBucketCount(buckets);
+    struct TRestore {
+        TChessboard& node;
+        TThreadInfo& info;
+        TAggregatedTemporaryChessboardRegister& own;
+        ~TRestore()
+        {
+            Swap(node.m_pProblem->m_tempRegister, own);
+            info.m_shCaptureKnightPlyBase = 0;
+            info.m_shCaptureKnightDepth = 0;
+            info.m_bCaptureKnightFlag = 0;
+            node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
+        }
+    };
+    Swap(problem.m_tempRegister, own);
+    TRestore restore{node, info, own};
+    info.m_bCaptureKnightFlag = 1;
+    node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
+
+    for (uint16_t depth = 1; 2 * depth <= plies; depth = (uint16_t)(depth + 2)) {
+        info.m_shCaptureKnightPlyBase = (uint16_t)(plies - depth);
+        info.m_shCaptureKnightDepth = depth;
+        TMove move{0, 0, 0, 0};
+        if (Search(node, depth, move) == 1) return move;
+        // What this depth stored is of no use to the next: the hunt's register starts afresh.
+        problem.m_tempRegister.clear(0);
+        problem.m_tempRegister.SetBucketCount(buckets);
+    }
+    return TMove{0, 0, 0, 0};
+}

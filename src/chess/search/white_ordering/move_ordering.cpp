@@ -1,0 +1,992 @@
+// The frames of the move orderings: Black's replies ranked with the early verdicts on the node,
+// White's moves at a search node, and the light ordering near the leaves. Each move is tried on
+// the next slot of the thread's node stack; the criteria groups that fold chess knowledge into
+// the rankings are hooks that add nothing yet, so equal rankings keep the generator's order
+// as far as the sort allows.
+#include "chess/search/white_ordering/move_ordering.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "chess/board/attacks/board_lines_impl.h"
+#include "chess/board/core/chessboard.h"
+#include "chess/board/core/static_tables.h"
+#include "chess/board/tactics/tactics_impl.h"
+#include "chess/problems/problem.h"
+#include "chess/search/black_ordering/black_ordering_summary.h"
+#include "chess/search/doubtful/doubtful_impl.h"
+#include "chess/search/white_ordering/knight_hunt.h"
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/white_ordering/sort_indications.h"
+#include "chess/search/threads/thread_info.h"
+#include "chess/search/white_ordering/white_ordering_facts.h"
+
+using namespace mate_search;
+
+namespace {
+
+// The repetition after a move is only a hint (searched, not cut) in the exact pass, in safe
+// mode, under the strict edge rule with fewer than two white figures, and in the forced-mate
+// search; elsewhere it decides.
+bool RepetitionIsHint(const TChessboard& node, const TThreadInfo& info)
+{
+    const unsigned char figures = node.m_arPieceCount[TChessboard::PC_WQ] +
+                                  node.m_arPieceCount[TChessboard::PC_WR] +
+                                  node.m_arPieceCount[TChessboard::PC_WB] +
+                                  node.m_arPieceCount[TChessboard::PC_WN];
+    return node.m_byMode > 1 || node.m_pProblem->m_bDontAddRepPosToRegister ||
+           ((node.m_nSpecialHeuristics & TChessboard::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove &&
+            info.m_bDontLetKingMoveAllowExc && figures < 2) ||
+           (node.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE);
+}
+
+// The earlier node with `plies` remaining plies on the line above `node`, or null.
+const TChessboard* AncestorWithPlies(const TChessboard* node, uint16_t plies)
+{
+    for (; node; node = node->m_pParent)
+        if (node->m_nPliesLeft == plies) return node;
+    return nullptr;
+}
+
+// The number of parent links from `from` up to the node with `plies` remaining plies; -1 none.
+int LinksTo(const TChessboard* from, uint16_t plies)
+{
+    int links = 0;
+    for (; from; from = from->m_pParent, ++links)
+        if (from->m_nPliesLeft == plies) return links;
+    return -1;
+}
+
+// Ascending by the signed ranking; equal rankings keep their order, so a list the criteria do
+// not tell apart keeps the generator's order.
+void SortByRanking(TMove* moves, int count)
+{
+    if (count > 1) std::stable_sort(moves, moves + count, TMove::RankingComparerLess);
+}
+
+// Makes White's move on the next slot of `node`'s stack; null when the move is skipped as
+// passive or is illegal, and the move is then ranked 127 (not searched).
+TChessboard* TryWhiteMove(TChessboard& node, TMove& move, bool skipPassive, TChessboard& local)
+{
+    if (skipPassive && node.IsWhiteMovePassive(move)) {
+        move.ranking = 127;
+        return nullptr;
+    }
+    TChessboard* child = node.MakeChildCopy(local);
+    TMove made = move;
+    if (!child->MakeWhiteMove<0, false, false>(made)) {
+        move.ranking = 127;
+        return nullptr;
+    }
+    return child;
+}
+
+
+
+}  // namespace
+
+signed char BlackRanking(int major, int minor)
+{
+    const int sum = 4 * major + minor;
+    return (signed char)(sum >= 127 ? 126 : sum < -128 ? -128 : sum);
+}
+
+// --- Black's replies ---------------------------------------------------------------------------
+
+template <bool log, int mode, bool mainSearch>
+int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
+{
+    TThreadInfo& info = GetThreadInfo();
+    const uint16_t plies = m_nPliesLeft;
+
+    // 1. Entry: the thread record's almost-strict fields are put back on every exit with a
+    // verdict or nothing kept; the nesting count on every exit, exceptions included.
+    dropped = false;
+    struct TEntry {
+        TThreadInfo& info;
+        const uint8_t square;
+        const uint16_t ply;
+        int result = 0;
+        ~TEntry()
+        {
+            --info.m_nBlackOrderingNesting;
+            if (result <= 0) {
+                info.m_cAlmostStrictSquare = square;
+                info.m_shAlmostStrictPly = ply;
+            }
+        }
+    } entry{info, info.m_cAlmostStrictSquare, info.m_shAlmostStrictPly};
+    if (info.m_nBlackOrderingNesting++ == 0) info.m_pBlackOrderingRoot = this;
+    const auto leave = [&entry](int result) { return entry.result = result; };
+    // Where the key white figure stands now, for the criteria and the doubtful-mate check.
+    if (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) {
+        const unsigned char now = (unsigned char)__GetKeyWhiteFigure();
+        if (info.m_chKeyWhiteFigure >= 0) info.m_cKeyWhiteFigureSort = now;
+    }
+
+    const bool nested = info.m_nWhiteOrderingNesting || info.m_nQuickerMateDoubtfulNesting;
+    const bool reduced = plies < 14 || nested;
+    const bool minimal = plies < 8 || nested;
+    // The node's facts for the criteria, filled on their first read: the first group once per
+    // call, the second once per pass.
+    TLazyBlackOrderingSummary summary(*this, reduced, minimal);
+    const bool hint = RepetitionIsHint(*this, info);
+    const bool testRepetition = !hint || (plies >= 14 && m_byMode <= 1);
+    uint16_t deferredTarget = 599;
+    bool deferred = false;
+    int whiteKingRoom = -1;  // the white king's flight squares, counted when first needed
+    int kingAnswers = 0;     // legal answers of the black king
+    // The black king in check with room to run: the answers' flight squares are watched for
+    // the look whether Black can keep White from safe checks (after the loop).
+    const bool watchFlight = mode != 2 && !reduced && plies >= 17 && count > 0 &&
+                             m_chBlackKingChecker != NO_SQUARE && GetFreeAroundBlackKing(nullptr) >= 2;
+    int mostChildFlight = 0;
+
+    constexpr int GO_ON = -1000;  // no verdict: the pass ranked every answer
+    const auto rankAnswers = [&]() -> int {
+        summary.NewPass();
+        for (int i = 0; i < count; ++i) {
+            // 2. The answer on the next slot.
+            TChessboard local;
+            TChessboard* child = MakeChildCopy(local);
+            const signed char made = child->MakeBlackMove<0, false, false>(moves[i], false);
+            if (made == 0) {
+                moves[i].ranking = 127;
+                continue;
+            }
+            if (made < 0) {
+                // At the best-defence root every reply that holds is reported: the sure defence
+                // goes first and the others stay in the list.
+                if constexpr (mode == 1) {
+                    if (plies == info.m_shBlackDefencePly) {
+                        moves[i].ranking = -128;
+                        continue;
+                    }
+                }
+                moves[0] = moves[i];
+                moves[0].ranking = 0;
+                return 1;
+            }
+            if (m_arBoard[moves[i].from] == BK) ++kingAnswers;
+            // 3. A position without any mate by the rules would refute at once; the rule test
+            // claims that without a search behind it, so it is not asked here.
+
+            // 4. Repetition.
+            if (testRepetition) {
+                uint16_t r = child->CheckPositionRepetition();
+                if (r) {
+                    const bool quicker = info.m_nQuickerMateNesting != 0;
+                    int distance = quicker ? LinksTo(child, r) : r - child->m_nPliesLeft;
+                    if ((hint || m_byMode > 1) && (distance > 4 || quicker) && plies <= 15) {
+                        const TChessboard* earlier =
+                            r >= 14 && r + 1 < TChessboardStack::SLOTS &&
+                                    m_pStack->m_pBoards[r + 1].m_nPliesLeft == r
+                                ? &m_pStack->m_pBoards[r + 1]
+                                : AncestorWithPlies(this, r);
+                        if (!earlier || !earlier->CheckPositionRepetition()) r = 0;
+                    }
+                    if (r) {
+                        if (distance >= 5 && hint) {
+                            moves[i].ranking = -128;
+                            continue;
+                        }
+                        if (m_byMode <= 1 && !hint) {
+                            uint16_t& mark = RepetitionMark(info, (uint16_t)(plies - 1));
+                            if (mark < r) mark = r;
+                            return -3;
+                        }
+                        if (r < deferredTarget) deferredTarget = r;
+                        deferred = true;
+                        continue;
+                    }
+                }
+            }
+
+            // 5. A check by Black that White cannot meet, or that mates soon whatever White
+            // answers: a double check, a queen check close to the white king, or any check of a
+            // king with little room, unless White can simply take a checker that took nothing.
+            if (!reduced && child->m_chWhiteKingChecker != NO_SQUARE) {
+                if (!child->FindOneValidMove4WhiteWhenChecked<true>()) return -2;
+                if (plies >= 17) {
+                    if (whiteKingRoom < 0) whiteKingRoom = HowManyFreeAroundWhiteKing<false, true>();
+                    const unsigned char checker = child->m_chWhiteKingChecker;
+                    bool examine = checker == 64 || whiteKingRoom <= 3 ||
+                                   (child->m_arBoard[checker] == BQ &&
+                                    KingDistance(checker, WhiteKingSquare()) <= 2);
+                    if (examine && checker != 64 && !m_arBoard[moves[i].to] &&
+                        child->CouldWhiteCapture((char)(checker & 7), (char)(checker >> 3)))
+                        examine = false;
+                    if (examine) {
+                        if (!child->CanWhiteAvoidImmediateMate()) return -2;
+                        if (plies >= 29 && whiteKingRoom <= 2 && !child->CanWhiteAvoidMateInTwoMoves())
+                            return -2;
+                    }
+                }
+            }
+
+            // 7. The temporary register's verdict on the position after the answer.
+            if (!reduced && plies > 3 && child->m_nTaskPlies >= 10) {
+                const signed char known = TempRegChildAnswer(*child);
+                if (known == 0) return -2;
+                if (known == -1 && m_byMode != 2 && child->m_byMode != 2) return -1;
+            }
+
+            // 8. The black king's room after the answer.
+            if (watchFlight)
+                mostChildFlight = std::max<int>(mostChildFlight, child->GetFreeAroundBlackKing(nullptr));
+
+            // 9. The doubtful-mate verification of the answer, in the first two passes.
+            int start = 0;
+            if (m_byMode <= 1) {
+                if constexpr (mainSearch) {
+                    const signed char c = child->IsMateDoubtful<log, false>(&moves[i]);
+                    if (c > 0) {
+                        if (c == 3) RepetitionMark(info, plies) = RepetitionMark(info, (uint16_t)(plies - 1));
+                        return -c;
+                    }
+                    if (c == -2) {
+                        moves[i].ranking = 127;
+                        dropped = true;
+                        continue;
+                    }
+                    if (c < 0) start = -2;
+                } else if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) &&
+                           info.m_chFFMWithOtherHeuristics < 0 && !info.m_bFFMCustom) {
+                    // The answer's node keeps the heuristics word it was made with.
+                    if (child->IsMateDoubtfulFFM<log>(&moves[i])) return -1;
+                }
+            }
+
+            // 10-11. The criteria (none yet) on the two accumulators.
+            if (deferred) continue;
+            const int major = start, minor = start;
+            moves[i].ranking = BlackRanking(major, minor);
+        }
+        return GO_ON;
+    };
+
+    if (const int verdict = rankAnswers(); verdict != GO_ON) return leave(verdict);
+
+    // 12. A repetition seen on the way decides the node.
+    if (deferred) {
+        uint16_t& mark = RepetitionMark(info, (uint16_t)(plies - 1));
+        if (mark < deferredTarget) mark = deferredTarget;
+        return leave(-3);
+    }
+
+    // 13. The black king in check, with room before but none after any answer: answers that
+    // keep White from safe checks for three plies come earlier (dropped ones count as kept
+    // then).
+    if (watchFlight && mostChildFlight <= 1) {
+        for (int i = 0; i < count; ++i) {
+            TChessboard local;
+            TChessboard* child = MakeChildCopy(local);
+            TMove made = moves[i];
+            if (child->MakeBlackMove<0, false, false>(made, false) <= 0) continue;
+            if (!child->LookForQuickerWhiteCannotSafelyCheck(3)) continue;
+            moves[i].ranking = (signed char)(moves[i].ranking < -123 ? -128 : moves[i].ranking - 5);
+        }
+    }
+
+    // 14. The sort; a lone white knight on the edge heuristic uses the C library's sort.
+    const bool loneKnight = m_arPieceCount[PC_WN] == 1 && !m_arPieceCount[PC_WQ] &&
+                            !m_arPieceCount[PC_WR] && !m_arPieceCount[PC_WB];
+    const auto sort = [&]() {
+        if (loneKnight && (m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE))
+            std::qsort(moves, (size_t)count, sizeof(TMove), TMove::rankingComparer);
+        else
+            SortByRanking(moves, count);  // the introsort's order of equal rankings is free
+    };
+    sort();
+
+    // 15-16. Every kept answer moves one and the same piece (not the king, not a pawn) while
+    // the black king is not in check: away from the king or on a square White attacks, the
+    // answers are ranked once more; a rook that keeps to the king's side, or one ranked again,
+    // may be a crazy rook whose moves beside the white king come first.
+    if (kingAnswers == 0 && count > 0 && m_chBlackKingChecker == NO_SQUARE &&
+        moves[0].ranking != 127 && (m_arBoard[moves[0].from] & PT_MASK) != PT_PAWN) {
+        const unsigned char from = moves[0].from;
+        bool onePiece = true;
+        for (int i = 1; i < count && onePiece; ++i)
+            onePiece = moves[i].ranking == 127 || moves[i].from == from;
+        if (onePiece) {
+            if (KingDistance(from, BlackKingSquare()) > 1 ||
+                IsSquareAttackedByWhite<true>((char)(from & 7), (char)(from >> 3))) {
+                if (const int verdict = rankAnswers(); verdict != GO_ON) return leave(verdict);
+                sort();
+            }
+            if (plies >= 12 && m_arBoard[moves[0].from] == BR)
+                UpdateSortBlackMovesCrazyRook(moves, count);
+        }
+    }
+
+    // 17. The answers kept: up to the last one not dropped.
+    int kept = count;
+    while (kept > 0 && moves[kept - 1].ranking == 127) --kept;
+    if (kept == 0) return leave(0);
+
+    // 18. The doubtful search's look at the kept answers (best-defence recording of its
+    // verdicts does not exist, so that search keeps its answers).
+    if constexpr (mode == 0 && mainSearch)
+        if (const int verdict = DoubtfulPhaseOfBlackOrdering(moves, kept); verdict < 0)
+            return leave(verdict);
+    return leave(kept);
+}
+
+template int TChessboard::SortBlackMoves<false, 0, true>(int, TMove*, bool&);
+template int TChessboard::SortBlackMoves<true, 0, true>(int, TMove*, bool&);
+template int TChessboard::SortBlackMoves<false, 0, false>(int, TMove*, bool&);
+template int TChessboard::SortBlackMoves<true, 0, false>(int, TMove*, bool&);
+template int TChessboard::SortBlackMoves<false, 1, true>(int, TMove*, bool&);
+template int TChessboard::SortBlackMoves<true, 1, true>(int, TMove*, bool&);
+template int TChessboard::SortBlackMoves<false, 2, true>(int, TMove*, bool&);
+template int TChessboard::SortBlackMoves<false, 2, false>(int, TMove*, bool&);
+template int TChessboard::SortBlackMoves<true, 2, true>(int, TMove*, bool&);
+
+// --- White's moves near the leaves -------------------------------------------------------------
+
+bool TChessboard::IsWhiteMovePassive(const TMove& move) const
+{
+    // 1. Not in check, no capture.
+    if (m_chWhiteKingChecker != NO_SQUARE || m_arBoard[move.to] != 0) return false;
+    const unsigned char piece = m_arBoard[move.from];
+    const int ff = move.from & 7, fr = move.from >> 3, tf = move.to & 7, tr = move.to >> 3;
+    const int kf = m_posWhiteKing.x, kr = m_posWhiteKing.y;
+
+    // 2. The move must be legal: a king goes to a square Black does not attack, a piece on a
+    // line with its king is tested for a pin unless it keeps to that line.
+    if (piece == WK) {
+        if (IsSquareAttackedByBlack<true>((char)tf, (char)tr)) return false;
+    } else {
+        const int df = ff - kf, dr = fr - kr;
+        const bool aligned = df == 0 || dr == 0 || std::abs(df) == std::abs(dr);
+        if (aligned) {
+            const int mf = tf - kf, mr = tr - kr;
+            const bool alongLine =
+                (long)df * mr == (long)dr * mf && (df == 0 || mf == 0 || (df > 0) == (mf > 0)) &&
+                (dr == 0 || mr == 0 || (dr > 0) == (mr > 0));
+            const bool onEdge = ff == 0 || ff == 7 || fr == 0 || fr == 7;
+            const bool pinnerFits = !onEdge || ((ff == kf && (ff == 0 || ff == 7)) ||
+                                                (fr == kr && (fr == 0 || fr == 7)));
+            if (!alongLine && pinnerFits && InternalIsWhitePinned((char)ff, (char)fr, 0, 0))
+                return false;
+        }
+    }
+
+    // 3-4. The kings on their home sides; White has a queen or rook and more material.
+    if (kr > 1 || m_posBlackKing.y < 6) return false;
+    if (!m_arPieceCount[PC_WQ] && !m_arPieceCount[PC_WR]) return false;
+    const auto material = [this](int colour) {
+        return (uint16_t)((unsigned char)(9 * m_arPieceCount[PC_WQ + colour]) +
+                          (unsigned char)(5 * m_arPieceCount[PC_WR + colour]) +
+                          3 * m_arPieceCount[PC_WB + colour] + 3 * m_arPieceCount[PC_WN + colour] +
+                          m_arPieceCount[PC_WP + colour]);
+    };
+    if (material(0) <= material(1)) return false;
+
+    // 5. No check.
+    if (WillWhiteMoveCheck<true>(move)) return false;
+
+    // 6. The passive kinds.
+    if (piece == WK && std::abs(tf - ff) <= 1 && std::abs(tr - fr) <= 1) return true;
+    if (tr <= 3 && tr < fr) return true;
+    if (piece == WR && tr == fr && tr <= 2 && tr < 7 && m_arBoard[move.to + 8] == WP) return true;
+    return piece == WP && fr == 1 && tr == 2;
+}
+
+unsigned char TChessboard::SortWhiteMovesInLFQMD(int count, TMove* moves)
+{
+    TThreadInfo& info = GetThreadInfo();
+    const bool skip = (m_nSpecialHeuristics & SH_SKIPWORSTWHITEMOVES) && info.m_bSkipPassiveWhiteMoves;
+    if (count <= 0) return 0;
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        TMove& move = moves[i];
+        // 2.1-2.2 Passive and illegal moves are dropped.
+        TChessboard local;
+        TChessboard* child = TryWhiteMove(*this, move, skip, local);
+        if (!child) continue;
+        // 2.3 Check, else a mate threat after Black passes.
+        int v = 0;
+        if (child->m_chBlackKingChecker != NO_SQUARE) {
+            v = -8;
+        } else if (child->m_nPliesLeft >= 2) {
+            TChessboard local2;
+            TChessboard* pass = child->MakeChildCopy(local2);
+            const unsigned char k = child->BlackKingSquare();
+            pass->m_lastMove = TMove{k, k, 0, 0};
+            pass->m_nPliesLeft = (uint16_t)(child->m_nPliesLeft - 1);
+            info.m_arPlyCounters[pass->m_nPliesLeft] = 0;
+            pass->m_chWhiteKingChecker = child->m_chWhiteKingChecker;
+            if (pass->FindMoveThatMates<0, 0, true>()) v = -4;
+        }
+        // 2.4 Safety of the moved piece.
+        const int tf = move.to & 7, tr = move.to >> 3;
+        if (move.PromotionType() == PT_QUEEN) {
+            if (!child->CouldBlackCapture<false, 0, false>((char)tf, (char)tr)) v -= 4;
+        } else if (child->m_arBoard[move.to] >= WB && (child->m_arBoard[move.to] & WHITE) &&
+                   child->CouldBlackCapture<false, 0, false>((char)tf, (char)tr)) {
+            v |= 2;
+        }
+        ++kept;
+        // 2.6 Black's safe promotion after the move (not known yet: none).
+        // 2.7 Captures, weighed more on the squares the blocked-figure heuristic guards.
+        if (m_arBoard[move.to] != 0) {
+            const unsigned char type = m_arBoard[move.to] & PT_MASK;
+            int p = s_arFigureValues[type];
+            if (type == PT_PAWN) p = move.to < 9 ? 3 : 1;
+            int l = p == 3 ? 1 : p == 5 ? 2 : p == 9 ? 3 : 0;
+            if ((m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK) && info.m_nDLFUCount > 0) {
+                for (int k = 0; k < info.m_nDLFUCount && k < 8; ++k)
+                    if (m_arDLFUSquares[k] == move.to) {
+                        l = l ? 2 * l : 1;
+                        break;
+                    }
+            }
+            v -= l;
+        }
+        move.ranking = (signed char)v;
+    }
+    SortByRanking(moves, count);
+    return (unsigned char)kept;
+}
+
+// --- White's moves at a search node ------------------------------------------------------------
+
+unsigned char WhiteOrderingResult(int kept, bool skipWorst, bool skipPassive)
+{
+    if (skipWorst && !skipPassive && kept >= 25) return (unsigned char)std::max(25, 4 * kept / 5);
+    return (unsigned char)kept;
+}
+
+signed char WhiteRanking(int coarse, int fine, int base, int tablebase)
+{
+    const int r = (signed char)(fine + base) + 4 * coarse + tablebase;
+    return (signed char)(r >= 126 ? 125 : r <= -127 ? -127 : r);
+}
+
+signed char IndicationRanking(signed char indicated, unsigned char maxPositionPieces)
+{
+    if (indicated == 1) return -128;
+    if (indicated >= 2) return (signed char)(maxPositionPieces - indicated - 127);
+    return 125;
+}
+
+namespace {
+
+// Whether the problem's table of preferred moves names the move: the table gives, per from
+// square, the piece that is to move (0 none) and its target, and the black king's square it
+// holds for (255 any).
+bool IsPreferredMove(const TProblem& problem, const TChessboard& node, const TMove& move)
+{
+    const signed char piece = problem.m_arSortSquareValues[move.from];
+    if (!piece || (unsigned char)piece != node.m_arBoard[move.from]) return false;
+    if (problem.m_arSortSquares[move.from] != move.to) return false;
+    return problem.m_nSortSquare == 255 || problem.m_nSortSquare == node.BlackKingSquare();
+}
+
+// A white node reached by promotions corrects its heuristics: a lone white queen against a
+// single black figure that was just promoted to a knight needs no rule that keeps the promoted
+// figure or the king in place; a queen White just promoted, safe from Black and with the black
+// king free to move, is to be kept.
+void AdjustHeuristicsAfterPromotion(TChessboard& node)
+{
+    using B = TChessboard;
+    const unsigned char* count = node.m_arPieceCount;
+    const int whiteFigures = count[B::PC_WQ] + count[B::PC_WR] + count[B::PC_WB] + count[B::PC_WN];
+    if (node.m_byMode > 1 || whiteFigures != 1 || !node.m_pParent || !node.m_pParent->m_pParent)
+        return;
+    const uint32_t word = node.m_nSpecialHeuristics;
+    // A. After Black's promotion to a knight.
+    const int blackFigures = count[B::PC_BQ] + count[B::PC_BR] + count[B::PC_BB] + count[B::PC_BN];
+    constexpr uint32_t relieved = B::SH_DONTLETPROMOTEDFIGUREMOVE | B::SH_KEEPKINGWITHINEXTEDGE;
+    if (node.m_lastMove.PromotionType() == PT_KNIGHT && !count[B::PC_WP] &&
+        (node.m_nSpecialHeuristics & relieved) && count[B::PC_WQ] && blackFigures == 1)
+        node.m_nSpecialHeuristics &= ~relieved;
+    // B. After White's promotion to a queen: with a flight square (a single one only while a
+    // black pawn can still move) and the queen safe, the queen is to be kept.
+    const TMove promoted = node.m_pParent->m_lastMove;
+    if (promoted.PromotionType() == PT_QUEEN && !(node.m_nSpecialHeuristics & B::SH_SAVEQUEENROOK) &&
+        node.m_lastMove.to != promoted.to) {
+        const unsigned char flight = node.GetFreeAroundBlackKing(nullptr);
+        if (flight && (flight > 1 || node.AreThereUnblockedBlackPawns()) &&
+            !node.IsSquareAttackedByBlack<true>((char)(promoted.to & 7), (char)(promoted.to >> 3)))
+            node.m_nSpecialHeuristics |= B::SH_SAVEQUEENROOK;
+    }
+    if (node.m_nSpecialHeuristics != word)
+        node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
+}
+
+// What the set-up of White's ordering prepares for the move loop and the passes.
+struct TWhiteOrderingSetUp {
+    TMove stalemateMove{0, 0, 0, 0};       // the stalemate-type move; all zero none
+    unsigned char keyFigure = 255;         // the key white figure's square
+    bool keyFigureAttacked = false;        // Black attacks it
+    signed char highwaySquare = -1;        // the white king's next square towards the black king
+    TMove highwayReopening{0, 0, 0, 0};    // a blocked figure's move that reopens the highway
+    TMove knightHuntMove{0, 0, 0, 0};      // the first move of the root's knight hunt; all zero none
+};
+
+// The square on the white king's highway that the blocked figure on `figure` may free: the
+// figure stands beside the king and guards it, and the first square of the box the two span
+// (widened to three files or ranks when they share one) that is neither's and Black does not
+// attack is the candidate. It counts when the highway, with the figure lifted, leads over the
+// figure's square. -1 when there is none.
+signed char HighwaySquareFreedByLifting(const TChessboard& node, int figure)
+{
+    const int king = node.WhiteKingSquare();
+    if (board_lines::KingDistance(king, figure) != 1 ||
+        !node.IsSquareAttackedBy<TChessboard::INCL_PINNED, false, TChessboard::INCL_KING,
+                                 TChessboard::EXCL_PINNED, TChessboard::EXCL_BATTERIES>(
+            (unsigned char)king, (unsigned char)figure))
+        return -1;
+    const auto span = [](int a, int b, int& lo, int& hi) {
+        if (a != b) {
+            lo = std::min(a, b);
+            hi = std::max(a, b);
+        } else {
+            lo = a == 0 ? 0 : a == 7 ? 6 : a - 1;
+            hi = a == 0 ? 1 : a == 7 ? 7 : a + 1;
+        }
+    };
+    int f0, f1, r0, r1;
+    span(king & 7, figure & 7, f0, f1);
+    span(king >> 3, figure >> 3, r0, r1);
+    for (int f = f0; f <= f1; ++f)
+        for (int r = r0; r <= r1; ++r) {
+            const int sq = r * 8 + f;
+            if (sq == king || sq == figure || node.IsSquareAttackedByBlack<true>((char)f, (char)r))
+                continue;
+            TLiftedByte lifted(node, figure);
+            const bool over = node.GetNextSquareForWhiteKingInHighwayToBlack<2>() == figure;
+            return over ? (signed char)sq : -1;
+        }
+    return -1;
+}
+
+// The set-up steps of White's ordering that prepare the move loop: the stalemate-type move,
+// the key white figure, and the white king's highway to the black king, which is dropped when
+// White just took a figure the blocked-figure rule held, and otherwise gives the king's next
+// square or, when blocked white figures bar the way, the square or move that reopens it.
+void PrepareWhiteOrdering(TChessboard& node, TWhiteOrderingSetUp& setUp)
+{
+    using B = TChessboard;
+    const uint32_t word = node.m_nSpecialHeuristics;
+    const TThreadInfo& info = node.GetThreadInfo();
+
+    // C. The stalemate position type, recognised at the root with a white bishop as White's
+    // movable piece, and White still with one bishop.
+    if ((node.m_wState2 & 0x8) && info.m_chStalemateSquarePiece == WB && node.m_arPieceCount[B::PC_WB] == 1)
+        node.FillMoveInPutBlackKingInStalematePosTypeWithBishop(setUp.stalemateMove);
+
+    // D. The key white figure.
+    if (word & B::SH_KEYWHITEFIGURE) {
+        const unsigned char key = (unsigned char)node.__GetKeyWhiteFigure();
+        if (key < 64) {
+            setUp.keyFigure = key;
+            setUp.keyFigureAttacked = node.IsSquareAttackedByBlack<true>((char)(key & 7), (char)(key >> 3));
+        }
+    }
+
+    // E. The highway.
+    if (!(node.m_wState2 & 0x4000)) return;
+    const unsigned char keySquare = info.m_chKeySquare;
+    if ((word & B::SH_KEYSQUARE) && keySquare < 64 && keySquare != node.BlackKingSquare()) return;
+    if (node.m_nPliesLeft != node.m_nTaskPlies && !(word & B::SH_DONTLETFIGUREUNBLOCK)) return;
+    const TChessboard* parent = node.m_pParent;
+    const TChessboard* grand = parent ? parent->m_pParent : nullptr;
+    if (grand && (parent->m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK)) {
+        const TMove white = parent->m_lastMove;
+        if (!white.IsNull() && grand->m_arBoard[white.to])
+            for (unsigned char held : grand->m_arDLFUSquares)
+                if (held == white.to) {
+                    node.m_wState2 &= (uint16_t)~0x4000;
+                    return;
+                }
+    }
+    setUp.highwaySquare = node.GetNextSquareForWhiteKingInHighwayToBlack<2>();
+    if (setUp.highwaySquare >= 0) return;
+    for (int sq = 0; sq < 64; ++sq) {
+        const unsigned char piece = node.m_arBoard[sq];
+        if (piece != WB && piece != WR && piece != WQ && piece != WN) continue;
+        if (!node.IsWhiteFigureBlocked((char)sq)) continue;
+        if ((setUp.highwaySquare = HighwaySquareFreedByLifting(node, sq)) >= 0) return;
+        TMove moves[32];
+        const unsigned char n = node.FindMoves4WhiteByIndex<false, false>((unsigned char)sq, moves);
+        for (unsigned char i = 0; i < n; ++i) {
+            TChessboard local;
+            TChessboard* child = node.MakeChildCopy(local);
+            TMove made = moves[i];
+            if (!child->MakeWhiteMove<0, false, false>(made)) continue;
+            if (child->GetNextSquareForWhiteKingInHighwayToBlack<2>() >= 0) {
+                setUp.highwayReopening = TMove{moves[i].from, moves[i].to, 0, 0};
+                return;
+            }
+        }
+    }
+}
+
+TOrderingHighwayAnswers s_highwayAnswers = nullptr;
+
+bool AskHighway(const TChessboard& node, EOrderingHighwayQuestion question)
+{
+    if (s_highwayAnswers) return s_highwayAnswers(node, question);
+    switch (question) {
+        case EOrderingHighwayQuestion::March:
+            return node.ShouldUseHighwayToBlackKing(false);
+        case EOrderingHighwayQuestion::MarchWithBlockedFigures:
+            return node.ShouldUseHighwayToBlackKing(true);
+        case EOrderingHighwayQuestion::AfterForcedMove:
+            return node.ShouldUseHighwayToBlackKingAfterForcedMove(1);
+    }
+    return false;
+}
+
+// The black pieces other than pawns that stand next to the black king.
+int BlackFiguresBesideTheKing(const TChessboard& node)
+{
+    const int kf = node.m_posBlackKing.x, kr = node.m_posBlackKing.y;
+    int count = 0;
+    for (int f = std::max(0, kf - 1); f <= std::min(7, kf + 1); ++f)
+        for (int r = std::max(0, kr - 1); r <= std::min(7, kr + 1); ++r) {
+            const unsigned char p = node.m_arBoard[r * 8 + f];
+            if ((p & BLACK) && (p & PT_MASK) != PT_PAWN && (p & PT_MASK) != PT_KING) ++count;
+        }
+    return count;
+}
+
+// Switches the blocked-figure rule on at a node of the pass with heuristics (whose second state
+// word carries bit 2, as a problem's board does from the start) where one of the rules that
+// hem the black king in holds and Black's figures have just closed in on their king
+// (or the white king's march calls for it) so that they block each other: the black figures
+// found blocked are kept so. Its gates:
+// - the thread may add blocked figures during the search (m_bCanApplyDLFUDynamically, which
+//   the relaxation clears when it drops the rule);
+// - this is the outermost node ordering of the thread (its nesting count is 1; the root
+//   ordering keeps its own count) and no root ordering is running: an ordering called from
+//   another ordering's probes, or the root ordering's probes, leave the thread's list alone;
+// - the sort indications are not switched off for the thread.
+// After a king move of Black the most valuable listed figure that guards the king's square
+// makes that square the key square, and without a white knight it stays the only entry. When
+// the king's march with the rule applies, the march is switched on too; when instead it
+// applies after a forcing move, the switch is undone. True when the node's heuristics changed.
+bool SwitchOnBlockedFigureRule(TChessboard& node, TWhiteOrderingSetUp& setUp)
+{
+    using B = TChessboard;
+    TThreadInfo& info = node.GetThreadInfo();
+    const uint32_t word = node.m_nSpecialHeuristics;
+    const unsigned char* c = node.m_arPieceCount;
+    constexpr uint32_t kingRules = B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE |
+                                   B::SH_SAVEQUEENROOK | B::SH_ASSERTBLACKKINGSURROUNDED;
+    if (!(node.m_wState2 & 0x4) || node.m_byMode != 1 || (word & B::SH_DONTLETFIGUREUNBLOCK)) return false;
+    if (!(word & kingRules) || !info.m_bCanApplyDLFUDynamically) return false;
+    if (c[B::PC_WQ] + c[B::PC_WR] >= 3) return false;
+    const int white = 9 * c[B::PC_WQ] + 5 * c[B::PC_WR] + 3 * (c[B::PC_WB] + c[B::PC_WN]) + c[B::PC_WP];
+    const int black = 5 * c[B::PC_BR] + 3 * (c[B::PC_BB] + c[B::PC_BN]) + c[B::PC_BP];
+    if (!c[B::PC_BQ] && black <= white) return false;
+    if (node.m_chWhiteKingChecker != NO_SQUARE || !node.m_pParent || node.m_nPliesLeft >= node.m_nTaskPlies)
+        return false;
+    if (info.m_nWhiteOrderingNesting != 1 || info.m_bTopLevelOrdering || info.m_bSortIndicationsOff)
+        return false;
+
+    // 1-2. Figures that closed in on the king, a king with at most one flight square, no safe
+    // capture with a mate threat, and blocked figures among which a rook or queen (a queen when
+    // it is the only one).
+    const bool closedIn = BlackFiguresBesideTheKing(node) > BlackFiguresBesideTheKing(*node.m_pParent);
+    if (!closedIn && !AskHighway(node, EOrderingHighwayQuestion::March)) return false;
+    if (node.GetFreeAroundBlackKing(nullptr) >= 2 || node.CanWhiteSafelyCaptureAndThreatMate()) return false;
+    unsigned char list[8]{};
+    const unsigned char n = node.FindBlockedBlackFigures(list, true);
+    if (n == 0) return false;
+    bool major = false;
+    for (unsigned char i = 0; i < n; ++i) {
+        const unsigned char p = node.m_arBoard[list[i]];
+        major = major || p == BR || p == BQ;
+    }
+    if (n == 1 ? node.m_arBoard[list[0]] != BQ : !major) return false;
+
+    // 3. The rule on, with the blocked figures as the thread's list.
+    node.m_nSpecialHeuristics |= B::SH_DONTLETFIGUREUNBLOCK;
+    info.m_nDLFUCount = n;
+    std::fill(std::begin(info.m_arDLFUListedSquares), std::end(info.m_arDLFUListedSquares), (unsigned char)255);
+    std::fill(std::begin(info.m_arDLFUOriginSquares), std::end(info.m_arDLFUOriginSquares), (unsigned char)255);
+    std::copy(list, list + n, info.m_arDLFUListedSquares);
+    node.ApplyDontLetFigureUnblock();
+    info.m_bDLFUSetByOrdering = 1;
+
+    // 4. After a king move: the key square, and the single entry without a white knight.
+    uint32_t undo = B::SH_DONTLETFIGUREUNBLOCK;
+    const TMove last = node.m_lastMove;
+    const unsigned char king = node.BlackKingSquare();
+    if (!last.IsNull() && last.to == king && (node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK) &&
+        !(node.m_nSpecialHeuristics & B::SH_KEYSQUARE)) {
+        int chosen = -1;
+        for (int i = 0; i < 8; ++i) {
+            const unsigned char sq = node.m_arDLFUSquares[i];
+            if (sq >= 64) continue;
+            if (chosen < 0 || s_arFigureValues[node.m_arBoard[sq] & PT_MASK] >
+                                  s_arFigureValues[node.m_arBoard[node.m_arDLFUSquares[chosen]] & PT_MASK])
+                chosen = i;
+        }
+        if (chosen >= 0) {
+            const unsigned char figure = node.m_arDLFUSquares[chosen];
+            if (node.IsSquareAttackedBy<B::INCL_PINNED, false, B::INCL_KING, B::EXCL_PINNED, B::EXCL_BATTERIES>(
+                    king, figure)) {
+                node.m_nSpecialHeuristics |= B::SH_KEYSQUARE;
+                info.m_chKeySquare = king;
+                undo |= B::SH_KEYSQUARE;
+            }
+            if (!c[B::PC_WN]) {
+                const unsigned char listed = info.m_arDLFUListedSquares[chosen];
+                const unsigned char origin = info.m_arDLFUOriginSquares[chosen];
+                std::fill(std::begin(node.m_arDLFUSquares), std::end(node.m_arDLFUSquares), (unsigned char)255);
+                std::fill(std::begin(info.m_arDLFUListedSquares), std::end(info.m_arDLFUListedSquares),
+                          (unsigned char)255);
+                std::fill(std::begin(info.m_arDLFUOriginSquares), std::end(info.m_arDLFUOriginSquares),
+                          (unsigned char)255);
+                node.m_arDLFUSquares[0] = figure;
+                info.m_arDLFUListedSquares[0] = listed;
+                info.m_arDLFUOriginSquares[0] = origin;
+                info.m_nDLFUCount = 1;
+            }
+            node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
+        }
+    }
+
+    // 5. The king's march switched on with the rule, or the switch undone.
+    if (AskHighway(node, EOrderingHighwayQuestion::MarchWithBlockedFigures)) {
+        node.m_wState2 |= 0x4000;
+        node.FillSquaresExcludedFromPathInHighwayToBlackKing();
+        setUp.highwaySquare = node.GetNextSquareForWhiteKingInHighwayToBlack<2>();
+        // A copy started for another thread leaves the problem's setting to the thread that
+        // started it (the scheduler's first-move mark, which would let it through, is not kept).
+        if (!info.m_pParentThreadInfo) node.m_pProblem->m_nDisableScheduler = 1;
+    } else if (AskHighway(node, EOrderingHighwayQuestion::AfterForcedMove)) {
+        node.m_nSpecialHeuristics &= ~undo;
+        info.m_bDLFUSetByOrdering = 0;
+        info.m_nDLFUCount = 0;
+        std::fill(std::begin(node.m_arDLFUSquares), std::end(node.m_arDLFUSquares), (unsigned char)255);
+        std::fill(std::begin(info.m_arDLFUListedSquares), std::end(info.m_arDLFUListedSquares), (unsigned char)255);
+        node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
+        return false;
+    }
+    return true;
+}
+
+// Whether White's moves at the node are ranked by the answers they leave Black (the reply-count
+// pass) rather than by the chess criteria. The position types the choice also asks about (the
+// white-queen, capture-black-pawns, king-against-pawns, other non-forcing and bishop-with-edge-
+// pawn types, and whether a white queen is about to be lost) are not recognised yet, so each
+// answers "not this type". A black promotion to a rook or queen that White leaves alone while
+// bits 1 and 2 of the state word are set clears bit 2, and the test is made again.
+bool PrefersReplyCount(TChessboard& node, bool preferAnswerCount)
+{
+    using B = TChessboard;
+    const uint32_t word = node.m_nSpecialHeuristics;
+    const unsigned char* c = node.m_arPieceCount;
+    const int whiteFigures = c[B::PC_WQ] + c[B::PC_WR] + c[B::PC_WB] + c[B::PC_WN];
+    const int blackFigures = c[B::PC_BQ] + c[B::PC_BR] + c[B::PC_BB] + c[B::PC_BN];
+    if ((word & B::SH_FINDFORCEDMATE) && (node.m_nPliesLeft < node.m_nTaskPlies || whiteFigures >= 3))
+        return true;
+    const int kf = node.m_posBlackKing.x, kr = node.m_posBlackKing.y;
+    const bool kingOffEdge = kf > 0 && kf < 7 && kr > 0 && kr < 7;
+    constexpr uint32_t kingRules =
+        B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE | B::SH_ASSERTBLACKKINGSURROUNDED;
+    for (;;) {
+        const bool bothMarks = (node.m_wState & 0x6) == 0x6;
+        const int usableQueens = node.m_chWhiteKingChecker == NO_SQUARE ? c[B::PC_WQ] : 1;
+        const auto flight = [&node] { return node.GetFreeAroundBlackKing(nullptr); };
+        const bool criteria =
+            whiteFigures == 0 || (bothMarks && usableQueens == 0) || (word & B::SH_CAPTUREKNIGHT) ||
+            (node.m_wState & 0x8) || (node.m_wState2 & 0x1000) ||
+            ((node.m_wState & 0x100) && !c[B::PC_WQ] && kingOffEdge &&
+             c[B::PC_WR] + c[B::PC_WB] + c[B::PC_WN] <= 1 && flight() > 1) ||
+            ((node.m_wState & 0x2) && !c[B::PC_WR] && !c[B::PC_WQ] &&
+             ((blackFigures == 0 && !(word & kingRules)) || (kingOffEdge && flight() > 2))) ||
+            (node.m_byFlags & 3) || (preferAnswerCount && c[B::PC_WR] + c[B::PC_WQ] < 2);
+        if (!criteria) return true;
+        const TMove last = node.m_lastMove;
+        if (node.m_pParent && (last.promotion & 0x08) && bothMarks && !c[B::PC_WR] && !c[B::PC_WQ] &&
+            !node.IsSquareAttackedByWhite<true>((char)(last.to & 7), (char)(last.to >> 3))) {
+            node.m_wState &= (uint16_t)~0x4;
+            continue;
+        }
+        return false;
+    }
+}
+
+}  // namespace
+
+void SetOrderingHighwayAnswers(TOrderingHighwayAnswers answers)
+{
+    s_highwayAnswers = answers;
+}
+
+unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, unsigned char& best,
+                                          bool orderingFlag, bool* dropDLFU)
+{
+    TThreadInfo& info = GetThreadInfo();
+    TProblem& problem = *m_pProblem;
+
+    // 1. Entry; the nesting counter is released on every exit.
+    struct TNesting {
+        TThreadInfo& info;
+        explicit TNesting(TThreadInfo& i) : info(i) { ++info.m_nWhiteOrderingNesting; }
+        ~TNesting() { --info.m_nWhiteOrderingNesting; }
+    } nesting(info);
+    best = 0;
+    mate = 0;
+
+    // 2. The node's heuristics after a promotion just played.
+    AdjustHeuristicsAfterPromotion(*this);
+
+    // 3. The online tablebase orders and proves nothing until its service is in place.
+
+    // 4. The capture mark of a node reached by a capture that thins the material out.
+    if (!(m_wState & 0x2) && m_nPliesLeft < m_nTaskPlies && m_pParent) {
+        unsigned char captured = 0;
+        const TChessboard* parent = m_pParent;
+        if (!m_lastMove.IsNull() && parent->m_arBoard[m_lastMove.to])
+            captured = parent->m_arBoard[m_lastMove.to];
+        else if (parent->m_pParent && !parent->m_lastMove.IsNull() &&
+                 parent->m_pParent->m_arBoard[parent->m_lastMove.to])
+            captured = parent->m_pParent->m_arBoard[parent->m_lastMove.to];
+        if (captured) {
+            int men = 0;
+            for (unsigned char c : m_arPieceCount) men += c;
+            const int all = men + 2;
+            const unsigned char type = captured & PT_MASK;
+            const bool figure = type == PT_KNIGHT || type == PT_BISHOP || type == PT_ROOK ||
+                                type == PT_QUEEN;
+            const auto side = [this](int colour) {
+                return m_arPieceCount[PC_WQ + colour] + m_arPieceCount[PC_WR + colour] +
+                       m_arPieceCount[PC_WB + colour] + m_arPieceCount[PC_WN + colour];
+            };
+            const bool heavy = m_arPieceCount[PC_WQ] || m_arPieceCount[PC_BQ] ||
+                               m_arPieceCount[PC_WR] || m_arPieceCount[PC_BR];
+            const bool qualifies =
+                men <= 5 ||
+                (figure && all <= 12 && (all < 8 || (side(0) <= 2 && side(1) <= 2 && !heavy)));
+            if (qualifies &&
+                AnyFreeAround<true, true>((unsigned char)m_posBlackKing.x, (unsigned char)m_posBlackKing.y) &&
+                !IsWhitePromotionSure_Internal<false>())
+                m_wState |= 0x2;
+        }
+    }
+
+    // 5. The set-up of the node's heuristics and of the move loop.
+    TWhiteOrderingSetUp setUp;
+    PrepareWhiteOrdering(*this, setUp);
+    if (SwitchOnBlockedFigureRule(*this, setUp) && dropDLFU) *dropDLFU = true;
+
+    // 5-6. The choice of pass. Both passes share the frame below until their criteria exist;
+    // the thread's flag says which one ranks the node.
+    info.m_bWhiteOrderingByAnswers = PrefersReplyCount(*this, orderingFlag) ? 1 : 0;
+    // The position facts the criteria share; each is worked out when a criterion first reads it.
+    const TWhiteOrderingFacts facts(*this);
+    // H. Ranked by the criteria at the root: the knight hunt looks for the move that wins the
+    // black knight.
+    if (!info.m_bWhiteOrderingByAnswers && ShouldHuntKnightAtRoot(*this))
+        setUp.knightHuntMove = HuntKnightAtRoot(*this);
+
+    // The indication base.
+    const TSortIndications& indications = problem.m_sortIndications2;
+    const int16_t moveNumber = WhiteMoveNumber(*this);
+    const bool useIndications = !info.m_bSortIndicationsOff && info.m_nQuickerMateNesting == 0 &&
+                                indications.AppliesAt(moveNumber);
+    // The problem's preferred moves are marked by the node's state word.
+    const bool preferredTable = (m_wState & 0x8000) && !info.m_bSortIndicationsOff;
+    const int base = useIndications ? 1 + indications.m_cMaxPositionPieces : preferredTable ? 1 : 0;
+    const bool checkRepetition = RepetitionIsHint(*this, info);
+    const bool skipPassive =
+        (m_nSpecialHeuristics & SH_SKIPWORSTWHITEMOVES) && info.m_bSkipPassiveWhiteMoves;
+    bool indicated = false;
+
+    // The move loop runs at most twice: a criterion may end the first pass, and the second
+    // rescores every move with the criteria that know it is the second.
+    int kept = count;
+    for (bool secondPass = false;; secondPass = true) {
+        kept = count;
+        indicated = false;
+        // Set by the criterion that finds a promotion Black can only take into stalemate; it ends
+        // the first pass at once.
+        bool endFirstPass = false;
+        (void)secondPass;
+        for (int i = 0; i < count && !endFirstPass; ++i) {
+            TMove& move = moves[i];
+            // 7. A stop of all threads leaves the list as it is.
+            if (problem.m_nStopLevel.load(std::memory_order_relaxed) == 3 &&
+                problem.m_shStopThread.load(std::memory_order_relaxed) == TProblem::ALL_THREADS &&
+                IsStopThread())
+                return (unsigned char)count;
+            // 9-10. Passive and illegal moves.
+            TChessboard local;
+            TChessboard* child = TryWhiteMove(*this, move, skipPassive, local);
+            if (!child) {
+                --kept;
+                continue;
+            }
+            // The key white figure keeps to its line: a move that takes it off is dropped (at the
+            // root it only goes last) unless the sort indications ask for it.
+            if (setUp.keyFigure < 64 &&
+                !IsWhiteMoveCompliantWithKeyWhiteFigureHeuristics((signed char)setUp.keyFigure, move) &&
+                !(useIndications && indications.IsIndicated(moveNumber, move, child) > 0)) {
+                if (m_nPliesLeft == m_nTaskPlies) {
+                    move.ranking = 124;
+                } else {
+                    move.ranking = 127;
+                    --kept;
+                }
+                continue;
+            }
+            // 11. Early verdicts.
+            if (checkRepetition && child->CheckPositionRepetition()) {
+                move.ranking = 126;
+                continue;
+            }
+            if (!(m_byFlags & 3) && m_nPliesLeft >= 3) {
+                const int16_t known =
+                    child->IsMateByRegistersAfterAllBlackAnswers<0, false, false, false, false, false>(
+                        (uint16_t)(m_nPliesLeft - 2));
+                if (known > 0) {
+                    move.ranking = -127;
+                    continue;
+                }
+                if (known == 0) {
+                    move.ranking = 125;
+                    continue;
+                }
+            }
+            if (useIndications) {
+                const signed char r = indications.IsIndicated(moveNumber, move, child);
+                if (r != 0) {
+                    move.ranking = IndicationRanking(r, indications.m_cMaxPositionPieces);
+                    indicated = true;
+                    continue;
+                }
+            }
+            if (preferredTable && base && IsPreferredMove(problem, *this, move)) {
+                move.ranking = -128;
+                indicated = true;
+                continue;
+            }
+            if ((m_wState2 & 0x8) && !setUp.stalemateMove.IsNull() && move == setUp.stalemateMove) {
+                move.ranking = -127;
+                continue;
+            }
+            // 12. The criteria (none yet) on the coarse and fine scores.
+            const int coarse = 0, fine = 0;
+            move.ranking = WhiteRanking(coarse, fine, base, 0);
+        }
+        if (!endFirstPass || secondPass) break;
+    }
+
+    // 13. Without any indicated move the base comes off again.
+    if (base && !indicated)
+        for (int i = 0; i < count; ++i) moves[i].ranking = (signed char)(moves[i].ranking - 1);
+
+    // 14-15. The sort (equal rankings in any order; this one keeps them) and the count.
+    SortByRanking(moves, count);
+    return WhiteOrderingResult(kept, (m_nSpecialHeuristics & SH_SKIPWORSTWHITEMOVES) != 0,
+                               skipPassive);
+}

@@ -1,0 +1,523 @@
+// The order of the key moves at the root: every key move is judged by the answers it leaves
+// Black (reply counting); the moves are grouped by an adjusted count, or handed to the general
+// white-move ordering, and the problem's sort indications move their moves to the front.
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "chess/board/core/chessboard.h"
+#include "chess/board/core/heuristics_word_scope.h"
+#include "chess/board/core/static_tables.h"
+#include "chess/online/lichess_client.h"
+#include "chess/problems/problem.h"
+#include "chess/problems/solve.h"
+#include "chess/util/options.h"
+#include "chess/registers/global_registers.h"
+#include "chess/registers/register_keys.h"
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/white_ordering/sort_indications.h"
+#include "chess/search/threads/thread_info.h"
+
+using mate_search::MOVE_LIST_CAPACITY;
+
+namespace {
+
+// The squares a rook (diagonal: a bishop) on `square` reaches along its lines: the empty
+// squares and the first piece of each line.
+int Reach(const TChessboard& node, unsigned char square, bool diagonal)
+{
+    static constexpr int kDirections[2][4][2] = {{{1, 0}, {-1, 0}, {0, 1}, {0, -1}},
+                                                 {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}}};
+    int reach = 0;
+    for (const auto& d : kDirections[diagonal ? 1 : 0]) {
+        int f = (square & 7) + d[0], r = (square >> 3) + d[1];
+        for (; f >= 0 && f < 8 && r >= 0 && r < 8; f += d[0], r += d[1]) {
+            ++reach;
+            if (node.m_arBoard[r * 8 + f]) break;
+        }
+    }
+    return reach;
+}
+
+int Material(const TChessboard& node, int colour)
+{
+    return (unsigned char)(9 * node.m_arPieceCount[TChessboard::PC_WQ + colour]) +
+           (unsigned char)(5 * node.m_arPieceCount[TChessboard::PC_WR + colour]) +
+           3 * node.m_arPieceCount[TChessboard::PC_WB + colour] +
+           3 * node.m_arPieceCount[TChessboard::PC_WN + colour] +
+           node.m_arPieceCount[TChessboard::PC_WP + colour];
+}
+
+int Men(const TChessboard& node)
+{
+    int men = 2;
+    for (unsigned char c : node.m_arPieceCount) men += c;
+    return men;
+}
+
+// Whether the online tablebase may be asked about the node: the service is in use (by the
+// problem's own levels or the option), no global register covers the node and it has at most
+// seven men.
+bool TablebaseApplies(TChessboard& node, const TProblem& problem, bool inQuickerMate)
+{
+    if (problem.m_nOptLichessLevels <= 0 && problem.m_shSyzygyLevels <= 0 && g_nOptionLichessLevels <= 0)
+        return false;
+    if (Men(node) > 7) return false;
+    return inQuickerMate ? !node.ShouldUseGlobalRegister<2, false>() : !node.ShouldUseGlobalRegister<0, false>();
+}
+
+// The tablebase's verdicts on White's moves at the node; empty when it has no answer.
+TChessboard::TLiChessMoveMap TablebaseVerdicts(const TChessboard& node)
+{
+    TChessboard::TLiChessMoveMap verdicts;
+    const auto details = TChessboard::CLiChess::TryGetLichessPosDetails(&node);
+    if (!TChessboard::CLiChess::TranslateLiChessPosDetails(details.get(), verdicts, &node)) verdicts.clear();
+    return verdicts;
+}
+
+// Moves the move at `from` to position `to` (to <= from), the moves between moving back.
+void MoveToFront(TMove* moves, int from, int to)
+{
+    const TMove moved = moves[from];
+    for (int j = from; j > to; --j) moves[j] = moves[j - 1];
+    moves[to] = moved;
+}
+
+}  // namespace
+
+void TChessboard::SortWhiteMovesUpdate(TMove move, int& count) const
+{
+    const unsigned char piece = m_arBoard[move.from];
+    if (count < 2 || (piece & 0x48) != 0x48 || !(piece & WHITE)) return;
+    TChessboard local;
+    TChessboard* child = MakeChildCopy(local);
+    TMove made = move;
+    made.promotion &= 0x1F;
+    child->MakeWhiteMove<0, false, false>(made);
+    int before = Reach(*this, move.from, false), after = Reach(*child, move.to, false);
+    if ((piece & PT_MASK) == PT_QUEEN) {
+        before += Reach(*this, move.from, true);
+        after += Reach(*child, move.to, true);
+    }
+    const signed char d = (signed char)(after - before);
+    if (std::abs(d) >= 3) count = std::max(2, count - d / 3);
+}
+
+unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int& out)
+{
+    TThreadInfo& info = GetThreadInfo();
+    TProblem& problem = *m_pProblem;
+    const uint16_t plies = m_nPliesLeft;
+
+    // 1. Entry: the root-ordering flag and its nesting counter come back on every exit.
+    struct TEntry {
+        TThreadInfo& info;
+        const uint8_t flag;
+        explicit TEntry(TThreadInfo& i) : info(i), flag(i.m_bTopLevelOrdering)
+        {
+            info.m_bTopLevelOrdering = 1;
+            ++info.m_nTopLevelOrderingNesting;
+        }
+        ~TEntry()
+        {
+            info.m_bTopLevelOrdering = flag;
+            --info.m_nTopLevelOrderingNesting;
+        }
+    } entry(info);
+    out = 0;
+
+    // 2. The heuristics are chosen afresh, unless a search from a reached position restored
+    // those of an earlier mate. The blocked black figures are found again; a list the user
+    // gave (present before any analysis ran) is kept.
+    const bool restored = problem.m_bAuxMate && problem.m_bAuxMateProgress;
+    if (!restored) {
+        m_nSpecialHeuristics = 0;
+        m_nHeuristicsParams = 0;
+        m_byFlags = (unsigned char)(m_byFlags & ~3u);
+        if (info.m_bRootBlockedAnalysis || info.m_nDLFUCount == 0) {
+            info.m_nDLFUCount = 0;
+            info.m_nRootBlockedBlackFigures = 0;
+            info.m_nRootUnblockedBlackFigures = 0;
+            info.m_nBlockedWhiteFigures = 0;
+            info.m_nDLFUCount = FindBlockedBlackFigures(info.m_arDLFUListedSquares, false);
+        }
+    }
+
+    // 3. Bare bishops of one colour cannot mate a lone king.
+    const bool blackBare = Men(*this) - 2 == m_arPieceCount[PC_WB] + m_arPieceCount[PC_WQ] +
+                                                 m_arPieceCount[PC_WR] + m_arPieceCount[PC_WN] +
+                                                 m_arPieceCount[PC_WP];
+    const bool whiteBishopsOnly = !m_arPieceCount[PC_WQ] && !m_arPieceCount[PC_WR] &&
+                                  !m_arPieceCount[PC_WN] && !m_arPieceCount[PC_WP];
+    if (blackBare && whiteBishopsOnly) {
+        int colours = 0;
+        for (unsigned char sq = 0; sq < 64; ++sq)
+            if (m_arBoard[sq] == WB) colours |= 1 << (((sq & 7) + (sq >> 3)) & 1);
+        if (m_arPieceCount[PC_WB] < 2 || colours != 3) return 0;
+    }
+
+    // 4. The online tablebase's verdicts order the key moves: its mates are searched first
+    // (below) and proven by the search like any other key. Only a problem that relies on the
+    // tablebase drops the moves it does not call winning.
+    TLiChessMoveMap tablebase;
+    if (TablebaseApplies(*this, problem, info.m_nQuickerMateNesting > 0)) {
+        tablebase = TablebaseVerdicts(*this);
+        if (!tablebase.empty()) {
+            const int kept = FilterOutNonWinningMoves<false>(moves, count, tablebase, nullptr);
+            if (problem.m_nOptions & PO_REQUIRESSYZYGY) count = kept;
+        }
+    }
+
+    // 5-6. Values of the root and the sort indications.
+    const int heavy = m_arPieceCount[PC_WQ] + m_arPieceCount[PC_WR];
+    const int whiteMaterial = Material(*this, 0), blackMaterial = Material(*this, 1);
+    problem.m_nWhiteMaterial = (uint16_t)whiteMaterial;
+    problem.m_nBlackMaterial = (uint16_t)blackMaterial;
+    const int16_t n = WhiteMoveNumber(*this);
+    const TSortIndications& indications = problem.m_sortIndications2;
+    const bool useIndications = info.m_nQuickerMateNesting == 0 && indications.AppliesAt(n);
+    int whitePieces = 1, allPieces = 2;  // kings included, pawns not
+    for (int i = PC_WQ; i <= PC_BN; ++i) {
+        allPieces += m_arPieceCount[i];
+        if (i % 2 == 0) whitePieces += m_arPieceCount[i];
+    }
+    const unsigned char blackControl = SquaresControlledByBlackInBlackKingsNeighborhood<true, true, true>();
+    const unsigned char whiteControl = SquaresControlledByWhiteInBlackKingsNeighborhood<true>();
+
+    // 7. Every key move counted and keyed.
+    std::map<int, std::vector<TMove>> groups;
+    std::map<int, std::vector<TMove>> quiet;  // the moves that do not check, by reply count
+    std::map<TMove, unsigned char> checkLevels;
+    std::map<TChessboardRegisterItem__<true>, std::set<TMove>> forcing;
+    bool readyPawn = false;
+    for (unsigned char sq = 48; sq < 56 && !readyPawn; ++sq)
+        readyPawn = m_arBoard[sq] == WP && CanWhitePromoteImmediately<true, false, false>((char)sq);
+    const bool quick = plies < 19 && !readyPawn;
+    for (int i = 0; i < count; ++i) {
+        TMove move = moves[i];
+        move.promotion &= 0x1F;
+        THowManyAnswersInfo rec(move);
+        int c = HowManyAnswers<false, true, false>(rec, quick, plies > 16, false, false);
+        const std::unique_ptr<std::vector<TChessboardRegisterItem__<true>>> boards(rec.m_pForcingBoards);
+        // 7.2 A zugzwang the count found.
+        if (rec.m_bZugzwang) problem.RegisterZugzwangPosition(this, move, rec.m_zugzwangPawns);
+        const bool stalemate = c != -1 && rec.m_cLegalAnswers == 0 &&
+                               rec.m_pAfterMove->m_chBlackKingChecker == NO_SQUARE;
+        const unsigned char piece = m_arBoard[move.from];
+        if (c != -1 && !stalemate) {
+            // 7.4 Sort indications.
+            bool indicated = false;
+            if (useIndications) {
+                const signed char r = indications.IsIndicated(n, move, rec.m_pAfterMove);
+                if (r > 0) {
+                    c = 0;
+                    rec.m_cPawnAnswers = rec.m_cKingAnswers = rec.m_cKingToEdgeAnswers = 0;
+                    rec.m_cCapturesOfMovedPiece = 0;
+                }
+                indicated = r != 0;
+            }
+            // 7.5 Check level.
+            checkLevels[move] = (unsigned char)(rec.m_bCheck + rec.m_bDiscoveredCheck);
+            // 7.6 An interference that Black can only take from afar counts as one answer;
+            // otherwise few answers earn the mark.
+            bool interference = false;
+            if (c > 1) {
+                if (c <= rec.m_cDistantCapturesOfMovedPiece && c != rec.m_cPawnAnswers &&
+                    DoesItLookLikePlachuttaBlocking(move)) {
+                    c = 1;
+                    move.promotion |= 0x40;
+                    rec.m_bLosesMaterial = false;
+                    interference = true;
+                }
+            } else if (!indicated && !rec.m_bMateInTempReg) {
+                move.promotion |= 0x80;
+            }
+            if (!interference) {
+                // 7.7 Answers by pieces weigh four times those by pawns; king steps to the
+                // edge not at all.
+                if (heavy) {
+                    const int p = rec.m_cPawnAnswers;
+                    c = p + 4 * ((c - p) & 0xFF) - rec.m_cKingToEdgeAnswers;
+                }
+                // 7.8 A rook on the seventh against the king on the eighth; more pressure on
+                // the king's field where Black holds little of it; a knight's check from the
+                // edge.
+                if (c >= 2 && piece == WR && (move.to >> 3) == 6 && m_posBlackKing.y == 7) --c;
+                if (c >= 2 && blackControl <= 2 &&
+                    rec.m_pAfterMove->SquaresControlledByWhiteInBlackKingsNeighborhood<true>() > whiteControl)
+                    --c;
+                if (c >= 2 && piece == WN && rec.m_bCheck && !rec.m_bDiscoveredCheck) {
+                    const int f = move.to & 7, r = move.to >> 3;
+                    if (f == 0 || f == 7 || r == 0 || r == 7) ++c;
+                }
+            }
+        }
+        // 7.9 Material losses among many pieces do not count; many pieces refine the count.
+        if (whitePieces > 6 || (whitePieces == 6 && heavy > 2)) rec.m_bLosesMaterial = false;
+        if (allPieces >= 13) SortWhiteMovesUpdate(move, c);
+        // 7.10 The boards the move's forcing lines reach.
+        if (boards)
+            for (const auto& board : *boards) forcing[board].insert(move);
+        // 7.11 The key.
+        int bonus = 0;
+        if (m_arBoard[move.to] == BP && m_posBlackKing.y >= 6 && !rec.m_bLosesMaterial) {
+            if ((move.to >> 3) >= 5 && std::abs((move.to & 7) - m_posBlackKing.x) <= 1) c -= c / 4;
+        } else if (rec.m_bLosesMaterial) {
+            bonus = 5 * s_arFigureValues[piece & PT_MASK];
+        }
+        const int key = (c + bonus) / (4 * rec.m_bSacrifice + 1);
+        groups[key].push_back(move);
+        // 7.12-7.13 The quiet moves by their count, promotion answers weighing less.
+        if (rec.m_cPromotionAnswers > 0) c -= 3 * rec.m_cPromotionAnswers / 4;
+        if (c != -1 && !rec.m_bCheck) quiet[c].push_back(move);
+    }
+
+    // 8. Whether White's null move would leave Black in zugzwang.
+    if (!problem.m_pMapZugzwangPositions || problem.m_pMapZugzwangPositions->empty()) {
+        THowManyAnswersInfo rec(TMove{});
+        HowManyAnswers<false, true, false>(rec, quick, false, false, false);
+        if (rec.m_bZugzwang) problem.RegisterZugzwangPosition(this, TMove{}, rec.m_zugzwangPawns);
+    }
+
+    // 9. The heuristics of the position: none in a brute-force pass; otherwise the automatic
+    // set-up chooses them, unless a search from a reached position restored its own.
+    const bool hybridBruteForcePhase = problem.m_nHybridBruteForce > 0;
+    const auto describe = [&] { return m_byMode == 2 ? std::string("none") : GetHeuristicsDesc(this, false); };
+    if (!restored) {
+        if (problem.m_bBruteForcePass) {
+            m_nSpecialHeuristics = 0;
+            m_nHeuristicsParams = 0;
+            if (!hybridBruteForcePhase) {
+                problem.m_nHeuristicsOnStart = 0;
+                problem.m_strHeuristicsOnStart = describe();
+                m_wState = 0;
+            }
+        } else {
+            m_wState = GetPositionType(quiet);
+            if (problem.m_bAuxMate) {
+                const std::pair<int, int> relax = GetTotalRelaxationCount(false);
+                problem.m_nKeyMovesSearched = 0;
+                problem.m_nProgress = 0;
+                problem.m_nRelaxationPasses =
+                    (uint64_t)(relax.first - relax.second + 1 + (info.m_bRunPassWithoutHeuristics ? 1 : 0));
+            } else {
+                problem.m_nHeuristicsOnStart = m_nSpecialHeuristics;
+                problem.m_strHeuristicsOnStart = describe();
+            }
+        }
+    }
+
+    // 10. The user confirms the heuristics, once per solve, when the options ask for it.
+    ShouldUseGlobalRegister<0, false>();
+    if ((g_bOptionPromptHeuristicsSelection || g_bOptionPromptHeuristicsSelectionTmpOverride) &&
+        problem.m_strHeuristicsSelectedByUser.empty() && problem.m_nId != 0x7FFFFFFF) {
+        g_bOptionPromptHeuristicsSelectionTmpOverride = false;
+        if (problem.m_pfnHeuristicsDialogCallback) {
+            if (problem.m_pfnHeuristicsDialogCallback(this, (unsigned char)count, moves) != 1) {
+                problem.m_bStopRequested = 1;
+                problem.StopAllThreads();
+                return 0;
+            }
+            problem.m_nHeuristicsOnStartSelectedByUser = m_nSpecialHeuristics;
+            problem.m_strHeuristicsOnStart = describe();
+            problem.m_strHeuristicsSelectedByUser = problem.m_strHeuristicsOnStart.empty()
+                                                        ? std::string("none")
+                                                        : problem.m_strHeuristicsOnStart;
+        }
+    }
+
+    // 11. The moves back to a registered zugzwang.
+    std::vector<TMove> zugzwangMoves;
+    if (problem.AreThereZugzwangPositionsAfterFakeMove() &&
+        !((m_nSpecialHeuristics & SH_SEASNAKE) && !(m_nSpecialHeuristics & SH_ZUGZWANG))) {
+        TMove found[MOVE_LIST_CAPACITY + 1];
+        const unsigned char back = FindZugzwangMoves(found);
+        zugzwangMoves.assign(found, found + back);
+    }
+
+    // 12. Boards that the forcing lines of two or more key moves reach.
+    for (const auto& [board, keys] : forcing)
+        if (keys.size() >= 2) problem.m_setForcingBoards.insert(board);
+
+    // 13. The sea snake, when the user lets the system choose it and it applies after White's
+    // first or second move. (A position where the sea snake would only be possible is not told
+    // apart yet.)
+    bool seaSnakeChosen = false;
+    if (!problem.m_bBruteForcePass && !hybridBruteForcePhase) {
+        if (!(m_nSpecialHeuristics & SH_SEASNAKE) && info.m_bSeaSnakeEnabled && plies >= 15 &&
+            (ShouldUseSeaSnakeAfterFirstMove((unsigned char)count, moves) || ShouldUseSeaSnakeAfterSecondMove())) {
+            m_nSpecialHeuristics = (m_nSpecialHeuristics | SH_SEASNAKE) & ~(SH_KEYWHITEFIGURE | SH_FINDFORCEDMATE);
+            m_nHeuristicsParams = CalcHeuristicsParams<false>();
+            seaSnakeChosen = true;
+        }
+    }
+
+    // The tablebase's mates go first, whatever order the rest takes.
+    const auto tablebaseMatesFirst = [&](int kept) {
+        if (tablebase.empty()) return;
+        std::stable_partition(moves, moves + kept, [&](const TMove& m) {
+            for (const auto& [key, group] : tablebase)
+                if (key >= 1 && key <= plies && group.count(m)) return true;
+            return false;
+        });
+    };
+
+    // 14.1 Under the sea snake, unless the line follows chosen first moves: the manoeuvre's
+    // moves first, then every other key move, each ranked by the key of its group.
+    if ((m_nSpecialHeuristics & SH_SEASNAKE) && problem.m_setSeaSnakeMoves.empty()) {
+        FillInSeaSnakeInfoIfMissing<2>();
+        const std::vector<TMove> keys(moves, moves + count);
+        const int front = FindSeaSnakeMoves(moves) & 0xFF;
+        // The merge appends the key moves the manoeuvre left out; a buffer of both sizes
+        // takes it whatever the generator wrote, and the caller's list gets what it holds.
+        std::vector<TMove> merged(moves, moves + front);
+        merged.resize((size_t)front + keys.size());
+        const int total = std::min<int>(MergeMoves<true>(merged.data(), front, keys.data(), count, &groups),
+                                        MOVE_LIST_CAPACITY);
+        std::copy(merged.begin(), merged.begin() + total, moves);
+        return (unsigned char)total;
+    }
+
+    // 14. Own order by the keys, or the general ordering.
+    const uint32_t sh = m_nSpecialHeuristics;
+    bool own = plies < 13;
+    if (!own) {
+        const bool full =
+            (sh & (SH_CAPTUREKNIGHT | SH_SWEEPINGWHITEROOK | SH_KEYWHITEFIGURE)) || Men(*this) < 6 ||
+            ShouldUseSkipPassiveWhiteMoves() ||
+            (!heavy && !m_arPieceCount[PC_WB] && !m_arPieceCount[PC_WN] && !IsWhitePromotionSure_Internal<false>()) ||
+            (blackMaterial >= 15 && (uint16_t)(3 * whiteMaterial / 2) <= blackMaterial && !(sh & SH_ZUGZWANG)) ||
+            IsWhiteKingVsBlackPawnsPosType() || IsItOtherNonForcingPositionType() || (m_wState2 & 0x4000) ||
+            problem.m_bAuxMate || info.m_bPositionTypeFlag || IsSingleColoredBishopsVsEdgePawnPosType();
+        if (full) {
+            own = false;
+        } else if (seaSnakeChosen || (m_wState & ~0x100) == 0) {
+            own = true;
+        } else {
+            bool decided = false;
+            if (m_wState & 0x21) {
+                own = true;
+                decided = !((sh & SH_ASSERTBLACKKINGSURROUNDED) &&
+                            AnyFreeAround<true, true>((unsigned char)m_posBlackKing.x, (unsigned char)m_posBlackKing.y) &&
+                            HowManyChecksAndDirectThreats<true, true>((unsigned char)count, moves) == 0);
+            }
+            if (!decided) {
+                if (((sh & SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove) || info.m_bStrictEdgeNotMaintainable) {
+                    const bool corner = !g_arDistanceFromEdge[m_posBlackKing.x] && !g_arDistanceFromEdge[m_posBlackKing.y];
+                    own = !corner;
+                } else {
+                    own = false;
+                }
+            }
+        }
+    }
+
+    if (own) {
+        // 15. The groups in ascending key; sort indications to the front after each group.
+        int written = 0;
+        for (const auto& [key, members] : groups) {
+            if (key == -1) continue;
+            for (TMove move : members) {
+                // An interference, a chosen sea-snake move or a move back to a zugzwang goes to
+                // the front as it was stored.
+                TMove plain = move;
+                plain.promotion &= 0x1F;
+                if ((move.promotion & 0x40) || (seaSnakeChosen && problem.m_setSeaSnakeMoves.count(plain)) ||
+                    std::find(zugzwangMoves.begin(), zugzwangMoves.end(), plain) != zugzwangMoves.end()) {
+                    moves[written++] = move;
+                    MoveToFront(moves, written - 1, 0);
+                    continue;
+                }
+                move.ranking = (signed char)key;
+                if (key <= 1) move.promotion |= 0x80;
+                moves[written++] = move;
+            }
+            if (!useIndications || written == 0) continue;
+            int end = written;
+            for (int j = 0; j < end; ++j) {
+                TChessboard local;
+                TChessboard* child = MakeChildCopy(local);
+                TMove made = moves[j];
+                made.promotion &= 0x1F;
+                if (!child->MakeWhiteMove<0, false, false>(made)) continue;
+                const auto level = checkLevels.find(moves[j]);
+                const signed char r = indications.IsIndicated(
+                    1, moves[j], m_arBoard[moves[j].from], m_arBoard[moves[j].to] != 0,
+                    level == checkLevels.end() ? 0 : level->second, child);
+                if (r > 0) {
+                    MoveToFront(moves, j, 0);
+                } else if (r < 0) {
+                    const TMove last = moves[j];
+                    for (int k = j; k + 1 < written; ++k) moves[k] = moves[k + 1];
+                    moves[written - 1] = last;
+                    --end;
+                    --j;
+                }
+            }
+        }
+        // The flatness test: a long list that the keys hardly tell apart goes to the general
+        // ordering unless its first move checks.
+        const int figures = m_arPieceCount[PC_WQ] + m_arPieceCount[PC_WR] + m_arPieceCount[PC_WB] +
+                            m_arPieceCount[PC_WN] + m_arPieceCount[PC_BQ] + m_arPieceCount[PC_BR] +
+                            m_arPieceCount[PC_BB] + m_arPieceCount[PC_BN];
+        bool flat = false;
+        if (written >= 16 && plies >= 13 && figures <= 3) {
+            int longest = 1, run = 1;
+            for (int j = 1; j < written; ++j) {
+                run = moves[j].ranking == moves[j - 1].ranking ? run + 1 : 1;
+                longest = std::max(longest, run);
+            }
+            if (longest > 7 * written / 10) {
+                TChessboard local;
+                TChessboard* child = MakeChildCopy(local);
+                TMove made = moves[0];
+                made.promotion &= 0x1F;
+                flat = !child->MakeWhiteMove<0, false, false>(made) ||
+                       child->m_chBlackKingChecker == NO_SQUARE;
+            }
+        }
+        if (!flat) {
+            tablebaseMatesFirst(written);
+            problem.VerifyExpectedSortWhiteMoves(moves, written, this);
+            return (unsigned char)written;
+        }
+        count = written;
+    }
+
+    // 16. The general ordering, after the moves that leave Black nothing. A tablebase answer
+    // that names a result keeps the order to the general ordering alone.
+    bool frontLoading = true;
+    if (plies >= 13 && TablebaseApplies(*this, problem, false)) {
+        CheckPositionInLichessDatabase<false>(nullptr);
+        const auto details = TChessboard::CLiChess::TryGetLichessPosDetails(this);
+        if (details && details->dtm != 0 && details->dtm != 32767 && details->dtm != -32768 &&
+            details->dtm != -32767)
+            frontLoading = false;
+    }
+    int k = 0;
+    const auto zero = groups.find(0);
+    for (int j = 0; frontLoading && j < count && zero != groups.end(); ++j) {
+        if (!(moves[j].promotion & 0x80)) continue;
+        if (std::find(zero->second.begin(), zero->second.end(), moves[j]) == zero->second.end())
+            continue;
+        std::swap(moves[j], moves[k++]);
+    }
+    THeuristicsWordScope heuristics(*this);
+    struct TStrictEdge {
+        TThreadInfo& info;
+        const uint8_t strict;
+        ~TStrictEdge() { info.m_bDontLetKingMove = strict; }
+    } strictEdge{info, info.m_bDontLetKingMove};
+    const bool heavyAnywhere = heavy || m_arPieceCount[PC_BQ] || m_arPieceCount[PC_BR];
+    if (!(Men(*this) <= 7 && !heavyAnywhere)) heuristics.Set(m_nSpecialHeuristics & SH_SINGLEQUEENMATE);
+    info.m_bDontLetKingMove = 0;
+    unsigned char scratch = 0;
+    const int m = SortWhiteMoves(count - k, moves + k, out, scratch, false, nullptr);
+    if (k > 0) out = 0;
+    tablebaseMatesFirst(m + k);
+    problem.VerifyExpectedSortWhiteMoves(moves, m + k, nullptr);
+    return (unsigned char)(m + k);
+}

@@ -1,0 +1,224 @@
+// What the root ordering asks about a key move or the root: an interference on the crossing
+// square of two black line pieces, the pressure on the black king's wide neighbourhood, the
+// moves that threaten mate at once, black pawns that can never move to the first rank, and the
+// online tablebase's verdicts on White's moves.
+#include <algorithm>
+#include <string>
+
+#include "chess/board/core/chessboard.h"
+#include "chess/forcedmate/forcedmate_impl.h"
+
+namespace {
+
+// Whether the black piece is a line piece of the direction (file step, rank step).
+bool IsBlackLinePiece(unsigned char piece, int df, int dr)
+{
+    const unsigned char bits = (df != 0 && dr != 0) ? PT_BISHOP : PT_ROOK;
+    return (piece & BLACK) && (piece & bits);
+}
+
+// The squares at most two files and two ranks from (kf, kr), the centre excluded, on the board.
+template <class F>
+void ForWideNeighbourhood(int kf, int kr, F&& f)
+{
+    for (int dr = -2; dr <= 2; ++dr)
+        for (int df = -2; df <= 2; ++df) {
+            const int x = kf + df, y = kr + dr;
+            if ((df || dr) && x >= 0 && x < 8 && y >= 0 && y < 8) f((char)x, (char)y);
+        }
+}
+
+}  // namespace
+
+bool TChessboard::DoesItLookLikePlachuttaBlocking(TMove move) const
+{
+    const int t = move.to;
+    if (m_arBoard[t] & BLACK) return false;
+    const int tf = t & 7, tr = t >> 3;
+    int recorded[8] = {};
+    int n = 0;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            if (!df && !dr) continue;
+            // The neighbour on the other side must exist: the line goes through the square.
+            const int of = tf - df, orr = tr - dr;
+            if (of < 0 || of > 7 || orr < 0 || orr > 7) continue;
+            int f = tf + df, r = tr + dr;
+            while (f >= 0 && f < 8 && r >= 0 && r < 8 && !m_arBoard[r * 8 + f]) f += df, r += dr;
+            if (f < 0 || f > 7 || r < 0 || r > 7) continue;
+            if (IsBlackLinePiece(m_arBoard[r * 8 + f], df, dr)) recorded[n++] = orr * 8 + of;
+        }
+    if (n < 2) return false;
+    if (n >= 3) return true;
+    // Two pieces on one line through the square, one on each side, do not cross there.
+    return recorded[0] + recorded[1] != 2 * t;
+}
+
+template <bool bWide, bool bCountBatteries, bool bCountPawns>
+unsigned char TChessboard::SquaresControlledByBlackInBlackKingsNeighborhood() const
+{
+    unsigned char sum = 0;
+    unsigned char list[32];
+    auto count = [&](char f, char r) {
+        const unsigned char n =
+            IsSquareAttackedByBlack3<EInclKing(0), EInclPinned(0), EOneIsEnough(0),
+                                     EInclBatteries(bCountBatteries ? 1 : 0)>(f, r, list);
+        sum = (unsigned char)(sum + n);
+        if constexpr (!bCountPawns)
+            for (unsigned char i = 0; i < n; ++i)
+                if (m_arBoard[list[i] & ATTACKER_SQUARE] == BP) --sum;
+    };
+    const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
+    if constexpr (bWide) {
+        ForWideNeighbourhood(kf, kr, count);
+    } else {
+        for (int dr = -1; dr <= 1; ++dr)
+            for (int df = -1; df <= 1; ++df) {
+                const int x = kf + df, y = kr + dr;
+                if ((df || dr) && x >= 0 && x < 8 && y >= 0 && y < 8) count((char)x, (char)y);
+            }
+    }
+    return sum;
+}
+
+template <bool bWide>
+unsigned char TChessboard::SquaresControlledByWhiteInBlackKingsNeighborhood() const
+{
+    static_assert(bWide);
+    unsigned char sum = 0;
+    unsigned char list[32];
+    ForWideNeighbourhood(m_posBlackKing.x, m_posBlackKing.y, [&](char f, char r) {
+        sum = (unsigned char)(sum + IsSquareAttackedByWhite3<EInclKing(0), EInclPinned(0), EOneIsEnough(0),
+                                                             EInclBatteries(1)>(f, r, list));
+    });
+    return sum;
+}
+
+template <bool bQuietOnly, bool bSafeOnly>
+unsigned char TChessboard::HowManyChecksAndDirectThreats(unsigned char count, TMove* moves) const
+{
+    unsigned char found = 0;
+    for (unsigned char i = 0; i < count; ++i) {
+        TMove move = moves[i];
+        move.promotion &= 0x1F;
+        TChessboard local;
+        TChessboard* after = MakeChildCopy(local);
+        if (!after->MakeWhiteMove<0, false, false>(move)) continue;
+        if (after->m_chBlackKingChecker != NO_SQUARE) {
+            if constexpr (!bQuietOnly) ++found;
+            continue;
+        }
+        if constexpr (bSafeOnly)
+            if (after->IsEnPrise<0>()) continue;
+        // A mate in one after Black's pass is the first test of the direct threat.
+        if (after->IsItADirectThreat<2, false>()) ++found;
+    }
+    return found;
+}
+
+bool TChessboard::IsItBlackPawnBlockedForZugzwang(signed char square, bool checkPawn) const
+{
+    if (square < 0 || square >= 64) return false;
+    if (checkPawn && (m_arBoard[square] & ~BLACK_PAWN_NO_ADVANCE) != BP) return false;
+    if (square < 8) return false;
+    const int front = square - 8, file = square & 7;
+    if (!m_arBoard[front] && !IsItBlackPawnBlockedForZugzwang((signed char)front, false)) return false;
+    if (file > 0 && (m_arBoard[square - 9] & WHITE) && !m_arBoard[square - 1] &&
+        !IsItBlackPawnBlockedForZugzwang((signed char)(square - 9), false))
+        return false;
+    if (file == 7) return true;
+    if ((m_arBoard[square - 7] & WHITE) && !m_arBoard[square + 1] &&
+        !IsItBlackPawnBlockedForZugzwang((signed char)(square - 7), false))
+        return false;
+    return true;
+}
+
+template <bool bDtz>
+int TChessboard::FilterOutNonWinningMoves(TMove* moves, int count, const TLiChessMoveMap& verdicts,
+                                          int* quickerMates) const
+{
+    const unsigned r = m_nPliesLeft;
+    if (quickerMates) *quickerMates = 0;
+    // The candidates: mates within the remaining plies, wins of unknown length, unknown results.
+    std::map<TMove, std::pair<unsigned short, unsigned char>> candidates;
+    std::map<TMove, unsigned short> quicker;
+    for (const auto& [key, group] : verdicts) {
+        const bool mate = key >= 1 && key <= r;
+        if (!mate && key != 0x7FFF && key != 0x8000) continue;
+        for (const auto& [move, dtz] : group) {
+            candidates.emplace(move, std::make_pair(key, dtz));
+            if (quickerMates && key >= 1 && key < r && quicker.emplace(move, key).second) ++*quickerMates;
+        }
+    }
+    if (candidates.empty()) return count;
+    // The candidates to the front in their order, the others behind them in theirs.
+    std::stable_partition(moves, moves + count, [&](const TMove& m) { return candidates.count(m) != 0; });
+    int kept = 0;
+    while (kept < count && candidates.count(moves[kept])) ++kept;
+    if constexpr (bDtz)
+        for (int i = 0; i < kept; ++i) moves[i].ranking = (signed char)candidates[moves[i]].second;
+    // The quicker mates first, the quickest at the head.
+    int q = 0;
+    for (int i = 0; i < kept; ++i)
+        if (quicker.count(moves[i])) std::swap(moves[q++], moves[i]);
+    std::stable_sort(moves, moves + q,
+                     [&](const TMove& a, const TMove& b) { return quicker[a] < quicker[b]; });
+    if (q > 0) {
+        const unsigned short key = quicker[moves[0]];
+        moves[0].ranking = key <= 509 ? (signed char)(key / 2 + 1) : (signed char)255;
+    }
+    return kept;
+}
+
+void TChessboard::TryAddEnPassantToMapPosDetails(TLiChessMoveMap& verdicts) const
+{
+    if (!m_pParent || m_lastMove.IsNull()) return;
+    const bool whiteToMove = m_nPliesLeft & 1;
+    const unsigned char from = m_lastMove.from, to = m_lastMove.to;
+    const unsigned char pawn = whiteToMove ? BP : WP;
+    if (m_arBoard[to] != pawn || std::abs((int)to - (int)from) != 16) return;
+    const unsigned char passed = (unsigned char)((from + to) / 2);
+    const unsigned char own = whiteToMove ? WP : BP;
+    const int file = to & 7;
+    for (int df : {-1, 1}) {
+        if (file + df < 0 || file + df > 7) continue;
+        const unsigned char capturer = (unsigned char)(to + df);
+        if (m_arBoard[capturer] != own) continue;
+        verdicts[0x8000].emplace(TMove{capturer, passed, 0, 0}, 255);
+    }
+}
+
+int TChessboard::GetAnswerCountFromMap(const TMove& move, const std::map<int, std::vector<TMove>>& groups) const
+{
+    for (const auto& [key, members] : groups)
+        for (const TMove& member : members)
+            if (member == move) return key;
+    throw std::string("Error in GetAnswerCountFromMap!");
+}
+
+template <bool B>
+int TChessboard::MergeMoves(TMove* moves, int count, const TMove* add, int n,
+                            const std::map<int, std::vector<TMove>>* groups) const
+{
+    if (n <= 0) return count;
+    // Only the moves that were there before the merge are looked through: two equal moves of
+    // `add` that are both new are both appended.
+    const int before = count;
+    for (int i = 0; i < n; ++i) {
+        TMove* written = std::find(moves, moves + before, add[i]);
+        if (written == moves + before) written = &moves[count++];
+        *written = add[i];
+        if (groups) written->ranking = (signed char)GetAnswerCountFromMap(add[i], *groups);
+    }
+    return count;
+}
+
+template int TChessboard::MergeMoves<true>(TMove*, int, const TMove*, int,
+                                           const std::map<int, std::vector<TMove>>*) const;
+template unsigned char TChessboard::SquaresControlledByBlackInBlackKingsNeighborhood<true, true, true>() const;
+template unsigned char TChessboard::SquaresControlledByBlackInBlackKingsNeighborhood<false, true, false>() const;
+template unsigned char TChessboard::SquaresControlledByWhiteInBlackKingsNeighborhood<true>() const;
+template unsigned char TChessboard::HowManyChecksAndDirectThreats<true, true>(unsigned char, TMove*) const;
+template unsigned char TChessboard::HowManyChecksAndDirectThreats<false, false>(unsigned char, TMove*) const;
+template int TChessboard::FilterOutNonWinningMoves<false>(TMove*, int, const TLiChessMoveMap&, int*) const;
+template int TChessboard::FilterOutNonWinningMoves<true>(TMove*, int, const TLiChessMoveMap&, int*) const;

@@ -1,0 +1,104 @@
+// Small white-side tests of the move orderings: a pawn on the seventh rank that promotes next
+// with check, White's checks and mate threats that Black cannot simply take, and White's safe
+// captures of a black figure that check or threaten mate.
+#include "chess/board/core/chessboard.h"
+#include "chess/board/tactics/tactics_impl.h"
+#include "chess/search/mate_search/mate_search_impl.h"
+
+using mate_search::MOVE_LIST_CAPACITY;
+
+bool TChessboard::IsMoveByWhitePawnReadyToPromoteWithCheck() const
+{
+    const int t = m_lastMove.to;
+    if ((t >> 3) != 6 || m_arBoard[t] != WP) return false;
+    const int s = t + 8, sf = s & 7, sr = s >> 3;
+    if (m_arBoard[s]) return false;
+    if (CouldBlackCapture<false, 0, false>((char)(t & 7), (char)(t >> 3))) return false;
+    const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
+    const int df = kf - sf, dr = kr - sr;
+    // The promotion square and the king on one line.
+    if (df != 0 && dr != 0 && std::abs(df) != std::abs(dr)) return false;
+    TLiftedByte pawn(*this, t);
+    if (IsSquareAttackedByBlack<false>((char)sf, (char)sr)) return false;
+    if (KingDistance(s, kf + 8 * kr) <= 1 &&
+        !IsSquareAttackedByWhite_DontUsePositions<true>((char)sf, (char)sr))
+        return false;
+    // Nothing between the new piece and the king.
+    const int stepF = (df > 0) - (df < 0), stepR = (dr > 0) - (dr < 0);
+    for (int f = sf + stepF, r = sr + stepR; f != kf || r != kr; f += stepF, r += stepR)
+        if (m_arBoard[r * 8 + f]) return false;
+    return true;
+}
+
+template <char Kind, bool B1, bool B2, char C2, unsigned char U>
+unsigned char TChessboard::CanWhiteSafelyThreatMate(TMove* moves) const
+{
+    TMove candidates[MOVE_LIST_CAPACITY + 1];
+    const unsigned char n =
+        AppendMovesThatThreatMateOrCheck<0, false, false, 0, false, 0>(0, candidates, MOVE_LIST_CAPACITY);
+    unsigned char found = 0;
+    for (unsigned char i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* child = MakeChildCopy(local);
+        TMove move = candidates[i];
+        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
+        const unsigned char checker = child->m_chBlackKingChecker;
+        const int t = move.to, tf = t & 7, tr = t >> 3;
+        bool qualifies;
+        if (checker == NO_SQUARE) {
+            qualifies = !child->CouldBlackCapture<false, 0, false>((char)tf, (char)tr);
+            if (qualifies && Kind == 1) {
+                // Black is left with king moves only.
+                TCustomSetOfSquares<23> movers;
+                movers.m_nCount = 0;
+                qualifies = child->HowManyBlackPiecesCanMove<true, true, false, 1, 0, true>(true, &movers) == 1 &&
+                            movers.m_nCount > 0 && movers.m_arSquares[0] == child->BlackKingSquare();
+            }
+        } else if (checker != 64) {
+            qualifies = Kind == 1 ? !child->FindOneValidMove4BlackWhenChecked()
+                                  : !child->CouldBlackCapture<false, 0, false>((char)(checker & 7),
+                                                                                (char)(checker >> 3));
+        } else {
+            qualifies = KingDistance(t, child->BlackKingSquare()) >= 2;
+            if (!qualifies) {
+                TLiftedByte king(*child, child->BlackKingSquare());
+                qualifies = child->IsSquareAttackedByWhite_DontUsePositions<true>((char)tf, (char)tr);
+            }
+        }
+        if (!qualifies) continue;
+        if (Kind == 0) return 1;
+        moves[found++] = candidates[i];
+    }
+    return found;
+}
+
+template unsigned char TChessboard::CanWhiteSafelyThreatMate<0, false, true, 0, 0>(TMove*) const;
+template unsigned char TChessboard::CanWhiteSafelyThreatMate<1, false, false, 2, 0>(TMove*) const;
+
+bool TChessboard::CanWhiteSafelyCaptureAndThreatMate() const
+{
+    TMove moves[MOVE_LIST_CAPACITY + 1];
+    const unsigned char n = mate_search::GenerateWhiteMoves(*this, moves);
+    for (unsigned char i = 0; i < n; ++i) {
+        const unsigned char taken = m_arBoard[moves[i].to] & PT_MASK;
+        if (!(m_arBoard[moves[i].to] & BLACK) ||
+            (taken != PT_BISHOP && taken != PT_ROOK && taken != PT_QUEEN && taken != PT_KNIGHT))
+            continue;
+        TChessboard local;
+        TChessboard* child = MakeChildCopy(local);
+        TMove made = moves[i];
+        if (!child->MakeWhiteMove<0, false, false>(made)) continue;
+        const char tf = (char)(moves[i].to & 7), tr = (char)(moves[i].to >> 3);
+        if (child->CouldBlackCapture<false, 0, false>(tf, tr)) continue;
+        if (child->m_chBlackKingChecker != NO_SQUARE) return true;
+        // A threat needs a black pass and a white move after it.
+        if (child->m_nPliesLeft < 2) continue;
+        TChessboard local2;
+        TChessboard* pass = child->MakeChildCopy(local2);
+        const unsigned char king = child->BlackKingSquare();
+        TMove null{king, king, 0, 0};
+        pass->MakeBlackMove<0, false, false>(null, true);
+        if (pass->FindMoveThatMates<0, 0, true>()) return true;
+    }
+    return false;
+}

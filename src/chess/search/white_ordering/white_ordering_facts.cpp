@@ -1,0 +1,181 @@
+// The shared position facts of White's ordering, each computed on its first read.
+#include "chess/search/white_ordering/white_ordering_facts.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "chess/board/core/static_tables.h"
+#include "chess/board/tactics/tactics_impl.h"
+#include "chess/search/threads/thread_info.h"
+
+namespace {
+
+// Keeps the node's next two stack slots: a fact first read inside the move loop may try moves
+// on them, where the loop's child (and a trial position after it) already stand.
+class TNextSlotsKept {
+public:
+    explicit TNextSlotsKept(const TChessboard& node)
+    {
+        if (!node.m_pStack) return;
+        for (int i = 0; i < 2; ++i) {
+            const int slot = node.m_nPliesLeft - i;
+            if (slot < 0 || slot >= TChessboard::TChessboardStack::SLOTS) continue;
+            m_pSlots[i] = &node.m_pStack->m_pBoards[slot];
+            std::memcpy(m_arSaved[i], static_cast<const void*>(m_pSlots[i]), sizeof(TChessboard));
+        }
+    }
+    ~TNextSlotsKept()
+    {
+        for (int i = 0; i < 2; ++i)
+            if (m_pSlots[i]) std::memcpy(static_cast<void*>(m_pSlots[i]), m_arSaved[i], sizeof(TChessboard));
+    }
+    TNextSlotsKept(const TNextSlotsKept&) = delete;
+    TNextSlotsKept& operator=(const TNextSlotsKept&) = delete;
+
+private:
+    TChessboard* m_pSlots[2] = {nullptr, nullptr};
+    unsigned char m_arSaved[2][sizeof(TChessboard)] = {};
+};
+
+}  // namespace
+
+template <class T, class Compute>
+const T& TWhiteOrderingFacts::Memo(uint32_t fact, T& slot, Compute compute) const
+{
+    if (!(m_known & fact)) {
+        TNextSlotsKept kept(m_node);
+        slot = compute();
+        m_known |= fact;
+    }
+    return slot;
+}
+
+int TWhiteOrderingFacts::WhiteFigures() const
+{
+    const unsigned char* c = m_node.m_arPieceCount;
+    return c[TChessboard::PC_WQ] + c[TChessboard::PC_WR] + c[TChessboard::PC_WB] + c[TChessboard::PC_WN];
+}
+
+int TWhiteOrderingFacts::BlackFigures() const
+{
+    const unsigned char* c = m_node.m_arPieceCount;
+    return c[TChessboard::PC_BQ] + c[TChessboard::PC_BR] + c[TChessboard::PC_BB] + c[TChessboard::PC_BN];
+}
+
+signed char TWhiteOrderingFacts::QueenType() const
+{
+    return Memo(F_QUEEN_TYPE, m_chQueenType, [this] { return m_node.IsWhiteQueenPositionType(); });
+}
+
+bool TWhiteOrderingFacts::QueenWithoutPawns() const
+{
+    return !m_node.m_arPieceCount[TChessboard::PC_WP] && QueenType() > 0;
+}
+
+bool TWhiteOrderingFacts::QueenAgainstKingAndPawns() const
+{
+    return BlackFigures() == 0 && QueenWithoutPawns();
+}
+
+signed char TWhiteOrderingFacts::CaptureBlackPawnsType() const
+{
+    return Memo(F_CAPTURE_TYPE, m_chCaptureType, [this] { return m_node.IsCaptureBlackPawnsPosType(-1); });
+}
+
+bool TWhiteOrderingFacts::CaptureBlackPawnsAfterSomeMove() const
+{
+    return Memo(F_AFTER_SOME_MOVE, m_bAfterSomeMove,
+                [this] { return m_node.IsCaptureBlackPawnsPosTypeAfterSomeMove(); });
+}
+
+bool TWhiteOrderingFacts::QueenVsBishopZugzwang() const
+{
+    return Memo(F_ZUGZWANG, m_bZugzwang, [this] {
+        return m_node.IsWhiteQueenVsBlackBishopZugwangPosTypeBasicCheck() &&
+               m_node.InternalIsWhiteQueenVsBlackBishopZugwangPosType();
+    });
+}
+
+bool TWhiteOrderingFacts::ReductionCheck() const
+{
+    return Memo(F_REDUCTION, m_bReduction, [this] {
+        return CaptureBlackPawnsType() < 0 && m_node.ShouldCheckReductionToGlobReg_FreeWhitePawn();
+    });
+}
+
+unsigned char TWhiteOrderingFacts::MostAdvancedWhitePawn() const
+{
+    return Memo(F_ADVANCED_PAWN, m_cAdvancedPawn,
+                [this] { return (unsigned char)m_node.GetMostAdvancedWhitePawn<true>(); });
+}
+
+unsigned char TWhiteOrderingFacts::FreeBlackPawn() const
+{
+    return Memo(F_FREE_BLACK_PAWN, m_cFreeBlackPawn, [this] { return m_node.GetFreeBlackPawn(); });
+}
+
+bool TWhiteOrderingFacts::FiguresStopFreeBlackPawn() const
+{
+    return Memo(F_STOPPABLE, m_bStoppable, [this] {
+        const unsigned char pawn = FreeBlackPawn();
+        return pawn < 64 && m_node.CanWhiteFiguresStopBlackPawn<false>((char)pawn);
+    });
+}
+
+int TWhiteOrderingFacts::KingsDistance() const
+{
+    return KingDistance(m_node.WhiteKingSquare(), m_node.BlackKingSquare());
+}
+
+int TWhiteOrderingFacts::KingsWalkingDistance() const
+{
+    const int w = m_node.WhiteKingSquare(), b = m_node.BlackKingSquare();
+    return std::abs((w & 7) - (b & 7)) + std::abs((w >> 3) - (b >> 3));
+}
+
+unsigned char TWhiteOrderingFacts::KingApproach() const
+{
+    return Memo(F_APPROACH, m_cApproach, [this]() -> unsigned char {
+        if (m_node.m_nPliesLeft < 17) return 255;
+        const int wk = m_node.WhiteKingSquare(), bk = m_node.BlackKingSquare();
+        signed char map[64];
+        std::memset(map, -1, sizeof map);
+        map[bk] = 0;
+        TCustomSetOfSquares<64> frontier{};
+        frontier.Clear();
+        frontier.Insert((unsigned char)bk);
+        {
+            TLiftedByte lifted(m_node, wk);
+            m_node.FillDistanceToReachForWhiteKing(map, frontier);
+        }
+        return map[wk] <= 1 ? 255 : (unsigned char)(map[wk] - 2);
+    });
+}
+
+unsigned char TWhiteOrderingFacts::SingleBlocker() const
+{
+    return Memo(F_BLOCKER, m_cBlocker,
+                [this] { return m_node.GetSingleUndefendedBlackPieceThatPreventsWhitePromo(); });
+}
+
+const TCustomSetOfSquares<23>& TWhiteOrderingFacts::BlockingPawns() const
+{
+    return Memo(F_BLOCKING_PAWNS, m_blockingPawns, [this] {
+        TCustomSetOfSquares<23> pawns{};
+        m_node.GetUndefendedBlackPawnsThatBlockFreePawns(pawns);
+        return pawns;
+    });
+}
+
+unsigned char TWhiteOrderingFacts::ThreatenedWhiteFigure() const
+{
+    return Memo(F_THREAT, m_cThreatened, [this] {
+        return (unsigned char)m_node.GetMostValuableCapturableWhiteFigure<false, false>(nullptr);
+    });
+}
+
+unsigned char TWhiteOrderingFacts::ThreatBefore() const
+{
+    const unsigned char square = ThreatenedWhiteFigure();
+    return square < 64 ? s_arFigureValues[m_node.m_arBoard[square] & PT_MASK] : 0;
+}

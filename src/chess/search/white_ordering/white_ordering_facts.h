@@ -1,0 +1,97 @@
+#pragma once
+// The position facts that the criteria of White's ordering share at one node: counted or
+// tested once per call, and only when some criterion first asks for them, so that a node
+// whose criteria never ask pays nothing.
+
+#include <cstdint>
+
+#include "chess/board/core/chessboard.h"
+
+class TWhiteOrderingFacts {
+public:
+    // The facts of `node`, White to move. The node must stay as it is while the facts are read.
+    explicit TWhiteOrderingFacts(const TChessboard& node) : m_node(node) {}
+    TWhiteOrderingFacts(const TWhiteOrderingFacts&) = delete;
+    TWhiteOrderingFacts& operator=(const TWhiteOrderingFacts&) = delete;
+
+    // White's (Black's) queens, rooks, bishops and knights.
+    int WhiteFigures() const;
+    int BlackFigures() const;
+
+    // The queen ending (IsWhiteQueenPositionType): 1, 0 or -1.
+    signed char QueenType() const;
+    // The queen ending (positive type) without white pawns; and with Black having no figure
+    // either.
+    bool QueenWithoutPawns() const;
+    bool QueenAgainstKingAndPawns() const;
+    // White must go for Black's pawns: 1 with no free white pawn, -1 with one, 0 not this type.
+    signed char CaptureBlackPawnsType() const;
+    // A safe capture of Black's single figure leads into that type.
+    bool CaptureBlackPawnsAfterSomeMove() const;
+    // The queen-against-pinned-bishop zugzwang type.
+    bool QueenVsBishopZugzwang() const;
+    // Whether the free-white-pawn reduction to a precalculated register is worth asking after
+    // White's moves: only in the capture type with a free white pawn.
+    bool ReductionCheck() const;
+
+    // White's most advanced pawn; 255 without white pawns.
+    unsigned char MostAdvancedWhitePawn() const;
+    // Black's free pawn (255 none) and whether White's figures can stop it (false without one).
+    unsigned char FreeBlackPawn() const;
+    bool FiguresStopFreeBlackPawn() const;
+
+    // The white king's square, its king distance and its file-plus-rank distance to the black
+    // king.
+    unsigned char WhiteKing() const { return m_node.WhiteKingSquare(); }
+    int KingsDistance() const;
+    int KingsWalkingDistance() const;
+    // The king approach: the white king's path to the black king (the king itself lifted) less
+    // two; 255 when the path is shorter than two steps, there is none, or fewer than 17 plies
+    // remain.
+    unsigned char KingApproach() const;
+
+    // The single undefended black piece that keeps a white pawn from promoting (255 none, 0
+    // when some promotion square has no black guard at all).
+    unsigned char SingleBlocker() const;
+    // The undefended black pawns that block free white pawns.
+    const TCustomSetOfSquares<23>& BlockingPawns() const;
+    // The most valuable white figure Black can capture (255 none) and its value (0 none).
+    unsigned char ThreatenedWhiteFigure() const;
+    unsigned char ThreatBefore() const;
+
+private:
+    // The facts known so far, one bit each.
+    enum : uint32_t {
+        F_QUEEN_TYPE = 1u << 0,
+        F_CAPTURE_TYPE = 1u << 1,
+        F_AFTER_SOME_MOVE = 1u << 2,
+        F_ZUGZWANG = 1u << 3,
+        F_REDUCTION = 1u << 4,
+        F_ADVANCED_PAWN = 1u << 5,
+        F_FREE_BLACK_PAWN = 1u << 6,
+        F_STOPPABLE = 1u << 7,
+        F_APPROACH = 1u << 8,
+        F_BLOCKER = 1u << 9,
+        F_BLOCKING_PAWNS = 1u << 10,
+        F_THREAT = 1u << 11,
+    };
+    // The fact's value, computed on first use with the node's next two stack slots (the move
+    // loop's child and its second trial position) kept as they were.
+    template <class T, class Compute>
+    const T& Memo(uint32_t fact, T& slot, Compute compute) const;
+
+    const TChessboard& m_node;
+    mutable uint32_t m_known = 0;
+    mutable signed char m_chQueenType = 0;
+    mutable signed char m_chCaptureType = 0;
+    mutable bool m_bAfterSomeMove = false;
+    mutable bool m_bZugzwang = false;
+    mutable bool m_bReduction = false;
+    mutable unsigned char m_cAdvancedPawn = NO_SQUARE;
+    mutable unsigned char m_cFreeBlackPawn = NO_SQUARE;
+    mutable bool m_bStoppable = false;
+    mutable unsigned char m_cApproach = 255;
+    mutable unsigned char m_cBlocker = NO_SQUARE;
+    mutable TCustomSetOfSquares<23> m_blockingPawns{};
+    mutable unsigned char m_cThreatened = NO_SQUARE;
+};

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/support/brute_force_attacks.h"
+#include "board/support/placement_board.h"
+#include "board/support/random_positions.h"
+#include "chess/board/core/chessboard.h"
+
+namespace {
+
+// Every square of many positions: each form of the test agrees with a plain count of the
+// attackers, whether the white figure list is valid or not.
+TEST(AttackTests, AgreeWithABruteForceScanOnEverySquare)
+{
+    std::vector<std::string> placements = RandomPlacements(300, 20, 20261217);
+    placements.push_back("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R");
+    placements.push_back("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
+    placements.push_back("4k3/8/8/8/8/8/8/B1B1NNNK");  // bishops on one colour: list invalid
+    int validLists = 0;
+    for (const std::string& placement : placements) {
+        const TChessboard b = PlacementBoard(placement);
+        validLists += b.m_bWhiteFigureSquaresValid;
+        for (int sq = 0; sq < 64; ++sq) {
+            SCOPED_TRACE(placement + " square " + std::to_string(sq));
+            const char f = (char)(sq & 7), r = (char)(sq >> 3);
+            const bool white = BruteForceAttackerCount(b, sq, WHITE, false) != 0;
+            const bool whiteOrKing =
+                BruteForceAttackerCount(b, sq, WHITE, true) != 0 || sq == b.WhiteKingSquare();
+            const bool black = BruteForceAttackerCount(b, sq, BLACK, false) != 0;
+            const bool blackOrKing =
+                BruteForceAttackerCount(b, sq, BLACK, true) != 0 || sq == b.BlackKingSquare();
+            ASSERT_EQ(b.IsSquareAttackedByWhite<false>(f, r), white);
+            ASSERT_EQ(b.IsSquareAttackedByWhite<true>(f, r), whiteOrKing);
+            ASSERT_EQ(b.IsSquareAttackedByWhite_DontUsePositions<false>(f, r), white);
+            ASSERT_EQ(b.IsSquareAttackedByWhite_DontUsePositions<true>(f, r), whiteOrKing);
+            ASSERT_EQ(b.IsSquareAttackedByBlack<false>(f, r), black);
+            ASSERT_EQ(b.IsSquareAttackedByBlack<true>(f, r), blackOrKing);
+            const unsigned char whiteState = b.IsSquareAttackedByWhite2(f, r, nullptr, nullptr);
+            const int whiteCount =
+                BruteForceAttackerCount(b, sq, WHITE, true) + (sq == b.WhiteKingSquare() ? 1 : 0);
+            ASSERT_EQ(whiteState, whiteCount == 0 ? 255 : whiteCount > 1 ? 64 : whiteState);
+            ASSERT_EQ(whiteCount == 1, whiteState < 64);
+        }
+    }
+    // Both paths of White's test were exercised.
+    EXPECT_GT(validLists, 0);
+    EXPECT_LT(validLists, (int)placements.size());
+}
+
+struct TAttackCase {
+    const char* name;
+    const char* placement;
+    const char* target;
+    bool byWhite;  // the side asked about
+    bool inclKing;
+    bool expected;
+};
+
+TEST(AttackTests, EdgeCases)
+{
+    const TAttackCase cases[] = {
+        {"king next to the target", "4k3/8/8/8/8/8/8/4K3", "e2", true, true, true},
+        {"king left out", "4k3/8/8/8/8/8/8/4K3", "e2", true, false, false},
+        {"king's own square", "4k3/8/8/8/8/8/8/4K3", "e1", true, true, true},
+        {"pawn on the seventh rank", "4k3/P7/8/8/8/8/8/4K3", "b8", true, false, true},
+        {"pawn on the h-file, inside", "4k3/8/8/8/8/8/7P/4K3", "g3", true, false, true},
+        {"pawn on the h-file does not wrap round", "4k3/8/8/8/8/8/7P/4K3", "a4", true, false,
+         false},
+        {"black pawn to the left", "4k3/1p6/8/8/8/8/8/4K3", "a6", false, false, true},
+        {"black pawn to the right", "4k3/1p6/8/8/8/8/8/4K3", "c6", false, false, true},
+        {"pinned rook still attacks", "4k3/8/8/8/1b6/8/3R4/4K3", "d7", true, false, true},
+        {"queen blocked by a pawn", "3k4/8/8/3p4/8/8/8/3QK3", "d8", true, false, false},
+        {"queen unblocked", "3k4/8/8/8/8/8/8/3QK3", "d8", true, false, true},
+        {"corner: knight on b3", "4k3/8/8/8/8/1N6/8/4K3", "a1", true, false, true},
+        {"corner: knight on c2", "4k3/8/8/8/8/8/2N5/4K3", "a1", true, false, true},
+        {"corner: knight on c3", "4k3/8/8/8/8/2N5/8/4K3", "a1", true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TChessboard b = PlacementBoard(c.placement);
+        const unsigned char t = SquareOf(c.target);
+        const char f = (char)(t & 7), r = (char)(t >> 3);
+        bool got;
+        if (c.byWhite)
+            got = c.inclKing ? b.IsSquareAttackedByWhite<true>(f, r)
+                             : b.IsSquareAttackedByWhite<false>(f, r);
+        else
+            got = c.inclKing ? b.IsSquareAttackedByBlack<true>(f, r)
+                             : b.IsSquareAttackedByBlack<false>(f, r);
+        EXPECT_EQ(got, c.expected);
+    }
+
+    // A black pawn carrying the no-advance bit may still capture, so it attacks.
+    TChessboard b = PlacementBoard("4k3/1p6/8/8/8/8/8/4K3");
+    b.m_arBoard[SquareOf("b7")] = BP | BLACK_PAWN_NO_ADVANCE;
+    EXPECT_TRUE(b.IsSquareAttackedByBlack<false>(2, 5));
+}
+
+}  // namespace

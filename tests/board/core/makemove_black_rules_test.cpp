@@ -1,0 +1,217 @@
+// Black's search rules applied while the move maker makes a move: the kept-blocked figures'
+// entries follow their figures, the key square is given up, the line's black-promotion count,
+// and the flags a black capture leaves for the later tests of the line.
+#include <gtest/gtest.h>
+
+#include "board/support/line_of_play.h"
+#include "chess/board/core/chessboard.h"
+#include "chess/search/threads/thread_info.h"
+
+namespace {
+
+using B = TChessboard;
+
+// Rook b8 and knight g8 kept blocked; each move shows where the two entries end up.
+TEST(BlackMoveRules, KeptBlockedEntriesFollowTheirFigures)
+{
+    struct TCase {
+        const char* name;
+        const char* from;
+        const char* to;
+        bool heuristicOn;
+        const char* rook;
+        const char* knight;
+    };
+    const TCase cases[] = {
+        {"rook moves", "b8", "b4", true, "b4", "g8"},
+        {"rook captures", "b8", "b2", true, "b2", "g8"},
+        {"knight moves", "g8", "f6", true, "b8", "f6"},
+        {"king moves", "e8", "d7", true, "b8", "g8"},
+        {"heuristic off", "b8", "b4", false, "b8", "g8"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line("1r2k1n1/8/8/8/8/8/1Q6/4K3 b");
+        TChessboard& root = line.Root();
+        SetBlockedFigureList(root, {"b8", "g8"});
+        root.m_nSpecialHeuristics = c.heuristicOn ? (uint32_t)B::SH_DONTLETFIGUREUNBLOCK : 0u;
+        root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
+        ASSERT_TRUE(line.Play(Square(c.from), Square(c.to)));
+        const TChessboard& node = line.Node();
+        EXPECT_EQ(node.m_arDLFUSquares[0], Square(c.rook));
+        EXPECT_EQ(node.m_arDLFUSquares[1], Square(c.knight));
+        EXPECT_EQ(node.m_arDLFUSquares[2], 255);
+        EXPECT_EQ(root.m_arDLFUSquares[0], Square("b8")) << "the parent keeps its entries";
+    }
+}
+
+// A black rook or queen leaving a square next to the key square gives the key square up: the
+// heuristic goes off and the key-square route flag of the second state word is cleared.
+TEST(BlackMoveRules, HeavyFigureLeavingTheKeySquaresNeighbourhoodGivesItUp)
+{
+    struct TCase {
+        const char* fen;
+        const char* from;
+        const char* to;
+        unsigned char key;
+        bool givenUp;
+    };
+    const TCase cases[] = {
+        {"1r2k3/8/8/8/8/8/8/4K3 b", "b8", "b4", Square("c7"), true},
+        {"3qk3/8/8/8/8/8/8/4K3 b", "d8", "d4", Square("c7"), true},
+        {"r3k3/8/8/8/8/8/8/4K3 b", "a8", "a4", Square("c7"), false},  // two squares away
+        {"1n2k3/8/8/8/8/8/8/4K3 b", "b8", "c6", Square("c7"), false},  // a knight
+        {"1r2k3/8/8/8/8/8/8/4K3 b", "b8", "b4", 255, false},          // no key square
+        {"4k3/8/8/8/8/8/p7/4K3 b", "a2", "a1", Square("b2"), false},  // a promoting pawn
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.from + "-" + c.to);
+        TLineOfPlay line(c.fen);
+        TChessboard& root = line.Root();
+        root.GetThreadInfo().m_chKeySquare = c.key;
+        root.m_nSpecialHeuristics = B::SH_KEYSQUARE;
+        root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
+        root.m_wState2 = 0x4000;
+        ASSERT_TRUE(line.Play(Square(c.from), Square(c.to), c.from[1] == '2' ? PT_ROOK : 0));
+        const TChessboard& node = line.Node();
+        EXPECT_EQ((node.m_nSpecialHeuristics & B::SH_KEYSQUARE) == 0, c.givenUp);
+        EXPECT_EQ((node.m_wState2 & 0x4000) == 0, c.givenUp);
+        EXPECT_EQ(node.m_nHeuristicsParams, node.CalcHeuristicsParams<false>());
+    }
+}
+
+// Bits 0-1 of the second state word count Black's promotions; the count stays at 3 and the
+// word's other bits are kept.
+TEST(BlackMoveRules, BlackPromotionsAreCountedUpToThree)
+{
+    const uint16_t before[] = {0, 1, 2, 3};
+    const uint16_t after[] = {1, 2, 3, 3};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(before[i]);
+        TLineOfPlay line("4k3/8/8/8/8/8/p7/4K3 b");
+        line.Root().m_wState2 = (uint16_t)(0x4000 | before[i]);
+        ASSERT_TRUE(line.Play(Square("a2"), Square("a1"), PT_KNIGHT));
+        EXPECT_EQ(line.Node().m_wState2, 0x4000 | after[i]);
+    }
+    // A plain pawn move counts nothing.
+    TLineOfPlay quiet("4k3/p7/8/8/8/8/8/4K3 b");
+    quiet.Root().m_wState2 = 0;
+    ASSERT_TRUE(quiet.Play(Square("a7"), Square("a6")));
+    EXPECT_EQ(quiet.Node().m_wState2 & 3, 0);
+}
+
+// A capture of a white rook or queen by a move the doubtful-mate verification watches, under
+// the save-queen/rook heuristic, marks the loss: with the rule's recapture mode the pending
+// recapture, else the plain loss; the parameters are folded again.
+TEST(BlackMoveRules, WatchedCaptureOfAWhiteRookOrQueenMarksTheLoss)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        unsigned char mark;
+        uint32_t word;
+        uint8_t mode;
+        uint16_t flags;
+    };
+    const char* queen = "4k3/8/8/8/1r6/8/1Q6/6K1 b";
+    const TCase cases[] = {
+        {"queen lost", queen, 0x20, B::SH_SAVEQUEENROOK, 0, 0x40},
+        {"queen lost, recapture mode", queen, 0x20, B::SH_SAVEQUEENROOK, 1, 0x20},
+        {"rook lost", "4k3/8/8/8/1r6/8/1R6/6K1 b", 0x20, B::SH_SAVEQUEENROOK, 0, 0x40},
+        {"bishop lost", "4k3/8/8/8/1r6/8/1B6/6K1 b", 0x20, B::SH_SAVEQUEENROOK, 0, 0},
+        {"move not watched", queen, 0, B::SH_SAVEQUEENROOK, 0, 0},
+        {"heuristic off", queen, 0x20, 0, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        TChessboard& root = line.Root();
+        root.GetThreadInfo().m_chSaveQueenRookMode = c.mode;
+        root.m_nSpecialHeuristics = c.word;
+        root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
+        root.m_wState2 = 0;
+        ASSERT_TRUE(line.Play(Square("b4"), Square("b2"), c.mark));
+        const TChessboard& node = line.Node();
+        EXPECT_EQ(node.m_wState2 & 0x60, c.flags);
+        if (c.flags) {
+            EXPECT_EQ(node.m_nHeuristicsParams, node.CalcHeuristicsParams<true>());
+        }
+    }
+}
+
+// Black's capture of a white figure that leaves White unable to mate without promoting marks
+// the line (first state word 0x0008); a captured pawn never does.
+TEST(BlackMoveRules, CaptureThatLeavesWhiteToPromoteMarksTheLine)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool marked;
+    };
+    const TCase cases[] = {
+        {"last rook taken, a pawn left", "8/8/4k3/8/1r6/8/1R3P2/6K1 b", true},
+        {"knight taken, a pawn left", "8/8/4k3/8/1r6/8/1N3P2/6K1 b", true},
+        {"pawn taken, knight and pawn left", "8/8/4k3/8/1r6/8/1P3P2/2N3K1 b", false},
+        {"rook taken, a rook left", "8/8/4k3/8/1r6/8/1R3R2/6K1 b", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        line.Root().m_wState = 0;
+        ASSERT_TRUE(line.Play(Square("b4"), Square("b2")));
+        EXPECT_EQ((line.Node().m_wState & 0x0008) != 0, c.marked);
+    }
+}
+
+// A black king move the doubtful-mate verification watches (promotion byte 0x20) marks the
+// line (second state word 0x0100) when it breaks the edge heuristic: off the edge with the plain
+// edge, off a corner with the strict one, two squares in with the extended edge. A marked
+// line's move sets the exception depth: the plies left less twice the allowance, at least 1.
+TEST(BlackMoveRules, WatchedKingMoveOffTheEdgeMarksTheLine)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* from;
+        const char* to;
+        unsigned char mark;
+        uint32_t word;
+        uint8_t strict;
+        uint16_t state2, allowance;
+        bool marked;
+        uint16_t depth;  // 0: left as it was
+    };
+    const char* g8 = "6k1/8/8/8/8/8/8/R3K3 b";
+    const char* g7 = "8/6k1/8/8/8/8/8/R3K3 b";
+    const uint32_t edge = B::SH_KEEPKINGONTHEEDGE, ext = B::SH_KEEPKINGWITHINEXTEDGE;
+    const TCase cases[] = {
+        {"off the edge", g8, "g8", "f7", 0x20, edge, 0, 0, 3, true, 14},
+        {"along the edge", g8, "g8", "h8", 0x20, edge, 0, 0, 3, false, 0},
+        {"move not watched", g8, "g8", "f7", 0, edge, 0, 0, 3, false, 0},
+        {"heuristic off", g8, "g8", "f7", 0x20, 0, 0, 0, 3, false, 0},
+        {"strict edge, into the corner", g8, "g8", "h8", 0x20, edge, 1, 0, 3, false, 0},
+        {"strict edge, along the edge", g8, "g8", "f8", 0x20, edge, 1, 0, 3, true, 14},
+        {"extended edge, two squares in", g7, "g7", "f6", 0x20, ext, 0, 0, 3, true, 14},
+        {"extended edge, onto the extended edge", g8, "g8", "f7", 0x20, ext, 0, 0, 3, false, 0},
+        {"line already marked", g8, "g8", "h8", 0x20, edge, 0, 0x100, 2, true, 16},
+        {"depth at least 1", g8, "g8", "f7", 0x20, edge, 0, 0, 15, true, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        TChessboard& root = line.Root();
+        TThreadInfo& info = root.GetThreadInfo();
+        info.m_bDontLetKingMove = c.strict;
+        info.m_shDeferCheckMoves = c.allowance;
+        info.m_shDeferCheckPlyLimit = 0;
+        root.m_nSpecialHeuristics = c.word;
+        root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
+        root.m_wState2 = c.state2;
+        ASSERT_EQ(root.m_nPliesLeft, 20);
+        ASSERT_TRUE(line.Play(Square(c.from), Square(c.to), c.mark));
+        EXPECT_EQ((line.Node().m_wState2 & 0x100) != 0, c.marked);
+        EXPECT_EQ(info.m_shDeferCheckPlyLimit, c.depth);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// The move makers: what a move changes on the child node, and what it refuses.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "board/support/line_of_play.h"
+#include "chess/board/core/chessboard.h"
+
+namespace {
+
+TEST(MakeMove, EnPassantCaptureTakesThePawnAndIsRecorded)
+{
+    TLineOfPlay line("4k3/3p4/8/4P3/8/8/8/4K3 b");
+    ASSERT_TRUE(line.Play("d7-d5"));
+    ASSERT_TRUE(line.Play("e5-d6"));
+    const TChessboard& node = line.Node();
+    EXPECT_EQ(node.m_arBoard[Square("d5")], 0);
+    EXPECT_EQ(node.m_arBoard[Square("d6")], WP);
+    EXPECT_EQ(node.m_lastMove.ranking, 1) << "the en-passant flag";
+    EXPECT_EQ(node.m_arPieceCount[TChessboard::PC_BP], 0);
+    const TThreadInfo& info = node.GetThreadInfo();
+    EXPECT_EQ(info.m_arCapturedByWhite[0], BP);
+    EXPECT_EQ(info.m_arCaptureSquaresByWhite[0], Square("d5"));
+    EXPECT_EQ((node.m_byFlags >> 4) & 3, 1);
+}
+
+TEST(MakeMove, PromotionPlacesThePieceAndListsIt)
+{
+    TLineOfPlay line("4k3/2P5/8/8/8/8/8/4K3 w");
+    ASSERT_TRUE(line.Play("c7-c8N"));
+    const TChessboard& node = line.Node();
+    EXPECT_EQ(node.m_arBoard[Square("c8")], WN);
+    EXPECT_EQ(node.m_arPieceCount[TChessboard::PC_WP], 0);
+    EXPECT_EQ(node.m_arPieceCount[TChessboard::PC_WN], 1);
+    EXPECT_TRUE(node.m_bWhiteFigureSquaresValid);
+    EXPECT_EQ(node.m_arWhiteFigureSquares[TChessboard::WFS_KNIGHT], Square("c8"));
+}
+
+// A last-rank pawn move without a promotion type would leave a pawn on the last rank, which
+// no position may hold: both makers promote it to a queen.
+TEST(MakeMove, PawnReachingTheLastRankWithoutATypeBecomesAQueen)
+{
+    struct TCase {
+        const char* fen;
+        const char* from;
+        const char* to;
+        unsigned char queen;
+        int count;
+    };
+    const TCase cases[] = {
+        {"4k3/P7/8/8/8/8/8/4K3 w", "a7", "a8", WQ, TChessboard::PC_WQ},
+        {"4k3/8/8/8/8/8/p7/4K3 b", "a2", "a1", BQ, TChessboard::PC_BQ},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TLineOfPlay line(c.fen);
+        ASSERT_TRUE(line.Play(Square(c.from), Square(c.to), 0));
+        TChessboard& node = line.Node();
+        EXPECT_EQ(node.m_arBoard[Square(c.to)], c.queen);
+        EXPECT_EQ(node.m_arPieceCount[c.count], 1);
+        EXPECT_EQ(node.m_arPieceCount[TChessboard::PC_WP] + node.m_arPieceCount[TChessboard::PC_BP],
+                  0);
+        EXPECT_EQ(node.m_lastMove.PromotionType(), PT_QUEEN);
+        TChessboard rebuilt = node;
+        EXPECT_TRUE((rebuilt.FillKingInfo<false, false>(false))) << "no pawn left on the last rank";
+    }
+}
+
+TEST(MakeMove, RefusesMovesThatLeaveTheKingAttacked)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* line;
+        const char* move;
+    };
+    const TCase cases[] = {
+        {"pinned knight", "4r1k1/8/8/8/8/8/4N3/4K3 w", "", "Ne2-c3"},
+        {"king onto an attacked square", "4k3/8/8/8/8/8/r7/4K3 w", "", "Ke1-e2"},
+        {"the rank opened by both pawns of an en-passant capture", "7k/2p5/8/KP5r/8/8/8/8 b",
+         "c7-c5", "b5-c6"},
+        {"a move that does not answer the check", "4k3/8/8/8/8/8/8/r3K2N w", "", "Nh1-g3"},
+        {"black piece pinned on a diagonal", "6k1/5n2/8/8/8/8/B7/4K3 b", "", "Nf7-e5"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        if (*c.line) {
+            ASSERT_TRUE(line.Play(c.line));
+        }
+        EXPECT_FALSE(line.Play(c.move));
+    }
+}
+
+TEST(MakeMove, PliesAndCheckStatesAtTheEndsOfTheLine)
+{
+    // White's move from a node without plies left wraps to 65535 and computes no check.
+    TLineOfPlay line("4k3/8/8/8/8/8/8/R3K3 w");
+    TChessboard child = line.Node();
+    child.m_nPliesLeft = 0;
+    child.m_pParent = &line.Node();
+    TMove check{Square("a1"), Square("a8"), 0, 0};
+    ASSERT_TRUE((child.MakeWhiteMove<1, false, false>(check)));
+    EXPECT_EQ(child.m_nPliesLeft, 65535);
+    EXPECT_EQ(child.m_chBlackKingChecker, NO_SQUARE);
+
+    // Black's null move passes even in check, and changes nothing but plies and last move.
+    ASSERT_TRUE(line.Play("Ra1-a8"));
+    ASSERT_EQ(line.Node().m_chBlackKingChecker, Square("a8"));
+    const TChessboard before = line.Node();
+    ASSERT_TRUE(line.Play("-"));
+    EXPECT_EQ(std::memcmp(line.Node().m_arBoard, before.m_arBoard, 64), 0);
+    EXPECT_EQ(line.Node().m_nPliesLeft, before.m_nPliesLeft - 1);
+    EXPECT_EQ(line.Node().m_chBlackKingChecker, Square("a8"));
+
+    // With `legal` the caller's word is taken for a king move onto an attacked square.
+    TLineOfPlay trusted("4k3/8/8/8/8/8/8/3RK3 b");
+    TChessboard slot = trusted.Node();
+    slot.m_pParent = &trusted.Node();
+    TMove step{Square("e8"), Square("d8"), 0, 0};
+    EXPECT_EQ((slot.MakeBlackMove<1, false, false>(step, true)), 1);
+    slot = trusted.Node();
+    EXPECT_EQ((slot.MakeBlackMove<1, false, false>(step, false)), 0);
+}
+
+TEST(MakeMove, OnlyTheFirstThreeCapturesOfASideAreRecorded)
+{
+    TLineOfPlay line("4k3/pppp4/8/8/8/8/8/RRRR2K1 w");
+    const char* captures[] = {"Ra1-a7", "Rb1-b7", "Rc1-c7", "Rd1-d7"};
+    const int counters[] = {1, 2, 3, 3};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(captures[i]);
+        if (i) {
+            ASSERT_TRUE(line.Play("-"));
+        }
+        ASSERT_TRUE(line.Play(captures[i]));
+        EXPECT_EQ((line.Node().m_byFlags >> 4) & 3, counters[i]);
+    }
+    const TThreadInfo& info = line.Node().GetThreadInfo();
+    EXPECT_EQ(info.m_arCaptureSquaresByWhite[0], Square("a7"));
+    EXPECT_EQ(info.m_arCaptureSquaresByWhite[1], Square("b7"));
+    EXPECT_EQ(info.m_arCaptureSquaresByWhite[2], Square("c7"));
+}
+
+TEST(MakeMove, BlackCaptureRebuildsTheFigureListWhenItFitsAgain)
+{
+    // Three white knights do not fit the list; taking one brings it back.
+    TLineOfPlay line("4k3/8/8/8/8/8/1r6/NN1NK3 b");
+    ASSERT_FALSE(line.Node().m_bWhiteFigureSquaresValid);
+    ASSERT_TRUE(line.Play("Rb2-b1"));
+    const TChessboard& node = line.Node();
+    EXPECT_TRUE(node.m_bWhiteFigureSquaresValid);
+    EXPECT_EQ(node.m_arPieceCount[TChessboard::PC_WN], 2);
+    EXPECT_EQ(node.m_arWhiteFigureSquares[TChessboard::WFS_KNIGHT], Square("a1"));
+    EXPECT_EQ(node.m_arWhiteFigureSquares[TChessboard::WFS_KNIGHT + 1], Square("d1"));
+}
+
+// The search's maker ends the line when Black takes White's last piece with three or more
+// plies to go: the white king alone cannot mate. Moves made outside the search never do.
+TEST(MakeMove, TakingWhitesLastPieceIsASureDefenceInTheSearch)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        uint16_t plies;
+        bool search;
+        int expected;
+    };
+    const TCase cases[] = {
+        {"the white king is left alone", "k6r/8/8/8/8/8/8/K6Q b - - 0 1", 10, true, -1},
+        {"two plies left", "k6r/8/8/8/8/8/8/K6Q b - - 0 1", 2, true, 1},
+        {"a white pawn stays", "k6r/8/8/8/8/8/P7/K6Q b - - 0 1", 10, true, 1},
+        {"a move outside the search", "k6r/8/8/8/8/8/8/K6Q b - - 0 1", 10, false, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen, c.plies);
+        TChessboard slot = line.Node();
+        slot.m_pParent = &line.Node();
+        TMove capture{Square("h8"), Square("h1"), 0, 0};
+        const int made = c.search ? slot.MakeBlackMove<0, false, false>(capture, false)
+                                  : slot.MakeBlackMove<1, false, false>(capture, false);
+        EXPECT_EQ(made, c.expected);
+        EXPECT_EQ(slot.m_arBoard[Square("h1")], BR);
+    }
+}
+
+}  // namespace

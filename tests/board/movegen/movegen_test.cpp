@@ -1,0 +1,335 @@
+// Move generation: the per-piece orders, castling, en passant, check evasions and the
+// single-reply tests, and the legality filters.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/support/line_of_play.h"
+#include "chess/board/core/chessboard.h"
+
+namespace {
+
+std::string PieceMoves(TChessboard& node, const char* square)
+{
+    TMove moves[32];
+    const unsigned char sq = Square(square);
+    const unsigned char n = (node.m_arBoard[sq] & WHITE)
+                                ? node.FindMoves4WhiteByIndex<false, false>(sq, moves)
+                                : node.FindMoves4BlackByIndex<false>(sq, moves);
+    return MovesText(node, moves, n);
+}
+
+bool HasMove(const std::string& list, const std::string& move)
+{
+    return (" " + list + " ").find(" " + move + " ") != std::string::npos;
+}
+
+struct TPieceCase {
+    const char* name;
+    const char* fen;
+    const char* square;
+    const char* moves;
+};
+
+TEST(MoveGeneration, MovesOfOnePieceInTheirFixedOrder)
+{
+    const TPieceCase cases[] = {
+        {"queen: file up, down, rank right, left, then the diagonals +9, +7, -7, -9",
+         "4k3/8/8/8/3Q4/8/8/4K3 w", "d4",
+         "Qd4-d5 Qd4-d6 Qd4-d7 Qd4-d8 Qd4-d3 Qd4-d2 Qd4-d1 Qd4-e4 Qd4-f4 Qd4-g4 Qd4-h4 Qd4-c4 "
+         "Qd4-b4 Qd4-a4 Qd4-e5 Qd4-f6 Qd4-g7 Qd4-h8 Qd4-c5 Qd4-b6 Qd4-a7 Qd4-e3 Qd4-f2 Qd4-g1 "
+         "Qd4-c3 Qd4-b2 Qd4-a1"},
+        {"rook rays end at own pieces and after captures", "4k3/8/8/3p4/8/8/3R1P2/4K3 w", "d2",
+         "Rd2-d3 Rd2-d4 Rd2:d5 Rd2-d1 Rd2-e2 Rd2-c2 Rd2-b2 Rd2-a2"},
+        {"knight jumps", "4k3/8/8/8/3N4/8/8/4K3 w", "d4",
+         "Nd4-c2 Nd4-c6 Nd4-b3 Nd4-b5 Nd4-e2 Nd4-e6 Nd4-f3 Nd4-f5"},
+        {"promotions queen, rook, bishop, knight, push first", "1n2k3/P7/8/8/8/8/8/4K3 w", "a7",
+         "a7-a8Q a7-a8R a7-a8B a7-a8N a7:b8Q a7:b8R a7:b8B a7:b8N"},
+        {"no double step over a blocked square", "4k3/8/8/8/4p3/8/4P3/4K3 w", "e2", "e2-e3"},
+        {"no forward move at all", "4k3/8/8/8/8/4p3/4P3/4K3 w", "e2", ""},
+        {"black pawn: push, double push, captures", "4k3/3p4/2N1N3/8/8/8/8/4K3 b", "d7",
+         "d7-d6 d7-d5 d7:c6 d7:e6"},
+        {"king steps then castling", "4k3/8/8/8/8/8/8/4K2R w", "e1",
+         "Ke1-e2 Ke1-d2 Ke1-f2 Ke1-d1 Ke1-f1 0-0"},
+        {"an empty square", "4k3/8/8/8/8/8/8/4K3 w", "d4", ""},
+    };
+    for (const TPieceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        EXPECT_EQ(PieceMoves(line.Node(), c.square), c.moves);
+    }
+}
+
+TEST(MoveGeneration, CheckCandidatesKeepOnlyMovesThatCanUncoverACheck)
+{
+    TMove moves[32];
+    {
+        TLineOfPlay line("4k3/8/8/8/8/4K3/8/8 w");
+        const unsigned char n = line.Node().FindMovesWhiteKing<false, true>(4, 2, moves);
+        EXPECT_EQ(MovesText(line.Node(), moves, n), "Ke3-d2 Ke3-f2 Ke3-d4 Ke3-f4 Ke3-d3 Ke3-f3");
+    }
+    {
+        TLineOfPlay line("7k/8/8/8/8/4K3/8/8 w");
+        const unsigned char n = line.Node().FindMovesWhiteKing<false, true>(4, 2, moves);
+        EXPECT_EQ(MovesText(line.Node(), moves, n),
+                  "Ke3-e2 Ke3-d2 Ke3-f2 Ke3-e4 Ke3-f4 Ke3-d3 Ke3-f3");
+    }
+    {
+        TLineOfPlay line("4k3/8/8/8/8/8/1n6/4K3 b");
+        EXPECT_EQ(
+            MovesText(line.Node(), moves, line.Node().FindMovesBlackKnight<true>(1, 1, moves)),
+            "Nb2-d3");
+    }
+    {
+        TLineOfPlay line("4k3/8/8/8/8/8/8/1n2K3 b");
+        EXPECT_EQ(line.Node().FindMovesBlackKnight<true>(1, 0, moves), 0);
+    }
+}
+
+TEST(MoveGeneration, EnPassantAfterTheDoubleStepOrAtTheRootFromTheProblem)
+{
+    TLineOfPlay line("4k3/3p4/8/4P3/8/8/8/4K3 b");
+    ASSERT_TRUE(line.Play("d7-d5"));
+    EXPECT_EQ(PieceMoves(line.Node(), "e5"), "e5-e6 e5-d6");
+    ASSERT_TRUE(line.Play("e5-d6"));
+    EXPECT_EQ(line.Node().m_arBoard[Square("d5")], 0);
+
+    TLineOfPlay root("4k3/8/8/3pP3/8/8/8/4K3 w");
+    EXPECT_EQ(PieceMoves(root.Node(), "e5"), "e5-e6");
+    root.Problem().m_chEnPassantSquare = Square("d5");
+    EXPECT_EQ(PieceMoves(root.Node(), "e5"), "e5-e6 e5-d6");
+    EXPECT_FALSE(root.Node().IsEnPassantPossible()) << "the root's en passant is the generators'";
+}
+
+struct TCastlingCase {
+    const char* name;
+    const char* fen;
+    const char* line;        // moves played first, blank-separated
+    const char* movedPiece;  // a square put into the problem's moved-pieces record, or null
+    unsigned char rights;    // IsWhiteCastlingPossible / IsBlackCastlingPossible
+};
+
+TEST(Castling, RightsPassageAndChecksAgreeEverywhere)
+{
+    const TCastlingCase cases[] = {
+        {"nothing moved", "r3k2r/8/8/8/8/8/8/R3K2R w", "", nullptr, 3},
+        {"the h1 rook went away and came back", "r3k2r/8/8/8/8/8/8/R3K2R w",
+         "Rh1-h2 Ra8-a7 Rh2-h1 Ra7-a8", nullptr, 2},
+        {"h1 in the moved-pieces record", "r3k2r/8/8/8/8/8/8/R3K2R w", "", "h1", 2},
+        {"the king in the moved-pieces record", "r3k2r/8/8/8/8/8/8/R3K2R w", "", "e1", 0},
+        {"b1 occupied", "r3k2r/8/8/8/8/8/8/RN2K2R w", "", nullptr, 1},
+        {"only b1 attacked", "1r2k2r/8/8/8/8/8/8/R3K2R w", "", nullptr, 3},
+        {"f1 attacked: no castling through check", "4kr2/8/8/8/8/8/8/R3K2R w", "", nullptr, 2},
+        {"g1 attacked", "4k1r1/8/8/8/8/8/8/R3K2R w", "", nullptr, 2},
+        {"in check: no castling out of check", "4k3/8/8/8/8/8/4r3/R3K2R w", "", nullptr, 0},
+        {"the a1 rook came from a2 after the root", "4k3/8/8/8/8/8/R7/4K2R w", "Ra2-a1 Ke8-d8",
+         nullptr, 1},
+        {"Black, nothing moved", "r3k2r/8/8/8/8/8/8/R3K2R b", "", nullptr, 3},
+        {"Black after the king went e8-f8-e8", "r3k2r/8/8/8/8/8/8/R3K2R b",
+         "Ke8-f8 Ke1-d1 Kf8-e8 Kd1-e1", nullptr, 0},
+    };
+    for (const TCastlingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        if (c.movedPiece) {
+            line.Problem().m_arMovedPieces[0] = Square(c.movedPiece);
+            line.Problem().m_nMovedPiecesCount = 1;
+        }
+        std::string moves = c.line;
+        for (size_t pos = 0; pos < moves.size();) {
+            const size_t end = std::min(moves.find(' ', pos), moves.size());
+            ASSERT_TRUE(line.Play(moves.substr(pos, end - pos))) << moves.substr(pos, end - pos);
+            pos = end + 1;
+        }
+        TChessboard& node = line.Node();
+        const bool white = node.IsWhiteToMove();
+        EXPECT_EQ(white ? node.IsWhiteCastlingPossible() : node.IsBlackCastlingPossible(),
+                  c.rights);
+        // The generator and the filter agree with the test.
+        const std::string legal = line.LegalMovesText();
+        EXPECT_EQ(HasMove(legal, "0-0"), (c.rights & 1) != 0) << legal;
+        EXPECT_EQ(HasMove(legal, "0-0-0"), (c.rights & 2) != 0) << legal;
+        const unsigned char base = white ? 0 : 56;
+        TMove castlings[2] = {{(unsigned char)(base + 4), (unsigned char)(base + 6), 0, 0},
+                              {(unsigned char)(base + 4), (unsigned char)(base + 2), 0, 0}};
+        // The filter leaves the squares between king and rook to the generator.
+        const bool empty = !node.m_arBoard[base + 1] && !node.m_arBoard[base + 2] &&
+                           !node.m_arBoard[base + 3] && !node.m_arBoard[base + 5] &&
+                           !node.m_arBoard[base + 6];
+        if (empty && (white ? node.m_chWhiteKingChecker : node.m_chBlackKingChecker) == NO_SQUARE) {
+            TMove filtered[2] = {castlings[0], castlings[1]};
+            const unsigned char n = white ? node.FilterOutIllegalWhiteMoves(filtered, 2)
+                                          : node.FilterOutIllegalBlackMoves<false>(filtered, 2);
+            unsigned char bits = 0;
+            for (int i = 0; i < n; ++i) bits |= filtered[i].to == base + 6 ? 1 : 2;
+            EXPECT_EQ(bits, c.rights);
+        }
+    }
+}
+
+TEST(Castling, MoveMakerRefusesACornerReachedByTheLine)
+{
+    TLineOfPlay line("4k3/8/8/8/8/8/8/4K2R w");
+    ASSERT_TRUE(line.Play("Rh1-h3"));
+    ASSERT_TRUE(line.Play("-"));
+    ASSERT_TRUE(line.Play("Rh3-h1"));
+    ASSERT_TRUE(line.Play("-"));
+    EXPECT_FALSE(line.Play("0-0"));
+
+    TLineOfPlay record("4k3/8/8/8/8/8/8/4K2R w");
+    record.Problem().m_arMovedPieces[0] = Square("h1");
+    record.Problem().m_nMovedPiecesCount = 1;
+    EXPECT_FALSE(record.Play("0-0"));
+
+    TLineOfPlay fresh("4k3/8/8/8/8/8/8/4K2R w");
+    ASSERT_TRUE(fresh.Play("0-0"));
+    EXPECT_EQ(fresh.Node().m_arBoard[Square("f1")], WR);
+    EXPECT_EQ(fresh.Node().m_arBoard[Square("h1")], 0);
+}
+
+TEST(CheckEvasions, FoolsMateHasNoReply)
+{
+    TLineOfPlay line("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3");
+    TChessboard& node = line.Node();
+    ASSERT_EQ(node.m_chWhiteKingChecker, Square("h4"));
+    TMove moves[64];
+    const unsigned char n = node.FindMoves4WhiteWhenChecked(moves);
+    EXPECT_EQ(MovesText(node, moves, n), "Ke1-f2");
+    for (int i = 0; i < n; ++i) EXPECT_FALSE(line.Play(moves[i].from, moves[i].to));
+    EXPECT_EQ(line.LegalMovesText(), "");
+    EXPECT_FALSE(node.FindOneValidMove4WhiteWhenChecked<true>());
+    EXPECT_FALSE(node.FindOneValidMove4WhiteWhenChecked<false>());
+    EXPECT_FALSE(node.FindOneValidMoveWhiteKingWhenChecked());
+}
+
+struct TEvasionCase {
+    const char* name;
+    const char* fen;
+    const char* line;
+    const char* candidates;  // FindMoves4...WhenChecked
+    const char* legal;       // after the legality filter
+    bool reply;              // the single-reply test
+    bool nonKingReply;       // White only: FindOneValidMove4WhiteWhenChecked<false>
+};
+
+TEST(CheckEvasions, CandidatesFilterAndSingleReplyAgree)
+{
+    const TEvasionCase cases[] = {
+        {"interpositions nearest the king first", "b3k3/8/8/8/3P4/8/4P3/7K w", "",
+         "Kh1-h2 Kh1-g2 Kh1-g1 e2-e4 d4-d5", "Kh1-h2 Kh1-g1 e2-e4 d4-d5", true, true},
+        {"double check: king steps only; the step along the rook's line is unsafe",
+         "4k3/8/8/8/8/3n4/8/R3K2r w", "", "Ke1-e2 Ke1-d2 Ke1-f2 Ke1-d1 Ke1-f1", "Ke1-e2 Ke1-d2",
+         true, false},
+        {"capture of the checker by a pawn promotes", "3rk3/4P3/8/8/8/8/8/3K4 w", "",
+         "Kd1-d2 Kd1-c2 Kd1-e2 Kd1-c1 Kd1-e1 e7:d8Q e7:d8R e7:d8B e7:d8N",
+         "Kd1-c2 Kd1-e2 Kd1-c1 Kd1-e1 e7:d8Q e7:d8R e7:d8B e7:d8N", true, true},
+        {"the checking pawn taken en passant", "7k/3p4/8/4P3/4K3/8/8/8 b", "d7-d5",
+         "Ke4-e3 Ke4-d3 Ke4-f3 Ke4:d5 Ke4-f5 Ke4-d4 Ke4-f4 e5-d6",
+         "Ke4-e3 Ke4-d3 Ke4-f3 Ke4:d5 Ke4-f5 Ke4-d4 Ke4-f4 e5-d6", true, true},
+        {"the en-passant capture of a pinned pawn is no reply", "4r2k/3p4/8/4P3/4K3/8/8/8 b",
+         "d7-d5", "Ke4-e3 Ke4-d3 Ke4-f3 Ke4:d5 Ke4-f5 Ke4-d4 Ke4-f4 e5-d6",
+         "Ke4-e3 Ke4-d3 Ke4-f3 Ke4:d5 Ke4-f5 Ke4-d4 Ke4-f4", true, false},
+        {"a knight's check: the pinned rook's capture is listed but no reply",
+         "R2rkb2/4np2/2PN4/8/8/8/8/4K3 b", "", "Ke8-d7 Rd8:d6", "", false, false},
+    };
+    for (const TEvasionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        if (*c.line) {
+            ASSERT_TRUE(line.Play(c.line));
+        }
+        TChessboard& node = line.Node();
+        const bool white = node.IsWhiteToMove();
+        TMove moves[64];
+        const unsigned char n =
+            white ? node.FindMoves4WhiteWhenChecked(moves) : node.FindMoves4BlackWhenChecked(moves);
+        EXPECT_EQ(MovesText(node, moves, n), c.candidates);
+        EXPECT_EQ(line.LegalMovesText(), c.legal);
+        EXPECT_EQ(white ? node.FindOneValidMove4WhiteWhenChecked<true>()
+                        : node.FindOneValidMove4BlackWhenChecked(),
+                  c.reply);
+        if (white) {
+            EXPECT_EQ(node.FindOneValidMove4WhiteWhenChecked<false>(), c.nonKingReply);
+        }
+    }
+}
+
+TEST(CheckEvasions, CheckingPawnAtTheRootTakenEnPassantThroughTheProblemRecord)
+{
+    // The problem says that the black pawn has just come to d5; it checks the king on e4.
+    TLineOfPlay line("7k/8/8/3pP3/4K3/8/8/8 w");
+    line.Problem().m_chEnPassantSquare = Square("d5");
+    EXPECT_TRUE(HasMove(line.LegalMovesText(), "e5-d6"));
+    EXPECT_TRUE(line.Node().FindOneValidMove4WhiteWhenChecked<false>());
+    EXPECT_TRUE(line.Play("e5-d6"));
+}
+
+TEST(LegalityFilters, PinsAndEnPassantAlongTheRank)
+{
+    // The knight is pinned and loses every move; the rook keeps its moves along the pin.
+    TLineOfPlay pins("4r1k1/8/8/b7/4R3/8/3N4/4K3 w");
+    TMove moves[64];
+    unsigned char n = pins.Node().FindMoves4WhiteByIndex<false, false>(Square("d2"), moves);
+    EXPECT_EQ(pins.Node().FilterOutIllegalWhiteMoves(moves, n), 0);
+    n = pins.Node().FindMoves4WhiteByIndex<false, false>(Square("e4"), moves);
+    n = pins.Node().FilterOutIllegalWhiteMoves(moves, n);
+    EXPECT_EQ(MovesText(pins.Node(), moves, n), "Re4-e5 Re4-e6 Re4-e7 Re4:e8 Re4-e3 Re4-e2");
+
+    // Both pawns leaving the fifth rank would expose the king on a5 to the rook on h5.
+    TLineOfPlay rank("7k/2p5/8/KP5r/8/8/8/8 b");
+    ASSERT_TRUE(rank.Play("c7-c5"));
+    EXPECT_FALSE(HasMove(rank.LegalMovesText(), "b5-c6"));
+    EXPECT_FALSE(rank.Node().IsEnPassantPossible());
+    EXPECT_FALSE(rank.Play("b5-c6"));
+    TLineOfPlay free("7k/2p5/8/1P5r/K7/8/8/8 b");
+    ASSERT_TRUE(free.Play("c7-c5"));
+    EXPECT_TRUE(free.Node().IsEnPassantPossible());
+    EXPECT_TRUE(free.Play("b5-c6"));
+}
+
+TEST(LegalityFilters, SingleMoveVerdictsAndGeometry)
+{
+    TLineOfPlay line("r3k2r/8/8/3pP3/8/8/4P3/R3K2R w");
+    TChessboard& node = line.Node();
+    TMove step{Square("e1"), Square("f2"), 0, 0}, castle{Square("e1"), Square("g1"), 0, 0};
+    TMove push{Square("e2"), Square("e4"), 0, 0};
+    EXPECT_EQ(node.VerifyIfWhiteMoveIsLegalWhenNotChecked<false>(step), 1);
+    EXPECT_EQ(node.VerifyIfWhiteMoveIsLegalWhenNotChecked<false>(castle), -1);
+    EXPECT_EQ(node.VerifyIfWhiteMoveIsLegalWhenNotChecked<false>(push), 1);
+
+    struct TGeometry {
+        const char* move;
+        bool proper;
+    };
+    const TGeometry geometry[] = {
+        {"e2-e4", true},   {"e2-e5", false}, {"e5-e6", true}, {"e5-d6", false},  {"Ra1-a8", true},
+        {"Ra1-b2", false}, {"0-0", true},    {"0-0-0", true}, {"Ke1-e3", false},
+    };
+    for (const TGeometry& g : geometry) {
+        SCOPED_TRACE(g.move);
+        TMove move;
+        move.FromString(g.move, true);
+        EXPECT_EQ(node.IsMoveDirectionProper(move), g.proper);
+    }
+    TMove null{Square("e1"), Square("e1"), 0, 0};
+    EXPECT_FALSE(node.IsMoveDirectionProper(null));
+    node.m_byFlags |= 1;
+    EXPECT_TRUE(node.IsMoveDirectionProper(null));
+}
+
+TEST(EnPassantTests, CandidatesOfADoubleStep)
+{
+    unsigned char squares[2];
+    TLineOfPlay line("4k3/8/8/8/3p1p2/8/4P3/4K3 w");
+    TMove step{Square("e2"), Square("e4"), 0, 0};
+    ASSERT_EQ(line.Node().GetCandidatesForEnPassantAfter(step, squares), 2);
+    EXPECT_EQ(squares[0], Square("d4"));
+    EXPECT_EQ(squares[1], Square("f4"));
+    EXPECT_TRUE(line.Node().IsEnPassantPossibleAfter(step));
+
+    // The double step uncovers a check on the black king along the second rank.
+    TLineOfPlay uncovering("8/8/8/8/3p1p2/8/k3P2R/4K3 w");
+    EXPECT_EQ(uncovering.Node().GetCandidatesForEnPassantAfter(step, squares), 0);
+}
+
+}  // namespace

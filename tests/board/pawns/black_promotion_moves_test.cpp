@@ -1,0 +1,77 @@
+// Black promotions judged after Black's move: a promotion the move enabled, one made with the
+// tempo of a check, a new piece thrown away, and figures born from a promotion during the line.
+#include <gtest/gtest.h>
+
+#include "board/support/fen_node.h"
+#include "board/support/intact_query.h"
+#include "board/support/line_of_play.h"
+#include "chess/board/core/chessboard.h"
+
+namespace {
+
+TEST(BlackPromotionMoves, MovesThatEnableAPromotion)
+{
+    // The rook takes the knight that covered b1; the white king is far: White cannot meet b1=Q.
+    TLineOfPlay taken("k2r4/8/8/8/8/7K/1p1N4/8 b - - 0 1");
+    ASSERT_TRUE(taken.Play("Rd8-d2"));
+    const TChessboard& after = taken.Node();
+    EXPECT_EQ(Intact(after, [&] { return after.DoesItEnableBlackPromotion((char)Square("b2")); }), 2);
+    EXPECT_EQ(after.DoesItEnableBlackPromotion(), 2 | (Square("b2") << 8));
+    // Not a check: no promotion with the tempo of one.
+    EXPECT_FALSE(after.CanThisMoveEnableBlackPromotionWithTempo((char)Square("b2")));
+
+    // The pawn that has just come to the second rank enabled nothing: it was not held back.
+    TLineOfPlay arrived("k7/8/8/8/8/1p5K/8/8 b - - 0 1");
+    ASSERT_TRUE(arrived.Play("b3-b2"));
+    EXPECT_EQ(arrived.Node().DoesItEnableBlackPromotion((char)Square("b2")), 0);
+    EXPECT_EQ(arrived.Node().DoesItEnableBlackPromotion(), 0xFF00);
+
+    // The promotion square was free before Black's move: nothing enabled.
+    TLineOfPlay open("k2r4/8/8/8/8/7K/1p6/8 b - - 0 1");
+    ASSERT_TRUE(open.Play("Rd8-d2"));
+    EXPECT_EQ(open.Node().DoesItEnableBlackPromotion((char)Square("b2")), 0);
+}
+
+TEST(BlackPromotionMoves, NewPieceThrownAway)
+{
+    // b1=Q goes where the rook takes it, while b2xa1=Q would have removed the rook safely.
+    TLineOfPlay instead("7k/8/8/8/8/7K/1p6/R7 b - - 0 1");
+    ASSERT_TRUE(instead.Play("b2-b1Q"));
+    EXPECT_TRUE((instead.Node().IsBlackPromoPureEnPrise<true>()));
+    // The rook on e1 cannot be taken: the promotion is no waste of a better move.
+    TLineOfPlay nothing("7k/8/8/8/8/7K/1p6/4R3 b - - 0 1");
+    ASSERT_TRUE(nothing.Play("b2-b1Q"));
+    EXPECT_FALSE((nothing.Node().IsBlackPromoPureEnPrise<true>()));
+}
+
+TEST(BlackPromotionMoves, PromotedFigureFollowedBackAlongTheLine)
+{
+    TLineOfPlay line("k7/8/8/8/8/8/1p5K/8 b - - 0 1", 30);
+    EXPECT_FALSE((line.Root().IsItPromotedBlackFigure<true, -1>((char)Square("b2"))));
+    ASSERT_TRUE(line.Play("b2-b1Q"));
+    EXPECT_TRUE((line.Node().IsItPromotedBlackFigure<false, 5>((char)Square("b1"))));
+    EXPECT_FALSE((line.Node().IsItPromotedBlackFigure<false, 5>((char)Square("a8"))));
+    // Twelve plies after the promotion the short look-back still finds it, fourteen not.
+    for (const char* move : {"Kh2-h3", "Ka8-a7", "Kh3-h4", "Ka7-a6", "Kh4-h5", "Ka6-a5", "Kh5-h6", "Ka5-a4",
+                             "Kh6-g7", "Ka4-a3", "Kg7-f8", "Ka3-a2"})
+        ASSERT_TRUE(line.Play(move)) << move;
+    EXPECT_TRUE((line.Node().IsItPromotedBlackFigure<false, 5>((char)Square("b1"))));
+    ASSERT_TRUE(line.Play("Kf8-e8") && line.Play("Ka2-b3"));
+    EXPECT_FALSE((line.Node().IsItPromotedBlackFigure<false, 5>((char)Square("b1"))));
+    EXPECT_TRUE((line.Node().IsItPromotedBlackFigure<true, -1>((char)Square("b1"))));
+}
+
+TEST(BlackPromotionMoves, PromotionThatOnlyReplacesALostQueen)
+{
+    // 1... Qxb2 2. Rxb2 a1=Q: the queen that took was lost, the new one counts as promoted.
+    TLineOfPlay took("k7/8/8/4q3/8/8/pN6/1R5K b - - 0 1");
+    ASSERT_TRUE(took.Play("Qe5-b2") && took.Play("Rb1-b2") && took.Play("a2-a1Q"));
+    EXPECT_TRUE((took.Node().IsItPromotedBlackFigure<true, -1>((char)Square("a1"))));
+    // The queen went to an empty b2 and was taken: the new queen merely replaces it.
+    TLineOfPlay gave("k7/8/8/4q3/8/8/p7/1R5K b - - 0 1");
+    ASSERT_TRUE(gave.Play("Qe5-b2") && gave.Play("Rb1-b2") && gave.Play("a2-a1Q"));
+    EXPECT_FALSE((gave.Node().IsItPromotedBlackFigure<true, -1>((char)Square("a1"))));
+    EXPECT_TRUE((gave.Node().IsItPromotedBlackFigure<false, 5>((char)Square("a1"))));
+}
+
+}  // namespace

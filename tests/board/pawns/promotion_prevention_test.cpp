@@ -1,0 +1,64 @@
+// White against a black pawn on the second rank: the moves that stop its promotion and the
+// verdict over all its promotion moves, and the white pawn whose promotion stops a black one.
+#include <gtest/gtest.h>
+
+#include "board/support/fen_node.h"
+#include "board/support/intact_query.h"
+#include "board/support/line_of_play.h"
+#include "chess/board/core/chessboard.h"
+
+namespace {
+
+TEST(PromotionPrevention, VerdictOverThePawnsPromotionMoves)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* pawn;
+        unsigned char verdict;
+    } const cases[] = {
+        {"nothing of White's reaches a1", "7K/8/8/8/8/2k5/p7/8 w - - 0 1", "a2", 0},
+        {"the rook keeps the first rank", "7K/8/8/8/8/2k5/p7/7R w - - 0 1", "a2", 1},
+        {"a pawn pinned along its rank cannot promote", "7K/8/8/8/8/8/Rp1k4/8 w - - 0 1", "b2", 1},
+        {"no pawn there: nothing to stop", "7K/8/8/8/8/2k5/8/7R w - - 0 1", "a2", 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        const TChessboard& b = line.Root();
+        const int p = Square(c.pawn);
+        EXPECT_EQ(Intact(b, [&] { return b.CanWhitePreventPromotion((char)(p & 7), (char)(p >> 3)); }), c.verdict);
+    }
+}
+
+TEST(PromotionPrevention, MovesThatStopOnePromotionMove)
+{
+    // The rook's moves along the first rank keep a1 covered; Rh3+ only checks; the king's
+    // steps do nothing. The clean ones come first.
+    TLineOfPlay line("7K/8/8/8/8/2k5/p7/7R w - - 0 1");
+    TMove list[248];
+    const unsigned char n = line.Root().CanWhitePreventPromotion<true>(0, 1, 0, 0, list);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(list[0].ranking, 0);
+    bool check = false;
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(list[i].from, Square("h1"));
+        if (list[i].ranking == 0) EXPECT_EQ(list[i].to >> 3, 0);
+        else check = check || (list[i].ranking == 2 && list[i].to == Square("h3"));
+    }
+    EXPECT_TRUE(check);
+    // A rook that leaves the square a capture-promotion would go to stops that capture.
+    TMove leave{(unsigned char)Square("a1"), (unsigned char)Square("a3"), 0, 0};
+    const TChessboard target = NodeFromFen("7K/8/8/8/8/2k5/1p6/R7 w - - 0 1");
+    EXPECT_TRUE(target.WillWhiteAttackSquareAfter<true>(leave, (char)Square("a1")));
+}
+
+TEST(PromotionPrevention, PawnWhosePromotionStopsAFreeBlackPawn)
+{
+    // b5xa6 and a8=Q will see the long diagonal down to h1, past the free pawn on h4.
+    const TChessboard b = NodeFromFen("7k/8/n7/1P6/7p/8/8/K7 w - - 0 1");
+    EXPECT_TRUE(b.CanPawnGoToPromoAndPreventPromo((char)Square("b5"), (char)Square("a6")));
+    EXPECT_FALSE(b.CanPawnGoToPromoAndPreventPromo((char)Square("b5"), (char)Square("b6")));
+}
+
+}  // namespace

@@ -1,0 +1,422 @@
+// Checks and pins that win a black piece, the lone queen's check-outs, Black's safe checks and
+// check tactics, a white piece's own checks and a black pawn's fork. Every query must leave its
+// node byte for byte as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/support/line_of_play.h"
+#include "board/support/perft_tree.h"
+#include "board/support/unchanged_node.h"
+#include "chess/board/core/chessboard.h"
+#include "chess/search/threads/thread_info.h"
+
+namespace {
+
+struct TSquareCase {
+    const char* name;
+    const char* fen;
+    const char* square;
+    int expected;
+};
+
+TEST(CheckSeries, PinAdvantageously)
+{
+    const TSquareCase cases[] = {
+        {"the rook comes to e4 behind the knight", "4k3/8/8/4n3/7R/8/8/K7 w - - 0 1", "e5", 1},
+        {"the knight is defended by a pawn", "4k3/8/3p4/4n3/7R/8/8/K7 w - - 0 1", "e5", 0},
+        {"a black rook on its king's file", "4k3/8/8/4r3/7R/8/8/K7 w - - 0 1", "e5", 0},
+        {"a black bishop on its king's diagonal", "7k/8/8/4b3/8/8/1B6/K7 w - - 0 1", "e5", 0},
+        {"a white knight steps off and unmasks the rook", "4k3/8/8/4n3/4N3/8/8/K3R3 w - - 0 1",
+         "e5", 1},
+    };
+    for (const TSquareCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        const char s = (char)Square(c.square);
+        EXPECT_EQ(Unchanged(line.Root(), [s](const TChessboard& b) {
+                      return b.CanWhitePinAdvantageously<false, true>(s, nullptr);
+                  }),
+                  c.expected);
+    }
+}
+
+TEST(CheckSeries, CheckOutAdvantageously)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* square;
+        int expected;
+        const char* winning;  // one of the listed winning checks, or "" for none
+    };
+    const TCase cases[] = {
+        {"the queen takes the knight with check", "6k1/8/8/8/2n5/8/8/2Q1K3 w - - 0 1", "c4", 1,
+         "Qc1:c4"},
+        {"a pawn takes back", "6k1/8/8/1p6/2n5/8/8/2Q1K3 w - - 0 1", "c4", 0, ""},
+        {"a mate wins whatever the target", "6k1/5ppp/8/8/8/8/8/n3R1K1 w - - 0 1", "a1", 1,
+         "Re1-e8"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        const char s = (char)Square(c.square);
+        EXPECT_EQ(Unchanged(line.Root(), [s](const TChessboard& b) {
+                      return b.CanWhiteCheckOutAdvantageously<true, false>(s, nullptr);
+                  }),
+                  c.expected);
+        TMove list[64];
+        const int n = Unchanged(line.Root(), [&](const TChessboard& b) {
+            return b.CanWhiteCheckOutAdvantageously<true, true>(s, list);
+        });
+        EXPECT_EQ(n > 0, c.expected == 1);
+        const std::string listed = MovesText(line.Root(), list, n);
+        EXPECT_NE(listed.find(c.winning), std::string::npos) << listed;
+    }
+}
+
+TEST(CheckSeries, LoneQueenCheckOut)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool expected;
+    };
+    const TCase cases[] = {
+        {"Qd5+ and Qxa8", "r5k1/8/8/8/8/8/8/3QK3 w - - 0 1", true},
+        {"two queens", "r5k1/8/8/8/8/8/8/2QQK3 w - - 0 1", false},
+        {"no queen", "r5k1/8/8/8/8/8/8/3RK3 w - - 0 1", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        EXPECT_EQ(Unchanged(line.Root(), [](const TChessboard& b) { return b.CanWhiteQueenCheckOut<false>(0, 7); }),
+                  c.expected);
+        EXPECT_EQ(Unchanged(line.Root(), [](const TChessboard& b) { return b.CanWhiteQueenCheckOut<true>(0, 7); }),
+                  c.expected);
+    }
+}
+
+TEST(BlackCheckTactics, RookChecksAgain)
+{
+    // The rook on a2 against the white king on e4: a4 and e2 are both free of White's guard.
+    TLineOfPlay line("7k/8/8/8/4K3/8/r7/8 b - - 0 1");
+    EXPECT_EQ(Unchanged(line.Root(), [](const TChessboard& b) { return b.CanBlackRookCheckAgain(0, 1, 4, 3); }),
+              2);
+    // A white knight on c5 guards a4, where the rook would stand alone.
+    TLineOfPlay guarded("7k/8/8/2N5/4K3/8/r7/8 b - - 0 1");
+    EXPECT_EQ(Unchanged(guarded.Root(), [](const TChessboard& b) { return b.CanBlackRookCheckAgain(0, 1, 4, 3); }),
+              1);
+}
+
+TEST(BlackCheckTactics, BlockCheck)
+{
+    const TSquareCase cases[] = {
+        {"against a knight check: no", "4k3/8/3N4/8/8/8/4n3/4K3 b - - 0 1", "e2", 0},
+        {"a pawn's double step blocks a rook on the fifth rank", "8/4p3/8/R5k1/8/8/8/4K3 b - - 0 1",
+         "e7", 1},
+        {"not with e6 taken", "8/4p3/4P3/R5k1/8/8/8/4K3 b - - 0 1", "e7", 0},
+        {"a knight interposes", "4k3/8/2n5/8/8/8/8/4RK2 b - - 0 1", "c6", 1},
+        {"no check: no block", "4k3/8/2n5/8/8/8/8/5K2 b - - 0 1", "c6", 0},
+    };
+    for (const TSquareCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        const char s = (char)Square(c.square);
+        EXPECT_EQ(Unchanged(line.Root(), [s](const TChessboard& b) { return b.CanBlackBlockCheck<true>(s); }),
+                  c.expected);
+    }
+}
+
+TEST(BlackCheckTactics, PawnFork)
+{
+    const TSquareCase cases[] = {
+        {"e5-e4 against two loose knights", "4k3/8/8/4p3/8/3N1N2/8/K7 b - - 0 1", "e5", Square("e4")},
+        {"e4 covered by a rook and not by Black", "4k3/8/8/4p3/8/3N1N2/8/K3R3 b - - 0 1", "e5", -1},
+        {"covered, but Black takes back", "4k3/8/8/4pp2/8/3N1N2/8/K3R3 b - - 0 1", "e5",
+         Square("e4")},
+    };
+    for (const TSquareCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        const char s = (char)Square(c.square);
+        EXPECT_EQ(Unchanged(line.Root(), [s](const TChessboard& b) { return (int)b.IsSafeForkByBlackPawnPossible(s); }),
+                  c.expected);
+    }
+}
+
+TEST(BlackSafeChecks, FormsAgree)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int count, nextToKing;
+    };
+    const TCase cases[] = {
+        {"a queen check next to the king defended by a pawn", "7k/8/8/8/8/2p5/3q4/K7 b - - 0 1",
+         -1, 1},
+        {"a knight check covered by a pawn", "7k/8/8/8/8/8/1n2P3/4K3 b - - 0 1", 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        const TChessboard& node = line.Root();
+        const int first = Unchanged(node, [](const TChessboard& b) {
+            return b.CanBlackSafelyCheck<false, 0, false, true>(nullptr, -1);
+        });
+        const int count = Unchanged(node, [](const TChessboard& b) {
+            return b.CanBlackSafelyCheck<true, 0, false, true>(nullptr, -1);
+        });
+        TCustomSetOfSquares<23> set;
+        set.m_nCount = 9;
+        const int counted = Unchanged(node, [&](const TChessboard& b) {
+            return b.CanBlackSafelyCheck<true, 3, false, true>(&set, -1);
+        });
+        const int near = Unchanged(node, [](const TChessboard& b) {
+            return b.CanBlackSafelyCheck<false, 0, true, true>(nullptr, -1);
+        });
+        EXPECT_EQ(first, count > 0);
+        EXPECT_EQ(counted, count);
+        if (c.count >= 0) {
+            EXPECT_EQ(count, c.count);
+        }
+        EXPECT_EQ(near, c.nextToKing);
+        EXPECT_LE(set.m_nCount, 1);
+    }
+}
+
+TEST(WhitePieceChecks, OwnAndUncovered)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* square;
+        int any, safe, uncover;
+    };
+    const TCase cases[] = {
+        {"a rook check Black can take", "4k3/8/8/8/8/8/3r4/R3K3 w - - 0 1", "a1", 1, 1, 1},
+        {"a pinned knight gives none", "4k3/8/8/8/1b6/8/3N4/4K3 w - - 0 1", "d2", 0, 0, 0},
+        {"a knight in front of the rook uncovers it", "4k3/8/8/8/4N3/8/8/K3R3 w - - 0 1", "e1",
+         0, 0, 1},
+        {"the king in front counts only with a safe step off", "4k3/8/8/8/8/4K3/8/4R3 w - - 0 1",
+         "e1", 0, 0, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        const unsigned char s = Square(c.square);
+        EXPECT_EQ(Unchanged(line.Root(), [s](const TChessboard& b) { return b.CanWhitePieceCheck<true, false, false>(s); }),
+                  c.any);
+        EXPECT_EQ(Unchanged(line.Root(), [s](const TChessboard& b) { return b.CanWhitePieceCheck<true, false, true>(s); }),
+                  c.safe);
+        EXPECT_EQ(Unchanged(line.Root(), [s](const TChessboard& b) { return b.CanWhitePieceCheck<true, true, false>(s); }),
+                  c.uncover);
+    }
+}
+
+// Over the perft trees: Black's safe checks agree in all their forms and never exceed the
+// checking moves; a white piece's checks add up to White's ability to check.
+TEST(CheckSeriesOracles, OverThePerftTrees)
+{
+    WalkPerftPositions([&](TChessboard& node, const TMove*, int) {
+        const std::string fen = node.GetFENCode(false);
+        if (!node.IsWhiteToMove()) {
+            const int first = Unchanged(node, [](const TChessboard& b) {
+                return b.CanBlackSafelyCheck<false, 0, false, true>(nullptr, -1);
+            });
+            const int count = Unchanged(node, [](const TChessboard& b) {
+                return b.CanBlackSafelyCheck<true, 0, false, true>(nullptr, -1);
+            });
+            ASSERT_EQ(first, count > 0) << fen;
+            if (count) {
+                ASSERT_TRUE(node.CanBlackCheck()) << fen;
+            }
+        } else if (node.m_chWhiteKingChecker == NO_SQUARE) {
+            bool any = false;
+            for (int s = 0; s < 64 && !any; ++s)
+                if (node.m_arBoard[s] & WHITE)
+                    any = Unchanged(node, [s](const TChessboard& b) {
+                        return b.CanWhitePieceCheck<true, false, false>((unsigned char)s);
+                    });
+            ASSERT_EQ(any, node.CanWhiteCheck()) << fen;
+        }
+    });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CaptureChecks, OnASquare)
+{
+    TLineOfPlay queen("4k3/3n4/8/8/8/8/8/3QK3 w - - 0 1");
+    TMove list[8];
+    const int n = Unchanged(queen.Root(), [&](const TChessboard& b) {
+        return b.CanWhiteCaptureWithCheck<true>((signed char)Square("d7"), list);
+    });
+    EXPECT_EQ(MovesText(queen.Root(), list, n), "Qd1:d7");
+    EXPECT_EQ(queen.Root().CanWhiteCaptureWithCheck<false>((signed char)Square("d7"), nullptr), 1);
+    const TMove found = Unchanged(queen.Root(), [](const TChessboard& b) {
+        return b.FindMove4WhiteThatCapturesWithCheck<true>((signed char)Square("d7"));
+    });
+    EXPECT_EQ(found.from, Square("d1"));
+    const TMove none = queen.Root().FindMove4WhiteThatCapturesWithCheck<true>((signed char)Square("d5"));
+    EXPECT_EQ(none.from, 0);
+    EXPECT_EQ(none.to, 0);
+    // A pawn that takes on the eighth rank with check only as a knight.
+    TLineOfPlay knight("2r5/1P6/3k4/8/8/8/8/K7 w - - 0 1");
+    const int m = Unchanged(knight.Root(), [&](const TChessboard& b) {
+        return b.CanWhiteCaptureWithCheck<true>((signed char)Square("c8"), list);
+    });
+    ASSERT_EQ(m, 1);
+    EXPECT_EQ(list[0].PromotionType(), PT_KNIGHT);
+}
+
+TEST(CaptureChecks, AnywhereFiguresOnlyAndSafe)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* square;  // nullptr: any square
+        int safe, safeFigure;
+    };
+    const TCase cases[] = {
+        {"the rook takes the knight with check", "4k3/8/8/8/4n3/8/8/K3R3 w - - 0 1", nullptr, 1, 1},
+        {"the knight is defended", "4k3/8/8/5p2/4n3/8/8/K3R3 w - - 0 1", nullptr, 0, 0},
+        {"a pawn is no figure", "4k3/8/8/8/4p3/8/8/K3R3 w - - 0 1", nullptr, 1, 0},
+        {"next to the king with the rook its only guard", "4k3/4n3/8/8/8/8/8/K3R3 w - - 0 1", nullptr,
+         0, 0},
+        {"next to the king with a second guard", "4k3/4n3/8/8/1B6/8/8/K3R3 w - - 0 1", nullptr, 1, 1},
+        {"a pinned bishop takes its pinner along the line", "3k4/8/8/b7/8/8/3B4/4K3 w - - 0 1",
+         nullptr, 1, 1},
+        {"a pinned bishop may not leave the line", "3k4/8/8/6r1/1b6/8/3B4/4K3 w - - 0 1", nullptr, 0,
+         0},
+        {"the asked square is the target", "4k3/8/p7/8/2B1n3/8/8/K3R3 w - - 0 1", "e4", 1, 1},
+        // After Rxe4+ the bishop on c4 still attacks a6 whatever Black replies.
+        {"the piece on the asked square stays attacked", "4k3/8/p7/8/2B1n3/8/8/K3R3 w - - 0 1", "a6",
+         1, 1},
+        {"the piece on the asked square is not attacked", "4k3/8/7p/8/2B1n3/8/8/K3R3 w - - 0 1", "h6",
+         0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        const signed char s = c.square ? (signed char)Square(c.square) : (signed char)-1;
+        EXPECT_EQ(Unchanged(line.Root(), [&](const TChessboard& b) {
+                      return (int)b.CanWhiteCaptureWithCheck<false, false, false, true>(s, false);
+                  }),
+                  c.safe);
+        EXPECT_EQ(Unchanged(line.Root(), [&](const TChessboard& b) {
+                      return (int)b.CanWhiteCaptureWithCheck<true, false, false, true>(s, false);
+                  }),
+                  c.safeFigure);
+    }
+}
+
+TEST(CaptureChecks, StrengthFromThePreparedList)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int minorsAsThree, minorsAsTwo;
+    };
+    const TCase cases[] = {
+        // Nxf6+ takes a bishop; without queens and rooks it counts 3 unless asked for 2.
+        {"a bishop, no queens or rooks", "4k3/8/5b2/8/4N3/8/8/K7 w - - 0 1", 3, 2},
+        {"a bishop, a black rook left", "r3k3/8/5b2/8/4N3/8/8/7K w - - 0 1", 2, 2},
+        {"a queen", "4k3/8/5q2/8/4N3/8/8/K7 w - - 0 1", 4, 4},
+        {"no capture with check", "4k3/8/8/8/4N3/8/8/K7 w - - 0 1", 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        TChessboard& node = line.Root();
+        // The caller's list: White's legal checking moves.
+        TMove moves[256], checks[256];
+        const int n = LegalMoves(node, moves);
+        int k = 0;
+        for (int i = 0; i < n; ++i) {
+            const TChessboard* child = MakeChild(node, moves[i]);
+            if (child && child->m_chBlackKingChecker != NO_SQUARE) checks[k++] = moves[i];
+        }
+        node.m_pStack->m_pPreparedMoves = checks;
+        node.m_pStack->m_nPreparedMoves = (unsigned char)k;
+        EXPECT_EQ(Unchanged(node, [](const TChessboard& b) {
+                      return (int)b.CanWhiteCaptureWithCheck<false, true, true, false>(-1, false);
+                  }),
+                  c.minorsAsThree);
+        EXPECT_EQ((node.CanWhiteCaptureWithCheck<false, true, true, false>(-1, true)), c.minorsAsTwo);
+        node.m_pStack->m_pPreparedMoves = nullptr;
+        node.m_pStack->m_nPreparedMoves = 0;
+        EXPECT_EQ((node.CanWhiteCaptureWithCheck<false, true, true, false>(-1, false)), 0)
+            << "an empty prepared list";
+    }
+}
+
+TEST(CaptureChecks, AfterAnyBlackResponse)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int expected;
+    };
+    const TCase cases[] = {
+        {"Black has no legal reply", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 1},
+        {"the knight steps away", "4k3/8/8/8/4n3/8/8/K3R3 b - - 0 1", 0},
+        // The knight on e7 is pinned; after Kd8 Rxe7 gives no check.
+        {"the king steps off the file", "4k3/4n3/8/8/8/8/8/K3R3 b - - 0 1", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        EXPECT_EQ(Unchanged(line.Root(), [](const TChessboard& b) {
+                      return (int)b.CanWhiteCaptureWithCheckAfterAnyBlackResponse(-1, false);
+                  }),
+                  c.expected);
+    }
+}
+
+TEST(CaptureChecks, PawnAndQueen)
+{
+    TLineOfPlay pawn("8/8/3k4/4n3/3P4/8/8/K7 w - - 0 1");
+    EXPECT_TRUE(Unchanged(pawn.Root(), [](const TChessboard& b) { return b.CanWhitePawnCaptureWithDirectCheck(3, 3); }));
+    TLineOfPlay nothing("8/8/3k4/8/3P4/8/8/K7 w - - 0 1");
+    EXPECT_FALSE(nothing.Root().CanWhitePawnCaptureWithDirectCheck(3, 3));
+    TLineOfPlay loose("4k3/8/8/4n3/8/8/8/K3Q3 w - - 0 1");
+    EXPECT_EQ(Unchanged(loose.Root(), [](const TChessboard& b) { return (int)b.CanWhiteQueenSafelyCaptureWithCheck<true>(); }),
+              Square("e5"));
+    TLineOfPlay guarded("4k3/8/3p4/4n3/8/8/8/K3Q3 w - - 0 1");
+    EXPECT_EQ(Unchanged(guarded.Root(), [](const TChessboard& b) { return (int)b.CanWhiteQueenSafelyCaptureWithCheck<false>(); }),
+              -1);
+}
+
+TEST(BlackSafeChecks, AfterMoves)
+{
+    TLineOfPlay checked("R6k/6pp/8/8/8/2K5/8/8 b - - 0 1");
+    EXPECT_FALSE(Unchanged(checked.Root(), [](const TChessboard& b) {
+        return b.CanBlackSafelyCheckAfterAnyMoveByWhiteKing<true, true>();
+    }));
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* move;
+        bool expected;
+    };
+    const TCase cases[] = {
+        {"a pawn check taken by a pawn, no figure left to check",
+         "7k/8/8/4p3/8/3K1P2/8/8 b - - 0 1", "e5-e4", false},
+        {"after fxe4 the knight checks from e5", "7k/8/6n1/4p3/8/3K1P2/8/8 b - - 0 1", "e5-e4",
+         true},
+        {"an illegal move", "7k/8/6n1/4pN2/8/3K1P2/8/8 b - - 0 1", "Kh8-g7", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        TMove move;
+        move.FromString(c.move, false);
+        EXPECT_EQ(Unchanged(line.Root(), [&](const TChessboard& b) { return b.IsCheckByBlackPossibleAfter<true, true>(move); }),
+                  c.expected);
+    }
+}
+
+}  // namespace

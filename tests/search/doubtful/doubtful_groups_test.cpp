@@ -1,0 +1,442 @@
+// The heuristic groups of the doubtful-mate verification: one table of replies that break (or
+// keep) the assumption of one heuristic, with the verdict and the reason the check gives, and
+// the black ordering's last phase, which ends on the doubtful search's verdict.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "chess/search/threads/thread_info.h"
+#include "search/support/short_mate_support.h"
+
+namespace {
+
+using namespace short_mate_support;
+using B = TChessboard;
+
+TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* white;
+        const char* black;
+        int plies, task;
+        uint32_t word;
+        std::function<void(TPosition&)> set;
+        signed char result;
+        int32_t reason;  // checked when the result is 1
+    };
+    const auto none = [](TPosition&) {};
+    const auto keyFileE = [](TPosition& p) { p.problem.m_nKeyLine = 4; };
+    const auto keyDiagonal = [](TPosition& p) { p.problem.m_nKeyDiagonal = 14 | (21 << 8); };
+    const auto corner = [](signed char n) { return [n](TPosition& p) { p.info.m_chMaxDistFromCorner = n; }; };
+    const auto strictEdge = [](TPosition& p) { p.info.m_bDontLetKingMove = 1; };
+    const auto plainEdge = [](TPosition& p) { p.info.m_bDontLetKingMove = 0; };
+    const auto quicker = [](TPosition& p) { p.info.m_nQuickerMateNesting = 1; };
+    const auto allowance = [](uint8_t n) { return [n](TPosition& p) { p.info.m_bDontLoseFiguresExtra = n; }; };
+    const auto surroundedStrict = [](TPosition& p) { p.info.m_bAssertBKSStrict = 1; };
+    // One kept-blocked figure on b8, followed where it goes (eff) or by its first square.
+    const auto keptOnB8 = [](bool eff) {
+        return [eff](TPosition& p) {
+            p.info.m_nDLFUCount = 1;
+            p.info.m_bDLFUEff = eff;
+            p.info.m_arDLFUOriginSquares[0] = p.info.m_arDLFUListedSquares[0] = 57;
+            std::fill(std::begin(p.node.m_arDLFUSquares), std::end(p.node.m_arDLFUSquares), 255);
+            p.node.m_arDLFUSquares[0] = 57;
+        };
+    };
+    const TCase cases[] = {
+        // A black rook along the key file is doubtful even where White mates at once; one that
+        // enters the file is not.
+        {"rook along the key file", "4r2k/8/8/8/8/8/8/1Q4K1 w - - 0 1", "Kg1-f2", "Re8-e5", 7, 9,
+         B::SH_KEYLINE, keyFileE, 1, (int32_t)B::SH_KEYLINE},
+        {"rook onto the key file", "7k/8/8/r7/8/8/8/1Q4K1 w - - 0 1", "Kg1-f2", "Ra5-e5", 7, 9,
+         B::SH_KEYLINE, keyFileE, 0, 0},
+        // Key diagonal by g2 and f3: a1-h8 lies on it, c1-a3 does not.
+        {"bishop along the key diagonal", "8/8/7k/8/Q7/8/8/b3K3 w - - 0 1", "Ke1-f1", "Ba1-h8", 7, 9,
+         B::SH_KEYDIAGONAL, keyDiagonal, 1, (int32_t)B::SH_KEYDIAGONAL},
+        {"bishop off the key diagonal", "8/8/7k/8/Q7/8/8/2b1K3 w - - 0 1", "Ke1-f1", "Bc1-a3", 7, 9,
+         B::SH_KEYDIAGONAL, keyDiagonal, 0, 0},
+        // Near a corner: c3 is 2 + 2 squares away (more than 2) but only 2 moves away.
+        {"corner, squares", "7K/8/8/8/3k4/8/6R1/7R w - - 0 1", "Kh8-g8", "Kd4-c3", 7, 9,
+         B::SH_KEEPKINGNEARCORNER, corner(2), 1, (int32_t)B::SH_KEEPKINGNEARCORNER},
+        {"corner, moves", "7K/8/8/8/3k4/8/6R1/7R w - - 0 1", "Kh8-g8", "Kd4-c3", 7, 9,
+         B::SH_KEEPKINGNEARCORNER, corner(-2), 0, 0},
+        // The kings too far apart for the moves left, the black king with room; or close.
+        {"kings far apart", "8/8/8/4k3/8/8/6R1/K6R w - - 0 1", "Ka1-b1", "Ke5-e6", 5, 9,
+         B::SH_AREKINGSNEAR, none, 1, (int32_t)B::SH_AREKINGSNEAR},
+        {"kings near", "8/8/8/4k3/8/2K5/6R1/7R w - - 0 1", "Kc3-c2", "Ke5-e4", 5, 9,
+         B::SH_AREKINGSNEAR, none, 0, 0},
+        // The plain edge: a step along the edge is kept, a step off it is doubtful.
+        {"edge kept", "8/7k/8/8/8/8/1R6/K7 w - - 0 1", "Ka1-a2", "Kh7-h8", 11, 13,
+         B::SH_KEEPKINGONTHEEDGE, plainEdge, 0, 0},
+        {"edge left", "8/7k/8/8/8/8/1R6/K7 w - - 0 1", "Ka1-a2", "Kh7-g6", 11, 13,
+         B::SH_KEEPKINGONTHEEDGE, plainEdge, 1, (int32_t)B::SH_KEEPKINGONTHEEDGE},
+        // The strict edge: a pawn move is never doubtful; a king move is, unless it runs into
+        // a mate in one.
+        {"strict edge, pawn move", "7k/p7/4K3/8/8/8/8/R7 w - - 0 1", "Ra1-b1", "a7-a6", 7, 9,
+         B::SH_KEEPKINGONTHEEDGE, strictEdge, 0, 0},
+        {"strict edge, king move", "7k/8/4K3/8/8/8/8/R7 w - - 0 1", "Ra1-b1", "Kh8-g8", 7, 9,
+         B::SH_KEEPKINGONTHEEDGE, strictEdge, 1, (int32_t)B::SH_KEEPKINGONTHEEDGE},
+        {"strict edge, king walks into a mate", "7k/8/6K1/8/8/8/8/R7 w - - 0 1", "Ra1-b1", "Kh8-g8", 7, 9,
+         B::SH_KEEPKINGONTHEEDGE, strictEdge, -2, 0},
+        // Inside a quicker-mate search the sea-snake group ends the check before the material
+        // rules (which would call the mate impossible here).
+        {"sea snake inside a quicker mate", "8/8/8/4k3/8/8/8/K6R w - - 0 1", "Ka1-b1", "Ke5-e6", 5, 9,
+         B::SH_SEASNAKE, quicker, 0, 0},
+        {"sea snake outside", "8/8/8/4k3/8/8/8/K6R w - - 0 1", "Ka1-b1", "Ke5-e6", 5, 9,
+         B::SH_SEASNAKE, none, 2, 0},
+        // A lost knight: beyond the allowance doubtful, within it the material rules decide.
+        {"lost figure", "8/8/8/4k3/3N4/8/8/R6K w - - 0 1", "Ra1-b1", "Ke5:d4", 7, 9,
+         B::SH_DONTLOSEANYFIGURES, allowance(0), 1, (int32_t)B::SH_DONTLOSEANYFIGURES},
+        {"lost figure within the allowance", "8/8/8/4k3/3N4/8/8/R6K w - - 0 1", "Ra1-b1", "Ke5:d4", 7, 9,
+         B::SH_DONTLOSEANYFIGURES, allowance(1), 2, 0},
+        // A kept-blocked rook: into the corner it changes nothing; leaving its first square
+        // for a square the knight covers it hangs (the material rules then decide); for a safe
+        // square it is doubtful.
+        {"kept rook into the corner", "1r5k/8/8/8/8/8/5R2/3Q2K1 w - - 0 1", "Kg1-h1", "Rb8-a8", 7, 9,
+         B::SH_DONTLETFIGUREUNBLOCK, keptOnB8(true), 0, 0},
+        {"kept rook left hanging", "1r5k/8/8/8/8/8/8/2N4K w - - 0 1", "Kh1-g1", "Rb8-b3", 7, 9,
+         B::SH_DONTLETFIGUREUNBLOCK, keptOnB8(false), 2, 0},
+        {"kept rook released", "1r5k/8/8/8/8/8/8/2N4K w - - 0 1", "Kh1-g1", "Rb8-b4", 7, 9,
+         B::SH_DONTLETFIGUREUNBLOCK, keptOnB8(false), 1, (int32_t)B::SH_DONTLETFIGUREUNBLOCK},
+        // The surrounded king with room to spare.
+        {"king not surrounded", "8/8/8/4k3/8/8/8/K6R w - - 0 1", "Ka1-b1", "Ke5-e4", 11, 13,
+         B::SH_ASSERTBLACKKINGSURROUNDED, none, 1, (int32_t)B::SH_ASSERTBLACKKINGSURROUNDED},
+        {"king not surrounded, strict", "8/8/8/4k3/8/8/8/K6R w - - 0 1", "Ka1-b1", "Ke5-e4", 11, 13,
+         B::SH_ASSERTBLACKKINGSURROUNDED, surroundedStrict, 1, (int32_t)B::SH_ASSERTBLACKKINGSURROUNDED},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, c.plies, c.task);
+        c.set(p);
+        p.node.m_nSpecialHeuristics = c.word;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard& black = Play(p.node, c.white);
+        TChessboard& white = Play(black, c.black);
+        TMove reply = white.m_lastMove;
+        p.info.m_nLogHeuristic = 0;
+        const uint8_t nesting = p.info.m_nDoubtfulNesting;
+        const signed char result = white.IsMateDoubtful<true, false>(&reply);
+        EXPECT_EQ(result, c.result) << "reason " << p.info.m_nLogHeuristic;
+        if (c.result == 1) {
+            EXPECT_EQ(p.info.m_nLogHeuristic, c.reason);
+        }
+        EXPECT_EQ(p.info.m_nDoubtfulNesting, nesting);
+        // Without the reply the verdict is the same.
+        p.info.m_nQuickerMateNesting = 0;
+        c.set(p);
+        EXPECT_EQ((white.IsMateDoubtful<false, false>(nullptr)), result);
+    }
+}
+
+// The kept-blocked knight on c6 is the only defender of the bishop that the rook on e1 pins to
+// the king on e8, and steps between them to e7 (its kept square goes with it). A plain release
+// is doubtful; while the rook is the key white figure the knight only takes the bishop's place
+// on the pinned line, and the check goes on to the later groups.
+TEST(DoubtfulGroups, KeptDefenderTakesThePinnedFiguresPlace)
+{
+    for (const bool keyRook : {false, true}) {
+        SCOPED_TRACE(keyRook ? "key white figure" : "no key white figure");
+        TPosition p("4k3/8/2n5/4b3/8/8/8/4R2K w - - 0 1", 7, 9);
+        p.info.m_nDLFUCount = 1;
+        p.info.m_bDLFUEff = true;
+        p.info.m_arDLFUOriginSquares[0] = p.info.m_arDLFUListedSquares[0] = 42;
+        std::fill(std::begin(p.node.m_arDLFUSquares), std::end(p.node.m_arDLFUSquares), 255);
+        p.node.m_arDLFUSquares[0] = 42;
+        p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
+        if (keyRook) {
+            p.info.m_chKeyWhiteFigure = 4;
+            p.info.m_cKeyWhiteFigure2 = 36;
+            p.info.m_bKeyWhiteFigurePinned = 1;
+            p.node.m_nSpecialHeuristics |= B::SH_KEYWHITEFIGURE;
+        }
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard& black = Play(p.node, "Kh1-g1");
+        TChessboard& white = Play(black, "Nc6-e7");
+        EXPECT_EQ(white.m_arDLFUSquares[0], 52) << "the kept entry follows the knight";
+        TMove reply = white.m_lastMove;
+        p.info.m_nLogHeuristic = 0;
+        const signed char result = white.IsMateDoubtful<true, false>(&reply);
+        if (keyRook) {
+            EXPECT_EQ(result, 0) << "reason " << p.info.m_nLogHeuristic;
+        } else {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(p.info.m_nLogHeuristic, (int32_t)B::SH_DONTLETFIGUREUNBLOCK);
+        }
+    }
+}
+
+// Released kept-blocked figures under the blocked-figure heuristic alone (with the listed
+// extra heuristic bits): the line's moves from the root, the kept figures' first squares (the
+// last reply's figure follows to its new square by hand), and the verdict.
+TEST(DoubtfulGroups, ReleasedKeptFigures)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        std::vector<std::string> moves;
+        int plies;
+        uint32_t word;
+        std::vector<int> kept;  // first squares of the kept figures
+        std::function<void(TPosition&)> set;
+        signed char result;
+        int dropped;  // the entry the reply's parent no longer keeps (-1 none)
+    };
+    const auto none = [](TPosition&) {};
+    const auto strictEdge = [](TPosition& p) { p.info.m_bDontLetKingMove = 1; };
+    // The rook on a7 was first kept on b8 (and is one of the further blocked figures).
+    const auto firstOnB8 = [](bool further) {
+        return [further](TPosition& p) {
+            p.info.m_arDLFUOriginSquares[0] = 57;
+            if (further) p.info.m_setAdditionalDLFU.Insert(57);
+        };
+    };
+    const auto sweepingBishop = [](TPosition& p) { p.info.m_chSaveQueenRookMode = 0; };
+    const uint32_t edge = B::SH_KEEPKINGONTHEEDGE;
+    const TCase cases[] = {
+        // Under the strict edge a black rook left free matters more than the knight; kept as
+        // well, the knight's release is doubtful.
+        {"knight beside a free rook, strict edge", "7k/r7/8/8/8/2n5/8/3R2K1 w - - 0 1", {"Kg1-h1", "Nc3-e4"}, 7,
+         edge, {18}, strictEdge, 0, -1},
+        {"knight beside a kept rook, strict edge", "7k/r7/8/8/8/2n5/8/3R2K1 w - - 0 1", {"Kg1-h1", "Nc3-e4"}, 7,
+         edge, {18, 48}, strictEdge, 1, -1},
+        // A rook of the further blocked figures that stepped next to its first square and
+        // now leaves: without that set it is a plain release.
+        {"further blocked rook steps on", "7k/r7/8/8/8/8/8/2N4K w - - 0 1", {"Kh1-g1", "Ra7-a4"}, 7, 0, {48},
+         firstOnB8(true), 2, -1},
+        {"plain rook release", "7k/r7/8/8/8/8/8/2N4K w - - 0 1", {"Kh1-g1", "Ra7-a4"}, 7, 0, {48},
+         firstOnB8(false), 1, -1},
+        // A figure up against a king on the edge, with a white queen and a second figure: the
+        // release does not matter, and after White's quiet move the parent drops the entry.
+        {"figure up, king on the edge", "7k/8/8/3n4/8/8/Q7/1b2N1K1 w - - 0 1",
+         {"Qa2:b1", "Kh8-g8", "Kg1-h1", "Nd5-f4"}, 7, 0, {35}, none, 0, 0},
+        // A knight that takes a defended white figure on the edge and was not forced to: the
+        // capture keeps it safe, so the edge does not excuse the release.
+        {"knight takes on the edge, defended", "7k/r7/8/8/8/2n5/B7/R5K1 w - - 0 1", {"Kg1-h1", "Nc3:a2"}, 7, 0,
+         {18}, none, 1, -1},
+        // Next to a white queen, a safe promotion with check outweighs the release.
+        {"rook released, promotion with check", "k7/4P3/8/8/7q/8/r7/2Q3K1 w - - 0 1", {"Kg1-f1", "Ra2-d2"}, 7, 0,
+         {8}, none, 0, -1},
+        {"rook released, no promotion", "k7/8/4P3/8/7q/8/r7/2Q3K1 w - - 0 1", {"Kg1-f1", "Ra2-d2"}, 7, 0, {8},
+         none, 1, -1},
+        // A released pawn goes the figures' way; under the sweeping bishop's pattern, with a
+        // boxed-in king and few pawns, it is left alone.
+        {"released pawn", "k7/2K1p3/8/8/4N3/8/8/n6n w - - 0 1", {"Ne4-c3", "e7-e5"}, 7, 0, {52}, none, 1, -1},
+        {"released pawn, sweeping bishop", "k7/2K1p3/8/8/4N3/8/8/n6n w - - 0 1", {"Ne4-c3", "e7-e5"}, 7,
+         B::SH_SAVEQUEENROOK, {52}, sweepingBishop, 2, -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, c.plies, c.plies + 2);
+        p.info.m_nDLFUCount = (uint8_t)c.kept.size();
+        p.info.m_bDLFUEff = true;
+        std::fill(std::begin(p.node.m_arDLFUSquares), std::end(p.node.m_arDLFUSquares), 255);
+        for (size_t k = 0; k < c.kept.size(); ++k) {
+            p.info.m_arDLFUOriginSquares[k] = p.info.m_arDLFUListedSquares[k] = (unsigned char)c.kept[k];
+            p.node.m_arDLFUSquares[k] = (unsigned char)c.kept[k];
+        }
+        c.set(p);
+        p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK | c.word;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard* node = &p.node;
+        for (const std::string& m : c.moves) node = &Play(*node, m);
+        TChessboard& parent = *node->m_pParent;
+        for (size_t k = 0; k < c.kept.size(); ++k) {
+            parent.m_arDLFUSquares[k] = (unsigned char)c.kept[k];
+            node->m_arDLFUSquares[k] =
+                c.kept[k] == node->m_lastMove.from ? node->m_lastMove.to : (unsigned char)c.kept[k];
+        }
+        TMove reply = node->m_lastMove;
+        p.info.m_nLogHeuristic = 0;
+        EXPECT_EQ((node->IsMateDoubtful<true, false>(&reply)), c.result) << "reason " << p.info.m_nLogHeuristic;
+        if (c.result == 1) {
+            EXPECT_EQ(p.info.m_nLogHeuristic, (int32_t)B::SH_DONTLETFIGUREUNBLOCK);
+        }
+        for (size_t k = 0; k < c.kept.size(); ++k)
+            EXPECT_EQ(parent.m_arDLFUSquares[k] == 255, (int)k == c.dropped) << "entry " << k;
+    }
+}
+
+// The black ordering's last phase runs the doubtful search on the answers after the best one:
+// with king and rook against a lone king in the centre every line ends in a position where no
+// mate is possible in the moves left, so the phase reports no mate; without heuristics, or on
+// a task too short for it, the kept answers stay as they are.
+TEST(DoubtfulGroups, OrderingPhaseEndsOnTheDoubtfulSearch)
+{
+    struct TCase {
+        const char* name;
+        uint32_t word;
+        int task;
+        int expected;  // 0: the number of answers
+    } const cases[] = {
+        {"no mate anywhere", B::SH_CAPTUREKNIGHT, 13, -2},
+        {"no heuristics", 0, 13, 0},
+        {"short task", B::SH_CAPTUREKNIGHT, 11, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p("7n/8/8/4k3/8/8/8/K6R w - - 0 1", c.task, c.task);
+        p.node.m_nSpecialHeuristics = c.word;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        p.node.m_byMode = 1;
+        TChessboard& black = Play(p.node, "Rh1:h8");
+        TMove answers[256];
+        const int n = LegalMoves(black, answers);
+        ASSERT_GE(n, 2);
+        EXPECT_EQ(black.DoubtfulPhaseOfBlackOrdering(answers, n), c.expected ? c.expected : n);
+        EXPECT_EQ(p.info.m_nQuickerMateDoubtfulNesting, 0);
+    }
+}
+
+// Black's knight, promoted on b1, moves on to c3 away from its king while White's pawn on g7
+// promotes at once: the pawn answers the figure, unless a promotion was already sure at the
+// root; then the move is doubtful. At the task's first reply the rule is asked only in an
+// auxiliary mate.
+TEST(DoubtfulGroups, PromotedFigureAndAWhitePromotionAtHand)
+{
+    struct TCase {
+        const char* name;
+        bool sureAtRoot;
+        int task;
+        bool auxMate;
+        bool doubtful;
+    } const cases[] = {
+        {"promotion at hand", false, 9, false, false},
+        {"promotion sure at the root", true, 9, false, true},
+        {"first reply of the task", true, 5, false, false},
+        {"first reply of an auxiliary mate", true, 5, true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p("8/6P1/8/k7/8/8/1p6/7K w - - 0 1", 9, c.task);
+        p.problem.m_bAuxMate = c.auxMate;
+        p.info.m_bRootWhitePromotionSure = c.sureAtRoot;
+        p.node.m_nSpecialHeuristics = B::SH_DONTLETPROMOTEDFIGUREMOVE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard& promoted = Play(Play(p.node, "Kh1-h2"), "b2-b1N");
+        promoted.m_wState2 |= 1;  // Black's promotion count along the line
+        TChessboard& white = Play(Play(promoted, "Kh2-h3"), "Nb1-c3");
+        TMove reply = white.m_lastMove;
+        p.info.m_nLogHeuristic = 0;
+        const signed char result = white.IsMateDoubtful<true, false>(&reply);
+        EXPECT_EQ(result == 1, c.doubtful) << (int)result;
+        if (c.doubtful) {
+            EXPECT_EQ(p.info.m_nLogHeuristic, (int32_t)B::SH_DONTLETPROMOTEDFIGUREMOVE);
+        }
+    }
+}
+
+// Black takes White's queen (or last rook). Against a king with little room White still mates
+// by force with its rooks: the loss is no defence. Against a roomy king a pawn about to
+// promote makes up for the loss: the reply is marked, and the recapture is awaited until two
+// plies per move of the promotion before the current depth (with the kind of the lost piece
+// noted); the line is not doubtful for now.
+TEST(DoubtfulGroups, SaveQueenRookForcedMateAndLikelyPromotion)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* white;
+        const char* black;
+        signed char result;  // 3: anything but doubtful, with the recapture awaited
+        bool rook;
+    } const cases[] = {
+        {"forced mate by the rooks", "3r3k/6pp/8/8/3Q4/1R6/R7/K7 w - - 0 1", "Ka1-b1", "Rd8:d4", -2, false},
+        {"queen lost, pawn on b7", "8/1P6/5b2/7k/3Q4/8/8/7K w - - 0 1", "Kh1-h2", "Bf6:d4", 3, false},
+        {"rook lost, pawn on b7", "8/1P6/5b2/7k/3R4/8/8/7K w - - 0 1", "Kh1-h2", "Bf6:d4", 3, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9);
+        p.info.m_chSaveQueenRookMode = 1;
+        p.info.m_shSaveQueenRookValue = 0;
+        p.info.m_bWhiteRookCaptured = !c.rook;
+        p.node.m_nSpecialHeuristics = B::SH_SAVEQUEENROOK;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard& white = Play(Play(p.node, c.white), c.black);
+        TMove reply = white.m_lastMove;
+        const signed char result = white.IsMateDoubtful<true, false>(&reply);
+        if (c.result != 3) {
+            EXPECT_EQ(result, c.result);
+            continue;
+        }
+        EXPECT_NE(result, 1);
+        EXPECT_TRUE(reply.promotion & 0x20);
+        EXPECT_EQ(p.info.m_shSaveQueenRookValue, white.m_nPliesLeft - 2);
+        EXPECT_EQ(p.info.m_bWhiteRookCaptured, c.rook);
+    }
+}
+
+// White's mating net h7/f7/g7 is one move from the end while Black's queen checks the white king
+// from c1 to c2: doubtful only when the queen gave the two checks before as well, each from the
+// square it then left; a pawn's check two moves earlier breaks the chain.
+TEST(DoubtfulGroups, QueenCheckingTwiceNearWhitesMatingNet)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* line[8];
+        bool doubtful;
+    } const cases[] = {
+        {"three queen checks", "8/5QPk/8/8/3K4/8/8/1q6 w - - 0 1",
+         {"Kd4-e5", "Qb1-b2", "Ke5-f5", "Qb2-b1", "Kf5-g5", "Qb1-c1", "Kg5-f5", "Qc1-c2"}, true},
+        {"a pawn's check first", "8/5QPk/3p4/8/8/3K4/1q6/8 w - - 0 1",
+         {"Kd3-e4", "d6-d5", "Ke4-f5", "Qb2-b1", "Kf5-g5", "Qb1-c1", "Kg5-f5", "Qc1-c2"}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 15);
+        p.node.m_nSpecialHeuristics = B::SH_DONTLETBLACKQUEENCHECKTWICE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard* node = &p.node;
+        for (const char* move : c.line) node = &Play(*node, move);
+        ASSERT_TRUE(node->WhiteVeryNearMate());
+        TMove reply = node->m_lastMove;
+        p.info.m_nLogHeuristic = 0;
+        const signed char result = node->IsMateDoubtful<true, false>(&reply);
+        EXPECT_EQ(result == 1, c.doubtful) << (int)result;
+        if (c.doubtful) {
+            EXPECT_EQ(p.info.m_nLogHeuristic, (int32_t)B::SH_DONTLETBLACKQUEENCHECKTWICE);
+        }
+    }
+}
+
+// Black had a queen at the start; White takes it on d5 and Black promotes on b1, then the new
+// queen steps to b4. After a quiet black move before White's capture the new queen only
+// replaces the lost one and the rule leaves it alone; after a capture it is a promoted queen
+// whose move is a real defence.
+TEST(DoubtfulGroups, PromotedQueenThatReplacesALostQueen)
+{
+    struct TCase {
+        const char* name;
+        const char* before;
+        bool doubtful;
+    } const cases[] = {
+        {"quiet move before the loss", "Ke7-e8", false},
+        {"capture before the loss", "Ke7:e6", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p("8/4k3/4P3/3q4/8/8/1p5K/3R4 w - - 0 1", 11);
+        p.info.m_nRootUnblockedBlackFigures = 0;
+        p.node.m_nSpecialHeuristics = B::SH_DONTLETPROMOTEDQUEENMOVE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard& promoted = Play(Play(Play(Play(p.node, "Kh2-g3"), c.before), "Rd1:d5"), "b2-b1Q");
+        promoted.m_wState2 |= 1;  // Black's promotion count along the line
+        TChessboard& white = Play(Play(promoted, "Kg3-h3"), "Qb1-b4");
+        TMove reply = white.m_lastMove;
+        p.info.m_nLogHeuristic = 0;
+        const signed char result = white.IsMateDoubtful<true, false>(&reply);
+        EXPECT_EQ(result == 1, c.doubtful) << (int)result;
+        if (c.doubtful) {
+            EXPECT_EQ(p.info.m_nLogHeuristic, (int32_t)B::SH_DONTLETPROMOTEDQUEENMOVE);
+        }
+    }
+}
+
+}  // namespace

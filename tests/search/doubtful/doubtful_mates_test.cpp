@@ -1,0 +1,229 @@
+// The doubtful-mate verification: its frame (one ply left, White mated, no heuristics on a
+// short task), the material rules that prove a mate impossible or make it doubtful, the quick
+// form of the forced-mate search, the black ordering that ends on its verdicts, and the key
+// sets the solver finds with heuristics against those without.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "chess/search/threads/thread_info.h"
+#include "search/support/brute_force_mate.h"
+#include "search/support/keyed_problems.h"
+#include "search/support/short_mate_support.h"
+
+namespace {
+
+using namespace short_mate_support;
+using B = TChessboard;
+
+// The logging instance on a position with White to move, `plies` left of a task of `task`
+// plies; the reason word is cleared first. The nesting count must come back as it was.
+struct TVerdict {
+    signed char result;
+    int32_t reason;
+};
+TVerdict Verify(const std::string& fen, int plies, int task, uint32_t word)
+{
+    TPosition p(fen, plies, task);
+    p.node.m_nSpecialHeuristics = word;
+    p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+    p.info.m_nLogHeuristic = 0;
+    const uint8_t nesting = p.info.m_nDoubtfulNesting;
+    const B before = p.node;
+    const signed char result = p.node.IsMateDoubtful<true, false>(nullptr);
+    const int32_t reason = p.info.m_nLogHeuristic;
+    EXPECT_EQ(p.info.m_nDoubtfulNesting, nesting);
+    EXPECT_EQ(std::memcmp(&before, &p.node, sizeof before), 0);
+    // The instance without logging answers the same and leaves the reason word alone.
+    p.info.m_nLogHeuristic = 77;
+    EXPECT_EQ((p.node.IsMateDoubtful<false, false>(nullptr)), result);
+    EXPECT_EQ(p.info.m_nLogHeuristic, 77);
+    return {result, reason};
+}
+
+TEST(DoubtfulMates, FrameAndMaterialRules)
+{
+    constexpr uint32_t EDGE = B::SH_KEEPKINGONTHEEDGE;
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int plies, task;
+        uint32_t word;
+        signed char result;
+        int32_t reason;  // checked when not 0
+    } const cases[] = {
+        // One ply left: the mate in one alone.
+        {"one ply, mate in one", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, 9, EDGE, 0, -15},
+        {"one ply, no mate in one", "6k1/5ppp/8/8/8/8/8/6K1 w - - 0 1", 1, 9, 0, 1, 0},
+        // Black's reply has mated White, whatever the heuristics.
+        {"white mated", "8/8/8/8/8/6k1/6q1/7K w - - 0 1", 5, 9, EDGE, 2, 0},
+        {"white mated, no heuristics", "8/8/8/8/8/6k1/6q1/7K w - - 0 1", 3, 5, 0, 2, 0},
+        // No heuristics on a task of five plies or fewer: nothing more is asked.
+        {"short task without heuristics", "8/8/8/4k3/8/8/8/K6R w - - 0 1", 3, 5, 0, 0, 0},
+        // King and rook against the lone king on e5, White's king on a1, three plies left:
+        // 4 + 2 * 3 - 2 exceeds 2.
+        {"king and rook, far", "8/8/8/4k3/8/8/8/K6R w - - 0 1", 3, 9, 0, 2, -2},
+        {"king and rook, heuristics on", "8/8/8/4k3/8/8/8/K6R w - - 0 1", 3, 9, EDGE, 2, -2},
+        {"king and rook, black pawn e3", "8/8/8/4k3/8/4p3/8/K6R w - - 0 1", 3, 9, 0, 0, 0},
+        // The black king in the corner h1, White's on a8: 7 - 2 exceeds four moves, not five.
+        {"king and rook, corner, 7 plies", "K7/8/8/8/8/8/1R6/7k w - - 0 1", 7, 9, 0, 2, -2},
+        {"king and rook, corner, 9 plies", "K7/8/8/8/8/8/1R6/7k w - - 0 1", 9, 11, 0, 0, 0},
+        // A single minor piece against the lone king.
+        {"king and knight", "8/8/8/4k3/8/8/8/K5N1 w - - 0 1", 5, 9, 0, 2, -3},
+        {"king and knight, black bishop beside", "8/8/8/3bk3/8/8/8/K5N1 w - - 0 1", 5, 9, 0, 1, -4},
+        // Two knights, no pawns, kings four apart with two moves left: 4 exceeds 3.
+        {"two knights, kings 4 apart", "8/8/8/4k3/8/8/8/K4NN1 w - - 0 1", 3, 9, 0, 2, -9},
+        {"two knights, kings 3 apart", "8/8/8/4k3/8/8/1K6/5NN1 w - - 0 1", 3, 9, 0, 0, 0},
+        // Two bishops against the lone king on d4, three moves left: it is three rings in.
+        {"two bishops, king in the centre", "7K/8/8/8/3k4/8/8/2B2B2 w - - 0 1", 5, 9, 0, 2, -6},
+        // Bishop and knight: the lone king three rings in with three moves left; then on
+        // the second ring with four moves left, White's king on h8: 4 + 0 + 1 is below 5 + 2.
+        {"bishop and knight, centre", "8/8/8/4k3/8/8/8/K3BN2 w - - 0 1", 5, 9, 0, 2, -6},
+        {"bishop and knight", "7K/8/8/8/8/2k5/8/5NB1 w - - 0 1", 7, 9, 0, 2, -10},
+        // Queen against queen, kings far apart, the black queen free and unattacked.
+        {"queen against a free queen", "K7/8/8/8/3k4/8/7Q/1q6 w - - 0 1", 5, 9, 0, 1, -13},
+        {"queen against queen with a white pawn", "K7/8/8/8/3k4/7P/7Q/1q6 w - - 0 1", 5, 9, 0, 0, 0},
+        {"queen against a queen on the king's diagonal", "K7/8/8/8/3k4/8/1q6/7Q w - - 0 1", 5, 9, 0, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TVerdict v = Verify(c.fen, c.plies, c.task, c.word);
+        EXPECT_EQ(v.result, c.result);
+        if (c.reason) {
+            EXPECT_EQ(v.reason, c.reason);
+        }
+    }
+}
+
+// The forced-mate form: only under the surrounded-king heuristic, only with at least five
+// flight squares before and after the reply, and only without a short mate.
+TEST(DoubtfulMates, ForcedMateFormAsksOnlyForARoomyKing)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* white;
+        const char* black;
+        uint32_t word;
+        bool result;
+    } const cases[] = {
+        {"roomy king, no mate", "8/8/8/3k4/8/8/8/K6R w - - 0 1", "Ka1-b1", "Kd5-e5",
+         B::SH_ASSERTBLACKKINGSURROUNDED, true},
+        {"heuristic off", "8/8/8/3k4/8/8/8/K6R w - - 0 1", "Ka1-b1", "Kd5-e5", B::SH_KEEPKINGONTHEEDGE, false},
+        {"hemmed in by two rooks", "8/8/7R/3k4/8/8/8/K6R w - - 0 1", "Rh1-h4", "Kd5-e5",
+         B::SH_ASSERTBLACKKINGSURROUNDED, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 5, 9);
+        p.node.m_nSpecialHeuristics = c.word;
+        TChessboard& black = Play(p.node, c.white);
+        TChessboard& white = Play(black, c.black);
+        const uint8_t nesting = p.info.m_nDoubtfulNesting;
+        EXPECT_EQ(white.IsMateDoubtfulFFM<false>(nullptr), c.result);
+        EXPECT_EQ(p.info.m_nDoubtfulNesting, nesting);
+    }
+}
+
+// In the first two passes the black ordering ends on a positive verdict (here: every reply
+// leaves king and rook against the lone king too far away to mate), and the black level
+// reports no mate; in the plain pass the replies are ranked as usual. The heuristic is one
+// whose own test has nothing to say about these replies, so the material rules decide.
+TEST(DoubtfulMates, BlackOrderingEndsOnTheVerdict)
+{
+    for (unsigned char pass : {1, 2}) {
+        SCOPED_TRACE(pass);
+        TPosition p("8/8/8/4k3/8/8/8/K6R w - - 0 1", 5, 9);
+        p.node.m_nSpecialHeuristics = B::SH_CAPTUREKNIGHT;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        p.node.m_byMode = pass;
+        TChessboard& black = Play(p.node, "Ka1-b1");
+        TMove replies[256];
+        const int n = LegalMoves(black, replies);
+        bool dropped = false;
+        const int r = black.SortBlackMoves<false, 0, true>(n, replies, dropped);
+        if (pass == 1)
+            EXPECT_EQ(r, -2);
+        else
+            EXPECT_EQ(r, n);
+        EXPECT_FALSE(dropped);
+    }
+}
+
+// The rules that call a mate impossible, against the plain solver: on positions with few
+// pieces (most of them White's), whenever the verification answers 2 with two or three moves
+// left, White has no mate in that many moves.
+TEST(DoubtfulMates, MateImpossibleOnlyWhereThePlainSolverFindsNoMate)
+{
+    int judged = 0;
+    for (const std::string& fen : RandomMatePositions(600, 3, 2512)) {
+        for (int plies : {3, 5}) {
+            TPosition p(fen, plies, 9);
+            if (p.node.IsMateDoubtful<false, false>(nullptr) != 2) continue;
+            ++judged;
+            EXPECT_TRUE(BruteForceKeyMoves(fen, (plies + 1) / 2).empty()) << fen << ", plies " << plies;
+        }
+    }
+    EXPECT_GE(judged, 50);
+}
+
+// Soundness: the keys the heuristics pass reports are keys of the problem, and after all
+// passes the key set is the one without heuristics, for every known-key problem and a few
+// settings that put the verification to work.
+TEST(DoubtfulMates, HeuristicsPassReportsOnlyTrueKeys)
+{
+    struct TSetting {
+        const char* name;
+        uint32_t word;
+        void (*set)(TThreadInfo&);
+    } const settings[] = {
+        {"edge", B::SH_KEEPKINGONTHEEDGE, [](TThreadInfo&) {}},
+        {"strict edge", B::SH_KEEPKINGONTHEEDGE, [](TThreadInfo& i) { i.m_bDontLetKingMove = 1; }},
+        {"surrounded king", B::SH_ASSERTBLACKKINGSURROUNDED, [](TThreadInfo&) {}},
+        {"kings near and knight capture", B::SH_AREKINGSNEAR | B::SH_CAPTUREKNIGHT, [](TThreadInfo&) {}},
+        {"near corner", B::SH_KEEPKINGNEARCORNER, [](TThreadInfo& i) { i.m_chMaxDistFromCorner = 2; }},
+        {"extended edge", B::SH_KEEPKINGWITHINEXTEDGE, [](TThreadInfo&) {}},
+        {"plain edge", B::SH_KEEPKINGONTHEEDGE, [](TThreadInfo& i) { i.m_bDontLetKingMove = 0; }},
+        {"almost strict edge", B::SH_KEEPKINGONTHEEDGE,
+         [](TThreadInfo& i) { i.m_bDontLetKingMove = i.m_bDontLetKingMoveAllowExc = 1; }},
+        {"figures kept, queen saved", B::SH_DONTLOSEANYFIGURES | B::SH_SAVEQUEENROOK,
+         [](TThreadInfo& i) { i.m_chSaveQueenRookMode = 1; }},
+        {"promoted pieces and queen checks",
+         B::SH_DONTLETPROMOTEDQUEENMOVE | B::SH_DONTLETPROMOTEDFIGUREMOVE | B::SH_DONTLETBLACKQUEENCHECKTWICE,
+         [](TThreadInfo&) {}},
+    };
+    size_t foundUnderHeuristics = 0;
+    for (const auto& problem : test_support::KeyedProblems()) {
+        for (const TSetting& s : settings) {
+            for (bool wholeRun : {false, true}) {
+                SCOPED_TRACE(std::string(problem.name) + ", " + s.name + (wholeRun ? ", all passes" : ""));
+                TProblem pr;
+                ASSERT_TRUE(test_support::SetUpMateProblem(pr, problem.fen, problem.moves));
+                struct TContext {
+                    const TSetting* setting;
+                    bool wholeRun;
+                } const context{&s, wholeRun};
+                const auto setUp = [](TChessboard& root, const void* c) {
+                    const TContext& x = *static_cast<const TContext*>(c);
+                    root.m_nSpecialHeuristics = x.setting->word;
+                    x.setting->set(root.GetThreadInfo());
+                    root.GetThreadInfo().m_bRunPassWithoutHeuristics = x.wholeRun;
+                    root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
+                };
+                const std::set<std::string> keys =
+                    test_support::FindKeyMoves(pr, problem.moves, SM_ALL_SOLUTIONS, setUp, &context, !wholeRun);
+                if (wholeRun) {
+                    EXPECT_EQ(keys, problem.keys);
+                } else {
+                    for (const std::string& key : keys) EXPECT_TRUE(problem.keys.count(key)) << key;
+                    foundUnderHeuristics += keys.size();
+                }
+            }
+        }
+    }
+    EXPECT_GT(foundUnderHeuristics, 20u);
+}
+
+}  // namespace

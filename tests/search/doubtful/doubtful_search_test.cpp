@@ -1,0 +1,119 @@
+// The doubtful search: the sub-register look-up it relies on, the black level's verdicts
+// without answers, the driver's cache in the doubtful sub-register, and the question whether
+// Black can make a position doubtful.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "chess/search/threads/thread_info.h"
+#include "search/support/brute_force_mate.h"
+#include "search/support/short_mate_support.h"
+
+namespace {
+
+using namespace short_mate_support;
+using B = TChessboard;
+
+// The record semantics of the sub-register look-up: no sub-register or no record -1; a
+// doubtful depth reaching the remaining plies 0; a not-doubtful depth reaching the asked depth
+// 1, a shorter one 0.
+TEST(DoubtfulSearch, SubRegisterLookUp)
+{
+    TPosition p("8/8/8/4k3/8/8/8/K6R w - - 0 1", 9, 9);
+    TAggregatedTemporaryChessboardRegister& reg = p.problem.m_tempRegister;
+    const unsigned char* board = p.node.m_arBoard;
+    constexpr uint32_t heur = B::SH_KEEPKINGONTHEEDGE, params = 5;
+    EXPECT_EQ(reg.IsNotDoubtful(9, 3, board, heur, params), -1);
+    reg.InsertDoubtful<false, 0>(5, board, heur, params, false);
+    EXPECT_EQ(reg.IsNotDoubtful(9, 5, board, heur, params), 1);
+    EXPECT_EQ(reg.IsNotDoubtful(9, 7, board, heur, params), 0);
+    unsigned char other[64];
+    std::memcpy(other, board, 64);
+    std::swap(other[0], other[1]);
+    EXPECT_EQ(reg.IsNotDoubtful(9, 3, other, heur, params), -1);
+    reg.InsertDoubtful<false, 0>(9, board, heur, params, true);
+    EXPECT_EQ(reg.IsNotDoubtful(9, 5, board, heur, params), 0);
+    EXPECT_EQ(reg.IsNotDoubtful(11, 5, board, heur, params), 1);
+}
+
+// A black node without answers: stalemate is no mate (2), mate is White's (0).
+TEST(DoubtfulSearch, BlackNodeWithoutAnswers)
+{
+    struct TCase {
+        const char* fen;
+        const char* move;
+        unsigned char result;
+    } const cases[] = {
+        {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", "Qc1-c7", 2},
+        {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", "Qc1-c8", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.move);
+        TPosition p(c.fen, 5, 9);
+        TChessboard& black = Play(p.node, c.move);
+        EXPECT_EQ(black.FindDoubtful_BlackMoves(3), c.result);
+    }
+}
+
+// The driver: a mate within its depths answers 0 and leaves the node known as not doubtful in
+// the sub-register of its heuristics, which answers the second call; the nesting count is
+// back; a node with a mate in one asked first answers 0 at once.
+TEST(DoubtfulSearch, DriverStoresItsVerdictAndReadsItBack)
+{
+    TPosition p("6k1/5ppp/8/8/8/8/1R6/1R4K1 w - - 0 1", 9, 13);
+    p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
+    p.info.m_bDontLetKingMove = 1;
+    p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+    EXPECT_EQ(p.node.LookForQuickerMateDoubtful(2, 4, false), 0);
+    EXPECT_EQ(p.info.m_nQuickerMateDoubtfulNesting, 0);
+    EXPECT_EQ(p.problem.m_tempRegister.IsNotDoubtful(9, 3, p.node.m_arBoard, p.node.m_nSpecialHeuristics,
+                                                     p.node.m_nHeuristicsParams),
+              1);
+    const uint64_t nodes = p.problem.m_nNodesTotal.load();
+    EXPECT_EQ(p.node.FindDoubtful_WhiteMoves(2), 0);
+    EXPECT_EQ(p.problem.m_nNodesTotal.load(), nodes);
+    EXPECT_EQ(p.node.LookForQuickerMateDoubtful(2, 4, true), 0);
+}
+
+// With the key white figure kept, the doubtful search leaves out the moves that take the key
+// rook off its line: a mate that needs such a move leaves the line doubtful.
+TEST(DoubtfulSearch, MovesOffTheKeyFiguresLineAreLeftOut)
+{
+    // The rook a8 pins the knight b8 against the king h8; White mates in two only by taking
+    // the rook down the a-file (Ra4 or Ra5, then Rh4# or Rh5#).
+    const char* fen = "Rn5k/5K2/8/8/8/8/6p1/8 w - - 0 1";
+    const std::set<std::string> keys = BruteForceKeyMoves(fen, 2);
+    ASSERT_EQ(keys, (std::set<std::string>{"Ra8-a4", "Ra8-a5"}));
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "key figure kept" : "no key figure");
+        TPosition p(fen, 3, 9);
+        p.node.m_byMode = 1;
+        if (kept) {
+            p.info.m_chKeyWhiteFigure = (signed char)56;  // a8
+            p.info.m_cKeyWhiteFigure2 = 57;               // b8
+            p.info.m_bKeyWhiteFigurePinned = 1;
+            p.node.m_nSpecialHeuristics = B::SH_KEYWHITEFIGURE;
+            p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        }
+        EXPECT_EQ(p.node.FindDoubtful_WhiteMoves(2), kept ? 1 : 0);
+    }
+}
+
+// Whether Black can make the position doubtful: a lone king against king and rook far away
+// reaches positions the material rules call mate-impossible; the forced-mate heuristic is set
+// aside for the question and put back.
+TEST(DoubtfulSearch, BlackCanTriggerDoubtful)
+{
+    TPosition p("8/8/8/4k3/8/8/8/K6R w - - 0 1", 7, 9);
+    p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE | B::SH_FINDFORCEDMATE;
+    p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+    TChessboard& black = Play(p.node, "Ka1-b1");
+    const uint32_t word = black.m_nSpecialHeuristics, params = black.m_nHeuristicsParams;
+    EXPECT_TRUE(black.CanBlackTriggerDoubtful<true>(4));
+    EXPECT_EQ(black.m_nSpecialHeuristics, word);
+    EXPECT_EQ(black.m_nHeuristicsParams, params);
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// Pruning the list of blocked black figures by maintainability: entries whose blockade White
+// cannot keep are taken off, the lone extra rook that the strict edge rule holds is dropped,
+// and a candidate list is pruned without touching the node.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "chess/search/heuristics/special_heuristics.h"
+#include "chess/search/threads/thread_info.h"
+#include "search/support/short_mate_support.h"
+
+namespace {
+
+using namespace short_mate_support;
+using B = TChessboard;
+
+unsigned char Sq(const char* name) { return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a')); }
+
+// The probe seam: a list is doubtful when it holds one of the bad squares, or both squares
+// of the bad pair.
+std::set<unsigned char> s_bad;
+std::pair<unsigned char, unsigned char> s_badPair{255, 255};
+int s_nProbes = 0;
+
+bool ListedSquaresSearch(TChessboard& node, unsigned char)
+{
+    ++s_nProbes;
+    const TThreadInfo& info = node.GetThreadInfo();
+    std::set<unsigned char> listed(node.m_arDLFUSquares, node.m_arDLFUSquares + info.m_nDLFUCount);
+    for (unsigned char sq : listed)
+        if (s_bad.count(sq)) return true;
+    return listed.count(s_badPair.first) && listed.count(s_badPair.second);
+}
+
+bool ThrowingSearch(TChessboard&, unsigned char) { throw std::runtime_error("probe failed"); }
+
+struct TSeam {
+    TSeam(std::set<unsigned char> bad, std::pair<unsigned char, unsigned char> badPair = {255, 255},
+          TMaintainabilitySearch search = ListedSquaresSearch)
+    {
+        s_bad = std::move(bad);
+        s_badPair = badPair;
+        s_nProbes = 0;
+        SetMaintainabilitySearch(search);
+    }
+    ~TSeam() { SetMaintainabilitySearch(nullptr); }
+};
+
+// Lists the figures on the squares, from the root.
+void List(TPosition& p, std::vector<const char*> squares)
+{
+    p.node.m_nSpecialHeuristics |= B::SH_DONTLETFIGUREUNBLOCK;
+    p.info.m_nDLFUCount = (uint8_t)squares.size();
+    for (int i = 0; i < 8; ++i) {
+        const unsigned char sq = i < (int)squares.size() ? Sq(squares[i]) : (unsigned char)255;
+        p.node.m_arDLFUSquares[i] = p.info.m_arDLFUListedSquares[i] = p.info.m_arDLFUOriginSquares[i] = sq;
+    }
+    p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+}
+
+std::vector<unsigned char> Listed(const TPosition& p)
+{
+    return std::vector<unsigned char>(p.info.m_arDLFUListedSquares, p.info.m_arDLFUListedSquares + p.info.m_nDLFUCount);
+}
+
+std::vector<unsigned char> Squares(std::vector<const char*> names)
+{
+    std::vector<unsigned char> out;
+    for (const char* n : names) out.push_back(Sq(n));
+    return out;
+}
+
+const char* kFigures = "rn2k1nr/8/8/8/8/8/8/R3K3 w - - 0 1";
+
+// Every entry or a single one: the unmaintainable ones go, the rest move down with their
+// root squares, and the rule goes off with the last entry.
+TEST(BlockedFigurePruning, UnmaintainableEntriesAreRemoved)
+{
+    struct TCase {
+        const char* name;
+        signed char index;
+        std::set<unsigned char> bad;
+        unsigned char removed;
+        std::vector<const char*> left;
+    } const cases[] = {
+        {"all entries, two bad", -1, {Sq("b8"), Sq("h8")}, 2, {"a8", "g8"}},
+        {"all entries, all bad", -1, {Sq("a8"), Sq("b8"), Sq("g8"), Sq("h8")}, 4, {}},
+        {"all entries, none bad", -1, {}, 0, {"a8", "b8", "g8", "h8"}},
+        {"one entry, bad", 1, {Sq("b8"), Sq("g8")}, 1, {"a8", "g8", "h8"}},
+        {"one entry, kept", 0, {Sq("b8")}, 0, {"a8", "b8", "g8", "h8"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(kFigures, 25);
+        List(p, {"a8", "b8", "g8", "h8"});
+        TSeam seam(c.bad);
+        EXPECT_EQ(p.node.RemoveDLFUIfNotMaintainable<true>(c.index, nullptr), c.removed);
+        const std::vector<unsigned char> left = Squares(c.left);
+        EXPECT_EQ(Listed(p), left);
+        EXPECT_EQ(std::vector<unsigned char>(p.node.m_arDLFUSquares, p.node.m_arDLFUSquares + left.size()), left);
+        EXPECT_EQ(std::vector<unsigned char>(p.info.m_arDLFUOriginSquares, p.info.m_arDLFUOriginSquares + left.size()),
+                  left);
+        for (size_t i = left.size(); i < 4; ++i) EXPECT_EQ(p.node.m_arDLFUSquares[i], 255);
+        EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK) != 0, !left.empty());
+        EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
+    }
+    TPosition p(kFigures, 25);
+    p.info.m_nDLFUCount = 0;
+    EXPECT_EQ(p.node.RemoveDLFUIfNotMaintainable<true>(-1, nullptr), 0);
+}
+
+// The lone extra rook is dropped when the strict edge rule holds its king, whose flight
+// squares all lie off the edge, and every black figure is listed.
+TEST(BlockedFigurePruning, LoneExtraRookOfTheStrictEdge)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        unsigned char index;
+        std::vector<const char*> additional;
+        bool strict;
+        bool removed;
+    } const cases[] = {
+        {"the rook", "3rkn2/8/8/8/8/8/8/K7 w - - 0 1", 0, {"d8"}, true, true},
+        {"the knight's entry", "3rkn2/8/8/8/8/8/8/K7 w - - 0 1", 1, {"d8"}, true, false},
+        {"two extra figures", "3rkn2/8/8/8/8/8/8/K7 w - - 0 1", 0, {"d8", "f8"}, true, false},
+        {"edge not strict", "3rkn2/8/8/8/8/8/8/K7 w - - 0 1", 0, {"d8"}, false, false},
+        {"a flight on the edge", "3rk1n1/8/8/8/8/8/8/K7 w - - 0 1", 0, {"d8"}, true, false},
+        {"a bishop extra", "3bkn2/8/8/8/8/8/8/K7 w - - 0 1", 0, {"d8"}, true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 25);
+        const unsigned char knight = p.node.m_arBoard[Sq("f8")] ? Sq("f8") : Sq("g8");
+        List(p, {"d8", knight == Sq("f8") ? "f8" : "g8"});
+        p.node.m_nSpecialHeuristics |= B::SH_KEEPKINGONTHEEDGE;
+        p.info.m_bDontLetKingMove = c.strict;
+        p.info.m_setAdditionalDLFU.Clear();
+        for (const char* sq : c.additional) p.info.m_setAdditionalDLFU.Insert(Sq(sq));
+        EXPECT_EQ(p.node.RemoveDLFUIfSpecialCase(c.index), c.removed);
+        EXPECT_EQ(p.info.m_nDLFUCount, c.removed ? 1 : 2);
+        if (c.removed) {
+            EXPECT_EQ(p.node.m_arDLFUSquares[0], knight);
+        }
+    }
+    // The walk over every entry counts the special case too.
+    TPosition p("3rkn2/8/8/8/8/8/8/K7 w - - 0 1", 25);
+    List(p, {"d8", "f8"});
+    p.node.m_nSpecialHeuristics |= B::SH_KEEPKINGONTHEEDGE;
+    p.info.m_bDontLetKingMove = 1;
+    p.info.m_setAdditionalDLFU.Clear();
+    p.info.m_setAdditionalDLFU.Insert(Sq("d8"));
+    TSeam seam({});
+    EXPECT_EQ(p.node.RemoveDLFUIfNotMaintainable<true>(-1, nullptr), 1);
+    EXPECT_EQ(Listed(p), Squares({"f8"}));
+}
+
+// A candidate list is pruned in place; the node's list, words and root squares are left as
+// they were, also when a probe throws.
+TEST(BlockedFigurePruning, CandidateListPrunedWithoutTouchingTheNode)
+{
+    struct TCase {
+        const char* name;
+        std::vector<const char*> candidates;
+        std::set<unsigned char> bad;
+        std::pair<unsigned char, unsigned char> badPair;
+        std::vector<const char*> left;
+    } const cases[] = {
+        {"one bad figure", {"a8", "b8", "g8", "h8"}, {Sq("g8")}, {255, 255}, {"a8", "b8", "h8"}},
+        {"a single candidate", {"b8"}, {Sq("b8")}, {255, 255}, {"b8"}},
+        {"rook and knight only together", {"a8", "b8", "g8"}, {}, {Sq("a8"), Sq("b8")}, {"a8", "g8"}},
+        {"two knights together", {"b8", "g8"}, {}, {Sq("b8"), Sq("g8")}, {"b8", "g8"}},
+        {"nothing bad", {"a8", "h8"}, {}, {255, 255}, {"a8", "h8"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(kFigures, 25);
+        List(p, {"h8"});
+        p.info.m_arDLFUOriginSquares[0] = Sq("h7");
+        const TChessboard before = p.node;
+        const uint8_t count = p.info.m_nDLFUCount;
+        unsigned char squares[8];
+        std::memset(squares, 255, 8);
+        for (size_t i = 0; i < c.candidates.size(); ++i) squares[i] = Sq(c.candidates[i]);
+        unsigned char n = (unsigned char)c.candidates.size();
+        TSeam seam(c.bad, c.badPair);
+        p.node.TryRemoveNonMaintainableDLFU(squares, n, nullptr);
+        EXPECT_EQ(std::vector<unsigned char>(squares, squares + n), Squares(c.left));
+        for (int i = n; i < (int)c.candidates.size(); ++i) EXPECT_EQ(squares[i], 255);
+        EXPECT_EQ(p.node.m_nSpecialHeuristics, before.m_nSpecialHeuristics);
+        EXPECT_EQ(p.node.m_nHeuristicsParams, before.m_nHeuristicsParams);
+        EXPECT_EQ(std::memcmp(p.node.m_arDLFUSquares, before.m_arDLFUSquares, 8), 0);
+        EXPECT_EQ(p.info.m_nDLFUCount, count);
+        EXPECT_EQ(p.info.m_arDLFUListedSquares[0], Sq("h8"));
+        EXPECT_EQ(p.info.m_arDLFUOriginSquares[0], Sq("h7"));
+    }
+    TPosition p(kFigures, 25);
+    p.node.m_nSpecialHeuristics = 0;
+    p.info.m_nDLFUCount = 0;
+    const uint32_t params = p.node.m_nHeuristicsParams;
+    unsigned char squares[8] = {Sq("a8"), Sq("b8"), 255, 255, 255, 255, 255, 255};
+    unsigned char n = 2;
+    TSeam seam({}, {255, 255}, ThrowingSearch);
+    EXPECT_THROW(p.node.TryRemoveNonMaintainableDLFU(squares, n, nullptr), std::runtime_error);
+    EXPECT_EQ(p.node.m_nSpecialHeuristics, 0u);
+    EXPECT_EQ(p.node.m_nHeuristicsParams, params);
+    EXPECT_EQ(p.info.m_nDLFUCount, 0);
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// One-colour play: when the lone black bishop is lifted and White is held to its bishop's
+// colour, and the position tests that decide it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "chess/search/heuristics/special_heuristics.h"
+#include "search/support/short_mate_support.h"
+
+namespace {
+
+using namespace short_mate_support;
+using B = TChessboard;
+
+unsigned char Sq(const char* name) { return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a')); }
+
+struct TOneColourSwitch {
+    const bool was = IsOneColourPlayEnabled();
+    explicit TOneColourSwitch(bool on) { SetOneColourPlayEnabled(on); }
+    ~TOneColourSwitch() { SetOneColourPlayEnabled(was); }
+};
+
+// Light bishop and king for White, a dark bishop for Black far from its king: after White's
+// and Black's first moves one-colour play may start, never at the root of a plain solve.
+TEST(OneColourPlay, SwitchedOnAfterBlacksReplyWhenTheBishopCanGo)
+{
+    TOneColourSwitch on(true);
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int plies;
+        bool listed;  // the black bishop kept blocked
+        bool applied;
+    } const cases[] = {
+        {"opposite bishops", "7k/8/8/2b5/8/8/8/3K1B2 w - - 0 1", 15, false, true},
+        {"bishops of one colour", "7k/8/8/3b4/8/8/8/3K1B2 w - - 0 1", 15, false, false},
+        {"a white rook", "7k/8/8/2b5/8/8/8/R2K1B2 w - - 0 1", 15, false, false},
+        {"a blocked-figure entry", "7k/8/8/2b5/8/8/8/3K1B2 w - - 0 1", 15, true, false},
+        {"too few plies", "7k/8/8/2b5/8/8/8/3K1B2 w - - 0 1", 13, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, c.plies);
+        p.node.m_nSpecialHeuristics = B::SH_ONECOLORPLAYPOSSIBLE;
+        if (c.listed) {
+            p.node.m_nSpecialHeuristics |= B::SH_DONTLETFIGUREUNBLOCK;
+            std::memset(p.node.m_arDLFUSquares, 255, sizeof p.node.m_arDLFUSquares);
+            p.node.m_arDLFUSquares[0] = Sq("c5");
+        }
+        EXPECT_FALSE(p.node.ApplySpecialHeuristics()) << "the root of a plain solve";
+        TChessboard& node = Play(Play(p.node, "Kd1-e2"), "Kh8-g8");
+        const bool bishopBefore = node.m_arBoard[Sq("c5")] == BB || node.m_arBoard[Sq("d5")] == BB;
+        ASSERT_TRUE(bishopBefore);
+        EXPECT_EQ(node.ApplySpecialHeuristics(), c.applied);
+        if (c.applied) {
+            EXPECT_EQ(node.m_byFlags & 3, 1) << "White plays on the light squares";
+            EXPECT_EQ(node.m_arBoard[Sq("c5")], 0);
+            EXPECT_EQ(node.m_arPieceCount[B::PC_BB], 0);
+            EXPECT_EQ(node.m_nHeuristicsParams, node.CalcHeuristicsParams<false>());
+            EXPECT_FALSE(node.ApplySpecialHeuristics()) << "once per line";
+        } else {
+            EXPECT_EQ(node.m_byFlags & 3, 0);
+        }
+    }
+    TOneColourSwitch off(false);
+    TPosition p("7k/8/8/2b5/8/8/8/3K1B2 w - - 0 1", 15);
+    p.node.m_nSpecialHeuristics = B::SH_ONECOLORPLAYPOSSIBLE;
+    EXPECT_FALSE(Play(Play(p.node, "Kd1-e2"), "Kh8-g8").ApplySpecialHeuristics()) << "switched off";
+}
+
+// The white move maker holds White to the mode's colour and forbids the pawn's double step;
+// with the black bishop cut off it lifts the bishop at the first move and keeps White out of
+// the bishop's area, also on the way.
+TEST(OneColourPlay, WhiteMovesFollowTheMode)
+{
+    struct TCase {
+        unsigned char mode;
+        const char* from;
+        const char* to;
+        bool made;
+    } const cases[] = {
+        {0, "b2", "b4", true},
+        {2, "f1", "d2", true},  {2, "f1", "e3", true},  {2, "e1", "f2", true},
+        {2, "e1", "d1", false}, {2, "b2", "b3", false}, {2, "b2", "b4", false},
+        {1, "f1", "d2", false}, {1, "e1", "d1", true},  {1, "b2", "b3", true},
+        {3, "e1", "d2", true},  {3, "f1", "e3", true},  {3, "e1", "e2", false},
+        {3, "b2", "b3", false}, {3, "b2", "b4", false}, {3, "f1", "d2", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + c.from + "-" + c.to);
+        TPosition p("4k3/8/8/8/2b5/8/1P6/4KN2 w - - 0 1", 15);
+        p.node.m_byFlags = (unsigned char)((p.node.m_byFlags & ~3) | c.mode);
+        for (const char* sq : {"c4", "d3", "e2", "b3"}) p.info.m_setSeparationPath.Insert(Sq(sq));
+        TChessboard child = p.node;
+        child.m_pParent = &p.node;
+        TMove move{Sq(c.from), Sq(c.to), 0, 0};
+        EXPECT_EQ((child.MakeWhiteMove<0, false, false>(move)), c.made);
+        if (c.mode == 3 && c.made) {
+            EXPECT_EQ(child.m_arBoard[Sq("c4")], 0);
+            EXPECT_EQ(child.m_arPieceCount[B::PC_BB], 0);
+        }
+    }
+}
+
+TEST(OneColourPlay, PositionTests)
+{
+    // The squares next to h8 that a knight on f6 attacks; none from a1.
+    const B::TKnightNearSquares near = B::GetSquaresAttackedByKnightNearSquare((char)Sq("f6"), (char)Sq("h8"));
+    ASSERT_EQ(near.count, 2);
+    EXPECT_EQ(near.squares[0][0] * 10 + near.squares[0][1], 67);  // g8
+    EXPECT_EQ(near.squares[1][0] * 10 + near.squares[1][1], 76);  // h7
+    EXPECT_EQ(B::GetSquaresAttackedByKnightNearSquare((char)Sq("a1"), (char)Sq("h8")).count, 0);
+
+    struct TCase {
+        const char* fen;
+        bool knights;     // WhiteKnightsLocatedProperlyForOneColorPlay
+        bool pawns;       // PawnsLocatedProperlyForOneColorPlay(light)
+        bool bishopFree;  // BlackBishopDoesNotBlockOwnKing on the black bishop's square
+    } const cases[] = {
+        {"6nk/7p/5N2/8/8/8/8/K7 w - - 0 1", false, false, true},  // both squares held by Black
+        {"7k/7p/5N2/8/8/8/8/K7 w - - 0 1", true, false, true},    // g8 is the knight's alone
+        {"7k/1P6/8/8/8/8/8/K7 w - - 0 1", true, false, true},     // a free pawn on the seventh
+        {"7k/8/8/8/8/1P6/8/K7 w - - 0 1", true, true, true},      // a light pawn on b3
+        {"7k/6b1/8/8/8/8/8/K7 w - - 0 1", true, true, false},     // next to its king, not attacked
+        {"6bk/8/8/8/8/8/8/K5R1 w - - 0 1", true, true, true},     // beside it, attacked
+        {"6bk/8/8/8/8/8/8/K7 w - - 0 1", true, true, false},      // beside it, not attacked
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 9);
+        EXPECT_EQ(p.node.WhiteKnightsLocatedProperlyForOneColorPlay(), c.knights);
+        EXPECT_EQ(p.node.PawnsLocatedProperlyForOneColorPlay(1), c.pawns);
+        int bishop = -1;
+        for (int sq = 0; sq < 64; ++sq)
+            if (p.node.m_arBoard[sq] == BB) bishop = sq;
+        if (bishop >= 0) {
+            EXPECT_EQ(p.node.BlackBishopDoesNotBlockOwnKing((unsigned char)bishop), c.bishopFree);
+        }
+    }
+
+    // Knight moves: no knight passes trivially; a knight four files away never does.
+    TPosition none("7k/8/8/8/8/8/8/K7 w - - 0 1", 9);
+    EXPECT_TRUE(none.node.AllWhiteKnightMovesImplyMateDoubtful());
+    TPosition far("7k/8/8/8/8/8/8/K2N4 w - - 0 1", 9);
+    EXPECT_FALSE(far.node.AllWhiteKnightMovesImplyMateDoubtful());
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+// The mate search under the rule that Black's queen may not check twice in a row, and the
+// set-up's trial with it: its answers without a black queen against the plain solver, and the
+// problem's register and thread record as the trial leaves them, also after an error.
+
+#include "chess/search/heuristics/queen_check_trial.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "chess/registers/rehash_fault.h"
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "search/support/brute_force_mate.h"
+#include "search/support/mate_problem.h"
+#include "search/support/prepared_node.h"
+
+namespace {
+
+using B = TChessboard;
+
+using test_support::PreparedRoot;
+
+// Without a black queen the rule never applies: the search finds a mate exactly when one
+// exists (a stalemate is none), in both instances.
+TEST(QueenCheckTrial, WithoutABlackQueenItIsAPlainMateSearch)
+{
+    struct TCase {
+        const char* fen;
+        int plies;
+    } const cases[] = {
+        {"k7/8/1K6/8/8/8/8/7R w - - 0 1", 1},
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 1},
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 3},
+        {"k7/8/8/8/8/8/8/K6R w - - 0 1", 3},
+        {"8/k1P5/2K5/8/8/8/8/8 w - - 0 1", 3},
+        {"8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 3},
+        {"8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 5},
+        {"8/8/8/8/8/8/k7/2K2R2 w - - 0 1", 5},
+        {"8/8/8/8/2k5/8/8/R6K w - - 0 1", 5},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " in " + std::to_string(c.plies));
+        const bool mate = !BruteForceKeyMoves(c.fen, (c.plies + 1) / 2).empty();
+        for (const bool threads : {false, true}) {
+            TProblem problem;
+            TChessboard& node = PreparedRoot(problem, c.fen, c.plies);
+            const uint64_t workers = QueenCheckTrialWorkersStarted();
+            const bool found = threads ? node.FindMateIfBQueenCannotCheckConsecutively<true>()
+                                       : node.FindMateIfBQueenCannotCheckConsecutively<false>();
+            EXPECT_EQ(found, mate) << (threads ? "threads" : "one thread");
+            // Three plies without a black queen go to the mate in two: no worker.
+            if (c.plies <= 3) {
+                EXPECT_EQ(QueenCheckTrialWorkersStarted(), workers);
+            }
+        }
+    }
+}
+
+// Positions where Black escapes a mate in three only by checking with its queen twice in a
+// row: the rule leaves the second check unanswered and the search proves a mate that the plain
+// solver refutes (the trial exists because the rule can be wrong).
+TEST(QueenCheckTrial, ARepeatedQueenCheckNeedsNoAnswer)
+{
+    for (const char* fen : {"8/3Q4/2Q5/8/8/3K3N/7k/6q1 w - - 0 1",
+                            "kq6/4R1P1/8/8/8/6K1/2Q5/8 w - - 0 1",
+                            "5Q2/8/8/1BQ5/1K6/8/6q1/3k4 w - - 0 1"}) {
+        SCOPED_TRACE(fen);
+        EXPECT_TRUE(BruteForceKeyMoves(fen, 3).empty());
+        TProblem problem;
+        EXPECT_TRUE(PreparedRoot(problem, fen, 5).FindMateIfBQueenCannotCheckConsecutively<false>());
+    }
+}
+
+// A stop for all threads ends the search at once with no mate.
+TEST(QueenCheckTrial, AStopForAllThreadsFindsNothing)
+{
+    TProblem problem;
+    TChessboard& node = PreparedRoot(problem, "k7/8/2K5/8/8/8/8/7R w - - 0 1", 3);
+    problem.m_nStopLevel.store(3);
+    problem.m_shStopThread.store(TProblem::ALL_THREADS);
+    EXPECT_FALSE(node.FindMateIfBQueenCannotCheckConsecutively<false>());
+    EXPECT_FALSE(node.FindMateIfBQueenCannotCheckConsecutively<true>());
+}
+
+// A White node that mates stores itself as a mate at its remaining plies, and at the depth a
+// quicker-mate extension allows when the mate was accepted thanks to it.
+TEST(QueenCheckTrial, AMateIsStoredAtTheDepthTheExtensionAllows)
+{
+    for (const bool extended : {false, true}) {
+        SCOPED_TRACE(extended ? "extended" : "plain");
+        TProblem problem;
+        TChessboard& node = PreparedRoot(problem, "k7/8/1K6/8/8/8/8/7R w - - 0 1", 7);
+        TThreadInfo& info = node.GetThreadInfo();
+        info.m_bQuickerMateFlag = extended ? 1 : 0;
+        info.m_shQuickerMateFound = 1;
+        ASSERT_TRUE(node.FindMateIfBQueenCannotCheckConsecutively<false>());
+        uint16_t depth = 0;
+        EXPECT_NE(problem.m_tempRegister.TTemporaryChessboardRegister<false>::IsMateExact(
+                      extended ? 9 : 7, node.m_arBoard, nullptr, depth),
+                  (char)0xFE);
+        EXPECT_EQ(depth, extended ? 9 : 7);
+    }
+}
+
+// --- The set-up's trial ------------------------------------------------------------------
+
+// Black's lone queen far from its king, which has at most one flight square, and White's king
+// on the queen's file inside the box around the black king: no static test decides, the trial
+// runs. Five men are searched 15 plies on one thread, sixteen 13 plies with workers, and
+// twenty-two whose queen has no safe check (the pawn g2 guards f3, the pawn d5 shuts c4-f7)
+// 11 plies on one thread.
+struct TTrialPosition {
+    const char* fen;
+    int depth;
+    bool multithreaded;
+};
+constexpr TTrialPosition kTrialPositions[] = {
+    {"7k/5K2/8/8/8/5R2/8/5qR1 w - - 0 1", 15, false},
+    {"7k/pppp1K1p/p7/8/8/5R2/PPPP3P/5qR1 w - - 0 1", 13, true},
+    {"7k/pppp1K1p/p7/1p1p4/1P1P4/5R2/PPPP2PP/5qRN w - - 0 1", 11, false},
+};
+
+struct TSeen {
+    int calls = 0;
+    int depth = 0;
+    bool multithreaded = false;
+    uint32_t word = 0;
+    uint8_t strict = 0;
+    uint32_t entriesAtStart = 0;
+    bool rootIsSearchRoot = false;
+};
+TSeen s_seen;
+enum class EOutcome { Mate, NoMate, Throw } s_outcome;
+
+// Records what the trial hands over, leaves a mate of its own in the register it sees, and
+// answers or fails as the case asks.
+bool FakeTrial(TChessboard& root, bool multithreaded)
+{
+    ++s_seen.calls;
+    s_seen.depth = root.m_nPliesLeft;
+    s_seen.multithreaded = multithreaded;
+    s_seen.word = root.m_nSpecialHeuristics;
+    s_seen.strict = root.GetThreadInfo().m_bDontLetKingMove;
+    s_seen.entriesAtStart = root.m_pProblem->m_tempRegister.GetElementsCount();
+    s_seen.rootIsSearchRoot = root.GetThreadInfo().m_pSearchRootBoard == &root;
+    unsigned char board[64] = {};
+    board[0] = WK;
+    board[63] = BK;
+    root.m_pProblem->m_tempRegister.Insert<true>(7, board, true);
+    if (s_outcome == EOutcome::Throw) throw std::runtime_error("trial failed");
+    return s_outcome == EOutcome::Mate;
+}
+
+// The trial runs on its own empty register with the king held on the edge; afterwards the
+// problem's register holds exactly what it held before and the thread record is as it was,
+// whether the trial found a mate, found none, or failed with an error.
+TEST(QueenCheckTrial, TheProblemsRegisterComesBackUnchanged)
+{
+    struct TCase {
+        const char* name;
+        EOutcome outcome;
+        unsigned char answer;
+    } const cases[] = {
+        {"mate_found", EOutcome::Mate, 0},
+        {"no_mate", EOutcome::NoMate, 1},
+        {"error", EOutcome::Throw, 0},
+    };
+    SetQueenCheckTrialSearch(FakeTrial);
+    struct TBuiltInSearchAfterwards {
+        ~TBuiltInSearchAfterwards() { SetQueenCheckTrialSearch(nullptr); }
+    } builtIn;
+    for (const TTrialPosition& position : kTrialPositions) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(position.fen) + ", " + c.name);
+            TProblem problem;
+            TChessboard& node = PreparedRoot(problem, position.fen, 17);
+            TThreadInfo& info = node.GetThreadInfo();
+            info.m_bDontLetKingMove = 0;
+            TChessboard* const searchRoot = info.m_pSearchRootBoard;
+            unsigned char kept[64] = {};
+            kept[7] = WK;
+            kept[56] = BK;
+            problem.m_tempRegister.Insert<true>(9, kept, true);
+            problem.m_tempRegister.InsertDoubtful<false, 0>(11, node.m_arBoard, 4, 0, true);
+            const uint32_t before = problem.m_tempRegister.GetElementsCount();
+            s_seen = {};
+            s_outcome = c.outcome;
+
+            EXPECT_EQ(node.CanEnableDontLetBlackQueenCheckTwice(), c.answer);
+            ASSERT_EQ(s_seen.calls, 1);
+            EXPECT_EQ(s_seen.depth, position.depth);
+            EXPECT_EQ(s_seen.multithreaded, position.multithreaded);
+            EXPECT_EQ(s_seen.word, B::SH_KEEPKINGONTHEEDGE | 0x20000000u);
+            EXPECT_EQ(s_seen.strict, 1);
+            EXPECT_EQ(s_seen.entriesAtStart, 0u);
+            EXPECT_TRUE(s_seen.rootIsSearchRoot);
+
+            EXPECT_EQ(problem.m_tempRegister.GetElementsCount(), before);
+            EXPECT_EQ(problem.m_tempRegister.IsMate(9, kept, 0, 0), 1);
+            EXPECT_EQ(problem.m_tempRegister.IsMate(11, node.m_arBoard, 4, 0), (char)0xFF);
+            unsigned char trialEntry[64] = {};
+            trialEntry[0] = WK;
+            trialEntry[63] = BK;
+            EXPECT_EQ(problem.m_tempRegister.IsMate(7, trialEntry, 0, 0), (char)0xFE);
+            EXPECT_EQ(info.m_bDontLetKingMove, 0);
+            EXPECT_EQ(info.m_pSearchRootBoard, searchRoot);
+        }
+    }
+}
+
+// Before the trial the problem's register gets the standard slot count of its task (17 plies:
+// 524,288). When the new slots cannot be had, the register keeps its old slots and every entry
+// through the trial and after it, instead of being emptied.
+TEST(QueenCheckTrial, AFailedRehashKeepsTheProblemsTable)
+{
+    SetQueenCheckTrialSearch(FakeTrial);
+    struct TBuiltInSearchAfterwards {
+        ~TBuiltInSearchAfterwards()
+        {
+            SetQueenCheckTrialSearch(nullptr);
+            SetRehashAllocationFault(false);
+        }
+    } builtIn;
+    for (const bool fault : {false, true}) {
+        SCOPED_TRACE(fault ? "no memory for the new slots" : "rehashed");
+        TProblem problem;
+        TChessboard& node = PreparedRoot(problem, kTrialPositions[0].fen, 17);
+        unsigned char kept[64] = {};
+        kept[7] = WK;
+        kept[56] = BK;
+        problem.m_tempRegister.Insert<true>(9, kept, true);
+        problem.m_tempRegister.InsertDoubtful<false, 0>(11, node.m_arBoard, 4, 0, true);
+        const uint32_t buckets = problem.m_tempRegister.m_table.m_nBuckets;
+        const uint32_t before = problem.m_tempRegister.GetElementsCount();
+        s_seen = {};
+        s_outcome = EOutcome::NoMate;
+        SetRehashAllocationFault(fault);
+        EXPECT_EQ(node.CanEnableDontLetBlackQueenCheckTwice(), 1);
+        SetRehashAllocationFault(false);
+        EXPECT_EQ(s_seen.calls, 1);
+        EXPECT_EQ(s_seen.entriesAtStart, 0u);
+        EXPECT_EQ(problem.m_tempRegister.m_table.m_nBuckets, fault ? buckets : 524288u);
+        EXPECT_EQ(problem.m_tempRegister.GetElementsCount(), before);
+        EXPECT_EQ(problem.m_tempRegister.IsMate(9, kept, 0, 0), 1);
+        EXPECT_EQ(problem.m_tempRegister.IsMate(11, node.m_arBoard, 4, 0), (char)0xFF);
+    }
+}
+
+// The static tests that settle the rule before any trial; where none does, the trial runs.
+TEST(QueenCheckTrial, StaticTestsDecideWithoutATrial)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool auxMate;
+        unsigned char answer;
+        bool trial;
+    } const cases[] = {
+        // Queen and rook (14): White's 11 outweigh them, White's 10 do not (then the king's
+        // room keeps the rule).
+        {"queen and rook against 11", "r3k3/8/8/8/8/4P1K1/1q3P1P/5B1R w - - 0 1", false, 0, false},
+        {"queen and rook against 10", "r3k3/8/8/8/8/6K1/1q3P1P/5B1R w - - 0 1", false, 1, false},
+        {"a lone queen against much", "4k3/8/8/8/8/6K1/1q6/RRQR4 w - - 0 1", false, 1, false},
+        // One flight square (g8), the white king g6 on none of the queen's lines.
+        {"the white king off the queen's lines", "7k/8/6K1/8/8/5R2/8/5qR1 w - - 0 1", false, 1,
+         false},
+        // Around the black king only white pawns; then a knight besides them.
+        {"only white pawns near the king", "7k/8/6PP/8/3q4/8/1R6/K7 w - - 0 1", false, 1, false},
+        {"a white knight near the king", "7k/8/5NPP/8/3q4/8/1R6/K7 w - - 0 1", false, 1, true},
+        {"a black rook beside the knight", "7k/6r1/5NPP/8/3q4/8/1R6/K7 w - - 0 1", false, 1,
+         false},
+        {"an auxiliary mate search", "7k/5K2/8/8/8/5R2/8/5qR1 w - - 0 1", true, 1, false},
+        {"no static test settles it", "7k/5K2/8/8/8/5R2/8/5qR1 w - - 0 1", false, 1, true},
+    };
+    SetQueenCheckTrialSearch([](TChessboard&, bool) {
+        ++s_seen.calls;
+        return false;
+    });
+    struct TBuiltInSearchAfterwards {
+        ~TBuiltInSearchAfterwards() { SetQueenCheckTrialSearch(nullptr); }
+    } builtIn;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        TChessboard& node = PreparedRoot(problem, c.fen, 17);
+        problem.m_bAuxMate = c.auxMate;
+        s_seen = {};
+        EXPECT_EQ(node.CanEnableDontLetBlackQueenCheckTwice(), c.answer);
+        EXPECT_EQ(s_seen.calls, c.trial ? 1 : 0);
+    }
+}
+
+}  // namespace

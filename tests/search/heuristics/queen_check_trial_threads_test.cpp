@@ -1,0 +1,117 @@
+// The multithreaded first level of the queen-check trial search: one worker per White move on
+// its own copy of the node stack, the same answers as one thread, every worker joined, and the
+// moves searched on the calling thread when no copy can be had or a worker fails.
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
+
+#include "chess/search/heuristics/queen_check_trial.h"
+#include "chess/search/threads/thread_registry.h"
+#include "search/support/mate_problem.h"
+#include "search/support/prepared_node.h"
+
+namespace {
+
+using test_support::PreparedRoot;
+
+void NoMemory() { throw std::bad_alloc(); }
+void SearchFails() { throw std::runtime_error("search failed"); }
+void SearchFailsWithoutAMessage() { throw 7; }
+
+struct TCase {
+    const char* fen;
+    int plies;
+};
+// Mates in three with and without a solution, one with a black queen.
+const TCase kCases[] = {
+    {"8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 5},
+    {"8/8/8/8/8/8/k7/2K2R2 w - - 0 1", 5},
+    {"8/8/8/8/2k5/8/8/R6K w - - 0 1", 5},
+    {"k7/8/2K5/8/8/8/q7/7R w - - 0 1", 5},
+};
+
+TEST(QueenCheckTrialThreads, WorkersGiveTheAnswerOfOneThread)
+{
+    for (const TCase& c : kCases) {
+        SCOPED_TRACE(c.fen);
+        bool alone = false;
+        {
+            TProblem problem;
+            alone = PreparedRoot(problem, c.fen, c.plies).FindMateIfBQueenCannotCheckConsecutively<false>();
+        }
+        for (int run = 0; run < 3; ++run) {
+            TProblem problem;
+            TChessboard& node = PreparedRoot(problem, c.fen, c.plies);
+            const uint64_t workers = QueenCheckTrialWorkersStarted();
+            EXPECT_EQ(node.FindMateIfBQueenCannotCheckConsecutively<true>(), alone);
+            EXPECT_GT(QueenCheckTrialWorkersStarted(), workers);
+            EXPECT_EQ(ThreadCreator::Count(), 0u);
+            EXPECT_EQ(ThreadCreator::LiveThreads(), 0u);
+        }
+    }
+}
+
+// Without memory for any copy, every move is searched on the calling thread after a bounded
+// number of attempts: the same answer, no worker.
+TEST(QueenCheckTrialThreads, NoCopyMeansTheMoveIsSearchedHere)
+{
+    for (const TCase& c : kCases) {
+        SCOPED_TRACE(c.fen);
+        TProblem problem;
+        const bool alone =
+            PreparedRoot(problem, c.fen, c.plies).FindMateIfBQueenCannotCheckConsecutively<false>();
+        TProblem again;
+        TChessboard& node = PreparedRoot(again, c.fen, c.plies);
+        const uint64_t workers = QueenCheckTrialWorkersStarted();
+        SetQueenCheckCopyHook(NoMemory);
+        EXPECT_EQ(node.FindMateIfBQueenCannotCheckConsecutively<true>(), alone);
+        SetQueenCheckCopyHook(nullptr);
+        EXPECT_EQ(QueenCheckTrialWorkersStarted(), workers);
+        EXPECT_EQ(ThreadCreator::Count(), 0u);
+    }
+}
+
+// White without a legal move (stalemated by the queen) starts no worker and finds no mate.
+TEST(QueenCheckTrialThreads, NoLegalWhiteMoveStartsNoWorker)
+{
+    TProblem problem;
+    TChessboard& node = PreparedRoot(problem, "k7/8/8/8/8/1q6/8/K7 w - - 0 1", 5);
+    const uint64_t workers = QueenCheckTrialWorkersStarted();
+    EXPECT_FALSE(node.FindMateIfBQueenCannotCheckConsecutively<true>());
+    EXPECT_EQ(QueenCheckTrialWorkersStarted(), workers);
+    EXPECT_EQ(ThreadCreator::Count(), 0u);
+}
+
+// A worker whose search fails stores "no mate" and still counts itself finished, so the level
+// neither waits for it for ever nor reads a mate from it: with every worker failing, a position
+// with a mate gets "no mate", and every thread is joined.
+TEST(QueenCheckTrialThreads, AFailingWorkerCountsAsNoMate)
+{
+    const TCase& mateInThree = kCases[1];
+    {
+        TProblem problem;
+        ASSERT_TRUE(PreparedRoot(problem, mateInThree.fen, mateInThree.plies)
+                        .FindMateIfBQueenCannotCheckConsecutively<false>());
+    }
+    struct TNoHookAfterwards {
+        ~TNoHookAfterwards() { SetQueenCheckWorkerHook(nullptr); }
+    } noHook;
+    for (const TQueenCheckWorkerHook failure : {SearchFails, SearchFailsWithoutAMessage}) {
+        TProblem problem;
+        TChessboard& node = PreparedRoot(problem, mateInThree.fen, mateInThree.plies);
+        const uint64_t started = QueenCheckTrialWorkersStarted();
+        const uint64_t finished = QueenCheckTrialWorkersFinished();
+        SetQueenCheckWorkerHook(failure);
+        EXPECT_FALSE(node.FindMateIfBQueenCannotCheckConsecutively<true>());
+        SetQueenCheckWorkerHook(nullptr);
+        const uint64_t workers = QueenCheckTrialWorkersStarted() - started;
+        EXPECT_GT(workers, 0u);
+        EXPECT_EQ(QueenCheckTrialWorkersFinished() - finished, workers);
+        EXPECT_EQ(ThreadCreator::Count(), 0u);
+        EXPECT_EQ(ThreadCreator::LiveThreads(), 0u);
+    }
+}
+
+}  // namespace

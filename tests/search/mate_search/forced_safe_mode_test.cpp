@@ -1,0 +1,293 @@
+// The root examination that forces safe mode where quick mode could lose the solution: the
+// blocked king and its pendulum, the extra blocked-figure entry for an outweighed White, the
+// few-movers tests with the bishop duel, and the further forcing conditions.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "chess/search/heuristics/special_heuristics.h"
+#include "chess/search/threads/thread_info.h"
+#include "search/support/short_mate_support.h"
+
+namespace {
+
+using namespace short_mate_support;
+using B = TChessboard;
+
+unsigned char Sq(const char* name)
+{
+    return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a'));
+}
+
+// The position in quick mode with 13 plies left (the fewest the examination looks at).
+struct TQuick : TPosition {
+    explicit TQuick(const char* fen, int taskPlies = 0) : TPosition(fen, 13, taskPlies)
+    {
+        problem.m_bDontAddRepPosToRegister = 0;
+    }
+    bool Force(TMaintainabilityCache* cache = nullptr)
+    {
+        return node.ForceSafeModeIfNecessary(false, cache);
+    }
+    bool Safe() const { return problem.m_bDontAddRepPosToRegister != 0; }
+    // Black's figures on the squares as the blocked-figure list, the rule switched on.
+    void List(std::initializer_list<const char*> squares)
+    {
+        node.m_nSpecialHeuristics |= B::SH_DONTLETFIGUREUNBLOCK;
+        info.m_nDLFUCount = 0;
+        for (const char* s : squares) {
+            const int i = info.m_nDLFUCount++;
+            node.m_arDLFUSquares[i] = info.m_arDLFUListedSquares[i] =
+                info.m_arDLFUOriginSquares[i] = Sq(s);
+        }
+    }
+};
+
+// What the blockade test was asked: where the black king stood and whether the blocked-figure
+// rule was off for the question.
+struct TAsked {
+    unsigned char king;
+    bool ruleOff;
+};
+std::vector<TAsked> s_asked;
+unsigned char s_blockadeKing = 255;  // 255: every position shows a blockade
+
+struct TBlockadeSeam {
+    TBlockadeSeam(unsigned char king)
+    {
+        s_asked.clear();
+        s_blockadeKing = king;
+        SetBlockadeAnswer([](const TChessboard& node) {
+            s_asked.push_back({(unsigned char)node.BlackKingSquare(),
+                               !(node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK)});
+            return s_blockadeKing == 255 || node.BlackKingSquare() == s_blockadeKing;
+        });
+    }
+    ~TBlockadeSeam() { SetBlockadeAnswer(nullptr); }
+};
+
+// The black king h2 has one flight, h1, from which its only way is back; its square is held by
+// the pawn g3 and nothing else of Black's can move. The blockade is asked first with the king
+// swung to h1, then in the real position; only a blockade in both marks the position as
+// sea-snake-like. The king stands on h2 again afterwards, and the state words are unchanged.
+TEST(ForcedSafeMode, PendulumKing)
+{
+    const char* fen = "8/8/5p2/5P2/8/5Rp1/6Pk/5K2 w - - 0 1";
+    struct TCase {
+        const char* name;
+        unsigned char blockadeKing;
+        std::vector<unsigned char> asked;
+        bool seaSnakeLike;
+    } const cases[] = {
+        {"a blockade wherever the king stands", 255, {Sq("h1"), Sq("h2")}, true},
+        {"no blockade once the king swung", Sq("h2"), {Sq("h1")}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBlockadeSeam seam(c.blockadeKing);
+        TQuick p(fen);
+        p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
+        const uint16_t state = p.node.m_wState, state2 = p.node.m_wState2;
+        p.Force();
+        std::vector<unsigned char> asked;
+        for (const TAsked& a : s_asked) {
+            asked.push_back(a.king);
+            EXPECT_TRUE(a.ruleOff);
+        }
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(p.info.m_bSeaSnakeLikePosition, c.seaSnakeLike);
+        if (c.seaSnakeLike) {
+            EXPECT_TRUE(p.Safe());
+        }
+        EXPECT_EQ(p.node.BlackKingSquare(), Sq("h2"));
+        EXPECT_EQ(p.node.m_arBoard[Sq("h2")], BK);
+        EXPECT_EQ(p.node.m_arBoard[Sq("h1")], 0);
+        EXPECT_EQ(p.node.m_wState, state);
+        EXPECT_EQ(p.node.m_wState2, state2);
+        // The king has its flight: the edge rule is not tightened.
+        EXPECT_FALSE(p.node.m_nSpecialHeuristics & B::SH_KEEPKINGONTHEEDGE);
+    }
+}
+
+// A blockade of a king without a flight square: the black king may not move at all (the
+// strict edge rule without exceptions) when White has no safe mate threat, or a single one
+// that takes at least two more attacks off the king's neighbourhood; two threats, or one that
+// frees the king's neighbourhood less, leave the rule as it was.
+TEST(ForcedSafeMode, BlockadeOfAKingWithoutFlight)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool strict;
+    } const cases[] = {
+        {"no threat", "8/8/2B5/8/7N/K7/8/kb6 w - - 0 1", true},
+        {"one threat that tightens the net", "3K4/8/2p5/1bP5/k7/2Q3n1/8/1N6 w - - 0 1", true},
+        {"one threat that loosens it", "4k3/b1K5/8/8/8/B7/n4R2/8 w - - 0 1", false},
+        {"two threats", "8/5Q2/1n3K1k/1N6/4p3/8/8/8 w - - 0 1", false},
+    };
+    TBlockadeSeam seam(255);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TQuick p(c.fen);
+        p.info.m_bDontLetKingMove = 0;
+        p.info.m_bDontLetKingMoveAllowExc = 1;
+        EXPECT_TRUE(p.Force());
+        EXPECT_TRUE(p.Safe());
+        EXPECT_TRUE(p.info.m_bSeaSnakeLikePosition);
+        EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_KEEPKINGONTHEEDGE) != 0, c.strict);
+        EXPECT_EQ(p.info.m_bDontLetKingMove, c.strict ? 1 : 0);
+        EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, c.strict ? 0 : 1);
+        EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
+    }
+}
+
+// Black outweighs White; its only mover is the pawn b4, and White has a move after which Black
+// can move nothing: the pawn joins the blocked list behind h7 and h8. With a probe cache, a
+// list that stays maintainable keeps the pawn and tightens the edge rule to its
+// allow-exception form; a doubtful one drops the pawn again. Below the root a pawn joins only
+// while the list may hold pawns.
+TEST(ForcedSafeMode, ExtraBlockedEntryForAnOutweighedWhite)
+{
+    const char* fen = "6kq/p3K1pr/Pp4P1/1P2B3/1p5p/1PR2p1P/5P2/8 w - - 0 1";
+    static bool s_doubtful;
+    struct TProbeSeam {
+        TProbeSeam()
+        {
+            SetMaintainabilitySearch([](TChessboard&, unsigned char) { return s_doubtful; });
+        }
+        ~TProbeSeam() { SetMaintainabilitySearch(nullptr); }
+    } seam;
+    struct TCase {
+        const char* name;
+        bool cache, doubtful, belowRoot;
+        int entries;
+        bool edge;
+    } const cases[] = {
+        {"no cache", false, false, false, 3, false},
+        {"maintainable", true, false, false, 3, true},
+        {"doubtful", true, true, false, 2, false},
+        {"below the root", false, false, true, 2, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_doubtful = c.doubtful;
+        TQuick p(fen, c.belowRoot ? 15 : 0);
+        p.List({"h7", "h8"});
+        p.info.m_bDontLetKingMove = 0;
+        TMaintainabilityCache cache;
+        EXPECT_FALSE(p.Force(c.cache ? &cache : nullptr));
+        EXPECT_FALSE(p.Safe());
+        ASSERT_EQ(p.info.m_nDLFUCount, c.entries);
+        EXPECT_EQ(p.node.m_arDLFUSquares[0], Sq("h7"));
+        EXPECT_EQ(p.node.m_arDLFUSquares[1], Sq("h8"));
+        if (c.entries == 3) {
+            EXPECT_EQ(p.node.m_arDLFUSquares[2], Sq("b4"));
+            EXPECT_EQ(p.info.m_arDLFUListedSquares[2], Sq("b4"));
+            EXPECT_EQ(p.info.m_arDLFUOriginSquares[2], Sq("b4"));
+            EXPECT_EQ(p.info.m_bDLFUInclPawns, 1);
+        } else {
+            EXPECT_EQ(p.node.m_arDLFUSquares[2], 255);
+        }
+        EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_KEEPKINGONTHEEDGE) != 0, c.edge);
+        EXPECT_EQ(p.info.m_bDontLetKingMove, c.edge ? 1 : 0);
+        EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, c.edge ? 1 : 0);
+        EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
+    }
+}
+
+// Positions in which White and Black have at most two and one movers, and the later forcing
+// conditions; each forcing position beside one that differs in the condition only.
+TEST(ForcedSafeMode, FewMoversAndTheLaterConditions)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        void (*setUp)(TQuick&);
+        bool forced;
+    } const cases[] = {
+        // A black bishop marked as blocked once the white king approaches (marked by hand).
+        {"a bishop blocked by the king's approach",
+         "rb5k/p1p1pK2/P1P1P3/8/8/p1p1p3/P1P1P3/RB1B4 w - - 0 1",
+         [](TQuick& p) { p.info.m_cKingBlockedBishop = Sq("b8"); }, true},
+        {"no such bishop", "rb5k/p1p1pK2/P1P1P3/8/8/p1p1p3/P1P1P3/RB1B4 w - - 0 1", nullptr, false},
+        // Black's only mover is the listed bishop f1; White moves the bishop g2 only, or
+        // beside it the bishop a7 that pins the knight e3.
+        {"a listed mover, one white mover", "8/8/8/8/8/6K1/6B1/5bk1 w - - 0 1",
+         [](TQuick& p) { p.List({"f1"}); }, true},
+        {"a listed mover, a pinning bishop", "8/B7/8/8/8/4n1K1/6B1/5bk1 w - - 0 1",
+         [](TQuick& p) { p.List({"f1"}); }, true},
+        {"the mover not listed", "8/B7/8/8/8/4n1K1/6B1/5bk1 w - - 0 1", nullptr, false},
+        {"a listed mover, no pin", "4k1K1/8/8/8/3b2BB/p7/P7/8 w - - 0 1",
+         [](TQuick& p) { p.List({"d4"}); }, false},
+        // Black's only mover, the listed knight a1, is one a white pawn move may release.
+        {"a listed mover a white pawn can release", "1RB5/P7/8/8/k4p2/3K1P2/8/n7 w - - 0 1",
+         [](TQuick& p) { p.List({"a1"}); }, false},
+        {"that mover not listed", "1RB5/P7/8/8/k4p2/3K1P2/8/n7 w - - 0 1", nullptr, true},
+        // Only the kings move, each side has three walled-in figures, the black king one flight.
+        {"the kings move among three figures each",
+         "rb1b3k/p1p1pK2/P1P1P3/8/8/p1p1p3/P1P1P3/RB1B4 w - - 0 1", nullptr, true},
+        {"Black with two figures", "rb5k/p1p1pK2/P1P1P3/8/8/p1p1p3/P1P1P3/RB1B4 w - - 0 1", nullptr,
+         false},
+        // A king on the edge without flight, attacked around by the knight, White weaker at
+        // the root.
+        {"an outweighed knight at the king", "6rk/6pp/5N2/8/8/8/8/2K5 w - - 0 1",
+         [](TQuick& p) {
+             p.info.m_shRootWhiteMaterial = 3;
+             p.info.m_shRootBlackMaterial = 7;
+         },
+         true},
+        {"the knight not outweighed", "6rk/6pp/5N2/8/8/8/8/2K5 w - - 0 1",
+         [](TQuick& p) { p.info.m_shRootWhiteMaterial = p.info.m_shRootBlackMaterial = 7; }, false},
+        // Besides the king Black's bishop can move only into a mate at once.
+        {"the king moves, the bishop only into a mate", "5k2/5p1P/2b2P2/8/8/8/8/6K1 w - - 0 1",
+         nullptr, true},
+        // Seven listed figures, seven further ones to be treated as listed, queen and rook.
+        {"seven listed and seven further figures", "krrbbnn1/7q/8/8/8/8/8/KQR5 w - - 0 1",
+         [](TQuick& p) {
+             p.List({"h7", "b8", "c8", "d8", "e8", "f8", "g8"});
+             for (const char* s : {"h7", "b8", "c8", "d8", "e8", "f8", "g8"})
+                 p.info.m_setAdditionalDLFU.Insert(Sq(s));
+         },
+         true},
+        {"six further figures", "krrbbnn1/7q/8/8/8/8/8/KQR5 w - - 0 1",
+         [](TQuick& p) {
+             p.List({"h7", "b8", "c8", "d8", "e8", "f8", "g8"});
+             for (const char* s : {"h7", "b8", "c8", "d8", "e8", "f8"})
+                 p.info.m_setAdditionalDLFU.Insert(Sq(s));
+         },
+         false},
+        // The king has flight squares and White mates in two unless Black checks.
+        {"a mate in two", "4k3/8/5K2/8/8/8/8/6R1 w - - 0 1", nullptr, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TQuick p(c.fen);
+        if (c.setUp) c.setUp(p);
+        EXPECT_EQ(p.Force(), c.forced);
+        EXPECT_EQ(p.Safe(), c.forced);
+    }
+}
+
+// The bishop duel: Black moves only its bishop, White a bishop and one more piece. When a move
+// of White's first moving bishop can take the black king's last flight square, quick mode
+// stays; when none can (the dark bishop c1 against the flight h7), safe mode is forced.
+TEST(ForcedSafeMode, BishopDuelTrial)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool forced;
+    } const cases[] = {
+        {"the bishop g3 keeps h2 covered", "8/8/b7/4P3/8/6B1/1p3K2/7k w - - 0 1", false},
+        {"the bishop g2 keeps h1 covered", "8/B7/8/8/8/4n1K1/6B1/5bk1 w - - 0 1", false},
+        {"no dark bishop move covers h7", "7k/5B2/6pP/6P1/8/p7/P1b5/K1B5 w - - 0 1", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TQuick p(c.fen);
+        EXPECT_EQ(p.Force(), c.forced);
+        EXPECT_EQ(p.Safe(), c.forced);
+    }
+}
+
+}  // namespace

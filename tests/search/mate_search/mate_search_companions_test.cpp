@@ -1,0 +1,446 @@
+// The white level's companions and its interruptions: the search again under the strict edge
+// heuristic, the one-colour proof with the bishop put back, the order of the zugzwang-triangle
+// moves, the stop of a thread whose key move is already known, the unwinding to a position
+// solved far above, and the best-defence black level with its per-reply statistics.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "search/support/brute_force_mate.h"
+#include "search/support/mate_problem.h"
+#include "search/support/prepared_node.h"
+
+namespace {
+
+using B = TChessboard;
+
+using test_support::PreparedRoot;
+
+// --- The strict edge fallback -------------------------------------------------------------
+
+struct TSeenDuringSearch {
+    bool seen = false;
+    uint32_t heuristics = 0;
+    uint8_t strict = 0, nesting = 0;
+};
+TSeenDuringSearch s_seen;
+
+// Notes what the node of 9 plies carried when the white level reached its progress point.
+void NoteHeuristics(TChessboard* node, int)
+{
+    if (s_seen.seen || node->m_nPliesLeft != 9) return;
+    const TThreadInfo& info = node->GetThreadInfo();
+    s_seen = {true, node->m_nSpecialHeuristics, info.m_bDontLetKingMove,
+              info.m_nStrictFallbackNesting};
+}
+
+// The node is searched again with the edge heuristic in its strict form (and the kings-near
+// heuristic when White has only a minor piece that reaches the black king's surroundings);
+// the result counts only as a mate, and the heuristics, the strict flag and the fallback count
+// are back as they were.
+TEST(MateSearchWhiteLevel, StrictEdgeFallback)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool kingsNear;
+        signed char result;
+    } const cases[] = {
+        {"rook_mates", "8/8/8/8/8/8/1R6/k1K5 w - - 0 1", false, 1},
+        {"knight_cannot_mate", "k7/8/2N5/8/8/8/8/K7 w - - 0 1", true, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        TChessboard& node = PreparedRoot(problem, c.fen, 9);
+        TThreadInfo& info = node.GetThreadInfo();
+        node.m_byMode = 2;
+        node.m_nSpecialHeuristics = B::SH_SKIPWORSTWHITEMOVES;
+        node.m_nHeuristicsParams = 77;
+        info.m_bDontLetKingMove = 0;
+        s_seen = {};
+        TChessboard::ProgressCallback = NoteHeuristics;
+        const signed char r = node.PerformDLKOOBStrictHeuristicsFallbackAfterBlackMove<false, 0>();
+        TChessboard::ProgressCallback = nullptr;
+        EXPECT_EQ(r, c.result);
+        ASSERT_TRUE(s_seen.seen);
+        EXPECT_TRUE(s_seen.heuristics & B::SH_KEEPKINGONTHEEDGE);
+        EXPECT_TRUE(s_seen.heuristics & B::SH_SKIPWORSTWHITEMOVES);
+        EXPECT_EQ((s_seen.heuristics & B::SH_AREKINGSNEAR) != 0, c.kingsNear);
+        EXPECT_EQ(s_seen.strict, 1);
+        EXPECT_EQ(s_seen.nesting, 1);
+        EXPECT_EQ(node.m_nSpecialHeuristics, (uint32_t)B::SH_SKIPWORSTWHITEMOVES);
+        EXPECT_EQ(node.m_nHeuristicsParams, 77u);
+        EXPECT_EQ(info.m_bDontLetKingMove, 0);
+        EXPECT_EQ(info.m_nStrictFallbackNesting, 0);
+    }
+}
+
+// --- The one-colour proof -----------------------------------------------------------------
+
+// A smothered mate (Ng5-f7#) found while the black bishop is off the board: a dark-squared
+// bishop, wherever it stands, cannot take the knight on f7, so the mate is proven; a
+// light-squared one takes it from e8 or g6, so the proof fails and the node keeps its
+// one-colour bits and its board. The white king on h1, a light square, is never checked.
+TEST(MateSearchWhiteLevel, OneColourProofPutsTheBishopBack)
+{
+    struct TCase {
+        const char* name;
+        unsigned char flags;  // 1: the removed bishop is dark-squared, 2: light-squared
+        bool proven;
+    } const cases[] = {
+        {"dark_bishop_cannot_take_the_knight", 1, true},
+        {"light_bishop_takes_the_knight", 2, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        TChessboard& node = PreparedRoot(problem, "6rk/6pp/8/6N1/8/8/8/7K w - - 0 1", 1);
+        node.m_byFlags = (unsigned char)((node.m_byFlags & ~3u) | c.flags);
+        unsigned char board[64];
+        std::copy(node.m_arBoard, node.m_arBoard + 64, board);
+        EXPECT_EQ((node.FindMateByRemovingOneColorPlay<false, 0>()), c.proven);
+        if (!c.proven) {
+            EXPECT_EQ(node.m_byFlags & 3, c.flags);
+            EXPECT_TRUE(std::equal(board, board + 64, node.m_arBoard));
+            EXPECT_EQ(node.m_arPieceCount[B::PC_BB], 0);
+        }
+    }
+}
+
+// --- Zugzwang-triangle order ----------------------------------------------------------------
+
+// The thread record's zugzwang-triangle squares: the queen's first, second and third triangle
+// squares and its main square (255 none).
+void SetTriangle(TThreadInfo& info, unsigned char first, unsigned char second, unsigned char third,
+                 unsigned char main)
+{
+    std::fill(info.m_zugzwangRecord, info.m_zugzwangRecord + 8, (unsigned char)255);
+    info.m_zugzwangRecord[0] = first;
+    info.m_zugzwangRecord[1] = second;
+    info.m_zugzwangRecord[2] = third;
+    info.m_zugzwangRecord[3] = main;
+}
+
+// The queen's moves of the manoeuvre come to the front of an ordered list, the others keep
+// their order; a list of one move, or a position without the queen and rook, stays as it is.
+TEST(MateSearchWhiteLevel, ZugzwangTriangleMovesComeFirst)
+{
+    const TMove kingStep{6, 7, 0, 0}, rookMove{0, 8, 0, 0}, other{6, 14, 0, 0};
+    struct TCase {
+        const char* name;
+        const char* fen;
+        unsigned char first, second, third, main;
+        std::vector<TMove> list, expected;
+    } const cases[] = {
+        // Queen d4 on the first triangle square: the step to the main square c5 leads.
+        {"first_square_to_main", "7k/6r1/8/8/3Q4/8/8/R5K1 w - - 0 1", 27, 255, 255, 34,
+         {kingStep, rookMove, TMove{27, 34, 0, 0}, other},
+         {TMove{27, 34, 0, 0}, kingStep, rookMove, other}},
+        // Queen c5 on the main square with only a third triangle square (d6).
+        {"main_to_third", "7k/6r1/8/2Q5/8/8/8/R5K1 w - - 0 1", 27, 255, 43, 34,
+         {kingStep, other, TMove{34, 43, 0, 0}},
+         {TMove{34, 43, 0, 0}, kingStep, other}},
+        {"already_first", "7k/6r1/8/8/3Q4/8/8/R5K1 w - - 0 1", 27, 255, 255, 34,
+         {TMove{27, 34, 0, 0}, kingStep}, {TMove{27, 34, 0, 0}, kingStep}},
+        {"one_move", "7k/6r1/8/8/3Q4/8/8/R5K1 w - - 0 1", 27, 255, 255, 34,
+         {kingStep}, {kingStep}},
+        {"no_black_rook", "7k/6b1/8/8/3Q4/8/8/R5K1 w - - 0 1", 27, 255, 255, 34,
+         {kingStep, TMove{27, 34, 0, 0}}, {kingStep, TMove{27, 34, 0, 0}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        TChessboard& node = PreparedRoot(problem, c.fen, 21);
+        SetTriangle(node.GetThreadInfo(), c.first, c.second, c.third, c.main);
+        std::vector<TMove> list = c.list;
+        node.SortUpCompliantMoves((unsigned char)list.size(), list.data());
+        EXPECT_EQ(list, c.expected);
+    }
+}
+
+// --- The stop of a thread whose key move is known ------------------------------------------
+
+// At the progress point of a white node with 9 plies, a thread whose key move the window
+// already lists as a solution asks for its own stop and leaves the node with 0; under another
+// key move the node is searched (and mates).
+TEST(MateSearchWhiteLevel, StopsWhenItsKeyMoveIsAlreadyKnown)
+{
+    const TMove listed{9, 1, 0, 0}, searched{9, 17, 0, 0};
+    struct TCase {
+        const char* name;
+        TMove keyMove;
+        signed char result;
+        uint8_t stopLevel, stopReason;
+    } const cases[] = {
+        {"key_move_known", listed, 0, 3, 1},
+        {"other_key_move", searched, 1, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        TChessboard& node = PreparedRoot(problem, "8/8/8/8/8/8/1R6/k1K5 w - - 0 1", 9);
+        node.m_byMode = 2;
+        TThreadInfo& info = node.GetThreadInfo();
+        info.m_keyMove = c.keyMove;
+        info.m_shThreadId = 5;
+        TSolutionSlot preview;
+        preview.m_arMoves[0] = listed;
+        preview.m_nPublished.store(1);
+        problem.m_pSolutionSlot = &preview;
+        EXPECT_EQ((node.FindMate_WhiteMoves<false, 0, false>(false)), c.result);
+        EXPECT_EQ(problem.m_nStopLevel.load(), c.stopLevel);
+        if (c.stopLevel) {
+            EXPECT_EQ(problem.m_shStopThread.load(), 5);
+        }
+        EXPECT_EQ(info.m_nStopReason, c.stopReason);
+        problem.m_pSolutionSlot = nullptr;
+    }
+}
+
+// --- Unwinding to a position solved far above -----------------------------------------------
+
+int s_nCheckReopened = 0;
+// A check time five minutes and more in the past; the interval is taken in unsigned
+// arithmetic, so this holds even when the clock started less than five minutes ago.
+uint64_t LongAgo()
+{
+    return mate_search::NowMs() - 300001;
+}
+
+// Lets the old-position check run from the white node of 25 plies on.
+void ReopenTheCheck(TChessboard* node, int)
+{
+    if (node->m_nPliesLeft != 25 || s_nCheckReopened++) return;
+    node->GetThreadInfo().m_ulCheckTimeMs = LongAgo();
+}
+
+// A mate in 74 whose white node with 145 plies the register knows as a mate; below it a chain
+// of nodes, one for every ply, down to 23 plies. A white node that finds the solved position
+// 122 plies above it is too far for one unwinding: it stops its own thread and returns 0. In
+// a search from the chain's white node W with 27 plies, the first old-position check runs at
+// 23 plies; the nodes return one by one on the stop, and W, 118 plies below the solved node,
+// throws the pair on the way back (to be caught by the node of 145 plies, not by W), clearing
+// the stop.
+TEST(MateSearchWhiteLevel, UnwindsFromFarBelowThroughAStop)
+{
+    constexpr int TASK = 147, SOLVED = 145, W = 27, FAR = 23;
+    TProblem problem;
+    TChessboard& root = PreparedRoot(problem, "7k/8/8/8/8/p7/P7/2K5 w - - 0 1", TASK);
+    TThreadInfo& info = root.GetThreadInfo();
+    problem.m_tempRegister.SetBucketCount(524288);
+    std::vector<TChessboard> chain(TASK - FAR);
+    TChessboard* parent = &root;
+    for (int i = 0; i < TASK - FAR; ++i) {
+        TChessboard& node = chain[i];
+        node = root;
+        node.m_nPliesLeft = (uint16_t)(TASK - 1 - i);
+        node.m_pParent = parent;
+        node.m_byMode = 2;
+        parent = &node;
+    }
+    auto at = [&](int plies) -> TChessboard& { return chain[TASK - 1 - plies]; };
+    // The solved node has the black king on g8.
+    TChessboard& solved = at(SOLVED);
+    solved.m_arBoard[63] = 0;
+    solved.m_arBoard[62] = BK;
+    solved.m_posBlackKing.x = 6;
+    problem.m_tempRegister.Insert<true>(SOLVED, solved.m_arBoard, true);
+
+    // The node 122 plies below stops its thread instead of unwinding.
+    info.m_ulCheckTimeMs = LongAgo();
+    EXPECT_NO_THROW(EXPECT_EQ((at(FAR).FindMate_WhiteMoves<false, 0, false>(true)), 0));
+    EXPECT_EQ(problem.m_nStopLevel.load(), 3);
+    EXPECT_EQ(problem.m_shStopThread.load(), info.m_shThreadId);
+    EXPECT_EQ(info.m_nStopReason, 2);
+    EXPECT_EQ(info.m_shUnwindDepth, SOLVED);
+    EXPECT_EQ(info.m_cUnwindCode, 1);
+    problem.ClearThreadStop(TProblem::ALL_THREADS);
+    info.m_nStopReason = 0;
+
+    // The search from W: the check is held back until the node of 25 plies.
+    info.m_ulCheckTimeMs = mate_search::NowMs();
+    s_nCheckReopened = 0;
+    TChessboard::ProgressCallback = ReopenTheCheck;
+    bool thrown = false;
+    try {
+        at(W).FindMate_WhiteMoves<false, 0, false>(false);
+    } catch (const TDepthAndCode& pair) {
+        thrown = true;
+        EXPECT_EQ(pair.first, SOLVED);
+        EXPECT_EQ(pair.second, 1);
+    }
+    TChessboard::ProgressCallback = nullptr;
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(s_nCheckReopened, 1);
+    EXPECT_EQ(problem.m_nOldPositions.load(), 2u);
+    EXPECT_EQ(problem.m_nStopLevel.load(), 0);
+    EXPECT_EQ(info.m_nStopReason, 0);
+    EXPECT_EQ(info.m_cUnwindCode, -2);
+}
+
+// --- The best-defence black level -----------------------------------------------------------
+
+// A move without the marks the orderings leave on it.
+TMove Plain(const TMove& move) { return TMove{move.from, move.to, move.PromotionType(), 0}; }
+
+std::vector<TMove> s_answersReported;
+void NoteAnswer(TMove move, const char*, int32_t, const wchar_t*)
+{
+    s_answersReported.push_back(Plain(move));
+}
+
+// The placement of a board followed by the rest of a FEN code with White to move.
+std::string WhiteToMoveFen(const TChessboard& node)
+{
+    char placement[100] = {};
+    TChessboard::GetFENCodeFromBoard(placement, node.m_arBoard);
+    return std::string(placement) + " w - - 0 1";
+}
+
+// At the best-defence root, after each of White's first moves of a mate in three (White keeps
+// two pieces besides the king, so that no move ends the level before its replies): every black
+// reply after which White has no mate in two (by the plain solver) is reported through the
+// answer callback and kept as an answer, and the level returns 0; after the key move every
+// reply is refuted, the level returns 1, and the statistics of every reply end up among the
+// answers with their mark and their node count.
+TEST(MateSearchBlackLevel, BestDefenceReportsEveryReplyThatHolds)
+{
+    const char* fen = "8/3K4/k7/3p4/8/8/1Q5P/8 w - - 0 1";
+    TProblem setUp;
+    TChessboard& start = PreparedRoot(setUp, fen, 5);
+    TMove firstMoves[256];
+    const unsigned char n = mate_search::GenerateWhiteMoves(start, firstMoves);
+    int keys = 0, tries = 0;
+    for (unsigned char k = 0; k < n; ++k) {
+        TProblem problem;
+        TChessboard& root = PreparedRoot(problem, fen, 5);
+        TChessboard local;
+        TChessboard* node = root.MakeChildCopy(local);
+        TMove first = firstMoves[k];
+        if (!node->MakeWhiteMove<0, false, false>(first)) continue;
+        SCOPED_TRACE(test_support::KeyMoveText(root, first));
+        node->m_byMode = 2;
+
+        // The replies that hold, by the plain solver.
+        TMove replies[256];
+        const unsigned char m = mate_search::GenerateBlackMoves(*node, replies);
+        std::set<TMove> holding, legal;
+        for (unsigned char j = 0; j < m; ++j) {
+            TChessboard replyLocal;
+            TChessboard* after = node->MakeChildCopy(replyLocal);
+            TMove reply = replies[j];
+            if (after->MakeBlackMove<0, false, false>(reply, false) == 0) continue;
+            legal.insert(Plain(replies[j]));
+            if (BruteForceKeyMoves(WhiteToMoveFen(*after), 2).empty()) holding.insert(Plain(replies[j]));
+        }
+        if (legal.empty()) continue;
+
+        TThreadInfo& info = node->GetThreadInfo();
+        info.m_shBlackDefencePly = node->m_nPliesLeft;
+        problem.m_bBestDefenceFlag = 1;
+        problem.m_pfnBlackMoveCallback = NoteAnswer;
+        s_answersReported.clear();
+        const signed char r = node->FindMate_BlackMoves<false, 1>();
+        const std::set<TMove> reported(s_answersReported.begin(), s_answersReported.end());
+        EXPECT_EQ(reported, holding);
+        EXPECT_EQ(reported.size(), s_answersReported.size());
+        std::set<TMove> kept, byStatistics;
+        for (size_t i = 0; i < problem.m_vecBlacksAnswers.size(); ++i)
+            (problem.m_vecBlacksAnswersFlags[i] ? byStatistics : kept)
+                .insert(Plain(problem.m_vecBlacksAnswers[i]));
+        EXPECT_EQ(kept, holding);
+        if (holding.empty()) {
+            ++keys;
+            EXPECT_EQ(r, 1);
+            EXPECT_EQ(byStatistics, legal);
+            EXPECT_EQ(problem.m_mapBlacksAnswerNodes.size(), legal.size());
+        } else {
+            ++tries;
+            EXPECT_EQ(r, 0);
+            for (const TMove& move : byStatistics) EXPECT_EQ(holding.count(move), 0u);
+        }
+    }
+    // The position is a mate in two: some first moves mate, others let Black escape.
+    EXPECT_GT(keys, 0);
+    EXPECT_GT(tries, 0);
+}
+
+}  // namespace
+
+// --- The sea snake's second moves -----------------------------------------------------------
+
+// At White's second move of a line the sea snake follows only after chosen first moves, the
+// recorded second moves that are moves of the position come first, then every other move: the
+// list stays complete, so the node's failure is exact. Elsewhere the ordinary generation
+// follows (-1).
+TEST(MateSearchWhiteLevel, SeaSnakeSecondMovesComeFirst)
+{
+    const TMove rookMate{7, 63, 0, 0}, rookStep{7, 15, 0, 0}, kingStep{42, 41, 0, 0};
+    const TMove noMove{12, 28, 0, 0};  // e2-e4 without a pawn
+    const TMove firstMove{0, 8, 0, 0};
+    struct TCase {
+        const char* name;
+        int taskPlies;
+        std::set<TMove> onlyAfter, second;
+        std::vector<TMove> front;  // empty: the ordinary generation (-1)
+    } const cases[] = {
+        {"recorded_moves_first", 5, {firstMove}, {rookMate, kingStep, noMove}, {kingStep, rookMate}},
+        {"one_recorded_move", 5, {firstMove}, {rookStep}, {rookStep}},
+        {"not_the_second_move", 7, {firstMove}, {rookMate}, {}},
+        {"no_only_after_moves", 5, {}, {rookMate}, {}},
+        {"no_recorded_move_here", 5, {firstMove}, {noMove}, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        TChessboard& node = PreparedRoot(problem, "k7/8/2K5/8/8/8/8/7R w - - 0 1", 3);
+        node.m_nTaskPlies = (uint16_t)c.taskPlies;
+        problem.m_setSeaSnakeMoves = c.onlyAfter;
+        problem.m_seaSnakeSecondMoves = c.second;
+        TMove all[256];
+        const int count = mate_search::GenerateWhiteMoves(node, all);
+        TMove moves[256];
+        const int n = mate_search::SeaSnakeSecondMovesFirst(node, moves);
+        if (c.front.empty()) {
+            EXPECT_EQ(n, -1);
+            continue;
+        }
+        ASSERT_EQ(n, count);
+        EXPECT_EQ(std::vector<TMove>(moves, moves + c.front.size()), c.front);
+        EXPECT_EQ(std::set<TMove>(moves, moves + n), std::set<TMove>(all, all + count));
+    }
+}
+
+// With the recorded second moves first, the white level still finds the mate that lies
+// elsewhere and proves a position without one as an exact failure.
+TEST(MateSearchWhiteLevel, SeaSnakeSecondMovesKeepTheVerdict)
+{
+    struct TCase {
+        const char* fen;
+        signed char result;
+    } const cases[] = {
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 1},
+        {"k7/8/8/8/8/8/8/K6R w - - 0 1", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TProblem problem;
+        TChessboard& node = PreparedRoot(problem, c.fen, 3);
+        node.m_nTaskPlies = 5;
+        node.m_byMode = 2;
+        node.m_nSpecialHeuristics = B::SH_SEASNAKE;
+        node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
+        problem.m_setSeaSnakeMoves = {TMove{0, 8, 0, 0}};
+        // A rook move that does not mate, searched first.
+        problem.m_seaSnakeSecondMoves = {TMove{7, 15, 0, 0}};
+        EXPECT_EQ((node.FindMate_WhiteMoves<false, 0, false>(false)), c.result);
+        EXPECT_FALSE(node.m_nSpecialHeuristics & B::SH_SEASNAKE);
+    }
+}

@@ -1,0 +1,316 @@
+// The root's special returns and passes, next-move requests at the root, the restart of a
+// white node after an unwinding, repetitions through a real white level, and the white-level
+// companions (promotion captures, the sweeping-rook test, the one-colour proof).
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "search/support/mate_problem.h"
+
+namespace {
+
+using B = TChessboard;
+
+struct TRootCall {
+    signed char result = 0;
+    TMoves<TMove> solutions;
+};
+
+// Calls the root on the problem's board as the solving driver does, after `prepare` had its
+// say on the prepared root.
+template <class Prepare>
+TRootCall CallRoot(TProblem& problem, int moves, bool mayRequestThreads, bool setUpOnly,
+                   Prepare prepare)
+{
+    TChessboard& root = *problem.GetChessboard();
+    const int plies = 2 * moves - 1;
+    root.PrepareFindMate(plies, false, nullptr);
+    problem.m_nSolutionMode = SM_ALL_SOLUTIONS;
+    TRootCall call;
+    prepare(root, call.solutions);
+    call.result = root.FindMate<false>(plies, &call.solutions, false, mayRequestThreads, false,
+                                       setUpOnly, true, 1);
+    return call;
+}
+
+TEST(MateSearchRoot, SpecialReturns)
+{
+    const char* fen = "8/8/8/8/R5K1/8/6k1/8 w - - 0 1";
+    struct TCase {
+        const char* name;
+        int moves;
+        bool mayRequestThreads, setUpOnly;
+        uint32_t required;
+        bool marked;  // bit 0x20 of the root's first state word
+        int listed;   // moves already in the solution list
+        signed char result;
+    } const cases[] = {
+        {"required_heuristic_missing", 4, false, false, B::SH_KEEPKINGONTHEEDGE, false, 0, 127},
+        {"set_up_only", 4, false, true, 0, false, 0, -1},
+        {"four_solutions_listed", 7, true, false, 0, true, 4, -4},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, fen, c.moves));
+        problem.m_nRequiredHeuristics = c.required;
+        const TRootCall call = CallRoot(problem, c.moves, c.mayRequestThreads, c.setUpOnly,
+                                        [&](TChessboard& root, TMoves<TMove>& list) {
+                                            if (c.marked) root.m_wState |= 0x20;
+                                            for (int i = 0; i < c.listed; ++i)
+                                                list.push_back(TMove{(unsigned char)i, 8, 0, 0});
+                                        });
+        EXPECT_EQ(call.result, c.result);
+    }
+}
+
+// The request for more threads: the root ordering marks key moves that leave Black a single
+// answer; two or more of them in a task of 14 plies or more ask once for that many threads.
+TEST(MateSearchRoot, ThreadRequest)
+{
+    const TMove single{1, 2, 0x80, 3}, noCount{1, 3, 0x80, 0}, plain{1, 4, 0, 5};
+    struct TCase {
+        const char* name;
+        std::vector<TMove> moves;
+        uint16_t plies;
+        bool mayRequest, miniature, askedBefore;
+        int threads;
+    } const cases[] = {
+        {"two_single_answers", {single, plain, single}, 15, true, false, false, 2},
+        {"one_single_answer", {single, plain, noCount}, 15, true, false, false, 0},
+        {"short_task", {single, single}, 13, true, false, false, 0},
+        {"not_allowed", {single, single}, 15, false, false, false, 0},
+        {"miniature", {single, single}, 15, true, true, false, 0},
+        {"asked_before", {single, single}, 15, true, false, true, 0},
+        {"at_most_127", std::vector<TMove>(200, single), 15, true, false, false, 127},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(mate_search::ThreadRequest(c.moves.data(), (unsigned)c.moves.size(), c.plies,
+                                             c.mayRequest, c.miniature, c.askedBefore),
+                  c.threads);
+    }
+}
+
+// The pass byte of the root at each key move reported to the window.
+std::vector<int> s_passes;
+void RecordPass(TChessboard* node, int)
+{
+    if (!node->m_pParent) s_passes.push_back(node->m_byMode);
+}
+
+// A mate in two solved as a mate in three: the quick pass proves the mate in two. With a heuristics word set by hand the other key
+// moves stay open under it (their white nodes take a heuristic candidate set), so the heuristic
+// pass and then the plain pass follow; without heuristics the passes after the quick pass
+// decide every key move in pass 1 and pass 2 does not run.
+TEST(MateSearchRoot, PassOrder)
+{
+    struct TCase {
+        const char* name;
+        uint32_t heuristics;
+        std::vector<int> passes;  // the passes seen, in order
+        unsigned char passTwoBegun;
+    } const cases[] = {
+        {"with_heuristics", B::SH_KEYWHITEFIGURE, {0, 1, 2}, 1},
+        {"without_heuristics", 0, {0, 1}, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, "8/3K4/k7/3p4/8/8/1Q6/8 w - - 0 1", 3));
+        TChessboard& root = *problem.GetChessboard();
+        root.PrepareFindMate(5, false, nullptr);
+        problem.m_nSolutionMode = SM_ALL_SOLUTIONS;
+        root.m_nSpecialHeuristics = c.heuristics;
+        s_passes.clear();
+        TChessboard::ProgressCallback = RecordPass;
+        TMoves<TMove> solutions;
+        // The first pass is 0: the caller did not have the register emptied.
+        EXPECT_EQ(root.FindMate<false>(5, &solutions, false, true, false, false, false, 1), 1);
+        TChessboard::ProgressCallback = nullptr;
+        std::vector<int> distinct;
+        for (int p : s_passes)
+            if (distinct.empty() || distinct.back() != p) distinct.push_back(p);
+        EXPECT_EQ(distinct, c.passes);
+        EXPECT_FALSE(solutions.empty());
+        EXPECT_EQ(problem.m_bPassTwoBegun, c.passTwoBegun);
+    }
+}
+
+// A next-move request placed after the third key move of the plain pass: with the re-queue
+// setting 1 that key move changes places with the next one and is searched again after it
+// (its earlier result does not count), and the keys are those of an undisturbed solve.
+TProblem* s_pRequested = nullptr;
+int s_nRootReports = 0;
+std::vector<TMove> s_searched;
+void RequestNextMove(TChessboard* node, int)
+{
+    if (node->m_pParent || node->m_byMode != 2) return;
+    s_searched.push_back(node->GetThreadInfo().m_keyMove);
+    if (++s_nRootReports != 3) return;
+    TProblem& p = *s_pRequested;
+    p.LockStop();
+    p.m_nRequestDepth = node->m_nPliesLeft;
+    p.m_nRequestKind = 1;
+    p.m_nRequestTime = (uint64_t)std::time(nullptr);
+    p.m_nSavedStopLevel = 0;
+    p.m_shSavedStopThread = TProblem::ALL_THREADS;
+    p.m_shStopThread.store(TProblem::ALL_THREADS);
+    p.m_nStopLevel.store(2);
+    p.UnlockStop();
+}
+
+TEST(MateSearchRoot, NextMoveRequestRequeuesTheKeyMove)
+{
+    const char* fen = "8/8/8/8/8/8/1R6/k1K5 w - - 0 1";
+    TProblem undisturbed;
+    ASSERT_TRUE(test_support::SetUpMateProblem(undisturbed, fen, 5));
+    const std::set<std::string> expected = test_support::FindKeyMoves(undisturbed, 5);
+    ASSERT_FALSE(expected.empty());
+
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, fen, 5));
+    s_pRequested = &problem;
+    s_nRootReports = 0;
+    s_searched.clear();
+    TChessboard::ProgressCallback = RequestNextMove;
+    const std::set<std::string> keys = test_support::FindKeyMoves(problem, 5);
+    TChessboard::ProgressCallback = nullptr;
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(problem.m_nStopLevel.load(), 0);
+    // The key move reported third in the plain pass is searched again after the next one.
+    ASSERT_GE(s_searched.size(), 5u);
+    EXPECT_TRUE(s_searched[3] == s_searched[2] || s_searched[4] == s_searched[2]);
+}
+
+// Plays the moves (from, to) in turn on the node stack from the root; returns the last node.
+TChessboard* PlayLine(TChessboard& root, const std::vector<std::pair<int, int>>& line)
+{
+    TChessboard* node = &root;
+    bool white = true;
+    for (const auto& [from, to] : line) {
+        TChessboard local;
+        TChessboard* child = node->MakeChildCopy(local);
+        TMove move{(unsigned char)from, (unsigned char)to, 0, 0};
+        const bool made = white ? child->MakeWhiteMove<0, false, false>(move) != 0
+                                : child->MakeBlackMove<0, false, false>(move, false) != 0;
+        EXPECT_TRUE(made) << from << "-" << to;
+        node = child;
+        white = !white;
+    }
+    return node;
+}
+
+// The shuffle position: White's king a1 walled in by its pawn a2 (b2 is covered by the black
+// pawn a3) against a lone black king h8. Prepared as a mate in `moves` with the register sized
+// and the thread record set up as the root does; the line is then played from the root.
+TChessboard* ShuffleLine(TProblem& problem, int moves, const std::vector<std::pair<int, int>>& line)
+{
+    EXPECT_TRUE(test_support::SetUpMateProblem(problem, "7k/8/8/8/8/p7/P7/K7 w - - 0 1", moves));
+    TChessboard& root = *problem.GetChessboard();
+    root.PrepareFindMate(2 * moves - 1, false, nullptr);
+    problem.m_tempRegister.SetBucketCount(16384);
+    TThreadInfo& info = root.GetThreadInfo();
+    info.Init<false>(true);
+    info.m_pSearchRootBoard = &root;
+    return PlayLine(root, line);
+}
+
+// White's king shuffles a1-b1-a1 while Black's king shuffles h8-g8-h8: at the node that repeats
+// the root, White's only move repeats the position after the root's first move. The white
+// level returns -3, raises its repetition mark to that position's plies and stores no no-mate.
+TEST(MateSearchWhiteLevel, RepetitionThroughTheWhiteLevel)
+{
+    TProblem problem;
+    TChessboard* node = ShuffleLine(problem, 5, {{0, 1}, {63, 62}, {1, 0}, {62, 63}});
+    TThreadInfo& info = node->GetThreadInfo();
+    ASSERT_EQ(node->m_nPliesLeft, 5);
+    // The heuristic pass without safe mode: repetitions are booked without exact accounting.
+    node->m_byMode = 1;
+    problem.m_bDontAddRepPosToRegister = 0;
+    EXPECT_EQ((node->FindMate_WhiteMoves<false, 0, false>(true)), -3);
+    EXPECT_EQ(mate_search::RepetitionMark(info, 5), 9);
+    EXPECT_NE(problem.m_tempRegister.IsMate(5, node->m_arBoard, 0, 0), TR_NO_MATE);
+}
+
+// A white node 17 plies from the end of a mate in ten searches without asking the register;
+// meanwhile the register knows its position as a mate. The first white node below that checks
+// for solved positions unwinds to it, and the node restarts and answers from the register.
+TEST(MateSearchWhiteLevel, UnwindsToAPositionSolvedMeanwhile)
+{
+    TProblem problem;
+    TChessboard* node = ShuffleLine(problem, 10, {{0, 1}, {63, 62}});
+    TThreadInfo& info = node->GetThreadInfo();
+    ASSERT_EQ(node->m_nPliesLeft, 17);
+    node->m_byMode = 2;
+    // Planted as a mate: the answer the restarted node must give.
+    problem.m_tempRegister.Insert<true>(17, node->m_arBoard, true);
+    info.m_ulCheckTimeMs = 0;
+    EXPECT_EQ((node->FindMate_WhiteMoves<false, 0, false>(false)), 1);
+    EXPECT_EQ(problem.m_nOldPositions.load(), 1u);
+}
+
+// After a black promotion, a mate that takes the new piece stores the node for every
+// promotion piece; a mate elsewhere stores it once.
+TEST(MateSearchWhiteLevel, MateCapturingAPromotedPiece)
+{
+    for (const bool onTheSquare : {true, false}) {
+        SCOPED_TRACE(onTheSquare);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, "7k/8/8/8/8/8/1p6/R5K1 w - - 0 1", 4));
+        TChessboard& root = *problem.GetChessboard();
+        root.PrepareFindMate(7, false, nullptr);
+        problem.m_tempRegister.SetBucketCount(16384);
+        TChessboard* node = PlayLine(root, {{6, 5}});  // Kg1-f1
+        TChessboard local;
+        TChessboard* promoted = node->MakeChildCopy(local);
+        TMove promotion{9, 1, PT_KNIGHT, 0};  // b2-b1=N
+        ASSERT_NE((promoted->MakeBlackMove<0, false, false>(promotion, false)), 0);
+        ASSERT_EQ(promoted->m_arBoard[1], BN);
+        TMove mating[1] = {TMove{0, (unsigned char)(onTheSquare ? 1 : 56), 0, 0}};
+        signed char r = 1;
+        unsigned char skipped = 0, repetitions = 0, index = 0;
+        EXPECT_TRUE(promoted->FindMate_WhiteMoves_ProcessResult(r, skipped, repetitions, index, mating));
+        EXPECT_EQ(promoted->GetThreadInfo().m_byPromotionMarker, onTheSquare ? 1 : 0);
+        EXPECT_EQ(promoted->m_arBoard[1], BN);
+        EXPECT_EQ(problem.m_tempRegister.GetElementsCount(), onTheSquare ? 4u : 1u);
+        unsigned char board[64];
+        std::memcpy(board, promoted->m_arBoard, 64);
+        for (const unsigned char figure : {BN, BB, BR, BQ}) {
+            board[1] = figure;
+            EXPECT_EQ(problem.m_tempRegister.IsMate(5, board, 0, 0) == TR_MATE,
+                      onTheSquare || figure == BN);
+        }
+    }
+}
+
+TEST(MateSearchWhiteLevel, SweepingRookAttacksAPinnedFigure)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int rook;
+        int square;
+    } const cases[] = {
+        {"white_rook_first_on_the_rank", "4k3/8/8/8/4n3/8/8/R3R1K1 w - - 0 1", 0, 0},
+        {"rook_on_the_kings_file", "4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", 4, 0},
+        {"white_piece_first", "4k3/8/8/8/R1B1n3/8/8/4R1K1 w - - 0 1", 24, 0},
+        {"pinned_on_the_file", "4k3/8/8/8/R3n3/8/8/4R1K1 w - - 0 1", 24, 28},
+        {"not_pinned", "4k3/8/8/8/R3n3/8/8/6K1 w - - 0 1", 24, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, 2));
+        const TChessboard& node = *problem.GetChessboard();
+        EXPECT_EQ(node.WhiteRookAttacksBlackPinnedFigureInSWR((signed char)c.rook), c.square);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The mate search from the root: key sets of published-style problems (each checked by an
+// independent solver or by hand), the refusal of a checked king, the stop rules and stops
+// from another thread, and the repetition rule of the white level.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "search/support/keyed_problems.h"
+#include "search/support/mate_problem.h"
+
+namespace {
+
+struct TSolveResult {
+    signed char result = 0;
+    std::set<std::string> keys;
+    std::vector<std::string> order;  // in the order found
+    std::size_t recorded = 0;        // key moves the problem recorded
+};
+
+// Solves `fen` as a mate in `moves` with the given solve mode and options.
+TSolveResult Solve(const std::string& fen, int moves, unsigned char mode = SM_ALL_SOLUTIONS,
+                   uint32_t options = 0)
+{
+    TProblem problem;
+    EXPECT_TRUE(test_support::SetUpMateProblem(problem, fen, moves)) << fen;
+    TChessboard& root = *problem.GetChessboard();
+    const int plies = 2 * moves - 1;
+    root.PrepareFindMate(plies, false, nullptr);
+    problem.m_nSolutionMode = mode;
+    problem.m_nOptions = options;
+    const TChessboard position = root;
+    TMoves<TMove> solutions;
+    TSolveResult out;
+    out.result = root.FindMate<false>(plies, &solutions, false, false, true, false, false, 1);
+    for (const TMove& move : solutions) {
+        out.keys.insert(test_support::KeyMoveText(position, move));
+        out.order.push_back(test_support::KeyMoveText(position, move));
+    }
+    out.recorded = problem.m_solutions.size();
+    return out;
+}
+
+TEST(MateSearchRoot, FindsEveryKeyMove)
+{
+    for (const test_support::TKeyedProblem& c : test_support::KeyedProblems()) {
+        SCOPED_TRACE(c.name);
+        const TSolveResult r = Solve(c.fen, c.moves);
+        EXPECT_EQ(r.keys, c.keys);
+        EXPECT_EQ(r.result, c.keys.empty() ? 0 : 1);
+        EXPECT_EQ(r.recorded, c.keys.size());
+    }
+}
+
+// Three rooks each mate on the back rank: the solve mode and the stop options decide how many
+// of them the search reports before it returns.
+TEST(MateSearchRoot, StopsAtTheRequestedNumberOfSolutions)
+{
+    const char* fen = "6k1/5ppp/8/8/8/8/8/RRR3K1 w - - 0 1";
+    struct TCase {
+        const char* name;
+        unsigned char mode;
+        uint32_t options;
+        std::vector<std::string> keys;
+    } const cases[] = {
+        {"all", SM_ALL_SOLUTIONS, 0, {"Ra1-a8", "Rb1-b8", "Rc1-c8"}},
+        {"single", SM_ONE_SOLUTION, 0, {"Ra1-a8"}},
+        {"stop_on_dual", SM_ALL_SOLUTIONS, PO_STOPONDUAL, {"Ra1-a8", "Rb1-b8"}},
+        {"stop_on_three", SM_ALL_SOLUTIONS, PO_STOPON3SOL, {"Ra1-a8", "Rb1-b8", "Rc1-c8"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TSolveResult r = Solve(fen, 1, c.mode, c.options);
+        EXPECT_EQ(r.result, 1);
+        EXPECT_EQ(r.order, c.keys);
+    }
+}
+
+TEST(MateSearchRoot, RefusesAKingInCheckOnTheWrongSide)
+{
+    struct TCase {
+        const char* fen;
+        int plies;
+        const char* message;
+    } const cases[] = {
+        {"k7/8/8/8/8/8/8/R6K w - - 0 1", 3,
+         "Black king cannot be checked in the mate task starting postition."},
+        {"K7/8/8/8/8/8/8/r6k w - - 0 1", 4,
+         "White king cannot be checked in the mate-defence task starting postition."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, 2));
+        try {
+            problem.GetChessboard()->PrepareFindMate(c.plies, false, nullptr);
+            ADD_FAILURE() << "no exception";
+        } catch (const ChessException& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+// Key moves reported to the window before a stop that another thread places.
+int s_nReported = 0;
+TProblem* s_pStopped = nullptr;
+
+void StopFromAnotherThread(TChessboard*, int)
+{
+    if (++s_nReported == 1) std::thread([] { s_pStopped->StopAllThreads(); }).join();
+}
+
+// The stop arrives after the first key move searched: the search returns what it found then
+// and searches no further key move, in this pass or a later one.
+TEST(MateSearchRoot, StopFromAnotherThreadEndsTheSearch)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int moves;
+        signed char result;
+        std::size_t keys;
+    } const cases[] = {
+        {"after_a_mating_key", "6k1/5ppp/8/8/8/8/8/RRR3K1 w - - 0 1", 1, 1, 1},
+        {"key_proven_by_the_quick_pass", "8/3K4/k7/3p4/8/8/1Q6/8 w - - 0 1", 2, 1, 1},
+        {"key_of_a_mate_in_three_proven_by_the_quick_pass", "8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 3, 1, 1},
+        // A mate in five is beyond the quick pass: the first key move the black level
+        // searches does not mate, and the stop comes before the keys.
+        {"before_the_key", "8/8/8/3k4/8/8/8/R3K2R w - - 0 1", 5, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, c.moves));
+        TChessboard& root = *problem.GetChessboard();
+        root.PrepareFindMate(2 * c.moves - 1, false, nullptr);
+        problem.m_nSolutionMode = SM_ALL_SOLUTIONS;
+        s_nReported = 0;
+        s_pStopped = &problem;
+        TChessboard::ProgressCallback = StopFromAnotherThread;
+        TMoves<TMove> solutions;
+        const signed char result =
+            root.FindMate<false>(2 * c.moves - 1, &solutions, false, false, true, false, false, 1);
+        TChessboard::ProgressCallback = nullptr;
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(solutions.size(), c.keys);
+        EXPECT_EQ(s_nReported, 1);
+    }
+}
+
+// At 14 and 15 remaining plies with exact accounting, a back-and-forth repetition (4 plies
+// back) is cut at once and a longer cycle only when the earlier position repeats as well.
+TEST(MateSearchWhiteLevel, RepetitionRule)
+{
+    struct TCase {
+        const char* name;
+        bool exact;
+        uint16_t plies, rep;
+        bool inQuickerMate, earlierRepeats, cut;
+    } const cases[] = {
+        {"without_exact_accounting", false, 9, 12, false, false, true},
+        {"shallow_node_searches", true, 13, 16, false, true, false},
+        {"deep_node_cuts", true, 17, 20, false, false, true},
+        {"back_and_forth_at_14", true, 14, 17, false, false, true},
+        {"back_and_forth_at_15", true, 15, 18, false, false, true},
+        {"long_cycle_earlier_repeats", true, 15, 22, false, true, true},
+        {"long_cycle_earlier_fresh", true, 15, 22, false, false, false},
+        {"quicker_mate_asks_earlier", true, 14, 17, true, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool cut = mate_search::IsRepetitionCut(c.exact, c.plies, c.rep,
+                                                      (uint16_t)(c.plies - 1), c.inQuickerMate,
+                                                      [&] { return c.earlierRepeats; });
+        EXPECT_EQ(cut, c.cut);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The moves log of the logging search instances: the lines a solve writes, the file closed at
+// the end, custom logging in place of the ordinary lines, and the entries of "PoorSWM.log".
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/mate_search/moves_log.h"
+#include "chess/util/options.h"
+#include "search/support/mate_problem.h"
+#include "search/support/short_mate_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the test in a directory of its own: the logs are written to the working directory.
+class MovesLog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previous = fs::current_path();
+        m_dir = fs::temp_directory_path() / ("moves_log_test_" + std::to_string(::getpid()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        fs::current_path(m_dir);
+        m_savedCustom = g_bCustomLogging;
+        m_savedClear = g_bClearRegisterOnStartSolving;
+    }
+    void TearDown() override
+    {
+        g_bCustomLogging = m_savedCustom;
+        g_bClearRegisterOnStartSolving = m_savedClear;
+        fs::current_path(m_previous);
+        fs::remove_all(m_dir);
+    }
+
+    static std::vector<std::string> Lines(const fs::path& file)
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    // Solves a mate in `moves` with the logging instance, the register cleared at the start
+    // (so that without heuristics only the plain pass runs).
+    static void SolveLogged(TProblem& problem, const char* fen, int moves)
+    {
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, fen, moves));
+        g_bClearRegisterOnStartSolving = true;
+        TChessboard& root = *problem.GetChessboard();
+        const int plies = 2 * moves - 1;
+        root.PrepareFindMate(plies, false, nullptr);
+        problem.m_nSolutionMode = SM_ALL_SOLUTIONS;
+        TMoves<TMove> solutions;
+        root.FindMate<true>(plies, &solutions, false, false, true, false, false, 1);
+        EXPECT_EQ(root.GetThreadInfo().m_pMovesLog, nullptr);  // closed on the way out
+    }
+
+    fs::path m_previous, m_dir;
+    uint8_t m_savedCustom = 0;
+    bool m_savedClear = false;
+};
+
+bool StartsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+// A mate in two: one tab and "1." for each key move with its pass, two tabs and "1 ... " for
+// Black's replies, and the verdict of a reply that holds at the reply's indentation.
+TEST_F(MovesLog, ASolveWritesTheTreeItWalked)
+{
+    g_bCustomLogging = 0;
+    TProblem problem;
+    problem.m_nId = 7;
+    SolveLogged(problem, "8/3K4/k7/3p4/8/8/1Q6/8 w - - 0 1", 2);
+    const std::vector<std::string> lines = Lines("MovesLogger_problem7_thread0.log");
+    ASSERT_GT(lines.size(), 2u);
+    EXPECT_EQ(lines[0], std::string(52, '-'));
+    bool key = false, reply = false, holds = false;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        SCOPED_TRACE(line);
+        if (StartsWith(line, "\t1.")) {
+            EXPECT_EQ(line.substr(line.size() - 7), " Pass 2");
+            key |= StartsWith(line, "\t1.Kd7-c6 ");
+        } else if (StartsWith(line, "\t\t1 ... ")) {
+            reply = true;
+        } else {
+            EXPECT_EQ(line, "\t\t1 ...no mate");
+            holds = true;
+        }
+    }
+    EXPECT_TRUE(key);
+    EXPECT_TRUE(reply);
+    EXPECT_TRUE(holds);
+}
+
+// Custom logging replaces the ordinary lines: a negative value -N lists, in "PoorSWM.log", the
+// mates found by a move of an ordered candidate list beyond index N. The white nodes of a mate
+// in six with 7 plies left take their moves piece by piece (no ordering) and never appear.
+// The solve runs without special heuristics, which would find the mate in a narrowed tree.
+TEST_F(MovesLog, CustomLoggingListsLateMatesOfOrderedLists)
+{
+    g_bCustomLogging = (uint8_t)-1;
+    TProblem problem;
+    problem.m_bBruteForcePass = 1;
+    SolveLogged(problem, "8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 6);
+    EXPECT_FALSE(fs::exists("MovesLogger_problem0_thread0.log"));
+    std::ifstream in("PoorSWM.log");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t entries = 0;
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+        const size_t end = text.find('\n', at + 1);
+        const std::string entry = text.substr(at + 1, end == std::string::npos ? end : end - at - 1);
+        SCOPED_TRACE(entry);
+        ++entries;
+        EXPECT_NE(entry.find(" #5, move "), std::string::npos);
+        const size_t sorted = entry.find(" sorted as ");
+        ASSERT_NE(sorted, std::string::npos);
+        EXPECT_GT(std::stoi(entry.substr(sorted + 11)), 1);
+        EXPECT_EQ(entry.substr(entry.size() - 2), "th");
+    }
+    EXPECT_GT(entries, 0u);
+}
+
+// One entry of "PoorSWM.log": a new line, the placement, the mate length of the node, the move
+// and its index; entries are not closed by a new line.
+TEST_F(MovesLog, PoorOrderingEntry)
+{
+    TProblem problem("8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4);
+    const TMove moves[3] = {{30, 31, 0, 0}, {30, 22, 0, 0}, {24, 29, 0, 0}};
+    problem.GetChessboard()->LogPoorSWM(2, 3, moves);
+    problem.GetChessboard()->LogPoorSWM(1, 3, moves);
+    std::ifstream in("PoorSWM.log");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text,
+              "\n8/8/8/8/R5K1/8/6k1/8 #4, move Ra4-f4 sorted as 2th"
+              "\n8/8/8/8/R5K1/8/6k1/8 #4, move Kg4-g3 sorted as 1th");
+}
+
+// The forced-mate pass with the logging instance writes the key, Black's replies and the
+// verdicts of the lines it closes: a key that mates at once, and a checking key refuted by the
+// first reply, whose shallow end finds no mate in one. Custom logging writes nothing.
+TEST_F(MovesLog, ForcedMatePassLogsItsLines)
+{
+    const auto run = [](const char* fen, int plies, int id, TMove key) {
+        short_mate_support::TPosition p(fen, plies);
+        p.problem.m_nId = id;
+        p.info.m_keyMove = key;
+        p.info.m_nFFMLevel = 2;
+        p.node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        const bool mates = p.node.RunFindForcedMateAfterFirstMove<true, 0>();
+        if (p.info.m_pMovesLog) std::fclose(p.info.m_pMovesLog);
+        p.info.m_pMovesLog = nullptr;
+        return mates;
+    };
+    g_bCustomLogging = 0;
+    EXPECT_TRUE(run("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, 3, TMove{0, 56, 0, 0}));
+    std::vector<std::string> lines = Lines("MovesLogger_problem3_thread0.log");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(StartsWith(lines[1], "\t1.Ra1-a8 ")) << lines[1];
+    EXPECT_NE(lines[1].find("SH_FINDFORCEDMATE"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2], "\t1.mate");
+
+    EXPECT_FALSE(run("8/8/8/8/2k5/8/8/R6K w - - 0 1", 3, 4, TMove{0, 2, 0, 0}));
+    lines = Lines("MovesLogger_problem4_thread0.log");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(StartsWith(lines[1], "\t1.Ra1-c1 ")) << lines[1];
+    EXPECT_TRUE(StartsWith(lines[2], "\t\t1 ... Kc4-b3 ")) << lines[2];
+    EXPECT_EQ(lines[3], "\t\t1 ...no mate");
+
+    g_bCustomLogging = 1;
+    EXPECT_TRUE(run("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, 5, TMove{0, 56, 0, 0}));
+    EXPECT_FALSE(fs::exists("MovesLogger_problem5_thread0.log"));
+}
+
+}  // namespace

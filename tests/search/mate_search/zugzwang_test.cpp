@@ -1,0 +1,270 @@
+// Zugzwang in the mate search: the queen's triangle against a black rook shielding its king,
+// the mutual-zugzwang test that proves and uses it, and the way back to a zugzwang position the
+// problem registered.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "chess/board/tactics/null_move_impl.h"
+#include "chess/problems/problem.h"
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "search/support/short_mate_support.h"
+
+namespace {
+
+using namespace short_mate_support;
+
+unsigned char Sq(const char* name) { return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a')); }
+
+// White Kc8 Qd5 against Ka8 Rb7: the rook is pinned on the long diagonal and the king may only
+// go to a7 (Ka7 Qa5#). The queen's triangle runs d5-a2-g2 (from a2 the king has no square; the
+// white king stands between g8 and a8).
+constexpr const char* kPinnedRook = "k1K5/1r6/8/3Q4/8/8/8/8 w - - 0 1";
+
+TEST(ZugzwangTriangles, RecordOfTheQueensTriangle)
+{
+    struct TCase {
+        const char* fen;
+        const char* queen;
+        // mirror, corner 1, corner 2, queen, rook, rook corner 1, rook corner 2 ("-" none)
+        const char* squares[7];
+    } const cases[] = {
+        {kPinnedRook, "d5", {"g2", "a2", "-", "d5", "b7", "a7", "b8"}},
+        // With the white king far away the king escapes from both corners: no triangle.
+        {"k7/1r6/8/3Q4/8/8/8/7K w - - 0 1", "d5", {"-", "-", "-", "d5", "b7", "a7", "b8"}},
+        // The queen on the king's file: nothing.
+        {"k1K5/1r6/p7/8/Q7/8/8/8 w - - 0 1", "a4", {"-", "-", "-", "-", "-", "-", "-"}},
+        // The mirror square beyond the edge: nothing.
+        {"8/8/8/8/3k4/2r5/1Q6/K7 w - - 0 1", "b2", {"-", "-", "-", "-", "-", "-", "-"}},
+        // A pawn instead of the rook: the corner without the rook's squares or mirror.
+        {"k1K5/1p6/8/3Q4/8/8/8/8 w - - 0 1", "d5", {"-", "a2", "-", "d5", "-", "-", "-"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 21);
+        const TChessboard before = p.node;
+        const TChessboard::TZugzwangTriangles record = p.node.GetZugzwangTriangles(Sq(c.queen));
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(record.squares[i], c.squares[i][0] == '-' ? 255 : Sq(c.squares[i])) << "byte " << i;
+        EXPECT_EQ(record.set.Size(), 0);
+        EXPECT_EQ(std::memcmp(&before, &p.node, sizeof before), 0);
+    }
+}
+
+// Whether the test left its marks: the registered triangle, the node's zugzwang bit and the
+// thread's last zugzwang square.
+bool Registered(const TPosition& p) { return p.info.m_bDualZugzwangCheck2 != 0; }
+bool Marked(const TPosition& p) { return (p.node.m_wState & 0x200) != 0 || p.info.m_cLastZugzwangSquare != -1; }
+
+TEST(DualZugzwang, GateRefusesWithoutSearching)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        int plies;
+        void (*prepare)(TPosition&);
+    } const cases[] = {
+        {"twenty plies", kPinnedRook, 19, nullptr},
+        {"pawn instead of the rook", "k7/1p6/2Q5/8/8/8/8/7K w - - 0 1", 21, nullptr},
+        {"rook not next to the king", "k7/8/2r5/8/4Q3/8/8/7K w - - 0 1", 21, nullptr},
+        {"bishop instead of the rook", "k7/1b6/8/3Q4/8/8/8/K7 w - - 0 1", 21, nullptr},
+        {"white piece between", "k1K5/1r6/2P5/3Q4/8/8/8/8 w - - 0 1", 21, nullptr},
+        {"white king in check", "k1K5/1r6/8/3Q4/8/8/8/2r5 w - - 0 1", 21, nullptr},
+        {"plain pass", kPinnedRook, 21, [](TPosition& p) { p.node.m_byMode = 2; }},
+        {"another test running", kPinnedRook, 21, [](TPosition& p) { p.info.m_bDualZugzwangCheck = 1; }},
+        {"a probe of another test", kPinnedRook, 21, [](TPosition& p) { p.info.m_shBlockBlackPawnsLevel = 4; }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPosition p(c.fen, c.plies);
+        if (c.prepare) c.prepare(p);
+        const uint32_t word = p.node.m_nSpecialHeuristics;
+        const uint64_t nodes = p.problem.m_nNodesTotal.load();
+        TMove move{1, 2, 0, 0};
+        EXPECT_FALSE(p.node.IsItDualZugzwang<0>(&move));
+        EXPECT_EQ(move, (TMove{1, 2, 0, 0}));
+        EXPECT_EQ(p.problem.m_nNodesTotal.load(), nodes);  // no search ran
+        EXPECT_FALSE(Registered(p));
+        EXPECT_FALSE(Marked(p));
+        EXPECT_EQ(p.node.m_nSpecialHeuristics, word);
+    }
+}
+
+// Black to move is mated at once (Ka7 Qa5#), but White to move mates within three moves too: no
+// mutual zugzwang, and nothing is registered.
+TEST(DualZugzwang, WhiteToMoveMatingSoonIsNoZugzwang)
+{
+    TPosition p(kPinnedRook, 21);
+    p.node.m_nSpecialHeuristics |= TChessboard::SH_REDUCTIONTOGLOBREGPOS;
+    const uint32_t word = p.node.m_nSpecialHeuristics;
+    EXPECT_FALSE(p.node.IsItDualZugzwang<0>(nullptr));
+    EXPECT_FALSE(Registered(p));
+    EXPECT_FALSE(Marked(p));
+    EXPECT_EQ(p.node.m_nSpecialHeuristics, word);
+    EXPECT_EQ(p.info.m_shBlockBlackPawnsLevel, -1);
+    EXPECT_EQ(p.info.m_bDualZugzwangCheck, 0);
+}
+
+// White Ka6 Qd5 against Ka8 Rb7 Na5: the rook is pinned and guarded by the knight. Every black
+// move spoils the defence (the king steps out of the pin to b8, the knight leaves the rook or
+// blocks the diagonal on c6), while White, to move, has no waiting move that keeps the mate.
+// The queen's triangle over g8 and g2 hands the move back: the test registers the
+// triangle and its search finds the mate.
+TEST(DualZugzwang, EveryBlackMoveSpoilsTheDefence)
+{
+    constexpr const char* fen = "k7/1r6/K7/n2Q4/8/8/8/8 w - - 0 1";
+    TPosition p(fen, 21);
+    const uint32_t word = p.node.m_nSpecialHeuristics;
+    p.info.m_lastResultMove = TMove{};
+    EXPECT_TRUE(p.node.IsItDualZugzwang<0>(nullptr));
+    // The search with the triangle starts it with the check from g8; the root takes that move.
+    EXPECT_EQ(p.Text(p.info.m_lastResultMove), "Qd5-g8");
+    // Black to move is mated within two moves: the pass probe proved it at four plies.
+    EXPECT_EQ(p.info.m_zugzwangRecord[7], 5);
+    EXPECT_TRUE(Registered(p));
+    EXPECT_EQ(std::memcmp(p.info.m_zugzwangRecord + 8, p.node.m_arBoard, 64), 0);
+    const unsigned char triangle[4] = {Sq("g2"), 255, Sq("g8"), Sq("d5")};
+    EXPECT_EQ(std::memcmp(p.info.m_zugzwangRecord, triangle, 4), 0);
+    EXPECT_EQ(p.info.m_cLastZugzwangSquare, (signed char)Sq("d5"));
+    EXPECT_NE(p.node.m_wState & 0x200, 0);
+    EXPECT_EQ(p.node.m_nSpecialHeuristics, word);
+    EXPECT_EQ(p.info.m_shBlockBlackPawnsLevel, -1);
+    EXPECT_EQ(p.info.m_bDualZugzwangCheck, 0);
+
+    // The plain oracle: Black to move is mated in two, not in one; White to move does not
+    // mate within three.
+    TPosition q(fen, 21);
+    TChessboard local;
+    const TChessboard* black = BlackToMove(q.node, local);
+    EXPECT_FALSE(PlainMatedAfterEveryDefence(*black, 1));
+    EXPECT_TRUE(PlainMatedAfterEveryDefence(*black, 2));
+    EXPECT_FALSE(PlainMatesWithin(q.node, 3));
+}
+
+// The registered position: White's king on c8, its queen on d5 and pawns on h2 and g4; the
+// black king on a8 with its rook on b7 and a pawn on h7.
+constexpr const char* kRegistered = "k1K5/1r5p/8/3Q4/6P1/8/7P/8 w - - 0 1";
+
+TEST(ZugzwangPositions, CompliantUpToTheToleratedPawns)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        const char* tolerated;  // squares of the set, "" none
+        bool compliant;
+    } const cases[] = {
+        {"the same", kRegistered, "", true},
+        {"black pawn pushed far from the king", "k1K5/1r6/7p/3Q4/6P1/8/7P/8 w - - 0 1", "", true},
+        {"black pawn pushed, its square tolerated", "k1K5/1r6/7p/3Q4/6P1/8/7P/8 w - - 0 1", "h7", true},
+        {"black pawn pushed, another square tolerated", "k1K5/1r6/7p/3Q4/6P1/8/7P/8 w - - 0 1", "a2", false},
+        {"a piece moved", "k2K4/1r5p/8/3Q4/6P1/8/7P/8 w - - 0 1", "", false},
+        {"pawn difference two squares from the king", "k1K5/1r5p/2P5/3Q4/6P1/8/7P/8 w - - 0 1", "", false},
+        {"pawn difference three squares from the king", "k1K5/1r5p/3P4/3Q4/6P1/8/7P/8 w - - 0 1", "", true},
+        {"white pawn moved on earlier", "k1K5/1r5p/8/3Q4/6P1/7P/8/8 w - - 0 1", "", true},
+    };
+    TPosition reg(kRegistered, 15);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPosition p(c.fen, 15);
+        TCustomSetOfSquares<23> set{};
+        for (const char* s = c.tolerated; *s; s += 2) set.Insert(Sq(s));
+        EXPECT_EQ(p.node.IsPositionZugzwangCompliant(reg.node, set), c.compliant);
+    }
+    // A white pawn that has just left its registered square.
+    TPosition q(kRegistered, 15);
+    TCustomSetOfSquares<23> none{};
+    EXPECT_FALSE(Play(q.node, "h2-h3").IsPositionZugzwangCompliant(reg.node, none));
+}
+
+TEST(ZugzwangPositions, DifferencesAgainstTheRegisteredPosition)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        int whiteMissing, blackMissing;
+        int whiteSquares, blackSquares;
+    } const cases[] = {
+        {"the same", kRegistered, 0, 0, 0, 0},
+        {"queen moved", "k1K5/1r5p/8/8/6P1/8/6QP/8 w - - 0 1", 0, 0, 1, 0},
+        {"queen and king moved", "k7/1r5p/2K5/8/6P1/8/6QP/8 w - - 0 1", 0, 0, 2, 0},
+        {"queen lost", "k1K5/1r5p/8/8/6P1/8/7P/8 w - - 0 1", 1, 0, 0, 0},
+        {"rook lost", "k1K5/1p5p/8/3Q4/6P1/8/7P/8 w - - 0 1", 0, 1, 0, 0},
+        {"black pawn down its path", "k1K5/1r6/7p/3Q4/6P1/8/7P/8 w - - 0 1", 0, 0, 0, 0},
+        {"rook and king moved", "k2K4/7p/2r5/3Q4/6P1/8/7P/8 w - - 0 1", 0, 0, 1, 1},
+    };
+    TPosition reg(kRegistered, 15);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPosition p(c.fen, 15);
+        TCustomSetOfSquares<23> none{}, white{}, black{};
+        EXPECT_EQ(p.node.GetWhiteFiguresDiff(reg.node, none, white), c.whiteMissing);
+        EXPECT_EQ(p.node.GetBlackFiguresDiff(reg.node, none, black), c.blackMissing);
+        if (!c.whiteMissing) {
+            EXPECT_EQ(white.Size(), c.whiteSquares);
+        }
+        if (!c.blackMissing) {
+            EXPECT_EQ(black.Size(), c.blackSquares);
+        }
+    }
+}
+
+TEST(ZugzwangPositions, BlackPawnPaths)
+{
+    // On this board a black pawn on d7 may go down its file over d6 and d5 to d4 (a white piece
+    // stands on d3), take on c6 or e6, and take the white knight on e5 and go on from there.
+    TPosition p("8/3p4/8/4N3/8/3B4/8/k1K5 w - - 0 1", 15);
+    const signed char pawn = (signed char)Sq("d7");
+    struct TCase {
+        const char* square;
+        bool onPath;
+    } const cases[] = {{"d6", true}, {"d4", true}, {"c6", true}, {"e6", true}, {"e4", true},
+                       {"d3", true}, {"d7", false}, {"d8", false}, {"b5", false}, {"a1", false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.square);
+        const unsigned char s = Sq(c.square);
+        EXPECT_EQ(p.node.IsOnBlackPawnPath((signed char)(s & 7), (signed char)(s >> 3), pawn), c.onPath);
+    }
+}
+
+TEST(ZugzwangMoves, BackToTheRegisteredPosition)
+{
+    // The problem registered the pinned-rook position; White's queen stands on g2 instead.
+    constexpr const char* away = "k1K5/1r6/8/8/8/8/6Q1/8 w - - 0 1";
+    for (int plies : {13, 15}) {
+        SCOPED_TRACE(plies);
+        TPosition p(away, plies);
+        TCustomSetOfSquares<23> none{};
+        p.problem.RegisterZugzwangPosition(&p.node, TMove{Sq("g2"), Sq("d5"), 0, 0}, none);
+        TMove moves[256];
+        const unsigned char n = p.node.FindZugzwangMoves(moves);
+        if (plies < 14) {
+            EXPECT_EQ(n, 0);
+            continue;
+        }
+        ASSERT_EQ(n, 1);
+        EXPECT_EQ(moves[0], (TMove{Sq("g2"), Sq("d5"), 0, 0}));
+    }
+    // Two white pieces away from their squares: the registered position is out of reach.
+    TPosition q("k7/1r6/2K5/8/8/8/6Q1/8 w - - 0 1", 15);
+    TPosition reg(kPinnedRook, 15);
+    TCustomSetOfSquares<23> none{};
+    std::vector<TMove> found;
+    EXPECT_FALSE(q.node.GetBackToZugzwangPos<true>(&reg.node, none, found));
+    EXPECT_TRUE(found.empty());
+}
+
+TEST(ZugzwangMoves, ForcingSearchStopsOnRequest)
+{
+    TPosition p("k1K5/1r6/8/8/8/8/6Q1/8 w - - 0 1", 15);
+    TPosition reg(kPinnedRook, 15);
+    TCustomSetOfSquares<23> none{};
+    // Within one ply the queen goes back at once.
+    EXPECT_TRUE(p.node.ForceBackToZugzwangPos(1, reg.node, none, false, true));
+    p.problem.TrySetStopThread(3, TProblem::ALL_THREADS);
+    EXPECT_FALSE(p.node.ForceBackToZugzwangPos(1, reg.node, none, false, true));
+    p.problem.ClearThreadStop(TProblem::ALL_THREADS);
+}
+
+}  // namespace

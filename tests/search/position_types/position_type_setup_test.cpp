@@ -1,0 +1,569 @@
+// The automatic set-up of the heuristics at the root: the flags of the miniature and of the
+// main path, the heuristics chosen for small positions, the forced safe mode, the queen test
+// it measures with, and the solver's key sets with the set-up choosing the heuristics.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "chess/search/sea_snake/sea_snake_records.h"
+#include "chess/search/heuristics/special_heuristics.h"
+#include "chess/search/threads/thread_info.h"
+#include "chess/util/options.h"
+#include "search/support/brute_force_mate.h"
+#include "search/support/keyed_problems.h"
+#include "search/support/short_mate_support.h"
+
+namespace {
+
+using namespace short_mate_support;
+using B = TChessboard;
+
+unsigned char Sq(const char* name) { return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a')); }
+
+uint16_t RunSetUp(TPosition& p)
+{
+    const std::map<int, std::vector<TMove>> none;
+    return p.node.GetPositionType(none);
+}
+
+// Seven men take the miniature path, eight the main path; both keep the global-register flag
+// they found and set the three-moves-to-mate rule.
+TEST(PositionTypeSetUp, MiniatureFlagAndWhatEveryRunKeeps)
+{
+    struct TCase {
+        const char* fen;
+        bool miniature;
+    } const cases[] = {
+        {"7k/6p1/8/8/8/8/5PPP/4R1K1 w - - 0 1", true},
+        {"7k/5pp1/8/8/8/8/5PPP/4R1K1 w - - 0 1", false},
+        {"8/8/8/8/R5K1/8/6k1/8 w - - 0 1", true},
+    };
+    for (const TCase& c : cases) {
+        for (bool globalRegister : {false, true}) {
+            SCOPED_TRACE(std::string(c.fen) + (globalRegister ? ", global-register flag" : ""));
+            TPosition p(c.fen, 9);
+            p.node.m_wState = globalRegister ? 0x0800 : 0;
+            const uint16_t flags = RunSetUp(p);
+            EXPECT_EQ((flags & 0x0002) != 0, c.miniature);
+            EXPECT_EQ((flags & 0x0800) != 0, globalRegister);
+            EXPECT_TRUE(p.node.m_nSpecialHeuristics & B::SH_3MOVESTOMATE);
+            EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
+        }
+    }
+}
+
+// Without the quick-mode option every problem runs in safe mode; with it, the problem's own
+// safe-mode bit decides (nothing in these positions forces it).
+TEST(PositionTypeSetUp, SafeModeStartsFromTheOptions)
+{
+    const bool option = g_bOptionAddRepPosToRegister;
+    for (bool quickMode : {false, true}) {
+        for (bool problemSafe : {false, true}) {
+            SCOPED_TRACE(std::to_string(quickMode) + std::to_string(problemSafe));
+            g_bOptionAddRepPosToRegister = quickMode;
+            TPosition p("7k/5pp1/8/8/8/8/5PPP/4R1K1 w - - 0 1", 9);
+            p.problem.m_nOptions = problemSafe ? (uint32_t)PO_SAFEMODE : 0u;
+            RunSetUp(p);
+            EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister != 0, !quickMode || problemSafe);
+        }
+    }
+    g_bOptionAddRepPosToRegister = option;
+}
+
+// A brute-force pass keeps no heuristics and searches in the mode without them.
+TEST(PositionTypeSetUp, BruteForcePassEndsWithoutHeuristics)
+{
+    TPosition p("k7/1p6/8/8/4B3/8/8/2B1K3 w - - 0 1", 11);
+    p.problem.m_bBruteForcePass = 1;
+    RunSetUp(p);
+    EXPECT_EQ(p.node.m_nSpecialHeuristics, 0u);
+    EXPECT_EQ(p.node.m_nHeuristicsParams, 0u);
+    EXPECT_EQ(p.node.m_byMode, 2);
+}
+
+// The choices of the miniature analysis for a few kinds of small positions.
+TEST(PositionTypeSetUp, MiniatureHeuristics)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int plies;
+        uint32_t set, clear;
+        void (*check)(const TPosition&);
+    } const cases[] = {
+        {"rook against a bishop", "4k3/8/8/8/8/3b4/8/R3K3 w - - 0 1", 9, 0, B::SH_CAPTUREKNIGHT,
+         [](const TPosition& p) {
+             EXPECT_EQ(p.info.m_nRelaxEdgeOnCaptures, 1);
+             EXPECT_EQ(p.info.m_shDeferCheckMoves, 1);
+         }},
+        {"rook against a knight, the king with room", "4k3/8/8/8/8/3n4/8/R3K3 w - - 0 1", 11,
+         B::SH_CAPTUREKNIGHT | B::SH_KEEPKINGWITHINEXTEDGE, B::SH_KEEPKINGONTHEEDGE,
+         [](const TPosition& p) {
+             EXPECT_EQ(p.info.m_nRelaxEdgeOnCaptures, 1);
+             EXPECT_EQ(p.info.m_shDeferCheckMoves, 3);
+         }},
+        {"cornered king, bishop on the long diagonal", "k7/1p6/8/8/4B3/8/8/2B1K3 w - - 0 1", 11,
+         B::SH_KEEPKINGONTHEEDGE | B::SH_DONTLEAVEMAINDIAGONAL, 0,
+         [](const TPosition& p) {
+             EXPECT_EQ(p.info.m_bDontLetKingMove, 1);
+             EXPECT_EQ(p.info.m_chMainDiagonalBlackPiece, NO_SQUARE);
+         }},
+        {"two knights keep every black figure blocked", "r3k3/8/2b5/8/8/8/8/1NN1K3 w - - 0 1", 11,
+         B::SH_DONTLETFIGUREUNBLOCK, B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE,
+         [](const TPosition& p) {
+             std::set<unsigned char> listed(p.info.m_arDLFUListedSquares,
+                                            p.info.m_arDLFUListedSquares + p.info.m_nDLFUCount);
+             EXPECT_EQ(listed, (std::set<unsigned char>{Sq("a8"), Sq("c6")}));
+             for (unsigned char sq : listed)
+                 EXPECT_NE(std::find(p.node.m_arDLFUSquares, p.node.m_arDLFUSquares + 8, sq),
+                           p.node.m_arDLFUSquares + 8);
+         }},
+        // With fewer than 11 plies the rule is still off when the figures are listed: the
+        // bishop the blocked-figure analysis found is listed once, in the node too.
+        {"two knights, few plies: the analysed list gives way", "4k2b/6p1/8/8/8/8/8/1NN1K3 w - - 0 1", 9,
+         B::SH_DONTLETFIGUREUNBLOCK, 0,
+         [](const TPosition& p) {
+             EXPECT_EQ(p.info.m_nDLFUCount, 1);
+             EXPECT_EQ(p.info.m_arDLFUListedSquares[0], Sq("h8"));
+             EXPECT_EQ(p.node.m_arDLFUSquares[0], Sq("h8"));
+         }},
+        {"few plies: no promoted-piece rule", "4k3/8/8/8/8/8/p7/2Q1K3 w - - 0 1", 9, 0,
+         B::SH_DONTLETPROMOTEDQUEENMOVE | B::SH_DONTLETPROMOTEDFIGUREMOVE, nullptr},
+        // Queen and bishop against the bare king on the edge: the queen is to be kept unless a
+        // white pawn stands within the plies' reach of promotion (at most seven ranks back).
+        {"a pawn seven ranks back, 15 plies", "4k3/8/8/8/8/8/P7/2B1KQ2 w - - 0 1", 15, 0, B::SH_SAVEQUEENROOK,
+         nullptr},
+        {"a pawn seven ranks back, 9 plies", "4k3/8/8/8/8/8/P7/2B1KQ2 w - - 0 1", 9, B::SH_SAVEQUEENROOK, 0,
+         nullptr},
+        // The lone bishop gives the promoted-figure rule, the black pawn far from the central
+        // king the promoted-queen rule; of the two only the figure rule stays.
+        {"both promoted-piece rules", "8/8/8/3k4/8/8/p7/2B1K3 w - - 0 1", 13,
+         B::SH_DONTLETPROMOTEDFIGUREMOVE, B::SH_DONTLETPROMOTEDQUEENMOVE, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, c.plies);
+        const uint16_t flags = RunSetUp(p);
+        EXPECT_TRUE(flags & 0x0002);
+        EXPECT_EQ(p.node.m_nSpecialHeuristics & c.set, c.set);
+        EXPECT_EQ(p.node.m_nSpecialHeuristics & c.clear, 0u);
+        EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
+        if (c.check) c.check(p);
+    }
+}
+
+// The miniature flags that read where pawns and bishops stand: bishops of opposite colours
+// (one-colour play possible), a pair of black pawns on adjacent files with no white pawn near
+// and nothing of White's below them.
+TEST(PositionTypeSetUp, MiniatureFlagsFromPawnsAndBishops)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        uint16_t flags;
+        uint32_t word;
+        int duoFile;
+    } const cases[] = {
+        {"opposite bishops", "4k3/8/8/3b4/8/8/8/2B1K3 w - - 0 1", 0x0010, B::SH_ONECOLORPLAYPOSSIBLE, -1},
+        {"bishops of one colour", "4k3/8/8/4b3/8/8/8/2B1K3 w - - 0 1", 0, 0, -1},
+        {"a black pawn pair", "4k3/8/8/8/8/2pp4/8/4K2B w - - 0 1", 0x0040, 0, 2},
+        {"the bishop below the pair", "4k3/8/8/8/8/2pp4/8/2B1K3 w - - 0 1", 0, 0, -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 13);
+        p.info.m_chBlackPawnDuoFile = 255;
+        const uint16_t flags = RunSetUp(p);
+        EXPECT_EQ(flags & 0x0050, c.flags);
+        EXPECT_EQ(p.node.m_nSpecialHeuristics & B::SH_ONECOLORPLAYPOSSIBLE, c.word);
+        EXPECT_EQ(p.info.m_chBlackPawnDuoFile, c.duoFile < 0 ? 255 : c.duoFile);
+    }
+}
+
+// The edge rule of a long task is kept in its strictest form that looks maintainable: the
+// king may not move, then may not move save the exceptions, then the plain edge, then the
+// extended edge; the probes see each form in turn (the seam calls a form doubtful).
+TEST(PositionTypeSetUp, EdgeFormsTriedStrictestFirst)
+{
+    enum EDoubtful { NOTHING, STRICT, STRICT_ANY, EDGE, ALL };
+    static EDoubtful s_doubtful;
+    static int s_probes;
+    struct TSeam {
+        TSeam()
+        {
+            SetMaintainabilitySearch([](TChessboard& node, unsigned char) {
+                ++s_probes;
+                const TThreadInfo& info = node.GetThreadInfo();
+                const bool edge = node.m_nSpecialHeuristics & B::SH_KEEPKINGONTHEEDGE;
+                switch (s_doubtful) {
+                    case STRICT: return edge && info.m_bDontLetKingMove && !info.m_bDontLetKingMoveAllowExc;
+                    case STRICT_ANY: return edge && info.m_bDontLetKingMove != 0;
+                    case EDGE: return edge;
+                    case ALL: return true;
+                    default: return false;
+                }
+            });
+        }
+        ~TSeam() { SetMaintainabilitySearch(nullptr); }
+    } seam;
+    struct TCase {
+        const char* name;
+        EDoubtful doubtful;
+        uint32_t edge;
+        uint8_t dontLetKingMove, allowExc, strictNotMaintainable;
+    } const cases[] = {
+        {"the king may not move", NOTHING, B::SH_KEEPKINGONTHEEDGE, 1, 0, 0},
+        {"save the exceptions", STRICT, B::SH_KEEPKINGONTHEEDGE, 1, 1, 0},
+        {"the plain edge", STRICT_ANY, B::SH_KEEPKINGONTHEEDGE, 0, 0, 1},
+        {"the extended edge", EDGE, B::SH_KEEPKINGWITHINEXTEDGE, 0, 0, 1},
+        {"no edge", ALL, 0, 0, 0, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_doubtful = c.doubtful;
+        s_probes = 0;
+        TPosition p("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 25);
+        RunSetUp(p);
+        EXPECT_GT(s_probes, 0);
+        EXPECT_EQ(p.node.m_nSpecialHeuristics & (B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE), c.edge);
+        EXPECT_EQ(p.info.m_bDontLetKingMove, c.dontLetKingMove);
+        EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, c.allowExc);
+        EXPECT_EQ(p.info.m_bStrictEdgeNotMaintainable, c.strictNotMaintainable);
+        EXPECT_EQ(p.info.m_nAllowExcTestNesting, 0);
+        EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
+    }
+}
+
+// A lone black bishop walled in by black pawns that each stand on a white pawn: one-colour play
+// is possible, with the walls and the bishop's area recorded. Two free squares on the bishop's
+// diagonals are too few; a wall pawn that can advance is no wall.
+TEST(PositionTypeSetUp, WalledInBlackBishop)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int walls, area;  // 0: no one-colour play
+    } const cases[] = {
+        {"walled in", "8/8/3b4/p1p1p1p1/P1P1P1P1/8/8/K6k w - - 0 1", 4, 12},
+        {"two free diagonal squares", "8/b7/8/p1p1p1p1/P1P1P1P1/8/8/K6k w - - 0 1", 0, 0},
+        {"a pawn that can advance", "8/8/3b4/p1p1p1p1/P1P1P3/8/8/K6k w - - 0 1", 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 13);
+        p.node.AnalyzeMiniature(false, false, nullptr);
+        EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_ONECOLORPLAYPOSSIBLE) != 0, c.walls > 0);
+        EXPECT_EQ(p.info.m_setSeparationSquares.Size(), c.walls);
+        EXPECT_EQ(p.info.m_setSeparationPath.Size(), c.area);
+    }
+}
+
+// The measurements of every run (main path here, eight men or more), in quick mode.
+struct TQuickModeOption {
+    const bool was = g_bOptionAddRepPosToRegister;
+    TQuickModeOption() { g_bOptionAddRepPosToRegister = true; }
+    ~TQuickModeOption() { g_bOptionAddRepPosToRegister = was; }
+};
+
+// A black bishop on the long diagonal of the cornered king, in front of White's bishop g2:
+// every capture of it stalemates Black, so the king is kept on its diagonal and safe mode is
+// forced. When one capture (the bishop g8's, uncovering the rook h8) gives check, nothing is
+// set.
+TEST(PositionTypeSetUp, PinnedBishopOnTheLongDiagonal)
+{
+    TQuickModeOption quick;
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool kept;
+    } const cases[] = {
+        {"every capture stalemates", "k7/1NK5/1P6/3b3p/7P/8/6B1/8 w - - 0 1", true},
+        {"a capture gives check", "k5BR/1NK5/1P6/3b3p/7P/8/6B1/8 w - - 0 1", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 13);
+        RunSetUp(p);
+        EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_DONTLEAVEMAINDIAGONAL) != 0, c.kept);
+        EXPECT_EQ(p.info.m_chMainDiagonalBlackPiece, c.kept ? Sq("d5") : NO_SQUARE);
+        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister != 0, c.kept);
+    }
+}
+
+// A lone queen against king and pawns only: where the black king has a single-queen-mate square
+// (g8 or h8 behind its pawns) more than two squares from the white king, the kings are not
+// kept near; with the white king beside those squares they have none, and the rule stays.
+TEST(PositionTypeSetUp, LoneQueenWithAMateSquareAwayFromTheWhiteKing)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool kingsNear;
+    } const cases[] = {
+        {"the white king far away", "7k/6pp/8/8/8/8/8/K2Q4 w - - 0 1", false},
+        {"the white king beside g8", "7k/5Kpp/8/8/8/8/8/3Q4 w - - 0 1", true},
+        {"a black knight besides the pawns", "7k/6pp/8/8/8/8/8/K2Q2n1 w - - 0 1", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 13);
+        EXPECT_TRUE(RunSetUp(p) & 0x0002);
+        EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_AREKINGSNEAR) != 0, c.kingsNear);
+    }
+}
+
+// Every run starts from a fresh thread record: what an earlier problem left in the edge
+// flags, the forced-mate mode, the sea-snake record and moves and the stalemate type is gone.
+TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
+{
+    TPosition p("7k/5pp1/8/8/8/8/5PPP/4R1K1 w - - 0 1", 9);
+    p.info.m_bDontLetKingMove = 0;
+    p.info.m_bDontLetKingMoveAllowExc = 1;
+    p.info.m_bAssertBKSStrict = 1;
+    p.info.m_chFFMWithOtherHeuristics = 1;
+    p.info.m_chMainDiagonalBlackPiece = Sq("d5");
+    p.info.m_chSaveQueenRookMode = 0;
+    p.info.m_cSingleQueenMateState = 0;
+    p.info.m_seaSnakeInfo.m_cPendulumSquare2 = (signed char)Sq("c3");
+    p.info.m_seaSnakeInfoEx.m_cPathLength = 5;
+    p.info.m_chStalemateSquarePiece = WB;
+    p.info.m_nStalemateDLFUCount = 2;
+    p.problem.m_setSeaSnakeMoves.insert(TMove{(unsigned char)Sq("e1"), (unsigned char)Sq("e2"), 0, 0});
+    p.problem.m_seaSnakeSecondMoves.insert(TMove{(unsigned char)Sq("g1"), (unsigned char)Sq("f1"), 0, 0});
+    RunSetUp(p);
+    EXPECT_TRUE(p.problem.m_setSeaSnakeMoves.empty());
+    EXPECT_TRUE(p.problem.m_seaSnakeSecondMoves.empty());
+    EXPECT_EQ(p.info.m_bDontLetKingMove, 1);
+    EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, 0);
+    EXPECT_EQ(p.info.m_bAssertBKSStrict, 0);
+    EXPECT_EQ(p.info.m_chFFMWithOtherHeuristics, -1);
+    EXPECT_EQ(p.info.m_chMainDiagonalBlackPiece, NO_SQUARE);
+    EXPECT_EQ(p.info.m_chSaveQueenRookMode, 1);
+    EXPECT_EQ(p.info.m_cSingleQueenMateState, -1);
+    EXPECT_FALSE(p.info.m_seaSnakeInfo.IsSeaSnake());
+    EXPECT_EQ(p.info.m_seaSnakeInfoEx.m_cPathLength, TChessboard::TSeaSnakeInfoEx::None().m_cPathLength);
+    EXPECT_EQ(p.info.m_chStalemateSquarePiece, 0);
+    EXPECT_EQ(p.info.m_nStalemateDLFUCount, 0);
+}
+
+// The word starts as the reduction to a global-register position for a lone white queen
+// against rook, pawns and a bishop (or two knights with 51 plies or more) around a king on the
+// edge. A lone white piece otherwise makes the run end in safe mode; the reduction keeps quick
+// mode.
+TEST(PositionTypeSetUp, ReductionWordAndTheLoneWhitePiece)
+{
+    TQuickModeOption quick;
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int plies;
+        bool reduction, safe;
+    } const cases[] = {
+        {"queen against rook and bishop", "r3k3/pppb4/8/8/8/8/8/3QK3 w - - 0 1", 13, true, false},
+        {"two knights, 51 plies", "r3k3/pppn1n2/8/8/8/8/8/3QK3 w - - 0 1", 51, true, false},
+        {"two knights, 49 plies", "r3k3/pppn1n2/8/8/8/8/8/3QK3 w - - 0 1", 49, false, true},
+        {"the king off the edge", "r7/pppb4/4k3/8/8/8/8/3QK3 w - - 0 1", 13, false, true},
+        {"a lone white pawn", "4k3/pppp3p/8/8/8/8/4P3/4K3 w - - 0 1", 13, false, true},
+        {"two white pieces", "r3k3/pppb4/8/8/8/8/7P/3QK3 w - - 0 1", 13, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, c.plies);
+        RunSetUp(p);
+        EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_REDUCTIONTOGLOBREGPOS) != 0, c.reduction);
+        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister != 0, c.safe);
+    }
+}
+
+TEST(PositionTypeSetUp, WhiteQueenToBeCaptured)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool captured, exchange;
+    } const cases[] = {
+        {"no queen", "4k3/8/8/8/3r4/8/8/4K3 w - - 0 1", false, false},
+        {"attacked, with room to flee", "4k3/8/8/8/3r4/8/3Q4/4K3 w - - 0 1", false, false},
+        {"trapped in the corner", "k7/8/1n6/8/r7/8/1P6/QB2K3 w - - 0 1", true, false},
+        {"the checking rook takes it, defended", "k7/8/3p4/4r2Q/8/8/8/4K3 w - - 0 1", true, true},
+        {"the checker is undefended", "k7/8/8/4r2Q/8/8/8/4K3 w - - 0 1", false, false},
+        // Qh1 on the rook's rank, h2 and f3 white: g2 is her only square off the rank.
+        {"one square off the rook's rank", "k7/8/8/8/8/1n2KP2/7P/r6Q w - - 0 1", false, false},
+        {"that square guarded", "k7/8/8/8/8/1n2KP1b/7P/r6Q w - - 0 1", true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9);
+        bool exchange = !c.exchange;
+        EXPECT_EQ(p.node.IsWhiteQueenToBeCaptured<false>(exchange), c.captured);
+        EXPECT_EQ(exchange, c.exchange);
+    }
+}
+
+TEST(PositionTypeSetUp, ShouldWatchMaterial)
+{
+    struct TCase {
+        const char* fen;
+        bool watch;
+    } const cases[] = {
+        {"4k3/pppp4/8/8/8/8/PPPP4/2B1K3 w - - 0 1", true},   // one white figure
+        {"r3k3/pppp4/8/8/8/8/PPPP4/2BBK3 w - - 0 1", true},  // two bishops
+        {"4k3/pppp4/8/8/8/8/PPPP4/R2QK3 w - - 0 1", false},  // queen and rook with pawns
+        {"4k3/8/8/8/8/8/8/RN2K3 w - - 0 1", true},           // two figures, no pawns
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 9);
+        EXPECT_EQ(p.node.ShouldWatchMaterial(), c.watch);
+    }
+}
+
+TEST(PositionTypeSetUp, ForcedSafeMode)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int plies;
+        uint32_t word;
+        bool forced;
+    } const cases[] = {
+        {"bishop against knight", "4k3/8/3n4/8/8/8/PP6/2B1K3 w - - 0 1", 13, 0, true},
+        {"bishop against knight, 11 plies", "4k3/8/3n4/8/8/8/PP6/2B1K3 w - - 0 1", 11, 0, false},
+        {"bishop against bishop", "4k3/8/3b4/8/8/8/PP6/2B1K3 w - - 0 1", 13, 0, false},
+        {"a rook against queen and rook", "4k3/8/3r4/8/8/8/8/R2QK3 w - - 0 1", 13, 0, true},
+        {"a lone pawn", "4k3/8/3r4/8/8/8/P7/4K3 w - - 0 1", 13, 0, false},
+        {"the sweeping rook", "4k3/pp6/8/8/8/8/PP6/R3K3 w - - 0 1", 13, B::SH_SWEEPINGWHITEROOK, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, c.plies);
+        p.problem.m_bDontAddRepPosToRegister = 0;
+        p.node.m_nSpecialHeuristics = c.word;
+        EXPECT_EQ(p.node.ForceSafeModeIfNecessary(false, nullptr), c.forced);
+        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister != 0, c.forced);
+    }
+    // A sea snake whose pendulum has undefended unmovable pieces to lean on stays quick.
+    TPosition p("4k3/8/3n4/8/8/8/PP6/2B1K3 w - - 0 1", 13);
+    p.problem.m_bDontAddRepPosToRegister = 0;
+    p.node.m_nSpecialHeuristics = B::SH_SEASNAKE;
+    p.info.m_setSeaSnakeUndefendedUnmovable.Insert(Sq("d6"));
+    EXPECT_FALSE(p.node.ForceSafeModeIfNecessary(false, nullptr));
+    EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 0);
+}
+
+// Positions whose few movers make quick mode risky: Black's last free figure beside blocked
+// ones (the others join the blocked list), and the key white figure among White's movers.
+TEST(PositionTypeSetUp, ForcedSafeModeByTheMovers)
+{
+    {
+        // Black's only movable figure is the rook d4; the bishop a8 joins the listed g8.
+        TPosition p("b5bk/1p3ppp/8/8/3r4/8/8/1N2K3 w - - 0 1", 13);
+        p.problem.m_bDontAddRepPosToRegister = 0;
+        p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
+        p.info.m_nDLFUCount = 1;
+        p.node.m_arDLFUSquares[0] = p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOriginSquares[0] = Sq("g8");
+        EXPECT_TRUE(p.node.ForceSafeModeIfNecessary(false, nullptr));
+        EXPECT_EQ(p.info.m_nDLFUCount, 2);
+        EXPECT_EQ(p.node.m_arDLFUSquares[1], Sq("a8"));
+        EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
+    }
+    struct TCase {
+        const char* name;
+        const char* fen;
+        uint32_t word;
+        bool forced;
+    } const cases[] = {
+        // White in check: only the key-figure test decides; besides the key rook c1 only the
+        // king moves.
+        {"in check, key figure", "k6r/p7/P7/8/8/8/8/2R4K w - - 0 1", B::SH_KEYWHITEFIGURE, true},
+        {"in check, no key figure", "k6r/p7/P7/8/8/8/8/2R4K w - - 0 1", 0, false},
+        {"in check, a knight moves too", "k6r/p7/P7/8/8/8/4N3/2R4K w - - 0 1", B::SH_KEYWHITEFIGURE, false},
+        // Black's only mover a knight, White's a bishop: no bishop duel to rely on.
+        {"knight against the lone moving bishop", "6bk/5p1p/5P1P/8/8/1p1n4/1P6/KB6 w - - 0 1", 0, true},
+        {"a rook among White's movers", "6bk/5p1p/5P1P/8/8/1p1n4/1P6/KR6 w - - 0 1", 0, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 13);
+        p.problem.m_bDontAddRepPosToRegister = 0;
+        p.node.m_nSpecialHeuristics = c.word;
+        p.info.m_chKeyWhiteFigure = (signed char)Sq("c1");
+        EXPECT_EQ(p.node.ForceSafeModeIfNecessary(false, nullptr), c.forced);
+        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister != 0, c.forced);
+    }
+}
+
+// Whether Black's queen may be kept from checking twice in a row: the static answers.
+TEST(PositionTypeSetUp, QueenCheckingTwiceRule)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int plies;
+        unsigned char expected;
+    } const cases[] = {
+        {"no black queen", "4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", 21, 0},
+        {"queen and rook outweighed", "r3k3/8/8/8/8/8/1q6/QR2KR2 w - - 0 1", 21, 0},
+        {"a short task", "4k3/8/8/8/8/8/1q6/QR2KR2 w - - 0 1", 15, 1},
+        {"a king with room", "8/8/3k4/8/8/8/1q6/QR2K3 w - - 0 1", 21, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, c.plies);
+        EXPECT_EQ(p.node.CanEnableDontLetBlackQueenCheckTwice(), c.expected);
+    }
+}
+
+// The default-heuristics command: the word the set-up chooses and the safe mode, the register
+// sized for the task; nothing for a position with Black in check.
+TEST(PositionTypeSetUp, DefaultHeuristics)
+{
+    struct TCase {
+        int plies;
+        uint32_t buckets;
+    } const cases[] = {{13, 16384}, {29, 524288}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.plies);
+        TPosition p("4k3/8/8/8/8/3n4/8/R3K3 w - - 0 1", c.plies);
+        const std::pair<uint32_t, bool> found = p.node.FindDefaultHeuristics<true>(true);
+        EXPECT_EQ(found.first, p.node.m_nSpecialHeuristics);
+        EXPECT_TRUE(found.first & B::SH_3MOVESTOMATE);
+        EXPECT_TRUE(found.first & B::SH_CAPTUREKNIGHT);
+        EXPECT_EQ(found.second, p.problem.m_bDontAddRepPosToRegister != 0);
+        EXPECT_EQ(p.problem.m_tempRegister.m_nSubregisterBuckets, c.buckets);
+        EXPECT_EQ(p.info.m_bDefaultHeuristicsRun, 0);
+    }
+    TPosition checked("4k3/8/8/8/8/3n4/8/R3K3 w - - 0 1", 13);
+    checked.node.m_chBlackKingChecker = Sq("a8");
+    EXPECT_EQ(checked.node.FindDefaultHeuristics<true>(false), (std::pair<uint32_t, bool>(0, false)));
+}
+
+// End to end: with the set-up choosing the heuristics of mates in four, the key set
+// after all passes is the one the search finds in a pass without any heuristic.
+TEST(PositionTypeSetUp, KeySetsAfterAllPassesEqualThoseWithoutHeuristics)
+{
+    auto keys = [](const std::string& fen, int moves, bool bruteForce) {
+        TProblem problem;
+        EXPECT_TRUE(test_support::SetUpMateProblem(problem, fen, moves));
+        problem.m_bBruteForcePass = bruteForce;
+        return test_support::FindKeyMoves(problem, moves, SM_ALL_SOLUTIONS);
+    };
+    std::vector<std::string> fens = {"8/8/8/8/R5K1/8/6k1/8 w - - 0 1", "k7/1p6/8/8/4B3/8/8/2B1K3 w - - 0 1",
+                                     "4k3/8/8/8/8/3n4/8/R3K3 w - - 0 1"};
+    for (const std::string& fen : RandomMatePositions(40, 3, 2712)) fens.push_back(fen);
+    int solved = 0;
+    for (const std::string& fen : fens) {
+        for (int moves : {4}) {
+            SCOPED_TRACE(fen + ", #" + std::to_string(moves));
+            const std::set<std::string> plain = keys(fen, moves, true);
+            EXPECT_EQ(keys(fen, moves, false), plain);
+            solved += !plain.empty();
+        }
+    }
+    EXPECT_GE(solved, 8);
+}
+
+}  // namespace

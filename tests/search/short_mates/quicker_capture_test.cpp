@@ -1,0 +1,176 @@
+// The quicker capture: whether White wins material within a few plies against every defence,
+// Black's best immediate capture counted against the gain, and the ordering of Black's moves
+// that puts the most valuable captures and checks first.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "search/support/short_mate_support.h"
+
+namespace {
+
+using namespace short_mate_support;
+
+// Bc3xe5 wins the queen (9), but the knight on f4 takes the rook on h3 at once (5): the gain
+// counts against a target of 4 and not against one of 5.
+TEST(QuickerCapture, BlacksAnswerCountsAgainstTheGain)
+{
+    constexpr const char* fen = "6k1/8/8/4q3/5n2/2B4R/8/7K w - - 0 1";
+    struct TCase {
+        short target;
+        unsigned char found;
+    } const cases[] = {{4, 1}, {5, 0}, {9, 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.target);
+        TPosition p(fen, 9);
+        TMove list[256];
+        EXPECT_EQ((p.node.LookForQuickerCapture<0, 3, false, false>(1, c.target, 0, list, -1)), c.found);
+        if (c.found) {
+            EXPECT_EQ(p.Text(list[0]), "Bc3:e5");
+        }
+        EXPECT_EQ((p.node.LookForQuickerCapture<0, 3, false, false>(1, c.target, 0, nullptr, -1)), c.found ? 1 : 0);
+    }
+}
+
+TEST(QuickerCapture, CompletionRules)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        unsigned char rule0, rule1;
+    } const cases[] = {
+        // Rxg5 takes the knight; Black keeps its bishop: only the plain rule counts it.
+        {"a knight while a bishop stays", "6k1/8/8/6n1/8/8/b7/6RK w - - 0 1", 1, 0},
+        // The rook takes Black's last figure.
+        {"the last figure", "6k1/8/8/6n1/8/8/8/6RK w - - 0 1", 1, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPosition p(c.fen, 9);
+        EXPECT_EQ((p.node.LookForQuickerCapture<0, 3, false, false>(1, 3, 0, nullptr, -1)), c.rule0);
+        EXPECT_EQ((p.node.LookForQuickerCapture<1, 1, false, false>(1, 3, 0, nullptr, -1)), c.rule1);
+    }
+    // A mate at the last ply counts though it wins nothing.
+    TPosition mate("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 9);
+    EXPECT_EQ((mate.node.LookForQuickerCapture<0, 3, false, false>(1, 3, 0, nullptr, -1)), 1);
+}
+
+// Black to move: Rd8xd4 takes the queen (-9), Rb1xg1+ takes a rook with check (-7), Ng4-f2+ and
+// Rd8-h8+ are quiet checks (-2); every other move is quiet (0).
+TEST(QuickerCapture, BlackMovesOrderedByWhatTheyTakeAndChecks)
+{
+    TPosition p("k2r4/8/8/8/3Q2n1/8/6K1/1r4R1 w - - 0 1", 9);
+    TChessboard& black = Play(p.node, "Kg2-h1");
+    TMove moves[256];
+    unsigned char n = mate_search::GenerateBlackMoves(black, moves);
+    n = black.SortBlackMovesInLFQC<false>(n, moves);
+    ASSERT_GE(n, 5);
+    EXPECT_EQ(test_support::KeyMoveText(black, moves[0]), "Rd8:d4");
+    EXPECT_EQ(moves[0].ranking, -9);
+    EXPECT_EQ(test_support::KeyMoveText(black, moves[1]), "Rb1:g1");
+    EXPECT_EQ(moves[1].ranking, -7);
+    const std::set<std::string> checks = {test_support::KeyMoveText(black, moves[2]),
+                                          test_support::KeyMoveText(black, moves[3])};
+    EXPECT_EQ(checks, (std::set<std::string>{"Ng4-f2", "Rd8-h8"}));
+    EXPECT_EQ(moves[2].ranking, -2);
+    EXPECT_EQ(moves[3].ranking, -2);
+    for (int i = 4; i < n; ++i) EXPECT_EQ(moves[i].ranking, 0);
+}
+
+// Black to move after a white waiting move. The rook on c6 is pinned against a8: every king
+// move loses it to Be4xc6. Only d7-d5 shuts the diagonal; that pawn, en prise and attacking the
+// bishop, gets the two plies longer second try (Bxd5, then Bxc6) when plies remain for it.
+TEST(QuickerCapture, AfterEveryBlackReply)
+{
+    struct TCase {
+        const char* what;
+        const char* fen;
+        int plies;
+        unsigned char found;
+    } const cases[] = {
+        {"the pinned rook falls after every king move", "k7/8/2r5/8/4B3/8/7K/8 w - - 0 1", 5, 1},
+        {"d7-d5 holds within one ply", "k7/3p4/2r5/8/4B3/8/7K/8 w - - 0 1", 5, 0},
+        {"the second try takes the pawn and then the rook", "k7/3p4/2r5/8/4B3/8/7K/8 w - - 0 1",
+         9, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPosition p(c.fen, c.plies);
+        const TChessboard& black = Play(p.node, "Kh2-h1");
+        EXPECT_EQ((black.LookForQuickerCaptureAfterAnyBlackResponse<0, 3, true>(1, 2, -1)), c.found);
+    }
+}
+
+// The acceptance functions judge the line below the capture search's root: a black pawn taken
+// below the sixth rank, and the tracked piece taken while no pawn beside the black king moved.
+TEST(QuickerCapture, AcceptanceOfTheLineBelowTheRoot)
+{
+    using TB = TChessboard;
+    struct TCase {
+        const char* what;
+        const char* fen;
+        std::vector<std::string> line;
+        bool farPawnsSkipped;
+    } const pawnCases[] = {
+        {"a pawn on the fourth rank", "7k/8/8/8/3p4/8/8/3R3K w - - 0 1", {"Rd1:d4"}, true},
+        {"a pawn on the sixth rank", "7k/8/3p4/8/8/8/8/3R3K w - - 0 1", {"Rd1:d6"}, false},
+        {"a knight", "7k/8/8/8/3n4/8/8/3R3K w - - 0 1", {"Rd1:d4"}, false},
+        {"an earlier capture in the line counts", "7k/8/3p4/8/3p4/8/8/3R3K w - - 0 1",
+         {"Rd1:d4", "Kh8-g8", "Rd4:d6"}, true},
+    };
+    for (const TCase& c : pawnCases) {
+        SCOPED_TRACE(c.what);
+        TPosition p(c.fen, 9);
+        p.info.m_shQuickerCaptureDepth = p.node.m_nPliesLeft;
+        TChessboard* node = &p.node;
+        for (const std::string& move : c.line) node = &Play(*node, move);
+        EXPECT_EQ(TB::FunctionForLookForQuickerCaptureSkipFarBlackPawns(node), c.farPawnsSkipped);
+        // The same capture made above the root is not looked at.
+        p.info.m_shQuickerCaptureDepth = node->m_nPliesLeft;
+        EXPECT_FALSE(TB::FunctionForLookForQuickerCaptureSkipFarBlackPawns(node));
+    }
+
+    struct TTracked {
+        const char* what;
+        const char* tracked;
+        std::vector<std::string> line;
+        bool accepted;
+    } const trackedCases[] = {
+        {"the knight taken where it stands", "d4", {"Rd1:d4"}, true},
+        {"the knight followed to b5", "d4", {"Rd1-b1", "Nd4-b5", "Rb1:b5"}, true},
+        {"another piece taken", "g7", {"Rd1:d4"}, false},
+        {"a pawn beside the king moved first", "d4", {"Kh1-g1", "g7-g6", "Rd1:d4"}, false},
+    };
+    for (const TTracked& c : trackedCases) {
+        SCOPED_TRACE(c.what);
+        TPosition p("6k1/6pp/8/8/3n4/8/8/3R3K w - - 0 1", 9);
+        p.info.m_shQuickerCaptureDepth = p.node.m_nPliesLeft;
+        p.info.m_cQuickerCaptureSquare = (uint8_t)((c.tracked[0] - 'a') + 8 * (c.tracked[1] - '1'));
+        TChessboard* node = &p.node;
+        for (const std::string& move : c.line) node = &Play(*node, move);
+        EXPECT_EQ(TB::FunctionForLookForQuickerCaptureOfWithoutLettingAdvance(node), c.accepted);
+    }
+}
+
+// The quicker safe promotion: a pawn that can promote safely at once needs no first move; a rook
+// guarding the promotion square is taken (Be5xh8), after which Black has no figure left.
+TEST(QuickerSafePromotion, FirstMovesThatSecureThePromotion)
+{
+    TPosition ready("7k/2P5/8/8/8/8/8/K7 w - - 0 1", 15);
+    TMove list[256];
+    EXPECT_EQ((ready.node.LookForQuickerSafePromotion<true, true>(9, list, 0)), 0);
+    EXPECT_EQ((ready.node.LookForQuickerSafePromotion<true, true>(9, nullptr, 0)), 1);
+
+    TPosition guarded("7r/2P5/8/k3B3/8/8/8/K7 w - - 0 1", 15);
+    const unsigned char n = guarded.node.LookForQuickerSafePromotion<true, true>(9, list, 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(guarded.Text(list[0]), "Be5:h8");
+    // One ply is not enough to take the rook and promote.
+    EXPECT_EQ((guarded.node.LookForQuickerSafePromotion<true, true>(1, list, 0)), 0);
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// The probes of the unbounded quicker-mate search beyond its bound: a capture that threatens
+// (here: mates), the king's opposition with a lone queen and the lone black rook whose capture
+// would stalemate. What a probe stores must be a true mate within the plies it names.
+
+#include <gtest/gtest.h>
+
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "search/support/short_mate_support.h"
+
+namespace {
+
+using namespace short_mate_support;
+
+void SetEdgeRule(TChessboard& node)
+{
+    node.m_nSpecialHeuristics = TChessboard::SH_KEEPKINGONTHEEDGE;
+    node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
+}
+
+// The register's verdict on the node for a depth: 1 a mate it knows within that depth.
+signed char RegisterAnswer(const TChessboard& node, uint16_t plies)
+{
+    return (signed char)node.IsMateByTempReg<true, 0, false, false>(plies);
+}
+
+// Black has just moved its rook to a8 next to White's rook on a7: Rxa8 mates. The threat probe
+// takes it only with the bound of 13 and a long way to go, and stores a mate within 15.
+TEST(QuickerMateProbes, CaptureThatMatesIsStored)
+{
+    for (uint16_t bound : {11, 13}) {
+        SCOPED_TRACE(bound);
+        TPosition p("1r4k1/R4ppp/8/8/8/8/8/6K1 w - - 0 1", 21);
+        TChessboard& node = Play(Play(p.node, "Kg1-f1"), "Rb8-a8");
+        SetEdgeRule(node);
+        const bool found = node.QuickerMateProbes(bound);
+        EXPECT_EQ(found, bound == 13);
+        if (found) {
+            EXPECT_EQ(RegisterAnswer(node, 15), 1);
+        }
+    }
+}
+
+// Two white queens, a black rook far away whose capture would stalemate Black, and a capture next
+// to the king that the rook does not guard: with the strict edge rule in force the probe finds
+// the mate after it (nothing is stored); without the strict rule the probe does not run.
+TEST(QuickerMateProbes, LoneRookWhoseCaptureStalemates)
+{
+    constexpr const char* fen = "7k/6p1/6P1/5N2/3Q4/1Q6/r7/2K5 w - - 0 1";
+    for (bool strict : {false, true}) {
+        SCOPED_TRACE(strict);
+        TPosition p(fen, 9);
+        SetEdgeRule(p.node);
+        p.info.m_bDontLetKingMove = strict;
+        p.info.m_bDontLetKingMoveAllowExc = 0;
+        EXPECT_EQ(p.node.QuickerMateProbes(11), strict);
+    }
+}
+
+// A lone queen with the kings in opposition: the opposition probe stores a mate within 15
+// plies (that the bounded search confirms it is a slow test). The black king starts in the
+// centre, where the edge rule would call every king move doubtful; the plain pass leaves the
+// replies unjudged, so the probe's own mate is what is checked.
+TEST(QuickerMateProbes, OppositionMatesAreStored)
+{
+    TPosition p("8/8/8/3k4/8/3K4/8/6Q1 w - - 0 1", 17);
+    SetEdgeRule(p.node);
+    p.node.m_byMode = 2;
+    ASSERT_TRUE(p.node.QuickerMateProbes(13));
+    EXPECT_EQ(RegisterAnswer(p.node, 15), 1);
+}
+
+}  // namespace

@@ -1,0 +1,584 @@
+// Short mates: the queen-mate lookup table, the mate in one against a plain make-and-test
+// oracle, the mates in two, three and four on the solver's problems, and the mates the
+// registers prove without a search.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "board/support/legal_moves.h"
+#include "board/support/placement_text.h"
+#include "chess/registers/aggregated_register.h"
+#include "chess/search/short_mates/queen_mate_lookup.h"
+#include "chess/util/options.h"
+#include "search/support/keyed_problems.h"
+#include "search/support/mate_problem.h"
+#include "search/support/short_mate_support.h"
+
+namespace {
+
+using namespace short_mate_support;
+
+// Asks every instance of the mate in one and compares it with the oracle; the node must be
+// byte for byte the same after every call.
+void ExpectMateInOneAgrees(TChessboard& node, TMove* list, const std::string& where)
+{
+    SCOPED_TRACE(where);
+    const std::set<TMove> expected = PlainMatesInOne(node);
+    unsigned char before[sizeof(TChessboard)];
+    std::memcpy(before, &node, sizeof before);
+    auto unchanged = [&] { return std::memcmp(before, &node, sizeof before) == 0; };
+
+    EXPECT_EQ((node.FindMoveThatMates<0, 0, true>() != 0), !expected.empty());
+    EXPECT_TRUE(unchanged());
+    EXPECT_EQ((node.FindMoveThatMates<-1, 0, true>() != 0), !expected.empty());
+    EXPECT_TRUE(unchanged());
+    TThreadInfo& info = node.GetThreadInfo();
+    info.m_quickMateMove = TMove{};
+    if (node.FindMoveThatMates<1, 0, true>()) {
+        EXPECT_TRUE(expected.count(info.m_quickMateMove));
+    }
+    EXPECT_TRUE(unchanged());
+    const unsigned char count = node.FindMoveThatMates<2, 0, true>();
+    EXPECT_TRUE(unchanged());
+    std::set<TMove> listed;
+    for (unsigned char i = 0; i < count; ++i)
+        listed.insert(TMove{list[i].from, list[i].to, list[i].PromotionType(), 0});
+    EXPECT_EQ(count, listed.size()) << "a mating move listed twice";
+    EXPECT_EQ(listed, expected);
+}
+
+TEST(QueenMateLookup, TableMatchesItsGeometry)
+{
+    unsigned none = 0, aligned = 0, other = 0, length = 0, largest = 0;
+    for (int k = 0; k < 64; ++k)
+        for (int q = 0; q < 64; ++q) {
+            const uint16_t entry = g_arMateWithQueenLookupIdx[k * 64 + q];
+            const int df = std::abs((k & 7) - (q & 7)), dr = std::abs((k >> 3) - (q >> 3));
+            if (df < 2 && dr < 2) {
+                EXPECT_EQ(entry, QUEEN_LOOKUP_NONE);
+                ++none;
+                continue;
+            }
+            const bool onLine = df == 0 || dr == 0 || df == dr;
+            EXPECT_EQ((entry & QUEEN_LOOKUP_ALIGNED) != 0, onLine) << k << " " << q;
+            ++(onLine ? aligned : other);
+            const unsigned offset = entry & 0x7FFF, count = g_arMateWithQueenLookup[offset];
+            length = std::max(length, offset + 1 + count);
+            largest = std::max(largest, count);
+        }
+    EXPECT_EQ(none, 484u);
+    EXPECT_EQ(aligned, 1036u);
+    EXPECT_EQ(other, 2576u);
+    EXPECT_EQ(length, QUEEN_LOOKUP_BYTES);
+    EXPECT_EQ(largest, 12u);
+
+    auto record = [](int king, int queen) {
+        const uint16_t entry = g_arMateWithQueenLookupIdx[king * 64 + queen];
+        const unsigned char* r = g_arMateWithQueenLookup + (entry & 0x7FFF);
+        return std::vector<int>(r, r + 1 + r[0]);
+    };
+    const int A1 = 0, C1 = 2, D1 = 3, E1 = 4, E8 = 60, H8 = 63;
+    EXPECT_EQ(record(D1, E8), (std::vector<int>{0x06, 0x73, 0x18, 0x7B, 0x4C, 0x04, 0x67}));
+    EXPECT_EQ(g_arMateWithQueenLookupIdx[D1 * 64 + E8] & QUEEN_LOOKUP_ALIGNED, 0);
+    EXPECT_EQ(record(H8, A1), (std::vector<int>{0x02, 0x78, 0x47}));
+    EXPECT_EQ(g_arMateWithQueenLookupIdx[H8 * 64 + A1] & QUEEN_LOOKUP_ALIGNED, QUEEN_LOOKUP_ALIGNED);
+    // Aligned on the first rank: a3 and b2 each start a ray, c3 follows b2.
+    EXPECT_EQ(record(C1, A1), (std::vector<int>{0x03, 0x40 + 16, 0x40 + 9, 18}));
+    EXPECT_EQ(g_arMateWithQueenLookupIdx[E1 * 64 + D1], QUEEN_LOOKUP_NONE);
+}
+
+TEST(MateInOne, ListsEveryMatingMoveOnce)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        std::set<std::string> mates;
+    } const cases[] = {
+        {"queen_and_rook_promotions", "k7/2P5/1K6/8/8/8/8/8 w - - 0 1", {"c7-c8Q", "c7-c8R"}},
+        {"castling_and_rook_move", "4rkr1/4p1p1/8/8/8/8/8/4K2R w K - 0 1", {"0-0", "Rh1-f1"}},
+        {"no_castling_right", "4rkr1/4p1p1/8/8/8/8/8/4K2R w - - 0 1", {"Rh1-f1"}},
+        {"en_passant_unmasks_the_bishop", "6bk/7p/8/3pP3/8/8/8/B1K5 w - d6 0 1", {"e5:d6"}},
+        {"en_passant_opens_the_file", "2rkr3/4p3/8/1NpP4/8/8/8/1K1R4 w - c6 0 1", {"d5:c6"}},
+        {"smothered_in_the_middle", "6K1/8/2ppp3/2pkp3/2ppp1N1/8/8/8 w - - 0 1", {"Ng4-f6"}},
+        // The knight mates directly and by uncovering the rook: listed once.
+        {"knight_checks_twice", "6bk/6p1/8/8/7N/8/8/K6R w - - 0 1", {"Nh4-g6"}},
+        // White in check: only the capture of the checker mates.
+        {"capture_of_the_checker", "k3r3/pp6/8/7Q/8/8/8/4K3 w - - 0 1", {"Qh5:e8"}},
+        {"pawn_and_king_without_room", "8/8/8/3k4/8/2P5/8/4K3 w - - 0 1", {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 1);
+        const unsigned char count = p.node.FindMoveThatMates<2, 0, true>();
+        std::set<std::string> listed;
+        for (unsigned char i = 0; i < count; ++i) listed.insert(p.Text(p.list[i]));
+        EXPECT_EQ(count, c.mates.size());
+        EXPECT_EQ(listed, c.mates);
+        ExpectMateInOneAgrees(p.node, p.list, c.fen);
+    }
+}
+
+// The oracle over a few thousand random positions, then over every White node of small trees
+// with castling, en passant and promotions, where the nodes have parents.
+TEST(MateInOne, AgreesWithThePlainMateInOne)
+{
+    int positions = 0, withMate = 0;
+    for (const std::string& fen : PlayablePositions(5000, 2211, 1)) {
+        TPosition p(fen, 1);
+        ++positions;
+        withMate += !PlainMatesInOne(p.node).empty();
+        ExpectMateInOneAgrees(p.node, p.list, fen);
+    }
+    EXPECT_GT(positions, 3000);
+    EXPECT_GT(withMate, 50);
+
+    const char* trees[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N w - - 0 1",
+        "r3k2r/1b4P1/8/8/8/8/1B4p1/R3K2R w KQkq - 0 1",
+    };
+    for (const char* fen : trees) {
+        TPosition p(fen, 5);
+        TChessboard* stack = p.node.m_pStack->m_pBoards;
+        TMove first[256], second[256];
+        const int n1 = LegalMoves(p.node, first);
+        for (int i = 0; i < n1; ++i) {
+            TChessboard& after = stack[p.node.m_nPliesLeft];
+            after = p.node;
+            after.m_pParent = &p.node;
+            TMove m1 = first[i];
+            ASSERT_TRUE((after.MakeWhiteMove<1, false, false>(m1)));
+            const int n2 = LegalMoves(after, second);
+            for (int j = 0; j < n2; ++j) {
+                TChessboard& white = stack[after.m_nPliesLeft];
+                white = after;
+                white.m_pParent = &after;
+                TMove m2 = second[j];
+                ASSERT_EQ((white.MakeBlackMove<1, false, false>(m2, false)), 1);
+                ExpectMateInOneAgrees(white, p.list, std::string(fen) + " after " +
+                                                        p.Text(first[i]));
+            }
+        }
+    }
+}
+
+// The mates in two of the solver's problems: the recording instance leaves the key in the
+// mating-move slot; a position without a mate in two stores its verdict.
+TEST(MateInTwo, LeavesTheKeyInTheSlot)
+{
+    struct TCase {
+        const char* fen;
+        const char* key;  // null: no mate in two
+    } const cases[] = {
+        {"8/3K4/k7/3p4/8/8/1Q6/8 w - - 0 1", "Kd7-c6"},
+        {"7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", "Rc3-c8"},
+        {"8/k1P5/2K5/8/8/8/8/8 w - - 0 1", "c7-c8R"},
+        {"8/8/8/8/2k5/8/8/R6K w - - 0 1", nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 3, 7);
+        p.info.m_quickMateMove = TMove{};
+        const unsigned char r = p.node.__FindMoveThatMatesInTwoMoves<1, 0, 0, false>();
+        EXPECT_EQ(r, c.key ? 1 : 0);
+        if (c.key) {
+            EXPECT_EQ(p.Text(p.info.m_quickMateMove), c.key);
+        }
+        EXPECT_EQ((p.node.__FindMoveThatMatesInTwoMoves<-1, 0, 0, false>()), r);
+        // The verdict is in the register for three plies.
+        TChessboard& n = p.node;
+        const char stored = p.problem.m_tempRegister.TTemporaryChessboardRegister<false>::IsMate(
+            3, n.m_arBoard, TRegisterCombinedMap::GetHash(n.m_arBoard));
+        EXPECT_EQ(stored, c.key ? 1 : 0);
+    }
+}
+
+TEST(MateInThreeAndFour, SolverProblems)
+{
+    struct TCase {
+        const char* fen;
+        int moves;
+        bool three, four;
+    } const cases[] = {
+        {"8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 3, true, true},
+        {"8/8/8/8/8/8/k7/2K2R2 w - - 0 1", 3, true, true},
+        {"8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4, false, true},
+        {"8/8/8/8/2k5/8/8/R6K w - - 0 1", 4, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition three(c.fen, 5, 2 * c.moves - 1);
+        EXPECT_EQ(three.node.FindMoveThatMatesInThreeMoves<false>(), c.three);
+        EXPECT_EQ(three.node.FindMoveThatMatesInThreeMoves<true>(), c.three);
+        TPosition four(c.fen, 7);
+        EXPECT_EQ((four.node.FindMoveThatMatesInFourMoves<false, false>()), c.four);
+        EXPECT_EQ((four.node.FindMoveThatMatesInFourMoves<false, true>()), c.four);
+        // A second ask is answered by the register (the task is long enough to look it up).
+        TPosition again(c.fen, 7, 11);
+        EXPECT_EQ((again.node.FindMoveThatMatesInFourMoves<false, false>()), c.four);
+        EXPECT_EQ((again.node.FindMoveThatMatesInFourMoves<false, false>()), c.four);
+        EXPECT_EQ((signed char)(again.node.IsMateByTempReg<false, 0, true, false>(7)), c.four ? 1 : 0);
+    }
+}
+
+// The register-proven move search on short mates alone: no answer needs the register when
+// every black answer allows a mate in two.
+TEST(RegisterMates, ShortMatesProveTheKey)
+{
+    const char* fen = "8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1";  // #3, Kc3-b3
+    TPosition p(fen, 5, 11);
+    // 1. Mates in one after Black's answers do not prove any move, and the register is empty.
+    EXPECT_TRUE((p.node.FindMoveThatMatesByTempReg<true, 1, false, false, false, false>(
+                     nullptr, nullptr, 0))
+                    .IsNull());
+    // 2. Mates in two after every answer prove the key, and fill the register on the way.
+    const TMove move = p.node.FindMoveThatMatesByTempReg<true, 2, false, false, false, false>(
+        nullptr, nullptr, 0);
+    EXPECT_EQ(p.Text(move), "Kc3-b3");
+    // 3. Now the register's answers alone prove it, with the length of the mate.
+    EXPECT_EQ(p.Text(p.node.FindMoveThatMatesByTempReg<true, 1, false, false, false, false>(
+                  nullptr, nullptr, 0)),
+              "Kc3-b3");
+    unsigned char count = 0;
+    const TChessboard::TMoveWithDepth best =
+        p.node.FindMoveThatMatesByTempReg<true, 2, false, true, false, false>(p.list, &count, 0);
+    EXPECT_EQ(p.Text(best.move), "Kc3-b3");
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(best.depth, 5);
+    // 4. The node itself is not known as a mate, so the form that asks first finds nothing.
+    EXPECT_TRUE((p.node.FindMoveThatMatesByTempReg<false, 1, true, true, false, false>(
+                     nullptr, nullptr, 0))
+                    .move.IsNull());
+
+    // A task shorter than ten plies is never asked.
+    TPosition shortTask(fen, 5);
+    const TChessboard::TMoveWithDepth none =
+        shortTask.node.FindMoveThatMatesByTempReg<true, 2, false, true, false, false>(nullptr, nullptr, 0);
+    EXPECT_TRUE(none.move.IsNull());
+    EXPECT_EQ(none.depth, 0xFFFF);
+}
+
+TEST(RegisterMates, BlackWithoutAnswers)
+{
+    struct TCase {
+        const char* fen;
+        int16_t result;
+    } const cases[] = {
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", 1},  // mated
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 0},  // stalemated
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TProblem problem;
+        TChessboard& node = *problem.GetChessboard();
+        node.m_nPliesLeft = node.m_nTaskPlies = 10;
+        ASSERT_TRUE(node.FromFEN(c.fen, nullptr, nullptr, false));
+        node.m_pProblem = &problem;
+        node.FillKingInfo<true, false>(false);
+        EXPECT_EQ((node.IsMateByRegistersAfterAllBlackAnswers<0, false, false, false, false, false>(0)),
+                  c.result);
+        EXPECT_EQ((node.IsMateByRegistersAfterAllBlackAnswers<2, false, false, true, false, false>(0)),
+                  c.result);
+    }
+}
+
+// The node counter of the problem being solved, read when a key move is reported.
+TProblem* s_pCounted = nullptr;
+std::vector<uint64_t> s_nodesAtReport;
+
+void NoteNodesAtReport(TMove, const char*, int32_t, const wchar_t*)
+{
+    s_nodesAtReport.push_back(s_pCounted->m_nNodesTotal.load());
+}
+
+// The quick pass proves the keys of mates in two to four by the short mates alone: each key
+// is reported before the full search has counted a node, while a solve that starts with the
+// full search counts nodes before its first key. Both find the same keys.
+TEST(MateSearchRoot, QuickPassSettlesShortMatesWithoutNodes)
+{
+    for (const test_support::TKeyedProblem& c : test_support::KeyedProblems()) {
+        if (c.moves < 2 || c.keys.empty()) continue;
+        SCOPED_TRACE(c.name);
+        for (int quick = 0; quick < 2; ++quick) {
+            TProblem problem;
+            ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, c.moves));
+            TChessboard& root = *problem.GetChessboard();
+            const int plies = 2 * c.moves - 1;
+            root.PrepareFindMate(plies, false, nullptr);
+            problem.m_nSolutionMode = SM_ALL_SOLUTIONS;
+            problem.m_pfnPartialSolutionCallback = NoteNodesAtReport;
+            s_pCounted = &problem;
+            s_nodesAtReport.clear();
+            const TChessboard position = root;
+            // Clearing the register at entry makes the root start with the full search.
+            g_bClearRegisterOnStartSolving = !quick;
+            TMoves<TMove> solutions;
+            root.FindMate<false>(plies, &solutions, false, false, true, false, false, 1);
+            g_bClearRegisterOnStartSolving = false;
+            std::set<std::string> keys;
+            for (const TMove& move : solutions) keys.insert(test_support::KeyMoveText(position, move));
+            EXPECT_EQ(keys, c.keys);
+            ASSERT_EQ(s_nodesAtReport.size(), c.keys.size());
+            if (quick)
+                EXPECT_EQ(s_nodesAtReport.back(), 0u);
+            else
+                EXPECT_GT(s_nodesAtReport.front(), 0u);
+        }
+    }
+}
+
+// The mate in two with other first moves or a forcing second move, over random positions:
+// the restricted candidate sets find only mates in two, the forcing second moves find every
+// mate in two and otherwise only mates in three; the extended forms find some the plain one
+// does not.
+TEST(MateInTwo, VariantsStayWithinTheirHorizon)
+{
+    int positions = 0, beyondTwo = 0, restricted = 0;
+    for (const std::string& fen : PlayablePositions(700, 5150, 5)) {
+        SCOPED_TRACE(fen);
+        ++positions;
+        TPosition p(fen, 5);
+        unsigned char before[sizeof(TChessboard)];
+        std::memcpy(before, &p.node, sizeof before);
+        const bool plain = p.node.__FindMoveThatMatesInTwoMoves<0, 0, 0, false>() != 0;
+        const bool restrictedSets[] = {
+            p.node.__FindMoveThatMatesInTwoMoves<0, 1, 0, false>() != 0,
+            p.node.__FindMoveThatMatesInTwoMoves<0, 2, 0, false>() != 0,
+            p.node.__FindMoveThatMatesInTwoMoves<0, -1, 0, false>() != 0,
+            p.node.__FindMoveThatMatesInTwoMoves<0, -2, 0, false>() != 0,
+        };
+        for (bool r : restrictedSets) {
+            if (r) {
+                EXPECT_TRUE(plain);
+            }
+            restricted += r;
+        }
+        const bool forcing[] = {
+            p.node.__FindMoveThatMatesInTwoMoves<0, 0, 1, false>() != 0,
+            p.node.__FindMoveThatMatesInTwoMoves<0, 0, 2, false>() != 0,
+        };
+        // The form that follows interjections finds every mate in two; without a watched
+        // blocked figure the tolerant forms are the plain ones.
+        if (plain) {
+            EXPECT_NE((p.node.__FindMoveThatMatesInTwoMoves<0, 0, 3, false>()), 0);
+        }
+        bool partial = false;
+        EXPECT_EQ((p.node.FindMoveThatMatesInTwoMovesWrapper<0, 0, 128>(partial, -1)), plain);
+        EXPECT_FALSE(partial);
+        EXPECT_EQ(std::memcmp(before, &p.node, sizeof before), 0);
+        for (bool f : forcing) {
+            if (plain) {
+                EXPECT_TRUE(f);
+            }
+            if (f && !plain) {
+                ++beyondTwo;
+                EXPECT_TRUE(PlainMatesWithin(p.node, 3));
+            }
+        }
+    }
+    EXPECT_GT(positions, 400);
+    EXPECT_GT(restricted, 20);
+    EXPECT_GT(beyondTwo, 3);
+}
+
+// --- Mates after every defence, Black's short mates, the extended mate in one and the
+// stalemate tests ---
+
+// Every member of the family after every White move of random positions agrees with the
+// plain oracle: a mate in one (two) after every defence.
+TEST(AfterAnyDefence, AgreesWithThePlainOracle)
+{
+    int positions = 0, mateInOneAfterAll = 0, shortMateAfterAll = 0;
+    for (const std::string& fen : PlayablePositions(400, 909, 5)) {
+        TPosition p(fen, 5);
+        const bool deep = positions++ < 60;
+        TMove moves[256];
+        const int n = LegalMoves(p.node, moves);
+        for (int i = 0; i < n; ++i) {
+            TChessboard& child = Play(p.node, p.Text(moves[i]));
+            SCOPED_TRACE(fen + " after " + p.Text(moves[i]));
+            const bool inOne = PlainMatedAfterEveryDefence(child, 1);
+            mateInOneAfterAll += inOne;
+            EXPECT_EQ(child.IsImmediateMateAfterAnyDefence(), inOne);
+            EXPECT_EQ(child.IsImmediateMateAfterAnyAnswer(), inOne);
+            EXPECT_EQ(child.IsImmediateMateAfterAnyBlackAnswer<0>(), inOne);
+            if (!deep) continue;
+            const bool inTwo = PlainMatedAfterEveryDefence(child, 2);
+            shortMateAfterAll += inTwo;
+            EXPECT_EQ(child.FindMoveThatMatesInTwoMovesAfterAnyDefence(), inTwo);
+            EXPECT_EQ(child.IsImmediateMateAfterAnyBlackAnswer<1>(), inTwo);
+            EXPECT_EQ(child.IsShortMateAfterAnyDefence<2>(), inTwo);
+        }
+    }
+    EXPECT_GT(positions, 250);
+    EXPECT_GT(mateInOneAfterAll, 20);
+    EXPECT_GT(shortMateAfterAll, mateInOneAfterAll / 20);
+}
+
+TEST(AfterAnyDefence, BlackWithoutMoves)
+{
+    struct TCase {
+        const char* fen;  // White to move; the move below leaves Black without a move
+        const char* move;
+        bool mated;
+    } const cases[] = {
+        {"7k/Q7/6K1/8/8/8/8/8 w - - 0 1", "Qa7-g7", true},
+        {"7k/Q7/6K1/8/8/8/8/8 w - - 0 1", "Qa7-f7", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 9);
+        TChessboard& child = Play(p.node, c.move);
+        EXPECT_EQ(child.IsImmediateMateAfterAnyDefence(), c.mated);
+        EXPECT_EQ(child.FindMoveThatMatesInTwoMovesAfterAnyDefence(), c.mated);
+        EXPECT_EQ(child.FindMoveThatMatesInFourMovesAfterAnyDefence<false>(), c.mated);
+        EXPECT_EQ(child.IsMateInFourMovesAfterAnyBlackAnswer(), c.mated);
+    }
+}
+
+// Black's short mates on small positions: a black rook threatening mate on the first rank.
+TEST(BlackShortMates, ThreatsOfTheBlackRook)
+{
+    const char* threat = "8/8/8/8/8/6k1/r7/7K w - - 0 1";   // only Kg1, then Ra1#
+    const char* defended = "8/8/8/8/8/6k1/r7/R6K w - - 0 1";  // Ra1 takes care of it
+    {
+        TPosition p(threat, 5);
+        unsigned char before[sizeof(TChessboard)];
+        std::memcpy(before, &p.node, sizeof before);
+        EXPECT_EQ(p.node.FindMoveThatMates4Black<false>(), 1);
+        EXPECT_EQ(p.node.FindMoveThatMates4Black<true>(), 1);
+        EXPECT_EQ(std::memcmp(before, &p.node, sizeof before), 0);
+        EXPECT_FALSE(p.node.CanWhiteAvoidImmediateMate());
+        EXPECT_FALSE(p.node.CanWhiteAvoidMateInTwoMoves());
+        EXPECT_TRUE(p.node.CanBlackMateAfterAnyResponse());
+        TChessboard& black = Play(p.node, "Kh1-g1");
+        EXPECT_EQ(black.FindMoveThatMates4Black<false>(), 1);
+        EXPECT_TRUE(black.FindMove4BlackThatMatesInTwoMoves());
+        EXPECT_TRUE(black.CanBlackMate());
+    }
+    {
+        TPosition p(defended, 5);
+        EXPECT_EQ(p.node.FindMoveThatMates4Black<false>(), 1);
+        EXPECT_TRUE(p.node.CanWhiteAvoidImmediateMate());
+        EXPECT_TRUE(p.node.CanWhiteAvoidMateInTwoMoves());
+        EXPECT_FALSE(p.node.CanBlackMateAfterAnyResponse());
+        // After Ra1-b1 the rook checks only from h2, and the king steps to g1.
+        TChessboard& black = Play(p.node, "Ra1-b1");
+        EXPECT_EQ(black.FindMoveThatMates4Black<false>(), 0);
+        EXPECT_FALSE(black.CanBlackMate());
+        // A lone king mates nobody; the node keeps its heuristics.
+        TPosition q(defended, 5);
+        TChessboard& lone = Play(q.node, "Ra1:a2");
+        const uint32_t sh = lone.m_nSpecialHeuristics;
+        EXPECT_FALSE(lone.FindMove4BlackThatMatesInTwoMoves());
+        EXPECT_EQ(lone.m_nSpecialHeuristics, sh);
+        // Black in check answers the check first.
+        TPosition r(defended, 5);
+        EXPECT_EQ(Play(r.node, "Ra1-g1").FindMoveThatMates4Black<false>(), 0);
+    }
+    // White in check: the question has no answer.
+    TPosition checked("8/8/8/8/8/6k1/8/r6K w - - 0 1", 5);
+    EXPECT_EQ(checked.node.FindMoveThatMates4Black<false>(), -1);
+    // White without a move: stalemated escapes, checkmated does not.
+    EXPECT_FALSE(TPosition("8/8/8/8/8/1q6/8/K6k w - - 0 1", 5).node.CanBlackMateAfterAnyResponse());
+    EXPECT_TRUE(TPosition("8/8/8/8/8/2k5/1q6/K7 w - - 0 1", 5).node.CanBlackMateAfterAnyResponse());
+}
+
+// The extended mate in one never claims more than a mate in two, always finds the mate in
+// one, and with a single ply left is the plain mate in one; over random positions both
+// extensions find mates the plain finder does not.
+TEST(MateInOne, ExtensionsStayWithinTheMateInTwo)
+{
+    int positions = 0, extendedOne = 0, extendedThree = 0;
+    for (const std::string& fen : PlayablePositions(1500, 4242, 3)) {
+        SCOPED_TRACE(fen);
+        ++positions;
+        TPosition p(fen, 3);
+        unsigned char before[sizeof(TChessboard)];
+        std::memcpy(before, &p.node, sizeof before);
+        const bool plain = p.node.FindMoveThatMates<0, 0, true>() != 0;
+        const bool one = p.node.FindMoveThatMates<0, 1, true>() != 0;
+        const bool three = p.node.FindMoveThatMates<0, 3, true>() != 0;
+        EXPECT_EQ(std::memcmp(before, &p.node, sizeof before), 0);
+        if (plain) {
+            EXPECT_TRUE(one);
+            EXPECT_TRUE(three);
+            continue;
+        }
+        if (one || three) {
+            EXPECT_TRUE(PlainMatesWithin(p.node, 2));
+        }
+        extendedOne += one;
+        extendedThree += three;
+        // The recording form leaves a move in the slot that mates in one or two.
+        p.info.m_quickMateMove = TMove{};
+        EXPECT_EQ((p.node.FindMoveThatMates<1, 1, true>() != 0), one);
+        if (one) {
+            TChessboard& child = Play(p.node, p.Text(p.info.m_quickMateMove));
+            EXPECT_TRUE(PlainMatedAfterEveryDefence(child, 1));
+        }
+        TPosition single(fen, 1);
+        EXPECT_EQ((single.node.FindMoveThatMates<0, 1, true>() != 0), plain);
+        EXPECT_EQ((single.node.FindMoveThatMates<0, 3, true>() != 0), plain);
+    }
+    EXPECT_GT(positions, 900);
+    EXPECT_GT(extendedOne, 5);
+    EXPECT_GT(extendedThree, 0);
+}
+
+TEST(Stalemate, WhiteMovesThatStalemate)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool someMove;
+    } const cases[] = {
+        // Qc1-c7 takes b8 from the cornered king without check.
+        {"cornered_king", "k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", true},
+        // Only Qg1:h2 stalemates: the knight is Black's one mobile piece.
+        {"capture_of_the_lone_knight", "k7/8/1K6/8/8/8/7n/6Q1 w - - 0 1", true},
+        // Black's pawn can always move.
+        {"free_pawn", "k7/8/1K6/8/8/p7/8/2Q5 w - - 0 1", false},
+        {"king_in_the_open", "8/8/8/3k4/8/8/8/R3K3 w - - 0 1", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 5);
+        unsigned char before[sizeof(TChessboard)];
+        std::memcpy(before, &p.node, sizeof before);
+        EXPECT_EQ(p.node.IsStaleMateAfterOneOfWhiteMoves(), c.someMove);
+        EXPECT_EQ(std::memcmp(before, &p.node, sizeof before), 0);
+    }
+}
+
+TEST(Stalemate, GivenMove)
+{
+    struct TCase {
+        const char* fen;
+        unsigned char from, to, promotion;
+        bool stalemate;
+    } const cases[] = {
+        // g8 without a piece named becomes a queen, whose diagonal takes a2.
+        {"8/6P1/8/8/8/8/2K5/k7 w - - 0 1", 54, 62, 0, true},
+        {"8/6P1/8/8/8/8/2K5/k7 w - - 0 1", 54, 62, PT_ROOK, false},
+        {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 2, 50, 0, true},
+        // A check is no stalemate.
+        {"k7/8/1K6/8/8/8/8/2Q5 w - - 0 1", 2, 58, 0, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 5);
+        unsigned char before[sizeof(TChessboard)];
+        std::memcpy(before, &p.node, sizeof before);
+        EXPECT_EQ(p.node.IsStaleMateIfMove(TMove{c.from, c.to, c.promotion, 0}), c.stalemate);
+        EXPECT_EQ(std::memcmp(before, &p.node, sizeof before), 0);
+    }
+}
+
+}  // namespace

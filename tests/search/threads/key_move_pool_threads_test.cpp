@@ -1,0 +1,294 @@
+// The key-move thread pool: the same key sets as the single-threaded root search on problems
+// with known keys, the hand-out of key moves, the thread-count adaptation, the time limit and
+// stops, pauses and resumes from another thread. Every test ends with the registry empty and
+// no search thread counted as running.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "chess/search/threads/key_move_pool.h"
+#include "chess/search/threads/multithread_counters.h"
+#include "chess/search/threads/thread_registry.h"
+#include "chess/util/options.h"
+#include "search/support/keyed_problems.h"
+#include "search/support/mate_problem.h"
+
+namespace {
+
+struct TPoolRun {
+    signed char result = 0;
+    std::set<std::string> keys;
+    bool timedOut = false;
+};
+
+// Solves `fen` as a mate in `moves` with the pool of `threads` workers (all solutions unless
+// `mode` says otherwise).
+TPoolRun RunPool(const std::string& fen, int moves, int threads,
+                 unsigned char mode = SM_ALL_SOLUTIONS)
+{
+    TProblem problem;
+    EXPECT_TRUE(test_support::SetUpMateProblem(problem, fen, moves)) << fen;
+    TChessboard& root = *problem.GetChessboard();
+    const int plies = 2 * moves - 1;
+    root.PrepareFindMate(plies, false, nullptr);
+    problem.m_nSolutionMode = mode;
+    const TChessboard position = root;
+    TMultiThreadChessboard pool(root, threads);
+    TMoves<TMove> solutions;
+    TPoolRun run;
+    run.result = pool.FindMateMultiThread<false, false>(plies, &solutions, false, &run.timedOut);
+    for (const TMove& move : solutions) run.keys.insert(test_support::KeyMoveText(position, move));
+    return run;
+}
+
+void ExpectNothingLeftRunning()
+{
+    EXPECT_EQ(ThreadCreator::Count(), 0u);
+    EXPECT_EQ(g_nMainThreadsRunning.load(), 0);
+    EXPECT_EQ(g_nMainThreadsRunningExclMTLThreads.load(), 0);
+}
+
+struct TEquivalenceCase {
+    const char* name;
+    const char* fen;
+    int moves;
+};
+
+TEST(KeyMovePool, FindsTheKeySetsOfTheSingleThreadedSearch)
+{
+    const TEquivalenceCase cases[] = {
+        {"mate_in_one", "k7/8/1K6/8/8/8/8/7R w - - 0 1", 1},
+        {"mate_in_two", "k7/8/2K5/8/8/8/8/7R w - - 0 1", 2},
+        {"no_mate_in_two", "k7/8/8/8/8/8/8/K6R w - - 0 1", 2},
+        {"mate_in_three", "8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 3},
+        {"mate_in_four", "8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4},
+    };
+    for (const TEquivalenceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem oracleProblem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(oracleProblem, c.fen, c.moves));
+        const std::set<std::string> oracle = test_support::FindKeyMoves(oracleProblem, c.moves);
+        for (int threads : {2, 3, 8})
+            for (int run = 0; run < 10; ++run) {
+                SCOPED_TRACE(threads);
+                const TPoolRun r = RunPool(c.fen, c.moves, threads);
+                EXPECT_EQ(r.keys, oracle);
+                EXPECT_EQ(r.result, oracle.empty() ? 0 : 1);
+                ExpectNothingLeftRunning();
+            }
+    }
+    EXPECT_EQ(RunPool("k7/8/1K6/8/8/8/8/7R w - - 0 1", 1, 4).keys,
+              (std::set<std::string>{"Rh1-h8"}));
+}
+
+TEST(KeyMovePool, SolvesThePublishedKeySets)
+{
+    for (const test_support::TKeyedProblem& c : test_support::KeyedProblems()) {
+        SCOPED_TRACE(c.name);
+        for (int threads : {2, 4}) {
+            EXPECT_EQ(RunPool(c.fen, c.moves, threads).keys, c.keys) << threads << " threads";
+            const TPoolRun single = RunPool(c.fen, c.moves, threads, SM_ONE_SOLUTION);
+            EXPECT_EQ(single.keys.size(), c.keys.empty() ? 0u : 1u);
+            for (const std::string& key : single.keys) EXPECT_TRUE(c.keys.count(key)) << key;
+        }
+        ExpectNothingLeftRunning();
+    }
+}
+
+TEST(KeyMovePool, NoLegalWhiteMoveStartsNoWorker)
+{
+    std::atomic<int> started{0};
+    ThreadCreator::s_fnBeforeInsert = [&] { ++started; };
+    const TPoolRun r = RunPool("8/8/8/8/8/1k6/p7/K7 w - - 0 1", 2, 4);
+    ThreadCreator::s_fnBeforeInsert = nullptr;
+    EXPECT_EQ(r.result, 0);
+    EXPECT_TRUE(r.keys.empty());
+    EXPECT_EQ(started.load(), 0);
+    ExpectNothingLeftRunning();
+}
+
+TEST(KeyMovePool, HandsOutTheLeastHandedOutOpenMove)
+{
+    struct TCase {
+        const char* name;
+        std::vector<signed char> flags;
+        std::vector<uint8_t> handedOut;
+        std::vector<uint8_t> inProgress;
+        uint8_t minCount;
+        bool acceptShared;
+        bool expected;
+        uint8_t index;
+        bool same;
+    };
+    const signed char OPEN = (signed char)254, AGAIN = (signed char)255;
+    const TCase cases[] = {
+        {"every_move_closed", {0, 1, 0}, {1, 1, 1}, {0, 0, 0}, 0, false, false, 0, false},
+        {"min_count_above_every_count", {OPEN, AGAIN}, {0, 1}, {0, 0}, 2, false, false, 0, false},
+        {"tie_goes_to_the_lower_index", {0, AGAIN, AGAIN}, {0, 1, 1}, {0, 0, 0}, 1, false, true, 1, false},
+        {"fewest_hand_outs_win", {AGAIN, AGAIN, AGAIN}, {2, 1, 1}, {0, 0, 0}, 0, false, true, 1, false},
+        {"count_255_never_qualifies", {AGAIN, AGAIN}, {255, 255}, {0, 0}, 0, false, false, 0, false},
+        {"a_searched_move_is_not_shared", {OPEN}, {1}, {1}, 0, false, false, 0, false},
+        {"shared_when_the_caller_accepts", {OPEN, 0}, {1, 1}, {1, 0}, 0, true, true, 0, true},
+    };
+    const bool option = g_bLetAnalyzeTheSameMoveInTwoThreads;
+    g_bLetAnalyzeTheSameMoveInTwoThreads = true;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, "k7/8/2K5/8/8/8/8/7R w - - 0 1", 2));
+        TMultiThreadChessboard pool(*problem.GetChessboard(), 2);
+        std::vector<TMove> moves;
+        for (std::size_t i = 0; i < c.flags.size(); ++i)
+            moves.push_back(TMove{7, (unsigned char)(15 + 8 * i), 0, 0});
+        pool.FillFirstMoves(moves.data(), (unsigned)moves.size());
+        pool.m_openFlags = c.flags;
+        pool.m_handedOut = c.handedOut;
+        pool.m_inProgress = c.inProgress;
+        TMove move{0, 0, 0, 0};
+        uint8_t count = 0, index = 99, total = 0;
+        bool same = c.acceptShared;
+        ASSERT_EQ(pool.GetNextThreadMove(c.minCount, move, count, same, &index, &total), c.expected);
+        if (!c.expected) continue;
+        EXPECT_EQ(index, c.index);
+        EXPECT_EQ(move, moves[c.index]);
+        EXPECT_EQ(count, c.handedOut[c.index]);
+        EXPECT_EQ(pool.m_handedOut[c.index], c.handedOut[c.index] + 1);
+        EXPECT_EQ(same, c.same);
+        EXPECT_EQ(total, moves.size());
+    }
+    g_bLetAnalyzeTheSameMoveInTwoThreads = option;
+}
+
+TEST(KeyMovePool, AdaptsTheThreadCountOnce)
+{
+    TThreadAdaptation a{};
+    a.depth = 14;
+    a.mayRerun = true;
+    a.threads = 4;
+    a.keyMoves = 6;
+    a.cpus = 4;
+    unsigned char adapted = 0;
+    EXPECT_EQ(AdaptThreadCount(a, adapted), -6);
+    EXPECT_EQ(adapted, 1);
+    EXPECT_EQ(AdaptThreadCount(a, adapted), 0) << "the rerun keeps its count";
+    adapted = 0;
+    a.miniature = true;
+    EXPECT_EQ(AdaptThreadCount(a, adapted), 0);
+    a.miniature = false;
+    a.depth = 13;
+    EXPECT_EQ(AdaptThreadCount(a, adapted), 0);
+    a.depth = 14;
+    a.keyMoves = 40;
+    a.demand = 0;
+    EXPECT_EQ(AdaptThreadCount(a, adapted), -6) << "many quiet key moves: half as many again";
+}
+
+// An opening position with queens on both sides, asked for a mate in seven that it does not
+// have: its search takes far longer than the time limits and stops below.
+constexpr const char* LONG_NO_MATE =
+    "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1";
+constexpr int LONG_MOVES = 7;
+// A quieter long search for the stop cycles, a mate in five it does not have: its root is
+// ordered quickly and its search takes seconds.
+constexpr const char* LONG_QUIET = "1q1nk3/8/8/8/8/8/8/1Q2KBN1 w - - 0 1";
+constexpr int QUIET_MOVES = 5;
+
+// A lone white queen against one free black rook runs on one multithreading level.
+TEST(KeyMovePool, SingleLevelForALoneQueenAgainstOneFreeRook)
+{
+    const struct {
+        const char* name;
+        const char* fen;
+        unsigned char levels;
+        bool cleared;
+        uint32_t heuristics;
+        bool reduced;
+    } cases[] = {
+        {"queen_against_rook", "k7/1r6/8/8/8/8/8/K6Q w - - 0 1", 2, false, 0, true},
+        {"one_level_already", "k7/1r6/8/8/8/8/8/K6Q w - - 0 1", 1, false, 0, false},
+        {"register_cleared", "k7/1r6/8/8/8/8/8/K6Q w - - 0 1", 2, true, 0, false},
+        {"second_white_figure", "k7/1r6/8/8/8/8/8/K5RQ w - - 0 1", 2, false, 0, false},
+        {"free_black_bishop_too", "k7/1r6/8/8/8/8/6b1/K6Q w - - 0 1", 2, false, 0, false},
+        {"forced_mate_search", "k7/1r6/8/8/8/8/8/K6Q w - - 0 1", 2, false, TChessboard::SH_FINDFORCEDMATE, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, 6));
+        TChessboard& root = *problem.GetChessboard();
+        root.PrepareFindMate(11, true, nullptr);
+        root.m_byMode = 1;
+        root.m_nSpecialHeuristics = c.heuristics;
+        EXPECT_EQ(ShouldReduceToSingleLevel(root, c.levels, c.cleared), c.reduced);
+    }
+
+    // A blocked black bishop does not count; with the strict edge heuristics and a lone white
+    // figure the forced-mate search does not prevent the reduction.
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "k7/1r6/8/8/8/8/6b1/K6Q w - - 0 1", 6));
+    TChessboard& root = *problem.GetChessboard();
+    root.PrepareFindMate(11, true, nullptr);
+    root.m_byMode = 1;
+    TThreadInfo& info = root.GetThreadInfo();
+    info.m_arBlockedBlackFigures[2] = 1;
+    root.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE | TChessboard::SH_KEEPKINGONTHEEDGE;
+    info.m_bDontLetKingMove = info.m_bDontLetKingMoveAllowExc = 1;
+    EXPECT_TRUE(ShouldReduceToSingleLevel(root, 2, false));
+    info.m_bDontLetKingMoveAllowExc = 0;
+    EXPECT_FALSE(ShouldReduceToSingleLevel(root, 2, false));
+}
+
+TEST(KeyMovePool, TheTimeLimitEndsTheRun)
+{
+    const int32_t limit = TChessboard::nSolveMaxSeconds;
+    TChessboard::nSolveMaxSeconds = 1;
+    auto run = std::async(std::launch::async, [] { return RunPool(LONG_NO_MATE, LONG_MOVES, 4); });
+    const bool ended = run.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
+    TChessboard::nSolveMaxSeconds = limit;
+    ASSERT_TRUE(ended) << "the run did not end";
+    const TPoolRun r = run.get();
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_TRUE(r.keys.empty());
+    ExpectNothingLeftRunning();
+}
+
+TEST(KeyMovePool, StopPauseAndResumeFromAnotherThreadNeverHang)
+{
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        SCOPED_TRACE(cycle);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, LONG_QUIET, QUIET_MOVES));
+        TChessboard& root = *problem.GetChessboard();
+        root.PrepareFindMate(2 * QUIET_MOVES - 1, false, nullptr);
+        problem.m_nSolutionMode = cycle % 2 ? SM_ALL_SOLUTIONS : SM_ONE_SOLUTION;
+        TMultiThreadChessboard pool(root, 8);
+        auto run = std::async(std::launch::async, [&] {
+            TMoves<TMove> solutions;
+            bool timedOut = false;
+            return pool.FindMateMultiThread<false, false>(2 * QUIET_MOVES - 1, &solutions, false,
+                                                          &timedOut);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(cycle % 5));
+        problem.PauseAllThreads();
+        std::this_thread::sleep_for(std::chrono::milliseconds(cycle % 3));
+        problem.UnpauseAllThreads();
+        problem.StopAllThreads();
+        // A stop that came before the run cleared the block is repeated until the run ends.
+        bool ended = false;
+        for (int wait = 0; wait < 6000 && !ended; ++wait) {
+            ended = run.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready;
+            if (!ended) problem.StopAllThreads();
+        }
+        ASSERT_TRUE(ended) << "the run hangs";
+        EXPECT_EQ(run.get(), 0);
+        ExpectNothingLeftRunning();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include "chess/search/threads/thread_info.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+TEST(ThreadInfo, FreshRecordHasTheDocumentedDefaults)
+{
+    TChessboard root{};
+    auto stack = MakeChessboardStack(&root);
+    const TThreadInfo& info = stack->m_threadInfo;
+    EXPECT_EQ(info.m_shThreadId, 0);
+    EXPECT_EQ(info.m_nThreadsPerLevel, 1);
+    EXPECT_EQ(info.m_nFFMLevel, 2);
+    EXPECT_EQ(info.m_chFFMWithOtherHeuristics, -1);
+    EXPECT_EQ(info.m_bRelaxHeuristics, 1);
+    EXPECT_EQ(info.m_bRunPassWithoutHeuristics, 1);
+    EXPECT_EQ(info.m_bLogMoves, 1);
+    EXPECT_EQ(info.m_pMovesLog, nullptr);
+    EXPECT_EQ(info.m_bDontLetKingMove, 1);
+    EXPECT_EQ(info.m_bDontLetKingMoveAllowExc, 0);
+    EXPECT_EQ(info.m_shUnwindDepth, -1);
+    EXPECT_EQ(info.m_cUnwindCode, -2);
+    EXPECT_EQ(info.m_pSearchRootBoard, &root);
+    EXPECT_EQ(info.m_arCurMoveIndex[0], 255);
+    EXPECT_EQ(info.m_arBlockedBlackFigures[0], -1);
+}
+
+// A fresh record applies no sea snake; a configuration travels with a copy of the record for
+// another thread; clearing gives the none values back, with the heuristic still allowed.
+TEST(ThreadInfo, SeaSnakeRecordsStartEmptyAndTravelWithACopy)
+{
+    TThreadInfo info;
+    auto expectNone = [](const TThreadInfo& record) {
+        EXPECT_FALSE(record.m_seaSnakeInfo.IsSeaSnake());
+        EXPECT_EQ(record.m_seaSnakeInfo.m_cApproachSquare, -1);
+        EXPECT_EQ(record.m_seaSnakeInfo.m_cPinnedBlackRook, -1);
+        EXPECT_EQ(record.m_seaSnakeInfo.m_cForcingReturnPiece, -1);
+        EXPECT_EQ(record.m_seaSnakeInfo.m_pendulumArea.Size(), 0);
+        EXPECT_EQ(record.m_seaSnakeInfoEx.m_availability[0], TChessboard::TSeaSnakeInfoEx::NOT_COMPUTED);
+        EXPECT_EQ(record.m_seaSnakeInfoEx.m_availability[63], TChessboard::TSeaSnakeInfoEx::NOT_COMPUTED);
+        EXPECT_EQ(record.m_seaSnakeInfoEx.m_cPathLength, 0);
+        EXPECT_EQ(record.m_seaSnakeInfoEx.m_blockingWhitePawns.m_nCount, 0);
+        EXPECT_EQ(record.m_seaSnakeDoomedFigures.Size(), 0);
+        EXPECT_EQ(record.m_seaSnakeReleasedPawns.Size(), 0);
+        EXPECT_TRUE(record.m_bSeaSnakeEnabled);
+        EXPECT_FALSE(record.m_bSeaSnakeCompletionFailed);
+        EXPECT_EQ(record.m_cSeaSnakeTurnBackMode, 0);
+    };
+    expectNone(info);
+
+    info.m_seaSnakeInfo.m_cPendulumSquare2 = 50;
+    info.m_seaSnakeInfo.m_cPendulumSquare1 = 41;
+    info.m_seaSnakeInfo.m_pendulumArea.Insert(41);
+    info.m_seaSnakeInfoEx.m_availability[12] = 3;
+    info.m_seaSnakeDoomedFigures.Insert(60);
+    info.m_bSeaSnakeEnabled = false;
+    info.m_cSeaSnakeTurnBackMode = 2;
+    const TThreadInfo copy(info);
+    EXPECT_TRUE(copy.m_seaSnakeInfo.IsSeaSnake());
+    EXPECT_EQ(copy.m_seaSnakeInfo.m_cPendulumSquare1, 41);
+    EXPECT_TRUE(copy.m_seaSnakeInfo.m_pendulumArea.Contains(41));
+    EXPECT_EQ(copy.m_seaSnakeInfoEx.m_availability[12], 3);
+    EXPECT_TRUE(copy.m_seaSnakeDoomedFigures.Contains(60));
+    EXPECT_FALSE(copy.m_bSeaSnakeEnabled);
+    EXPECT_EQ(copy.m_cSeaSnakeTurnBackMode, 2);
+
+    info.Init<false>(false);
+    EXPECT_TRUE(info.m_bSeaSnakeEnabled) << "every new search may use the heuristic again";
+    info.ClearSeaSnakeRecords();
+    expectNone(info);
+}
+
+TEST(ThreadInfo, InitKeepsRootsOnlyWhenAsked)
+{
+    TChessboard root{};
+    auto stack = MakeChessboardStack(&root);
+    TThreadInfo& info = stack->m_threadInfo;
+    info.m_pThreadRootBoard = &root;
+    info.m_keyMove = TMove{12, 28, 0, 0};
+    info.m_arBlockedBlackFigures[1] = 2;
+
+    info.Init<true>(true);
+    EXPECT_EQ(info.m_pSearchRootBoard, &root);
+    EXPECT_EQ(info.m_pThreadRootBoard, &root);
+    EXPECT_EQ(info.m_keyMove.to, 28) << "Init<true> keeps the key move";
+    EXPECT_EQ(info.m_arBlockedBlackFigures[1], 2);
+
+    info.Init<false>(false);
+    EXPECT_EQ(info.m_pSearchRootBoard, nullptr);
+    EXPECT_EQ(info.m_pThreadRootBoard, nullptr);
+    EXPECT_EQ(info.m_keyMove.to, 0);
+    EXPECT_EQ(info.m_arBlockedBlackFigures[1], -1);
+}
+
+TEST(ThreadInfo, CopyClearsMoveListsAndKeepsEverythingElse)
+{
+    TThreadInfo info;
+    TMove moves[3] = {};
+    info.m_arMoveList[7] = moves;
+    info.m_arMoveCount[7] = 3;
+    info.m_arCurMoveIndex[7] = 1;
+    info.m_nFFMLevel = 5;
+    info.m_solutionMoves.push_back(TMove{1, 2, 0, 0});
+
+    TThreadInfo copy(info);
+    EXPECT_EQ(copy.m_arMoveList[7], nullptr);
+    EXPECT_EQ(copy.m_arMoveCount[7], 3);
+    EXPECT_EQ(copy.m_arCurMoveIndex[7], 1);
+    EXPECT_EQ(copy.m_nFFMLevel, 5);
+    EXPECT_EQ(copy.m_solutionMoves.size(), 1u);
+}
+
+TEST(ThreadInfo, StackCopyLinksEveryNodeToTheNewStackAndLeavesTheSourceAlone)
+{
+    TChessboard root{};
+    auto stack = MakeChessboardStack(&root);
+    for (int i = 0; i < TChessboard::TChessboardStack::SLOTS; ++i) {
+        stack->m_pBoards[i].m_pStack = stack.get();
+        stack->m_pBoards[i].m_pParent = &root;
+    }
+    stack->m_pBoards[10].m_nPliesLeft = 9;
+    TChessboard newRoot{};
+    std::unique_ptr<TChessboard::TChessboardStack> copy(stack->Copy(&newRoot));
+
+    for (int i = 0; i < TChessboard::TChessboardStack::SLOTS; ++i) {
+        ASSERT_EQ(copy->m_pBoards[i].m_pStack, copy.get());
+        ASSERT_EQ(copy->m_pBoards[i].m_pParent, &root) << "parent links keep pointing upwards";
+        ASSERT_EQ(stack->m_pBoards[i].m_pStack, stack.get());
+    }
+    EXPECT_EQ(copy->m_pBoards[10].m_nPliesLeft, 9);
+    EXPECT_EQ(copy->m_threadInfo.m_pSearchRootBoard, &newRoot);
+    EXPECT_EQ(copy->m_threadInfo.m_pThreadRootBoard, &newRoot);
+    EXPECT_EQ(stack->m_threadInfo.m_pSearchRootBoard, &root);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ThreadInfo, CopiesShareTheMovesLogButOnlyItsOpenerClosesIt)
+{
+    TThreadInfo owner;
+    owner.m_pMovesLog = std::tmpfile();
+    ASSERT_NE(owner.m_pMovesLog, nullptr);
+    owner.m_bMovesLogOwner = 1;
+    {
+        TThreadInfo copy(owner);  // a thread started from this one
+        EXPECT_EQ(copy.m_pMovesLog, owner.m_pMovesLog);
+        TThreadInfo backup;
+        backup = owner;           // a backup of the whole state, dropped afterwards
+        EXPECT_EQ(backup.m_pMovesLog, nullptr) << "assignment keeps the destination's own log";
+        owner = copy;             // assigning a backup back keeps the owner's log
+    }
+    EXPECT_EQ(owner.m_bMovesLogOwner, 1);
+    EXPECT_GE(std::fputs("still open\n", owner.m_pMovesLog), 0);
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// The registry of the search threads and the thread-side stop requests: groups that finish at
+// once lose no completion, names are bounded, additional ids are the smallest free ones, and a
+// thread's own stop request gives way to a pending stop.
+
+#include "chess/search/threads/thread_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "chess/problems/problem.h"
+#include "chess/search/threads/thread_info.h"
+
+namespace {
+
+std::atomic<bool> g_release{false};
+std::atomic<int> g_ran{0};
+
+uint32_t WaitForRelease(void*)
+{
+    while (!g_release.load()) std::this_thread::yield();
+    ++g_ran;
+    return 0;
+}
+
+uint32_t ReturnAtOnce(void*)
+{
+    ++g_ran;
+    return 0;
+}
+
+uint32_t Throw(void*) { throw std::runtime_error("failed on purpose"); }
+
+TEST(ThreadRegistry, SixtyFourThreadsThatEndAtOnceAreAllCounted)
+{
+    g_release = false;
+    g_ran = 0;
+    {
+        ThreadCreator::ThreadNotificationData block(64);
+        for (int i = 0; i < 64; ++i)
+            ThreadCreator::CreateThread(block, WaitForRelease, nullptr, true, "group");
+        EXPECT_EQ(block.created, 64u);
+        EXPECT_EQ(block.pending.load(), 64u) << "no thread has finished yet";
+        EXPECT_EQ(ThreadCreator::Count(), 64u);
+        g_release = true;
+        std::unique_lock<std::mutex> lock(block.allMutex);
+        ASSERT_TRUE(block.allFinished.wait_for(lock, std::chrono::seconds(60),
+                                               [&] { return block.pending.load() == 0; }));
+        for (int i = 0; i < 64; ++i) EXPECT_TRUE(block.entries[i]->completed.load());
+    }
+    EXPECT_EQ(g_ran.load(), 64);
+    EXPECT_EQ(ThreadCreator::Count(), 0u);
+    EXPECT_EQ(ThreadCreator::LiveThreads(), 0u);
+}
+
+TEST(ThreadRegistry, ACompletionBeforeTheEntryIsInsertedIsNotLost)
+{
+    g_ran = 0;
+    ThreadCreator::s_fnBeforeInsert = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
+    {
+        ThreadCreator::ThreadNotificationData block(8);
+        for (int i = 0; i < 8; ++i) ThreadCreator::CreateThread(block, ReturnAtOnce, nullptr, true, nullptr);
+        std::unique_lock<std::mutex> lock(block.allMutex);
+        EXPECT_TRUE(block.allFinished.wait_for(lock, std::chrono::seconds(60),
+                                               [&] { return block.pending.load() == 0; }));
+    }
+    ThreadCreator::s_fnBeforeInsert = nullptr;
+    EXPECT_EQ(g_ran.load(), 8);
+    EXPECT_EQ(ThreadCreator::Count(), 0u);
+}
+
+TEST(ThreadRegistry, AThrowingProcedureStillCompletes)
+{
+    {
+        ThreadCreator::ThreadNotificationData block(2);
+        ThreadCreator::CreateThread(block, Throw, nullptr, true, "throws");
+        ThreadCreator::CreateThread(block, ReturnAtOnce, nullptr, true, "returns");
+    }
+    EXPECT_EQ(ThreadCreator::Count(), 0u);
+}
+
+TEST(ThreadRegistry, NamesKeepAtMost31Characters)
+{
+    const std::string forty(40, 'x');
+    ThreadCreator::ThreadNotificationData block(2);
+    ThreadCreator::ThreadData* named = ThreadCreator::CreateThread(block, ReturnAtOnce, nullptr, true, forty.c_str());
+    ThreadCreator::ThreadData* unnamed = ThreadCreator::CreateThread(block, ReturnAtOnce, nullptr, true, nullptr);
+    EXPECT_EQ(std::string(named->name), forty.substr(0, 31));
+    EXPECT_EQ(std::string(unnamed->name), "");
+}
+
+TEST(ThreadRegistry, AThreadBeyondTheBudgetIsRefusedAfterItsRetries)
+{
+    g_release = false;
+    ThreadCreator::s_nBudgetOverride = 1;
+    {
+        ThreadCreator::ThreadNotificationData block(2);
+        ThreadCreator::CreateThread(block, WaitForRelease, nullptr, true, "first");
+        EXPECT_THROW(ThreadCreator::CreateThread(block, ReturnAtOnce, nullptr, true, "second"),
+                     std::runtime_error);
+        EXPECT_EQ(block.expected, 1u);
+        EXPECT_EQ(block.pending.load(), 1u);
+        g_release = true;
+    }
+    ThreadCreator::s_nBudgetOverride = 0;
+    EXPECT_EQ(ThreadCreator::Count(), 0u);
+}
+
+TEST(ThreadRegistry, AdditionalIdsAreTheSmallestFreeOnes)
+{
+    TAdditionalThreads ids;
+    EXPECT_EQ(ids.getNewId(8), 12) << "an empty set starts at one and a half times 8";
+    EXPECT_EQ(ids.getNewId(8), 13);
+    EXPECT_EQ(ids.getNewId(8), 14);
+    EXPECT_EQ(ids.getNewId(8), 15);
+    ids.releaseId(14);
+    EXPECT_EQ(ids.getNewId(8), 14) << "{12, 13, 15} in use";
+    EXPECT_EQ(ids.getNewId(8), 16);
+    ids.releaseId(13);
+    EXPECT_EQ(ids.getNewId(8), 13);
+}
+
+TEST(ThreadRegistry, SelfStopGivesWayToAPendingStop)
+{
+    struct TCase {
+        const char* name;
+        uint8_t level;
+        int16_t target;
+        bool set;
+    };
+    const TCase cases[] = {
+        {"running", 0, TProblem::ALL_THREADS, true},
+        {"pause for all", 1, TProblem::ALL_THREADS, true},
+        {"stop for all pending", 3, TProblem::ALL_THREADS, false},
+        {"own stop pending", 3, 2, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        TChessboard& node = *problem.GetChessboard();
+        node.GetThreadInfo().m_shThreadId = 2;
+        problem.m_nStopLevel = c.level;
+        problem.m_shStopThread = c.target;
+        EXPECT_EQ(node.SelfStopThread(7), c.set);
+        EXPECT_EQ(problem.m_nStopLevel.load(), c.set ? 3 : c.level);
+        EXPECT_EQ(problem.m_shStopThread.load(), c.set ? 2 : c.target);
+        EXPECT_EQ(node.GetThreadInfo().m_nStopReason, c.set ? 7 : 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,671 @@
+// The move orderings: Black's early verdicts and ranking bytes, White's ranking arithmetic and
+// counts, reply counting on small positions, and the root ordering of key moves.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/white_ordering/move_ordering.h"
+#include "chess/search/white_ordering/reply_counting_impl.h"
+#include "chess/search/white_ordering/sort_indications.h"
+#include "search/support/ordering_node.h"
+
+namespace {
+
+using test_support::SquareMove;
+using TNode = test_support::TOrderingNode;
+
+TMove M(const char* from, const char* to, signed char ranking = 0)
+{
+    return SquareMove(from, to, ranking);
+}
+
+TEST(BlackMoveOrdering, VerdictsLeaveTheNodeAndTheThreadRecordAsTheyWere)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        std::vector<TMove> moves;
+        int result;
+    } const cases[] = {
+        {"mate_first", "k7/8/8/8/8/8/r5PP/7K", {M("a2", "a1"), M("a8", "b8"), M("a2", "b2")}, -2},
+        {"mate_middle", "k7/8/8/8/8/8/r5PP/7K", {M("a8", "b8"), M("a2", "a1"), M("a2", "b2")}, -2},
+        {"mate_last", "k7/8/8/8/8/8/r5PP/7K", {M("a8", "b8"), M("a2", "b2"), M("a2", "a1")}, -2},
+        {"all_illegal", "k7/8/8/8/8/8/8/RR5K", {M("a8", "b8"), M("a8", "b7"), M("a8", "a7")}, 0},
+        {"no_moves", "k7/8/8/8/8/8/8/RR5K", {}, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 14);
+        TThreadInfo& info = t.node.GetThreadInfo();
+        info.m_cAlmostStrictSquare = 17;
+        info.m_shAlmostStrictPly = 33;
+        unsigned char before[sizeof(TChessboard)];
+        std::memcpy(before, &t.node, sizeof before);
+        std::vector<TMove> moves = c.moves;
+        bool dropped = true;
+        const int r = t.node.SortBlackMoves<false, 0, true>((int)moves.size(), moves.data(), dropped);
+        EXPECT_EQ(r, c.result);
+        EXPECT_FALSE(dropped);
+        EXPECT_EQ(info.m_nBlackOrderingNesting, 0);
+        EXPECT_EQ(info.m_cAlmostStrictSquare, 17);
+        EXPECT_EQ(info.m_shAlmostStrictPly, 33);
+        EXPECT_EQ(std::memcmp(before, &t.node, sizeof before), 0);
+        if (c.result == 0) {
+            for (const TMove& m : moves) EXPECT_EQ(m.ranking, 127);
+        }
+    }
+}
+
+// Far from the leaves a black check that White can meet but not survive refutes at once:
+// after Qd1+ Rf1 the queen takes on f1 with mate. When White can take the checking queen the
+// check is not examined further.
+TEST(BlackMoveOrdering, ChecksThatMateWhateverWhiteAnswers)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        int result;
+    } const cases[] = {
+        {"interposition_loses", "7k/8/8/3q4/8/5R2/6PP/7K", -2},
+        {"queen_can_be_taken", "7k/8/8/3q4/8/8/6PP/R6K", 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 18);
+        std::vector<TMove> moves = {M("h8", "g8"), M("d5", "d1")};
+        bool dropped = false;
+        EXPECT_EQ((t.node.SortBlackMoves<false, 0, true>(2, moves.data(), dropped)), c.result);
+        EXPECT_EQ(t.node.GetThreadInfo().m_nBlackOrderingNesting, 0);
+    }
+}
+
+// Legal replies come first in the generator's order, the illegal ones behind them, not kept.
+TEST(BlackMoveOrdering, IllegalRepliesSortBehindTheKeptOnes)
+{
+    TNode t("k7/8/8/8/8/8/8/1R5K", 14);
+    std::vector<TMove> moves = {M("a8", "b8"), M("a8", "a7"), M("a8", "b7")};
+    bool dropped = false;
+    const int kept = t.node.SortBlackMoves<false, 0, true>(3, moves.data(), dropped);
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(moves[0], M("a8", "a7"));
+    EXPECT_EQ(moves[1].ranking, 127);
+    EXPECT_EQ(moves[2].ranking, 127);
+}
+
+TEST(MoveOrderingArithmetic, RankingsAndCounts)
+{
+    EXPECT_EQ(BlackRanking(50, 0), 126);    // 200
+    EXPECT_EQ(BlackRanking(-75, 0), -128);  // -300
+    EXPECT_EQ(BlackRanking(-2, -2), -10);
+    EXPECT_EQ(BlackRanking(31, 2), 126);    // 126
+    EXPECT_EQ(BlackRanking(31, 3), 126);    // 127 is never a ranking
+
+    const int kept[] = {24, 25, 31, 50};
+    const int counted[] = {24, 25, 25, 40};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(WhiteOrderingResult(kept[i], true, false), counted[i]) << kept[i];
+        EXPECT_EQ(WhiteOrderingResult(kept[i], true, true), kept[i]) << kept[i];
+        EXPECT_EQ(WhiteOrderingResult(kept[i], false, false), kept[i]) << kept[i];
+    }
+    // With six pieces in the longest pattern: a plain indication first, then the patterns by
+    // their number of pieces.
+    EXPECT_EQ(IndicationRanking(1, 6), -128);
+    EXPECT_EQ(IndicationRanking(6, 6), -127);
+    EXPECT_EQ(IndicationRanking(2, 6), -123);
+    EXPECT_EQ(IndicationRanking(-1, 6), 125);
+    EXPECT_EQ(WhiteRanking(0, 0, 0, 0), 0);
+    EXPECT_EQ(WhiteRanking(40, 0, 0, 0), 125);
+    EXPECT_EQ(WhiteRanking(-40, 0, 0, 0), -127);
+
+    std::vector<TMove> list = {TMove{0, 1, 0, 0}, TMove{0, 2, 0, 127}, TMove{0, 3, 0, -1},
+                               TMove{0, 4, 0, 5}};
+    std::qsort(list.data(), list.size(), sizeof(TMove), TMove::answerComparer);
+    std::vector<int> bytes;
+    for (const TMove& m : list) bytes.push_back((unsigned char)m.ranking);
+    EXPECT_EQ(bytes, (std::vector<int>{0, 5, 127, 255}));
+}
+
+// White's ordering at a search node returns a permutation of its input with the illegal moves
+// at the end, and the indicated move first.
+TEST(WhiteMoveOrdering, PermutesTheMovesAndPutsTheIndicatedOneFirst)
+{
+    TNode t("7k/8/8/8/8/8/1R6/K7", 13);
+    t.problem.m_sortIndications2.FromString("4.Rb2-b7");
+    TMove moves[64];
+    const int n = mate_search::GenerateWhiteMoves(t.node, moves);
+    std::vector<TMove> input(moves, moves + n);
+    int mate = 0;
+    unsigned char best = 0;
+    const int kept = t.node.SortWhiteMoves(n, moves, mate, best, false, nullptr);
+    EXPECT_EQ(kept, n);
+    EXPECT_EQ(mate, 0);
+    EXPECT_EQ(moves[0], M("b2", "b7"));
+    EXPECT_EQ(moves[0].ranking, -128);
+    std::vector<TMove> output(moves, moves + n);
+    std::sort(input.begin(), input.end());
+    std::sort(output.begin(), output.end());
+    EXPECT_EQ(input, output);
+    EXPECT_EQ(t.node.GetThreadInfo().m_nWhiteOrderingNesting, 0);
+}
+
+// With the key white figure kept, White's ordering drops the moves that take the key rook off
+// its line below the root and puts them last at the root; a move the sort indications ask for
+// stays. The rook a8 pins the knight b8 against the king h8: its moves down the a-file leave
+// the line, the capture on b8 keeps to it.
+TEST(WhiteMoveOrdering, MovesOffTheKeyFiguresLine)
+{
+    struct TCase {
+        const char* name;
+        bool root;
+        const char* indication;
+        int dropped;
+        signed char offLineRanking;
+    } const cases[] = {
+        {"below_the_root", false, nullptr, 6, 127},
+        {"at_the_root", true, nullptr, 0, 124},
+        {"indicated_below_the_root", false, "4.Ra8-a4", 5, 127},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t("Rn5k/8/8/8/8/8/8/K7", 13);
+        if (c.root) t.node.m_nTaskPlies = 13;
+        if (c.indication) t.problem.m_sortIndications2.FromString(c.indication);
+        TThreadInfo& info = t.node.GetThreadInfo();
+        info.m_chKeyWhiteFigure = (signed char)M("a8", "a8").from;
+        info.m_cKeyWhiteFigure2 = M("b8", "b8").from;
+        info.m_bKeyWhiteFigurePinned = 1;
+        t.node.m_nSpecialHeuristics = TChessboard::SH_KEYWHITEFIGURE;
+        TMove moves[64];
+        const int n = mate_search::GenerateWhiteMoves(t.node, moves);
+        int mate = 0;
+        unsigned char best = 0;
+        const int kept = t.node.SortWhiteMoves(n, moves, mate, best, false, nullptr);
+        EXPECT_EQ(kept, n - c.dropped);
+        for (int i = 0; i < n; ++i) {
+            const TMove& m = moves[i];
+            const bool offLine = m.from == M("a8", "a8").from && (m.to & 7) == 0;
+            if (!offLine) continue;
+            SCOPED_TRACE(i);
+            if (c.indication && m == M("a8", "a4"))
+                EXPECT_LT(i, kept);
+            else
+                EXPECT_EQ(m.ranking, c.offLineRanking);
+        }
+    }
+}
+
+// The problem's table of preferred moves, switched on by the node's state word, puts the
+// named move of the named piece first, for the black king's square it names.
+TEST(WhiteMoveOrdering, PreferredMovesComeFirst)
+{
+    struct TCase {
+        const char* name;
+        uint16_t state;
+        unsigned char kingSquare;
+        bool first;
+    } const cases[] = {
+        {"table_on", 0x8000, 255, true},
+        {"table_on_for_this_king", 0x8000, 63, true},
+        {"table_on_for_another_king", 0x8000, 62, false},
+        {"table_off", 0, 255, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t("7k/8/8/8/8/8/1R6/K7", 13);
+        t.node.m_wState = c.state;
+        t.problem.m_arSortSquareValues[M("b2", "b7").from] = (signed char)WR;
+        t.problem.m_arSortSquares[M("b2", "b7").from] = M("b2", "b7").to;
+        t.problem.m_nSortSquare = c.kingSquare;
+        TMove moves[64];
+        const int n = mate_search::GenerateWhiteMoves(t.node, moves);
+        int mate = 0;
+        unsigned char best = 0;
+        t.node.SortWhiteMoves(n, moves, mate, best, false, nullptr);
+        EXPECT_EQ(moves[0] == M("b2", "b7") && moves[0].ranking == -128, c.first);
+    }
+}
+
+// Reply counting on positions whose answers are known.
+TEST(ReplyCounting, MatesStalematesAndTheNullMove)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        TMove move;
+        short result;
+        bool mate;
+        int legal;
+    } const cases[] = {
+        {"rook_mates", "7k/8/6K1/8/8/8/8/R7", M("a1", "a8"), 0, true, 0},
+        {"queen_stalemates", "7k/5K2/8/8/8/8/8/6Q1", M("g1", "g6"), 0, false, 0},
+        {"queen_mates", "7k/5K2/8/8/8/8/8/6Q1", M("g1", "g7"), 0, true, 0},
+        {"null_move_in_check", "k7/8/8/8/8/8/8/r6K", M("h1", "h1"), -1, false, 0},
+        {"illegal", "k7/8/8/8/8/8/8/r6K", M("h1", "g1"), -1, false, 0},
+        {"king_escapes", "7k/8/8/8/8/8/8/R5K1", M("a1", "a8"), 2, false, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 13);
+        TChessboard::THowManyAnswersInfo info(c.move);
+        const short r = t.node.HowManyAnswers<false, false, false>(info, true, false, false, false);
+        EXPECT_EQ(r, c.result);
+        EXPECT_EQ(info.m_bMate, c.mate);
+        EXPECT_EQ(info.m_cLegalAnswers, c.legal);
+    }
+}
+
+TEST(RootOrdering, BareBishopsOfOneColourLeaveNothingToSearch)
+{
+    TNode same("7k/8/8/8/8/4B3/8/K1B5", 19);
+    TMove moves[64];
+    const int n = mate_search::GenerateWhiteMoves(same.node, moves);
+    std::vector<TMove> input(moves, moves + n);
+    int out = 0;
+    EXPECT_EQ(same.node.SortWhiteMoves_TopLevel(n, moves, out), 0);
+    EXPECT_TRUE(std::equal(input.begin(), input.end(), moves));
+
+    TNode both("7k/8/8/8/8/8/8/K1B2B2", 19);
+    const int m = mate_search::GenerateWhiteMoves(both.node, moves);
+    EXPECT_GT(both.node.SortWhiteMoves_TopLevel(m, moves, out), 0);
+}
+
+// The key moves of a rook mate: illegal ones are dropped, a mate at once comes first, and an
+// indicated move goes before everything else.
+TEST(RootOrdering, MatesFirstAndIndicationsBeforeThem)
+{
+    TNode t("6k1/8/6K1/8/8/8/8/R7", 7);
+    t.node.m_nTaskPlies = 7;
+    TMove moves[64];
+    const int n = mate_search::GenerateWhiteMoves(t.node, moves);
+    int out = 0;
+    const int kept = t.node.SortWhiteMoves_TopLevel(n, moves, out);
+    EXPECT_LT(kept, n);  // the king's steps next to the black king
+    for (int i = 0; i < kept; ++i) EXPECT_NE(moves[i], M("g6", "g7"));
+    EXPECT_EQ(moves[0], M("a1", "a8"));
+    EXPECT_TRUE(moves[0].promotion & 0x80);
+
+    t.problem.m_sortIndications2.FromString("1.Ra1-a2");
+    const int again = mate_search::GenerateWhiteMoves(t.node, moves);
+    t.node.SortWhiteMoves_TopLevel(again, moves, out);
+    EXPECT_EQ(moves[0], M("a1", "a2"));
+    EXPECT_EQ(moves[1], M("a1", "a8"));
+}
+
+}  // namespace
+
+namespace {
+
+// White's ordering corrects the heuristics of a node reached by promotions.
+TEST(WhiteMoveOrdering, HeuristicsFollowThePromotionsJustPlayed)
+{
+    constexpr uint32_t relieved =
+        TChessboard::SH_DONTLETPROMOTEDFIGUREMOVE | TChessboard::SH_KEEPKINGWITHINEXTEDGE;
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* line;
+        uint32_t before, after;
+    } const cases[] = {
+        {"black_knight_promotion", "3Q4/8/8/8/8/8/1p6/k5K1 w", "1. Kg1-g2 b2-b1N", relieved, 0},
+        {"safe_new_queen", "8/P7/8/4k3/8/8/7r/K7 w", "1. a7-a8Q Rh2-h3", 0,
+         TChessboard::SH_SAVEQUEENROOK},
+        {"attacked_new_queen", "8/P7/8/4k3/8/8/7r/K7 w", "1. a7-a8Q Rh2-h8", 0, 0},
+        // A single flight square (h2) is enough while a black pawn can still move.
+        {"one_flight_pawn_free", "8/P7/8/3p4/2pP4/8/5K2/7k w", "1. a7-a8Q c4-c3", 0,
+         TChessboard::SH_SAVEQUEENROOK},
+        {"one_flight_pawns_blocked", "8/P7/8/3p4/2pP4/8/2P2K2/7k w", "1. a7-a8Q c4-c3", 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, 5));
+        TChessboard& root = *problem.GetChessboard();
+        root.PrepareFindMate(9, false, nullptr);
+        char line[64];
+        std::snprintf(line, sizeof line, "%s", c.line);
+        TChessboard* node = root.MakeMoves<true>(line, nullptr, nullptr, nullptr);
+        ASSERT_NE(node, nullptr);
+        node->m_byMode = 0;
+        node->m_nSpecialHeuristics = c.before;
+        TMove moves[64];
+        const int n = mate_search::GenerateWhiteMoves(*node, moves);
+        int mate = 0;
+        unsigned char best = 0;
+        node->SortWhiteMoves(n, moves, mate, best, false, nullptr);
+        EXPECT_EQ(node->m_nSpecialHeuristics, c.after);
+    }
+}
+
+// The choice between ranking by Black's answers and ranking by the criteria: no white figure,
+// the knight hunt or a wish for answer counts with a single heavy piece choose the criteria;
+// the forced-mate search below the root always counts answers.
+TEST(WhiteMoveOrdering, PassChoice)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        uint32_t word;
+        bool preferAnswerCount;
+        bool belowRoot;
+        int byAnswers;
+    } const cases[] = {
+        {"rook", "7k/8/6K1/8/8/8/8/R7", 0, false, false, 1},
+        {"pawns_only", "7k/8/6K1/8/8/8/P7/8", 0, false, false, 0},
+        {"one_rook_prefers_counts", "7k/8/6K1/8/8/8/8/R7", 0, true, false, 0},
+        {"two_rooks_prefer_counts", "7k/8/6K1/8/8/8/R7/R7", 0, true, false, 1},
+        {"knight_hunt", "7k/8/6K1/8/8/8/8/R7", TChessboard::SH_CAPTUREKNIGHT, false, false, 0},
+        {"forced_mate_below_root", "7k/8/6K1/8/8/8/P7/8", TChessboard::SH_FINDFORCEDMATE, false,
+         true, 1},
+        {"forced_mate_root_few_figures", "7k/8/6K1/8/8/8/8/R7", TChessboard::SH_FINDFORCEDMATE,
+         false, false, 1},
+        {"forced_mate_root_no_figure", "7k/8/6K1/8/8/8/P7/8", TChessboard::SH_FINDFORCEDMATE, false,
+         false, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 19);
+        t.node.m_nSpecialHeuristics = c.word;
+        if (c.belowRoot) t.node.m_nTaskPlies = 21;
+        TThreadInfo& info = t.node.GetThreadInfo();
+        info.m_bWhiteOrderingByAnswers = 7;
+        TMove moves[64];
+        const int n = mate_search::GenerateWhiteMoves(t.node, moves);
+        int mate = 0;
+        unsigned char best = 0;
+        t.node.SortWhiteMoves(n, moves, mate, best, c.preferAnswerCount, nullptr);
+        EXPECT_EQ(info.m_bWhiteOrderingByAnswers, c.byAnswers);
+    }
+}
+
+// The white king's highway to the black king is given up when White's last move took a figure
+// the blocked-figure rule held; a quiet last move keeps it.
+TEST(WhiteMoveOrdering, HighwayDroppedAfterTakingAHeldFigure)
+{
+    struct TCase {
+        const char* name;
+        const char* whiteMove[2];
+        bool kept;
+    } const cases[] = {
+        {"held_figure_taken", {"b1", "b2"}, false},
+        {"quiet_move", {"h1", "g1"}, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t("k7/8/8/8/8/8/1b6/1R5K", 19);
+        TChessboard& grand = t.node;
+        std::fill(std::begin(grand.m_arDLFUSquares), std::end(grand.m_arDLFUSquares), (unsigned char)255);
+        grand.m_arDLFUSquares[0] = (unsigned char)(1 + 8 * 1);  // b2
+        TChessboard localParent, localNode;
+        TChessboard* parent = grand.MakeChildCopy(localParent);
+        TMove white = M(c.whiteMove[0], c.whiteMove[1]);
+        ASSERT_TRUE((parent->MakeWhiteMove<0, false, false>(white)));
+        parent->m_nSpecialHeuristics |= TChessboard::SH_DONTLETFIGUREUNBLOCK;
+        TChessboard* node = parent->MakeChildCopy(localNode);
+        TMove black = M("a8", "a7");
+        ASSERT_GT((node->MakeBlackMove<0, false, false>(black, false)), 0);
+        node->m_nSpecialHeuristics |= TChessboard::SH_DONTLETFIGUREUNBLOCK;
+        node->m_wState2 |= 0x4000;
+        int mate = 0;
+        unsigned char best = 0;
+        node->SortWhiteMoves(0, nullptr, mate, best, false, nullptr);
+        EXPECT_EQ((node->m_wState2 & 0x4000) != 0, c.kept);
+    }
+}
+
+// A node the search reaches by a black move from a placement with Black to move, in the pass
+// with special heuristics under the edge rule, as on a problem's board.
+struct TAfterBlackMove {
+    TNode parent;
+    TChessboard local;
+    TChessboard* node = nullptr;
+    TAfterBlackMove(const char* placement, const char* from, const char* to) : parent(placement, 14)
+    {
+        node = parent.node.MakeChildCopy(local);
+        TMove move = M(from, to);
+        EXPECT_GT((node->MakeBlackMove<0, false, false>(move, false)), 0);
+        node->m_byMode = 1;
+        node->m_wState2 |= 0x4;
+        node->m_nSpecialHeuristics = TChessboard::SH_KEEPKINGONTHEEDGE;
+        node->m_nHeuristicsParams = node->CalcHeuristicsParams<false>();
+    }
+    // Orders White's (here: no) moves at the node; true when the ordering reports heuristics
+    // it switched on.
+    bool Order()
+    {
+        int mate = 0;
+        unsigned char best = 0;
+        bool changed = false;
+        node->SortWhiteMoves(0, nullptr, mate, best, false, &changed);
+        return changed;
+    }
+};
+
+// The black queen steps beside its king where the bishop on d4 pins it: the ordering keeps it
+// blocked from here on (rule on, the thread's list holds g7 with its square at the root, the
+// switch is marked as the ordering's). Nowhere but in the outermost node ordering of a search
+// below the root, with the white king out of check and the thread allowed to add figures.
+TEST(WhiteMoveOrdering, BlockedFigureRuleSwitchedOnWhereTheQueenIsShutIn)
+{
+    constexpr const char* pinned = "7k/q7/8/8/3B4/1BK5/1R6/8";
+    struct TCase {
+        const char* name;
+        const char* placement;
+        const char* move[2];
+        void (*prepare)(TAfterBlackMove&);
+        bool switched;
+    } const cases[] = {
+        {"below_the_root", pinned, {"a7", "g7"}, [](TAfterBlackMove&) {}, true},
+        {"at_the_root", pinned, {"a7", "g7"},
+         [](TAfterBlackMove& t) { t.node->m_nTaskPlies = t.node->m_nPliesLeft; }, false},
+        {"nested_ordering", pinned, {"a7", "g7"},
+         [](TAfterBlackMove& t) { t.node->GetThreadInfo().m_nWhiteOrderingNesting = 1; }, false},
+        {"root_ordering_probe", pinned, {"a7", "g7"},
+         [](TAfterBlackMove& t) { t.node->GetThreadInfo().m_bTopLevelOrdering = 1; }, false},
+        {"not_dynamically", pinned, {"a7", "g7"},
+         [](TAfterBlackMove& t) {
+             t.node->GetThreadInfo().m_bCanApplyDLFUDynamically = 0;
+             t.node->m_nHeuristicsParams = t.node->CalcHeuristicsParams<false>();
+         },
+         false},
+        // Qe7-h7+ shuts the queen in as well, but checks the white king.
+        {"white_king_in_check", "4r2k/3Qq3/7p/8/8/5B2/6R1/1K6", {"e7", "h7"},
+         [](TAfterBlackMove&) {}, false},
+        // The queen stood beside its king already: nothing closed in.
+        {"nothing_closed_in", "7k/6q1/8/p7/3B4/1BK5/1R6/8", {"a5", "a4"}, [](TAfterBlackMove&) {},
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TAfterBlackMove t(c.placement, c.move[0], c.move[1]);
+        TThreadInfo& info = t.node->GetThreadInfo();
+        info.m_nDLFUCount = 0;
+        c.prepare(t);
+        const uint32_t word = t.node->m_nSpecialHeuristics;
+        const unsigned char nesting = info.m_nWhiteOrderingNesting;
+        EXPECT_EQ(t.Order(), c.switched);
+        EXPECT_EQ(info.m_nWhiteOrderingNesting, nesting);
+        EXPECT_EQ(t.node->m_nHeuristicsParams, t.node->CalcHeuristicsParams<false>());
+        if (!c.switched) {
+            EXPECT_EQ(t.node->m_nSpecialHeuristics, word);
+            EXPECT_EQ(info.m_nDLFUCount, 0);
+            EXPECT_EQ(info.m_bDLFUSetByOrdering, 0);
+            continue;
+        }
+        EXPECT_EQ(t.node->m_nSpecialHeuristics, word | TChessboard::SH_DONTLETFIGUREUNBLOCK);
+        EXPECT_EQ(info.m_bDLFUSetByOrdering, 1);
+        ASSERT_EQ(info.m_nDLFUCount, 1);
+        EXPECT_EQ(info.m_arDLFUListedSquares[0], 54);  // g7
+        EXPECT_EQ(info.m_arDLFUOriginSquares[0], 48);  // a7
+        EXPECT_EQ(t.node->m_arDLFUSquares[0], 54);
+        EXPECT_EQ(t.node->m_arDLFUSquares[1], 255);
+        EXPECT_EQ(info.m_bDLFUFromRoot, 0);
+        EXPECT_EQ(info.m_shDLFUDynamicStartPlies, t.node->m_nPliesLeft);
+    }
+}
+
+// Installs answers to the ordering's questions about the white king's march for one test.
+struct THighwaySeam {
+    explicit THighwaySeam(TOrderingHighwayAnswers answers) { SetOrderingHighwayAnswers(answers); }
+    ~THighwaySeam() { SetOrderingHighwayAnswers(nullptr); }
+};
+
+// After Kg7-f8 the bishop on c5 pins the queen on e7, which guards the king's new square: that
+// square becomes the key square, and without a white knight the queen stays the only figure
+// kept blocked (the bishop on c7 was listed too). When the white king's march applies after a
+// forcing move the whole switch is taken back, key square included; when the march applies with
+// the rule, it is switched on and the problem's scheduler is stopped, except by a thread copy
+// another thread started.
+TEST(WhiteMoveOrdering, KeySquareAndTheKingsMarchAfterTheSwitch)
+{
+    using Q = EOrderingHighwayQuestion;
+    struct TCase {
+        const char* name;
+        TOrderingHighwayAnswers answers;
+        bool startedCopy;
+        bool switched, march;
+        unsigned char disableScheduler;
+    } const cases[] = {
+        {"own_answers", nullptr, false, true, false, 0},
+        {"march", [](const TChessboard&, Q q) { return q == Q::MarchWithBlockedFigures; }, false, true,
+         true, 1},
+        {"march_in_a_started_copy", [](const TChessboard&, Q q) { return q == Q::MarchWithBlockedFigures; },
+         true, true, true, 0},
+        {"march_after_a_forcing_move", [](const TChessboard&, Q q) { return q == Q::AfterForcedMove; },
+         false, false, false, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        THighwaySeam seam(c.answers);
+        TAfterBlackMove t("8/2b1q1k1/8/2B4Q/2Q5/K7/8/8", "g7", "f8");
+        TThreadInfo& info = t.node->GetThreadInfo();
+        info.m_nDLFUCount = 0;
+        info.m_chKeySquare = 255;
+        if (c.startedCopy) info.m_pParentThreadInfo = &t.parent.node.GetThreadInfo();
+        const uint32_t word = t.node->m_nSpecialHeuristics;
+        EXPECT_EQ(t.Order(), c.switched);
+        info.m_pParentThreadInfo = nullptr;
+        EXPECT_EQ(t.node->m_nHeuristicsParams, t.node->CalcHeuristicsParams<false>());
+        EXPECT_EQ((t.node->m_wState2 & 0x4000) != 0, c.march);
+        EXPECT_EQ(t.parent.problem.m_nDisableScheduler.load(), c.disableScheduler);
+        if (!c.switched) {
+            EXPECT_EQ(t.node->m_nSpecialHeuristics, word);
+            EXPECT_EQ(info.m_nDLFUCount, 0);
+            EXPECT_EQ(info.m_bDLFUSetByOrdering, 0);
+            for (int i = 0; i < 8; ++i) {
+                EXPECT_EQ(t.node->m_arDLFUSquares[i], 255);
+                EXPECT_EQ(info.m_arDLFUListedSquares[i], 255);
+            }
+            continue;
+        }
+        EXPECT_EQ(t.node->m_nSpecialHeuristics,
+                  word | TChessboard::SH_DONTLETFIGUREUNBLOCK | TChessboard::SH_KEYSQUARE);
+        EXPECT_EQ(info.m_chKeySquare, 61);  // f8
+        ASSERT_EQ(info.m_nDLFUCount, 1);
+        EXPECT_EQ(info.m_arDLFUListedSquares[0], 52);  // e7
+        EXPECT_EQ(t.node->m_arDLFUSquares[0], 52);
+        for (int i = 1; i < 8; ++i) {
+            EXPECT_EQ(t.node->m_arDLFUSquares[i], 255);
+            EXPECT_EQ(info.m_arDLFUListedSquares[i], 255);
+        }
+    }
+}
+
+// The depth of the quick refutation at the root of a mate in twelve: the deep count for few
+// answers, the quick depth, and the figures that call for more plies in the root's count.
+TEST(ReplyCounting, DepthOfTheQuickRefutation)
+{
+    TNode root("7k/8/6K1/8/8/8/8/R7", 23);
+    root.node.m_nTaskPlies = 23;
+    TChessboard after = root.node;
+    after.m_nPliesLeft = 22;
+    bool quick = false, captured = false, promotes = false;
+    unsigned char answers = 10;
+    EXPECT_EQ(root.node.GetHowManyAnswersDepth<false>(&after, quick, captured, answers, -1, promotes), 255);
+    answers = 11;
+    EXPECT_EQ(root.node.GetHowManyAnswersDepth<false>(&after, quick, captured, answers, -1, promotes), 3);
+    answers = 10;
+    EXPECT_EQ(root.node.GetHowManyAnswersDepth<false>(&after, quick, captured, answers, 5, promotes), 3);
+    quick = true;
+    EXPECT_EQ(root.node.GetHowManyAnswersDepth<true>(&after, quick, captured, answers, -1, promotes), 1);
+    promotes = true;
+    EXPECT_EQ(root.node.GetHowManyAnswersDepth<true>(&after, quick, captured, answers, -1, promotes), 3);
+
+    TNode many("rrbbk3/nn6/8/8/8/8/NN6/RRBBK3", 23);
+    many.node.m_nTaskPlies = 23;
+    after = many.node;
+    after.m_nPliesLeft = 22;
+    quick = promotes = false;
+    answers = 30;
+    EXPECT_EQ(many.node.GetHowManyAnswersDepth<true>(&after, quick, captured, answers, -1, promotes), 5);
+    captured = true;
+    EXPECT_EQ(many.node.GetHowManyAnswersDepth<true>(&after, quick, captured, answers, -1, promotes), 7);
+    EXPECT_EQ(many.node.GetHowManyAnswersDepth<false>(&after, quick, captured, answers, -1, promotes), 3);
+}
+
+// Two answers survive the knight's sacrifice Ne7-g8: the king takes it (and Re8 mates) or h6.
+// White's rook, knight and bishop are too many for the capture to be looked at again unless
+// one of them drops out: the bishop shut in on a1 behind its stuck pawn, or standing in front
+// of a defended black pawn. A capture dropped at the root is recorded as solved in 11 plies,
+// one dropped deeper is not.
+TEST(ReplyCounting, CapturesThatStillLoseDropOutWhenFewWhiteFiguresPlay)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        uint16_t plies;
+        int inPlay;
+        bool dropped, recorded;
+    } const cases[] = {
+        {"bishop_free", "7k/4Nppp/8/8/8/8/1P6/B3R2K", 19, 3, false, false},
+        {"bishop_shut_in", "7k/4Nppp/8/8/8/1p6/1P6/B3R2K", 19, 2, true, true},
+        {"bishop_holds_pawn", "7k/4Nppp/8/8/8/2p5/3p4/3BR2K", 19, 2, true, true},
+        {"below_the_root", "7k/4Nppp/8/8/8/1p6/1P6/B3R2K", 17, 2, true, false},
+    };
+    const TMove pair[2] = {M("h8", "g8"), M("h7", "h6")};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, c.plies);
+        EXPECT_EQ(reply_counting::WhiteFiguresInPlay(t.node), c.inPlay);
+        TChessboard local;
+        TChessboard* after = t.node.MakeChildCopy(local);
+        TMove sacrifice = M("e7", "g8");
+        ASSERT_TRUE((after->MakeWhiteMove<0, false, false>(sacrifice)));
+        TChessboard::THowManyAnswersInfo info(sacrifice);
+        info.m_lastAnswer = pair[0];
+        info.m_cFigureCaptureAnswers = 1;
+        info.m_cKingAnswers = 1;
+        const short r = reply_counting::DropCapturesThatStillLose(t.node, info, after, pair);
+        EXPECT_EQ(r, c.dropped ? 1 : 2);
+        EXPECT_EQ(info.m_lastAnswer == pair[1], c.dropped);
+        EXPECT_EQ(info.m_cFigureCaptureAnswers, c.dropped ? 0 : 1);
+        EXPECT_EQ(info.m_cKingAnswers, c.dropped ? 0 : 1);
+
+        // The recorded position is the one after the capture, with the bound of the proof.
+        TChessboard taken = *after;
+        taken.m_arBoard[pair[0].to] = BK;
+        taken.m_arBoard[pair[0].from] = 0;
+        const std::vector<unsigned char> squares(taken.m_arBoard, taken.m_arBoard + 64);
+        ASSERT_EQ(t.problem.m_setSolvedPositions.size(), c.recorded ? 1u : 0u);
+        if (c.recorded) {
+            EXPECT_EQ(*t.problem.m_setSolvedPositions.begin(), std::make_pair(squares, uint16_t{11}));
+        }
+    }
+}
+
+// The problem's solved positions: one entry per board and bound.
+TEST(ReplyCounting, SolvedPositionsKeepOneEntryPerBoardAndBound)
+{
+    TNode t("7k/8/6K1/8/8/8/8/R7", 19);
+    t.problem.AddToSolvedPositions(&t.node, 11);
+    t.problem.AddToSolvedPositions(&t.node, 11);
+    t.problem.AddToSolvedPositions(&t.node, 15);
+    EXPECT_EQ(t.problem.m_setSolvedPositions.size(), 2u);
+}
+
+}  // namespace

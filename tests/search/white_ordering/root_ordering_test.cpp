@@ -1,0 +1,579 @@
+// The root ordering of the key moves and what it asks about the root: interferences, the
+// pressure on the black king's field, moves that threaten mate, blocked black pawns, the
+// online tablebase's verdicts, the user's confirmation of the heuristics and the problem's
+// expected order.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "chess/online/lichess_client.h"
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/util/options.h"
+#include "search/support/ordering_node.h"
+
+namespace {
+
+using test_support::SquareMove;
+using TNode = test_support::TOrderingNode;
+using TDetails = TChessboard::CLiChess::CLiChessPosDetails;
+
+TMove M(const char* from, const char* to) { return SquareMove(from, to); }
+
+unsigned char Sq(const char* s) { return (unsigned char)((s[0] - 'a') + 8 * (s[1] - '1')); }
+
+// A piece put between black line pieces that cross on its square invites a capture there.
+TEST(RootOrderingTests, InterferenceOnTheCrossingSquareOfBlackLinePieces)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        TMove move;
+        bool interference;
+    } const cases[] = {
+        {"two_rooks_on_one_file", "3r4/7k/8/8/R7/8/K7/3r4", M("a4", "d4"), false},
+        {"rook_on_the_rank_bishop_on_a_diagonal", "k7/b7/8/8/7r/1N6/8/7K", M("b3", "d4"), true},
+        // The rook above a first-rank square has no square behind it: only the rank counts.
+        {"first_rank_file_and_rank", "k2r4/8/8/8/8/K7/1N6/7r", M("b2", "d1"), false},
+        {"three_pieces_two_on_one_line", "k2r4/b7/8/8/R7/8/K7/3r4", M("a4", "d4"), true},
+        {"capture_of_a_black_piece", "k7/b7/8/8/3p3r/1N6/8/7K", M("b3", "d4"), false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 19);
+        EXPECT_EQ(t.node.DoesItLookLikePlachuttaBlocking(c.move), c.interference);
+    }
+}
+
+// Sums of attackers over the black king's field: the wide field of a corner king has eight
+// squares, pawns and the king are left out where the form says so.
+TEST(RootOrderingTests, PressureOnTheBlackKingsField)
+{
+    TNode rook("7k/R7/8/8/8/8/8/K7", 19);
+    EXPECT_EQ(rook.node.SquaresControlledByWhiteInBlackKingsNeighborhood<true>(), 3);  // f7, g7, h7
+
+    TNode pawn("8/8/4p3/4k3/8/8/8/K7", 19);
+    EXPECT_EQ((pawn.node.SquaresControlledByBlackInBlackKingsNeighborhood<true, true, true>()), 2);
+    EXPECT_EQ((pawn.node.SquaresControlledByBlackInBlackKingsNeighborhood<false, true, false>()), 0);
+}
+
+// Moves after which White mates should Black pass: the quiet form leaves checks out.
+TEST(RootOrderingTests, MovesThatThreatenMateAtOnce)
+{
+    TNode backRank("6k1/5ppp/8/8/8/8/8/R5K1", 19);
+    TMove moves[] = {M("a1", "a8"), M("g1", "f1")};
+    EXPECT_EQ((backRank.node.HowManyChecksAndDirectThreats<true, true>(2, moves)), 1);
+    EXPECT_EQ((backRank.node.HowManyChecksAndDirectThreats<false, false>(2, moves)), 2);
+
+    TNode open("6k1/8/8/8/8/8/8/R5K1", 19);
+    TMove quiet[] = {M("a1", "a7")};
+    EXPECT_EQ((open.node.HowManyChecksAndDirectThreats<true, true>(1, quiet)), 0);
+}
+
+// A black pawn relieves a zugzwang only while some way to the first rank stays open to it.
+TEST(RootOrderingTests, BlackPawnsThatCanNeverReachTheFirstRank)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        const char* square;
+        bool checkPawn;
+        bool blocked;
+    } const cases[] = {
+        {"free_path", "k7/8/8/4p3/8/8/8/K7", "e5", true, false},
+        {"blocked_in_front", "k7/8/8/4p3/4P3/8/8/K7", "e5", true, true},
+        {"capture_opens_a_file", "k7/8/8/4p3/3NP3/8/8/K7", "e5", true, false},
+        {"capture_blocked_again", "k7/8/8/4p3/4PN2/5P2/8/K7", "e5", true, true},
+        {"no_pawn_there", "k7/8/8/8/4P3/8/8/K7", "e5", true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 19);
+        EXPECT_EQ(t.node.IsItBlackPawnBlockedForZugzwang((signed char)Sq(c.square), c.checkPawn), c.blocked);
+    }
+}
+
+// Reply counting notes the refuted answers after which the sweeping rook's recorded way up
+// from its first rank is still open: the rook stands there and the target square is empty.
+TEST(ReplyCounting, RefutedAnswersThatLeaveTheSweepOpen)
+{
+    struct TCase {
+        const char* name;
+        bool heuristic;
+        TMove sweep;
+        bool open;
+    } const cases[] = {
+        {"rook_free_to_sweep", true, M("a1", "a7"), true},
+        {"no_rook_on_the_square", true, M("b1", "b7"), false},
+        {"sweep_along_the_rank", true, M("a1", "c1"), false},
+        {"heuristic_off", false, M("a1", "a7"), false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t("6k1/5ppp/8/8/8/8/8/R5K1", 13);
+        if (c.heuristic) t.node.m_nSpecialHeuristics = TChessboard::SH_SWEEPINGWHITEROOK;
+        t.node.GetThreadInfo().m_sweepingRookMove = c.sweep;
+        // After the king's quiet step, 1...Kh8 is refuted by the mate on the back rank.
+        TChessboard::THowManyAnswersInfo info(M("g1", "f1"));
+        t.node.HowManyAnswers<false, false, false>(info, true, false, false, false);
+        EXPECT_EQ(info.m_cSweepStillOpen > 0, c.open);
+    }
+}
+
+// Endings the orderings treat as quiet: the white king alone must walk to a black king with
+// one flight square; or White has too little forcing material for the black king's room.
+TEST(PositionTypeTests, QuietEndingsTheOrderingsRecognise)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        bool kingWalk;
+        bool nonForcing;
+    } const cases[] = {
+        {"king_walk_one_flight_covered", "7k/4K1pp/8/8/8/8/8/8", true, false},
+        {"king_too_far_to_cover_the_flight", "7k/6pp/3K4/8/8/8/8/8", false, false},
+        {"white_pawn_free_to_move", "7k/4K1pp/8/8/8/8/P7/8", false, false},
+        {"lone_bishop_king_with_room", "8/8/8/3k4/8/8/8/B6K", false, true},
+        {"two_rooks", "8/8/8/3k4/8/8/8/RR5K", false, false},
+        {"rook_king_in_the_open", "8/8/8/3k4/8/8/8/R6K", false, true},
+        {"rook_king_on_the_edge_kings_near", "3k4/8/3K4/8/8/8/8/R7", false, false},
+        {"queen_far_king_in_the_open", "8/8/8/3k4/8/8/8/Q6K", false, true},
+        // A white pawn must be stuck by a piece other than its own king.
+        {"white_king_in_front_of_its_pawn", "7k/4K1pp/4P3/8/8/8/8/8", false, false},
+        {"white_pawn_rammed", "7k/4K1pp/8/p7/P7/8/8/8", true, false},
+        // The black king needs exactly one flight square, all of whose neighbours White holds.
+        {"no_flight_square", "7k/5Kpp/8/8/8/8/8/8", false, false},
+        {"two_flight_squares", "7k/4K1p1/8/8/8/8/8/8", false, false},
+        // A rook against a king on the edge with the white king far off: one black pawn
+        // beside the king still leaves it the room of a quiet ending, two do not.
+        {"rook_king_on_the_edge_one_pawn_beside", "7k/7p/8/8/8/K7/8/R7", false, true},
+        {"rook_king_on_the_edge_two_pawns_beside", "7k/6pp/8/8/8/K7/8/R7", false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 19);
+        EXPECT_EQ(t.node.IsWhiteKingVsBlackPawnsPosType(), c.kingWalk);
+        EXPECT_EQ(t.node.IsItOtherNonForcingPositionType(), c.nonForcing);
+    }
+}
+
+// Bishops of one colour against black pawns on one edge file, and nothing else.
+TEST(PositionTypeTests, BishopsOfOneColourAgainstAnEdgePawn)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        bool type;
+    } const cases[] = {
+        {"two_light_bishops_a_file_pawns", "7k/p7/p7/8/8/3B4/8/KB6", true},
+        {"a_pawn_off_the_edge_file", "7k/p7/pp6/8/8/3B4/8/KB6", false},
+        {"a_white_pawn", "7k/p7/p7/8/8/3B4/7P/KB6", false},
+        {"bishops_of_both_colours", "7k/p7/p7/8/8/8/8/KBB5", false},
+        {"pawns_on_the_b_file", "7k/1p6/1p6/8/8/3B4/8/KB6", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TNode(c.placement, 19).node.IsSingleColoredBishopsVsEdgePawnPosType(), c.type);
+    }
+}
+
+// A white edge pawn with bishops of the wrong colour, held on its file by black pawns on that
+// file and the next one.
+TEST(PositionTypeTests, WrongBishopWithAnEdgePawnHeldByBlackPawns)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        bool type;
+    } const cases[] = {
+        // a8 is light: a dark bishop cannot help the a-pawn through.
+        {"dark_bishop_a_pawn", "7k/8/p7/1p6/8/P7/8/K1B5", true},
+        {"light_bishop_a_pawn", "7k/8/p7/1p6/8/P7/8/K2B4", false},
+        // h8 is dark: here the light bishop is the wrong one.
+        {"light_bishop_h_pawn", "k7/8/7p/6p1/8/7P/8/5B1K", true},
+        {"two_dark_bishops", "7k/8/p7/1p6/8/P7/8/K1B1B3", true},
+        {"bishops_of_both_colours", "7k/8/p7/1p6/8/P7/8/K1BB4", false},
+        {"a_white_pawn_off_the_edge_file", "7k/8/p7/1p6/3P4/P7/8/K1B5", false},
+        {"lowest_white_pawn_off_the_edge_file", "7k/8/p7/1p6/8/P7/2P5/K1B5", false},
+        {"no_black_pawn_on_the_next_file", "7k/8/p7/8/8/P7/8/K1B5", false},
+        {"black_pawn_on_the_next_file_not_above", "7k/8/p7/8/8/Pp6/8/K1B5", false},
+        {"black_pawn_on_the_edge_file_only_below", "7k/8/8/1p6/8/P7/p7/K1B5", false},
+        {"a_black_figure", "6nk/8/p7/1p6/8/P7/8/K1B5", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TNode(c.placement, 19).node.IsItWhiteBishopAndWhiteEdgePawnPosType(), c.type);
+    }
+}
+
+// The black king's single flight square, every free neighbour of which White holds.
+TEST(PositionTypeTests, BlackKingWithOneCoveredFlightSquare)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        bool located;
+    } const cases[] = {
+        {"no_flight_square", "7k/5Kpp/8/8/8/8/8/8", false},
+        {"two_flight_squares", "7k/4K1p1/8/8/8/8/8/8", false},
+        // h7 is the only flight; its neighbours g6 and g8 are the king's, h6 the pawn's.
+        {"one_flight_all_neighbours_held", "7k/5Kp1/8/6P1/8/8/8/8", true},
+        {"one_flight_h6_open", "7k/5Kp1/8/8/8/8/8/8", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TNode(c.placement, 19).node.IsBlackKingLocatedForWhiteKingVsBlackPawnsPosType(), c.located);
+    }
+}
+
+// A bishop's legal diagonal step off the edge: one square inside for the plain form, two (or
+// any square next to the black king) for the deep form; own pieces and pins stop a step.
+TEST(PositionTypeTests, BishopStepsOffTheEdge)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        const char* bishop;
+        bool plain;
+        bool deep;
+    } const cases[] = {
+        {"corner_bishop_one_square_in", "8/8/7k/8/8/8/8/B6K", "a1", true, false},
+        {"own_pawn_on_the_only_step", "7k/8/8/3R4/8/8/1P6/B6K", "a1", false, false},
+        // A step next to the black king counts at once, even onto an own piece.
+        {"step_next_to_the_black_king", "8/8/8/8/8/2k5/1N6/B6K", "a1", false, true},
+        {"deep_step_from_the_second_rank", "7k/8/8/8/8/8/3B4/7K", "d2", true, true},
+        // King and bishop on the first rank with a rook behind: every step is pinned.
+        {"pinned_along_the_common_edge", "7k/8/8/3R4/8/8/8/K1B4r", "c1", false, false},
+        {"same_edge_no_pinner", "7k/8/8/8/8/8/8/K1B5", "c1", true, false},
+        {"black_bishop_free", "k7/8/8/8/4R3/8/8/K6b", "h1", true, false},
+        {"black_bishop_pinned_on_the_back_rank", "k3b2R/8/8/8/8/8/8/K7", "e8", false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 19);
+        EXPECT_EQ((t.node.CanBishopMoveOutsideEdge<false, false>((char)Sq(c.bishop))), c.plain);
+        EXPECT_EQ((t.node.CanBishopMoveOutsideEdge<true, true>((char)Sq(c.bishop))), c.deep);
+    }
+}
+
+// The skip-passive form suits a long problem where White, ahead in material, has its king at
+// home and the black king sits walled in by its own pieces at the far edge.
+TEST(PositionTypeTests, SkipPassiveMovesAgainstAWalledInKing)
+{
+    const char* walled = "6k1/4nppp/4b2p/8/8/8/7P/RNB3K1";
+    EXPECT_TRUE(TNode(walled, 19).node.ShouldUseSkipPassiveWhiteMoves());
+    EXPECT_FALSE(TNode(walled, 9).node.ShouldUseSkipPassiveWhiteMoves());  // a mate in five
+    EXPECT_FALSE(TNode("6k1/5ppp/7p/8/8/8/7P/RNB3K1", 19).node.ShouldUseSkipPassiveWhiteMoves());
+}
+
+// A tablebase answer for White to move: a2 mates in 3 plies, a8 wins at once (no distance),
+// f6 draws.
+TDetails RookAnswer()
+{
+    TDetails d;
+    d.result = 1;
+    d.dtm = 3;
+    d.moveCount = 3;
+    d.moves = {{Sq("a1"), Sq("a2"), 0, 0, -1, -2, 10},
+               {Sq("a1"), Sq("a8"), 0, 0, -1, 0, 0},
+               {Sq("g6"), Sq("f6"), 0, 0, 0, 0, 255}};
+    return d;
+}
+
+// White's view of a tablebase answer and the filter that puts the winning moves first
+// without dropping the others.
+TEST(TablebaseVerdicts, KeysOfWhitesViewAndTheWinningMovesFirst)
+{
+    TNode t("6k1/8/6K1/8/8/8/8/R7", 3);
+    const TDetails answer = RookAnswer();
+    TChessboard::TLiChessMoveMap verdicts;
+    ASSERT_TRUE(TChessboard::CLiChess::TranslateLiChessPosDetails(&answer, verdicts, &t.node));
+    EXPECT_EQ(verdicts[3].count(M("a1", "a2")), 1u);  // two plies after White's move: key 3
+    EXPECT_EQ(verdicts[0x7FFF].count(M("a1", "a8")), 1u);
+    EXPECT_EQ(verdicts[0].count(M("g6", "f6")), 1u);
+
+    // Three plies left: both wins lead, in their order; the others follow; no quicker mate.
+    TMove moves[] = {M("g6", "f6"), M("a1", "a8"), M("g6", "h6"), M("a1", "a2")};
+    int quicker = -1;
+    EXPECT_EQ(t.node.FilterOutNonWinningMoves<false>(moves, 4, verdicts, &quicker), 2);
+    EXPECT_EQ(quicker, 0);
+    EXPECT_EQ(moves[0], M("a1", "a8"));
+    EXPECT_EQ(moves[1], M("a1", "a2"));
+    EXPECT_EQ(moves[2], M("g6", "f6"));
+    EXPECT_EQ(moves[3], M("g6", "h6"));
+
+    // Five plies left: the mate in three plies is a quicker mate and leads, marked with its
+    // two moves.
+    t.node.m_nPliesLeft = 5;
+    EXPECT_EQ(t.node.FilterOutNonWinningMoves<false>(moves, 4, verdicts, &quicker), 2);
+    EXPECT_EQ(quicker, 1);
+    EXPECT_EQ(moves[0], M("a1", "a2"));
+    EXPECT_EQ(moves[0].ranking, 2);
+
+    // Only draws and losses: nothing moves.
+    TChessboard::TLiChessMoveMap draws{{0, {{M("a1", "a8"), 255}}}, {0x8005, {{M("a1", "a2"), 255}}}};
+    TMove same[] = {M("a1", "a2"), M("a1", "a8")};
+    EXPECT_EQ(t.node.FilterOutNonWinningMoves<false>(same, 2, draws, nullptr), 2);
+    EXPECT_EQ(same[0], M("a1", "a2"));
+
+    // No answer, or a placeholder, translates to nothing.
+    TDetails placeholder;
+    TChessboard::TLiChessMoveMap none;
+    EXPECT_FALSE(TChessboard::CLiChess::TranslateLiChessPosDetails(&placeholder, none, &t.node));
+    EXPECT_FALSE(TChessboard::CLiChess::TranslateLiChessPosDetails(nullptr, none, &t.node));
+    EXPECT_TRUE(none.empty());
+}
+
+// The root searches the tablebase's mate first and keeps every other key move; only a problem
+// that relies on the tablebase searches its winning moves alone.
+TEST(RootOrdering, TablebaseOrdersTheKeyMovesButDropsNone)
+{
+    const int16_t levels = g_nOptionLichessLevels;
+    g_nOptionLichessLevels = 1;
+    TNode plain("6k1/8/6K1/8/8/8/8/R7", 7);
+    plain.node.m_nTaskPlies = 7;
+    TMove moves[64];
+    int out = 0;
+    const int n = mate_search::GenerateWhiteMoves(plain.node, moves);
+    const int withoutTablebase = plain.node.SortWhiteMoves_TopLevel(n, moves, out);
+
+    // The answer claims a quiet king move mates in five plies.
+    TDetails answer;
+    answer.result = 1;
+    answer.dtm = 5;
+    answer.moveCount = 1;
+    answer.moves = {{Sq("g6"), Sq("f6"), 0, 0, -1, -4, 10}};
+    TNode t("6k1/8/6K1/8/8/8/8/R7", 7);
+    t.node.m_nTaskPlies = 7;
+    TChessboard::CLiChess::StoreLichessPosDetails(&t.node, answer);
+    ASSERT_NE(TChessboard::CLiChess::TryGetLichessPosDetails(&t.node), nullptr);
+
+    int m = mate_search::GenerateWhiteMoves(t.node, moves);
+    EXPECT_EQ(t.node.SortWhiteMoves_TopLevel(m, moves, out), withoutTablebase);
+    EXPECT_EQ(moves[0], M("g6", "f6"));
+
+    t.problem.m_nOptions |= PO_REQUIRESSYZYGY;
+    m = mate_search::GenerateWhiteMoves(t.node, moves);
+    EXPECT_EQ(t.node.SortWhiteMoves_TopLevel(m, moves, out), 1);
+    EXPECT_EQ(moves[0], M("g6", "f6"));
+
+    TChessboard::CLiChess::ClearLichessCache();
+    EXPECT_EQ(TChessboard::CLiChess::TryGetLichessPosDetails(&t.node), nullptr);
+    g_nOptionLichessLevels = levels;
+}
+
+int g_nDialogCalls = 0;
+int g_nDialogAnswer = 0;
+int CountingDialog(TChessboard*, unsigned char, TMove*)
+{
+    ++g_nDialogCalls;
+    return g_nDialogAnswer;
+}
+
+// With the prompt option the user confirms the heuristics once per solve; declining stops the
+// problem and leaves nothing to search.
+TEST(RootOrdering, UserConfirmsTheHeuristicsOnce)
+{
+    const bool prompt = g_bOptionPromptHeuristicsSelection;
+    g_bOptionPromptHeuristicsSelection = true;
+    TNode t("6k1/8/6K1/8/8/8/8/R7", 7);
+    t.node.m_nTaskPlies = 7;
+    t.problem.m_nId = 5;
+    t.problem.m_pfnHeuristicsDialogCallback = CountingDialog;
+    TMove moves[64];
+    int out = 0;
+
+    g_nDialogCalls = 0;
+    g_nDialogAnswer = 0;
+    int n = mate_search::GenerateWhiteMoves(t.node, moves);
+    EXPECT_EQ(t.node.SortWhiteMoves_TopLevel(n, moves, out), 0);
+    EXPECT_EQ(g_nDialogCalls, 1);
+    EXPECT_EQ(t.problem.m_nStopLevel.load(), 3);
+    EXPECT_TRUE(t.problem.m_bStopRequested.load());
+
+    t.problem.m_nStopLevel = 0;
+    t.problem.m_bStopRequested = 0;
+    g_nDialogAnswer = 1;
+    n = mate_search::GenerateWhiteMoves(t.node, moves);
+    EXPECT_GT(t.node.SortWhiteMoves_TopLevel(n, moves, out), 0);
+    EXPECT_EQ(g_nDialogCalls, 2);
+    EXPECT_FALSE(t.problem.m_strHeuristicsSelectedByUser.empty());
+    n = mate_search::GenerateWhiteMoves(t.node, moves);
+    t.node.SortWhiteMoves_TopLevel(n, moves, out);
+    EXPECT_EQ(g_nDialogCalls, 2);  // confirmed in this solve already
+
+    // A scratch problem never asks.
+    TNode scratch("6k1/8/6K1/8/8/8/8/R7", 7);
+    scratch.node.m_nTaskPlies = 7;
+    scratch.problem.m_nId = 0x7FFFFFFF;
+    scratch.problem.m_pfnHeuristicsDialogCallback = CountingDialog;
+    n = mate_search::GenerateWhiteMoves(scratch.node, moves);
+    scratch.node.SortWhiteMoves_TopLevel(n, moves, out);
+    EXPECT_EQ(g_nDialogCalls, 2);
+    g_bOptionPromptHeuristicsSelection = prompt;
+}
+
+// The root chooses its heuristics afresh: a word left on the node from before does not
+// survive, unless a search from a reached position restored the heuristics of an earlier mate.
+TEST(RootOrdering, HeuristicsChosenAfreshUnlessRestored)
+{
+    constexpr uint32_t stale = TChessboard::SH_ZUGZWANGTRIANGLES;
+    const char* placement = "6k1/8/6K1/8/8/8/8/R7";
+    TMove moves[64];
+    int out = 0;
+
+    TNode fresh(placement, 9);
+    fresh.node.m_nTaskPlies = 9;
+    int n = mate_search::GenerateWhiteMoves(fresh.node, moves);
+    fresh.node.SortWhiteMoves_TopLevel(n, moves, out);
+    const uint32_t chosen = fresh.node.m_nSpecialHeuristics;
+
+    TNode old(placement, 9);
+    old.node.m_nTaskPlies = 9;
+    old.node.m_nSpecialHeuristics = stale;
+    n = mate_search::GenerateWhiteMoves(old.node, moves);
+    old.node.SortWhiteMoves_TopLevel(n, moves, out);
+    EXPECT_EQ(old.node.m_nSpecialHeuristics, chosen);
+
+    TNode restored(placement, 9);
+    restored.node.m_nTaskPlies = 9;
+    restored.problem.m_bAuxMate = 1;
+    restored.problem.m_bAuxMateProgress = 1;
+    restored.node.m_nSpecialHeuristics = stale;
+    n = mate_search::GenerateWhiteMoves(restored.node, moves);
+    restored.node.SortWhiteMoves_TopLevel(n, moves, out);
+    EXPECT_EQ(restored.node.m_nSpecialHeuristics, stale);
+}
+
+// Merging key-move lists: a move already in the list is overwritten in its place, any other is
+// appended (two equal new ones both); with the groups of the root ordering every written move
+// is ranked by the first group key that holds it, and a move in no group is an error.
+TEST(RootOrdering, MergedKeyMovesAreRankedByTheirGroup)
+{
+    TNode t("6k1/8/6K1/8/8/8/8/R7", 7);
+    const TMove a = M("a1", "a2"), b = M("a1", "a3"), c = M("a1", "a4");
+    const auto ranked = [](TMove m, signed char r) {
+        m.ranking = r;
+        return m;
+    };
+
+    TMove copied[4] = {};
+    const TMove add[] = {ranked(a, 5), ranked(b, 7)};
+    ASSERT_EQ(t.node.MergeMoves<true>(copied, 0, add, 2, nullptr), 2);
+    EXPECT_EQ(copied[0].ranking, 5);
+    EXPECT_EQ(copied[1].ranking, 7);
+
+    TMove list[6] = {ranked(a, 1), ranked(b, 2)};
+    TMove marked = ranked(b, 9);
+    marked.promotion = 0x80;  // marks above the promotion type do not make another move
+    const TMove more[] = {marked, ranked(c, 3), ranked(c, 4)};
+    ASSERT_EQ(t.node.MergeMoves<true>(list, 2, more, 3, nullptr), 4);
+    EXPECT_EQ(list[0].ranking, 1);
+    EXPECT_EQ(list[1].ranking, 9);
+    EXPECT_EQ(list[1].promotion, 0x80);
+    EXPECT_EQ(list[2], c);
+    EXPECT_EQ(list[3], c);
+
+    const std::map<int, std::vector<TMove>> groups = {{3, {a, b}}, {5, {a, c}}};
+    EXPECT_EQ(t.node.GetAnswerCountFromMap(a, groups), 3);
+    TMove grouped[4] = {ranked(a, 0)};
+    const TMove keys[] = {a, c};
+    ASSERT_EQ(t.node.MergeMoves<true>(grouped, 1, keys, 2, &groups), 2);
+    EXPECT_EQ(grouped[0].ranking, 3);
+    EXPECT_EQ(grouped[1].ranking, 5);
+
+    TMove promotion = M("a1", "a4");
+    promotion.promotion = PT_QUEEN;
+    try {
+        t.node.MergeMoves<true>(grouped, 2, &promotion, 1, &groups);
+        ADD_FAILURE() << "a move in no group was merged";
+    } catch (const std::string& error) {
+        EXPECT_EQ(error, "Error in GetAnswerCountFromMap!");
+    }
+}
+
+// Under the sea snake, unless the line follows chosen first moves, the manoeuvre's moves come
+// first (its generator proposes none yet) and every key move follows in its place, ranked by its
+// group: the mate at once 0, the king's illegal step beside the black king -1. With chosen first
+// moves the keys decide the order and the illegal steps are dropped.
+TEST(RootOrdering, SeaSnakeKeepsEveryKeyMoveRankedByItsGroup)
+{
+    for (const bool chosenFirstMoves : {false, true}) {
+        SCOPED_TRACE(chosenFirstMoves ? "chosen_first_moves" : "sea_snake");
+        TNode t("6k1/8/6K1/8/8/8/8/R7", 7);
+        t.node.m_nTaskPlies = 7;
+        t.problem.m_bAuxMate = 1;
+        t.problem.m_bAuxMateProgress = 1;
+        t.node.m_nSpecialHeuristics = TChessboard::SH_SEASNAKE;
+        if (chosenFirstMoves) t.problem.m_setSeaSnakeMoves.insert(M("a1", "a2"));
+        TMove moves[64];
+        const int n = mate_search::GenerateWhiteMoves(t.node, moves);
+        const std::vector<TMove> input(moves, moves + n);
+        int out = 0;
+        const int kept = t.node.SortWhiteMoves_TopLevel(n, moves, out);
+        if (chosenFirstMoves) {
+            EXPECT_LT(kept, n);
+            EXPECT_EQ(moves[0], M("a1", "a8"));
+            continue;
+        }
+        ASSERT_EQ(kept, n);
+        int seen = 0;
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(moves[i], input[i]) << i;
+            if (moves[i] == M("a1", "a8")) {
+                EXPECT_EQ(moves[i].ranking, 0);
+                ++seen;
+            }
+            if (moves[i] == M("g6", "g7")) {
+                EXPECT_EQ(moves[i].ranking, -1);
+                ++seen;
+            }
+        }
+        EXPECT_EQ(seen, 2);
+    }
+}
+
+// The problem's expected order: the first expected move that differs is marked and reported,
+// and the solve stops.
+TEST(ExpectedRootOrder, FirstDifferenceIsMarkedAndReported)
+{
+    const TMove a = M("a1", "a2"), b = M("a1", "a3"), c = M("a1", "a4"), d = M("a1", "a5");
+    struct TCase {
+        const char* name;
+        std::vector<TMove> expected;
+        std::vector<TMove> sorted;
+        bool mirrored;
+        std::string report;
+    } const cases[] = {
+        {"third_differs", {a, b, c}, {a, b, d}, false, "ExpectedSortWhiteMoves failed: move 3"},
+        {"third_missing", {a, b, c}, {a, b}, false, "ExpectedSortWhiteMoves failed: move 3"},
+        {"longer_list_matches", {a, b}, {a, b, c, d}, false, ""},
+        {"mirrored_files", {M("a1", "a2"), M("c2", "c4")}, {M("h1", "h2"), M("f2", "f4")}, true, ""},
+    };
+    for (const TCase& t : cases) {
+        SCOPED_TRACE(t.name);
+        TNode node("6k1/8/6K1/8/8/8/8/R7", 7);
+        TProblem& problem = node.problem;
+        problem.m_expectedSortWhiteMoves = t.expected;
+        problem.m_bMirrored = t.mirrored;
+        std::vector<TMove> sorted = t.sorted;
+        problem.VerifyExpectedSortWhiteMoves(sorted.data(), (int)sorted.size(), nullptr);
+        EXPECT_EQ(problem.m_nStopLevel.load(), t.report.empty() ? 0 : 3);
+        EXPECT_EQ(problem.WasSortWhiteMovesAsExpected(), t.report);
+        EXPECT_EQ(problem.WasSortWhiteMovesAsExpected(), "");  // the mark is gone
+        EXPECT_EQ(problem.m_expectedSortWhiteMoves[0].from, t.expected[0].from);
+    }
+
+    // Checking the order only stops the solve after the sort in any case.
+    TNode only("6k1/8/6K1/8/8/8/8/R7", 7);
+    only.problem.m_nOptions |= PO_EXPECTEDSORTWHITEMOVESONLY;
+    only.problem.m_expectedSortWhiteMoves = {a};
+    TMove sorted[] = {a};
+    only.problem.VerifyExpectedSortWhiteMoves(sorted, 1, nullptr);
+    EXPECT_EQ(only.problem.m_nStopLevel.load(), 3);
+    EXPECT_EQ(only.problem.WasSortWhiteMovesAsExpected(), "");
+}
+
+}  // namespace
