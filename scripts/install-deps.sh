@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config ccache
+  build-essential cmake ninja-build pkg-config ccache lld
   libgtest-dev libgmock-dev libbenchmark-dev
   libwxgtk3.2-dev libboost-dev libcurl4-openssl-dev liblz4-dev
   xvfb xauth xdotool imagemagick locales

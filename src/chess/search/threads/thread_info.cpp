@@ -274,7 +274,6 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
         m_nRootBlockedBlackFigures = 0;
         m_nRootMovableBlackPieces = 0;
         m_nBlockedWhiteFigures = 0;
-        std::memset(m_arRootBlockedBlackFigures, 255, sizeof(m_arRootBlockedBlackFigures));
         m_bSeaSnakeEnabled = true;
         m_chBlackPawnDuoFile = 255;
         m_chStalemateSquarePiece = 0;

@@ -48,8 +48,6 @@ struct TThreadInfoState {
     uint8_t m_bDLFUFlag;
     uint8_t m_bKeySquareSet;
     uint8_t m_arKeySquareFlags[3];
-    TCustomSetOfSquares<23> m_setBlockedFiguresA;
-    TCustomSetOfSquares<23> m_setBlockedFiguresB;
     uint8_t m_bDLFUMaintainable;
     uint8_t m_bDLFUOnPawn;
     uint8_t m_bDLFUUseOrig;
@@ -330,7 +328,6 @@ struct TThreadInfoState {
     uint8_t m_nRootUnblockedBlackFigures;
     uint8_t m_nRootBlockedBlackFigures;
     uint8_t m_nRootMovableBlackPieces;
-    unsigned char m_arRootBlockedBlackFigures[8];
     // The maintainability probes.
     uint8_t m_chMaintainTestMode;       // depth of the last probe
     uint8_t m_bMaintainableAtLongerDepth;
