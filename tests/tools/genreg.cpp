@@ -16,8 +16,8 @@
 #include <string>
 
 #include "chess/problems/problem.h"
-#include "chess/registers/global_registers.h"
-#include "chess/registers/position_type.h"
+#include "chess/registers/global/global_registers.h"
+#include "chess/registers/global/position_type.h"
 #include "chess/util/memory_info.h"
 #include "chess/util/options.h"
 #include "chess/util/string_utils.h"

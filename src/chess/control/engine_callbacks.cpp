@@ -11,7 +11,7 @@
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
 #include "chess/problems/solve.h"
-#include "chess/registers/tmpreg_commands.h"
+#include "chess/registers/temporary/tmpreg_commands.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/string_utils.h"
 #include "chess/util/ui_texts.h"

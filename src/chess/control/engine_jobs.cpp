@@ -15,7 +15,7 @@
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
 #include "chess/problems/solve.h"
-#include "chess/registers/tmpreg_commands.h"
+#include "chess/registers/temporary/tmpreg_commands.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/options.h"
 #include "chess/util/string_utils.h"

@@ -13,7 +13,7 @@
 #include "chess/util/cpu_count.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/problems/problems.h"
-#include "chess/registers/aggregated_register.h"
+#include "chess/registers/temporary/aggregated_register.h"
 #include "chess/search/threads/thread_info.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/memory_info.h"

@@ -14,7 +14,7 @@
 
 #include "chess/board/core/chessboard.h"
 #include "chess/problems/variant.h"
-#include "chess/registers/aggregated_register.h"
+#include "chess/registers/temporary/aggregated_register.h"
 #include "chess/search/sea_snake/sea_snake_cache.h"
 #include "chess/search/white_ordering/sort_indications.h"
 

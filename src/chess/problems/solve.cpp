@@ -20,7 +20,7 @@
 #include "chess/online/lichess_client.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
-#include "chess/registers/global_registers.h"
+#include "chess/registers/global/global_registers.h"
 #include "chess/search/threads/key_move_pool.h"
 #include "chess/search/threads/thread_info.h"
 #include "chess/util/files.h"

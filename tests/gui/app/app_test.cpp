@@ -29,7 +29,7 @@
 #include "chess/problems/predefined_settings.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
-#include "chess/registers/global_register.h"
+#include "chess/registers/global/global_register.h"
 #include "registers/support/global_register_test_support.h"
 #include "chess/problems/problems.h"
 #include "chess/util/gui_service.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "chess/registers/lz4_codec.h"
-#include "chess/registers/random_access_lzw.h"
+#include "chess/registers/codecs/lz4_codec.h"
+#include "chess/registers/codecs/random_access_lzw.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "chess/registers/global_registers.h"
-#include "chess/registers/position_type.h"
+#include "chess/registers/global/global_registers.h"
+#include "chess/registers/global/position_type.h"
 #include "chess/util/memory_info.h"
 #include "chess/util/options.h"
 

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <vector>
 
-#include "chess/registers/combined_map.h"
-#include "chess/registers/register_keys.h"
+#include "chess/registers/temporary/combined_map.h"
+#include "chess/registers/temporary/register_keys.h"
 #include "chess/util/options.h"
 
 using TKey = TChessboardRegisterItem__<false>;

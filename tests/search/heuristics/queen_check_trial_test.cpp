@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-#include "chess/registers/rehash_fault.h"
+#include "chess/registers/temporary/rehash_fault.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "search/support/brute_force_mate.h"
 #include "search/support/mate_problem.h"

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "chess/registers/tmpreg_commands.h"
+#include "chess/registers/temporary/tmpreg_commands.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/util/options.h"
 #include "search/support/mate_problem.h"

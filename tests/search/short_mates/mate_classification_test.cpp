@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "chess/registers/aggregated_register.h"
+#include "chess/registers/temporary/aggregated_register.h"
 #include "chess/util/options.h"
 #include "search/support/mate_problem.h"
 

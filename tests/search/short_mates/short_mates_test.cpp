@@ -12,7 +12,7 @@
 
 #include "board/support/legal_moves.h"
 #include "board/support/placement_text.h"
-#include "chess/registers/aggregated_register.h"
+#include "chess/registers/temporary/aggregated_register.h"
 #include "chess/search/short_mates/queen_mate_lookup.h"
 #include "chess/util/options.h"
 #include "search/support/keyed_problems.h"

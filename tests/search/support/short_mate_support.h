@@ -13,7 +13,7 @@
 
 #include "board/support/legal_moves.h"
 #include "board/support/placement_text.h"
-#include "chess/registers/aggregated_register.h"
+#include "chess/registers/temporary/aggregated_register.h"
 #include "chess/util/options.h"
 #include "search/support/mate_problem.h"
 

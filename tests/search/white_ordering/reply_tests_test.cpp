@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "chess/registers/register_keys.h"
+#include "chess/registers/temporary/register_keys.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "search/support/mate_problem.h"
 

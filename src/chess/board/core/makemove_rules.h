@@ -12,7 +12,7 @@
 
 #include "chess/board/core/chessboard.h"
 #include "chess/board/core/makemove_white_rules.h"
-#include "chess/registers/global_registers.h"
+#include "chess/registers/global/global_registers.h"
 #include "chess/search/threads/thread_info.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "chess/board/core/heuristics_word_scope.h"
 #include "chess/board/core/static_tables.h"
-#include "chess/registers/global_registers.h"
-#include "chess/registers/position_type.h"
+#include "chess/registers/global/global_registers.h"
+#include "chess/registers/global/position_type.h"
 #include "chess/search/doubtful/doubtful_impl.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 

@@ -16,7 +16,7 @@
 
 #include "chess/util/cpu_count.h"
 #include "chess/problems/problem.h"
-#include "chess/registers/aggregated_register.h"
+#include "chess/registers/temporary/aggregated_register.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/thread_registry.h"
 #include "chess/util/memory_info.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "chess/registers/global_registers.h"
+#include "chess/registers/global/global_registers.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/multithread_counters.h"
 #include "chess/search/heuristics/special_heuristics.h"

@@ -16,7 +16,7 @@
 #include "chess/board/core/hypothetical_move.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/problems/problem.h"
-#include "chess/registers/global_registers.h"
+#include "chess/registers/global/global_registers.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/heuristics/queen_check_trial.h"
 #include "chess/search/sea_snake/sea_snake_records.h"

@@ -11,7 +11,7 @@
 #include <map>
 #include <mutex>
 
-#include "chess/registers/register_keys.h"
+#include "chess/registers/temporary/register_keys.h"
 #include "chess/search/sea_snake/sea_snake_squares.h"
 
 class TChessboard;

@@ -8,7 +8,7 @@
 #include <map>
 
 #include "chess/board/core/square_set.h"
-#include "chess/registers/register_lock.h"
+#include "chess/registers/temporary/register_lock.h"
 
 // The squares on which the white king may stand only if its next step goes to one of the
 // squares of the square's set. Readers take the lock; a copy gets a fresh lock.

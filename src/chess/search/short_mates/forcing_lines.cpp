@@ -4,7 +4,7 @@
 
 #include "chess/board/core/chessboard.h"
 #include "chess/board/tactics/tactics_impl.h"
-#include "chess/registers/register_keys.h"
+#include "chess/registers/temporary/register_keys.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/white_ordering/reply_counting_impl.h"
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "chess/registers/global_registers.h"
+#include "chess/registers/global/global_registers.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/short_mates/short_mates_impl.h"
 

@@ -12,7 +12,7 @@
 #include "chess/problems/solve.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/thread_registry.h"
-#include "chess/registers/global_registers.h"
+#include "chess/registers/global/global_registers.h"
 #include "chess/search/threads/multithread_counters.h"
 #include "chess/util/options.h"
 #include "chess/util/program_log.h"

@@ -3,7 +3,7 @@
 #include <bit>
 #include <stdexcept>
 
-#include "chess/registers/global_registers.h"
+#include "chess/registers/global/global_registers.h"
 #include "chess/search/threads/key_move_pool.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/multithread_counters.h"

@@ -2,8 +2,8 @@
 #include "chess/search/white_ordering/knight_hunt.h"
 
 #include "chess/problems/problem.h"
-#include "chess/registers/aggregated_register.h"
-#include "chess/registers/global_registers.h"
+#include "chess/registers/temporary/aggregated_register.h"
+#include "chess/registers/global/global_registers.h"
 #include "chess/search/threads/thread_info.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/tactics_impl.h"
 #include "chess/problems/problem.h"
-#include "chess/registers/global_registers.h"
+#include "chess/registers/global/global_registers.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/white_ordering/reply_counting_impl.h"
 #include "chess/search/threads/thread_info.h"

@@ -1,0 +1,64 @@
+#include "chess/registers/global/combination_mapping.h"
+
+template <unsigned N, unsigned K, typename T, unsigned nOffset>
+CMappingCombinationIndexIntoSet<N, K, T, nOffset>::CMappingCombinationIndexIntoSet()
+{
+    InitNumOfComb();
+    m_nCount = m_arBinomial[N][K];
+    m_vecCombinations.resize((size_t)(m_nCount * K));
+    // Counts the tuple (0, 1, ..., K - 1) up in lexicographic order.
+    unsigned char tuple[K];
+    for (unsigned i = 0; i < K; ++i) tuple[i] = (unsigned char)i;
+    for (uint64_t r = 0; r < m_nCount; ++r) {
+        for (unsigned i = 0; i < K; ++i) m_vecCombinations[(size_t)(r * K + i)] = tuple[i];
+        int j = (int)K - 1;
+        while (j >= 0 && tuple[j] == N - K + (unsigned)j) --j;
+        if (j < 0) break;
+        ++tuple[j];
+        for (unsigned i = (unsigned)j + 1; i < K; ++i) tuple[i] = (unsigned char)(tuple[i - 1] + 1);
+    }
+    m_pCombinations = reinterpret_cast<const unsigned char*>(m_vecCombinations.data());
+}
+
+template <unsigned N, unsigned K, typename T, unsigned nOffset>
+void CMappingCombinationIndexIntoSet<N, K, T, nOffset>::InitNumOfComb()
+{
+    for (unsigned a = 0; a <= N; ++a)
+        for (unsigned b = 0; b <= K; ++b)
+            m_arBinomial[a][b] = b == 0 ? 1 : a == 0 ? 0 : m_arBinomial[a - 1][b - 1] + m_arBinomial[a - 1][b];
+}
+
+template <unsigned N, unsigned K, typename T, unsigned nOffset>
+uint64_t CMappingCombinationIndexIntoSet<N, K, T, nOffset>::__IndexFromPositions(
+    const unsigned char* squares) const
+{
+    return __IndexFromPosition(squares, N, K, 0, nOffset);
+}
+
+// The tuples that share the first i values and have a smaller value than v at position i are
+// counted, then the rest is ranked among the values above v.
+template <unsigned N, unsigned K, typename T, unsigned nOffset>
+uint64_t CMappingCombinationIndexIntoSet<N, K, T, nOffset>::__IndexFromPosition(
+    const unsigned char* squares, unsigned n, unsigned k, unsigned at, unsigned lowest) const
+{
+    if (k == 0) return 0;
+    const unsigned v = squares[at];
+    uint64_t rank = 0;
+    for (unsigned w = lowest; w < v; ++w) rank += m_arBinomial[lowest + n - 1 - w][k - 1];
+    return rank + __IndexFromPosition(squares, lowest + n - 1 - v, k - 1, at + 1, v + 1);
+}
+
+CMappingCombinationIndexIntoSetBase* NewCombinationMapping(unsigned k, bool bPawn)
+{
+    switch (k * 2 + (bPawn ? 1 : 0)) {
+        case 5: return new CMappingCombinationIndexIntoSet<48, 2, unsigned char, 8>;
+        case 4: return new CMappingCombinationIndexIntoSet<64, 2, unsigned char, 0>;
+        case 7: return new CMappingCombinationIndexIntoSet<48, 3, unsigned char, 8>;
+        case 6: return new CMappingCombinationIndexIntoSet<64, 3, unsigned char, 0>;
+        case 9: return new CMappingCombinationIndexIntoSet<48, 4, unsigned char, 8>;
+        case 8: return new CMappingCombinationIndexIntoSet<64, 4, unsigned char, 0>;
+        case 11: return new CMappingCombinationIndexIntoSet<48, 5, unsigned char, 8>;
+        case 10: return new CMappingCombinationIndexIntoSet<64, 5, unsigned char, 0>;
+        default: return nullptr;
+    }
+}

@@ -1,0 +1,553 @@
+// Data files of the global registers: names, the order in which the forms are tried, and the
+// loaders. Every file is outside input: sizes are checked against the type's entry count
+// before anything is allocated or believed, and a file that does not fit is refused.
+#include "chess/registers/global/global_register.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "chess/registers/global/global_registers.h"
+#include "chess/registers/codecs/lz4_codec.h"
+#include "chess/registers/codecs/random_access_lzw.h"
+#include "chess/util/files.h"
+#include "chess/util/gui_service.h"
+#include "chess/util/memory_info.h"
+#include "chess/util/options.h"
+#include "chess/util/string_utils.h"
+#include "chess/util/ui_texts.h"
+
+using RandomAccessLZWBuffer::CRandomAccessLZWBuffer;
+using RandomAccessLZWBuffer::CRandomAccessPackedBufferBase;
+
+namespace {
+
+const wchar_t* const kExtensions[4] = {L"", L".lz4", L".packed.lzw", L".packed.lz4"};
+
+bool Exists(const std::wstring& name) { return !name.empty() && FileExists(name); }
+
+bool EndsWith(const std::wstring& text, const std::wstring& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The loader threads of asynchronous loads, joined by later loads.
+struct TLoaderThread {
+    std::unique_ptr<std::thread> m_thread;
+    bool m_bRunning = false;
+};
+std::map<TGlobalRegister*, TLoaderThread> g_mapThreadRegisterLoadAsync;
+std::atomic<unsigned char> g_bLockMapThreadRegisterLoadAsync{0};
+
+void LockLoaderMap()
+{
+    while (g_bLockMapThreadRegisterLoadAsync.exchange(1, std::memory_order_acquire)) std::this_thread::yield();
+}
+void UnlockLoaderMap() { g_bLockMapThreadRegisterLoadAsync.store(0, std::memory_order_release); }
+
+bool IsMemAvailable(uint64_t size, uint64_t code, bool evict)
+{
+    if (!g_globalRegisters) return size < g_nMaxMemForPrecalculatedData;
+    return evict ? g_globalRegisters->IsMemForGlobalRegisterAvailable<true>(size, code)
+                 : g_globalRegisters->IsMemForGlobalRegisterAvailable<false>(size, code);
+}
+
+
+// The refusal of a file whose size does not fit the type.
+void ReportImproperSize(const std::wstring& name, uint64_t size, uint64_t expected)
+{
+    GlobalRegisterMessage(L"Data file size and/or its header seems improper:\n\n" + name +
+                              L"\n\nFile size=" + std::to_wstring(size) +
+                              L"\nExpected file size=" + std::to_wstring(expected),
+                          LangWarningCaption(), MB_ICONEXCLAMATION);
+}
+
+bool Polish() { return g_lCurrentLanguage == 0; }
+
+}  // namespace
+
+uint64_t GetMaxDataSizeToLoadToMem() { return g_memoryStatus.m_ullTotalPhys / 2; }
+
+std::string TGlobalRegister::CorrectForBlackPieces(const std::string& text)
+{
+    std::string out;
+    int depth = 0;
+    bool plus = false;
+    char previous = 0;
+    for (char c : text) {
+        out += c;
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
+        if (c == '+') plus = true;
+        if (c >= 'a' && c <= 'z' && ((!plus && depth == 0) || (plus && previous == '+'))) out += '_';
+        previous = c;
+    }
+    return out;
+}
+
+std::wstring TGlobalRegister::GetFileName(int kind, bool details, bool fromPrecalcPath) const
+{
+    const std::wstring extension = kExtensions[kind & 3];
+    if (!m_sFileName.empty()) {
+        std::wstring name = m_sFileName;
+        if (kind != 0 && !EndsWith(name, extension)) name += L"_SKIPTHIS";
+        return name;
+    }
+    std::wstring path = L"Precalc/";
+    if (!m_setBlockedSquares.empty()) {
+        // Types with blocked pieces have their own directory of custom data.
+        path = L"CustomPrecalc/";
+    } else {
+        if (fromPrecalcPath) {
+            if (g_sPrecalcPath.empty()) return L"";
+            path = g_sPrecalcPath + L"/";
+        }
+        const std::wstring sub = std::to_wstring(m_sPosType.size() + 2) + L"pieces" +
+                                 (m_bPawns ? L"+pawns" : L"-pawns");
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(path + sub, error);
+        if (!error && dirExistsCached(absolute.wstring())) path += sub + L"/";
+    }
+    path += string2wstring(CorrectForBlackPieces(m_sPosType)) + L".precalc";
+    if (details) path += L".details";
+    path += extension;
+    std::wstring collapsed;
+    for (wchar_t c : path)
+        if (!(c == L'/' && !collapsed.empty() && collapsed.back() == L'/')) collapsed += c;
+    return collapsed;
+}
+
+bool TGlobalRegister::GetFileNamePackedFromLZ4(const std::wstring& name, std::wstring& out, bool lzw)
+{
+    const std::wstring extension = lzw ? L".packed.lzw" : L".packed.lz4";
+    std::wstring upper = name;
+    for (wchar_t& c : upper) c = (wchar_t)std::towupper(c);
+    if (upper.find(L".LZ4") != std::wstring::npos) {
+        const size_t dot = name.rfind(L'.');
+        if (dot == std::wstring::npos) return false;
+        out = name.substr(0, dot) + extension;
+        return true;
+    }
+    out = name + extension;
+    return true;
+}
+
+int TGlobalRegister::Load(bool bMemoryWanted, bool bAllowAsync)
+{
+    // 1.
+    if (m_sPosType.empty()) return 0;
+    const uint64_t n = GetDataSize();
+    // 2.
+    const bool memory = (!g_bGlobalRegisterForceDiskAccess || bMemoryWanted) &&
+                        IsMemAvailable(n, m_nPosType, false);
+    bool retry = !memory;
+    const std::wstring L = GetFileName(1, false, false), L2 = GetFileName(1, false, true);
+    const std::wstring R = GetFileName(0, false, false), R2 = GetFileName(0, false, true);
+    const std::wstring W = GetFileName(2, false, false), W2 = GetFileName(2, false, true);
+    const std::wstring Z = GetFileName(3, false, false), Z2 = GetFileName(3, false, true);
+    // 3. The ".lz4" form first, then the raw file in memory.
+    if (memory) {
+        for (const std::wstring* name : {&L, &L2}) {
+            if (!Exists(*name)) continue;
+            if (bAllowAsync && FileSize(*name) > 1048576) {
+                DecodeFromAsync(*name);
+                return 2;
+            }
+            if (DecodeFrom(*name)) return 1;
+            retry = true;
+        }
+        if (Exists(R2)) return LoadRaw(R2, retry);
+        if (Exists(R)) return LoadRaw(R, retry);
+    }
+    // 4. Random-access packed forms.
+    if (g_bOptionUseDataPackedForRandomAccess >= 2) {
+        if (Exists(W2)) return DecodeFromPackedLZW(W2, retry, false) ? 1 : 0;
+        if (Exists(W)) return DecodeFromPackedLZW(W, retry, false) ? 1 : 0;
+        if (g_bOptionUseDataPackedForRandomAccess >= 3 && (Exists(Z2) || Exists(Z))) return 0;
+    }
+    // 5. Second pass over ".lz4", then the raw file.
+    if (retry) {
+        for (const std::wstring* name : {&L, &L2})
+            if (Exists(*name) && DecodeFrom(*name)) return 1;
+        if (Exists(R2)) return LoadRaw(R2, true);
+        if (Exists(R)) return LoadRaw(R, true);
+        return 0;
+    }
+    // 6. The LZW form unpacked whole.
+    if (g_bOptionUseDataPackedForRandomAccess > 1) return 0;
+    std::wstring used = W2;
+    if (!(Exists(W2) && DecodeFromPackedLZW(W2, false, false))) {
+        used = W;
+        if (!Exists(W) || !DecodeFromPackedLZW(W, false, false)) return 0;
+    }
+    auto [array, count] = m_pPackedBuffer->DecompressAllToMem();
+    if (!array) {
+        FreeData();
+        return 0;
+    }
+    if (count != n) {
+        std::free(array);
+        FreeData();
+        ReportImproperSize(used, count * m_nEntryWidth, n * m_nEntryWidth);
+        return 0;
+    }
+    delete m_pPackedBuffer;
+    m_pPackedBuffer = nullptr;
+    m_pData = static_cast<unsigned char*>(array);
+    m_nDataBytes = count * m_nEntryWidth;
+    m_nStorageForm = SF_PLAIN;
+    if (g_bAskIfSaveAfterDecompressAllToMem &&
+        GlobalRegisterMessage(L"Save full decompressed data file " + R + L"?", LangQuestionCaption(),
+                              MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        if (SaveFile(R.c_str(), m_pData, m_nDataBytes))
+            GlobalRegisterMessage(L"File saved.", L"Info", 0);
+        else
+            GlobalRegisterMessage(L"Error saving file " + R, LangInformationCaption(), 0);
+    }
+    return 1;
+}
+
+// The raw file: a plain value array of width x entries, or a two-bit array of entries / 4
+// bytes with its ".details" companion. Any other size is refused.
+int TGlobalRegister::LoadRaw(const std::wstring& name, bool retry)
+{
+    const size_t letters = m_sPosType.size();
+    // 1. The header byte.
+    int header = -1;
+    if (FILE* file = _wfopen(name.c_str(), L"rb")) {
+        const int c = std::fgetc(file);
+        if (c != EOF) header = c;
+        std::fclose(file);
+    }
+    // 2. Combination indexing.
+    if (letters >= 4) {
+        m_bCombinations = header >= 0 && (header & HB_COMBINATIONS);
+        if (m_bCombinations && !InitializeCombinations()) {
+            m_bCombinations = false;
+            return 0;
+        }
+    }
+    // 3-4.
+    m_nEntryWidth = letters > 3 && (header < 0 || (header & HB_TWO_BYTES)) ? 2 : 1;
+    const uint64_t s = FileSize(name);
+    m_bPawnsOn48 = true;
+    const uint64_t twoBitBytes = GetDataSize() / 4;
+    // 5. A two-bit file and its companion.
+    if (letters >= 4 && s == twoBitBytes) {
+        if (m_pDetailsFile) std::fclose(m_pDetailsFile);
+        m_pDetailsFile = _wfopen(GetFileName(0, true, false).c_str(), L"r+b");
+        m_nDetailsBytesRead = 0;
+        m_bTwoBitData = true;
+        const int detailsHeader = m_pDetailsFile ? std::fgetc(m_pDetailsFile) : EOF;
+        if (detailsHeader == EOF) {
+            if (m_pDetailsFile) std::fclose(m_pDetailsFile);
+            m_pDetailsFile = nullptr;
+            return 0;
+        }
+        m_nDetailsBytesRead = 1;
+        m_nEntryWidth = (detailsHeader & HB_TWO_BYTES) && letters > 3 ? 2 : 1;
+    } else {
+        // 6. The plain array must hold exactly one entry per position.
+        m_bTwoBitData = false;
+        if (m_bPawns && header >= 0) m_bPawnsOn48 = (header & HB_PAWNS_ON_48) != 0;
+        const uint64_t expected = m_nEntryWidth * GetDataSize();
+        if (s != expected) {
+            ReportImproperSize(name, s, expected);
+            return 0;
+        }
+    }
+    const uint64_t quota = g_nMaxMemForPrecalculatedData;
+    // 7-8. Memory.
+    if (s < quota / 4 || m_bTwoBitData) {
+        FILE* file = _wfopen(name.c_str(), L"rb");
+        if (!file) return 0;
+        const int first = std::fgetc(file);
+        if (first == EOF) {
+            std::fclose(file);
+            return 0;
+        }
+        FreeData();
+        const bool disk = !m_bTwoBitData && (retry || s > GetMaxDataSizeToLoadToMem() ||
+                                             !IsMemAvailable(s, m_nPosType, true));
+        if (!disk) {
+            auto* data = static_cast<unsigned char*>(std::malloc(s));
+            if (data) {
+                data[0] = (unsigned char)first;
+                const size_t read = std::fread(data + 1, 1, s - 1, file);
+                std::fclose(file);
+                if (read != s - 1) {
+                    std::free(data);
+                    return 0;
+                }
+                m_pData = data;
+                m_nDataBytes = s;
+                m_nStorageForm = SF_PLAIN;
+                if (!m_bTwoBitData && s > 1 && std::memchr(data + 1, 0xFF, s - 1))
+                    GlobalRegisterMessage(L"Dane dla pozycji typu " + string2wstring(m_sPosType) +
+                                              L" wyglądają na nie do końca wygenerowane.",
+                                          LangWarningCaption(), MB_ICONINFORMATION);
+                return 1;
+            }
+            if (m_bTwoBitData) {
+                std::fclose(file);
+                return 0;
+            }
+        }
+        std::fclose(file);
+    }
+    // 9. Disk: the file stays open and is read per lookup.
+    FreeData();
+    m_pDataFile = _wfopen(name.c_str(), L"rb");
+    if (!m_pDataFile) return 0;
+    m_nDataFileBytes = s;
+    AskForReconversion(name, 3);
+    return m_pDataFile ? 1 : 0;
+}
+
+bool TGlobalRegister::DecodeFrom(const std::wstring& name)
+{
+    const uint64_t n = GetDataSize();
+    const uint64_t expected = m_bTwoBitData ? n / 4 : n;
+    if (expected > GetMaxDataSizeToLoadToMem() || !IsMemAvailable(expected, m_nPosType, true)) return false;
+    FreeData();
+    char* file = nullptr;
+    uint64_t size = 0;
+    if (!ReadFile(name.c_str(), file, size, 16)) {
+        std::free(file);
+        return false;
+    }
+    // A plain container names its uncompressed size: a wrong one is refused before anything
+    // is unpacked.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file);
+    if (size >= CLZ4Codec::HEADER_SIZE && bytes[0] == 'L' && bytes[1] == 'Z' && bytes[2] == '4') {
+        const unsigned char* at = bytes + (bytes[3] == '2' ? 12 : 4);
+        const uint64_t declared = at[0] | (uint32_t)at[1] << 8 | (uint32_t)at[2] << 16 | (uint32_t)at[3] << 24;
+        if (declared != expected) {
+            std::free(file);
+            ReportImproperSize(name, declared, expected);
+            return false;
+        }
+    }
+    unsigned char* decoded = nullptr;
+    size_t decodedLength = 0;
+    const bool ok = CLZ4Codec::LZ4Decompress<false>(file, size, decoded, decodedLength);
+    std::free(file);
+    if (!ok || decodedLength != expected) {
+        std::free(decoded);
+        GlobalRegisterMessage(ok ? L"Data file size and/or its header seems improper:\n\n" + name +
+                                       L"\n\nFile size=" + std::to_wstring(decodedLength) +
+                                       L"\nExpected file size=" + std::to_wstring(expected)
+                                 : L"Damaged data file:\n\n" + name,
+                              LangWarningCaption(), MB_ICONEXCLAMATION);
+        return false;
+    }
+    m_pData = decoded;
+    m_nDataBytes = decodedLength;
+    m_nStorageForm = SF_PLAIN;
+    m_nEntryWidth = 1;
+    return true;
+}
+
+void TGlobalRegister::DecodeFromAsync(const std::wstring& name)
+{
+    auto thread = std::make_unique<std::thread>([this, name] { DecodeFromThreadProc(name); });
+    LockLoaderMap();
+    while (!g_mapThreadRegisterLoadAsync.empty() && !g_mapThreadRegisterLoadAsync.begin()->second.m_bRunning) {
+        auto& first = g_mapThreadRegisterLoadAsync.begin()->second;
+        if (first.m_thread && first.m_thread->joinable()) first.m_thread->join();
+        g_mapThreadRegisterLoadAsync.erase(g_mapThreadRegisterLoadAsync.begin());
+    }
+    auto& entry = g_mapThreadRegisterLoadAsync[this];
+    if (entry.m_thread && entry.m_thread->joinable()) entry.m_thread->join();
+    entry.m_thread = std::move(thread);
+    entry.m_bRunning = true;
+    UnlockLoaderMap();
+}
+
+void TGlobalRegister::DecodeFromThreadProc(const std::wstring& name)
+{
+    bool ok = false;
+    try {
+        ok = DecodeFrom(name);
+    } catch (...) {
+        ok = false;
+    }
+    if (g_globalRegisters) g_globalRegisters->MarkRegisterLoaded(this, ok);
+    LockLoaderMap();
+    const auto it = g_mapThreadRegisterLoadAsync.find(this);
+    if (it != g_mapThreadRegisterLoadAsync.end()) it->second.m_bRunning = false;
+    UnlockLoaderMap();
+}
+
+bool TGlobalRegister::DecodeFromPackedLZW(const std::wstring& name, bool bDiskAccess, bool bNoQuotaCheck)
+{
+    // 1-2. The header.
+    unsigned char header[32];
+    FILE* file = _wfopen(name.c_str(), L"rb");
+    if (!file) return false;
+    const size_t got = std::fread(header, 1, 32, file);
+    std::fclose(file);
+    if (got < 32) return false;
+    auto u64 = [&header](int at) {
+        uint64_t v = 0;
+        for (int i = 7; i >= 0; --i) v = v << 8 | header[at + i];
+        return v;
+    };
+    const uint64_t size = u64(0) & ~(1ull << 63);
+    const bool dictionary = (u64(0) >> 63) != 0;
+    const uint64_t elements = u64(8);
+    const uint32_t bucket = header[16] | (uint32_t)header[17] << 8 | (uint32_t)header[18] << 16 |
+                            (uint32_t)header[19] << 24;
+    const uint16_t flags = (uint16_t)(header[24] | header[25] << 8);
+    // 3. Combination indexing.
+    m_bCombinations = (flags & HB_COMBINATIONS) != 0;
+    if (m_bCombinations && !InitializeCombinations()) {
+        m_bCombinations = false;
+        return false;
+    }
+    // 4. Element width and the buffer.
+    const bool wide = (flags & HB_TWO_BYTES) && m_sPosType.size() >= 4;
+    m_nEntryWidth = wide ? 2 : 1;
+    if (elements != GetDataSize()) {
+        ReportImproperSize(name, elements * m_nEntryWidth, GetDataSize() * m_nEntryWidth);
+        return false;
+    }
+    CRandomAccessPackedBufferBase* buffer;
+    if (wide)
+        buffer = bucket == 8192 ? static_cast<CRandomAccessPackedBufferBase*>(
+                                      new CRandomAccessLZWBuffer<uint16_t, 8192, 0, 8, true, 0>(dictionary))
+                                : new CRandomAccessLZWBuffer<uint16_t, 16384, 0, 8, true, 0>(dictionary);
+    else
+        buffer = bucket == 8192 ? static_cast<CRandomAccessPackedBufferBase*>(
+                                      new CRandomAccessLZWBuffer<uint8_t, 8192, 0, 8, true, 0>(dictionary))
+                                : new CRandomAccessLZWBuffer<uint8_t, 16384, 0, 8, true, 0>(dictionary);
+    // 5-6.
+    if (!buffer->Load(name, bDiskAccess || size > g_nMaxMemForPrecalculatedData / 4) ||
+        (!bNoQuotaCheck && !IsMemAvailable(buffer->GetDataSizeInMem(), m_nPosType, true))) {
+        delete buffer;
+        return false;
+    }
+    // 7.
+    FreeData();
+    m_pPackedBuffer = buffer;
+    m_bTwoBitData = false;
+    m_nStorageForm = SF_PACKED;
+    return true;
+}
+
+bool TGlobalRegister::DecodeFromPackedLZ4(const std::wstring&, bool)
+{
+    return false;
+}
+
+void TGlobalRegister::AskForReconversion(const std::wstring& name, int level)
+{
+    if (g_bAskForGlobalRegisterRecompression == 0) return;
+    const size_t letters = m_sPosType.size();
+    auto ask = [](const std::wstring& text) {
+        return GlobalRegisterMessage(text, LangQuestionCaption(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    };
+    // 1. The run-length buckets.
+    if (level >= 1 && letters == 3 &&
+        ask(Polish() ? L"Czy przygotować spakowaną wersję (simple for random access) danych pliku " + name
+                     : L"Should prepare a compressed version (simple for random access) of file " + name) &&
+        ConvertDataToBuckets(name))
+        GlobalRegisterMessage(Polish() ? L"Gotowe" : L"Done", LangInformationCaption(), MB_ICONINFORMATION);
+    // 2.
+    if (m_nStorageForm != SF_PLAIN) return;
+    const uint64_t n = GetDataSize();
+    const uint16_t flags = (uint16_t)(2 * m_bCombinations + 4 * (m_nEntryWidth > 1));
+    // 3. The LZW form.
+    if (level >= 2 && g_bOptionUseDataPackedForRandomAccess >= 2 && letters > 2 &&
+        ask(Polish() ? L"Czy przygotować spakowaną wersję (LZW for random access) danych pliku " + name
+                     : L"Should prepare a compressed version (LZW for random access) of file" + name)) {
+        std::unique_ptr<CRandomAccessPackedBufferBase> buffer;
+        if (m_nEntryWidth > 1)
+            buffer = std::make_unique<CRandomAccessLZWBuffer<uint16_t, 16384, 0, 1, false, 0>>(true);
+        else
+            buffer = std::make_unique<CRandomAccessLZWBuffer<uint8_t, 16384, 0, 1, false, 0>>(true);
+        std::wstring target;
+        bool ok = GetFileNamePackedFromLZ4(name, target, true);
+        if (ok && m_pDataFile) {
+            std::rewind(m_pDataFile);
+            ok = buffer->LZWCompressAndSaveFromFile(target, m_pDataFile, n, flags);
+        } else if (ok && m_pData) {
+            ok = buffer->LZWCompress(n, m_pData, true, 0, 0, 0) && buffer->Save(target, true, flags);
+        }
+        if (!ok) GlobalRegisterMessage(L"An error occurred.", LangInformationCaption(), MB_ICONINFORMATION);
+    }
+    // 4. The bucketed LZ4 form.
+    if (level >= 3 && g_bOptionUseDataPackedForRandomAccess >= 3 && letters > 2 &&
+        ask(L"Czy przygotować spakowaną wersję (LZ4e for random access) danych pliku " + name) && m_pDataFile) {
+        std::wstring target;
+        std::rewind(m_pDataFile);
+        if (!GetFileNamePackedFromLZ4(name, target, false) ||
+            !CLZ4Codec::LZ4CompressAndSaveFromFile<false>(target, m_pDataFile, n, flags))
+            GlobalRegisterMessage(Polish() ? L"Wystąpił błąd." : L"An error occurred.", LangInformationCaption(),
+                                  MB_ICONINFORMATION);
+    }
+}
+
+// Writes the run-length bucket image of one-byte data as a ".packed.lz4" file.
+bool TGlobalRegister::ConvertDataToBuckets(const std::wstring& name)
+{
+    const uint64_t n = GetDataSize();
+    auto fail = [](const std::wstring& text) {
+        GlobalRegisterMessage(text, LangInformationCaption(), MB_ICONINFORMATION);
+        return false;
+    };
+    // 1. The data into memory.
+    if (m_pDataFile && !m_pData) {
+        std::rewind(m_pDataFile);
+        auto* data = static_cast<unsigned char*>(std::malloc(n));
+        if (!data) return fail(L"Not enough memory");
+        if (std::fread(data, 1, n, m_pDataFile) != n) {
+            std::free(data);
+            return fail(Polish() ? L"Błąd odczytu danych" : L"Error reading data from disk");
+        }
+        std::fclose(m_pDataFile);
+        m_pDataFile = nullptr;
+        m_pData = data;
+        m_nDataBytes = n;
+    }
+    if (!m_pData || m_nDataBytes < n) return false;
+    // 2. The payload and the bucket offsets.
+    const uint64_t buckets = (n - 1) / BUCKET_ENTRIES + 1;
+    std::vector<uint32_t> offsets(buckets, 0);
+    std::vector<unsigned char> payload;
+    for (uint64_t i = 0; i < n;) {
+        const unsigned char value = m_pData[i];
+        if (value >= 0x80 && value != 0xFF) return false;
+        payload.push_back(value);
+        const uint64_t bucketEnd = (i / BUCKET_ENTRIES) * BUCKET_ENTRIES + BUCKET_ENTRIES - 1;
+        uint64_t j = 1;
+        while (j < 128 && i + j < n && i + j <= bucketEnd && m_pData[i + j] == value) ++j;
+        if (j >= 2) payload.push_back((unsigned char)(j + 126));
+        i += j;
+        if (i - 1 == bucketEnd && i < n) offsets[i / BUCKET_ENTRIES] = (uint32_t)payload.size();
+    }
+    // 3.
+    const uint64_t size = 4 * buckets + payload.size() + 8;
+    wchar_t question[96];
+    std::swprintf(question, 96, L"Possible mem.save ratio = %0.2f%%. Continue?", size * 100.0 / (double)n);
+    if (GlobalRegisterMessage(question, LangQuestionCaption(), MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+    // 4. The image.
+    std::vector<unsigned char> image;
+    image.reserve(size);
+    auto put32 = [&image](uint32_t v) {
+        for (int k = 0; k < 4; ++k) image.push_back((unsigned char)(v >> (8 * k)));
+    };
+    put32((uint32_t)size);
+    put32((uint32_t)buckets);
+    for (uint32_t offset : offsets) put32(offset);
+    image.insert(image.end(), payload.begin(), payload.end());
+    std::wstring target;
+    if (!GetFileNamePackedFromLZ4(name, target, false) ||
+        !CLZ4Codec::LZ4CompressAndSave<false>(image.data(), image.size(), target))
+        return fail(Polish() ? L"Wystąpił błąd" : L"An error occurred");
+    return true;
+}

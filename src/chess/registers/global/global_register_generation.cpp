@@ -1,0 +1,411 @@
+// Generation of register data: the solver that decides one position at one level from the
+// registers, the worker loop over all positions of a level, and the driver that runs the
+// levels and writes the data files.
+//
+// Soundness: a stored mate is always proven. Material that the rules below judge by a short
+// mate search only, or a register of a simpler type that leaves the answer undetermined, can
+// hide a longer mate; such an answer raises the uncertainty flag, and the closing level then
+// leaves undecided positions as "not determined" (255) instead of "no mate" (0), which the
+// search treats as unknown.
+#include "chess/board/core/chessboard.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "chess/problems/problem.h"
+#include "chess/registers/global/generation_target.h"
+#include "chess/registers/global/global_registers.h"
+#include "chess/registers/codecs/lz4_codec.h"
+#include "chess/registers/global/position_type.h"
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/util/files.h"
+#include "chess/util/string_utils.h"
+
+using namespace mate_search;
+
+std::mutex TGlobalRegister::s_csGenerateMsgs;
+std::vector<std::wstring> TGlobalRegister::s_vecGenerateMsgs;
+uint64_t TGlobalRegister::s_nLastIndex = 0;
+uint64_t TGlobalRegister::s_nDataSize = 0;
+uint64_t TGlobalRegister::s_nGeneratingPosType = 0;
+std::atomic<bool> TGlobalRegister::s_bGenerationUncertain{false};
+
+namespace {
+
+std::mutex g_csGetNextPositionIndex;
+
+// How the position after a black move is judged.
+enum class EJudge { NoMate, MateInOne, MateInOneOrTwo, EdgeMateInOne, Register };
+
+EJudge JudgeByMaterial(const TChessboard& b)
+{
+    using B = TChessboard;
+    const unsigned char* c = b.m_arPieceCount;
+    const int wq = c[B::PC_WQ], wr = c[B::PC_WR], wb = c[B::PC_WB], wn = c[B::PC_WN], wp = c[B::PC_WP];
+    const int bq = c[B::PC_BQ], br = c[B::PC_BR], bb = c[B::PC_BB], bn = c[B::PC_BN], bp = c[B::PC_BP];
+    const int white = wq + wr + wb + wn + wp, black = bq + br + bb + bn + bp;
+    const int t = 2 + white + black;
+    if (t == 2) return EJudge::NoMate;
+    if (t == 3) return wq + wr + wp == 0 ? EJudge::NoMate : EJudge::Register;
+    if (t == 4) {
+        if (wn == 2) return EJudge::MateInOne;
+        if (wp || wq || wr) return EJudge::Register;
+        if (black == 0) return EJudge::Register;
+        if (wn == 1 && bp == 1) return EJudge::Register;
+        return EJudge::MateInOne;
+    }
+    if (t == 5) {
+        if (white == 1 && (wq || wr || wp)) return EJudge::Register;
+        if (white == 1 && (wn || wb) && bp == 0) return EJudge::EdgeMateInOne;
+        if (white == 1 && wn && bp) return EJudge::Register;
+        if (white == 1 && wb && bp) return bq + br ? EJudge::MateInOneOrTwo : EJudge::Register;
+        if (white == 2 && wn == 2) {
+            if (bq) return EJudge::MateInOne;
+            if (br) return EJudge::MateInOneOrTwo;
+            return EJudge::Register;
+        }
+    }
+    return EJudge::Register;
+}
+
+// A plain mate in two: a white move after which every black move allows a mate in one.
+bool MatesInTwo(const TChessboard& node)
+{
+    if (node.FindMoveThatMates<0, 0, true>()) return true;
+    TMove moves[MOVE_LIST_CAPACITY + 1];
+    const unsigned char n = GenerateWhiteMoves(node, moves);
+    for (unsigned char i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* child = node.MakeChildCopy(local);
+        TMove move = moves[i];
+        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
+        TMove replies[MOVE_LIST_CAPACITY + 1];
+        const unsigned char m = GenerateBlackMoves(*child, replies);
+        bool any = false, all = true;
+        for (unsigned char j = 0; j < m && all; ++j) {
+            TChessboard local2;
+            TChessboard* grandChild = child->MakeChildCopy(local2);
+            TMove reply = replies[j];
+            if (grandChild->MakeBlackMove<0, false, false>(reply, false) == 0) continue;
+            any = true;
+            all = grandChild->FindMoveThatMates<0, 0, true>() != 0;
+        }
+        if (any ? all : child->m_chBlackKingChecker != NO_SQUARE) return true;
+    }
+    return false;
+}
+
+bool IsBlackCastling(const TChessboard& node, const TMove& move)
+{
+    return move.from == 60 && node.m_arBoard[60] == BK && (move.to == 58 || move.to == 62);
+}
+
+}  // namespace
+
+template <bool bRegisters, bool bBlocked>
+bool TChessboard::FindMateByGlobalRegister(short n, const TCustomSetOfSquares<64>* blocked,
+                                           const TCustomSetOfSquares<64>* capturable, bool* flag)
+{
+    static_assert(bRegisters, "the generator always reads the registers");
+    // 1.
+    if (n == 1) return FindMoveThatMates<0, 0, true>() != 0;
+    // 2.
+    if (m_nPliesLeft == 1) throw std::string("m_nMoves cannot be ==1 in FindMateByGlobalRegister");
+    // 3-5.
+    TMove moves[MOVE_LIST_CAPACITY + 1];
+    const unsigned char count = GenerateWhiteMoves(*this, moves);
+    for (unsigned char i = 0; i < count; ++i) {
+        TMove move = moves[i];
+        if constexpr (bBlocked) {
+            // Blocked pieces stay where they are; only a capturable pawn may be taken.
+            if (blocked->Contains(move.from)) continue;
+            if (blocked->Contains(move.to) && !capturable->Contains(move.to)) continue;
+        }
+        TChessboard local;
+        TChessboard* child = MakeChildCopy(local);
+        if (!child->MakeWhiteMove<0, true, false>(move)) continue;
+        if constexpr (bBlocked) {
+            // Never onto a square a blocked black piece takes at once.
+            if (child->m_chBlackKingChecker == NO_SQUARE || child->m_chBlackKingChecker == move.to) {
+                unsigned char attackers[32];
+                const unsigned char a = child->IsSquareAttackedByBlack3<INCL_KING, EXCL_PINNED, ALL_ATTACKERS,
+                                                                        EXCL_BATTERIES>(
+                    (char)(move.to & 7), (char)(move.to >> 3), attackers);
+                bool taken = false;
+                for (unsigned char j = 0; j < a && !taken; ++j)
+                    taken = blocked->Contains((unsigned char)(attackers[j] & ATTACKER_SQUARE));
+                if (taken) continue;
+            }
+        }
+        if (child->FindMateByGlobalRegister_BlackMoves<bRegisters, bBlocked>(n, blocked, capturable, flag))
+            return true;
+    }
+    return false;
+}
+
+template <bool bRegisters, bool bBlocked>
+bool TChessboard::FindMateByGlobalRegister_BlackMoves(short n, const TCustomSetOfSquares<64>* blocked,
+                                                      const TCustomSetOfSquares<64>* capturable, bool* flag)
+{
+    auto uncertain = [flag] {
+        if (flag) *flag = true;
+    };
+    // 1. Black's moves; castling is not considered.
+    TMove moves[MOVE_LIST_CAPACITY + 1];
+    const unsigned char count = GenerateBlackMoves(*this, moves);
+    bool anyLegal = false;
+    for (unsigned char i = 0; i < count; ++i) {
+        if (IsBlackCastling(*this, moves[i])) continue;
+        TChessboard local;
+        TChessboard* child = MakeChildCopy(local);
+        TMove move = moves[i];
+        // 2.
+        const signed char made = child->MakeBlackMove<0, true, true>(move, false);
+        if (made == 0) continue;
+        anyLegal = true;
+        if (made < 0) return false;
+        if constexpr (bBlocked) {
+            // Black's legal moves that leave the structure are defences: a blocked black piece
+            // that can move after all, a capture of a blocked white piece or of the queen, a
+            // promotion. None of them is ruled out, or a mate would be claimed that Black
+            // escapes; they only cost the mates that might still follow.
+            const bool takesBlockedWhite = blocked->Contains(move.to) && (m_arBoard[move.to] & WHITE);
+            if (blocked->Contains(move.from) || takesBlockedWhite || (move.promotion & PT_MASK) ||
+                child->m_arPieceCount[PC_WQ] == 0) {
+                uncertain();
+                return false;
+            }
+        }
+        // 3. Material decides how the position is judged.
+        bool refuted = false;
+        switch (JudgeByMaterial(*child)) {
+            case EJudge::NoMate:
+                break;
+            case EJudge::MateInOne:
+                refuted = child->FindMoveThatMates<0, 0, true>() != 0;
+                if (!refuted) uncertain();
+                break;
+            case EJudge::EdgeMateInOne: {
+                const unsigned char k = child->BlackKingSquare();
+                const bool edge = (k & 7) == 0 || (k & 7) == 7 || k < 8 || k >= 56;
+                refuted = edge && child->FindMoveThatMates<0, 0, true>() != 0;
+                if (!refuted) uncertain();
+                break;
+            }
+            case EJudge::MateInOneOrTwo:
+                refuted = child->m_nPliesLeft <= 1 || n - 1 < 2 ? child->FindMoveThatMates<0, 0, true>() != 0
+                                                                : MatesInTwo(*child);
+                if (!refuted) uncertain();
+                break;
+            case EJudge::Register: {
+                // 4. The register of the position's type.
+                TGlobalRegisterPtr<true, true, true> reg(
+                    g_globalRegisters ? g_globalRegisters->GetRegister<1, true, true, false>(*child) : nullptr);
+                if (!reg) {
+                    std::string text = PositionTypeToString(*child);
+                    if constexpr (bBlocked) {
+                        TCustomSetOfSquares<64> childBlocked, childCapturable;
+                        child->GetSQMSetBlockedPieces(childBlocked, childCapturable);
+                        text = PositionTypeToString(*child, childBlocked, false);
+                    }
+                    throw std::string("No global register found for position type " + text);
+                }
+                const short h = reg->IsMate(*child);
+                refuted = h > 0 && h <= 2 * n - 3;
+                // An undetermined value of a simpler type leaves the answer open.
+                if (h < 0 && reg->m_nPosType != TGlobalRegister::s_nGeneratingPosType) uncertain();
+                break;
+            }
+        }
+        // 5. En-passant rescue after a black pawn's double step (the capturing pawn would
+        // leave its blocked square: not with blocked pieces).
+        if (!bBlocked && !refuted && (move.from >> 3) == 6 && (move.to >> 3) == 4 &&
+            (child->m_arBoard[move.to] & PT_MASK) == PT_PAWN && child->m_nPliesLeft > 0) {
+            for (int side = -1; side <= 1 && !refuted; side += 2) {
+                const int file = (move.to & 7) + side;
+                if (file < 0 || file > 7 || child->m_arBoard[32 + file] != WP) continue;
+                TChessboard local2;
+                TChessboard* capture = child->MakeChildCopy(local2);
+                TMove ep{(unsigned char)(32 + file), (unsigned char)(move.to + 8), 0, 0};
+                if (!capture->MakeWhiteMove<0, true, false>(ep)) continue;
+                if (capture->m_nPliesLeft == 0)
+                    refuted = capture->m_chBlackKingChecker != NO_SQUARE &&
+                              !capture->FindOneValidMove4BlackWhenChecked();
+                else
+                    refuted = n > 1 && capture->FindMateByGlobalRegister_BlackMoves<bRegisters, bBlocked>(
+                                           (short)(n - 1), blocked, capturable, flag);
+            }
+        }
+        if (!refuted) return false;
+    }
+    // 6.
+    if (!anyLegal) return m_chBlackKingChecker != NO_SQUARE;
+    return true;
+}
+
+template bool TChessboard::FindMateByGlobalRegister<true, false>(short, const TCustomSetOfSquares<64>*,
+                                                                 const TCustomSetOfSquares<64>*, bool*);
+template bool TChessboard::FindMateByGlobalRegister_BlackMoves<true, false>(
+    short, const TCustomSetOfSquares<64>*, const TCustomSetOfSquares<64>*, bool*);
+template bool TChessboard::FindMateByGlobalRegister<true, true>(short, const TCustomSetOfSquares<64>*,
+                                                                const TCustomSetOfSquares<64>*, bool*);
+template bool TChessboard::FindMateByGlobalRegister_BlackMoves<true, true>(
+    short, const TCustomSetOfSquares<64>*, const TCustomSetOfSquares<64>*, bool*);
+
+int TGlobalRegister::Generate_MainLoop(TProblem& problem, TChessboard& node, TGlobalRegister& target, short level,
+                                       TProgressCallback callback, uint64_t& lastProgressMs, bool& complete,
+                                       uint64_t& decided, bool* stop)
+{
+    for (;;) {
+        // 1. The next index.
+        uint64_t index, size;
+        {
+            std::lock_guard<std::mutex> lock(g_csGetNextPositionIndex);
+            index = ++s_nLastIndex;
+            size = s_nDataSize;
+        }
+        if (index >= size) return 1;
+        // 2. Pause and stop.
+        while (problem.m_nStopLevel.load() != 0) {
+            if (problem.m_nStopLevel.load() == 3) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (stop && *stop) return 0;
+        try {
+            // 3. Decided entries are skipped; the closing level marks the rest.
+            if (target.m_pData[index] != 255) continue;
+            if (level == 255) {
+                if (!TGlobalRegister::s_bGenerationUncertain.load()) target.SetMateByIndex(index, 0);
+                continue;
+            }
+            // 4-5. The position.
+            const bool built = m_bPawns || m_bXType ? GetPositionFromIndex<true, 0, true>(index, node)
+                                                    : GetPositionFromIndex<true, 0, false>(index, node);
+            node.m_nPliesLeft = node.m_nTaskPlies = (uint16_t)(2 * level + 1);
+            node.m_pParent = nullptr;
+            node.m_lastMove = TMove{};
+            node.m_byFlags = 0;
+            node.m_nSpecialHeuristics = 0;
+            node.m_wState = node.m_wState2 = 0;
+            if (!built || !node.FillKingInfo<false, true>(true) || node.m_chBlackKingChecker != NO_SQUARE) {
+                target.SetMateByIndex(index, 0);
+                continue;
+            }
+            // 6.
+            bool uncertain = false;
+            if (node.FindMateByGlobalRegister<true, false>(level, nullptr, nullptr, &uncertain)) {
+                target.SetMateByIndex(index, level);
+                ++decided;
+            } else {
+                complete = false;
+            }
+            if (uncertain) TGlobalRegister::s_bGenerationUncertain.store(true);
+        } catch (const std::string& text) {
+            // 7.
+            std::lock_guard<std::mutex> lock(s_csGenerateMsgs);
+            s_vecGenerateMsgs.push_back(string2wstring(text));
+            return 0;
+        } catch (const std::wstring& text) {
+            std::lock_guard<std::mutex> lock(s_csGenerateMsgs);
+            s_vecGenerateMsgs.push_back(text);
+            return 0;
+        }
+        // 8. Progress at most once a second.
+        if (callback) {
+            const uint64_t now = GlobalRegisterNowMs();
+            if (now - lastProgressMs >= 1000) {
+                callback(level, (double)index * 100.0 / (double)size, false, -1);
+                lastProgressMs = now;
+            }
+        }
+    }
+}
+
+// The levels: 1, 2, ... while they decide positions or stay within the longest mate of the
+// simpler types; then 255, which closes the data; then the raw file and its ".lz4" form.
+int TGlobalRegister::Generate(TProblem& problem, uint64_t nThreads, TProgressCallback callback, uint64_t)
+{
+    {
+        std::lock_guard<std::mutex> lock(s_csGenerateMsgs);
+        s_vecGenerateMsgs.clear();
+    }
+    if (!g_globalRegisters || m_sPosType.empty()) return 0;
+    auto fail = [](const std::wstring& text) {
+        std::lock_guard<std::mutex> lock(s_csGenerateMsgs);
+        s_vecGenerateMsgs.push_back(text);
+        return 0;
+    };
+    // The register being filled: a plain one-byte array, all undetermined, published in the
+    // registry so that the solver reads the values found so far.
+    auto* target = new TGlobalRegister(m_nPosType);
+    target->m_bTwoBitData = false;
+    target->m_bCombinations = false;
+    target->m_nEntryWidth = 1;
+    target->m_bPawnsOn48 = true;
+    const uint64_t n = target->GetDataSize();
+    target->m_pData = static_cast<unsigned char*>(std::malloc(n));
+    if (!target->m_pData) {
+        delete target;
+        return fail(L"Error allocating memory.");
+    }
+    std::memset(target->m_pData, 255, n);
+    target->m_nDataBytes = n;
+    target->m_pData[0] = target->m_bPawns ? HB_PAWNS_ON_48 : 0;
+    const TGenerationTarget published(target);
+
+    PrepareProblemForGeneration(problem, m_nPosType);
+
+    TChessboard templateBoard{};
+    templateBoard.m_pProblem = &problem;
+    const short bound = GetMaxMateForSubpositions(templateBoard);
+    const uint64_t threads = nThreads ? nThreads : 1;
+    for (short level = 1; level <= 255;) {
+        problem.SetStipulationPlies((uint16_t)(2 * level - 1));
+        s_nLastIndex = 0;
+        s_nDataSize = n;
+        std::vector<uint64_t> decided(threads, 0);
+        std::vector<int> results(threads, 1);
+        std::vector<char> complete(threads, 1);
+        uint64_t lastProgress = 0;
+        auto work = [&](uint64_t t) {
+            TChessboard node{};
+            node.m_pProblem = &problem;
+            auto stack = MakeChessboardStack(&node);
+            stack->m_threadInfo.m_pThreadRootBoard = &node;
+            node.m_pStack = stack.get();
+            bool done = true;
+            uint64_t last = lastProgress;
+            results[t] = Generate_MainLoop(problem, node, *target, level, t == 0 ? callback : nullptr, last, done,
+                                           decided[t], nullptr);
+            complete[t] = done;
+        };
+        std::vector<std::thread> workers;
+        for (uint64_t t = 1; t < threads; ++t) workers.emplace_back(work, t);
+        work(0);
+        for (std::thread& w : workers) w.join();
+        for (int r : results) {
+            if (r < 0) return -1;
+            if (r == 0) return 0;
+        }
+        if (level == 255) break;
+        uint64_t total = 0;
+        for (uint64_t d : decided) total += d;
+        bool allComplete = true;
+        for (char c : complete) allComplete &= c != 0;
+        if (allComplete) level = 255;
+        else if (total == 0 && level > bound) level = 255;
+        else ++level;
+    }
+    // The raw file, then its ".lz4" form.
+    const std::wstring raw = target->GetFileName(0, false, false);
+    const std::wstring packed = target->GetFileName(1, false, false);
+    if (FileExists(raw)) MakeBackup(raw, true);
+    if (!SaveFile(raw.c_str(), target->m_pData, n)) return fail(L"Error opening file " + raw);
+    if (!CLZ4Codec::LZ4CompressAndSave<false>(target->m_pData, n, packed))
+        return fail(L"Error compressing to " + packed + L", but the main file created: " + raw);
+    return 1;
+}

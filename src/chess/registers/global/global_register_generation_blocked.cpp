@@ -1,0 +1,279 @@
+// Generation of the custom data of a type with blocked pieces: the free pieces (the queen, the
+// black king, unblocked black pawns on their walks) are placed every way the index allows,
+// the blocked pieces never move, and each level decides the positions White mates in that many
+// moves with the queen. The raw file is written after every level, so an interrupted run can go
+// on from the level it reached.
+//
+// What a stored value means: White mates in that many moves by moving the queen alone (her
+// captures limited to the capturable pawns), against every legal black defence. A black move
+// that leaves the structure (a blocked piece that can move after all, a capture of a blocked
+// white piece or of the queen, a promotion) counts as a defence that holds, so every stored
+// mate is a real one; 0 means the queen alone does not mate.
+#include "chess/registers/global/global_register.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "chess/board/core/chessboard.h"
+#include "chess/problems/problem.h"
+#include "chess/registers/global/generation_target.h"
+#include "chess/registers/global/global_registers.h"
+#include "chess/registers/codecs/lz4_codec.h"
+#include "chess/registers/global/position_type.h"
+#include "chess/search/threads/thread_info.h"
+#include "chess/util/files.h"
+#include "chess/util/gui_service.h"
+#include "chess/util/string_utils.h"
+#include "chess/util/ui_texts.h"
+
+namespace {
+
+constexpr unsigned char UNDECIDED = 255;
+const wchar_t* const kGenerationCaption = L"An error occurred during data generation";
+
+// Lookups of the node's line take the codes of the types with blocked pieces while it lives.
+struct TStructureCodes {
+    TThreadInfo* info = nullptr;
+    signed char saved = -1;
+    explicit TStructureCodes(const TChessboard& node)
+    {
+        if (!node.m_pStack) return;
+        info = &node.GetThreadInfo();
+        saved = info->m_cSingleQueenMateState;
+        info->m_cSingleQueenMateState = 0;
+    }
+    ~TStructureCodes()
+    {
+        if (info) info->m_cSingleQueenMateState = saved;
+    }
+    TStructureCodes(const TStructureCodes&) = delete;
+    TStructureCodes& operator=(const TStructureCodes&) = delete;
+};
+
+// The free black pawns of a name (before its first plus sign), each as its moved-back square;
+// a pawn written without one throws.
+std::vector<int> FreeBlackPawns(const std::string& text)
+{
+    std::vector<int> out;
+    for (size_t i = 0; i < text.size() && text[i] != '+'; ++i) {
+        if (text[i] != 'p') continue;
+        if (i + 4 >= text.size() || text[i + 1] != '(' || text[i + 4] != ')')
+            throw std::string("Not implemented yet!!!");
+        out.push_back(8 * (text[i + 3] - '1') + (text[i + 2] - 'a'));
+        i += 4;
+    }
+    return out;
+}
+
+}  // namespace
+
+short TGlobalRegister::GetMaxMateForSubpositionsCustom(const TChessboard& node,
+                                                       const std::set<unsigned char>& capturable) const
+{
+    if (!g_globalRegisters) return 0;
+    // 1. The items that can leave the board: the free black pawns where they stand (the first
+    // black pawn at or below the moved-back square on its file), then the capturable pawns.
+    std::vector<int> items;
+    for (const int movedBack : FreeBlackPawns(m_sPosType)) {
+        int sq = movedBack;
+        while (sq >= 8 && (node.m_arBoard[sq] & 0xDF) != BP) sq -= 8;
+        if (sq >= 8) items.push_back(sq);
+    }
+    for (const unsigned char sq : capturable) items.push_back(sq);
+    const size_t m = items.size();
+    if (m == 0 || m > 20) return 0;
+    TStructureCodes codes(node);
+    short best = 0;
+    // 2. Every non-empty subset, the largest first, each size in lexicographic order.
+    for (size_t n = m; n >= 1; --n) {
+        std::vector<size_t> pick(n);
+        for (size_t i = 0; i < n; ++i) pick[i] = i;
+        for (;;) {
+            TChessboard copy = node;
+            copy.m_pParent = nullptr;
+            copy.FillKingInfo<false, true>(false);
+            for (size_t i : pick) copy.m_arBoard[items[i]] = 0;
+            if (copy.FillKingInfo<false, true>(false)) {
+                TCustomSetOfSquares<64> blocked, capt;
+                uint64_t code = 0;
+                try {
+                    code = Chessboard2PositionType<true, false>(copy, blocked, capt);
+                } catch (const ChessException&) {
+                    code = 0;
+                }
+                if (code) {
+                    const bool known = g_globalRegisters->IsKnown(code);
+                    TGlobalRegister* reg = g_globalRegisters->GetRegister<1, true, true, false>(copy);
+                    if (reg && reg != GR_REGISTER_BEING_LOADED) {
+                        std::set<uint64_t> none;
+                        best = std::max(best, reg->GetMaxMateIndexes(none, 0, false));
+                        g_globalRegisters->ReleasePin(reg);
+                        if (!known) g_globalRegisters->RemoveRegister(reg);
+                    }
+                }
+            }
+            // The next combination of n out of m.
+            size_t i = n;
+            while (i > 0 && pick[i - 1] == m - n + i - 1) --i;
+            if (i == 0) break;
+            ++pick[i - 1];
+            for (size_t j = i; j < n; ++j) pick[j] = pick[j - 1] + 1;
+        }
+    }
+    // 3.
+    return best;
+}
+
+int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, const TCustomSetOfSquares<64>&,
+                                               const TCustomSetOfSquares<64>& capturableSquares,
+                                               TProgressCallback callback)
+{
+    if (m_setBlockedSquares.empty() || !g_globalRegisters) return 0;
+    // 1.
+    TChessboard& templateBoard = *problem.GetChessboard();
+    // 2.
+    const uint64_t n = GetDataSize();
+    if (n > GetMaxDataSizeToLoadToMem()) return 0;
+    // 3.
+    const std::wstring raw = GetFileName(0, false, false);
+    std::set<unsigned char> capturable;
+    TCustomSetOfSquares<64> blocked, capt;
+    blocked.Clear();
+    capt.Clear();
+    for (int i = 0; i < capturableSquares.Size(); ++i) {
+        capturable.insert(capturableSquares[i]);
+        capt.Insert(capturableSquares[i]);
+    }
+    for (const unsigned char sq : m_setBlockedSquares) blocked.Insert(sq);
+
+    // The working node on a stack of its own.
+    TChessboard node = templateBoard;
+    node.m_pProblem = &problem;
+    node.m_pParent = nullptr;
+    auto stack = MakeChessboardStack(&node);
+    stack->m_threadInfo.m_pThreadRootBoard = &node;
+    node.m_pStack = stack.get();
+    TStructureCodes codes(node);
+
+    // The register being filled: a plain one-byte array, published in the registry so that the
+    // positions after a black move find the values of the earlier levels.
+    auto* target = new TGlobalRegister(m_nPosType, node, blocked, m_bWithoutPawnTargets);
+    target->m_sFileName = m_sFileName;
+    target->m_bTwoBitData = false;
+    target->m_bCombinations = false;
+    target->m_nEntryWidth = 1;
+    target->m_pData = static_cast<unsigned char*>(std::malloc(n));
+    if (!target->m_pData) {
+        delete target;
+        GlobalRegisterMessage(L"Error allocating memory.", LangInformationCaption(), MB_ICONINFORMATION);
+        return 0;
+    }
+    std::memset(target->m_pData, UNDECIDED, n);
+    target->m_nDataBytes = n;
+    target->m_pData[0] = target->m_bPawns ? HB_PAWNS_ON_48 : 0;
+    const TGenerationTarget published(target);
+    unsigned char* data = target->m_pData;
+
+    PrepareProblemForGeneration(problem, m_nPosType);
+
+    try {
+        // 4.
+        const short bound = GetMaxMateForSubpositionsCustom(node, capturable);
+        uint64_t lastProgress = 0;
+        for (int level = 1; level <= 255;) {
+            // 5.1. An existing file holds the levels already done.
+            std::error_code error;
+            if (std::filesystem::exists(raw, error)) {
+                FILE* file = _wfopen(raw.c_str(), L"rb");
+                const size_t read = file ? std::fread(data, 1, n, file) : 0;
+                if (file) std::fclose(file);
+                if (read != n) return 0;
+                if (level == 1) {
+                    unsigned value = 0;
+                    for (uint64_t i = 1; i < n; ++i)
+                        if (data[i] != UNDECIDED && data[i] > value) value = data[i];
+                    const std::wstring text =
+                        L"The file already exists and contains up to #" + std::to_wstring(value) +
+                        L".\nTo continue filling in the data from the next level, select 'Yes' or to fill in the "
+                        L"contents from the current #n select 'No'.";
+                    const int answer = GlobalRegisterMessage(text, LangQuestionCaption(), MB_YESNOCANCEL | MB_ICONQUESTION);
+                    if (answer == IDCANCEL) return -1;
+                    level = answer == IDYES ? (int)value + 1 : (int)value;
+                    if (level < 1) level = 1;
+                    if (level > 255) level = 255;
+                }
+            }
+            // 5.2. Every placement of the free pieces.
+            bool complete = true;
+            uint64_t decided = 0;
+            for (uint64_t index = 0; index < n; ++index) {
+                while (problem.m_nStopLevel.load() != 0) {
+                    if (problem.m_nStopLevel.load() == 3) return -1;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+                if (data[index] != UNDECIDED) continue;
+                if (!target->GetPositionFromIndexWithBlockedPieces(index, node)) continue;
+                if (level == 255) {
+                    data[index] = 0;
+                    continue;
+                }
+                problem.SetStipulationPlies((uint16_t)(2 * level - 1));
+                node.m_nPliesLeft = node.m_nTaskPlies = (uint16_t)(2 * level - 1);
+                node.m_pParent = nullptr;
+                node.m_lastMove = TMove{};
+                node.m_byFlags = 0;
+                node.m_nSpecialHeuristics = 0;
+                node.m_wState = node.m_wState2 = 0;
+                if (!node.FillKingInfo<false, true>(true) || node.m_chBlackKingChecker != NO_SQUARE) {
+                    data[index] = 0;
+                    continue;
+                }
+                bool uncertain = false;
+                if (node.FindMateByGlobalRegister<true, true>((short)level, &blocked, &capt, &uncertain)) {
+                    data[index] = (unsigned char)level;
+                    ++decided;
+                } else {
+                    complete = false;
+                }
+                if (callback) {
+                    const uint64_t now = GlobalRegisterNowMs();
+                    if (now - lastProgress >= 1000) {
+                        callback((short)level, (double)index * 100.0 / (double)n, false, bound);
+                        lastProgress = now;
+                    }
+                }
+            }
+            // 5.3. The raw file after every level.
+            if (std::filesystem::exists(raw, error)) MakeBackup(raw, true);
+            if (!SaveFile(raw.c_str(), data, n)) {
+                GlobalRegisterMessage(L"Error opening file " + raw, kGenerationCaption, MB_ICONINFORMATION);
+                return 0;
+            }
+            // 5.5. Nothing left undecided: the compressed form too.
+            if (complete || level == 255) {
+                const std::wstring packed = target->GetFileName(1, false, false);
+                if (!CLZ4Codec::LZ4CompressAndSave<false>(data, n, packed)) {
+                    GlobalRegisterMessage(L"Error compressing to " + packed + L", but the main file created: " + raw,
+                                          LangInformationCaption(), MB_ICONINFORMATION);
+                }
+                return 1;
+            }
+            // 5.6.
+            level = decided == 0 && level > bound ? 255 : level + 1;
+        }
+        return 0;
+    } catch (const std::string& text) {
+        // 6.
+        GlobalRegisterMessage(string2wstring(text), kGenerationCaption, MB_ICONINFORMATION);
+        std::error_code error;
+        std::filesystem::remove(raw, error);
+        return 0;
+    }
+}

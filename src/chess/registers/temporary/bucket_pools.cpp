@@ -1,0 +1,187 @@
+#include "chess/registers/temporary/bucket_pools.h"
+
+#include <chrono>
+#include <new>
+#include <type_traits>
+
+#include "chess/registers/temporary/combined_buckets.h"
+#include "chess/util/memory_info.h"
+
+std::atomic<uint64_t> g_nPrologueGuard{0};
+
+// The pools live to the end of the process (they are never destroyed): registers may give
+// buckets back while other static objects are destroyed, and the pooled buckets stay
+// reachable until the process ends.
+SingletonFactoryForCombinedRegisterBucketVecT& singletonFactoryForCombinedRegisterBucketVecT =
+    *new SingletonFactoryForCombinedRegisterBucketVecT;
+SingletonFactoryForCombinedRegisterBucketMapT& singletonFactoryForCombinedRegisterBucketMapT =
+    *new SingletonFactoryForCombinedRegisterBucketMapT;
+
+namespace {
+
+constexpr uint64_t SMALL_MACHINE_RAM = 16106127360ull;  // 15 GiB
+constexpr uint64_t SMALL_MACHINE_RESERVATION = 524288;
+
+}  // namespace
+
+template <typename TBucket>
+TCombinedRegisterBucketPool<TBucket>::~TCombinedRegisterBucketPool()
+{
+    StopFiller();
+    for (TBucket* bucket : m_vecBuckets) delete bucket;
+}
+
+template <typename TBucket>
+void TCombinedRegisterBucketPool<TBucket>::StopFiller()
+{
+    m_bStopFiller = true;
+    if (m_thFiller.joinable()) m_thFiller.join();
+}
+
+template <typename TBucket>
+void TCombinedRegisterBucketPool<TBucket>::Init()
+{
+    m_nTargetCount = m_nMaxCount;
+    if (m_nMaxCount > 4194303 && GetRAMAvailableToApp() < SMALL_MACHINE_RAM)
+        m_nTargetCount = SMALL_MACHINE_RESERVATION;
+    try {
+        m_vecBuckets.reserve(m_nTargetCount);
+    } catch (const std::exception&) {
+        // Without the reservation the filler adds nothing; takes simply allocate.
+    }
+    m_thFiller = std::thread([this] { Fill(); });
+}
+
+template <typename TBucket>
+TBucket* TCombinedRegisterBucketPool<TBucket>::MakeFilled()
+{
+    TBucket* bucket = MakeEmpty();
+    if constexpr (std::is_same_v<TBucket, TMapBucket>) {
+        try {
+            bucket->reserve(16);
+        } catch (...) {
+            delete bucket;
+            throw;
+        }
+    }
+    return bucket;
+}
+
+// An array bucket with its values 0 and count 0; a map bucket empty and without storage.
+template <typename TBucket>
+TBucket* TCombinedRegisterBucketPool<TBucket>::MakeEmpty()
+{
+    TBucket* bucket = new TBucket;
+    if constexpr (std::is_same_v<TBucket, TArrayBucket>) {
+        for (TChessboardRegisterItemAndData& item : bucket->m_arItems) item.m_data = {0, 0};
+        bucket->m_nSize = 0;
+    }
+    return bucket;
+}
+
+template <typename TBucket>
+void TCombinedRegisterBucketPool<TBucket>::Reset(TBucket* bucket)
+{
+    if constexpr (std::is_same_v<TBucket, TArrayBucket>)
+        bucket->m_nSize = 0;
+    else
+        bucket->clear();
+}
+
+template <typename TBucket>
+bool TCombinedRegisterBucketPool<TBucket>::PushLocked(TBucket* bucket)
+{
+    try {
+        if (m_vecBuckets.size() == m_vecBuckets.capacity())
+            m_vecBuckets.reserve(m_vecBuckets.empty() ? 1 : 2 * m_vecBuckets.size());
+        m_vecBuckets.push_back(bucket);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+template <typename TBucket>
+bool TCombinedRegisterBucketPool<TBucket>::Push(TBucket* bucket)
+{
+    Lock();
+    bool pushed = PushLocked(bucket);
+    Unlock();
+    return pushed;
+}
+
+template <typename TBucket>
+void TCombinedRegisterBucketPool<TBucket>::Fill()
+{
+    // 1. Wait for the start-up worker (or for the end, should it never come).
+    while (g_nPrologueGuard.load() != PROLOGUE_GUARD_VALUE) {
+        if (g_bClosingApp || m_bStopFiller) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // 2-3. Bring the pool up to half its reservation, replacing what searches take meanwhile.
+    Lock();
+    const uint64_t half = m_vecBuckets.capacity() / 2;
+    Unlock();
+    try {
+        for (uint64_t i = 0; i < half; ++i) {
+            if (g_bClosingApp || m_bStopFiller) return;
+            while (Count() <= i) {
+                TBucket* bucket = MakeFilled();
+                if (!Push(bucket)) {
+                    delete bucket;
+                    return;
+                }
+            }
+        }
+    } catch (const std::exception&) {
+        // 4. Out of memory: what was pushed stays pooled.
+    }
+}
+
+template <typename TBucket>
+uint64_t TCombinedRegisterBucketPool<TBucket>::Count()
+{
+    Lock();
+    uint64_t n = m_vecBuckets.size();
+    Unlock();
+    return n;
+}
+
+template <typename TBucket>
+TBucket* TCombinedRegisterBucketPool<TBucket>::Take()
+{
+    Lock();
+    if (m_vecBuckets.empty()) {
+        Unlock();
+        return MakeEmpty();
+    }
+    TBucket* bucket = m_vecBuckets.back();
+    m_vecBuckets.pop_back();
+    Unlock();
+    return bucket;
+}
+
+template <typename TBucket>
+void TCombinedRegisterBucketPool<TBucket>::Delete(TBucket* bucket)
+{
+    if (!bucket) return;
+    Lock();
+    if (m_vecBuckets.size() >= m_nMaxCount) {
+        Unlock();
+        delete bucket;
+        return;
+    }
+    Reset(bucket);
+    bool pushed = PushLocked(bucket);
+    Unlock();
+    if (!pushed) delete bucket;
+}
+
+template class TCombinedRegisterBucketPool<TArrayBucket>;
+template class TCombinedRegisterBucketPool<TMapBucket>;
+
+void InitCombinedRegisterBucketPools()
+{
+    singletonFactoryForCombinedRegisterBucketVecT.Init();
+    singletonFactoryForCombinedRegisterBucketMapT.Init();
+}

@@ -1,0 +1,430 @@
+#include "chess/registers/temporary/chessboard_register.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "chess/problems/problem.h"
+#include "chess/registers/temporary/aggregated_register.h"
+#include "chess/util/files.h"
+#include "chess/util/options.h"
+#include "chess/util/program_log.h"
+#include "chess/util/ui_texts.h"
+
+namespace {
+
+constexpr uint16_t SUBPROBLEM_MARKER = 1041;
+constexpr size_t RECORD_SIZE = 48;
+constexpr size_t SUBPROBLEM_RECORD_SIZE = 76;
+
+using TBoardKey = TChessboardRegisterItem__<false>;
+
+TBoardKey KeyOf(const unsigned char* board)
+{
+    TBoardKey key;
+    std::memcpy(key.m_arBoard, board, 64);
+    return key;
+}
+
+uint32_t Read32(const unsigned char* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+void Write32(unsigned char* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// Replaces the file by the bytes that write() puts into a work file, keeping the old file as
+// ".BAK"; a write or close that fails leaves the old file and its backup as they were.
+template <typename F>
+bool ReplaceFile(const std::string& name, F&& write)
+{
+    const std::string work = name + ".part";
+    std::FILE* file = std::fopen(work.c_str(), "wb");
+    if (file == nullptr) return false;
+    bool ok = write(file);
+    ok = std::fflush(file) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    if (ok) {
+        MakeBackup(name, true);
+        ok = std::rename(work.c_str(), name.c_str()) == 0;
+    }
+    if (!ok) DeleteFile(work.c_str());
+    return ok;
+}
+
+std::string IncoherentText(const char* polish)
+{
+    return g_lCurrentLanguage == 0 ? polish
+                                   : "Incoherent information in TChessboardRegister::Insert()";
+}
+
+}  // namespace
+
+template <bool bUnused>
+TChessboardRegister<bUnused>::TChessboardRegister()
+{
+    // The solved-problem record carries its marker at offsets 16 and 40.
+    const uint16_t marker = 1041;
+    std::memcpy(m_solvedProblem + 16, &marker, 2);
+    std::memcpy(m_solvedProblem + 40, &marker, 2);
+    ComputeMemSettings();
+}
+
+template <bool bUnused>
+void TChessboardRegister<bUnused>::ComputeMemSettings()
+{
+    constexpr uint64_t MAX_BYTES = 2147483648ull;  // 2 GiB
+    uint64_t bytes = (uint64_t)g_ulMaxMemPerProblemMBs * 1048576ull;
+    m_nMaxMemBytes = bytes >= MAX_BYTES ? MAX_BYTES : bytes;
+    m_nMemBudget = (uint64_t)((double)m_nMaxMemBytes * 0.73);
+    m_nMaxElements = (uint32_t)(m_nMemBudget / 68);
+}
+
+template <bool bUnused>
+void TChessboardRegister<bUnused>::UpdateMemSettings()
+{
+    ComputeMemSettings();
+}
+
+template <bool bUnused>
+void TChessboardRegister<bUnused>::Swap(TChessboardRegister& other)
+{
+    using std::swap;
+    static_cast<TSolvedSubproblemMap<bUnused>&>(*this).swap(other);
+    swap(m_mainBoard, other.m_mainBoard);
+    swap(m_bSubproblemsLoaded, other.m_bSubproblemsLoaded);
+    swap(m_bTemporary, other.m_bTemporary);
+    m_bStoreShortDepths = other.m_bStoreShortDepths.exchange(m_bStoreShortDepths.load());
+    swap(m_id, other.m_id);
+    swap(m_solvedProblem, other.m_solvedProblem);
+    swap(m_vecSolutions, other.m_vecSolutions);
+    swap(m_bSolutionsFlag, other.m_bSolutionsFlag);
+    swap(m_strSubproblemDBFilename, other.m_strSubproblemDBFilename);
+    swap(m_strProblemDBFilename, other.m_strProblemDBFilename);
+    m_nSubproblemElements = other.m_nSubproblemElements.exchange(m_nSubproblemElements.load());
+    m_nDoubtfulElements = other.m_nDoubtfulElements.exchange(m_nDoubtfulElements.load());
+    swap(m_nMaxMemBytes, other.m_nMaxMemBytes);
+    swap(m_nMemBudget, other.m_nMemBudget);
+    swap(m_nMaxElements, other.m_nMaxElements);
+    swap(m_pAggregated, other.m_pAggregated);
+}
+
+template <bool bUnused>
+void TChessboardRegister<bUnused>::__Forget()
+{
+    // Offsets 2 and 3 of the record: the single-solution and the all-solutions flags.
+    this->clear();
+    m_solvedProblem[2] = m_solvedProblem[3] = 0;
+    m_vecSolutions.clear();
+    m_nSubproblemElements = 0;
+    m_nDoubtfulElements = 0;
+    m_bStoreShortDepths = true;
+}
+
+template <bool bUnused>
+int TChessboardRegister<bUnused>::UpdateMainBoard(const unsigned char* board, TProblem* problem)
+{
+    if (std::memcmp(board, m_mainBoard, sizeof m_mainBoard) == 0) return 0;
+    std::memcpy(m_mainBoard, board, sizeof m_mainBoard);
+    m_id.UpdateBoard(m_mainBoard);
+    __Forget();
+    // 4.-6.
+    if (m_bTemporary) return 1;
+    if (problem != nullptr) {
+        problem->m_bLoadSolvedProblemsData = true;
+        return 1;
+    }
+    m_strSubproblemDBFilename = m_id.GetSubproblemDBFilename();
+    m_strProblemDBFilename = m_id.GetProblemDBFilename();
+    ReadSolvedSubproblems();
+    ReadSolvedProblem();
+    return 1;
+}
+
+// ---- solved subproblems -----------------------------------------------------------------
+
+template <bool bUnused>
+char TChessboardRegister<bUnused>::__AnswerFor(uint16_t depth, const unsigned char* board,
+                                               TMove* moveOut, bool whiteToMove)
+{
+    TRegisterReadLock lock(m_lockSubproblems);
+    const TBoardKey key = KeyOf(board);
+    for (const auto& [stored, entries] : *this) {
+        if ((stored % 2 == 1) != whiteToMove) continue;
+        const auto it = entries.find(key);
+        if (it == entries.end()) continue;
+        // White's mate and Black's failed defence hold for every deeper depth, the others for
+        // every shallower one.
+        const bool flag = it->second.m_bFlag == 1;
+        if (flag == whiteToMove ? depth < stored : stored < depth) continue;
+        if (moveOut && (flag || !whiteToMove)) *moveOut = it->second.m_move;
+        return flag ? 1 : 0;
+    }
+    return (char)0xFE;
+}
+
+template <bool bUnused>
+uint32_t TChessboardRegister<bUnused>::__RemoveSuperseded(const unsigned char* board,
+                                                          uint16_t depth, bool whiteToMove,
+                                                          bool flag)
+{
+    // What the new entry (flag at depth) proves as well: the same flag farther from it.
+    const TBoardKey key = KeyOf(board);
+    uint32_t removed = 0;
+    for (auto it = this->begin(); it != this->end();) {
+        const uint16_t stored = it->first;
+        const bool superseded = (stored % 2 == 1) == whiteToMove &&
+                                (flag == whiteToMove ? stored > depth : stored < depth);
+        const auto entry = superseded ? it->second.find(key) : it->second.end();
+        if (entry != it->second.end() && (entry->second.m_bFlag == 1) == flag) {
+            it->second.erase(entry);
+            ++removed;
+        }
+        it = it->second.empty() ? this->erase(it) : std::next(it);
+    }
+    return removed;
+}
+
+template <bool bUnused>
+template <bool bLookUp>
+char TChessboardRegister<bUnused>::IsMate(uint16_t depth, const unsigned char* board, TMove* moveOut)
+{
+    return __AnswerFor(depth, board, moveOut, true);
+}
+
+template <bool bUnused>
+template <bool bLookUp>
+char TChessboardRegister<bUnused>::IsDefence(uint16_t depth, const unsigned char* board,
+                                             TMove* moveOut)
+{
+    return __AnswerFor(depth, board, moveOut, false);
+}
+
+template <bool bUnused>
+void TChessboardRegister<bUnused>::Insert(uint16_t depth, const unsigned char* board, bool bMate,
+                                          const TMove* move, bool bPersist)
+{
+    // 1.-2.
+    if (depth <= 3 && !m_bStoreShortDepths) return;
+    if (m_pAggregated && m_pAggregated->GetElementsCount() >= m_nMaxElements)
+        m_pAggregated->EmptySomeDataWhenRegisterFull(false);
+    try {
+        // 3.-4.
+        TRegisterWriteLock lock(m_lockSubproblems);
+        const char known = IsMate<false>(depth, board, nullptr);
+        if (known == (char)0xFE) {
+            // 5. The new entry, then the entries of the board it supersedes.
+            const TBoardKey key = KeyOf(board);
+            auto& entries = (*this)[depth];
+            if (entries.emplace(key, TSubproblemRegisterInfo<bUnused>{depth, SUBPROBLEM_MARKER,
+                                                                      move ? *move : TMove{},
+                                                                      bMate, {}})
+                    .second)
+                ++m_nSubproblemElements;
+            if (m_bSubproblemsLoaded)
+                SubtractSaturating(m_nSubproblemElements, __RemoveSuperseded(board, depth, true, bMate));
+            if (bPersist) PersistSolvedSubproblems();
+        } else if ((known == 1) != bMate) {
+            // 6.
+            throw IncoherentText("Sprzeczna informacja w TChessboardRegister::Insert()");
+        }
+    } catch (const std::bad_alloc&) {
+        // 8. The entry is not stored.
+        if (m_pAggregated) {
+            m_pAggregated->Log("Exception caught in method TChessboardRegister::Insert", 0, 0);
+            m_pAggregated->EmptySomeDataWhenRegisterFull(false);
+        }
+    }
+}
+
+template <bool bUnused>
+void TChessboardRegister<bUnused>::InsertDefence(uint16_t depth, const unsigned char* board,
+                                                 bool bHolds, const TMove* move, bool bPersist)
+{
+    if (depth <= 3 && !m_bStoreShortDepths) return;
+    if (m_pAggregated && m_pAggregated->GetElementsCount() >= m_nMaxElements &&
+        m_pAggregated->EmptySomeDataWhenRegisterFull(false) &&
+        m_pAggregated->GetElementsCount() >= m_nMaxElements)
+        return;
+    TRegisterWriteLock lock(m_lockSubproblems);
+    const char known = IsDefence<false>(depth, board, nullptr);
+    if (known == (char)0xFE) {
+        const TBoardKey key = KeyOf(board);
+        (*this)[depth].emplace(key, TSubproblemRegisterInfo<bUnused>{depth, SUBPROBLEM_MARKER,
+                                                                     move ? *move : TMove{},
+                                                                     bHolds, {}});
+        if (m_bSubproblemsLoaded) __RemoveSuperseded(board, depth, false, bHolds);
+        if (bPersist) PersistSolvedSubproblems();
+    } else if ((known == 1) != bHolds) {
+        throw IncoherentText("Sprzeczna informacja w TChessboardRegister::InsertDefence()");
+    }
+}
+
+// ---- files ------------------------------------------------------------------------------
+
+template <bool bUnused>
+void TChessboardRegister<bUnused>::LoadProblemAndSubproblemDBData()
+{
+    if (m_bTemporary) return;
+    m_strSubproblemDBFilename = m_id.GetSubproblemDBFilename();
+    m_strProblemDBFilename = m_id.GetProblemDBFilename();
+    ReadSolvedSubproblems();
+    ReadSolvedProblem();
+}
+
+template <bool bUnused>
+bool TChessboardRegister<bUnused>::ReadSolvedSubproblems()
+{
+    if (m_bTemporary) return false;
+    // 2.
+    __Forget();
+    // 3.-4.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> opened(
+        std::fopen(m_strSubproblemDBFilename.c_str(), "rb"), &std::fclose);
+    std::FILE* file = opened.get();
+    if (file == nullptr) return false;
+    m_bSubproblemsLoaded = false;
+    // 5. A record that is no position, depth or result, or that contradicts the ones before,
+    // is left out: the file is damaged and the read answers false.
+    bool clean = true;
+    unsigned char record[SUBPROBLEM_RECORD_SIZE];
+    for (;;) {
+        if (std::fread(record, 1, 64, file) < 64) break;
+        if (std::fread(record + 64, 1, 12, file) < 12) {
+            clean = false;
+            break;
+        }
+        TSubproblemRegisterInfo<bUnused> info;
+        std::memcpy(&info, record + 64, sizeof info);
+        if (info.m_nDepth == 0 || info.m_nDepth > MAX_REGISTER_DEPTH || info.m_bFlag > 1 ||
+            !IsValidRegisterBoard(record)) {
+            clean = false;
+            continue;
+        }
+        try {
+            if (info.m_nDepth % 2 == 1)
+                Insert(info.m_nDepth, record, info.m_bFlag == 1, &info.m_move, false);
+            else
+                InsertDefence(info.m_nDepth, record, info.m_bFlag == 1, &info.m_move, false);
+        } catch (const std::string&) {
+            clean = false;
+        }
+    }
+    // 6. The file is closed on every way out.
+    m_bSubproblemsLoaded = true;
+    return clean;
+}
+
+template <bool bUnused>
+bool TChessboardRegister<bUnused>::ReadSolvedProblem()
+{
+    if (m_bTemporary) return false;
+    std::FILE* file = std::fopen(m_strProblemDBFilename.c_str(), "rb");
+    if (file == nullptr) return false;
+    unsigned char record[RECORD_SIZE];
+    struct stat info;
+    if (std::fread(record, 1, sizeof record, file) < sizeof record || fstat(fileno(file), &info) != 0) {
+        std::fclose(file);
+        return false;
+    }
+    std::memcpy(m_solvedProblem, record, sizeof record);
+    m_solvedProblem[26] &= 0x3F;
+    // The move count is checked against the file and a maximum before the list is sized.
+    const int32_t count = (int32_t)Read32(m_solvedProblem + 44);
+    const uint64_t room = ((uint64_t)info.st_size - RECORD_SIZE) / 4;
+    if (count < 0 || count > MAX_SOLUTION_MOVES || (uint64_t)count > room) {
+        std::fclose(file);
+        m_vecSolutions.clear();
+        m_solvedProblem[3] = 0;
+        WriteLog("Solved-problem file with a damaged move count: %s", m_strProblemDBFilename.c_str());
+        return false;
+    }
+    m_vecSolutions.assign((size_t)count, TMove{});
+    const size_t read = count > 0 ? std::fread(m_vecSolutions.data(), 4, (size_t)count, file) : 0;
+    std::fclose(file);
+    if (read < (size_t)count) {
+        if (read > 0 || m_solvedProblem[3] != 0) m_vecSolutions.clear();
+        return false;
+    }
+    return true;
+}
+
+template <bool bUnused>
+bool TChessboardRegister<bUnused>::PersistSolvedSubproblems()
+{
+    if (m_bTemporary) return false;
+    TRegisterReadLock lock(m_lockSubproblems);
+    uint32_t written = 0;
+    bool capped = false;
+    const bool ok = ReplaceFile(m_strSubproblemDBFilename, [&](std::FILE* file) {
+        for (const auto& [depth, entries] : *this)
+            for (const auto& [key, value] : entries) {
+                if (written == MAX_SUBPROBLEM_RECORDS) {
+                    capped = true;
+                    return true;
+                }
+                unsigned char record[SUBPROBLEM_RECORD_SIZE];
+                std::memcpy(record, key.m_arBoard, 64);
+                std::memcpy(record + 64, &value, sizeof value);
+                if (std::fwrite(record, 1, sizeof record, file) != sizeof record) return false;
+                ++written;
+            }
+        return true;
+    });
+    if (capped)
+        WriteLog("Solved subproblems beyond 13797 records were not written to %s",
+                 m_strSubproblemDBFilename.c_str());
+    return ok && !capped;
+}
+
+template <bool bUnused>
+bool TChessboardRegister<bUnused>::PersistSolvedProblem()
+{
+    if (m_bTemporary) return false;
+    return ReplaceFile(m_strProblemDBFilename, [&](std::FILE* file) {
+        if (std::fwrite(m_solvedProblem, 1, RECORD_SIZE, file) != RECORD_SIZE) return false;
+        if (m_solvedProblem[3] == 0 || m_vecSolutions.empty()) return true;
+        return std::fwrite(m_vecSolutions.data(), 4, m_vecSolutions.size(), file) ==
+               m_vecSolutions.size();
+    });
+}
+
+template <bool bUnused>
+void TChessboardRegister<bUnused>::SetSingleSolution(const TMove* move, uint16_t depth,
+                                                     uint64_t elapsedMs)
+{
+    // 1. The key move already stored: nothing changes, nothing is written.
+    unsigned char* r = m_solvedProblem;
+    if (move && move->from == r[24] && move->to == r[25] &&
+        (move->promotion & 0x1F) == (r[26] & 0x1F))
+        return;
+    // 2.
+    std::memcpy(r, &depth, 2);
+    r[2] = 1;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    Write32(r + 4, (uint32_t)((local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday));
+    Write32(r + 8, (uint32_t)(local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec));
+    Write32(r + 12, (uint32_t)elapsedMs);
+    Write32(r + 16, SUBPROBLEM_MARKER);
+    Write32(r + 20, move ? 1 : 0);
+    if (move) {
+        r[24] = move->from;
+        r[25] = move->to;
+        r[26] = move->promotion & 0x1F;
+    }
+    // 3.
+    PersistSolvedProblem();
+}
+
+template class TChessboardRegister<false>;
+template char TChessboardRegister<false>::IsMate<false>(uint16_t, const unsigned char*, TMove*);
+template char TChessboardRegister<false>::IsDefence<false>(uint16_t, const unsigned char*, TMove*);

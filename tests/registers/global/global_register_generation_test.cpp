@@ -1,0 +1,775 @@
+// Generated register data against an independent depth-to-mate table, the search with a
+// register loaded, the search's register decision, damaged files, and the memory quota.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chess/board/notation/letters.h"
+#include "chess/problems/problem.h"
+#include "chess/registers/global/global_registers.h"
+#include "chess/registers/codecs/lz4_codec.h"
+#include "chess/registers/global/position_type.h"
+#include "chess/util/string_utils.h"
+#include "registers/support/blocked_queen_oracle.h"
+#include "registers/support/dtm_oracle.h"
+#include "registers/support/global_register_test_support.h"
+#include "search/support/mate_problem.h"
+
+using test_support::TRegisterWorkDir;
+using test_support::TypeCode;
+
+namespace {
+
+// The raw and ".lz4" files of KQK ("Q") and KRK ("R"), generated once for all tests.
+struct TGeneratedFiles {
+    std::vector<unsigned char> raw, lz4;
+};
+std::map<std::string, TGeneratedFiles>& Generated()
+{
+    static std::map<std::string, TGeneratedFiles> files = [] {
+        std::map<std::string, TGeneratedFiles> out;
+        TRegisterWorkDir dir;
+        for (const char* type : {"Q", "R"}) {
+            TProblem problem;
+            TGlobalRegister reg(TypeCode(type));
+            EXPECT_EQ(reg.Generate(problem, 2, nullptr, 0), 1) << type;
+            const std::string base = std::string("Precalc/") + type + ".precalc";
+            out[type] = {TRegisterWorkDir::ReadFile(base), TRegisterWorkDir::ReadFile(base + ".lz4")};
+        }
+        return out;
+    }();
+    return files;
+}
+
+// Puts the generated files of a type into the working directory's Precalc/.
+void PutFiles(const std::string& type, bool raw, bool lz4)
+{
+    const std::string base = "Precalc/" + type + ".precalc";
+    if (raw) TRegisterWorkDir::WriteFile(base, Generated()[type].raw);
+    if (lz4) TRegisterWorkDir::WriteFile(base + ".lz4", Generated()[type].lz4);
+}
+
+// The FEN of kings and one white piece, White to move.
+std::string FenOf(int whiteKing, int blackKing, int square, char piece)
+{
+    std::string fen;
+    for (int rank = 7; rank >= 0; --rank) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            const int sq = rank * 8 + file;
+            const char c = sq == whiteKing ? 'K' : sq == blackKing ? 'k' : sq == square ? piece : 0;
+            if (!c) {
+                ++empty;
+                continue;
+            }
+            if (empty) fen += std::to_string(empty);
+            empty = 0;
+            fen += c;
+        }
+        if (empty) fen += std::to_string(empty);
+        if (rank) fen += '/';
+    }
+    return fen + " w - - 0 1";
+}
+
+// A board of the problem set up from the FEN (White to move).
+TChessboard& Board(TProblem& problem, const std::string& fen, int moves)
+{
+    EXPECT_TRUE(test_support::SetUpMateProblem(problem, fen, moves)) << fen;
+    TChessboard& root = *problem.GetChessboard();
+    root.PrepareFindMate(2 * moves - 1, false, nullptr);
+    return root;
+}
+
+}  // namespace
+
+TEST(GlobalRegisterGeneration, KqkAndKrkAgreeWithAnIndependentDepthToMateTable)
+{
+    for (const char piece : {'Q', 'R'}) {
+        const std::string type(1, piece);
+        SCOPED_TRACE(type);
+        TRegisterWorkDir dir;
+        PutFiles(type, true, true);
+        TGlobalRegister reg(TypeCode(type));
+        ASSERT_EQ(reg.Load(true, false), 1);
+        const TDtmOracle oracle(piece);
+        EXPECT_EQ(oracle.Longest(), piece == 'Q' ? 10 : 16);  // the known longest mates
+        std::set<uint64_t> none;
+        EXPECT_EQ(reg.GetMaxMateIndexes(none, 0, false), oracle.Longest());
+        TProblem problem;
+        TChessboard board = Board(problem, "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 2);
+        uint64_t compared = 0;
+        for (uint64_t index = 0; index < reg.GetDataSize(); ++index) {
+            if (!reg.GetPositionFromIndex<false, 1, false>(index, board)) continue;
+            int square = -1;
+            for (int sq = 0; sq < 64; ++sq)
+                if ((board.m_arBoard[sq] & PT_MASK) == (piece == 'Q' ? PT_QUEEN : PT_ROOK)) square = sq;
+            const int dtm = oracle.Dtm(board.WhiteKingSquare(), board.BlackKingSquare(), square);
+            const short h = reg.IsMateByIndex(index);
+            ASSERT_EQ(h, dtm > 0 ? 2 * dtm - 1 : 0) << "index " << index;
+            ++compared;
+        }
+        EXPECT_GT(compared, 30000u);
+    }
+}
+
+TEST(GlobalRegisterGeneration, TheSearchAnswersFromALoadedRegister)
+{
+    const std::string fen = "8/8/8/8/R5K1/8/6k1/8 w - - 0 1";
+    for (const uint8_t ratio : {20, 0}) {
+        SCOPED_TRACE((int)ratio);
+        TRegisterWorkDir dir;
+        PutFiles("R", false, true);
+        TProblem problem;
+        TChessboard& root = Board(problem, fen, 4);
+        auto reg = root.ShouldUseGlobalRegister<1, true>();  // loaded and kept while solving
+        ASSERT_TRUE(reg);
+        EXPECT_EQ(reg->m_nStorageForm, TGlobalRegister::SF_PLAIN);
+        g_nMaxMemRatioForPrecalculatedData = ratio;
+        EXPECT_EQ(test_support::FindKeyMoves(problem, 4), std::set<std::string>{"Ra4-f4"});
+        g_nMaxMemRatioForPrecalculatedData = 20;
+    }
+    // The answers really come from the register: in a mate in six, beyond the short-mate
+    // finders, one that claims no mate anywhere leaves no key move.
+    const TDtmOracle oracle('R');
+    std::string six;
+    for (int wk = 0; wk < 64 && six.empty(); ++wk)
+        for (int bk = 0; bk < 64 && six.empty(); ++bk)
+            for (int r = 0; r < 64 && six.empty(); ++r)
+                if (oracle.Dtm(wk, bk, r) == 6) six = FenOf(wk, bk, r, 'R');
+    ASSERT_FALSE(six.empty());
+    {
+        TRegisterWorkDir dir;
+        PutFiles("R", false, true);
+        TProblem problem;
+        auto reg = Board(problem, six, 6).ShouldUseGlobalRegister<1, true>();
+        ASSERT_TRUE(reg);
+        EXPECT_FALSE(test_support::FindKeyMoves(problem, 6).empty()) << six;
+        EXPECT_TRUE(test_support::FindKeyMoves(problem, 5).empty()) << six;
+    }
+    TRegisterWorkDir dir;
+    auto* none = new TGlobalRegister(TypeCode("R"));
+    none->m_pData = static_cast<unsigned char*>(std::calloc(none->GetDataSize(), 1));
+    none->m_nDataBytes = none->GetDataSize();
+    dir.m_registry.InstallRegister(none);
+    dir.m_registry.ReleasePin(none);
+    TProblem problem;
+    Board(problem, six, 6);
+    EXPECT_TRUE(test_support::FindKeyMoves(problem, 6).empty()) << six;
+}
+
+// Black pawns that cannot matter are taken off and the register of what is left answers: a
+// mate in four (Ra4-f4) is in time with seven plies left, too slow with three, so only then
+// is the line doubtful. Pawns near the king or on its file stay, and the reduction is not
+// tried with a white pawn, without black pawns or without a register.
+TEST(GlobalRegisterGeneration, PawnsThatCannotMatterReduceAPositionToItsRegister)
+{
+    const struct {
+        const char* name;
+        const char* fen;
+        int moves;
+        bool withRegister;
+        bool doubtful;
+        int pawnsLeft;
+    } cases[] = {
+        {"far pawn, mate in time", "8/p7/8/8/R5K1/8/6k1/8 w - - 0 1", 4, true, false, 0},
+        {"far pawn, mate too slow", "8/p7/8/8/R5K1/8/6k1/8 w - - 0 1", 2, true, true, 0},
+        {"no register", "8/p7/8/8/R5K1/8/6k1/8 w - - 0 1", 2, false, false, 0},
+        {"pawn on the king's file", "8/6p1/8/8/R5K1/8/6k1/8 w - - 0 1", 2, true, false, 1},
+        {"pawn near the king", "8/8/8/8/R5K1/5p2/6k1/8 w - - 0 1", 2, true, false, 1},
+        {"a white pawn", "8/p7/8/7P/R5K1/8/6k1/8 w - - 0 1", 2, true, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRegisterWorkDir dir;
+        if (c.withRegister) PutFiles("R", false, true);
+        TProblem problem;
+        TChessboard& node = Board(problem, c.fen, c.moves);
+        EXPECT_EQ(node.TryReduceToGlobalRegisterPos(), c.doubtful);
+        EXPECT_EQ(node.m_arPieceCount[TChessboard::PC_BP], c.pawnsLeft);
+    }
+}
+
+TEST(GlobalRegisterGeneration, TheSearchDecisionLooksUpOnlyWhereItMay)
+{
+    TRegisterWorkDir dir;
+    // Bare kings: no register, and the registry is not asked.
+    {
+        TProblem problem;
+        TChessboard& root = Board(problem, "4k3/8/8/8/8/8/8/4K3 w - - 0 1", 10);
+        root.m_wState |= 0x800;
+        EXPECT_FALSE((root.ShouldUseGlobalRegister<2, false>()));
+        EXPECT_FALSE((root.ShouldUseGlobalRegister<1, true>()));
+        EXPECT_EQ(root.m_wState & 0x800, 0);
+        EXPECT_TRUE(dir.m_registry.m_mapRegisters.empty());
+    }
+    // Mode 0 with 10 plies and four pieces: no lookup (a lookup would record the type).
+    {
+        TProblem problem;
+        TChessboard& root = Board(problem, "4k3/8/8/8/8/8/8/QRBNK3 w - - 0 1", 5);
+        root.m_nPliesLeft = 10;
+        EXPECT_FALSE((root.ShouldUseGlobalRegister<0, false>()));
+        EXPECT_TRUE(dir.m_registry.m_mapRegisters.empty());
+    }
+    // A register read from its file per lookup: refused by mode 0 with 12 plies left, taken
+    // with 13.
+    PutFiles("Q", true, false);
+    g_bGlobalRegisterForceDiskAccess = true;
+    TProblem problem;
+    TChessboard& root = Board(problem, "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 7);
+    {
+        auto reg = root.ShouldUseGlobalRegister<1, true>();
+        ASSERT_TRUE(reg);
+        EXPECT_NE(reg->m_pDataFile, nullptr);
+    }
+    root.m_nPliesLeft = 12;
+    EXPECT_FALSE((root.ShouldUseGlobalRegister<0, false>()));
+    EXPECT_EQ(root.m_wState & 0x800, 0);
+    root.m_nPliesLeft = 13;
+    EXPECT_TRUE((root.ShouldUseGlobalRegister<0, false>()));
+    EXPECT_EQ(root.m_wState & 0x800, 0x800);
+    // The handle holds a pin while it lives, so eviction cannot free the register under it.
+    TGlobalRegister* held = nullptr;
+    {
+        auto reg = root.ShouldUseGlobalRegister<0, false>();
+        held = reg.get();
+        EXPECT_EQ(dir.m_registry.m_mapAllocatedRegisters[held].first, 1);
+    }
+    EXPECT_EQ(dir.m_registry.m_mapAllocatedRegisters[held].first, 0);
+}
+
+// Six or more pieces: only the single-queen-mate structure reaches the registry (a lookup
+// records the type even when no file answers it).
+TEST(GlobalRegisterGeneration, LargerPositionsPassTheSingleQueenMateGate)
+{
+    const char* frozen = "k4brr/4p1pb/4P1p1/6K1/8/8/5Q2/8 w - - 0 1";
+    auto play = [](TChessboard& root, const char* from, const char* to) -> TChessboard& {
+        TChessboard& child = root.m_pStack->m_pBoards[root.m_nPliesLeft];
+        child = root;
+        child.m_pParent = &root;
+        TMove move{(unsigned char)((from[1] - '1') * 8 + from[0] - 'a'),
+                   (unsigned char)((to[1] - '1') * 8 + to[0] - 'a'), 0, 0};
+        EXPECT_TRUE((child.MakeWhiteMove<0, false, true>(move))) << from << to;
+        return child;
+    };
+    struct TCase {
+        const char* name;
+        bool heuristic;  // the line already runs under the single-queen-mate heuristic
+        const char* from;  // null: the root itself
+        const char* to;
+        bool lookedUp;
+    } const cases[] = {
+        {"the structure at the root", false, nullptr, nullptr, true},
+        {"a quiet move, no structure test", false, "f2", "e2", false},
+        {"a quiet move under the heuristic", true, "f2", "e2", true},
+        {"a capture of a blocked figure", true, "f2", "f8", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRegisterWorkDir dir;
+        TProblem problem;
+        TChessboard& root = Board(problem, frozen, 5);
+        TThreadInfo& info = root.GetThreadInfo();
+        if (c.heuristic) {
+            // As the set-up leaves a line under the heuristic: the structure found, its squares.
+            root.m_nSpecialHeuristics |= TChessboard::SH_SINGLEQUEENMATE;
+            info.m_cSingleQueenMateState = 0;
+        }
+        root.GetSQMSetBlockedPieces(info.m_setSingleQueenMateSquares, info.m_setRegisterSquaresB);
+        TChessboard& node = c.from ? play(root, c.from, c.to) : root;
+        node.m_wState |= 0x800;
+        EXPECT_FALSE((node.ShouldUseGlobalRegister<2, false>())) << "no file answers the type";
+        EXPECT_EQ(node.m_wState & 0x800, 0);
+        EXPECT_EQ(dir.m_registry.m_mapRegisters.empty(), !c.lookedUp);
+        if (!c.lookedUp) {
+            EXPECT_FALSE((node.ShouldUseGlobalRegister<1, true>()));
+            EXPECT_TRUE(dir.m_registry.m_mapRegisters.empty());
+        }
+    }
+}
+
+TEST(GlobalRegisterGeneration, DamagedFilesAreRefusedAndChangeNothingLoaded)
+{
+    const uint64_t entries = TGlobalRegister(TypeCode("Q")).GetDataSize();
+    struct TCase {
+        const char* name;
+        bool raw;  // else the ".lz4" form
+        std::vector<unsigned char> bytes;
+    };
+    std::vector<unsigned char> truncated = Generated()["Q"].raw, longer = truncated, flipped = Generated()["Q"].lz4,
+                               lz4Truncated = flipped, wrongSize;
+    truncated.pop_back();
+    longer.insert(longer.end(), 5, 0);
+    for (size_t i = 20; i < flipped.size(); i += 7) flipped[i] ^= 0x5A;
+    lz4Truncated.resize(lz4Truncated.size() / 2);
+    // A container of a smaller array: its declared size is refused before decoding.
+    unsigned char* packed = nullptr;
+    size_t packedSize = 0;
+    ASSERT_TRUE((CLZ4Codec::LZ4Compress<false, true, 0, false, false>(Generated()["Q"].raw.data(), 1000,
+                                                                      packed, packedSize)));
+    wrongSize.assign(packed, packed + packedSize);
+    std::free(packed);
+    const TCase cases[] = {{"truncated raw file", true, truncated},
+                           {"raw file too long", true, longer},
+                           {"flipped bytes in the .lz4 file", false, flipped},
+                           {"truncated .lz4 file", false, lz4Truncated},
+                           {".lz4 file of another size", false, wrongSize}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRegisterWorkDir dir;
+        PutFiles("R", false, true);
+        TRegisterWorkDir::WriteFile(c.raw ? "Precalc/Q.precalc" : "Precalc/Q.precalc.lz4", c.bytes);
+        TProblem problem;
+        TChessboard& krk = Board(problem, "8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4);
+        auto rook = krk.ShouldUseGlobalRegister<1, true>();
+        ASSERT_TRUE(rook);
+        const short before = rook->IsMate(krk);
+        TProblem other;
+        TChessboard& kqk = Board(other, "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 4);
+        EXPECT_FALSE((kqk.ShouldUseGlobalRegister<1, true>()));
+        const std::wstring message = GetLastGlobalRegisterMessage();
+        if (c.raw || std::string(c.name) == ".lz4 file of another size") {
+            EXPECT_NE(message.find(L"Data file size and/or its header seems improper"), std::wstring::npos)
+                << wstring2string(message);
+        }
+        EXPECT_EQ(dir.m_registry.m_mapRegisters.count(TypeCode("Q")), 1u);
+        EXPECT_EQ(dir.m_registry.m_mapRegisters[TypeCode("Q")], nullptr);  // recorded as failed
+        EXPECT_EQ(rook->IsMate(krk), before);
+        EXPECT_EQ(before, 7);  // Ra4-f4 and mate in four
+    }
+    EXPECT_EQ(Generated()["Q"].raw.size(), entries);
+}
+
+TEST(GlobalRegisters, QuotaEvictsTheLeastRecentlyReleasedUnpinnedRegisters)
+{
+    TRegisterWorkDir dir;
+    auto make = [&dir](const char* type) {
+        auto* reg = new TGlobalRegister(TypeCode(type));
+        reg->m_pData = static_cast<unsigned char*>(std::calloc(reg->GetDataSize(), 1));
+        reg->m_nDataBytes = reg->GetDataSize();
+        dir.m_registry.InstallRegister(reg);
+        return reg;
+    };
+    TGlobalRegister* older = make("Q");
+    dir.m_registry.ReleasePin(older);
+    TGlobalRegister* pinned = make("R");  // keeps its pin
+    TGlobalRegister* newer = make("B");
+    dir.m_registry.ReleasePin(newer);
+    g_nMaxMemForPrecalculatedData = 4 * 40960;
+    EXPECT_FALSE((dir.m_registry.IsMemForGlobalRegisterAvailable<true>(4 * 40960, 1)));  // the quota itself
+    EXPECT_TRUE((dir.m_registry.IsMemForGlobalRegisterAvailable<false>(40960, 1)));
+    // Two more arrays need the room of one: the older unpinned register goes.
+    EXPECT_TRUE((dir.m_registry.IsMemForGlobalRegisterAvailable<true>(2 * 40960, 1)));
+    EXPECT_EQ(dir.m_registry.m_mapRegisters.count(TypeCode("Q")), 0u);
+    EXPECT_EQ(dir.m_registry.m_mapRegisters.count(TypeCode("B")), 1u);
+    // The pinned register is never evicted.
+    EXPECT_FALSE((dir.m_registry.IsMemForGlobalRegisterAvailable<true>(3 * 40960 + 1, 1)));
+    EXPECT_EQ(dir.m_registry.m_mapRegisters[TypeCode("R")], pinned);
+    dir.m_registry.ReleasePin(pinned);
+    std::map<std::string, TRegisterDetailInfo> details;
+    dir.m_registry.m_mapRegisters[TypeCode("N")] = nullptr;
+    dir.m_registry.GetRegisterDetailsByName(details);
+    EXPECT_EQ(details["N"].m_nSize, ~0ull);
+    EXPECT_EQ(details["R"].m_nSize, 40960u);
+    (void)older;
+}
+
+TEST(GlobalRegisterGeneration, LongestMatesAreFoundCachedAndBrowsed)
+{
+    TRegisterWorkDir dir;
+    PutFiles("Q", true, false);
+    std::filesystem::create_directories("MaxMateIndexesCache");
+    g_bGlobalRegisterForceDiskAccess = true;
+    TProblem problem;
+    TChessboard& root = Board(problem, "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 4);
+    auto reg = root.ShouldUseGlobalRegister<1, true>();
+    ASSERT_TRUE(reg);
+    ASSERT_NE(reg->m_pDataFile, nullptr);  // the scan reads the file
+    std::set<uint64_t> indexes;
+    EXPECT_EQ(reg->GetMaxMateIndexes(indexes, 2048, true), 10);
+    ASSERT_FALSE(indexes.empty());
+    const TDtmOracle oracle('Q');
+    TChessboard board = root;
+    for (uint64_t index : indexes) {
+        ASSERT_TRUE((reg->GetPositionFromIndex<true, 0, false>(index, board)));
+        int queen = -1;
+        for (int sq = 0; sq < 64; ++sq)
+            if (board.m_arBoard[sq] == WQ) queen = sq;
+        EXPECT_EQ(oracle.Dtm(board.WhiteKingSquare(), board.BlackKingSquare(), queen), 10) << index;
+    }
+    // The scan went to the cache file, which answers the next call.
+    std::set<uint64_t> cached;
+    EXPECT_EQ(reg->TryGetMaxMateIndexesFromCache(cached), 10);
+    EXPECT_EQ(cached, indexes);
+    // Browsing: forward, then back to the first.
+    std::set<uint64_t> browsed;
+    std::set<uint64_t>::iterator it;
+    uint64_t skipped = 0;
+    EXPECT_EQ(reg->GetNextMaxMatePosition(board, browsed, it, nullptr, skipped), 10);
+    const TChessboard first = board;
+    EXPECT_EQ(reg->GetPrevMaxMatePosition(board, browsed, it, nullptr, skipped), -1);
+    EXPECT_EQ(reg->GetNextMaxMatePosition(board, browsed, it, nullptr, skipped), 10);
+    EXPECT_EQ(reg->GetPrevMaxMatePosition(board, browsed, it, nullptr, skipped), 10);
+    EXPECT_EQ(std::memcmp(board.m_arBoard, first.m_arBoard, 64), 0);
+    // The plain array in memory gives the same maximum; the bare kings below it nothing.
+    TGlobalRegister rook(TypeCode("R"));
+    PutFiles("R", false, true);
+    ASSERT_EQ(rook.Load(true, false), 1);
+    std::set<uint64_t> none;
+    EXPECT_EQ(rook.GetMaxMateIndexes(none, 0, false), 16);
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(rook.GetMaxMateForSubpositions(root), 0);
+}
+
+TEST(GlobalRegisterGeneration, BlackNodesAreProvenFromTheRegisterWithoutASearch)
+{
+    // After the key Ra4-f4 of a mate in four every black answer is mated in three more moves:
+    // the register proves it within five plies and refutes it within three; without data
+    // every answer stays open.
+    const std::string fen = "8/8/8/8/R5K1/8/6k1/8 w - - 0 1";
+    auto afterKey = [](TChessboard& root, TChessboard& local) {
+        TChessboard* child = root.MakeChildCopy(local);
+        TMove key{24, 29, 0, 0};
+        EXPECT_TRUE((child->MakeWhiteMove<0, false, false>(key)));
+        return child;
+    };
+    {
+        TRegisterWorkDir dir;
+        PutFiles("R", false, true);
+        TProblem problem;
+        TChessboard& root = Board(problem, fen, 4);
+        auto reg = root.ShouldUseGlobalRegister<1, true>();
+        ASSERT_TRUE(reg);
+        TChessboard local;
+        const TChessboard* child = afterKey(root, local);
+        EXPECT_EQ((child->IsMateByRegistersAfterAllBlackAnswers<0, false, false, false, false, false>(0)), 1);
+        EXPECT_EQ((child->IsMateByRegistersAfterAllBlackAnswers<0, false, false, false, false, false>(3)), 0);
+    }
+    TRegisterWorkDir dir;
+    TProblem problem;
+    TChessboard& root = Board(problem, fen, 4);
+    TChessboard local;
+    const TChessboard* child = afterKey(root, local);
+    EXPECT_EQ((child->IsMateByRegistersAfterAllBlackAnswers<0, false, false, false, false, false>(0)), -1);
+}
+
+TEST(GlobalRegisterGeneration, ASolveThatReachesAGeneratedEndingSearchesFewerNodes)
+{
+    // King, rook and bishop against king: the key Ra4xf4 reaches the rook ending, and the
+    // quick pass (run under a heuristic) proves it from the register after the replies. The
+    // same key with and without the data, the solve with data counting far fewer nodes.
+    const std::string fen = "8/8/8/8/R4bK1/8/6k1/8 w - - 0 1";
+    uint64_t nodes[2] = {};
+    std::set<std::string> keys[2];
+    for (int withData = 0; withData < 2; ++withData) {
+        TRegisterWorkDir dir;
+        if (withData) PutFiles("R", false, true);
+        TProblem problem;
+        TChessboard& root = Board(problem, fen, 6);
+        TProblem other;
+        auto rook = Board(other, "8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4).ShouldUseGlobalRegister<1, true>();
+        EXPECT_EQ((bool)rook, withData == 1);
+        root.m_nSpecialHeuristics = TChessboard::SH_AREKINGSNEAR;
+        keys[withData] = test_support::FindKeyMoves(problem, 6);
+        nodes[withData] = problem.m_nNodesTotal.load();
+    }
+    EXPECT_EQ(keys[1], std::set<std::string>{"Ra4:f4"});
+    EXPECT_EQ(keys[0], keys[1]);
+    EXPECT_LT(nodes[1] * 2, nodes[0]) << nodes[1] << " against " << nodes[0];
+}
+
+TEST(GlobalRegisterGeneration, TheWhiteLevelTakesALongerMateWithinTheQuickerMateExtension)
+{
+    // A mate in four (7 plies) asked with 5 plies left: no mate, unless a quicker-mate search
+    // allows one more move, which it then records as used.
+    TRegisterWorkDir dir;
+    PutFiles("R", false, true);
+    TProblem problem;
+    TChessboard& root = Board(problem, "8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4);
+    auto reg = root.ShouldUseGlobalRegister<1, true>();
+    ASSERT_TRUE(reg);
+    TThreadInfo& info = root.GetThreadInfo();
+    struct TCase { uint16_t plies; uint8_t nesting; uint16_t extension; signed char answer; uint8_t used; };
+    const TCase cases[] = {{7, 0, 0, 1, 0}, {5, 0, 0, 0, 0}, {5, 1, 0, 0, 0}, {5, 1, 1, 1, 1}, {3, 1, 1, 0, 0}, {3, 1, 2, 1, 1}};
+    for (const TCase& c : cases) {
+        root.m_nPliesLeft = c.plies;
+        info.m_nQuickerMateNesting = c.nesting;
+        info.m_shQuickerMateFound = c.extension;
+        info.m_bQuickerMateFlag = 0;
+        EXPECT_EQ(root.GlobalRegisterWhiteNodeAnswer(), c.answer) << c.plies << " " << c.extension;
+        EXPECT_EQ(info.m_bQuickerMateFlag, c.used) << c.plies << " " << c.extension;
+    }
+    info.m_nQuickerMateNesting = 0;
+    info.m_shQuickerMateFound = 0;
+    info.m_bQuickerMateFlag = 0;
+}
+
+TEST(GlobalRegisterGeneration, PromotionFilesKeepOnlyWhatHoldsForEveryPromotedPiece)
+{
+    // Type X: a white pawn on the eighth rank and the kings, combined from the queen and rook
+    // registers (bishop and knight cannot mate). A node holding a promoted knight is looked up
+    // in this file too, so the queen's mate must not be claimed for it: an entry with a mate
+    // for some piece is undetermined, one without a mate for any piece is 0.
+    TRegisterWorkDir dir;
+    PutFiles("Q", false, true);
+    PutFiles("R", false, true);
+    TProblem problem;
+    TChessboard& root = Board(problem, "4k3/8/8/8/8/8/8/4K3 w - - 0 1", 2);
+    {
+        TGlobalRegister none(TypeCode("X"));
+        EXPECT_EQ(none.GenerateX(problem, TypeCode("X"), "X", nullptr), 0);  // no pawn on the eighth rank
+        EXPECT_EQ(GetLastGlobalRegisterMessage(), L"Error in generation of x-files: wrong posType");
+    }
+    root.m_arBoard[63] = WP;
+    TGlobalRegister maker(TypeCode("X"));
+    // The option that slows generation down is asked about; without a window the answer is No.
+    g_bOptionUseDataPackedForRandomAccess = 1;
+    EXPECT_EQ(maker.GenerateX(problem, TypeCode("X"), "X", nullptr), -1);
+    EXPECT_EQ(g_bOptionUseDataPackedForRandomAccess, 1);
+    g_bOptionUseDataPackedForRandomAccess = 0;
+    g_bGlobalRegisterForceDiskAccess = false;
+    ASSERT_EQ(maker.GenerateX(problem, TypeCode("X"), "X", nullptr), 1) << wstring2string(GetLastGlobalRegisterMessage());
+    EXPECT_EQ(maker.GenerateX(problem, TypeCode("X"), "X", nullptr), 0);  // the file exists
+    EXPECT_EQ(GetLastGlobalRegisterMessage().rfind(L"File already exists: ", 0), 0u);
+
+    TGlobalRegister x(TypeCode("X"));
+    ASSERT_EQ(x.Load(true, false), 1);
+    const TDtmOracle queen('Q'), rook('R');
+    const unsigned char savedX = g_nCurrentXFigure;
+    g_nCurrentXFigure = WQ;
+    TChessboard board = root;
+    int undetermined = 0, noMate = 0;
+    for (uint64_t index = 1; index < x.GetDataSize(); ++index) {
+        if (!x.GetPositionFromIndex<false, 1, true>(index, board)) continue;
+        int square = -1;
+        for (int sq = 56; sq < 64; ++sq)
+            if (board.m_arBoard[sq] == WQ) square = sq;
+        const int q = queen.Dtm(board.WhiteKingSquare(), board.BlackKingSquare(), square);
+        const int r = rook.Dtm(board.WhiteKingSquare(), board.BlackKingSquare(), square);
+        const short h = x.IsMateByIndex(index);
+        if (q > 0 || r > 0) {
+            ASSERT_EQ(h, -1) << "index " << index;
+            ++undetermined;
+        } else {
+            ASSERT_EQ(h, 0) << "index " << index;
+            ++noMate;
+        }
+    }
+    g_nCurrentXFigure = savedX;
+    EXPECT_GT(undetermined, 1000);
+    EXPECT_GT(noMate, 100);
+}
+
+TEST(GlobalRegisterGeneration, PositionDetailsValueEveryMoveAsTheDepthToMateTableDoes)
+{
+    // King and rook against king: every white move and every black answer to the key of the
+    // mate in four gets the verdict the independent table gives.
+    TRegisterWorkDir dir;
+    PutFiles("R", false, true);
+    const TDtmOracle oracle('R');
+    using TDetails = std::map<uint16_t, std::set<TMoveWithDescription>>;
+    TProblem problem;
+    TChessboard& root = Board(problem, "8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4);
+    const int wk = root.WhiteKingSquare(), bk = root.BlackKingSquare(), rook = 24;
+    auto neighbours = [](int sq) {
+        std::vector<int> out;
+        for (int df = -1; df <= 1; ++df)
+            for (int dr = -1; dr <= 1; ++dr) {
+                const int f = (sq & 7) + df, r = (sq >> 3) + dr;
+                if ((df || dr) && f >= 0 && f < 8 && r >= 0 && r < 8) out.push_back(r * 8 + f);
+            }
+        return out;
+    };
+    // White to move: a move's key is one more than the longest mate over Black's answers
+    // (the table marks an illegal answer as -1); an answer taking the rook, or a stalemate,
+    // leaves no mate; a move that leaves Black no answer in check mates at once.
+    TDetails white;
+    EXPECT_EQ(root.GetPositionDetailsByGlobalReg(nullptr, white), 1);
+    size_t listed = 0;
+    for (const auto& [key, moves] : white) {
+        for (const TMoveWithDescription& move : moves) {
+            ++listed;
+            const int k = move.from == wk ? move.to : wk, r = move.from == rook ? move.to : rook;
+            int longest = 0;
+            bool legal = false, escapes = false;
+            for (int to : neighbours(bk)) {
+                if (to == r) {
+                    if (std::abs((to & 7) - (k & 7)) > 1 || std::abs((to >> 3) - (k >> 3)) > 1) escapes = legal = true;
+                    continue;
+                }
+                const int dtm = oracle.Dtm(k, to, r);
+                if (dtm < 0) continue;
+                legal = true;
+                if (dtm == 0) escapes = true;
+                longest = std::max(longest, dtm);
+            }
+            const bool check = oracle.Dtm(k, bk, r) < 0;
+            const uint16_t expected = !legal ? (check ? 1 : 0x7FFF) : escapes ? 0x7FFF : longest + 1;
+            EXPECT_EQ(key, expected) << move.m_strDescription;
+        }
+    }
+    EXPECT_EQ(listed, 12u + 5u);  // the rook's and the king's moves
+    ASSERT_EQ(white.begin()->first, 4);
+    ASSERT_EQ(white.begin()->second.size(), 1u);
+    EXPECT_EQ(white.begin()->second.begin()->m_strDescription, "Ra4-f4");
+
+    // Black to move after the key: every answer's key is the table's mate after it.
+    TChessboard local;
+    TChessboard* child = root.MakeChildCopy(local);
+    TMove key{24, 29, 0, 0};
+    ASSERT_TRUE((child->MakeWhiteMove<0, false, false>(key)));
+    TDetails black;
+    EXPECT_EQ(child->GetPositionDetailsByGlobalReg(nullptr, black), 1);
+    listed = 0;
+    for (const auto& [value, moves] : black)
+        for (const TMoveWithDescription& move : moves) {
+            ++listed;
+            EXPECT_EQ(value, oracle.Dtm(wk, move.to, 29)) << move.m_strDescription;
+        }
+    EXPECT_EQ(listed, 3u);  // Kg2-g1, Kg2-h1, Kg2-h2
+    // With a single ply left nothing is valued.
+    TProblem one;
+    TDetails none;
+    EXPECT_EQ(Board(one, "8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 1).GetPositionDetailsByGlobalReg(nullptr, none), 0);
+    EXPECT_TRUE(none.empty());
+}
+
+namespace {
+
+// Rooks and bishops of Black walled in on the king's side, the white king held below g6, the
+// queen and the black king free (the pawns e7, g7 and g6 are free pawns that cannot step).
+const char* const kWalledIn = "k4brr/4p1pb/4P1p1/6K1/8/8/5Q2/8 w - - 0 1";
+
+// The register of the board's blocked structure.
+std::unique_ptr<TGlobalRegister> StructureRegister(const TChessboard& board, bool withoutPawnTargets = false)
+{
+    TCustomSetOfSquares<64> blocked, capturable;
+    board.GetSQMSetBlockedPieces(blocked, capturable);
+    return std::make_unique<TGlobalRegister>(Chessboard2PositionType_SQM(board, blocked, capturable), board,
+                                             blocked, withoutPawnTargets);
+}
+
+// The board with the queen and the black king on the given squares instead.
+TChessboard WithQueenAndKing(const TChessboard& root, int queen, int king)
+{
+    TChessboard board = root;
+    for (unsigned char& sq : board.m_arBoard)
+        if (sq == WQ || sq == BK) sq = 0;
+    board.m_arBoard[queen] = WQ;
+    board.m_arBoard[king] = BK;
+    board.m_posBlackKing = TPos::FromSquare((unsigned char)king);
+    return board;
+}
+
+}  // namespace
+
+TEST(GlobalRegisterGeneration, BlockedPieceTypeAgreesWithAnIndependentTable)
+{
+    TRegisterWorkDir dir;
+    std::filesystem::create_directories("CustomPrecalc");
+    TProblem problem;
+    TChessboard& root = Board(problem, kWalledIn, 5);
+    TCustomSetOfSquares<64> blocked, capturable;
+    root.GetSQMSetBlockedPieces(blocked, capturable);
+    EXPECT_EQ(capturable.Size(), 0);
+    const auto maker = StructureRegister(root);
+    ASSERT_EQ(maker->GenerateWithBlockedPieces(problem, blocked, capturable, nullptr), 1)
+        << wstring2string(GetLastGlobalRegisterMessage());
+    const std::string raw = wstring2string(maker->GetFileName(0, false, false));
+    EXPECT_EQ(raw.rfind("CustomPrecalc/", 0), 0u) << raw;
+    const std::vector<unsigned char> bytes = TRegisterWorkDir::ReadFile(raw);
+    ASSERT_EQ(bytes.size(), maker->GetDataSize());
+    EXPECT_TRUE(std::filesystem::exists(raw + ".lz4"));
+
+    const auto reg = StructureRegister(root);
+    ASSERT_EQ(reg->Load(true, false), 1);
+    const TBlockedQueenOracle oracle("5brr/4p1pb/4P1p1/6K1/8/8/8/8");
+    EXPECT_GE(oracle.Longest(), 2);  // mates only where the walls hold the king
+    int compared = 0, mates = 0;
+    for (int queen = 0; queen < 64; ++queen)
+        for (int king = 0; king < 64; ++king) {
+            const int dtm = oracle.Dtm(queen, king);
+            if (dtm < 0) continue;
+            const TChessboard board = WithQueenAndKing(root, queen, king);
+            const short h = reg->IsMate(board);
+            ASSERT_EQ(h, dtm > 0 ? 2 * dtm - 1 : 0) << "queen " << queen << " king " << king;
+            ++compared;
+            mates += dtm > 0;
+        }
+    EXPECT_GT(compared, 1500);
+    EXPECT_GT(mates, 50);
+    std::set<uint64_t> none;
+    EXPECT_EQ(reg->GetMaxMateIndexes(none, 0, false), oracle.Longest());
+
+    // A second run finds the file: without a window the question is answered No, so the level
+    // of its largest value is repeated, which decides nothing new and changes nothing.
+    const auto again = StructureRegister(root);
+    EXPECT_EQ(again->GenerateWithBlockedPieces(problem, blocked, capturable, nullptr), 1);
+    EXPECT_EQ(GetLastGlobalRegisterMessage().rfind(
+                  L"The file already exists and contains up to #" + std::to_wstring(oracle.Longest()) + L".", 0),
+              0u);
+    EXPECT_EQ(TRegisterWorkDir::ReadFile(raw), bytes);
+}
+
+// Types whose blocked pieces stand on other squares can share a code: a register answers only
+// boards of its own structure, whatever the code says.
+TEST(GlobalRegister, BlockedPieceRegistersAnswerOnlyTheirOwnStructure)
+{
+    TProblem first, second;
+    TChessboard& a = Board(first, kWalledIn, 5);
+    // The bishop f8 stands on d8 instead: the same free pieces and counts, so the same code.
+    TChessboard& b = Board(second, "k2b2rr/4p1pb/4P1p1/6K1/8/8/5Q2/8 w - - 0 1", 5);
+    const auto regA = StructureRegister(a), regB = StructureRegister(b);
+    ASSERT_NE(regA->m_sPosType, regB->m_sPosType);
+    ASSERT_EQ(regA->m_nPosType, regB->m_nPosType);
+    const uint64_t own = regA->GetIndexToData<true, true, false>(a);
+    ASSERT_LT(own, regA->GetDataSize());
+    EXPECT_EQ((regA->GetIndexToData<true, true, false>(b)), ~0ull);
+    EXPECT_EQ((regB->GetIndexToData<true, true, false>(a)), ~0ull);
+    // A piece more on a free square is another type too.
+    TChessboard extra = a;
+    extra.m_arBoard[0] = WN;
+    EXPECT_EQ((regA->GetIndexToData<true, true, false>(extra)), ~0ull);
+    regA->m_pData = static_cast<unsigned char*>(std::malloc(regA->GetDataSize()));
+    std::memset(regA->m_pData, 3, regA->GetDataSize());
+    regA->m_nDataBytes = regA->GetDataSize();
+    EXPECT_EQ(regA->IsMate(a), 5);
+    EXPECT_EQ(regA->IsMate(b), -1);
+}
+
+TEST(GlobalRegisterGeneration, SubpositionBoundOfABlockedType)
+{
+    TRegisterWorkDir dir;
+    TProblem problem;
+    TChessboard& root = Board(problem, kWalledIn, 5);
+    const auto reg = StructureRegister(root);
+    EXPECT_EQ(reg->GetMaxMateForSubpositionsCustom(root, {}), 0);  // no register for any of them
+    // The type without the free pawn g6 has a register whose longest mate is 7.
+    TChessboard without = root;
+    without.m_arBoard[46] = 0;
+    ASSERT_TRUE((without.FillKingInfo<false, true>(false)));
+    auto* sub = StructureRegister(without).release();
+    sub->m_pData = static_cast<unsigned char*>(std::calloc(sub->GetDataSize(), 1));
+    sub->m_nDataBytes = sub->GetDataSize();
+    sub->m_pData[sub->GetDataSize() / 2] = 7;
+    dir.m_registry.InstallRegister(sub);
+    dir.m_registry.ReleasePin(sub);
+    EXPECT_EQ(reg->GetMaxMateForSubpositionsCustom(root, {}), 7);
+    EXPECT_EQ(dir.m_registry.m_mapRegisters[sub->m_nPosType], sub);  // a known register stays
+    EXPECT_EQ(root.GetThreadInfo().m_cSingleQueenMateState, -1);
+    // A name whose free pawns carry no moved-back square cannot say where they stand.
+    try {
+        StructureRegister(root, true)->GetMaxMateForSubpositionsCustom(root, {});
+        FAIL();
+    } catch (const std::string& text) {
+        EXPECT_EQ(text, "Not implemented yet!!!");
+    }
+}

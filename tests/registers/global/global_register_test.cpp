@@ -1,0 +1,473 @@
+// Position types, data sizes, indexes and value storage of the global registers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "chess/registers/global/combination_mapping.h"
+#include "chess/registers/global/global_registers.h"
+#include "chess/registers/global/position_type.h"
+#include "registers/support/global_register_test_support.h"
+#include "search/support/mate_problem.h"
+
+using test_support::TRegisterWorkDir;
+using test_support::TypeCode;
+
+namespace {
+
+uint64_t CodeOfFen(const std::string& fen)
+{
+    TProblem problem;
+    EXPECT_TRUE(test_support::SetUpMateProblem(problem, fen, 2)) << fen;
+    TCustomSetOfSquares<64> blocked, capturable;
+    return Chessboard2PositionType<true, false>(*problem.GetChessboard(), blocked, capturable);
+}
+
+}  // namespace
+
+TEST(PositionTypes, CodesTextsAndFileNames)
+{
+    struct TCase {
+        const char* fen;  // empty: the code alone
+        uint64_t code;
+        const char* text;
+        const char* fileName;
+    };
+    const TCase cases[] = {
+        {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 0x2, "Q", "Q"},
+        {"4k3/2p5/8/8/8/8/8/3QK3 w - - 0 1", 0x34, "Qp", "Qp_"},
+        {"4k3/8/2n5/8/8/8/8/2BRK3 w - - 0 1", 0x472, "RBn", "RBn_"},
+        {"4k3/2p5/8/8/8/8/4P3/3QK3 w - - 0 1", 0x2b4, "QPp", "QPp_"},
+        {"", 0xab6, "PPX", "PPX"},
+        {"", 0x16e, "Xr", "Xr_"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (*c.fen) {
+            EXPECT_EQ(CodeOfFen(c.fen), c.code);
+        }
+        EXPECT_EQ(PositionTypeToString(c.code, false), c.text);
+        EXPECT_EQ(PositionTypeToString(c.code, true), c.text);
+        EXPECT_EQ(TGlobalRegister::CorrectForBlackPieces(c.text), c.fileName);
+    }
+    EXPECT_EQ(TGlobalRegister::CorrectForBlackPieces("Qpp"), "Qp_p_");
+    EXPECT_EQ(TGlobalRegister::CorrectForBlackPieces("kp(e6)+pb3"), "k_p_(e6)+p_b3");
+    // Five pieces besides the kings have a type, six none; custom codes print a notice.
+    EXPECT_NE(CodeOfFen("4k3/2p5/8/8/8/8/8/RRQQK3 w - - 0 1"), 0u);
+    EXPECT_EQ(CodeOfFen("4k3/2pp4/8/8/8/8/8/RRQQK3 w - - 0 1"), 0u);
+    EXPECT_EQ(PositionTypeToString(0x10000001ull, true), "CustomRegister (details not available)");
+    EXPECT_EQ(PositionTypeToString(0, false), "");
+}
+
+TEST(PositionTypes, BlockedPieceTypesNameTheirBlockedStructure)
+{
+    // White king e1 and pawns b2, c3 with the black pawn b3 in front of b2 stand blocked; the
+    // queen and the black king are free.
+    struct TCase {
+        const char* fen;
+        const char* text;                // name with pawn targets
+        std::vector<int> capturable;     // squares
+        bool coded;                      // at most seven free men
+    };
+    const TCase cases[] = {
+        {"k7/8/8/8/8/1pP5/1P6/3QK3 w - - 0 1", "Qk+Ke1+Pb2c3+pb3", {17}, true},
+        // A free pawn on e5 is taken back up its file to the seventh rank.
+        {"k7/8/8/4p3/8/1pP5/1P6/3QK3 w - - 0 1", "Qkp(e7)+Ke1+Pb2c3+pb3", {17}, true},
+        // A knight that defends b3: the pawn cannot be taken without loss.
+        {"k7/8/8/n7/8/1pP5/1P6/3QK3 w - - 0 1", "Qk+Ke1+Pb2c3+na5+pb3", {}, true},
+        // Six free pawns and the queen besides the kings: too many free men.
+        {"k7/pppppp2/8/8/8/8/8/3QK3 w - - 0 1", "Qkp(a7)p(b7)p(c7)p(d7)p(e7)p(f7)+Ke1", {}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, 2));
+        const TChessboard& board = *problem.GetChessboard();
+        TCustomSetOfSquares<64> blocked, capturable;
+        board.GetSQMSetBlockedPieces(blocked, capturable);
+        EXPECT_EQ(PositionTypeToString(board, blocked, false), c.text);
+        std::vector<int> got;
+        for (int i = 0; i < capturable.Size(); ++i) got.push_back(capturable[i]);
+        EXPECT_EQ(got, c.capturable);
+        const uint64_t code = Chessboard2PositionType_SQM(board, blocked, capturable);
+        EXPECT_EQ(code != 0, c.coded);
+        if (code) {
+            EXPECT_EQ(code >> 63, 1u);
+            EXPECT_EQ(PositionTypeToString(code, true), "CustomRegister (details not available)");
+        }
+    }
+    // The first board's code: four blocked squares, the king's square, the queen, and the
+    // capturable pawn with its square; a blocked pawn standing elsewhere leaves it unchanged.
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, cases[0].fen, 2));
+    TCustomSetOfSquares<64> blocked, capturable;
+    problem.GetChessboard()->GetSQMSetBlockedPieces(blocked, capturable);
+    const uint64_t base = 2 * (64 * 4 + 4) + 1;
+    const uint64_t first = Chessboard2PositionType_SQM(*problem.GetChessboard(), blocked, capturable);
+    EXPECT_EQ(first, (9 * (8 * (8 * base + 1 + 6) + 1) + 2) | (1ull << 63));
+    TProblem moved;
+    ASSERT_TRUE(test_support::SetUpMateProblem(moved, "k7/8/8/8/8/1p1P4/1P6/3QK3 w - - 0 1", 2));
+    moved.GetChessboard()->GetSQMSetBlockedPieces(blocked, capturable);
+    EXPECT_EQ(Chessboard2PositionType_SQM(*moved.GetChessboard(), blocked, capturable), first);
+    EXPECT_EQ(TGlobalRegister::CorrectForBlackPieces(cases[1].text), "Qk_p_(e7)+Ke1+Pb2c3+p_b3");
+
+    // Taking free pawns back: b4 goes to b7, then b3 stops below it at b6.
+    TCustomSetOfSquares<64> none, taken;
+    none.Clear();
+    taken.Clear();
+    const TChessboard& board = *problem.GetChessboard();
+    EXPECT_EQ(TryMoveBackUnblockedBlackPawnInSQM(25, board, none, taken), 6);
+    EXPECT_EQ(TryMoveBackUnblockedBlackPawnInSQM(17, board, none, taken), 5);
+    EXPECT_EQ(TryMoveBackUnblockedBlackPawnInSQM(52, board, none, taken), 6);  // already on e7
+    const std::pair<unsigned char, unsigned char> codes[] = {
+        {PT_KING, 1}, {PT_QUEEN, 2}, {PT_ROOK, 3}, {PT_BISHOP, 4}, {PT_KNIGHT, 5}, {PT_PAWN, 6}, {0, 0}};
+    for (const auto& [type, code] : codes) EXPECT_EQ(GetGlobalRegisterPieceCode(type), code);
+}
+
+// The single-queen-mate structure: rooks, bishops and pawns of Black walled in on the king's
+// side, the white king held below the pawn g6 that the bishop h7 defends, the queen free. The
+// forms that allow a pawn also take a lone white pawn for the queen when White has no figure at
+// all, or, White to move without a queen, when its promotion is sure (White may then keep
+// blocked figures, such as the rook e6 below the pawn e7 that the bishop f8 defends).
+TEST(PositionTypes, SingleQueenMateStructure)
+{
+    const char* frozen = "k4brr/4p1pb/4P1p1/6K1/8/8/8/2Q5 w - - 0 1";
+    const char* pawnOnly = "k4brr/4p1pb/4P1p1/6K1/8/8/8/8 w - - 0 1";
+    const struct {
+        const char* name;
+        const char* fen;
+        int moves;
+        bool atDepth;   // at least 8 plies required
+        bool anyDepth;
+        bool pawnAtDepth;  // the forms that allow a pawn
+        bool pawnAnyDepth;
+    } cases[] = {
+        {"structure", frozen, 5, true, true, true, true},
+        {"too_short", frozen, 4, false, true, false, true},
+        {"white_rook_without_pawn_in_front", "k4brr/4p1pb/4P1p1/6K1/3R4/8/8/2Q5 w - - 0 1", 5, false, false, false, false},
+        {"white_rook_on_the_seventh", "k4brr/2R1p1pb/4P1p1/6K1/8/8/8/2Q5 w - - 0 1", 5, false, false, false, false},
+        {"two_white_queens", "k4brr/4p1pb/4P1p1/6K1/8/8/8/2Q4Q w - - 0 1", 5, false, false, false, false},
+        {"free_black_bishop", "k4brr/6pb/4P1p1/6K1/8/8/8/2Q5 w - - 0 1", 5, false, false, false, false},
+        {"one_black_figure", "k6r/7p/6pP/6K1/8/8/8/2Q5 w - - 0 1", 5, false, false, false, false},
+        {"pawn_without_figures", pawnOnly, 5, false, false, true, true},
+        {"pawn_without_figures_too_short", pawnOnly, 4, false, false, false, true},
+        {"sure_promotion_beside_a_rook", "5brr/2P1p1pb/4R1p1/6K1/8/8/8/k7 w - - 0 1", 5, false, false, true, true},
+        {"promotion_square_guarded", "5brr/1kP1p1pb/4R1p1/6K1/8/8/8/8 w - - 0 1", 5, false, false, false, false},
+        {"two_white_pawns", "k4brr/4p1pb/4P1p1/6K1/8/8/P7/8 w - - 0 1", 5, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, c.moves));
+        const TChessboard& board = *problem.GetChessboard();
+        unsigned char before[64];
+        std::memcpy(before, board.m_arBoard, 64);
+        const unsigned char queens = board.m_arPieceCount[TChessboard::PC_WQ];
+        EXPECT_EQ((board.ShouldUseSingleQueenMate<false, false>(false)), c.atDepth);
+        EXPECT_EQ((board.ShouldUseSingleQueenMate<false, true>(false)), c.anyDepth);
+        EXPECT_EQ((board.ShouldUseSingleQueenMate<true, false>(false)), c.pawnAtDepth);
+        EXPECT_EQ((board.ShouldUseSingleQueenMate<true, true>(false)), c.pawnAnyDepth);
+        EXPECT_EQ(std::memcmp(before, board.m_arBoard, 64), 0);
+        EXPECT_EQ(board.m_arPieceCount[TChessboard::PC_WQ], queens);
+    }
+}
+
+// Registers of types with blocked pieces index only their free pieces: a piece by its number
+// among the free squares, an unblocked black pawn by how far it stands below its moved-back
+// square, down to the first blocked square of its file.
+namespace {
+
+// The problem's board of a single-queen-mate position, and the register of its blocked type.
+const TChessboard& BlockedStructure(TProblem& problem, const char* fen)
+{
+    EXPECT_TRUE(test_support::SetUpMateProblem(problem, fen, 2)) << fen;
+    return *problem.GetChessboard();
+}
+
+TGlobalRegister BlockedRegister(const TChessboard& board)
+{
+    TCustomSetOfSquares<64> blocked, capturable;
+    board.GetSQMSetBlockedPieces(blocked, capturable);
+    return TGlobalRegister(Chessboard2PositionType_SQM(board, blocked, capturable), board, blocked, false);
+}
+
+}  // namespace
+
+TEST(GlobalRegister, BlockedPieceTypesIndexTheirFreePieces)
+{
+    const struct {
+        const char* fen;
+        const char* text;
+        uint64_t size;
+        uint64_t index;
+    } cases[] = {
+        // Free: Qd1 (free square 3), ka8 (52), pe5 two ranks below e7; the white king blocks e1.
+        {"k7/8/8/4p3/8/1pP5/1P6/3QK3 w - - 0 1", "Qkp(e7)+Ke1+Pb2c3+pb3", 60 * 60 * 6, (3 * 60 + 52) * 6 + 2},
+        // A pawn from a7 has six places (a7 to a2).
+        {"k7/8/8/p7/8/1pP5/1P6/3QK3 w - - 0 1", "Qkp(a7)+Ke1+Pb2c3+pb3", 60 * 60 * 6, (3 * 60 + 52) * 6 + 2},
+        // A blocked white pawn on e3 leaves the pawn from e7 four places (e7 to e4).
+        {"k7/8/8/4p3/8/1pP1P3/1P6/3QK3 w - - 0 1", "Qkp(e7)+Ke1+Pb2c3e3+pb3", 59 * 59 * 4, (3 * 59 + 51) * 4 + 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, 2));
+        const TChessboard& board = *problem.GetChessboard();
+        TCustomSetOfSquares<64> blocked, capturable;
+        board.GetSQMSetBlockedPieces(blocked, capturable);
+        const uint64_t code = Chessboard2PositionType_SQM(board, blocked, capturable);
+        ASSERT_NE(code, 0u);
+        const TGlobalRegister reg(code, board, blocked, false);
+        EXPECT_EQ(reg.m_sPosType, c.text);
+        EXPECT_EQ(reg.GetDataSize(), c.size);
+        const uint64_t index = reg.GetIndexToData<true, true, false>(board);
+        EXPECT_EQ(index, c.index);
+        EXPECT_LT(index, reg.GetDataSize());
+        EXPECT_EQ(reg.GetFileName(1, false, false).rfind(L"CustomPrecalc/", 0), 0u);
+    }
+
+    // The queen on another free square changes only its digit.
+    TProblem problem;
+    const TChessboard& board = BlockedStructure(problem, "k7/8/8/4p3/8/1pP5/1P6/2Q1K3 w - - 0 1");
+    const TGlobalRegister reg = BlockedRegister(board);
+    EXPECT_EQ((reg.GetIndexToData<true, true, false>(board)), (2u * 60 + 52) * 6 + 2);
+}
+
+// Decoding an index of a type with blocked pieces gives back the board it was taken from, and
+// every index that decodes to a placement encodes to itself.
+TEST(GlobalRegister, BlockedPieceTypesDecodeTheirIndexes)
+{
+    TProblem problem;
+    const TChessboard& board = BlockedStructure(problem, "k7/8/8/4p3/8/1pP5/1P6/3QK3 w - - 0 1");
+    const TGlobalRegister reg = BlockedRegister(board);
+    ASSERT_EQ(reg.m_sPosType, "Qkp(e7)+Ke1+Pb2c3+pb3");
+
+    TChessboard decoded = board;
+    const uint64_t index = reg.GetIndexToData<true, true, false>(board);
+    ASSERT_TRUE((reg.GetPositionFromIndex<true, 0, true>(index, decoded)));
+    EXPECT_EQ(std::memcmp(decoded.m_arBoard, board.m_arBoard, 64), 0);
+    EXPECT_EQ(decoded.BlackKingSquare(), board.BlackKingSquare());
+    EXPECT_EQ(decoded.WhiteKingSquare(), board.WhiteKingSquare());
+
+    int placements = 0;
+    for (uint64_t i = 0; i < reg.GetDataSize(); i += 7) {
+        if (!reg.GetPositionFromIndex<true, 0, true>(i, decoded)) continue;
+        ++placements;
+        ASSERT_EQ((reg.GetIndexToData<true, true, false>(decoded)), i);
+    }
+    EXPECT_GT(placements, 0);
+    // The queen and the black king on one free square (both digit 3, d1): no placement.
+    EXPECT_FALSE((reg.GetPositionFromIndex<true, 0, true>((3 * 60 + 3) * 6 + 2, decoded)));
+}
+
+// The type lookup gives a single-queen-mate board the code of its blocked structure where that
+// is allowed: at the root, or at any node for the any-node lookup.
+TEST(PositionTypes, LookupChoosesTheBlockedStructureCode)
+{
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "k4brr/4p1pb/4P1p1/6K1/8/8/8/2Q5 w - - 0 1", 5));
+    TChessboard& board = *problem.GetChessboard();
+    TCustomSetOfSquares<64> blocked, capturable;
+    board.GetSQMSetBlockedPieces(blocked, capturable);
+    const uint64_t structure = Chessboard2PositionType_SQM(board, blocked, capturable);
+    ASSERT_NE(structure, 0u);
+    EXPECT_EQ((Chessboard2PositionType<true, false>(board, blocked, capturable)), structure);
+    EXPECT_GT(blocked.Size(), 0);
+    EXPECT_EQ((Chessboard2PositionType<false, false>(board, blocked, capturable)), 0u);
+    board.m_nPliesLeft = 7;  // below the root
+    EXPECT_EQ((Chessboard2PositionType<true, false>(board, blocked, capturable)), 0u);
+    EXPECT_EQ((Chessboard2PositionType<true, true>(board, blocked, capturable)), structure);
+}
+
+TEST(PositionTypes, PromotionCodesAndTheirRefusals)
+{
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "4k3/8/8/8/8/8/8/2r1K3 w - - 0 1", 2));
+    TChessboard board = *problem.GetChessboard();
+    board.m_arBoard[56] = WP;  // a white pawn on a8: type Xr
+    EXPECT_EQ(Chessboard2_X_PositionType<true>(board), 0x16eu);
+    board.m_arBoard[1] = BP;  // and a black pawn on b1: two promotion pawns
+    try {
+        Chessboard2_X_PositionType<true>(board);
+        FAIL();
+    } catch (const ChessException& e) {
+        EXPECT_STREQ(e.what(), "Improper number of pawns on promotion square");
+    }
+    board.m_arBoard[1] = 0;
+    board.m_arBoard[0] = WP;
+    try {
+        Chessboard2_X_PositionType<true>(board);
+        FAIL();
+    } catch (const ChessException& e) {
+        EXPECT_STREQ(e.what(), "White pawn cannot be located on first line");
+    }
+    EXPECT_EQ(RemoveFromPosType("QPPp", 'P'), "QPp");
+    EXPECT_THROW(RemoveFromPosType("Qp", 'R'), std::runtime_error);
+    EXPECT_EQ(GetIndexToRemoveToObtainOtherPosType("QPp", "Qp"), 1u);
+    EXPECT_EQ(GetIndexToRemoveToObtainOtherPosType("QPp", "Qr"), ~0ull);
+    EXPECT_THROW(GetIndexToRemoveToObtainOtherPosType("QPp", "QPp"), std::runtime_error);
+}
+
+TEST(GlobalRegister, DataSizes)
+{
+    const std::pair<const char*, uint64_t> cases[] = {
+        {"Q", 40960ull},         {"QR", 2621440ull},        {"Qp", 6291456ull},          {"Pp", 4718592ull},
+        {"Xq", 1048576ull},      {"QRB", 167772160ull},     {"QRBN", 10737418240ull},
+    };
+    for (const auto& [text, size] : cases) {
+        SCOPED_TRACE(text);
+        TGlobalRegister reg(TypeCode(text));
+        EXPECT_EQ(reg.m_sPosType, text);
+        EXPECT_EQ(reg.GetDataSize(), size);
+    }
+    // Two white knights indexed as one combination: 2016 sets instead of 64 x 64 placements.
+    TGlobalRegister knights(TypeCode("NNq"));
+    knights.m_bCombinations = knights.InitializeCombinations();
+    EXPECT_FALSE(knights.m_bCombinations);  // three letters: no mapper
+    TGlobalRegister four(TypeCode("NNqr"));
+    four.m_bCombinations = four.InitializeCombinations();
+    ASSERT_TRUE(four.m_bCombinations);
+    EXPECT_EQ(four.GetDataSize(), 10ull * 64 * 2016 * 64 * 64);
+}
+
+TEST(GlobalRegister, EveryAcceptedIndexOfTypeQDecodesAndEncodesToItself)
+{
+    TGlobalRegister reg(TypeCode("Q"));
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 2));
+    TChessboard board = *problem.GetChessboard();
+    uint64_t accepted = 0;
+    for (uint64_t index = 0; index < reg.GetDataSize(); ++index) {
+        if (!reg.GetPositionFromIndex<false, 1, false>(index, board)) continue;
+        ++accepted;
+        ASSERT_EQ((reg.GetIndexToData<true, false, false>(board)), index);
+    }
+    EXPECT_GT(accepted, 30000u);
+    // White king a1, black king c3, queen h8 (index 40500) and its mirror images.
+    for (const char* fen : {"7Q/8/8/8/8/2k5/8/K7 w - - 0 1", "Q7/8/8/8/8/5k2/8/7K w - - 0 1",
+                            "K7/8/2k5/8/8/8/8/7Q w - - 0 1", "7K/8/5k2/8/8/8/8/Q7 w - - 0 1"}) {
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, fen, 2));
+        EXPECT_EQ((reg.GetIndexToData<true, false, false>(*problem.GetChessboard())), 40500u) << fen;
+    }
+    ASSERT_TRUE((reg.GetPositionFromIndex<false, 1, false>(40500, board)));
+    EXPECT_EQ(board.m_arBoard[0], WK);
+    EXPECT_EQ(board.m_arBoard[18], BK);
+    EXPECT_EQ(board.m_arBoard[63], WQ);
+    EXPECT_FALSE((reg.GetPositionFromIndex<false, 1, false>(0, board)));  // both kings on a1
+}
+
+TEST(GlobalRegister, PawnTypesMirrorLeftToRight)
+{
+    TGlobalRegister reg(TypeCode("Qp"));
+    TProblem problem;
+    // White king e1, black king e8, queen d1, pawn c7: mirrored to d1, d8, e1, f7.
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "4k3/2p5/8/8/8/8/8/3QK3 w - - 0 1", 2));
+    EXPECT_EQ((reg.GetIndexToData<true, true, false>(*problem.GetChessboard())), 487267u);
+    TChessboard board = *problem.GetChessboard();
+    ASSERT_TRUE((reg.GetPositionFromIndex<false, 1, true>(487267, board)));
+    EXPECT_EQ(board.m_arBoard[3], WK);
+    EXPECT_EQ(board.m_arBoard[59], BK);
+    EXPECT_EQ(board.m_arBoard[4], WQ);
+    EXPECT_EQ(board.m_arBoard[53], BP);
+}
+
+TEST(CombinationMapping, RanksFollowTheLexicographicOrder)
+{
+    std::unique_ptr<CMappingCombinationIndexIntoSetBase> knights(NewCombinationMapping(2, false));
+    std::unique_ptr<CMappingCombinationIndexIntoSetBase> pawns(NewCombinationMapping(2, true));
+    std::unique_ptr<CMappingCombinationIndexIntoSetBase> threePawns(NewCombinationMapping(3, true));
+    const unsigned char a1b1[] = {0, 1}, g8h8[] = {62, 63}, a2b2[] = {8, 9}, g7h7[] = {54, 55};
+    EXPECT_EQ(knights->__IndexFromPositions(a1b1), 0u);
+    EXPECT_EQ(knights->__IndexFromPositions(g8h8), 2015u);
+    EXPECT_EQ(knights->GetNumberOfCombinations(), 2016u);
+    EXPECT_EQ(pawns->__IndexFromPositions(a2b2), 0u);
+    EXPECT_EQ(pawns->__IndexFromPositions(g7h7), 1127u);
+    EXPECT_EQ(threePawns->GetNumberOfCombinations(), 17296u);
+    for (unsigned k = 2; k <= 5; ++k) {
+        for (bool pawn : {false, true}) {
+            if (k == 5 && !pawn) continue;  // 7.6 million sets: the others cover the ranking
+            std::unique_ptr<CMappingCombinationIndexIntoSetBase> mapping(NewCombinationMapping(k, pawn));
+            for (uint64_t r = 0; r < mapping->GetNumberOfCombinations(); r += 1 + r % 97) {
+                unsigned char squares[5];
+                const unsigned char* values = mapping->__PositionsFromIndex(r);
+                for (unsigned i = 0; i < k; ++i) squares[i] = (unsigned char)(values[i] + (pawn ? 8 : 0));
+                ASSERT_EQ(mapping->__IndexFromPositions(squares), r) << k << pawn;
+            }
+        }
+    }
+}
+
+TEST(GlobalRegister, FileNamesFollowTheDirectoriesThatExist)
+{
+    TRegisterWorkDir dir;
+    TGlobalRegister reg(TypeCode("Qr"));
+    EXPECT_EQ(reg.GetFileName(1, false, false), L"Precalc/Qr_.precalc.lz4");
+    EXPECT_EQ(reg.GetFileName(0, true, false), L"Precalc/Qr_.precalc.details");
+    EXPECT_EQ(reg.GetFileName(1, false, true), L"");  // no PrecalcPath
+    std::filesystem::create_directories("Precalc/4pieces-pawns");
+    TRegisterWorkDir other;  // a new directory: the cached answer of the first one stays its own
+    std::filesystem::create_directories("Precalc/4pieces-pawns");
+    EXPECT_EQ(reg.GetFileName(1, false, false), L"Precalc/4pieces-pawns/Qr_.precalc.lz4");
+    EXPECT_EQ(reg.GetFileName(2, false, false), L"Precalc/4pieces-pawns/Qr_.precalc.packed.lzw");
+    reg.m_sFileName = L"mine.precalc.lz4";
+    EXPECT_EQ(reg.GetFileName(1, false, false), L"mine.precalc.lz4");
+    EXPECT_EQ(reg.GetFileName(2, false, false), L"mine.precalc.lz4_SKIPTHIS");
+}
+
+TEST(GlobalRegister, StorageFormsAnswerHalfMoves)
+{
+    // Run-length buckets: 05 81 00 is 5, 5, 5, 0.
+    TGlobalRegister buckets(TypeCode("Q"));
+    const unsigned char image[] = {15, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0x05, 0x81, 0x00};
+    buckets.m_bTwoBitData = false;
+    buckets.m_nStorageForm = TGlobalRegister::SF_BUCKETS;
+    buckets.m_pData = static_cast<unsigned char*>(std::malloc(sizeof image));
+    std::memcpy(buckets.m_pData, image, sizeof image);
+    buckets.m_nDataBytes = sizeof image;
+    EXPECT_EQ(buckets.IsMateByIndex(0), 9);
+    EXPECT_EQ(buckets.IsMateByIndex(2), 9);
+    EXPECT_EQ(buckets.IsMateByIndex(3), 0);
+    EXPECT_EQ(buckets.IsMateByIndex(4), -1);     // past the image: not determined
+    EXPECT_EQ(buckets.IsMateByIndex(5000), -1);  // a bucket the image does not have
+    buckets.m_pData[12] = 0xFF;
+    EXPECT_EQ(buckets.IsMateByIndex(1), -1);
+
+    // Plain array: 255 is not determined, an index past the data held answers -1.
+    TGlobalRegister plain(TypeCode("Q"));
+    plain.m_bTwoBitData = false;
+    plain.m_pData = static_cast<unsigned char*>(std::malloc(4));
+    const unsigned char values[] = {0, 7, 255, 1};
+    std::memcpy(plain.m_pData, values, 4);
+    plain.m_nDataBytes = 4;
+    EXPECT_EQ(plain.IsMateByIndex(1), 13);
+    EXPECT_EQ(plain.IsMateByIndex(2), -1);
+    EXPECT_EQ(plain.IsMateByIndex(3), 1);
+    EXPECT_EQ(plain.IsMateByIndex(4), -1);
+    EXPECT_EQ(plain.IsMateByIndex(1ull << 40), -1);
+
+    // The data file read per lookup.
+    TRegisterWorkDir dir;
+    TRegisterWorkDir::WriteFile("values", {0, 7, 255, 1});
+    TGlobalRegister file(TypeCode("Q"));
+    file.m_pDataFile = std::fopen("values", "rb");
+    ASSERT_NE(file.m_pDataFile, nullptr);
+    EXPECT_EQ(file.IsMateByIndex(1), 13);
+    EXPECT_EQ(file.IsMateByIndex(2), -1);
+    EXPECT_EQ(file.IsMateByIndex(9), -1);
+
+    // Two-bit codes are returned as they are; stores only add bits.
+    TGlobalRegister bits(TypeCode("QRBN"));
+    ASSERT_TRUE(bits.m_bTwoBitData);
+    bits.m_pData = static_cast<unsigned char*>(std::calloc(2, 1));
+    bits.m_nDataBytes = 2;
+    bits.SetMateByIndex(5, 1);
+    bits.SetMateByIndex(5, 2);
+    EXPECT_EQ(bits.IsMateByIndex(5), 3);
+    EXPECT_EQ(bits.IsMateByIndex(4), 0);
+    EXPECT_EQ(bits.IsMateByIndex(8), -1);
+}

@@ -1,0 +1,203 @@
+#include "chess/registers/temporary/aggregated_register.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "chess/registers/temporary/rehash_fault.h"
+#include "registers/support/register_test_support.h"
+
+namespace {
+
+constexpr uint32_t HEUR = 16, PARAMS = 3, OTHER_HEUR = 17;
+
+struct TRegister : TAggregatedTemporaryChessboardRegister {
+    explicit TRegister(uint32_t megabytes = 64)
+    {
+        g_ulMaxMemPerProblemMBs = megabytes;
+        UpdateMemSettings();
+        Init(64, false);
+        m_nSubregisterBuckets = 64;
+    }
+    void Put(const TKey& key, TChessboardRegisterItemData value)
+    {
+        m_table.SlotOf(TRegisterCombinedMap::GetHash(key.m_arBoard)).insert(key, value);
+        m_nElementsCount.fetch_add(1);
+    }
+};
+
+TEST(AggregatedRegister, HeuristicsKeyPutsTheParametersAbove)
+{
+    EXPECT_EQ(TAggregatedTemporaryChessboardRegister::HeuristicsKey(HEUR, PARAMS), 12884901904ull);
+}
+
+TEST(AggregatedRegister, AnswerCodes)
+{
+    TRegister reg;
+    const TKey doubtful = MakeKey(1), mateIn7 = MakeKey(2), proven = MakeKey(3), unknown = MakeKey(4);
+    reg.InsertDoubtful<false, 0>(7, doubtful.m_arBoard, HEUR, PARAMS, true);
+    reg.Put(mateIn7, {7, 0});
+    reg.Put(proven, {5, 3});
+    struct {
+        const char* name;
+        int got, expected;
+    } const cases[] = {
+        {"doubtful at 7, asked 7", reg.IsMate(7, doubtful.m_arBoard, HEUR, PARAMS), (char)0xFF},
+        {"doubtful at 7, asked 5", reg.IsMate(5, doubtful.m_arBoard, HEUR, PARAMS), (char)0xFF},
+        {"doubtful at 7, asked 9", reg.IsMate(9, doubtful.m_arBoard, HEUR, PARAMS), (char)0xFE},
+        {"doubtful, other heuristics", reg.IsMate(7, doubtful.m_arBoard, OTHER_HEUR, PARAMS), (char)0xFE},
+        {"mate 7 within extension 9", reg.IsMate(5, 9, mateIn7.m_arBoard, HEUR, PARAMS), 2},
+        {"mate 7 beyond extension 5", reg.IsMate(5, 5, mateIn7.m_arBoard, HEUR, PARAMS), (char)0xFE},
+        {"mate 5 asked 5", reg.IsMate(5, proven.m_arBoard, HEUR, PARAMS), 1},
+        {"no mate 3 asked 3", reg.IsMate(3, proven.m_arBoard, HEUR, PARAMS), 0},
+        {"unknown", reg.IsMate(3, unknown.m_arBoard, HEUR, PARAMS), (char)0xFE},
+        {"shortest mate from 9", reg._IsMate(9, proven.m_arBoard, HEUR, PARAMS), 5},
+        {"shortest mate from 1: no mate within 1", reg._IsMate(1, proven.m_arBoard, HEUR, PARAMS), 0},
+        {"shortest mate, unknown", reg._IsMate(9, unknown.m_arBoard, HEUR, PARAMS), -2},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.name;
+    EXPECT_EQ(reg.GetDoubtfulElementsCount(), 1u);
+    EXPECT_EQ(reg.GetElementsCount(), 3u);
+}
+
+TEST(AggregatedRegister, ASubRegisterIsEmptiedOnlyWhenNobodyUsesItAnyMore)
+{
+    TRegister reg;
+    reg.AddDoubtful(HEUR, PARAMS);
+    reg.AddDoubtful(HEUR, PARAMS);
+    for (uint64_t seed = 0; seed < 5; ++seed)
+        reg.InsertDoubtful<false, 7>(9, MakeKey(seed).m_arBoard, HEUR, PARAMS, true);
+    ASSERT_EQ(reg.GetDoubtfulElementsCount(), 5u);
+    EXPECT_EQ(reg.RemoveDoubtful(HEUR, PARAMS), 0u);
+    EXPECT_EQ(reg.RemoveDoubtful(HEUR, PARAMS), 0u);
+    EXPECT_EQ(reg.GetDoubtfulElementsCount(), 5u) << "the call that reaches 0 leaves the entries";
+    EXPECT_EQ(reg.RemoveDoubtful(HEUR, PARAMS), 5u);
+    EXPECT_EQ(reg.GetDoubtfulElementsCount(), 0u);
+    EXPECT_EQ(reg.m_mapDoubtfulRegisters.size(), 1u) << "the sub-register stays, empty";
+}
+
+TEST(AggregatedRegister, NothingDoubtfulIsRecordedWithoutMemory)
+{
+    TRegister reg(0);
+    reg.InsertDoubtful<false, 0>(9, MakeKey(1).m_arBoard, HEUR, PARAMS, true);
+    EXPECT_EQ(reg.GetDoubtfulElementsCount(), 0u);
+    EXPECT_TRUE(reg.m_mapDoubtfulRegisters.empty());
+}
+
+TEST(AggregatedRegister, ASubRegisterMadeBeforeSizingGetsAValidTable)
+{
+    TRegister reg;
+    reg.m_nSubregisterBuckets = 0;
+    reg.InsertDoubtful<false, 0>(9, MakeKey(1).m_arBoard, HEUR, PARAMS, true);
+    ASSERT_EQ(reg.m_mapDoubtfulRegisters.size(), 1u);
+    EXPECT_TRUE(TRegisterCombinedMap::IsValidBucketCount(
+        reg.m_mapDoubtfulRegisters.begin()->second->m_table.m_nBuckets));
+    EXPECT_EQ(reg.IsMate(9, MakeKey(1).m_arBoard, HEUR, PARAMS), (char)0xFF);
+}
+
+// A new slot count keeps every entry of the main table and the sub-registers; when the new
+// slots cannot be had, each table keeps its old slots and entries.
+TEST(AggregatedRegister, ANewSlotCountKeepsTheEntries)
+{
+    for (const bool fault : {false, true}) {
+        SCOPED_TRACE(fault ? "no memory for the new slots" : "rebuilt");
+        TRegister reg;
+        reg.Put(MakeKey(1), {5, 0});
+        reg.InsertDoubtful<false, 0>(9, MakeKey(2).m_arBoard, HEUR, PARAMS, true);
+        SetRehashAllocationFault(fault);
+        reg.SetBucketCount(1024);
+        SetRehashAllocationFault(false);
+        EXPECT_EQ(reg.m_table.m_nBuckets, fault ? 64u : 1024u);
+        EXPECT_EQ(reg.IsMate(5, MakeKey(1).m_arBoard, HEUR, PARAMS), 1);
+        EXPECT_EQ(reg.IsMate(9, MakeKey(2).m_arBoard, HEUR, PARAMS), (char)0xFF);
+        EXPECT_EQ(reg.GetElementsCount(), 2u);
+    }
+}
+
+TEST(AggregatedRegister, ClearModes)
+{
+    for (int mode : {-1, 0, 1}) {
+        SCOPED_TRACE(mode);
+        TRegister reg;
+        reg.Put(MakeKey(1), {5, 0});
+        reg.InsertDoubtful<false, 0>(9, MakeKey(2).m_arBoard, HEUR, PARAMS, true);
+        reg.clear((char)mode);
+        EXPECT_EQ(reg.m_mapDoubtfulRegisters.empty(), mode <= 0);
+        EXPECT_EQ(reg.GetDoubtfulElementsCount() == 0, mode <= 0);
+        EXPECT_EQ(reg.IsDataInitialized(), mode != 0) << "clear(0) releases the main table's slots";
+        EXPECT_EQ(reg.m_nElementsCount == 0, mode >= 0);
+    }
+}
+
+TEST(AggregatedRegister, PruningTheSubRegistersNeverWrapsTheDoubtfulCount)
+{
+    TRegister reg;
+    reg.InsertDoubtful<false, 0>(9, MakeKey(1).m_arBoard, HEUR, PARAMS, false);  // (9, 0)
+    reg.InsertDoubtful<false, 0>(5, MakeKey(2).m_arBoard, HEUR, PARAMS, false);  // (5, 0)
+    // An entry pruned before its insert was counted: the count is behind the table.
+    reg.m_nDoubtfulCount = 0;
+    EXPECT_EQ(reg.RemoveNMovers(5), 1u);
+    EXPECT_EQ(reg.GetDoubtfulElementsCount(), 0u);
+}
+
+class TEmptying : public ::testing::Test {
+protected:
+    void SetUp() override { g_nLastRemovedNMoversLevel = 0; }
+    void TearDown() override { g_nLastRemovedNMoversLevel = 0; }
+};
+
+TEST_F(TEmptying, RunsAtMostOncePer64MsAndNotBesideAnotherEmptying)
+{
+    TRegister reg;
+    reg.m_nLastEmptyingMs = 0;
+    reg.Put(MakeKey(1), {3, 1});
+    EXPECT_TRUE(reg.EmptySomeDataWhenRegisterFull(false));
+    EXPECT_EQ(reg.GetElementsCount(), 0u) << "positions of 3 plies go first";
+    reg.Put(MakeKey(2), {3, 1});
+    EXPECT_TRUE(reg.EmptySomeDataWhenRegisterFull(false));
+    EXPECT_EQ(reg.GetElementsCount(), 1u) << "a second call within 64 ms does nothing";
+
+    reg.m_nLastEmptyingMs = 0;
+    g_bEmptySomeDataWhenRegisterFullPending = true;
+    EXPECT_FALSE(reg.EmptySomeDataWhenRegisterFull(false));
+    g_bEmptySomeDataWhenRegisterFullPending = false;
+    EXPECT_EQ(reg.GetElementsCount(), 1u);
+}
+
+TEST_F(TEmptying, PreemptiveCallsWaitUntilLessThanAQuarterIsFree)
+{
+    TRegister reg;
+    reg.m_nMaxElements = 10;
+    reg.m_nLastEmptyingMs = 0;
+    for (uint64_t seed = 0; seed < 7; ++seed) reg.Put(MakeKey(seed), {3, 1});  // 30 % free
+    EXPECT_TRUE(reg.EmptySomeDataWhenRegisterFull(true));
+    EXPECT_EQ(reg.GetElementsCount(), 7u);
+    reg.Put(MakeKey(7), {3, 1});
+    reg.Put(MakeKey(8), {3, 1});  // 10 % free
+    EXPECT_TRUE(reg.EmptySomeDataWhenRegisterFull(true));
+    EXPECT_EQ(reg.GetElementsCount(), 0u);
+}
+
+TEST_F(TEmptying, PrunesDeeperPairsFromWhereTheLastEmptyingStopped)
+{
+    TRegister reg;
+    reg.m_nMaxElements = 10;  // enough once a fifth is free: 8 entries or fewer
+    reg.m_bStoreShortDepths = false;
+    const uint16_t depths[] = {5, 4, 7, 6, 9, 8, 13, 13, 13, 13, 13, 13, 13};
+    for (int i = 0; i < 13; ++i) reg.Put(MakeKey(i), {depths[i], 0});
+    reg.m_nLastEmptyingMs = 0;
+    reg.EmptySomeDataWhenRegisterFull(false);
+    // The pairs (5,4) and (7,6) leave 9 entries, (9,8) leaves 7.
+    EXPECT_EQ(g_nLastRemovedNMoversLevel, 9);
+    EXPECT_EQ(reg.GetElementsCount(), 7u);
+
+    g_nLastRemovedNMoversLevel = 11;
+    reg.Put(MakeKey(20), {9, 0});
+    reg.Put(MakeKey(21), {7, 0});
+    reg.m_nLastEmptyingMs = 0;
+    reg.EmptySomeDataWhenRegisterFull(false);
+    EXPECT_EQ(g_nLastRemovedNMoversLevel, 9) << "starts with the pair (9, 8)";
+    EXPECT_EQ(reg.GetElementsCount(), 7u) << "a start at (5, 4) would have stopped at (7, 6)";
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+// The solved-problems store: subproblem answers and their clean-up, contradictions, the two
+// files (.cspdb and .cpdb) with damaged and forged contents, the record cap, and temporary
+// registers that never touch files.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "chess/problems/problem.h"
+#include "chess/registers/temporary/aggregated_register.h"
+#include "chess/registers/temporary/chessboard_register.h"
+#include "chess/util/ui_texts.h"
+#include "registers/support/register_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using TStore = TChessboardRegister<false>;
+using Bytes = std::vector<unsigned char>;
+
+uint32_t Word32(const Bytes& b, size_t offset)
+{
+    return b[offset] | b[offset + 1] << 8 | b[offset + 2] << 16 | (uint32_t)b[offset + 3] << 24;
+}
+
+constexpr TMove MOVE_A{8, 16, 0, 0}, MOVE_B{9, 25, 0, 0};
+
+// A store bound to the position of MakeKey(100), whose files are in SolvedProblemsDB/.
+class SolvedProblemsStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories("SolvedProblemsDB");
+        m_store.UpdateMainBoard(MakeKey(100).m_arBoard, nullptr);
+    }
+    std::string Answer(char r) const { return std::to_string((int)(unsigned char)r); }
+    fs::path SubproblemFile() const { return m_store.m_strSubproblemDBFilename; }
+    fs::path ProblemFile() const { return m_store.m_strProblemDBFilename; }
+
+    TStore m_store;
+    const TKey m_board = MakeKey(1);
+};
+
+TEST_F(SolvedProblemsStore, LaterProofsSupersedeEarlierOnes)
+{
+    TMove move{};
+    m_store.Insert(5, m_board.m_arBoard, true, &MOVE_A, false);
+    m_store.Insert(3, m_board.m_arBoard, true, &MOVE_B, false);
+    EXPECT_EQ(m_store.size(), 1u);
+    EXPECT_EQ(m_store.begin()->first, 3);
+    EXPECT_EQ(m_store.GetElementsCount(), 1u);
+    EXPECT_EQ(m_store.IsMate<false>(7, m_board.m_arBoard, &move), 1);
+    EXPECT_EQ(move, MOVE_B);
+    EXPECT_EQ(m_store.IsMate<false>(1, m_board.m_arBoard, nullptr), (char)0xFE);
+
+    const TKey other = MakeKey(2);
+    m_store.Insert(3, other.m_arBoard, false, nullptr, false);
+    m_store.Insert(5, other.m_arBoard, false, nullptr, false);
+    EXPECT_EQ(m_store.IsMate<false>(5, other.m_arBoard, nullptr), 0);
+    EXPECT_EQ(m_store.IsMate<false>(7, other.m_arBoard, nullptr), (char)0xFE);
+    EXPECT_EQ(m_store.GetElementsCount(), 2u);
+    EXPECT_EQ(m_store.at(5).size(), 1u);
+    EXPECT_EQ(m_store.count(3), 1u);  // only the mate of the first board is left at 3
+}
+
+TEST_F(SolvedProblemsStore, ContradictionsThrowInTheUsersLanguage)
+{
+    m_store.Insert(3, m_board.m_arBoard, true, &MOVE_A, false);
+    EXPECT_THROW(
+        {
+            try {
+                m_store.Insert(5, m_board.m_arBoard, false, nullptr, false);
+            } catch (const std::string& text) {
+                EXPECT_EQ(text, "Incoherent information in TChessboardRegister::Insert()");
+                throw;
+            }
+        },
+        std::string);
+    g_lCurrentLanguage = 0;
+    m_store.InsertDefence(4, m_board.m_arBoard, true, &MOVE_B, false);
+    try {
+        m_store.InsertDefence(2, m_board.m_arBoard, false, nullptr, false);
+        ADD_FAILURE() << "no contradiction reported";
+    } catch (const std::string& text) {
+        EXPECT_EQ(text, "Sprzeczna informacja w TChessboardRegister::InsertDefence()");
+    }
+    g_lCurrentLanguage = 1;
+    EXPECT_EQ(m_store.GetElementsCount(), 1u);  // defences are not counted
+}
+
+TEST_F(SolvedProblemsStore, DefencesAnswerByDepth)
+{
+    TMove move{};
+    m_store.InsertDefence(4, m_board.m_arBoard, true, &MOVE_A, false);
+    m_store.InsertDefence(8, m_board.m_arBoard, false, &MOVE_B, false);
+    struct {
+        uint16_t depth;
+        char answer;
+        TMove move;
+    } const cases[] = {{2, 1, MOVE_A}, {4, 1, MOVE_A}, {6, (char)0xFE, {}}, {8, 0, MOVE_B}, {10, 0, MOVE_B}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        move = TMove{};
+        EXPECT_EQ(Answer(m_store.IsDefence<false>(c.depth, m_board.m_arBoard, &move)), Answer(c.answer));
+        EXPECT_EQ(move, c.move);
+    }
+    // A defence holding longer makes the shorter one superfluous.
+    m_store.InsertDefence(6, m_board.m_arBoard, true, &MOVE_B, false);
+    EXPECT_EQ(m_store.count(4), 0u);
+}
+
+TEST_F(SolvedProblemsStore, SubproblemsOutliveTheStore)
+{
+    m_store.Insert(5, m_board.m_arBoard, true, &MOVE_A, false);
+    m_store.InsertDefence(6, MakeKey(2).m_arBoard, false, &MOVE_B, false);
+    m_store.Insert(7, MakeKey(3).m_arBoard, false, nullptr, true);
+    const Bytes file = ReadBytes(SubproblemFile());
+    ASSERT_EQ(file.size(), 3 * 76u);
+    // Ascending depth: 5, 6, 7; the board, then depth, marker 1041, move, flag.
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 64), Bytes(m_board.m_arBoard, m_board.m_arBoard + 64));
+    EXPECT_EQ(Bytes(file.begin() + 64, file.begin() + 76),
+              (Bytes{5, 0, 0x11, 0x04, 8, 16, 0, 0, 1, 0, 0, 0}));
+
+    TStore again;
+    again.UpdateMainBoard(MakeKey(100).m_arBoard, nullptr);
+    EXPECT_EQ(again.IsMate<false>(5, m_board.m_arBoard, nullptr), 1);
+    EXPECT_EQ(again.IsDefence<false>(6, MakeKey(2).m_arBoard, nullptr), 0);
+    EXPECT_EQ(again.IsMate<false>(7, MakeKey(3).m_arBoard, nullptr), 0);
+    EXPECT_EQ(again.GetElementsCount(), 2u);
+
+    // A problem binding its store only asks for the files to be read.
+    TProblem problem("k7/8/1K6/8/8/8/8/7R", 3);
+    problem.m_bLoadSolvedProblemsData = false;
+    TStore deferred;
+    deferred.UpdateMainBoard(MakeKey(100).m_arBoard, &problem);
+    EXPECT_TRUE(problem.m_bLoadSolvedProblemsData);
+    EXPECT_EQ(deferred.IsMate<false>(5, m_board.m_arBoard, nullptr), (char)0xFE);
+    deferred.LoadProblemAndSubproblemDBData();
+    EXPECT_EQ(deferred.IsMate<false>(5, m_board.m_arBoard, nullptr), 1);
+}
+
+TEST_F(SolvedProblemsStore, DamagedAndForgedSubproblemFilesLoadWhatIsSound)
+{
+    m_store.Insert(5, m_board.m_arBoard, true, &MOVE_A, true);
+    Bytes file = ReadBytes(SubproblemFile());
+    Bytes forged = file;  // a board with two white kings, a mate in 3
+    forged[0] = 0x41;
+    forged[64] = 3;
+    Bytes wrongDepth = file;
+    wrongDepth[64] = wrongDepth[65] = 0xFF;
+    file.insert(file.end(), forged.begin(), forged.end());
+    file.insert(file.end(), wrongDepth.begin(), wrongDepth.end());
+    file.insert(file.end(), forged.begin(), forged.begin() + 70);  // cut inside the tail
+    WriteBytes(SubproblemFile(), file);
+
+    EXPECT_FALSE(m_store.ReadSolvedSubproblems());
+    EXPECT_EQ(m_store.GetElementsCount(), 1u);
+    EXPECT_EQ(m_store.IsMate<false>(5, m_board.m_arBoard, nullptr), 1);
+    TKey twoKings = m_board;
+    twoKings.m_arBoard[0] = 0x41;
+    EXPECT_EQ(m_store.IsMate<false>(599, twoKings.m_arBoard, nullptr), (char)0xFE);
+}
+
+TEST_F(SolvedProblemsStore, SolvedProblemRecord)
+{
+    m_store.SetSingleSolution(&MOVE_A, 5, 1234);
+    const Bytes record = ReadBytes(ProblemFile());
+    ASSERT_EQ(record.size(), 48u);
+    EXPECT_EQ(record[0], 5);
+    EXPECT_EQ(record[2], 1);
+    EXPECT_EQ(record[3], 0);
+    EXPECT_GT(Word32(record, 4), 20000101u);
+    EXPECT_EQ(Word32(record, 12), 1234u);
+    EXPECT_EQ(Word32(record, 16), 1041u);
+    EXPECT_EQ(Word32(record, 20), 1u);
+    EXPECT_EQ((Bytes{record[24], record[25], record[26]}), (Bytes{8, 16, 0}));
+    // The same key again writes nothing.
+    fs::remove(ProblemFile());
+    m_store.SetSingleSolution(&MOVE_A, 5, 99);
+    EXPECT_FALSE(fs::exists(ProblemFile()));
+
+    // All solutions: the list follows the record and is read back.
+    m_store.m_solvedProblem[3] = 1;
+    const int32_t count = 2;
+    std::memcpy(m_store.m_solvedProblem + 44, &count, 4);
+    m_store.m_vecSolutions = {MOVE_A, MOVE_B};
+    ASSERT_TRUE(m_store.PersistSolvedProblem());
+    EXPECT_EQ(fs::file_size(ProblemFile()), 56u);
+    m_store.m_vecSolutions.clear();
+    ASSERT_TRUE(m_store.ReadSolvedProblem());
+    EXPECT_EQ(m_store.m_vecSolutions, (std::vector<TMove>{MOVE_A, MOVE_B}));
+
+    // A count beyond the file is refused before anything is allocated.
+    Bytes damaged = ReadBytes(ProblemFile());
+    damaged[44] = damaged[45] = damaged[46] = 0xFF;
+    damaged[47] = 0x7F;
+    WriteBytes(ProblemFile(), damaged);
+    EXPECT_FALSE(m_store.ReadSolvedProblem());
+    EXPECT_TRUE(m_store.m_vecSolutions.empty());
+    // A list cut short is dropped.
+    damaged.resize(52);
+    damaged[44] = 2, damaged[45] = damaged[46] = damaged[47] = 0;
+    WriteBytes(ProblemFile(), damaged);
+    EXPECT_FALSE(m_store.ReadSolvedProblem());
+    EXPECT_TRUE(m_store.m_vecSolutions.empty());
+}
+
+TEST_F(SolvedProblemsStore, WritesThatFailLeaveTheOldFiles)
+{
+    m_store.Insert(5, m_board.m_arBoard, true, &MOVE_A, true);
+    const Bytes before = ReadBytes(SubproblemFile());
+    fs::create_directory(SubproblemFile().string() + ".part");  // the work file cannot be made
+    m_store.Insert(7, MakeKey(2).m_arBoard, true, &MOVE_A, false);
+    EXPECT_FALSE(m_store.PersistSolvedSubproblems());
+    EXPECT_EQ(ReadBytes(SubproblemFile()), before);
+    fs::remove(SubproblemFile().string() + ".part");
+    EXPECT_TRUE(m_store.PersistSolvedSubproblems());
+    EXPECT_EQ(ReadBytes(SubproblemFile().string() + ".BAK"), before);
+
+    // Without the directory nothing is written.
+    fs::remove_all("SolvedProblemsDB");
+    EXPECT_FALSE(m_store.PersistSolvedSubproblems());
+    EXPECT_FALSE(m_store.PersistSolvedProblem());
+    EXPECT_FALSE(fs::exists("SolvedProblemsDB"));
+}
+
+TEST_F(SolvedProblemsStore, AFullStoreWritesWhatTheFileTakesAndSaysSo)
+{
+    for (uint64_t seed = 0; seed < TStore::MAX_SUBPROBLEM_RECORDS + 3; ++seed)
+        m_store.Insert(5, MakeKey(seed).m_arBoard, true, nullptr, false);
+    EXPECT_FALSE(m_store.PersistSolvedSubproblems());
+    EXPECT_EQ(fs::file_size(SubproblemFile()), TStore::MAX_SUBPROBLEM_RECORDS * 76u);
+}
+
+TEST(SolvedProblemsStoreTemporary, TemporaryRegistersNeverTouchFiles)
+{
+    fs::create_directories("SolvedProblemsDB");
+    TAggregatedTemporaryChessboardRegister reg;
+    TStore& store = reg;
+    store.UpdateMainBoard(MakeKey(100).m_arBoard, nullptr);
+    store.Insert(5, MakeKey(1).m_arBoard, true, &MOVE_A, true);
+    store.SetSingleSolution(&MOVE_A, 5, 10);
+    store.LoadProblemAndSubproblemDBData();
+    EXPECT_FALSE(store.PersistSolvedSubproblems());
+    EXPECT_FALSE(store.PersistSolvedProblem());
+    EXPECT_FALSE(store.ReadSolvedSubproblems());
+    EXPECT_TRUE(fs::is_empty("SolvedProblemsDB"));
+}
+
+}  // namespace
