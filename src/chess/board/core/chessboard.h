@@ -99,6 +99,7 @@ public:
 #include "chess/search/mate_search/chessboard_search.inc"
 #include "chess/search/short_mates/chessboard_shortmates.inc"
 #include "chess/search/white_ordering/chessboard_ordering.inc"
+#include "chess/search/black_ordering/chessboard_blackordering.inc"
 #include "chess/search/heuristics/chessboard_heuristics.inc"
 #include "chess/forcedmate/chessboard_forcedmate.inc"
 #include "chess/registers/global/chessboard_globalregisters.inc"

@@ -1,8 +1,8 @@
-// The frames of the move orderings: Black's replies ranked with the early verdicts on the node,
-// White's moves at a search node, and the light ordering near the leaves. Each move is tried on
-// the next slot of the thread's node stack; the criteria groups that fold chess knowledge into
-// the rankings are hooks that add nothing yet, so equal rankings keep the generator's order
-// as far as the sort allows.
+// The frames of White's move ordering: White's moves at a search node and the light ordering
+// near the leaves, with the ranking arithmetic and the helpers both orderings share. Each move
+// is tried on the next slot of the thread's node stack; the criteria groups that fold chess
+// knowledge into the rankings are hooks that add nothing yet, so equal rankings keep the
+// generator's order as far as the sort allows.
 #include "chess/search/white_ordering/move_ordering.h"
 
 #include <algorithm>
@@ -13,9 +13,9 @@
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/tactics_impl.h"
 #include "chess/problems/problem.h"
-#include "chess/search/black_ordering/black_ordering_summary.h"
 #include "chess/search/doubtful/doubtful_impl.h"
 #include "chess/search/white_ordering/knight_hunt.h"
+#include "chess/search/white_ordering/ordering_impl.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/white_ordering/sort_indications.h"
 #include "chess/search/threads/thread_info.h"
@@ -24,45 +24,6 @@
 using namespace mate_search;
 
 namespace {
-
-// The repetition after a move is only a hint (searched, not cut) in the exact pass, in safe
-// mode, under the strict edge rule with fewer than two white figures, and in the forced-mate
-// search; elsewhere it decides.
-bool RepetitionIsHint(const TChessboard& node, const TThreadInfo& info)
-{
-    const unsigned char figures = node.m_arPieceCount[TChessboard::PC_WQ] +
-                                  node.m_arPieceCount[TChessboard::PC_WR] +
-                                  node.m_arPieceCount[TChessboard::PC_WB] +
-                                  node.m_arPieceCount[TChessboard::PC_WN];
-    return node.m_byMode > 1 || node.m_pProblem->m_bDontAddRepPosToRegister ||
-           ((node.m_nSpecialHeuristics & TChessboard::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove &&
-            info.m_bDontLetKingMoveAllowExc && figures < 2) ||
-           (node.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE);
-}
-
-// The earlier node with `plies` remaining plies on the line above `node`, or null.
-const TChessboard* AncestorWithPlies(const TChessboard* node, uint16_t plies)
-{
-    for (; node; node = node->m_pParent)
-        if (node->m_nPliesLeft == plies) return node;
-    return nullptr;
-}
-
-// The number of parent links from `from` up to the node with `plies` remaining plies; -1 none.
-int LinksTo(const TChessboard* from, uint16_t plies)
-{
-    int links = 0;
-    for (; from; from = from->m_pParent, ++links)
-        if (from->m_nPliesLeft == plies) return links;
-    return -1;
-}
-
-// Ascending by the signed ranking; equal rankings keep their order, so a list the criteria do
-// not tell apart keeps the generator's order.
-void SortByRanking(TMove* moves, int count)
-{
-    if (count > 1) std::stable_sort(moves, moves + count, TMove::RankingComparerLess);
-}
 
 // Makes White's move on the next slot of `node`'s stack; null when the move is skipped as
 // passive or is illegal, and the move is then ranked 127 (not searched).
@@ -81,267 +42,24 @@ TChessboard* TryWhiteMove(TChessboard& node, TMove& move, bool skipPassive, TChe
     return child;
 }
 
-
-
 }  // namespace
 
-signed char BlackRanking(int major, int minor)
+bool RepetitionIsHint(const TChessboard& node, const TThreadInfo& info)
 {
-    const int sum = 4 * major + minor;
-    return (signed char)(sum >= 127 ? 126 : sum < -128 ? -128 : sum);
+    const unsigned char figures = node.m_arPieceCount[TChessboard::PC_WQ] +
+                                  node.m_arPieceCount[TChessboard::PC_WR] +
+                                  node.m_arPieceCount[TChessboard::PC_WB] +
+                                  node.m_arPieceCount[TChessboard::PC_WN];
+    return node.m_byMode > 1 || node.m_pProblem->m_bDontAddRepPosToRegister ||
+           ((node.m_nSpecialHeuristics & TChessboard::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove &&
+            info.m_bDontLetKingMoveAllowExc && figures < 2) ||
+           (node.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE);
 }
 
-// --- Black's replies ---------------------------------------------------------------------------
-
-template <bool log, int mode, bool mainSearch>
-int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
+void SortByRanking(TMove* moves, int count)
 {
-    TThreadInfo& info = GetThreadInfo();
-    const uint16_t plies = m_nPliesLeft;
-
-    // 1. Entry: the thread record's almost-strict fields are put back on every exit with a
-    // verdict or nothing kept; the nesting count on every exit, exceptions included.
-    dropped = false;
-    struct TEntry {
-        TThreadInfo& info;
-        const uint8_t square;
-        const uint16_t ply;
-        int result = 0;
-        ~TEntry()
-        {
-            --info.m_nBlackOrderingNesting;
-            if (result <= 0) {
-                info.m_cAlmostStrictSquare = square;
-                info.m_shAlmostStrictPly = ply;
-            }
-        }
-    } entry{info, info.m_cAlmostStrictSquare, info.m_shAlmostStrictPly};
-    if (info.m_nBlackOrderingNesting++ == 0) info.m_pBlackOrderingRoot = this;
-    const auto leave = [&entry](int result) { return entry.result = result; };
-    // Where the key white figure stands now, for the criteria and the doubtful-mate check.
-    if (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) {
-        const unsigned char now = (unsigned char)__GetKeyWhiteFigure();
-        if (info.m_chKeyWhiteFigure >= 0) info.m_cKeyWhiteFigureSort = now;
-    }
-
-    const bool nested = info.m_nWhiteOrderingNesting || info.m_nQuickerMateDoubtfulNesting;
-    const bool reduced = plies < 14 || nested;
-    const bool minimal = plies < 8 || nested;
-    // The node's facts for the criteria, filled on their first read: the first group once per
-    // call, the second once per pass.
-    TLazyBlackOrderingSummary summary(*this, reduced, minimal);
-    const bool hint = RepetitionIsHint(*this, info);
-    const bool testRepetition = !hint || (plies >= 14 && m_byMode <= 1);
-    uint16_t deferredTarget = 599;
-    bool deferred = false;
-    int whiteKingRoom = -1;  // the white king's flight squares, counted when first needed
-    int kingAnswers = 0;     // legal answers of the black king
-    // The black king in check with room to run: the answers' flight squares are watched for
-    // the look whether Black can keep White from safe checks (after the loop).
-    const bool watchFlight = mode != 2 && !reduced && plies >= 17 && count > 0 &&
-                             m_chBlackKingChecker != NO_SQUARE && GetFreeAroundBlackKing(nullptr) >= 2;
-    int mostChildFlight = 0;
-
-    constexpr int GO_ON = -1000;  // no verdict: the pass ranked every answer
-    const auto rankAnswers = [&]() -> int {
-        summary.NewPass();
-        for (int i = 0; i < count; ++i) {
-            // 2. The answer on the next slot.
-            TChessboard local;
-            TChessboard* child = MakeChildCopy(local);
-            const signed char made = child->MakeBlackMove<0, false, false>(moves[i], false);
-            if (made == 0) {
-                moves[i].ranking = 127;
-                continue;
-            }
-            if (made < 0) {
-                // At the best-defence root every reply that holds is reported: the sure defence
-                // goes first and the others stay in the list.
-                if constexpr (mode == 1) {
-                    if (plies == info.m_shBlackDefencePly) {
-                        moves[i].ranking = -128;
-                        continue;
-                    }
-                }
-                moves[0] = moves[i];
-                moves[0].ranking = 0;
-                return 1;
-            }
-            if (m_arBoard[moves[i].from] == BK) ++kingAnswers;
-            // 3. A position without any mate by the rules would refute at once; the rule test
-            // claims that without a search behind it, so it is not asked here.
-
-            // 4. Repetition.
-            if (testRepetition) {
-                uint16_t r = child->CheckPositionRepetition();
-                if (r) {
-                    const bool quicker = info.m_nQuickerMateNesting != 0;
-                    int distance = quicker ? LinksTo(child, r) : r - child->m_nPliesLeft;
-                    if ((hint || m_byMode > 1) && (distance > 4 || quicker) && plies <= 15) {
-                        const TChessboard* earlier =
-                            r >= 14 && r + 1 < TChessboardStack::SLOTS &&
-                                    m_pStack->m_pBoards[r + 1].m_nPliesLeft == r
-                                ? &m_pStack->m_pBoards[r + 1]
-                                : AncestorWithPlies(this, r);
-                        if (!earlier || !earlier->CheckPositionRepetition()) r = 0;
-                    }
-                    if (r) {
-                        if (distance >= 5 && hint) {
-                            moves[i].ranking = -128;
-                            continue;
-                        }
-                        if (m_byMode <= 1 && !hint) {
-                            uint16_t& mark = RepetitionMark(info, (uint16_t)(plies - 1));
-                            if (mark < r) mark = r;
-                            return -3;
-                        }
-                        if (r < deferredTarget) deferredTarget = r;
-                        deferred = true;
-                        continue;
-                    }
-                }
-            }
-
-            // 5. A check by Black that White cannot meet, or that mates soon whatever White
-            // answers: a double check, a queen check close to the white king, or any check of a
-            // king with little room, unless White can simply take a checker that took nothing.
-            if (!reduced && child->m_chWhiteKingChecker != NO_SQUARE) {
-                if (!child->FindOneValidMove4WhiteWhenChecked<true>()) return -2;
-                if (plies >= 17) {
-                    if (whiteKingRoom < 0) whiteKingRoom = HowManyFreeAroundWhiteKing<false, true>();
-                    const unsigned char checker = child->m_chWhiteKingChecker;
-                    bool examine = checker == 64 || whiteKingRoom <= 3 ||
-                                   (child->m_arBoard[checker] == BQ &&
-                                    KingDistance(checker, WhiteKingSquare()) <= 2);
-                    if (examine && checker != 64 && !m_arBoard[moves[i].to] &&
-                        child->CouldWhiteCapture((char)(checker & 7), (char)(checker >> 3)))
-                        examine = false;
-                    if (examine) {
-                        if (!child->CanWhiteAvoidImmediateMate()) return -2;
-                        if (plies >= 29 && whiteKingRoom <= 2 && !child->CanWhiteAvoidMateInTwoMoves())
-                            return -2;
-                    }
-                }
-            }
-
-            // 7. The temporary register's verdict on the position after the answer.
-            if (!reduced && plies > 3 && child->m_nTaskPlies >= 10) {
-                const signed char known = TempRegChildAnswer(*child);
-                if (known == 0) return -2;
-                if (known == -1 && m_byMode != 2 && child->m_byMode != 2) return -1;
-            }
-
-            // 8. The black king's room after the answer.
-            if (watchFlight)
-                mostChildFlight = std::max<int>(mostChildFlight, child->GetFreeAroundBlackKing(nullptr));
-
-            // 9. The doubtful-mate verification of the answer, in the first two passes.
-            int start = 0;
-            if (m_byMode <= 1) {
-                if constexpr (mainSearch) {
-                    const signed char c = child->IsMateDoubtful<log, false>(&moves[i]);
-                    if (c > 0) {
-                        if (c == 3) RepetitionMark(info, plies) = RepetitionMark(info, (uint16_t)(plies - 1));
-                        return -c;
-                    }
-                    if (c == -2) {
-                        moves[i].ranking = 127;
-                        dropped = true;
-                        continue;
-                    }
-                    if (c < 0) start = -2;
-                } else if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) &&
-                           info.m_chFFMWithOtherHeuristics < 0 && !info.m_bFFMCustom) {
-                    // The answer's node keeps the heuristics word it was made with.
-                    if (child->IsMateDoubtfulFFM<log>(&moves[i])) return -1;
-                }
-            }
-
-            // 10-11. The criteria (none yet) on the two accumulators.
-            if (deferred) continue;
-            const int major = start, minor = start;
-            moves[i].ranking = BlackRanking(major, minor);
-        }
-        return GO_ON;
-    };
-
-    if (const int verdict = rankAnswers(); verdict != GO_ON) return leave(verdict);
-
-    // 12. A repetition seen on the way decides the node.
-    if (deferred) {
-        uint16_t& mark = RepetitionMark(info, (uint16_t)(plies - 1));
-        if (mark < deferredTarget) mark = deferredTarget;
-        return leave(-3);
-    }
-
-    // 13. The black king in check, with room before but none after any answer: answers that
-    // keep White from safe checks for three plies come earlier (dropped ones count as kept
-    // then).
-    if (watchFlight && mostChildFlight <= 1) {
-        for (int i = 0; i < count; ++i) {
-            TChessboard local;
-            TChessboard* child = MakeChildCopy(local);
-            TMove made = moves[i];
-            if (child->MakeBlackMove<0, false, false>(made, false) <= 0) continue;
-            if (!child->LookForQuickerWhiteCannotSafelyCheck(3)) continue;
-            moves[i].ranking = (signed char)(moves[i].ranking < -123 ? -128 : moves[i].ranking - 5);
-        }
-    }
-
-    // 14. The sort; a lone white knight on the edge heuristic uses the C library's sort.
-    const bool loneKnight = m_arPieceCount[PC_WN] == 1 && !m_arPieceCount[PC_WQ] &&
-                            !m_arPieceCount[PC_WR] && !m_arPieceCount[PC_WB];
-    const auto sort = [&]() {
-        if (loneKnight && (m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE))
-            std::qsort(moves, (size_t)count, sizeof(TMove), TMove::rankingComparer);
-        else
-            SortByRanking(moves, count);  // the introsort's order of equal rankings is free
-    };
-    sort();
-
-    // 15-16. Every kept answer moves one and the same piece (not the king, not a pawn) while
-    // the black king is not in check: away from the king or on a square White attacks, the
-    // answers are ranked once more; a rook that keeps to the king's side, or one ranked again,
-    // may be a crazy rook whose moves beside the white king come first.
-    if (kingAnswers == 0 && count > 0 && m_chBlackKingChecker == NO_SQUARE &&
-        moves[0].ranking != 127 && (m_arBoard[moves[0].from] & PT_MASK) != PT_PAWN) {
-        const unsigned char from = moves[0].from;
-        bool onePiece = true;
-        for (int i = 1; i < count && onePiece; ++i)
-            onePiece = moves[i].ranking == 127 || moves[i].from == from;
-        if (onePiece) {
-            if (KingDistance(from, BlackKingSquare()) > 1 ||
-                IsSquareAttackedByWhite<true>((char)(from & 7), (char)(from >> 3))) {
-                if (const int verdict = rankAnswers(); verdict != GO_ON) return leave(verdict);
-                sort();
-            }
-            if (plies >= 12 && m_arBoard[moves[0].from] == BR)
-                UpdateSortBlackMovesCrazyRook(moves, count);
-        }
-    }
-
-    // 17. The answers kept: up to the last one not dropped.
-    int kept = count;
-    while (kept > 0 && moves[kept - 1].ranking == 127) --kept;
-    if (kept == 0) return leave(0);
-
-    // 18. The doubtful search's look at the kept answers (best-defence recording of its
-    // verdicts does not exist, so that search keeps its answers).
-    if constexpr (mode == 0 && mainSearch)
-        if (const int verdict = DoubtfulPhaseOfBlackOrdering(moves, kept); verdict < 0)
-            return leave(verdict);
-    return leave(kept);
+    if (count > 1) std::stable_sort(moves, moves + count, TMove::RankingComparerLess);
 }
-
-template int TChessboard::SortBlackMoves<false, 0, true>(int, TMove*, bool&);
-template int TChessboard::SortBlackMoves<true, 0, true>(int, TMove*, bool&);
-template int TChessboard::SortBlackMoves<false, 0, false>(int, TMove*, bool&);
-template int TChessboard::SortBlackMoves<true, 0, false>(int, TMove*, bool&);
-template int TChessboard::SortBlackMoves<false, 1, true>(int, TMove*, bool&);
-template int TChessboard::SortBlackMoves<true, 1, true>(int, TMove*, bool&);
-template int TChessboard::SortBlackMoves<false, 2, true>(int, TMove*, bool&);
-template int TChessboard::SortBlackMoves<false, 2, false>(int, TMove*, bool&);
-template int TChessboard::SortBlackMoves<true, 2, true>(int, TMove*, bool&);
 
 // --- White's moves near the leaves -------------------------------------------------------------
 
