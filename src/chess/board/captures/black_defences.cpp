@@ -63,15 +63,9 @@ bool AnyReply(const TChessboard& b, Judge judge)
 {
     TMove moves[kSideMoves + 1];
     const int n = BlackReplies(b, moves);
-    for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = b.MakeChildCopy(local);
-        TMove move = moves[i];
-        const signed char made = child->MakeBlackMove<0, false, false>(move, false);
-        if (made == 0) continue;
-        if (made < 0 || judge(*child, moves[i])) return true;
-    }
-    return false;
+    return SweepBlackReplies(b, moves, n, [&](TChessboard& child, int i) {
+               return judge(child, moves[i]);
+           }) != TReplySweep::Exhausted;
 }
 
 int WhiteAttackersOf(const TChessboard& b, int s)

@@ -4,6 +4,7 @@
 #include "chess/board/core/chessboard.h"
 
 #include "chess/board/core/hypothetical_move.h"
+#include "chess/board/tactics/node_stack_impl.h"
 #include "chess/board/tactics/tactics_impl.h"
 
 namespace {
@@ -183,31 +184,19 @@ bool TChessboard::CanWhiteSafelyRecaptureAfterCaptureOnAndHaveGoodPos(char squar
     // 2. Black's captures on the square.
     TMove captures[64];
     const int n = FindMoves4BlackOn<false, false>((signed char)s, captures);
-    for (int i = 0; i < n; ++i) {
-        // 3. Each capture on a copy; one White cannot win after settles it against White.
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove capture = captures[i];
-        const signed char made = child->MakeBlackMove<0, false, false>(capture, false);
-        if (made == 0) continue;
-        if (made < 0) return false;
+    // 3. Each capture on a copy; one White cannot win after settles it against White.
+    const TReplySweep sweep = SweepBlackReplies(*this, captures, n, [&](TChessboard& child, int) {
         // 4. A good recapture.
         TMove recaptures[64];
-        const int m = child->FindMoves4WhiteOn<false, false>((signed char)s, recaptures);
-        bool good = false;
-        for (int j = 0; j < m && !good; ++j) {
-            TChessboard local2;
-            TChessboard* grand = child->MakeChildCopy(local2);
-            TMove recapture = recaptures[j];
-            if (!grand->MakeWhiteMove<0, false, false>(recapture)) continue;
-            good = majors(*grand) >= 1 && figures(*grand) >= 4 &&
-                   !grand->CouldBlackCapture<false, 0, false>(sf, sr) &&
-                   grand->WhiteFiguresAttackingBlackKingNeighbourhood<false, false, EXCL_PINNED>(
+        const int m = child.FindMoves4WhiteOn<false, false>((signed char)s, recaptures);
+        return !AnyWhiteMovePicked(child, recaptures, m, [&](TChessboard& grand, int) {
+            return majors(grand) >= 1 && figures(grand) >= 4 &&
+                   !grand.CouldBlackCapture<false, 0, false>(sf, sr) &&
+                   grand.WhiteFiguresAttackingBlackKingNeighbourhood<false, false, EXCL_PINNED>(
                        nullptr) >= 3 &&
-                   BlackFiguresWithAMove(*grand, 1) == 0;
-        }
-        if (!good) return false;
-    }
+                   BlackFiguresWithAMove(grand, 1) == 0;
+        });
+    });
     // 5. Every capture answered.
-    return true;
+    return sweep == TReplySweep::Exhausted;
 }

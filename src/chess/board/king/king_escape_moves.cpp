@@ -104,28 +104,22 @@ bool TChessboard::CanBlackKingBeForcedToGoTo(char square) const
     for (int s = 0; s < 64; ++s)
         if (m_arBoard[s] & WHITE) end = FindMovesThatCheck<true>(end, (unsigned char)s);
     const int n = (int)(end - checks);
-    for (int i = 0; i < n; ++i) {
+    return AnyWhiteMovePicked(*this, checks, n, [&](TChessboard& child, int) {
         // 3.
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove check = checks[i];
-        if (!child->MakeWhiteMove<0, false, false>(check)) continue;
-        const unsigned char checker = child->m_chBlackKingChecker;
-        if (checker < 64 && child->CouldBlackCapture<false, 0, false>((char)(checker & 7), (char)(checker >> 3)))
-            continue;
+        const unsigned char checker = child.m_chBlackKingChecker;
+        if (checker < 64 &&
+            child.CouldBlackCapture<false, 0, false>((char)(checker & 7), (char)(checker >> 3)))
+            return false;
         // 4.
         TMove defence{};
-        const unsigned char r = child->IsSingleDefence<0, 0, true>(defence, (signed char)square);
+        const unsigned char r = child.IsSingleDefence<0, 0, true>(defence, (signed char)square);
         if (r >= 2) return true;
-        if (r == 0) continue;
+        if (r == 0) return false;
         TChessboard nextLocal;
-        TChessboard* next = child->MakeChildCopy(nextLocal);
-        if (next->MakeBlackMove<0, false, false>(defence, false) > 0 && !next->CheckPositionRepetition() &&
-            next->CanBlackKingBeForcedToGoTo<B>(square))
-            return true;
-    }
-    // 5.
-    return false;
+        TChessboard* next = child.MakeChildCopy(nextLocal);
+        return next->MakeBlackMove<0, false, false>(defence, false) > 0 &&
+               !next->CheckPositionRepetition() && next->CanBlackKingBeForcedToGoTo<B>(square);
+    });
 }
 
 bool TChessboard::TwoNonAdjacentSquaresFreeAroundBlackKing() const

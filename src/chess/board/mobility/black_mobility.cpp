@@ -76,12 +76,7 @@ void ForEachLegalWhiteMove(const TChessboard& node, Visit visit)
 {
     TMove moves[320];
     const int n = WhiteMovesForReplies(node, moves);
-    for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = node.MakeChildCopy(local);
-        TMove move = moves[i];
-        if (child->MakeWhiteMove<0, false, false>(move)) visit(*child);
-    }
+    VisitWhiteMoves(node, moves, n, [&](TChessboard& child, int) { visit(child); });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // (after optional en-prise tests), and which squares it can legally reach.
 #include "chess/board/core/chessboard.h"
 
+#include "chess/board/tactics/node_stack_impl.h"
 #include "chess/board/tactics/null_move_impl.h"
 #include "chess/board/tactics/tactics_impl.h"
 
@@ -76,18 +77,14 @@ unsigned char TChessboard::CanBlackPieceMoveWithoutImmediateMate(char square,
             }
             TMove evasions[250];
             const int n = FindMoves4WhiteWhenChecked(evasions);
-            for (int i = 0; i < n; ++i) {
-                TChessboard local;
-                TChessboard* child = MakeChildCopy(local);
-                TMove m = evasions[i];
-                if (!child->MakeWhiteMove<0, false, false>(m)) continue;
-                if (m.to == s) return 0;
-                if (!child->CanBlackPieceMoveWithoutImmediateMate<bPawnPushFilter, false,
-                                                                  nEnPriseLevel, bCountMoves,
-                                                                  chMateMode>(square, capturesOnly))
-                    return 0;
-            }
-            return 1;
+            const bool stopped =
+                AnyWhiteMovePicked(*this, evasions, n, [&](TChessboard& child, int i) {
+                    return evasions[i].to == s ||
+                           !child.CanBlackPieceMoveWithoutImmediateMate<
+                               bPawnPushFilter, false, nEnPriseLevel, bCountMoves, chMateMode>(
+                               square, capturesOnly);
+                });
+            return stopped ? 0 : 1;
         }
     }
     // 1./2. The piece's moves, captures only when asked.
@@ -152,11 +149,10 @@ TCustomSetOfSquares<64> TChessboard::GetSquaresAvailableForBlack(char square) co
         // 3. In check: after White's first legal evasion.
         TMove evasions[250];
         const int n = FindMoves4WhiteWhenChecked(evasions);
-        for (int i = 0; i < n; ++i) {
-            TChessboard* child = MakeChildCopy(local);
-            TMove m = evasions[i];
-            if (child->MakeWhiteMove<0, false, false>(m)) return child->GetSquaresAvailableForBlack(square);
-        }
+        AnyWhiteMovePicked(*this, evasions, n, [&](TChessboard& child, int) {
+            set = child.GetSquaresAvailableForBlack(square);
+            return true;
+        });
         return set;
     }
     // 1. The targets of the piece's moves that can be made.
@@ -185,23 +181,19 @@ bool TChessboard::CanWhiteForcePosWhenOnlyBlackKingCanMoveWithoutQuickMate(TMove
     }
     // 3. After the move Black has no defence, or only a king move, or (in check) a single
     // defence after which White can go on the same way.
-    for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove m = moves[i];
-        if (!child->MakeWhiteMove<0, false, false>(m)) continue;
+    return AnyWhiteMovePicked(*this, moves, n, [&](TChessboard& child, int i) {
         TMove defence{};
         bool found = false;
-        if (child->m_chBlackKingChecker == NO_SQUARE) {
-            const unsigned char r = child->IsSingleDefence<0, 2, true>(defence, -1);
-            found = r == 2 || (r == 1 && defence.from == child->BlackKingSquare());
+        if (child.m_chBlackKingChecker == NO_SQUARE) {
+            const unsigned char r = child.IsSingleDefence<0, 2, true>(defence, -1);
+            found = r == 2 || (r == 1 && defence.from == child.BlackKingSquare());
         } else {
-            const unsigned char r = child->IsSingleDefence<0, 1, true>(defence, -1);
+            const unsigned char r = child.IsSingleDefence<0, 1, true>(defence, -1);
             if (r == 2) {
                 found = true;
             } else if (r == 1) {
                 TChessboard nextLocal;
-                TChessboard* next = child->MakeChildCopy(nextLocal);
+                TChessboard* next = child.MakeChildCopy(nextLocal);
                 TMove reply = defence;
                 found = next->MakeBlackMove<0, false, false>(reply, false) > 0 &&
                         next->CheckPositionRepetition() == 0 &&
@@ -209,12 +201,9 @@ bool TChessboard::CanWhiteForcePosWhenOnlyBlackKingCanMoveWithoutQuickMate(TMove
             }
         }
         // 4.
-        if (found) {
-            rMove = moves[i];
-            return true;
-        }
-    }
-    return false;
+        if (found) rMove = moves[i];
+        return found;
+    });
 }
 
 template unsigned char TChessboard::CanBlackPieceMoveWithoutImmediateMate<false, true, 0, false, 0>(

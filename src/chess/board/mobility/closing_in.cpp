@@ -53,13 +53,9 @@ bool TChessboard::CanWhiteMakeBlackKingSurroundedOnSubedge()
 {
     TMove moves[kSideMoves];
     const int count = WhiteMovesForReplies(*this, moves);
-    for (int i = 0; i < count; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        if (!child->MakeWhiteMove<0, false, false>(moves[i])) continue;
-        if (!child->HowManyNonEdgeFreeAroundBlackKing<true>()) return true;
-    }
-    return false;
+    return AnyWhiteMovePicked(*this, moves, count, [](TChessboard& child, int) {
+        return !child.HowManyNonEdgeFreeAroundBlackKing<true>();
+    });
 }
 
 template <bool B1, bool B2>

@@ -56,18 +56,14 @@ bool TChessboard::IsBlackKnightBlockedAfterFirstMove(char file, char rank, bool 
     TMove moves[kSideMoves];
     const int n = WhiteMovesForReplies(*this, moves);
     const int knight = Sq(file, rank);
-    for (int i = 0; i < n; ++i) {
-        if (moves[i].to == knight) continue;
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove move = moves[i];
-        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
-        if (child->IsBlackKnightBlocked<Level>(file, rank, kingBlocks)) {
-            if (out) *out = moves[i];
-            return true;
-        }
-    }
-    return false;
+    // A move that takes the knight does not block it.
+    const auto blocks = [&](TChessboard& child, int i) {
+        if (!child.IsBlackKnightBlocked<Level>(file, rank, kingBlocks)) return false;
+        if (out) *out = moves[i];
+        return true;
+    };
+    return AnyWhiteMovePicked(*this, moves, n, blocks,
+                              [&](int i) { return moves[i].to != knight; });
 }
 
 template <bool B>

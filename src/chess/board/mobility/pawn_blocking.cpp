@@ -191,14 +191,10 @@ unsigned char TChessboard::IsItMoveByUltimatelyBlockedBlackPawn() const
             TMove* end = checks;
             for (int q = 0; q < 64; ++q)
                 if (m_arBoard[q] & WHITE) end = FindMovesThatCheck<true>(end, (unsigned char)q);
-            for (TMove* m = checks; m != end; ++m) {
-                TChessboard local;
-                TChessboard* child = MakeChildCopy(local);
-                TMove move = *m;
-                if (child->MakeWhiteMove<0, false, false>(move) &&
-                    child->IsShortMateAfterAnyDefence<2>())
-                    return 1;
-            }
+            if (AnyWhiteMovePicked(*this, checks, (int)(end - checks), [](TChessboard& child, int) {
+                    return child.IsShortMateAfterAnyDefence<2>();
+                }))
+                return 1;
         }
         break;
     }
@@ -247,20 +243,15 @@ unsigned char TChessboard::IsItMoveByUltimatelyBlockedBlackPawn() const
     if (target < 0) return 0;
     TMove moves[16];
     const int n = FindMovesWhitePawn<false, false, false>((char)(target & 7), (char)(target >> 3), moves);
-    for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove move = moves[i];
-        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
+    const bool rushed = AnyWhiteMovePicked(*this, moves, n, [&](TChessboard& child, int i) {
         const int t = moves[i].to;
-        if (child->WhitePawnExclusivelyAttacksBlackKingsNeighborhood<true, true>((char)(t & 7),
-                                                                               (char)(t >> 3)) &&
-            child->GetFreeAroundBlackKing<EXCL_BATTERIES>(nullptr) < 2 &&
-            !child->CouldBlackCapture<false, 0, false>((char)(t & 7), (char)(t >> 3)) &&
-            child->FindMoveThatMatesInFourMovesAfterAnyDefence<false>())
-            return 2;
-    }
-    return 0;
+        return child.WhitePawnExclusivelyAttacksBlackKingsNeighborhood<true, true>(
+                   (char)(t & 7), (char)(t >> 3)) &&
+               child.GetFreeAroundBlackKing<EXCL_BATTERIES>(nullptr) < 2 &&
+               !child.CouldBlackCapture<false, 0, false>((char)(t & 7), (char)(t >> 3)) &&
+               child.FindMoveThatMatesInFourMovesAfterAnyDefence<false>();
+    });
+    return rushed ? 2 : 0;
 }
 
 template bool TChessboard::IsBlackBishopVeryPassive<true>(char) const;

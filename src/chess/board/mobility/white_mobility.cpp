@@ -60,19 +60,17 @@ unsigned char TChessboard::HowManyWhitePiecesCanMove(bool inclPawns, TCustomSetO
         unsigned char n = FindMoves4WhiteByIndex<false, false>(wk, steps);
         n = FilterOutIllegalWhiteMoves(steps, n);
         if (!n) return 0;
-        for (int i = 0; i < n; ++i) {
-            TChessboard local;
-            TChessboard* child = MakeChildCopy(local);
-            if (!child->MakeWhiteMove<0, false, false>(steps[i])) continue;
-            const unsigned char count =
-                child->HowManyWhitePiecesCanMove<false, bPawnBlockRule, bBlockedRules, bSafeMovesA, B5,
-                                                 bSafeMovesB>(inclPawns, pSet);
+        unsigned char count = 0;
+        const bool stepped = AnyWhiteMovePicked(*this, steps, n, [&](TChessboard& child, int i) {
+            count = child.HowManyWhitePiecesCanMove<false, bPawnBlockRule, bBlockedRules,
+                                                    bSafeMovesA, B5, bSafeMovesB>(inclPawns, pSet);
             if (pSet && pSet->Size() && pSet->Contains(steps[i].to)) {
                 RemoveSquare(*pSet, steps[i].to);
                 if (pSet->Size() < 64) pSet->Insert(wk);
             }
-            return count;
-        }
+            return true;
+        });
+        if (stepped) return count;
     }
     const bool dlfuListed = m_pStack && GetThreadInfo().m_nDLFUCount > 0;
     const bool simple = m_pParent && m_lastMove.IsNull() && m_pParent->m_chBlackKingChecker != NO_SQUARE;
@@ -104,19 +102,16 @@ unsigned char TChessboard::HowManyWhitePiecesCanMove(bool inclPawns, TCustomSetO
             if constexpr (!safe) {
                 counts = FilterOutIllegalWhiteMoves(moves, n) > 0;
             } else {
-                for (int i = 0; i < n && !counts; ++i) {
-                    TChessboard local;
-                    TChessboard* child = MakeChildCopy(local);
-                    if (!child->MakeWhiteMove<0, false, false>(moves[i])) continue;
+                counts = AnyWhiteMovePicked(*this, moves, n, [&](TChessboard& child, int i) {
                     const int to = moves[i].to;
-                    if (bPawnBlockRule && p == WP && !PawnBlockKeepsMove(*child, to)) continue;
-                    if (!hadFlight && child->AnyFreeAround<true, true>((unsigned char)child->m_posBlackKing.x,
-                                                                       (unsigned char)child->m_posBlackKing.y))
-                        continue;
-                    if (child->IsEnPrise<0>()) continue;
-                    if (child->m_arBoard[to] == WP && child->IsWhitePawnEnPrise()) continue;
-                    counts = true;
-                }
+                    if (bPawnBlockRule && p == WP && !PawnBlockKeepsMove(child, to)) return false;
+                    if (!hadFlight &&
+                        child.AnyFreeAround<true, true>((unsigned char)child.m_posBlackKing.x,
+                                                        (unsigned char)child.m_posBlackKing.y))
+                        return false;
+                    if (child.IsEnPrise<0>()) return false;
+                    return !(child.m_arBoard[to] == WP && child.IsWhitePawnEnPrise());
+                });
             }
         }
         if (!counts) continue;
@@ -176,12 +171,10 @@ unsigned char TChessboard::HowManyWhiteFiguresCanMoveWithoutMateDoubtful(unsigne
         // 3.
         TMove moves[32];
         const unsigned char n = FindMoves4WhiteByIndex<false, false>((unsigned char)s, moves);
-        for (int i = 0; i < n; ++i) {
-            TChessboard local;
-            TChessboard* child = MakeChildCopy(local);
-            if (!child->MakeWhiteMove<0, false, false>(moves[i])) continue;
-            if (!child->CanBlackTriggerDoubtful<true>(d)) return 1;
-        }
+        if (AnyWhiteMovePicked(*this, moves, n, [d](TChessboard& child, int) {
+                return !child.CanBlackTriggerDoubtful<true>(d);
+            }))
+            return 1;
     }
     return 0;
 }

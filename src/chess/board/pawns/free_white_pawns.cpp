@@ -239,13 +239,9 @@ bool TChessboard::WhiteHaveFreePawnAfterWhiteCaptureOn(char square) const
     if (WhitePawnAttacks((char)(s & 7), (char)(s >> 3)) || AnyKingUnderCheckIfTakeOff((signed char)s)) {
         TMove moves[64];
         const unsigned char n = FindMoves4WhiteOn<true, false>((signed char)s, moves);
-        for (int i = 0; i < n; ++i) {
-            TChessboard local;
-            TChessboard* child = MakeChildCopy(local);
-            if (child->MakeWhiteMove<0, false, false>(moves[i]) && child->WillWhiteHaveFreePawn<false>(-1))
-                return true;
-        }
-        return false;
+        return AnyWhiteMovePicked(*this, moves, n, [](TChessboard& child, int) {
+            return child.WillWhiteHaveFreePawn<false>(-1);
+        });
     }
     // 2. Otherwise the piece is only taken off.
     TTakenOff off(*this, s);

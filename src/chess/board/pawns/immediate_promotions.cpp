@@ -133,17 +133,15 @@ bool TChessboard::CanWhitePromoteImmediatelyAndThreatMate() const
                 promotions[n++] = TMove{(unsigned char)sq, (unsigned char)t, PT_QUEEN, 0};
         }
         // 2. One that checks, or after which Black's pass would let White mate at once.
-        for (int i = 0; i < n; ++i) {
-            TChessboard local;
-            TChessboard* child = MakeChildCopy(local);
-            if (!child->MakeWhiteMove<0, false, false>(promotions[i])) continue;
-            if (child->m_chBlackKingChecker != NO_SQUARE) return true;
-            TChessboard passLocal;
-            TChessboard* pass = child->MakeChildCopy(passLocal);
-            PassTurn(*pass);
-            pass->m_chWhiteKingChecker = NO_SQUARE;
-            if (pass->FindMoveThatMates<0, 0, true>()) return true;
-        }
+        if (AnyWhiteMovePicked(*this, promotions, n, [](TChessboard& child, int) {
+                if (child.m_chBlackKingChecker != NO_SQUARE) return true;
+                TChessboard passLocal;
+                TChessboard* pass = child.MakeChildCopy(passLocal);
+                PassTurn(*pass);
+                pass->m_chWhiteKingChecker = NO_SQUARE;
+                return pass->FindMoveThatMates<0, 0, true>() != 0;
+            }))
+            return true;
     }
     return false;
 }

@@ -159,14 +159,10 @@ bool TChessboard::CanWhiteKingApproachBlackPawn(char pawn, unsigned char moves) 
     if (moves != 1 && m_nPliesLeft != 1) {
         TMove list[kSideMoves];
         const int n = WhiteMovesForReplies(*this, list);
-        for (int i = 0; i < n; ++i) {
-            TChessboard local;
-            TChessboard* child = MakeChildCopy(local);
-            if (!child->MakeWhiteMove<0, false, false>(list[i])) continue;
-            if (child->CanWhiteKingApproachBlackPawnAfterAnyBlackResponse<true>(pawn, (unsigned char)(moves - 1)))
-                return true;
-        }
-        return false;
+        return AnyWhiteMovePicked(*this, list, n, [&](TChessboard& child, int) {
+            return child.CanWhiteKingApproachBlackPawnAfterAnyBlackResponse<true>(
+                pawn, (unsigned char)(moves - 1));
+        });
     }
     if (h != 2) return false;
     TCustomSetOfSquares<23> between;
@@ -187,20 +183,16 @@ bool TChessboard::CanWhiteKingApproachBlackPawnAfterAnyBlackResponse(char pawn, 
     TMove list[kSideMoves];
     const int n = BlackMovesForReplies(*this, list);
     bool any = false;
-    for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        const signed char made = child->MakeBlackMove<0, false, false>(list[i], false);
-        if (made == 0) continue;
-        if (made < 0) return false;
+    // A reply White cannot meet: a promotion White cannot take safely, or any other after which
+    // the white king cannot approach.
+    const TReplySweep sweep = SweepBlackReplies(*this, list, n, [&](TChessboard& child, int i) {
         any = true;
         const int to = list[i].to;
-        if (m_arBoard[list[i].from] == BP && to < 8) {
-            if (!child->CanWhiteCaptureSafely<false>((char)(to & 7), (char)(to >> 3))) return false;
-        } else if (!child->CanWhiteKingApproachBlackPawn<true>(pawn, moves)) {
-            return false;
-        }
-    }
+        if (m_arBoard[list[i].from] == BP && to < 8)
+            return !child.CanWhiteCaptureSafely<false>((char)(to & 7), (char)(to >> 3));
+        return !child.CanWhiteKingApproachBlackPawn<true>(pawn, moves);
+    });
+    if (sweep != TReplySweep::Exhausted) return false;
     return any || m_chBlackKingChecker != NO_SQUARE;
 }
 

@@ -60,13 +60,9 @@ bool SomeBlackCheckHolds(const TChessboard& b, TAfter holdsAfter)
     if (b.m_nPliesLeft <= 2) return false;
     TMove checks[kSideMoves];
     const unsigned char n = b.FindMovesThatCheck4Black<true>(checks);
-    for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = b.MakeChildCopy(local);
-        const signed char made = child->MakeBlackMove<0, false, false>(checks[i], false);
-        if (made < 0 || (made > 0 && holdsAfter(*child))) return true;
-    }
-    return false;
+    return SweepBlackReplies(b, checks, n, [&](TChessboard& child, int) {
+               return holdsAfter(child);
+           }) != TReplySweep::Exhausted;
 }
 
 bool BishopOrQueenAttacks(const TChessboard& b, int square)

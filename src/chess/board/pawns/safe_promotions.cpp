@@ -215,22 +215,15 @@ bool TChessboard::CanWhitePromoteSafelyAfterExchangeOn(char square) const
     // 2.
     TMove captures[32];
     const int n = FindCaptureMoves4WhiteOn<EXCL_KING>((char)x, captures);
-    for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove capture = captures[i];
-        if (!child->MakeWhiteMove<0, false, false>(capture)) continue;
+    return AnyWhiteMovePicked(*this, captures, n, [x](TChessboard& child, int) {
         TMove recaptures[32];
-        const int m = child->FindCaptureMoves4BlackOn<EXCL_KING>((char)x, recaptures);
+        const int m = child.FindCaptureMoves4BlackOn<EXCL_KING>((char)x, recaptures);
         if (!m) return true;
         bool anyLegal = false;
-        if (short_mates::EveryReplyAnswered(*child, recaptures, m, anyLegal,
-                                            [](const TChessboard& next) {
-                                                return next.CanWhitePromoteSafely(nullptr) != 0;
-                                            }))
-            return true;
-    }
-    return false;
+        return short_mates::EveryReplyAnswered(
+            child, recaptures, m, anyLegal,
+            [](const TChessboard& next) { return next.CanWhitePromoteSafely(nullptr) != 0; });
+    });
 }
 
 bool TChessboard::CanWhitePromoteSafelyAfterAnyBlackMove() const
@@ -257,14 +250,9 @@ bool TChessboard::CanWhitePromoteSafelyInTwoMoves() const
     n = AppendMovesThatThreatMateOrCheck<0, true, true, 1, false, 0>((unsigned char)n, candidates, (unsigned char)std::min(kSideMoves, 255));
     n = AppendCaptureMovesThatThreatMate<false, false, true, -1, 0>((unsigned char)n, candidates, (unsigned char)std::min(kSideMoves, 255));
     // 3.
-    for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove move = candidates[i];
-        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
-        if (child->CanWhitePromoteSafelyAfterAnyBlackMove()) return true;
-    }
-    return false;
+    return AnyWhiteMovePicked(*this, candidates, n, [](TChessboard& child, int) {
+        return child.CanWhitePromoteSafelyAfterAnyBlackMove();
+    });
 }
 
 bool TChessboard::CanWhiteBlockAttackOnPromoSquare(char square) const

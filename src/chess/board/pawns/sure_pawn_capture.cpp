@@ -63,16 +63,12 @@ bool TChessboard::IsBlackPawnSureToBeCapturedBy(char pawn, char piece, signed ch
         if (m_arBoard[p] != BP) return false;
         TMove moves[kSideMoves];
         const int n = BlackMovesForReplies(*this, moves);
-        for (int i = 0; i < n; ++i) {
-            TChessboard local;
-            TChessboard* child = MakeChildCopy(local);
-            const signed char made = child->MakeBlackMove<0, false, false>(moves[i], false);
-            if (made == 0) continue;
-            if (made < 0 || moves[i].to == w || !m_arBoard[w]) return false;
-            const int next = moves[i].from == p ? moves[i].to : p;
-            if (!child->IsBlackPawnSureToBeCapturedBy((char)next, (char)w, (signed char)(depth - 1))) return false;
-        }
-        return true;
+        return SweepBlackReplies(*this, moves, n, [&](TChessboard& child, int i) {
+                   if (moves[i].to == w || !m_arBoard[w]) return true;
+                   const int next = moves[i].from == p ? moves[i].to : p;
+                   return !child.IsBlackPawnSureToBeCapturedBy((char)next, (char)w,
+                                                               (signed char)(depth - 1));
+               }) == TReplySweep::Exhausted;
     }
     const unsigned char code = m_arBoard[w];
     // 2. The white king walks to the pawn.
@@ -136,19 +132,14 @@ bool TChessboard::IsBlackPawnSureToBeCapturedBy(char pawn, char piece, signed ch
         n = WhiteMovesForReplies(*this, moves);
         if (!n) return false;
     }
-    for (int i = 0; i < n; ++i) {
-        if (moves[i].from != w) continue;
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove move = moves[i];
-        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
-        if (moves[i].to == p) {
-            if (!child->CouldBlackCapture<false, 0, false>((char)(p & 7), (char)(p >> 3))) return true;
-        } else if (child->IsBlackPawnSureToBeCapturedBy(pawn, (char)moves[i].to, (signed char)(depth - 1))) {
-            return true;
-        }
-    }
-    return false;
+    // The piece's moves: a safe capture of the pawn, or a step after which the capture stays sure.
+    const auto captures = [&](TChessboard& child, int i) {
+        if (moves[i].to == p)
+            return !child.CouldBlackCapture<false, 0, false>((char)(p & 7), (char)(p >> 3));
+        return child.IsBlackPawnSureToBeCapturedBy(pawn, (char)moves[i].to,
+                                                   (signed char)(depth - 1));
+    };
+    return AnyWhiteMovePicked(*this, moves, n, captures, [&](int i) { return moves[i].from == w; });
 }
 
 bool TChessboard::EveryWhiteFigureTakesCareAboutFreeBlackPawn(const TCustomSetOfSquares<23>& pawns) const

@@ -23,14 +23,9 @@ bool SomeCaptureLeavesSurePromotion(const TChessboard& b, int square)
 {
     TMove captures[kSideMoves];
     const int n = b.FindCaptureMoves4WhiteOn<TB::INCL_KING>((char)square, captures);
-    for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = b.MakeChildCopy(local);
-        TMove move = captures[i];
-        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
-        if (child->IsWhitePromotionSure_Internal<false>()) return true;
-    }
-    return false;
+    return AnyWhiteMovePicked(b, captures, n, [](TChessboard& child, int) {
+        return child.IsWhitePromotionSure_Internal<false>();
+    });
 }
 
 }  // namespace
@@ -99,34 +94,27 @@ bool TChessboard::IsWhitePromotionSure_Internal() const
     TMove replies[kSideMoves];
     const int n = short_mates::GenerateReplies(*this, replies);
     bool anyMade = false;
-    for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove move = replies[i];
-        const signed char made = child->MakeBlackMove<0, false, false>(move, false);
-        if (made == 0) continue;
-        if (made < 0) return false;
+    // A reply that leaves no sure promotion, not even after White takes the piece that moved,
+    // ends the sweep.
+    const TReplySweep sweep = SweepBlackReplies(*this, replies, n, [&](TChessboard& child, int i) {
         anyMade = true;
-        if (child->IsWhitePromotionSure_Internal<bIgnoreBlackChecks>()) continue;
-        if (child->m_nPliesLeft < 4) return false;
+        if (child.IsWhitePromotionSure_Internal<bIgnoreBlackChecks>()) return false;
+        if (child.m_nPliesLeft < 4) return true;
         const int t = replies[i].to;
         const char tf = (char)(t & 7), tr = (char)(t >> 3);
-        if (child->CanWhiteCaptureSafely<false>(tf, tr)) {
+        if (child.CanWhiteCaptureSafely<false>(tf, tr)) {
             // Taking the piece that moved must bring the sure promotion back.
-            if constexpr (bIgnoreBlackChecks) {
-                if (!child->IsWhitePromotionSureAfterCapture<true>((char)t)) return false;
-            } else {
-                if (!WhitePawnFrom(*child, 40) || !SomeCaptureLeavesSurePromotion(*child, t))
-                    return false;
-            }
-            continue;
+            if constexpr (bIgnoreBlackChecks)
+                return !child.IsWhitePromotionSureAfterCapture<true>((char)t);
+            else
+                return !WhitePawnFrom(child, 40) || !SomeCaptureLeavesSurePromotion(child, t);
         }
-        if (child->CouldBlackCapture<false, 0, false>(tf, tr) || child->CouldWhiteCapture(tf, tr))
-            return false;
-        if (!child->CanWhiteCheckOutAdvantageously<true, false>((char)t, nullptr)) return false;
-        if (!child->IsWhitePromotionSureIfTakeOff((char)t)) return false;
-    }
-    return anyMade;
+        return child.CouldBlackCapture<false, 0, false>(tf, tr) ||
+               child.CouldWhiteCapture(tf, tr) ||
+               !child.CanWhiteCheckOutAdvantageously<true, false>((char)t, nullptr) ||
+               !child.IsWhitePromotionSureIfTakeOff((char)t);
+    });
+    return sweep == TReplySweep::Exhausted && anyMade;
 }
 
 template <bool bSixthRankPawnsCount>

@@ -203,13 +203,8 @@ bool TChessboard::CanBlackSafelyCheckAfterAnyMoveByWhiteKing() const
     // 3. And after every legal step of the white king.
     TMove moves[16];
     const int n = FindMoves4WhiteByIndex<false, false>(WhiteKingSquare(), moves);
-    for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove m = moves[i];
-        if (child->MakeWhiteMove<0, false, false>(m) && !safeCheck(*child)) return false;
-    }
-    return true;
+    return !AnyWhiteMovePicked(*this, moves, n,
+                               [&](TChessboard& child, int) { return !safeCheck(child); });
 }
 
 namespace {

@@ -135,23 +135,17 @@ bool TChessboard::CanBlackCaptureAfterAnyWhiteMove(unsigned char square) const
     }
     if (n == 0) return true;
     // 3. Every legal reply must leave the piece to be taken.
-    for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove m = moves[i];
-        if (!child->MakeWhiteMove<0, false, false>(m)) continue;
+    return !AnyWhiteMovePicked(*this, moves, n, [&](TChessboard& child, int i) {
         const int t = moves[i].from == square ? moves[i].to : square;
-        const unsigned char piece = child->m_arBoard[t];
-        if (!piece) return false;
-        if (child->CouldBlackCapture<false, 0, false>((char)(t & 7), (char)(t >> 3))) continue;
-        if (!(piece & 0x1E) || moves[i].to == t) return false;
+        const unsigned char piece = child.m_arBoard[t];
+        if (!piece) return true;
+        if (child.CouldBlackCapture<false, 0, false>((char)(t & 7), (char)(t >> 3))) return false;
+        if (!(piece & 0x1E) || moves[i].to == t) return true;
         const int to = moves[i].to;
-        if (!m_arBoard[to] &&
-            child->CanBlackCaptureSafely((char)(to & 7), (char)(to >> 3)))
-            continue;
-        if (!child->BlackHaveDoubleAttackOnThrough((unsigned char)t, (unsigned char)to)) return false;
-    }
-    return true;
+        if (!m_arBoard[to] && child.CanBlackCaptureSafely((char)(to & 7), (char)(to >> 3)))
+            return false;
+        return !child.BlackHaveDoubleAttackOnThrough((unsigned char)t, (unsigned char)to);
+    });
 }
 
 bool TChessboard::CouldBlackForceCapture(unsigned char square) const
@@ -171,14 +165,10 @@ bool TChessboard::CouldBlackForceCapture(unsigned char square) const
     TMove moves[kCandidateRoom];
     if (n->m_nPliesLeft >= 3) {
         const int checks = n->FindMovesThatCheck4Black<true>(moves);
-        for (int i = 0; i < checks; ++i) {
-            TChessboard childLocal;
-            TChessboard* child = n->MakeChildCopy(childLocal);
-            TMove m = moves[i];
-            const signed char made = child->MakeBlackMove<0, false, false>(m, false);
-            if (made == 0) continue;
-            if (made < 0 || child->CanBlackCaptureAfterAnyWhiteMove<true>(square)) return true;
-        }
+        if (SweepBlackReplies(*n, moves, checks, [square](TChessboard& child, int) {
+                return child.CanBlackCaptureAfterAnyWhiteMove<true>(square);
+            }) != TReplySweep::Exhausted)
+            return true;
     }
     // 3. A pin needs an open line from the piece to the white king.
     const int wk = n->WhiteKingSquare();

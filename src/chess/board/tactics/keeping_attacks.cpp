@@ -239,23 +239,15 @@ bool TChessboard::WillPieceStayAttackedAfterCheckingWhiteMove(signed char square
     // 5./6. Every legal reply must leave the square attacked and undefended.
     TMove replies[kSideMoves];
     const int n = child->FindMoves4BlackWhenChecked(replies);
-    for (int i = 0; i < n; ++i) {
-        TChessboard local2;
-        TChessboard* grand = child->MakeChildCopy(local2);
-        TMove reply = replies[i];
-        const signed char made = grand->MakeBlackMove<0, false, false>(reply, false);
-        if (made == 0) continue;
-        if (made < 0) return false;
-        // The checking piece taken: White must attack the square without it.
-        if (grand->m_arBoard[d] != checker && !grand->IsSquareAttackedByWhite<true>(sf, sr))
-            return false;
-        if (move.from == s && grand->IsSquareAttackedByBlack<true>(df, dr)) return false;
-        if (grand->IsSquareAttackedByBlack<false>(sf, sr)) return false;
-        if (KingDistance(grand->m_posBlackKing, s) == 1 &&
-            !grand->IsSquareAttackedByWhite<true>(sf, sr))
-            return false;
-    }
-    return true;
+    return SweepBlackReplies(*child, replies, n, [&](TChessboard& grand, int) {
+               // The checking piece taken: White must attack the square without it.
+               if (grand.m_arBoard[d] != checker && !grand.IsSquareAttackedByWhite<true>(sf, sr))
+                   return true;
+               if (move.from == s && grand.IsSquareAttackedByBlack<true>(df, dr)) return true;
+               if (grand.IsSquareAttackedByBlack<false>(sf, sr)) return true;
+               return KingDistance(grand.m_posBlackKing, s) == 1 &&
+                      !grand.IsSquareAttackedByWhite<true>(sf, sr);
+           }) == TReplySweep::Exhausted;
 }
 
 template bool TChessboard::WillPieceStayAttackedAfterCheckingWhiteMove<true>(signed char,

@@ -1,7 +1,7 @@
 #pragma once
-// Private helpers of the tactical tests that play moves on the thread's node stack: passing a
-// side's turn with a null move and the move buffers they use. Included only by the .cpp files
-// of those tests.
+// Private helpers of the tests and searches that play moves on the thread's node stack: passing
+// a side's turn with a null move, the move buffers they use and the sweeps that make each move
+// of a list on a child copy. Included only by .cpp files.
 
 #include "chess/board/core/chessboard.h"
 #include "chess/search/threads/thread_info.h"
@@ -40,11 +40,16 @@ enum class TReplySweep : unsigned char {
     Picked,       // `pick` picked out a reply
 };
 
-// Makes each of Black's `count` moves in turn on a copy of the node in its child slot (or in a
-// local board when the node has no stack) and asks `pick(child, i)` about the position after
-// move i; a move the maker refuses is skipped. The sweep stops at the first reply that reaches
-// a sure defence or that `pick` picks out. `wanted(i)`, asked before move i is made, leaves out
-// the moves not worth making.
+// The sweeps below make each of a side's `count` moves in turn on a copy of the node in its
+// child slot (or in a local board when the node has no stack) and skip the moves the maker
+// refuses; Black's moves are made as in the search, White's with the maker's template arguments
+// (by default those of the search) and, with PlainPromotion, with the marker bits of the
+// promotion byte cleared first, as lists that carry them need. `wanted(i)`, asked before move i
+// is made, leaves out the moves not worth making. The move as made (with the maker's flags) is
+// the child's m_lastMove.
+
+// Asks `pick(child, i)` about the position after Black's move i. The sweep stops at the first
+// reply that reaches a sure defence or that `pick` picks out.
 template <class Pick, class Wanted>
 TReplySweep SweepBlackReplies(const TChessboard& node, const TMove* moves, int count, Pick&& pick,
                               Wanted&& wanted)
@@ -68,20 +73,47 @@ TReplySweep SweepBlackReplies(const TChessboard& node, const TMove* moves, int c
     return SweepBlackReplies(node, moves, count, pick, [](int) { return true; });
 }
 
-// Makes each of White's `count` moves in turn on a copy of the node in its child slot and
-// answers whether `pick(child, i)` picks out one of the legal ones (the first it picks ends
-// the sweep); an illegal move is skipped.
-template <class Pick>
-bool AnyWhiteMovePicked(const TChessboard& node, const TMove* moves, int count, Pick&& pick)
+// Answers whether `pick(child, i)` picks out one of White's legal moves; the first it picks
+// ends the sweep.
+template <unsigned char Mode = 0, bool GlobalRegister = false, bool LookOnly = false,
+          bool PlainPromotion = false, class Pick, class Wanted>
+bool AnyWhiteMovePicked(const TChessboard& node, const TMove* moves, int count, Pick&& pick,
+                        Wanted&& wanted)
 {
     for (int i = 0; i < count; ++i) {
+        if (!wanted(i)) continue;
         TChessboard local;
         TChessboard* child = node.MakeChildCopy(local);
         TMove move = moves[i];
-        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
+        if constexpr (PlainPromotion) move.promotion &= 0x1F;
+        if (!child->MakeWhiteMove<Mode, GlobalRegister, LookOnly>(move)) continue;
         if (pick(*child, i)) return true;
     }
     return false;
+}
+
+template <unsigned char Mode = 0, bool GlobalRegister = false, bool LookOnly = false,
+          bool PlainPromotion = false, class Pick>
+bool AnyWhiteMovePicked(const TChessboard& node, const TMove* moves, int count, Pick&& pick)
+{
+    return AnyWhiteMovePicked<Mode, GlobalRegister, LookOnly, PlainPromotion>(
+        node, moves, count, pick, [](int) { return true; });
+}
+
+// Hands the position after each of White's legal moves to `visit(child, i)` and returns how
+// many of the moves were legal.
+template <unsigned char Mode = 0, bool GlobalRegister = false, bool LookOnly = false,
+          bool PlainPromotion = false, class Visit>
+int VisitWhiteMoves(const TChessboard& node, const TMove* moves, int count, Visit&& visit)
+{
+    int legal = 0;
+    const auto counted = [&](TChessboard& child, int i) {
+        ++legal;
+        visit(child, i);
+        return false;
+    };
+    AnyWhiteMovePicked<Mode, GlobalRegister, LookOnly, PlainPromotion>(node, moves, count, counted);
+    return legal;
 }
 
 }  // namespace

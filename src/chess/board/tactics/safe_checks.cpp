@@ -130,14 +130,13 @@ unsigned char TChessboard::FindMovesThatCheckSafely(TMove* out) const
     TMove moves[kSideMoves];
     const int n = WhiteCheckingMoves<true>(*this, 0, moves);
     int count = 0;
-    for (int i = 0; i < n && count < kRoom; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove m = moves[i];
-        if (!child->MakeWhiteMove<0, false, false>(m)) continue;
-        if (!child->CouldBlackCapture<false, 0, false>((char)(m.to & 7), (char)(m.to >> 3)))
+    // The checks Black cannot take back, until the room is full.
+    AnyWhiteMovePicked(*this, moves, n, [&](TChessboard& child, int i) {
+        const int to = moves[i].to;
+        if (!child.CouldBlackCapture<false, 0, false>((char)(to & 7), (char)(to >> 3)))
             out[count++] = moves[i];
-    }
+        return count == kRoom;
+    });
     return (unsigned char)count;
 }
 
@@ -227,16 +226,13 @@ unsigned char TChessboard::CanWhitePieceCheck(unsigned char square) const
     // 2. The piece's own checks, played on a child.
     TMove moves[kSideMoves];
     const int n = WhiteCheckingMoves<false>(*this, square, moves);
-    for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove m = moves[i];
-        if (!child->MakeWhiteMove<0, false, false>(m) || child->m_chBlackKingChecker == NO_SQUARE)
-            continue;
-        if (Safe && child->CouldBlackCapture<false, 0, false>((char)(m.to & 7), (char)(m.to >> 3)))
-            continue;
+    if (AnyWhiteMovePicked(*this, moves, n, [&](TChessboard& child, int i) {
+            if (child.m_chBlackKingChecker == NO_SQUARE) return false;
+            const int to = moves[i].to;
+            return !Safe ||
+                   !child.CouldBlackCapture<false, 0, false>((char)(to & 7), (char)(to >> 3));
+        }))
         return 1;
-    }
     // 3. A check by the piece that the one white piece in front of it uncovers.
     return Uncover && UncoveredCheckBy(*this, square) ? 1 : 0;
 }
