@@ -85,21 +85,22 @@ short TChessboard::GetGlobalRegisterEvaluationAfterAnyBlackMove() const
     const unsigned char n = GenerateReplies(*this, answers);
     short result = 1;
     bool escaped = false, anyLegal = false;
-    for (unsigned char i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove answer = answers[i];
-        const signed char made = child->MakeBlackMove<0, false, false>(answer, false);
-        if (made == 0) continue;
-        if (made < 0) return 0;
+    // An answer the register cannot value ends the sweep with its value.
+    const TReplySweep sweep = SweepBlackReplies(*this, answers, n, [&](TChessboard& child, int) {
         anyLegal = true;
-        const short v = child->GetGlobalRegisterEvaluation(nullptr);
-        if (v < 0) return v;
+        const short v = child.GetGlobalRegisterEvaluation(nullptr);
+        if (v < 0) {
+            result = v;
+            return true;
+        }
         if (v == 0)
             escaped = true;
         else
             result = std::max(result, v);
-    }
+        return false;
+    });
+    if (sweep == TReplySweep::SureDefence) return 0;
+    if (sweep == TReplySweep::Picked) return result;
     if (!anyLegal) return m_chBlackKingChecker != NO_SQUARE ? 1 : 0;
     return escaped ? 0 : result;
 }
@@ -285,30 +286,23 @@ unsigned char TChessboard::GetPositionDetailsByGlobalReg(TGlobalRegister* reg, T
         TMove answers[MOVE_LIST_CAPACITY + 1];
         const unsigned char n = GenerateReplies(copy, answers);
         short v = 1;
-        bool incomplete = false, refuted = false, anyLegal = false;
-        for (unsigned char i = 0; i < n && !refuted; ++i) {
-            TChessboard local;
-            TChessboard* next = copy.MakeChildCopy(local);
-            TMove answer = answers[i];
-            const signed char made = next->MakeBlackMove<0, false, false>(answer, false);
-            if (made == 0) continue;
+        bool incomplete = false, anyLegal = false;
+        // A sure defence, or an answer the register values as no mate, refutes.
+        const TReplySweep sweep = SweepBlackReplies(copy, answers, n, [&](TChessboard& next, int) {
             anyLegal = true;
-            if (made < 0) {
-                refuted = true;
-                break;
-            }
-            if (!next->CanUseGlobalRegister()) {
+            if (!next.CanUseGlobalRegister()) {
                 incomplete = true;
-                continue;
+                return false;
             }
-            const short h = next->GetGlobalRegisterEvaluation(nullptr);
-            if (h == 0)
-                refuted = true;
-            else if (h < 0)
+            const short h = next.GetGlobalRegisterEvaluation(nullptr);
+            if (h < 0)
                 incomplete = true;
-            else
+            else if (h > 0)
                 v = std::max(v, (short)(h + 1));
-        }
+            return h == 0;
+        });
+        const bool refuted = sweep != TReplySweep::Exhausted;
+        if (sweep == TReplySweep::SureDefence) anyLegal = true;
         if (refuted) v = 0;
         if (!anyLegal) v = copy.m_chBlackKingChecker != NO_SQUARE ? 1 : 0;
         if (incomplete && !refuted && anyLegal) {
@@ -347,18 +341,12 @@ unsigned char TChessboard::GetPositionDetailsByGlobalReg(TGlobalRegister* reg, T
             TMove answers[MOVE_LIST_CAPACITY + 1];
             const unsigned char n = GenerateWhiteMoves(*child, answers);
             short shortest = 0;
-            bool undetermined = false;
-            for (unsigned char j = 0; j < n && !undetermined; ++j) {
-                TChessboard local2;
-                TChessboard* after = child->MakeChildCopy(local2);
-                TMove answer = answers[j];
-                if (!after->MakeWhiteMove<0, false, false>(answer)) continue;
-                const short v = ValueAfterWhiteMove(*after);
-                if (v < 0)
-                    undetermined = true;
-                else if (v > 0 && (shortest == 0 || v < shortest))
-                    shortest = v;
-            }
+            const bool undetermined =
+                AnyWhiteMovePicked(*child, answers, n, [&](TChessboard& after, int) {
+                    const short v = ValueAfterWhiteMove(after);
+                    if (v > 0 && (shortest == 0 || v < shortest)) shortest = v;
+                    return v < 0;
+                });
             if (undetermined)
                 key = KEY_UNDETERMINED;
             else if (shortest > 0)

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <thread>
 
+#include "chess/board/tactics/node_stack_impl.h"
 #include "chess/problems/problem.h"
 #include "chess/registers/global/generation_target.h"
 #include "chess/registers/global/global_registers.h"
@@ -78,25 +79,20 @@ bool MatesInTwo(const TChessboard& node)
     if (node.FindMoveThatMates<0, 0, true>()) return true;
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = GenerateWhiteMoves(node, moves);
-    for (unsigned char i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = node.MakeChildCopy(local);
-        TMove move = moves[i];
-        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
+    return AnyWhiteMovePicked(node, moves, n, [](TChessboard& child, int) {
         TMove replies[MOVE_LIST_CAPACITY + 1];
-        const unsigned char m = GenerateBlackMoves(*child, replies);
+        const unsigned char m = GenerateBlackMoves(child, replies);
         bool any = false, all = true;
         for (unsigned char j = 0; j < m && all; ++j) {
             TChessboard local2;
-            TChessboard* grandChild = child->MakeChildCopy(local2);
+            TChessboard* grandChild = child.MakeChildCopy(local2);
             TMove reply = replies[j];
             if (grandChild->MakeBlackMove<0, false, false>(reply, false) == 0) continue;
             any = true;
             all = grandChild->FindMoveThatMates<0, 0, true>() != 0;
         }
-        if (any ? all : child->m_chBlackKingChecker != NO_SQUARE) return true;
-    }
-    return false;
+        return any ? all : child.m_chBlackKingChecker != NO_SQUARE;
+    });
 }
 
 bool IsBlackCastling(const TChessboard& node, const TMove& move)
@@ -118,33 +114,35 @@ bool TChessboard::FindMateByGlobalRegister(short n, const TCustomSetOfSquares<64
     // 3-5.
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char count = GenerateWhiteMoves(*this, moves);
-    for (unsigned char i = 0; i < count; ++i) {
-        TMove move = moves[i];
+    const auto allowed = [&](int i) {
         if constexpr (bBlocked) {
             // Blocked pieces stay where they are; only a capturable pawn may be taken.
-            if (blocked->Contains(move.from)) continue;
-            if (blocked->Contains(move.to) && !capturable->Contains(move.to)) continue;
+            const TMove& move = moves[i];
+            if (blocked->Contains(move.from)) return false;
+            if (blocked->Contains(move.to) && !capturable->Contains(move.to)) return false;
         }
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        if (!child->MakeWhiteMove<0, true, false>(move)) continue;
+        return true;
+    };
+    const auto mates = [&](TChessboard& child, int i) {
         if constexpr (bBlocked) {
             // Never onto a square a blocked black piece takes at once.
-            if (child->m_chBlackKingChecker == NO_SQUARE || child->m_chBlackKingChecker == move.to) {
+            const TMove& move = moves[i];
+            if (child.m_chBlackKingChecker == NO_SQUARE || child.m_chBlackKingChecker == move.to) {
                 unsigned char attackers[32];
-                const unsigned char a = child->IsSquareAttackedByBlack3<INCL_KING, EXCL_PINNED, ALL_ATTACKERS,
-                                                                        EXCL_BATTERIES>(
-                    (char)(move.to & 7), (char)(move.to >> 3), attackers);
+                const unsigned char a =
+                    child.IsSquareAttackedByBlack3<INCL_KING, EXCL_PINNED, ALL_ATTACKERS,
+                                                   EXCL_BATTERIES>((char)(move.to & 7),
+                                                                   (char)(move.to >> 3), attackers);
                 bool taken = false;
                 for (unsigned char j = 0; j < a && !taken; ++j)
                     taken = blocked->Contains((unsigned char)(attackers[j] & ATTACKER_SQUARE));
-                if (taken) continue;
+                if (taken) return false;
             }
         }
-        if (child->FindMateByGlobalRegister_BlackMoves<bRegisters, bBlocked>(n, blocked, capturable, flag))
-            return true;
-    }
-    return false;
+        return child.FindMateByGlobalRegister_BlackMoves<bRegisters, bBlocked>(n, blocked,
+                                                                               capturable, flag);
+    };
+    return AnyWhiteMovePicked<0, true, false>(*this, moves, count, mates, allowed);
 }
 
 template <bool bRegisters, bool bBlocked>
