@@ -95,19 +95,12 @@ bool TChessboard::IsQuickMateAfterBlackCaptureOn(signed char square) const
     static_assert(A == 3 && B, "the only form");
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = FindMoves4BlackOn<true, false>(square, moves);
-    for (unsigned char i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* next = MakeChildCopy(local);
-        TMove move = moves[i];
-        const signed char made = next->MakeBlackMove<0, false, false>(move, false);
-        if (made < 0) return false;
-        if (made == 0) continue;
-        // White answers by a mate in one, else a mate in two, else a mate in three.
-        if (next->FindMoveThatMates<0, 0, true>()) continue;
-        if (next->m_nPliesLeft > 1 && ShortMate(*next)) continue;
-        if (!next->FindMoveThatMatesInThreeMoves<true>()) return false;
-    }
-    return true;
+    return SweepBlackReplies(*this, moves, n, [](TChessboard& next, int) {
+               // White answers by a mate in one, else a mate in two, else a mate in three.
+               if (next.FindMoveThatMates<0, 0, true>()) return false;
+               if (next.m_nPliesLeft > 1 && ShortMate(next)) return false;
+               return !next.FindMoveThatMatesInThreeMoves<true>();
+           }) == TReplySweep::Exhausted;
 }
 
 template <bool A, bool B>

@@ -150,26 +150,13 @@ bool TChessboard::CanBlackMate() const
     // 2-3. A check without a legal white answer mates; so does a move to a sure defence.
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = GenerateReplies(*this, moves);
-    for (unsigned char i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* next = MakeChildCopy(local);
-        TMove move = moves[i];
-        const signed char made = next->MakeBlackMove<0, false, false>(move, false);
-        if (made == 0) continue;
-        if (made < 0) return true;
-        if (next->m_chWhiteKingChecker == NO_SQUARE) continue;
-        TMove evasions[MOVE_LIST_CAPACITY + 1];
-        const unsigned char count = next->FindMoves4WhiteWhenChecked(evasions);
-        bool answered = false;
-        for (unsigned char j = 0; j < count && !answered; ++j) {
-            TChessboard local2;
-            TChessboard* after = next->MakeChildCopy(local2);
-            TMove evasion = evasions[j];
-            answered = after->MakeWhiteMove<0, false, false>(evasion);
-        }
-        if (!answered) return true;
-    }
-    return false;
+    return SweepBlackReplies(*this, moves, n, [](TChessboard& next, int) {
+               if (next.m_chWhiteKingChecker == NO_SQUARE) return false;
+               TMove evasions[MOVE_LIST_CAPACITY + 1];
+               const unsigned char count = next.FindMoves4WhiteWhenChecked(evasions);
+               return !AnyWhiteMovePicked(next, evasions, count,
+                                          [](TChessboard&, int) { return true; });
+           }) != TReplySweep::Exhausted;
 }
 
 namespace {
@@ -182,15 +169,10 @@ bool AnyWhiteMove(const TChessboard& node, bool& anyLegal, Verdict verdict)
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = GenerateWhiteMoves(node, moves);
     anyLegal = false;
-    for (unsigned char i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* next = node.MakeChildCopy(local);
-        TMove move = moves[i];
-        if (!next->MakeWhiteMove<0, false, false>(move)) continue;
+    return AnyWhiteMovePicked(node, moves, n, [&](TChessboard& next, int) {
         anyLegal = true;
-        if (verdict(*next)) return true;
-    }
-    return false;
+        return verdict(next);
+    });
 }
 
 }  // namespace
@@ -210,17 +192,10 @@ bool TChessboard::CanWhiteAvoidImmediateMate() const
     return AnyWhiteMove(*this, anyLegal, [](const TChessboard& next) {
         TMove checks[MOVE_LIST_CAPACITY + 1];
         const unsigned char n = next.FindMovesThatCheck4Black<true>(checks);
-        for (unsigned char i = 0; i < n; ++i) {
-            TChessboard local;
-            TChessboard* after = next.MakeChildCopy(local);
-            TMove check = checks[i];
-            const signed char made = after->MakeBlackMove<0, false, false>(check, false);
-            if (made == 0) continue;
-            if (made < 0) return false;
-            if (after->m_chWhiteKingChecker == NO_SQUARE) continue;
-            if (!after->FindOneValidMove4WhiteWhenChecked<true>()) return false;
-        }
-        return true;
+        return SweepBlackReplies(next, checks, n, [](TChessboard& after, int) {
+                   return after.m_chWhiteKingChecker != NO_SQUARE &&
+                          !after.FindOneValidMove4WhiteWhenChecked<true>();
+               }) == TReplySweep::Exhausted;
     });
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "chess/board/core/chessboard.h"
+#include "chess/board/tactics/node_stack_impl.h"
 #include "chess/board/tactics/tactics_impl.h"
 #include "chess/registers/temporary/register_keys.h"
 #include "chess/search/mate_search/mate_search_impl.h"
@@ -16,15 +17,11 @@ void TChessboard::GetChessboardsAfterForcingMoves(std::vector<TChessboardRegiste
     if (m_nPliesLeft == 1) return;
     TMove whiteMoves[MOVE_LIST_CAPACITY + 1];
     const int n = mate_search::GenerateWhiteMoves(*this, whiteMoves);
-    for (int i = 0; i < n; ++i) {
-        TChessboard afterLocal;
-        TChessboard* after = MakeChildCopy(afterLocal);
-        TMove w = whiteMoves[i];
-        if (!after->MakeWhiteMove<0, false, false>(w)) continue;
+    VisitWhiteMoves(*this, whiteMoves, n, [&](TChessboard& after, int) {
         TMove answers[MOVE_LIST_CAPACITY + 2];
-        int count = mate_search::GenerateBlackMoves(*after, answers);
-        if (after->m_chBlackKingChecker == NO_SQUARE && (after->m_byFlags & 3)) {
-            const unsigned char king = after->BlackKingSquare();
+        int count = mate_search::GenerateBlackMoves(after, answers);
+        if (after.m_chBlackKingChecker == NO_SQUARE && (after.m_byFlags & 3)) {
+            const unsigned char king = after.BlackKingSquare();
             answers[count++] = TMove{king, king, 0, 0};
         }
         // The answers that escape a quick mate; the last normally made one is kept.
@@ -33,7 +30,7 @@ void TChessboard::GetChessboardsAfterForcingMoves(std::vector<TChessboardRegiste
         TMove escaping{};
         for (int j = 0; j < count; ++j) {
             TChessboard local;
-            TChessboard* node = after->MakeChildCopy(local);
+            TChessboard* node = after.MakeChildCopy(local);
             TMove b = answers[j];
             const signed char made = node->MakeBlackMove<0, false, false>(b, false);
             if (made == 0) continue;
@@ -49,15 +46,15 @@ void TChessboard::GetChessboardsAfterForcingMoves(std::vector<TChessboardRegiste
             lastMadeEscapes = true;
             escaping = answers[j];
         }
-        if (escapes != 1 || !lastMadeEscapes) continue;
+        if (escapes != 1 || !lastMadeEscapes) return;
         TChessboard local;
-        TChessboard* node = after->MakeChildCopy(local);
+        TChessboard* node = after.MakeChildCopy(local);
         if (node->MakeBlackMove<0, false, false>(escaping, false) <= 0 || !node->IsComparable())
-            continue;
+            return;
         TChessboardRegisterItem__<true> board;
         std::memcpy(board.m_arBoard, node->m_arBoard, sizeof board.m_arBoard);
         boards.push_back(board);
-    }
+    });
 }
 
 bool TChessboard::IsWhiteForcedToMoveBack() const

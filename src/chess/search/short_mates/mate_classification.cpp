@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "chess/board/tactics/node_stack_impl.h"
 #include "chess/board/tactics/tactics_impl.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 
@@ -61,13 +62,9 @@ unsigned char TChessboard::IsMate(bool modelMate) const
     if (m_chWhiteKingChecker == NO_SQUARE) return 0;
     TMove evasions[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = FindMoves4WhiteWhenChecked(evasions);
-    for (unsigned char i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove move = evasions[i];
-        if (child->MakeWhiteMove<1, false, false>(move)) return 0;
-    }
-    return 1;
+    const bool answered = AnyWhiteMovePicked<1, false, false>(
+        *this, evasions, n, [](TChessboard&, int) { return true; });
+    return answered ? 0 : 1;
 }
 
 namespace {

@@ -21,15 +21,9 @@ bool EveryEvasionMatedAtOnce(const TChessboard& after)
 {
     TMove evasions[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = after.FindMoves4BlackWhenChecked(evasions);
-    for (unsigned char i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* next = after.MakeChildCopy(local);
-        TMove evasion = evasions[i];
-        const signed char made = next->MakeBlackMove<0, false, false>(evasion, false);
-        if (made == 0) continue;
-        if (made < 0 || !next->FindMoveThatMates<0, 0, true>()) return false;
-    }
-    return true;
+    return SweepBlackReplies(after, evasions, n, [](TChessboard& next, int) {
+               return !next.FindMoveThatMates<0, 0, true>();
+           }) == TReplySweep::Exhausted;
 }
 
 }  // namespace
@@ -130,22 +124,11 @@ bool MateAfterSafeCapture(const TChessboard& next, uint16_t cap)
             continue;
         TMove replies[MOVE_LIST_CAPACITY + 1];
         const unsigned char count = GenerateBlackMoves(*after, replies);
-        bool anyLegal = false, holds = false;
-        for (unsigned char j = 0; j < count && !holds; ++j) {
-            TChessboard replyLocal;
-            TChessboard* reply = after->MakeChildCopy(replyLocal);
-            TMove move = replies[j];
-            const signed char made = reply->MakeBlackMove<0, false, false>(move, false);
-            if (made == 0) continue;
-            anyLegal = true;
-            if (made < 0) {
-                holds = true;
-            } else if (cap == 5) {
-                holds = !RecordedShortMate<1>(*reply, 5);
-            } else {
-                holds = !RecordedShortMate<2>(*reply, cap);
-            }
-        }
+        bool anyLegal = false;
+        const bool holds = !short_mates::EveryReplyAnswered(
+            *after, replies, count, anyLegal, [cap](const TChessboard& reply) {
+                return cap == 5 ? RecordedShortMate<1>(reply, 5) : RecordedShortMate<2>(reply, cap);
+            });
         if (holds) continue;
         // Without a legal reply: a mate succeeds, a stalemate fails.
         if (!anyLegal && after->m_chBlackKingChecker == NO_SQUARE) continue;
@@ -191,16 +174,11 @@ bool TChessboard::CanSafelyCheckDeep(uint16_t n) const
         const bool inCheck = after->m_chBlackKingChecker != NO_SQUARE;
         TMove replies[MOVE_LIST_CAPACITY + 1];
         const unsigned char r = short_mates::GenerateReplies(*after, replies);
-        bool anyLegal = false, fails = false;
-        for (unsigned char j = 0; j < r && !fails; ++j) {
-            TChessboard replyLocal;
-            TChessboard* next = after->MakeChildCopy(replyLocal);
-            TMove reply = replies[j];
-            const signed char made = next->MakeBlackMove<0, false, false>(reply, false);
-            if (made == 0) continue;
-            anyLegal = true;
-            fails = made < 0 || next->CheckPositionRepetition() != 0 || !next->CanSafelyCheckDeep<A, B>(n - 1);
-        }
+        bool anyLegal = false;
+        const bool fails = !short_mates::EveryReplyAnswered(
+            *after, replies, r, anyLegal, [n](const TChessboard& next) {
+                return next.CheckPositionRepetition() == 0 && next.CanSafelyCheckDeep<A, B>(n - 1);
+            });
         if (fails) continue;
         // Without a legal reply the check mates, or stalemates when it is no check.
         if (!anyLegal && !inCheck) continue;

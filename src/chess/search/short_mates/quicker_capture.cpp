@@ -105,23 +105,18 @@ unsigned char TChessboard::LookForQuickerCapture(unsigned char plies, short targ
         n = SortBlackMovesInLFQC<false>(n, moves);
         if (n == 0) return m_chBlackKingChecker != NO_SQUARE ? 1 : 0;
         bool made = false;
-        for (unsigned char i = 0; i < n; ++i) {
-            if (k >= 2 && moves[i].from == BlackKingSquare() && moves[i].to != moves[i].from &&
-                g_arDistFromEdge64[moves[i].to] <= k - 2)
-                continue;
-            TChessboard local;
-            TChessboard* next = MakeChildCopy(local);
-            TMove move = moves[i];
+        const auto asked = [&](int i) {
+            return !(k >= 2 && moves[i].from == BlackKingSquare() && moves[i].to != moves[i].from &&
+                     g_arDistFromEdge64[moves[i].to] <= k - 2);
+        };
+        const auto escapes = [&](TChessboard& next, int i) {
             const short loss = BlackLoss(*this, moves[i], seventh);
-            const signed char result = next->MakeBlackMove<0, false, false>(move, false);
-            if (result < 0) return 0;
-            if (result == 0) continue;
             made = true;
-            if (next->CheckPositionRepetition()) return 0;
-            if (!next->LookForQuickerCapture<rule, seventh, figureCapture, accept>(
-                    (unsigned char)(plies - 1), target, (short)(balance - loss), nullptr, k))
-                return 0;
-        }
+            return next.CheckPositionRepetition() != 0 ||
+                   !next.LookForQuickerCapture<rule, seventh, figureCapture, accept>(
+                       (unsigned char)(plies - 1), target, (short)(balance - loss), nullptr, k);
+        };
+        if (SweepBlackReplies(*this, moves, n, escapes, asked) != TReplySweep::Exhausted) return 0;
         return made || m_chBlackKingChecker != NO_SQUARE ? 1 : 0;
     }
     // White to move.
@@ -192,26 +187,21 @@ unsigned char TChessboard::LookForQuickerCaptureAfterAnyBlackResponse(unsigned c
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = BlackMoves(*this, moves);
     bool made = false;
-    for (unsigned char i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* next = MakeChildCopy(local);
-        TMove move = moves[i];
+    const auto escapes = [&](TChessboard& next, int i) {
         const short loss = BlackLoss(*this, moves[i], 3);
-        const signed char result = next->MakeBlackMove<0, false, false>(move, false);
-        if (result == 0) continue;
-        if (result < 0) return 0;
         made = true;
-        if (next->LookForQuickerCapture<rule, seventh, figureCapture, false>(plies, (short)(target + loss), 0,
-                                                                            nullptr, k))
-            continue;
+        if (next.LookForQuickerCapture<rule, seventh, figureCapture, false>(
+                plies, (short)(target + loss), 0, nullptr, k))
+            return false;
         // A second try, two plies longer, when the piece that moved stands en prise while it
         // checks or attacks a white figure.
-        const bool enPrise = m_nPliesLeft > plies + 4 && next->IsEnPrise<1>() &&
-                             (next->m_chWhiteKingChecker != NO_SQUARE || next->AttacksWhiteFigure(moves[i].to));
-        if (!enPrise || !next->LookForQuickerCapture<rule, seventh, figureCapture, false>(
-                            (unsigned char)(plies + 2), (short)(target + loss), 0, nullptr, -1))
-            return 0;
-    }
+        const bool enPrise =
+            m_nPliesLeft > plies + 4 && next.IsEnPrise<1>() &&
+            (next.m_chWhiteKingChecker != NO_SQUARE || next.AttacksWhiteFigure(moves[i].to));
+        return !enPrise || !next.LookForQuickerCapture<rule, seventh, figureCapture, false>(
+                               (unsigned char)(plies + 2), (short)(target + loss), 0, nullptr, -1);
+    };
+    if (SweepBlackReplies(*this, moves, n, escapes) != TReplySweep::Exhausted) return 0;
     return made || m_chBlackKingChecker != NO_SQUARE ? 1 : 0;
 }
 
@@ -306,30 +296,26 @@ unsigned char TChessboard::LookForQuickerSafePromotion(uint16_t plies, TMove* li
         // Black to move.
         const unsigned char n = BlackMoves(*this, moves);
         if (n == 0) return 1;
-        for (unsigned char i = 0; i < n; ++i) {
-            TChessboard local;
-            TChessboard* next = MakeChildCopy(local);
-            TMove move = moves[i];
+        const auto escapes = [&](TChessboard& next, int i) {
             const unsigned char taken = moves[i].from != moves[i].to ? m_arBoard[moves[i].to] : 0;
-            const short after = (short)(balance - ((taken & WHITE) ? ValueOf(taken) : 0) - PromotionGain(moves[i], 1));
-            const signed char result = next->MakeBlackMove<0, false, false>(move, false);
-            if (result < 0) return 0;
-            if (result == 0) continue;
+            const short after = (short)(balance - ((taken & WHITE) ? ValueOf(taken) : 0) -
+                                        PromotionGain(moves[i], 1));
             if ((taken & WHITE) && IsFigure(taken)) {
-                const bool goesOn = (after >= 4 && BlackFigures(*next) == 0) ||
-                                    (plies >= 3 && Recaptures(*next, (short)(4 - after))) ||
-                                    next->FindMoveThatMates<0, 0, true>() != 0;
-                if (!goesOn) return 0;
+                const bool goesOn = (after >= 4 && BlackFigures(next) == 0) ||
+                                    (plies >= 3 && Recaptures(next, (short)(4 - after))) ||
+                                    next.FindMoveThatMates<0, 0, true>() != 0;
+                if (!goesOn) return true;
             }
             // A quiet check by light material against a roomy white king is not followed.
-            if (next->m_chWhiteKingChecker != NO_SQUARE && (!taken || moves[i].from == moves[i].to) &&
-                !m_arPieceCount[PC_BQ] && !m_arPieceCount[PC_BR] && next->HowManyFreeAroundWhiteKing<false, false>() >= 4 &&
-                !next->CanBlackCapturePawnNearPromo((char)moves[i].to) &&
-                !next->CanBlackAttackUndefendedPromoPos((char)moves[i].to))
-                continue;
-            if (!next->LookForQuickerSafePromotion<B1, B2>((uint16_t)(plies - 1), nullptr, after)) return 0;
-        }
-        return 1;
+            if (next.m_chWhiteKingChecker != NO_SQUARE &&
+                (!taken || moves[i].from == moves[i].to) && !m_arPieceCount[PC_BQ] &&
+                !m_arPieceCount[PC_BR] && next.HowManyFreeAroundWhiteKing<false, false>() >= 4 &&
+                !next.CanBlackCapturePawnNearPromo((char)moves[i].to) &&
+                !next.CanBlackAttackUndefendedPromoPos((char)moves[i].to))
+                return false;
+            return !next.LookForQuickerSafePromotion<B1, B2>((uint16_t)(plies - 1), nullptr, after);
+        };
+        return SweepBlackReplies(*this, moves, n, escapes) == TReplySweep::Exhausted ? 1 : 0;
     }
     // White to move.
     if (!list && m_nPliesLeft >= 2 && ((balance >= 4 && BlackFigures(*this) == 0) || Recaptures(*this, (short)(4 - balance))))
@@ -388,19 +374,20 @@ unsigned char TChessboard::LookForQuickerSafePromotion(uint16_t plies, TMove* li
         n = FindMoves4WhiteWhenChecked(moves);
     }
     unsigned char found = 0;
-    for (unsigned char i = 0; i < n; ++i) {
-        // A move listed twice (it clears the way and captures a figure) is tried once.
-        if (std::find(moves, moves + i, moves[i]) != moves + i) continue;
-        TChessboard local;
-        TChessboard* next = MakeChildCopy(local);
-        TMove move = moves[i];
+    // A move listed twice (it clears the way and captures a figure) is tried once.
+    const auto firstListing = [&](int i) {
+        return std::find(moves, moves + i, moves[i]) == moves + i;
+    };
+    const auto promotes = [&](TChessboard& next, int i) {
         const unsigned char taken = moves[i].from != moves[i].to ? m_arBoard[moves[i].to] : 0;
-        if (!next->MakeWhiteMove<0, false, false>(move)) continue;
         const short after = (short)(balance + ((taken & BLACK) ? ValueOf(taken) : 0) + PromotionGain(moves[i], 1));
-        if (!next->LookForQuickerSafePromotion<B1, B2>((uint16_t)(plies - 1), nullptr, after)) continue;
-        if (!list) return 1;
+        if (!next.LookForQuickerSafePromotion<B1, B2>((uint16_t)(plies - 1), nullptr, after))
+            return false;
+        if (!list) return true;
         list[found++] = TMove{moves[i].from, moves[i].to, moves[i].promotion, 0};
-    }
+        return false;
+    };
+    if (AnyWhiteMovePicked(*this, moves, n, promotes, firstListing)) return 1;
     return found;
 }
 

@@ -390,18 +390,12 @@ bool TChessboard::LookForQuickerMateAfterAnyBlackResponse() const
     unsigned char n = GenerateReplies(*this, replies);
     n = FilterOutIllegalBlackMoves<false>(replies, n);
     if (!n) return m_chBlackKingChecker != NO_SQUARE;
-    for (unsigned char i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* next = MakeChildCopy(local);
-        TMove reply = replies[i];
-        const signed char made = next->MakeBlackMove<0, false, false>(reply, false);
-        if (made < 0) return false;
-        if (made == 0) continue;
-        const bool mated = next->m_nPliesLeft < 2 ? next->FindMoveThatMates<0, 0, true>() != 0
-                                                  : next->LookForQuickerMate<mode, maxPlies, deepen, keepBook>();
-        if (!mated) return false;
-    }
-    return true;
+    return SweepBlackReplies(*this, replies, n, [](TChessboard& next, int) {
+               const bool mated = next.m_nPliesLeft < 2
+                                      ? next.FindMoveThatMates<0, 0, true>() != 0
+                                      : next.LookForQuickerMate<mode, maxPlies, deepen, keepBook>();
+               return !mated;
+           }) == TReplySweep::Exhausted;
 }
 
 template <int mode, int maxPlies, bool keepBook, int variant>
@@ -414,31 +408,28 @@ bool TChessboard::LookForQuickerMateAfter(TMove& move) const
     TMove replies[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = GenerateReplies(*after, replies);
     bool anyMade = false;
-    for (unsigned char i = 0; i < n; ++i) {
-        TChessboard local2;
-        TChessboard* next = after->MakeChildCopy(local2);
-        TMove reply = replies[i];
-        const signed char result = next->MakeBlackMove<0, false, false>(reply, false);
-        if (result == 0) continue;
-        if (result < 0) return false;
+    const auto escapes = [&](TChessboard& next, int) {
         anyMade = true;
+        const TMove reply = next.m_lastMove;  // the reply as made
         bool mated;
         if (variant == 1 && (reply.promotion & PT_MASK) && reply.from != reply.to) {
             // After a black promotion the edge and promoted-piece rules give way to the
             // surrounded-king rule for the search below.
-            const uint32_t sh = next->m_nSpecialHeuristics, params = next->m_nHeuristicsParams;
-            next->m_nSpecialHeuristics &= ~(uint32_t)(SH_KEEPKINGONTHEEDGE | SH_DONTLETPROMOTEDQUEENMOVE |
-                                                      SH_DONTLETPROMOTEDFIGUREMOVE);
-            next->m_nSpecialHeuristics |= SH_ASSERTBLACKKINGSURROUNDED;
-            next->m_nHeuristicsParams = next->CalcHeuristicsParams<false>();
-            mated = next->LookForQuickerMate<0, 13, true, true>();
-            next->m_nSpecialHeuristics = sh;
-            next->m_nHeuristicsParams = params;
+            const uint32_t sh = next.m_nSpecialHeuristics, params = next.m_nHeuristicsParams;
+            next.m_nSpecialHeuristics &=
+                ~(uint32_t)(SH_KEEPKINGONTHEEDGE | SH_DONTLETPROMOTEDQUEENMOVE |
+                            SH_DONTLETPROMOTEDFIGUREMOVE);
+            next.m_nSpecialHeuristics |= SH_ASSERTBLACKKINGSURROUNDED;
+            next.m_nHeuristicsParams = next.CalcHeuristicsParams<false>();
+            mated = next.LookForQuickerMate<0, 13, true, true>();
+            next.m_nSpecialHeuristics = sh;
+            next.m_nHeuristicsParams = params;
         } else {
-            mated = next->LookForQuickerMate<0, 13, true, true>();
+            mated = next.LookForQuickerMate<0, 13, true, true>();
         }
-        if (!mated) return false;
-    }
+        return !mated;
+    };
+    if (SweepBlackReplies(*after, replies, n, escapes) != TReplySweep::Exhausted) return false;
     return anyMade || after->m_chBlackKingChecker != NO_SQUARE;
 }
 
@@ -572,15 +563,10 @@ bool TChessboard::QuickerMateProbes(uint16_t B)
             TMove replies[MOVE_LIST_CAPACITY + 1];
             unsigned char r = GenerateReplies(*after, replies);
             r = after->FilterOutIllegalBlackMoves<false>(replies, r);
-            bool all = true;
-            for (unsigned char j = 0; j < r && all; ++j) {
-                TChessboard local2;
-                TChessboard* next = after->MakeChildCopy(local2);
-                TMove reply = replies[j];
-                const signed char made = next->MakeBlackMove<0, false, false>(reply, false);
-                if (made < 0) all = false;
-                else if (made > 0) all = next->LookForQuickerMateAfterWhiteKingGoesInOpposition<0, 13, true>();
-            }
+            const bool all =
+                SweepBlackReplies(*after, replies, r, [](TChessboard& next, int) {
+                    return !next.LookForQuickerMateAfterWhiteKingGoesInOpposition<0, 13, true>();
+                }) == TReplySweep::Exhausted;
             if (all) return StoreProbeMate(*this, 17, allowance.Used());
         }
     }
@@ -667,21 +653,12 @@ bool TChessboard::QuickerMateProbes(uint16_t B)
             // d. Every reply.
             TMove replies[MOVE_LIST_CAPACITY + 1];
             const unsigned char r = GenerateReplies(*after, replies);
-            bool made = false, all = true;
-            for (unsigned char j = 0; j < r && all; ++j) {
-                TChessboard local2;
-                TChessboard* next = after->MakeChildCopy(local2);
-                TMove reply = replies[j];
-                const signed char result = next->MakeBlackMove<0, false, false>(reply, false);
-                if (result == 0) continue;
-                if (result < 0) {
-                    all = false;
-                    break;
-                }
-                made = true;
-                all = quick ? next->LookForQuickerMate<0, -1, true, true>()
-                            : next->LookForQuickerMate<0, 13, true, true>();
-            }
+            bool made = false;
+            const bool all = SweepBlackReplies(*after, replies, r, [&](TChessboard& next, int) {
+                                 made = true;
+                                 return quick ? !next.LookForQuickerMate<0, -1, true, true>()
+                                              : !next.LookForQuickerMate<0, 13, true, true>();
+                             }) == TReplySweep::Exhausted;
             if (!all) continue;
             if (!made && after->m_chBlackKingChecker == NO_SQUARE) continue;
             if (quick) return true;
@@ -713,20 +690,19 @@ bool TChessboard::QuickerMateProbes(uint16_t B)
         }
         TMove captures[MOVE_LIST_CAPACITY + 1];
         const unsigned char k = FindMovesThatCaptureInBKNeighborhood(captures);
-        for (unsigned char i = 0; i < k; ++i) {
+        const auto rookUnguarded = [&](int i) {
             TChessboard scratch = *this;
             scratch.m_arBoard[captures[i].from] = 0;
-            if (scratch.IsSquareAttackedBy<EInclPinned(1), false, EInclKing(1), EInclPinned(0), EInclBatteries(0)>(
-                    captures[i].to, (unsigned char)rook))
-                continue;
-            TChessboard local;
-            TChessboard* after = MakeChildCopy(local);
-            TMove move = captures[i];
-            if (!after->MakeWhiteMove<0, false, false>(move)) continue;
-            after->m_nSpecialHeuristics &= ~(uint32_t)SH_KEEPKINGONTHEEDGE;
-            after->m_nHeuristicsParams = after->CalcHeuristicsParams<false>();
-            if (after->LookForQuickerMateAfterAnyBlackResponse<0, -1, true, true>()) return true;
-        }
+            return !scratch.IsSquareAttackedBy<EInclPinned(1), false, EInclKing(1), EInclPinned(0),
+                                               EInclBatteries(0)>(captures[i].to,
+                                                                  (unsigned char)rook);
+        };
+        const auto mates = [](TChessboard& after, int) {
+            after.m_nSpecialHeuristics &= ~(uint32_t)SH_KEEPKINGONTHEEDGE;
+            after.m_nHeuristicsParams = after.CalcHeuristicsParams<false>();
+            return after.LookForQuickerMateAfterAnyBlackResponse<0, -1, true, true>();
+        };
+        if (AnyWhiteMovePicked(*this, captures, k, mates, rookUnguarded)) return true;
     }
     return false;
 }

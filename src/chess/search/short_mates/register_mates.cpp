@@ -60,68 +60,65 @@ int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers(uint16_t depth) const
     // 3. Every answer must be proven; one that refutes ends the call.
     int16_t running = 1;
     bool allProven = true, anyLegal = false;
-    for (unsigned char i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove answer = answers[i];
-        const signed char made = child->MakeBlackMove<0, false, false>(answer, false);
-        if (made == 0) continue;
-        if (made < 0) return 0;
+    // A sure defence, or an answer that refutes, ends the sweep.
+    const TReplySweep sweep = SweepBlackReplies(*this, answers, n, [&](TChessboard& child, int) {
         anyLegal = true;
         // 3.2. The temporary register.
         int16_t known;
         if constexpr (D)
-            known = child->IsMateByTempReg<false, 0, true, true>(depth);
+            known = child.IsMateByTempReg<false, 0, true, true>(depth);
         else
-            known = (signed char)child->IsMateByTempReg<false, 0, true, false>(depth);
+            known = (signed char)child.IsMateByTempReg<false, 0, true, false>(depth);
         if (known > 0) {
             running = std::max(running, known);
-            continue;
+            return false;
         }
-        if (known != -2 && known != -3) return 0;
+        if (known != -2 && known != -3) return true;
         // 3.3. A short mate.
         if constexpr (S == 1) {
-            if (child->FindMoveThatMates<0, 0, true>()) {
+            if (child.FindMoveThatMates<0, 0, true>()) {
                 if (running == 1) running = 3;
-                continue;
+                return false;
             }
         } else if constexpr (S == 2) {
-            if (depth >= 3 && MateInTwoWithinThreePlies(*child)) {
+            if (depth >= 3 && MateInTwoWithinThreePlies(child)) {
                 if (running < 4) running = 5;
-                continue;
+                return false;
             }
         }
         // 3.4. The global registers, where they apply.
         bool continuation = C;
         if constexpr (!T) {
-            if (GlobalRegisterApplies<G>(*child)) {
+            if (GlobalRegisterApplies<G>(child)) {
                 continuation = false;
-                const int16_t v = child->CanUseGlobalRegister() ? GlobalRegisterMate(*child) : -1;
-                if (v == 0 || v > (int16_t)depth) return 0;
+                const int16_t v = child.CanUseGlobalRegister() ? GlobalRegisterMate(child) : -1;
+                if (v == 0 || v > (int16_t)depth) return true;
                 if (v > 0) {
                     running = std::max(running, v);
-                    continue;
+                    return false;
                 }
             }
         }
         // 3.5. A move the registers prove after the answer.
         if (continuation) {
             if constexpr (C) {
-                const auto found = child->FindMoveThatMatesByTempReg<true, 1, T, D, false, false>(
+                const auto found = child.FindMoveThatMatesByTempReg<true, 1, T, D, false, false>(
                     nullptr, nullptr, 0);
                 if constexpr (D) {
                     if (!found.move.IsNull()) {
                         if (found.depth > running) running = (int16_t)(found.depth + 2);
-                        continue;
+                        return false;
                     }
                 } else if (!found.IsNull()) {
-                    continue;
+                    return false;
                 }
             }
         }
         // 3.6. The answer stays open; a later one may still refute.
         allProven = false;
-    }
+        return false;
+    });
+    if (sweep != TReplySweep::Exhausted) return 0;
     // 4. The verdict.
     if (!anyLegal) return inCheck ? 1 : 0;
     if (!allProven) return -1;

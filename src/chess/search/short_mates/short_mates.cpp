@@ -37,23 +37,20 @@ int MateAgainstOrderedReplies(const TChessboard& node, Answered answered)
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = GenerateWhiteMoves(node, moves);
     bool exhaustive = true;
-    for (unsigned char i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = node.MakeChildCopy(local);
-        TMove move = moves[i];
-        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
+    const bool mates = AnyWhiteMovePicked(node, moves, n, [&](TChessboard& child, int) {
         TMove replies[MOVE_LIST_CAPACITY + 1];
         bool dropped = false;
-        const int kept = child->SortBlackMoves<false, 2, R>(GenerateReplies(*child, replies),
-                                                           replies, dropped);
+        const int kept =
+            child.SortBlackMoves<false, 2, R>(GenerateReplies(child, replies), replies, dropped);
         if (kept < 0) {
             exhaustive = false;
-            continue;
+            return false;
         }
         bool anyLegal;
-        if (!EveryReplyAnswered(*child, replies, kept, anyLegal, answered)) continue;
-        if (anyLegal || dropped || child->m_chBlackKingChecker != NO_SQUARE) return 1;
-    }
+        if (!EveryReplyAnswered(child, replies, kept, anyLegal, answered)) return false;
+        return anyLegal || dropped || child.m_chBlackKingChecker != NO_SQUARE;
+    });
+    if (mates) return 1;
     return exhaustive ? 0 : -1;
 }
 
@@ -181,43 +178,35 @@ bool ForcingSecondMoveMates(const TChessboard& node, bool kingOrPassReply)
     } else {
         n = AppendCaptures(node, moves, n);
     }
-    for (unsigned char i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* after = node.MakeChildCopy(local);
-        TMove move = moves[i];
-        move.promotion &= 0x1F;
-        if (!after->MakeWhiteMove<0, false, false>(move)) continue;
-        const bool check = after->m_chBlackKingChecker != NO_SQUARE;
+    // The moves are made with plain promotion bytes.
+    const auto mates = [&](TChessboard& after, int i) {
+        const bool check = after.m_chBlackKingChecker != NO_SQUARE;
         bool allowed = check;
         if (!check) {
             if constexpr (C == 1)
                 allowed = i >= checks;
             else
-                allowed = ForcingCapture(*after, moves[i].to) || SafeQueenPromotion(node, move);
+                allowed = ForcingCapture(after, moves[i].to) ||
+                          SafeQueenPromotion(node, after.m_lastMove);
         }
-        if (!allowed) continue;
+        if (!allowed) return false;
         TMove replies[MOVE_LIST_CAPACITY + 1];
-        const unsigned char r = LegalReplies(*after, replies);
-        if (r == 0) {
-            if (check) return true;
-            continue;
-        }
+        const unsigned char r = LegalReplies(after, replies);
+        if (r == 0) return check;
         if (r >= 3) {
             if constexpr (C == 1) {
-                if (check || after->GetFreeAroundBlackKing(nullptr) > 1 || !after->IsImmediateMateAfterAnyDefence())
-                    continue;
-                return true;
+                return !check && after.GetFreeAroundBlackKing(nullptr) <= 1 &&
+                       after.IsImmediateMateAfterAnyDefence();
             } else {
-                if (check) continue;
+                if (check) return false;
             }
         }
         bool anyLegal = false;
-        if (EveryReplyAnswered(*after, replies, r, anyLegal, [](const TChessboard& next) {
-                return next.FindMoveThatMates<0, 0, true>() != 0;
-            }))
-            return true;
-    }
-    return false;
+        return EveryReplyAnswered(after, replies, r, anyLegal, [](const TChessboard& next) {
+            return next.FindMoveThatMates<0, 0, true>() != 0;
+        });
+    };
+    return AnyWhiteMovePicked<0, false, false, true>(node, moves, n, mates);
 }
 
 }  // namespace
@@ -242,32 +231,25 @@ bool InterjectionSecondMoveMates(const TChessboard& node, bool interjection)
     } else {
         n = AppendCaptures(node, moves, AppendChecks(node, moves, 0));
     }
-    for (unsigned char i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* after = node.MakeChildCopy(local);
-        TMove move = moves[i];
-        move.promotion &= 0x1F;
-        if (!after->MakeWhiteMove<0, false, false>(move)) continue;
-        const bool check = after->m_chBlackKingChecker != NO_SQUARE;
-        if (!check && !interjection && !ForcingCapture(*after, moves[i].to) && !SafeQueenPromotion(node, move))
-            continue;
+    // The moves are made with plain promotion bytes.
+    const auto mates = [&](TChessboard& after, int i) {
+        const bool check = after.m_chBlackKingChecker != NO_SQUARE;
+        if (!check && !interjection && !ForcingCapture(after, moves[i].to) &&
+            !SafeQueenPromotion(node, after.m_lastMove))
+            return false;
         TMove replies[MOVE_LIST_CAPACITY + 1];
-        const unsigned char r = LegalReplies(*after, replies);
-        if (r == 0) {
-            if (check) return true;
-            continue;
-        }
-        if (r >= 3 && check) continue;
+        const unsigned char r = LegalReplies(after, replies);
+        if (r == 0) return check;
+        if (r >= 3 && check) return false;
         bool anyLegal = false;
-        const bool answered = EveryReplyAnswered(*after, replies, r, anyLegal, [&](const TChessboard& next) {
+        return EveryReplyAnswered(after, replies, r, anyLegal, [&](const TChessboard& next) {
             if (next.FindMoveThatMates<0, 0, true>()) return true;
             if (r <= 2 || next.m_nPliesLeft <= 1) return false;
             if (next.FindMoveThatMates<0, 3, true>()) return true;
             return (interjection || next.IsInterjection()) && MateInTwoWithinThreePlies(next);
         });
-        if (answered) return true;
-    }
-    return false;
+    };
+    return AnyWhiteMovePicked<0, false, false, true>(node, moves, n, mates);
 }
 
 }  // namespace
@@ -378,15 +360,10 @@ unsigned char TChessboard::__FindMoveThatMatesInTwoMoves() const
                 const unsigned char c =
                     again->m_bWhiteFigureSquaresValid ? again->FindCaptureMoves4White<false, true>(captures, (char)deferred.to)
                                                       : again->FindCaptureMoves4White<false, false>(captures, (char)deferred.to);
-                bool answered = false;
-                for (unsigned char k = 0; k < c && !answered; ++k) {
-                    TChessboard takeLocal;
-                    TChessboard* take = again->MakeChildCopy(takeLocal);
-                    TMove capture = captures[k];
-                    capture.promotion &= 0x1F;
-                    if (!take->MakeWhiteMove<0, false, false>(capture)) continue;
-                    answered = take->FindMoveThatMatesInTwoMovesAfterAnyDefence();
-                }
+                const bool answered = AnyWhiteMovePicked<0, false, false, true>(
+                    *again, captures, c, [](TChessboard& take, int) {
+                        return take.FindMoveThatMatesInTwoMovesAfterAnyDefence();
+                    });
                 if (!answered) continue;
             }
         }
@@ -480,24 +457,22 @@ unsigned char TChessboard::AppendSafeCapturesOfLastMovingPiece(TMove* out) const
     TMove captures[32];
     const unsigned char n = FindCaptureMoves4White<false, false>(captures, (char)target);
     unsigned char appended = 0;
-    for (unsigned char i = 0; i < n; ++i) {
-        // 2-3. The capture on a copy: kept by White, no check.
-        TChessboard local;
-        TChessboard* after = MakeChildCopy(local);
-        TMove capture = captures[i];
-        capture.promotion &= 0x1F;
-        if (!after->MakeWhiteMove<0, false, false>(capture) || after->m_chBlackKingChecker != NO_SQUARE) continue;
-        if (after->CouldBlackCapture<false, 0, false>((char)(target & 7), (char)(target >> 3))) continue;
+    // 2-3. The capture on a copy, with a plain promotion byte: kept by White, no check.
+    VisitWhiteMoves<0, false, false, true>(*this, captures, n, [&](TChessboard& after, int) {
+        if (after.m_chBlackKingChecker != NO_SQUARE) return;
+        if (after.CouldBlackCapture<false, 0, false>((char)(target & 7), (char)(target >> 3)))
+            return;
+        const TMove capture = after.m_lastMove;
         // 4. With Black passing, White would mate at once.
-        TChessboard pass = *after;
-        pass.m_pParent = after;
-        pass.m_lastMove = TMove{after->BlackKingSquare(), after->BlackKingSquare(), 0, 0};
-        pass.m_nPliesLeft = (uint16_t)(after->m_nPliesLeft > 1 ? after->m_nPliesLeft - 1 : 1);
+        TChessboard pass = after;
+        pass.m_pParent = &after;
+        pass.m_lastMove = TMove{after.BlackKingSquare(), after.BlackKingSquare(), 0, 0};
+        pass.m_nPliesLeft = (uint16_t)(after.m_nPliesLeft > 1 ? after.m_nPliesLeft - 1 : 1);
         pass.m_chWhiteKingChecker = m_chWhiteKingChecker;
         if (pass.m_pStack && pass.m_nPliesLeft < TChessboardStack::SLOTS)
             GetThreadInfo().m_arPlyCounters[pass.m_nPliesLeft] = 0;
         if (pass.FindMoveThatMates<0, 0, true>()) out[appended++] = capture;
-    }
+    });
     return appended;
 }
 

@@ -101,19 +101,17 @@ unsigned char TChessboard::IsSingleDefence(TMove& defence, signed char excluded)
     // 4. Each reply, unless it goes to the excluded square, is made and tested.
     bool anyLegal = false;
     int real = 0;
-    for (unsigned char i = 0; i < n; ++i) {
-        if (excluded >= 0 && replies[i].to == (unsigned char)excluded) continue;
-        TChessboard local;
-        TChessboard* next = MakeChildCopy(local);
-        TMove reply = replies[i];
-        const signed char made = next->MakeBlackMove<0, false, false>(reply, false);
-        if (made == 0) continue;
-        if (made < 0) return 0;
+    const auto asked = [&](int i) {
+        return excluded < 0 || replies[i].to != (unsigned char)excluded;
+    };
+    // A sure defence, or a second real defence, ends the sweep.
+    const auto ends = [&](TChessboard& next, int i) {
         anyLegal = true;
-        if (IsReplyRefuted<P, L>(*this, *next, replies[i])) continue;
+        if (IsReplyRefuted<P, L>(*this, next, replies[i])) return false;
         defence = replies[i];
-        if (++real == 2) return 0;
-    }
+        return ++real == 2;
+    };
+    if (SweepBlackReplies(*this, replies, n, ends, asked) != TReplySweep::Exhausted) return 0;
     // 5.
     if (real == 1) return 1;
     return R && (anyLegal || checked) ? 2 : 0;
@@ -192,51 +190,47 @@ bool TChessboard::FindMateAfterMateThreatWithSingleDefence(uint16_t depth) const
     TMove moves[mate_search::MOVE_LIST_CAPACITY + 1];
     const unsigned char n = mate_search::GenerateWhiteMoves(*this, moves);
     const unsigned char* c = m_arPieceCount;
-    for (unsigned char i = 0; i < n; ++i) {
-        // 3. The move on a copy; the black king must stay without a flight square.
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove move = moves[i];
-        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
-        const unsigned char bk = child->BlackKingSquare();
-        if (child->AnyFreeAround<true, true>((unsigned char)(bk & 7), (unsigned char)(bk >> 3))) continue;
-        const bool check = child->m_chBlackKingChecker != NO_SQUARE;
+    // 3. The move on a copy; the black king must stay without a flight square.
+    return AnyWhiteMovePicked(*this, moves, n, [&](TChessboard& child, int) {
+        const unsigned char bk = child.BlackKingSquare();
+        if (child.AnyFreeAround<true, true>((unsigned char)(bk & 7), (unsigned char)(bk >> 3)))
+            return false;
+        const bool check = child.m_chBlackKingChecker != NO_SQUARE;
         if constexpr (!A) {
             // The threat search: quiet moves only, and only while Black's heavy pieces are still.
             if (c[PC_BQ] + c[PC_BR]) {
                 bool heavyMoves = false;
                 for (unsigned char s = 0; s < 64 && !heavyMoves; ++s) {
-                    const unsigned char p = child->m_arBoard[s];
+                    const unsigned char p = child.m_arBoard[s];
                     if ((p & BLACK) && (p & PT_ROOK) == PT_ROOK && (p & PT_MASK) != PT_KNIGHT)
-                        heavyMoves = child->CanBlackFigureMove<true, false, false>((char)(s & 7), (char)(s >> 3));
+                        heavyMoves = child.CanBlackFigureMove<true, false, false>((char)(s & 7),
+                                                                                  (char)(s >> 3));
                 }
-                if (heavyMoves) continue;
+                if (heavyMoves) return false;
             }
-            if (check) continue;
+            if (check) return false;
         }
         if (!check) {
             // A quiet move must threaten mate: after Black passes White mates at once.
             TChessboard passLocal;
-            TChessboard* pass = child->MakeChildCopy(passLocal);
+            TChessboard* pass = child.MakeChildCopy(passLocal);
             TMove none{bk, bk, 0, 0};
-            if (pass->MakeBlackMove<0, false, false>(none, true) <= 0) continue;
-            if (!pass->FindMoveThatMates<0, 0, true>()) continue;
+            if (pass->MakeBlackMove<0, false, false>(none, true) <= 0) return false;
+            if (!pass->FindMoveThatMates<0, 0, true>()) return false;
         }
         // The single defence, followed further.
         TMove defence{};
-        const unsigned char r = child->IsSingleDefence<P, -1, true>(defence, -1);
-        if (r == 0) continue;
+        const unsigned char r = child.IsSingleDefence<P, -1, true>(defence, -1);
+        if (r == 0) return false;
         if (r == 2) return true;
-        if (!check && m_arBoard[defence.to]) continue;
+        if (!check && m_arBoard[defence.to]) return false;
         TChessboard nextLocal;
-        TChessboard* next = child->MakeChildCopy(nextLocal);
+        TChessboard* next = child.MakeChildCopy(nextLocal);
         TMove reply = defence;
-        if (next->MakeBlackMove<0, false, false>(reply, false) <= 0) continue;
-        if (next->CheckPositionRepetition()) continue;
-        if (next->FindMateAfterMateThreatWithSingleDefence<A, B, C, D, P>((uint16_t)(depth - 2))) return true;
-    }
-    // 4.
-    return false;
+        if (next->MakeBlackMove<0, false, false>(reply, false) <= 0) return false;
+        if (next->CheckPositionRepetition()) return false;
+        return next->FindMateAfterMateThreatWithSingleDefence<A, B, C, D, P>((uint16_t)(depth - 2));
+    });
 }
 
 template unsigned char TChessboard::IsSingleDefence<0, 0, true>(TMove&, signed char) const;

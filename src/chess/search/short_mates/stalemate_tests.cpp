@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "chess/board/tactics/node_stack_impl.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 
 using namespace mate_search;
@@ -23,14 +24,8 @@ bool BlackStalemated(const TChessboard& after)
 // Whether one of the listed White moves, made on a copy, stalemates Black without check.
 bool AnyMoveStalemates(const TChessboard& node, const TMove* moves, unsigned count)
 {
-    for (unsigned i = 0; i < count; ++i) {
-        TChessboard local;
-        TChessboard* child = node.MakeChildCopy(local);
-        TMove move = moves[i];
-        if (!child->MakeWhiteMove<1, false, true>(move)) continue;
-        if (BlackStalemated(*child)) return true;
-    }
-    return false;
+    return AnyWhiteMovePicked<1, false, true>(
+        node, moves, (int)count, [](TChessboard& child, int) { return BlackStalemated(child); });
 }
 
 }  // namespace
