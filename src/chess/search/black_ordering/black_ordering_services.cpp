@@ -78,17 +78,12 @@ bool TChessboard::LookForQuickerWhiteCannotSafelyCheck(unsigned char depth) cons
         // Black: one answer after which White stays without a safe check is enough.
         const int n = short_mates::GenerateReplies(*this, moves);
         bool anyLegal = false;
-        for (int i = 0; i < n; ++i) {
-            TChessboard local;
-            TChessboard* child = MakeChildCopy(local);
-            TMove made = moves[i];
-            const signed char result = child->MakeBlackMove<0, false, false>(made, false);
-            if (result == 0) continue;
-            if (result < 0) return true;
-            anyLegal = true;
-            if (depth > 1 && child->LookForQuickerWhiteCannotSafelyCheck((unsigned char)(depth - 1)))
-                return true;
-        }
+        if (SweepBlackReplies(*this, moves, n, [&](TChessboard& child, int) {
+                anyLegal = true;
+                return depth > 1 &&
+                       child.LookForQuickerWhiteCannotSafelyCheck((unsigned char)(depth - 1));
+            }) != TReplySweep::Exhausted)
+            return true;
         return !anyLegal && m_chBlackKingChecker == NO_SQUARE;
     }
     if (depth <= 1) return CanWhiteSafelyCheck<false, true, false, 1, false, true, false>(255, nullptr) == 0;
@@ -99,28 +94,28 @@ bool TChessboard::LookForQuickerWhiteCannotSafelyCheck(unsigned char depth) cons
     for (unsigned char s = 0; s < 64; ++s)
         if (m_arBoard[s] & WHITE) end = FindMovesThatCheck<true>(end, s);
     const unsigned char bk = BlackKingSquare();
-    for (TMove* m = moves; m != end; ++m) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove made = *m;
-        if (!child->MakeWhiteMove<0, false, false>(made)) continue;
-        const unsigned char checker = child->m_chBlackKingChecker;
-        const unsigned char to = m->to;
+    // A check that does harm: one after which Black is left without the answer.
+    const auto harmful = [&](TChessboard& child, int i) {
+        const unsigned char checker = child.m_chBlackKingChecker;
+        const unsigned char to = moves[i].to;
         const char tf = (char)(to & 7), tr = (char)(to >> 3);
         if (checker == NO_SQUARE) {
-            if (!child->LookForQuickerWhiteCannotSafelyCheck((unsigned char)(depth - 1))) return false;
+            if (!child.LookForQuickerWhiteCannotSafelyCheck((unsigned char)(depth - 1)))
+                return true;
         } else if (checker == to) {
-            if (!child->CouldBlackCapture<false, 0, false>(tf, tr)) return false;
+            if (!child.CouldBlackCapture<false, 0, false>(tf, tr)) return true;
         } else if (checker == 64) {
-            if (KingDistance(to, bk) >= 2) return false;
-            if (child->IsSquareAttackedByWhite<true>(tf, tr)) return false;
-        } else if (!child->CouldBlackCapture<false, 0, false>((char)(checker & 7), (char)(checker >> 3))) {
-            if (KingDistance(to, bk) >= 2) return false;
-            TLiftedByte king(*child, bk);
-            if (child->IsSquareAttackedByWhite_DontUsePositions<true>(tf, tr)) return false;
+            if (KingDistance(to, bk) >= 2) return true;
+            if (child.IsSquareAttackedByWhite<true>(tf, tr)) return true;
+        } else if (!child.CouldBlackCapture<false, 0, false>((char)(checker & 7),
+                                                             (char)(checker >> 3))) {
+            if (KingDistance(to, bk) >= 2) return true;
+            TLiftedByte king(child, bk);
+            if (child.IsSquareAttackedByWhite_DontUsePositions<true>(tf, tr)) return true;
         }
-    }
-    return true;
+        return false;
+    };
+    return !AnyWhiteMovePicked(*this, moves, (int)(end - moves), harmful);
 }
 
 void TChessboard::UpdateSortBlackMovesCrazyRook(TMove* moves, int count) const
@@ -296,20 +291,15 @@ unsigned char TChessboard::LookForQuickerCaptureForBlack(unsigned char depth, sh
     if (depth % 2 == 0) {
         // White: every legal reply must leave Black its gain.
         const int n = mate_search::GenerateWhiteMoves(*this, moves);
-        for (int i = 0; i < n; ++i) {
-            TChessboard local;
-            TChessboard* child = MakeChildCopy(local);
-            TMove made = moves[i];
+        const bool kept = !AnyWhiteMovePicked(*this, moves, n, [&](TChessboard& child, int i) {
             const unsigned char taken = m_arBoard[moves[i].to];
-            if (!child->MakeWhiteMove<0, false, false>(made)) continue;
             const unsigned char promoted = moves[i].PromotionType();
             const short next = (short)(balance - (moves[i].from != moves[i].to ? s_arFigureValues[taken & PT_MASK] : 0) -
                                        (promoted ? s_arFigureValues[promoted] - 1 : 0));
-            if (!child->LookForQuickerCaptureForBlack((unsigned char)(depth - 1), target, next,
-                                                      nullptr, nullptr))
-                return 0;
-        }
-        return 1;
+            return !child.LookForQuickerCaptureForBlack((unsigned char)(depth - 1), target, next,
+                                                        nullptr, nullptr);
+        });
+        return kept ? 1 : 0;
     }
     // Black: one move that keeps the gain is enough (with a buffer every such move is listed).
     const int n = short_mates::GenerateReplies(*this, moves);

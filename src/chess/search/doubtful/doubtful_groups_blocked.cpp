@@ -7,6 +7,7 @@
 
 #include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/static_tables.h"
+#include "chess/board/tactics/node_stack_impl.h"
 #include "chess/search/doubtful/doubtful_groups_impl.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/thread_info.h"
@@ -259,14 +260,9 @@ bool EveryAnswerToTheRecaptureMates(const TChessboard& b, int to)
     TMove captures[mate_search::MOVE_LIST_CAPACITY + 1];
     const unsigned n = b.m_bWhiteFigureSquaresValid ? b.FindCaptureMoves4White<false, true>(captures, (char)to)
                                                     : b.FindCaptureMoves4White<false, false>(captures, (char)to);
-    for (unsigned k = 0; k < n; ++k) {
-        TChessboard local;
-        TChessboard* next = b.MakeChildCopy(local);
-        TMove move = captures[k];
-        if (!next->MakeWhiteMove<0, false, false>(move)) continue;
-        if (next->IsImmediateMateAfterAnyBlackAnswer<0>()) return true;
-    }
-    return false;
+    return AnyWhiteMovePicked(b, captures, (int)n, [](TChessboard& next, int) {
+        return next.IsImmediateMateAfterAnyBlackAnswer<0>();
+    });
 }
 
 // A released bishop, knight or pawn: a step next to its first square changes nothing, nor does

@@ -6,6 +6,7 @@
 
 #include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/static_tables.h"
+#include "chess/board/tactics/node_stack_impl.h"
 #include "chess/problems/problem.h"
 #include "chess/search/doubtful/doubtful_groups_impl.h"
 #include "chess/search/threads/thread_info.h"
@@ -62,14 +63,10 @@ bool IsMateByRegisterAfterRecapture(const TChessboard& b, unsigned char maxPiece
     if (men > maxPieces) return false;
     TMove captures[64];
     const unsigned char n = b.FindCaptureMoves4WhiteOn<TChessboard::INCL_KING>((char)b.m_lastMove.to, captures);
-    for (unsigned char i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = b.MakeChildCopy(local);
-        TMove m = captures[i];
-        if (!child->MakeWhiteMove<0, false, false>(m)) continue;
-        if (child->IsMateByRegistersAfterAllBlackAnswers<0, false, false, false, false, false>(0) > 0) return true;
-    }
-    return false;
+    return AnyWhiteMovePicked(b, captures, n, [](TChessboard& child, int) {
+        return child.IsMateByRegistersAfterAllBlackAnswers<0, false, false, false, false, false>(
+                   0) > 0;
+    });
 }
 
 }  // namespace

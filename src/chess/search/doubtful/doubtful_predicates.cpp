@@ -6,6 +6,7 @@
 
 #include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/static_tables.h"
+#include "chess/board/tactics/node_stack_impl.h"
 #include "chess/search/doubtful/doubtful_groups_impl.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/thread_info.h"
@@ -338,15 +339,11 @@ bool TChessboard::CanSuspendAKNBecausOfFreeWhitePawn() const
         if (!(m_arBoard[s] & WHITE)) continue;
         TMove moves[32];
         const unsigned char n = FindMoves4WhiteByIndex<true, false>((unsigned char)s, moves);
-        for (unsigned char i = 0; i < n; ++i) {
-            TChessboard local;
-            TChessboard* child = MakeChildCopy(local);
-            TMove m = moves[i];
-            if (!child->MakeWhiteMove<0, false, false>(m)) continue;
-            if (child->m_arPieceCount[PC_WP] && WhiteFigureCount(*child) >= 2 && !BlackFigureCount(*child) &&
-                !child->m_arPieceCount[PC_BP] && PawnRuns(*child))
-                return true;
-        }
+        if (AnyWhiteMovePicked(*this, moves, n, [](TChessboard& child, int) {
+                return child.m_arPieceCount[PC_WP] && WhiteFigureCount(child) >= 2 &&
+                       !BlackFigureCount(child) && !child.m_arPieceCount[PC_BP] && PawnRuns(child);
+            }))
+            return true;
     }
     return false;
 }
@@ -424,14 +421,13 @@ unsigned char TChessboard::BlackHaveSingleMoveAfterRecapture() const
     if (m_chWhiteKingChecker != NO_SQUARE) {
         TMove moves[MOVE_LIST_CAPACITY + 1];
         const unsigned char n = FindMoves4WhiteWhenChecked(moves);
-        for (unsigned char i = 0; i < n; ++i) {
-            TChessboard local;
-            TChessboard* child = MakeChildCopy(local);
-            TMove m = moves[i];
-            if (!child->MakeWhiteMove<0, false, false>(m)) continue;
-            if (const unsigned char r = child->BlackHaveSingleMove<true, false>()) return r;
-        }
-        return 0;
+        // The first evasion after which Black has a single move tells it.
+        unsigned char single = 0;
+        AnyWhiteMovePicked(*this, moves, n, [&](TChessboard& child, int) {
+            single = child.BlackHaveSingleMove<true, false>();
+            return single != 0;
+        });
+        return single;
     }
     // 3. White passes.
     TChessboard local;

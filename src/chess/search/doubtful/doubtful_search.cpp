@@ -8,6 +8,7 @@
 
 #include "chess/board/core/heuristics_word_scope.h"
 #include "chess/board/core/static_tables.h"
+#include "chess/board/tactics/node_stack_impl.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/registers/global/position_type.h"
 #include "chess/search/doubtful/doubtful_impl.h"
@@ -446,17 +447,10 @@ bool TChessboard::CanBlackTriggerDoubtful(uint16_t bound) const
     int n = GenerateBlackMoves(*this, moves);
     if (m_chBlackKingChecker == NO_SQUARE && (m_byFlags & 3))
         moves[n++] = TMove{BlackKingSquare(), BlackKingSquare(), 0, 0};
-    for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove answer = moves[i];
-        const signed char made = child->MakeBlackMove<0, false, false>(answer, false);
-        if (made == 0) continue;
-        if (made < 0) return true;
-        if (child->IsMateDoubtful<false, false>(nullptr) > 0) return true;
-        if (child->LookForQuickerMateDoubtful(2, bound, true)) return true;
-    }
-    return false;
+    return SweepBlackReplies(*this, moves, n, [bound](TChessboard& child, int) {
+               return child.IsMateDoubtful<false, false>(nullptr) > 0 ||
+                      child.LookForQuickerMateDoubtful(2, bound, true);
+           }) != TReplySweep::Exhausted;
 }
 
 template bool TChessboard::CanBlackTriggerDoubtful<true>(uint16_t) const;

@@ -12,6 +12,7 @@
 
 #include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/chessboard.h"
+#include "chess/board/tactics/node_stack_impl.h"
 #include "chess/problems/problem.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/thread_info.h"
@@ -521,15 +522,12 @@ bool TChessboard::IsBlockByBishopInZugzwangTrianglesWithShortMate() const
     TMove moves[mate_search::MOVE_LIST_CAPACITY + 1];
     const unsigned char n =
         AppendMovesThatThreatMateOrCheck<0, false, false, 0, false, 0>(0, moves, mate_search::MOVE_LIST_CAPACITY);
-    for (unsigned char i = 0; i < n; ++i) {
-        if (CanBlackCaptureIfMove<0, false, false>((char)moves[i].to, moves[i])) continue;
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove move = moves[i];
-        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
-        if (child->IsImmediateMateAfterAnyDefence()) return true;
-    }
-    return false;
+    const auto kept = [&](int i) {
+        return !CanBlackCaptureIfMove<0, false, false>((char)moves[i].to, moves[i]);
+    };
+    return AnyWhiteMovePicked(
+        *this, moves, n,
+        [](TChessboard& child, int) { return child.IsImmediateMateAfterAnyDefence(); }, kept);
 }
 
 bool TChessboard::CanBeExceptionFromDLPFMDueToWhitePromotion() const

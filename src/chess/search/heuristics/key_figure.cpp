@@ -236,64 +236,55 @@ unsigned char TChessboard::FindMoves4WhiteThatForceMoveBack(TMove* out) const
 
     const int lf = m_lastMove.from, lt = m_lastMove.to;
     unsigned char found = 0;
-    for (int i = 0; i < count; ++i) {
-        // 3. White's move on the child slot.
-        TChessboard localChild;
-        TChessboard* child = MakeChildCopy(localChild);
-        TMove w = candidates[i];
-        if (!child->MakeWhiteMove<0, false, false>(w)) continue;
-
-        // 4-6. Black's replies.
+    // 3. White's move on the child slot.
+    const bool first = AnyWhiteMovePicked(*this, candidates, count, [&](TChessboard& child, int i) {
+        // 4-6. Black's replies: a sure defence, or a reply White does not answer, refutes.
         TMove replies[kMoves];
-        const int n = short_mates::GenerateReplies(*child, replies);
-        bool accepted = true;
-        for (int j = 0; j < n && accepted; ++j) {
-            TChessboard localGrand;
-            TChessboard* grand = child->MakeChildCopy(localGrand);
-            TMove r = replies[j];
-            const signed char made = grand->MakeBlackMove<0, false, false>(r, false);
-            if (made == 0) continue;
-            if (made < 0) {
-                accepted = false;
-                break;
-            }
+        const int n = short_mates::GenerateReplies(child, replies);
+        const auto refutes = [&](TChessboard& grand, int j) {
+            const TMove& r = replies[j];
             if (r.from == lt && r.to == lf) {
                 // Black takes its move back.
-                if constexpr (repetitionCheck) accepted = grand->CheckPositionRepetition() == 0;
-                continue;
+                if constexpr (repetitionCheck) return grand.CheckPositionRepetition() != 0;
+                return false;
             }
-            if (r.to == lf && r.from != r.to && grand->m_nPliesLeft > 1) {
+            if (r.to == lf && r.from != r.to && grand.m_nPliesLeft > 1) {
                 // Another piece returns to the vacated square: fine when Black is left with
                 // no figure move that avoids a quick mate.
-                const bool deeper = (grand->m_nSpecialHeuristics & SH_SEASNAKE) && grand->m_nPliesLeft >= 4;
-                const signed char movers = deeper ? grand->HowManyBlackFiguresCanMove<true, 1, 2, false, 0, false, false, 0>()
-                                                  : grand->HowManyBlackFiguresCanMove<true, 1, 1, false, 0, false, false, 0>();
-                if (movers == 0) continue;
+                const bool deeper =
+                    (grand.m_nSpecialHeuristics & SH_SEASNAKE) && grand.m_nPliesLeft >= 4;
+                const signed char movers =
+                    deeper
+                        ? grand.HowManyBlackFiguresCanMove<true, 1, 2, false, 0, false, false, 0>()
+                        : grand.HowManyBlackFiguresCanMove<true, 1, 1, false, 0, false, false, 0>();
+                if (movers == 0) return false;
             }
             if constexpr (mode == -1) {
-                accepted = false;
+                return true;
             } else if constexpr (mode == -2) {
-                accepted = grand->FindMoveThatMates<0, 0, true>() != 0;
+                return grand.FindMoveThatMates<0, 0, true>() == 0;
             } else if constexpr (mode == 1 || mode == 4) {
-                accepted = short_mates::MateInTwoWithinThreePlies(*grand);
+                bool accepted = short_mates::MateInTwoWithinThreePlies(grand);
                 if constexpr (mode == 4) {
-                    if (!accepted) accepted = grand->FindMoveThatMatesInFourMoves<false, false>();
+                    if (!accepted) accepted = grand.FindMoveThatMatesInFourMoves<false, false>();
                 }
+                return !accepted;
             } else {
-                accepted = grand->LookForQuickerMate<0, 32767, true, true>();
+                return !grand.LookForQuickerMate<0, 32767, true, true>();
             }
-        }
-        if (!accepted) continue;
+        };
+        if (SweepBlackReplies(child, replies, n, refutes) != TReplySweep::Exhausted) return false;
 
         // 7. A force-back move.
         if constexpr (firstOnly != 0) {
             *out = candidates[i];
-            return 1;
+            return true;
         } else {
             out[found++] = candidates[i];
+            return false;
         }
-    }
-    return found;
+    });
+    return first ? 1 : found;
 }
 
 template unsigned char TChessboard::FindMoves4WhiteThatForceMoveBack<-1, 1, true, true>(TMove*) const;
@@ -313,20 +304,20 @@ bool TChessboard::CanWhitePieceReturnForcingBlackMoveBackAfter(signed char from,
     if (!child->MakeWhiteMove<0, false, false>(w)) return false;
     TMove replies[kMoves];
     const int n = short_mates::GenerateReplies(*child, replies);
-    for (int j = 0; j < n; ++j) {
-        const TMove r = replies[j];
-        if ((child->m_arBoard[r.from] & (BLACK | PT_MASK)) == BP || r.from == (unsigned char)leftOut) continue;
-        TChessboard localGrand;
-        TChessboard* grand = child->MakeChildCopy(localGrand);
-        TMove made = r;
-        const signed char result = grand->MakeBlackMove<0, false, false>(made, false);
-        if (result == 0) continue;
-        if (result < 0) return false;
-        if (r.from != r.to && child->m_arBoard[r.to]) return false;
+    // Every reply but the pawn moves and those of the piece left out: a quiet one after which
+    // White forces the move back.
+    const auto asked = [&](int j) {
+        const TMove& r = replies[j];
+        return (child->m_arBoard[r.from] & (BLACK | PT_MASK)) != BP &&
+               r.from != (unsigned char)leftOut;
+    };
+    const auto fails = [&](TChessboard& grand, int j) {
+        const TMove& r = replies[j];
+        if (r.from != r.to && child->m_arBoard[r.to]) return true;
         TMove back;
-        if (!grand->FindMoves4WhiteThatForceMoveBack<4, 1, false, false>(&back)) return false;
-    }
-    return true;
+        return !grand.FindMoves4WhiteThatForceMoveBack<4, 1, false, false>(&back);
+    };
+    return SweepBlackReplies(*child, replies, n, fails, asked) == TReplySweep::Exhausted;
 }
 
 void TChessboard::DropKeyWhiteFigureIfKingLeftLine()

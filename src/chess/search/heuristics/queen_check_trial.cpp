@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "chess/util/cpu_count.h"
+#include "chess/board/tactics/node_stack_impl.h"
 #include "chess/problems/problem.h"
 #include "chess/registers/temporary/aggregated_register.h"
 #include "chess/search/mate_search/mate_search_impl.h"
@@ -179,19 +180,14 @@ bool WhiteLevel(TChessboard& node)
     unsigned char count = 0;
     const int start = WhiteNodeStart(node, moves, count);
     if (start >= 0) return start == 1;
-    for (unsigned char i = 0; i < count; ++i) {
-        TChessboard local;
-        TChessboard* child = node.MakeChildCopy(local);
-        TMove move = moves[i];
-        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
-        if (Search(*child)) {
-            // A mate accepted thanks to a quicker-mate extension is stored at the depth the
-            // extension allows.
-            const TThreadInfo& info = node.GetThreadInfo();
-            const int extension = info.m_bQuickerMateFlag ? 2 * info.m_shQuickerMateFound : 0;
-            TempRegInsertMate(node, (uint16_t)(node.m_nPliesLeft + extension));
-            return true;
-        }
+    if (AnyWhiteMovePicked(node, moves, count,
+                           [](TChessboard& child, int) { return Search(child); })) {
+        // A mate accepted thanks to a quicker-mate extension is stored at the depth the
+        // extension allows.
+        const TThreadInfo& info = node.GetThreadInfo();
+        const int extension = info.m_bQuickerMateFlag ? 2 * info.m_shQuickerMateFound : 0;
+        TempRegInsertMate(node, (uint16_t)(node.m_nPliesLeft + extension));
+        return true;
     }
     RecordFailure(node);
     return false;

@@ -294,25 +294,21 @@ bool TChessboard::LookForThreatInSWRThatCannotBeDismissed() const
     TMove candidates[mate_search::MOVE_LIST_CAPACITY];
     const unsigned char n =
         AppendMovesThatThreatMateOrCheck<0, false, false, 0, false, 0>(0, candidates, mate_search::MOVE_LIST_CAPACITY);
-    for (unsigned char i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove move = candidates[i];
-        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
+    return AnyWhiteMovePicked(*this, candidates, n, [&](TChessboard& child, int i) {
         const int to = candidates[i].to;
-        if (child->CanBlackCaptureWithoutImmediateMate<true>((char)FileOf(to), (char)RankOf(to))) continue;
-        if (!child->IsImmediateMateAfterAnyDefence()) continue;
-        if (child->CanBlackAttackWithoutImmediateMate((char)to)) continue;
+        if (child.CanBlackCaptureWithoutImmediateMate<true>((char)FileOf(to), (char)RankOf(to)))
+            return false;
+        if (!child.IsImmediateMateAfterAnyDefence()) return false;
+        if (child.CanBlackAttackWithoutImmediateMate((char)to)) return false;
         // A check leaves Black no time: every answer allows the mate.
-        if (child->m_chBlackKingChecker != NO_SQUARE) return true;
+        if (child.m_chBlackKingChecker != NO_SQUARE) return true;
         TChessboard passLocal;
-        TChessboard* passed = child->MakeChildCopy(passLocal);
+        TChessboard* passed = child.MakeChildCopy(passLocal);
         PassTurn(*passed);
-        if (!passed->FindMoveThatMates<1, 0, true>()) continue;
-        const int mating = child->m_pStack ? child->GetThreadInfo().m_quickMateMove.to : to;
-        if (!child->CanBlackSafelyAttackInTwoMoves<true>((char)mating, (char)to)) return true;
-    }
-    return false;
+        if (!passed->FindMoveThatMates<1, 0, true>()) return false;
+        const int mating = child.m_pStack ? child.GetThreadInfo().m_quickMateMove.to : to;
+        return !child.CanBlackSafelyAttackInTwoMoves<true>((char)mating, (char)to);
+    });
 }
 
 bool TChessboard::CanBlackAttackWithoutImmediateMate(char square) const

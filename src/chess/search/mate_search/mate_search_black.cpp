@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "chess/board/tactics/node_stack_impl.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/mate_search/move_statistics.h"
 
@@ -18,14 +19,9 @@ bool CouldBlackCaptureOn(const TChessboard& node, unsigned char square)
 {
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = GenerateBlackMoves(node, moves);
-    for (unsigned char i = 0; i < n; ++i) {
-        if (moves[i].to != square) continue;
-        TChessboard local;
-        TChessboard* child = node.MakeChildCopy(local);
-        TMove move = moves[i];
-        if (child->MakeBlackMove<0, false, false>(move, false) != 0) return true;
-    }
-    return false;
+    return SweepBlackReplies(
+               node, moves, n, [](TChessboard&, int) { return true; },
+               [&](int i) { return moves[i].to == square; }) != TReplySweep::Exhausted;
 }
 
 // The square of White's only piece besides the king, or the white king's square.

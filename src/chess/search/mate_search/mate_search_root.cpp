@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "chess/board/tactics/node_stack_impl.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/multithread_counters.h"
@@ -91,13 +92,9 @@ unsigned char RemoveSolutions(TMove* moves, unsigned char count, const TMoves<TM
 unsigned char KeepCheckingMoves(const TChessboard& node, TMove* moves, unsigned char count)
 {
     unsigned char kept = 0;
-    for (unsigned char i = 0; i < count; ++i) {
-        TChessboard local;
-        TChessboard* child = node.MakeChildCopy(local);
-        TMove move = moves[i];
-        if (child->MakeWhiteMove<0, false, true>(move) && child->m_chBlackKingChecker != NO_SQUARE)
-            moves[kept++] = moves[i];
-    }
+    VisitWhiteMoves<0, false, true>(node, moves, count, [&](TChessboard& child, int i) {
+        if (child.m_chBlackKingChecker != NO_SQUARE) moves[kept++] = moves[i];
+    });
     return kept;
 }
 
@@ -134,34 +131,32 @@ signed char QuickPassVerdict(TChessboard& child, bool auxiliary)
 {
     TMove replies[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = AllBlackMoves(child, replies);
-    bool anyLegal = false;
-    for (unsigned char i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* next = child.MakeChildCopy(local);
-        TMove reply = replies[i];
-        const signed char made = next->MakeBlackMove<0, false, false>(reply, false);
-        if (made == 0) continue;
+    bool anyLegal = false, stopped = false;
+    // A reply none of the tests mates ends the sweep, and so does a stop.
+    const TReplySweep sweep = SweepBlackReplies(child, replies, n, [&](TChessboard& next, int) {
         anyLegal = true;
-        if (made < 0) return 0;
-        if (child.IsStopThread()) return -1;
-        if ((QuickPassAsksRegister(*next, auxiliary) &&
-             (TempRegMainTableKnowsMate(*next) || QuickPassRegisterMatingMove(*next))) ||
-            next->FindMoveThatMates<0, 0, true>())
-            continue;
-        if (next->m_nPliesLeft >= 2) {
+        if (child.IsStopThread()) {
+            stopped = true;
+            return true;
+        }
+        if ((QuickPassAsksRegister(next, auxiliary) &&
+             (TempRegMainTableKnowsMate(next) || QuickPassRegisterMatingMove(next))) ||
+            next.FindMoveThatMates<0, 0, true>())
+            return false;
+        if (next.m_nPliesLeft >= 2) {
             bool mated;
-            if (next->m_nPliesLeft > 3) {
-                TChessboard limited = *next;
+            if (next.m_nPliesLeft > 3) {
+                TChessboard limited = next;
                 limited.m_nPliesLeft = 3;
                 mated = limited.__FindMoveThatMatesInTwoMoves<0, 0, 0, false>();
             } else {
-                mated = next->__FindMoveThatMatesInTwoMoves<0, 0, 0, false>();
+                mated = next.__FindMoveThatMatesInTwoMoves<0, 0, 0, false>();
             }
-            if (mated) continue;
+            if (mated) return false;
         }
-        if (next->m_nPliesLeft >= 4 && next->FindMoveThatMatesInThreeMoves<false>()) continue;
-        return 0;
-    }
+        return !(next.m_nPliesLeft >= 4 && next.FindMoveThatMatesInThreeMoves<false>());
+    });
+    if (sweep != TReplySweep::Exhausted) return stopped ? -1 : 0;
     if (!anyLegal) return child.m_chBlackKingChecker != NO_SQUARE ? 1 : 0;
     return 1;
 }

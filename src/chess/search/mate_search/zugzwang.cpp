@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "chess/board/tactics/node_stack_impl.h"
 #include "chess/board/tactics/null_move_impl.h"
 #include "chess/problems/problem.h"
 #include "chess/search/mate_search/mate_search_impl.h"
@@ -331,30 +332,25 @@ bool TChessboard::IsQuickMateForNonCompliantAnswer(TMove move)
     if ((child->m_byFlags & 3) && child->m_chBlackKingChecker == NO_SQUARE)
         replies[n++] = TMove{child->BlackKingSquare(), child->BlackKingSquare(), 0, 0};
     if (n == 0) return true;
-    for (unsigned char i = 0; i < n; ++i) {
-        TChessboard answerLocal;
-        TChessboard* answer = child->MakeChildCopy(answerLocal);
-        TMove reply = replies[i];
-        const signed char made = answer->MakeBlackMove<0, false, false>(reply, false);
-        if (made == 0) continue;
-        if (made < 0) return false;
-        if (answer->m_arPieceCount[PC_WQ] == 1 && answer->m_arPieceCount[PC_BR] >= 1 &&
-            answer->MatchesZugzwangTriangle())
-            continue;
+    bool mated = true;
+    const TReplySweep sweep = SweepBlackReplies(*child, replies, n, [&](TChessboard& answer, int) {
+        if (answer.m_arPieceCount[PC_WQ] == 1 && answer.m_arPieceCount[PC_BR] >= 1 &&
+            answer.MatchesZugzwangTriangle())
+            return false;
         // The first answer that leaves the pattern decides.
-        const uint16_t limit = std::min<uint16_t>(answer->m_nPliesLeft, 13);
-        const uint32_t word = answer->m_nSpecialHeuristics, params = answer->m_nHeuristicsParams;
-        bool mated = false;
+        const uint16_t limit = std::min<uint16_t>(answer.m_nPliesLeft, 13);
+        const uint32_t word = answer.m_nSpecialHeuristics, params = answer.m_nHeuristicsParams;
+        mated = false;
         for (uint16_t j = 1; j <= limit && !mated; j += 2) {
-            answer->m_nPliesLeft = j;
-            answer->m_nSpecialHeuristics = word & ~(uint32_t)SH_ZUGZWANGTRIANGLES;
-            answer->m_nHeuristicsParams = answer->CalcHeuristicsParams<false>();
-            mated = answer->FindMate_WhiteMoves<false, 0, false>(true) == 1;
-            answer->m_nSpecialHeuristics = word;
-            answer->m_nHeuristicsParams = params;
+            answer.m_nPliesLeft = j;
+            answer.m_nSpecialHeuristics = word & ~(uint32_t)SH_ZUGZWANGTRIANGLES;
+            answer.m_nHeuristicsParams = answer.CalcHeuristicsParams<false>();
+            mated = answer.FindMate_WhiteMoves<false, 0, false>(true) == 1;
+            answer.m_nSpecialHeuristics = word;
+            answer.m_nHeuristicsParams = params;
         }
-        return mated;
-    }
-    return true;
+        return true;
+    });
+    return sweep != TReplySweep::SureDefence && mated;
 }
 

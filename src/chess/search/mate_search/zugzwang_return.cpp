@@ -215,26 +215,19 @@ bool TChessboard::ForceBackToZugzwangPos(uint16_t plies, const TChessboard& regi
     // Black to move: every reply must let White come back (or mate quickly).
     const unsigned char n = short_mates::GenerateReplies(*this, moves);
     if (n == 0) return true;
-    for (unsigned char i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* next = MakeChildCopy(local);
-        TMove reply = moves[i];
-        const bool capture = reply.from != reply.to && m_arBoard[reply.to] != 0;
-        const signed char made = next->MakeBlackMove<0, false, false>(reply, false);
-        if (made < 0) return false;
-        if (made == 0) continue;
-        if (!quickerMateOnCaptures) {
-            if (capture || !next->ForceBackToZugzwangPos((uint16_t)(plies - 1), registered, squares, checksOnly, false))
-                return false;
-            continue;
-        }
-        const bool fine = capture ? next->LookForQuickerMate<0, -1, true, true>()
-                                  : next->ForceBackToZugzwangPos((uint16_t)(plies - 1), registered, squares,
-                                                                 checksOnly, true) ||
-                                        next->LookForQuickerMate<0, -1, true, true>();
-        if (!fine) return false;
-    }
-    return true;
+    return SweepBlackReplies(*this, moves, n, [&](TChessboard& next, int i) {
+               const TMove& reply = moves[i];
+               const bool capture = reply.from != reply.to && m_arBoard[reply.to] != 0;
+               if (!quickerMateOnCaptures)
+                   return capture || !next.ForceBackToZugzwangPos((uint16_t)(plies - 1), registered,
+                                                                  squares, checksOnly, false);
+               const bool fine =
+                   capture ? next.LookForQuickerMate<0, -1, true, true>()
+                           : next.ForceBackToZugzwangPos((uint16_t)(plies - 1), registered, squares,
+                                                         checksOnly, true) ||
+                                 next.LookForQuickerMate<0, -1, true, true>();
+               return !fine;
+           }) == TReplySweep::Exhausted;
 }
 
 template <bool B>
@@ -259,15 +252,9 @@ bool TChessboard::GetBackToZugzwangPos(const TChessboard* registered, const TCus
     };
     // The first move after which `accepts` holds, made on a copy; illegal moves are skipped.
     const auto firstMove = [&](auto accepts) {
-        for (unsigned char i = 0; i < n; ++i) {
-            if (moves[i].ranking == 127) continue;
-            TChessboard local;
-            TChessboard* next = MakeChildCopy(local);
-            TMove move = moves[i];
-            if (!next->MakeWhiteMove<0, false, false>(move)) continue;
-            if (accepts(*next)) return add(moves[i]);
-        }
-        return false;
+        const auto added = [&](TChessboard& next, int i) { return accepts(next) && add(moves[i]); };
+        return AnyWhiteMovePicked(*this, moves, n, added,
+                                  [&](int i) { return moves[i].ranking != 127; });
     };
     const auto forcedWithin = [&](uint16_t plies) {
         return [&, plies](const TChessboard& next) {

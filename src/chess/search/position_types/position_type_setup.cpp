@@ -15,6 +15,7 @@
 #include "chess/board/core/chessboard.h"
 #include "chess/board/core/hypothetical_move.h"
 #include "chess/board/core/static_tables.h"
+#include "chess/board/tactics/node_stack_impl.h"
 #include "chess/problems/problem.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/search/mate_search/mate_search_impl.h"
@@ -576,12 +577,9 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
             if (!bishops) return force();
             TMove moves[32];
             const unsigned char n = FindMoves4WhiteByIndex<false, false>((unsigned char)whiteBishop, moves);
-            bool closes = false;
-            for (int i = 0; i < n && !closes; ++i) {
-                TChessboard local;
-                TChessboard* child = MakeChildCopy(local);
-                if (child->MakeWhiteMove<0, false, false>(moves[i])) closes = !child->GetFreeAroundBlackKing(nullptr);
-            }
+            const bool closes = AnyWhiteMovePicked(*this, moves, n, [](TChessboard& child, int) {
+                return !child.GetFreeAroundBlackKing(nullptr);
+            });
             if (!closes) return force();
         }
         // 13. Bare kings as the only movers among many figures.

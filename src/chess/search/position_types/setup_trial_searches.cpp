@@ -102,16 +102,12 @@ bool EveryReplyLeadsOn(const TChessboard& after, short depth)
     TMove replies[kSideMoves];
     const int n = short_mates::GenerateReplies(after, replies);
     bool asked = false;
-    for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* next = after.MakeChildCopy(local);
-        TMove reply = replies[i];
-        const signed char made = next->MakeBlackMove<0, false, false>(reply, false);
-        if (made == 0) continue;
-        if (made < 0 || next->CheckPositionRepetition()) return false;
+    const TReplySweep sweep = SweepBlackReplies(after, replies, n, [&](TChessboard& next, int) {
+        if (next.CheckPositionRepetition()) return true;
         asked = true;
-        if (!next->WouldKeySquareHeuristicsBeSet((short)(depth - 1), false)) return false;
-    }
+        return !next.WouldKeySquareHeuristicsBeSet((short)(depth - 1), false);
+    });
+    if (sweep != TReplySweep::Exhausted) return false;
     return asked || after.m_chBlackKingChecker != NO_SQUARE;
 }
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "chess/util/cpu_count.h"
+#include "chess/board/tactics/node_stack_impl.h"
 #include "chess/problems/solve.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/thread_registry.h"
@@ -71,13 +72,9 @@ void StoreProgress(TProblem& problem, float percentage)
 int CountChecks(const TChessboard& root, const TMove* moves, unsigned count)
 {
     int checks = 0;
-    for (unsigned i = 0; i < count; ++i) {
-        TChessboard local;
-        TChessboard* child = root.MakeChildCopy(local);
-        TMove move = moves[i];
-        if (child->MakeWhiteMove<0, false, true>(move) && child->m_chBlackKingChecker != NO_SQUARE)
-            ++checks;
-    }
+    VisitWhiteMoves<0, false, true>(root, moves, (int)count, [&](TChessboard& child, int) {
+        if (child.m_chBlackKingChecker != NO_SQUARE) ++checks;
+    });
     return checks;
 }
 
@@ -86,12 +83,8 @@ int CountChecks(const TChessboard& root, const TMove* moves, unsigned count)
 unsigned KeepLegalMoves(const TChessboard& root, TMove* moves, unsigned count)
 {
     unsigned kept = 0;
-    for (unsigned i = 0; i < count; ++i) {
-        TChessboard local;
-        TChessboard* child = root.MakeChildCopy(local);
-        TMove move = moves[i];
-        if (child->MakeWhiteMove<0, false, true>(move)) moves[kept++] = moves[i];
-    }
+    VisitWhiteMoves<0, false, true>(root, moves, (int)count,
+                                    [&](TChessboard&, int i) { moves[kept++] = moves[i]; });
     return kept;
 }
 

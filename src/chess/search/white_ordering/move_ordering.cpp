@@ -11,6 +11,7 @@
 #include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/board/core/static_tables.h"
+#include "chess/board/tactics/node_stack_impl.h"
 #include "chess/board/tactics/tactics_impl.h"
 #include "chess/problems/problem.h"
 #include "chess/search/doubtful/doubtful_impl.h"
@@ -331,16 +332,12 @@ void PrepareWhiteOrdering(TChessboard& node, TWhiteOrderingSetUp& setUp)
         if ((setUp.highwaySquare = HighwaySquareFreedByLifting(node, sq)) >= 0) return;
         TMove moves[32];
         const unsigned char n = node.FindMoves4WhiteByIndex<false, false>((unsigned char)sq, moves);
-        for (unsigned char i = 0; i < n; ++i) {
-            TChessboard local;
-            TChessboard* child = node.MakeChildCopy(local);
-            TMove made = moves[i];
-            if (!child->MakeWhiteMove<0, false, false>(made)) continue;
-            if (child->GetNextSquareForWhiteKingInHighwayToBlack<2>() >= 0) {
-                setUp.highwayReopening = TMove{moves[i].from, moves[i].to, 0, 0};
-                return;
-            }
-        }
+        const auto reopens = [&](TChessboard& child, int i) {
+            if (child.GetNextSquareForWhiteKingInHighwayToBlack<2>() < 0) return false;
+            setUp.highwayReopening = TMove{moves[i].from, moves[i].to, 0, 0};
+            return true;
+        };
+        if (AnyWhiteMovePicked(node, moves, n, reopens)) return;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "chess/board/core/chessboard.h"
+#include "chess/board/tactics/node_stack_impl.h"
 #include "chess/forcedmate/forcedmate_impl.h"
 
 namespace {
@@ -98,21 +99,17 @@ template <bool bQuietOnly, bool bSafeOnly>
 unsigned char TChessboard::HowManyChecksAndDirectThreats(unsigned char count, TMove* moves) const
 {
     unsigned char found = 0;
-    for (unsigned char i = 0; i < count; ++i) {
-        TMove move = moves[i];
-        move.promotion &= 0x1F;
-        TChessboard local;
-        TChessboard* after = MakeChildCopy(local);
-        if (!after->MakeWhiteMove<0, false, false>(move)) continue;
-        if (after->m_chBlackKingChecker != NO_SQUARE) {
+    // The moves are made with plain promotion bytes.
+    VisitWhiteMoves<0, false, false, true>(*this, moves, count, [&](TChessboard& after, int) {
+        if (after.m_chBlackKingChecker != NO_SQUARE) {
             if constexpr (!bQuietOnly) ++found;
-            continue;
+            return;
         }
         if constexpr (bSafeOnly)
-            if (after->IsEnPrise<0>()) continue;
+            if (after.IsEnPrise<0>()) return;
         // A mate in one after Black's pass is the first test of the direct threat.
-        if (after->IsItADirectThreat<2, false>()) ++found;
-    }
+        if (after.IsItADirectThreat<2, false>()) ++found;
+    });
     return found;
 }
 

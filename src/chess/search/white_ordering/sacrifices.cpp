@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "chess/board/core/chessboard.h"
+#include "chess/board/tactics/node_stack_impl.h"
 #include "chess/board/tactics/tactics_impl.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/white_ordering/reply_counting_impl.h"
@@ -40,16 +41,10 @@ bool EveryCaptureLeavesASafeCheck(const TChessboard& after, unsigned char x)
 {
     TMove captures[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = after.FindMoves4BlackOn<false, false>((signed char)x, captures);
-    for (unsigned char i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* node = after.MakeChildCopy(local);
-        const signed char made = node->MakeBlackMove<0, false, false>(captures[i], false);
-        if (made == 0) continue;
-        if (made < 0) return false;
-        if (!node->CanWhiteSafelyCheck<false, true, false, 1, false, false, false>(255, nullptr))
-            return false;
-    }
-    return true;
+    return SweepBlackReplies(after, captures, n, [](TChessboard& node, int) {
+               return !node.CanWhiteSafelyCheck<false, true, false, 1, false, false, false>(
+                   255, nullptr);
+           }) == TReplySweep::Exhausted;
 }
 
 // Whether one of White's checks and mate threats in the node mates at once or threatens with
@@ -59,19 +54,12 @@ bool HasStrongThreat(const TChessboard& node)
     TMove threats[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = node.AppendMovesThatThreatMateOrCheck<3, false, false, 0, false, 0>(
         0, threats, MOVE_LIST_CAPACITY);
-    for (unsigned char i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = node.MakeChildCopy(local);
-        TMove move = threats[i];
-        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
-        if (child->m_chBlackKingChecker != NO_SQUARE) {
-            if (!child->FindOneValidMove4BlackWhenChecked()) return true;
-        } else if (!child->CouldBlackCapture<false, 0, false>((char)(move.to & 7),
-                                                               (char)(move.to >> 3))) {
-            return true;
-        }
-    }
-    return false;
+    return AnyWhiteMovePicked(node, threats, n, [&](TChessboard& child, int i) {
+        const int to = threats[i].to;
+        if (child.m_chBlackKingChecker != NO_SQUARE)
+            return !child.FindOneValidMove4BlackWhenChecked();
+        return !child.CouldBlackCapture<false, 0, false>((char)(to & 7), (char)(to >> 3));
+    });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // with check, White's checks and mate threats that Black cannot simply take, and White's safe
 // captures of a black figure that check or threaten mate.
 #include "chess/board/core/chessboard.h"
+#include "chess/board/tactics/node_stack_impl.h"
 #include "chess/board/tactics/tactics_impl.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 
@@ -37,38 +38,38 @@ unsigned char TChessboard::CanWhiteSafelyThreatMate(TMove* moves) const
     const unsigned char n =
         AppendMovesThatThreatMateOrCheck<0, false, false, 0, false, 0>(0, candidates, MOVE_LIST_CAPACITY);
     unsigned char found = 0;
-    for (unsigned char i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove move = candidates[i];
-        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
-        const unsigned char checker = child->m_chBlackKingChecker;
-        const int t = move.to, tf = t & 7, tr = t >> 3;
+    const auto threatens = [&](TChessboard& child, int i) {
+        const unsigned char checker = child.m_chBlackKingChecker;
+        const int t = candidates[i].to, tf = t & 7, tr = t >> 3;
         bool qualifies;
         if (checker == NO_SQUARE) {
-            qualifies = !child->CouldBlackCapture<false, 0, false>((char)tf, (char)tr);
+            qualifies = !child.CouldBlackCapture<false, 0, false>((char)tf, (char)tr);
             if (qualifies && Kind == 1) {
                 // Black is left with king moves only.
                 TCustomSetOfSquares<23> movers;
                 movers.m_nCount = 0;
-                qualifies = child->HowManyBlackPiecesCanMove<true, true, false, 1, 0, true>(true, &movers) == 1 &&
-                            movers.m_nCount > 0 && movers.m_arSquares[0] == child->BlackKingSquare();
+                qualifies = child.HowManyBlackPiecesCanMove<true, true, false, 1, 0, true>(
+                                true, &movers) == 1 &&
+                            movers.m_nCount > 0 && movers.m_arSquares[0] == child.BlackKingSquare();
             }
         } else if (checker != 64) {
-            qualifies = Kind == 1 ? !child->FindOneValidMove4BlackWhenChecked()
-                                  : !child->CouldBlackCapture<false, 0, false>((char)(checker & 7),
-                                                                                (char)(checker >> 3));
+            qualifies = Kind == 1 ? !child.FindOneValidMove4BlackWhenChecked()
+                                  : !child.CouldBlackCapture<false, 0, false>((char)(checker & 7),
+                                                                              (char)(checker >> 3));
         } else {
-            qualifies = KingDistance(t, child->BlackKingSquare()) >= 2;
+            qualifies = KingDistance(t, child.BlackKingSquare()) >= 2;
             if (!qualifies) {
-                TLiftedByte king(*child, child->BlackKingSquare());
-                qualifies = child->IsSquareAttackedByWhite_DontUsePositions<true>((char)tf, (char)tr);
+                TLiftedByte king(child, child.BlackKingSquare());
+                qualifies =
+                    child.IsSquareAttackedByWhite_DontUsePositions<true>((char)tf, (char)tr);
             }
         }
-        if (!qualifies) continue;
-        if (Kind == 0) return 1;
+        if (!qualifies) return false;
+        if (Kind == 0) return true;
         moves[found++] = candidates[i];
-    }
+        return false;
+    };
+    if (AnyWhiteMovePicked(*this, candidates, n, threatens)) return 1;
     return found;
 }
 
@@ -79,26 +80,24 @@ bool TChessboard::CanWhiteSafelyCaptureAndThreatMate() const
 {
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = mate_search::GenerateWhiteMoves(*this, moves);
-    for (unsigned char i = 0; i < n; ++i) {
+    // The captures of a black figure.
+    const auto figureCapture = [&](int i) {
         const unsigned char taken = m_arBoard[moves[i].to] & PT_MASK;
-        if (!(m_arBoard[moves[i].to] & BLACK) ||
-            (taken != PT_BISHOP && taken != PT_ROOK && taken != PT_QUEEN && taken != PT_KNIGHT))
-            continue;
-        TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
-        TMove made = moves[i];
-        if (!child->MakeWhiteMove<0, false, false>(made)) continue;
+        return (m_arBoard[moves[i].to] & BLACK) &&
+               (taken == PT_BISHOP || taken == PT_ROOK || taken == PT_QUEEN || taken == PT_KNIGHT);
+    };
+    const auto threatens = [&](TChessboard& child, int i) {
         const char tf = (char)(moves[i].to & 7), tr = (char)(moves[i].to >> 3);
-        if (child->CouldBlackCapture<false, 0, false>(tf, tr)) continue;
-        if (child->m_chBlackKingChecker != NO_SQUARE) return true;
+        if (child.CouldBlackCapture<false, 0, false>(tf, tr)) return false;
+        if (child.m_chBlackKingChecker != NO_SQUARE) return true;
         // A threat needs a black pass and a white move after it.
-        if (child->m_nPliesLeft < 2) continue;
+        if (child.m_nPliesLeft < 2) return false;
         TChessboard local2;
-        TChessboard* pass = child->MakeChildCopy(local2);
-        const unsigned char king = child->BlackKingSquare();
+        TChessboard* pass = child.MakeChildCopy(local2);
+        const unsigned char king = child.BlackKingSquare();
         TMove null{king, king, 0, 0};
         pass->MakeBlackMove<0, false, false>(null, true);
-        if (pass->FindMoveThatMates<0, 0, true>()) return true;
-    }
-    return false;
+        return pass->FindMoveThatMates<0, 0, true>() != 0;
+    };
+    return AnyWhiteMovePicked(*this, moves, n, threatens, figureCapture);
 }
