@@ -78,7 +78,7 @@ public:
                     surround = q == 1 && b == 1 && q + r + b + k == 2;
                 } else {
                     surround = q == 0 && r <= 1 && r + b + k >= 4 &&
-                               board_lines::KingDistance(node.WhiteKingSquare(), node.BlackKingSquare()) >= 3;
+                               KingDistance(node.WhiteKingSquare(), node.BlackKingSquare()) >= 3;
                 }
                 if (surround)
                     w = (w & ~(uint32_t)TChessboard::SH_KEEPKINGONTHEEDGE) | TChessboard::SH_ASSERTBLACKKINGSURROUNDED;
@@ -187,7 +187,7 @@ bool FFMFallbackRefutes(const TChessboard& node, const TChessboard& child, TChes
         if (!child.AreAllBlackPiecesButKingBlocked<0, true>(none)) return false;
     }
     if (!grand.m_arPieceCount[TChessboard::PC_WQ] && !grand.m_arPieceCount[TChessboard::PC_WR]) return false;
-    if (WhiteFigures(grand) + (board_lines::KingDistance(grand.WhiteKingSquare(), grand.BlackKingSquare()) < 4) < 3)
+    if (WhiteFigures(grand) + (KingDistance(grand.WhiteKingSquare(), grand.BlackKingSquare()) < 4) < 3)
         return false;
     const int black = BlackFigures(grand);
     if (black >= 2) return false;
@@ -393,8 +393,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
                                 mate = LookForQuickerMate<0, 11, true, true>();
                             }
                         } else if (R + 2 == T && m_pParent && m_pParent->m_arBoard[m_lastMove.from] == BK &&
-                                   (m_lastMove.from == 0 || m_lastMove.from == 7 || m_lastMove.from == 56 ||
-                                    m_lastMove.from == 63) &&
+                                   InCorner(m_lastMove.from) &&
                                    g_arDistFromEdge64[m_lastMove.to] != 0) {
                             t = 11;
                             mate = LookForQuickerMate<0, 11, true, true>();

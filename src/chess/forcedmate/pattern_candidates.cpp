@@ -48,7 +48,7 @@ unsigned char TChessboard::AppendMovesByAttackedDiscoveredCheckerer(unsigned cha
         // From the square behind the front piece away from the king, over the rear piece's own
         // square, to the next piece or the edge.
         for (int f = (front & 7) - Sgn((king & 7) - (front & 7)), rk = (front >> 3) - Sgn((king >> 3) - (front >> 3));
-             f >= 0 && f < 8 && rk >= 0 && rk < 8; f -= Sgn((king & 7) - (front & 7)), rk -= Sgn((king >> 3) - (front >> 3))) {
+             OnBoard(f, rk); f -= Sgn((king & 7) - (front & 7)), rk -= Sgn((king >> 3) - (front >> 3))) {
             const int s = rk * 8 + f;
             if (s == r) continue;
             if (m_arBoard[s]) break;
@@ -68,7 +68,7 @@ unsigned char TChessboard::AppendMovesThatCaptureFigureInBKNeighborhood(unsigned
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     for (int f = kf - 3; f <= kf + 3; ++f) {
         for (int r = kr - 3; r <= kr + 3; ++r) {
-            if (f < 0 || f > 7 || r < 0 || r > 7 || (f == kf && r == kr)) continue;
+            if (!OnBoard(f, r) || (f == kf && r == kr)) continue;
             const int sq = r * 8 + f;
             const unsigned char p = m_arBoard[sq];
             const bool near2 = std::abs(f - kf) <= 2 && std::abs(r - kr) <= 2;

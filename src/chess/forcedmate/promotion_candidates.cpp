@@ -58,7 +58,7 @@ int QueenMobility(const TChessboard& b, int sq)
     static constexpr int dirs[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
     int count = 0;
     for (const auto& d : dirs) {
-        for (int f = (sq & 7) + d[0], r = (sq >> 3) + d[1]; f >= 0 && f < 8 && r >= 0 && r < 8; f += d[0], r += d[1]) {
+        for (int f = (sq & 7) + d[0], r = (sq >> 3) + d[1]; OnBoard(f, r); f += d[0], r += d[1]) {
             const unsigned char p = b.m_arBoard[r * 8 + f];
             if (!p) {
                 ++count;

@@ -28,7 +28,7 @@ int SquareOf(const std::string& s, size_t at)
 {
     if (s.size() < at + 2) return -1;
     int file = s[at] - 'A', rank = s[at + 1] - '1';
-    if (file < 0 || file > 7 || rank < 0 || rank > 7) return -1;
+    if (!OnBoard(file, rank)) return -1;
     return rank * 8 + file;
 }
 

@@ -4,13 +4,12 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "chess/board/core/square_geometry.h"
+
 namespace {
 
 using TBoard = std::array<char, 64>;
 
-int File(int sq) { return sq & 7; }
-int Rank(int sq) { return sq >> 3; }
-bool OnBoard(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }
 bool IsWhite(char c) { return c && std::isupper((unsigned char)c); }
 bool IsBlack(char c) { return c && std::islower((unsigned char)c); }
 
@@ -22,7 +21,7 @@ bool Attacked(const TBoard& b, int sq, bool byWhite)
 {
     auto mine = [byWhite](char c) { return byWhite ? IsWhite(c) : IsBlack(c); };
     auto kind = [](char c) { return (char)std::tolower((unsigned char)c); };
-    const int f = File(sq), r = Rank(sq);
+    const int f = FileOf(sq), r = RankOf(sq);
     for (const auto& d : kKing)
         if (OnBoard(f + d[0], r + d[1])) {
             const char c = b[(r + d[1]) * 8 + f + d[0]];
@@ -69,7 +68,7 @@ std::vector<std::pair<int, int>> BlackMoves(const TBoard& b)
     for (int sq = 0; sq < 64; ++sq) {
         const char c = b[sq];
         if (!IsBlack(c)) continue;
-        const int f = File(sq), r = Rank(sq);
+        const int f = FileOf(sq), r = RankOf(sq);
         switch (c) {
             case 'k':
                 for (const auto& d : kKing)
@@ -123,7 +122,7 @@ TBlockedQueenOracle::TBlockedQueenOracle(const std::string& placement) : m_dtm(6
     for (int q = 0; q < 64; ++q)
         for (int k = 0; k < 64; ++k) {
             if (q == k || m_fixed[q] || m_fixed[k]) continue;
-            if (std::max(std::abs(File(k) - File(whiteKing)), std::abs(Rank(k) - Rank(whiteKing))) <= 1) continue;
+            if (std::max(std::abs(FileOf(k) - FileOf(whiteKing)), std::abs(RankOf(k) - RankOf(whiteKing))) <= 1) continue;
             if (Attacked(board(q, k), k, true)) continue;
             m_dtm[q * 64 + k] = 0;
         }
@@ -157,7 +156,7 @@ TBlockedQueenOracle::TBlockedQueenOracle(const std::string& placement) : m_dtm(6
                 const TBoard b = board(q, k);
                 bool mate = false;
                 for (int i = 0; i < 8 && !mate; ++i)
-                    for (int nf = File(q) + kKing[i][0], nr = Rank(q) + kKing[i][1]; OnBoard(nf, nr) && !mate;
+                    for (int nf = FileOf(q) + kKing[i][0], nr = RankOf(q) + kKing[i][1]; OnBoard(nf, nr) && !mate;
                          nf += kKing[i][0], nr += kKing[i][1]) {
                         const int to = nr * 8 + nf;
                         const char t = b[to];

@@ -62,11 +62,6 @@ bool Adjacent(int a, int b)
     return std::abs(a % 8 - b % 8) <= 1 && std::abs(a / 8 - b / 8) <= 1;
 }
 
-bool OnEdge(int s)
-{
-    return s % 8 == 0 || s % 8 == 7 || s / 8 == 0 || s / 8 == 7;
-}
-
 // Whether the position is refused: by the FEN reader, or by the problem when Black's king is
 // in check with White to move.
 bool Refused(const std::string& fen)

@@ -36,9 +36,8 @@ bool IsPinnedForTarget(const TChessboard& b, int sq, int tf, int tr)
     int dfk = f - king.x, drk = r - king.y;
     if (dfk != 0 && drk != 0 && std::abs(dfk) != std::abs(drk)) return false;
     if (drk * (f - tf) == dfk * (r - tr)) return false;
-    if (f == 0 || f == 7 || r == 0 || r == 7) {
-        bool sharedEdge =
-            (f == king.x && (f == 0 || f == 7)) || (r == king.y && (r == 0 || r == 7));
+    if (OnEdge(f, r)) {
+        bool sharedEdge = ShareEdgeLine(f, r, king.x, king.y);
         if (!sharedEdge) return false;
     }
     return White ? b.InternalIsWhitePinned((char)f, (char)r, (char)tf, (char)tr)
@@ -147,7 +146,7 @@ private:
     // (the walk behind a pawn).
     void Ray(int f, int r, int dx, int dy, unsigned char mask, bool behind)
     {
-        for (f += dx, r += dy; f >= 0 && f < 8 && r >= 0 && r < 8; f += dx, r += dy) {
+        for (f += dx, r += dy; OnBoard(f, r); f += dx, r += dy) {
             unsigned char p = m_b.m_arBoard[r * 8 + f];
             if (!p) continue;
             if (!HasMask(p, mask)) return;

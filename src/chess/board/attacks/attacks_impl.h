@@ -14,16 +14,6 @@ constexpr int Sgn(int v)
     return (v > 0) - (v < 0);
 }
 
-constexpr bool OnBoard(int file, int rank)
-{
-    return (unsigned)file < 8 && (unsigned)rank < 8;
-}
-
-constexpr int Sq(int file, int rank)
-{
-    return rank * 8 + file;
-}
-
 // Two squares are aligned when they share a file, a rank or a diagonal.
 constexpr bool AreAligned(int file1, int rank1, int file2, int rank2)
 {
@@ -88,12 +78,6 @@ inline const signed char* KnightDiffs(int sq)
 inline int KnightJumpCount(int sq)
 {
     return g_arKnightGroupLen[g_arKnightGroup[sq]];
-}
-
-// Whether the square lies on the outer ring of the board.
-inline bool IsEdgeSquare(int sq)
-{
-    return g_arDistFromEdge64[sq] == 0;
 }
 
 }  // namespace

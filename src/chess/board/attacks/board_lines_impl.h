@@ -69,12 +69,6 @@ inline bool StaysOnLine(int f, int t, int k)
     return moving == along || moving == -along;
 }
 
-inline int KingDistance(int a, int b)
-{
-    const int df = std::abs((a & 7) - (b & 7)), dr = std::abs((a >> 3) - (b >> 3));
-    return df > dr ? df : dr;
-}
-
 inline bool KnightDistance(int a, int b)
 {
     return std::abs((a & 7) - (b & 7)) * std::abs((a >> 3) - (b >> 3)) == 2;

@@ -381,7 +381,7 @@ unsigned char TChessboard::CanWhiteKingMakeDiscoveredCheck(unsigned char* out) c
         for (int dy = -1; dy <= 1; ++dy) {
             const int f = (w & 7) + dx, r = (w >> 3) + dy, d = dx + 8 * dy;
             if ((dx == 0 && dy == 0) || d == along || d == -along) continue;
-            if (f < 0 || f > 7 || r < 0 || r > 7) continue;
+            if (!OnBoard(f, r)) continue;
             if (m_arBoard[r * 8 + f] & WHITE) continue;
             if (IsSquareAttackedByBlack<true>((char)f, (char)r)) continue;
             out[n++] = (unsigned char)(r * 8 + f);

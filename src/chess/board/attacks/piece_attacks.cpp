@@ -92,16 +92,16 @@ template <int DX, int DY, unsigned char Mask, bool F1, bool F2, bool F3>
 unsigned char TChessboard::PieceFoundInDirection(unsigned char square) const
 {
     int f = (square & 7) + DX, r = (square >> 3) + DY;
-    for (; f >= 0 && f < 8 && r >= 0 && r < 8; f += DX, r += DY)
+    for (; OnBoard(f, r); f += DX, r += DY)
         if (m_arBoard[r * 8 + f]) break;
-    if (f < 0 || f > 7 || r < 0 || r > 7) return NO_SQUARE;
+    if (!OnBoard(f, r)) return NO_SQUARE;
     const unsigned char found = (unsigned char)(r * 8 + f);
     if (!HasMask(m_arBoard[found], Mask)) return NO_SQUARE;
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     const int dfk = f - kf, drk = r - kr;
     if (dfk != 0 && drk != 0 && std::abs(dfk) != std::abs(drk)) return found;
-    if (f == 0 || f == 7 || r == 0 || r == 7) {
-        bool sharedEdge = (f == kf && (f == 0 || f == 7)) || (r == kr && (r == 0 || r == 7));
+    if (OnEdge(f, r)) {
+        bool sharedEdge = ShareEdgeLine(f, r, kf, kr);
         if (!sharedEdge) return found;
     }
     const int sf = square & 7, sr = square >> 3;

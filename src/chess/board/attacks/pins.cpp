@@ -69,10 +69,8 @@ bool PinnedForMove(const TChessboard& b, int f, int r, int tf, int tr, int empti
     // 1. Not on a line with the king.
     if (df != 0 && dr != 0 && std::abs(df) != std::abs(dr)) return false;
     // 2. Beyond an edge square there is a square only when the line runs along that edge.
-    if (IsEdgeSquare(Sq(f, r))) {
-        const bool sameEdgeFile = f == k.x && (f == 0 || f == 7);
-        const bool sameEdgeRank = r == k.y && (r == 0 || r == 7);
-        if (!sameEdgeFile && !sameEdgeRank) return false;
+    if (OnEdge(f, r)) {
+        if (!ShareEdgeLine(f, r, k.x, k.y)) return false;
     }
     // 3. A move along the line through the king keeps the king covered.
     if (dr * (f - tf) == df * (r - tr)) return false;

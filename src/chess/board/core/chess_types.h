@@ -34,7 +34,3 @@ struct TPos {
     constexpr bool operator==(const TPos&) const = default;
 };
 static_assert(sizeof(TPos) == 2);
-
-inline constexpr int FileOf(int sq) { return sq & 7; }
-inline constexpr int RankOf(int sq) { return sq >> 3; }
-inline constexpr int SquareColor(int sq) { return ((sq >> 3) + sq) & 1; }

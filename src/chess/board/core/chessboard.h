@@ -18,6 +18,7 @@
 #include "chess/board/core/chess_exception.h"
 #include "chess/board/core/chess_types.h"
 #include "chess/board/core/move.h"
+#include "chess/board/core/square_geometry.h"
 #include "chess/board/core/square_set.h"
 
 class TProblem;

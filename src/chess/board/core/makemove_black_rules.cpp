@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/search/threads/thread_info.h"
 
@@ -25,7 +24,7 @@ void FollowMovedFigure(TChessboard& b, const TMove& move)
             }
     if (!(word & TChessboard::SH_KEYSQUARE) || !b.m_pStack) return;
     const unsigned char key = b.GetThreadInfo().m_chKeySquare;
-    if (key >= 64 || board_lines::KingDistance(move.from, key) != 1) return;
+    if (key >= 64 || KingDistance(move.from, key) != 1) return;
     // A promoted piece moved as a pawn.
     const unsigned char type = b.m_arBoard[move.to] & PT_MASK;
     if ((type != PT_ROOK && type != PT_QUEEN) || (move.to < 8 && (move.promotion & PT_MASK))) return;
@@ -53,8 +52,7 @@ void MarkWatchedKingMove(TChessboard& b, const TMove& move)
     TThreadInfo& info = b.GetThreadInfo();
     const uint32_t word = b.m_nSpecialHeuristics;
     const int edge = g_arDistFromEdge64[move.to];
-    const int f = move.to & 7, r = move.to >> 3;
-    const bool corner = (f == 0 || f == 7) && (r == 0 || r == 7);
+    const bool corner = InCorner(move.to);
     if (((word & TChessboard::SH_KEEPKINGONTHEEDGE) && (info.m_bDontLetKingMove ? !corner : edge >= 1)) ||
         ((word & TChessboard::SH_KEEPKINGWITHINEXTEDGE) && edge >= 2))
         b.m_wState2 |= EDGE_BROKEN;

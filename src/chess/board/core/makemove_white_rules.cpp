@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 
-#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/problems/problem.h"
 #include "chess/search/threads/thread_info.h"
@@ -27,9 +26,6 @@ int WhiteBishopColours(const TChessboard& b)
 }
 
 bool IsBlackPawn(unsigned char code) { return (code & ~BLACK_PAWN_NO_ADVANCE) == BP; }
-
-bool OnEdge(int sq) { return g_arDistanceFromEdge[FileOf(sq)] == 0 || g_arDistanceFromEdge[RankOf(sq)] == 0; }
-bool InCorner(int sq) { return g_arDistanceFromEdge[FileOf(sq)] == 0 && g_arDistanceFromEdge[RankOf(sq)] == 0; }
 
 // Whether the black king is checked, has no free neighbour and cannot take the single checker.
 bool BlackKingCaughtUncapturably(const TChessboard& b, bool checkerMayBeTaken)
@@ -108,7 +104,7 @@ void ReleaseCapturedBlockedFigure(TChessboard& b, unsigned char square, unsigned
     const unsigned char type = captured & PT_MASK;
     if (type != PT_ROOK && type != PT_QUEEN) return;
     const unsigned char key = b.GetThreadInfo().m_chKeySquare;
-    if (key >= 64 || board_lines::KingDistance(square, key) != 1) return;
+    if (key >= 64 || KingDistance(square, key) != 1) return;
     b.m_nSpecialHeuristics &= ~(uint32_t)TChessboard::SH_KEYSQUARE;
     b.m_wState2 &= (uint16_t)~KEY_SQUARE_ACTIVE;
     b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();

@@ -165,7 +165,7 @@ bool TChessboard::CheckStoredMoveValidity(TMoveWithDescription& move) const
     // 6. An empty path, except for knights.
     if ((piece & PT_MASK) != PT_KNIGHT) {
         const int sf = Sgn(tf - ff), sr = Sgn(tr - fr);
-        const int steps = std::max(std::abs(tf - ff), std::abs(tr - fr));
+        const int steps = KingDistance(ff, fr, tf, tr);
         for (int i = 1; i < steps; ++i) {
             const int f = ff + i * sf, r = fr + i * sr;
             if (!OnBoard(f, r) || (f == tf && r == tr)) break;

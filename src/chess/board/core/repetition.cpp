@@ -101,12 +101,8 @@ uint16_t TChessboard::CheckPositionRepetitionTempoLoss() const
 bool TChessboard::HasBlackFigureImprovedItsPosition() const
 {
     if (!m_pParent) return false;
-    const auto onEdge = [](unsigned char s) {
-        const int f = s & 7, r = s >> 3;
-        return f == 0 || f == 7 || r == 0 || r == 7;
-    };
     const unsigned char from = m_lastMove.from, to = m_lastMove.to;
-    if (!onEdge(from) || onEdge(to)) return false;
+    if (!OnEdge(from) || OnEdge(to)) return false;
     const unsigned char piece = m_arBoard[to];
     if (piece != BN && piece != BB) return false;
     if (m_pParent->IsSquareAttackedByBlack<true>((char)(from & 7), (char)(from >> 3))) return false;
@@ -118,7 +114,7 @@ bool TChessboard::HasBlackFigureImprovedItsPosition() const
         for (int df = -1; df <= 1; df += 2)
             for (int dr = -1; dr <= 1; dr += 2) {
                 const int f = (s & 7) + df, r = (s >> 3) + dr;
-                if (f < 0 || f > 7 || r < 0 || r > 7) continue;
+                if (!OnBoard(f, r)) continue;
                 if (!(node.m_arBoard[r * 8 + f] & BLACK)) ++n;
             }
         return n;

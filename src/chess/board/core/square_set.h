@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "chess/board/core/square_geometry.h"
+
 template <int N>
 struct TCustomSetOfSquares {
     unsigned char m_arSquares[N];
@@ -28,10 +30,7 @@ struct TCustomSetOfSquares {
         unsigned char keys[N];
         int countPerKey[128] = {};
         for (int i = 0; i < m_nCount; ++i) {
-            int s = m_arSquares[i];
-            int dr = (s >> 3) > (q >> 3) ? (s >> 3) - (q >> 3) : (q >> 3) - (s >> 3);
-            int df = (s & 7) > (q & 7) ? (s & 7) - (q & 7) : (q & 7) - (s & 7);
-            keys[i] = (unsigned char)(16 * (dr > df ? dr : df) + dr + df);
+            keys[i] = (unsigned char)KingDistanceKey(m_arSquares[i], q);
             ++countPerKey[keys[i]];
         }
         int start[128];

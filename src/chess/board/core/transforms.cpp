@@ -90,7 +90,7 @@ void TChessboard::MovePosition(signed char n)
     const int dr = n == 8 ? 1 : n == -8 ? -1 : 0;
     for (int sq = 0; sq < 64; ++sq) {
         const int file = FileOf(sq) + df, rank = RankOf(sq) + dr;
-        if (file >= 0 && file < 8 && rank >= 0 && rank < 8) moved[rank * 8 + file] = m_arBoard[sq];
+        if (OnBoard(file, rank)) moved[rank * 8 + file] = m_arBoard[sq];
     }
     std::memcpy(m_arBoard, moved, 64);
 }

@@ -94,7 +94,7 @@ unsigned char TChessboard::GetFreeAroundBlackKing(unsigned char* grid) const
     TLiftedBlackKing lifted(*this);
 
     // 2. Corner shortcut: a cornered king hemmed in by its own pieces has few squares to test.
-    if (!grid && (king == 0 || king == 7 || king == 56 || king == 63)) {
+    if (!grid && InCorner(king)) {
         bool hemmed = false;
         ForEachNeighbour(kf, kr, [&](int x, int y) {
             hemmed = hemmed || (m_arBoard[Sq(x, y)] & BLACK);

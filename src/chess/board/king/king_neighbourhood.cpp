@@ -80,7 +80,7 @@ bool WalkDiagonal(const unsigned char* board, int f, int r, int kf, int kr, int 
 // A neighbour of the king that holds no black piece.
 inline bool FlightCandidate(const TChessboard& b, int f, int r, int kf, int kr)
 {
-    return OnBoard(f, r) && std::max(std::abs(f - kf), std::abs(r - kr)) == 1 &&
+    return OnBoard(f, r) && KingDistance(f, r, kf, kr) == 1 &&
            !(b.m_arBoard[Sq(f, r)] & BLACK);
 }
 

@@ -27,11 +27,6 @@ bool ForEachNeighbourAround(int file, int rank, TVisit visit)
     return false;
 }
 
-inline bool IsEdge(int sq)
-{
-    return g_arDistFromEdge64[sq] == 0;
-}
-
 inline int WhiteFigures(const TChessboard& b)
 {
     return b.m_arPieceCount[TB::PC_WQ] + b.m_arPieceCount[TB::PC_WR] +
@@ -54,7 +49,7 @@ int ExtFlightSquares(const TChessboard& b, unsigned char* list, int& listed)
         if (b.m_arBoard[Sq(x, y)] & BLACK) return false;
         if (b.IsSquareAttackedByWhiteExt((char)x, (char)y)) return false;
         list[n++] = (unsigned char)Sq(x, y);
-        edges += IsEdge(Sq(x, y));
+        edges += OnEdge(x, y);
         return false;
     });
     listed = n;
@@ -85,8 +80,8 @@ bool RoomOfFourCountsAsThree(const TChessboard& b, const unsigned char* list)
     if (!d) return false;
     const int f = b.m_posBlackKing.x, r = b.m_posBlackKing.y;
     const int king = Sq(f, r);
-    if (IsEdge(king + d) && IsEdge(list[0]) && IsEdge(list[1]) && IsEdge(list[2]) &&
-        IsEdge(list[3]))
+    if (OnEdge(king + d) && OnEdge(list[0]) && OnEdge(list[1]) && OnEdge(list[2]) &&
+        OnEdge(list[3]))
         return true;
     const unsigned char* board = b.m_arBoard;
     if (d == 1 || d == -1) {
@@ -158,7 +153,7 @@ unsigned char DeadEnds(const TChessboard& b, const unsigned char* list, int n, u
                 continue;
             const int c = wq + wr;
             bool lastTest = false;
-            if (IsEdge(s)) {
+            if (OnEdge(s)) {
                 if (c == 0) lastTest = true;
                 else if (c + wb + wn >= 3 && blackFigures == 0) continue;
             }
@@ -184,7 +179,7 @@ unsigned char TChessboard::HowManyFreeAround(unsigned char file, unsigned char r
     ForEachNeighbour(file, rank, [&](int x, int y) {
         if (!OpenAndUnattacked(*this, x, y)) return false;
         ++n;
-        edges += IsEdge(Sq(x, y));
+        edges += OnEdge(x, y);
         return false;
     });
     return (unsigned char)(EdgeHalf ? n - edges / 2 : n);
@@ -250,7 +245,7 @@ unsigned char TChessboard::HowManyFreeAroundBlackKing_Two() const
                 }
             }
             if (!reachable) continue;
-            if (IsEdge(Sq(x, y))) ++edge;
+            if (OnEdge(x, y)) ++edge;
             else ++inner;
             if (inner + edge / 2 >= N) return (unsigned char)(inner + edge / 2);
         }
@@ -282,10 +277,9 @@ bool TChessboard::AreCornerAndTwoNeighborEdgeSquaresIn(const unsigned char* squa
     int neighbours = 0, last = -1;
     for (int i = 0; i < n; ++i) {
         const int s = squares[i];
-        if (!IsEdge(s)) continue;
-        const int df = g_arDistanceFromEdge[s & 7], dr = g_arDistanceFromEdge[s >> 3];
-        if (!df && !dr) corner = true;
-        if ((df > dr ? df : dr) == 1) {
+        if (!OnEdge(s)) continue;
+        if (InCorner(s)) corner = true;
+        if (DistanceFromCorner(s) == 1) {
             ++neighbours;
             last = s;
         }
@@ -294,8 +288,8 @@ bool TChessboard::AreCornerAndTwoNeighborEdgeSquaresIn(const unsigned char* squa
     if (neighbours >= 2) return true;
     for (int i = 0; i < n; ++i) {
         const int s = squares[i];
-        if (s == last || !IsEdge(s)) continue;
-        if (!g_arDistanceFromEdge[s & 7] && !g_arDistanceFromEdge[s >> 3]) continue;
+        if (s == last || !OnEdge(s)) continue;
+        if (InCorner(s)) continue;
         if (KingDistance(s, last) == 1) return true;
     }
     return false;
@@ -361,7 +355,7 @@ unsigned char TChessboard::ModifyFreeSquaresLimit(unsigned char limit) const
         if (wq >= 3 && all < 5) ++a;
     } else if (m_wState & kBlackOnlyKing) {
         ++a;
-    } else if (wr >= 1 && IsEdge(BlackKingSquare())) {
+    } else if (wr >= 1 && OnEdge(BlackKingSquare())) {
         bool pawnOnSeventh = false;
         for (int s = 48; s < 64; ++s) pawnOnSeventh = pawnOnSeventh || m_arBoard[s] == WP;
         if (wq == 1 || pawnOnSeventh) ++a;

@@ -65,7 +65,7 @@ unsigned char TChessboard::HowManyFreeAroundBlackKingFurther(char d) const
             // A common neighbour of the ring square and the king among the open inner squares.
             bool reached = false;
             ForEachNeighbour(x, y, [&](int cx, int cy) {
-                reached = std::max(std::abs(cx - kf), std::abs(cy - kr)) == 1 && inner[Sq(cx, cy)];
+                reached = KingDistance(cx, cy, kf, kr) == 1 && inner[Sq(cx, cy)];
                 return reached;
             });
             if (!reached) return;
@@ -132,7 +132,7 @@ unsigned char TChessboard::DistanceToNearestSquareAttackedByWhitePawn(char squar
         if (m_arBoard[p] != WP) continue;
         const int pf = p & 7, pr = p >> 3;
         const int side = f > pf ? 1 : f < pf ? -1 : 0;
-        best = std::min(best, std::max(std::abs(pr + 1 - r), std::abs(pf + side - f)));
+        best = std::min(best, KingDistance(f, r, pf + side, pr + 1));
     }
     return (unsigned char)best;
 }

@@ -169,7 +169,7 @@ bool TChessboard::CanBlackKingTakeAdvantageousOppositionDuringCheckout(char chec
     const int c = (unsigned char)checkSquare;
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y, wf = m_posWhiteKing.x, wr = m_posWhiteKing.y;
     // 1.
-    const int D = std::max(std::abs(wf - kf), std::abs(wr - kr));
+    const int D = KingDistance(wf, wr, kf, kr);
     if (D > 3) return false;
     // 2. The opposition square.
     int tf, tr;

@@ -127,7 +127,7 @@ unsigned char TChessboard::WhiteMajorFigureAttacksBlackKingsNeighborhood() const
         if (!near && std::abs(df - dr) <= 2) {
             const int sf = Sgn(kf - f), sr = Sgn(kr - r);
             for (int x = f + sf, y = r + sr; OnBoard(x, y); x += sf, y += sr) {
-                if (std::max(std::abs(x - kf), std::abs(y - kr)) <= 1) {
+                if (KingDistance(x, y, kf, kr) <= 1) {
                     near = true;
                     break;
                 }

@@ -54,7 +54,7 @@ bool RookCanControl(const TChessboard& b, const TAxis& ax, int target, int rook)
         return !BlackFigureAttacks(b, arrival);
     }
     // 2. Already on the line: one piece between it and the target, to move away or take.
-    if (board_lines::KingDistance(rook, target) <= 1) return false;
+    if (KingDistance(rook, target) <= 1) return false;
     const int step = StepTowards(target, rook);
     int between = -1, count = 0;
     for (int s = target + step; s != rook; s += step)
@@ -208,7 +208,7 @@ unsigned char TChessboard::WhiteRooksControllingLineInBlackKingNeighborhood() co
     auto safe = [&](int rook) {
         const char f = (char)(rook & 7), r = (char)(rook >> 3);
         if (IsSquareAttackedByBlack<false>(f, r)) return false;
-        return board_lines::KingDistance(rook, king) > 1 || IsSquareAttackedByWhite<true>(f, r);
+        return KingDistance(rook, king) > 1 || IsSquareAttackedByWhite<true>(f, r);
     };
     unsigned char count = 0;
     for (int s = 0; s < 64; ++s) {
@@ -403,7 +403,7 @@ bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood(char queen) const
             TLiftedByte lifted(*this, q);
             if (BlackFigureAttacks(*this, t)) return false;
         }
-        if (board_lines::KingDistance(t, king) > 1) return true;
+        if (KingDistance(t, king) > 1) return true;
         TLiftedByte lifted(*this, q);
         unsigned char list[32];
         return IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(
@@ -436,13 +436,13 @@ bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood(char queen) const
     if ((!B || ChecksFrom(*this, c, king)) && reaches(c) && safeFrom(c)) return true;
     // 3.2 Interposing with check on the line of a checker pinned to the black king.
     const int wk = m_posWhiteKing.ToSquare();
-    if (board_lines::KingDistance(c, wk) < 2 || !Aligned(c, wk) || !Aligned(c, king)) return false;
+    if (KingDistance(c, wk) < 2 || !Aligned(c, wk) || !Aligned(c, king)) return false;
     if (StaysOnLine(c, wk, king)) return false;
     if (!InternalIsBlackPinned((char)(c & 7), (char)(c >> 3), (char)(wk & 7), (char)(wk >> 3)))
         return false;
     const int step = StepTowards(c, wk);
     for (int s = c + step; s != wk; s += step) {
-        if (board_lines::KingDistance(s, king) > (B ? 2 : 1) || !ChecksFrom(*this, s, king)) continue;
+        if (KingDistance(s, king) > (B ? 2 : 1) || !ChecksFrom(*this, s, king)) continue;
         if (reaches(s) && safeFrom(s)) return true;
     }
     return false;
@@ -453,7 +453,7 @@ bool TChessboard::WhiteQueenInBlackKingsNeighborhood() const
     const int king = BlackKingSquare();
     if (m_bWhiteFigureSquaresValid)
         return m_arPieceCount[TB::PC_WQ] &&
-               board_lines::KingDistance(m_arWhiteFigureSquares[TB::WFS_QUEEN], king) <= 2;
+               KingDistance(m_arWhiteFigureSquares[TB::WFS_QUEEN], king) <= 2;
     const int kf = king & 7, kr = king >> 3;
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr)

@@ -19,11 +19,6 @@ void ForEachNeighbour(const TChessboard& b, Visit visit)
             if ((f != kf || r != kr) && OnBoard(f, r)) visit(f, r);
 }
 
-bool OnEdge(int f, int r)
-{
-    return f == 0 || f == 7 || r == 0 || r == 7;
-}
-
 }  // namespace
 
 template <bool InclWhiteKing, bool InclPawns, TChessboard::EInclPinned P>
@@ -200,7 +195,7 @@ bool TChessboard::SafelyCapturableBlackFigureInBlackKingsNeighborhood() const
     for (int dx = -1; dx <= 1; ++dx)
         for (int dy = -1; dy <= 1; ++dy) {
             const int x = m_posBlackKing.x + dx, y = m_posBlackKing.y + dy;
-            if ((!dx && !dy) || x < 0 || x > 7 || y < 0 || y > 7) continue;
+            if ((!dx && !dy) || !OnBoard(x, y)) continue;
             const int s = y * 8 + x;
             if (!(m_arBoard[s] & BLACK)) continue;
             if (IsSquareAttackedByBlack<false>((char)x, (char)y)) continue;

@@ -9,11 +9,6 @@
 
 namespace {
 
-inline int Chebyshev(int f1, int r1, int f2, int r2)
-{
-    return std::max(std::abs(f1 - f2), std::abs(r1 - r2));
-}
-
 // Walks from (f, r) by (sf, sr) towards a king on (kf, kr), collecting nothing: true at the
 // first square within distance 1 of the king (whatever it holds), false at an occupied square
 // before it or at the edge.
@@ -23,7 +18,7 @@ bool ReachesBox(const unsigned char* board, int f, int r, int sf, int sr, int kf
         f += sf;
         r += sr;
         if (!OnBoard(f, r)) return false;
-        if (Chebyshev(f, r, kf, kr) <= 1) return true;
+        if (KingDistance(f, r, kf, kr) <= 1) return true;
         if (board[Sq(f, r)]) return false;
     }
 }
@@ -36,7 +31,7 @@ bool ReachesFreeNeighbour(const unsigned char* board, int f, int r, int sf, int 
         f += sf;
         r += sr;
         if (!OnBoard(f, r)) return false;
-        if (Chebyshev(f, r, kf, kr) <= 1) return !(board[Sq(f, r)] & BLACK);
+        if (KingDistance(f, r, kf, kr) <= 1) return !(board[Sq(f, r)] & BLACK);
         if (board[Sq(f, r)]) return false;
     }
 }
@@ -104,7 +99,7 @@ unsigned char TChessboard::__SquaresAroundAttackedBy(char centre, char square, u
     const int cf = c & 7, cr = c >> 3, af = s & 7, ar = s >> 3;
     const unsigned char p = m_arBoard[s];
     TCustomSetOfSquares<23> found{};
-    auto inBox = [&](int f, int r) { return Chebyshev(f, r, cf, cr) <= 1; };
+    auto inBox = [&](int f, int r) { return KingDistance(f, r, cf, cr) <= 1; };
     // A walk from the piece's own square on, collecting the box squares it visits and stopping
     // at an occupied square or the edge.
     auto walk = [&](int sf, int sr) {
@@ -161,7 +156,7 @@ unsigned char TChessboard::__SquaresAroundAttackedBy(char centre, char square, u
         const signed char* diffs = KnightDiffs(s);
         for (int i = 0, n = KnightJumpCount(s); i < n; ++i) {
             const int t = s + diffs[i];
-            if (Chebyshev(t & 7, t >> 3, cf, cr) == 1) found.Insert((unsigned char)t);
+            if (KingDistance(t & 7, t >> 3, cf, cr) == 1) found.Insert((unsigned char)t);
         }
     }
     // 4. The exclusive form keeps the squares no other piece of the side (its king included)
@@ -222,7 +217,7 @@ char TChessboard::SquareAttackedByBishopInNeighborhoodOf(char square, char centr
     const int sf = Sgn(df), sr = Sgn(dr);
     for (int f = af + sf, r = ar + sr;; f += sf, r += sr) {
         if (!OnBoard(f, r)) return -1;
-        if (Chebyshev(f, r, cf, cr) <= 1) return (char)Sq(f, r);
+        if (KingDistance(f, r, cf, cr) <= 1) return (char)Sq(f, r);
         if (m_arBoard[Sq(f, r)]) return -1;
     }
 }
@@ -294,7 +289,7 @@ bool TChessboard::IsBlackKingNeighborhoodAttackedBy(char square) const
     const unsigned char p = m_arBoard[s];
     switch (p & PT_MASK) {
     case PT_KING:
-        return Chebyshev(m_posWhiteKing.x, m_posWhiteKing.y, kf, kr) == 2;
+        return KingDistance(m_posWhiteKing.x, m_posWhiteKing.y, kf, kr) == 2;
     case PT_PAWN: {
         const int attackRank = (p & WHITE) ? r + 1 : r - 1;
         return df <= 2 && std::abs(attackRank - kr) <= 1;
@@ -332,7 +327,7 @@ bool TChessboard::BlackRookControlsBlackKingsNeighborhood(char square) const
     const int s = (unsigned char)square, f = s & 7, r = s >> 3;
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     // 1./2.
-    if (Chebyshev(f, r, kf, kr) <= 1) return true;
+    if (KingDistance(f, r, kf, kr) <= 1) return true;
     if (f == kf || r == kr) return false;
     // 3./4. Only from the file (rank) next to the king's, so that the square reached lies
     // in the neighbourhood.
@@ -344,7 +339,7 @@ bool TChessboard::IsSquareAttackedByWhiteExt(char file, char rank) const
 {
     const int s = Sq(file, rank);
     // 1.
-    if (Chebyshev(file, rank, m_posWhiteKing.x, m_posWhiteKing.y) <= 1) return true;
+    if (KingDistance(file, rank, m_posWhiteKing.x, m_posWhiteKing.y) <= 1) return true;
     // 2.
     if (WhitePawnBelow(m_arBoard, file, rank)) return true;
     // 3.
@@ -412,7 +407,7 @@ bool TChessboard::BlackFigureAttacksBlackKingsNeighborhood(char file, char rank)
             const signed char* diffs = KnightDiffs(s);
             for (int i = 0, n = KnightJumpCount(s); i < n; ++i) {
                 const int t = s + diffs[i];
-                if (Chebyshev(t & 7, t >> 3, kf, kr) == 1 && freeAt(t & 7, t >> 3)) return true;
+                if (KingDistance(t & 7, t >> 3, kf, kr) == 1 && freeAt(t & 7, t >> 3)) return true;
             }
             return false;
         }
@@ -470,7 +465,7 @@ bool TChessboard::BlackPieceAttacksWhiteKingsNeighborhood(char file, char rank) 
     const unsigned char p = m_arBoard[Sq(f, r)];
     if (!(p & BLACK)) return false;
     // 1.-3.
-    if (p == BK) return Chebyshev(m_posBlackKing.x, m_posBlackKing.y, wf, wr) == 2;
+    if (p == BK) return KingDistance(m_posBlackKing.x, m_posBlackKing.y, wf, wr) == 2;
     if (p <= BP) return r - wr >= 0 && r - wr <= 2 && df <= 2;
     if (p == BN) return std::max(df, dr) <= 3 && std::min(df, dr) <= 2;
     // 4.

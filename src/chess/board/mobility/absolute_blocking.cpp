@@ -11,7 +11,7 @@ bool ClosedBy(const unsigned char* board, int f, int r, const signed char (*dirs
 {
     for (int i = 0; i < 4; ++i) {
         const int x = f + dirs[i][0], y = r + dirs[i][1];
-        if (x < 0 || x > 7 || y < 0 || y > 7) continue;
+        if (!OnBoard(x, y)) continue;
         if (!(board[8 * y + x] & BLACK)) return false;
     }
     return true;
@@ -40,7 +40,7 @@ bool TChessboard::IsBlackFigureAbsolutelyBlocked(char file, char rank) const
         if constexpr (!NoRecursion) {
             for (int i = 0; i < 4; ++i) {
                 const int x = f + kOrthogonal[i][0], y = r + kOrthogonal[i][1];
-                if (x < 0 || x > 7 || y < 0 || y > 7) continue;
+                if (!OnBoard(x, y)) continue;
                 if ((m_arBoard[8 * y + x] & 0x88) == 0x88 &&
                     !IsBlackFigureAbsolutelyBlocked<true>((char)x, (char)y))
                     return false;

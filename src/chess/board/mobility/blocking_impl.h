@@ -41,7 +41,7 @@ inline bool BlackStepLeavesPin(const TChessboard& b, int f, int r, int tf, int t
     const int ox = f - kf, oy = r - kr, sx = tf - f, sy = tr - r;
     if (ox * sy == oy * sx) return false;  // the step stays on the king's line
     if (g_arDistFromEdge64[Sq(f, r)] == 0) {
-        const bool sameEdge = ((f == 0 || f == 7) && kf == f) || ((r == 0 || r == 7) && kr == r);
+        const bool sameEdge = ShareEdgeLine(f, r, kf, kr);
         if (!sameEdge) return false;
     }
     return b.InternalIsBlackPinned((char)f, (char)r, (char)tf, (char)tr);
@@ -55,7 +55,7 @@ inline bool WhiteStepLeavesPin(const TChessboard& b, int f, int r, int tf, int t
     const int ox = f - kf, oy = r - kr, sx = tf - f, sy = tr - r;
     if (ox * sy == oy * sx) return false;
     if (g_arDistFromEdge64[Sq(f, r)] == 0) {
-        const bool sameEdge = ((f == 0 || f == 7) && kf == f) || ((r == 0 || r == 7) && kr == r);
+        const bool sameEdge = ShareEdgeLine(f, r, kf, kr);
         if (!sameEdge) return false;
     }
     return b.InternalIsWhitePinned((char)f, (char)r, (char)tf, (char)tr);

@@ -32,11 +32,6 @@ int BlackFigures(const unsigned char* c)
     return c[TB::PC_BQ] + c[TB::PC_BR] + c[TB::PC_BB] + c[TB::PC_BN];
 }
 
-inline bool IsCorner(int sq)
-{
-    return sq == 0 || sq == 7 || sq == 56 || sq == 63;
-}
-
 }  // namespace
 
 void TChessboard::ApplyDontLetFigureUnblock()
@@ -66,7 +61,7 @@ void TChessboard::ApplyDontLetFigureUnblock()
         for (int s = 48; s < 64 && !promotes; ++s)
             promotes = m_arBoard[s] == WP && CanWhitePromoteImmediately<true, false, false>((char)s);
         if (!c[PC_WQ] && !promotes) return true;
-        if (IsCorner(BlackKingSquare())) {
+        if (InCorner(BlackKingSquare())) {
             if (!GetFreeAroundBlackKing(nullptr)) return true;
             TMove checks[80];
             const int n = FindMovesThatCheckSafely(checks);

@@ -36,7 +36,7 @@ int FreedThrough(const TChessboard& b, int e, int l, int a, int to, bool relaxed
     if (!moved) {
         // 2. On its listed square.
         const int df = FileOf(a) - FileOf(e), dr = RankOf(a) - RankOf(e);
-        const int d = std::max(std::abs(df), std::abs(dr));
+        const int d = KingDistance(a, e);
         if (d == 1) {
             const bool diagonal = df && dr;
             const bool hit = diagonal ? (piece & PT_BISHOP) != 0 : (piece & PT_ROOK) != 0;

@@ -23,11 +23,6 @@ inline bool IsFigure(unsigned char p)
     return p == BB || p == BR || p == BQ || p == BN;
 }
 
-inline bool IsCorner(int sq)
-{
-    return sq == 0 || sq == 7 || sq == 56 || sq == 63;
-}
-
 // Material: pawns 1, bishops and knights 3, rooks 5, queens 9.
 int WhiteMaterial(const unsigned char* c)
 {
@@ -137,7 +132,7 @@ unsigned char TChessboard::FindBlockedBlackFigures(unsigned char* list, bool onl
                     }
                 }
             }
-            if (!marks[s] && IsCorner(king) && KingDistance(s, king) == 1 &&
+            if (!marks[s] && InCorner(king) && KingDistance(s, king) == 1 &&
                 ((s & 7) == (king & 7) || (s >> 3) == (king >> 3))) {
                 const TCustomSetOfSquares<64> to = GetSquaresAvailableForBlack((char)s);
                 if (to.Size() == 1 && KingDistance(to[0], king) == 1) marks[s] = true;
@@ -225,7 +220,7 @@ unsigned char TChessboard::FindBlockedBlackFigures(unsigned char* list, bool onl
                 }
                 if (movableRooks || freeQueens ||
                     (!DoesItBlockAnother(f, r, marks) && freeBishops + freeKnights > 2)) {
-                    bool corner = IsCorner(king) && KingDistance(s, king) == 1 &&
+                    bool corner = InCorner(king) && KingDistance(s, king) == 1 &&
                                   ((s & 7) == (king & 7) || (s >> 3) == (king >> 3));
                     if (corner) {
                         const TCustomSetOfSquares<64> to = GetSquaresAvailableForBlack((char)s);

@@ -154,7 +154,7 @@ unsigned char TChessboard::IsItMoveByUltimatelyBlockedBlackPawn() const
         // 3. The white king reaching the promotion square in time.
         if (!leave) {
             const int wkf = m_posWhiteKing.x, wkr = m_posWhiteKing.y;
-            const int d = std::max(std::abs(wkf - f), wkr);
+            const int d = KingDistance(wkf, wkr, f, 0);
             if (d <= r + 1) {
                 signed char marks[64];
                 for (int q = 0; q < 64; ++q) {

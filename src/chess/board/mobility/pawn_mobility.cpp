@@ -7,13 +7,6 @@ namespace {
 // A white bishop, rook, queen or knight.
 bool IsWhiteFigure(unsigned char code) { return (code & WHITE) && code >= WB; }
 
-int Distance(int a, int b)
-{
-    const int df = (a & 7) > (b & 7) ? (a & 7) - (b & 7) : (b & 7) - (a & 7);
-    const int dr = (a >> 3) > (b >> 3) ? (a >> 3) - (b >> 3) : (b >> 3) - (a >> 3);
-    return df > dr ? df : dr;
-}
-
 }  // namespace
 
 // Walks the black pawns in square order; a pawn counts once, at its first legal move: the
@@ -61,7 +54,7 @@ bool TChessboard::IsItBlackPawnsAttackOnWhiteFigure()
     const int step = t - 8;
     if (!IsSquareAttackedByBlack<true>((char)(step & 7), (char)(step >> 3))) {
         const int king = WhiteKingSquare();
-        const int d = Distance(step, king);
+        const int d = KingDistance(step, king);
         if (d <= 1) return false;
         if (d == 2) {
             TCustomSetOfSquares<23> between{};

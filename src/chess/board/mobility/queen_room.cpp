@@ -174,7 +174,7 @@ bool TChessboard::IsBlackPawnSafe(char file, char rank) const
         if (!OnBoard(x, y) || m_arBoard[Sq(x, y)] != WN) continue;
         bool free = !AreAligned(x, y, kf, kr);
         if (!free && g_arDistFromEdge64[Sq(x, y)] == 0) {
-            const bool sameEdge = ((x == 0 || x == 7) && kf == x) || ((y == 0 || y == 7) && kr == y);
+            const bool sameEdge = ShareEdgeLine(x, y, kf, kr);
             free = !sameEdge;
         }
         free = free || OnLineThrough(Sq(kf, kr), x - kf, y - kr, s) ||

@@ -38,16 +38,6 @@ void Reflect(int nx, int ny, int dx, int dy, int& rx, int& ry)
     ry = ny + ((ny == 0 || ny == 7) ? -dy : dy);
 }
 
-bool OnEdge(int x, int y)
-{
-    return x == 0 || x == 7 || y == 0 || y == 7;
-}
-
-bool IsCorner(int x, int y)
-{
-    return (x == 0 || x == 7) && (y == 0 || y == 7);
-}
-
 enum EWalk { WALK_CLOSED, WALK_OPEN };
 
 // Beyond the empty guarded square (x, y) the figure may pass over it: walks on along
@@ -101,7 +91,7 @@ bool BishopBlocked(const TChessboard& b, int sq, int depth)
             }
         }
         // 2-3.
-        if (IsCorner(x, y)) continue;
+        if (InCorner(x, y)) continue;
         if (!OnEdge(x, y)) return false;
         // 4. An edge square: where the bishop would bounce on to.
         int rx, ry;
@@ -210,7 +200,7 @@ bool TChessboard::IsWhiteQueenBlocked(char square) const
             continue;
         }
         // 3.
-        if (IsCorner(x, y)) continue;
+        if (InCorner(x, y)) continue;
         if (!OnEdge(x, y)) return false;
         int rx, ry;
         Reflect(x, y, d[0], d[1], rx, ry);

@@ -7,8 +7,6 @@
 
 namespace square_moves {
 
-using board_lines::KingDistance;
-
 // Promotion types in the order the per-square generators write them, and in the order of the
 // quick capture list.
 constexpr unsigned char kPromotionsQRBN[4] = {PT_QUEEN, PT_ROOK, PT_BISHOP, PT_KNIGHT};

@@ -80,7 +80,7 @@ void TMove::FromString(const char* text, bool white)
     const char* p = s.c_str() + (s.size() == 6 ? 1 : 0);
     auto square = [](char file, char rank) {
         const int f = std::toupper((unsigned char)file) - 'A', r = rank - '1';
-        if (f < 0 || f > 7 || r < 0 || r > 7)
+        if (!OnBoard(f, r))
             throw ChessException("Improper full description of move");
         return (unsigned char)(r * 8 + f);
     };
@@ -286,7 +286,7 @@ char TChessboard::String2Square(const char* text)
     const std::string s = text ? text : "";
     const int file = s.size() >= 2 ? std::tolower((unsigned char)s[0]) - 'a' : -1;
     const int rank = s.size() >= 2 ? s[1] - '1' : -1;
-    if (file < 0 || file > 7 || rank < 0 || rank > 7)
+    if (!OnBoard(file, rank))
         throw std::string("Error in String2Square() ") + s;
     return (char)(rank * 8 + file);
 }

@@ -27,11 +27,6 @@ int BlackFigures(const TChessboard& b)
     return c[TB::PC_BQ] + c[TB::PC_BR] + c[TB::PC_BB] + c[TB::PC_BN];
 }
 
-int SquareColour(int s)
-{
-    return ((s & 7) + (s >> 3)) & 1;
-}
-
 // Whether Black could take on (x, y) were the white pawn on `pawn` gone.
 bool BlackTakesWithoutPawn(const TChessboard& b, int pawn, int x, int y)
 {
@@ -87,13 +82,13 @@ bool TChessboard::CanWhitePawnBeConsideredAdvanced(char square) const
     for (int x = 0; x < 64; ++x) {
         if (m_arBoard[x] != WB) continue;
         if (bishop < 0) bishop = x;
-        else if (SquareColour(x) != SquareColour(bishop)) return true;
+        else if (SquareColor(x) != SquareColor(bishop)) return true;
     }
     if (bishop < 0) return false;
     // 10. The bishop must be able to reach every colliding pawn.
     for (int x = Sq(0, r); x < 64; ++x)
         if (m_arBoard[x] == BP && std::abs((x & 7) - f) <= 1 &&
-            SquareColour(x) != SquareColour(bishop))
+            SquareColor(x) != SquareColor(bishop))
             return false;
     return true;
 }

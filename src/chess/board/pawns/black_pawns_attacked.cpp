@@ -11,13 +11,6 @@
 
 namespace {
 
-// Chebyshev distance * 16 + file distance + rank distance.
-int DistanceKey(int a, int b)
-{
-    const int df = std::abs((a & 7) - (b & 7)), dr = std::abs((a >> 3) - (b >> 3));
-    return std::max(df, dr) * 16 + df + dr;
-}
-
 inline bool PawnProtected(const TChessboard& b, int sq)
 {
     return b.BlackPawnAttacks((char)(sq & 7), (char)(sq >> 3));
@@ -29,9 +22,7 @@ bool PawnMovePinned(const TChessboard& b, int from, int to)
     const int f = from & 7, r = from >> 3, kf = b.m_posBlackKing.x, kr = b.m_posBlackKing.y;
     if (!AreAligned(f, r, kf, kr)) return false;
     if (OnLineThrough(Sq(kf, kr), f - kf, r - kr, to)) return false;
-    if (g_arDistFromEdge64[from] == 0 &&
-        !(((f == 0 || f == 7) && kf == f) || ((r == 0 || r == 7) && kr == r)))
-        return false;
+    if (g_arDistFromEdge64[from] == 0 && !ShareEdgeLine(f, r, kf, kr)) return false;
     return b.InternalIsBlackPinned((char)f, (char)r, (char)(to & 7), (char)(to >> 3));
 }
 
@@ -85,10 +76,10 @@ char TChessboard::FillUndefendedBlackPawns(TCustomSetOfSquares<64>& set, char* o
     for (int s = 8; s < 56; ++s) {
         if (m_arBoard[s] != BP || PawnProtected(*this, s) || KingDistance(s, BlackKingSquare()) <= 1) continue;
         set.Insert((unsigned char)s);
-        const int key = DistanceKey(s, WhiteKingSquare());
+        const int key = KingDistanceKey(s, WhiteKingSquare());
         if (key < result) {
             result = key;
-            if (out) *out = (char)DistanceKey(s, BlackKingSquare());
+            if (out) *out = (char)KingDistanceKey(s, BlackKingSquare());
         }
     }
     return (char)result;
@@ -102,7 +93,7 @@ char TChessboard::FillUndefendedWhitePawns(TCustomSetOfSquares<64>& set) const
     for (int s = 8; s < 56; ++s) {
         if (m_arBoard[s] != WP || WhitePawnAttacks((char)(s & 7), (char)(s >> 3))) continue;
         set.Insert((unsigned char)s);
-        result = std::max(result, DistanceKey(s, WhiteKingSquare()));
+        result = std::max(result, KingDistanceKey(s, WhiteKingSquare()));
     }
     return (char)result;
 }

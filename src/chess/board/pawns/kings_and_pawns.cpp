@@ -212,7 +212,7 @@ bool TChessboard::CanBlackKingAssistItsPromotablePawn() const
             const int besidePawn = s + side, besideZ = z + side;
             if (king == besidePawn || king == besideZ) return true;
             for (int t : {besidePawn, besideZ})
-                if (std::max(std::abs((t & 7) - kf), std::abs((t >> 3) - kr)) == 1 &&
+                if (KingDistance(FileOf(t), RankOf(t), kf, kr) == 1 &&
                     !IsSquareAttackedByWhite_DontUsePositions<true>((char)(t & 7), (char)(t >> 3)))
                     return true;
         }

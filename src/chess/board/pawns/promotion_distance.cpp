@@ -256,6 +256,6 @@ bool TChessboard::DoWhiteHaveToPromote() const
         for (int dy = -1; dy <= 1; ++dy)
             if ((dx || dy) && OnBoard(kf + dx, kr + dy) && (m_arBoard[Sq(kf + dx, kr + dy)] & BLACK))
                 ++c;
-    const bool corner = g_arDistanceFromEdge[kf] == 0 && g_arDistanceFromEdge[kr] == 0;
+    const bool corner = InCorner(kf, kr);
     return c < 2 && (c == 0 || !corner);
 }

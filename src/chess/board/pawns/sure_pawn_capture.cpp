@@ -25,7 +25,7 @@ bool CaptureKeepsKingSafe(const TChessboard& b, int w, int p)
     const int kf = b.m_posWhiteKing.x, kr = b.m_posWhiteKing.y;
     if (!AreAligned(wf, wr, kf, kr)) return true;
     if (g_arDistFromEdge64[w] == 0) {
-        const bool sameEdge = ((wf == 0 || wf == 7) && kf == wf) || ((wr == 0 || wr == 7) && kr == wr);
+        const bool sameEdge = ShareEdgeLine(wf, wr, kf, kr);
         if (!sameEdge) return true;
     }
     if ((wf - pf) * (wr - kr) == (wr - pr) * (wf - kf)) return true;
@@ -104,7 +104,7 @@ bool TChessboard::IsBlackPawnSureToBeCapturedBy(char pawn, char piece, signed ch
         bool pinned = false;
         if (AreAligned(wf, wr, kf, kr) && !OnLineThrough(Sq(kf, kr), wf - kf, wr - kr, p + 8)) {
             const bool edgeFree = g_arDistFromEdge64[w] == 0 &&
-                                  !(((wf == 0 || wf == 7) && kf == wf) || ((wr == 0 || wr == 7) && kr == wr));
+                                  !ShareEdgeLine(wf, wr, kf, kr);
             pinned = !edgeFree && InternalIsWhitePinned((char)wf, (char)wr, (char)pf, 5);
         }
         if (!pinned) {

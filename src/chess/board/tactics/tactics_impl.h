@@ -18,18 +18,6 @@ constexpr unsigned char ValueOf(unsigned char piece)
     return s_arFigureValues[piece & PT_MASK];
 }
 
-// King distance between two squares.
-inline int KingDistance(int a, int b)
-{
-    const int df = std::abs((a & 7) - (b & 7)), dr = std::abs((a >> 3) - (b >> 3));
-    return df > dr ? df : dr;
-}
-
-inline int KingDistance(const TPos& k, int sq)
-{
-    return KingDistance(k.ToSquare(), sq);
-}
-
 // The pin test for a move of the white (black) piece on `from` to `to`.
 inline bool WhitePinnedFor(const TChessboard& b, int from, int to)
 {

@@ -299,7 +299,7 @@ bool TChessboard::CanWhitePieceBlockAttackOn(char piece, char target) const
         MayGo(*this, s, a))
         return true;
     // 5. The piece steps between the attacker and the square.
-    if (!board_lines::Aligned(a, t) || board_lines::KingDistance(a, t) == 1) return false;
+    if (!board_lines::Aligned(a, t) || KingDistance(a, t) == 1) return false;
     const int step = StepTowards(t, a);
     for (int x = t + step; x != a; x += step)
         if (IsSquareAttackedBy<kMovement, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>(

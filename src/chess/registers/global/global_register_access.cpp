@@ -154,7 +154,7 @@ bool ShieldsKing(const TChessboard& node, int king, int pawn, unsigned char enem
     int f = (king & 7) + sf, r = (king >> 3) + sr;
     for (; r * 8 + f != pawn; f += sf, r += sr)
         if (node.m_arBoard[r * 8 + f]) return false;
-    for (f += sf, r += sr; f >= 0 && f < 8 && r >= 0 && r < 8; f += sf, r += sr) {
+    for (f += sf, r += sr; OnBoard(f, r); f += sf, r += sr) {
         const unsigned char p = node.m_arBoard[r * 8 + f];
         if (!p) continue;
         if (!(p & enemy)) return false;
@@ -180,7 +180,7 @@ bool TChessboard::TryReduceToGlobalRegisterPos()
     for (int s = 8; s < 56; ++s) {
         if (m_arBoard[s] != BP) continue;
         const int f = s & 7, r = s >> 3;
-        if (std::max(std::abs(f - kf), std::abs(r - kr)) <= 2 || f == kf) continue;
+        if (KingDistance(f, r, kf, kr) <= 2 || f == kf) continue;
         if (r == kr && f != 0 && f != 7) continue;
         if (ShieldsKing(*this, bk, s, WHITE) || ShieldsKing(*this, wk, s, BLACK)) continue;
         TakePieceOff((char)s, BP);

@@ -134,8 +134,7 @@ unsigned char TChessboard::IsTrivialPositionAfterBlackMove() const
     if (n == 3 && white == 1) {
         if (c[PC_WQ] || c[PC_WR] || c[PC_WP]) return 0xFF;
         if (!c[PC_BP]) {
-            const int k = BlackKingSquare(), file = k & 7, rank = k >> 3;
-            const bool edge = file == 0 || file == 7 || rank == 0 || rank == 7;
+            const bool edge = OnEdge(BlackKingSquare());
             return edge ? mateInOne() : 0;
         }
         if (c[PC_WN]) return 0xFF;

@@ -189,7 +189,7 @@ bool TChessboard::FindMateByGlobalRegister_BlackMoves(short n, const TCustomSetO
                 break;
             case EJudge::EdgeMateInOne: {
                 const unsigned char k = child->BlackKingSquare();
-                const bool edge = (k & 7) == 0 || (k & 7) == 7 || k < 8 || k >= 56;
+                const bool edge = OnEdge(k);
                 refuted = edge && child->FindMoveThatMates<0, 0, true>() != 0;
                 if (!refuted) uncertain();
                 break;

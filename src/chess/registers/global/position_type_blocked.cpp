@@ -43,12 +43,12 @@ bool AttackedByBlackFigure(const TChessboard& board, int sq)
     static constexpr int kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
     for (const auto& j : kJumps) {
         const int f = file + j[0], r = rank + j[1];
-        if (f >= 0 && f < 8 && r >= 0 && r < 8 && board.m_arBoard[r * 8 + f] == BN) return true;
+        if (OnBoard(f, r) && board.m_arBoard[r * 8 + f] == BN) return true;
     }
     static constexpr int kLines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
     for (const auto& d : kLines) {
         const bool straight = d[0] == 0 || d[1] == 0;
-        for (int f = file + d[0], r = rank + d[1]; f >= 0 && f < 8 && r >= 0 && r < 8; f += d[0], r += d[1]) {
+        for (int f = file + d[0], r = rank + d[1]; OnBoard(f, r); f += d[0], r += d[1]) {
             const unsigned char code = board.m_arBoard[r * 8 + f];
             if (!code) continue;
             if (code == BQ || code == (straight ? BR : BB)) return true;

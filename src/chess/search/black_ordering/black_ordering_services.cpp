@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/tactics_impl.h"
@@ -25,7 +24,7 @@ unsigned char WalkToKeyFigure(const TChessboard& node, int df, int dr, unsigned 
 {
     int f = node.m_posBlackKing.x + df, r = node.m_posBlackKing.y + dr;
     bool pinnedSeen = false;
-    for (; f >= 0 && f < 8 && r >= 0 && r < 8; f += df, r += dr) {
+    for (; OnBoard(f, r); f += df, r += dr) {
         const unsigned char piece = node.m_arBoard[r * 8 + f];
         if (!piece) continue;
         if (!pinnedSeen) {
@@ -132,14 +131,13 @@ void TChessboard::UpdateSortBlackMovesCrazyRook(TMove* moves, int count) const
     };
     static constexpr TPass passes[] = {{true, 0, 18}, {false, 0, 18}, {true, 1, 9},
                                        {false, 1, 9}, {true, 2, 5},  {false, 2, 5}};
-    const auto edgeDistance = [](int v) { return v < 4 ? v : 7 - v; };
     const auto lower = [](TMove& move, int change) {
         const int r = move.ranking - change;
         move.ranking = (signed char)(r < -128 ? -128 : r);
     };
     bool changed = false;
     for (const TPass& pass : passes) {
-        if (edgeDistance(pass.byFile ? kf : kr) != pass.edgeDistance) continue;
+        if (LineDistanceFromEdge(pass.byFile ? kf : kr) != pass.edgeDistance) continue;
         for (int i = 0; i < count; ++i) {
             TMove& move = moves[i];
             if (move.ranking == 127 || move.from != from) continue;
@@ -200,7 +198,7 @@ bool TChessboard::IsAssertBKSLikelyToTriggerSoon(unsigned char moves, char file,
 {
     for (int f = file - 1; f <= file + 1; ++f)
         for (int r = rank - 1; r <= rank + 1; ++r) {
-            if (f < 0 || f > 7 || r < 0 || r > 7 || (f == file && r == rank)) continue;
+            if (!OnBoard(f, r) || (f == file && r == rank)) continue;
             if (IsSquareAttackedByWhite<true>((char)f, (char)r)) continue;
             if (moves <= 1) {
                 if (HowManyFreeAround<false>((unsigned char)f, (unsigned char)r) > 3) return true;
@@ -218,7 +216,7 @@ bool TChessboard::BlackKingDefendsFigure() const
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     for (const auto& step : steps) {
         const int f = kf + step[0], r = kr + step[1];
-        if (f < 0 || f > 7 || r < 0 || r > 7) continue;
+        if (!OnBoard(f, r)) continue;
         const unsigned char piece = m_arBoard[r * 8 + f];
         const unsigned char type = piece & PT_MASK;
         if (!(piece & BLACK) || type == PT_PAWN || type == PT_KING) continue;

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/tactics_impl.h"
 #include "chess/search/threads/thread_info.h"
@@ -244,7 +243,7 @@ void FillBlackOrderingPassSummary(const TChessboard& node, TBlackOrderingSummary
 
     // How the black king stands to the edge.
     const int e = g_arDistFromEdge64[king];
-    const bool corner = g_arDistanceFromEdge[kf] == 0 && g_arDistanceFromEdge[kr] == 0;
+    const bool corner = InCorner(kf, kr);
     if (e > 0)
         s.m_nEdgeValue = 1 - e;
     else if (node.m_wState & 0x8)

@@ -16,7 +16,7 @@ bool TChessboard::AttacksWhiteFigure(unsigned char square) const
     const unsigned char kind = m_arBoard[square] & PT_MASK;
     const int f = square & 7, r = square >> 3;
     const auto figureAt = [&](int x, int y) {
-        return x >= 0 && x < 8 && y >= 0 && y < 8 && IsWhiteFigure(m_arBoard[y * 8 + x]);
+        return OnBoard(x, y) && IsWhiteFigure(m_arBoard[y * 8 + x]);
     };
     if (kind == PT_KING) return false;
     if (kind == PT_KNIGHT) {
@@ -29,7 +29,7 @@ bool TChessboard::AttacksWhiteFigure(unsigned char square) const
     if (kind == PT_PAWN) return figureAt(f - 1, r - 1) || figureAt(f + 1, r - 1);
     // Line pieces: a black piece ends a line; a white king or pawn is passed over.
     const auto scan = [&](int df, int dr) {
-        for (int x = f + df, y = r + dr; x >= 0 && x < 8 && y >= 0 && y < 8; x += df, y += dr) {
+        for (int x = f + df, y = r + dr; OnBoard(x, y); x += df, y += dr) {
             const unsigned char p = m_arBoard[y * 8 + x];
             if (p & BLACK) return false;
             if (IsWhiteFigure(p)) return true;

@@ -7,14 +7,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/problems/problem.h"
 #include "chess/search/doubtful/doubtful_groups_impl.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/thread_info.h"
-
-using board_lines::KingDistance;
 
 namespace doubtful {
 
@@ -174,7 +171,7 @@ signed char SweepingRook(TGroupContext& x)
 {
     const TChessboard& b = x.node;
     const int bk = b.BlackKingSquare();
-    if (x.moving != BB || ((((x.to & 7) + (x.to >> 3)) ^ ((bk & 7) + (bk >> 3))) & 1) == 0) return PASS_ON;
+    if (x.moving != BB || SquareColor(x.to) == SquareColor(bk)) return PASS_ON;
     // 1. The bishop traced back to the root.
     const TChessboard* root = RootOf(x);
     int r = x.from;

@@ -5,24 +5,15 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/search/doubtful/doubtful_groups_impl.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/thread_info.h"
 
-using board_lines::KingDistance;
-
 namespace doubtful {
 
 namespace {
-
-bool InCorner(int s)
-{
-    const int f = s & 7, r = s >> 3;
-    return (f == 0 || f == 7) && (r == 0 || r == 7);
-}
 
 // The moved figure hangs: a white pawn attacks it, or White attacks it and Black does not
 // defend it.
@@ -68,8 +59,6 @@ bool WhitePiecesCrowdBlackKing(const TChessboard& b)
     return WhitePiecesNearBlackKing(b, 1) >= 2 && WhitePiecesNearBlackKing(b, 2) >= 3;
 }
 
-bool OnEdge(int s) { return g_arDistFromEdge64[s] == 0; }
-
 void MarkReply(TGroupContext& x)
 {
     if (x.check.move) x.check.move->promotion |= 0x80;
@@ -87,7 +76,7 @@ bool BlackKingFacesBattery(const TChessboard& b)
     const int df = (bk & 7) == 0 ? 1 : -1, dr = (bk >> 3) == 0 ? 1 : -1;
     int f = (bk & 7) + df, r = (bk >> 3) + dr;
     if (b.m_arBoard[f + 8 * r] != WR || !b.WhiteRookLikeOnLineOrOnePieceBetween((char)f, (char)r)) return false;
-    for (f += df, r += dr; f >= 0 && f < 8 && r >= 0 && r < 8; f += df, r += dr) {
+    for (f += df, r += dr; OnBoard(f, r); f += df, r += dr) {
         const unsigned char p = b.m_arBoard[f + 8 * r];
         if (p) return p == WB || p == WQ;
     }

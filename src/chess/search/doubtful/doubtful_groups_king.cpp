@@ -4,24 +4,13 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/search/doubtful/doubtful_groups_impl.h"
 #include "chess/search/threads/thread_info.h"
 
-using board_lines::KingDistance;
-
 namespace doubtful {
 
 namespace {
-
-bool OnEdge(int s) { return g_arDistFromEdge64[s] == 0; }
-
-bool InCorner(int s)
-{
-    const int f = s & 7, r = s >> 3;
-    return (f == 0 || f == 7) && (r == 0 || r == 7);
-}
 
 bool OnSubedgeCorner(int s)
 {
@@ -153,8 +142,7 @@ signed char EdgeNonStrict(TGroupContext& x)
     if (sweepTest) {
         const int rk = RootOf(x)->BlackKingSquare();
         doubt = sweeping && OnEdge(rk) && OnEdge(bk) &&
-                !(((rk & 7) == 0 || (rk & 7) == 7) && (bk & 7) == (rk & 7)) &&
-                !(((rk >> 3) == 0 || (rk >> 3) == 7) && (bk >> 3) == (rk >> 3)) && !(takenByWhite & BLACK);
+                !ShareEdgeLine(bk, rk) && !(takenByWhite & BLACK);
     }
     if (doubt && bf == 1 && b.m_arPieceCount[TChessboard::PC_BQ] == 1 &&
         (b.m_arPieceCount[TChessboard::PC_WQ] || b.m_arPieceCount[TChessboard::PC_WR])) {

@@ -10,7 +10,6 @@
 #include "chess/search/threads/thread_info.h"
 
 using namespace mate_search;
-using board_lines::KingDistance;
 
 namespace {
 
@@ -75,10 +74,7 @@ struct TMaterial {
 
     int Figures() const { return wq + wr + wb + wn; }
     bool BlackHasFigure() const { return bq + br + bb + bn > 0; }
-    bool InBox(int s, int r) const
-    {
-        return std::abs((s & 7) - (bk & 7)) <= r && std::abs((s >> 3) - (bk >> 3)) <= r;
-    }
+    bool InBox(int s, int r) const { return KingDistance(s, bk) <= r; }
     // Black pieces other than the king within the box of radius r around the black king;
     // pawnsOnly and figuresOnly narrow the kind.
     int BlackInBox(int r, bool pawnsOnly = false, bool figuresOnly = false) const
@@ -117,11 +113,7 @@ struct TMaterial {
             if (node.m_arBoard[s] == WP && (s >> 3) >= 7 - m) return true;
         return false;
     }
-    bool BlackKingInCorner() const
-    {
-        const int f = bk & 7, r = bk >> 3;
-        return (f == 0 || f == 7) && (r == 0 || r == 7);
-    }
+    bool BlackKingInCorner() const { return InCorner(bk); }
 };
 
 enum class ERule { ENTRY, MINOR, SIX, NINE, FINAL, DEFAULT };

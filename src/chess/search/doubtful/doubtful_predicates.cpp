@@ -11,7 +11,6 @@
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/thread_info.h"
 
-using board_lines::KingDistance;
 using namespace mate_search;
 using doubtful::BlackFigureCount;
 using doubtful::WhiteFigureCount;
@@ -140,7 +139,7 @@ bool TChessboard::RunLFQMFromDontLoseAnyFigures()
             info.m_nRelaxEdgeOnCaptures, m_wState2};
     // 2. On the edge or a sub-edge corner the plain edge heuristic is switched on.
     const int bk = BlackKingSquare();
-    const int ring = std::max(g_arDistanceFromEdge[bk & 7], g_arDistanceFromEdge[bk >> 3]);
+    const int ring = DistanceFromCorner(bk);
     if (g_arDistFromEdge64[bk] == 0 || (ring == 1 && g_arDistFromEdge64[bk] == 1 &&
                                         g_arDistanceFromEdge[bk & 7] == 1 &&
                                         g_arDistanceFromEdge[bk >> 3] == 1)) {
@@ -218,7 +217,7 @@ signed char TChessboard::GetAlternativePosForBishopNearBlackKing(signed char squ
     const int f = square & 7, r = square >> 3, bk = BlackKingSquare();
     for (const auto& d : steps) {
         const int nf = f + d[0], nr = r + d[1];
-        if (nf < 0 || nf > 7 || nr < 0 || nr > 7) continue;
+        if (!OnBoard(nf, nr)) continue;
         if (KingDistance(nr * 8 + nf, bk) == 1) return (signed char)(nr * 8 + nf);
     }
     return -1;
@@ -284,7 +283,7 @@ bool TChessboard::CanWhiteKingEscapePreventingSafeCheck() const
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
             const int f = kf + df, r = kr + dr;
-            if ((!df && !dr) || f < 0 || f > 7 || r < 0 || r > 7) continue;
+            if ((!df && !dr) || !OnBoard(f, r)) continue;
             if (m_arBoard[r * 8 + f] & WHITE) continue;
             if (scratch.IsSquareAttackedByBlack<true>((char)f, (char)r)) continue;
             if (!CanBlackSafelyCheckIfMove(TMove{(unsigned char)wk, (unsigned char)(r * 8 + f), 0, 0})) return true;
@@ -313,7 +312,7 @@ bool TChessboard::IsCaptureKnightDoubtful() const
     }
     if (c[PC_BP] || !c[PC_BN] || WhiteFigureCount(*this) > 1) return false;
     const int bf = bk & 7, br = bk >> 3;
-    if ((bf == 0 || bf == 7) && (br == 0 || br == 7)) return false;
+    if (InCorner(bk)) return false;
     if (g_arDistFromEdge64[bk] == 0 && KingDistance(bk, wk) == 2 &&
         ((bk & 7) == (wk & 7) || (bk >> 3) == (wk >> 3)))
         return false;
@@ -363,7 +362,7 @@ bool TChessboard::__CanWhiteForceDLFUReturn(signed char) const
     if (!dx && !dy) return false;
     const unsigned char kind = dx && dy ? PT_BISHOP : PT_ROOK;
     int blocker = -1, battery = -1;
-    for (int f = (o & 7) + dx, r = (o >> 3) + dy; f >= 0 && f < 8 && r >= 0 && r < 8; f += dx, r += dy) {
+    for (int f = (o & 7) + dx, r = (o >> 3) + dy; OnBoard(f, r); f += dx, r += dy) {
         const unsigned char p = m_arBoard[r * 8 + f];
         if (!p) continue;
         if (p & BLACK) return false;
@@ -456,7 +455,7 @@ bool TChessboard::IsItTheOnlyValidMoveForBlackWhenNotChecked(TMove& move) const
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
             const int f = kf + df, r = kr + dr;
-            if ((!df && !dr) || f < 0 || f > 7 || r < 0 || r > 7) continue;
+            if ((!df && !dr) || !OnBoard(f, r)) continue;
             if ((m_arBoard[r * 8 + f] & BLACK) || IsSquareAttackedByWhite<true>((char)f, (char)r)) continue;
             if (differs(bk, r * 8 + f)) return false;
         }
@@ -488,7 +487,7 @@ bool TChessboard::IsItTheOnlyValidMoveForBlackWhenNotChecked(TMove& move) const
             if ((p & PT_MASK) == PT_KNIGHT) {
                 for (const auto& k : knight) {
                     const int nf = f + k[0], nr = r + k[1];
-                    if (nf < 0 || nf > 7 || nr < 0 || nr > 7 || (m_arBoard[nr * 8 + nf] & BLACK)) continue;
+                    if (!OnBoard(nf, nr) || (m_arBoard[nr * 8 + nf] & BLACK)) continue;
                     if (counted(s, nr * 8 + nf) && differs(s, nr * 8 + nf)) return false;
                 }
                 continue;
@@ -497,9 +496,9 @@ bool TChessboard::IsItTheOnlyValidMoveForBlackWhenNotChecked(TMove& move) const
                 const unsigned char need = l < 4 ? PT_ROOK : PT_BISHOP;
                 if ((p & need) != need) continue;
                 int nf = f + lines[l][0], nr = r + lines[l][1];
-                while (nf >= 0 && nf < 8 && nr >= 0 && nr < 8 && !m_arBoard[nr * 8 + nf])
+                while (OnBoard(nf, nr) && !m_arBoard[nr * 8 + nf])
                     nf += lines[l][0], nr += lines[l][1];
-                if (nf < 0 || nf > 7 || nr < 0 || nr > 7 || !(m_arBoard[nr * 8 + nf] & WHITE)) continue;
+                if (!OnBoard(nf, nr) || !(m_arBoard[nr * 8 + nf] & WHITE)) continue;
                 if (counted(s, nr * 8 + nf) && differs(s, nr * 8 + nf)) return false;
             }
         }
@@ -547,8 +546,8 @@ bool TChessboard::ShouldTriggerDontLetPromotedQueenMove(TMove* move)
     // 5.
     if (FindMoveThatMates<0, 0, true>()) return false;
     // 6. The king's room.
-    const int bk = BlackKingSquare(), bf = bk & 7, br = bk >> 3;
-    const bool corner = (bf == 0 || bf == 7) && (br == 0 || br == 7);
+    const int bk = BlackKingSquare();
+    const bool corner = InCorner(bk);
     bool roomy = false;
     if (!corner) {
         TChessboard scratch = *this;

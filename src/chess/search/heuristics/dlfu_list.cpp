@@ -243,8 +243,7 @@ bool TChessboard::DoesHeuristicsLookMaintainable(TMaintainabilityCache* cache, u
                 !info.m_bDontLetKingMoveAllowExc &&
                 AnyFreeAround<true, true>((unsigned char)m_posBlackKing.x, (unsigned char)m_posBlackKing.y) &&
                 w <= 2 && c[PC_BQ]) {
-                const int kd = std::max(std::abs(m_posBlackKing.x - m_posWhiteKing.x),
-                                        std::abs(m_posBlackKing.y - m_posWhiteKing.y));
+                const int kd = KingDistance(m_posBlackKing, m_posWhiteKing);
                 if (kd >= 3) d = 6;
             }
         };

@@ -11,8 +11,6 @@
 #include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/chessboard.h"
 
-using board_lines::KingDistance;
-
 namespace {
 
 constexpr uint16_t MINOR_ENDING_FLAG = 0x0400;  // of m_wState2
@@ -31,16 +29,6 @@ int FirstWhiteBishop(const TChessboard& b)
     return FirstOf(b, WB);
 }
 
-bool OnEdge(int sq)
-{
-    return FileOf(sq) == 0 || FileOf(sq) == 7 || RankOf(sq) == 0 || RankOf(sq) == 7;
-}
-
-bool InCorner(int sq)
-{
-    return (FileOf(sq) == 0 || FileOf(sq) == 7) && (RankOf(sq) == 0 || RankOf(sq) == 7);
-}
-
 // Black pieces on the squares around sq (sq itself not counted).
 int BlackNeighbours(const TChessboard& b, int sq)
 {
@@ -48,7 +36,7 @@ int BlackNeighbours(const TChessboard& b, int sq)
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
             const int f = FileOf(sq) + df, r = RankOf(sq) + dr;
-            if ((df || dr) && f >= 0 && f < 8 && r >= 0 && r < 8 && (b.m_arBoard[r * 8 + f] & BLACK))
+            if ((df || dr) && OnBoard(f, r) && (b.m_arBoard[r * 8 + f] & BLACK))
                 ++n;
         }
     return n;

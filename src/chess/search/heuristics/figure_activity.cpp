@@ -18,10 +18,10 @@ unsigned int Reach(const TChessboard& b, int file, int rank, unsigned char own, 
     unsigned int score = 0;
     for (int i = 0; i < n; ++i) {
         int f = file + steps[i][0], r = rank + steps[i][1];
-        while (f >= 0 && f < 8 && r >= 0 && r < 8) {
+        while (OnBoard(f, r)) {
             const unsigned char piece = b.m_arBoard[r * 8 + f];
             if (!(piece & own)) score += 1;
-            if (std::max(std::abs(f - kf), std::abs(r - kr)) == 1) score += 1;
+            if (KingDistance(f, r, kf, kr) == 1) score += 1;
             if (!slide || piece) break;
             f += steps[i][0];
             r += steps[i][1];
@@ -68,7 +68,7 @@ unsigned int TChessboard::GetWhiteFiguresActivityIndicator() const
     for (int sq = 0; sq < 64; ++sq) {
         const char f = (char)(sq & 7), r = (char)(sq >> 3);
         switch (m_arBoard[sq]) {
-        case WK: sum += 7 - std::max(std::abs(f - kf), std::abs(r - kr)); break;
+        case WK: sum += 7 - KingDistance(f, r, kf, kr); break;
         case WN: sum += GetActivityIndicator4WhiteKnight(f, r); break;
         case WB: sum += GetActivityIndicator4WhiteBishop(f, r); break;
         case WR: sum += GetActivityIndicator4WhiteRook(f, r); break;

@@ -30,7 +30,7 @@ struct TGlobalRulesView {
     explicit TGlobalRulesView(const TChessboard& b)
         : node(b), p(b.m_nPliesLeft), v((b.m_nPliesLeft + 1) / 2), bf(b.m_posBlackKing.x),
           br(b.m_posBlackKing.y), wf(b.m_posWhiteKing.x), wr(b.m_posWhiteKing.y),
-          d(std::max(std::abs(wf - bf), std::abs(wr - br))), e(g_arDistFromEdge64[b.BlackKingSquare()]),
+          d(KingDistance(wf, wr, bf, br)), e(g_arDistFromEdge64[b.BlackKingSquare()]),
           wQ(b.m_arPieceCount[B::PC_WQ]), wR(b.m_arPieceCount[B::PC_WR]), wB(b.m_arPieceCount[B::PC_WB]),
           wN(b.m_arPieceCount[B::PC_WN]), wP(b.m_arPieceCount[B::PC_WP]), bQ(b.m_arPieceCount[B::PC_BQ]),
           bR(b.m_arPieceCount[B::PC_BR]), bB(b.m_arPieceCount[B::PC_BB]), bN(b.m_arPieceCount[B::PC_BN]),
@@ -122,7 +122,7 @@ unsigned char ThreeMovesLeft(const TGlobalRulesView& x)
     // A2: one rook, the black king on the second ring but not next to a corner.
     if (x.e <= 1) {
         if (x.e != 1 || x.wQ != 0 ||
-            std::max(g_arDistanceFromEdge[x.bf], g_arDistanceFromEdge[x.br]) < 2)
+            DistanceFromCorner(x.bf, x.br) < 2)
             return 0;
         const int need = x.minors >= 2 && x.d < 4 ? 8 : 7;
         if (free < need || x.DiscoveredOrDualAttack() || parentFree < 6) return 0;
@@ -234,7 +234,7 @@ unsigned char KingOnTheEdge(const TGlobalRulesView& x, const TChessboard* start)
     const TChessboard& node = x.node;
     // 1.
     if (x.minors + x.heavy > 1) return 0;
-    if (!g_arDistanceFromEdge[x.bf] && !g_arDistanceFromEdge[x.br]) return 0;
+    if (InCorner(x.bf, x.br)) return 0;
     // 2.
     if (x.d < x.v + 2) return 0;
     if (start && start->m_nPliesLeft + 7 >= start->m_nTaskPlies) return 0;
@@ -255,7 +255,7 @@ unsigned char KingOnTheEdge(const TGlobalRulesView& x, const TChessboard* start)
     int blackCanMove = -1;
     for (int s = 8; s < 64; ++s) {
         if (node.m_arBoard[s] != BP || !(node.m_arBoard[s - 8] & BLACK)) continue;
-        const int dist = std::max(std::abs((s & 7) - x.bf), std::abs((s >> 3) - x.br));
+        const int dist = KingDistance(FileOf(s), RankOf(s), x.bf, x.br);
         if (dist >= stuck) continue;
         if (blackCanMove < 0)
             blackCanMove = node.HowManyBlackPiecesCanMove<false, false, false, 0, 1, false>(true, nullptr);
@@ -378,7 +378,7 @@ bool TChessboard::IsMateImpossibleByRules() const
 bool TChessboard::CanWhiteKingTakeThreeFreeSquaresFromBlackKing() const
 {
     const int bf = m_posBlackKing.x, br = m_posBlackKing.y, wf = m_posWhiteKing.x, wr = m_posWhiteKing.y;
-    if (std::max(std::abs(wf - bf), std::abs(wr - br)) != 3) return false;
+    if (KingDistance(wf, wr, bf, br) != 3) return false;
     // The kings face each other along a file (alongFile) or a rank; `s` points from the black
     // king to the white king, the three squares in front of the black king lie on its row
     // one step towards the white king, and the target two steps towards it.
@@ -411,7 +411,7 @@ bool TChessboard::IsLowImpactOfMinorFiguresOnBK() const
     const int minors = m_arPieceCount[PC_WB] + m_arPieceCount[PC_WN];
     const int bk = BlackKingSquare(), wk = WhiteKingSquare();
     if (minors <= 1) return true;
-    if (std::max(std::abs((bk & 7) - (wk & 7)), std::abs((bk >> 3) - (wk >> 3))) > 3) return true;
+    if (KingDistance(bk, wk) > 3) return true;
     const int movable = HowManyBlackPiecesCanMove<false, false, false, 0, 0, false>(true, nullptr);
     // The bishops, then the knights.
     unsigned char squares[16];
@@ -456,7 +456,7 @@ bool TChessboard::CanAnyBlackPieceMove() const
     if (m_arBoard[movable] != BP) return true;
     // 4. A single pawn whose push square the white king guards.
     const int push = movable - 8, wk = WhiteKingSquare();
-    if (std::max(std::abs((push & 7) - (wk & 7)), std::abs((push >> 3) - (wk >> 3))) != 1) return true;
+    if (KingDistance(push, wk) != 1) return true;
     const int f = movable & 7;
     if (f > 0 && (m_arBoard[movable - 9] & WHITE) && m_arBoard[movable - 9] != WK) return true;
     if (f < 7 && (m_arBoard[movable - 7] & WHITE) && m_arBoard[movable - 7] != WK) return true;

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "chess/board/attacks/attacks_impl.h"
-#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/board/core/static_tables.h"
 
@@ -56,7 +55,7 @@ bool TChessboard::IsWhiteRookCutOff(char square) const
             if (piece & WHITE) break;
             const bool defended = lifted.IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ONE_IS_ENOUGH,
                                                                    EXCL_BATTERIES>((char)f, (char)r, list) != 0;
-            const bool safe = !defended && (board_lines::KingDistance(Sq(f, r), bk) > 1 ||
+            const bool safe = !defended && (KingDistance(Sq(f, r), bk) > 1 ||
                                             lifted.IsSquareAttackedByWhite<true>((char)f, (char)r));
             if (safe && lifted.DoesRookAttackAroundBlackKing<true>((unsigned char)Sq(f, r))) return false;
             if (piece & BLACK) break;

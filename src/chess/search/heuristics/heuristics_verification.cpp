@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/problems/problem.h"
@@ -22,19 +21,6 @@ namespace {
 bool OnDiagonal(int a, int b)
 {
     return a != b && std::abs(FileOf(a) - FileOf(b)) == std::abs(RankOf(a) - RankOf(b));
-}
-
-bool OnEdge(int sq)
-{
-    return FileOf(sq) == 0 || FileOf(sq) == 7 || RankOf(sq) == 0 || RankOf(sq) == 7;
-}
-
-// Whether sq lies on an edge line of the black king (its file when that is a or h, its rank
-// when that is 1 or 8).
-bool OnKingEdgeLine(int sq, int king)
-{
-    return ((FileOf(king) == 0 || FileOf(king) == 7) && FileOf(sq) == FileOf(king)) ||
-           ((RankOf(king) == 0 || RankOf(king) == 7) && RankOf(sq) == RankOf(king));
 }
 
 bool IsBlackFigure(unsigned char code)
@@ -95,8 +81,8 @@ bool SweepingRookViolated(TChessboard& node)
     bool switchOff = false;
 
     if (node.m_arBoard[t] == WR && RankOf(t) != 0 && parent) {
-        if ((inQuicker && !OnKingEdgeLine(f, king)) ||
-            (RankOf(f) != 0 && !OnKingEdgeLine(f, king) && OnKingEdgeLine(t, king)) ||
+        if ((inQuicker && !ShareEdgeLine(f, king)) ||
+            (RankOf(f) != 0 && !ShareEdgeLine(f, king) && ShareEdgeLine(t, king)) ||
             node.m_chBlackKingChecker != NO_SQUARE) {
             switchOff = true;
         }
@@ -112,9 +98,7 @@ bool SweepingRookViolated(TChessboard& node)
                                          OnDiagonal(sq, king);
                     const bool edgeOk =
                         !OnEdge(sq) ||
-                        (OnEdge(king) && ((x == FileOf(king) && (x == 0 || x == 7)) ||
-                                          (RankOf(t) == RankOf(king) &&
-                                           (RankOf(king) == 0 || RankOf(king) == 7))));
+                        (OnEdge(king) && ShareEdgeLine(sq, king));
                     if (aligned && edgeOk && RankOf(t) != RankOf(king) &&
                         node.InternalIsBlackPinned((char)FileOf(sq), (char)RankOf(sq),
                                                    (char)FileOf(t), (char)RankOf(t)))
@@ -149,7 +133,7 @@ bool SweepingRookViolated(TChessboard& node)
                                                   TChessboard::EXCL_BATTERIES>(
                         (char)FileOf(t), (char)RankOf(t), out))
                     return true;
-                if (board_lines::KingDistance(t, king) == 1 &&
+                if (KingDistance(t, king) == 1 &&
                     !node.IsSquareAttackedByWhite<true>((char)FileOf(t), (char)RankOf(t)))
                     return true;
             }
@@ -188,12 +172,6 @@ int RootBlackQueens(const TChessboard& node)
     return root->m_arPieceCount[TChessboard::PC_BQ];
 }
 
-// Squares between the black king and the nearest edge.
-int DistanceFromEdge(int sq)
-{
-    return std::min(std::min(FileOf(sq), 7 - FileOf(sq)), std::min(RankOf(sq), 7 - RankOf(sq)));
-}
-
 // Whether White's move took a black queen, or (after a black check) White's move before it
 // did: the king's room then matters less than the material won.
 bool QueenCaptureException(const TChessboard& node)
@@ -213,7 +191,7 @@ bool MiniatureKingTooFree(const TChessboard& node, unsigned char limit)
     const unsigned char* c = node.m_arPieceCount;
     const int majors = c[TChessboard::PC_WQ] + c[TChessboard::PC_WR];
     const int figures = majors + c[TChessboard::PC_WB] + c[TChessboard::PC_WN];
-    const int near = board_lines::KingDistance(node.BlackKingSquare(), node.WhiteKingSquare()) < 4 ? 1 : 0;
+    const int near = KingDistance(node.BlackKingSquare(), node.WhiteKingSquare()) < 4 ? 1 : 0;
     if (majors == 0 || figures + near < 3) return node.FreeAroundBlackKingMoreThan<false>(limit);
     return node.FreeAroundBlackKingMoreThan<true>(limit);
 }
@@ -403,7 +381,7 @@ bool TChessboard::IsDLKOOBStrictHeuristicsFallbackRecommended() const
         const int wk = WhiteKingSquare();
         const int wkBefore = parent->WhiteKingSquare();
         if (RankOf(wk) == 0 && wk + 8 < 64 && m_arBoard[wk + 8] == BP &&
-            board_lines::KingDistance(wk, king) == 2 && board_lines::KingDistance(wkBefore, king) >= 3 && noFlight)
+            KingDistance(wk, king) == 2 && KingDistance(wkBefore, king) >= 3 && noFlight)
             return true;
         (void)c;
         return OnEdge(king) && material(*this) && noFlight;
@@ -422,7 +400,7 @@ bool TChessboard::IsDLFUFallbackRecommended()
     bool near = false;
     for (int i = 0; i < count && !near; ++i) {
         const int s = info.m_arDLFUListedSquares[i];
-        if (s > 63 || board_lines::KingDistance(s, t) != 1) continue;
+        if (s > 63 || KingDistance(s, t) != 1) continue;
         const unsigned char type = m_arBoard[s] & PT_MASK;
         const int d = std::abs(t - s);
         near = type == PT_QUEEN || (type == PT_ROOK && (d == 1 || d == 8)) ||
@@ -457,7 +435,7 @@ bool TChessboard::IsDLFUFallbackRecommended()
             static const int df[4] = {1, -1, 0, 0}, dr[4] = {0, 0, 1, -1};
             for (int k = 0; k < 4; ++k) {
                 const int x = fl + df[k], y = rk + dr[k];
-                if (x < 0 || x > 7 || y < 0 || y > 7) continue;
+                if (!OnBoard(x, y)) continue;
                 if (!(m_arBoard[y * 8 + x] & BLACK)) return false;
             }
             return true;
@@ -476,7 +454,7 @@ bool TChessboard::IsDLFUFallbackRecommended()
             static const int jf[8] = {1, 2, 2, 1, -1, -2, -2, -1}, jr[8] = {2, 1, -1, -2, -2, -1, 1, 2};
             for (int k = 0; k < 8; ++k) {
                 const int x = fl + jf[k], y = rk + jr[k];
-                if (x < 0 || x > 7 || y < 0 || y > 7) continue;
+                if (!OnBoard(x, y)) continue;
                 if (!(m_arBoard[y * 8 + x] & BLACK)) return false;
             }
         }
@@ -490,10 +468,10 @@ unsigned char TChessboard::TryFillLastZugzwangMainSquare()
     TThreadInfo& info = GetThreadInfo();
     const unsigned char* c = m_arPieceCount;
     const int t = m_lastMove.to, king = BlackKingSquare();
-    if (board_lines::KingDistance(king, WhiteKingSquare()) != 2 || m_chBlackKingChecker != NO_SQUARE) return 0;
+    if (KingDistance(king, WhiteKingSquare()) != 2 || m_chBlackKingChecker != NO_SQUARE) return 0;
     if ((m_nSpecialHeuristics & SH_USEBLOCKBLACKPAWNSLEVEL) || info.m_cLastZugzwangSquare >= 0) return 0;
     // A lone white queen three squares off the king on its diagonal, against a lone rook.
-    if (t > 63 || m_arBoard[t] != WQ || !OnDiagonal(t, king) || board_lines::KingDistance(t, king) != 3) return 0;
+    if (t > 63 || m_arBoard[t] != WQ || !OnDiagonal(t, king) || KingDistance(t, king) != 3) return 0;
     if (c[PC_WQ] != 1 || c[PC_WR] || c[PC_WB] || c[PC_WN]) return 0;
     if (c[PC_BR] != 1 || c[PC_BQ] || c[PC_BB] || c[PC_BN]) return 0;
     // The rook stands next to the king on the queen's diagonal, the square beyond it is empty.
@@ -514,7 +492,7 @@ bool TChessboard::IsBlockByBishopInZugzwangTrianglesWithShortMate() const
     const int t = m_lastMove.to, king = BlackKingSquare();
     if (t > 63 || m_arBoard[t] != BB) return false;
     if (c[PC_WQ] != 1 || c[PC_BR] < 1) return false;
-    if (board_lines::KingDistance(king, WhiteKingSquare()) != 2 || !OnEdge(king)) return false;
+    if (KingDistance(king, WhiteKingSquare()) != 2 || !OnEdge(king)) return false;
     if (!m_lastMove.IsNull() && m_pParent->m_arBoard[t]) return false;
     if (GetThreadInfo().m_cLastZugzwangSquare < 0) return false;
     // A check or mate threat Black cannot answer by taking the piece, after which every
@@ -543,7 +521,7 @@ bool TChessboard::CanBeExceptionFromDLPFMDueToWhitePromotion() const
     if (free == 0) return true;
     if (free > 2) return false;
     if (m_chWhiteKingChecker != NO_SQUARE) return false;
-    return free == 1 || board_lines::KingDistance(BlackKingSquare(), WhiteKingSquare()) <= 3;
+    return free == 1 || KingDistance(BlackKingSquare(), WhiteKingSquare()) <= 3;
 }
 
 bool TChessboard::IsPositionGoodForWhiteAfterAlmostStrict(TChessboard* board)

@@ -18,8 +18,6 @@ namespace {
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
-bool InsideBoard(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }
-
 // Room for the moves of one side in any position.
 constexpr int kMoves = 320;
 
@@ -128,7 +126,7 @@ bool TChessboard::ShouldSetKeyWhiteFigure(signed char figure, signed char pinned
                 sf = FileOf(p) + d;
                 sr = RankOf(bk);
             }
-            if (!InsideBoard(sf, sr)) continue;
+            if (!OnBoard(sf, sr)) continue;
             unsigned char list[32];
             const unsigned char n = IsSquareAttackedByBlack3<EXCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(
                 (char)sf, (char)sr, list);
@@ -157,7 +155,7 @@ bool TChessboard::IsWhiteMoveCompliantWithKeyWhiteFigureHeuristics(signed char f
     // It leaves the line: another piece of its kind must stay on the ray behind the king.
     const unsigned char other = rook ? WR : WB;
     int count = 0;
-    for (int x = FileOf(bk) - sf, y = RankOf(bk) - sr; InsideBoard(x, y); x -= sf, y -= sr) {
+    for (int x = FileOf(bk) - sf, y = RankOf(bk) - sr; OnBoard(x, y); x -= sf, y -= sr) {
         const unsigned char piece = m_arBoard[y * 8 + x];
         if (piece == other || piece == WQ) ++count;
     }

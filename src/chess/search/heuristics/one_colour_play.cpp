@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/problems/problem.h"
 #include "chess/search/heuristics/special_heuristics.h"
@@ -16,11 +15,6 @@
 namespace {
 
 std::atomic<bool> s_bOneColourPlayEnabled{true};
-
-bool OnEdge(int sq)
-{
-    return FileOf(sq) == 0 || FileOf(sq) == 7 || RankOf(sq) == 0 || RankOf(sq) == 7;
-}
 
 int Sign(int x) { return (x > 0) - (x < 0); }
 
@@ -107,7 +101,7 @@ bool TChessboard::ApplySpecialHeuristics()
 bool TChessboard::BlackBishopDoesNotBlockOwnKing(unsigned char square) const
 {
     const int k = BlackKingSquare();
-    if (board_lines::KingDistance(square, k) >= 2) return true;
+    if (KingDistance(square, k) >= 2) return true;
     // Black's previous move brought the bishop here, or was a free king move.
     const TChessboard* parent = m_pParent;
     const TChessboard* grand = parent ? parent->m_pParent : nullptr;
@@ -173,8 +167,7 @@ bool TChessboard::PawnsLocatedProperlyForOneColorPlay(unsigned char whiteColourB
         const int pf = FileOf(p), pr = RankOf(p), s = p - 8;
         const int dx = pf - kf, dy = pr - kr;
         const bool kingLine = dx == 0 || dy == 0 || std::abs(dx) == std::abs(dy);
-        const bool edgeAligned = OnEdge(p) && OnEdge(k) &&
-                                 ((pf == kf && (kf == 0 || kf == 7)) || (pr == kr && (kr == 0 || kr == 7)));
+        const bool edgeAligned = OnEdge(p) && OnEdge(k) && ShareEdgeLine(p, k);
         const bool placed = !OnEdge(p) || edgeAligned;
         if (SquareColor(p) == whiteColourBit) return false;
         if (m_arBoard[s] & BLACK) continue;

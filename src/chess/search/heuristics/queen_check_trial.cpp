@@ -32,16 +32,6 @@ std::atomic<uint64_t> s_nWorkersFinished{0};
 std::atomic<TQueenCheckCopyHook> s_fnCopyHook{nullptr};
 std::atomic<TQueenCheckWorkerHook> s_fnWorkerHook{nullptr};
 
-int Distance(unsigned char a, unsigned char b)
-{
-    return std::max(std::abs((a & 7) - (b & 7)), std::abs((a >> 3) - (b >> 3)));
-}
-
-bool OnEdge(unsigned char s)
-{
-    return (s & 7) == 0 || (s & 7) == 7 || (s >> 3) == 0 || (s >> 3) == 7;
-}
-
 bool WhiteInCheck(const TChessboard* node) { return node->m_chWhiteKingChecker != NO_SQUARE; }
 
 // The stop for all threads, read fast and confirmed under the stop block's spin flag.
@@ -131,12 +121,12 @@ EQueenCheck QueenCheckVerdict(const TChessboard& n, const TMove& reply)
     if (made < 0) return EQueenCheck::Drop;
     const unsigned char* c = child->m_arPieceCount;
     // 2-3. Kings near each other or White with two queens: only a third check in a row.
-    if (c[TChessboard::PC_WQ] > 1 || Distance(child->WhiteKingSquare(), child->BlackKingSquare()) <= 2) {
+    if (c[TChessboard::PC_WQ] > 1 || KingDistance(child->WhiteKingSquare(), child->BlackKingSquare()) <= 2) {
         const TChessboard* p3 = n.m_pParent->m_pParent->m_pParent;
         if (!p3 || !p3->m_pParent || !WhiteInCheck(p3)) return EQueenCheck::Search;
     }
     // 4. A one-square queen move onto the edge.
-    if (OnEdge(reply.to) && Distance(reply.from, reply.to) < 2) return EQueenCheck::Search;
+    if (OnEdge(reply.to) && KingDistance(reply.from, reply.to) < 2) return EQueenCheck::Search;
     // 5.
     if (child->WhiteVeryNearMate() && !LongQueenCheckSeries(n, *child, reply))
         return EQueenCheck::Search;

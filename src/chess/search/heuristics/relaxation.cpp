@@ -13,7 +13,6 @@
 #include <sched.h>
 #include <string>
 
-#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/problems/problem.h"
 #include "chess/search/heuristics/special_heuristics.h"
@@ -68,17 +67,6 @@ uint16_t Material(const unsigned char* c, int colour)
                       3 * c[B::PC_WB + colour] + 3 * c[B::PC_WN + colour] + c[B::PC_WP + colour]);
 }
 
-int KingDistance(const B& n)
-{
-    return std::max(std::abs(n.m_posBlackKing.x - n.m_posWhiteKing.x),
-                    std::abs(n.m_posBlackKing.y - n.m_posWhiteKing.y));
-}
-
-bool InCorner(int sq)
-{
-    return (FileOf(sq) == 0 || FileOf(sq) == 7) && (RankOf(sq) == 0 || RankOf(sq) == 7);
-}
-
 bool IsBlackPiece(unsigned char code) { return (code & BLACK) != 0; }
 
 // Black pieces on the black king's neighbour squares, and the number of those squares.
@@ -89,7 +77,7 @@ void Neighbours(const B& n, int& black, int& squares)
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
             const int f = kf + df, r = kr + dr;
-            if ((!df && !dr) || f < 0 || f > 7 || r < 0 || r > 7) continue;
+            if ((!df && !dr) || !OnBoard(f, r)) continue;
             ++squares;
             black += IsBlackPiece(n.m_arBoard[r * 8 + f]);
         }
@@ -223,13 +211,13 @@ bool IsPositionSuitableForAssertBlackKingSurrounded(const B& n, const TThreadInf
     if (Figures(c, 1) == 1 && c[B::PC_BR] == 1) {
         for (int sq = 0; sq < 64; ++sq)
             if (n.m_arBoard[sq] == BR &&
-                board_lines::KingDistance(sq, king) == 1)
+                KingDistance(sq, king) == 1)
                 helped = false;
     }
     if (!helped && (n.m_wState & 0x0002)) return false;
     if (Figures(c, 0) <= 2) {
         if (!helped || n.BlackPiecesAroundBlackKingOnEdge<true>()) return false;
-        if (edge && KingDistance(n) == 2 && c[B::PC_BQ]) {
+        if (edge && KingDistance(n.m_posBlackKing, n.m_posWhiteKing) == 2 && c[B::PC_BQ]) {
             if (InCorner(king)) return false;
             const int kf = FileOf(king), kr = RankOf(king), wf = n.m_posWhiteKing.x, wr = n.m_posWhiteKing.y;
             if (std::abs(kf - wf) + std::abs(kr - wr) <= 3 &&
@@ -266,7 +254,7 @@ bool SetTreatCornerNeighbourhood2AsSubEdgeIfNeeded(const B& n, TThreadInfo& info
         if ((n.m_arBoard[sq] & BLACK) && (n.m_arBoard[sq] & PT_MASK) == PT_PAWN && r > 0 &&
             n.m_arBoard[sq - 8] == WP) {
             auto white = [&](int ff, int rr) {
-                return ff >= 0 && ff < 8 && rr >= 0 && rr < 8 && (n.m_arBoard[rr * 8 + ff] & WHITE);
+                return OnBoard(ff, rr) && (n.m_arBoard[rr * 8 + ff] & WHITE);
             };
             auto black = [&](int ff, int rr) {
                 return ff >= 0 && ff < 8 && (n.m_arBoard[rr * 8 + ff] & BLACK);
@@ -368,7 +356,7 @@ bool ShouldRunCombinationWithoutDLFU(const B& n, const TThreadInfo& info)
     bool away = false;
     for (int i = 0; i < info.m_nDLFUCount && i < 8 && !away; ++i) {
         const int sq = n.m_arDLFUSquares[i];
-        away = sq < 64 && board_lines::KingDistance(sq, king) > 1;
+        away = sq < 64 && KingDistance(sq, king) > 1;
     }
     if (!away) return false;
     if (n.HowManyBlackFiguresCanMove<true, 2, 1, false, 0, false, false, 0>() > 1) return false;
@@ -401,7 +389,7 @@ bool KingMayMoveWithExceptions(const B& n, int black, int squares)
     if (loneQueen) {
         int lowPawns = 0;
         for (int sq = 0; sq < 16; ++sq) lowPawns += n.m_arBoard[sq] == BP;
-        if (lowPawns + Figures(c, 1) >= 2 && KingDistance(n) == 2 && edge && AnyFlight(n) &&
+        if (lowPawns + Figures(c, 1) >= 2 && KingDistance(n.m_posBlackKing, n.m_posWhiteKing) == 2 && edge && AnyFlight(n) &&
             !n.AnySecondSquareAvailableForBlackKing())
             return true;
         if (!AnyFlight(n) && n.HowManyBlackFiguresCanMoveAfterFirstMove<true, 1, 2, false, 0, false>() == 0)
@@ -422,7 +410,7 @@ bool KingMayMoveWithExceptions(const B& n, int black, int squares)
             const int rook = movers[0];
             const int queen = FirstWhiteQueen(n);
             if (n.m_arBoard[rook] == BR &&
-                board_lines::KingDistance(rook, king) == 1 &&
+                KingDistance(rook, king) == 1 &&
                 n.HowManyWhitePiecesCanMove<true, false, true, false, false, false>(true, nullptr) <= 2 &&
                 queen < 64 &&
                 n.CanWhiteSafelyCheck<false, false, false, 1, false, false, false>((unsigned char)queen, nullptr))
@@ -492,7 +480,7 @@ bool StrictEdgeSteps(B& n, TThreadInfo& info, bool dlfuRestored)
                     if (!nearCorner) {
                         // On the edge next to a corner square held by a black piece.
                         for (int corner : {0, 7, 56, 63})
-                            if (board_lines::KingDistance(corner, king) == 1 &&
+                            if (KingDistance(corner, king) == 1 &&
                                 IsBlackPiece(n.m_arBoard[corner]))
                                 nearCorner = true;
                     }
@@ -546,7 +534,7 @@ void EdgeRemoval(B& n, TThreadInfo& info)
     if (!(n.m_nSpecialHeuristics & B::SH_KEEPKINGWITHINEXTEDGE) && Figures(c, 0) >= 2 && flights <= 2 &&
         Figures(c, 0) + c[B::PC_WP] + Figures(c, 1) + c[B::PC_BP] >= 3 &&
         !(!c[B::PC_WQ] && !c[B::PC_WR] && Figures(c, 0) <= 2 &&
-          (KingDistance(n) > 2 || (c[B::PC_WN] == 2 && !c[B::PC_WP]))))
+          (KingDistance(n.m_posBlackKing, n.m_posWhiteKing) > 2 || (c[B::PC_WN] == 2 && !c[B::PC_WP]))))
         n.m_nSpecialHeuristics |= B::SH_ASSERTBLACKKINGSURROUNDED;
     if (miniature && extended && !(n.m_nSpecialHeuristics & B::SH_ASSERTBLACKKINGSURROUNDED)) {
         n.m_nSpecialHeuristics |= B::SH_KEEPKINGWITHINEXTEDGE;
@@ -619,7 +607,7 @@ unsigned char ForcedMateStep(B& n, TThreadInfo& info)
             for (int sq = 0; sq < 64; ++sq) {
                 const unsigned char p = n.m_arBoard[sq];
                 if ((p & WHITE) && (p & PT_MASK) != PT_PAWN &&
-                    board_lines::KingDistance(sq, king) <= 4)
+                    KingDistance(sq, king) <= 4)
                     ++near;
             }
             if (near < 2) mayTime = false;
@@ -631,7 +619,7 @@ unsigned char ForcedMateStep(B& n, TThreadInfo& info)
                 // Only the listed figures beside the king that cover its square: their
                 // material is what White would win by breaking the king's wall.
                 if (sq > 63 || !IsBlackPiece(n.m_arBoard[sq]) ||
-                    board_lines::KingDistance(sq, king) != 1)
+                    KingDistance(sq, king) != 1)
                     continue;
                 if (n.IsSquareAttackedBy<B::INCL_PINNED, false, B::INCL_KING, B::EXCL_PINNED,
                                          B::EXCL_BATTERIES>((unsigned char)king, sq))

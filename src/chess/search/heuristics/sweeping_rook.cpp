@@ -382,7 +382,7 @@ bool TChessboard::CanBlackDefendPieceWithoutImmediateMateAndEnPrise(char squareA
                                   board_lines::EmptyBetween(m_arBoard, to, square);
             bool tried = false;
             switch (type) {
-            case PT_KING: tried = board_lines::KingDistance(to, square) == 1; break;
+            case PT_KING: tried = KingDistance(to, square) == 1; break;
             case PT_PAWN: tried = RankOf(to) == RankOf(square) + 1 && std::abs(FileOf(to) - FileOf(square)) == 1; break;
             case PT_BISHOP: tried = diagonal || guardsNow; break;
             case PT_ROOK: tried = straight || guardsNow; break;
@@ -555,7 +555,7 @@ char TChessboard::GetPSMACurrentStatus(char v, char h) const
     const int bf = FileOf(bishop), br = RankOf(bishop);
     // Whether the bishop reaches over empty squares the empty square (f, r) on its diagonal.
     auto reaches = [&](int f, int r) {
-        if (f < 0 || f > 7 || r < 0 || r > 7) return false;
+        if (!OnBoard(f, r)) return false;
         const int sq = r * 8 + f;
         return sq != bishop && !m_arBoard[sq] && board_lines::EmptyBetween(m_arBoard, bishop, sq);
     };

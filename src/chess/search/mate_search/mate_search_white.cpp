@@ -12,12 +12,6 @@ using namespace mate_search;
 
 namespace {
 
-int KingDistance(const TChessboard& node)
-{
-    return std::max(std::abs(node.m_posWhiteKing.x - node.m_posBlackKing.x),
-                    std::abs(node.m_posWhiteKing.y - node.m_posBlackKing.y));
-}
-
 // How the candidates of a white node are obtained.
 struct TCandidatePlan {
     bool full = false;          // all moves at once, ordered
@@ -44,7 +38,7 @@ TCandidatePlan PlanCandidates(const TChessboard& node)
             plan.full = plan.orderingFlag = true;
         } else if (r >= 9) {
             const int w = c[B::PC_WQ] + c[B::PC_WR] + c[B::PC_WB] + c[B::PC_WN];
-            if (KingDistance(node) < 4 ? w + 1 >= 4 : w >= 4)
+            if (KingDistance(node.m_posWhiteKing, node.m_posBlackKing) < 4 ? w + 1 >= 4 : w >= 4)
                 plan.full = plan.light = plan.orderingFlag = true;
         }
     } else if (r >= 11) {
@@ -565,9 +559,8 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
             // King recession.
             if ((m_nSpecialHeuristics & SH_DONTRECEDEBLACKKING) && m_byMode == 1 &&
                 candidate.from == WhiteKingSquare() && !(m_arBoard[candidate.to] & BLACK)) {
-                const int bx = m_posBlackKing.x, by = m_posBlackKing.y;
-                const int before = std::max(std::abs((candidate.from & 7) - bx), std::abs((candidate.from >> 3) - by));
-                const int after = std::max(std::abs((candidate.to & 7) - bx), std::abs((candidate.to >> 3) - by));
+                const int before = KingDistance(m_posBlackKing, candidate.from);
+                const int after = KingDistance(m_posBlackKing, candidate.to);
                 if (after > before) {
                     ++skipped;
                     continue;

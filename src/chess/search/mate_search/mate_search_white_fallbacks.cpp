@@ -27,7 +27,7 @@ bool WhiteFigureAttacksBlackKingNeighbourhood(const TChessboard& node)
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx) {
                 const int x = kx + dx, y = ky + dy;
-                if ((!dx && !dy) || x < 0 || x > 7 || y < 0 || y > 7) continue;
+                if ((!dx && !dy) || !OnBoard(x, y)) continue;
                 if (node.WouldPieceAttackPos(piece, from, (unsigned char)(y * 8 + x))) return true;
             }
     }

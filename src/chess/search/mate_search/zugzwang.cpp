@@ -59,8 +59,6 @@ bool TChessboard::IsMoveByBlackPawnBlockedForZugzwang(bool) const
 
 namespace {
 
-bool OnBoard(int file, int rank) { return file >= 0 && file < 8 && rank >= 0 && rank < 8; }
-
 // Whether every square strictly between a and b (on one line) is empty.
 bool EmptyBetween(const TChessboard& n, int a, int b)
 {

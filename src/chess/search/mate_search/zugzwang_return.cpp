@@ -18,8 +18,6 @@ namespace {
 
 bool IsPawn(unsigned char piece) { return (piece & PT_MASK) == PT_PAWN; }
 
-int KingDistance(int a, int b) { return std::max(std::abs((a & 7) - (b & 7)), std::abs((a >> 3) - (b >> 3))); }
-
 // The figures (queens, rooks, bishops, knights) of one colour (0 White, 1 Black) the node has
 // fewer of than the registered position.
 unsigned char MissingFigures(const TChessboard& node, const TChessboard& registered, int colour)

@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "chess/board/attacks/attacks_impl.h"
-#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/search/threads/thread_info.h"
@@ -23,8 +22,6 @@ int Material(const unsigned char* c, int colour)
 }
 
 using B = TChessboard;
-
-bool InCorner(int sq) { return g_arDistanceFromEdge[FileOf(sq)] == 0 && g_arDistanceFromEdge[RankOf(sq)] == 0; }
 
 bool IsPawn(unsigned char p) { return (p & PT_MASK) == PT_PAWN; }
 
@@ -104,7 +101,7 @@ int DLFURelief(const TChessboard& b)
         const unsigned char sq = b.m_arDLFUSquares[i];
         if (sq & 0x80) continue;  // an empty slot
         const unsigned char piece = b.m_arBoard[sq];
-        if (!(piece & BLACK) || board_lines::KingDistance(sq, bk) > 1) continue;
+        if (!(piece & BLACK) || KingDistance(sq, bk) > 1) continue;
         if (b.IsSquareAttackedBy<B::INCL_PINNED, false, B::INCL_KING, B::EXCL_PINNED, B::EXCL_BATTERIES>(
                 (unsigned char)bk, sq))
             sum += s_arFigureValues[piece & PT_MASK];
@@ -356,7 +353,7 @@ unsigned short TChessboard::ShouldUseFindForcedMate(short W, short B, unsigned c
         if (Wp < Bp && WQc == 1) {
             const int q = WhiteQueenSquare(*this);
             const bool noCheckNear =
-                q < 64 && board_lines::KingDistance(q, bk) == 2 &&
+                q < 64 && KingDistance(q, bk) == 2 &&
                 CanWhiteSafelyCheck<false, false, false, 1, false, false, false>((unsigned char)q, nullptr) == 0;
             if (noCheckNear || queenLost) return queenLost ? 3 : 2;
         }
@@ -492,7 +489,7 @@ unsigned short TChessboard::IsFFMRecommendedAnyway(short W, short B, unsigned ch
                 if ((m_arBoard[sq] & WHITE) && !attackers.Contains((unsigned char)sq) &&
                     CanWhitePieceCheck<true, true, false>((unsigned char)sq))
                     ++score;
-            if (board_lines::KingDistance(WhiteKingSquare(), bk) == 3) ++score;
+            if (KingDistance(WhiteKingSquare(), bk) == 3) ++score;
             if (score >= 3) {
                 if (B >= 2 * W - 2) return 2;
                 return GetFreeAroundBlackKing(nullptr) > 3 ? 2 : 1;
@@ -513,7 +510,7 @@ unsigned char TChessboard::ShouldUseFindForcedMateWithMateThreat(short W, short 
     const int BQc = c[PC_BQ], BRc = c[PC_BR];
     const int nW = WhiteFigureCount(c);
     const int bk = BlackKingSquare(), wk = WhiteKingSquare();
-    const int kings = board_lines::KingDistance(wk, bk);
+    const int kings = KingDistance(wk, bk);
 
     // 1. Minor pieces only, and no sure promotion.
     if (WQc + WRc == 0 && !IsWhitePromotionSure_Internal<false>()) {
@@ -562,7 +559,7 @@ unsigned char TChessboard::ShouldUseFindForcedMateWithMateThreat(short W, short 
     for (int sq = 0; sq < 64; ++sq) {
         const unsigned char p = m_arBoard[sq];
         if (p == WB || p == WR || p == WQ) ++near;
-        else if (p == WN && board_lines::KingDistance(sq, bk) <= 5) ++near;
+        else if (p == WN && KingDistance(sq, bk) <= 5) ++near;
     }
     return near < 3 ? 1 : 0;
 }
@@ -585,7 +582,7 @@ bool TChessboard::IsEffectOfWhiteQueensMinorInFFM() const
 {
     const unsigned char* c = m_arPieceCount;
     const int bk = BlackKingSquare();
-    if (!InCorner(bk) || board_lines::KingDistance(WhiteKingSquare(), bk) < 4 || WhiteFigureCount(c) > 3 || c[PC_BR] < 1 ||
+    if (!InCorner(bk) || KingDistance(WhiteKingSquare(), bk) < 4 || WhiteFigureCount(c) > 3 || c[PC_BR] < 1 ||
         BlackFigureCount(c) < 2)
         return false;
     for (int sq = 0; sq < 64; ++sq) {

@@ -10,11 +10,6 @@
 
 namespace {
 
-int KingsApart(int a, int b)
-{
-    return std::max(std::abs((a & 7) - (b & 7)), std::abs((a >> 3) - (b >> 3)));
-}
-
 // The white rook's square: the figure list's first rook slot when the list is valid, else the
 // first white rook on the board; 255 without a rook.
 int WhiteRookSquare(const TChessboard& n)
@@ -52,7 +47,7 @@ signed char TChessboard::IsCaptureBlackPawnsPosType(char mode) const
     //    two free squares are counted and more than one is room; otherwise any free square is.
     const int bk = BlackKingSquare();
     const bool closeQuarters =
-        whiteFigures >= 2 && KingsApart(WhiteKingSquare(), bk) == 2 && WhitePawnJustBelowBlackKing(*this) &&
+        whiteFigures >= 2 && KingDistance(WhiteKingSquare(), bk) == 2 && WhitePawnJustBelowBlackKing(*this) &&
         WhiteFiguresAttackingBlackKingNeighbourhood<false, false, EXCL_PINNED>(nullptr) > 1;
     int room, needed;
     if (c[PC_WQ] || (c[PC_WP] >= 3 && position_types::WhitePawnsNearBlackKing(*this) > 2) ||
@@ -148,7 +143,7 @@ bool TChessboard::ShouldCheckReductionToGlobReg_FreeWhitePawn() const
     // 2. The rook on the first rank, out of the black pawns' reach and not beside the king.
     const int rook = WhiteRookSquare(*this);
     if (rook >= 8) return false;
-    if (BlackPawnAttacks((char)(rook & 7), 0) || KingsApart(rook, BlackKingSquare()) < 2) return false;
+    if (BlackPawnAttacks((char)(rook & 7), 0) || KingDistance(rook, BlackKingSquare()) < 2) return false;
     // 3. Two or more black pawns, at least two on their second rank (a3 counted with them).
     int pawns = 0, low = 0;
     bool files[8] = {};

@@ -11,7 +11,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/board/core/hypothetical_move.h"
 #include "chess/board/core/static_tables.h"
@@ -104,7 +103,7 @@ bool IsAnyBlackFigureUnderAttack(const TChessboard& b, bool winnable)
             if (a > 1 || (a == 1 && list[0] < 64 && list[0] != bk)) continue;
             const int w = Attackers(b, sq, list);
             if (w && a < w) return true;
-        } else if (board_lines::KingDistance(sq, wk) == 1) {
+        } else if (KingDistance(sq, wk) == 1) {
             if (!b.IsSquareAttackedByBlack<true>(f, r)) return true;
             if (b.IsSquareAttackedByWhite3<B::EXCL_KING, B::INCL_PINNED, B::ONE_IS_ENOUGH, B::EXCL_BATTERIES>(
                     f, r, list))
@@ -170,27 +169,26 @@ bool SeparatedFlood(const TChessboard& b, int f, int r, unsigned char* path, int
 {
     const unsigned char* board = b.m_arBoard;
     auto at = [board](int ff, int rr) { return board[rr * 8 + ff]; };
-    auto on = [](int ff, int rr) { return ff >= 0 && ff < 8 && rr >= 0 && rr < 8; };
     path[depth] = (unsigned char)(r * 8 + f);
     area.Insert(path[depth]);
     for (int dx : {-1, 1}) {
         for (int dy : {-1, 1}) {
             const int nf = f + dx, nr = r + dy;
-            if (!on(nf, nr)) continue;
+            if (!OnBoard(nf, nr)) continue;
             const unsigned char sq = (unsigned char)(nr * 8 + nf);
             if (std::find(path, path + depth + 1, sq) != path + depth + 1) continue;
             if (at(nf, nr)) {
                 if (at(nf, nr) != BP || nr == 0 || at(nf, nr - 1) != WP) return false;
                 for (int side : {-1, 1}) {
-                    if (on(nf + side, nr - 1) && (at(nf + side, nr - 1) & WHITE)) return false;
-                    if (on(nf + side, nr) && (at(nf + side, nr) & BLACK)) return false;
+                    if (OnBoard(nf + side, nr - 1) && (at(nf + side, nr - 1) & WHITE)) return false;
+                    if (OnBoard(nf + side, nr) && (at(nf + side, nr) & BLACK)) return false;
                 }
                 pawns.Insert(sq);
                 continue;
             }
             static constexpr int kCross[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
             for (const auto& d : kCross)
-                if (on(nf + d[0], nr + d[1]) && at(nf + d[0], nr + d[1])) return false;
+                if (OnBoard(nf + d[0], nr + d[1]) && at(nf + d[0], nr + d[1])) return false;
             if (!SeparatedFlood(b, nf, nr, path, depth + 1, pawns, area)) return false;
         }
     }
@@ -208,7 +206,7 @@ signed char TChessboard::IsBlackBishopSeparated(TCustomSetOfSquares<23>& pawns,
     int empty = 0;
     for (int dx : {-1, 1}) {
         for (int dy : {-1, 1}) {
-            for (int f = FileOf(bishop) + dx, r = RankOf(bishop) + dy; f >= 0 && f < 8 && r >= 0 && r < 8;
+            for (int f = FileOf(bishop) + dx, r = RankOf(bishop) + dy; OnBoard(f, r);
                  f += dx, r += dy) {
                 const unsigned char code = m_arBoard[r * 8 + f];
                 if (!code) {
@@ -254,7 +252,7 @@ bool TChessboard::IsWhiteQueenToBeCaptured(bool& exchangeOnly) const
             const char f = (char)FileOf(t), r = (char)RankOf(t);
             if (lifted.IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(f, r, list))
                 continue;
-            if (board_lines::KingDistance(t, bk) > 1 || lifted.IsSquareAttackedByWhite<true>(f, r)) return false;
+            if (KingDistance(t, bk) > 1 || lifted.IsSquareAttackedByWhite<true>(f, r)) return false;
         }
         return true;
     }
@@ -325,7 +323,7 @@ bool TChessboard::UndefendedBlackPawnsInWhiteKingsNeighborhood() const
     lifted.m_arBoard[wk] = 0;
     for (int i = 0; i < 8; ++i) {
         const int f = FileOf(wk) + g_arNeighbourhoodDiffsX[i], r = RankOf(wk) + g_arNeighbourhoodDiffsY[i];
-        if (f < 0 || f > 7 || r < 0 || r > 7 || m_arBoard[r * 8 + f] != BP) continue;
+        if (!OnBoard(f, r) || m_arBoard[r * 8 + f] != BP) continue;
         if (!lifted.IsSquareAttackedByBlack<true>((char)f, (char)r)) return true;
     }
     return false;
@@ -556,7 +554,7 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
         if (whiteMoverOf(WQ) >= 0 || whiteMoverOf(WR) >= 0) {
             duel = false;
         } else if (whiteMovers.Contains((unsigned char)wk)) {
-            if (whiteMovers.m_nCount >= 2 && board_lines::KingDistance(wk, bk) == 2 && !GetFreeAroundBlackKing(nullptr)) {
+            if (whiteMovers.m_nCount >= 2 && KingDistance(wk, bk) == 2 && !GetFreeAroundBlackKing(nullptr)) {
                 duel = true;
             } else {
                 int around = 0;
@@ -638,9 +636,9 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
     const bool prom = DoWhiteHaveToPromote();
     const int bk = BlackKingSquare(), wk = WhiteKingSquare();
     const int bkf = FileOf(bk), bkr = RankOf(bk);
-    const int kd = board_lines::KingDistance(bk, wk);
+    const int kd = KingDistance(bk, wk);
     const int d = g_arDistFromEdge64[bk];
-    const bool corner = g_arDistanceFromEdge[bkf] == 0 && g_arDistanceFromEdge[bkr] == 0;
+    const bool corner = InCorner(bkf, bkr);
     bool cap = false;
     uint16_t res = 0x0002;
     if (ShouldWatchMaterial()) res |= 0x0100;
@@ -693,7 +691,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
             int near = 0;
             for (int i = 0; i < 8; ++i) {
                 const int f = bkf + g_arNeighbourhoodDiffsX[i], r = bkr + g_arNeighbourhoodDiffsY[i];
-                if (f >= 0 && f < 8 && r >= 0 && r < 8) near += (m_arBoard[r * 8 + f] & BLACK) != 0;
+                if (OnBoard(f, r)) near += (m_arBoard[r * 8 + f] & BLACK) != 0;
             }
             if (near < (corner ? 1 : d == 0 ? 2 : 4)) {
                 res |= 0x0004;
@@ -1102,7 +1100,7 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     // otherwise they must survive every safe step of the white king towards them.
     info.m_bTwoNonAdjacentFree = 0;
     if (TwoNonAdjacentSquaresFreeAroundBlackKing())
-        info.m_bTwoNonAdjacentFree = board_lines::KingDistance(bk, WhiteKingSquare()) > 3 || BlackFigures(c) ||
+        info.m_bTwoNonAdjacentFree = KingDistance(bk, WhiteKingSquare()) > 3 || BlackFigures(c) ||
                                              TwoNonAdjacentSquaresFreeAroundBlackKingAfterWhiteKingApproachesSafely()
                                          ? 1
                                          : 0;
@@ -1113,7 +1111,7 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     if (info.m_nRootMovableBlackPieces <= 3 &&
         HowManyBlackPiecesCanMove<true, true, false, 0, 0, true>(true, &movers) == 1 && movers.m_nCount == 1) {
         const int x = movers.m_arSquares[0];
-        const bool corner = g_arDistanceFromEdge[FileOf(bk)] == 0 && g_arDistanceFromEdge[RankOf(bk)] == 0;
+        const bool corner = InCorner(bk);
         const bool onLong = (g_arIsMainDiagonal[RankOf(x)] >> FileOf(x)) & 1;
         const bool kingsDiagonal = std::abs(FileOf(x) - FileOf(bk)) == std::abs(RankOf(x) - RankOf(bk));
         TMove captures[64];

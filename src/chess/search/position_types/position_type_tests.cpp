@@ -9,13 +9,6 @@
 
 namespace {
 
-int Distance(int a, int b)
-{
-    return std::max(std::abs((a & 7) - (b & 7)), std::abs((a >> 3) - (b >> 3)));
-}
-
-bool OnBoard(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }
-
 bool IsBlackPiece(unsigned char p) { return (p & BLACK) != 0; }
 
 // The number of black pieces on the squares around `square`.
@@ -91,13 +84,13 @@ bool TChessboard::CanBishopMoveOutsideEdge(char square) const
     const int king = own == WHITE ? WhiteKingSquare() : BlackKingSquare(), kf = king & 7, kr = king >> 3;
     const bool sharesLine = sf == kf || sr == kr || std::abs(sf - kf) == std::abs(sr - kr);
     const bool squareOnEdge = g_arDistFromEdge64[(int)square] == 0, kingOnEdge = g_arDistFromEdge64[king] == 0;
-    const bool commonEdge = (sf == kf && (sf == 0 || sf == 7)) || (sr == kr && (sr == 0 || sr == 7));
+    const bool commonEdge = ShareEdgeLine(sf, sr, kf, kr);
     for (const auto& d : kSteps) {
         const int f = sf + d[0], r = sr + d[1];
         if (!OnBoard(f, r)) continue;
         const int to = r * 8 + f;
         if constexpr (NearBlackKing)
-            if (Distance(to, BlackKingSquare()) == 1) return true;
+            if (KingDistance(to, BlackKingSquare()) == 1) return true;
         if (g_arDistFromEdge64[to] < (DeepInside ? 2 : 1) || (m_arBoard[to] & own)) continue;
         if (!sharesLine || (squareOnEdge && !kingOnEdge) || (squareOnEdge && kingOnEdge && !commonEdge))
             return true;
@@ -184,7 +177,7 @@ bool TChessboard::IsWhiteKingVsBlackPawnsPosType() const
     // Kings two apart on a line: White must cover the free square between them with a piece.
     const int wk = WhiteKingSquare(), bk = BlackKingSquare();
     const int df = std::abs((wk & 7) - (bk & 7)), dr = std::abs((wk >> 3) - (bk >> 3));
-    if (Distance(wk, bk) == 2 && (df == 0 || dr == 0 || df == dr)) {
+    if (KingDistance(wk, bk) == 2 && (df == 0 || dr == 0 || df == dr)) {
         const int mid = (wk + bk) / 2;
         unsigned char list[32];
         if (!IsBlackPiece(m_arBoard[mid]) &&
@@ -205,7 +198,7 @@ bool TChessboard::IsItOtherNonForcingPositionType() const
     if (heavy == 0) return minor <= 1 && flights >= 3;
     if (heavy >= 2 || minor >= 2) return false;
     const int pawns = WhitePawnsInKingsWindow(*this), around = BlackNeighbours(*this, bk);
-    const int d = Distance(WhiteKingSquare(), bk);
+    const int d = KingDistance(WhiteKingSquare(), bk);
     const bool onEdge = g_arDistFromEdge64[bk] == 0;
     const bool blackHeavy = c[PC_BQ] || c[PC_BR];
     const int blackMinor = c[PC_BB] + c[PC_BN];
@@ -220,7 +213,7 @@ bool TChessboard::IsItOtherNonForcingPositionType() const
             CanBishopMoveOutsideEdge<true, true>((char)b))
             return false;
         const int queen = FirstSquareOf(*this, WQ);
-        const int need = (queen >= 0 && Distance(queen, bk) == 2 && around == 0) ? 1 : 2;
+        const int need = (queen >= 0 && KingDistance(queen, bk) == 2 && around == 0) ? 1 : 2;
         return flights >= need;
     };
 
@@ -270,7 +263,7 @@ bool TChessboard::IsSingleColoredBishopsVsEdgePawnPosType() const
     int colour = -1, file = -1;
     for (int sq = 0; sq < 64; ++sq) {
         if (m_arBoard[sq] == WB) {
-            const int c = ((sq & 7) + (sq >> 3)) & 1;
+            const int c = SquareColor(sq);
             if (colour >= 0 && c != colour) return false;
             colour = c;
         } else if ((m_arBoard[sq] & ~BLACK_PAWN_NO_ADVANCE) == BP) {

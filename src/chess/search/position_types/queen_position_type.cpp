@@ -48,7 +48,7 @@ signed char TChessboard::IsWhiteQueenPositionType() const
     if (around <= 2 && !onEdge) return 1;
     if (around <= 1 && onEdge && !corner) return 1;
     const int wk = WhiteKingSquare();
-    const int distance = std::max(std::abs((wk & 7) - (bk & 7)), std::abs((wk >> 3) - (bk >> 3)));
+    const int distance = KingDistance(wk, bk);
     bool pawnOnSeventh = false;
     for (int s = 48; s < 56; ++s) pawnOnSeventh = pawnOnSeventh || m_arBoard[s] == WP;
     if (distance >= 4 && !position_types::WhitePawnsNearBlackKing(*this) && !pawnOnSeventh) return 1;
@@ -92,7 +92,7 @@ bool TChessboard::IsWhiteQueenVsBlackBishopZugwangPosTypeBasicCheck() const
     if (q >= 64 || (q & 7) != (bk & 7) || q <= bk + 8) return false;
     // 3. The kings two apart.
     const int wk = WhiteKingSquare();
-    if (std::max(std::abs((wk & 7) - (bk & 7)), std::abs((wk >> 3) - (bk >> 3))) != 2) return false;
+    if (KingDistance(wk, bk) != 2) return false;
     // 4. Between the queen and the king only black bishops, the nearest one right above the king.
     int nearest = -1;
     for (int s = q - 8; s > bk; s -= 8) {

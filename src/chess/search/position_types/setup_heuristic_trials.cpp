@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/problems/problem.h"
 #include "chess/search/mate_search/mate_search_impl.h"
@@ -66,7 +65,7 @@ bool SafeCheckWithSingleDefenceNextToKing(const TChessboard& b)
         if (child->GetFreeAroundBlackKing(nullptr)) continue;
         TMove defence{};
         if (child->IsSingleDefence<0, 0, true>(defence, -1) != 1) continue;
-        if (board_lines::KingDistance(defence.to, bk) == 1) return true;
+        if (KingDistance(defence.to, bk) == 1) return true;
     }
     return false;
 }
@@ -157,7 +156,7 @@ void TChessboard::TryUsePassWithHeuristicsInFFM()
     };
     // 1. The black king held on the edge by few white figures with the white king close by.
     if ((m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) && g_arDistFromEdge64[bk] == 0 && WhiteFigures(c) <= 2 &&
-        board_lines::KingDistance(bk, WhiteKingSquare()) <= 3) {
+        KingDistance(bk, WhiteKingSquare()) <= 3) {
         const bool moreRaises = promoted && info.m_nFFMExtraLevels <= 2 && info.m_shRootBlackMaterial >= 25 &&
                                 BlackPawnsOn(*this, 8, 23) >= 3;
         setCustom(moreRaises ? 3 : info.m_nFFMExtraLevels);

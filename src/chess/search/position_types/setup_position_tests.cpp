@@ -13,23 +13,14 @@ namespace {
 
 using TB = TChessboard;
 
-bool OnBoardFR(int file, int rank) { return file >= 0 && file < 8 && rank >= 0 && rank < 8; }
-
-int SquareOf(int file, int rank) { return rank * 8 + file; }
-
 // The piece on (file, rank), 0 off the board.
 unsigned char PieceAt(const TB& b, int file, int rank)
 {
-    return OnBoardFR(file, rank) ? b.m_arBoard[SquareOf(file, rank)] : 0;
+    return OnBoard(file, rank) ? b.m_arBoard[Sq(file, rank)] : 0;
 }
 
 // A black pawn, also one marked as unable to advance.
 bool IsBlackPawnCode(unsigned char code) { return (code & ~BLACK_PAWN_NO_ADVANCE) == BP; }
-
-int Chebyshev(int a, int b)
-{
-    return std::max(std::abs((a & 7) - (b & 7)), std::abs((a >> 3) - (b >> 3)));
-}
 
 // Empties one square of the board for the span of a question and puts the piece back.
 class TLiftedPiece {
@@ -72,7 +63,7 @@ bool TChessboard::IsThereSQMSquareAwayFromWhiteKing(uint32_t targets) const
     for (int k = 0; k < 4; ++k) {
         const unsigned char sq = (unsigned char)(targets >> (8 * k));
         if (sq == 255) return false;
-        if (Chebyshev(sq, wk) > 2) return true;
+        if (KingDistance(sq, wk) > 2) return true;
     }
     return false;
 }
@@ -89,7 +80,7 @@ bool TChessboard::IsBlackKingBlockedAsIfOnEdge() const
     for (int dx = -1; dx <= 1; ++dx)
         for (int dy = -1; dy <= 1; ++dy) {
             if (dx == 0 && dy == 0) continue;
-            const int sq = SquareOf(bkf + dx, bkr + dy);
+            const int sq = Sq(bkf + dx, bkr + dy);
             b[dx + 1][dy + 1] = (m_arBoard[sq] & BLACK) && IsSquareBlocked4Black((char)sq) ? 1 : 0;
             t += b[dx + 1][dy + 1];
         }
@@ -113,8 +104,8 @@ bool TChessboard::AreThereManyBlackPiecesInclAroundKing(bool alsoByOccupancy) co
     unsigned char attackers[ATTACKER_LIST_SIZE] = {}, defenders[ATTACKER_LIST_SIZE] = {};
     for (int dx = -2; dx <= 2; ++dx)
         for (int dy = -2; dy <= 2; ++dy) {
-            if ((dx == 0 && dy == 0) || !OnBoardFR(bkf + dx, bkr + dy)) continue;
-            const int sq = SquareOf(bkf + dx, bkr + dy);
+            if ((dx == 0 && dy == 0) || !OnBoard(bkf + dx, bkr + dy)) continue;
+            const int sq = Sq(bkf + dx, bkr + dy);
             const unsigned char code = m_arBoard[sq];
             if (!code) continue;
             const bool ring = std::abs(dx) <= 1 && std::abs(dy) <= 1;
@@ -150,15 +141,15 @@ TCustomSetOfSquares<23> TChessboard::GetAttackedWhitePiecesSurroundingBlackKing(
     unsigned char attackers[ATTACKER_LIST_SIZE] = {}, defenders[ATTACKER_LIST_SIZE] = {};
     for (int i = 0; i < 8; ++i) {
         const int f = bkf + g_arNeighbourhoodDiffsX[i], r = bkr + g_arNeighbourhoodDiffsY[i];
-        if (!OnBoardFR(f, r)) continue;
-        if (WhiteAttackersAll(*this, SquareOf(f, r), attackers) != 1) continue;
+        if (!OnBoard(f, r)) continue;
+        if (WhiteAttackersAll(*this, Sq(f, r), attackers) != 1) continue;
         const int a = attackers[0] & ATTACKER_SQUARE;
         // Black pieces attacking the white piece directly and free to take it.
         const int n = BlackDefendersAll(*this, a, defenders);
         int d = 0;
         for (int k = 0; k < n; ++k)
             if (defenders[k] < 64) ++d;
-        if (Chebyshev(a, bk) > 1) {
+        if (KingDistance(a, bk) > 1) {
             if (d == 0) continue;
         } else if (IsSquareAttackedByWhite<true>((char)(a & 7), (char)(a >> 3))) {
             if (d < 2) continue;
@@ -192,7 +183,7 @@ unsigned char TChessboard::BlackMajorFiguresAttackingWhiteKingsNeighborhood() co
     unsigned char list[ATTACKER_LIST_SIZE] = {};
     for (int i = 0; i < 8; ++i) {
         const int f = wkf + g_arNeighbourhoodDiffsX[i], r = wkr + g_arNeighbourhoodDiffsY[i];
-        if (!OnBoardFR(f, r)) continue;
+        if (!OnBoard(f, r)) continue;
         const int n = IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ALL_ATTACKERS, B>((char)f, (char)r, list);
         for (int k = 0; k < n; ++k) {
             const int sq = list[k] & ATTACKER_SQUARE;
@@ -210,8 +201,8 @@ bool TChessboard::DoesRookAttack(char square) const
     const int f0 = (unsigned char)square & 7, r0 = (unsigned char)square >> 3;
     static constexpr int dirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     for (const auto& d : dirs) {
-        for (int f = f0 + d[0], r = r0 + d[1]; OnBoardFR(f, r); f += d[0], r += d[1]) {
-            const unsigned char code = m_arBoard[SquareOf(f, r)];
+        for (int f = f0 + d[0], r = r0 + d[1]; OnBoard(f, r); f += d[0], r += d[1]) {
+            const unsigned char code = m_arBoard[Sq(f, r)];
             if (!code) continue;
             if (code == Code) return true;
             break;
@@ -227,7 +218,7 @@ unsigned char TChessboard::WhiteRooksAttackBlackKingNeighborhood() const
     int count = 0;
     for (int i = 0; i < 8; ++i) {
         const int f = bkf + g_arNeighbourhoodDiffsX[i], r = bkr + g_arNeighbourhoodDiffsY[i];
-        if (OnBoardFR(f, r) && DoesRookAttack<WR>((char)SquareOf(f, r))) ++count;
+        if (OnBoard(f, r) && DoesRookAttack<WR>((char)Sq(f, r))) ++count;
     }
     return (unsigned char)count;
 }
@@ -260,7 +251,7 @@ bool TChessboard::IsKingSurroundedByWhiteKingAndPawnsPosType() const
     const int wk = WhiteKingSquare();
     // The black king boxed in by pawns, the white king behind the pawn below it.
     if (bkr >= 2 && bkr <= 5 && bkf >= 1 && bkf <= 6 && PieceAt(*this, bkf, bkr - 1) == WP &&
-        wk == SquareOf(bkf, bkr - 2) && PieceAt(*this, bkf - 1, bkr) == WP &&
+        wk == Sq(bkf, bkr - 2) && PieceAt(*this, bkf - 1, bkr) == WP &&
         PieceAt(*this, bkf + 1, bkr) == WP && IsBlackPawnCode(PieceAt(*this, bkf - 1, bkr + 1)) &&
         IsBlackPawnCode(PieceAt(*this, bkf + 1, bkr + 1))) {
         bool boxed = true;
@@ -281,14 +272,14 @@ bool TChessboard::IsKingSurroundedByWhiteKingAndPawnsPosType() const
     // candidate replaces an earlier one.
     int candidate = -1;
     if (PieceAt(*this, bkf - 1, bkr) == WB && (IsBlackPawnCode(PieceAt(*this, bkf + 1, bkr)) || bkf == 7))
-        candidate = SquareOf(bkf - 1, bkr);
+        candidate = Sq(bkf - 1, bkr);
     if (PieceAt(*this, bkf + 1, bkr) == WB && (IsBlackPawnCode(PieceAt(*this, bkf - 1, bkr)) || bkf == 0))
-        candidate = SquareOf(bkf + 1, bkr);
+        candidate = Sq(bkf + 1, bkr);
     if (PieceAt(*this, bkf, bkr - 1) == WB && (IsBlackPawnCode(PieceAt(*this, bkf, bkr + 1)) || bkr == 7))
-        candidate = SquareOf(bkf, bkr - 1);
+        candidate = Sq(bkf, bkr - 1);
     if (PieceAt(*this, bkf, bkr + 1) == WB && (IsBlackPawnCode(PieceAt(*this, bkf, bkr - 1)) || bkr == 0))
-        candidate = SquareOf(bkf, bkr + 1);
-    return candidate >= 0 && Chebyshev(candidate, wk) == 1 &&
+        candidate = Sq(bkf, bkr + 1);
+    return candidate >= 0 && KingDistance(candidate, wk) == 1 &&
            !CouldBlackCapture<false, (char)0, false>((char)(candidate & 7), (char)(candidate >> 3));
 }
 
@@ -312,12 +303,12 @@ bool TChessboard::PairOfWhitePawnsInFrontOf(char file, char rank) const
 bool TChessboard::WhiteMinorFiguresBlockingBlackPawnBeforePromo() const
 {
     for (int f = 0; f < 8; ++f) {
-        if (!IsBlackPawnCode(m_arBoard[SquareOf(f, 1)])) continue;
-        const unsigned char blocker = m_arBoard[SquareOf(f, 0)];
+        if (!IsBlackPawnCode(m_arBoard[Sq(f, 1)])) continue;
+        const unsigned char blocker = m_arBoard[Sq(f, 0)];
         if (blocker != WN && blocker != WB) continue;
         if (IsBlackPawnCode(PieceAt(*this, f - 1, 1)) || IsBlackPawnCode(PieceAt(*this, f + 1, 1))) continue;
         for (int r = 2; r < 8; ++r) {
-            const unsigned char code = m_arBoard[SquareOf(f, r)];
+            const unsigned char code = m_arBoard[Sq(f, r)];
             if (!code) continue;
             if (code == BR || code == BQ) return true;
             break;
@@ -332,12 +323,12 @@ unsigned char TChessboard::WhitePawnsNearPromotion() const
     if (m_arPieceCount[PC_WP] == 0) return 0;
     int count = 0;
     for (int f = 0; f < 8; ++f) {
-        if (m_arBoard[SquareOf(f, 6)] == WP &&
-            (m_arBoard[SquareOf(f, 7)] == 0 || (PieceAt(*this, f - 1, 7) & BLACK) ||
+        if (m_arBoard[Sq(f, 6)] == WP &&
+            (m_arBoard[Sq(f, 7)] == 0 || (PieceAt(*this, f - 1, 7) & BLACK) ||
              (PieceAt(*this, f + 1, 7) & BLACK)))
             ++count;
         if constexpr (AlsoSixth) {
-            const int from = SquareOf(f, 5), step = SquareOf(f, 6), promo = SquareOf(f, 7);
+            const int from = Sq(f, 5), step = Sq(f, 6), promo = Sq(f, 7);
             if (m_arBoard[from] != WP || m_arBoard[step] != 0 || m_arBoard[promo] != 0) continue;
             const TMove advance{(unsigned char)from, (unsigned char)step, 0, 0};
             if (CouldBlackCaptureIfMove<false, (char)0, false>((char)step, advance)) continue;
@@ -354,8 +345,8 @@ namespace {
 // move, or lands on a square that is no black figure and that a black pawn guards.
 bool IsKnightJumpClosed(const TB& b, int file, int rank)
 {
-    if (!OnBoardFR(file, rank)) return true;
-    const unsigned char code = b.m_arBoard[SquareOf(file, rank)];
+    if (!OnBoard(file, rank)) return true;
+    const unsigned char code = b.m_arBoard[Sq(file, rank)];
     if (code == WP && (PieceAt(b, file, rank + 1) & BLACK) && !(PieceAt(b, file - 1, rank + 1) & BLACK) &&
         !(PieceAt(b, file + 1, rank + 1) & BLACK))
         return true;
@@ -394,7 +385,7 @@ bool TChessboard::ShouldUseFFMWithHeuristics(int16_t whiteMaterial, int16_t blac
                 ++shut;
             }
         }
-        const int kingsClose = Chebyshev(WhiteKingSquare(), BlackKingSquare()) < 3 ? 1 : 0;
+        const int kingsClose = KingDistance(WhiteKingSquare(), BlackKingSquare()) < 3 ? 1 : 0;
         if (figures + kingsClose - shut < 2) return false;
     }
     if (figures <= 1) {
@@ -402,7 +393,7 @@ bool TChessboard::ShouldUseFFMWithHeuristics(int16_t whiteMaterial, int16_t blac
         const int bkf = m_posBlackKing.x, bkr = m_posBlackKing.y;
         for (int f = std::max(bkf - 2, 0); f <= std::min(bkf + 2, 7); ++f)
             for (int r = std::max(bkr - 2, 1); r <= std::min(bkr + 1, 6); ++r)
-                if (m_arBoard[SquareOf(f, r)] == WP) return true;
+                if (m_arBoard[Sq(f, r)] == WP) return true;
         return false;
     }
     return true;
@@ -461,8 +452,8 @@ bool TChessboard::TwoNonAdjacentSquaresFreeAroundBlackKingAfterWhiteKingApproach
     if (wkr != 7 && IsBlackPawnCode(PieceAt(*this, wkf, wkr + 1))) return false;
     for (int f = wkf - 1; f <= wkf + 1; ++f)
         for (int r = wkr - 1; r <= wkr + 1; ++r) {
-            if (!OnBoardFR(f, r) || (m_arBoard[SquareOf(f, r)] & WHITE)) continue;
-            const int sq = SquareOf(f, r);
+            if (!OnBoard(f, r) || (m_arBoard[Sq(f, r)] & WHITE)) continue;
+            const int sq = Sq(f, r);
             // A safe step: no black piece guards the square (seen with the king off its own
             // square, so that a line through it counts) and no black move attacks it afterwards.
             bool guarded;

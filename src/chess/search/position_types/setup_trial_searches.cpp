@@ -27,11 +27,6 @@ bool IsBlackPawnCode(unsigned char code)
     return (code & ~BLACK_PAWN_NO_ADVANCE) == BP;
 }
 
-int KingStep(int a, int b)
-{
-    return std::max(std::abs((a & 7) - (b & 7)), std::abs((a >> 3) - (b >> 3)));
-}
-
 // What the key-square trial may change at the top: the root board (its words, its state words,
 // its blocked-figure squares) and the thread's blocked-figure list and key square, which the
 // white-move ordering of the trial's nodes rewrites when it switches the blocked-figure rule
@@ -120,7 +115,7 @@ bool TChessboard::IsQuickMateWithoutMostAdvancedBlackPawn()
     int lowest = -1;
     for (int sq = 8; sq < 56 && lowest < 0; ++sq)
         if (IsBlackPawnCode(m_arBoard[sq])) lowest = sq;
-    if (lowest < 0 || lowest >= 16 || KingStep(lowest, BlackKingSquare()) <= 2) return false;
+    if (lowest < 0 || lowest >= 16 || KingDistance(lowest, BlackKingSquare()) <= 2) return false;
     for (int sq = lowest + 1; sq < 56; ++sq)
         if (IsBlackPawnCode(m_arBoard[sq])) {
             if (sq < 16) return false;

@@ -12,10 +12,6 @@ namespace {
 
 using B = TChessboard;
 
-bool OnBoard(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }
-
-bool IsCorner(int sq) { return (sq == 0 || sq == 7 || sq == 56 || sq == 63); }
-
 // Where the queen must stand to mate the king on the target square.
 enum class EMatingLine { West, East, EitherOnRank, South, North, EitherOnFile, None };
 
@@ -135,7 +131,7 @@ bool TChessboard::IsSingleQueenMateTargetSquare(char file, char rank) const
 int TChessboard::SingleQueenMate_CompareSquares(const void* a, const void* b)
 {
     const int x = *static_cast<const unsigned char*>(a), y = *static_cast<const unsigned char*>(b);
-    const bool cx = IsCorner(x), cy = IsCorner(y);
+    const bool cx = InCorner(x), cy = InCorner(y);
     if (cx || cy) return cx == cy ? 0 : cx ? 1 : -1;
     return (int)g_arDistFromEdge64[y] - (int)g_arDistFromEdge64[x];
 }

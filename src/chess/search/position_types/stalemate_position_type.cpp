@@ -15,7 +15,6 @@
 
 namespace {
 
-int Colour(int square) { return ((square & 7) + (square >> 3)) & 1; }
 int Sign(int v) { return (v > 0) - (v < 0); }
 
 // The bishop's four directions in the order every walk here uses: south-west, north-west,
@@ -92,9 +91,9 @@ signed char TChessboard::GetPosOfBlackKingTwoSquareIsland(signed char colour, si
     unsigned char grid[9];
     if (GetFreeAroundBlackKing(grid) != 1 || grid[4] != 0) return -1;
     const int king = BlackKingSquare();
-    if (Colour(king) == colour) return (signed char)king;
+    if (SquareColor(king) == colour) return (signed char)king;
     const int flight = FirstFlightSquare(*this, grid);
-    return flight >= 0 && Colour(flight) == colour ? (signed char)flight : -1;
+    return flight >= 0 && SquareColor(flight) == colour ? (signed char)flight : -1;
 }
 
 signed char TChessboard::AnyBlackPawnWorthCapturingInPutBKInStalematePosType(signed char bishop, signed char* length,
@@ -104,7 +103,7 @@ signed char TChessboard::AnyBlackPawnWorthCapturingInPutBKInStalematePosType(sig
     if (first) *first = -1;
     signed char best = -1, bestLength = -1, bestFirst = -1;
     for (int sq = 8; sq < 56; ++sq) {
-        if (m_arBoard[sq] != BP || Colour(sq) != Colour(bishop)) continue;
+        if (m_arBoard[sq] != BP || SquareColor(sq) != SquareColor(bishop)) continue;
         // The pawn gives Black spare moves: nothing stands below it, or a white pawn that is
         // free once the black pawn is gone.
         const int below = sq - 8;
@@ -205,7 +204,7 @@ signed char TChessboard::FindShortestPathForWhiteBishop(signed char from, signed
         return (signed char)(l + 1);
     }
     for (int q = 0; q < 64; ++q)
-        if (Colour(q) == Colour(from)) safe(q);
+        if (SquareColor(q) == SquareColor(from)) safe(q);
     const signed char longer = ExtendBishopsPathToLoseTempo((unsigned char)from, (unsigned char)l, whole, safety);
     // A detour longer than a path can hold counts as none.
     if (longer < 1 || longer > MAX_PATH) return -1;
@@ -312,7 +311,7 @@ void TChessboard::FillMoveInPutBlackKingInStalematePosTypeWithBishop(TMove& move
     }
     if (a < 0) return;
     // 3. The refuge's square of the bishop's colour.
-    const signed char pos = GetPosOfBlackKingTwoSquareIsland((signed char)Colour(a), (signed char)a);
+    const signed char pos = GetPosOfBlackKingTwoSquareIsland((signed char)SquareColor(a), (signed char)a);
     if (pos < 0) return;
     const signed char kingOnPos = BlackKingSquare() == pos ? 1 : 0;
     // 4-5. A black pawn worth taking; Black's pawn moves with the bishop gone.

@@ -8,14 +8,6 @@
 
 namespace sea_snake {
 
-inline int KingDistance(int a, int b)
-{
-    const int df = std::abs((a & 7) - (b & 7)), dr = std::abs((a >> 3) - (b >> 3));
-    return df > dr ? df : dr;
-}
-
-inline bool OnBoard(int file, int rank) { return file >= 0 && file < 8 && rank >= 0 && rank < 8; }
-
 inline bool IsBlackPawn(unsigned char code) { return (code & ~BLACK_PAWN_NO_ADVANCE) == BP; }
 
 // Whether every black pawn attacking the square (one rank above it, one file to either side)

@@ -71,8 +71,6 @@ namespace {
 
 bool IsKnight(unsigned char piece) { return (piece & PT_MASK) == PT_KNIGHT; }
 
-int Distance(int a, int b) { return std::max(std::abs((a & 7) - (b & 7)), std::abs((a >> 3) - (b >> 3))); }
-
 }  // namespace
 
 signed char TChessboard::IsModelMate() const
@@ -88,7 +86,7 @@ signed char TChessboard::IsModelMate() const
     // by a pin that is needed.
     for (int file = (king & 7) - 1; file <= (king & 7) + 1; ++file) {
         for (int rank = (king >> 3) - 1; rank <= (king >> 3) + 1; ++rank) {
-            if (file < 0 || file > 7 || rank < 0 || rank > 7) continue;
+            if (!OnBoard(file, rank)) continue;
             const int square = rank * 8 + file;
             unsigned char n;
             {
@@ -134,7 +132,7 @@ signed char TChessboard::IsModelMate() const
         TTakenOff off(*this, square);
         bool needed = IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(
                           (char)(checker & 7), (char)(checker >> 3), attackers) != 0;
-        if (!needed && Distance(checker, king) > 1 && !IsKnight(m_arBoard[checker])) {
+        if (!needed && KingDistance(checker, king) > 1 && !IsKnight(m_arBoard[checker])) {
             // A line check: Black may also interpose on a square between.
             const int df = ((king & 7) > (checker & 7)) - ((king & 7) < (checker & 7));
             const int dr = ((king >> 3) > (checker >> 3)) - ((king >> 3) < (checker >> 3));

@@ -17,14 +17,6 @@ using namespace board_lines;
 constexpr unsigned char QUEEN_PROMOTION = PT_QUEEN, ROOK_PROMOTION = PT_ROOK,
                         BISHOP_PROMOTION = PT_BISHOP, KNIGHT_PROMOTION = PT_KNIGHT;
 
-// Whether two squares share an edge line of the board: both on the a-file, the h-file, the
-// first rank or the eighth rank.
-bool ShareEdgeLine(int a, int b)
-{
-    const int af = a & 7, ar = a >> 3, bf = b & 7, br = b >> 3;
-    return (af == bf && (af == 0 || af == 7)) || (ar == br && (ar == 0 || ar == 7));
-}
-
 // The pin pre-test: asks the pin walk only when the piece shares a line with the white king,
 // the move leaves that line, and the line can go on beyond the piece (a piece on the edge is
 // pinned only along an edge line it shares with its king). True when the piece is pinned.
@@ -34,7 +26,7 @@ bool PinnedForMove(const TChessboard& node, int from, int to)
     const int wkf = node.m_posWhiteKing.x, wkr = node.m_posWhiteKing.y;
     if (!AreAligned(f, r, wkf, wkr)) return false;
     if ((r - wkr) * (f - tf) == (f - wkf) * (r - tr)) return false;
-    if (IsEdgeSquare(from) && !ShareEdgeLine(from, Sq(wkf, wkr))) return false;
+    if (OnEdge(from) && !ShareEdgeLine(from, Sq(wkf, wkr))) return false;
     return node.InternalIsWhitePinned((char)f, (char)r, (char)tf, (char)tr);
 }
 
@@ -237,7 +229,7 @@ private:
         const unsigned bishops = n.m_arPieceCount[TChessboard::PC_WB];
         const unsigned knights = n.m_arPieceCount[TChessboard::PC_WN];
         if (n.m_arPieceCount[TChessboard::PC_WQ] || (n.m_wState & 0x20) ||
-            !n.m_bWhiteFigureSquaresValid || rooks + bishops + knights > 1 || IsEdgeSquare(m_ks))
+            !n.m_bWhiteFigureSquaresValid || rooks + bishops + knights > 1 || OnEdge(m_ks))
             return EScan::Full;
         for (int s = 48; s < 56; ++s)
             if (m_b[s] == WP) return EScan::Full;

@@ -56,8 +56,7 @@ unsigned char TChessboard::CanWhiteThreatMate() const
             const unsigned char takenKind = taken & PT_MASK;
             const bool figureTaken = (taken & BLACK) && takenKind != PT_PAWN && takenKind != PT_KING;
             const bool pawnNearKing =
-                taken == BP && std::max(std::abs((moves[i].to & 7) - after->m_posBlackKing.x),
-                                        std::abs((moves[i].to >> 3) - after->m_posBlackKing.y)) == 1;
+                taken == BP && KingDistance(after->m_posBlackKing, moves[i].to) == 1;
             if (kind != PT_KING && kind != PT_PAWN && !figureTaken && !pawnNearKing &&
                 after->CouldBlackCapture<false, 0, false>((char)(moves[i].to & 7), (char)(moves[i].to >> 3)))
                 continue;
@@ -202,7 +201,7 @@ bool TChessboard::FindPiecesThatDirectlyAssistInMating(TCustomSetOfSquares<23>& 
         for (int df = -1; df <= 1; ++df)
             for (int dr = -1; dr <= 1; ++dr) {
                 const int f = bf + df, r = br + dr;
-                if ((df == 0 && dr == 0) || f < 0 || f > 7 || r < 0 || r > 7 || (m_arBoard[r * 8 + f] & BLACK))
+                if ((df == 0 && dr == 0) || !OnBoard(f, r) || (m_arBoard[r * 8 + f] & BLACK))
                     continue;
                 unsigned char attackers[32];
                 const unsigned char n =

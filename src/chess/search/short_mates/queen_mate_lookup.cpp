@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "chess/board/core/square_geometry.h"
+
 uint16_t g_arMateWithQueenLookupIdx[64 * 64];
 const unsigned char* g_arMateWithQueenLookup = FillMateWithQueenLookup(g_arMateWithQueenLookupIdx);
 
@@ -48,7 +50,7 @@ const unsigned char* FillMateWithQueenLookup(uint16_t* index)
                 if (aligned && ((ray[0] == sx && ray[1] == sy) || (ray[0] == -sx && ray[1] == -sy)))
                     continue;
                 bool first = true;
-                for (int f = qf + ray[0], r = qr + ray[1]; f >= 0 && f < 8 && r >= 0 && r < 8;
+                for (int f = qf + ray[0], r = qr + ray[1]; OnBoard(f, r);
                      f += ray[0], r += ray[1]) {
                     if (!OnLineWith(f, r, kf, kr)) continue;
                     scratch[used++] = (unsigned char)(r * 8 + f + (first ? QUEEN_LOOKUP_RAY_START : 0));

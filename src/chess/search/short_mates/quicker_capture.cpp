@@ -62,18 +62,6 @@ bool FarTripledPawn(const TChessboard& n, int square, unsigned char taken)
     return more >= 2;
 }
 
-// The larger of the file and rank distances of the black king from the edge.
-int KingEdgeDistance(const TChessboard& n)
-{
-    return std::max(g_arDistanceFromEdge[n.m_posBlackKing.x], g_arDistanceFromEdge[n.m_posBlackKing.y]);
-}
-
-bool Cornered(const TChessboard& n)
-{
-    const int x = n.m_posBlackKing.x, y = n.m_posBlackKing.y;
-    return (x == 0 || x == 7) && (y == 0 || y == 7);
-}
-
 // Black's moves: the evasions in check, else every piece's moves and the pass of one-colour play.
 unsigned char BlackMoves(const TChessboard& n, TMove* moves) { return short_mates::GenerateReplies(n, moves); }
 
@@ -161,10 +149,10 @@ unsigned char TChessboard::LookForQuickerCapture(unsigned char plies, short targ
                 // mated soon.
                 if (next->m_chBlackKingChecker != NO_SQUARE && !next->FindOneValidMove4BlackWhenChecked()) {
                     counts = true;
-                } else if (k >= 2 && after >= 0 && KingEdgeDistance(*this) < k && m_nPliesLeft >= 2 &&
+                } else if (k >= 2 && after >= 0 && DistanceFromCorner(m_posBlackKing.x, m_posBlackKing.y) < k && m_nPliesLeft >= 2 &&
                            next->BlackKingMustStepToEdge<true>()) {
                     counts = true;
-                } else if (Cornered(*this) && next->m_nPliesLeft >= 4 && BlackFigures(*next) == 0 &&
+                } else if (InCorner(m_posBlackKing.x, m_posBlackKing.y) && next->m_nPliesLeft >= 4 && BlackFigures(*next) == 0 &&
                            (m_arPieceCount[PC_WQ] || m_arPieceCount[PC_WR]) &&
                            !next->AnyFreeAround<true, true>((unsigned char)next->m_posBlackKing.x,
                                                             (unsigned char)next->m_posBlackKing.y) &&

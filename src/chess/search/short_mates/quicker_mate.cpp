@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "chess/board/attacks/board_lines_impl.h"
+#include "chess/board/core/static_tables.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/short_mates/short_mates_impl.h"
 
@@ -52,7 +52,7 @@ bool WhitePawnNextToBlackKing(const TChessboard& n)
 {
     const int k = n.BlackKingSquare();
     for (int s = 0; s < 64; ++s)
-        if (n.m_arBoard[s] == WP && board_lines::KingDistance(s, k) == 1) return true;
+        if (n.m_arBoard[s] == WP && KingDistance(s, k) == 1) return true;
     return false;
 }
 
@@ -215,7 +215,7 @@ uint16_t TChessboard::QuickerMateBound(int mode, bool& endAtOnce) const
     else if (!wq)
         cap = true;
     else if (figures == 1)
-        cap = board_lines::KingDistance(WhiteKingSquare(), BlackKingSquare()) >= 4 && !WhitePawnNextToBlackKing(*this);
+        cap = KingDistance(WhiteKingSquare(), BlackKingSquare()) >= 4 && !WhitePawnNextToBlackKing(*this);
     else
         cap = false;
     if (cap) B = std::min<uint16_t>(B, 11);
@@ -437,7 +437,7 @@ template <int mode, int maxPlies, bool keepBook>
 bool TChessboard::LookForQuickerMateAfterWhiteKingGoesInOpposition() const
 {
     const int wk = WhiteKingSquare(), bk = BlackKingSquare();
-    if (board_lines::KingDistance(wk, bk) > 3) return false;
+    if (KingDistance(wk, bk) > 3) return false;
     TMove moves[16];
     const unsigned char n = FindMoves4WhiteByIndex<false, false>((unsigned char)wk, moves);
     for (unsigned char i = 0; i < n; ++i) {
@@ -538,7 +538,7 @@ bool TChessboard::QuickerMateProbes(uint16_t B)
     }
     const int wk = WhiteKingSquare(), bk = BlackKingSquare();
     // 2. Opposition of the kings with a lone queen.
-    if (B == 13 && R >= 16 && board_lines::KingDistance(wk, bk) == 2 && m_chWhiteKingChecker == NO_SQUARE &&
+    if (B == 13 && R >= 16 && KingDistance(wk, bk) == 2 && m_chWhiteKingChecker == NO_SQUARE &&
         IsWhiteQueenPositionType() != 0) {
         int middle = -1;
         if ((wk & 7) == (bk & 7) || (wk >> 3) == (bk >> 3)) middle = (wk + bk) / 2;
@@ -602,7 +602,7 @@ bool TChessboard::QuickerMateProbes(uint16_t B)
             }
         }
         const bool cornered = !BlackFigures(*this) && g_arDistFromEdge64[bk] == 0 &&
-                              ((bk & 7) == 0 || (bk & 7) == 7) && ((bk >> 3) == 0 || (bk >> 3) == 7) &&
+                              InCorner(bk) &&
                               !AnyFreeAround<true, true>((unsigned char)m_posBlackKing.x, (unsigned char)m_posBlackKing.y);
         const TChessboard* start = info.m_pThreadRootBoard;
         for (unsigned char i = 0; i < n; ++i) {

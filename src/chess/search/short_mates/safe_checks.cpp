@@ -12,11 +12,6 @@
 
 namespace {
 
-int Distance(int a, int b)
-{
-    return std::max(std::abs((a & 7) - (b & 7)), std::abs((a >> 3) - (b >> 3)));
-}
-
 // Whether Black could take on `to` once the piece on `from` is lifted (the check states follow
 // the emptied square).
 bool BlackTakesAfterLifting(const TChessboard& node, int from, int to)
@@ -52,8 +47,7 @@ bool LineGoesOnBeyond(int king, int from)
 {
     if (g_arDistFromEdge64[from] != 0) return true;
     if (g_arDistFromEdge64[king] != 0) return false;
-    const int kf = king & 7, kr = king >> 3, ff = from & 7, fr = from >> 3;
-    return (kf == ff && (kf == 0 || kf == 7)) || (kr == fr && (kr == 0 || kr == 7));
+    return ShareEdgeLine(king, from);
 }
 
 bool Aligned(int a, int b)
@@ -114,7 +108,7 @@ unsigned char TChessboard::HowManySafeChecks(TMove* out) const
                 TChessboard* child = MakeChildCopy(local);
                 TMove made = m;
                 if (!child->MakeWhiteMove<0, false, false>(made)) continue;
-                if (Distance(m.to, bk) > 1 ||
+                if (KingDistance(m.to, bk) > 1 ||
                     child->IsSquareAttackedByWhite<true>((char)(m.to & 7), (char)(m.to >> 3))) {
                     if (count(m)) return counted;
                 }
@@ -141,19 +135,19 @@ unsigned char TChessboard::HowManySafeChecks(TMove* out) const
         const unsigned char d = (unsigned char)WillWhiteMoveBeDiscoveredCheck<true>(m);
         const unsigned char piece = m_arBoard[m.from];
         const bool push = piece == WP && (m.from & 7) == (m.to & 7);
-        const bool castling = piece == WK && Distance(m.from, m.to) > 1;
+        const bool castling = piece == WK && KingDistance(m.from, m.to) > 1;
         if (d < 64 || push || castling) {
             TChessboard local;
             TChessboard* child = MakeChildCopy(local);
             TMove made = m;
             if (!child->MakeWhiteMove<0, false, false>(made)) continue;
-            if (Distance(m.to, bk) <= 1 &&
+            if (KingDistance(m.to, bk) <= 1 &&
                 !child->IsSquareAttackedByWhite<true>((char)(m.to & 7), (char)(m.to >> 3)))
                 continue;
             const unsigned char checker = child->m_chBlackKingChecker;
             bool safe;
             if (checker == 64)
-                safe = !(d < 64 && Distance(d, bk) <= 1 &&
+                safe = !(d < 64 && KingDistance(d, bk) <= 1 &&
                          !child->IsSquareAttackedByWhite<true>((char)(d & 7), (char)(d >> 3)));
             else
                 safe = checker < 64 &&

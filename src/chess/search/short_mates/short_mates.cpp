@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/short_mates/short_mates_impl.h"
 
@@ -87,7 +86,7 @@ unsigned char FirstMoves(const TChessboard& node, TMove* moves)
     } else {
         unsigned char n = AppendChecks(node, moves, 0);
         if constexpr (B < 0) {
-            if (board_lines::KingDistance(node.WhiteKingSquare(), node.BlackKingSquare()) <= 3)
+            if (KingDistance(node.WhiteKingSquare(), node.BlackKingSquare()) <= 3)
                 n = node.AppendMovesByWhiteKingIntoBlackKingsNeighborhood(moves, n);
             TMove captures[MOVE_LIST_CAPACITY + 1];
             const unsigned char c = AppendCaptures(node, captures, 0);
@@ -128,8 +127,7 @@ bool FollowSingleReply(const TChessboard& after, const TMove& reply)
     const int k = after.BlackKingSquare();
     const bool empty = after.m_arBoard[reply.to] == 0;
     if (reply.from == k) {
-        const int f = reply.to & 7, r = reply.to >> 3;
-        if ((f == 0 || f == 7) && (r == 0 || r == 7) && empty) return true;
+        if (InCorner(reply.to) && empty) return true;
     } else if (empty) {
         return true;
     }
@@ -157,7 +155,7 @@ bool SafeQueenPromotion(const TChessboard& node, const TMove& move)
     if (node.IsSquareAttackedByBlack3<TChessboard::EInclKing(0), TChessboard::EInclPinned(0),
                                       TChessboard::EOneIsEnough(1), TChessboard::EInclBatteries(0)>(f, r, attackers))
         return false;
-    if (board_lines::KingDistance(move.to, node.BlackKingSquare()) != 1) return true;
+    if (KingDistance(move.to, node.BlackKingSquare()) != 1) return true;
     TChessboard lifted = node;
     lifted.m_arBoard[node.BlackKingSquare()] = 0;
     return lifted.IsSquareAttackedByWhite_DontUsePositions<true>(f, r);
@@ -396,7 +394,7 @@ bool TChessboard::FindMoveThatMatesInTwoMovesWrapper(bool& partial, signed char 
             for (int j = 0; j < 8 && mayTolerate; ++j) {
                 const unsigned char square = m_arDLFUSquares[j];
                 if (j == dlfuIndex || square == 0xFF || info.m_arDLFUListedSquares[j] == 0xFF) continue;
-                mayTolerate = board_lines::KingDistance(square, info.m_arDLFUListedSquares[j]) <= 1;
+                mayTolerate = KingDistance(square, info.m_arDLFUListedSquares[j]) <= 1;
             }
     }
     // 2. Few plies: the plain finders on the node.
@@ -437,7 +435,7 @@ bool TChessboard::IsInterjection() const
     if (checker == NO_SQUARE || checker == 64 || checker != m_lastMove.to) return false;
     const char f = (char)(checker & 7), r = (char)(checker >> 3);
     // 2. Next to the king: the king takes it when Black does not defend it.
-    if (board_lines::KingDistance(checker, WhiteKingSquare()) == 1) {
+    if (KingDistance(checker, WhiteKingSquare()) == 1) {
         TChessboard lifted = *this;
         lifted.m_arBoard[WhiteKingSquare()] = 0;
         if (!lifted.IsSquareAttackedByBlack<true>(f, r)) return true;

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/node_stack_impl.h"
@@ -84,9 +83,8 @@ bool TChessboard::IsWhiteMovePassive(const TMove& move) const
             const bool alongLine =
                 (long)df * mr == (long)dr * mf && (df == 0 || mf == 0 || (df > 0) == (mf > 0)) &&
                 (dr == 0 || mr == 0 || (dr > 0) == (mr > 0));
-            const bool onEdge = ff == 0 || ff == 7 || fr == 0 || fr == 7;
-            const bool pinnerFits = !onEdge || ((ff == kf && (ff == 0 || ff == 7)) ||
-                                                (fr == kr && (fr == 0 || fr == 7)));
+            const bool onEdge = OnEdge(ff, fr);
+            const bool pinnerFits = !onEdge || ShareEdgeLine(ff, fr, kf, kr);
             if (!alongLine && pinnerFits && InternalIsWhitePinned((char)ff, (char)fr, 0, 0))
                 return false;
         }
@@ -254,7 +252,7 @@ struct TWhiteOrderingSetUp {
 signed char HighwaySquareFreedByLifting(const TChessboard& node, int figure)
 {
     const int king = node.WhiteKingSquare();
-    if (board_lines::KingDistance(king, figure) != 1 ||
+    if (KingDistance(king, figure) != 1 ||
         !node.IsSquareAttackedBy<TChessboard::INCL_PINNED, false, TChessboard::INCL_KING,
                                  TChessboard::EXCL_PINNED, TChessboard::EXCL_BATTERIES>(
             (unsigned char)king, (unsigned char)figure))

@@ -19,18 +19,6 @@ using reply_counting::LimitedCopy;
 
 namespace {
 
-bool OnEdge(unsigned char square)
-{
-    const int f = square & 7, r = square >> 3;
-    return f == 0 || f == 7 || r == 0 || r == 7;
-}
-
-bool InCorner(unsigned char square)
-{
-    const int f = square & 7, r = square >> 3;
-    return (f == 0 || f == 7) && (r == 0 || r == 7);
-}
-
 int WhiteFigures(const TChessboard& node)
 {
     return node.m_arPieceCount[TChessboard::PC_WQ] + node.m_arPieceCount[TChessboard::PC_WR] +
@@ -120,7 +108,7 @@ bool TwoSurvivorsMayReduce(const TChessboard& node, const TChessboard& after)
     int guards = 0;
     for (int f = kf - 1; f <= kf + 1; ++f)
         for (int r = kr - 1; r <= kr + 1; ++r)
-            if (f >= 0 && f < 8 && r >= 0 && r < 8 && (f != kf || r != kr) &&
+            if (OnBoard(f, r) && (f != kf || r != kr) &&
                 (after.m_arBoard[r * 8 + f] & BLACK))
                 ++guards;
     return guards >= 2;

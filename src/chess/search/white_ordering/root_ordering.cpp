@@ -34,7 +34,7 @@ int Reach(const TChessboard& node, unsigned char square, bool diagonal)
     int reach = 0;
     for (const auto& d : kDirections[diagonal ? 1 : 0]) {
         int f = (square & 7) + d[0], r = (square >> 3) + d[1];
-        for (; f >= 0 && f < 8 && r >= 0 && r < 8; f += d[0], r += d[1]) {
+        for (; OnBoard(f, r); f += d[0], r += d[1]) {
             ++reach;
             if (node.m_arBoard[r * 8 + f]) break;
         }
@@ -155,7 +155,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
     if (blackBare && whiteBishopsOnly) {
         int colours = 0;
         for (unsigned char sq = 0; sq < 64; ++sq)
-            if (m_arBoard[sq] == WB) colours |= 1 << (((sq & 7) + (sq >> 3)) & 1);
+            if (m_arBoard[sq] == WB) colours |= 1 << SquareColor(sq);
         if (m_arPieceCount[PC_WB] < 2 || colours != 3) return 0;
     }
 
@@ -250,8 +250,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
                     rec.m_pAfterMove->SquaresControlledByWhiteInBlackKingsNeighborhood<true>() > whiteControl)
                     --c;
                 if (c >= 2 && piece == WN && rec.m_bCheck && !rec.m_bDiscoveredCheck) {
-                    const int f = move.to & 7, r = move.to >> 3;
-                    if (f == 0 || f == 7 || r == 0 || r == 7) ++c;
+                    if (OnEdge(move.to)) ++c;
                 }
             }
         }
@@ -406,7 +405,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
             }
             if (!decided) {
                 if (((sh & SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove) || info.m_bStrictEdgeNotMaintainable) {
-                    const bool corner = !g_arDistanceFromEdge[m_posBlackKing.x] && !g_arDistanceFromEdge[m_posBlackKing.y];
+                    const bool corner = InCorner(m_posBlackKing.x, m_posBlackKing.y);
                     own = !corner;
                 } else {
                     own = false;

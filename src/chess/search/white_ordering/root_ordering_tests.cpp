@@ -25,7 +25,7 @@ void ForWideNeighbourhood(int kf, int kr, F&& f)
     for (int dr = -2; dr <= 2; ++dr)
         for (int df = -2; df <= 2; ++df) {
             const int x = kf + df, y = kr + dr;
-            if ((df || dr) && x >= 0 && x < 8 && y >= 0 && y < 8) f((char)x, (char)y);
+            if ((df || dr) && OnBoard(x, y)) f((char)x, (char)y);
         }
 }
 
@@ -43,10 +43,10 @@ bool TChessboard::DoesItLookLikePlachuttaBlocking(TMove move) const
             if (!df && !dr) continue;
             // The neighbour on the other side must exist: the line goes through the square.
             const int of = tf - df, orr = tr - dr;
-            if (of < 0 || of > 7 || orr < 0 || orr > 7) continue;
+            if (!OnBoard(of, orr)) continue;
             int f = tf + df, r = tr + dr;
-            while (f >= 0 && f < 8 && r >= 0 && r < 8 && !m_arBoard[r * 8 + f]) f += df, r += dr;
-            if (f < 0 || f > 7 || r < 0 || r > 7) continue;
+            while (OnBoard(f, r) && !m_arBoard[r * 8 + f]) f += df, r += dr;
+            if (!OnBoard(f, r)) continue;
             if (IsBlackLinePiece(m_arBoard[r * 8 + f], df, dr)) recorded[n++] = orr * 8 + of;
         }
     if (n < 2) return false;
@@ -76,7 +76,7 @@ unsigned char TChessboard::SquaresControlledByBlackInBlackKingsNeighborhood() co
         for (int dr = -1; dr <= 1; ++dr)
             for (int df = -1; df <= 1; ++df) {
                 const int x = kf + df, y = kr + dr;
-                if ((df || dr) && x >= 0 && x < 8 && y >= 0 && y < 8) count((char)x, (char)y);
+                if ((df || dr) && OnBoard(x, y)) count((char)x, (char)y);
             }
     }
     return sum;

@@ -10,8 +10,6 @@ namespace {
 bool IsWhiteHeavy(unsigned char piece) { return piece == WR || piece == WQ; }
 bool IsBlackHeavy(unsigned char piece) { return piece == BR || piece == BQ; }
 
-bool OnEdgeSquare(int file, int rank) { return file == 0 || file == 7 || rank == 0 || rank == 7; }
-
 // Whether the partner on (pf, pr) reaches the black king's zone: next to the king, or along
 // its file (rank) over empty squares to within one rank (file) of the king.
 bool ReachesKingZone(const TChessboard& node, int pf, int pr)
@@ -43,7 +41,7 @@ bool BlackHeavyAccepted(const TChessboard& node, int file, int rank, bool kingOn
 {
     if (node.m_chBlackKingChecker != NO_SQUARE) return true;
     if (node.InternalIsBlackPinned((char)file, (char)rank, 0, 0) && !kingOnLine &&
-        !OnEdgeSquare(file, rank))
+        !OnEdge(file, rank))
         return true;
     TLiftedByte rook(node, rookSquare);
     return node.IsSquareAttackedByWhite_DontUsePositions<true>((char)file, (char)rank);
