@@ -39,22 +39,6 @@ bool TChessboard::CanWhiteMinorFigureCaptureIfMove(signed char square, TMove mov
 
 namespace {
 
-// Black's replies to a threat: the evasions in check, else the moves of every black piece
-// from a1 up, with the null move on the black king's square while one-colour play is on.
-int BlackReplies(const TChessboard& b, TMove* moves)
-{
-    if (b.m_chBlackKingChecker != NO_SQUARE) return b.FindMoves4BlackWhenChecked(moves);
-    int n = 0;
-    for (int q = 0; q < 64; ++q)
-        if (b.m_arBoard[q] & BLACK)
-            n += b.FindMoves4BlackByIndex<false>((unsigned char)q, moves + n);
-    if (b.m_byFlags & 3) {
-        const unsigned char k = b.BlackKingSquare();
-        moves[n++] = TMove{k, k, 0, 0};
-    }
-    return n;
-}
-
 // Plays each reply on a copy in the node stack and hands the copy and the reply to `judge`
 // (illegal replies skipped); a reply reaching a position White cannot win, or one `judge`
 // accepts, answers true.
@@ -62,7 +46,7 @@ template <class Judge>
 bool AnyReply(const TChessboard& b, Judge judge)
 {
     TMove moves[kSideMoves + 1];
-    const int n = BlackReplies(b, moves);
+    const int n = BlackMovesForReplies(b, moves);
     return SweepBlackReplies(b, moves, n, [&](TChessboard& child, int i) {
                return judge(child, moves[i]);
            }) != TReplySweep::Exhausted;
