@@ -10,11 +10,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <thread>
 
 #include "chess/problems/problem.h"
+#include "chess/board/core/chess_types.h"
+#include "problems/support/problem_test_support.h"
 #include "search/support/mate_problem.h"
 
 namespace {
@@ -272,6 +275,43 @@ TEST(SolvingDriver, StoredSingleSolutionAnswersWithoutASearch)
     EXPECT_EQ(info.m_nTime, time);
     EXPECT_EQ(info.m_nSolvingTimeMs, ms);
     EXPECT_EQ(info.m_nRevision, PROGRAM_REVISION);
+}
+
+// A 48-byte solved-problem file whose single key is no move of the position (a square off the
+// board, a start on the black king's square or an empty one, a promotion to a king) is never
+// played: the store refuses it and the search finds the real key.
+class StoredAnswerFromFile : public TempDirTest {};
+
+TEST_F(StoredAnswerFromFile, AStoredKeyThatIsNoMoveIsNeverPlayed)
+{
+    const struct {
+        const char* name;
+        unsigned char from, to, promotion;
+    } cases[] = {{"from off the board", 255, 58, 0},
+                 {"to off the board", 18, 255, 0},
+                 {"from the black king's square", 63, 0, 0},
+                 {"from an empty square", 0, 9, 0},
+                 {"promotion to a king", 18, 58, PT_KING}};
+    std::filesystem::create_directories("SolvedProblemsDB");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, kRookKeyFen, 2));
+        TChessboardRegister<false>& store = problem.m_solvedProblemsRegister;
+        store.UpdateMainBoard(problem.GetChessboard()->m_arBoard, nullptr);
+        std::string record(48, '\0');
+        record[0] = 3;  // plies
+        record[2] = 1;  // a single solution
+        record[16] = (char)0x11, record[17] = 0x04;  // marker 1041
+        record[20] = 1;  // one key
+        record[24] = (char)c.from, record[25] = (char)c.to, record[26] = (char)c.promotion;
+        WriteFileBytes(store.m_strProblemDBFilename, record);
+        store.LoadProblemAndSubproblemDBData();
+        const TMoves<TMove> found =
+            problem.Solve(1, nullptr, true, nullptr, nullptr, 0, false, nullptr, nullptr);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0], (TMove{18, 58, 0, 0}));  // Rc3-c8
+    }
 }
 
 // Long problems (13 plies or more) go to the solved-problems store; shorter ones do not.

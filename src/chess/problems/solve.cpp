@@ -27,6 +27,7 @@
 #include "chess/util/ini_file.h"
 #include "chess/util/memory_info.h"
 #include "chess/util/options.h"
+#include "chess/util/program_log.h"
 
 std::atomic<bool> g_bSolvingStoppedOnTimeout{false};
 std::atomic<uint64_t> g_nHeurDlgOpenMSec{0};
@@ -354,7 +355,19 @@ bool TakeStoredAnswer(TProblem& problem, const TChessboard& root, TMoves<TMove>&
         info->m_nSolvingTimeMs = (int32_t)Read32(r + offset + 8);
         info->m_nRevision = (int32_t)Read32(r + offset + 12);
     };
+    // A stored key that is no move of the position (a damaged or forged file) is never played:
+    // the store is not asked, and the search answers.
+    auto allMoves = [&](const std::vector<TMove>& keys) {
+        for (const TMove& key : keys)
+            if (!root.IsMoveValid(key)) {
+                WriteLog("Solved-problem record with a key that is no move of the position refused: %s",
+                         problem.m_solvedProblemsRegister.m_strProblemDBFilename.c_str());
+                return false;
+            }
+        return true;
+    };
     if (r[3] && plies == task) {
+        if (!allMoves(problem.m_solvedProblemsRegister.m_vecSolutions)) return false;
         fill(28);
         result.m_vMoves = problem.m_solvedProblemsRegister.m_vecSolutions;
         result.m_bUnique = problem.m_solvedProblemsRegister.m_bSolutionsFlag;
@@ -362,8 +375,10 @@ bool TakeStoredAnswer(TProblem& problem, const TChessboard& root, TMoves<TMove>&
     }
     const uint32_t keys = Read32(r + 20);
     if (r[2] && ((keys != 0 && plies <= task) || (keys == 0 && plies >= task))) {
+        const TMove key{r[24], r[25], (unsigned char)(r[26] & 0x1F), 0};
+        if (keys != 0 && !allMoves({key})) return false;
         fill(4);
-        if (keys != 0) result.push_back(TMove{r[24], r[25], (unsigned char)(r[26] & 0x1F), 0});
+        if (keys != 0) result.push_back(key);
         return true;
     }
     return false;

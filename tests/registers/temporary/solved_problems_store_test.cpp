@@ -154,8 +154,12 @@ TEST_F(SolvedProblemsStore, DamagedAndForgedSubproblemFilesLoadWhatIsSound)
     forged[64] = 3;
     Bytes wrongDepth = file;
     wrongDepth[64] = wrongDepth[65] = 0xFF;
+    Bytes offBoardMove = file;  // another board, its move from a square beyond h8
+    offBoardMove[20] = 0x42;
+    offBoardMove[68] = 200;
     file.insert(file.end(), forged.begin(), forged.end());
     file.insert(file.end(), wrongDepth.begin(), wrongDepth.end());
+    file.insert(file.end(), offBoardMove.begin(), offBoardMove.end());
     file.insert(file.end(), forged.begin(), forged.begin() + 70);  // cut inside the tail
     WriteBytes(SubproblemFile(), file);
 
@@ -165,6 +169,7 @@ TEST_F(SolvedProblemsStore, DamagedAndForgedSubproblemFilesLoadWhatIsSound)
     TKey twoKings = m_board;
     twoKings.m_arBoard[0] = 0x41;
     EXPECT_EQ(m_store.IsMate<false>(599, twoKings.m_arBoard, nullptr), (char)0xFE);
+    EXPECT_EQ(m_store.IsMate<false>(5, offBoardMove.data(), nullptr), (char)0xFE);
 }
 
 TEST_F(SolvedProblemsStore, SolvedProblemRecord)

@@ -116,6 +116,7 @@ bool TChessboard::IsMoveValid(TMove move) const
 {
     const bool white = IsWhiteToMove();
     // 1. A piece of the side to move; 2. its generated moves; 3. the move among them.
+    if (move.from > 63 || move.to > 63) return false;
     if (!(m_arBoard[move.from] & (white ? WHITE : BLACK))) return false;
     TMove moves[32];
     const unsigned char count = white ? FindMoves4WhiteByIndex<false, false>(move.from, moves)

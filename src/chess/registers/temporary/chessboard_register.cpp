@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 
+#include "chess/board/core/chess_types.h"
 #include "chess/problems/problem.h"
 #include "chess/registers/temporary/aggregated_register.h"
 #include "chess/util/files.h"
@@ -39,6 +40,15 @@ uint32_t Read32(const unsigned char* p)
 }
 
 void Write32(unsigned char* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// Whether a move read from a file names two squares of the board and no promotion or one to a
+// figure; whether it is a move of the position is for the reader of the answer to decide.
+bool IsStoredMoveInRange(const TMove& move)
+{
+    const unsigned char type = move.promotion & 0x1F;
+    return move.from < 64 && move.to < 64 &&
+           (type == 0 || type == PT_KNIGHT || type == PT_BISHOP || type == PT_ROOK || type == PT_QUEEN);
+}
 
 // Replaces the file by the bytes that write() puts into a work file, keeping the old file as
 // ".BAK"; a write or close that fails leaves the old file and its backup as they were.
@@ -304,7 +314,7 @@ bool TChessboardRegister<bUnused>::ReadSolvedSubproblems()
         TSubproblemRegisterInfo<bUnused> info;
         std::memcpy(&info, record + 64, sizeof info);
         if (info.m_nDepth == 0 || info.m_nDepth > MAX_REGISTER_DEPTH || info.m_bFlag > 1 ||
-            !IsValidRegisterBoard(record)) {
+            !IsValidRegisterBoard(record) || !IsStoredMoveInRange(info.m_move)) {
             clean = false;
             continue;
         }
@@ -334,25 +344,30 @@ bool TChessboardRegister<bUnused>::ReadSolvedProblem()
         std::fclose(file);
         return false;
     }
-    std::memcpy(m_solvedProblem, record, sizeof record);
-    m_solvedProblem[26] &= 0x3F;
-    // The move count is checked against the file and a maximum before the list is sized.
-    const int32_t count = (int32_t)Read32(m_solvedProblem + 44);
+    // The move count is checked against the file and a maximum before the list is sized, and
+    // every key move must name squares of the board: a damaged record is refused whole.
+    record[26] &= 0x3F;
+    const int32_t count = (int32_t)Read32(record + 44);
     const uint64_t room = ((uint64_t)info.st_size - RECORD_SIZE) / 4;
-    if (count < 0 || count > MAX_SOLUTION_MOVES || (uint64_t)count > room) {
-        std::fclose(file);
-        m_vecSolutions.clear();
-        m_solvedProblem[3] = 0;
-        WriteLog("Solved-problem file with a damaged move count: %s", m_strProblemDBFilename.c_str());
-        return false;
+    const TMove single{record[24], record[25], record[26], 0};
+    std::vector<TMove> solutions;
+    bool sound = count >= 0 && count <= MAX_SOLUTION_MOVES && (uint64_t)count <= room &&
+                 (record[2] == 0 || Read32(record + 20) == 0 || IsStoredMoveInRange(single));
+    if (sound) {
+        solutions.assign((size_t)count, TMove{});
+        const size_t read = count > 0 ? std::fread(solutions.data(), 4, (size_t)count, file) : 0;
+        sound = read == (size_t)count;
+        for (const TMove& move : solutions) sound = sound && IsStoredMoveInRange(move);
     }
-    m_vecSolutions.assign((size_t)count, TMove{});
-    const size_t read = count > 0 ? std::fread(m_vecSolutions.data(), 4, (size_t)count, file) : 0;
     std::fclose(file);
-    if (read < (size_t)count) {
-        if (read > 0 || m_solvedProblem[3] != 0) m_vecSolutions.clear();
+    if (!sound) {
+        WriteLog("Damaged solved-problem file refused: %s", m_strProblemDBFilename.c_str());
+        m_solvedProblem[2] = m_solvedProblem[3] = 0;
+        m_vecSolutions.clear();
         return false;
     }
+    std::memcpy(m_solvedProblem, record, sizeof record);
+    m_vecSolutions = std::move(solutions);
     return true;
 }
 
