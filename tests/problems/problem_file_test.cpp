@@ -602,6 +602,21 @@ TEST_F(ProblemFileTest, BlocksWithoutStipulationAndBothSpecialLinesReadBack)
               "//@tmpreg=64,p.tmpReg\n{\n\tFEN: 7k/8/8/8/8/8/8/K7\n}\n");
 }
 
+// An indication of a promotion to a pawn is saved in a form that reads back: the file survives
+// its own save, and the promotion is kept.
+TEST_F(ProblemFileTest, APawnPromotionIndicationSurvivesSavingAndReadingAgain)
+{
+    WriteFileBytes("p.cp", "UTF-8\n4 #2\n//@SortIndications: e7-e8P+\n{ FEN: k7/8/2K5/8/8/8/8/7R }\n");
+    Read("p.cp");
+    ASSERT_EQ(m_problems.m_mapProblems.size(), 1u);
+    Save("p.cp");
+    m_problems.m_mapProblems.clear();
+    Read("p.cp");
+    ASSERT_EQ(m_problems.m_mapProblems.size(), 1u);
+    EXPECT_EQ(P(4).m_sortIndications.ToString(), "e7-e8p+");
+    EXPECT_TRUE(s_vecMessages.empty());
+}
+
 TEST_F(ProblemFileTest, TextsThatWouldBreakTheirLineAreCleanedWhereStored)
 {
     WriteFileBytes("c.cp", kWriterSample);

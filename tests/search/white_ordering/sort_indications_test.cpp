@@ -60,6 +60,61 @@ TEST(SortIndications, TextsReadAndWrite)
     }
 }
 
+// Every text the reader accepts is written so that it reads back to the same indication, and
+// the written text is its own fixed point: the texts are built from every part of the grammar
+// (negation, move numbers with sign, blanks, garbage and 16-bit limits, piece letters of both
+// languages and cases, castling, separators, promotions to any letter, the safe and check marks).
+TEST(SortIndications, EveryAcceptedTextReadsBackFromItsWrittenForm)
+{
+    const char* const negations[] = {"", "~"};
+    const char* const numbers[] = {"", "5.", "+5.", "-3.", " 12.", "x.", ".", "32767.", "-32768."};
+    const char* const pieces[] = {"", "K", "P", "p", "b", "G", "s", "Q"};
+    const char* const moves[] = {"0-0", "0-0-0", "e2-e4", "e2:d3", "E2>e4", "e4", "-e4", ":e4",
+                                 ">e4", "e7-e8", "e7-e8Q", "e7:d8N", "e8P", "e8p", "e8K", "e8H",
+                                 "h7-g8r"};
+    const char* const marks[] = {"", "*", "+", "++", "*+", "*++"};
+    int accepted = 0;
+    for (const char* negation : negations)
+        for (const char* number : numbers)
+            for (const char* piece : pieces)
+                for (const char* move : moves)
+                    for (const char* mark : marks) {
+                        const std::string text = std::string(negation) + number + piece + move + mark;
+                        TSortIndication read;
+                        try {
+                            read.FromString(text.c_str());
+                        } catch (const std::string&) {
+                            continue;
+                        }
+                        ++accepted;
+                        SCOPED_TRACE(text);
+                        const std::string written = read.ToString();
+                        TSortIndication again;
+                        ASSERT_NO_THROW(again.FromString(written.c_str())) << written;
+                        EXPECT_FALSE(again != read) << written;
+                        EXPECT_EQ(again.ToString(), written);
+                    }
+    EXPECT_GT(accepted, 5000);
+
+    // The lists agree as well.
+    TSortIndications list;
+    list.FromString("~3.Pe7-e8P+, 0-0*, -2.b:c8n++, 32767.e4");
+    const std::string written = list.ToString();
+    EXPECT_EQ(written, "-2.B:c8N++; e1>g1*; ~3.pe7-e8p+; 32767.e4");
+    TSortIndications again;
+    again.FromString(written);
+    EXPECT_FALSE(again != list);
+}
+
+// Move numbers beyond 16 bits are refused, never wrapped.
+TEST(SortIndications, MoveNumbersOutOfRangeAreRefused)
+{
+    for (const char* text : {"32768.e4", "-32769.e4", "40000.e4", "99999999999999999999.e4"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Message(text), std::string("Invalid description of SortIndication: ") + text);
+    }
+}
+
 // Mirroring exchanges the files of every square and nothing else; twice restores the list.
 TEST(SortIndications, MirrorFollowsTheBoard)
 {

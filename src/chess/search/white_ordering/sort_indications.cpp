@@ -1,7 +1,6 @@
 #include "chess/search/white_ordering/sort_indications.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <utility>
 
 #include "chess/board/core/chessboard.h"
@@ -38,6 +37,29 @@ unsigned char ReadSquare(const char* p, const char* text)
     const char file = static_cast<char>(std::tolower(static_cast<unsigned char>(p[0])));
     if (file < 'a' || file > 'h' || p[1] < '1' || p[1] > '8') ThrowInvalid(text);
     return static_cast<unsigned char>((file - 'a') + 8 * (p[1] - '1'));
+}
+
+// The letter the reader takes back as the piece type, for the moving piece and the promotion
+// alike: FigureLetter gives the pawn a blank, which would end the text early, so its is "p".
+char IndicationLetter(unsigned char type)
+{
+    return type == PT_PAWN ? 'p' : FigureLetter(type);
+}
+
+// The move number before the dot: leading blanks and a sign, then decimal digits (none give 0),
+// whatever follows ignored; a number beyond 16 bits is refused before it can overflow.
+int16_t ReadMoveNumber(const std::string& digits, const char* text)
+{
+    size_t i = digits.find_first_not_of(' ');
+    if (i == std::string::npos) return 0;
+    const bool negative = digits[i] == '-';
+    if (digits[i] == '-' || digits[i] == '+') ++i;
+    int32_t value = 0;
+    for (; i < digits.size() && IsDigit(digits[i]); ++i) {
+        value = value * 10 + (digits[i] - '0');
+        if (value > 32768 || (!negative && value > 32767)) ThrowInvalid(text);
+    }
+    return static_cast<int16_t>(negative ? -value : value);
 }
 
 void WriteSquare(std::string& out, unsigned char square)
@@ -143,7 +165,7 @@ void TSortIndication::FromString(const char* text)
     m_shMoveNumber = 0;
     const size_t dot = rest.find('.', pos);
     if (dot != std::string::npos) {
-        m_shMoveNumber = static_cast<int16_t>(std::atoi(rest.substr(pos, dot - pos).c_str()));
+        m_shMoveNumber = ReadMoveNumber(rest.substr(pos, dot - pos), text);
         pos = dot + 1;
     }
     while (pos < rest.size() && rest[pos] == ' ') ++pos;
@@ -204,10 +226,7 @@ std::string TSortIndication::ToString() const
     std::string out;
     if (m_bNot) out += '~';
     if (m_shMoveNumber != 0) out += std::to_string(m_shMoveNumber) + '.';
-    if (m_cPiece != 0) {
-        const unsigned char type = m_cPiece & PT_MASK;
-        out += type == PT_PAWN ? 'p' : FigureLetter(type);
-    }
+    if (m_cPiece != 0) out += IndicationLetter(m_cPiece & PT_MASK);
     if (m_cFrom < 64) WriteSquare(out, m_cFrom);
     if (m_cCapture == 1)
         out += ':';
@@ -216,7 +235,7 @@ std::string TSortIndication::ToString() const
     else if (m_cFrom != 255)
         out += '-';
     WriteSquare(out, m_cTo);
-    if (m_cPromotion != 0) out += FigureLetter(m_cPromotion);
+    if (m_cPromotion != 0) out += IndicationLetter(m_cPromotion);
     if (m_bSafe) out += '*';
     if (m_cCheck >= 1) out += '+';
     if (m_cCheck >= 2) out += '+';
