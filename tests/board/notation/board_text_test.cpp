@@ -234,6 +234,9 @@ TEST(BoardTextPrefix, StatedHalfMoves)
     } cases[] = {
         {L"After 3 move(s): x", 6, 17}, {L"After 3* moves: x", 5, 16}, {L"After 3 x", 0, 0},
         {L"After 3a moves: x", 0, 0},   {L"Before 3 moves: x", 0, 0},
+        // Counts beyond what a task can state are no prefix; doubling them would overflow.
+        {L"After 32767 moves: x", 65534, 19}, {L"After 32768 moves: x", 0, 0},
+        {L"After 99999999999999999999 move(s): x", 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));

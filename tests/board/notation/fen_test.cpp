@@ -206,6 +206,20 @@ TEST(Fen, DifferencesFromAPlacement)
     EXPECT_EQ(node.GetNumOfDifferencesVsFENCode("3k4/8/8/4N3/8/8/8/3K4", true), 1);
 }
 
+// A rank's text may be longer than 255 characters: the position in it never wraps back to the
+// start (which would read the same characters for ever).
+TEST(Fen, LongPlacementsEndWhereTheirTextEnds)
+{
+    for (const size_t length : {255u, 256u, 300u, 70000u}) {
+        SCOPED_TRACE(length);
+        const std::string text(length, '/');
+        unsigned char squares[8];
+        EXPECT_EQ(TChessboard::DecodeFENLine(text.c_str(), 0, squares), length);
+        const std::string placement = "4k3" + std::string(length, '?') + "/8/8/3N4/8/8/8/4K3";
+        EXPECT_EQ(NodeFromFen("4k3/8/8/3N4/8/8/8/4K3").GetNumOfDifferencesVsFENCode(placement.c_str(), false), 0);
+    }
+}
+
 TEST(Fen, PlacementComparisons)
 {
     TChessboard node = NodeFromFen("4k3/8/8/8/8/8/8/4K3");

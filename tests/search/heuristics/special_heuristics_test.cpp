@@ -1230,6 +1230,14 @@ TEST(PredefinedTokens, EdgeFormsLevelsAndDepths)
         {"a level out of range", {"FFM(7)"}, B::SH_KEEPKINGONTHEEDGE, 0, 4, 4, 3, 0, false},
         {"no mate depth", {"LFQMDepth(#0)", "SyzygyLevels(0)"}, B::SH_KEEPKINGONTHEEDGE, 0, -1, -1, -1, 0, false},
         {"depths", {"LFQMDepth( 7)", "SyzygyLevels(5)"}, B::SH_KEEPKINGONTHEEDGE, 0, -1, -1, 7, 5, false},
+        // Depths beyond 16 bits leave their tokens out, never wrapped.
+        {"the deepest depths", {"LFQMDepth(#16384)", "SyzygyLevels(32767)"}, B::SH_KEEPKINGONTHEEDGE, 0, -1, -1,
+         32767, 32767, false},
+        {"depths out of range", {"LFQMDepth(#40000)", "SyzygyLevels(65541)"}, B::SH_KEEPKINGONTHEEDGE, 0, -1, -1, 3,
+         0, false},
+        {"depths of twenty digits", {"LFQMDepth(#99999999999999999999)", "SyzygyLevels(99999999999999999999)"},
+         B::SH_KEEPKINGONTHEEDGE, 0, -1, -1, 3, 0, false},
+        {"a plain depth out of range", {"LFQMDepth(32768)"}, B::SH_KEEPKINGONTHEEDGE, 0, -1, -1, 3, 0, false},
         {"safe mode with more after it", {"SafeModeX"}, B::SH_KEEPKINGONTHEEDGE, 0, -1, -1, 3, 0, false},
         {"safe mode", {"safeMODE"}, B::SH_KEEPKINGONTHEEDGE, 0, -1, -1, 3, 0, true},
     };

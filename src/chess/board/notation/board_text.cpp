@@ -102,14 +102,19 @@ int TChessboard::IsAlreadyAfterSomeMovesDesc(const std::wstring& text, size_t& p
                           (longMarker == std::wstring::npos || longMarker > shortMarker);
     const size_t marker = useShort ? shortMarker : longMarker;
     const size_t from = after + 6;
+    // The count is read digit by digit; one beyond the plies a task can have states nothing,
+    // so that doubling it and adding the moves made cannot overflow.
+    constexpr long MAX_STATED_MOVES = 32767;
     bool star = false;
+    long count = 0;
     for (size_t i = from; i < marker; ++i) {
         if (i + 1 == marker && text[i] == L'*')
             star = true;
-        else if (!std::iswdigit((wint_t)text[i]))
+        else if (text[i] < L'0' || text[i] > L'9')
+            return 0;
+        else if ((count = 10 * count + (text[i] - L'0')) > MAX_STATED_MOVES)
             return 0;
     }
-    const long count = std::wcstol(text.c_str() + from, nullptr, 10);
     position = marker + (useShort ? 8 : 10);
     return (int)(2 * count - (star ? 1 : 0));
 }

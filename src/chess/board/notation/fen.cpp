@@ -89,7 +89,7 @@ unsigned char CodeOfEnglishLetter(char c)
 // Decodes a whole placement into 64 codes (rank 8 first in the text).
 void DecodePlacement(const char* text, unsigned char* squares)
 {
-    unsigned char pos = 0;
+    size_t pos = 0;
     for (int rank = 7; rank >= 0; --rank)
         pos = TChessboard::DecodeFENLine(text, pos, squares + rank * 8);
 }
@@ -400,8 +400,7 @@ unsigned char TChessboard::GetNumOfDifferencesVsFENCode(const char* placement,
     return (unsigned char)best;
 }
 
-unsigned char TChessboard::DecodeFENLine(const char* text, unsigned char pos,
-                                         unsigned char* squares)
+size_t TChessboard::DecodeFENLine(const char* text, size_t pos, unsigned char* squares)
 {
     // Characters other than the twelve letters and the digits 1-8 are skipped; a run of empty
     // squares that would overfill the rank is cut at the eighth square.

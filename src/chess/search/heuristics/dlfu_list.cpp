@@ -2,6 +2,7 @@
 // maintainability probes that try a heuristics setting for a few moves, and the additional
 // tokens of predefined settings for known compositions.
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -73,6 +74,14 @@ int CountBlackFigures(const unsigned char* c)
 long ReadDecimal(const std::string& text)
 {
     return std::strtol(text.c_str(), nullptr, 10);
+}
+
+// A decimal argument within [lo, hi]; false for one outside it (strtol saturates, so a number
+// of any length is judged before any arithmetic on it).
+bool ReadDecimalWithin(const std::string& text, long lo, long hi, long& value)
+{
+    value = ReadDecimal(text);
+    return value >= lo && value <= hi;
 }
 
 // The text between the token's opening "name(" and its first ")"; false without a ")".
@@ -409,15 +418,20 @@ void TChessboard::ApplyPredefinedAdditionalHeuristics()
                 else
                     m_nSpecialHeuristics |= SH_DONTLETPROMOTEDQUEENMOVE;
             } else if (StartsWith(token, "LFQMDepth(")) {
+                // "#n" gives 2n - 1 plies; a depth beyond 16 bits leaves the token out.
                 if (!Argument(token, 10, arg)) continue;
-                int16_t depth = arg.starts_with("#") ? (int16_t)(2 * ReadDecimal(arg.substr(1)) - 1)
-                                                     : (int16_t)ReadDecimal(arg);
-                if (depth <= 0) depth = -1;
+                const bool moves = arg.starts_with("#");
+                long value = 0;
+                if (!ReadDecimalWithin(moves ? arg.substr(1) : arg, LONG_MIN, moves ? 16384 : 32767, value))
+                    continue;
+                if (moves) value = value <= 0 ? 0 : 2 * value - 1;
+                const int16_t depth = value <= 0 ? (int16_t)-1 : (int16_t)value;
                 if (m_pProblem) m_pProblem->m_shLookForQuickerMateDepth = depth;
             } else if (StartsWith(token, "SyzygyLevels(")) {
                 if (!Argument(token, 13, arg)) continue;
-                const long levels = ReadDecimal(arg);
-                if (levels > 0 && m_pProblem) m_pProblem->m_shSyzygyLevels = (int16_t)levels;
+                long levels = 0;
+                if (ReadDecimalWithin(arg, 1, 32767, levels) && m_pProblem)
+                    m_pProblem->m_shSyzygyLevels = (int16_t)levels;
             } else if (StartsWith(token, "FFM(")) {
                 if (!Argument(token, 4, arg)) continue;
                 if (arg.starts_with("#")) arg.erase(0, 1);
