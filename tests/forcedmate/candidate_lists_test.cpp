@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "chess/search/white_ordering/sort_indications.h"
@@ -84,6 +85,39 @@ TEST(ForcedMateCandidates, ListsStayWithinTheirRoom)
     const int e = q.node.FindMovesForFindForcedMate<false, 2, false, false, true>(exist, nullptr, false);
     ASSERT_GT(c, 0);
     EXPECT_EQ(Texts(q, exist, e), Texts(q, checks, c));
+}
+
+// The checks of the levels up to 2, in the full and in the existence form, are exactly the
+// legal White moves that give check, found by making every legal move: the rook pinned on the
+// e-file has a check on h2 that it may not give.
+TEST(ForcedMateCandidates, ChecksOfTheFirstLevelsAreTheLegalChecks)
+{
+    const char* fens[] = {"7k/4r3/8/8/8/8/4R3/1Q2K3 w - - 0 1", "6k1/5ppp/8/8/8/8/1B6/R5K1 w - - 0 1"};
+    for (const char* fen : fens) {
+        SCOPED_TRACE(fen);
+        TPosition p(fen, 5);
+        std::set<std::string> legal;
+        TMove moves[256];
+        const int count = LegalMoves(p.node, moves);
+        for (int i = 0; i < count; ++i) {
+            TChessboard child = p.node;
+            child.m_pParent = &p.node;
+            TMove move = moves[i];
+            if (child.MakeWhiteMove<1, false, false>(move) && child.m_chBlackKingChecker != NO_SQUARE)
+                legal.insert(p.Text(moves[i]));
+        }
+        ASSERT_FALSE(legal.empty());
+        TMove list[TChessboard::FFM_LIST_CAPACITY];
+        auto listed = [&](int n) {
+            std::set<std::string> texts;
+            for (int i = 0; i < n; ++i) texts.insert(p.Text(list[i]));
+            return texts;
+        };
+        EXPECT_EQ(listed(p.node.FindMovesForFindForcedMate<false, 0, false, false, false>(list, nullptr, false)),
+                  legal);
+        EXPECT_EQ(listed(p.node.FindMovesForFindForcedMate<false, 2, false, false, true>(list, nullptr, false)),
+                  legal);
+    }
 }
 
 // A generator asked with a nearly full list appends only up to the list's capacity.

@@ -542,6 +542,37 @@ TEST(Relaxation, PlainStepsAndTheirCount)
     EXPECT_EQ(std::memcmp(state.get(), static_cast<TThreadInfoState*>(&p.info), sizeof *state), 0);
 }
 
+// The blocked-figure rule and the surrounded king each loosen before they go: first the rule
+// changes its effect, then the strict surrounded king becomes the plain one, and only then does
+// the surrounded king leave the word; the rule stays.
+TEST(Relaxation, BlockedFigureRuleAndSurroundedKingLoosenBeforeTheyGo)
+{
+    TPosition p("nk6/8/8/8/8/8/8/R3K2R w - - 0 1", 9);
+    const uint32_t both = B::SH_ASSERTBLACKKINGSURROUNDED | B::SH_DONTLETFIGUREUNBLOCK;
+    p.node.m_nSpecialHeuristics = both;
+    p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+    p.info.m_bMayShrinkDLFU = 0;
+    p.info.m_bAssertBKSStrict = 1;
+    p.info.m_bDLFUEff = 0;
+    p.info.m_nDLFUCount = 1;
+    p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq("a8");
+    struct TStep {
+        uint32_t word;
+        int effective, strict;
+    } const steps[] = {
+        {both, 1, 1},
+        {both, 1, 0},
+        {B::SH_DONTLETFIGUREUNBLOCK, 1, 0},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(&step - steps);
+        EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
+        EXPECT_EQ(p.node.m_nSpecialHeuristics, step.word);
+        EXPECT_EQ(p.info.m_bDLFUEff, step.effective);
+        EXPECT_EQ(p.info.m_bAssertBKSStrict, step.strict);
+    }
+}
+
 TEST(Relaxation, ForcedMateLevels)
 {
     // Two white rooks: neither the single-queen jump nor the queen's refusal applies.

@@ -101,6 +101,47 @@ TEST(KeyMovePool, SolvesThePublishedKeySets)
     }
 }
 
+// Problems whose keys fail the heuristics pass and are proved only in a later pass: a worker
+// that closed such a key after its first failure would lose it. The key sets were checked by
+// the plain minimax solver of the tests; the pool with four workers must find the same keys as
+// the single-threaded search.
+void ExpectPoolKeysOfLaterPasses(const TEquivalenceCase& c, const std::set<std::string>& keys)
+{
+    SCOPED_TRACE(c.name);
+    TProblem oracleProblem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(oracleProblem, c.fen, c.moves));
+    const std::set<std::string> single = test_support::FindKeyMoves(oracleProblem, c.moves);
+    EXPECT_EQ(single, keys);
+    const TPoolRun r = RunPool(c.fen, c.moves, 4);
+    EXPECT_EQ(r.keys, single);
+    EXPECT_EQ(r.result, 1);
+    ExpectNothingLeftRunning();
+}
+
+TEST(KeyMovePool, KeepsTheKeysThatFailTheHeuristicsPassInMatesInFive)
+{
+    ExpectPoolKeysOfLaterPasses({"two_rooks_king_d5", "8/8/8/3k4/8/8/8/R3K2R w - - 0 1", 5},
+                                {"Ra1-a5", "Rh1-h5"});
+    ExpectPoolKeysOfLaterPasses({"two_rooks_king_b4", "8/8/8/8/1k6/8/8/R3K2R w - - 0 1", 5},
+                                {"Ra1-c1", "Rh1-h5"});
+}
+
+TEST(KeyMovePool, KeepsTheKeysThatFailTheHeuristicsPassInMatesInSix)
+{
+    ExpectPoolKeysOfLaterPasses(
+        {"two_rooks_king_d5", "8/8/8/3k4/8/8/8/R3K2R w - - 0 1", 6},
+        {"Ke1-d1", "Ke1-d2", "Ke1-e2", "Ke1-f2", "Ra1-a2", "Ra1-a3", "Ra1-a4", "Ra1-a5", "Ra1-a6",
+         "Ra1-a7", "Ra1-a8", "Ra1-c1", "Rh1-h2", "Rh1-h3", "Rh1-h4", "Rh1-h5", "Rh1-h6", "Rh1-h7",
+         "Rh1-h8"});
+    ExpectPoolKeysOfLaterPasses(
+        {"two_rooks_king_c3", "8/8/8/8/8/2k5/8/R3K2R w - - 0 1", 6},
+        {"Ke1-d1", "Ke1-e2", "Ke1-f2", "Ra1-a2", "Ra1-a4", "Ra1-a5", "Ra1-a6", "Ra1-a7", "Ra1-a8",
+         "Ra1-b1", "Ra1-c1", "Ra1-d1", "Rh1-g1", "Rh1-h2", "Rh1-h3", "Rh1-h4", "Rh1-h5", "Rh1-h6",
+         "Rh1-h7", "Rh1-h8"});
+    ExpectPoolKeysOfLaterPasses({"two_rooks_king_and_pawn", "8/p7/8/8/3k4/8/8/R3K2R w - - 0 1", 6},
+                                {"Ra1-a5", "Ra1:a7", "Rh1-h5"});
+}
+
 TEST(KeyMovePool, NoLegalWhiteMoveStartsNoWorker)
 {
     std::atomic<int> started{0};
