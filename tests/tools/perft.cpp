@@ -1,7 +1,7 @@
 // perft: counts the leaf nodes of the move tree of a position to a given depth, walking the
 // tree with the engine's own generators and move makers, and checks every node on the way.
 //
-//   perft [--divide] [--fast] "<FEN>" <depth>
+//   perft [--divide] [--fast] [--bulk] "<FEN>" <depth>
 //
 // The last line of the output is the node count. --divide first lists every root move with
 // the count below it. Unless --fast, every node is checked: the legality filter keeps exactly
@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "chess/board/core/board_masks.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/problems/problem.h"
 #include "chess/search/threads/thread_info.h"
@@ -36,6 +37,7 @@ namespace {
 struct TOptions {
     bool divide = false;
     bool check = true;
+    bool bulk = false;  // the last ply counted by the legality filter, its moves not made
 };
 
 [[noreturn]] void Fail(const TChessboard& node, const std::string& what)
@@ -59,9 +61,11 @@ unsigned char Generate(const TChessboard& node, TMove* moves)
         return white ? node.FindMoves4WhiteWhenChecked(moves)
                      : node.FindMoves4BlackWhenChecked(moves);
     unsigned char n = 0;
-    for (int sq = 0; sq < 64; ++sq)
-        n += white ? node.FindMoves4WhiteByIndex<false, false>((unsigned char)sq, moves + n)
-                   : node.FindMoves4BlackByIndex<false>((unsigned char)sq, moves + n);
+    for (uint64_t own = SquaresWithAnyBit(node.m_arBoard, white ? WHITE : BLACK); own;) {
+        const unsigned char sq = (unsigned char)PopLowestSquare(own);
+        n += white ? node.FindMoves4WhiteByIndex<false, false>(sq, moves + n)
+                   : node.FindMoves4BlackByIndex<false>(sq, moves + n);
+    }
     return n;
 }
 
@@ -151,6 +155,9 @@ uint64_t Perft(TChessboard& node, int depth, const TOptions& options, bool root)
     TMove pseudo[256], legal[256];
     const unsigned char count = Generate(node, pseudo);
     const bool white = node.IsWhiteToMove();
+    if (options.bulk && depth == 1 && !(root && options.divide))
+        return white ? node.FilterOutIllegalWhiteMoves(pseudo, count)
+                     : node.FilterOutIllegalBlackMoves<false>(pseudo, count);
     TChessboard& child = node.m_pStack->m_pBoards[node.m_nPliesLeft];
     uint64_t nodes = 0;
     int nLegal = 0;
@@ -208,7 +215,7 @@ void RecordLostCastlingRights(TProblem& problem, const TChessboard& node, const 
 void Usage()
 {
     std::printf(
-        "usage: perft [--divide] [--fast] \"<FEN>\" <depth>\n"
+        "usage: perft [--divide] [--fast] [--bulk] \"<FEN>\" <depth>\n"
         "  Prints the number of leaf nodes of the move tree as its last line.\n"
         "  --divide  first lists every root move with the count below it\n"
         "  --fast    skips the per-node checks (filter, single-reply, castling and\n"
@@ -234,6 +241,8 @@ int main(int argc, char** argv)
             options.divide = true;
         else if (!std::strcmp(argv[i], "--fast"))
             options.check = false;
+        else if (!std::strcmp(argv[i], "--bulk"))
+            options.check = false, options.bulk = true;
         else if (!std::strcmp(argv[i], "--help"))
             Usage();
         else

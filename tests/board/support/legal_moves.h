@@ -3,6 +3,7 @@
 // evasions when the side to move is in check, else every piece's moves; then the legality
 // filter. Header-only, so that the benchmarks use it without the test framework.
 
+#include "chess/board/core/board_masks.h"
 #include "chess/board/core/chessboard.h"
 
 inline int LegalMoves(const TChessboard& node, TMove* moves)
@@ -12,9 +13,11 @@ inline int LegalMoves(const TChessboard& node, TMove* moves)
     if ((white ? node.m_chWhiteKingChecker : node.m_chBlackKingChecker) != NO_SQUARE) {
         n = white ? node.FindMoves4WhiteWhenChecked(moves) : node.FindMoves4BlackWhenChecked(moves);
     } else {
-        for (int sq = 0; sq < 64; ++sq)
-            n += white ? node.FindMoves4WhiteByIndex<false, false>((unsigned char)sq, moves + n)
-                       : node.FindMoves4BlackByIndex<false>((unsigned char)sq, moves + n);
+        for (uint64_t own = SquaresWithAnyBit(node.m_arBoard, white ? WHITE : BLACK); own;) {
+            const unsigned char sq = (unsigned char)PopLowestSquare(own);
+            n += white ? node.FindMoves4WhiteByIndex<false, false>(sq, moves + n)
+                       : node.FindMoves4BlackByIndex<false>(sq, moves + n);
+        }
     }
     return white ? node.FilterOutIllegalWhiteMoves(moves, (unsigned char)n)
                  : node.FilterOutIllegalBlackMoves<false>(moves, (unsigned char)n);

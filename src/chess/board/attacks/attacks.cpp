@@ -4,40 +4,28 @@
 #include <cstdlib>
 
 #include "chess/board/attacks/attacks_impl.h"
+#include "chess/board/core/board_masks.h"
 
 namespace {
 
-// Whether the line piece on s sees t: on a shared file or rank (rookLike) or diagonal
-// (bishopLike), with every square between empty.
-inline bool SeesOverEmpty(const unsigned char* board, int t, int s, bool rookLike, bool bishopLike)
-{
-    const int tf = t & 7, tr = t >> 3, sf = s & 7, sr = s >> 3;
-    const bool line = tf == sf || tr == sr;
-    if (!(line ? rookLike : bishopLike && IsDiagonal(tf, tr, sf, sr))) return false;
-    return IsPathClear(board, tf, tr, sf, sr);
-}
-
-// White's rooks, bishops and queen taken from the white figure list instead of eight rays.
-// The slots are trusted; the pieces on them are not read from the board.
+// White's rooks, bishops and queen taken from the white figure list instead of eight rays:
+// a piece sees the target when they share a line of its kind with every square between
+// empty. The slots are trusted; the pieces on them are not read from the board.
 bool WhiteLinePiecesFromList(const TChessboard& b, int t)
 {
-    const unsigned char* board = b.m_arBoard;
     const unsigned char* slots = b.m_arWhiteFigureSquares;
     const unsigned char* counts = b.m_arPieceCount;
+    const uint64_t occupied = SquaresWithAnyBit(b.m_arBoard, WHITE | BLACK);
+    auto sees = [&](int s, unsigned char kinds) {
+        return (LineKind(s, t) & kinds) && !(SquaresBetween(s, t) & occupied);
+    };
 
-    const int queen = slots[TChessboard::WFS_QUEEN];
-    if (counts[TChessboard::PC_WQ] && queen != t && SeesOverEmpty(board, t, queen, true, true))
+    if (counts[TChessboard::PC_WQ] && sees(slots[TChessboard::WFS_QUEEN], LK_STRAIGHT | LK_DIAGONAL))
         return true;
-    for (int i = 0, n = counts[TChessboard::PC_WR] < 2 ? counts[TChessboard::PC_WR] : 2; i < n;
-         ++i) {
-        const int rook = slots[TChessboard::WFS_ROOK + i];
-        if (rook != t && SeesOverEmpty(board, t, rook, true, false)) return true;
-    }
-    for (int i = 0, n = counts[TChessboard::PC_WB] < 2 ? counts[TChessboard::PC_WB] : 2; i < n;
-         ++i) {
-        const int bishop = slots[TChessboard::WFS_BISHOP + i];
-        if (bishop != t && SeesOverEmpty(board, t, bishop, false, true)) return true;
-    }
+    for (int i = 0, n = counts[TChessboard::PC_WR] < 2 ? counts[TChessboard::PC_WR] : 2; i < n; ++i)
+        if (sees(slots[TChessboard::WFS_ROOK + i], LK_STRAIGHT)) return true;
+    for (int i = 0, n = counts[TChessboard::PC_WB] < 2 ? counts[TChessboard::PC_WB] : 2; i < n; ++i)
+        if (sees(slots[TChessboard::WFS_BISHOP + i], LK_DIAGONAL)) return true;
     return false;
 }
 

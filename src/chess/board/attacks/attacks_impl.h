@@ -27,6 +27,17 @@ constexpr bool IsDiagonal(int file1, int rank1, int file2, int rank2)
     return df != 0 && (df == dr || df == -dr);
 }
 
+// Whether a move of the piece on (f, r) to (tf, tr) can uncover its king on (kf, kr): the
+// piece shares a line with the king, the line goes on beyond the piece (beyond an edge square
+// only along that edge), and the move leaves the line. Only then can a pin forbid the move.
+constexpr bool MoveCanUncoverKing(int f, int r, int tf, int tr, int kf, int kr)
+{
+    const int df = f - kf, dr = r - kr;
+    if (df != 0 && dr != 0 && df != dr && df != -dr) return false;
+    if (OnEdge(f, r) && !ShareEdgeLine(f, r, kf, kr)) return false;
+    return dr * (f - tf) != df * (r - tr);
+}
+
 // Whether every square strictly between two aligned squares is empty.
 inline bool IsPathClear(const unsigned char* board, int file1, int rank1, int file2, int rank2)
 {

@@ -60,22 +60,12 @@ bool PinWalk(const TChessboard& b, int f, int r, int emptied = -1)
 }
 
 // The pin test for a move of the piece of colour White (true) or Black on (f, r) to
-// (tf, tr): the cheap exits first, the walk last.
+// (tf, tr): the geometry first, the walk last.
 template <bool White>
 bool PinnedForMove(const TChessboard& b, int f, int r, int tf, int tr, int emptied = -1)
 {
     const TPos& k = KingOf<White>(b);
-    const int df = f - k.x, dr = r - k.y;
-    // 1. Not on a line with the king.
-    if (df != 0 && dr != 0 && std::abs(df) != std::abs(dr)) return false;
-    // 2. Beyond an edge square there is a square only when the line runs along that edge.
-    if (OnEdge(f, r)) {
-        if (!ShareEdgeLine(f, r, k.x, k.y)) return false;
-    }
-    // 3. A move along the line through the king keeps the king covered.
-    if (dr * (f - tf) == df * (r - tr)) return false;
-    // 4. The walk.
-    return PinWalk<White>(b, f, r, emptied);
+    return MoveCanUncoverKing(f, r, tf, tr, k.x, k.y) && PinWalk<White>(b, f, r, emptied);
 }
 
 // Whether a black pawn on (f, r) has a white piece on one of its capture squares.

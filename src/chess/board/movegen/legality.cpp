@@ -105,6 +105,20 @@ unsigned char Filter(const TChessboard& b, TMove* moves, unsigned char count)
     } else {
         const bool sqmRule = White && (b.m_nSpecialHeuristics & SH_SINGLEQUEENMATE) && b.m_pStack &&
                              b.m_pStack->m_threadInfo.m_setSingleQueenMateSquares.m_nCount;
+        // The generators list a piece's moves together: the pin walk, which depends on the
+        // piece's square alone, is made once per piece.
+        int walked = -1;
+        bool walkPinned = false;
+        auto pinned = [&](const TMove& m) {
+            const int f = m.from & 7, r = m.from >> 3;
+            if (!MoveCanUncoverKing(f, r, m.to & 7, m.to >> 3, king.x, king.y)) return false;
+            if (m.from != walked) {
+                walked = m.from;
+                walkPinned = White ? b.InternalIsWhitePinned((char)f, (char)r, 0, 0)
+                                   : b.InternalIsBlackPinned((char)f, (char)r, 0, 0);
+            }
+            return walkPinned;
+        };
         for (int i = 0; i < count; ++i) {
             const TMove& m = moves[i];
             if (m.from == ks) {
@@ -122,7 +136,7 @@ unsigned char Filter(const TChessboard& b, TMove* moves, unsigned char count)
                 kept[n++] = m;
                 continue;
             }
-            if (PinnedFor<White>(b, m.from, m.to)) continue;
+            if (pinned(m)) continue;
             // 3. En passant also must not open a line through the captured pawn or the rank.
             if (IsEnPassantMove<White>(b, m) && EnPassantUncovers<White>(b, m)) continue;
             // 4. Any other move that no pin forbids.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "chess/board/attacks/board_lines_impl.h"
+#include "chess/board/core/board_masks.h"
 #include "chess/search/short_mates/queen_mate_lookup.h"
 #include "chess/search/threads/thread_info.h"
 
@@ -123,9 +124,9 @@ public:
         if (scan == EScan::NoMate) return 0;
         const bool direct = scan == EScan::Full;
         // 3. Every white piece from a1 to h8: its direct checks, then its discovered checks.
-        for (int s = 0; s < 64; ++s) {
+        for (uint64_t white = SquaresWithAnyBit(m_b, WHITE); white;) {
+            const int s = PopLowestSquare(white);
             const unsigned char piece = m_b[s];
-            if (!(piece & WHITE)) continue;
             bool done = false;
             switch (piece & PT_MASK) {
                 case PT_KING: done = direct && KingChecks(s); break;

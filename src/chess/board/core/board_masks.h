@@ -1,0 +1,73 @@
+#pragma once
+// Square masks of the 64 board bytes: bit s set when the code on square s has any of the
+// given bits. Sixteen squares are compared at a time, so a scan over one side's pieces costs a
+// handful of instructions instead of 64 tests.
+
+#include <bit>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+inline uint64_t SquaresWithAnyBit(const unsigned char* board, unsigned char bits)
+{
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi8((char)bits), zero = _mm_setzero_si128();
+    uint64_t empty = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(board + 16 * i));
+        const uint32_t none = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), zero));
+        empty |= (uint64_t)none << (16 * i);
+    }
+    return ~empty;
+#else
+    uint64_t squares = 0;
+    for (int s = 0; s < 64; ++s)
+        if (board[s] & bits) squares |= 1ull << s;
+    return squares;
+#endif
+}
+
+// Lines between two squares: kind 1 a shared file or rank, 2 a shared diagonal, 0 none (also
+// for a square and itself); the mask of the squares strictly between them on that line.
+struct TLineTables {
+    unsigned char kind[64][64];
+    uint64_t between[64][64];
+};
+
+inline constexpr TLineTables MakeLineTables()
+{
+    TLineTables t{};
+    for (int a = 0; a < 64; ++a)
+        for (int b = 0; b < 64; ++b) {
+            const int df = (b & 7) - (a & 7), dr = (b >> 3) - (a >> 3);
+            if (a == b || (df != 0 && dr != 0 && df != dr && df != -dr)) continue;
+            t.kind[a][b] = (df == 0 || dr == 0) ? 1 : 2;
+            const int step = ((df > 0) - (df < 0)) + 8 * ((dr > 0) - (dr < 0));
+            for (int s = a + step; s != b; s += step) t.between[a][b] |= 1ull << s;
+        }
+    return t;
+}
+
+inline constexpr TLineTables kLineTables = MakeLineTables();
+
+enum ELineKind : unsigned char { LK_NONE = 0, LK_STRAIGHT = 1, LK_DIAGONAL = 2 };
+
+inline unsigned char LineKind(int a, int b)
+{
+    return kLineTables.kind[a][b];
+}
+
+inline uint64_t SquaresBetween(int a, int b)
+{
+    return kLineTables.between[a][b];
+}
+
+// The lowest square of a non-empty mask, and the mask without it.
+inline int PopLowestSquare(uint64_t& squares)
+{
+    const int s = std::countr_zero(squares);
+    squares &= squares - 1;
+    return s;
+}
