@@ -15,9 +15,13 @@ bool WhiteLinePiecesFromList(const TChessboard& b, int t)
 {
     const unsigned char* slots = b.m_arWhiteFigureSquares;
     const unsigned char* counts = b.m_arPieceCount;
-    const uint64_t occupied = SquaresWithAnyBit(b.m_arBoard, WHITE | BLACK);
+    const unsigned char* board = b.m_arBoard;
     auto sees = [&](int s, unsigned char kinds) {
-        return (LineKind(s, t) & kinds) && !(SquaresBetween(s, t) & occupied);
+        if (!(LineKind(s, t) & kinds)) return false;
+        const int step = LineStep(s, t);
+        for (int x = s + step; x != t; x += step)
+            if (board[x]) return false;
+        return true;
     };
 
     if (counts[TChessboard::PC_WQ] && sees(slots[TChessboard::WFS_QUEEN], LK_STRAIGHT | LK_DIAGONAL))

@@ -1,7 +1,7 @@
 #pragma once
-// Square masks of the 64 board bytes: bit s set when the code on square s has any of the
-// given bits. Sixteen squares are compared at a time, so a scan over one side's pieces costs a
-// handful of instructions instead of 64 tests.
+// Square masks of the 64 board bytes (bit s set when the code on square s has any of the
+// given bits; sixteen squares are compared at a time, so a scan over one side's pieces costs a
+// handful of instructions instead of 64 tests), and the lines between two squares as tables.
 
 #include <bit>
 #include <cstdint>
@@ -14,13 +14,11 @@ inline uint64_t SquaresWithAnyBit(const unsigned char* board, unsigned char bits
 {
 #if defined(__SSE2__)
     const __m128i mask = _mm_set1_epi8((char)bits), zero = _mm_setzero_si128();
-    uint64_t empty = 0;
-    for (int i = 0; i < 4; ++i) {
+    auto none = [&](int i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(board + 16 * i));
-        const uint32_t none = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), zero));
-        empty |= (uint64_t)none << (16 * i);
-    }
-    return ~empty;
+        return (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), zero));
+    };
+    return ~(none(0) | none(1) << 16 | none(2) << 32 | none(3) << 48);
 #else
     uint64_t squares = 0;
     for (int s = 0; s < 64; ++s)
@@ -30,10 +28,10 @@ inline uint64_t SquaresWithAnyBit(const unsigned char* board, unsigned char bits
 }
 
 // Lines between two squares: kind 1 a shared file or rank, 2 a shared diagonal, 0 none (also
-// for a square and itself); the mask of the squares strictly between them on that line.
+// for a square and itself); the step from the first square towards the second along it.
 struct TLineTables {
     unsigned char kind[64][64];
-    uint64_t between[64][64];
+    signed char step[64][64];  // 0 off a line
 };
 
 inline constexpr TLineTables MakeLineTables()
@@ -45,7 +43,7 @@ inline constexpr TLineTables MakeLineTables()
             if (a == b || (df != 0 && dr != 0 && df != dr && df != -dr)) continue;
             t.kind[a][b] = (df == 0 || dr == 0) ? 1 : 2;
             const int step = ((df > 0) - (df < 0)) + 8 * ((dr > 0) - (dr < 0));
-            for (int s = a + step; s != b; s += step) t.between[a][b] |= 1ull << s;
+            t.step[a][b] = (signed char)step;
         }
     return t;
 }
@@ -59,9 +57,9 @@ inline unsigned char LineKind(int a, int b)
     return kLineTables.kind[a][b];
 }
 
-inline uint64_t SquaresBetween(int a, int b)
+inline int LineStep(int a, int b)
 {
-    return kLineTables.between[a][b];
+    return kLineTables.step[a][b];
 }
 
 // The lowest square of a non-empty mask, and the mask without it.

@@ -229,11 +229,13 @@ signed char TChessboard::FindMate_BlackMoves()
             // leaves is another one, so the register and the quicker mates, which would answer
             // for it, are not asked, and a mate found there counts only once the real position
             // (kept here) is searched again without heuristics.
-            std::optional<TChessboard> real;
+            // (A plain node and flag: an empty optional of a node is zeroed on every reply.)
+            TChessboard realNode;
+            bool real = false;
             if (m_byMode == 1 && (child->m_nSpecialHeuristics & SH_ONECOLORPLAYPOSSIBLE) &&
                 !(child->m_byFlags & 3)) {
-                const TChessboard before = *child;
-                if (child->ApplySpecialHeuristics()) real = before;
+                realNode = *child;
+                real = child->ApplySpecialHeuristics();
             }
 
             bool refuted = false;
@@ -315,7 +317,7 @@ signed char TChessboard::FindMate_BlackMoves()
                     r = child->FindMate_WhiteMoves<log, whiteMode, false>(lookUp);
                 }
                 if (real && r == 1) {
-                    *child = *real;
+                    *child = realNode;
                     child->m_byMode = 2;
                     child->m_nSpecialHeuristics = 0;
                     child->m_nHeuristicsParams = 0;
