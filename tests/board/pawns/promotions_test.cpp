@@ -98,6 +98,23 @@ TEST(SafePromotions, GainsOfOnePawn)
     EXPECT_TRUE((checked.CanWhitePromoteSafelyWithCheck<false, true>(6, 6, 6, 7)));
 }
 
+// A pawn pinned to its king promotes only along the pin: pinned on the seventh rank by the
+// rook on a7 it cannot push (the queen on g8 would check and stay); pinned on the diagonal by
+// the bishop on h8 it may take the bishop but not push.
+TEST(SafePromotions, APinnedPawnPromotesOnlyAlongThePin)
+{
+    const TChessboard rank = NodeFromFen("4k3/r5PK/8/8/8/8/8/8 w - - 0 1");
+    EXPECT_FALSE((rank.CanWhitePromoteSafelyWithCheck<false, false>(6, 6, 6, 7)));
+    EXPECT_FALSE((rank.CanWhitePromoteSafelyWithCheck<true, false>(6, 6, 6, 7)));
+    EXPECT_FALSE(rank.CanWhitePromoteSafely(nullptr));
+    const TChessboard diagonal = NodeFromFen("4k2b/6P1/8/4K3/8/8/8/8 w - - 0 1");
+    EXPECT_FALSE((diagonal.CanWhitePromoteSafelyWithCheck<false, false>(6, 6, 6, 7)));
+    EXPECT_TRUE((diagonal.CanWhitePromoteSafelyWithCheck<false, false>(6, 6, 7, 7)));
+    TMove moves[3];
+    EXPECT_EQ(diagonal.CanWhitePromoteSafely(moves), 1);
+    EXPECT_EQ(MovesText(diagonal, moves, 1), "g7:h8Q");
+}
+
 TEST(SafePromotions, AfterAnyBlackMove)
 {
     RunFenCases(

@@ -264,6 +264,43 @@ TEST(RegisterMates, ShortMatesProveTheKey)
     EXPECT_EQ(none.depth, 0xFFFF);
 }
 
+// After a white move the positions behind Black's answers are judged by the plies left there,
+// two fewer than the node's: an answer stored as a mate within the node's own plies proves
+// nothing, one stored within the plies left after the answer proves the move.
+TEST(RegisterMates, AnswersAreJudgedTwoPliesDeeper)
+{
+    const char* fen = "8/8/8/3k4/8/8/8/R5K1 w - - 0 1";  // no mate within seven plies
+    for (const uint16_t stored : {7, 5}) {
+        SCOPED_TRACE(stored);
+        TPosition p(fen, 7, 11);
+        TMove moves[256];
+        const int count = LegalMoves(p.node, moves);
+        TMove check{};
+        for (int i = 0; i < count; ++i)
+            if (p.Text(moves[i]) == "Ra1-a5") check = moves[i];
+        ASSERT_FALSE(check.IsNull());
+        TChessboard child = p.node;
+        child.m_pParent = &p.node;
+        ASSERT_TRUE((child.MakeWhiteMove<1, false, false>(check)));
+        TMove answers[256];
+        const int n = LegalMoves(child, answers);
+        ASSERT_GT(n, 0);
+        for (int i = 0; i < n; ++i) {
+            TChessboard after = child;
+            after.m_pParent = &child;
+            ASSERT_GT((after.MakeBlackMove<1, false, false>(answers[i], false)), 0);
+            ASSERT_EQ(after.m_nPliesLeft, 5);
+            ASSERT_TRUE((after.InsertMate<0, false>(stored)));
+        }
+        const TMove found = p.node.FindMoveThatMatesByTempReg<true, 1, false, false, false, false>(
+            nullptr, nullptr, 0);
+        if (stored == 7)
+            EXPECT_TRUE(found.IsNull()) << p.Text(found);
+        else
+            EXPECT_EQ(p.Text(found), "Ra1-a5");
+    }
+}
+
 TEST(RegisterMates, BlackWithoutAnswers)
 {
     struct TCase {
@@ -385,6 +422,23 @@ TEST(MateInTwo, VariantsStayWithinTheirHorizon)
     EXPECT_GT(positions, 400);
     EXPECT_GT(restricted, 20);
     EXPECT_GT(beyondTwo, 3);
+}
+
+// A mate that needs White's forcing second move is stored in the register as a mate within
+// five plies: a later question about a mate within three plies must not be told yes.
+TEST(MateInTwo, AForcingSecondMoveIsStoredAsAMateInFivePlies)
+{
+    int deeper = 0;
+    for (const std::string& fen : PlayablePositions(700, 5150, 5)) {
+        SCOPED_TRACE(fen);
+        TPosition p(fen, 5, 11);
+        if (!p.node.__FindMoveThatMatesInTwoMoves<0, 0, 1, false>() || PlainMatesWithin(p.node, 2))
+            continue;
+        ++deeper;
+        EXPECT_NE((signed char)(p.node.IsMateByTempReg<false, 0, true, false>(3)), 1);
+        EXPECT_EQ((signed char)(p.node.IsMateByTempReg<false, 0, true, false>(5)), 1);
+    }
+    EXPECT_GT(deeper, 3);
 }
 
 // --- Mates after every defence, Black's short mates, the extended mate in one and the

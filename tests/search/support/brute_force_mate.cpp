@@ -1,7 +1,10 @@
 #include "search/support/brute_force_mate.h"
 
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <random>
+#include <unordered_map>
 
 #include "board/support/legal_moves.h"
 #include "board/support/placement_text.h"
@@ -31,8 +34,9 @@ bool BlackInCheck(const TChessboard& node)
 bool WhiteMatesWithin(const TChessboard& node, int moves);
 
 // Whether White's `move` mates at once, or leaves Black a move and meets every Black move with
-// a mate in at most `moves` - 1.
-bool MoveForcesMate(const TChessboard& node, const TMove& move, int moves)
+// a mate in at most `moves` - 1, as `matesWithin` (node, moves) tells.
+template <class TMatesWithin>
+bool MoveForcesMateBy(const TChessboard& node, const TMove& move, int moves, TMatesWithin&& matesWithin)
 {
     TChessboard child;
     MakeMove(node, move, child);
@@ -43,9 +47,14 @@ bool MoveForcesMate(const TChessboard& node, const TMove& move, int moves)
     for (int i = 0; i < n; ++i) {
         TChessboard grandchild;
         MakeMove(child, replies[i], grandchild);
-        if (!WhiteMatesWithin(grandchild, moves - 1)) return false;
+        if (!matesWithin(grandchild, moves - 1)) return false;
     }
     return true;
+}
+
+bool MoveForcesMate(const TChessboard& node, const TMove& move, int moves)
+{
+    return MoveForcesMateBy(node, move, moves, WhiteMatesWithin);
 }
 
 bool WhiteMatesWithin(const TChessboard& node, int moves)
@@ -56,6 +65,66 @@ bool WhiteMatesWithin(const TChessboard& node, int moves)
         if (MoveForcesMate(node, candidates[i], moves)) return true;
     return false;
 }
+
+// The minimax of WhiteMatesWithin with a table of settled positions (White to move): the
+// squares and the square of a black pawn that just made a double step (an en-passant chance).
+class TSettledPositions {
+public:
+    bool MoveForcesMate(const TChessboard& node, const TMove& move, int moves)
+    {
+        return MoveForcesMateBy(node, move, moves,
+                                [this](const TChessboard& next, int left) { return MatesWithin(next, left); });
+    }
+
+private:
+    using TKey = std::array<unsigned char, 65>;
+    struct TKeyHash {
+        size_t operator()(const TKey& key) const
+        {
+            uint64_t h = 1469598103934665603ull;
+            for (unsigned char byte : key) h = (h ^ byte) * 1099511628211ull;
+            return (size_t)h;
+        }
+    };
+    // Mate within `mates` moves is proven, within `fails` moves disproven (0: nothing known).
+    struct TSettled {
+        unsigned char mates = 255, fails = 0;
+    };
+
+    static TKey KeyOf(const TChessboard& node)
+    {
+        TKey key;
+        std::memcpy(key.data(), node.m_arBoard, 64);
+        const TMove& last = node.m_lastMove;
+        const bool doubleStep = (node.m_arBoard[last.to] & PT_MASK) == PT_PAWN &&
+                                (last.from > last.to ? last.from - last.to : last.to - last.from) == 16;
+        key[64] = doubleStep ? last.to : 255;
+        return key;
+    }
+
+    // White to move: a mate in at most `moves`, the shorter mates tried first.
+    bool MatesWithin(const TChessboard& node, int moves)
+    {
+        const TKey key = KeyOf(node);
+        TSettled known = m_table[key];
+        if (moves >= known.mates) return true;
+        if (moves <= known.fails) return false;
+        TMove candidates[256];
+        const int n = LegalMoves(node, candidates);
+        for (int depth = known.fails + 1; depth <= moves; ++depth) {
+            for (int i = 0; i < n; ++i) {
+                if (MoveForcesMate(node, candidates[i], depth)) {
+                    m_table[key].mates = (unsigned char)depth;
+                    return true;
+                }
+            }
+            m_table[key].fails = (unsigned char)depth;
+        }
+        return false;
+    }
+
+    std::unordered_map<TKey, TSettled, TKeyHash> m_table;
+};
 
 bool Adjacent(int a, int b)
 {
@@ -88,6 +157,23 @@ std::set<std::string> BruteForceKeyMoves(const std::string& fen, int moves)
     std::set<std::string> keys;
     for (int i = 0; i < n; ++i)
         if (MoveForcesMate(root, candidates[i], moves))
+            keys.insert(test_support::KeyMoveText(root, candidates[i]));
+    return keys;
+}
+
+std::set<std::string> BruteForceKeyMovesWithTable(const std::string& fen, int moves)
+{
+    const std::vector<std::string> fields = test_support::FenFields(fen);
+    if (fields.size() > 2 && fields[2] != "-") std::abort();
+    TProblem problem;
+    if (!test_support::SetUpMateProblem(problem, fen, moves)) std::abort();
+    const TChessboard& root = *problem.GetChessboard();
+    TMove candidates[256];
+    const int n = LegalMoves(root, candidates);
+    TSettledPositions table;
+    std::set<std::string> keys;
+    for (int i = 0; i < n; ++i)
+        if (table.MoveForcesMate(root, candidates[i], moves))
             keys.insert(test_support::KeyMoveText(root, candidates[i]));
     return keys;
 }

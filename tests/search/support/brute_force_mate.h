@@ -13,6 +13,13 @@
 // the search reports them.
 std::set<std::string> BruteForceKeyMoves(const std::string& fen, int moves);
 
+// The same key moves for deeper mates: the same minimax, with a table of its own that keeps for
+// each position reached with White to move the shortest mate proven and the longest one
+// disproven, and that tries the shorter mates of a position before the longer ones. The table
+// lives for one call; nothing of the engine's registers or heuristics takes part. Positions
+// with castling rights are refused (the table's key is the squares and the en-passant chance).
+std::set<std::string> BruteForceKeyMovesWithTable(const std::string& fen, int moves);
+
 // `count` reproducible FEN codes with White to move, no castling rights and no en-passant
 // square: the two kings apart, Black's king not in check, no pawn on the first or last rank,
 // and between one and `maxPieces` further pieces, mostly White's with now and then a black
