@@ -7,7 +7,9 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "chess/problems/solve.h"
 #include "chess/search/threads/thread_info.h"
 #include "search/support/brute_force_mate.h"
 #include "search/support/keyed_problems.h"
@@ -170,60 +172,139 @@ TEST(DoubtfulMates, MateImpossibleOnlyWhereThePlainSolverFindsNoMate)
 }
 
 // Soundness: the keys the heuristics pass reports are keys of the problem, and after all
-// passes the key set is the one without heuristics, for every known-key problem and a few
-// settings that put the verification to work.
+// passes the key set is the one without heuristics, for a few settings that put the
+// verification to work. The settings reach the search the way the user's choice does: through
+// the heuristics dialog, which the root ordering of a mate in four or more opens once the
+// thread record is initialised and the automatic set-up has chosen its heuristics. The
+// heuristics pass alone is asked for by the problem's options (no pass without heuristics, no
+// relaxation); the root reports each finished key move, and there the test reads what the
+// search runs with.
+struct TSoundnessSetting {
+    const char* name;
+    uint32_t word;
+    uint8_t dontLetKingMove = 1, allowExc = 0, strictSurrounded = 0, cornerDistance = 0,
+            saveQueenRookMode = 0;
+};
+
+// The heuristics word and the thread-record fields of a setting.
+struct TSearchSetting {
+    uint32_t word;
+    uint8_t dontLetKingMove, allowExc, strictSurrounded, cornerDistance, saveQueenRookMode;
+    bool operator==(const TSearchSetting&) const = default;
+};
+
+void PrintTo(const TSearchSetting& s, std::ostream* out)
+{
+    *out << "word " << std::hex << s.word << std::dec << ", strict edge " << (int)s.dontLetKingMove
+         << ", almost strict " << (int)s.allowExc << ", strict surrounded " << (int)s.strictSurrounded
+         << ", corner distance " << (int)s.cornerDistance << ", queen-rook mode " << (int)s.saveQueenRookMode;
+}
+
+TSearchSetting Wanted(const TSoundnessSetting& s)
+{
+    return {s.word, s.dontLetKingMove, s.allowExc, s.strictSurrounded, s.cornerDistance, s.saveQueenRookMode};
+}
+
+TSearchSetting InUse(const TChessboard& root)
+{
+    const TThreadInfo& i = root.GetThreadInfo();
+    return {root.m_nSpecialHeuristics, i.m_bDontLetKingMove, i.m_bDontLetKingMoveAllowExc,
+            i.m_bAssertBKSStrict, (uint8_t)i.m_chMaxDistFromCorner, (uint8_t)i.m_chSaveQueenRookMode};
+}
+
+const TSoundnessSetting* s_pChosen = nullptr;
+int s_nDialogs = 0;
+std::vector<TSearchSetting> s_inPassOne;
+
+// The heuristics dialog: the user picks the setting and confirms.
+int ChooseSetting(TChessboard* root, unsigned char, TMove*)
+{
+    ++s_nDialogs;
+    const TSoundnessSetting& s = *s_pChosen;
+    root->m_nSpecialHeuristics = s.word;
+    TThreadInfo& i = root->GetThreadInfo();
+    i.m_bDontLetKingMove = s.dontLetKingMove;
+    i.m_bDontLetKingMoveAllowExc = s.allowExc;
+    i.m_bAssertBKSStrict = s.strictSurrounded;
+    i.m_chMaxDistFromCorner = (decltype(i.m_chMaxDistFromCorner))s.cornerDistance;
+    i.m_chSaveQueenRookMode = (decltype(i.m_chSaveQueenRookMode))s.saveQueenRookMode;
+    root->m_nHeuristicsParams = root->CalcHeuristicsParams<false>();
+    return 1;
+}
+
+// What the root searches with after each key move of a heuristics pass.
+void NoteSetting(TChessboard* node, int)
+{
+    if (node->IsRoot() && node->m_byMode == 1) s_inPassOne.push_back(InUse(*node));
+}
+
 TEST(DoubtfulMates, HeuristicsPassReportsOnlyTrueKeys)
 {
-    struct TSetting {
-        const char* name;
-        uint32_t word;
-        void (*set)(TThreadInfo&);
-    } const settings[] = {
-        {"edge", B::SH_KEEPKINGONTHEEDGE, [](TThreadInfo&) {}},
-        {"strict edge", B::SH_KEEPKINGONTHEEDGE, [](TThreadInfo& i) { i.m_bDontLetKingMove = 1; }},
-        {"surrounded king", B::SH_ASSERTBLACKKINGSURROUNDED, [](TThreadInfo&) {}},
-        {"kings near and knight capture", B::SH_AREKINGSNEAR | B::SH_CAPTUREKNIGHT, [](TThreadInfo&) {}},
-        {"near corner", B::SH_KEEPKINGNEARCORNER, [](TThreadInfo& i) { i.m_chMaxDistFromCorner = 2; }},
-        {"extended edge", B::SH_KEEPKINGWITHINEXTEDGE, [](TThreadInfo&) {}},
-        {"plain edge", B::SH_KEEPKINGONTHEEDGE, [](TThreadInfo& i) { i.m_bDontLetKingMove = 0; }},
-        {"almost strict edge", B::SH_KEEPKINGONTHEEDGE,
-         [](TThreadInfo& i) { i.m_bDontLetKingMove = i.m_bDontLetKingMoveAllowExc = 1; }},
-        {"figures kept, queen saved", B::SH_DONTLOSEANYFIGURES | B::SH_SAVEQUEENROOK,
-         [](TThreadInfo& i) { i.m_chSaveQueenRookMode = 1; }},
+    using S = TSoundnessSetting;
+    const S settings[] = {
+        {"strict edge", B::SH_KEEPKINGONTHEEDGE},
+        {"plain edge", B::SH_KEEPKINGONTHEEDGE, 0},
+        {"almost strict edge", B::SH_KEEPKINGONTHEEDGE, 1, 1},
+        {"surrounded king", B::SH_ASSERTBLACKKINGSURROUNDED},
+        {"strict surrounded king", B::SH_ASSERTBLACKKINGSURROUNDED, 1, 0, 1},
+        {"kings near and knight capture", B::SH_AREKINGSNEAR | B::SH_CAPTUREKNIGHT},
+        {"near corner", B::SH_KEEPKINGNEARCORNER, 1, 0, 0, 2},
+        {"extended edge", B::SH_KEEPKINGWITHINEXTEDGE},
+        {"figures kept, queen saved", B::SH_DONTLOSEANYFIGURES | B::SH_SAVEQUEENROOK, 1, 0, 0, 0, 1},
         {"promoted pieces and queen checks",
-         B::SH_DONTLETPROMOTEDQUEENMOVE | B::SH_DONTLETPROMOTEDFIGUREMOVE | B::SH_DONTLETBLACKQUEENCHECKTWICE,
-         [](TThreadInfo&) {}},
+         B::SH_DONTLETPROMOTEDQUEENMOVE | B::SH_DONTLETPROMOTEDFIGUREMOVE | B::SH_DONTLETBLACKQUEENCHECKTWICE},
     };
-    size_t foundUnderHeuristics = 0;
-    for (const auto& problem : test_support::KeyedProblems()) {
-        for (const TSetting& s : settings) {
+    // Mates in four to six, where the root ordering opens the dialog.
+    struct TKeyed {
+        const char* name;
+        const char* fen;
+        int moves;
+        std::set<std::string> keys;
+    };
+    std::vector<TKeyed> problems;
+    for (const auto& k : test_support::KeyedProblems())
+        if (k.moves >= 4) problems.push_back({k.name, k.fen, k.moves, k.keys});
+    problems.push_back({"two rooks", "8/8/8/8/8/8/2k5/R3K2R w - - 0 1", 4, {"Ra1-a3", "Rh1-h3"}});
+    problems.push_back({"rook against king and pawn", "k7/p7/8/1K6/8/8/8/7R w - - 0 1", 5, {"Kb5-a6", "Kb5-c6"}});
+    problems.push_back({"bishop and knight against pawns", "8/6pN/4p1p1/4p1Pk/8/B3P1K1/8/8 w - - 0 1", 6, {"Ba3-d6"}});
+    size_t foundUnderHeuristics = 0, searchedUnderHeuristics = 0;
+    s_pChosen = nullptr;
+    TChessboard::ProgressCallback = NoteSetting;
+    for (const TKeyed& problem : problems) {
+        for (const S& s : settings) {
             for (bool wholeRun : {false, true}) {
                 SCOPED_TRACE(std::string(problem.name) + ", " + s.name + (wholeRun ? ", all passes" : ""));
                 TProblem pr;
                 ASSERT_TRUE(test_support::SetUpMateProblem(pr, problem.fen, problem.moves));
-                struct TContext {
-                    const TSetting* setting;
-                    bool wholeRun;
-                } const context{&s, wholeRun};
-                const auto setUp = [](TChessboard& root, const void* c) {
-                    const TContext& x = *static_cast<const TContext*>(c);
-                    root.m_nSpecialHeuristics = x.setting->word;
-                    x.setting->set(root.GetThreadInfo());
-                    root.GetThreadInfo().m_bRunPassWithoutHeuristics = x.wholeRun;
-                    root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
-                };
-                const std::set<std::string> keys =
-                    test_support::FindKeyMoves(pr, problem.moves, SM_ALL_SOLUTIONS, setUp, &context, !wholeRun);
+                pr.m_pfnHeuristicsDialogCallback = ChooseSetting;
+                if (!wholeRun) pr.m_nOptions |= PO_DONTRUNPASSTWO | PO_DONTRELAXHEURISTICS;
+                s_pChosen = &s;
+                s_nDialogs = 0;
+                s_inPassOne.clear();
+                g_bOptionPromptHeuristicsSelectionTmpOverride = true;
+                const std::set<std::string> keys = test_support::FindKeyMoves(pr, problem.moves);
+                g_bOptionPromptHeuristicsSelectionTmpOverride = false;
+                // The setting was chosen once; with nothing relaxed it is what the heuristics
+                // pass ran with after every key move that reached Black's level. (The whole
+                // run relaxes it between its passes.)
+                EXPECT_EQ(s_nDialogs, 1);
+                if (!wholeRun) {
+                    for (const TSearchSetting& used : s_inPassOne) EXPECT_EQ(used, Wanted(s));
+                    searchedUnderHeuristics += s_inPassOne.size();
+                }
                 if (wholeRun) {
                     EXPECT_EQ(keys, problem.keys);
                 } else {
+                    EXPECT_EQ(pr.m_bPassTwoBegun.load(), 0);
                     for (const std::string& key : keys) EXPECT_TRUE(problem.keys.count(key)) << key;
                     foundUnderHeuristics += keys.size();
                 }
             }
         }
     }
+    TChessboard::ProgressCallback = nullptr;
     EXPECT_GT(foundUnderHeuristics, 20u);
+    EXPECT_GT(searchedUnderHeuristics, 100u);
 }
 
 }  // namespace
