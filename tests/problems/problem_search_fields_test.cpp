@@ -44,15 +44,15 @@ TEST(ProblemSearchFields, BlacksAnswersAddedByStatisticsAreMarked)
     EXPECT_EQ(problem.m_vecBlacksAnswers.size(), 2u);
     EXPECT_TRUE(problem.IsBlacksAnswerAddedByCallFromMovesWithStatisticsDestructor(counted, true));
     ASSERT_EQ(problem.m_vecBlacksAnswers.size(), 1u);
-    EXPECT_EQ(problem.m_vecBlacksAnswers[0], plain);
-    EXPECT_EQ(problem.m_vecBlacksAnswersFlags.size(), 1u);
+    EXPECT_EQ(problem.m_vecBlacksAnswers[0].move, plain);
 
     // Found again by the search itself: the answer keeps its place and loses its mark.
     problem.AddBlacksAnswer(counted, true);
     problem.AddBlacksAnswer(counted, false);
     EXPECT_FALSE(problem.IsBlacksAnswerAddedByCallFromMovesWithStatisticsDestructor(counted, false));
     ASSERT_EQ(problem.m_vecBlacksAnswers.size(), 2u);
-    EXPECT_EQ(problem.m_vecBlacksAnswers[1], counted);
+    EXPECT_EQ(problem.m_vecBlacksAnswers[1].move, counted);
+    EXPECT_FALSE(problem.m_vecBlacksAnswers[1].byStatistics);
 }
 
 // A record made in a search from a reached position gives way to one of an ordinary solve,

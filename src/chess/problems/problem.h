@@ -259,6 +259,11 @@ public:
     // answer leaves the list.
     bool IsBlacksAnswerAddedByCallFromMovesWithStatisticsDestructor(const TMove& move,
                                                                     bool remove);
+    // Puts the answer first in the list (flag clear) unless the list holds it already.
+    void InsertBlacksAnswerFirst(const TMove& move);
+    // Lists the answer (flag clear) and tells the window's black-move callback, if any, with
+    // the answer's text (`piece` moves; `capture`: the target is occupied).
+    void ReportBlacksAnswer(const TMove& move, unsigned char piece, bool capture);
 
     // Records a proven key move once in m_solutions and stops all threads when the problem
     // asks to stop at the second, third or fourth solution.
@@ -351,8 +356,13 @@ public:
     unsigned char m_nRequestedThreads = 0;
     // Set by a key-move worker that found a solution under STOPRELAXHEURISTICSONFIRSTSOLUTION.
     std::atomic<unsigned char> m_bStopRelaxingHeuristics{0};
-    std::vector<TMove> m_vecBlacksAnswers;
-    std::vector<bool> m_vecBlacksAnswersFlags;
+    // Black's answers of the best-defence search, each with its flag (added by the move
+    // statistics) in one entry, so that no insertion can part an answer from its flag.
+    struct TBlacksAnswer {
+        TMove move;
+        bool byStatistics;
+    };
+    std::vector<TBlacksAnswer> m_vecBlacksAnswers;
     std::map<TMove, int64_t> m_mapBlacksAnswerNodes;
     uint16_t m_nGuiCheckDepth = 0;
     std::atomic<int64_t> m_nStartTimeMs{0};  // start of the solve; read by the search threads

@@ -212,29 +212,39 @@ bool SameAnswer(const TMove& a, const TMove& b)
 
 void TProblem::AddBlacksAnswer(const TMove& move, bool byStatistics)
 {
-    for (std::size_t i = 0; i < m_vecBlacksAnswers.size(); ++i) {
-        if (!SameAnswer(m_vecBlacksAnswers[i], move)) continue;
+    for (TBlacksAnswer& known : m_vecBlacksAnswers) {
+        if (!SameAnswer(known.move, move)) continue;
         // A listed answer keeps its place; a statistics mark gives way when the answer is
         // found again by the search itself, never the other way round.
-        if (i < m_vecBlacksAnswersFlags.size() && m_vecBlacksAnswersFlags[i])
-            m_vecBlacksAnswersFlags[i] = byStatistics;
+        if (known.byStatistics) known.byStatistics = byStatistics;
         return;
     }
-    m_vecBlacksAnswers.push_back(move);
-    m_vecBlacksAnswersFlags.resize(m_vecBlacksAnswers.size() - 1);
-    m_vecBlacksAnswersFlags.push_back(byStatistics);
+    m_vecBlacksAnswers.push_back({move, byStatistics});
+}
+
+void TProblem::InsertBlacksAnswerFirst(const TMove& move)
+{
+    for (const TBlacksAnswer& known : m_vecBlacksAnswers)
+        if (SameAnswer(known.move, move)) return;
+    m_vecBlacksAnswers.insert(m_vecBlacksAnswers.begin(), {move, false});
+}
+
+void TProblem::ReportBlacksAnswer(const TMove& move, unsigned char piece, bool capture)
+{
+    AddBlacksAnswer(move, false);
+    if (!m_pfnBlackMoveCallback) return;
+    char text[16];
+    move.GetMoveDescription(text, piece, capture);
+    m_pfnBlackMoveCallback(move, text, m_nId, m_wsDescription.c_str());
 }
 
 bool TProblem::IsBlacksAnswerAddedByCallFromMovesWithStatisticsDestructor(const TMove& move,
                                                                         bool remove)
 {
     for (std::size_t i = 0; i < m_vecBlacksAnswers.size(); ++i) {
-        if (!SameAnswer(m_vecBlacksAnswers[i], move)) continue;
-        if (i >= m_vecBlacksAnswersFlags.size() || !m_vecBlacksAnswersFlags[i]) return false;
-        if (remove) {
-            m_vecBlacksAnswers.erase(m_vecBlacksAnswers.begin() + (std::ptrdiff_t)i);
-            m_vecBlacksAnswersFlags.erase(m_vecBlacksAnswersFlags.begin() + (std::ptrdiff_t)i);
-        }
+        if (!SameAnswer(m_vecBlacksAnswers[i].move, move)) continue;
+        if (!m_vecBlacksAnswers[i].byStatistics) return false;
+        if (remove) m_vecBlacksAnswers.erase(m_vecBlacksAnswers.begin() + (std::ptrdiff_t)i);
         return true;
     }
     return false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chess/search/black_ordering/black_criteria.h"
 #include "search/support/ordering_node.h"
 
 namespace {
@@ -152,9 +153,11 @@ TEST(BlackOrderingServices, KeyWhiteFigureAlongItsLine)
 }
 
 // A black rook that alone can move, away from its king, is ranked a second time and its move
-// beside the white king goes first (the white king on b6 is one file from the edge).
+// beside the white king goes first (the white king on b6 is one file from the edge). The
+// criteria are off, so that the answers start equal and the re-ranking alone tells them apart.
 TEST(BlackMoveOrdering, LoneMovingRookGoesBesideTheWhiteKing)
 {
+    g_bBlackMoveCriteria = false;
     TNode t("k7/P7/1K6/8/8/8/8/2r5", 14);
     std::vector<TMove> moves = {M("c1", "c2"), M("c1", "c5"), M("c1", "c6"), M("c1", "d1"),
                                 M("a8", "b8")};
@@ -165,6 +168,7 @@ TEST(BlackMoveOrdering, LoneMovingRookGoesBesideTheWhiteKing)
     EXPECT_EQ(moves[0].ranking, moves[1].ranking - 9);
     EXPECT_EQ(moves[4].ranking, 127);
     EXPECT_EQ(t.node.GetThreadInfo().m_nBlackOrderingNesting, 0);
+    g_bBlackMoveCriteria = true;
 }
 
 // A black check that White meets only with the king (here by taking the checker or stepping

@@ -352,9 +352,8 @@ TEST(MateSearchBlackLevel, BestDefenceReportsEveryReplyThatHolds)
         EXPECT_EQ(reported, holding);
         EXPECT_EQ(reported.size(), s_answersReported.size());
         std::set<TMove> kept, byStatistics;
-        for (size_t i = 0; i < problem.m_vecBlacksAnswers.size(); ++i)
-            (problem.m_vecBlacksAnswersFlags[i] ? byStatistics : kept)
-                .insert(Plain(problem.m_vecBlacksAnswers[i]));
+        for (const auto& answer : problem.m_vecBlacksAnswers)
+            (answer.byStatistics ? byStatistics : kept).insert(Plain(answer.move));
         EXPECT_EQ(kept, holding);
         if (holding.empty()) {
             ++keys;

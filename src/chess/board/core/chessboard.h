@@ -29,6 +29,9 @@ class TGlobalRegister;
 struct TMaintainabilityCache;
 // Where the white king may stand in a sea-snake configuration (search/sea_snake/sea_snake_squares.h).
 class TMapForcedDirections;
+// What Black's reply ordering hands its criteria (search/black_ordering/black_criteria.h).
+struct TBlackCriteriaCall;
+struct TBlackAnswerTerms;
 struct TSeaSnakeAvailableSquares;
 
 class TChessboard {

@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <optional>
+
 #include "chess/board/attacks/board_lines_impl.h"
+#include "chess/board/core/heuristics_word_scope.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/tactics_impl.h"
 #include "chess/problems/problem.h"
+#include "chess/search/black_ordering/black_criteria.h"
 #include "chess/search/black_ordering/black_ordering_summary.h"
 #include "chess/search/doubtful/doubtful_impl.h"
 #include "chess/search/mate_search/mate_search_impl.h"
@@ -39,6 +43,17 @@ int LinksTo(const TChessboard* from, uint16_t plies)
 }
 
 }  // namespace
+
+void TChessboard::RecordBlackRefutation(const TMove& answer) const
+{
+    if (m_byMode != 2 && m_nSpecialHeuristics != 0) return;
+    m_pProblem->ReportBlacksAnswer(answer, m_arBoard[answer.from], m_arBoard[answer.to] != 0);
+}
+
+void TChessboard::RecordBlackRefutationFirst(const TMove& answer) const
+{
+    m_pProblem->InsertBlacksAnswerFirst(answer);
+}
 
 signed char BlackRanking(int major, int minor)
 {
@@ -73,6 +88,22 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
     } entry{info, info.m_cAlmostStrictSquare, info.m_shAlmostStrictPly};
     if (info.m_nBlackOrderingNesting++ == 0) info.m_pBlackOrderingRoot = this;
     const auto leave = [&entry](int result) { return entry.result = result; };
+    // Without the other heuristics the node sees the forced-mate heuristic alone for the call
+    // (so do the children it makes); its own word and parameters come back on every exit.
+    const uint32_t fullWord = m_nSpecialHeuristics, fullParams = m_nHeuristicsParams;
+    std::optional<THeuristicsWordScope> forcedMateOnly;
+    if constexpr (!mainSearch) {
+        if (fullWord & SH_FINDFORCEDMATE) {
+            forcedMateOnly.emplace(*this);
+            forcedMateOnly->Set(SH_FINDFORCEDMATE);
+        }
+    }
+    // At a refutation point the best-defence search records the answer and goes on; the
+    // logging instances write it to the move log.
+    const auto refutation = [&](TChessboard& child, const TMove& answer) {
+        if constexpr (mode == 1) RecordBlackRefutation(answer);
+        if (LogsMoves<log>()) child.LogMove(answer, true);
+    };
     // Where the key white figure stands now, for the criteria and the doubtful-mate check.
     if (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) {
         const unsigned char now = (unsigned char)__GetKeyWhiteFigure();
@@ -84,8 +115,10 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
     const bool minimal = plies < 8 || nested;
     // The node's facts for the criteria, filled on their first read: the first group once per
     // call, the second once per pass.
-    TLazyBlackOrderingSummary summary(*this, reduced, minimal);
+    TLazyBlackOrderingSummary summary(*this, reduced || mode == 2, minimal || mode == 2);
     const bool hint = RepetitionIsHint(*this, info);
+    TBlackCriteriaCall call{summary, reduced, minimal, mode == 2, mode == 1, mainSearch, fullWord, hint};
+    const bool criteria = g_bBlackMoveCriteria.load(std::memory_order_relaxed);
     const bool testRepetition = !hint || (plies >= 14 && m_byMode <= 1);
     uint16_t deferredTarget = 599;
     bool deferred = false;
@@ -100,6 +133,8 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
     constexpr int GO_ON = -1000;  // no verdict: the pass ranked every answer
     const auto rankAnswers = [&]() -> int {
         summary.NewPass();
+        std::fill(std::begin(call.aroundWhiteKing), std::end(call.aroundWhiteKing), 255);
+        std::fill(std::begin(call.aroundBlackKing), std::end(call.aroundBlackKing), 255);
         for (int i = 0; i < count; ++i) {
             // 2. The answer on the next slot.
             TChessboard local;
@@ -145,6 +180,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                             moves[i].ranking = -128;
                             continue;
                         }
+                        if constexpr (mode == 1) RecordBlackRefutation(moves[i]);
                         if (m_byMode <= 1 && !hint) {
                             uint16_t& mark = RepetitionMark(info, (uint16_t)(plies - 1));
                             if (mark < r) mark = r;
@@ -160,8 +196,11 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
             // 5. A check by Black that White cannot meet, or that mates soon whatever White
             // answers: a double check, a queen check close to the white king, or any check of a
             // king with little room, unless White can simply take a checker that took nothing.
-            if (!reduced && child->m_chWhiteKingChecker != NO_SQUARE) {
-                if (!child->FindOneValidMove4WhiteWhenChecked<true>()) return -2;
+            if (mode != 2 && !reduced && child->m_chWhiteKingChecker != NO_SQUARE) {
+                if (!child->FindOneValidMove4WhiteWhenChecked<true>()) {
+                    refutation(*child, moves[i]);
+                    if constexpr (mode != 1) return -2;
+                }
                 if (plies >= 17) {
                     if (whiteKingRoom < 0) whiteKingRoom = HowManyFreeAroundWhiteKing<false, true>();
                     const unsigned char checker = child->m_chWhiteKingChecker;
@@ -172,18 +211,23 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                         child->CouldWhiteCapture((char)(checker & 7), (char)(checker >> 3)))
                         examine = false;
                     if (examine) {
-                        if (!child->CanWhiteAvoidImmediateMate()) return -2;
-                        if (plies >= 29 && whiteKingRoom <= 2 && !child->CanWhiteAvoidMateInTwoMoves())
-                            return -2;
+                        if (!child->CanWhiteAvoidImmediateMate() ||
+                            (plies >= 29 && whiteKingRoom <= 2 && !child->CanWhiteAvoidMateInTwoMoves())) {
+                            refutation(*child, moves[i]);
+                            if constexpr (mode != 1) return -2;
+                        }
                     }
                 }
             }
 
             // 7. The temporary register's verdict on the position after the answer.
-            if (!reduced && plies > 3 && child->m_nTaskPlies >= 10) {
+            if (mode != 2 && !reduced && plies > 3 && child->m_nTaskPlies >= 10) {
                 const signed char known = TempRegChildAnswer(*child);
-                if (known == 0) return -2;
-                if (known == -1 && m_byMode != 2 && child->m_byMode != 2) return -1;
+                const int verdict = known == 0 ? -2 : known == -1 && m_byMode != 2 && child->m_byMode != 2 ? -1 : 0;
+                if (verdict) {
+                    if constexpr (mode == 1) RecordBlackRefutationFirst(moves[i]);
+                    return verdict;
+                }
             }
 
             // 8. The black king's room after the answer.
@@ -196,8 +240,9 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                 if constexpr (mainSearch) {
                     const signed char c = child->IsMateDoubtful<log, false>(&moves[i]);
                     if (c > 0) {
+                        refutation(*child, moves[i]);
                         if (c == 3) RepetitionMark(info, plies) = RepetitionMark(info, (uint16_t)(plies - 1));
-                        return -c;
+                        if constexpr (mode != 1) return -c;
                     }
                     if (c == -2) {
                         moves[i].ranking = 127;
@@ -207,15 +252,37 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                     if (c < 0) start = -2;
                 } else if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) &&
                            info.m_chFFMWithOtherHeuristics < 0 && !info.m_bFFMCustom) {
-                    // The answer's node keeps the heuristics word it was made with.
-                    if (child->IsMateDoubtfulFFM<log>(&moves[i])) return -1;
+                    // The test sees the answer's position under the full heuristics word, the
+                    // blocked figure that moved followed to its new square.
+                    const uint32_t childParams = child->m_nHeuristicsParams;
+                    child->m_nSpecialHeuristics = fullWord;
+                    child->m_nHeuristicsParams = fullParams;
+                    if (fullWord & SH_DONTLETFIGUREUNBLOCK) {
+                        const int origins = std::min<int>(info.m_nDLFUCount, 8);
+                        for (int k = 0; k < origins; ++k)
+                            if (child->m_arDLFUSquares[k] != 255 && child->m_arDLFUSquares[k] == moves[i].from) {
+                                child->m_arDLFUSquares[k] = moves[i].to;
+                                break;
+                            }
+                    }
+                    const bool doubtful = child->IsMateDoubtfulFFM<log>(&moves[i]);
+                    child->m_nSpecialHeuristics = SH_FINDFORCEDMATE;
+                    child->m_nHeuristicsParams = childParams;
+                    if (doubtful) {
+                        if (LogsMoves<log>()) child->LogMove(moves[i], true);
+                        return -1;
+                    }
                 }
             }
 
-            // 10-11. The criteria (none yet) on the two accumulators.
+            // 10-11. The criteria on the two accumulators.
             if (deferred) continue;
-            const int major = start, minor = start;
-            moves[i].ranking = BlackRanking(major, minor);
+            TBlackAnswerTerms terms{child, moves[i], (short)start, (short)start};
+            if (criteria) {
+                const int verdict = RankBlackAnswer(call, terms);
+                if (verdict != kBlackAnswerRanked) return verdict;
+            }
+            moves[i].ranking = BlackRanking(terms.major, terms.minor);
         }
         return GO_ON;
     };
@@ -267,6 +334,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
         if (onePiece) {
             if (KingDistance(from, BlackKingSquare()) > 1 ||
                 IsSquareAttackedByWhite<true>((char)(from & 7), (char)(from >> 3))) {
+                call.secondPass = true;
                 if (const int verdict = rankAnswers(); verdict != GO_ON) return leave(verdict);
                 sort();
             }

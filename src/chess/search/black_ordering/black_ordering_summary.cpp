@@ -12,12 +12,9 @@
 #include "chess/search/threads/thread_info.h"
 
 
-namespace {
-
 using B = TChessboard;
 
-// A side's material in the counts' own 8-bit arithmetic: P + 5R + 9Q + 3B + 3N.
-int Material(const TChessboard& node, int colour)
+int SideMaterial(const TChessboard& node, int colour)
 {
     const unsigned char* c = node.m_arPieceCount;
     return (unsigned char)c[B::PC_WP + colour] + (unsigned char)(5 * c[B::PC_WR + colour]) +
@@ -25,13 +22,39 @@ int Material(const TChessboard& node, int colour)
            (unsigned char)(3 * c[B::PC_WN + colour]);
 }
 
-// The first square in square order holding `piece`; 255 when none.
 unsigned char FirstSquareOf(const TChessboard& node, unsigned char piece)
 {
     for (int sq = 0; sq < 64; ++sq)
         if (node.m_arBoard[sq] == piece) return (unsigned char)sq;
     return 255;
 }
+
+int BlackKingEdgeValue(const TChessboard& node, unsigned char king)
+{
+    const int e = g_arDistFromEdge64[king];
+    if (e > 0) return 1 - e;
+    const bool corner = InCorner(king & 7, king >> 3);
+    if (node.m_wState & 0x8) return corner ? 3 : 1;
+    if (node.m_wState & 0x2) return corner ? 20 : 12;
+    return corner ? 8 : 4;
+}
+
+int PawnRaceDistance(const TChessboard& node, unsigned char king)
+{
+    int pawn = -1;
+    for (int sq = 63; sq >= 0 && pawn < 0; --sq)
+        if (node.m_arBoard[sq] == WP) pawn = sq;
+    if (pawn < 0) return 0;
+    const int pf = pawn & 7, pr = pawn >> 3;
+    const int kf = king & 7, kr = king >> 3;
+    if (pr > kr) return 12 * (pr - kr);
+    if (pf == kf) return pr == kr ? -1 : 0;
+    const int df = std::abs(pf - kf);
+    if (kr >= 6 && df == 1) return 0;
+    return std::max(df, 7 - kr) + df;
+}
+
+namespace {
 
 // The state of Black's only figure: 2 when it is lost (attacked and undefended far from its
 // king or by two white pieces, or unattacked but next to the white king and away from its own),
@@ -106,22 +129,6 @@ unsigned char DiagonalBoundPiece(const TChessboard& node, unsigned char start)
     return df == dr ? square : 255;
 }
 
-// The race of White's most advanced pawn against the black king.
-int PawnRaceDistance(const TChessboard& node)
-{
-    int pawn = -1;
-    for (int sq = 63; sq >= 0 && pawn < 0; --sq)
-        if (node.m_arBoard[sq] == WP) pawn = sq;
-    if (pawn < 0) return 0;
-    const int pf = pawn & 7, pr = pawn >> 3;
-    const int kf = node.m_posBlackKing.x, kr = node.m_posBlackKing.y;
-    if (pr > kr) return 12 * (pr - kr);
-    if (pf == kf) return pr == kr ? -1 : 0;
-    const int df = std::abs(pf - kf);
-    if (kr >= 6 && df == 1) return 0;
-    return std::max(df, 7 - kr) + df;
-}
-
 }  // namespace
 
 void FillBlackOrderingSummary(const TChessboard& node, TBlackOrderingSummary& s, bool reduced,
@@ -163,7 +170,7 @@ void FillBlackOrderingSummary(const TChessboard& node, TBlackOrderingSummary& s,
 
     s.m_bBlackMaterialLead = false;
     if (!minimal && s.m_nFreeSquares >= 2 && !forcedMate) {
-        const int white = Material(node, 0), black = Material(node, 1);
+        const int white = SideMaterial(node, 0), black = SideMaterial(node, 1);
         s.m_bBlackMaterialLead = word == 0 ? black >= white * 4 / 3 : black >= white * 3 / 2;
     }
 
@@ -241,17 +248,7 @@ void FillBlackOrderingPassSummary(const TChessboard& node, TBlackOrderingSummary
         }
     }
 
-    // How the black king stands to the edge.
-    const int e = g_arDistFromEdge64[king];
-    const bool corner = InCorner(kf, kr);
-    if (e > 0)
-        s.m_nEdgeValue = 1 - e;
-    else if (node.m_wState & 0x8)
-        s.m_nEdgeValue = corner ? 3 : 1;
-    else if (node.m_wState & 0x2)
-        s.m_nEdgeValue = corner ? 20 : 12;
-    else
-        s.m_nEdgeValue = corner ? 8 : 4;
+    s.m_nEdgeValue = BlackKingEdgeValue(node, king);
 
     s.m_nWhiteLineFigures = c[B::PC_WQ] + c[B::PC_WR] + c[B::PC_WB];
     s.m_cPromotingWhitePawn = 0;
@@ -263,7 +260,7 @@ void FillBlackOrderingPassSummary(const TChessboard& node, TBlackOrderingSummary
         }
 
     // Whether Black's material weighs against White's.
-    const int white = Material(node, 0), black = Material(node, 1);
+    const int white = SideMaterial(node, 0), black = SideMaterial(node, 1);
     const int extra =
         !c[B::PC_WQ] && c[B::PC_WR] < 2 && c[B::PC_BQ] >= 2 &&
                 (minimal || node.AnyFreeAround<true, true>((unsigned char)kf, (unsigned char)kr))
@@ -293,11 +290,11 @@ void FillBlackOrderingPassSummary(const TChessboard& node, TBlackOrderingSummary
             (c[B::PC_BQ] || c[B::PC_BR] || !c[B::PC_WP])) {
             const short target = (short)(s_arFigureValues[node.m_arBoard[figure] & PT_MASK] - 1);
             s.m_cQuickerCapture =
-                node.LookForQuickerCaptureForBlack(3, target, 0, nullptr, nullptr);
+                node.LookForQuickerCaptureForBlack(3, target, 0, s.m_arQuickerCaptures, nullptr);
         }
     }
 
-    s.m_nPawnRaceDistance = (node.m_wState2 & 0x800) ? PawnRaceDistance(node) : 0;
+    s.m_nPawnRaceDistance = (node.m_wState2 & 0x800) ? PawnRaceDistance(node, node.BlackKingSquare()) : 0;
     s.m_bLastMajorCapturable =
         !minimal && !forcedMate && inCheck && node.CanLastWhiteMajorFigureBeCaptured<true, true>();
     s.m_cCaptureCheckSquare = 255;

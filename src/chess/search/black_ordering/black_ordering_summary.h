@@ -40,7 +40,8 @@ struct TBlackOrderingSummary {
     unsigned char m_cPromotingWhitePawn = 0;  // a seventh-rank pawn that promotes at once; 0 none
     bool m_bMaterialBalance = false;
     unsigned char m_cDiagonalBoundPiece = 255;
-    unsigned char m_cQuickerCapture = 0;
+    unsigned char m_cQuickerCapture = 0;  // Black's moves that win White's only figure, listed
+    TMove m_arQuickerCaptures[256];
     int m_nPawnRaceDistance = 0;
     bool m_bLastMajorCapturable = false;
     unsigned char m_cCaptureCheckSquare = 255;  // White takes with a safe check there; 255 none
@@ -51,6 +52,18 @@ struct TBlackOrderingSummary {
     bool m_bKingReachesSafeArea = false;
     unsigned char m_arCaches[3][64] = {};
 };
+
+// A side's material (colour 0 White, 1 Black): P + 5R + 9Q + 3B + 3N, each product in the
+// counts' own 8-bit arithmetic.
+int SideMaterial(const TChessboard& node, int colour);
+// The first square in square order holding `piece`; 255 when none.
+unsigned char FirstSquareOf(const TChessboard& node, unsigned char piece);
+// How the black king on `king` stands to the edge: 1 - its distance from the edge off the edge;
+// on it 4 (8 in a corner), 12 (20) while the line of play drives it to the edge (state bit 1),
+// 1 (3) in a pawn ending (state bit 3).
+int BlackKingEdgeValue(const TChessboard& node, unsigned char king);
+// The race of White's most advanced pawn against a black king on `king`.
+int PawnRaceDistance(const TChessboard& node, unsigned char king);
 
 // Fills the facts of the first group (reduced and minimal are the frame's cost levels).
 void FillBlackOrderingSummary(const TChessboard& node, TBlackOrderingSummary& summary, bool reduced,

@@ -100,15 +100,8 @@ signed char TChessboard::FindMate_BlackMoves()
     bool answerExists = false, sawRepetition = false, sawOtherNegative = false;
     // An answer that holds: kept by the problem and told to the window.
     auto recordAnswer = [&](const TMove& reply, bool remember) {
-        problem.AddBlacksAnswer(reply, false);
+        problem.ReportBlacksAnswer(reply, m_arBoard[reply.from], m_arBoard[reply.to] != 0);
         if (remember) answerExists = true;
-        if (problem.m_pfnBlackMoveCallback) {
-            char text[16];
-            const unsigned char piece = m_arBoard[reply.from];
-            reply.GetMoveDescription(text, piece, m_arBoard[reply.to] != 0);
-            problem.m_pfnBlackMoveCallback(reply, text, problem.m_nId,
-                                           problem.m_wsDescription.c_str());
-        }
     };
     auto forgetReply = [&] {
         stats->Clear();
@@ -185,7 +178,7 @@ signed char TChessboard::FindMate_BlackMoves()
             if constexpr (mode == 1) {
                 if (atDefenceRoot && !problem.m_vecBlacksAnswers.empty()) {
                     bool listed = false;
-                    for (const TMove& known : problem.m_vecBlacksAnswers) listed |= known == reply;
+                    for (const auto& known : problem.m_vecBlacksAnswers) listed |= known.move == reply;
                     if (listed &&
                         !problem.IsBlacksAnswerAddedByCallFromMovesWithStatisticsDestructor(reply, true)) {
                         answerExists = true;

@@ -1,0 +1,521 @@
+// Tests of Black's reply ordering about one answer: the rook's reach and the undefended minor
+// pieces it hits, white pieces near the black king, knight forks, the white figure behind a
+// checked king, the figures the black king attacks, whether a queen check may lead to a short
+// mate, and what a king move does to the squares around it and to Black's passed pawns.
+#include <algorithm>
+#include <cstdlib>
+
+#include "chess/board/core/chessboard.h"
+#include "chess/board/core/static_tables.h"
+#include "chess/board/tactics/tactics_impl.h"
+
+namespace {
+
+using B = TChessboard;
+
+constexpr char F(int sq) { return (char)(sq & 7); }
+constexpr char R(int sq) { return (char)(sq >> 3); }
+
+constexpr int kLines[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+
+bool IsWhiteFigureCode(unsigned char p)
+{
+    return (p & WHITE) && (p & PT_MASK) >= PT_BISHOP;
+}
+
+int SignOf(int v) { return (v > 0) - (v < 0); }
+
+int SideMaterial9(const TChessboard& b, int colour)
+{
+    const unsigned char* c = b.m_arPieceCount;
+    return 9 * c[B::PC_WQ + colour] + 5 * c[B::PC_WR + colour] +
+           3 * (c[B::PC_WB + colour] + c[B::PC_WN + colour]) + c[B::PC_WP + colour];
+}
+
+// The three-files run of a pawn is blocked by a white king, a white pawn or a black pawn.
+bool PawnRunBlocked(const TChessboard& b, int square, bool white)
+{
+    const int f = square & 7, r = square >> 3;
+    for (int x = std::max(0, f - 1); x <= std::min(7, f + 1); ++x) {
+        if (white) {
+            for (int y = r + 1; y <= 6; ++y) {
+                const unsigned char p = b.m_arBoard[y * 8 + x];
+                if (p == WK || p == WP || p == BP) return true;
+            }
+        } else {
+            for (int y = r - 1; y >= 0; --y) {
+                const unsigned char p = b.m_arBoard[y * 8 + x];
+                if (p == WK || p == WP || p == BP) return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The effective size of an attacker list: pinned entries, and entries standing behind one,
+// do not count.
+unsigned char EffectiveCount(const unsigned char* list, int n)
+{
+    int count = n;
+    bool carry = false;
+    for (int i = 0; i < n; ++i) {
+        const bool d = i > 0 && (list[i - 1] & 128) && carry;
+        if (d) --count;
+        if (list[i] & 64) {
+            --count;
+            carry = (list[i] & 128) || d;
+        } else {
+            carry = d;
+        }
+    }
+    return (unsigned char)std::max(count, 0);
+}
+
+bool InSet(const TCustomSetOfSquares<23>& set, int square)
+{
+    for (unsigned i = 0; i < set.Size(); ++i)
+        if (set[i] == square) return true;
+    return false;
+}
+
+}  // namespace
+
+unsigned char TChessboard::FreeAroundBlackRook(unsigned char square) const
+{
+    unsigned char count = 0;
+    for (const auto& d : kLines) {
+        for (int f = F(square) + d[0], r = R(square) + d[1]; OnBoard(f, r); f += d[0], r += d[1]) {
+            const unsigned char p = m_arBoard[r * 8 + f];
+            if (!p) {
+                ++count;
+                continue;
+            }
+            if (!(p & BLACK)) ++count;
+            break;
+        }
+    }
+    return count;
+}
+
+bool TChessboard::DoesBlackRookAttackUndefendedMinorPieces(unsigned char square) const
+{
+    for (const auto& d : kLines) {
+        for (int f = F(square) + d[0], r = R(square) + d[1]; OnBoard(f, r); f += d[0], r += d[1]) {
+            const unsigned char p = m_arBoard[r * 8 + f];
+            if (!p) continue;
+            if ((p == WN || p == WB) && !IsSquareAttackedByWhite<true>((char)f, (char)r)) return true;
+            break;
+        }
+    }
+    return false;
+}
+
+bool TChessboard::AttacksWhitePieceNearBlackKing(unsigned char square) const
+{
+    const unsigned char king = BlackKingSquare();
+    const auto near = [&](int sq) {
+        const unsigned char p = m_arBoard[sq];
+        return (p & WHITE) && KingDistance(sq, king) <= 2;
+    };
+    const unsigned char kind = m_arBoard[square] & PT_MASK;
+    const int f = F(square), r = R(square);
+    if (kind == PT_KING) return false;
+    if (kind == PT_KNIGHT) {
+        static constexpr int jumps[8][2] = {{-2, -1}, {-2, 1}, {-1, -2}, {-1, 2},
+                                            {1, -2},  {1, 2},  {2, -1},  {2, 1}};
+        for (const auto& j : jumps)
+            if (OnBoard(f + j[0], r + j[1]) && near(Sq(f + j[0], r + j[1]))) return true;
+        return false;
+    }
+    if (kind == PT_PAWN)
+        return (OnBoard(f - 1, r - 1) && near(Sq(f - 1, r - 1))) ||
+               (OnBoard(f + 1, r - 1) && near(Sq(f + 1, r - 1)));
+    const auto scan = [&](int df, int dr) {
+        for (int x = f + df, y = r + dr; OnBoard(x, y); x += df, y += dr) {
+            const unsigned char p = m_arBoard[Sq(x, y)];
+            if (p & BLACK) return false;
+            if (near(Sq(x, y))) return true;
+        }
+        return false;
+    };
+    if ((kind & PT_ROOK) && (scan(-1, 0) || scan(1, 0) || scan(0, -1) || scan(0, 1))) return true;
+    if ((kind & PT_BISHOP) && (scan(-1, -1) || scan(-1, 1) || scan(1, -1) || scan(1, 1))) return true;
+    return false;
+}
+
+template <bool B>
+unsigned char TChessboard::HowManyWhiteFiguresInKnightDiff(char square) const
+{
+    const unsigned char king = BlackKingSquare();
+    const int f = F(square), r = R(square);
+    const bool aligned = FileOf(king) == f || RankOf(king) == r ||
+                         std::abs(FileOf(king) - f) == std::abs(RankOf(king) - r);
+    const bool edgeOk = !OnEdge(square) || ShareEdgeLine(square, king);
+    static constexpr int jumps[8][2] = {{-2, -1}, {-2, 1}, {-1, -2}, {-1, 2},
+                                        {1, -2},  {1, 2},  {2, -1},  {2, 1}};
+    unsigned char count = 0;
+    for (const auto& j : jumps) {
+        const int x = f + j[0], y = r + j[1];
+        if (!OnBoard(x, y) || !IsWhiteFigureCode(m_arBoard[Sq(x, y)])) continue;
+        if (aligned && edgeOk && InternalIsBlackPinned((char)f, (char)r, (char)x, (char)y)) continue;
+        ++count;
+    }
+    return count;
+}
+template unsigned char TChessboard::HowManyWhiteFiguresInKnightDiff<true>(char) const;
+
+template <bool B>
+char TChessboard::IsWhiteFigureBehindCheckedKing() const
+{
+    if (m_chWhiteKingChecker == NO_SQUARE) return -1;
+    const unsigned char checker = m_chWhiteKingChecker == 64 ? m_lastMove.to : m_chWhiteKingChecker;
+    const unsigned char c = m_arBoard[checker];
+    const unsigned char ct = c & PT_MASK;
+    if (ct != PT_BISHOP && ct != PT_ROOK && ct != PT_QUEEN) return -1;
+    const unsigned char wk = WhiteKingSquare();
+    const int df = SignOf(FileOf(wk) - FileOf(checker)), dr = SignOf(RankOf(wk) - RankOf(checker));
+    int x = FileOf(wk) + df, y = RankOf(wk) + dr;
+    while (OnBoard(x, y) && !m_arBoard[Sq(x, y)]) x += df, y += dr;
+    if (!OnBoard(x, y)) return -1;
+    const int sq = Sq(x, y);
+    const unsigned char fig = m_arBoard[sq];
+    if (!IsWhiteFigureCode(fig)) return -1;
+    const int fv = s_arFigureValues[fig & PT_MASK], cv = s_arFigureValues[ct];
+    if (fv > cv) return (char)sq;
+    if (fv == cv) {
+        const unsigned char* n = m_arPieceCount;
+        const unsigned char ft = fig & PT_MASK;
+        const bool last = ((ft == PT_BISHOP || ft == PT_KNIGHT) && !n[PC_WQ] && !n[PC_WR] &&
+                           n[PC_WB] + n[PC_WN] == 1) ||
+                          (ft == PT_ROOK && !n[PC_WQ] && n[PC_WR] == 1) || (ft == PT_QUEEN && n[PC_WQ] == 1);
+        if (last) return (char)sq;
+    }
+    return IsSquareAttackedByWhite<true>((char)x, (char)y) ? (char)-1 : (char)sq;
+}
+template char TChessboard::IsWhiteFigureBehindCheckedKing<true>() const;
+
+template <unsigned char A>
+unsigned short TChessboard::FiguresAttackedByBlackKing() const
+{
+    static constexpr int dx[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
+    static constexpr int dy[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
+    const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
+    unsigned char figures[8];
+    int n = 0;
+    for (int i = 0; i < 8; ++i)
+        if (OnBoard(kf + dx[i], kr + dy[i]) && IsWhiteFigureCode(m_arBoard[Sq(kf + dx[i], kr + dy[i])]))
+            figures[n++] = (unsigned char)Sq(kf + dx[i], kr + dy[i]);
+    if (n <= 1) return (unsigned short)n;
+    unsigned char defenders[8][16];
+    unsigned char counts[8];
+    bool capturable[8] = {};
+    int size = 0;
+    for (int i = 0; i < n; ++i) {
+        counts[i] = IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ALL_ATTACKERS, EXCL_BATTERIES>(
+            F(figures[i]), R(figures[i]), defenders[i]);
+        if (counts[i] == 0) capturable[i] = true, ++size;
+    }
+    if (size > 0 && size < n) {
+        for (bool added = true; added;) {
+            added = false;
+            for (int i = 0; i < n; ++i) {
+                if (capturable[i] || counts[i] != 1) continue;
+                for (int j = 0; j < n; ++j)
+                    if (capturable[j] && defenders[i][0] == figures[j]) {
+                        capturable[i] = true;
+                        ++size;
+                        added = true;
+                        break;
+                    }
+            }
+        }
+    }
+    return (unsigned short)(n | (size << 8));
+}
+template unsigned short TChessboard::FiguresAttackedByBlackKing<130>() const;
+
+bool TChessboard::ShouldVerifyShortMateForBlack() const
+{
+    if (m_chWhiteKingChecker == NO_SQUARE) return false;
+    const unsigned char q = m_lastMove.to;
+    if (m_arBoard[q] != BQ || CouldWhiteCapture(F(q), R(q))) return false;
+    const unsigned char wk = WhiteKingSquare();
+    const int sf = FileOf(wk) + SignOf(FileOf(q) - FileOf(wk)), sr = RankOf(wk) + SignOf(RankOf(q) - RankOf(wk));
+    {
+        TLiftedByte lifted(*this, wk);
+        if (IsSquareAttackedByWhite_DontUsePositions<false>((char)sf, (char)sr)) return false;
+    }
+    {
+        TLiftedByte lifted(*this, q);
+        if (!IsSquareAttackedByBlack<true>((char)sf, (char)sr)) return false;
+    }
+    if (m_chWhiteKingChecker == 64) return true;
+    const unsigned char checker = m_chWhiteKingChecker;
+    const int cdx = std::abs(FileOf(checker) - FileOf(wk)), cdy = std::abs(RankOf(checker) - RankOf(wk));
+    if (std::max(cdx, cdy) == 1 || (cdx + cdy == 3 && cdx && cdy)) return true;
+    const int df = SignOf(FileOf(checker) - FileOf(wk)), dr = SignOf(RankOf(checker) - RankOf(wk));
+    TPos reach[16];
+    for (int x = FileOf(wk) + df, y = RankOf(wk) + dr; Sq(x, y) != checker; x += df, y += dr)
+        if (WhoIsSquareApproachableBy_White<true, true, true>((char)x, (char)y, reach)) return false;
+    return true;
+}
+
+template <class T>
+void TChessboard::SortBlackMoves_CheckSquaresAttackedByBlackKing(
+    TChessboard* after, T& major, T& minor, TCustomSetOfSquares<23>& freePawns,
+    TCustomSetOfSquares<23>& nearlyFree, unsigned char& capturedStrength, const bool& surePromotion,
+    char& lastMinor, const bool& reduced, const unsigned char& before, const unsigned char& flightAfter,
+    const char& advancedPawn)
+{
+    (void)nearlyFree;
+    const unsigned char from = after->m_lastMove.from, to = after->m_lastMove.to;
+    const unsigned char* c = m_arPieceCount;
+    const int whiteMaterial = SideMaterial9(*this, 0), blackMaterial = SideMaterial9(*this, 1);
+    const auto takeBack = [&]() {
+        if (lastMinor > 0) {
+            minor -= lastMinor;
+            lastMinor = 0;
+        }
+    };
+    int mobile = -1;  // Black's mobile material, counted when first needed
+    const auto mobileMaterial = [&]() {
+        if (mobile < 0) {
+            mobile = 0;
+            for (int sq = 0; sq < 64; ++sq) {
+                const unsigned char p = m_arBoard[sq];
+                if (!(p & BLACK) || p == BK) continue;
+                if ((p & PT_MASK) == PT_PAWN) ++mobile;
+                else if (!IsBlackFigureAbsolutelyPinned(F(sq), R(sq)) &&
+                         !IsBlackFigureAbsolutelyBlocked<false>(F(sq), R(sq)))
+                    mobile += s_arFigureValues[p & PT_MASK];
+            }
+        }
+        return mobile;
+    };
+    const bool figureCondition =
+        after->m_arPieceCount[PC_WQ] + after->m_arPieceCount[PC_WR] + after->m_arPieceCount[PC_WB] +
+                after->m_arPieceCount[PC_WN] <=
+            1 ||
+        (after->m_arPieceCount[PC_WQ] + after->m_arPieceCount[PC_WR] + after->m_arPieceCount[PC_WB] +
+                 after->m_arPieceCount[PC_WN] ==
+             2 &&
+         !after->m_arPieceCount[PC_WQ] && !after->m_arPieceCount[PC_WR]);
+
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) {
+            if (!dx && !dy) continue;
+            // 1. The square next to the king's new square.
+            const int sf = FileOf(to) + dx, sr = RankOf(to) + dy;
+            if (OnBoard(sf, sr)) {
+                const int s = Sq(sf, sr);
+                const unsigned char p = m_arBoard[s];
+                if ((p & WHITE) && p != WK && KingDistance(s, from) >= 2 &&
+                    !after->IsSquareAttackedByWhite<true>((char)sf, (char)sr) &&
+                    (reduced || (!CanWhitePieceCaptureAdvantageously<false>((char)s) &&
+                                 !CanBlackCaptureSafely((char)sf, (char)sr)))) {
+                    bool done = false;
+                    if (p == WP && (c[PC_BQ] || c[PC_BR] || c[PC_BB] + c[PC_BN] >= 2 || freePawns.Size() ||
+                                    nearlyFree.Size())) {
+                        if (PawnRunBlocked(*this, s, true) || whiteMaterial + 9 <= blackMaterial) {
+                            --minor;
+                            done = true;
+                        } else {
+                            bool take;
+                            {
+                                TTakenOffWithChecks off(*this, s);
+                                take = CouldBlackCapture<false, 0, false>((char)sf, 7);
+                            }
+                            if (take) {
+                                --minor;
+                                done = true;
+                            }
+                        }
+                    }
+                    if (!done && s == advancedPawn && sr < 7 && !m_arBoard[s + 8] &&
+                        !CanWhitePawnCapture<true, true>((unsigned char)s) &&
+                        (sf == m_posWhiteKing.x || !InternalIsWhitePinned((char)sf, (char)sr, (char)sf, (char)(sr + 1)))) {
+                        const TMove push{(unsigned char)s, (unsigned char)(s + 8),
+                                         (unsigned char)(sr + 1 == 7 ? PT_QUEEN : 0), 0};
+                        if (CouldBlackCaptureIfMove<false, 0, false>((char)(s + 8), push)) {
+                            --minor;
+                            done = true;
+                        }
+                    }
+                    if (!done) {
+                        if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && m_byMode < 2) --major;
+                        else if (flightAfter > before) --major;
+                        else if (before + mobileMaterial() < flightAfter + 3 * whiteMaterial / 2) --major;
+                        else if (after->CanWhitePieceCheck<true, false, true>((unsigned char)s) ||
+                                 (after->m_arPieceCount[PC_BR] + after->m_arPieceCount[PC_BQ] >= 2 &&
+                                  !after->m_arPieceCount[PC_WR] && !after->m_arPieceCount[PC_WQ] && before >= 3))
+                            minor -= 2;
+                        else
+                            --major;
+                    }
+                } else if (p == BP) {
+                    const bool isFree = InSet(freePawns, s);
+                    const bool freeNow = after->IsBlackPawnFree2<false, false>((char)sf, (char)sr, nullptr) > 0;
+                    const auto pinned = [&](const TChessboard& b) {
+                        return sf != b.m_posBlackKing.x &&
+                               b.InternalIsBlackPinned((char)sf, (char)sr, (char)sf, (char)(sr - 1));
+                    };
+                    if (isFree) {
+                        if (!freeNow) {
+                            minor += after->m_arPieceCount[PC_WR] || after->m_arPieceCount[PC_WQ] ? 1 : 4;
+                        } else if (!pinned(*this)) {
+                            if (sr == 1 && !reduced && !pinned(*after) &&
+                                (signed char)after->CanWhitePreventPromotion((char)sf, 1) <= 0)
+                                --major;
+                        } else if (!pinned(*after)) {
+                            int k = 2;
+                            if (KingDistance(to, s - 8) == 1) {
+                                k = 4;
+                                for (int y = sr - 2; y >= 0 && k == 4; --y)
+                                    if (KingDistance(to, Sq(sf, y)) > 1) k = 3;
+                            }
+                            minor -= (T)k;
+                            if (sr == 1 && !reduced) {
+                                if ((signed char)after->CanWhitePreventPromotion((char)sf, 1) <= 0) {
+                                    if (figureCondition) {
+                                        major -= 2;
+                                        takeBack();
+                                    } else {
+                                        --major;
+                                    }
+                                }
+                                const unsigned char* ac = after->m_arPieceCount;
+                                if (!ac[PC_BQ] && !ac[PC_BR] && !ac[PC_BB] && !ac[PC_BN] && ac[PC_WQ] == 1 &&
+                                    !ac[PC_WR] && !ac[PC_WB] && !ac[PC_WN] && !ac[PC_WP] &&
+                                    KingDistance(to, sf) == 1 && KingDistance(after->WhiteKingSquare(), s) >= 2)
+                                    minor -= 2;
+                            }
+                        }
+                    } else if (!freeNow) {
+                        if (to == s - 8) {
+                            if (!m_arBoard[to] && after->WillFigureLossBeHighForWhite() &&
+                                !PawnRunBlocked(*after, s, false))
+                                minor += 2;
+                        } else if (KingDistance(from, s) >= 2 && after->WillFigureLossBeHighForWhite() &&
+                                   !PawnRunBlocked(*after, s, false)) {
+                            if (after->IsSquareAttackedByWhite<true>((char)sf, (char)sr) &&
+                                !after->IsSquareAttackedByBlack<false>((char)sf, (char)sr)) {
+                                --major;
+                            } else if (sr > 0) {
+                                const unsigned char front = after->m_arBoard[s - 8];
+                                if ((after->IsSquareAttackedByWhite<true>((char)sf, (char)(sr - 1)) ||
+                                     ((front & WHITE) && front != WK && front != WQ)) &&
+                                    (RankOf(to) <= sr || reduced || after->CanBlackKingGoSouth<false>()) &&
+                                    !after->IsSquareAttackedByBlack<false>((char)sf, (char)(sr - 1)))
+                                    minor -= 3;
+                            }
+                        }
+                    } else {
+                        bool lower = false;
+                        for (unsigned i = 0; i < freePawns.Size() && !lower; ++i) lower = R(freePawns[i]) < sr;
+                        if ((after->m_arPieceCount[PC_WR] || after->m_arPieceCount[PC_WQ]) &&
+                            (!after->WillFigureLossBeHighForWhite() || lower))
+                            --minor;
+                        else
+                            minor -= 4;
+                        if (sr == 1 && !reduced && (signed char)after->CanWhitePreventPromotion((char)sf, 1) <= 0) {
+                            if (figureCondition) {
+                                major -= 3;
+                                takeBack();
+                            } else {
+                                major -= 2;
+                            }
+                        }
+                    }
+                }
+            }
+            // 2. The square next to the king's old square, no longer guarded.
+            if (capturedStrength > 1) continue;
+            const int tf = FileOf(from) + dx, tr = RankOf(from) + dy;
+            if (!OnBoard(tf, tr)) continue;
+            const int t = Sq(tf, tr);
+            const unsigned char q = m_arBoard[t];
+            if (!(q & BLACK) || (q & PT_MASK) == PT_PAWN || q == BK || KingDistance(t, to) < 2) continue;
+            unsigned char attackers[16], defenders[16];
+            const int na = after->IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(
+                (char)tf, (char)tr, attackers);
+            if (!na) continue;
+            const int nd = after->IsSquareAttackedByBlack3<INCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(
+                (char)tf, (char)tr, defenders);
+            if (EffectiveCount(attackers, na) > (nd ? EffectiveCount(defenders, nd) : 0)) {
+                const unsigned char type = q & PT_MASK;
+                const bool three = (type == PT_BISHOP || type == PT_KNIGHT) && !c[PC_WQ] && !c[PC_BQ] &&
+                                   !c[PC_WR] && !c[PC_BR] && !surePromotion;
+                major += (T)(three ? 3 : s_arFigureStrength[type]);
+            }
+        }
+}
+template void TChessboard::SortBlackMoves_CheckSquaresAttackedByBlackKing<short>(
+    TChessboard*, short&, short&, TCustomSetOfSquares<23>&, TCustomSetOfSquares<23>&, unsigned char&,
+    const bool&, char&, const bool&, const unsigned char&, const unsigned char&, const char&);
+
+unsigned char TChessboard::GetMulForStatusOfBlackPawns(unsigned char rank)
+{
+    static constexpr unsigned char arMulForStatusOfBlackPawns[6] = {8, 4, 2, 2, 1, 1};
+    return rank >= 1 && rank <= 6 ? arMulForStatusOfBlackPawns[rank - 1] : 0;
+}
+
+template <class T>
+void TChessboard::SortBlackMoves_CheckBlackPawnsThatNeedAssistance(TChessboard* after, T& major, T& minor,
+                                                                    const TCustomSetOfSquares<23>& nearlyFree,
+                                                                    const TCustomSetOfSquares<23>& freePawns,
+                                                                    const bool& reduced, const bool& unused,
+                                                                    bool figureLossHigh)
+{
+    (void)unused;
+    if (reduced || !figureLossHigh) return;
+    const unsigned char* c = m_arPieceCount;
+    if ((c[PC_BQ] || c[PC_BR]) && c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] >= 3) {
+        int total = 0;
+        for (int sq = 0; sq < 64; ++sq) {
+            const unsigned char p = m_arBoard[sq];
+            if (!(p & BLACK) || p == BK || (p & PT_MASK) == PT_PAWN) continue;
+            if (!IsBlackFigureAbsolutelyPinned(F(sq), R(sq)) && !IsBlackFigureAbsolutelyBlocked<false>(F(sq), R(sq)))
+                total += s_arFigureValues[p & PT_MASK];
+        }
+        if (total > 10) return;
+    }
+    struct TSums {
+        unsigned char far = 0, near = 0, escort = 0;
+    };
+    const auto sums = [](const TCustomSetOfSquares<23>& set, int king) {
+        TSums s;
+        for (unsigned i = 0; i < set.Size(); ++i) {
+            const int p = set[i];
+            const unsigned char w = GetMulForStatusOfBlackPawns((unsigned char)(p >> 3));
+            const int d = KingDistance(p, king);
+            if (d >= 2) s.far = (unsigned char)(s.far + (d - 1) * w);
+            if (d == 1) {
+                s.near = (unsigned char)(s.near + w);
+                if (p >= 8 && KingDistance(p - 8, king) == 1) s.escort = (unsigned char)(s.escort + w);
+                if (p >= 16 && KingDistance(p - 16, king) == 1) s.escort = (unsigned char)(s.escort + w);
+            }
+        }
+        return s;
+    };
+    const int k1 = BlackKingSquare(), k2 = after->BlackKingSquare();
+    if (nearlyFree.Size()) {
+        const TSums a = sums(nearlyFree, k1), b = sums(nearlyFree, k2);
+        minor += (T)(((int)b.far - (int)a.far) / 4 - ((int)b.near - (int)a.near) / 2 -
+                     ((int)b.escort - (int)a.escort) / 2);
+    }
+    if (nearlyFree.Size() >= 2) {
+        int count = 0;
+        for (unsigned i = 0; i < nearlyFree.Size(); ++i)
+            count += nearlyFree[i] <= 16 && nearlyFree[i] >= 8 && KingDistance(nearlyFree[i] - 8, k2) <= 2;
+        if (count >= 2) major -= 2;
+    }
+    if (freePawns.Size()) {
+        const int D = !c[PC_WR] && !c[PC_WQ] ? 8 : 4;
+        const TSums a = sums(freePawns, k1), b = sums(freePawns, k2);
+        minor += (T)(((int)b.far - (int)a.far) / (2 * D) - ((int)b.near - (int)a.near) / D -
+                     ((int)b.escort - (int)a.escort) / D);
+    }
+}
+template void TChessboard::SortBlackMoves_CheckBlackPawnsThatNeedAssistance<short>(
+    TChessboard*, short&, short&, const TCustomSetOfSquares<23>&, const TCustomSetOfSquares<23>&, const bool&,
+    const bool&, bool);

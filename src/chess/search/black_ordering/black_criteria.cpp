@@ -1,0 +1,1111 @@
+// The criteria of Black's reply ordering: for one answer, tried on its child, what White can do
+// with checks, whether Black rescues attacked figures or checks, attacks White's pieces, fights
+// the special heuristics' plans, captures or promotes, what the king, pawns, bishops and rooks
+// achieve, what becomes of White's queen and promotions, and whether Black threatens to win or
+// mate. Each criterion moves the major term (weight 4) or the minor term (weight 1); a lower
+// ranking is searched earlier.
+#include "chess/search/black_ordering/black_criteria.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "chess/board/core/static_tables.h"
+#include "chess/board/tactics/node_stack_impl.h"
+#include "chess/board/tactics/tactics_impl.h"
+#include "chess/problems/problem.h"
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/sea_snake/sea_snake_records.h"
+#include "chess/search/threads/thread_info.h"
+
+std::atomic<bool> g_bBlackMoveCriteria{true};
+
+namespace {
+
+using B = TChessboard;
+
+constexpr char F(int sq) { return (char)(sq & 7); }
+constexpr char R(int sq) { return (char)(sq >> 3); }
+
+int Figures(const TChessboard& b, int colour)
+{
+    const unsigned char* c = b.m_arPieceCount;
+    return c[B::PC_WQ + colour] + c[B::PC_WR + colour] + c[B::PC_WB + colour] + c[B::PC_WN + colour];
+}
+
+bool NoMajorsOnBoard(const TChessboard& b)
+{
+    const unsigned char* c = b.m_arPieceCount;
+    return !c[B::PC_WQ] && !c[B::PC_BQ] && !c[B::PC_WR] && !c[B::PC_BR];
+}
+
+// The strength of a piece type; a bishop or knight counts 3 when no queen or rook is left and
+// (with `surePromotion` given) no black promotion is sure.
+int Strength(const TChessboard& b, unsigned char piece, bool surePromotion = false)
+{
+    const unsigned char type = piece & PT_MASK;
+    if ((type == PT_BISHOP || type == PT_KNIGHT) && NoMajorsOnBoard(b) && !surePromotion) return 3;
+    return B::s_arFigureStrength[type];
+}
+
+}  // namespace
+
+int BlackCapturePrice(int strength, bool lead)
+{
+    static constexpr int kLead[6] = {0, 2, 6, 10, 18, 19};
+    return lead ? kLead[std::clamp(strength, 0, 5)] : 4 * strength;
+}
+
+int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& terms)
+{
+    TChessboard& child = *terms.child;
+    const TMove& a = terms.answer;
+    short& M = terms.major;
+    short& m = terms.minor;
+    const uint32_t word = m_nSpecialHeuristics;
+    const bool ffm = (word & SH_FINDFORCEDMATE) != 0;
+    const bool reduced = call.reduced || call.light;
+    const bool minimal = call.minimal || call.light;
+    const bool light = call.light;
+    const uint16_t plies = m_nPliesLeft;
+
+    const unsigned char from = a.from, to = a.to;
+    const bool nullMove = from == to;
+    const unsigned char moved = m_arBoard[from];
+    const unsigned char movedType = moved & PT_MASK;
+    const unsigned char captured = nullMove ? 0 : m_arBoard[to];
+    const unsigned char capturedType = captured & PT_MASK;
+    const bool capture = captured != 0;
+    const bool figureCaptured = capture && capturedType != PT_PAWN;
+    const unsigned char promotion = a.PromotionType();
+    const bool kingAnswer = movedType == PT_KING && !nullMove;
+    const bool pawnAnswer = movedType == PT_PAWN && !nullMove;
+    const bool whiteInCheck = child.m_chWhiteKingChecker != NO_SQUARE;
+    const bool blackInCheck = m_chBlackKingChecker != NO_SQUARE;
+    const unsigned char newSquare = child.m_arBoard[to];  // the moved piece after a promotion
+    const int cs = capture ? Strength(*this, captured) : 0;
+    const unsigned char* nc = m_arPieceCount;
+    const unsigned char* cc = child.m_arPieceCount;
+    const int wFig = Figures(*this, 0), bFig = Figures(*this, 1);
+    const auto childFlight = [&]() {
+        if (terms.childFlight < 0) terms.childFlight = child.GetFreeAroundBlackKing(nullptr);
+        return terms.childFlight;
+    };
+
+    TBlackOrderingSummary& s = call.summary.Pass();
+
+    // --- White's checks and Black's promotion (skipped in minimal mode) -------------------------
+    if (!minimal) {
+        // C1: Black in check and White's last major figure can be taken: a safe check after
+        // the answer keeps White's attack going.
+        const unsigned char checker = m_chBlackKingChecker;
+        if (s.m_bLastMajorCapturable &&
+            (checker >= 64 || to != checker || (m_arBoard[checker] & PT_MASK) == PT_PAWN)) {
+            unsigned char major = FirstSquareOf(child, WQ);
+            if (major == 255) major = FirstSquareOf(child, WR);
+            if (reduced) {
+                if (child.CanWhiteSafelyCheck<false, false, false, 1, false, true, false>(major, nullptr))
+                    ++M;
+            } else {
+                TMove checks[kSideMoves];
+                const int n = child.CanWhiteSafelyCheck<false, false, false, -1, false, true, false>(
+                    major, checks);
+                if (n > 0) {
+                    ++M;
+                    // C1a: a check after which White takes the moved figure whatever Black does.
+                    if (movedType != PT_PAWN && movedType != PT_KING && (!capture || nullMove) &&
+                        !child.CanWhiteCaptureSafely<false>(F(to), R(to))) {
+                        for (int i = 0; i < n; ++i) {
+                            TChessboard local;
+                            TChessboard* next = child.MakeChildCopy(local);
+                            TMove check = checks[i];
+                            if (!next->MakeWhiteMove<0, false, false>(check)) continue;
+                            if (next->CanWhiteCaptureSafelyAfterAnyBlackMove(to)) {
+                                m += 2;
+                                if (movedType == PT_ROOK || movedType == PT_QUEEN) m += 2;
+                                break;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        // C2: the white king hemmed in on the edge by the moved piece.
+        if (!reduced && g_arDistFromEdge64[WhiteKingSquare()] == 0 && !nullMove &&
+            child.BlackPieceAttacksWhiteKingsNeighborhood(F(to), R(to)) &&
+            child.HowManyFreeAroundWhiteKing<false, false>() <= 1 && !child.CanWhiteKingGetOutOfEdge() &&
+            !child.CouldWhiteCapture(F(to), R(to)) &&
+            (!whiteInCheck || child.CanBlackSafelyCheck<false, 0, false, true>(nullptr, -1)) &&
+            !child.CanWhiteSafelyCheck<true, true, false, 1, false, false, false>(255, nullptr))
+            --m;
+
+        // C3: a figure that stopped White's only seventh-rank pawn leaves its post.
+        if (!whiteInCheck) {
+            const signed char p = BlackFigurePreventsWhitePromo<false, true, true, true>((char)from);
+            if (p >= 48 && p != to && !CanWhitePawnCapture<true, true>((unsigned char)p)) {
+                int pawns = 0;
+                for (int sq = 48; sq < 56; ++sq) pawns += m_arBoard[sq] == WP;
+                if (pawns == 1 && p + 8 != to) {
+                    bool covers;
+                    {
+                        TLiftedByte lifted(child, p);
+                        covers = child.IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED,
+                                                          EXCL_BATTERIES>((unsigned char)(p + 8), to);
+                    }
+                    if (!covers) m += cc[PC_WQ] ? 10 : 18;
+                }
+            }
+        }
+
+        // C4: White's capture with check on a square the answer empties or leaves standing.
+        const unsigned char x = s.m_cCaptureCheckSquare;
+        if (x < 64) {
+            if (!child.m_arBoard[x]) {
+                if (pawnAnswer && capture) --m;
+                else if (!pawnAnswer && !nullMove && !child.IsPureEnPrise()) m -= 2;
+            } else if (!child.CanWhiteCaptureSafely<true>(F(x), R(x)) && !child.IsPureEnPrise()) {
+                const unsigned char piece = child.m_arBoard[x];
+                if ((piece & BLACK) && (piece & PT_MASK) != PT_PAWN) {
+                    m -= 2;
+                } else if (piece == BP) {
+                    bool roomy = false;
+                    if (s.m_nFreeSquares >= 3) {
+                        TMove onto[kSideMoves];
+                        const int n = FindMoves4WhiteOn<true, true>((signed char)x, onto);
+                        int least = 8;
+                        for (int i = 0; i < n; ++i)
+                            least = std::min<int>(least, HowManyFreeAroundBlackKingIfMove(onto[i]));
+                        roomy = n == 0 || least >= 3;
+                    }
+                    if (roomy) --m;
+                    else if (KingDistance(x, BlackKingSquare()) == 1)
+                        m -= figureCaptured || WhiteMajorFigureAttacks<false>(x) ? 2 : 1;
+                    else
+                        m -= figureCaptured ? 2 : 1;
+                }
+            }
+        }
+
+        // C5: Black's sure promotion, kept or spoilt by the answer.
+        const unsigned char P = s.m_cSurePromotion;
+        if (s.m_bSurePromotion && from != P) {
+            const int X = s.m_bBlackMaterialLead ? 18 : 16;
+            if (child.CouldWhiteCapture(F(P), R(P))) {
+                bool goOn = true;
+                const bool whiteMajors = cc[PC_WQ] || cc[PC_WR];
+                const bool minors = cc[PC_WB] || cc[PC_WN];
+                if (!whiteMajors && figureCaptured &&
+                    (!minors ? true : capturedType == PT_ROOK || capturedType == PT_QUEEN) &&
+                    SideMaterial(child, 0) <= SideMaterial(child, 1))
+                    goOn = R(P) == 1 && CanBlackPromoteSafelyWithCheck<false>(F(P), R(P), F(P), 0);
+                if (goOn) {
+                    if (whiteInCheck) {
+                        if (KingDistance(WhiteKingSquare(), P) == 1) {
+                            bool defended;
+                            {
+                                TLiftedByte lifted(*this, WhiteKingSquare());
+                                defended = IsSquareAttackedByBlack<true>(F(P), R(P));
+                            }
+                            if (!defended) m += X;
+                        }
+                    } else if (child.WhitePawnAttacks(F(P), R(P))) {
+                        m += X;
+                    } else if (child.IsSquareAttackedByBlack<true>(F(P), R(P))) {
+                        ++M;
+                    } else {
+                        m += X;
+                    }
+                }
+            }
+            if (!reduced && s.m_nFreeSquares >= 2 &&
+                !child.CanWhiteSafelyCheck<false, true, false, 1, false, true, false>(255, nullptr)) {
+                --M;
+                call.noSafeWhiteCheck = true;
+            }
+            if (to == P - 8) {
+                const bool left = F(P) > 0 && (m_arBoard[P - 9] & WHITE);
+                const bool right = F(P) < 7 && (m_arBoard[P - 7] & WHITE);
+                if (!left && !right) ++M;
+            }
+            unsigned char attackers[16];
+            if (capture && whiteInCheck && !child.IsEnPrise<-1>() &&
+                KingDistance(WhiteKingSquare(), F(P)) >= 3 &&
+                !child.IsSquareAttackedByWhite3<EXCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(
+                    F(P), 0, attackers) &&
+                !child.m_arBoard[P - 8] && !child.CanBlackPawnCapture<true>((char)P) &&
+                !child.CanWhiteAttack<false, EXCL_KING, false, false>(F(P), 0, nullptr))
+                --M;
+        }
+
+        // C6: the answer opens the way for a black promotion.
+        if (!s.m_bSurePromotion && !reduced && plies >= 19 && !ffm &&
+            SideMaterial(child, 0) + 7 > SideMaterial(child, 1)) {
+            const unsigned short e = child.DoesItEnableBlackPromotion();
+            const int v = e & 0xFF;
+            const unsigned char q = (unsigned char)(e >> 8);
+            if (v && q < 64 && child.__CanWhiteAdvantageouslyCapture<false>(F(q), R(q), NO_SQUARE) < 0)
+                m -= (short)(child.CanWhitePreventPromotion(F(q), R(q)) == 1 ? 2 * v : 4 * v);
+        }
+
+        // D1: an attacked black figure is rescued.
+        if (moved >= 0x83 && movedType != PT_PAWN &&
+            (!whiteInCheck || child.m_chWhiteKingChecker == to)) {
+            if (call.attackedFrom != from) {
+                call.attackedFrom = from;
+                call.attackedFromState = __CanWhiteAdvantageouslyCapture<true>(F(from), R(from), NO_SQUARE) >= 0;
+            }
+            const bool wasAttacked = call.attackedFromState;
+            const unsigned char V = s.m_cMostValuableAttacked;
+            if (V < 64 && V != from &&
+                !(wasAttacked && s_arFigureValues[movedType] >= s_arFigureValues[m_arBoard[V] & PT_MASK])) {
+                if (child.__CanWhiteAdvantageouslyCapture<false>(F(V), R(V), NO_SQUARE) < 0) {
+                    bool saved = true;
+                    if (!ffm) {
+                        const unsigned char w = child.GetPosOfTheMostValuableBlackFigureUnderAttack();
+                        saved = w >= 64 || s_arFigureValues[child.m_arBoard[w] & PT_MASK] <
+                                               s_arFigureValues[m_arBoard[V] & PT_MASK];
+                    }
+                    if (saved) {
+                        const int d = child.WhitePawnAttacks(F(V), R(V))
+                                          ? 0
+                                          : child.CouldBlackCapture<false, 0, false>(F(V), R(V));
+                        const int lower = Strength(*this, m_arBoard[V], s.m_bSurePromotion) - d;
+                        if (word & SH_ASSERTBLACKKINGSURROUNDED) M -= (short)lower;
+                        else m -= (short)lower;
+                    }
+                }
+            } else if (!call.secondPass && wasAttacked && !(word & SH_ASSERTBLACKKINGSURROUNDED) &&
+                       child.__CanWhiteAdvantageouslyCapture<false>(F(to), R(to), NO_SQUARE) < 0 &&
+                       (unsigned char)child.IsBlackUncoverForAdvantageousCapture() == 255) {
+                m -= (short)Strength(*this, moved, s.m_bSurePromotion);
+            }
+        }
+    }
+
+    // --- Checking answers, Black's active material and the active queen ------------------------
+    // D2: checks come first; a check with a piece White takes for nothing comes later.
+    if (whiteInCheck) {
+        if (call.secondPass) {
+            M -= 15;
+        } else if (promotion == PT_KNIGHT) {
+            m -= 2;
+        } else if (m_wState & 0x2) {
+            M -= 3;
+            if (moved == BQ) --m;
+        } else if (plies < 20 || !child.IsPureEnPrise()) {
+            m -= 6;
+        } else {
+            const int st = Strength(*this, newSquare, s.m_bSurePromotion) - 5;
+            const bool takeWithCheck = child.CanWhiteCaptureWithCheck<false>((signed char)to, nullptr) != 0;
+            if (blackInCheck && SideMaterial(*this, 1) > SideMaterial(*this, 0)) m += takeWithCheck ? 1 : st;
+            else m += (short)(st + (takeWithCheck ? 1 : 0));
+        }
+    }
+
+    if (!minimal && !whiteInCheck) {
+        // D3: Black's mobile material outweighs White's and a safe check follows.
+        if (!s.m_bBlackSafeCheck && childFlight() >= 1) {
+            int S = 0;
+            for (int sq = 0; sq < 64; ++sq) {
+                const unsigned char p = child.m_arBoard[sq];
+                if (!(p & BLACK) || p == BK) continue;
+                if ((p & PT_MASK) == PT_PAWN) ++S;
+                else if (!child.IsBlackFigureAbsolutelyPinned(F(sq), R(sq)) &&
+                         !child.IsBlackFigureAbsolutelyBlocked<false>(F(sq), R(sq)))
+                    S += s_arFigureValues[p & PT_MASK];
+            }
+            int T = S;
+            if (S - nc[PC_BP] > 10 && childFlight() > 2) T += childFlight();
+            const int W = SideMaterial(child, 0);
+            TCustomSetOfSquares<23> checks;
+            checks.Clear();
+            if (T > W && child.CanBlackSafelyCheck<true, 3, false, true>(&checks, -1)) {
+                bool queenRule = false;
+                if (moved == BQ && !ffm && 3 * W / 2 <= T) {
+                    if (childFlight() >= 3 &&
+                        (childFlight() >= s.m_nFreeSquares + 2 || !child.CanWhiteCaptureSafely<false>(F(to), R(to)))) {
+                        --M;
+                        queenRule = true;
+                    }
+                }
+                if (!queenRule) {
+                    if (cc[PC_WQ] + cc[PC_WR] == 1) {
+                        unsigned char major = FirstSquareOf(child, WQ);
+                        if (major == 255) major = FirstSquareOf(child, WR);
+                        if (child.CouldBlackCapture<false, 0, false>(F(major), R(major))) m -= 3;
+                        else goto otherAnswers;
+                    } else {
+                    otherAnswers:
+                        if (!child.CanWhiteSafelyCheck<false, true, false, 1, false, true, false>(255, nullptr) &&
+                            !child.CanWhiteThreatMate<1, false, false>())
+                            m -= 3;
+                        else
+                            --m;
+                    }
+                }
+                if (checks.Size() > 0 && 4 * W / 3 <= T && !ffm && !child.IsEnPrise<-1>()) --M;
+            }
+        }
+
+        // D4: an active black queen White can chase away with gain.
+        unsigned char q = 255;
+        if (s.m_cActiveQueen < 64) {
+            q = s.m_cActiveQueen == from ? to : s.m_cActiveQueen;
+        } else if (!reduced && cc[PC_BQ] == 1 &&
+                   child.IsHowManyFreeAroundBlackKingAfterBlackMoveOKForCheckOutVerification(
+                       (unsigned char)childFlight(), call.checkOutCache[0], call.checkOutCache[1])) {
+            q = FirstSquareOf(child, BQ);
+        }
+        if (q < 64 && child.m_arBoard[q] == BQ &&
+            child.__CanWhiteAdvantageouslyCapture<false>(F(q), R(q), NO_SQUARE) < 0 &&
+            child.CanWhiteCheckOutAdvantageously<true, false>((char)q, nullptr)) {
+            if (ffm) ++m;
+            else if (s.m_cActiveQueen < 64) M += 2;
+            else m += 3;
+        }
+    }
+
+    // --- Attacks on White, checks that hold, pins ---------------------------------------------
+    bool protectedTarget = false;
+    if (!nullMove && (!whiteInCheck || child.m_chWhiteKingChecker != to)) {
+        // E1: an attack on White's few figures.
+        const bool nearKing = KingDistance(to, WhiteKingSquare()) == 1;
+        protectedTarget = !nearKing || child.IsSquareAttackedByBlack<true>(F(to), R(to));
+        if (protectedTarget && (wFig < 3 || (wFig == 3 && !nc[PC_WQ] && !nc[PC_WR]))) {
+            if (capture) m -= (short)Strength(*this, captured);
+            if (!reduced) {
+                const unsigned char u = child.GetStrongestFigureAttackedBy<true>(to);
+                if (u < 64 && m_arBoard[u]) M -= (short)Strength(*this, m_arBoard[u]);
+            } else {
+                unsigned char w = FirstSquareOf(child, WQ);
+                if (w == 255) w = FirstSquareOf(child, WR);
+                if (w < 64 && child.IsSquareAttackedBy<EXCL_PINNED, false, INCL_KING, EXCL_PINNED,
+                                                        EXCL_BATTERIES>(w, to))
+                    M -= (short)Strength(*this, child.m_arBoard[w]);
+            }
+        }
+    }
+    if (!minimal && whiteInCheck) {
+        // E2: a check that wins the white figure behind the king.
+        const signed char x = child.IsWhiteFigureBehindCheckedKing<true>();
+        if (x >= 0) {
+            const unsigned char wk = child.WhiteKingSquare();
+            const unsigned char c = child.m_chWhiteKingChecker == 64 ? to : child.m_chWhiteKingChecker;
+            bool goOn = true;
+            TPos reach[16];
+            if (child.m_chWhiteKingChecker != 64 && KingDistance(c, wk) > 1) {
+                const int df = (FileOf(c) > FileOf(wk)) - (FileOf(c) < FileOf(wk));
+                const int dr = (RankOf(c) > RankOf(wk)) - (RankOf(c) < RankOf(wk));
+                for (int f = FileOf(wk) + df, r = RankOf(wk) + dr; Sq(f, r) != c && goOn;
+                     f += df, r += dr)
+                    goOn = !child.WhoIsSquareApproachableBy_White<true, true, true>((char)f, (char)r, reach);
+            }
+            bool hit = false;
+            if (goOn) {
+                if (KingDistance(c, wk) > 1) {
+                    hit = !child.IsSquareAttackedByWhite<true>(F(c), R(c));
+                } else {
+                    unsigned char list[16];
+                    const int n = child.IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ALL_ATTACKERS,
+                                                                 EXCL_BATTERIES>(F(c), R(c), list);
+                    int direct = 0;
+                    for (int i = 0; i < n; ++i) direct += list[i] < 64;
+                    if (direct == 0) hit = true;
+                    else if (direct == 1 && child.IsSquareAttackedByBlack<true>(F(c), R(c))) hit = true;
+                    else if (direct == 1 && nc[PC_BN] &&
+                             (wFig < 3 || (child.m_arBoard[x] & PT_MASK) == PT_ROOK ||
+                              (child.m_arBoard[x] & PT_MASK) == PT_QUEEN)) {
+                        TChessboard local;
+                        TChessboard* next = child.MakeChildCopy(local);
+                        TMove take{wk, c, 0, 0};
+                        hit = next->MakeWhiteMove<0, false, false>(take) &&
+                              next->CanBlackKnightForceCapture((char)x);
+                    }
+                }
+            }
+            if (hit) M -= Figures(child, 0) <= 2 ? 3 : 1;
+        }
+    }
+    if (!minimal && !nullMove && s.m_bMaterialBalance) {
+        // E3: an attack from a square White cannot contest.
+        if ((whiteInCheck && child.IsWhiteFigureBehindCheckedKing<true>() >= 0) ||
+            child.AttacksWhiteFigure(to)) {
+            if (!child.WhitePawnAttacks(F(to), R(to))) {
+                unsigned char list[16];
+                const bool attacked = child.IsSquareAttackedByWhite<true>(F(to), R(to));
+                if (!attacked || child.IsSquareAttackedByBlack<false>(F(to), R(to)) ||
+                    (KingDistance(to, child.BlackKingSquare()) == 1 &&
+                     IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(
+                         F(to), R(to), list) <= 1))
+                    M -= 5;
+            }
+        }
+    }
+    // E4: the answer lets the white king fork.
+    if (!reduced && child.IsForkByWhiteKingPossible()) M += 3;
+    if (!nullMove) {
+        // E5 and E6: the moved piece pins a white piece.
+        if (s.m_bMaterialBalance) {
+            const unsigned char p = child.DoesItPinWhitePiece<2, true, true>();
+            if (p) {
+                const bool hangs = child.IsSquareAttackedByWhite<true>(F(to), R(to)) &&
+                                   !child.IsSquareAttackedByBlack<false>(F(to), R(to));
+                if (!hangs) {
+                    // The pinned piece: the first piece from the target towards the white king.
+                    const unsigned char wk = child.WhiteKingSquare();
+                    const int df = (FileOf(wk) > FileOf(to)) - (FileOf(wk) < FileOf(to));
+                    const int dr = (RankOf(wk) > RankOf(to)) - (RankOf(wk) < RankOf(to));
+                    unsigned char pinned = 255;
+                    for (int f = FileOf(to) + df, r = RankOf(to) + dr; OnBoard(f, r); f += df, r += dr)
+                        if (child.m_arBoard[Sq(f, r)]) {
+                            pinned = (unsigned char)Sq(f, r);
+                            break;
+                        }
+                    if (pinned < 64 && child.m_arBoard[pinned] == WP) {
+                        if (child.IsAdvancedWhitePawnWithFreePathToPromo(F(pinned), R(pinned)))
+                            M -= p > 1 ? 2 : 1;
+                    } else {
+                        M -= p > 1 ? 5 : 2;
+                    }
+                }
+            }
+        } else if (!minimal) {
+            const unsigned char p = child.DoesItPinWhitePiece<2, true, false>();
+            if (p && !child.CouldWhiteCapture(F(to), R(to))) {
+                int v = p;
+                if (childFlight() >= 3 && SideMaterial(child, 1) > SideMaterial(child, 0)) v *= 2;
+                m -= (short)v;
+            }
+        }
+        // E7: a piece leaves the first rank in front of its own second-rank pawn.
+        if (R(from) == 0 && m_arBoard[from + 8] == BP && !(R(to) == 0 && m_arBoard[to + 8] == BP)) {
+            m -= 7;
+            if (!reduced && !light && (signed char)CanWhitePreventPromotion(F(from), 1) <= 0) --m;
+        }
+    }
+
+    // --- Criteria bound to the special heuristics ---------------------------------------------
+    if (word != 0) {
+        short u = 0;
+        const bool unblockWord = (word & SH_DONTLETFIGUREUNBLOCK) ||
+                                 (!call.otherHeuristics && (call.fullWord & SH_DONTLETFIGUREUNBLOCK));
+        if (!light && unblockWord && plies >= 3 && !nullMove) {
+            // H1: a blocked figure gets out, or the answer blocks one in.
+            const int unblock = CanUnblockFigure<false>((char)from, (char)to);
+            if (!promotion || promotion == PT_QUEEN) u = (short)(-2 * unblock);
+            else if (promotion == PT_ROOK) u = (short)-unblock;
+            else u = (short)-(unblock / 2);
+            if (m_nTaskPlies - plies <= 8) u -= (short)CanUnblockFigure<true>((char)from, (char)to);
+            u += (short)(call.otherHeuristics ? child.CanBlockFigureToBeUnblocked<false>((char)from, (char)to)
+                                              : child.CanBlockFigureToBeUnblocked<true>((char)from, (char)to));
+            bool listed = false;
+            for (unsigned char sq : m_arDLFUSquares) listed |= sq == from;
+            if (listed && child.DoesThisMoveAllowUnblocking(a))
+                u -= capture && !IsSquareAttackedByWhite<true>(F(to), R(to)) ? 3 : 2;
+        }
+        // H3: the key square.
+        if (!light && (word & SH_KEYSQUARE)) {
+            bool listed = false;
+            for (unsigned char sq : m_arDLFUSquares) listed |= sq == from;
+            if (kingAnswer) m -= 6;
+            else if ((word & SH_DONTLETFIGUREUNBLOCK) && listed) m -= 6;
+            else if (pawnAnswer && KingDistance(from, BlackKingSquare()) <= 3) m -= 6;
+        }
+        M += u;
+        // H4: the surrounded king that must not lose figures.
+        if ((word & SH_ASSERTBLACKKINGSURROUNDED) && (word & SH_DONTLOSEANYFIGURES)) {
+            if (kingAnswer) {
+                const int f0 = minimal ? GetFreeAroundBlackKing(nullptr) : s.m_nFreeSquares;
+                const int f1 = childFlight();
+                if (f1 > f0) m -= 2;
+                else if (f1 == f0) --m;
+            } else if (!nullMove) {
+                if (child.AttacksWhiteFigure(to)) m -= 2;
+                if (child.AttacksWhitePieceNearBlackKing(to)) m -= 2;
+            }
+            if (capture && KingDistance(to, child.BlackKingSquare()) <= 2) M -= 2;
+        }
+        // H5: the sea snake: checks and captures break the pendulum.
+        if (word & SH_SEASNAKE) {
+            if (whiteInCheck) M -= 12;
+            // The pendulum moving between its two squares while the white king is not yet on
+            // its approach square.
+            const TChessboard::TSeaSnakeInfo& snake = GetThreadInfo().m_seaSnakeInfo;
+            const int p1 = snake.m_cPendulumSquare1, p2 = snake.m_cPendulumSquare2;
+            if (p2 >= 0 && WhiteKingSquare() != snake.m_cApproachSquare && (from == p1 || from == p2) &&
+                (to == p1 || to == p2))
+                M -= 10;
+            if (figureCaptured) M -= 20;
+        }
+        // H7: the sweeping rook: pawn moves that give the rook time come late.
+        if ((word & SH_SWEEPINGWHITEROOK) && !kingAnswer) {
+            if (pawnAnswer && !capture && !whiteInCheck) {
+                if (from - to == 16) {
+                    M += 7;
+                } else if (R(to) != 0) {
+                    M += 5;
+                } else {
+                    unsigned char list[16];
+                    const int n = child.IsSquareAttackedByWhite3<EXCL_KING, EXCL_PINNED, ALL_ATTACKERS,
+                                                                 EXCL_BATTERIES>(F(to), R(to), list);
+                    bool rook = false;
+                    for (int i = 0; i < n; ++i) rook |= (child.m_arBoard[list[i] & 63] & PT_MASK) == PT_ROOK;
+                    if (rook && !child.IsSquareAttackedByBlack3<EXCL_KING, INCL_PINNED, ONE_IS_ENOUGH,
+                                                                EXCL_BATTERIES>(F(to), R(to), list))
+                        M += 5;
+                    else
+                        M -= promotion == PT_QUEEN ? 2 : 1;
+                }
+            } else if (!pawnAnswer && !nullMove) {
+                const unsigned char bk = child.BlackKingSquare();
+                if (FileOf(to) == FileOf(bk) || RankOf(to) == RankOf(bk)) {
+                    const int df = (FileOf(bk) > FileOf(to)) - (FileOf(bk) < FileOf(to));
+                    const int dr = (RankOf(bk) > RankOf(to)) - (RankOf(bk) < RankOf(to));
+                    bool empty = true;
+                    for (int f = FileOf(to) + df, r = RankOf(to) + dr; Sq(f, r) != bk; f += df, r += dr)
+                        empty &= !child.m_arBoard[Sq(f, r)];
+                    if (empty) M += 3;
+                }
+            }
+        }
+    }
+    // H8: the piece bound to the main diagonal steps off it or captures.
+    if (s.m_cDiagonalBoundPiece == from && !nullMove) {
+        if (capture) M -= (short)Strength(*this, captured);
+        const unsigned char bk = child.BlackKingSquare();
+        if (std::abs(FileOf(to) - FileOf(bk)) != std::abs(RankOf(to) - RankOf(bk))) M -= 20;
+    }
+
+    // --- Captures and promotions -------------------------------------------------------------
+    const bool lead = !light && s.m_bBlackMaterialLead;
+    if (capture) {
+        // K1: the price of the captured piece.
+        m -= (short)BlackCapturePrice(cs, lead);
+        // K2: a capture in a balanced game counts twice.
+        bool k2 = s.m_bMaterialBalance;
+        if (!k2 && !light && figureCaptured && !minimal && !cc[PC_WQ] && !cc[PC_WR] &&
+            cc[PC_WB] + cc[PC_WN] <= 2)
+            k2 = (s.m_nFreeSquares <= 1 && childFlight() > s.m_nFreeSquares) ||
+                 child.HowManyFreeAroundBlackKing_Two<4, true, true>() < 4;
+        if (k2 && !reduced && SideMaterial(child, 1) - s_arFigureValues[movedType] <= SideMaterial(child, 0) &&
+            child.IsEnPrise<-1>()) {
+            const bool exception = !cc[PC_WQ] && !cc[PC_WR] &&
+                                   (capturedType == PT_ROOK || capturedType == PT_QUEEN ||
+                                    (!cc[PC_WB] && !cc[PC_WN]));
+            if (!exception) k2 = false;
+        }
+        if (k2 && pawnAnswer && (nc[PC_WQ] + nc[PC_WR] >= 2 || wFig >= 4)) k2 = false;
+        if (k2) m -= (short)(2 * cs);
+        // K3: the captured figure attacked the black king's field.
+        if (s.m_nKingFieldAttackers >= 4 && figureCaptured && wFig <= 3 &&
+            WhiteFigureAttacksBlackKingsNeighborhood<false, false, false, false, false>(F(to), R(to)))
+            m -= 4;
+        // K4: captures near a king without room.
+        if (!minimal) {
+            if (capturedType == PT_PAWN && s.m_nFreeSquares == 0 && pawnAnswer && to >= 40 && to <= 47 &&
+                KingDistance(from, BlackKingSquare()) == 1 && KingDistance(to, BlackKingSquare()) >= 2)
+                m -= 3;
+            else if (figureCaptured && s.m_nFreeSquares <= 1 &&
+                     WhiteFigureAttacksBlackKingsNeighborhood<false, false, false, false, false>(F(to), R(to)))
+                --m;
+        }
+        // K6: a captured pawn.
+        if (cs == 1) {
+            if (R(to) == 6 && CanWhitePromoteImmediately<true, false, false>((char)to)) {
+                if (!cc[PC_WQ] && !cc[PC_WR]) m -= 10;
+                else if (!nc[PC_WQ]) m -= 6;
+            } else if (!(m_wState & 0x2)) {
+                if (minimal) {
+                    m += 3;
+                } else {
+                    const unsigned char wk = WhiteKingSquare();
+                    const bool advanced = IsAdvancedWhitePawnWithFreePathToPromo(F(to), R(to));
+                    const bool escorted = R(to) >= 5 && KingDistance(to, wk) <= 2 && RankOf(wk) >= 5 &&
+                                          to + 8 < 64 && IsSquareAttackedByWhite<true>(F(to), R(to) + 1);
+                    if (!advanced && !escorted) m += 3;
+                }
+            }
+        }
+        // K7: a capture when White has only pawns.
+        if ((cs == 1 || cs == 2) && wFig == 0) {
+            const bool recapture = !minimal && nc[PC_WP] != 1 &&
+                                   child.CouldWhiteCapture(F(to), R(to));
+            if (!recapture) {
+                if (s.m_cAdvancedWhitePawn < 64 && R(to) == R(s.m_cAdvancedWhitePawn)) --M;
+                else --m;
+            }
+            if (!minimal && capturedType == PT_PAWN && IsAdvancedWhitePawnWithFreePathToPromo(F(to), R(to)))
+                m -= movedType != PT_PAWN && child.CouldWhiteCapture(F(to), R(to)) ? 1 : 2;
+        }
+        // K8: a captured major figure.
+        if (cs >= 3) {
+            bool goOn = true;
+            if (ffm) {
+                bool counts = true;
+                if (capturedType == PT_QUEEN) {
+                    counts = child.CanWhitePromoteImmediatelyWithCheck<false>(-1);
+                } else if (nc[PC_WQ] + nc[PC_WR] == 1) {
+                    counts = false;
+                    for (int sq = 48; sq < 56 && !counts; ++sq)
+                        counts = child.m_arBoard[sq] == WP &&
+                                 child.CanWhitePromoteImmediately<true, false, false>((char)sq);
+                }
+                if (!counts) {
+                    M -= capturedType == PT_QUEEN || (!cc[PC_WP] && cc[PC_WB] + cc[PC_WN] <= 1) ? 11 : 7;
+                    goOn = false;
+                }
+            }
+            if (goOn) {
+                if (nc[PC_WQ] + nc[PC_WR] == 1) {
+                    m -= ffm ? 6 : 2;
+                    if (!cc[PC_WP] && cc[PC_WB] + cc[PC_WN] <= 1) M -= 11;
+                } else if (nc[PC_BQ] || nc[PC_BR]) {
+                    m -= 2;
+                }
+                if (SideMaterial(child, 1) - child.GetHighestPossibleMaterialChange() > SideMaterial(child, 0)) {
+                    M -= 2;
+                    if (!minimal && !light && child.BlackHavePawnVeryLikelyToPromote()) --M;
+                }
+            }
+        }
+        // K8a: a figure captured without counterplay.
+        if (cs >= 2) {
+            const int blackFigures = 3 * (cc[PC_BB] + cc[PC_BN]) + 5 * cc[PC_BR] + 9 * cc[PC_BQ];
+            const int whiteFigures = 3 * (cc[PC_WB] + cc[PC_WN]) + 5 * cc[PC_WR] + 9 * cc[PC_WQ];
+            if (s.m_bMaterialBalance ||
+                (Figures(child, 1) >= 4 && (word & (SH_ASSERTBLACKKINGSURROUNDED | SH_FINDFORCEDMATE)) &&
+                 blackFigures > whiteFigures)) {
+                bool promotes = false;
+                for (int sq = 48; sq < 56 && !promotes; ++sq)
+                    promotes = child.m_arBoard[sq] == WP &&
+                               child.CanWhitePromoteImmediately<true, false, false>((char)sq);
+                bool applied = false;
+                if (!promotes) {
+                    const bool enPrise = !light && !reduced && (m_wState & 0x100) && child.IsEnPrise<-1>();
+                    if (!enPrise) {
+                        M -= (short)cs;
+                        applied = true;
+                    }
+                }
+                if (Figures(child, 0) <= 3 && (word & SH_ASSERTBLACKKINGSURROUNDED) &&
+                    KingDistance(to, child.BlackKingSquare()) <= 2 && (applied || !promotes))
+                    M -= 5;
+            }
+        }
+        // K8b: a capture on the edge that White cannot answer.
+        if (!reduced && (m_wState & 0x2) && g_arDistFromEdge64[BlackKingSquare()] == 0 &&
+            g_arDistFromEdge64[child.BlackKingSquare()] == 0 &&
+            ((cs < 3 && !cc[PC_WQ] && !cc[PC_WR]) || (cs >= 3 && childFlight() > 2)) &&
+            !child.CanWhiteCaptureSafely<false>(F(to), R(to)))
+            M -= 3;
+    }
+    // K9: promotions.
+    if (promotion) {
+        m -= 2;
+        bool losing = false;
+        if (!reduced) {
+            losing = (child.IsSquareAttackedByWhite<true>(F(to), R(to)) &&
+                      !child.IsSquareAttackedByBlack<true>(F(to), R(to))) ||
+                     child.IsBlackPromoPureEnPrise<true>();
+            if (losing) {
+                if (!CouldWhiteCapture(F(from), R(from)) &&
+                    child.CanWhiteCaptureSafely<true>(F(to), R(to)))
+                    m += 2;
+                if (promotion == PT_QUEEN) --m;
+            }
+        }
+        if (!losing) {
+            if (promotion == PT_QUEEN) {
+                const bool e = !reduced && !(child.m_nSpecialHeuristics & SH_FINDFORCEDMATE) &&
+                               child.IsPureEnPrise();
+                if (lead) m -= e ? 9 : 18;
+                else M -= e ? 2 : 4;
+                if (wFig <= 1 || (child.m_wState & 0x2)) M -= 2;
+                if (child.m_nPliesLeft >= 19) m -= 2;
+                if (child.m_nSpecialHeuristics & (SH_DONTLETPROMOTEDQUEENMOVE | SH_DONTLETPROMOTEDFIGUREMOVE))
+                    M -= wFig <= 2 ? 3 : 1;
+                if (child.m_nSpecialHeuristics & SH_SAVEQUEENROOK) M -= 7;
+            } else {
+                m -= (short)BlackCapturePrice(Strength(child, newSquare), lead);
+                if (child.m_nSpecialHeuristics & SH_DONTLETPROMOTEDFIGUREMOVE) m -= 2;
+            }
+        }
+        if (whiteInCheck && plies >= 13 && HowManyFreeAroundWhiteKing<false, false>() <= 2) {
+            const unsigned char c = call.otherHeuristics && m_byMode <= 1
+                                        ? child.LookForQuickerMateDoubtful(2, 2, true)
+                                        : 0;
+            if (c) {
+                if (c == 3) {
+                    TThreadInfo& info = GetThreadInfo();
+                    mate_search::RepetitionMark(info, plies) = mate_search::RepetitionMark(info, (uint16_t)(plies - 1));
+                }
+                if (!call.bestDefence) return -(int)c;
+                RecordBlackRefutation(a);
+            }
+            m -= 2;
+        }
+    }
+
+    // --- King answers, White's checks, black pawns --------------------------------------------
+    // N1: a piece steps beside its own king.
+    if (!kingAnswer && !nullMove && !capture && KingDistance(to, BlackKingSquare()) == 1 &&
+        KingDistance(from, BlackKingSquare()) >= 2) {
+        if (reduced) {
+            ++m;
+        } else {
+            unsigned char list[16];
+            const bool calm = childFlight() >= 2 && SideMaterial(child, 1) >= SideMaterial(child, 0) &&
+                              !child.CanWhiteSafelyCheck<true, true, false, 1, false, false, false>(255, nullptr);
+            const bool contested = IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ALL_ATTACKERS,
+                                                            EXCL_BATTERIES>(F(to), R(to), list) >= 2;
+            if (!calm && !contested) ++m;
+        }
+    }
+    if (kingAnswer) {
+        const unsigned char nk = child.BlackKingSquare();
+        // N2: the race against White's pawn.
+        if (m_wState2 & 0x800) M += (short)(PawnRaceDistance(child, nk) - s.m_nPawnRaceDistance);
+        if (!light) {
+            const int e = g_arDistanceFromEdge[FileOf(BlackKingSquare())] + g_arDistanceFromEdge[RankOf(BlackKingSquare())];
+            // N3: the king leaves the edge the heuristics keep it on.
+            if ((word & SH_KEEPKINGONTHEEDGE) && g_arDistFromEdge64[BlackKingSquare()] == 0 &&
+                g_arDistFromEdge64[nk] > 0)
+                m -= (short)(4 + e);
+            else if ((word & SH_KEEPKINGWITHINEXTEDGE) && !(word & SH_KEEPKINGONTHEEDGE) &&
+                     g_arDistFromEdge64[nk] > g_arDistFromEdge64[BlackKingSquare()])
+                m -= (short)(2 + e);
+            // N4: the surrounded king gains room.
+            if ((word & SH_ASSERTBLACKKINGSURROUNDED) && !minimal &&
+                !(childFlight() < s.m_nFreeSquares && (capture || whiteInCheck)))
+                m -= (short)(2 * (childFlight() - s.m_nFreeSquares));
+        }
+        // N5: the lone white pawn.
+        if ((m_wState & 0x400) && nc[PC_WP] == 1 && !nc[PC_WQ] && !nc[PC_WR]) {
+            if (captured == WP) {
+                M -= nc[PC_WB] + nc[PC_WN] >= 2 ? 1 : 3;
+            } else {
+                const unsigned char pawn = FirstSquareOf(*this, WP);
+                if (pawn < 56) {
+                    const int front = pawn + 8;
+                    const auto measure = [&](int k) {
+                        return std::abs(FileOf(k) - FileOf(front)) + std::abs(RankOf(k) - RankOf(front)) +
+                               KingDistance(k, front);
+                    };
+                    m += (short)(measure(nk) - measure(BlackKingSquare()));
+                }
+            }
+        }
+        // N6: the edge value of the king's new square.
+        int c = BlackKingEdgeValue(child, nk) - s.m_nEdgeValue;
+        if (!(m_wState & 0x8) && s.m_bFreePawn && !minimal) {
+            const int limit = KingDistance(nk, child.WhiteKingSquare()) > 3 || wFig < 2 ? 1 : 2;
+            if (childFlight() > limit) c = 0;
+        }
+        if (m_wState & 0x2) {
+            if (c == 0 && g_arDistFromEdge64[nk] == 0 && nc[PC_WQ] + nc[PC_WR] < 2) M -= 2;
+            if (c > 3) c += 8;
+            else if (c < -3) c -= 8;
+            if (c > 0 && cs >= 2) c = 0;
+        }
+        if (!(c >= 0 && (word & SH_ASSERTBLACKKINGSURROUNDED) && g_arDistFromEdge64[nk] > 0)) m += (short)c;
+        // N7: the squares the king attacks and the pawns it escorts.
+        if (!ffm && !minimal &&
+            (s.m_nFreeSquares > 1 || (!nc[PC_WQ] && (!nc[PC_WR] || wFig - nc[PC_WR] < 2)))) {
+            unsigned char csByte = (unsigned char)cs;
+            char lastMinor = (char)c;
+            const unsigned char before = s.m_nFreeSquares, after = (unsigned char)childFlight();
+            const char pawn = (char)s.m_cAdvancedWhitePawn;
+            const bool sure = s.m_bSurePromotion;
+            SortBlackMoves_CheckSquaresAttackedByBlackKing<short>(&child, M, m, s.m_freePawns, s.m_heldPawns,
+                                                                  csByte, sure, lastMinor, reduced, before,
+                                                                  after, pawn);
+            SortBlackMoves_CheckBlackPawnsThatNeedAssistance<short>(&child, M, m, s.m_heldPawns, s.m_freePawns,
+                                                                    reduced, minimal, s.m_bHighFigureLoss);
+        }
+        if (!reduced) {
+            // N8: saving the queen or rook when White has no safe check.
+            if ((word & SH_SAVEQUEENROOK) &&
+                !child.CanWhiteSafelyCheck<false, true, false, 1, false, false, false>(255, nullptr)) {
+                if (!cc[PC_BQ]) m -= 3;
+                else M -= 2;
+            }
+            // N9: the king forks white figures.
+            if (ffm && child.FiguresAttackedByBlackKing<130>() > 0x201) --M;
+            // N10: White's safe checks after the king answer.
+            if (!whiteInCheck) {
+                const int k = child.CanWhiteSafelyCheck<false, true, false, 0, false, false, false>(255, nullptr);
+                if (k == 0) {
+                    M -= child.CanWhitePawnCheck<false>(nullptr) ? 1 : 3;
+                } else {
+                    M += (short)(!cc[PC_WQ] && !cc[PC_WR] && childFlight() > s.m_nFreeSquares ? k / 2 : k);
+                    M += (short)child.CanWhiteCaptureWithCheck<false, true, true, false>(-1, s.m_bSurePromotion);
+                }
+            } else {
+                M += (short)child.CanWhiteSafelyCheck<false, true, false, 0, false, false, false>(255, nullptr);
+            }
+            // N12: the king takes up guard of a figure.
+            if (s.m_nFreeSquares > 2 && childFlight() > 2 && !s.m_bKingDefendsFigure &&
+                child.BlackKingDefendsFigure())
+                --m;
+        }
+        // N13: room for the king when no heuristic is in force.
+        if (word == 0 && !light) {
+            const int delta = childFlight() - s.m_nFreeSquares;
+            m -= (short)(s.m_bKingReachesSafeArea ? delta : delta / 2);
+        }
+    }
+    if (pawnAnswer) {
+        const int r = R(to);
+        bool blocked = false;
+        if (r != 0 && r < child.m_nPliesLeft / 2 && !s.m_bFreePawn) {
+            for (int sq = to - 8; sq >= 8 && !blocked; sq -= 8) {
+                const unsigned char p = child.m_arBoard[sq];
+                blocked = p == BP || (p & WHITE);
+            }
+        }
+        if (blocked) {
+            // N15: an advance that runs into a blocker.
+            if (wFig + bFig < 3) m += 4;
+        } else {
+            // N16: an advance.
+            if (m_wState & 0x2) {
+                --M;
+            } else {
+                m -= r <= 2 ? 2 : 1;
+                const bool runs = r == 1 && !child.m_arBoard[to - 8];
+                if (!runs && !reduced && !light && child.IsBlackPawnFree2<false, false>(F(to), R(to), nullptr) > 0)
+                    --m;
+            }
+        }
+        // N17: a run to the promotion square.
+        if (r == 1 && !child.m_arBoard[to - 8]) {
+            const bool p1 = child.IsSquareAttackedByWhite<true>(F(to), R(to));
+            bool p2;
+            {
+                TLiftedByte lifted(child, to);
+                p2 = child.IsSquareAttackedByWhite_DontUsePositions<true>(F(to), 0);
+            }
+            const bool defended = child.IsSquareAttackedByBlack<true>(F(to), R(to));
+            if (!(p1 && !defended) && !(p2 && !child.IsSquareAttackedByBlack<true>(F(to), 0)))
+                m -= (short)((cc[PC_BQ] ? 3 : 6) + ((p1 != p2) ? -1 : 0));
+        }
+        // N19: a pawn leaves the king's side.
+        if (KingDistance(from, BlackKingSquare()) == 1 && KingDistance(to, BlackKingSquare()) >= 2 &&
+            !child.IsSquareAttackedByWhite<true>(F(from), R(from))) {
+            const int wm = SideMaterial(child, 0), bm = SideMaterial(child, 1);
+            if (!minimal && wm < bm && childFlight() + (4 * wm / 3 < bm ? 1 : 0) > 2) {
+                --m;
+            } else {
+                --M;
+                if (!AnyFreeAround<true, true>((unsigned char)m_posBlackKing.x, (unsigned char)m_posBlackKing.y))
+                    --M;
+            }
+        }
+        // N20: a double step.
+        if (from - to == 16 && !s.m_bFreePawn && !call.repetitionHint)
+            m += 2;
+        // N21: the long diagonal.
+        if (FileOf(to) == RankOf(to) && (m_wState & 0x200)) --M;
+        // N22: after a white king move.
+        if (m_lastMove.to == WhiteKingSquare() && !m_lastMove.IsNull() && wFig > 2 && bFig > 2) ++m;
+    } else if (!nullMove && to + 8 < 64) {
+        // A piece stands in front of a free pawn from behind.
+        for (unsigned i = 0; i < s.m_freePawns.Size(); ++i)
+            if (s.m_freePawns[i] == to + 8) {
+                ++m;
+                break;
+            }
+    }
+
+    // --- Bishop and rook answers ---------------------------------------------------------------
+    if (movedType == PT_BISHOP && !nullMove) {
+        bool q1 = false;
+        if (!(m_wState & 0x2) && !protectedTarget && !minimal &&
+            child.CouldWhiteCapture(F(to), R(to)) &&
+            !child.CouldBlackCapture<false, 0, false>(F(to), R(to))) {
+            unsigned char list[16];
+            const bool kingSide =
+                KingDistance(to, child.BlackKingSquare()) == 1 &&
+                child.IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ALL_ATTACKERS, EXCL_BATTERIES>(
+                    F(to), R(to), list) == 1;
+            if (!kingSide) {
+                q1 = true;
+                m += s.m_cAdvancedWhitePawn < 64 ? (s.m_bBlackMaterialLead ? 6 : 8) : 1;
+            }
+        }
+        // Q2: the key diagonal.
+        if (!q1 && (word & SH_KEYDIAGONAL) && m_pProblem) {
+            const uint16_t kd = m_pProblem->m_nKeyDiagonal;
+            const int d1 = to - (kd & 0xFF), d2 = to - (kd >> 8);
+            if ((d1 % 9 == 0 && d2 % 9 == 0) || (d1 % 7 == 0 && d2 % 7 == 0)) M -= 3;
+        }
+        // Q3: bishop play with state bit 4.
+        if ((m_wState & 0x10) && capture) M -= 2;
+    }
+    if (movedType == PT_ROOK && !nullMove) {
+        // Q5a / Q5b / Q5: the rook's lines and mobility (the exchange test decides first).
+        bool done = false;
+        if (!protectedTarget && !minimal) {
+            unsigned char list[16];
+            const int n = child.IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(
+                F(to), R(to), list);
+            int direct = 0;
+            for (int i = 0; i < n; ++i) direct += list[i] < 64;
+            const int bm = SideMaterial(child, 1), wm = SideMaterial(child, 0);
+            const bool safe = (figureCaptured && capturedType != PT_BISHOP && wm <= bm - 5);
+            if (n > 0 && !safe) {
+                unsigned char defenders[16];
+                const int k = child.IsSquareAttackedByBlack3<INCL_KING, INCL_PINNED, ALL_ATTACKERS,
+                                                             INCL_BATTERIES>(F(to), R(to), defenders);
+                if (k < n) {
+                    M += (short)((capturedType == PT_ROOK || capturedType == PT_QUEEN || capturedType == PT_KNIGHT) &&
+                                         bm >= wm && bm > 14
+                                     ? 2
+                                     : 3);
+                    if (whiteInCheck) M += plies >= 12 ? 3 : 2;
+                    done = true;
+                } else {
+                    int cheapest = 100;
+                    unsigned char piece = 0;
+                    for (int i = 0; i < n; ++i)
+                        if (list[i] < 64 && s_arFigureValues[child.m_arBoard[list[i]] & PT_MASK] < cheapest) {
+                            cheapest = s_arFigureValues[child.m_arBoard[list[i]] & PT_MASK];
+                            piece = child.m_arBoard[list[i]] & PT_MASK;
+                        }
+                    if (piece == PT_PAWN) {
+                        M += 3;
+                        done = true;
+                    } else if (piece == PT_KNIGHT || piece == PT_BISHOP) {
+                        if (k == 0) {
+                            ++M;
+                        } else {
+                            if (!capture) m += 2;
+                            else if (KingDistance(to, BlackKingSquare()) <= 1) --m;
+                        }
+                        done = true;
+                    }
+                }
+            }
+        }
+        if (!done) {
+            if (m_wState & 0x2) {
+                const int da = std::min(3, KingDistance(from, BlackKingSquare()));
+                const int db = std::min(3, KingDistance(to, BlackKingSquare()));
+                if (db > da) ++M;
+                else if (db < da) --M;
+            } else if ((word & SH_KEYLINE) && m_pProblem && FileOf(to) == m_pProblem->m_nKeyLine) {
+                M -= 3;
+            } else {
+                const int d = child.FreeAroundBlackRook(to) - FreeAroundBlackRook(from);
+                m -= (short)(d / 4);
+                const unsigned char wk = WhiteKingSquare();
+                if (FileOf(from) == FileOf(wk) || RankOf(from) == RankOf(wk)) ++m;
+                if (FileOf(to) == FileOf(child.WhiteKingSquare()) || RankOf(to) == RankOf(child.WhiteKingSquare()))
+                    --m;
+                if (child.DoesBlackRookAttackUndefendedMinorPieces(to)) --m;
+            }
+        }
+    }
+
+    // --- White's queen and promotions ---------------------------------------------------------
+    {
+        // R1 (the discovered-attack form): White's queen attacked and with nowhere to go.
+        const unsigned char wq = FirstSquareOf(child, WQ);
+        if (wq < 64 && !cc[PC_WR] && cc[PC_WB] + cc[PC_WN] < 2 &&
+            (unsigned char)child.IsDiscoveredAttack_Internal<(EInclPinned)0, (EExclUndefended)1>(
+                (signed char)F(wq), (signed char)R(wq)) < 64 &&
+            !child.CanWhiteQueenEscape<true>((char)wq) && !child.IsWhitePromotionSure_Internal<false>())
+            M -= 7;
+        if (s.m_cPromotingWhitePawn == 0) {
+            // R2 and R3: White's last or advanced pawn held.
+            if (nc[PC_WP] == 1 && capture && capturedType == PT_PAWN) {
+                M -= 10;
+            } else if (s.m_cAdvancedWhitePawn < 64 && R(s.m_cAdvancedWhitePawn) == 6 && !nullMove &&
+                       to == s.m_cAdvancedWhitePawn + 8) {
+                M -= 5;
+            }
+        }
+        // R4: White promotes at once after the answer.
+        if (!minimal) {
+            for (int sq = 48; sq < 56; ++sq) {
+                if (child.m_arBoard[sq] != WP || !child.CanWhitePromoteImmediately<true, false, false>((char)sq))
+                    continue;
+                ++M;
+                if (!protectedTarget) ++M;
+                if (childFlight() > 2) ++M;
+                if (child.IsBlackKingNeighborhoodAttackedAfterSafePromoBy((char)sq)) ++M;
+                break;
+            }
+        }
+    }
+
+    // --- Undefended figures, mate threats, short mates ----------------------------------------
+    if (!reduced && !ffm && !light) {
+        // S2: an attack on a pinned white piece next to its king.
+        if (child.IsItAttackOnPinnedUndefendableWhiteKingAdjacentPiece<(EOnlyWhenCaptureWithCheck)0,
+                                                                         (EOnlyWhenWhiteCannotCheck)2,
+                                                                         (EReturnStrength)1>()) {
+            const int st = child.IsItAttackOnPinnedUndefendableWhiteKingAdjacentPiece<
+                (EOnlyWhenCaptureWithCheck)1, (EOnlyWhenWhiteCannotCheck)2, (EReturnStrength)1>();
+            if (st < 2) {
+                if (st == 1) --M;
+                m -= 2;
+            } else {
+                M -= 2;
+            }
+        }
+    }
+    if (!light && ffm && !reduced) {
+        // S3: White has no check at all.
+        if (!child.CanWhiteCheck()) --M;
+        // S4: no safe check and no safe capture of the moved piece.
+        if (plies > 19 && !kingAnswer && !nullMove &&
+            !child.CanWhiteSafelyCheck<false, true, false, 1, false, true, false>(255, nullptr) &&
+            !child.CanWhiteCaptureSafely<false>(F(to), R(to)))
+            m -= 14;
+    }
+    // S5: an answer of the quicker capture the node summary found.
+    if (!light && s.m_cQuickerCapture) {
+        for (int i = 0; i < s.m_cQuickerCapture; ++i)
+            if (s.m_arQuickerCaptures[i].from == from && s.m_arQuickerCaptures[i].to == to) {
+                M -= 5;
+                break;
+            }
+    }
+    // S6: a discovered attack on the black king appears or disappears.
+    if (!light && !reduced) {
+        const bool now = child.IsDiscoveredAttackByWhiteOnPosPossible<true, false>((char)child.BlackKingSquare());
+        if (!s.m_bDiscoveredAttack && now) {
+            ++M;
+        } else if (s.m_bDiscoveredAttack && !now) {
+            const bool pure = child.IsPureEnPrise();
+            if (!pure) --M;
+            if (pure || s.m_nFreeSquares < 2) --m;
+        }
+    }
+    // S7: the safe fork of the node summary.
+    if (!light && plies >= 19 && !nullMove && s.m_arSafeForks[from] == to) M -= 2;
+    // S8: with no heuristic, taking a rook or queen.
+    if (word == 0 && capture && (capturedType == PT_ROOK || capturedType == PT_QUEEN)) {
+        M -= 2;
+        if (!reduced && WhiteFigureAttacksBlackKingsNeighborhood<false, false, false, false, false>(F(to), R(to)) &&
+            (!blackInCheck || !child.CanWhiteSafelyCheck<true, false, false, 1, false, false, false>(255, nullptr)))
+            m -= 3;
+    }
+    // Checks White's pieces near its king cannot meet.
+    if (whiteInCheck && (child.m_chWhiteKingChecker == 64 ||
+                         (KingDistance(child.m_chWhiteKingChecker, child.WhiteKingSquare()) == 1 &&
+                          !child.IsSquareAttackedByWhite<false>(F(child.m_chWhiteKingChecker),
+                                                                R(child.m_chWhiteKingChecker)))))
+        m -= 6;
+    // S11: a pawn promotes while White's last major figure can be taken.
+    if (!light && s.m_bLoneMajorCapturable && capturedType != PT_ROOK && capturedType != PT_QUEEN &&
+        pawnAnswer && to < 16)
+        ++M;
+    // S10: a queen check after which Black mates whatever White does (an answer that mates
+    // at once is left to the search's own verdict).
+    if (!reduced && whiteInCheck && child.ShouldVerifyShortMateForBlack() &&
+        child.FindOneValidMove4WhiteWhenChecked<true>() && child.CanBlackMateAfterAnyResponse())
+        return -2;
+    return kBlackAnswerRanked;
+}

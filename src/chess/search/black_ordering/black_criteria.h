@@ -1,0 +1,53 @@
+#pragma once
+// The criteria that rank one black answer: what the frame of Black's reply ordering hands them
+// (the node's facts, the cost levels, the answer on its child) and what they hand back (the two
+// accumulators and an early verdict on the whole node).
+
+#include <atomic>
+#include <cstdint>
+
+#include "chess/board/core/chessboard.h"
+#include "chess/search/black_ordering/black_ordering_summary.h"
+
+// Whether Black's reply ordering applies its criteria at all. Off, every answer keeps its
+// starting ranking and only the frame's verdicts, drops and sort remain; the solutions found
+// must be the same either way (the criteria only change the order of the search).
+extern std::atomic<bool> g_bBlackMoveCriteria;
+
+// What the criteria know about the call, kept across the answers of one call.
+struct TBlackCriteriaCall {
+    TLazyBlackOrderingSummary& summary;
+    bool reduced;             // fewer than 14 plies left, or inside a nested search
+    bool minimal;             // fewer than 8 plies left, or inside a nested search
+    bool light;               // the light ordering: a fixed subset of the criteria
+    bool bestDefence;         // refutations are recorded and the ranking goes on
+    bool otherHeuristics;     // the heuristics other than the forced-mate search take part
+    uint32_t fullWord;        // the heuristics word before a forced-mate-only reduction
+    bool repetitionHint;      // a repetition is only a hint here (see the frame's step 4)
+    bool secondPass = false;  // the answers of one piece are ranked a second time
+    bool noSafeWhiteCheck = false;  // an answer left White no safe check beside a sure promotion
+    // The last from-square whose attacked state was computed, and that state.
+    unsigned char attackedFrom = 255;
+    bool attackedFromState = false;
+    // The squares beside the kings that a piece attacks from a square in the node, per square
+    // (255 not computed yet).
+    unsigned char aroundWhiteKing[64];
+    unsigned char aroundBlackKing[64];
+    char checkOutCache[2] = {-1, -1};  // the queen-near-king flags of the check-out test
+};
+
+// One answer on its child: the accumulators and what the criteria found out on the way.
+struct TBlackAnswerTerms {
+    TChessboard* child;
+    TMove answer;
+    short major = 0;
+    short minor = 0;
+    int childFlight = -1;  // the black king's flight squares after the answer; -1 not counted
+};
+
+// The price of giving up a piece of strength s (0 to 5): 4s, or the graded 0, 2, 6, 10, 18, 19
+// while Black leads in material.
+int BlackCapturePrice(int strength, bool lead);
+
+// Sentinel of the criteria: no verdict, the answer is ranked by its two terms.
+constexpr int kBlackAnswerRanked = -1000;

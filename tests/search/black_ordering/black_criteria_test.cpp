@@ -1,0 +1,278 @@
+// Black's reply ordering with its criteria: the numbers the criteria work with, the instances
+// (logging, without the other heuristics, the light ordering, best-defence recording) and the
+// rule that the criteria change the order of the search but never its solutions.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "chess/search/black_ordering/black_criteria.h"
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/util/options.h"
+#include "search/support/keyed_problems.h"
+#include "search/support/ordering_node.h"
+
+namespace {
+
+using test_support::SquareMove;
+using TNode = test_support::TOrderingNode;
+
+unsigned char Sq(const char* s) { return (unsigned char)((s[0] - 'a') + 8 * (s[1] - '1')); }
+
+// Black's legal replies of a node, as the search generates them.
+std::vector<TMove> Replies(TChessboard& node)
+{
+    std::vector<TMove> moves(320);
+    moves.resize(mate_search::GenerateBlackMoves(node, moves.data()));
+    return moves;
+}
+
+// The rankings of a sorted reply list, keyed by the move, for comparing two calls.
+std::vector<std::pair<TMove, signed char>> Ranked(const std::vector<TMove>& moves, int kept)
+{
+    std::vector<std::pair<TMove, signed char>> out;
+    for (int i = 0; i < kept; ++i) out.push_back({moves[(size_t)i], moves[(size_t)i].ranking});
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return out;
+}
+
+template <bool log, int mode, bool other>
+int Sort(TChessboard& node, std::vector<TMove>& moves)
+{
+    bool dropped = false;
+    return node.SortBlackMoves<log, mode, other>((int)moves.size(), moves.data(), dropped);
+}
+
+// The criteria's own numbers: the capture prices, a rook's reach, the centre, a passed pawn's
+// weight, and the small king and rook tests.
+TEST(BlackCriteria, Numbers)
+{
+    // A queen (strength 4) costs 16 without Black's material lead and 18 with it; a rook 12
+    // and 10; the balanced-game addition is twice the strength.
+    struct TPrice {
+        int strength;
+        bool lead;
+        int price;
+    } const prices[] = {{4, false, 16}, {4, true, 18}, {3, false, 12}, {3, true, 10},
+                        {1, true, 2},   {5, true, 19}, {0, false, 0}};
+    for (const TPrice& p : prices) EXPECT_EQ(BlackCapturePrice(p.strength, p.lead), p.price) << p.strength;
+
+    {
+        TNode t("8/8/8/8/3r4/8/8/k6K", 20);
+        EXPECT_EQ(t.node.FreeAroundBlackRook(Sq("d4")), 14);
+        EXPECT_FALSE(t.node.DoesBlackRookAttackUndefendedMinorPieces(Sq("d4")));
+    }
+    {
+        // The first piece on the file is a defended knight; the bishop behind it does not count.
+        TNode defended("8/8/8/8/3r4/8/3N4/k2BB1K1", 20);
+        EXPECT_FALSE(defended.node.DoesBlackRookAttackUndefendedMinorPieces(Sq("d4")));
+        TNode loose("8/8/8/8/3r2B1/8/8/k6K", 20);
+        EXPECT_TRUE(loose.node.DoesBlackRookAttackUndefendedMinorPieces(Sq("d4")));
+        // Own pieces end the line uncounted; a white piece at its end counts.
+        EXPECT_EQ(loose.node.FreeAroundBlackRook(Sq("d4")), 13);
+    }
+    {
+        struct TCentre {
+            const char* placement;
+            const char* square;
+            bool expected;
+        } const centre[] = {{"k7/8/8/8/8/2n5/8/7K", "c3", true},
+                            {"k7/8/8/8/8/8/1n6/7K", "b2", false},
+                            {"k7/8/8/8/n7/8/8/7K", "a4", false}};
+        for (const TCentre& c : centre) {
+            TNode t(c.placement, 20);
+            EXPECT_EQ(t.node.AttacksCenter<true>((char)Sq(c.square)), c.expected) << c.square;
+        }
+    }
+    EXPECT_EQ(TChessboard::GetMulForStatusOfBlackPawns(1), 8);
+    EXPECT_EQ(TChessboard::GetMulForStatusOfBlackPawns(6), 1);
+}
+
+// The white figure behind a checked king, and the figures next to the black king.
+TEST(BlackCriteria, KingTests)
+{
+    {
+        // A rook check on the file with the white queen behind the king wins the queen.
+        TNode t("k7/8/8/8/4r3/8/4K3/4Q3", 19);
+        EXPECT_EQ(t.node.IsWhiteFigureBehindCheckedKing<true>(), (char)Sq("e1"));
+        // White's only rook behind the king counts even when defended.
+        TNode only("k7/8/8/8/4r3/8/4K3/3NR3", 19);
+        EXPECT_EQ(only.node.IsWhiteFigureBehindCheckedKing<true>(), (char)Sq("e1"));
+        // A knight check has no line.
+        TNode knight("k7/8/8/8/8/3n4/4K3/4Q3", 19);
+        EXPECT_EQ(knight.node.IsWhiteFigureBehindCheckedKing<true>(), (char)-1);
+    }
+    {
+        TNode one("8/8/8/8/3k4/3N4/8/7K", 20);
+        EXPECT_EQ(one.node.FiguresAttackedByBlackKing<130>(), 1);
+        // Two figures next to the king, one undefended and the other defended only by it.
+        TNode two("8/8/8/8/3k4/2NB4/8/7K", 20);
+        EXPECT_EQ(two.node.FiguresAttackedByBlackKing<130>(), 0x202);
+    }
+}
+
+// A king stepping from distance 3 to distance 1 of a lone nearly free pawn on the second rank:
+// the minor term falls by (0 - 16) / 4 - (8 - 0) / 2 = 8, by 12 when the king also stands
+// next to the promotion square.
+TEST(BlackCriteria, KingEscortsPassedPawn)
+{
+    struct TCase {
+        const char* after;
+        int minor;
+    } const cases[] = {{"8/8/8/8/8/1k6/p7/7K", -8}, {"8/8/8/8/8/8/p7/1k5K", -12}};
+    for (const TCase& c : cases) {
+        TNode before("8/8/8/8/3k4/8/p7/7K", 20);
+        TNode after(c.after, 19);
+        TCustomSetOfSquares<23> nearly, free;
+        nearly.Clear();
+        free.Clear();
+        nearly.Insert(Sq("a2"));
+        short major = 0, minor = 0;
+        const bool reduced = false, unused = false;
+        before.node.SortBlackMoves_CheckBlackPawnsThatNeedAssistance<short>(&after.node, major, minor, nearly, free,
+                                                                            reduced, unused, true);
+        EXPECT_EQ(minor, c.minor) << c.after;
+        EXPECT_EQ(major, 0);
+    }
+}
+
+// The criteria change the ranking but neither the kept answers nor any verdict; with logging
+// under the custom-logging option the ranking is that of the plain instance.
+TEST(BlackCriteria, InstancesRankAlike)
+{
+    const char* const placements[] = {"r3k3/8/8/8/8/8/8/R3K2Q", "8/8/8/2k5/8/1Q6/8/K7",
+                                      "4k3/3ppp2/8/8/8/8/8/R3K2R"};
+    const uint8_t custom = g_bCustomLogging;
+    g_bCustomLogging = 1;
+    for (const char* placement : placements) {
+        SCOPED_TRACE(placement);
+        TNode plain(placement, 20);
+        std::vector<TMove> a = Replies(plain.node), b = a;
+        const int ka = Sort<false, 0, true>(plain.node, a);
+        const int kb = Sort<true, 0, true>(plain.node, b);
+        ASSERT_EQ(ka, kb);
+        ASSERT_GT(ka, 0);
+        EXPECT_EQ(Ranked(a, ka), Ranked(b, kb));
+    }
+    g_bCustomLogging = custom;
+}
+
+// Without the other heuristics the node carries the forced-mate heuristic alone during the
+// call (the answers' positions inherit it) and its own word afterwards, whatever the result.
+TEST(BlackCriteria, ForcedMateOnlyWordDuringTheCall)
+{
+    const uint32_t word = TChessboard::SH_FINDFORCEDMATE | TChessboard::SH_KEEPKINGONTHEEDGE;
+    const char* const placements[] = {"r3k3/8/8/8/8/8/8/R3K2Q", "k7/8/1K6/8/8/8/8/1R6"};
+    for (const char* placement : placements) {
+        SCOPED_TRACE(placement);
+        TNode t(placement, 20);
+        t.node.m_nSpecialHeuristics = word;
+        t.node.m_nHeuristicsParams = t.node.CalcHeuristicsParams<false>();
+        const uint32_t params = t.node.m_nHeuristicsParams;
+        std::vector<TMove> moves = Replies(t.node);
+        Sort<false, 0, false>(t.node, moves);
+        EXPECT_EQ(t.node.m_nSpecialHeuristics, word);
+        EXPECT_EQ(t.node.m_nHeuristicsParams, params);
+        const TChessboard& trial = t.node.m_pStack->m_pBoards[t.node.m_nPliesLeft];
+        EXPECT_EQ(trial.m_nSpecialHeuristics, (uint32_t)TChessboard::SH_FINDFORCEDMATE);
+        // No moves at all: the same restore.
+        bool dropped = false;
+        EXPECT_EQ((t.node.SortBlackMoves<false, 0, false>(0, moves.data(), dropped)), 0);
+        EXPECT_EQ(t.node.m_nSpecialHeuristics, word);
+    }
+}
+
+// The light ordering ranks an answer that mates White like any other (in the best-defence
+// engine's last pass, where no doubtful-mate test runs); the full ordering decides the node by
+// it. A further heuristic bit the light ordering never reads changes no ranking.
+TEST(BlackCriteria, LightOrdering)
+{
+    const char* const mate = "r5k1/8/8/8/8/8/5PPP/6K1";
+    {
+        TNode t(mate, 20);
+        std::vector<TMove> moves = Replies(t.node);
+        EXPECT_EQ((Sort<false, 0, true>(t.node, moves)), -2);
+    }
+    {
+        TNode t(mate, 20);
+        t.node.m_byMode = 2;
+        std::vector<TMove> moves = Replies(t.node);
+        const int kept = Sort<false, 2, true>(t.node, moves);
+        ASSERT_GT(kept, 0);
+        const auto ra1 = std::find(moves.begin(), moves.begin() + kept, SquareMove("a8", "a1"));
+        ASSERT_NE(ra1, moves.begin() + kept);
+        EXPECT_NE(ra1->ranking, 127);
+    }
+    const char* const placements[] = {mate, "4k3/3ppp2/8/8/8/8/8/R3K2R", "r3k3/8/8/8/8/8/8/R3K2Q"};
+    for (const char* placement : placements) {
+        SCOPED_TRACE(placement);
+        TNode a(placement, 20), b(placement, 20);
+        a.node.m_byMode = b.node.m_byMode = 2;
+        a.node.m_nSpecialHeuristics = TChessboard::SH_SWEEPINGWHITEROOK;
+        b.node.m_nSpecialHeuristics = TChessboard::SH_SWEEPINGWHITEROOK | TChessboard::SH_DONTLETFIGUREUNBLOCK;
+        std::vector<TMove> ma = Replies(a.node), mb = Replies(b.node);
+        const int ka = Sort<false, 2, true>(a.node, ma), kb = Sort<false, 2, true>(b.node, mb);
+        ASSERT_EQ(ka, kb);
+        EXPECT_EQ(Ranked(ma, ka), Ranked(mb, kb));
+    }
+}
+
+std::vector<TMove> s_reported;
+void NoteReported(TMove move, const char*, int32_t, const wchar_t*) { s_reported.push_back(move); }
+
+// The best-defence ordering records a mating answer and goes on: one list entry, a callback
+// at each of its refutation points (no legal reply, no escape from the mate, the doubtful-mate
+// test's mate), and the kept count as result.
+TEST(BlackCriteria, BestDefenceRecording)
+{
+    // Ra1 mates: White has no legal reply, and the check leaves no escape from the mate.
+    TNode t("r6k/8/8/8/8/8/5PPP/6K1", 20);
+    t.node.m_byMode = 1;
+    t.problem.m_pfnBlackMoveCallback = NoteReported;
+    s_reported.clear();
+    std::vector<TMove> moves = Replies(t.node);
+    const int kept = Sort<false, 1, true>(t.node, moves);
+    EXPECT_GT(kept, 0);
+    const TMove mate = SquareMove("a8", "a1");
+    ASSERT_EQ(t.problem.m_vecBlacksAnswers.size(), 1u);
+    EXPECT_EQ(t.problem.m_vecBlacksAnswers[0].move, mate);
+    EXPECT_FALSE(t.problem.m_vecBlacksAnswers[0].byStatistics);
+    EXPECT_EQ(std::count(s_reported.begin(), s_reported.end(), mate), 3);
+
+    // With a heuristic in force the mode-1 node records nothing, yet still ranks the mate.
+    TNode h("r6k/8/8/8/8/8/5PPP/6K1", 20);
+    h.node.m_byMode = 1;
+    h.node.m_nSpecialHeuristics = TChessboard::SH_KEEPKINGONTHEEDGE;
+    std::vector<TMove> again = Replies(h.node);
+    EXPECT_GT((Sort<false, 1, true>(h.node, again)), 0);
+    EXPECT_TRUE(h.problem.m_vecBlacksAnswers.empty());
+
+    // An answer put at the head stands first, once, with its flag beside it.
+    const TMove other = SquareMove("a8", "a2");
+    t.problem.InsertBlacksAnswerFirst(other);
+    t.problem.InsertBlacksAnswerFirst(mate);
+    ASSERT_EQ(t.problem.m_vecBlacksAnswers.size(), 2u);
+    EXPECT_EQ(t.problem.m_vecBlacksAnswers[0].move, other);
+    EXPECT_FALSE(t.problem.m_vecBlacksAnswers[0].byStatistics);
+    EXPECT_EQ(t.problem.m_vecBlacksAnswers[1].move, mate);
+}
+
+// The criteria only change the order of the search: every keyed problem has the same keys
+// with and without them.
+TEST(BlackCriteria, KeySetsWithAndWithoutCriteria)
+{
+    for (const auto& p : test_support::KeyedProblems()) {
+        SCOPED_TRACE(p.name);
+        for (const bool on : {true, false}) {
+            g_bBlackMoveCriteria = on;
+            TProblem problem;
+            ASSERT_TRUE(test_support::SetUpMateProblem(problem, p.fen, p.moves));
+            EXPECT_EQ(test_support::FindKeyMoves(problem, p.moves), p.keys) << (on ? "on" : "off");
+        }
+    }
+    g_bBlackMoveCriteria = true;
+}
+
+}  // namespace
