@@ -6,6 +6,7 @@
 #include "chess/search/white_ordering/move_ordering.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "chess/board/core/chessboard.h"
@@ -19,6 +20,7 @@
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/white_ordering/sort_indications.h"
 #include "chess/search/threads/thread_info.h"
+#include "chess/search/white_ordering/white_move_criteria.h"
 #include "chess/search/white_ordering/white_ordering_facts.h"
 
 using namespace mate_search;
@@ -530,6 +532,20 @@ bool PrefersReplyCount(TChessboard& node, bool preferAnswerCount)
 
 }  // namespace
 
+namespace {
+std::atomic<bool> s_criteriaOn{true};
+}  // namespace
+
+void SetWhiteOrderingCriteria(bool on)
+{
+    s_criteriaOn.store(on, std::memory_order_relaxed);
+}
+
+bool WhiteOrderingCriteriaOn()
+{
+    return s_criteriaOn.load(std::memory_order_relaxed);
+}
+
 void SetOrderingHighwayAnswers(TOrderingHighwayAnswers answers)
 {
     s_highwayAnswers = answers;
@@ -602,6 +618,10 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
     if (!info.m_bWhiteOrderingByAnswers && ShouldHuntKnightAtRoot(*this))
         setUp.knightHuntMove = HuntKnightAtRoot(*this);
 
+    // The criteria rank the node when it is theirs and they are switched on; the reply-count
+    // pass keeps the generator's order until it ranks its nodes itself.
+    const bool criteria = !info.m_bWhiteOrderingByAnswers && WhiteOrderingCriteriaOn();
+
     // The indication base.
     const TSortIndications& indications = problem.m_sortIndications2;
     const int16_t moveNumber = WhiteMoveNumber(*this);
@@ -624,7 +644,7 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
         // Set by the criterion that finds a promotion Black can only take into stalemate; it ends
         // the first pass at once.
         bool endFirstPass = false;
-        (void)secondPass;
+        const TWhiteCriteriaContext context{*this, facts, secondPass};
         for (int i = 0; i < count && !endFirstPass; ++i) {
             TMove& move = moves[i];
             // 7. A stop of all threads leaves the list as it is.
@@ -687,9 +707,10 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
                 move.ranking = -127;
                 continue;
             }
-            // 12. The criteria (none yet) on the coarse and fine scores.
-            const int coarse = 0, fine = 0;
-            move.ranking = WhiteRanking(coarse, fine, base, 0);
+            // 12. The criteria on the coarse and fine scores.
+            TWhiteMoveScore score;
+            if (criteria) ScoreWhiteMove(context, *child, move, score);
+            move.ranking = WhiteRanking(score.coarse, score.fine, base, 0);
         }
         if (!endFirstPass || secondPass) break;
     }

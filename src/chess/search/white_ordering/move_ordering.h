@@ -24,3 +24,10 @@ class TChessboard;
 enum class EOrderingHighwayQuestion : unsigned char { March, MarchWithBlockedFigures, AfterForcedMove };
 using TOrderingHighwayAnswers = bool (*)(const TChessboard& node, EOrderingHighwayQuestion question);
 void SetOrderingHighwayAnswers(TOrderingHighwayAnswers answers);
+
+// Whether White's ordering at a search node ranks the moves by its chess criteria and by the
+// answers they leave Black (on by default). Off, every move the verdicts (illegal, repetition,
+// proven by the registers, indicated) leave alone keeps its generator place: the benchmark and
+// the tests compare node counts and key sets of the two. The switch is process-wide.
+void SetWhiteOrderingCriteria(bool on);
+bool WhiteOrderingCriteriaOn();

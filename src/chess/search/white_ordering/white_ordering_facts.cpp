@@ -179,3 +179,85 @@ unsigned char TWhiteOrderingFacts::ThreatBefore() const
     const unsigned char square = ThreatenedWhiteFigure();
     return square < 64 ? s_arFigureValues[m_node.m_arBoard[square] & PT_MASK] : 0;
 }
+
+bool TWhiteOrderingFacts::PromotionSureNow() const
+{
+    return Memo(F_SURE_NOW, m_bSureNow, [this] { return m_node.IsWhitePromotionSure_Internal<false>(); });
+}
+
+bool TWhiteOrderingFacts::PromotionSure() const
+{
+    return Memo(F_SURE, m_bSure, [this] {
+        if (PromotionSureNow()) return true;
+        const int moves = m_node.m_nPliesLeft / 2 + 1;
+        for (int sq = 8; sq < 56; ++sq)
+            if (m_node.m_arBoard[sq] == WP && moves >= 7 - (sq >> 3) &&
+                m_node.IsWhitePawnFree((unsigned char)(sq & 7), (unsigned char)(sq >> 3)))
+                return true;
+        return false;
+    });
+}
+
+bool TWhiteOrderingFacts::PromotionMoreThanSure() const
+{
+    return Memo(F_MORE_THAN_SURE, m_bMoreThanSure, [this] {
+        return WhiteFigures() == 0 && BlackFigures() == 0 && PromotionSureNow() &&
+               m_node.IsWhitePromotionMoreThanSure<false>();
+    });
+}
+
+unsigned char TWhiteOrderingFacts::BlackMinorFigure() const
+{
+    return Memo(F_MINOR, m_cMinorFigure, [this]() -> unsigned char {
+        for (int sq = 8; sq < 16; ++sq)
+            if (m_node.m_arBoard[sq] == BP && m_node.CanBlackPromoteImmediately<true, false>((unsigned char)sq))
+                return NO_SQUARE;
+        for (const unsigned char piece : {(unsigned char)BN, (unsigned char)BB})
+            for (int sq = 0; sq < 64; ++sq)
+                if (m_node.m_arBoard[sq] == piece) return (unsigned char)sq;
+        return NO_SQUARE;
+    });
+}
+
+bool TWhiteOrderingFacts::PromotionWithoutFigure() const
+{
+    return Memo(F_WITHOUT_FIGURE, m_bWithoutFigure, [this] {
+        if (PromotionSure()) return true;
+        const unsigned char minor = BlackMinorFigure();
+        if (QueenType() <= 0 || minor >= 64) return false;
+        return m_node.IsWhitePromotionSureIfTakeOff((char)minor) ||
+               m_node.IsThereFreeWhitePawnIfTakeOff<true, false>((char)minor);
+    });
+}
+
+bool TWhiteOrderingFacts::AdvantageousCapture() const
+{
+    return Memo(F_ADVANTAGEOUS, m_bAdvantageous, [this] {
+        return !(m_node.m_byFlags & 3) && m_node.CanWhiteCaptureAdvantageouslyBlackFigure<true>();
+    });
+}
+
+unsigned char TWhiteOrderingFacts::PromotablePawn() const
+{
+    return Memo(F_PROMOTABLE, m_cPromotable, [this]() -> unsigned char {
+        for (int sq = 48; sq < 56; ++sq)
+            if (m_node.m_arBoard[sq] == WP && m_node.CanWhitePromoteImmediately<true, false, false>((char)sq))
+                return (unsigned char)sq;
+        return NO_SQUARE;
+    });
+}
+
+int CountBlockedWhiteFigures(const TChessboard& node)
+{
+    int n = 0;
+    for (int sq = 0; sq < 64; ++sq) {
+        const unsigned char p = node.m_arBoard[sq];
+        if ((p & WHITE) && p != WK && p != WP && node.IsWhiteFigureBlocked((char)sq)) ++n;
+    }
+    return n;
+}
+
+int TWhiteOrderingFacts::BlockedWhiteFigures() const
+{
+    return Memo(F_BLOCKED, m_nBlocked, [this] { return CountBlockedWhiteFigures(m_node); });
+}

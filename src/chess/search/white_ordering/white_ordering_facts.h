@@ -59,6 +59,25 @@ public:
     unsigned char ThreatenedWhiteFigure() const;
     unsigned char ThreatBefore() const;
 
+    // White's promotion is sure now (IsWhitePromotionSure_Internal); and sure, counting also a
+    // free white pawn that reaches its last rank within the remaining moves.
+    bool PromotionSureNow() const;
+    bool PromotionSure() const;
+    // Without figures on either side and with the promotion sure now: sure beyond doubt.
+    bool PromotionMoreThanSure() const;
+    // Black's minor figure: the first knight, else the first bishop (255 none, or when a black
+    // pawn on the second rank can promote at once).
+    unsigned char BlackMinorFigure() const;
+    // The promotion is sure, or in the queen ending it becomes so (or a white pawn free)
+    // without Black's minor figure.
+    bool PromotionWithoutFigure() const;
+    // White can win a black figure with profit (never in one-colour play).
+    bool AdvantageousCapture() const;
+    // The first white pawn on the seventh rank that promotes at once (255 none).
+    unsigned char PromotablePawn() const;
+    // The number of White's blocked figures.
+    int BlockedWhiteFigures() const;
+
 private:
     // The facts known so far, one bit each.
     enum : uint32_t {
@@ -74,6 +93,14 @@ private:
         F_BLOCKER = 1u << 9,
         F_BLOCKING_PAWNS = 1u << 10,
         F_THREAT = 1u << 11,
+        F_SURE_NOW = 1u << 12,
+        F_SURE = 1u << 13,
+        F_MORE_THAN_SURE = 1u << 14,
+        F_MINOR = 1u << 15,
+        F_WITHOUT_FIGURE = 1u << 16,
+        F_ADVANTAGEOUS = 1u << 17,
+        F_PROMOTABLE = 1u << 18,
+        F_BLOCKED = 1u << 19,
     };
     // The fact's value, computed on first use with the node's next two stack slots (the move
     // loop's child and its second trial position) kept as they were.
@@ -94,4 +121,15 @@ private:
     mutable unsigned char m_cBlocker = NO_SQUARE;
     mutable TCustomSetOfSquares<23> m_blockingPawns{};
     mutable unsigned char m_cThreatened = NO_SQUARE;
+    mutable bool m_bSureNow = false;
+    mutable bool m_bSure = false;
+    mutable bool m_bMoreThanSure = false;
+    mutable unsigned char m_cMinorFigure = NO_SQUARE;
+    mutable bool m_bWithoutFigure = false;
+    mutable bool m_bAdvantageous = false;
+    mutable unsigned char m_cPromotable = NO_SQUARE;
+    mutable int m_nBlocked = 0;
 };
+
+// White's figures on `node` that IsWhiteFigureBlocked reports.
+int CountBlockedWhiteFigures(const TChessboard& node);

@@ -1,0 +1,389 @@
+// The material criteria of White's ordering: what a move wins, what it leaves en prise, the
+// threats on White's figures it removes or creates, and the undefended black figures a check
+// leaves behind.
+#include <algorithm>
+#include <cstdlib>
+
+#include "chess/board/core/chessboard.h"
+#include "chess/board/core/static_tables.h"
+#include "chess/board/tactics/tactics_impl.h"
+#include "chess/search/white_ordering/white_move_criteria.h"
+#include "chess/search/white_ordering/white_ordering_facts.h"
+
+namespace {
+
+using B = TChessboard;
+
+bool IsWhite(unsigned char piece) { return (piece & WHITE) != 0; }
+bool IsBlack(unsigned char piece) { return (piece & BLACK) != 0; }
+bool IsWhiteFigure(unsigned char piece) { return IsWhite(piece) && piece != WK && piece != WP; }
+bool IsBlackFigure(unsigned char piece) { return IsBlack(piece) && piece != BK && piece != BP; }
+int Value(unsigned char piece) { return s_arFigureValues[piece & PT_MASK]; }
+
+int Figures(const TChessboard& b, int colour)
+{
+    const unsigned char* c = b.m_arPieceCount;
+    return c[B::PC_WQ + colour] + c[B::PC_WR + colour] + c[B::PC_WB + colour] + c[B::PC_WN + colour];
+}
+
+bool AttackedByWhite(const TChessboard& b, int sq)
+{
+    return b.IsSquareAttackedByWhite<true>((char)(sq & 7), (char)(sq >> 3));
+}
+bool AttackedByBlack(const TChessboard& b, int sq)
+{
+    return b.IsSquareAttackedByBlack<true>((char)(sq & 7), (char)(sq >> 3));
+}
+bool BlackCouldCapture(const TChessboard& b, int sq)
+{
+    return b.CouldBlackCapture<false, 0, false>((char)(sq & 7), (char)(sq >> 3));
+}
+
+// Whether the piece on `from` attacks `target` by its movement.
+bool PieceAttacks(const TChessboard& b, int from, int target)
+{
+    return b.IsSquareAttackedBy<B::INCL_PINNED, false, B::INCL_KING, B::EXCL_PINNED, B::EXCL_BATTERIES>(
+        (unsigned char)target, (unsigned char)from);
+}
+
+// The pawn crowd below a target on the sixth rank or higher: Black has at least two pawns, its
+// lowest pawn stands below the fourth rank, and three or more black pawns stand from the second
+// rank up to the rank below the target.
+bool IsPawnCrowd(const TChessboard& b, int target)
+{
+    if (target < 40 || b.m_arPieceCount[B::PC_BP] < 2) return false;
+    int lowest = -1;
+    for (int sq = 0; sq < 64 && lowest < 0; ++sq)
+        if (b.m_arBoard[sq] == BP) lowest = sq;
+    if (lowest >= 24) return false;
+    int crowd = 0;
+    for (int sq = 8; sq < (target & ~7); ++sq)
+        if (b.m_arBoard[sq] == BP) ++crowd;
+    return crowd >= 3;
+}
+
+// The support test below a black pawn White takes: a white pawn or king on the files from
+// `file` - 1 to `file` + 1 from `topRank` down to the first rank, or a blocked white figure
+// there (one off the file only when it attacks a square of the file below `topRank` + 1).
+bool HasSupportBelow(const TChessboard& b, int file, int topRank)
+{
+    for (int r = topRank; r >= 0; --r)
+        for (int f = std::max(0, file - 1); f <= std::min(7, file + 1); ++f) {
+            const int sq = r * 8 + f;
+            const unsigned char p = b.m_arBoard[sq];
+            if (p == WP || p == WK) return true;
+            if (!IsWhiteFigure(p) || !b.IsWhiteFigureBlocked((char)sq)) continue;
+            if (f == file) return true;
+            for (int rr = topRank; rr >= 0; --rr)
+                if (PieceAttacks(b, sq, rr * 8 + file)) return true;
+        }
+    return false;
+}
+
+// The value of the most valuable white figure Black can win on `b`, 0 when none or when it
+// stands on `except`.
+int ThreatOn(const TChessboard& b, int except)
+{
+    const int sq = b.GetMostValuableCapturableWhiteFigure<false, false>(nullptr);
+    return sq < 0 || sq >= 64 || sq == except ? 0 : Value(b.m_arBoard[sq]);
+}
+
+// In the queen ending with 17 or more plies left, after a quiet move that does not take Black's
+// minor figure, a bishop: the moves it needs to reach its king's neighbourhood on the child
+// with the white queen lifted; 255 otherwise.
+unsigned char BishopApproach(const TChessboard& node, const TChessboard& child, const TMove& move,
+                             const TWhiteOrderingFacts& facts)
+{
+    const unsigned char minor = facts.BlackMinorFigure();
+    if (facts.QueenType() <= 0 || node.m_nPliesLeft < 17 || child.m_chBlackKingChecker != NO_SQUARE ||
+        minor >= 64 || node.m_arBoard[minor] != BB || move.to == minor)
+        return 255;
+    int queen = -1;
+    for (int sq = 0; sq < 64 && queen < 0; ++sq)
+        if (child.m_arBoard[sq] == WQ) queen = sq;
+    if (queen < 0) return child.HowManyMovesToReachBlackKingsNeighborhoodForBlackBishop<2>((char)minor);
+    TLiftedByte lifted(child, queen);
+    return child.HowManyMovesToReachBlackKingsNeighborhoodForBlackBishop<2>((char)minor);
+}
+
+}  // namespace
+
+void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                          TWhiteMoveScore& score)
+{
+    const TChessboard& node = context.node;
+    const TWhiteOrderingFacts& facts = context.facts;
+    const int from = move.from, to = move.to;
+    const unsigned char piece = node.m_arBoard[from];
+    const unsigned char captured = node.m_arBoard[to];
+    const bool check = child.m_chBlackKingChecker != NO_SQUARE;
+    const int bk = node.BlackKingSquare();
+    int& c = score.coarse;
+    int& f = score.fine;
+    score.check = check;
+    score.captured = captured;
+    score.risk = child.IsWhiteEnPrise(true);
+    const int risk = score.risk;
+    const bool queenType = facts.QueenType() > 0;
+
+    // 1-2. A queen promotion; Black's safe promotion with check after the move.
+    if (move.PromotionType() == PT_QUEEN) f -= 1;
+    if (child.CanBlackPromoteSafelyWithCheck()) c += 5;
+
+    int gain = 0;
+    if (!IsBlack(captured)) {
+        // 3. A quiet move pays for what it leaves en prise.
+        c += risk;
+    } else {
+        // 4-5. What the capture wins; tripled when White has one piece besides the king and
+        // leaves nothing en prise, unless Black's pawns crowd the ranks below the target.
+        gain = Value(captured);
+        const int whiteMen = Figures(node, 0) + node.m_arPieceCount[B::PC_WP];
+        if (risk == 0 && whiteMen <= 1 && !(facts.QueenAgainstKingAndPawns() && IsPawnCrowd(node, to)))
+            gain *= 3;
+
+        if (captured != BP) {
+            // 7. Captures of black figures.
+            const unsigned char blocker = facts.SingleBlocker();
+            if (blocker == to) {
+                if (KingDistance(bk, to) >= 2) {
+                    c -= 3;
+                } else {
+                    unsigned char attackers[32];
+                    const int n = node.IsSquareAttackedByWhite3<B::INCL_KING, B::INCL_PINNED, B::ALL_ATTACKERS,
+                                                                B::INCL_BATTERIES>((char)(to & 7), (char)(to >> 3),
+                                                                                   attackers);
+                    if (n >= 2 || (n == 1 && (attackers[0] & 63) != from)) c -= 3;
+                }
+            }
+            if (!facts.PromotionSure() &&
+                (child.IsWhitePromotionSure_Internal<false>() ||
+                 child.IsThereFreeWhitePawnAfterAnyBlackMove<true, false, true, true, true>()))
+                c -= 2;
+            if (queenType && to == facts.BlackMinorFigure()) {
+                const bool capturable = BlackCouldCapture(child, to);
+                if (IsWhiteFigure(piece) && capturable) {
+                } else if ((piece & PT_MASK) == PT_QUEEN) {
+                    f -= 2;
+                } else {
+                    int queen = -1;
+                    for (int sq = 0; sq < 64 && queen < 0; ++sq)
+                        if (node.m_arBoard[sq] == WQ) queen = sq;
+                    if (queen >= 0 && !BlackCouldCapture(child, queen)) f -= 2;
+                }
+            }
+            if (facts.PromotablePawn() < 64 && !move.PromotionType() &&
+                child.CanWhitePromoteImmediatelyAfterAnyResponse())
+                c -= 2;
+            if (Figures(node, 1) == 1) f -= 2;
+        } else {
+            // 8. Captures of black pawns: those that block a free white pawn.
+            const bool escape = node.m_arPieceCount[B::PC_WQ] && to < 32 &&
+                                (facts.PromotionSure() || (queenType && facts.PromotionWithoutFigure()));
+            const TCustomSetOfSquares<23>& blocking = facts.BlockingPawns();
+            if (blocking.Contains((unsigned char)to)) {
+                if (escape) {
+                    f += 1;
+                } else if (facts.BlackMinorFigure() >= 64 || !queenType || !facts.AdvantageousCapture()) {
+                    c -= 2;
+                    const int file = to & 7;
+                    if ((file == 0 || file == 7) && !facts.PromotionSure() && queenType &&
+                        !facts.AdvantageousCapture() &&
+                        (facts.BlackMinorFigure() == 0 || BishopApproach(node, child, move, facts) == 255))
+                        c -= 1;
+                } else {
+                    f -= 2;
+                }
+            } else if (escape) {
+                f += 1;
+            }
+            score.escape = escape;
+
+            if ((piece & PT_MASK) != PT_PAWN) {
+                // 9. A figure or the king takes the pawn: more when nothing of White's stands
+                // below it and Black's pawns do not crowd the ranks.
+                const int tr = to >> 3;
+                const bool supported = tr > 0 ? HasSupportBelow(node, to & 7, tr - 1)
+                                              : KingDistance(node.WhiteKingSquare(), to) <= 1;
+                if (!supported && !IsPawnCrowd(node, to) &&
+                    !node.CanCaptureOfAdvancedBlackPawnBePostponedBecauseOfAnotherCapture(move)) {
+                    if (to >= 24) {
+                        gain += 1;
+                    } else if (Figures(node, 0) && risk == 0 && !AttackedByBlack(child, to) &&
+                               child.CanBlackAttack<B::ANSWER_ONLY, 0, false, false, false>(
+                                   (char)(to & 7), (char)tr, nullptr, -1)) {
+                        gain += 4;
+                    } else {
+                        gain += 2;
+                    }
+                }
+                // 10. Under one-colour play the capture waits.
+                if (node.m_byFlags & 3) f -= 10;
+            } else {
+                // 11. A pawn takes the pawn: more when no white support stands below both files.
+                const int tr = to >> 3, ff = from & 7;
+                const bool below = tr >= 2 && HasSupportBelow(node, to & 7, tr - 2) &&
+                                   HasSupportBelow(node, ff, tr - 2);
+                const int wk = node.WhiteKingSquare();
+                const bool kingBehind = tr == 1 && KingDistance(wk, to & 7) <= 1 && KingDistance(wk, ff) <= 1;
+                if (!below && !kingBehind) {
+                    gain += to < 24 ? 2 : 1;
+                    if (node.m_arBoard[tr * 8 + ff] != BP && facts.PromotionMoreThanSure()) c -= 4;
+                }
+            }
+        }
+
+        // 12. Promotion criteria of every capture.
+        if (facts.PromotionSureNow()) {
+            if (Figures(child, 1) == 0 && child.IsWhitePromotionSure_Internal<false>() &&
+                (IsBlackFigure(captured) || (to < 16 && !AttackedByWhite(node, to))))
+                c -= 6;
+        } else if (queenType && !facts.PromotionSure() && node.m_nPliesLeft >= 17 &&
+                   child.IsThereFreeWhitePawnAfterAnyBlackMove<true, false, true, true, true>()) {
+            f -= 6;
+        }
+        const int blockedBefore = facts.BlockedWhiteFigures();
+        if (blockedBefore > 0 && CountBlockedWhiteFigures(child) < blockedBefore &&
+            !(IsWhiteFigure(piece) && BlackCouldCapture(child, to)))
+            c -= 3;
+        if (!facts.BlockingPawns().Contains((unsigned char)to) && child.m_arPieceCount[B::PC_WP]) {
+            const bool pawnMoved = piece == WP;
+            for (int sq = 8; sq < 64; ++sq) {
+                if (child.m_arBoard[sq] != WP) continue;
+                const bool moved = pawnMoved && sq == to;
+                const int before = moved ? from : sq;
+                if (node.WhitePawnWouldHaveFreePathToPromoIfCapture((char)before, (char)to) &&
+                    (!moved || child.WhitePawnHasFreePathToPromo((char)to))) {
+                    c -= 3;
+                    break;
+                }
+            }
+        }
+
+        // 13. Gain against risk: a capture that loses more than it wins counts one pawn.
+        if (risk >= 2 && gain != 0) {
+            const bool sureNow = facts.PromotionSureNow();
+            const int g = gain > risk || (sureNow && gain >= 2) ? gain : 1;
+            gain = sureNow && g > 2 ? g + 2 : g;
+            if (Figures(child, 1) == 0 && child.m_arPieceCount[B::PC_BP] == 0) {
+                const bool heavyMover = (piece & PT_MASK) == PT_ROOK || (piece & PT_MASK) == PT_QUEEN;
+                const int heavy = child.m_arPieceCount[B::PC_WQ] + child.m_arPieceCount[B::PC_WR];
+                const int minors = child.m_arPieceCount[B::PC_WB] + child.m_arPieceCount[B::PC_WN] - (heavy ? 0 : 1);
+                const bool bishopMover = (piece & PT_MASK) == PT_BISHOP;
+                bool advanced = false;
+                for (int sq = 8; sq < 56 && !advanced; ++sq)
+                    advanced = node.m_arBoard[sq] == WP && node.CanWhitePawnBeConsideredAdvanced<0>((char)sq);
+                const bool keep = heavy == (heavyMover ? 1 : 0) &&
+                                  (minors < 2 || node.m_arPieceCount[B::PC_WB] == (bishopMover ? 1 : 0)) &&
+                                  !advanced;
+                if (!keep) gain = risk + 1;
+            }
+        }
+        // 14. The balance.
+        score.balance = risk - gain;
+        if (score.escape) f += score.balance;
+        else c += score.balance;
+    }
+    score.gain = gain;
+
+    // 15. A fork of the single blocker and another blocking pawn.
+    const unsigned char blocker = facts.SingleBlocker();
+    if (blocker < 64 && to != blocker && PieceAttacks(child, to, blocker)) {
+        const TCustomSetOfSquares<23>& blocking = facts.BlockingPawns();
+        for (int i = 0; i < blocking.Size(); ++i)
+            if (blocking[i] != to && blocking[i] != blocker && PieceAttacks(child, to, blocking[i])) {
+                f -= 7;
+                break;
+            }
+    }
+
+    const int t0 = facts.ThreatBefore();
+    const unsigned char threatSquare = facts.ThreatenedWhiteFigure();
+    if (!check) {
+        // 16. The threat on a white figure the move removes or creates.
+        const int t = ThreatOn(child, to);
+        c += t - t0;
+        if (t0 >= 2 && move.PromotionType() && Figures(child, 1) == 1 && threatSquare < 64) {
+            unsigned char attackers[32];
+            const int n = child.IsSquareAttackedByBlack3<B::INCL_KING, B::EXCL_PINNED, B::ALL_ATTACKERS,
+                                                         B::INCL_BATTERIES>(
+                (char)(threatSquare & 7), (char)(threatSquare >> 3), attackers);
+            const int attacker = n == 1 ? (attackers[0] & 63) : -1;
+            if (attacker >= 0 && IsBlackFigure(child.m_arBoard[attacker])) {
+                bool covers;
+                {
+                    TLiftedByte lifted(child, attacker);
+                    covers = PieceAttacks(child, to, threatSquare);
+                }
+                if (covers) {
+                    unsigned char guards[32];
+                    const int g = child.IsSquareAttackedByBlack3<B::INCL_KING, B::INCL_PINNED, B::ALL_ATTACKERS,
+                                                                 B::INCL_BATTERIES>((char)(to & 7), (char)(to >> 3),
+                                                                                    guards);
+                    bool safe = g == 0;
+                    if (g == 1 && IsBlackFigure(child.m_arBoard[guards[0] & 63])) {
+                        TLiftedByte lifted(child, guards[0] & 63);
+                        safe = child.IsSquareAttackedByWhite_DontUsePositions<true>((char)(to & 7), (char)(to >> 3));
+                    }
+                    if (safe) c -= std::min(t, Value(child.m_arBoard[to]));
+                }
+            }
+        }
+    } else {
+        // 17. A check that saves a threatened figure.
+        if (t0 && threatSquare < 64) {
+            if (KingDistance(child.BlackKingSquare(), threatSquare) >= 2) {
+                c -= t0;
+            } else {
+                TLiftedByte lifted(child, child.BlackKingSquare());
+                if (AttackedByWhite(child, threatSquare)) c -= t0;
+            }
+        }
+        // 18. A check that leaves a black figure undefended for good.
+        if (risk < 2) {
+            unsigned char squares[16], flags[16];
+            unsigned char n;
+            {
+                TLiftedByte lifted(child, child.BlackKingSquare());
+                n = child.FindUndefendedBlackFigures<B::ALL_ATTACKERS>(squares, flags);
+            }
+            const bool quiet = !IsBlack(captured);
+            const bool dlfu = (child.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK) != 0;
+            // Whether the moving piece already attacked the figure and Black leaves it so
+            // without the moving piece.
+            const auto alreadyAttacked = [&](int sq) {
+                if (!PieceAttacks(node, from, sq)) return false;
+                TLiftedByte lifted(child, to);
+                return !AttackedByBlack(child, sq);
+            };
+            int chosen = -1;
+            for (int i = 0; i < n && i < 16; ++i) {
+                const int sq = squares[i];
+                if (dlfu && std::find(std::begin(child.m_arDLFUSquares), std::end(child.m_arDLFUSquares), sq) !=
+                                std::end(child.m_arDLFUSquares))
+                    continue;
+                if (child.CanBlackDefend<true>((char)sq)) continue;
+                if (quiet && alreadyAttacked(sq) && child.CanBlackKingImprovePosition()) continue;
+                if (chosen < 0 || Value(child.m_arBoard[sq]) > Value(child.m_arBoard[chosen])) chosen = sq;
+            }
+            if (chosen >= 0) {
+                const int v = Value(child.m_arBoard[chosen]);
+                if (quiet && alreadyAttacked(chosen)) f -= 2 * v;
+                else c -= v;
+            }
+        }
+    }
+}
+
+void ScoreChecks(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove&,
+                 TWhiteMoveScore& score)
+{
+    if (context.secondPass && child.m_chBlackKingChecker != NO_SQUARE) score.coarse -= 3;
+}
+
+void ScoreWhiteMove(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                    TWhiteMoveScore& score)
+{
+    ScoreMaterialBalance(context, child, move, score);
+    ScoreChecks(context, child, move, score);
+}

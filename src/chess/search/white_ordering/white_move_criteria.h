@@ -1,0 +1,45 @@
+#pragma once
+// The criteria of White's ordering at a search node: each group looks at one white move, tried
+// on the child node, and moves its coarse score (weight 4) and fine score (weight 1); a lower
+// score puts the move earlier. Included by the ordering's frame and by the criteria tests.
+
+#include "chess/board/core/chessboard.h"
+
+class TWhiteOrderingFacts;
+
+// The two scores of one move and the values the criteria groups hand on to each other.
+struct TWhiteMoveScore {
+    int coarse = 0;
+    int fine = 0;
+    // What Black can win after the move, the piece the move takes (0 none), what the capture
+    // wins after the adjustments, and the balance risk - gain.
+    int risk = 0;
+    unsigned char captured = 0;
+    int gain = 0;
+    int balance = 0;
+    // A pawn capture whose balance goes into the fine score.
+    bool escape = false;
+    bool check = false;
+};
+
+// The call-wide context of the criteria: the node (White to move), its facts, and whether the
+// move loop runs its second pass.
+struct TWhiteCriteriaContext {
+    const TChessboard& node;
+    const TWhiteOrderingFacts& facts;
+    bool secondPass = false;
+};
+
+// Material: promotions, Black's promotion with check, what the move wins and leaves en prise,
+// the threats on White's figures it removes or creates, and the undefended black figures a
+// check leaves. The first group; it fills the score's values for the later ones.
+void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                          TWhiteMoveScore& score);
+
+// Checks: in the second pass of the loop every check comes earlier.
+void ScoreChecks(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                 TWhiteMoveScore& score);
+
+// Every criteria group, in order, on one move.
+void ScoreWhiteMove(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                    TWhiteMoveScore& score);
