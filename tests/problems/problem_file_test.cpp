@@ -83,6 +83,24 @@ protected:
         TProblem::SaveProblems(problem_text::FromUtf8(name), m_problems, backup);
     }
     TProblem& P(int id) { return *m_problems.m_mapProblems.at(id); }
+    // The first error of the last read, in UTF-8; "(no error)" when it had none.
+    std::string FirstReadError() const
+    {
+        return m_problems.m_vecReadErrors.empty() ? "(no error)"
+                                                  : problem_text::ToUtf8(m_problems.m_vecReadErrors[0]);
+    }
+    std::vector<std::string> UnreadTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& t : m_problems.m_vecUnreadTexts) texts.push_back(t.m_strText);
+        return texts;
+    }
+    std::vector<int> Ids() const
+    {
+        std::vector<int> ids;
+        for (const auto& [id, problem] : m_problems.m_mapProblems) ids.push_back(id);
+        return ids;
+    }
 
     TProblems m_problems;
     static inline std::vector<std::wstring> s_vecMessages;
@@ -160,8 +178,8 @@ TEST_F(ProblemFileTest, MissingFileWithoutCreateFailsAndCreatesNothing)
     EXPECT_EQ(MessageOf([&] { Read("none.cp"); }), "Error opening file: none.cp");
     EXPECT_FALSE(FileExistsAt("none.cp"));
     WriteFileBytes("empty.cp", "UTF-8\n /* nothing */ // here\n");
-    EXPECT_EQ(MessageOf([&] { Read("empty.cp"); }),
-              "Unexpected end of file.\nwhen loading file empty.cp");
+    Read("empty.cp");
+    EXPECT_EQ(FirstReadError(), "Unexpected end of file.\nwhen loading file empty.cp");
 }
 
 TEST_F(ProblemFileTest, CreatingOverAnExistingFileNeedsTheUsersYes)
@@ -310,17 +328,127 @@ TEST_P(ProblemFileErrors, AreReportedWithTheProblemAndTheFile)
     size_t defaults = text.compare(0, 10, "//!default") == 0 ? text.find('\n') + 1 : 0;
     text.insert(defaults, "1 #2 { W: Ke1 B: Ke8 }\n");
     WriteFileBytes("bad.cp", "UTF-8\n" + text);
-    std::string message = MessageOf([&] { Read("bad.cp"); });
-    EXPECT_EQ(message, std::string(GetParam().message) + "\nwhen loading file bad.cp");
-    // The problems before the faulty one stay.
-    if (message.find("'default'") == std::string::npos) {
-        EXPECT_EQ(m_problems.m_mapProblems.count(1), 1u);
-    }
+    Read("bad.cp");
+    EXPECT_EQ(FirstReadError(), std::string(GetParam().message) + "\nwhen loading file bad.cp");
+    EXPECT_EQ(m_problems.m_vecReadErrors.size(), 1u);
+    // The problem before the faulty one is read, and the faulty text is kept.
+    EXPECT_EQ(m_problems.m_mapProblems.count(1), 1u);
+    EXPECT_EQ(m_problems.m_vecUnreadTexts.size(), 1u);
 }
 
 std::string ErrorCaseName(const ::testing::TestParamInfo<TErrorCase>& c) { return c.param.name; }
 INSTANTIATE_TEST_SUITE_P(Table, ProblemFileErrors, ::testing::ValuesIn(s_errorCases),
                          ErrorCaseName);
+
+// A file is never refused whole: a faulty problem is reported by its number, the reading goes
+// on at the next problem that can be read, and saving writes the faulty text back in its place.
+TEST_F(ProblemFileTest, AFaultyProblemIsKeptAsTextAndTheProblemsAroundItAreRead)
+{
+    const std::string badFen = "2 #2\n{\n\tFEN: 4k3/8/8/8/8/8/8/4KQQQQQQQQQQ\n}";
+    const std::string noBracket = "4 #2 { W: Ke1 B: Ke8";  // runs into problem 5
+    const std::string truncated = "7 #2\n{\n\tDescription: cut off\n\tFEN: 4k3/8/8";
+    WriteFileBytes("c.cp", "UTF-8\n1 #2 { W: Ke1 B: Ke8 }\n\n" + badFen + "\n3 #2 { W: Ke1 B: Ke8 }\n" +
+                               noBracket + "\n5 #2 { W: Ke1 B: Ke8 } 6 #2 { W: Ke1 B: Ke8 }\n\n" + truncated);
+    Read("c.cp");
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 3, 5, 6}));
+    ASSERT_EQ(m_problems.m_vecReadErrors.size(), 3u);
+    EXPECT_EQ(FirstReadError(), "Error parsing problem 2: Improper FEN code\nwhen loading file c.cp");
+    EXPECT_NE(problem_text::ToUtf8(m_problems.m_vecReadErrors[1]).find("problem 4"), std::string::npos);
+    EXPECT_NE(problem_text::ToUtf8(m_problems.m_vecReadErrors[2]).find("problem 7"), std::string::npos);
+    EXPECT_EQ(UnreadTexts(), (std::vector<std::string>{badFen, noBracket, truncated}));
+    EXPECT_NE(problem_text::ToUtf8(m_problems.ReadErrorsMessage()).find("4 problem(s) read."), std::string::npos);
+
+    // Saved and read again: the same problems, the same texts, and a second save is the first.
+    Save("c.cp");
+    const std::string saved = ReadFileBytes("c.cp");
+    for (const std::string& text : {badFen, noBracket, truncated})
+        EXPECT_NE(saved.find(text), std::string::npos) << text;
+    EXPECT_LT(saved.find(badFen), saved.find("3 #2"));
+    m_problems.Clear();
+    Read("c.cp");
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 3, 5, 6}));
+    EXPECT_EQ(UnreadTexts(), (std::vector<std::string>{badFen, noBracket, truncated}));
+    Save("c.cp");
+    EXPECT_EQ(ReadFileBytes("c.cp"), saved);
+}
+
+// Empty, comment-only, truncated and random files: the read reports the error and leaves the
+// file as it was; nothing throws.
+TEST_F(ProblemFileTest, EmptyTruncatedAndRandomFilesReadWithTheirErrorAndStayUntouched)
+{
+    std::string random(2000, '\0');
+    unsigned state = 12345;
+    for (char& c : random) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 16);
+    const std::string good = std::string(kWriterSample);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {{"empty", ""}, {"truncated", good.substr(0, 60)}, {"random", random}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_problems.Clear();
+        WriteFileBytes("d.cp", c.bytes);
+        EXPECT_NO_THROW(Read("d.cp"));
+        EXPECT_FALSE(m_problems.m_vecReadErrors.empty());
+        EXPECT_TRUE(m_problems.m_mapProblems.empty());
+        EXPECT_EQ(m_problems.m_wstrFileName, L"d.cp");
+        EXPECT_EQ(ReadFileBytes("d.cp"), c.bytes);
+    }
+}
+
+// Saving over a file read with errors never replaces the backup that holds the last good file;
+// without a backup the file as it was read becomes the backup.
+TEST_F(ProblemFileTest, SavingAFileReadWithErrorsKeepsTheGoodBackup)
+{
+    const std::string damaged = "UTF-8\n1 #2 { W: Ke1 B: Ke8 }\n2 #2 { FEN: 4k3/8/8";
+    WriteFileBytes("a.cp", damaged);
+    WriteFileBytes("a.cp.BAK", kWriterSample);
+    Read("a.cp");
+    ASSERT_TRUE(m_problems.WasReadWithErrors());
+    Save("a.cp");
+    P(1).m_wsDescription = L"edited";
+    Save("a.cp");
+    EXPECT_EQ(ReadFileBytes("a.cp.BAK"), kWriterSample);
+    EXPECT_NE(ReadFileBytes("a.cp").find("2 #2 { FEN: 4k3/8/8"), std::string::npos);
+
+    std::filesystem::remove("a.cp.BAK");
+    WriteFileBytes("a.cp", damaged);
+    m_problems.Clear();
+    Read("a.cp");
+    Save("a.cp");
+    Save("a.cp");
+    EXPECT_EQ(ReadFileBytes("a.cp.BAK"), damaged);
+
+    // A file read without errors keeps the usual single backup of the file it replaces.
+    WriteFileBytes("a.cp", kWriterSample);
+    m_problems.Clear();
+    Read("a.cp");
+    ASSERT_FALSE(m_problems.WasReadWithErrors()) << FirstReadError();
+    const std::string before = ReadFileBytes("a.cp");
+    Save("a.cp");
+    EXPECT_EQ(ReadFileBytes("a.cp.BAK"), before);
+}
+
+// A large collection whose last problem is cut off: every other problem is read, and saving
+// and reading again gives the same problems and the cut-off text unchanged.
+TEST_F(ProblemFileTest, ALargeFileWithATruncatedLastProblemKeepsEveryProblem)
+{
+    constexpr int kProblems = 30000;
+    std::string text = "UTF-8\n";
+    for (int id = 1; id <= kProblems; ++id)
+        text += "\n" + std::to_string(id) + " #2\n{\n\tFEN: k7/8/2K5/8/8/8/8/7R\n}\n";
+    const std::string last = std::to_string(kProblems + 1) + " #2\n{\n\tFEN: k7/8/2K5/8/8/8/8/7";
+    WriteFileBytes("big.cp", text + "\n" + last + "R1k");
+    Read("big.cp");
+    EXPECT_EQ(m_problems.m_mapProblems.size(), static_cast<size_t>(kProblems));
+    EXPECT_EQ(FirstReadError(),
+              "Error parsing problem 30001: Improper FEN code\nwhen loading file big.cp");
+    Save("big.cp");
+    m_problems.Clear();
+    Read("big.cp");
+    EXPECT_EQ(m_problems.m_mapProblems.size(), static_cast<size_t>(kProblems));
+    EXPECT_EQ(UnreadTexts(), (std::vector<std::string>{last + "R1k"}));
+}
 
 TEST_F(ProblemFileTest, HeaderAndAnswerFormsReadAsMeant)
 {
@@ -370,7 +498,8 @@ TEST_F(ProblemFileTest, ALongMovesSectionIsRefused)
     std::string moves;
     for (int i = 0; i < 64; ++i) moves += " Ke1-e2 Ke8-e7 Ke2-e1 Ke7-e8";
     WriteFileBytes("m.cp", "5 { W: Ke1 B: Ke8 Moves:" + moves + " }");
-    EXPECT_EQ(MessageOf([&] { Read("m.cp"); }),
+    Read("m.cp");
+    EXPECT_EQ(FirstReadError(),
               "Error parsing problem 5: Too many moves in the Moves section (at most 255)."
               "\nwhen loading file m.cp");
     m_problems.Clear();

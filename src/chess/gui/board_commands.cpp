@@ -748,10 +748,48 @@ bool ConfirmUniquePosition()
     return false;
 }
 
+// The file the user has agreed to save over although it was read with errors.
+std::wstring s_sAgreedToSaveOverReadErrors;
+
+// Saving over a file that was read with errors asks first, once per opened file: the file may
+// hold more than the program could read.
+bool ConfirmSaveOverReadErrors()
+{
+    const std::wstring& name = problemsToSolve.m_wstrFileName;
+    if (!problemsToSolve.WasReadWithErrors() || name != problemsToSolve.m_wstrReadFileName ||
+        name == s_sAgreedToSaveOverReadErrors)
+        return true;
+    const std::wstring text =
+        LangText(L"Plik ", L"The file ", L"Файл ") + name +
+        LangText(L" został odczytany z błędami.\nCzy mimo to chcesz go zapisać?",
+                 L" was read with errors.\nDo you want to save over it anyway?",
+                 L" прочитано з помилками.\nВсе одно зберегти його?");
+    if (MessageBoxWxW(hMainWindow, text.c_str(), LangQuestionCaption(), 36) == IDNO) {
+        s_bSaveDeclined = true;
+        return false;
+    }
+    s_sAgreedToSaveOverReadErrors = name;
+    return true;
+}
+
+// A name chosen in the save dialog that names an existing file is taken only when the user
+// agrees to replace that file.
+bool ConfirmReplacingExistingFile(const std::wstring& name)
+{
+    if (name == problemsToSolve.m_wstrFileName || !std::filesystem::exists(std::filesystem::path(name)))
+        return true;
+    const std::wstring text = LangText(L"Plik ", L"File ", L"Файл ") + name +
+                              LangText(L" już istnieje.\nCzy chcesz go zastąpić?",
+                                       L" already exists.\nDo you want to replace it?",
+                                       L" вже існує.\nЗамінити його?");
+    return MessageBoxWxW(hMainWindow, text.c_str(), LangQuestionCaption(), 36) != IDNO;
+}
+
 // Writes every problem through the safe writer (the old file kept as .BAK, replaced only when
 // complete) and takes a new backup of the current problem.
 bool WriteOpenFile()
 {
+    if (!ConfirmSaveOverReadErrors()) return false;
     try {
         TProblem::SaveProblems(problemsToSolve.m_wstrFileName, problemsToSolve, true);
     } catch (...) {
@@ -768,7 +806,7 @@ bool WriteOpenFile()
 bool SaveUnderNewName(const wchar_t* given, bool askDuplicate)
 {
     const std::wstring name = NameOrSaveDialog(given);
-    if (name.empty()) {
+    if (name.empty() || (!given && !ConfirmReplacingExistingFile(name))) {
         s_bSaveDeclined = true;
         return false;
     }
@@ -1048,7 +1086,8 @@ void AddProblemIfNone()
     }
     problemsToSolve.m_mapProblems[1] = problem;
     g_csProblemsToSolve = false;
-    problemsToSolve.SetFilename(L"");
+    // A file read with errors keeps its name: what could not be read is written back to it.
+    if (!problemsToSolve.WasReadWithErrors()) problemsToSolve.SetFilename(L"");
     SetCurrentProblem(1);
     UpdateCurrentChessboard(problem->GetChessboard(), false, false);
     BackupCurrentProblem(false);
@@ -1118,6 +1157,7 @@ void OpenProblems(const wchar_t* given, bool newFile)
     HandlePendingMessages();
     DropAllProblems();
     g_setKeywords.clear();
+    s_sAgreedToSaveOverReadErrors.clear();
     std::wstring error;
     try {
         TProblem::ReadProblems(name, problemsToSolve, g_csProblemsToSolve, false, true);
@@ -1139,6 +1179,7 @@ void OpenProblems(const wchar_t* given, bool newFile)
         UpdateProgressInfo(LangText(L"Błąd otwarcia pliku", L"Error opening file", L"Помилка відкриття файлу"));
         return;
     }
+    const std::wstring readErrors = problemsToSolve.ReadErrorsMessage();
     // The first problem becomes current.
     if (!problemsToSolve.m_mapProblems.empty()) {
         SetCurrentProblem(problemsToSolve.m_mapProblems.begin()->first);
@@ -1151,6 +1192,10 @@ void OpenProblems(const wchar_t* given, bool newFile)
     InvalidateMainWindow(true);
     AddProblemIfNone();
     UpdateMenuVisibility();
+    // What could not be read is told once the window shows what was read.
+    if (!readErrors.empty())
+        MessageBoxWxW(hMainWindow, readErrors.c_str(),
+                      LangText(L"Wystąpił błąd", L"An error occurred", L"Сталась помилка"), MB_ICONEXCLAMATION);
 }
 
 void CreateNewFile() { OpenProblems(nullptr, true); }

@@ -16,6 +16,7 @@
 #include "chess/gui/variant_commands.h"
 #include "chess/gui/service_wx.h"
 #include "chess/problems/problem.h"
+#include "chess/problems/problem_services.h"
 #include "chess/problems/problems.h"
 #include "chess/problems/tags.h"
 #include "chess/registers/temporary/bucket_pools.h"
@@ -46,28 +47,43 @@ void PostToFrame(int eventType)
 
 const wchar_t* LangAnErrorOccurred() { return L"An error occurred"; }
 
-// 13. Reads the default problem file (created when missing) into the open file's list.
+// Messages of the problem reader during start-up wait until the window can show them: the
+// worker must not wait for a box before the canvas exists.
+int QueueReaderMessage(unsigned long, const std::wstring& text, const std::wstring& caption, unsigned int type)
+{
+    QueueStartupMessage(text, caption, static_cast<int>(type));
+    return (type & 7) == 4 || (type & 7) == 3 ? IDNO : IDOK;
+}
+
+// 13. Reads the default problem file (created when missing) into the open file's list. Problems
+// that cannot be read are kept by the list; a file that cannot be opened or read leaves it
+// empty. The messages are shown when start-up ends; the file itself is not touched.
 void ReadDefaultProblemFile(const std::wstring& fileName, std::atomic<bool>& stopRefresh)
 {
+    const auto previousHook = g_problemMessages.m_pfnMessageBox;
+    g_problemMessages.m_pfnMessageBox = QueueReaderMessage;
+    std::wstring error;
     try {
         TProblem::ReadProblems(fileName, problemsToSolve, g_csProblemsToSolve, true, true);
-        return;
     } catch (const std::string& text) {
-        stopRefresh = true;
-        problemsToSolve.Clear();
-        MessageBoxWxW(hMainWindow, string2wstring(text).c_str(), LangAnErrorOccurred(), MB_ICONEXCLAMATION);
+        error = string2wstring(text);
     } catch (const std::wstring& text) {
-        stopRefresh = true;
-        problemsToSolve.Clear();
-        MessageBoxWxW(hMainWindow, text.c_str(), LangAnErrorOccurred(), MB_ICONEXCLAMATION);
+        error = text;
     } catch (const ChessException& e) {
-        stopRefresh = true;
-        problemsToSolve.Clear();
-        MessageBoxWxW(hMainWindow, string2wstring(e.what()).c_str(), LangAnErrorOccurred(), MB_ICONEXCLAMATION);
+        error = string2wstring(e.what());
     } catch (...) {
-        stopRefresh = true;
-        MessageBoxWxW(hMainWindow, (L"Error reading file: " + fileName).c_str(), LangInformationCaption(),
-                      MB_ICONINFORMATION);
+        QueueStartupMessage(L"Error reading file: " + fileName, LangInformationCaption(), MB_ICONINFORMATION);
+    }
+    g_problemMessages.m_pfnMessageBox = previousHook;
+    stopRefresh = true;
+    if (!error.empty()) {
+        while (g_csProblemsToSolve.exchange(true)) {
+        }
+        problemsToSolve.Clear();
+        g_csProblemsToSolve = false;
+        QueueStartupMessage(error, LangAnErrorOccurred(), MB_ICONEXCLAMATION);
+    } else if (problemsToSolve.WasReadWithErrors()) {
+        QueueStartupMessage(problemsToSolve.ReadErrorsMessage(), LangAnErrorOccurred(), MB_ICONEXCLAMATION);
     }
 }
 
@@ -79,9 +95,11 @@ std::wstring MakeFirstProblemCurrent()
         problem->m_nId = 1;
         problemsToSolve.m_mapProblems[1] = problem;
         problem->SetKings();
-        problemsToSolve.SetFilename(L"");
+        // A file read with errors keeps its name: what could not be read is written back to it.
+        if (!problemsToSolve.WasReadWithErrors()) problemsToSolve.SetFilename(L"");
         SetCurrentProblem(1);
         UpdateCurrentChessboard(problem->GetChessboard(), false, false);
+        BackupCurrentProblem(false);
         g_bForceLock = false;
         return L"";
     }

@@ -304,7 +304,9 @@ public:
     static bool SplitPinnedRegisterLine(const std::string& line, int32_t& size,
                                         std::string& name);
 
-    // Whole problem files.
+    // Whole problem files. A read throws only when the file cannot be opened or read; a
+    // problem that cannot be parsed is reported in the collection's read errors and kept as
+    // text, and the problems around it are read.
     static void ReadProblems(const std::wstring& fileName, TProblems& problems,
                              std::atomic<bool>& lock, bool createIfMissing,
                              bool recordFileName);

@@ -6,13 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <new>
 #include <stdexcept>
 
+#include "chess/board/core/chess_exception.h"
 #include "chess/problems/problem_services.h"
 #include "chess/problems/problems.h"
 #include "chess/search/threads/thread_info.h"
@@ -65,6 +68,126 @@ void WriteFileSafely(const std::wstring& name, const std::string& content, bool 
         throw L"Error writing file: " + name;
     }
 }
+
+bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// A message of the parser as wide text: its file texts are UTF-8 or, failing that, single bytes.
+std::wstring WideMessage(const std::string& message)
+{
+    try {
+        return problem_text::FromUtf8(message);
+    } catch (const std::range_error&) {
+        return problem_text::FromLatin1(message);
+    }
+}
+
+// The text of the exception being handled (called inside a catch block).
+std::wstring CurrentErrorText()
+{
+    try {
+        throw;
+    } catch (const std::string& message) {
+        return WideMessage(message);
+    } catch (const std::wstring& message) {
+        return message;
+    } catch (const std::bad_alloc&) {
+        return L"Cannot allocate memory";
+    } catch (const ChessException& e) {
+        return WideMessage(e.m_sMessage);
+    } catch (const std::exception& e) {
+        return WideMessage(e.what());
+    } catch (...) {
+        return L"Unknown error";
+    }
+}
+
+// Whether only blanks and comments remain; a text the lexer refuses still holds something.
+bool AtEndOfProblems(char* cursor)
+{
+    try {
+        return TProblem::IsEOF(cursor);
+    } catch (...) {
+        return false;
+    }
+}
+
+// Where a problem may begin after a place that could not be read: a digit that opens a line
+// or follows a closing bracket with only spaces between. Null when there is none.
+char* NextProblemStart(char* from)
+{
+    for (char* p = from + 1; *p; ++p) {
+        if (*p < '0' || *p > '9') continue;
+        const char* q = p;
+        while (q > from && (q[-1] == ' ' || q[-1] == '\t')) --q;
+        if (q > from && (q[-1] == '\n' || q[-1] == '}')) return p;
+    }
+    return nullptr;
+}
+
+// One read of a file: parses problems, enters them into the collection and keeps what it
+// cannot read.
+struct TReadState {
+    TProblems& m_problems;
+    std::atomic<bool>& m_lock;
+    TChessboard* m_pPlaceholder;
+    bool m_bUtf8;
+    std::wstring m_sSuffix;  // "\nwhen loading file " and the name
+    std::map<int, std::set<std::string>> m_defaults;
+    int m_nLastId = INT_MIN;
+
+    // The problem at the cursor, which moves behind it; null and the error when it cannot be read.
+    TProblem* Parse(char*& cursor, std::wstring& error)
+    {
+        TProblem* problem = nullptr;
+        try {
+            if (m_pPlaceholder) std::memset(m_pPlaceholder->m_arBoard, 0, 64);
+            problem = new TProblem(m_pPlaceholder);
+            char* behind = problem->FromBuffer(cursor, m_bUtf8, m_defaults);
+            if (m_pPlaceholder) {
+                problem->SavePositionForLazyBoardCreation();
+                problem->m_pCurrentChessboard = problem->m_pChessboard;
+            }
+            cursor = behind;
+            return problem;
+        } catch (...) {
+            delete problem;
+            error = CurrentErrorText();
+            return nullptr;
+        }
+    }
+    void Fail(const std::wstring& error) { m_problems.m_vecReadErrors.push_back(error + m_sSuffix); }
+    // Keeps the text between the two places, without the blanks around it, in UTF-8.
+    void KeepText(const char* from, const char* to)
+    {
+        while (from < to && IsBlankByte(*from)) ++from;
+        while (to > from && IsBlankByte(to[-1])) --to;
+        if (from == to) return;
+        std::string raw(from, to);
+        if (!m_bUtf8) raw = problem_text::ToUtf8(problem_text::FromLatin1(raw));
+        m_problems.m_vecUnreadTexts.push_back({m_nLastId, std::move(raw)});
+    }
+    void Enter(TProblem* problem)
+    {
+        while (m_lock.exchange(true, std::memory_order_acquire)) {
+        }
+        bool duplicate = m_problems.m_mapProblems.count(problem->m_nId) != 0;
+        problem->m_variants.SetLanguage(static_cast<long>(problem_text::Language()));
+        problem->SetLanguageForKeywords(problem_text::Language());
+        TProblem*& slot = m_problems.m_mapProblems[problem->m_nId];
+        delete slot;
+        slot = problem;
+        const int id = problem->m_nId;
+        m_lock.store(false, std::memory_order_release);
+        m_nLastId = id;
+        if (g_bOptionVerbose) std::printf("Problem %d read from file.\n", id);
+        if (duplicate)
+            ProblemMessageBox(0,
+                              L"Problem id " + std::to_wstring(id) +
+                                  L" defined more than once - the last definition prevails.",
+                              LangWarningCaption(),
+                              48);
+    }
+};
 
 std::string Utf8Line(const std::wstring& text) { return problem_text::ToUtf8(text); }
 
@@ -221,89 +344,77 @@ void TProblem::ReadProblems(const std::wstring& fileName, TProblems& problems,
     }
     if (!f) throw L"Error opening file: " + name;
 
-    TProblem* problem = nullptr;
-    try {
-        // 2. The whole text, with CR LF line ends turned into LF.
-        std::string text;
-        char chunk[65536];
-        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, n);
-        bool readError = std::ferror(f);
-        std::fclose(f);
-        f = nullptr;
-        if (readError) throw std::string("Error reading file.");
-        std::string buffer;
-        buffer.reserve(text.size() + 1);
-        for (size_t i = 0; i < text.size(); ++i)
-            if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) buffer += text[i];
-        if (recordFileName) problems.SetFilename(fileName.c_str());
+    // 2. The whole text, with CR LF line ends turned into LF.
+    std::string text;
+    char chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, n);
+    bool readError = std::ferror(f);
+    std::fclose(f);
+    if (readError) throw "Error reading file.\nwhen loading file " + PathOf(name);
+    std::string buffer;
+    buffer.reserve(text.size() + 1);
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) buffer += text[i];
+    text.clear();
+    text.shrink_to_fit();
+    if (recordFileName) problems.SetFilename(fileName.c_str());
+    problems.m_wstrReadFileName = fileName;
 
-        // 3. The encoding marker.
-        char* cursor = buffer.data();
-        char* p = cursor;
-        while (*p == ' ' || *p == '\t') ++p;
-        bool utf8 = std::strncmp(p, "UTF-8", 5) == 0;
-        if (utf8) cursor = p + 5;
+    // 3. The encoding marker.
+    char* cursor = buffer.data();
+    char* const end = cursor + buffer.size();
+    char* p = cursor;
+    while (*p == ' ' || *p == '\t') ++p;
+    bool utf8 = std::strncmp(p, "UTF-8", 5) == 0;
+    if (utf8) cursor = p + 5;
 
-        // 4. The shared placeholder board of problems that are not shown.
-        if (!g_pChessboardForLazyBoardCreation) {
-            try {
-                TChessboard* board = new TChessboard;
-                problem_board::InitNode(*board);
-                board->m_pStack = MakeChessboardStack(board).release();
-                board->m_pStack->m_threadInfo.m_pThreadRootBoard = board;
-                g_pChessboardForLazyBoardCreation = board;
-            } catch (const std::bad_alloc&) {
-            }
+    // 4. The shared placeholder board of problems that are not shown.
+    if (!g_pChessboardForLazyBoardCreation) {
+        try {
+            TChessboard* board = new TChessboard;
+            problem_board::InitNode(*board);
+            board->m_pStack = MakeChessboardStack(board).release();
+            board->m_pStack->m_threadInfo.m_pThreadRootBoard = board;
+            g_pChessboardForLazyBoardCreation = board;
+        } catch (const std::bad_alloc&) {
         }
-        TChessboard* placeholder = g_pChessboardForLazyBoardCreation;
+    }
+    TReadState state{problems, lock, g_pChessboardForLazyBoardCreation, utf8,
+                     L"\nwhen loading file " + name, {}, INT_MIN};
 
-        // 5. Default clauses, then the problems.
-        std::map<int, std::set<std::string>> defaults;
-        while (ReadDefault(cursor, defaults)) {
+    // 5. Default clauses; a faulty one is reported and kept as text.
+    for (;;) {
+        char* before = cursor;
+        try {
+            if (!ReadDefault(cursor, state.m_defaults)) break;
+        } catch (...) {
+            if (cursor <= before) break;  // not a clause: the problems' loop reports it
+            state.Fail(CurrentErrorText());
+            state.KeepText(before, cursor);
         }
-        do {
-            if (placeholder) std::memset(placeholder->m_arBoard, 0, 64);
-            problem = new TProblem(placeholder);
-            cursor = problem->FromBuffer(cursor, utf8, defaults);
-            if (placeholder) {
-                problem->SavePositionForLazyBoardCreation();
-                problem->m_pCurrentChessboard = problem->m_pChessboard;
-            }
-            while (lock.exchange(true, std::memory_order_acquire)) {
-            }
-            bool duplicate = problems.m_mapProblems.count(problem->m_nId) != 0;
-            problem->m_variants.SetLanguage(static_cast<long>(problem_text::Language()));
-            problem->SetLanguageForKeywords(problem_text::Language());
-            TProblem*& slot = problems.m_mapProblems[problem->m_nId];
-            delete slot;
-            slot = problem;
-            int id = problem->m_nId;
-            problem = nullptr;
-            std::printf("Problem %d read from file.\n", id);
-            lock.store(false, std::memory_order_release);
-            if (duplicate)
-                ProblemMessageBox(0,
-                                  L"Problem id " + std::to_wstring(id) +
-                                      L" defined more than once - the last definition prevails.",
-                                  LangWarningCaption(),
-                                  48);
-        } while (!IsEOF(cursor));
-    } catch (const std::string& message) {
-        if (f) std::fclose(f);
-        delete problem;
-        throw message + "\nwhen loading file " + PathOf(name);
-    } catch (const std::wstring& message) {
-        if (f) std::fclose(f);
-        delete problem;
-        throw message + L"\nwhen loading file " + name;
-    } catch (const std::bad_alloc&) {
-        if (f) std::fclose(f);
-        delete problem;
-        throw "Cannot allocate memory\nwhen loading file " + PathOf(name);
-    } catch (const std::exception& e) {
-        if (f) std::fclose(f);
-        delete problem;
-        throw std::string(e.what()) + "\nwhen loading file " + PathOf(name);
+    }
+    // 6. The problems. One that cannot be read is reported and kept as text up to the next
+    // place where a problem can be read, so that the rest of the file is not lost.
+    bool first = true;
+    while (first || !AtEndOfProblems(cursor)) {
+        first = false;
+        char* start = cursor;
+        std::wstring error;
+        if (TProblem* problem = state.Parse(cursor, error)) {
+            state.Enter(problem);
+            continue;
+        }
+        state.Fail(error);
+        while (start < end && IsBlankByte(*start)) ++start;
+        char* next = start;
+        TProblem* resumed = nullptr;
+        while (!resumed && (next = NextProblemStart(next)) != nullptr) {
+            cursor = next;
+            resumed = state.Parse(cursor, error);
+        }
+        state.KeepText(start, next ? next : end);
+        if (!resumed) break;
+        state.Enter(resumed);
     }
     g_pProblemsToSolve = &problems;
     ++g_idxOpenedFile;
@@ -317,11 +428,27 @@ void TProblem::SaveProblems(const std::wstring& fileName, const TProblems& probl
         std::wstring name = fileName;
         if (pair) AdjustFileNameInCommentCompatibilityMode(name, pass == 0);
         std::string out = "UTF-8\n\n";
+        // The texts of problems that could not be read stand behind the problem read before
+        // them, or where its number would stand when it is gone.
+        std::vector<const TUnreadProblemText*> unread;
+        for (const TUnreadProblemText& t : problems.m_vecUnreadTexts) unread.push_back(&t);
+        std::stable_sort(unread.begin(), unread.end(),
+                         [](auto* a, auto* b) { return a->m_nAfterId < b->m_nAfterId; });
+        auto next = unread.begin();
+        auto writeUnreadUpTo = [&](int64_t id) {
+            for (; next != unread.end() && (*next)->m_nAfterId <= id; ++next)
+                out += "\n" + (*next)->m_strText + "\n";
+        };
         for (const auto& [id, problem] : problems.m_mapProblems) {
-            if (!problem || id == RESERVED_PROBLEM_ID) continue;
-            AppendProblem(out, *problem, !pair || pass == 0);
+            writeUnreadUpTo(int64_t{id} - 1);
+            if (problem && id != RESERVED_PROBLEM_ID) AppendProblem(out, *problem, !pair || pass == 0);
+            writeUnreadUpTo(id);
         }
-        WriteFileSafely(name, out, makeBackup);
+        writeUnreadUpTo(INT64_MAX);
+        // A file read with errors may have lost problems before this program saw it: the
+        // backup then keeps what it holds (the last good file) and only a missing one is made.
+        const bool backup = makeBackup && !(problems.WasReadWithErrors() && Exists(name + L".BAK"));
+        WriteFileSafely(name, out, backup);
     }
 }
 

@@ -7,6 +7,7 @@ std::recursive_mutex g_csSetHeuristicsWhenMateFound;
 std::recursive_mutex g_csIncThreadsCompleted;
 std::recursive_mutex g_csPartialSolutionFound;
 std::set<std::wstring> g_setKeywords;
+bool g_bOptionVerbose = false;
 std::mutex g_csKeywords;
 
 void AddKeyword(const std::wstring& tag)

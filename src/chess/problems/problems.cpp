@@ -14,6 +14,24 @@ void TProblems::Clear()
 {
     for (auto& [id, problem] : m_mapProblems) delete problem;
     m_mapProblems.clear();
+    m_vecReadErrors.clear();
+    m_vecUnreadTexts.clear();
+    m_wstrReadFileName.clear();
+}
+
+std::wstring TProblems::ReadErrorsMessage() const
+{
+    if (m_vecReadErrors.empty()) return L"";
+    constexpr size_t kShown = 5;
+    std::wstring text;
+    for (size_t i = 0; i < m_vecReadErrors.size() && i < kShown; ++i)
+        text += (i ? L"\n\n" : L"") + m_vecReadErrors[i];
+    if (m_vecReadErrors.size() > kShown)
+        text += L"\n\n... and " + std::to_wstring(m_vecReadErrors.size() - kShown) + L" more errors.";
+    text += L"\n\n" + std::to_wstring(m_mapProblems.size()) + L" problem(s) read.";
+    if (!m_vecUnreadTexts.empty())
+        text += L" The text of what could not be read is kept: saving writes it back unchanged.";
+    return text;
 }
 
 std::wstring TProblems::IsProblemUnique(int id) const

@@ -1472,32 +1472,46 @@ TEST(Application, FilesAreOpenedSavedAsAndTheViewedProblemsRemembered)
     EXPECT_EQ(ReadText("three.cp"), before);
     EXPECT_FALSE(IsDirty());
 
-    // A file that cannot be read leaves one empty problem and no file name.
+    // A file whose only problem cannot be read opens with one empty problem and its name; the
+    // message names the problem, and a save asks first and writes the faulty text back.
+    const std::string brokenText = "UTF-8\n1 #2\n{\n\tFEN: 4k3/8/8/8/8/8/8/4KQQQQQQQQQQQQ\n}\n";
     {
         std::ofstream out(g_strAppTestDir + "/broken.cp");
-        out << "UTF-8\n1 #2\n{\n\tFEN: 4k3/8/8/8/8/8/8/4KQQQQQQQQQQQQ\n}\n";
+        out << brokenText;
     }
     const std::wstring broken = string2wstring(g_strAppTestDir + "/broken.cp");
     wxString error;
     {
         TProblems probe;
         std::atomic<bool> lock{false};
-        try {
-            TProblem::ReadProblems(broken, probe, lock, false, false);
-        } catch (const std::string& text) {
-            error = string2wstring(text);
-        } catch (const std::wstring& text) {
-            error = text;
-        }
+        TProblem::ReadProblems(broken, probe, lock, false, false);
+        error = probe.ReadErrorsMessage();
     }
-    ASSERT_FALSE(error.empty()) << "the broken file was read";
-    TDialogAnswerer answerer({{error, wxID_OK}});
-    OpenProblems(broken.c_str(), false);
-    EXPECT_EQ(answerer.m_nAnswered, 1);
+    ASSERT_NE(error.find("Error parsing problem 1: Improper FEN code"), wxString::npos) << error;
+    {
+        TDialogAnswerer answerer({{error, wxID_OK}});
+        OpenProblems(broken.c_str(), false);
+        EXPECT_EQ(answerer.m_nAnswered, 1);
+    }
     ASSERT_EQ(problemsToSolve.m_mapProblems.size(), 1u);
     EXPECT_EQ(GetCurrentProblem()->m_nId, 1);
-    EXPECT_TRUE(problemsToSolve.m_wstrFileName.empty());
-    EXPECT_EQ(StatusText(), L"Error opening file");
+    EXPECT_EQ(problemsToSolve.m_wstrFileName, broken);
+    EXPECT_EQ(ReadText("broken.cp"), brokenText);
+    const wxString question = L"The file " + broken + L" was read with errors.\nDo you want to save over it anyway?";
+    {
+        TDialogAnswerer answerer({{question, wxID_NO}});
+        EXPECT_FALSE(SaveProblems());
+        EXPECT_EQ(answerer.m_nAnswered, 1);
+        EXPECT_EQ(ReadText("broken.cp"), brokenText);
+    }
+    {
+        TDialogAnswerer answerer({{question, wxID_YES}});
+        EXPECT_TRUE(SaveProblems());
+        EXPECT_TRUE(SaveProblems());  // asked once per opened file
+        EXPECT_EQ(answerer.m_nAnswered, 1);
+    }
+    EXPECT_NE(ReadText("broken.cp").find("1 #2\n{\n\tFEN: 4k3/8/8/8/8/8/8/4KQQQQQQQQQQQQ\n}"), std::string::npos);
+    EXPECT_EQ(ReadText("broken.cp.BAK"), brokenText);
     EXPECT_FALSE(IsDirty());
 }
 

@@ -1,0 +1,79 @@
+// A damaged default problem file at start-up: the window opens with what could be read and
+// one message about the rest, and the file stays as it was until the user saves.
+
+#include <gtest/gtest.h>
+#include <wx/wx.h>
+#include <wx/generic/msgdlgg.h>
+#include <wx/statusbr.h>
+#include <wx/timer.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "chess/control/engine_jobs.h"
+#include "chess/gui/board_commands.h"
+#include "chess/gui/canvas.h"
+#include "chess/gui/frame.h"
+#include "chess/problems/problem.h"
+#include "chess/problems/problems.h"
+#include "chess/util/gui_service.h"
+#include "chess/util/string_utils.h"
+#include "support/pump.h"
+
+extern std::string g_strStartTestDir;
+extern std::string g_strDefaultFileBytes;
+
+namespace {
+
+std::string DefaultFileOnDisk()
+{
+    std::ifstream in(g_strStartTestDir + "/myChessProblems.cp", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Answers every message dialog with OK and records its caption and text.
+struct TMessageRecorder : wxTimer {
+    TMessageRecorder() { Start(50); }
+    void Notify() override
+    {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<wxGenericMessageDialog*>(window); dialog && dialog->IsModal()) {
+                m_vecSeen.push_back(dialog->GetTitle() + "|" + dialog->GetMessage());
+                dialog->EndModal(wxID_OK);
+            }
+    }
+    std::vector<wxString> m_vecSeen;
+};
+
+TMessageRecorder* s_pRecorder = nullptr;
+
+TEST(StartWithADamagedDefaultFile, OpensTheWindowWithOneMessage)
+{
+    s_pRecorder = new TMessageRecorder;
+    ASSERT_TRUE(PumpUntil([] { return g_bAppInitialized && g_pMyFrame.load() && g_pMyFrame.load()->GetMenuBar(); },
+                          std::chrono::seconds(30)));
+    ASSERT_TRUE(PumpUntil([] { return !s_pRecorder->m_vecSeen.empty(); }, std::chrono::seconds(10)));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    ASSERT_EQ(s_pRecorder->m_vecSeen.size(), 1u);
+    const wxString& message = s_pRecorder->m_vecSeen[0];
+    EXPECT_TRUE(message.StartsWith("An error occurred|")) << message;
+    EXPECT_NE(message.find("when loading file " + g_strStartTestDir + "/myChessProblems.cp"), wxString::npos)
+        << message;
+    // One empty problem to work on; the collection still belongs to the file.
+    ASSERT_NE(GetCurrentProblem(), nullptr);
+    EXPECT_EQ(GetCurrentProblem()->m_nId, 1);
+    EXPECT_EQ(problemsToSolve.m_wstrFileName, string2wstring(g_strStartTestDir + "/myChessProblems.cp"));
+    EXPECT_EQ(DefaultFileOnDisk(), g_strDefaultFileBytes);
+}
+
+TEST(StartWithADamagedDefaultFile, QuitsWithoutTouchingTheFile)
+{
+    wxQueueEvent(g_pMyFrame.load(), new wxCommandEvent(wxEVT_MENU, ID_EXIT));
+    ASSERT_TRUE(PumpUntil([] { return g_pMyFrame.load() == nullptr; }, std::chrono::seconds(10)));
+    delete s_pRecorder;
+    EXPECT_EQ(DefaultFileOnDisk(), g_strDefaultFileBytes);
+}
+
+}  // namespace

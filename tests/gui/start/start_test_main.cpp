@@ -1,0 +1,71 @@
+// Entry point of the start-up tests: the default problem file is put into a fresh temporary
+// working directory as the first argument asks ("empty", "truncated" or "random"), then the real
+// application object starts on this (the GUI) thread and the tests run against its window.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "chess/gui/app.h"
+
+std::string g_strStartTestDir;
+std::string g_strDefaultFileBytes;
+
+namespace {
+
+// A good file of two problems, of which "truncated" keeps the first 150 bytes.
+const char* const kGoodFile =
+    "UTF-8\n\n\n1 #2 NoMirror AllSolutions\n//#TAGS\n//#my favourites\n{\n"
+    "\tDescription: a short two-mover with a description long enough to be cut\n"
+    "\tFEN: k7/8/2K5/8/8/8/8/7R\n\tAnswer:  Kc6-b6\n}\n\n2 #3\n{\n\tFEN: 7k/8/5K2/8/8/8/8/6R1\n}\n";
+
+std::string DefaultFileBytes(const std::string& kind)
+{
+    if (kind == "empty") return "";
+    if (kind == "truncated") return std::string(kGoodFile).substr(0, 150);
+    std::string bytes(2000, '\0');
+    unsigned state = 4711;
+    for (char& c : bytes) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 16);
+    return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: test_app_start empty|truncated|random\n");
+        return 1;
+    }
+    char pattern[] = "/tmp/tarnwick_start_XXXXXX";
+    if (!mkdtemp(pattern) || chdir(pattern) != 0) {
+        std::fprintf(stderr, "No temporary directory.\n");
+        return 1;
+    }
+    g_strStartTestDir = pattern;
+    g_strDefaultFileBytes = DefaultFileBytes(argv[1]);
+    std::ofstream(g_strStartTestDir + "/myChessProblems.cp", std::ios::binary) << g_strDefaultFileBytes;
+    wxApp::SetInstance(new MyApp);
+    int toolkitArgc = 1;  // the kind of damage is not the toolkit's argument
+    if (!wxEntryStart(toolkitArgc, argv) || !wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "The toolkit cannot start: no display? Run under xvfb-run -a.\n");
+        return 1;
+    }
+    int result;
+    {
+        wxGUIEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        result = RUN_ALL_TESTS();
+    }
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}
