@@ -279,4 +279,55 @@ inline bool TempRegProvesMatingMove(const TChessboard& node)
     return move.from != move.to;
 }
 
+// The strict edge heuristic switched on in a node for a first search of Black's replies: the
+// thread's fallback count raised and its strict-edge flag set meanwhile. Restore() puts the
+// word, the parameters and the flag back and ends the count; the destructor does it on every
+// other way out, an unwinding to a position solved meanwhile included.
+class TStrictEdgeFallback {
+public:
+    TStrictEdgeFallback(TChessboard& node, TThreadInfo& info)
+        : m_node(node), m_info(info), m_word(node.m_nSpecialHeuristics), m_params(node.m_nHeuristicsParams),
+          m_strict(info.m_bDontLetKingMove)
+    {
+        ++info.m_nStrictFallbackNesting;
+        node.m_nSpecialHeuristics |= TChessboard::SH_KEEPKINGONTHEEDGE;
+        info.m_bDontLetKingMove = 1;
+        node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
+    }
+    ~TStrictEdgeFallback() { Restore(); }
+    TStrictEdgeFallback(const TStrictEdgeFallback&) = delete;
+    TStrictEdgeFallback& operator=(const TStrictEdgeFallback&) = delete;
+    void Restore()
+    {
+        if (m_restored) return;
+        m_restored = true;
+        --m_info.m_nStrictFallbackNesting;
+        m_node.m_nSpecialHeuristics = m_word;
+        m_node.m_nHeuristicsParams = m_params;
+        m_info.m_bDontLetKingMove = m_strict;
+    }
+
+private:
+    TChessboard& m_node;
+    TThreadInfo& m_info;
+    const uint32_t m_word, m_params;
+    const uint8_t m_strict;
+    bool m_restored = false;
+};
+
+// Black's replies after a white move searched first under the strict edge heuristic when the
+// window for it is open and the child recommends it; a result of at most 0 is searched again
+// without it.
+template <bool log, int mode>
+signed char BlackMovesWithStrictEdgeFallback(TChessboard& child, TThreadInfo& info, bool window)
+{
+    if (window && child.IsDLKOOBStrictHeuristicsFallbackRecommended<true>()) {
+        TStrictEdgeFallback fallback(child, info);
+        const signed char r = child.FindMate_BlackMoves<log, mode>();
+        if (r > 0) return r;
+        fallback.Restore();
+    }
+    return child.FindMate_BlackMoves<log, mode>();
+}
+
 }  // namespace mate_search

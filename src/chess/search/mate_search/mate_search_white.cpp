@@ -61,42 +61,6 @@ const TChessboard* EarlierNode(const TChessboard& node, uint16_t rep)
     return nullptr;
 }
 
-// The strict edge heuristic switched on in a node for a first search of Black's replies: the
-// thread's fallback count raised and its strict-edge flag set meanwhile. Restore() puts the
-// word, the parameters and the flag back and ends the count; the destructor does it on every
-// other way out, an unwinding to a position solved meanwhile included.
-class TStrictEdgeFallback {
-public:
-    TStrictEdgeFallback(TChessboard& node, TThreadInfo& info)
-        : m_node(node), m_info(info), m_word(node.m_nSpecialHeuristics), m_params(node.m_nHeuristicsParams),
-          m_strict(info.m_bDontLetKingMove)
-    {
-        ++info.m_nStrictFallbackNesting;
-        node.m_nSpecialHeuristics |= TChessboard::SH_KEEPKINGONTHEEDGE;
-        info.m_bDontLetKingMove = 1;
-        node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
-    }
-    ~TStrictEdgeFallback() { Restore(); }
-    TStrictEdgeFallback(const TStrictEdgeFallback&) = delete;
-    TStrictEdgeFallback& operator=(const TStrictEdgeFallback&) = delete;
-    void Restore()
-    {
-        if (m_restored) return;
-        m_restored = true;
-        --m_info.m_nStrictFallbackNesting;
-        m_node.m_nSpecialHeuristics = m_word;
-        m_node.m_nHeuristicsParams = m_params;
-        m_info.m_bDontLetKingMove = m_strict;
-    }
-
-private:
-    TChessboard& m_node;
-    TThreadInfo& m_info;
-    const uint32_t m_word, m_params;
-    const uint8_t m_strict;
-    bool m_restored = false;
-};
-
 }  // namespace
 
 bool TChessboard::FindMate_WhiteMoves_ProcessResult(signed char& result, unsigned char& skipped,
@@ -603,17 +567,7 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
                 if (k < 300) problem.m_arNodesAtLevelEnd[k] = problem.m_nNodesAnalyzed.load();
 
             // The black level, with the strict edge heuristic as a fallback.
-            signed char r;
-            if (strictEdgeWindow && child->IsDLKOOBStrictHeuristicsFallbackRecommended<true>()) {
-                TStrictEdgeFallback fallback(*child, info);
-                r = child->FindMate_BlackMoves<log, blackMode>();
-                if (r <= 0) {
-                    fallback.Restore();
-                    r = child->FindMate_BlackMoves<log, blackMode>();
-                }
-            } else {
-                r = child->FindMate_BlackMoves<log, blackMode>();
-            }
+            signed char r = BlackMovesWithStrictEdgeFallback<log, blackMode>(*child, info, strictEdgeWindow);
 
             if (r == 0) continue;
             if (r == -3 && IsStopThread()) {
