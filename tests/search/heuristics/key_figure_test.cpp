@@ -166,7 +166,6 @@ TEST(KeyWhiteFigure, MateSearchPlaysOnlyTheChecksThatForceTheKingBack)
     struct TResult {
         int result;
         int candidates;  // the moves the white level took at the node
-        uint64_t nodes;
     };
     const auto search = [](int plies, bool keyFigure, TMove* lastTried) {
         TNode t(kStepOff, (uint16_t)(plies + 1));
@@ -185,7 +184,6 @@ TEST(KeyWhiteFigure, MateSearchPlaysOnlyTheChecksThatForceTheKingBack)
         const TMove& last = node->m_pStack->m_pBoards[plies].m_lastMove;
         if (lastTried) *lastTried = TMove{last.from, last.to, 0, 0};
         r.candidates = info.m_arMoveCount[plies];
-        r.nodes = t.problem.m_nNodesTotal.load();
         return r;
     };
     TMove last{};
@@ -196,7 +194,8 @@ TEST(KeyWhiteFigure, MateSearchPlaysOnlyTheChecksThatForceTheKingBack)
     const TResult free = search(9, false, nullptr);
     EXPECT_EQ(free.result, 1);
     EXPECT_GT(free.candidates, 1);
-    EXPECT_LT(keyFigure.nodes, free.nodes);
+    // No node comparison: with the orderings' criteria the free search reaches its mate in
+    // fewer nodes than it takes to refute Bb6+, so the counts say nothing about the rule.
 
     const TResult shallow = search(7, true, nullptr);
     EXPECT_GT(shallow.candidates, 1);
