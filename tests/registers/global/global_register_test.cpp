@@ -1,6 +1,7 @@
 // Position types, data sizes, indexes and value storage of the global registers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,9 @@
 #include "chess/registers/global/combination_mapping.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/registers/global/position_type.h"
+#include "chess/registers/codecs/random_access_lzw.h"
+#include "chess/util/options.h"
+#include "chess/util/program_log.h"
 #include "registers/support/global_register_test_support.h"
 #include "search/support/mate_problem.h"
 
@@ -470,4 +474,62 @@ TEST(GlobalRegister, StorageFormsAnswerHalfMoves)
     EXPECT_EQ(bits.IsMateByIndex(5), 3);
     EXPECT_EQ(bits.IsMateByIndex(4), 0);
     EXPECT_EQ(bits.IsMateByIndex(8), -1);
+}
+
+// Packed data damaged in one byte still loads (its buckets decode when first read); every
+// look-up in the damaged bucket then answers "no data" (-1) instead of throwing, the other
+// buckets keep their values, and the log says so once.
+TEST(GlobalRegister, DamagedPackedDataAnswersNoDataAndLogsOnce)
+{
+    using TWriter = RandomAccessLZWBuffer::CRandomAccessLZWBuffer<uint8_t, 16384, 0, 1, false, 0>;
+    using TReader = RandomAccessLZWBuffer::CRandomAccessLZWBuffer<uint8_t, 16384, 0, 8, true, 0>;
+    TRegisterWorkDir dir;
+    const std::wstring savedLog = g_sChessGUILogFileName;
+    g_sChessGUILogFileName = (std::filesystem::current_path() / "ravivOvE.log").wstring();
+    TGlobalRegister reg(TypeCode("Q"));
+    const uint64_t n = reg.GetDataSize();
+    std::vector<uint8_t> values(n);
+    for (uint64_t i = 0; i < n; ++i) values[i] = (uint8_t)((i * 7 + i / 13) % 19);
+    const std::filesystem::path file = reg.GetFileName(2, false, false);
+    const std::string name = file.string();
+    TWriter writer(false);
+    ASSERT_TRUE(writer.LZWCompress(n, values.data(), false, 0, 0, 1));
+    ASSERT_TRUE(writer.Save(file.wstring(), false, 0));
+
+    // The first byte whose change the reader accepts at loading but not at decoding bucket 0.
+    const std::vector<unsigned char> sound = TRegisterWorkDir::ReadFile(name);
+    bool damaged = false;
+    for (size_t at = 32; at < sound.size() && !damaged; ++at) {
+        std::vector<unsigned char> bytes = sound;
+        bytes[at] ^= 0xFF;
+        TRegisterWorkDir::WriteFile(name, bytes);
+        TReader probe(false);
+        if (!probe.Load(file.wstring(), false)) continue;
+        try {
+            probe.Get(0, false);
+        } catch (const std::string&) {
+            damaged = true;
+        }
+    }
+    ASSERT_TRUE(damaged);
+
+    g_bOptionUseDataPackedForRandomAccess = 2;
+    g_bGlobalRegisterForceDiskAccess = true;
+    ASSERT_EQ(reg.Load(false, false), 1);
+    ASSERT_EQ(reg.m_nStorageForm, TGlobalRegister::SF_PACKED);
+    for (uint64_t index : {0ull, 1ull, 16383ull}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(reg.IsMateByIndex(index), -1);
+    }
+    // The maximal-mate browser finds nothing in it.
+    std::set<uint64_t> indexes;
+    EXPECT_EQ(reg.GetMaxMateIndexes(indexes, 10, false), 0);
+    EXPECT_TRUE(indexes.empty());
+    const short intact = reg.IsMateByIndex(16384);
+    EXPECT_EQ(intact, values[16384] == 0 ? 0 : 2 * values[16384] - 1);
+    const std::vector<unsigned char> log = TRegisterWorkDir::ReadFile("ravivOvE.log");
+    const std::string text(log.begin(), log.end());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find("Precalculated data that fails to decode answers no data: type Q"), std::string::npos);
+    g_sChessGUILogFileName = savedLog;
 }

@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
+#include <string>
 
 #include "chess/board/core/chessboard.h"
 #include "chess/registers/global/combination_mapping.h"
 #include "chess/registers/global/position_type.h"
 #include "chess/registers/codecs/random_access_lzw.h"
+#include "chess/util/program_log.h"
 
 const unsigned char GR_whiteKingPosCoded[64] = {
     0,   1,   2,   3,   255, 255, 255, 255,  //
@@ -381,7 +384,14 @@ short TGlobalRegister::IsMateByIndex(uint64_t index) const
             return IsMateInBuckets(index);
         case SF_PACKED: {
             if (!m_pPackedBuffer) return -1;
-            const uint32_t got = m_pPackedBuffer->Get(index, false);
+            uint32_t got = 0;
+            try {
+                got = m_pPackedBuffer->Get(index, false);
+            } catch (const std::string& fault) {
+                return NoDataAfterDecodeFault(fault.c_str());
+            } catch (const std::exception& fault) {
+                return NoDataAfterDecodeFault(fault.what());
+            }
             if (got == 255 && m_pPackedBuffer->GetSizeOfData() == 1) return -1;
             const short g = (short)got;
             return g <= 0 ? g : (short)(2 * g - 1);
@@ -389,6 +399,15 @@ short TGlobalRegister::IsMateByIndex(uint64_t index) const
         default:
             throw std::string("Unknown random access buffer in TGlobalRegister::IsMateByIndex()");
     }
+}
+
+short TGlobalRegister::NoDataAfterDecodeFault(const char* fault) const
+{
+    if (!m_bDecodeFaultLogged.exchange(true)) {
+        const std::string text = "type " + m_sPosType + ": " + fault;
+        WriteLog("Precalculated data that fails to decode answers no data: %s", text.c_str());
+    }
+    return -1;
 }
 
 // The image: u32 size, u32 bucket count B, B u32 offsets into the payload, the payload. Every

@@ -96,7 +96,8 @@ public:
     bool PutBlockedPieces(TChessboard& board, TCustomSetOfSquares<64>& occupied) const;
     // Half-move value of the board's position.
     short IsMate(const TChessboard& board) const;
-    // Half-move value of an entry; -1 for an index outside the data held.
+    // Half-move value of an entry; -1 for an index outside the data held and for data that
+    // fails to decode (never an exception).
     short IsMateByIndex(uint64_t index) const;
     // Stores a raw value into the memory forms (plain array or two-bit array); an index
     // outside the data is ignored.
@@ -220,6 +221,8 @@ public:
     uint8_t m_nStorageForm = SF_PLAIN;
     uint32_t m_nBucketDataSize = 0;
     RandomAccessLZWBuffer::CRandomAccessPackedBufferBase* m_pPackedBuffer = nullptr;
+    // Set when a look-up first found the packed data damaged (the fault is logged once).
+    mutable std::atomic<bool> m_bDecodeFaultLogged{false};
     unsigned char* m_pData = nullptr;  // malloc'ed
     uint64_t m_nDataBytes = 0;         // bytes held at m_pData
 
@@ -227,6 +230,9 @@ private:
     static std::mutex s_csBitDataAccess;
     // The bucket form's answer, bounded by the image.
     short IsMateInBuckets(uint64_t index) const;
+    // The answer "no data" (-1) for a look-up whose packed data failed to decode; the first
+    // fault of the register goes to the log.
+    short NoDataAfterDecodeFault(const char* fault) const;
     // Loads the raw file (step 7 of Load).
     int LoadRaw(const std::wstring& name, bool retry);
 };

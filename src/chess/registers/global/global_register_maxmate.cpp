@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdlib>
+#include <exception>
+#include <string>
 #include <set>
 
 #include "chess/board/core/chessboard.h"
@@ -161,8 +163,17 @@ short TGlobalRegister::GetMaxMateIndexes(std::set<uint64_t>& indexes, uint32_t l
                 return true;
             });
     } else if (m_nStorageForm == SF_PACKED && m_pPackedBuffer) {
+        // Damaged packed data gives no positions (and is logged once), never an exception.
         std::set<uint64_t> found;
-        best = (short)m_pPackedBuffer->GetMaxValueIndexes(found, limit);
+        try {
+            best = (short)m_pPackedBuffer->GetMaxValueIndexes(found, limit);
+        } catch (const std::string& fault) {
+            NoDataAfterDecodeFault(fault.c_str());
+            return 0;
+        } catch (const std::exception& fault) {
+            NoDataAfterDecodeFault(fault.what());
+            return 0;
+        }
         for (uint64_t index : found)
             if (!add(index)) break;
     }
