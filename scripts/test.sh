@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds Tarnwick and runs its test suite.
 #   scripts/test.sh          the default run (engine and GUI tests, the engine tests under ASan+UBSan,
-#                            then the threaded tests under ThreadSanitizer)
+#                            the threaded tests under ThreadSanitizer, then a short smoke run of
+#                            the fuzz targets)
 #   scripts/test.sh --slow   the long cases only (deep perft and the like)
 #   scripts/test.sh --quick  the default run without the sanitizer passes
 set -euo pipefail
@@ -31,4 +32,7 @@ if [ "$mode" != "--quick" ]; then
   cmake --preset tsan >/dev/null
   cmake --build --preset tsan -j "$jobs" --target threads_tests
   TSAN_OPTIONS=halt_on_error=1 ctest --preset tsan
+
+  # Every libFuzzer target for a fixed seed and a few seconds on a copy of its corpus.
+  JOBS="$jobs" bash scripts/fuzz-smoke.sh
 fi

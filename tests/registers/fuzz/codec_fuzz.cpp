@@ -1,10 +1,8 @@
 // libFuzzer target for the codecs' decoders: LZ4 containers of every form and packed LZW
 // files. Built against the engine library by the TARNWICK_BUILD_FUZZ option, which the fuzz
-// preset turns on (clang, with the address and undefined-behaviour sanitizers); not part of
-// the test suite:
-//
-//   cmake --preset fuzz && cmake --build --preset fuzz -j3
-//   build/fuzz/codec_fuzz -max_total_time=60 -rss_limit_mb=4096 tests/registers/fixtures
+// preset turns on (clang, with the address and undefined-behaviour sanitizers), and run by
+// scripts/fuzz-smoke.sh on a copy of tests/registers/fixtures (never on the fixtures folder
+// itself, which libFuzzer would fill with new inputs).
 //
 // The first input byte picks the decoder; the rest is the file.
 
