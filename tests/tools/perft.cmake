@@ -46,3 +46,16 @@ perft_case(ep_white "${_ep_white}" 4 23435)
 perft_case(ep_black "${_ep_black}" 4 23435)
 perft_case(quiet "${_quiet}" 3 89890)
 perft_case(quiet "${_quiet}" 4 3894594 slow)
+
+# The bulk mode counts the last ply by the legality filter: the same counts, one ply deeper
+# in the default run.
+foreach(_case "start;${_start};5;4865609" "kiwipete;${_kiwipete};4;4085603"
+              "promotions_black;${_promotions_black};4;422333" "endgame_black;${_endgame_black};5;674624")
+  list(GET _case 0 _name)
+  list(GET _case 1 _fen)
+  list(GET _case 2 _depth)
+  list(GET _case 3 _count)
+  add_test(NAME perft.${_name}.bulk.d${_depth} COMMAND perft --bulk "${_fen}" ${_depth})
+  set_tests_properties(perft.${_name}.bulk.d${_depth} PROPERTIES
+    PASS_REGULAR_EXPRESSION "(^|\n)${_count}\n$" LABELS "tools;perft")
+endforeach()

@@ -4,9 +4,9 @@
 #include "chess/board/core/chessboard.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "chess/board/attacks/attacks_impl.h"
+#include "chess/board/core/board_masks.h"
 #include "chess/search/threads/thread_info.h"
 
 namespace {
@@ -59,6 +59,66 @@ bool CastlingStaysLegal(const TChessboard& b, const TMove& move)
     return b.HasKeptCastlingRight((unsigned char)from) && b.HasKeptCastlingRight(corner);
 }
 
+// The pieces of the side White (true) or Black that stand pinned against their king: the
+// first piece on a ray from the king, with an enemy line piece of the ray's kind the next
+// piece beyond it.
+// Black's pinned pieces from the white figure list: only a listed line piece that shares a
+// line of its kind with the black king can pin, and the walk goes along that line alone.
+uint64_t BlackPiecesPinnedByListedFigures(const TChessboard& b)
+{
+    const unsigned char* board = b.m_arBoard;
+    const unsigned char* slots = b.m_arWhiteFigureSquares;
+    const unsigned char* c = b.m_arPieceCount;
+    const int ks = b.BlackKingSquare();
+    uint64_t pinned = 0;
+    auto pinnedBy = [&](int pinner, unsigned char kinds) {
+        if (!(LineKind(ks, pinner) & kinds)) return;
+        const int step = LineStep(ks, pinner);
+        int x = ks + step;
+        while (x != pinner && !board[x]) x += step;
+        if (x == pinner || !(board[x] & BLACK)) return;
+        int y = x + step;
+        while (y != pinner && !board[y]) y += step;
+        if (y == pinner) pinned |= 1ull << x;
+    };
+    if (c[TChessboard::PC_WQ]) pinnedBy(slots[TChessboard::WFS_QUEEN], LK_STRAIGHT | LK_DIAGONAL);
+    for (int i = 0, n = c[TChessboard::PC_WR] < 2 ? c[TChessboard::PC_WR] : 2; i < n; ++i)
+        pinnedBy(slots[TChessboard::WFS_ROOK + i], LK_STRAIGHT);
+    for (int i = 0, n = c[TChessboard::PC_WB] < 2 ? c[TChessboard::PC_WB] : 2; i < n; ++i)
+        pinnedBy(slots[TChessboard::WFS_BISHOP + i], LK_DIAGONAL);
+    return pinned;
+}
+
+template <bool White>
+uint64_t PinnedPieces(const TChessboard& b)
+{
+    if constexpr (!White)
+        if (b.m_bWhiteFigureSquaresValid) return BlackPiecesPinnedByListedFigures(b);
+    static constexpr int kFile[8] = {0, 0, -1, 1, 1, -1, 1, -1};
+    static constexpr int kRank[8] = {1, -1, 0, 0, 1, 1, -1, -1};
+    constexpr int enemy = White ? 1 : 0;
+    constexpr unsigned char own = White ? WHITE : BLACK;
+    const unsigned char* board = b.m_arBoard;
+    const unsigned char* c = b.m_arPieceCount;
+    const TPos& k = White ? b.m_posWhiteKing : b.m_posBlackKing;
+    const bool straight = c[TChessboard::PC_WQ + enemy] + c[TChessboard::PC_WR + enemy] != 0;
+    const bool diagonal = c[TChessboard::PC_WQ + enemy] + c[TChessboard::PC_WB + enemy] != 0;
+    uint64_t pinned = 0;
+    for (int d = 0; d < 8; ++d) {
+        const bool diagonalRay = d >= 4;
+        if (!(diagonalRay ? diagonal : straight)) continue;
+        const int first = FirstOccupied(board, k.x, k.y, kFile[d], kRank[d]);
+        if (first < 0 || !(board[first] & own)) continue;
+        const int beyond = FirstOccupied(board, first & 7, first >> 3, kFile[d], kRank[d]);
+        if (beyond < 0) continue;
+        const unsigned char p = board[beyond];
+        const bool pins = White ? (diagonalRay ? IsBlackBishopLike(p) : IsBlackRookLike(p))
+                                : (diagonalRay ? IsWhiteBishopLike(p) : IsWhiteRookLike(p));
+        if (pins) pinned |= 1ull << first;
+    }
+    return pinned;
+}
+
 // The legality filter of the side White (true) or Black.
 template <bool White>
 unsigned char Filter(const TChessboard& b, TMove* moves, unsigned char count)
@@ -66,7 +126,8 @@ unsigned char Filter(const TChessboard& b, TMove* moves, unsigned char count)
     const TPos& king = White ? b.m_posWhiteKing : b.m_posBlackKing;
     const int ks = king.ToSquare();
     const int c = White ? b.m_chWhiteKingChecker : b.m_chBlackKingChecker;
-    TMove kept[250];
+    // The legal moves are compacted in place: the n-th kept move is never behind the one read.
+    TMove* kept = moves;
     unsigned char n = 0;
 
     if (c != NO_SQUARE) {
@@ -105,19 +166,11 @@ unsigned char Filter(const TChessboard& b, TMove* moves, unsigned char count)
     } else {
         const bool sqmRule = White && (b.m_nSpecialHeuristics & SH_SINGLEQUEENMATE) && b.m_pStack &&
                              b.m_pStack->m_threadInfo.m_setSingleQueenMateSquares.m_nCount;
-        // The generators list a piece's moves together: the pin walk, which depends on the
-        // piece's square alone, is made once per piece.
-        int walked = -1;
-        bool walkPinned = false;
-        auto pinned = [&](const TMove& m) {
-            const int f = m.from & 7, r = m.from >> 3;
-            if (!MoveCanUncoverKing(f, r, m.to & 7, m.to >> 3, king.x, king.y)) return false;
-            if (m.from != walked) {
-                walked = m.from;
-                walkPinned = White ? b.InternalIsWhitePinned((char)f, (char)r, 0, 0)
-                                   : b.InternalIsBlackPinned((char)f, (char)r, 0, 0);
-            }
-            return walkPinned;
+        // The pins are found once for the node; a pinned piece may move only along its pin,
+        // away from or towards the king on the same ray.
+        const uint64_t pinned = PinnedPieces<White>(b);
+        auto leavesPin = [&](const TMove& m) {
+            return ((pinned >> m.from) & 1) && LineStep(ks, m.to) != LineStep(ks, m.from);
         };
         for (int i = 0; i < count; ++i) {
             const TMove& m = moves[i];
@@ -136,14 +189,13 @@ unsigned char Filter(const TChessboard& b, TMove* moves, unsigned char count)
                 kept[n++] = m;
                 continue;
             }
-            if (pinned(m)) continue;
+            if (leavesPin(m)) continue;
             // 3. En passant also must not open a line through the captured pawn or the rank.
             if (IsEnPassantMove<White>(b, m) && EnPassantUncovers<White>(b, m)) continue;
             // 4. Any other move that no pin forbids.
             kept[n++] = m;
         }
     }
-    std::memcpy(static_cast<void*>(moves), kept, n * sizeof(TMove));
     return n;
 }
 

@@ -16,32 +16,55 @@ inline void SetMove(TMove& move, int from, int to)
     move.promotion = 0;
 }
 
-// Walks the rays of a line piece of the colour White from sq in the order given by the step
-// lists; an enemy piece ends its ray with a capture, an own piece without a move. With
+// The rays of the line pieces from every square, nearest square first: rays 0-3 of the rook
+// (up, down, right, left), 4-7 of the bishop (up right, up left, down right, down left).
+struct TRayTables {
+    unsigned char length[64][8];
+    unsigned char squares[64][8][8];
+};
+
+constexpr int kRayFile[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+constexpr int kRayRank[8] = {1, -1, 0, 0, 1, 1, -1, -1};
+constexpr int ROOK_RAYS = 0, BISHOP_RAYS = 4;
+
+constexpr TRayTables MakeRayTables()
+{
+    TRayTables t{};
+    for (int sq = 0; sq < 64; ++sq)
+        for (int i = 0; i < 8; ++i) {
+            int n = 0;
+            for (int f = (sq & 7) + kRayFile[i], r = (sq >> 3) + kRayRank[i]; OnBoard(f, r);
+                 f += kRayFile[i], r += kRayRank[i])
+                t.squares[sq][i][n++] = (unsigned char)Sq(f, r);
+            t.length[sq][i] = (unsigned char)n;
+        }
+    return t;
+}
+
+constexpr TRayTables kRays = MakeRayTables();
+
+// Walks the four rays of a line piece of the colour White from sq, starting with ray
+// `firstRay`; an enemy piece ends its ray with a capture, an own piece without a move. With
 // CapturesOnly only the capture at the end of each ray is written.
 template <bool White, bool CapturesOnly>
-unsigned char WalkRays(const unsigned char* board, int sq, const int (&df)[4], const int (&dr)[4],
-                       TMove* moves)
+unsigned char WalkRays(const unsigned char* board, int sq, int firstRay, TMove* moves)
 {
     const unsigned char own = White ? WHITE : BLACK;
     unsigned char n = 0;
-    for (int i = 0; i < 4; ++i) {
-        int f = (sq & 7) + df[i], r = (sq >> 3) + dr[i];
-        for (; OnBoard(f, r); f += df[i], r += dr[i]) {
-            const unsigned char p = board[Sq(f, r)];
+    for (int i = firstRay; i < firstRay + 4; ++i) {
+        const unsigned char* ray = kRays.squares[sq][i];
+        for (int j = 0, length = kRays.length[sq][i]; j < length; ++j) {
+            const int t = ray[j];
+            const unsigned char p = board[t];
             if (p & own) break;
             if (p == 0 && CapturesOnly) continue;
-            SetMove(moves[n++], sq, Sq(f, r));
+            SetMove(moves[n++], sq, t);
             if (p) break;
         }
     }
     return n;
 }
 
-constexpr int kRookFile[4] = {0, 0, 1, -1};
-constexpr int kRookRank[4] = {1, -1, 0, 0};
-constexpr int kBishopFile[4] = {1, -1, 1, -1};
-constexpr int kBishopRank[4] = {1, 1, -1, -1};
 constexpr int kKnightFile[8] = {-1, -1, -2, -2, 1, 1, 2, 2};
 constexpr int kKnightRank[8] = {-2, 2, -1, 1, -2, 2, -1, 1};
 constexpr int kKingFile[8] = {0, -1, 1, 0, -1, 1, -1, 1};
@@ -208,13 +231,13 @@ unsigned char TChessboard::FindMoves4BlackByIndex(unsigned char square, TMove* m
 template <bool CapturesOnly, bool Unused>
 unsigned char TChessboard::FindMovesWhiteRook(unsigned char square, TMove* moves) const
 {
-    return WalkRays<true, CapturesOnly>(m_arBoard, square, kRookFile, kRookRank, moves);
+    return WalkRays<true, CapturesOnly>(m_arBoard, square, ROOK_RAYS, moves);
 }
 
 template <bool CapturesOnly, bool Unused>
 unsigned char TChessboard::FindMovesWhiteBishop(unsigned char square, TMove* moves) const
 {
-    return WalkRays<true, CapturesOnly>(m_arBoard, square, kBishopFile, kBishopRank, moves);
+    return WalkRays<true, CapturesOnly>(m_arBoard, square, BISHOP_RAYS, moves);
 }
 
 template <bool CapturesOnly, bool Unused>
@@ -231,12 +254,12 @@ unsigned char TChessboard::FindMovesWhiteKing(char file, char rank, TMove* moves
 
 unsigned char TChessboard::FindMovesBlackRook(unsigned char square, TMove* moves) const
 {
-    return WalkRays<false, false>(m_arBoard, square, kRookFile, kRookRank, moves);
+    return WalkRays<false, false>(m_arBoard, square, ROOK_RAYS, moves);
 }
 
 unsigned char TChessboard::FindMovesBlackBishop(unsigned char square, TMove* moves) const
 {
-    return WalkRays<false, false>(m_arBoard, square, kBishopFile, kBishopRank, moves);
+    return WalkRays<false, false>(m_arBoard, square, BISHOP_RAYS, moves);
 }
 
 template <bool ForChecks>
