@@ -11,6 +11,7 @@
 #include "chess/search/black_ordering/black_criteria.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/util/options.h"
+#include "search/support/black_criteria_switch.h"
 #include "search/support/keyed_problems.h"
 #include "search/support/ordering_node.h"
 
@@ -259,20 +260,37 @@ TEST(BlackCriteria, BestDefenceRecording)
     EXPECT_EQ(t.problem.m_vecBlacksAnswers[1].move, mate);
 }
 
+// A temporary-register verdict ends the best-defence ordering too: the answer whose position
+// the register knows as no mate stands first in the list, once, beside its flag.
+TEST(BlackCriteria, BestDefenceRegisterVerdict)
+{
+    for (const bool listed : {false, true}) {
+        SCOPED_TRACE(listed);
+        TNode t("k7/8/8/8/8/8/8/3R2K1", 20);
+        TNode after("1k6/8/8/8/8/8/8/3R2K1", 19);
+        t.problem.m_tempRegister.SetBucketCount(16384);
+        t.problem.m_tempRegister.Insert<true>(19, after.node.m_arBoard, false);
+        t.node.m_byMode = 1;
+        const TMove answer = SquareMove("a8", "b8"), earlier = SquareMove("a8", "b7");
+        t.problem.AddBlacksAnswer(earlier, true);
+        if (listed) t.problem.AddBlacksAnswer(answer, false);
+        std::vector<TMove> moves = Replies(t.node);
+        EXPECT_EQ((Sort<false, 1, true>(t.node, moves)), -2);
+        ASSERT_EQ(t.problem.m_vecBlacksAnswers.size(), 2u);
+        EXPECT_EQ(t.problem.m_vecBlacksAnswers[listed ? 1 : 0].move, answer);
+        EXPECT_EQ(t.problem.m_vecBlacksAnswers[listed ? 0 : 1].move, earlier);
+        EXPECT_TRUE(t.problem.m_vecBlacksAnswers[listed ? 0 : 1].byStatistics);
+    }
+}
+
 // The criteria only change the order of the search: every keyed problem has the same keys
 // with and without them.
 TEST(BlackCriteria, KeySetsWithAndWithoutCriteria)
 {
     for (const auto& p : test_support::KeyedProblems()) {
         SCOPED_TRACE(p.name);
-        for (const bool on : {true, false}) {
-            g_bBlackMoveCriteria = on;
-            TProblem problem;
-            ASSERT_TRUE(test_support::SetUpMateProblem(problem, p.fen, p.moves));
-            EXPECT_EQ(test_support::FindKeyMoves(problem, p.moves), p.keys) << (on ? "on" : "off");
-        }
+        test_support::ExpectKeysWithAndWithoutBlackCriteria(p.fen, p.moves, p.keys);
     }
-    g_bBlackMoveCriteria = true;
 }
 
 }  // namespace

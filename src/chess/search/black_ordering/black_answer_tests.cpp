@@ -519,3 +519,113 @@ void TChessboard::SortBlackMoves_CheckBlackPawnsThatNeedAssistance(TChessboard* 
 template void TChessboard::SortBlackMoves_CheckBlackPawnsThatNeedAssistance<short>(
     TChessboard*, short&, short&, const TCustomSetOfSquares<23>&, const TCustomSetOfSquares<23>&, const bool&,
     const bool&, bool);
+
+unsigned char TChessboard::UpdateRankingByStillUndefendedFigures(unsigned char count, unsigned char* squares,
+                                                                 bool* flags, bool surePromotion, bool graded,
+                                                                 bool unused)
+{
+    (void)unused;
+    static constexpr unsigned char kGraded[6] = {0, 2, 6, 10, 18, 19};
+    const TChessboard& old = *m_pParent;
+    const unsigned char from = m_lastMove.from, to = m_lastMove.to;
+    const unsigned char moved = m_arBoard[to];
+    const bool noMajors = !m_arPieceCount[PC_WQ] && !m_arPieceCount[PC_BQ] && !m_arPieceCount[PC_WR] &&
+                          !m_arPieceCount[PC_BR];
+    const auto penalty = [&](unsigned char piece) {
+        const unsigned char type = piece & PT_MASK;
+        int s = s_arFigureStrength[type];
+        if ((type == PT_BISHOP || type == PT_KNIGHT) && noMajors && !surePromotion) s = 3;
+        return (unsigned char)(graded ? kGraded[std::min(s, 5)] : 4 * s);
+    };
+    const bool kingMoved = moved == BK;
+    unsigned char worst = 0;
+    for (int i = 0; i < count; ++i) {
+        unsigned char sq = squares[i];
+        if (sq == from) {
+            const unsigned char taken = old.m_arBoard[to];
+            if (taken && s_arFigureValues[taken & PT_MASK] >= s_arFigureValues[old.m_arBoard[from] & PT_MASK])
+                continue;
+            sq = to;
+        }
+        const unsigned char piece = m_arBoard[sq];
+        if (!(piece & BLACK) || piece == BK) continue;
+        const char f = F(sq), r = R(sq);
+        const bool isMoved = sq == to;
+        unsigned char list[16], defenders[16];
+        if (m_chWhiteKingChecker != NO_SQUARE) {
+            if (KingDistance(sq, WhiteKingSquare()) != 1) continue;
+            bool covered;
+            {
+                TLiftedByte lifted(*this, WhiteKingSquare());
+                covered = IsSquareAttackedByBlack3<INCL_KING, INCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(
+                              f, r, defenders) != 0;
+            }
+            if (!covered) worst = std::max(worst, penalty(piece));
+            continue;
+        }
+        if (flags[i]) {
+            if (WhitePawnAttacks(f, r)) {
+                worst = std::max(worst, penalty(piece));
+            } else if (piece == BQ) {
+                const int n = IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(f, r, list);
+                for (int k = 0; k < n; ++k)
+                    if (s_arFigureValues[m_arBoard[list[k] & 63] & PT_MASK] < 6) {
+                        worst = std::max<unsigned char>(worst, graded ? 18 : 20);
+                        break;
+                    }
+            }
+            continue;
+        }
+        const int w = IsSquareAttackedByWhite3<INCL_KING, EXCL_PINNED, ALL_ATTACKERS, EXCL_BATTERIES>(f, r, list);
+        if (w == 0) continue;
+        // Whether the moved piece bears on the figure's square and may take there.
+        const auto movedDefends = [&]() {
+            return !isMoved && !kingMoved &&
+                   IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>(sq, to) &&
+                   !InternalIsBlackPinned(F(to), R(to), f, r);
+        };
+        if (w == 1) {
+            const unsigned char a = list[0] & 63;
+            bool goOn = false;
+            if (a == WhiteKingSquare()) {
+                TLiftedByte lifted(*this, a);
+                goOn = IsSquareAttackedByBlack<true>(f, r);
+            }
+            if (!goOn && IsWhitePieceTooBusyToCapture((char)a, (char)sq)) continue;
+            int b;
+            {
+                TLiftedByte lifted(*this, a);
+                b = IsSquareAttackedByBlack3<INCL_KING, EXCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(f, r, defenders);
+            }
+            if (kingMoved || isMoved) {
+                if (b == 0) worst = std::max(worst, penalty(piece));
+            } else if (movedDefends()) {
+                if (b == (IsPureEnPrise() ? 1 : 0)) worst = std::max(worst, penalty(piece));
+            } else if (b == 0) {
+                worst = std::max(worst, penalty(piece));
+            }
+            continue;
+        }
+        int b = IsSquareAttackedByBlack3<INCL_KING, EXCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(f, r, defenders);
+        if (movedDefends() && IsPureEnPrise()) {
+            if (b == 0) {
+                worst = std::max(worst, penalty(piece));
+                continue;
+            }
+            int k = 0;
+            for (int j = 0; j < b; ++j)
+                if ((defenders[j] & 63) != to) defenders[k++] = defenders[j];
+            b = std::max(0, b - 1);
+        }
+        if (b == 0) {
+            worst = std::max(worst, penalty(piece));
+        } else if (b == 1) {
+            const unsigned char d = m_arBoard[defenders[0] & 63];
+            int cheapest = 100;
+            for (int j = 0; j < w; ++j)
+                cheapest = std::min<int>(cheapest, s_arFigureValues[m_arBoard[list[j] & 63] & PT_MASK]);
+            if (d == BK || s_arFigureValues[d & PT_MASK] > cheapest) worst = std::max(worst, penalty(piece));
+        }
+    }
+    return worst;
+}

@@ -609,6 +609,40 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                      WhiteFigureAttacksBlackKingsNeighborhood<false, false, false, false, false>(F(to), R(to)))
                 --m;
         }
+        // K5: the captured piece threatened a black figure.
+        const TThreadInfo& info = GetThreadInfo();
+        const bool ffmSkip = ffm && (info.m_bFFMCustom || info.m_bFFMPreliminary ||
+                                     (!info.m_bFFMExtraBit && info.m_nFFMLevel < 5));
+        if (!minimal && !light && !ffmSkip) {
+            TMove threats[kSideMoves];
+            const int n = FindMoves4WhiteByIndex<true, true>(to, threats);
+            int best = -1;
+            unsigned char b = 255;
+            for (int i = 0; i < n; ++i) {
+                const unsigned char t = threats[i].to, p = m_arBoard[t];
+                if (!(p & BLACK) || p == BK || (p & PT_MASK) == PT_PAWN) continue;
+                if (__CanWhiteAdvantageouslyCapture<false>(F(t), R(t), to) < 0) continue;
+                if (s_arFigureValues[p & PT_MASK] > best) best = s_arFigureValues[p & PT_MASK], b = t;
+            }
+            if (b < 64 && b != from &&
+                (!ffm || info.m_nFFMLevel > 4 ||
+                 (info.m_bFFMExtraBit && KingDistance(b, BlackKingSquare()) <= 3)) &&
+                child.__CanWhiteAdvantageouslyCapture<false>(F(b), R(b), NO_SQUARE) < 0) {
+                const bool worth = !kingAnswer && s_arFigureValues[movedType] >= s_arFigureValues[m_arBoard[b] & PT_MASK];
+                if (!(worth && child.__CanWhiteAdvantageouslyCapture<false>(F(to), R(to), NO_SQUARE) >= 0)) {
+                    const bool bears = IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>(to, b);
+                    const unsigned char bk = BlackKingSquare();
+                    const bool aligned = FileOf(b) == FileOf(bk) || RankOf(b) == RankOf(bk) ||
+                                         std::abs(FileOf(b) - FileOf(bk)) == std::abs(RankOf(b) - RankOf(bk));
+                    if (bears && aligned && InternalIsBlackPinned(F(b), R(b), F(to), R(to)))
+                        m -= (short)BlackCapturePrice(Strength(*this, m_arBoard[b]), lead);
+                    else if (!CouldWhiteCapture(F(to), R(to)))
+                        --m;
+                    else
+                        m -= (short)BlackCapturePrice(Strength(*this, m_arBoard[b]), lead);
+                }
+            }
+        }
         // K6: a captured pawn.
         if (cs == 1) {
             if (R(to) == 6 && CanWhitePromoteImmediately<true, false, false>((char)to)) {
@@ -833,8 +867,18 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             if (ffm && child.FiguresAttackedByBlackKing<130>() > 0x201) --M;
             // N10: White's safe checks after the king answer.
             if (!whiteInCheck) {
-                const int k = child.CanWhiteSafelyCheck<false, true, false, 0, false, false, false>(255, nullptr);
-                if (k == 0) {
+                TMove checks[kSideMoves];
+                const int k = child.CanWhiteSafelyCheck<false, true, false, -1, false, false, false>(255, checks);
+                bool asNone = k == 0;
+                if (k == 1 && !cc[PC_WQ]) {
+                    // The only safe check played: a king that keeps more than three flight
+                    // squares after it is as free as with none.
+                    TChessboard local;
+                    TChessboard* next = child.MakeChildCopy(local);
+                    TMove check = checks[0];
+                    asNone = next->MakeWhiteMove<0, false, false>(check) && next->GetFreeAroundBlackKing(nullptr) > 3;
+                }
+                if (asNone) {
                     M -= child.CanWhitePawnCheck<false>(nullptr) ? 1 : 3;
                 } else {
                     M += (short)(!cc[PC_WQ] && !cc[PC_WR] && childFlight() > s.m_nFreeSquares ? k / 2 : k);
@@ -842,6 +886,11 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 }
             } else {
                 M += (short)child.CanWhiteSafelyCheck<false, true, false, 0, false, false, false>(255, nullptr);
+            }
+            // N11: White threatens a safe promotion with check.
+            {
+                TMove threats[kSideMoves];
+                if (child.AppendMovesThatThreatSafePromotionToQueenWithCheck(0, threats, 64) > 0) ++M;
             }
             // N12: the king takes up guard of a figure.
             if (s.m_nFreeSquares > 2 && childFlight() > 2 && !s.m_bKingDefendsFigure &&
@@ -941,6 +990,48 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         }
         // Q3: bishop play with state bit 4.
         if ((m_wState & 0x10) && capture) M -= 2;
+        // Q3b: the bishop comes into contact with White.
+        if ((m_wState & 0x10) && !capture) {
+            static constexpr int diagonals[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+            const auto firstWhite = [](const TChessboard& b, int square) {
+                for (const auto& d : diagonals)
+                    for (int x = FileOf(square) + d[0], y = RankOf(square) + d[1]; OnBoard(x, y); x += d[0], y += d[1])
+                        if (b.m_arBoard[Sq(x, y)] & WHITE) return Sq(x, y);
+                return -1;
+            };
+            const int w = firstWhite(child, to);
+            if (w >= 0 && firstWhite(*this, from) < 0)
+                M -= m_arBoard[w] == WP && w + 8 < 64 && m_arBoard[w + 8] ? 3 : 1;
+        }
+        // Q3c: the diagonal that covers both exits of a cornered white knight.
+        for (int sq : {0, 7, 56, 63}) {
+            if (m_arBoard[sq] != WN) continue;
+            static constexpr unsigned char exits[4][2] = {{24, 3}, {31, 4}, {32, 59}, {39, 60}};
+            const int k = sq == 0 ? 0 : sq == 7 ? 1 : sq == 56 ? 2 : 3;
+            if (to == exits[k][0] || to == exits[k][1]) M -= 2;
+            if (from == exits[k][0] || from == exits[k][1]) M += 2;
+        }
+        // Q3d: the bishop's hold on the kings' fields.
+        if (!reduced) {
+            const bool passive = IsBlackBishopVeryPassive<true>((char)from);
+            if (passive || SideMaterial(*this, 0) < SideMaterial(*this, 1)) {
+                unsigned char scratch[64];
+                if (call.aroundWhiteKing[from] == 255)
+                    call.aroundWhiteKing[from] =
+                        __SquaresAroundAttackedBy<true, false, 0>((char)WhiteKingSquare(), (char)from, scratch, 0);
+                int aa = call.aroundWhiteKing[from];
+                int bb = child.__SquaresAroundAttackedBy<true, false, 0>((char)child.WhiteKingSquare(), (char)to, scratch, 0);
+                if (passive || s.m_nWhiteLineFigures >= 3) {
+                    if (call.aroundBlackKing[from] == 255)
+                        call.aroundBlackKing[from] =
+                            __SquaresAroundAttackedBy<true, false, 0>((char)BlackKingSquare(), (char)from, scratch, 0);
+                    aa += call.aroundBlackKing[from];
+                    bb += child.__SquaresAroundAttackedBy<true, false, 0>((char)child.BlackKingSquare(), (char)to, scratch, 0);
+                }
+                const int d = bb - aa;
+                m -= (short)(passive ? d : d / 2);
+            }
+        }
     }
     if (movedType == PT_ROOK && !nullMove) {
         // Q5a / Q5b / Q5: the rook's lines and mobility (the exchange test decides first).
@@ -952,7 +1043,11 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             int direct = 0;
             for (int i = 0; i < n; ++i) direct += list[i] < 64;
             const int bm = SideMaterial(child, 1), wm = SideMaterial(child, 0);
-            const bool safe = (figureCaptured && capturedType != PT_BISHOP && wm <= bm - 5);
+            bool safe = figureCaptured && capturedType != PT_BISHOP && wm <= bm - 5;
+            if (!safe && figureCaptured) {
+                const unsigned char only = IsWhitePieceTheOnlyDefender((char)to);
+                safe = only < 64 && (m_arBoard[only] & WHITE) && (m_arBoard[only] & PT_MASK) >= PT_BISHOP;
+            }
             if (n > 0 && !safe) {
                 unsigned char defenders[16];
                 const int k = child.IsSquareAttackedByBlack3<INCL_KING, INCL_PINNED, ALL_ATTACKERS,
@@ -1039,6 +1134,18 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         }
     }
 
+    // R5: a lost checker opens White's promotion.
+    if (!reduced && whiteInCheck && child.m_chWhiteKingChecker == to && child.IsPureEnPrise() &&
+        child.CanWhiteCaptureWithCheck<false>((signed char)to, nullptr)) {
+        bool promotesNow = false;
+        for (int sq = 48; sq < 56 && !promotesNow; ++sq)
+            promotesNow = child.m_arBoard[sq] == WP && child.CanWhitePromoteImmediately<true, false, false>((char)sq);
+        bool afterTake = false;
+        for (int sq = 48; sq < 56 && !afterTake && !promotesNow; ++sq)
+            afterTake = child.m_arBoard[sq] == WP && child.CanWhitePromoteImmediately<true, false, true>((char)sq);
+        if (!promotesNow && afterTake) ++M;
+    }
+
     // --- Undefended figures, mate threats, short mates ----------------------------------------
     if (!reduced && !ffm && !light) {
         // S2: an attack on a pinned white piece next to its king.
@@ -1058,6 +1165,10 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
     if (!light && ffm && !reduced) {
         // S3: White has no check at all.
         if (!child.CanWhiteCheck()) --M;
+        if (plies >= 16 && !child.FindMoveThatMates<0, 0, true>() && !child.CanWhiteThreatMate<0, false, false>()) {
+            TMove candidates[kSideMoves];
+            if (!child.FindMovesForFindForcedMate<true>(candidates, false)) M -= 3;
+        }
         // S4: no safe check and no safe capture of the moved piece.
         if (plies > 19 && !kingAnswer && !nullMove &&
             !child.CanWhiteSafelyCheck<false, true, false, 1, false, true, false>(255, nullptr) &&
@@ -1091,6 +1202,14 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         if (!reduced && WhiteFigureAttacksBlackKingsNeighborhood<false, false, false, false, false>(F(to), R(to)) &&
             (!blackInCheck || !child.CanWhiteSafelyCheck<true, false, false, 1, false, false, false>(255, nullptr)))
             m -= 3;
+    }
+    // Figures that hung before the answer and still hang after it.
+    if (!minimal && s.m_nUndefended > 0 && !nullMove) {
+        bool flags[16];
+        for (int i = 0; i < s.m_nUndefended && i < 16; ++i) flags[i] = s.m_arUndefendedFlags[i] != 0;
+        const unsigned char penalty = child.UpdateRankingByStillUndefendedFigures(
+            s.m_nUndefended, s.m_arUndefended, flags, s.m_bSurePromotion, lead, false);
+        if (penalty > 0) M += (short)((penalty + 3) / 4);
     }
     // Checks White's pieces near its king cannot meet.
     if (whiteInCheck && (child.m_chWhiteKingChecker == 64 ||
