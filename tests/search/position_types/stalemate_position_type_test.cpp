@@ -87,9 +87,11 @@ TEST(StalematePositionType, TheRootRecordsTheBishopAndTheOrderingPlaysItFirst)
         int mate = 0;
         unsigned char best = 0;
         t.node.SortWhiteMoves(n, moves, mate, best, false, nullptr);
+        // The criteria pass marks the move -127, the reply-count pass values it 0.
+        const signed char first = info.m_bWhiteOrderingByAnswers ? 0 : -127;
         bool ranked = false;
         for (int i = 0; i < n; ++i)
-            if (moves[i] == way) ranked = moves[i].ranking == -127;
+            if (moves[i] == way) ranked = moves[i].ranking == first;
         EXPECT_EQ(ranked, c.first);
         if (c.first) {
             EXPECT_EQ(moves[0], way);

@@ -10,6 +10,7 @@
 
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/white_ordering/move_ordering.h"
+#include "chess/search/white_ordering/reply_count_pass.h"
 #include "chess/search/white_ordering/white_move_criteria.h"
 #include "chess/search/white_ordering/white_ordering_facts.h"
 #include "search/support/ordering_node.h"
@@ -82,12 +83,78 @@ TEST(WhiteMoveCriteria, MaterialBalance)
     }
 }
 
-TEST(WhiteMoveCriteria, ChecksComeEarlierInTheSecondPass)
+TEST(WhiteMoveCriteria, ByMovingPiece)
 {
-    const char* placement = "r3k3/8/8/1N6/8/8/8/7K";
-    EXPECT_EQ(Score(placement, SquareMove("b5", "c7"), ScoreChecks, true).coarse, -3);
-    EXPECT_EQ(Score(placement, SquareMove("b5", "c7"), ScoreChecks, false).coarse, 0);
-    EXPECT_EQ(Score(placement, SquareMove("b5", "a3"), ScoreChecks, true).coarse, 0);
+    struct TCase {
+        const char* name;
+        const char* placement;
+        TMove move;
+        TScored expected;
+        uint16_t plies;
+    } const cases[] = {
+        // A rook three files away from the black king, doubled without a free black pawn.
+        {"rook_moves_away", "7k/8/8/3R4/8/8/8/K7", SquareMove("d5", "a5"), {0, 6}, 13},
+        // Five steps closer, doubled up to four more.
+        {"rook_approaches", "7k/8/8/8/8/R7/8/K7", SquareMove("a3", "a8"), {0, -9}, 13},
+        // A knight two squares closer: eight times with a white rook on the board, only the
+        // direction while Black keeps a rook.
+        {"knight_approaches", "7k/8/8/8/4N3/8/8/R3K3", SquareMove("e4", "f6"), {0, -16}, 13},
+        {"knight_approaches_black_rook", "r6k/8/8/8/4N3/8/8/R3K3", SquareMove("e4", "f6"), {0, -1}, 13},
+        // A bishop leaving the diagonal of the cornered king, or keeping to it.
+        {"bishop_leaves_corner_diagonal", "7k/6p1/8/4B3/8/8/8/K7", SquareMove("e5", "d6"), {5, 0}, 13},
+        {"bishop_keeps_diagonal", "7k/6p1/8/4B3/8/8/8/K7", SquareMove("e5", "d4"), {1, 0}, 13},
+        // Promotions (with five plies left no quick capture is looked for).
+        {"queen_promotion", "7k/1P6/8/8/8/8/8/K7", Promotion("b7", "b8", PT_QUEEN), {-8, 0}, 5},
+        {"knight_promotion", "7k/1P6/8/8/8/8/8/K7", Promotion("b7", "b8", PT_KNIGHT), {-3, 0}, 5},
+        // Pawns that are not free: to rank index 5, and below rank index 4.
+        {"blocked_pawn_to_sixth", "7k/4p3/8/4P3/8/8/8/K7", SquareMove("e5", "e6"), {-2, 0}, 13},
+        {"blocked_pawn_to_fourth", "7k/4p3/8/8/8/4P3/8/K7", SquareMove("e3", "e4"), {-1, 0}, 13},
+        // A king step that shortens both distances to the black king by one.
+        {"king_step_closer", "4k3/8/8/8/8/8/8/R3K3", SquareMove("e1", "e2"), {-3, 0}, 13},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TScored s = Score(c.placement, c.move, ScorePieceMove, false, c.plies);
+        EXPECT_EQ(s.coarse, c.expected.coarse);
+        EXPECT_EQ(s.fine, c.expected.fine);
+    }
+}
+
+TEST(WhiteMoveCriteria, SingleBlackPieces)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        TMove move;
+        int coarse;
+    } const cases[] = {
+        // A quiet safe knight move that attacks the lone undefended bishop for the first time.
+        {"lone_bishop_attacked", "k7/8/8/5b2/8/8/2N5/7K", SquareMove("c2", "e3"), -7},
+        {"lone_bishop_not_attacked", "k7/8/8/5b2/8/8/2N5/7K", SquareMove("c2", "a3"), 0},
+        // Two rooks against the pawn: the seventh rank shuts the king in, the second does not.
+        {"edge_kept", "7k/p7/8/8/8/8/8/RR5K", SquareMove("b1", "b7"), -2},
+        {"edge_left_open", "7k/p7/8/8/8/8/8/RR5K", SquareMove("b1", "b2"), 2},
+        // The rook takes the checking rook beside the black king.
+        {"checker_taken", "7k/R5r1/8/8/8/8/8/6K1", SquareMove("a7", "g7"), -5},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Score(c.placement, c.move, ScoreHunts).coarse, c.coarse);
+    }
+}
+
+TEST(WhiteMoveCriteria, Checks)
+{
+    // In the second pass every check comes earlier.
+    const char* fork = "r3k3/8/8/1N6/8/8/8/7K";
+    EXPECT_EQ(Score(fork, SquareMove("b5", "c7"), ScoreChecks, true).coarse, -3);
+    EXPECT_EQ(Score(fork, SquareMove("b5", "c7"), ScoreChecks, false).coarse, 0);
+    EXPECT_EQ(Score(fork, SquareMove("b5", "a3"), ScoreChecks, true).coarse, 0);
+    // A rook check from two files away on the king's rank, the white king two away and no
+    // flight square left; from three files away it is an ordinary check.
+    const char* boxed = "8/8/R7/3k4/8/3K4/8/5R2";
+    EXPECT_EQ(Score(boxed, SquareMove("f1", "f5"), ScoreChecks).fine, -10);
+    EXPECT_EQ(Score("8/8/R7/3k4/8/3K4/8/6R1", SquareMove("g1", "g5"), ScoreChecks).fine, 0);
 }
 
 // The ordering of a node the criteria rank puts the safe capture of the lone knight first;
@@ -124,6 +191,37 @@ TEST(WhiteMoveCriteria, TheSwitchRestoresTheGeneratorOrder)
 }
 
 }  // namespace
+
+// The reply-count pass: the mate first with the few-replies mark, the stalemate (254) and the
+// illegal move (255) last, and the illegal move not counted in the result.
+TEST(ReplyCountPass, MatesFirstStalematesAndIllegalMovesLast)
+{
+    TNode t("k7/8/1K6/8/8/8/8/2Q5", 13);
+    TMove moves[] = {SquareMove("b6", "b7"), SquareMove("c1", "c7"), SquareMove("c1", "h6"), SquareMove("c1", "c8")};
+    const TWhiteOrderingFacts facts(t.node);
+    TReplyCountCall call;
+    unsigned char fewReplies = 0;
+    int result = -1;
+    EXPECT_TRUE(RankByReplyCount(t.node, 4, moves, call, facts, fewReplies, result));
+    EXPECT_EQ(result, 3);
+    EXPECT_EQ(moves[0], SquareMove("c1", "c8"));
+    EXPECT_EQ((unsigned char)moves[0].ranking, 0);
+    EXPECT_TRUE(moves[0].promotion & 0x80);
+    EXPECT_GE(fewReplies, 1);
+    EXPECT_EQ(moves[1], SquareMove("c1", "h6"));
+    EXPECT_EQ(moves[2], SquareMove("c1", "c7"));
+    EXPECT_EQ((unsigned char)moves[2].ranking, 254);
+    EXPECT_EQ(moves[3], SquareMove("b6", "b7"));
+    EXPECT_EQ((unsigned char)moves[3].ranking, 255);
+    EXPECT_EQ(t.node.GetThreadInfo().m_bWhiteOrderingByAnswers, 1);
+
+    // With every move illegal nothing is kept.
+    TMove illegal[] = {SquareMove("b6", "b7"), SquareMove("b6", "a7")};
+    result = -1;
+    EXPECT_TRUE(RankByReplyCount(t.node, 2, illegal, call, facts, fewReplies, result));
+    EXPECT_EQ(result, 0);
+    for (const TMove& m : illegal) EXPECT_EQ((unsigned char)m.ranking, 255);
+}
 
 // The criteria change the order of White's moves, never the key moves: mates in six (the
 // ordering ranks White's second moves) solved with the criteria and in the generator's order

@@ -7,12 +7,14 @@
 #include "chess/board/core/chessboard.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/tactics_impl.h"
+#include "chess/search/white_ordering/criteria_support.h"
 #include "chess/search/white_ordering/white_move_criteria.h"
 #include "chess/search/white_ordering/white_ordering_facts.h"
 
 namespace {
 
 using B = TChessboard;
+using namespace white_criteria;
 
 bool IsWhite(unsigned char piece) { return (piece & WHITE) != 0; }
 bool IsBlack(unsigned char piece) { return (piece & BLACK) != 0; }
@@ -26,18 +28,6 @@ int Figures(const TChessboard& b, int colour)
     return c[B::PC_WQ + colour] + c[B::PC_WR + colour] + c[B::PC_WB + colour] + c[B::PC_WN + colour];
 }
 
-bool AttackedByWhite(const TChessboard& b, int sq)
-{
-    return b.IsSquareAttackedByWhite<true>((char)(sq & 7), (char)(sq >> 3));
-}
-bool AttackedByBlack(const TChessboard& b, int sq)
-{
-    return b.IsSquareAttackedByBlack<true>((char)(sq & 7), (char)(sq >> 3));
-}
-bool BlackCouldCapture(const TChessboard& b, int sq)
-{
-    return b.CouldBlackCapture<false, 0, false>((char)(sq & 7), (char)(sq >> 3));
-}
 
 // Whether the piece on `from` attacks `target` by its movement.
 bool PieceAttacks(const TChessboard& b, int from, int target)
@@ -98,9 +88,7 @@ unsigned char BishopApproach(const TChessboard& node, const TChessboard& child, 
     if (facts.QueenType() <= 0 || node.m_nPliesLeft < 17 || child.m_chBlackKingChecker != NO_SQUARE ||
         minor >= 64 || node.m_arBoard[minor] != BB || move.to == minor)
         return 255;
-    int queen = -1;
-    for (int sq = 0; sq < 64 && queen < 0; ++sq)
-        if (child.m_arBoard[sq] == WQ) queen = sq;
+    const int queen = FirstSquareOf(child, WQ);
     if (queen < 0) return child.HowManyMovesToReachBlackKingsNeighborhoodForBlackBishop<2>((char)minor);
     TLiftedByte lifted(child, queen);
     return child.HowManyMovesToReachBlackKingsNeighborhoodForBlackBishop<2>((char)minor);
@@ -134,6 +122,7 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
     if (!IsBlack(captured)) {
         // 3. A quiet move pays for what it leaves en prise.
         c += risk;
+        score.balance = risk;
     } else {
         // 4-5. What the capture wins; tripled when White has one piece besides the king and
         // leaves nothing en prise, unless Black's pawns crowd the ranks below the target.
@@ -166,9 +155,7 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
                 } else if ((piece & PT_MASK) == PT_QUEEN) {
                     f -= 2;
                 } else {
-                    int queen = -1;
-                    for (int sq = 0; sq < 64 && queen < 0; ++sq)
-                        if (node.m_arBoard[sq] == WQ) queen = sq;
+                    const int queen = FirstSquareOf(node, WQ);
                     if (queen >= 0 && !BlackCouldCapture(child, queen)) f -= 2;
                 }
             }
@@ -375,10 +362,38 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
     }
 }
 
-void ScoreChecks(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove&,
+void ScoreChecks(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                  TWhiteMoveScore& score)
 {
-    if (context.secondPass && child.m_chBlackKingChecker != NO_SQUARE) score.coarse -= 3;
+    if (child.m_chBlackKingChecker == NO_SQUARE) return;
+    const TChessboard& node = context.node;
+    const TWhiteOrderingFacts& facts = context.facts;
+    const int bk = node.BlackKingSquare(), wk = node.WhiteKingSquare();
+    const int checker = child.m_chBlackKingChecker < 64 ? child.m_chBlackKingChecker : move.to;
+
+    // 2. A check from two files away on the king's rank with the white king two away: the
+    // black king is nearly boxed in, unless White has a capture with check anyway.
+    if (g_arDistFromEdge64[bk] && KingDistance(wk, bk) == 2 && Rank(checker) == Rank(bk) &&
+        std::abs(File(checker) - File(bk)) == 2 &&
+        !node.BlackPawnAttacks((char)File(checker), (char)Rank(checker)) &&
+        !(move.from < 8 && node.m_arBoard[move.from + 8] == BP) && child.GetFreeAroundBlackKing(nullptr) < 2 &&
+        !node.CanWhiteCaptureWithCheck<false, false, false, true>(-1, false))
+        score.fine -= 10;
+
+    // 6. In a pawn ending a pawn's check that drives the king back.
+    const unsigned char piece = node.m_arBoard[move.from];
+    if (facts.WhiteFigures() == 0 && facts.BlackFigures() == 0 && piece == WP && KingDistance(wk, bk) == 2 &&
+        child.BlackKingMustRecede<false>())
+        score.fine -= 2;
+
+    // 7. In the queen ending with the promotion sure, a queen check beside the king that a pawn
+    // covers.
+    if (facts.QueenType() > 0 && facts.PromotionSure() && piece == WQ && KingDistance(move.to, bk) == 1 &&
+        child.WhitePawnAttacks((char)File(move.to), (char)Rank(move.to)))
+        score.coarse -= KingDistance(wk, bk) == 2 ? 2 : 1;
+
+    // 8. In the second pass every check comes earlier.
+    if (context.secondPass) score.coarse -= 3;
 }
 
 void ScoreWhiteMove(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
@@ -386,4 +401,6 @@ void ScoreWhiteMove(const TWhiteCriteriaContext& context, const TChessboard& chi
 {
     ScoreMaterialBalance(context, child, move, score);
     ScoreChecks(context, child, move, score);
+    ScoreHunts(context, child, move, score);
+    ScorePieceMove(context, child, move, score);
 }

@@ -1,8 +1,7 @@
 // The frames of White's move ordering: White's moves at a search node and the light ordering
 // near the leaves, with the ranking arithmetic and the helpers both orderings share. Each move
-// is tried on the next slot of the thread's node stack; the criteria groups that fold chess
-// knowledge into the rankings are hooks that add nothing yet, so equal rankings keep the
-// generator's order as far as the sort allows.
+// is tried on the next slot of the thread's node stack; the criteria groups (white_move_criteria.h)
+// fold chess knowledge into the rankings, and equal rankings keep the generator's order.
 #include "chess/search/white_ordering/move_ordering.h"
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "chess/search/doubtful/doubtful_impl.h"
 #include "chess/search/white_ordering/knight_hunt.h"
 #include "chess/search/white_ordering/ordering_impl.h"
+#include "chess/search/white_ordering/reply_count_pass.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/white_ordering/sort_indications.h"
 #include "chess/search/threads/thread_info.h"
@@ -192,17 +192,6 @@ signed char IndicationRanking(signed char indicated, unsigned char maxPositionPi
 }
 
 namespace {
-
-// Whether the problem's table of preferred moves names the move: the table gives, per from
-// square, the piece that is to move (0 none) and its target, and the black king's square it
-// holds for (255 any).
-bool IsPreferredMove(const TProblem& problem, const TChessboard& node, const TMove& move)
-{
-    const signed char piece = problem.m_arSortSquareValues[move.from];
-    if (!piece || (unsigned char)piece != node.m_arBoard[move.from]) return false;
-    if (problem.m_arSortSquares[move.from] != move.to) return false;
-    return problem.m_nSortSquare == 255 || problem.m_nSortSquare == node.BlackKingSquare();
-}
 
 // A white node reached by promotions corrects its heuristics: a lone white queen against a
 // single black figure that was just promoted to a knight needs no rule that keeps the promoted
@@ -489,11 +478,11 @@ bool SwitchOnBlockedFigureRule(TChessboard& node, TWhiteOrderingSetUp& setUp)
 }
 
 // Whether White's moves at the node are ranked by the answers they leave Black (the reply-count
-// pass) rather than by the chess criteria. The position types the choice also asks about (the
-// white-queen, capture-black-pawns, king-against-pawns, other non-forcing and bishop-with-edge-
-// pawn types, and whether a white queen is about to be lost) are not recognised yet, so each
-// answers "not this type". A black promotion to a rook or queen that White leaves alone while
-// bits 1 and 2 of the state word are set clears bit 2, and the test is made again.
+// pass) rather than by the chess criteria: the criteria take the endings they know (a queen
+// ending, Black's pawns to be taken, the white king alone against pawns, other non-forcing
+// types, one-colour play, few white figures), the answers the rest. A black promotion to a rook
+// or queen that White leaves alone while bits 1 and 2 of the state word are set clears bit 2,
+// and the test is made again.
 bool PrefersReplyCount(TChessboard& node, bool preferAnswerCount)
 {
     using B = TChessboard;
@@ -509,7 +498,11 @@ bool PrefersReplyCount(TChessboard& node, bool preferAnswerCount)
         B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE | B::SH_ASSERTBLACKKINGSURROUNDED;
     for (;;) {
         const bool bothMarks = (node.m_wState & 0x6) == 0x6;
-        const int usableQueens = node.m_chWhiteKingChecker == NO_SQUARE ? c[B::PC_WQ] : 1;
+        int usableQueens = c[B::PC_WQ];
+        if (node.m_chWhiteKingChecker != NO_SQUARE) {
+            bool exchangeOnly = false;
+            usableQueens = bothMarks && node.IsWhiteQueenToBeCaptured<false>(exchangeOnly) ? c[B::PC_WQ] - 1 : 1;
+        }
         const auto flight = [&node] { return node.GetFreeAroundBlackKing(nullptr); };
         const bool criteria =
             whiteFigures == 0 || (bothMarks && usableQueens == 0) || (word & B::SH_CAPTUREKNIGHT) ||
@@ -518,7 +511,10 @@ bool PrefersReplyCount(TChessboard& node, bool preferAnswerCount)
              c[B::PC_WR] + c[B::PC_WB] + c[B::PC_WN] <= 1 && flight() > 1) ||
             ((node.m_wState & 0x2) && !c[B::PC_WR] && !c[B::PC_WQ] &&
              ((blackFigures == 0 && !(word & kingRules)) || (kingOffEdge && flight() > 2))) ||
-            (node.m_byFlags & 3) || (preferAnswerCount && c[B::PC_WR] + c[B::PC_WQ] < 2);
+            (preferAnswerCount && c[B::PC_WR] + c[B::PC_WQ] < 2) ||
+            (node.m_byFlags & 3) + node.IsWhiteQueenPositionType() > 0 ||
+            node.IsCaptureBlackPawnsPosType(-1) != 0 || node.IsCaptureBlackPawnsPosTypeAfterSomeMove() ||
+            node.IsWhiteKingVsBlackPawnsPosType() || node.IsItOtherNonForcingPositionType();
         if (!criteria) return true;
         const TMove last = node.m_lastMove;
         if (node.m_pParent && (last.promotion & 0x08) && bothMarks && !c[B::PC_WR] && !c[B::PC_WQ] &&
@@ -526,7 +522,8 @@ bool PrefersReplyCount(TChessboard& node, bool preferAnswerCount)
             node.m_wState &= (uint16_t)~0x4;
             continue;
         }
-        return false;
+        // A white bishop with a white edge pawn goes by the answers after all.
+        return node.IsItWhiteBishopAndWhiteEdgePawnPosType();
     }
 }
 
@@ -618,10 +615,6 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
     if (!info.m_bWhiteOrderingByAnswers && ShouldHuntKnightAtRoot(*this))
         setUp.knightHuntMove = HuntKnightAtRoot(*this);
 
-    // The criteria rank the node when it is theirs and they are switched on; the reply-count
-    // pass keeps the generator's order until it ranks its nodes itself.
-    const bool criteria = !info.m_bWhiteOrderingByAnswers && WhiteOrderingCriteriaOn();
-
     // The indication base.
     const TSortIndications& indications = problem.m_sortIndications2;
     const int16_t moveNumber = WhiteMoveNumber(*this);
@@ -635,6 +628,25 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
         (m_nSpecialHeuristics & SH_SKIPWORSTWHITEMOVES) && info.m_bSkipPassiveWhiteMoves;
     bool indicated = false;
 
+    // The reply-count pass ranks its nodes itself, or hands a long flat list back to the
+    // criteria.
+    if (info.m_bWhiteOrderingByAnswers && WhiteOrderingCriteriaOn()) {
+        TReplyCountCall call;
+        call.keyFigure = setUp.keyFigure;
+        call.stalemateMove = setUp.stalemateMove;
+        call.indications = &indications;
+        call.useIndications = useIndications;
+        call.moveNumber = moveNumber;
+        call.preferredTable = preferredTable;
+        call.base = base;
+        call.skipPassive = skipPassive;
+        call.checkRepetition = checkRepetition;
+        int result = 0;
+        if (RankByReplyCount(*this, count, moves, call, facts, best, result)) return (unsigned char)result;
+        info.m_bWhiteOrderingByAnswers = 0;
+    }
+    const bool criteria = !info.m_bWhiteOrderingByAnswers && WhiteOrderingCriteriaOn();
+
     // The move loop runs at most twice: a criterion may end the first pass, and the second
     // rescores every move with the criteria that know it is the second.
     int kept = count;
@@ -644,7 +656,7 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
         // Set by the criterion that finds a promotion Black can only take into stalemate; it ends
         // the first pass at once.
         bool endFirstPass = false;
-        const TWhiteCriteriaContext context{*this, facts, secondPass};
+        const TWhiteCriteriaContext context{*this, facts, secondPass, setUp.knightHuntMove};
         for (int i = 0; i < count && !endFirstPass; ++i) {
             TMove& move = moves[i];
             // 7. A stop of all threads leaves the list as it is.
@@ -698,7 +710,7 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
                     continue;
                 }
             }
-            if (preferredTable && base && IsPreferredMove(problem, *this, move)) {
+            if (preferredTable && base && IsPreferredMove(*this, move)) {
                 move.ranking = -128;
                 indicated = true;
                 continue;

@@ -28,6 +28,8 @@ struct TWhiteCriteriaContext {
     const TChessboard& node;
     const TWhiteOrderingFacts& facts;
     bool secondPass = false;
+    // The move the root's knight hunt found (null none).
+    TMove knightHunt{0, 0, 0, 0};
 };
 
 // Material: promotions, Black's promotion with check, what the move wins and leaves en prise,
@@ -36,9 +38,21 @@ struct TWhiteCriteriaContext {
 void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                           TWhiteMoveScore& score);
 
-// Checks: in the second pass of the loop every check comes earlier.
+// Checks: one that nearly boxes the king in from two files away, a pawn's check that drives the
+// king back in a pawn ending, a queen check a pawn covers in the queen ending; in the second
+// pass of the loop every check comes earlier.
 void ScoreChecks(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                  TWhiteMoveScore& score);
+
+// The single black pieces: blocking pawns White can take, Black's lone figure, the knight
+// hunt's move, the black king's edge against two white figures, the checker beside the king.
+void ScoreHunts(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                TWhiteMoveScore& score);
+
+// The criteria by moving piece: rook and queen lines, the leading pawn, then the branch of the
+// piece (bishop or queen, knight, pawn, king).
+void ScorePieceMove(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                    TWhiteMoveScore& score);
 
 // Every criteria group, in order, on one move.
 void ScoreWhiteMove(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,

@@ -133,23 +133,26 @@ int TWhiteOrderingFacts::KingsWalkingDistance() const
     return std::abs((w & 7) - (b & 7)) + std::abs((w >> 3) - (b >> 3));
 }
 
+unsigned char WhiteKingApproach(const TChessboard& b, uint16_t plies)
+{
+    if (plies < 17) return 255;
+    const int wk = b.WhiteKingSquare(), bk = b.BlackKingSquare();
+    signed char map[64];
+    std::memset(map, -1, sizeof map);
+    map[bk] = 0;
+    TCustomSetOfSquares<64> frontier{};
+    frontier.Clear();
+    frontier.Insert((unsigned char)bk);
+    {
+        TLiftedByte lifted(b, wk);
+        b.FillDistanceToReachForWhiteKing(map, frontier);
+    }
+    return map[wk] <= 1 ? 255 : (unsigned char)(map[wk] - 2);
+}
+
 unsigned char TWhiteOrderingFacts::KingApproach() const
 {
-    return Memo(F_APPROACH, m_cApproach, [this]() -> unsigned char {
-        if (m_node.m_nPliesLeft < 17) return 255;
-        const int wk = m_node.WhiteKingSquare(), bk = m_node.BlackKingSquare();
-        signed char map[64];
-        std::memset(map, -1, sizeof map);
-        map[bk] = 0;
-        TCustomSetOfSquares<64> frontier{};
-        frontier.Clear();
-        frontier.Insert((unsigned char)bk);
-        {
-            TLiftedByte lifted(m_node, wk);
-            m_node.FillDistanceToReachForWhiteKing(map, frontier);
-        }
-        return map[wk] <= 1 ? 255 : (unsigned char)(map[wk] - 2);
-    });
+    return Memo(F_APPROACH, m_cApproach, [this] { return WhiteKingApproach(m_node, m_node.m_nPliesLeft); });
 }
 
 unsigned char TWhiteOrderingFacts::SingleBlocker() const
@@ -260,4 +263,104 @@ int CountBlockedWhiteFigures(const TChessboard& node)
 int TWhiteOrderingFacts::BlockedWhiteFigures() const
 {
     return Memo(F_BLOCKED, m_nBlocked, [this] { return CountBlockedWhiteFigures(m_node); });
+}
+
+const TWhiteOrderingFacts::TPawnSets& TWhiteOrderingFacts::PawnSets() const
+{
+    return Memo(F_PAWN_SETS, m_pawnSets, [this] {
+        TPawnSets sets;
+        sets.free.Clear();
+        sets.held.Clear();
+        m_node.FindFreeBlackPawns<false, true, unsigned char>(sets.free, nullptr, sets.held);
+        return sets;
+    });
+}
+
+const TCustomSetOfSquares<23>& TWhiteOrderingFacts::FreeBlackPawns() const
+{
+    return PawnSets().free;
+}
+
+const TCustomSetOfSquares<23>& TWhiteOrderingFacts::BlackPawnsHeldByOneFigure() const
+{
+    return PawnSets().held;
+}
+
+bool TWhiteOrderingFacts::KingVsPawnsType() const
+{
+    return Memo(F_KING_VS_PAWNS, m_bKingVsPawns, [this] { return m_node.IsWhiteKingVsBlackPawnsPosType(); });
+}
+
+bool TWhiteOrderingFacts::FarFreePawnRace() const
+{
+    return Memo(F_RACE, m_bRace, [this] {
+        const unsigned char pawn = FreeBlackPawn();
+        const unsigned char* c = m_node.m_arPieceCount;
+        if (pawn >= 64 || c[TChessboard::PC_WQ] || c[TChessboard::PC_WR] || c[TChessboard::PC_WB]) return false;
+        if (KingDistance(m_node.WhiteKingSquare(), pawn) <= (pawn >> 3) + 1) return false;
+        if (!m_node.IsFreeBlackPawnNearerPromoThanWhitePawns((char)pawn)) return false;
+        for (int sq = 0; sq < 64; ++sq)
+            if (m_node.m_arBoard[sq] == WN &&
+                m_node.IsWhiteKnightLocatedProperlyToDealWithBlackPawns((char)sq, (char)pawn, FreeBlackPawns(),
+                                                                        BlackPawnsHeldByOneFigure()))
+                return false;
+        return true;
+    });
+}
+
+bool TWhiteOrderingFacts::BlockerHunt() const
+{
+    return Memo(F_BLOCKER_HUNT, m_bBlockerHunt, [this] {
+        if (QueenType() <= 0 || PromotionSure() || KingApproach() < 5) return false;
+        const TCustomSetOfSquares<23>& blocking = BlockingPawns();
+        if (!blocking.Size()) return false;
+        for (int i = 0; i < blocking.Size(); ++i)
+            if (m_node.CouldWhiteCapture((char)(blocking[i] & 7), (char)(blocking[i] >> 3))) return false;
+        // No black bishop on its way to its king's neighbourhood.
+        const unsigned char minor = BlackMinorFigure();
+        if (m_node.m_nPliesLeft < 17 || minor >= 64 || m_node.m_arBoard[minor] != BB) return true;
+        int queen = -1;
+        for (int sq = 0; sq < 64 && queen < 0; ++sq)
+            if (m_node.m_arBoard[sq] == WQ) queen = sq;
+        if (queen < 0) return m_node.HowManyMovesToReachBlackKingsNeighborhoodForBlackBishop<2>((char)minor) == 255;
+        TLiftedByte lifted(m_node, queen);
+        return m_node.HowManyMovesToReachBlackKingsNeighborhoodForBlackBishop<2>((char)minor) == 255;
+    });
+}
+
+unsigned char TWhiteOrderingFacts::LoneFigure() const
+{
+    return Memo(F_LONE, m_cLone, [this]() -> unsigned char {
+        const unsigned char* c = m_node.m_arPieceCount;
+        using B = TChessboard;
+        if (c[B::PC_WP] || BlackFigures() == 0) return NO_SQUARE;
+        const int white = WhiteFigures();
+        if (white != 1 && !(white == 2 && c[B::PC_WB] + c[B::PC_WN] == 2)) return NO_SQUARE;
+        const int bk = m_node.BlackKingSquare();
+        const int f = bk & 7, r = bk >> 3;
+        if ((f == 0 || f == 7) && (r == 0 || r == 7)) {
+            for (int df = -1; df <= 1; ++df)
+                for (int dr = -1; dr <= 1; ++dr) {
+                    const int nf = f + df, nr = r + dr;
+                    if ((df || dr) && nf >= 0 && nf < 8 && nr >= 0 && nr < 8 && (m_node.m_arBoard[nr * 8 + nf] & BLACK))
+                        return NO_SQUARE;
+                }
+        }
+        int figure = -1;
+        for (const unsigned char piece : {(unsigned char)BB, (unsigned char)BN, (unsigned char)BR, (unsigned char)BQ}) {
+            for (int sq = 0; sq < 64 && figure < 0; ++sq)
+                if (m_node.m_arBoard[sq] == piece) figure = sq;
+            if (figure >= 0) break;
+        }
+        if (figure < 0 || KingDistance(figure, bk) < 2 ||
+            m_node.IsSquareAttackedByBlack<true>((char)(figure & 7), (char)(figure >> 3)))
+            return NO_SQUARE;
+        return (unsigned char)figure;
+    });
+}
+
+bool TWhiteOrderingFacts::LoneFigureAttacked() const
+{
+    const unsigned char lone = LoneFigure();
+    return lone < 64 && m_node.IsSquareAttackedByWhite<true>((char)(lone & 7), (char)(lone >> 3));
 }

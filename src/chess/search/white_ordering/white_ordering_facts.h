@@ -77,6 +77,22 @@ public:
     unsigned char PromotablePawn() const;
     // The number of White's blocked figures.
     int BlockedWhiteFigures() const;
+    // In the queen ending with the promotion not sure and the king far: the blocking pawns are
+    // worth hunting, none of them can be taken now and no black bishop is on its way.
+    bool BlockerHunt() const;
+    // Black's lone figure against White's one figure (or two minor ones) without pawns: the
+    // first bishop, else knight, rook, queen, two or more from its king and undefended (255
+    // none); and whether White attacks it already.
+    unsigned char LoneFigure() const;
+    bool LoneFigureAttacked() const;
+    // Black's free pawns, and the pawns only one white figure holds (FindFreeBlackPawns).
+    const TCustomSetOfSquares<23>& FreeBlackPawns() const;
+    const TCustomSetOfSquares<23>& BlackPawnsHeldByOneFigure() const;
+    // The white king alone must walk to the black king, everything else frozen.
+    bool KingVsPawnsType() const;
+    // Black's free pawn outruns White: no white queen, rook or bishop, the white king too far,
+    // no free white pawn ahead of it and no white knight placed against it.
+    bool FarFreePawnRace() const;
 
 private:
     // The facts known so far, one bit each.
@@ -101,7 +117,16 @@ private:
         F_ADVANTAGEOUS = 1u << 17,
         F_PROMOTABLE = 1u << 18,
         F_BLOCKED = 1u << 19,
+        F_PAWN_SETS = 1u << 20,
+        F_KING_VS_PAWNS = 1u << 21,
+        F_RACE = 1u << 22,
+        F_BLOCKER_HUNT = 1u << 23,
+        F_LONE = 1u << 24,
     };
+    struct TPawnSets {
+        TCustomSetOfSquares<23> free{}, held{};
+    };
+    const TPawnSets& PawnSets() const;
     // The fact's value, computed on first use with the node's next two stack slots (the move
     // loop's child and its second trial position) kept as they were.
     template <class T, class Compute>
@@ -129,7 +154,16 @@ private:
     mutable bool m_bAdvantageous = false;
     mutable unsigned char m_cPromotable = NO_SQUARE;
     mutable int m_nBlocked = 0;
+    mutable TPawnSets m_pawnSets{};
+    mutable bool m_bKingVsPawns = false;
+    mutable bool m_bRace = false;
+    mutable bool m_bBlockerHunt = false;
+    mutable unsigned char m_cLone = NO_SQUARE;
 };
+
+// The white king's path to the black king on `b` (the white king lifted) less two; 255 when
+// shorter, when there is none, or with fewer than 17 `plies` left at the node.
+unsigned char WhiteKingApproach(const TChessboard& b, uint16_t plies);
 
 // White's figures on `node` that IsWhiteFigureBlocked reports.
 int CountBlockedWhiteFigures(const TChessboard& node);

@@ -1,0 +1,464 @@
+// The criteria of White's ordering that look at the moving piece: rook and queen moves towards
+// the black king and against the black knight, the leading pawn's safety, bishop, queen and
+// knight moves, pawn moves and promotions, and the white king's approach.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "chess/board/core/chessboard.h"
+#include "chess/board/core/static_tables.h"
+#include "chess/board/tactics/tactics_impl.h"
+#include "chess/search/threads/thread_info.h"
+#include "chess/search/white_ordering/criteria_support.h"
+#include "chess/search/white_ordering/white_move_criteria.h"
+#include "chess/search/white_ordering/white_ordering_facts.h"
+
+namespace {
+
+using B = TChessboard;
+using namespace white_criteria;
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+int WalkingDistance(int a, int b) { return std::abs(File(a) - File(b)) + std::abs(Rank(a) - Rank(b)); }
+bool OnBoard(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }
+
+
+// Whether every square strictly between `a` and `b` (on one file or rank) is empty.
+bool LineOpen(const TChessboard& b, int a, int to)
+{
+    const int df = Sign(File(to) - File(a)), dr = Sign(Rank(to) - Rank(a));
+    for (int sq = a + df + 8 * dr; sq != to; sq += df + 8 * dr)
+        if (b.m_arBoard[sq]) return false;
+    return true;
+}
+
+// The black pieces on the eight squares around `square`.
+int BlackNeighbours(const TChessboard& b, int square)
+{
+    int n = 0;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = File(square) + df, r = Rank(square) + dr;
+            if ((df || dr) && OnBoard(f, r) && (b.m_arBoard[r * 8 + f] & BLACK)) ++n;
+        }
+    return n;
+}
+
+// The capture-knight heuristic's target: the first black knight, while the heuristic hunts it.
+int HuntedKnight(const TChessboard& node)
+{
+    if (!(node.m_nSpecialHeuristics & B::SH_CAPTUREKNIGHT) || !node.m_arPieceCount[B::PC_BN] ||
+        node.GetThreadInfo().m_bCaptureKnightFlag)
+        return -1;
+    return FirstSquareOf(node, BN);
+}
+
+// --- Rook and queen moves, the leading pawn --------------------------------------------------
+
+// Returns whether the leading pawn was found exposed with the larger penalty.
+bool ScoreLinePiecesAndLeadingPawn(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                                   TWhiteMoveScore& score)
+{
+    const TChessboard& node = context.node;
+    const TWhiteOrderingFacts& facts = context.facts;
+    const int from = move.from, to = move.to;
+    const unsigned char piece = node.m_arBoard[from];
+    const int bk = node.BlackKingSquare();
+
+    if (piece & PT_ROOK) {
+        // 1.1 The attack on the hunted knight; a capture or an open line to it leaves out the
+        // approach to the king.
+        bool approach = true;
+        const int knight = HuntedKnight(node);
+        if (knight >= 0 && !node.IsSquareAttackedByBlack<true>((char)File(knight), (char)Rank(knight))) {
+            if (to == knight) {
+                score.coarse -= 3;
+                approach = false;
+            } else if ((File(to) == File(knight) || Rank(to) == Rank(knight)) && LineOpen(node, to, knight)) {
+                score.coarse -= score.check ? 2 : 1;
+                approach = false;
+            }
+            const int df = File(knight) + 2 * Sign(File(knight) - File(bk));
+            const int dr = Rank(knight) + 2 * Sign(Rank(knight) - Rank(bk));
+            const int rook = FirstSquareOf(node, WR);
+            if (OnBoard(df, dr) && rook >= 0 && (File(rook) == df || Rank(rook) == dr) && to == dr * 8 + df)
+                score.coarse -= 1;
+        }
+        // 1.2 The approach to the black king, in file and rank steps.
+        if (approach && !facts.PromotionSure() && facts.CaptureBlackPawnsType() <= 0 && !facts.ReductionCheck()) {
+            int d = (std::abs(Rank(bk) - Rank(from)) - std::abs(Rank(bk) - Rank(to))) +
+                    (std::abs(File(bk) - File(from)) - std::abs(File(bk) - File(to)));
+            if (piece == WR && (facts.FreeBlackPawn() >= 64 ||
+                                (child.m_chBlackKingChecker == to && child.GetFreeAroundBlackKing(nullptr) <= 1)))
+                d += Sign(d) * std::min(std::abs(d), 4);
+            score.fine -= d;
+        }
+        // 1.3 A figure that stands in the way of a free pawn while Black threatens a figure.
+        if (score.gain == 0 && facts.ThreatBefore() > 0 && facts.PromotionSure()) {
+            if (KingDistance(to, bk) <= 2 && !AttackedByWhite(child, to)) {
+                score.fine += 1;
+            } else {
+                for (int r = Rank(to) - 1; r >= 1; --r) {
+                    const int sq = r * 8 + File(to);
+                    if (!node.m_arBoard[sq]) continue;
+                    if (node.m_arBoard[sq] == WP && node.IsWhitePawnFree((unsigned char)File(sq), (unsigned char)r))
+                        score.fine += 1;
+                    break;
+                }
+            }
+        }
+    }
+
+    // 2. The leading pawn.
+    const unsigned char lead = facts.MostAdvancedWhitePawn();
+    if (!node.m_arPieceCount[B::PC_WP] || lead >= 64) return false;
+    bool exposedTwo = false;
+    // 2.1 Exposed when White must promote.
+    if (node.m_wState & 0x8) {
+        const int pawn = from == lead ? to : lead;
+        if (!child.WhitePawnAttacks((char)File(pawn), (char)Rank(pawn))) {
+            bool exposed;
+            if (child.m_nPliesLeft > 2) {
+                exposed = child.CanCaptureWhitePiece((char)pawn, 3);
+            } else if (KingDistance(bk, pawn) == 1 && !AttackedByWhite(child, pawn)) {
+                exposed = true;
+            } else if (score.check) {
+                exposed = false;
+            } else {
+                unsigned char attackers[16];
+                exposed = child.IsSquareAttackedByBlack3<B::EXCL_KING, B::EXCL_PINNED, B::ONE_IS_ENOUGH,
+                                                         B::EXCL_BATTERIES>((char)File(pawn), (char)Rank(pawn),
+                                                                            attackers) > 0;
+            }
+            if (exposed) {
+                if (node.WhiteHaveMoreThanOnePromotablePawn((char)lead)) {
+                    score.coarse += 1;
+                } else {
+                    score.coarse += 2;
+                    exposedTwo = true;
+                }
+            }
+        }
+    }
+    // 2.2 A piece that frees the pawn's way.
+    if (from == lead + 8 && g_arDistFromEdge64[bk] >= 2 &&
+        !(Rank(lead) <= 1 && score.gain == 0 && to == lead + 16) &&
+        !node.CanWhitePawnCapture<true, true>(lead) && !BlackCouldCapture(child, to) &&
+        !BlackCouldCapture(child, lead))
+        score.fine -= 2;
+    return exposedTwo;
+}
+
+// --- Bishops, queens and knights ---------------------------------------------------------------
+
+void ScoreBishopOrQueen(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                        TWhiteMoveScore& score)
+{
+    const TChessboard& node = context.node;
+    const TWhiteOrderingFacts& facts = context.facts;
+    const int from = move.from, to = move.to;
+    const unsigned char piece = node.m_arBoard[from];
+    const int bk = node.BlackKingSquare();
+
+    // 1.1 The hunted knight: captured, or watched from three squares away on its line.
+    const int knight = HuntedKnight(node);
+    if (knight >= 0 && g_arDistFromEdge64[bk] >= 2) {
+        const auto threeAway = [knight](int sq) {
+            return (File(sq) == File(knight) && std::abs(Rank(sq) - Rank(knight)) == 3) ||
+                   (Rank(sq) == Rank(knight) && std::abs(File(sq) - File(knight)) == 3);
+        };
+        const auto weight = [](int sq) {
+            return (g_arDistanceFromEdge[File(sq)] + g_arDistanceFromEdge[Rank(sq)]) / 2 + 1;
+        };
+        if (to == knight) {
+            score.coarse -= 2;
+        } else {
+            if (threeAway(to)) {
+                score.fine -= weight(to);
+                if (score.risk > score.gain && !node.BlackPawnAttacks((char)File(to), (char)Rank(to)))
+                    score.coarse -= score.balance;
+            }
+            if (threeAway(from)) score.fine += weight(from);
+        }
+        return;
+    }
+    // 1.2 Off the diagonal of a king on the rim.
+    const bool onDiagonal = std::abs(File(from) - File(bk)) == std::abs(Rank(from) - Rank(bk));
+    if (g_arDistFromEdge64[bk] == 0 && onDiagonal) {
+        if (std::abs(File(to) - File(bk)) == std::abs(Rank(to) - Rank(bk))) {
+            score.coarse += 1;
+        } else {
+            const bool corner = !g_arDistanceFromEdge[File(bk)] && !g_arDistanceFromEdge[Rank(bk)];
+            score.coarse += corner ? 5 : 3;
+        }
+        return;
+    }
+    // 1.3 The centre and the squares the piece reaches.
+    const int centre = std::max(g_arDistanceToCenter[File(to)], g_arDistanceToCenter[Rank(to)]) -
+                       std::max(g_arDistanceToCenter[File(from)], g_arDistanceToCenter[Rank(from)]);
+    const int mobility = child.FreeAroundWhiteBishop((unsigned char)to) - node.FreeAroundWhiteBishop((unsigned char)from);
+    int t = (signed char)(centre - (mobility >= 0 ? mobility / 2 : -((-mobility + 1) / 2)));
+    if (facts.KingVsPawnsType()) t /= 2;
+    if (facts.QueenWithoutPawns()) {
+        if (std::abs(t) >= 6) t = 4 * Sign(t);
+        if (score.gain == 0 && t < 0 && !score.check && child.m_arBoard[to] == WQ &&
+            node.BlackKingNearItsMostAdvancedPawnWhileWhiteKingFarAway<false, true, false, 0, false>())
+            return;
+    }
+    if ((piece & PT_MASK) == PT_QUEEN) {
+        score.fine += t / 2;
+        return;
+    }
+    score.fine += t;
+    // 1.4 A bishop freed from the edge or brought to the king's neighbourhood.
+    if (!node.BishopAttacksNeighborhood<3>((char)from, (char)bk) && !node.CanBishopMoveOutsideEdge<false, false>((char)from) &&
+        (child.BishopAttacksNeighborhood<3>((char)to, (char)bk) || child.CanBishopMoveOutsideEdge<false, false>((char)to)) &&
+        !BlackCouldCapture(child, to))
+        score.coarse -= 1;
+}
+
+void ScoreKnight(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                 TWhiteMoveScore& score)
+{
+    const TChessboard& node = context.node;
+    const TWhiteOrderingFacts& facts = context.facts;
+    const int from = move.from, to = move.to;
+    const int bk = node.BlackKingSquare();
+    const unsigned char* c = node.m_arPieceCount;
+    const bool heavy = c[B::PC_WQ] || c[B::PC_WR];
+    const TCustomSetOfSquares<23>& free = facts.FreeBlackPawns();
+    const TCustomSetOfSquares<23>& held = facts.BlackPawnsHeldByOneFigure();
+    const bool pawnSets = free.Size() || held.Size();
+
+    // 2.1 The approach to the black king.
+    int a = KingDistance(bk, from) - KingDistance(bk, to);
+    if (!(score.gain > 0 && free.Contains((unsigned char)to))) a = (signed char)(a * (heavy ? 8 : 7));
+    const bool directionOnly =
+        child.m_arPieceCount[B::PC_BR] || child.m_arPieceCount[B::PC_BQ] || (pawnSets && !heavy) ||
+        (from == facts.ThreatenedWhiteFigure() && child.GetMostValuableCapturableWhiteFigure<false, true>(nullptr) < 0);
+    score.fine -= directionOnly ? Sign(a) : a;
+
+    // 2.2 The knight against Black's pawns.
+    if (heavy) return;
+    const unsigned char pawn = facts.FreeBlackPawn();
+    if (pawn < 64 || pawnSets)
+        score.fine += 3 * ((int)node.IsWhiteKnightLocatedProperlyToDealWithBlackPawns((char)from, (char)pawn, free, held) -
+                           (int)child.IsWhiteKnightLocatedProperlyToDealWithBlackPawns((char)to, (char)pawn, free, held));
+    if (facts.FarFreePawnRace() && KingDistance(from, pawn) >= 4)
+        score.coarse += KingDistance(to, pawn) - KingDistance(from, pawn);
+}
+
+// --- Pawn moves --------------------------------------------------------------------------------
+
+void ScorePawn(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+               TWhiteMoveScore& score, bool leadExposed)
+{
+    const TChessboard& node = context.node;
+    const TWhiteOrderingFacts& facts = context.facts;
+    const int from = move.from, to = move.to;
+    const int bk = node.BlackKingSquare();
+    if (score.risk != 0 || (leadExposed && from == facts.MostAdvancedWhitePawn())) return;
+
+    // 1. Promotions.
+    if (Rank(from) == 6) {
+        if (move.PromotionType() != PT_QUEEN) {
+            score.coarse -= 3;
+            return;
+        }
+        score.coarse -= 8;
+        if (node.m_nPliesLeft > (node.m_byMode == 2 ? 13 : 5) &&
+            child.LookForQuickerCaptureAfterAnyBlackResponse<0, 3, true>(5, 2, (signed char)g_arDistFromEdge64[bk]))
+            score.coarse -= 1;
+        return;
+    }
+    // 2. Other pawn moves, when the pawn can still promote in the moves left.
+    if ((node.m_nPliesLeft + 1) / 2 < 7 - Rank(from)) return;
+    const bool free = child.IsWhitePawnFree((unsigned char)File(from), (unsigned char)Rank(from),
+                                            (unsigned char)File(to), (unsigned char)Rank(to));
+    const bool race = facts.FarFreePawnRace();
+    if (free) {
+        // 2.1 A free pawn, weighed by the black king's distance to its promotion square.
+        const int b = (node.m_wState & 0x10) || race ? 2 : 5;
+        const int k = std::max(7 - Rank(bk), std::abs(File(bk) - File(to)));
+        const int p = 7 - Rank(from);
+        int cc = -b, ff;
+        if (p >= k) {
+            ff = 6 - Rank(to);
+        } else {
+            ff = (k - p == 1 ? 5 : 4) - Rank(to);
+            if (k - p == 1 && from == facts.MostAdvancedWhitePawn() &&
+                !node.IsThereEquallyAdvancedFreeWhitePawnFurtherFromBlackKing((char)from))
+                cc = -b - 1;
+        }
+        if (!race) {
+            bool otherFree = false;
+            for (int sq = (Rank(from) + 1) * 8; sq < 64 && !otherFree; ++sq)
+                otherFree = node.m_arBoard[sq] == WP &&
+                            node.IsWhitePawnFree((unsigned char)File(sq), (unsigned char)Rank(sq));
+            if (!otherFree) cc -= node.CanPawnGoToPromoAndPreventPromo((char)from, (char)to) ? 1 : 0;
+        }
+        if (facts.AdvantageousCapture() && Rank(to) < 5) {
+            score.fine += (signed char)(4 * cc + ff) / 4;
+        } else {
+            score.coarse += cc;
+            score.fine += ff;
+        }
+    } else {
+        // 2.2 A pawn that is not free.
+        score.coarse -= (node.m_wState & 0x10) || Rank(to) < 4 ? 1 : 2;
+    }
+    // 2.3 The double step is preferred; in the capture type the king must be nearer.
+    if (Rank(from) == 1 && Rank(to) == 2 && File(from) == File(to)) score.fine += free ? 2 : 1;
+    if (facts.CaptureBlackPawnsType() > 0) {
+        const int w = KingDistance(node.WhiteKingSquare(), to), k = KingDistance(bk, to);
+        if (w < k || (w == 1 && k == 1)) score.fine -= 6;
+    }
+}
+
+// --- King moves --------------------------------------------------------------------------------
+
+// The white king checked by a black rook: taking it, or stepping where it cannot check again.
+void ScoreKingAgainstRookCheck(const TChessboard& node, const TChessboard& child, const TMove& move,
+                               TWhiteMoveScore& score)
+{
+    const unsigned char checker = node.m_chWhiteKingChecker;
+    if (checker >= 64 || node.m_arBoard[checker] != BR || node.m_arPieceCount[B::PC_BQ] ||
+        node.m_arPieceCount[B::PC_BB] || node.m_arPieceCount[B::PC_BN])
+        return;
+    if (move.to == checker) {
+        score.fine -= 1;
+    } else if (!score.check) {
+        const int again = child.CanBlackRookCheckAgain((char)File(checker), (char)Rank(checker), (char)File(move.to),
+                                                       (char)Rank(move.to));
+        if (again == 2) score.fine += 1;
+        else if (again == 0) score.fine -= 3;
+    } else {
+        score.coarse -= 1;
+    }
+}
+
+// Whether White's only figure surely takes Black's free pawn, one of the advanced black pawns.
+bool FreePawnCaptured(const TChessboard& node, const TWhiteOrderingFacts& facts)
+{
+    const unsigned char pawn = facts.FreeBlackPawn();
+    if (pawn >= 64 || facts.WhiteFigures() != 1) return false;
+    TCustomSetOfSquares<23> listed = facts.FreeBlackPawns(), advanced{};
+    advanced.Clear();
+    const TCustomSetOfSquares<23>& held = facts.BlackPawnsHeldByOneFigure();
+    for (int i = 0; i < held.Size() && listed.Size() < 23; ++i) listed.Insert(held[i]);
+    node.GetExtendedSetOfAdvancedBlackPawns(listed, advanced);
+    if (!advanced.Contains(pawn)) return false;
+    int figure = -1;
+    for (int sq = 0; sq < 64 && figure < 0; ++sq) {
+        const unsigned char p = node.m_arBoard[sq];
+        if ((p & WHITE) && p != WK && p != WP) figure = sq;
+    }
+    return figure >= 0 && node.IsBlackPawnSureToBeCapturedBy((char)pawn, (char)figure, 3);
+}
+
+// The approach of the white king to the black king.
+void ScoreKingApproach(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                       TWhiteMoveScore& score)
+{
+    const TChessboard& node = context.node;
+    const TWhiteOrderingFacts& facts = context.facts;
+    if (facts.ReductionCheck() || facts.KingVsPawnsType()) return;
+    const unsigned char freePawn = facts.FreeBlackPawn();
+    const bool pawnCapture = FreePawnCaptured(node, facts);
+    if (freePawn < 64 && !facts.FiguresStopFreeBlackPawn() && !pawnCapture) return;
+    const int bk = node.BlackKingSquare(), wk = node.WhiteKingSquare(), to = move.to;
+    const int c0 = KingDistance(wk, bk), m0 = WalkingDistance(wk, bk);
+    const int c1 = KingDistance(to, bk), m1 = WalkingDistance(to, bk);
+    const unsigned char d0 = facts.KingApproach();
+    const unsigned char d1 = WhiteKingApproach(child, node.m_nPliesLeft);
+    const int t = d0 == 255 && d1 == 255 ? 0 : d1 == 255 ? 6 : d0 == 255 ? -6 : d1 - d0;
+    const unsigned char* c = node.m_arPieceCount;
+    const bool queenType = facts.QueenType() > 0;
+    const bool near = queenType ? !facts.PromotionSure() && d0 <= 4 : (node.m_byFlags & 3) == 1 || (node.m_byFlags & 3) == 2;
+
+    if (near) {
+        // 1. Near mode: the path length decides.
+        bool formF = false;
+        const bool captureType = facts.CaptureBlackPawnsType() > 0;
+        const auto setTest = [&] {
+            const TCustomSetOfSquares<23>& held = facts.BlackPawnsHeldByOneFigure();
+            if (held.Size() >= 2 && !held.Contains((unsigned char)to)) return true;
+            const int queen = FirstSquareOf(node, WQ);
+            return queen >= 0 && queen < 8 && child.m_arBoard[queen + 8] == BP;
+        };
+        if (queenType && facts.MostAdvancedWhitePawn() < 64 && facts.BlackFigures() >= 1)
+            formF = KingDistance(wk, facts.MostAdvancedWhitePawn()) == 1 || ((captureType && freePawn < 64) && setTest());
+        else if (freePawn < 64 && captureType)
+            formF = setTest();
+        if (formF) {
+            score.fine += 2 * t;
+        } else {
+            score.coarse += t;
+            score.fine += 2 * t;
+        }
+        return;
+    }
+
+    // 2. Weighted mode: king distance and walking distance, weighed by the material.
+    int m = m1, k = c1;
+    if (score.captured && score.risk == 0 && !score.escape) {
+        unsigned char attackers[32];
+        const int n = node.IsSquareAttackedByWhite3<B::EXCL_KING, B::EXCL_PINNED, B::ALL_ATTACKERS, B::EXCL_BATTERIES>(
+            (char)File(to), (char)Rank(to), attackers);
+        if (node.m_chWhiteKingChecker != NO_SQUARE || n == 0) {
+            m = m0 - 2;
+            k = c0 - 1;
+        }
+    }
+    int u = 0, v = 0;
+    const unsigned char checker = node.m_chWhiteKingChecker;
+    const unsigned char checkPiece = checker < 64 ? node.m_arBoard[checker] : 0;
+    const bool loneKing = facts.CaptureBlackPawnsType() > 0 ||
+                          (!c[B::PC_WQ] && !c[B::PC_WR] && facts.BlackFigures() > 0 && c[B::PC_WB] + c[B::PC_WN] < 3 &&
+                           BlackNeighbours(node, bk) == 0);
+    if (checkPiece == BR || checkPiece == BQ || checkPiece == BN ||
+        ((freePawn >= 64 || !pawnCapture) &&
+         (loneKing || (facts.BlackPawnsHeldByOneFigure().Size() && node.WillFigureLossBeHighForWhite())))) {
+        v = (k - c0) - (m0 - m) / 2;
+    } else if (facts.PromotionSure() || (facts.BlackFigures() >= 2 && c[B::PC_WQ] && c[B::PC_WP])) {
+        u = (k - c0) - (m0 - m) / 2;
+    } else if (node.m_wState & 0x100) {
+        v = 5 * (k - c0) - (5 * (m0 - m)) / 2;
+    } else {
+        u = (m - m0) + 2 * (k - c0);
+    }
+    // 2.3 The path length wins when it disagrees with the distances.
+    if (node.m_nPliesLeft >= 17) {
+        const int x = (signed char)(4 * u + v);
+        if (x && t && Sign(x) != Sign(t)) {
+            u = t;
+            v = 0;
+        }
+    }
+    score.coarse += u;
+    score.fine += v;
+    // 2.6 Crowding by black pieces around the new square.
+    const int n0 = BlackNeighbours(node, wk), n1 = BlackNeighbours(node, to);
+    if (n1 > n0) score.fine -= 1;
+    else if (n1 < n0) score.fine += 1;
+}
+
+}  // namespace
+
+void ScorePieceMove(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                    TWhiteMoveScore& score)
+{
+    const bool leadExposed = ScoreLinePiecesAndLeadingPawn(context, child, move, score);
+    const unsigned char piece = context.node.m_arBoard[move.from];
+    switch (piece & PT_MASK) {
+    case PT_BISHOP:
+    case PT_QUEEN: ScoreBishopOrQueen(context, child, move, score); break;
+    case PT_KNIGHT: ScoreKnight(context, child, move, score); break;
+    case PT_PAWN: ScorePawn(context, child, move, score, leadExposed); break;
+    case PT_KING:
+        ScoreKingAgainstRookCheck(context.node, child, move, score);
+        ScoreKingApproach(context, child, move, score);
+        break;
+    default: break;
+    }
+}

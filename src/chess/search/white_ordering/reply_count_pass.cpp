@@ -1,0 +1,494 @@
+// The reply-count pass of White's ordering: every move is tried, Black's answers that survive a
+// quick refutation are counted by kind (figure and king answers four times a pawn answer), the
+// count is corrected for checks, captures and promotions, and the moves go in ascending order.
+#include "chess/search/white_ordering/reply_count_pass.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "chess/board/core/static_tables.h"
+#include "chess/board/tactics/tactics_impl.h"
+#include "chess/problems/problem.h"
+#include "chess/search/threads/thread_info.h"
+#include "chess/search/white_ordering/criteria_support.h"
+#include "chess/search/white_ordering/move_ordering.h"
+#include "chess/search/white_ordering/sort_indications.h"
+#include "chess/search/white_ordering/white_ordering_facts.h"
+
+using namespace white_criteria;
+
+namespace {
+
+using B = TChessboard;
+
+constexpr unsigned char kNotSearched = 255;   // illegal, passive, off the key figure's line
+constexpr unsigned char kRepeatsOrStalemates = 254;
+constexpr unsigned char kIndicatedAgainst = 253;
+constexpr unsigned char kOffKeyLineAtRoot = 252;
+constexpr unsigned char kFewRepliesMark = 0x80;
+
+unsigned char Ranking(const TMove& move) { return (unsigned char)move.ranking; }
+void SetRanking(TMove& move, int value) { move.ranking = (signed char)(unsigned char)value; }
+
+// The facts of the node the pass reads for every move.
+struct TReplyCountFacts {
+    bool sweepingRook = false;
+    bool quick = false;
+    bool countPinned = false;
+    bool noteSafeCheckingAnswers = false;
+    bool safeCheck = false;
+    signed char promotablePawn = -1;
+    int16_t kingArea = 0;
+    bool kingOnEdge = false;
+    bool crowded = false;
+    int boxScore = 0;
+    int freeSquares = 0;
+    int whiteMaterial = 0;
+    int blackDoubleMaterial = 0;
+    bool loneBlackFigure = false;
+};
+
+TReplyCountFacts ReplyCountFacts(const TChessboard& node, const TMove* moves, int count, const TWhiteOrderingFacts& facts)
+{
+    TReplyCountFacts r;
+    const unsigned char* c = node.m_arPieceCount;
+    const uint32_t word = node.m_nSpecialHeuristics;
+    r.sweepingRook = (word & B::SH_SWEEPINGWHITEROOK) != 0;
+    TCustomSetOfSquares<23> pinned{};
+    pinned.Clear();
+    node.GetWhiteFiguresAbsolutelyPinned(pinned);
+    r.countPinned = pinned.Size() != 0;
+    r.promotablePawn = facts.PromotablePawn() < 64 ? (signed char)facts.PromotablePawn() : (signed char)-1;
+    r.safeCheck = node.CanWhiteSafelyCheck<false, true, true, 1, false, false, false>(255, nullptr) != 0;
+
+    // In check: whether some legal capture answers it; without one the count notes Black's
+    // answers that check safely.
+    if (node.m_chWhiteKingChecker != NO_SQUARE) {
+        bool capture = false;
+        for (int i = 0; i < count && !capture; ++i) {
+            const TMove& m = moves[i];
+            if (m.from == m.to || !(node.m_arBoard[m.to] & BLACK)) continue;
+            TChessboard local;
+            TChessboard* child = node.MakeChildCopy(local);
+            TMove made = m;
+            capture = child->MakeWhiteMove<0, false, false>(made);
+        }
+        r.noteSafeCheckingAnswers = !capture;
+    }
+
+    // The black king's box: on the edge, in a corner, its neighbours and White's attacks.
+    const int bk = node.BlackKingSquare();
+    r.kingOnEdge = g_arDistFromEdge64[bk] == 0;
+    const bool corner = !g_arDistanceFromEdge[File(bk)] && !g_arDistanceFromEdge[Rank(bk)];
+    int neighbours = -1;
+    for (int f = std::max(0, File(bk) - 1); f <= std::min(7, File(bk) + 1); ++f)
+        for (int rr = std::max(0, Rank(bk) - 1); rr <= std::min(7, Rank(bk) + 1); ++rr)
+            if (node.m_arBoard[rr * 8 + f] & BLACK) ++neighbours;
+    r.freeSquares = node.GetFreeAroundBlackKing(nullptr);
+    r.boxScore = 4 * r.kingOnEdge + corner + neighbours + node.HowManyAttacksInBlackKingNeighborhood<B::INCL_PINNED, B::INCL_BATTERIES, 0>();
+    r.crowded = r.boxScore > 7 || r.freeSquares == 0;
+    r.kingArea = node.GetIndicatorOfBlackKingNeighborhood();
+
+    // The quick count: the shallow refutation below a limit of plies, unless a promotion is
+    // ready or a queen stands by a pawn about to promote next to the black king.
+    const int figures = facts.WhiteFigures() + facts.BlackFigures();
+    const int heavy = c[B::PC_WQ] + c[B::PC_WR] + c[B::PC_BQ] + c[B::PC_BR];
+    const int limit = r.sweepingRook ? 15 : (word & B::SH_FINDFORCEDMATE) && figures >= 9 && heavy >= 4 ? 21 : 41;
+    r.quick = r.promotablePawn < 0 && node.m_nPliesLeft <= limit;
+    if (r.quick && c[B::PC_WQ] && Rank(bk) >= 6 && KingDistance(node.WhiteKingSquare(), bk) <= 2) {
+        for (int f = std::max(0, File(bk) - 1); f <= std::min(7, File(bk) + 1); ++f)
+            if (node.m_arBoard[48 + f] == WP && !node.m_arBoard[56 + f]) r.quick = false;
+    }
+    if (r.quick) {
+        TCustomSetOfSquares<23> defenders{};
+        defenders.Clear();
+        r.quick = node.BlackFiguresAttackingBlackKingNeighbourhood<true>(defenders) > 0 ||
+                  node.WhiteFiguresAttackingBlackKingNeighbourhood<false, false, B::EXCL_PINNED>(nullptr) <= 2;
+    }
+
+    r.whiteMaterial = 1 + c[B::PC_WP] + 3 * (c[B::PC_WB] + c[B::PC_WN]) + 5 * c[B::PC_WR] + 9 * c[B::PC_WQ];
+    r.blackDoubleMaterial = 2 * (c[B::PC_BP] + 3 * (c[B::PC_BB] + c[B::PC_BN]) + 5 * c[B::PC_BR] + 9 * c[B::PC_BQ]);
+    int lowestPawn = -1;
+    for (int sq = 0; sq < 64 && lowestPawn < 0; ++sq)
+        if (node.m_arBoard[sq] == BP) lowestPawn = sq;
+    r.loneBlackFigure = facts.BlackFigures() == 1 && (lowestPawn < 0 || lowestPawn > 15);
+    return r;
+}
+
+// The capture strength of taking `captured`: minor pieces count 3 without queens and rooks.
+int CaptureStrength(const TChessboard& node, unsigned char captured)
+{
+    if (!captured) return 0;
+    const unsigned char type = captured & PT_MASK;
+    const unsigned char* c = node.m_arPieceCount;
+    if ((type == PT_KNIGHT || type == PT_BISHOP) && !c[B::PC_WQ] && !c[B::PC_WR] && !c[B::PC_BQ] && !c[B::PC_BR])
+        return 3;
+    return TChessboard::s_arFigureStrength[type];
+}
+
+// Counts Black's answers to `move` (the sweeping-rook variant chosen at run time).
+short CountAnswers(TChessboard& node, TChessboard::THowManyAnswersInfo& rec, const TReplyCountFacts& f,
+                   bool activeAnswers, bool quick)
+{
+    if (activeAnswers)
+        return f.sweepingRook ? node.HowManyAnswers<true, false, true>(rec, quick, f.countPinned, false,
+                                                                      f.noteSafeCheckingAnswers)
+                              : node.HowManyAnswers<true, false, false>(rec, quick, f.countPinned, false,
+                                                                       f.noteSafeCheckingAnswers);
+    return f.sweepingRook ? node.HowManyAnswers<false, false, true>(rec, quick, f.countPinned, false,
+                                                                   f.noteSafeCheckingAnswers)
+                          : node.HowManyAnswers<false, false, false>(rec, quick, f.countPinned, false,
+                                                                    f.noteSafeCheckingAnswers);
+}
+
+// The outcome of valuing one move.
+enum class EValue { Value, Verdict };
+
+// The value of one move from its reply count n and its record: 254 for a repetition or a
+// stalemate (Verdict), else the value before the final write.
+EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THowManyAnswersInfo& rec,
+                   const TReplyCountFacts& f, const TWhiteOrderingFacts& facts, const TReplyCountCall& call,
+                   TMove& marked, unsigned char& fewReplies, TMove& mating, bool& mated, int& value)
+{
+    const TChessboard& after = *rec.m_pAfterMove;
+    const unsigned char piece = node.m_arBoard[move.from];
+    const unsigned char captured = node.m_arBoard[move.to];
+    const unsigned char* c = node.m_arPieceCount;
+    const bool check = after.m_chBlackKingChecker != NO_SQUARE;
+
+    // 1. A repetition.
+    if (rec.m_bRepetition && call.checkRepetition) {
+        value = kRepeatsOrStalemates;
+        return EValue::Verdict;
+    }
+    // 2. Answers to a check: an interposition leaves the checker standing.
+    const unsigned char checker = node.m_chWhiteKingChecker;
+    if (n >= 1 && checker != NO_SQUARE && piece != WK && move.to != checker) ++n;
+    // 3. A stalemate, unless Black may pass.
+    if (n <= 0 && rec.m_cLegalAnswers == 0 && !check) {
+        const unsigned char pass = node.m_byFlags & 3;
+        if (!((node.m_nSpecialHeuristics & B::SH_ONECOLORPLAYPOSSIBLE) && (pass == 1 || pass == 2))) {
+            value = kRepeatsOrStalemates;
+            return EValue::Verdict;
+        }
+    }
+    // 4. Few replies.
+    if (rec.m_bKingAnswerForceable) {
+        marked.promotion |= kFewRepliesMark;
+        if (n >= 2) ++fewReplies;
+    }
+    if (n <= 1) {
+        if (!rec.m_bMateInTempReg) marked.promotion |= kFewRepliesMark;
+        ++fewReplies;
+    }
+    if (n <= 0) {
+        if (rec.m_bMate && !mated) {
+            mating = move;
+            mated = true;
+        }
+        value = 0;
+        return EValue::Value;
+    }
+
+    // 5. The multiplier base: a single answer that takes a figure counts more while Black has
+    // figures to spare; a promotion that Black can take or guard counts more.
+    int L = n + rec.m_cSweepStillOpen;
+    if (L == 1 && rec.m_cFigureCaptureAnswers && !(node.m_wState & 0x20) && c[B::PC_WQ] + c[B::PC_WR] <= 1 &&
+        facts.BlackFigures() + 2 > facts.WhiteFigures())
+        L = after.m_lastMove.PromotionType() ? 2 : 3;
+    if (f.promotablePawn >= 0) {
+        const bool few = facts.WhiteFigures() < 2;
+        if (rec.m_bPromotingPawnCaptured) L *= few ? 16 : 4;
+        else if (rec.m_bPromotionSquareGuarded) L *= few ? 6 : 2;
+    }
+    const int base = rec.m_cFirstRankIntrusions ? std::max(0, L - rec.m_cFirstRankIntrusions) : L;
+
+    // 6. Figure and pawn answers; figure answers beyond the king's count as pawn answers.
+    int p = rec.m_cPawnAnswers;
+    int fig = (int16_t)(base - p);
+    if (rec.m_cPromotionAnswers) {
+        const int d = rec.m_cPromotionAnswers - rec.m_cSafePromotionAnswers;
+        fig -= d;
+        p = (unsigned char)(p + (d + 3) / 4);
+    }
+    const int k = rec.m_cKingAnswers;
+    const bool loneRook = !c[B::PC_WP] && facts.WhiteFigures() == 1 && c[B::PC_WR] == 1;
+    if (!f.sweepingRook && fig > k && rec.m_cActiveAnswers == 0 && !loneRook) {
+        p = std::min(3, p + (fig - k));
+        fig = k;
+    }
+    rec.m_cPawnAnswers = (unsigned char)p;
+
+    // 7. The base value: the wide formula counts every figure answer four times, the narrow
+    // one only the first four, and a king answer to the edge three times.
+    int v;
+    if (node.m_wState & 0x4000) {
+        v = 4 * base;
+    } else {
+        const int e = rec.m_cKingToEdgeAnswers;
+        const bool wide = (check && (f.freeSquares == 0 || f.boxScore > 7 || captured)) || (!check && f.crowded) ||
+                          (f.whiteMaterial >= f.blackDoubleMaterial && facts.WhiteFigures() >= 5);
+        if (wide) {
+            v = p + 4 * fig + 4 * rec.m_cUnblockingPawnAnswers - e;
+        } else {
+            const int x = fig - e + rec.m_cUnblockingPawnAnswers;
+            const int c4 = std::min(x, 4);
+            v = 4 * c4 + (x - c4) + 3 * e + p;
+        }
+    }
+
+    // 9. A checking answer while White is in check.
+    if (rec.m_bSafeCheckingAnswer && checker != NO_SQUARE) v = v + v / 2 + 1;
+
+    // 10. Captures: worth the strength taken, more next to a thin black king.
+    const int s = CaptureStrength(node, captured);
+    if (!s) {
+        value = v;
+        return EValue::Value;
+    }
+    const bool mobile = s < 2 || node.CanBlackFigureMove<true, false, false>((char)File(move.to), (char)Rank(move.to));
+    if (fig >= 1) {
+        const unsigned char blocked = node.IsBlackPieceBlockedAndMeaningless((char)move.to);
+        if (blocked > 1) {
+            v += 1;
+        } else if (blocked == 0) {
+            const int taken = std::min(s, 3);
+            v = std::max(0, v - (mobile ? taken : taken / 2));
+            if (s >= 2 && KingDistance(move.to, node.BlackKingSquare()) <= 1 && mobile) {
+                const int bk = node.BlackKingSquare();
+                int near = 0;
+                for (int ff = std::max(0, File(bk) - 2); ff <= std::min(7, File(bk) + 2); ++ff)
+                    for (int rr = std::max(0, Rank(bk) - 2); rr <= std::min(7, Rank(bk) + 2); ++rr) {
+                        const unsigned char q = node.m_arBoard[rr * 8 + ff];
+                        if ((q & BLACK) && q != BP) ++near;
+                    }
+                if (near == 1 || near == 2) {
+                    v /= s;
+                    if (piece == WP && move.to >= 40 &&
+                        !(Rank(move.to) == 5 && AttackedByBlack(after, move.to + 8)))
+                        v /= 2;
+                }
+            }
+            if (f.loneBlackFigure) v /= 4;
+        }
+    }
+    if (s < 2) {
+        value = v;
+        return EValue::Value;
+    }
+    // 11. Big captures: with check they come first; otherwise a capture that leaves Black
+    // neither a promotion nor a check counts two unless a capture with check is there anyway.
+    if (check) {
+        v = 1;
+    } else if (v >= 3) {
+        if (checker != NO_SQUARE) {
+            v = 2;
+        } else if (!rec.m_cPromotionAnswers && !rec.m_bCheckAnswer &&
+                   !node.CanWhiteCaptureWithCheck<false, false, false, true>((signed char)move.to, false)) {
+            v = 2;
+        }
+    }
+    value = v;
+    return EValue::Value;
+}
+
+// The move's value after the count: the multipliers of the record and the final write.
+int FinalRanking(const TChessboard& node, const TMove& move, const TChessboard::THowManyAnswersInfo& rec, int v,
+                 const TReplyCountCall& call)
+{
+    const TChessboard& after = *rec.m_pAfterMove;
+    if (rec.m_bQueenChaserImproved) v *= 2;
+    if (rec.m_cEscapingBlockedFigures && !(node.m_nSpecialHeuristics & B::SH_SWEEPINGWHITEROOK))
+        v *= rec.m_cEscapingBlockedFigures + 1;
+    if ((node.m_wState2 & 0x8) && !call.stalemateMove.IsNull() && move == call.stalemateMove) v = 0;
+    int w = v + (rec.m_bCheckAnswer ? 1 : 0);
+    if (rec.m_bPromotionUnstoppable ||
+        (after.m_lastMove.PromotionType() && !BlackCouldCapture(after, move.to)))
+        w /= 2;
+    w += call.base;
+    return std::clamp(w, 0, 253);
+}
+
+}  // namespace
+
+bool IsPreferredMove(const TChessboard& node, const TMove& move)
+{
+    const TProblem& problem = *node.m_pProblem;
+    const signed char piece = problem.m_arSortSquareValues[move.from];
+    if (!piece || (unsigned char)piece != node.m_arBoard[move.from]) return false;
+    if (problem.m_arSortSquares[move.from] != move.to) return false;
+    return problem.m_nSortSquare == 255 || problem.m_nSortSquare == node.BlackKingSquare();
+}
+
+bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCountCall& call,
+                      const TWhiteOrderingFacts& facts, unsigned char& fewReplies, int& result)
+{
+    TThreadInfo& info = node.GetThreadInfo();
+    info.m_bWhiteOrderingByAnswers = 1;
+    const TReplyCountFacts f = ReplyCountFacts(node, moves, count, facts);
+    const bool root = node.m_nPliesLeft == node.m_nTaskPlies;
+    signed char strongThreat = -1;
+    std::vector<unsigned char> dropped((size_t)std::max(count, 1), 0);
+    int droppedCount = 0;
+    bool indicated = false;
+    TMove mating{0, 0, 0, 0};
+    bool mated = false;
+
+    const auto freshRecord = [&](const TMove& move, signed char* threat) {
+        TMove plain = move;
+        plain.promotion &= 0x1F;
+        TChessboard::THowManyAnswersInfo rec(plain);
+        rec.m_bSafeCheckBefore = f.safeCheck;
+        rec.m_cPromotingPawnSquare = f.promotablePawn;
+        rec.m_shKingAreaBefore = f.kingArea;
+        rec.m_pStrongThreatBefore = threat;
+        return rec;
+    };
+    const auto drop = [&](int i) {
+        SetRanking(moves[i], kNotSearched);
+        dropped[(size_t)i] = 1;
+        ++droppedCount;
+    };
+
+    for (int i = 0; i < count; ++i) {
+        TMove& move = moves[i];
+        // 1. Passive moves.
+        if (call.skipPassive && node.IsWhiteMovePassive(move)) {
+            drop(i);
+            continue;
+        }
+        // 2. The key white figure keeps to its line unless the indications ask for the move.
+        if (call.keyFigure < 64 &&
+            !node.IsWhiteMoveCompliantWithKeyWhiteFigureHeuristics((signed char)call.keyFigure, move)) {
+            bool admitted = false;
+            if (call.useIndications) {
+                TChessboard local;
+                TChessboard* child = node.MakeChildCopy(local);
+                TMove made = move;
+                made.promotion &= 0x1F;
+                admitted = child->MakeWhiteMove<0, false, false>(made) &&
+                           call.indications->IsIndicated(call.moveNumber, move, child) > 0;
+            }
+            if (!admitted) {
+                if (root) SetRanking(move, kOffKeyLineAtRoot);
+                else drop(i);
+                continue;
+            }
+        }
+        // 4. The count.
+        TChessboard::THowManyAnswersInfo rec = freshRecord(move, &strongThreat);
+        const int n = CountAnswers(node, rec, f, false, f.quick);
+        const std::unique_ptr<std::vector<TChessboardRegisterItem__<true>>> boards(rec.m_pForcingBoards);
+        if (n == -1) {
+            drop(i);
+            continue;
+        }
+        // 5. Indications and the preferred moves.
+        if (call.base) {
+            signed char r = 0;
+            if (call.useIndications) r = call.indications->IsIndicated(call.moveNumber, move, rec.m_pAfterMove);
+            bool isIndicated = false;
+            if (r < 0) {
+                SetRanking(move, kIndicatedAgainst);
+                indicated = true;
+                continue;
+            }
+            if (r > 0) {
+                SetRanking(move, r == 1 ? 0 : (unsigned char)(call.indications->m_cMaxPositionPieces - r + 1));
+                isIndicated = true;
+            } else if (call.preferredTable && IsPreferredMove(node, move)) {
+                SetRanking(move, 0);
+                isIndicated = true;
+            }
+            if (isIndicated) {
+                indicated = true;
+                if (n <= 1) {
+                    if (!rec.m_bMateInTempReg) move.promotion |= kFewRepliesMark;
+                    ++fewReplies;
+                }
+                continue;
+            }
+        }
+        // 6-7. The value and the final write.
+        int v = 0;
+        TMove plain = move;
+        plain.promotion &= 0x1F;
+        if (ValueOfMove(node, plain, n, rec, f, facts, call, move, fewReplies, mating, mated, v) == EValue::Verdict) {
+            SetRanking(move, v);
+            continue;
+        }
+        // The value's tests may have used the next stack slot: the move is made there again.
+        TChessboard local;
+        TChessboard* after = node.MakeChildCopy(local);
+        TMove made = plain;
+        after->MakeWhiteMove<0, false, false>(made);
+        rec.m_pAfterMove = after;
+        SetRanking(move, FinalRanking(node, plain, rec, v, call));
+    }
+
+    // 8. Without any indicated move the base comes off again.
+    if (call.base && !indicated)
+        for (int i = 0; i < count; ++i)
+            if (!dropped[(size_t)i]) SetRanking(moves[i], Ranking(moves[i]) - 1);
+
+    // 9. The sort, unsigned and keeping equal values in their order.
+    std::stable_sort(moves, moves + count,
+                     [](const TMove& a, const TMove& b) { return Ranking(a) < Ranking(b); });
+    const int kept = (unsigned char)(count - droppedCount);
+    const auto finish = [&] {
+        result = WhiteOrderingResult(kept, (node.m_nSpecialHeuristics & B::SH_SKIPWORSTWHITEMOVES) != 0,
+                                     call.skipPassive);
+        return true;
+    };
+    if (kept < 2) return finish();
+
+    // 11. The mating move first among the moves ranked 0.
+    if (mated && Ranking(moves[1]) == 0) {
+        for (int j = 1; j < kept && Ranking(moves[j]) == 0; ++j)
+            if (moves[j] == mating) {
+                std::swap(moves[0], moves[j]);
+                break;
+            }
+    }
+
+    // 13. A long tie at the front is counted again, by Black's active answers.
+    if (kept >= 6 && Ranking(moves[0]) >= 5) {
+        int tied = 1;
+        while (tied < kept && Ranking(moves[tied]) == Ranking(moves[0])) ++tied;
+        if (tied >= 6) {
+            const bool quick = node.m_nPliesLeft < 42 && f.promotablePawn < 0;
+            bool differ = false;
+            for (int j = 0; j < tied; ++j) {
+                TChessboard::THowManyAnswersInfo rec = freshRecord(moves[j], nullptr);
+                CountAnswers(node, rec, f, true, quick);
+                const std::unique_ptr<std::vector<TChessboardRegisterItem__<true>>> boards(rec.m_pForcingBoards);
+                SetRanking(moves[j], rec.m_cActiveAnswers);
+                differ = differ || Ranking(moves[j]) != Ranking(moves[0]);
+            }
+            if (differ)
+                std::stable_sort(moves, moves + tied,
+                                 [](const TMove& a, const TMove& b) { return Ranking(a) < Ranking(b); });
+        }
+    }
+
+    // 14. A long flat list at the root of a thin position goes to the criteria unless its first
+    // move checks.
+    const int figures = facts.WhiteFigures() + facts.BlackFigures();
+    if (kept >= 16 && root && figures <= 3) {
+        int longest = 1, run = 1;
+        for (int j = 1; j < kept; ++j) {
+            run = Ranking(moves[j]) == Ranking(moves[j - 1]) ? run + 1 : 1;
+            longest = std::max(longest, run);
+        }
+        if (longest > 7 * kept / 10) {
+            TChessboard local;
+            TChessboard* child = node.MakeChildCopy(local);
+            TMove made = moves[0];
+            made.promotion &= 0x1F;
+            if (!child->MakeWhiteMove<0, false, false>(made) || child->m_chBlackKingChecker == NO_SQUARE) return false;
+        }
+    }
+    return finish();
+}

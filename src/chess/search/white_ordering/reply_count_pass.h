@@ -1,0 +1,32 @@
+#pragma once
+// The reply-count pass of White's ordering at a search node: each move is valued by the
+// answers it leaves Black, weighted by kind, and the moves are sorted by that value (unsigned,
+// lower first). Included only by the ordering's frame and its tests.
+
+#include "chess/board/core/chessboard.h"
+
+class TSortIndications;
+class TWhiteOrderingFacts;
+
+// What the frame of White's ordering prepared for the pass.
+struct TReplyCountCall {
+    unsigned char keyFigure = 255;       // the key white figure's square, 255 none
+    TMove stalemateMove{0, 0, 0, 0};     // the stalemate-type move, all zero none
+    const TSortIndications* indications = nullptr;
+    bool useIndications = false;         // the sort indications apply at this node
+    int16_t moveNumber = 0;              // the node's move number for the indications
+    bool preferredTable = false;         // the problem's table of preferred moves is read
+    int base = 0;                        // the indication base
+    bool skipPassive = false;            // passive moves are dropped
+    bool checkRepetition = false;        // a repeating move is a verdict
+};
+
+// Ranks the node's moves by the answers they leave; returns false when the node is handed to
+// the criteria pass (a long flat list at the root of a thin position whose first move does not
+// check), else true with the number of moves to search in `result`. `fewReplies` counts the
+// moves that leave Black at most one answer.
+bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCountCall& call,
+                      const TWhiteOrderingFacts& facts, unsigned char& fewReplies, int& result);
+
+// Whether the problem's table of preferred moves names the move at the node.
+bool IsPreferredMove(const TChessboard& node, const TMove& move);
