@@ -143,6 +143,26 @@ TEST(WhiteMoveCriteria, SingleBlackPieces)
     }
 }
 
+TEST(WhiteMoveCriteria, QuickerWins)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        TMove move;
+        int coarse;
+    } const cases[] = {
+        // The fork wins the rook whatever Black answers: more against a last figure (with a
+        // white pawn left to mate with).
+        {"fork_last_figure", "r3k3/8/8/1N6/8/8/P7/7K", SquareMove("b5", "c7"), -4},
+        {"fork_two_figures", "r3k3/8/8/1N5n/8/8/8/7K", SquareMove("b5", "c7"), -2},
+        {"no_fork", "r3k3/8/8/1N6/8/8/8/7K", SquareMove("b5", "a3"), 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Score(c.placement, c.move, ScoreQuickerWins).coarse, c.coarse);
+    }
+}
+
 TEST(WhiteMoveCriteria, Checks)
 {
     // In the second pass every check comes earlier.
@@ -190,7 +210,6 @@ TEST(WhiteMoveCriteria, TheSwitchRestoresTheGeneratorOrder)
     }
 }
 
-}  // namespace
 
 // The reply-count pass: the mate first with the few-replies mark, the stalemate (254) and the
 // illegal move (255) last, and the illegal move not counted in the result.
@@ -251,3 +270,5 @@ TEST(WhiteMoveCriteria, KeySetsAreTheSameWithAndWithoutTheCriteria)
     }
     EXPECT_NE(nodes[0], nodes[1]);
 }
+
+}  // namespace

@@ -1,6 +1,7 @@
 // The criteria of White's ordering that go after single black pieces: the undefended pawns
 // that block White's free pawns, Black's lone figure, the knight the root's hunt found, the
-// black king's way off the edge against two white figures, and the checker next to the king.
+// black king's way off the edge against two white figures, and the checker next to the king;
+// and the quicker wins that short look-aheads find.
 #include <algorithm>
 #include <cstdlib>
 
@@ -90,4 +91,27 @@ void ScoreHunts(const TWhiteCriteriaContext& context, const TChessboard& child, 
             }
         }
     }
+}
+
+void ScoreQuickerWins(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                      TWhiteMoveScore& score)
+{
+    const TChessboard& node = context.node;
+    const TWhiteOrderingFacts& facts = context.facts;
+    // 1-2. A safe promotion in reach; a figure won (what it wins against what it risks).
+    if (facts.SafePromotions().Contains(move)) score.coarse -= 5;
+    if (facts.FigureCaptures().Contains(move)) score.coarse = (signed char)(score.coarse + score.gain - score.risk - 9);
+
+    // 5. A capture after whatever Black answers.
+    if ((node.m_byFlags & 3) || facts.AdvantageousCapture() || node.m_pProblem->m_bBruteForcePass ||
+        move.PromotionType() == PT_QUEEN)
+        return;
+    const signed char edge = (signed char)g_arDistFromEdge64[node.BlackKingSquare()];
+    const TChessboard* parent = node.m_pParent;
+    const bool queenJustPromoted = parent && parent->m_lastMove.PromotionType() == PT_QUEEN;
+    const int plies = queenJustPromoted ? facts.QuickerCaptureFirst() : 1;
+    if (!child.LookForQuickerCaptureAfterAnyBlackResponse<0, 3, true>((unsigned char)plies, 2, edge)) return;
+    const unsigned char* c = child.m_arPieceCount;
+    const int left = c[B::PC_BQ] + c[B::PC_BR] + c[B::PC_BB] + c[B::PC_BN];
+    score.coarse -= queenJustPromoted || left == 1 ? 4 : 2;
 }

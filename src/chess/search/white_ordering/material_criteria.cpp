@@ -94,6 +94,14 @@ unsigned char BishopApproach(const TChessboard& node, const TChessboard& child, 
     return child.HowManyMovesToReachBlackKingsNeighborhoodForBlackBishop<2>((char)minor);
 }
 
+// The single undefended black piece that stops a white promotion; none while White has a safe
+// promotion in reach anyway.
+unsigned char SingleBlocker(const TWhiteOrderingFacts& facts)
+{
+    const unsigned char blocker = facts.SingleBlocker();
+    return blocker < 64 && facts.SafePromotions().count ? (unsigned char)NO_SQUARE : blocker;
+}
+
 }  // namespace
 
 void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
@@ -133,7 +141,7 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
 
         if (captured != BP) {
             // 7. Captures of black figures.
-            const unsigned char blocker = facts.SingleBlocker();
+            const unsigned char blocker = SingleBlocker(facts);
             if (blocker == to) {
                 if (KingDistance(bk, to) >= 2) {
                     c -= 3;
@@ -274,7 +282,7 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
     score.gain = gain;
 
     // 15. A fork of the single blocker and another blocking pawn.
-    const unsigned char blocker = facts.SingleBlocker();
+    const unsigned char blocker = SingleBlocker(facts);
     if (blocker < 64 && to != blocker && PieceAttacks(child, to, blocker)) {
         const TCustomSetOfSquares<23>& blocking = facts.BlockingPawns();
         for (int i = 0; i < blocking.Size(); ++i)
@@ -403,4 +411,5 @@ void ScoreWhiteMove(const TWhiteCriteriaContext& context, const TChessboard& chi
     ScoreChecks(context, child, move, score);
     ScoreHunts(context, child, move, score);
     ScorePieceMove(context, child, move, score);
+    ScoreQuickerWins(context, child, move, score);
 }

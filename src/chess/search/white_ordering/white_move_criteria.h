@@ -54,6 +54,11 @@ void ScoreHunts(const TWhiteCriteriaContext& context, const TChessboard& child, 
 void ScorePieceMove(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                     TWhiteMoveScore& score);
 
+// The quicker wins the look-aheads found: a safe promotion, the capture of a figure, a capture
+// after any answer. The last group.
+void ScoreQuickerWins(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                      TWhiteMoveScore& score);
+
 // Every criteria group, in order, on one move.
 void ScoreWhiteMove(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                     TWhiteMoveScore& score);

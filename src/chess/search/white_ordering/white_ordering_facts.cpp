@@ -364,3 +364,39 @@ bool TWhiteOrderingFacts::LoneFigureAttacked() const
     const unsigned char lone = LoneFigure();
     return lone < 64 && m_node.IsSquareAttackedByWhite<true>((char)(lone & 7), (char)(lone >> 3));
 }
+
+bool TMoveList::Contains(const TMove& move) const
+{
+    for (int i = 0; i < count; ++i)
+        if (moves[i] == move) return true;
+    return false;
+}
+
+const TMoveList& TWhiteOrderingFacts::SafePromotions() const
+{
+    return Memo(F_SAFE_PROMOTIONS, m_safePromotions, [this] {
+        TMoveList list;
+        if (m_node.m_nPliesLeft >= 15 && !(m_node.m_byFlags & 3))
+            list.count = m_node.LookForQuickerSafePromotion<true, true>(9, list.moves, 0);
+        return list;
+    });
+}
+
+const TMoveList& TWhiteOrderingFacts::FigureCaptures() const
+{
+    return Memo(F_FIGURE_CAPTURES, m_figureCaptures, [this] {
+        TMoveList list;
+        const unsigned char* c = m_node.m_arPieceCount;
+        if (m_node.m_nPliesLeft >= 13 && !(m_node.m_byFlags & 3) &&
+            (c[TChessboard::PC_BQ] || c[TChessboard::PC_BR] || BlackFigures() >= 2))
+            list.count = m_node.LookForQuickerCapture<2, 1, false, false>(5, 10, 0, list.moves, -1);
+        return list;
+    });
+}
+
+int TWhiteOrderingFacts::QuickerCaptureFirst() const
+{
+    return Memo(F_CAPTURE_FIRST, m_nCaptureFirst, [this] {
+        return m_node.LookForQuickerCapture<0, 3, false, false>(3, 2, 0, nullptr, -1) ? 1 : 3;
+    });
+}

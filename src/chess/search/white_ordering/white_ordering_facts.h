@@ -7,6 +7,14 @@
 
 #include "chess/board/core/chessboard.h"
 
+// A short list of White's moves found by a look-ahead.
+struct TMoveList {
+    TMove moves[256];
+    int count = 0;
+    // Whether the list holds the move (from, to and promotion type).
+    bool Contains(const TMove& move) const;
+};
+
 class TWhiteOrderingFacts {
 public:
     // The facts of `node`, White to move. The node must stay as it is while the facts are read.
@@ -85,6 +93,14 @@ public:
     // none); and whether White attacks it already.
     unsigned char LoneFigure() const;
     bool LoneFigureAttacked() const;
+    // The quick look-aheads of the call: White's first moves that reach a safe promotion
+    // within nine plies (from fifteen plies left, not in one-colour play), and those that win
+    // a figure within five (from thirteen, with a black queen or rook or two black figures).
+    const TMoveList& SafePromotions() const;
+    const TMoveList& FigureCaptures() const;
+    // After White's queen promotion just played: 1 when a capture is found within three plies,
+    // else 3 (the depth the capture after any answer is looked for).
+    int QuickerCaptureFirst() const;
     // Black's free pawns, and the pawns only one white figure holds (FindFreeBlackPawns).
     const TCustomSetOfSquares<23>& FreeBlackPawns() const;
     const TCustomSetOfSquares<23>& BlackPawnsHeldByOneFigure() const;
@@ -122,6 +138,9 @@ private:
         F_RACE = 1u << 22,
         F_BLOCKER_HUNT = 1u << 23,
         F_LONE = 1u << 24,
+        F_SAFE_PROMOTIONS = 1u << 25,
+        F_FIGURE_CAPTURES = 1u << 26,
+        F_CAPTURE_FIRST = 1u << 27,
     };
     struct TPawnSets {
         TCustomSetOfSquares<23> free{}, held{};
@@ -159,6 +178,9 @@ private:
     mutable bool m_bRace = false;
     mutable bool m_bBlockerHunt = false;
     mutable unsigned char m_cLone = NO_SQUARE;
+    mutable TMoveList m_safePromotions{};
+    mutable TMoveList m_figureCaptures{};
+    mutable int m_nCaptureFirst = 3;
 };
 
 // The white king's path to the black king on `b` (the white king lifted) less two; 255 when
