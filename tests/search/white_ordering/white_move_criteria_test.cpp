@@ -120,14 +120,26 @@ TEST(WhiteMoveCriteria, ByMovingPiece)
     }
 }
 
+// Rows of one criteria group that change the coarse score only.
+struct TCoarseCase {
+    const char* name;
+    const char* placement;
+    TMove move;
+    int coarse;
+};
+
+template <class Group, size_t N>
+void ExpectCoarse(const TCoarseCase (&cases)[N], Group group)
+{
+    for (const TCoarseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Score(c.placement, c.move, group).coarse, c.coarse);
+    }
+}
+
 TEST(WhiteMoveCriteria, SingleBlackPieces)
 {
-    struct TCase {
-        const char* name;
-        const char* placement;
-        TMove move;
-        int coarse;
-    } const cases[] = {
+    const TCoarseCase cases[] = {
         // A quiet safe knight move that attacks the lone undefended bishop for the first time.
         {"lone_bishop_attacked", "k7/8/8/5b2/8/8/2N5/7K", SquareMove("c2", "e3"), -7},
         {"lone_bishop_not_attacked", "k7/8/8/5b2/8/8/2N5/7K", SquareMove("c2", "a3"), 0},
@@ -137,30 +149,19 @@ TEST(WhiteMoveCriteria, SingleBlackPieces)
         // The rook takes the checking rook beside the black king.
         {"checker_taken", "7k/R5r1/8/8/8/8/8/6K1", SquareMove("a7", "g7"), -5},
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(Score(c.placement, c.move, ScoreHunts).coarse, c.coarse);
-    }
+    ExpectCoarse(cases, ScoreHunts);
 }
 
 TEST(WhiteMoveCriteria, QuickerWins)
 {
-    struct TCase {
-        const char* name;
-        const char* placement;
-        TMove move;
-        int coarse;
-    } const cases[] = {
+    const TCoarseCase cases[] = {
         // The fork wins the rook whatever Black answers: more against a last figure (with a
         // white pawn left to mate with).
         {"fork_last_figure", "r3k3/8/8/1N6/8/8/P7/7K", SquareMove("b5", "c7"), -4},
         {"fork_two_figures", "r3k3/8/8/1N5n/8/8/8/7K", SquareMove("b5", "c7"), -2},
         {"no_fork", "r3k3/8/8/1N6/8/8/8/7K", SquareMove("b5", "a3"), 0},
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(Score(c.placement, c.move, ScoreQuickerWins).coarse, c.coarse);
-    }
+    ExpectCoarse(cases, ScoreQuickerWins);
 }
 
 TEST(WhiteMoveCriteria, Checks)
