@@ -26,9 +26,11 @@ struct TScored {
 
 // The scores of one criteria group for `move` on the placement (White to move, 13 plies left).
 template <class Group>
-TScored Score(const char* placement, TMove move, Group group, bool secondPass = false, uint16_t plies = 13)
+TScored Score(const char* placement, TMove move, Group group, bool secondPass = false, uint16_t plies = 13,
+              uint32_t heuristics = 0)
 {
     TNode t(placement, plies);
+    t.node.m_nSpecialHeuristics = heuristics;
     TChessboard local;
     TChessboard* child = t.node.MakeChildCopy(local);
     TMove made = move;
@@ -150,6 +152,29 @@ TEST(WhiteMoveCriteria, SingleBlackPieces)
         {"checker_taken", "7k/R5r1/8/8/8/8/8/6K1", SquareMove("a7", "g7"), -5},
     };
     ExpectCoarse(cases, ScoreHunts);
+}
+
+// Two rooks holding the king within the extended edge (here on the h-file, its rank counts).
+TEST(WhiteMoveCriteria, TwoRooksOnTheExtendedEdge)
+{
+    constexpr uint32_t edge = TChessboard::SH_KEEPKINGWITHINEXTEDGE;
+    // Off the king's line, the rooks apart before and after.
+    EXPECT_EQ(Score("8/R7/8/7k/6R1/8/8/2K5", SquareMove("g4", "g1"), ScoreRooksAndFreePawn, false, 13, edge).coarse, -4);
+    // Close to it from afar, the rooks on one file before and after.
+    EXPECT_EQ(Score("8/8/8/7k/8/8/R7/R1K5", SquareMove("a2", "a6"), ScoreRooksAndFreePawn, false, 13, edge).coarse, 4);
+    // Without the heuristic nothing.
+    EXPECT_EQ(Score("8/8/8/7k/8/8/R7/R1K5", SquareMove("a2", "a6"), ScoreRooksAndFreePawn).coarse, 0);
+}
+
+// White's hold on the square in front of Black's free pawn on its second rank.
+TEST(WhiteMoveCriteria, HoldInFrontOfTheFreePawn)
+{
+    const TCoarseCase cases[] = {
+        {"rook_takes_hold", "7k/8/8/8/8/R7/1p6/7K", SquareMove("a3", "a1"), -1},
+        {"rook_elsewhere", "7k/8/8/8/8/R7/1p6/7K", SquareMove("a3", "e3"), 0},
+        {"rook_lets_go", "7k/8/8/8/8/8/1p6/R6K", SquareMove("a1", "a3"), 1},
+    };
+    ExpectCoarse(cases, ScoreRooksAndFreePawn);
 }
 
 TEST(WhiteMoveCriteria, QuickerWins)

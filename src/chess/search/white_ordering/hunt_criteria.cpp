@@ -115,3 +115,120 @@ void ScoreQuickerWins(const TWhiteCriteriaContext& context, const TChessboard& c
     const int left = c[B::PC_BQ] + c[B::PC_BR] + c[B::PC_BB] + c[B::PC_BN];
     score.coarse -= queenJustPromoted || left == 1 ? 4 : 2;
 }
+
+namespace {
+
+// The rooks' line coordinate of the black king on the edge (its rank on a side file, its file
+// otherwise) or on the ring inside it; -1 in a corner of either ring or further in.
+int KingLineCoordinate(int bk)
+{
+    const int f = File(bk), r = Rank(bk);
+    const int edge = g_arDistFromEdge64[bk];
+    if (edge > 1) return -1;
+    const int lo = edge, hi = 7 - edge;
+    if ((f == lo || f == hi) && (r == lo || r == hi)) return -1;
+    return f == lo || f == hi ? r : f;
+}
+
+int RookCoordinate(int bk, int sq)
+{
+    const int f = File(bk), edge = g_arDistFromEdge64[bk];
+    return f == edge || f == 7 - edge ? Rank(sq) : File(sq);
+}
+
+bool RooksAligned(const TChessboard& b)
+{
+    int a = -1, c = -1;
+    for (int sq = 0; sq < 64; ++sq)
+        if (b.m_arBoard[sq] == WR) (a < 0 ? a : c) = sq;
+    return a >= 0 && c >= 0 && (File(a) == File(c) || Rank(a) == Rank(c));
+}
+
+// Whether the black pawn on `pawn` is pinned against its advance on `b`, with the black king on
+// its rank or one of its diagonals.
+bool PinnedAgainstAdvance(const TChessboard& b, int pawn)
+{
+    const int bk = b.BlackKingSquare();
+    if (File(pawn) == 0 || File(pawn) == 7) return false;
+    const bool aligned = Rank(bk) == Rank(pawn) || std::abs(File(bk) - File(pawn)) == std::abs(Rank(bk) - Rank(pawn));
+    return aligned && b.InternalIsBlackPinned((char)File(pawn), (char)Rank(pawn), (char)File(pawn - 8), (char)Rank(pawn - 8));
+}
+
+// White's hold on the square in front of the black pawn on its second rank: 1 when it is
+// occupied or the pawn cannot advance, when White attacks it twice, or once with a piece other
+// than a king Black keeps off.
+int HoldInFront(const TChessboard& b, int pawn, bool& pinned, unsigned char* attackers, unsigned char& n)
+{
+    const int front = pawn - 8;
+    pinned = false;
+    n = 0;
+    if (b.m_arBoard[front]) return 1;
+    pinned = PinnedAgainstAdvance(b, pawn);
+    TLiftedByte lifted(b, pawn);
+    n = b.IsSquareAttackedByWhite3<B::INCL_KING, B::EXCL_PINNED, B::ALL_ATTACKERS, B::EXCL_BATTERIES>(
+        (char)File(front), (char)Rank(front), attackers);
+    if (n >= 2 || pinned) return 1;
+    if (n == 0) return 0;
+    return b.m_arBoard[attackers[0] & 63] == WK && AttackedByBlack(b, front) ? 0 : 1;
+}
+
+}  // namespace
+
+void ScoreRooksAndFreePawn(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                           TWhiteMoveScore& score)
+{
+    const TChessboard& node = context.node;
+    const TWhiteOrderingFacts& facts = context.facts;
+    const unsigned char* c = node.m_arPieceCount;
+    const int bk = node.BlackKingSquare();
+
+    // 1. Two rooks keep the king within the extended edge: a rook that leaves the king's line
+    // while the rooks stay apart comes first, one that comes close while they line up last.
+    if ((node.m_nSpecialHeuristics & B::SH_KEEPKINGWITHINEXTEDGE) && node.m_arBoard[move.from] == WR &&
+        c[B::PC_WR] == 2 && !c[B::PC_WQ]) {
+        const int k = KingLineCoordinate(bk);
+        if (k >= 0) {
+            const int a = std::abs(k - RookCoordinate(bk, move.from)) < 2;
+            const int b = std::abs(k - RookCoordinate(bk, move.to)) < 3;
+            const int z = (a + RooksAligned(child)) - (b + RooksAligned(node));
+            if (z > 0) score.coarse -= 4;
+            else if (z < 0) score.coarse += 4;
+        }
+    }
+
+    // 6-7. Black's free pawn on its second rank: White's hold on the square in front of it.
+    if (facts.KingVsPawnsType()) return;
+    const unsigned char pawn = facts.FreeBlackPawn();
+    if (pawn >= 64 || Rank(pawn) != 1 || move.to == pawn) return;
+    bool pinnedBefore, pinnedAfter;
+    unsigned char before[16], after[16], nBefore, nAfter;
+    const int held = HoldInFront(node, pawn, pinnedBefore, before, nBefore);
+    int g = HoldInFront(child, pawn, pinnedAfter, after, nAfter);
+    if (g == 1 && !pinnedAfter && !child.m_arBoard[pawn - 8] &&
+        child.IsStaleMateAfterCapturedPromotion((char)File(pawn), (char)Rank(pawn), after, nAfter)) {
+        if (!context.secondPass) {
+            score.endFirstPass = true;
+            return;
+        }
+        g = 0;
+    }
+    const int d = g - held;
+    if (!(d < 0 && score.check && !AttackedByBlack(child, pawn) && AttackedByWhite(child, pawn))) {
+        score.coarse -= d;
+        const unsigned char* left = child.m_arPieceCount;
+        if (!(left[B::PC_BQ] + left[B::PC_BR] + left[B::PC_BB] + left[B::PC_BN]) &&
+            (facts.WhiteFigures() >= 2 || c[B::PC_WP]))
+            score.fine -= 6 * d;
+    }
+
+    // 7. The pawn attacked for the first time, far from its king and defended by nothing else.
+    if (held == 1 && !AttackedByWhite(node, pawn) && AttackedByWhite(child, pawn) && KingDistance(bk, pawn) >= 3) {
+        int next = -1;
+        for (int sq = pawn + 1; sq < 64 && next < 0; ++sq)
+            if (node.m_arBoard[sq] == BP) next = sq;
+        unsigned char defenders[16];
+        const int n = child.IsSquareAttackedByBlack3<B::EXCL_KING, B::INCL_PINNED, B::ONE_IS_ENOUGH, B::INCL_BATTERIES>(
+            (char)File(pawn), (char)Rank(pawn), defenders);
+        if ((next < 0 || next >= 24) && n == 0) score.coarse -= 2;
+    }
+}

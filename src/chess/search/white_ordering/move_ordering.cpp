@@ -722,6 +722,10 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
             // 12. The criteria on the coarse and fine scores.
             TWhiteMoveScore score;
             if (criteria) ScoreWhiteMove(context, *child, move, score);
+            if (score.endFirstPass) {
+                endFirstPass = true;
+                break;
+            }
             move.ranking = WhiteRanking(score.coarse, score.fine, base, 0);
         }
         if (!endFirstPass || secondPass) break;

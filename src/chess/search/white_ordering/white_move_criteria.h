@@ -20,6 +20,9 @@ struct TWhiteMoveScore {
     // A pawn capture whose balance goes into the fine score.
     bool escape = false;
     bool check = false;
+    // The move is a promotion Black can only take into stalemate: the first pass of the loop
+    // ends and every move is scored again in the second.
+    bool endFirstPass = false;
 };
 
 // The call-wide context of the criteria: the node (White to move), its facts, and whether the
@@ -53,6 +56,11 @@ void ScoreHunts(const TWhiteCriteriaContext& context, const TChessboard& child, 
 // piece (bishop or queen, knight, pawn, king).
 void ScorePieceMove(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                     TWhiteMoveScore& score);
+
+// Two rooks holding the king within the extended edge, and White's hold on the square in front
+// of Black's free pawn on its second rank (the test that can end the first pass).
+void ScoreRooksAndFreePawn(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                           TWhiteMoveScore& score);
 
 // The quicker wins the look-aheads found: a safe promotion, the capture of a figure, a capture
 // after any answer. The last group.
