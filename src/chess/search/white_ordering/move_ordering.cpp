@@ -633,6 +633,7 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
     if (info.m_bWhiteOrderingByAnswers && WhiteOrderingCriteriaOn()) {
         TReplyCountCall call;
         call.keyFigure = setUp.keyFigure;
+        call.keyFigureAttacked = setUp.keyFigureAttacked;
         call.stalemateMove = setUp.stalemateMove;
         call.indications = &indications;
         call.useIndications = useIndications;

@@ -48,6 +48,11 @@ struct TReplyCountFacts {
     int whiteMaterial = 0;
     int blackDoubleMaterial = 0;
     bool loneBlackFigure = false;
+    int pinnedCount = 0;
+    int lowestBlackPawn = -1;
+    bool promotedPieceLost = false;
+    bool previousMoveForcing = false;
+    int baseAttacks = 0;
 };
 
 TReplyCountFacts ReplyCountFacts(const TChessboard& node, const TMove* moves, int count, const TWhiteOrderingFacts& facts)
@@ -60,6 +65,7 @@ TReplyCountFacts ReplyCountFacts(const TChessboard& node, const TMove* moves, in
     pinned.Clear();
     node.GetWhiteFiguresAbsolutelyPinned(pinned);
     r.countPinned = pinned.Size() != 0;
+    r.pinnedCount = pinned.Size();
     r.promotablePawn = facts.PromotablePawn() < 64 ? (signed char)facts.PromotablePawn() : (signed char)-1;
     r.safeCheck = node.CanWhiteSafelyCheck<false, true, true, 1, false, false, false>(255, nullptr) != 0;
 
@@ -114,6 +120,19 @@ TReplyCountFacts ReplyCountFacts(const TChessboard& node, const TMove* moves, in
     for (int sq = 0; sq < 64 && lowestPawn < 0; ++sq)
         if (node.m_arBoard[sq] == BP) lowestPawn = sq;
     r.loneBlackFigure = facts.BlackFigures() == 1 && (lowestPawn < 0 || lowestPawn > 15);
+    r.lowestBlackPawn = lowestPawn;
+
+    // White's promotion just taken; Black's last move answering a forcing move of White's.
+    const TChessboard* parent = node.m_pParent;
+    const TMove last = node.m_lastMove;
+    if (parent && !last.IsNull()) {
+        r.promotedPieceLost = (parent->m_lastMove.promotion & 0x40) && parent->m_lastMove.to == last.to;
+        const unsigned char there = node.m_arBoard[last.to];
+        if (node.m_nPliesLeft < node.m_nTaskPlies && (parent->m_lastMove.promotion & kFewRepliesMark) && there != BK &&
+            there != BP)
+            r.previousMoveForcing = !AttackedByBlack(node, last.to);
+    }
+    r.baseAttacks = node.HowManyAttacksInBlackKingNeighborhood<B::EXCL_PINNED, B::INCL_BATTERIES, 0>();
     return r;
 }
 
@@ -150,8 +169,9 @@ enum class EValue { Value, Verdict };
 // stalemate (Verdict), else the value before the final write.
 EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THowManyAnswersInfo& rec,
                    const TReplyCountFacts& f, const TWhiteOrderingFacts& facts, const TReplyCountCall& call,
-                   TMove& marked, unsigned char& fewReplies, TMove& mating, bool& mated, int& value)
+                   TMove& marked, unsigned char& fewReplies, TMove& mating, bool& mated, int& value, int& figures)
 {
+    figures = -1;
     const TChessboard& after = *rec.m_pAfterMove;
     const unsigned char piece = node.m_arBoard[move.from];
     const unsigned char captured = node.m_arBoard[move.to];
@@ -220,6 +240,7 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
         fig = k;
     }
     rec.m_cPawnAnswers = (unsigned char)p;
+    figures = fig;
 
     // 7. The base value: the wide formula counts every figure answer four times, the narrow
     // one only the first four, and a king answer to the edge three times.
@@ -292,6 +313,152 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
     }
     value = v;
     return EValue::Value;
+}
+
+// The corrections of a move's value by piece, capture and heuristic: material left en prise,
+// promotions, the key figure, quiet moves under one-colour play, discovered checks, figure
+// answers left, pins resolved, captures near the black king's promotion rank, a forced move
+// back; then the pressure on the king's zone and a fork given with check.
+int AdjustValue(const TChessboard& node, const TMove& move, const TChessboard::THowManyAnswersInfo& rec, int v,
+                int fig, const TReplyCountFacts& f, const TWhiteOrderingFacts& facts, const TReplyCountCall& call,
+                bool marked)
+{
+    const TChessboard& after = *rec.m_pAfterMove;
+    const unsigned char piece = node.m_arBoard[move.from];
+    const unsigned char captured = node.m_arBoard[move.to];
+    const unsigned char* c = node.m_arPieceCount;
+    const bool check = after.m_chBlackKingChecker != NO_SQUARE;
+    const int bk = node.BlackKingSquare();
+    const int value = s_arFigureValues[piece & PT_MASK];
+    const int strength = CaptureStrength(node, captured);
+    const unsigned char promotion = move.PromotionType();
+
+    // 3. Material left en prise.
+    if (rec.m_bSacrifice) {
+        v = rec.m_bLosesMaterial ? (v + 5 * value) / 4 : v / 4;
+    } else if (rec.m_bLosesMaterial && (v != 1 || (facts.WhiteFigures() < 4 && strength < 2))) {
+        const int u = after.DoesWhiteMoveLeaveUndefended();
+        const bool thin = !c[B::PC_WQ] && !c[B::PC_WR] && !c[B::PC_BQ] && !c[B::PC_BR];
+        const int limit = promotion ? 4
+                          : ((piece & PT_MASK) == PT_KNIGHT || (piece & PT_MASK) == PT_BISHOP) && thin
+                              ? 3
+                              : TChessboard::s_arFigureStrength[piece & PT_MASK];
+        int a = v;
+        if (strength < std::max<int>(TChessboard::s_arValueToStrength[std::min(u, 9)], limit))
+            a = v + 4 * std::max(u, promotion ? 9 : value);
+        v = captured || rec.m_shMinKingAreaAfterCapture >= f.kingArea - 6 ? a : 2 * a;
+    }
+    // 4. The piece White just promoted is lost.
+    if (f.promotedPieceLost) v += 16;
+    // 5. Promotions: a queen Black cannot take or that checks comes early, an underpromotion late.
+    if (promotion) {
+        const bool j = BlackCouldCapture(after, move.to) ||
+                       (!check && !after.CanWhitePieceCheck<true, false, false>(move.to));
+        if (j) {
+            if (promotion != PT_QUEEN) v += 1;
+        } else {
+            v = promotion == PT_ROOK ? 3 * v / 4 : promotion == PT_QUEEN ? v / 3 : 7 * v / 8;
+            if (promotion != PT_QUEEN && v < 8) v += 1;
+        }
+    }
+    // 6. The key white figure moving.
+    if (call.keyFigure < 64 && move.from == call.keyFigure &&
+        !(rec.m_cCapturesOfMovedPiece && call.keyFigureAttacked)) {
+        const int w = rec.m_cCapturesOfMovedPiece ? v + 18 : v;
+        v = call.keyFigureAttacked ? std::max(0, w - 4) : w + 4;
+    }
+    // 7. Quiet moves under one-colour play; a king step back next to White's last move.
+    if (piece != WK) {
+        if (!captured && (node.m_byFlags & 3)) v += 10;
+    } else if (v >= 2 && node.m_pParent && node.m_pParent->m_pParent) {
+        const TMove previous = node.m_pParent->m_lastMove;
+        if (previous.to == move.from && KingDistance(move.to, previous.from) == 1) v -= 1;
+    }
+    // 8. Discovered checks among the forcing moves.
+    if (marked && rec.m_bDiscoveredCheck) {
+        const TChessboard* parent = node.m_pParent;
+        if ((piece & PT_MASK) == PT_BISHOP && parent && parent->m_pParent &&
+            parent->m_chBlackKingChecker == move.from) {
+            const TMove previous = parent->m_lastMove;
+            const bool quietBefore = previous.IsNull() || !parent->m_pParent->m_arBoard[previous.to];
+            const int pbk = parent->BlackKingSquare();
+            const bool onDiagonal = std::abs(File(move.to) - File(pbk)) == std::abs(Rank(move.to) - Rank(pbk));
+            if (quietBefore && (captured || onDiagonal))
+                v = std::max(0, !captured && KingDistance(move.to, bk) <= 2 ? v - 1 : v - 2);
+        } else if ((piece & PT_MASK) == PT_KNIGHT) {
+            const int e = KingDistance(move.to, bk);
+            if (e >= 4) v += (e - 2) / 2;
+        }
+    }
+    // 11. Figure answers left; a knight check on the edge.
+    if (fig != 0) v += 8;
+    if ((piece & PT_MASK) == PT_KNIGHT && v >= 2 && !g_arDistFromEdge64[move.to] && check && !rec.m_bDiscoveredCheck)
+        v += 1;
+    // 13. A lone rook against pawns keeps below them.
+    if (!c[B::PC_WP] && c[B::PC_BP] && rec.m_cPawnAnswers && facts.WhiteFigures() == 1 && c[B::PC_WR] == 1 &&
+        !(f.lowestBlackPawn >= 0 && (Rank(move.to) < Rank(f.lowestBlackPawn) || move.to == f.lowestBlackPawn)))
+        v += 4;
+    // 14. After a forcing move of White's, a new one is worth a little less.
+    if (f.previousMoveForcing &&
+        !(move.to == node.m_lastMove.to && node.m_pParent && node.m_pParent->m_lastMove.to == move.from))
+        v += 1;
+    // 15. Pins resolved.
+    if (f.pinnedCount && rec.m_cPinnedAfter < f.pinnedCount) v = std::max(0, v - (f.pinnedCount - rec.m_cPinnedAfter));
+    // 17. A black pawn taken near Black's promotion rank, beside the king on its last ranks.
+    if (captured == BP && Rank(bk) >= 6 && !rec.m_bLosesMaterial && move.to >= 40 &&
+        std::abs(File(move.to) - File(bk)) <= 1)
+        v -= v / 4;
+    // 18. A forced move back.
+    if (rec.m_bForcedMoveBack) v *= 4;
+
+    // The pressure on the king's zone: more attacks from a safe square bring the move forward.
+    if ((!(node.m_nSpecialHeuristics & B::SH_FINDFORCEDMATE) || node.m_chWhiteKingChecker != NO_SQUARE) &&
+        facts.WhiteFigures() >= 4 && !check && (c[B::PC_WQ] || c[B::PC_WR])) {
+        const int d = after.HowManyAttacksInBlackKingNeighborhood<B::EXCL_PINNED, B::INCL_BATTERIES, 0>() - f.baseAttacks;
+        if (d != 0) {
+            if (after.IsSquareAttackedByBlack<false>((char)File(move.to), (char)Rank(move.to)) ||
+                (KingDistance(move.to, bk) == 1 && !AttackedByWhite(after, move.to))) {
+                v = std::max(std::max(1, v / 2), v - d);
+            } else {
+                if (d < 0) v = 5 * v / 4;
+                else v = std::max(1, 3 * v / 4);
+                if (std::abs(v) >= 2) v = d > 0 ? v + d - 1 : v + d + 1;
+                if (v <= 0) v = 1;
+            }
+        }
+    }
+    // A fork of Black's last figure given with check.
+    const unsigned char* left = after.m_arPieceCount;
+    if (check && left[B::PC_BQ] + left[B::PC_BR] + left[B::PC_BB] + left[B::PC_BN] == 1) {
+        const int x = after.GetFirstBlackFigure();
+        const int df = std::abs(File(x) - File(move.to)), dr = std::abs(Rank(x) - Rank(move.to));
+        bool attacks = false;
+        switch (piece & PT_MASK) {
+        case PT_PAWN: attacks = after.WhitePawnAttacks((char)File(x), (char)Rank(x)); break;
+        case PT_BISHOP: attacks = df == dr; break;
+        case PT_ROOK: attacks = !df || !dr; break;
+        case PT_QUEEN: attacks = df == dr || !df || !dr; break;
+        case PT_KNIGHT: attacks = df && dr && df + dr == 3; break;
+        default: break;
+        }
+        unsigned char list[16];
+        if (x < 64 && attacks &&
+            !after.IsSquareAttackedByBlack3<B::EXCL_KING, B::INCL_PINNED, B::ONE_IS_ENOUGH, B::INCL_BATTERIES>(
+                (char)File(move.to), (char)Rank(move.to), list) &&
+            (KingDistance(move.to, bk) >= 2 ||
+             after.IsSquareAttackedByWhite3<B::INCL_KING, B::INCL_PINNED, B::ONE_IS_ENOUGH, B::EXCL_BATTERIES>(
+                 (char)File(move.to), (char)Rank(move.to), list)) &&
+            !after.IsSquareAttackedByBlack3<B::INCL_KING, B::INCL_PINNED, B::ONE_IS_ENOUGH, B::EXCL_BATTERIES>(
+                (char)File(x), (char)Rank(x), list)) {
+            const int king = after.BlackKingSquare();
+            const int e = KingDistance(x, king);
+            bool covered = e == 2;
+            for (int sq = 0; sq < 64 && covered; ++sq)
+                if (KingDistance(sq, x) == 1 && KingDistance(sq, king) == 1 && !AttackedByWhite(after, sq)) covered = false;
+            if (e >= 3 || covered) v /= 2;
+        }
+    }
+    return v;
 }
 
 // The move's value after the count: the multipliers of the record and the final write.
@@ -412,10 +579,11 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
             }
         }
         // 6-7. The value and the final write.
-        int v = 0;
+        int v = 0, figures = -1;
         TMove plain = move;
         plain.promotion &= 0x1F;
-        if (ValueOfMove(node, plain, n, rec, f, facts, call, move, fewReplies, mating, mated, v) == EValue::Verdict) {
+        if (ValueOfMove(node, plain, n, rec, f, facts, call, move, fewReplies, mating, mated, v, figures) ==
+            EValue::Verdict) {
             SetRanking(move, v);
             continue;
         }
@@ -425,6 +593,8 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
         TMove made = plain;
         after->MakeWhiteMove<0, false, false>(made);
         rec.m_pAfterMove = after;
+        if (figures >= 0 || n > 0)
+            v = AdjustValue(node, plain, rec, v, std::max(figures, 0), f, facts, call, (move.promotion & kFewRepliesMark) != 0);
         SetRanking(move, FinalRanking(node, plain, rec, v, call));
     }
 

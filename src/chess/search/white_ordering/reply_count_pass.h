@@ -11,6 +11,7 @@ class TWhiteOrderingFacts;
 // What the frame of White's ordering prepared for the pass.
 struct TReplyCountCall {
     unsigned char keyFigure = 255;       // the key white figure's square, 255 none
+    bool keyFigureAttacked = false;      // Black attacks it
     TMove stalemateMove{0, 0, 0, 0};     // the stalemate-type move, all zero none
     const TSortIndications* indications = nullptr;
     bool useIndications = false;         // the sort indications apply at this node
