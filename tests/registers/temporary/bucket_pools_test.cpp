@@ -43,19 +43,22 @@ TEST(BucketPools, TakeAndGiveBack)
     arrays.Delete(again2);
 }
 
-TEST(BucketPools, FillerWaitsForStartUpThenFillsHalfTheReservation)
+// An idle program keeps no buckets: the start-up reservation makes none, and the pool only
+// holds what registers give back.
+TEST(BucketPools, StartUpReservesRoomButMakesNoBuckets)
 {
-    TCombinedRegisterBucketPool<TArrayBucket> pool(64);
+    g_nPrologueGuard = PROLOGUE_GUARD_VALUE;
+    TCombinedRegisterBucketPool<TMapBucket> pool(64);
     pool.Init();
     EXPECT_EQ(pool.m_nTargetCount, 64u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(pool.Count(), 0u) << "nothing is made before the start-up guard is set";
-    g_nPrologueGuard = PROLOGUE_GUARD_VALUE;
-    for (int i = 0; i < 5000 && pool.Count() < 32; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(pool.Count(), 32u) << "the filler stops at half the reservation";
-    pool.StopFiller();
+    EXPECT_GE(pool.m_vecBuckets.capacity(), 64u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(pool.Count(), 0u);
+    TMapBucket* bucket = pool.Take();
+    pool.Delete(bucket);
+    EXPECT_EQ(pool.Count(), 1u);
+    EXPECT_EQ(pool.Take(), bucket);
+    delete bucket;
     g_nPrologueGuard = 0;
 }
 
@@ -63,17 +66,15 @@ TEST(BucketPools, SmallMachinesReserveLess)
 {
     SetRAMAvailableToAppOverride(8ull << 30);
     TCombinedRegisterBucketPool<TMapBucket> pool;
-    pool.Init();  // the filler waits for the start-up guard, which stays unset here
+    pool.Init();
     EXPECT_EQ(pool.m_nTargetCount, 524288u);
     EXPECT_GE(pool.m_vecBuckets.capacity(), 524288u);
-    pool.StopFiller();
     EXPECT_EQ(pool.Count(), 0u);
 
     SetRAMAvailableToAppOverride(32ull << 30);
     TCombinedRegisterBucketPool<TMapBucket> large;
     large.Init();
     EXPECT_EQ(large.m_nTargetCount, 4194304u);
-    large.StopFiller();
     SetRAMAvailableToAppOverride(0);
 }
 

@@ -1,6 +1,5 @@
 #include "chess/registers/temporary/bucket_pools.h"
 
-#include <chrono>
 #include <new>
 #include <type_traits>
 
@@ -27,44 +26,24 @@ constexpr uint64_t SMALL_MACHINE_RESERVATION = 524288;
 template <typename TBucket>
 TCombinedRegisterBucketPool<TBucket>::~TCombinedRegisterBucketPool()
 {
-    StopFiller();
     for (TBucket* bucket : m_vecBuckets) delete bucket;
 }
 
-template <typename TBucket>
-void TCombinedRegisterBucketPool<TBucket>::StopFiller()
-{
-    m_bStopFiller = true;
-    if (m_thFiller.joinable()) m_thFiller.join();
-}
-
+// The reservation holds pointers only and stays untouched until buckets are given back: an
+// idle program keeps no buckets in memory.
 template <typename TBucket>
 void TCombinedRegisterBucketPool<TBucket>::Init()
 {
     m_nTargetCount = m_nMaxCount;
     if (m_nMaxCount > 4194303 && GetRAMAvailableToApp() < SMALL_MACHINE_RAM)
         m_nTargetCount = SMALL_MACHINE_RESERVATION;
+    Lock();
     try {
         m_vecBuckets.reserve(m_nTargetCount);
     } catch (const std::exception&) {
-        // Without the reservation the filler adds nothing; takes simply allocate.
+        // Without the reservation the pool grows as buckets come back.
     }
-    m_thFiller = std::thread([this] { Fill(); });
-}
-
-template <typename TBucket>
-TBucket* TCombinedRegisterBucketPool<TBucket>::MakeFilled()
-{
-    TBucket* bucket = MakeEmpty();
-    if constexpr (std::is_same_v<TBucket, TMapBucket>) {
-        try {
-            bucket->reserve(16);
-        } catch (...) {
-            delete bucket;
-            throw;
-        }
-    }
-    return bucket;
+    Unlock();
 }
 
 // An array bucket with its values 0 and count 0; a map bucket empty and without storage.
@@ -98,43 +77,6 @@ bool TCombinedRegisterBucketPool<TBucket>::PushLocked(TBucket* bucket)
         return true;
     } catch (const std::exception&) {
         return false;
-    }
-}
-
-template <typename TBucket>
-bool TCombinedRegisterBucketPool<TBucket>::Push(TBucket* bucket)
-{
-    Lock();
-    bool pushed = PushLocked(bucket);
-    Unlock();
-    return pushed;
-}
-
-template <typename TBucket>
-void TCombinedRegisterBucketPool<TBucket>::Fill()
-{
-    // 1. Wait for the start-up worker (or for the end, should it never come).
-    while (g_nPrologueGuard.load() != PROLOGUE_GUARD_VALUE) {
-        if (g_bClosingApp || m_bStopFiller) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    // 2-3. Bring the pool up to half its reservation, replacing what searches take meanwhile.
-    Lock();
-    const uint64_t half = m_vecBuckets.capacity() / 2;
-    Unlock();
-    try {
-        for (uint64_t i = 0; i < half; ++i) {
-            if (g_bClosingApp || m_bStopFiller) return;
-            while (Count() <= i) {
-                TBucket* bucket = MakeFilled();
-                if (!Push(bucket)) {
-                    delete bucket;
-                    return;
-                }
-            }
-        }
-    } catch (const std::exception&) {
-        // 4. Out of memory: what was pushed stays pooled.
     }
 }
 

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "chess/registers/temporary/register_keys.h"
@@ -17,8 +16,8 @@ using TMapBucket = boost::container::flat_map<TChessboardRegisterItem__<false>,
                                               TChessboardRegisterItemData,
                                               std::less<TChessboardRegisterItem__<false>>>;
 
-// A pool of pre-allocated buckets, used as a stack under a byte spin flag, filled at start-up
-// by a thread of its own up to half of its reservation.
+// A pool of buckets for reuse, used as a stack under a byte spin flag. It reserves room at
+// start-up and fills with the buckets that registers give back when they are emptied.
 template <typename TBucket>
 class TCombinedRegisterBucketPool {
 public:
@@ -30,25 +29,21 @@ public:
     TCombinedRegisterBucketPool(const TCombinedRegisterBucketPool&) = delete;
     TCombinedRegisterBucketPool& operator=(const TCombinedRegisterBucketPool&) = delete;
 
-    // Sizes the pool and starts its filling thread; called once at start-up.
+    // Reserves room for the pool's buckets; called once at start-up. No bucket is made here:
+    // the pool fills with the buckets that registers give back, so memory is only touched as
+    // the registers fill.
     void Init();
-    // The filling thread's body.
-    void Fill();
     // A pooled bucket, or a new empty one when the pool is empty (may throw std::bad_alloc).
     TBucket* Take();
     // Gives a bucket back (emptied), or destroys it when the pool is full; null is ignored.
     void Delete(TBucket* bucket);
     // Pooled buckets now.
     uint64_t Count();
-    // Ends a filler that has not finished (the pool is going away).
-    void StopFiller();
 
     std::vector<TBucket*> m_vecBuckets;
     uint64_t m_nMaxCount;
     uint64_t m_nTargetCount = 0;
     std::atomic<uint8_t> m_csPool{0};
-    std::thread m_thFiller;
-    std::atomic<bool> m_bStopFiller{false};
 
 private:
     void Lock()
@@ -57,11 +52,9 @@ private:
         }
     }
     void Unlock() { m_csPool.store(0, std::memory_order_release); }
-    static TBucket* MakeFilled();
     static TBucket* MakeEmpty();
     static void Reset(TBucket* bucket);
     // Pushes under the flag; false when the vector could not grow.
-    bool Push(TBucket* bucket);
     bool PushLocked(TBucket* bucket);
 };
 
