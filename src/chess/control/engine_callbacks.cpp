@@ -22,6 +22,7 @@ std::recursive_mutex g_csPartialSolutionFoundCallback;
 std::atomic<int16_t> g_nProgressCallbackThread{-1};
 std::atomic<uint64_t> AnimateSolutionMove_pending{0};
 int (*g_pfnDisplayHeurSelDlg)(TChessboard*, unsigned char, TMove*) = nullptr;
+void (*g_pfnUpdateRedoStatus)(TMove, int) = nullptr;
 
 namespace {
 
@@ -194,7 +195,12 @@ void AnimateSolutionMove(TMove move, unsigned stepMs, volatile bool* flag)
         } else {
             made = copy != &local && copy->MakeBlackMove<1, false, false>(move, false) >= 1;
         }
-        if (made) UpdateCurrentChessboard(copy, false, false);
+        if (made) {
+            UpdateCurrentChessboard(copy, false, false);
+            // A move taken back before this solve and now made again leaves the redo list;
+            // any other move empties it.
+            if (g_pfnUpdateRedoStatus) g_pfnUpdateRedoStatus(move, shown->m_pProblem ? shown->m_pProblem->m_nId : -1);
+        }
         // 4.
         if (flag) *flag = false;
         InvalidateMainWindow(false);

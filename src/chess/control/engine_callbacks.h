@@ -35,6 +35,10 @@ extern int (*g_pfnDisplayHeurSelDlg)(TChessboard* board, unsigned char movesCoun
 // Forgets the heuristics chosen in the dialog during the run.
 void ForgetSelectedHeuristics();
 
+// Keeps the redo list of a problem's moves consistent after a move made for it on a board;
+// installed by the window, which does it on its own thread. Absent, nothing is kept.
+extern void (*g_pfnUpdateRedoStatus)(TMove move, int problemId);
+
 // Makes the board the displayed one for the current problem.
 void UpdateCurrentChessboard(TChessboard* board, bool endOfPreparation, bool skipKingInfo);
 // Publishes the board prepared between the phases of a brute-force run.

@@ -201,6 +201,7 @@ void ShowResultOfOtherProblem(TProblem& problem, const TMoves<TMove>& keys)
         TChessboard* copy = own->MakeChildCopy(local);
         TMove key = keys[0];
         if (copy != &local && copy->MakeWhiteMove<1, false, false>(key)) {
+            if (g_pfnUpdateRedoStatus) g_pfnUpdateRedoStatus(key, problem.m_nId);
             problem.m_pCurrentChessboard = copy;
             after = copy;
         }

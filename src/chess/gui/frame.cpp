@@ -121,6 +121,21 @@ void CopyLineOfPlay(const TChessboard& node)
     CopyMoveLineToClipboard(node);
 }
 
+// The redo list belongs to the GUI thread: a move made by an engine thread is settled there.
+void UpdateRedoStatusOfFrame(TMove move, int problemId)
+{
+    if (IsGuiThread()) {
+        UpdateRedoStatus(move, problemId);
+        return;
+    }
+    if (wxTheApp)
+        wxTheApp->CallAfter([move, problemId] {
+            UpdateRedoStatus(move, problemId);
+            UpdateMenuVisibilityOfFrame();
+            InvalidateMainWindow(false);
+        });
+}
+
 int DisplayHeurSelDlgOfFrame(TChessboard*, unsigned char, TMove*)
 {
     MyFrame* frame = g_pMyFrame;
@@ -155,6 +170,7 @@ MyFrame::MyFrame(const wxString& title)
     SetGuiServiceWindows(this, m_pCanvas);
     g_pfnUpdateMenuVisibility = UpdateMenuVisibilityOfFrame;
     g_pfnDisplayHeurSelDlg = DisplayHeurSelDlgOfFrame;
+    g_pfnUpdateRedoStatus = UpdateRedoStatusOfFrame;
     g_pfnCopyMoveLineToClipboard = CopyLineOfPlay;
 }
 
@@ -163,6 +179,7 @@ MyFrame::~MyFrame()
     g_bClosingApp = true;
     g_pfnUpdateMenuVisibility = nullptr;
     g_pfnDisplayHeurSelDlg = nullptr;
+    g_pfnUpdateRedoStatus = nullptr;
     g_pfnCopyMoveLineToClipboard = nullptr;
     {
         std::lock_guard<std::mutex> lock(s_mtxFramePosts);

@@ -134,6 +134,22 @@ TEST(Application, SolvesTheCurrentProblemOnAnEngineThread)
     EXPECT_FALSE(g_bAnimatingMove);
 }
 
+// A key taken back and found again by the next solve is made once: it leaves the redo list, so
+// the moves panel does not show it a second time and Redo has nothing stale to play.
+TEST(Application, SolvingAgainAfterATakeBackLeavesNoStaleRedoMove)
+{
+    const int id = GetCurrentProblem()->m_nId;
+    ASSERT_TRUE(MoveBack(true, false));
+    ASSERT_EQ(g_mapMovedBack[id].size(), 1u);
+    PostCommand(ID_PROBLEM_SOLVE);
+    ASSERT_TRUE(PumpUntil([] { return JobDone() && !g_bAnimatingMove && g_pCurrentChessboard.load()->m_arBoard[58] == WR; },
+                          std::chrono::seconds(30)));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_TRUE(g_mapMovedBack[id].empty());
+    EXPECT_FALSE(RedoMove(false, true));
+    EXPECT_EQ(g_pCurrentChessboard.load()->m_pParent, GetCurrentProblem()->GetChessboard());
+}
+
 TEST(Application, StopEndsALongSolve)
 {
     TProblem& problem = ShowPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 8);
