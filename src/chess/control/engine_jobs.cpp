@@ -177,6 +177,7 @@ void ShowResultOfCurrentProblem(TProblem& problem, const TMoves<TMove>& keys, ui
                                         L"Результат пошуку мату");
     if (keys.empty()) {
         g_bIsCurrentProblemRunningOrFinalizing = false;
+        InvalidateMainWindow(false);
         if (!stopped && !g_bRegressionTestsPending)
             MessageBoxWxW(JobParentWindow(), NoSolutionText(problem).c_str(), caption, MB_ICONINFORMATION);
         return;
@@ -186,6 +187,9 @@ void ShowResultOfCurrentProblem(TProblem& problem, const TMoves<TMove>& keys, ui
                       MB_ICONINFORMATION);
     AnimateSolutionMove(keys[0], g_bRegressionTestsPending ? 100 : g_nAnimationStepMs.load(), nullptr);
     g_bIsCurrentProblemRunningOrFinalizing = false;
+    // The moves panel is left out of every paint while the job finishes: the whole window is
+    // painted again now that it has, or the panel stays empty until something else repaints.
+    InvalidateMainWindow(false);
     UpdateMenuVisibility();
 }
 

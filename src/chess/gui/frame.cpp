@@ -132,7 +132,6 @@ void UpdateRedoStatusOfFrame(TMove move, int problemId)
         wxTheApp->CallAfter([move, problemId] {
             UpdateRedoStatus(move, problemId);
             UpdateMenuVisibilityOfFrame();
-            InvalidateMainWindow(false);
         });
 }
 

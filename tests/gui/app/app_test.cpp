@@ -150,6 +150,46 @@ TEST(Application, SolvingAgainAfterATakeBackLeavesNoStaleRedoMove)
     EXPECT_EQ(g_pCurrentChessboard.load()->m_pParent, GetCurrentProblem()->GetChessboard());
 }
 
+// Pixels darker than mid-grey in a rectangle of the canvas as the X server shows it.
+int DarkPixelsOnScreen(int x, int y, int width, int height)
+{
+    const wxPoint at = g_pMyCanvas.load()->ClientToScreen(wxPoint(x, y));
+    wxBitmap bitmap(width, height, 24);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, width, height, &screen, at.x, at.y);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    int dark = 0;
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i)
+            dark += image.GetRed(i, j) + image.GetGreen(i, j) + image.GetBlue(i, j) < 3 * 128;
+    return dark;
+}
+
+// The moves panel is painted after every solve by the solve's own repaint: the marks of its
+// last paint are reset before each solve and no test repaint is asked for.
+TEST(Application, MovesPanelShowsTheKeyAfterEverySolve)
+{
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        MoveBackAll(true, true);
+        PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+        g_nMovesPanelLastRowFilled = g_nMovesPanelLastColumnFilled = -7;
+        PostCommand(ID_PROBLEM_SOLVE);
+        ASSERT_TRUE(PumpUntil([] { return JobDone() && !g_bAnimatingMove && g_pCurrentChessboard.load()->m_arBoard[58] == WR; },
+                              std::chrono::seconds(30)));
+        PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+        g_pMyCanvas.load()->Update();
+        EXPECT_EQ(g_nMovesPanelLastRowFilled, 0);
+        EXPECT_EQ(g_nMovesPanelLastColumnFilled, 0);
+        // On the screen, the key's cell of the panel holds its text.
+        EXPECT_GT(DarkPixelsOnScreen(475, 140, 80, 25), 20);
+        EXPECT_LT(DarkPixelsOnScreen(475, 190, 80, 25), 5) << "a row below the key is empty";
+    }
+}
+
 TEST(Application, StopEndsALongSolve)
 {
     TProblem& problem = ShowPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 8);
