@@ -1,12 +1,16 @@
 // solve: finds every key move of a direct mate problem with the engine's mate search.
 //
-//   solve "<FEN>" <moves> [<threads>]
+//   solve "<FEN>" <moves> [<threads> [<levels> [<scheduler levels>]]]
 //
 // White must be to move. Prints each key move on its own line in long notation, sorted ("Ra1-a8",
 // "c7-c8Q", "e5:d6", "0-0"), or "no solution", then the elapsed milliseconds on the last
 // line. A refused position prints "error:" and the reason. With <threads> above 1 the key
-// moves are searched by that many workers of the key-move pool, else on one thread.
+// moves are searched by that many workers of the key-move pool, else on one thread. <levels>
+// sets the problem's multithreading levels (default: the option's value, 1) and <scheduler
+// levels> its time-slice scheduler levels (default 0 here: a solve that does not depend on the
+// clock). The number of level threads started is written to the error stream.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,11 +19,12 @@
 
 #include "../search/support/mate_problem.h"
 #include "chess/search/threads/key_move_pool.h"
+#include "chess/search/threads/level_threads.h"
 
 int main(int argc, char** argv)
 {
-    if (argc < 3 || argc > 4) {
-        std::printf("usage: solve \"<FEN>\" <moves> [<threads>]\n");
+    if (argc < 3 || argc > 6) {
+        std::printf("usage: solve \"<FEN>\" <moves> [<threads> [<levels> [<scheduler levels>]]]\n");
         return 2;
     }
     const int moves = std::atoi(argv[2]);
@@ -46,6 +51,9 @@ int main(int argc, char** argv)
         return 1;
     }
     problem.m_nSolutionMode = SM_ALL_SOLUTIONS;
+    if (argc > 4) problem.m_nMultithreadingLevels = (unsigned char)std::clamp(std::atoi(argv[4]), 0, 9);
+    problem.m_nSchedulerLevels = (unsigned char)(argc > 5 ? std::clamp(std::atoi(argv[5]), 0, 9) : 0);
+    if (problem.m_nSchedulerLevels == 0) problem.m_bCustomScheduler = 0;
     const TChessboard position = root;
 
     const auto start = std::chrono::steady_clock::now();
@@ -60,6 +68,7 @@ int main(int argc, char** argv)
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
 
+    std::fprintf(stderr, "level threads: %llu\n", (unsigned long long)g_nLevelThreadsStarted.load());
     if (solutions.empty()) std::printf("no solution\n");
     // Sorted: workers find the key moves in no fixed order.
     std::set<std::string> keys;

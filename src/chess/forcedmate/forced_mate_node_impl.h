@@ -10,26 +10,9 @@
 
 #include "chess/forcedmate/forcedmate_impl.h"
 #include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/threads/shared_move_list.h"
 
 namespace forced_mate {
-
-// The candidate list that a thread split shares between its threads.
-struct TSharedCandidateList {
-    TMove moves[TChessboard::FFM_LIST_CAPACITY];
-    unsigned char count;
-    unsigned char next;
-    std::atomic<unsigned char> spin;
-};
-
-// Takes the next index of a shared list under its spin byte (the count when none is left).
-inline unsigned char TakeShared(TSharedCandidateList& list)
-{
-    while (list.spin.exchange(1, std::memory_order_acquire)) {
-    }
-    const unsigned char i = list.next < list.count ? list.next++ : list.count;
-    list.spin.store(0, std::memory_order_release);
-    return i;
-}
 
 // A stop (level 3) for this thread or all, confirmed under the spin byte.
 inline bool StopAimedHere(const TChessboard& node) { return node.IsStopThread(); }

@@ -16,6 +16,7 @@
 #include "chess/problems/variant.h"
 #include "chess/registers/temporary/aggregated_register.h"
 #include "chess/search/sea_snake/sea_snake_cache.h"
+#include "chess/search/threads/additional_threads.h"
 #include "chess/search/white_ordering/sort_indications.h"
 
 class TProblems;
@@ -370,6 +371,8 @@ public:
     std::atomic<int64_t> m_nStartTimeMs{0};  // start of the solve; read by the search threads
     void* m_pSolveParams = nullptr;
     int16_t* m_pParentThreadOf = nullptr;
+    // Ids of the level threads spawned beyond the planned numbering.
+    TAdditionalThreads m_additionalThreads;
     std::vector<TMove> m_solutions;
     FILE* m_pMovesLogFile = nullptr;
     std::set<std::pair<std::vector<unsigned char>, uint16_t>> m_setSolvedPositions;

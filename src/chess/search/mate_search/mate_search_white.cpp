@@ -7,6 +7,7 @@
 
 #include "chess/board/core/static_tables.h"
 #include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/threads/shared_move_list.h"
 
 using namespace mate_search;
 
@@ -433,10 +434,19 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
     bool full = true;  // one list of all candidates (no further batches)
     // Whether the list came from an ordering, for the log of mates the ordering placed late.
     bool sorted = false;
-    const int heuristic = __HeuristicCandidates(moves, skipped);
+    // A level thread's first node takes its candidates from the list its split shares.
+    TSharedCandidateList* shared = nullptr;
+    if (info.m_nHandOverMode == 3) {
+        shared = static_cast<TSharedCandidateList*>(info.m_pSharedCandidates);
+        info.m_nHandOverMode = 0;
+    }
+    const int heuristic = shared ? shared->count : __HeuristicCandidates(moves, skipped);
     if (heuristic > 255) return 1;
     TCandidatePlan plan;
-    if (heuristic >= 0) {
+    if (shared) {
+        count = shared->count;
+        std::copy(shared->moves, shared->moves + count, moves);
+    } else if (heuristic >= 0) {
         count = (unsigned char)heuristic;
     } else {
         plan = PlanCandidates(*this);
@@ -490,11 +500,17 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
                 count = kept;
             }
         }
+        // 11. A split over level threads (only of a complete list that no heuristic restricted).
+        if (full && !shared && skipped == 0) {
+            signed char split = 0;
+            if (__SplitWhiteNode<log, mode, probe>(count, moves, lookUpTempRegister, split)) return split;
+        }
         info.m_arMoveCount[plies] = count;
         info.m_arMoveList[plies] = moves;
 
-        // 12. The candidate loop.
-        for (unsigned i = 0; i < count; ++i) {
+        // 12. The candidate loop (a shared-list node takes its indexes from the shared list).
+        for (unsigned i = shared ? TakeShared(*shared) : 0; i < count;
+             i = shared ? TakeShared(*shared) : i + 1) {
             // Stop, pause and next-move requests.
             for (uint8_t level; (level = StopLevelFor(problem, self)) != 0;) {
                 if (level == 3) {
@@ -507,13 +523,14 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
                 if (IsThreadNextMove()) {
                     if (problem.m_nRequestDepth > plies)
                         return problem.m_nRequestDepth == plies + 1 ? 1 : 0;
-                    if (i > 0 && problem.m_nRequestKind != 0) {
+                    // A shared-list node keeps its move: the others belong to its siblings.
+                    if (!shared && i > 0 && problem.m_nRequestKind != 0) {
                         DeferInterruptedMove(moves, count, problem.m_nRequestKind, i);
                         --i;
                         info.m_arMoveList[plies] = moves;
                     }
                     if (!RearmSavedRequest(*this)) return 0;
-                    i = NextCandidate(problem, moves, count, i);
+                    if (!shared) i = NextCandidate(problem, moves, count, i);
                     break;
                 }
                 SleepMs(100);
@@ -590,12 +607,15 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
         if (IsStopThreadOrNextMove() || SchedulerState(info) > 1) return 0;
 
         // Verdicts stored in the best-defence modes are booked with the nodes they took.
+        // A shared-list node searched only its share of the moves: it stores nothing.
         auto noMate = [&] {
+            if (shared) return;
             if (TempRegInsertNoMate(*this, plies) && nodesAtEntry)
                 problem.RegisterNodesAnalyzed(plies, m_arBoard, 0, 0,
                                               problem.m_nNodesAnalyzed.load() - entryNodes);
         };
         auto doubtful = [&] {
+            if (shared) return;
             if (TempRegInsertDoubtful(*this, plies) && nodesAtEntry)
                 problem.RegisterNodesAnalyzed(plies, m_arBoard, m_nSpecialHeuristics,
                                               m_nHeuristicsParams,

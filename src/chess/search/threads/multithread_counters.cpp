@@ -2,3 +2,5 @@
 
 std::atomic<int> g_nMainThreadsRunning{0};
 std::atomic<int> g_nMainThreadsRunningExclMTLThreads{0};
+std::atomic<int> g_nAdditionalThreadsSpawned{0};
+std::atomic<int> g_nAdditionalThreadsPlannedToSpawn{0};

@@ -249,6 +249,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bRegisterRootSet = 0;
     m_bPositionTypeFlag = 0;
     m_nHandOverMode = 0;
+    m_bSoleRemainingLevelThread = m_bSoleRemainingSplitClaimed = 0;
     m_arPositionTypeFlags[0] = m_arPositionTypeFlags[1] = 0;
     m_pfnQuickerCaptureTest = nullptr;
     m_cQuickerCaptureSquare = 255;

@@ -357,6 +357,11 @@ struct TThreadInfoState {
     TCustomSetOfSquares<64> m_setSQMUndefendedPawns;
     // Set in a worker copy of the queen-check trial search to stop it (read atomically).
     uint8_t m_bEasyMultithreadingStop;
+    // Set by a level-thread spawner (atomically, from its own thread) in the last of its
+    // threads that still searches: that thread may split a deep node once more; the companion
+    // byte is claimed by an atomic exchange for that split and cleared after it.
+    uint8_t m_bSoleRemainingLevelThread;
+    uint8_t m_bSoleRemainingSplitClaimed;
 };
 static_assert(std::is_trivially_copyable_v<TThreadInfoState>);
 

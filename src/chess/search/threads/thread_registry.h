@@ -108,15 +108,4 @@ private:
     static std::atomic<uint64_t> s_nLive;
 };
 
-// Ids of the threads the search spawns beyond its planned ones, per problem.
-class TAdditionalThreads {
-public:
-    // The smallest id not in use that is at least one and a half times the hardware thread
-    // count (`totalCPUs`, 0: the machine's), recorded as in use.
-    int16_t getNewId(uint64_t totalCPUs = 0);
-    void releaseId(int16_t id);
-
-private:
-    std::set<int16_t> m_setIds;
-    std::atomic<uint8_t> m_csIds{0};
-};
+#include "chess/search/threads/additional_threads.h"

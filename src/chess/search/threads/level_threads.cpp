@@ -1,0 +1,468 @@
+// The multithreading levels: the spawner that splits a White-to-move node over level threads,
+// the level thread's procedure, the numbering of their ids and the stopping of siblings.
+#include "chess/search/threads/level_threads.h"
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/threads/multithread_counters.h"
+#include "chess/search/threads/thread_registry.h"
+#include "chess/util/cpu_count.h"
+
+using namespace mate_search;
+
+std::recursive_mutex g_csFindMate_WhiteMoves_MultiThread_StopThreads[300];
+std::atomic<int> g_nLevelThreadsAlive{0};
+std::atomic<uint64_t> g_nLevelThreadsStarted{0};
+
+int LevelThreadBudget()
+{
+    const uint64_t cpus = g_nTotalCPUs ? g_nTotalCPUs : std::thread::hardware_concurrency();
+    return (int)std::clamp<uint64_t>(2 * cpus, 8, 1024);
+}
+
+int16_t LevelThreadChildId(int16_t parent, unsigned perLevel, unsigned k, bool auxMate, unsigned m,
+                           unsigned i)
+{
+    const unsigned a = auxMate ? 0 : 1;
+    int64_t l = perLevel, t = 0;
+    for (unsigned step = a; step < k; ++step) {
+        t = l;
+        l *= (int64_t)m + 1;
+        if (l >= FIRST_ADDITIONAL_LEVEL_THREAD_ID) return -1;
+    }
+    const int64_t id = (int64_t)m * (parent - t) + l + i;
+    return id < 0 || id >= FIRST_ADDITIONAL_LEVEL_THREAD_ID ? (int16_t)-1 : (int16_t)id;
+}
+
+TChessboard::TThreadInfoForMultithreadingLevels::~TThreadInfoForMultithreadingLevels()
+{
+    if (!m_pRootBoard) return;
+    delete m_pRootBoard->m_pStack;
+    delete m_pRootBoard;
+}
+
+namespace {
+
+using TRecord = TChessboard::TThreadInfoForMultithreadingLevels;
+
+// Ids of additional threads start at 16,384: the problem's pool hands out ids from one and a
+// half times the count it is given.
+constexpr uint64_t ADDITIONAL_ID_CPUS = (FIRST_ADDITIONAL_LEVEL_THREAD_ID * 2 + 2) / 3;
+
+// A request in force in the stop block: its level and the thread it is aimed at.
+struct TRequest {
+    uint8_t level = 0;
+    int16_t target = TProblem::ALL_THREADS;
+};
+
+TRequest ReadRequest(TProblem& problem)
+{
+    problem.LockStop();
+    TRequest r{problem.m_nStopLevel.load(std::memory_order_relaxed),
+               problem.m_shStopThread.load(std::memory_order_relaxed)};
+    problem.UnlockStop();
+    return r;
+}
+
+bool IsAncestor(const TProblem& problem, int16_t ancestor, int16_t thread)
+{
+    const int16_t* table = problem.m_pParentThreadOf;
+    if (!table || ancestor < 0) return false;
+    for (int steps = 0; thread >= 0 && steps < 64; ++steps) {
+        thread = table[thread];
+        if (thread == ancestor) return true;
+    }
+    return false;
+}
+
+// Aims a stop at `thread`, lending it the request that was in force: refused under a stop of
+// all threads, and (unless `force`) under a stop aimed at another thread.
+bool LendStop(TProblem& problem, int16_t thread, bool force, TRequest& lent)
+{
+    problem.LockStop();
+    const uint8_t level = problem.m_nStopLevel.load(std::memory_order_relaxed);
+    const int16_t target = problem.m_shStopThread.load(std::memory_order_relaxed);
+    const bool refused = (level >= 3 && target == TProblem::ALL_THREADS) ||
+                         (!force && level >= 3 && target != thread);
+    if (!refused) {
+        lent = {level, target};
+        problem.m_shStopThread.store(thread, std::memory_order_relaxed);
+        problem.m_nStopLevel.store(3, std::memory_order_relaxed);
+    }
+    problem.UnlockStop();
+    return !refused;
+}
+
+// Puts back the lent request while the block still holds the stop aimed at `thread`; a request
+// made meanwhile by someone else stands.
+void PutBack(TProblem& problem, int16_t thread, const TRequest& lent)
+{
+    problem.LockStop();
+    if (problem.m_nStopLevel.load(std::memory_order_relaxed) == 3 &&
+        problem.m_shStopThread.load(std::memory_order_relaxed) == thread) {
+        problem.m_shStopThread.store(lent.target, std::memory_order_relaxed);
+        problem.m_nStopLevel.store(lent.level, std::memory_order_relaxed);
+    }
+    problem.UnlockStop();
+}
+
+bool HoldsStopFor(TProblem& problem, int16_t thread)
+{
+    const TRequest r = ReadRequest(problem);
+    return r.level == 3 && r.target == thread;
+}
+
+void WaitUntilEnded(const TRecord& record)
+{
+    CBackoff backoff;
+    while (record.m_cState.load() > 0) backoff.Pause();
+}
+
+// Stops one level thread through the stop block and waits until it has ended; the request in
+// force before is put back. `self` is the spawner's id; with `overrideOwn` the spawner's own
+// stop is the request lent (the spawner was asked to stop). False when a stop of all threads
+// came: the threads end by themselves.
+bool StopLevelThread(TProblem& problem, const TRecord& child, int16_t self, bool overrideOwn)
+{
+    const int16_t id = child.m_shThreadId;
+    for (;;) {
+        if (child.m_cState.load() <= 0) return true;
+        const TRequest r = ReadRequest(problem);
+        if (r.level >= 3 && r.target == TProblem::ALL_THREADS) return false;
+        const bool related = r.target == id || r.target == self || IsAncestor(problem, r.target, id);
+        if (r.level >= 3 && !related) {
+            // A stop meant for an unrelated thread is under way: it is never overwritten.
+            std::this_thread::yield();
+            continue;
+        }
+        TRequest lent;
+        if (!LendStop(problem, id, overrideOwn || r.level >= 3, lent)) {
+            std::this_thread::yield();
+            continue;
+        }
+        CBackoff backoff;
+        bool lost = false;
+        while (child.m_cState.load() > 0 && !(lost = !HoldsStopFor(problem, id))) backoff.Pause();
+        PutBack(problem, id, lent);
+        if (!lost) return true;
+        // Another request replaced the stop before the thread saw it: aim it again.
+    }
+}
+
+// Stops every other thread of the spawn that still searches (a sibling proved a mate, or the
+// spawner must unwind), serialized with the other spawners of the same depth.
+void StopOtherThreads(TProblem& problem, std::deque<TRecord>& records, int16_t self,
+                      unsigned depthIndex)
+{
+    std::lock_guard<std::recursive_mutex> lock(
+        g_csFindMate_WhiteMoves_MultiThread_StopThreads[std::min(depthIndex, 299u)]);
+    for (TRecord& record : records)
+        if (record.m_cState.load() > 0 && !StopLevelThread(problem, record, self, false)) return;
+}
+
+void WaitForAll(std::deque<TRecord>& records)
+{
+    for (const TRecord& record : records) WaitUntilEnded(record);
+}
+
+// A thread of the spawn stopped itself: the spawner stops itself too.
+void ApplySelfStop(TChessboard& node, std::deque<TRecord>& records)
+{
+    for (const TRecord& record : records)
+        if (record.m_bSelfStopped.load()) {
+            node.SelfStopThread(1);
+            return;
+        }
+}
+
+// Takes back a stop this thread asked for itself, and nothing else.
+void WithdrawOwnStop(TProblem& problem, int16_t self)
+{
+    problem.LockStop();
+    if (problem.m_nStopLevel.load(std::memory_order_relaxed) == 3 &&
+        problem.m_shStopThread.load(std::memory_order_relaxed) == self)
+        problem.m_nStopLevel.store(0, std::memory_order_relaxed);
+    problem.UnlockStop();
+}
+
+template <bool log, int mode>
+signed char RunWhiteLevel(TChessboard& board)
+{
+    return board.FindMate_WhiteMoves<log, mode, false>(true);
+}
+
+signed char RunRecord(const TRecord& record)
+{
+    TChessboard& board = *record.m_pBoard;
+    switch (record.m_nMode * 2 + (record.m_bLog ? 1 : 0)) {
+    case 0: return RunWhiteLevel<false, 0>(board);
+    case 1: return RunWhiteLevel<true, 0>(board);
+    case 2: return RunWhiteLevel<false, 1>(board);
+    case 3: return RunWhiteLevel<true, 1>(board);
+    case 4: return RunWhiteLevel<false, 2>(board);
+    case 5: return RunWhiteLevel<true, 2>(board);
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+uint32_t TChessboard::FindMateMultithreadingLevelThreadProc(void* argument)
+{
+    TRecord& record = *static_cast<TRecord*>(argument);
+    g_nMainThreadsRunning.fetch_add(1);
+    struct TCounted {
+        ~TCounted() { g_nMainThreadsRunning.fetch_sub(1); }
+    } counted;
+    CBackoff backoff;
+    while (record.m_cState.load() == -1) backoff.Pause();
+    if (record.m_cState.load() == -2) return 1;
+    record.m_cState.store(2);
+
+    TChessboard& board = *record.m_pBoard;
+    TThreadInfo& info = board.GetThreadInfo();
+    TProblem& problem = *board.m_pProblem;
+    info.m_nHandOverMode = 3;
+    info.m_pSharedCandidates = record.m_pShared;
+    const TChessboard* top = &board;
+    while (top->m_pParent) top = top->m_pParent;
+    info.m_pSearchRootBoard = const_cast<TChessboard*>(top);
+
+    signed char result = 0;
+    try {
+        result = RunRecord(record);
+    } catch (const TDepthAndCode& pair) {
+        record.m_shExceptionDepth = pair.first;
+        record.m_cExceptionCode = pair.second;
+        result = 0;
+    } catch (...) {
+        result = 0;
+    }
+    if (info.m_nStopReason) {
+        record.m_bSelfStopped = true;
+        WithdrawOwnStop(problem, info.m_shThreadId);
+        info.m_nStopReason = 0;
+    }
+    record.m_shRepetitionDepth.exchange((uint16_t)RepetitionMark(info, board.m_nPliesLeft));
+    record.m_cResult.exchange(result);
+    record.m_cState.exchange(0);
+    if (record.m_bAdditionalId) problem.m_additionalThreads.releaseId(record.m_shThreadId);
+    return 1;
+}
+
+template <bool log, int mode, bool probe>
+signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, TMove* moves,
+                                                         bool lookUpTempRegister, bool additional)
+{
+    (void)lookUpTempRegister;
+    constexpr signed char NOT_STARTED = (signed char)0x80;
+    TThreadInfo& info = GetThreadInfo();
+    TProblem& problem = *m_pProblem;
+    const int16_t self = info.m_shThreadId;
+    const uint16_t plies = m_nPliesLeft;
+
+    // 1. Nothing to split, or a stop for this thread.
+    if (nMoves == 0 || IsStopThread()) return 0;
+
+    // 2. The thread count: never more than the moves to hand out, nor than the live budget.
+    const unsigned perLevel = std::max<unsigned>(info.m_nThreadsPerLevel, 1);
+    const unsigned orig = problem.m_nOrigThreads;
+    unsigned n;
+    if (problem.m_bAuxMate) n = (unsigned)std::min<uint64_t>(g_nThreads ? g_nThreads : 1, 255);
+    else if (problem.m_bBruteForce) n = 2;
+    else n = std::min<unsigned>(nMoves, orig >= 2 ? std::min(perLevel, orig) : perLevel);
+    n = std::min<unsigned>({n, nMoves, (unsigned)ThreadCreator::ThreadNotificationData::MAX_THREADS,
+                            TSharedCandidateList::CAPACITY});
+    const int alive = g_nLevelThreadsAlive.fetch_add((int)n) + (int)n;
+    if (alive > LevelThreadBudget()) {
+        const int spare = LevelThreadBudget() - (alive - (int)n);
+        g_nLevelThreadsAlive.fetch_sub((int)n);
+        if (spare < 2) return NOT_STARTED;
+        n = (unsigned)spare;
+        g_nLevelThreadsAlive.fetch_add((int)n);
+    }
+    struct TAlive {
+        unsigned n;
+        ~TAlive() { g_nLevelThreadsAlive.fetch_sub((int)n); }
+    } aliveGuard{n};
+
+    // The children's ids; a spawn whose planned ids would leave their range is refused.
+    const unsigned playedMoves = (unsigned)(m_nTaskPlies - plies) / 2;
+    const unsigned k = problem.m_bAuxMate ? playedMoves - 1 : playedMoves;
+    const unsigned m = problem.m_bAuxMate ? n : problem.m_bBruteForce ? 2u
+                       : orig >= 2 ? std::min(perLevel, orig) : perLevel;
+    std::vector<int16_t> ids(n, -1);
+    if (!additional)
+        for (unsigned i = 0; i < n; ++i)
+            if ((ids[i] = LevelThreadChildId(self, perLevel, k, problem.m_bAuxMate, m, i)) < 0)
+                return NOT_STARTED;
+
+    // 3. The shared list and the records.
+    TSharedCandidateList shared;
+    std::copy(moves, moves + nMoves, shared.moves);
+    shared.count = nMoves;
+    shared.next = 0;
+    shared.spin = 0;
+    std::deque<TRecord> records;
+    std::unique_ptr<ThreadCreator::ThreadNotificationData> block;
+    try {
+        records.resize(n);
+        block = std::make_unique<ThreadCreator::ThreadNotificationData>(n);
+    } catch (const std::bad_alloc&) {
+        return NOT_STARTED;
+    }
+    auto cancel = [&] {
+        for (TRecord& record : records) record.m_cState.store(-2);
+        for (TRecord& record : records)
+            if (record.m_bAdditionalId) problem.m_additionalThreads.releaseId(record.m_shThreadId);
+        block.reset();  // collects the threads already started
+        return NOT_STARTED;
+    };
+
+    // 4. One copy of the node stack and one thread per record.
+    TChessboard* const threadRoot = info.m_pThreadRootBoard ? info.m_pThreadRootBoard : this;
+    for (unsigned i = 0; i < n; ++i) {
+        TRecord& record = records[i];
+        try {
+            auto root = std::make_unique<TChessboard>(*threadRoot);
+            root->m_pStack = m_pStack->Copy(root.get());
+            record.m_pRootBoard = root.release();
+        } catch (...) {
+            return cancel();
+        }
+        TChessboardStack& stack = *record.m_pRootBoard->m_pStack;
+        if (additional) {
+            record.m_shThreadId = problem.m_additionalThreads.getNewId(ADDITIONAL_ID_CPUS);
+            record.m_bAdditionalId = true;
+        } else {
+            record.m_shThreadId = ids[i];
+        }
+        TThreadInfo& childInfo = stack.m_threadInfo;
+        childInfo.m_pParentThreadInfo = &info;
+        childInfo.m_pParentBoards = m_pStack->m_pBoards;
+        childInfo.m_shThreadId = record.m_shThreadId;
+        childInfo.m_bSoleRemainingLevelThread = 0;
+        childInfo.m_bSoleRemainingSplitClaimed = 0;
+        childInfo.m_nSchedulerState = 0;
+        TChessboard& node = stack.m_pBoards[plies + 1];
+        node = *this;
+        node.m_pStack = &stack;
+        record.m_pBoard = &node;
+        record.m_bLog = log;
+        record.m_nMode = mode;
+        record.m_pShared = &shared;
+        problem.SetParentThreadOf(self, record.m_shThreadId);
+        try {
+            ThreadCreator::ThreadData* entry = ThreadCreator::CreateThread(
+                *block, &TChessboard::FindMateMultithreadingLevelThreadProc, &record, true,
+                "FindMate_WhiteMoves_MultiThread");
+            record.m_nThreadHandle = std::hash<std::thread::id>{}(entry->id);
+            g_nLevelThreadsStarted.fetch_add(1);
+        } catch (...) {
+            return cancel();
+        }
+    }
+
+    // 5. Release: no thread searches before all of its siblings exist.
+    for (TRecord& record : records) record.m_cState.store(1);
+
+    // 6. Collection, in the order the threads finish.
+    const unsigned depthIndex = (m_nTaskPlies - plies) / 2 >= 1 ? (m_nTaskPlies - plies) / 2 - 1 : 0;
+    signed char result = 0;
+    uint16_t largestRepetition = 0;
+    std::vector<bool> processed(n, false);
+    unsigned remaining = n;
+    auto finishedPair = [&](TDepthAndCode& pair) {
+        for (const TRecord& record : records)
+            if (record.m_cState.load() == 0 && record.m_cExceptionCode != -2 &&
+                record.m_shExceptionDepth >= (int16_t)plies) {
+                pair = {record.m_shExceptionDepth, record.m_cExceptionCode};
+                return true;
+            }
+        return false;
+    };
+    while (remaining > 0) {
+        int next = -1;
+        for (unsigned i = 0; i < n && next < 0; ++i)
+            if (!processed[i] && block->entries[i] && block->entries[i]->completed.load() &&
+                records[i].m_cState.load() <= 0)
+                next = (int)i;
+        if (next < 0) {
+            {
+                std::unique_lock<std::mutex> lock(block->oneMutex);
+                block->oneFinished.wait_for(lock, std::chrono::milliseconds(1));
+            }
+            if (HoldsStopFor(problem, self)) {
+                // 7. This thread is asked to stop while its threads search: each is stopped in
+                // turn with the stop lent to it, and the stop aimed back at this thread.
+                {
+                    std::lock_guard<std::recursive_mutex> lock(
+                        g_csFindMate_WhiteMoves_MultiThread_StopThreads[std::min(depthIndex, 299u)]);
+                    for (TRecord& record : records)
+                        if (record.m_cState.load() > 0 && !StopLevelThread(problem, record, self, true))
+                            break;
+                }
+                WaitForAll(records);
+                ApplySelfStop(*this, records);
+                return 0;
+            }
+            continue;
+        }
+        processed[next] = true;
+        const TRecord& done = records[next];
+        signed char r = done.m_cResult.load();
+        const uint16_t d = done.m_shRepetitionDepth.load();
+        TDepthAndCode pair;
+        const bool rethrow = finishedPair(pair);
+        if (r != 1)
+            for (const TRecord& record : records)
+                if (record.m_cState.load() == 0 && record.m_cResult.load() == 1) r = 1;
+        if (r == -3) largestRepetition = std::max(largestRepetition, d);
+        if (r == 1 || rethrow) {
+            StopOtherThreads(problem, records, self, depthIndex);
+            WaitForAll(records);
+            if (rethrow) throw pair;
+            ApplySelfStop(*this, records);
+            return 1;
+        }
+        result = std::min(result, r);
+        if (--remaining == 1) {
+            for (unsigned i = 0; i < n; ++i)
+                if (!processed[i])
+                    std::atomic_ref<uint8_t>(records[i].m_pBoard->GetThreadInfo().m_bSoleRemainingLevelThread)
+                        .store(1);
+        }
+    }
+
+    // 8. Final collection.
+    for (const TRecord& record : records) {
+        WaitUntilEnded(record);
+        const signed char r = record.m_cResult.load();
+        if (r > 0) {
+            result = 1;
+            break;
+        }
+        result = std::min(result, r);
+        if (r == -3) largestRepetition = std::max(largestRepetition, record.m_shRepetitionDepth.load());
+    }
+    if (result == -3) RepetitionMark(info, (uint16_t)(plies - 1)) = largestRepetition;
+    ApplySelfStop(*this, records);
+    return result;
+}
+
+template signed char TChessboard::FindMate_WhiteMoves_MultiThread<false, 0, false>(unsigned char, TMove*, bool, bool);
+template signed char TChessboard::FindMate_WhiteMoves_MultiThread<false, 0, true>(unsigned char, TMove*, bool, bool);
+template signed char TChessboard::FindMate_WhiteMoves_MultiThread<false, 1, false>(unsigned char, TMove*, bool, bool);
+template signed char TChessboard::FindMate_WhiteMoves_MultiThread<false, 1, true>(unsigned char, TMove*, bool, bool);
+template signed char TChessboard::FindMate_WhiteMoves_MultiThread<false, 2, false>(unsigned char, TMove*, bool, bool);
+template signed char TChessboard::FindMate_WhiteMoves_MultiThread<false, 2, true>(unsigned char, TMove*, bool, bool);
+template signed char TChessboard::FindMate_WhiteMoves_MultiThread<true, 0, false>(unsigned char, TMove*, bool, bool);
+template signed char TChessboard::FindMate_WhiteMoves_MultiThread<true, 1, false>(unsigned char, TMove*, bool, bool);
+template signed char TChessboard::FindMate_WhiteMoves_MultiThread<true, 2, false>(unsigned char, TMove*, bool, bool);

@@ -1,0 +1,56 @@
+#pragma once
+// The multithreading levels of the mate search: a White-to-move node hands its sorted moves to
+// level threads, each on a copy of the node stack, which take them one at a time from a shared
+// list; and the numbering of their thread ids.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "chess/board/core/chessboard.h"
+#include "chess/search/threads/shared_move_list.h"
+
+// One record per level thread, owned by the spawner; it never moves while its thread runs.
+struct TChessboard::TThreadInfoForMultithreadingLevels {
+    TThreadInfoForMultithreadingLevels() = default;
+    ~TThreadInfoForMultithreadingLevels();
+    TThreadInfoForMultithreadingLevels(const TThreadInfoForMultithreadingLevels&) = delete;
+    TThreadInfoForMultithreadingLevels& operator=(const TThreadInfoForMultithreadingLevels&) = delete;
+
+    TChessboard* m_pRootBoard = nullptr;  // owned, with its node stack
+    TChessboard* m_pBoard = nullptr;      // the copy of the spawning node in that stack
+    // 1 mate, 0 none (also after an error), negative special results; -2 none yet.
+    std::atomic<signed char> m_cResult{-2};
+    std::atomic<uint16_t> m_shRepetitionDepth{0};
+    // -1 created, -2 cancelled, 1 released, 2 searching, 0 finished. Published last.
+    std::atomic<signed char> m_cState{-1};
+    std::atomic<bool> m_bSelfStopped{false};
+    uint64_t m_nThreadHandle = 0;
+    bool m_bLog = false;
+    int32_t m_nMode = 0;
+    int16_t m_shThreadId = -1;
+    bool m_bAdditionalId = false;  // the id came from the problem's additional ids
+    TSharedCandidateList* m_pShared = nullptr;
+    int16_t m_shExceptionDepth = 0;
+    signed char m_cExceptionCode = -2;  // -2 none
+};
+
+// One recursive mutex per full move of the tree: the spawners of one depth stop their sibling
+// threads one at a time.
+extern std::recursive_mutex g_csFindMate_WhiteMoves_MultiThread_StopThreads[300];
+// Level threads alive in the program, and how many may live at once (further splits fall back
+// to the serial search).
+extern std::atomic<int> g_nLevelThreadsAlive;
+// Level threads started since the program began (for tests and measurements).
+extern std::atomic<uint64_t> g_nLevelThreadsStarted;
+int LevelThreadBudget();
+
+// The planned id of child i of a spawn: `parent` is the spawning thread's id, `perLevel` its
+// threads-per-level setting, `k` the full moves played before the node (less one for an
+// auxiliary-mate search), `m` the branching factor. -1 when the id would leave the range of
+// planned ids (0 to 16,383; the additional ids lie above), so that no id is ever wrapped.
+int16_t LevelThreadChildId(int16_t parent, unsigned perLevel, unsigned k, bool auxMate, unsigned m,
+                           unsigned i);
+// The first additional id lies above every planned one.
+inline constexpr int16_t FIRST_ADDITIONAL_LEVEL_THREAD_ID = 16384;

@@ -1,0 +1,25 @@
+#pragma once
+// The move list that the threads of one split share: each thread takes the next move under
+// the list's spin byte until none is left.
+
+#include <atomic>
+#include <thread>
+
+#include "chess/board/core/chessboard.h"
+
+struct TSharedCandidateList {
+    static constexpr unsigned CAPACITY = 248;
+    TMove moves[CAPACITY];
+    unsigned char count;
+    unsigned char next;
+    std::atomic<unsigned char> spin;
+};
+
+// Takes the next index of a shared list under its spin byte (the count when none is left).
+inline unsigned char TakeShared(TSharedCandidateList& list)
+{
+    while (list.spin.exchange(1, std::memory_order_acquire)) std::this_thread::yield();
+    const unsigned char i = list.next < list.count ? list.next++ : list.count;
+    list.spin.store(0, std::memory_order_release);
+    return i;
+}

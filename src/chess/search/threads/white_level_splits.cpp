@@ -1,0 +1,158 @@
+// The white level's split decision: whether a node's candidate list is searched by level
+// threads (at the multithreading levels, once more by the last thread of a spawn, or as an
+// additional split while processors are idle), and how the verdict of the split is booked.
+#include "chess/board/core/chessboard.h"
+
+#include <algorithm>
+
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/threads/level_threads.h"
+#include "chess/search/threads/multithread_counters.h"
+#include "chess/search/threads/scheduler.h"
+#include "chess/util/cpu_count.h"
+
+using namespace mate_search;
+
+namespace {
+
+// A thread that is a scheduler's copy waits with deeper splits while a move of one of its
+// schedulers (from the nearest, following the parent links) is running.
+bool SchedulerMoveRunning(TThreadInfo& info)
+{
+    if (info.m_shScheduledDepth == 0 || info.m_bScheduledCopy2 != 0) return false;
+    std::lock_guard<std::recursive_mutex> lock(info.m_csThreadInfo);
+    if (info.m_mapSchedulers.empty()) return false;
+    for (const TChessboard::TScheduler* s = info.m_mapSchedulers.begin()->second; s; s = s->m_pParent)
+        for (uint8_t j = 0; j < s->m_nMoveCount; ++j)
+            if (s->IsMoveRunning(j)) return true;
+    return false;
+}
+
+// The processors one solve may keep busy: the machine's, at most the solve's thread count.
+int CpuAllowance(const TThreadInfo& info)
+{
+    const uint64_t machine = g_nTotalCPUs ? g_nTotalCPUs : 1;
+    return (int)std::min<uint64_t>(machine, std::max<unsigned>(info.m_nThreadsPerLevel, 1));
+}
+
+// Claims an additional split in two phases (planned, then spawned); false when every
+// processor is busy, with the counters as they were.
+bool ClaimAdditionalSplit(const TProblem& problem, const TThreadInfo& info)
+{
+    const int cpus = CpuAllowance(info);
+    auto busy = [&] {
+        int base;
+        if (problem.m_bBruteForce) base = 2 * g_nMainThreadsRunningExclMTLThreads.load();
+        else if (problem.m_nMultithreadingLevels == 2)
+            base = problem.m_nThreads * g_nMainThreadsRunningExclMTLThreads.load();
+        else base = g_nMainThreadsRunning.load();
+        return base + g_nAdditionalThreadsSpawned.load() + g_nAdditionalThreadsPlannedToSpawn.load();
+    };
+    if (cpus <= busy()) return false;
+    g_nAdditionalThreadsPlannedToSpawn.fetch_add(1);
+    if (cpus >= busy()) {
+        g_nAdditionalThreadsSpawned.fetch_add(1);
+        g_nAdditionalThreadsPlannedToSpawn.fetch_sub(1);
+        return true;
+    }
+    g_nAdditionalThreadsPlannedToSpawn.fetch_sub(1);
+    return false;
+}
+
+}  // namespace
+
+template <bool log, int mode, bool probe>
+bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool lookUpTempRegister,
+                                   signed char& result)
+{
+    TThreadInfo& info = GetThreadInfo();
+    TProblem& problem = *m_pProblem;
+    const int r = m_nPliesLeft, played = m_nTaskPlies - m_nPliesLeft;
+    const int fullMoves = played / 2;
+    const int levels = problem.m_nMultithreadingLevels;
+
+    // 1. Nodes near the leaves never split.
+    if (r < 11 || ((r == 11 || r == 12) && !(m_wState & 0x20))) return false;
+    // 2. The common conditions.
+    const bool common = !info.m_nQuickerMateNesting && !info.m_nQuickerMateDoubtfulNesting &&
+                        !info.m_nBlackOrderingNesting && !info.m_nWhiteOrderingNesting &&
+                        count >= 2 && r != m_nTaskPlies && info.m_shBlockBlackPawnsLevel == -1 &&
+                        !(m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) && !problem.m_bBestDefenceFlag;
+    bool additionalSplit = false, soleThreadSplit = false;
+    if (fullMoves <= levels - (problem.m_bAuxMate ? 0 : 1)) {
+        // 3. A level split.
+        if (!common || info.m_nDoubtfulNesting) return false;
+    } else {
+        // 4. Deeper.
+        if (!problem.m_bBruteForce && (info.m_bRelaxHeuristics || info.m_bRunPassWithoutHeuristics) &&
+            (!problem.m_bPassTwoBegun.load() || m_byMode != 2 || SchedulerMoveRunning(info)))
+            return false;
+        if (problem.m_bAuxMate) return false;
+        std::atomic_ref<uint8_t> sole(info.m_bSoleRemainingLevelThread);
+        std::atomic_ref<uint8_t> claimed(info.m_bSoleRemainingSplitClaimed);
+        if (r >= 21 && sole.load() && claimed.load() == 0 && claimed.exchange(1) == 0) {
+            soleThreadSplit = true;
+        } else {
+            bool deepEnough;
+            if (r > 18) {
+                deepEnough = fullMoves >= levels;
+            } else if (r >= 17) {
+                const unsigned char* c = m_arPieceCount;
+                const int material = 2 * (c[PC_WQ] + c[PC_WR]) + c[PC_WB] + c[PC_WN];
+                deepEnough = material >= 3 ? fullMoves >= levels : fullMoves == levels;
+            } else {
+                deepEnough = fullMoves == levels;
+            }
+            if (!deepEnough || !problem.m_bLastKeyMove.load() || !common) return false;
+            if (!ClaimAdditionalSplit(problem, info)) return false;
+            additionalSplit = true;
+        }
+    }
+
+    // 5. The split; the thread does not count as running while it waits for it.
+    struct TWaiting {
+        bool additional, sole;
+        TThreadInfo& info;
+        ~TWaiting()
+        {
+            g_nMainThreadsRunning.fetch_add(1);
+            if (additional) g_nAdditionalThreadsSpawned.fetch_sub(1);
+            if (sole) std::atomic_ref<uint8_t>(info.m_bSoleRemainingSplitClaimed).store(0);
+        }
+    };
+    signed char s;
+    {
+        g_nMainThreadsRunning.fetch_sub(1);
+        TWaiting waiting{additionalSplit, soleThreadSplit, info};
+        s = FindMate_WhiteMoves_MultiThread<log, mode, probe>(count, moves, lookUpTempRegister,
+                                                             additionalSplit || soleThreadSplit);
+    }
+    if (s == -3) RepetitionMark(info, (uint16_t)r) = RepetitionMark(info, (uint16_t)(r - 1));
+    if (s == (signed char)0x80) return false;
+    result = s;
+    // A stopped split books nothing.
+    if (IsStopThreadOrNextMove() || SchedulerState(info) > 1) return true;
+    const uint16_t plies = (uint16_t)r;
+    if (s > 0) {
+        TempRegInsertMate(*this, plies);
+    } else if (s == 0) {
+        TempRegInsertNoMate(*this, plies);
+    } else if (s == -1) {
+        TempRegInsertDoubtful(*this, plies);
+    } else {
+        const bool exact = m_byMode > 1 || problem.m_bDontAddRepPosToRegister ||
+                           (m_nSpecialHeuristics & SH_FINDFORCEDMATE);
+        if (!exact && m_nSpecialHeuristics) TempRegInsertDoubtful(*this, plies);
+    }
+    return true;
+}
+
+template bool TChessboard::__SplitWhiteNode<false, 0, false>(unsigned char, TMove*, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<false, 0, true>(unsigned char, TMove*, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<false, 1, false>(unsigned char, TMove*, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<false, 1, true>(unsigned char, TMove*, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<false, 2, false>(unsigned char, TMove*, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<false, 2, true>(unsigned char, TMove*, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<true, 0, false>(unsigned char, TMove*, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<true, 1, false>(unsigned char, TMove*, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<true, 2, false>(unsigned char, TMove*, bool, signed char&);
