@@ -1,0 +1,91 @@
+// Splits over level threads: the key sets of the single-threaded search at every thread count
+// and number of multithreading levels, splits really made where the levels allow them, and
+// pauses, resumes and a stop during a split solve. Every solve ends with the registry empty
+// and no search or level thread counted as running.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "chess/search/threads/key_move_pool.h"
+#include "chess/search/threads/level_threads.h"
+#include "chess/search/threads/multithread_counters.h"
+#include "chess/search/threads/thread_registry.h"
+#include "search/support/keyed_problems.h"
+#include "search/support/level_split_run.h"
+
+namespace {
+
+using test_support::ExpectNothingLeftRunning;
+using test_support::SplitSolve;
+using test_support::TSplitRun;
+
+TEST(LevelSplits, KeySetsDoNotDependOnThreadsOrLevels)
+{
+    // The centralised queen's mate splits hundreds of nodes; a split that loses a thread's
+    // mate loses its keys.
+    const TSplitRun oracle = SplitSolve(test_support::DEEP_QUEEN_MATE, test_support::QUEEN_MATE_MOVES, 1, 0);
+    ASSERT_FALSE(oracle.keys.empty());
+    EXPECT_EQ(oracle.levelThreads, 0u) << "one thread never splits";
+    struct TCase { int threads; unsigned char levels; };
+    for (const TCase c : {TCase{2, 2}, TCase{4, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.threads << " threads, " << int(c.levels) << " levels");
+        const TSplitRun run = SplitSolve(test_support::DEEP_QUEEN_MATE, test_support::QUEEN_MATE_MOVES,
+                                         c.threads, c.levels);
+        EXPECT_EQ(run.keys, oracle.keys);
+        EXPECT_EQ(run.result, 1);
+        // With two levels the nodes after White's first full move are split.
+        EXPECT_GT(run.levelThreads, 0u);
+        ExpectNothingLeftRunning();
+    }
+}
+
+TEST(LevelSplits, SmallProblemsKeepTheirPublishedKeys)
+{
+    for (const test_support::TKeyedProblem& c : test_support::KeyedProblems()) {
+        SCOPED_TRACE(c.name);
+        for (unsigned char levels : {2, 3}) {
+            EXPECT_EQ(SplitSolve(c.fen, c.moves, 4, levels).keys, c.keys) << int(levels) << " levels";
+            ExpectNothingLeftRunning();
+        }
+    }
+}
+
+TEST(LevelSplits, PausesAndResumesDuringASplitSolveChangeNothing)
+{
+    const TSplitRun oracle = SplitSolve(test_support::QUEEN_MATE, test_support::QUEEN_MATE_MOVES, 1, 0);
+    int cycles = 0;
+    const TSplitRun run = SplitSolve(test_support::QUEEN_MATE, test_support::QUEEN_MATE_MOVES, 4, 2,
+                           [&](TProblem& problem, std::future<signed char>& done) {
+                               for (; cycles < 200; ++cycles) {
+                                   if (done.wait_for(std::chrono::milliseconds(2)) ==
+                                       std::future_status::ready)
+                                       break;
+                                   problem.PauseAllThreads();
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                   problem.UnpauseAllThreads();
+                               }
+                           });
+    EXPECT_GT(cycles, 0);
+    EXPECT_EQ(run.keys, oracle.keys);
+    ExpectNothingLeftRunning();
+}
+
+TEST(LevelSplits, AStopDuringASplitSolveEndsEveryThread)
+{
+    const TSplitRun run = SplitSolve(test_support::QUEEN_MATE, test_support::QUEEN_MATE_MOVES, 4, 2,
+                           [](TProblem& problem, std::future<signed char>& done) {
+                               done.wait_for(std::chrono::milliseconds(150));
+                               problem.m_bStopRequested = 1;
+                               problem.StopAllThreads();
+                           });
+    (void)run;
+    ExpectNothingLeftRunning();
+}
+
+}  // namespace
