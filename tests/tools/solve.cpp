@@ -8,7 +8,8 @@
 // moves are searched by that many workers of the key-move pool, else on one thread. <levels>
 // sets the problem's multithreading levels (default: the option's value, 1) and <scheduler
 // levels> its time-slice scheduler levels (default 0 here: a solve that does not depend on the
-// clock). The number of level threads started is written to the error stream.
+// clock). With <levels> given, the numbers of level threads and scheduled threads started are
+// written to the error stream.
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include "../search/support/mate_problem.h"
 #include "chess/search/threads/key_move_pool.h"
 #include "chess/search/threads/level_threads.h"
+#include "chess/search/threads/scheduler.h"
 
 int main(int argc, char** argv)
 {
@@ -68,7 +70,10 @@ int main(int argc, char** argv)
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
 
-    std::fprintf(stderr, "level threads: %llu\n", (unsigned long long)g_nLevelThreadsStarted.load());
+    if (argc > 4)
+        std::fprintf(stderr, "level threads: %llu, scheduled threads: %llu\n",
+                     (unsigned long long)g_nLevelThreadsStarted.load(),
+                     (unsigned long long)TChessboard::TScheduler::s_nStartedThreads.load());
     if (solutions.empty()) std::printf("no solution\n");
     // Sorted: workers find the key moves in no fixed order.
     std::set<std::string> keys;

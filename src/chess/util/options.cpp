@@ -58,7 +58,7 @@ uint8_t g_bPrepareSolutionDescription = 2;
 uint16_t g_nSolutionDetailsMoves = 10;
 
 uint32_t g_ulMaxMemPerProblemMBs = 0;
-uint32_t g_nMaxSchedulerThreads = 0;
+uint32_t g_nMaxSchedulerThreads = 4294967295u;  // no limit until the options are read
 uint64_t g_nMaxMemForPrecalculatedData = 0;
 
 namespace {

@@ -12,6 +12,7 @@
 #include "chess/search/threads/key_move_pool.h"
 #include "chess/search/threads/level_threads.h"
 #include "chess/search/threads/multithread_counters.h"
+#include "chess/search/threads/scheduler.h"
 #include "chess/search/threads/thread_registry.h"
 #include "search/support/mate_problem.h"
 
@@ -22,17 +23,24 @@ namespace test_support {
 inline constexpr const char* QUEEN_MATE = "8/8/8/8/8/8/k7/3QK3 w - - 0 1";
 inline constexpr const char* DEEP_QUEEN_MATE = "8/8/8/4k3/8/8/8/3QK3 w - - 0 1";
 inline constexpr int QUEEN_MATE_MOVES = 8;
+// The keys the single-threaded search finds in the centralised one.
+inline const std::set<std::string> DEEP_QUEEN_MATE_KEYS = {"Ke1-d2", "Ke1-e2", "Ke1-f2", "Qd1-d7", "Qd1-d8"};
+// A rook's mate in ten whose nodes after White's first full move lie in the scheduler levels.
+inline constexpr const char* ROOK_MATE = "7k/8/8/8/8/8/8/R3K3 w - - 0 1";
+inline constexpr int ROOK_MATE_MOVES = 10;
 
 struct TSplitRun {
     signed char result = 0;
     std::set<std::string> keys;
     uint64_t levelThreads = 0;
+    uint64_t scheduledThreads = 0;
 };
 
 // Solves with the key-move pool of `threads` workers and `levels` multithreading levels (all
 // solutions); `during` runs on the test's thread while the solve goes on.
 template <class F>
-TSplitRun SplitSolve(const std::string& fen, int moves, int threads, unsigned char levels, F during)
+TSplitRun SplitSolve(const std::string& fen, int moves, int threads, unsigned char levels, F during,
+                     unsigned char schedulerLevels = 0)
 {
     TProblem problem;
     EXPECT_TRUE(test_support::SetUpMateProblem(problem, fen, moves)) << fen;
@@ -41,9 +49,10 @@ TSplitRun SplitSolve(const std::string& fen, int moves, int threads, unsigned ch
     root.PrepareFindMate(plies, false, nullptr);
     problem.m_nSolutionMode = SM_ALL_SOLUTIONS;
     problem.m_nMultithreadingLevels = levels;
-    problem.m_nSchedulerLevels = 0;
+    problem.m_nSchedulerLevels = schedulerLevels;
     const TChessboard position = root;
     const uint64_t before = g_nLevelThreadsStarted.load();
+    const uint64_t scheduledBefore = TChessboard::TScheduler::s_nStartedThreads.load();
     TMoves<TMove> solutions;
     TSplitRun run;
     bool timedOut = false;
@@ -63,6 +72,7 @@ TSplitRun SplitSolve(const std::string& fen, int moves, int threads, unsigned ch
     run.result = done.get();
     for (const TMove& move : solutions) run.keys.insert(test_support::KeyMoveText(position, move));
     run.levelThreads = g_nLevelThreadsStarted.load() - before;
+    run.scheduledThreads = TChessboard::TScheduler::s_nStartedThreads.load() - scheduledBefore;
     return run;
 }
 
@@ -79,6 +89,7 @@ inline void ExpectNothingLeftRunning()
     EXPECT_EQ(g_nLevelThreadsAlive.load(), 0);
     EXPECT_EQ(g_nAdditionalThreadsSpawned.load(), 0);
     EXPECT_EQ(g_nAdditionalThreadsPlannedToSpawn.load(), 0);
+    EXPECT_EQ(TChessboard::TScheduler::s_nCreatedThreads.load(), 0u);
 }
 
 }  // namespace test_support

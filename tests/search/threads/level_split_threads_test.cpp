@@ -56,36 +56,69 @@ TEST(LevelSplits, SmallProblemsKeepTheirPublishedKeys)
     }
 }
 
+// 200 pauses and resumes (or as many as the solve lasts) at random moments of the search.
+void PauseAndResume(TProblem& problem, std::future<signed char>& done, int& cycles)
+{
+    for (; cycles < 200; ++cycles) {
+        if (done.wait_for(std::chrono::milliseconds(2)) == std::future_status::ready) break;
+        problem.PauseAllThreads();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        problem.UnpauseAllThreads();
+    }
+}
+
 TEST(LevelSplits, PausesAndResumesDuringASplitSolveChangeNothing)
 {
-    const TSplitRun oracle = SplitSolve(test_support::QUEEN_MATE, test_support::QUEEN_MATE_MOVES, 1, 0);
     int cycles = 0;
-    const TSplitRun run = SplitSolve(test_support::QUEEN_MATE, test_support::QUEEN_MATE_MOVES, 4, 2,
-                           [&](TProblem& problem, std::future<signed char>& done) {
-                               for (; cycles < 200; ++cycles) {
-                                   if (done.wait_for(std::chrono::milliseconds(2)) ==
-                                       std::future_status::ready)
-                                       break;
-                                   problem.PauseAllThreads();
-                                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                                   problem.UnpauseAllThreads();
-                               }
-                           });
+    const TSplitRun run = SplitSolve(test_support::DEEP_QUEEN_MATE, test_support::QUEEN_MATE_MOVES, 4, 2,
+                                     [&](TProblem& problem, std::future<signed char>& done) {
+                                         PauseAndResume(problem, done, cycles);
+                                     });
     EXPECT_GT(cycles, 0);
-    EXPECT_EQ(run.keys, oracle.keys);
+    EXPECT_GT(run.levelThreads, 0u);
+    EXPECT_EQ(run.keys, test_support::DEEP_QUEEN_MATE_KEYS);
     ExpectNothingLeftRunning();
 }
 
-TEST(LevelSplits, AStopDuringASplitSolveEndsEveryThread)
+TEST(SchedulerThreads, ScheduledSolvesKeepTheKeysAndSurvivePauses)
 {
-    const TSplitRun run = SplitSolve(test_support::QUEEN_MATE, test_support::QUEEN_MATE_MOVES, 4, 2,
-                           [](TProblem& problem, std::future<signed char>& done) {
-                               done.wait_for(std::chrono::milliseconds(150));
-                               problem.m_bStopRequested = 1;
-                               problem.StopAllThreads();
-                           });
-    (void)run;
+    const TSplitRun plain = SplitSolve(test_support::ROOK_MATE, test_support::ROOK_MATE_MOVES, 1, 1,
+                                       [](TProblem&, std::future<signed char>&) {});
+    EXPECT_EQ(plain.scheduledThreads, 0u);
+    ASSERT_FALSE(plain.keys.empty());
+    int cycles = 0;
+    const TSplitRun scheduled = SplitSolve(
+        test_support::ROOK_MATE, test_support::ROOK_MATE_MOVES, 1, 1,
+        [&](TProblem& problem, std::future<signed char>& done) { PauseAndResume(problem, done, cycles); },
+        6);
+    EXPECT_GT(scheduled.scheduledThreads, 0u) << "the nodes after White's first move are scheduled";
+    EXPECT_GT(cycles, 0);
+    EXPECT_EQ(scheduled.keys, plain.keys);
     ExpectNothingLeftRunning();
+}
+
+TEST(LevelSplits, AStopDuringASplitOrScheduledSolveEndsEveryThread)
+{
+    struct TCase {
+        const char* fen;
+        int moves, threads;
+        unsigned char levels, schedulerLevels;
+    };
+    const TCase cases[] = {
+        {test_support::DEEP_QUEEN_MATE, test_support::QUEEN_MATE_MOVES, 4, 2, 0},
+        {test_support::ROOK_MATE, test_support::ROOK_MATE_MOVES, 2, 2, 6},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        SplitSolve(c.fen, c.moves, c.threads, c.levels,
+                   [](TProblem& problem, std::future<signed char>& done) {
+                       done.wait_for(std::chrono::milliseconds(300));
+                       problem.m_bStopRequested = 1;
+                       problem.StopAllThreads();
+                   },
+                   c.schedulerLevels);
+        ExpectNothingLeftRunning();
+    }
 }
 
 }  // namespace

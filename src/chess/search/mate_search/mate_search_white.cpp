@@ -8,6 +8,7 @@
 #include "chess/board/core/static_tables.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/shared_move_list.h"
+#include "chess/search/threads/white_level_scheduling_impl.h"
 
 using namespace mate_search;
 
@@ -434,6 +435,7 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
     bool full = true;  // one list of all candidates (no further batches)
     // Whether the list came from an ordering, for the log of mates the ordering placed late.
     bool sorted = false;
+    unsigned char best = 0;  // the moves the ordering marked as preferred
     // A level thread's first node takes its candidates from the list its split shares.
     TSharedCandidateList* shared = nullptr;
     if (info.m_nHandOverMode == 3) {
@@ -458,7 +460,6 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
                     count = SortWhiteMovesInLFQMD(count, moves);
                 } else {
                     int mate = 0;
-                    unsigned char best = 0;
                     count = SortWhiteMoves(count, moves, mate, best, plan.orderingFlag, &dropDLFU);
                     if (mate) return 1;
                 }
@@ -505,6 +506,17 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
             signed char split = 0;
             if (__SplitWhiteNode<log, mode, probe>(count, moves, lookUpTempRegister, split)) return split;
         }
+        // The time-slice scheduler of the node, when it gets one.
+        std::unique_ptr<TScheduler> scheduler;
+        if (full && !shared && !probe && mode == 0) {
+            bool end = false;
+            scheduler = CreateNodeScheduler(*this, best, exact, end);
+            if (end) return 0;
+        }
+        std::unique_ptr<TNodeScheduling> scheduling;
+        if (scheduler)
+            scheduling = std::make_unique<TNodeScheduling>(*this, *scheduler, moves, count, skipped,
+                                                           repetitions, nodesAtEntry);
         info.m_arMoveCount[plies] = count;
         info.m_arMoveList[plies] = moves;
 
@@ -579,6 +591,12 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
                 continue;
             }
 
+            if (scheduling) {
+                bool searchInline = false;
+                const int verdict = scheduling->Candidate(child, i, searchInline);
+                if (verdict != TNodeScheduling::GO_ON) return (signed char)verdict;
+                if (!searchInline) continue;
+            }
             info.m_arCurMoveIndex[plies] = info.m_arCurMoveIndex2[plies] = (unsigned char)i;
             if constexpr (mode == 2)
                 if (k < 300) problem.m_arNodesAtLevelEnd[k] = problem.m_nNodesAnalyzed.load();
@@ -602,7 +620,13 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
             }
         }
 
-        // 13. The next batch, or the verdict.
+        // 13. The candidates still under the scheduler, the next batch, or the verdict.
+        if (scheduling) {
+            const int verdict = scheduling->Finish();
+            scheduling.reset();
+            scheduler.reset();
+            if (verdict != TNodeScheduling::GO_ON) return (signed char)verdict;
+        }
         if (!full && moreBatches) continue;
         if (IsStopThreadOrNextMove() || SchedulerState(info) > 1) return 0;
 

@@ -125,20 +125,33 @@ void WaitUntilEnded(const TRecord& record)
     while (record.m_cState.load() > 0) backoff.Pause();
 }
 
-// Stops one level thread through the stop block and waits until it has ended; the request in
-// force before is put back. `self` is the spawner's id; with `overrideOwn` the spawner's own
-// stop is the request lent (the spawner was asked to stop). False when a stop of all threads
-// came: the threads end by themselves.
+// Stops one level thread through the stop block and waits until it has ended. The request in
+// force when the stop was first placed is lent to it and put back afterwards (a stop that was
+// aimed at the thread itself is served by its end and dropped). The thread's own splits lend
+// the stop on to their children and put it back, which the wait accepts. `self` is the
+// spawner's id; with `overrideOwn` the spawner's own stop is the request lent. False when a
+// stop of all threads came: the threads end by themselves.
 bool StopLevelThread(TProblem& problem, const TRecord& child, int16_t self, bool overrideOwn)
 {
     const int16_t id = child.m_shThreadId;
-    for (;;) {
-        if (child.m_cState.load() <= 0) return true;
+    TRequest original;
+    bool lentOnce = false;
+    bool allStop = false;
+    CBackoff backoff;
+    while (child.m_cState.load() > 0) {
         const TRequest r = ReadRequest(problem);
-        if (r.level >= 3 && r.target == TProblem::ALL_THREADS) return false;
-        const bool related = r.target == id || r.target == self || IsAncestor(problem, r.target, id);
+        if (r.level >= 3 && r.target == TProblem::ALL_THREADS) {
+            allStop = true;
+            break;
+        }
+        if (r.level == 3 && r.target == id) {
+            backoff.Pause();
+            continue;
+        }
+        const bool related = r.target == self || IsAncestor(problem, r.target, id);
         if (r.level >= 3 && !related) {
-            // A stop meant for an unrelated thread is under way: it is never overwritten.
+            // A stop meant for an unrelated thread (or for a descendant, lent on by the
+            // thread's own split) is under way: it is never overwritten.
             std::this_thread::yield();
             continue;
         }
@@ -147,13 +160,16 @@ bool StopLevelThread(TProblem& problem, const TRecord& child, int16_t self, bool
             std::this_thread::yield();
             continue;
         }
-        CBackoff backoff;
-        bool lost = false;
-        while (child.m_cState.load() > 0 && !(lost = !HoldsStopFor(problem, id))) backoff.Pause();
-        PutBack(problem, id, lent);
-        if (!lost) return true;
-        // Another request replaced the stop before the thread saw it: aim it again.
+        if (!lentOnce) {
+            original = lent;
+            lentOnce = true;
+        }
     }
+    if (lentOnce) {
+        if (original.level == 3 && original.target == id) original = TRequest{};
+        PutBack(problem, id, original);
+    }
+    return !allStop;
 }
 
 // Stops every other thread of the spawn that still searches (a sibling proved a mate, or the

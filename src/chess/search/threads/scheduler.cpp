@@ -23,6 +23,7 @@ const int16_t TChessboard::TScheduler::s_arSchedulerLevelSecondaryTime[9] = {21,
 const signed char TChessboard::TScheduler::s_arMultiplierForNonconservativeScheduler[9] = {
     2, 2, 2, 2, 2, 2, 3, 7, 10};
 std::atomic<uint32_t> TChessboard::TScheduler::s_nCreatedThreads{0};
+std::atomic<uint64_t> TChessboard::TScheduler::s_nStartedThreads{0};
 std::recursive_mutex TChessboard::TScheduler::s_csPauseScheduledThread;
 TChessboard::TScheduler::TClock TChessboard::TScheduler::s_pfnNowMs = &TChessboard::TScheduler::SteadyNowMs;
 
@@ -387,6 +388,7 @@ uint64_t TChessboard::TScheduler::StartScheduledThread(TChessboard* child, uint8
         return 0;
     }
     const uint64_t id = std::hash<std::thread::id>{}(entry->id) | 1;
+    s_nStartedThreads.fetch_add(1);
     m_arMoveThreadIds[i] = id;
     block->threadId = id;
     m_arNotStarted[i] = 0;
@@ -408,9 +410,13 @@ uint32_t TChessboard::TScheduler::ScheduledThread(void* argument)
 
     signed char result = 0;
     try {
-        const bool window = n.m_nPliesLeft >= 17 && n.m_nTaskPlies - n.m_nPliesLeft <= 9 &&
-                            n.m_byMode <= 1 && g_arDistFromEdge64[n.BlackKingSquare()] == 0 &&
-                            (!(n.m_nSpecialHeuristics & TChessboard::SH_KEEPKINGONTHEEDGE) || !info.m_bDontLetKingMove);
+        // The window of the strict edge fallback is that of the node the move was made in, as
+        // for a move the node searches itself.
+        const TChessboard& w = *scheduler.m_pBoard;
+        const bool window = w.m_nPliesLeft >= 17 && w.m_nTaskPlies - w.m_nPliesLeft <= 9 &&
+                            w.m_byMode <= 1 && g_arDistFromEdge64[w.BlackKingSquare()] == 0 &&
+                            (!(w.m_nSpecialHeuristics & TChessboard::SH_KEEPKINGONTHEEDGE) ||
+                             !info.m_bDontLetKingMove);
         result = g_bOptionLogMoves ? BlackMovesWithStrictEdgeFallback<true, 0>(n, info, window)
                                    : BlackMovesWithStrictEdgeFallback<false, 0>(n, info, window);
     } catch (const TDepthAndCode& pair) {

@@ -31,6 +31,8 @@ struct TChessboard::TScheduler {
     static constexpr int16_t s_nSecondaryTimeForCustomScheduler = 2;
     // Scheduled threads alive in the whole program (limited by g_nMaxSchedulerThreads).
     static std::atomic<uint32_t> s_nCreatedThreads;
+    // Scheduled threads started since the program began (for tests and measurements).
+    static std::atomic<uint64_t> s_nStartedThreads;
     // Serializes the starting, pausing and resuming of scheduled threads of all schedulers.
     static std::recursive_mutex s_csPauseScheduledThread;
 

@@ -1,6 +1,7 @@
 // The white level's split decision: whether a node's candidate list is searched by level
 // threads (at the multithreading levels, once more by the last thread of a spawn, or as an
-// additional split while processors are idle), and how the verdict of the split is booked.
+// additional split while processors are idle), how the verdict of the split is booked, and
+// whether the node's candidates run under a time-slice scheduler.
 #include "chess/board/core/chessboard.h"
 
 #include <algorithm>
@@ -9,7 +10,9 @@
 #include "chess/search/threads/level_threads.h"
 #include "chess/search/threads/multithread_counters.h"
 #include "chess/search/threads/scheduler.h"
+#include "chess/search/threads/white_level_scheduling_impl.h"
 #include "chess/util/cpu_count.h"
+#include "chess/util/memory_info.h"
 
 using namespace mate_search;
 
@@ -156,3 +159,54 @@ template bool TChessboard::__SplitWhiteNode<false, 2, true>(unsigned char, TMove
 template bool TChessboard::__SplitWhiteNode<true, 0, false>(unsigned char, TMove*, bool, signed char&);
 template bool TChessboard::__SplitWhiteNode<true, 1, false>(unsigned char, TMove*, bool, signed char&);
 template bool TChessboard::__SplitWhiteNode<true, 2, false>(unsigned char, TMove*, bool, signed char&);
+
+std::unique_ptr<TChessboard::TScheduler> mate_search::CreateNodeScheduler(TChessboard& node,
+                                                                         unsigned char best,
+                                                                         bool exact, bool& end)
+{
+    end = false;
+    TThreadInfo& info = node.GetThreadInfo();
+    TProblem& problem = *node.m_pProblem;
+    const int r = node.m_nPliesLeft, played = node.m_nTaskPlies - node.m_nPliesLeft;
+    const int L = problem.m_nMultithreadingLevels, SL = problem.m_nSchedulerLevels;
+    const unsigned char* c = node.m_arPieceCount;
+    const int whiteFigures = c[TChessboard::PC_WQ] + c[TChessboard::PC_WR] + c[TChessboard::PC_WB] +
+                             c[TChessboard::PC_WN];
+    const bool below = played > 2 * (L + SL) - 2;
+    const bool custom = problem.m_bCustomScheduler && best >= 2 && whiteFigures >= 2;
+
+    // 6. Nodes that never get a scheduler. Searches inside the orderings and the doubtful-mate
+    // checks run on their own thread, and only the normal search mode is scheduled.
+    if (SL == 0 || r < 15 || (r <= 16 && (node.m_wState & 0x2)) || played <= 2 * L - 2) return nullptr;
+    if (below && !custom) return nullptr;
+    if (info.m_nQuickerMateNesting || info.m_nWhiteOrderingNesting || info.m_nBlackOrderingNesting ||
+        info.m_nDoubtfulNesting || info.m_nQuickerMateDoubtfulNesting || node.m_byMode > 2)
+        return nullptr;
+    if (problem.GetDisableScheduler(&node) || info.m_cLastZugzwangSquare >= 0) return nullptr;
+    if ((node.m_nSpecialHeuristics & TChessboard::SH_SINGLEQUEENMATE) && !exact) return nullptr;
+
+    // 7. A cut or a stop for this thread ends the node.
+    if (SchedulerState(info) > 1 || node.IsStopThread()) {
+        end = true;
+        return nullptr;
+    }
+
+    // 8. Creation, registered in the thread's map under the node's plies.
+    std::lock_guard<std::recursive_mutex> lock(info.m_csThreadInfo);
+    if (info.m_mapSchedulers.size() > 11) return nullptr;
+    TChessboard::TScheduler* parent = nullptr;
+    if (node.m_nTaskPlies - 2 * L != r) {
+        const auto above = info.m_mapSchedulers.upper_bound((uint16_t)r);
+        if (above != info.m_mapSchedulers.end()) parent = above->second;
+    }
+    try {
+        std::unique_ptr<TChessboard::TScheduler> scheduler =
+            below ? std::make_unique<TChessboard::TScheduler>(&node, parent, best, best)
+                  : std::make_unique<TChessboard::TScheduler>(&node, parent, best);
+        info.m_mapSchedulers[(uint16_t)r] = scheduler.get();
+        return scheduler;
+    } catch (const std::bad_alloc&) {
+        ReportBadAlloc();
+        return nullptr;
+    }
+}
