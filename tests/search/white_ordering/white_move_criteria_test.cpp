@@ -268,6 +268,37 @@ TEST(ReplyCountPass, MatesFirstStalematesAndIllegalMovesLast)
     for (const TMove& m : illegal) EXPECT_EQ((unsigned char)m.ranking, 255);
 }
 
+TEST(ReplyCountPass, PromotionValues)
+{
+    EXPECT_EQ(PromotionValue(8, PT_ROOK, false), 7);     // 3 * 8 / 4 + 1
+    EXPECT_EQ(PromotionValue(12, PT_ROOK, false), 9);    // 9, not below 8: nothing added
+    EXPECT_EQ(PromotionValue(9, PT_QUEEN, false), 3);
+    EXPECT_EQ(PromotionValue(8, PT_KNIGHT, false), 8);   // 7 + 1
+    EXPECT_EQ(PromotionValue(5, PT_KNIGHT, true), 6);
+    EXPECT_EQ(PromotionValue(5, PT_QUEEN, true), 5);
+}
+
+// Only a run of six or more moves tied at the front with a value of 5 or more is counted again.
+TEST(ReplyCountPass, LongTiesAtTheFrontAreCountedAgain)
+{
+    struct TCase {
+        const char* name;
+        std::vector<int> rankings;
+        int tied;
+    } const cases[] = {
+        {"six_at_five", {5, 5, 5, 5, 5, 5, 9}, 6},
+        {"seven_at_six", {6, 6, 6, 6, 6, 6, 6}, 7},
+        {"five_tied", {5, 5, 5, 5, 5, 6, 6}, 0},
+        {"six_at_four", {4, 4, 4, 4, 4, 4, 9}, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TMove> moves;
+        for (int r : c.rankings) moves.push_back(SquareMove("a1", "a2", (signed char)r));
+        EXPECT_EQ(TiedForSecondCount(moves.data(), (int)moves.size()), c.tied);
+    }
+}
+
 // The criteria change the order of White's moves, never the key moves: mates in six (the
 // ordering ranks White's second moves) solved with the criteria and in the generator's order
 // find the same keys, the ones another solver found, and the criteria change the search.

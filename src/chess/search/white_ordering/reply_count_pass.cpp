@@ -351,16 +351,10 @@ int AdjustValue(const TChessboard& node, const TMove& move, const TChessboard::T
     // 4. The piece White just promoted is lost.
     if (f.promotedPieceLost) v += 16;
     // 5. Promotions: a queen Black cannot take or that checks comes early, an underpromotion late.
-    if (promotion) {
-        const bool j = BlackCouldCapture(after, move.to) ||
-                       (!check && !after.CanWhitePieceCheck<true, false, false>(move.to));
-        if (j) {
-            if (promotion != PT_QUEEN) v += 1;
-        } else {
-            v = promotion == PT_ROOK ? 3 * v / 4 : promotion == PT_QUEEN ? v / 3 : 7 * v / 8;
-            if (promotion != PT_QUEEN && v < 8) v += 1;
-        }
-    }
+    if (promotion)
+        v = PromotionValue(v, promotion,
+                           BlackCouldCapture(after, move.to) ||
+                               (!check && !after.CanWhitePieceCheck<true, false, false>(move.to)));
     // 6. The key white figure moving.
     if (call.keyFigure < 64 && move.from == call.keyFigure &&
         !(rec.m_cCapturesOfMovedPiece && call.keyFigureAttacked)) {
@@ -479,6 +473,21 @@ int FinalRanking(const TChessboard& node, const TMove& move, const TChessboard::
 }
 
 }  // namespace
+
+int PromotionValue(int v, unsigned char type, bool idle)
+{
+    if (idle) return type == PT_QUEEN ? v : v + 1;
+    v = type == PT_ROOK ? 3 * v / 4 : type == PT_QUEEN ? v / 3 : 7 * v / 8;
+    return type != PT_QUEEN && v < 8 ? v + 1 : v;
+}
+
+int TiedForSecondCount(const TMove* moves, int kept)
+{
+    if (kept < 6 || Ranking(moves[0]) < 5) return 0;
+    int tied = 1;
+    while (tied < kept && Ranking(moves[tied]) == Ranking(moves[0])) ++tied;
+    return tied >= 6 ? tied : 0;
+}
 
 bool IsPreferredMove(const TChessboard& node, const TMove& move)
 {
@@ -624,10 +633,9 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
     }
 
     // 13. A long tie at the front is counted again, by Black's active answers.
-    if (kept >= 6 && Ranking(moves[0]) >= 5) {
-        int tied = 1;
-        while (tied < kept && Ranking(moves[tied]) == Ranking(moves[0])) ++tied;
-        if (tied >= 6) {
+    {
+        const int tied = TiedForSecondCount(moves, kept);
+        if (tied) {
             const bool quick = node.m_nPliesLeft < 42 && f.promotablePawn < 0;
             bool differ = false;
             for (int j = 0; j < tied; ++j) {

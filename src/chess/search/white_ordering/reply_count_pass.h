@@ -29,5 +29,15 @@ struct TReplyCountCall {
 bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCountCall& call,
                       const TWhiteOrderingFacts& facts, unsigned char& fewReplies, int& result);
 
+// The value of a promotion to `type` with value `v`: an idle one (Black can take the new piece,
+// or it neither checks nor can check from its square) comes later by one unless it is a queen;
+// an active one is divided (a queen by 3, a rook to 3/4, a minor piece to 7/8), an
+// underpromotion kept below 8 by one.
+int PromotionValue(int v, unsigned char type, bool idle);
+
+// The leading moves of a sorted list that are counted again: the run of moves tied with the
+// first, when it holds six or more moves ranked 5 or more; 0 otherwise.
+int TiedForSecondCount(const TMove* moves, int kept);
+
 // Whether the problem's table of preferred moves names the move at the node.
 bool IsPreferredMove(const TChessboard& node, const TMove& move);
