@@ -503,6 +503,51 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             if (listed && child.DoesThisMoveAllowUnblocking(a))
                 u -= capture && !IsSquareAttackedByWhite<true>(F(to), R(to)) ? 3 : 2;
         }
+        // H2: the white king's highway to the black king.
+        if (!reduced && (m_wState2 & 0x4000)) {
+            if (child.GetNextSquareForWhiteKingInHighwayToBlack<2>() < 0) M -= 4;
+            const unsigned char bk = BlackKingSquare();
+            bool found = false;
+            for (int y = std::max(0, RankOf(bk) - 3); y <= std::min(7, RankOf(bk) + 3) && !found; ++y)
+                for (int x = std::max(0, FileOf(bk) - 3); x <= std::min(7, FileOf(bk) + 3) && !found; ++x) {
+                    if (m_arBoard[Sq(x, y)] != BP || !IsSquareAttackedByBlack<true>((char)x, (char)y)) continue;
+                    if (!child.IsSquareAttackedByBlack<true>((char)x, (char)y)) {
+                        M += 2;
+                        found = true;
+                    }
+                }
+        }
+        // H6: the king's walk to the extended centre.
+        if (!reduced && (word & SH_KEEPKINGWITHINEXTEDGE) && !cc[PC_WQ] && !cc[PC_WR] && !(m_wState2 & 0x800)) {
+            signed char attacked[64], dist[64];
+            std::fill(std::begin(attacked), std::end(attacked), (signed char)-1);
+            std::fill(std::begin(dist), std::end(dist), (signed char)0);
+            const unsigned char bk = child.BlackKingSquare();
+            signed char d1;
+            {
+                TLiftedByte lifted(child, bk);
+                d1 = child.FindBlackKingsDistanceToExtCenter<6, false>((char)bk, attacked, dist, 0);
+            }
+            if (d1 > 6) d1 = 6;
+            int delta = s.m_chExtCentreDistance - d1;
+            terms.extEdgeChanged = delta != 0 || s.m_chExtCentreDistance < 6 || d1 < 6;
+            if (!kingAnswer && delta > 0 && !nullMove) {
+                // A step that White simply takes back brings the king no nearer.
+                unsigned char list[16];
+                const int n = child.IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(
+                    F(to), R(to), list);
+                int direct = 0;
+                for (int i = 0; i < n; ++i) direct += list[i] < 64;
+                if (direct > 0) {
+                    const int k = child.IsSquareAttackedByBlack3<INCL_KING, INCL_PINNED, ALL_ATTACKERS,
+                                                                 INCL_BATTERIES>(F(to), R(to), list);
+                    int defenders = 0;
+                    for (int i = 0; i < k; ++i) defenders += list[i] < 64;
+                    if (defenders == 0) delta = 0;
+                }
+            }
+            M -= (short)((m_wState & 0x2) ? 2 * delta : delta);
+        }
         // H3: the key square.
         if (!light && (word & SH_KEYSQUARE)) {
             bool listed = false;
@@ -795,11 +840,11 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             if (!calm && !contested) ++m;
         }
     }
-    if (kingAnswer) {
+    if (kingAnswer && !terms.extEdgeChanged) {
         const unsigned char nk = child.BlackKingSquare();
         // N2: the race against White's pawn.
         if (m_wState2 & 0x800) M += (short)(PawnRaceDistance(child, nk) - s.m_nPawnRaceDistance);
-        if (!light) {
+        {
             const int e = g_arDistanceFromEdge[FileOf(BlackKingSquare())] + g_arDistanceFromEdge[RankOf(BlackKingSquare())];
             // N3: the king leaves the edge the heuristics keep it on.
             if ((word & SH_KEEPKINGONTHEEDGE) && g_arDistFromEdge64[BlackKingSquare()] == 0 &&
@@ -903,6 +948,33 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             m -= (short)(s.m_bKingReachesSafeArea ? delta : delta / 2);
         }
     }
+    if (!kingAnswer && !reduced && !light && !nullMove) {
+        // An answer that opens the path of a held pawn.
+        for (int i = 0; i < s.m_heldPawns.Size(); ++i) {
+            const unsigned char p = s.m_heldPawns[i];
+            if (child.m_arBoard[p] != BP || !child.DoesItMakeFreePathForBlackPawn((char)p)) continue;
+            if (!child.IsPureEnPrise()) --m;
+            break;
+        }
+    }
+    // N14: what the answer does to the free pawns White could take.
+    if (s.m_bFreePawnScan && !light) {
+        for (int i = 0; i < s.m_freePawns.Size(); ++i) {
+            const unsigned char p = s.m_freePawns[i];
+            if (from == p && promotion) continue;
+            const unsigned char q = from == p ? to : p;
+            const int a = s.m_arPawnCaptureInfo[p];
+            int w = 0;
+            if (child.CouldWhiteCapture(F(q), R(q)))
+                w = child.CanWhiteCaptureSafely<false>(F(q), R(q)) ? 2 : s.m_bHighFigureLoss ? 0 : 1;
+            m += (short)(2 * (w - a));
+            if (!pawnAnswer && q >= 8) {
+                const bool before = m_arBoard[q - 8] != 0, after = child.m_arBoard[q - 8] != 0;
+                if (!before && after) m += 2;
+                else if (before && !after) m -= 2;
+            }
+        }
+    }
     if (pawnAnswer) {
         const int r = R(to);
         bool blocked = false;
@@ -935,8 +1007,16 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 p2 = child.IsSquareAttackedByWhite_DontUsePositions<true>(F(to), 0);
             }
             const bool defended = child.IsSquareAttackedByBlack<true>(F(to), R(to));
-            if (!(p1 && !defended) && !(p2 && !child.IsSquareAttackedByBlack<true>(F(to), 0)))
-                m -= (short)((cc[PC_BQ] ? 3 : 6) + ((p1 != p2) ? -1 : 0));
+            if (!(p1 && !defended) && !(p2 && !child.IsSquareAttackedByBlack<true>(F(to), 0))) {
+                const bool captureSquaresFree = (F(to) == 0 || !(child.m_arBoard[to - 9] & WHITE)) &&
+                                                (F(to) == 7 || !(child.m_arBoard[to - 7] & WHITE));
+                int v = 0;
+                if (!reduced && !light && captureSquaresFree &&
+                    (Figures(child, 0) > 1 || !(word & (SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE))))
+                    v = child.CanWhiteCaptureSafelyAndPreventPromoOn<false>((char)(to - 8));
+                if (v) M += (short)(v - 1);
+                else m -= (short)((cc[PC_BQ] ? 3 : 6) + ((p1 != p2) ? -1 : 0));
+            }
         }
         // N19: a pawn leaves the king's side.
         if (KingDistance(from, BlackKingSquare()) == 1 && KingDistance(to, BlackKingSquare()) >= 2 &&
@@ -991,7 +1071,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         // Q3: bishop play with state bit 4.
         if ((m_wState & 0x10) && capture) M -= 2;
         // Q3b: the bishop comes into contact with White.
-        if ((m_wState & 0x10) && !capture) {
+        if (!light && (m_wState & 0x10) && !capture) {
             static constexpr int diagonals[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
             const auto firstWhite = [](const TChessboard& b, int square) {
                 for (const auto& d : diagonals)
@@ -1005,7 +1085,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         }
         // Q3c: the diagonal that covers both exits of a cornered white knight.
         for (int sq : {0, 7, 56, 63}) {
-            if (m_arBoard[sq] != WN) continue;
+            if (light || m_arBoard[sq] != WN) continue;
             static constexpr unsigned char exits[4][2] = {{24, 3}, {31, 4}, {32, 59}, {39, 60}};
             const int k = sq == 0 ? 0 : sq == 7 ? 1 : sq == 56 ? 2 : 3;
             if (to == exits[k][0] || to == exits[k][1]) M -= 2;

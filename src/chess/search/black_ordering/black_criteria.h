@@ -43,6 +43,7 @@ struct TBlackAnswerTerms {
     short major = 0;
     short minor = 0;
     int childFlight = -1;  // the black king's flight squares after the answer; -1 not counted
+    bool extEdgeChanged = false;  // the king's distance to the extended centre is in play
 };
 
 // The price of giving up a piece of strength s (0 to 5): 4s, or the graded 0, 2, 6, 10, 18, 19
