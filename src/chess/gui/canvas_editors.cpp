@@ -178,6 +178,9 @@ void MyCanvas::TagsComboReturn()
 
 void MyCanvas::OpenDescEdit()
 {
+    // The editor starts from the description as it is now: an undo or a paste may have changed
+    // it since the editor was last filled.
+    if (const TProblem* problem = GetCurrentProblem()) m_pDescEdit->ChangeValue(problem->m_wsDescription);
     m_bDescEditMode = true;
     m_pDescEdit->SetSize(m_pDesc->GetSize().x + 8, m_pDescEdit->GetSize().y);
     m_pDescEdit->Enable();
@@ -279,6 +282,12 @@ void MyCanvas::RefreshDescriptionRow(const TProblem& problem, int id, wxDC& dc)
             ShrinkToFit(description, width, static_cast<short>(std::clamp(space, -32768, 32767)), &segments);
         m_pDesc->SetLabelText(shortened, bindPiece);
         shown = width(shortened);
+    }
+    // An empty description is one plain piece as wide as the space, so that a click on the
+    // row still opens the editor.
+    if (description.empty() && space > 0) {
+        (*m_pDesc)[0]->SetSize(wxSize(space, first->GetTextExtent(L"X").y));
+        shown = space;
     }
     // 6-7. Centred in the space when it fits, else from its left edge.
     const int x = space > shown ? left + (space - shown) / 2 : left;

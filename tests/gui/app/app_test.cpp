@@ -1375,6 +1375,22 @@ TEST(Application, InPlaceEditorsAnswerReturnAndEscape)
     EXPECT_EQ(GetUndoStackSize(), undo + 1);
     UndoLastChange();
     EXPECT_EQ(problem.m_wsDescription, description);
+
+    // An empty description (a problem made in the window) still has a row to click on, across
+    // the space between the stipulation buttons and the next-problem arrow.
+    problem.m_wsDescription.clear();
+    Repaint();
+    const int left = canvas->m_pUpDown->GetPosition().x + canvas->m_pUpDown->GetSize().x;
+    const int right = canvas->m_pNext->GetPosition().x;
+    for (const int x : {left + 3, (left + right) / 2, right - 3}) {
+        SCOPED_TRACE(x);
+        Click(x, canvas->m_pDesc->GetPosition().y + 5);
+        ASSERT_TRUE(canvas->m_bDescEditMode);
+        PressKey(canvas->m_pDescEdit, WXK_ESCAPE);
+        EXPECT_FALSE(canvas->m_bDescEditMode);
+        Repaint();
+    }
+    problem.m_wsDescription = description;
 }
 
 // The description shows its references as blue link pieces between plain ones; a click on a
