@@ -156,7 +156,10 @@ std::wstring ResultLine(const TMoves<TMove>& moves, const TChessboard& board, ui
                         bool stopped, const std::wstring& threat)
 {
     const std::vector<unsigned char> flags = MateFlagsOf(moves, board);
-    return GetMovesDescription(moves, flags.data(), &board, !stopped) + SolvingTimeText(ms) + threat;
+    // A stop before any key move was found says so: the time alone would not tell.
+    const std::wstring stoppedWord =
+        stopped && moves.empty() ? LangText(L"Przerwano poszukiwanie", L"Search stopped", L"Пошук зупинено") : L"";
+    return stoppedWord + GetMovesDescription(moves, flags.data(), &board, !stopped) + SolvingTimeText(ms) + threat;
 }
 
 std::wstring StoredSolutionLine(const TMoves<TMove>& moves, const TChessboard& board, int64_t date, int64_t time,

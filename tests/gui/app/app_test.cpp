@@ -446,6 +446,9 @@ TEST(Application, StartButtonSolvesAndTheStopButtonShowsTheTime)
     EXPECT_FALSE(canvas->m_pStart->IsShown());
     Click(20, 480);  // the stop button in the same place
     ASSERT_TRUE(PumpUntil([] { return JobDone() && !IsProblemBeingStopped(1); }, std::chrono::seconds(20)));
+    // The status names the stop before the time.
+    EXPECT_EQ(StatusText().rfind(L"Search stopped (", 0), 0u) << wxString(StatusText());
+    EXPECT_NE(StatusText().find(L" sec.)"), std::wstring::npos);
 
     // A mate in two: the key move is played on the board and listed in the moves panel.
     g_nAnimationStepMs = 50;
