@@ -19,7 +19,7 @@ fail() { echo "smoke: $1"; cat "$dir/out.txt"; kill "$pid" 2>/dev/null; exit 1; 
 window=""
 deadline=$((SECONDS + 60))
 while :; do
-  [ -n "$window" ] || window="$(xdotool search --name '^Tarnwick 9\.3$' 2>/dev/null | head -n1)"
+  [ -n "$window" ] || window="$(xdotool search --name '^Tarnwick 9\.3( - .*)?$' 2>/dev/null | head -n1)"
   [ -n "$window" ] && grep -q "Program opened (TWK)" ravivOvE.log 2>/dev/null && [ -f myChessProblems.cp ] && break
   kill -0 "$pid" 2>/dev/null || fail "the program ended while starting"
   [ "$SECONDS" -lt "$deadline" ] || break

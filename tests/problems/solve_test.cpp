@@ -7,16 +7,21 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <thread>
 
 #include "chess/problems/problem.h"
 #include "chess/board/core/chess_types.h"
+#include "chess/problems/problem_services.h"
+#include "chess/util/program_log.h"
+#include "chess/util/string_utils.h"
 #include "problems/support/problem_test_support.h"
 #include "search/support/mate_problem.h"
 
@@ -89,6 +94,35 @@ TEST(SolvingDriver, BatchSolvePrintsOneVerdictLine)
     EXPECT_EQ(problem.m_pBoardAfterKeyMove->m_arBoard[58], problem.GetChessboard()->m_arBoard[18]);
     EXPECT_EQ(problem.m_bIdle.load(), 1);
     EXPECT_EQ(problem.m_bInSolve, 0);
+}
+
+// The search's progress lines go to the program log, at most one a second, and to the
+// terminal only with verbose output.
+TEST(SolvingDriver, ProgressLinesGoToTheLogUnlessVerbose)
+{
+    char dir[] = "/tmp/tarnwick_progress_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::wstring savedLog = g_sChessGUILogFileName;
+    g_sChessGUILogFileName = string2wstring(std::string(dir) + "/ravivOvE.log");
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, kRookKeyFen, 2));
+    TChessboard* board = problem.GetChessboard();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // past a line logged earlier
+    EXPECT_EQ(CapturedStdout([&] {
+                  DisplayProgressInfo(board, 0);
+                  DisplayProgressInfo(board, 0);
+              }),
+              "");
+    std::ifstream in(std::string(dir) + "/ravivOvE.log");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find(": Pass "), std::string::npos) << log;
+    EXPECT_EQ(log.find('\r'), std::string::npos);
+    g_bOptionVerbose = true;
+    EXPECT_EQ(CapturedStdout([&] { DisplayProgressInfo(board, 0); }).rfind("Pass ", 0), 0u);
+    g_bOptionVerbose = false;
+    g_sChessGUILogFileName = savedLog;
+    std::filesystem::remove_all(dir);
 }
 
 TEST(SolvingDriver, VerdictAgainstTheStoredAnswer)

@@ -76,6 +76,9 @@ void ReadDefaultProblemFile(const std::wstring& fileName, std::atomic<bool>& sto
     }
     g_problemMessages.m_pfnMessageBox = previousHook;
     stopRefresh = true;
+    // The loading screen shows the final count: the periodic refresh may have painted last
+    // while problems were still being read.
+    InvalidateMainWindow(false);
     if (!error.empty()) {
         while (g_csProblemsToSolve.exchange(true)) {
         }
@@ -237,6 +240,8 @@ void MyFrame::OnAppInitComplete(wxCommandEvent& event)
 {
     if (GetStatusBar() && GetStatusBar()->GetStatusText(0) == kReadingDefaultFile) SetStatusText(L"", 0);
     BackupCurrentProblem(false);
+    // The title names the file that start-up opened.
+    if (!problemsToSolve.m_wstrFileName.empty()) SetTitle(GetTitle() + L" - " + problemsToSolve.m_wstrFileName);
     InitMenu();
     UpdateMenuVisibilityOfFrame();
     if (m_pCanvas) m_pCanvas->OnAppInitComplete(event);

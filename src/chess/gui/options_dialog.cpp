@@ -72,7 +72,7 @@ const wchar_t* const kSchedulerTip =
     L"heuristic is relaxed. It breaks the linear order of the analysis, so it does not suit passes with the log on, "
     L"nor watching the progress lines.\n\nSome types of positions are solved faster without the scheduler (e.g. "
     L"positions 369, 454, 1477 - which also needs the option to use the main variant as sort indications - 7948, 7965 "
-    L"and 8595 of sample_positions.cp).";
+    L"and 8595 of sample_problems.cp).";
 const wchar_t* const kCustomSchedulerTip =
     L"Custom scheduler is a possibility to use the scheduler in specific positions outside the range defined by "
     L"scheduler levels. This option should be on (it may be off when in need to increase stability)";

@@ -1,4 +1,5 @@
 // Beside the search: the per-solve time limit and the console progress lines.
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -7,7 +8,9 @@
 
 #include "chess/board/core/chessboard.h"
 #include "chess/problems/problem.h"
+#include "chess/problems/problem_services.h"
 #include "chess/problems/solve.h"
+#include "chess/util/program_log.h"
 
 int32_t TChessboard::nSolveMaxSeconds = -1;
 uint8_t TChessboard::nOptionThreads = 1;
@@ -121,10 +124,21 @@ void GetProgressInfo(const TChessboard* board, std::string& out)
     out = line;
 }
 
+// The progress line goes to the program log, at most once a second, and to the terminal only
+// with verbose output.
 void DisplayProgressInfo(TChessboard* board, int)
 {
     if (!board) return;
     std::string line;
     GetProgressInfo(board, line);
-    std::fputs(line.c_str(), stdout);
+    if (line.empty()) return;
+    if (g_bOptionVerbose) std::fputs(line.c_str(), stdout);
+    static std::atomic<int64_t> s_nLastLoggedMs{INT64_MIN / 2};
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    int64_t last = s_nLastLoggedMs.load();
+    if (now - last < 1000 || !s_nLastLoggedMs.compare_exchange_strong(last, now)) return;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    WriteLog("%s", line.c_str());
 }

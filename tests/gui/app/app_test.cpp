@@ -110,7 +110,7 @@ TEST(Application, StartsInAnEmptyDirectory)
     ASSERT_TRUE(PumpUntil([] { return g_bAppInitialized && StatusText().rfind(L"Num. of problems in this file: 1", 0) == 0; },
                           std::chrono::seconds(20)))
         << wxString(StatusText());
-    EXPECT_EQ(frame->GetTitle(), "Tarnwick 9.3");
+    EXPECT_EQ(frame->GetTitle(), "Tarnwick 9.3 - " + g_strAppTestDir + "/myChessProblems.cp");
     EXPECT_NE(frame->GetMenuBar(), nullptr);
     EXPECT_NE(ReadText("myChessProblems.cp").find("White: Ke1"), std::string::npos);
     EXPECT_NE(ReadText("ravivOvE.log").find("Program opened (TWK)"), std::string::npos);
@@ -297,6 +297,8 @@ TEST(Application, OptionsDialogChecksAndAppliesTheFields)
         OptionsDlg dialog(g_pMyFrame.load());
         ASSERT_TRUE(dialog.Create());
         EXPECT_EQ(dialog.m_pThreads->GetValue(), wxString::Format("%lu", static_cast<unsigned long>(threads)));
+        // The help names the sample file that the program offers.
+        EXPECT_NE(dialog.m_pSchedulerLevels->GetToolTipText().find("of sample_problems.cp"), wxString::npos);
         // The memory beside a percentage follows the typing.
         for (const auto& [typed, shown] : {std::pair<const char*, const char*>{"50", "8.0 GB"}, {"3", "491 MB"}, {"x", "0 MB"}}) {
             dialog.m_pTempRegRatio->SetValue(typed);
@@ -1096,7 +1098,7 @@ TEST(Application, ArrowsStepThroughTheProblemsOfTheFile)
         Repaint();
         EXPECT_EQ(canvas->m_pProbNum->GetLabel(), wxString::Format("%d.", step.id));
         EXPECT_EQ(g_pCurrentChessboard.load(), GetCurrentProblem()->GetChessboard());
-        EXPECT_EQ(g_pMyFrame.load()->GetTitle(), "Tarnwick 9.3");
+        EXPECT_EQ(g_pMyFrame.load()->GetTitle(), "Tarnwick 9.3 - " + g_strAppTestDir + "/myChessProblems.cp");
     }
 }
 
