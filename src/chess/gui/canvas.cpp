@@ -297,7 +297,14 @@ MyStaticBitmap::MyStaticBitmap(MyCanvas* canvas, int id, const wxBitmap& bitmap,
     Bind(wxEVT_LEFT_UP, &MyStaticBitmap::OnMouseUp, this);
     Bind(wxEVT_MIDDLE_UP, &MyStaticBitmap::OnMMouseUp, this);
     Bind(wxEVT_RIGHT_DOWN, &MyStaticBitmap::OnRMouseDown, this);
-    if (id == kIdButtonAllPieces) Bind(wxEVT_PAINT, &MyStaticBitmap::OnPaint, this);
+    if (id == kIdButtonAllPieces) {
+        Bind(wxEVT_PAINT, &MyStaticBitmap::OnPaint, this);
+        // The help comes back once the pointer has left the palette (a click takes it away).
+        Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
+            if (!GetToolTip()) SetToolTip(kPaletteTooltip);
+            event.Skip();
+        });
+    }
 }
 
 void MyStaticBitmap::ToCanvas(wxMouseEvent& event) const
@@ -1197,6 +1204,9 @@ void MyCanvas::OnMouseUp(wxMouseEvent& event)
         const int column = (x - 430) / 32;
         if (column < 0 || column > 6) return;
         selectedPiece = static_cast<unsigned char>((y < 68 ? WHITE : BLACK) | types[column]);
+        // The help would cover the squares beside the palette and take the click meant for
+        // them: it stays away until the pointer leaves the palette.
+        m_pAllPieces->UnsetToolTip();
         Refresh(true);
     } else if (upDownRect.Contains(x, y)) {
         ChangeStipulation(y <= upDownRect.top + (upDownRect.bottom - upDownRect.top) / 2 ? 1 : -1);

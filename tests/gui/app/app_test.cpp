@@ -1018,12 +1018,23 @@ TEST(Application, PositionIsSetWithThePaletteAndSaved)
     const std::size_t undo = GetUndoStackSize();
     Click(470, 50);
     EXPECT_EQ(selectedPiece, WQ);
+    // The palette's help stays away while its piece goes to the board (it would cover the
+    // squares next to the palette and take their click), and comes back once the pointer left.
+    MyCanvas* canvas = g_pMyCanvas;
+    EXPECT_EQ(canvas->m_pAllPieces->GetToolTip(), nullptr);
     unsigned char* squares = problem.GetChessboard()->m_arBoard;
+    Click(325, 55);  // g8
+    EXPECT_EQ(squares[62], WQ);
+    ASSERT_NE(canvas->m_pAllPieces->GetToolTip(), nullptr);
+    EXPECT_EQ(canvas->m_pAllPieces->GetToolTipText().find("In the position setting mode"), 0u);
+    Click(325, 55, wxMOUSE_BTN_RIGHT);
+    EXPECT_EQ(squares[62], 0);
+    Click(470, 50);
     Click(225, 265);  // e4
     EXPECT_EQ(squares[28], WQ);
     Click(225, 265, wxMOUSE_BTN_RIGHT);
     EXPECT_EQ(squares[28], 0);
-    EXPECT_EQ(GetUndoStackSize(), undo + 2);
+    EXPECT_EQ(GetUndoStackSize(), undo + 4);
     Click(225, 265);
     EXPECT_EQ(squares[28], WQ);
 
