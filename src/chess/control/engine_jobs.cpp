@@ -11,6 +11,7 @@
 #include "chess/board/core/chessboard.h"
 #include "chess/util/cpu_count.h"
 #include "chess/control/engine_callbacks.h"
+#include "chess/control/reached_positions.h"
 #include "chess/control/result_texts.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
@@ -325,8 +326,7 @@ void EngineThreadProc(TProblem* problem)
     problem->m_bIdle = 1;
     g_bIsCurrentProblemRunningOrFinalizing = false;
     g_bEngineThreadProcRunning = savedRunning;
-    TSpinGuard guard(g_csMapEngineThreads);
-    g_setEngineCompletedThreads.insert(std::this_thread::get_id());
+    MarkEngineThreadCompleted();
 }
 
 // Creates the engine thread and records it; creation is retried while it fails.
@@ -347,6 +347,12 @@ void StartEngineThread(TProc proc)
 }
 
 }  // namespace
+
+void MarkEngineThreadCompleted()
+{
+    TSpinGuard guard(g_csMapEngineThreads);
+    g_setEngineCompletedThreads.insert(std::this_thread::get_id());
+}
 
 TProblem* GetCurrentProblem()
 {
@@ -480,11 +486,26 @@ void SolveCurrentProblem(bool allSolutions, char bruteForce)
         } else if (!g_bForceLock && g_pCurrentChessboard.load() == problem->GetChessboard() &&
                    !StartStopSetPosition()) {
             return;
-        } else if (g_pCurrentChessboard.load() != problem->GetChessboard() &&
-                   g_pCurrentChessboard.load() != nullptr) {
-            // Positions reached by moves on the board are answered by the best-defence and
-            // auxiliary-mate engines, which the program does not have yet.
-            UpdateProgressInfo(L"Solving a position reached by moves on the board is not available yet.");
+        } else if (TChessboard* shown = g_pCurrentChessboard.load();
+                   shown != problem->GetChessboard() && shown != nullptr) {
+            // 8. A position reached by moves on the board: White to move is answered by the
+            // auxiliary-mate engine, Black to move by the best-defence engine.
+            if (shown->m_nPliesLeft & 1) {
+                SetRunning(true, problem->m_nId);
+                InvalidateMainWindow(false);
+                problem->UpdateMultiSolution(allSolutions);
+                pAuxChessboard = shown;
+                shown->m_nTaskPlies = shown->m_nPliesLeft;
+                problem->m_bStopRequested = 0;
+                StartEngineThread([] { EngineThreadProc_AuxMate(); });
+            } else if (shown->m_nPliesLeft > 0) {
+                SetRunning(true, problem->m_nId);
+                InvalidateMainWindow(false);
+                g_bFindBlackBestDefenceQuick = !allSolutions;
+                if (EngineThreadProc_BlackMoves_pending.load() != 0) std::this_thread::yield();
+                problem->m_bStopRequested = 0;
+                StartEngineThread([] { EngineThreadProc_BlackMoves(); });
+            }
             return;
         } else {
             // 8. The main procedure.

@@ -84,6 +84,8 @@ void SetRunning(bool running);
 void SetRunning(bool running, int id);
 void SetNotRunning();
 
+// Records the calling engine thread as completed: the next start of a job joins it.
+void MarkEngineThreadCompleted();
 // Joins the engine threads whose procedure has returned.
 void JoinCompletedEngineThreads();
 // Engine threads started and not yet joined.

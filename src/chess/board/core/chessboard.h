@@ -101,6 +101,7 @@ public:
 #include "chess/registers/temporary/chessboard_registers.inc"
 #include "chess/problems/chessboard_problems.inc"
 #include "chess/search/mate_search/chessboard_search.inc"
+#include "chess/search/mate_search/chessboard_bestdefence.inc"
 #include "chess/search/short_mates/chessboard_shortmates.inc"
 #include "chess/search/white_ordering/chessboard_ordering.inc"
 #include "chess/search/black_ordering/chessboard_blackordering.inc"

@@ -1,0 +1,950 @@
+#include "chess/control/reached_positions.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+#include "chess/board/core/chess_exception.h"
+#include "chess/board/core/chessboard.h"
+#include "chess/control/engine_callbacks.h"
+#include "chess/control/engine_jobs.h"
+#include "chess/control/result_texts.h"
+#include "chess/problems/problem.h"
+#include "chess/problems/problems.h"
+#include "chess/problems/solve.h"
+#include "chess/registers/global/global_registers.h"
+#include "chess/search/threads/thread_info.h"
+#include "chess/util/gui_service.h"
+#include "chess/util/options.h"
+#include "chess/util/string_utils.h"
+#include "chess/util/ui_texts.h"
+
+std::atomic<bool> g_bFindBlackBestDefenceQuick{true};
+std::vector<TMove> g_vecDefences;
+std::atomic<uint64_t> EngineThreadProc_BlackMoves_pending{0};
+std::atomic<uint64_t> EngineThreadProc_AuxMate_pending{0};
+std::atomic<TChessboard*> pAuxChessboard{nullptr};
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// Room of a list that takes every move of a side.
+constexpr int kMoveRoom = 257;
+
+uint64_t NowMs()
+{
+    return (uint64_t)std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now().time_since_epoch()).count();
+}
+
+void WaitWhileDialogsAreOpen()
+{
+    while (g_nOpenDialogsCount.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+unsigned AnimationStepMs() { return g_bRegressionTestsPending ? 100 : g_nAnimationStepMs.load(); }
+
+unsigned long ParentWindow()
+{
+    const unsigned long window = hMainWindow;
+    return window != 0 ? window : 1;
+}
+
+// The long-notation text of a move in the position before it.
+std::string MoveText(const TChessboard& before, const TMove& move)
+{
+    char buf[16];
+    const unsigned char piece = before.m_arBoard[move.from];
+    const bool capture = !move.IsNull() && before.m_arBoard[move.to] != 0;
+    return move.GetMoveDescription(buf, piece, capture);
+}
+
+// Black's legal replies (evasions in check, else every piece's moves and the pass of
+// one-colour play).
+unsigned char LegalBlackReplies(const TChessboard& node, TMove* replies)
+{
+    unsigned char n = 0;
+    if (node.m_chBlackKingChecker != NO_SQUARE) {
+        n = node.FindMoves4BlackWhenChecked(replies);
+    } else {
+        for (unsigned char sq = 0; sq < 64; ++sq)
+            if (node.m_arBoard[sq] & BLACK) n += node.FindMoves4BlackByIndex<false>(sq, replies + n);
+        if (node.m_byFlags & 3) replies[n++] = TMove{node.BlackKingSquare(), node.BlackKingSquare(), 0, 0};
+    }
+    return node.FilterOutIllegalBlackMoves<false>(replies, n);
+}
+
+// Whether the problem's temporary register proves a mate after Black's reply (a one-colour
+// position looked up with its marker bishop in place).
+bool RegisterProvesMateAfter(const TChessboard& node, TMove reply)
+{
+    TChessboard local;
+    TChessboard* child = node.MakeChildCopy(local);
+    if (child->MakeBlackMove<1, false, false>(reply, false) <= 0 || !child->IsComparable()) return false;
+    unsigned char board[64];
+    std::copy(child->m_arBoard, child->m_arBoard + 64, board);
+    bool placed = false;
+    if (!TChessboard::PlaceOneColourMarker(board, child->m_byFlags, placed)) return false;
+    return node.m_pProblem->m_tempRegister._IsMate(child->m_nPliesLeft, board, child->m_nSpecialHeuristics,
+                                                   child->m_nHeuristicsParams) > 0;
+}
+
+// Bucket count and safe-mode and scheduler settings of a run from a reached position.
+void PrepareRun(TProblem& problem, const TChessboard& node)
+{
+    const uint32_t buckets = TProblem::TempRegisterBucketCount(problem.m_nStipulationPlies);
+    problem.m_tempRegister.SetBucketCount(buckets);
+    problem.m_bDontAddRepPosToRegister = (!g_bOptionAddRepPosToRegister || (problem.m_nOptions & PO_SAFEMODE)) ? 1 : 0;
+    const int plies = node.m_nPliesLeft;
+    const int base = (node.m_wState & 0x2) ? 17 : 15;
+    const int limit = plies > base ? (plies - base) / 2 : 0;
+    const int levels = std::min<int>(g_nOptionSchedulerLevels, limit);
+    problem.m_nSchedulerLevels = (unsigned char)(levels < 0 ? 0 : levels);
+    ForgetSelectedHeuristics();
+    g_nGUITimeUsed = 0;
+    g_nProgressCallbackThread = -1;
+}
+
+// The start of an engine worker: it waits until the other engine and the solution-move
+// animation are idle, counts itself in (out again when the entry goes) and waits for a paint
+// being prepared. Without a current problem or a node the run ends at once.
+class TWorkerEntry {
+public:
+    TWorkerEntry(std::atomic<uint64_t>& own, const std::atomic<uint64_t>& other, TChessboard* node) : m_own(own)
+    {
+        g_bIsCurrentProblemRunningOrFinalizing = true;
+        while (other.load() || AnimateSolutionMove_pending.load()) std::this_thread::yield();
+        ++m_own;
+        while (g_bWMPaintPending.load()) std::this_thread::yield();
+        TProblem* problem = GetCurrentProblem();
+        if (problem && node) {
+            m_pProblem = problem;
+            m_pNode = node;
+            return;
+        }
+        g_bIsCurrentProblemRunningOrFinalizing = false;
+        if (problem) SetRunning(false, problem->m_nId);
+    }
+    ~TWorkerEntry() { --m_own; }
+    TWorkerEntry(const TWorkerEntry&) = delete;
+    TWorkerEntry& operator=(const TWorkerEntry&) = delete;
+
+    TProblem* m_pProblem = nullptr;
+    TChessboard* m_pNode = nullptr;
+
+private:
+    std::atomic<uint64_t>& m_own;
+};
+
+// The error of a worker: the problem is idle again and the message is shown.
+void ReportWorkerError(TProblem& problem, const std::wstring& text)
+{
+    SetRunning(false, problem.m_nId);
+    g_bIsCurrentProblemRunningOrFinalizing = false;
+    problem.m_bRefutationSearch = 0;
+    problem.m_bAuxMate = 0;
+    UpdateProgressInfo(L"");
+    if (GetCurrentProblem() == &problem) {
+        InvalidateMainWindow(false);
+        MessageBoxWxW(ParentWindow(), text.c_str(), L"An error occurred", MB_ICONEXCLAMATION);
+    } else {
+        DisplaySolveThreadCompleteErr(problem, text);
+    }
+}
+
+// Runs a worker body; every failure is reported and nothing leaves the thread.
+template <class TBody>
+void GuardedWorker(TProblem* problem, TBody body)
+{
+    std::wstring error;
+    try {
+        body();
+    } catch (const std::wstring& text) {
+        error = text;
+    } catch (const std::string& text) {
+        error = string2wstring(text);
+    } catch (const ChessException& e) {
+        error = string2wstring(e.what());
+    } catch (const std::exception& e) {
+        error = string2wstring(e.what());
+    } catch (...) {
+        error = L"Unknown error";
+    }
+    if (!error.empty() && problem) {
+        try {
+            ReportWorkerError(*problem, error);
+        } catch (...) {
+            SetRunning(false, problem->m_nId);
+        }
+    }
+}
+
+// The longest defence among the replies of a proven mate: the direct threat, the mate length
+// after the candidate, and the reply that leaves White the fewest mating moves.
+struct TLongestDefence {
+    std::vector<std::pair<TMoveWithDescription, bool>> list;
+    TMove choice{0, 0, 0, 0};
+};
+
+TLongestDefence LongestDefence(TChessboard& node, TProblem& problem, TMove candidate)
+{
+    TLongestDefence result;
+    result.choice = candidate;
+    // The direct threat: what White mates with when Black passes.
+    TMove threat{0, 0, 0, 0};
+    bool haveThreat = false;
+    if (node.m_chBlackKingChecker == NO_SQUARE) {
+        TChessboard passLocal;
+        TChessboard* pass = node.MakeChildCopy(passLocal);
+        const unsigned char king = node.BlackKingSquare();
+        TMove null{king, king, 0, 0};
+        pass->MakeBlackMove<0, false, false>(null, true);
+        for (uint16_t d = 1; d <= 9; d = (uint16_t)(d + 2)) {
+            if (d >= 3 && node.m_nPliesLeft <= d) break;
+            std::map<int16_t, std::vector<TMoveWithDescription>> threats;
+            if (pass->__FindDirectThreat(d, threats) == 0) continue;
+            if (threats.size() == 1 && threats.begin()->second.size() == 1) {
+                threat = threats.begin()->second.front();
+                haveThreat = true;
+            }
+            break;
+        }
+    }
+    // The mate length after the candidate.
+    uint16_t length;
+    {
+        TChessboard local;
+        TChessboard* after = node.MakeChildCopy(local);
+        TMove made = candidate;
+        if (after->MakeBlackMove<0, false, false>(made, false) <= 0) return result;
+        const uint16_t rest = after->m_nPliesLeft;
+        if (rest <= 1 || after->FindMoveThatMates<0, 0, true>()) length = 1;
+        else if (rest == 3 || after->__FindMoveThatMatesInTwoMoves<0, 0, 0, false>()) length = 3;
+        else if (rest == 5 || after->FindMoveThatMatesInThreeMoves<false>()) length = 5;
+        else if (rest == 7 || after->FindMoveThatMatesInFourMoves<false, false>()) length = 7;
+        else if (rest == 9 || after->FindMoveThatMatesInFiveMoves()) length = 9;
+        else length = rest;
+    }
+    const TMove best =
+        node.FindBestBlackDefenceBeforeFinalMatingMove(length, haveThreat ? &threat : nullptr, &result.list);
+    if (result.list.size() == 1) {
+        result.choice = best;
+    } else if (result.list.size() >= 2) {
+        // Among the defences that parry the threat, the one whose refutation took the search
+        // longest.
+        int bestIndex = -1;
+        int64_t most = -1;
+        for (std::size_t i = 0; i < result.list.size(); ++i) {
+            if (result.list[i].second) continue;
+            const auto it = problem.m_mapBlacksAnswerNodes.find(result.list[i].first);
+            if (it == problem.m_mapBlacksAnswerNodes.end()) continue;
+            if (it->second > most) {
+                most = it->second;
+                bestIndex = (int)i;
+            }
+        }
+        if (bestIndex > 0) std::swap(result.list[0], result.list[(std::size_t)bestIndex]);
+        result.choice = result.list.front().first;
+        if (result.choice.PromotionType() != 0 && result.choice.PromotionType() != PT_QUEEN)
+            result.choice = TryAvoidUnderPromoBestDefence(result.list);
+    }
+    return result;
+}
+
+// Publishes a whole new solution text (the preview reads it while the search runs).
+void PublishSolutionText(std::shared_ptr<const std::wstring>& slot, const std::wstring& text)
+{
+    std::atomic_store(&slot, std::make_shared<const std::wstring>(text));
+}
+
+}  // namespace
+
+TMoveWithDescription TryAvoidUnderPromoBestDefence(std::vector<std::pair<TMoveWithDescription, bool>>& list)
+{
+    if (list.empty()) return TMoveWithDescription();
+    const TMoveWithDescription& first = list.front().first;
+    const unsigned char type = first.PromotionType();
+    if (list.size() == 1 || type == 0 || type == PT_QUEEN) return first;
+    for (std::size_t i = 1; i < list.size(); ++i) {
+        const TMoveWithDescription& other = list[i].first;
+        if (other.from != first.from || other.to != first.to || other.PromotionType() != PT_QUEEN) continue;
+        if (!list.front().second && list[i].second) continue;
+        std::swap(list.front(), list[i]);
+        break;
+    }
+    return list.front().first;
+}
+
+std::wstring SkipCheckOrMateCharactersAndDescription(const std::wstring& text)
+{
+    for (const wchar_t mark : {L'+', L'x', L'='}) {
+        const std::size_t at = text.find(mark);
+        if (at != std::wstring::npos) return text.substr(0, at);
+    }
+    return text;
+}
+
+void SortSolutionVector(TMoves<TMove>& moves, const std::map<TMove, uint16_t>& depths)
+{
+    std::vector<std::pair<uint16_t, TMove>> order;
+    for (const auto& [move, depth] : depths) order.push_back({depth, move});
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second < b.second;
+    });
+    moves.clear();
+    for (const auto& entry : order) moves.push_back(entry.second);
+}
+
+void RemoveFromSolutionParts(std::map<uint16_t, std::vector<std::wstring>>& parts, const std::wstring& text,
+                             uint16_t depth)
+{
+    const auto it = parts.find(depth);
+    if (it == parts.end()) return;
+    const std::wstring bare = SkipCheckOrMateCharactersAndDescription(text);
+    for (auto t = it->second.begin(); t != it->second.end(); ++t)
+        if (SkipCheckOrMateCharactersAndDescription(*t) == bare) {
+            it->second.erase(t);
+            return;
+        }
+}
+
+std::wstring MakeSolutionStringFromParts(const std::map<uint16_t, std::vector<std::wstring>>& parts, bool withoutMarks)
+{
+    std::wstring text;
+    bool firstList = true;
+    uint16_t previous = 0;
+    for (const auto& [depth, texts] : parts) {
+        if (texts.empty()) continue;
+        if (!firstList) {
+            if (!withoutMarks) text += L" (#" + std::to_wstring(previous / 2 + 1) + L") ";
+            text += L" | ";
+        }
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (i) text += L", ";
+            text += texts[i];
+        }
+        firstList = false;
+        previous = depth;
+    }
+    return text;
+}
+
+// ------------------------------------------------------------------------------------------
+// The best-defence engine.
+
+void __EngineThreadProc_BlackMoves()
+{
+    // 1. Start: never beside the auxiliary-mate worker or an animation.
+    g_vecDefences.clear();
+    TWorkerEntry entry(EngineThreadProc_BlackMoves_pending, EngineThreadProc_AuxMate_pending, g_pCurrentChessboard.load());
+    if (!entry.m_pProblem) return;
+    TProblem& problem = *entry.m_pProblem;
+    TChessboard* node = entry.m_pNode;
+    const int id = problem.m_nId;
+    const bool quick = g_bFindBlackBestDefenceQuick;
+
+    // 2. Callbacks: each defence the search finds reaches the preview; both slots come back.
+    problem.m_nNodesAnalyzed = 0;
+    problem.m_nNodesTotal = 0;
+    g_nProgressCallbackThread = -1;
+    PartialSolutionFoundCallback(TMove{0, 0, 0, 0}, nullptr, id, nullptr);
+    struct TSlots {
+        TProblem& problem;
+        void (*partial)(TMove, const char*, int32_t, const wchar_t*);
+        void (*black)(TMove, const char*, int32_t, const wchar_t*);
+        ~TSlots()
+        {
+            problem.m_pfnPartialSolutionCallback = partial;
+            problem.m_pfnBlackMoveCallback = black;
+        }
+    } slots{problem, problem.m_pfnPartialSolutionCallback, problem.m_pfnBlackMoveCallback};
+    problem.m_pfnPartialSolutionCallback = nullptr;
+    problem.m_pfnBlackMoveCallback = PartialSolutionFoundCallback;
+
+    GuardedWorker(&problem, [&] {
+        // 3. A fresh temporary register for the search, of the problem's bucket count.
+        auto fresh = std::make_unique<TAggregatedTemporaryChessboardRegister>();
+        const uint32_t buckets = TProblem::TempRegisterBucketCount(problem.m_nStipulationPlies);
+        fresh->SetBucketCount(buckets);
+        problem.m_tempRegister.SetBucketCount(buckets);
+
+        // 4. Node set-up.
+        TThreadInfo& info = node->GetThreadInfo();
+        info.m_bRunPassWithoutHeuristics = 1;
+        if (node->m_byMode == 0) node->m_byMode = 1;
+        const uint16_t plies = node->m_nPliesLeft;
+
+        // 5. What the problem's register already proves.
+        TMoves<TMoveWithDescription> equivalent;
+        unsigned char verdict = 0xFE;
+        if (plies >= 12) verdict = node->TryGetBestDefenceFromRegister(equivalent, !quick);
+
+        // 6-7. The only reply.
+        TMove replies[kMoveRoom];
+        const unsigned char count = LegalBlackReplies(*node, replies);
+        bool haveOnly = false, onlyCounts = false, shortMateOnly = false;
+        TMove only{0, 0, 0, 0};
+        if (count == 1) {
+            only = replies[0];
+            haveOnly = true;
+        } else if (count > 1) {
+            node->m_nHeuristicsParams = node->CalcHeuristicsParams<false>();
+            if (node->IsQuickMateAfterAllBlackMovesButOne(only)) haveOnly = shortMateOnly = true;
+        }
+        if (haveOnly) onlyCounts = quick || RegisterProvesMateAfter(*node, only);
+
+        // 8. The global registers.
+        std::vector<TMoveWithDescription> globalList;
+        const short global = node->FindBestBlackAnswerByGlobalRegister(globalList, !quick);
+        const bool globalAnswer = global >= 0 && !globalList.empty();
+
+        // 9. The search fills the fresh register; the problem's register stays as it was.
+        problem.m_tempRegister.Swap(*fresh);
+        struct TSwapBack {
+            TProblem& problem;
+            TAggregatedTemporaryChessboardRegister& local;
+            bool done = false;
+            void operator()()
+            {
+                if (!done) problem.m_tempRegister.Swap(local);
+                done = true;
+            }
+            ~TSwapBack() { (*this)(); }
+        } swapBack{problem, *fresh};
+        problem.m_bRefutationSearch = 1;
+        problem.ClearNodesAnalyzed();
+        problem.m_bFindBestDefenceQuick = quick ? 1 : 0;
+        PrepareRun(problem, *node);
+        auto finishQuietly = [&] {
+            SetRunning(false, id);
+            InvalidateMainWindow(false);
+            swapBack();
+            problem.m_bRefutationSearch = 0;
+            g_bIsCurrentProblemRunningOrFinalizing = false;
+        };
+
+        // 10. Nothing to do.
+        if (plies == 0) {
+            finishQuietly();
+            return;
+        }
+        // 11. Prepare; a repeated position is never searched.
+        problem.LockStop();
+        problem.m_nStopLevel = 0;
+        problem.m_shStopThread = TProblem::ALL_THREADS;
+        problem.UnlockStop();
+        node->m_byMode = 1;
+        node->FillKingInfo<false, false>(false);
+        if (!globalAnswer && node->CheckPositionRepetition()) {
+            finishQuietly();
+            MessageBoxWxW(ParentWindow(),
+                          LangText(L"Program wykrył powtórzenie pozycji.\nDla optymalizacji każde powtórzenie pozycji jest traktowane jako uniemożliwiające danie mata w zadanej liczbie posunięć i program kończy w takim przypadku analizę.",
+                                   L"Program detected position repetition\nFor optimization reasons every postion repetition is treated as preventing mate and, thus, program terminates analysis in such case.",
+                                   L"Виявлене програмою повторення позиції\nЗ міркувань оптимізації кожне повторення позиції розглядається як запобігання сполучення, і, таким чином, програма припиняє аналіз у такому випадку."),
+                          LangInformationCaption(), MB_ICONINFORMATION);
+            return;
+        }
+
+        // 12-14. Answers known without a search.
+        problem.m_vecBlacksAnswers.clear();
+        bool fromRegister = false;
+        if (!globalAnswer && verdict == 0xFE && !haveOnly && g_bUseBook && node->IsComparable()) {
+            TMove stored{0, 0, 0, 0};
+            const char answer = problem.m_solvedProblemsRegister.IsDefence<false>(plies, node->m_arBoard, &stored);
+            if ((unsigned char)answer != 0xFE) {
+                problem.AddBlacksAnswer(stored, false);
+                fromRegister = true;
+                verdict = answer == 0 ? 1 : 0;
+            }
+        }
+        if (!haveOnly && verdict != 0xFE && !equivalent.empty() && !fromRegister)
+            problem.AddBlacksAnswer(equivalent[0], false);
+
+        // 15. Timer.
+        ZeroSolvingTimer(id);
+        StartSolvingTimer(id, true);
+
+        // 16. The search.
+        signed char result = 0;
+        if (!globalAnswer && !haveOnly && verdict == 0xFE) {
+            if (!problem.RestoreHeuristicsWhenMateFound(node) && node->m_nSpecialHeuristics == 0)
+                node->m_nHeuristicsParams = node->CalcHeuristicsParams<false>();
+            const uint32_t heuristics = node->m_nSpecialHeuristics;
+            const uint32_t params = node->m_nHeuristicsParams;
+            for (;;) {
+                info.m_shBlackDefencePly = plies;
+                if (node->m_nSpecialHeuristics == 0) node->m_nHeuristicsParams = node->CalcHeuristicsParams<false>();
+                result = node->FindMate_BlackMoves<false, 1>();
+                if (result > 0 || node->m_nSpecialHeuristics == 0) break;
+                if (!node->TryRelaxSpecialHeuristics()) break;
+            }
+            if (result < 0 && problem.m_nStopLevel.load() != 3) {
+                node->m_byMode = 2;
+                node->m_nSpecialHeuristics = 0;
+                node->m_nHeuristicsParams = node->CalcHeuristicsParams<false>();
+                node->ShouldUseGlobalRegister<0, false>();
+                info.m_shBlackDefencePly = plies;
+                result = node->FindMate_BlackMoves<false, 1>();
+                if (result == -3) result = 0;
+                node->m_byMode = 1;
+                node->m_nSpecialHeuristics = heuristics;
+                node->m_nHeuristicsParams = params;
+            }
+        }
+
+        // 17.
+        WaitWhileDialogsAreOpen();
+        StartSolvingTimer(id, false);
+        bool matesAfterEveryReply = result > 0;
+        if (globalAnswer || haveOnly || verdict != 0xFE) matesAfterEveryReply = verdict == 1;
+        SetRunning(false, id);
+        swapBack();
+        problem.m_bRefutationSearch = 0;
+
+        // 18. Stopped by the user.
+        const bool stopped = problem.m_nStopLevel.load() == 3;
+        if (stopped && GetSolutionsPreview(id).empty()) {
+            problem.LockStop();
+            problem.m_nStopLevel = 0;
+            problem.m_shStopThread = TProblem::ALL_THREADS;
+            problem.UnlockStop();
+            UpdateProgressInfo(LangText(L"Analiza przerwana przez użytkownika", L"Analysis stopped by user",
+                                        L"Аналіз зупинений користувачем"));
+            g_bIsCurrentProblemRunningOrFinalizing = false;
+            InvalidateMainWindow(false);
+            return;
+        }
+
+        // 19. The result list.
+        std::vector<TMove> resultList;
+        std::size_t noThreatCount = 0;
+        bool longestComputed = false;
+        if (globalAnswer) {
+            resultList.push_back(globalList.front());
+        } else if (haveOnly) {
+            resultList.push_back(only);
+        } else {
+            TMove candidate = problem.m_vecBlacksAnswers.empty() ? TMove{0, 0, 0, 0} : problem.m_vecBlacksAnswers[0].move;
+            TMove choice = candidate;
+            const bool measured = plies < 9 || (plies == 10 && !quick);
+            if (matesAfterEveryReply && !candidate.IsNull() && measured) {
+                SetRunning(true, id);
+                try {
+                    TLongestDefence longest = LongestDefence(*node, problem, candidate);
+                    choice = longest.choice;
+                    equivalent.clear();
+                    for (const auto& entry : longest.list) {
+                        equivalent.push_back(entry.first);
+                        noThreatCount += entry.second ? 0 : 1;
+                    }
+                    longestComputed = true;
+                } catch (...) {
+                    // A stop (or any failure) of the measurement keeps the candidate.
+                }
+                SetRunning(false, id);
+            }
+            if (choice.from == 0 && choice.to == 0) {
+                SetRunning(true, id);
+                choice = node->GetBestBlackAnswer(ParentWindow());
+                SetRunning(false, id);
+                problem.AddBlacksAnswer(choice, false);
+            }
+            if (!fromRegister && !stopped && plies > 12 && node->IsComparable())
+                problem.m_solvedProblemsRegister.InsertDefence(plies, node->m_arBoard, !matesAfterEveryReply, &choice, true);
+            if (problem.m_vecBlacksAnswers.empty()) problem.AddBlacksAnswer(choice, false);
+            else if (!(problem.m_vecBlacksAnswers[0].move == choice)) problem.m_vecBlacksAnswers[0].move = choice;
+            for (const TProblem::TBlacksAnswer& answer : problem.m_vecBlacksAnswers) resultList.push_back(answer.move);
+        }
+
+        // 20. Report.
+        WaitWhileDialogsAreOpen();
+        const bool stillCurrent = GetCurrentProblem() == &problem;
+        if (resultList.empty() || (resultList.size() == 1 && resultList[0].from == 0 && resultList[0].to == 0)) {
+            if (stillCurrent) {
+                g_bShowWholeSolution = 0;
+                MessageBoxWxW(ParentWindow(),
+                              LangText(L"Nie znaleziono żadnego ruchu", L"No valid move found", L"Не знайдено жодного дійсного ходу "),
+                              LangInformationCaption(), MB_ICONINFORMATION);
+            }
+            g_bIsCurrentProblemRunningOrFinalizing = false;
+            InvalidateMainWindow(false);
+            return;
+        }
+        bool chained = false;
+        if (stillCurrent) {
+            std::wstring moves;
+            for (std::size_t i = 0; i < resultList.size(); ++i) {
+                if (i) moves += L", ";
+                moves += string2wstring(MoveText(*node, resultList[i]));
+                g_vecDefences.push_back(resultList[i]);
+            }
+            if (stopped)
+                moves += LangText(L" (analiza zatrzymana przez użytkownika)", L" (stopped by user)", L" (зупинено користувачем)");
+            const std::wstring fromReg = fromRegister ? LangText(L" (z rejestru)", L" (from register)", L" (з реєстру)") : L"";
+            std::wstring prefix;
+            if (haveOnly && onlyCounts) {
+                if (shortMateOnly)
+                    prefix = LangText(L"Jedyna odpowiedź, po której nie ma szybkiego mata: ",
+                                      L"The only reply that prevents short mate: ", L"Єдина відповідь, яка заважає швидкому мату: ");
+                else if (RegisterProvesMateAfter(*node, only))
+                    prefix = LangText(L"Jedyna odpowiedź (nie stanowi obrony przed matem) : ",
+                                      L"The only reply (not a defence against mate) : ", L"Єдина відповідь (не захист від мата) : ");
+                else
+                    prefix = LangText(L"Jedyna odpowiedź: ", L"The only reply: ", L"Єдина відповідь: ");
+            } else if ((globalAnswer && global != 0 && global <= (short)plies) || (!globalAnswer && matesAfterEveryReply)) {
+                if (haveOnly && shortMateOnly)
+                    prefix = LangText(L"Jedyna odpowiedź, po której nie ma szybkiego mata (nie stanowi obrony przed matem) : ",
+                                      L"The only reply that prevents short mate (not a defence against mate) : ",
+                                      L"Єдина відповідь, яка заважає швидкому мату (не захист від мата) : ");
+                else if (haveOnly)
+                    prefix = LangText(L"Jedyna odpowiedź (nie stanowi obrony przed matem) : ",
+                                      L"The only reply (not a defence against mate) : ", L"Єдина відповідь (не захист від мата) : ");
+                else
+                    prefix = LangText(L"Nie znaleziono obrony przed matem. Na najlepszą grę wygląda: ",
+                                      L"Not found any defence against mate. The best looks: ",
+                                      L"Не знайшов жодного захисту від мату. Найкращий вигляд: ");
+            } else {
+                prefix = LangText(L"Mat w zadanej liczbie posunięć został obalony za pomocą: ",
+                                  L"Mate in the requested stipulation was refuted with: ",
+                                  L"Мат у вказаній кількості ходів відкидається за допомогою: ");
+            }
+            std::wstring text = prefix + fromReg + moves;
+            const wchar_t* equivalentHeading =
+                LangText(L"\nRównorzędne posunięcia: ", L"\nEquivalent moves: ", L"\nНе менш хороші ходи: ");
+            if (!globalAnswer && equivalent.size() > 1) {
+                text += equivalentHeading;
+                for (std::size_t i = 1; i < equivalent.size(); ++i) {
+                    if (i > 1) text += longestComputed && i == noThreatCount ? L" | " : L", ";
+                    text += string2wstring(equivalent[i].m_strDescription);
+                    g_vecDefences.push_back(equivalent[i]);
+                }
+            } else if (globalAnswer && globalList.size() > 1) {
+                text += equivalentHeading;
+                for (std::size_t i = 1; i < globalList.size(); ++i) {
+                    if (i > 1) text += L", ";
+                    text += string2wstring(globalList[i].m_strDescription);
+                    g_vecDefences.push_back(globalList[i]);
+                }
+            }
+            UpdateProgressInfo(text.c_str());
+            InvalidateMainWindow(false);
+
+            // The defence is played on the board.
+            AnimateSolutionMove(resultList[0], AnimationStepMs(), nullptr);
+            const TChessboard* shown = g_pCurrentChessboard.load();
+            if (shown && shown->CheckPositionRepetition()) {
+                UpdateProgressInfo(LangText(L"Powtórzenie pozycji", L"Position repetition", L"Повторення позиції"));
+                MessageBoxWxW(ParentWindow(),
+                              LangText(L"Program wykrył powtórzenie pozycji.\nDla optymalizacji każde powtórzenie pozycji jest traktowane jako uniemożliwiające danie mata w zadanej liczbie posunięć i program kończy w takim przypadku analizę.",
+                                       L"Program detected position repetition.\nFor performance reasons every position repetition is assumed to prevent possibility of mate within the required stipulation and program stops analysis in such case.",
+                                       L"Програма виявила повторення позиції.\nЗ міркувань продуктивності передбачається, що кожне повторення позиції запобігає можливість сполучення в межах необхідної умови, і в такому випадку програма припиняє аналіз."),
+                              LangInformationCaption(), MB_ICONINFORMATION);
+            } else if (g_bShowWholeSolution == 1 && GetCurrentProblem() == &problem) {
+                if (shown && shown->m_nPliesLeft > 0) {
+                    InvalidateMainWindow(false);
+                    chained = true;
+                    SolveCurrentProblem(false, 0);
+                } else {
+                    g_bShowWholeSolution = 0;
+                }
+            }
+        } else {
+            // The user went to another problem: the defence is made on that problem's board.
+            TChessboard local;
+            TChessboard* copy = node->MakeChildCopy(local);
+            TMove move = resultList[0];
+            if (copy != &local && copy->MakeBlackMove<1, false, false>(move, false) >= 1)
+                problem.m_pCurrentChessboard = copy;
+            std::wstring text = LangText(L"Znaleziono następujące posunięcia:", L"The following moves have been found:",
+                                         L"Було знайдено такі ходи:");
+            for (std::size_t i = 0; i < resultList.size(); ++i) {
+                if (i) text += L", ";
+                text += string2wstring(MoveText(*node, resultList[i]));
+            }
+            const std::wstring caption =
+                LangText(L"Wątek poszukujący obrony czarnych dla problemu ", L"Thread looking for black's defence in problem ",
+                         L"Потік, який вирішує проблему ") +
+                std::to_wstring(id) +
+                LangText(L" zakończył działanie sukcesem.", L" has completed successfully.", L" успішно завершено.");
+            MessageBoxWxW(ParentWindow(), text.c_str(), caption.c_str(), MB_ICONINFORMATION);
+        }
+
+        // 21.
+        if (!chained) {
+            g_bIsCurrentProblemRunningOrFinalizing = false;
+            InvalidateMainWindow(false);
+        }
+    });
+}
+
+void EngineThreadProc_BlackMoves()
+{
+    __EngineThreadProc_BlackMoves();
+    MarkEngineThreadCompleted();
+}
+
+// ------------------------------------------------------------------------------------------
+// The auxiliary-mate engine.
+
+namespace {
+
+struct TAuxMateOutcome {
+    bool found = false;
+    bool fromRegisterPass = false;
+    TMoves<TMove> result;
+    std::map<TMove, uint16_t> depths;
+    std::map<uint16_t, std::vector<std::wstring>> parts;
+    std::shared_ptr<const std::wstring> text = std::make_shared<const std::wstring>();
+};
+
+// The text of one found move with its mark: "+" check, "x" and the mate kind for a mate.
+std::wstring FoundMoveText(const TChessboard& node, const TMove& move)
+{
+    TMoves<TMove> one;
+    one.push_back(move);
+    const std::vector<unsigned char> flags = MateFlagsOf(one, node);
+    return GetMovesDescription(one, flags.data(), &node, false);
+}
+
+// The depth loop: every depth through the temporary register first, then by search.
+void AuxMate(TProblem& problem, TChessboard& board, TChessboard* root, const std::set<uint16_t>& depths,
+             bool noRegisterShortcut, bool promptHeuristics, uint16_t savedStateWord, TAuxMateOutcome& out)
+{
+    const bool allSolutions = (problem.m_nSolutionMode & SM_ALL_SOLUTIONS) != 0;
+    const uint16_t own = board.m_nPliesLeft;
+    const uint16_t largest = depths.empty() ? 0 : *depths.rbegin();
+    auto ends = [&] {
+        for (;;) {
+            const uint8_t level = problem.m_nStopLevel.load();
+            if (level > 1) return true;
+            if (level == 1) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
+            return out.found && !allSolutions;
+        }
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const uint16_t d : depths) {
+            if (ends()) break;
+            board.PrepareFindMate(d, false, root);
+            if (pass == 0) {
+                // Register pass.
+                if (d <= 1 || noRegisterShortcut || !board.IsComparable()) continue;
+                TMove moves[kMoveRoom];
+                unsigned char n = 0;
+                board.FindMoveThatMatesByTempReg<true, 2, false, false, false, false>(moves, &n, d);
+                for (unsigned char i = 0; i < n; ++i) {
+                    const TMove move = moves[i];
+                    if (out.depths.count(move)) continue;
+                    out.result.push_back(move);
+                    out.depths[move] = d;
+                    out.parts[d].push_back(FoundMoveText(board, move));
+                    out.found = true;
+                    out.fromRegisterPass = true;
+                }
+                if (n) PublishSolutionText(out.text, MakeSolutionStringFromParts(out.parts, true));
+                continue;
+            }
+            // Search pass.
+            if (promptHeuristics) g_bOptionPromptHeuristicsSelectionTmpOverride = true;
+            board.m_wState = savedStateWord;
+            board.ShouldUseGlobalRegister<0, false>();
+            TThreadInfo& info = board.GetThreadInfo();
+            const TThreadInfo savedInfo = info;
+            const TChessboard savedNode = board;
+            const uint32_t heuristics = board.m_nSpecialHeuristics;
+            const unsigned char passes = (d == largest && heuristics == 0) ? 2 : 1;
+            TMoves<TMove> found;
+            signed char r = 0;
+            try {
+                r = board.FindMate<false>(d, &found, d != own, false, false, false, false, passes);
+            } catch (...) {
+                board = savedNode;
+                info = savedInfo;
+                throw;
+            }
+            board = savedNode;
+            info = savedInfo;
+            board.m_nSpecialHeuristics = heuristics;
+            board.m_nHeuristicsParams = board.CalcHeuristicsParams<false>();
+            if (r > 0) out.found = true;
+            if (r > 0 && d > 2 && !found.empty()) board.InsertMate<0, false>(d);
+            bool added = false;
+            for (const TMove& move : found) {
+                const auto known = out.depths.find(move);
+                if (known != out.depths.end() && known->second <= d) continue;
+                const std::wstring text = FoundMoveText(board, move);
+                if (known != out.depths.end()) RemoveFromSolutionParts(out.parts, text, known->second);
+                else out.result.push_back(move);
+                out.depths[move] = d;
+                out.parts[d].push_back(text);
+                added = true;
+            }
+            if (added) {
+                PublishSolutionText(out.text, MakeSolutionStringFromParts(out.parts, out.fromRegisterPass));
+                SortSolutionVector(out.result, out.depths);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void __EngineThreadProc_AuxMate()
+{
+    // 1. Start: never beside the best-defence worker or an animation.
+    TWorkerEntry entry(EngineThreadProc_AuxMate_pending, EngineThreadProc_BlackMoves_pending, pAuxChessboard.load());
+    if (!entry.m_pProblem) return;
+    TProblem& problem = *entry.m_pProblem;
+    TChessboard* node = entry.m_pNode;
+    const int id = problem.m_nId;
+
+    GuardedWorker(&problem, [&] {
+        // 2-4. Node and problem set-up.
+        TThreadInfo& info = node->GetThreadInfo();
+        info.Init<true>(true);
+        info.m_bRunPassWithoutHeuristics = 1;
+        g_nProgressCallbackThread = -1;
+        problem.m_bAuxMate = 1;
+        struct TAuxFlag {
+            TProblem& problem;
+            ~TAuxFlag() { problem.m_bAuxMate = 0; }
+        } auxFlag{problem};
+        PrepareRun(problem, *node);
+        problem.m_nNodesAnalyzed = 0;
+        problem.m_nNodesTotal = 0;
+        node->ShouldUseGlobalRegister<0, false>();
+        const uint16_t savedStateWord = node->m_wState;
+        const bool restored = problem.RestoreHeuristicsWhenMateFound(node);
+        problem.m_pfnHeuristicsDialogCallback = HeurSelDialogBox;
+        problem.m_pfnPartialSolutionCallback = PartialSolutionFoundCallback;
+        PartialSolutionFoundCallback(TMove{0, 0, 0, 0}, nullptr, id, nullptr);
+
+        // 5. The shortest mate the register proves for the node.
+        const uint16_t plies = node->m_nPliesLeft;
+        const short known = problem.m_tempRegister._IsMate(plies, node->m_arBoard, node->m_nSpecialHeuristics,
+                                                           node->m_nHeuristicsParams);
+        // 6.
+        node->m_byMode = 1;
+        node->FillKingInfo<false, false>(false);
+        TChessboard* root = node;
+        while (root->m_pParent) root = root->m_pParent;
+        info.m_pSearchRootBoard = root;
+
+        // 7. The depth set.
+        std::set<uint16_t> depths{plies};
+        if (plies > 1) depths.insert(1);
+        if (known > 0 && known < (short)plies) depths.insert((uint16_t)known);
+        if (plies > 4) depths.insert(3);
+        if (plies > 6) depths.insert(5);
+        if (plies > 9) depths.insert(7);
+        if (plies > 11) depths.insert(9);
+        if (plies > 13) depths.insert(11);
+        if (plies > 15 && (known < 1 || !restored) && !(node->m_wState2 & 0x4) &&
+            !(node->m_nSpecialHeuristics & TChessboard::SH_ZUGZWANGTRIANGLES))
+            depths.insert(13);
+
+        // 9-10. The search, timed without the time spent in dialogs.
+        TAuxMateOutcome out;
+        const uint64_t started = NowMs();
+        ZeroSolvingTimer(id);
+        StartSolvingTimer(id, true);
+        problem.LockStop();
+        problem.m_nStopLevel = 0;
+        problem.m_shStopThread = TProblem::ALL_THREADS;
+        problem.UnlockStop();
+        AuxMate(problem, *node, root, depths, false, g_bOptionPromptHeuristicsSelectionTmpOverride, savedStateWord, out);
+        WaitWhileDialogsAreOpen();
+        StartSolvingTimer(id, false);
+        const uint64_t spent = NowMs() - started;
+        const uint64_t ms = spent > g_nGUITimeUsed.load() ? spent - g_nGUITimeUsed.load() : 0;
+
+        // 11. The node gets its problem's task back.
+        problem.m_bAuxMate = 0;
+        const uint16_t stipulation = problem.m_nStipulationPlies;
+        node->m_nTaskPlies = (uint16_t)((stipulation & 1) ? stipulation : stipulation - 1);
+        node->m_nPliesLeft = plies;
+        info.m_pSearchRootBoard = root;
+
+        const bool stopped = problem.m_nStopLevel.load() == 3;
+        if (GetCurrentProblem() == &problem) {
+            // 12.1-3. Threat and status text.
+            std::wstring threat;
+            if (!out.result.empty() && problem.m_nType == PROBLEM_MATE) {
+                if (node->m_byMode > 2) node->m_byMode = 2;
+                std::map<int16_t, std::vector<TMoveWithDescription>> threats;
+                node->FindDirectThreatAfter(out.result[0], 7, threats);
+                if (!threats.empty()) FillThreatInfo(threat, threats, true);
+            }
+            std::wstring solution = *std::atomic_load(&out.text);
+            if (!out.result.empty() && solution.empty()) {
+                const std::vector<unsigned char> flags = MateFlagsOf(out.result, *node);
+                solution = GetMovesDescription(out.result, flags.data(), node, false);
+            }
+            // 12.4.
+            SetRunning(false, id);
+            if (!stopped && plies > 12 && node->IsComparable())
+                problem.m_solvedProblemsRegister.Insert(plies, node->m_arBoard, out.found,
+                                                        out.result.empty() ? nullptr : &out.result[0], true);
+            InvalidateMainWindow(false);
+            if (out.result.empty()) {
+                // 12.5.
+                g_bIsCurrentProblemRunningOrFinalizing = false;
+                std::wstring details;
+                if (!info.m_bRunPassWithoutHeuristics)
+                    details += LangText(L" UWAGA: Przebieg bez heurystyk jest obecnie wyłączony (p. okno wyboru heurystyk)",
+                                        L" NOTE: Pass without heuristics is currently switched off (see heuristics selection dialog box)",
+                                        L" ПРИМІТКА. Перехід без евристики наразі вимкнено (див. діалогове вікно вибору евристики) ");
+                const std::wstring text =
+                    details.empty()
+                        ? std::wstring(LangText(L"Nie znaleziono rozwiązań", L"No solution found", L"Рішення не знайдено"))
+                        : LangText(L"Nie znaleziono rozwiązań (", L"No solution found (", L"Рішення не знайдено (") + details + L")";
+                if (!stopped)
+                    MessageBoxWxW(ParentWindow(), text.c_str(),
+                                  LangText(L"Wynik poszukiwania mata", L"Result of analysis", L"Результат аналізу"),
+                                  MB_ICONINFORMATION);
+            } else {
+                // 12.6. The first move is played.
+                UpdateProgressInfo((solution + SolvingTimeText(ms) + threat).c_str());
+                AnimateSolutionMove(out.result[0], AnimationStepMs(), nullptr);
+                g_bIsCurrentProblemRunningOrFinalizing = false;
+                UpdateMenuVisibility();
+                const TChessboard* shown = g_pCurrentChessboard.load();
+                if (g_bShowWholeSolution == 1 && GetCurrentProblem() == &problem) {
+                    if (shown && shown->m_nPliesLeft > 0) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                        SolveCurrentProblem(false, 0);
+                    } else {
+                        g_bShowWholeSolution = 0;
+                        InvalidateMainWindow(false);
+                    }
+                }
+            }
+        } else {
+            // 13. The user went to another problem.
+            SetRunning(false, id);
+            TChessboard* after = nullptr;
+            if (!out.result.empty()) {
+                TChessboard local;
+                TChessboard* copy = node->MakeChildCopy(local);
+                TMove move = out.result[0];
+                if (copy != &local && copy->MakeWhiteMove<1, false, false>(move)) {
+                    problem.m_pCurrentChessboard = copy;
+                    after = copy;
+                    if (g_pfnUpdateRedoStatus) g_pfnUpdateRedoStatus(out.result[0], id);
+                }
+            }
+            g_bIsCurrentProblemRunningOrFinalizing = false;
+            DisplaySolveThreadCompleteMsg(problem, out.result, after);
+        }
+    });
+}
+
+void EngineThreadProc_AuxMate()
+{
+    __EngineThreadProc_AuxMate();
+    MarkEngineThreadCompleted();
+}

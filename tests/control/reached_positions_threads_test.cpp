@@ -1,0 +1,175 @@
+// The engines of a position reached by moves on the board, driven through the start command as
+// the window drives them: Black's best defence after a White move, White's mate after a black
+// move, the whole line of a mate in three played out, and the refutation of a wrong first move.
+
+#include "chess/control/reached_positions.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "chess/control/engine_callbacks.h"
+#include "chess/control/engine_jobs.h"
+#include "chess/problems/problem.h"
+#include "chess/problems/problems.h"
+#include "chess/util/program_log.h"
+#include "control/support/fake_gui.h"
+#include "search/support/mate_problem.h"
+
+namespace {
+
+// A mate in three whose only key is Kc3-b3 (the key set of the agreement tests, checked by an
+// independent solver): after it Black's longest defence is b5-b4, since Kb1-a1 is mated at
+// once by Rc2-c1.
+constexpr const char* kKingKeyFen = "8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1";
+
+constexpr unsigned char Sq(char file, int rank) { return (unsigned char)((rank - 1) * 8 + (file - 'a')); }
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+class ReachedPositions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test_support::InstallFakeGui(m_gui);
+        char pattern[] = "/tmp/tarnwick_reached_XXXXXX";
+        m_strDir = mkdtemp(pattern);
+        g_sChessGUILogFileName = std::wstring(m_strDir.begin(), m_strDir.end()) + L"/ravivOvE.log";
+        g_nAnimationStepMs = 5;
+    }
+    void TearDown() override
+    {
+        StopAllThreads(false);
+        WaitForAllEngineThreads();
+        g_bShowWholeSolution = 0;
+        SetCurrentProblem(0);
+        g_pCurrentChessboard = nullptr;
+        problemsToSolve.Clear();
+        test_support::UninstallFakeGui();
+        std::remove((m_strDir + "/ravivOvE.log").c_str());
+        rmdir(m_strDir.c_str());
+        g_nAnimationStepMs = 800;
+    }
+
+    TProblem& SetUpCurrentProblem(const char* fen, int moves)
+    {
+        auto* problem = new TProblem(nullptr);
+        EXPECT_TRUE(test_support::SetUpMateProblem(*problem, fen, moves));
+        problem->m_nId = 1;
+        problem->m_bFixedThreadCount = true;
+        problem->GetChessboard()->PrepareFindMate(problem->m_nStipulationPlies, true, nullptr);
+        problemsToSolve.m_mapProblems[1] = problem;
+        SetCurrentProblem(1);
+        UpdateCurrentChessboard(problem->GetChessboard(), false, false);
+        g_bForceLock = true;
+        return *problem;
+    }
+
+    // A move made on the board by the user: on a copy of the displayed node in its stack.
+    void PlayOnBoard(TMove move)
+    {
+        TChessboard* shown = g_pCurrentChessboard.load();
+        ASSERT_NE(shown, nullptr);
+        TChessboard local;
+        TChessboard* copy = shown->MakeChildCopy(local);
+        ASSERT_NE(copy, &local);
+        const bool made = (shown->m_arBoard[move.from] & WHITE) ? copy->MakeWhiteMove<1, false, false>(move)
+                                                               : copy->MakeBlackMove<1, false, false>(move, false) > 0;
+        ASSERT_TRUE(made);
+        UpdateCurrentChessboard(copy, false, false);
+    }
+
+    template <class TCondition>
+    bool PumpUntil(TCondition condition, std::chrono::seconds limit = std::chrono::seconds(60))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            test_support::ServeFakeGuiPosts();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        test_support::ServeFakeGuiPosts();
+        return true;
+    }
+
+    bool EnginesIdle()
+    {
+        return !IsAnyProblemRunning() && !g_bIsCurrentProblemRunningOrFinalizing &&
+               EngineThreadProc_BlackMoves_pending == 0 && EngineThreadProc_AuxMate_pending == 0 &&
+               AnimateSolutionMove_pending == 0;
+    }
+
+    // Starts a job on the displayed position and waits until it has played its answer.
+    void SolveShown()
+    {
+        SolveCurrentProblem(false, 0);
+        ASSERT_TRUE(PumpUntil([this] { return EnginesIdle(); }));
+        JoinCompletedEngineThreads();
+    }
+
+    TMove LastMove() const { return g_pCurrentChessboard.load()->m_lastMove; }
+
+    test_support::TFakeGui m_gui;
+    std::string m_strDir;
+};
+
+TEST_F(ReachedPositions, KeyOnTheBoardIsAnsweredByTheLongestDefenceAndThenByTheMates)
+{
+    SetUpCurrentProblem(kKingKeyFen, 3);
+    PlayOnBoard(TMove{Sq('c', 3), Sq('b', 3), 0, 0});
+
+    // Black to move: the best-defence engine plays b5-b4, the only reply not mated at once.
+    SolveShown();
+    EXPECT_EQ(LastMove(), (TMove{Sq('b', 5), Sq('b', 4), 0, 0})) << Narrow(m_gui.status);
+    EXPECT_EQ(m_gui.status.rfind(L"The only reply that prevents short mate: b5-b4", 0), 0u)
+        << Narrow(m_gui.status);
+    ASSERT_FALSE(g_vecDefences.empty());
+    EXPECT_EQ(g_vecDefences[0], (TMove{Sq('b', 5), Sq('b', 4), 0, 0}));
+    EXPECT_EQ(g_pCurrentChessboard.load()->m_nPliesLeft, 3);
+
+    // White to move: the auxiliary-mate engine plays a first move of the mate in two, with the
+    // solving time in the status text.
+    SolveShown();
+    EXPECT_EQ(g_pCurrentChessboard.load()->m_nPliesLeft, 2);
+    EXPECT_NE(m_gui.status.find(L" sec.)"), std::wstring::npos) << Narrow(m_gui.status);
+
+    // And on to the mate: the last answer mates, its text carries the mate mark.
+    SolveShown();
+    EXPECT_EQ(g_pCurrentChessboard.load()->m_nPliesLeft, 1);
+    SolveShown();
+    const TChessboard* shown = g_pCurrentChessboard.load();
+    EXPECT_EQ(shown->m_nPliesLeft, 0);
+    EXPECT_NE(shown->IsMate(false), 0);
+    EXPECT_LT(m_gui.status.find(L'x'), m_gui.status.find(L" sec.)")) << Narrow(m_gui.status);
+    EXPECT_TRUE(m_gui.boxes.empty());
+}
+
+TEST_F(ReachedPositions, WrongFirstMoveIsRefutedAndThePreviewNamesRefutations)
+{
+    SetUpCurrentProblem(kKingKeyFen, 3);
+    // Rc2-h2 lets the black king out to c1 and c2: Black holds for three moves.
+    PlayOnBoard(TMove{Sq('c', 2), Sq('h', 2), 0, 0});
+    SolveShown();
+    EXPECT_EQ(m_gui.status.rfind(L"Mate in the requested stipulation was refuted with: ", 0), 0u)
+        << Narrow(m_gui.status);
+    EXPECT_EQ(GetSolutionsPreview(1).rfind(L"Refutations found so far: ", 0), 0u) << Narrow(GetSolutionsPreview(1));
+    EXPECT_EQ(g_pCurrentChessboard.load()->m_nPliesLeft, 3);
+    EXPECT_TRUE(m_gui.boxes.empty());
+}
+
+TEST_F(ReachedPositions, NoMovesLeftStartsNothing)
+{
+    SetUpCurrentProblem("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 1);
+    PlayOnBoard(TMove{Sq('c', 3), Sq('c', 8), 0, 0});
+    ASSERT_EQ(g_pCurrentChessboard.load()->m_nPliesLeft, 0);
+    SolveCurrentProblem(false, 0);
+    EXPECT_FALSE(IsAnyProblemRunning());
+    EXPECT_EQ(EngineThreadCount(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// The stages of Black's best defence on a node with Black to move: the only escaping answer,
+// the defence that leaves White the fewest mating moves, the elimination by growing mate
+// depths, the global registers without data, and the texts of the last move.
+
+#include <gtest/gtest.h>
+
+#include "chess/board/core/chessboard.h"
+#include "chess/problems/problem.h"
+#include "search/support/prepared_node.h"
+
+namespace {
+
+using test_support::PreparedRoot;
+
+constexpr unsigned char Sq(char file, int rank) { return (unsigned char)((rank - 1) * 8 + (file - 'a')); }
+
+// A mate in three whose only key is Kc3-b3: after it Kb1-a1 is mated at once by Rc2-c1 and
+// b5-b4 is the one defence that holds out to the end.
+constexpr const char* kKingKeyFen = "8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1";
+const TMove kKey{Sq('c', 3), Sq('b', 3), 0, 0};
+const TMove kPawnDefence{Sq('b', 5), Sq('b', 4), 0, 0};
+
+// The node after White's first move, in the root's stack.
+TChessboard* AfterWhiteMove(TChessboard& root, TMove move)
+{
+    TChessboard local;
+    TChessboard* child = root.MakeChildCopy(local);
+    EXPECT_NE(child, &local);
+    EXPECT_TRUE((child->MakeWhiteMove<1, false, false>(move)));
+    return child;
+}
+
+TEST(BestDefence, TheOneAnswerThatEscapesAQuickMateIsFound)
+{
+    TProblem problem;
+    TChessboard& root = PreparedRoot(problem, kKingKeyFen, 5);
+    TChessboard* node = AfterWhiteMove(root, kKey);
+    TMove answer{0, 0, 0, 0};
+    ASSERT_TRUE(node->IsQuickMateAfterAllBlackMovesButOne(answer));
+    EXPECT_EQ(answer, kPawnDefence);
+
+    // After a wrong first move the king escapes in more than one way.
+    TProblem other;
+    TChessboard& otherRoot = PreparedRoot(other, kKingKeyFen, 5);
+    TChessboard* wrong = AfterWhiteMove(otherRoot, TMove{Sq('c', 2), Sq('h', 2), 0, 0});
+    EXPECT_FALSE(wrong->IsQuickMateAfterAllBlackMovesButOne(answer));
+}
+
+TEST(BestDefence, LongestDefenceLeavesWhiteTheFewestMatingMoves)
+{
+    TProblem problem;
+    TChessboard& root = PreparedRoot(problem, kKingKeyFen, 5);
+    TChessboard* node = AfterWhiteMove(root, kKey);
+    const unsigned char mode = problem.m_nSolutionMode;
+    std::vector<std::pair<TMoveWithDescription, bool>> list;
+    const TMove best = node->FindBestBlackDefenceBeforeFinalMatingMove(3, nullptr, &list);
+    EXPECT_EQ(best, kPawnDefence);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].first.m_strDescription, "b5-b4");
+    EXPECT_FALSE(list[0].second);
+    // The problem's fields are as they were.
+    EXPECT_EQ(problem.m_bBestDefenceFlag, 0);
+    EXPECT_EQ(problem.m_nSolutionMode, mode);
+}
+
+TEST(BestDefence, StopDuringTheLongestDefenceThrowsAndRestoresTheProblem)
+{
+    TProblem problem;
+    TChessboard& root = PreparedRoot(problem, kKingKeyFen, 5);
+    TChessboard* node = AfterWhiteMove(root, kKey);
+    problem.m_nStopLevel = 3;
+    // A stop before the first sweep gives the null move at once.
+    EXPECT_TRUE(node->FindBestBlackDefenceBeforeFinalMatingMove(3, nullptr, nullptr).IsNull());
+    EXPECT_EQ(problem.m_bBestDefenceFlag, 0);
+}
+
+TEST(BestDefence, EliminationByMateDepthsKeepsTheLastSurvivor)
+{
+    TProblem problem;
+    TChessboard& root = PreparedRoot(problem, kKingKeyFen, 5);
+    TChessboard* node = AfterWhiteMove(root, kKey);
+    EXPECT_EQ(node->GetBestBlackAnswer(0), kPawnDefence);
+
+    // A single legal answer is returned without a search: after Rc3-c8+ only the knight
+    // interposes.
+    TProblem single;
+    TChessboard& singleRoot = PreparedRoot(single, "7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 3);
+    TChessboard* check = AfterWhiteMove(singleRoot, TMove{Sq('c', 3), Sq('c', 8), 0, 0});
+    EXPECT_EQ(check->GetBestBlackAnswer(0), (TMove{Sq('g', 7), Sq('e', 8), 0, 0}));
+}
+
+TEST(BestDefence, GlobalRegistersWithoutDataCannotTell)
+{
+    TProblem problem;
+    TChessboard& root = PreparedRoot(problem, kKingKeyFen, 5);
+    TChessboard* node = AfterWhiteMove(root, kKey);
+    std::vector<TMoveWithDescription> out;
+    EXPECT_EQ(node->FindBestBlackAnswerByGlobalRegister(out, true), -1);
+    EXPECT_TRUE(out.empty());
+}
+
+// With an empty temporary register the short-mate tests grade the answers: Kb1-a1 is mated in
+// one, b5-b4 in two; the deeper class, cross-checked at the shallower depth, is the answer.
+TEST(BestDefence, RegisterStageListsTheDeepestClassOfAnswers)
+{
+    TProblem problem;
+    TChessboard& root = PreparedRoot(problem, kKingKeyFen, 5);
+    TChessboard* node = AfterWhiteMove(root, kKey);
+    TMoves<TMoveWithDescription> known;
+    EXPECT_EQ(node->TryGetBestDefenceFromRegister(known, true), 1);
+    ASSERT_EQ(known.size(), 1u);
+    EXPECT_EQ(known[0].m_strDescription, "b5-b4");
+
+    // A wrong first move: the answers that hold are not proven by anything known, the stage
+    // stays undecided.
+    TProblem other;
+    TChessboard& otherRoot = PreparedRoot(other, kKingKeyFen, 5);
+    TChessboard* wrong = AfterWhiteMove(otherRoot, TMove{Sq('c', 2), Sq('h', 2), 0, 0});
+    EXPECT_EQ(wrong->TryGetBestDefenceFromRegister(known, false), 0xFE);
+    EXPECT_TRUE(known.empty());
+}
+
+TEST(BestDefence, LastMoveWithoutMateNamesTheEvasions)
+{
+    // #1 with Rc3-c8+: the knight interposes, the last move did not mate.
+    TProblem problem;
+    TChessboard& root = PreparedRoot(problem, "7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 1);
+    TChessboard* check = AfterWhiteMove(root, TMove{Sq('c', 3), Sq('c', 8), 0, 0});
+    EXPECT_EQ(check->FillBlackRefutationsOnLastMove(), L"Last move, no mate. Defence: Ng7-e8");
+
+    TProblem quiet;
+    TChessboard& quietRoot = PreparedRoot(quiet, "7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 1);
+    TChessboard* waiting = AfterWhiteMove(quietRoot, TMove{Sq('c', 3), Sq('c', 4), 0, 0});
+    EXPECT_EQ(waiting->FillBlackRefutationsOnLastMove(), L"Last move, no mate. ");
+    EXPECT_EQ(root.FillBlackRefutationsOnLastMove(), L"");
+}
+
+}  // namespace
