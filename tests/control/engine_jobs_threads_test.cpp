@@ -38,6 +38,8 @@ protected:
         m_strDir = mkdtemp(pattern);
         g_sChessGUILogFileName = std::wstring(m_strDir.begin(), m_strDir.end()) + L"/ravivOvE.log";
         g_nAnimationStepMs = 10;
+        // These tests are about the jobs: no solution description file, no viewer.
+        g_bPrepareSolutionDescription = 0;
     }
     void TearDown() override
     {
@@ -50,6 +52,7 @@ protected:
         std::remove((m_strDir + "/ravivOvE.log").c_str());
         rmdir(m_strDir.c_str());
         g_nAnimationStepMs = 800;
+        g_bPrepareSolutionDescription = 2;
     }
 
     // Makes a mate problem the current, displayed and locked one.

@@ -13,6 +13,7 @@
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/reached_positions.h"
 #include "chess/control/result_texts.h"
+#include "chess/control/solution_description_file.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
 #include "chess/problems/solve.h"
@@ -183,6 +184,11 @@ void ShowResultOfCurrentProblem(TProblem& problem, const TMoves<TMove>& keys, ui
             MessageBoxWxW(JobParentWindow(), NoSolutionText(problem).c_str(), caption, MB_ICONINFORMATION);
         return;
     }
+    if (g_bPrepareSolutionDescription && !g_bUseBook) {
+        PrepareSolutionDescription(keys, &problem, true,
+                                   g_bBruteForce != 0 || (problem.m_nSolutionMode & SM_ALL_SOLUTIONS) != 0);
+        WaitWhileDialogsAreOpen();
+    }
     if (keys.size() >= 2 && !g_bRegressionTestsPending)
         MessageBoxWxW(JobParentWindow(), SeveralSolutionsText(problem, keys.size()).c_str(), caption,
                       MB_ICONINFORMATION);
@@ -200,6 +206,7 @@ void ShowResultOfOtherProblem(TProblem& problem, const TMoves<TMove>& keys)
 {
     SetRunning(false, problem.m_nId);
     TChessboard* after = nullptr;
+    if (!keys.empty() && g_bPrepareSolutionDescription) PrepareSolutionDescription(keys, &problem, false, false);
     if (!keys.empty()) {
         TChessboard* own = problem.GetChessboard();
         TChessboard local;

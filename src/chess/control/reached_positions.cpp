@@ -535,9 +535,9 @@ void __EngineThreadProc_BlackMoves()
                     TLongestDefence longest = LongestDefence(*node, problem, candidate);
                     choice = longest.choice;
                     equivalent.clear();
-                    for (const auto& entry : longest.list) {
-                        equivalent.push_back(entry.first);
-                        noThreatCount += entry.second ? 0 : 1;
+                    for (const auto& listed : longest.list) {
+                        equivalent.push_back(listed.first);
+                        noThreatCount += listed.second ? 0 : 1;
                     }
                     longestComputed = true;
                 } catch (...) {

@@ -1,18 +1,11 @@
 #include "chess/gui/description_links.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cwctype>
-#include <thread>
 
+#include "chess/util/desktop_opener.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/string_utils.h"
-
-extern char** environ;
 
 TDescriptionLinkHosts g_descriptionLinkHosts;
 
@@ -177,16 +170,5 @@ bool OpenLink(const std::string& address)
 {
     if (!IsOpenableLink(address)) return false;
     // The address is the opener's one argument; no shell ever reads it.
-    std::string program = "xdg-open";
-    std::string argument = address;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
-    // The opener's exit is collected aside, so that no finished child is left behind.
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return true;
+    return LaunchDesktopOpener(address, false);
 }

@@ -21,8 +21,6 @@
 #include "chess/util/string_utils.h"
 #include "chess/util/ui_texts.h"
 
-uint64_t g_nSolutionDetailsMaxMB = 1;
-
 namespace {
 
 constexpr int kCancel = 5101;

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "chess/problems/solution_description.h"
+
 class wxButton;
 class wxCheckBox;
 class wxKeyEvent;
@@ -17,8 +19,8 @@ class wxRadioButton;
 class wxStaticText;
 class wxTextCtrl;
 
-// The size limit of the solution details in MB; not saved, it lasts until the program ends.
-extern uint64_t g_nSolutionDetailsMaxMB;
+// The size limit of the solution details in MB (g_nSolutionDetailsMaxMB, with the description's
+// settings) is not saved: it lasts until the program ends.
 
 // The memory for a percentage of the RAM (-1: the current limit), as "512 MB" or "15.6 GB".
 std::string GetDescriptionForMemForTempRegData(long percent);

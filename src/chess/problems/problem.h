@@ -612,6 +612,25 @@ public:
     bool HasAnyPredefinedSettings() const;
     // When a side has more than 9 queens and pawns together, asks whether to go on.
     bool CheckPiecesLimit(unsigned long parentWindow) const;
+    // --- The solution description (solution_description.cpp) ---
+    // The readable description of the solution below the key moves of the problem's position.
+    std::string PrepareSolutionDescription(const TMoves<TMove>& keyMoves);
+    // Describes the subtree below a node whose last move was just written: 0 a position repeats
+    // (the caller cuts the text back), 1 described, 2 described and some branch ended early
+    // with a short mate.
+    char PrepareSolutionDescription(TChessboard* node, std::string& text);
+    // Tests White's move from the node for a mate within `mode` further moves against every
+    // defence and writes it; 0 not so, 1 written in full, 2 written with its mate mark.
+    char VerifyShortMate(std::string& text, unsigned char& written, TChessboard* node, TMove move,
+                         unsigned char mode);
+    // A defence segment that began on its white move's line, as a line of its own.
+    static std::string TrimMovesForRearrange(const std::string& segment);
+    // The line from the root to the node being described, and the positions with White to move
+    // whose continuation was written, with the line that led there.
+    std::vector<TMove> m_vecSolDetailsLine;
+    std::unordered_map<std::string, std::vector<TMove>> m_mapSolDetailsLoggedPositions;
+    unsigned char m_nVerifyShortMateNesting = 0;
+
     // Appends the line to the regression-test log; a log that cannot be opened drops it.
     static void WriteToRegressionTestsLog(const std::string& line);
     // The console progress line, printed once a second while a batch run waits.

@@ -1,0 +1,94 @@
+#include "chess/control/solution_description_file.h"
+
+#include <cstdio>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "chess/board/core/chessboard.h"
+#include "chess/control/engine_jobs.h"
+#include "chess/control/result_texts.h"
+#include "chess/problems/problem.h"
+#include "chess/util/desktop_opener.h"
+#include "chess/util/gui_service.h"
+#include "chess/util/options.h"
+
+const char* const PROGRAM_NAME_AND_VERSION = "Tarnwick 9.3.0";
+
+namespace {
+
+// Jobs that end together write their files one after the other.
+std::mutex s_csSolutionDescriptionFile;
+
+void AppendPart(const std::string& name, const std::string& part)
+{
+    if (FILE* f = std::fopen(name.c_str(), "at")) {
+        std::fputs(part.c_str(), f);
+        std::fclose(f);
+    }
+}
+
+}  // namespace
+
+std::string SolutionDescriptionFileName(const TProblem& problem, bool interactive)
+{
+    return interactive ? std::string("SolutionDetails.log") : "SolutionDetails_" + std::to_string(problem.m_nId) + ".log";
+}
+
+void PrepareSolutionDescription(const TMoves<TMove>& keyMoves, TProblem* problem, bool interactive,
+                                bool allSolutions)
+{
+    if (!problem) return;
+    for (;;) {
+        try {
+            std::string description;
+            if (interactive) {
+                AppendToProgressInfo(LangText(L" ...trwa przygotowanie opisu rozwiązania...",
+                                              L" ...preparing solution details...",
+                                              L" ...підготовка опису розв'язання..."));
+                SetRunning(true, problem->m_nId);
+                UpdateMenuVisibility();
+                InvalidateMainWindow(false);
+                HandlePendingMessages();
+                description = problem->PrepareSolutionDescription(keyMoves);
+                SetRunning(false, problem->m_nId);
+                InvalidateMainWindow(false);
+            } else {
+                description = problem->PrepareSolutionDescription(keyMoves);
+            }
+            const std::string name = SolutionDescriptionFileName(*problem, interactive);
+            const TChessboard* root = problem->GetChessboard();
+            std::string header = PROGRAM_NAME_AND_VERSION;
+            header += "\n#";
+            header += std::to_string((root->m_nTaskPlies + 1) / 2);
+            header += ' ';
+            header += root->GetFENCode(true);
+            header += '\n';
+            {
+                std::lock_guard<std::mutex> lock(s_csSolutionDescriptionFile);
+                const std::string backup = name + ".BAK";
+                std::remove(backup.c_str());
+                std::rename(name.c_str(), backup.c_str());
+                AppendPart(name, header);
+                AppendPart(name,
+                           "\nNotes:\n * in order to stop generating and/or displaying solution details select the "
+                           "menu item Advanced->Options and uncheck radio box 'Create solution details' and click "
+                           "'Save settings'");
+                if (!allSolutions)
+                    AppendPart(name,
+                               "\n * duals are not searched for in the single solution mode (use right click for all "
+                               "solutions or from menu: brute force, hybrid brute force or all solutions)");
+                AppendPart(name, "\n * late duals not always will be found/displayed\n\n");
+                AppendPart(name, description);
+            }
+            if (interactive) {
+                if (g_bPrepareSolutionDescription >= 2) ShowFileInEditor(name.c_str());
+                RestorePreviousProgressInfo();
+                InvalidateMainWindow(false);
+            }
+            return;
+        } catch (const std::bad_alloc&) {
+            std::this_thread::yield();
+        }
+    }
+}

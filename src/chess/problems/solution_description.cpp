@@ -1,0 +1,477 @@
+// The readable description of a solution: one walk over the solution tree from White's key
+// moves down to the mates, written as it goes. Continuations come from what the registers
+// already know, from short-mate tests and, where nothing else answers, from a search of the
+// node; a subtree that cannot be described (a position repeats) is cut back out by its caller.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <thread>
+
+#include "chess/board/core/chessboard.h"
+#include "chess/problems/problem.h"
+#include "chess/problems/solution_description.h"
+#include "chess/registers/global/global_registers.h"
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/util/options.h"
+
+uint64_t g_nSolutionDetailsMaxMB = 1;
+bool g_bSolutionDetailsSkipShortMatesFromGlobReg = true;
+bool g_bSolutionDetailsSkipShortMatesFromTempReg = true;
+bool g_bSolutionDetailsSearchForAll = false;
+
+namespace {
+
+using mate_search::GenerateWhiteMoves;
+using mate_search::MOVE_LIST_CAPACITY;
+
+constexpr int kMoveRoom = MOVE_LIST_CAPACITY + 2;
+
+// The move's long notation in the position before it; an en-passant capture is written with
+// "-" (its target square is empty).
+std::string MoveText(const TChessboard& before, const TMove& move)
+{
+    if (move.IsNull()) return "-";
+    char buf[16];
+    return move.GetMoveDescription(buf, before.m_arBoard[move.from], before.m_arBoard[move.to] != 0);
+}
+
+uint16_t MoveNumber(const TChessboard& node) { return (uint16_t)((node.m_nTaskPlies - node.m_nPliesLeft) / 2 + 1); }
+
+std::string Tabs(int n) { return n > 0 ? std::string((std::size_t)n, '\t') : std::string(); }
+
+// " N. move": a white move with its number.
+std::string WhiteMoveText(const TChessboard& node, const TMove& move)
+{
+    return " " + std::to_string(MoveNumber(node)) + ". " + MoveText(node, move);
+}
+
+unsigned char LegalWhiteMoves(const TChessboard& node, TMove* moves)
+{
+    const unsigned char n = GenerateWhiteMoves(node, moves);
+    return node.FilterOutIllegalWhiteMoves(moves, n);
+}
+
+// Black's defences: the evasions in check, else every piece's moves and, in one-colour play,
+// the pass of the black king.
+unsigned char LegalDefences(const TChessboard& node, TMove* moves)
+{
+    unsigned char n = mate_search::GenerateBlackMoves(node, moves);
+    n = node.FilterOutIllegalBlackMoves<false>(moves, n);
+    if (node.m_chBlackKingChecker == NO_SQUARE && (node.m_byFlags & 3))
+        moves[n++] = TMove{node.BlackKingSquare(), node.BlackKingSquare(), 0, 0};
+    return n;
+}
+
+TChessboard* WhiteMoveOn(const TChessboard& node, TMove move, TChessboard& local)
+{
+    TChessboard* child = node.MakeChildCopy(local);
+    move.promotion &= 0x1F;
+    return child->MakeWhiteMove<1, false, false>(move) ? child : nullptr;
+}
+
+TChessboard* BlackMoveOn(const TChessboard& node, TMove move, TChessboard& local)
+{
+    TChessboard* child = node.MakeChildCopy(local);
+    return child->MakeBlackMove<1, false, false>(move, false) != 0 ? child : nullptr;
+}
+
+bool MatesInOne(const TChessboard& node) { return node.FindMoveThatMates<0, 0, true>() != 0; }
+
+bool MatesInTwo(const TChessboard& node)
+{
+    if (node.m_nPliesLeft <= 3) return node.__FindMoveThatMatesInTwoMoves<0, 0, 0, false>() != 0;
+    TChessboard local;
+    TChessboard* cut = node.m_pStack ? &node.m_pStack->m_pBoards[node.m_nPliesLeft] : &local;
+    *cut = node;
+    cut->m_nPliesLeft = 3;
+    return cut->__FindMoveThatMatesInTwoMoves<0, 0, 0, false>() != 0;
+}
+
+// The mate marks of a mating move: "x", and the model or ideal mate.
+std::string MateMarks(const TChessboard& node, const TMove& move)
+{
+    const unsigned char check = node.IsCheck<true, true>(move);
+    if (check < 3) return std::string();
+    return check == 4 ? "x model mate" : check >= 5 ? "x ideal mate" : "x";
+}
+
+std::string BoardKey(const TChessboard& node) { return std::string((const char*)node.m_arBoard, 64); }
+
+bool SameMove(const TMove& a, const TMove& b) { return a == b; }
+
+// The short-mate tests of VerifyShortMate: White's move made, Black to move on `child`.
+bool MatesWithin(const TChessboard& child, unsigned char mode)
+{
+    switch (mode) {
+    case 1: return child.IsImmediateMateAfterAnyDefence();
+    case 2: return child.FindMoveThatMatesInTwoMovesAfterAnyDefence();
+    case 3: return child.LookForQuickerMateAfterAnyBlackResponse<0, 5, true, false>();
+    case 4: return child.LookForQuickerMateAfterAnyBlackResponse<0, 7, true, false>();
+    case 5: return child.LookForQuickerMateAfterAnyBlackResponse<0, 9, true, false>();
+    case 6: return child.LookForQuickerMateAfterAnyBlackResponse<0, 11, true, false>();
+    default: return child.LookForQuickerMateAfterAnyBlackResponse<0, 13, true, false>();
+    }
+}
+
+// Counts up for the length of a scope.
+struct TNesting {
+    explicit TNesting(unsigned char& counter) : m_counter(counter) { ++m_counter; }
+    ~TNesting() { --m_counter; }
+    unsigned char& m_counter;
+};
+
+}  // namespace
+
+template <int A, bool B, bool C, bool D>
+short TChessboard::IsMateByRegisters(bool* fromTempReg) const
+{
+    if (fromTempReg) *fromTempReg = false;
+    if (MatesInOne(*this)) return 1;
+    if ((m_wState & 0x800) && CanUseGlobalRegister()) {
+        const short value = GetGlobalRegisterEvaluation(nullptr);
+        if (value >= 0) return value;
+    }
+    if (m_nTaskPlies < 10 || m_nPliesLeft <= 2 || !IsComparable()) return -1;
+    const short answer = IsMateByTempReg<false, 0, true, true>(0xFFFF);
+    if (answer == -2 || (answer == -1 && m_byMode == 2)) return -1;
+    if (fromTempReg) *fromTempReg = true;
+    if (answer > 0) return answer;
+    return answer == -3 ? -1 : 0;
+}
+
+template short TChessboard::IsMateByRegisters<1, false, false, false>(bool*) const;
+
+unsigned char TChessboard::SortBlackMovesInSolDetails(TMove* moves, unsigned char count) const
+{
+    unsigned char legal = 0;
+    for (unsigned char i = 0; i < count; ++i) {
+        TChessboard local;
+        TChessboard* child = BlackMoveOn(*this, moves[i], local);
+        if (!child) {
+            moves[i].ranking = 127;
+            continue;
+        }
+        ++legal;
+        bool fromTemp = false;
+        const short d = child->IsMateByRegisters<1, false, false, false>(&fromTemp);
+        int rank = d == 0 ? -127 : d < 0 ? -126 : d > 504 ? 126 : 125 - d / 2;
+        if (fromTemp && rank >= -125) --rank;
+        moves[i].ranking = (signed char)rank;
+    }
+    std::stable_sort(moves, moves + count, TMove::RankingComparerLess);
+    return legal;
+}
+
+std::string TProblem::TrimMovesForRearrange(const std::string& segment)
+{
+    if (segment.empty() || segment[0] == '\t' || segment.rfind("\n\t", 0) == 0 || segment.rfind("1. ...", 0) == 0 ||
+        segment.rfind("\n1. ..", 0) == 0)
+        return segment;
+    // The number of the white move that follows the defence.
+    int value = -1;
+    for (std::size_t i = 0; i < segment.size(); ++i) {
+        if (!std::isdigit((unsigned char)segment[i]) || (i > 0 && segment[i - 1] != ' ' && segment[i - 1] != '\n'))
+            continue;
+        std::size_t j = i;
+        int number = 0;
+        while (j < segment.size() && std::isdigit((unsigned char)segment[j])) number = number * 10 + (segment[j++] - '0');
+        if (j < segment.size() && segment[j] == '.') {
+            value = number;
+            break;
+        }
+        i = j;
+    }
+    if (value <= 0) return segment;
+    const bool newLine = segment[0] == '\n';
+    return std::string(newLine ? "\n" : "") + Tabs(2 * value - 4) + std::to_string(value - 1) + ". ..." +
+           (newLine ? segment.substr(1) : segment);
+}
+
+char TProblem::VerifyShortMate(std::string& text, unsigned char& written, TChessboard* node, TMove move,
+                               unsigned char mode)
+{
+    TNesting nesting(m_nVerifyShortMateNesting);
+    if (mode > 7) return 0;
+    TChessboard local;
+    TChessboard* child = WhiteMoveOn(*node, move, local);
+    if (!child) return 0;
+    if (mode == 0) {
+        if (child->m_chBlackKingChecker == NO_SQUARE || child->FindOneValidMove4BlackWhenChecked()) return 0;
+        text += WhiteMoveText(*node, move) + "x";
+        ++written;
+        return 2;
+    }
+    if (!MatesWithin(*child, mode)) return 0;
+    const int n = MoveNumber(*node);
+    if (written > 0) text += "\n" + Tabs(2 * n - 3);
+    text += WhiteMoveText(*node, move);
+    ++written;
+    const int mateMoves = mode + 1;
+    if (2 * mateMoves > node->m_nPliesLeft) {
+        m_vecSolDetailsLine.resize((std::size_t)(node->m_nTaskPlies - node->m_nPliesLeft));
+        m_vecSolDetailsLine.push_back(move);
+        PrepareSolutionDescription(child, text);
+        return 1;
+    }
+    text += " (#" + std::to_string(mateMoves) + ")";
+    return 2;
+}
+
+char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
+{
+    // Node entry.
+    if (m_nStopLevel.load() == 3) {
+        if (text.size() < 8 || text.compare(text.size() - 8, 8, " stopped") != 0) text += " stopped";
+        return 1;
+    }
+    if (text.size() >= g_nSolutionDetailsMaxMB * 1048576ull) {
+        text += " max.file size exceeded";
+        return 1;
+    }
+    const uint16_t r = node->m_nPliesLeft;
+    const int n = MoveNumber(*node);
+    const std::size_t lineLength = (std::size_t)(node->m_nTaskPlies - r);
+    TMove moves[kMoveRoom];
+
+    if (!node->IsWhiteToMove()) {
+        // Black node.
+        if (n >= m_nSolutionDetailsMoves) return 1;
+        unsigned char count = LegalDefences(*node, moves);
+        count = node->SortBlackMovesInSolDetails(moves, count);
+        if (count == 0) return 1;
+        std::vector<std::pair<std::size_t, std::size_t>> plain, special;
+        unsigned char shown = 0;
+        for (unsigned char i = 0; i < count; ++i) {
+            TChessboard local;
+            TChessboard* child = BlackMoveOn(*node, moves[i], local);
+            if (!child) continue;
+            if (child->CheckPositionRepetition()) return 0;
+            const uint16_t rest = child->m_nPliesLeft;
+            if ((rest >= 2 && MatesInOne(*child)) || (rest >= 4 && MatesInTwo(*child))) continue;
+            m_vecSolDetailsLine.resize(lineLength);
+            m_vecSolDetailsLine.push_back(moves[i]);
+            const std::size_t start = text.size();
+            if (shown++ == 0) text += " " + MoveText(*node, moves[i]);
+            else text += "\n" + Tabs(2 * n - 2) + std::to_string(n) + ". ..." + MoveText(*node, moves[i]);
+            const char result = PrepareSolutionDescription(child, text);
+            if (result == 0) return 0;
+            (result == 2 ? special : plain).push_back({start, text.size()});
+            if (plain.size() > 256 || special.size() > 256) break;
+        }
+        // Defences that were developed come before those that ended early with a short mate.
+        if (!plain.empty() && !special.empty() && special.front().first < plain.front().first) {
+            std::sort(plain.begin(), plain.end());
+            std::sort(special.begin(), special.end());
+            std::string rebuilt;
+            auto add = [&](const std::pair<std::size_t, std::size_t>& segment, bool last) {
+                std::string part = text.substr(segment.first, segment.second - segment.first);
+                if (!rebuilt.empty() && rebuilt.back() == '\n' && !part.empty() && part[0] == '\n') part.erase(0, 1);
+                rebuilt += TrimMovesForRearrange(part);
+                if (!last && (rebuilt.empty() || rebuilt.back() != '\n')) rebuilt += "\n";
+            };
+            for (const auto& segment : plain) add(segment, false);
+            for (std::size_t i = 0; i < special.size(); ++i) add(special[i], i + 1 == special.size());
+            text.resize(special.front().first);
+            text += rebuilt;
+        }
+        return 1;
+    }
+
+    if (r <= 1) {
+        // The last move: every mate.
+        const unsigned char count = LegalWhiteMoves(*node, moves);
+        for (unsigned char i = 0; i < count; ++i) {
+            const std::string marks = MateMarks(*node, moves[i]);
+            if (!marks.empty()) text += WhiteMoveText(*node, moves[i]) + marks;
+        }
+        return 1;
+    }
+
+    // White node. Short mates end the line with an example.
+    const unsigned char count = LegalWhiteMoves(*node, moves);
+    for (unsigned char i = 0; i < count; ++i)
+        if (!MateMarks(*node, moves[i]).empty()) {
+            text += " #1 e.g. " + MoveText(*node, moves[i]) + "x";
+            return 1;
+        }
+    if (r >= 5) {
+        for (unsigned char i = 0; i < count; ++i) {
+            TChessboard local;
+            TChessboard* child = WhiteMoveOn(*node, moves[i], local);
+            if (child && child->IsImmediateMateAfterAnyDefence()) {
+                text += " #2 e.g. " + MoveText(*node, moves[i]);
+                return 1;
+            }
+        }
+    }
+
+    // The explicit short search.
+    unsigned char written = 0;
+    char result = 1;
+    for (int round = 0; round < 2; ++round) {
+        const unsigned char mode = (r == 3 && round == 0) ? 1 : 2;
+        if (round == 1 && !(r == 3 && written == 0)) break;
+        for (unsigned char i = 0; i < count; ++i) {
+            const char verdict = VerifyShortMate(text, written, node, moves[i], mode);
+            if (verdict > 1) return verdict;
+        }
+    }
+    if (written > 0) return 1;
+
+    // A position already described.
+    const std::string key = BoardKey(*node);
+    const auto logged = m_mapSolDetailsLoggedPositions.find(key);
+    if (logged != m_mapSolDetailsLoggedPositions.end() && logged->second.size() + 1 < lineLength) {
+        m_vecSolDetailsLine.resize(lineLength);
+        const std::vector<TMove>& stored = logged->second;
+        std::size_t diff = 0;
+        while (diff < stored.size() && SameMove(stored[diff], m_vecSolDetailsLine[diff])) ++diff;
+        if (diff == stored.size()) {
+            text += " already logged.\n";
+            return 1;
+        }
+        text += " the same pos.as after";
+        // The stored moves from the difference on, replayed from the common ancestor.
+        const TChessboard* ancestor = node;
+        for (std::size_t up = lineLength; up > diff && ancestor->m_pParent; --up) ancestor = ancestor->m_pParent;
+        TChessboard board = *ancestor;
+        for (std::size_t i = diff; i < stored.size(); ++i) {
+            text += " ";
+            if (i % 2 == 0) text += std::to_string(i / 2 + 1) + ". ";
+            text += MoveText(board, stored[i]);
+            TChessboard next = board;
+            next.m_pParent = nullptr;
+            next.m_pStack = nullptr;
+            TMove move = stored[i];
+            const bool made = (board.m_arBoard[move.from] & WHITE) ? next.MakeWhiteMove<1, false, false>(move)
+                                                                   : next.MakeBlackMove<1, false, false>(move, false) != 0;
+            if (made) board = next;
+        }
+        return 1;
+    }
+
+    // Continuations the registers prove, then the deeper short mates.
+    auto writeContinuation = [&](TChessboard* child, const TMove& move) {
+        const std::size_t start = text.size();
+        if (written > 0) text += "\n" + Tabs(2 * n - 3);
+        m_vecSolDetailsLine.resize(lineLength);
+        m_vecSolDetailsLine.push_back(move);
+        text += WhiteMoveText(*node, move);
+        const char childResult = PrepareSolutionDescription(child, text);
+        if (childResult == 0) {
+            text.resize(start);
+            return false;
+        }
+        ++written;
+        if (childResult >= 2) result = 2;
+        m_vecSolDetailsLine.resize(lineLength);
+        m_mapSolDetailsLoggedPositions[key] = m_vecSolDetailsLine;
+        return true;
+    };
+    for (int pass = 1; pass <= 2 && written == 0; ++pass) {
+        for (unsigned char i = 0; i < count; ++i) {
+            TChessboard local;
+            TChessboard* child = WhiteMoveOn(*node, moves[i], local);
+            if (!child) continue;
+            const int16_t proven = pass == 1
+                                       ? child->IsMateByRegistersAfterAllBlackAnswers<1, false, false, false, false, false>(0)
+                                       : child->IsMateByRegistersAfterAllBlackAnswers<1, true, false, false, false, false>(0);
+            if (proven <= 0) continue;
+            const int k = std::min(r / 2 + 1, 6);
+            bool done = false;
+            if (m_nVerifyShortMateNesting == 0 && !(node->m_wState2 & 0x4) && k >= 3) {
+                char highest = 0;
+                for (int mode = 3; mode <= k && written == 0; ++mode) {
+                    const char verdict = VerifyShortMate(text, written, node, moves[i], (unsigned char)mode);
+                    if (verdict > highest) highest = verdict;
+                    if (highest == 2) break;
+                }
+                if (highest == 2) return 2;
+                done = highest > 0;
+            }
+            if (done) continue;
+            if (written > 0 && !g_bSolutionDetailsSearchForAll && r > 13) continue;
+            writeContinuation(child, moves[i]);
+        }
+    }
+
+    // Nothing known: the deeper short mates over all moves, then a search of the node.
+    if (written == 0 && !(node->m_wState2 & 0x4) && count > 0) {
+        for (unsigned char mode = 3; mode <= 6 && written == 0; ++mode)
+            for (unsigned char i = 0; i < count; ++i) {
+                const char verdict = VerifyShortMate(text, written, node, moves[i], mode);
+                if (verdict > 1) return verdict;
+                if (written > 0 && mode < 6) break;
+            }
+        if (written > 0) return result;
+        if (m_nStopLevel.load() != 3) {
+            TMoves<TMove> found;
+            TChessboard local;
+            TChessboard* copy = node->MakeChildCopy(local);
+            *copy = *node;
+            const TThreadInfo saved = node->GetThreadInfo();
+            copy->FindMate<false>(r, &found, false, false, false, false, false, 1);
+            node->GetThreadInfo() = saved;
+            for (const TMove& move : found) {
+                TChessboard childLocal;
+                TChessboard* child = WhiteMoveOn(*node, move, childLocal);
+                if (child) writeContinuation(child, move);
+            }
+        }
+    }
+    return result;
+}
+
+std::string TProblem::PrepareSolutionDescription(const TMoves<TMove>& keyMoves)
+{
+    std::string text;
+    // The walk runs in its own settings: one solution on one thread, no scheduler, no progress
+    // display, the tablebase answering as deep as the description goes.
+    const uint8_t stopLevel = m_nStopLevel.exchange(0);
+    const auto progress = TChessboard::ProgressCallback;
+    TChessboard::ProgressCallback = nullptr;
+    const unsigned char mode = m_nSolutionMode;
+    const unsigned char levels = m_nSchedulerLevels, custom = m_bCustomScheduler;
+    const int16_t lichessLevels = g_nOptionLichessLevels;
+    m_bPreparingDescription = 1;
+    m_nSolutionMode = SM_ONE_SOLUTION;
+    m_nSchedulerLevels = 0;
+    m_bCustomScheduler = 0;
+    if (g_nOptionLichessLevels < (int16_t)m_nSolutionDetailsMoves) g_nOptionLichessLevels = (int16_t)m_nSolutionDetailsMoves;
+    m_vecSolDetailsLine.clear();
+    m_mapSolDetailsLoggedPositions.clear();
+    try {
+        text.reserve(512);
+        TChessboard* root = GetChessboard();
+        m_vecSolDetailsLine.reserve(root->m_nTaskPlies);
+        RestoreHeuristicsWhenMateFound(root);
+        for (const TMove& key : keyMoves) {
+            text += "1. " + MoveText(*root, key);
+            TChessboard local;
+            TChessboard* child = WhiteMoveOn(*root, key, local);
+            if (!child) continue;
+            m_vecSolDetailsLine.assign(1, key);
+            PrepareSolutionDescription(child, text);
+            text += "\n";
+        }
+    } catch (const std::bad_alloc&) {
+        for (;;) {
+            try {
+                text += "\nTruncated (out of mem.?)";
+                break;
+            } catch (const std::bad_alloc&) {
+                std::this_thread::yield();
+            }
+        }
+    }
+    m_nStopLevel = stopLevel;
+    TChessboard::ProgressCallback = progress;
+    m_nSolutionMode = mode;
+    m_nSchedulerLevels = levels;
+    m_bCustomScheduler = custom;
+    g_nOptionLichessLevels = lichessLevels;
+    m_bPreparingDescription = 0;
+    m_vecSolDetailsLine.clear();
+    m_mapSolDetailsLoggedPositions.clear();
+    return text;
+}
