@@ -1,0 +1,318 @@
+#include "chess/control/regression_tests.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "chess/board/core/chessboard.h"
+#include "chess/control/engine_callbacks.h"
+#include "chess/control/engine_jobs.h"
+#include "chess/control/reached_positions.h"
+#include "chess/control/result_texts.h"
+#include "chess/problems/problem.h"
+#include "chess/problems/problems.h"
+#include "chess/problems/solve.h"
+#include "chess/registers/global/global_registers.h"
+#include "chess/util/gui_service.h"
+#include "chess/util/ini_file.h"
+#include "chess/util/string_utils.h"
+#include "chess/util/ui_texts.h"
+
+std::thread g_threadRegressionTests;
+bool g_bRunRegressionTestInLoop = false;
+std::string g_sRegTestCustomFileName;
+void (*g_pfnGoToProblemStart)(int) = nullptr;
+
+namespace {
+
+// Clearing the global registers excludes the other users of a clean state.
+std::atomic<bool> g_mtxGlobalRegisterClean{false};
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool Pending() { return g_bRegressionTestsPending.load(); }
+
+unsigned long ParentWindow()
+{
+    const unsigned long window = hMainWindow;
+    return window != 0 ? window : 1;
+}
+
+// The problem shown in its own position.
+void GoToProblemStart(TProblem& problem)
+{
+    if (g_pfnGoToProblemStart) {
+        g_pfnGoToProblemStart(problem.m_nId);
+        return;
+    }
+    SetCurrentProblem(problem.m_nId);
+    problem.m_pCurrentChessboard = problem.GetChessboard();
+    UpdateCurrentChessboard(problem.GetChessboard(), false, false);
+}
+
+void WaitWhile(bool (*busy)(), int stepMs)
+{
+    while (busy()) SleepMs(stepMs);
+}
+
+bool AnyEngineWork()
+{
+    return g_bEngineThreadProcRunning || EngineThreadProc_BlackMoves_pending.load() != 0 ||
+           EngineThreadProc_AuxMate_pending.load() != 0 || AnimateSolutionMove_pending.load() != 0 ||
+           IsAnyProblemRunning() || g_bIsCurrentProblemRunningOrFinalizing;
+}
+
+std::string MoveText(const TChessboard& before, const TMove& move)
+{
+    char buf[16];
+    return move.GetMoveDescription(buf, before.m_arBoard[move.from], before.m_arBoard[move.to] != 0);
+}
+
+// Starts a job on the shown position and waits until the engine of the given kind is done.
+void SolveShownAndWait(bool allSolutions, const std::atomic<uint64_t>& pending)
+{
+    SolveCurrentProblem(allSolutions, 0);
+    SleepMs(50);
+    while (pending.load() != 0 || AnimateSolutionMove_pending.load() != 0 || IsAnyProblemRunning() ||
+           g_bIsCurrentProblemRunningOrFinalizing)
+        SleepMs(15);
+}
+
+// The main variant walked by the engines: Black's moves (and with GUICHECK White's too) must
+// be the ones the variant stores. The first difference is logged and ends the walk.
+void CheckMainVariant(TProblem& problem, const TVariant& variant, bool allSolutions)
+{
+    const std::vector<TMoveWithDescriptionAndComment>& v = variant.m_vecMoves;
+    const int last = 2 * (int)(problem.m_nGuiCheckDepth ? problem.m_nGuiCheckDepth : 1) - 1;
+    const bool withAuxMate = (problem.m_nOptions & PO_GUICHECK) != 0;
+    for (int i = 0; i <= last; ++i) {
+        if (v.size() < 2 || !Pending()) continue;
+        if ((std::size_t)i + 1 >= v.size()) return;
+        SleepMs(50);
+        while (g_bEngineThreadProcRunning || AnimateSolutionMove_pending.load() != 0) SleepMs(15);
+        const TChessboard* shown = g_pCurrentChessboard.load();
+        if (!shown || !shown->m_pParent || !Pending()) continue;
+
+        SolveShownAndWait(allSolutions, EngineThreadProc_BlackMoves_pending);
+        shown = g_pCurrentChessboard.load();
+        if (!shown || !shown->m_pParent) return;
+        if (!(shown->m_lastMove == v[(std::size_t)i + 1])) {
+            if (Pending())
+                TProblem::WriteToRegressionTestsLog("Failed: Error in best defence:\n\nexpected " +
+                                                    MoveText(*shown->m_pParent, v[(std::size_t)i + 1]) + "\nfound " +
+                                                    MoveText(*shown->m_pParent, shown->m_lastMove) + "\n");
+            return;
+        }
+        if (!withAuxMate) continue;
+        if (i + 1 <= last && v.size() >= 3 && (std::size_t)i + 2 < v.size() && Pending()) {
+            SolveShownAndWait(allSolutions, EngineThreadProc_AuxMate_pending);
+            shown = g_pCurrentChessboard.load();
+            if (!shown || !shown->m_pParent) return;
+            if (!(shown->m_lastMove == v[(std::size_t)i + 2])) {
+                if (Pending())
+                    TProblem::WriteToRegressionTestsLog("Failed: Error in auxMate:\n\nexpected " +
+                                                        MoveText(*shown->m_pParent, v[(std::size_t)i + 2]) + "\nfound " +
+                                                        MoveText(*shown->m_pParent, shown->m_lastMove) + "\n");
+                return;
+            }
+        }
+        ++i;
+    }
+}
+
+// The defences after the listed White moves must be exactly the expected best defences.
+void CheckBestDefenceList(TProblem& problem)
+{
+    TChessboard* own = problem.GetChessboard();
+    TChessboard* after = nullptr;
+    for (const TMoveWithDescriptionAndComment& listed : problem.m_variantLookForBestDefencesAfter.m_vecMoves) {
+        TChessboard local;
+        TChessboard* copy = own->MakeChildCopy(local);
+        if (copy == &local) return;
+        TMove move = listed;
+        if (!copy->MakeWhiteMove<1, false, false>(move)) return;
+        after = copy;
+        if (g_pfnUpdateRedoStatus) g_pfnUpdateRedoStatus(move, problem.m_nId);
+        problem.m_pCurrentChessboard = copy;
+        UpdateCurrentChessboard(copy, false, false);
+    }
+    if (!after) return;
+    g_bFindBlackBestDefenceQuick = false;
+    SetRunning(true, problem.m_nId);
+    __EngineThreadProc_BlackMoves();
+    const std::vector<TMove> found = g_vecDefences;
+    const std::vector<TMove>& expected = problem.m_expectedBestDefences;
+    if (found.size() != expected.size()) {
+        TProblem::WriteToRegressionTestsLog(
+            "Failed: Error in count of bestDefences (LookForBestDefencesAfter):\n\nexpected " +
+            std::to_string(expected.size()) + "\nfound " + std::to_string(found.size()) + "\n");
+    } else {
+        for (const TMove& defence : expected) {
+            bool listed = false;
+            for (const TMove& move : found) listed = listed || move == defence;
+            if (listed) continue;
+            TProblem::WriteToRegressionTestsLog(
+                "Failed: Error in bestDefences (LookForBestDefencesAfter):\n\n expected defence but not found by engine: " +
+                MoveText(*after, defence) + "\n");
+            break;
+        }
+    }
+    GoToProblemStart(problem);
+}
+
+// The problem and its answer mirrored between the a-file and the h-file.
+void MirrorProblem(TProblem& problem)
+{
+    problem.GetChessboard()->MakeMirror();
+    for (TMove& move : problem.m_answer) {
+        move.from ^= 7;
+        move.to ^= 7;
+    }
+}
+
+// The whole test, every failure of it caught: the test's state is put back in every case.
+void RunPasses(bool withMirror)
+{
+    std::vector<int> ids;
+    for (const auto& entry : problemsToSolve.m_mapProblems) ids.push_back(entry.first);
+    for (const int id : ids) {
+        if (!Pending()) break;
+        if (id == RESERVED_PROBLEM_ID) continue;
+        const auto it = problemsToSolve.m_mapProblems.find(id);
+        if (it == problemsToSolve.m_mapProblems.end() || !it->second) continue;
+        TProblem& problem = *it->second;
+        for (int pass = 0; pass < (withMirror ? 2 : 1) && Pending(); ++pass) {
+            const bool mirror = pass == 1;
+            GoToProblemStart(problem);
+            const std::wstring description = problem.m_wsDescription;
+            if (!mirror && (problem.m_nOptions & PO_MIRRORONLY)) continue;
+            if (mirror && (problem.m_nOptions & PO_NOMIRROR)) continue;
+            if (mirror) {
+                MirrorProblem(problem);
+                problem.m_bMirrored = 1;
+                problem.m_wsDescription = L"Mirror: " + description;
+                GoToProblemStart(problem);
+            }
+            const bool allSolutions = (problem.m_nOptions & PO_ALLSOLUTIONS) != 0;
+            SolveCurrentProblem(allSolutions, 0);
+            SleepMs(50);
+            WaitWhile(AnyEngineWork, 100);
+
+            // The main variant replayed by the engines.
+            TVariant* mirrored = nullptr;
+            long language = 0;
+            const auto main = problem.m_variants.GetMainVariant(language);
+            if ((problem.m_nOptions & (PO_GUICHECKBESTDEFENCE | PO_GUICHECK)) && main != problem.m_variants.end() &&
+                Pending()) {
+                if (mirror) {
+                    main->second.MakeMirror();
+                    mirrored = &main->second;
+                }
+                CheckMainVariant(problem, main->second, allSolutions);
+            }
+            WaitWhile(AnyEngineWork, 100);
+            GoToProblemStart(problem);
+            if (!mirror && !problem.m_variantLookForBestDefencesAfter.m_vecMoves.empty() && Pending())
+                CheckBestDefenceList(problem);
+            if (mirror) {
+                if (mirrored) mirrored->MakeMirror();
+                MirrorProblem(problem);
+                problem.m_wsDescription = description;
+                problem.m_bMirrored = 0;
+                GoToProblemStart(problem);
+            }
+            problem.m_tempRegister.clear(0);
+            while (g_mtxGlobalRegisterClean.exchange(true)) std::this_thread::yield();
+            if (g_globalRegisters) g_globalRegisters->clear(true, 0);
+            g_mtxGlobalRegisterClean = false;
+        }
+    }
+}
+
+}  // namespace
+
+std::string GetRegTestFileName() { return "RegressionTest_9_3_0__" + std::to_string(PROGRAM_REVISION) + ".log"; }
+
+void JoinRegressionTestsThread()
+{
+    if (g_threadRegressionTests.joinable()) g_threadRegressionTests.join();
+}
+
+void TryRunRegressionTests(bool quick)
+{
+    if (IsAnyProblemRunning() || g_bRegressionTestsPending || g_bRegressionsTestsProcPending) {
+        MessageBoxWxW(ParentWindow(), LangText(L"Rozwiązywanie w toku.", L"Solving is pending.", L"Очікується вирішення."),
+                      LangInformationCaption(), MB_ICONINFORMATION);
+        return;
+    }
+    const int answer = MessageBoxWxW(
+        ParentWindow(),
+        LangText(L"Testy regresyjne to zwykle operacja czasochłonna (ponadto zwykle wymaga ona znacznej ilości danych prekalkulowanych na dysku)\n\nWyniki testu zostaną zapisane do pliku RegressionTest.log\n\nCzy chcesz również rozwiązywać wszystkie lustrzane odbicia (z wyjątkiem pozycji z możliwościami roszady) ?",
+                 L"Regression tests are usually a time-consuming operation (moreover it usually requires quite many precalculated/Nalimov data on disk)\n\nTest results will be written to file RegressionTest.log\n\nDo you want also to solve all mirror positions (except for positions with castling possibilities) ?",
+                 L"Регресійні тести — це трудомістка операція (більше того, вона зазвичай потребує досить великої кількості попередньо обчислених/налімовських даних на диску)\n\nРезультати тесту будуть записані у файл RegressionTest.log\n\nВи також бажаєте вирішити всі положення дзеркал?"),
+        LangQuestionCaption(), MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL) return;
+    RunRegressionTestsInThread(answer == IDYES, quick, nullptr);
+}
+
+void RunRegressionTestsInThread(bool withMirror, bool quick, const char* logName)
+{
+    JoinRegressionTestsThread();
+    const std::string name = logName ? std::string(logName) : GetRegTestFileName();
+    const std::string backup = name + ".BAK";
+    std::remove(backup.c_str());
+    for (int attempt = 0; attempt < 3 && std::rename(name.c_str(), backup.c_str()) != 0; ++attempt) {
+        if (std::FILE* f = std::fopen(name.c_str(), "r")) std::fclose(f);
+        else break;
+        SleepMs(10);
+    }
+    g_bRegressionTestsPending = true;
+    g_bRunRegressionTestInLoop = GetPrivateProfileInt(L"chess", L"RunRegressionTestInLoop", 0, L"./options.ini") != 0;
+    if (g_bRunRegressionTestInLoop &&
+        MessageBoxWxW(ParentWindow(), L"Ini setting RunRegressionTestInLoop is ON.\n\nDo you want to use it?",
+                      LangInformationCaption(), MB_YESNO) != IDYES)
+        g_bRunRegressionTestInLoop = false;
+    try {
+        g_threadRegressionTests = std::thread(RegressionTestsProc, withMirror, quick, name);
+    } catch (...) {
+        // Without its thread the test never runs: it must not stay requested.
+        g_bRegressionTestsPending = false;
+        MessageBoxWxW(ParentWindow(), LangText(L"Zbyt mało pamięci.", L"Not enough memory.", L"Недостатньо пам'яті."),
+                      LangErrorCaption(), MB_ICONINFORMATION);
+    }
+}
+
+void RegressionTestsProc(bool withMirror, bool quick, std::string logName)
+{
+    g_sRegTestCustomFileName = logName;
+    const std::string savedLogName = g_sRegressionTestsLogName;
+    g_sRegressionTestsLogName = logName;
+    const int seconds = GetPrivateProfileInt(L"chess", L"ShortRegTestSeconds", 64, L"./options.ini");
+    const bool savedProcPending = g_bRegressionsTestsProcPending.exchange(true);
+    const int32_t savedMaxSeconds = TChessboard::nSolveMaxSeconds;
+    if (quick) TChessboard::nSolveMaxSeconds = seconds;
+
+    const std::string module = wstring2string(g_sModuleFileName);
+    const std::string file = wstring2string(problemsToSolve.m_wstrFileName);
+    TProblem::WriteToRegressionTestsLog(quick ? "Short regression test (" + std::to_string(seconds) + " sec.) started of " +
+                                                    module + ", file " + file + "\n"
+                                              : "Regression test started of " + module + ", file " + file + "\n");
+    try {
+        do {
+            RunPasses(withMirror);
+        } while (g_bRunRegressionTestInLoop && Pending());
+    } catch (...) {
+        // A failure ends the test; its state is put back below as at a normal end.
+        TProblem::WriteToRegressionTestsLog("Failed: the regression test ended by an error\n");
+    }
+
+    g_bRegressionTestsPending = false;
+    UpdateMenuVisibility();
+    InvalidateMainWindow(false);
+    g_sRegTestCustomFileName.clear();
+    g_sRegressionTestsLogName = savedLogName;
+    TChessboard::nSolveMaxSeconds = savedMaxSeconds;
+    g_bRegressionsTestsProcPending = savedProcPending;
+}

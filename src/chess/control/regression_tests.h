@@ -1,0 +1,33 @@
+#pragma once
+// Regression tests: every problem of the open file re-solved through the same solving jobs the
+// user starts (also mirrored left to right), a verdict line per problem and pass in the
+// regression-test log, and the checks that the engines of a reached position reproduce a
+// problem's main variant and its expected best defences.
+
+#include <string>
+#include <thread>
+
+class TProblem;
+
+// The thread that runs the test; joined before the next test and at exit.
+extern std::thread g_threadRegressionTests;
+// Repeat the whole test until it is stopped ("RunRegressionTestInLoop").
+extern bool g_bRunRegressionTestInLoop;
+// A log name given by a script; empty otherwise.
+extern std::string g_sRegTestCustomFileName;
+
+// Moves to a problem and back to its own position; the window installs its navigation, which
+// keeps its history and redo lists (without it the problem is simply made current and shown).
+extern void (*g_pfnGoToProblemStart)(int problemId);
+
+// "RegressionTest_9_3_0__1041.log".
+std::string GetRegTestFileName();
+// The menu commands: refuses while solving is pending, asks about mirror positions, starts the
+// test thread.
+void TryRunRegressionTests(bool quick);
+// Moves the previous log to its ".BAK", reads the loop option and starts RegressionTestsProc.
+void RunRegressionTestsInThread(bool withMirror, bool quick, const char* logName);
+// The test itself.
+void RegressionTestsProc(bool withMirror, bool quick, std::string logName);
+// Joins the test thread when it has one.
+void JoinRegressionTestsThread();

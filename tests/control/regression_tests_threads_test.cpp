@@ -1,0 +1,184 @@
+// The regression test over a problem file, driven as the menu command drives it: the log's
+// header and one verdict line per problem and pass (normal "M0", mirrored "M1"), the main
+// variant whose stored defence the best-defence engine does not play, and a stop that ends the
+// test and keeps the log.
+
+#include "chess/control/regression_tests.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "chess/control/engine_callbacks.h"
+#include "chess/control/engine_jobs.h"
+#include "chess/problems/problem.h"
+#include "chess/problems/problems.h"
+#include "chess/util/options.h"
+#include "chess/util/program_log.h"
+#include "control/support/fake_gui.h"
+
+namespace {
+
+// Two problems whose only keys an independent solver confirmed (Rc3-c8 and Kc3-b3); the third
+// repeats the mate in three with a main variant whose defence Kb1-a1 is not Black's best
+// (b5-b4 holds longer).
+const char* const kThreeProblems =
+    "UTF-8\n"
+    "1 #2\n"
+    "{\n"
+    "\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n"
+    "\tAnswer:  Rc3-c8\n"
+    "}\n"
+    "\n"
+    "2 #3\n"
+    "{\n"
+    "\tFEN: 8/8/8/1p6/8/2K5/2R5/1k6\n"
+    "\tAnswer:  Kc3-b3\n"
+    "}\n"
+    "\n"
+    "3 #3 NoMirror GUICHECKBESTDEFENCE\n"
+    "//!VARIANTS\n"
+    "//!{Main variant} Kc3-b3 Kb1-a1 Rc2-c1\n"
+    "//!ENDVARIANTS\n"
+    "{\n"
+    "\tFEN: 8/8/8/1p6/8/2K5/2R5/1k6\n"
+    "\tAnswer:  Kc3-b3\n"
+    "}\n";
+
+std::string ReadFile(const std::string& name)
+{
+    std::ifstream in(name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int Count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+class RegressionTests : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test_support::InstallFakeGui(m_gui);
+        char pattern[] = "/tmp/tarnwick_regression_XXXXXX";
+        m_strDir = mkdtemp(pattern);
+        char cwd[4096];
+        m_strCwd = getcwd(cwd, sizeof cwd) ? cwd : ".";
+        ASSERT_EQ(chdir(m_strDir.c_str()), 0);
+        g_sChessGUILogFileName = L"ravivOvE.log";
+        g_bPrepareSolutionDescription = 0;
+    }
+    void TearDown() override
+    {
+        g_bRegressionTestsPending = false;
+        StopAllThreads(false);
+        WaitForAllEngineThreads();
+        JoinRegressionTestsThread();
+        SetCurrentProblem(0);
+        g_pCurrentChessboard = nullptr;
+        problemsToSolve.Clear();
+        test_support::UninstallFakeGui();
+        g_bPrepareSolutionDescription = 2;
+        EXPECT_EQ(chdir(m_strCwd.c_str()), 0);
+        for (const char* name : {"ravivOvE.log", "test.cp", "RegressionTest_9_3_0__1041.log",
+                                 "RegressionTest_9_3_0__1041.log.BAK"})
+            std::remove((m_strDir + "/" + name).c_str());
+        rmdir(m_strDir.c_str());
+    }
+
+    void Open(const char* text)
+    {
+        {
+            std::ofstream out("test.cp");
+            out << text;
+        }
+        std::atomic<bool> lock{false};
+        TProblem::ReadProblems(L"test.cp", problemsToSolve, lock, false, true);
+        ASSERT_FALSE(problemsToSolve.m_mapProblems.empty());
+        const int first = problemsToSolve.m_mapProblems.begin()->first;
+        SetCurrentProblem(first);
+        TProblem* problem = GetCurrentProblem();
+        ASSERT_NE(problem, nullptr);
+        UpdateCurrentChessboard(problem->GetChessboard(), false, false);
+        g_bForceLock = true;
+    }
+
+    template <class TCondition>
+    bool PumpUntil(TCondition condition, std::chrono::seconds limit = std::chrono::seconds(120))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            test_support::ServeFakeGuiPosts();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        test_support::ServeFakeGuiPosts();
+        return true;
+    }
+
+    bool TestEnded() { return !g_bRegressionTestsPending && !g_bRegressionsTestsProcPending; }
+
+    test_support::TFakeGui m_gui;
+    std::string m_strDir, m_strCwd;
+};
+
+TEST_F(RegressionTests, EveryProblemAndPassGetsItsLineAndAWrongDefenceIsReported)
+{
+    Open(kThreeProblems);
+    {
+        std::ofstream old("RegressionTest_9_3_0__1041.log");
+        old << "previous run\n";
+    }
+    RunRegressionTestsInThread(true, false, nullptr);
+    ASSERT_TRUE(PumpUntil([this] { return TestEnded(); }));
+    JoinRegressionTestsThread();
+
+    const std::string log = ReadFile("RegressionTest_9_3_0__1041.log");
+    EXPECT_EQ(log.rfind("Regression test started of TWK, file test.cp\n", 0), 0u) << log;
+    for (const char* line : {"Test #1 M0 ok (", "Test #1 M1 ok (", "Test #2 M0 ok (", "Test #2 M1 ok (",
+                             "Test #3 M0 ok ("})
+        EXPECT_EQ(Count(log, line), 1) << line << "\n" << log;
+    EXPECT_EQ(Count(log, " M1 "), 2) << log;  // problem 3 is not mirrored
+    EXPECT_EQ(Count(log, "Failed: Error in best defence:\n\nexpected Kb1-a1\nfound b5-b4\n"), 1) << log;
+    EXPECT_EQ(Count(log, "Failed"), 1) << log;
+    EXPECT_EQ(ReadFile("RegressionTest_9_3_0__1041.log.BAK"), "previous run\n");
+
+    // The problems are as they were read: not mirrored, their descriptions kept.
+    const TProblem* second = problemsToSolve.m_mapProblems.at(2);
+    EXPECT_EQ(second->m_bMirrored, 0);
+    EXPECT_EQ(second->m_answer.at(0), (TMove{18, 17, 0, 0}));
+    EXPECT_TRUE(m_gui.boxes.empty());
+}
+
+TEST_F(RegressionTests, StopEndsTheTestAndKeepsTheLog)
+{
+    // The opening position as a mate in eight: a solve that does not end by itself.
+    Open("UTF-8\n1 #8\n{\n\tFEN: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR\n}\n");
+    RunRegressionTestsInThread(false, false, nullptr);
+    ASSERT_TRUE(PumpUntil([] { return IsAnyProblemRunning(); }, std::chrono::seconds(30)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    StopOrContinueSolving(0);
+    ASSERT_TRUE(PumpUntil([this] { return TestEnded(); }, std::chrono::seconds(60)));
+    JoinRegressionTestsThread();
+    EXPECT_EQ(ReadFile("RegressionTest_9_3_0__1041.log").rfind("Regression test started of TWK, file test.cp\n", 0), 0u);
+    EXPECT_FALSE(IsAnyProblemRunning());
+}
+
+TEST(RegressionTestLog, NameCarriesVersionAndBuild)
+{
+    EXPECT_EQ(GetRegTestFileName(), "RegressionTest_9_3_0__1041.log");
+}
+
+}  // namespace
