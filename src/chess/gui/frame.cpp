@@ -11,8 +11,10 @@
 #include "chess/board/notation/move_clipboard.h"
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
+#include "chess/control/regression_tests.h"
 #include "chess/gui/board_commands.h"
 #include "chess/gui/canvas.h"
+#include "chess/gui/reached_position_commands.h"
 #include "chess/gui/variant_commands.h"
 #include "chess/gui/service_wx.h"
 #include "chess/problems/problem.h"
@@ -277,6 +279,7 @@ void MyFrame::InitMenu()
     bar->Append(file, "&File");
     bar->Append(problem, "P&roblem");
     bar->Append(variant, "&Variant");
+    AppendReachedPositionCommands(*this, *problem, *bar);
     SetMenuBar(bar);
     // The variant commands; those that need a name open the canvas's variants combo.
     const auto combo = [this](unsigned char mode) {
@@ -342,6 +345,7 @@ void UpdateMenuVisibilityOfFrame()
     for (int id : {ID_SHOW_VARIANT_MENU, ID_ANIMATE_VARIANT_MENU, ID_REMOVE_VARIANT_MENU, ID_RENAME_CURRENT_VARIANT})
         bar->Enable(id, variants && free);
     bar->Enable(ID_STOP_VARIANT_ANIMATION, g_bVariantAnimationPending != 0);
+    UpdateReachedPositionCommands(*bar);
 }
 
 void MyFrame::OnClose(wxCloseEvent& event)
@@ -360,6 +364,7 @@ void MyFrame::OnClose(wxCloseEvent& event)
     g_bRegressionTestsPending = false;
     StopAllThreads(false);
     WaitForAllEngineThreads();
+    JoinRegressionTestsThread();
     StopAndJoinVariantAnimation();
     // 6-7. The problems go, then the window.
     SetCurrentProblem(0);
