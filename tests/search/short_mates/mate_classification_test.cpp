@@ -85,6 +85,28 @@ TEST(MateClassification, MovesAndNodes)
     }
 }
 
+// Mated positions graded: every white piece takes part (2), an idle white pawn (1), a flight
+// square covered twice or an idle knight (0).
+TEST(MateClassification, ModelMateGrades)
+{
+    struct TCase {
+        const char* fen;
+        signed char grade;
+    } const cases[] = {
+        {"k6R/8/1K6/8/8/8/8/8 b - - 0 1", 2},
+        {"k6R/8/1K6/8/8/8/7P/8 b - - 0 1", 1},
+        {"k6R/8/1KN5/8/8/8/8/8 b - - 0 1", 0},
+        {"k6R/8/1K6/8/8/8/8/N7 b - - 0 1", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TNode n(c.fen, 2);
+        ASSERT_NE(n.node.IsMate(false), 0);
+        EXPECT_EQ(n.node.IsModelMate(), c.grade);
+        EXPECT_EQ(n.node.IsMate(true), 1 + c.grade);
+    }
+}
+
 // The global registers know no castling, en passant or one-colour play.
 TEST(MateClassification, CanUseGlobalRegister)
 {
