@@ -189,6 +189,7 @@ void RunPasses(bool withMirror)
             const std::wstring description = problem.m_wsDescription;
             if (!mirror && (problem.m_nOptions & PO_MIRRORONLY)) continue;
             if (mirror && (problem.m_nOptions & PO_NOMIRROR)) continue;
+            problem.m_bMirrorRun = mirror ? 1 : 0;
             if (mirror) {
                 MirrorProblem(problem);
                 problem.m_bMirrored = 1;
@@ -221,6 +222,7 @@ void RunPasses(bool withMirror)
                 MirrorProblem(problem);
                 problem.m_wsDescription = description;
                 problem.m_bMirrored = 0;
+                problem.m_bMirrorRun = 0;
                 GoToProblemStart(problem);
             }
             problem.m_tempRegister.clear(0);

@@ -347,6 +347,9 @@ public:
     std::vector<TMove> m_vecMovesFromFile;
     std::vector<TMove> m_expectedSortWhiteMoves;
     unsigned char m_bMirrored = 0;
+    // Set by the regression test for the length of its mirror pass (the solving driver clears
+    // the mirrored-state byte when the solve begins).
+    unsigned char m_bMirrorRun = 0;
     uint32_t m_nOptions = 0;
     signed char m_nOptThreads = -1;
     signed char m_nOptMultithreadingLevels = -1;

@@ -19,7 +19,7 @@ void TProblem::VerifyExpectedSortWhiteMoves(TMove* moves, int count, TChessboard
             count = board->SortWhiteMoves(count, ordered.data(), mates, best, false, nullptr);
             moves = ordered.data();
         }
-        const bool mirrored = m_bMirrored != 0;
+        const bool mirrored = m_bMirrored != 0 || m_bMirrorRun != 0;
         for (size_t i = 0; i < m_expectedSortWhiteMoves.size(); ++i) {
             TMove& expected = m_expectedSortWhiteMoves[i];
             bool differs = (int)i >= count;

@@ -566,6 +566,14 @@ TEST(ExpectedRootOrder, FirstDifferenceIsMarkedAndReported)
         EXPECT_EQ(problem.m_expectedSortWhiteMoves[0].from, t.expected[0].from);
     }
 
+    // The regression test's mirror pass marks the run (the solve clears the mirrored state).
+    TNode run("6k1/8/6K1/8/8/8/8/R7", 7);
+    run.problem.m_expectedSortWhiteMoves = {M("a1", "a2")};
+    run.problem.m_bMirrorRun = 1;
+    TMove mirroredOrder[] = {M("h1", "h2")};
+    run.problem.VerifyExpectedSortWhiteMoves(mirroredOrder, 1, nullptr);
+    EXPECT_EQ(run.problem.WasSortWhiteMovesAsExpected(), "");
+
     // Checking the order only stops the solve after the sort in any case.
     TNode only("6k1/8/6K1/8/8/8/8/R7", 7);
     only.problem.m_nOptions |= PO_EXPECTEDSORTWHITEMOVESONLY;
