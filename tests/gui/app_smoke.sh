@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Starts the built program in an empty directory (under the X server of the caller), checks
 # that it opens its window, creates its default problem file and stays up, then quits it by
-# its Exit command (Alt+X) and expects a clean exit.
+# its Exit command (Alt+X) and expects a clean exit. With a second argument N it also lets the
+# idle window stand for N seconds and checks its resident memory (VmRSS) against the limit
+# in kB given as the third argument: an idle window must not hold memory a solve has not asked for.
 set -u
 program="$1"
+idle_seconds="${2:-0}"
+rss_limit_kb="${3:-204800}"
 dir="$(mktemp -d /tmp/tarnwick_smoke_XXXXXX)"
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
@@ -30,6 +34,14 @@ grep -q "Program opened (TWK)" ravivOvE.log 2>/dev/null || fail "no start-up lin
 [ -f myChessProblems.cp ] || fail "no default problem file"
 sleep 3
 kill -0 "$pid" 2>/dev/null || fail "the program did not stay up"
+
+if [ "$idle_seconds" -gt 0 ]; then
+  sleep "$idle_seconds"
+  kill -0 "$pid" 2>/dev/null || fail "the program did not stay up while idle"
+  rss_kb="$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")"
+  echo "smoke: resident memory after ${idle_seconds} s idle: ${rss_kb} kB (limit ${rss_limit_kb} kB)"
+  [ "$rss_kb" -le "$rss_limit_kb" ] || fail "resident memory ${rss_kb} kB over ${rss_limit_kb} kB while idle"
+fi
 
 # Exit: the menu's accelerator, sent to the focused window.
 for _ in $(seq 1 20); do
