@@ -18,6 +18,7 @@
 #include "chess/problems/problems.h"
 #include "chess/problems/solve.h"
 #include "chess/registers/temporary/tmpreg_commands.h"
+#include "chess/search/threads/thread_info.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/options.h"
 #include "chess/util/string_utils.h"
@@ -236,6 +237,7 @@ void __EngineThreadProc(TProblem& problem)
     ForgetSelectedHeuristics();
     g_nGUITimeUsed = 0;
     g_nProgressCallbackThread = -1;
+    SetLastProgressCallbackThreadInfo(nullptr);
 
     // 4. The prepared board is the displayed one.
     TChessboard* board = problem.PrepareSolve(0);

@@ -26,9 +26,6 @@ int64_t NowSeconds()
         .count();
 }
 
-// The key-move pool's thread count when the problem runs with two or more threads, else 0.
-int OrigThreads(const TProblem& problem) { return problem.m_nThreads >= 2 ? problem.m_nThreads : 0; }
-
 }  // namespace
 
 template <char N, bool B1, bool B2>
@@ -70,7 +67,7 @@ bool TChessboard::IsNextMoveOnThisOrItsMTLThread() const
         const int k = (m_nTaskPlies - m_nPliesLeft) / 2;
         if (k >= problem.m_nMultithreadingLevels) return false;
         const int lambda = problem.m_bAuxMate ? k - 1 : k, s = problem.m_bAuxMate ? 0 : 1;
-        const int threads = OrigThreads(problem), c = info.m_nThreadsPerLevel;
+        const int threads = (int)problem.GetOrigNumOfThreads(), c = info.m_nThreadsPerLevel;
         const int g = threads > 1 ? std::min(threads, c) : c;
         int cur = c, prev = 0;
         if (lambda > s) {

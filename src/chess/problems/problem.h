@@ -340,6 +340,14 @@ public:
     unsigned char m_nThreads = 1;
     unsigned char m_nMultithreadingLevels = 0;
     unsigned char m_nOrigThreads = 1;
+    // The thread count recorded for the problem before a run asked for another one (the
+    // count in force when nothing was recorded), while the problem runs with two threads or
+    // more; 0 on one thread.
+    unsigned GetOrigNumOfThreads() const
+    {
+        if (m_nThreads < 2) return 0;
+        return m_nOrigThreads ? m_nOrigThreads : m_nThreads;
+    }
     std::atomic<unsigned char> m_nThreadsCompleted{0};
     std::vector<TMove> m_answer;
     // Moves of a "Moves:" section, from the own board to the current board as read; kept so

@@ -10,6 +10,7 @@
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
 #include "chess/problems/solve.h"
+#include "chess/search/threads/thread_info.h"
 #include "chess/util/program_log.h"
 
 int32_t TChessboard::nSolveMaxSeconds = -1;
@@ -129,6 +130,7 @@ void GetProgressInfo(const TChessboard* board, std::string& out)
 void DisplayProgressInfo(TChessboard* board, int)
 {
     if (!board) return;
+    if (board->m_pStack) SetLastProgressCallbackThreadInfo(&board->GetThreadInfo());
     std::string line;
     GetProgressInfo(board, line);
     if (line.empty()) return;

@@ -333,7 +333,20 @@ TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
     p.info.m_nStalemateDLFUCount = 2;
     p.problem.m_setSeaSnakeMoves.insert(TMove{(unsigned char)Sq("e1"), (unsigned char)Sq("e2"), 0, 0});
     p.problem.m_seaSnakeSecondMoves.insert(TMove{(unsigned char)Sq("g1"), (unsigned char)Sq("f1"), 0, 0});
+    // The move list of an earlier run at a ply this run's searches never reach.
+    TMove earlier[4] = {};
+    constexpr int far = 500;
+    p.info.m_arMoveCount[far] = 4;
+    p.info.m_arMoveList[far] = earlier;
+    p.info.m_bSweepingWhiteBishopSortInd = 1;
+    p.info.m_bNoDoubtfulStoreA = 1;
+    p.info.m_chSubSearchState = 2;
     RunSetUp(p);
+    EXPECT_EQ(p.info.m_arMoveCount[far], 0);
+    EXPECT_EQ(p.info.m_arMoveList[far], nullptr);
+    EXPECT_EQ(p.info.m_bSweepingWhiteBishopSortInd, 0);
+    EXPECT_EQ(p.info.m_bNoDoubtfulStoreA, 0);
+    EXPECT_EQ(p.info.m_chSubSearchState, 0);
     EXPECT_TRUE(p.problem.m_setSeaSnakeMoves.empty());
     EXPECT_TRUE(p.problem.m_seaSnakeSecondMoves.empty());
     EXPECT_EQ(p.info.m_bDontLetKingMove, 1);

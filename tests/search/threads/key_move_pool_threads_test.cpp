@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "chess/problems/solve.h"
 #include "chess/search/threads/key_move_pool.h"
 #include "chess/search/threads/multithread_counters.h"
 #include "chess/search/threads/thread_registry.h"
@@ -283,6 +284,48 @@ TEST(KeyMovePool, SingleLevelForALoneQueenAgainstOneFreeRook)
     EXPECT_TRUE(ShouldReduceToSingleLevel(root, 2, false));
     info.m_bDontLetKingMoveAllowExc = 0;
     EXPECT_FALSE(ShouldReduceToSingleLevel(root, 2, false));
+}
+
+// The solve's settings bound the quicker-mate depth of the run: two moves are three plies.
+TEST(KeyMovePool, TakesTheQuickerMateDepthOfTheSolve)
+{
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 3));
+    TChessboard& root = *problem.GetChessboard();
+    root.PrepareFindMate(5, false, nullptr);
+    problem.m_nSolutionMode = SM_ALL_SOLUTIONS;
+    EXPECT_EQ(problem.m_shLookForQuickerMateDepth, -1);
+    TSolveSettingsOverride settings;
+    settings.m_nQuickerMateDepth = 2;
+    problem.m_pSolveParams = &settings;
+    const TChessboard position = root;
+    TMultiThreadChessboard pool(root, 2);
+    TMoves<TMove> solutions;
+    bool timedOut = false;
+    EXPECT_EQ((pool.FindMateMultiThread<false, false>(5, &solutions, false, &timedOut)), 1);
+    problem.m_pSolveParams = nullptr;
+    EXPECT_EQ(problem.m_shLookForQuickerMateDepth, 3);
+    ASSERT_EQ(solutions.size(), 1u);
+    EXPECT_EQ(test_support::KeyMoveText(position, solutions[0]), "Kc3-b3");
+    ExpectNothingLeftRunning();
+}
+
+// A root of more than twenty plies in a mutual zugzwang (the rook pinned and guarded by the
+// knight, every black move spoiling the defence) has its key from the zugzwang test: the run
+// ends with it before any worker starts.
+TEST(KeyMovePool, DeepDualZugzwangKeyBeforeTheWorkersStart)
+{
+    std::atomic<int> started{0};
+    ThreadCreator::s_fnBeforeInsert = [&] { ++started; };
+    const int32_t limit = TChessboard::nSolveMaxSeconds;
+    TChessboard::nSolveMaxSeconds = 5;
+    const TPoolRun r = RunPool("k7/1r6/K7/n2Q4/8/8/8/8 w - - 0 1", 11, 2, SM_ONE_SOLUTION);
+    TChessboard::nSolveMaxSeconds = limit;
+    ThreadCreator::s_fnBeforeInsert = nullptr;
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.keys, (std::set<std::string>{"Qd5-g8"}));
+    EXPECT_EQ(started.load(), 0);
+    ExpectNothingLeftRunning();
 }
 
 TEST(KeyMovePool, TheTimeLimitEndsTheRun)

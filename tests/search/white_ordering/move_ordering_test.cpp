@@ -260,6 +260,78 @@ TEST(ReplyCounting, MatesStalematesAndTheNullMove)
     }
 }
 
+// The deep count at the root of a long task (few answers, no check) becomes the depth-3 count
+// under one-colour play and in a brute-force run.
+TEST(ReplyCounting, OneColourPlayAndBruteForceGiveUpTheDeepCount)
+{
+    struct TCase {
+        const char* name;
+        bool oneColour, bruteForce;
+        uint16_t depth;
+    } const cases[] = {
+        {"plain", false, false, 9},
+        {"one_colour_play", true, false, 3},
+        {"brute_force", false, true, 3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t("k7/8/1K6/8/8/8/8/2R5", 21);
+        t.node.m_nTaskPlies = 21;
+        if (c.oneColour) {
+            t.node.m_nSpecialHeuristics |= TChessboard::SH_ONECOLORPLAYPOSSIBLE;
+            t.node.m_byFlags |= 1;
+        }
+        t.problem.m_bBruteForce = c.bruteForce;
+        TChessboard::THowManyAnswersInfo info(M("c1", "c2"));
+        t.node.HowManyAnswers<false, false, false>(info, false, false, false, false);
+        EXPECT_EQ(t.node.GetThreadInfo().m_shHowManyAnswersDepth, c.depth);
+    }
+}
+
+// A bishop held by the blocked-figure rule that steps off its square counts as escaping; once
+// the rule lets it step within its square's neighbourhood, the two steps next to c8 no longer
+// do.
+TEST(ReplyCounting, BlockedFigureToleratedWithinOneSquare)
+{
+    auto escaping = [](bool relaxed) {
+        TNode t("2b4k/8/8/8/8/8/R7/K7", 13);
+        TThreadInfo& thread = t.node.GetThreadInfo();
+        t.node.m_nSpecialHeuristics = TChessboard::SH_DONTLETFIGUREUNBLOCK;
+        std::fill(std::begin(t.node.m_arDLFUSquares), std::end(t.node.m_arDLFUSquares), (unsigned char)255);
+        const unsigned char c8 = 58;
+        t.node.m_arDLFUSquares[0] = c8;
+        thread.m_nDLFUCount = 1;
+        thread.m_arDLFUListedSquares[0] = thread.m_arDLFUOriginSquares[0] = c8;
+        thread.m_bDLFURelaxed = relaxed ? 1 : 0;
+        t.node.m_byMode = 2;  // no doubtful-mate stop on the first answer
+        TChessboard::THowManyAnswersInfo info(M("a2", "a3"));
+        t.node.HowManyAnswers<false, false, false>(info, true, false, false, false);
+        return (int)info.m_cEscapingBlockedFigures;
+    };
+    const int strict = escaping(false);
+    EXPECT_GE(strict, 4);
+    EXPECT_EQ(escaping(true), strict - 2);
+}
+
+// Few free white figures: fewer than three, or three of which one is shut in.
+TEST(ReplyCounting, FewFreeWhiteFigures)
+{
+    struct TCase {
+        const char* placement;
+        bool few;
+    } const cases[] = {
+        {"k7/8/8/8/8/8/8/KNN5", true},
+        {"k7/8/8/8/8/8/8/K1NNB3", false},
+        {"k7/8/8/8/8/8/1P6/BNN1K3", true},  // the bishop on a1 behind its pawn
+        {"k7/8/8/8/8/8/1P6/BNNQK3", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.placement);
+        TNode t(c.placement, 13);
+        EXPECT_EQ(reply_counting::FewFreeWhiteFigures(t.node), c.few);
+    }
+}
+
 TEST(RootOrdering, BareBishopsOfOneColourLeaveNothingToSearch)
 {
     TNode same("7k/8/8/8/8/4B3/8/K1B5", 19);

@@ -1022,6 +1022,9 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     info.m_pSetUpRootBoard = this;
     std::memset(info.m_arCurMoveIndex, 255, sizeof info.m_arCurMoveIndex);
     std::memset(info.m_arCurMoveIndex2, 255, sizeof info.m_arCurMoveIndex2);
+    // The move lists of an earlier run are gone: no ply keeps a count or a pointer to them.
+    std::memset(info.m_arMoveCount, 0, sizeof info.m_arMoveCount);
+    std::fill(std::begin(info.m_arMoveList), std::end(info.m_arMoveList), nullptr);
     info.m_setSeaSnakeUndefendedUnmovable.Clear();
     info.m_bSeaSnakeLikePosition = false;
     info.m_seaSnakeInfo = TSeaSnakeInfo::None();
@@ -1033,6 +1036,7 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     info.m_cSingleQueenMateState = -1;
     info.m_chMainDiagonalBlackPiece = NO_SQUARE;
     info.m_chFFMWithOtherHeuristics = -1;
+    info.m_bSweepingWhiteBishopSortInd = 0;
     info.m_bDontLetKingMove = 1;
     info.m_bDontLetKingMoveAllowExc = 0;
     info.m_bExtEdgeMoveUnlessOnEdge = 0;
@@ -1047,6 +1051,8 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     info.m_bCanApplyDLFUDynamically = 1;
     info.m_bDLFUInclPawns = 0;
     info.m_bDLFUFromRoot = 0;
+    info.m_bNoDoubtfulStoreA = 0;
+    info.m_chSubSearchState = 0;
     info.m_nDontLoseAllowance = 0;
     info.m_bMiniatureEdgeCase = 0;
     info.m_chBlackPawnDuoFile = 255;

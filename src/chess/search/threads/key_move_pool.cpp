@@ -67,17 +67,6 @@ void StoreProgress(TProblem& problem, float percentage)
     problem.m_nProgress.exchange(std::bit_cast<uint32_t>(percentage));
 }
 
-// Key moves that give check: the pool's count of forcing key moves (the ordering's count of
-// checks and direct threats reduced to checks).
-int CountChecks(const TChessboard& root, const TMove* moves, unsigned count)
-{
-    int checks = 0;
-    VisitWhiteMoves<0, false, true>(root, moves, (int)count, [&](TChessboard& child, int) {
-        if (child.m_chBlackKingChecker != NO_SQUARE) ++checks;
-    });
-    return checks;
-}
-
 // Drops the generator's moves that leave the white king in check: a position without a legal
 // move starts no worker.
 unsigned KeepLegalMoves(const TChessboard& root, TMove* moves, unsigned count)
@@ -144,6 +133,34 @@ std::string KeyMoveDescription(const TChessboard& root, const TMove& move)
     const bool enPassant = (piece & PT_MASK) == PT_PAWN && (move.from & 7) != (move.to & 7);
     move.GetMoveDescription(text, piece, root.m_arBoard[move.to] != 0 || enPassant);
     return text;
+}
+
+void SetPositionFacts(TThreadAdaptation& a, const TChessboard& root, TMove* moves, unsigned count,
+                      bool bruteForce)
+{
+    a.demand = a.threads;
+    if (!bruteForce) {
+        int marked = 0;
+        for (unsigned i = 0; i < count; ++i)
+            if ((moves[i].promotion & 0x80) && moves[i].ranking != 0) ++marked;
+        const int forcing = root.HowManyChecksAndDirectThreats<false, false>((unsigned char)count, moves);
+        a.demand = forcing > marked ? marked + 2 * (forcing - marked) / 3 : marked;
+    }
+    a.noFigures = !AnyFigure(root);
+    a.movableWhitePawns = root.HowManyWhitePawnsCanMove();
+    // Black's only piece able to move (White passing) is a rook or queen, and its king has
+    // no free square around it.
+    a.lonelyHeavyBlackPiece = false;
+    TCustomSetOfSquares<23> movable;
+    movable.Clear();
+    if (root.HowManyBlackPiecesCanMove<false, true, false, 0, 2, false>(true, &movable) == 1 &&
+        movable.Size() == 1) {
+        const unsigned char piece = root.m_arBoard[movable[0]];
+        const unsigned char king = root.BlackKingSquare();
+        a.lonelyHeavyBlackPiece =
+            (piece == BR || piece == BQ) &&
+            !root.AnyFreeAround<true, true>((unsigned char)(king & 7), (unsigned char)(king >> 3));
+    }
 }
 
 int AdaptThreadCount(const TThreadAdaptation& a, unsigned char& adapted)
@@ -304,7 +321,6 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
     count = KeepLegalMoves(*this, moves, count);
     m_byMode = 1;
 
-    int demand = m_nThreads;
     if (depth >= 4) {
         // 7. Root ordering and the relaxation count.
         int mates = 0;
@@ -320,6 +336,12 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
             m_byMode = 2;
             problem.m_bPassTwoBegun = 1;
         }
+
+        // The solve's settings may bound the quicker-mate depth (given in moves).
+        if (const auto* settings = static_cast<const TSolveSettingsOverride*>(problem.m_pSolveParams);
+            settings && settings->m_nQuickerMateDepth > 0)
+            problem.m_shLookForQuickerMateDepth =
+                (int16_t)std::min(2 * (int)settings->m_nQuickerMateDepth - 1, (int)INT16_MAX);
 
         // 8. Key moves the ordering proved.
         if (mates > 0 && solutions) {
@@ -338,13 +360,6 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
             return 127;
 
         // 10-11. Thread demand and adaptation.
-        if (!problem.m_bBruteForcePass && problem.m_nHybridBruteForce != 2) {
-            int marked = 0;
-            for (unsigned i = 0; i < count; ++i)
-                if ((moves[i].promotion & 0x80) && moves[i].ranking != 0) ++marked;
-            const int forcing = CountChecks(*this, moves, count);
-            demand = forcing > marked ? marked + 2 * (forcing - marked) / 3 : marked;
-        }
         TThreadAdaptation a{};
         a.depth = depth;
         a.mayRerun = bMayRerun;
@@ -352,12 +367,8 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
         a.threads = m_nThreads;
         a.keyMoves = (int)count;
         a.cpus = (int)GetCPUs(false, true);
-        a.demand = demand;
-        a.noFigures = !AnyFigure(*this);
-        a.movableWhitePawns = 0;
-        for (unsigned i = 0; i < count; ++i)
-            if ((m_arBoard[moves[i].from] & PT_MASK) == PT_PAWN) ++a.movableWhitePawns;
-        a.lonelyHeavyBlackPiece = false;
+        SetPositionFacts(a, *this, moves, count,
+                         problem.m_bBruteForcePass || problem.m_nHybridBruteForce == 2);
         if (const int asked = AdaptThreadCount(a, problem.m_bThreadCountAdapted)) return (signed char)asked;
     }
     problem.m_nRootOrderingTimeMs = NowMs();
@@ -395,7 +406,17 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
         }
     }
 
-    // 15. Key moves the registers already prove.
+    // 15. Key moves the registers already prove, and the key of a dual zugzwang at a deep
+    // root. A known solution is reported and leaves the key moves; true ends the run.
+    auto known = [&](const TMove& move) {
+        solutions->push_back(move);
+        if (singleSolution) return true;
+        if (problem.m_bStopRelaxHeuristicsOnFirstSolution) problem.m_bStopRelaxingHeuristics = 1;
+        CallSolutionCallback(*this, move);
+        if (StopOptionsMet(problem, solutions->size())) return true;
+        count = RemoveListed(moves, count, *solutions);
+        return false;
+    };
     if (depth >= 4 && (!cleared || auxiliary) && solutions) {
         for (unsigned i = 0; i < count;) {
             TChessboard local;
@@ -406,13 +427,15 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
                 ++i;
                 continue;
             }
-            solutions->push_back(moves[i]);
-            if (singleSolution) return 1;
-            if (problem.m_bStopRelaxHeuristicsOnFirstSolution) problem.m_bStopRelaxingHeuristics = 1;
-            CallSolutionCallback(*this, moves[i]);
-            if (StopOptionsMet(problem, solutions->size())) return 1;
-            count = RemoveListed(moves, count, *solutions);
+            if (known(moves[i])) return 1;
         }
+    }
+    if (depth >= 4 && m_nPliesLeft > 20 && solutions) {
+        info.m_lastResultMove = TMove{0, 0, 0, 0};
+        TMove waiting{0, 0, 0, 0};
+        if (IsItDualZugzwang<0>(&waiting) &&
+            known(info.m_lastResultMove.IsNull() ? waiting : info.m_lastResultMove))
+            return 1;
     }
 
     // 16. Tail.

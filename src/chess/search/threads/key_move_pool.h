@@ -118,6 +118,13 @@ struct TThreadAdaptation {
     bool lonelyHeavyBlackPiece;  // Black's only movable piece is a rook or queen, king boxed in
 };
 int AdaptThreadCount(const TThreadAdaptation& a, unsigned char& adapted);
+// Fills the facts of the root and its key moves that the adaptation weighs: the thread
+// demand E (the threads T in a brute-force run, else the key moves the root ordering marked
+// and ranked and two thirds of the further checks and direct threats among them), whether a
+// side has a figure, the white pawns able to move, and whether Black's only movable piece
+// is a rook or queen with its king boxed in.
+void SetPositionFacts(TThreadAdaptation& a, const TChessboard& root, TMove* moves, unsigned count,
+                      bool bruteForce);
 
 // Whether a solve split over several multithreading levels runs on one level instead: a lone
 // white queen (no other white figure) against one free black rook, every other black figure

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -83,8 +84,39 @@ void TChessboard::TThreadInfo::__CopyFrom(const TThreadInfo& other)
     m_bMovesLogOwner = 0;
 }
 
+std::atomic<TThreadInfo*> g_pLastProgressCallbackThreadInfo{nullptr};
+std::atomic<unsigned char> g_mtxLastProgressCallbackThreadInfo{0};
+
+namespace {
+
+void LockLastProgress()
+{
+    while (g_mtxLastProgressCallbackThreadInfo.exchange(1, std::memory_order_acquire))
+        std::this_thread::yield();
+}
+
+void UnlockLastProgress()
+{
+    g_mtxLastProgressCallbackThreadInfo.store(0, std::memory_order_release);
+}
+
+}  // namespace
+
+void SetLastProgressCallbackThreadInfo(TThreadInfo* info)
+{
+    LockLastProgress();
+    g_pLastProgressCallbackThreadInfo.exchange(info);
+    UnlockLastProgress();
+}
+
 TChessboard::TThreadInfo::~TThreadInfo()
 {
+    if (g_pLastProgressCallbackThreadInfo.load() == this) {
+        LockLastProgress();
+        TThreadInfo* expected = this;
+        g_pLastProgressCallbackThreadInfo.compare_exchange_strong(expected, nullptr);
+        UnlockLastProgress();
+    }
     if (m_pMovesLog && m_bMovesLogOwner && m_shScheduledDepth == 0) std::fclose(m_pMovesLog);
     m_pMovesLog = nullptr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The per-thread node stack and the thread's search record.
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -111,6 +112,11 @@ struct TThreadInfoState {
     TCustomSetOfSquares<23> m_setAdditionalDLFU;
     uint8_t m_bAdditionalDLFUWithPawns;
     TCustomSetOfSquares<64> m_setHighwayExcluded;
+
+    // Gates of the doubtful store: doubtful results are not stored while the first is set, and
+    // only while the sub-search state (0 to 2) is 0.
+    uint8_t m_bNoDoubtfulStoreA;
+    uint8_t m_chSubSearchState;
 
     // Nesting of the auxiliary searches.
     uint8_t m_nDoubtfulNesting;
@@ -348,6 +354,7 @@ struct TThreadInfoState {
     uint8_t m_nDontLoseAllowance;       // white figures the don't-lose rule lets White give
     uint8_t m_chBlackPawnDuoFile;       // left file of a pair of passed black pawns; 255 none
     uint8_t m_bMiniatureEdgeCase;
+    uint8_t m_bSweepingWhiteBishopSortInd;  // the set-up chose the sweeping white bishop's order
     uint8_t m_bDefaultHeuristicsRun;    // the set-up runs for the default-heuristics command
     // The black pawns that wall in a separated black bishop, and the squares it reaches.
     TCustomSetOfSquares<23> m_setSeparationSquares;
@@ -401,6 +408,14 @@ private:
     void __SetConstructorValues();
 };
 using TThreadInfo = TChessboard::TThreadInfo;
+
+// The thread record whose progress the progress display reported last (null: none), with its
+// spin byte: the record's destructor clears the pointer when it points to the record, so the
+// display never reads a freed record.
+extern std::atomic<TThreadInfo*> g_pLastProgressCallbackThreadInfo;
+extern std::atomic<unsigned char> g_mtxLastProgressCallbackThreadInfo;
+// Stores `info` (null to clear) under the spin byte.
+void SetLastProgressCallbackThreadInfo(TThreadInfo* info);
 
 // 600 node slots followed by the thread's TThreadInfo. The child of a node with
 // m_nPliesLeft == n is built in slot n.

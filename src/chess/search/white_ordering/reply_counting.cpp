@@ -125,6 +125,21 @@ bool CapturesWhiteFigure(const TChessboard& after, const TMove& answer)
 
 namespace reply_counting {
 
+// White has few free figures: fewer than three, or three of which one is blocked or one holds
+// a black pawn back from promoting.
+bool FewFreeWhiteFigures(const TChessboard& node)
+{
+    const int figures = WhiteFigures(node);
+    if (figures != 3) return figures < 3;
+    for (int sq = 0; sq < 64; ++sq) {
+        const unsigned char piece = node.m_arBoard[sq];
+        const unsigned char type = piece & PT_MASK;
+        if ((piece & WHITE) && type != PT_KING && type != PT_PAWN && node.IsWhiteFigureBlocked((char)sq))
+            return true;
+    }
+    return node.AnyWhiteFiguresBlockingPromotionOfBlackPawns<true>();
+}
+
 int WhiteFiguresInPlay(const TChessboard& node)
 {
     int figures = 0;
@@ -524,10 +539,9 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
         !after->IsSquareAttackedByBlack<true>((char)(move.to & 7), (char)(move.to >> 3)) &&
         m_nPliesLeft >= 13)
         d = d > 2 ? d + 2 : (m_nPliesLeft == m_nTaskPlies - 2 ? d + 4 : d + 2);
-    if (d >= 4 && d != 255 &&
+    if (d >= 4 &&
         (((m_nSpecialHeuristics & SH_ONECOLORPLAYPOSSIBLE) && (m_byFlags & 3)) || problem.m_bBruteForce))
         d = 3;
-    if (d == 255 && problem.m_bBruteForce) d = 3;
     thread.m_shHowManyAnswersDepth = d == 255 ? 9 : d;
 
     // 14. The answers.
@@ -543,7 +557,7 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
     unsigned char scratch[32];
     // A single check by the queen against few white figures: the answers that chase it.
     const bool queenCheck = info.m_bCheck && !info.m_bDiscoveredCheck && after->m_arBoard[move.to] == WQ &&
-                            WhiteFigures(*this) < 3;
+                            reply_counting::FewFreeWhiteFigures(*this);
     int c = 0;
     bool captureFlag = false;
     unsigned char survivors[2] = {0, 0};
@@ -718,7 +732,13 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
             !node->CanWhiteCaptureSafely<false>((char)(answer.to & 7), (char)(answer.to >> 3))) {
             for (int k = 0; k < 8; ++k)
                 if (after->m_arDLFUSquares[k] == answer.from) {
-                    if (answer.to != thread.m_arDLFUOriginSquares[k]) ++info.m_cEscapingBlockedFigures;
+                    // Back to its square at the start of the search is no escape, nor, once
+                    // the rule lets a figure step within its square's neighbourhood, a step
+                    // that stays next to that square.
+                    const unsigned char origin = thread.m_arDLFUOriginSquares[k];
+                    const bool tolerated = thread.m_bDLFURelaxed && origin < 64 &&
+                                           KingDistance(answer.to, origin) <= 1;
+                    if (answer.to != origin && !tolerated) ++info.m_cEscapingBlockedFigures;
                     break;
                 }
         }

@@ -35,6 +35,9 @@ inline bool WhiteMatesInTwo(const TChessboard& node)
 // knight not shut in by its own stuck pawns, one fewer while a figure holds a defended black
 // pawn back from promoting.
 int WhiteFiguresInPlay(const TChessboard& node);
+// White has few free figures: fewer than three, or three of which one is blocked or one holds
+// a black pawn back from promoting.
+bool FewFreeWhiteFigures(const TChessboard& node);
 
 // Two answers survived the count of `node`'s move (`after` is the position it leads to), one
 // or both taking a white figure while White keeps at most two figures in play: a capture after
