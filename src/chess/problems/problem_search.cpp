@@ -3,6 +3,7 @@
 #include "chess/problems/problem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -198,7 +199,8 @@ void TProblem::SetParentThreadOf(int16_t parent, int16_t child)
             m_pParentThreadOf = table;
         }
     }
-    m_pParentThreadOf[child] = parent;
+    // Read by the spawners of other threads while they stop their children.
+    std::atomic_ref<int16_t>(m_pParentThreadOf[child]).store(parent, std::memory_order_relaxed);
 }
 
 namespace {

@@ -45,6 +45,23 @@ TEST(LevelSplits, KeySetsDoNotDependOnThreadsOrLevels)
     }
 }
 
+TEST(LevelSplits, ASpentBudgetFallsBackToTheSerialSearch)
+{
+    struct TCase {
+        int budget;
+        bool splits;
+    };
+    for (const TCase c : {TCase{1, false}, TCase{3, true}}) {
+        SCOPED_TRACE(c.budget);
+        g_nLevelThreadBudgetOverride = c.budget;
+        const TSplitRun run = SplitSolve(test_support::DEEP_QUEEN_MATE, test_support::QUEEN_MATE_MOVES, 4, 2);
+        g_nLevelThreadBudgetOverride = 0;
+        EXPECT_EQ(run.levelThreads > 0, c.splits);
+        EXPECT_EQ(run.keys, test_support::DEEP_QUEEN_MATE_KEYS);
+        ExpectNothingLeftRunning();
+    }
+}
+
 TEST(LevelSplits, SmallProblemsKeepTheirPublishedKeys)
 {
     for (const test_support::TKeyedProblem& c : test_support::KeyedProblems()) {

@@ -19,10 +19,12 @@ using namespace mate_search;
 
 std::recursive_mutex g_csFindMate_WhiteMoves_MultiThread_StopThreads[300];
 std::atomic<int> g_nLevelThreadsAlive{0};
+std::atomic<int> g_nLevelThreadBudgetOverride{0};
 std::atomic<uint64_t> g_nLevelThreadsStarted{0};
 
 int LevelThreadBudget()
 {
+    if (const int forced = g_nLevelThreadBudgetOverride.load()) return forced;
     const uint64_t cpus = g_nTotalCPUs ? g_nTotalCPUs : std::thread::hardware_concurrency();
     return (int)std::clamp<uint64_t>(2 * cpus, 8, 1024);
 }
@@ -76,7 +78,7 @@ bool IsAncestor(const TProblem& problem, int16_t ancestor, int16_t thread)
     const int16_t* table = problem.m_pParentThreadOf;
     if (!table || ancestor < 0) return false;
     for (int steps = 0; thread >= 0 && steps < 64; ++steps) {
-        thread = table[thread];
+        thread = std::atomic_ref<int16_t>(const_cast<int16_t&>(table[thread])).load(std::memory_order_relaxed);
         if (thread == ancestor) return true;
     }
     return false;
