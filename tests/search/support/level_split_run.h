@@ -64,8 +64,9 @@ TSplitRun SplitSolve(const std::string& fen, int moves, int threads, unsigned ch
     };
     auto done = std::async(std::launch::async, solve);
     during(problem, done);
-    // The watchdog: a solve that does not end within a minute fails instead of hanging.
-    if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    // The watchdog: a solve that does not end within 15 minutes (a sanitizer build is slow)
+    // fails instead of hanging.
+    if (done.wait_for(std::chrono::minutes(15)) != std::future_status::ready) {
         ADD_FAILURE() << "the solve did not end";
         problem.StopAllThreads();
     }

@@ -28,16 +28,13 @@ using test_support::TSplitRun;
 TEST(LevelSplits, KeySetsDoNotDependOnThreadsOrLevels)
 {
     // The centralised queen's mate splits hundreds of nodes; a split that loses a thread's
-    // mate loses its keys.
-    const TSplitRun oracle = SplitSolve(test_support::DEEP_QUEEN_MATE, test_support::QUEEN_MATE_MOVES, 1, 0);
-    ASSERT_FALSE(oracle.keys.empty());
-    EXPECT_EQ(oracle.levelThreads, 0u) << "one thread never splits";
+    // mate loses its keys. (The slow sweep compares with a single-threaded run.)
     struct TCase { int threads; unsigned char levels; };
     for (const TCase c : {TCase{2, 2}, TCase{4, 3}}) {
         SCOPED_TRACE(testing::Message() << c.threads << " threads, " << int(c.levels) << " levels");
         const TSplitRun run = SplitSolve(test_support::DEEP_QUEEN_MATE, test_support::QUEEN_MATE_MOVES,
                                          c.threads, c.levels);
-        EXPECT_EQ(run.keys, oracle.keys);
+        EXPECT_EQ(run.keys, test_support::DEEP_QUEEN_MATE_KEYS);
         EXPECT_EQ(run.result, 1);
         // With two levels the nodes after White's first full move are split.
         EXPECT_GT(run.levelThreads, 0u);
