@@ -189,18 +189,22 @@ void TProblem::RegisterNodesAnalyzed(uint16_t, const unsigned char* board, uint3
 void TProblem::SetParentThreadOf(int16_t parent, int16_t child)
 {
     if (child < 0) return;
-    if (!m_pParentThreadOf) {
+    // The table is made once, by the first spawner, and published to the others atomically.
+    std::atomic_ref<int16_t*> published(m_pParentThreadOf);
+    int16_t* table = published.load(std::memory_order_acquire);
+    if (!table) {
         static std::recursive_mutex s_csParentTable;
         std::lock_guard<std::recursive_mutex> lock(s_csParentTable);
-        if (!m_pParentThreadOf) {
-            int16_t* table = new (std::nothrow) int16_t[PARENT_THREAD_TABLE_SIZE];
+        table = published.load(std::memory_order_acquire);
+        if (!table) {
+            table = new (std::nothrow) int16_t[PARENT_THREAD_TABLE_SIZE];
             if (!table) return;
             std::fill(table, table + PARENT_THREAD_TABLE_SIZE, (int16_t)-1);
-            m_pParentThreadOf = table;
+            published.store(table, std::memory_order_release);
         }
     }
     // Read by the spawners of other threads while they stop their children.
-    std::atomic_ref<int16_t>(m_pParentThreadOf[child]).store(parent, std::memory_order_relaxed);
+    std::atomic_ref<int16_t>(table[child]).store(parent, std::memory_order_relaxed);
 }
 
 namespace {

@@ -75,7 +75,8 @@ TRequest ReadRequest(TProblem& problem)
 
 bool IsAncestor(const TProblem& problem, int16_t ancestor, int16_t thread)
 {
-    const int16_t* table = problem.m_pParentThreadOf;
+    const int16_t* table = std::atomic_ref<int16_t*>(const_cast<int16_t*&>(problem.m_pParentThreadOf))
+                               .load(std::memory_order_acquire);
     if (!table || ancestor < 0) return false;
     for (int steps = 0; thread >= 0 && steps < 64; ++steps) {
         thread = std::atomic_ref<int16_t>(const_cast<int16_t&>(table[thread])).load(std::memory_order_relaxed);
