@@ -172,9 +172,10 @@ TEST(MateSearchRegister, BucketCountFollowsTheTask)
     g_ulMaxMemPerProblemMBs = savedMemory;
 }
 
-// A position planted in the register before a solve of a mate in four: emptied at the start
-// only with the option and the caller's request, and kept when the problem pins a register
-// file (the register was brought in from that file).
+// A position planted in the register before a solve of a mate in four: emptied only with the
+// option and the caller's request, and kept when the problem pins a register file (the
+// register was brought in from that file); the second run of a brute-force solve keeps it at
+// the start and empties it before the passes.
 TEST(MateSearchRegister, ClearsAtTheStartOnlyWhenAsked)
 {
     const char* fen = "8/8/8/8/R5K1/8/6k1/8 w - - 0 1";
@@ -191,6 +192,8 @@ TEST(MateSearchRegister, ClearsAtTheStartOnlyWhenAsked)
         {"option_only", true, false, L"", true},
         {"request_only", false, true, L"", true},
         {"pinned_register_file", true, true, L"kept.tmpReg", true},
+        // The second run of a brute-force solve keeps the register for the root ordering only.
+        {"brute_force_rerun", true, true, L"", false},
     };
     const bool savedOption = g_bClearRegisterOnStartSolving;
     for (const auto& c : cases) {
@@ -198,6 +201,8 @@ TEST(MateSearchRegister, ClearsAtTheStartOnlyWhenAsked)
         TProblem problem;
         ASSERT_TRUE(test_support::SetUpMateProblem(problem, fen, 4));
         problem.m_wstrPinnedTmpReg = c.pinned;
+        unsigned char secondRun = 0;
+        if (std::string(c.name) == "brute_force_rerun") problem.m_pSolveParams = &secondRun;
         problem.m_tempRegister.SetBucketCount(16384);
         problem.m_tempRegister.Insert<true>(9, planted, true);
         g_bClearRegisterOnStartSolving = c.option;
@@ -207,6 +212,7 @@ TEST(MateSearchRegister, ClearsAtTheStartOnlyWhenAsked)
         TMoves<TMove> solutions;
         EXPECT_EQ(root.FindMate<false>(7, &solutions, false, false, c.request, false, false, 1), 1);
         EXPECT_EQ(problem.m_tempRegister.IsMate(9, planted, 0, 0) == TR_MATE, c.kept);
+        problem.m_pSolveParams = nullptr;
     }
     g_bClearRegisterOnStartSolving = savedOption;
 }

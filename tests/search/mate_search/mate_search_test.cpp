@@ -105,6 +105,27 @@ TEST(MateSearchRoot, RefusesAKingInCheckOnTheWrongSide)
     }
 }
 
+// The flag of the preparation selects the rebuild: on a position reached in a line (a node
+// with a parent) it clears the capture counters of the flags byte, without it they stay; on a
+// root both clear them. The one-colour bits stay in every case.
+TEST(MateSearchRoot, PreparationFlagSelectsWhetherALineKeepsItsCaptureCounters)
+{
+    for (const bool flag : {false, true}) {
+        for (const bool inLine : {false, true}) {
+            SCOPED_TRACE(std::string(flag ? "flag" : "no flag") + (inLine ? ", in a line" : ", root"));
+            TProblem problem;
+            ASSERT_TRUE(test_support::SetUpMateProblem(problem, "8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 3));
+            TChessboard parent = *problem.GetChessboard();
+            TChessboard& node = *problem.GetChessboard();
+            node.m_pParent = inLine ? &parent : nullptr;
+            node.m_byFlags = 0x3D;  // one-colour bit 0, both capture counters, bits 6-7 clear
+            node.PrepareFindMate(5, flag, nullptr);
+            EXPECT_EQ(node.m_byFlags, (flag || !inLine) ? 0x01 : 0x3D);
+            node.m_pParent = nullptr;
+        }
+    }
+}
+
 // Key moves reported to the window before a stop that another thread places.
 int s_nReported = 0;
 TProblem* s_pStopped = nullptr;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "chess/board/tactics/node_stack_impl.h"
+#include "chess/registers/global/global_registers.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/mate_search/move_statistics.h"
 
@@ -54,6 +55,17 @@ EPoll PollBeforeReply(const TChessboard& node, TMove* replies, int count, int* i
         SleepMs(100);
     }
     return EPoll::Go;
+}
+
+// Whether a global register for the node's position can be had now; its lease is given back at
+// once (the white level below consults it). A register still loading is none at hand.
+bool GlobalRegisterAtHand(const TChessboard& node)
+{
+    TGlobalRegisters* registry = g_globalRegisters;
+    if (!registry) return false;
+    TGlobalRegister* reg = registry->GetRegister<0, true, true, false>(node);
+    const TChessboard::TGlobalRegisterPtr<false, true, true> lease(reg);
+    return reg && reg != GR_REGISTER_BEING_LOADED;
 }
 
 // The longest mate (in plies) that the best-defence search takes from the register as a quick
@@ -277,7 +289,8 @@ signed char TChessboard::FindMate_BlackMoves()
                 }
                 // g. Quicker mate (the global registers answer in the white level).
                 if (!refuted && !(child->m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) &&
-                    !((child->m_wState & 0x800) && child->CanUseGlobalRegister())) {
+                    !((child->m_wState & 0x800) && child->CanUseGlobalRegister() &&
+                      GlobalRegisterAtHand(*child))) {
                     if (plies == 3)
                         refuted = child->FindMoveThatMates<0, 0, true>() != 0;
                     else if (m_byMode <= 1)

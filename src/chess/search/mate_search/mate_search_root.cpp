@@ -215,12 +215,16 @@ signed char KeyMatesInRealPosition(const TChessboard& saved, const TMove& key)
 
 }  // namespace
 
-void TChessboard::PrepareFindMate(int plies, bool fillWhiteFigures, const TChessboard* source)
+void TChessboard::PrepareFindMate(int plies, bool clearLineFlags, const TChessboard* source)
 {
     m_nPliesLeft = m_nTaskPlies = (uint16_t)plies;
-    // The rebuild fills the white figure list in either case.
-    (void)fillWhiteFigures;
-    FillKingInfo<true, false>(false);
+    // Both rebuilds fill the white figure list; the flag's rebuild also clears the capture
+    // counters of the flags byte on a node below a root (a position reached in a line), the
+    // other one only on a root.
+    if (clearLineFlags)
+        FillKingInfo<true, true>(false);
+    else
+        FillKingInfo<true, false>(false);
     if (plies & 1) {
         if (IsSquareAttackedByWhite<true>(m_posBlackKing.x, m_posBlackKing.y))
             throw ChessException(
@@ -455,9 +459,11 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     std::memset(results, -1, sizeof results);
     saved = *this;
     oneColour = ApplySpecialHeuristics();
-    // What the root ordering stored under its own conditions goes; a register kept on purpose
-    // (a pinned register file, the second run of a brute-force solve) is kept here as well.
-    if (clearRegister && clearedAtEntry) {
+    // What the root ordering stored under its own conditions goes, also on the second run of
+    // a brute-force solve, which kept the register only for the ordering. A register the user
+    // keeps is not wiped here either: a pinned register file, or the option that keeps the
+    // register between solves (it may hold a file the user read in).
+    if (clearRegister && g_bClearRegisterOnStartSolving && problem.m_wstrPinnedTmpReg.empty()) {
         TempRegClear(problem);
         TempRegSize(problem, m_nTaskPlies);
         problem.AddSolvedPositionsToGlobReg(this);

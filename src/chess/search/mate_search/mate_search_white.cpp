@@ -303,7 +303,7 @@ int TChessboard::__HeuristicCandidates(TMove* moves, unsigned char& skipped)
         // force it back. Otherwise the ordinary generation follows and the ordering keeps the
         // figure on its line; either way a failure stays doubtful.
         ++skipped;
-        if (m_nPliesLeft >= 8 && (__GetKeyWhiteFigure() >> 8) == 1)
+        if (m_nPliesLeft >= 8 && (__GetKeyWhiteFigure() & 0x100))
             return FindMoves4WhiteThatForceMoveBack<-1, 0, false, true>(moves);
         return -1;
     }

@@ -15,25 +15,6 @@ namespace {
 
 constexpr unsigned char BLACK_BISHOP = 0x84;
 
-// Whether a white queen, rook, bishop or knight attacks a square next to the black king.
-bool WhiteFigureAttacksBlackKingNeighbourhood(const TChessboard& node)
-{
-    const int kx = node.m_posBlackKing.x, ky = node.m_posBlackKing.y;
-    for (unsigned char from = 0; from < 64; ++from) {
-        const unsigned char piece = node.m_arBoard[from];
-        if (!(piece & WHITE)) continue;
-        const unsigned char type = piece & PT_MASK;
-        if (type == PT_KING || type == PT_PAWN) continue;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int x = kx + dx, y = ky + dy;
-                if ((!dx && !dy) || !OnBoard(x, y)) continue;
-                if (node.WouldPieceAttackPos(piece, from, (unsigned char)(y * 8 + x))) return true;
-            }
-    }
-    return false;
-}
-
 }  // namespace
 
 template <bool log, int mode>
@@ -45,9 +26,12 @@ signed char TChessboard::PerformDLKOOBStrictHeuristicsFallbackAfterBlackMove()
     ++info.m_nStrictFallbackNesting;
     m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE;
     const unsigned char* c = m_arPieceCount;
-    if (!c[PC_WQ] && !c[PC_WR] && c[PC_WB] + c[PC_WN] <= 2 &&
-        WhiteFigureAttacksBlackKingNeighbourhood(*this))
-        m_nSpecialHeuristics |= SH_AREKINGSNEAR;
+    if (!c[PC_WQ] && !c[PC_WR] && c[PC_WB] + c[PC_WN] <= 2) {
+        // A white bishop or knight, not pinned to its king, attacks a square next to the black king.
+        TCustomSetOfSquares<23> attackers;
+        if (WhiteFiguresAttackingBlackKingNeighbourhood<false, false, EXCL_PINNED>(&attackers) > 0)
+            m_nSpecialHeuristics |= SH_AREKINGSNEAR;
+    }
     info.m_bDontLetKingMove = 1;
     m_nHeuristicsParams = CalcHeuristicsParams<false>();
     signed char r;
