@@ -134,6 +134,44 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
     }
 }
 
+// Four-ply lines that end on a black king move, judged by the doubtful-mate check: the same
+// king move is doubtful after a quiet white move and not after a capture that the heuristic
+// excuses. Under the strict extended edge: White has just taken a black knight, and Black's move
+// before took nothing. Under the surrounded king: White has just taken back a black knight
+// that had taken a white knight.
+TEST(DoubtfulGroups, KingMovesAfterCapturesThatExcuseThem)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* line[4];
+        uint32_t word;
+        bool strictExtEdge;
+        signed char result;
+    } const cases[] = {
+        {"strict extended edge, quiet", "8/8/8/4k3/7n/8/R7/K6R w - - 0 1",
+         {"Ka1-b1", "Ke5-d5", "Rh1-h3", "Kd5-c5"}, B::SH_KEEPKINGWITHINEXTEDGE, true, 1},
+        {"strict extended edge, after a capture", "8/8/8/4k3/7n/8/R7/K6R w - - 0 1",
+         {"Ka1-b1", "Ke5-d5", "Rh1:h4", "Kd5-c5"}, B::SH_KEEPKINGWITHINEXTEDGE, true, 0},
+        {"surrounded king, quiet", "Q7/8/8/4k3/8/2n5/4N2R/K7 w - - 0 1",
+         {"Ka1-b2", "Nc3-b1", "Rh2-h3", "Ke5-f5"}, B::SH_ASSERTBLACKKINGSURROUNDED, false, 1},
+        {"surrounded king, after an exchange", "Q7/8/8/4k3/8/2n5/4N2R/K7 w - - 0 1",
+         {"Ka1-b2", "Nc3:e2", "Rh2:e2", "Ke5-f5"}, B::SH_ASSERTBLACKKINGSURROUNDED, false, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 13, 13);
+        p.info.m_bExtEdgeMoveUnlessOnEdge = c.strictExtEdge;
+        p.node.m_nSpecialHeuristics = c.word;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard* node = &p.node;
+        for (const char* move : c.line) node = &Play(*node, move);
+        TMove reply = node->m_lastMove;
+        p.info.m_nLogHeuristic = 0;
+        EXPECT_EQ((node->IsMateDoubtful<true, false>(&reply)), c.result) << "reason " << p.info.m_nLogHeuristic;
+    }
+}
+
 // The kept-blocked knight on c6 is the only defender of the bishop that the rook on e1 pins to
 // the king on e8, and steps between them to e7 (its kept square goes with it). A plain release
 // is doubtful; while the rook is the key white figure the knight only takes the bishop's place

@@ -328,6 +328,31 @@ signed char OnTheEdge(TGroupContext& x)
     return EdgeNonStrict(x);
 }
 
+// Under the strict extended edge, White's last move took a black piece: unless it was a black
+// pawn that had stood on that square since four plies up, the king's move is excused early in
+// the task (fewer than three plies played) and after a black move before the capture that
+// took nothing (or passed).
+namespace {
+
+bool WhiteCaptureExcusesKingMove(const TGroupContext& x)
+{
+    const TChessboard& b = x.node;
+    const unsigned char taken = TakenByWhite(x);
+    if (!(taken & BLACK)) return false;
+    const unsigned char square = x.parent->m_lastMove.to;
+    const TChessboard* four = &b;
+    for (int i = 0; i < 4 && four; ++i) four = four->m_pParent;
+    if (taken == BP && four && four->m_arBoard[square] == BP) return false;
+    if (b.m_nTaskPlies - b.m_nPliesLeft < 3) return true;
+    const TChessboard* afterBlack = x.parent->m_pParent;
+    const TChessboard* beforeBlack = afterBlack->m_pParent;
+    if (!beforeBlack) return true;
+    const TMove& previous = afterBlack->m_lastMove;
+    return previous.from == previous.to || beforeBlack->m_arBoard[previous.to] == 0;
+}
+
+}  // namespace
+
 signed char WithinExtendedEdge(TGroupContext& x)
 {
     TChessboard& b = x.node;
@@ -351,6 +376,7 @@ signed char WithinExtendedEdge(TGroupContext& x)
             if (OnEdge(x.to)) return PASS_ON;
             const int s = StartSquare(x);
             if (x.from == s || x.to == s) return PASS_ON;
+            if (WhiteCaptureExcusesKingMove(x)) return PASS_ON;
             if (MateInOne(b)) return -2;
             if (!cnt[TChessboard::PC_WQ] && !WhitePawnPromotesAtOnce(b))
                 return CappedTwoMoveProbe<0, 1, 0>(b, 3) ? -2 : 1;
@@ -375,6 +401,13 @@ signed char WithinExtendedEdge(TGroupContext& x)
         const TChessboard* two = x.parent ? x.parent->m_pParent : nullptr;
         if (two && g_arDistFromEdge64[two->BlackKingSquare()] <= 1) return PASS_ON;
     }
+    // With a queen and three or more heavy figures, a king pressed by the heavy figures (or by
+    // two of them with two minor figures in reserve) is not judged here.
+    if (!(b.m_wState & 2) && cnt[TChessboard::PC_WQ] && cnt[TChessboard::PC_WQ] + cnt[TChessboard::PC_WR] >= 3) {
+        const int pressing = b.WhiteMajorFigureAttacksBlackKingsNeighborhood<true>();
+        if (pressing > 2 || (pressing == 2 && cnt[TChessboard::PC_WB] + cnt[TChessboard::PC_WN] >= 2))
+            return PASS_ON;
+    }
     if (b.m_arBoard[x.to] != BK && b.IsPureEnPrise()) return PASS_ON;
     const unsigned char further = b.HowManyFreeAroundBlackKingFurther<true>(2);
     if (further) {
@@ -388,6 +421,24 @@ signed char WithinExtendedEdge(TGroupContext& x)
     GrantException(x);
     return PASS_ON;
 }
+
+// White's last move took a black bishop or knight, and Black's move before it had taken a
+// white figure (an exchange White has just completed).
+namespace {
+
+bool TookMinorAfterBlackTookFigure(const TGroupContext& x, unsigned char taken)
+{
+    if (!(taken & BLACK) || (taken != BB && taken != BN)) return false;
+    const TChessboard* afterBlack = x.parent ? x.parent->m_pParent : nullptr;
+    const TChessboard* beforeBlack = afterBlack ? afterBlack->m_pParent : nullptr;
+    if (!beforeBlack) return false;
+    const TMove& previous = afterBlack->m_lastMove;
+    if (previous.from == previous.to) return false;
+    const unsigned char lost = beforeBlack->m_arBoard[previous.to];
+    return (lost & WHITE) && (lost & PT_MASK) != PT_PAWN && (lost & PT_MASK) != PT_KING;
+}
+
+}  // namespace
 
 signed char KingSurrounded(TGroupContext& x)
 {
@@ -426,6 +477,7 @@ signed char KingSurrounded(TGroupContext& x)
     // 6. White has just won material or promotes.
     if (!(b.m_wState & 0x20) && bf < 4 && !(wf == 1 && cnt[TChessboard::PC_WQ] == 1)) {
         if (tookMajor) return PASS_ON;
+        if (TookMinorAfterBlackTookFigure(x, taken)) return PASS_ON;
         if (x.parent && (x.parent->m_lastMove.promotion & PT_MASK) == PT_QUEEN && cnt[TChessboard::PC_WQ])
             return PASS_ON;
         if (WhitePawnPromotesAtOnce(b)) return PASS_ON;
