@@ -8,7 +8,9 @@
 #include "board/support/intact_query.h"
 #include "board/support/line_of_play.h"
 #include "chess/board/core/chessboard.h"
+#include "chess/registers/temporary/aggregated_register.h"
 #include "chess/search/threads/thread_info.h"
+#include "chess/util/options.h"
 
 namespace {
 
@@ -254,6 +256,30 @@ TEST(KingsAndPawns, CutOffFromThePawns)
     // A black figure, or two white ones: no answer.
     TLineOfPlay figure("8/8/8/8/8/2p5/8/K5kn w - - 0 1");
     EXPECT_EQ((figure.Root().IsBlackKingCutOffFromHisMostAdvancedPawns<true, false>(pawns, nullptr)), 0);
+}
+
+// A stop for the thread cuts the king's walk short: that is no verdict, and the answer is the
+// neutral one (not cut off). While the stop is pending the register takes nothing that the
+// search above might conclude; once it is lifted it stores again.
+TEST(KingsAndPawns, AStoppedWalkIsNoVerdict)
+{
+    TCustomSetOfSquares<23> pawns{};
+    pawns.Insert(Square("c3"));
+    TLineOfPlay walled("8/8/8/8/8/2p5/8/K5k1 w - - 0 1", 11);
+    TChessboard& root = walled.Root();
+    TProblem& problem = walled.Problem();
+    if (g_ulMaxMemPerProblemMBs == 0) g_ulMaxMemPerProblemMBs = 64;
+    problem.m_tempRegister.UpdateMemSettings();
+    problem.m_tempRegister.SetBucketCount(16384);
+    problem.m_shStopThread = TProblem::ALL_THREADS;
+    problem.m_nStopLevel = 3;
+    EXPECT_EQ((root.IsBlackKingCutOffFromHisMostAdvancedPawns<true, false>(pawns, nullptr)), 0);
+    EXPECT_EQ(problem.m_tempRegister.GetElementsCount(), 0u);
+    root.InsertMate<0, false>(11);
+    EXPECT_EQ(problem.m_tempRegister.GetElementsCount(), 0u);
+    problem.m_nStopLevel = 0;
+    root.InsertMate<0, false>(11);
+    EXPECT_EQ(problem.m_tempRegister.GetElementsCount(), 1u);
 }
 
 TEST(KingsAndPawns, WhiteKingApproachesAPawn)

@@ -167,6 +167,8 @@ unsigned char TChessboard::IsItMoveByUltimatelyBlockedBlackPawn() const
                 }
                 const unsigned char steps =
                     IsTherePathBetween((char)wkf, (char)wkr, (char)f, 0, marks);
+                // A walk cut short by a stop proves nothing about the pawn.
+                if (steps == PATH_STOPPED) return 0;
                 if (steps <= r + 1) return 1;
             }
         }

@@ -57,6 +57,8 @@ signed char TChessboard::IsBlackKingCutOffFromHisMostAdvancedPawns(const TCustom
         path[0] = (signed char)BlackKingSquare();
         const signed char steps = IsThereBlackKingSafePathInternal<false>(1, path, (char)BlackKingSquare(),
                                                                          (char)p, attacked, memo);
+        // A walk cut short by a stop is no verdict: the neutral answer, nothing cut off.
+        if (steps == KING_PATH_STOPPED) return 0;
         if (steps < 0) return 1;
         sum += steps;
         largest = std::max<int>(largest, steps);
