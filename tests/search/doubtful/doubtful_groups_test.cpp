@@ -157,6 +157,10 @@ TEST(DoubtfulGroups, KingMovesAfterCapturesThatExcuseThem)
          {"Ka1-b2", "Nc3-b1", "Rh2-h3", "Ke5-f5"}, B::SH_ASSERTBLACKKINGSURROUNDED, false, 1},
         {"surrounded king, after an exchange", "Q7/8/8/4k3/8/2n5/4N2R/K7 w - - 0 1",
          {"Ka1-b2", "Nc3:e2", "Rh2:e2", "Ke5-f5"}, B::SH_ASSERTBLACKKINGSURROUNDED, false, 0},
+        // One square more than the surrounded king may have (d4, e4, f4, e6), and the queen on a2
+        // has no check that would take them.
+        {"surrounded king, no queen check", "8/4k3/8/2P3P1/2P3P1/8/Q7/7K w - - 0 1",
+         {"Kh1-g1", "Ke7-e6", "Kg1-h1", "Ke6-e5"}, B::SH_ASSERTBLACKKINGSURROUNDED, false, 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

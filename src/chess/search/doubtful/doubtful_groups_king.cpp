@@ -426,6 +426,24 @@ signed char WithinExtendedEdge(TGroupContext& x)
 // white figure (an exchange White has just completed).
 namespace {
 
+// Whether a safe check of White's queen takes four of the black king's squares: with at least
+// five black pawns in the 5x5 square around the king one of the four may already be attacked;
+// without a black queen or rook the form for that material.
+bool QueenCheckTakesFourSquares(const TChessboard& b)
+{
+    const int bk = b.BlackKingSquare(), kf = bk & 7, kr = bk >> 3;
+    int pawns = 0;
+    for (int r = std::max(0, kr - 2); r <= std::min(7, kr + 2); ++r)
+        for (int f = std::max(0, kf - 2); f <= std::min(7, kf + 2); ++f)
+            if (b.m_arBoard[r * 8 + f] == BP) ++pawns;
+    const bool noHeavy = !b.m_arPieceCount[TChessboard::PC_BQ] && !b.m_arPieceCount[TChessboard::PC_BR];
+    if (pawns >= 5)
+        return noHeavy ? b.CanWhiteQueenCheckTakingFourSquares<true, true, true>()
+                       : b.CanWhiteQueenCheckTakingFourSquares<true, true, false>();
+    return noHeavy ? b.CanWhiteQueenCheckTakingFourSquares<true, false, true>()
+                   : b.CanWhiteQueenCheckTakingFourSquares<true, false, false>();
+}
+
 bool TookMinorAfterBlackTookFigure(const TGroupContext& x, unsigned char taken)
 {
     if (!(taken & BLACK) || (taken != BB && taken != BN)) return false;
@@ -474,6 +492,8 @@ signed char KingSurrounded(TGroupContext& x)
     }
     if (f <= a) return PASS_ON;
     if (b.IsPureEnPrise()) return PASS_ON;
+    // 5. One square too many, and White's queen can check so that four of them fall.
+    if (f == a + 1 && cnt[TChessboard::PC_WQ] && QueenCheckTakesFourSquares(b)) return PASS_ON;
     // 6. White has just won material or promotes.
     if (!(b.m_wState & 0x20) && bf < 4 && !(wf == 1 && cnt[TChessboard::PC_WQ] == 1)) {
         if (tookMajor) return PASS_ON;
