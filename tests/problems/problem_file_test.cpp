@@ -739,7 +739,7 @@ TEST_F(ProblemFileTest, APawnPromotionIndicationSurvivesSavingAndReadingAgain)
     Read("p.cp");
     ASSERT_EQ(m_problems.m_mapProblems.size(), 1u);
     Save("p.cp");
-    m_problems.m_mapProblems.clear();
+    m_problems.Clear();
     Read("p.cp");
     ASSERT_EQ(m_problems.m_mapProblems.size(), 1u);
     EXPECT_EQ(P(4).m_sortIndications.ToString(), "e7-e8p+");

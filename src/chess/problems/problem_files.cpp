@@ -115,6 +115,7 @@ bool AtEndOfProblems(char* cursor)
 // or follows a closing bracket with only spaces between. Null when there is none.
 char* NextProblemStart(char* from)
 {
+    if (!*from) return nullptr;  // already at the end of the text
     for (char* p = from + 1; *p; ++p) {
         if (*p < '0' || *p > '9') continue;
         const char* q = p;
