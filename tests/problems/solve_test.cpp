@@ -214,7 +214,7 @@ TEST(SolvingDriver, TimeOutThreadRules)
         std::mutex mutex;
         std::condition_variable_any wake;
         bool flag = false;
-        std::thread watch(ThreadStopSolveOnTimeOut, problem.GetChessboard(), &done, false, &flag,
+        std::thread watch(ThreadStopSolveOnTimeOut, &problem, &done, false, &flag,
                           &wake, &mutex);
         std::this_thread::sleep_for(std::chrono::milliseconds(2300));
         {

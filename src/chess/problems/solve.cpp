@@ -157,7 +157,7 @@ public:
         m_done = 0;
         for (;;) {
             try {
-                m_thread = std::thread(ThreadStopSolveOnTimeOut, root, &m_done, hasParent,
+                m_thread = std::thread(ThreadStopSolveOnTimeOut, root->m_pProblem, &m_done, hasParent,
                                        stoppedOnTimeout, &m_wake, &m_mutex);
                 return;
             } catch (const std::system_error&) {

@@ -7,6 +7,7 @@
 #include <string>
 
 class TChessboard;
+class TProblem;
 
 // Where an answer taken from the solved-problems store came from; zeroed by the caller.
 struct TSolutionAdditionalInfo {
@@ -47,10 +48,11 @@ extern std::atomic<bool> g_bOptionPromptHeuristicsSelectionTmpOverride;
 // Name of the regression-test log (set by the regression test; empty: "RegressionTests.log").
 extern std::string g_sRegressionTestsLogName;
 
-// Stops the search of the root's problem when the per-solve time limit has passed: wakes once
-// a second or when notified that the search returned (*done set), and never stops a search
-// that ended or that is paused for all threads.
-void ThreadStopSolveOnTimeOut(TChessboard* root, std::atomic<unsigned char>* done,
+// Stops the search of the problem when the per-solve time limit has passed: wakes once a
+// second or when notified that the search returned (*done set), and never stops a search that
+// ended or that is paused for all threads. It takes the problem, not the root board, because
+// the search writes the root board (the relaxation count restores it whole) while this runs.
+void ThreadStopSolveOnTimeOut(TProblem* problem, std::atomic<unsigned char>* done,
                               bool hasParentWindow, bool* stoppedOnTimeout,
                               std::condition_variable_any* wake, std::mutex* wakeMutex);
 

@@ -33,11 +33,11 @@ bool PausedForAllThreads(const TProblem& problem)
 
 }  // namespace
 
-void ThreadStopSolveOnTimeOut(TChessboard* root, std::atomic<unsigned char>* done,
+void ThreadStopSolveOnTimeOut(TProblem* problemToWatch, std::atomic<unsigned char>* done,
                               bool hasParentWindow, bool* stoppedOnTimeout,
                               std::condition_variable_any* wake, std::mutex* wakeMutex)
 {
-    TProblem& problem = *root->m_pProblem;
+    TProblem& problem = *problemToWatch;
     // 1. The caller's flag starts clear.
     if (stoppedOnTimeout) *stoppedOnTimeout = false;
     const uint64_t start = NowMs();

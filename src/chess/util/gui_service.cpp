@@ -15,6 +15,9 @@ std::atomic<std::thread::id> g_nGuiThreadId{};
 std::atomic<unsigned long> hMainWindow{0};
 std::wstring programName = L"Tarnwick";
 std::wstring prevProgressInfo;
+// Guards prevProgressInfo: the GUI thread writes it, an engine thread restoring the status bar
+// reads it.
+static std::mutex s_prevProgressInfoMutex;
 void (*g_pfnSolvingTimerRequest)(int problemId, bool start) = nullptr;
 void (*g_pfnShortenLinks)(std::vector<Three>& links, std::wstring& text, bool mild) = nullptr;
 bool (*g_pfnUpdateLinks)(std::vector<Three>& links, const std::wstring& oldText,
@@ -101,8 +104,12 @@ void AppendStatusText(const std::wstring& text)
 {
     const TGuiServiceBackend* backend = Backend();
     if (backend == nullptr || !backend->HasFrame()) return;
-    prevProgressInfo = backend->GetStatusText();
-    backend->SetStatusText(prevProgressInfo + text);
+    std::wstring before = backend->GetStatusText();
+    {
+        std::lock_guard<std::mutex> lock(s_prevProgressInfoMutex);
+        prevProgressInfo = before;
+    }
+    backend->SetStatusText(before + text);
 }
 
 }  // namespace
@@ -227,7 +234,12 @@ void AppendToProgressInfo(const wchar_t* text)
 
 void RestorePreviousProgressInfo()
 {
-    UpdateProgressInfo(prevProgressInfo.c_str());
+    std::wstring previous;
+    {
+        std::lock_guard<std::mutex> lock(s_prevProgressInfoMutex);
+        previous = prevProgressInfo;
+    }
+    UpdateProgressInfo(previous.c_str());
 }
 
 void SetTitleFromAnyThread(const std::wstring& title)

@@ -79,7 +79,8 @@ extern std::atomic<std::thread::id> g_nGuiThreadId;
 extern std::atomic<unsigned long> hMainWindow;
 // Base window title, replaced by titles set from other threads ("Tarnwick" at start).
 extern std::wstring programName;
-// Status-bar text as it was before the last append (GUI thread).
+// Status-bar text as it was before the last append (written by the GUI thread under a lock
+// that RestorePreviousProgressInfo takes too).
 extern std::wstring prevProgressInfo;
 // Called on the GUI thread for StartSolvingTimer requests; installed by the board canvas.
 extern void (*g_pfnSolvingTimerRequest)(int problemId, bool start);
