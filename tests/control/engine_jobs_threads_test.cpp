@@ -141,7 +141,8 @@ TEST_F(EngineJobs, StartPauseResumeStopManyTimes)
 {
     std::atomic<bool> finished{false};
     std::thread watchdog([&finished] {
-        for (int i = 0; i < 3000 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // 15 minutes: under ThreadSanitizer each cycle's search start costs seconds.
+        for (int i = 0; i < 9000 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (!finished) {
             std::fprintf(stderr, "watchdog: start/stop/pause/resume hangs\n");
             std::abort();
