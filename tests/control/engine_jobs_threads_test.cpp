@@ -149,7 +149,12 @@ TEST_F(EngineJobs, StartPauseResumeStopManyTimes)
         }
     });
     SetUpCurrentProblem(kEndlessFen, 8);
-    for (int i = 0; i < 100; ++i) {
+#ifdef __SANITIZE_THREAD__
+    const int cycles = 20;  // ThreadSanitizer looks for races, not volume: each cycle costs seconds
+#else
+    const int cycles = 100;
+#endif
+    for (int i = 0; i < cycles; ++i) {
         SolveCurrentProblem(false, 0);
         ASSERT_TRUE(IsCurrentProblemRunning()) << "cycle " << i;
         if (i % 2) test_support::ServeFakeGuiPosts();
