@@ -87,14 +87,7 @@ protected:
     template <class TCondition>
     bool PumpUntil(TCondition condition, std::chrono::seconds limit = std::chrono::seconds(60))
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            test_support::ServeFakeGuiPosts();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        test_support::ServeFakeGuiPosts();
-        return true;
+        return test_support::PumpUntil(condition, limit);
     }
 
     bool EnginesIdle()

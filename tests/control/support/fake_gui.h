@@ -4,9 +4,11 @@
 // waits of the stop command, which yield through the backend); message boxes are answered OK
 // and recorded.
 
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chess/util/gui_service.h"
@@ -31,5 +33,20 @@ void InstallFakeGui(TFakeGui& fake);
 void UninstallFakeGui();
 // Serves the queued requests on the GUI thread.
 void ServeFakeGuiPosts();
+
+// Serves the posts of the engine threads until the condition holds; false when the limit
+// passed first.
+template <class TCondition>
+bool PumpUntil(TCondition condition, std::chrono::seconds limit = std::chrono::seconds(60))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        ServeFakeGuiPosts();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ServeFakeGuiPosts();
+    return true;
+}
 
 }  // namespace test_support
