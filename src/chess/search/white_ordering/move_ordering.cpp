@@ -642,6 +642,7 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
         call.base = base;
         call.skipPassive = skipPassive;
         call.checkRepetition = checkRepetition;
+        call.highwaySquare = setUp.highwaySquare;
         int result = 0;
         if (RankByReplyCount(*this, count, moves, call, facts, best, result)) return (unsigned char)result;
         info.m_bWhiteOrderingByAnswers = 0;

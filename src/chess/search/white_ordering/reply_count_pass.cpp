@@ -14,6 +14,7 @@
 #include "chess/search/threads/thread_info.h"
 #include "chess/search/white_ordering/criteria_support.h"
 #include "chess/search/white_ordering/move_ordering.h"
+#include "chess/search/white_ordering/reply_count_impl.h"
 #include "chess/search/white_ordering/sort_indications.h"
 #include "chess/search/white_ordering/white_ordering_facts.h"
 
@@ -32,30 +33,9 @@ constexpr unsigned char kFewRepliesMark = 0x80;
 unsigned char Ranking(const TMove& move) { return (unsigned char)move.ranking; }
 void SetRanking(TMove& move, int value) { move.ranking = (signed char)(unsigned char)value; }
 
-// The facts of the node the pass reads for every move.
-struct TReplyCountFacts {
-    bool sweepingRook = false;
-    bool quick = false;
-    bool countPinned = false;
-    bool noteSafeCheckingAnswers = false;
-    bool safeCheck = false;
-    signed char promotablePawn = -1;
-    int16_t kingArea = 0;
-    bool kingOnEdge = false;
-    bool crowded = false;
-    int boxScore = 0;
-    int freeSquares = 0;
-    int whiteMaterial = 0;
-    int blackDoubleMaterial = 0;
-    bool loneBlackFigure = false;
-    int pinnedCount = 0;
-    int lowestBlackPawn = -1;
-    bool promotedPieceLost = false;
-    bool previousMoveForcing = false;
-    int baseAttacks = 0;
-};
+}  // namespace
 
-TReplyCountFacts ReplyCountFacts(const TChessboard& node, const TMove* moves, int count, const TWhiteOrderingFacts& facts)
+TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int count, const TWhiteOrderingFacts& facts)
 {
     TReplyCountFacts r;
     const unsigned char* c = node.m_arPieceCount;
@@ -133,8 +113,75 @@ TReplyCountFacts ReplyCountFacts(const TChessboard& node, const TMove* moves, in
             r.previousMoveForcing = !AttackedByBlack(node, last.to);
     }
     r.baseAttacks = node.HowManyAttacksInBlackKingNeighborhood<B::EXCL_PINNED, B::INCL_BATTERIES, 0>();
+    r.kingZoneAttacks = g_arDistFromEdge64[bk] <= 1
+                            ? node.HowManyAttacksInBlackKingNeighborhood<B::EXCL_PINNED, B::INCL_BATTERIES, 2>()
+                            : r.baseAttacks;
+
+    // The black piece watched on its diagonal: followed through the moves of the line.
+    const TThreadInfo& info = node.GetThreadInfo();
+    if ((word & B::SH_DONTLEAVEMAINDIAGONAL) && info.m_chMainDiagonalBlackPiece < 64) {
+        const TChessboard* line[256];
+        int n = 0;
+        for (const TChessboard* b = &node; b && !b->IsRoot() && n < 256; b = b->m_pParent) line[n++] = b;
+        int sq = info.m_chMainDiagonalBlackPiece;
+        for (int i = n - 1; i >= 0 && sq >= 0; --i) {
+            const TMove m = line[i]->m_lastMove;
+            if (m.IsNull()) continue;
+            if (m.from == sq) sq = m.to;
+            else if (m.to == sq) sq = -1;
+        }
+        if (sq >= 0 && sq != bk && std::abs(File(sq) - File(bk)) == std::abs(Rank(sq) - Rank(bk))) {
+            r.diagonalTarget = sq;
+            r.diagonalRoom = DiagonalRoomAround(node, sq);
+        }
+    }
+
+    // Two white rooks that swapped their lines while Black took a move back.
+    if (parent && parent->m_pParent && parent->m_pParent->m_pParent) {
+        const TMove m1 = last, w1 = parent->m_lastMove;
+        const TMove m0 = parent->m_pParent->m_lastMove, w0 = parent->m_pParent->m_pParent->m_lastMove;
+        const auto alongRank = [](const TMove& m) { return Rank(m.from) == Rank(m.to) && m.from != m.to; };
+        const auto alongFile = [](const TMove& m) { return File(m.from) == File(m.to) && m.from != m.to; };
+        if (!m1.IsNull() && !m0.IsNull() && m1.from == m0.to && m1.to == m0.from && node.m_arBoard[w1.to] == WR &&
+            node.m_arBoard[w0.to] == WR && w1.to != w0.to &&
+            ((alongRank(w1) && alongRank(w0) && File(w1.from) == File(w0.to) && File(w1.to) == File(w0.from)) ||
+             (alongFile(w1) && alongFile(w0) &&
+              ((Rank(w1.from) == Rank(w0.to) && Rank(w1.to) == Rank(w0.from)) ||
+               (Rank(w1.from) == Rank(w0.from) && Rank(w1.to) == Rank(w0.to)))))) {
+            r.swapA = w1.to;
+            r.swapB = w0.to;
+        }
+    }
+
+    // The sweeping rook's pawns and Black's undefended figures.
+    if (r.sweepingRook) {
+        r.sweepPawnAttacks = node.CanWhiteRookAttackCapturableBlackPawnInSweepingWhiteRook();
+        unsigned char squares[23], flags[23];
+        r.undefendedBlackFigure = node.FindUndefendedBlackFigures<B::ONE_IS_ENOUGH>(squares, flags) != 0;
+    }
+
+    // The two rooks against a minor piece: the lines they hold on the edge.
+    node.m_wState2 &= (uint16_t)~0x200;
+    if (TwoRookMaterial(node) && node.WhiteRooksControllingLineInBlackKingNeighborhood<true>()) {
+        node.m_wState2 |= 0x200;
+        ReadTwoRookStatus(node, r);
+    }
+
+    // The check-outs that win Black's most vulnerable figure.
+    constexpr uint32_t noCheckOut = B::SH_KEEPKINGONTHEEDGE | B::SH_FINDFORCEDMATE | B::SH_ASSERTBLACKKINGSURROUNDED;
+    if (!(word & noCheckOut) && node.m_nPliesLeft >= 13) {
+        const unsigned char figure = node.GetMostVulnerableBlackFigure();
+        if (figure < 64 && !node.CouldWhiteCapture((char)File(figure), (char)Rank(figure))) {
+            TMove out[256];
+            const int n = node.CanWhiteCheckOutAdvantageously<true, true>((char)figure, out);
+            r.checkOutCount = std::min(n, 64);
+            std::copy(out, out + r.checkOutCount, r.checkOut);
+        }
+    }
     return r;
 }
+
+namespace {
 
 // The capture strength of taking `captured`: minor pieces count 3 without queens and rooks.
 int CaptureStrength(const TChessboard& node, unsigned char captured)
@@ -169,9 +216,11 @@ enum class EValue { Value, Verdict };
 // stalemate (Verdict), else the value before the final write.
 EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THowManyAnswersInfo& rec,
                    const TReplyCountFacts& f, const TWhiteOrderingFacts& facts, const TReplyCountCall& call,
-                   TMove& marked, unsigned char& fewReplies, TMove& mating, bool& mated, int& value, int& figures)
+                   TMove& marked, unsigned char& fewReplies, TMove& mating, bool& mated, int& value, int& figures,
+                   TCountVerdict& verdict)
 {
     figures = -1;
+    verdict = TCountVerdict{};
     const TChessboard& after = *rec.m_pAfterMove;
     const unsigned char piece = node.m_arBoard[move.from];
     const unsigned char captured = node.m_arBoard[move.to];
@@ -197,11 +246,29 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
     // 4. Few replies.
     if (rec.m_bKingAnswerForceable) {
         marked.promotion |= kFewRepliesMark;
-        if (n >= 2) ++fewReplies;
+        if (n >= 2) {
+            ++fewReplies;
+            verdict.forcing = true;
+        }
     }
     if (n <= 1) {
         if (!rec.m_bMateInTempReg) marked.promotion |= kFewRepliesMark;
         ++fewReplies;
+        verdict.forcing = true;
+    }
+    // A single answer in the forced-mate search with two rooks: whether White keeps a safe
+    // check three plies deep after it.
+    if (n == 1) {
+        verdict.deepKnown = true;
+        const TThreadInfo& info = node.GetThreadInfo();
+        if ((node.m_nSpecialHeuristics & B::SH_FINDFORCEDMATE) && info.m_nFFMLevel <= 3 && !node.IsRoot() &&
+            c[B::PC_WR] >= 2) {
+            TChessboard local;
+            TChessboard* answered = after.MakeChildCopy(local);
+            TMove answer = rec.m_lastAnswer;
+            if (answered->MakeBlackMove<0, false, false>(answer, false) > 0)
+                verdict.deepCheck = answered->CanSafelyCheckDeep<3, true>(3);
+        }
     }
     if (n <= 0) {
         if (rec.m_bMate && !mated) {
@@ -241,6 +308,8 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
     }
     rec.m_cPawnAnswers = (unsigned char)p;
     figures = fig;
+    verdict.figures = fig;
+    verdict.pawns = p;
 
     // 7. The base value: the wide formula counts every figure answer four times, the narrow
     // one only the first four, and a king answer to the edge three times.
@@ -318,7 +387,7 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
 // The corrections of a move's value by piece, capture and heuristic: material left en prise,
 // promotions, the key figure, quiet moves under one-colour play, discovered checks, figure
 // answers left, pins resolved, captures near the black king's promotion rank, a forced move
-// back; then the pressure on the king's zone and a fork given with check.
+// back.
 int AdjustValue(const TChessboard& node, const TMove& move, const TChessboard::THowManyAnswersInfo& rec, int v,
                 int fig, const TReplyCountFacts& f, const TWhiteOrderingFacts& facts, const TReplyCountCall& call,
                 bool marked)
@@ -405,64 +474,14 @@ int AdjustValue(const TChessboard& node, const TMove& move, const TChessboard::T
     // 18. A forced move back.
     if (rec.m_bForcedMoveBack) v *= 4;
 
-    // The pressure on the king's zone: more attacks from a safe square bring the move forward.
-    if ((!(node.m_nSpecialHeuristics & B::SH_FINDFORCEDMATE) || node.m_chWhiteKingChecker != NO_SQUARE) &&
-        facts.WhiteFigures() >= 4 && !check && (c[B::PC_WQ] || c[B::PC_WR])) {
-        const int d = after.HowManyAttacksInBlackKingNeighborhood<B::EXCL_PINNED, B::INCL_BATTERIES, 0>() - f.baseAttacks;
-        if (d != 0) {
-            if (after.IsSquareAttackedByBlack<false>((char)File(move.to), (char)Rank(move.to)) ||
-                (KingDistance(move.to, bk) == 1 && !AttackedByWhite(after, move.to))) {
-                v = std::max(std::max(1, v / 2), v - d);
-            } else {
-                if (d < 0) v = 5 * v / 4;
-                else v = std::max(1, 3 * v / 4);
-                if (std::abs(v) >= 2) v = d > 0 ? v + d - 1 : v + d + 1;
-                if (v <= 0) v = 1;
-            }
-        }
-    }
-    // A fork of Black's last figure given with check.
-    const unsigned char* left = after.m_arPieceCount;
-    if (check && left[B::PC_BQ] + left[B::PC_BR] + left[B::PC_BB] + left[B::PC_BN] == 1) {
-        const int x = after.GetFirstBlackFigure();
-        const int df = std::abs(File(x) - File(move.to)), dr = std::abs(Rank(x) - Rank(move.to));
-        bool attacks = false;
-        switch (piece & PT_MASK) {
-        case PT_PAWN: attacks = after.WhitePawnAttacks((char)File(x), (char)Rank(x)); break;
-        case PT_BISHOP: attacks = df == dr; break;
-        case PT_ROOK: attacks = !df || !dr; break;
-        case PT_QUEEN: attacks = df == dr || !df || !dr; break;
-        case PT_KNIGHT: attacks = df && dr && df + dr == 3; break;
-        default: break;
-        }
-        unsigned char list[16];
-        if (x < 64 && attacks &&
-            !after.IsSquareAttackedByBlack3<B::EXCL_KING, B::INCL_PINNED, B::ONE_IS_ENOUGH, B::INCL_BATTERIES>(
-                (char)File(move.to), (char)Rank(move.to), list) &&
-            (KingDistance(move.to, bk) >= 2 ||
-             after.IsSquareAttackedByWhite3<B::INCL_KING, B::INCL_PINNED, B::ONE_IS_ENOUGH, B::EXCL_BATTERIES>(
-                 (char)File(move.to), (char)Rank(move.to), list)) &&
-            !after.IsSquareAttackedByBlack3<B::INCL_KING, B::INCL_PINNED, B::ONE_IS_ENOUGH, B::EXCL_BATTERIES>(
-                (char)File(x), (char)Rank(x), list)) {
-            const int king = after.BlackKingSquare();
-            const int e = KingDistance(x, king);
-            bool covered = e == 2;
-            for (int sq = 0; sq < 64 && covered; ++sq)
-                if (KingDistance(sq, x) == 1 && KingDistance(sq, king) == 1 && !AttackedByWhite(after, sq)) covered = false;
-            if (e >= 3 || covered) v /= 2;
-        }
-    }
     return v;
 }
 
-// The move's value after the count: the multipliers of the record and the final write.
+// The final write of a move's value.
 int FinalRanking(const TChessboard& node, const TMove& move, const TChessboard::THowManyAnswersInfo& rec, int v,
                  const TReplyCountCall& call)
 {
     const TChessboard& after = *rec.m_pAfterMove;
-    if (rec.m_bQueenChaserImproved) v *= 2;
-    if (rec.m_cEscapingBlockedFigures && !(node.m_nSpecialHeuristics & B::SH_SWEEPINGWHITEROOK))
-        v *= rec.m_cEscapingBlockedFigures + 1;
     if ((node.m_wState2 & 0x8) && !call.stalemateMove.IsNull() && move == call.stalemateMove) v = 0;
     int w = v + (rec.m_bCheckAnswer ? 1 : 0);
     if (rec.m_bPromotionUnstoppable ||
@@ -503,7 +522,7 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
 {
     TThreadInfo& info = node.GetThreadInfo();
     info.m_bWhiteOrderingByAnswers = 1;
-    const TReplyCountFacts f = ReplyCountFacts(node, moves, count, facts);
+    TReplyCountFacts f = ReplyCountFacts(node, moves, count, facts);
     const bool root = node.m_nPliesLeft == node.m_nTaskPlies;
     signed char strongThreat = -1;
     std::vector<unsigned char> dropped((size_t)std::max(count, 1), 0);
@@ -591,7 +610,8 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
         int v = 0, figures = -1;
         TMove plain = move;
         plain.promotion &= 0x1F;
-        if (ValueOfMove(node, plain, n, rec, f, facts, call, move, fewReplies, mating, mated, v, figures) ==
+        TCountVerdict verdict;
+        if (ValueOfMove(node, plain, n, rec, f, facts, call, move, fewReplies, mating, mated, v, figures, verdict) ==
             EValue::Verdict) {
             SetRanking(move, v);
             continue;
@@ -602,8 +622,18 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
         TMove made = plain;
         after->MakeWhiteMove<0, false, false>(made);
         rec.m_pAfterMove = after;
-        if (figures >= 0 || n > 0)
+        bool final = false;
+        if (figures >= 0 || n > 0) {
             v = AdjustValue(node, plain, rec, v, std::max(figures, 0), f, facts, call, (move.promotion & kFewRepliesMark) != 0);
+            final = ApplyLineRules(node, plain, rec, v, std::max(figures, 0), verdict.pawns, f, facts);
+        }
+        if (!final && !ApplyThreatRules(node, plain, rec, v, f, facts, call, verdict)) {
+            // A new two-rook status: every move is valued again with it.
+            std::fill(dropped.begin(), dropped.end(), 0);
+            droppedCount = 0;
+            i = -1;
+            continue;
+        }
         SetRanking(move, FinalRanking(node, plain, rec, v, call));
     }
 

@@ -20,6 +20,7 @@ struct TReplyCountCall {
     int base = 0;                        // the indication base
     bool skipPassive = false;            // passive moves are dropped
     bool checkRepetition = false;        // a repeating move is a verdict
+    signed char highwaySquare = -1;      // the white king's next square on its highway, -1 none
 };
 
 // Ranks the node's moves by the answers they leave; returns false when the node is handed to

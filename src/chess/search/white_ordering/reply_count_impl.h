@@ -1,0 +1,89 @@
+#pragma once
+// The node facts of the reply-count pass of White's ordering and the rule groups that finish a
+// move's value after its count. Included only by the pass and its tests.
+
+#include "chess/board/core/chessboard.h"
+#include "chess/search/white_ordering/reply_count_pass.h"
+
+class TWhiteOrderingFacts;
+
+// The facts of the node the pass reads for every move.
+struct TReplyCountFacts {
+    bool sweepingRook = false;
+    bool quick = false;
+    bool countPinned = false;
+    bool noteSafeCheckingAnswers = false;
+    bool safeCheck = false;
+    signed char promotablePawn = -1;
+    int16_t kingArea = 0;
+    bool kingOnEdge = false;
+    bool crowded = false;
+    int boxScore = 0;
+    int freeSquares = 0;
+    int whiteMaterial = 0;
+    int blackDoubleMaterial = 0;
+    bool loneBlackFigure = false;
+    int pinnedCount = 0;
+    int lowestBlackPawn = -1;
+    bool promotedPieceLost = false;
+    bool previousMoveForcing = false;
+    int baseAttacks = 0;
+    // The king-zone attacks (variant 2 next to the edge).
+    int kingZoneAttacks = 0;
+    // The watched black piece's square on a diagonal with the black king (-1 none) and the
+    // empty squares of that diagonal around it.
+    int diagonalTarget = -1;
+    int diagonalRoom = 0;
+    // The squares of two white rooks that swapped their lines (-1 none).
+    int swapA = -1, swapB = -1;
+    // The sweeping rook: how many capturable pawns it can attack, and whether Black has an
+    // undefended figure.
+    int sweepPawnAttacks = 0;
+    bool undefendedBlackFigure = false;
+    // The two rooks against a minor piece on the edge: the lines they hold and the minor
+    // piece's status; `twoRookStatus` says whether it is set.
+    bool twoRookStatus = false;
+    signed char hLine = -1, vLine = -1;
+    int status = 0;
+    // White's check-outs that win the most vulnerable black figure.
+    TMove checkOut[64];
+    int checkOutCount = 0;
+};
+
+// The facts of the node, computed once before the loop.
+TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int count, const TWhiteOrderingFacts& facts);
+
+// The empty squares of the diagonal through `target` and the black king: towards the king up
+// to the first occupied square, and away from it up to the first occupied square or the edge.
+int DiagonalRoomAround(const TChessboard& b, int target);
+
+// The material and king conditions of the two-rook status: White two rooks, no queen and one
+// bishop or knight against one black bishop or knight, the black king on the edge (both of its
+// edge distances at most 1), neither king in check.
+bool TwoRookMaterial(const TChessboard& node);
+// Whether the lines the two rooks hold next to the black king (GetHLineForPSMA,
+// GetVLineForPSMA) are both edge lines; fills the status fields of `f` when they are.
+bool ReadTwoRookStatus(const TChessboard& b, TReplyCountFacts& f);
+
+// The rules on lines after the corrections by piece and capture: the two rooks at the
+// extended edge, the sweeping rook, rooks by blocked pawns, the watched diagonal, the queen or
+// rook saved, the two-rook status. `figures` and `pawns` are the move's figure and pawn
+// answers. True when the value is final (the queen or rook saved): the later rules are skipped.
+bool ApplyLineRules(const TChessboard& node, const TMove& move, const TChessboard::THowManyAnswersInfo& rec,
+                    int& a, int figures, int pawns, const TReplyCountFacts& f, const TWhiteOrderingFacts& facts);
+
+// What the count said of a move that the last rules read.
+struct TCountVerdict {
+    bool forcing = false;    // at most one answer, or a king answer that can be forced
+    bool deepKnown = false;  // the deep safe check was asked
+    bool deepCheck = true;   // and its answer
+    int figures = 0;
+    int pawns = 0;
+};
+
+// The last rules of a move's value: a new two-rook status (false: the pass starts again),
+// threats behind quiet moves, the pressure on the black king's zone, forks with check, the
+// multipliers of the count, the highway, the check-outs.
+bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::THowManyAnswersInfo& rec, int& a,
+                      TReplyCountFacts& f, const TWhiteOrderingFacts& facts, const TReplyCountCall& call,
+                      const TCountVerdict& verdict);

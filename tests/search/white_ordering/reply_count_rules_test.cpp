@@ -1,0 +1,171 @@
+// The last rules of a move's value in the reply-count pass, each on a small fixture: the value
+// a the earlier rules left goes in, the rule's change comes out.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/threads/thread_info.h"
+#include "chess/search/white_ordering/reply_count_impl.h"
+#include "chess/search/white_ordering/white_ordering_facts.h"
+#include "search/support/ordering_node.h"
+
+namespace {
+
+using test_support::SquareMove;
+using TNode = test_support::TOrderingNode;
+using B = TChessboard;
+
+struct TRuleInput {
+    TChessboard& node;
+    TChessboard::THowManyAnswersInfo& rec;
+    TReplyCountFacts& facts;
+    TReplyCountCall& call;
+    TCountVerdict& verdict;
+};
+using TSetUp = std::function<void(TRuleInput&)>;
+
+enum class ERules { Lines, Threats };
+
+// The value `a` after the rule group for `move` on the placement (White to move, 13 plies
+// left); `before` changes the node before its facts are taken, `setUp` the inputs after.
+int Value(ERules group, const char* placement, TMove move, int a, uint32_t heuristics,
+          const TSetUp& before = nullptr, const TSetUp& setUp = nullptr)
+{
+    TNode t(placement, 13);
+    t.node.m_nSpecialHeuristics = heuristics;
+    TChessboard::THowManyAnswersInfo rec(move);
+    TReplyCountFacts f;
+    TReplyCountCall call;
+    TCountVerdict verdict;
+    TRuleInput in{t.node, rec, f, call, verdict};
+    if (before) before(in);
+    const TWhiteOrderingFacts facts(t.node);
+    f = ReplyCountFacts(t.node, &move, 1, facts);
+    TChessboard local;
+    TChessboard* after = t.node.MakeChildCopy(local);
+    TMove made = move;
+    const bool legal = after->MakeWhiteMove<0, false, false>(made);
+    EXPECT_TRUE(legal);
+    rec.m_pAfterMove = after;
+    if (setUp) setUp(in);
+    if (group == ERules::Lines) {
+        ApplyLineRules(t.node, move, rec, a, verdict.figures, verdict.pawns, f, facts);
+    } else {
+        const bool kept = ApplyThreatRules(t.node, move, rec, a, f, facts, call, verdict);
+        EXPECT_TRUE(kept);
+    }
+    return a;
+}
+
+TMove Promotion(const char* from, const char* to, unsigned char type)
+{
+    TMove move = SquareMove(from, to);
+    move.promotion = type;
+    return move;
+}
+
+TEST(ReplyCountRules, LinesOfRooksPawnsAndTheWatchedDiagonal)
+{
+    const auto blockedPawns = [](TRuleInput& in) { in.node.m_wState |= 0x4000; };
+    const auto watch = [](const char* square) {
+        return [square](TRuleInput& in) {
+            in.node.GetThreadInfo().m_chMainDiagonalBlackPiece =
+                (unsigned char)((square[0] - 'a') + 8 * (square[1] - '1'));
+        };
+    };
+    struct TCase {
+        const char* name;
+        const char* placement;
+        TMove move;
+        int a;
+        uint32_t heuristics;
+        TSetUp before;
+        int expected;
+    } const cases[] = {
+        // Two rooks at the extended edge: the king on h5, far rooks on a1 and c2.
+        {"rook_comes_near_the_king", "8/8/8/7k/8/8/2R5/R6K", SquareMove("a1", "a5"), 6, B::SH_KEEPKINGWITHINEXTEDGE,
+         nullptr, 12},
+        {"rooks_joined_far_away", "8/8/8/7k/8/8/2R5/R6K", SquareMove("c2", "c1"), 6, B::SH_KEEPKINGWITHINEXTEDGE,
+         nullptr, 3},
+        {"no_edge_rule", "8/8/8/7k/8/8/2R5/R6K", SquareMove("a1", "a5"), 6, 0, nullptr, 6},
+        // Blocked black pawns: an underpromotion halves the value, a queen keeps it.
+        {"rook_promotion", "k7/4P3/8/8/8/8/8/7K", Promotion("e7", "e8", PT_ROOK), 9, 0, blockedPawns, 4},
+        {"queen_promotion", "k7/4P3/8/8/8/8/8/7K", Promotion("e7", "e8", PT_QUEEN), 9, 0, blockedPawns, 9},
+        // The bishop on c6 watched on its diagonal with the king on a8: the knight leaving e4
+        // frees e4, f3, g2 and h1 (room 2 -> 6); a knight onto e4 takes four squares away.
+        {"diagonal_opened", "k7/8/2b5/8/4N3/8/8/6K1", SquareMove("e4", "g3"), 5, B::SH_DONTLEAVEMAINDIAGONAL,
+         watch("c6"), 4 + 244},
+        {"diagonal_closed", "k7/8/2b5/6N1/8/8/8/6K1", SquareMove("g5", "e4"), 5, B::SH_DONTLEAVEMAINDIAGONAL,
+         watch("c6"), 2},
+        {"diagonal_unchanged", "k7/8/2b5/8/4N3/8/8/6K1", SquareMove("g1", "g2"), 5, B::SH_DONTLEAVEMAINDIAGONAL,
+         watch("c6"), 14},
+        {"watched_piece_taken", "k7/8/8/3b4/5N2/8/8/1R4K1", SquareMove("f4", "d5"), 5, B::SH_DONTLEAVEMAINDIAGONAL,
+         watch("d5"), 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Value(ERules::Lines, c.placement, c.move, c.a, c.heuristics, c.before), c.expected);
+    }
+}
+
+TEST(ReplyCountRules, ThreatsMultipliersHighwayAndCheckOuts)
+{
+    const auto deepCheckFailed = [](TRuleInput& in) {
+        in.verdict.deepKnown = true;
+        in.verdict.deepCheck = false;
+    };
+    const auto multipliers = [](TRuleInput& in) {
+        in.rec.m_bQueenChaserImproved = true;
+        in.rec.m_cEscapingBlockedFigures = 2;
+    };
+    const auto highway = [](TRuleInput& in) {
+        in.node.m_wState2 |= 0x4000;
+        in.call.highwaySquare = 10;  // c2
+    };
+    const auto noHighwaySquare = [](TRuleInput& in) {
+        in.node.m_wState2 |= 0x4000;
+        in.call.highwaySquare = -1;
+    };
+    const auto checkOut = [](TRuleInput& in) {
+        in.facts.checkOut[0] = SquareMove("c1", "c7");
+        in.facts.checkOutCount = 1;
+    };
+    struct TCase {
+        const char* name;
+        const char* placement;
+        TMove move;
+        int a;
+        TSetUp setUp;
+        int expected;
+    } const cases[] = {
+        {"nothing_applies", "k7/8/1K6/8/8/8/8/2R5", SquareMove("c1", "c2"), 5, nullptr, 5},
+        {"failed_deep_check", "k7/8/1K6/8/8/8/8/2R5", SquareMove("c1", "c2"), 5, deepCheckFailed, 12},
+        {"failed_deep_check_negative", "k7/8/1K6/8/8/8/8/2R5", SquareMove("c1", "c2"), -3, deepCheckFailed, -8},
+        {"multipliers", "k7/8/1K6/8/8/8/8/2R5", SquareMove("c1", "c2"), 5, multipliers, 30},
+        {"king_onto_the_highway", "k7/8/8/8/8/8/8/2R1K3", SquareMove("e1", "d2"), 5, highway, 6},
+        {"king_steps_onto_its_square", "k7/8/8/8/8/8/8/1KR5", SquareMove("b1", "c2"), 5, highway, 0},
+        {"no_highway_square_quiet", "k7/8/8/8/8/8/8/1KR5", SquareMove("c1", "c2"), 5, noHighwaySquare, 10},
+        {"listed_check_out", "k7/8/1K6/8/8/8/8/2R5", SquareMove("c1", "c7"), 5, checkOut, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Value(ERules::Threats, c.placement, c.move, c.a, 0, nullptr, c.setUp), c.expected);
+    }
+}
+
+// A pawn's double step beside the piece that gives Black's last answer, while the move is
+// forcing: halved when the pawn beside the origin has its two squares in front free once the
+// answer is played.
+TEST(ReplyCountRules, PawnDoubleStepBesideTheAnswer)
+{
+    const auto forcing = [](TRuleInput& in) {
+        in.verdict.forcing = true;
+        in.rec.m_lastAnswer = SquareMove("d4", "d3");  // from d4, beside e4
+    };
+    EXPECT_EQ(Value(ERules::Threats, "k7/8/8/8/3p4/8/3PP3/7K", SquareMove("e2", "e4"), 8, 0, nullptr, forcing), 4);
+    EXPECT_EQ(Value(ERules::Threats, "k7/8/8/8/3p4/8/4P3/7K", SquareMove("e2", "e4"), 8, 0, nullptr, forcing), 8);
+}
+
+}  // namespace
