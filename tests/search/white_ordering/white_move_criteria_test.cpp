@@ -27,10 +27,11 @@ struct TScored {
 // The scores of one criteria group for `move` on the placement (White to move, 13 plies left).
 template <class Group>
 TScored Score(const char* placement, TMove move, Group group, bool secondPass = false, uint16_t plies = 13,
-              uint32_t heuristics = 0)
+              uint32_t heuristics = 0, uint16_t state = 0)
 {
     TNode t(placement, plies);
     t.node.m_nSpecialHeuristics = heuristics;
+    t.node.m_wState |= state;
     TChessboard local;
     TChessboard* child = t.node.MakeChildCopy(local);
     TMove made = move;
@@ -155,6 +156,38 @@ TEST(WhiteMoveCriteria, SingleBlackPieces)
 }
 
 // Two rooks holding the king within the extended edge (here on the h-file, its rank counts).
+TEST(WhiteMoveCriteria, GeneralTests)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        TMove move;
+        uint16_t state;
+        TScored expected;
+    } const cases[] = {
+        // The rook on the promotion square checks, nothing of Black's covers it: -1, -1 more.
+        {"rook_leaves_the_promotion_square_with_check", "4R3/4P3/8/8/7k/8/8/K7", SquareMove("e8", "h8"), 0, {-2, 0}},
+        {"blocking_the_rook_on_the_last_rank", "r7/2K1P3/8/8/8/8/1R6/7k", SquareMove("b2", "b8"), 0, {-3, 0}},
+        // The lone pawn attacked and undefended goes to a square White holds and Black does not.
+        {"attacked_pawn_to_a_held_square", "7k/8/5n2/R7/4P3/8/8/K7", SquareMove("e4", "e5"), 0, {-7, 0}},
+        // The black bishop on c8 (light): a square of its colour +1, the other colour -2.
+        {"bishop_colour_same", "2b4k/8/8/8/8/8/8/R6K", SquareMove("a1", "a2"), 0x10, {1, 0}},
+        {"bishop_colour_other", "2b4k/8/8/8/8/8/8/R6K", SquareMove("a1", "a3"), 0x10, {-2, 0}},
+        {"no_black_bishop", "7k/8/8/8/8/8/8/R6K", SquareMove("a1", "a3"), 0x10, {0, 0}},
+    };
+    const auto general = [](const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                            TWhiteMoveScore& score) {
+        score.check = child.m_chBlackKingChecker != NO_SQUARE;
+        ScoreGeneralTests(context, child, move, score);
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TScored s = Score(c.placement, c.move, general, false, 13, 0, c.state);
+        EXPECT_EQ(s.coarse, c.expected.coarse);
+        EXPECT_EQ(s.fine, c.expected.fine);
+    }
+}
+
 TEST(WhiteMoveCriteria, TwoRooksOnTheExtendedEdge)
 {
     constexpr uint32_t edge = TChessboard::SH_KEEPKINGWITHINEXTEDGE;

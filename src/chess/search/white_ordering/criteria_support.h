@@ -2,6 +2,7 @@
 // Small board questions the criteria files of White's ordering share. Included only by them.
 
 #include "chess/board/core/chessboard.h"
+#include "chess/search/white_ordering/white_ordering_facts.h"
 
 namespace white_criteria {
 
@@ -29,6 +30,29 @@ inline int FirstSquareOf(const TChessboard& b, unsigned char piece)
     for (int sq = 0; sq < 64; ++sq)
         if (b.m_arBoard[sq] == piece) return sq;
     return -1;
+}
+
+// The black pieces on the squares next to `square`.
+inline int BlackNeighbours(const TChessboard& b, int square)
+{
+    int n = 0;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = File(square) + df, r = Rank(square) + dr;
+            if ((df || dr) && f >= 0 && f < 8 && r >= 0 && r < 8 && (b.m_arBoard[r * 8 + f] & BLACK)) ++n;
+        }
+    return n;
+}
+
+// The white king must do the work alone: the capture-black-pawns type, or White without queen
+// and rook and with fewer than three minor pieces against a black figure, no black piece next to
+// the black king.
+inline bool LoneKing(const TChessboard& node, const TWhiteOrderingFacts& facts)
+{
+    const unsigned char* c = node.m_arPieceCount;
+    return facts.CaptureBlackPawnsType() > 0 ||
+           (!c[TChessboard::PC_WQ] && !c[TChessboard::PC_WR] && facts.BlackFigures() > 0 &&
+            c[TChessboard::PC_WB] + c[TChessboard::PC_WN] < 3 && BlackNeighbours(node, node.BlackKingSquare()) == 0);
 }
 
 }  // namespace white_criteria

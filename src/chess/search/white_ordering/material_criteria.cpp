@@ -411,6 +411,7 @@ void ScoreWhiteMove(const TWhiteCriteriaContext& context, const TChessboard& chi
     ScoreChecks(context, child, move, score);
     ScoreHunts(context, child, move, score);
     ScorePieceMove(context, child, move, score);
+    ScoreGeneralTests(context, child, move, score);
     ScoreRooksAndFreePawn(context, child, move, score);
     ScoreQuickerWins(context, child, move, score);
 }

@@ -33,16 +33,6 @@ bool LineOpen(const TChessboard& b, int a, int to)
 }
 
 // The black pieces on the eight squares around `square`.
-int BlackNeighbours(const TChessboard& b, int square)
-{
-    int n = 0;
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            const int f = File(square) + df, r = Rank(square) + dr;
-            if ((df || dr) && OnBoard(f, r) && (b.m_arBoard[r * 8 + f] & BLACK)) ++n;
-        }
-    return n;
-}
 
 // The capture-knight heuristic's target: the first black knight, while the heuristic hunts it.
 int HuntedKnight(const TChessboard& node)
@@ -413,9 +403,7 @@ void ScoreKingApproach(const TWhiteCriteriaContext& context, const TChessboard& 
     int u = 0, v = 0;
     const unsigned char checker = node.m_chWhiteKingChecker;
     const unsigned char checkPiece = checker < 64 ? node.m_arBoard[checker] : 0;
-    const bool loneKing = facts.CaptureBlackPawnsType() > 0 ||
-                          (!c[B::PC_WQ] && !c[B::PC_WR] && facts.BlackFigures() > 0 && c[B::PC_WB] + c[B::PC_WN] < 3 &&
-                           BlackNeighbours(node, bk) == 0);
+    const bool loneKing = LoneKing(node, facts);
     if (checkPiece == BR || checkPiece == BQ || checkPiece == BN ||
         ((freePawn >= 64 || !pawnCapture) &&
          (loneKing || (facts.BlackPawnsHeldByOneFigure().Size() && node.WillFigureLossBeHighForWhite())))) {

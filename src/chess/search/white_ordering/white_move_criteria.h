@@ -57,6 +57,12 @@ void ScoreHunts(const TWhiteCriteriaContext& context, const TChessboard& child, 
 void ScorePieceMove(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                     TWhiteMoveScore& score);
 
+// The general tests after the piece branches: the white king's path under one-colour play, a
+// pawn move that risks material, the black bishop's colour, the pair of passed black pawns,
+// the leading pawn on the seventh rank and the leading pawn attacked.
+void ScoreGeneralTests(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                       TWhiteMoveScore& score);
+
 // Two rooks holding the king within the extended edge, and White's hold on the square in front
 // of Black's free pawn on its second rank (the test that can end the first pass).
 void ScoreRooksAndFreePawn(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
