@@ -348,10 +348,10 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
     while (kept > 0 && moves[kept - 1].ranking == 127) --kept;
     if (kept == 0) return leave(0);
 
-    // 18. The doubtful search's look at the kept answers (best-defence recording of its
-    // verdicts does not exist, so that search keeps its answers).
-    if constexpr (mode == 0 && mainSearch)
-        if (const int verdict = DoubtfulPhaseOfBlackOrdering(moves, kept); verdict < 0)
+    // 18. The doubtful search's look at the kept answers; the best-defence search records
+    // what it refutes and goes on.
+    if constexpr (mode != 2 && mainSearch)
+        if (const int verdict = DoubtfulPhaseOfBlackOrdering(moves, kept, mode == 1, LogsMoves<log>()); verdict < 0)
             return leave(verdict);
     return leave(kept);
 }

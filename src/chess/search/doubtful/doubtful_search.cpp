@@ -460,8 +460,10 @@ template bool TChessboard::CanBlackTriggerDoubtful<false>(uint16_t) const;
 // each answer but the first with the bound chosen after a black answer, then, when the
 // extra-deep choice says so or the answer changes the position's character, within a window of
 // depths. A non-zero code c of either search ends the ordering with -c; otherwise the ordering
-// keeps its `kept` answers.
-int TChessboard::DoubtfulPhaseOfBlackOrdering(TMove* moves, int kept)
+// keeps its `kept` answers. In the best-defence search (`bestDefence`) a code records the
+// answer as a refutation (and logs it with `logAnswers`) and the look goes on with the next
+// answer; only a code 3 that yields to a next-move request ends it there.
+int TChessboard::DoubtfulPhaseOfBlackOrdering(TMove* moves, int kept, bool bestDefence, bool logAnswers)
 {
     TThreadInfo& info = GetThreadInfo();
     const uint16_t plies = m_nPliesLeft;
@@ -488,6 +490,15 @@ int TChessboard::DoubtfulPhaseOfBlackOrdering(TMove* moves, int kept)
         if (code == 3 && !YieldsToNextMove(*this)) RepetitionMark(info, plies) = RepetitionMark(info, (uint16_t)(plies - 1));
         return -(int)code;
     };
+    // The best-defence form of a code: the answer is recorded; true when the look ends anyway.
+    const auto refuted = [&](TChessboard& child, const TMove& answer, unsigned char code, bool first) {
+        RecordBlackRefutation(answer);
+        if (logAnswers) child.LogMove(answer, true);
+        if (code != 3) return false;
+        if (first && YieldsToNextMove(*this)) return true;
+        RepetitionMark(info, plies) = RepetitionMark(info, (uint16_t)(plies - 1));
+        return false;
+    };
     const auto makeAnswer = [this](TChessboard& local, const TMove& answer) -> TChessboard* {
         TChessboard* child = MakeChildCopy(local);
         TMove made = answer;
@@ -500,7 +511,13 @@ int TChessboard::DoubtfulPhaseOfBlackOrdering(TMove* moves, int kept)
         TChessboard local;
         TChessboard* child = makeAnswer(local, moves[i]);
         if (!child) continue;
-        if (const unsigned char code = child->LookForQuickerMateDoubtful()) return verdict(code);
+        if (const unsigned char code = child->LookForQuickerMateDoubtful()) {
+            if (!bestDefence) {
+                if (logAnswers) child->LogMove(moves[i], true);
+                return verdict(code);
+            }
+            if (refuted(*child, moves[i], code, true)) return -3;
+        }
     }
 
     // 3. The extra-deep search, or a window over the answers that change the material, free a
@@ -536,7 +553,13 @@ int TChessboard::DoubtfulPhaseOfBlackOrdering(TMove* moves, int kept)
             if (!takesPart) continue;
         }
         if (GlobalRegisterCoversType(*child)) continue;
-        if (const unsigned char code = child->LookForQuickerMateDoubtful(lower, upper, true)) return verdict(code);
+        if (const unsigned char code = child->LookForQuickerMateDoubtful(lower, upper, true)) {
+            if (!bestDefence) {
+                if (logAnswers) child->LogMove(answer, true);
+                return verdict(code);
+            }
+            refuted(*child, answer, code, false);
+        }
     }
     return kept;
 }
