@@ -19,18 +19,6 @@ using TNode = test_support::TOrderingNode;
 
 unsigned char Sq(const char* s) { return (unsigned char)((s[0] - 'a') + 8 * (s[1] - '1')); }
 
-// Black plays `move` from the Black-to-move placement; the node after it (White to move,
-// with its parent and last move) is left in the stack slot of the root's children.
-TChessboard* AfterBlackMove(TNode& t, const char* from, const char* to)
-{
-    TChessboard local;
-    TChessboard* child = t.node.MakeChildCopy(local);
-    EXPECT_NE(child, &local);
-    TMove move = SquareMove(from, to);
-    EXPECT_GT((child->MakeBlackMove<0, false, false>(move, false)), 0);
-    return child;
-}
-
 // White: Re1, Bc5, Kd6 (and Ba6 covering c8); Black: Ke8, Ne3 pinned on the e-file. The king
 // steps to d8; White's bishop check on b6 leaves it only the way back to e8 while c8 is
 // covered (the bishop's other check, on e7, is cut off by its own king).

@@ -39,4 +39,16 @@ struct TOrderingNode {
     }
 };
 
+// Black plays `from`-`to` on the node; the node after it (White to move, with its parent and
+// last move) is left in the stack slot of the node's children.
+inline TChessboard* AfterBlackMove(TOrderingNode& t, const char* from, const char* to)
+{
+    TChessboard local;
+    TChessboard* child = t.node.MakeChildCopy(local);
+    EXPECT_NE(child, &local);
+    TMove move = SquareMove(from, to);
+    EXPECT_GT((child->MakeBlackMove<0, false, false>(move, false)), 0);
+    return child;
+}
+
 }  // namespace test_support

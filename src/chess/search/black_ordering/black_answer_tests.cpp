@@ -73,7 +73,7 @@ unsigned char EffectiveCount(const unsigned char* list, int n)
 
 bool InSet(const TCustomSetOfSquares<23>& set, int square)
 {
-    for (unsigned i = 0; i < set.Size(); ++i)
+    for (int i = 0; i < set.Size(); ++i)
         if (set[i] == square) return true;
     return false;
 }
@@ -411,7 +411,7 @@ void TChessboard::SortBlackMoves_CheckSquaresAttackedByBlackKing(
                         }
                     } else {
                         bool lower = false;
-                        for (unsigned i = 0; i < freePawns.Size() && !lower; ++i) lower = R(freePawns[i]) < sr;
+                        for (int i = 0; i < freePawns.Size() && !lower; ++i) lower = R(freePawns[i]) < sr;
                         if ((after->m_arPieceCount[PC_WR] || after->m_arPieceCount[PC_WQ]) &&
                             (!after->WillFigureLossBeHighForWhite() || lower))
                             --minor;
@@ -484,7 +484,7 @@ void TChessboard::SortBlackMoves_CheckBlackPawnsThatNeedAssistance(TChessboard* 
     };
     const auto sums = [](const TCustomSetOfSquares<23>& set, int king) {
         TSums s;
-        for (unsigned i = 0; i < set.Size(); ++i) {
+        for (int i = 0; i < set.Size(); ++i) {
             const int p = set[i];
             const unsigned char w = GetMulForStatusOfBlackPawns((unsigned char)(p >> 3));
             const int d = KingDistance(p, king);
@@ -505,7 +505,7 @@ void TChessboard::SortBlackMoves_CheckBlackPawnsThatNeedAssistance(TChessboard* 
     }
     if (nearlyFree.Size() >= 2) {
         int count = 0;
-        for (unsigned i = 0; i < nearlyFree.Size(); ++i)
+        for (int i = 0; i < nearlyFree.Size(); ++i)
             count += nearlyFree[i] <= 16 && nearlyFree[i] >= 8 && KingDistance(nearlyFree[i] - 8, k2) <= 2;
         if (count >= 2) major -= 2;
     }
@@ -629,3 +629,64 @@ unsigned char TChessboard::UpdateRankingByStillUndefendedFigures(unsigned char c
     }
     return worst;
 }
+
+template <bool B>
+bool TChessboard::BlackPieceNeglectedDefensiveTasks() const
+{
+    static_assert(B, "only the form that reads the move from the node exists");
+    if (!m_arPieceCount[PC_WP]) return false;
+    const TChessboard& old = *m_pParent;
+    const unsigned char from = m_lastMove.from, to = m_lastMove.to;
+    const unsigned char moved = m_arBoard[to];
+    if (R(from) == 7) {
+        // The piece stood in front of a seventh-rank pawn and nothing else guards that square.
+        if (m_arBoard[from - 8] != WP) return false;
+        if ((F(from) > 0 && m_arBoard[from - 9] == WP) || (F(from) < 7 && m_arBoard[from - 7] == WP)) return false;
+        TLiftedByte lifted(*this, to);
+        return !IsSquareAttackedByBlack<true>(F(from), R(from));
+    }
+    const unsigned char type = moved & PT_MASK;
+    if (type == PT_PAWN || (type == PT_KING && R(from) <= 5) || (type == PT_KNIGHT && R(from) <= 4)) return false;
+    for (unsigned char pawn = 48; pawn < 56; ++pawn) {
+        if (m_arBoard[pawn] != WP) continue;
+        const unsigned char promo = (unsigned char)(pawn + 8);
+        if ((F(pawn) > 0 && (m_arBoard[promo - 1] & BLACK)) || (F(pawn) < 7 && (m_arBoard[promo + 1] & BLACK)))
+            continue;
+        if (!old.IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>(promo, from)) continue;
+        if (to == promo || IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>(promo, to))
+            continue;
+        TLiftedByte lifted(*this, pawn);
+        if (!CouldBlackCapture<false, 0, false>(F(promo), R(promo))) return true;
+    }
+    return false;
+}
+
+template <bool B>
+void TChessboard::AddBlackFiguresLeftUndefended(unsigned char* figures, unsigned char* capturers,
+                                                unsigned char& count) const
+{
+    static_assert(B, "only the form that reads the move from the node exists");
+    const TChessboard& old = *m_pParent;
+    unsigned char defended[8];
+    const unsigned char n = old.GetBlackPiecesAttackedBy<true>(m_lastMove.from, defended);
+    for (int i = 0; i < n; ++i) {
+        const unsigned char sq = defended[i];
+        if (sq > 63) continue;
+        bool listed = false;
+        for (int k = 0; k < count && !listed; ++k) listed = (figures[k] & 63) == sq;
+        if (listed || !BlackPieceAttacksWhiteKingsNeighborhood(F(sq), R(sq))) continue;
+        unsigned char takers[16];
+        const unsigned char t = CanWhiteCapture<false>(F(sq), R(sq), takers);
+        for (int k = 0; k < t; ++k) {
+            TLiftedByte lifted(*this, takers[k] & 63);
+            if (CouldBlackCapture<false, 0, false>(F(sq), R(sq))) continue;
+            figures[count] = sq;
+            capturers[count] = takers[k];
+            ++count;
+            break;
+        }
+    }
+}
+
+template bool TChessboard::BlackPieceNeglectedDefensiveTasks<true>() const;
+template void TChessboard::AddBlackFiguresLeftUndefended<true>(unsigned char*, unsigned char*, unsigned char&) const;
