@@ -319,7 +319,7 @@ double DeepProblemSeconds()
 // Solves deep problem `index` on one thread, with White's ordering criteria on or off (the
 // generator's order). The counters give the nodes, the peer solver's seconds and whether the
 // run was stopped by the time limit (its nodes are then those searched until the stop).
-void SolveDeepProblem(benchmark::State& state, size_t index, bool criteria)
+void SolveDeepProblem(benchmark::State& state, size_t index, bool criteria, bool heuristics = true)
 {
     const TDeepProblem& d = kDeep[index];
     const int plies = 2 * d.moves - 1;
@@ -332,6 +332,7 @@ void SolveDeepProblem(benchmark::State& state, size_t index, bool criteria)
         TChessboard& root = *problem->GetChessboard();
         root.PrepareFindMate(plies, false, nullptr);
         problem->m_nSolutionMode = SM_ALL_SOLUTIONS;
+        problem->m_bBruteForcePass = heuristics ? 0 : 1;
         const TChessboard position = root;
         state.ResumeTiming();
         TMoves<TMove> solutions;
@@ -364,8 +365,17 @@ void BM_DeepProblemGeneratorOrder(benchmark::State& state)
 {
     SolveDeepProblem(state, (size_t)state.range(0), false);
 }
+// The same with White's criteria but without the special heuristics (a brute-force pass).
+void BM_DeepProblemWithoutHeuristics(benchmark::State& state)
+{
+    SolveDeepProblem(state, (size_t)state.range(0), true, false);
+}
 constexpr int kDeepCount = (int)(sizeof(kDeep) / sizeof(kDeep[0]));
 BENCHMARK(BM_DeepProblem)->DenseRange(0, kDeepCount - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeepProblemWithoutHeuristics)
+    ->DenseRange(0, kDeepCount - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeepProblemGeneratorOrder)
     ->DenseRange(0, kDeepCount - 1)
     ->Iterations(1)
