@@ -23,10 +23,12 @@ using B = TChessboard;
 
 unsigned char Sq(const char* name) { return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a')); }
 
+// The set-up as the root ordering runs it: one root move with a reply count (an empty map
+// ends the main path early).
 uint16_t RunSetUp(TPosition& p)
 {
-    const std::map<int, std::vector<TMove>> none;
-    return p.node.GetPositionType(none);
+    const std::map<int, std::vector<TMove>> counts{{10, {TMove{}}}};
+    return p.node.GetPositionType(counts);
 }
 
 // Seven men take the miniature path, eight the main path; both keep the global-register flag

@@ -21,6 +21,7 @@
 #include "chess/search/heuristics/queen_check_trial.h"
 #include "chess/search/sea_snake/sea_snake_records.h"
 #include "chess/search/position_types/setup_heuristic_trials.h"
+#include "chess/search/position_types/setup_main_path.h"
 #include "chess/search/heuristics/special_heuristics.h"
 #include "chess/search/threads/thread_info.h"
 #include "chess/util/options.h"
@@ -1191,21 +1192,15 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
         ForceSafeModeIfNecessary(false, nullptr);
         problem.ApplyHardcodedHeuristics(this);
     } else {
-        // The choices of the main path by material, confinement and late refinements are
-        // made by the stages that follow the measurements; without them the root keeps what
-        // the measurements chose.
-        result = keep;
-        // The stalemate position type, the one late choice made so far (an empty reply-count
-        // map ends the late choices before it): White's only movable piece is recorded for the
-        // white ordering, which prepares the move that takes the king's refuge away.
-        if (!replyCounts.empty()) {
-            const signed char mover = IsPutBlackKingInStalematePosType<true>();
-            if (mover >= 0) {
-                m_wState2 |= 0x0008;
-                info.m_chStalemateSquarePiece = m_arBoard[mover];
-                info.m_nStalemateDLFUCount = info.m_nDLFUCount;
-            }
-        }
+        // The main path: material, late choices (an empty reply-count map ends the set-up
+        // there), closing adjustments.
+        const TSetUpRoot root = TSetUpRoot::Measure(*this, qc, promoSure, keep != 0, sqmAway);
+        TSetUpState state;
+        state.res = loneBishop;
+        ChooseByMaterial(*this, root, state, &cache);
+        if (!MakeLateChoices(*this, root, state, replyCounts, &cache)) return state.res;
+        MakeClosingAdjustments(*this, root, state, &cache);
+        result = (uint16_t)(state.res | keep);
     }
 
     // C1. The predefined additions of known problems.

@@ -1,0 +1,424 @@
+// The main path of the automatic set-up for positions of more than seven men: the choices that
+// follow from material, the late choices that read the root's reply counts, and the closing
+// adjustments. Every heuristic chosen here only narrows the first passes: the relaxation drops
+// them pass by pass and a mate found under them is verified before it is reported.
+#include "chess/search/position_types/setup_main_path.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "chess/board/core/square_geometry.h"
+#include "chess/board/core/static_tables.h"
+#include "chess/problems/problem.h"
+#include "chess/search/heuristics/special_heuristics.h"
+#include "chess/search/threads/thread_info.h"
+
+namespace {
+
+using B = TChessboard;
+
+bool IsFigureCode(unsigned char code)
+{
+    const unsigned char t = code & PT_MASK;
+    return t == PT_QUEEN || t == PT_ROOK || t == PT_BISHOP || t == PT_KNIGHT;
+}
+
+// The white pawns on the files within `files` of the black king's and on the ranks from
+// max(r - below, 1) to min(r + 1, 6), r being the black king's rank.
+int WhitePawnsNearBlackKing(const TChessboard& b, int files, int below)
+{
+    const int bk = b.BlackKingSquare(), kf = FileOf(bk), kr = RankOf(bk);
+    int n = 0;
+    for (int f = std::max(0, kf - files); f <= std::min(7, kf + files); ++f)
+        for (int r = std::max(kr - below, 1); r <= std::min(kr + 1, 6); ++r) n += b.m_arBoard[Sq(f, r)] == WP;
+    return n;
+}
+
+// The black pieces (king included) within `radius` files and ranks of the black king.
+int BlackPiecesAround(const TChessboard& b, int radius)
+{
+    const int bk = b.BlackKingSquare();
+    int n = 0;
+    for (int f = FileOf(bk) - radius; f <= FileOf(bk) + radius; ++f)
+        for (int r = RankOf(bk) - radius; r <= RankOf(bk) + radius; ++r)
+            if (OnBoard(f, r) && (b.m_arBoard[Sq(f, r)] & BLACK)) ++n;
+    return n;
+}
+
+int BlackPawnsOnTheFirstTwoRanks(const TChessboard& b)
+{
+    int n = 0;
+    for (int sq = 0; sq < 16; ++sq) n += b.m_arBoard[sq] == BP;
+    return n;
+}
+
+bool InCornerSquare(int sq) { return g_arDistanceFromEdge[FileOf(sq)] == 0 && g_arDistanceFromEdge[RankOf(sq)] == 0; }
+
+void Set(TChessboard& b, uint32_t bits) { b.m_nSpecialHeuristics |= bits; }
+void Clear(TChessboard& b, uint32_t bits) { b.m_nSpecialHeuristics &= ~bits; }
+bool Has(const TChessboard& b, uint32_t bits) { return (b.m_nSpecialHeuristics & bits) != 0; }
+
+// The black king's flight squares with the white queen taken off; the figure list's queen slot
+// holds the queen's square afterwards.
+int FreeWithoutTheQueen(TChessboard& b)
+{
+    int q = b.m_bWhiteFigureSquaresValid ? b.m_arWhiteFigureSquares[B::WFS_QUEEN] : 255;
+    if (q >= 64 || b.m_arBoard[q] != WQ) {
+        const unsigned char* p = std::find(b.m_arBoard, b.m_arBoard + 64, (unsigned char)WQ);
+        q = p == b.m_arBoard + 64 ? -1 : (int)(p - b.m_arBoard);
+    }
+    if (q < 0) return b.GetFreeAroundBlackKing(nullptr);
+    b.m_arBoard[q] = 0;
+    --b.m_arPieceCount[B::PC_WQ];
+    const int free = b.GetFreeAroundBlackKing(nullptr);
+    b.m_arBoard[q] = WQ;
+    ++b.m_arPieceCount[B::PC_WQ];
+    b.m_arWhiteFigureSquares[B::WFS_QUEEN] = (unsigned char)q;
+    return free;
+}
+
+// Save queen/rook by the material of the root: whether White's lone heavy piece must not be
+// given away.
+bool ShouldSaveQueenOrRook(TChessboard& b, const TSetUpRoot& r)
+{
+    const int bk = b.BlackKingSquare();
+    if (r.WQ == 1 && r.WR == 0 && r.W < 22) {
+        if (r.figsWx >= 4 && b.GetUnblockedBlackFigures() == 0) return false;
+        if (InCornerSquare(bk) && r.WB + r.WN > 0) {
+            const unsigned char* p = std::find(b.m_arBoard, b.m_arBoard + 64, (unsigned char)WB);
+            const bool otherColour = p != b.m_arBoard + 64 && SquareColor((int)(p - b.m_arBoard)) != SquareColor(bk);
+            if (!(r.WB == 1 && r.WN == 0 && RankOf(bk) == 0 && (r.free > 0 || otherColour))) return false;
+        }
+        for (int sq = 48; sq < 64; ++sq)
+            if (b.m_arBoard[sq] == WP && b.CanWhitePromoteImmediately<true, false, false>((char)sq)) return false;
+        const int freeNoQ = FreeWithoutTheQueen(b);
+        const int figs = r.WQ + r.WR + r.WB + r.WN;
+        if (figs < 2 || freeNoQ >= figs) return true;
+        const int kr = RankOf(bk);
+        if (WhitePawnsNearBlackKing(b, 2, 2 + (kr == 4 ? 1 : 0)) < 3) {
+            if (freeNoQ + 2 >= figs ||
+                b.HowManyBlackFiguresCanMove<false, 127, 1, false, 0, false, false, 0>() > figs)
+                return true;
+        }
+        return r.WQ + r.WR == 1 && figs <= 3 && r.kd >= 3 &&
+               b.HowManyBlackFiguresCanMove<true, 1, 1, false, 0, false, false, 0>() == 0;
+    }
+    if (r.WQ == 0 && r.WR == 1) {
+        if (r.WB + r.WN - (b.WhiteMinorFiguresBlockingBlackPawnBeforePromo() ? 1 : 0) > 1) return false;
+        if (b.HowManyBlackFiguresCanMove<true, 1, 0, false, 0, false, false, 0>() == 0 &&
+            b.HowManyFreeAroundBlackKing_Two<0, false, false>() >= 6)
+            return true;
+        return b.AnyFreeAround<true, true>((unsigned char)FileOf(bk), (unsigned char)RankOf(bk)) && r.B >= 18 &&
+               b.WhitePawnsNearPromotion<true, false>() <= 1 && BlackPawnsOnTheFirstTwoRanks(b) >= 6;
+    }
+    return false;
+}
+
+// The forced-mate pass and its levels.
+void ChooseForcedMatePass(TChessboard& b, const TSetUpRoot& r)
+{
+    B::TThreadInfo& info = b.GetThreadInfo();
+    info.m_bFFMCustom = 0;
+    if (b.m_nPliesLeft < 11 || info.m_nRootMovableBlackPieces == 0 ||
+        b.HowManyBlackFiguresCanMove<false, 1, 4, false, 0, false, false, 0>() <= 0)
+        return;
+    if (b.ShouldUseFFMWithHeuristics((int16_t)r.W, (int16_t)r.B, (unsigned char)r.free)) {
+        info.m_chFFMWithOtherHeuristics = 1;
+        info.m_nFFMExtraLevels = 0;
+        if (r.B / 2 >= r.W) {
+            if (r.majorsW == 0 && r.kd == 2 && 2 * r.W + r.W / 2 < r.B && b.GetFreeAroundBlackKing(nullptr) == 0)
+                info.m_nFFMExtraLevels = 3;
+            else if (r.figsW == 1 && BlackPiecesAround(b, 1) > 2 && BlackPiecesAround(b, 2) > 4)
+                info.m_nFFMExtraLevels = 1;
+        } else if (r.W + r.W / 2 <= r.B && r.figsW <= 2 && r.kd == 2) {
+            info.m_nFFMExtraLevels = 2;
+        }
+        info.m_nFFMLevel = 3;
+        info.m_nFFMBaseLevel = 3;
+        Set(b, B::SH_FINDFORCEDMATE);
+        return;
+    }
+    const unsigned short ff = b.ShouldUseFindForcedMate((short)r.W, (short)r.B, (unsigned char)r.free);
+    if (!ff) return;
+    // A deep task whose blocked figures can be kept by the dynamic rule and the key square
+    // is better served by those than by the forced-mate pass.
+    if (b.m_nPliesLeft >= 24 && info.m_bCanApplyDLFUDynamically &&
+        b.AnyAlmostBlockedBlackFiguresThatCanResultInDynamicDLFU() && b.WouldKeySquareHeuristicsBeSet(5, true))
+        return;
+    b.InitFFMPartiallyWithOtherHeuristics(ff);
+    Set(b, B::SH_FINDFORCEDMATE);
+}
+
+}  // namespace
+
+TSetUpRoot TSetUpRoot::Measure(const TChessboard& b, int qc, bool promoSure, bool keep, bool sqmAway)
+{
+    const unsigned char* c = b.m_arPieceCount;
+    TSetUpRoot r{};
+    r.WQ = c[B::PC_WQ], r.BQ = c[B::PC_BQ], r.WR = c[B::PC_WR], r.BR = c[B::PC_BR];
+    r.WB = c[B::PC_WB], r.BB = c[B::PC_BB], r.WN = c[B::PC_WN], r.BN = c[B::PC_BN];
+    r.WP = c[B::PC_WP], r.BP = c[B::PC_BP];
+    r.figsW = r.WQ + r.WR + r.WB + r.WN;
+    r.majorsW = r.WQ + r.WR;
+    r.qc = qc;
+    r.WQx = r.WQ - qc, r.figsWx = r.figsW - qc, r.majorsWx = r.majorsW - qc;
+    r.promoSure = promoSure;
+    r.free = b.GetFreeAroundBlackKing(nullptr);
+    r.W = 9 * r.WQ + 5 * r.WR + 3 * (r.WB + r.WN) + r.WP;
+    r.B = 9 * r.BQ + 5 * r.BR + 3 * (r.BB + r.BN) + r.BP;
+    r.kd = KingDistance(b.WhiteKingSquare(), b.BlackKingSquare());
+    for (int sq = 0; sq < 64; ++sq) {
+        const unsigned char p = b.m_arBoard[sq];
+        if (!p) continue;
+        const bool pawn = (p & PT_MASK) == PT_PAWN;
+        ++r.total;
+        if (!pawn) ++r.nonPawn;
+        if (p & WHITE) ++(pawn ? r.whitePawns : r.whiteNonPawn);
+    }
+    r.blackNonPawn = r.nonPawn - r.whiteNonPawn;
+    r.nb8 = BlackPiecesAround(b, 1) - 1;
+    r.keep = keep;
+    r.sqmAway = sqmAway;
+    return r;
+}
+
+void ChooseByMaterial(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMaintainabilityCache* cache)
+{
+    B::TThreadInfo& info = b.GetThreadInfo();
+    const int bk = b.BlackKingSquare();
+    // 1. The miniature analysis where one side is still small; what it sets stays.
+    if (!(r.total >= 13 && r.whiteNonPawn >= 3 && r.whiteNonPawn + r.whitePawns >= 7 && r.blackNonPawn >= 3)) {
+        b.AnalyzeMiniature(false, r.keep, cache);
+        s.analysed = true;
+        if (b.DoWhiteHaveToPromote()) {
+            s.havePromo = true;
+            if (r.free > 1 || r.figsWx == 0) s.res |= 0x0008;
+        }
+    }
+    // 2. Flags of material.
+    if (r.nonPawn > 11) s.res |= 0x0020;
+    if (b.ShouldWatchMaterial()) s.res |= 0x0100;
+    if (r.BP + r.BN + r.BB + r.BR + r.BQ == 0) s.res |= 0x0400;
+    // 3. Blocked black figures.
+    if (!Has(b, B::SH_DONTLETFIGUREUNBLOCK) && b.m_nPliesLeft >= 7 && (r.WR + r.WQx < 3 || 2 * r.W / 3 < r.B) &&
+        (info.m_nDLFUCount > 0 || info.m_setAdditionalDLFU.Size() > 0))
+        b.ApplyDontLetFigureUnblock();
+    // 4. The edge heuristics give way to captures in queen-against-rook endings.
+    if (r.WQx == 1 && r.figsWx == 1 && r.BR == 1 && r.BB + r.BN + r.BQ == 0) {
+        info.m_nRelaxEdgeOnCaptures = 1;
+        info.m_shDeferCheckMoves = 0;
+    } else if (r.WQ == 1 && r.WR + r.WB + r.WN == 0 && r.BR == 1 && r.BB + r.BN >= 1 && r.BQ == 0) {
+        info.m_nRelaxEdgeOnCaptures = (uint8_t)(r.BB + r.BN + 1);
+        info.m_shDeferCheckMoves = 0;
+    }
+    // 5-6. The forced-mate pass; a preliminary one for a long task with the king near the edge.
+    ChooseForcedMatePass(b, r);
+    info.m_bFFMPreliminary = Has(b, B::SH_FINDFORCEDMATE) && info.m_chFFMWithOtherHeuristics == -1 &&
+                                     b.m_nPliesLeft >= 61 && g_arDistFromEdge64[bk] <= 1
+                                 ? 1
+                                 : 0;
+    // 7.
+    if (ShouldSaveQueenOrRook(b, r)) Set(b, B::SH_SAVEQUEENROOK);
+    // 8. Black pawns that can still promote within the task.
+    if (r.BP >= 1) {
+        const unsigned char* p = __memchr64<BP>(b.m_arBoard);
+        if (p) {
+            int rank = RankOf((int)(p - b.m_arBoard));
+            if (rank == 6) --rank;
+            if (rank < b.m_nPliesLeft / 2) {
+                if (r.figsWx >= 2)
+                    Set(b, B::SH_DONTLETPROMOTEDQUEENMOVE);
+                else if ((r.WQx == 0 || r.W < r.B) && (r.figsWx >= 1 || r.BR + r.BQ >= 1))
+                    Set(b, B::SH_DONTLETPROMOTEDFIGUREMOVE);
+                else
+                    Set(b, B::SH_DONTLETPROMOTEDQUEENMOVE);
+            }
+        }
+    }
+    // 9. Don't recede the black king: no heavy pieces, the kings two apart, few white pawns.
+    if (r.WR + r.WQx == 0 && r.BR + r.BQ == 0) {
+        bool advanced = false;
+        for (int sq = 8; sq < 56 && !advanced; ++sq)
+            advanced = b.m_arBoard[sq] == WP && b.CanWhitePawnBeConsideredAdvanced<0>((char)sq);
+        if (!advanced && r.kd == 2 && g_arDistFromEdge64[bk] != 0 && !s.havePromo &&
+            WhitePawnsNearBlackKing(b, 2, 2) <= 3)
+            Set(b, B::SH_DONTRECEDEBLACKKING);
+    }
+    // 10. The same for a queen and knight against a king in the open.
+    if (g_arDistFromEdge64[bk] >= 2 && r.WP + r.WR + r.WB == 0 && r.WQ == 1 && r.WN == 1 && r.nb8 <= 2)
+        Set(b, B::SH_DONTRECEDEBLACKKING);
+    // 11. The promoted queen may not check twice.
+    if (r.BQ > info.m_nRootBlockedBlackQueens) Set(b, B::SH_DONTLETBLACKQUEENCHECKTWICE);
+    if (r.BQ >= 1 && Has(b, B::SH_DONTLETBLACKQUEENCHECKTWICE) && b.CanEnableDontLetBlackQueenCheckTwice() == 0)
+        Clear(b, B::SH_DONTLETBLACKQUEENCHECKTWICE);
+}
+
+bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
+                     const std::map<int, std::vector<TMove>>& replyCounts, TMaintainabilityCache* cache)
+{
+    B::TThreadInfo& info = b.GetThreadInfo();
+    TProblem& problem = *b.m_pProblem;
+    constexpr uint32_t CONFINED = B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE | B::SH_ASSERTBLACKKINGSURROUNDED;
+    // 1. The blocked figures of a key white figure's position.
+    if (Has(b, B::SH_KEYWHITEFIGURE)) {
+        unsigned char squares[64];
+        const unsigned char n = b.FindBlockedBlackFigures(squares, false);
+        if (n > 0 && (r.WR + r.WQx < 3 || 2 * r.W / 3 < r.B) && b.m_byMode <= 1) {
+            const int count = std::min<int>(n, 8);
+            info.m_nDLFUCount = (uint8_t)count;
+            std::copy(squares, squares + count, info.m_arDLFUListedSquares);
+            b.ApplyDontLetFigureUnblock();
+        }
+    }
+    // 2. The reply counts of the root moves.
+    if (replyCounts.empty()) {
+        problem.ApplyHardcodedHeuristics(&b);
+        b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
+        return false;
+    }
+    const int bound = replyCounts.rbegin()->first / 5;
+    size_t few = 0;
+    for (const auto& [count, moves] : replyCounts)
+        if (count >= 0 && count <= bound) few += moves.size();
+    if (few > 0 || (r.B >= 15 && 3 * r.W / 2 <= r.B)) s.res |= 0x0001;
+    // 3.
+    if (r.sqmAway) Clear(b, B::SH_AREKINGSNEAR);
+    if (!Has(b, CONFINED) && b.CanWhiteDoubleCheckExt<3, 3>(nullptr)) Set(b, B::SH_ASSERTBLACKKINGSURROUNDED);
+    // 9. A king with little room among several white figures stays surrounded.
+    if (!s.dontLoseSet && r.free <= 2 && !Has(b, B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE) &&
+        r.figsW >= 3)
+        Set(b, B::SH_ASSERTBLACKKINGSURROUNDED);
+    // 13. Promoted black pieces against the confinement.
+    if (Has(b, B::SH_DONTLOSEANYFIGURES)) Clear(b, B::SH_SAVEQUEENROOK);
+    if (Has(b, B::SH_DONTLETPROMOTEDQUEENMOVE) && Has(b, B::SH_DONTLETPROMOTEDFIGUREMOVE))
+        Clear(b, B::SH_DONTLETPROMOTEDQUEENMOVE);
+    const uint32_t promoted = Has(b, B::SH_DONTLETPROMOTEDFIGUREMOVE) ? B::SH_DONTLETPROMOTEDFIGUREMOVE
+                              : Has(b, B::SH_DONTLETPROMOTEDQUEENMOVE) ? B::SH_DONTLETPROMOTEDQUEENMOVE
+                                                                       : 0;
+    if (promoted) {
+        for (;;) {
+            const uint32_t edge = r.BQ + r.BR + r.BB + r.BN == 0 ? 0 : (b.m_nSpecialHeuristics & B::SH_KEEPKINGONTHEEDGE);
+            const bool ok1 = b.DoesHeuristicsLookMaintainable(promoted | edge, cache, 0);
+            if (!ok1 && edge != 0 && !b.DoesHeuristicsLookMaintainable(edge, cache, info.m_chMaintainTestMode)) {
+                if (info.m_bDontLetKingMove && g_arDistFromEdge64[b.BlackKingSquare()] == 0) {
+                    info.m_bDontLetKingMove = 0;
+                    info.m_bDontLetKingMoveAllowExc = 0;
+                    continue;
+                }
+                break;
+            }
+            if (!ok1) Clear(b, B::SH_DONTLETPROMOTEDQUEENMOVE | B::SH_DONTLETPROMOTEDFIGUREMOVE);
+            break;
+        }
+    }
+    // 14. Registered zugzwang positions.
+    if (problem.m_pMapZugzwangPositions && !problem.m_pMapZugzwangPositions->empty()) Set(b, B::SH_ZUGZWANG);
+    // 16-18. The promoted-queen rule: relaxed first where the pawn matters little, or left for
+    // the queen-check rule against many black pawns on their first two ranks.
+    if (Has(b, B::SH_DONTLETPROMOTEDQUEENMOVE) &&
+        (b.ShouldRelaxDLPQMFirst() || b.IsQuickMateWithoutMostAdvancedBlackPawn()))
+        info.m_bRelaxDLPQMFirst = 1;
+    if (r.figsWx == 1 && Has(b, B::SH_DONTLETPROMOTEDFIGUREMOVE) && r.WN == 1 && r.WP == 0) {
+        Clear(b, B::SH_DONTLETPROMOTEDFIGUREMOVE);
+        Set(b, B::SH_DONTLETPROMOTEDQUEENMOVE);
+    }
+    if (Has(b, B::SH_DONTLETPROMOTEDQUEENMOVE) && BlackPawnsOnTheFirstTwoRanks(b) >= 5 &&
+        (r.WQ >= 1 || r.promoSure)) {
+        Clear(b, B::SH_DONTLETPROMOTEDQUEENMOVE);
+        Set(b, B::SH_DONTLETBLACKQUEENCHECKTWICE);
+    }
+    // 19. The single queen mate needs neither the forced-mate pass nor the edge.
+    if (Has(b, B::SH_DONTLEAVEMAINDIAGONAL) && Has(b, B::SH_KEYWHITEFIGURE) &&
+        info.m_chMainDiagonalBlackPiece != 255) {
+        const int x = info.m_chMainDiagonalBlackPiece, k = (unsigned char)info.m_chKeyWhiteFigure;
+        if (k < 64 && std::abs(FileOf(x) - FileOf(k)) == std::abs(RankOf(x) - RankOf(k)))
+            Clear(b, B::SH_KEYWHITEFIGURE);
+    }
+    if (Has(b, B::SH_SINGLEQUEENMATE)) Clear(b, B::SH_FINDFORCEDMATE | B::SH_REDUCTIONTOGLOBREGPOS | B::SH_KEEPKINGONTHEEDGE);
+    // 20. No black piece can move and White has a heavy piece among its figures.
+    if (info.m_nRootMovableBlackPieces == 0 && r.figsW >= 2 && r.WR + r.WQ >= 1) s.res |= 0x4000;
+    // 23. The stalemate type: White's only movable piece is recorded for the white ordering.
+    const signed char mover = b.IsPutBlackKingInStalematePosType<true>();
+    if (mover >= 0) {
+        b.m_wState2 |= 0x0008;
+        info.m_chStalemateSquarePiece = b.m_arBoard[mover];
+        info.m_nStalemateDLFUCount = info.m_nDLFUCount;
+    }
+    // 25.
+    if (Has(b, B::SH_FINDFORCEDMATE) && info.m_chFFMWithOtherHeuristics != 1 && !info.m_bFFMPreliminary)
+        b.TryUsePassWithHeuristicsInFFM();
+    return true;
+}
+
+void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMaintainabilityCache* cache)
+{
+    B::TThreadInfo& info = b.GetThreadInfo();
+    TProblem& problem = *b.m_pProblem;
+    const int bk = b.BlackKingSquare();
+    // 1. Forced safe mode; a promoted-piece rule that no longer fits the edge it brought goes.
+    if (!problem.m_bDontAddRepPosToRegister) {
+        const uint32_t before = b.m_nSpecialHeuristics;
+        b.ForceSafeModeIfNecessary(s.sea, cache);
+        const uint32_t p = Has(b, B::SH_DONTLETPROMOTEDFIGUREMOVE) ? B::SH_DONTLETPROMOTEDFIGUREMOVE
+                                                                  : B::SH_DONTLETPROMOTEDQUEENMOVE;
+        if (Has(b, B::SH_DONTLETPROMOTEDQUEENMOVE | B::SH_DONTLETPROMOTEDFIGUREMOVE) &&
+            !(before & B::SH_KEEPKINGONTHEEDGE) && Has(b, B::SH_KEEPKINGONTHEEDGE) &&
+            !b.DoesHeuristicsLookMaintainable(p | B::SH_KEEPKINGONTHEEDGE, cache, 0))
+            Clear(b, B::SH_DONTLETPROMOTEDQUEENMOVE | B::SH_DONTLETPROMOTEDFIGUREMOVE);
+    }
+    // 2. The strict extended edge.
+    if (Has(b, B::SH_KEEPKINGWITHINEXTEDGE) && r.WQ >= 1 && r.figsW >= 4 && g_arDistFromEdge64[bk] == 1 &&
+        b.GetFreeAroundBlackKing(nullptr) <= 2)
+        info.m_bExtEdgeMoveUnlessOnEdge = 1;
+    // 3. Single-coloured bishops against an edge pawn: the king is kept near its corner.
+    if (b.IsSingleColoredBishopsVsEdgePawnPosType()) {
+        const int d = g_arDistanceFromEdge[FileOf(bk)] + g_arDistanceFromEdge[RankOf(bk)];
+        info.m_chMaxDistFromCorner = (uint8_t)(d == 3 ? 3 : d + 1);
+        Clear(b, B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE | B::SH_DONTLETPROMOTEDQUEENMOVE |
+                     B::SH_DONTLETPROMOTEDFIGUREMOVE | B::SH_KEEPKINGNEARCORNER);
+        Set(b, B::SH_KEEPKINGNEARCORNER | B::SH_DONTLETPROMOTEDQUEENMOVE);
+        if (r.WB >= 4)
+            Set(b, B::SH_ASSERTBLACKKINGSURROUNDED);
+        else
+            Clear(b, B::SH_ASSERTBLACKKINGSURROUNDED);
+    }
+    // 4. Skip passive white moves.
+    if (b.ShouldUseSkipPassiveWhiteMoves()) {
+        const bool ext = Has(b, B::SH_KEEPKINGWITHINEXTEDGE);
+        Set(b, B::SH_SKIPWORSTWHITEMOVES);
+        info.m_bSkipPassiveWhiteMoves = 1;
+        const unsigned char attacked = b.HowManyAroundAttackedByWhite((char)FileOf(bk), (char)RankOf(bk));
+        if (ext && BlackPiecesAround(b, 2) - 1 + attacked >= 5) {
+            Clear(b, B::SH_KEEPKINGWITHINEXTEDGE);
+            Set(b, B::SH_ASSERTBLACKKINGSURROUNDED);
+        }
+        if (attacked == 0) problem.m_shLookForQuickerMateDepth = 5;
+    }
+    // 5.
+    b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
+    // 6. The doubtful results kept without heuristics do not hold for a search narrowed so.
+    if (b.m_byMode > 1 || problem.m_bDontAddRepPosToRegister ||
+        (Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove && info.m_bDontLetKingMoveAllowExc &&
+         r.figsW < 2) ||
+        Has(b, B::SH_FINDFORCEDMATE))
+        problem.m_tempRegister.RemoveDoubtful(0, 0);
+    // 7.
+    problem.AddSolvedPositionsToGlobReg(&b);
+    // 9. Where the blocked-figure list comes from.
+    if (Has(b, B::SH_DONTLETFIGUREUNBLOCK)) {
+        const TChessboard* root = b.m_nPliesLeft == b.m_nTaskPlies ? &b : info.m_pSetUpRootBoard;
+        for (int i = 0; i < std::min<int>(info.m_nDLFUCount, 8) && root; ++i) {
+            const unsigned char sq = info.m_arDLFUListedSquares[i];
+            if (sq < 64 && root->m_arBoard[sq] == BP) info.m_bDLFUInclPawns = 1;
+        }
+    }
+    info.m_bDLFUFromRoot = 1;
+    info.m_shDLFUDynamicStartPlies = b.m_nPliesLeft;
+    // 14. The strict form of the surrounded king.
+    if (Has(b, B::SH_ASSERTBLACKKINGSURROUNDED)) {
+        const int rooks = b.SingleWhiteRookWithLimitedEffect<true>() ? 3 * r.WR : 0;
+        if (r.W < r.B || r.B + 5 * BlackPawnsOnTheFirstTwoRanks(b) + rooks > r.W) b.TrySetAssertBksStrict();
+    }
+    // 16.
+    if (Has(b, B::SH_SEASNAKE) && Has(b, B::SH_ZUGZWANG)) Clear(b, B::SH_ZUGZWANG);
+}

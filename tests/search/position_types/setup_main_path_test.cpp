@@ -1,0 +1,114 @@
+// The automatic set-up's main path (more than seven men): the choices by material, the late
+// choices that read the root's reply counts and the closing adjustments.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "chess/search/threads/thread_info.h"
+#include "search/support/short_mate_support.h"
+
+namespace {
+
+using short_mate_support::TPosition;
+using B = TChessboard;
+using TCounts = std::map<int, std::vector<TMove>>;
+
+// Keys of a reply-count map, one move each.
+TCounts Counts(std::initializer_list<int> keys)
+{
+    TCounts counts;
+    for (const int key : keys) counts[key].push_back(TMove{});
+    return counts;
+}
+
+// An empty map ends the set-up after the reply counts are read: the problem's hard-coded
+// heuristics and the parameters word are set, the global-register flag is not kept.
+TEST(SetUpMainPath, EmptyReplyCountMapEndsTheSetUpEarly)
+{
+    TPosition p("7k/5pp1/8/8/8/8/5PPP/4R1K1 w - - 0 1", 9);
+    p.node.m_wState = 0x0800;
+    const uint16_t early = p.node.GetPositionType(TCounts{});
+    EXPECT_EQ(early & 0x0800, 0);
+    EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
+    TPosition q("7k/5pp1/8/8/8/8/5PPP/4R1K1 w - - 0 1", 9);
+    q.node.m_wState = 0x0800;
+    EXPECT_NE(q.node.GetPositionType(Counts({10})) & 0x0800, 0);
+}
+
+// Flag 0x0001: some root moves have at most a fifth of the largest reply count.
+TEST(SetUpMainPath, FewRepliesFlagCountsUpToAFifthOfTheLargestKey)
+{
+    struct TCase {
+        std::initializer_list<int> keys;
+        bool flag;
+    } const cases[] = {
+        {{0, 4}, true},    // 4 / 5 = 0: key 0 counts
+        {{1, 4}, false},   // key 1 does not
+        {{2, 10}, true},   // 10 / 5 = 2: keys 0 to 2
+        {{3, 10}, false},
+    };
+    for (const auto& c : cases) {
+        TPosition p("7k/5pp1/8/8/8/8/5PPP/4R1K1 w - - 0 1", 9);
+        EXPECT_EQ((p.node.GetPositionType(Counts(c.keys)) & 0x0001) != 0, c.flag);
+    }
+}
+
+// A lone white queen against a rook, alone or with minor pieces: the edge heuristics give
+// way to captures, one step more per black minor piece.
+TEST(SetUpMainPath, QueenAgainstRookRelaxesTheEdgeOnCaptures)
+{
+    struct TCase {
+        const char* fen;
+        int relax;
+    } const cases[] = {
+        {"4k3/ppppr3/8/8/8/8/8/3QK3 w - - 0 1", 1},
+        {"4k3/ppppr1b1/8/8/8/8/8/3QK3 w - - 0 1", 2},
+        {"4k3/ppppr1bn/8/8/8/8/8/3QK3 w - - 0 1", 3},
+        {"q3k3/ppppr1b1/8/8/8/8/8/3QK3 w - - 0 1", 0},  // a black queen too
+        {"4k3/ppppr3/8/8/8/8/8/R2QK3 w - - 0 1", 0},    // a white rook beside the queen
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 9);
+        p.node.GetPositionType(Counts({10}));
+        EXPECT_EQ(p.info.m_nRelaxEdgeOnCaptures, c.relax);
+    }
+}
+
+// The forced-mate pass is chosen only with at least 11 plies left.
+TEST(SetUpMainPath, NoForcedMatePassBelowElevenPlies)
+{
+    const char* fen = "6bk/6pp/8/8/8/8/PPP5/KBBNN3 w - - 0 1";
+    TPosition shallow(fen, 9);
+    shallow.node.GetPositionType(Counts({10}));
+    EXPECT_FALSE(shallow.node.m_nSpecialHeuristics & B::SH_FINDFORCEDMATE);
+    TPosition deep(fen, 13);
+    deep.node.GetPositionType(Counts({10}));
+    EXPECT_TRUE(deep.node.m_nSpecialHeuristics & B::SH_FINDFORCEDMATE);
+}
+
+// Single-coloured bishops against an edge pawn keep the king near its corner, the farther
+// from it the farther it stands.
+TEST(SetUpMainPath, BishopsAgainstAnEdgePawnBoundTheKingsDistanceFromTheCorner)
+{
+    struct TCase {
+        const char* king;
+        int distance;
+    } const cases[] = {{"h8", 1}, {"g8", 2}, {"f8", 3}, {"g7", 3}, {"e8", 3}, {"e7", 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.king);
+        std::string rank8 = "8", rank7 = "p7";
+        const int file = c.king[0] - 'a';
+        const std::string row = std::string(file ? std::to_string(file) : "") + "k" + (file < 7 ? std::to_string(7 - file) : "");
+        if (c.king[1] == '8') rank8 = row;
+        else rank7 = "p" + std::string(file > 1 ? std::to_string(file - 1) : "") + "k" + (file < 7 ? std::to_string(7 - file) : "");
+        TPosition p(rank8 + "/" + rank7 + "/p7/8/8/8/8/1BKB1B1B w - - 0 1", 9);
+        p.node.GetPositionType(Counts({10}));
+        EXPECT_EQ(p.info.m_chMaxDistFromCorner, c.distance);
+        EXPECT_TRUE(p.node.m_nSpecialHeuristics & B::SH_KEEPKINGNEARCORNER);
+        EXPECT_FALSE(p.node.m_nSpecialHeuristics & B::SH_KEEPKINGONTHEEDGE);
+    }
+}
+}  // namespace
