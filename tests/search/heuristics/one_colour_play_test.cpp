@@ -35,6 +35,7 @@ TEST(OneColourPlay, SwitchedOnAfterBlacksReplyWhenTheBishopCanGo)
         {"opposite bishops", "7k/8/8/2b5/8/8/8/3K1B2 w - - 0 1", 15, false, true},
         {"bishops of one colour", "7k/8/8/3b4/8/8/8/3K1B2 w - - 0 1", 15, false, false},
         {"a white rook", "7k/8/8/2b5/8/8/8/R2K1B2 w - - 0 1", 15, false, false},
+        {"a black queen", "q6k/8/8/2b5/8/8/8/3K1B2 w - - 0 1", 15, false, false},
         {"a blocked-figure entry", "7k/8/8/2b5/8/8/8/3K1B2 w - - 0 1", 15, true, false},
         {"too few plies", "7k/8/8/2b5/8/8/8/3K1B2 w - - 0 1", 13, false, false},
     };

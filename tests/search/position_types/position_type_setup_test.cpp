@@ -551,6 +551,14 @@ TEST(PositionTypeSetUp, DefaultHeuristics)
         EXPECT_EQ(p.problem.m_tempRegister.m_nSubregisterBuckets, c.buckets);
         EXPECT_EQ(p.info.m_bDefaultHeuristicsRun, 0);
     }
+    // Long tasks get the largest register only with more than 8192 MB allowed per problem.
+    const uint32_t memory = g_ulMaxMemPerProblemMBs;
+    EXPECT_EQ(TProblem::TempRegisterBucketCount(14), 16384u);
+    g_ulMaxMemPerProblemMBs = 8193;
+    EXPECT_EQ(TProblem::TempRegisterBucketCount(30), 4194304u);
+    g_ulMaxMemPerProblemMBs = 8192;
+    EXPECT_EQ(TProblem::TempRegisterBucketCount(30), 524288u);
+    g_ulMaxMemPerProblemMBs = memory;
     TPosition checked("4k3/8/8/8/8/3n4/8/R3K3 w - - 0 1", 13);
     checked.node.m_chBlackKingChecker = Sq("a8");
     EXPECT_EQ(checked.node.FindDefaultHeuristics<true>(false), (std::pair<uint32_t, bool>(0, false)));
