@@ -10,7 +10,7 @@ packages=(
   libwxgtk3.2-dev libboost-dev libcurl4-openssl-dev liblz4-dev
   xvfb xauth xdotool imagemagick locales
   libfreetype-dev fonts-dejavu-core
-  python3
+  python3 openssl
 )
 
 missing=()

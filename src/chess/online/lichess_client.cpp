@@ -1,44 +1,63 @@
 #include "chess/online/lichess_client.h"
 
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "chess/board/core/chessboard_id.h"
 #include "chess/online/online_settings.h"
+#include "chess/problems/problem.h"
+#include "chess/util/gui_service.h"
+#include "chess/util/options.h"
+#include "chess/util/string_utils.h"
 
 // Constructed during start-up with the tablebase host; it makes no request until asked.
 TChessboard::CLiChess TChessboard::s_liChess(TABLEBASE_HOST);
 
-// Until the tablebase client is built, no lookup is ever started and no cache exists: the
-// callers see a position that is not eligible and go on without the tablebase.
-bool TChessboard::CLiChess::ReadLichessCache(unsigned long, const TChessboard*, bool) { return false; }
-
-template <bool bAsync>
-signed char TChessboard::CheckPositionInLichessDatabase(void (*)(const char*, char)) const
-{
-    return 0;
-}
-
-template signed char TChessboard::CheckPositionInLichessDatabase<true>(void (*)(const char*, char)) const;
-template signed char TChessboard::CheckPositionInLichessDatabase<false>(void (*)(const char*, char)) const;
-
-std::map<std::string, std::shared_ptr<const TChessboard::CLiChess::CLiChessPosDetails>> g_mapLiChessPosDetails;
+TLiChessPosDetailsMap g_mapLiChessPosDetails;
 std::mutex g_csMapLiChessPosDetails;
+std::atomic<int32_t> g_bLiChessCallPending{0};
+std::atomic<bool> TChessboard::CLiChess::s_mtxLichessCacheFile{false};
 
 namespace {
 
-// The cache key of a position: its FEN text with blanks written as '_'.
-std::string FENKey(const TChessboard* board)
+using TDetails = TChessboard::CLiChess::CLiChessPosDetails;
+using TRecord = TChessboard::CLiChess::TLiChessMove;
+
+constexpr int16_t DTM_UNKNOWN = -32768;
+
+// The cache file spin flag for the length of a scope.
+struct TCacheFileLock {
+    TCacheFileLock()
+    {
+        while (TChessboard::CLiChess::s_mtxLichessCacheFile.exchange(true, std::memory_order_acquire))
+            std::this_thread::yield();
+    }
+    ~TCacheFileLock() { TChessboard::CLiChess::s_mtxLichessCacheFile.store(false, std::memory_order_release); }
+    TCacheFileLock(const TCacheFileLock&) = delete;
+    TCacheFileLock& operator=(const TCacheFileLock&) = delete;
+};
+
+std::string Underscored(std::string fen)
 {
-    std::string fen = board->GetFENCode(false);
     for (char& c : fen)
         if (c == ' ') c = '_';
     return fen;
 }
 
-// The key cut before the full-move number, so that the same position found at another move
-// matches.
-std::string PositionKey(const TChessboard* board)
+// The key of a node's position with its own move number.
+std::string FENKey(const TChessboard* board)
 {
-    std::string fen = FENKey(board);
-    const size_t last = fen.rfind('_');
-    return last == std::string::npos ? fen : fen.substr(0, last + 1);
+    return Underscored(board->GetFENCode(false));
+}
+
+// The text before the full-move number, the last '_' included.
+std::string WithoutMoveNumber(const std::string& key)
+{
+    const size_t last = key.rfind('_');
+    return last == std::string::npos ? key : key.substr(0, last + 1);
 }
 
 // The key in White's view of a move's verdict (dtm and result after the move, for the side
@@ -46,10 +65,10 @@ std::string PositionKey(const TChessboard* board)
 unsigned short WhiteViewKey(bool whiteToMove, signed char result, int16_t dtm)
 {
     const signed char win = whiteToMove ? -1 : 1;  // the result after the move that means White wins
-    if (dtm == -32768 || dtm == 0) {
+    if (dtm == DTM_UNKNOWN || dtm == 0) {
         if (result == win) return 0x7FFF;
         if (result == -win) return 0x8001;
-        return dtm == -32768 && result == -2 ? 0x8000 : 0;
+        return dtm == DTM_UNKNOWN && result == -2 ? 0x8000 : 0;
     }
     if (!whiteToMove) return (unsigned short)dtm;
     unsigned short key = (unsigned short)(-dtm);
@@ -57,16 +76,389 @@ unsigned short WhiteViewKey(bool whiteToMove, signed char result, int16_t dtm)
     return key;
 }
 
+bool KnownCode(signed char result)
+{
+    return result >= -2 && result <= 1;
+}
+
+bool SoundRecord(const TRecord& m)
+{
+    return KnownCode(m.result) && m.from != m.to && m.from < 64 && m.to < 64;
+}
+
+// --- Reading the service's answer: plain substring searches, no JSON parser. ---
+
+// How a value after a key reads.
+enum class EValue { Missing, NothingAfter, Empty, Number };
+
+// The position just after `"name":` at or after `from`, or npos.
+size_t FindKey(const std::string& text, const char* name, size_t from)
+{
+    const std::string pattern = std::string("\"") + name + "\":";
+    const size_t at = text.find(pattern, from);
+    return at == std::string::npos ? at : at + pattern.size();
+}
+
+size_t SkipBlanks(const std::string& text, size_t pos)
+{
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\r' || text[pos] == '\n'))
+        ++pos;
+    return pos;
+}
+
+// The number after a key at `pos` (just after its colon); values beyond 32 bits saturate.
+EValue ReadNumber(const std::string& text, size_t pos, long long& value)
+{
+    if (pos == std::string::npos) return EValue::Missing;
+    pos = SkipBlanks(text, pos);
+    if (pos >= text.size()) return EValue::NothingAfter;
+    if (text.compare(pos, 4, "null") == 0 || text[pos] == ',') return EValue::Empty;
+    bool negative = false;
+    if (text[pos] == '-' || text[pos] == '+') negative = text[pos++] == '-';
+    if (pos >= text.size() || text[pos] < '0' || text[pos] > '9') return EValue::Empty;
+    long long v = 0;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos)
+        if (v < 0x7FFFFFFF) v = v * 10 + (text[pos] - '0');
+    value = negative ? -v : v;
+    return EValue::Number;
+}
+
+// The result code of a "wdl" value; Missing or NothingAfter when the key gives none.
+EValue ReadWdl(const std::string& text, size_t from, signed char& result)
+{
+    long long v = 0;
+    const EValue e = ReadNumber(text, FindKey(text, "wdl", from), v);
+    if (e == EValue::Empty) result = -2;
+    else if (e == EValue::Number) result = v > 0 ? 1 : v == 0 ? 0 : -1;
+    return e;
+}
+
+// The result code of a "category" value (compared with its quotation marks, blanks not
+// skipped); false when the key is missing.
+bool ReadCategory(const std::string& text, size_t from, signed char& result)
+{
+    const size_t pos = FindKey(text, "category", from);
+    if (pos == std::string::npos) return false;
+    const auto is = [&](const char* word) { return text.compare(pos, std::strlen(word), word) == 0; };
+    if (is("\"win\"") || is("\"cursed-win\"")) result = 1;
+    else if (is("\"loss\"") || is("\"blessed-loss\"")) result = -1;
+    else if (is("\"draw\"")) result = 0;
+    else result = -2;
+    return true;
+}
+
+int16_t Dtm(long long v)
+{
+    return (int16_t)std::max(-32767LL, std::min(32767LL, v));
+}
+
+unsigned char Dtz(EValue e, long long v)
+{
+    if (e != EValue::Number) return 255;
+    if (v >= 0) return (unsigned char)std::min(v, 254LL);
+    return v >= -255 ? (unsigned char)-v : 255;
+}
+
+// A square from a file letter (either case) and a rank digit; -1 otherwise.
+int ReadSquare(char file, char rank)
+{
+    if (file >= 'A' && file <= 'H') file = (char)(file - 'A' + 'a');
+    if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return -1;
+    return (file - 'a') + 8 * (rank - '1');
+}
+
+TDetails Unusable()
+{
+    TDetails d;
+    d.result = -2;
+    d.dtm = DTM_UNKNOWN;
+    d.moveCount = -1;
+    return d;
+}
+
+// Reads one move whose "uci" value starts at `pos`; false makes the whole answer unusable.
+bool ReadMove(const std::string& text, size_t pos, TRecord& move)
+{
+    pos = SkipBlanks(text, pos);
+    if (pos < text.size() && text[pos] == '"') ++pos;
+    if (text.size() - std::min(pos, text.size()) < 5) return false;
+    const int from = ReadSquare(text[pos], text[pos + 1]), to = ReadSquare(text[pos + 2], text[pos + 3]);
+    if (from < 0 || to < 0) return false;
+    unsigned char promotion;
+    switch (text[pos + 4]) {
+        case 'q': promotion = 12; break;
+        case 'r': promotion = 8; break;
+        case 'b': promotion = 4; break;
+        case 'n': promotion = 16; break;
+        case '"': promotion = 0; break;
+        default: return false;
+    }
+    move = TRecord{(unsigned char)from, (unsigned char)to, promotion, 0, -2, DTM_UNKNOWN, 255};
+    const EValue wdl = ReadWdl(text, pos, move.result);
+    if (wdl == EValue::NothingAfter) return false;
+    if (wdl == EValue::Missing && !ReadCategory(text, pos, move.result)) return false;
+    long long v = 0;
+    const EValue dtm = ReadNumber(text, FindKey(text, "dtm", pos), v);
+    if (dtm == EValue::Missing || dtm == EValue::NothingAfter) return false;
+    move.dtm = dtm == EValue::Number ? Dtm(v) : DTM_UNKNOWN;
+    const EValue dtz = ReadNumber(text, FindKey(text, "dtz", pos), v);
+    move.dtz = Dtz(dtz, v);
+    return true;
+}
+
+// --- Cache file records ---
+
+void PutRecord(std::string& out, const TRecord& m)
+{
+    out += (char)m.from;
+    out += (char)m.to;
+    out += (char)m.promotion;
+    out += (char)m.reserved;
+    out += (char)m.result;
+    out += (char)(m.dtm & 0xFF);
+    out += (char)((uint16_t)m.dtm >> 8);
+    out += (char)m.dtz;
+}
+
+// The last cache file that could not be written (its failure is reported once).
+std::string s_sLastUnwritableCacheFile;
+
+void ReportDamagedFile(unsigned long window, const std::string& file)
+{
+    const std::string text = "Error reading file " + file +
+                             "\n\nSelect Yes to delete the file, select No to rename it (with extention "
+                             ".corrupted) - both prevent displaying this message box again.";
+    int answer = IDCANCEL;
+    try {
+        answer = MessageBoxWxW(window, text.c_str(), "Error", MB_YESNOCANCEL | MB_ICONINFORMATION);
+    } catch (const std::exception&) {
+        // No window to ask: the file stays as it is.
+    }
+    if (answer == IDYES) DeleteCorruptedFile(file, false);
+    else if (answer == IDNO) DeleteCorruptedFile(file, true);
+}
+
+bool SameDetails(const TDetails& a, const TDetails& b)
+{
+    if (a.result != b.result || a.dtm != b.dtm || a.dtz != b.dtz || a.moveCount != b.moveCount ||
+        a.moves.size() != b.moves.size())
+        return false;
+    for (size_t i = 0; i < a.moves.size(); ++i) {
+        const TRecord &x = a.moves[i], &y = b.moves[i];
+        if (x.from != y.from || x.to != y.to || (x.promotion & 0x1F) != (y.promotion & 0x1F) ||
+            x.result != y.result || x.dtm != y.dtm || x.dtz != y.dtz)
+            return false;
+    }
+    return true;
+}
+
+// The problem's own tablebase-levels value (0 when the node has no problem).
+int OwnLevels(const TChessboard& board)
+{
+    if (!board.m_pProblem) return 0;
+    return std::max<int>(board.m_pProblem->m_nOptLichessLevels, board.m_pProblem->m_shSyzygyLevels);
+}
+
+int Men(const TChessboard& board)
+{
+    int men = 2;
+    for (unsigned char c : board.m_arPieceCount) men += c;
+    return men;
+}
+
+// Waits for the one-lookup slot and takes it; false after about 1.5 s.
+bool TakeLookupSlot()
+{
+    for (;;) {
+        int yields = 0;
+        while (g_bLiChessCallPending.load() != 0 && yields++ < 4097) std::this_thread::yield();
+        for (int sleeps = 0; g_bLiChessCallPending.load() != 0;) {
+            if (++sleeps >= 94) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+        if (g_bLiChessCallPending.fetch_add(1) + 1 < 2) return true;
+        // Another thread was quicker.
+        g_bLiChessCallPending.fetch_sub(1);
+    }
+}
+
 }  // namespace
+
+TLiChessPosDetailsMap::iterator FindFENInMap(const std::string& key, TLiChessPosDetailsMap& map,
+                                             bool ignoreMoveNumber)
+{
+    if (!ignoreMoveNumber) return map.find(key);
+    const std::string prefix = WithoutMoveNumber(key);
+    const auto it = map.lower_bound(prefix);
+    if (it == map.end() || it->first.compare(0, prefix.size(), prefix) != 0) return map.end();
+    return it;
+}
+
+bool DeleteCorruptedFile(const std::string& file, bool rename)
+{
+    namespace fs = std::filesystem;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::error_code ec;
+        if (!rename) {
+            fs::remove(file, ec);
+            if (!ec) return true;
+        } else {
+            const std::string corrupted = file + ".corrupted";
+            fs::remove(corrupted, ec);
+            ec.clear();
+            fs::rename(file, corrupted, ec);
+            if (!ec) return true;
+        }
+        if (!fs::exists(file, ec)) return false;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+std::string TChessboard::CLiChess::GetLichessCacheFileName(const TChessboard* problemBoard)
+{
+    const std::string text = TChessboardId(problemBoard->m_arBoard).ToString6();
+    return "./SavedTmpSyzygyData/" + text + "." + CaseBitsToString5(text) + ".lichess";
+}
+
+template <bool bAsync>
+signed char TChessboard::CheckPositionInLichessDatabase(void (*callback)(const char*, char)) const
+{
+    // 1-2. Eligibility: the service in use and 3 to 7 men, counted on the board and in the key.
+    if (g_nOptionLichessLevels < 0 && OwnLevels(*this) <= 0) return 0;
+    const int men = Men(*this);
+    if (men < 3 || men > 7) return 0;
+    char fen[100];
+    GetFENCode(fen, false, 64);
+    int letters = 0;
+    for (const char* c = fen; *c && *c != ' '; ++c) letters += (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z');
+    if (letters < 3 || letters > 7) return 0;
+
+    // 3-4. The one-lookup slot.
+    if (!TakeLookupSlot()) return -1;
+
+    // 5. The lookup, here or on a detached thread. The cache file's name is taken now, so that
+    // the lookup never reads the problem after its caller has returned.
+    const TChessboard* problemBoard = m_pProblem ? m_pProblem->GetChessboard() : nullptr;
+    const std::string cacheFile = problemBoard ? CLiChess::GetLichessCacheFileName(problemBoard) : std::string();
+    std::string key = Underscored(fen);
+    if constexpr (!bAsync) {
+        s_liChess.TryGetEvaluationAndFill(std::move(key), cacheFile, callback);
+        return 0;
+    } else {
+        for (;;) {
+            try {
+                std::thread([key, cacheFile, callback] { s_liChess.TryGetEvaluationAndFill(key, cacheFile, callback); })
+                    .detach();
+                return 1;
+            } catch (const std::exception&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    }
+}
+
+template signed char TChessboard::CheckPositionInLichessDatabase<true>(void (*)(const char*, char)) const;
+template signed char TChessboard::CheckPositionInLichessDatabase<false>(void (*)(const char*, char)) const;
+
+char TChessboard::CLiChess::TryGetEvaluationAndFill(std::string key, const std::string& cacheFile,
+                                                    TCallback callback)
+{
+    const auto finish = [&](char result) {
+        if (callback) callback(key.c_str(), result);
+        g_bLiChessCallPending.fetch_sub(1);
+        return result;
+    };
+    // 1. No lookups at all.
+    if (g_nOptionLichessLevels < 0) return finish(0);
+
+    // 2-3. Known already, or a placeholder while the query runs.
+    key = Underscored(std::move(key));
+    {
+        std::lock_guard<std::mutex> lock(g_csMapLiChessPosDetails);
+        if (FindFENInMap(key, g_mapLiChessPosDetails, true) != g_mapLiChessPosDetails.end()) return finish(2);
+        g_mapLiChessPosDetails[key] = std::make_shared<const TDetails>(Unusable());
+    }
+
+    // 4-5. The query; an answer that is not usable leaves the placeholder.
+    TDetails details;
+    try {
+        details = TryGetEvaluation(key);
+    } catch (const std::exception&) {
+        return finish(0);
+    }
+    if (!IsUsableAnswer(details)) {
+        std::this_thread::yield();
+        return finish(0);
+    }
+
+    // 6. Stored, then appended to the problem's cache file.
+    {
+        std::lock_guard<std::mutex> lock(g_csMapLiChessPosDetails);
+        g_mapLiChessPosDetails[key] = std::make_shared<const TDetails>(details);
+    }
+    if (!cacheFile.empty()) WriteToLichessCache(key, details, cacheFile);
+    return finish(1);
+}
+
+TChessboard::CLiChess::CLiChessPosDetails TChessboard::CLiChess::TryGetEvaluation(const std::string& key)
+{
+    const std::string text =
+        IsConnected() ? GetHTMLPage(("standard?fen=" + key).c_str()) : std::string("No internet connection");
+    return ParseLiChessAnswer(text);
+}
+
+TChessboard::CLiChess::CLiChessPosDetails TChessboard::CLiChess::ParseLiChessAnswer(const std::string& text)
+{
+    TDetails d;
+    d.moveCount = 0;
+    // The position's result: "wdl", else "category"; without either no usable answer.
+    const EValue wdl = ReadWdl(text, 0, d.result);
+    if ((wdl == EValue::Missing || wdl == EValue::NothingAfter) && !ReadCategory(text, 0, d.result))
+        return Unusable();
+    long long v = 0;
+    const EValue dtm = ReadNumber(text, FindKey(text, "dtm", 0), v);
+    d.dtm = dtm == EValue::Number ? Dtm(v) : DTM_UNKNOWN;
+    const EValue dtz = ReadNumber(text, FindKey(text, "dtz", 0), v);
+    d.dtz = Dtz(dtz, v);
+
+    size_t pos = FindKey(text, "moves", 0);
+    if (pos == std::string::npos) {
+        d.moveCount = -1;
+        return d;
+    }
+    while ((pos = FindKey(text, "uci", pos)) != std::string::npos) {
+        if ((int)d.moves.size() >= MAX_ANSWER_MOVES) return Unusable();
+        TRecord move{};
+        if (!ReadMove(text, pos, move)) {
+            d.moves.clear();
+            d.moveCount = -1;
+            return d;
+        }
+        d.moves.push_back(move);
+    }
+    d.moveCount = (int16_t)d.moves.size();
+    return d;
+}
+
+bool TChessboard::CLiChess::IsUsableAnswer(const CLiChessPosDetails& d)
+{
+    if (!KnownCode(d.result) || (d.result == -2 && d.dtm == DTM_UNKNOWN)) return false;
+    if (d.moveCount < 0 || d.moveCount > MAX_ANSWER_MOVES || (size_t)d.moveCount != d.moves.size()) return false;
+    if (d.moveCount == 0) return true;
+    if (d.result == -2) return false;
+    for (const TRecord& m : d.moves)
+        if (!SoundRecord(m)) return false;
+    return true;
+}
 
 std::shared_ptr<const TChessboard::CLiChess::CLiChessPosDetails>
 TChessboard::CLiChess::TryGetLichessPosDetails(const TChessboard* board)
 {
-    const std::string key = PositionKey(board);
+    const std::string key = FENKey(board);
     std::lock_guard<std::mutex> lock(g_csMapLiChessPosDetails);
-    const auto it = g_mapLiChessPosDetails.lower_bound(key);
-    if (it == g_mapLiChessPosDetails.end() || it->first.compare(0, key.size(), key) != 0) return nullptr;
-    return it->second;
+    const auto it = FindFENInMap(key, g_mapLiChessPosDetails, true);
+    return it == g_mapLiChessPosDetails.end() ? nullptr : it->second;
 }
 
 void TChessboard::CLiChess::StoreLichessPosDetails(const TChessboard* board, const CLiChessPosDetails& details)
@@ -81,6 +473,107 @@ void TChessboard::CLiChess::ClearLichessCache()
 {
     std::lock_guard<std::mutex> lock(g_csMapLiChessPosDetails);
     g_mapLiChessPosDetails.clear();
+}
+
+bool TChessboard::CLiChess::WriteToLichessCache(const std::string& key, const CLiChessPosDetails& details,
+                                                const std::string& cacheFile)
+{
+    if (details.moveCount < 0 || details.moveCount > 255 || key.size() > 255 ||
+        details.moves.size() != (size_t)details.moveCount)
+        return false;
+    std::string record;
+    record += (char)key.size();
+    record += (char)details.moveCount;
+    record += key;
+    record += (char)details.result;
+    record += (char)(details.dtm & 0xFF);
+    record += (char)((uint16_t)details.dtm >> 8);
+    record += (char)details.dtz;
+    record += (char)(details.moveCount & 0xFF);
+    record += (char)((uint16_t)details.moveCount >> 8);
+    for (const TRecord& m : details.moves) PutRecord(record, m);
+
+    TCacheFileLock lock;
+    FILE* file = std::fopen(cacheFile.c_str(), "ab");
+    if (!file) {
+        if (s_sLastUnwritableCacheFile != cacheFile) {
+            s_sLastUnwritableCacheFile = cacheFile;
+            std::printf("Błąd zapisu do pliku %s", cacheFile.c_str());
+            std::fflush(stdout);
+        }
+        return false;
+    }
+    const bool written = std::fwrite(record.data(), 1, record.size(), file) == record.size();
+    return std::fclose(file) == 0 && written;
+}
+
+bool TChessboard::CLiChess::ReadLichessCache(unsigned long window, const TChessboard* problemBoard, bool verify)
+{
+    if (!problemBoard) return false;
+    const std::string name = GetLichessCacheFileName(problemBoard);
+    std::string data;
+    {
+        TCacheFileLock lock;
+        std::ifstream in(name, std::ios::binary);
+        if (!in) return false;
+        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const auto byte = [&](size_t at) { return (unsigned char)data[at]; };
+    const auto word = [&](size_t at) { return (int16_t)(byte(at) | (byte(at + 1) << 8)); };
+
+    size_t pos = 0;
+    bool damaged = false;
+    while (pos < data.size()) {
+        // A record: L, n, key, result, dtm, dtz, count, n move records; never read past the data.
+        if (data.size() - pos < 2) { damaged = true; break; }
+        const size_t keyLength = byte(pos), n = byte(pos + 1);
+        const size_t size = 8 + keyLength + 8 * n;
+        if (data.size() - pos < size) { damaged = true; break; }
+        std::string key = data.substr(pos + 2, keyLength);
+        const size_t at = pos + 2 + keyLength;
+        TDetails d;
+        d.result = (signed char)byte(at);
+        d.dtm = word(at + 1);
+        d.dtz = byte(at + 3);
+        d.moveCount = word(at + 4);
+        for (size_t i = 0; i < n; ++i) {
+            const size_t m = at + 6 + 8 * i;
+            d.moves.push_back(TRecord{byte(m), byte(m + 1), byte(m + 2), byte(m + 3), (signed char)byte(m + 4),
+                                      word(m + 5), byte(m + 7)});
+        }
+        if (verify) {
+            std::string fen = key;
+            for (char& c : fen)
+                if (c == '_') c = ' ';
+            bool ok = !key.empty() && TChessboard::IsValidYACPDBCode(fen);
+            ok = ok && d.moveCount >= 0 && d.moveCount <= 255 && (size_t)d.moveCount == n && KnownCode(d.result);
+            for (const TRecord& m : d.moves) ok = ok && SoundRecord(m);
+            if (!ok) { damaged = true; break; }
+        }
+        d.moveCount = (int16_t)n;
+        {
+            std::unique_lock<std::mutex> lock(g_csMapLiChessPosDetails);
+            const auto old = g_mapLiChessPosDetails.find(key);
+            if (g_bOptionWarningOnLichessDataRepetition && old != g_mapLiChessPosDetails.end()) {
+                const bool same = SameDetails(*old->second, d);
+                lock.unlock();
+                const std::string text = "Duplicate entry " + key + "\nwhile reading file " + name +
+                                         (same ? "\n\nBoth entries are the same" : "\n\nEntries differ");
+                try {
+                    MessageBoxWxW(window, text.c_str(), "Warning", MB_ICONINFORMATION);
+                } catch (const std::exception&) {
+                }
+                lock.lock();
+            }
+            g_mapLiChessPosDetails[key] = std::make_shared<const TDetails>(std::move(d));
+        }
+        pos += size;
+    }
+    if (damaged) {
+        ReportDamagedFile(window, name);
+        return false;
+    }
+    return true;
 }
 
 bool TChessboard::CLiChess::TranslateLiChessPosDetails(const CLiChessPosDetails* details,

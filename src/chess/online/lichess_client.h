@@ -1,6 +1,13 @@
 #pragma once
 // The tablebase client: TChessboard::s_liChess, one connection for the whole run.
+//
+// Answers of the online endgame tablebase are kept for the whole run in g_mapLiChessPosDetails,
+// keyed by the position's FEN text (full-move number 64, blanks written as '_'), and every new
+// answer is appended to the cache file of the problem being worked on, which is read back when
+// the problem is opened or solved. One lookup runs in the whole process at a time.
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,13 +26,9 @@ class TChessboard::CLiChess : public CLiChessHTTP {
 public:
     using CLiChessHTTP::CLiChessHTTP;
 
-    // Reads the problem's cached tablebase answers into memory (verified); false when nothing
-    // was read. Until the tablebase client exists there is no cache, and nothing is read.
-    bool ReadLichessCache(unsigned long window, const TChessboard* board, bool verify);
-
     // One move of a tablebase answer: the verdict for the side to move after the move.
     struct TLiChessMove {
-        unsigned char from;
+        unsigned char from;       // 0..63, a1 = 0, h1 = 7, a8 = 56
         unsigned char to;
         unsigned char promotion;  // piece type: 0 none, 4 bishop, 8 rook, 12 queen, 16 knight
         unsigned char reserved;
@@ -42,6 +45,23 @@ public:
         int16_t moveCount = -1;
         std::vector<TLiChessMove> moves;
     };
+    using TCallback = void (*)(const char* key, char result);
+
+    // The most moves an answer may list: no chess position has more legal moves.
+    static constexpr int MAX_ANSWER_MOVES = 218;
+
+    // The lookup of one position (the key as CheckPositionInLichessDatabase writes it): 2 when
+    // the key was already in the map, 1 when a usable answer was stored (and appended to the
+    // cache file), 0 otherwise. Releases the lookup slot and tells the callback (may be null)
+    // the same code.
+    char TryGetEvaluationAndFill(std::string key, const std::string& cacheFile, TCallback callback);
+    // One query of the service and its parsing.
+    CLiChessPosDetails TryGetEvaluation(const std::string& key);
+    // Reads an answer text of the service; moveCount -1 when it holds no usable answer.
+    static CLiChessPosDetails ParseLiChessAnswer(const std::string& text);
+    // Whether an answer may be stored: known codes, not wholly unknown, at most
+    // MAX_ANSWER_MOVES moves whose squares lie on the board and differ.
+    static bool IsUsableAnswer(const CLiChessPosDetails& details);
 
     // The cached answer of the node's position (the full-move number ignored), or null. The
     // caller shares the answer, so it stays valid while the cache is emptied or refilled.
@@ -54,10 +74,37 @@ public:
     // Stores an answer under the node's position, replacing an older one.
     static void StoreLichessPosDetails(const TChessboard* board, const CLiChessPosDetails& details);
     static void ClearLichessCache();
+
+    // Appends an answer to a cache file; false when the file cannot be written or the answer
+    // cannot be stored in a record (more than 255 moves, a key over 255 characters).
+    static bool WriteToLichessCache(const std::string& key, const CLiChessPosDetails& details,
+                                    const std::string& cacheFile);
+    // Reads the cache file of the problem whose own board is given into the map. A damaged
+    // file is closed and the user asked (over `window`) whether to delete it or set it aside
+    // under the ".corrupted" name; the records read before the damage stay. False when there
+    // is no file or it is damaged.
+    bool ReadLichessCache(unsigned long window, const TChessboard* problemBoard, bool verify);
+    // The cache file of the problem whose own board is given.
+    static std::string GetLichessCacheFileName(const TChessboard* problemBoard);
+
+    // Serialises every read and write of cache files.
+    static std::atomic<bool> s_mtxLichessCacheFile;
 };
+
+// The map position of the key, or end; with ignoreMoveNumber the full-move number (after the
+// last '_') is left out and the first key that begins with the rest is found. The caller holds
+// g_csMapLiChessPosDetails.
+using TLiChessPosDetailsMap =
+    std::map<std::string, std::shared_ptr<const TChessboard::CLiChess::CLiChessPosDetails>>;
+TLiChessPosDetailsMap::iterator FindFENInMap(const std::string& key, TLiChessPosDetailsMap& map,
+                                             bool ignoreMoveNumber);
+// Deletes a file, or with rename sets it aside as file + ".corrupted" (an older file of that
+// name is deleted first).
+bool DeleteCorruptedFile(const std::string& file, bool rename);
 
 // The answers known in this run, by the FEN text of their position (blanks written as '_');
 // guarded by g_csMapLiChessPosDetails.
-extern std::map<std::string, std::shared_ptr<const TChessboard::CLiChess::CLiChessPosDetails>>
-    g_mapLiChessPosDetails;
+extern TLiChessPosDetailsMap g_mapLiChessPosDetails;
 extern std::mutex g_csMapLiChessPosDetails;
+// The one-lookup slot: 1 while a lookup runs.
+extern std::atomic<int32_t> g_bLiChessCallPending;
