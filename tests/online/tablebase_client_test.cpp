@@ -90,7 +90,7 @@ protected:
     }
     void TearDown() override
     {
-        TChessboard::s_liChess.Connect(TABLEBASE_HOST);
+        TChessboard::s_liChess.Connect(test_support::OFFLINE_TABLEBASE_HOST);
         TChessboard::CLiChess::ClearLichessCache();
         g_nOptionLichessLevels = 1;
         InstallGuiServiceBackend(nullptr);
@@ -172,7 +172,7 @@ TEST_F(TablebaseLookup, FailedLookupsLeaveThePlaceholderAndAreNotRepeated)
 
     // A server that cannot be reached answers nothing either.
     TChessboard::CLiChess::ClearLichessCache();
-    TChessboard::s_liChess.Connect("127.0.0.1:9");
+    TChessboard::s_liChess.Connect(test_support::OFFLINE_TABLEBASE_HOST);
     EXPECT_EQ(Root().CheckPositionInLichessDatabase<false>(RecordResult), 0);
     EXPECT_EQ(s_nLastResult, 0);
 }
@@ -367,8 +367,6 @@ TEST(HttpsFetch, VerifiedHttpsOnly)
     EXPECT_EQ(connection.GetHTMLPage("__count"), "");
     HTTPConnect::SetTrustedCertificatesFile(server.CertificateFile());
     EXPECT_NE(connection.GetHTMLPage("__count"), "");
-
-    EXPECT_EQ(TChessboard::s_liChess.GetHost(), TABLEBASE_HOST);
 }
 
 }  // namespace

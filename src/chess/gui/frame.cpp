@@ -15,6 +15,7 @@
 #include "chess/gui/board_commands.h"
 #include "chess/gui/canvas.h"
 #include "chess/gui/reached_position_commands.h"
+#include "chess/online/startup_message.h"
 #include "chess/gui/variant_commands.h"
 #include "chess/gui/service_wx.h"
 #include "chess/problems/problem.h"
@@ -201,7 +202,8 @@ void MyFrame::wxMain()
     g_lCurrentLanguage = 1;
     GetIniFileName();
     const std::wstring directory = g_wszCurrentDir.load();
-    // 3. (The start-up message of the maker's server is not asked for yet.)
+    // 3. The start-up message of the maker's server.
+    TarnwickInit();
     // 4. The registry of the precalculated mate data lives as long as this worker.
     TGlobalRegisters registry;
     g_globalRegisters = &registry;

@@ -11,6 +11,7 @@
 #include "chess/problems/problem.h"
 #include "chess/search/threads/thread_info.h"
 #include "chess/util/options.h"
+#include "../../support/offline_tablebase.h"
 
 namespace test_support {
 
@@ -30,6 +31,7 @@ inline std::vector<std::string> FenFields(const std::string& fen)
 // code is refused or Black is to move. PrepareFindMate is left to the caller.
 inline bool SetUpMateProblem(TProblem& problem, const std::string& fen, int moves)
 {
+    KeepTablebaseOffline();
     // The register's room follows the memory option, which the application reads at start.
     if (g_ulMaxMemPerProblemMBs == 0) g_ulMaxMemPerProblemMBs = 256;
     problem.m_tempRegister.UpdateMemSettings();
