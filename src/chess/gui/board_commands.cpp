@@ -17,6 +17,8 @@
 #include "chess/gui/variant_commands.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
+#include "chess/problems/solve.h"
+#include "chess/util/ini_file.h"
 #include "chess/registers/global/global_register.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/util/gui_service.h"
@@ -901,6 +903,114 @@ signed char AskIfSaveChanges(bool noDiscard)
     return 0;
 }
 
+namespace {
+
+// While the current problem is being solved, asks whether to stop it; false when the user
+// cancelled. noDiscard: the user keeps it running, so its changes may only be saved.
+bool AskToStopRunningProblem(bool& noDiscard)
+{
+    if (!IsCurrentProblemRunning()) return true;
+    const int answer = MessageBoxWxW(
+        hMainWindow,
+        LangText(L"Trwa poszukiwanie mata. Czy chcesz przerwać trwające zadanie?",
+                 L"Search for mate pending. Do you want to stop this task?",
+                 L"Пошук мату на розгляді. Ви хочете припинити це завдання?"),
+        LangText(L"Nawigacja pomiędzy problemami", L"Navigation between problems", L"Навігація між проблемами"), 35);
+    if (answer == IDCANCEL) return false;
+    if (answer == IDYES) StopSolvingCurrentProblem();
+    noDiscard = answer == IDNO;
+    return true;
+}
+
+// The problem being left gives its temporary data back; the global registers go too when
+// nothing runs (waiting at most waitSeconds for registers being loaded, 0 without limit).
+void ReleaseTemporaryData(TProblem& problem, unsigned waitSeconds, const std::wstring& statusAfter)
+{
+    UpdateProgressInfo(LangText(L"Usuwanie danych tymczasowych z pamięci...", L"Removing temporary data from memory...",
+                                L"Видалення тимчасових даних з пам'яті..."));
+    problem.m_tempRegister.clear(0);
+    problem.ClearNodesAnalyzed();
+    delete[] problem.m_pParentThreadOf;
+    problem.m_pParentThreadOf = nullptr;
+    if (!IsAnyProblemRunning() && g_globalRegisters) {
+        std::lock_guard<std::mutex> lock(csWMPaint);
+        g_globalRegisters->clear(false, waitSeconds);
+    }
+    UpdateProgressInfo(statusAfter.c_str());
+}
+
+// A new problem with the two kings under the id becomes current, in position-setting mode, with
+// the backup of a new problem (so it is dirty at once) and empty undo stacks.
+void AppendNewProblem(int id, bool addToHistory)
+{
+    auto* problem = new TProblem(nullptr);
+    problem->m_nId = id;
+    problem->SetKings();
+    while (g_csProblemsToSolve.exchange(true)) {
+    }
+    problemsToSolve.m_mapProblems[problem->m_nId] = problem;
+    g_csProblemsToSolve = false;
+    SetCurrentProblem(problem->m_nId);
+    ClearUndoStack();
+    if (addToHistory) AddToNavigationHistory(problem->m_nId);
+    UpdateCurrentChessboard(problem->GetChessboard(), false, false);
+    g_bForceLock = false;
+    BackupCurrentProblem(true);
+    ForgetBranchClicks();
+    InvalidateMainWindow(true);
+    UpdateMenuVisibility();
+}
+
+}  // namespace
+
+int GetLastProblemId()
+{
+    const auto& map = problemsToSolve.m_mapProblems;
+    if (map.empty()) return -1;
+    auto last = std::prev(map.end());
+    if (last->first != RESERVED_PROBLEM_ID) return last->first;
+    return last == map.begin() ? -1 : std::prev(last)->first;
+}
+
+std::wstring GetDefaultProgramFilename()
+{
+    const wchar_t* directory = g_wszCurrentDir.load();
+    return std::wstring(directory ? directory : L"") + L"myChessProblems.cp";
+}
+
+std::wstring GetSampleProblemsFilename()
+{
+    const wchar_t* directory = g_wszCurrentDir.load();
+    return std::wstring(directory ? directory : L"") + L"sample_problems.cp";
+}
+
+void NavigateToNewProblem(bool saveWithoutAsking)
+{
+    if (s_bNavigatePending) return;
+    s_bNavigatePending = true;
+    struct TPendingGuard {
+        ~TPendingGuard() { s_bNavigatePending = false; }
+    } guard;
+    TProblem* current = GetCurrentProblem();
+    bool noDiscard = false;
+    if (current && !AskToStopRunningProblem(noDiscard)) return;
+    if (current && !noDiscard && !IsCurrentProblemRunning()) ReleaseTemporaryData(*current, 0, L"");
+    if (saveWithoutAsking) {
+        if (IsDirty() && !g_bBulkPastePending && !SaveProblems()) {
+            MessageBoxWxW(hMainWindow, LangText(L"Błąd zapisu do pliku", L"Error saving to file", L"Помилка збереження у файл "),
+                          LangErrorCaption(), MB_ICONEXCLAMATION);
+            return;
+        }
+    } else if (AskIfSaveChanges(noDiscard) != 0) {
+        return;
+    }
+    while (g_bAnimatingMove) {
+        HandlePendingMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    AppendNewProblem(GetLastProblemId() + 1 > 0 ? GetLastProblemId() + 1 : 1, true);
+}
+
 void NavigateBetweenProblems(long n, bool byId, bool addToHistory, bool clearStatus)
 {
     // 1. One navigation at a time.
@@ -913,31 +1023,10 @@ void NavigateBetweenProblems(long n, bool byId, bool addToHistory, bool clearSta
     TProblem* current = GetCurrentProblem();
     bool noDiscard = false;
     // 2. A running problem is stopped first, when the user agrees.
-    if (current && IsCurrentProblemRunning()) {
-        const int answer = MessageBoxWxW(
-            hMainWindow,
-            LangText(L"Trwa poszukiwanie mata. Czy chcesz przerwać trwające zadanie?",
-                     L"Search for mate pending. Do you want to stop this task?",
-                     L"Пошук мату на розгляді. Ви хочете припинити це завдання?"),
-            LangText(L"Nawigacja pomiędzy problemami", L"Navigation between problems", L"Навігація між проблемами"), 35);
-        if (answer == IDCANCEL) return;
-        if (answer == IDYES) StopSolvingCurrentProblem();
-        noDiscard = answer == IDNO;
-    }
+    if (current && !AskToStopRunningProblem(noDiscard)) return;
     // 3. The problem being left gives its temporary data back (unless it was left running).
-    if (current && !noDiscard && !IsCurrentProblemRunning()) {
-        UpdateProgressInfo(LangText(L"Usuwanie danych tymczasowych z pamięci...", L"Removing temporary data from memory...",
-                                    L"Видалення тимчасових даних з пам'яті..."));
-        current->m_tempRegister.clear(0);
-        current->ClearNodesAnalyzed();
-        delete[] current->m_pParentThreadOf;
-        current->m_pParentThreadOf = nullptr;
-        if (!IsAnyProblemRunning() && g_globalRegisters) {
-            std::lock_guard<std::mutex> lock(csWMPaint);
-            g_globalRegisters->clear(false, 250);
-        }
-        UpdateProgressInfo(progressInfoToSetAfterNavigate.c_str());
-    }
+    if (current && !noDiscard && !IsCurrentProblemRunning())
+        ReleaseTemporaryData(*current, 250, progressInfoToSetAfterNavigate);
     ForgetBranchClicks();
     // 4. Changes of the problem being left are saved or discarded.
     g_bForceLock = true;
@@ -973,21 +1062,7 @@ void NavigateBetweenProblems(long n, bool byId, bool addToHistory, bool clearSta
                                               L"This is the last problem.\nDo you want to create a new one?",
                                               L"Це остання проблема.\nВи хочете створити нову?"),
                                      LangQuestionCaption(), 36) == IDYES) {
-                auto* problem = new TProblem(nullptr);
-                problem->m_nId = current->m_nId + 1;
-                problem->SetKings();
-                while (g_csProblemsToSolve.exchange(true)) {
-                }
-                map[problem->m_nId] = problem;
-                g_csProblemsToSolve = false;
-                SetCurrentProblem(problem->m_nId);
-                ClearUndoStack();
-                if (addToHistory) AddToNavigationHistory(problem->m_nId);
-                UpdateCurrentChessboard(problem->GetChessboard(), false, false);
-                g_bForceLock = false;
-                BackupCurrentProblem(true);
-                InvalidateMainWindow(true);
-                UpdateMenuVisibility();
+                AppendNewProblem(current->m_nId + 1, addToHistory);
                 return;
             }
         }

@@ -105,6 +105,15 @@ std::wstring& AppendFindProblemsInfo(std::wstring& text, bool unused);
 // Asks before the current problem's changes are lost: 0 go on, 1 cancel, -1 discarded and the
 // appended problem removed.
 signed char AskIfSaveChanges(bool noDiscard);
+// Appends a new problem with the two kings after the last navigable problem and shows it, in
+// position-setting mode; a changed current problem is saved first (without a question with
+// saveWithoutAsking, else when the user agrees).
+void NavigateToNewProblem(bool saveWithoutAsking);
+// The id of the last navigable problem; -1 for none.
+int GetLastProblemId();
+// The current directory followed by "myChessProblems.cp" and by "sample_problems.cp".
+std::wstring GetDefaultProgramFilename();
+std::wstring GetSampleProblemsFilename();
 // Steps n problems (byId false: 1 next, -1 previous) or to the problem with id n.
 void NavigateBetweenProblems(long n, bool byId, bool addToHistory, bool clearStatus);
 // The problems viewed, in order (ids may repeat), and the index of the one being viewed (-1:

@@ -254,70 +254,39 @@ void MyFrame::OnAppInitComplete(wxCommandEvent& event)
 void MyFrame::InitMenu()
 {
     if (GetMenuBar()) return;
-    auto* file = new wxMenu;
-    file->Append(ID_EXIT, "E&xit\tAlt-X", "Quit this program");
-    auto* problem = new wxMenu;
-    problem->Append(ID_PROBLEM_SOLVE, "Solve\tF5", "Solve current problem (find single solution)");
-    problem->Append(ID_PROBLEM_SOLVE_ALL_SOLUTIONS,
-                    "Find all solutions (right click on Start button)\tShift+F5",
-                    "Solve current problem (find all solutions)");
-    problem->Append(ID_STOP_SOLVING, "Stop solving");
-    problem->Append(ID_PAUSE_SOLVING, "Pause solving");
-    problem->Append(ID_CONTINUE_SOLVING, "Resume solving");
-    auto* variant = new wxMenu;
-    variant->Append(ID_SAVE_AS_MAIN_VARIANT, "Save moves as main variant");
-    variant->Append(ID_SAVE_AS_VARIANT, "Save moves as variant...");
-    variant->AppendSeparator();
-    variant->Append(ID_SHOW_MAIN_VARIANT_MENU, "Show main variant");
-    variant->Append(ID_SHOW_VARIANT_MENU, "Show variant...");
-    variant->AppendSeparator();
-    variant->Append(ID_ANIMATE_MAIN_VARIANT_MENU, "Animate main variant");
-    variant->Append(ID_ANIMATE_VARIANT_MENU, "Animate variant...");
-    variant->Append(ID_STOP_VARIANT_ANIMATION, "Stop variant animation");
-    variant->AppendSeparator();
-    variant->Append(ID_REMOVE_VARIANT_MENU, "Remove variant...");
-    variant->Append(ID_RENAME_CURRENT_VARIANT, "Rename current variant...");
     auto* bar = new wxMenuBar;
-    bar->Append(file, "&File");
-    bar->Append(problem, "P&roblem");
-    bar->Append(variant, "&Variant");
-    AppendReachedPositionCommands(*this, *problem, *bar);
-    SetMenuBar(bar);
-    // The variant commands; those that need a name open the canvas's variants combo.
-    const auto combo = [this](unsigned char mode) {
-        g_nVariantsComboMode = mode;
-        if (m_pCanvas) m_pCanvas->CreateVariantsCombo();
-    };
-    Bind(wxEVT_MENU, [](wxCommandEvent&) { SaveAsMainVariant(); }, ID_SAVE_AS_MAIN_VARIANT);
-    Bind(wxEVT_MENU, [combo](wxCommandEvent&) { combo(0); }, ID_SAVE_AS_VARIANT);
-    Bind(wxEVT_MENU, [](wxCommandEvent&) { ShowMainVariant(true, true, true); }, ID_SHOW_MAIN_VARIANT_MENU);
-    Bind(wxEVT_MENU, [combo](wxCommandEvent&) { combo(1); }, ID_SHOW_VARIANT_MENU);
-    Bind(wxEVT_MENU, [](wxCommandEvent&) { StartAnimateMainVariantThreadProc(); }, ID_ANIMATE_MAIN_VARIANT_MENU);
-    Bind(wxEVT_MENU, [combo](wxCommandEvent&) { combo(2); }, ID_ANIMATE_VARIANT_MENU);
-    Bind(wxEVT_MENU, [](wxCommandEvent&) {
-        if (g_bVariantAnimationPending) g_bStopAnimateVariant = true;
-    }, ID_STOP_VARIANT_ANIMATION);
-    Bind(wxEVT_MENU, [combo](wxCommandEvent&) { combo(3); }, ID_REMOVE_VARIANT_MENU);
-    Bind(wxEVT_MENU, [combo](wxCommandEvent&) {
-        if (IsVariantRenameEnabled(GetCurrentProblem())) {
-            combo(4);
-            return;
+    for (const TMenuDefinition& definition : GetMenuTable()) {
+        auto* menu = new wxMenu;
+        for (const TMenuCommand& command : definition.m_vecCommands) {
+            if (command.m_nId == 0) {
+                menu->AppendSeparator();
+                continue;
+            }
+            menu->Append(command.m_nId, wxString::FromUTF8(command.m_szLabel), wxString::FromUTF8(command.m_szHelp));
+            if (command.m_pfnHandler)
+                Bind(wxEVT_MENU, [handler = command.m_pfnHandler](wxCommandEvent&) { handler(); }, command.m_nId);
         }
-        MessageBoxWxW(hMainWindow,
-                      L"Cannot rename current variant: moves made on chessboard don't belong to a variant that can "
-                      L"be renamed.",
-                      LangInformationCaption(), MB_ICONINFORMATION);
-    }, ID_RENAME_CURRENT_VARIANT);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(false); }, ID_EXIT);
-    Bind(wxEVT_MENU, [](wxCommandEvent&) { SolveCurrentProblem(false, 0); }, ID_PROBLEM_SOLVE);
-    Bind(wxEVT_MENU, [](wxCommandEvent&) { SolveCurrentProblem(true, 0); }, ID_PROBLEM_SOLVE_ALL_SOLUTIONS);
-    Bind(wxEVT_MENU, [](wxCommandEvent&) {
-        g_bRegressionTestsPending = false;
-        StopSolvingCurrentProblem();
-    }, ID_STOP_SOLVING);
-    Bind(wxEVT_MENU, [](wxCommandEvent&) { PauseSolvingCurrentProblem(false); }, ID_PAUSE_SOLVING);
-    Bind(wxEVT_MENU, [](wxCommandEvent&) { ContinueSolvingCurrentProblem(); }, ID_CONTINUE_SOLVING);
+        bar->Append(menu, definition.m_szTitle);
+    }
+    SetMenuBar(bar);
+    InstallReachedPositionServices();
 }
+
+namespace {
+
+// Whether the shown board has Black to move, in check and without a legal move: a whole main
+// variant shown up to there has ended.
+bool IsShownLineAtMate(const TChessboard& shown)
+{
+    if (shown.IsWhiteToMove() || shown.m_chBlackKingChecker == NO_SQUARE) return false;
+    try {
+        return !shown.FindOneValidMove4BlackWhenChecked();
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
 
 void UpdateMenuVisibilityOfFrame()
 {
@@ -327,27 +296,74 @@ void UpdateMenuVisibilityOfFrame()
     }
     MyFrame* frame = g_pMyFrame;
     wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
-    if (!bar) return;
-    const bool running = IsCurrentProblemRunning();
-    const TProblem* problem = GetCurrentProblem();
-    const bool paused = running && problem && problem->m_nStopLevel.load() == 1;
-    bar->Enable(ID_PROBLEM_SOLVE, problem && !running);
-    bar->Enable(ID_PROBLEM_SOLVE_ALL_SOLUTIONS, problem && !running);
-    bar->Enable(ID_STOP_SOLVING, running || g_bShowWholeSolution || g_bVariantAnimationPending);
-    bar->Enable(ID_PAUSE_SOLVING, running && !paused);
-    bar->Enable(ID_CONTINUE_SOLVING, paused || g_bShowWholeSolution >= 2 || g_bVariantAnimationPending >= 2);
-    // The variant commands: never while solving or animating; stopping only while animating.
-    const bool free = !running && !g_bRegressionTestsPending && g_bVariantAnimationPending == 0;
     const TChessboard* shown = g_pCurrentChessboard.load();
-    const bool moved = shown && shown->m_nPliesLeft < shown->m_nTaskPlies;
-    const bool variants = problem && !problem->m_variants.empty();
-    const bool main = problem && problem->GetMainVariant() != nullptr;
-    for (int id : {ID_SAVE_AS_MAIN_VARIANT, ID_SAVE_AS_VARIANT}) bar->Enable(id, moved && free);
-    for (int id : {ID_SHOW_MAIN_VARIANT_MENU, ID_ANIMATE_MAIN_VARIANT_MENU}) bar->Enable(id, main && free);
-    for (int id : {ID_SHOW_VARIANT_MENU, ID_ANIMATE_VARIANT_MENU, ID_REMOVE_VARIANT_MENU, ID_RENAME_CURRENT_VARIANT})
-        bar->Enable(id, variants && free);
-    bar->Enable(ID_STOP_VARIANT_ANIMATION, g_bVariantAnimationPending != 0);
-    UpdateReachedPositionCommands(*bar);
+    if (!bar || !g_bAppInitialized || !shown) return;
+    TProblem* problem = GetCurrentProblem();
+    const bool R = IsCurrentProblemRunning() || g_bRegressionTestsPending;
+    unsigned char S = g_bShowWholeSolution;
+    if (S == 1 && IsShownLineAtMate(*shown)) S = 0;
+    const unsigned char A = g_bVariantAnimationPending;
+    const bool busy = R || S != 0 || A != 0;
+    const bool idle = !busy;
+    const bool W = shown->IsWhiteToMove();
+    const bool Z = shown->m_nPliesLeft == 0;
+    const bool L = shown->m_nPliesLeft < shown->m_nTaskPlies;
+    const bool M = !R && problem && shown != problem->GetChessboard();
+    const bool B = !R && problem && !g_mapMovedBack[problem->m_nId].empty();
+    const bool P = problem && problem->m_nStopLevel.load() == 1 && problem->m_shStopThread.load() == TProblem::ALL_THREADS;
+    const bool T = problem && !problem->m_wstrPinnedTmpReg.empty();
+    const bool V = problem && !problem->m_variants.empty();
+    const bool MV = problem && problem->GetMainVariant() != nullptr;
+    const auto enable = [bar](std::initializer_list<int> ids, bool on) {
+        for (int id : ids)
+            if (bar->FindItem(id)) bar->Enable(id, on);
+    };
+    enable({ID_FILE_SAVE}, IsDirty());
+    enable({ID_UNDO}, !IsUndoStackEmpty() && (idle || OnlyDescAndOrTagsDifferOnTopOfUndoStack<false>()));
+    enable({ID_REDO}, !IsRedoStackEmpty() && (idle || OnlyDescAndOrTagsDifferOnTopOfUndoStack<true>()));
+    enable({ID_SWITCH_POS_SETTING_MODE, ID_INC_STIPULATION, ID_INC_STIPULATION_BY_10, ID_DEC_STIPULATION,
+            ID_DEC_STIPULATION_BY_10},
+           idle);
+    enable({ID_COPY_MOVES_SHORT, ID_COPY_MOVES_FULL}, M && idle);
+    enable({ID_COPY_VARIANTS_SHORT, ID_COPY_VARIANTS_FULL}, V);
+    enable({ID_PROBLEM_SOLVE}, W && idle);
+    enable({ID_SOLVE_IN_HYBRID_BRUTE_FORCE, ID_SOLVE_IN_BRUTE_FORCE}, W && !L && idle);
+    enable({ID_PROBLEM_SOLVE_ALL_SOLUTIONS}, W && idle);
+    enable({ID_BLACK_DEFENCE, ID_BLACK_DEFENCE_THOROUGH}, !W && !Z && idle);
+    enable({ID_SOLVE_AND_SHOW_WHOLE_MAIN_VARIANT}, !Z && idle);
+    enable({ID_SHOW_SETTINGS_OF_CURRENT_ANALYSIS}, R && !L);
+    enable({ID_STOP_SOLVING}, busy);
+    enable({ID_PAUSE_SOLVING}, busy && !P && S != 2 && A != 2);
+    enable({ID_CONTINUE_SOLVING}, busy && (P || S == 2 || A == 2));
+    enable({ID_FIND_NEXT, ID_FIND_PREVIOUS}, false);  // the problem search keeps no results yet
+    enable({ID_MOVE_BACK}, M && idle);
+    enable({ID_REDO_MOVE}, B && idle);
+    enable({ID_COMMENT_LAST_MOVE}, L && idle);
+    enable({ID_PREVIOUS_PROBLEM}, problem && !problemsToSolve.m_mapProblems.empty() &&
+                                      problemsToSolve.m_mapProblems.begin()->first != problem->m_nId);
+    enable({ID_PREVIOUSLY_VIEWED_PROBLEM}, g_lNavigationHistoryCurrentPos > 0);
+    enable({ID_RETURN_FROM_CTRL_MINUS},
+           g_lNavigationHistoryCurrentPos + 1 < static_cast<long>(g_vecNavigationHistory.size()));
+    enable({ID_SORT_INDICATIONS}, idle);
+    enable({ID_SELECT_HEUR_AND_FIND_SOLUTION, ID_SELECT_HEUR_AND_FIND_ALL_SOLUTIONS}, W && idle);
+    enable({ID_TEMP_REG_CLEAR}, idle);
+    enable({ID_TEMP_REG_SAVE_AND_PIN}, !(R && !P) && !T && S == 0 && A == 0);
+    enable({ID_TEMP_REG_UNPIN}, T);
+    enable({ID_TEMP_REG_SAVE, ID_TEMP_REG_SAVE_AS}, !(R && !P) && S == 0 && A == 0);
+    enable({ID_TEMP_REG_READ, ID_TEMP_REG_READ_FROM}, idle);
+    enable({ID_RUN_REGRESSION_TEST, ID_RUN_SHORT_REGRESSION_TEST}, idle);
+    enable({ID_NEXT_PRECALC_POS, ID_PREVIOUS_PRECALC_POS, ID_SHOW_NEXT_MAX_HASH_N, ID_SHOW_PREV_MAX_HASH_N,
+            ID_PASTE_POS_INDEX},
+           idle);
+    enable({ID_SAVE_AS_VARIANT, ID_SAVE_AS_MAIN_VARIANT}, L && !R && A == 0);
+    enable({ID_SHOW_MAIN_VARIANT_MENU, ID_ANIMATE_MAIN_VARIANT_MENU}, MV && !R && A == 0);
+    enable({ID_STOP_VARIANT_ANIMATION}, A != 0);
+    enable({ID_SHOW_VARIANT_MENU, ID_ANIMATE_VARIANT_MENU, ID_REMOVE_VARIANT_MENU, ID_RENAME_CURRENT_VARIANT},
+           V && !R && A == 0);
+    // A command the program cannot carry out yet stays disabled.
+    for (const TMenuDefinition& menu : GetMenuTable())
+        for (const TMenuCommand& command : menu.m_vecCommands)
+            if (command.m_nId != 0 && !command.m_pfnHandler) bar->Enable(command.m_nId, false);
 }
 
 void MyFrame::OnClose(wxCloseEvent& event)

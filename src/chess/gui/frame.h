@@ -9,6 +9,8 @@
 #include <atomic>
 #include <thread>
 
+#include "chess/gui/menu_commands.h"
+
 class MyCanvas;
 class TChessboard;
 struct TMove;
@@ -17,25 +19,6 @@ struct TMove;
 extern int AppInitCompleteEventType;
 extern int DisplayHeurSelDlgEventType;
 
-// Menu command identifiers of the main window.
-enum : int {
-    ID_EXIT = 5006,
-    ID_NEW_FILE = 6100,
-    ID_PROBLEM_SOLVE = 6300,
-    ID_PROBLEM_SOLVE_ALL_SOLUTIONS = 6301,
-    ID_STOP_SOLVING = 6303,
-    ID_PAUSE_SOLVING = 6304,
-    ID_CONTINUE_SOLVING = 6306,
-    ID_SAVE_AS_MAIN_VARIANT = 6500,
-    ID_SAVE_AS_VARIANT = 6501,
-    ID_SHOW_MAIN_VARIANT_MENU = 6502,
-    ID_SHOW_VARIANT_MENU = 6503,
-    ID_ANIMATE_MAIN_VARIANT_MENU = 6504,
-    ID_ANIMATE_VARIANT_MENU = 6505,
-    ID_STOP_VARIANT_ANIMATION = 6506,
-    ID_REMOVE_VARIANT_MENU = 6507,
-    ID_RENAME_CURRENT_VARIANT = 6508,
-};
 
 class MyFrame : public wxFrame {
 public:

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <sstream>
 
 #include "chess/control/engine_callbacks.h"
@@ -233,6 +235,257 @@ void Serve(int ms = 150)
     PumpUntil([] { return false; }, std::chrono::milliseconds(ms));
     if (MyCanvas* canvas = g_pMyCanvas) canvas->Update();
     PumpUntil([] { return false; }, std::chrono::milliseconds(20));
+}
+
+// --- The menu bar ---
+
+// The menus as the program's command table names them: title, then per item the identifier
+// and the label with its mnemonic and accelerator (identifier 0: a separator).
+struct TExpectedMenu {
+    const char* m_szTitle;
+    std::vector<std::pair<int, const char*>> m_vecItems;
+};
+const std::vector<TExpectedMenu> kExpectedMenus = {
+    {"&File", {
+        {6100, "New file"},
+        {6101, "Open default file (myChessProblems.cp)"},
+        {6102, "Open sample compositions (&sample_problems.cp)"},
+        {6103, "Open file with chess problems (.cp) ...\tCtrl+O"},
+        {6104, "Save changes\tCtrl+S"},
+        {6105, "Save as..."},
+        {0, ""},
+        {5006, "E&xit\tAlt-X"},
+    }},
+    {"&Position", {
+        {6200, "Copy\tCtrl+C"},
+        {6201, "Copy without variants"},
+        {6202, "Copy without variants or tags"},
+        {6203, "Copy FEN code of position"},
+        {6204, "Copy full FEN code of position"},
+        {6205, "Paste (position/FEN/moves)\tCtrl+V"},
+        {6206, "Paste as mirror"},
+        {6207, "Bulk paste"},
+        {6208, "Bulk paste of prized compositions"},
+        {0, ""},
+        {6210, "Rotate position 90'"},
+        {6211, "Swap black and white"},
+        {6212, "Shift position left\tCtrl+L"},
+        {6213, "Shift position right\tCtrl+R"},
+        {6214, "Shift position up\tCtrl+U"},
+        {6215, "Shift position down\tCtrl+D"},
+        {0, ""},
+        {6220, "Copy moves - short notation"},
+        {6221, "Copy moves - full notation"},
+        {6222, "Copy variants - short notation"},
+        {6223, "Copy variants - full notation"},
+        {0, ""},
+        {6224, "Switch on/off position setting mode"},
+        {6225, "Increase stipulation (#n) - click arrow up"},
+        {6226, "Decrease stipulation (#n) - click arrow down"},
+        {6227, "Increase stipulation (#n) by 10 - right click arrow up"},
+        {6228, "Decrease stipulation (#n) by 10 - right click arrow down"},
+        {0, ""},
+        {6230, "Undo last change\tCtrl+Z"},
+        {6231, "Redo last change\tCtrl+Y"},
+        {0, ""},
+        {6240, "Find position in PDB database (in default browser)"},
+        {6241, "Find position in Meson database (in default browser)"},
+    }},
+    {"P&roblem", {
+        {6300, "Solve\tF5"},
+        {6301, "Find all solutions (right click on Start button)\tShift+F5"},
+        {6302, "Solve and show the whole main variant (middle click)\tAlt+F5"},
+        {6307, "Find best defence for &black\tF5"},
+        {6308, "Find best defence for black - more &thorough search - right click on Start"},
+        {6303, "Stop solving"},
+        {6304, "Pause solving"},
+        {6306, "Resume solving"},
+        {6319, "Show settings of current analysis"},
+        {0, ""},
+        {6310, "Solve in hybrid brute force (when 1 solution expected)"},
+        {6311, "Solve in brute force (when expected no solution)"},
+        {0, ""},
+        {6320, "Move back"},
+        {6321, "Redo move"},
+        {6322, "Add/edit comment to last move (right mouse click)"},
+        {0, ""},
+        {6330, "Next problem"},
+        {6331, "Previous problem"},
+        {6332, "New problem\tCtrl+N"},
+        {6333, "Go to the first problem\tCtrl+Home"},
+        {6334, "Go to the last problem\tCtrl+End"},
+        {0, ""},
+        {6335, "Go to previously viewed problem (Ctrl Minus)\tCtrl--"},
+        {6336, "Return (Ctrl Plus)\tCtrl-+"},
+        {0, ""},
+        {6340, "Add tag to the problem...\tCtrl+T"},
+        {6341, "Remove tag from current problem...\tCtrl+Shift+T"},
+        {6342, "Append set of tags from other .cp file..."},
+        {0, ""},
+        {6345, "Find problem...\tCtrl+F"},
+        {6346, "Find next\tF3"},
+        {6347, "Find previous\tShift+F3"},
+        {6348, "Go to problem number...\tCtrl+G"},
+        {6350, "Find similar positions"},
+    }},
+    {"&Variant", {
+        {6500, "Save moves as main variant"},
+        {6501, "Save moves as variant..."},
+        {0, ""},
+        {6502, "Show main variant"},
+        {6503, "Show variant..."},
+        {0, ""},
+        {6504, "Animate main variant"},
+        {6505, "Animate variant..."},
+        {6506, "Stop variant animation"},
+        {0, ""},
+        {6507, "Remove variant..."},
+        {6508, "Rename current variant..."},
+    }},
+    {"&Advanced", {
+        {6601, "Select heuristics and find solution (Ctrl + Start button)"},
+        {6602, "Select heuristics and find all solutions (Ctrl + right click on Start button)"},
+        {6603, "Sort indications..."},
+        {0, ""},
+        {6616, "Options"},
+        {0, ""},
+        {6606, "Display current status of temporary register (hash table)"},
+        {6608, "Save temporary register of current problem"},
+        {6609, "Save temporary register of current problem as..."},
+        {6610, "Read temporary register of current problem from default file"},
+        {6611, "Read temporary register from file..."},
+        {6612, "Clear temporary register of current problem"},
+        {0, ""},
+        {6613, "Save temporary register (solution hash table) and pin the saved .tmpReg to this problem (it will be auto-loaded)"},
+        {6614, "Unpin .tmpReg file from the problem"},
+        {0, ""},
+        {6615, "Display &id of current position and copy it to clipboard"},
+        {0, ""},
+        {6604, "Run regression test (solve all problems in the current file)"},
+        {6605, "Run quick regression test (solve single problem for no longer than 64 sec.)"},
+        {6617, "Rn script .tws"},
+        {0, ""},
+        {6607, "Display current status of global register (precalculated data in memory)"},
+        {6618, "Show max #n for positions of this type + next position\tCtrl+M"},
+        {6619, "Show max #n for positions of this type - previous position\tCtrl+Shift+M"},
+        {6620, "Information about position (from global register)\tCtrl+I"},
+        {6623, "Paste position of this type by index"},
+        {6621, "Next position of this type\tShift+Ctrl+N"},
+        {6622, "Previous position of this type\tShift+Ctrl+P"},
+        {0, ""},
+        {6625, "Check if FEN codes from selected file (any text format) exist in the current file..."},
+    }},
+    {"&Help", {
+        {6800, "Open manual (quick start)"},
+        {6801, "Open readme.txt"},
+        {6802, "Open Frequently Asked Questions"},
+        {6803, "Open hints for efficient usage"},
+        {6804, "Open Solution Modes help page"},
+        {6805, "&About\tCtrl-A"},
+    }},
+};
+
+bool IsMenuItemEnabled(int id)
+{
+    wxMenuBar* bar = g_pMyFrame.load()->GetMenuBar();
+    return bar && bar->FindItem(id) && bar->IsEnabled(id);
+}
+
+TEST(Application, MenuBarHoldsEveryCommandWithItsLabelAndAccelerator)
+{
+    wxMenuBar* bar = g_pMyFrame.load()->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetMenuCount(), kExpectedMenus.size());
+    std::set<int> ids;
+    for (std::size_t m = 0; m < kExpectedMenus.size(); ++m) {
+        const TExpectedMenu& expected = kExpectedMenus[m];
+        SCOPED_TRACE(expected.m_szTitle);
+        EXPECT_EQ(bar->GetMenuLabel(m), expected.m_szTitle);
+        const wxMenuItemList& items = bar->GetMenu(m)->GetMenuItems();
+        ASSERT_EQ(items.size(), expected.m_vecItems.size());
+        std::size_t i = 0;
+        for (const wxMenuItem* item : items) {
+            const auto& [id, label] = expected.m_vecItems[i++];
+            SCOPED_TRACE(label);
+            if (id == 0) {
+                EXPECT_TRUE(item->IsSeparator());
+                continue;
+            }
+            EXPECT_EQ(item->GetId(), id);
+            EXPECT_TRUE(ids.insert(id).second) << "identifier used twice";
+            EXPECT_EQ(item->GetKind(), wxITEM_NORMAL);
+            const wxString text = wxString::FromUTF8(label);
+            EXPECT_EQ(item->GetItemLabel().BeforeFirst('\t'), text.BeforeFirst('\t'));
+            std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
+            if (!text.Contains("\t")) {
+                EXPECT_EQ(accel, nullptr);
+                continue;
+            }
+            wxAcceleratorEntry expectedAccel;
+            ASSERT_TRUE(expectedAccel.FromString(text.AfterFirst('\t'))) << text.AfterFirst('\t');
+            ASSERT_NE(accel, nullptr);
+            EXPECT_EQ(accel->GetFlags(), expectedAccel.GetFlags());
+            EXPECT_EQ(accel->GetKeyCode(), expectedAccel.GetKeyCode());
+        }
+    }
+    EXPECT_EQ(bar->GetHelpString(ID_EXIT), "Quit this program");
+    EXPECT_EQ(bar->GetHelpString(ID_PROBLEM_SOLVE), "Solve current problem (find single solution)");
+    EXPECT_EQ(bar->GetHelpString(ID_COPY), "");
+}
+
+// Idle: the start commands are enabled and the job commands disabled; running, the reverse; a
+// paused job can be resumed but not paused again.
+TEST(Application, MenuStateFollowsTheSolvingJob)
+{
+    TProblem& problem = ShowPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 8);
+    UpdateMenuVisibility();
+    Serve(50);
+    for (int id : {ID_PROBLEM_SOLVE, ID_PROBLEM_SOLVE_ALL_SOLUTIONS, ID_TEMP_REG_CLEAR})
+        EXPECT_TRUE(IsMenuItemEnabled(id)) << id;
+    for (int id : {ID_STOP_SOLVING, ID_PAUSE_SOLVING, ID_CONTINUE_SOLVING, ID_BLACK_DEFENCE, ID_MOVE_BACK, ID_REDO_MOVE})
+        EXPECT_FALSE(IsMenuItemEnabled(id)) << id;
+    // Always enabled, whatever the state.
+    for (int id : {ID_COPY, ID_PASTE, ID_NEXT_PROBLEM, ID_EXIT, ID_OPTIONS}) EXPECT_TRUE(IsMenuItemEnabled(id)) << id;
+
+    PostCommand(ID_PROBLEM_SOLVE);
+    ASSERT_TRUE(PumpUntil([&problem] { return problem.m_bInSolve != 0; }, std::chrono::seconds(5)));
+    Serve(100);
+    EXPECT_FALSE(IsMenuItemEnabled(ID_PROBLEM_SOLVE));
+    EXPECT_FALSE(IsMenuItemEnabled(ID_PROBLEM_SOLVE_ALL_SOLUTIONS));
+    EXPECT_FALSE(IsMenuItemEnabled(ID_TEMP_REG_CLEAR));
+    EXPECT_FALSE(IsMenuItemEnabled(ID_TEMP_REG_SAVE));
+    EXPECT_TRUE(IsMenuItemEnabled(ID_STOP_SOLVING));
+    EXPECT_TRUE(IsMenuItemEnabled(ID_PAUSE_SOLVING));
+    EXPECT_FALSE(IsMenuItemEnabled(ID_CONTINUE_SOLVING));
+
+    PostCommand(ID_PAUSE_SOLVING);
+    ASSERT_TRUE(PumpUntil([] { return IsMenuItemEnabled(ID_CONTINUE_SOLVING); }));
+    EXPECT_FALSE(IsMenuItemEnabled(ID_PAUSE_SOLVING));
+    EXPECT_TRUE(IsMenuItemEnabled(ID_STOP_SOLVING));
+    // Saving the register is allowed while paused; reading and clearing it are not.
+    EXPECT_TRUE(IsMenuItemEnabled(ID_TEMP_REG_SAVE));
+    EXPECT_FALSE(IsMenuItemEnabled(ID_TEMP_REG_READ));
+
+    PostCommand(ID_STOP_SOLVING);
+    ASSERT_TRUE(PumpUntil([] { return JobDone() && !IsProblemBeingStopped(1); }, std::chrono::seconds(20)));
+    Serve(100);
+    EXPECT_TRUE(IsMenuItemEnabled(ID_PROBLEM_SOLVE));
+    EXPECT_FALSE(IsMenuItemEnabled(ID_STOP_SOLVING));
+
+    // After White's move Black is to move: the best-defence commands take the place of the
+    // start commands, and the moves made can be taken back and copied.
+    ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    ASSERT_TRUE(MakeMoveOnShownBoard(TMove{18, 58, 0, 0}, true));
+    UpdateMenuVisibility();
+    Serve(50);
+    EXPECT_FALSE(IsMenuItemEnabled(ID_PROBLEM_SOLVE));
+    EXPECT_FALSE(IsMenuItemEnabled(ID_PROBLEM_SOLVE_ALL_SOLUTIONS));
+    EXPECT_TRUE(IsMenuItemEnabled(ID_BLACK_DEFENCE));
+    EXPECT_TRUE(IsMenuItemEnabled(ID_BLACK_DEFENCE_THOROUGH));
+    EXPECT_TRUE(IsMenuItemEnabled(ID_MOVE_BACK));
+    EXPECT_TRUE(IsMenuItemEnabled(ID_COPY_MOVES_FULL));
+    EXPECT_FALSE(IsMenuItemEnabled(ID_SOLVE_IN_BRUTE_FORCE));
+    MoveBackAll(true, true);
 }
 
 // Repaints the canvas and serves the events, so that the hit rectangles are current.

@@ -1,0 +1,529 @@
+#include "chess/gui/clipboard_commands.h"
+
+#include <map>
+#include <vector>
+
+#include "chess/board/core/chess_exception.h"
+#include "chess/board/core/chessboard.h"
+#include "chess/board/notation/move_readers.h"
+#include "chess/control/engine_callbacks.h"
+#include "chess/control/engine_jobs.h"
+#include "chess/control/result_texts.h"
+#include "chess/gui/board_commands.h"
+#include "chess/gui/problem_descriptions.h"
+#include "chess/gui/variant_commands.h"
+#include "chess/problems/problem.h"
+#include "chess/problems/problems.h"
+#include "chess/util/gui_service.h"
+#include "chess/util/options.h"
+#include "chess/util/string_utils.h"
+#include "chess/util/ui_texts.h"
+
+namespace {
+
+// Blanks, tabs and line ends around a pasted text belong to no reading.
+template <class TString>
+TString TrimSpace(const TString& text)
+{
+    const auto blank = [](auto c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && blank(text[begin])) ++begin;
+    while (end > begin && blank(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+void InformationBox(const wchar_t* text)
+{
+    MessageBoxWxW(hMainWindow, text, LangInformationCaption(), MB_ICONINFORMATION);
+}
+
+bool AskOkCancel(const wchar_t* text)
+{
+    return MessageBoxWxW(hMainWindow, text, LangQuestionCaption(), MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+}
+
+const wchar_t* LangAnalysisPendingPositionCannotBeModified()
+{
+    return LangText(L"Analiza problemu w toku - pozycja nie może być zmieniona",
+                    L"Analysis pending - position cannot be modified", L"Аналіз очікується - позицію неможливо змінити");
+}
+
+// The check mark of the side to move after the move that reached the node; at the end of a
+// line that is not being solved, "x" when that side is mated.
+std::string CheckMark(const TChessboard& node, bool testMate)
+{
+    const unsigned char checker = node.IsWhiteToMove() ? node.m_chWhiteKingChecker : node.m_chBlackKingChecker;
+    if (checker == NO_SQUARE) return "";
+    if (testMate) {
+        try {
+            if (node.IsMate(true)) return "x";
+        } catch (...) {
+            // A position the test cannot judge keeps its check mark.
+        }
+    }
+    return checker == 64 ? "++" : "+";
+}
+
+// The placement-shape test of a FEN code from the given offset: exactly seven slashes, one
+// white and one black king, and 64 squares.
+bool HasFENShape(const std::string& text, std::size_t from)
+{
+    int slashes = 0, upper = 0, whiteKings = 0, lower = 0, blackKings = 0, digits = 0;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '/') {
+            ++slashes;
+        } else if (c >= 'A' && c <= 'Z') {
+            ++upper;
+            whiteKings += c == 'K';
+        } else if (c >= 'a' && c <= 'z') {
+            ++lower;
+            blackKings += c == 'k';
+        } else if (c >= '1' && c <= '9') {
+            digits += c - '0';
+        } else {
+            break;
+        }
+    }
+    return slashes == 7 && whiteKings == 1 && blackKings == 1 && upper + lower + digits == 64;
+}
+
+std::string ExceptionText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::string& text) {
+        return text;
+    } catch (const std::wstring& text) {
+        return wstring2string(text);
+    } catch (const ChessException& e) {
+        return e.what();
+    } catch (...) {
+        return "";
+    }
+}
+
+// What a failed paste undoes: the redo list, the undo entry, the board with the moves made.
+struct TPasteState {
+    TProblem* m_pProblem;
+    std::string m_sMovesMade;
+    TMoves<TMoveWithDescription> m_redo;
+
+    void Undo() const
+    {
+        g_mapMovedBack[m_pProblem->m_nId] = m_redo;
+        PopFromUndoStack();
+        if (g_pCurrentChessboard.load() != m_pProblem->GetChessboard())
+            UpdateCurrentChessboard(m_pProblem->GetChessboard(), false, false);
+        TryMakeMovesOnProgramBoard(m_sMovesMade);
+        InvalidateMainWindow(true);
+    }
+};
+
+void ReportPasteFailure(const std::string& error, const std::string& moveError)
+{
+    std::wstring text = std::wstring(LangOperationFailed()) + L":\n" + string2wstring(error);
+    if (!moveError.empty()) text += L" or " + string2wstring(moveError);
+    MessageBoxWxW(hMainWindow, text.c_str(), LangInformationCaption(), MB_ICONEXCLAMATION);
+}
+
+// Step 18: known tags that the problem has not got yet; true when the paste ended here.
+bool PasteTags(TProblem& problem, const std::wstring& wide, const TPasteState& state)
+{
+    std::set<std::wstring> found;
+    FindKeywords(TrimSpace(wide), found);
+    std::vector<std::wstring> added;
+    for (const std::wstring& tag : found)
+        if (!problem.m_setKeywords.count(tag)) added.push_back(tag);
+    if (added.empty()) {
+        UpdateProgressInfo(L"");
+        InvalidateMainWindow(true);
+        return false;
+    }
+    std::wstring names;
+    for (const std::wstring& tag : added) names += (names.empty() ? L"" : L", ") + tag;
+    const std::wstring question =
+        std::wstring(added.size() == 1 ? LangText(L"Czy chcesz dodać etykietę '", L"Do you want to add tag/label '",
+                                                  L"Ви хочете додати тег/мітку '")
+                                       : LangText(L"Czy chcesz dodać etykiety '", L"Do you want to add tags/labels '",
+                                                  L"Ви хочете додати теги/мітки '")) +
+        names + L"' ?";
+    if (AskOkCancel(question.c_str())) {
+        for (const std::wstring& tag : added) problem.m_setKeywords.insert(tag);
+        UpdateMenuVisibility();
+        UpdateProgressInfo(added.size() == 1 ? LangText(L"Etykieta dodana.", L"Label added.", L"Мітку додано.")
+                                             : LangText(L"Etykiety dodane.", L"Labels added.", L"Мітки додано."));
+    } else {
+        PopFromUndoStack();
+        UpdateProgressInfo(L"");
+    }
+    (void)state;
+    InvalidateMainWindow(true);
+    return true;
+}
+
+}  // namespace
+
+// --- Clipboard layer ---
+
+std::wstring GetStringFromClipboard(bool reportFailure)
+{
+    std::string text;
+    if (!GetTextFromClipboard(text)) {
+        if (reportFailure)
+            InformationBox(LangText(L"Operacja wklejania nie powiodła się", L"Paste operation failed",
+                                    L"Операція вставки не вдалася"));
+        return L"";
+    }
+    return string2wstring(text);
+}
+
+void CopyTextToClipboard(const std::wstring& text)
+{
+    CopyTextToClipboard(wstring2string(text));
+}
+
+// --- Copy commands ---
+
+void CopyChessboardToClipboard(const TChessboard* board, bool withVariants, bool withTags)
+{
+    TProblem* problem = GetCurrentProblem();
+    if (!board || !problem || board->m_pProblem != problem) return;
+    if (board != problem->GetChessboard() &&
+        !AskOkCancel(LangText(L"Bieżąca pozycja nie jest pozycją startową problemu.\nCzy chcesz kontynuować?",
+                              L"Current position is not a starting position of the problem.\nDo you want to continue?",
+                              L"Поточна позиція не є початковою позицією проблеми.\nВи хочете продовжити?")))
+        return;
+    if (!board->IsComparable() &&
+        !AskOkCancel(LangText(L"Bieżąca pozycja traktowana niezależnie może być interpretowana inaczej niż pozycja "
+                              L"oryginalna/startowa (roszady i/lub bicie w przelocie)\nCzy chcesz kontynuować?",
+                              L"Current position treated independently can be interpreted in another way than the "
+                              L"original/starting position (castling and/or en-passant issues)\nDo you want to continue?",
+                              L"Поточна позиція, розглянута окремо, може тлумачитися інакше, ніж початкова позиція "
+                              L"(рокіровка та/або взяття на проході)\nВи хочете продовжити?")))
+        return;
+    CopyTextToClipboard(std::to_wstring(problem->m_nId) + L" " + board->ToString(withVariants, true, withTags));
+}
+
+void CopyFENCodeToClipboard(bool positionOnly)
+{
+    if (const TChessboard* board = g_pCurrentChessboard.load()) CopyTextToClipboard(board->GetFENCode(positionOnly));
+}
+
+std::string MovesMadeAsString(bool shortNotation, const TChessboard* board)
+{
+    bool running;
+    if (!board) {
+        if (IsCurrentProblemRunning()) return "";
+        board = g_pCurrentChessboard.load();
+        running = false;
+    } else {
+        running = board->m_pProblem && IsProblemRunning(board->m_pProblem->m_nId, false);
+    }
+    std::vector<const TChessboard*> line;
+    for (const TChessboard* node = board; node && node->m_pParent; node = node->m_pParent) line.push_back(node);
+    std::string text;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const TChessboard& node = *line[line.size() - 1 - i];
+        const TChessboard& parent = *node.m_pParent;
+        if (i % 2 == 0) text += std::to_string(i / 2 + 1) + ". ";
+        char description[32] = {};
+        if (shortNotation) {
+            node.GetMoveShortDesc(description);
+        } else {
+            const TMove& move = node.m_lastMove;
+            const unsigned char piece = parent.m_arBoard[move.from];
+            const bool capture = (move.from != move.to && parent.m_arBoard[move.to] != 0) ||
+                                 ((piece & PT_MASK) == PT_PAWN && (move.from & 7) != (move.to & 7) && parent.m_arBoard[move.to] == 0);
+            move.GetMoveDescription(description, piece, capture);
+        }
+        text += description;
+        text += CheckMark(node, i + 1 == line.size() && !running);
+        text += ' ';
+    }
+    return text;
+}
+
+bool CopyMovesToClipboard(bool shortNotation)
+{
+    if (IsCurrentProblemRunning()) return false;
+    CopyTextToClipboard(MovesMadeAsString(shortNotation, nullptr));
+    return true;
+}
+
+std::wstring GetVariantsAsString(TProblem* problem, int commentsMode, bool shortNotation)
+{
+    if (!problem) return L"";
+    bool comments = commentsMode == 1;
+    if (commentsMode > 1) {
+        bool any = false;
+        for (const auto& [name, variant] : problem->m_variants)
+            for (const TMoveWithDescriptionAndComment& move : variant.m_vecMoves) any = any || !move.m_wstrComment.empty();
+        if (any) {
+            const int answer = MessageBoxWxW(hMainWindow,
+                                             LangText(L"Czy chcesz dołączyć komentarze?", L"Do you want to include comments?",
+                                                      L"Ви хочете включити коментарі?"),
+                                             LangQuestionCaption(), MB_YESNOCANCEL | MB_ICONQUESTION);
+            if (answer == IDCANCEL) return L"";
+            comments = answer == IDYES;
+        }
+    }
+    const bool running = IsProblemRunning(problem->m_nId, false);
+    std::string movesMade;
+    const TChessboard* board = nullptr;
+    if (!running) {
+        movesMade = MovesMadeAsString(false, g_pCurrentChessboard.load());
+        MoveBackAll(false, true);
+        board = problem->GetChessboard();
+    }
+    const std::wstring mainName = wszMainVariant[(uint64_t)g_lCurrentLanguage <= 2 ? g_lCurrentLanguage : 1];
+    std::wstring text;
+    const auto main = problem->m_variants.find(mainName);
+    if (main == problem->m_variants.end()) {
+        const TVariant* previous = nullptr;
+        for (const auto& [name, variant] : problem->m_variants) {
+            text += variant.ToString(comments, -1, 1, nullptr, previous, board, shortNotation) + L"\n";
+            previous = &variant;
+        }
+    } else {
+        const TVariant& mainVariant = main->second;
+        text += mainVariant.ToString(comments, -1, 1, nullptr, nullptr, board, shortNotation) + L"\n";
+        // The other variants grouped by how long they follow the main variant, longest first.
+        std::map<std::size_t, std::vector<const TVariant*>, std::greater<>> groups;
+        for (const auto& [name, variant] : problem->m_variants) {
+            if (&variant == &mainVariant) continue;
+            std::size_t common = 0;
+            const std::size_t shorter = std::min(variant.m_vecMoves.size(), mainVariant.m_vecMoves.size());
+            while (common < shorter) {
+                const auto& a = variant.m_vecMoves[common];
+                const auto& b = mainVariant.m_vecMoves[common];
+                if (a.from != b.from || a.to != b.to || (a.promotion & 0x1F) != (b.promotion & 0x1F) ||
+                    a.m_wstrComment != b.m_wstrComment)
+                    break;
+                ++common;
+            }
+            groups[common].push_back(&variant);
+        }
+        const TVariant* previous = &mainVariant;
+        for (const auto& [common, variants] : groups)
+            for (const TVariant* variant : variants) {
+                text += variant->ToString(comments, -1, 1, &mainVariant, previous, board, shortNotation) + L"\n";
+                previous = variant;
+            }
+    }
+    TryMakeMovesOnProgramBoard(movesMade);
+    return text;
+}
+
+void CopyVariantsToClipboard(bool shortNotation)
+{
+    CopyTextToClipboard(GetVariantsAsString(GetCurrentProblem(), 2, shortNotation));
+}
+
+void TryMakeMovesOnProgramBoard(const std::string& moves)
+{
+    TProblem* problem = GetCurrentProblem();
+    TChessboard* current = g_pCurrentChessboard.load();
+    if (moves.empty() || !problem || !current) return;
+    TChessboard* reached = current->MakeMoves<true>(SkipMoveNumbers<true, true, true, true>(moves).c_str(),
+                                                    UpdateRedoStatus, SaveRedoStatus, RestoreRedoStatus);
+    if (!reached) return;
+    UpdateCurrentChessboard(reached, false, false);
+    BoardInfo2ProgressInfo(reached);
+    InvalidateMainWindow(true);
+    UpdateMenuVisibility();
+}
+
+// --- Paste ---
+
+std::wstring ChangeFigureCodesToLetters(std::wstring text)
+{
+    for (wchar_t& c : text) {
+        switch (c) {
+            case L'\u2654': c = L'K'; break;
+            case L'\u2655': c = L'Q'; break;
+            case L'\u2656': c = L'R'; break;
+            case L'\u2657': c = L'B'; break;
+            case L'\u2658': c = L'N'; break;
+            case L'\u00D7': c = L':'; break;
+            default: break;
+        }
+    }
+    return text;
+}
+
+int64_t DoesItSeemToContainFEN(const std::string& text, bool prefixMode)
+{
+    if (HasFENShape(text, 0)) return -1;
+    if (prefixMode) return text.rfind("FEN: ", 0) == 0 && HasFENShape(text, 5) ? 5 : 0;
+    if (text.size() > 14)
+        for (std::size_t m = 1; m <= text.size() - 15; ++m)
+            if (HasFENShape(text, m)) return static_cast<int64_t>(m);
+    return 0;
+}
+
+std::string TryCreateFENAddingSlashes(const std::string& text)
+{
+    if (text.empty()) return "";
+    int total = 0, rank = 0;
+    std::string placement;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        int squares;
+        if (c >= '1' && c <= '8') {
+            squares = c - '0';
+        } else if (std::string("KQRBNPkqrbnp").find(c) != std::string::npos) {
+            squares = 1;
+        } else {
+            return "";
+        }
+        total += squares;
+        rank += squares;
+        if (total > 64 || rank > 8) return "";
+        placement += c;
+        if (rank == 8 && i + 1 < text.size()) {
+            placement += '/';
+            rank = 0;
+        }
+    }
+    return total == 64 && rank == 8 ? placement : "";
+}
+
+void FindKeywords(const std::wstring& text, std::set<std::wstring>& keywords)
+{
+    keywords.clear();
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t comma = text.find(L',', start);
+        if (comma == std::wstring::npos) comma = text.size();
+        const std::wstring item = TrimSpace(text.substr(start, comma - start));
+        if (!item.empty() && g_setKeywords.count(item)) keywords.insert(item);
+        start = comma + 1;
+    }
+}
+
+void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
+{
+    if (!problem) return;
+    // 1.
+    if (IsCurrentProblemRunning() || g_bVariantAnimationPending != 0 || g_bShowWholeSolution != 0) {
+        InformationBox(LangAnalysisPendingPositionCannotBeModified());
+        return;
+    }
+    // 2-5.
+    TPasteState state{problem, MovesMadeAsString(false, nullptr), {}};
+    TChessboard* start = problem->GetChessboard();
+    if (!g_bForceLock && g_pCurrentChessboard.load() == start) StartStopSetPosition();
+    AddToUndoStack(start, true, nullptr, nullptr);
+    state.m_redo = g_mapMovedBack[problem->m_nId];
+    // 6-8. An unreadable or empty clipboard changes nothing.
+    std::string clip;
+    if (!GetTextFromClipboard(clip) || TrimSpace(clip).empty()) {
+        InformationBox(LangOperationFailed());
+        PopFromUndoStack();
+        return;
+    }
+    const std::wstring wide = string2wstring(clip);
+    // 9.
+    const std::string text = TrimSpace(wstring2string(ChangeFigureCodesToLetters(wide)));
+    std::string moveError;
+    bool castling = false, enPassant = false, problemText = false;
+    std::wstring description;
+    try {
+        // 10. A move list from the shown position (marks alone are no moves).
+        const std::string moves = SkipMoveNumbers<true, true, true, true>(text);
+        TChessboard* shown = g_pCurrentChessboard.load();
+        TChessboard* reached = nullptr;
+        if (shown && !TrimSpace(moves).empty())
+            reached = shown->MakeMoves<true>(moves.c_str(), UpdateRedoStatus, SaveRedoStatus, RestoreRedoStatus);
+        if (reached) {
+            UpdateCurrentChessboard(reached, false, false);
+        } else {
+            // 11. Every further reading writes into the starting board.
+            moveError = g_sMakeMovesLastErrMsg;
+            g_mapMovedBack[problem->m_nId].clear();
+            if (g_pCurrentChessboard.load() != start) UpdateCurrentChessboard(start, false, false);
+            // 12-14.
+            bool read = start->FromFEN(text.c_str(), castling, enPassant, false);
+            if (!read) {
+                const std::string withSlashes = TryCreateFENAddingSlashes(text);
+                read = !withSlashes.empty() && start->FromFEN(withSlashes.c_str(), castling, enPassant, false);
+            }
+            if (!read) read = start->FromChessboardId(text.c_str());
+            // 15-16.
+            std::exception_ptr textError;
+            if (!read) {
+                try {
+                    std::string body = text;
+                    const std::size_t hash = body.find(" #");
+                    if (hash != std::string::npos && hash > 0 &&
+                        body.find_first_not_of("0123456789") == hash)
+                        body.erase(0, hash + 1);
+                    description = start->FromString(body, true);
+                    read = problemText = true;
+                } catch (...) {
+                    textError = std::current_exception();
+                }
+            }
+            // 17.
+            if (!read) {
+                TProblemInfo info;
+                if (FromProblemDesc(wide, info)) {
+                    ApplyProblemInfo(*start, info);
+                    read = true;
+                }
+            }
+            // 18.
+            if (!read) {
+                if (PasteTags(*problem, wide, state)) return;
+                std::rethrow_exception(textError);
+            }
+            // 19.
+            if (asMirror) {
+                if (!start->MakeMirror())
+                    InformationBox(LangText(L"Uwaga: w pozycji lustrzanej zmieniają się możliwości roszady",
+                                            L"Note: in the mirror position possibilities of castling are changed",
+                                            L"Примітка: у дзеркальній позиції змінюються можливості рокіровки"));
+                if (problemText && !problem->m_variants.empty()) {
+                    bool allMirrored = true;
+                    for (auto& [name, variant] : problem->m_variants) allMirrored = variant.MakeMirror() && allMirrored;
+                    if (!allMirrored)
+                        InformationBox(LangText(L"Niektóre warianty tej pozycji nie zostały poprawnie odbite (roszada)",
+                                                L"Some variants that position contains were not rotated properly "
+                                                L"(castling)",
+                                                L"Деякі варіанти цієї позиції не були правильно відображені (рокіровка)"));
+                    if (g_bOptionShowMainVariant) ShowMainVariant(false, true, true);
+                }
+            }
+            if (!description.empty()) {
+                if (!asMirror)
+                    problem->SetDescription(description);
+                else if (description.rfind(L"Mirror: ", 0) == 0)
+                    problem->SetDescription(description.substr(8));
+                else
+                    problem->SetDescription(L"Mirror: " + description);
+            }
+            UpdateCurrentChessboard(start, false, false);
+        }
+    } catch (...) {
+        const std::string error = ExceptionText(std::current_exception());
+        state.Undo();
+        ReportPasteFailure(error, moveError);
+        return;
+    }
+    // 20.
+    g_bForceLock = false;
+    BoardInfo2ProgressInfo(g_pCurrentChessboard.load());
+    InvalidateMainWindow(true);
+    UpdateMenuVisibility();
+    if (castling || enPassant)
+        InformationBox(LangText(L"Uwaga: Program nie uwzględnia dodatkowych informacji o roszadach i biciu w przelocie "
+                                L"(problemy są rozwiązywane w standardowy sposób: wszystkie dostępne roszady są "
+                                L"traktowane jako możliwe; bicie w przelocie nie jest możliwe w pierwszym ruchu)",
+                                L"Note: Program does not consider additional information about castling or en passant "
+                                L"(problems are solved in a standard way: all available castlings are treated as "
+                                L"possible; en passant is not possible in the first move)",
+                                L"Примітка: Програма не враховує додаткову інформацію про рокіровку чи взяття на "
+                                L"проході (проблеми розв'язуються стандартно: усі доступні рокіровки вважаються "
+                                L"можливими; взяття на проході неможливе першим ходом)"));
+}
