@@ -459,7 +459,13 @@ void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
                     if (hash != std::string::npos && hash > 0 &&
                         body.find_first_not_of("0123456789") == hash)
                         body.erase(0, hash + 1);
+                    // A pinned register file named by the pasted text is not taken: the text
+                    // would name a file that is then read. The problem keeps its own pin.
+                    const std::wstring pinned = problem->m_wstrPinnedTmpReg;
+                    const auto pinnedSize = problem->m_nPinnedTmpRegSize;
                     description = start->FromString(body, true);
+                    problem->m_wstrPinnedTmpReg = pinned;
+                    problem->m_nPinnedTmpRegSize = pinnedSize;
                     read = problemText = true;
                 } catch (...) {
                     textError = std::current_exception();

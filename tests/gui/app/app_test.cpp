@@ -23,6 +23,7 @@
 #include "chess/gui/bitmaps.h"
 #include "chess/gui/board_commands.h"
 #include "chess/gui/canvas.h"
+#include "chess/gui/clipboard_commands.h"
 #include "chess/gui/description_links.h"
 #include "chess/gui/description_row.h"
 #include "chess/gui/frame.h"
@@ -1494,6 +1495,140 @@ TEST(Application, MovesPanelCellTakesTheBoardToItsMove)
     Click(580, 150);  // the taken-back move, shown after it
     EXPECT_EQ(g_pCurrentChessboard.load()->m_nPliesLeft, 3);
     MoveBackAll(true, true);
+}
+
+// --- The clipboard ---
+
+// Puts the text on the clipboard and pastes it with the menu command.
+void PasteText(const std::string& text, int command = ID_PASTE)
+{
+    CopyTextToClipboard(text);
+    std::string now;
+    ASSERT_TRUE(PumpUntil([&] { return GetTextFromClipboard(now) && now == text; }));
+    PostCommand(command);
+    Serve(150);
+}
+
+std::string ShownPlacement()
+{
+    return g_pCurrentChessboard.load()->GetFENCode(true);
+}
+
+// Each reading of a paste in its turn: a FEN code, the placement without slashes, a move list
+// from the shown position, a problem text with its number, and problem descriptions from a
+// problem database (the PDB's export and the line form with an id, author, year, award, "#n"
+// and a FEN).
+TEST(Application, PasteReadsPositionsMovesProblemTextsAndDatabaseTexts)
+{
+    TProblem& problem = ShowPosition("4k3/8/4K3/8/8/8/8/R7 w - - 0 1", 2);
+    g_bForceLock = true;
+    MoveBackAll(true, true);
+    TDialogAnswerer unexpected({{"*", wxID_OK}});
+
+    PasteText("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1");
+    EXPECT_EQ(ShownPlacement(), "7k/6n1/7K/8/8/2R5/8/3B4");
+    EXPECT_EQ(g_pCurrentChessboard.load(), problem.GetChessboard());
+
+    PasteText("k782K588887R");
+    EXPECT_EQ(ShownPlacement(), "k7/8/2K5/8/8/8/8/7R");
+
+    problem.SetStipulationPlies(5);
+    problem.GetChessboard()->m_nPliesLeft = problem.GetChessboard()->m_nTaskPlies = 5;
+    UpdateCurrentChessboard(problem.GetChessboard(), false, false);
+    PasteText("1. Kc6-b6 Ka8-b8 2. Rh1-h8");
+    EXPECT_EQ(ShownPlacement(), "1k5R/8/1K6/8/8/8/8/8");
+    EXPECT_EQ(g_pCurrentChessboard.load()->m_nPliesLeft, 2);
+    EXPECT_EQ(MovesMadeAsString(false, nullptr), "1. Kc6-b6 Ka8-b8 2. Rh1-h8x ");
+    EXPECT_EQ(MovesMadeAsString(true, nullptr), "1. Kb6 Kb8 2. Rh8x ");
+    MoveBackAll(true, true);
+
+    PasteText("17 #2\n//#TAGS\n//#2nd prize\n{  Description: Pasted\n  FEN: 7k/6n1/7K/8/8/2R5/8/3B4\n}");
+    EXPECT_EQ(ShownPlacement(), "7k/6n1/7K/8/8/2R5/8/3B4");
+    EXPECT_EQ(problem.m_wsDescription, L"Pasted");
+    EXPECT_EQ(problem.m_setKeywords, std::set<std::wstring>{L"2nd prize"});
+
+    PasteText("% PDB-ID: P1234567\n%\\fen{k7/8/2K5/8/8/8/8/7R}\n\\author{Kowalski, Jan; Nowak, Anna}\n"
+              "\\year{1950}\n\\award{1. Preis}\n\\stip{\\#3}\n");
+    EXPECT_EQ(ShownPlacement(), "k7/8/2K5/8/8/8/8/7R");
+    EXPECT_EQ(problem.m_wsDescription, L"Jan Kowalski, Anna Nowak, 1950, P1234567");
+    EXPECT_EQ(problem.m_setKeywords, std::set<std::wstring>{L"1st prize"});
+    EXPECT_EQ(problem.m_nStipulationPlies, 5);
+
+    PasteText("123456\nJan Kowalski\nDie Schwalbe 1961\n2nd Prize\n#2\nFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n");
+    EXPECT_EQ(ShownPlacement(), "7k/6n1/7K/8/8/2R5/8/3B4");
+    EXPECT_EQ(problem.m_wsDescription, L"Jan Kowalski, 1961, Y123456");
+    EXPECT_EQ(problem.m_setKeywords, std::set<std::wstring>{L"2nd prize"});
+    EXPECT_EQ(problem.m_nStipulationPlies, 3);
+    for (const wxString& message : unexpected.m_vecMessages) ADD_FAILURE() << message;
+}
+
+// A text that no reading understands changes nothing: the box says "Operation failed", the
+// undo entry of the paste is popped and the board keeps the moves made. Nothing in a pasted
+// problem text names a file that is then read: its pinned register line is not taken.
+TEST(Application, APasteThatCannotBeReadChangesNothing)
+{
+    TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    g_bForceLock = true;
+    MoveBackAll(true, true);
+    ClearUndoStack();
+    problem.SetDescription(L"Kept");
+    ASSERT_TRUE(MakeMoveOnShownBoard(TMove{18, 58, 0, 0}, true));
+    const TChessboard* before = g_pCurrentChessboard.load();
+    // Unknown words, an illegal move, a placement cut short, one without slashes with a rank of
+    // nine squares, a broken problem text.
+    for (const char* text : {"hello world", "1. Ke1-e2", "rnbqkbnr/pppppppp/8/8", "k7p2K5888887R", "#x {"}) {
+        SCOPED_TRACE(text);
+        TDialogAnswerer answerer({{"Operation failed:\n*", wxID_OK}});
+        PasteText(text);
+        ASSERT_TRUE(PumpUntil([&answerer] { return answerer.m_nAnswered == 1; }));
+        Serve(50);
+        EXPECT_EQ(answerer.m_vecStyles[0] & wxICON_MASK, wxICON_EXCLAMATION);
+        EXPECT_EQ(GetUndoStackSize(), 0u);
+        EXPECT_EQ(ShownPlacement(), "2R4k/6n1/7K/8/8/8/8/3B4");
+        EXPECT_EQ(MovesMadeAsString(false, nullptr), "1. Rc3-c8+ ");
+        EXPECT_EQ(problem.m_wsDescription, L"Kept");
+    }
+    (void)before;
+    MoveBackAll(true, true);
+
+    PasteText("#2\n//@tmpreg=100,pasted.tmpReg\n{  Description: Pinned\n  FEN: 7k/6n1/7K/8/8/2R5/8/3B4\n}");
+    EXPECT_EQ(problem.m_wsDescription, L"Pinned");
+    EXPECT_TRUE(problem.m_wstrPinnedTmpReg.empty());
+}
+
+// Copy gives the problem text of the system's own form, and pasting it back into a new
+// problem gives the same problem.
+TEST(Application, CopyGivesTheProblemTextAndPastingItBackGivesTheSameProblem)
+{
+    TProblem& problem = ShowPositionWithTwoVariants();
+    problem.SetDescription(L"Round trip");
+    problem.m_setKeywords = {L"2nd prize"};
+    PostCommand(ID_COPY);
+    std::string copied;
+    const std::string expected = std::to_string(problem.m_nId) +
+                                 " #2\n//#TAGS\n//#2nd prize\n//!VARIANTS\n//!{Main variant} Rc3-c8[the key]\n"
+                                 "//!{try} Bd1-f3\n//!ENDVARIANTS\n{  Description: Round trip\n  FEN: "
+                                 "7k/6n1/7K/8/8/2R5/8/3B4\n}";
+    ASSERT_TRUE(PumpUntil([&] { return GetTextFromClipboard(copied) && copied.find("Round trip") != std::string::npos; }));
+    EXPECT_EQ(copied, expected);
+    const TVariants variants = problem.m_variants;
+
+    ShowPosition("4k3/8/4K3/8/8/8/8/R7 w - - 0 1", 3);
+    problem.m_variants.clear();
+    problem.m_setKeywords.clear();
+    problem.SetDescription(L"");
+    PasteText(copied);
+    EXPECT_EQ(ShownPlacement(), "7k/6n1/7K/8/8/2R5/8/3B4");
+    EXPECT_EQ(problem.m_nStipulationPlies, 3);
+    EXPECT_EQ(problem.m_wsDescription, L"Round trip");
+    EXPECT_EQ(problem.m_setKeywords, std::set<std::wstring>{L"2nd prize"});
+    EXPECT_TRUE(problem.m_variants == variants);
+    // The FEN commands copy the placement and the whole code.
+    PostCommand(ID_COPY_FEN);
+    EXPECT_TRUE(PumpUntil([&] { return GetTextFromClipboard(copied) && copied == "7k/6n1/7K/8/8/2R5/8/3B4"; }));
+    PostCommand(ID_COPY_FULL_FEN);
+    EXPECT_TRUE(PumpUntil([&] { return GetTextFromClipboard(copied) && copied == "7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1"; }))
+        << copied;
 }
 
 TEST(Application, UndoAndRedoOfPositionEdits)

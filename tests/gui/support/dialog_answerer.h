@@ -27,8 +27,14 @@ public:
                 open.push_back(dialog);
         m_nMostOpenAtOnce = std::max(m_nMostOpenAtOnce, (int)open.size());
         for (wxGenericMessageDialog* dialog : open) {
-            const auto answer = m_mapAnswers.find(dialog->GetMessage());
+            auto answer = m_mapAnswers.find(dialog->GetMessage());
+            // A key ending in "*" answers every message that starts with the rest of it.
+            if (answer == m_mapAnswers.end())
+                for (auto it = m_mapAnswers.begin(); it != m_mapAnswers.end(); ++it)
+                    if (it->first.EndsWith("*") && dialog->GetMessage().StartsWith(it->first.BeforeLast('*')))
+                        answer = it;
             if (answer == m_mapAnswers.end()) continue;
+            m_vecMessages.push_back(dialog->GetMessage());
             m_vecStyles.push_back(dialog->GetMessageDialogStyle());
             ++m_nAnswered;
             wxWindow* button = dialog->FindWindow(answer->second);
@@ -42,4 +48,5 @@ public:
     int m_nMostOpenAtOnce = 0;
     int m_nAnswered = 0;
     std::vector<long> m_vecStyles;
+    std::vector<wxString> m_vecMessages;
 };
