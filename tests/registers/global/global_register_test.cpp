@@ -533,3 +533,220 @@ TEST(GlobalRegister, DamagedPackedDataAnswersNoDataAndLogsOnce)
     EXPECT_NE(text.find("Precalculated data that fails to decode answers no data: type Q"), std::string::npos);
     g_sChessGUILogFileName = savedLog;
 }
+
+namespace {
+
+// The image of a square under the symmetry (file mirror, rank mirror, diagonal swap), applied
+// in that order.
+unsigned char Image(unsigned char sq, int symmetry)
+{
+    if (symmetry & 1) sq ^= 7;
+    if (symmetry & 2) sq ^= 56;
+    if (symmetry & 4) sq = (unsigned char)(((sq & 7) << 3) | (sq >> 3));
+    return sq;
+}
+
+void PlaceKings(TChessboard& board, unsigned char wk, unsigned char bk)
+{
+    board.m_posWhiteKing = TPos::FromSquare(wk);
+    board.m_posBlackKing = TPos::FromSquare(bk);
+}
+
+}  // namespace
+
+// Every placement of kings and one piece (queen without pawns, pawn with them) has one index,
+// the same as its mirror images; the index decodes to one of the placement's images, whose
+// digits times the place values give the index back; and every index that decodes is the
+// index of its position.
+TEST(GlobalRegister, EveryPlacementOfTwoSmallTypesHasExactlyOneIndex)
+{
+    for (const char* text : {"Q", "P"}) {
+        SCOPED_TRACE(text);
+        TGlobalRegister reg(TypeCode(text));
+        const bool pawns = reg.m_bPawns;
+        EXPECT_EQ(reg.m_arMultipliers[0], pawns ? 2048u : 640u);
+        EXPECT_EQ(reg.m_arMultipliers[1], pawns ? 32u : 10u);
+        EXPECT_EQ(reg.m_arMultipliers[2], 1u);
+        auto indexOf = [&](const TChessboard& b) {
+            return pawns ? reg.GetIndexToData<true, true, false>(b) : reg.GetIndexToData<true, false, false>(b);
+        };
+        auto decode = [&](uint64_t index, TChessboard& b) {
+            return pawns ? reg.GetPositionFromIndex<false, 1, true>(index, b)
+                         : reg.GetPositionFromIndex<false, 1, false>(index, b);
+        };
+        TChessboard board{}, decoded{};
+        std::vector<char> reached(reg.GetDataSize(), 0);
+        uint64_t placements = 0;
+        for (unsigned char wk = 0; wk < 64; ++wk) {
+            for (unsigned char bk = 0; bk < 64; ++bk) {
+                if (std::abs((wk & 7) - (bk & 7)) < 2 && std::abs((wk >> 3) - (bk >> 3)) < 2) continue;
+                for (unsigned char sq = pawns ? 8 : 0; sq < (pawns ? 56 : 64); ++sq) {
+                    if (sq == wk || sq == bk) continue;
+                    ++placements;
+                    reg.FillBoard(board, wk, bk, &sq);
+                    PlaceKings(board, wk, bk);
+                    const uint64_t index = indexOf(board);
+                    ASSERT_LT(index, reg.GetDataSize());
+                    reached[index] = 1;
+                    // The mirror images share the index (without pawns: off the diagonals,
+                    // where the swap would make a second image).
+                    for (int symmetry = 1; symmetry < (pawns ? 2 : 4); ++symmetry) {
+                        const unsigned char k = Image(wk, symmetry);
+                        if (!pawns && ((k & 7) == (k >> 3) || (k & 7) + (k >> 3) == 7)) continue;
+                        const unsigned char image = Image(sq, symmetry);
+                        reg.FillBoard(board, k, Image(bk, symmetry), &image);
+                        PlaceKings(board, k, Image(bk, symmetry));
+                        ASSERT_EQ(indexOf(board), index) << int(wk) << " " << int(bk) << " " << int(sq);
+                    }
+                    ASSERT_TRUE(decode(index, decoded));
+                    bool isImage = false;
+                    for (int symmetry = 0; symmetry < (pawns ? 2 : 8) && !isImage; ++symmetry)
+                        isImage = decoded.m_arBoard[Image(wk, symmetry)] == WK &&
+                                  decoded.m_arBoard[Image(bk, symmetry)] == BK &&
+                                  decoded.m_arBoard[Image(sq, symmetry)] == (pawns ? WP : WQ);
+                    ASSERT_TRUE(isImage) << index;
+                    const unsigned char dwk = decoded.WhiteKingSquare(), dbk = decoded.BlackKingSquare();
+                    unsigned char dsq = 0;
+                    for (int s = 0; s < 64; ++s)
+                        if (decoded.m_arBoard[s] == (pawns ? WP : WQ)) dsq = (unsigned char)s;
+                    ASSERT_EQ((pawns ? dsq - 8u : dsq) * reg.m_arMultipliers[0] + dbk * reg.m_arMultipliers[1] +
+                                  reg.GetWhiteKingPosCoded(dwk) * reg.m_arMultipliers[2],
+                              index);
+                }
+            }
+        }
+        if (!pawns) EXPECT_EQ(placements, 3612u * 62);  // king pairs apart, the queen on the rest
+        uint64_t accepted = 0;
+        for (uint64_t index = 0; index < reg.GetDataSize(); ++index) {
+            if (!decode(index, decoded)) continue;
+            ++accepted;
+            ASSERT_EQ(indexOf(decoded), index);
+            ASSERT_TRUE(reached[index]) << index;  // every position of an index is a placement
+        }
+        EXPECT_GT(accepted, pawns ? 60000u : 30000u);
+    }
+}
+
+// The shared placement cursor hands out each placement once: for KQK the white king on its
+// ten triangle squares, the kings apart, the queen on a square of its own.
+TEST(GlobalRegister, PlacementCursorVisitsEveryPlacementOnce)
+{
+    TGlobalRegister reg(TypeCode("Q"));
+    const bool pawnFlags[8] = {};
+    reg.InitPiecePositions(false, pawnFlags, reg.GetDataSize(), 1, 0, 0);
+    std::set<std::vector<unsigned char>> seen;
+    unsigned char wk, coded, bk, pieces[4];
+    while (reg.GetNextPiecePositions(wk, coded, bk, pieces, 1, pawnFlags)) {
+        ASSERT_EQ(GR_whiteKingsPos[coded], wk);
+        ASSERT_TRUE(std::abs((wk & 7) - (bk & 7)) > 1 || std::abs((wk >> 3) - (bk >> 3)) > 1);
+        ASSERT_TRUE(pieces[0] != wk && pieces[0] != bk);
+        ASSERT_TRUE(seen.insert({wk, bk, pieces[0]}).second);
+    }
+    uint64_t expected = 0;
+    for (unsigned char k : GR_whiteKingsPos)
+        for (int b = 0; b < 64; ++b)
+            if (std::abs((k & 7) - (b & 7)) > 1 || std::abs((k >> 3) - (b >> 3)) > 1) expected += 62;
+    EXPECT_EQ(seen.size(), expected);
+    EXPECT_EQ(reg.GetNextPiecePositions(wk, coded, bk, pieces, 1, pawnFlags), 0);  // stays at the end
+
+    // A pawn ranges over the second to the seventh rank, the white king over files a to d.
+    TGlobalRegister pawn(TypeCode("p"));
+    const bool isPawn[8] = {true};
+    pawn.InitPiecePositions(true, isPawn, pawn.GetDataSize(), 2, 0, 0);
+    uint64_t count = 0;
+    while (pawn.GetNextPiecePositions(wk, coded, bk, pieces, 2, isPawn)) {
+        ASSERT_TRUE(pieces[0] >= 8 && pieces[0] < 56);
+        ASSERT_LT(wk & 7, 4);
+        ++count;
+    }
+    uint64_t brute = 0;
+    for (int w = 0; w < 64; ++w)
+        for (int b = 0; b < 64; ++b)
+            for (int p = 8; p < 56; ++p)
+                if ((w & 7) < 4 && (std::abs((w & 7) - (b & 7)) > 1 || std::abs((w >> 3) - (b >> 3)) > 1) && p != w &&
+                    p != b)
+                    ++brute;
+    EXPECT_EQ(count, brute);
+}
+
+TEST(GlobalRegister, CombinationsOdometersAndBlockedSets)
+{
+    // The ten 3-sets of five values in lexicographic order.
+    int values[3] = {0, 1, 2};
+    std::vector<std::vector<int>> sets = {{0, 1, 2}};
+    while (TGlobalRegister::GetNextCombination(5, 3, values)) sets.push_back({values[0], values[1], values[2]});
+    ASSERT_EQ(sets.size(), 10u);
+    EXPECT_EQ(sets[1], (std::vector<int>{0, 1, 3}));
+    EXPECT_EQ(sets[3], (std::vector<int>{0, 2, 3}));
+    EXPECT_EQ(sets.back(), (std::vector<int>{2, 3, 4}));
+
+    unsigned char squares[2] = {0, 62};
+    EXPECT_TRUE(TGlobalRegister::NextIteration(squares, 2));
+    EXPECT_EQ(squares[1], 63);
+    EXPECT_TRUE(TGlobalRegister::NextIteration(squares, 2));
+    EXPECT_EQ(squares[0], 1);
+    EXPECT_EQ(squares[1], 0);
+    unsigned char last[2] = {63, 63};
+    EXPECT_FALSE(TGlobalRegister::NextIteration(last, 2));
+    EXPECT_EQ(last[0], 0);
+
+    // A pawn over ranks 2 to 7, a pawn walking down from e6 for three squares.
+    TGlobalRegister reg(TypeCode("pp"));
+    const bool isPawn[2] = {true, true};
+    const unsigned char start[2] = {NO_SQUARE, 44}, counts[2] = {0, 3};
+    unsigned char placed[2] = {8, 44};
+    std::vector<int> walk;
+    do {
+        if (placed[0] == 8) walk.push_back(placed[1]);
+        ASSERT_TRUE(placed[0] >= 8 && placed[0] <= 55);
+    } while (reg.NextIteration(placed, 2, isPawn, start, counts));
+    EXPECT_EQ(walk, (std::vector<int>{44, 36, 28}));
+
+    // A blocked square above a capturable pawn of its file is no longer blocked.
+    TCustomSetOfSquares<64> blocked, capturable;
+    blocked.Clear();
+    capturable.Clear();
+    for (unsigned char sq : {12, 36, 27}) blocked.Insert(sq);  // e2, e5, d4
+    capturable.Insert(20);                                    // e3
+    TGlobalRegister::CorrectBlockedPieces(blocked, capturable);
+    std::set<unsigned char> kept;
+    blocked.FillStdSet(kept);
+    EXPECT_EQ(kept, (std::set<unsigned char>{12, 27}));
+}
+
+TEST(GlobalRegister, MateMasksCountTheSetBitsOfTheirBuckets)
+{
+    TGlobalRegister reg(TypeCode("Q"));
+    reg.m_nDataBytes = 256;  // two buckets of 1024 entries
+    reg.m_pData = static_cast<unsigned char*>(std::calloc(256, 1));
+    for (uint64_t index : {3u, 9u, 1023u, 1024u, 2047u}) reg.m_pData[index / 8] |= (unsigned char)(1 << (index % 8));
+    EXPECT_EQ(reg.GetMateCountInBucket(0), 3u);
+    EXPECT_EQ(reg.GetMateCountInBucket(1), 2u);
+    EXPECT_EQ(reg.GetPosInBucket(3), 0u);
+    EXPECT_EQ(reg.GetPosInBucket(9), 1u);
+    EXPECT_EQ(reg.GetPosInBucket(1000), 2u);
+    EXPECT_EQ(reg.GetPosInBucket(2047), 1u);
+    EXPECT_EQ(reg.GetIndexByPosInBucket(0, 0), 3u);
+    EXPECT_EQ(reg.GetIndexByPosInBucket(0, 2), 1023u);
+    EXPECT_EQ(reg.GetIndexByPosInBucket(1, 1), 2047u);
+}
+
+TEST(GlobalRegister, BitFilesAreCreatedZeroedAndKeptWhenTheyExist)
+{
+    TRegisterWorkDir dir;
+    TGlobalRegister reg(TypeCode("QR"));
+    const uint64_t size = 3 * (1 << 20) + 5;  // more than one slice of zeros
+    FILE* file = reg.CreateBitFile(L"bits", size);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(reg.m_pDetailsFile, file);
+    EXPECT_EQ(std::filesystem::file_size("bits"), size);
+    const unsigned char mark[3] = {1, 2, 3};
+    EXPECT_EQ(TGlobalRegister::FWrite(mark, 3, file), 3u);
+    std::fflush(file);
+    EXPECT_GE(reg.m_vecGenWords1.capacity(), 16384u);
+    TGlobalRegister again(TypeCode("QR"));
+    FILE* reopened = again.CreateBitFile(L"bits", size);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(std::fgetc(reopened), 1);  // the existing file is kept, read from its start
+    EXPECT_EQ(std::filesystem::file_size("bits"), size);
+}

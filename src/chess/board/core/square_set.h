@@ -21,6 +21,11 @@ struct TCustomSetOfSquares {
         if (!Contains(sq)) m_arSquares[m_nCount++] = sq;
     }
     int Size() const { return m_nCount; }
+    // Inserts every square of the set into an ordered set of square bytes.
+    template <class TStdSet>
+    void FillStdSet(TStdSet& out) const {
+        for (int i = 0; i < m_nCount; ++i) out.insert(m_arSquares[i]);
+    }
     unsigned char operator[](int i) const { return m_arSquares[i]; }
 
     // Reorders the set by king distance to q, then by the sum of the coordinate distances;

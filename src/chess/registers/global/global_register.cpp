@@ -48,6 +48,7 @@ TGlobalRegister::TGlobalRegister(uint64_t nPosType)
     m_vecMappings.assign(m_sPosType.size(), nullptr);
     m_vecRunLengths.assign(m_sPosType.size(), 0);
     m_vecCombinationCounts.assign(m_sPosType.size(), 0);
+    FillMultipliers(m_arMultipliers);
 }
 
 TGlobalRegister::~TGlobalRegister()

@@ -39,6 +39,8 @@ extern const unsigned char GR_whiteKingsPos[10];
 uint64_t GetMaxDataSizeToLoadToMem();
 // Serialises the seek-and-read lookups of every register that reads its file per lookup.
 extern std::mutex g_csIsMateByIndex;
+// Guards the placement cursor of InitPiecePositions and GetNextPiecePositions.
+extern std::mutex g_csGetNextPiecePositions;
 // Whether the longest-mate browser uses the cache files (no option key).
 extern bool g_bUseMaxMateIndexesCache;
 
@@ -94,6 +96,8 @@ public:
     // Puts the pieces of the name's plus groups on their squares, each square entered in
     // occupied; false without a plus sign or when a square is taken twice.
     bool PutBlockedPieces(TChessboard& board, TCustomSetOfSquares<64>& occupied) const;
+    // Whether the node's white figure list is valid.
+    static bool IsStandardChessboard(const TChessboard& node);
     // Half-move value of the board's position.
     short IsMate(const TChessboard& board) const;
     // Half-move value of an entry; -1 for an index outside the data held and for data that
@@ -104,6 +108,46 @@ public:
     void SetMateByIndex(uint64_t index, short value);
     // Whether some letter occurs twice in the type text.
     bool AreThereDuplicatePieces() const;
+    // The place value of each index digit: the letters in text order, then the black king, then
+    // the white king (1); the index is the sum of digit x place value. Nothing for a type with
+    // blocked pieces, whose digits have their own layout.
+    void FillMultipliers(uint64_t* multipliers) const;
+    // Removes from the blocked set every square that has a capturable pawn below it on its file.
+    static void CorrectBlockedPieces(TCustomSetOfSquares<64>& blocked, const TCustomSetOfSquares<64>& capturable);
+
+    // --- Placing pieces and enumerating placements (global_register_positions.cpp) ---
+
+    // Clears the 64 squares, puts the kings on their squares and the piece of letter i on
+    // squares[i].
+    void FillBoard(TChessboard& board, unsigned char whiteKing, unsigned char blackKing,
+                   const unsigned char* squares) const;
+    // Clears every square that is not blocked and puts the piece of letter i on squares[i] for
+    // the first count letters (a pawn's moved-back square in parentheses is no letter).
+    void FillBoard(TChessboard& board, const unsigned char* squares, size_t count) const;
+    // Steps k ascending values in 0 .. n - 1 to the next combination in lexicographic order;
+    // 1 while there is one, 0 after the last.
+    static int GetNextCombination(int n, int k, int* values);
+    // The shared cursor over every placement of the type (kings apart, pieces on squares of
+    // their own) for the generating threads: InitPiecePositions starts it, GetNextPiecePositions
+    // hands out the next placement (the white king's square and digit, the black king's
+    // square, the first four piece squares) and 1, or 0 after the last. Locked with more than
+    // one thread.
+    void InitPiecePositions(bool bPawns, const bool* pawnFlags, uint64_t dataSize, uint64_t threads,
+                            uint64_t bucketSize, uint64_t bucketCount) const;
+    int GetNextPiecePositions(unsigned char& whiteKing, unsigned char& whiteKingCoded, unsigned char& blackKing,
+                              unsigned char* pieces, uint64_t threads, const bool* pawnFlags) const;
+
+    // --- Mate masks: the data seen as one bit per entry, buckets of 1024 entries ---
+
+    // Set bits of the bucket.
+    uint32_t GetMateCountInBucket(uint64_t bucket) const;
+    // Set bits of the index's bucket before the index.
+    uint32_t GetPosInBucket(uint64_t index) const;
+    // The index of the set bit of rank pos (from 0) in the bucket; pos must be below the
+    // bucket's count.
+    uint64_t GetIndexByPosInBucket(uint64_t bucket, uint32_t pos) const;
+    // The option UseDataPackedForRandomAccess.
+    static uint8_t ShouldUseDataPackedForRandomAccess();
 
     // --- Files and loading (global_register_files.cpp) ---
 
@@ -129,6 +173,21 @@ public:
 
     // --- Generation (global_register_generation.cpp) ---
 
+    // Opens the file for update, creating it filled with size zero bytes when missing, as the
+    // register's details file (positioned at its start, nothing read yet); the generation work
+    // buffers get room for 16384 entries each. Null on failure (a file that could not be
+    // filled is deleted).
+    FILE* CreateBitFile(const std::wstring& name, uint64_t size);
+    // Writes the buffer in slices of at most 128 MiB; the bytes written.
+    static uint64_t FWrite(const void* buffer, uint64_t length, FILE* file);
+    // An odometer over count squares, the last fastest, each 0 to 63; false after the last.
+    static bool NextIteration(unsigned char* squares, size_t count);
+    // The same with per-piece ranges: a pawn over 8 to 55 (0 to 63 when pawns are not counted
+    // on 48 squares), a piece with a start square (255: none) down its file from there for its
+    // number of squares.
+    bool NextIteration(unsigned char* squares, size_t count, const bool* isPawn, const unsigned char* start,
+                       const unsigned char* squareCounts) const;
+
     // Runs over the indexes handed out by the shared cursor at one level; 1 when they are
     // exhausted, 0 after the stop flag or a recorded message, -1 when the problem is stopped.
     int Generate_MainLoop(TProblem& problem, TChessboard& node, TGlobalRegister& target, short level,
@@ -140,6 +199,13 @@ public:
     // least 1). Returns 1 on success, 0 on failure (the reason in s_vecGenerateMsgs), -1 when
     // stopped.
     int Generate(TProblem& problem, uint64_t nThreads, TProgressCallback callback, uint64_t unused);
+    // The same, continuing a generation that was stopped: the levels completed so far are kept
+    // in the raw file's name with ".partial" appended (written after every level, removed once
+    // the data files are written) and the run goes on from the next one. A stopped run gives
+    // the same data files as one that ran through.
+    int Generate2(TProblem& problem, uint64_t nThreads, TProgressCallback callback, uint64_t unused);
+    // The name of that record of completed levels.
+    std::wstring GetPartialFileName() const;
     // Generates the custom data of this type with blocked pieces (the problem's board is a
     // position of the type) level by level into its raw file, continuing a file an earlier run
     // left unfinished, and writes the ".lz4" form once no position is left undecided. A black
@@ -188,6 +254,18 @@ public:
     static std::vector<std::wstring> s_vecGenerateMsgs;
     static uint64_t s_nLastIndex;
     static uint64_t s_nDataSize;
+    // The placement cursor (InitPiecePositions).
+    static unsigned char s_nLastWhiteKingPosCoded;
+    static unsigned char s_whiteKingPosCount;
+    static unsigned char s_nLastWhiteKingPos;
+    static unsigned char s_nLastBlackKingPos;
+    static unsigned char s_arLastPiecesPos[8];
+    static uint64_t s_nThreads;
+    static uint64_t s_nBucketSize;
+    static uint64_t s_nBucketCount;
+    static uint64_t s_nBucketToBeAllocatedNext;
+    static std::vector<uint64_t> s_vecThreadBucket;
+    static std::vector<uint64_t> s_vecThreadItemToBeAllocatedNext;
     // The type being generated, and whether some answer of its generation rested on a short
     // mate search or an undetermined value of a simpler type.
     static uint64_t s_nGeneratingPosType;
@@ -197,6 +275,7 @@ public:
     std::string m_sPosType;
     uint64_t m_nPosType;
     bool m_arIsPawn[8] = {};
+    uint64_t m_arMultipliers[8] = {};
     bool m_bLoaded = false;
     bool m_bPawns = false;
     bool m_bPawnsOn48 = true;
@@ -217,6 +296,9 @@ public:
     bool m_bTwoBitData = false;
     FILE* m_pDetailsFile = nullptr;
     uint64_t m_nDetailsBytesRead = 0;
+    // Work buffers of data generation.
+    std::vector<uint64_t> m_vecGenWords1, m_vecGenWords2;
+    std::vector<uint16_t> m_vecGenShorts1, m_vecGenShorts2;
     uint8_t m_nEntryWidth = 1;
     uint8_t m_nStorageForm = SF_PLAIN;
     uint32_t m_nBucketDataSize = 0;
@@ -228,6 +310,10 @@ public:
 
 private:
     static std::mutex s_csBitDataAccess;
+    // Room for 16384 entries in each generation work buffer; false when it cannot be had.
+    bool ReserveGenerationBuffers();
+    // Generate and Generate2: with bResume a record of completed levels is continued.
+    int GenerateLevels(TProblem& problem, uint64_t nThreads, TProgressCallback callback, bool bResume);
     // The bucket form's answer, bounded by the image.
     short IsMateInBuckets(uint64_t index) const;
     // The answer "no data" (-1) for a look-up whose packed data failed to decode; the first

@@ -100,7 +100,7 @@ TGlobalRegister::TGlobalRegister(uint64_t nPosType, const TChessboard& board, co
     : m_sPosType(PositionTypeToString(board, blocked, bWithoutPawnTargets)), m_nPosType(nPosType),
       m_bWithoutPawnTargets(bWithoutPawnTargets)
 {
-    for (int i = 0; i < blocked.Size(); ++i) m_setBlockedSquares.insert(blocked[i]);
+    blocked.FillStdSet(m_setBlockedSquares);
     unsigned char free = 0;
     for (int sq = 0; sq < 64; ++sq) m_arFreeSquareIndex[sq] = m_setBlockedSquares.count((unsigned char)sq) ? 255 : free++;
     for (int sq = 0; sq < 64; ++sq)

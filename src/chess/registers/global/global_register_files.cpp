@@ -230,6 +230,7 @@ int TGlobalRegister::LoadRaw(const std::wstring& name, bool retry)
             m_bCombinations = false;
             return 0;
         }
+        FillMultipliers(m_arMultipliers);
     }
     // 3-4.
     m_nEntryWidth = letters > 3 && (header < 0 || (header & HB_TWO_BYTES)) ? 2 : 1;
@@ -242,7 +243,7 @@ int TGlobalRegister::LoadRaw(const std::wstring& name, bool retry)
         m_pDetailsFile = _wfopen(GetFileName(0, true, false).c_str(), L"r+b");
         m_nDetailsBytesRead = 0;
         m_bTwoBitData = true;
-        const int detailsHeader = m_pDetailsFile ? std::fgetc(m_pDetailsFile) : EOF;
+        const int detailsHeader = m_pDetailsFile && ReserveGenerationBuffers() ? std::fgetc(m_pDetailsFile) : EOF;
         if (detailsHeader == EOF) {
             if (m_pDetailsFile) std::fclose(m_pDetailsFile);
             m_pDetailsFile = nullptr;
@@ -409,6 +410,7 @@ bool TGlobalRegister::DecodeFromPackedLZW(const std::wstring& name, bool bDiskAc
         m_bCombinations = false;
         return false;
     }
+    FillMultipliers(m_arMultipliers);
     // 4. Element width and the buffer.
     const bool wide = (flags & HB_TWO_BYTES) && m_sPosType.size() >= 4;
     m_nEntryWidth = wide ? 2 : 1;

@@ -323,9 +323,66 @@ int TGlobalRegister::Generate_MainLoop(TProblem& problem, TChessboard& node, TGl
     }
 }
 
+namespace {
+
+// The record of completed levels: a 16-byte head (the mark, the last level completed, the
+// uncertainty flag) and the data as it stood after that level.
+constexpr char PARTIAL_MARK[8] = {'T', 'W', 'L', 'E', 'V', 'E', 'L', 'S'};
+constexpr uint64_t PARTIAL_HEAD = 16;
+
+// Reads a record of data size n; false when there is none that fits.
+bool ReadPartial(const std::wstring& name, uint64_t n, unsigned char* data, short& level, bool& uncertain)
+{
+    FILE* file = _wfopen(name.c_str(), L"rb");
+    if (!file) return false;
+    unsigned char head[PARTIAL_HEAD];
+    bool ok = std::fread(head, 1, PARTIAL_HEAD, file) == PARTIAL_HEAD && std::memcmp(head, PARTIAL_MARK, 8) == 0;
+    if (ok) {
+        level = (short)(head[8] | head[9] << 8);
+        uncertain = head[10] != 0;
+        ok = level >= 1 && level < 255 && std::fread(data, 1, n, file) == n && std::fgetc(file) == EOF;
+    }
+    std::fclose(file);
+    return ok;
+}
+
+// Writes the record beside its name and then puts it in place, so that a stop at any moment
+// leaves either the previous record or this one.
+bool WritePartial(const std::wstring& name, const unsigned char* data, uint64_t n, short level, bool uncertain)
+{
+    const std::wstring temporary = name + L".tmp";
+    FILE* file = _wfopen(temporary.c_str(), L"wb");
+    if (!file) return false;
+    unsigned char head[PARTIAL_HEAD] = {};
+    std::memcpy(head, PARTIAL_MARK, 8);
+    head[8] = (unsigned char)(level & 0xFF);
+    head[9] = (unsigned char)(level >> 8);
+    head[10] = uncertain ? 1 : 0;
+    bool ok = std::fwrite(head, 1, PARTIAL_HEAD, file) == PARTIAL_HEAD &&
+              TGlobalRegister::FWrite(data, n, file) == n;
+    ok = std::fclose(file) == 0 && ok;
+    if (ok) ok = std::rename(wstring2string(temporary).c_str(), wstring2string(name).c_str()) == 0;
+    if (!ok) DeleteFile(temporary.c_str());
+    return ok;
+}
+
+}  // namespace
+
+std::wstring TGlobalRegister::GetPartialFileName() const { return GetFileName(0, false, false) + L".partial"; }
+
+int TGlobalRegister::Generate(TProblem& problem, uint64_t nThreads, TProgressCallback callback, uint64_t)
+{
+    return GenerateLevels(problem, nThreads, callback, false);
+}
+
+int TGlobalRegister::Generate2(TProblem& problem, uint64_t nThreads, TProgressCallback callback, uint64_t)
+{
+    return GenerateLevels(problem, nThreads, callback, true);
+}
+
 // The levels: 1, 2, ... while they decide positions or stay within the longest mate of the
 // simpler types; then 255, which closes the data; then the raw file and its ".lz4" form.
-int TGlobalRegister::Generate(TProblem& problem, uint64_t nThreads, TProgressCallback callback, uint64_t)
+int TGlobalRegister::GenerateLevels(TProblem& problem, uint64_t nThreads, TProgressCallback callback, bool bResume)
 {
     {
         std::lock_guard<std::mutex> lock(s_csGenerateMsgs);
@@ -361,7 +418,20 @@ int TGlobalRegister::Generate(TProblem& problem, uint64_t nThreads, TProgressCal
     templateBoard.m_pProblem = &problem;
     const short bound = GetMaxMateForSubpositions(templateBoard);
     const uint64_t threads = nThreads ? nThreads : 1;
-    for (short level = 1; level <= 255;) {
+    const std::wstring partial = GetPartialFileName();
+    short level = 1;
+    if (bResume) {
+        short done = 0;
+        bool uncertain = false;
+        if (ReadPartial(partial, n, target->m_pData, done, uncertain)) {
+            level = (short)(done + 1);
+            TGlobalRegister::s_bGenerationUncertain.store(uncertain);
+        } else {
+            std::memset(target->m_pData, 255, n);
+            target->m_pData[0] = target->m_bPawns ? HB_PAWNS_ON_48 : 0;
+        }
+    }
+    while (level <= 255) {
         problem.SetStipulationPlies((uint16_t)(2 * level - 1));
         s_nLastIndex = 0;
         s_nDataSize = n;
@@ -394,6 +464,8 @@ int TGlobalRegister::Generate(TProblem& problem, uint64_t nThreads, TProgressCal
         for (uint64_t d : decided) total += d;
         bool allComplete = true;
         for (char c : complete) allComplete &= c != 0;
+        if (bResume && !WritePartial(partial, target->m_pData, n, level, TGlobalRegister::s_bGenerationUncertain.load()))
+            return fail(L"Error writing file " + partial);
         if (allComplete) level = 255;
         else if (total == 0 && level > bound) level = 255;
         else ++level;
@@ -405,5 +477,97 @@ int TGlobalRegister::Generate(TProblem& problem, uint64_t nThreads, TProgressCal
     if (!SaveFile(raw.c_str(), target->m_pData, n)) return fail(L"Error opening file " + raw);
     if (!CLZ4Codec::LZ4CompressAndSave<false>(target->m_pData, n, packed))
         return fail(L"Error compressing to " + packed + L", but the main file created: " + raw);
+    if (bResume) DeleteFile(partial.c_str());
     return 1;
+}
+
+bool TGlobalRegister::ReserveGenerationBuffers()
+{
+    try {
+        m_vecGenWords1.reserve(16384);
+        m_vecGenShorts1.reserve(16384);
+        m_vecGenWords2.reserve(16384);
+        m_vecGenShorts2.reserve(16384);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+FILE* TGlobalRegister::CreateBitFile(const std::wstring& name, uint64_t size)
+{
+    if (!ReserveGenerationBuffers()) return nullptr;
+    FILE* file = _wfopen(name.c_str(), L"r+b");
+    if (!file) {
+        file = _wfopen(name.c_str(), L"wb");
+        if (!file) return nullptr;
+        const std::vector<unsigned char> zeros((size_t)std::min<uint64_t>(size, 1 << 20), 0);
+        for (uint64_t left = size; left > 0;) {
+            const uint64_t slice = std::min<uint64_t>(left, zeros.size());
+            if (std::fwrite(zeros.data(), 1, slice, file) != slice) {
+                std::fclose(file);
+                DeleteFile(name.c_str());
+                return nullptr;
+            }
+            left -= slice;
+        }
+        // Reopened for update like a file that existed.
+        std::fclose(file);
+        file = _wfopen(name.c_str(), L"r+b");
+        if (!file) return nullptr;
+    }
+    if (m_pDetailsFile) std::fclose(m_pDetailsFile);
+    m_pDetailsFile = file;
+    m_nDetailsBytesRead = 0;
+    std::rewind(file);
+    return file;
+}
+
+uint64_t TGlobalRegister::FWrite(const void* buffer, uint64_t length, FILE* file)
+{
+    constexpr uint64_t SLICE = 0x8000000;
+    const unsigned char* at = static_cast<const unsigned char*>(buffer);
+    uint64_t written = 0;
+    while (length - written > SLICE - 1) {
+        const uint64_t w = std::fwrite(at + written, 1, SLICE, file);
+        written += w;
+        if (w < SLICE) return written;
+    }
+    return written + std::fwrite(at + written, 1, length - written, file);
+}
+
+bool TGlobalRegister::NextIteration(unsigned char* squares, size_t count)
+{
+    for (size_t i = count; i-- > 0;) {
+        if (squares[i] < 63) {
+            ++squares[i];
+            return true;
+        }
+        squares[i] = 0;
+    }
+    return false;
+}
+
+bool TGlobalRegister::NextIteration(unsigned char* squares, size_t count, const bool* isPawn,
+                                    const unsigned char* start, const unsigned char* squareCounts) const
+{
+    for (size_t i = count; i-- > 0;) {
+        if (start && start[i] != NO_SQUARE) {
+            // Down the file from the start square, one rank per step.
+            const int last = start[i] - 8 * (squareCounts[i] - 1);
+            if (squares[i] >= 8 && (int)squares[i] - 8 >= last) {
+                squares[i] = (unsigned char)(squares[i] - 8);
+                return true;
+            }
+            squares[i] = start[i];
+            continue;
+        }
+        const bool pawnRange = isPawn && isPawn[i] && m_bPawnsOn48;
+        if (squares[i] < (pawnRange ? 55 : 63)) {
+            ++squares[i];
+            return true;
+        }
+        squares[i] = pawnRange ? 8 : 0;
+    }
+    return false;
 }

@@ -111,6 +111,7 @@ int TGlobalRegister::GenerateX(TProblem& problem, uint64_t code, const std::stri
     for (size_t i = 0; i < 8; ++i) m_arIsPawn[i] = i < type.size() && (type[i] == 'P' || type[i] == 'p');
     FreeCombinations();
     m_bCombinations = InitializeCombinations();
+    FillMultipliers(m_arMultipliers);
     m_bTwoBitData = false;
     m_nEntryWidth = 1;
     m_nStorageForm = SF_PLAIN;
