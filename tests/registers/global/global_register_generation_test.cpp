@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chess/board/notation/letters.h"
@@ -17,6 +20,8 @@
 #include "chess/registers/global/global_registers.h"
 #include "chess/registers/codecs/lz4_codec.h"
 #include "chess/registers/global/position_type.h"
+#include "chess/registers/global/precalc_generation.h"
+#include "chess/util/files.h"
 #include "chess/util/string_utils.h"
 #include "registers/support/blocked_queen_oracle.h"
 #include "registers/support/dtm_oracle.h"
@@ -773,5 +778,61 @@ TEST(GlobalRegisterGeneration, SubpositionBoundOfABlockedType)
         FAIL();
     } catch (const std::string& text) {
         EXPECT_EQ(text, "Not implemented yet!!!");
+    }
+}
+
+// A generation stopped after some levels keeps them in its record; started again it goes on
+// from there and writes the same files as one that ran through, and removes the record.
+TEST(GlobalRegisterGeneration, AStoppedGenerationGoesOnToTheSameFiles)
+{
+    TRegisterWorkDir dir;
+    TProblem problem;
+    TGlobalRegister reg(TypeCode("R"));
+    const std::wstring partial = reg.GetPartialFileName();
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+        // Stop as soon as the first level is on record.
+        while (!done.load() && !FileExists(partial)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        problem.m_nStopLevel.store(3);
+    });
+    const int first = reg.Generate2(problem, 2, nullptr, 0);
+    done.store(true);
+    watcher.join();
+    ASSERT_EQ(first, -1);
+    EXPECT_EQ(GetPrecalcState("R"), EPrecalcState::Partial);
+    EXPECT_FALSE(std::filesystem::exists("Precalc/R.precalc"));
+    const std::vector<unsigned char> record = TRegisterWorkDir::ReadFile("Precalc/R.precalc.partial");
+    ASSERT_GT(record.size(), 16u);
+    const int levels = record[8] | record[9] << 8;
+    EXPECT_GE(levels, 1);
+    EXPECT_LT(levels, 16);  // stopped well before the longest mate
+
+    problem.m_nStopLevel.store(0);
+    TGlobalRegister again(TypeCode("R"));
+    ASSERT_EQ(again.Generate2(problem, 2, nullptr, 0), 1);
+    EXPECT_EQ(TRegisterWorkDir::ReadFile("Precalc/R.precalc"), Generated()["R"].raw);
+    EXPECT_EQ(TRegisterWorkDir::ReadFile("Precalc/R.precalc.lz4"), Generated()["R"].lz4);
+    EXPECT_FALSE(std::filesystem::exists("Precalc/R.precalc.partial"));
+    EXPECT_EQ(GetPrecalcState("R"), EPrecalcState::Finished);
+}
+
+TEST(PrecalcTypes, NamesDependenciesAndTypesUpToAnumberOfMen)
+{
+    EXPECT_EQ(PrecalcTypeOfName("KQK"), "Q");
+    EXPECT_EQ(PrecalcTypeOfName("KRKP"), "Rp");
+    EXPECT_EQ(PrecalcTypeOfName("KPKQ"), "Pq");
+    EXPECT_EQ(PrecalcTypeOfName("pR"), "Rp");
+    for (const char* bad : {"", "KK", "KQKQKQ", "Z", "KqK", "QRBNPq"}) EXPECT_EQ(PrecalcTypeOfName(bad), "") << bad;
+    // One capture or one promotion away.
+    EXPECT_EQ(PrecalcSubtypes("Pr"), (std::vector<std::string>{"Br", "Nr", "P", "Qr", "Rr", "r"}));
+    // A pawn type after the types it promotes to, each type once.
+    const std::vector<std::string> order = PrecalcTypesWithDependencies({"P", "Q"});
+    EXPECT_EQ(order, (std::vector<std::string>{"B", "N", "Q", "R", "P"}));
+    const std::vector<std::string> four = PrecalcTypesUpTo(4);
+    EXPECT_EQ(four.size(), 10u + 55u);  // one letter of ten, or two
+    std::set<std::string> before;
+    for (const std::string& type : four) {
+        for (const std::string& sub : PrecalcSubtypes(type)) EXPECT_TRUE(before.count(sub)) << sub << " before " << type;
+        before.insert(type);
     }
 }
