@@ -47,6 +47,28 @@ int Strength(const TChessboard& b, unsigned char piece, bool surePromotion = fal
     return B::s_arFigureStrength[type];
 }
 
+// How many more squares beside the white king (and, with `bothKings`, beside the black king)
+// the piece moving from `from` to `to` attacks after the move than before; the counts before
+// the move are kept per from-square for the call.
+int KingFieldGrip(TBlackCriteriaCall& call, const TChessboard& node, const TChessboard& child, unsigned char from,
+                  unsigned char to, bool bothKings)
+{
+    unsigned char scratch[64];
+    if (call.aroundWhiteKing[from] == 255)
+        call.aroundWhiteKing[from] =
+            node.__SquaresAroundAttackedBy<true, false, 0>((char)node.WhiteKingSquare(), (char)from, scratch, 0);
+    int before = call.aroundWhiteKing[from];
+    int after = child.__SquaresAroundAttackedBy<true, false, 0>((char)child.WhiteKingSquare(), (char)to, scratch, 0);
+    if (bothKings) {
+        if (call.aroundBlackKing[from] == 255)
+            call.aroundBlackKing[from] =
+                node.__SquaresAroundAttackedBy<true, false, 0>((char)node.BlackKingSquare(), (char)from, scratch, 0);
+        before += call.aroundBlackKing[from];
+        after += child.__SquaresAroundAttackedBy<true, false, 0>((char)child.BlackKingSquare(), (char)to, scratch, 0);
+    }
+    return after - before;
+}
+
 }  // namespace
 
 int BlackCapturePrice(int strength, bool lead)
@@ -343,7 +365,18 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                             --m;
                     }
                 }
-                if (checks.Size() > 0 && 4 * W / 3 <= T && !ffm && !child.IsEnPrise<-1>()) --M;
+                if (checks.Size() > 0 && 4 * W / 3 <= T && !ffm && !child.IsEnPrise<-1>()) {
+                    --M;
+                    // D3c: the first safe check also wins at least what it takes.
+                    if (!reduced) {
+                        const TMove check = child.GetSafeCheckBy((char)checks[0]);
+                        if (check.from != check.to) {
+                            const auto won = child.CanBlackCaptureIfMove<true, 2, false>(check);
+                            if (won.second >= 0 && won.first >= s_arFigureValues[child.m_arBoard[check.to] & PT_MASK])
+                                m -= 2;
+                        }
+                    }
+                }
             }
         }
 
@@ -539,11 +572,38 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 int direct = 0;
                 for (int i = 0; i < n; ++i) direct += list[i] < 64;
                 if (direct > 0) {
+                    unsigned char defenders[16];
                     const int k = child.IsSquareAttackedByBlack3<INCL_KING, INCL_PINNED, ALL_ATTACKERS,
-                                                                 INCL_BATTERIES>(F(to), R(to), list);
-                    int defenders = 0;
-                    for (int i = 0; i < k; ++i) defenders += list[i] < 64;
-                    if (defenders == 0) delta = 0;
+                                                                 INCL_BATTERIES>(F(to), R(to), defenders);
+                    int directDefenders = 0;
+                    unsigned char defender = 255;
+                    for (int i = 0; i < k; ++i)
+                        if (defenders[i] < 64) {
+                            ++directDefenders;
+                            defender = defenders[i];
+                        }
+                    const bool onlyTheKing = directDefenders == 1 && child.m_arBoard[defender] == BK && direct >= 2;
+                    // White takes on the target: when the king is no nearer after that, the
+                    // step gained nothing.
+                    for (int i = 0; i < n && (directDefenders == 0 || onlyTheKing); ++i) {
+                        if (list[i] > 63) continue;
+                        TChessboard local;
+                        TChessboard* next = child.MakeChildCopy(local);
+                        TMove take{list[i], to, 0, 0};
+                        if (child.m_arBoard[list[i]] == WP && R(to) == 7) take.promotion = PT_QUEEN;
+                        if (!next->MakeWhiteMove<0, false, false>(take)) continue;
+                        signed char again[64], walked[64];
+                        std::fill(std::begin(again), std::end(again), (signed char)-1);
+                        std::fill(std::begin(walked), std::end(walked), (signed char)0);
+                        const unsigned char king = next->BlackKingSquare();
+                        signed char d2;
+                        {
+                            TLiftedByte liftedKing(*next, king);
+                            d2 = next->FindBlackKingsDistanceToExtCenter<6, true>((char)king, again, walked, 0);
+                        }
+                        if (std::min<int>(d2, 6) >= s.m_chExtCentreDistance) delta = 0;
+                        break;
+                    }
                 }
             }
             M -= (short)((m_wState & 0x2) ? 2 * delta : delta);
@@ -580,6 +640,17 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             if (p2 >= 0 && WhiteKingSquare() != snake.m_cApproachSquare && (from == p1 || from == p2) &&
                 (to == p1 || to == p2))
                 M -= 10;
+            // A piece beside the white king steps down off a square the king needs free,
+            // onto one it cannot use.
+            const unsigned char wk = WhiteKingSquare();
+            if (p2 >= 0 && m_pProblem && !nullMove && from == to + 8 && KingDistance(from, wk) == 1 &&
+                !IsSquareAttackedByBlack<true>(F(from), R(from))) {
+                const TSeaSnakeAvailableSquares* table =
+                    m_pProblem->m_seaSnakeAvailableSquares.Find(this, (signed char)p1, (signed char)p2);
+                if (table && table->m_arAvailable[from] > 0 &&
+                    !(KingDistance(to, wk) == 1 && table->m_arAvailable[to] > 0))
+                    M -= 20;
+            }
             if (figureCaptured) M -= 20;
         }
         // H7: the sweeping rook: pawn moves that give the rook time come late.
@@ -749,11 +820,11 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         }
         // K8a: a figure captured without counterplay.
         if (cs >= 2) {
-            const int blackFigures = 3 * (cc[PC_BB] + cc[PC_BN]) + 5 * cc[PC_BR] + 9 * cc[PC_BQ];
-            const int whiteFigures = 3 * (cc[PC_WB] + cc[PC_WN]) + 5 * cc[PC_WR] + 9 * cc[PC_WQ];
+            const int blackFigureWeight = 3 * (cc[PC_BB] + cc[PC_BN]) + 5 * cc[PC_BR] + 9 * cc[PC_BQ];
+            const int whiteFigureWeight = 3 * (cc[PC_WB] + cc[PC_WN]) + 5 * cc[PC_WR] + 9 * cc[PC_WQ];
             if (s.m_bMaterialBalance ||
                 (Figures(child, 1) >= 4 && (word & (SH_ASSERTBLACKKINGSURROUNDED | SH_FINDFORCEDMATE)) &&
-                 blackFigures > whiteFigures)) {
+                 blackFigureWeight > whiteFigureWeight)) {
                 bool promotes = false;
                 for (int sq = 48; sq < 56 && !promotes; ++sq)
                     promotes = child.m_arBoard[sq] == WP &&
@@ -777,6 +848,25 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             ((cs < 3 && !cc[PC_WQ] && !cc[PC_WR]) || (cs >= 3 && childFlight() > 2)) &&
             !child.CanWhiteCaptureSafely<false>(F(to), R(to)))
             M -= 3;
+        // K8c: the king takes and gains room while Black is ahead and White has no safe check;
+        // pawns on the second rank with a way to promote make the capture count more.
+        if (!light && kingAnswer && childFlight() > s.m_nFreeSquares) {
+            const int bm = SideMaterial(child, 1), wm = SideMaterial(child, 0);
+            if (bm > wm + 1 && !child.CanWhiteSafelyCheck<true, true, false, 1, false, false, false>(255, nullptr)) {
+                int p = 0;
+                for (int sq = 8; sq < 16; ++sq) {
+                    if (child.m_arBoard[sq] != BP) continue;
+                    const bool left = F(sq) > 0 && (child.m_arBoard[sq - 9] & WHITE);
+                    const bool right = F(sq) < 7 && (child.m_arBoard[sq - 7] & WHITE);
+                    p += !child.m_arBoard[sq - 8] || left || right;
+                }
+                const int u = bm + 2 * p;
+                if (u < 2 * wm || child.CanWhiteThreatMate<1, false, false>())
+                    m -= (short)(u >= 3 * wm / 2 ? 2 * cs : cs);
+                else
+                    m -= (short)(2 * p + 4 * cs);
+            }
+        }
     }
     // K9: promotions.
     if (promotion) {
@@ -963,11 +1053,11 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             const unsigned char p = s.m_freePawns[i];
             if (from == p && promotion) continue;
             const unsigned char q = from == p ? to : p;
-            const int a = s.m_arPawnCaptureInfo[p];
+            const int wasTakable = s.m_arPawnCaptureInfo[p];
             int w = 0;
             if (child.CouldWhiteCapture(F(q), R(q)))
                 w = child.CanWhiteCaptureSafely<false>(F(q), R(q)) ? 2 : s.m_bHighFigureLoss ? 0 : 1;
-            m += (short)(2 * (w - a));
+            m += (short)(2 * (w - wasTakable));
             if (!pawnAnswer && q >= 8) {
                 const bool before = m_arBoard[q - 8] != 0, after = child.m_arBoard[q - 8] != 0;
                 if (!before && after) m += 2;
@@ -1007,7 +1097,8 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 p2 = child.IsSquareAttackedByWhite_DontUsePositions<true>(F(to), 0);
             }
             const bool defended = child.IsSquareAttackedByBlack<true>(F(to), R(to));
-            if (!(p1 && !defended) && !(p2 && !child.IsSquareAttackedByBlack<true>(F(to), 0))) {
+            const bool squareSafe = !(p2 && !child.IsSquareAttackedByBlack<true>(F(to), 0));
+            if (!(p1 && !defended) && squareSafe) {
                 const bool captureSquaresFree = (F(to) == 0 || !(child.m_arBoard[to - 9] & WHITE)) &&
                                                 (F(to) == 7 || !(child.m_arBoard[to - 7] & WHITE));
                 int v = 0;
@@ -1016,6 +1107,19 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                     v = child.CanWhiteCaptureSafelyAndPreventPromoOn<false>((char)(to - 8));
                 if (v) M += (short)(v - 1);
                 else m -= (short)((cc[PC_BQ] ? 3 : 6) + ((p1 != p2) ? -1 : 0));
+            }
+            // N18: saving the queen or rook: the run holds when a defended black piece guards
+            // the promotion square.
+            if (!reduced && (word & SH_SAVEQUEENROOK) &&
+                child.__CanWhiteAdvantageouslyCapture<false>(F(to), R(to), NO_SQUARE) < 0 &&
+                (squareSafe || defended || !child.CanWhiteQueenCheckOut<false>(F(to), R(to)))) {
+                unsigned char list[16];
+                const int n = child.IsSquareAttackedByBlack3<EXCL_KING, INCL_PINNED, ALL_ATTACKERS, EXCL_BATTERIES>(
+                    F(to), 0, list);
+                bool guarded = false;
+                for (int i = 0; i < n && !guarded; ++i)
+                    guarded = list[i] < 64 && child.IsSquareAttackedByBlack<true>(F(list[i]), R(list[i]));
+                if (guarded) M -= 7;
             }
         }
         // N19: a pawn leaves the king's side.
@@ -1039,7 +1143,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         if (m_lastMove.to == WhiteKingSquare() && !m_lastMove.IsNull() && wFig > 2 && bFig > 2) ++m;
     } else if (!nullMove && to + 8 < 64) {
         // A piece stands in front of a free pawn from behind.
-        for (unsigned i = 0; i < s.m_freePawns.Size(); ++i)
+        for (int i = 0; i < s.m_freePawns.Size(); ++i)
             if (s.m_freePawns[i] == to + 8) {
                 ++m;
                 break;
@@ -1095,69 +1199,94 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         if (!reduced) {
             const bool passive = IsBlackBishopVeryPassive<true>((char)from);
             if (passive || SideMaterial(*this, 0) < SideMaterial(*this, 1)) {
-                unsigned char scratch[64];
-                if (call.aroundWhiteKing[from] == 255)
-                    call.aroundWhiteKing[from] =
-                        __SquaresAroundAttackedBy<true, false, 0>((char)WhiteKingSquare(), (char)from, scratch, 0);
-                int aa = call.aroundWhiteKing[from];
-                int bb = child.__SquaresAroundAttackedBy<true, false, 0>((char)child.WhiteKingSquare(), (char)to, scratch, 0);
-                if (passive || s.m_nWhiteLineFigures >= 3) {
-                    if (call.aroundBlackKing[from] == 255)
-                        call.aroundBlackKing[from] =
-                            __SquaresAroundAttackedBy<true, false, 0>((char)BlackKingSquare(), (char)from, scratch, 0);
-                    aa += call.aroundBlackKing[from];
-                    bb += child.__SquaresAroundAttackedBy<true, false, 0>((char)child.BlackKingSquare(), (char)to, scratch, 0);
-                }
-                const int d = bb - aa;
+                const int d = KingFieldGrip(call, *this, child, from, to, passive || s.m_nWhiteLineFigures >= 3);
                 m -= (short)(passive ? d : d / 2);
             }
         }
     }
     if (movedType == PT_ROOK && !nullMove) {
-        // Q5a / Q5b / Q5: the rook's lines and mobility (the exchange test decides first).
+        // Q4: a rook that White wins in an exchange on its target (then Q5a / Q5b / Q5: the
+        // rook's lines and mobility).
         bool done = false;
         if (!protectedTarget && !minimal) {
-            unsigned char list[16];
-            const int n = child.IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(
-                F(to), R(to), list);
-            int direct = 0;
-            for (int i = 0; i < n; ++i) direct += list[i] < 64;
             const int bm = SideMaterial(child, 1), wm = SideMaterial(child, 0);
-            bool safe = figureCaptured && capturedType != PT_BISHOP && wm <= bm - 5;
+            const bool bigCapture = capturedType == PT_ROOK || capturedType == PT_QUEEN || capturedType == PT_KNIGHT;
+            bool safe = bigCapture && wm <= bm - 5;
             if (!safe && figureCaptured) {
                 const unsigned char only = IsWhitePieceTheOnlyDefender((char)to);
-                safe = only < 64 && (m_arBoard[only] & WHITE) && (m_arBoard[only] & PT_MASK) >= PT_BISHOP;
+                safe = only < 64 && (m_arBoard[only] & WHITE) && (m_arBoard[only] & PT_MASK) != PT_KING &&
+                       (m_arBoard[only] & PT_MASK) != PT_PAWN;
             }
-            if (n > 0 && !safe) {
-                unsigned char defenders[16];
-                const int k = child.IsSquareAttackedByBlack3<INCL_KING, INCL_PINNED, ALL_ATTACKERS,
-                                                             INCL_BATTERIES>(F(to), R(to), defenders);
-                if (k < n) {
-                    M += (short)((capturedType == PT_ROOK || capturedType == PT_QUEEN || capturedType == PT_KNIGHT) &&
-                                         bm >= wm && bm > 14
-                                     ? 2
-                                     : 3);
-                    if (whiteInCheck) M += plies >= 12 ? 3 : 2;
-                    done = true;
-                } else {
-                    int cheapest = 100;
-                    unsigned char piece = 0;
-                    for (int i = 0; i < n; ++i)
-                        if (list[i] < 64 && s_arFigureValues[child.m_arBoard[list[i]] & PT_MASK] < cheapest) {
-                            cheapest = s_arFigureValues[child.m_arBoard[list[i]] & PT_MASK];
-                            piece = child.m_arBoard[list[i]] & PT_MASK;
-                        }
-                    if (piece == PT_PAWN) {
-                        M += 3;
+            // A figure taken unsafely; next to the white king it may draw the king out to a check.
+            const bool unsafeCapture = figureCaptured && !safe;
+            bool lure = false;
+            const unsigned char wk = child.WhiteKingSquare();
+            if (unsafeCapture && !reduced && KingDistance(to, wk) == 1 &&
+                !child.IsSquareAttackedByBlack<true>(F(to), R(to)) && !child.IsSquareAttackedByWhite<false>(F(to), R(to)))
+                lure = child.CanBlackAttackIfMove<ANSWER_ONLY, 0, false, true, true, false>(
+                           to, (signed char)wk, (signed char)to, nullptr) != 0;
+            bool exchange;  // else straight to the rook's lines
+            bool defenderCheck = false;
+            if (unsafeCapture && Figures(child, 1) >= 3) {
+                const int L = bm - 5 + (lure ? 2 : 0);
+                defenderCheck =
+                    L >= wm || (lure && whiteInCheck &&
+                                wm <= L + 4 * child.CanBlackAttackIfMove<ANSWER_ONLY, 0, false, true, true, true>(
+                                                  to, (signed char)wk, (signed char)to, nullptr));
+            }
+            if (defenderCheck) {
+                unsigned char bearing[16];
+                const int k = IsSquareAttackedByBlack3<INCL_KING, EXCL_PINNED, ALL_ATTACKERS, EXCL_BATTERIES>(
+                    F(to), R(to), bearing);
+                int cheapest = 100;
+                for (int i = 0; i < k; ++i)
+                    if (bearing[i] < 64) cheapest = std::min<int>(cheapest, s_arFigureValues[m_arBoard[bearing[i]] & PT_MASK]);
+                exchange = !(cheapest > 4 || CouldWhiteCapture(F(from), R(from)) || safe);
+            } else {
+                exchange = !safe;
+            }
+            if (exchange) {
+                unsigned char list[16];
+                const int n = child.IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(
+                    F(to), R(to), list);
+                const bool kingTakesForAPromotion = n == 1 && (list[0] & 63) == wk && capture && s.m_bSurePromotion &&
+                                                    whiteInCheck &&
+                                                    child.CanThisMoveEnableBlackPromotionWithTempo((char)s.m_cSurePromotion);
+                if (n > 0 && !kingTakesForAPromotion) {
+                    unsigned char defenders[16];
+                    const int k = child.IsSquareAttackedByBlack3<INCL_KING, INCL_PINNED, ALL_ATTACKERS,
+                                                                 INCL_BATTERIES>(F(to), R(to), defenders);
+                    if (k < n) {
+                        // Q4a: the rook is lost.
+                        M += (short)(bigCapture && bm >= wm && bm > 14 ? 2 : 3);
+                        if (whiteInCheck) M += plies >= 12 ? 3 : 2;
                         done = true;
-                    } else if (piece == PT_KNIGHT || piece == PT_BISHOP) {
-                        if (k == 0) {
-                            ++M;
-                        } else {
-                            if (!capture) m += 2;
-                            else if (KingDistance(to, BlackKingSquare()) <= 1) --m;
+                    } else {
+                        // Q4b: what the cheapest attacker gives for the rook.
+                        int cheapest = 100;
+                        unsigned char piece = 0;
+                        for (int i = 0; i < n; ++i)
+                            if (list[i] < 64 && s_arFigureValues[child.m_arBoard[list[i]] & PT_MASK] < cheapest) {
+                                cheapest = s_arFigureValues[child.m_arBoard[list[i]] & PT_MASK];
+                                piece = child.m_arBoard[list[i]] & PT_MASK;
+                            }
+                        if (piece == PT_PAWN) {
+                            M += 3;
+                            done = true;
+                        } else if (piece == PT_KNIGHT || piece == PT_BISHOP) {
+                            if (k == 0) {
+                                ++M;
+                            } else {
+                                if (!capture) m += 2;
+                                else if (KingDistance(to, BlackKingSquare()) <= 1) --m;
+                            }
+                            if (word & SH_DONTLETFIGUREUNBLOCK) {
+                                bool guarded = false;
+                                for (unsigned char sq : m_arDLFUSquares) guarded |= sq == from;
+                                if (guarded) ++M;
+                            }
+                            done = true;
                         }
-                        done = true;
                     }
                 }
             }
@@ -1178,6 +1307,12 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 if (FileOf(to) == FileOf(child.WhiteKingSquare()) || RankOf(to) == RankOf(child.WhiteKingSquare()))
                     --m;
                 if (child.DoesBlackRookAttackUndefendedMinorPieces(to)) --m;
+                // Q5c: beside a black queen, the rook's grip on the kings' fields.
+                if (nc[PC_BQ]) {
+                    const int grip = KingFieldGrip(call, *this, child, from, to, s.m_nWhiteLineFigures >= 3);
+                    if (grip >= 0 || reduced || ffm || !child.CanLastWhiteFigureOrLastMajorFigureBeCaptured())
+                        m -= (short)grip;
+                }
             }
         }
     }
@@ -1283,13 +1418,25 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             (!blackInCheck || !child.CanWhiteSafelyCheck<true, false, false, 1, false, false, false>(255, nullptr)))
             m -= 3;
     }
-    // Figures that hung before the answer and still hang after it.
-    if (!minimal && s.m_nUndefended > 0 && !nullMove) {
-        bool flags[16];
-        for (int i = 0; i < s.m_nUndefended && i < 16; ++i) flags[i] = s.m_arUndefendedFlags[i] != 0;
-        const unsigned char penalty = child.UpdateRankingByStillUndefendedFigures(
-            s.m_nUndefended, s.m_arUndefended, flags, s.m_bSurePromotion, lead, false);
-        if (penalty > 0) M += (short)((penalty + 3) / 4);
+    // Figures that hung before the answer and still hang after it, with the figures the moved
+    // piece stops defending; an answer that gives up a promotion square's guard comes later.
+    if (!minimal && !light && !nullMove) {
+        unsigned char squares[32], capturers[32];
+        bool flags[32];
+        unsigned char n = std::min<unsigned char>(s.m_nUndefended, 16);
+        for (int i = 0; i < n; ++i) {
+            squares[i] = s.m_arUndefended[i];
+            flags[i] = s.m_arUndefendedFlags[i] != 0;
+        }
+        const unsigned char listed = n;
+        child.AddBlackFiguresLeftUndefended<true>(squares, capturers, n);
+        for (int i = listed; i < n; ++i) flags[i] = false;
+        if (n > 0) {
+            const unsigned char penalty =
+                child.UpdateRankingByStillUndefendedFigures(n, squares, flags, s.m_bSurePromotion, lead, false);
+            if (penalty > 0) M += (short)((penalty + 3) / 4);
+        }
+        if (child.BlackPieceNeglectedDefensiveTasks<true>()) ++M;
     }
     // Checks White's pieces near its king cannot meet.
     if (whiteInCheck && (child.m_chWhiteKingChecker == 64 ||
@@ -1297,6 +1444,14 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                           !child.IsSquareAttackedByWhite<false>(F(child.m_chWhiteKingChecker),
                                                                 R(child.m_chWhiteKingChecker)))))
         m -= 6;
+    // A safe black check to come from a piece White can neither win nor chase off with a
+    // check, when White cannot answer with a capture that checks.
+    if (!reduced && !ffm && !light && !whiteInCheck && !kingAnswer && !nullMove &&
+        child.CanBlackSafelyCheck<false, 0, false, true>(nullptr, -1) && !child.IsEnPrise<-1>() &&
+        child.__CanWhiteAdvantageouslyCapture<false>(F(to), R(to), NO_SQUARE) < 0 &&
+        !child.CanWhiteCheckOutAdvantageously<true, false>((char)to, nullptr) &&
+        !child.CanWhiteCaptureWithCheck<true, false, false, true>(-1, false))
+        m -= 3;
     // S11: a pawn promotes while White's last major figure can be taken.
     if (!light && s.m_bLoneMajorCapturable && capturedType != PT_ROOK && capturedType != PT_QUEEN &&
         pawnAnswer && to < 16)

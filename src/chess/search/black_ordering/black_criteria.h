@@ -31,8 +31,8 @@ struct TBlackCriteriaCall {
     bool attackedFromState = false;
     // The squares beside the kings that a piece attacks from a square in the node, per square
     // (255 not computed yet).
-    unsigned char aroundWhiteKing[64];
-    unsigned char aroundBlackKing[64];
+    unsigned char aroundWhiteKing[64] = {};
+    unsigned char aroundBlackKing[64] = {};
     char checkOutCache[2] = {-1, -1};  // the queen-near-king flags of the check-out test
 };
 
