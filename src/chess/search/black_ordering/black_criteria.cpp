@@ -850,7 +850,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             M -= 3;
         // K8c: the king takes and gains room while Black is ahead and White has no safe check;
         // pawns on the second rank with a way to promote make the capture count more.
-        if (!light && kingAnswer && childFlight() > s.m_nFreeSquares) {
+        if (!light && kingAnswer && childFlight() > (minimal ? GetFreeAroundBlackKing(nullptr) : s.m_nFreeSquares)) {
             const int bm = SideMaterial(child, 1), wm = SideMaterial(child, 0);
             if (bm > wm + 1 && !child.CanWhiteSafelyCheck<true, true, false, 1, false, false, false>(255, nullptr)) {
                 int p = 0;
