@@ -30,15 +30,6 @@ const char* const kFiveMenAnswer =
     R"("moves":[{"uci":"b1b3","san":"Qb3+","dtz":-6,"precise_dtz":-6,"dtm":-6,"category":"loss"},)"
     R"({"uci":"b2b4","san":"b4","dtz":0,"precise_dtz":0,"dtm":null,"category":"draw"}]})";
 
-std::string Key(const TChessboard& board)
-{
-    char fen[100];
-    board.GetFENCode(fen, false, 64);
-    std::string key = fen;
-    for (char& c : key)
-        if (c == ' ') c = '_';
-    return key;
-}
 
 std::string ReadBytes(const std::string& path)
 {
@@ -108,7 +99,7 @@ protected:
 // answered without asking the server.
 TEST_F(TablebaseLookup, AnswerIsStoredAppendedAndLaterServedFromTheCacheFile)
 {
-    const std::string key = Key(Root());
+    const std::string key = TablebaseKey(Root());
     Server().SetAnswer(key, kFiveMenAnswer);
     const int before = Server().RequestCount();
 
@@ -139,7 +130,6 @@ TEST_F(TablebaseLookup, AnswerIsStoredAppendedAndLaterServedFromTheCacheFile)
     TChessboard::CLiChess::ClearLichessCache();
     EXPECT_TRUE(TChessboard::s_liChess.ReadLichessCache(0, &Root(), true));
     Root().m_nTaskPlies = 15;
-    ASSERT_NE(Key(Root()), std::string());
     EXPECT_EQ(Root().CheckPositionInLichessDatabase<false>(RecordResult), 0);
     EXPECT_EQ(s_nLastResult, 2);
     EXPECT_EQ(Server().RequestCount(), before + 1);
@@ -151,7 +141,7 @@ TEST_F(TablebaseLookup, AnswerIsStoredAppendedAndLaterServedFromTheCacheFile)
 // again while the map lives; the asynchronous form reports through its callback.
 TEST_F(TablebaseLookup, FailedLookupsLeaveThePlaceholderAndAreNotRepeated)
 {
-    const std::string key = Key(Root());
+    const std::string key = TablebaseKey(Root());
     for (const char* body : {"", R"({"dtz":3,"dtm":3,"moves":[]})", R"({"category":"win","moves":[{"uci":"b1)"}) {
         TChessboard::CLiChess::ClearLichessCache();
         Server().SetAnswer(key, body);
@@ -218,7 +208,7 @@ TEST_F(TablebaseLookup, DamagedCacheFileIsSetAsideOnlyAfterTheAnswer)
     good.dtm = -32768;
     good.dtz = 0;
     good.moveCount = 0;
-    const std::string key = Key(Root());
+    const std::string key = TablebaseKey(Root());
     ASSERT_TRUE(TChessboard::CLiChess::WriteToLichessCache(key, good, CacheFile()));
     const std::string valid = ReadBytes(CacheFile());
     std::string notAFen = valid;

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "chess/board/core/chessboard.h"
 #include "chess/online/http_connect.h"
 
 namespace fs = std::filesystem;
@@ -92,4 +93,14 @@ int TLocalHttpsServer::RequestCount() const
     HTTPConnect connection(m_sHost.c_str());
     const std::string text = connection.GetHTMLPage("__count");
     return text.empty() ? -1 : std::stoi(text);
+}
+
+std::string TablebaseKey(const TChessboard& board)
+{
+    char fen[100];
+    board.GetFENCode(fen, false, 64);
+    std::string key = fen;
+    for (char& c : key)
+        if (c == ' ') c = '_';
+    return key;
 }

@@ -6,6 +6,12 @@
 
 #include <string>
 
+class TChessboard;
+
+// The key under which the client asks for the node's position: its FEN code with full-move
+// number 64, blanks written as '_'.
+std::string TablebaseKey(const TChessboard& board);
+
 class TLocalHttpsServer {
 public:
     // The running server (started on first call; a failed start fails the calling test).

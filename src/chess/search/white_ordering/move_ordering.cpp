@@ -12,6 +12,7 @@
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/board/tactics/tactics_impl.h"
+#include "chess/online/tablebase_ordering.h"
 #include "chess/problems/problem.h"
 #include "chess/search/doubtful/doubtful_impl.h"
 #include "chess/search/white_ordering/knight_hunt.h"
@@ -566,7 +567,8 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
     // 2. The node's heuristics after a promotion just played.
     AdjustHeuristicsAfterPromotion(*this);
 
-    // 3. The online tablebase orders and proves nothing until its service is in place.
+    // 3. Near the root the online tablebase orders the moves; it proves nothing by itself.
+    if (OrderWhiteMovesByTablebase(*this, moves, count, mate)) return (unsigned char)count;
 
     // 4. The capture mark of a node reached by a capture that thins the material out.
     if (!(m_wState & 0x2) && m_nPliesLeft < m_nTaskPlies && m_pParent) {
