@@ -143,12 +143,13 @@ TEST_F(VariantLine, TheCurrentLineIsTheMainVariantOnlyWhenItIsAllOfIt)
 
 TEST(PredefinedSettings, KnownByThePlacementOfTheStartingPosition)
 {
-    TProblem problem("8/8/8/8/6R1/2B2p1K/5b2/7k", 4);
+    const char* placement = "8/8/8/8/6R1/2B2p1K/4b3/7k";
+    TProblem problem(placement, 4);
     EXPECT_FALSE(problem.HasAnyPredefinedSettings());
-    g_mapPredefinedSortIndExt["8/8/8/8/6R1/2B2p1K/5b2/7k"]["8/8/8/8/8/8/8/8"] = "Rg4-g1";
+    g_mapPredefinedSortIndExt[placement]["8/8/8/8/8/8/8/8"] = "Rg4-g1";
     EXPECT_TRUE(problem.HasAnyPredefinedSettings());
     EXPECT_FALSE(HasAnyPredefinedSettings("8/8/8/8/6R1/2B2p1K/5b2/6k1"));
-    g_mapPredefinedSortIndExt.clear();
+    g_mapPredefinedSortIndExt.erase(placement);
     EXPECT_FALSE(problem.HasAnyPredefinedSettings());
 }
 

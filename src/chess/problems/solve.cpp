@@ -422,8 +422,10 @@ void BuildWorkingSortIndications(TProblem& problem, bool mirrored)
     TSortIndications& working = problem.m_sortIndications2;
     const TVariant* mainVariant = problem.GetMainVariant();
     const unsigned char source = problem.m_nSortIndicationsFromVariants;
+    const bool predefined = g_bUsePredefinedIndications || (problem.m_nOptions & PO_USEPREDEFINEDSETTINGS);
     if (source == 0 || (source == 1 && !mainVariant)) {
         working = problem.m_sortIndications;
+        if (predefined) problem.ApplyPredefinedSortIndications();
         return;
     }
     auto addVariant = [&working](const TVariant& variant) {
@@ -457,6 +459,7 @@ void BuildWorkingSortIndications(TProblem& problem, bool mirrored)
                 indication.m_pVariant = &*working.m_setVariants.insert(*indication.m_pVariant).first;
             working.Add(indication);
         }
+    if (predefined) problem.ApplyPredefinedSortIndications();
 }
 
 }  // namespace

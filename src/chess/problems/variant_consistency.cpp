@@ -6,11 +6,6 @@
 #include "chess/problems/predefined_settings.h"
 #include "chess/problems/problem.h"
 
-std::map<std::string, std::set<std::string>> g_mapPredefinedHeuristics;
-std::map<std::string, std::set<std::string>> g_mapPredefinedAdditionalHeuristics;
-std::map<std::string, std::set<std::string>> g_mapPredefinedSortInd;
-std::map<std::string, std::map<std::string, std::string>> g_mapPredefinedSortIndExt;
-
 namespace {
 
 // Moves agree by their squares and the type of the promotion piece.
