@@ -98,9 +98,11 @@ private:
 // it (an en-passant capture counts as a capture).
 std::string KeyMoveDescription(const TChessboard& root, const TMove& move);
 
-// The procedure of a worker thread: runs the worker, records a failure, counts the finished
-// thread and takes back only the stop requests addressed to this worker.
+// The procedure of a worker thread: runs __FindMateThreadProc and answers 1.
 uint32_t FindMateThreadProc(void* child);
+// Runs the worker, records a failure, counts the finished thread and takes back only the stop
+// requests addressed to this worker.
+uint32_t __FindMateThreadProc(void* child);
 
 // Thread-demand estimate and thread-count adaptation of the pool (see FindMateMultiThread):
 // returns 0 when the run keeps `threads`, else the negative count it asks for and sets

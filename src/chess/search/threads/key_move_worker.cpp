@@ -336,7 +336,13 @@ bool TChildChessboard::FindMateInThread()
 template bool TChildChessboard::FindMateInThread<false>();
 template bool TChildChessboard::FindMateInThread<true>();
 
-uint32_t FindMateThreadProc(void* arg)
+uint32_t FindMateThreadProc(void* child)
+{
+    __FindMateThreadProc(child);
+    return 1;
+}
+
+uint32_t __FindMateThreadProc(void* arg)
 {
     auto* child = static_cast<TChildChessboard*>(arg);
     TChessboard& root = *child->m_pBoard;
