@@ -151,6 +151,13 @@ ThreadCreator::ThreadData* ThreadCreator::CreateThread(ThreadNotificationData& b
         std::strncpy(entry->name, name, sizeof entry->name);
         entry->name[sizeof entry->name - 1] = 0;
     }
+    return __CreateThread(entry, proc, arg, retry);
+}
+
+ThreadCreator::ThreadData* ThreadCreator::__CreateThread(std::unique_ptr<ThreadData>& entry, TThreadProc proc,
+                                                         void* arg, bool retry)
+{
+    ThreadNotificationData& block = *entry->group;
     auto gate = std::make_shared<std::atomic<int>>(GATE_WAIT);
     auto refuse = [&block]() {
         // The group will never hear from this thread.

@@ -99,6 +99,8 @@ public:
     static std::atomic<uint64_t> s_nBudgetOverride;
 
 private:
+    // Starts the thread of an entry prepared by CreateThread (its group set) and registers it.
+    static ThreadData* __CreateThread(std::unique_ptr<ThreadData>& entry, TThreadProc proc, void* arg, bool retry);
     static void __Trampoline(std::shared_ptr<std::atomic<int>> gate, TThreadProc proc, void* arg);
     static void __Lock();
     static void __Unlock();
