@@ -814,6 +814,30 @@ TEST(GlobalRegisterGeneration, AStoppedGenerationGoesOnToTheSameFiles)
     EXPECT_EQ(TRegisterWorkDir::ReadFile("Precalc/R.precalc.lz4"), Generated()["R"].lz4);
     EXPECT_FALSE(std::filesystem::exists("Precalc/R.precalc.partial"));
     EXPECT_EQ(GetPrecalcState("R"), EPrecalcState::Finished);
+    // The record held the mates of the levels completed and no longer ones.
+    const std::vector<unsigned char>& final = Generated()["R"].raw;
+    ASSERT_EQ(record.size(), 16 + final.size());
+    size_t open = 0;
+    for (size_t i = 1; i < final.size(); ++i) {
+        const unsigned char kept = record[16 + i];
+        if (final[i] == 0)  // no mate, or no position: set as soon as an entry is seen to hold none
+            ASSERT_TRUE(kept == 0 || kept == 255) << i;
+        else
+            ASSERT_EQ(kept, final[i] <= levels ? final[i] : 255) << i;
+        if (kept == 255 && final[i] > levels) open = i;
+    }
+    // The run goes on from the record: an entry the record marks decided is kept as it is.
+    ASSERT_NE(open, 0u);
+    std::vector<unsigned char> marked = record;
+    marked[16 + open] = 200;
+    std::filesystem::remove("Precalc/R.precalc");
+    std::filesystem::remove("Precalc/R.precalc.lz4");
+    TRegisterWorkDir::WriteFile("Precalc/R.precalc.partial", marked);
+    TGlobalRegister third(TypeCode("R"));
+    ASSERT_EQ(third.Generate2(problem, 2, nullptr, 0), 1);
+    const std::vector<unsigned char> resumed = TRegisterWorkDir::ReadFile("Precalc/R.precalc");
+    ASSERT_EQ(resumed.size(), final.size());
+    EXPECT_EQ(resumed[open], 200);
 }
 
 TEST(PrecalcTypes, NamesDependenciesAndTypesUpToAnumberOfMen)
