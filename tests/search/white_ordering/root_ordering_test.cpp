@@ -47,6 +47,49 @@ TEST(RootOrderingTests, InterferenceOnTheCrossingSquareOfBlackLinePieces)
     }
 }
 
+// One move after the interference was taken on s: a move along an empty line to s that a black
+// line piece of the line continues beyond s; and a piece on the edge only a knight takes.
+TEST(RootOrderingTests, UsingTheInterferenceAndDrawingTheKnightToTheEdge)
+{
+    struct TUse {
+        const char* name;
+        const char* placement;
+        TMove move;
+        const char* s;
+        bool uses;
+    } const uses[] = {
+        {"knight_jump_away", "k7/8/8/8/3n4/8/8/K1N5", M("c1", "c2"), "d4", false},
+        {"bishop_behind_on_the_file", "k2b4/8/8/8/3n4/8/8/K2R4", M("d1", "d2"), "d4", false},
+        {"rook_behind_on_the_file", "k2r4/8/8/8/3n4/8/8/K2R4", M("d1", "d2"), "d4", true},
+        {"queen_behind_on_the_diagonal", "k7/8/5q2/8/3n4/8/8/K1B5", M("c1", "b2"), "d4", true},
+        {"piece_between", "k7/8/5q2/8/3n4/2P5/8/K1B5", M("c1", "b2"), "d4", false},
+        {"onto_s", "k2r4/8/8/8/3n4/8/8/K2R4", M("d1", "d4"), "d4", false},
+    };
+    for (const TUse& c : uses) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 19);
+        EXPECT_EQ(t.node.DoesItTryToUsePlachuttaBlocking(c.move, Sq(c.s)), c.uses);
+    }
+    struct TDraw {
+        const char* name;
+        const char* placement;
+        const char* square;
+        bool draws;
+    } const draws[] = {
+        {"knight_alone", "7k/8/1n6/8/R7/8/8/K7", "a4", true},
+        {"off_the_edge", "7k/8/1n6/8/2R5/8/8/K7", "c4", false},
+        {"knight_and_pawn", "7k/8/1n6/1p6/R7/8/8/K7", "a4", false},
+        {"knight_and_the_king_beside", "8/8/1n6/8/R7/1k6/8/K7", "a4", false},
+        {"knight_and_the_king_beside_guarded", "8/8/1n6/8/R6R/1k6/8/K7", "a4", true},
+        {"no_knight", "7k/8/8/8/R7/8/8/K7", "a4", false},
+    };
+    for (const TDraw& c : draws) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 19);
+        EXPECT_EQ(t.node.DoesItDrawKnightToEdge((char)Sq(c.square)), c.draws);
+    }
+}
+
 // Sums of attackers over the black king's field: the wide field of a corner king has eight
 // squares, pawns and the king are left out where the form says so.
 TEST(RootOrderingTests, PressureOnTheBlackKingsField)

@@ -390,7 +390,7 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
 // back.
 int AdjustValue(const TChessboard& node, const TMove& move, const TChessboard::THowManyAnswersInfo& rec, int v,
                 int fig, const TReplyCountFacts& f, const TWhiteOrderingFacts& facts, const TReplyCountCall& call,
-                bool marked)
+                bool marked, bool forcing)
 {
     const TChessboard& after = *rec.m_pAfterMove;
     const unsigned char piece = node.m_arBoard[move.from];
@@ -402,6 +402,12 @@ int AdjustValue(const TChessboard& node, const TMove& move, const TChessboard::T
     const int strength = CaptureStrength(node, captured);
     const unsigned char promotion = move.PromotionType();
 
+    // 1. The white king on its highway.
+    if (piece == WK && (node.m_wState2 & 0x4000)) v -= 1;
+    // 2. A pawn capture while the black king stands on the key square.
+    if (piece == WP && (node.m_nSpecialHeuristics & B::SH_KEYSQUARE) && File(move.from) != File(move.to) &&
+        bk == node.GetThreadInfo().m_chKeySquare)
+        v = std::max(0, v - 6);
     // 3. Material left en prise.
     if (rec.m_bSacrifice) {
         v = rec.m_bLosesMaterial ? (v + 5 * value) / 4 : v / 4;
@@ -413,12 +419,13 @@ int AdjustValue(const TChessboard& node, const TMove& move, const TChessboard::T
                               ? 3
                               : TChessboard::s_arFigureStrength[piece & PT_MASK];
         int a = v;
-        if (strength < std::max<int>(TChessboard::s_arValueToStrength[std::min(u, 9)], limit))
+        if (strength < std::max<int>(TChessboard::s_arValueToStrength[std::min(u, 9)], limit) &&
+            !(forcing && after.DoesItDrawKnightToEdge((char)move.to)))
             a = v + 4 * std::max(u, promotion ? 9 : value);
         v = captured || rec.m_shMinKingAreaAfterCapture >= f.kingArea - 6 ? a : 2 * a;
     }
     // 4. The piece White just promoted is lost.
-    if (f.promotedPieceLost) v += 16;
+    if (f.promotedPieceLost && !node.DoesItTryToUsePlachuttaBlocking(move, node.m_lastMove.to)) v += 16;
     // 5. Promotions: a queen Black cannot take or that checks comes early, an underpromotion late.
     if (promotion)
         v = PromotionValue(v, promotion,
@@ -624,7 +631,8 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
         rec.m_pAfterMove = after;
         bool final = false;
         if (figures >= 0 || n > 0) {
-            v = AdjustValue(node, plain, rec, v, std::max(figures, 0), f, facts, call, (move.promotion & kFewRepliesMark) != 0);
+            v = AdjustValue(node, plain, rec, v, std::max(figures, 0), f, facts, call, (move.promotion & kFewRepliesMark) != 0,
+                            verdict.forcing);
             final = ApplyLineRules(node, plain, rec, v, std::max(figures, 0), verdict.pawns, f, facts);
         }
         if (!final && !ApplyThreatRules(node, plain, rec, v, f, facts, call, verdict)) {

@@ -3,9 +3,11 @@
 // moves that threaten mate at once, black pawns that can never move to the first rank, and the
 // online tablebase's verdicts on White's moves.
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "chess/board/core/chessboard.h"
+#include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/forcedmate/forcedmate_impl.h"
 
@@ -53,6 +55,40 @@ bool TChessboard::DoesItLookLikePlachuttaBlocking(TMove move) const
     if (n >= 3) return true;
     // Two pieces on one line through the square, one on each side, do not cross there.
     return recorded[0] + recorded[1] != 2 * t;
+}
+
+bool TChessboard::DoesItTryToUsePlachuttaBlocking(TMove move, unsigned char s) const
+{
+    const int t = move.to;
+    if (t == s || s >= 64) return false;
+    const int df = (s & 7) - (t & 7), dr = (s >> 3) - (t >> 3);
+    if (df && dr && std::abs(df) != std::abs(dr)) return false;
+    const int sf = df > 0 ? 1 : df < 0 ? -1 : 0, sr = dr > 0 ? 1 : dr < 0 ? -1 : 0;
+    // The squares between the destination and s are empty.
+    for (int f = (t & 7) + sf, r = (t >> 3) + sr; r * 8 + f != (int)s; f += sf, r += sr)
+        if (m_arBoard[r * 8 + f]) return false;
+    // Beyond s, away from the destination, the first piece is a black line piece of the line.
+    for (int f = (s & 7) + sf, r = (s >> 3) + sr; OnBoard(f, r); f += sf, r += sr)
+        if (m_arBoard[r * 8 + f]) return IsBlackLinePiece(m_arBoard[r * 8 + f], sf, sr);
+    return false;
+}
+
+bool TChessboard::DoesItDrawKnightToEdge(char square) const
+{
+    const int q = (unsigned char)square;
+    if (q >= 64 || g_arDistFromEdge64[q]) return false;
+    unsigned char attackers[32];
+    const int n = IsSquareAttackedByBlack3<INCL_KING, EXCL_PINNED, ALL_ATTACKERS, EXCL_BATTERIES>(
+        (char)(q & 7), (char)(q >> 3), attackers);
+    bool knight = false;
+    for (int i = 0; i < n; ++i) {
+        const unsigned char piece = m_arBoard[attackers[i] & ATTACKER_SQUARE];
+        if (piece == BN) knight = true;
+        else if (piece != BK) return false;
+    }
+    if (!knight) return false;
+    if (KingDistance(q, BlackKingSquare()) > 1) return true;
+    return IsSquareAttackedByWhite<true>((char)(q & 7), (char)(q >> 3));
 }
 
 template <bool bWide, bool bCountBatteries, bool bCountPawns>
