@@ -168,4 +168,22 @@ TEST(ReplyCountRules, PawnDoubleStepBesideTheAnswer)
     EXPECT_EQ(Value(ERules::Threats, "k7/8/8/8/3p4/8/4P3/7K", SquareMove("e2", "e4"), 8, 0, nullptr, forcing), 8);
 }
 
+// The white king's walk under "Are kings near?": its steps and next square, none when one-colour
+// play keeps the king off the black king's colour; a move that shortens the walk comes earlier,
+// one that keeps it comes later, a capture is doubled.
+TEST(ReplyCountRules, KingsNearWalk)
+{
+    TNode open("7k/8/8/8/8/8/8/K1R5", 13);
+    EXPECT_EQ(open.node.GetNextSquareForWhiteKingInSHAreKingsNear(), (7 << 8) | 9);  // a1-b2 ... h8
+    TNode light("7k/8/8/8/8/8/8/K1R5", 13);
+    light.node.m_nSpecialHeuristics = B::SH_ONECOLORPLAYPOSSIBLE;
+    light.node.m_byFlags |= 1;  // the light squares only: h8 is dark
+    EXPECT_EQ(light.node.GetNextSquareForWhiteKingInSHAreKingsNear(), 0xFFFF);
+
+    constexpr uint32_t near = B::SH_AREKINGSNEAR | B::SH_ONECOLORPLAYPOSSIBLE;
+    EXPECT_EQ(Value(ERules::Threats, "7k/8/8/8/8/8/8/K1R5", SquareMove("a1", "b2"), 5, near), 4 * 5 / 2);
+    EXPECT_EQ(Value(ERules::Threats, "7k/8/8/8/8/8/8/K1R5", SquareMove("c1", "c2"), 5, near), 4 * 5);
+    EXPECT_EQ(Value(ERules::Threats, "7k/8/8/2p5/8/8/8/K1R5", SquareMove("c1", "c5"), 5, near), 2 * 5);
+}
+
 }  // namespace

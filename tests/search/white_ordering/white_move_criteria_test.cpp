@@ -188,6 +188,17 @@ TEST(WhiteMoveCriteria, GeneralTests)
     }
 }
 
+// The run of Black's free pawn is judged only while that pawn is not yet past rank index 2:
+// the free pawn on b2 leaves every move alone, whatever it lets through.
+TEST(WhiteMoveCriteria, FreePawnRunOnlyBeforeThePawnIsThrough)
+{
+    for (const TMove move : {SquareMove("b1", "h7"), SquareMove("b1", "c2")}) {
+        const TScored s = Score("k7/8/8/8/8/8/1p6/1B5K", move, ScoreKingAndFreePawnRun);
+        EXPECT_EQ(s.coarse, 0);
+        EXPECT_EQ(s.fine, 0);
+    }
+}
+
 TEST(WhiteMoveCriteria, TwoRooksOnTheExtendedEdge)
 {
     constexpr uint32_t edge = TChessboard::SH_KEEPKINGWITHINEXTEDGE;

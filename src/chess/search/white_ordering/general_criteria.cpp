@@ -34,11 +34,7 @@ void ScoreKingPathInOneColourPlay(const TWhiteCriteriaContext& context, const TC
     const bool queenType = facts.QueenType() > 0;
     const unsigned char d0 = facts.KingApproach();
     const bool near = queenType ? !facts.PromotionSure() && d0 <= 4 : true;
-    if (!near) return;
-    for (int sq = 0; sq < 64; ++sq)
-        if ((node.m_arBoard[sq] & BLACK) && node.m_arBoard[sq] != BK &&
-            node.CanWhiteCaptureSafely<true>((char)File(sq), (char)Rank(sq)))
-            return;
+    if (!near || facts.SafeCaptureInOneColourPlay()) return;
     const unsigned char d1 = WhiteKingApproach(child, node.m_nPliesLeft);
     const int t = d0 == 255 && d1 == 255 ? 0 : d1 == 255 ? 6 : d0 == 255 ? -6 : d1 - d0;
     score.fine += 2 * t;

@@ -413,5 +413,6 @@ void ScoreWhiteMove(const TWhiteCriteriaContext& context, const TChessboard& chi
     ScorePieceMove(context, child, move, score);
     ScoreGeneralTests(context, child, move, score);
     ScoreRooksAndFreePawn(context, child, move, score);
+    ScoreKingAndFreePawnRun(context, child, move, score);
     ScoreQuickerWins(context, child, move, score);
 }

@@ -423,6 +423,20 @@ void ScoreKingApproach(const TWhiteCriteriaContext& context, const TChessboard& 
             v = 0;
         }
     }
+    // 2.4 A long approach into a crowd of black pawns counts only when the king's walk gets
+    // there in time.
+    if (node.m_nPliesLeft >= 23 && (signed char)(4 * u + v) < -8) {
+        int pawns = 0;
+        const int f0 = std::max(File(to), 2) - 2, r0 = std::max(Rank(to), 2) - 2;
+        for (int f = f0; f <= std::min(File(to), 5) + 2; ++f)
+            for (int r = r0; r <= std::min(Rank(to), 5) + 2; ++r)
+                if (child.m_arBoard[r * 8 + f] == BP) ++pawns;
+        if (pawns >= 3) {
+            const uint16_t walk = child.GetNextSquareForWhiteKingInSHAreKingsNear();
+            const int steps = walk == 0xFFFF ? 0 : walk >> 8;
+            if (steps <= 0 || steps >= KingDistance(child.WhiteKingSquare(), child.BlackKingSquare()) + 2) u = v = 0;
+        }
+    }
     score.coarse += u;
     score.fine += v;
     // 2.6 Crowding by black pieces around the new square.
@@ -437,7 +451,18 @@ void ScorePieceMove(const TWhiteCriteriaContext& context, const TChessboard& chi
                     TWhiteMoveScore& score)
 {
     const bool leadExposed = ScoreLinePiecesAndLeadingPawn(context, child, move, score);
-    const unsigned char piece = context.node.m_arBoard[move.from];
+    // 3. The white king's walk under "Are kings near?": a move that shortens it comes earlier.
+    const TChessboard& node = context.node;
+    constexpr uint32_t both = B::SH_AREKINGSNEAR | B::SH_ONECOLORPLAYPOSSIBLE;
+    if ((node.m_nSpecialHeuristics & both) == both && !context.facts.SafeCaptureInOneColourPlay()) {
+        const uint16_t r = child.GetNextSquareForWhiteKingInSHAreKingsNear();
+        const signed char before = context.facts.KingWalk();
+        if ((signed char)(r & 0xFF) >= 0)
+            score.fine += (signed char)(unsigned char)(8 * ((r >> 8) - (before < 0 ? 12 : before)));
+        else if (before > 0)
+            score.fine += 96 - 8 * before;
+    }
+    const unsigned char piece = node.m_arBoard[move.from];
     switch (piece & PT_MASK) {
     case PT_BISHOP:
     case PT_QUEEN: ScoreBishopOrQueen(context, child, move, score); break;

@@ -45,6 +45,8 @@ struct TReplyCountFacts {
     bool twoRookStatus = false;
     signed char hLine = -1, vLine = -1;
     int status = 0;
+    // The steps of the white king's walk under "Are kings near?" (-1 none).
+    signed char kingWalk = -1;
     // White's check-outs that win the most vulnerable black figure.
     TMove checkOut[64];
     int checkOutCount = 0;

@@ -167,6 +167,8 @@ TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int coun
         ReadTwoRookStatus(node, r);
     }
 
+    r.kingWalk = facts.KingWalk();
+
     // The check-outs that win Black's most vulnerable figure.
     constexpr uint32_t noCheckOut = B::SH_KEEPKINGONTHEEDGE | B::SH_FINDFORCEDMATE | B::SH_ASSERTBLACKKINGSURROUNDED;
     if (!(word & noCheckOut) && node.m_nPliesLeft >= 13) {

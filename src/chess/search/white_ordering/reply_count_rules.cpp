@@ -421,6 +421,23 @@ bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::T
         }
     }
 
+    // 5. The white king's walk under "Are kings near?": a longer walk comes later.
+    constexpr uint32_t near = B::SH_AREKINGSNEAR | B::SH_ONECOLORPLAYPOSSIBLE;
+    if ((word & near) == near) {
+        if (captured) {
+            a *= 2;
+        } else {
+            const int k = f.kingWalk;
+            const uint16_t r = after.GetNextSquareForWhiteKingInSHAreKingsNear();
+            if ((r & 0xFF) == 0xFF) {
+                a = k < 1 ? 4 * a : 16 * a;
+            } else if (k >= 0) {
+                const int h = (signed char)(r >> 8);
+                a = h >= k ? 4 * a * (h + 1 - k) : 4 * a / (k + 1 - h);
+            }
+        }
+    }
+
     // 6. Bishops of one colour against an edge pawn: a bishop onto the pawn's promotion file.
     if ((word & B::SH_KEEPKINGNEARCORNER) || (node.IsRoot() && node.IsSingleColoredBishopsVsEdgePawnPosType())) {
         if (node.IsSingleColoredBishopsVsEdgePawnPosType()) {

@@ -68,6 +68,11 @@ void ScoreGeneralTests(const TWhiteCriteriaContext& context, const TChessboard& 
 void ScoreRooksAndFreePawn(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                            TWhiteMoveScore& score);
 
+// The white king's march to Black's undefended pawns in the king-against-pawns ending, and the
+// run of Black's free pawn after the move.
+void ScoreKingAndFreePawnRun(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                             TWhiteMoveScore& score);
+
 // The quicker wins the look-aheads found: a safe promotion, the capture of a figure, a capture
 // after any answer. The last group.
 void ScoreQuickerWins(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,

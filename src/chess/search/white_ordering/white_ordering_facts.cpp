@@ -1,6 +1,7 @@
 // The shared position facts of White's ordering, each computed on its first read.
 #include "chess/search/white_ordering/white_ordering_facts.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -153,6 +154,66 @@ unsigned char WhiteKingApproach(const TChessboard& b, uint16_t plies)
 unsigned char TWhiteOrderingFacts::KingApproach() const
 {
     return Memo(F_APPROACH, m_cApproach, [this] { return WhiteKingApproach(m_node, m_node.m_nPliesLeft); });
+}
+
+signed char TWhiteOrderingFacts::KingWalk() const
+{
+    return Memo(F_KING_WALK, m_chKingWalk, [this] {
+        constexpr uint32_t both = TChessboard::SH_AREKINGSNEAR | TChessboard::SH_ONECOLORPLAYPOSSIBLE;
+        if ((m_node.m_nSpecialHeuristics & both) != both) return (signed char)-1;
+        return (signed char)(m_node.GetNextSquareForWhiteKingInSHAreKingsNear() >> 8);
+    });
+}
+
+const TKingPawnPaths& TWhiteOrderingFacts::UndefendedPawnPaths() const
+{
+    return Memo(F_PAWN_PATHS, m_pawnPaths, [this] {
+        TKingPawnPaths r;
+        std::fill(r.first, r.first + 64, (signed char)-1);
+        std::fill(r.second, r.second + 64, (signed char)-1);
+        r.a.Clear();
+        r.b.Clear();
+        r.blocking.Clear();
+        m_node.FindUndefendedBlackPawns(r.a, r.b);
+        const int king = m_node.WhiteKingSquare();
+        // The first step of the king's safe path to the pawn, with `barred` kept off the path.
+        const auto firstStep = [this, king](int pawn, int barred) {
+            signed char attacked[64], memo[64], path[66];
+            std::fill(attacked, attacked + 64, (signed char)-1);
+            std::fill(memo, memo + 64, (signed char)-1);
+            std::fill(path, path + 66, (signed char)-1);
+            if (barred >= 0) attacked[barred] = 1;
+            path[0] = (signed char)king;
+            return m_node.IsThereWhiteKingSafePathInternal<true>(1, path, (char)king, (char)pawn, attacked, memo) == 1
+                       ? path[1]
+                       : (signed char)-1;
+        };
+        for (const TCustomSetOfSquares<23>* set : {&r.a, &r.b})
+            for (int i = 0; i < set->Size(); ++i) {
+                const int pawn = (*set)[i];
+                if (r.first[pawn] >= 0) continue;
+                const signed char step = firstStep(pawn, -1);
+                if (step < 0) continue;
+                r.first[pawn] = step;
+                if ((m_node.m_arBoard[step] & BLACK) && step != pawn) r.second[pawn] = firstStep(pawn, step);
+            }
+        for (int i = 0; i < r.a.Size(); ++i)
+            if (m_node.BlackPawnHelpsBlockingBlackFigure((char)r.a[i])) r.blocking.Insert(r.a[i]);
+        r.many = r.a.Size() + r.b.Size() >= 2;
+        return r;
+    });
+}
+
+bool TWhiteOrderingFacts::SafeCaptureInOneColourPlay() const
+{
+    return Memo(F_ONE_COLOUR_CAPTURE, m_bOneColourCapture, [this] {
+        if (!(m_node.m_byFlags & 3)) return false;
+        for (int sq = 0; sq < 64; ++sq)
+            if ((m_node.m_arBoard[sq] & BLACK) && m_node.m_arBoard[sq] != BK &&
+                m_node.CanWhiteCaptureSafely<true>((char)(sq & 7), (char)(sq >> 3)))
+                return true;
+        return false;
+    });
 }
 
 unsigned char TWhiteOrderingFacts::SingleBlocker() const

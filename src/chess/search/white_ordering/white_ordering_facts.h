@@ -15,6 +15,17 @@ struct TMoveList {
     bool Contains(const TMove& move) const;
 };
 
+// Black's undefended pawns (FindUndefendedBlackPawns: `a` barred, `b` open) with the first
+// squares of the white king's safe paths to them (-1 none), a second path's first square when
+// the first holds another black piece, the pawns of `a` that help block a black figure, and
+// whether there are two or more.
+struct TKingPawnPaths {
+    TCustomSetOfSquares<23> a{}, b{}, blocking{};
+    signed char first[64];
+    signed char second[64];
+    bool many = false;
+};
+
 class TWhiteOrderingFacts {
 public:
     // The facts of `node`, White to move. The node must stay as it is while the facts are read.
@@ -57,6 +68,13 @@ public:
     // two; 255 when the path is shorter than two steps, there is none, or fewer than 17 plies
     // remain.
     unsigned char KingApproach() const;
+    // Under "Are kings near?" with one-colour play possible: the steps of the white king's walk
+    // (GetNextSquareForWhiteKingInSHAreKingsNear), -1 without a path or without the two rules.
+    signed char KingWalk() const;
+    // In one-colour play: White can take some black piece other than the king safely.
+    bool SafeCaptureInOneColourPlay() const;
+    // The white king's paths to Black's undefended pawns.
+    const TKingPawnPaths& UndefendedPawnPaths() const;
 
     // The single undefended black piece that keeps a white pawn from promoting (255 none, 0
     // when some promotion square has no black guard at all).
@@ -141,6 +159,9 @@ private:
         F_SAFE_PROMOTIONS = 1u << 25,
         F_FIGURE_CAPTURES = 1u << 26,
         F_CAPTURE_FIRST = 1u << 27,
+        F_KING_WALK = 1u << 28,
+        F_ONE_COLOUR_CAPTURE = 1u << 29,
+        F_PAWN_PATHS = 1u << 30,
     };
     struct TPawnSets {
         TCustomSetOfSquares<23> free{}, held{};
@@ -181,6 +202,9 @@ private:
     mutable TMoveList m_safePromotions{};
     mutable TMoveList m_figureCaptures{};
     mutable int m_nCaptureFirst = 3;
+    mutable signed char m_chKingWalk = -1;
+    mutable bool m_bOneColourCapture = false;
+    mutable TKingPawnPaths m_pawnPaths{};
 };
 
 // The white king's path to the black king on `b` (the white king lifted) less two; 255 when
