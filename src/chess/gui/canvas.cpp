@@ -500,6 +500,8 @@ void MyCanvas::OnPaint(wxPaintEvent&)
     Draw(dc);
 }
 
+std::atomic<std::size_t> g_nLastCountOnStartupScreen{0};
+
 void MyCanvas::DrawStartupScreen(wxDC& dc)
 {
     dc.SetBackground(wxBrush(kStartupBackground));
@@ -514,6 +516,7 @@ void MyCanvas::DrawStartupScreen(wxDC& dc)
     dc.SetTextForeground(*wxBLACK);
     dc.SetTextBackground(kStartupBackground);
     dc.DrawText(GetInitializationWString() + std::to_wstring(count) + L"...", 5, 5);
+    g_nLastCountOnStartupScreen = count;
 }
 
 void MyCanvas::Draw(wxDC& dc)

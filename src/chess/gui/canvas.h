@@ -212,6 +212,8 @@ extern std::atomic<MyCanvas*> g_pMyCanvas;
 extern std::atomic<bool> g_bSolvingTimerOn;
 // Sets the window title to "Tarnwick 9.3" from any thread.
 void UpdateMainWindowCaption();
+// The number of problems read that the start-up screen showed at its last paint.
+extern std::atomic<std::size_t> g_nLastCountOnStartupScreen;
 
 // Held by the full paint and by the mouse-motion handler.
 extern std::mutex csWMPaint;

@@ -127,6 +127,11 @@ void InstallGuiServiceBackend(const TGuiServiceBackend* backend)
     s_cvAnswered.notify_all();
 }
 
+const TGuiServiceBackend* GetGuiServiceBackend()
+{
+    return Backend();
+}
+
 bool IsGuiThread()
 {
     return g_nGuiThreadId.load() == std::this_thread::get_id();

@@ -73,6 +73,8 @@ struct TGuiServiceBackend {
 // Installs the adapter (GUI thread, at start-up). Null uninstalls it: message-box requests
 // still waiting are answered with IDCANCEL, later requests are dropped.
 void InstallGuiServiceBackend(const TGuiServiceBackend* backend);
+// The adapter installed now (null when none).
+const TGuiServiceBackend* GetGuiServiceBackend();
 
 extern std::atomic<std::thread::id> g_nGuiThreadId;
 // The main frame as a window handle; 0 names the main window too.

@@ -171,18 +171,42 @@ int DarkPixelsOnScreen(int x, int y, int width, int height)
     return dark;
 }
 
+// Whole-window repaints that an engine thread asks for once its job no longer counts as
+// running or finalizing: while it does, every paint leaves the moves panel out.
+std::atomic<int> s_nRepaintsAfterTheJob{0};
+const TGuiServiceBackend* s_pRealBackend = nullptr;
+
+bool PostCountingRepaints(EGuiRequest kind, const std::wstring& text, int number)
+{
+    if (kind == EGuiRequest::Refresh && (text.empty() || text == L"erase") && !IsGuiThread() &&
+        !g_bIsCurrentProblemRunningOrFinalizing)
+        ++s_nRepaintsAfterTheJob;
+    return s_pRealBackend->Post(kind, text, number);
+}
+
 // The moves panel is painted after every solve by the solve's own repaint: the marks of its
-// last paint are reset before each solve and no test repaint is asked for.
+// last paint are reset before each solve and no test repaint is asked for. The repaint is
+// asked for after the job has finished, which the virtual display's own repaints would hide.
 TEST(Application, MovesPanelShowsTheKeyAfterEverySolve)
 {
+    s_pRealBackend = GetGuiServiceBackend();
+    ASSERT_NE(s_pRealBackend, nullptr);
+    TGuiServiceBackend counting = *s_pRealBackend;
+    counting.Post = PostCountingRepaints;
+    InstallGuiServiceBackend(&counting);
+    struct TRestore {
+        ~TRestore() { InstallGuiServiceBackend(s_pRealBackend); }
+    } restore;
     for (int run = 0; run < 20; ++run) {
         SCOPED_TRACE(run);
         MoveBackAll(true, true);
         PumpUntil([] { return false; }, std::chrono::milliseconds(20));
         g_nMovesPanelLastRowFilled = g_nMovesPanelLastColumnFilled = -7;
+        s_nRepaintsAfterTheJob = 0;
         PostCommand(ID_PROBLEM_SOLVE);
         ASSERT_TRUE(PumpUntil([] { return JobDone() && !g_bAnimatingMove && g_pCurrentChessboard.load()->m_arBoard[58] == WR; },
                               std::chrono::seconds(30)));
+        EXPECT_GE(s_nRepaintsAfterTheJob.load(), 1);
         PumpUntil([] { return false; }, std::chrono::milliseconds(100));
         g_pMyCanvas.load()->Update();
         EXPECT_EQ(g_nMovesPanelLastRowFilled, 0);
@@ -1629,6 +1653,43 @@ TEST(Application, CopyGivesTheProblemTextAndPastingItBackGivesTheSameProblem)
     PostCommand(ID_COPY_FULL_FEN);
     EXPECT_TRUE(PumpUntil([&] { return GetTextFromClipboard(copied) && copied == "7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1"; }))
         << copied;
+}
+
+// The moves made become the main variant by the menu command; saving writes the variants
+// block with the main variant under its English name, while in memory it carries the name of
+// the window's language.
+TEST(Application, MainVariantIsSavedInTheFileAndNamedInTheWindowsLanguage)
+{
+    for (int64_t language : {1, 0}) {
+        SCOPED_TRACE(language);
+        g_lCurrentLanguage = language;
+        TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+        g_bForceLock = true;
+        MoveBackAll(true, true);
+        problem.m_variants.clear();
+        ASSERT_TRUE(MakeMoveOnShownBoard(TMove{18, 58, 0, 0}, true));
+        UpdateMenuVisibility();
+        Serve(50);
+        ASSERT_TRUE(IsMenuItemEnabled(ID_SAVE_AS_MAIN_VARIANT));
+        PostCommand(ID_SAVE_AS_MAIN_VARIANT);
+        Serve(100);
+        ASSERT_EQ(problem.m_variants.size(), 1u);
+        EXPECT_EQ(problem.m_variants.begin()->first, language == 0 ? L"Wariant główny" : L"Main variant");
+        EXPECT_TRUE(IsMenuItemEnabled(ID_SHOW_MAIN_VARIANT_MENU));
+        MoveBackAll(true, true);
+        TDialogAnswerer answerer({{"*", wxID_YES}});
+        PostCommand(ID_FILE_SAVE);
+        ASSERT_TRUE(PumpUntil([] { return !IsDirty(); }));
+        std::ifstream in(wstring2string(problemsToSolve.m_wstrFileName));
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        const std::string file = bytes.str();
+        const std::size_t block = file.find("//!VARIANTS\n//!{Main variant} Rc3-c8");
+        ASSERT_NE(block, std::string::npos) << file;
+        EXPECT_NE(file.find("\n//!ENDVARIANTS\n", block), std::string::npos);
+        EXPECT_EQ(file.find("Wariant"), std::string::npos);
+    }
+    g_lCurrentLanguage = 1;
 }
 
 TEST(Application, UndoAndRedoOfPositionEdits)

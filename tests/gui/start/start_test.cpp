@@ -22,6 +22,7 @@
 
 extern std::string g_strStartTestDir;
 extern std::string g_strDefaultFileBytes;
+extern const int kLargeFileProblems;
 
 namespace {
 
@@ -75,6 +76,17 @@ TEST(StartWithADamagedDefaultFile, QuitsWithoutTouchingTheFile)
     ASSERT_TRUE(PumpUntil([] { return g_pMyFrame.load() == nullptr; }, std::chrono::seconds(10)));
     delete s_pRecorder;
     EXPECT_EQ(DefaultFileOnDisk(), g_strDefaultFileBytes);
+}
+
+// The loading screen counts the problems as they are read; once the file is read it is painted
+// again, so that it shows the whole count however the periodic repaints fell.
+TEST(StartWithALargeDefaultFile, TheLoadingScreenShowsTheFinalCount)
+{
+    ASSERT_TRUE(PumpUntil([] { return g_bAppInitialized.load(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(problemsToSolve.m_mapProblems.size(), static_cast<std::size_t>(kLargeFileProblems));
+    EXPECT_EQ(g_nLastCountOnStartupScreen.load(), static_cast<std::size_t>(kLargeFileProblems));
+    wxQueueEvent(g_pMyFrame.load(), new wxCommandEvent(wxEVT_MENU, ID_EXIT));
+    ASSERT_TRUE(PumpUntil([] { return g_pMyFrame.load() == nullptr; }, std::chrono::seconds(10)));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 std::string g_strStartTestDir;
 std::string g_strDefaultFileBytes;
+extern const int kLargeFileProblems = 40000;
 
 namespace {
 
@@ -29,6 +30,12 @@ const char* const kGoodFile =
 std::string DefaultFileBytes(const std::string& kind)
 {
     if (kind == "empty") return "";
+    if (kind == "large") {
+        std::string bytes = "UTF-8\n\n";
+        for (int id = 1; id <= kLargeFileProblems; ++id)
+            bytes += "\n" + std::to_string(id) + " #2\n{\n\tFEN: k7/8/2K5/8/8/8/8/7R\n}\n";
+        return bytes;
+    }
     if (kind == "truncated") return std::string(kGoodFile).substr(0, 150);
     std::string bytes(2000, '\0');
     unsigned state = 4711;
@@ -42,7 +49,7 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: test_app_start empty|truncated|random\n");
+        std::fprintf(stderr, "usage: test_app_start empty|truncated|random|large\n");
         return 1;
     }
     char pattern[] = "/tmp/tarnwick_start_XXXXXX";
@@ -52,6 +59,9 @@ int main(int argc, char** argv)
     }
     g_strStartTestDir = pattern;
     g_strDefaultFileBytes = DefaultFileBytes(argv[1]);
+    // A large good file runs the loading tests, the damaged files the others.
+    ::testing::GTEST_FLAG(filter) = std::string(argv[1]) == "large" ? "StartWithALargeDefaultFile.*"
+                                                                     : "StartWithADamagedDefaultFile.*";
     std::ofstream(g_strStartTestDir + "/myChessProblems.cp", std::ios::binary) << g_strDefaultFileBytes;
     wxApp::SetInstance(new MyApp);
     int toolkitArgc = 1;  // the kind of damage is not the toolkit's argument
