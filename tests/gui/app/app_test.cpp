@@ -1692,6 +1692,56 @@ TEST(Application, MainVariantIsSavedInTheFileAndNamedInTheWindowsLanguage)
     g_lCurrentLanguage = 1;
 }
 
+// The whole starting position is shifted, rotated or swapped from the Position menu, with an
+// undo entry; after moves the user confirms, and while a job runs the position stays.
+TEST(Application, PositionCommandsChangeTheStartingPositionWithUndo)
+{
+    TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    g_bForceLock = true;
+    MoveBackAll(true, true);
+    ClearUndoStack();
+    PostCommand(ID_SHIFT_POS_LEFT);
+    Serve(50);
+    EXPECT_EQ(ShownPlacement(), "6k1/5n2/6K1/8/8/1R6/8/2B5");
+    PostCommand(ID_SHIFT_POS_DOWN);
+    Serve(50);
+    EXPECT_EQ(ShownPlacement(), "8/6k1/5n2/6K1/8/8/1R6/8");
+    PostCommand(ID_UNDO);
+    PostCommand(ID_UNDO);
+    Serve(100);
+    EXPECT_EQ(ShownPlacement(), "7k/6n1/7K/8/8/2R5/8/3B4");
+
+    ASSERT_TRUE(MakeMoveOnShownBoard(TMove{18, 58, 0, 0}, true));
+    ASSERT_TRUE(MoveBack(true, false));
+    ASSERT_TRUE(MakeMoveOnShownBoard(TMove{3, 21, 0, 0}, true));  // Bd1-f3, with Rc3-c8 kept for redo
+    {
+        TDialogAnswerer answerer(
+            {{"Operation will be performed on a starting position of the problem. Do you want to continue?", wxID_OK}});
+        PostCommand(ID_SWAP_BLACK_AND_WHITE);
+        ASSERT_TRUE(PumpUntil([&answerer] { return answerer.m_nAnswered == 1; }));
+        Serve(50);
+    }
+    EXPECT_EQ(g_pCurrentChessboard.load(), problem.GetChessboard());
+    EXPECT_EQ(ShownPlacement(), "3b4/8/2r5/8/8/7k/6N1/7K");
+    EXPECT_TRUE(g_mapMovedBack[problem.m_nId].empty());
+    EXPECT_EQ(problem.m_wsDescription.rfind(L"B&Wh.swapped: ", 0), 0u);
+    PostCommand(ID_UNDO);
+    Serve(100);
+    EXPECT_EQ(ShownPlacement(), "7k/6n1/7K/8/8/2R5/8/3B4");
+
+    ShowPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 8);
+    PostCommand(ID_PROBLEM_SOLVE);
+    ASSERT_TRUE(PumpUntil([&problem] { return problem.m_bInSolve != 0; }, std::chrono::seconds(5)));
+    {
+        TDialogAnswerer answerer({{"Analysis pending - position modification is not possible", wxID_OK}});
+        PostCommand(ID_ROTATE_90);
+        ASSERT_TRUE(PumpUntil([&answerer] { return answerer.m_nAnswered == 1; }));
+    }
+    EXPECT_EQ(ShownPlacement(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
+    PostCommand(ID_STOP_SOLVING);
+    ASSERT_TRUE(PumpUntil([] { return JobDone() && !IsProblemBeingStopped(1); }, std::chrono::seconds(20)));
+}
+
 TEST(Application, UndoAndRedoOfPositionEdits)
 {
     TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
@@ -1838,8 +1888,25 @@ TEST(Application, InPlaceEditorsAnswerReturnAndEscape)
     PressKey(canvas->m_pDescEdit, WXK_RETURN);
     EXPECT_EQ(problem.m_wsDescription, L"a new description");
     EXPECT_EQ(GetUndoStackSize(), undo + 1);
-    UndoLastChange();
+    // Undo and redo from the menu.
+    Serve(50);
+    ASSERT_TRUE(IsMenuItemEnabled(ID_UNDO));
+    PostCommand(ID_UNDO);
+    Serve(50);
     EXPECT_EQ(problem.m_wsDescription, description);
+    ASSERT_TRUE(IsMenuItemEnabled(ID_REDO));
+    PostCommand(ID_REDO);
+    Serve(50);
+    EXPECT_EQ(problem.m_wsDescription, L"a new description");
+    PostCommand(ID_UNDO);
+    Serve(50);
+    EXPECT_EQ(problem.m_wsDescription, description);
+    // The menu's tag command opens the adding combo.
+    PostCommand(ID_ADD_TAG);
+    Serve(50);
+    ASSERT_NE(canvas->m_pTagsCombo, nullptr);
+    PressKey(canvas->m_pTagsCombo, WXK_ESCAPE);
+    EXPECT_EQ(canvas->m_pTagsCombo, nullptr);
 
     // An empty description (a problem made in the window) still has a row to click on, across
     // the space between the stipulation buttons and the next-problem arrow.
@@ -1899,6 +1966,20 @@ TEST(Application, DescriptionLinksOpenThroughTheDesktopOpener)
     Click(link.x + link.width / 2, link.y + link.height / 2);
     EXPECT_FALSE(canvas->m_bDescEditMode);
     EXPECT_EQ(opened(), "https://pdb.dieschwalbe.de/search.jsp?expression=PROBID='P1234'\n");
+
+    // "see P1234567": the opener gets exactly one argument, the database's search address;
+    // "p123" is no link.
+    problem.m_wsDescription = L"see P1234567";
+    Repaint();
+    ASSERT_EQ(row.size(), 2u);
+    const wxRect longLink = row[1]->GetRect();
+    Click(longLink.x + longLink.width / 2, longLink.y + longLink.height / 2);
+    EXPECT_EQ(opened(), "https://pdb.dieschwalbe.de/search.jsp?expression=PROBID='P1234567'\n");
+    problem.m_wsDescription = L"see p123";
+    Repaint();
+    EXPECT_EQ(row.size(), 1u);
+    problem.m_wsDescription = L"Smith, see P1234 & Y5";
+    Repaint();
 
     // A click on plain text edits; the caret goes into the clicked piece.
     const wxRect plain = row[2]->GetRect();
