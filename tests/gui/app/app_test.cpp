@@ -25,6 +25,7 @@
 #include "chess/gui/canvas.h"
 #include "chess/gui/clipboard_commands.h"
 #include "chess/gui/description_links.h"
+#include "chess/gui/dialog_fields.h"
 #include "chess/gui/description_row.h"
 #include "chess/gui/frame.h"
 #include "chess/gui/options_dialog.h"
@@ -1740,6 +1741,30 @@ TEST(Application, PositionCommandsChangeTheStartingPositionWithUndo)
     EXPECT_EQ(ShownPlacement(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
     PostCommand(ID_STOP_SOLVING);
     ASSERT_TRUE(PumpUntil([] { return JobDone() && !IsProblemBeingStopped(1); }, std::chrono::seconds(20)));
+}
+
+// The dialog fields: a square as "e4", "E4" or "Ne4", an optional empty field, and moves read
+// in the dialog's position; every bad field gives one message and its code.
+TEST(Application, DialogFieldsReadSquaresAndMoves)
+{
+    TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    TDialogAnswerer answerer({{"Invalid piece (Key square)", wxID_OK}, {"Invalid move: \n*", wxID_OK}});
+    for (const char* text : {"e4", "E4", "Ne4"}) EXPECT_EQ(GetDialogField(text, "Key square", false), 28) << text;
+    EXPECT_EQ(GetDialogField("", "Key square", true), 255);
+    Serve(100);
+    EXPECT_EQ(answerer.m_nAnswered, 0);
+    for (const char* text : {"e9", "i1", "e", ""}) EXPECT_EQ(GetDialogField(text, "Key square", false), 254) << text;
+    ASSERT_TRUE(PumpUntil([&answerer] { return answerer.m_nAnswered == 4; }));
+
+    TMoves<TMove> moves;
+    EXPECT_EQ(GetDialogMove("Rc3-c8  Bd1-f3", *problem.GetChessboard(), "Only after", moves, false, true), 2);
+    EXPECT_EQ(moves[1], (TMove{3, 21, 0, 0}));
+    EXPECT_EQ(GetDialogMove("", *problem.GetChessboard(), "Only after", moves, true, true), -1);
+    moves.clear();
+    EXPECT_EQ(GetDialogMove("Rc3-c8 Rc3-d4", *problem.GetChessboard(), "Only after", moves, false, true), -2);
+    EXPECT_EQ(moves.size(), 1u);
+    ASSERT_TRUE(PumpUntil([&answerer] { return answerer.m_nAnswered == 5; }));
+    EXPECT_EQ(answerer.m_vecMessages.back(), "Invalid move: \nOnly after\"");
 }
 
 TEST(Application, UndoAndRedoOfPositionEdits)
