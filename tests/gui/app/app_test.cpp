@@ -1767,6 +1767,65 @@ TEST(Application, DialogFieldsReadSquaresAndMoves)
     EXPECT_EQ(answerer.m_vecMessages.back(), "Invalid move: \nOnly after\"");
 }
 
+// The messages follow the window's language; the menu bar stays English in every language.
+TEST(Application, MessagesFollowTheLanguageAndTheMenusStayEnglish)
+{
+    ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    g_bForceLock = true;
+    MoveBackAll(true, true);
+    const std::vector<std::pair<int64_t, const char*>> languages = {
+        {0, "Operacja nie powiodła się:\n*"}, {1, "Operation failed:\n*"}, {2, "Операція не вдалася:\n*"}};
+    for (const auto& [language, failed] : languages) {
+        SCOPED_TRACE(language);
+        g_lCurrentLanguage = language;
+        TDialogAnswerer answerer({{wxString::FromUTF8(failed), wxID_OK}});
+        PasteText("no position here");
+        ASSERT_TRUE(PumpUntil([&answerer] { return answerer.m_nAnswered == 1; }));
+        EXPECT_EQ(g_pMyFrame.load()->GetMenuBar()->GetMenuLabel(1), "&Position");
+        EXPECT_EQ(g_pMyFrame.load()->GetMenuBar()->GetLabel(ID_PASTE), "Paste (position/FEN/moves)\tCtrl+V");
+    }
+    g_lCurrentLanguage = 1;
+}
+
+// A picture of the window with the Position menu open, kept in the build tree for the record.
+TEST(Application, ScreenshotWithTheMenuOpen)
+{
+    ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    Repaint();
+    MyFrame* frame = g_pMyFrame;
+    bool opened = false;
+    const auto onOpen = [&opened](wxMenuEvent& event) {
+        opened = true;
+        event.Skip();
+    };
+    frame->Bind(wxEVT_MENU_OPEN, onOpen);
+    wxUIActionSimulator simulator;
+    frame->Raise();
+    Serve(200);
+    // The Position menu's title, right of "File" on the bar.
+    const wxPoint bar = frame->GetScreenPosition() + frame->GetClientAreaOrigin();
+    simulator.MouseMove(bar.x + 60, bar.y - 12);
+    simulator.MouseClick();
+    PumpUntil([&opened] { return opened; }, std::chrono::seconds(3));
+    Serve(400);
+    wxScreenDC screen;
+    const wxSize size = wxGetDisplaySize();
+    wxBitmap shot(size.x, size.y, 24);
+    {
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+    }
+    simulator.Char(WXK_ESCAPE);
+    Serve(200);
+    frame->Unbind(wxEVT_MENU_OPEN, onOpen);
+    EXPECT_TRUE(opened);
+    if (const char* directory = std::getenv("TARNWICK_SCREENSHOT_DIR")) {
+        const std::string path = std::string(directory) + "/window_with_menu_open.png";
+        EXPECT_TRUE(shot.ConvertToImage().SaveFile(path, wxBITMAP_TYPE_PNG)) << path;
+        std::printf("Screenshot: %s\n", path.c_str());
+    }
+}
+
 TEST(Application, UndoAndRedoOfPositionEdits)
 {
     TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
