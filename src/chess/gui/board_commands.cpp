@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <deque>
 #include <set>
@@ -16,6 +17,7 @@
 #include "chess/gui/service_wx.h"
 #include "chess/gui/variant_commands.h"
 #include "chess/problems/problem.h"
+#include "chess/problems/problem_services.h"
 #include "chess/problems/problems.h"
 #include "chess/problems/solve.h"
 #include "chess/util/ini_file.h"
@@ -1274,3 +1276,42 @@ void OpenProblems(const wchar_t* given, bool newFile)
 }
 
 void CreateNewFile() { OpenProblems(nullptr, true); }
+
+// --- Tag names of another file ---
+
+void AppendTagsFrom(const wchar_t* name)
+{
+    const std::wstring file = name ? std::wstring(name) : _GetOpenFileName(L"cp", nullptr);
+    if (file.empty()) return;
+    std::ifstream in(std::filesystem::path(file), std::ios::binary);
+    if (!in) {
+        MessageBoxWxW(hMainWindow, LangText(L"Błąd odczytu pliku.", L"Error reading file.", L"Помилка читання файлу."),
+                      LangInformationCaption(), MB_ICONINFORMATION);
+        return;
+    }
+    try {
+        std::string line;
+        bool first = true, utf8 = false, inTags = false;
+        while (std::getline(in, line)) {
+            if (first) {
+                const char* cursor = line.c_str();
+                utf8 = IsUTF8(cursor);
+                first = false;
+            }
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line == "//#TAGS") {
+                inTags = true;
+                continue;
+            }
+            if (!inTags) continue;
+            if (line.rfind("//#", 0) != 0) {
+                inTags = false;
+                continue;
+            }
+            const std::string tag = line.substr(3);
+            g_setKeywords.insert(utf8 ? problem_text::FromUtf8(tag) : problem_text::FromLatin1(tag));
+        }
+    } catch (...) {
+        MessageBoxWxW(hMainWindow, L"An error occurred.", LangInformationCaption(), MB_ICONINFORMATION);
+    }
+}

@@ -116,6 +116,9 @@ std::wstring GetDefaultProgramFilename();
 std::wstring GetSampleProblemsFilename();
 // Steps n problems (byId false: 1 next, -1 previous) or to the problem with id n.
 void NavigateBetweenProblems(long n, bool byId, bool addToHistory, bool clearStatus);
+// Adds the tag names of the tag blocks of another problem file (the named one, or one chosen
+// in the open dialog) to the tags known to the program.
+void AppendTagsFrom(const wchar_t* name = nullptr);
 // The problems viewed, in order (ids may repeat), and the index of the one being viewed (-1:
 // none). A new entry cuts the entries after the one being viewed.
 extern std::vector<int> g_vecNavigationHistory;

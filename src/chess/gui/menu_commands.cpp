@@ -198,7 +198,7 @@ const std::vector<TMenuDefinition>& GetMenuTable()
              {ID_REMOVE_TAG, "Remove tag from current problem...\tCtrl+Shift+T", "", [] {
                   if (MyCanvas* canvas = Canvas()) canvas->CreateTagsCombo(true);
               }},
-             {ID_APPEND_TAGS_FROM_FILE, "Append set of tags from other .cp file...", "", nullptr},
+             {ID_APPEND_TAGS_FROM_FILE, "Append set of tags from other .cp file...", "", [] { AppendTagsFrom(); }},
              {0, nullptr, nullptr, nullptr},
              {ID_FIND_PROBLEM, "Find problem...\tCtrl+F", "", nullptr},
              {ID_FIND_NEXT, "Find next\tF3", "", nullptr},

@@ -1826,6 +1826,53 @@ TEST(Application, ScreenshotWithTheMenuOpen)
     }
 }
 
+// Paste as mirror mirrors the position between the a- and the h-file and marks the
+// description, and a second mirrored paste of the same text takes the mark off again; a text
+// of known tags asks to add those the problem lacks.
+TEST(Application, PasteAsMirrorAndPastedTags)
+{
+    TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    g_bForceLock = true;
+    MoveBackAll(true, true);
+    const std::string text = "#2\n{  Description: Mirror: Twice\n  FEN: 7k/6n1/7K/8/8/2R5/8/3B4\n}";
+    PasteText(text, ID_PASTE_AS_MIRROR);
+    EXPECT_EQ(ShownPlacement(), "k7/1n6/K7/8/8/5R2/8/4B3");
+    EXPECT_EQ(problem.m_wsDescription, L"Twice");
+    PasteText("#2\n{  Description: Twice\n  FEN: 7k/6n1/7K/8/8/2R5/8/3B4\n}", ID_PASTE_AS_MIRROR);
+    EXPECT_EQ(problem.m_wsDescription, L"Mirror: Twice");
+
+    const std::set<std::wstring> known = g_setKeywords;
+    g_setKeywords.insert({L"miniature", L"zugzwang"});
+    problem.m_setKeywords = {L"miniature"};
+    const std::size_t undo = GetUndoStackSize();
+    {
+        TDialogAnswerer answerer({{"Do you want to add tag/label 'zugzwang' ?", wxID_OK}});
+        PasteText("miniature, zugzwang, unknown");
+        ASSERT_TRUE(PumpUntil([&answerer] { return answerer.m_nAnswered == 1; }));
+        Serve(50);
+    }
+    EXPECT_EQ(problem.m_setKeywords, (std::set<std::wstring>{L"miniature", L"zugzwang"}));
+    EXPECT_EQ(StatusText(), L"Label added.");
+    EXPECT_EQ(GetUndoStackSize(), undo + 1);
+    {
+        TDialogAnswerer answerer({{"Operation failed:\n*", wxID_OK}});
+        PasteText("zugzwang");  // nothing new: the problem-text error, and no undo entry
+        ASSERT_TRUE(PumpUntil([&answerer] { return answerer.m_nAnswered == 1; }));
+        Serve(50);
+    }
+    EXPECT_EQ(GetUndoStackSize(), undo + 1);
+
+    // The tag names of another file's tag blocks become known.
+    std::ofstream(g_strAppTestDir + "/tags.cp") << "UTF-8\n\n1 #2\n//#TAGS\n//#ładna\n//#Meredith\n{\n\tFEN: "
+                                                   "k7/8/2K5/8/8/8/8/7R\n}\n//# not a tag block\n";
+    AppendTagsFrom(string2wstring(g_strAppTestDir + "/tags.cp").c_str());
+    EXPECT_TRUE(g_setKeywords.count(L"ładna"));
+    EXPECT_TRUE(g_setKeywords.count(L"Meredith"));
+    EXPECT_FALSE(g_setKeywords.count(L" not a tag block"));
+    g_setKeywords = known;
+    problem.m_setKeywords.clear();
+}
+
 TEST(Application, UndoAndRedoOfPositionEdits)
 {
     TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
