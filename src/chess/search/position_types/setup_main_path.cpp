@@ -149,6 +149,36 @@ void ChooseForcedMatePass(TChessboard& b, const TSetUpRoot& r)
     Set(b, B::SH_FINDFORCEDMATE);
 }
 
+// The blocked-figure list cut down to the entries White looks able to keep: the unmaintainable
+// entries go; a longer list first offers each entry to the special cases, and when none went
+// the list is pruned as a whole.
+void PruneBlockedFigures(TChessboard& b, TMaintainabilityCache* cache)
+{
+    B::TThreadInfo& info = b.GetThreadInfo();
+    if (info.m_nDLFUCount == 1 || info.m_setAdditionalDLFU.Size() == 0) {
+        b.RemoveDLFUIfNotMaintainable<true>(-1, cache);
+        return;
+    }
+    bool removed = false;
+    for (unsigned char i = 0; i < info.m_nDLFUCount;)
+        if (b.RemoveDLFUIfSpecialCase(i))
+            removed = true;
+        else
+            ++i;
+    if (removed) return;
+    unsigned char squares[8];
+    std::copy(b.m_arDLFUSquares, b.m_arDLFUSquares + 8, squares);
+    unsigned char count = info.m_nDLFUCount;
+    b.TryRemoveNonMaintainableDLFU(squares, count, cache);
+    if (count < info.m_nDLFUCount) {
+        info.m_nDLFUCount = count;
+        for (int i = 0; i < 8; ++i) {
+            const unsigned char sq = i < count ? squares[i] : (unsigned char)255;
+            b.m_arDLFUSquares[i] = info.m_arDLFUListedSquares[i] = info.m_arDLFUOriginSquares[i] = sq;
+        }
+    }
+}
+
 }  // namespace
 
 TSetUpRoot TSetUpRoot::Measure(const TChessboard& b, int qc, bool promoSure, bool keep, bool sqmAway)
@@ -288,6 +318,22 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     if (!s.dontLoseSet && r.free <= 2 && !Has(b, B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE) &&
         r.figsW >= 3)
         Set(b, B::SH_ASSERTBLACKKINGSURROUNDED);
+    // 11. The blocked-figure list is pruned to what White looks able to keep.
+    if (Has(b, B::SH_DONTLETFIGUREUNBLOCK)) PruneBlockedFigures(b, cache);
+    // 12. The sea snake takes the king's confinement over.
+    if (Has(b, B::SH_SEASNAKE)) {
+        Clear(b, B::SH_FINDFORCEDMATE);
+        const bool strictEdge =
+            Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove && info.m_bDontLetKingMoveAllowExc;
+        const int bk = b.BlackKingSquare();
+        if ((Has(b, B::SH_ASSERTBLACKKINGSURROUNDED | B::SH_KEEPKINGWITHINEXTEDGE) || strictEdge) &&
+            !b.AnyFreeAround<true, true>((unsigned char)FileOf(bk), (unsigned char)RankOf(bk))) {
+            Clear(b, CONFINED);
+            Set(b, B::SH_KEEPKINGONTHEEDGE);
+            info.m_bDontLetKingMove = 1;
+            info.m_bDontLetKingMoveAllowExc = 0;
+        }
+    }
     // 13. Promoted black pieces against the confinement.
     if (Has(b, B::SH_DONTLOSEANYFIGURES)) Clear(b, B::SH_SAVEQUEENROOK);
     if (Has(b, B::SH_DONTLETPROMOTEDQUEENMOVE) && Has(b, B::SH_DONTLETPROMOTEDFIGUREMOVE))
@@ -337,12 +383,34 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     if (Has(b, B::SH_SINGLEQUEENMATE)) Clear(b, B::SH_FINDFORCEDMATE | B::SH_REDUCTIONTOGLOBREGPOS | B::SH_KEEPKINGONTHEEDGE);
     // 20. No black piece can move and White has a heavy piece among its figures.
     if (info.m_nRootMovableBlackPieces == 0 && r.figsW >= 2 && r.WR + r.WQ >= 1) s.res |= 0x4000;
+    // 22. The white king's highway to the black king.
+    if (b.ShouldUseHighwayToBlackKing(true) || b.ShouldUseHighwayToBlackKingAfterForcedMove(1)) b.m_wState2 |= 0x4000;
     // 23. The stalemate type: White's only movable piece is recorded for the white ordering.
     const signed char mover = b.IsPutBlackKingInStalematePosType<true>();
     if (mover >= 0) {
         b.m_wState2 |= 0x0008;
         info.m_chStalemateSquarePiece = b.m_arBoard[mover];
         info.m_nStalemateDLFUCount = info.m_nDLFUCount;
+    }
+    // 24. The sweeping white rook, and the key rook that would sweep.
+    if (b.ShouldUseSweepingWhiteRook()) {
+        Set(b, B::SH_SWEEPINGWHITEROOK);
+        const int key = (unsigned char)info.m_chKeyWhiteFigure, bk = b.BlackKingSquare();
+        if (Has(b, B::SH_KEYWHITEFIGURE) && key < 64 && b.m_arBoard[key] == WR && (RankOf(key) == 0 || r.WR == 1)) {
+            const unsigned char* first = std::find(b.m_arBoard, b.m_arBoard + 64, (unsigned char)WR);
+            const int rook = first == b.m_arBoard + 64 ? -1 : (int)(first - b.m_arBoard);
+            if (rook < 0) {
+                Clear(b, B::SH_SWEEPINGWHITEROOK);
+            } else if (RankOf(rook) != 0 || RankOf(bk) != 0 ||
+                       b.AnyFreeAround<true, true>((unsigned char)FileOf(bk), (unsigned char)RankOf(bk))) {
+                Clear(b, B::SH_KEYWHITEFIGURE);
+            } else {
+                bool elsewhere = false;
+                for (int sq = 8; sq < 56; ++sq)
+                    elsewhere |= b.m_arBoard[sq] == BP && FileOf(sq) != FileOf(rook) && FileOf(sq) != FileOf(bk);
+                Clear(b, r.BP && elsewhere ? B::SH_KEYWHITEFIGURE : B::SH_SWEEPINGWHITEROOK);
+            }
+        }
     }
     // 25.
     if (Has(b, B::SH_FINDFORCEDMATE) && info.m_chFFMWithOtherHeuristics != 1 && !info.m_bFFMPreliminary)
@@ -404,6 +472,16 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
         problem.m_tempRegister.RemoveDoubtful(0, 0);
     // 7.
     problem.AddSolvedPositionsToGlobReg(&b);
+    // 8. A sweeping white bishop: its figure is saved and Black's pieces are kept blocked.
+    info.m_bSweepingWhiteBishopSortInd = b.ShouldUseSweepingWhiteBishopSortIndication() ? 1 : 0;
+    if (info.m_bSweepingWhiteBishopSortInd && !Has(b, B::SH_SAVEQUEENROOK)) {
+        Set(b, B::SH_SAVEQUEENROOK);
+        info.m_chSaveQueenRookMode = 0;
+        for (int sq = 0; sq < 64; ++sq)
+            if ((b.m_arBoard[sq] & BLACK) && IsFigureCode(b.m_arBoard[sq])) b.TryAddToDLFU<true, true>((char)sq);
+        for (int sq = 0; sq < 64; ++sq)
+            if (b.m_arBoard[sq] == BP) b.TryAddToDLFU<true, true>((char)sq);
+    }
     // 9. Where the blocked-figure list comes from.
     if (Has(b, B::SH_DONTLETFIGUREUNBLOCK)) {
         const TChessboard* root = b.m_nPliesLeft == b.m_nTaskPlies ? &b : info.m_pSetUpRootBoard;
@@ -418,6 +496,14 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     if (Has(b, B::SH_ASSERTBLACKKINGSURROUNDED)) {
         const int rooks = b.SingleWhiteRookWithLimitedEffect<true>() ? 3 * r.WR : 0;
         if (r.W < r.B || r.B + 5 * BlackPawnsOnTheFirstTwoRanks(b) + rooks > r.W) b.TrySetAssertBksStrict();
+    }
+    // 15. A cornered king against a queen and a pawn about to promote may step along the edge.
+    if (Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove && !info.m_bDontLetKingMoveAllowExc && r.W > r.B &&
+        InCornerSquare(bk) && r.WQ >= 1 && r.kd == 2 && r.BQ + r.BR == 0 && b.m_chWhiteKingChecker == NO_SQUARE) {
+        --b.m_nPliesLeft;
+        const bool checks = b.CanBlackCheck();
+        ++b.m_nPliesLeft;
+        if (!checks && b.WhitePawnsNearPromotion<true, true>()) info.m_bDontLetKingMove = 0;
     }
     // 16.
     if (Has(b, B::SH_SEASNAKE) && Has(b, B::SH_ZUGZWANG)) Clear(b, B::SH_ZUGZWANG);
