@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <random>
 #include <string>
 
+#include "board/support/placement_text.h"
 #include "chess/util/options.h"
+#include "search/support/brute_force_mate.h"
 #include "search/support/short_mate_support.h"
 
 namespace {
@@ -51,6 +55,69 @@ TEST(GlobalRules, ThreeMovesTestNeverDeniesAMateThePlainSolverFinds)
         }
     }
     EXPECT_GT(belowRoot, 5);
+}
+
+// The black ordering takes White's move as refuted when the rules deny a mate after a reply, so
+// every "impossible" answer must hold: a weak White (at most two minor pieces and pawns)
+// against at least two black figures and four men besides the king, with 5, 7 and 9 plies left,
+// each answer confirmed by the plain solver. (With five men or fewer the rules never answer.)
+TEST(GlobalRules, MateImpossibleByRulesNeverDeniesAMate)
+{
+    const bool was = g_bUseGlobalRules;
+    g_bUseGlobalRules = true;
+    std::mt19937 random(11);
+    static const char* const kWhite[] = {"B", "N", "BB", "BN", "NN", "BP", "NP", "P", "PP", "BNP"};
+    // Nb4 mates at once: the king's four open squares are covered and the knight's check is
+    // safe, so a rule without its room and safe-check tests would deny this mate.
+    const auto confirm = [](const std::string& fen, int plies) {
+        TProblem probe;
+        if (!test_support::SetUpMateProblem(probe, fen, (plies + 1) / 2)) return false;
+        try {
+            probe.GetChessboard()->PrepareFindMate(plies, false, nullptr);
+        } catch (const ChessException&) {
+            return false;
+        }
+        if (!probe.GetChessboard()->IsMateImpossibleByRules()) return false;
+        SCOPED_TRACE(fen + ", " + std::to_string(plies) + " plies");
+        EXPECT_TRUE(BruteForceKeyMovesWithTable(fen, (plies + 1) / 2).empty());
+        return true;
+    };
+    EXPECT_FALSE(confirm("8/8/2pbp3/2nk4/8/3P4/NB6/7K w - - 0 1", 5));
+    int confirmed = 0;
+    for (int tried = 0; confirmed < 200 && tried < 20000; ++tried) {
+        char board[64] = {};
+        // The men mostly crowd the black king, where White's minor pieces find mates.
+        int near = -1;
+        const auto put = [&](char piece) {
+            for (;;) {
+                int sq = (int)(random() % 64);
+                if (near >= 0 && random() % 4) {
+                    const int reach = piece == 'P' || piece == 'B' || piece == 'N' ? 5 : 3;
+                    const int f = (near & 7) + (int)(random() % reach) - reach / 2;
+                    const int r = (near >> 3) + (int)(random() % reach) - reach / 2;
+                    if (f < 0 || f > 7 || r < 0 || r > 7) continue;
+                    sq = r * 8 + f;
+                }
+                if (board[sq] || ((piece == 'P' || piece == 'p') && (sq < 8 || sq >= 56))) continue;
+                board[sq] = piece;
+                return sq;
+            }
+        };
+        const int wk = put('K');
+        int bk;
+        do bk = (int)(random() % 64);
+        while (board[bk] || (std::abs((wk & 7) - (bk & 7)) < 2 && std::abs((wk >> 3) - (bk >> 3)) < 2));
+        board[bk] = 'k';
+        near = bk;
+        for (const char* w = kWhite[random() % 10]; *w; ++w) put(*w);
+        put("rbnq"[random() % 4]);
+        put("rbnq"[random() % 4]);
+        for (int i = 0, extra = 2 + (int)(random() % 2); i < extra; ++i) put(random() % 3 ? 'p' : "rbn"[random() % 3]);
+        const std::string fen = PlacementText(board) + " w - - 0 1";
+        for (int plies : {5, 7, 9}) confirmed += confirm(fen, plies);
+    }
+    g_bUseGlobalRules = was;
+    EXPECT_GE(confirmed, 200);
 }
 
 TEST(GlobalRules, ThreeMovesTestGates)

@@ -158,8 +158,11 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                 return 1;
             }
             if (m_arBoard[moves[i].from] == BK) ++kingAnswers;
-            // 3. A position without any mate by the rules would refute at once; the rule test
-            // claims that without a search behind it, so it is not asked here.
+            // 3. A position without any mate by the global rules refutes at once.
+            if (child->IsMateImpossibleByRules()) {
+                refutation(*child, moves[i]);
+                if constexpr (mode != 1) return -2;
+            }
 
             // 4. Repetition.
             if (testRepetition) {
