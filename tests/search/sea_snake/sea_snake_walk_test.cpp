@@ -15,28 +15,12 @@
 #include "chess/search/sea_snake/sea_snake_records.h"
 #include "chess/search/sea_snake/sea_snake_squares.h"
 #include "chess/search/threads/thread_info.h"
+#include "search/sea_snake/sea_snake_test_board.h"
 
 namespace {
 
-int Sq(const char* name) { return (name[1] - '1') * 8 + (name[0] - 'a'); }
-
-// A problem's board with a node stack, the position from a FEN code, `plies` left.
-struct TWalkBoard {
-    TProblem problem;
-    TChessboard& board = *problem.GetChessboard();
-    std::unique_ptr<TChessboard::TChessboardStack> stack;
-
-    TWalkBoard(const char* fen, int plies)
-    {
-        EXPECT_TRUE(board.FromFEN(fen, nullptr, nullptr, false));
-        board.m_pProblem = &problem;
-        board.m_nPliesLeft = board.m_nTaskPlies = static_cast<uint16_t>(plies);
-        stack = MakeChessboardStack(&board);
-        board.m_pStack = stack.get();
-        board.GetThreadInfo().m_seaSnakeInfo = TChessboard::TSeaSnakeInfo::None();
-    }
-    TChessboard::TThreadInfo& Info() { return board.GetThreadInfo(); }
-};
+using sea_snake_test::Sq;
+using TWalkBoard = sea_snake_test::TSnakeBoard;
 
 // A map with the named squares at the value and every other square at `rest`.
 struct TMap {
@@ -355,6 +339,39 @@ TEST(SeaSnakeCache, FindExtendsAKingsRecordAndInsertReplacesOnlyWhatItMay)
     EXPECT_TRUE(shallowCache.Find(&shallow.board, -1, -1)->m_bProvisional);
     shallowCache.Insert<false>(&shallow.board, other.squares, -1, -1, b2, TMapForcedDirections());
     EXPECT_EQ(shallowCache.Find(&shallow.board, -1, -1)->m_arAvailable[Sq("e5")], 1);
+}
+
+// A record whose walks a stop cut short is never stored or handed out as complete; with the
+// stop withdrawn the same calls store and extend as usual.
+TEST(SeaSnakeCache, AFillCutByAStopIsNeitherStoredNorPublished)
+{
+    TWalkBoard board("7k/8/8/8/8/8/8/K7 w - - 0 1", 21);
+    TMapOfSeaSnakeAvailableSquares& cache = board.problem.m_seaSnakeAvailableSquares;
+    const TMap map = TMap(0).Set({"a1", "a2", "b1", "b2", "g1", "h1", "g2", "h2"}, 1);
+    const signed char b2 = static_cast<signed char>(Sq("b2"));
+    board.Info().m_seaSnakeInfo.m_cApproachSquare = b2;
+    const auto stop = [&](bool on) { board.problem.m_nStopLevel = on ? 3 : 0; };
+
+    stop(true);
+    cache.Insert<false>(&board.board, map.squares, -1, -1, b2, TMapForcedDirections());
+    cache.Insert<true>(&board.board, map.squares, -1, -1, b2, TMapForcedDirections());
+    EXPECT_TRUE(cache.empty());
+    stop(false);
+    cache.Insert<false>(&board.board, map.squares, -1, -1, b2, TMapForcedDirections());
+    const TSeaSnakeAvailableSquares* near = cache.Find(&board.board, -1, -1);
+    ASSERT_NE(near, nullptr);
+    EXPECT_EQ(near->m_arDistance[Sq("a2")], 2);
+
+    // The king outside the range during a stop: no extension is published.
+    TChessboard far = board.board;
+    far.m_arBoard[Sq("a1")] = 0, far.m_arBoard[Sq("h1")] = WK, far.m_posWhiteKing = TPos::FromSquare(7);
+    stop(true);
+    EXPECT_EQ(cache.Find(&far, -1, -1), nullptr);
+    stop(false);
+    const TSeaSnakeAvailableSquares* extended = cache.Find(&far, -1, -1);
+    ASSERT_NE(extended, nullptr);
+    EXPECT_EQ(extended->m_setWhiteKingRange.m_nCount, 8);
+    EXPECT_EQ(cache.Find(&board.board, -1, -1), extended);
 }
 
 }  // namespace

@@ -41,12 +41,3 @@ bool TChessboard::AllWhitePiecesButKingSeemToBeBlocking(
 {
     return s_blockadeAnswer.load()(*this);
 }
-
-// Whether the root is a sea-snake position. The analysis that finds the pendulum and the
-// white king's turn-back walk among blocked black pieces is not built yet, so no position
-// qualifies: the record of no sea snake, with the completion and the controls untouched.
-TChessboard::TSeaSnakeInfo TChessboard::ShouldUseSeaSnake(
-    TSeaSnakeInfoEx&, std::vector<std::pair<unsigned char, TCustomSetOfSquares<23>>>&) const
-{
-    return TSeaSnakeInfo::None();
-}

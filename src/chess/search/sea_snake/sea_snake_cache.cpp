@@ -50,8 +50,6 @@ std::size_t TMapOfSeaSnakeAvailableSquares::size() const
 
 namespace {
 
-bool IsSquare(int square) { return square >= 0 && square < 64; }
-
 // The thread's sea-snake record, or null for a board without a thread.
 const TChessboard::TSeaSnakeInfo* ThreadSeaSnakeInfo(const TChessboard* board)
 {
@@ -133,7 +131,9 @@ const TSeaSnakeAvailableSquares* TMapOfSeaSnakeAvailableSquares::Find(const TChe
     // readers of the old one keep a complete record.
     TSeaSnakeAvailableSquares extended = versions.back();
     const TChessboard::TSeaSnakeInfo* info = ThreadSeaSnakeInfo(board);
-    board->FillTurnBackSquaresAndDistances(extended, info ? info->m_cApproachSquare : -1);
+    // A walk cut short by a stop leaves the extension incomplete: it is dropped, and the
+    // caller is told that there is no record for the king's square.
+    if (!board->FillTurnBackSquaresAndDistances(extended, info ? info->m_cApproachSquare : -1)) return nullptr;
     versions.push_back(extended);
     return &versions.back();
 }
@@ -155,7 +155,8 @@ void TMapOfSeaSnakeAvailableSquares::Insert(const TChessboard* board, const sign
     TSeaSnakeAvailableSquares fresh;
     std::memcpy(fresh.m_arAvailable, available, sizeof fresh.m_arAvailable);
     fresh.m_mapForcedDirections = forced;
-    board->FillTurnBackSquaresAndDistances(fresh, approach);
+    // A record whose walks a stop cut short is never stored as if it were complete.
+    if (!board->FillTurnBackSquaresAndDistances(fresh, approach)) return;
     fresh.m_bProvisional = board->m_nPliesLeft <= 8;
     // 6. The later of two threads storing under one key wins.
     std::lock_guard<std::recursive_mutex> lock(csMapOfSeaSnakeAvailableSquares);

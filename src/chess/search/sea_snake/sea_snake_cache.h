@@ -26,12 +26,14 @@ public:
     TMapOfSeaSnakeAvailableSquares& operator=(const TMapOfSeaSnakeAvailableSquares& source);
 
     // The record of the board's family, extended first for the white king's square when that
-    // lies outside its range (with the thread's approach square); null when there is none.
+    // lies outside its range (with the thread's approach square); null when there is none or
+    // when a stop request cut that extension short.
     // a and b are the pendulum squares the caller works with.
     const TSeaSnakeAvailableSquares* Find(const TChessboard* board, signed char a, signed char b);
     // Builds a record from the availability bytes and the forced directions, fills it for the
     // board's white king and the approach square and stores it under the board's key.
     // Insert<false> leaves a record that is not provisional alone; Insert<true> always replaces.
+    // A fill that a stop request cut short stores nothing.
     template <bool Replace>
     void Insert(const TChessboard* board, const signed char* available, signed char a, signed char b,
                 signed char approach, const TMapForcedDirections& forced);

@@ -32,8 +32,9 @@ void TChessboard::FillWhiteKingAvailableRange(TCustomSetOfSquares<64>& range, si
         }
 }
 
-void TChessboard::FillTurnBackSquaresAndDistances(TSeaSnakeAvailableSquares& record, signed char approach) const
+bool TChessboard::FillTurnBackSquaresAndDistances(TSeaSnakeAvailableSquares& record, signed char approach) const
 {
+    bool complete = true;
     // 1-2. The king's region, added to the range in the order found.
     TCustomSetOfSquares<64> region;
     region.Clear();
@@ -50,6 +51,7 @@ void TChessboard::FillTurnBackSquaresAndDistances(TSeaSnakeAvailableSquares& rec
                 static_cast<unsigned char>(approach & 7), static_cast<unsigned char>(approach >> 3), record.m_arAvailable,
                 path, 0, &record.m_mapForcedDirections, static_cast<signed char>(255));
             record.m_arDistance[d] = length;
+            if (length == -1 && complete && IsSeaSnakeWalkCut()) complete = false;
             if (length > 0) record.m_arNextSquare[d] = length == 1 ? approach : path[1];
         }
     }
@@ -98,4 +100,5 @@ void TChessboard::FillTurnBackSquaresAndDistances(TSeaSnakeAvailableSquares& rec
                         if (equal || distance[c] != nearest) avail[c] = 2;
                 }
         }
+    return complete;
 }

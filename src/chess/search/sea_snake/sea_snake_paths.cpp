@@ -35,29 +35,44 @@ bool ForcedNextSquares(const TMapForcedDirections* forced, int square, TCustomSe
 
 // The requests of the problem's stop block that concern the search thread: a stop ends the
 // search, an applicable next-move request ends it on a board below the requested depth, a
-// pause sleeps until the block changes.
-bool MustLeavePathSearch(const TChessboard& board)
+// pause asks the caller to wait.
+enum class EPathRequest { None, Leave, Pause };
+
+EPathRequest PathSearchRequest(const TChessboard& board)
 {
-    if (!board.m_pStack || !board.m_pProblem) return false;
+    if (!board.m_pStack || !board.m_pProblem) return EPathRequest::None;
     TProblem& problem = *board.m_pProblem;
     const int16_t self = board.GetThreadInfo().m_shThreadId;
+    const uint8_t level = problem.m_nStopLevel.load(std::memory_order_relaxed);
+    const int16_t target = problem.m_shStopThread.load(std::memory_order_relaxed);
+    if (level == 0 || (target != TProblem::ALL_THREADS && target != self)) return EPathRequest::None;
+    if (level >= 3) return board.IsStopThread() ? EPathRequest::Leave : EPathRequest::None;
+    if (level == 2) {
+        if (!board.IsThreadNextMove()) return EPathRequest::None;
+        problem.LockStop();
+        const uint16_t depth = problem.m_nRequestDepth;
+        problem.UnlockStop();
+        return board.m_nPliesLeft < depth ? EPathRequest::Leave : EPathRequest::None;
+    }
+    return EPathRequest::Pause;
+}
+
+// A pause sleeps until the stop block changes.
+bool MustLeavePathSearch(const TChessboard& board)
+{
     for (;;) {
-        const uint8_t level = problem.m_nStopLevel.load(std::memory_order_relaxed);
-        const int16_t target = problem.m_shStopThread.load(std::memory_order_relaxed);
-        if (level == 0 || (target != TProblem::ALL_THREADS && target != self)) return false;
-        if (level >= 3) return board.IsStopThread();
-        if (level == 2) {
-            if (!board.IsThreadNextMove()) return false;
-            problem.LockStop();
-            const uint16_t depth = problem.m_nRequestDepth;
-            problem.UnlockStop();
-            return board.m_nPliesLeft < depth;
-        }
+        const EPathRequest request = PathSearchRequest(board);
+        if (request != EPathRequest::Pause) return request == EPathRequest::Leave;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
 
 }  // namespace
+
+bool TChessboard::IsSeaSnakeWalkCut() const
+{
+    return PathSearchRequest(*this) == EPathRequest::Leave;
+}
 
 bool TChessboard::AdjacentSquaresVisited(const signed char* path, signed char count, const TMapForcedDirections* forced)
 {

@@ -8,6 +8,8 @@
 
 namespace sea_snake {
 
+inline bool IsSquare(int square) { return square >= 0 && square < 64; }
+
 inline bool IsBlackPawn(unsigned char code) { return (code & ~BLACK_PAWN_NO_ADVANCE) == BP; }
 
 // Whether every black pawn attacking the square (one rank above it, one file to either side)
