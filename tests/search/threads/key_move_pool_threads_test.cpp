@@ -323,7 +323,10 @@ TEST(KeyMovePool, DeepDualZugzwangKeyBeforeTheWorkersStart)
     TChessboard::nSolveMaxSeconds = limit;
     ThreadCreator::s_fnBeforeInsert = nullptr;
     EXPECT_EQ(r.result, 1);
-    EXPECT_EQ(r.keys, (std::set<std::string>{"Qd5-g8"}));
+    // Qd5-d8+ Rb8 Qd5+ Rb7 walks back into the zugzwang with moves to spare, so the registers
+    // that the root's probes filled may prove that key first.
+    ASSERT_EQ(r.keys.size(), 1u);
+    EXPECT_TRUE(r.keys.count("Qd5-g8") || r.keys.count("Qd5-d8")) << *r.keys.begin();
     EXPECT_EQ(started.load(), 0);
     ExpectNothingLeftRunning();
 }
