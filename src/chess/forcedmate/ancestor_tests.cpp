@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "chess/forcedmate/ffm_split.h"
 #include "chess/forcedmate/forcedmate_impl.h"
 #include "chess/problems/problem.h"
 
@@ -66,16 +67,10 @@ bool TChessboard::IsNextMoveOnThisOrItsMTLThread() const
         // One of the threads this thread starts at the next multithreading level?
         const int k = (m_nTaskPlies - m_nPliesLeft) / 2;
         if (k >= problem.m_nMultithreadingLevels) return false;
-        const int lambda = problem.m_bAuxMate ? k - 1 : k, s = problem.m_bAuxMate ? 0 : 1;
-        const int threads = (int)problem.GetOrigNumOfThreads(), c = info.m_nThreadsPerLevel;
-        const int g = threads > 1 ? std::min(threads, c) : c;
-        int cur = c, prev = 0;
-        if (lambda > s) {
-            cur = c;
-            for (int i = 0; i < lambda - s; ++i) cur *= g + 1;
-            prev = cur / (g + 1);
-        }
-        const int16_t first = (int16_t)(g * (info.m_shThreadId - prev) + cur);
+        const int64_t first = FFMFirstChildNumber(info.m_shThreadId, info.m_nThreadsPerLevel,
+                                                  problem.GetOrigNumOfThreads(), (unsigned)k,
+                                                  problem.m_bAuxMate, problem.m_bBruteForce);
+        const int threads = (int)problem.GetOrigNumOfThreads();
         if (target < first || target > first + threads) return false;
     }
     if (NowSeconds() - (int64_t)time < 1001) return true;

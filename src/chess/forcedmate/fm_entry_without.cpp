@@ -1,5 +1,5 @@
 // Forced-mate entry nodes (the after-first-move pass) of one move-logging switch and one
 // other-heuristics mode.
-#include "chess/forcedmate/forced_mate_entry_instances.h"
+#include "chess/forcedmate/forced_mate_node_impl.h"
 
-FFM_ENTRY_SET(false, 0)
+FFM_ENTRIES_0_0(FFM_INSTANTIATE_ENTRY)

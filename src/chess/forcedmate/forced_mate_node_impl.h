@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "chess/forcedmate/ffm_instance_table.h"
+#include "chess/forcedmate/ffm_split.h"
 #include "chess/forcedmate/forcedmate_impl.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/shared_move_list.h"
@@ -219,8 +221,8 @@ unsigned char FFMCandidatesAt(const TChessboard& node, TMove* moves, TMove* key,
 template <bool A, bool B, short S, bool C, unsigned char L, signed char D, bool E, bool F>
 char TChessboard::FindForcedMate_MultiThread(unsigned char count, TMove* moves, unsigned short n)
 {
-    // Splitting the candidates over threads is not available: the node searches them itself.
-    return (char)0x80;
+    static_assert(!B && !E, "the entry node never splits");
+    return __FindForcedMateSplit(count, moves, TFFMSwitches{A, S, (signed char)(C ? 1 : 0), L, D, F});
 }
 
 template <bool A, bool B, short S, signed char C, unsigned char L, signed char D, bool E, bool F>
@@ -230,6 +232,17 @@ bool TChessboard::FindForcedMate(unsigned short n)
     using namespace mate_search;
     static_assert(B == E, "the entry switch and its twin agree");
     static_assert(!(B && F), "the entry node never caps queen moves");
+    // Only the classes the level threads' dispatch knows split: the threads of any other
+    // class could not reach their node and would report a false "no mate".
+    constexpr bool kHasSplit = !B && C != -1;
+    constexpr bool kSplits = kHasSplit && (S == 9 || S == 11 || S == 32767);
+    if constexpr (kHasSplit) {
+        // The test of the instance set: the node names its spawner and nothing else.
+        if (g_bFFMTraceSpawners.load(std::memory_order_relaxed)) [[unlikely]] {
+            (void)FindForcedMate_MultiThread<A, B, S, C == 1, L, D, E, F>(0, nullptr, n);
+            return false;
+        }
+    }
     // The class of the nodes called after Black's replies and of the retry.
     constexpr short S2 = S < 0 ? (short)-S : S;
     constexpr bool logs = A;
@@ -243,7 +256,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
     const uint8_t handOver = info.m_nHandOverMode;
     info.m_nHandOverMode = 0;
     TSharedCandidateList* shared =
-        handOver == 3 ? static_cast<TSharedCandidateList*>(info.m_pSharedCandidates) : nullptr;
+        handOver >= 3 ? static_cast<TSharedCandidateList*>(info.m_pSharedCandidates) : nullptr;
     TMove keyMove = info.m_keyMove;
     const uint16_t budget = (uint16_t)(2 * n - 1);
     const uint16_t d = std::min<uint16_t>(R, budget);
@@ -433,14 +446,16 @@ bool TChessboard::FindForcedMate(unsigned short n)
                 if (!count) info.m_nLogHeuristic = SH_FINDFORCEDMATE;
         }
         if constexpr (!B && S != 0) {
-            if (d >= 13 && count) {
+            // A shared list keeps its order: every thread of the split must give an index to
+            // the same move, so each candidate is searched exactly once.
+            if (d >= 13 && count && !shared) {
                 int mated = 0;
                 unsigned char best = 0;
                 count = SortWhiteMoves(count, list, mated, best, false, nullptr);
                 if (mated) return true;
             }
         }
-        if constexpr (!B && C != -1) {
+        if constexpr (kSplits) {
             if (n >= 16384 && (R >= 13 || ((R == 11 || R == 12) && (m_wState & 0x20))) &&
                 (int)(T - R) / 2 <= (int)problem.m_nMultithreadingLevels - (problem.m_bAuxMate ? 0 : 1) &&
                 !info.m_nQuickerMateNesting && !info.m_nQuickerMateDoubtfulNesting && count >= 2 && !handOver &&
@@ -634,3 +649,17 @@ bool TChessboard::FindForcedMate(unsigned short n)
         return false;
     }
 }
+
+// Every node of the table is instantiated in exactly one instance file: the others only see
+// these declarations, so a change to the node body rebuilds the instance files in parallel.
+#define FFM_INSTANTIATE_NODE(A, S, C, L, D, F) \
+    template bool TChessboard::FindForcedMate<A, false, S, C, L, D, false, F>(unsigned short);
+#define FFM_INSTANTIATE_ENTRY(A, S, L, D) \
+    template bool TChessboard::FindForcedMate<A, true, S, 1, L, D, true, false>(unsigned short);
+#define FFM_EXTERN_NODE(A, S, C, L, D, F) extern FFM_INSTANTIATE_NODE(A, S, C, L, D, F)
+#define FFM_EXTERN_ENTRY(A, S, L, D) extern FFM_INSTANTIATE_ENTRY(A, S, L, D)
+FFM_GRID(FFM_EXTERN_NODE)
+FFM_OFF_GRID_NODES(FFM_EXTERN_NODE)
+FFM_ENTRIES(FFM_EXTERN_ENTRY)
+#undef FFM_EXTERN_NODE
+#undef FFM_EXTERN_ENTRY

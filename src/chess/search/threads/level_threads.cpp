@@ -3,6 +3,7 @@
 #include "chess/search/threads/level_threads.h"
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <new>
@@ -54,20 +55,16 @@ namespace {
 
 using TRecord = TChessboard::TThreadInfoForMultithreadingLevels;
 
+}  // namespace
+
 // Ids of additional threads start at 16,384: the problem's pool hands out ids from one and a
 // half times the count it is given.
-constexpr uint64_t ADDITIONAL_ID_CPUS = (FIRST_ADDITIONAL_LEVEL_THREAD_ID * 2 + 2) / 3;
+static constexpr uint64_t ADDITIONAL_ID_CPUS = (FIRST_ADDITIONAL_LEVEL_THREAD_ID * 2 + 2) / 3;
 
-// A request in force in the stop block: its level and the thread it is aimed at.
-struct TRequest {
-    uint8_t level = 0;
-    int16_t target = TProblem::ALL_THREADS;
-};
-
-TRequest ReadRequest(TProblem& problem)
+TLevelStopRequest ReadStopRequest(TProblem& problem)
 {
     problem.LockStop();
-    TRequest r{problem.m_nStopLevel.load(std::memory_order_relaxed),
+    TLevelStopRequest r{problem.m_nStopLevel.load(std::memory_order_relaxed),
                problem.m_shStopThread.load(std::memory_order_relaxed)};
     problem.UnlockStop();
     return r;
@@ -87,7 +84,7 @@ bool IsAncestor(const TProblem& problem, int16_t ancestor, int16_t thread)
 
 // Aims a stop at `thread`, lending it the request that was in force: refused under a stop of
 // all threads, and (unless `force`) under a stop aimed at another thread.
-bool LendStop(TProblem& problem, int16_t thread, bool force, TRequest& lent)
+static bool LendStop(TProblem& problem, int16_t thread, bool force, TLevelStopRequest& lent)
 {
     problem.LockStop();
     const uint8_t level = problem.m_nStopLevel.load(std::memory_order_relaxed);
@@ -105,7 +102,7 @@ bool LendStop(TProblem& problem, int16_t thread, bool force, TRequest& lent)
 
 // Puts back the lent request while the block still holds the stop aimed at `thread`; a request
 // made meanwhile by someone else stands.
-void PutBack(TProblem& problem, int16_t thread, const TRequest& lent)
+static void PutBack(TProblem& problem, int16_t thread, const TLevelStopRequest& lent)
 {
     problem.LockStop();
     if (problem.m_nStopLevel.load(std::memory_order_relaxed) == 3 &&
@@ -118,14 +115,14 @@ void PutBack(TProblem& problem, int16_t thread, const TRequest& lent)
 
 bool HoldsStopFor(TProblem& problem, int16_t thread)
 {
-    const TRequest r = ReadRequest(problem);
+    const TLevelStopRequest r = ReadStopRequest(problem);
     return r.level == 3 && r.target == thread;
 }
 
-void WaitUntilEnded(const TRecord& record)
+void WaitUntilEnded(const std::atomic<signed char>& state)
 {
     CBackoff backoff;
-    while (record.m_cState.load() > 0) backoff.Pause();
+    while (state.load() > 0) backoff.Pause();
 }
 
 // Stops one level thread through the stop block and waits until it has ended. The request in
@@ -134,21 +131,27 @@ void WaitUntilEnded(const TRecord& record)
 // the stop on to their children and put it back, which the wait accepts. `self` is the
 // spawner's id; with `overrideOwn` the spawner's own stop is the request lent. False when a
 // stop of all threads came: the threads end by themselves.
-bool StopLevelThread(TProblem& problem, const TRecord& child, int16_t self, bool overrideOwn)
+bool StopLevelThread(TProblem& problem, const std::atomic<signed char>& state, int16_t id, int16_t self,
+                     bool overrideOwn)
 {
-    const int16_t id = child.m_shThreadId;
-    TRequest original;
+    TLevelStopRequest original;
     bool lentOnce = false;
     bool allStop = false;
-    CBackoff backoff;
-    while (child.m_cState.load() > 0) {
-        const TRequest r = ReadRequest(problem);
+    // The siblings are stopped one after another, so the wait for each is short-sliced: a
+    // thread polls its stop block every few milliseconds at most.
+    unsigned rounds = 0;
+    auto pause = [&rounds] {
+        if (++rounds < 256) std::this_thread::yield();
+        else std::this_thread::sleep_for(std::chrono::microseconds(50));
+    };
+    while (state.load() > 0) {
+        const TLevelStopRequest r = ReadStopRequest(problem);
         if (r.level >= 3 && r.target == TProblem::ALL_THREADS) {
             allStop = true;
             break;
         }
         if (r.level == 3 && r.target == id) {
-            backoff.Pause();
+            pause();
             continue;
         }
         const bool related = r.target == self || IsAncestor(problem, r.target, id);
@@ -158,7 +161,7 @@ bool StopLevelThread(TProblem& problem, const TRecord& child, int16_t self, bool
             std::this_thread::yield();
             continue;
         }
-        TRequest lent;
+        TLevelStopRequest lent;
         if (!LendStop(problem, id, overrideOwn || r.level >= 3, lent)) {
             std::this_thread::yield();
             continue;
@@ -169,7 +172,7 @@ bool StopLevelThread(TProblem& problem, const TRecord& child, int16_t self, bool
         }
     }
     if (lentOnce) {
-        if (original.level == 3 && original.target == id) original = TRequest{};
+        if (original.level == 3 && original.target == id) original = TLevelStopRequest{};
         PutBack(problem, id, original);
     }
     return !allStop;
@@ -177,18 +180,21 @@ bool StopLevelThread(TProblem& problem, const TRecord& child, int16_t self, bool
 
 // Stops every other thread of the spawn that still searches (a sibling proved a mate, or the
 // spawner must unwind), serialized with the other spawners of the same depth.
+namespace {
+
 void StopOtherThreads(TProblem& problem, std::deque<TRecord>& records, int16_t self,
                       unsigned depthIndex)
 {
     std::lock_guard<std::recursive_mutex> lock(
         g_csFindMate_WhiteMoves_MultiThread_StopThreads[std::min(depthIndex, 299u)]);
     for (TRecord& record : records)
-        if (record.m_cState.load() > 0 && !StopLevelThread(problem, record, self, false)) return;
+        if (record.m_cState.load() > 0 && !StopLevelThread(problem, record.m_cState, record.m_shThreadId, self, false))
+            return;
 }
 
 void WaitForAll(std::deque<TRecord>& records)
 {
-    for (const TRecord& record : records) WaitUntilEnded(record);
+    for (const TRecord& record : records) WaitUntilEnded(record.m_cState);
 }
 
 // A thread of the spawn stopped itself: the spawner stops itself too.
@@ -201,7 +207,41 @@ void ApplySelfStop(TChessboard& node, std::deque<TRecord>& records)
         }
 }
 
-// Takes back a stop this thread asked for itself, and nothing else.
+}  // namespace
+
+void FillSharedList(TSharedCandidateList& list, const TMove* moves, unsigned char count)
+{
+    std::copy(moves, moves + count, list.moves);
+    list.count = count;
+    list.next = 0;
+    list.spin = 0;
+}
+
+TChessboard* CopyStackForLevelThread(const TChessboard& spawning)
+{
+    const TThreadInfo& info = spawning.GetThreadInfo();
+    const TChessboard& threadRoot = info.m_pThreadRootBoard ? *info.m_pThreadRootBoard : spawning;
+    auto root = std::make_unique<TChessboard>(threadRoot);
+    root->m_pStack = spawning.m_pStack->Copy(root.get());
+    return root.release();
+}
+
+TChessboard& PrepareLevelThreadNode(TChessboard& spawning, TChessboard& root, int16_t number)
+{
+    TChessboard::TChessboardStack& stack = *root.m_pStack;
+    TThreadInfo& child = stack.m_threadInfo;
+    child.m_pParentThreadInfo = &spawning.GetThreadInfo();
+    child.m_pParentBoards = spawning.m_pStack->m_pBoards;
+    child.m_shThreadId = number;
+    child.m_bSoleRemainingLevelThread = 0;
+    child.m_bSoleRemainingSplitClaimed = 0;
+    child.m_nSchedulerState = 0;
+    TChessboard& node = stack.m_pBoards[spawning.m_nPliesLeft + 1];
+    node = spawning;
+    node.m_pStack = &stack;
+    return node;
+}
+
 void WithdrawOwnStop(TProblem& problem, int16_t self)
 {
     problem.LockStop();
@@ -210,6 +250,8 @@ void WithdrawOwnStop(TProblem& problem, int16_t self)
         problem.m_nStopLevel.store(0, std::memory_order_relaxed);
     problem.UnlockStop();
 }
+
+namespace {
 
 template <bool log, int mode>
 signed char RunWhiteLevel(TChessboard& board)
@@ -325,10 +367,7 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
 
     // 3. The shared list and the records.
     TSharedCandidateList shared;
-    std::copy(moves, moves + nMoves, shared.moves);
-    shared.count = nMoves;
-    shared.next = 0;
-    shared.spin = 0;
+    FillSharedList(shared, moves, nMoves);
     std::deque<TRecord> records;
     std::unique_ptr<ThreadCreator::ThreadNotificationData> block;
     try {
@@ -346,34 +385,20 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
     };
 
     // 4. One copy of the node stack and one thread per record.
-    TChessboard* const threadRoot = info.m_pThreadRootBoard ? info.m_pThreadRootBoard : this;
     for (unsigned i = 0; i < n; ++i) {
         TRecord& record = records[i];
         try {
-            auto root = std::make_unique<TChessboard>(*threadRoot);
-            root->m_pStack = m_pStack->Copy(root.get());
-            record.m_pRootBoard = root.release();
+            record.m_pRootBoard = CopyStackForLevelThread(*this);
         } catch (...) {
             return cancel();
         }
-        TChessboardStack& stack = *record.m_pRootBoard->m_pStack;
         if (additional) {
             record.m_shThreadId = problem.m_additionalThreads.getNewId(ADDITIONAL_ID_CPUS);
             record.m_bAdditionalId = true;
         } else {
             record.m_shThreadId = ids[i];
         }
-        TThreadInfo& childInfo = stack.m_threadInfo;
-        childInfo.m_pParentThreadInfo = &info;
-        childInfo.m_pParentBoards = m_pStack->m_pBoards;
-        childInfo.m_shThreadId = record.m_shThreadId;
-        childInfo.m_bSoleRemainingLevelThread = 0;
-        childInfo.m_bSoleRemainingSplitClaimed = 0;
-        childInfo.m_nSchedulerState = 0;
-        TChessboard& node = stack.m_pBoards[plies + 1];
-        node = *this;
-        node.m_pStack = &stack;
-        record.m_pBoard = &node;
+        record.m_pBoard = &PrepareLevelThreadNode(*this, *record.m_pRootBoard, record.m_shThreadId);
         record.m_bLog = log;
         record.m_nMode = mode;
         record.m_pShared = &shared;
@@ -425,7 +450,7 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
                     std::lock_guard<std::recursive_mutex> lock(
                         g_csFindMate_WhiteMoves_MultiThread_StopThreads[std::min(depthIndex, 299u)]);
                     for (TRecord& record : records)
-                        if (record.m_cState.load() > 0 && !StopLevelThread(problem, record, self, true))
+                        if (record.m_cState.load() > 0 && !StopLevelThread(problem, record.m_cState, record.m_shThreadId, self, true))
                             break;
                 }
                 WaitForAll(records);
@@ -462,7 +487,7 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
 
     // 8. Final collection.
     for (const TRecord& record : records) {
-        WaitUntilEnded(record);
+        WaitUntilEnded(record.m_cState);
         const signed char r = record.m_cResult.load();
         if (r > 0) {
             result = 1;

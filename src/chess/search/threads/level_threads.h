@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "chess/board/core/chessboard.h"
+#include "chess/problems/problem.h"
 #include "chess/search/threads/shared_move_list.h"
 
 // One record per level thread, owned by the spawner; it never moves while its thread runs.
@@ -56,3 +57,35 @@ int16_t LevelThreadChildId(int16_t parent, unsigned perLevel, unsigned k, bool a
                            unsigned i);
 // The first additional id lies above every planned one.
 inline constexpr int16_t FIRST_ADDITIONAL_LEVEL_THREAD_ID = 16384;
+
+// The stop block's helpers shared by the level splits of the mate search and of the forced-mate
+// search (search/threads/level_threads.cpp).
+struct TLevelStopRequest {
+    uint8_t level = 0;
+    int16_t target = TProblem::ALL_THREADS;
+};
+// The request in force, read under the stop block's spin byte.
+TLevelStopRequest ReadStopRequest(TProblem& problem);
+// Whether a stop (level 3) aimed at exactly `thread` is in force.
+bool HoldsStopFor(TProblem& problem, int16_t thread);
+// Whether `ancestor` started `thread` or one of its ancestors (the problem's parent table).
+bool IsAncestor(const TProblem& problem, int16_t ancestor, int16_t thread);
+// Waits (backing off) while a level thread's state is above 0.
+void WaitUntilEnded(const std::atomic<signed char>& state);
+// Stops the level thread numbered `id` whose state is `state` through the stop block and waits
+// until it has ended. The request in force when the stop was first placed is lent to it and
+// put back afterwards; a request aimed at an unrelated thread is waited out, never
+// overwritten. `self` is the spawner's number; with `overrideOwn` the spawner's own stop is
+// the request lent. False when a stop of all threads came: the threads end by themselves.
+bool StopLevelThread(TProblem& problem, const std::atomic<signed char>& state, int16_t id, int16_t self,
+                     bool overrideOwn);
+// Takes back a stop (level 3) this thread asked for itself, and nothing else.
+void WithdrawOwnStop(TProblem& problem, int16_t self);
+// Fills the shared list of a split with the spawning node's moves.
+void FillSharedList(TSharedCandidateList& list, const TMove* moves, unsigned char count);
+// A level thread's own root board, owning a copy of the spawning thread's node stack (throws
+// std::bad_alloc or std::runtime_error "Cannot allocate memory").
+TChessboard* CopyStackForLevelThread(const TChessboard& spawning);
+// Links the copied stack under `root` to the spawning thread, numbers it and returns its copy of
+// the spawning node, in the same slot.
+TChessboard& PrepareLevelThreadNode(TChessboard& spawning, TChessboard& root, int16_t number);

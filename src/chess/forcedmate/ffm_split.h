@@ -1,0 +1,99 @@
+#pragma once
+// The thread split of a forced-mate node: the record of one level thread, the six switches it
+// carries across the thread boundary, the thread count and numbering rules, and the test hooks
+// of the split. The spawner itself is one routine (forcedmate/ffm_split.cpp); the template
+// FindForcedMate_MultiThread only packs its switches and calls it.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+#include "chess/board/core/chessboard.h"
+#include "chess/search/threads/shared_move_list.h"
+
+// The compile-time switches of a forced-mate node that a split hands to its threads: move
+// logging A, quicker-mate depth class S, register mode C (1 or 0), level L, other-heuristics
+// mode D, queen-move depth cap F.
+struct TChessboard::TFFMSwitches {
+    bool A;
+    int16_t S;
+    signed char C;
+    uint8_t L;
+    signed char D;
+    bool F;
+    friend bool operator==(const TFFMSwitches&, const TFFMSwitches&) = default;
+};
+using TFFMSwitches = TChessboard::TFFMSwitches;
+
+// One level thread of a forced-mate split, owned by the spawner; it never moves while its
+// thread runs.
+struct TChessboard::TThreadInfoForMultithreadingLevelsFFM {
+    TThreadInfoForMultithreadingLevelsFFM() = default;
+    ~TThreadInfoForMultithreadingLevelsFFM();
+    TThreadInfoForMultithreadingLevelsFFM(const TThreadInfoForMultithreadingLevelsFFM&) = delete;
+    TThreadInfoForMultithreadingLevelsFFM& operator=(const TThreadInfoForMultithreadingLevelsFFM&) = delete;
+
+    TChessboard* m_pRootChessboard = nullptr;  // owned, with its node stack
+    TChessboard* m_pChessboard = nullptr;      // the copy of the spawning node in that stack
+    std::atomic<signed char> m_cResult{-2};    // 1 mate, 0 none (also after an error); -2 none yet
+    uint16_t m_ushRepetitionDepth = 0;
+    // -1 waiting, 1 released or running, -2 cancelled, 0 finished.
+    std::atomic<signed char> m_cState{-1};
+    bool m_bStopPending = false;  // the thread withdrew a stop it had raised against itself
+    uint32_t m_dwThreadId = 0;
+    uint64_t m_hThread = 0;
+    int16_t m_shThreadNumber = -1;
+    TSharedCandidateList* m_pSharedMoves = nullptr;
+    std::pair<int16_t, signed char> m_thrown{0, -2};  // -2: none caught
+    // The switches of the node the thread runs.
+    bool m_bLogMoves = false;
+    int16_t m_shLookForQuickerMateDepth = -9;
+    signed char m_cRegisterMode = 1;
+    uint8_t m_ucLevel = 0;
+    signed char VerifyHeuristics = -1;
+    bool m_bExtraStep = false;
+
+    TFFMSwitches Switches() const
+    {
+        return {m_bLogMoves, m_shLookForQuickerMateDepth, m_cRegisterMode, m_ucLevel, VerifyHeuristics,
+                m_bExtraStep};
+    }
+    void SetSwitches(const TFFMSwitches& s)
+    {
+        m_bLogMoves = s.A;
+        m_shLookForQuickerMateDepth = s.S;
+        m_cRegisterMode = s.C;
+        m_ucLevel = s.L;
+        VerifyHeuristics = s.D;
+        m_bExtraStep = s.F;
+    }
+};
+
+// The number of level threads of a split: with the auxiliary-search flag min(threads, 255),
+// else min(moves, perLevel) lowered to the problem's original thread count when that is at
+// least 2; never above 64.
+unsigned FFMSplitThreadCount(unsigned nMoves, unsigned perLevel, unsigned origThreads, bool auxMate,
+                             uint64_t threads);
+// The number of the first child of a split made by thread `parent` at a node with `played`
+// full moves before it, computed without wrapping: the children of the spawning threads of one
+// depth get consecutive blocks of f numbers (f = 2 under brute force, else origThreads when it
+// lies strictly between 1 and perLevel, else perLevel). INT64_MAX when the series overflows.
+int64_t FFMFirstChildNumber(int16_t parent, unsigned perLevel, unsigned origThreads, unsigned played,
+                            bool auxMate, bool bruteForce);
+// Whether children first .. first + count - 1 have a place in the stop block's numbering (and
+// stay below the ids of the additional level threads of the ordinary search).
+bool FFMChildNumbersFit(int64_t first, unsigned count);
+
+// Test hooks of the split (none set in a running system):
+// - a body run by the level threads in place of the dispatch to the node;
+extern std::function<bool(TChessboard::TThreadInfoForMultithreadingLevelsFFM&)> g_fnFFMThreadBody;
+// - called before thread i's board is made; true makes that allocation fail;
+extern std::function<bool(unsigned)> g_fnFFMAllocationFault;
+// - while set, every forced-mate node calls its spawner at once with no moves, and the spawner
+//   reports the switches it received here instead of splitting.
+extern std::atomic<bool> g_bFFMTraceSpawners;
+extern std::function<void(const TFFMSwitches&)> g_fnFFMSpawnerTrace;
+
+// Forced-mate level threads started since the program began (for tests and measurements).
+extern std::atomic<uint64_t> g_nFFMLevelThreadsStarted;

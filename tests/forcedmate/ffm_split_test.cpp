@@ -1,0 +1,201 @@
+// The forced-mate split's rules without threads: its thread count and the numbering of its
+// children, the level threads' dispatch and its errors, and the instance set the one table
+// generates, compared with the set written out row by row in data/ffm_instance_set.txt.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "chess/forcedmate/ffm_instance_table.h"
+#include "chess/forcedmate/ffm_split.h"
+#include "chess/search/threads/multithread_counters.h"
+#include "forcedmate/support/split_fixture.h"
+
+namespace {
+
+using TRecordFFM = TChessboard::TThreadInfoForMultithreadingLevelsFFM;
+
+TEST(FFMSplitRules, ThreadCount)
+{
+    struct TCase {
+        unsigned moves, perLevel, orig;
+        bool aux;
+        uint64_t threads;
+        unsigned expected;
+    };
+    const TCase cases[] = {
+        {10, 8, 4, false, 1, 4}, {3, 8, 4, false, 1, 3},   {10, 8, 1, false, 1, 8},
+        {10, 8, 0, false, 1, 8}, {200, 100, 0, false, 1, 64},
+        // With the auxiliary-search flag the candidates play no part: six threads take no move.
+        {2, 1, 0, true, 8, 8},   {2, 1, 0, true, 300, 64}, {5, 0, 0, false, 1, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.moves << " moves, T " << c.perLevel << ", O " << c.orig);
+        EXPECT_EQ(FFMSplitThreadCount(c.moves, c.perLevel, c.orig, c.aux, c.threads), c.expected);
+    }
+}
+
+TEST(FFMSplitRules, ChildNumbersFollowTheSeriesOfTheFullMovesPlayed)
+{
+    // Four threads per level, no original count: key-move thread 2 splits after one full move,
+    // its child 13 after two, its grandchild 57 after three.
+    EXPECT_EQ(FFMFirstChildNumber(2, 4, 0, 1, false, false), 12);
+    EXPECT_EQ(FFMFirstChildNumber(13, 4, 0, 2, false, false), 56);
+    EXPECT_EQ(FFMFirstChildNumber(57, 4, 0, 3, false, false), 248);
+    // One move played gives no step with and without the auxiliary-search flag.
+    EXPECT_EQ(FFMFirstChildNumber(2, 4, 0, 1, true, false), 12);
+    // Brute force: a fan-out of 2 whatever T and O are (cur 4, prev 0 at one move played).
+    EXPECT_EQ(FFMFirstChildNumber(3, 4, 3, 1, false, true), 2 * 3 + 4);
+    // An original count strictly between 1 and T is the fan-out.
+    EXPECT_EQ(FFMFirstChildNumber(13, 4, 2, 2, false, false), 2 * (13 - 4) + 12);
+}
+
+TEST(FFMSplitRules, NumbersThatWouldLeaveTheStopBlocksRangeAreRefused)
+{
+    EXPECT_TRUE(FFMChildNumbersFit(248, 4));
+    EXPECT_TRUE(FFMChildNumbersFit(16380, 4));
+    EXPECT_FALSE(FFMChildNumbersFit(16381, 4)) << "the additional level threads' numbers lie above";
+    EXPECT_FALSE(FFMChildNumbersFit(-4, 4));
+    // Eight levels of 64 threads overflow the 16-bit numbers long before the last level; the
+    // series is refused, never wrapped.
+    EXPECT_FALSE(FFMChildNumbersFit(FFMFirstChildNumber(100, 64, 0, 8, false, false), 64));
+    EXPECT_FALSE(FFMChildNumbersFit(FFMFirstChildNumber(0, 4, 0, 0, true, false), 1));
+}
+
+// Runs the level thread's procedure on the test's thread for a released record.
+signed char RunThreadProcedure(TRecordFFM& record)
+{
+    const int running = g_nMainThreadsRunning.load();
+    TChessboard::__FindMateMultithreadingLevelThreadProcFFM(record);
+    EXPECT_EQ(g_nMainThreadsRunning.load(), running);
+    EXPECT_EQ(record.m_cState.load(), 0);
+    return record.m_cResult.load();
+}
+
+// While alive, every node entered reports its spawner's switches instead of searching.
+struct TTraceSpawners {
+    std::vector<TFFMSwitches> seen;
+    TTraceSpawners()
+    {
+        g_fnFFMSpawnerTrace = [this](const TFFMSwitches& s) { seen.push_back(s); };
+        g_bFFMTraceSpawners = true;
+    }
+    ~TTraceSpawners()
+    {
+        g_bFFMTraceSpawners = false;
+        g_fnFFMSpawnerTrace = nullptr;
+    }
+};
+
+TEST(FFMDispatch, ValuesWithoutANodeEndTheThreadWithoutSearching)
+{
+    test_support::TSplitFixture fixture;
+    TTraceSpawners trace;
+    const TFFMSwitches valid{false, 9, 1, 2, 0, false};
+    {
+        TRecordFFM record;
+        fixture.Fill(record, valid);
+        record.m_ucLevel = 10;
+        EXPECT_EQ(RunThreadProcedure(record), 0);
+    }
+    {
+        TRecordFFM record;
+        fixture.Fill(record, valid);
+        record.VerifyHeuristics = 2;
+        EXPECT_EQ(RunThreadProcedure(record), 0);
+        EXPECT_EQ(record.m_thrown, (std::pair<int16_t, signed char>{0, -2}));
+    }
+    for (const int16_t s : {0, 3, -9, -11, -32767}) {
+        SCOPED_TRACE(s);
+        TRecordFFM record;
+        fixture.Fill(record, valid);
+        record.m_shLookForQuickerMateDepth = s;
+        EXPECT_EQ(RunThreadProcedure(record), 0);
+    }
+    EXPECT_TRUE(trace.seen.empty()) << "no node ran";
+    // The control: a valid record reaches its node, and any non-zero register byte is mode 1.
+    TRecordFFM record;
+    fixture.Fill(record, valid);
+    record.m_cRegisterMode = -1;
+    record.m_bLogMoves = true;
+    RunThreadProcedure(record);
+    ASSERT_EQ(trace.seen.size(), 1u);
+    EXPECT_EQ(trace.seen[0], (TFFMSwitches{true, 9, 1, 2, 0, false}));
+}
+
+std::string Bool(bool b) { return b ? "true" : "false"; }
+
+TEST(FFMInstanceTable, EveryDispatchedRecordReachesTheNodeWhoseSpawnerWritesItsValuesBack)
+{
+    test_support::TSplitFixture fixture;
+    TTraceSpawners trace;
+    std::vector<TFFMSwitches> rows;
+#define FFM_ROW(A, S, C, L, D, F) rows.push_back(TFFMSwitches{A, S, C, L, D, F});
+    FFM_GRID(FFM_ROW)
+#undef FFM_ROW
+    ASSERT_EQ(rows.size(), 720u);
+    for (const TFFMSwitches& row : rows) {
+        TRecordFFM record;
+        fixture.Fill(record, row);
+        trace.seen.clear();
+        RunThreadProcedure(record);
+        ASSERT_EQ(trace.seen.size(), 1u);
+        EXPECT_EQ(trace.seen[0], row) << "level " << (int)row.L << " mode " << (int)row.D << " class " << row.S;
+    }
+    // The spawners beyond the grid, called by their nodes directly.
+    std::vector<TFFMSwitches> off;
+#define FFM_OFF(A, S, C, L, D, F)                                         \
+    trace.seen.clear();                                                   \
+    fixture.root->FindForcedMate<A, false, S, C, L, D, false, F>(32767); \
+    ASSERT_EQ(trace.seen.size(), 1u);                                     \
+    EXPECT_EQ(trace.seen[0], (TFFMSwitches{A, S, C, L, D, F}));
+    FFM_OFF_GRID_SPAWNERS(FFM_OFF)
+#undef FFM_OFF
+}
+
+TEST(FFMInstanceTable, TheGeneratedSetIsTheListedOne)
+{
+    std::set<std::string> generated;
+    auto node = [&](bool A, bool B, int S, int C, int L, int D, bool F) {
+        generated.insert("node " + Bool(A) + " " + Bool(B) + " " + std::to_string(S) + " " + std::to_string(C) + " " +
+                         std::to_string(L) + " " + std::to_string(D) + " " + Bool(B) + " " + Bool(F));
+    };
+    auto spawner = [&](bool A, int S, int C, int L, int D, bool F) {
+        generated.insert("spawner " + Bool(A) + " false " + std::to_string(S) + " " + Bool(C == 1) + " " +
+                         std::to_string(L) + " " + std::to_string(D) + " false " + Bool(F));
+    };
+    auto grid = [&](bool A, int S, int C, int L, int D, bool F) {
+        node(A, false, S, C, L, D, F);
+        spawner(A, S, C, L, D, F);
+        // The dispatch table's three layers that lead to the node.
+        generated.insert("dispatcher " + std::to_string(L));
+        generated.insert("dispatcher " + std::to_string(L) + " " + std::to_string(D));
+        generated.insert("dispatcher " + std::to_string(L) + " " + std::to_string(D) + " " + Bool(A) + " " +
+                         std::to_string(C) + " " + Bool(F));
+    };
+#define FFM_G(A, S, C, L, D, F) grid(A, S, C, L, D, F);
+#define FFM_N(A, S, C, L, D, F) node(A, false, S, C, L, D, F);
+#define FFM_E(A, S, L, D) node(A, true, S, 1, L, D, false);
+#define FFM_S(A, S, C, L, D, F) spawner(A, S, C, L, D, F);
+    FFM_GRID(FFM_G)
+    FFM_OFF_GRID_NODES(FFM_N)
+    FFM_ENTRIES(FFM_E)
+    FFM_OFF_GRID_SPAWNERS(FFM_S)
+#undef FFM_G
+#undef FFM_N
+#undef FFM_E
+#undef FFM_S
+    std::ifstream in(std::filesystem::path(TARNWICK_FORCEDMATE_TEST_DATA) / "ffm_instance_set.txt");
+    ASSERT_TRUE(in);
+    std::set<std::string> listed;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') listed.insert(line);
+    for (const std::string& row : listed) EXPECT_TRUE(generated.count(row)) << "not in the table: " << row;
+    for (const std::string& row : generated) EXPECT_TRUE(listed.count(row)) << "listed nowhere: " << row;
+    EXPECT_EQ(generated.size(), 1841u);
+}
+
+}  // namespace

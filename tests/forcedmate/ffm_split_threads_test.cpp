@@ -1,0 +1,234 @@
+// The forced-mate spawner with a stub thread body driven by latches: a mate stops the other
+// threads, a stop lent from the parent comes back, an unwinding pair is handed up only for
+// this node or above, and a failed allocation while starting cancels the threads already made.
+// Each case runs 200 times with 8 threads and 20 times with 64 (all 200 in the slow run), each
+// split under a 60 s watchdog.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+
+#include "chess/search/threads/level_threads.h"
+#include "chess/search/threads/multithread_counters.h"
+#include "chess/search/threads/thread_registry.h"
+#include "forcedmate/support/split_fixture.h"
+
+namespace {
+
+using TRecordFFM = TChessboard::TThreadInfoForMultithreadingLevelsFFM;
+// A sanitizer build runs each case 20 times: every thread start costs it tens of times more.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int ROUNDS = 20;
+#else
+constexpr int ROUNDS = 200;
+#endif
+
+// Ends the process when one split of a case does not end within 60 s of its start.
+class TWatchdog {
+public:
+    TWatchdog()
+        : m_deadline(Clock::now() + LIMIT), m_thread([this] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              while (!m_finished) {
+                  if (Clock::now() > m_deadline) {
+                      std::fprintf(stderr, "a split did not end within 60 s\n");
+                      std::abort();
+                  }
+                  m_done.wait_until(lock, m_deadline);
+              }
+          })
+    {
+    }
+    ~TWatchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+    // A new split starts: it gets its own 60 s.
+    void Kick()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_deadline = Clock::now() + LIMIT;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::seconds LIMIT{60};
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    Clock::time_point m_deadline;
+    std::thread m_thread;
+};
+
+// The spawner with a stub body on a root of `moves` moves; the root is thread `self`, whose
+// parent is thread 1.
+struct TStubSplit {
+    test_support::TSplitFixture fixture;
+    std::atomic<int> started{0}, ended{0};
+    TMove moves[64];
+    unsigned n;
+
+    TStubSplit(unsigned threads, int movesToMate = 5) : fixture(movesToMate, 5, (unsigned char)threads), n(threads)
+    {
+        fixture.problem.SetParentThreadOf(1, 5);
+        g_nLevelThreadBudgetOverride = 1000;
+        for (unsigned i = 0; i < 64; ++i) moves[i] = TMove{(unsigned char)i, (unsigned char)i, 0, 0};
+    }
+    ~TStubSplit()
+    {
+        g_fnFFMThreadBody = nullptr;
+        g_fnFFMAllocationFault = nullptr;
+        g_nLevelThreadBudgetOverride = 0;
+    }
+    // The thread's index in the split: thread 5 at the root with n threads per level numbers its
+    // children from n * 5 + n.
+    unsigned Index(const TRecordFFM& record) const { return (unsigned)(record.m_shThreadNumber - 6 * (int)n); }
+    char Run() { return fixture.root->__FindForcedMateSplit((unsigned char)n, moves, TFFMSwitches{false, 9, 1, 2, 0, false}); }
+    // Waits until every thread of the split has started its body.
+    void AllStarted() const
+    {
+        while (started.load() < (int)n) Poll();
+    }
+    // A sibling's body: runs until a stop aimed at it (or at all) stands, looking as often as
+    // the search polls its stop block.
+    bool UntilStopped(TRecordFFM& record)
+    {
+        while (!record.m_pChessboard->IsStopThread()) Poll();
+        return false;
+    }
+    static void Poll() { std::this_thread::sleep_for(std::chrono::microseconds(50)); }
+};
+
+void ExpectNothingLeft(int running)
+{
+    EXPECT_EQ(ThreadCreator::Count(), 0u);
+    EXPECT_EQ(g_nMainThreadsRunning.load(), running);
+    EXPECT_EQ(g_nLevelThreadsAlive.load(), 0);
+}
+
+// 200 rounds with 8 threads; with 64 threads (about 0.15 s a round on a loaded machine) the
+// default run makes 20 and the slow run, which sets FFM_SPLIT_ROUNDS, all 200.
+class FFMSplitStub : public testing::TestWithParam<unsigned> {
+protected:
+    int Rounds() const
+    {
+        if (const char* forced = std::getenv("FFM_SPLIT_ROUNDS")) return std::atoi(forced);
+        return GetParam() > 8 ? std::min(ROUNDS, 20) : ROUNDS;
+    }
+};
+
+TEST_P(FFMSplitStub, AMateInThreadThreeStopsTheOthersAndCountsOnlyAfterAllEnded)
+{
+    TWatchdog watchdog;
+    for (int round = 0; round < Rounds(); ++round) {
+        watchdog.Kick();
+        TStubSplit split(GetParam());
+        const int running = g_nMainThreadsRunning.load();
+        g_fnFFMThreadBody = [&](TRecordFFM& record) {
+            split.started.fetch_add(1);
+            const bool mate = split.Index(record) == 3;
+            if (mate) split.AllStarted();
+            const bool result = mate || split.UntilStopped(record);
+            split.ended.fetch_add(1);
+            return result;
+        };
+        ASSERT_EQ(split.Run(), 1);
+        EXPECT_EQ(split.ended.load(), (int)GetParam()) << "the result came before every thread ended";
+        EXPECT_EQ(split.fixture.problem.m_nStopLevel.load(), 0) << "the siblings' stops are withdrawn";
+        ExpectNothingLeft(running);
+    }
+}
+
+TEST_P(FFMSplitStub, AStopPendingForTheParentIsBackAfterwards)
+{
+    TWatchdog watchdog;
+    for (int round = 0; round < Rounds(); ++round) {
+        watchdog.Kick();
+        TStubSplit split(GetParam());
+        TProblem& problem = split.fixture.problem;
+        g_fnFFMThreadBody = [&](TRecordFFM& record) {
+            split.started.fetch_add(1);
+            if (split.Index(record) != 3) return split.UntilStopped(record);
+            split.AllStarted();
+            problem.ForceSetStopThreadUnlessFullStop(3, 1);  // the spawning thread's parent
+            return true;
+        };
+        ASSERT_EQ(split.Run(), 1);
+        EXPECT_EQ(problem.m_nStopLevel.load(), 3);
+        EXPECT_EQ(problem.m_shStopThread.load(), 1);
+        ExpectNothingLeft(g_nMainThreadsRunning.load());
+    }
+}
+
+TEST_P(FFMSplitStub, APairForThisNodeIsRethrownAndOneBelowItIsNot)
+{
+    TWatchdog watchdog;
+    for (int round = 0; round < Rounds(); ++round) {
+        watchdog.Kick();
+        for (const int16_t depth : {9, 8}) {
+            TStubSplit split(GetParam(), 5);  // the root has 9 plies left
+            std::atomic<bool> thrown{false};
+            g_fnFFMThreadBody = [&](TRecordFFM& record) -> bool {
+                split.started.fetch_add(1);
+                if (split.Index(record) == 3) {
+                    split.AllStarted();
+                    thrown = true;
+                    throw std::pair<int16_t, signed char>{depth, 3};
+                }
+                // Without a rethrow the siblings end on their own once thread 3 is done.
+                while (!record.m_pChessboard->IsStopThread() && !(thrown && depth == 8)) TStubSplit::Poll();
+                return false;
+            };
+            if (depth == 9) {
+                try {
+                    split.Run();
+                    ADD_FAILURE() << "the pair was not rethrown";
+                } catch (const std::pair<int16_t, signed char>& pair) {
+                    EXPECT_EQ(pair, (std::pair<int16_t, signed char>{9, 3}));
+                }
+            } else {
+                EXPECT_EQ(split.Run(), 0);
+            }
+            ExpectNothingLeft(g_nMainThreadsRunning.load());
+        }
+    }
+}
+
+TEST_P(FFMSplitStub, AFailedAllocationAtThreadTwoCancelsTheThreadsMadeBefore)
+{
+    TWatchdog watchdog;
+    for (int round = 0; round < Rounds(); ++round) {
+        watchdog.Kick();
+        TStubSplit split(GetParam());
+        const int running = g_nMainThreadsRunning.load();
+        const uint64_t before = g_nFFMLevelThreadsStarted.load();
+        g_fnFFMAllocationFault = [](unsigned i) { return i == 2; };
+        g_fnFFMThreadBody = [&](TRecordFFM&) {
+            split.started.fetch_add(1);
+            return true;
+        };
+        EXPECT_EQ((unsigned char)split.Run(), 0x80);
+        EXPECT_EQ(g_nFFMLevelThreadsStarted.load() - before, 2u);
+        EXPECT_EQ(split.started.load(), 0) << "a cancelled thread searched";
+        ExpectNothingLeft(running);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, FFMSplitStub, testing::Values(8u, 64u),
+                         [](const testing::TestParamInfo<unsigned>& param) {
+                             return "N" + std::to_string(param.param);
+                         });
+
+}  // namespace
