@@ -1,0 +1,25 @@
+// Forced-mate splits in whole forced-mate passes, twenty runs: every key's verdict with two
+// multithreading levels of four threads equals the single-threaded one each time.
+
+#include <gtest/gtest.h>
+
+#include "forcedmate/support/ffm_pass_verdicts.h"
+
+namespace {
+
+TEST(FFMSplitSolvesSlow, TwentyRunsKeepEveryKeysVerdict)
+{
+    for (const auto& [fen, moves] : {std::pair{test_support::DEEP_QUEEN_MATE, test_support::QUEEN_MATE_MOVES},
+                                     std::pair{test_support::QUEEN_MATE, test_support::QUEEN_MATE_MOVES}}) {
+        SCOPED_TRACE(fen);
+        uint64_t split = 0;
+        const auto single = test_support::PassVerdicts(fen, moves, 0, split);
+        for (int run = 0; run < 20; ++run) {
+            EXPECT_EQ(test_support::PassVerdicts(fen, moves, 2, split), single) << "run " << run;
+            test_support::ExpectNothingLeftRunning();
+        }
+        EXPECT_GT(split, 0u);
+    }
+}
+
+}  // namespace
