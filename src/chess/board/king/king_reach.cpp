@@ -160,7 +160,7 @@ void TChessboard::GetSquaresApproachableBy(char square, TCustomSetOfSquares<23>&
         const bool white = piece == WP;
         const int ahead = white ? 1 : -1;
         const auto pinned = [&](int tf, int tr) {
-            return white ? WhiteStepLeavesPin(*this, f, r, tf, tr)
+            return white ? IsWhiteMoveStoppedByPin(*this, f, r, tf, tr)
                          : BlackStepLeavesPin(*this, f, r, tf, tr);
         };
         const int one = Sq(f, r + ahead);

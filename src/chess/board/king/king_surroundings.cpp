@@ -253,7 +253,7 @@ bool TChessboard::CanWhitePawnCaptureInBlackKingsNeighborhood() const
         for (int pf : {nf - 1, nf + 1}) {
             if (pf < 0 || pf > 7) continue;
             const int P = Sq(pf, nr - 1);
-            if (m_arBoard[P] != WP || WhiteStepLeavesPin(*this, pf, nr - 1, nf, nr)) continue;
+            if (m_arBoard[P] != WP || IsWhiteMoveStoppedByPin(*this, pf, nr - 1, nf, nr)) continue;
             // 3. A rook or queen behind the pawn whose line then reaches the king's box.
             unsigned char majors[16];
             const unsigned char n = GetWhiteMajorFiguresThatAttack((unsigned char)P, majors);

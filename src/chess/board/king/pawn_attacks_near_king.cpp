@@ -93,13 +93,13 @@ bool TChessboard::CanWhitePawnAttackBlackKingsNeighborhood(char file, char rank)
                     if (x < 0 || x > 7) continue;
                     const int t = Sq(x, r + 1);
                     if (x != f ? !(m_arBoard[t] & BLACK) : m_arBoard[t] != 0) continue;
-                    if (std::abs(x - kf) > 2 || WhiteStepLeavesPin(*this, f, r, x, r + 1)) continue;
+                    if (std::abs(x - kf) > 2 || IsWhiteMoveStoppedByPin(*this, f, r, x, r + 1)) continue;
                     const TMove move{(unsigned char)pawn, (unsigned char)t, 0, 0};
                     if (!CanBlackCaptureIfMove<0, false, false>((char)t, move)) return true;
                 }
             }
             if (r == 1 && !m_arBoard[Sq(f, 2)] && !m_arBoard[Sq(f, 3)] && kr >= 3 && kr <= 5 &&
-                std::abs(kf - f) <= 2 && !WhiteStepLeavesPin(*this, f, 1, f, 3)) {
+                std::abs(kf - f) <= 2 && !IsWhiteMoveStoppedByPin(*this, f, 1, f, 3)) {
                 const TMove move{(unsigned char)pawn, (unsigned char)Sq(f, 3), 0, 0};
                 if (!CanBlackCaptureIfMove<0, false, false>((char)Sq(f, 3), move) && !BlackPawnAttacks((char)f, 2))
                     return true;
@@ -109,7 +109,7 @@ bool TChessboard::CanWhitePawnAttackBlackKingsNeighborhood(char file, char rank)
         if (checker >= 64) return false;
         const int cf = checker & 7, cr = checker >> 3;
         return std::abs(f - cf) == 1 && r + 1 == cr && std::abs(kf - cf) <= 2 && kr - 2 <= cr && cr <= kr &&
-               !(std::abs(kf - cf) == 1 && kr == cr + 1) && !WhiteStepLeavesPin(*this, f, r, cf, cr);
+               !(std::abs(kf - cf) == 1 && kr == cr + 1) && !IsWhiteMoveStoppedByPin(*this, f, r, cf, cr);
     }
     if (checker == NO_SQUARE) {
         // 1. One step: the captures, then the push.
@@ -119,7 +119,7 @@ bool TChessboard::CanWhitePawnAttackBlackKingsNeighborhood(char file, char rank)
                 if (x < 0 || x > 7) continue;
                 const unsigned char there = m_arBoard[Sq(x, r + 1)];
                 if (x != f ? !(there & BLACK) : there != 0) continue;
-                if (std::abs(x - kf) > 2 || WhiteStepLeavesPin(*this, f, r, x, r + 1)) continue;
+                if (std::abs(x - kf) > 2 || IsWhiteMoveStoppedByPin(*this, f, r, x, r + 1)) continue;
                 const bool checks = kr == r + 2 && std::abs(x - kf) == 1;
                 if (PawnMoveSucceeds(*this, pawn, x, r + 1, checks)) return true;
             }
@@ -127,7 +127,7 @@ bool TChessboard::CanWhitePawnAttackBlackKingsNeighborhood(char file, char rank)
         // 2. The double step, which must leave no capture in passing.
         if (r == 1 && !m_arBoard[Sq(f, 2)] && !m_arBoard[Sq(f, 3)] && kr >= 3 && kr <= 5 &&
             std::abs(kf - f) <= 2) {
-            if (WhiteStepLeavesPin(*this, f, 1, f, 3)) return false;
+            if (IsWhiteMoveStoppedByPin(*this, f, 1, f, 3)) return false;
             const TMove move{(unsigned char)pawn, (unsigned char)Sq(f, 3), 0, 0};
             if (kr == 4 && std::abs(kf - f) == 1 && CheckingPawnMoveHolds(*this, move)) return true;
             if (PawnMoveTakesSquare(*this, move) && !BlackPawnAttacks((char)f, 2)) return true;
@@ -138,7 +138,7 @@ bool TChessboard::CanWhitePawnAttackBlackKingsNeighborhood(char file, char rank)
     // 3. In check: taking the checker from where the pawn bears on the king's area.
     const int cf = checker & 7, cr = checker >> 3;
     return std::abs(cf - f) == 1 && cr == r + 1 && std::abs(cf - kf) <= 2 &&
-           std::abs(kr - (cr + 1)) <= 1 && !WhiteStepLeavesPin(*this, f, r, cf, cr);
+           std::abs(kr - (cr + 1)) <= 1 && !IsWhiteMoveStoppedByPin(*this, f, r, cf, cr);
 }
 
 template <bool B>

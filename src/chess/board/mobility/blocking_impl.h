@@ -48,7 +48,7 @@ inline bool BlackStepLeavesPin(const TChessboard& b, int f, int r, int tf, int t
 }
 
 // The same rule for the white piece on (f, r) and the white king.
-inline bool WhiteStepLeavesPin(const TChessboard& b, int f, int r, int tf, int tr)
+inline bool IsWhiteMoveStoppedByPin(const TChessboard& b, int f, int r, int tf, int tr)
 {
     const int kf = b.m_posWhiteKing.x, kr = b.m_posWhiteKing.y;
     if (!AreAligned(f, r, kf, kr) || (f == kf && r == kr)) return false;

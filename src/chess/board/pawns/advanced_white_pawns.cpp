@@ -172,7 +172,7 @@ bool TChessboard::IsAdvancedWhitePawnWithFreePathToPromo(char file, char rank) c
 {
     const int f = file, r = rank, s = Sq(f, r);
     if (r < 5) return false;
-    auto allowed = [&](int x, int y) { return !WhiteStepLeavesPin(*this, f, r, x, y); };
+    auto allowed = [&](int x, int y) { return !IsWhiteMoveStoppedByPin(*this, f, r, x, y); };
     auto safe = [&](int x, int y) { return !BlackTakesWithoutPawn(*this, s, x, y); };
     auto blackOn = [&](int x, int y) { return OnBoard(x, y) && IsBlackPiece(m_arBoard[Sq(x, y)]); };
     if (r == 6) {
@@ -251,11 +251,11 @@ unsigned char TChessboard::HowManyWhitePawnsCanMove() const
     for (int s = 8; s < 56; ++s) {
         if (m_arBoard[s] != WP) continue;
         const int f = s & 7, r = s >> 3;
-        bool moves = !m_arBoard[Sq(f, r + 1)] && !WhiteStepLeavesPin(*this, f, r, f, r + 1);
+        bool moves = !m_arBoard[Sq(f, r + 1)] && !IsWhiteMoveStoppedByPin(*this, f, r, f, r + 1);
         for (int x : {f - 1, f + 1}) {
             if (moves || x < 0 || x > 7) continue;
             const unsigned char p = m_arBoard[Sq(x, r + 1)];
-            moves = IsBlackPiece(p) && p != BK && !WhiteStepLeavesPin(*this, f, r, x, r + 1);
+            moves = IsBlackPiece(p) && p != BK && !IsWhiteMoveStoppedByPin(*this, f, r, x, r + 1);
         }
         n += moves;
     }

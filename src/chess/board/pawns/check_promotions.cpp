@@ -35,7 +35,7 @@ bool PushBlocksCheck(const TChessboard& b, int target)
 
 bool PawnStepPinned(const TChessboard& b, int pawn, int target)
 {
-    return WhiteStepLeavesPin(b, pawn & 7, pawn >> 3, target & 7, target >> 3);
+    return IsWhiteMoveStoppedByPin(b, pawn & 7, pawn >> 3, target & 7, target >> 3);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ inline bool BlackHolds(const TChessboard& b, int sq)
 // Whether the white pawn on s may step to t as far as a pin against its king goes.
 inline bool PawnPinAllows(const TChessboard& b, int s, int t)
 {
-    return !WhiteStepLeavesPin(b, s & 7, s >> 3, t & 7, t >> 3);
+    return !IsWhiteMoveStoppedByPin(b, s & 7, s >> 3, t & 7, t >> 3);
 }
 
 // The white pawn on s standing between two squares of a line with direction (dx, dy): whether

@@ -27,7 +27,7 @@ bool BlackCovers(const TChessboard& b, int p, int square)
 // The white pawn's push to the eighth rank from (x, 6) allowed by a pin.
 bool PushAllowed(const TChessboard& b, int x)
 {
-    return !WhiteStepLeavesPin(b, x, 6, x, 7);
+    return !IsWhiteMoveStoppedByPin(b, x, 6, x, 7);
 }
 
 }  // namespace
@@ -147,7 +147,7 @@ bool TChessboard::CanBlackBishopStopWhitePawn(char bishop, char pawnFile, char p
         // 1. The pawn escapes by a capture Black cannot answer.
         for (int x = pf - 1; x <= pf + 1; x += 2) {
             if (x < 0 || x > 7 || pr > 6 || !(m_arBoard[Sq(x, pr + 1)] & BLACK)) continue;
-            if (!WhiteStepLeavesPin(*this, pf, pr, x, pr + 1) &&
+            if (!IsWhiteMoveStoppedByPin(*this, pf, pr, x, pr + 1) &&
                 !IsSquareAttackedByBlack<true>((char)x, (char)(pr + 1)))
                 return false;
         }

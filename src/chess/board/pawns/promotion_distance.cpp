@@ -71,11 +71,11 @@ int PathCost(const TChessboard& b, int f, int r, int g, bool discovered)
 // Whether the white pawn on (f, 6) can promote on this move: the push, else a capture.
 bool CanPromoteNow(const TChessboard& b, int f)
 {
-    if (!b.m_arBoard[Sq(f, 7)] && !WhiteStepLeavesPin(b, f, 6, f, 7)) return true;
+    if (!b.m_arBoard[Sq(f, 7)] && !IsWhiteMoveStoppedByPin(b, f, 6, f, 7)) return true;
     for (int side = -1; side <= 1; side += 2) {
         const int g = f + side;
         if (g < 0 || g > 7) continue;
-        if ((b.m_arBoard[Sq(g, 7)] & BLACK) && !WhiteStepLeavesPin(b, f, 6, g, 7)) return true;
+        if ((b.m_arBoard[Sq(g, 7)] & BLACK) && !IsWhiteMoveStoppedByPin(b, f, 6, g, 7)) return true;
     }
     return false;
 }
@@ -94,7 +94,7 @@ unsigned PawnCount(const TChessboard& b, int f, int r)
             for (int k = r + 2; k <= 6 && open; ++k) open = !b.m_arBoard[Sq(g, k)];
             if (!open) continue;
         }
-        if (WhiteStepLeavesPin(b, f, r, g, r + 1)) continue;
+        if (IsWhiteMoveStoppedByPin(b, f, r, g, r + 1)) continue;
         if (b.CouldBlackCapture<false, 0, false>((char)g, (char)(r + 1))) continue;
         safeCapture = true;
     }

@@ -85,7 +85,7 @@ unsigned char TChessboard::GetSingleUndefendedBlackPieceThatPreventsWhitePromo()
     unsigned char result = 255;
     for (int i = 0; i < pawns.Size(); ++i) {
         const int p = pawns.m_arSquares[i], f = p & 7, q = p + 8;
-        if (m_arBoard[q] || WhiteStepLeavesPin(*this, f, 6, f, 7)) continue;
+        if (m_arBoard[q] || IsWhiteMoveStoppedByPin(*this, f, 6, f, 7)) continue;
         unsigned char guards[32];
         const int n = IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(
             (char)f, 7, guards);
@@ -301,14 +301,14 @@ bool TChessboard::CanBlackPreventWhitePawnFromSafePromotionAfter(char square) co
                !child->CanBlackPreventWhitePawnFromSafePromotion((char)to);
     };
     // 1. The push.
-    if (checker == NO_SQUARE && !m_arBoard[p + 8] && !WhiteStepLeavesPin(*this, f, r, f, r + 1) && escapes(p + 8))
+    if (checker == NO_SQUARE && !m_arBoard[p + 8] && !IsWhiteMoveStoppedByPin(*this, f, r, f, r + 1) && escapes(p + 8))
         return false;
     // 2-3. The captures.
     for (int g : {f - 1, f + 1}) {
         if (g < 0 || g > 7) continue;
         const int to = Sq(g, r + 1);
         if (!IsBlackPiece(m_arBoard[to]) || (checker != NO_SQUARE && checker != to)) continue;
-        if (!WhiteStepLeavesPin(*this, f, r, g, r + 1) && escapes(to)) return false;
+        if (!IsWhiteMoveStoppedByPin(*this, f, r, g, r + 1) && escapes(to)) return false;
     }
     return true;
 }

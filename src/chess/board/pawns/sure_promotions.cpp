@@ -57,7 +57,7 @@ bool TChessboard::IsWhitePromotionSure_Internal() const
                     unsigned char list[32];
                     sure = IsSquareAttackedByWhite<true>((char)f, 6) &&
                            IsSquareAttackedByWhite<true>((char)f, 7) &&
-                           !WhiteStepLeavesPin(*this, f, 5, f, 6) &&
+                           !IsWhiteMoveStoppedByPin(*this, f, 5, f, 6) &&
                            !IsSquareAttackedByBlack3<EXCL_KING, INCL_PINNED, ONE_IS_ENOUGH,
                                                      EXCL_BATTERIES>((char)f, 6, list) &&
                            !IsSquareAttackedByBlack3<EXCL_KING, INCL_PINNED, ONE_IS_ENOUGH,
