@@ -161,7 +161,7 @@ void TChessboard::GetSquaresApproachableBy(char square, TCustomSetOfSquares<23>&
         const int ahead = white ? 1 : -1;
         const auto pinned = [&](int tf, int tr) {
             return white ? IsWhiteMoveStoppedByPin(*this, f, r, tf, tr)
-                         : BlackStepLeavesPin(*this, f, r, tf, tr);
+                         : IsBlackMoveStoppedByPin(*this, f, r, tf, tr);
         };
         const int one = Sq(f, r + ahead);
         const bool push = !m_arBoard[one] && !pinned(f, r + ahead);

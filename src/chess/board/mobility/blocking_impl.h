@@ -34,7 +34,7 @@ inline bool IsBlackFigureCode(unsigned char p)
 // a line with its king and the step leaves that line, the step is forbidden if the piece is
 // pinned. The question is skipped for a piece on the board's edge unless the king stands on
 // the same edge file or rank.
-inline bool BlackStepLeavesPin(const TChessboard& b, int f, int r, int tf, int tr)
+inline bool IsBlackMoveStoppedByPin(const TChessboard& b, int f, int r, int tf, int tr)
 {
     const int kf = b.m_posBlackKing.x, kr = b.m_posBlackKing.y;
     if (!AreAligned(f, r, kf, kr) || (f == kf && r == kr)) return false;

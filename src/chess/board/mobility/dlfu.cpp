@@ -111,7 +111,7 @@ bool TChessboard::IsDLFUUnblockedByLastMove(unsigned char j, unsigned char i)
             const bool diagonal = (piece & PT_BISHOP) && IsDiagonal(tf, tr, hf, hr);
             if (straight || diagonal) {
                 const int sx = Sgn(hf - tf), sy = Sgn(hr - tr);
-                if (!BlackStepLeavesPin(*this, tf, tr, tf + sx, tr + sy)) {
+                if (!IsBlackMoveStoppedByPin(*this, tf, tr, tf + sx, tr + sy)) {
                     if (info.m_bDLFURelaxed) {
                         int reached = -1;
                         for (int x = tf + sx, y = tr + sy; OnBoard(x, y); x += sx, y += sy) {

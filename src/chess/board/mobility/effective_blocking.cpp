@@ -64,7 +64,7 @@ bool StaysIn(const TChessboard& b, const int (&rays)[N][2], int file, int rank,
 {
     for (const auto& ray : rays) {
         for (int x = file + ray[0], y = rank + ray[1]; OnBoard(x, y); x += ray[0], y += ray[1]) {
-            if (BlackStepLeavesPin(b, file, rank, x, y)) break;
+            if (IsBlackMoveStoppedByPin(b, file, rank, x, y)) break;
             const unsigned char p = b.m_arBoard[Sq(x, y)];
             if (IsWhiteFigureCode(p)) return false;
             if (IsBlackPiece(p)) break;
@@ -185,7 +185,7 @@ bool TChessboard::IsBlackQueenBlockedEffectively(char file, char rank,
         int step = 0;
         for (int x = file + ray[0], y = rank + ray[1]; OnBoard(x, y);
              x += ray[0], y += ray[1], ++step) {
-            if (BlackStepLeavesPin(*this, file, rank, x, y)) break;
+            if (IsBlackMoveStoppedByPin(*this, file, rank, x, y)) break;
             const int s = Sq(x, y);
             const unsigned char p = m_arBoard[s];
             // 3. A white piece the queen takes, or Black wins more cheaply.

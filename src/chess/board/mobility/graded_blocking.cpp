@@ -15,7 +15,7 @@ namespace {
 bool BlackMayGo(const TChessboard& b, int f, int r, int x, int y)
 {
     return OnBoard(x, y) && !IsBlackPiece(b.m_arBoard[Sq(x, y)]) &&
-           !BlackStepLeavesPin(b, f, r, x, y);
+           !IsBlackMoveStoppedByPin(b, f, r, x, y);
 }
 
 // The second square of a rook (Diagonals false) or queen that can step from (f, r) to the

@@ -20,7 +20,7 @@ bool BlackPieceHasLegalMove(const TChessboard& b, int s)
 inline bool MayStep(const TChessboard& b, int f, int r, int x, int y)
 {
     return OnBoard(x, y) && !IsBlackPiece(b.m_arBoard[Sq(x, y)]) &&
-           !BlackStepLeavesPin(b, f, r, x, y);
+           !IsBlackMoveStoppedByPin(b, f, r, x, y);
 }
 
 }  // namespace
@@ -64,10 +64,10 @@ bool TChessboard::CanBlackBlockedFigureBeEasilyUnblockedBy(char, char blocker) c
     switch (p & PT_MASK) {
     case PT_PAWN: {
         if (r == 0) return false;
-        if (!m_arBoard[b - 8] && !BlackStepLeavesPin(*this, f, r, f, r - 1)) return true;
+        if (!m_arBoard[b - 8] && !IsBlackMoveStoppedByPin(*this, f, r, f, r - 1)) return true;
         for (int dx = -1; dx <= 1; dx += 2)
             if (OnBoard(f + dx, r - 1) && IsWhitePiece(m_arBoard[Sq(f + dx, r - 1)]) &&
-                !BlackStepLeavesPin(*this, f, r, f + dx, r - 1))
+                !IsBlackMoveStoppedByPin(*this, f, r, f + dx, r - 1))
                 return true;
         return false;
     }

@@ -12,7 +12,7 @@ namespace {
 // Whether the black pawn on (f, r) may step to (tf, tr) as far as a pin goes.
 bool PawnMayGo(const TChessboard& b, int f, int r, int tf, int tr)
 {
-    return !BlackStepLeavesPin(b, f, r, tf, tr);
+    return !IsBlackMoveStoppedByPin(b, f, r, tf, tr);
 }
 
 // Whether a white piece stands on the square (g, k), g possibly off the board.

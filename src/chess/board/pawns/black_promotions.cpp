@@ -49,7 +49,7 @@ bool TChessboard::CanBlackPromoteImmediately(unsigned char square) const
                 TLiftedByte lifted(*this, s);
                 covered = CouldWhiteCapture((char)(t & 7), 0);
             }
-            if (!covered && !BlackStepLeavesPin(*this, f, 1, t & 7, 0)) return true;
+            if (!covered && !IsBlackMoveStoppedByPin(*this, f, 1, t & 7, 0)) return true;
         }
         return false;
     }
@@ -62,7 +62,7 @@ bool TChessboard::CanBlackPromoteImmediately(unsigned char square) const
         TLiftedByte lifted(*this, s);
         covered = CouldWhiteCapture((char)(c & 7), 0);
     }
-    return !covered && !BlackStepLeavesPin(*this, f, 1, c & 7, 0);
+    return !covered && !IsBlackMoveStoppedByPin(*this, f, 1, c & 7, 0);
 }
 
 template <bool bCheckNotRequired, bool bEstimateExchange>
@@ -73,7 +73,7 @@ std::pair<bool, unsigned char> TChessboard::CanBlackPromoteSafelyWithCheck(char 
     static_assert(bCheckNotRequired, "the checking form has one switch");
     const int pawn = Sq(file, rank), target = Sq(toFile, toRank);
     if (m_chBlackKingChecker != NO_SQUARE && m_chBlackKingChecker != target) return {false, 0};
-    if (BlackStepLeavesPin(*this, file, rank, toFile, toRank)) return {false, 0};
+    if (IsBlackMoveStoppedByPin(*this, file, rank, toFile, toRank)) return {false, 0};
     TLiftedByte lifted(*this, pawn);
     unsigned char white[32], black[32];
     const int w = IsSquareAttackedByWhite3<EXCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(
@@ -123,7 +123,7 @@ bool TChessboard::CanBlackPromoteSafelyWithCheck(char file, char rank, char toFi
         }
     }
     // 2. The pawn's own pin.
-    if (BlackStepLeavesPin(*this, file, rank, toFile, toRank)) return false;
+    if (IsBlackMoveStoppedByPin(*this, file, rank, toFile, toRank)) return false;
     // 3./4. The new queen sees the white king over empty squares.
     if (!AreAligned(toFile, toRank, king & 7, king >> 3) || target == king) return false;
     TLiftedByte lifted(*this, pawn);
@@ -222,7 +222,7 @@ unsigned char TChessboard::IsBlackPromotionSure() const
                 unsigned char list[32];
                 sure = IsSquareAttackedByBlack<true>((char)f, 1) &&
                        IsSquareAttackedByBlack<true>((char)f, 0) &&
-                       !BlackStepLeavesPin(*this, f, 2, f, 1) &&
+                       !IsBlackMoveStoppedByPin(*this, f, 2, f, 1) &&
                        !IsSquareAttackedByWhite3<EXCL_KING, INCL_PINNED, ONE_IS_ENOUGH,
                                                  EXCL_BATTERIES>((char)f, 1, list) &&
                        !IsSquareAttackedByWhite3<EXCL_KING, INCL_PINNED, ONE_IS_ENOUGH,
@@ -275,7 +275,7 @@ bool TChessboard::BlackHavePawnVeryLikelyToPromote() const
         const int s = Sq(f, 1);
         if (m_arBoard[s] != BP || m_arBoard[f]) continue;
         if (!IsWhiteToMove()) {
-            if (!BlackStepLeavesPin(*this, f, 1, f, 0)) return true;
+            if (!IsBlackMoveStoppedByPin(*this, f, 1, f, 0)) return true;
             continue;
         }
         if (CouldWhiteCapture((char)f, 1)) continue;

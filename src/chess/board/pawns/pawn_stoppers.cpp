@@ -162,7 +162,7 @@ bool TChessboard::CanBlackBishopStopWhitePawn(char bishop, char pawnFile, char p
         if (pr == 6) {
             if (m_arBoard[promo] || IsSquareAttackedByBlack<true>((char)pf, 7)) return true;
             return IsDiagonal(bf, br, pf, 7) && IsPathClear(m_arBoard, bf, br, pf, 7) &&
-                   !BlackStepLeavesPin(*this, bf, br, pf, 7);
+                   !IsBlackMoveStoppedByPin(*this, bf, br, pf, 7);
         }
     }
     // 2. The race: the bishop's moves to the promotion square (or the one before it, on its
@@ -195,7 +195,7 @@ bool TChessboard::CanBlackMajorPieceSafelyEnterEmptyEightLine() const
         const int f = s & 7, r = s >> 3, target = Sq(x, 7);
         const unsigned char p = m_arBoard[target];
         if ((p & BLACK) || p == WK) return false;
-        if (!IsPathClear(m_arBoard, f, r, x, 7) || BlackStepLeavesPin(*this, f, r, x, 7)) return false;
+        if (!IsPathClear(m_arBoard, f, r, x, 7) || IsBlackMoveStoppedByPin(*this, f, r, x, 7)) return false;
         return !CouldWhiteCaptureIfMove((char)target,
                                         TMove{(unsigned char)s, (unsigned char)target, 0, 0});
     };

@@ -40,7 +40,7 @@ bool KingTakesThere(const TChessboard& b, int sq, int lifted)
 // Whether the pin on the black pawn forbids its promotion move P -> T.
 bool PawnMoveStoppedByPin(const TChessboard& b, int P, int T)
 {
-    return BlackStepLeavesPin(b, P & 7, P >> 3, T & 7, T >> 3);
+    return IsBlackMoveStoppedByPin(b, P & 7, P >> 3, T & 7, T >> 3);
 }
 
 void SortByRanking(TMove* list, int n)

@@ -202,7 +202,7 @@ bool TChessboard::CanBlackCapturePawnNearPromo(char square) const
             case BQ: {
                 const bool line = ((piece == BB || piece == BQ) && Diagonal(g, p)) ||
                                   ((piece == BR || piece == BQ) && Straight(g, p));
-                if (line && ClearBetween(*this, g, p) && !BlackStepLeavesPin(*this, g & 7, g >> 3, p & 7, p >> 3))
+                if (line && ClearBetween(*this, g, p) && !IsBlackMoveStoppedByPin(*this, g & 7, g >> 3, p & 7, p >> 3))
                     return true;
                 break;
             }
