@@ -158,7 +158,7 @@ unsigned char TChessboard::SortBlackMovesInSolDetails(TMove* moves, unsigned cha
         if (fromTemp && rank >= -125) --rank;
         moves[i].ranking = (signed char)rank;
     }
-    std::stable_sort(moves, moves + count, TMove::RankingComparerLess);
+    std::stable_sort(moves, moves + count, TMove::rankingComparerNew);
     return legal;
 }
 

@@ -164,7 +164,7 @@ void TChessboard::SortWhiteMoves_ForceBackToZugzwangPos(TMove* moves, unsigned c
         if (next->IsPositionZugzwangCompliant(registered, squares)) ranking = -128;
         moves[i].ranking = ranking;
     }
-    std::stable_sort(moves, moves + count, TMove::RankingComparerLess);
+    std::stable_sort(moves, moves + count, TMove::rankingComparerNew);
 }
 
 bool TChessboard::ForceBackToZugzwangPos(uint16_t plies, const TChessboard& registered,

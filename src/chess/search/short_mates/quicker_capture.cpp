@@ -78,7 +78,7 @@ unsigned char TChessboard::SortBlackMovesInLFQC(unsigned char count, TMove* move
         if (WillBlackMoveCheck(move)) ranking = (signed char)(ranking - 2);
         moves[i].ranking = ranking;
     }
-    std::sort(moves, moves + count, TMove::RankingComparerLess);
+    std::sort(moves, moves + count, TMove::rankingComparerNew);
     return count;
 }
 

@@ -61,7 +61,7 @@ bool RepetitionIsHint(const TChessboard& node, const TThreadInfo& info)
 
 void SortByRanking(TMove* moves, int count)
 {
-    if (count > 1) std::stable_sort(moves, moves + count, TMove::RankingComparerLess);
+    if (count > 1) std::stable_sort(moves, moves + count, TMove::rankingComparerNew);
 }
 
 // --- White's moves near the leaves -------------------------------------------------------------
