@@ -21,7 +21,7 @@ constexpr uint32_t FFM = TChessboard::SH_FINDFORCEDMATE;
 template <signed char D>
 bool PassAccepts(TPosition& p, const TMove& key, unsigned char level)
 {
-    p.info.m_keyMove = key;
+    p.info.m_moveKey = key;
     p.info.m_nFFMLevel = level;
     p.node.m_nSpecialHeuristics = FFM;
     p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();

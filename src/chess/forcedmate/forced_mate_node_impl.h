@@ -257,7 +257,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
     info.m_nHandOverMode = 0;
     TSharedCandidateList* shared =
         handOver >= 3 ? static_cast<TSharedCandidateList*>(info.m_pSharedCandidates) : nullptr;
-    TMove keyMove = info.m_keyMove;
+    TMove keyMove = info.m_moveKey;
     const uint16_t budget = (uint16_t)(2 * n - 1);
     const uint16_t d = std::min<uint16_t>(R, budget);
     const uint16_t e = info.m_nQuickerMateNesting ? (uint16_t)(2 * info.m_shQuickerMateShortening) : 0;

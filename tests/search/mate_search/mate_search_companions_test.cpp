@@ -188,7 +188,7 @@ TEST(MateSearchWhiteLevel, StopsWhenItsKeyMoveIsAlreadyKnown)
         TChessboard& node = PreparedRoot(problem, "8/8/8/8/8/8/1R6/k1K5 w - - 0 1", 9);
         node.m_byMode = 2;
         TThreadInfo& info = node.GetThreadInfo();
-        info.m_keyMove = c.keyMove;
+        info.m_moveKey = c.keyMove;
         info.m_shThreadId = 5;
         TSolutionSlot preview;
         preview.m_arMoves[0] = listed;

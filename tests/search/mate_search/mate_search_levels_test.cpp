@@ -152,7 +152,7 @@ std::vector<TMove> s_searched;
 void RequestNextMove(TChessboard* node, int)
 {
     if (node->m_pParent || node->m_byMode != 2) return;
-    s_searched.push_back(node->GetThreadInfo().m_keyMove);
+    s_searched.push_back(node->GetThreadInfo().m_moveKey);
     if (++s_nRootReports != 3) return;
     TProblem& p = *s_pRequested;
     p.LockStop();

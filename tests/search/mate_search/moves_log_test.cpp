@@ -152,7 +152,7 @@ TEST_F(MovesLog, ForcedMatePassLogsItsLines)
     const auto run = [](const char* fen, int plies, int id, TMove key) {
         short_mate_support::TPosition p(fen, plies);
         p.problem.m_nId = id;
-        p.info.m_keyMove = key;
+        p.info.m_moveKey = key;
         p.info.m_nFFMLevel = 2;
         p.node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();

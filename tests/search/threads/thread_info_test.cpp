@@ -79,19 +79,19 @@ TEST(ThreadInfo, InitKeepsRootsOnlyWhenAsked)
     auto stack = MakeChessboardStack(&root);
     TThreadInfo& info = stack->m_threadInfo;
     info.m_pThreadRootBoard = &root;
-    info.m_keyMove = TMove{12, 28, 0, 0};
+    info.m_moveKey = TMove{12, 28, 0, 0};
     info.m_arBlockedBlackFigures[1] = 2;
 
     info.Init<true>(true);
     EXPECT_EQ(info.m_pSearchRootBoard, &root);
     EXPECT_EQ(info.m_pThreadRootBoard, &root);
-    EXPECT_EQ(info.m_keyMove.to, 28) << "Init<true> keeps the key move";
+    EXPECT_EQ(info.m_moveKey.to, 28) << "Init<true> keeps the key move";
     EXPECT_EQ(info.m_arBlockedBlackFigures[1], 2);
 
     info.Init<false>(false);
     EXPECT_EQ(info.m_pSearchRootBoard, nullptr);
     EXPECT_EQ(info.m_pThreadRootBoard, nullptr);
-    EXPECT_EQ(info.m_keyMove.to, 0);
+    EXPECT_EQ(info.m_moveKey.to, 0);
     EXPECT_EQ(info.m_arBlockedBlackFigures[1], -1);
 }
 

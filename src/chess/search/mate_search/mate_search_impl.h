@@ -74,7 +74,7 @@ template <bool log>
 bool RunForcedMatePassForKey(TChessboard& root, const TMove& key)
 {
     TThreadInfo& info = root.GetThreadInfo();
-    info.m_keyMove = key;
+    info.m_moveKey = key;
     info.m_keyMoveFFM = key;
     THeuristicsWordScope restore(root);
     root.MakeAdjustmentInFFMPartiallyWithOtherHeuristics();

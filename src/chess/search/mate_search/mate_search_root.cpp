@@ -579,7 +579,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                     results[i] = -2;
                     continue;
                 }
-                info.m_keyMove = key;
+                info.m_moveKey = key;
                 if (LogsMoves<log>()) child->LogMove(made, true);
 
                 if (current == 0 && m_nPliesLeft >= 2) {

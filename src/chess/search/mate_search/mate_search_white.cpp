@@ -215,7 +215,7 @@ bool SelfStopOnKnownSolution(const TChessboard& node)
     const TSolutionSlot& preview = *static_cast<const TSolutionSlot*>(problem.m_pSolutionSlot);
     const unsigned n = preview.m_nPublished.load();
     bool known = false;
-    for (unsigned i = 0; i < n && !known; ++i) known = preview.m_arMoves[i] == info.m_keyMove;
+    for (unsigned i = 0; i < n && !known; ++i) known = preview.m_arMoves[i] == info.m_moveKey;
     if (!known) return true;
     const int r = RequestOwnStop(node);
     if (r == 1) {

@@ -238,7 +238,7 @@ bool TChildChessboard::FindMateInThread()
 
         signed char result = -1;
         bool mates = false;
-        info.m_keyMove = move;
+        info.m_moveKey = move;
         if ((root.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE) && root.m_nPliesLeft >= 2) {
             // 5. The forced-mate search after the key move. A worker asks for two plies
             // only; a pair thrown by the pass has no node above it in this thread to take

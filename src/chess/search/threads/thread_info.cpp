@@ -297,7 +297,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_cUnwindCode = -2;
 
     if constexpr (!bKeepRootAnalysis) {
-        m_keyMove.from = m_keyMove.to = m_keyMove.promotion = 0;
+        m_moveKey.from = m_moveKey.to = m_moveKey.promotion = 0;
         for (signed char& count : m_arBlockedBlackFigures) count = -1;
         m_cPromotedQueenParam = 255;
         std::memset(m_arPositionTypeResults, 0, sizeof(m_arPositionTypeResults));

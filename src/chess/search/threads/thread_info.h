@@ -28,7 +28,7 @@ struct TThreadInfoState {
     // Thread identity and the key move.
     int16_t m_shThreadId;           // addressed by the problem's stop block (the thread number)
     uint8_t m_nThreadsPerLevel;
-    TMove m_keyMove;                // the key move this thread searches
+    TMove m_moveKey;                // the key move this thread searches
 
     // Zugzwang record and result of the last White move.
     unsigned char m_zugzwangRecord[72];  // 7 header bytes, a ply count, 64 board bytes
