@@ -640,7 +640,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
         }
         if constexpr (!B && C == 1) {
             if (!handOver && !repetitions && !info.m_nDoubtfulNesting && T >= 7 && R >= 3 &&
-                StopLevelFor(problem, self) < 2 && SchedulerState(info) <= 1 && !info.m_nSchedulerCuts &&
+                StopLevelFor(problem, self) < 2 && SchedulerState(info) <= 1 && !info.m_nSchedulerStops &&
                 !info.m_nStopReason && (m_nSpecialHeuristics & SH_FINDFORCEDMATE))
                 InsertDoubtful<0>(d);
         }

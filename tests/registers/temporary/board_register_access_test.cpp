@@ -79,7 +79,7 @@ TEST(BoardRegisterAccess, GuardsDecideWhoStoresAndWhoAsks)
         f.problem.m_nStopLevel = c.stopLevel;
         f.problem.m_shStopThread = c.stopThread;
         f.info.m_nSchedulerState = c.schedulerState;
-        f.info.m_nSchedulerCuts = c.schedulerCuts;
+        f.info.m_nSchedulerStops = c.schedulerCuts;
         f.info.m_nStopReason = c.stopReason;
         EXPECT_EQ((f.root.InsertMate<0, false>(c.pliesLeft)), c.stores);
         EXPECT_EQ(f.Stored(), c.stores ? 1u : 0u);

@@ -61,7 +61,7 @@ bool MayStore(const TChessboard& node)
     const uint8_t schedulerState =
         std::atomic_ref<uint8_t>(const_cast<uint8_t&>(info.m_nSchedulerState)).load(std::memory_order_relaxed);
     const uint8_t schedulerCuts =
-        std::atomic_ref<uint8_t>(const_cast<uint8_t&>(info.m_nSchedulerCuts)).load(std::memory_order_relaxed);
+        std::atomic_ref<uint8_t>(const_cast<uint8_t&>(info.m_nSchedulerStops)).load(std::memory_order_relaxed);
     if (schedulerState > 1 || schedulerCuts != 0 || info.m_nStopReason != 0) return false;
     return node.IsComparable();
 }

@@ -691,7 +691,7 @@ void TChessboard::TScheduler::StopAllThreads(bool wait)
     for (int j = 0; j < MOVES; ++j) {
         if (!IsMoveStarted((uint8_t)j) || m_arFinished[j].load() || !m_arMoveNodes[j]) continue;
         TThreadInfo& info = m_arMoveNodes[j]->GetThreadInfo();
-        std::atomic_ref<uint8_t>(info.m_nSchedulerCuts).fetch_add(1);
+        std::atomic_ref<uint8_t>(info.m_nSchedulerStops).fetch_add(1);
         StoreState(info, 2);
         std::lock_guard<std::recursive_mutex> map(info.m_csThreadInfo);
         const auto it = info.m_mapSchedulers.find(MadeOdd(m_nNodePlies));
@@ -707,7 +707,7 @@ void TChessboard::TScheduler::StopAllThreads(bool wait)
         if (!IsMoveStarted((uint8_t)j) || !m_arMoveNodes[j]) continue;
         if (!m_arFinished[j].load()) {
             TThreadInfo& info = m_arMoveNodes[j]->GetThreadInfo();
-            std::atomic_ref<uint8_t>(info.m_nSchedulerCuts).fetch_add(1);
+            std::atomic_ref<uint8_t>(info.m_nSchedulerStops).fetch_add(1);
             StoreState(info, 2);
         }
         if (m_arMoveFutures[j].valid()) m_arMoveFutures[j].wait();

@@ -192,7 +192,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bWhiteOrderingByAnswers = 0;
     m_bSortIndicationsOff = 0;
 
-    m_nSchedulerCuts = 0;
+    m_nSchedulerStops = 0;
     m_cLastZugzwangSquare = -1;
     m_shLastZugzwangPly = 0;
     m_shSaveQueenRookValue = 0;

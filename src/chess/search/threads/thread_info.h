@@ -147,7 +147,7 @@ struct TThreadInfoState {
     uint8_t m_bSortIndicationsOff;      // the orderings ignore the sort indications
 
     // Scheduler cuts, zugzwang return and further heuristic parameters.
-    uint8_t m_nSchedulerCuts;  // raised each time a time-slice scheduler stops this thread's slots
+    uint8_t m_nSchedulerStops;  // raised each time a time-slice scheduler stops this thread's slots
     signed char m_cLastZugzwangSquare;
     uint16_t m_shLastZugzwangPly;
     signed char m_cZugzwangReturnSquare;
