@@ -75,7 +75,7 @@ bool RunForcedMatePassForKey(TChessboard& root, const TMove& key)
 {
     TThreadInfo& info = root.GetThreadInfo();
     info.m_moveKey = key;
-    info.m_keyMoveFFM = key;
+    info.m_moveFFMKey = key;
     THeuristicsWordScope restore(root);
     root.MakeAdjustmentInFFMPartiallyWithOtherHeuristics();
     if (info.m_chFFMWithOtherHeuristics == 1 || info.m_bFFMCustom || info.m_bFFMPreliminary)

@@ -270,7 +270,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_nAllowExcTestNesting = 0;
     m_nFFMLevel = 2;
     m_bFFMPartiallyWithOther = 0;
-    m_keyMoveFFM = TMove{0, 0, 0, 0};
+    m_moveFFMKey = TMove{0, 0, 0, 0};
     m_nFFMWidth = 1;
     m_chFFMWithOtherHeuristics = -1;
     m_bFFMExtraBit = 0;

@@ -217,7 +217,7 @@ struct TThreadInfoState {
     uint8_t m_nFFMLevel;
     uint8_t m_bFFMParam;
     uint8_t m_bFFMPartiallyWithOther;
-    TMove m_keyMoveFFM;
+    TMove m_moveFFMKey;
     uint8_t m_nFFMWidth;
     signed char m_chFFMWithOtherHeuristics;
     uint8_t m_bFFMWithOtherHeuristics;
