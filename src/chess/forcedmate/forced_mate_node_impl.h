@@ -306,7 +306,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
             }
             // 4. Old-position check: a solved ancestor ends the subtree by unwinding to it.
             if (R >= 15 && R + 2 < T && !info.m_nQuickerMateNesting && !info.m_nQuickerMateDoubtfulNesting &&
-                !info.m_nDoubtfulNesting && !info.m_nWhiteOrderingNesting && !problem.m_bBestDefenceFlag &&
+                !info.m_nDoubtfulNesting && !info.m_nSortWhiteMovesNesting && !problem.m_bBestDefenceFlag &&
                 !problem.m_bPreparingDescription && !(m_nSpecialHeuristics & SH_USEBLOCKBLACKPAWNSLEVEL) &&
                 !StopAimedHere(*this)) {
                 const uint64_t now = NowMs();
@@ -460,7 +460,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
                 (int)(T - R) / 2 <= (int)problem.m_nMultithreadingLevels - (problem.m_bAuxMate ? 0 : 1) &&
                 !info.m_nQuickerMateNesting && !info.m_nQuickerMateDoubtfulNesting && count >= 2 && !handOver &&
                 R != T && info.m_shBlockBlackPawnsLevel == (int16_t)0xFFFF && !(m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) &&
-                !info.m_nBlackOrderingNesting && !info.m_nWhiteOrderingNesting) {
+                !info.m_nBlackOrderingNesting && !info.m_nSortWhiteMovesNesting) {
                 const char split = FindForcedMate_MultiThread<A, B, S, C == 1, L, D, E, F>(count, list, n);
                 if ((unsigned char)split != 0x80) {
                     if (StopAimedHere(*this)) return (signed char)split > 0;

@@ -97,10 +97,10 @@ TEST(BlackOrderingServices, ExtraDeepDoubtfulSearchGate)
         SCOPED_TRACE(c.name);
         TNode t(c.placement, c.plies);
         t.node.m_nSpecialHeuristics = c.word;
-        t.node.GetThreadInfo().m_nWhiteOrderingNesting = (uint8_t)c.whiteNesting;
+        t.node.GetThreadInfo().m_nSortWhiteMovesNesting = (uint8_t)c.whiteNesting;
         t.node.GetThreadInfo().m_chFFMWithOtherHeuristics = -1;
         EXPECT_EQ(t.node.ShouldRunExtraDeepLFQMDInSBM(0), c.expected);
-        t.node.GetThreadInfo().m_nWhiteOrderingNesting = 0;
+        t.node.GetThreadInfo().m_nSortWhiteMovesNesting = 0;
     }
 }
 

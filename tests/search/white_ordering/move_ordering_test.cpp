@@ -151,7 +151,7 @@ TEST(WhiteMoveOrdering, PermutesTheMovesAndPutsTheIndicatedOneFirst)
     std::sort(input.begin(), input.end());
     std::sort(output.begin(), output.end());
     EXPECT_EQ(input, output);
-    EXPECT_EQ(t.node.GetThreadInfo().m_nWhiteOrderingNesting, 0);
+    EXPECT_EQ(t.node.GetThreadInfo().m_nSortWhiteMovesNesting, 0);
 }
 
 // With the key white figure kept, White's ordering drops the moves that take the key rook off
@@ -536,7 +536,7 @@ TEST(WhiteMoveOrdering, BlockedFigureRuleSwitchedOnWhereTheQueenIsShutIn)
         {"at_the_root", pinned, {"a7", "g7"},
          [](TAfterBlackMove& t) { t.node->m_nTaskPlies = t.node->m_nPliesLeft; }, false},
         {"nested_ordering", pinned, {"a7", "g7"},
-         [](TAfterBlackMove& t) { t.node->GetThreadInfo().m_nWhiteOrderingNesting = 1; }, false},
+         [](TAfterBlackMove& t) { t.node->GetThreadInfo().m_nSortWhiteMovesNesting = 1; }, false},
         {"root_ordering_probe", pinned, {"a7", "g7"},
          [](TAfterBlackMove& t) { t.node->GetThreadInfo().m_bTopLevelOrdering = 1; }, false},
         {"not_dynamically", pinned, {"a7", "g7"},
@@ -559,9 +559,9 @@ TEST(WhiteMoveOrdering, BlockedFigureRuleSwitchedOnWhereTheQueenIsShutIn)
         info.m_nDLFUCount = 0;
         c.prepare(t);
         const uint32_t word = t.node->m_nSpecialHeuristics;
-        const unsigned char nesting = info.m_nWhiteOrderingNesting;
+        const unsigned char nesting = info.m_nSortWhiteMovesNesting;
         EXPECT_EQ(t.Order(), c.switched);
-        EXPECT_EQ(info.m_nWhiteOrderingNesting, nesting);
+        EXPECT_EQ(info.m_nSortWhiteMovesNesting, nesting);
         EXPECT_EQ(t.node->m_nHeuristicsParams, t.node->CalcHeuristicsParams<false>());
         if (!c.switched) {
             EXPECT_EQ(t.node->m_nSpecialHeuristics, word);

@@ -110,7 +110,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
         if (info.m_chKeyWhiteFigure >= 0) info.m_cKeyWhiteFigureSort = now;
     }
 
-    const bool nested = info.m_nWhiteOrderingNesting || info.m_nQuickerMateDoubtfulNesting;
+    const bool nested = info.m_nSortWhiteMovesNesting || info.m_nQuickerMateDoubtfulNesting;
     const bool reduced = plies < 14 || nested;
     const bool minimal = plies < 8 || nested;
     // The node's facts for the criteria, filled on their first read: the first group once per

@@ -170,7 +170,7 @@ bool TChessboard::ShouldRunExtraDeepLFQMDInSBM(unsigned char captureMode) const
     // lines the doubtful search cannot follow.
     constexpr uint32_t excluded = SH_SWEEPINGWHITEROOK | SH_ONECOLORPLAYPOSSIBLE |
                                   SH_ZUGZWANGTRIANGLES | SH_USEBLOCKBLACKPAWNSLEVEL | SH_SEASNAKE;
-    if (m_nPliesLeft < 14 || info.m_nWhiteOrderingNesting || (m_nSpecialHeuristics & excluded))
+    if (m_nPliesLeft < 14 || info.m_nSortWhiteMovesNesting || (m_nSpecialHeuristics & excluded))
         return false;
     if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && !info.m_bFFMPreliminary &&
         info.m_chFFMWithOtherHeuristics <= 0 && !info.m_bFFMCustom)

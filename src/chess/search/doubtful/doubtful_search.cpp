@@ -473,7 +473,7 @@ int TChessboard::DoubtfulPhaseOfBlackOrdering(TMove* moves, int kept, bool bestD
     // 1. Only in the first two passes, under heuristics; with little depth left only shortly
     // after the root, or in a nearly bare ending just after a capture or promotion.
     if (kept <= 0 || m_byMode > 1 || word == 0) return kept;
-    const bool reduced = plies < 14 || info.m_nWhiteOrderingNesting || info.m_nQuickerMateDoubtfulNesting;
+    const bool reduced = plies < 14 || info.m_nSortWhiteMovesNesting || info.m_nQuickerMateDoubtfulNesting;
     if (reduced) {
         if (plies < 12) return kept;
         if (m_nTaskPlies - plies >= 10 && !(Figures(*this) <= 1 && RecentPromotionOrFigureCapture(*this, 5)))
@@ -529,7 +529,7 @@ int TChessboard::DoubtfulPhaseOfBlackOrdering(TMove* moves, int kept, bool bestD
     if (!extraDeep) {
         constexpr uint32_t excluded = SH_SEASNAKE | SH_USEBLOCKBLACKPAWNSLEVEL | SH_ZUGZWANGTRIANGLES |
                                       SH_ONECOLORPLAYPOSSIBLE | SH_SWEEPINGWHITEROOK;
-        if (plies < 14 || info.m_nWhiteOrderingNesting || (word & excluded)) return kept;
+        if (plies < 14 || info.m_nSortWhiteMovesNesting || (word & excluded)) return kept;
         if (forcedMate && !info.m_nFFMLevel && !info.m_bFFMPreliminary && !info.m_bFFMCustom) return kept;
     }
     const uint16_t upper = plies >= 21 && !forcedMate ? 8 : 6;

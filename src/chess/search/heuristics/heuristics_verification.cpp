@@ -151,7 +151,7 @@ bool SweepingRookViolated(TChessboard& node)
         const bool lateCapture =
             RankOf(t) != 0 ||
             (grand && (parent->m_lastMove.to != t ||
-                       (info.m_nWhiteOrderingNesting == 0 &&
+                       (info.m_nSortWhiteMovesNesting == 0 &&
                         !(parent->m_lastMove.promotion & PT_MASK))));
         if (lateCapture &&
             node.AnyFreeAround<true, true>((unsigned char)FileOf(king), (unsigned char)RankOf(king)) &&

@@ -161,7 +161,7 @@ void CheckOldPositions(const TChessboard& node)
     TProblem& problem = *node.m_pProblem;
     const uint16_t plies = node.m_nPliesLeft, task = node.m_nTaskPlies;
     if (plies < 15 || plies + 2 >= task || info.m_nQuickerMateNesting || info.m_nDoubtfulNesting ||
-        info.m_nQuickerMateDoubtfulNesting || info.m_nWhiteOrderingNesting ||
+        info.m_nQuickerMateDoubtfulNesting || info.m_nSortWhiteMovesNesting ||
         problem.m_bBestDefenceFlag || problem.m_bPreparingDescription ||
         (node.m_nSpecialHeuristics & TChessboard::SH_USEBLOCKBLACKPAWNSLEVEL) ||
         IsFullStopFor(node))
@@ -404,7 +404,7 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
 
     // 7. Progress point, and the stop of a thread whose key move is known to mate.
     if (plies % 16 == 9 && (plies == 9 || m_nTaskPlies - plies >= 9) &&
-        !info.m_nBlackOrderingNesting && !info.m_nWhiteOrderingNesting) {
+        !info.m_nBlackOrderingNesting && !info.m_nSortWhiteMovesNesting) {
         if (ProgressCallback) {
             ProgressCallback(this, 0);
             info.m_ulLastTimeMs = NowMs();

@@ -184,7 +184,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_shQuickerMateShortening = 0;
     m_nQuickerMateDoubtfulNesting = 0;
     m_pQuickerMateDoubtfulRoot = nullptr;
-    m_nWhiteOrderingNesting = 0;
+    m_nSortWhiteMovesNesting = 0;
     m_nBlackOrderingNesting = 0;
     m_pBlackOrderingRoot = nullptr;
     m_bTopLevelOrdering = 0;

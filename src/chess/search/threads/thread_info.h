@@ -138,7 +138,7 @@ struct TThreadInfoState {
     uint8_t m_nQuickerMateDoubtfulNesting;
     TChessboard* m_pQuickerMateDoubtfulRoot;
     // Nesting of the white-move and black-move orderings, which search positions of their own.
-    uint8_t m_nWhiteOrderingNesting;
+    uint8_t m_nSortWhiteMovesNesting;
     uint8_t m_nBlackOrderingNesting;
     TChessboard* m_pBlackOrderingRoot;  // the node of the outermost black-move ordering
     uint8_t m_bTopLevelOrdering;        // the root ordering is running

@@ -391,7 +391,7 @@ bool SwitchOnBlockedFigureRule(TChessboard& node, TWhiteOrderingSetUp& setUp)
     if (!c[B::PC_BQ] && black <= white) return false;
     if (node.m_chWhiteKingChecker != NO_SQUARE || !node.m_pParent || node.m_nPliesLeft >= node.m_nTaskPlies)
         return false;
-    if (info.m_nWhiteOrderingNesting != 1 || info.m_bTopLevelOrdering || info.m_bSortIndicationsOff)
+    if (info.m_nSortWhiteMovesNesting != 1 || info.m_bTopLevelOrdering || info.m_bSortIndicationsOff)
         return false;
 
     // 1-2. Figures that closed in on the king, a king with at most one flight square, no safe
@@ -558,8 +558,8 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
     // 1. Entry; the nesting counter is released on every exit.
     struct TNesting {
         TThreadInfo& info;
-        explicit TNesting(TThreadInfo& i) : info(i) { ++info.m_nWhiteOrderingNesting; }
-        ~TNesting() { --info.m_nWhiteOrderingNesting; }
+        explicit TNesting(TThreadInfo& i) : info(i) { ++info.m_nSortWhiteMovesNesting; }
+        ~TNesting() { --info.m_nSortWhiteMovesNesting; }
     } nesting(info);
     best = 0;
     mate = 0;
