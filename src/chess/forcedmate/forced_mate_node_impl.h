@@ -460,7 +460,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
                 (int)(T - R) / 2 <= (int)problem.m_nMultithreadingLevels - (problem.m_bAuxMate ? 0 : 1) &&
                 !info.m_nQuickerMateNesting && !info.m_nQuickerMateDoubtfulNesting && count >= 2 && !handOver &&
                 R != T && info.m_shBlockBlackPawnsLevel == (int16_t)0xFFFF && !(m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) &&
-                !info.m_nBlackOrderingNesting && !info.m_nSortWhiteMovesNesting) {
+                !info.m_nSortBlackMovesNesting && !info.m_nSortWhiteMovesNesting) {
                 const char split = FindForcedMate_MultiThread<A, B, S, C == 1, L, D, E, F>(count, list, n);
                 if ((unsigned char)split != 0x80) {
                     if (StopAimedHere(*this)) return (signed char)split > 0;

@@ -167,7 +167,7 @@ TEST(BlackMoveOrdering, LoneMovingRookGoesBesideTheWhiteKing)
     EXPECT_EQ(moves[0], M("c1", "c6"));
     EXPECT_EQ(moves[0].ranking, moves[1].ranking - 9);
     EXPECT_EQ(moves[4].ranking, 127);
-    EXPECT_EQ(t.node.GetThreadInfo().m_nBlackOrderingNesting, 0);
+    EXPECT_EQ(t.node.GetThreadInfo().m_nSortBlackMovesNesting, 0);
     g_bBlackMoveCriteria = true;
 }
 

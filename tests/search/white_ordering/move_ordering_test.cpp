@@ -52,7 +52,7 @@ TEST(BlackMoveOrdering, VerdictsLeaveTheNodeAndTheThreadRecordAsTheyWere)
         const int r = t.node.SortBlackMoves<false, 0, true>((int)moves.size(), moves.data(), dropped);
         EXPECT_EQ(r, c.result);
         EXPECT_FALSE(dropped);
-        EXPECT_EQ(info.m_nBlackOrderingNesting, 0);
+        EXPECT_EQ(info.m_nSortBlackMovesNesting, 0);
         EXPECT_EQ(info.m_cAlmostStrictSquare, 17);
         EXPECT_EQ(info.m_shAlmostStrictPly, 33);
         EXPECT_EQ(std::memcmp(before, &t.node, sizeof before), 0);
@@ -81,7 +81,7 @@ TEST(BlackMoveOrdering, ChecksThatMateWhateverWhiteAnswers)
         std::vector<TMove> moves = {M("h8", "g8"), M("d5", "d1")};
         bool dropped = false;
         EXPECT_EQ((t.node.SortBlackMoves<false, 0, true>(2, moves.data(), dropped)), c.result);
-        EXPECT_EQ(t.node.GetThreadInfo().m_nBlackOrderingNesting, 0);
+        EXPECT_EQ(t.node.GetThreadInfo().m_nSortBlackMovesNesting, 0);
     }
 }
 

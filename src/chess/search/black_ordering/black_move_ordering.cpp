@@ -79,14 +79,14 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
         int result = 0;
         ~TEntry()
         {
-            --info.m_nBlackOrderingNesting;
+            --info.m_nSortBlackMovesNesting;
             if (result <= 0) {
                 info.m_cAlmostStrictSquare = square;
                 info.m_shAlmostStrictPly = ply;
             }
         }
     } entry{info, info.m_cAlmostStrictSquare, info.m_shAlmostStrictPly};
-    if (info.m_nBlackOrderingNesting++ == 0) info.m_pBlackOrderingRoot = this;
+    if (info.m_nSortBlackMovesNesting++ == 0) info.m_pBlackOrderingRoot = this;
     const auto leave = [&entry](int result) { return entry.result = result; };
     // Without the other heuristics the node sees the forced-mate heuristic alone for the call
     // (so do the children it makes); its own word and parameters come back on every exit.

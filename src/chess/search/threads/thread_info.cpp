@@ -185,7 +185,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_nQuickerMateDoubtfulNesting = 0;
     m_pQuickerMateDoubtfulRoot = nullptr;
     m_nSortWhiteMovesNesting = 0;
-    m_nBlackOrderingNesting = 0;
+    m_nSortBlackMovesNesting = 0;
     m_pBlackOrderingRoot = nullptr;
     m_bTopLevelOrdering = 0;
     m_nTopLevelOrderingNesting = 0;
