@@ -86,7 +86,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
             }
         }
     } entry{info, info.m_cAlmostStrictSquare, info.m_shAlmostStrictPly};
-    if (info.m_nSortBlackMovesNesting++ == 0) info.m_pBlackOrderingRoot = this;
+    if (info.m_nSortBlackMovesNesting++ == 0) info.m_pSortBlackMovesOuterBoard = this;
     const auto leave = [&entry](int result) { return entry.result = result; };
     // Without the other heuristics the node sees the forced-mate heuristic alone for the call
     // (so do the children it makes); its own word and parameters come back on every exit.

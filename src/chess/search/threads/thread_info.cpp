@@ -186,7 +186,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_pQuickerMateDoubtfulRoot = nullptr;
     m_nSortWhiteMovesNesting = 0;
     m_nSortBlackMovesNesting = 0;
-    m_pBlackOrderingRoot = nullptr;
+    m_pSortBlackMovesOuterBoard = nullptr;
     m_bTopLevelOrdering = 0;
     m_nTopLevelOrderingNesting = 0;
     m_bWhiteOrderingByAnswers = 0;

@@ -140,7 +140,7 @@ struct TThreadInfoState {
     // Nesting of the white-move and black-move orderings, which search positions of their own.
     uint8_t m_nSortWhiteMovesNesting;
     uint8_t m_nSortBlackMovesNesting;
-    TChessboard* m_pBlackOrderingRoot;  // the node of the outermost black-move ordering
+    TChessboard* m_pSortBlackMovesOuterBoard;  // the node of the outermost black-move ordering
     uint8_t m_bTopLevelOrdering;        // the root ordering is running
     uint8_t m_nTopLevelOrderingNesting;
     uint8_t m_bWhiteOrderingByAnswers;  // the white-move ordering ranks by reply counts
