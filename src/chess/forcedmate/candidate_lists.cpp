@@ -34,7 +34,7 @@ bool PreviousMoveTookQueen(const TChessboard& b)
 // probes).
 unsigned char AppendIndicated(const TChessboard& b, unsigned char n, TMove* moves)
 {
-    if (!b.m_pProblem || b.m_pProblem->m_sortIndications.empty() || b.GetThreadInfo().m_nQuickerMateNesting)
+    if (!b.m_pProblem || b.m_pProblem->m_sortIndications.empty() || b.GetThreadInfo().m_nLFQMNesting)
         return n;
     TMove m = b.m_pProblem->m_sortIndications.GetIndicated(&b);
     if (m.from == m.to || InList(moves, n, m) || !b.IsMoveDirectionProper(m)) return n;

@@ -508,13 +508,13 @@ TEST(GlobalRegisterGeneration, TheWhiteLevelTakesALongerMateWithinTheQuickerMate
     const TCase cases[] = {{7, 0, 0, 1, 0}, {5, 0, 0, 0, 0}, {5, 1, 0, 0, 0}, {5, 1, 1, 1, 1}, {3, 1, 1, 0, 0}, {3, 1, 2, 1, 1}};
     for (const TCase& c : cases) {
         root.m_nPliesLeft = c.plies;
-        info.m_nQuickerMateNesting = c.nesting;
+        info.m_nLFQMNesting = c.nesting;
         info.m_shQuickerMateFound = c.extension;
         info.m_bQuickerMateFlag = 0;
         EXPECT_EQ(root.GlobalRegisterWhiteNodeAnswer(), c.answer) << c.plies << " " << c.extension;
         EXPECT_EQ(info.m_bQuickerMateFlag, c.used) << c.plies << " " << c.extension;
     }
-    info.m_nQuickerMateNesting = 0;
+    info.m_nLFQMNesting = 0;
     info.m_shQuickerMateFound = 0;
     info.m_bQuickerMateFlag = 0;
 }

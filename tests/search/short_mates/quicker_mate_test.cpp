@@ -102,7 +102,7 @@ struct TBook {
 };
 TBook BookOf(const TPosition& p)
 {
-    return {p.info.m_nQuickerMateNesting, p.info.m_shQuickerMateShortening, p.info.m_shQuickerMateFound,
+    return {p.info.m_nLFQMNesting, p.info.m_shQuickerMateShortening, p.info.m_shQuickerMateFound,
             p.problem.m_nNodesTotal.load()};
 }
 
@@ -115,7 +115,7 @@ TEST(QuickerMate, PutsTheBookkeepingBack)
     // As the outermost search, and as one nested in another with an allowance.
     for (int nested = 0; nested < 2; ++nested) {
         SCOPED_TRACE(nested);
-        p.info.m_nQuickerMateNesting = (uint8_t)nested;
+        p.info.m_nLFQMNesting = (uint8_t)nested;
         p.info.m_shQuickerMateShortening = nested ? 4 : 0;
         p.info.m_shQuickerMateFound = nested ? 3 : 0;
         p.problem.m_nNodesTotal.store(1000);
@@ -139,7 +139,7 @@ TEST(QuickerMate, PutsTheBookkeepingBackWhenAnUnwindingPassesThrough)
     TPosition p("8/8/8/8/2k5/8/8/R6K w - - 0 1", 11, 31);
     unsigned char before[sizeof(TChessboard)];
     std::memcpy(before, &p.node, sizeof before);
-    p.info.m_nQuickerMateNesting = 1;
+    p.info.m_nLFQMNesting = 1;
     p.info.m_shQuickerMateShortening = 2;
     p.info.m_shQuickerMateFound = 5;
     p.problem.m_nNodesTotal.store(77);

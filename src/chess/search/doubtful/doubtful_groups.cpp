@@ -155,7 +155,7 @@ signed char MainDiagonal(TGroupContext& x)
 signed char SeaSnake(TGroupContext& x)
 {
     // 1. Inside a quicker-mate or doubtful search the check ends here.
-    if (x.info && (x.info->m_nQuickerMateNesting || x.info->m_nQuickerMateDoubtfulNesting))
+    if (x.info && (x.info->m_nLFQMNesting || x.info->m_nQuickerMateDoubtfulNesting))
         return END_NOT_DOUBTFUL;
     // 2. A black queen out of White's reach.
     const TChessboard& b = x.node;

@@ -107,7 +107,7 @@ public:
           m_ownNodes{m_info.m_arOwnNodes[0], m_info.m_arOwnNodes[1]},
           m_secondCounter(secondCounter)
     {
-        ++m_info.m_nQuickerMateNesting;
+        ++m_info.m_nLFQMNesting;
     }
     ~TQuickerMateScope()
     {
@@ -120,10 +120,10 @@ public:
             m_problem.m_nNodesAnalyzed.fetch_sub(m_info.m_arOwnNodes[1] - m_ownNodes[1]);
             m_info.m_arOwnNodes[1] = m_ownNodes[1];
         }
-        const bool outermost = m_info.m_nQuickerMateNesting == 1;
+        const bool outermost = m_info.m_nLFQMNesting == 1;
         m_info.m_shQuickerMateShortening = outermost ? 0 : m_shortening;
         m_info.m_shQuickerMateFound = outermost ? 0 : m_allowance;
-        --m_info.m_nQuickerMateNesting;
+        --m_info.m_nLFQMNesting;
     }
     TQuickerMateScope(const TQuickerMateScope&) = delete;
     TQuickerMateScope& operator=(const TQuickerMateScope&) = delete;
@@ -160,7 +160,7 @@ public:
     explicit TDualZugzwangScope(TThreadInfo& info)
         : m_info(info), m_shortening(info.m_shQuickerMateShortening), m_allowance(info.m_shQuickerMateFound)
     {
-        --m_info.m_nQuickerMateNesting;
+        --m_info.m_nLFQMNesting;
         m_info.m_shQuickerMateShortening = 0;
         m_info.m_shQuickerMateFound = 0;
     }
@@ -168,7 +168,7 @@ public:
     {
         m_info.m_shQuickerMateShortening = m_shortening;
         m_info.m_shQuickerMateFound = m_allowance;
-        ++m_info.m_nQuickerMateNesting;
+        ++m_info.m_nLFQMNesting;
     }
     TDualZugzwangScope(const TDualZugzwangScope&) = delete;
     TDualZugzwangScope& operator=(const TDualZugzwangScope&) = delete;
@@ -203,7 +203,7 @@ uint16_t TChessboard::QuickerMateBound(int mode, bool& endAtOnce) const
     if (problem.m_shLookForQuickerMateDepth >= 0)
         return std::min<uint16_t>((uint16_t)problem.m_shLookForQuickerMateDepth, R);
     // 3. One move less than the node has, at most 13.
-    const bool sweeping = (sh & SH_SWEEPINGWHITEROOK) && m_posBlackKing.y != 0 && info.m_nQuickerMateNesting == 1;
+    const bool sweeping = (sh & SH_SWEEPINGWHITEROOK) && m_posBlackKing.y != 0 && info.m_nLFQMNesting == 1;
     B = std::min<uint16_t>(sweeping ? R : (uint16_t)(R - 1), 13);
     // 4. Cap at 11.
     const unsigned wq = m_arPieceCount[PC_WQ], figures = WhiteFigures(*this);
@@ -294,7 +294,7 @@ bool TChessboard::LookForQuickerMate()
             zugzwangTried = m_byMode > 1 || m_chWhiteKingChecker != NO_SQUARE || info.m_bDualZugzwangCheck ||
                             R < ((m_wState & 0x2) ? 14 : 12) || (m_nSpecialHeuristics & SH_SWEEPINGWHITEROOK);
         // 5. The outermost search of the thread.
-        const bool outermost = info.m_nQuickerMateNesting == 1;
+        const bool outermost = info.m_nLFQMNesting == 1;
         if (outermost) {
             info.m_shQuickerMateShortening = 0;
             info.m_shQuickerMateFound = 0;

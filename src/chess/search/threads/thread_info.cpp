@@ -175,7 +175,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bAdditionalDLFUWithPawns = 0;
 
     m_nDoubtfulNesting = 0;
-    m_nQuickerMateNesting = 0;
+    m_nLFQMNesting = 0;
     m_pQuickerMateRoot = nullptr;
     m_shQuickerMateDepth = 0;
     m_shQuickerMateFound = 0;
