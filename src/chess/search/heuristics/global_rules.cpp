@@ -315,7 +315,7 @@ unsigned char UpToSevenMovesLeft(const TGlobalRulesView& x)
     // fewer than eight men, is never cut short here.
     const TChessboard* start = nullptr;
     if (node.m_pStack) {
-        const TChessboard* root = node.GetThreadInfo().m_pQuickerMateRoot;
+        const TChessboard* root = node.GetThreadInfo().m_pLFQMOuterBoard;
         if (root) start = root->m_pParent;
     }
     if (start) {

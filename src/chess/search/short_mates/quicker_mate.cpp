@@ -299,7 +299,7 @@ bool TChessboard::LookForQuickerMate()
             info.m_shQuickerMateShortening = 0;
             info.m_shQuickerMateFound = 0;
             info.m_shQuickerMateDepth = R;
-            info.m_pQuickerMateRoot = this;
+            info.m_pLFQMOuterBoard = this;
         }
         // 7. The steps, shallowest first.
         for (uint16_t i = deepen ? 1 : B; B && i <= B && !found; i = (uint16_t)(i + 2)) {

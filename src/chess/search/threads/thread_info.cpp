@@ -176,7 +176,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
 
     m_nDoubtfulNesting = 0;
     m_nLFQMNesting = 0;
-    m_pQuickerMateRoot = nullptr;
+    m_pLFQMOuterBoard = nullptr;
     m_shQuickerMateDepth = 0;
     m_shQuickerMateFound = 0;
     m_bQuickerMateShorter = 0;
