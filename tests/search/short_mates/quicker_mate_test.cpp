@@ -102,7 +102,7 @@ struct TBook {
 };
 TBook BookOf(const TPosition& p)
 {
-    return {p.info.m_nLFQMNesting, p.info.m_shQuickerMateShortening, p.info.m_shQuickerMateFound,
+    return {p.info.m_nLFQMNesting, p.info.m_shQuickerMateShortening, p.info.m_shLFQMExtension,
             p.problem.m_nNodesTotal.load()};
 }
 
@@ -117,7 +117,7 @@ TEST(QuickerMate, PutsTheBookkeepingBack)
         SCOPED_TRACE(nested);
         p.info.m_nLFQMNesting = (uint8_t)nested;
         p.info.m_shQuickerMateShortening = nested ? 4 : 0;
-        p.info.m_shQuickerMateFound = nested ? 3 : 0;
+        p.info.m_shLFQMExtension = nested ? 3 : 0;
         p.problem.m_nNodesTotal.store(1000);
         const TBook book = BookOf(p);
         EXPECT_FALSE((p.node.LookForQuickerMate<0, 7, true, true>()));
@@ -141,7 +141,7 @@ TEST(QuickerMate, PutsTheBookkeepingBackWhenAnUnwindingPassesThrough)
     std::memcpy(before, &p.node, sizeof before);
     p.info.m_nLFQMNesting = 1;
     p.info.m_shQuickerMateShortening = 2;
-    p.info.m_shQuickerMateFound = 5;
+    p.info.m_shLFQMExtension = 5;
     p.problem.m_nNodesTotal.store(77);
     const TBook book = BookOf(p);
     auto* saved = TChessboard::ProgressCallback;

@@ -214,7 +214,7 @@ signed char TChessboard::GlobalRegisterWhiteNodeAnswer() const
         m_nTaskPlies >= info.m_shQuickerMateDepth + 14) {
         const unsigned char* c = m_arPieceCount;
         const int figures = c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] + c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
-        if (info.m_shQuickerMateFound < 5 || figures > 1 || !LinePromotedOrTookFigure(*this)) return -1;
+        if (info.m_shLFQMExtension < 5 || figures > 1 || !LinePromotedOrTookFigure(*this)) return -1;
     }
     const short v = reg->IsMate(*this);
     if (v < 0) return -1;
@@ -222,7 +222,7 @@ signed char TChessboard::GlobalRegisterWhiteNodeAnswer() const
     if (v <= (short)m_nPliesLeft) return 1;
     // A longer mate still counts within the running quicker-mate search's extension; the
     // mates proven with it are stored at the extended depth.
-    if (quicker && info.m_shQuickerMateFound && v <= (int)m_nPliesLeft + 2 * info.m_shQuickerMateFound) {
+    if (quicker && info.m_shLFQMExtension && v <= (int)m_nPliesLeft + 2 * info.m_shLFQMExtension) {
         info.m_bQuickerMateFlag = 1;
         return 1;
     }

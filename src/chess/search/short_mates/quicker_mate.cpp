@@ -103,7 +103,7 @@ public:
           m_problem(*node.m_pProblem),
           m_plies(node.m_nPliesLeft),
           m_shortening(m_info.m_shQuickerMateShortening),
-          m_allowance(m_info.m_shQuickerMateFound),
+          m_allowance(m_info.m_shLFQMExtension),
           m_ownNodes{m_info.m_arOwnNodes[0], m_info.m_arOwnNodes[1]},
           m_secondCounter(secondCounter)
     {
@@ -122,7 +122,7 @@ public:
         }
         const bool outermost = m_info.m_nLFQMNesting == 1;
         m_info.m_shQuickerMateShortening = outermost ? 0 : m_shortening;
-        m_info.m_shQuickerMateFound = outermost ? 0 : m_allowance;
+        m_info.m_shLFQMExtension = outermost ? 0 : m_allowance;
         --m_info.m_nLFQMNesting;
     }
     TQuickerMateScope(const TQuickerMateScope&) = delete;
@@ -158,16 +158,16 @@ private:
 class TDualZugzwangScope {
 public:
     explicit TDualZugzwangScope(TThreadInfo& info)
-        : m_info(info), m_shortening(info.m_shQuickerMateShortening), m_allowance(info.m_shQuickerMateFound)
+        : m_info(info), m_shortening(info.m_shQuickerMateShortening), m_allowance(info.m_shLFQMExtension)
     {
         --m_info.m_nLFQMNesting;
         m_info.m_shQuickerMateShortening = 0;
-        m_info.m_shQuickerMateFound = 0;
+        m_info.m_shLFQMExtension = 0;
     }
     ~TDualZugzwangScope()
     {
         m_info.m_shQuickerMateShortening = m_shortening;
-        m_info.m_shQuickerMateFound = m_allowance;
+        m_info.m_shLFQMExtension = m_allowance;
         ++m_info.m_nLFQMNesting;
     }
     TDualZugzwangScope(const TDualZugzwangScope&) = delete;
@@ -297,7 +297,7 @@ bool TChessboard::LookForQuickerMate()
         const bool outermost = info.m_nLFQMNesting == 1;
         if (outermost) {
             info.m_shQuickerMateShortening = 0;
-            info.m_shQuickerMateFound = 0;
+            info.m_shLFQMExtension = 0;
             info.m_shQuickerMateDepth = R;
             info.m_pLFQMOuterBoard = this;
         }
@@ -324,12 +324,12 @@ bool TChessboard::LookForQuickerMate()
                     const bool mayGrant =
                         !(m_wState & 0x800) && (!info.m_bQuickerMateShorter ||
                                                 (WhiteFigures(*this) == 1 && BlackFigures(*this) == 0));
-                    const uint16_t allowance = QuickerMateAllowance(R, B, i, info.m_shQuickerMateFound, mayGrant);
-                    if (allowance && !info.m_shQuickerMateFound) info.m_bQuickerMateFlag = 0;
-                    info.m_shQuickerMateFound = allowance;
+                    const uint16_t allowance = QuickerMateAllowance(R, B, i, info.m_shLFQMExtension, mayGrant);
+                    if (allowance && !info.m_shLFQMExtension) info.m_bQuickerMateFlag = 0;
+                    info.m_shLFQMExtension = allowance;
                 } else {
                     info.m_shQuickerMateShortening = (uint16_t)(info.m_shQuickerMateShortening + d);
-                    if (info.m_shQuickerMateFound) info.m_shQuickerMateFound = (uint16_t)(info.m_shQuickerMateFound + d);
+                    if (info.m_shLFQMExtension) info.m_shLFQMExtension = (uint16_t)(info.m_shLFQMExtension + d);
                 }
             }
             // 7.5-7.7 The white level at depth i, then the node back.
@@ -340,7 +340,7 @@ bool TChessboard::LookForQuickerMate()
             // 7.8 A nested search takes its shortening back.
             if constexpr (keepBook) {
                 if (!outermost) {
-                    if (info.m_shQuickerMateFound) info.m_shQuickerMateFound = (uint16_t)(info.m_shQuickerMateFound - d);
+                    if (info.m_shLFQMExtension) info.m_shLFQMExtension = (uint16_t)(info.m_shLFQMExtension - d);
                     if (info.m_shQuickerMateShortening)
                         info.m_shQuickerMateShortening = (uint16_t)(info.m_shQuickerMateShortening - d);
                 }

@@ -142,7 +142,7 @@ std::conditional_t<D, TChessboard::TMoveWithDepth, TMove> TChessboard::FindMoveT
     // and positions the register's key cannot tell apart.
     if (m_nTaskPlies < MIN_TASK_PLIES) return nothing();
     const TThreadInfo& info = GetThreadInfo();
-    if (m_nPliesLeft <= 2 && !(info.m_nLFQMNesting && info.m_shQuickerMateFound))
+    if (m_nPliesLeft <= 2 && !(info.m_nLFQMNesting && info.m_shLFQMExtension))
         return nothing();
     if (!IsComparable()) return nothing();
     // 2. Unless N, the node itself must be known as a mate.

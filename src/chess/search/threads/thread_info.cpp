@@ -178,7 +178,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_nLFQMNesting = 0;
     m_pLFQMOuterBoard = nullptr;
     m_shQuickerMateDepth = 0;
-    m_shQuickerMateFound = 0;
+    m_shLFQMExtension = 0;
     m_bQuickerMateShorter = 0;
     m_bQuickerMateFlag = 0;
     m_shQuickerMateShortening = 0;

@@ -125,7 +125,7 @@ struct TThreadInfoState {
     uint16_t m_shQuickerMateDepth;       // that node's remaining plies
     // The extension in plies/2 that the running quicker-mate search allows beyond a node's own
     // depth; near the leaves the temporary register is consulted only while it is not 0.
-    uint16_t m_shQuickerMateFound;
+    uint16_t m_shLFQMExtension;
     // Set by the white-move ordering: the extension is granted only to one white figure
     // against none.
     uint8_t m_bQuickerMateShorter;
