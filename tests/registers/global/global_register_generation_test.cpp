@@ -510,13 +510,13 @@ TEST(GlobalRegisterGeneration, TheWhiteLevelTakesALongerMateWithinTheQuickerMate
         root.m_nPliesLeft = c.plies;
         info.m_nLFQMNesting = c.nesting;
         info.m_shLFQMExtension = c.extension;
-        info.m_bQuickerMateFlag = 0;
+        info.m_bLFQMExtensionUsed = 0;
         EXPECT_EQ(root.GlobalRegisterWhiteNodeAnswer(), c.answer) << c.plies << " " << c.extension;
-        EXPECT_EQ(info.m_bQuickerMateFlag, c.used) << c.plies << " " << c.extension;
+        EXPECT_EQ(info.m_bLFQMExtensionUsed, c.used) << c.plies << " " << c.extension;
     }
     info.m_nLFQMNesting = 0;
     info.m_shLFQMExtension = 0;
-    info.m_bQuickerMateFlag = 0;
+    info.m_bLFQMExtensionUsed = 0;
 }
 
 TEST(GlobalRegisterGeneration, PromotionFilesKeepOnlyWhatHoldsForEveryPromotedPiece)

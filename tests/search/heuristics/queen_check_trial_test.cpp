@@ -91,7 +91,7 @@ TEST(QueenCheckTrial, AMateIsStoredAtTheDepthTheExtensionAllows)
         TProblem problem;
         TChessboard& node = PreparedRoot(problem, "k7/8/1K6/8/8/8/8/7R w - - 0 1", 7);
         TThreadInfo& info = node.GetThreadInfo();
-        info.m_bQuickerMateFlag = extended ? 1 : 0;
+        info.m_bLFQMExtensionUsed = extended ? 1 : 0;
         info.m_shLFQMExtension = 1;
         ASSERT_TRUE(node.FindMateIfBQueenCannotCheckConsecutively<false>());
         uint16_t depth = 0;

@@ -223,7 +223,7 @@ signed char TChessboard::GlobalRegisterWhiteNodeAnswer() const
     // A longer mate still counts within the running quicker-mate search's extension; the
     // mates proven with it are stored at the extended depth.
     if (quicker && info.m_shLFQMExtension && v <= (int)m_nPliesLeft + 2 * info.m_shLFQMExtension) {
-        info.m_bQuickerMateFlag = 1;
+        info.m_bLFQMExtensionUsed = 1;
         return 1;
     }
     return 0;

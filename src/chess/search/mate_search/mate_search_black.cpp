@@ -300,7 +300,7 @@ signed char TChessboard::FindMate_BlackMoves()
                             GetLFQMDepthForPassTwo());
                     if constexpr (mode == 1)
                         if (refuted) filler->m_bQuickRefutation = 1;
-                    if (refuted && info.m_bQuickerMateFlag && LogsMoves<log>())
+                    if (refuted && info.m_bLFQMExtensionUsed && LogsMoves<log>())
                         child->LogText("QuickerMate with AdditionalMoves found (with glob.reg./"
                                        "Nalimov lookup)");
                 }

@@ -325,7 +325,7 @@ bool TChessboard::LookForQuickerMate()
                         !(m_wState & 0x800) && (!info.m_bQuickerMateShorter ||
                                                 (WhiteFigures(*this) == 1 && BlackFigures(*this) == 0));
                     const uint16_t allowance = QuickerMateAllowance(R, B, i, info.m_shLFQMExtension, mayGrant);
-                    if (allowance && !info.m_shLFQMExtension) info.m_bQuickerMateFlag = 0;
+                    if (allowance && !info.m_shLFQMExtension) info.m_bLFQMExtensionUsed = 0;
                     info.m_shLFQMExtension = allowance;
                 } else {
                     info.m_shQuickerMateShortening = (uint16_t)(info.m_shQuickerMateShortening + d);
@@ -464,12 +464,12 @@ bool StoreProbeMate(TChessboard& node, uint16_t plies, bool allowanceUsed)
 // flag the caller had stays set.
 class TAllowanceWatch {
 public:
-    explicit TAllowanceWatch(TThreadInfo& info) : m_info(info), m_before(info.m_bQuickerMateFlag)
+    explicit TAllowanceWatch(TThreadInfo& info) : m_info(info), m_before(info.m_bLFQMExtensionUsed)
     {
-        info.m_bQuickerMateFlag = 0;
+        info.m_bLFQMExtensionUsed = 0;
     }
-    ~TAllowanceWatch() { m_info.m_bQuickerMateFlag = (uint8_t)(m_info.m_bQuickerMateFlag | m_before); }
-    bool Used() const { return m_info.m_bQuickerMateFlag != 0; }
+    ~TAllowanceWatch() { m_info.m_bLFQMExtensionUsed = (uint8_t)(m_info.m_bLFQMExtensionUsed | m_before); }
+    bool Used() const { return m_info.m_bLFQMExtensionUsed != 0; }
     TAllowanceWatch(const TAllowanceWatch&) = delete;
     TAllowanceWatch& operator=(const TAllowanceWatch&) = delete;
 

@@ -180,7 +180,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_shQuickerMateDepth = 0;
     m_shLFQMExtension = 0;
     m_bQuickerMateShorter = 0;
-    m_bQuickerMateFlag = 0;
+    m_bLFQMExtensionUsed = 0;
     m_shQuickerMateShortening = 0;
     m_nQuickerMateDoubtfulNesting = 0;
     m_pQuickerMateDoubtfulRoot = nullptr;

@@ -129,7 +129,7 @@ struct TThreadInfoState {
     // Set by the white-move ordering: the extension is granted only to one white figure
     // against none.
     uint8_t m_bQuickerMateShorter;
-    uint8_t m_bQuickerMateFlag;          // the white level accepted a mate thanks to the extension
+    uint8_t m_bLFQMExtensionUsed;          // the white level accepted a mate thanks to the extension
     // The moves by which the open quicker-mate searches shortened the depth searched below.
     uint16_t m_shQuickerMateShortening;
     // The nodes this thread added to the problem's two node counters (total, analysed).
