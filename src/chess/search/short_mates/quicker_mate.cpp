@@ -322,7 +322,7 @@ bool TChessboard::LookForQuickerMate()
                 if (outermost) {
                     info.m_shQuickerMateShortening = d;
                     const bool mayGrant =
-                        !(m_wState & 0x800) && (!info.m_bQuickerMateShorter ||
+                        !(m_wState & 0x800) && (!info.m_bLFQMLoneFigureRule ||
                                                 (WhiteFigures(*this) == 1 && BlackFigures(*this) == 0));
                     const uint16_t allowance = QuickerMateAllowance(R, B, i, info.m_shLFQMExtension, mayGrant);
                     if (allowance && !info.m_shLFQMExtension) info.m_bLFQMExtensionUsed = 0;

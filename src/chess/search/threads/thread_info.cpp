@@ -179,7 +179,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_pLFQMOuterBoard = nullptr;
     m_shQuickerMateDepth = 0;
     m_shLFQMExtension = 0;
-    m_bQuickerMateShorter = 0;
+    m_bLFQMLoneFigureRule = 0;
     m_bLFQMExtensionUsed = 0;
     m_shQuickerMateShortening = 0;
     m_nQuickerMateDoubtfulNesting = 0;

@@ -128,7 +128,7 @@ struct TThreadInfoState {
     uint16_t m_shLFQMExtension;
     // Set by the white-move ordering: the extension is granted only to one white figure
     // against none.
-    uint8_t m_bQuickerMateShorter;
+    uint8_t m_bLFQMLoneFigureRule;
     uint8_t m_bLFQMExtensionUsed;          // the white level accepted a mate thanks to the extension
     // The moves by which the open quicker-mate searches shortened the depth searched below.
     uint16_t m_shQuickerMateShortening;
