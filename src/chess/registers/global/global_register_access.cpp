@@ -211,7 +211,7 @@ signed char TChessboard::GlobalRegisterWhiteNodeAnswer() const
     // array only where a long extension may pay for it: a lone figure left after a promotion
     // or the capture of a figure on the way here.
     if (quicker && reg->m_nStorageForm != TGlobalRegister::SF_PLAIN &&
-        m_nTaskPlies >= info.m_shQuickerMateDepth + 14) {
+        m_nTaskPlies >= info.m_shLFQMOuterRemaining + 14) {
         const unsigned char* c = m_arPieceCount;
         const int figures = c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] + c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
         if (info.m_shLFQMExtension < 5 || figures > 1 || !LinePromotedOrTookFigure(*this)) return -1;

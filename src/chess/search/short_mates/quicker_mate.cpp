@@ -298,7 +298,7 @@ bool TChessboard::LookForQuickerMate()
         if (outermost) {
             info.m_shQuickerMateShortening = 0;
             info.m_shLFQMExtension = 0;
-            info.m_shQuickerMateDepth = R;
+            info.m_shLFQMOuterRemaining = R;
             info.m_pLFQMOuterBoard = this;
         }
         // 7. The steps, shallowest first.

@@ -177,7 +177,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_nDoubtfulNesting = 0;
     m_nLFQMNesting = 0;
     m_pLFQMOuterBoard = nullptr;
-    m_shQuickerMateDepth = 0;
+    m_shLFQMOuterRemaining = 0;
     m_shLFQMExtension = 0;
     m_bLFQMLoneFigureRule = 0;
     m_bLFQMExtensionUsed = 0;

@@ -122,7 +122,7 @@ struct TThreadInfoState {
     uint8_t m_nDoubtfulNesting;
     uint8_t m_nLFQMNesting;       // nesting of the quicker-mate search
     TChessboard* m_pLFQMOuterBoard;     // the node of the outermost open quicker-mate search
-    uint16_t m_shQuickerMateDepth;       // that node's remaining plies
+    uint16_t m_shLFQMOuterRemaining;       // that node's remaining plies
     // The extension in plies/2 that the running quicker-mate search allows beyond a node's own
     // depth; near the leaves the temporary register is consulted only while it is not 0.
     uint16_t m_shLFQMExtension;
