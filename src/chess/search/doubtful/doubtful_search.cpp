@@ -88,8 +88,8 @@ bool YieldsToNextMove(const TChessboard& node)
     if (!node.IsThreadNextMove()) return false;
     const TProblem& problem = *node.m_pProblem;
     const TThreadInfo& info = node.GetThreadInfo();
-    return problem.m_nRequestKind != 255 && info.m_pQuickerMateDoubtfulRoot &&
-           info.m_pQuickerMateDoubtfulRoot->m_nPliesLeft < problem.m_nRequestDepth;
+    return problem.m_nRequestKind != 255 && info.m_pLFQMDoubtfulOuterBoard &&
+           info.m_pLFQMDoubtfulOuterBoard->m_nPliesLeft < problem.m_nRequestDepth;
 }
 
 // Whether a global register is loaded for the node's position type.
@@ -376,7 +376,7 @@ unsigned char TChessboard::LookForQuickerMateDoubtful(uint16_t first, uint16_t b
         TThreadInfo& info;
         explicit TNesting(TThreadInfo& i, TChessboard* node) : info(i)
         {
-            if (info.m_nQuickerMateDoubtfulNesting++ == 0) info.m_pQuickerMateDoubtfulRoot = node;
+            if (info.m_nQuickerMateDoubtfulNesting++ == 0) info.m_pLFQMDoubtfulOuterBoard = node;
         }
         ~TNesting() { --info.m_nQuickerMateDoubtfulNesting; }
     } nesting(info, this);

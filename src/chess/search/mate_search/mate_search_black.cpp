@@ -147,8 +147,8 @@ signed char TChessboard::FindMate_BlackMoves()
                 if (n < 0) {
                     // 9. The ordering judged the node.
                     if (IsThreadNextMove() && problem.m_nRequestKind != 255 &&
-                        info.m_pQuickerMateDoubtfulRoot &&
-                        info.m_pQuickerMateDoubtfulRoot->m_nPliesLeft < problem.m_nRequestDepth)
+                        info.m_pLFQMDoubtfulOuterBoard &&
+                        info.m_pLFQMDoubtfulOuterBoard->m_nPliesLeft < problem.m_nRequestDepth)
                         return 0;
                     if (n <= -3) {
                         const uint16_t below = RepetitionMark(info, (uint16_t)(plies - 1));

@@ -183,7 +183,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bLFQMExtensionUsed = 0;
     m_shQuickerMateShortening = 0;
     m_nQuickerMateDoubtfulNesting = 0;
-    m_pQuickerMateDoubtfulRoot = nullptr;
+    m_pLFQMDoubtfulOuterBoard = nullptr;
     m_nSortWhiteMovesNesting = 0;
     m_nSortBlackMovesNesting = 0;
     m_pSortBlackMovesOuterBoard = nullptr;

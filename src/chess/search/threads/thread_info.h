@@ -136,7 +136,7 @@ struct TThreadInfoState {
     uint64_t m_arOwnNodes[2];
     uint16_t m_shQuickerMateStartPly;
     uint8_t m_nQuickerMateDoubtfulNesting;
-    TChessboard* m_pQuickerMateDoubtfulRoot;
+    TChessboard* m_pLFQMDoubtfulOuterBoard;
     // Nesting of the white-move and black-move orderings, which search positions of their own.
     uint8_t m_nSortWhiteMovesNesting;
     uint8_t m_nSortBlackMovesNesting;
