@@ -27,15 +27,15 @@ namespace {
 // back on every exit.
 class TRootGuard {
 public:
-    explicit TRootGuard(TThreadInfo& info) : m_info(info), m_nSavedStep(info.m_nRelaxationPass)
+    explicit TRootGuard(TThreadInfo& info) : m_info(info), m_nSavedStep(info.m_nRelaxationStep)
     {
         g_nMainThreadsRunning.fetch_add(1);
         g_nMainThreadsRunningExclMTLThreads.fetch_add(1);
-        info.m_nRelaxationPass = 0;
+        info.m_nRelaxationStep = 0;
     }
     ~TRootGuard()
     {
-        m_info.m_nRelaxationPass = m_nSavedStep;
+        m_info.m_nRelaxationStep = m_nSavedStep;
         g_nMainThreadsRunning.fetch_sub(1);
         g_nMainThreadsRunningExclMTLThreads.fetch_sub(1);
     }

@@ -223,7 +223,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bScheduledCopy2 = 1;
     m_bWhiteMovesFlag = 0;
     m_nSchedulerState = 0;
-    m_nRelaxationPass = 0;
+    m_nRelaxationStep = 0;
     m_bPrepared = 0;
     static constexpr unsigned char kSqmTargets[4] = {255, 0, 0, 0};
     std::memcpy(m_arSingleQueenMateTargets, kSqmTargets, sizeof(kSqmTargets));

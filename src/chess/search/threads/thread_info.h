@@ -204,7 +204,7 @@ struct TThreadInfoState {
     // The scheduler's control state for this thread: 0 run, 1 paused, 2 or more cut (the
     // thread's subtree is abandoned). Written by the scheduler on another thread.
     uint8_t m_nSchedulerState;
-    uint8_t m_nRelaxationPass;
+    uint8_t m_nRelaxationStep;
     uint8_t m_bPrepared;
     // The white piece whose loss the last en-prise estimate of a white move reported, when
     // it is not the piece that moved; 255 otherwise.
