@@ -41,21 +41,21 @@ TEST(ZugzwangMainSquare, RecordedForTheQueenHoldingTheRookOnTheDiagonal)
         {"blocked-pawns level running", "7k/6r1/7K/8/8/8/8/4Q3 w - - 0 1",
          [](TPosition& p) { p.node.m_nSpecialHeuristics |= B::SH_USEBLOCKBLACKPAWNSLEVEL; }, false},
         {"a square already recorded", "7k/6r1/7K/8/8/8/8/4Q3 w - - 0 1",
-         [](TPosition& p) { p.info.m_cLastZugzwangSquare = (signed char)Sq("c3"); }, false},
+         [](TPosition& p) { p.info.m_nLastZugzwangMainSquare = (signed char)Sq("c3"); }, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 9);
         c.set(p);
-        const signed char before = p.info.m_cLastZugzwangSquare;
+        const signed char before = p.info.m_nLastZugzwangMainSquare;
         TChessboard& child = Play(p.node, "Qe1-e5");
         const unsigned char answer = child.TryFillLastZugzwangMainSquare();
         if (c.recorded) {
             EXPECT_EQ(answer, Sq("e5"));
-            EXPECT_EQ(p.info.m_cLastZugzwangSquare, (signed char)Sq("e5"));
+            EXPECT_EQ(p.info.m_nLastZugzwangMainSquare, (signed char)Sq("e5"));
             EXPECT_EQ(p.info.m_shLastZugzwangPly, child.m_nPliesLeft);
         } else {
-            EXPECT_EQ(p.info.m_cLastZugzwangSquare, before);
+            EXPECT_EQ(p.info.m_nLastZugzwangMainSquare, before);
         }
     }
 }
@@ -69,7 +69,7 @@ TEST(ZugzwangMainSquare, BishopBlockRefutedByASafeCheckThatMates)
     TChessboard& black = Play(p.node, "Kh5-g6");
     for (bool recorded : {false, true}) {
         SCOPED_TRACE(recorded);
-        p.info.m_cLastZugzwangSquare = recorded ? (signed char)Sq("d5") : -1;
+        p.info.m_nLastZugzwangMainSquare = recorded ? (signed char)Sq("d5") : -1;
         TChessboard& block = Play(black, "Bd8-h4");
         EXPECT_FALSE((block.FindMoveThatMates<0, 0, true>()));
         EXPECT_EQ(block.IsBlockByBishopInZugzwangTrianglesWithShortMate(), recorded);
@@ -83,7 +83,7 @@ TEST(ZugzwangMainSquare, BishopBlockRefutedByASafeCheckThatMates)
         EXPECT_EQ((black.IsSingleDefence<0, 0, true>(defence, -1)), recorded ? 1 : 0);
     }
     // One ply left: no mate can follow the check.
-    p.info.m_cLastZugzwangSquare = (signed char)Sq("d5");
+    p.info.m_nLastZugzwangMainSquare = (signed char)Sq("d5");
     TChessboard& block = Play(black, "Bd8-h4");
     block.m_nPliesLeft = 1;
     EXPECT_FALSE(block.IsBlockByBishopInZugzwangTrianglesWithShortMate());

@@ -56,7 +56,7 @@ TEST(ZugzwangTriangles, RecordOfTheQueensTriangle)
 // Whether the test left its marks: the registered triangle, the node's zugzwang bit and the
 // thread's last zugzwang square.
 bool Registered(const TPosition& p) { return p.info.m_bDualZugzwangCheck2 != 0; }
-bool Marked(const TPosition& p) { return (p.node.m_wState & 0x200) != 0 || p.info.m_cLastZugzwangSquare != -1; }
+bool Marked(const TPosition& p) { return (p.node.m_wState & 0x200) != 0 || p.info.m_nLastZugzwangMainSquare != -1; }
 
 TEST(DualZugzwang, GateRefusesWithoutSearching)
 {
@@ -127,7 +127,7 @@ TEST(DualZugzwang, EveryBlackMoveSpoilsTheDefence)
     EXPECT_EQ(std::memcmp(p.info.m_zugzwangRecord + 8, p.node.m_arBoard, 64), 0);
     const unsigned char triangle[4] = {Sq("g2"), 255, Sq("g8"), Sq("d5")};
     EXPECT_EQ(std::memcmp(p.info.m_zugzwangRecord, triangle, 4), 0);
-    EXPECT_EQ(p.info.m_cLastZugzwangSquare, (signed char)Sq("d5"));
+    EXPECT_EQ(p.info.m_nLastZugzwangMainSquare, (signed char)Sq("d5"));
     EXPECT_NE(p.node.m_wState & 0x200, 0);
     EXPECT_EQ(p.node.m_nSpecialHeuristics, word);
     EXPECT_EQ(p.info.m_shBlockBlackPawnsLevel, -1);

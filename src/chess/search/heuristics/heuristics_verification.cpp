@@ -469,7 +469,7 @@ unsigned char TChessboard::TryFillLastZugzwangMainSquare()
     const unsigned char* c = m_arPieceCount;
     const int t = m_lastMove.to, king = BlackKingSquare();
     if (KingDistance(king, WhiteKingSquare()) != 2 || m_chBlackKingChecker != NO_SQUARE) return 0;
-    if ((m_nSpecialHeuristics & SH_USEBLOCKBLACKPAWNSLEVEL) || info.m_cLastZugzwangSquare >= 0) return 0;
+    if ((m_nSpecialHeuristics & SH_USEBLOCKBLACKPAWNSLEVEL) || info.m_nLastZugzwangMainSquare >= 0) return 0;
     // A lone white queen three squares off the king on its diagonal, against a lone rook.
     if (t > 63 || m_arBoard[t] != WQ || !OnDiagonal(t, king) || KingDistance(t, king) != 3) return 0;
     if (c[PC_WQ] != 1 || c[PC_WR] || c[PC_WB] || c[PC_WN]) return 0;
@@ -480,7 +480,7 @@ unsigned char TChessboard::TryFillLastZugzwangMainSquare()
     if (CouldBlackCapture<false, 0, false>((char)FileOf(t), (char)RankOf(t))) return 0;
     // Black to move here: the safe check is asked after Black passes.
     if (!CanWhiteSafelyCheck<false, false, false, 1, false, false, false>((unsigned char)t, nullptr)) return 0;
-    info.m_cLastZugzwangSquare = (signed char)t;
+    info.m_nLastZugzwangMainSquare = (signed char)t;
     info.m_shLastZugzwangPly = m_nPliesLeft;
     return (unsigned char)t;
 }
@@ -494,7 +494,7 @@ bool TChessboard::IsBlockByBishopInZugzwangTrianglesWithShortMate() const
     if (c[PC_WQ] != 1 || c[PC_BR] < 1) return false;
     if (KingDistance(king, WhiteKingSquare()) != 2 || !OnEdge(king)) return false;
     if (!m_lastMove.IsNull() && m_pParent->m_arBoard[t]) return false;
-    if (GetThreadInfo().m_cLastZugzwangSquare < 0) return false;
+    if (GetThreadInfo().m_nLastZugzwangMainSquare < 0) return false;
     // A check or mate threat Black cannot answer by taking the piece, after which every
     // defence allows a mate at once.
     TMove moves[mate_search::MOVE_LIST_CAPACITY + 1];

@@ -239,7 +239,7 @@ bool TChessboard::IsItDualZugzwang(TMove* move)
         std::copy(std::begin(triangles.squares), std::end(triangles.squares), info.m_zugzwangRecord);
         info.m_bDualZugzwangCheck2 = 0;
         m_wState |= 0x200;
-        info.m_cLastZugzwangSquare = (signed char)queen;
+        info.m_nLastZugzwangMainSquare = (signed char)queen;
         info.m_shLastZugzwangPly = R;
         if (triangles.squares[ZT_FIRST] == ZT_NONE) return false;
         unsigned char* record = info.m_zugzwangRecord;

@@ -193,7 +193,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bSortIndicationsOff = 0;
 
     m_nSchedulerStops = 0;
-    m_cLastZugzwangSquare = -1;
+    m_nLastZugzwangMainSquare = -1;
     m_shLastZugzwangPly = 0;
     m_shSaveQueenRookValue = 0;
     m_bWhiteRookCaptured = 0;

@@ -148,7 +148,7 @@ struct TThreadInfoState {
 
     // Scheduler cuts, zugzwang return and further heuristic parameters.
     uint8_t m_nSchedulerStops;  // raised each time a time-slice scheduler stops this thread's slots
-    signed char m_cLastZugzwangSquare;
+    signed char m_nLastZugzwangMainSquare;
     uint16_t m_shLastZugzwangPly;
     signed char m_cZugzwangReturnSquare;
     uint8_t m_chSaveQueenRookMode;

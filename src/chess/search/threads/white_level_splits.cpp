@@ -182,7 +182,7 @@ std::unique_ptr<TChessboard::TScheduler> mate_search::CreateNodeScheduler(TChess
     if (info.m_nLFQMNesting || info.m_nSortWhiteMovesNesting || info.m_nSortBlackMovesNesting ||
         info.m_nDoubtfulNesting || info.m_nQuickerMateDoubtfulNesting || node.m_byMode > 2)
         return nullptr;
-    if (problem.GetDisableScheduler(&node) || info.m_cLastZugzwangSquare >= 0) return nullptr;
+    if (problem.GetDisableScheduler(&node) || info.m_nLastZugzwangMainSquare >= 0) return nullptr;
     if ((node.m_nSpecialHeuristics & TChessboard::SH_SINGLEQUEENMATE) && !exact) return nullptr;
 
     // 7. A cut or a stop for this thread ends the node.
