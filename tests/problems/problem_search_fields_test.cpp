@@ -93,8 +93,8 @@ TEST(ProblemSearchFields, HeuristicsRestoredOnAReachedBoard)
     root.m_nSpecialHeuristics = TChessboard::SH_DONTLETFIGUREUNBLOCK | TChessboard::SH_KEYWHITEFIGURE;
     root.m_nHeuristicsParams = 77;
     info.m_nDLFUCount = 2;
-    info.m_arDLFUListedSquares[0] = info.m_arDLFUOriginSquares[0] = C6;
-    info.m_arDLFUListedSquares[1] = info.m_arDLFUOriginSquares[1] = F7;
+    info.m_arDLFUListedSquares[0] = info.m_arDLFUOrigSquares[0] = C6;
+    info.m_arDLFUListedSquares[1] = info.m_arDLFUOrigSquares[1] = F7;
     info.m_chKeyWhiteFigure = F1;
     info.m_bDontLetKingMove = 1;
     problem.m_bDontAddRepPosToRegister = 1;

@@ -199,7 +199,7 @@ bool FFMFallbackRefutes(const TChessboard& node, const TChessboard& child, TChes
         for (int i = 0; i < info.m_nDLFUCount; ++i) listed |= info.m_arDLFUListedSquares[i] == first;
         if (!listed) {
             const int i = info.m_nDLFUCount++;
-            info.m_arDLFUListedSquares[i] = info.m_arDLFUOriginSquares[i] = first;
+            info.m_arDLFUListedSquares[i] = info.m_arDLFUOrigSquares[i] = first;
             grand.m_arDLFUSquares[i] = first;
             grand.m_nSpecialHeuristics |= TChessboard::SH_DONTLETFIGUREUNBLOCK;
         }

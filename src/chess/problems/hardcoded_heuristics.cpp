@@ -46,7 +46,7 @@ void TProblem::ApplyHardcodedHeuristics(TChessboard* board) const
                 const unsigned char sq = i < count ? squares[i] : NO_SQUARE;
                 board->m_arDLFUSquares[i] = sq;
                 info.m_arDLFUListedSquares[i] = sq;
-                info.m_arDLFUOriginSquares[i] = sq;
+                info.m_arDLFUOrigSquares[i] = sq;
             }
             info.m_nDLFUCount = (uint8_t)count;
             info.m_bDLFUFromRoot = board->m_nPliesLeft == board->m_nTaskPlies;

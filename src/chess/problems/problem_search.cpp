@@ -55,7 +55,7 @@ void TSpecialHeuristicsBackup::Save(const TChessboard& board, bool fromReachedPo
         for (unsigned i = 0; i < 8; ++i) {
             const bool used = i < info.m_nDLFUCount;
             m_arDLFUSquares[i] = used ? info.m_arDLFUListedSquares[i] : 255;
-            m_arDLFUOrigins[i] = used ? info.m_arDLFUOriginSquares[i] : 255;
+            m_arDLFUOrigins[i] = used ? info.m_arDLFUOrigSquares[i] : 255;
         }
         m_nKeyWhiteFigureSquare = (unsigned char)info.m_chKeyWhiteFigure;
         m_nFFMLevel = info.m_nFFMLevel;
@@ -110,7 +110,7 @@ bool TSpecialHeuristicsBackup::Restore(TChessboard& board) const
         info.m_chMaxDistFromCorner = m_cCornerDistance;
         info.m_nDLFUCount = m_nDLFUCount;
         std::memcpy(info.m_arDLFUListedSquares, m_arDLFUSquares, 8);
-        std::memcpy(info.m_arDLFUOriginSquares, m_arDLFUOrigins, 8);
+        std::memcpy(info.m_arDLFUOrigSquares, m_arDLFUOrigins, 8);
         info.m_chKeyWhiteFigure = (signed char)m_nKeyWhiteFigureSquare;
         info.m_nFFMLevel = m_nFFMLevel;
         info.m_chFFMWithOtherHeuristics = m_cFFMOtherHeuristics;

@@ -44,7 +44,7 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
         return [eff](TPosition& p) {
             p.info.m_nDLFUCount = 1;
             p.info.m_bDLFUEff = eff;
-            p.info.m_arDLFUOriginSquares[0] = p.info.m_arDLFUListedSquares[0] = 57;
+            p.info.m_arDLFUOrigSquares[0] = p.info.m_arDLFUListedSquares[0] = 57;
             std::fill(std::begin(p.node.m_arDLFUSquares), std::end(p.node.m_arDLFUSquares), 255);
             p.node.m_arDLFUSquares[0] = 57;
         };
@@ -187,7 +187,7 @@ TEST(DoubtfulGroups, KeptDefenderTakesThePinnedFiguresPlace)
         TPosition p("4k3/8/2n5/4b3/8/8/8/4R2K w - - 0 1", 7, 9);
         p.info.m_nDLFUCount = 1;
         p.info.m_bDLFUEff = true;
-        p.info.m_arDLFUOriginSquares[0] = p.info.m_arDLFUListedSquares[0] = 42;
+        p.info.m_arDLFUOrigSquares[0] = p.info.m_arDLFUListedSquares[0] = 42;
         std::fill(std::begin(p.node.m_arDLFUSquares), std::end(p.node.m_arDLFUSquares), 255);
         p.node.m_arDLFUSquares[0] = 42;
         p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
@@ -234,7 +234,7 @@ TEST(DoubtfulGroups, ReleasedKeptFigures)
     // The rook on a7 was first kept on b8 (and is one of the further blocked figures).
     const auto firstOnB8 = [](bool further) {
         return [further](TPosition& p) {
-            p.info.m_arDLFUOriginSquares[0] = 57;
+            p.info.m_arDLFUOrigSquares[0] = 57;
             if (further) p.info.m_setAdditionalDLFU.Insert(57);
         };
     };
@@ -279,7 +279,7 @@ TEST(DoubtfulGroups, ReleasedKeptFigures)
         p.info.m_bDLFUEff = true;
         std::fill(std::begin(p.node.m_arDLFUSquares), std::end(p.node.m_arDLFUSquares), 255);
         for (size_t k = 0; k < c.kept.size(); ++k) {
-            p.info.m_arDLFUOriginSquares[k] = p.info.m_arDLFUListedSquares[k] = (unsigned char)c.kept[k];
+            p.info.m_arDLFUOrigSquares[k] = p.info.m_arDLFUListedSquares[k] = (unsigned char)c.kept[k];
             p.node.m_arDLFUSquares[k] = (unsigned char)c.kept[k];
         }
         c.set(p);

@@ -169,7 +169,7 @@ TEST(BlockedFigureList, EntriesAddedDuringTheSearch)
     EXPECT_TRUE(n4.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK);
     EXPECT_EQ(p.info.m_nDLFUCount, 1);
     EXPECT_EQ(p.info.m_arDLFUListedSquares[0], Sq("a4"));
-    EXPECT_EQ(p.info.m_arDLFUOriginSquares[0], Sq("a2"));
+    EXPECT_EQ(p.info.m_arDLFUOrigSquares[0], Sq("a2"));
     EXPECT_EQ(n4.m_arDLFUSquares[0], Sq("a4"));
     EXPECT_EQ(p.info.m_bDLFUFromRoot, 0);
     EXPECT_EQ(n4.m_nHeuristicsParams, n4.CalcHeuristicsParams<false>());
@@ -219,7 +219,7 @@ TEST(BlockedFigureList, PromotedQueenCountsAsAPawn)
         EXPECT_TRUE(n2.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK);
         EXPECT_EQ(p.info.m_nDLFUCount, c.index < 0 ? 0 : 1);
         if (c.index >= 0) {
-            EXPECT_EQ(p.info.m_arDLFUOriginSquares[0], Sq("b2"));
+            EXPECT_EQ(p.info.m_arDLFUOrigSquares[0], Sq("b2"));
         }
         EXPECT_EQ(n2.m_nHeuristicsParams, n2.CalcHeuristicsParams<false>());
     }
@@ -464,8 +464,8 @@ TEST(HeuristicsPruning, BlockedFigureRuleBackInForce)
         TPosition p("r1k2b2/pp2p1p1/8/8/8/8/8/4K3 w - - 0 1", 9);
         p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
         p.info.m_nDLFUCount = 2;
-        p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq("a8");
-        p.info.m_arDLFUListedSquares[1] = p.info.m_arDLFUOriginSquares[1] = p.node.m_arDLFUSquares[1] = Sq("f8");
+        p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOrigSquares[0] = p.node.m_arDLFUSquares[0] = Sq("a8");
+        p.info.m_arDLFUListedSquares[1] = p.info.m_arDLFUOrigSquares[1] = p.node.m_arDLFUSquares[1] = Sq("f8");
         TChessboard* node = &p.node;
         for (const char* move : c.line) node = &Play(*node, move);
         EXPECT_EQ(node->IsDLFUFallbackRecommended(), c.recommended);
@@ -555,7 +555,7 @@ TEST(Relaxation, BlockedFigureRuleAndSurroundedKingLoosenBeforeTheyGo)
     p.info.m_bAssertBKSStrict = 1;
     p.info.m_bDLFUEff = 0;
     p.info.m_nDLFUCount = 1;
-    p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq("a8");
+    p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOrigSquares[0] = p.node.m_arDLFUSquares[0] = Sq("a8");
     struct TStep {
         uint32_t word;
         int effective, strict;
@@ -605,7 +605,7 @@ TEST(Relaxation, SuspendedBlockedFigureRuleComesBackOnce)
     StrictEdge(p, B::SH_DONTLETFIGUREUNBLOCK);
     p.info.m_nDLFUCount = 3;
     for (int i = 0; i < 3; ++i)
-        p.info.m_arDLFUListedSquares[i] = p.info.m_arDLFUOriginSquares[i] = p.node.m_arDLFUSquares[i] =
+        p.info.m_arDLFUListedSquares[i] = p.info.m_arDLFUOrigSquares[i] = p.node.m_arDLFUSquares[i] =
             Sq(i == 0 ? "b8" : i == 1 ? "c8" : "a7");
     EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
     EXPECT_EQ(p.node.m_nSpecialHeuristics, (uint32_t)B::SH_KEEPKINGONTHEEDGE);
@@ -638,8 +638,8 @@ TEST(Relaxation, BlockedFigureRuleSuspendedWhileWhitePressesTheKing)
         TPosition p(c.fen, 9);
         StrictEdge(p, B::SH_DONTLETFIGUREUNBLOCK);
         p.info.m_nDLFUCount = 2;
-        p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq("b8");
-        p.info.m_arDLFUListedSquares[1] = p.info.m_arDLFUOriginSquares[1] = p.node.m_arDLFUSquares[1] = Sq("h8");
+        p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOrigSquares[0] = p.node.m_arDLFUSquares[0] = Sq("b8");
+        p.info.m_arDLFUListedSquares[1] = p.info.m_arDLFUOrigSquares[1] = p.node.m_arDLFUSquares[1] = Sq("h8");
         EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
         EXPECT_EQ(p.info.m_bDLFUSuspended, c.suspended);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK) == 0, c.suspended);
@@ -804,7 +804,7 @@ TEST(Relaxation, FastPassWeighsOnlyListedGuardsBesideTheKing)
         p.info.m_nFFMLevel = p.info.m_nFFMBaseLevel = 3;
         p.info.m_nFFMExtraLevels = 0;
         p.info.m_nDLFUCount = 1;
-        p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq(c.listed);
+        p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOrigSquares[0] = p.node.m_arDLFUSquares[0] = Sq(c.listed);
         p.problem.m_nStartTimeMs = 10000;
         p.problem.m_nPassStartTimeMs = 20000;
         s_nClockMs = 20700;
@@ -875,7 +875,7 @@ TEST(Relaxation, BlockedFigureRuleGoesWhileAPawnOfTheWallCanMove)
         p.info.m_bMayShrinkDLFU = 0;
         p.info.m_nDLFUCount = 1;
         p.info.m_bDLFUEff = 1;
-        p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq("c8");
+        p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOrigSquares[0] = p.node.m_arDLFUSquares[0] = Sq("c8");
         EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
         EXPECT_EQ(p.node.m_nSpecialHeuristics & ~(uint32_t)B::SH_ASSERTBLACKKINGSURROUNDED, c.after);
     }
@@ -1089,8 +1089,8 @@ TEST(Relaxation, NarrowingToHeavyFiguresCountsOnlyBlackFigures)
         p.info.m_bMayShrinkDLFU = 0;
         p.info.m_bDLFUEff = 1;
         p.info.m_nDLFUCount = 2;
-        p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq("c6");
-        p.info.m_arDLFUListedSquares[1] = p.info.m_arDLFUOriginSquares[1] = p.node.m_arDLFUSquares[1] = Sq("d8");
+        p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOrigSquares[0] = p.node.m_arDLFUSquares[0] = Sq("c6");
+        p.info.m_arDLFUListedSquares[1] = p.info.m_arDLFUOrigSquares[1] = p.node.m_arDLFUSquares[1] = Sq("d8");
         EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), c.result);
         EXPECT_EQ(p.node.m_nSpecialHeuristics, c.after);
         if (c.result) {

@@ -38,7 +38,7 @@ struct TQuick : TPosition {
         for (const char* s : squares) {
             const int i = info.m_nDLFUCount++;
             node.m_arDLFUSquares[i] = info.m_arDLFUListedSquares[i] =
-                info.m_arDLFUOriginSquares[i] = Sq(s);
+                info.m_arDLFUOrigSquares[i] = Sq(s);
         }
     }
 };
@@ -183,7 +183,7 @@ TEST(ForcedSafeMode, ExtraBlockedEntryForAnOutweighedWhite)
         if (c.entries == 3) {
             EXPECT_EQ(p.node.m_arDLFUSquares[2], Sq("b4"));
             EXPECT_EQ(p.info.m_arDLFUListedSquares[2], Sq("b4"));
-            EXPECT_EQ(p.info.m_arDLFUOriginSquares[2], Sq("b4"));
+            EXPECT_EQ(p.info.m_arDLFUOrigSquares[2], Sq("b4"));
             EXPECT_EQ(p.info.m_bDLFUInclPawns, 1);
         } else {
             EXPECT_EQ(p.node.m_arDLFUSquares[2], 255);

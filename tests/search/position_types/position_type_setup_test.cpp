@@ -479,7 +479,7 @@ TEST(PositionTypeSetUp, ForcedSafeModeByTheMovers)
         p.problem.m_bDontAddRepPosToRegister = 0;
         p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
         p.info.m_nDLFUCount = 1;
-        p.node.m_arDLFUSquares[0] = p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOriginSquares[0] = Sq("g8");
+        p.node.m_arDLFUSquares[0] = p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOrigSquares[0] = Sq("g8");
         EXPECT_TRUE(p.node.ForceSafeModeIfNecessary(false, nullptr));
         EXPECT_EQ(p.info.m_nDLFUCount, 2);
         EXPECT_EQ(p.node.m_arDLFUSquares[1], Sq("a8"));

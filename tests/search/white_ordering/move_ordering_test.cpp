@@ -301,7 +301,7 @@ TEST(ReplyCounting, BlockedFigureToleratedWithinOneSquare)
         const unsigned char c8 = 58;
         t.node.m_arDLFUSquares[0] = c8;
         thread.m_nDLFUCount = 1;
-        thread.m_arDLFUListedSquares[0] = thread.m_arDLFUOriginSquares[0] = c8;
+        thread.m_arDLFUListedSquares[0] = thread.m_arDLFUOrigSquares[0] = c8;
         thread.m_bDLFURelaxed = relaxed ? 1 : 0;
         t.node.m_byMode = 2;  // no doubtful-mate stop on the first answer
         TChessboard::THowManyAnswersInfo info(M("a2", "a3"));
@@ -573,7 +573,7 @@ TEST(WhiteMoveOrdering, BlockedFigureRuleSwitchedOnWhereTheQueenIsShutIn)
         EXPECT_EQ(info.m_bDLFUSetByOrdering, 1);
         ASSERT_EQ(info.m_nDLFUCount, 1);
         EXPECT_EQ(info.m_arDLFUListedSquares[0], 54);  // g7
-        EXPECT_EQ(info.m_arDLFUOriginSquares[0], 48);  // a7
+        EXPECT_EQ(info.m_arDLFUOrigSquares[0], 48);  // a7
         EXPECT_EQ(t.node->m_arDLFUSquares[0], 54);
         EXPECT_EQ(t.node->m_arDLFUSquares[1], 255);
         EXPECT_EQ(info.m_bDLFUFromRoot, 0);

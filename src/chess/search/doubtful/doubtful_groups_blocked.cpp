@@ -361,7 +361,7 @@ signed char KeptBlockedFigures(TGroupContext& x)
     const bool tookWhiteFigure = (x.captured & WHITE) && IsFigure(x.captured);
 
     for (int i = 0; i < n; ++i) {
-        const int home = info.m_arDLFUOriginSquares[i];
+        const int home = info.m_arDLFUOrigSquares[i];
         if (!info.m_bDLFUEff) {
             // Mode B: the figure leaves its first square for the first time.
             if (x.from != home || ReachedBefore(b, home)) continue;

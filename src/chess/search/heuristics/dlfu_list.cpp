@@ -162,7 +162,7 @@ char TChessboard::TryAddToDLFU(char squareArg)
     // 6. Append.
     const unsigned char i = info.m_nDLFUCount++;
     info.m_arDLFUListedSquares[i] = s;
-    info.m_arDLFUOriginSquares[i] = TraceToRoot(*this, s);
+    info.m_arDLFUOrigSquares[i] = TraceToRoot(*this, s);
     m_arDLFUSquares[i] = s;
     return finish((char)i);
 }

@@ -145,7 +145,7 @@ void ShrinkDLFU(B& n, TThreadInfo& info)
             if (!removed) info.m_nDLFUCountBeforeShrink = info.m_nDLFUCount;
             const int last = info.m_nDLFUCount - 1;
             std::swap(info.m_arDLFUListedSquares[i], info.m_arDLFUListedSquares[last]);
-            std::swap(info.m_arDLFUOriginSquares[i], info.m_arDLFUOriginSquares[last]);
+            std::swap(info.m_arDLFUOrigSquares[i], info.m_arDLFUOrigSquares[last]);
             std::swap(n.m_arDLFUSquares[i], n.m_arDLFUSquares[last]);
             --info.m_nDLFUCount;
             removed = true;
@@ -186,10 +186,10 @@ bool TryRelaxDontLetFigureUnblock(B& n, TThreadInfo& info)
     for (int i = 0; i < count; ++i) {
         // The origin follows its entry.
         for (int j = 0; j < info.m_nDLFUCount && j < 8; ++j)
-            if (listed[j] == kept[i]) origins[i] = info.m_arDLFUOriginSquares[j];
+            if (listed[j] == kept[i]) origins[i] = info.m_arDLFUOrigSquares[j];
         info.m_arDLFUListedSquares[i] = n.m_arDLFUSquares[i] = kept[i];
     }
-    std::memcpy(info.m_arDLFUOriginSquares, origins, 8);
+    std::memcpy(info.m_arDLFUOrigSquares, origins, 8);
     info.m_nDLFUCount = (uint8_t)count;
     info.m_nDLFUApplyCount = 0;
     return true;
@@ -772,13 +772,13 @@ unsigned char RelaxOneStep(B& n, TThreadInfo& info)
                     continue;
                 }
                 info.m_arDLFUListedSquares[kept] = info.m_arDLFUListedSquares[i];
-                info.m_arDLFUOriginSquares[kept] = info.m_arDLFUOriginSquares[i];
+                info.m_arDLFUOrigSquares[kept] = info.m_arDLFUOrigSquares[i];
                 n.m_arDLFUSquares[kept] = n.m_arDLFUSquares[i];
                 ++kept;
             }
             if (released) {
                 for (int i = kept; i < 8; ++i)
-                    info.m_arDLFUListedSquares[i] = info.m_arDLFUOriginSquares[i] = n.m_arDLFUSquares[i] = 255;
+                    info.m_arDLFUListedSquares[i] = info.m_arDLFUOrigSquares[i] = n.m_arDLFUSquares[i] = 255;
                 info.m_nDLFUCount = (uint8_t)kept;
                 if (!kept) w &= ~(uint32_t)B::SH_DONTLETFIGUREUNBLOCK;
                 return done();

@@ -253,13 +253,13 @@ uint32_t TChessboard::CalcHeuristicsParams() const
         uint32_t b = 0;
         for (int i = 0; i < info.m_nDLFUCount && i < 8; ++i) {
             const unsigned char s =
-                fromRoot ? info.m_arDLFUListedSquares[i] : info.m_arDLFUOriginSquares[i];
+                fromRoot ? info.m_arDLFUListedSquares[i] : info.m_arDLFUOrigSquares[i];
             uint32_t k = 0;
             const bool onFigure = s < 64 && IsCountableBlack(root->m_arBoard[s], inclPawns);
             for (int q = 0; q < (onFigure ? (int)s : 64); ++q)
                 k += IsCountableBlack(root->m_arBoard[q], inclPawns);
             d |= 1u << (k & 31);
-            if (!fromRoot && info.m_arDLFUListedSquares[i] != info.m_arDLFUOriginSquares[i]) {
+            if (!fromRoot && info.m_arDLFUListedSquares[i] != info.m_arDLFUOrigSquares[i]) {
                 a = (uint8_t)(a + 6);
                 b = b * 64 + (uint32_t)(int32_t)(signed char)info.m_arDLFUListedSquares[i];
             }

@@ -122,7 +122,7 @@ void AppendDLFU(TChessboard& b, TChessboard::TThreadInfo& info, unsigned char sq
     const int i = info.m_nDLFUCount;
     b.m_arDLFUSquares[i] = square;
     info.m_arDLFUListedSquares[i] = square;
-    info.m_arDLFUOriginSquares[i] = square;
+    info.m_arDLFUOrigSquares[i] = square;
     info.m_nDLFUCount = (uint8_t)(i + 1);
     info.m_bMayShrinkDLFU = 1;
     if (!(b.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK)) {
@@ -154,10 +154,10 @@ void RemoveDLFUEntry(TChessboard& b, int n)
     for (int i = n; i + 1 < count; ++i) {
         b.m_arDLFUSquares[i] = b.m_arDLFUSquares[i + 1];
         info.m_arDLFUListedSquares[i] = info.m_arDLFUListedSquares[i + 1];
-        info.m_arDLFUOriginSquares[i] = info.m_arDLFUOriginSquares[i + 1];
+        info.m_arDLFUOrigSquares[i] = info.m_arDLFUOrigSquares[i + 1];
     }
     b.m_arDLFUSquares[count - 1] = info.m_arDLFUListedSquares[count - 1] = 255;
-    info.m_arDLFUOriginSquares[count - 1] = 255;
+    info.m_arDLFUOrigSquares[count - 1] = 255;
     info.m_nDLFUCount = (uint8_t)(count - 1);
     if (count == 1) b.m_nSpecialHeuristics &= ~(uint32_t)B::SH_DONTLETFIGUREUNBLOCK;
     b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
@@ -527,7 +527,7 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
             const int n = info.m_nDLFUCount;
             m_arDLFUSquares[n] = (unsigned char)soleBlack;
             info.m_arDLFUListedSquares[n] = (unsigned char)soleBlack;
-            info.m_arDLFUOriginSquares[n] = (unsigned char)soleBlack;
+            info.m_arDLFUOrigSquares[n] = (unsigned char)soleBlack;
             info.m_nDLFUCount = (uint8_t)(n + 1);
             if (m_arBoard[soleBlack] == BP) info.m_bDLFUInclPawns = 1;
             if (cache && RemoveDLFUIfNotMaintainable<true>((signed char)n, cache) == 0) SetKeepOnEdge(*this, 1, 1);
@@ -1306,12 +1306,12 @@ void TChessboard::TryRemoveNonMaintainableDLFU(unsigned char* squares, unsigned 
             info.m_nDLFUCount = count;
             std::memcpy(node.m_arDLFUSquares, nodeSquares, 8);
             std::memcpy(info.m_arDLFUListedSquares, listed, 8);
-            std::memcpy(info.m_arDLFUOriginSquares, origins, 8);
+            std::memcpy(info.m_arDLFUOrigSquares, origins, 8);
         }
     } restore{*this, info, m_nSpecialHeuristics, m_nHeuristicsParams, info.m_nDLFUCount, {}, {}, {}};
     std::memcpy(restore.nodeSquares, m_arDLFUSquares, 8);
     std::memcpy(restore.listed, info.m_arDLFUListedSquares, 8);
-    std::memcpy(restore.origins, info.m_arDLFUOriginSquares, 8);
+    std::memcpy(restore.origins, info.m_arDLFUOrigSquares, 8);
 
     // 3. The candidates become the list.
     const int n = std::min<int>(count, 8);
@@ -1319,7 +1319,7 @@ void TChessboard::TryRemoveNonMaintainableDLFU(unsigned char* squares, unsigned 
     info.m_nDLFUCount = (uint8_t)n;
     for (int i = 0; i < 8; ++i) {
         const unsigned char sq = i < n ? squares[i] : (unsigned char)255;
-        m_arDLFUSquares[i] = info.m_arDLFUListedSquares[i] = info.m_arDLFUOriginSquares[i] = sq;
+        m_arDLFUSquares[i] = info.m_arDLFUListedSquares[i] = info.m_arDLFUOrigSquares[i] = sq;
     }
     m_nHeuristicsParams = CalcHeuristicsParams<false>();
 

@@ -174,7 +174,7 @@ void PruneBlockedFigures(TChessboard& b, TMaintainabilityCache* cache)
         info.m_nDLFUCount = count;
         for (int i = 0; i < 8; ++i) {
             const unsigned char sq = i < count ? squares[i] : (unsigned char)255;
-            b.m_arDLFUSquares[i] = info.m_arDLFUListedSquares[i] = info.m_arDLFUOriginSquares[i] = sq;
+            b.m_arDLFUSquares[i] = info.m_arDLFUListedSquares[i] = info.m_arDLFUOrigSquares[i] = sq;
         }
     }
 }

@@ -43,7 +43,7 @@ struct TThreadInfoState {
     uint8_t m_nDLFUCount;
     uint8_t m_bDLFURelaxed;
     unsigned char m_arDLFUListedSquares[8];
-    unsigned char m_arDLFUOriginSquares[8];
+    unsigned char m_arDLFUOrigSquares[8];
     uint8_t m_cMateInTwoHint;
     uint16_t m_shDoubtfulPly;
     uint8_t m_bDLFUFlag;

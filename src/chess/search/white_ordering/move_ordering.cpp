@@ -414,7 +414,7 @@ bool SwitchOnBlockedFigureRule(TChessboard& node, TWhiteOrderingSetUp& setUp)
     node.m_nSpecialHeuristics |= B::SH_DONTLETFIGUREUNBLOCK;
     info.m_nDLFUCount = n;
     std::fill(std::begin(info.m_arDLFUListedSquares), std::end(info.m_arDLFUListedSquares), (unsigned char)255);
-    std::fill(std::begin(info.m_arDLFUOriginSquares), std::end(info.m_arDLFUOriginSquares), (unsigned char)255);
+    std::fill(std::begin(info.m_arDLFUOrigSquares), std::end(info.m_arDLFUOrigSquares), (unsigned char)255);
     std::copy(list, list + n, info.m_arDLFUListedSquares);
     node.ApplyDontLetFigureUnblock();
     info.m_bDLFUSetByOrdering = 1;
@@ -443,15 +443,15 @@ bool SwitchOnBlockedFigureRule(TChessboard& node, TWhiteOrderingSetUp& setUp)
             }
             if (!c[B::PC_WN]) {
                 const unsigned char listed = info.m_arDLFUListedSquares[chosen];
-                const unsigned char origin = info.m_arDLFUOriginSquares[chosen];
+                const unsigned char origin = info.m_arDLFUOrigSquares[chosen];
                 std::fill(std::begin(node.m_arDLFUSquares), std::end(node.m_arDLFUSquares), (unsigned char)255);
                 std::fill(std::begin(info.m_arDLFUListedSquares), std::end(info.m_arDLFUListedSquares),
                           (unsigned char)255);
-                std::fill(std::begin(info.m_arDLFUOriginSquares), std::end(info.m_arDLFUOriginSquares),
+                std::fill(std::begin(info.m_arDLFUOrigSquares), std::end(info.m_arDLFUOrigSquares),
                           (unsigned char)255);
                 node.m_arDLFUSquares[0] = figure;
                 info.m_arDLFUListedSquares[0] = listed;
-                info.m_arDLFUOriginSquares[0] = origin;
+                info.m_arDLFUOrigSquares[0] = origin;
                 info.m_nDLFUCount = 1;
             }
             node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
