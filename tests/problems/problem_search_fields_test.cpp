@@ -95,7 +95,7 @@ TEST(ProblemSearchFields, HeuristicsRestoredOnAReachedBoard)
     info.m_nDLFUCount = 2;
     info.m_arDLFUListedSquares[0] = info.m_arDLFUOrigSquares[0] = C6;
     info.m_arDLFUListedSquares[1] = info.m_arDLFUOrigSquares[1] = F7;
-    info.m_chKeyWhiteFigure = F1;
+    info.m_cKeyWhiteFigure = F1;
     info.m_bDontLetKingMove = 1;
     problem.m_bDontAddRepPosToRegister = 1;
     problem.m_nKeyLine = 3;

@@ -57,7 +57,7 @@ void TSpecialHeuristicsBackup::Save(const TChessboard& board, bool fromReachedPo
             m_arDLFUSquares[i] = used ? info.m_arDLFUListedSquares[i] : 255;
             m_arDLFUOrigins[i] = used ? info.m_arDLFUOrigSquares[i] : 255;
         }
-        m_nKeyWhiteFigureSquare = (unsigned char)info.m_chKeyWhiteFigure;
+        m_nKeyWhiteFigureSquare = (unsigned char)info.m_cKeyWhiteFigure;
         m_nFFMLevel = info.m_nFFMLevel;
         m_cFFMOtherHeuristics = info.m_chFFMWithOtherHeuristics;
         m_bSkipPassive = info.m_bSkipPassiveWhiteMoves;
@@ -111,7 +111,7 @@ bool TSpecialHeuristicsBackup::Restore(TChessboard& board) const
         info.m_nDLFUCount = m_nDLFUCount;
         std::memcpy(info.m_arDLFUListedSquares, m_arDLFUSquares, 8);
         std::memcpy(info.m_arDLFUOrigSquares, m_arDLFUOrigins, 8);
-        info.m_chKeyWhiteFigure = (signed char)m_nKeyWhiteFigureSquare;
+        info.m_cKeyWhiteFigure = (signed char)m_nKeyWhiteFigureSquare;
         info.m_nFFMLevel = m_nFFMLevel;
         info.m_chFFMWithOtherHeuristics = m_cFFMOtherHeuristics;
         info.m_bSkipPassiveWhiteMoves = m_bSkipPassive;

@@ -192,7 +192,7 @@ TEST(DoubtfulGroups, KeptDefenderTakesThePinnedFiguresPlace)
         p.node.m_arDLFUSquares[0] = 42;
         p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
         if (keyRook) {
-            p.info.m_chKeyWhiteFigure = 4;
+            p.info.m_cKeyWhiteFigure = 4;
             p.info.m_cKeyWhiteFigure2 = 36;
             p.info.m_bKeyWhiteFigurePinned = 1;
             p.node.m_nSpecialHeuristics |= B::SH_KEYWHITEFIGURE;

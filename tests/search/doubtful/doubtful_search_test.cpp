@@ -91,7 +91,7 @@ TEST(DoubtfulSearch, MovesOffTheKeyFiguresLineAreLeftOut)
         TPosition p(fen, 3, 9);
         p.node.m_byMode = 1;
         if (kept) {
-            p.info.m_chKeyWhiteFigure = (signed char)56;  // a8
+            p.info.m_cKeyWhiteFigure = (signed char)56;  // a8
             p.info.m_cKeyWhiteFigure2 = 57;               // b8
             p.info.m_bKeyWhiteFigurePinned = 1;
             p.node.m_nSpecialHeuristics = B::SH_KEYWHITEFIGURE;

@@ -505,7 +505,7 @@ TEST(PositionTypeSetUp, ForcedSafeModeByTheMovers)
         TPosition p(c.fen, 13);
         p.problem.m_bDontAddRepPosToRegister = 0;
         p.node.m_nSpecialHeuristics = c.word;
-        p.info.m_chKeyWhiteFigure = (signed char)Sq("c1");
+        p.info.m_cKeyWhiteFigure = (signed char)Sq("c1");
         EXPECT_EQ(p.node.ForceSafeModeIfNecessary(false, nullptr), c.forced);
         EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister != 0, c.forced);
     }

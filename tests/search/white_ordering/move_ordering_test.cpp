@@ -177,7 +177,7 @@ TEST(WhiteMoveOrdering, MovesOffTheKeyFiguresLine)
         if (c.root) t.node.m_nTaskPlies = 13;
         if (c.indication) t.problem.m_sortIndications2.FromString(c.indication);
         TThreadInfo& info = t.node.GetThreadInfo();
-        info.m_chKeyWhiteFigure = (signed char)M("a8", "a8").from;
+        info.m_cKeyWhiteFigure = (signed char)M("a8", "a8").from;
         info.m_cKeyWhiteFigure2 = M("b8", "b8").from;
         info.m_bKeyWhiteFigurePinned = 1;
         t.node.m_nSpecialHeuristics = TChessboard::SH_KEYWHITEFIGURE;

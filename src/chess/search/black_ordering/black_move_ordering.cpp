@@ -107,7 +107,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
     // Where the key white figure stands now, for the criteria and the doubtful-mate check.
     if (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) {
         const unsigned char now = (unsigned char)__GetKeyWhiteFigure();
-        if (info.m_chKeyWhiteFigure >= 0) info.m_cKeyWhiteFigureSort = now;
+        if (info.m_cKeyWhiteFigure >= 0) info.m_cKeyWhiteFigureSort = now;
     }
 
     const bool nested = info.m_nSortWhiteMovesNesting || info.m_nQuickerMateDoubtfulNesting;

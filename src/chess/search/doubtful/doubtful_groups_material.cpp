@@ -293,7 +293,7 @@ signed char KeyWhiteFigure(TGroupContext& x)
 {
     TChessboard& b = x.node;
     if (!x.info) return PASS_ON;
-    const int k = x.info->m_chKeyWhiteFigure;
+    const int k = x.info->m_cKeyWhiteFigure;
     // 1. No key figure kept (the key figure of the grandparent is not asked here).
     if (k < 0 || k >= 64) return PASS_ON;
     const auto verdict = [&]() -> signed char {

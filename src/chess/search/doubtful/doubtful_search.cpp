@@ -169,7 +169,7 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
     }
     // 4. The key white figure, followed through White's moves; where it stands now.
     const bool keyFigure = (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) != 0;
-    const signed char keySquare = info.m_chKeyWhiteFigure;
+    const signed char keySquare = info.m_cKeyWhiteFigure;
     const unsigned char keyNow =
         keyFigure && keySquare >= 0 && m_byMode == 1 ? (unsigned char)__GetKeyWhiteFigure() : 255;
     if (n == 0) return skipped ? DOUBTFUL : NO_MATE;
@@ -206,14 +206,14 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
             continue;
         }
         if (keyFigure && keySquare >= 0 && move.from == (unsigned char)keySquare)
-            info.m_chKeyWhiteFigure = (signed char)move.to;
+            info.m_cKeyWhiteFigure = (signed char)move.to;
         // 5. Black's answers.
         const uint8_t savedSquare = info.m_cAlmostStrictSquare;
         const uint16_t savedPly = info.m_shAlmostStrictPly;
         const unsigned char result = child->FindDoubtful_BlackMoves((uint16_t)(d - 1));
         info.m_cAlmostStrictSquare = savedSquare;
         info.m_shAlmostStrictPly = savedPly;
-        info.m_chKeyWhiteFigure = keySquare;
+        info.m_cKeyWhiteFigure = keySquare;
         if (result == MATED) {
             RecordDoubtful(*this, (uint16_t)(d + 1), false);
             return MATED;

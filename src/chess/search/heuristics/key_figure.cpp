@@ -322,7 +322,7 @@ void TChessboard::DropKeyWhiteFigureIfKingLeftLine()
 {
     if (!m_pStack) return;
     TThreadInfo& info = GetThreadInfo();
-    const int key = (unsigned char)info.m_chKeyWhiteFigure;
+    const int key = (unsigned char)info.m_cKeyWhiteFigure;
     if (info.m_bKeyWhiteFigureTestRunning || key >= 64) return;
     // The guard keeps the test's own black moves from asking again.
     info.m_bKeyWhiteFigureTestRunning = 1;

@@ -201,7 +201,7 @@ bool IsPositionSuitableForAssertBlackKingSurrounded(const B& n, const TThreadInf
     const int king = n.BlackKingSquare();
     const bool edge = g_arDistFromEdge64[king] == 0;
     if ((n.m_nSpecialHeuristics & B::SH_KEYWHITEFIGURE) && edge) {
-        const int key = (unsigned char)info.m_chKeyWhiteFigure;
+        const int key = (unsigned char)info.m_cKeyWhiteFigure;
         if (key < 64 && n.m_arBoard[key] == WR &&
             ((FileOf(key) == FileOf(king) && (FileOf(king) == 0 || FileOf(king) == 7)) ||
              (RankOf(key) == RankOf(king) && (RankOf(king) == 0 || RankOf(king) == 7))))

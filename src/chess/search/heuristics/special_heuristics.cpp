@@ -162,7 +162,7 @@ std::string TChessboard::HeuristicParametersToString(uint32_t bit, const TChessb
         case SH_ASSERTBLACKKINGSURROUNDED:
             if (info.m_bAssertBKSStrict) text = "strict";
             break;
-        case SH_KEYWHITEFIGURE: text = SquareText((unsigned char)info.m_chKeyWhiteFigure); break;
+        case SH_KEYWHITEFIGURE: text = SquareText((unsigned char)info.m_cKeyWhiteFigure); break;
         case SH_SKIPWORSTWHITEMOVES:
             if (info.m_bSkipPassiveWhiteMoves) text = "SkipPassive";
             break;
@@ -269,7 +269,7 @@ uint32_t TChessboard::CalcHeuristicsParams() const
     }
     uint32_t c = (2 * d) | info.m_bCanApplyDLFUDynamically;
     if (word & SH_KEYWHITEFIGURE)
-        c = 64 * c + (uint32_t)(int32_t)(signed char)info.m_chKeyWhiteFigure;
+        c = 64 * c + (uint32_t)(int32_t)(signed char)info.m_cKeyWhiteFigure;
 
     for (int i = 0; i < 32; ++i) {
         switch (word & (1u << i)) {

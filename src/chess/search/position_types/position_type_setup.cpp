@@ -408,7 +408,7 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
         if (blackMovers != (m_chWhiteKingChecker != NO_SQUARE ? 2 : 1)) return false;
         TCustomSetOfSquares<64> movers{};
         int n = HowManyWhitePiecesCanMove<true, false, false, true, false, true>(false, &movers);
-        const signed char key = info.m_chKeyWhiteFigure;
+        const signed char key = info.m_cKeyWhiteFigure;
         if (key >= 0 && drop(movers, (unsigned char)key)) --n;
         if (n < 2) return force();
         const int pinned = info.m_cKeyWhiteFigure2;  // the black figure the key figure pins
@@ -515,7 +515,7 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
     // 8. The only black mover is a listed figure that a white pawn move can release.
     if (soleBlack >= 0 && dlfuOn && isDLFUSquare(soleBlack) && whitePawnMoves()) return false;
     // 9. The key white figure does not count among White's movers.
-    if (keyFigure && info.m_chKeyWhiteFigure >= 0 && drop(whiteMovers, (unsigned char)info.m_chKeyWhiteFigure)) --w;
+    if (keyFigure && info.m_cKeyWhiteFigure >= 0 && drop(whiteMovers, (unsigned char)info.m_cKeyWhiteFigure)) --w;
     // 10. Black outweighs White.
     if (Bm > W) {
         if (soleBlack >= 0 && dlfuOn && info.m_nDLFUCount <= 7 &&

@@ -376,7 +376,7 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     // 19. The single queen mate needs neither the forced-mate pass nor the edge.
     if (Has(b, B::SH_DONTLEAVEMAINDIAGONAL) && Has(b, B::SH_KEYWHITEFIGURE) &&
         info.m_chMainDiagonalBlackPiece != 255) {
-        const int x = info.m_chMainDiagonalBlackPiece, k = (unsigned char)info.m_chKeyWhiteFigure;
+        const int x = info.m_chMainDiagonalBlackPiece, k = (unsigned char)info.m_cKeyWhiteFigure;
         if (k < 64 && std::abs(FileOf(x) - FileOf(k)) == std::abs(RankOf(x) - RankOf(k)))
             Clear(b, B::SH_KEYWHITEFIGURE);
     }
@@ -395,7 +395,7 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     // 24. The sweeping white rook, and the key rook that would sweep.
     if (b.ShouldUseSweepingWhiteRook()) {
         Set(b, B::SH_SWEEPINGWHITEROOK);
-        const int key = (unsigned char)info.m_chKeyWhiteFigure, bk = b.BlackKingSquare();
+        const int key = (unsigned char)info.m_cKeyWhiteFigure, bk = b.BlackKingSquare();
         if (Has(b, B::SH_KEYWHITEFIGURE) && key < 64 && b.m_arBoard[key] == WR && (RankOf(key) == 0 || r.WR == 1)) {
             const unsigned char* first = std::find(b.m_arBoard, b.m_arBoard + 64, (unsigned char)WR);
             const int rook = first == b.m_arBoard + 64 ? -1 : (int)(first - b.m_arBoard);

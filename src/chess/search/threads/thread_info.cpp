@@ -160,7 +160,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     static constexpr uint8_t kEdgeParams[6] = {0, 0, 1, 0, 1, 1};
     std::memcpy(m_arEdgeParams, kEdgeParams, sizeof(kEdgeParams));
     m_bSkipPassiveWhiteMoves = 0;
-    m_chKeyWhiteFigure = -1;
+    m_cKeyWhiteFigure = -1;
     m_cKeyWhiteFigure2 = 255;
     m_cKeyWhiteFigureSort = 255;
     m_bKeyWhiteFigurePinned = 0;

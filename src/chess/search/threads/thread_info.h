@@ -92,7 +92,7 @@ struct TThreadInfoState {
     uint8_t m_arEdgeParams[6];
     uint8_t m_bSkipPassiveWhiteMoves;
     uint8_t m_cKeyDiagonalParam;
-    signed char m_chKeyWhiteFigure;    // square of the key white figure
+    signed char m_cKeyWhiteFigure;    // square of the key white figure
     uint8_t m_cKeyWhiteFigure2;        // the black figure the key white figure pins; 255 none
     uint8_t m_cKeyWhiteFigureSort;
     uint8_t m_bKeyWhiteFigurePinned;  // 1 it pins along a file or rank, 0 along a diagonal
