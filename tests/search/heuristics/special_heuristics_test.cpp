@@ -915,10 +915,10 @@ TEST(Relaxation, CornerRegionOfTheExtendedEdge)
     p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
     p.info.m_bDontLetKingMove = 0;
     p.info.m_bEdgeHeuristicSuitable = 0;
-    p.info.m_bEdgeInclCorner = 0;
+    p.info.m_bInclCorner = 0;
     EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
     EXPECT_TRUE(p.node.m_nSpecialHeuristics & B::SH_KEEPKINGWITHINEXTEDGE);
-    EXPECT_EQ(p.info.m_bEdgeInclCorner, 1);
+    EXPECT_EQ(p.info.m_bInclCorner, 1);
 }
 
 // One relaxation step from the strict edge: whether the king may now move by exceptions, and

@@ -129,13 +129,13 @@ bool TChessboard::RunLFQMFromDontLoseAnyFigures()
             node.m_nHeuristicsParams = params;
             info.m_bDontLetKingMove = strict;
             info.m_bDontLetKingMoveAllowExc = almost;
-            info.m_bEdgeInclCorner = corner;
+            info.m_bInclCorner = corner;
             info.m_bRelaxEdgeOnAdvancedPawn = advanced;
             info.m_nRelaxEdgeOnCaptures = captures;
             node.m_wState2 = state2;
         }
     } saved{*this, info, m_nSpecialHeuristics, m_nHeuristicsParams, info.m_bDontLetKingMove,
-            info.m_bDontLetKingMoveAllowExc, info.m_bEdgeInclCorner, info.m_bRelaxEdgeOnAdvancedPawn,
+            info.m_bDontLetKingMoveAllowExc, info.m_bInclCorner, info.m_bRelaxEdgeOnAdvancedPawn,
             info.m_nRelaxEdgeOnCaptures, m_wState2};
     // 2. On the edge or a sub-edge corner the plain edge heuristic is switched on.
     const int bk = BlackKingSquare();
@@ -144,7 +144,7 @@ bool TChessboard::RunLFQMFromDontLoseAnyFigures()
                                         g_arDistanceFromEdge[bk & 7] == 1 &&
                                         g_arDistanceFromEdge[bk >> 3] == 1)) {
         m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE;
-        info.m_bEdgeInclCorner = 1;
+        info.m_bInclCorner = 1;
         info.m_bDontLetKingMove = info.m_bDontLetKingMoveAllowExc = 0;
         info.m_bRelaxEdgeOnAdvancedPawn = 0;
         info.m_nRelaxEdgeOnCaptures = 0;

@@ -263,7 +263,7 @@ bool SetTreatCornerNeighbourhood2AsSubEdgeIfNeeded(const B& n, TThreadInfo& info
         }
         if (!closed && !n.WhitePawnAttacks((char)f, (char)r)) return false;
     }
-    info.m_bEdgeInclCorner = 1;
+    info.m_bInclCorner = 1;
     return true;
 }
 
@@ -484,7 +484,7 @@ bool StrictEdgeSteps(B& n, TThreadInfo& info, bool dlfuRestored)
                                 IsBlackPiece(n.m_arBoard[corner]))
                                 nearCorner = true;
                     }
-                    info.m_bEdgeInclCorner = nearCorner ? 1 : 0;
+                    info.m_bInclCorner = nearCorner ? 1 : 0;
                 } else {
                     n.m_nSpecialHeuristics =
                         (n.m_nSpecialHeuristics & ~(uint32_t)B::SH_KEEPKINGONTHEEDGE) |

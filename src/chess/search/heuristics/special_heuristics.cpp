@@ -105,7 +105,7 @@ std::string TChessboard::HeuristicParametersToString(uint32_t bit, const TChessb
         case SH_KEEPKINGONTHEEDGE:
             if (info.m_bDontLetKingMove)
                 AddPart(text, info.m_bDontLetKingMoveAllowExc ? "ALMOST_STRICT" : "STRICT");
-            if (info.m_bEdgeInclCorner) AddPart(text, "incl.corner");
+            if (info.m_bInclCorner) AddPart(text, "incl.corner");
             if (!info.m_bRelaxExtEdgeOnly &&
                 (info.m_bRelaxEdgeOnAdvancedPawn || info.m_nRelaxEdgeOnCaptures ||
                  info.m_shDeferCheckMoves)) {
@@ -115,7 +115,7 @@ std::string TChessboard::HeuristicParametersToString(uint32_t bit, const TChessb
             break;
         case SH_KEEPKINGWITHINEXTEDGE:
             AddEdgeRelaxationParts(text, info);
-            if (info.m_bEdgeInclCorner) AddPart(text, "incl.corner");
+            if (info.m_bInclCorner) AddPart(text, "incl.corner");
             if (info.m_bExtEdgeMoveUnlessOnEdge) AddPart(text, "strict");
             break;
         case SH_ONECOLORPLAYPOSSIBLE: {
@@ -277,7 +277,7 @@ uint32_t TChessboard::CalcHeuristicsParams() const
                 const uint32_t e = info.m_bDontLetKingMove && !bit15
                                        ? 4u | (2u * info.m_bDontLetKingMoveAllowExc)
                                        : 0u;
-                c = 2 * ((8 * c) | e | bit8) | info.m_bEdgeInclCorner;
+                c = 2 * ((8 * c) | e | bit8) | info.m_bInclCorner;
                 break;
             }
             case SH_ONECOLORPLAYPOSSIBLE: c = 4 * c + (m_byFlags & 3u); break;
@@ -287,7 +287,7 @@ uint32_t TChessboard::CalcHeuristicsParams() const
                 break;
             case SH_KEEPKINGWITHINEXTEDGE:
                 c = (16 * c) | bit8 | (2u * info.m_bExtEdgeMoveUnlessOnEdge) |
-                    (4u * info.m_bEdgeInclCorner) | (info.m_nRelaxEdgeOnCaptures ? 8u : 0u);
+                    (4u * info.m_bInclCorner) | (info.m_nRelaxEdgeOnCaptures ? 8u : 0u);
                 break;
             case SH_SAVEQUEENROOK: c = (4 * c) | (2u * info.m_chSaveQueenRookMode) | bit5; break;
             case SH_DONTLOSEANYFIGURES: c = 4 * c + info.m_chDontLoseAnyFiguresMode; break;

@@ -199,7 +199,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bWhiteRookCaptured = 0;
     m_shDeferCheckMoves = 0;
     m_shDeferCheckPlyLimit = 0;
-    m_bEdgeInclCorner = 0;
+    m_bInclCorner = 0;
     m_chDontLoseAnyFiguresMode = 0;
     m_bDontLoseFiguresExtra = 0;
     m_bCaptureKnightFlag = 0;

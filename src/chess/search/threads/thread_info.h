@@ -156,7 +156,7 @@ struct TThreadInfoState {
     uint8_t m_bWhiteRookCaptured;
     uint16_t m_shDeferCheckMoves;
     uint16_t m_shDeferCheckPlyLimit;
-    uint8_t m_bEdgeInclCorner;
+    uint8_t m_bInclCorner;
     uint8_t m_chDontLoseAnyFiguresMode;
     uint8_t m_bDontLoseFiguresExtra;
     // Set while the knight hunt at the root runs (folded into the heuristic parameters, so
