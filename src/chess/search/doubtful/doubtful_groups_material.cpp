@@ -237,7 +237,7 @@ signed char DontLoseFigures(TGroupContext& x)
     }
     // 2-3. A white loss that counts.
     if (!(x.captured & WHITE)) return PASS_ON;
-    const int variant = x.info ? x.info->m_chDontLoseAnyFiguresMode : 0;
+    const int variant = x.info ? x.info->m_nDontLoseFiguresMode : 0;
     const bool pawn = (x.captured & PT_MASK) == PT_PAWN;
     if (pawn) {
         if (!(variant == 1 || (variant == 2 && (x.to >> 3) >= 5))) return PASS_ON;

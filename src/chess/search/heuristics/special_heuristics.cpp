@@ -155,8 +155,8 @@ std::string TChessboard::HeuristicParametersToString(uint32_t bit, const TChessb
             }
             break;
         case SH_DONTLOSEANYFIGURES:
-            if (info.m_chDontLoseAnyFiguresMode == 1) text = "incl.pawns";
-            else if (info.m_chDontLoseAnyFiguresMode) text = "incl.pawnsBeforePromo";
+            if (info.m_nDontLoseFiguresMode == 1) text = "incl.pawns";
+            else if (info.m_nDontLoseFiguresMode) text = "incl.pawnsBeforePromo";
             break;
         case SH_KEYSQUARE: text = SquareText(info.m_chKeySquare); break;
         case SH_ASSERTBLACKKINGSURROUNDED:
@@ -290,7 +290,7 @@ uint32_t TChessboard::CalcHeuristicsParams() const
                     (4u * info.m_bInclCorner) | (info.m_nRelaxEdgeOnCaptures ? 8u : 0u);
                 break;
             case SH_SAVEQUEENROOK: c = (4 * c) | (2u * info.m_chSaveQueenRookMode) | bit5; break;
-            case SH_DONTLOSEANYFIGURES: c = 4 * c + info.m_chDontLoseAnyFiguresMode; break;
+            case SH_DONTLOSEANYFIGURES: c = 4 * c + info.m_nDontLoseFiguresMode; break;
             case SH_ASSERTBLACKKINGSURROUNDED: c = (2 * c) | info.m_bAssertBKSStrict; break;
             case SH_CAPTUREKNIGHT: c = (2 * c) | info.m_bCaptureKnightFlag; break;
             case SH_SKIPWORSTWHITEMOVES: c = (2 * c) | info.m_bSkipPassiveWhiteMoves; break;

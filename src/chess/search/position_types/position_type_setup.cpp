@@ -1047,7 +1047,7 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     info.m_bRelaxEdgeCountPawns = 0;
     info.m_bRelaxEdgeOnAdvancedPawn = 0;
     info.m_bInclCorner = 0;
-    info.m_chDontLoseAnyFiguresMode = 0;
+    info.m_nDontLoseFiguresMode = 0;
     info.m_chSaveQueenRookMode = 1;
     info.m_bCanApplyDLFUDynamically = 1;
     info.m_bDLFUInclPawns = 0;

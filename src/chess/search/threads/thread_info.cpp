@@ -200,7 +200,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_shDeferCheckMoves = 0;
     m_shDeferCheckPlyLimit = 0;
     m_bInclCorner = 0;
-    m_chDontLoseAnyFiguresMode = 0;
+    m_nDontLoseFiguresMode = 0;
     m_bDontLoseFiguresExtra = 0;
     m_bCaptureKnightFlag = 0;
     m_bCaptureKnightDoubtful = 0;

@@ -157,7 +157,7 @@ struct TThreadInfoState {
     uint16_t m_shDeferCheckMoves;
     uint16_t m_shDeferCheckPlyLimit;
     uint8_t m_bInclCorner;
-    uint8_t m_chDontLoseAnyFiguresMode;
+    uint8_t m_nDontLoseFiguresMode;
     uint8_t m_bDontLoseFiguresExtra;
     // Set while the knight hunt at the root runs (folded into the heuristic parameters, so
     // that the hunt's register entries are kept apart from the mate search's).
