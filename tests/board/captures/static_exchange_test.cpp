@@ -89,7 +89,7 @@ TEST(StaticExchange, WhitesExpectedLossAfterItsMove)
         const TChessboard& node = line.Node();
         EXPECT_EQ(Unchanged(node, [](const TChessboard& b) { return b.IsWhiteEnPrise(true); }),
                   c.evenIsLoss);
-        EXPECT_EQ(node.GetThreadInfo().m_cEnPriseSquare,
+        EXPECT_EQ(node.GetThreadInfo().m_cLastEnPriseSquare,
                   c.enPriseSquare ? Square(c.enPriseSquare) : NO_SQUARE);
         EXPECT_EQ(Unchanged(node, [](const TChessboard& b) { return b.IsWhiteEnPrise(false); }),
                   c.evenIsNoLoss);

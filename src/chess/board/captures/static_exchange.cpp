@@ -50,7 +50,7 @@ namespace {
 
 void SetEnPriseSquare(const TChessboard& b, unsigned char square)
 {
-    if (b.m_pStack) b.GetThreadInfo().m_cEnPriseSquare = square;
+    if (b.m_pStack) b.GetThreadInfo().m_cLastEnPriseSquare = square;
 }
 
 // A black knight a jump away from the square that is free to take on it.

@@ -208,7 +208,7 @@ struct TThreadInfoState {
     uint8_t m_bPrepared;
     // The white piece whose loss the last en-prise estimate of a white move reported, when
     // it is not the piece that moved; 255 otherwise.
-    unsigned char m_cEnPriseSquare;
+    unsigned char m_cLastEnPriseSquare;
     unsigned char m_arSingleQueenMateTargets[4];
     signed char m_cSingleQueenMateState;
     TCustomSetOfSquares<64> m_setSingleQueenMateSquares;  // also the global register's first set

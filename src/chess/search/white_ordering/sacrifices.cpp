@@ -82,7 +82,7 @@ void TChessboard::DoesItLookLikeSacrifice(THowManyAnswersInfo& info, TMove& move
     info.m_bLosesMaterial = w > 1;
     unsigned char x = t;
     if (w >= 2) {
-        const unsigned char recorded = GetThreadInfo().m_cEnPriseSquare;
+        const unsigned char recorded = GetThreadInfo().m_cLastEnPriseSquare;
         if (recorded < 64) x = recorded;
         if (w < s_arFigureValues[after.m_arBoard[t] & PT_MASK] && move.PromotionType() &&
             !after.ShouldWhitePromoBePostponed<true>())
