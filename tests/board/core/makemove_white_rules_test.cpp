@@ -178,7 +178,7 @@ TEST(WhiteMoveRules, SingleQueenMateKeepsTheKingOnItsSquares)
 {
     TLineOfPlay line("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
     TChessboard& root = line.Root();
-    TCustomSetOfSquares<64>& squares = root.GetThreadInfo().m_setSingleQueenMateSquares;
+    TCustomSetOfSquares<64>& squares = root.GetThreadInfo().m_setRegisterSquaresA;
     squares.Clear();
     TChessboard slot;
     root.m_nSpecialHeuristics |= TChessboard::SH_SINGLEQUEENMATE;

@@ -157,7 +157,7 @@ struct TWhiteMoveRules {
     {
         if constexpr (Mode == 0 && !GlobalRegister) {
             if ((b.m_nSpecialHeuristics & TChessboard::SH_SINGLEQUEENMATE) && b.m_pStack) {
-                const TCustomSetOfSquares<64>& squares = b.GetThreadInfo().m_setSingleQueenMateSquares;
+                const TCustomSetOfSquares<64>& squares = b.GetThreadInfo().m_setRegisterSquaresA;
                 if (squares.m_nCount && squares.Contains(move.from)) return false;
             }
         }

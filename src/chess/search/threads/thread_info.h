@@ -211,7 +211,7 @@ struct TThreadInfoState {
     unsigned char m_cLastEnPriseSquare;
     unsigned char m_arSingleQueenMateTargets[4];
     signed char m_cSingleQueenMateState;
-    TCustomSetOfSquares<64> m_setSingleQueenMateSquares;  // also the global register's first set
+    TCustomSetOfSquares<64> m_setRegisterSquaresA;  // also the global register's first set
     TCustomSetOfSquares<64> m_setRegisterSquaresB;
     uint8_t m_chMainDiagonalBlackPiece;
     uint8_t m_nFFMLevel;
