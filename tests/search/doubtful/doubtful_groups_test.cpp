@@ -238,7 +238,7 @@ TEST(DoubtfulGroups, ReleasedKeptFigures)
             if (further) p.info.m_setAdditionalDLFU.Insert(57);
         };
     };
-    const auto sweepingBishop = [](TPosition& p) { p.info.m_chSaveQueenRookMode = 0; };
+    const auto sweepingBishop = [](TPosition& p) { p.info.m_nSaveQueenRookParam = 0; };
     const uint32_t edge = B::SH_KEEPKINGONTHEEDGE;
     const TCase cases[] = {
         // Under the strict edge a black rook left free matters more than the knight; kept as
@@ -395,7 +395,7 @@ TEST(DoubtfulGroups, SaveQueenRookForcedMateAndLikelyPromotion)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 9);
-        p.info.m_chSaveQueenRookMode = 1;
+        p.info.m_nSaveQueenRookParam = 1;
         p.info.m_shSaveQueenRookValue = 0;
         p.info.m_bWhiteRookCaptured = !c.rook;
         p.node.m_nSpecialHeuristics = B::SH_SAVEQUEENROOK;

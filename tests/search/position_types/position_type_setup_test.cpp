@@ -327,7 +327,7 @@ TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
     p.info.m_bAssertBKSStrict = 1;
     p.info.m_chFFMWithOtherHeuristics = 1;
     p.info.m_chMainDiagonalBlackPiece = Sq("d5");
-    p.info.m_chSaveQueenRookMode = 0;
+    p.info.m_nSaveQueenRookParam = 0;
     p.info.m_cSingleQueenMateState = 0;
     p.info.m_seaSnakeInfo.m_cPendulumSquare2 = (signed char)Sq("c3");
     p.info.m_seaSnakeInfoEx.m_cPathLength = 5;
@@ -356,7 +356,7 @@ TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
     EXPECT_EQ(p.info.m_bAssertBKSStrict, 0);
     EXPECT_EQ(p.info.m_chFFMWithOtherHeuristics, -1);
     EXPECT_EQ(p.info.m_chMainDiagonalBlackPiece, NO_SQUARE);
-    EXPECT_EQ(p.info.m_chSaveQueenRookMode, 1);
+    EXPECT_EQ(p.info.m_nSaveQueenRookParam, 1);
     EXPECT_EQ(p.info.m_cSingleQueenMateState, -1);
     EXPECT_FALSE(p.info.m_seaSnakeInfo.IsSeaSnake());
     EXPECT_EQ(p.info.m_seaSnakeInfoEx.m_cPathLength, TChessboard::TSeaSnakeInfoEx::None().m_cPathLength);

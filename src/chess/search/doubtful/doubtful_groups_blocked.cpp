@@ -341,7 +341,7 @@ signed char KeptBlockedFigures(TGroupContext& x)
     // rule on for it) a nearly bare, boxed-in king is left alone, and a boxed-in king with few
     // pawns may release its pawns freely.
     bool skipPawns = false;
-    if ((b.m_nSpecialHeuristics & TChessboard::SH_SAVEQUEENROOK) && info.m_chSaveQueenRookMode == 0) {
+    if ((b.m_nSpecialHeuristics & TChessboard::SH_SAVEQUEENROOK) && info.m_nSaveQueenRookParam == 0) {
         const int free = b.GetFreeAroundBlackKing(nullptr);
         if (BlackFigureCount(b) <= 1 && free < 2) return PASS_ON;
         skipPawns = b.m_arPieceCount[TChessboard::PC_BP] <= 4 && free < 2;

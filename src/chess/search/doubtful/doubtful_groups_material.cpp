@@ -76,7 +76,7 @@ signed char SaveQueenRook(TGroupContext& x)
     const unsigned char* c = b.m_arPieceCount;
     const uint16_t r = b.m_nPliesLeft;
 
-    if (info.m_chSaveQueenRookMode) {
+    if (info.m_nSaveQueenRookParam) {
         // 1. A recapture is pending.
         if (b.m_wState2 & 0x20) {
             const uint16_t L = info.m_shSaveQueenRookValue;

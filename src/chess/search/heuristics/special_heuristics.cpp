@@ -289,7 +289,7 @@ uint32_t TChessboard::CalcHeuristicsParams() const
                 c = (16 * c) | bit8 | (2u * info.m_bExtEdgeMoveUnlessOnEdge) |
                     (4u * info.m_bInclCorner) | (info.m_nRelaxEdgeOnCaptures ? 8u : 0u);
                 break;
-            case SH_SAVEQUEENROOK: c = (4 * c) | (2u * info.m_chSaveQueenRookMode) | bit5; break;
+            case SH_SAVEQUEENROOK: c = (4 * c) | (2u * info.m_nSaveQueenRookParam) | bit5; break;
             case SH_DONTLOSEANYFIGURES: c = 4 * c + info.m_nDontLoseFiguresMode; break;
             case SH_ASSERTBLACKKINGSURROUNDED: c = (2 * c) | info.m_bAssertBKSStrict; break;
             case SH_CAPTUREKNIGHT: c = (2 * c) | info.m_bCaptureKnightFlag; break;

@@ -1048,7 +1048,7 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     info.m_bRelaxEdgeOnAdvancedPawn = 0;
     info.m_bInclCorner = 0;
     info.m_nDontLoseFiguresMode = 0;
-    info.m_chSaveQueenRookMode = 1;
+    info.m_nSaveQueenRookParam = 1;
     info.m_bCanApplyDLFUDynamically = 1;
     info.m_bDLFUInclPawns = 0;
     info.m_bDLFUFromRoot = 0;

@@ -476,7 +476,7 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     info.m_bSweepingWhiteBishopSortInd = b.ShouldUseSweepingWhiteBishopSortIndication() ? 1 : 0;
     if (info.m_bSweepingWhiteBishopSortInd && !Has(b, B::SH_SAVEQUEENROOK)) {
         Set(b, B::SH_SAVEQUEENROOK);
-        info.m_chSaveQueenRookMode = 0;
+        info.m_nSaveQueenRookParam = 0;
         for (int sq = 0; sq < 64; ++sq)
             if ((b.m_arBoard[sq] & BLACK) && IsFigureCode(b.m_arBoard[sq])) b.TryAddToDLFU<true, true>((char)sq);
         for (int sq = 0; sq < 64; ++sq)

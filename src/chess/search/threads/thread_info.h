@@ -151,7 +151,7 @@ struct TThreadInfoState {
     signed char m_nLastZugzwangMainSquare;
     uint16_t m_shLastZugzwangPly;
     signed char m_cZugzwangReturnSquare;
-    uint8_t m_chSaveQueenRookMode;
+    uint8_t m_nSaveQueenRookParam;
     uint16_t m_shSaveQueenRookValue;
     uint8_t m_bWhiteRookCaptured;
     uint16_t m_shDeferCheckMoves;
