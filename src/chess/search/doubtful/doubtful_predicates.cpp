@@ -295,7 +295,7 @@ bool TChessboard::IsCaptureKnightDoubtful() const
 {
     const unsigned char* c = m_arPieceCount;
     const int bk = BlackKingSquare(), wk = WhiteKingSquare();
-    if (m_pStack && GetThreadInfo().m_bCaptureKnightFlag) {
+    if (m_pStack && GetThreadInfo().m_bCaptureKnightParam) {
         if (!c[PC_BN]) return false;
         const TChessboard* root = SearchRoot(*this);
         for (int s = 0; s < 64; ++s) {

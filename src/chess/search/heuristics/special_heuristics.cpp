@@ -292,7 +292,7 @@ uint32_t TChessboard::CalcHeuristicsParams() const
             case SH_SAVEQUEENROOK: c = (4 * c) | (2u * info.m_nSaveQueenRookParam) | bit5; break;
             case SH_DONTLOSEANYFIGURES: c = 4 * c + info.m_nDontLoseFiguresMode; break;
             case SH_ASSERTBLACKKINGSURROUNDED: c = (2 * c) | info.m_bAssertBKSStrict; break;
-            case SH_CAPTUREKNIGHT: c = (2 * c) | info.m_bCaptureKnightFlag; break;
+            case SH_CAPTUREKNIGHT: c = (2 * c) | info.m_bCaptureKnightParam; break;
             case SH_SKIPWORSTWHITEMOVES: c = (2 * c) | info.m_bSkipPassiveWhiteMoves; break;
             case SH_KEEPKINGNEARCORNER: {
                 const int x = info.m_chMaxDistFromCorner;

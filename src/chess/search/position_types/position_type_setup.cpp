@@ -660,7 +660,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                     cap = true;
                     if (AnyFreeAround<true, true>((unsigned char)bkf, (unsigned char)bkr)) {
                         sh |= SH_CAPTUREKNIGHT;
-                        info.m_bCaptureKnightFlag = 0;
+                        info.m_bCaptureKnightParam = 0;
                         info.m_nRelaxEdgeOnCaptures = 1;
                         info.m_shDeferCheckMoves = 3;
                     }
@@ -670,7 +670,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                     info.m_shDeferCheckMoves = 1;
                 } else if (figsWx == 2 && nBN == 1 && nWB + nWN == 1) {
                     sh |= SH_CAPTUREKNIGHT;
-                    info.m_bCaptureKnightFlag = 0;
+                    info.m_bCaptureKnightParam = 0;
                     if ((sh & SH_KEEPKINGONTHEEDGE) && d == 0)
                         sh = (sh & ~(uint32_t)SH_KEEPKINGONTHEEDGE) | SH_KEEPKINGWITHINEXTEDGE;
                     info.m_nRelaxEdgeOnCaptures = 1;

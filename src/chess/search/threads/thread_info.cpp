@@ -202,7 +202,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bInclCorner = 0;
     m_nDontLoseFiguresMode = 0;
     m_bDontLoseFiguresExtra = 0;
-    m_bCaptureKnightFlag = 0;
+    m_bCaptureKnightParam = 0;
     m_bCaptureKnightDoubtful = 0;
     m_shCaptureKnightPlyBase = 0;
     m_shCaptureKnightDepth = 0;

@@ -161,7 +161,7 @@ struct TThreadInfoState {
     uint8_t m_bDontLoseFiguresExtra;
     // Set while the knight hunt at the root runs (folded into the heuristic parameters, so
     // that the hunt's register entries are kept apart from the mate search's).
-    uint8_t m_bCaptureKnightFlag;
+    uint8_t m_bCaptureKnightParam;
     uint8_t m_bCaptureKnightDoubtful;
     // The depth of the running knight hunt: the root's remaining plies less the depth, and the
     // depth itself (both 0 while no hunt runs).
