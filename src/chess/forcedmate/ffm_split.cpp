@@ -173,19 +173,9 @@ char TChessboard::__FindForcedMateSplit(unsigned char nMoves, TMove* moves, cons
     if (wanted == 0) return 0;
     // Never more level threads alive than the budget: a split takes what is left of it, and
     // falls back to the serial search when less than two threads are.
-    unsigned n = wanted;
-    const int alive = g_nLevelThreadsAlive.fetch_add((int)n) + (int)n;
-    if (alive > LevelThreadBudget()) {
-        const int spare = LevelThreadBudget() - (alive - (int)n);
-        g_nLevelThreadsAlive.fetch_sub((int)n);
-        if (spare < 2) return NOT_SPLIT;
-        n = (unsigned)spare;
-        g_nLevelThreadsAlive.fetch_add((int)n);
-    }
-    struct TAlive {
-        unsigned n;
-        ~TAlive() { g_nLevelThreadsAlive.fetch_sub((int)n); }
-    } aliveGuard{n};
+    CLevelThreadGrant grant;
+    if (!grant.Take(wanted)) return NOT_SPLIT;
+    const unsigned n = grant.Threads();
     const unsigned played = (unsigned)(m_nTaskPlies - plies) / 2;
     const int64_t first = FFMFirstChildNumber(self, perLevel, orig, played, problem.m_bAuxMate, problem.m_bBruteForce);
     if (!FFMChildNumbersFit(first, n)) return NOT_SPLIT;

@@ -29,7 +29,9 @@ TEST(LevelSplitsSweep, EveryThreadCountAndLevelGivesTheSameKeys)
         const test_support::TSplitRun single = SplitSolve(fen, test_support::QUEEN_MATE_MOVES, 1, 0);
         EXPECT_EQ(single.levelThreads, 0u) << "one thread never splits";
         const auto oracle = single.keys;
-        if (fen == test_support::DEEP_QUEEN_MATE) EXPECT_EQ(oracle, test_support::DEEP_QUEEN_MATE_KEYS);
+        if (fen == test_support::DEEP_QUEEN_MATE) {
+            EXPECT_EQ(oracle, test_support::DEEP_QUEEN_MATE_KEYS);
+        }
         for (int threads : {2, 4, 8})
             for (unsigned char levels : {1, 2, 3}) {
                 EXPECT_EQ(SplitSolve(fen, test_support::QUEEN_MATE_MOVES, threads, levels).keys, oracle)

@@ -30,6 +30,21 @@ int LevelThreadBudget()
     return (int)std::clamp<uint64_t>(2 * cpus, 8, 1024);
 }
 
+bool CLevelThreadGrant::Take(unsigned wanted)
+{
+    unsigned n = wanted;
+    const int alive = g_nLevelThreadsAlive.fetch_add((int)n) + (int)n;
+    if (alive > LevelThreadBudget()) {
+        const int spare = LevelThreadBudget() - (alive - (int)n);
+        g_nLevelThreadsAlive.fetch_sub((int)n);
+        if (spare < 2) return false;
+        n = (unsigned)spare;
+        g_nLevelThreadsAlive.fetch_add((int)n);
+    }
+    m_nThreads = n;
+    return true;
+}
+
 int16_t LevelThreadChildId(int16_t parent, unsigned perLevel, unsigned k, bool auxMate, unsigned m,
                            unsigned i)
 {
@@ -341,18 +356,9 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
     else n = std::min<unsigned>(nMoves, orig >= 2 ? std::min(perLevel, orig) : perLevel);
     n = std::min<unsigned>({n, nMoves, (unsigned)ThreadCreator::ThreadNotificationData::MAX_THREADS,
                             TSharedCandidateList::CAPACITY});
-    const int alive = g_nLevelThreadsAlive.fetch_add((int)n) + (int)n;
-    if (alive > LevelThreadBudget()) {
-        const int spare = LevelThreadBudget() - (alive - (int)n);
-        g_nLevelThreadsAlive.fetch_sub((int)n);
-        if (spare < 2) return NOT_STARTED;
-        n = (unsigned)spare;
-        g_nLevelThreadsAlive.fetch_add((int)n);
-    }
-    struct TAlive {
-        unsigned n;
-        ~TAlive() { g_nLevelThreadsAlive.fetch_sub((int)n); }
-    } aliveGuard{n};
+    CLevelThreadGrant grant;
+    if (!grant.Take(n)) return NOT_STARTED;
+    n = grant.Threads();
 
     // The children's ids; a spawn whose planned ids would leave their range is refused.
     const unsigned playedMoves = (unsigned)(m_nTaskPlies - plies) / 2;

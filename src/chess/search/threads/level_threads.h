@@ -49,6 +49,22 @@ extern std::atomic<int> g_nLevelThreadBudgetOverride;
 extern std::atomic<uint64_t> g_nLevelThreadsStarted;
 int LevelThreadBudget();
 
+// Level threads taken from the budget for one split, given back when it ends. Take asks for
+// `wanted` and gets all of them, or what is spare when at least two are; false (nothing
+// taken) when fewer than two are spare.
+class CLevelThreadGrant {
+public:
+    CLevelThreadGrant() = default;
+    CLevelThreadGrant(const CLevelThreadGrant&) = delete;
+    CLevelThreadGrant& operator=(const CLevelThreadGrant&) = delete;
+    ~CLevelThreadGrant() { g_nLevelThreadsAlive.fetch_sub((int)m_nThreads); }
+    bool Take(unsigned wanted);
+    unsigned Threads() const { return m_nThreads; }
+
+private:
+    unsigned m_nThreads = 0;
+};
+
 // The planned id of child i of a spawn: `parent` is the spawning thread's id, `perLevel` its
 // threads-per-level setting, `k` the full moves played before the node (less one for an
 // auxiliary-mate search), `m` the branching factor. -1 when the id would leave the range of
