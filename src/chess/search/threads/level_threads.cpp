@@ -141,7 +141,7 @@ void WaitUntilEnded(const std::atomic<signed char>& state)
 }
 
 // Stops one level thread through the stop block and waits until it has ended. The request in
-// force when the stop was first placed is lent to it and put back afterwards (a stop that was
+// force when the stop was last placed is lent to it and put back afterwards (a stop that was
 // aimed at the thread itself is served by its end and dropped). The thread's own splits lend
 // the stop on to their children and put it back, which the wait accepts. `self` is the
 // spawner's id; with `overrideOwn` the spawner's own stop is the request lent. False when a
@@ -181,10 +181,11 @@ bool StopLevelThread(TProblem& problem, const std::atomic<signed char>& state, i
             std::this_thread::yield();
             continue;
         }
-        if (!lentOnce) {
-            original = lent;
-            lentOnce = true;
-        }
+        // The stop is lent again only after someone else replaced it (a pause or resume of
+        // all threads, say): that request is the newer one, and it is the one put back. A stop
+        // aimed at the thread itself, met on a later lend, leaves the saved request as it was.
+        if (!lentOnce || lent.level != 3 || lent.target != id) original = lent;
+        lentOnce = true;
     }
     if (lentOnce) {
         if (original.level == 3 && original.target == id) original = TLevelStopRequest{};

@@ -89,7 +89,7 @@ bool IsAncestor(const TProblem& problem, int16_t ancestor, int16_t thread);
 // Waits (backing off) while a level thread's state is above 0.
 void WaitUntilEnded(const std::atomic<signed char>& state);
 // Stops the level thread numbered `id` whose state is `state` through the stop block and waits
-// until it has ended. The request in force when the stop was first placed is lent to it and
+// until it has ended. The request in force when the stop was last placed is lent to it and
 // put back afterwards; a request aimed at an unrelated thread is waited out, never
 // overwritten. `self` is the spawner's number; with `overrideOwn` the spawner's own stop is
 // the request lent. False when a stop of all threads came: the threads end by themselves.
