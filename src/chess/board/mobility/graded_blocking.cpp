@@ -18,21 +18,24 @@ bool BlackMayGo(const TChessboard& b, int f, int r, int x, int y)
            !IsBlackMoveStoppedByPin(b, f, r, x, y);
 }
 
-// The second square of a rook (Diagonals false) or queen that can step from (f, r) to the
-// neighbour (tf, tr): another neighbour of its own square, or a neighbour of the target other
-// than its own square.
-bool HasSecondSquare(const TChessboard& b, int f, int r, int tf, int tr, bool diagonals)
+enum ELineKind { LK_STRAIGHT = 1, LK_DIAGONAL = 2, LK_BOTH = 3 };
+
+// The second square of a rook, bishop or queen that can step from (f, r) to the neighbour
+// (tf, tr): another neighbour of its own square along its lines, or such a neighbour of the
+// target other than its own square; neighbours by file, then by rank.
+bool HasSecondSquare(const TChessboard& b, int f, int r, int tf, int tr, ELineKind kind)
 {
     static constexpr signed char kNeighbours[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1},
                                                       {0, 1},   {1, -1}, {1, 0},  {1, 1}};
+    const auto along = [kind](const signed char* d) { return (kind & ((d[0] && d[1]) ? LK_DIAGONAL : LK_STRAIGHT)) != 0; };
     for (const auto& d : kNeighbours) {
-        if (!diagonals && d[0] && d[1]) continue;
+        if (!along(d)) continue;
         const int x = f + d[0], y = r + d[1];
         if (x == tf && y == tr) continue;
         if (BlackMayGo(b, f, r, x, y)) return true;
     }
     for (const auto& d : kNeighbours) {
-        if (!diagonals && d[0] && d[1]) continue;
+        if (!along(d)) continue;
         const int x = tf + d[0], y = tr + d[1];
         if (x == f && y == r) continue;
         if (BlackMayGo(b, f, r, x, y)) return true;
@@ -69,13 +72,19 @@ bool TChessboard::IsBlackKnightBlockedAfterFirstMove(char file, char rank, bool 
 template <bool B>
 bool TChessboard::CanBlackRookMoveMore(char file, char rank, char toFile, char toRank) const
 {
-    return HasSecondSquare(*this, file, rank, toFile, toRank, false);
+    return HasSecondSquare(*this, file, rank, toFile, toRank, LK_STRAIGHT);
 }
 
 template <bool B>
 bool TChessboard::CanBlackQueenMoveMore(char file, char rank, char toFile, char toRank) const
 {
-    return HasSecondSquare(*this, file, rank, toFile, toRank, true);
+    return HasSecondSquare(*this, file, rank, toFile, toRank, LK_BOTH);
+}
+
+template <bool B>
+bool TChessboard::CanBlackBishopMoveMore(char file, char rank, char toFile, char toRank) const
+{
+    return HasSecondSquare(*this, file, rank, toFile, toRank, LK_DIAGONAL);
 }
 
 bool TChessboard::IsBlackBishopWithPawnLikeCapabilities(char square,
@@ -221,5 +230,6 @@ bool TChessboard::AnyBlackFigureBlockedByWeaklyBlockedBlackPawn() const
 template bool TChessboard::IsBlackKnightBlockedAfterFirstMove<2>(char, char, bool, TMove*) const;
 template bool TChessboard::CanBlackRookMoveMore<true>(char, char, char, char) const;
 template bool TChessboard::CanBlackQueenMoveMore<true>(char, char, char, char) const;
+template bool TChessboard::CanBlackBishopMoveMore<true>(char, char, char, char) const;
 template bool TChessboard::IsWhiteFigureBlockedEntirely<false>(char) const;
 template bool TChessboard::IsWhiteFigureBlockedEntirely<true>(char) const;
