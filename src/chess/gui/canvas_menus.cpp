@@ -111,6 +111,12 @@ void MyCanvas::DisplayMoveContextMenu(int row, int column, wxPoint point)
     PopupMenu(&menu, point);
 }
 
+void StartEditMoveComment()
+{
+    if (!g_pMoveBeingCommented) return;
+    if (MyCanvas* canvas = g_pMyCanvas) canvas->OnContextMenuAddOrEditComment();
+}
+
 void MyCanvas::OnContextMenuAddOrEditComment()
 {
     if (!g_pMoveBeingCommented || m_pCommentEdit) return;

@@ -166,7 +166,7 @@ void CommentLastMove()
                       MB_ICONINFORMATION);
         return;
     }
-    if (MyCanvas* canvas = g_pMyCanvas) canvas->OnContextMenuAddOrEditComment();
+    StartEditMoveComment();
 }
 
 void ShowOptionsDialog()

@@ -117,9 +117,9 @@ void SetTitle(const std::wstring& title)
     if (s_pFrame != nullptr) s_pFrame->SetTitle(wxString(title));
 }
 
-void Yield()
+void SafeYield()
 {
-    if (wxTheApp != nullptr && s_pFrame != nullptr) wxSafeYield(s_pFrame, true);
+    if (wxTheApp != nullptr && s_pFrame != nullptr) wxTheApp->SafeYield(s_pFrame, true);
 }
 
 bool SetClipboardText(const std::string& text)
@@ -151,7 +151,7 @@ const TGuiServiceBackend s_backend = {
     GetStatusText,
     SetStatusText,
     SetTitle,
-    Yield,
+    SafeYield,
     SetClipboardText,
     GetClipboardText,
 };

@@ -48,6 +48,8 @@ extern unsigned char g_nVariantsComboMode;
 extern TVariant* g_pVariantToBeRenamed;
 // The stored move whose comment the comment editor edits.
 extern TMoveWithDescriptionAndComment* g_pMoveBeingCommented;
+// Opens the canvas's comment editor on g_pMoveBeingCommented; nothing when none is chosen.
+void StartEditMoveComment();
 // The last branch menu: per item (id - 7001) the variant's name and the move label ("3. Rc3-c8"
 // or "3...Kh8-g8"; empty for a whole variant).
 extern std::vector<std::wstring> g_vecBranchesContextMenu;

@@ -348,6 +348,8 @@ public:
         if (m_nThreads < 2) return 0;
         return m_nOrigThreads ? m_nOrigThreads : m_nThreads;
     }
+    // Exporting a solution is not offered: the call does nothing.
+    void ExportSolution() {}
     std::atomic<unsigned char> m_nThreadsCompleted{0};
     std::vector<TMove> m_answer;
     // Moves of a "Moves:" section, from the own board to the current board as read; kept so

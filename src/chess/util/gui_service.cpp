@@ -338,7 +338,7 @@ void HandlePendingMessages()
 {
     if (!IsGuiThread()) return;
     const TGuiServiceBackend* backend = Backend();
-    if (backend != nullptr && backend->HasFrame()) backend->Yield();
+    if (backend != nullptr && backend->HasFrame()) backend->SafeYield();
 }
 
 void HandlePendingMessages(void*)

@@ -65,7 +65,7 @@ struct TGuiServiceBackend {
     void (*SetStatusText)(const std::wstring& text);
     void (*SetTitle)(const std::wstring& title);
     // Lets the toolkit process pending events once, user input to other windows blocked.
-    void (*Yield)();
+    void (*SafeYield)();
     bool (*SetClipboardText)(const std::string& text);
     bool (*GetClipboardText)(std::string& text);
 };
