@@ -6,13 +6,9 @@
 #include "board/support/fen_node.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/board/core/static_tables.h"
+#include "support/squares.h"
 
 namespace {
-
-constexpr unsigned char Sq(const char* name)
-{
-    return (unsigned char)((name[1] - '1') * 8 + name[0] - 'a');
-}
 
 std::vector<int> WhiteFigures(const TChessboard& node)
 {

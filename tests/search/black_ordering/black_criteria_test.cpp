@@ -14,13 +14,12 @@
 #include "search/support/black_criteria_switch.h"
 #include "search/support/keyed_problems.h"
 #include "search/support/ordering_node.h"
+#include "support/squares.h"
 
 namespace {
 
 using test_support::SquareMove;
 using TNode = test_support::TOrderingNode;
-
-unsigned char Sq(const char* s) { return (unsigned char)((s[0] - 'a') + 8 * (s[1] - '1')); }
 
 // Black's legal replies of a node, as the search generates them.
 std::vector<TMove> Replies(TChessboard& node)

@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "search/support/ordering_node.h"
+#include "support/squares.h"
 
 namespace {
 
 using test_support::AfterBlackMove;
 using TNode = test_support::TOrderingNode;
-
-unsigned char Sq(const char* s) { return (unsigned char)((s[0] - 'a') + 8 * (s[1] - '1')); }
 
 TEST(BlackFiguresLeft, PromotionSquareGuardGivenUp)
 {

@@ -9,6 +9,7 @@
 
 #include "chess/search/black_ordering/black_criteria.h"
 #include "search/support/ordering_node.h"
+#include "support/squares.h"
 
 namespace {
 
@@ -19,8 +20,6 @@ TMove M(const char* from, const char* to, signed char ranking = 0)
 {
     return SquareMove(from, to, ranking);
 }
-
-unsigned char Sq(const char* s) { return (unsigned char)((s[0] - 'a') + 8 * (s[1] - '1')); }
 
 // The rook's moves beside the white king come first, by how near the king is to the edge;
 // moves of other pieces and dropped moves keep their rankings, and a change never passes -128.

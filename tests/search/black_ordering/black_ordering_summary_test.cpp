@@ -4,12 +4,11 @@
 
 #include "chess/search/black_ordering/black_ordering_summary.h"
 #include "search/support/ordering_node.h"
+#include "support/squares.h"
 
 namespace {
 
 using TNode = test_support::TOrderingNode;
-
-unsigned char Sq(const char* s) { return (unsigned char)((s[0] - 'a') + 8 * (s[1] - '1')); }
 
 // Both groups of facts at the frame's cost levels.
 TBlackOrderingSummary Summary(TChessboard& node, bool reduced, bool minimal)

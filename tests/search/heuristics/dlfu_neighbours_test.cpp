@@ -7,13 +7,12 @@
 
 #include "chess/search/heuristics/special_heuristics.h"
 #include "search/support/short_mate_support.h"
+#include "support/squares.h"
 
 namespace {
 
 using short_mate_support::TPosition;
 using B = TChessboard;
-
-unsigned char Sq(const char* name) { return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a')); }
 
 TEST(BlockedFigureNeighbours, FiguresAndQueensBesideASquare)
 {

@@ -12,13 +12,12 @@
 #include "chess/search/heuristics/special_heuristics.h"
 #include "chess/search/threads/thread_info.h"
 #include "search/support/short_mate_support.h"
+#include "support/squares.h"
 
 namespace {
 
 using namespace short_mate_support;
 using B = TChessboard;
-
-unsigned char Sq(const char* name) { return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a')); }
 
 // The probe seam: a list is doubtful when it holds one of the bad squares, or both squares
 // of the bad pair.

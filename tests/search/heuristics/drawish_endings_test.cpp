@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "search/support/short_mate_support.h"
+#include "support/squares.h"
 
 namespace {
 
 using namespace short_mate_support;
 using B = TChessboard;
-
-unsigned char Sq(const char* name) { return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a')); }
 
 // King and pawn against king, the textbook cases.
 TEST(DrawishEndings, LonePawnAgainstTheBareKing)

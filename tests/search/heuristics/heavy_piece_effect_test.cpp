@@ -6,12 +6,11 @@
 #include <string>
 
 #include "search/support/short_mate_support.h"
+#include "support/squares.h"
 
 namespace {
 
 using short_mate_support::TPosition;
-
-unsigned char Sq(const char* name) { return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a')); }
 
 // A rook already at work around the king is never cut off; one whose every way there is
 // guarded or blocked is; a capture square is examined before its line ends. The node comes

@@ -11,13 +11,12 @@
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/thread_info.h"
 #include "search/support/short_mate_support.h"
+#include "support/squares.h"
 
 namespace {
 
 using namespace short_mate_support;
 using B = TChessboard;
-
-unsigned char Sq(const char* name) { return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a')); }
 
 // A lone queen that lands three squares off the black king on its diagonal, with the black
 // rook pinned next to the king and the square behind the rook empty, is the zugzwang main

@@ -11,13 +11,12 @@
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/thread_info.h"
 #include "search/support/ordering_node.h"
+#include "support/squares.h"
 
 namespace {
 
 using test_support::SquareMove;
 using TNode = test_support::TOrderingNode;
-
-unsigned char Sq(const char* s) { return (unsigned char)((s[0] - 'a') + 8 * (s[1] - '1')); }
 
 // White: Re1, Bc5, Kd6 (and Ba6 covering c8); Black: Ke8, Ne3 pinned on the e-file. The king
 // steps to d8; White's bishop check on b6 leaves it only the way back to e8 while c8 is

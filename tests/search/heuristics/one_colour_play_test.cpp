@@ -6,13 +6,12 @@
 
 #include "chess/search/heuristics/special_heuristics.h"
 #include "search/support/short_mate_support.h"
+#include "support/squares.h"
 
 namespace {
 
 using namespace short_mate_support;
 using B = TChessboard;
-
-unsigned char Sq(const char* name) { return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a')); }
 
 struct TOneColourSwitch {
     const bool was = IsOneColourPlayEnabled();

@@ -19,13 +19,12 @@
 #include "search/support/keyed_problems.h"
 #include "search/support/short_mate_support.h"
 #include "util/support/message_box_backend.h"
+#include "support/squares.h"
 
 namespace {
 
 using namespace short_mate_support;
 using B = TChessboard;
-
-unsigned char Sq(const char* name) { return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a')); }
 
 // The parameters word of a few settings, each on a fresh record (blocked-figure rule switched
 // on dynamically unless the case says otherwise).

@@ -10,12 +10,11 @@
 #include "chess/search/threads/thread_info.h"
 #include "search/support/mate_problem.h"
 #include "search/support/ordering_node.h"
+#include "support/squares.h"
 
 namespace {
 
 using TNode = test_support::TOrderingNode;
-
-unsigned char Sq(const char* s) { return (unsigned char)((s[0] - 'a') + 8 * (s[1] - '1')); }
 
 // A lone black knight or rook between a white line piece and the black king is paralysed;
 // a bishop on the diagonal is not (it can move along it), nor anything behind a second piece.

@@ -8,16 +8,12 @@
 #include "chess/search/heuristics/special_heuristics.h"
 #include "chess/search/threads/thread_info.h"
 #include "search/support/short_mate_support.h"
+#include "support/squares.h"
 
 namespace {
 
 using namespace short_mate_support;
 using B = TChessboard;
-
-unsigned char Sq(const char* name)
-{
-    return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a'));
-}
 
 // The position in quick mode with 13 plies left (the fewest the examination looks at).
 struct TQuick : TPosition {

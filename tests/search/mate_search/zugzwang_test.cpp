@@ -11,12 +11,11 @@
 #include "chess/problems/problem.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "search/support/short_mate_support.h"
+#include "support/squares.h"
 
 namespace {
 
 using namespace short_mate_support;
-
-unsigned char Sq(const char* name) { return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a')); }
 
 // White Kc8 Qd5 against Ka8 Rb7: the rook is pinned on the long diagonal and the king may only
 // go to a7 (Ka7 Qa5#). The queen's triangle runs d5-a2-g2 (from a2 the king has no square; the

@@ -5,12 +5,11 @@
 #include <string>
 
 #include "search/support/short_mate_support.h"
+#include "support/squares.h"
 
 namespace {
 
 using short_mate_support::TPosition;
-
-unsigned char Sq(const char* name) { return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a')); }
 
 // The qualifying moves as "from-to" texts, sorted.
 std::string Found(TPosition& p, bool followUp)

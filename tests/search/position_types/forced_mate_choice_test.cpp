@@ -8,13 +8,12 @@
 
 #include "chess/search/threads/thread_info.h"
 #include "search/support/short_mate_support.h"
+#include "support/squares.h"
 
 namespace {
 
 using short_mate_support::TPosition;
 using B = TChessboard;
-
-unsigned char Sq(const char* name) { return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a')); }
 
 // Material as the callers pass it: 9 per queen, 5 per rook, 3 per minor piece, 1 per pawn.
 short Material(const TChessboard& node, int colour)

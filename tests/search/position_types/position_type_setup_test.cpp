@@ -15,13 +15,12 @@
 #include "search/support/brute_force_mate.h"
 #include "search/support/keyed_problems.h"
 #include "search/support/short_mate_support.h"
+#include "support/squares.h"
 
 namespace {
 
 using namespace short_mate_support;
 using B = TChessboard;
-
-unsigned char Sq(const char* name) { return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a')); }
 
 // The set-up as the root ordering runs it: one root move with a reply count (an empty map
 // ends the main path early).

@@ -2,12 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "search/support/short_mate_support.h"
+#include "support/squares.h"
 
 namespace {
 
 using short_mate_support::TPosition;
-
-unsigned char Sq(const char* name) { return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a')); }
 
 TEST(QueenEndingTests, AdvancedBlackPawns)
 {

@@ -7,12 +7,11 @@
 #include <string>
 
 #include "search/support/ordering_node.h"
+#include "support/squares.h"
 
 namespace {
 
 using TNode = test_support::TOrderingNode;
-
-unsigned char Sq(const char* s) { return (unsigned char)((s[0] - 'a') + 8 * (s[1] - '1')); }
 
 TEST(QueenPositionType, LoneQueenAgainstTheBlackKing)
 {

@@ -8,12 +8,11 @@
 
 #include "chess/search/threads/thread_info.h"
 #include "search/support/short_mate_support.h"
+#include "support/squares.h"
 
 namespace {
 
 using namespace short_mate_support;
-
-unsigned char Sq(const char* name) { return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a')); }
 
 // Packs up to four squares, the rest of the word 255.
 uint32_t Targets(std::initializer_list<const char*> squares)

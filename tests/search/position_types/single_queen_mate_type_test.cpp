@@ -7,13 +7,12 @@
 
 #include "chess/search/threads/thread_info.h"
 #include "search/support/short_mate_support.h"
+#include "support/squares.h"
 
 namespace {
 
 using namespace short_mate_support;
 using B = TChessboard;
-
-unsigned char Sq(const char* name) { return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a')); }
 
 // The black king's neighbourhood on e4 is shut by black pieces except where a case opens it;
 // the queen's mating square follows the one open line, and a black knight can guard it.

@@ -9,14 +9,13 @@
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/thread_info.h"
 #include "search/support/ordering_node.h"
+#include "support/squares.h"
 
 namespace {
 
 using B = TChessboard;
 using test_support::SquareMove;
 using TNode = test_support::TOrderingNode;
-
-unsigned char Sq(const char* s) { return (unsigned char)((s[0] - 'a') + 8 * (s[1] - '1')); }
 
 // The black king on b8 shuttles to a8 and back (a7 and c7 are the b6 pawn's, b7 and c8 hold
 // blocked black pieces); Black's only spare moves are a6-a5 (the a4 pawn ends them); the white

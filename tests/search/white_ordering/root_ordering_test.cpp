@@ -13,6 +13,7 @@
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/util/options.h"
 #include "search/support/ordering_node.h"
+#include "support/squares.h"
 
 namespace {
 
@@ -21,8 +22,6 @@ using TNode = test_support::TOrderingNode;
 using TDetails = TChessboard::CLiChess::CLiChessPosDetails;
 
 TMove M(const char* from, const char* to) { return SquareMove(from, to); }
-
-unsigned char Sq(const char* s) { return (unsigned char)((s[0] - 'a') + 8 * (s[1] - '1')); }
 
 // A piece put between black line pieces that cross on its square invites a capture there.
 TEST(RootOrderingTests, InterferenceOnTheCrossingSquareOfBlackLinePieces)

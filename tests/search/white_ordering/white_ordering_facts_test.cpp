@@ -10,12 +10,11 @@
 #include "chess/search/threads/thread_info.h"
 #include "chess/search/white_ordering/white_ordering_facts.h"
 #include "search/support/ordering_node.h"
+#include "support/squares.h"
 
 namespace {
 
 using TNode = test_support::TOrderingNode;
-
-unsigned char Sq(const char* s) { return (unsigned char)((s[0] - 'a') + 8 * (s[1] - '1')); }
 
 TCustomSetOfSquares<23> Squares(std::initializer_list<const char*> names)
 {

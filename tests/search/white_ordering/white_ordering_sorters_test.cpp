@@ -6,15 +6,11 @@
 #include <string>
 
 #include "search/support/ordering_node.h"
+#include "support/squares.h"
 
 namespace {
 
 using TNode = test_support::TOrderingNode;
-
-unsigned char Sq(const char* s)
-{
-    return (unsigned char)((s[0] - 'a') + 8 * (s[1] - '1'));
-}
 
 // The two scores the sorter gives a white move (from, to) of the node, with the node's pawn
 // analysis as the ordering's caller passes it: no free or advanced pawns, no single figure
