@@ -1,6 +1,8 @@
 #include "chess/gui/clipboard_commands.h"
 
+#include <chrono>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "chess/board/core/chess_exception.h"
@@ -8,12 +10,14 @@
 #include "chess/board/notation/move_readers.h"
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
+#include "chess/control/reached_positions.h"
 #include "chess/control/result_texts.h"
 #include "chess/gui/board_commands.h"
 #include "chess/gui/problem_descriptions.h"
 #include "chess/gui/variant_commands.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
+#include "chess/problems/solve.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/options.h"
 #include "chess/util/string_utils.h"
@@ -119,6 +123,17 @@ struct TPasteState {
         InvalidateMainWindow(true);
     }
 };
+
+// Before a paste changes the starting board: the moves made are saved, position-setting mode
+// is left, an undo entry of the board is pushed and the redo list is kept.
+TPasteState BeginPaste(TProblem* problem)
+{
+    TPasteState state{problem, MovesMadeAsString(false, nullptr), {}};
+    if (!g_bForceLock && g_pCurrentChessboard.load() == problem->GetChessboard()) StartStopSetPosition();
+    AddToUndoStack(problem->GetChessboard(), true, nullptr, nullptr);
+    state.m_redo = g_mapMovedBack[problem->m_nId];
+    return state;
+}
 
 void ReportPasteFailure(const std::string& error, const std::string& moveError)
 {
@@ -411,11 +426,8 @@ void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
         return;
     }
     // 2-5.
-    TPasteState state{problem, MovesMadeAsString(false, nullptr), {}};
+    const TPasteState state = BeginPaste(problem);
     TChessboard* start = problem->GetChessboard();
-    if (!g_bForceLock && g_pCurrentChessboard.load() == start) StartStopSetPosition();
-    AddToUndoStack(start, true, nullptr, nullptr);
-    state.m_redo = g_mapMovedBack[problem->m_nId];
     // 6-8. An unreadable or empty clipboard changes nothing.
     std::string clip;
     if (!GetTextFromClipboard(clip) || TrimSpace(clip).empty()) {
@@ -532,4 +544,209 @@ void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
                                 L"Примітка: Програма не враховує додаткову інформацію про рокіровку чи взяття на "
                                 L"проході (проблеми розв'язуються стандартно: усі доступні рокіровки вважаються "
                                 L"можливими; взяття на проході неможливе першим ходом)"));
+}
+
+// --- Bulk paste ---
+
+std::vector<std::wstring> SplitStringByStr(const std::wstring& text, const std::wstring& separator)
+{
+    std::vector<std::wstring> pieces;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t at = text.find(separator, start);
+        if (at == std::wstring::npos) {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, at - start));
+        start = at + separator.size();
+    }
+}
+
+std::vector<std::wstring> BulkDivide(const std::wstring& text, int& format)
+{
+    format = 0;
+    std::vector<std::wstring> pieces = SplitStringByStr(text, L">>");
+    if (pieces.size() > 1) return pieces;
+    pieces = SplitStringByStr(text, L"\\begin{diagram}");
+    if (pieces.size() >= 2) {
+        format = 2;
+        return pieces;
+    }
+    pieces = SplitStringByStr(text, L"---\n");
+    if (pieces.size() >= 2) {
+        format = 1;
+        return pieces;
+    }
+    pieces = SplitStringByStr(text, L" - P");
+    for (std::size_t i = 1; i < pieces.size(); ++i) pieces[i] = L"P" + pieces[i];
+    return pieces;
+}
+
+namespace {
+
+// Solves the current problem in brute force, stopping at a second key; the keys found.
+std::vector<TMove> SolveCandidate(TProblem& problem)
+{
+    problem.m_nOptions |= PO_STOPONDUAL;
+    problem.m_solutions.clear();
+    uint64_t time = 0;
+    try {
+        problem.PrepareSolve(0);
+        problem.SolveBruteForce(hMainWindow, &time, false, nullptr, nullptr, 0, false, nullptr, nullptr, nullptr,
+                                nullptr);
+    } catch (...) {
+        problem.m_solutions.clear();
+    }
+    problem.m_nOptions &= ~PO_STOPONDUAL;
+    // Whatever the solve started on the window (an engine job, a solution move shown) ends
+    // before the next candidate is set up.
+    HandlePendingMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (g_bEngineThreadProcRunning || EngineThreadProc_AuxMate_pending.load() != 0 ||
+           AnimateSolutionMove_pending.load() != 0) {
+        HandlePendingMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    while (IsCurrentProblemRunning()) HandlePendingMessages();
+    return problem.m_solutions;
+}
+
+}  // namespace
+
+void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
+{
+    if (!problem) return;
+    const bool wasPending = g_bBulkPastePending;
+    g_bBulkPastePending = true;
+    struct TRestore {
+        bool m_bValue;
+        ~TRestore() { g_bBulkPastePending = m_bValue; }
+    } restore{wasPending};
+    // 2-3.
+    if (IsCurrentProblemRunning() || g_bVariantAnimationPending != 0 || g_bShowWholeSolution != 0) {
+        InformationBox(LangAnalysisPendingPositionCannotBeModified());
+        return;
+    }
+    if (problem->m_nId != GetLastProblemId() &&
+        MessageBoxWxW(hMainWindow,
+                      L"The current problem is not the last one in the file (typically it should be the last one for "
+                      L"bulk paste).\n\nDo you want to continue?",
+                      LangQuestionCaption(), MB_YESNO) != IDYES)
+        return;
+    // 4-5.
+    const TPasteState state = BeginPaste(problem);
+    TChessboard* start = problem->GetChessboard();
+    std::string clip;
+    if (!GetTextFromClipboard(clip)) {
+        InformationBox(LangOperationFailed());
+        PopFromUndoStack();
+        return;
+    }
+    const std::wstring text = TrimSpace(string2wstring(clip));
+    if (text.empty()) return;
+    // 6-8.
+    const TChessboard savedBoard = *start;
+    const uint16_t savedPlies = problem->m_nStipulationPlies;
+    const std::wstring savedDescription = problem->m_wsDescription;
+    int format = 0;
+    std::vector<std::wstring> pieces;
+    for (const std::wstring& piece : BulkDivide(text, format))
+        if (DoesItSeemToContainFEN(wstring2string(piece), false) != 0 ||
+            (piece.find(L"white: [") != std::wstring::npos && piece.find(L"black: [") != std::wstring::npos))
+            pieces.push_back(piece);
+    if (pieces.size() < 2) {
+        InformationBox(L"Couldn't divide given input or FEN codes not found - try using regular copy-paste");
+        return;
+    }
+    std::wstring question = L"Bulk copy/paste is an operation that adds new problems with single solution with "
+                            L"stipulation not higher than #" +
+                            std::to_wstring(g_nMaxStipulationForBulkInsert) + L"\n(number of candidate problems to verify: " +
+                            std::to_wstring(pieces.size()) +
+                            L")\n\nThe updated file is then saved without a prior query (if needed, make a copy now).\nDo "
+                            L"you want to continue?";
+    if (format == 1)
+        question += L"\n\n(BTW: .olv data format detected - note that .olv format does not contain yacpdb own id)";
+    if (MessageBoxWxW(hMainWindow, question.c_str(), LangInformationCaption(), MB_OKCANCEL) != IDOK) return;
+    // 9-10.
+    UpdateProgressInfo(L"Bulk paste pending... please wait...");
+    InvalidateMainWindow(true);
+    HandlePendingMessages();
+    std::vector<std::pair<TProblemInfo, TVariant>> accepted;
+    try {
+        for (const std::wstring& piece : pieces) {
+            TProblemInfo info;
+            bool valid = FromProblemDesc(piece, info) && !info.m_strFEN.empty();
+            // The first problem of the file with the same placement decides: only the current
+            // problem itself may hold it.
+            for (const auto& [id, other] : problemsToSolve.m_mapProblems)
+                if (valid && other &&
+                    other->GetChessboard()->GetFENCode(true) == info.m_strFEN.substr(0, info.m_strFEN.find(' '))) {
+                    valid = other == problem;
+                    break;
+                }
+            if (format == 1 && info.m_wstrSourceId.empty()) info.m_wstrSourceId = L"yacpdb";
+            if (!valid || info.m_nStipulation < 1 || info.m_nStipulation > g_nMaxStipulationForBulkInsert) continue;
+            if (prizedOnly && info.m_nAwardPlace == 0 && !info.m_bOtherAward) continue;
+            MoveBackAll(true, true);
+            ApplyProblemInfo(*start, info);
+            bool kingsFine = false;
+            try {
+                kingsFine = start->FillKingInfo<false, false>(false) && start->m_chBlackKingChecker == NO_SQUARE;
+            } catch (const ChessException&) {
+                kingsFine = false;
+            }
+            if (!kingsFine) continue;
+            const std::vector<TMove> keys = SolveCandidate(*problem);
+            if (keys.size() != 1) continue;
+            TVariant variant(wszMainVariant[(uint64_t)g_lCurrentLanguage <= 2 ? g_lCurrentLanguage : 1]);
+            TMoveWithDescriptionAndComment key;
+            static_cast<TMove&>(key) = keys[0];
+            const unsigned char mover = start->m_arBoard[keys[0].from];
+            const bool capture = start->m_arBoard[keys[0].to] != 0 ||
+                                 ((mover & PT_MASK) == PT_PAWN && (keys[0].from & 7) != (keys[0].to & 7));
+            char description[32] = {};
+            keys[0].GetMoveDescription(description, mover, capture);
+            key.m_strDescription = description;
+            variant.m_vecMoves.push_back(key);
+            accepted.emplace_back(info, variant);
+            // A shorter mate drops the candidate again.
+            if (info.m_nStipulation >= 2) {
+                const auto shorter = static_cast<uint16_t>((((start->m_nTaskPlies - 1) & ~1) - 1));
+                problem->SetStipulationPlies(shorter);
+                start->m_nPliesLeft = start->m_nTaskPlies = shorter;
+                if (!SolveCandidate(*problem).empty()) accepted.pop_back();
+            }
+        }
+        // 11-13.
+        MoveBackAll(true, true);
+        if (accepted.empty()) {
+            *start = savedBoard;
+            problem->SetStipulationPlies(savedPlies);
+            problem->SetDescription(savedDescription);
+            InformationBox(L"No matching new problem with single solution has been found");
+        } else {
+            for (std::size_t i = 0; i < accepted.size(); ++i) {
+                TProblem* current = GetCurrentProblem();
+                ApplyProblemInfo(*current->GetChessboard(), accepted[i].first);
+                current->m_variants.emplace(accepted[i].second.m_wstrName, accepted[i].second);
+                if (i + 1 < accepted.size()) NavigateToNewProblem(true);
+            }
+            // 14.
+            if (!SaveProblems())
+                MessageBoxWxW(hMainWindow, LangText(L"Błąd zapisu do pliku", L"Error writing to file", L"Помилка запису у файл"),
+                              LangErrorCaption(), MB_ICONEXCLAMATION);
+            else
+                InformationBox((std::to_wstring(accepted.size()) + L" new problem(s) added.").c_str());
+        }
+    } catch (...) {
+        const std::string error = ExceptionText(std::current_exception());
+        state.Undo();
+        MessageBoxWxW(hMainWindow, (std::wstring(LangOperationFailed()) + L":\n" + string2wstring(error)).c_str(),
+                      LangInformationCaption(), MB_ICONEXCLAMATION);
+    }
+    // 15.
+    UpdateProgressInfo(L"");
+    InvalidateMainWindow(true);
+    UpdateMenuVisibility();
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 class TChessboard;
 class TProblem;
@@ -40,6 +41,15 @@ void TryMakeMovesOnProgramBoard(const std::string& moves);
 // database, or known tags, in that order. asMirror mirrors the position between the a- and the
 // h-file. Refused while the problem is being solved or a variant is shown.
 void PasteChessboardFromClipboard(TProblem* problem, bool asMirror);
+
+// Appends the problems of a long text of problem descriptions copied from a problem database
+// that have exactly one key and no shorter mate, up to the bulk-insert stipulation (prizedOnly:
+// prize winners only), to the open file, which is then saved.
+void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly);
+// The candidate pieces of a bulk text and its format: 0 plain, 1 ".olv", 2 diagram.
+std::vector<std::wstring> BulkDivide(const std::wstring& text, int& format);
+// The pieces between the separators (an empty last piece when the text ends with one).
+std::vector<std::wstring> SplitStringByStr(const std::wstring& text, const std::wstring& separator);
 
 // -1 when the text starts with a FEN placement field; with prefixMode 5 when it starts with
 // "FEN: " and a placement; otherwise the first offset from 1 on where a placement starts; 0

@@ -36,6 +36,7 @@
 #include "chess/registers/global/global_register.h"
 #include "registers/support/global_register_test_support.h"
 #include "chess/problems/problems.h"
+#include "chess/problems/solve.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/memory_info.h"
 #include "chess/util/options.h"
@@ -2335,6 +2336,47 @@ TEST(Application, SaveSettingsWritesTheOptionsFile)
     // The file keeps the levels as the reader expects them, one below the count.
     EXPECT_NE(ReadText("options.ini").find("SchedulerLevels=4"), std::string::npos) << ReadText("options.ini");
     g_nOptionSchedulerLevels = scheduler;
+}
+
+// Bulk paste: of four candidates a #2 with one key and a #1 are kept; a #2 with two keys and a
+// #2 that mates in one are dropped. The first replaces the current problem, the second is
+// appended, and the file is saved. (Each description follows a ">>"; its first line is the
+// database's identifier line.) Any other message box is answered, so that the test fails
+// instead of waiting for it.
+TEST(Application, BulkPasteKeepsTheProblemsWithOneKeyAndNoShorterMate)
+{
+    NavigateBetweenProblems(GetLastProblemId(), true, true, true);
+    TProblem* problem = GetCurrentProblem();
+    ASSERT_NE(problem, nullptr);
+    ShowPosition("4k3/8/4K3/8/8/8/8/R7 w - - 0 1", 2);
+    const std::size_t before = problemsToSolve.m_mapProblems.size();
+    const std::string text =
+        ">>\nFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n#2\n1950\n>>\nFEN: k7/8/2K5/8/8/8/8/7R\n#2\n1951\n>>\n"
+        "FEN: k7/8/1K6/8/8/8/8/7R\n#2\n1952\n>>\nFEN: k7/8/1K6/8/8/8/8/7R\n#1\n1953\n";
+    CopyTextToClipboard(text);
+    std::string now;
+    ASSERT_TRUE(PumpUntil([&] { return GetTextFromClipboard(now) && now == text; }));
+    TDialogAnswerer answerer({{"Bulk copy/paste is an operation that adds new problems*", wxID_OK},
+                              {"2 new problem(s) added.", wxID_OK},
+                              {"There are changes in the current problem.*", wxID_YES},
+                              {"The same position already exists*", wxID_YES},
+                              {"*", wxID_OK}});
+    PostCommand(ID_BULK_PASTE);
+    ASSERT_TRUE(PumpUntil([&answerer] { return answerer.m_nAnswered >= 2 && !g_bBulkPastePending; },
+                          std::chrono::seconds(60)));
+    std::string shown;
+    for (const wxString& message : answerer.m_vecMessages) shown += message.ToStdString() + " | ";
+    EXPECT_EQ(answerer.m_vecMessages.back(), "2 new problem(s) added.") << shown;
+    ASSERT_EQ(problemsToSolve.m_mapProblems.size(), before + 1);
+    const TProblem* first = problemsToSolve.m_mapProblems.at(problem->m_nId);
+    const TProblem* second = problemsToSolve.m_mapProblems.at(GetLastProblemId());
+    EXPECT_EQ(first->GetChessboard()->GetFENCode(true), "7k/6n1/7K/8/8/2R5/8/3B4");
+    EXPECT_EQ(first->m_wsDescription, L"1950");
+    EXPECT_EQ(second->GetChessboard()->GetFENCode(true), "k7/8/1K6/8/8/8/8/7R");
+    EXPECT_EQ(second->m_nStipulationPlies, 1);
+    ASSERT_EQ(first->m_variants.size(), 1u);
+    EXPECT_EQ(first->m_variants.begin()->second.m_vecMoves[0].m_strDescription, "Rc3-c8");
+    EXPECT_FALSE(IsDirty());
 }
 
 TEST(Application, QuitsByItsExitCommand)
