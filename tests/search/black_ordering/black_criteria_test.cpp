@@ -113,6 +113,35 @@ TEST(BlackCriteria, KingTests)
     }
 }
 
+// The line from the moved bishop, rook or queen through a white figure to the piece behind it.
+TEST(BlackCriteria, LineThroughAWhiteFigure)
+{
+    struct TCase {
+        const char* placement;  // Black to move
+        const char* from;
+        const char* to;
+        int line;
+    } const cases[] = {
+        // The undefended knight pinned to its king falls.
+        {"4k3/4b3/8/8/8/2N5/8/4K3", "e7", "b4", 2},
+        // Defended by a pawn, the pinned knight is worth less than the bishop: only a skewer.
+        {"4k3/4b3/8/8/8/2N5/1P6/4K3", "e7", "b4", 1},
+        // A free knight steps aside and leaves the rook behind it attacked.
+        {"2b1k3/8/8/3N4/8/5R2/8/4K3", "c8", "b7", 1},
+        // The rook in front takes the moved rook along the file.
+        {"4k2r/8/8/3R4/8/8/8/3QK3", "h8", "d8", 0},
+        // Nothing behind the knight.
+        {"4k3/4b3/8/8/8/2N5/8/7K", "e7", "b4", 0},
+        // A knight's move makes no line.
+        {"4k3/8/2n5/8/8/2N5/8/4K3", "c6", "b4", 0},
+    };
+    for (const TCase& c : cases) {
+        TNode t(c.placement, 20);
+        TChessboard* child = test_support::AfterBlackMove(t, c.from, c.to);
+        EXPECT_EQ(BlackLineThroughWhiteFigure(*child), c.line) << c.placement << " " << c.to;
+    }
+}
+
 // A king stepping from distance 3 to distance 1 of a lone nearly free pawn on the second rank:
 // the minor term falls by (0 - 16) / 4 - (8 - 0) / 2 = 8, by 12 when the king also stands
 // next to the promotion square.

@@ -77,6 +77,52 @@ int BlackCapturePrice(int strength, bool lead)
     return lead ? kLead[std::clamp(strength, 0, 5)] : 4 * strength;
 }
 
+int BlackLineThroughWhiteFigure(const TChessboard& child)
+{
+    const int mover = child.m_lastMove.to;
+    if (mover >= 64) return 0;
+    const unsigned char piece = child.m_arBoard[mover];
+    if (piece != BB && piece != BR && piece != BQ) return 0;
+    static constexpr int kSteps[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+    int best = 0;
+    for (int d = 0; d < 8 && best < 2; ++d) {
+        const bool straight = d < 4;
+        if (!(piece & (straight ? PT_ROOK : PT_BISHOP))) continue;
+        const int df = kSteps[d][0], dr = kSteps[d][1];
+        // The first piece on the line, then the piece behind it.
+        int f = (mover & 7) + df, r = (mover >> 3) + dr;
+        while (OnBoard(f, r) && !child.m_arBoard[Sq(f, r)]) f += df, r += dr;
+        if (!OnBoard(f, r)) continue;
+        const int front = Sq(f, r);
+        const unsigned char fp = child.m_arBoard[front];
+        if (fp != WN && fp != WB && fp != WR && fp != WQ) continue;
+        if (fp & (straight ? PT_ROOK : PT_BISHOP)) continue;  // it takes the moved piece
+        f += df, r += dr;
+        while (OnBoard(f, r) && !child.m_arBoard[Sq(f, r)]) f += df, r += dr;
+        if (!OnBoard(f, r)) continue;
+        const int back = Sq(f, r);
+        const unsigned char bp = child.m_arBoard[back];
+        if (!(bp & WHITE)) continue;
+        const bool pin = bp == WK;
+        bool target = pin || ValueOf(bp) > ValueOf(fp);
+        if (!target && bp != WP) {
+            TLiftedByte lifted(child, front);
+            target = !child.IsSquareAttackedByWhite_DontUsePositions<true>((char)(back & 7), (char)(back >> 3));
+        }
+        if (!target) continue;
+        if (pin && KingDistance(front, back) == 1 &&
+            child.IsItAttackOnPinnedUndefendableWhiteKingAdjacentPiece<(TChessboard::EOnlyWhenCaptureWithCheck)0,
+                                                                       (TChessboard::EOnlyWhenWhiteCannotCheck)2,
+                                                                       (TChessboard::EReturnStrength)1>())
+            continue;
+        const bool held = pin || !child.CanWhitePieceMoveWithoutEnPrise((unsigned char)front);
+        const bool wins = ValueOf(fp) > ValueOf(piece) ||
+                          !child.IsSquareAttackedByWhite<true>((char)(front & 7), (char)(front >> 3));
+        best = std::max(best, held && wins ? 2 : 1);
+    }
+    return best;
+}
+
 int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& terms)
 {
     TChessboard& child = *terms.child;
@@ -1446,12 +1492,19 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         m -= 6;
     // A safe black check to come from a piece White can neither win nor chase off with a
     // check, when White cannot answer with a capture that checks.
+    // The same piece pinning or skewering a white figure adds to that: a held figure that
+    // falls counts in the major term, a skewer the figure can step out of in the minor one.
     if (!reduced && !ffm && !light && !whiteInCheck && !kingAnswer && !nullMove &&
         child.CanBlackSafelyCheck<false, 0, false, true>(nullptr, -1) && !child.IsEnPrise<-1>() &&
         child.__CanWhiteAdvantageouslyCapture<false>(F(to), R(to), NO_SQUARE) < 0 &&
-        !child.CanWhiteCheckOutAdvantageously<true, false>((char)to, nullptr) &&
-        !child.CanWhiteCaptureWithCheck<true, false, false, true>(-1, false))
-        m -= 3;
+        !child.CanWhiteCheckOutAdvantageously<true, false>((char)to, nullptr)) {
+        if (!child.CanWhiteCaptureWithCheck<true, false, false, true>(-1, false)) m -= 3;
+        const int line = BlackLineThroughWhiteFigure(child);
+        if (line == 2)
+            M -= 3;
+        else if (line == 1)
+            m -= 3;
+    }
     // S11: a pawn promotes while White's last major figure can be taken.
     if (!light && s.m_bLoneMajorCapturable && capturedType != PT_ROOK && capturedType != PT_QUEEN &&
         pawnAnswer && to < 16)

@@ -50,5 +50,14 @@ struct TBlackAnswerTerms {
 // while Black leads in material.
 int BlackCapturePrice(int strength, bool lead);
 
+// The line from the black bishop, rook or queen that has just moved (on the child, White to
+// move) through the first white figure it meets to the white piece standing behind that
+// figure: 0 no such line; 1 the front figure can step aside without being en prise and leaves
+// the piece behind it attacked; 2 the front figure is held there (pinned to its king, or
+// without a safe move) and Black wins it (it is undefended or worth more than the moved
+// piece). A front figure that can take the moved piece along the line makes no line, and the
+// pinned neighbour of White's king that Black attacks a second time is ranked by its own test.
+int BlackLineThroughWhiteFigure(const TChessboard& child);
+
 // Sentinel of the criteria: no verdict, the answer is ranked by its two terms.
 constexpr int kBlackAnswerRanked = -1000;
