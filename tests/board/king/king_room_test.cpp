@@ -323,3 +323,37 @@ TEST(KingEscapes, AfterAMove)
 }
 
 }  // namespace
+
+// The doubtful-mate checks' form of the extended measure: the counts of the other form, and a
+// black answer that interposed against a check also asks whether the flight squares lead
+// anywhere.
+TEST(KingRoom, DoubtfulChecksFormOfTheExtendedMeasure)
+{
+    struct TCase {
+        const char* fen;
+        unsigned char limit;
+        signed char mode;
+        int full, half;
+    } const cases[] = {
+        {"3k4/8/3K4/8/8/8/8/8 w - - 0 1", 3, -1, 2, 1},
+        {"3k4/8/8/8/8/8/8/K7 w - - 0 1", 9, -1, 5, 4},
+        // The knight on d4, undefended and attacked twice, counts as gone.
+        {"7K/8/8/8/R2nk3/1N6/8/8 w - - 0 1", 3, 0, 6, 6},
+        {"7K/8/8/8/R2nk3/8/8/8 w - - 0 1", 3, 0, 7, 7},
+        {"8/8/8/8/4k3/8/8/K7 w - - 0 1", 3, 0, 8, 8},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        const TChessboard b = NodeFromFen(c.fen);
+        EXPECT_EQ(Intact(b, [&] { return b.HowManyFreeAroundBlackKingExt<true, false>(c.limit, c.mode); }), c.full);
+        EXPECT_EQ(Intact(b, [&] { return b.HowManyFreeAroundBlackKingExt<true, true>(c.limit, c.mode); }), c.half);
+    }
+    // The bishop's check on the diagonal to e8 met by the knight on d7: the king's two flight
+    // squares, d8 and f8, are dead ends.
+    TLineOfPlay line("4k3/1K2pp2/1n5N/7N/8/1B6/8/8 w - - 0 1", 10);
+    ASSERT_TRUE(line.Play("Bb3-a4"));
+    ASSERT_TRUE(line.Play("Nb6-d7"));
+    const TChessboard& b = line.Node();
+    EXPECT_EQ(Intact(b, [&] { return b.HowManyFreeAroundBlackKingExt<false, false>(1, -1); }), 2);
+    EXPECT_EQ(Intact(b, [&] { return b.HowManyFreeAroundBlackKingExt<true, false>(1, -1); }), 0);
+}

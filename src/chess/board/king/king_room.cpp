@@ -103,6 +103,9 @@ bool RoomOfFourCountsAsThree(const TChessboard& b, const unsigned char* list)
 }
 
 // Whether the mode's tests send the extended measure on to its dead-end check.
+// With `interposed`, the doubtful-mate checks' form: under mode -1 a black answer that met a
+// check in the parent by interposing also asks for the dead-end check.
+template <bool interposed>
 bool ModeAsksForDeadEnds(const TChessboard& b, int n, unsigned char limit, signed char mode)
 {
     const int wq = b.m_arPieceCount[TB::PC_WQ], wr = b.m_arPieceCount[TB::PC_WR];
@@ -119,7 +122,14 @@ bool ModeAsksForDeadEnds(const TChessboard& b, int n, unsigned char limit, signe
         const int nr = WhiteSquaresOf(b, WR, rooks);
         for (int i = 0; i < nr; ++i)
             if (b.CanWhiteRookAttackBlackKing<true>((char)rooks[i])) return true;
-        return b.BlackKingOnEdgeLimitedByWhiteMajor<1, 2, 2>();
+        if (b.BlackKingOnEdgeLimitedByWhiteMajor<1, 2, 2>()) return true;
+        if constexpr (interposed) {
+            const TChessboard* parent = b.m_pParent;
+            const unsigned char to = b.m_lastMove.to;
+            return parent && parent->m_chBlackKingChecker < 128 && parent->m_chBlackKingChecker != to &&
+                   to < 64 && b.m_arBoard[to] != BK;
+        }
+        return false;
     }
     const int e = n - limit;
     if (e == 1) return all >= 3 || wq + wr >= 2;
@@ -136,9 +146,10 @@ bool ModeAsksForDeadEnds(const TChessboard& b, int n, unsigned char limit, signe
     return false;
 }
 
-// The dead-end check: 0 when no listed flight square leads the king anywhere, else n.
+// The dead-end check of the first n listed flight squares: 0 when none of them leads the king
+// anywhere, else the count.
 template <bool EdgeHalf>
-unsigned char DeadEnds(const TChessboard& b, const unsigned char* list, int n, unsigned char limit)
+unsigned char DeadEnds(const TChessboard& b, const unsigned char* list, int n, unsigned char limit, int count)
 {
     const int wq = b.m_arPieceCount[TB::PC_WQ], wr = b.m_arPieceCount[TB::PC_WR];
     const int wb = b.m_arPieceCount[TB::PC_WB], wn = b.m_arPieceCount[TB::PC_WN];
@@ -164,7 +175,7 @@ unsigned char DeadEnds(const TChessboard& b, const unsigned char* list, int n, u
         // The last test.
         if (wq + wr >= 3 && wb + wn >= 3 && b.HowManyFreeAroundBlackKing_Two<3, false, false>() <= 2)
             continue;
-        return (unsigned char)n;
+        return (unsigned char)count;
     }
     return 0;
 }
@@ -298,7 +309,6 @@ bool TChessboard::AreCornerAndTwoNeighborEdgeSquaresIn(const unsigned char* squa
 template <bool B1, bool EdgeHalf>
 unsigned char TChessboard::HowManyFreeAroundBlackKingExt(unsigned char limit, signed char mode) const
 {
-    static_assert(!B1, "the first switch selects forms kept elsewhere");
     unsigned char list[8];
     int listed = 0, n;
     {
@@ -337,9 +347,10 @@ unsigned char TChessboard::HowManyFreeAroundBlackKingExt(unsigned char limit, si
     // 5.
     if (n <= limit) return (unsigned char)n;
     // 6.
-    if (!ModeAsksForDeadEnds(*this, n, limit, mode)) return (unsigned char)n;
-    // 7.
-    return DeadEnds<EdgeHalf>(*this, list, EdgeHalf ? (n < listed ? n : listed) : listed, limit);
+    if (!ModeAsksForDeadEnds<B1>(*this, n, limit, mode)) return (unsigned char)n;
+    // 7. The doubtful-mate checks' form looks at every listed square; the other stops at the
+    //    weighted count when edge squares count half.
+    return DeadEnds<EdgeHalf>(*this, list, B1 || !EdgeHalf ? listed : (n < listed ? n : listed), limit, n);
 }
 
 unsigned char TChessboard::ModifyFreeSquaresLimit(unsigned char limit) const
@@ -493,6 +504,8 @@ template unsigned char TChessboard::HowManyFreeAroundBlackKing_Two<3, false, fal
 template unsigned char TChessboard::HowManyFreeAroundBlackKing_Two<0, false, false>() const;
 template bool TChessboard::AreCornerAndTwoNeighborEdgeSquaresIn<true, true>(const unsigned char*,
                                                                             unsigned char);
+template unsigned char TChessboard::HowManyFreeAroundBlackKingExt<true, false>(unsigned char, signed char) const;
+template unsigned char TChessboard::HowManyFreeAroundBlackKingExt<true, true>(unsigned char, signed char) const;
 template unsigned char TChessboard::HowManyFreeAroundBlackKingExt<false, false>(unsigned char,
                                                                                 signed char) const;
 template unsigned char TChessboard::HowManyFreeAroundBlackKingExt<false, true>(unsigned char,
