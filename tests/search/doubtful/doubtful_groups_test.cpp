@@ -161,6 +161,16 @@ TEST(DoubtfulGroups, KingMovesAfterCapturesThatExcuseThem)
         // has no check that would take them.
         {"surrounded king, no queen check", "8/4k3/8/2P3P1/2P3P1/8/Q7/7K w - - 0 1",
          {"Kh1-g1", "Ke7-e6", "Kg1-h1", "Ke6-e5"}, B::SH_ASSERTBLACKKINGSURROUNDED, false, 1},
+        // Four squares (d4, f4, f5, e6) against three allowed, but with a second figure at hand
+        // the queen checks on d5, covered by the pawn on c4: the net may still close. With the
+        // queen alone the room stays doubtful.
+        {"surrounded king, a safe queen check beside it", "Q7/4k3/8/2P3P1/2P5/8/8/N6K w - - 0 1",
+         {"Kh1-g1", "Ke7-e6", "Kg1-h1", "Ke6-e5"}, B::SH_ASSERTBLACKKINGSURROUNDED, false, 0},
+        {"surrounded king, the queen alone", "Q7/4k3/8/2P3P1/2P5/8/8/7K w - - 0 1",
+         {"Kh1-g1", "Ke7-e6", "Kg1-h1", "Ke6-e5"}, B::SH_ASSERTBLACKKINGSURROUNDED, false, 1},
+        // Right after the queen took the black queen, the king's room is not judged yet.
+        {"surrounded king, the black queen just taken", "Q7/q3k3/8/2P3P1/2P5/8/8/7K w - - 0 1",
+         {"Kh1-g1", "Ke7-e6", "Qa8:a7", "Ke6-e5"}, B::SH_ASSERTBLACKKINGSURROUNDED, false, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

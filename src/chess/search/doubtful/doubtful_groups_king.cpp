@@ -456,6 +456,47 @@ bool TookMinorAfterBlackTookFigure(const TGroupContext& x, unsigned char taken)
     return (lost & WHITE) && (lost & PT_MASK) != PT_PAWN && (lost & PT_MASK) != PT_KING;
 }
 
+// A white queen's safe check next to the black king (or two steps from it along a line); or,
+// where Black controls none of the king's squares, a safe queen capture with check.
+bool QueenChecksNextToTheKing(const TChessboard& b)
+{
+    if (b.CanWhiteQueenCheckSafelyInBKNeighborhood<false, 0>()) return true;
+    if (!b.m_arPieceCount[TChessboard::PC_WQ] ||
+        b.SquaresControlledByBlackInBlackKingsNeighborhood<false, true, false>() != 0)
+        return false;
+    const signed char capture = b.m_bWhiteFigureSquaresValid ? b.CanWhiteQueenSafelyCaptureWithCheck<true>()
+                                                             : b.CanWhiteQueenSafelyCaptureWithCheck<false>();
+    return capture != -1;
+}
+
+// Black's reply took a white knight that checked its king, the knight had come from a square
+// next to the king that White did not cover before the knight's move.
+bool TookCheckingKnightFromBesideTheKing(const TGroupContext& x)
+{
+    if (x.captured != WN || x.nullMove || !x.parent) return false;
+    const TChessboard& p = *x.parent;
+    const int king = p.BlackKingSquare(), df = std::abs((x.to & 7) - (king & 7)), dr = std::abs((x.to >> 3) - (king >> 3));
+    if (p.m_chBlackKingChecker == NO_SQUARE || df * dr != 2) return false;
+    const TMove& knight = p.m_lastMove;
+    const TChessboard* before = p.m_pParent;
+    if (!before || knight.to != x.to || KingDistance(knight.from, king) != 1) return false;
+    return !before->IsSquareAttackedByWhite<true>((char)(knight.from & 7), (char)(knight.from >> 3));
+}
+
+// White's last move took the black queen, or it met a check right after White's move before it
+// had taken the black queen.
+bool QueenJustWonTheBlackQueen(const TGroupContext& x, unsigned char taken)
+{
+    if (taken == BQ) return true;
+    const TChessboard* two = x.parent ? x.parent->m_pParent : nullptr;
+    if (!two || two->m_chWhiteKingChecker == NO_SQUARE) return false;
+    const TChessboard* three = two->m_pParent;
+    const TChessboard* four = three ? three->m_pParent : nullptr;
+    if (!four) return false;
+    const TMove& earlier = three->m_lastMove;
+    return earlier.from != earlier.to && four->m_arBoard[earlier.to] == BQ;
+}
+
 }  // namespace
 
 signed char KingSurrounded(TGroupContext& x)
@@ -474,7 +515,9 @@ signed char KingSurrounded(TGroupContext& x)
     if (b.m_wState & 2) {
         if (b.m_wState & 0x400) return PASS_ON;
         const bool e = (cnt[TChessboard::PC_WQ] || cnt[TChessboard::PC_WR]) && wf > 2;
-        if (b.HowManyFreeAroundBlackKingExt<false, false>(3, (signed char)e) >= 4 && !tookMajor) return 1;
+        if (b.HowManyFreeAroundBlackKingExt<true, false>(3, (signed char)e) >= 4 && !tookMajor &&
+            !b.CanWhiteDoubleCheckExt<3, 0>(nullptr))
+            return 1;
         return PASS_ON;
     }
     // 3-4. The allowed room and the room there is.
@@ -485,10 +528,10 @@ signed char KingSurrounded(TGroupContext& x)
                             cnt[TChessboard::PC_BB] + cnt[TChessboard::PC_BN] <= 1 && heavy >= 3 && minor >= 1)) {
         a = 4 + (taken && taken != BK ? 1 : 0) + (KingDistance(b.BlackKingSquare(), b.WhiteKingSquare()) <= 3 ? 1 : 0);
     }
-    int f = b.HowManyFreeAroundBlackKingExt<false, false>((unsigned char)a, -1);
+    int f = b.HowManyFreeAroundBlackKingExt<true, false>((unsigned char)a, -1);
     if (cnt[TChessboard::PC_WQ] >= 3 && wf < 5) {
         ++a;
-        f = b.HowManyFreeAroundBlackKingExt<false, true>((unsigned char)a, -1);
+        f = b.HowManyFreeAroundBlackKingExt<true, true>((unsigned char)a, -1);
     }
     if (f <= a) return PASS_ON;
     if (b.IsPureEnPrise()) return PASS_ON;
@@ -505,9 +548,52 @@ signed char KingSurrounded(TGroupContext& x)
     // 7. A recapture that keeps the king surrounded.
     if (x.captured && !x.nullMove && b.m_nPliesLeft >= 2 && b.CanWhiteRecaptureSafelyAndDefendAssertBKS())
         return PASS_ON;
-    // 8-9. The verdict: a short mate with many heavy pieces, else doubtful.
-    if (wf >= 3 && b.m_nPliesLeft < 2) return PASS_ON;
-    if (heavy >= 3) return Cap3Or(x, 1);
+    // 8. Black has more than its king, or room beyond its neighbours, and White no double
+    //    check: the ways White may still close the net excuse the king's room.
+    const int bk = b.BlackKingSquare(), kings = KingDistance(bk, b.WhiteKingSquare());
+    const bool blackHasMen = b.m_arPieceCount[TChessboard::PC_BP] || bf;
+    bool queenTried = false;
+    if ((blackHasMen || b.HowManyFreeAroundBlackKingFurther<false>(2) >= 4) && !b.CanWhiteDoubleCheckExt<3, 0>(nullptr)) {
+        for (int sq = 48; sq < 56; ++sq)
+            if (b.m_arBoard[sq] == WP && b.CanWhitePromoteImmediatelyWithCheck<true>((char)sq)) return PASS_ON;
+        if (kings <= 3) {
+            unsigned char steps[8];
+            const int n = b.CanWhiteKingMakeDiscoveredCheck<true, false>(steps);
+            for (int i = 0; i < n; ++i)
+                if (KingDistance(steps[i], bk) == 2) return PASS_ON;
+        }
+        const unsigned char checker = b.m_chWhiteKingChecker;
+        if (bf == 1 && checker < 64 && IsFigure(b.m_arBoard[checker]) && (b.m_arBoard[checker] & BLACK) &&
+            b.IsSquareAttackedByWhite<true>((char)(checker & 7), (char)(checker >> 3)) &&
+            b.IsWhitePromotionSureAfterCapture<false>((char)checker))
+            return PASS_ON;
+        if (!(b.m_nSpecialHeuristics & TChessboard::SH_SEASNAKE) && kings == 3 &&
+            b.CanWhiteKingMakeBlackKingSurrounded<true, true>())
+            return PASS_ON;
+        if (b.CanWhitePawnCaptureInBlackKingsNeighborhood<true>()) return PASS_ON;
+        if (b.m_nPliesLeft > 1 && wf >= 2) {
+            queenTried = true;
+            if (QueenChecksNextToTheKing(b)) return PASS_ON;
+        }
+    } else if (b.m_nPliesLeft >= 2) {
+        // 9. Otherwise a safe check of a white queen excuses it.
+        const bool even = b.m_nPliesLeft % 2 == 0;
+        for (int sq = 0; sq < 64; ++sq) {
+            if (b.m_arBoard[sq] != WQ) continue;
+            if (even && (sq == b.m_chBlackKingChecker || b.m_chBlackKingChecker == 64)) continue;
+            if (b.CanWhiteSafelyCheck<false, false, false, 1, false, false, false>((unsigned char)sq, nullptr))
+                return PASS_ON;
+        }
+    }
+    if ((!cnt[TChessboard::PC_WQ] || wf < 4) && TookCheckingKnightFromBesideTheKing(x)) return PASS_ON;
+    // The verdict: a short mate with many heavy pieces; a queen against no queen is excused
+    // right after it took the black queen.
+    if (wf >= 3) {
+        if (b.m_nPliesLeft < 2) return PASS_ON;
+        if (!queenTried && QueenChecksNextToTheKing(b)) return PASS_ON;
+    }
+    if (heavy >= 3) return CappedTwoMoveProbe<0, 1, 0>(b, 3) ? -2 : 1;
+    if (cnt[TChessboard::PC_WQ] && !cnt[TChessboard::PC_BQ] && QueenJustWonTheBlackQueen(x, taken)) return PASS_ON;
     return 1;
 }
 
