@@ -636,3 +636,21 @@ TEST(Stalemate, GivenMove)
 }
 
 }  // namespace
+// The tolerant mate in two under the blocked-figure heuristic: with the rook on f5 watched, a
+// quiet answer after which the rook is still held counts as answered (a partial mate); without
+// a watched figure there is no mate in two. The watched entry lives in the thread record for
+// the length of the call only.
+TEST(ShortMates, TolerantMateInTwoWatchesTheBlockedFigure)
+{
+    TPosition p("7K/3k4/8/5r2/4Q3/8/8/8 w - - 0 1", 9);
+    for (int j = 0; j < 8; ++j) p.node.m_arDLFUSquares[j] = p.info.m_arDLFUListedSquares[j] = 0xFF;
+    p.node.m_arDLFUSquares[0] = p.info.m_arDLFUListedSquares[0] = 37;  // f5
+    p.info.m_nDLFUCount = 1;
+    bool partial = false;
+    EXPECT_TRUE((p.node.FindMoveThatMatesInTwoMovesWrapper<0, 0, 128>(partial, 0)));
+    EXPECT_TRUE(partial);
+    EXPECT_EQ(p.info.m_chDLFUIndexUnderTest, -1);
+    partial = false;
+    EXPECT_FALSE((p.node.FindMoveThatMatesInTwoMovesWrapper<0, 0, 128>(partial, -1)));
+    EXPECT_FALSE(partial);
+}

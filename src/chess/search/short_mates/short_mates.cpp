@@ -211,10 +211,6 @@ bool ForcingSecondMoveMates(const TChessboard& node, bool kingOrPassReply)
 
 namespace {
 
-// The index of the kept-blocked black figure whose freedom the tolerant mate in two watches
-// (-1 none); set by the wrapper for the length of its call.
-thread_local signed char t_dlfuUnderTest = -1;
-
 // The answer to a reply that allows no mate in one, by the extended form (C 3): a second move
 // (any move after an interjection; else a check, or a capture that blocks a line onto the
 // black king or pins, or a safe queen promotion) after which every answer is mated, at once
@@ -336,7 +332,8 @@ unsigned char TChessboard::__FindMoveThatMatesInTwoMoves() const
             }
             if constexpr (tolerant) {
                 const bool quiet = reply.from == reply.to || child->m_arBoard[reply.to] == 0;
-                if (quiet && t_dlfuUnderTest >= 0 && !next->IsNowDLFUFree<2>((unsigned char)t_dlfuUnderTest)) {
+                const signed char watched = next->m_pStack ? next->GetThreadInfo().m_chDLFUIndexUnderTest : -1;
+                if (quiet && watched >= 0 && !next->IsNowDLFUFree<2>((unsigned char)watched)) {
                     tolerated = true;
                     continue;
                 }
@@ -412,12 +409,16 @@ bool TChessboard::FindMoveThatMatesInTwoMovesWrapper(bool& partial, signed char 
         *cut = *this;
         cut->m_nPliesLeft = L;
         if (mayTolerate && m_nPliesLeft >= 8) {
-            const signed char saved = t_dlfuUnderTest;
-            t_dlfuUnderTest = dlfuIndex;
+            // The watched entry is set in the thread record for the length of the call (a
+            // node without a stack has none: its replies are tolerated by nothing).
+            signed char spare = -1;
+            signed char& watched = m_pStack ? GetThreadInfo().m_chDLFUIndexUnderTest : spare;
             struct TRestore {
+                signed char& field;
                 signed char value;
-                ~TRestore() { t_dlfuUnderTest = value; }
-            } restore{saved};
+                ~TRestore() { field = value; }
+            } restore{watched, watched};
+            watched = dlfuIndex;
             result = cut->__FindMoveThatMatesInTwoMoves<A, B, C, false>();
         } else {
             result = cut->__FindMoveThatMatesInTwoMoves<A, B, C & 0x7F, false>();

@@ -141,6 +141,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     std::memset(m_arKeySquareFlags, 0, sizeof(m_arKeySquareFlags));
     std::memset(m_arMiniatureFlags, 0, sizeof(m_arMiniatureFlags));
     m_bDLFUApplied = 0;
+    m_chDLFUIndexUnderTest = -1;
     m_setBlockedSquares.Clear();
     m_setDependentFigures.Clear();
     m_cKingBlockedBishop = 255;

@@ -56,6 +56,8 @@ struct TThreadInfoState {
     uint8_t m_arMiniatureFlags[4];
     uint8_t m_nMaintainabilityChecks;
     uint8_t m_bDLFUApplied;
+    // The blocked-figure entry whose freedom the tolerant mate in two watches (-1 none).
+    signed char m_chDLFUIndexUnderTest;
     signed char m_arBlockedBlackFigures[4];  // queens, rooks, bishops, knights; -1 not counted
     uint8_t m_cPromotedQueenParam;
     uint8_t m_arPositionTypeResults[3];
