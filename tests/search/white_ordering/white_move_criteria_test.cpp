@@ -247,6 +247,46 @@ TEST(WhiteMoveCriteria, Checks)
     EXPECT_EQ(Score("8/8/R7/3k4/8/3K4/8/6R1", SquareMove("g1", "g5"), ScoreChecks).fine, 0);
 }
 
+// The queen ending: the queen against Black's advanced pawn on d3 (its next square d2), Black's
+// lone minor piece, and the room left to the black king.
+TEST(WhiteMoveCriteria, QueenEnding)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        TMove move;
+        uint16_t plies;
+        TScored expected;
+    } const cases[] = {
+        // The undefended pawn taken far from its king.
+        {"queen_takes_the_pawn", "k7/8/6Q1/8/8/3p4/8/7K", SquareMove("g6", "d3"), 13, {-5, 0}},
+        // In front of the pawn: -3 with white pawns whatever else holds; without them, from a
+        // square Black does not reach and no black piece can step between, fine -6.
+        {"in_front_with_pawns", "k7/8/8/6Q1/8/3p4/7P/7K", SquareMove("g5", "d2"), 13, {-3, 0}},
+        {"in_front_without_pawns", "k7/8/8/6Q1/8/3p4/8/7K", SquareMove("g5", "d2"), 13, {0, -6}},
+        // Behind the pawn from a square on no line with d2 or d3.
+        {"behind_from_off_the_lines", "k7/8/8/8/7Q/3p4/8/7K", SquareMove("h4", "d4"), 13, {0, -9}},
+        // Black's lone undefended bishop taken.
+        {"lone_bishop_taken", "k7/8/8/5b2/8/8/8/1Q5K", SquareMove("b1", "f5"), 13, {-7, 0}},
+        // The queen takes the g-file from the king in the corner: one file less to walk on (the
+        // a-pawn's promotion is sure, so the change goes into the coarse score); with fewer than
+        // 17 plies left the room is not looked at.
+        {"room_one_file_less", "7k/8/8/8/8/8/P7/K4Q2", SquareMove("f1", "g1"), 17, {-1, 0}},
+        {"room_not_looked_at", "7k/8/8/8/8/8/P7/K4Q2", SquareMove("f1", "g1"), 13, {0, 0}},
+    };
+    const auto queenType = [](const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                              TWhiteMoveScore& score) {
+        score.check = child.m_chBlackKingChecker != NO_SQUARE;
+        ScoreQueenType(context, child, move, score);
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TScored s = Score(c.placement, c.move, queenType, false, c.plies);
+        EXPECT_EQ(s.coarse, c.expected.coarse);
+        EXPECT_EQ(s.fine, c.expected.fine);
+    }
+}
+
 // The ordering of a node the criteria rank puts the safe capture of the lone knight first;
 // switched off, the moves the verdicts leave alone keep the generator's order.
 TEST(WhiteMoveCriteria, TheSwitchRestoresTheGeneratorOrder)

@@ -32,6 +32,16 @@ inline int FirstSquareOf(const TChessboard& b, unsigned char piece)
     return -1;
 }
 
+// The white queen: the figure list's when the list is valid and White has one, else the first
+// in board order; -1 none.
+inline int WhiteQueenOf(const TChessboard& b)
+{
+    if (!b.m_arPieceCount[TChessboard::PC_WQ]) return -1;
+    if (b.m_bWhiteFigureSquaresValid && b.m_arWhiteFigureSquares[TChessboard::WFS_QUEEN] < 64)
+        return b.m_arWhiteFigureSquares[TChessboard::WFS_QUEEN];
+    return FirstSquareOf(b, WQ);
+}
+
 // The black pieces on the squares next to `square`.
 inline int BlackNeighbours(const TChessboard& b, int square)
 {

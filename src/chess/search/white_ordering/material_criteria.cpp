@@ -78,6 +78,16 @@ int ThreatOn(const TChessboard& b, int except)
     return sq < 0 || sq >= 64 || sq == except ? 0 : Value(b.m_arBoard[sq]);
 }
 
+// The single undefended black piece that stops a white promotion; none while White has a safe
+// promotion in reach anyway.
+unsigned char SingleBlocker(const TWhiteOrderingFacts& facts)
+{
+    const unsigned char blocker = facts.SingleBlocker();
+    return blocker < 64 && facts.SafePromotions().count ? (unsigned char)NO_SQUARE : blocker;
+}
+
+}  // namespace
+
 // In the queen ending with 17 or more plies left, after a quiet move that does not take Black's
 // minor figure, a bishop: the moves it needs to reach its king's neighbourhood on the child
 // with the white queen lifted; 255 otherwise.
@@ -93,16 +103,6 @@ unsigned char BishopApproach(const TChessboard& node, const TChessboard& child, 
     TLiftedByte lifted(child, queen);
     return child.HowManyMovesToReachBlackKingsNeighborhoodForBlackBishop<2>((char)minor);
 }
-
-// The single undefended black piece that stops a white promotion; none while White has a safe
-// promotion in reach anyway.
-unsigned char SingleBlocker(const TWhiteOrderingFacts& facts)
-{
-    const unsigned char blocker = facts.SingleBlocker();
-    return blocker < 64 && facts.SafePromotions().count ? (unsigned char)NO_SQUARE : blocker;
-}
-
-}  // namespace
 
 void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                           TWhiteMoveScore& score)
@@ -412,6 +412,7 @@ void ScoreWhiteMove(const TWhiteCriteriaContext& context, const TChessboard& chi
     ScoreHunts(context, child, move, score);
     ScorePieceMove(context, child, move, score);
     ScoreGeneralTests(context, child, move, score);
+    ScoreQueenType(context, child, move, score);
     ScoreRooksAndFreePawn(context, child, move, score);
     ScoreKingAndFreePawnRun(context, child, move, score);
     ScoreQuickerWins(context, child, move, score);

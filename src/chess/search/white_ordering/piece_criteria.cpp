@@ -364,7 +364,7 @@ void ScoreKingApproach(const TWhiteCriteriaContext& context, const TChessboard& 
     const int t = d0 == 255 && d1 == 255 ? 0 : d1 == 255 ? 6 : d0 == 255 ? -6 : d1 - d0;
     const unsigned char* c = node.m_arPieceCount;
     const bool queenType = facts.QueenType() > 0;
-    const bool near = queenType ? !facts.PromotionSure() && d0 <= 4 : (node.m_byFlags & 3) == 1 || (node.m_byFlags & 3) == 2;
+    const bool near = queenType ? !facts.PromotionSure() && d0 <= 4 && !facts.QueenFacts().loneBishopMade : (node.m_byFlags & 3) == 1 || (node.m_byFlags & 3) == 2;
 
     if (near) {
         // 1. Near mode: the path length decides.

@@ -63,6 +63,11 @@ void ScorePieceMove(const TWhiteCriteriaContext& context, const TChessboard& chi
 void ScoreGeneralTests(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                        TWhiteMoveScore& score);
 
+// The queen ending: the queen's moves against Black's advanced pawn, a lone black knight or
+// bishop, the black king's room and the queen on its holding square.
+void ScoreQueenType(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                    TWhiteMoveScore& score);
+
 // Two rooks holding the king within the extended edge, and White's hold on the square in front
 // of Black's free pawn on its second rank (the test that can end the first pass).
 void ScoreRooksAndFreePawn(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
@@ -77,6 +82,12 @@ void ScoreKingAndFreePawnRun(const TWhiteCriteriaContext& context, const TChessb
 // after any answer. The last group.
 void ScoreQuickerWins(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                       TWhiteMoveScore& score);
+
+// In the queen ending with 17 or more plies left, after a quiet move that does not take Black's
+// minor figure, a bishop: the moves it needs to reach its king's neighbourhood on the child
+// with the white queen lifted; 255 otherwise.
+unsigned char BishopApproach(const TChessboard& node, const TChessboard& child, const TMove& move,
+                             const TWhiteOrderingFacts& facts);
 
 // Every criteria group, in order, on one move.
 void ScoreWhiteMove(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,

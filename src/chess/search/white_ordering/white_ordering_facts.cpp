@@ -8,6 +8,7 @@
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/tactics_impl.h"
 #include "chess/search/threads/thread_info.h"
+#include "chess/search/white_ordering/criteria_support.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ private:
 }  // namespace
 
 template <class T, class Compute>
-const T& TWhiteOrderingFacts::Memo(uint32_t fact, T& slot, Compute compute) const
+const T& TWhiteOrderingFacts::Memo(uint64_t fact, T& slot, Compute compute) const
 {
     if (!(m_known & fact)) {
         TNextSlotsKept kept(m_node);
@@ -459,5 +460,107 @@ int TWhiteOrderingFacts::QuickerCaptureFirst() const
 {
     return Memo(F_CAPTURE_FIRST, m_nCaptureFirst, [this] {
         return m_node.LookForQuickerCapture<0, 3, false, false>(3, 2, 0, nullptr, -1) ? 1 : 3;
+    });
+}
+
+namespace {
+
+}  // namespace
+
+int BlackKingArea(const TChessboard& b)
+{
+    TCustomSetOfSquares<64> squares{};
+    b.GetFreeSquaresForBlackKing(squares);
+    unsigned files = 0, ranks = 0;
+    for (int i = 0; i < squares.Size(); ++i) {
+        files |= 1u << (squares[i] & 7);
+        ranks |= 1u << (squares[i] >> 3);
+    }
+    return std::min(__builtin_popcount(files), __builtin_popcount(ranks));
+}
+
+namespace {
+
+// Black's pawns on the c or f file in front of a king on its first or third rank, with pawns
+// on the nearer edge file that cannot move, and the white queen in the centre.
+bool BlockedEdgePawns(const TChessboard& b)
+{
+    const int bk = b.BlackKingSquare(), f = bk & 7, r = bk >> 3;
+    if ((f != 2 && f != 5) || (r != 0 && r != 2) || b.m_arBoard[8 + f] != BP) return false;
+    const int q = white_criteria::WhiteQueenOf(b);
+    if (q != 27 && q != 28 && q != 35 && q != 36) return false;
+    const int edge = f == 2 ? 0 : 7;
+    const auto pawn = [&](int rank) { return b.m_arBoard[rank * 8 + edge] == BP; };
+    return r == 0 ? pawn(2) && pawn(4) : pawn(3) && (pawn(1) || pawn(2));
+}
+
+}  // namespace
+
+const TQueenTypeFacts& TWhiteOrderingFacts::QueenFacts() const
+{
+    return Memo(F_QUEEN_FACTS, m_queenFacts, [this] {
+        TQueenTypeFacts q;
+        if (QueenType() <= 0) return q;
+        const TChessboard& b = m_node;
+        const bool withoutPawns = !b.m_arPieceCount[TChessboard::PC_WP];
+        q.optimal = b.IsWhiteQueenPosOptimalInWQPosType();
+        q.blockedEdgePawns = withoutPawns && BlockedEdgePawns(b);
+        q.area = b.m_nPliesLeft >= 17 ? BlackKingArea(b) : g_arDistFromEdge64[b.BlackKingSquare()] + 1;
+        const unsigned char minor = BlackMinorFigure();
+        if (b.m_nPliesLeft >= 17 && minor < 64 && b.m_arBoard[minor] == BB) {
+            q.loneBishopMade = true;
+            const int queen = white_criteria::WhiteQueenOf(b);
+            if (queen < 0) {
+                q.loneBishop = b.HowManyMovesToReachBlackKingsNeighborhoodForBlackBishop<2>((char)minor);
+            } else {
+                TLiftedByte lifted(b, queen);
+                q.loneBishop = b.HowManyMovesToReachBlackKingsNeighborhoodForBlackBishop<2>((char)minor);
+            }
+        }
+        q.pawn = b.IsWhiteQueenWithSingleAdvBlackPawn();
+        if (q.pawn >= 64) {
+            if (withoutPawns && b.m_arPieceCount[TChessboard::PC_BP]) {
+                int lone = -1, onRank = 0;
+                for (int sq = 8; sq < 16; ++sq)
+                    if (b.m_arBoard[sq] == BP) {
+                        lone = sq;
+                        ++onRank;
+                    }
+                if (onRank == 1 && b.IsSquareAttackedByBlack<true>((char)(lone & 7), 1))
+                    q.defendedRank1Pawn = (unsigned char)lone;
+            }
+            return q;
+        }
+        const char f = (char)(q.pawn & 7), r = (char)(q.pawn >> 3);
+        q.undefended = !b.IsSquareAttackedByBlack<false>(f, r);
+        const int queen = white_criteria::WhiteQueenOf(b);
+        if (q.undefended && queen >= 0 && !b.BlackPawnAttacks((char)(queen & 7), (char)(queen >> 3)) &&
+            b.IsSquareAttackedByWhite<true>(f, r)) {
+            unsigned char attackers[32];
+            q.sureWin = KingDistance(b.BlackKingSquare(), q.pawn) >= 2 ||
+                        b.IsSquareAttackedByWhite3<TChessboard::INCL_KING, TChessboard::INCL_PINNED,
+                                                   TChessboard::ALL_ATTACKERS, TChessboard::INCL_BATTERIES>(
+                            f, r, attackers) >= 2;
+        }
+        return q;
+    });
+}
+
+const TMoveList& TWhiteOrderingFacts::ProbeMoves() const
+{
+    return Memo(F_PROBES, m_probes, [this] {
+        TMoveList list;
+        const TChessboard& b = m_node;
+        if (b.m_nPliesLeft < 13 || (b.m_byFlags & 3) || BlackFigures()) return list;
+        if (QueenWithoutPawns() && b.ManyAdvancedBlackPawnsInWhQPosType(2)) {
+            TThreadInfo& info = b.GetThreadInfo();
+            const auto test = info.m_pfnQuickerCaptureTest;
+            info.m_pfnQuickerCaptureTest = &TChessboard::FunctionForLookForQuickerCaptureSkipFarBlackPawns;
+            list.count = b.LookForQuickerCapture<2, 1, false, true>(5, 1, 0, list.moves, -1);
+            info.m_pfnQuickerCaptureTest = test;
+        } else {
+            list.count = b.LookForQuickerCapture<2, 1, false, false>(5, 1, 0, list.moves, -1);
+        }
+        return list;
     });
 }

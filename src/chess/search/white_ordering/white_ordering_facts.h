@@ -15,6 +15,28 @@ struct TMoveList {
     bool Contains(const TMove& move) const;
 };
 
+// The queen ending's facts of a node: the advanced black pawn the queen watches (255 none),
+// whether no black piece but the king defends it, whether White wins it for sure, and whether
+// the queen already stands on its holding square; the pattern of the blocked edge pawns.
+struct TQueenTypeFacts {
+    unsigned char pawn = NO_SQUARE;
+    bool undefended = false;
+    bool sureWin = false;
+    bool optimal = false;
+    bool blockedEdgePawns = false;
+    // With 17 plies left and Black's minor figure a bishop: the moves it needs to reach its
+    // king's neighbourhood with the white queen lifted (255 cannot); `loneBishopMade` false and
+    // 255 otherwise.
+    bool loneBishopMade = false;
+    unsigned char loneBishop = 255;
+    // Without the advanced pawn and white pawns: Black's lone pawn on its second rank when Black
+    // defends it (255 none).
+    unsigned char defendedRank1Pawn = NO_SQUARE;
+    // The black king's room: the smaller of the files and ranks it can walk to (17 plies left),
+    // else its edge distance + 1.
+    int area = 0;
+};
+
 // Black's undefended pawns (FindUndefendedBlackPawns: `a` barred, `b` open) with the first
 // squares of the white king's safe paths to them (-1 none), a second path's first square when
 // the first holds another black piece, the pawns of `a` that help block a black figure, and
@@ -122,6 +144,11 @@ public:
     // Black's free pawns, and the pawns only one white figure holds (FindFreeBlackPawns).
     const TCustomSetOfSquares<23>& FreeBlackPawns() const;
     const TCustomSetOfSquares<23>& BlackPawnsHeldByOneFigure() const;
+    // The queen ending's facts (all clear outside the positive queen type).
+    const TQueenTypeFacts& QueenFacts() const;
+    // The probe moves: White's first moves that win a black pawn within five plies, from
+    // thirteen plies left, without black figures and not in one-colour play.
+    const TMoveList& ProbeMoves() const;
     // The white king alone must walk to the black king, everything else frozen.
     bool KingVsPawnsType() const;
     // Black's free pawn outruns White: no white queen, rook or bishop, the white king too far,
@@ -130,38 +157,40 @@ public:
 
 private:
     // The facts known so far, one bit each.
-    enum : uint32_t {
-        F_QUEEN_TYPE = 1u << 0,
-        F_CAPTURE_TYPE = 1u << 1,
-        F_AFTER_SOME_MOVE = 1u << 2,
-        F_ZUGZWANG = 1u << 3,
-        F_REDUCTION = 1u << 4,
-        F_ADVANCED_PAWN = 1u << 5,
-        F_FREE_BLACK_PAWN = 1u << 6,
-        F_STOPPABLE = 1u << 7,
-        F_APPROACH = 1u << 8,
-        F_BLOCKER = 1u << 9,
-        F_BLOCKING_PAWNS = 1u << 10,
-        F_THREAT = 1u << 11,
-        F_SURE_NOW = 1u << 12,
-        F_SURE = 1u << 13,
-        F_MORE_THAN_SURE = 1u << 14,
-        F_MINOR = 1u << 15,
-        F_WITHOUT_FIGURE = 1u << 16,
-        F_ADVANTAGEOUS = 1u << 17,
-        F_PROMOTABLE = 1u << 18,
-        F_BLOCKED = 1u << 19,
-        F_PAWN_SETS = 1u << 20,
-        F_KING_VS_PAWNS = 1u << 21,
-        F_RACE = 1u << 22,
-        F_BLOCKER_HUNT = 1u << 23,
-        F_LONE = 1u << 24,
-        F_SAFE_PROMOTIONS = 1u << 25,
-        F_FIGURE_CAPTURES = 1u << 26,
-        F_CAPTURE_FIRST = 1u << 27,
-        F_KING_WALK = 1u << 28,
-        F_ONE_COLOUR_CAPTURE = 1u << 29,
-        F_PAWN_PATHS = 1u << 30,
+    enum : uint64_t {
+        F_QUEEN_TYPE = 1ull << 0,
+        F_CAPTURE_TYPE = 1ull << 1,
+        F_AFTER_SOME_MOVE = 1ull << 2,
+        F_ZUGZWANG = 1ull << 3,
+        F_REDUCTION = 1ull << 4,
+        F_ADVANCED_PAWN = 1ull << 5,
+        F_FREE_BLACK_PAWN = 1ull << 6,
+        F_STOPPABLE = 1ull << 7,
+        F_APPROACH = 1ull << 8,
+        F_BLOCKER = 1ull << 9,
+        F_BLOCKING_PAWNS = 1ull << 10,
+        F_THREAT = 1ull << 11,
+        F_SURE_NOW = 1ull << 12,
+        F_SURE = 1ull << 13,
+        F_MORE_THAN_SURE = 1ull << 14,
+        F_MINOR = 1ull << 15,
+        F_WITHOUT_FIGURE = 1ull << 16,
+        F_ADVANTAGEOUS = 1ull << 17,
+        F_PROMOTABLE = 1ull << 18,
+        F_BLOCKED = 1ull << 19,
+        F_PAWN_SETS = 1ull << 20,
+        F_KING_VS_PAWNS = 1ull << 21,
+        F_RACE = 1ull << 22,
+        F_BLOCKER_HUNT = 1ull << 23,
+        F_LONE = 1ull << 24,
+        F_SAFE_PROMOTIONS = 1ull << 25,
+        F_FIGURE_CAPTURES = 1ull << 26,
+        F_CAPTURE_FIRST = 1ull << 27,
+        F_KING_WALK = 1ull << 28,
+        F_ONE_COLOUR_CAPTURE = 1ull << 29,
+        F_PAWN_PATHS = 1ull << 30,
+        F_QUEEN_FACTS = 1ull << 31,
+        F_PROBES = 1ull << 32,
     };
     struct TPawnSets {
         TCustomSetOfSquares<23> free{}, held{};
@@ -170,10 +199,10 @@ private:
     // The fact's value, computed on first use with the node's next two stack slots (the move
     // loop's child and its second trial position) kept as they were.
     template <class T, class Compute>
-    const T& Memo(uint32_t fact, T& slot, Compute compute) const;
+    const T& Memo(uint64_t fact, T& slot, Compute compute) const;
 
     const TChessboard& m_node;
-    mutable uint32_t m_known = 0;
+    mutable uint64_t m_known = 0;
     mutable signed char m_chQueenType = 0;
     mutable signed char m_chCaptureType = 0;
     mutable bool m_bAfterSomeMove = false;
@@ -205,11 +234,16 @@ private:
     mutable signed char m_chKingWalk = -1;
     mutable bool m_bOneColourCapture = false;
     mutable TKingPawnPaths m_pawnPaths{};
+    mutable TQueenTypeFacts m_queenFacts{};
+    mutable TMoveList m_probes{};
 };
 
 // The white king's path to the black king on `b` (the white king lifted) less two; 255 when
 // shorter, when there is none, or with fewer than 17 `plies` left at the node.
 unsigned char WhiteKingApproach(const TChessboard& b, uint16_t plies);
+
+// The smaller of the numbers of files and ranks among the squares the black king can walk to.
+int BlackKingArea(const TChessboard& b);
 
 // White's figures on `node` that IsWhiteFigureBlocked reports.
 int CountBlockedWhiteFigures(const TChessboard& node);
