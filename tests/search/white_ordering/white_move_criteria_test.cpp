@@ -199,6 +199,15 @@ TEST(WhiteMoveCriteria, FreePawnRunOnlyBeforeThePawnIsThrough)
     }
 }
 
+// The queen against Black's free pawn on b3 with the black king far away: a queen move that
+// holds the pawn's path and cuts the king off from it comes first; one that lets go does not.
+TEST(WhiteMoveCriteria, QueenHoldsTheFreePawnFromItsKing)
+{
+    const char* position = "8/8/8/7k/8/1p6/8/5Q1K";
+    EXPECT_EQ(Score(position, SquareMove("f1", "d1"), ScoreKingAndFreePawnRun).coarse, -1);
+    EXPECT_EQ(Score(position, SquareMove("f1", "f8"), ScoreKingAndFreePawnRun).coarse, 0);
+}
+
 TEST(WhiteMoveCriteria, TwoRooksOnTheExtendedEdge)
 {
     constexpr uint32_t edge = TChessboard::SH_KEEPKINGWITHINEXTEDGE;

@@ -73,12 +73,26 @@ void ScoreKingAgainstUndefendedPawns(const TWhiteCriteriaContext& context, const
     }
 }
 
-// 2.1 The run of Black's free pawn after the move: a move that lets it through comes later.
-void ScoreFreePawnRun(const TWhiteCriteriaContext& context, const TChessboard& child, TWhiteMoveScore& score)
+// In the queen ending without white pawns, Black's free pawn close to promotion: a move after
+// which the queen holds the pawn's path and cuts the far king off from it comes first.
+void ScoreQueenHoldsFreePawn(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                             int pawn, TWhiteMoveScore& score)
+{
+    if (!context.facts.QueenWithoutPawns() || move.to == pawn) return;
+    const int queen = WhiteQueenOf(child);
+    if (queen < 0 || !child.WhiteQueenControlsMostAdvancedBlackPawnsPath((char)queen)) return;
+    if (KingDistance(child.BlackKingSquare(), pawn) >= 3 &&
+        child.IsBlackKingCutOffFromInWhiteQueenPosType<true>((char)pawn))
+        score.coarse -= score.gain > 0 ? 4 : 1;
+}
+
+// The run of Black's free pawn after the move: a move that lets it through comes later.
+void ScoreFreePawnRun(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                      TWhiteMoveScore& score)
 {
     const TWhiteOrderingFacts& facts = context.facts;
     const unsigned char before = facts.FreeBlackPawn();
-    if (before < 64 && Rank(before) < 3) return;
+    if (before < 64 && Rank(before) < 3) return ScoreQueenHoldsFreePawn(context, child, move, before, score);
     const unsigned char pawn = child.GetFreeBlackPawn();
     if (pawn >= 64) return;
     if (before < 64 && !facts.FiguresStopFreeBlackPawn() && Rank(pawn) >= Rank(before)) return;
@@ -115,5 +129,5 @@ void ScoreKingAndFreePawnRun(const TWhiteCriteriaContext& context, const TChessb
 {
     if (context.node.m_arBoard[move.from] == WK && context.facts.KingVsPawnsType())
         ScoreKingAgainstUndefendedPawns(context, move, score);
-    ScoreFreePawnRun(context, child, score);
+    ScoreFreePawnRun(context, child, move, score);
 }
