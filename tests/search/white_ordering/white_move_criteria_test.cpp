@@ -254,6 +254,11 @@ TEST(WhiteMoveCriteria, Checks)
     const char* boxed = "8/8/R7/3k4/8/3K4/8/5R2";
     EXPECT_EQ(Score(boxed, SquareMove("f1", "f5"), ScoreChecks).fine, -10);
     EXPECT_EQ(Score("8/8/R7/3k4/8/3K4/8/6R1", SquareMove("g1", "g5"), ScoreChecks).fine, 0);
+    // In the queen ending the queen checks from the open file of the undefended pawn on d3, and
+    // the king can neither take the queen nor interpose; a knight that can interpose on c6
+    // spoils it.
+    EXPECT_EQ(Score("8/8/k7/8/8/3p2Q1/8/7K", SquareMove("g3", "d6"), ScoreChecks).coarse, -4);
+    EXPECT_EQ(Score("3n4/8/k7/8/8/3p2Q1/8/7K", SquareMove("g3", "d6"), ScoreChecks).coarse, 0);
 }
 
 // The queen ending: the queen against Black's advanced pawn on d3 (its next square d2), Black's

@@ -213,7 +213,8 @@ void ScoreRooksAndFreePawn(const TWhiteCriteriaContext& context, const TChessboa
         g = 0;
     }
     const int d = g - held;
-    if (!(d < 0 && score.check && !AttackedByBlack(child, pawn) && AttackedByWhite(child, pawn))) {
+    if (!(d < 0 && (score.promotionStop || (score.check && !AttackedByBlack(child, pawn) &&
+                                           AttackedByWhite(child, pawn))))) {
         score.coarse -= d;
         const unsigned char* left = child.m_arPieceCount;
         if (!(left[B::PC_BQ] + left[B::PC_BR] + left[B::PC_BB] + left[B::PC_BN]) &&

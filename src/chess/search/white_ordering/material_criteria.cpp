@@ -379,9 +379,12 @@ void ScoreChecks(const TWhiteCriteriaContext& context, const TChessboard& child,
     const int bk = node.BlackKingSquare(), wk = node.WhiteKingSquare();
     const int checker = child.m_chBlackKingChecker < 64 ? child.m_chBlackKingChecker : move.to;
 
+    // 1, 3-5. The queen against Black's pawns.
+    const bool pawnWon = ScoreQueenEndingChecks(context, child, move, checker, score);
+
     // 2. A check from two files away on the king's rank with the white king two away: the
     // black king is nearly boxed in, unless White has a capture with check anyway.
-    if (g_arDistFromEdge64[bk] && KingDistance(wk, bk) == 2 && Rank(checker) == Rank(bk) &&
+    if (!pawnWon && g_arDistFromEdge64[bk] && KingDistance(wk, bk) == 2 && Rank(checker) == Rank(bk) &&
         std::abs(File(checker) - File(bk)) == 2 &&
         !node.BlackPawnAttacks((char)File(checker), (char)Rank(checker)) &&
         !(move.from < 8 && node.m_arBoard[move.from + 8] == BP) && child.GetFreeAroundBlackKing(nullptr) < 2 &&

@@ -258,6 +258,130 @@ void ScoreQueenMove(const TWhiteCriteriaContext& context, const TChessboard& chi
         score.coarse -= 4;
 }
 
+// The pawn target of the checks in the queen ending: the square in front of the advanced pawn;
+// without one, the square of a lone queen on the first rank right below Black's only pawn
+// under the third rank.
+struct TPawnTarget {
+    int target = -1, pawn = -1;
+    bool undefended = false;
+};
+
+TPawnTarget PawnTargetOf(const TChessboard& node, const TWhiteOrderingFacts& facts)
+{
+    TPawnTarget t;
+    const int p = facts.QueenFacts().pawn;
+    if (p < 64) {
+        t.target = p - 8;
+        t.pawn = p;
+        t.undefended = !AttackedByBlack(node, p);
+        return t;
+    }
+    const int queen = WhiteQueenOf(node);
+    if (facts.WhiteFigures() != 1 || queen < 0 || queen >= 8 || node.m_arBoard[queen + 8] != BP) return t;
+    int low = 0;
+    for (int sq = 8; sq < 24; ++sq) low += node.m_arBoard[sq] == BP;
+    if (low != 1) return t;
+    t.target = queen;
+    t.pawn = queen + 8;
+    t.undefended = !AttackedByBlack(node, queen);
+    return t;
+}
+
+int BlackPawnsBelow(const TChessboard& b, int square)
+{
+    int n = 0;
+    for (int sq = 8; sq < square; ++sq) n += b.m_arBoard[sq] == BP;
+    return n;
+}
+
+// The check wins the undefended pawn: the checker sees the pawn square, nothing of Black's
+// covers it, the king cannot come to its help, and Black can neither take the checker nor
+// interpose. Returns whether the score changed.
+bool ScoreCheckWinningThePawn(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                              int checker, const TPawnTarget& t, TWhiteMoveScore& score)
+{
+    const TChessboard& node = context.node;
+    const TMoveList& probes = context.facts.ProbeMoves();
+    const int bk = child.BlackKingSquare();
+    if (probes.count && !probes.Contains(move)) return false;
+    if (checker != t.pawn) {
+        if (!board_lines::Aligned(checker, t.pawn) || PawnCovers(child, t.pawn)) return false;
+        TLiftedByte lifted(child, bk);
+        if (!board_lines::EmptyBetween(child.m_arBoard, checker, t.pawn)) return false;
+    }
+    if (BlackPawnsBelow(child, 16) >= 2) return false;
+    if (KingDistance(bk, t.pawn) <= 2) {
+        if (KingDistance(bk, t.pawn) != 2 || FreeSquareBetween(child, t.pawn, false) >= 0) return false;
+    }
+    if (child.CouldBlackCapture<false, 0, false>((char)File(checker), (char)Rank(checker)) ||
+        child.CanBlackMoveInBetween<false, false, false>((char)checker, (char)bk, nullptr))
+        return false;
+    int change = 4;
+    const int above = t.pawn + 8;
+    if (t.target < 8 && Rank(bk) >= 2 && child.m_arBoard[above] == BP && move.to == t.target &&
+        OpenLine(node, move.from, above) && !AttackedByBlack(node, above) && KingDistance(bk, t.target) >= 3)
+        change = 2;
+    score.coarse -= change;
+    score.promotionStop = true;
+    return true;
+}
+
+// The pawn target in front of the king: a check that drives the king back from its pawn.
+void ScoreCheckAgainstPawnBeforeKing(const TWhiteCriteriaContext& context, const TChessboard& child,
+                                     const TMove& move, const TPawnTarget& t, TWhiteMoveScore& score)
+{
+    const TChessboard& node = context.node;
+    const int bk = child.BlackKingSquare();
+    if (!(Rank(t.target) == Rank(bk) - 2 || Rank(bk) == Rank(t.target) + 3) || KingDistance(t.pawn, bk) > 2 ||
+        !child.BlackKingMustRecede<false>())
+        return;
+    score.coarse -= 3;
+    if (node.m_arBoard[move.from] != WQ) return;
+    if (Rank(bk) < 7 && child.WhiteQueenAttacksUndefendedBlackPawnOnHorizLine((char)move.to, (char)(Rank(bk) + 1)) &&
+        child.CanWhiteCaptureWithCheckAfterAnyBlackResponse(-1, false))
+        score.coarse -= 3;
+    const int above = t.pawn + 8;
+    if (t.target >= 8 || child.m_arBoard[above] != BP || !OpenLine(node, move.to, above)) return;
+    if (Rank(above) < Rank(bk) && !PawnCovers(child, above) && BlackPawnsBelow(child, 16) < 2 &&
+        BlackPawnsOnRank(child, 2) < 2) {
+        score.coarse -= 3;
+        if (node.CanWhiteCaptureSafely<false>((char)File(t.pawn), (char)Rank(t.pawn))) score.coarse -= 2;
+    }
+}
+
+// Whether a black pawn on its second rank stays safe: a pawn covers its promotion square, or
+// the white king is far and White does not hold that square.
+bool SecondRankPawnSafe(const TChessboard& child)
+{
+    for (int sq = 8; sq < 16; ++sq) {
+        if (child.m_arBoard[sq] != BP) continue;
+        if (PawnCovers(child, sq - 8)) return true;
+        if (KingDistance(child.WhiteKingSquare(), sq) < 3) continue;
+        TLiftedByte lifted(child, sq);
+        if (!child.IsSquareAttackedByWhite_DontUsePositions<true>((char)File(sq - 8), 0)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ScoreQueenEndingChecks(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                            int checker, TWhiteMoveScore& score)
+{
+    const TWhiteOrderingFacts& facts = context.facts;
+    if (!facts.QueenWithoutPawns()) return false;
+    const TPawnTarget t = PawnTargetOf(context.node, facts);
+    const bool won = t.target >= 0 && t.undefended && ScoreCheckWinningThePawn(context, child, move, checker, t, score);
+    if (t.target >= 0) ScoreCheckAgainstPawnBeforeKing(context, child, move, t, score);
+    if (child.BlackKingMustLeaveHisAdvancedPawns() && !SecondRankPawnSafe(child)) score.coarse -= 3;
+    if (!facts.QueenFacts().optimal &&
+        child.BlackKingNearItsMostAdvancedPawnWhileWhiteKingFarAway<false, false, false, 0, false>())
+        score.coarse -= child.BlackKingMustRecede<false>() ? 4 : 3;
+    return won;
+}
+
+namespace {
+
 // The near mode of the king approach in the queen ending: the promotion not sure, the king at
 // most four steps off and no count of the lone bishop's way made.
 bool QueenTypeNear(const TWhiteOrderingFacts& facts)

@@ -20,6 +20,9 @@ struct TWhiteMoveScore {
     // A pawn capture whose balance goes into the fine score.
     bool escape = false;
     bool check = false;
+    // The check wins Black's undefended advanced pawn in the queen ending: the hold on the square
+    // in front of Black's free pawn is not weighed against it.
+    bool promotionStop = false;
     // The move is a promotion Black can only take into stalemate: the first pass of the loop
     // ends and every move is scored again in the second.
     bool endFirstPass = false;
@@ -62,6 +65,12 @@ void ScorePieceMove(const TWhiteCriteriaContext& context, const TChessboard& chi
 // the leading pawn on the seventh rank and the leading pawn attacked.
 void ScoreGeneralTests(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                        TWhiteMoveScore& score);
+
+// The queen ending without white pawns, a move that gives check from `checker`: a check that
+// wins Black's undefended advanced pawn (true when it did), drives the king back from it, or
+// from its pawns on the second rank.
+bool ScoreQueenEndingChecks(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                            int checker, TWhiteMoveScore& score);
 
 // The queen ending: the queen's moves against Black's advanced pawn, a lone black knight or
 // bishop, the black king's room and the queen on its holding square.
