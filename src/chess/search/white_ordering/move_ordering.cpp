@@ -645,6 +645,7 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
         call.skipPassive = skipPassive;
         call.checkRepetition = checkRepetition;
         call.highwaySquare = setUp.highwaySquare;
+        call.highwayReopening = setUp.highwayReopening;
         int result = 0;
         if (RankByReplyCount(*this, count, moves, call, facts, best, result)) return (unsigned char)result;
         info.m_bWhiteOrderingByAnswers = 0;

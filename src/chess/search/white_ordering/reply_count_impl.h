@@ -79,6 +79,8 @@ struct TCountVerdict {
     bool forcing = false;    // at most one answer, or a king answer that can be forced
     bool deepKnown = false;  // the deep safe check was asked
     bool deepCheck = true;   // and its answer
+    bool queenCheck = false; // a queen check that stays safe after Black's only answer
+    bool boxed = false;      // every answer leaves the black king without a free square
     int figures = 0;
     int pawns = 0;
 };

@@ -211,6 +211,49 @@ short CountAnswers(TChessboard& node, TChessboard::THowManyAnswersInfo& rec, con
                                                                     f.noteSafeCheckingAnswers);
 }
 
+// The largest number of free squares around the black king over Black's legal answers on
+// `after` (its null move included when Black may pass); -1 when an answer proves a verdict,
+// 0 also when no answer is left.
+int LargestFlightCountAfterAnswers(const TChessboard& after)
+{
+    TMove answers[256];
+    int n = 0;
+    if (after.m_chBlackKingChecker != NO_SQUARE) {
+        n = after.FindMoves4BlackWhenChecked(answers);
+    } else {
+        for (int sq = 0; sq < 64 && n < 200; ++sq)
+            if (after.m_arBoard[sq] & BLACK) n += after.FindMoves4BlackByIndex<false>((unsigned char)sq, answers + n);
+        const unsigned char bk = (unsigned char)after.BlackKingSquare();
+        if (after.m_byFlags & 3) answers[n++] = TMove{bk, bk, 0, 0};
+    }
+    n = after.FilterOutIllegalBlackMoves<false>(answers, (unsigned char)n);
+    int most = 0;
+    for (int i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* answered = after.MakeChildCopy(local);
+        TMove answer = answers[i];
+        const signed char r = answered->MakeBlackMove<0, false, false>(answer, false);
+        if (r == 0) continue;
+        if (r < 0) return -1;
+        most = std::max<int>(most, answered->GetFreeAroundBlackKing(nullptr));
+    }
+    return most;
+}
+
+// A quiet queen move that leaves the line next to the black king for a pin White keeps: the
+// queen controlled a line near the king from its origin, pins a black piece from its target
+// without controlling such a line any more, and the pinned piece cannot be won at once now
+// where it could not be before either.
+bool QueenPinsForGood(const TChessboard& node, const TChessboard& after, const TMove& move, bool check)
+{
+    if (node.m_arBoard[move.from] != WQ || check || node.m_arBoard[move.to]) return false;
+    if (!node.WhiteRookLikeControlsLineNearBlackKing<true, true>((char)move.from)) return false;
+    const unsigned char pinned = after.DoesItPinBlackPiece_Internal<false, true>((char)move.to);
+    if (!pinned || pinned >= 64 || after.WhiteRookLikeControlsLineNearBlackKing<true, true>((char)move.to)) return false;
+    const char f = (char)File(pinned), r = (char)Rank(pinned);
+    return !after.CanWhiteCaptureSafely<false>(f, r) || node.CanWhiteCaptureSafely<false>(f, r);
+}
+
 // The outcome of valuing one move.
 enum class EValue { Value, Verdict };
 
@@ -257,6 +300,20 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
         if (!rec.m_bMateInTempReg) marked.promotion |= kFewRepliesMark;
         ++fewReplies;
         verdict.forcing = true;
+    }
+    // A queen check that leaves no answer, or one after which the queen still checks safely.
+    if (n <= 1 && piece == WQ && rec.m_bCheck) {
+        if (n <= 0) {
+            verdict.queenCheck = true;
+        } else {
+            TChessboard local;
+            TChessboard* answered = after.MakeChildCopy(local);
+            TMove answer = rec.m_lastAnswer;
+            verdict.queenCheck = answered->MakeBlackMove<0, false, false>(answer, false) > 0 &&
+                                 (answered->m_arBoard[move.to] & WHITE) &&
+                                 answered->CanWhiteSafelyCheck<true, false, false, (char)1, false, false, false>(
+                                     move.to, nullptr);
+        }
     }
     // A single answer in the forced-mate search with two rooks: whether White keeps a safe
     // check three plies deep after it.
@@ -318,6 +375,11 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
     int v;
     if (node.m_wState & 0x4000) {
         v = 4 * base;
+    } else if (p == 0 && fig == 1 && rec.m_cKingToEdgeAnswers == 1 && g_arDistFromEdge64[node.BlackKingSquare()] &&
+               LargestFlightCountAfterAnswers(after) == 0) {
+        // The king box: whatever Black answers, the king is left without a free square.
+        v = base;
+        verdict.boxed = true;
     } else {
         const int e = rec.m_cKingToEdgeAnswers;
         const bool wide = (check && (f.freeSquares == 0 || f.boxScore > 7 || captured)) || (!check && f.crowded) ||
@@ -328,6 +390,31 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
             const int x = fig - e + rec.m_cUnblockingPawnAnswers;
             const int c4 = std::min(x, 4);
             v = 4 * c4 + (x - c4) + 3 * e + p;
+            if (QueenPinsForGood(node, after, move, check)) v = 4 * v / 3;
+        }
+    }
+
+    // 8. The white king's highway to the black king.
+    if (node.m_wState2 & 0x4000) {
+        const int to = move.to;
+        if ((node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK) && to < 48 && after.m_chBlackKingChecker == to &&
+            node.m_arBoard[to + 8] == BP && !BlackCouldCapture(after, to) && node.GetThreadInfo().m_nDLFUCount) {
+            // A check from below a black pawn next to a figure that is to stay blocked.
+            const int above = to + 8, listed = std::min<int>(8, node.GetThreadInfo().m_nDLFUCount);
+            for (int i = 0; i < listed; ++i) {
+                const unsigned char sq = node.m_arDLFUSquares[i];
+                if (sq < 64 && KingDistance(sq, above) <= 1) {
+                    v = 3 * v / 4;
+                    break;
+                }
+            }
+        }
+        if (call.highwaySquare < 0) {
+            if (move.from == call.highwayReopening.from && move.to == call.highwayReopening.to) v /= 2;
+            if (captured && !rec.m_cCapturesOfMovedPiece && after.GetNextSquareForWhiteKingInHighwayToBlack<2>() >= 0) {
+                fig = figures = verdict.figures = 0;
+                v /= 2;
+            }
         }
     }
 
@@ -392,8 +479,9 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
 // back.
 int AdjustValue(const TChessboard& node, const TMove& move, const TChessboard::THowManyAnswersInfo& rec, int v,
                 int fig, const TReplyCountFacts& f, const TWhiteOrderingFacts& facts, const TReplyCountCall& call,
-                bool marked, bool forcing)
+                bool marked, const TCountVerdict& verdict)
 {
+    const bool forcing = verdict.forcing;
     const TChessboard& after = *rec.m_pAfterMove;
     const unsigned char piece = node.m_arBoard[move.from];
     const unsigned char captured = node.m_arBoard[move.to];
@@ -463,7 +551,7 @@ int AdjustValue(const TChessboard& node, const TMove& move, const TChessboard::T
         }
     }
     // 11. Figure answers left; a knight check on the edge.
-    if (fig != 0) v += 8;
+    if (!verdict.boxed && fig != 0) v += 8;
     if ((piece & PT_MASK) == PT_KNIGHT && v >= 2 && !g_arDistFromEdge64[move.to] && check && !rec.m_bDiscoveredCheck)
         v += 1;
     // 13. A lone rook against pawns keeps below them.
@@ -476,6 +564,8 @@ int AdjustValue(const TChessboard& node, const TMove& move, const TChessboard::T
         v += 1;
     // 15. Pins resolved.
     if (f.pinnedCount && rec.m_cPinnedAfter < f.pinnedCount) v = std::max(0, v - (f.pinnedCount - rec.m_cPinnedAfter));
+    // 16. A queen check that stays safe.
+    if (v >= 1 && verdict.queenCheck) v -= 1;
     // 17. A black pawn taken near Black's promotion rank, beside the king on its last ranks.
     if (captured == BP && Rank(bk) >= 6 && !rec.m_bLosesMaterial && move.to >= 40 &&
         std::abs(File(move.to) - File(bk)) <= 1)
@@ -634,7 +724,7 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
         bool final = false;
         if (figures >= 0 || n > 0) {
             v = AdjustValue(node, plain, rec, v, std::max(figures, 0), f, facts, call, (move.promotion & kFewRepliesMark) != 0,
-                            verdict.forcing);
+                            verdict);
             final = ApplyLineRules(node, plain, rec, v, std::max(figures, 0), verdict.pawns, f, facts);
         }
         if (!final && !ApplyThreatRules(node, plain, rec, v, f, facts, call, verdict)) {

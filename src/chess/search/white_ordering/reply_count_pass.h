@@ -21,6 +21,7 @@ struct TReplyCountCall {
     bool skipPassive = false;            // passive moves are dropped
     bool checkRepetition = false;        // a repeating move is a verdict
     signed char highwaySquare = -1;      // the white king's next square on its highway, -1 none
+    TMove highwayReopening{0, 0, 0, 0};  // without one: the move that reopens the highway
 };
 
 // Ranks the node's moves by the answers they leave; returns false when the node is handed to
