@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 
@@ -98,6 +99,51 @@ TEST_F(TablebaseOrdering, MateTheSearchCannotProveIsNotReported)
         EXPECT_TRUE(down.keys.empty());
         EXPECT_EQ(up.keys, down.keys);
     }
+}
+
+// Below the root White's ranking takes the tablebase's distance to the next zeroing move into
+// account: a move with dtz t moves by t - 5 against the ranking it gets without the tablebase.
+TEST_F(TablebaseOrdering, WinningDistanceMovesTheRankingOfTheCriteria)
+{
+    using test_support::SquareMove;
+    const TLocalHttpsServer& server = TLocalHttpsServer::Get();
+    const TMove quick = SquareMove("a2", "a4"), slow = SquareMove("a1", "b1");
+    // Both moves win, of unknown length, one dtz 1 and the other 20.
+    const std::string answer = R"({"dtz":1,"dtm":null,"category":"win","moves":[)"
+                               R"({"uci":"a2a4","dtz":-1,"dtm":null,"category":"loss"},)"
+                               R"({"uci":"a1b1","dtz":-20,"dtm":null,"category":"loss"}]})";
+    const auto rankings = [&](const std::string& host, const char* placement, uint32_t heuristics) {
+        TChessboard::s_liChess.Connect(host.c_str());
+        TChessboard::CLiChess::ClearLichessCache();
+        std::filesystem::create_directory("SavedTmpSyzygyData");
+        g_nOptionLichessLevels = 4;
+        test_support::TOrderingNode t(placement, 17);
+        t.node.m_nSpecialHeuristics = heuristics;
+        server.SetAnswer(TablebaseKey(t.node), answer);
+        TMove moves[] = {quick, slow};
+        int mate = 0;
+        unsigned char best = 0;
+        EXPECT_EQ(t.node.SortWhiteMoves(2, moves, mate, best, true, nullptr), 2);
+        std::map<std::string, int> out;
+        for (const TMove& m : moves) out[m == quick ? "quick" : "slow"] = heuristics ? (unsigned char)m.ranking : m.ranking;
+        TChessboard::s_liChess.Connect(test_support::OFFLINE_TABLEBASE_HOST);
+        TChessboard::CLiChess::ClearLichessCache();
+        return out;
+    };
+    const char* pawns = "8/8/8/5k2/8/8/P4p2/K7";
+    const auto down = rankings(test_support::OFFLINE_TABLEBASE_HOST, pawns, 0);
+    const auto up = rankings(server.Host(), pawns, 0);
+    EXPECT_EQ(up.at("quick") - down.at("quick"), 1 - 5);
+    EXPECT_EQ(up.at("slow") - down.at("slow"), 20 - 5);
+
+    // Ranked by the replies (the forced-mate search), the count is multiplied by (t + 1) / 4:
+    // 0 for dtz 1, 5 for dtz 20.
+    const char* rook = "8/8/8/5k2/8/8/P4p2/K6R";
+    const auto countedDown = rankings(test_support::OFFLINE_TABLEBASE_HOST, rook, TChessboard::SH_FINDFORCEDMATE);
+    const auto countedUp = rankings(server.Host(), rook, TChessboard::SH_FINDFORCEDMATE);
+    EXPECT_GT(countedDown.at("quick"), 0);
+    EXPECT_EQ(countedUp.at("quick"), 0);
+    EXPECT_EQ(countedUp.at("slow"), std::min(253, 5 * countedDown.at("slow")));
 }
 
 // The mating filter: the mates within the remaining plies first, then the wins of unknown

@@ -66,8 +66,9 @@ bool TablebaseConsultedAt(TChessboard& node)
 
 }  // namespace
 
-bool OrderWhiteMovesByTablebase(TChessboard& node, TMove* moves, int& count, int& mate)
+bool OrderWhiteMovesByTablebase(TChessboard& node, TMove* moves, int& count, int& mate, bool* used)
 {
+    if (used) *used = false;
     if (count <= 0 || !TablebaseConsultedAt(node)) return false;
     node.CheckPositionInLichessDatabase<false>(nullptr);
     const auto details = TChessboard::CLiChess::TryGetLichessPosDetails(&node);
@@ -75,7 +76,9 @@ bool OrderWhiteMovesByTablebase(TChessboard& node, TMove* moves, int& count, int
     if (!details || !TChessboard::CLiChess::TranslateLiChessPosDetails(details.get(), verdicts, &node))
         return false;
     const bool relies = (node.m_pProblem->m_nOptions & PO_REQUIRESSYZYGY) != 0;
+    for (int i = 0; i < count; ++i) moves[i].ranking = (signed char)255;
     const int winners = node.FilterOutNonWinningMoves<true>(moves, count, verdicts, nullptr);
+    if (used) *used = true;
     if (relies) count = winners;
     for (const auto& entry : verdicts) {
         const int16_t k = (int16_t)entry.first;

@@ -11,4 +11,6 @@ struct TMove;
 // stays 0, so a mate the tablebase names is reported only when the search proves it; only a
 // problem that relies on the tablebase (RequiresSyzygy) keeps just the moves it calls winning
 // and takes its mates as found. True when the ordering ends here (the answer names mates).
-bool OrderWhiteMovesByTablebase(TChessboard& node, TMove* moves, int& count, int& mate);
+// `used` (when given) tells whether the answer was read: then every move's ranking byte holds
+// its tablebase value, 255 for a move the answer does not call winning.
+bool OrderWhiteMovesByTablebase(TChessboard& node, TMove* moves, int& count, int& mate, bool* used = nullptr);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 
 #include "chess/board/core/chessboard.h"
 #include "chess/board/core/static_tables.h"
@@ -568,7 +569,15 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
     AdjustHeuristicsAfterPromotion(*this);
 
     // 3. Near the root the online tablebase orders the moves; it proves nothing by itself.
-    if (OrderWhiteMovesByTablebase(*this, moves, count, mate)) return (unsigned char)count;
+    bool tablebaseUsed = false;
+    if (OrderWhiteMovesByTablebase(*this, moves, count, mate, &tablebaseUsed)) return (unsigned char)count;
+    // The moves' tablebase values, kept before the rankings are written.
+    std::unique_ptr<TMoveList> tablebase;
+    if (tablebaseUsed) {
+        tablebase = std::make_unique<TMoveList>();
+        tablebase->count = std::min(count, 256);
+        std::copy(moves, moves + tablebase->count, tablebase->moves);
+    }
 
     // 4. The capture mark of a node reached by a capture that thins the material out.
     if (!(m_wState & 0x2) && m_nPliesLeft < m_nTaskPlies && m_pParent) {
@@ -646,6 +655,7 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
         call.checkRepetition = checkRepetition;
         call.highwaySquare = setUp.highwaySquare;
         call.highwayReopening = setUp.highwayReopening;
+        call.tablebase = tablebase.get();
         int result = 0;
         if (RankByReplyCount(*this, count, moves, call, facts, best, result)) return (unsigned char)result;
         info.m_bWhiteOrderingByAnswers = 0;
@@ -731,13 +741,14 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
                 endFirstPass = true;
                 break;
             }
-            move.ranking = WhiteRanking(score.coarse, score.fine, base, 0);
+            const unsigned char t = tablebase ? TablebaseValue(*tablebase, move) : 255;
+            move.ranking = WhiteRanking(score.coarse, score.fine, base, t == 255 ? 0 : t - 5);
         }
         if (!endFirstPass || secondPass) break;
     }
 
     // 13. Without any indicated move the base comes off again.
-    if (base && !indicated)
+    if (base && !indicated && !tablebase)
         for (int i = 0; i < count; ++i) moves[i].ranking = (signed char)(moves[i].ranking - 1);
 
     // 14-15. The sort (equal rankings in any order; this one keeps them) and the count.

@@ -587,10 +587,22 @@ int FinalRanking(const TChessboard& node, const TMove& move, const TChessboard::
         (after.m_lastMove.PromotionType() && !BlackCouldCapture(after, move.to)))
         w /= 2;
     w += call.base;
+    // Under the tablebase a quick win comes first: the factor grows with the tablebase value.
+    const unsigned char t = call.tablebase ? TablebaseValue(*call.tablebase, move) : 255;
+    if (t != 255) w *= (t + 1) / 4;
     return std::clamp(w, 0, 253);
 }
 
 }  // namespace
+
+unsigned char TablebaseValue(const TMoveList& list, const TMove& move)
+{
+    for (int i = 0; i < list.count; ++i)
+        if (list.moves[i].from == move.from && list.moves[i].to == move.to &&
+            (list.moves[i].promotion & 0x1F) == (move.promotion & 0x1F))
+            return (unsigned char)list.moves[i].ranking;
+    return 255;
+}
 
 int PromotionValue(int v, unsigned char type, bool idle)
 {
@@ -738,7 +750,7 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
     }
 
     // 8. Without any indicated move the base comes off again.
-    if (call.base && !indicated)
+    if (call.base && !indicated && !call.tablebase)
         for (int i = 0; i < count; ++i)
             if (!dropped[(size_t)i]) SetRanking(moves[i], Ranking(moves[i]) - 1);
 

@@ -7,6 +7,11 @@
 
 class TSortIndications;
 class TWhiteOrderingFacts;
+struct TMoveList;
+
+// The tablebase value of the move in the list (from, to and promotion type); 255 when it is
+// not there.
+unsigned char TablebaseValue(const TMoveList& list, const TMove& move);
 
 // What the frame of White's ordering prepared for the pass.
 struct TReplyCountCall {
@@ -22,6 +27,9 @@ struct TReplyCountCall {
     bool checkRepetition = false;        // a repeating move is a verdict
     signed char highwaySquare = -1;      // the white king's next square on its highway, -1 none
     TMove highwayReopening{0, 0, 0, 0};  // without one: the move that reopens the highway
+    // When the online tablebase was read: the moves with their tablebase values in the ranking
+    // byte (255 none); null otherwise.
+    const TMoveList* tablebase = nullptr;
 };
 
 // Ranks the node's moves by the answers they leave; returns false when the node is handed to
