@@ -230,6 +230,29 @@ TEST(WhiteMoveCriteria, HoldInFrontOfTheFreePawn)
     ExpectCoarse(cases, ScoreRooksAndFreePawn);
 }
 
+// The white king on its way to the black pawns a single white figure holds: each step nearer
+// counts in the fine score, half for a pawn another black pawn protects.
+TEST(WhiteMoveCriteria, KingTowardsThePawnsOneFigureHolds)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        TMove move;
+        int fine;
+    } const cases[] = {
+        {"two_steps_nearer", "7k/8/8/8/8/1p6/8/1R4K1", SquareMove("g1", "f2"), -2},
+        {"no_nearer", "7k/8/8/8/8/1p6/8/1R4K1", SquareMove("g1", "h2"), 0},
+        // b3 protected by a4: one for b3 (half of two), two for a4.
+        {"one_protected", "7k/8/8/8/p7/1p6/8/1R4K1", SquareMove("g1", "f2"), -3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TScored s = Score(c.placement, c.move, ScoreRooksAndFreePawn);
+        EXPECT_EQ(s.coarse, 0);
+        EXPECT_EQ(s.fine, c.fine);
+    }
+}
+
 TEST(WhiteMoveCriteria, QuickerWins)
 {
     const TCoarseCase cases[] = {

@@ -1,6 +1,8 @@
 #pragma once
 // Small board questions the criteria files of White's ordering share. Included only by them.
 
+#include <cstdlib>
+
 #include "chess/board/core/chessboard.h"
 #include "chess/search/white_ordering/white_ordering_facts.h"
 
@@ -8,6 +10,8 @@ namespace white_criteria {
 
 inline int File(int sq) { return sq & 7; }
 inline int Rank(int sq) { return sq >> 3; }
+// The number of file steps plus rank steps between two squares.
+inline int WalkingDistance(int a, int b) { return std::abs(File(a) - File(b)) + std::abs(Rank(a) - Rank(b)); }
 
 // Attacked by the side, its king counted, pins not looked at.
 inline bool AttackedByWhite(const TChessboard& b, int sq)
@@ -52,6 +56,15 @@ inline int BlackNeighbours(const TChessboard& b, int square)
             if ((df || dr) && f >= 0 && f < 8 && r >= 0 && r < 8 && (b.m_arBoard[r * 8 + f] & BLACK)) ++n;
         }
     return n;
+}
+
+// The listed black pawns: the free ones and those only one white figure holds.
+inline TCustomSetOfSquares<23> ListedBlackPawns(const TWhiteOrderingFacts& facts)
+{
+    TCustomSetOfSquares<23> listed = facts.FreeBlackPawns();
+    const TCustomSetOfSquares<23>& held = facts.BlackPawnsHeldByOneFigure();
+    for (int i = 0; i < held.Size() && listed.Size() < 23; ++i) listed.Insert(held[i]);
+    return listed;
 }
 
 // The white king must do the work alone: the capture-black-pawns type, or White without queen

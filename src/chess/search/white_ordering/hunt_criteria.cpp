@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/tactics_impl.h"
@@ -174,32 +175,152 @@ int HoldInFront(const TChessboard& b, int pawn, bool& pinned, unsigned char* att
 
 }  // namespace
 
-void ScoreRooksAndFreePawn(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
-                           TWhiteMoveScore& score)
+namespace {
+
+// 3. A check with Black's free pawn on its second rank: one that cannot stop the pawn is worth
+// something when it also covers the promotion square. Returns whether the check took the place
+// of the tests on the pawn (every check outside the capture type does); `cutOffTest` is
+// cleared when the king's cut-off is not looked at either.
+bool ScoreCheckAgainstFreePawn(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                               int pawn, bool& cutOffTest, TWhiteMoveScore& score)
+{
+    const TChessboard& node = context.node;
+    const TWhiteOrderingFacts& facts = context.facts;
+    if (facts.CaptureBlackPawnsType() > 0 || !score.check) return false;
+    if (Rank(pawn) != 1) return true;
+    if (facts.FiguresStopFreeBlackPawn()) {
+        if (!facts.QueenWithoutPawns()) return true;
+        const int from = move.from;
+        const bool onLine = File(from) == File(pawn) || Rank(from) == Rank(pawn) ||
+                            std::abs(File(from) - File(pawn)) == std::abs(Rank(from) - Rank(pawn));
+        if (move.to == pawn + 8 && !node.BlackPawnAttacks((char)File(pawn), (char)Rank(pawn)) && !onLine)
+            score.coarse -= 2;
+        cutOffTest = false;
+        return true;
+    }
+    const bool doubleCheck = child.m_chBlackKingChecker >= 64;
+    const int checker = doubleCheck ? move.to : child.m_chBlackKingChecker;
+    if (!doubleCheck && BlackCouldCapture(child, checker)) return true;
+    score.fine -= 1;
+    const int promotion = File(pawn), f = File(checker), r = Rank(checker);
+    const unsigned char piece = child.m_arBoard[checker] & PT_MASK;
+    const int df = std::abs(f - promotion);
+    bool covers = false;
+    if (piece == PT_KNIGHT) {
+        covers = r * df == 2;
+    } else {
+        const bool straight = (piece == PT_ROOK || piece == PT_QUEEN) && (r == 0 || f == promotion);
+        const bool diagonal = (piece == PT_BISHOP || piece == PT_QUEEN) && r == df;
+        covers = straight || diagonal;
+        if (covers && checker != promotion) {
+            TLiftedByte pawnLifted(node, pawn);
+            TLiftedByte kingLifted(node, node.BlackKingSquare());
+            covers = board_lines::EmptyBetween(node.m_arBoard, checker, promotion);
+        }
+    }
+    if (covers) {
+        const unsigned char* left = child.m_arPieceCount;
+        score.coarse -= left[B::PC_BQ] + left[B::PC_BR] + left[B::PC_BB] + left[B::PC_BN] ? 2 : 4;
+    }
+    return true;
+}
+
+// 8. The white king's way to the pawns a single white figure holds.
+void ScoreHeldPawnsApproach(const TWhiteCriteriaContext& context, const TChessboard& child, TWhiteMoveScore& score)
+{
+    const TChessboard& node = context.node;
+    const TCustomSetOfSquares<23>& held = context.facts.BlackPawnsHeldByOneFigure();
+    bool lowPawn = false;
+    for (int sq = 8; sq < 16 && !lowPawn; ++sq) lowPawn = child.m_arBoard[sq] == BP;
+    for (int i = 0; i < held.Size(); ++i) {
+        const int s = held[i];
+        if (context.facts.QueenWithoutPawns() && s > 40 && !lowPawn) continue;
+        const int change = WalkingDistance(node.WhiteKingSquare(), s) - WalkingDistance(child.WhiteKingSquare(), s);
+        score.fine -= child.BlackPawnAttacks((char)File(s), (char)Rank(s)) ? change / 2 : change;
+    }
+}
+
+// Whether the black king is cut off from the listed pawns on `b`, with White's single figure
+// taken off when White has exactly one; `walk` receives the king's last walk when given.
+bool KingCutOff(const TChessboard& b, const TCustomSetOfSquares<23>& listed, signed char* walk)
+{
+    const unsigned char* c = b.m_arPieceCount;
+    int figure = -1;
+    if (c[B::PC_WQ] + c[B::PC_WR] + c[B::PC_WB] + c[B::PC_WN] == 1)
+        for (int sq = 0; sq < 64 && figure < 0; ++sq)
+            if ((b.m_arBoard[sq] & WHITE) && b.m_arBoard[sq] != WK && b.m_arBoard[sq] != WP) figure = sq;
+    if (figure < 0)
+        return walk ? b.IsBlackKingCutOffFromHisMostAdvancedPawns<true, true>(listed, walk) == 1
+                    : b.IsBlackKingCutOffFromHisMostAdvancedPawns<true, false>(listed, nullptr) == 1;
+    TTakenOff taken(b, figure);
+    return walk ? b.IsBlackKingCutOffFromHisMostAdvancedPawns<true, true>(listed, walk) == 1
+                : b.IsBlackKingCutOffFromHisMostAdvancedPawns<true, false>(listed, nullptr) == 1;
+}
+
+// 9. The black king cut off from its pawns by the move, or let back to them: weighed by who is
+// nearer to the pawn that matters.
+void ScoreKingCutOff(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                     const TCustomSetOfSquares<23>& listed, TWhiteMoveScore& score)
+{
+    const TChessboard& node = context.node;
+    const TWhiteOrderingFacts& facts = context.facts;
+    const int bk = node.BlackKingSquare();
+    if (facts.ReductionCheck()) {
+        const unsigned char lead = facts.MostAdvancedWhitePawn();
+        const int sq = move.from == lead ? move.to : lead;
+        if (lead < 64 && 8 - Rank(sq) < Rank(bk) - 1) return;
+    }
+    const bool k0 = KingCutOff(node, listed, nullptr);
+    signed char walk[64];
+    std::fill(std::begin(walk), std::end(walk), (signed char)-1);
+    bool k1 = KingCutOff(child, listed, walk);
+    const bool kingCapture = node.m_arBoard[move.from] == WK && node.m_arBoard[move.to];
+    if (!k1 && k0 && kingCapture) {
+        const int d = KingDistance(move.from, bk);
+        if (d >= 3) {
+            k1 = true;
+        } else if (d == 2) {
+            TCustomSetOfSquares<23> between{};
+            B::GetSquaresInBetween((unsigned char)move.from, (unsigned char)bk, between);
+            TLiftedByte lifted(child, child.BlackKingSquare());
+            k1 = true;
+            for (int i = 0; i < between.Size() && k1; ++i)
+                k1 = (child.m_arBoard[between[i]] & BLACK) || AttackedByWhite(child, between[i]);
+        } else {
+            k1 = KingDistance(child.WhiteKingSquare(), child.BlackKingSquare()) >= 3 &&
+                 const_cast<TChessboard&>(child)
+                     .IsBlackKingSureToBeCutOffFromHisMostAdvancedPawnsIfTakeOffTheOnlyWhiteFigure<true>(listed, walk);
+        }
+    }
+    const int h = (int)k1 - (int)k0;
+    if (!h) return;
+    int target = facts.FreeBlackPawn() < 64 ? facts.FreeBlackPawn() : -1;
+    if (target < 0)
+        for (int i = 0; i < listed.Size(); ++i)
+            if (child.m_arBoard[listed[i]] == BP && (target < 0 || Rank(listed[i]) < Rank(target))) target = listed[i];
+    if (target < 0) return;
+    const int king = k1 ? node.WhiteKingSquare() : child.WhiteKingSquare();
+    const int s = WalkingDistance(king, target) + KingDistance(king, target);
+    const int cbk = child.BlackKingSquare();
+    const int s2 = WalkingDistance(cbk, target) + KingDistance(cbk, target);
+    const bool captures = node.m_arBoard[move.to] != 0;
+    if (s >= s2) score.coarse -= 8 * h;
+    else if (facts.CaptureBlackPawnsType() > 0 && node.IsCaptureTwoAdvancedBlackPawnsWithRookPosType(listed) &&
+             Rank(node.WhiteKingSquare()) < Rank(bk))
+        score.fine -= h;
+    else if (s < s2 - 3 && (!captures || KingDistance(move.to, bk) != 2)) score.fine -= 4 * h;
+    else score.fine -= 20 * h;
+}
+
+// 6-7. White's hold on the square in front of Black's free pawn on its second rank.
+void ScoreHoldInFront(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move, int pawn,
+                      TWhiteMoveScore& score)
 {
     const TChessboard& node = context.node;
     const TWhiteOrderingFacts& facts = context.facts;
     const unsigned char* c = node.m_arPieceCount;
     const int bk = node.BlackKingSquare();
-
-    // 1. Two rooks keep the king within the extended edge: a rook that leaves the king's line
-    // while the rooks stay apart comes first, one that comes close while they line up last.
-    if ((node.m_nSpecialHeuristics & B::SH_KEEPKINGWITHINEXTEDGE) && node.m_arBoard[move.from] == WR &&
-        c[B::PC_WR] == 2 && !c[B::PC_WQ]) {
-        const int k = KingLineCoordinate(bk);
-        if (k >= 0) {
-            const int a = std::abs(k - RookCoordinate(bk, move.from)) < 2;
-            const int b = std::abs(k - RookCoordinate(bk, move.to)) < 3;
-            const int z = (a + RooksAligned(child)) - (b + RooksAligned(node));
-            if (z > 0) score.coarse -= 4;
-            else if (z < 0) score.coarse += 4;
-        }
-    }
-
-    // 6-7. Black's free pawn on its second rank: White's hold on the square in front of it.
-    if (facts.KingVsPawnsType()) return;
-    const unsigned char pawn = facts.FreeBlackPawn();
-    if (pawn >= 64 || Rank(pawn) != 1 || move.to == pawn) return;
+    if (Rank(pawn) != 1) return;
     bool pinnedBefore, pinnedAfter;
     unsigned char before[16], after[16], nBefore, nAfter;
     const int held = HoldInFront(node, pawn, pinnedBefore, before, nBefore);
@@ -232,4 +353,41 @@ void ScoreRooksAndFreePawn(const TWhiteCriteriaContext& context, const TChessboa
             (char)File(pawn), (char)Rank(pawn), defenders);
         if ((next < 0 || next >= 24) && n == 0) score.coarse -= 2;
     }
+}
+
+}  // namespace
+
+void ScoreRooksAndFreePawn(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                           TWhiteMoveScore& score)
+{
+    const TChessboard& node = context.node;
+    const TWhiteOrderingFacts& facts = context.facts;
+    const unsigned char* c = node.m_arPieceCount;
+    const int bk = node.BlackKingSquare();
+
+    // 1. Two rooks keep the king within the extended edge: a rook that leaves the king's line
+    // while the rooks stay apart comes first, one that comes close while they line up last.
+    if ((node.m_nSpecialHeuristics & B::SH_KEEPKINGWITHINEXTEDGE) && node.m_arBoard[move.from] == WR &&
+        c[B::PC_WR] == 2 && !c[B::PC_WQ]) {
+        const int k = KingLineCoordinate(bk);
+        if (k >= 0) {
+            const int a = std::abs(k - RookCoordinate(bk, move.from)) < 2;
+            const int b = std::abs(k - RookCoordinate(bk, move.to)) < 3;
+            const int z = (a + RooksAligned(child)) - (b + RooksAligned(node));
+            if (z > 0) score.coarse -= 4;
+            else if (z < 0) score.coarse += 4;
+        }
+    }
+
+    // The rest is about Black's free pawn and the pawns White's figures hold.
+    if (facts.KingVsPawnsType()) return;
+    const unsigned char pawn = facts.FreeBlackPawn();
+    const TCustomSetOfSquares<23> listed = ListedBlackPawns(facts);
+    if (pawn >= 64 && !listed.Size()) return;
+    bool cutOffTest = !facts.QueenWithoutPawns();
+    if (pawn < 64 && move.to != pawn && !ScoreCheckAgainstFreePawn(context, child, move, pawn, cutOffTest, score)) {
+        ScoreHoldInFront(context, child, move, pawn, score);
+        ScoreHeldPawnsApproach(context, child, score);
+    }
+    if (cutOffTest) ScoreKingCutOff(context, child, move, listed, score);
 }

@@ -19,7 +19,6 @@ using B = TChessboard;
 using namespace white_criteria;
 
 int Sign(int v) { return (v > 0) - (v < 0); }
-int WalkingDistance(int a, int b) { return std::abs(File(a) - File(b)) + std::abs(Rank(a) - Rank(b)); }
 bool OnBoard(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }
 
 
@@ -332,10 +331,8 @@ bool FreePawnCaptured(const TChessboard& node, const TWhiteOrderingFacts& facts)
 {
     const unsigned char pawn = facts.FreeBlackPawn();
     if (pawn >= 64 || facts.WhiteFigures() != 1) return false;
-    TCustomSetOfSquares<23> listed = facts.FreeBlackPawns(), advanced{};
+    TCustomSetOfSquares<23> listed = ListedBlackPawns(facts), advanced{};
     advanced.Clear();
-    const TCustomSetOfSquares<23>& held = facts.BlackPawnsHeldByOneFigure();
-    for (int i = 0; i < held.Size() && listed.Size() < 23; ++i) listed.Insert(held[i]);
     node.GetExtendedSetOfAdvancedBlackPawns(listed, advanced);
     if (!advanced.Contains(pawn)) return false;
     int figure = -1;
