@@ -265,6 +265,16 @@ TEST(WhiteMoveCriteria, QuickerWins)
     ExpectCoarse(cases, ScoreQuickerWins);
 }
 
+// Black with king and pawns only, White's rook holding the free pawn on b3: the king walking
+// towards the pawns comes earlier, walking away and the rook letting go of the pawn later.
+TEST(WhiteMoveCriteria, CaptureBlackPawnsType)
+{
+    const char* position = "8/8/5k2/8/p7/1p6/8/1R4K1";
+    EXPECT_EQ(Score(position, SquareMove("g1", "f2"), ScoreQuickerWins).fine, -3);
+    EXPECT_EQ(Score("8/8/8/4k3/8/1p6/8/1R4K1", SquareMove("g1", "h2"), ScoreQuickerWins).fine, 3);
+    EXPECT_EQ(Score(position, SquareMove("b1", "e1"), ScoreQuickerWins).fine, 4);
+}
+
 TEST(WhiteMoveCriteria, Checks)
 {
     // In the second pass every check comes earlier.

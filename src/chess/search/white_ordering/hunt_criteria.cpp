@@ -94,16 +94,14 @@ void ScoreHunts(const TWhiteCriteriaContext& context, const TChessboard& child, 
     }
 }
 
-void ScoreQuickerWins(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
-                      TWhiteMoveScore& score)
+namespace {
+
+// 5. A capture after whatever Black answers.
+void ScoreCaptureAfterAnyAnswer(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                                TWhiteMoveScore& score)
 {
     const TChessboard& node = context.node;
     const TWhiteOrderingFacts& facts = context.facts;
-    // 1-2. A safe promotion in reach; a figure won (what it wins against what it risks).
-    if (facts.SafePromotions().Contains(move)) score.coarse -= 5;
-    if (facts.FigureCaptures().Contains(move)) score.coarse = (signed char)(score.coarse + score.gain - score.risk - 9);
-
-    // 5. A capture after whatever Black answers.
     if ((node.m_byFlags & 3) || facts.AdvantageousCapture() || node.m_pProblem->m_bBruteForcePass ||
         move.PromotionType() == PT_QUEEN)
         return;
@@ -115,6 +113,46 @@ void ScoreQuickerWins(const TWhiteCriteriaContext& context, const TChessboard& c
     const unsigned char* c = child.m_arPieceCount;
     const int left = c[B::PC_BQ] + c[B::PC_BR] + c[B::PC_BB] + c[B::PC_BN];
     score.coarse -= queenJustPromoted || left == 1 ? 4 : 2;
+}
+
+}  // namespace
+
+void ScoreQuickerWins(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                      TWhiteMoveScore& score)
+{
+    const TChessboard& node = context.node;
+    const TWhiteOrderingFacts& facts = context.facts;
+    // 1-2. A safe promotion in reach; a figure won (what it wins against what it risks).
+    if (facts.SafePromotions().Contains(move)) score.coarse -= 5;
+    if (facts.FigureCaptures().Contains(move)) score.coarse = (signed char)(score.coarse + score.gain - score.risk - 9);
+
+    // 5. A capture after whatever Black answers.
+    ScoreCaptureAfterAnyAnswer(context, child, move, score);
+
+    // 6. Black with king and pawns only: the weaknesses of Black's pawns after the move, and a
+    // lone rook between two advanced pawns.
+    if (facts.CaptureBlackPawnsType() <= 0) return;
+    const TCaptureTypeData& d = facts.CaptureTypeData();
+    signed char coarse = (signed char)score.coarse, fine = (signed char)score.fine;
+    if (d.secondRankTarget >= 64 && !score.promotionStop) {
+        const TQueenTypeFacts& q = facts.QueenFacts();
+        const bool undefended =
+            q.pawn < 64 && !node.IsSquareAttackedByBlack<true>((char)File(q.pawn), (char)Rank(q.pawn));
+        const char p = facts.QueenWithoutPawns() && undefended ? (char)q.pawn : (char)-1;
+        bool sure[64];
+        std::copy(std::begin(d.sureCapture), std::end(d.sureCapture), sure);
+        node.SortWhiteMoves_CaptureBlackPawnsPosType(const_cast<TChessboard*>(&child), coarse, fine, move,
+                                                     facts.FreeBlackPawns(), facts.BlackPawnsHeldByOneFigure(),
+                                                     d.listed, d.advanced, d.attackers, d.attacked, d.capturable,
+                                                     d.nearDistance, d.anyDistance, d.lowAttacked, d.lowCapturable,
+                                                     d.unprotectable, d.twoPawnsFile != 0, d.figuresTakeCare, sure,
+                                                     true, p, 0);
+    }
+    if (d.twoPawnsFile)
+        node.SortWhiteMoves_CaptureTwoAdvancedBlackPawnsWithRookPosType(const_cast<TChessboard*>(&child), coarse, fine,
+                                                                        d.twoPawnsFile, move);
+    score.coarse = coarse;
+    score.fine = fine;
 }
 
 namespace {

@@ -564,3 +564,39 @@ const TMoveList& TWhiteOrderingFacts::ProbeMoves() const
         return list;
     });
 }
+
+const TCaptureTypeData& TWhiteOrderingFacts::CaptureTypeData() const
+{
+    return Memo(F_CAPTURE_DATA, m_captureData, [this] {
+        TCaptureTypeData d;
+        const TChessboard& b = m_node;
+        d.listed = white_criteria::ListedBlackPawns(*this);
+        d.advanced.Clear();
+        b.GetExtendedSetOfAdvancedBlackPawns(d.listed, d.advanced);
+        const bool restricted = BlackPawnsHeldByOneFigure().Size() && b.m_arPieceCount[TChessboard::PC_WQ];
+        d.attackers = b.AreBlackPawnsAttackedAndCapturable(d.attacked, d.capturable, d.nearDistance, d.anyDistance,
+                                                           d.lowAttacked, d.lowCapturable, d.unprotectable,
+                                                           restricted ? &d.listed : nullptr, 0);
+        d.twoPawnsFile = CaptureBlackPawnsType() > 0 ? b.IsCaptureTwoAdvancedBlackPawnsWithRookPosType(d.advanced) : 0;
+        int first = -1, onSecond = 0;
+        for (int sq = 8; sq < 56; ++sq)
+            if (b.m_arBoard[sq] == BP) {
+                if (first < 0) first = sq;
+                onSecond += sq < 16;
+            }
+        if (first >= 8 && first < 16 && onSecond == 1 && !b.m_arPieceCount[TChessboard::PC_WP] &&
+            b.IsWhiteQueenWithSingleAdvBlackPawn() >= 64 && b.IsSquareAttackedByBlack<true>((char)(first & 7), 1))
+            d.secondRankTarget = (unsigned char)first;
+        d.figuresTakeCare = b.EveryWhiteFigureTakesCareAboutFreeBlackPawn(FreeBlackPawns());
+        if (WhiteFigures() == 1) {
+            int figure = -1;
+            for (int sq = 0; sq < 64 && figure < 0; ++sq) {
+                const unsigned char piece = b.m_arBoard[sq];
+                if ((piece & WHITE) && piece != WK && piece != WP) figure = sq;
+            }
+            for (int i = 0; i < d.advanced.Size() && figure >= 0; ++i)
+                d.sureCapture[d.advanced[i]] = b.IsBlackPawnSureToBeCapturedBy((char)d.advanced[i], (char)figure, 3);
+        }
+        return d;
+    });
+}

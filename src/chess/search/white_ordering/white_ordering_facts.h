@@ -37,6 +37,22 @@ struct TQueenTypeFacts {
     int area = 0;
 };
 
+// The pawn analysis of the capture-black-pawns type at a node: the listed and the extended
+// advanced black pawns, White's attacks on them (AreBlackPawnsAttackedAndCapturable), whether
+// White's only figure takes care of the free pawns, and which advanced pawns it is sure to win.
+struct TCaptureTypeData {
+    TCustomSetOfSquares<23> listed{}, advanced{};
+    unsigned char attackers = 0, attacked = 0, capturable = 0, nearDistance = 8, anyDistance = 8, lowAttacked = 0,
+                  lowCapturable = 0, unprotectable = 0;
+    // The file between two advanced pawns a lone rook holds apart (0 none).
+    unsigned char twoPawnsFile = 0;
+    bool figuresTakeCare = false;
+    // Black's lone pawn on its second rank that Black defends, with no advanced pawn named and
+    // no white pawn (255 none).
+    unsigned char secondRankTarget = NO_SQUARE;
+    bool sureCapture[64] = {};
+};
+
 // Black's undefended pawns (FindUndefendedBlackPawns: `a` barred, `b` open) with the first
 // squares of the white king's safe paths to them (-1 none), a second path's first square when
 // the first holds another black piece, the pawns of `a` that help block a black figure, and
@@ -149,6 +165,8 @@ public:
     // The probe moves: White's first moves that win a black pawn within five plies, from
     // thirteen plies left, without black figures and not in one-colour play.
     const TMoveList& ProbeMoves() const;
+    // The pawn analysis of the capture-black-pawns type (meaningful in that type only).
+    const TCaptureTypeData& CaptureTypeData() const;
     // The white king alone must walk to the black king, everything else frozen.
     bool KingVsPawnsType() const;
     // Black's free pawn outruns White: no white queen, rook or bishop, the white king too far,
@@ -191,6 +209,7 @@ private:
         F_PAWN_PATHS = 1ull << 30,
         F_QUEEN_FACTS = 1ull << 31,
         F_PROBES = 1ull << 32,
+        F_CAPTURE_DATA = 1ull << 33,
     };
     struct TPawnSets {
         TCustomSetOfSquares<23> free{}, held{};
@@ -236,6 +255,7 @@ private:
     mutable TKingPawnPaths m_pawnPaths{};
     mutable TQueenTypeFacts m_queenFacts{};
     mutable TMoveList m_probes{};
+    mutable TCaptureTypeData m_captureData{};
 };
 
 // The white king's path to the black king on `b` (the white king lifted) less two; 255 when
