@@ -275,6 +275,20 @@ TEST(WhiteMoveCriteria, CaptureBlackPawnsType)
     EXPECT_EQ(Score(position, SquareMove("b1", "e1"), ScoreQuickerWins).fine, 4);
 }
 
+// The queen ending with 16 plies left or more: a move that wins the pawn on d3 within five plies
+// comes 3 earlier than with fewer plies, where the look-ahead is not made; the queen given away
+// on b7 wins nothing.
+TEST(WhiteMoveCriteria, QuickCaptureInTheQueenEnding)
+{
+    const char* position = "k7/8/6Q1/8/8/3p4/8/7K";
+    const auto gain = [&](const char* from, const char* to) {
+        return Score(position, SquareMove(from, to), ScoreQuickerWins, false, 17).coarse -
+               Score(position, SquareMove(from, to), ScoreQuickerWins, false, 15).coarse;
+    };
+    EXPECT_EQ(gain("g6", "d3"), -3);
+    EXPECT_EQ(gain("g6", "b7"), 0);
+}
+
 TEST(WhiteMoveCriteria, Checks)
 {
     // In the second pass every check comes earlier.

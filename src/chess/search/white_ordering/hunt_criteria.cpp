@@ -126,6 +126,10 @@ void ScoreQuickerWins(const TWhiteCriteriaContext& context, const TChessboard& c
     if (facts.SafePromotions().Contains(move)) score.coarse -= 5;
     if (facts.FigureCaptures().Contains(move)) score.coarse = (signed char)(score.coarse + score.gain - score.risk - 9);
 
+    // 4. A quick capture of the pawn closest to promotion in the queen ending.
+    const TMoveList& quick = facts.QuickCaptures();
+    if (quick.Contains(move)) score.coarse -= 3;
+
     // 5. A capture after whatever Black answers.
     ScoreCaptureAfterAnyAnswer(context, child, move, score);
 
@@ -146,7 +150,7 @@ void ScoreQuickerWins(const TWhiteCriteriaContext& context, const TChessboard& c
                                                      d.listed, d.advanced, d.attackers, d.attacked, d.capturable,
                                                      d.nearDistance, d.anyDistance, d.lowAttacked, d.lowCapturable,
                                                      d.unprotectable, d.twoPawnsFile != 0, d.figuresTakeCare, sure,
-                                                     true, p, 0);
+                                                     true, p, !quick.count ? 0 : quick.Contains(move) ? 2 : 1);
     }
     if (d.twoPawnsFile)
         node.SortWhiteMoves_CaptureTwoAdvancedBlackPawnsWithRookPosType(const_cast<TChessboard*>(&child), coarse, fine,

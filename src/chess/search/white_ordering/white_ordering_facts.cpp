@@ -496,6 +496,38 @@ bool BlockedEdgePawns(const TChessboard& b)
 
 }  // namespace
 
+namespace {
+
+// Installs a quicker-capture filter in the node's thread with the target square and the node's
+// remaining plies, and puts the old ones back when it goes.
+class TQuickerCaptureFilter {
+public:
+    TQuickerCaptureFilter(const TChessboard& node, bool (*test)(TChessboard*), unsigned char square)
+        : m_info(node.GetThreadInfo()), m_test(m_info.m_pfnQuickerCaptureTest),
+          m_square(m_info.m_cQuickerCaptureSquare), m_depth(m_info.m_shQuickerCaptureDepth)
+    {
+        m_info.m_pfnQuickerCaptureTest = test;
+        m_info.m_cQuickerCaptureSquare = square;
+        m_info.m_shQuickerCaptureDepth = node.m_nPliesLeft;
+    }
+    ~TQuickerCaptureFilter()
+    {
+        m_info.m_pfnQuickerCaptureTest = m_test;
+        m_info.m_cQuickerCaptureSquare = m_square;
+        m_info.m_shQuickerCaptureDepth = m_depth;
+    }
+    TQuickerCaptureFilter(const TQuickerCaptureFilter&) = delete;
+    TQuickerCaptureFilter& operator=(const TQuickerCaptureFilter&) = delete;
+
+private:
+    TThreadInfo& m_info;
+    bool (*m_test)(TChessboard*);
+    uint8_t m_square;
+    uint16_t m_depth;
+};
+
+}  // namespace
+
 const TQueenTypeFacts& TWhiteOrderingFacts::QueenFacts() const
 {
     return Memo(F_QUEEN_FACTS, m_queenFacts, [this] {
@@ -553,11 +585,9 @@ const TMoveList& TWhiteOrderingFacts::ProbeMoves() const
         const TChessboard& b = m_node;
         if (b.m_nPliesLeft < 13 || (b.m_byFlags & 3) || BlackFigures()) return list;
         if (QueenWithoutPawns() && b.ManyAdvancedBlackPawnsInWhQPosType(2)) {
-            TThreadInfo& info = b.GetThreadInfo();
-            const auto test = info.m_pfnQuickerCaptureTest;
-            info.m_pfnQuickerCaptureTest = &TChessboard::FunctionForLookForQuickerCaptureSkipFarBlackPawns;
+            const TQuickerCaptureFilter filter(b, &TChessboard::FunctionForLookForQuickerCaptureSkipFarBlackPawns,
+                                               NO_SQUARE);
             list.count = b.LookForQuickerCapture<2, 1, false, true>(5, 1, 0, list.moves, -1);
-            info.m_pfnQuickerCaptureTest = test;
         } else {
             list.count = b.LookForQuickerCapture<2, 1, false, false>(5, 1, 0, list.moves, -1);
         }
@@ -598,5 +628,38 @@ const TCaptureTypeData& TWhiteOrderingFacts::CaptureTypeData() const
                 d.sureCapture[d.advanced[i]] = b.IsBlackPawnSureToBeCapturedBy((char)d.advanced[i], (char)figure, 3);
         }
         return d;
+    });
+}
+
+const TMoveList& TWhiteOrderingFacts::QuickCaptures() const
+{
+    return Memo(F_QUICK_CAPTURES, m_quickCaptures, [this] {
+        TMoveList list;
+        const TChessboard& b = m_node;
+        if (!QueenWithoutPawns() || b.m_nPliesLeft < 16) return list;
+        int target = -1;
+        const unsigned char p = QueenFacts().pawn;
+        if (p < 64) {
+            if (p < 24) target = p;
+        } else {
+            int low = 0;
+            for (int sq = 8; sq < 16; ++sq)
+                if (b.m_arBoard[sq] == BP) {
+                    target = sq;
+                    ++low;
+                }
+            if (low != 1) target = -1;
+        }
+        int lowest = -1;
+        for (int sq = 8; sq < 56 && lowest < 0; ++sq)
+            if (b.m_arBoard[sq] == BP) lowest = sq;
+        if (target >= 0 && lowest >= 0 && (lowest >> 3) < (target >> 3) &&
+            KingDistance(lowest, b.BlackKingSquare()) == 1)
+            target = lowest;
+        if (target < 0) return list;
+        const TQuickerCaptureFilter filter(b, &TChessboard::FunctionForLookForQuickerCaptureOfWithoutLettingAdvance,
+                                           (unsigned char)target);
+        list.count = b.LookForQuickerCapture<2, 1, false, true>(5, 1, 0, list.moves, -1);
+        return list;
     });
 }

@@ -165,6 +165,10 @@ public:
     // The probe moves: White's first moves that win a black pawn within five plies, from
     // thirteen plies left, without black figures and not in one-colour play.
     const TMoveList& ProbeMoves() const;
+    // The quick captures of the queen ending without white pawns: White's first moves that win
+    // the black pawn closest to promotion within five plies without letting a pawn beside the
+    // black king advance (16 plies left at least).
+    const TMoveList& QuickCaptures() const;
     // The pawn analysis of the capture-black-pawns type (meaningful in that type only).
     const TCaptureTypeData& CaptureTypeData() const;
     // The white king alone must walk to the black king, everything else frozen.
@@ -210,6 +214,7 @@ private:
         F_QUEEN_FACTS = 1ull << 31,
         F_PROBES = 1ull << 32,
         F_CAPTURE_DATA = 1ull << 33,
+        F_QUICK_CAPTURES = 1ull << 34,
     };
     struct TPawnSets {
         TCustomSetOfSquares<23> free{}, held{};
@@ -256,6 +261,7 @@ private:
     mutable TQueenTypeFacts m_queenFacts{};
     mutable TMoveList m_probes{};
     mutable TCaptureTypeData m_captureData{};
+    mutable TMoveList m_quickCaptures{};
 };
 
 // The white king's path to the black king on `b` (the white king lifted) less two; 255 when
