@@ -350,8 +350,11 @@ TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
     EXPECT_EQ(p.info.m_chSubSearchState, 0);
     EXPECT_TRUE(p.problem.m_setSeaSnakeMoves.empty());
     EXPECT_TRUE(p.problem.m_seaSnakeSecondMoves.empty());
-    EXPECT_EQ(p.info.m_bDontLetKingMove, 1);
-    EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, 0);
+    // The edge flags are the confinement's choice, as on a record that never held anything.
+    TPosition fresh("7k/5pp1/8/8/8/8/5PPP/4R1K1 w - - 0 1", 9);
+    RunSetUp(fresh);
+    EXPECT_EQ(p.info.m_bDontLetKingMove, fresh.info.m_bDontLetKingMove);
+    EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, fresh.info.m_bDontLetKingMoveAllowExc);
     EXPECT_EQ(p.info.m_bAssertBKSStrict, 0);
     EXPECT_EQ(p.info.m_chFFMWithOtherHeuristics, -1);
     EXPECT_EQ(p.info.m_chMainDiagonalBlackPiece, NO_SQUARE);

@@ -86,15 +86,9 @@ TEST(StalematePositionType, TheRootRecordsTheBishopAndTheOrderingPlaysItFirst)
         int mate = 0;
         unsigned char best = 0;
         t.node.SortWhiteMoves(n, moves, mate, best, false, nullptr);
-        // The criteria pass marks the move -127, the reply-count pass values it 0.
-        const signed char first = info.m_bWhiteOrderingByAnswers ? 0 : -127;
-        bool ranked = false;
-        for (int i = 0; i < n; ++i)
-            if (moves[i] == way) ranked = moves[i].ranking == first;
-        EXPECT_EQ(ranked, c.first);
-        if (c.first) {
-            EXPECT_EQ(moves[0], way);
-        }
+        // The recorded bishop's first step leads the order; the other cases leave it to the
+        // criteria, which put other moves first.
+        EXPECT_EQ(n > 0 && moves[0] == way, c.first);
     }
 
     // Without reply counts the analysis ends before the late choices: nothing is recorded.

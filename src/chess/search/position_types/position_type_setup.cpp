@@ -88,34 +88,6 @@ int Attackers(const TChessboard& b, int sq, unsigned char* list)
         (char)FileOf(sq), (char)RankOf(sq), list);
 }
 
-// Whether a black figure can be won or stands where White takes it: with winnable, one that
-// is at most defended by its king (or a pinned piece) and attacked more often than defended;
-// without, one next to the white king that Black does not defend or that another white piece
-// attacks too, or one elsewhere that White attacks.
-bool IsAnyBlackFigureUnderAttack(const TChessboard& b, bool winnable)
-{
-    unsigned char list[32];
-    const int wk = b.WhiteKingSquare(), bk = b.BlackKingSquare();
-    for (int sq = 0; sq < 64; ++sq) {
-        if (!IsBlackFigure(b.m_arBoard[sq])) continue;
-        const char f = (char)FileOf(sq), r = (char)RankOf(sq);
-        if (winnable) {
-            const int a = Defenders(b, sq, list);
-            if (a > 1 || (a == 1 && list[0] < 64 && list[0] != bk)) continue;
-            const int w = Attackers(b, sq, list);
-            if (w && a < w) return true;
-        } else if (KingDistance(sq, wk) == 1) {
-            if (!b.IsSquareAttackedByBlack<true>(f, r)) return true;
-            if (b.IsSquareAttackedByWhite3<B::EXCL_KING, B::INCL_PINNED, B::ONE_IS_ENOUGH, B::EXCL_BATTERIES>(
-                    f, r, list))
-                return true;
-        } else if (b.IsSquareAttackedByWhite<true>(f, r)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Appends the figure on square to the blocked-figure list of the node and the thread record.
 void AppendDLFU(TChessboard& b, TChessboard::TThreadInfo& info, unsigned char square)
 {
@@ -197,6 +169,31 @@ bool SeparatedFlood(const TChessboard& b, int f, int r, unsigned char* path, int
 }
 
 }  // namespace
+
+bool setup_path::IsAnyBlackFigureUnderAttack(const TChessboard& b, bool winnable)
+{
+    unsigned char list[32];
+    const int wk = b.WhiteKingSquare(), bk = b.BlackKingSquare();
+    for (int sq = 0; sq < 64; ++sq) {
+        if (!IsBlackFigure(b.m_arBoard[sq])) continue;
+        const char f = (char)FileOf(sq), r = (char)RankOf(sq);
+        if (winnable) {
+            const int a = Defenders(b, sq, list);
+            if (a > 1 || (a == 1 && list[0] < 64 && list[0] != bk)) continue;
+            const int w = Attackers(b, sq, list);
+            if (w && a < w) return true;
+        } else if (KingDistance(sq, wk) == 1) {
+            if (!b.IsSquareAttackedByBlack<true>(f, r)) return true;
+            if (b.IsSquareAttackedByWhite3<B::EXCL_KING, B::INCL_PINNED, B::ONE_IS_ENOUGH, B::EXCL_BATTERIES>(
+                    f, r, list))
+                return true;
+        } else if (b.IsSquareAttackedByWhite<true>(f, r)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 
 template <bool unused>
 signed char TChessboard::IsBlackBishopSeparated(TCustomSetOfSquares<23>& pawns,
@@ -688,7 +685,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
         if (figsB <= 1 && d == 0 && freeSquares > 1) res |= 0x0004;
         // 4.4 Two minor pieces.
         if (figsWx == 2 && nWB + nWN == 2 && !prom &&
-            figsB - (IsAnyBlackFigureUnderAttack(*this, false) ? 1 : 0) >= nWP) {
+            figsB - (setup_path::IsAnyBlackFigureUnderAttack(*this, false) ? 1 : 0) >= nWP) {
             int near = 0;
             for (int i = 0; i < 8; ++i) {
                 const int f = bkf + g_arNeighbourhoodDiffsX[i], r = bkr + g_arNeighbourhoodDiffsY[i];
@@ -1205,6 +1202,7 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
         TSetUpState state;
         state.res = loneBishop;
         ChooseByMaterial(*this, root, state, &cache);
+        ChooseConfinement(*this, root, state, &cache);
         if (!MakeLateChoices(*this, root, state, replyCounts, &cache)) return state.res;
         MakeClosingAdjustments(*this, root, state, &cache);
         result = (uint16_t)(state.res | keep);

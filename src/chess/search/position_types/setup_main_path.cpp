@@ -13,18 +13,8 @@
 #include "chess/search/heuristics/special_heuristics.h"
 #include "chess/search/threads/thread_info.h"
 
-namespace {
+namespace setup_path {
 
-using B = TChessboard;
-
-bool IsFigureCode(unsigned char code)
-{
-    const unsigned char t = code & PT_MASK;
-    return t == PT_QUEEN || t == PT_ROOK || t == PT_BISHOP || t == PT_KNIGHT;
-}
-
-// The white pawns on the files within `files` of the black king's and on the ranks from
-// max(r - below, 1) to min(r + 1, 6), r being the black king's rank.
 int WhitePawnsNearBlackKing(const TChessboard& b, int files, int below)
 {
     const int bk = b.BlackKingSquare(), kf = FileOf(bk), kr = RankOf(bk);
@@ -34,15 +24,34 @@ int WhitePawnsNearBlackKing(const TChessboard& b, int files, int below)
     return n;
 }
 
-// The black pieces (king included) within `radius` files and ranks of the black king.
-int BlackPiecesAround(const TChessboard& b, int radius)
+namespace {
+
+int CountAround(const TChessboard& b, int radius, bool pawnsOnly)
 {
     const int bk = b.BlackKingSquare();
     int n = 0;
     for (int f = FileOf(bk) - radius; f <= FileOf(bk) + radius; ++f)
         for (int r = RankOf(bk) - radius; r <= RankOf(bk) + radius; ++r)
-            if (OnBoard(f, r) && (b.m_arBoard[Sq(f, r)] & BLACK)) ++n;
+            if (OnBoard(f, r) && (pawnsOnly ? b.m_arBoard[Sq(f, r)] == BP : (b.m_arBoard[Sq(f, r)] & BLACK) != 0)) ++n;
     return n;
+}
+
+}  // namespace
+
+int BlackPiecesAround(const TChessboard& b, int radius) { return CountAround(b, radius, false); }
+int BlackPawnsAround(const TChessboard& b, int radius) { return CountAround(b, radius, true); }
+
+}  // namespace setup_path
+
+namespace {
+
+using B = TChessboard;
+using namespace setup_path;
+
+bool IsFigureCode(unsigned char code)
+{
+    const unsigned char t = code & PT_MASK;
+    return t == PT_QUEEN || t == PT_ROOK || t == PT_BISHOP || t == PT_KNIGHT;
 }
 
 int BlackPawnsOnTheFirstTwoRanks(const TChessboard& b)

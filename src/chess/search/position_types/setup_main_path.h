@@ -34,12 +34,24 @@ struct TSetUpState {
     bool havePromo = false;  // White has to promote
     bool dontLoseSet = false;
     bool sea = false;
+    bool open = true;  // the king's confinement is still undecided
+    bool f = false;    // the king has fewer than two flight squares (after the confinement)
+    // Maintainability verdicts of the edge forms, each tested at most once per run: 255 open,
+    // 0 not maintainable, 1 maintainable, 2 (strict form only) maintainable by the
+    // almost-strict test.
+    uint8_t strictEdgeVerdict = 255;  // the king may not move, with the strict rule's exceptions
+    uint8_t edgeVerdict = 255;        // the king may not move
+    uint8_t plainEdgeVerdict = 255;   // the king may move along the edge
 };
 
 // The material-driven choices: DLFU, the capture relaxation of a queen against a rook, the
 // forced-mate pass, save-queen/rook, the promoted black pieces, don't-recede and the promoted
 // queen's checks.
 void ChooseByMaterial(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMaintainabilityCache* cache);
+
+// The black king's confinement: the edge in its strict and loose forms, the extended edge,
+// the surrounded king, don't lose any figures and the key white figure.
+void ChooseConfinement(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMaintainabilityCache* cache);
 
 // The late choices; false when the reply-count map is empty, which ends the set-up (the
 // problem's hard-coded heuristics are applied and the parameters word is set).
@@ -48,3 +60,20 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
 
 // The closing adjustments of the main path.
 void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMaintainabilityCache* cache);
+
+namespace setup_path {
+
+// The white pawns on the files within `files` of the black king's and on the ranks from
+// max(r - below, 1) to min(r + 1, 6), r being the black king's rank.
+int WhitePawnsNearBlackKing(const TChessboard& b, int files, int below);
+// The black pieces (king included) within `radius` files and ranks of the black king.
+int BlackPiecesAround(const TChessboard& b, int radius);
+// The black pawns within `radius` files and ranks of the black king.
+int BlackPawnsAround(const TChessboard& b, int radius);
+// Whether a black figure can be won or stands where White takes it: with winnable, one that
+// is at most defended by its king (or a pinned piece) and attacked more often than defended;
+// without, one next to the white king that Black does not defend or that another white piece
+// attacks too, or one elsewhere that White attacks.
+bool IsAnyBlackFigureUnderAttack(const TChessboard& b, bool winnable);
+
+}  // namespace setup_path

@@ -1,0 +1,78 @@
+// The black king's confinement chosen by the set-up's main path, and the key white figure
+// and shoot-out patterns it asks.
+#include <gtest/gtest.h>
+
+#include "chess/search/position_types/key_figure_detection.h"
+#include "chess/search/position_types/setup_main_path.h"
+#include "chess/search/threads/thread_info.h"
+#include "search/support/short_mate_support.h"
+
+namespace {
+
+using short_mate_support::TPosition;
+using B = TChessboard;
+
+uint32_t Confine(TPosition& p, uint32_t start)
+{
+    p.node.m_nSpecialHeuristics = start;
+    const TSetUpRoot root = TSetUpRoot::Measure(p.node, 0, false, false, false);
+    TSetUpState state;
+    ChooseConfinement(p.node, root, state, nullptr);
+    return p.node.m_nSpecialHeuristics;
+}
+
+// A king on the edge is kept there and the surrounded-king and extended-edge rules go, unless
+// three white heavy pieces already bear on its neighbourhood.
+TEST(SetUpConfinement, KingOnTheEdgeIsKeptThereUnlessHeavyPiecesBearOnIt)
+{
+    const uint32_t others = B::SH_ASSERTBLACKKINGSURROUNDED | B::SH_KEEPKINGWITHINEXTEDGE;
+    TPosition edge("3k4/8/3K4/8/8/8/8/R7 w - - 0 1", 9);
+    const uint32_t w = Confine(edge, others);
+    EXPECT_TRUE(w & B::SH_KEEPKINGONTHEEDGE);
+    EXPECT_FALSE(w & others);
+
+    TPosition heavy("3k4/8/8/8/8/8/8/RRQ1K3 w - - 0 1", 9);
+    EXPECT_FALSE(Confine(heavy, 0) & B::SH_KEEPKINGONTHEEDGE);
+}
+
+// The key white figure: a rook on the king's file pinning a bishop, one white knight between
+// them allowed, two not; a knight pinned on a diagonal is not taken while a black rook is free.
+TEST(SetUpConfinement, KeyWhiteFigurePinsAFigureOnTheKingsLine)
+{
+    struct TCase {
+        const char* fen;
+        bool key;
+    } const cases[] = {
+        {"4k3/8/4b3/8/8/4N3/8/K3R3 w - - 0 1", true},
+        {"4k3/8/4b3/8/4N3/4N3/8/K3R3 w - - 0 1", false},
+        {"4k3/8/4b3/p7/8/4N3/8/K3R3 w - - 0 1", true},
+        {"r3k3/3n4/8/8/8/8/8/K5B1 w - - 0 1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 9);
+        p.node.m_nSpecialHeuristics = 0;
+        EXPECT_EQ(DetectKeyWhiteFigure(p.node), c.key);
+        EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_KEYWHITEFIGURE) != 0, c.key);
+        if (c.key) EXPECT_EQ(p.info.m_cKeyWhiteFigure, 4);
+    }
+}
+
+// The shoot-out: White takes the black queen with its only capturer and the pawn takes the
+// rook back; the node keeps its heuristics word. Without the queen to win there is none.
+TEST(SetUpConfinement, ShootOutPlaysTheExchange)
+{
+    TPosition p("6k1/5ppp/8/4p3/3q4/8/3R4/2B1K3 w - - 0 1", 9);
+    p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
+    const TChessboard* after = IsShootOutPosition(p.node);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->m_arBoard[27], BP);
+    EXPECT_EQ(after->m_arPieceCount[B::PC_BQ], 0);
+    EXPECT_EQ(after->m_arPieceCount[B::PC_WR], 0);
+    EXPECT_EQ(p.node.m_nSpecialHeuristics, (uint32_t)B::SH_KEEPKINGONTHEEDGE);
+
+    TPosition none("6k1/5ppp/8/4p3/3r4/8/3R4/2B1K3 w - - 0 1", 9);
+    EXPECT_EQ(IsShootOutPosition(none.node), nullptr);
+}
+
+}  // namespace
