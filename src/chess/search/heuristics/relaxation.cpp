@@ -195,7 +195,9 @@ bool TryRelaxDontLetFigureUnblock(B& n, TThreadInfo& info)
     return true;
 }
 
-bool IsPositionSuitableForAssertBlackKingSurrounded(const B& n, const TThreadInfo& info)
+}  // namespace
+
+bool IsPositionSuitableForAssertBlackKingSurrounded(const B& n, const TChessboard::TThreadInfo& info)
 {
     const unsigned char* c = n.m_arPieceCount;
     const int king = n.BlackKingSquare();
@@ -230,6 +232,8 @@ bool IsPositionSuitableForAssertBlackKingSurrounded(const B& n, const TThreadInf
     if (InCorner(king) && Figures(c, 0) >= 4 && n.WhiteRookControlsLineNearBlackKing<true, true>()) return false;
     return FlightSquares(n) < 3;
 }
+
+namespace {
 
 bool IsEdgeHeuristicSuitable(const B& n)
 {
@@ -309,6 +313,8 @@ bool ShouldRelaxSHToDontLetKingOutOfEdge2(const B& n)
     return false;
 }
 
+}  // namespace
+
 signed char IsAlmostSingleWhiteQueenPosType(const B& n)
 {
     const unsigned char* c = n.m_arPieceCount;
@@ -338,6 +344,8 @@ signed char IsAlmostSingleWhiteQueenPosType(const B& n)
         if (n.m_arBoard[sq] == WP && n.CanWhitePawnBeConsideredAdvanced<0>((char)sq)) return 0;
     return kr == 3 ? -1 : 1;
 }
+
+namespace {
 
 // Whether a pass should run with the blocked-figure rule suspended: one white figure against
 // a list of more than two; or every white figure presses on the black king's neighbourhood,

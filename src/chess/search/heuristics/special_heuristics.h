@@ -45,5 +45,11 @@ void SetBlockadeAnswer(TBlockadeAnswer answer);
 void SetOneColourPlayEnabled(bool on);
 bool IsOneColourPlayEnabled();
 
+// Position tests of the relaxation that the set-up asks too: whether the surrounded-king rule
+// suits the position better than the edge; and the almost-single-white-queen type (0 when the
+// position is not of the type, else its signed kind).
+bool IsPositionSuitableForAssertBlackKingSurrounded(const TChessboard& n, const TChessboard::TThreadInfo& info);
+signed char IsAlmostSingleWhiteQueenPosType(const TChessboard& n);
+
 // The relaxation log line written to TryRelaxSpecialHeuristics.log (without the time stamp).
 constexpr const char* kRelaxationLogFile = "TryRelaxSpecialHeuristics.log";

@@ -108,21 +108,8 @@ private:
         AssertOn();
         Clear(B::SH_KEEPKINGWITHINEXTEDGE);
     }
-    // The strict edge (with the exceptions when allowExc) looks maintainable.
-    bool EdgeTest(uint8_t allowExc)
-    {
-        TEdgeTrial trial(b, 1, allowExc, allowExc == 1);
-        return b.DoesHeuristicsLookMaintainable(B::SH_KEEPKINGONTHEEDGE, cache, 0);
-    }
-    // The same through the verdict byte of the form in force; the strict flag stays set.
-    bool CachedEdgeTest()
-    {
-        const uint8_t allowExc = info.m_bDontLetKingMoveAllowExc;
-        uint8_t& verdict = allowExc ? s.strictEdgeVerdict : s.edgeVerdict;
-        if (verdict == 255) verdict = EdgeTest(allowExc) ? 1 : 0;
-        info.m_bDontLetKingMove = 1;
-        return verdict != 0;
-    }
+    bool EdgeTest(uint8_t allowExc) { return setup_path::EdgeTest(b, allowExc, cache); }
+    bool CachedEdgeTest() { return setup_path::CachedEdgeTest(b, s, cache); }
     bool AlmostStrict() { return Plies9() && FigMove1x0s() == 0 && b.DoesAlmostStrictLookMaintainable(cache); }
 
     // Steps 1 to 13: a king off the edge.
@@ -551,6 +538,22 @@ private:
 };
 
 }  // namespace
+
+bool setup_path::EdgeTest(TChessboard& b, uint8_t allowExc, TMaintainabilityCache* cache)
+{
+    TEdgeTrial trial(b, 1, allowExc, allowExc == 1);
+    return b.DoesHeuristicsLookMaintainable(B::SH_KEEPKINGONTHEEDGE, cache, 0);
+}
+
+bool setup_path::CachedEdgeTest(TChessboard& b, TSetUpState& s, TMaintainabilityCache* cache)
+{
+    B::TThreadInfo& info = b.GetThreadInfo();
+    const uint8_t allowExc = info.m_bDontLetKingMoveAllowExc;
+    uint8_t& verdict = allowExc ? s.strictEdgeVerdict : s.edgeVerdict;
+    if (verdict == 255) verdict = EdgeTest(b, allowExc, cache) ? 1 : 0;
+    info.m_bDontLetKingMove = 1;
+    return verdict != 0;
+}
 
 void ChooseConfinement(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMaintainabilityCache* cache)
 {

@@ -11,6 +11,7 @@
 #include "chess/board/core/static_tables.h"
 #include "chess/problems/problem.h"
 #include "chess/search/heuristics/special_heuristics.h"
+#include "chess/search/position_types/setup_heuristic_trials.h"
 #include "chess/search/threads/thread_info.h"
 
 namespace setup_path {
@@ -292,6 +293,102 @@ void ChooseByMaterial(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMain
         Clear(b, B::SH_DONTLETBLACKQUEENCHECKTWICE);
 }
 
+namespace {
+
+// The edge forms after the confinement: the extended edge for a king one square off the edge,
+// the edge giving way to captures against a lone free black queen, the strict edge checked
+// once more, and the plain edge with its corner variant.
+void ChooseEdgeForms(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMaintainabilityCache* cache)
+{
+    B::TThreadInfo& info = b.GetThreadInfo();
+    const int bk = b.BlackKingSquare(), kf = FileOf(bk), kr = RankOf(bk);
+    const bool onEdge = g_arDistFromEdge64[bk] == 0;
+    auto dhlm = [&](uint32_t word) { return b.DoesHeuristicsLookMaintainable(word, cache, 0); };
+    // 4. The extended edge for a king one square off the edge.
+    uint8_t ext = 255;
+    if (!s.dontLoseSet && g_arDistFromEdge64[bk] == 1 && !Has(b, B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE)) {
+        if (Has(b, B::SH_ASSERTBLACKKINGSURROUNDED)) {
+            const signed char a = IsAlmostSingleWhiteQueenPosType(b);
+            if (a != 0) {
+                if (dhlm(B::SH_KEEPKINGWITHINEXTEDGE)) {
+                    Set(b, B::SH_KEEPKINGWITHINEXTEDGE);
+                    if (a != -1) Clear(b, B::SH_ASSERTBLACKKINGSURROUNDED);
+                }
+            } else if (r.WQ + r.WR + (r.kd == 2 ? 1 : 0) >= 2 && r.WN + r.WB >= 1 &&
+                       info.m_nRootUnblockedBlackFigures == 0 && b.WhiteRooksAttackBlackKingNeighborhood<false>() >= 2) {
+                const uint8_t corner = info.m_bInclCorner;
+                info.m_bInclCorner = 1;
+                if (dhlm(B::SH_KEEPKINGWITHINEXTEDGE)) {
+                    Set(b, B::SH_KEEPKINGWITHINEXTEDGE);
+                    Clear(b, B::SH_ASSERTBLACKKINGSURROUNDED);
+                } else {
+                    info.m_bInclCorner = corner;
+                }
+            }
+        } else if (r.WR + r.WQ >= 1) {
+            ext = dhlm(B::SH_KEEPKINGWITHINEXTEDGE) ? 1 : 0;
+            if (ext) Set(b, B::SH_KEEPKINGWITHINEXTEDGE);
+        }
+    }
+    // 5. The edge becomes the extended edge among pawns.
+    if (s.f && Has(b, B::SH_KEEPKINGONTHEEDGE) && r.figsWx >= 2 && !info.m_bDontLetKingMove && r.kd <= 3 &&
+        WhitePawnsNearBlackKing(b, 3, 3) >= 3 && BlackPawnsAround(b, 1) >= 2 && ext != 0 &&
+        (ext != 255 || dhlm(B::SH_KEEPKINGWITHINEXTEDGE))) {
+        Clear(b, B::SH_KEEPKINGONTHEEDGE);
+        Set(b, B::SH_KEEPKINGWITHINEXTEDGE);
+    }
+    // 6. The edge gives way to captures against a lone free black queen.
+    const signed char* blocked = info.m_arBlockedBlackFigures;
+    if (Has(b, B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE) && r.BQ - info.m_nRootBlockedBlackQueens == 1 &&
+        r.WR + r.WQ == 0 && !r.promoSure && r.BR == blocked[1] && r.BB == blocked[2] && r.BN == blocked[3]) {
+        const unsigned char* q = std::find(b.m_arBoard, b.m_arBoard + 64, (unsigned char)BQ);
+        const int sq = (int)(q - b.m_arBoard);
+        if (sq < 64 && !b.IsSquareAttackedByWhite<true>((char)FileOf(sq), (char)RankOf(sq))) {
+            info.m_nRelaxEdgeOnCaptures = 1;
+            info.m_shDeferCheckMoves = 0;
+            info.m_bRelaxExtEdgeOnly = 0;
+        }
+    }
+    // 7. The strict edge once more.
+    if (Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove && !CachedEdgeTest(b, s, cache)) {
+        info.m_bDontLetKingMove = 0;
+        if (!onEdge) Clear(b, B::SH_KEEPKINGONTHEEDGE);
+    }
+    // 8. The plain edge: kept where White looks able to hold the king there, with the squares
+    // next to the corner when the king stands near one; else the surrounded king or the
+    // extended edge.
+    if (!Has(b, B::SH_KEEPKINGONTHEEDGE) || info.m_bDontLetKingMove) return;
+    for (;;) {
+        uint8_t& v = info.m_bDontLetKingMoveAllowExc ? s.strictEdgeVerdict : s.plainEdgeVerdict;
+        const bool cp = b.CanBlackPromoteSafelyWithCheck();
+        if (!info.m_bDontLetKingMoveAllowExc && onEdge &&
+            std::max(g_arDistanceFromEdge[kf], g_arDistanceFromEdge[kr]) <= 2) {
+            const int x = Sq(kf < 4 ? 1 : 6, kr < 4 ? 1 : 6);
+            if (!b.m_arBoard[x] && !b.IsSquareAttackedByWhite<true>((char)FileOf(x), (char)RankOf(x))) {
+                info.m_bInclCorner = 1;
+                TEdgeTrial trial(b, 0, 0, false);
+                if (dhlm(B::SH_KEEPKINGONTHEEDGE)) return;
+            }
+        }
+        if (onEdge && v != 0) {
+            if (v == 255)
+                v = DoesDontLetKingOutOfEdgeLookMaintainable(b, false, info.m_bDontLetKingMoveAllowExc, cp, cache) ? 1 : 0;
+            if (v != 0) return;
+        }
+        if (info.m_bDontLetKingMoveAllowExc) {
+            info.m_bDontLetKingMoveAllowExc = 0;
+            continue;
+        }
+        if (info.m_shDeferCheckMoves != 0) return;
+        Clear(b, B::SH_KEEPKINGONTHEEDGE);
+        Set(b, IsPositionSuitableForAssertBlackKingSurrounded(b, info) ? B::SH_ASSERTBLACKKINGSURROUNDED
+                                                                       : B::SH_KEEPKINGWITHINEXTEDGE);
+        return;
+    }
+}
+
+}  // namespace
+
 bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
                      const std::map<int, std::vector<TMove>>& replyCounts, TMaintainabilityCache* cache)
 {
@@ -323,6 +420,7 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     // 3.
     if (r.sqmAway) Clear(b, B::SH_AREKINGSNEAR);
     if (!Has(b, CONFINED) && b.CanWhiteDoubleCheckExt<3, 3>(nullptr)) Set(b, B::SH_ASSERTBLACKKINGSURROUNDED);
+    ChooseEdgeForms(b, r, s, cache);
     // 9. A king with little room among several white figures stays surrounded.
     if (!s.dontLoseSet && r.free <= 2 && !Has(b, B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE) &&
         r.figsW >= 3)
@@ -352,7 +450,10 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
                                                                        : 0;
     if (promoted) {
         for (;;) {
-            const uint32_t edge = r.BQ + r.BR + r.BB + r.BN == 0 ? 0 : (b.m_nSpecialHeuristics & B::SH_KEEPKINGONTHEEDGE);
+            uint32_t edge = r.BQ + r.BR + r.BB + r.BN == 0 ? 0 : (b.m_nSpecialHeuristics & B::SH_KEEPKINGONTHEEDGE);
+            if (edge && Has(b, B::SH_DONTLETFIGUREUNBLOCK) && s.strictEdgeVerdict == 2 && info.m_bDontLetKingMove &&
+                info.m_bDontLetKingMoveAllowExc)
+                edge |= B::SH_DONTLETFIGUREUNBLOCK;
             const bool ok1 = b.DoesHeuristicsLookMaintainable(promoted | edge, cache, 0);
             if (!ok1 && edge != 0 && !b.DoesHeuristicsLookMaintainable(edge, cache, info.m_chMaintainTestMode)) {
                 if (info.m_bDontLetKingMove && g_arDistFromEdge64[b.BlackKingSquare()] == 0) {
@@ -368,6 +469,14 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     }
     // 14. Registered zugzwang positions.
     if (problem.m_pMapZugzwangPositions && !problem.m_pMapZugzwangPositions->empty()) Set(b, B::SH_ZUGZWANG);
+    // 15. The blocked-figure list may shrink where the king's confinement or White's material
+    // carries the search.
+    if (Has(b, B::SH_DONTLETFIGUREUNBLOCK) && IsAlmostSingleWhiteQueenPosType(b) == 0) {
+        if ((Has(b, B::SH_ASSERTBLACKKINGSURROUNDED) && r.figsWx >= 2) ||
+            (Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove && r.figsWx >= 2 && info.m_bStrictEdgeWithFlight) ||
+            r.W > r.B)
+            info.m_bMayShrinkDLFU = 1;
+    }
     // 16-18. The promoted-queen rule: relaxed first where the pawn matters little, or left for
     // the queen-check rule against many black pawns on their first two ranks.
     if (Has(b, B::SH_DONTLETPROMOTEDQUEENMOVE) &&
@@ -392,6 +501,15 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     if (Has(b, B::SH_SINGLEQUEENMATE)) Clear(b, B::SH_FINDFORCEDMATE | B::SH_REDUCTIONTOGLOBREGPOS | B::SH_KEEPKINGONTHEEDGE);
     // 20. No black piece can move and White has a heavy piece among its figures.
     if (info.m_nRootMovableBlackPieces == 0 && r.figsW >= 2 && r.WR + r.WQ >= 1) s.res |= 0x4000;
+    // 21. A lone movable black rook against the strict edge: the king is kept surrounded.
+    if (Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove && r.nb8 == 0 && info.m_nRootMovableBlackPieces <= 3) {
+        TCustomSetOfSquares<23> movers{};
+        if (b.HowManyBlackPiecesCanMove<true, true, false, 0, 0, true>(true, &movers) == 1 && movers.m_nCount == 1 &&
+            b.m_arBoard[movers.m_arSquares[0]] == BR && !b.IsBishopLikeAttackOnBlackKing()) {
+            Clear(b, B::SH_KEEPKINGONTHEEDGE);
+            Set(b, B::SH_ASSERTBLACKKINGSURROUNDED);
+        }
+    }
     // 22. The white king's highway to the black king.
     if (b.ShouldUseHighwayToBlackKing(true) || b.ShouldUseHighwayToBlackKingAfterForcedMove(1)) b.m_wState2 |= 0x4000;
     // 23. The stalemate type: White's only movable piece is recorded for the white ordering.

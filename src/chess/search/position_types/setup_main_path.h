@@ -75,5 +75,11 @@ int BlackPawnsAround(const TChessboard& b, int radius);
 // without, one next to the white king that Black does not defend or that another white piece
 // attacks too, or one elsewhere that White attacks.
 bool IsAnyBlackFigureUnderAttack(const TChessboard& b, bool winnable);
+// Whether the strict edge (with the strict rule's exceptions when allowExc) looks maintainable;
+// the node comes back as it was.
+bool EdgeTest(TChessboard& b, uint8_t allowExc, TMaintainabilityCache* cache);
+// The same through the verdict byte of the form in force, each form tested once per run; the
+// strict flag is left set.
+bool CachedEdgeTest(TChessboard& b, TSetUpState& s, TMaintainabilityCache* cache);
 
 }  // namespace setup_path
