@@ -530,14 +530,7 @@ bool TChessboard::IsPositionGoodForWhiteAfterAlmostStrict(TChessboard* board)
            board->HowManyBlackFiguresCanMove<false, 1, 0, false, 0, false, false, 0>() <= 0;
 }
 
-template <bool unused>
-signed char TChessboard::SingleQueenMate_WhiteMoves(unsigned char)
-{
-    return 0;
-}
-
 template bool TChessboard::VerifySpecialHeuristics<false>();
 template bool TChessboard::VerifySpecialHeuristics<true>();
 template bool TChessboard::IsDLKOOBStrictHeuristicsFallbackRecommended<false>() const;
 template bool TChessboard::IsDLKOOBStrictHeuristicsFallbackRecommended<true>() const;
-template signed char TChessboard::SingleQueenMate_WhiteMoves<true>(unsigned char);

@@ -1,0 +1,332 @@
+// The single-queen-mate search: White moves only its queen (or, before the queen exists, any
+// piece), Black only its king (and its pawns while no target square is fixed); both sides'
+// moves are ordered by their distance to the target square of the current stage, and a black
+// king too far from the target for the plies left cuts the line as undecided.
+#include <algorithm>
+#include <cstdlib>
+
+#include "chess/board/core/square_geometry.h"
+#include "chess/problems/problem.h"
+#include "chess/search/heuristics/special_heuristics.h"
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/threads/thread_info.h"
+
+namespace {
+
+using B = TChessboard;
+using namespace mate_search;
+
+constexpr unsigned char NO_TARGET = 255;
+
+int Sign(int x) { return (x > 0) - (x < 0); }
+
+unsigned char StageTarget(const B::TThreadInfo& info)
+{
+    return info.m_nSQMStage < 4 ? info.m_arSingleQueenMateTargets[info.m_nSQMStage] : NO_TARGET;
+}
+
+// File and rank of a target; no target counts as file 7, rank 31.
+void TargetPoint(unsigned char target, int& f, int& r)
+{
+    f = target == NO_TARGET ? 7 : FileOf(target);
+    r = target == NO_TARGET ? 31 : RankOf(target);
+}
+
+int WhiteQueenSquare(const TChessboard& n)
+{
+    if (n.m_bWhiteFigureSquaresValid) {
+        const unsigned char q = n.m_arWhiteFigureSquares[B::WFS_QUEEN];
+        if (q < 64 && n.m_arBoard[q] == WQ) return q;
+    }
+    const unsigned char* p = std::find(n.m_arBoard, n.m_arBoard + 64, (unsigned char)WQ);
+    return p == n.m_arBoard + 64 ? -1 : (int)(p - n.m_arBoard);
+}
+
+bool AttackedByWhite(const TChessboard& n, int sq) { return n.IsSquareAttackedByWhite<true>((char)FileOf(sq), (char)RankOf(sq)); }
+
+// The corner the king is driven to while the targets are open: the nearest one around which
+// Black can capture nowhere, or none (-1).
+int OpenCorner(const TChessboard& n)
+{
+    const int bk = n.BlackKingSquare();
+    int best = -1, bestDistance = 99;
+    for (const int corner : {0, 56, 63, 7}) {
+        bool free = true;
+        for (int f = FileOf(corner) - 2; f <= FileOf(corner) + 2 && free; ++f)
+            for (int r = RankOf(corner) - 2; r <= RankOf(corner) + 2 && free; ++r)
+                if (OnBoard(f, r) && n.CouldBlackCapture<false, 0, false>((char)f, (char)r)) free = false;
+        if (free && KingDistance(corner, bk) < bestDistance) best = corner, bestDistance = KingDistance(corner, bk);
+    }
+    return best;
+}
+
+}  // namespace
+
+signed char SortWhiteMovesSingleQueenMate(TChessboard& n, unsigned char count, TMove* moves, unsigned char target)
+{
+    const B::TThreadInfo& info = n.GetThreadInfo();
+    const unsigned char* c = n.m_arPieceCount;
+    const int bk = n.BlackKingSquare(), kf = FileOf(bk), kr = RankOf(bk);
+    if (c[B::PC_WQ] == 1 && info.m_cSingleQueenMateState != 0) {
+        const int corner = OpenCorner(n);
+        const int sf = corner < 0 ? 7 : FileOf(corner), sr = corner < 0 ? -1 : RankOf(corner);
+        static constexpr int kAround[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}};
+        for (unsigned char i = 0; i < count; ++i) {
+            TChessboard local;
+            TChessboard* child = WhiteMoveOnCopy(n, moves[i], local);
+            if (!child) {
+                moves[i].ranking = 127;
+                continue;
+            }
+            const int to = moves[i].to;
+            if (KingDistance(to, bk) <= 1 && !AttackedByWhite(*child, to)) {
+                moves[i].ranking = 126;
+                continue;
+            }
+            int worst = -128;
+            for (const auto& d : kAround) {
+                const int f = kf + d[0], r = kr + d[1];
+                if (!OnBoard(f, r) || AttackedByWhite(*child, Sq(f, r))) continue;
+                worst = std::max(worst, std::abs(f - sf) + std::abs(r - sr));
+            }
+            moves[i].ranking = (signed char)worst;
+        }
+    } else if (c[B::PC_WQ] == 1) {
+        if (bk == target && n.FindMoveThatMates<0, 0, true>()) return 1;
+        const int tf = FileOf(target), tr = RankOf(target);
+        const int sx = Sign(kf - tf), sy = Sign(kr - tr), dx = std::abs(kf - tf), dy = std::abs(kr - tr);
+        const int bxRaw = kf + sx, byRaw = kr + sy;
+        const bool fileOff = bxRaw < 0 || bxRaw > 7, rankOff = byRaw < 0 || byRaw > 7;
+        const int bx = std::clamp(bxRaw, 0, 7), by = std::clamp(byRaw, 0, 7);
+        const int q = WhiteQueenSquare(n);
+        bool stepAttacked = false;
+        if (q >= 0) {
+            n.TakePieceOff((char)q, WQ);
+            stepAttacked = AttackedByWhite(n, Sq(bx, by));
+            n.RestorePiece((char)q, WQ);
+        }
+        const int wf = dy > dx ? 1 : 2, wr = dy > dx ? 2 : 1;
+        for (unsigned char i = 0; i < count; ++i) {
+            const int qf = FileOf(moves[i].to), qr = RankOf(moves[i].to);
+            const int I = std::abs(qf - bx), K = std::abs(qr - by);
+            const int L = 4 * std::max(I, K) + wf * I + wr * K;
+            int score = L == 0 && !stepAttacked ? 30 : L;
+            if (!(qf == kf && fileOff) && Sign(qf - kf) != sx) score += sx != 0 ? 15 : 1;
+            if (!(qr == kr && rankOff) && Sign(qr - kr) != sy) score += sy != 0 ? 15 : 1;
+            if ((qf == kf && !fileOff) || (qr == kr && !rankOff)) score += 15;
+            moves[i].ranking = (signed char)std::min(score, 127);
+        }
+    } else if (c[B::PC_WP] > 0) {
+        for (unsigned char i = 0; i < count; ++i) {
+            const bool pawn = n.m_arBoard[moves[i].from] == WP;
+            moves[i].ranking = (signed char)(!pawn ? 32 : moves[i].to >= moves[i].from + 15 ? 0 : 1);
+        }
+    } else {
+        return 0;
+    }
+    std::stable_sort(moves, moves + count, TMove::rankingComparerNew);
+    return 0;
+}
+
+short SortBlackMovesSingleQueenMate(TChessboard& n, unsigned char count, TMove* moves, unsigned char target)
+{
+    const B::TThreadInfo& info = n.GetThreadInfo();
+    const unsigned char* c = n.m_arPieceCount;
+    if (c[B::PC_WQ] != 1 && c[B::PC_WP] == 0) return -1;
+    int tf, tr;
+    TargetPoint(target, tf, tr);
+    short legal = 0;
+    for (unsigned char i = 0; i < count; ++i) {
+        TChessboard local;
+        TChessboard* child = n.MakeChildCopy(local);
+        TMove m = moves[i];
+        m.promotion &= 0x1F;
+        const signed char made = child->MakeBlackMove<0, false, false>(m, false);
+        if (made < 0) return -1;
+        if (made == 0) {
+            moves[i].ranking = (signed char)255;
+            continue;
+        }
+        if (child->CheckPositionRepetition()) return -1;
+        const unsigned char piece = n.m_arBoard[moves[i].from];
+        if (piece != BK && !(piece == BP && info.m_cSingleQueenMateState != 0)) return -1;
+        const int df = std::abs(FileOf(moves[i].to) - tf), dr = std::abs(RankOf(moves[i].to) - tr);
+        moves[i].ranking = (signed char)(unsigned char)(254 - (8 * (df + dr) + std::max(df, dr)));
+        ++legal;
+    }
+    std::stable_sort(moves, moves + count, [](const TMove& a, const TMove& b) {
+        return (unsigned char)a.ranking < (unsigned char)b.ranking;
+    });
+    return legal;
+}
+
+namespace {
+
+bool AnyBlackPawnCanMove(const TChessboard& n)
+{
+    for (int sq = 8; sq < 64; ++sq) {
+        if (n.m_arBoard[sq] != BP) continue;
+        if (!n.m_arBoard[sq - 8]) return true;
+        if (RankOf(sq) > 1)
+            for (const int df : {-1, 1})
+                if (OnBoard(FileOf(sq) + df, RankOf(sq) - 1) && n.m_arBoard[sq - 8 + df] == WP) return true;
+    }
+    return false;
+}
+
+// A stop request for this thread: true when the node is to give up.
+bool Stopped(const TChessboard& n)
+{
+    const TProblem& problem = *n.m_pProblem;
+    for (uint8_t level; (level = StopLevelFor(problem, n.GetThreadInfo().m_shThreadId)) != 0;) {
+        if (level >= 3) return n.IsStopThread();
+        if (level != 1) return false;
+        SleepMs(100);
+    }
+    return false;
+}
+
+}  // namespace
+
+template <bool root>
+signed char TChessboard::SingleQueenMate_WhiteMoves(unsigned char)
+{
+    TThreadInfo& info = GetThreadInfo();
+    TProblem& problem = *m_pProblem;
+    // 1. Global register.
+    if (const signed char known = GlobalRegisterWhiteNodeAnswer(); known >= 0) return known;
+    // 2. Targets still open.
+    if (info.m_cSingleQueenMateState != 0) {
+        if (m_pParent) {
+            const unsigned char p = m_arBoard[m_lastMove.to];
+            if ((p & BLACK) && p != BK && p != BP) return 0;
+        }
+        if (!AnyBlackPawnCanMove(*this)) {
+            const uint32_t word = FindSingleQueenMateTargetSquares();
+            if (word == 255) {
+                info.m_nSQMStage = 0;
+                info.m_cSingleQueenMateState = 1;
+                return 0;
+            }
+            info.m_cSingleQueenMateState = 0;
+            for (int k = 0; k < 4; ++k) info.m_arSingleQueenMateTargets[k] = (unsigned char)(word >> (8 * k));
+            bool found = false, undecided = false;
+            for (unsigned char k = 0; k < 4 && !found && info.m_arSingleQueenMateTargets[k] != NO_TARGET; ++k) {
+                info.m_nSQMStage = k;
+                m_nHeuristicsParams = CalcHeuristicsParams<false>();
+                const signed char r = SingleQueenMate_WhiteMoves<root>(k);
+                found = r == 1;
+                undecided |= r == -1;
+            }
+            std::fill(info.m_arSingleQueenMateTargets, info.m_arSingleQueenMateTargets + 4, NO_TARGET);
+            info.m_nSQMStage = 0;
+            info.m_cSingleQueenMateState = 1;
+            m_nHeuristicsParams = CalcHeuristicsParams<false>();
+            return found ? 1 : undecided ? -1 : 0;
+        }
+    }
+    // 3. Temporary register.
+    if (m_nPliesLeft != m_nTaskPlies && m_nTaskPlies >= 10 && m_nPliesLeft > 2 && IsComparable()) {
+        const signed char known = TempRegWhiteNodeAnswer(*this);
+        if (known == -1 && m_byMode != 2) return -1;
+        if (known == 0) return 0;
+        if (known >= 1) return 1;
+    }
+    // 4.
+    if (m_nPliesLeft == 1) {
+        problem.m_nNodesTotal.fetch_add(1);
+        return FindMoveThatMates<0, 0, true>() ? 1 : 0;
+    }
+    // 5.
+    const int queen = WhiteQueenSquare(*this);
+    if (queen < 0 && m_arPieceCount[PC_WP] == 0) return -1;
+    // 7-8. White's moves: the queen's, or every piece's before the queen exists.
+    TMove moves[MOVE_LIST_CAPACITY + 1];
+    unsigned char count;
+    if (queen >= 0)
+        count = FindMoves4WhiteByIndex<false, false>((unsigned char)queen, moves);
+    else
+        count = GenerateWhiteMoves(*this, moves);
+    if (SortWhiteMovesSingleQueenMate(*this, count, moves, StageTarget(info)) == 1) return 1;
+    info.m_arMoveCount[m_nPliesLeft] = count;
+    info.m_arMoveList[m_nPliesLeft] = moves;
+    // 10.
+    bool undecided = false;
+    const bool stopOnFirst = !(problem.m_nSolutionMode & SM_ALL_SOLUTIONS);
+    for (unsigned char i = 0; i < count; ++i) {
+        if constexpr (root)
+            if (std::find(info.m_solutionMoves.begin(), info.m_solutionMoves.end(), moves[i]) != info.m_solutionMoves.end())
+                continue;
+        if (Stopped(*this)) return 0;
+        TChessboard local;
+        TChessboard* child = WhiteMoveOnCopy(*this, moves[i], local);
+        if (!child) continue;
+        problem.m_nNodesTotal.fetch_add(1);
+        info.m_arCurMoveIndex[m_nPliesLeft] = i;
+        const signed char r = SingleQueenMateBlackMoves(*child);
+        if (r == -1) undecided = true;
+        if (r != 1) continue;
+        TempRegInsertMate(*this, m_nPliesLeft);
+        if constexpr (!root) return 1;
+        if (m_nPliesLeft != m_nTaskPlies) return 1;
+        TMove key = moves[i];
+        key.promotion &= 0x1F;
+        info.m_solutionMoves.push_back(key);
+        if (stopOnFirst) return 1;
+    }
+    // 11.
+    if (m_nPliesLeft == m_nTaskPlies) return !info.m_solutionMoves.empty() ? 1 : undecided ? -1 : 0;
+    if constexpr (root) return undecided ? -1 : 0;
+    if (!undecided) {
+        TempRegInsertNoMate(*this, m_nPliesLeft);
+        return 0;
+    }
+    if ((m_nSpecialHeuristics || (m_byMode <= 1 && !problem.m_bDontAddRepPosToRegister)) && m_nPliesLeft >= 3 &&
+        m_nTaskPlies >= 7 && !info.m_bNoDoubtfulStoreA && !info.m_chSubSearchState && IsComparable())
+        TempRegInsertDoubtful(*this, m_nPliesLeft);
+    return -1;
+}
+
+signed char SingleQueenMateBlackMoves(TChessboard& n)
+{
+    B::TThreadInfo& info = n.GetThreadInfo();
+    const unsigned char target = StageTarget(info);
+    TMove moves[MOVE_LIST_CAPACITY + 1];
+    unsigned char count = GenerateBlackMoves(n, moves);
+    if (n.m_chBlackKingChecker == NO_SQUARE && (n.m_byFlags & 3)) {
+        const unsigned char king = n.BlackKingSquare();
+        moves[count++] = TMove{king, king, 0, 0};
+    }
+    if (n.m_nPliesLeft >= 4) {
+        const short legal = SortBlackMovesSingleQueenMate(n, count, moves, target);
+        if (legal < 0) return 0;
+        count = (unsigned char)legal;
+    }
+    info.m_arMoveCount[n.m_nPliesLeft] = count;
+    info.m_arMoveList[n.m_nPliesLeft] = moves;
+    int tf, tr;
+    TargetPoint(target, tf, tr);
+    bool anyLegal = false;
+    for (unsigned char i = 0; i < count; ++i) {
+        TChessboard local;
+        TChessboard* child = n.MakeChildCopy(local);
+        TMove m = moves[i];
+        m.promotion &= 0x1F;
+        const signed char made = child->MakeBlackMove<0, false, false>(m, false);
+        if (made == 0) continue;
+        if (made < 0) return 0;
+        anyLegal = true;
+        info.m_arCurMoveIndex[n.m_nPliesLeft] = i;
+        if (target != NO_TARGET || info.m_cSingleQueenMateState == 0) {
+            const int k = child->BlackKingSquare();
+            if (std::max(std::abs(FileOf(k) - tf), std::abs(RankOf(k) - tr)) > child->m_nPliesLeft / 2) return -1;
+        }
+        const signed char r = child->SingleQueenMate_WhiteMoves<false>(0);
+        if (r != 1) return r;
+    }
+    if (anyLegal) return 1;
+    return n.m_chBlackKingChecker != NO_SQUARE ? 1 : 0;
+}
+
+template signed char TChessboard::SingleQueenMate_WhiteMoves<true>(unsigned char);
+template signed char TChessboard::SingleQueenMate_WhiteMoves<false>(unsigned char);
