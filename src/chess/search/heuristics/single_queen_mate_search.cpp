@@ -42,6 +42,15 @@ int WhiteQueenSquare(const TChessboard& n)
     return p == n.m_arBoard + 64 ? -1 : (int)(p - n.m_arBoard);
 }
 
+// Black's move made on a copy of the node in its child slot (or in `local`): the move maker's
+// answer (0 illegal, -1 no mate possible after it).
+signed char BlackMoveOnCopy(const TChessboard& n, TMove move, TChessboard& local, TChessboard*& child)
+{
+    child = n.MakeChildCopy(local);
+    move.promotion &= 0x1F;
+    return child->MakeBlackMove<0, false, false>(move, false);
+}
+
 bool AttackedByWhite(const TChessboard& n, int sq) { return n.IsSquareAttackedByWhite<true>((char)FileOf(sq), (char)RankOf(sq)); }
 
 // The corner the king is driven to while the targets are open: the nearest one around which
@@ -138,10 +147,8 @@ short SortBlackMovesSingleQueenMate(TChessboard& n, unsigned char count, TMove* 
     short legal = 0;
     for (unsigned char i = 0; i < count; ++i) {
         TChessboard local;
-        TChessboard* child = n.MakeChildCopy(local);
-        TMove m = moves[i];
-        m.promotion &= 0x1F;
-        const signed char made = child->MakeBlackMove<0, false, false>(m, false);
+        TChessboard* child = nullptr;
+        const signed char made = BlackMoveOnCopy(n, moves[i], local, child);
         if (made < 0) return -1;
         if (made == 0) {
             moves[i].ranking = (signed char)255;
@@ -309,10 +316,8 @@ signed char SingleQueenMateBlackMoves(TChessboard& n)
     bool anyLegal = false;
     for (unsigned char i = 0; i < count; ++i) {
         TChessboard local;
-        TChessboard* child = n.MakeChildCopy(local);
-        TMove m = moves[i];
-        m.promotion &= 0x1F;
-        const signed char made = child->MakeBlackMove<0, false, false>(m, false);
+        TChessboard* child = nullptr;
+        const signed char made = BlackMoveOnCopy(n, moves[i], local, child);
         if (made == 0) continue;
         if (made < 0) return 0;
         anyLegal = true;
