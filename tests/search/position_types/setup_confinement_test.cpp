@@ -76,3 +76,20 @@ TEST(SetUpConfinement, ShootOutPlaysTheExchange)
 }
 
 }  // namespace
+
+namespace {
+
+// After the shoot-out exchange the bishop shut in by its own pawn stays blocked: the set-up
+// keeps it on the blocked-figure list of the root.
+TEST(SetUpConfinement, BlockedFiguresOfTheShootOutPositionAreKeptBlocked)
+{
+    TPosition p("6kb/5ppp/8/4p3/3q4/8/3R4/2B1K3 w - - 0 1", 9);
+    ASSERT_NE(IsShootOutPosition(p.node), nullptr);
+    p.node.GetPositionType({{10, {TMove{}}}});
+    EXPECT_TRUE(p.node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK);
+    bool listed = false;
+    for (int i = 0; i < p.info.m_nDLFUCount; ++i) listed |= p.node.m_arDLFUSquares[i] == 63;
+    EXPECT_TRUE(listed);
+}
+
+}  // namespace

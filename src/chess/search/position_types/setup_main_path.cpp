@@ -11,6 +11,7 @@
 #include "chess/board/core/static_tables.h"
 #include "chess/problems/problem.h"
 #include "chess/search/heuristics/special_heuristics.h"
+#include "chess/search/position_types/key_figure_detection.h"
 #include "chess/search/position_types/setup_heuristic_trials.h"
 #include "chess/search/threads/thread_info.h"
 
@@ -619,6 +620,43 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     }
     info.m_bDLFUFromRoot = 1;
     info.m_shDLFUDynamicStartPlies = b.m_nPliesLeft;
+    // 10. The position after a shoot-out exchange: its key white figure and its blocked black
+    // figures count for the root.
+    if (const TChessboard* out = IsShootOutPosition(b)) {
+        TChessboard& after = const_cast<TChessboard&>(*out);
+        const unsigned char capture = after.m_pParent ? after.m_pParent->m_lastMove.to : (unsigned char)255;
+        if (!Has(b, B::SH_KEYWHITEFIGURE) && DetectKeyWhiteFigure(after) &&
+            (unsigned char)info.m_cKeyWhiteFigure != capture)
+            Set(b, B::SH_KEYWHITEFIGURE);
+        unsigned char squares[64];
+        unsigned char n = after.FindBlockedBlackFigures(squares, false);
+        n = (unsigned char)(std::remove(squares, squares + n, after.m_lastMove.to) - squares);
+        if (n > 0) {
+            if (Has(b, B::SH_DONTLETFIGUREUNBLOCK)) {
+                for (unsigned char i = 0; i < n; ++i) b.TryAddToDLFU<true, true>((char)squares[i]);
+            } else if (b.m_byMode <= 1) {
+                Set(b, B::SH_DONTLETFIGUREUNBLOCK);
+                const int count = std::min<int>(n, 8);
+                info.m_nDLFUCount = (uint8_t)count;
+                std::copy(squares, squares + count, info.m_arDLFUListedSquares);
+                b.ApplyDontLetFigureUnblock();
+            }
+        }
+        if (Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove &&
+            after.HowManyWhiteFiguresCanMoveWithoutMateDoubtful<false, 1, true, true>(2) == 1 &&
+            after.HowManyBlackFiguresCanMove<true, 2, 1, false, 0, false, false, 0>() <= 1)
+            problem.m_bDontAddRepPosToRegister = 1;
+    }
+    // 11. A key white figure with the blocked-figure rule: every black figure is kept blocked
+    // where White's figures cannot move without making the mate doubtful.
+    if (!s.sea && Has(b, B::SH_KEYWHITEFIGURE) && Has(b, B::SH_DONTLETFIGUREUNBLOCK) && !Has(b, B::SH_SEASNAKE) &&
+        r.figsW >= 2 && b.HowManyWhiteFiguresCanMoveWithoutMateDoubtful<false, 1, true, true>(2) == 0 &&
+        b.HowManyBlackFiguresCanMove<true, 2, 1, false, 0, false, false, 0>() >= 2) {
+        for (int sq = 0; sq < 64; ++sq)
+            if ((b.m_arBoard[sq] & BLACK) && IsFigureCode(b.m_arBoard[sq])) b.TryAddToDLFU<true, true>((char)sq);
+        b.RemoveDLFUIfNotMaintainable<true>(-1, cache);
+        problem.m_bDontAddRepPosToRegister = 1;
+    }
     // 14. The strict form of the surrounded king.
     if (Has(b, B::SH_ASSERTBLACKKINGSURROUNDED)) {
         const int rooks = b.SingleWhiteRookWithLimitedEffect<true>() ? 3 * r.WR : 0;
