@@ -282,11 +282,38 @@ int TChessboard::__HeuristicCandidates(TMove* moves, unsigned char& skipped)
         return n;
     }
     if (m_nSpecialHeuristics & SH_SEASNAKE) {
-        // The sea-snake generator is not built yet: the heuristic gives up its set, and the
-        // node takes all its moves, which keeps the search exact.
-        m_nSpecialHeuristics &= ~(uint32_t)SH_SEASNAKE;
-        m_nHeuristicsParams = CalcHeuristicsParams<false>();
-        return SeaSnakeSecondMovesFirst(*this, moves);
+        // A white capture of a black pawn that set a recorded white pawn free ends the
+        // manoeuvre: the node and its subtree search without the heuristic.
+        const TChessboard* grand = m_pParent ? m_pParent->m_pParent : nullptr;
+        const TMove white = m_pParent ? m_pParent->m_lastMove : TMove{};
+        if (grand && m_nPliesLeft != m_nTaskPlies && white.from != white.to &&
+            (grand->m_arBoard[white.to] & ~BLACK_PAWN_NO_ADVANCE) == BP && m_chWhiteKingChecker == NO_SQUARE) {
+            bool pawnAbove = false;
+            for (int s = white.to + 8; s < 56 && !pawnAbove; s += 8)
+                pawnAbove = (m_arBoard[s] & ~BLACK_PAWN_NO_ADVANCE) == BP;
+            if (!pawnAbove && AnyFreeWhitePawnsInSeaSnakeAfterCaptureOn((signed char)white.to)) {
+                m_nSpecialHeuristics &= ~(uint32_t)SH_SEASNAKE;
+                m_nHeuristicsParams = CalcHeuristicsParams<false>();
+                return SeaSnakeSecondMovesFirst(*this, moves);
+            }
+        }
+        const uint16_t generated = FindSeaSnakeMoves(moves);
+        if (generated > 255) return 256;
+        unsigned char n = (unsigned char)generated;
+        // A list the manoeuvre chose leaves moves out: a failure is doubtful.
+        if (m_nSpecialHeuristics & SH_SEASNAKE) ++skipped;
+        const TProblem& problem = *m_pProblem;
+        if (m_nTaskPlies == m_nPliesLeft + 2 && !problem.m_setSeaSnakeMoves.empty() &&
+            !problem.m_seaSnakeSecondMoves.empty()) {
+            TMove ordered[MOVE_LIST_CAPACITY + 1];
+            unsigned char k = AppendMovesFirstIfValid(ordered, 0, problem.m_seaSnakeSecondMoves);
+            const unsigned char leading = k;
+            for (unsigned char i = 0; i < n; ++i)
+                if (std::find(ordered, ordered + leading, moves[i]) == ordered + leading) ordered[k++] = moves[i];
+            std::copy(ordered, ordered + k, moves);
+            n = k;
+        }
+        return n;
     }
     if (m_nSpecialHeuristics & SH_ZUGZWANG) {
         const unsigned char n = FindZugzwangMoves(moves);

@@ -4,7 +4,7 @@
 // collect the moves after which the manoeuvre works. The completion of the squares (approach
 // square, orientation, turn-back square) is not built yet: a configuration that would need
 // it is answered as no sea snake, and a configuration typed in by the user is cached as it
-// stands. The manoeuvre's move generator proposes no move yet.
+// stands.
 
 #include <cstring>
 
@@ -441,7 +441,3 @@ void TChessboard::FillInSeaSnakeInfoIfMissing()
 
 template void TChessboard::FillInSeaSnakeInfoIfMissing<2>();
 
-uint16_t TChessboard::FindSeaSnakeMoves(TMove*)
-{
-    return 0;
-}

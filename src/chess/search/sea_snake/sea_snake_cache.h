@@ -30,6 +30,10 @@ public:
     // when a stop request cut that extension short.
     // a and b are the pendulum squares the caller works with.
     const TSeaSnakeAvailableSquares* Find(const TChessboard* board, signed char a, signed char b);
+    // As Find; without a record, runs the turn-back search for the thread's configuration
+    // (under the cache's lock throughout) and stores its result. Null when the search finds
+    // no turn-back square.
+    const TSeaSnakeAvailableSquares* FindOrRetrieve(const TChessboard* board, signed char a, signed char b);
     // Builds a record from the availability bytes and the forced directions, fills it for the
     // board's white king and the approach square and stores it under the board's key.
     // Insert<false> leaves a record that is not provisional alone; Insert<true> always replaces.

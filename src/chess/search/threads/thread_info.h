@@ -264,6 +264,9 @@ struct TThreadInfoState {
     bool m_bSeaSnakeLikePosition;      // all white pieces but the king only block
     bool m_bPendulumCanCheck;          // a white pawn move lets the pendulum give check
     signed char m_cSeaSnakeTurnBackMode;  // 0 to 2
+    // The white king's target the sea-snake generation chose at each White node of the line,
+    // by remaining plies / 2.
+    unsigned char m_arSeaSnakeTargets[300];
 
     // Moves log, timing and the stop bookkeeping of the thread.
     uint8_t m_bLogMoves;

@@ -1,0 +1,99 @@
+// White's moves under the sea-snake heuristic: the depth gate, a mate proven on the way, the
+// king's steps of the manoeuvre, and what the generator does when it gives the heuristic up.
+
+#include <gtest/gtest.h>
+
+#include "chess/board/tactics/node_stack_impl.h"
+#include "chess/problems/problem.h"
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/sea_snake/sea_snake_records.h"
+#include "chess/search/threads/thread_info.h"
+#include "search/sea_snake/sea_snake_test_board.h"
+
+namespace {
+
+using sea_snake_test::Sq;
+using sea_snake_test::TSnakeBoard;
+
+unsigned char S(const char* name)
+{
+    return static_cast<unsigned char>(Sq(name));
+}
+
+// A configuration on empty squares: the pendulum is nowhere on the board.
+void Configure(TSnakeBoard& b, const char* two, const char* one, const char* approach)
+{
+    TChessboard::TSeaSnakeInfo& info = b.Info().m_seaSnakeInfo;
+    info.m_cPendulumSquare2 = static_cast<signed char>(Sq(two));
+    info.m_cPendulumSquare1 = static_cast<signed char>(Sq(one));
+    info.m_cApproachSquare = static_cast<signed char>(Sq(approach));
+    info.m_cPendulumPiece = static_cast<signed char>(BB);
+    b.board.m_nSpecialHeuristics |= TChessboard::SH_SEASNAKE;
+}
+
+TEST(SeaSnakeMoves, NearTheHorizonEveryMoveIsTriedAndTheHeuristicStays)
+{
+    TSnakeBoard b("k7/p7/P7/4B3/8/8/8/4K3 w - - 0 1", 5);
+    Configure(b, "g7", "h6", "g5");
+    const uint32_t word = b.board.m_nSpecialHeuristics;
+    TMove moves[kSideMoves], all[kSideMoves];
+    const uint16_t r = b.board.FindSeaSnakeMoves(moves);
+    EXPECT_EQ(r, mate_search::GenerateWhiteMoves(b.board, all));
+    EXPECT_EQ(b.board.m_nSpecialHeuristics, word);
+}
+
+TEST(SeaSnakeMoves, AtTheRootTheKingWalks)
+{
+    // Black has no move at all; White's king is the walker.
+    TSnakeBoard b("k7/p7/P7/4B3/8/8/8/4K3 w - - 0 1", 21);
+    Configure(b, "g7", "h6", "g5");
+    TMove moves[kSideMoves];
+    const uint16_t r = b.board.FindSeaSnakeMoves(moves);
+    EXPECT_EQ(r, 5);  // Kd1, Kd2, Ke2, Kf1, Kf2: the bishop's moves are left out
+    for (int i = 0; i < (r & 0xFF); ++i) EXPECT_EQ(moves[i].from, S("e1"));
+    EXPECT_TRUE(b.board.m_nSpecialHeuristics & TChessboard::SH_SEASNAKE);
+    // The white pawns that only block keep their moves.
+    TSnakeBoard p("k7/p7/P7/4B3/8/8/3P4/4K3 w - - 0 1", 21);
+    Configure(p, "g7", "h6", "g5");
+    auto& blocking = p.Info().m_seaSnakeInfoEx.m_blockingWhitePawns;
+    blocking.m_nCount = 1;
+    blocking.m_arSquares[0] = S("d1");  // the first pawn above d1 is the one on d2
+    EXPECT_EQ(p.board.FindSeaSnakeMoves(moves), 4 + 2);
+}
+
+// An incomplete configuration, or a node below the first whose king record is missing, gives
+// the heuristic up for the subtree; the parameters word then follows the new heuristics word.
+TEST(SeaSnakeMoves, GivingUpRecomputesTheParameters)
+{
+    TSnakeBoard b("k7/p7/P7/4B3/8/8/8/4K3 w - - 0 1", 21);
+    Configure(b, "g7", "h6", "g5");
+    b.Info().m_seaSnakeInfo.m_cPendulumSquare1 = -1;
+    b.board.m_nHeuristicsParams = 0xDEADBEEF;
+    TMove moves[kSideMoves], all[kSideMoves];
+    EXPECT_EQ(b.board.FindSeaSnakeMoves(moves), mate_search::GenerateWhiteMoves(b.board, all));
+    EXPECT_FALSE(b.board.m_nSpecialHeuristics & TChessboard::SH_SEASNAKE);
+    EXPECT_EQ(b.board.m_nHeuristicsParams, b.board.CalcHeuristicsParams<false>());
+}
+
+// 1. Rb4-b3 a2-a1=Q: after Black's promotion White mates at once (Rb8#); the generator
+// answers the mate (high byte 1) with one move, the mating move the short-mate test found.
+TEST(SeaSnakeMoves, AMateAfterBlacksPromotionIsAnsweredAsProven)
+{
+    TSnakeBoard b("7k/8/6K1/8/1R6/8/p7/8 w - - 0 1", 9);
+    Configure(b, "d5", "e5", "d4");
+    TChessboard l1, l2;
+    TChessboard* c1 = b.board.MakeChildCopy(l1);
+    TMove quiet{S("b4"), S("b3"), 0, 0};
+    ASSERT_TRUE((c1->MakeWhiteMove<0, false, false>(quiet)));
+    TChessboard* c2 = c1->MakeChildCopy(l2);
+    TMove promote{S("a2"), S("a1"), PT_QUEEN, 0};
+    ASSERT_GT((c2->MakeBlackMove<0, false, false>(promote, false)), 0);
+    ASSERT_TRUE(c2->m_nSpecialHeuristics & TChessboard::SH_SEASNAKE);
+    TMove moves[kSideMoves];
+    const uint16_t r = c2->FindSeaSnakeMoves(moves);
+    EXPECT_EQ(r >> 8, 1);
+    EXPECT_EQ(r & 0xFF, 1);
+    EXPECT_EQ(moves[0], b.Info().m_quickMateMove);
+}
+
+}  // namespace
