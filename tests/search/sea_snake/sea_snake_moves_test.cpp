@@ -97,3 +97,34 @@ TEST(SeaSnakeMoves, AMateAfterBlacksPromotionIsAnsweredAsProven)
 }
 
 }  // namespace
+
+namespace {
+
+// Whether a recorded white pawn near the file of a capture now runs to promotion.
+TEST(SeaSnakeMoves, AFreedWhitePawnEndsTheManoeuvre)
+{
+    struct TCase {
+        const char* fen;
+        const char* capture;
+        bool free;
+    } const cases[] = {
+        {"k7/8/8/3P4/8/8/8/4K3 w - - 0 1", "e5", true},
+        {"k7/8/8/3P4/8/8/8/4K3 w - - 0 1", "c5", true},
+        {"k7/8/8/3P4/8/8/8/4K3 w - - 0 1", "f5", false},  // two files away
+        {"k7/3n4/8/3P4/8/8/8/4K3 w - - 0 1", "e5", false},  // a black knight in the way
+        {"k7/3K4/8/3P4/8/8/8/8 w - - 0 1", "e5", true},    // the white king may stand in the way
+        // A black pawn on e7 takes the pawn once it stands on d6; on e6 it would face the
+        // pawn's first step, which is not asked.
+        {"k7/4p3/8/3P4/8/8/8/4K3 w - - 0 1", "e5", false},
+        {"k7/8/4p3/3P4/8/8/8/4K3 w - - 0 1", "e5", true},
+    };
+    for (const TCase& c : cases) {
+        TSnakeBoard b(c.fen, 21);
+        b.Info().m_seaSnakeRecordedWhitePawns.Clear();
+        b.Info().m_seaSnakeRecordedWhitePawns.Insert(S("d5"));
+        EXPECT_EQ(b.board.AnyFreeWhitePawnsInSeaSnakeAfterCaptureOn(static_cast<signed char>(Sq(c.capture))), c.free)
+            << c.fen << " " << c.capture;
+    }
+}
+
+}  // namespace
