@@ -31,6 +31,19 @@ void Configure(TSnakeBoard& b, const char* two, const char* one, const char* app
     b.board.m_nSpecialHeuristics |= TChessboard::SH_SEASNAKE;
 }
 
+// The node after one white move and Black's answer, in two local slots; null when either
+// move cannot be made.
+struct TTwoPlies {
+    TChessboard l1, l2;
+    TChessboard* Play(const TChessboard& from, TMove white, TMove black)
+    {
+        TChessboard* c1 = from.MakeChildCopy(l1);
+        if (!c1->MakeWhiteMove<0, false, false>(white)) return nullptr;
+        TChessboard* c2 = c1->MakeChildCopy(l2);
+        return c2->MakeBlackMove<0, false, false>(black, false) > 0 ? c2 : nullptr;
+    }
+};
+
 TEST(SeaSnakeMoves, NearTheHorizonEveryMoveIsTriedAndTheHeuristicStays)
 {
     TSnakeBoard b("k7/p7/P7/4B3/8/8/8/4K3 w - - 0 1", 5);
@@ -81,13 +94,9 @@ TEST(SeaSnakeMoves, AMateAfterBlacksPromotionIsAnsweredAsProven)
 {
     TSnakeBoard b("7k/8/6K1/8/1R6/8/p7/8 w - - 0 1", 9);
     Configure(b, "d5", "e5", "d4");
-    TChessboard l1, l2;
-    TChessboard* c1 = b.board.MakeChildCopy(l1);
-    TMove quiet{S("b4"), S("b3"), 0, 0};
-    ASSERT_TRUE((c1->MakeWhiteMove<0, false, false>(quiet)));
-    TChessboard* c2 = c1->MakeChildCopy(l2);
-    TMove promote{S("a2"), S("a1"), PT_QUEEN, 0};
-    ASSERT_GT((c2->MakeBlackMove<0, false, false>(promote, false)), 0);
+    TTwoPlies line;
+    TChessboard* c2 = line.Play(b.board, TMove{S("b4"), S("b3"), 0, 0}, TMove{S("a2"), S("a1"), PT_QUEEN, 0});
+    ASSERT_TRUE(c2);
     ASSERT_TRUE(c2->m_nSpecialHeuristics & TChessboard::SH_SEASNAKE);
     TMove moves[kSideMoves];
     const uint16_t r = c2->FindSeaSnakeMoves(moves);
@@ -125,6 +134,29 @@ TEST(SeaSnakeMoves, AFreedWhitePawnEndsTheManoeuvre)
         EXPECT_EQ(b.board.AnyFreeWhitePawnsInSeaSnakeAfterCaptureOn(static_cast<signed char>(Sq(c.capture))), c.free)
             << c.fen << " " << c.capture;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// 1. d2-d3 Bh8-g7: a white pawn move changes what the king's record rests on. The generator
+// analyses the position afresh, stores its record and goes on with the king's steps; a node
+// below the first without a record would give the heuristic up.
+TEST(SeaSnakeMoves, AWhitePawnMoveRefreshesTheKingsRecord)
+{
+    TSnakeBoard b("k6b/p7/P7/8/8/8/3P4/4K3 w - - 0 1", 21);
+    Configure(b, "h8", "g7", "f6");
+    TTwoPlies line;
+    TChessboard* c2 = line.Play(b.board, TMove{S("d2"), S("d3"), 0, 0}, TMove{S("h8"), S("g7"), 0, 0});
+    ASSERT_TRUE(c2);
+    ASSERT_TRUE(b.problem.m_seaSnakeAvailableSquares.empty());
+    TMove moves[kSideMoves];
+    const uint16_t r = c2->FindSeaSnakeMoves(moves);
+    EXPECT_FALSE(b.problem.m_seaSnakeAvailableSquares.empty());
+    EXPECT_TRUE(c2->m_nSpecialHeuristics & TChessboard::SH_SEASNAKE);
+    EXPECT_EQ(r, 5);  // Kd1, Kd2, Ke2, Kf1, Kf2
+    for (int i = 0; i < (r & 0xFF); ++i) EXPECT_EQ(moves[i].from, S("e1"));
 }
 
 }  // namespace
