@@ -25,3 +25,21 @@ TEST(FFMSplitSolves, EveryKeysVerdictEqualsTheSingleThreadedOne)
 }
 
 }  // namespace
+
+namespace {
+
+// A whole solve by the key-move pool whose root chooses the pass: the pass after the key moves
+// splits, and the keys are those of the solve on one thread.
+TEST(FFMSplitSolves, APoolSolveSplitsThePassAndFindsTheKeysOfTheSingleThreadedSolve)
+{
+    const char* fen = test_support::DEEP_QUEEN_MATE;
+    uint64_t split = 0;
+    const auto single = test_support::SolveWithForcedMatePass(fen, test_support::QUEEN_MATE_MOVES, 1, 0, split);
+    EXPECT_EQ(single, test_support::DEEP_QUEEN_MATE_KEYS);
+    EXPECT_EQ(split, 0u);
+    EXPECT_EQ(test_support::SolveWithForcedMatePass(fen, test_support::QUEEN_MATE_MOVES, 4, 2, split), single);
+    test_support::ExpectNothingLeftRunning();
+    EXPECT_GT(split, 0u) << "the forced-mate pass never split";
+}
+
+}  // namespace

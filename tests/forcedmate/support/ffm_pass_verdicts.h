@@ -1,11 +1,13 @@
 #pragma once
-// The verdicts of the forced-mate pass after every white move of a position, for the tests of
-// forced-mate splits in whole passes.
+// The verdicts of the forced-mate pass after every white move of a position, and the keys of
+// whole solves with the pass on, for the tests of forced-mate splits.
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "chess/forcedmate/ffm_split.h"
+#include "chess/problems/predefined_settings.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "search/support/level_split_run.h"
 
@@ -36,6 +38,42 @@ inline std::map<std::string, bool> PassVerdicts(const char* fen, int moves, unsi
     }
     split += g_nFFMLevelThreadsStarted.load() - before;
     return verdicts;
+}
+
+
+// The keys of a whole solve with the forced-mate pass on (all solutions), by the key-move pool
+// of `threads` workers with `levels` multithreading levels, or on one thread when `threads` is
+// 1; `split` counts the forced-mate level threads started meanwhile.
+inline std::set<std::string> SolveWithForcedMatePass(const char* fen, int moves, int threads, unsigned char levels,
+                                                     uint64_t& split)
+{
+    TProblem problem;
+    EXPECT_TRUE(test_support::SetUpMateProblem(problem, fen, moves));
+    TChessboard& root = *problem.GetChessboard();
+    const int plies = 2 * moves - 1;
+    root.PrepareFindMate(plies, false, nullptr);
+    problem.m_nSolutionMode = SM_ALL_SOLUTIONS;
+    problem.m_nMultithreadingLevels = levels;
+    problem.m_nSchedulerLevels = 0;
+    // The root ordering chooses the heuristics afresh: the pass is asked for as a predefined
+    // addition of the position, at level 2.
+    problem.m_nOptions |= PO_USEPREDEFINEDSETTINGS;
+    g_mapPredefinedAdditionalHeuristics[root.GetFENCode(true)] = {"FFM(0)"};
+    const TChessboard position = root;
+    const uint64_t before = g_nFFMLevelThreadsStarted.load();
+    TMoves<TMove> solutions;
+    bool timedOut = false;
+    if (threads <= 1) {
+        root.FindMate<false>(plies, &solutions, false, false, true, false, false, 1);
+    } else {
+        TMultiThreadChessboard pool(root, threads);
+        pool.FindMateMultiThread<false, false>(plies, &solutions, false, &timedOut);
+    }
+    g_mapPredefinedAdditionalHeuristics.erase(position.GetFENCode(true));
+    split += g_nFFMLevelThreadsStarted.load() - before;
+    std::set<std::string> keys;
+    for (const TMove& move : solutions) keys.insert(test_support::KeyMoveText(position, move));
+    return keys;
 }
 
 }  // namespace test_support
