@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "chess/search/mate_search/mate_search_impl.h"
-#include "chess/util/options.h"
+#include "forcedmate/support/moves_logs.h"
 #include "search/support/ordering_node.h"
 
 namespace {
@@ -47,16 +47,7 @@ TOrdered Order(const char* placement, uint16_t plies)
 
 // The moves log is written to the working directory (a temporary one for these tests), with
 // the ordinary lines on: custom logging would skip the logging points.
-class LoggedOrderings : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_custom = g_bCustomLogging;
-        g_bCustomLogging = 0;
-    }
-    void TearDown() override { g_bCustomLogging = m_custom; }
-    uint8_t m_custom = 0;
-};
+using LoggedOrderings = test_support::TMovesLogging;
 
 TEST_F(LoggedOrderings, RankExactlyLikeTheOrderingsWithoutLogging)
 {

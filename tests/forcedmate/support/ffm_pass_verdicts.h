@@ -43,8 +43,10 @@ inline std::map<std::string, bool> PassVerdicts(const char* fen, int moves, unsi
 
 // The keys of a whole solve with the forced-mate pass on (all solutions), by the key-move pool
 // of `threads` workers with `levels` multithreading levels, or on one thread when `threads` is
-// 1; `split` counts the forced-mate level threads started meanwhile.
-inline std::set<std::string> SolveWithForcedMatePass(const char* fen, int moves, int threads, unsigned char levels,
+// 1; `split` counts the forced-mate level threads started meanwhile. The logging instances write
+// the moves logs when `log` is set.
+template <bool log = false>
+std::set<std::string> SolveWithForcedMatePass(const char* fen, int moves, int threads, unsigned char levels,
                                                      uint64_t& split)
 {
     TProblem problem;
@@ -64,10 +66,10 @@ inline std::set<std::string> SolveWithForcedMatePass(const char* fen, int moves,
     TMoves<TMove> solutions;
     bool timedOut = false;
     if (threads <= 1) {
-        root.FindMate<false>(plies, &solutions, false, false, true, false, false, 1);
+        root.FindMate<log>(plies, &solutions, false, false, true, false, false, 1);
     } else {
         TMultiThreadChessboard pool(root, threads);
-        pool.FindMateMultiThread<false, false>(plies, &solutions, false, &timedOut);
+        pool.FindMateMultiThread<log, false>(plies, &solutions, false, &timedOut);
     }
     g_mapPredefinedAdditionalHeuristics.erase(position.GetFENCode(true));
     split += g_nFFMLevelThreadsStarted.load() - before;

@@ -1,6 +1,7 @@
 // A key-move worker of the thread pool: takes key moves from the pool one at a time, searches
 // them in passes that relax the special heuristics, reports mates and obeys the stop block.
 #include <bit>
+#include <cstdio>
 #include <stdexcept>
 
 #include "chess/registers/global/global_registers.h"
@@ -110,6 +111,17 @@ bool TChildChessboard::FindMateInThread()
     TProblem& problem = *root.m_pProblem;
     TMultiThreadChessboard& pool = *m_pPool;
     TThreadInfo& info = root.GetThreadInfo();
+    // The worker's moves log is closed when its run ends, on every way out.
+    struct TCloseMovesLog {
+        TThreadInfo& info;
+        ~TCloseMovesLog()
+        {
+            if (!bLog) return;
+            if (info.m_pMovesLog && info.m_bMovesLogOwner) std::fclose(info.m_pMovesLog);
+            info.m_pMovesLog = nullptr;
+            info.m_bMovesLogOwner = 0;
+        }
+    } closeLog{info};
     const int16_t self = info.m_shThreadId;
     const bool singleSolution = (problem.m_nSolutionMode & SM_ALL_SOLUTIONS) == 0;
 
@@ -261,7 +273,9 @@ bool TChildChessboard::FindMateInThread()
             TChessboard local;
             TChessboard* child = root.MakeChildCopy(local);
             TMove made = move;
-            if (!child->MakeWhiteMove<0, false, false>(made)) {
+            const bool legal = child->MakeWhiteMove<0, false, false>(made);
+            if (legal && mate_search::LogsMoves<bLog>()) child->LogMove(made, true);
+            if (!legal) {
                 result = 0;
             } else if ((root.m_nSpecialHeuristics & TChessboard::SH_VERIFIED_AFTER_WHITE_MOVE) &&
                        root.m_byMode == 1 && child->VerifySpecialHeuristics<bLog>()) {
