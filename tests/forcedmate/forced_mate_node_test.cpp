@@ -258,3 +258,61 @@ TEST(ForcedMateNode, ShortQuestionsOfTheDoubtCheckAndTheReplyCounting)
         EXPECT_EQ(replyCountingForm ? replyCounting(p) : doubtCheck(p), replyCountingForm);
     }
 }
+
+namespace {
+
+// The register round trip of mode 1: a mate is stored at min(R, 2n - 1) plies and a failure
+// under the forced-mate heuristic as doubtful; a second call answers from the register before
+// it searches (with eleven plies left a search of class 9 first reports its progress).
+int s_nProgressReports = 0;
+void CountProgressReport(TChessboard*, int) { ++s_nProgressReports; }
+
+TEST(ForcedMateNode, RegisterRoundTrip)
+{
+    struct TCase {
+        const char* fen;
+        unsigned short n;
+        bool mates;
+        int stored;  // the depth of the mate stored, or 0 for a doubtful failure at R
+    } const cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 3, true, 5},
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 32767, true, 11},
+        {"8/8/8/3p4/2k5/8/8/R6K w - - 0 1", 32767, false, 0},
+    };
+    constexpr int R = 11;
+    const auto prepare = [](TPosition& p) {
+        p.node.m_nSpecialHeuristics = FFM;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+    };
+    const auto searches = [](TPosition& p, const TCase& c) {
+        s_nProgressReports = 0;
+        TChessboard::ProgressCallback = &CountProgressReport;
+        EXPECT_EQ((p.node.FindForcedMate<false, false, 9, 1, 2, 0, false, false>(c.n)), c.mates);
+        TChessboard::ProgressCallback = nullptr;
+        return s_nProgressReports > 0;
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " n " + std::to_string(c.n));
+        TPosition p(c.fen, R, 13);
+        prepare(p);
+        const auto code = [&p](int depth) {
+            return (int)p.problem.m_tempRegister.IsMate((uint16_t)depth, p.node.m_arBoard, p.node.m_nSpecialHeuristics,
+                                                        p.node.m_nHeuristicsParams);
+        };
+        // Class 0 probes nothing: a mate comes from the candidates and is stored at the budget.
+        EXPECT_EQ((p.node.FindForcedMate<false, false, 0, 1, 2, 0, false, false>(c.n)), c.mates);
+        if (c.mates) {
+            EXPECT_GT(code(c.stored), 0);
+            EXPECT_LE(code(c.stored - 2), 0);
+        } else {
+            EXPECT_EQ(code(R), -1);
+        }
+        EXPECT_FALSE(searches(p, c)) << "the second call searched";
+        // On a fresh register the same call does search.
+        TPosition fresh(c.fen, R, 13);
+        prepare(fresh);
+        EXPECT_TRUE(searches(fresh, c));
+    }
+}
+
+}  // namespace

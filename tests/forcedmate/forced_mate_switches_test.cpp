@@ -228,3 +228,98 @@ TEST(ForcedMateSwitches, LevelClassesDifferFromThirteenPlies)
         EXPECT_EQ(found[1], c.eleven);
     }
 }
+
+namespace {
+
+// The quicker-mate probe a node runs, seen through the depth at which it stores the mate it
+// finds: a mate in one is found by any probe, which stores it at its own depth; a node whose
+// class runs no probe of its own finds it among its candidates and stores it at its remaining
+// plies.
+TEST(ForcedMateSwitches, ProbeDepthByClassSettingAndBudget)
+{
+    struct TCase {
+        short S;
+        int setting;  // the problem's quicker-mate depth in plies, -1 unset
+        int R, T;
+        unsigned short n;
+        int stored;
+    } const cases[] = {
+        {9, -1, 11, 13, 32767, 9},       // eleven plies in a task below 14: the nine-ply probe
+        {9, -1, 11, 15, 32767, 11},      // from 14 task plies on: the eleven-ply probe
+        {9, -1, 13, 15, 32767, 9},       // above eleven plies, nothing special: nine plies
+        {11, -1, 7, 13, 32767, 7},       // the class's depth, capped by the plies left
+        {32767, 5, 21, 21, 32767, 5},    // the problem's setting decides
+        {9, -1, 13, 15, 8, 11},          // a budget of 15 plies: at most eleven
+        {-9, -1, 11, 13, 32767, 11},     // a negative class: no probe at the node itself
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE("class " + std::to_string(c.S) + " setting " + std::to_string(c.setting) + " R" +
+                     std::to_string(c.R) + " T" + std::to_string(c.T) + " n " + std::to_string(c.n));
+        TPosition p("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", c.R, c.T);
+        p.problem.m_shLookForQuickerMateDepth = (int16_t)c.setting;
+        p.node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        bool mates = false;
+        switch (c.S) {
+        case 9: mates = p.node.FindForcedMate<false, false, 9, 1, 2, 0, false, false>(c.n); break;
+        case 11: mates = p.node.FindForcedMate<false, false, 11, 1, 2, 0, false, false>(c.n); break;
+        case 32767: mates = p.node.FindForcedMate<false, false, 32767, 1, 2, 0, false, false>(c.n); break;
+        default: mates = p.node.FindForcedMate<false, false, -9, 1, 2, 0, false, false>(c.n); break;
+        }
+        EXPECT_TRUE(mates);
+        const auto code = [&p](int depth) {
+            return (int)p.problem.m_tempRegister.IsMate((uint16_t)depth, p.node.m_arBoard, p.node.m_nSpecialHeuristics,
+                                                        p.node.m_nHeuristicsParams);
+        };
+        EXPECT_GT(code(c.stored), 0);
+        EXPECT_LE(code(c.stored - 2), 0) << "stored below " << c.stored;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The node body at every level with its candidates handed over (as a split's thread takes them
+// from the shared list), with class 32767 and the problem's quicker-mate depth 0 (no probe
+// finds anything): a quiet candidate after which every black reply is mated in one mates from
+// level 1 on and is skipped at level 0, which searches checks only; a quiet candidate that
+// stalemates fails at every level.
+TEST(ForcedMateSwitches, QuietCandidatesAtEveryLevel)
+{
+    using TNode = bool (TChessboard::*)(unsigned short);
+    static constexpr TNode nodes[10] = {
+        &TChessboard::FindForcedMate<false, false, 32767, 1, 0, 0, false, false>,
+        &TChessboard::FindForcedMate<false, false, 32767, 1, 1, 0, false, false>,
+        &TChessboard::FindForcedMate<false, false, 32767, 1, 2, 0, false, false>,
+        &TChessboard::FindForcedMate<false, false, 32767, 1, 3, 0, false, false>,
+        &TChessboard::FindForcedMate<false, false, 32767, 1, 4, 0, false, false>,
+        &TChessboard::FindForcedMate<false, false, 32767, 1, 5, 0, false, false>,
+        &TChessboard::FindForcedMate<false, false, 32767, 1, 6, 0, false, false>,
+        &TChessboard::FindForcedMate<false, false, 32767, 1, 7, 0, false, false>,
+        &TChessboard::FindForcedMate<false, false, 32767, 1, 8, 0, false, false>,
+        &TChessboard::FindForcedMate<false, false, 32767, 1, 9, 0, false, false>,
+    };
+    const auto run = [](unsigned char level, const char* text) {
+        TPosition p("k7/8/1K6/2Q5/8/8/8/8 w - - 0 1", 5, 11);
+        p.problem.m_shLookForQuickerMateDepth = 0;
+        p.node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TSharedCandidateList shared{};
+        TMove moves[256];
+        const int n = LegalMoves(p.node, moves);
+        for (int i = 0; i < n; ++i)
+            if (p.Text(moves[i]) == text) shared.moves[shared.count++] = moves[i];
+        EXPECT_EQ(shared.count, 1) << text;
+        p.info.m_nHandOverMode = 3;
+        p.info.m_pSharedCandidates = &shared;
+        return (p.node.*nodes[level])(32767);
+    };
+    for (unsigned char level = 0; level <= 9; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        EXPECT_EQ(run(level, "Qc5-e7"), level >= 1);  // 1...Kb8 2.Qb7#
+        EXPECT_FALSE(run(level, "Qc5-c7"));            // stalemate
+    }
+}
+
+}  // namespace
