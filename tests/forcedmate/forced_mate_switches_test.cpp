@@ -300,8 +300,8 @@ TEST(ForcedMateSwitches, QuietCandidatesAtEveryLevel)
         &TChessboard::FindForcedMate<false, false, 32767, 1, 8, 0, false, false>,
         &TChessboard::FindForcedMate<false, false, 32767, 1, 9, 0, false, false>,
     };
-    const auto run = [](unsigned char level, const char* text) {
-        TPosition p("k7/8/1K6/2Q5/8/8/8/8 w - - 0 1", 5, 11);
+    const auto run = [](unsigned char level, const char* fen, const char* text) {
+        TPosition p(fen, 5, 11);
         p.problem.m_shLookForQuickerMateDepth = 0;
         p.node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
@@ -317,8 +317,11 @@ TEST(ForcedMateSwitches, QuietCandidatesAtEveryLevel)
     };
     for (unsigned char level = 0; level <= 9; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
-        EXPECT_EQ(run(level, "Qc5-e7"), level >= 1);  // 1...Kb8 2.Qb7#
-        EXPECT_FALSE(run(level, "Qc5-c7"));            // stalemate
+        const char* queen = "k7/8/1K6/2Q5/8/8/8/8 w - - 0 1";
+        EXPECT_EQ(run(level, queen, "Qc5-e7"), level >= 1);  // 1...Kb8 2.Qb7#
+        EXPECT_FALSE(run(level, queen, "Qc5-c7"));           // stalemate
+        // Stalemate with a pinned knight, whose moves are generated and refused.
+        EXPECT_FALSE(run(level, "k7/n7/1K6/8/8/8/7Q/R7 w - - 0 1", "Qh2-e5"));
     }
 }
 
