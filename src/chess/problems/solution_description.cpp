@@ -8,10 +8,13 @@
 #include <thread>
 
 #include "chess/board/core/chessboard.h"
+#include "chess/online/lichess_client.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/solution_description.h"
+#include "chess/registers/global/global_register.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/threads/thread_info.h"
 #include "chess/util/options.h"
 
 uint64_t g_nSolutionDetailsMaxMB = 1;
@@ -75,6 +78,13 @@ TChessboard* BlackMoveOn(const TChessboard& node, TMove move, TChessboard& local
     return child->MakeBlackMove<1, false, false>(move, false) != 0 ? child : nullptr;
 }
 
+int Men(const TChessboard& node)
+{
+    int men = 2;
+    for (unsigned char c : node.m_arPieceCount) men += c;
+    return men;
+}
+
 bool MatesInOne(const TChessboard& node) { return node.FindMoveThatMates<0, 0, true>() != 0; }
 
 bool MatesInTwo(const TChessboard& node)
@@ -120,15 +130,117 @@ struct TNesting {
     unsigned char& m_counter;
 };
 
+// What the register look-ups of a white node found: a known continuation with its mate depth
+// in plies, whether the continuation is settled (no tablebase filter, no search of other
+// moves), and the mating moves the temporary register proves.
+struct TRegisterKnowledge {
+    TMove move{0, 0, 0, 0};
+    bool hasMove = false;
+    uint16_t depth = 0;
+    bool decided = false;
+    unsigned char mateCount = 0;
+    TMove mates[kMoveRoom];
+};
+
+// The look-ups restricted to plain registers while a quicker-mate search runs on the thread.
+bool RestrictedGlobalRegisterMode(const TChessboard& node) { return node.GetThreadInfo().m_nLFQMNesting > 0; }
+
+// The global registers, then the temporary register, on a white node with five or more plies
+// left. A mate shorter than the line that a register proves (with the option that skips such
+// mates) is written with its mark, and the node ends with 2; otherwise 0 and `known` filled.
+char LookUpRegisters(const TChessboard& node, std::string& text, TRegisterKnowledge& known)
+{
+    const uint16_t r = node.m_nPliesLeft;
+    const bool restricted = RestrictedGlobalRegisterMode(node);
+    if (node.CanUseGlobalRegister() && g_globalRegisters) {
+        TGlobalRegister* reg = (node.m_wState & 0x800) ? g_globalRegisters->GetRegister<0, true, true, false>(node)
+                                                       : g_globalRegisters->GetRegister<1, true, true, false>(node);
+        const TChessboard::TGlobalRegisterPtr<false, true, true> pinned(reg);
+        if (reg && reg != GR_REGISTER_BEING_LOADED) {
+            if (restricted && reg->m_nStorageForm != TGlobalRegister::SF_PLAIN) {
+                known.decided = true;
+            } else if (const short d = reg->IsMate(node); d >= 0) {
+                // An undetermined value (-1) is no answer: the node is described as without it.
+                known.decided = true;
+                if (d != 0) {
+                    const TMove mate =
+                        node.FindMoveThatMatesByTempReg<true, 1, false, true, true, false>(nullptr, nullptr, 0).move;
+                    if (d < r) {
+                        if (!mate.IsNull() && g_bSolutionDetailsSkipShortMatesFromGlobReg) {
+                            text += WhiteMoveText(node, mate) + " (#" + std::to_string(d / 2 + 1) + ")";
+                            return 2;
+                        }
+                    } else {
+                        known.move = mate;
+                        known.hasMove = !mate.IsNull();
+                        known.depth = (uint16_t)d;
+                        known.decided = d == r && known.hasMove;
+                    }
+                }
+            }
+        }
+    }
+    if (node.m_nTaskPlies < 10 || !node.IsComparable()) return 0;
+    const short e = node.IsMateByTempReg<false, 0, true, true>(0xFFFF);
+    if (e <= 0) return 0;
+    if (!restricted) {
+        auto mate = node.FindMoveThatMatesByTempReg<true, 2, false, true, false, false>(known.mates, &known.mateCount, 0);
+        if (mate.move.IsNull())
+            mate = node.FindMoveThatMatesByTempReg<true, 1, false, true, true, false>(known.mates, &known.mateCount, 0);
+        if (!mate.move.IsNull()) {
+            if (e < r && g_bSolutionDetailsSkipShortMatesFromTempReg) {
+                text += WhiteMoveText(node, mate.move) + " (#" + std::to_string(std::min<int>(mate.depth, e) / 2 + 1) +
+                        " or fewer)";
+                return 2;
+            }
+            if (e == r && r >= 16) {
+                known.move = mate.move;
+                known.hasMove = true;
+            }
+        }
+    }
+    known.depth = (uint16_t)e;
+    return 0;
+}
+
 }  // namespace
+
+template <bool B>
+int TChessboard::FilterOutNonWinningMovesBySyzygy(TMove* moves, int count, int* known) const
+{
+    static_assert(!B, "only the description's filter is built");
+    *known = 0;
+    const TProblem* problem = m_pProblem;
+    const bool inUse = g_nOptionLichessLevels > 0 || (problem && (problem->m_nOptLichessLevels > 0 || problem->m_shSyzygyLevels > 0));
+    if (!inUse || Men(*this) > 7) return count;
+    TChessboard copy = *this;
+    const bool covered = RestrictedGlobalRegisterMode(*this) ? (bool)copy.ShouldUseGlobalRegister<2, false>()
+                                                            : (bool)copy.ShouldUseGlobalRegister<0, false>();
+    if (covered) return count;
+    CheckPositionInLichessDatabase<false>(nullptr);
+    TLiChessMoveMap verdicts;
+    const auto details = CLiChess::TryGetLichessPosDetails(this);
+    if (!details || !CLiChess::TranslateLiChessPosDetails(details.get(), verdicts, this)) return count;
+    return FilterOutNonWinningMoves<false>(moves, count, verdicts, known);
+}
+
+template int TChessboard::FilterOutNonWinningMovesBySyzygy<false>(TMove*, int, int*) const;
 
 template <int A, bool B, bool C, bool D>
 short TChessboard::IsMateByRegisters(bool* fromTempReg) const
 {
     if (fromTempReg) *fromTempReg = false;
     if (MatesInOne(*this)) return 1;
-    if ((m_wState & 0x800) && CanUseGlobalRegister()) {
-        const short value = GetGlobalRegisterEvaluation(nullptr);
+    // The global registers: the register the move makers found for the node, or, inside a
+    // deep black-move-ordering probe, the register of a small position, loaded if need be.
+    const TThreadInfo* info = m_pStack ? &GetThreadInfo() : nullptr;
+    const bool probe = info && info->m_nSortBlackMovesNesting > 0 && info->m_pSortBlackMovesOuterBoard &&
+                       info->m_pSortBlackMovesOuterBoard->m_nPliesLeft >= 16 && Men(*this) <= 6;
+    if (((m_wState & 0x800) || probe) && g_globalRegisters && CanUseGlobalRegister()) {
+        TGlobalRegister* reg = (m_wState & 0x800) ? g_globalRegisters->GetRegister<0, true, true, false>(*this)
+                                                  : g_globalRegisters->GetRegister<1, true, true, false>(*this);
+        const TGlobalRegisterPtr<false, true, true> pinned(reg);
+        const short value = reg && reg != GR_REGISTER_BEING_LOADED ? reg->IsMate(*this) : -1;
         if (value >= 0) return value;
     }
     if (m_nTaskPlies < 10 || m_nPliesLeft <= 2 || !IsComparable()) return -1;
@@ -288,22 +400,59 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
     }
 
     // White node. Short mates end the line with an example.
-    const unsigned char count = LegalWhiteMoves(*node, moves);
-    for (unsigned char i = 0; i < count; ++i)
-        if (!MateMarks(*node, moves[i]).empty()) {
-            text += " #1 e.g. " + MoveText(*node, moves[i]) + "x";
+    TMove moves0[kMoveRoom];
+    const unsigned char all = LegalWhiteMoves(*node, moves0);
+    for (unsigned char i = 0; i < all; ++i)
+        if (!MateMarks(*node, moves0[i]).empty()) {
+            text += " #1 e.g. " + MoveText(*node, moves0[i]) + "x";
             return 1;
         }
     if (r >= 5) {
-        for (unsigned char i = 0; i < count; ++i) {
+        for (unsigned char i = 0; i < all; ++i) {
             TChessboard local;
-            TChessboard* child = WhiteMoveOn(*node, moves[i], local);
+            TChessboard* child = WhiteMoveOn(*node, moves0[i], local);
             if (child && child->IsImmediateMateAfterAnyDefence()) {
-                text += " #2 e.g. " + MoveText(*node, moves[i]);
+                text += " #2 e.g. " + MoveText(*node, moves0[i]);
                 return 1;
             }
         }
     }
+
+    // What the registers already know: a short mate ends the node with its mark, a mate of the
+    // line's length names its move.
+    TRegisterKnowledge known;
+    if (r >= 5) {
+        const char ended = LookUpRegisters(*node, text, known);
+        if (ended) return ended;
+    }
+
+    // The candidates: the temporary register's mating moves when it knows several, the known
+    // continuation alone when it is sure, else every legal move.
+    unsigned char count = all;
+    std::copy(moves0, moves0 + all, moves);
+    if (r >= 10 && known.mateCount >= 2) {
+        count = known.mateCount;
+        std::copy(known.mates, known.mates + count, moves);
+    }
+    if (known.hasMove && (known.depth == r || known.decided)) {
+        moves[0] = known.move;
+        count = 1;
+    }
+    if (!known.decided && r >= 14) {
+        int quicker = 0;
+        const int kept = node->FilterOutNonWinningMovesBySyzygy<false>(moves, count, &quicker);
+        if (quicker > 0) {
+            const unsigned char length = (unsigned char)moves[0].ranking;
+            text += WhiteMoveText(*node, moves[0]) +
+                    (length == 255 ? std::string(" (short mate)") : " (#" + std::to_string(length) + " or fewer)");
+            return 2;
+        }
+        known.decided = kept < count;
+        count = (unsigned char)kept;
+    }
+    // Another continuation is looked for after one was written only when the temporary
+    // register knows several mating moves.
+    auto enough = [&](unsigned char written) { return written > 0 && known.mateCount < 2; };
 
     // The explicit short search.
     unsigned char written = 0;
@@ -368,7 +517,7 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
         m_mapSolDetailsLoggedPositions[key] = m_vecSolDetailsLine;
         return true;
     };
-    for (int pass = 1; pass <= 2 && written == 0; ++pass) {
+    for (int pass = 1; pass <= 2 && !enough(written); ++pass) {
         for (unsigned char i = 0; i < count; ++i) {
             TChessboard local;
             TChessboard* child = WhiteMoveOn(*node, moves[i], local);
@@ -379,9 +528,9 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
             if (proven <= 0) continue;
             const int k = std::min(r / 2 + 1, 6);
             bool done = false;
-            if (m_nVerifyShortMateNesting == 0 && !(node->m_wState2 & 0x4) && k >= 3) {
+            if (m_nVerifyShortMateNesting == 0 && !known.decided && !(node->m_wState2 & 0x4) && k >= 3) {
                 char highest = 0;
-                for (int mode = 3; mode <= k && written == 0; ++mode) {
+                for (int mode = 3; mode <= k && !enough(written); ++mode) {
                     const char verdict = VerifyShortMate(text, written, node, moves[i], (unsigned char)mode);
                     if (verdict > highest) highest = verdict;
                     if (highest == 2) break;
@@ -396,26 +545,46 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
     }
 
     // Nothing known: the deeper short mates over all moves, then a search of the node.
-    if (written == 0 && !(node->m_wState2 & 0x4) && count > 0) {
-        for (unsigned char mode = 3; mode <= 6 && written == 0; ++mode)
+    if (written == 0 && !known.decided && !(node->m_wState2 & 0x4) && count > 0) {
+        for (unsigned char mode = 3; mode <= 6; ++mode) {
             for (unsigned char i = 0; i < count; ++i) {
                 const char verdict = VerifyShortMate(text, written, node, moves[i], mode);
                 if (verdict > 1) return verdict;
-                if (written > 0 && mode < 6) break;
             }
-        if (written > 0) return result;
-        if (m_nStopLevel.load() != 3) {
+            if (mode < 6 ? enough(written) : written > 0) break;
+        }
+        if (written == 0 && m_nStopLevel.load() != 3) {
             TMoves<TMove> found;
-            TChessboard local;
-            TChessboard* copy = node->MakeChildCopy(local);
-            *copy = *node;
-            const TThreadInfo saved = node->GetThreadInfo();
-            copy->FindMate<false>(r, &found, false, false, false, false, false, 1);
-            node->GetThreadInfo() = saved;
+            if (count == 1 && known.hasMove && moves[0] == known.move) {
+                found.push_back(known.move);
+            } else {
+                TChessboard local;
+                TChessboard* copy = node->MakeChildCopy(local);
+                const TThreadInfo saved = node->GetThreadInfo();
+                if (known.depth > 0 && known.depth < r) {
+                    *copy = *node;
+                    copy->FindMate<false>(known.depth, &found, false, false, false, false, false, 1);
+                }
+                if (found.empty()) {
+                    *copy = *node;
+                    copy->FindMate<false>(r, &found, false, false, false, false, false, 1);
+                }
+                node->GetThreadInfo() = saved;
+            }
+            if (!found.empty()) {
+                m_vecSolDetailsLine.resize(lineLength);
+                m_mapSolDetailsLoggedPositions[key] = m_vecSolDetailsLine;
+            }
             for (const TMove& move : found) {
                 TChessboard childLocal;
                 TChessboard* child = WhiteMoveOn(*node, move, childLocal);
-                if (child) writeContinuation(child, move);
+                if (!child) continue;
+                if (written > 0) text += "\n" + Tabs(2 * n - 3);
+                m_vecSolDetailsLine.resize(lineLength);
+                m_vecSolDetailsLine.push_back(move);
+                text += WhiteMoveText(*node, move);
+                if (PrepareSolutionDescription(child, text) >= 2) result = 2;
+                ++written;
             }
         }
     }
