@@ -169,6 +169,71 @@ TEST_F(RegressionTests, StopEndsTheTestAndKeepsTheLog)
     EXPECT_FALSE(IsAnyProblemRunning());
 }
 
+TEST_F(RegressionTests, ProblemsWhoseRequirementsAreMissingAreSkippedOrSolvedForOneSolution)
+{
+    // No global register is available here and the tablebase does not answer.
+    const int16_t savedLevels = g_nOptionLichessLevels;
+    g_nOptionLichessLevels = 1;
+    Open("UTF-8\n"
+         "1 #2 Requires Q\n{\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n\tAnswer:  Rc3-c8\n}\n\n"
+         "2 #2 AllSolutions AllSolutionsRequires R\n{\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n\tAnswer:  Rc3-c8\n}\n\n"
+         "3 #2 RequiresSyzygy\n{\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n\tAnswer:  Rc3-c8\n}\n\n"
+         "4 #2 AllSolutions AllSolutionsRequiresSyzygy\n{\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n\tAnswer:  Rc3-c8\n}\n");
+    RunRegressionTestsInThread(false, false, nullptr);
+    ASSERT_TRUE(PumpUntil([this] { return TestEnded(); }));
+    JoinRegressionTestsThread();
+    g_nOptionLichessLevels = savedLevels;
+
+    const std::string log = ReadFile("RegressionTest_9_3_0__1041.log");
+    EXPECT_EQ(Count(log, "\nRequires clause not satisfied\n"), 1) << log;
+    EXPECT_EQ(Count(log, "AllSolutionsRequires clause not satisfied\n"), 1) << log;
+    EXPECT_EQ(Count(log, "\nRequiresSyzygy not satisfied\n"), 1) << log;
+    EXPECT_EQ(Count(log, "AllSolutionsRequiresSyzygy not satisfied\n"), 1) << log;
+    EXPECT_EQ(Count(log, "Test #1 "), 0) << log;
+    EXPECT_EQ(Count(log, "Test #3 "), 0) << log;
+    EXPECT_EQ(Count(log, "Test #2 M0 ok ("), 1) << log;
+    EXPECT_EQ(Count(log, "Test #4 M0 ok ("), 1) << log;
+    EXPECT_EQ(problemsToSolve.m_mapProblems.at(2)->m_nOptions & PO_ALLSOLUTIONS, 0u);
+    EXPECT_EQ(problemsToSolve.m_mapProblems.at(4)->m_nOptions & PO_ALLSOLUTIONS, 0u);
+}
+
+TEST_F(RegressionTests, FenCodesMissingFromTheOpenFileAreListed)
+{
+    Open(kThreeProblems);
+    m_gui.boxAnswer = IDYES;
+    {
+        std::ofstream text("codes.txt");
+        text << "present 7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1\n"
+                "no placement here 8/8/8\n"
+                "two 8/8/8/8/8/8/8/K6k and 8/8/8/8/8/8/8/k6K\n"
+                "\t8/8/8/1p6/8/2K5/2R5/1k6 is there too\n";
+    }
+    CheckFENCodesFromFile(L"codes.txt");
+    EXPECT_EQ(ReadFile("codes.txt.FENNotFound.txt"),
+              "two 8/8/8/8/8/8/8/K6k and 8/8/8/8/8/8/8/k6K\ntwo 8/8/8/8/8/8/8/K6k and 8/8/8/8/8/8/8/k6K\n");
+    ASSERT_EQ(m_gui.boxes.size(), 2u);
+    EXPECT_EQ(m_gui.boxes[1].rfind(L"4 FEN code(s) found.\n\n2 of them were not found", 0), 0u);
+
+    // Every code present: nothing written; no code at all: its own message.
+    std::remove("codes.txt.FENNotFound.txt");
+    {
+        std::ofstream text("codes.txt");
+        text << "7k/6n1/7K/8/8/2R5/8/3B4\n";
+    }
+    CheckFENCodesFromFile(L"codes.txt");
+    {
+        std::ofstream text("none.txt");
+        text << "no codes\n";
+    }
+    CheckFENCodesFromFile(L"none.txt");
+    ASSERT_EQ(m_gui.boxes.size(), 6u);
+    EXPECT_EQ(m_gui.boxes[3], L"All FEN codes found in this file are already present in the current .cp file opened in "
+                              L"program window.");
+    EXPECT_EQ(m_gui.boxes[5], L"No FEN codes found in this file");
+    EXPECT_FALSE(std::ifstream("codes.txt.FENNotFound.txt").good());
+    for (const char* name : {"codes.txt", "none.txt"}) std::remove(name);
+}
+
 TEST(RegressionTestLog, NameCarriesVersionAndBuild)
 {
     EXPECT_EQ(GetRegTestFileName(), "RegressionTest_9_3_0__1041.log");

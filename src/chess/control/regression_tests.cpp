@@ -1,6 +1,7 @@
 #include "chess/control/regression_tests.h"
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -11,12 +12,14 @@
 #include "chess/control/engine_jobs.h"
 #include "chess/control/reached_positions.h"
 #include "chess/control/result_texts.h"
+#include "chess/online/lichess_client.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
 #include "chess/problems/solve.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/ini_file.h"
+#include "chess/util/options.h"
 #include "chess/util/string_utils.h"
 #include "chess/util/ui_texts.h"
 
@@ -172,6 +175,48 @@ void MirrorProblem(TProblem& problem)
     }
 }
 
+// Whether the online tablebase answers the problem's starting position, where it is asked at
+// all (the service in use, no global register covering the position, at most seven men); a
+// position it is not asked about counts as answered.
+bool TablebaseAnswersStart(TProblem& problem)
+{
+    GoToProblemStart(problem);
+    TChessboard* board = problem.GetChessboard();
+    if (g_nOptionLichessLevels <= 0 && problem.m_nOptLichessLevels <= 0) return true;
+    int men = 2;
+    for (unsigned char c : board->m_arPieceCount) men += c;
+    TChessboard copy = *board;
+    if (men > 7 || copy.ShouldUseGlobalRegister<0, false>()) return true;
+    while (g_bLiChessCallPending.load() != 0) SleepMs(1);
+    board->CheckPositionInLichessDatabase<false>(nullptr);
+    const auto details = TChessboard::CLiChess::TryGetLichessPosDetails(board);
+    return details && details->moveCount >= 0;
+}
+
+// The registers and the tablebase answers the problem asks for: a problem whose Requires
+// cannot be met is skipped (false); one whose all-solutions requirements cannot be met is
+// solved for one solution.
+bool RequirementsMet(TProblem& problem)
+{
+    if (!problem.AreAllNecessaryGlobalRegistersAvailable()) {
+        TProblem::WriteToRegressionTestsLog("Requires clause not satisfied\n");
+        return false;
+    }
+    if ((problem.m_nOptions & PO_ALLSOLUTIONS) && !problem.AreAllGlobalRegistersForAllSolutionsAvailable()) {
+        TProblem::WriteToRegressionTestsLog("AllSolutionsRequires clause not satisfied\n");
+        problem.m_nOptions &= ~PO_ALLSOLUTIONS;
+    }
+    if ((problem.m_nOptions & (PO_REQUIRESSYZYGY | PO_ALLSOLUTIONSREQUIRESSYZYGY)) && !TablebaseAnswersStart(problem)) {
+        if (problem.m_nOptions & PO_REQUIRESSYZYGY) {
+            TProblem::WriteToRegressionTestsLog("RequiresSyzygy not satisfied\n");
+            return false;
+        }
+        TProblem::WriteToRegressionTestsLog("AllSolutionsRequiresSyzygy not satisfied\n");
+        problem.m_nOptions &= ~PO_ALLSOLUTIONS;
+    }
+    return true;
+}
+
 // The whole test, every failure of it caught: the test's state is put back in every case.
 void RunPasses(bool withMirror)
 {
@@ -183,6 +228,7 @@ void RunPasses(bool withMirror)
         const auto it = problemsToSolve.m_mapProblems.find(id);
         if (it == problemsToSolve.m_mapProblems.end() || !it->second) continue;
         TProblem& problem = *it->second;
+        if (!RequirementsMet(problem)) continue;
         for (int pass = 0; pass < (withMirror ? 2 : 1) && Pending(); ++pass) {
             const bool mirror = pass == 1;
             GoToProblemStart(problem);
@@ -317,4 +363,76 @@ void RegressionTestsProc(bool withMirror, bool quick, std::string logName)
     g_sRegressionTestsLogName = savedLogName;
     TChessboard::nSolveMaxSeconds = savedMaxSeconds;
     g_bRegressionsTestsProcPending = savedProcPending;
+}
+
+void CheckFENCodesFromFile(const std::wstring& file)
+{
+    const std::string name = wstring2string(file);
+    auto tell = [](const std::wstring& text) {
+        MessageBoxWxW(ParentWindow(), text.c_str(), LangInformationCaption(), MB_ICONINFORMATION);
+    };
+    std::FILE* in = std::fopen(name.c_str(), "r");
+    if (!in) {
+        tell(std::wstring(LangText(L"Błąd otwarcia pliku ", L"Error opening file ", L"Помилка відкриття файлу ")) + file);
+        return;
+    }
+    const std::string outName = name + ".FENNotFound.txt";
+    if (MessageBoxWxW(ParentWindow(),
+                      (L"All the file will be searched for FEN codes and it will be verified if such positions are "
+                      L"present in the current .cp file opened by the program.\n\nFEN codes of the positions that were "
+                      L"not found will be written to file " +
+                          string2wstring(outName))
+                          .c_str(),
+                      LangInformationCaption(), MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        std::fclose(in);
+        return;
+    }
+    std::size_t found = 0;
+    std::vector<std::string> missing;
+    try {
+        const auto known = problemsToSolve.GetProblemsByFEN();
+        char buffer[2047];
+        while (std::fgets(buffer, sizeof buffer, in)) {
+            const std::string line = buffer;
+            std::size_t i = 0;
+            while (i < line.size()) {
+                const unsigned char c = (unsigned char)line[i];
+                if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0xA0) {
+                    ++i;
+                    continue;
+                }
+                // A word: its first character, then the letters, digits and slashes after it.
+                const std::size_t length = TChessboard::IsValidFENPosOnly(line.substr(i));
+                if (length > 0) {
+                    ++found;
+                    if (!known.count(line.substr(i, length))) missing.push_back(line);
+                }
+                ++i;
+                while (i < line.size() && (std::isalnum((unsigned char)line[i]) || line[i] == '/')) ++i;
+            }
+        }
+    } catch (...) {
+        tell(L"Exception has been caught.");
+    }
+    std::fclose(in);
+    if (found == 0) {
+        tell(L"No FEN codes found in this file");
+        return;
+    }
+    if (missing.empty()) {
+        tell(L"All FEN codes found in this file are already present in the current .cp file opened in program window.");
+        return;
+    }
+    std::FILE* out = std::fopen(outName.c_str(), "w");
+    if (!out) {
+        tell(std::wstring(LangText(L"Błąd otwarcia pliku ", L"Error opening file ", L"Помилка відкриття файлу ")) +
+             string2wstring(outName));
+        return;
+    }
+    for (const std::string& line : missing) std::fputs(line.c_str(), out);
+    std::fclose(out);
+    tell(std::to_wstring(found) + L" FEN code(s) found.\n\n" + std::to_wstring(missing.size()) +
+         L" of them were not found in the current .cp file opened in program window.\n\nList of these FEN codes saved "
+         L"to file " +
+         string2wstring(outName));
 }

@@ -29,5 +29,8 @@ void TryRunRegressionTests(bool quick);
 void RunRegressionTestsInThread(bool withMirror, bool quick, const char* logName);
 // The test itself.
 void RegressionTestsProc(bool withMirror, bool quick, std::string logName);
+// The FEN list tool: the lines of a text file holding FEN piece placements that the open
+// problem file lacks go to file + ".FENNotFound.txt", after the user agreed.
+void CheckFENCodesFromFile(const std::wstring& file);
 // Joins the test thread when it has one.
 void JoinRegressionTestsThread();

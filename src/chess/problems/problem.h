@@ -623,6 +623,10 @@ public:
     bool IsCurrentVariantMain();
     // Whether ready-made settings are known for the problem's starting position.
     bool HasAnyPredefinedSettings() const;
+    // Whether the global registers named in the Requires (AllSolutionsRequires) list are
+    // available; true for an empty list.
+    bool AreAllNecessaryGlobalRegistersAvailable() const;
+    bool AreAllGlobalRegistersForAllSolutionsAvailable() const;
     // Adds the predefined sort indications of the starting position to the run's working
     // indications (a list of indicated moves replaces them); returns the number of lines of
     // play added as variants. A bad text is reported once and ends the work.

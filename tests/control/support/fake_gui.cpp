@@ -18,7 +18,7 @@ const TGuiServiceBackend s_backend = {
     [](unsigned long, const std::wstring& text, const std::wstring&, int) -> int {
         std::lock_guard lock(s_pFake->mutex);
         s_pFake->boxes.push_back(text);
-        return IDOK;
+        return s_pFake->boxAnswer;
     },
     [](bool) {},
     [](unsigned long, int, int, int, int, bool) {},

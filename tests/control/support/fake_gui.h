@@ -25,6 +25,7 @@ struct TFakeGui {
     std::deque<TPost> posts;
     std::wstring status;
     std::vector<std::wstring> boxes;  // texts of the message boxes shown
+    int boxAnswer = IDOK;             // what every message box answers
     std::string clipboard;
 };
 
