@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chess/board/core/chessboard.h"
+#include "chess/online/lichess_client.h"
 #include "chess/util/cpu_count.h"
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
@@ -62,6 +63,52 @@ constexpr int kIdButtonAllPieces = 6027;
 
 // A node whose kings, check fields and piece counts are in range (the precalculated data are
 // asked only about such a node).
+// The tablebase's answer as the panel's result map: its win key 32767 becomes 32766 and its
+// draw key 0 becomes 32767; every other key stays.
+void TablebaseDetails(const TChessboard& board, const TChessboard::CLiChess::CLiChessPosDetails& answer,
+                      std::map<uint16_t, std::set<TMoveWithDescription>>& results)
+{
+    TChessboard::TLiChessMoveMap translated;
+    TChessboard::CLiChess::TranslateLiChessPosDetails(&answer, translated, &board);
+    for (const auto& [key, moves] : translated) {
+        const uint16_t to = key == 32767 ? 32766 : key == 0 ? 32767 : key;
+        for (const auto& entry : moves) {
+            TMoveWithDescription move;
+            static_cast<TMove&>(move) = entry.first;
+            char text[16];
+            move.m_strDescription = entry.first.GetMoveDescription(text, board.m_arBoard[entry.first.from],
+                                                                   board.m_arBoard[entry.first.to] != 0);
+            results[to].insert(move);
+        }
+    }
+}
+
+// The outcome text and colour of a tablebase key: a win, a loss, no answer, a mate in
+// key / 2 + 1 moves (green when it fits the plies left), a draw, or a loss at a distance.
+void TablebaseOutcome(uint16_t key, int pliesLeft, std::string& outcome, wxColour& colour)
+{
+    if (key == 32766) {
+        outcome = "Win";
+        colour = wxColour(42, 171, 10);
+    } else if (key == 32769) {
+        outcome = "Lose";
+        colour = wxColour(255, 0, 0);
+    } else if (key == 32768) {
+        outcome = "n.a.";
+        colour = *wxBLACK;
+    } else if (key >= 1 && key <= 32765) {
+        outcome = "#" + std::to_string(key / 2 + 1);
+        colour = key > pliesLeft ? wxColour(51, 63, 138) : wxColour(42, 171, 10);
+    } else if (key == 32767) {
+        outcome = "Draw";
+        colour = wxColour(255, 105, 0);
+    } else {
+        // A loss: the key is the negated distance in plies.
+        outcome = "L#" + std::to_string((-(int)(int16_t)key) / 2 + 1);
+        colour = wxColour(255, 0, 0);
+    }
+}
+
 bool IsWellFormedNode(const TChessboard& node)
 {
     const auto onBoard = [](const TPos& p) { return p.x >= 0 && p.x < 8 && p.y >= 0 && p.y < 8; };
@@ -569,7 +616,15 @@ void MyCanvas::Draw(wxDC& dc)
             if (reg && g_globalRegisters) g_globalRegisters->ReleasePin(reg);
         }
     } registerUse{realRegister ? reg : nullptr};
-    const bool detailsAvailable = locked && reg != nullptr;
+    // The tablebase's cached answer where no register covers the position (no look-up from
+    // the canvas).
+    std::shared_ptr<const TChessboard::CLiChess::CLiChessPosDetails> tablebase;
+    if (!reg && current && IsWellFormedNode(*current)) {
+        unsigned men = 2;
+        for (unsigned char count : current->m_arPieceCount) men += count;
+        if (men <= 7) tablebase = TChessboard::CLiChess::TryGetLichessPosDetails(current);
+    }
+    const bool detailsAvailable = locked && (reg != nullptr || tablebase != nullptr);
     // 8. The top row: number, stipulation and the stipulation buttons after it.
     if (problem) {
         const wxString number = wxString::Format("%d.", id);
@@ -697,8 +752,10 @@ void MyCanvas::Draw(wxDC& dc)
     // 20. The moves panel while nothing is solving.
     const bool hideVariantButtons =
         running || g_bIsCurrentProblemRunningOrFinalizing || !locked || !problem || !current;
-    if (!hideVariantButtons && g_bPositionDetails && realRegister) {
-        DrawPositionDetails(dc, current, reg);
+    if (!hideVariantButtons && g_bPositionDetails && (realRegister || tablebase)) {
+        std::map<uint16_t, std::set<TMoveWithDescription>> tablebaseResults;
+        if (!realRegister) TablebaseDetails(*current, *tablebase, tablebaseResults);
+        DrawPositionDetails(dc, current, realRegister ? reg : nullptr, realRegister ? nullptr : &tablebaseResults);
         HideVariantButtons();
     } else if (!hideVariantButtons) {
         DrawMoves(dc, problem, current);
@@ -981,12 +1038,17 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
     m_pInfo->Show(locked && !g_bPositionDetails && noTags && m_pVariantsCombo == nullptr);
 }
 
-void MyCanvas::DrawPositionDetails(wxDC& dc, TChessboard* board, TGlobalRegister* reg)
+void MyCanvas::DrawPositionDetails(wxDC& dc, TChessboard* board, TGlobalRegister* reg,
+                                   const std::map<uint16_t, std::set<TMoveWithDescription>>* tablebase)
 {
     std::map<uint16_t, std::set<TMoveWithDescription>> results;
     unsigned char drawOk = 0;
+    const bool fromTablebase = !reg && tablebase;
     try {
-        drawOk = board->GetPositionDetailsByGlobalReg(reg, results);
+        if (!fromTablebase)
+            drawOk = board->GetPositionDetailsByGlobalReg(reg, results);
+        else
+            results = *tablebase;
     } catch (...) {
         results.clear();
     }
@@ -1000,7 +1062,9 @@ void MyCanvas::DrawPositionDetails(wxDC& dc, TChessboard* board, TGlobalRegister
         const short k = static_cast<short>(key);
         std::string outcome;
         wxColour colour = *wxBLACK;
-        if (k == -32768) {
+        if (fromTablebase) {
+            TablebaseOutcome(key, left, outcome, colour);
+        } else if (k == -32768) {
             outcome = "n.a.";
         } else if (k < 0) {
             outcome = "L#" + std::to_string(-k);

@@ -170,7 +170,10 @@ private:
     // Every move of the side to move with its outcome by the register: "#n" green when it fits
     // the plies left, blue when longer, "L#n" red, "Draw" or "No #" orange; each line a cell of
     // g_mapPosDetailsByGlobalReg.
-    void DrawPositionDetails(wxDC& dc, TChessboard* board, TGlobalRegister* reg);
+    // The panel's moves with their outcomes from the register when one is given, else from the
+    // tablebase's cached answer (its moves by result key, the panel's keys).
+    void DrawPositionDetails(wxDC& dc, TChessboard* board, TGlobalRegister* reg,
+                             const std::map<uint16_t, std::set<TMoveWithDescription>>* tablebase);
     // Hides and queues for deletion the comment icons that the last paint did not use.
     void RemoveUnusedCommentCtrls(const std::set<MyStaticBitmap*>& used);
     // Hides the variant buttons, the info and branch buttons and the comment icons.

@@ -8,6 +8,7 @@
 #include <wx/uiaction.h>
 #include <wx/wx.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <cstring>
@@ -30,6 +31,7 @@
 #include "chess/gui/frame.h"
 #include "chess/gui/options_dialog.h"
 #include "chess/gui/variant_commands.h"
+#include "chess/online/lichess_client.h"
 #include "chess/problems/predefined_settings.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
@@ -1026,6 +1028,40 @@ TEST(Application, PositionDetailsListTheRegistersVerdictsAndPlayTheirMoves)
     EXPECT_EQ(status.rfind(L"#", 0), 0u) << wxString(status);
     EXPECT_NE(status.find(L" in current position"), std::wstring::npos) << wxString(status);
     MoveBackAll(true, true);
+}
+
+// Without a register for the position, the panel lists the online tablebase's cached answer:
+// a mate with its length, a win of unknown length and a draw, White's keys in ascending order;
+// a click on a line plays its move.
+TEST(Application, PositionDetailsListTheTablebasesCachedAnswerWhenNoRegisterCoversThePosition)
+{
+    TProblem& problem = ShowPosition("8/8/8/8/8/2k5/8/KBN5 w - - 0 1", 3);
+    g_bForceLock = true;
+    g_bPositionDetails = false;
+    g_mapMovedBack.clear();
+    TChessboard::CLiChess::CLiChessPosDetails answer;
+    answer.result = 1;
+    answer.moveCount = 3;
+    // The verdicts for Black after the move: mated in five plies, a loss of unknown length, a draw.
+    answer.moves = {{1, 10, 0, 0, -1, -5, 255}, {0, 8, 0, 0, -1, -32768, 255}, {2, 19, 0, 0, 0, 0, 255}};
+    TChessboard::CLiChess::StoreLichessPosDetails(problem.GetChessboard(), answer);
+    ASSERT_TRUE(PumpUntil([] {
+        Repaint();
+        return g_rectPositionDetails.right != 0;
+    }, std::chrono::seconds(20)));
+    Click(570, 60);
+    EXPECT_TRUE(g_bPositionDetails);
+    Repaint();
+    std::vector<std::pair<int, std::string>> rows;
+    for (const auto& [rect, move] : g_mapPosDetailsByGlobalReg) rows.emplace_back(rect.top, move.m_strDescription);
+    std::sort(rows.begin(), rows.end());
+    const std::vector<std::pair<int, std::string>> expected = {{140, "Bb1-c2"}, {156, "Ka1-a2"}, {172, "Nc1-d3"}};
+    EXPECT_EQ(rows, expected);
+    Click(450, 161);
+    EXPECT_EQ(g_pCurrentChessboard.load()->m_lastMove, (TMove{0, 8, 0, 0}));
+    g_bPositionDetails = false;
+    MoveBackAll(true, true);
+    TChessboard::CLiChess::ClearLichessCache();
 }
 
 // Ready-made settings known for the position are shown by a green right and bottom edge of
