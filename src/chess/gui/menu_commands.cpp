@@ -7,6 +7,7 @@
 #include "chess/gui/clipboard_commands.h"
 #include "chess/gui/frame.h"
 #include "chess/gui/position_commands.h"
+#include "chess/gui/service_wx.h"
 #include "chess/gui/variant_commands.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
@@ -282,7 +283,11 @@ const std::vector<TMenuDefinition>& GetMenuTable()
              {ID_PREVIOUS_PRECALC_POS, "Previous position of this type\tShift+Ctrl+P", "", nullptr},
              {0, nullptr, nullptr, nullptr},
              {ID_CHECK_FEN_CODES_FROM_FILE,
-              "Check if FEN codes from selected file (any text format) exist in the current file...", "", nullptr},
+              "Check if FEN codes from selected file (any text format) exist in the current file...", "",
+              [] {
+                  const std::wstring file = _GetOpenFileName(L"*", nullptr);
+                  if (!file.empty()) CheckFENCodesFromFile(file);
+              }},
          }},
         {"&Help",
          {
