@@ -18,7 +18,9 @@
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
 #include "chess/util/program_log.h"
+#include "chess/registers/global/global_register.h"
 #include "control/support/fake_gui.h"
+#include "registers/support/global_register_test_support.h"
 #include "search/support/mate_problem.h"
 
 namespace {
@@ -163,6 +165,34 @@ TEST_F(ReachedPositions, NoMovesLeftStartsNothing)
     SolveCurrentProblem(false, 0);
     EXPECT_FALSE(IsAnyProblemRunning());
     EXPECT_EQ(EngineThreadCount(), 0u);
+}
+
+// With White to move in a position every line of which a global register knows, the mates
+// are taken from the register: no search, no solving time, the status marked as the
+// register's answer, and a mating move played.
+TEST_F(ReachedPositions, GlobalRegisterAnswersWhiteWithoutASearch)
+{
+    test_support::TRegisterWorkDir dir;
+    {
+        TProblem maker;
+        TGlobalRegister reg(test_support::TypeCode("R"));
+        ASSERT_EQ(reg.Generate(maker, 2, nullptr, 0), 1);
+    }
+    // King and rook against king, a mate in four (Ra4-f4 is a key; after Kg2-h1 White mates
+    // in three).
+    TProblem& problem = SetUpCurrentProblem("8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4);
+    PlayOnBoard(TMove{Sq('a', 4), Sq('f', 4), 0, 0});
+    PlayOnBoard(TMove{Sq('g', 2), Sq('h', 1), 0, 0});
+    SolveShown();
+    const std::wstring status = m_gui.status;
+    EXPECT_NE(status.find(L" (from register)"), std::wstring::npos) << Narrow(status);
+    EXPECT_EQ(status.find(L" sec.)"), std::wstring::npos) << Narrow(status);
+    EXPECT_EQ(problem.m_nNodesTotal, 0u);
+    // The move played leaves Black mated within the two moves left.
+    const TChessboard* shown = g_pCurrentChessboard.load();
+    ASSERT_EQ(shown->m_nPliesLeft, 4);
+    const int16_t proven = shown->IsMateByRegistersAfterAllBlackAnswers<1, false, false, true, false, true>(0);
+    EXPECT_TRUE(proven > 0 || shown->IsMate(false) != 0) << Narrow(status);
 }
 
 }  // namespace

@@ -14,7 +14,11 @@
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
 #include "chess/problems/solve.h"
+#include "chess/board/tactics/node_stack_impl.h"
+#include "chess/registers/global/global_register.h"
 #include "chess/registers/global/global_registers.h"
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/short_mates/short_mates_impl.h"
 #include "chess/search/threads/thread_info.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/options.h"
@@ -708,6 +712,89 @@ std::wstring FoundMoveText(const TChessboard& node, const TMove& move)
     return GetMovesDescription(one, flags.data(), &node, false);
 }
 
+// The answer of the global registers, without a search: every White move is valued by the
+// registers after each of Black's replies (a reply that a register does not cover must be
+// trivially without a mate). False when some reply cannot be valued so; otherwise the moves
+// that mate within the plies left are the result, the others are named with their length from
+// the problem's start.
+bool GlobalRegisterAnswer(TChessboard& node, uint16_t stipulation, TAuxMateOutcome& out, std::wstring& details)
+{
+    const uint16_t plies = node.m_nPliesLeft;
+    const uint32_t heuristics = node.m_nSpecialHeuristics, params = node.m_nHeuristicsParams;
+    node.m_nSpecialHeuristics &= TChessboard::SH_SINGLEQUEENMATE;
+    node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
+    struct TRestore {
+        TChessboard& node;
+        uint32_t heuristics, params;
+        ~TRestore()
+        {
+            node.m_nSpecialHeuristics = heuristics;
+            node.m_nHeuristicsParams = params;
+        }
+    } restore{node, heuristics, params};
+
+    std::map<uint16_t, TMoves<TMove>> groups;
+    TMove moves[kMoveRoom];
+    const unsigned char count = mate_search::GenerateWhiteMoves(node, moves);
+    bool decided = true;
+    for (unsigned char i = 0; i < count && decided; ++i) {
+        TChessboard local;
+        TChessboard* child = node.MakeChildCopy(local);
+        TMove move = moves[i];
+        move.promotion &= 0x1F;
+        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
+        TMove replies[kMoveRoom];
+        const unsigned char n = short_mates::GenerateReplies(*child, replies);
+        int16_t length = 0;
+        bool anyReply = false, holds = false;
+        const TReplySweep sweep = SweepBlackReplies(*child, replies, n, [&](TChessboard& after, int) {
+            anyReply = true;
+            TGlobalRegister* reg = after.CanUseGlobalRegister() && g_globalRegisters
+                                       ? g_globalRegisters->GetRegister<1, true, true, false>(after)
+                                       : nullptr;
+            const TChessboard::TGlobalRegisterPtr<false, true, true> pinned(reg);
+            if (!reg || reg == GR_REGISTER_BEING_LOADED) {
+                if (after.IsTrivialPosWithoutMateAfterMakeBlackMove<false>()) holds = true;
+                else decided = false;
+                return true;
+            }
+            const short v = reg->IsMate(after);
+            if (v < 0) decided = false;  // not determined: no answer from the register
+            else if (v == 0) holds = true;
+            else length = std::max<int16_t>(length, v);
+            return v <= 0;
+        });
+        if (!decided) break;
+        uint16_t key;
+        if (sweep == TReplySweep::SureDefence || holds) key = 0;
+        else if (!anyReply) key = child->m_chBlackKingChecker != NO_SQUARE ? 1 : 0;
+        else key = (uint16_t)(length + 2);
+        groups[key].push_back(moves[i]);
+    }
+    if (!decided) return false;
+
+    const int task = (stipulation & 1) ? stipulation : stipulation - 1;
+    const int played = task - plies + 1;
+    std::wstring text;
+    for (const auto& [length, group] : groups) {
+        if (length == 0) continue;
+        const std::vector<unsigned char> flags = MateFlagsOf(group, node);
+        const std::wstring written = GetMovesDescription(group, flags.data(), &node, false);
+        const std::wstring beyond = L" >> #" + std::to_wstring((played + length) / 2) + L" ";
+        if (!text.empty()) text += length <= plies ? L" | " : beyond;
+        if (out.result.empty() && length > plies) details += beyond + written;
+        text += written;
+        if (length > plies) continue;
+        for (const TMove& mate : group) {
+            out.result.push_back(mate);
+            out.depths[mate] = length;
+        }
+    }
+    out.found = !out.result.empty();
+    if (out.found) PublishSolutionText(out.text, text);
+    return true;
+}
+
 // The depth loop: every depth through the temporary register first, then by search.
 void AuxMate(TProblem& problem, TChessboard& board, TChessboard* root, const std::set<uint16_t>& depths,
              bool noRegisterShortcut, bool promptHeuristics, uint16_t savedStateWord, TAuxMateOutcome& out)
@@ -847,20 +934,34 @@ void __EngineThreadProc_AuxMate()
             !(node->m_nSpecialHeuristics & TChessboard::SH_ZUGZWANGTRIANGLES))
             depths.insert(13);
 
-        // 9-10. The search, timed without the time spent in dialogs.
+        // 8. The global registers may answer without a search.
         TAuxMateOutcome out;
-        const uint64_t started = NowMs();
-        ZeroSolvingTimer(id);
-        StartSolvingTimer(id, true);
-        problem.LockStop();
-        problem.m_nStopLevel = 0;
-        problem.m_shStopThread = TProblem::ALL_THREADS;
-        problem.UnlockStop();
-        AuxMate(problem, *node, root, depths, false, g_bOptionPromptHeuristicsSelectionTmpOverride, savedStateWord, out);
-        WaitWhileDialogsAreOpen();
-        StartSolvingTimer(id, false);
-        const uint64_t spent = NowMs() - started;
-        const uint64_t ms = spent > g_nGUITimeUsed.load() ? spent - g_nGUITimeUsed.load() : 0;
+        std::wstring registerDetails;
+        bool registerAnswer = false;
+        if (plies > 2 && g_globalRegisters) {
+            TGlobalRegister* own = g_globalRegisters->GetRegister<1, true, true, false>(*node);
+            const TChessboard::TGlobalRegisterPtr<false, true, true> pinned(own);
+            if (own && own != GR_REGISTER_BEING_LOADED)
+                registerAnswer = GlobalRegisterAnswer(*node, problem.m_nStipulationPlies, out, registerDetails);
+        }
+
+        // 9-10. The search, timed without the time spent in dialogs.
+        uint64_t ms = 0;
+        if (!registerAnswer) {
+            const uint64_t started = NowMs();
+            ZeroSolvingTimer(id);
+            StartSolvingTimer(id, true);
+            problem.LockStop();
+            problem.m_nStopLevel = 0;
+            problem.m_shStopThread = TProblem::ALL_THREADS;
+            problem.UnlockStop();
+            AuxMate(problem, *node, root, depths, false, g_bOptionPromptHeuristicsSelectionTmpOverride, savedStateWord,
+                    out);
+            WaitWhileDialogsAreOpen();
+            StartSolvingTimer(id, false);
+            const uint64_t spent = NowMs() - started;
+            ms = spent > g_nGUITimeUsed.load() ? spent - g_nGUITimeUsed.load() : 0;
+        }
 
         // 11. The node gets its problem's task back.
         problem.m_bAuxMate = 0;
@@ -886,16 +987,16 @@ void __EngineThreadProc_AuxMate()
             }
             // 12.4.
             SetRunning(false, id);
-            if (!stopped && plies > 12 && node->IsComparable())
+            if (!registerAnswer && !stopped && plies > 12 && node->IsComparable())
                 problem.m_solvedProblemsRegister.Insert(plies, node->m_arBoard, out.found,
                                                         out.result.empty() ? nullptr : &out.result[0], true);
             InvalidateMainWindow(false);
             if (out.result.empty()) {
                 // 12.5.
                 g_bIsCurrentProblemRunningOrFinalizing = false;
-                std::wstring details;
+                std::wstring details = registerDetails;
                 if (!info.m_bRunPassWithoutHeuristics)
-                    details += LangText(L" UWAGA: Przebieg bez heurystyk jest obecnie wyłączony (p. okno wyboru heurystyk)",
+                    details += std::wstring(details.empty() ? L"" : L"; ") + LangText(L" UWAGA: Przebieg bez heurystyk jest obecnie wyłączony (p. okno wyboru heurystyk)",
                                         L" NOTE: Pass without heuristics is currently switched off (see heuristics selection dialog box)",
                                         L" ПРИМІТКА. Перехід без евристики наразі вимкнено (див. діалогове вікно вибору евристики) ");
                 const std::wstring text =
@@ -908,7 +1009,10 @@ void __EngineThreadProc_AuxMate()
                                   MB_ICONINFORMATION);
             } else {
                 // 12.6. The first move is played.
-                UpdateProgressInfo((solution + SolvingTimeText(ms) + threat).c_str());
+                const std::wstring how =
+                    registerAnswer ? std::wstring(LangText(L" (z rejestru)", L" (from register)", L" (з реєстру)"))
+                                   : SolvingTimeText(ms);
+                UpdateProgressInfo((solution + how + threat).c_str());
                 AnimateSolutionMove(out.result[0], AnimationStepMs(), nullptr);
                 g_bIsCurrentProblemRunningOrFinalizing = false;
                 UpdateMenuVisibility();
