@@ -614,6 +614,17 @@ std::string TProblem::PrepareSolutionDescription(const TMoves<TMove>& keyMoves)
         TChessboard* root = GetChessboard();
         m_vecSolDetailsLine.reserve(root->m_nTaskPlies);
         RestoreHeuristicsWhenMateFound(root);
+        // A root covered by a single-queen-mate register is described with that heuristic, as
+        // the search that proved it ran.
+        {
+            TChessboard probe = *root;
+            const auto reg = RestrictedGlobalRegisterMode(*root) ? probe.ShouldUseGlobalRegister<2, false>()
+                                                                 : probe.ShouldUseGlobalRegister<0, false>();
+            if (reg && reg.get() != GR_REGISTER_BEING_LOADED && reg->m_sPosType.find('+') != std::string::npos) {
+                root->m_nSpecialHeuristics |= TChessboard::SH_SINGLEQUEENMATE;
+                root->m_nHeuristicsParams = root->CalcHeuristicsParams<false>();
+            }
+        }
         for (const TMove& key : keyMoves) {
             text += "1. " + MoveText(*root, key);
             TChessboard local;
