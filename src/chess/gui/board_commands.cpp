@@ -19,6 +19,7 @@
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
 #include "chess/problems/problems.h"
+#include "chess/problems/search_problems.h"
 #include "chess/problems/solve.h"
 #include "chess/util/ini_file.h"
 #include "chess/registers/global/global_register.h"
@@ -1227,6 +1228,7 @@ void OpenProblems(const wchar_t* given, bool newFile)
     g_mapMovedBack.clear();
     ClearNavigationHistory();
     ClearUndoStack();
+    searchInfo.Clear();
     if (newFile && !TProblem::CreateEmptyProblemFile(name, hMainWindow, 1)) return;
     SetTitleFromAnyThread(programName);
     UpdateProgressInfo(LangText(L"Otwieranie pliku...", L"Opening file...", L"Відкриття файлу..."));

@@ -18,6 +18,7 @@
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
 #include "chess/problems/solve.h"
+#include "chess/problems/search_problems.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/options.h"
 #include "chess/util/string_utils.h"
@@ -375,33 +376,6 @@ int64_t DoesItSeemToContainFEN(const std::string& text, bool prefixMode)
         for (std::size_t m = 1; m <= text.size() - 15; ++m)
             if (HasFENShape(text, m)) return static_cast<int64_t>(m);
     return 0;
-}
-
-std::string TryCreateFENAddingSlashes(const std::string& text)
-{
-    if (text.empty()) return "";
-    int total = 0, rank = 0;
-    std::string placement;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        int squares;
-        if (c >= '1' && c <= '8') {
-            squares = c - '0';
-        } else if (std::string("KQRBNPkqrbnp").find(c) != std::string::npos) {
-            squares = 1;
-        } else {
-            return "";
-        }
-        total += squares;
-        rank += squares;
-        if (total > 64 || rank > 8) return "";
-        placement += c;
-        if (rank == 8 && i + 1 < text.size()) {
-            placement += '/';
-            rank = 0;
-        }
-    }
-    return total == 64 && rank == 8 ? placement : "";
 }
 
 void FindKeywords(const std::wstring& text, std::set<std::wstring>& keywords)

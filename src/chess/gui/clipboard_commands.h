@@ -55,9 +55,6 @@ std::vector<std::wstring> SplitStringByStr(const std::wstring& text, const std::
 // "FEN: " and a placement; otherwise the first offset from 1 on where a placement starts; 0
 // when there is none.
 int64_t DoesItSeemToContainFEN(const std::string& text, bool prefixMode);
-// The placement field of a text of eight ranks written without slashes, with the slashes put
-// in; "" for any other text.
-std::string TryCreateFENAddingSlashes(const std::string& text);
 // The comma-separated items of the text that are known tags.
 void FindKeywords(const std::wstring& text, std::set<std::wstring>& keywords);
 // White figurine symbols as piece letters, the multiplication sign as ":".

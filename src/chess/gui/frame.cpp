@@ -27,6 +27,7 @@
 #include "chess/util/gui_service.h"
 #include "chess/util/ini_file.h"
 #include "chess/util/options.h"
+#include "chess/problems/search_problems.h"
 #include "chess/util/program_log.h"
 #include "chess/util/string_utils.h"
 #include "chess/util/ui_texts.h"
@@ -335,7 +336,7 @@ void UpdateMenuVisibilityOfFrame()
     enable({ID_STOP_SOLVING}, busy);
     enable({ID_PAUSE_SOLVING}, busy && !P && S != 2 && A != 2);
     enable({ID_CONTINUE_SOLVING}, busy && (P || S == 2 || A == 2));
-    enable({ID_FIND_NEXT, ID_FIND_PREVIOUS}, false);  // the problem search keeps no results yet
+    enable({ID_FIND_NEXT, ID_FIND_PREVIOUS}, !searchInfo.m_setProblemIds.empty());
     enable({ID_MOVE_BACK}, M && idle);
     enable({ID_REDO_MOVE}, B && idle);
     enable({ID_COMMENT_LAST_MOVE}, L && idle);

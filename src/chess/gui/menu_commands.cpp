@@ -8,6 +8,7 @@
 #include "chess/gui/frame.h"
 #include "chess/gui/position_commands.h"
 #include "chess/gui/service_wx.h"
+#include "chess/gui/search_dialog.h"
 #include "chess/gui/variant_commands.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
@@ -202,13 +203,16 @@ const std::vector<TMenuDefinition>& GetMenuTable()
               }},
              {ID_APPEND_TAGS_FROM_FILE, "Append set of tags from other .cp file...", "", [] { AppendTagsFrom(); }},
              {0, nullptr, nullptr, nullptr},
-             {ID_FIND_PROBLEM, "Find problem...\tCtrl+F", "", nullptr},
-             {ID_FIND_NEXT, "Find next\tF3", "", nullptr},
-             {ID_FIND_PREVIOUS, "Find previous\tShift+F3", "", nullptr},
+             {ID_FIND_PROBLEM, "Find problem...\tCtrl+F", "", [] { OnFindProblem(); }},
+             {ID_FIND_NEXT, "Find next\tF3", "", [] { UseSearchInfo(false, false, false); }},
+             {ID_FIND_PREVIOUS, "Find previous\tShift+F3", "", [] { UseSearchInfo(false, true, false); }},
              {ID_GO_TO_PROBLEM_NUMBER, "Go to problem number...\tCtrl+G", "", [] {
                   if (MyCanvas* canvas = Canvas()) canvas->OnProbNumClicked();
               }},
-             {ID_FIND_SIMILAR_POSITIONS, "Find similar positions", "", nullptr},
+             {ID_FIND_SIMILAR_POSITIONS, "Find similar positions", "", [] {
+                  FindSimilarProblems();
+                  UseSearchInfo(true, false, true);
+              }},
          }},
         {"&Variant",
          {
