@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -30,6 +31,8 @@
 #include "chess/gui/description_row.h"
 #include "chess/gui/frame.h"
 #include "chess/gui/options_dialog.h"
+#include "chess/gui/search_dialog.h"
+#include "chess/problems/search_problems.h"
 #include "chess/gui/variant_commands.h"
 #include "chess/online/lichess_client.h"
 #include "chess/problems/predefined_settings.h"
@@ -2413,6 +2416,228 @@ TEST(Application, BulkPasteKeepsTheProblemsWithOneKeyAndNoShorterMate)
     ASSERT_EQ(first->m_variants.size(), 1u);
     EXPECT_EQ(first->m_variants.begin()->second.m_vecMoves[0].m_strDescription, "Rc3-c8");
     EXPECT_FALSE(IsDirty());
+// --- The problem search ---
+
+// Acts on the open "Find" dialog at each tick of the timer, until the action says it is done.
+struct TFindDriver : wxTimer {
+    std::function<bool(SearchProblemsDlg&)> m_fnAct;
+    bool m_bDone = false, m_bSeen = false;
+    int m_nQuietTicks = 0;
+    explicit TFindDriver(std::function<bool(SearchProblemsDlg&)> act) : m_fnAct(std::move(act)) { Start(50); }
+    void Notify() override
+    {
+        // A message box over the dialog runs its own loop: the dialog is left alone until that
+        // loop has surely returned (ending the dialog's loop from inside it would end the box's).
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* box = dynamic_cast<wxDialog*>(window); box && box->IsModal() && box != g_pCurSearchProblemsDlg) {
+                m_nQuietTicks = 0;
+                return;
+            }
+        if (++m_nQuietTicks < 3) return;
+        if (SearchProblemsDlg* dialog = g_pCurSearchProblemsDlg; dialog && dialog->IsModal()) {
+            m_bSeen = true;
+            if (!m_bDone) m_bDone = m_fnAct(*dialog);
+        }
+    }
+};
+
+void ClickButton(wxButton* button)
+{
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+}
+
+// Runs the Find command with the driver and waits until the dialog has gone.
+void RunFind(TFindDriver& driver)
+{
+    PostCommand(ID_FIND_PROBLEM);
+    // The modal dialog runs inside the pump until it closes.
+    ASSERT_TRUE(PumpUntil([&] { return driver.m_bSeen && g_pCurSearchProblemsDlg.load() == nullptr; },
+                          std::chrono::seconds(60)));
+    driver.Stop();
+    EXPECT_EQ(g_nOpenDialogsCount.load(), 0);
+}
+
+TEST(Application, FindDialogSearchesTheFileAndF3WalksTheMatches)
+{
+    {
+        std::ofstream out(g_strAppTestDir + "/search.cp");
+        out << "UTF-8\n"
+               "1 #2\n{\n\tDescription: rook mate\n\tFEN: 4k3/8/8/8/8/8/8/R3K3\n}\n"
+               "2 #3\n{\n\tDescription: knight\n\tFEN: 4k3/8/8/8/8/3n4/8/R3K3\n}\n"
+               "3 #2\n{\n\tDescription: queen\n\tFEN: 4k3/8/8/8/8/8/8/3QK3\n}\n"
+               "4 #2\n{\n\tDescription: two rooks\n\tFEN: 4k3/8/8/8/8/8/8/R3K2R\n}\n"
+               "5 #4\n{\n\tDescription: bishop\n\tFEN: 4k3/8/8/8/8/8/8/4KB2\n}\n"
+               "6 #2\n{\n\tDescription: the first one a file further\n\tFEN: 5k2/8/8/8/8/8/8/1R3K2\n}\n";
+    }
+    {
+        TDialogAnswerer answerer({{"*", wxID_NO}});
+        OpenProblems(string2wstring(g_strAppTestDir + "/search.cp").c_str(), false);
+    }
+    ASSERT_EQ(problemsToSolve.m_mapProblems.size(), 6u);
+    NavigateBetweenProblems(5, true, true, true);
+
+    // Mate in two: every #2 of the file, the first shown, F3 and Shift+F3 walk them in order.
+    {
+        TFindDriver driver([](SearchProblemsDlg& dialog) {
+            dialog.m_pMateFrom->SetValue("2");
+            dialog.m_pMateTo->SetValue("2abc");  // the number at the start counts
+            ClickButton(dialog.m_pOK);
+            return true;
+        });
+        RunFind(driver);
+    }
+    EXPECT_EQ(searchInfo.m_setProblemIds, (std::set<int32_t>{1, 3, 4, 6}));
+    EXPECT_EQ(ReadText("SearchProblems.log"), "1\n3\n4\n6\n");
+    EXPECT_EQ(GetCurrentProblem()->m_nId, 1);
+    EXPECT_EQ(StatusText(),
+              L"Found problems that match criteria: 4 (use F3/Shift+F3 to navigate to next/previous matching problem)");
+    EXPECT_TRUE(g_pMyFrame.load()->GetMenuBar()->IsEnabled(ID_FIND_NEXT));
+    std::vector<int> walked;
+    for (int step = 0; step < 3; ++step) {
+        PostCommand(ID_FIND_NEXT);
+        Serve(100);
+        walked.push_back(GetCurrentProblem()->m_nId);
+    }
+    EXPECT_EQ(walked, (std::vector<int>{3, 4, 6}));
+    EXPECT_EQ(StatusText(), L"Problem 4 of 4 that match criteria");
+    {
+        // Past the last match: the message with the criteria that were used.
+        TDialogAnswerer answerer({{"No problem found that matches search criteria\n\nSearch by stipulation (num.of "
+                                   "moves) : from #2 to #2\n",
+                                   wxID_OK}});
+        PostCommand(ID_FIND_NEXT);
+        ASSERT_TRUE(PumpUntil([&] { return answerer.m_nAnswered == 1; }));
+    }
+    PostCommand(ID_FIND_PREVIOUS);
+    Serve(100);
+    EXPECT_EQ(GetCurrentProblem()->m_nId, 4);
+    EXPECT_EQ(StatusText(), L"Problem 3 of 4 that match criteria");
+
+    // A refused field keeps the dialog open with the rows before it remembered.
+    {
+        TDialogAnswerer answerer({{"Improper number of pieces on chessboard.", wxID_OK}});
+        int step = 0;
+        TFindDriver driver([&](SearchProblemsDlg& dialog) {
+            if (step == 0) {
+                EXPECT_EQ(dialog.m_pMateFrom->GetValue(), "2");
+                dialog.m_pMateTo->SetValue("3");
+                dialog.m_pPiecesTo->SetValue("65");
+                ClickButton(dialog.m_pOK);
+            } else if (answerer.m_nAnswered == 1) {
+                EXPECT_TRUE(dialog.IsModal());
+                EXPECT_EQ(nLastTimeMateTo, 3);
+                dialog.m_pMateTo->SetValue("2");
+                dialog.m_pPiecesTo->SetValue("");
+                ClickButton(dialog.m_pOK);
+                return true;
+            }
+            ++step;
+            return false;
+        });
+        RunFind(driver);
+        EXPECT_EQ(answerer.m_nAnswered, 1);
+    }
+    EXPECT_EQ(nLastTimeMateTo, 2);
+
+    // "(" as a regular expression: the engine's message and no matches.
+    {
+        TDialogAnswerer answerer({{"An error occurred during search.", wxID_OK}, {"No problem found*", wxID_OK}});
+        TFindDriver driver([](SearchProblemsDlg& dialog) {
+            wxCommandEvent reset;
+            dialog.OnReset(reset);
+            dialog.m_pSearchText->SetValue("(");
+            dialog.m_pRegexp->SetValue(true);
+            ClickButton(dialog.m_pOK);
+            return true;
+        });
+        RunFind(driver);
+        ASSERT_EQ(answerer.m_vecMessages.size(), 2u);
+        EXPECT_EQ(answerer.m_vecMessages[0], "An error occurred during search.");
+    }
+    EXPECT_TRUE(searchInfo.m_setProblemIds.empty());
+    EXPECT_FALSE(g_pMyFrame.load()->GetMenuBar()->IsEnabled(ID_FIND_NEXT));
+
+    // A search by heuristic while a problem is being solved is refused.
+    {
+        SetRunning(true, 999);
+        TDialogAnswerer answerer({{LangErrCannotSearchByHeurAsSolvingIsPending(), wxID_OK}});
+        int step = 0;
+        TFindDriver driver([&](SearchProblemsDlg& dialog) {
+            if (step++ == 0) {
+                dialog.m_pRegexp->SetValue(false);
+                dialog.m_pSearchText->SetValue("");
+                dialog.m_pHeuristics->SetValue("sh_captureknight");
+                ClickButton(dialog.m_pOK);
+            } else if (answerer.m_nAnswered == 1) {
+                EXPECT_TRUE(dialog.IsModal());
+                dialog.m_pHeuristics->SetValue("");
+                ClickButton(dialog.m_pOK);
+                return true;
+            }
+            return false;
+        });
+        RunFind(driver);
+        SetRunning(false, 999);
+        EXPECT_EQ(answerer.m_nAnswered, 1);
+    }
+
+    // Similar to the first problem: its position a file further on and the two with one man
+    // more (three men allow one difference); the position itself is not.
+    NavigateBetweenProblems(1, true, true, true);
+    PostCommand(ID_FIND_SIMILAR_POSITIONS);
+    Serve(200);
+    EXPECT_EQ(searchInfo.m_setProblemIds, (std::set<int32_t>{2, 4, 6}));
+    EXPECT_EQ(GetCurrentProblem()->m_nId, 2);
+    EXPECT_EQ(StatusText(),
+              L"Found similar problems: 3 (use F3/Shift+F3 to navigate to next/previous matching problem)");
+}
+
+// A search by heuristic over a larger file runs on its own thread: the dialog shows the
+// progress, Cancel stops the search, and the matches found so far are shown.
+TEST(Application, SearchByHeuristicRunsInTheBackgroundAndCancelStopsIt)
+{
+    {
+        std::ofstream out(g_strAppTestDir + "/knights.cp");
+        out << "UTF-8\n";
+        for (int id = 1; id <= 400; ++id)
+            out << id << " #7\n{\n\tDescription: knight " << id << "\n\tFEN: 4k3/8/8/8/8/3n4/8/R3K3\n}\n";
+    }
+    {
+        TDialogAnswerer answerer({{"*", wxID_NO}});
+        OpenProblems(string2wstring(g_strAppTestDir + "/knights.cp").c_str(), false);
+    }
+    ASSERT_EQ(problemsToSolve.m_mapProblems.size(), 400u);
+    TDialogAnswerer answerer({{LangWrnSearchByHeurIsTimeConsuming(), wxID_OK}});
+    int step = 0;
+    bool threadSeen = false;
+    wxString progress;
+    TFindDriver driver([&](SearchProblemsDlg& dialog) {
+        if (step == 0) {
+            wxCommandEvent reset;
+            dialog.OnReset(reset);
+            dialog.m_pHeuristics->SetValue("SH_CAPTUREKNIGHT");
+            ClickButton(dialog.m_pOK);
+            ++step;
+        } else if (step == 1 && dialog.m_thread.joinable() && !dialog.m_pStatus->GetLabel().empty()) {
+            threadSeen = true;
+            progress = dialog.m_pStatus->GetLabel();
+            EXPECT_FALSE(dialog.m_pOK->IsEnabled());
+            ClickButton(dialog.m_pCancel);
+            ClickButton(dialog.m_pCancel);  // a second Cancel while stopping does nothing
+            ++step;
+        }
+        return false;
+    });
+    RunFind(driver);
+    EXPECT_TRUE(threadSeen);
+    EXPECT_TRUE(progress.StartsWith("Problems found: ")) << progress;
+    EXPECT_FALSE(g_bSearchProblemsPending);
+    const size_t found = searchInfo.m_setProblemIds.size();
+    EXPECT_GE(found, 10u);
+    EXPECT_LT(found, 400u);
+    EXPECT_EQ(GetCurrentProblem()->m_nId, 1);
 }
 
 TEST(Application, QuitsByItsExitCommand)
