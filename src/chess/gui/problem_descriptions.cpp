@@ -7,6 +7,7 @@
 #include "chess/board/core/chessboard.h"
 #include "chess/board/notation/letters.h"
 #include "chess/gui/clipboard_commands.h"
+#include "chess/problems/sort_keys.h"
 #include "chess/problems/problem.h"
 #include "chess/util/string_utils.h"
 
@@ -69,10 +70,14 @@ bool HasAnyOf(const std::wstring& text, const wchar_t* characters)
     return text.find_first_of(characters) != std::wstring::npos;
 }
 
+// The case test reads the sort key, whose first letter is ASCII also for a word that begins with
+// an accented letter (Łódź), so it needs no locale.
 bool AtLeastOneCapitalizedWord(const std::wstring& text)
 {
-    for (const std::wstring& word : Split(text, L' '))
-        if (word.size() >= 2 && std::iswupper(word[0]) && std::iswlower(word[1])) return true;
+    for (const std::wstring& word : Split(text, L' ')) {
+        const std::wstring key = ConvertForWStringSort(word);
+        if (key.size() >= 2 && std::iswupper(key[0]) && std::iswlower(key[1])) return true;
+    }
     return false;
 }
 
