@@ -27,6 +27,7 @@
 #include "chess/util/gui_service.h"
 #include "chess/util/ini_file.h"
 #include "chess/util/options.h"
+#include "chess/gui/script_runner.h"
 #include "chess/problems/search_problems.h"
 #include "chess/util/program_log.h"
 #include "chess/util/string_utils.h"
@@ -384,6 +385,7 @@ void MyFrame::OnClose(wxCloseEvent& event)
     StopAllThreads(false);
     WaitForAllEngineThreads();
     JoinRegressionTestsThread();
+    JoinTWScriptThread();
     StopAndJoinVariantAnimation();
     // 6-7. The problems go, then the window.
     SetCurrentProblem(0);

@@ -8,6 +8,7 @@
 #include "chess/gui/frame.h"
 #include "chess/gui/position_commands.h"
 #include "chess/gui/service_wx.h"
+#include "chess/gui/script_runner.h"
 #include "chess/gui/search_dialog.h"
 #include "chess/gui/variant_commands.h"
 #include "chess/problems/problem.h"
@@ -274,7 +275,7 @@ const std::vector<TMenuDefinition>& GetMenuTable()
              {ID_RUN_SHORT_REGRESSION_TEST,
               "Run quick regression test (solve single problem for no longer than 64 sec.)", "",
               [] { TryRunRegressionTests(true); }},
-             {ID_RUN_SCRIPT_TWS, "Rn script .tws", "", nullptr},
+             {ID_RUN_SCRIPT_TWS, "Rn script .tws", "", [] { ChooseAndRunTWScript(); }},
              {0, nullptr, nullptr, nullptr},
              {ID_DISPLAY_GLOBAL_REG_STATUS, "Display current status of global register (precalculated data in memory)",
               "", nullptr},

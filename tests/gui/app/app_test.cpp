@@ -31,6 +31,7 @@
 #include "chess/gui/description_row.h"
 #include "chess/gui/frame.h"
 #include "chess/gui/options_dialog.h"
+#include "chess/gui/script_runner.h"
 #include "chess/gui/search_dialog.h"
 #include "chess/problems/search_problems.h"
 #include "chess/gui/variant_commands.h"
@@ -2638,6 +2639,39 @@ TEST(Application, SearchByHeuristicRunsInTheBackgroundAndCancelStopsIt)
     EXPECT_GE(found, 10u);
     EXPECT_LT(found, 400u);
     EXPECT_EQ(GetCurrentProblem()->m_nId, 1);
+}
+
+// A script opens a file, runs the regression test into its log, removes the problems that
+// also mate one move sooner and saves the file; comment lines and names outside the working
+// folder are left alone.
+TEST(Application, ScriptRunsItsLinesInOrder)
+{
+    {
+        std::ofstream out(g_strAppTestDir + "/script.cp");
+        out << "UTF-8\n"
+               "1 #2\n{\n\tDescription: mates at once\n\tFEN: 4k3/8/4K3/8/8/8/8/7Q\n}\n"
+               "2 #2\n{\n\tDescription: a true two-mover\n\tFEN: k7/8/2K5/8/8/8/8/1R6\n}\n"
+               "3 #2\n{\n\tDescription: also at once\n\tFEN: k7/8/1K6/8/8/8/8/7R\n}\n";
+        std::ofstream script(g_strAppTestDir + "/nightly.tws");
+        script << "// the nightly run\n; a comment\n1 open(knights.cp)\n"
+                  "  open(script.cp)\n"
+                  "RUNREGTEST(withMirror) > nightly.log\n"
+                  "VERIFYSHORTMATE(REMOVE)\n"
+                  "open(../script.cp)\nopen(" << g_strAppTestDir << "/search.cp)\n";
+    }
+    TDialogAnswerer answerer({{"*", wxID_NO}});
+    RunTWScript(string2wstring(g_strAppTestDir + "/nightly.tws"));
+    ASSERT_TRUE(PumpUntil([] { return !bThreadTWScriptRunning && StatusText() == L"Script complete."; },
+                          std::chrono::seconds(120)));
+    JoinTWScriptThread();
+    EXPECT_EQ(problemsToSolve.m_wstrFileName, string2wstring(g_strAppTestDir + "/script.cp"));
+    EXPECT_FALSE(ReadText("nightly.log").empty());
+    EXPECT_EQ(ReadText("ShortMate.log"), "1\n3\n");
+    EXPECT_EQ(problemsToSolve.m_mapProblems.size(), 1u);
+    const std::string saved = ReadText("script.cp");
+    EXPECT_NE(saved.find("a true two-mover"), std::string::npos);
+    EXPECT_EQ(saved.find("mates at once"), std::string::npos);
+    EXPECT_EQ(GetCurrentProblem()->m_nId, 2);
 }
 
 TEST(Application, QuitsByItsExitCommand)

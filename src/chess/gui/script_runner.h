@@ -1,0 +1,32 @@
+#pragma once
+// Scripts (".tws"): a plain text file of commands run one line after another on a thread of
+// its own, each line a keyword, optional arguments in parentheses and an optional "> file".
+// OPEN opens a problem file, RUNREGTEST runs a full regression test and waits for its end,
+// VERIFYSHORTMATE finds the problems that also mate one move sooner. File names of a script
+// stay inside the working folder: an absolute name or one with ".." is refused, and nothing of
+// a script is ever handed to a shell.
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+extern std::atomic<bool> bThreadTWScriptRunning;
+// g_bStopTWScript (engine_jobs.h) ends the script after the current line.
+extern std::wstring twsCurrentFileName;
+extern std::thread threadTWScript;
+
+// Splits a line; true when it has a keyword (the outputs are emptied first).
+bool ParseTWSLine(const std::string& line, std::string& keyword, std::string& arguments, std::string& output);
+// The working-folder path of a file name written in a script, or "" when the name would leave
+// the folder (absolute, or with a ".." part) or is empty.
+std::string ResolveScriptFileName(const std::string& name);
+// Starts the script thread unless a script runs ("Script already running" and its file then).
+void RunTWScript(const std::wstring& file);
+void RunTWScriptInThread(std::wstring file);
+// Problems that also mate in one move less, their ids logged; with remove they leave the file,
+// which is then saved. Returns the number removed. GUI thread.
+int VerifyShortMate(bool remove, const char* name);
+// The menu command: the file dialog, then the script.
+void ChooseAndRunTWScript();
+// Joins a finished script thread (at exit).
+void JoinTWScriptThread();
