@@ -5,6 +5,7 @@
 #include "chess/gui/board_commands.h"
 #include "chess/gui/canvas.h"
 #include "chess/gui/clipboard_commands.h"
+#include "chess/gui/database_lookup.h"
 #include "chess/gui/frame.h"
 #include "chess/gui/position_commands.h"
 #include "chess/gui/service_wx.h"
@@ -150,8 +151,9 @@ const std::vector<TMenuDefinition>& GetMenuTable()
                   RedoLastChange();
               }},
              {0, nullptr, nullptr, nullptr},
-             {ID_FIND_IN_PDB, "Find position in PDB database (in default browser)", "", nullptr},
-             {ID_FIND_IN_MESON, "Find position in Meson database (in default browser)", "", nullptr},
+             {ID_FIND_IN_PDB, "Find position in PDB database (in default browser)", "", [] { FindPosInDatabase('P'); }},
+             {ID_FIND_IN_MESON, "Find position in Meson database (in default browser)", "",
+              [] { FindPosInDatabase('M'); }},
          }},
         {"P&roblem",
          {
