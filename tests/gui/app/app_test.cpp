@@ -2417,6 +2417,8 @@ TEST(Application, BulkPasteKeepsTheProblemsWithOneKeyAndNoShorterMate)
     ASSERT_EQ(first->m_variants.size(), 1u);
     EXPECT_EQ(first->m_variants.begin()->second.m_vecMoves[0].m_strDescription, "Rc3-c8");
     EXPECT_FALSE(IsDirty());
+}
+
 // --- The problem search ---
 
 // Acts on the open "Find" dialog at each tick of the timer, until the action says it is done.
