@@ -112,3 +112,32 @@ TEST(SetUpMainPath, BishopsAgainstAnEdgePawnBoundTheKingsDistanceFromTheCorner)
     }
 }
 }  // namespace
+
+namespace {
+
+// Bishops of one colour against the pawns of an edge file: the king is kept near its corner,
+// one square for a king in the corner, two next to it, three for a distance sum of 2 or 3,
+// the sum plus one beyond.
+TEST(SetUpMainPath, SingleColouredBishopsKeepTheKingNearItsCorner)
+{
+    struct TCase {
+        const char* fen;
+        int dist;
+    } const cases[] = {
+        {"7k/p7/p7/p7/p7/3B4/8/KB6 w - - 0 1", 1},
+        {"6k1/p7/p7/p7/p7/3B4/8/KB6 w - - 0 1", 2},
+        {"8/p5k1/p7/p7/p7/3B4/8/KB6 w - - 0 1", 3},
+        {"8/p4k2/p7/p7/p7/3B4/8/KB6 w - - 0 1", 3},
+        {"8/p7/p4k2/p7/p7/3B4/8/KB6 w - - 0 1", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 9);
+        ASSERT_TRUE(p.node.IsSingleColoredBishopsVsEdgePawnPosType());
+        p.node.GetPositionType(Counts({10}));
+        EXPECT_EQ(p.info.m_chMaxDistFromCorner, c.dist);
+        EXPECT_TRUE(p.node.m_nSpecialHeuristics & B::SH_KEEPKINGNEARCORNER);
+    }
+}
+
+}  // namespace
