@@ -536,7 +536,7 @@ public:
     TVariant m_variantLookForBestDefencesAfter;
     std::vector<TMove> m_expectedBestDefences;
     std::map<char, std::map<char, TCustomSetOfSquares<23>>> m_mapSeaSnakeControllingPieces;
-    std::set<TMove> m_setSeaSnakeMoves;  // the only-after first moves
+    std::set<TMove> m_seaSnakeOnlyAfter;  // the only-after first moves
     // White's second moves after the one sea-snake first move, tried first at White's second
     // move; kept until the next search for them replaces them.
     std::set<TMove> m_seaSnakeSecondMoves;

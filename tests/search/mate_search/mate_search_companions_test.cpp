@@ -401,7 +401,7 @@ TEST(MateSearchWhiteLevel, SeaSnakeSecondMovesComeFirst)
         TProblem problem;
         TChessboard& node = PreparedRoot(problem, "k7/8/2K5/8/8/8/8/7R w - - 0 1", 3);
         node.m_nTaskPlies = (uint16_t)c.taskPlies;
-        problem.m_setSeaSnakeMoves = c.onlyAfter;
+        problem.m_seaSnakeOnlyAfter = c.onlyAfter;
         problem.m_seaSnakeSecondMoves = c.second;
         TMove all[256];
         const int count = mate_search::GenerateWhiteMoves(node, all);
@@ -436,7 +436,7 @@ TEST(MateSearchWhiteLevel, SeaSnakeSecondMovesKeepTheVerdict)
         node.m_byMode = 2;
         node.m_nSpecialHeuristics = B::SH_SEASNAKE;
         node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
-        problem.m_setSeaSnakeMoves = {TMove{0, 8, 0, 0}};
+        problem.m_seaSnakeOnlyAfter = {TMove{0, 8, 0, 0}};
         // A rook move that does not mate, searched first.
         problem.m_seaSnakeSecondMoves = {TMove{7, 15, 0, 0}};
         EXPECT_EQ((node.FindMate_WhiteMoves<false, 0, false>(false)), c.result);

@@ -332,7 +332,7 @@ TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
     p.info.m_seaSnakeInfoEx.m_cPathLength = 5;
     p.info.m_chStalemateSquarePiece = WB;
     p.info.m_nStalemateDLFUCount = 2;
-    p.problem.m_setSeaSnakeMoves.insert(TMove{(unsigned char)Sq("e1"), (unsigned char)Sq("e2"), 0, 0});
+    p.problem.m_seaSnakeOnlyAfter.insert(TMove{(unsigned char)Sq("e1"), (unsigned char)Sq("e2"), 0, 0});
     p.problem.m_seaSnakeSecondMoves.insert(TMove{(unsigned char)Sq("g1"), (unsigned char)Sq("f1"), 0, 0});
     // The move list of an earlier run at a ply this run's searches never reach.
     TMove earlier[4] = {};
@@ -348,7 +348,7 @@ TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
     EXPECT_EQ(p.info.m_bSweepingWhiteBishopSortInd, 0);
     EXPECT_EQ(p.info.m_bNoDoubtfulStoreA, 0);
     EXPECT_EQ(p.info.m_chSubSearchState, 0);
-    EXPECT_TRUE(p.problem.m_setSeaSnakeMoves.empty());
+    EXPECT_TRUE(p.problem.m_seaSnakeOnlyAfter.empty());
     EXPECT_TRUE(p.problem.m_seaSnakeSecondMoves.empty());
     // The edge flags are the confinement's choice, as on a record that never held anything.
     TPosition fresh("7k/5pp1/8/8/8/8/5PPP/4R1K1 w - - 0 1", 9);

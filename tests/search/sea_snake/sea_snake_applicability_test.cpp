@@ -60,7 +60,7 @@ TEST(SeaSnakeApplicability, OrdinaryPositionsAreNoSeaSnakeAndStayUntouched)
                 for (unsigned char s = 0; s < 64; ++s)
                     if (b.board.m_arBoard[s] & WHITE) n += b.board.FindMoves4WhiteByIndex<false, false>(s, moves + n);
                 EXPECT_FALSE(b.board.ShouldUseSeaSnakeAfterFirstMove(n, moves)) << fen;
-                EXPECT_TRUE(b.problem.m_setSeaSnakeMoves.empty());
+                EXPECT_TRUE(b.problem.m_seaSnakeOnlyAfter.empty());
                 EXPECT_TRUE(before.Same(b.board)) << fen;
             }
         }

@@ -206,7 +206,7 @@ TEST(SeaSnakeTurnBack, ControllingPiecesAreFollowedThroughTheLine)
     EXPECT_TRUE(squares.Contains(static_cast<unsigned char>(Sq("e1"))));
 
     // With chosen first moves the analysed position is the one after White's first move.
-    b.problem.m_setSeaSnakeMoves.insert(TMove{(unsigned char)Sq("e5"), (unsigned char)Sq("d4"), 0, 0});
+    b.problem.m_seaSnakeOnlyAfter.insert(TMove{(unsigned char)Sq("e5"), (unsigned char)Sq("d4"), 0, 0});
     maps.clear();
     maps[static_cast<char>(Sq("d4"))] = {};
     squares.Clear();

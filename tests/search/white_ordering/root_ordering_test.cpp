@@ -549,7 +549,7 @@ TEST(RootOrdering, SeaSnakeKeepsEveryKeyMoveRankedByItsGroup)
         t.problem.m_bAuxMate = 1;
         t.problem.m_bAuxMateProgress = 1;
         t.node.m_nSpecialHeuristics = TChessboard::SH_SEASNAKE;
-        if (chosenFirstMoves) t.problem.m_setSeaSnakeMoves.insert(M("a1", "a2"));
+        if (chosenFirstMoves) t.problem.m_seaSnakeOnlyAfter.insert(M("a1", "a2"));
         TMove moves[64];
         const int n = mate_search::GenerateWhiteMoves(t.node, moves);
         const std::vector<TMove> input(moves, moves + n);

@@ -602,8 +602,8 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                     if (child->m_nSpecialHeuristics & SH_SEASNAKE) {
                         child->m_nSpecialHeuristics &= ~(uint32_t)(SH_KEYWHITEFIGURE | SH_FINDFORCEDMATE);
                         child->m_nHeuristicsParams = child->CalcHeuristicsParams<false>();
-                        if (!problem.m_setSeaSnakeMoves.empty() &&
-                            !problem.m_setSeaSnakeMoves.count(key)) {
+                        if (!problem.m_seaSnakeOnlyAfter.empty() &&
+                            !problem.m_seaSnakeOnlyAfter.count(key)) {
                             ++open;
                             continue;
                         }

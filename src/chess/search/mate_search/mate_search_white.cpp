@@ -251,7 +251,7 @@ namespace mate_search {
 int SeaSnakeSecondMovesFirst(const TChessboard& node, TMove* moves)
 {
     const TProblem& problem = *node.m_pProblem;
-    if (node.m_nTaskPlies != node.m_nPliesLeft + 2 || problem.m_setSeaSnakeMoves.empty() ||
+    if (node.m_nTaskPlies != node.m_nPliesLeft + 2 || problem.m_seaSnakeOnlyAfter.empty() ||
         problem.m_seaSnakeSecondMoves.empty())
         return -1;
     unsigned char n = node.AppendMovesFirstIfValid(moves, 0, problem.m_seaSnakeSecondMoves);
@@ -303,7 +303,7 @@ int TChessboard::__HeuristicCandidates(TMove* moves, unsigned char& skipped)
         // A list the manoeuvre chose leaves moves out: a failure is doubtful.
         if (m_nSpecialHeuristics & SH_SEASNAKE) ++skipped;
         const TProblem& problem = *m_pProblem;
-        if (m_nTaskPlies == m_nPliesLeft + 2 && !problem.m_setSeaSnakeMoves.empty() &&
+        if (m_nTaskPlies == m_nPliesLeft + 2 && !problem.m_seaSnakeOnlyAfter.empty() &&
             !problem.m_seaSnakeSecondMoves.empty()) {
             TMove ordered[MOVE_LIST_CAPACITY + 1];
             unsigned char k = AppendMovesFirstIfValid(ordered, 0, problem.m_seaSnakeSecondMoves);

@@ -1057,7 +1057,7 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     info.m_setSeparationSquares.Clear();
     info.m_setSeparationPath.Clear();
     problem.m_mapSeaSnakeControllingPieces.clear();
-    problem.m_setSeaSnakeMoves.clear();
+    problem.m_seaSnakeOnlyAfter.clear();
     problem.m_seaSnakeSecondMoves.clear();
     TMaintainabilityCache cache;
 

@@ -335,14 +335,14 @@ bool TChessboard::ShouldUseSeaSnakeAfterFirstMove(unsigned char count, TMove* mo
             if (answer.m_cPinnedBlackRook >= 0) {
                 index = pathIndex(answer, *judged, path);
                 if (index < 0 || static_cast<std::size_t>(index) <= keptIndex) continue;
-                problem.m_setSeaSnakeMoves.clear();
+                problem.m_seaSnakeOnlyAfter.clear();
             } else if (SameSquares(info.m_seaSnakeDoomedFigures, keptDoomed) &&
                        SameSquares(info.m_seaSnakeMatingPieces, keptMating) &&
                        AreMapsEqual(keptMaps, problem.m_mapSeaSnakeControllingPieces)) {
             } else {
-                const TMove& first = *problem.m_setSeaSnakeMoves.begin();
+                const TMove& first = *problem.m_seaSnakeOnlyAfter.begin();
                 if (KingDistance(WhiteKingSquare(), first.to) > KingDistance(WhiteKingSquare(), candidate.to)) continue;
-                problem.m_setSeaSnakeMoves.clear();
+                problem.m_seaSnakeOnlyAfter.clear();
             }
         } else if (answer.m_cPinnedBlackRook >= 0) {
             index = pathIndex(answer, *judged, path);
@@ -350,7 +350,7 @@ bool TChessboard::ShouldUseSeaSnakeAfterFirstMove(unsigned char count, TMove* mo
         // g.
         accepted = true;
         keptIndex = index < 0 ? 0 : static_cast<std::size_t>(index);
-        problem.m_setSeaSnakeMoves.insert(TMove{candidate.from, candidate.to, static_cast<unsigned char>(candidate.promotion & 0x1F), 0});
+        problem.m_seaSnakeOnlyAfter.insert(TMove{candidate.from, candidate.to, static_cast<unsigned char>(candidate.promotion & 0x1F), 0});
         info.m_seaSnakeInfo = answer;
         info.m_seaSnakeKingPath = path;
         keptDoomed = info.m_seaSnakeDoomedFigures;
@@ -401,9 +401,9 @@ bool TChessboard::ShouldUseSeaSnakeAfterSecondMove()
         TMove seconds[kSideMoves];
         const int n = GenerateWhiteMoves(*after, seconds);
         if (!after->ShouldUseSeaSnakeAfterFirstMove(static_cast<unsigned char>(n), seconds)) continue;
-        problem.m_seaSnakeSecondMoves = problem.m_setSeaSnakeMoves;
-        problem.m_setSeaSnakeMoves.clear();
-        problem.m_setSeaSnakeMoves.insert(TMove{firsts[i].from, firsts[i].to, static_cast<unsigned char>(firsts[i].promotion & 0x1F), 0});
+        problem.m_seaSnakeSecondMoves = problem.m_seaSnakeOnlyAfter;
+        problem.m_seaSnakeOnlyAfter.clear();
+        problem.m_seaSnakeOnlyAfter.insert(TMove{firsts[i].from, firsts[i].to, static_cast<unsigned char>(firsts[i].promotion & 0x1F), 0});
         return true;
     }
     return false;

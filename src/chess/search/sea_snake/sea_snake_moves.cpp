@@ -204,7 +204,7 @@ unsigned char TChessboard::FindSeaSnakeCaptureMoves(unsigned char count, TMove* 
 unsigned char TChessboard::FindSeaSnakeMovesByControllingPieces(unsigned char count, TMove* out) const
 {
     if (!m_pProblem) return count;
-    const bool leaveOutFirst = !m_pProblem->m_setSeaSnakeMoves.empty();
+    const bool leaveOutFirst = !m_pProblem->m_seaSnakeOnlyAfter.empty();
     for (const auto& [white, entries] : m_pProblem->m_mapSeaSnakeControllingPieces) {
         // 1.
         const signed char now = FollowSquareThroughLine(static_cast<signed char>(white), leaveOutFirst);
@@ -517,7 +517,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
         if (!recompute && !m_pProblem->m_mapSeaSnakeControllingPieces.empty()) {
             // The piece on White's last destination, followed back to the analysed position.
             int followed = whiteLast.to;
-            const bool leaveOutFirst = !m_pProblem->m_setSeaSnakeMoves.empty();
+            const bool leaveOutFirst = !m_pProblem->m_seaSnakeOnlyAfter.empty();
             for (const TChessboard* at = this; at && at->m_pParent && at->m_nPliesLeft < at->m_nTaskPlies; at = at->m_pParent) {
                 if (leaveOutFirst && at->m_nPliesLeft + 1 == at->m_nTaskPlies) break;
                 if (at->m_lastMove.to == followed) followed = at->m_lastMove.from;

@@ -74,7 +74,7 @@ signed char TChessboard::FollowSquareThroughLine(signed char square, bool leaveO
 void TChessboard::GetCurrentPositionsOfControllingPieces(TCustomSetOfSquares<23>& squares) const
 {
     if (!m_pProblem) return;
-    const bool onlyAfter = !m_pProblem->m_setSeaSnakeMoves.empty();
+    const bool onlyAfter = !m_pProblem->m_seaSnakeOnlyAfter.empty();
     for (const auto& entry : m_pProblem->m_mapSeaSnakeControllingPieces) {
         const signed char now = FollowSquareThroughLine(static_cast<signed char>(entry.first), onlyAfter);
         if (IsSquare(now)) squares.Insert(static_cast<unsigned char>(now));

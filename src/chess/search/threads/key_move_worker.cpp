@@ -287,7 +287,7 @@ bool TChildChessboard::FindMateInThread()
                     child->m_nHeuristicsParams = child->CalcHeuristicsParams<false>();
                     child->m_nSpecialHeuristics &= ~(uint32_t)TChessboard::SH_FINDFORCEDMATE;
                     child->m_nHeuristicsParams = child->CalcHeuristicsParams<false>();
-                    open = !problem.m_setSeaSnakeMoves.empty() && !problem.m_setSeaSnakeMoves.count(move);
+                    open = !problem.m_seaSnakeOnlyAfter.empty() && !problem.m_seaSnakeOnlyAfter.count(move);
                 }
                 if (open) {
                     result = -1;

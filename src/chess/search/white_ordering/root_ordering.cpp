@@ -366,7 +366,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
 
     // 14.1 Under the sea snake, unless the line follows chosen first moves: the manoeuvre's
     // moves first, then every other key move, each ranked by the key of its group.
-    if ((m_nSpecialHeuristics & SH_SEASNAKE) && problem.m_setSeaSnakeMoves.empty()) {
+    if ((m_nSpecialHeuristics & SH_SEASNAKE) && problem.m_seaSnakeOnlyAfter.empty()) {
         FillInSeaSnakeInfoIfMissing<2>();
         const std::vector<TMove> keys(moves, moves + count);
         const int front = FindSeaSnakeMoves(moves) & 0xFF;
@@ -424,7 +424,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
                 // the front as it was stored.
                 TMove plain = move;
                 plain.promotion &= 0x1F;
-                if ((move.promotion & 0x40) || (seaSnakeChosen && problem.m_setSeaSnakeMoves.count(plain)) ||
+                if ((move.promotion & 0x40) || (seaSnakeChosen && problem.m_seaSnakeOnlyAfter.count(plain)) ||
                     std::find(zugzwangMoves.begin(), zugzwangMoves.end(), plain) != zugzwangMoves.end()) {
                     moves[written++] = move;
                     MoveToFront(moves, written - 1, 0);
