@@ -157,7 +157,7 @@ void TProblem::CopyFieldsFrom(const TProblem& s, TChessboard* board)
     m_heuristicsWhenMateFound = s.m_heuristicsWhenMateFound;
     m_nRequiredHeuristics = s.m_nRequiredHeuristics;
     m_nSortIndicationsFromVariants = s.m_nSortIndicationsFromVariants;
-    m_mapSeaSnakeControllingPieces = s.m_mapSeaSnakeControllingPieces;
+    m_seaSnakeTurnBackMaps = s.m_seaSnakeTurnBackMaps;
     m_seaSnakeOnlyAfter = s.m_seaSnakeOnlyAfter;
     m_seaSnakeSecondMoves = s.m_seaSnakeSecondMoves;
     m_seaSnakeAvailableSquares = s.m_seaSnakeAvailableSquares;

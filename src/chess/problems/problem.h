@@ -535,7 +535,7 @@ public:
     unsigned char m_nSortIndicationsFromVariants = 0;
     TVariant m_variantLookForBestDefencesAfter;
     std::vector<TMove> m_expectedBestDefences;
-    std::map<char, std::map<char, TCustomSetOfSquares<23>>> m_mapSeaSnakeControllingPieces;
+    std::map<char, std::map<char, TCustomSetOfSquares<23>>> m_seaSnakeTurnBackMaps;
     std::set<TMove> m_seaSnakeOnlyAfter;  // the only-after first moves
     // White's second moves after the one sea-snake first move, tried first at White's second
     // move; kept until the next search for them replaces them.

@@ -112,7 +112,7 @@ TEST(SeaSnakeTurnBack, TheAvailabilityMapAndTheDepthLimit)
     EXPECT_FALSE(b.problem.m_seaSnakeAvailableSquares.empty());
 
     // The controlling variant makes the controlling pieces' squares available untested.
-    b.problem.m_mapSeaSnakeControllingPieces[static_cast<char>(Sq("e5"))] = {};
+    b.problem.m_seaSnakeTurnBackMaps[static_cast<char>(Sq("e5"))] = {};
     ex = b.board.LookForTurnBackSquare<true, 0>(info, unused, directions);
     EXPECT_EQ(ex.m_availability[Sq("e5")], 1);
 
@@ -182,7 +182,7 @@ TEST(SeaSnakeTurnBack, ControllingPiecesAreFollowedThroughTheLine)
     // 1. Be5-d4 Ka8xb7 2. Bd4-c5: the bishop ends on c5, the knight is gone, the king stays
     // (the pawn h2 keeps the material enough for a mate).
     TSnakeBoard b("k7/1N6/8/4B3/8/8/7P/4K3 w - - 0 1", 21);
-    auto& maps = b.problem.m_mapSeaSnakeControllingPieces;
+    auto& maps = b.problem.m_seaSnakeTurnBackMaps;
     TCustomSetOfSquares<23> squares{};
     b.board.GetCurrentPositionsOfControllingPieces(squares);
     EXPECT_EQ(squares.m_nCount, 0);  // no controlling pieces

@@ -1056,7 +1056,7 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     info.m_chBlackPawnDuoFile = 255;
     info.m_setSeparationSquares.Clear();
     info.m_setSeparationPath.Clear();
-    problem.m_mapSeaSnakeControllingPieces.clear();
+    problem.m_seaSnakeTurnBackMaps.clear();
     problem.m_seaSnakeOnlyAfter.clear();
     problem.m_seaSnakeSecondMoves.clear();
     TMaintainabilityCache cache;

@@ -232,7 +232,7 @@ TChessboard::TSeaSnakeInfo TChessboard::ShouldUseSeaSnake(TSeaSnakeInfoEx& ex, T
     CopySet(recordedPawns, info.m_seaSnakeRecordedWhitePawns);
     CopySet(pawnMates, info.m_seaSnakePawnMateSquares);
     info.m_cSeaSnakeTurnBackMode = turnBackMode;
-    StoreControls(m_pProblem->m_mapSeaSnakeControllingPieces, maps);
+    StoreControls(m_pProblem->m_seaSnakeTurnBackMaps, maps);
     m_pProblem->m_seaSnakeAvailableSquares.Insert<false>(this, ex.m_availability, record.m_cPendulumSquare2,
                                                          record.m_cPendulumSquare1, record.m_cApproachSquare,
                                                          TMapForcedDirections());
@@ -338,7 +338,7 @@ bool TChessboard::ShouldUseSeaSnakeAfterFirstMove(unsigned char count, TMove* mo
                 problem.m_seaSnakeOnlyAfter.clear();
             } else if (SameSquares(info.m_seaSnakeDoomedFigures, keptDoomed) &&
                        SameSquares(info.m_seaSnakeMatingPieces, keptMating) &&
-                       AreMapsEqual(keptMaps, problem.m_mapSeaSnakeControllingPieces)) {
+                       AreMapsEqual(keptMaps, problem.m_seaSnakeTurnBackMaps)) {
             } else {
                 const TMove& first = *problem.m_seaSnakeOnlyAfter.begin();
                 if (KingDistance(WhiteKingSquare(), first.to) > KingDistance(WhiteKingSquare(), candidate.to)) continue;
@@ -357,7 +357,7 @@ bool TChessboard::ShouldUseSeaSnakeAfterFirstMove(unsigned char count, TMove* mo
         keptMating = info.m_seaSnakeMatingPieces;
         keptRecorded = info.m_seaSnakeRecordedWhitePawns;
         keptPawnMates = info.m_seaSnakePawnMateSquares;
-        keptMaps = problem.m_mapSeaSnakeControllingPieces;
+        keptMaps = problem.m_seaSnakeTurnBackMaps;
     }
     if (!accepted) return false;
     // 4.
@@ -365,7 +365,7 @@ bool TChessboard::ShouldUseSeaSnakeAfterFirstMove(unsigned char count, TMove* mo
     info.m_seaSnakeMatingPieces = keptMating;
     info.m_seaSnakeRecordedWhitePawns = keptRecorded;
     info.m_seaSnakePawnMateSquares = keptPawnMates;
-    problem.m_mapSeaSnakeControllingPieces = keptMaps;
+    problem.m_seaSnakeTurnBackMaps = keptMaps;
     FillSeaSnakeBishopBlockingPawns(*this);
     return true;
 }
@@ -436,7 +436,7 @@ void TChessboard::FillInSeaSnakeInfoIfMissing()
     FillSquaresNotAttackedByBlack<Mode>(map, &given);
     cache.Insert<false>(this, map, given.m_cPendulumSquare2, given.m_cPendulumSquare1, given.m_cApproachSquare,
                         TMapForcedDirections());
-    StoreControls(m_pProblem->m_mapSeaSnakeControllingPieces, maps);
+    StoreControls(m_pProblem->m_seaSnakeTurnBackMaps, maps);
 }
 
 template void TChessboard::FillInSeaSnakeInfoIfMissing<2>();

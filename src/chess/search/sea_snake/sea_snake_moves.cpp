@@ -205,7 +205,7 @@ unsigned char TChessboard::FindSeaSnakeMovesByControllingPieces(unsigned char co
 {
     if (!m_pProblem) return count;
     const bool leaveOutFirst = !m_pProblem->m_seaSnakeOnlyAfter.empty();
-    for (const auto& [white, entries] : m_pProblem->m_mapSeaSnakeControllingPieces) {
+    for (const auto& [white, entries] : m_pProblem->m_seaSnakeTurnBackMaps) {
         // 1.
         const signed char now = FollowSquareThroughLine(static_cast<signed char>(white), leaveOutFirst);
         if (!IsSquare(now) || !(m_arBoard[static_cast<unsigned char>(now)] & WHITE)) continue;
@@ -514,7 +514,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
         if (!recompute) recompute = IsBlackPawn(m_arBoard[last.to]) && last.to != two && last.to != one;
         if (!recompute) recompute = whiteLast.from != whiteLast.to && m_arBoard[whiteLast.to] == WP;
         if (!recompute) recompute = whiteLast.from != whiteLast.to && grand && IsBlackPawn(grand->m_arBoard[whiteLast.to]);
-        if (!recompute && !m_pProblem->m_mapSeaSnakeControllingPieces.empty()) {
+        if (!recompute && !m_pProblem->m_seaSnakeTurnBackMaps.empty()) {
             // The piece on White's last destination, followed back to the analysed position.
             int followed = whiteLast.to;
             const bool leaveOutFirst = !m_pProblem->m_seaSnakeOnlyAfter.empty();
@@ -522,7 +522,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
                 if (leaveOutFirst && at->m_nPliesLeft + 1 == at->m_nTaskPlies) break;
                 if (at->m_lastMove.to == followed) followed = at->m_lastMove.from;
             }
-            recompute = m_pProblem->m_mapSeaSnakeControllingPieces.count(static_cast<char>(followed)) != 0;
+            recompute = m_pProblem->m_seaSnakeTurnBackMaps.count(static_cast<char>(followed)) != 0;
         }
         if (recompute) {
             if (grand && (grand->m_wState & SEASNAKE_STATE_RETURN) && (m_wState2 & 0x8000)) {
@@ -649,7 +649,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
     (void)second;
     // 19. Appended moves.
     if (!first && parent && IsBlackPawn(m_arBoard[last.to])) count = FindSeaSnakeCaptureMoves(count, out);
-    if (!m_pProblem->m_mapSeaSnakeControllingPieces.empty() && m_nPliesLeft >= 14)
+    if (!m_pProblem->m_seaSnakeTurnBackMaps.empty() && m_nPliesLeft >= 14)
         count = FindSeaSnakeMovesByControllingPieces(count, out);
     for (unsigned char i = 0; i < quickCount; ++i) out[count++] = quickCaptures[i];
     // 20. The list keeps its order: the king's steps first, towards its target where a

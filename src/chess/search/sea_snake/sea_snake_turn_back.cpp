@@ -75,7 +75,7 @@ void TChessboard::GetCurrentPositionsOfControllingPieces(TCustomSetOfSquares<23>
 {
     if (!m_pProblem) return;
     const bool onlyAfter = !m_pProblem->m_seaSnakeOnlyAfter.empty();
-    for (const auto& entry : m_pProblem->m_mapSeaSnakeControllingPieces) {
+    for (const auto& entry : m_pProblem->m_seaSnakeTurnBackMaps) {
         const signed char now = FollowSquareThroughLine(static_cast<signed char>(entry.first), onlyAfter);
         if (IsSquare(now)) squares.Insert(static_cast<unsigned char>(now));
     }
@@ -96,7 +96,7 @@ TChessboard::TSeaSnakeInfoEx TChessboard::LookForTurnBackSquare(TSeaSnakeInfo& i
     // 2.
     TCustomSetOfSquares<23> controlling;
     controlling.Clear();
-    const bool haveControls = m_pProblem && !m_pProblem->m_mapSeaSnakeControllingPieces.empty();
+    const bool haveControls = m_pProblem && !m_pProblem->m_seaSnakeTurnBackMaps.empty();
     if constexpr (Controlling)
         if (haveControls) GetCurrentPositionsOfControllingPieces(controlling);
     // 3. File by file.
