@@ -305,7 +305,7 @@ TEST(ForcedMateSwitches, QuietCandidatesAtEveryLevel)
         p.problem.m_shLookForQuickerMateDepth = 0;
         p.node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
-        TSharedCandidateList shared{};
+        TSharedCandidateMoves shared{};
         TMove moves[256];
         const int n = LegalMoves(p.node, moves);
         for (int i = 0; i < n; ++i)

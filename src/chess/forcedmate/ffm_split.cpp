@@ -181,7 +181,7 @@ char TChessboard::__FindForcedMateSplit(unsigned char nMoves, TMove* moves, cons
     if (!FFMChildNumbersFit(first, n)) return NOT_SPLIT;
 
     // 3. The shared list, the records and the group's completion block.
-    TSharedCandidateList shared;
+    TSharedCandidateMoves shared;
     FillSharedList(shared, moves, nMoves);
     std::deque<TRecordFFM> records;
     std::unique_ptr<ThreadCreator::ThreadNotificationData> block;

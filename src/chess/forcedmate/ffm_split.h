@@ -44,7 +44,7 @@ struct TChessboard::TThreadInfoForMultithreadingLevelsFFM {
     uint32_t m_dwThreadId = 0;
     uint64_t m_hThread = 0;
     int16_t m_shThreadNumber = -1;
-    TSharedCandidateList* m_pSharedMoves = nullptr;
+    TSharedCandidateMoves* m_pSharedMoves = nullptr;
     std::pair<int16_t, signed char> m_thrown{0, -2};  // -2: none caught
     // The switches of the node the thread runs.
     bool m_bLogMoves = false;

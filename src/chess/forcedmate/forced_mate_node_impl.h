@@ -255,8 +255,8 @@ bool TChessboard::FindForcedMate(unsigned short n)
     // 1. Hand-over: the first node of a split thread takes its candidates from the shared list.
     const uint8_t handOver = info.m_nHandOverMode;
     info.m_nHandOverMode = 0;
-    TSharedCandidateList* shared =
-        handOver >= 3 ? static_cast<TSharedCandidateList*>(info.m_pSharedCandidates) : nullptr;
+    TSharedCandidateMoves* shared =
+        handOver >= 3 ? static_cast<TSharedCandidateMoves*>(info.m_pSharedCandidates) : nullptr;
     TMove keyMove = info.m_moveKey;
     const uint16_t budget = (uint16_t)(2 * n - 1);
     const uint16_t d = std::min<uint16_t>(R, budget);

@@ -464,9 +464,9 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
     bool sorted = false;
     unsigned char best = 0;  // the moves the ordering marked as preferred
     // A level thread's first node takes its candidates from the list its split shares.
-    TSharedCandidateList* shared = nullptr;
+    TSharedCandidateMoves* shared = nullptr;
     if (info.m_nHandOverMode == 3) {
-        shared = static_cast<TSharedCandidateList*>(info.m_pSharedCandidates);
+        shared = static_cast<TSharedCandidateMoves*>(info.m_pSharedCandidates);
         info.m_nHandOverMode = 0;
     }
     const int heuristic = shared ? shared->count : __HeuristicCandidates(moves, skipped);

@@ -225,7 +225,7 @@ void ApplySelfStop(TChessboard& node, std::deque<TRecord>& records)
 
 }  // namespace
 
-void FillSharedList(TSharedCandidateList& list, const TMove* moves, unsigned char count)
+void FillSharedList(TSharedCandidateMoves& list, const TMove* moves, unsigned char count)
 {
     std::copy(moves, moves + count, list.moves);
     list.count = count;
@@ -356,7 +356,7 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
     else if (problem.m_bBruteForce) n = 2;
     else n = std::min<unsigned>(nMoves, orig >= 2 ? std::min(perLevel, orig) : perLevel);
     n = std::min<unsigned>({n, nMoves, (unsigned)ThreadCreator::ThreadNotificationData::MAX_THREADS,
-                            TSharedCandidateList::CAPACITY});
+                            TSharedCandidateMoves::CAPACITY});
     CLevelThreadGrant grant;
     if (!grant.Take(n)) return NOT_STARTED;
     n = grant.Threads();
@@ -373,7 +373,7 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
                 return NOT_STARTED;
 
     // 3. The shared list and the records.
-    TSharedCandidateList shared;
+    TSharedCandidateMoves shared;
     FillSharedList(shared, moves, nMoves);
     std::deque<TRecord> records;
     std::unique_ptr<ThreadCreator::ThreadNotificationData> block;

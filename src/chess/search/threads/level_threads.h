@@ -32,7 +32,7 @@ struct TChessboard::TThreadInfoForMultithreadingLevels {
     int32_t m_nMode = 0;
     int16_t m_shThreadId = -1;
     bool m_bAdditionalId = false;  // the id came from the problem's additional ids
-    TSharedCandidateList* m_pShared = nullptr;
+    TSharedCandidateMoves* m_pShared = nullptr;
     int16_t m_shExceptionDepth = 0;
     signed char m_cExceptionCode = -2;  // -2 none
 };
@@ -98,7 +98,7 @@ bool StopLevelThread(TProblem& problem, const std::atomic<signed char>& state, i
 // Takes back a stop (level 3) this thread asked for itself, and nothing else.
 void WithdrawOwnStop(TProblem& problem, int16_t self);
 // Fills the shared list of a split with the spawning node's moves.
-void FillSharedList(TSharedCandidateList& list, const TMove* moves, unsigned char count);
+void FillSharedList(TSharedCandidateMoves& list, const TMove* moves, unsigned char count);
 // A level thread's own root board, owning a copy of the spawning thread's node stack (throws
 // std::bad_alloc or std::runtime_error "Cannot allocate memory").
 TChessboard* CopyStackForLevelThread(const TChessboard& spawning);

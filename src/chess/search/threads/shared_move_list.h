@@ -7,7 +7,7 @@
 
 #include "chess/board/core/chessboard.h"
 
-struct TSharedCandidateList {
+struct TSharedCandidateMoves {
     static constexpr unsigned CAPACITY = 248;
     TMove moves[CAPACITY];
     unsigned char count;
@@ -16,7 +16,7 @@ struct TSharedCandidateList {
 };
 
 // Takes the next index of a shared list under its spin byte (the count when none is left).
-inline unsigned char TakeShared(TSharedCandidateList& list)
+inline unsigned char TakeShared(TSharedCandidateMoves& list)
 {
     while (list.spin.exchange(1, std::memory_order_acquire)) std::this_thread::yield();
     const unsigned char i = list.next < list.count ? list.next++ : list.count;
