@@ -367,6 +367,8 @@ TEST(GlobalRegisters, QuotaEvictsTheLeastRecentlyReleasedUnpinnedRegisters)
     dir.m_registry.ReleasePin(older);
     TGlobalRegister* pinned = make("R");  // keeps its pin
     TGlobalRegister* newer = make("B");
+    // Release times are kept in milliseconds: the second release must fall in a later one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
     dir.m_registry.ReleasePin(newer);
     g_nMaxMemForPrecalculatedData = 4 * 40960;
     EXPECT_FALSE((dir.m_registry.IsMemForGlobalRegisterAvailable<true>(4 * 40960, 1)));  // the quota itself
