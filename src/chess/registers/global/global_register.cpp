@@ -2,6 +2,7 @@
 #include "chess/registers/global/global_register.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -379,7 +380,9 @@ short TGlobalRegister::IsMateByIndex(uint64_t index) const
                 const unsigned value = m_pData[2 * index] | (unsigned)m_pData[2 * index + 1] << 8;
                 return value == 0 ? 0 : (short)(2 * value - 1);
             }
-            return HalfMovesOfByte(m_pData[index]);
+            // A register being generated is read by the other generation threads and by the
+            // solver while its entries are written: one-byte entries are read and written whole.
+            return HalfMovesOfByte(std::atomic_ref<unsigned char>(m_pData[index]).load(std::memory_order_relaxed));
         }
         case SF_BUCKETS:
             return IsMateInBuckets(index);
@@ -461,7 +464,7 @@ void TGlobalRegister::SetMateByIndex(uint64_t index, short value)
         m_pData[2 * index] = (unsigned char)(value & 0xFF);
         m_pData[2 * index + 1] = (unsigned char)((uint16_t)value >> 8);
     } else {
-        m_pData[index] = (unsigned char)(value & 0xFF);
+        std::atomic_ref<unsigned char>(m_pData[index]).store((unsigned char)(value & 0xFF), std::memory_order_relaxed);
     }
 }
 
