@@ -79,6 +79,9 @@ protected:
         s_nAnswer = IDOK;
         InstallGuiServiceBackend(&s_recordingBackend);
         g_nGuiThreadId = std::this_thread::get_id();
+        // Engine control binds its own answers when it is linked in: these tests answer from
+        // the problem's own state.
+        g_tmpRegCommandServices = {};
     }
     void TearDown() override
     {
