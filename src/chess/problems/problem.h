@@ -107,6 +107,11 @@ extern std::atomic<bool> g_bSearchProblemsPending;
 extern TProblems* g_pProblemsToSolve;
 extern std::atomic<uint64_t> g_idxOpenedFile;
 
+// Debugging switches: the raw debug checker (on by default) and fast debugging (off by
+// default); the white-ordering probe turns them around while it runs.
+extern std::atomic<bool> g_bIsRawDebugCheckerActive;
+extern std::atomic<bool> g_bFastDebugging;
+
 // The heuristics in force when a mate was found: the heuristics word and parameters of the
 // board, the heuristic settings of its thread record and those the problem keeps, with the
 // position they were found on. A plain record, copied whole.
@@ -242,6 +247,31 @@ public:
     // The report of the first marked expected move ("ExpectedSortWhiteMoves failed: move " and
     // its position from 1), its mark removed; empty when no move is marked.
     std::string WasSortWhiteMovesAsExpected();
+    // --- Probes of the move orderings on one position outside a search (no caller in the
+    // application; for looking at an ordering by hand) ---
+    // Orders Black's answers after White's pass in the position of the FEN (a temporary
+    // problem of halfMoves / 2 + 1 moves) on a copy of its board; with finalPass the copy is
+    // in the mode of the final pass without heuristics. Nothing when White is in check; the
+    // move and the bool before finalPass are not used.
+    static void TestSBM(const char* fen, uint16_t halfMoves, TMove move, bool unused,
+                        bool finalPass);
+    // A copy of the board in its node-stack slot, linked to the board.
+    static TChessboard* TestBindNewBoard(TChessboard* board);
+    // The problem's current board, created from the saved squares while the problem is still
+    // on the shared placeholder, with its king information.
+    static TChessboard* TestSBMExtIntro(TProblem* problem);
+    // White passes on the board, and Black's answers are ordered there: what SortBlackMoves
+    // returns. The move is not used.
+    static int TestSBMExtOutro(TChessboard* board, TMove move);
+    // The problem's temporary register sized as for a solve and its current board prepared
+    // (king information, heuristic parameters).
+    static TChessboard* TestSWMIntro(TProblem* problem);
+    // White's moves on the board, after the line of moves when one is given, as the white
+    // ordering keeps and orders them (empty when the line cannot be played); runs with the
+    // raw debug checker off and fast debugging on, and leaves the checker on and fast
+    // debugging off.
+    static TMoves<TMove> TestSWMOutro(TChessboard* board, const char* moves);
+
     // Credits the nodes that the search of a position took, when the statistics of the
     // heuristics key hold it: to the first node counter (mode 0) or to both (modes 1 and 2).
     // False when the position is unknown (it is then searched again).

@@ -12,16 +12,23 @@ namespace {
 // White pass there: the last move becomes the null move on the white king's square, the
 // plies left drop by one and the thread's per-ply counter of the new ply is cleared. Both
 // check states stay as they were, so a copy made while White is in check still says so.
+// White's pass made on a copy already linked to its parent (the copy's own squares are the
+// parent's), the same way.
+inline void MakeWhiteNullMoveOnCopy(TChessboard& copy)
+{
+    const unsigned char king = copy.WhiteKingSquare();
+    copy.m_lastMove.from = king;
+    copy.m_lastMove.to = king;
+    copy.m_lastMove.promotion = 0;
+    --copy.m_nPliesLeft;
+    if (copy.m_pStack && copy.m_nPliesLeft < TChessboard::TChessboardStack::SLOTS)
+        copy.GetThreadInfo().m_arPlyCounters[copy.m_nPliesLeft] = 0;
+}
+
 inline TChessboard* PushWhiteNullMove(const TChessboard& node, TChessboard& local)
 {
     TChessboard* copy = node.MakeChildCopy(local);
-    const unsigned char king = node.WhiteKingSquare();
-    copy->m_lastMove.from = king;
-    copy->m_lastMove.to = king;
-    copy->m_lastMove.promotion = 0;
-    --copy->m_nPliesLeft;
-    if (copy->m_pStack && copy->m_nPliesLeft < TChessboard::TChessboardStack::SLOTS)
-        copy->GetThreadInfo().m_arPlyCounters[copy->m_nPliesLeft] = 0;
+    MakeWhiteNullMoveOnCopy(*copy);
     return copy;
 }
 
