@@ -8,12 +8,10 @@
 
 namespace {
 
-// Copies the node into its child slot (or into `local` when the node has no stack) and lets
-// White pass there: the last move becomes the null move on the white king's square, the
-// plies left drop by one and the thread's per-ply counter of the new ply is cleared. Both
-// check states stay as they were, so a copy made while White is in check still says so.
-// White's pass made on a copy already linked to its parent (the copy's own squares are the
-// parent's), the same way.
+// White's pass on a copy already linked to its parent (the copy's squares are the parent's):
+// the last move becomes the null move on the white king's square, the plies left drop by one
+// and the thread's per-ply counter of the new ply is cleared. Both check states stay as they
+// were, so a copy made while White is in check still says so.
 inline void MakeWhiteNullMoveOnCopy(TChessboard& copy)
 {
     const unsigned char king = copy.WhiteKingSquare();
@@ -25,6 +23,8 @@ inline void MakeWhiteNullMoveOnCopy(TChessboard& copy)
         copy.GetThreadInfo().m_arPlyCounters[copy.m_nPliesLeft] = 0;
 }
 
+// Copies the node into its child slot (or into `local` when the node has no stack) and lets
+// White pass there.
 inline TChessboard* PushWhiteNullMove(const TChessboard& node, TChessboard& local)
 {
     TChessboard* copy = node.MakeChildCopy(local);
