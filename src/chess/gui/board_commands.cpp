@@ -546,17 +546,6 @@ bool ChangeStipulation(signed char delta)
     return true;
 }
 
-void BoardInfo2ProgressInfo(TChessboard* board)
-{
-    if (!board) return;
-    int white = 0, black = 0;
-    for (unsigned char code : board->m_arBoard) {
-        if (code & WHITE) ++white;
-        if (code & BLACK) ++black;
-    }
-    UpdateProgressInfo((L"White: " + std::to_wstring(white) + L", Black: " + std::to_wstring(black)).c_str());
-}
-
 // --- Undo stack ---
 
 void AddToUndoStack(const TChessboard* board, bool clearRedo, const std::wstring* description,

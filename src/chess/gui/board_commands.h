@@ -52,8 +52,6 @@ void SaveRedoStatus();
 void RestoreRedoStatus();
 // Changes the stipulation of the current problem by delta full moves (position-setting mode).
 bool ChangeStipulation(signed char delta);
-// Writes what the edited position is in the status bar.
-void BoardInfo2ProgressInfo(TChessboard* board);
 
 // --- Undo stack of problem edits ---
 

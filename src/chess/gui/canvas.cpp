@@ -16,6 +16,7 @@
 #include "chess/gui/app.h"
 #include "chess/gui/bitmaps.h"
 #include "chess/gui/board_commands.h"
+#include "chess/gui/precalc_commands.h"
 #include "chess/gui/description_links.h"
 #include "chess/gui/description_row.h"
 #include "chess/gui/description_shortening.h"

@@ -13,6 +13,7 @@
 #include "chess/control/reached_positions.h"
 #include "chess/control/result_texts.h"
 #include "chess/gui/board_commands.h"
+#include "chess/gui/precalc_commands.h"
 #include "chess/gui/problem_descriptions.h"
 #include "chess/gui/variant_commands.h"
 #include "chess/problems/problem.h"

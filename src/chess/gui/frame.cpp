@@ -14,6 +14,7 @@
 #include "chess/control/regression_tests.h"
 #include "chess/gui/board_commands.h"
 #include "chess/gui/canvas.h"
+#include "chess/gui/precalc_commands.h"
 #include "chess/gui/reached_position_commands.h"
 #include "chess/online/startup_message.h"
 #include "chess/gui/variant_commands.h"
@@ -392,6 +393,19 @@ void MyFrame::OnClose(wxCloseEvent& event)
     g_pCurrentChessboard = nullptr;
     problemsToSolve.Clear();
     Destroy();
+}
+
+void MyFrame::OnShowNextMaxHashN(bool previous)
+{
+    TProblem* problem = GetCurrentProblem();
+    const TChessboard* shown = problem ? problem->GetCurrentChessboard() : nullptr;
+    if (!shown || shown->m_nPliesLeft != problem->m_nStipulationPlies) {
+        MessageBoxWxW(hMainWindow, L"This functionality is available only at the starting position of a problem.",
+                      LangInformationCaption(), MB_ICONINFORMATION);
+        return;
+    }
+    AddToUndoStack(problem->GetChessboard(), true, nullptr, nullptr);
+    ShowPrecalcMaxMate(hMainWindow, previous);
 }
 
 int MyFrame::ShowHeurSelDlg()

@@ -29,6 +29,9 @@ public:
     static void wxMain();
     // Shows the heuristics dialog on the GUI thread, from any thread; 1 when confirmed.
     int DisplayHeurSelDlg();
+    // The next (previous) position with the longest mate of the position's register; only at
+    // the problem's starting position.
+    void OnShowNextMaxHashN(bool previous);
 
     MyCanvas* m_pCanvas = nullptr;
 

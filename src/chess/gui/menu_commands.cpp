@@ -8,6 +8,7 @@
 #include "chess/gui/database_lookup.h"
 #include "chess/gui/frame.h"
 #include "chess/gui/position_commands.h"
+#include "chess/gui/precalc_commands.h"
 #include "chess/gui/service_wx.h"
 #include "chess/gui/script_runner.h"
 #include "chess/gui/search_dialog.h"
@@ -280,14 +281,20 @@ const std::vector<TMenuDefinition>& GetMenuTable()
              {ID_RUN_SCRIPT_TWS, "Rn script .tws", "", [] { ChooseAndRunTWScript(); }},
              {0, nullptr, nullptr, nullptr},
              {ID_DISPLAY_GLOBAL_REG_STATUS, "Display current status of global register (precalculated data in memory)",
-              "", nullptr},
-             {ID_SHOW_NEXT_MAX_HASH_N, "Show max #n for positions of this type + next position\tCtrl+M", "", nullptr},
+              "", [] { ShowGlobalRegisterStatus(); }},
+             {ID_SHOW_NEXT_MAX_HASH_N, "Show max #n for positions of this type + next position\tCtrl+M", "", [] {
+                  if (MyFrame* frame = g_pMyFrame) frame->OnShowNextMaxHashN(false);
+              }},
              {ID_SHOW_PREV_MAX_HASH_N, "Show max #n for positions of this type - previous position\tCtrl+Shift+M", "",
-              nullptr},
-             {ID_DISPLAY_INFO_FROM_GLOB_REG, "Information about position (from global register)\tCtrl+I", "", nullptr},
-             {ID_PASTE_POS_INDEX, "Paste position of this type by index", "", nullptr},
-             {ID_NEXT_PRECALC_POS, "Next position of this type\tShift+Ctrl+N", "", nullptr},
-             {ID_PREVIOUS_PRECALC_POS, "Previous position of this type\tShift+Ctrl+P", "", nullptr},
+              [] {
+                  if (MyFrame* frame = g_pMyFrame) frame->OnShowNextMaxHashN(true);
+              }},
+             {ID_DISPLAY_INFO_FROM_GLOB_REG, "Information about position (from global register)\tCtrl+I", "",
+              [] { ShowPrecalcInfo(); }},
+             {ID_PASTE_POS_INDEX, "Paste position of this type by index", "",
+              [] { PastePrecalcPositionByIndexFromClipboard(); }},
+             {ID_NEXT_PRECALC_POS, "Next position of this type\tShift+Ctrl+N", "", [] { StepPrecalcPosition(1); }},
+             {ID_PREVIOUS_PRECALC_POS, "Previous position of this type\tShift+Ctrl+P", "", [] { StepPrecalcPosition(-1); }},
              {0, nullptr, nullptr, nullptr},
              {ID_CHECK_FEN_CODES_FROM_FILE,
               "Check if FEN codes from selected file (any text format) exist in the current file...", "",
