@@ -1,0 +1,29 @@
+#pragma once
+// Small texts that the dialogs put into their labels: the moves of the problem's zugzwang
+// record and of its sea-snake set, the quick or safe mode note, the single-queen-mate target
+// squares, and the order of the passes that relaxing the special heuristics will run.
+
+#include <string>
+
+class TChessboard;
+struct TMove;
+
+// The heuristics dialog's board and the White moves it was opened with.
+extern TChessboard* g_pChessboardForHeurSelDialogBox;
+extern unsigned char g_nMovesForHeurSelDialogBox;
+extern TMove* g_pMovesForHeurSelDialogBox;
+
+// The moves of the zugzwang record of the board's problem, in long notation, one blank apart.
+std::wstring GetZugzwangInfo(const TChessboard* board);
+// The moves of the sea-snake set of the dialog board's problem, the same way.
+std::string GetSeaSnakeMovesAfterFirstMoveInHeurSel();
+// "> Quick Mode implicit heuristics ON\n(see Options)" or one of the two safe-mode notes.
+std::wstring GetQuickModeInfo(const TChessboard* board);
+// The single-queen-mate target squares of the board's thread record ("c7, b6").
+std::string GetSingleQueenMateInfo(const TChessboard* board);
+// The text of the relaxation passes for the board's heuristics ("Pass 1: ...", "Pass 1b: ..."),
+// relaxing the board's heuristics on the way; empty when no heuristic is set.
+std::wstring HeuristicsRelaxationOrderText(TChessboard& board);
+// Shows that text in an information box over the window ("No heuristics selected." without
+// heuristics). The caller has read the dialog's settings into the board first.
+void ShowHeuristicsRelaxationOrder(TChessboard* board, unsigned long window);
