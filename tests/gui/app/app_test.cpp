@@ -1307,6 +1307,115 @@ TEST(Application, VariantCommandsWorkThroughTheVariantsCombo)
     MoveBackAll(true, true);
 }
 
+// The items of the popup menu that `open` shows on the canvas, each label with its enabled
+// state ("-" a separator); the menu is closed by an Escape through the X server.
+std::vector<std::pair<wxString, bool>> PopupItems(const std::function<void()>& open)
+{
+    std::vector<std::pair<wxString, bool>> items;
+    MyCanvas* canvas = g_pMyCanvas;
+    bool opened = false;
+    const auto onOpen = [&](wxMenuEvent& event) {
+        if (wxMenu* menu = event.GetMenu(); menu && !opened) {
+            for (const wxMenuItem* item : menu->GetMenuItems())
+                items.emplace_back(item->IsSeparator() ? wxString("-") : item->GetItemLabel(),
+                                   !item->IsSeparator() && item->IsEnabled());
+            opened = true;
+            canvas->CallAfter([] { wxUIActionSimulator().Char(WXK_ESCAPE); });
+        }
+        event.Skip();
+    };
+    canvas->Bind(wxEVT_MENU_OPEN, onOpen);
+    open();
+    Serve(60);
+    canvas->Unbind(wxEVT_MENU_OPEN, onOpen);
+    EXPECT_TRUE(opened);
+    return items;
+}
+
+std::vector<wxString> EnabledLabels(const std::vector<std::pair<wxString, bool>>& items)
+{
+    std::vector<wxString> labels;
+    for (const auto& [label, enabled] : items)
+        if (enabled) labels.push_back(label);
+    return labels;
+}
+
+// The save-variant button's menu enables what the variants and the moves made allow; the
+// branch menu lists the variants through the branch, then, when the menu has room, one item
+// per variant under each distinct move.
+TEST(Application, VariantAndBranchMenusFollowTheStoredVariants)
+{
+    TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    g_bForceLock = true;
+    g_mapMovedBack.clear();
+    problem.m_variants.clear();
+    Repaint();
+    const auto variantsMenu = [] {
+        return PopupItems([] { Click((saveVariantRect.left + saveVariantRect.right) / 2,
+                                     (saveVariantRect.top + saveVariantRect.bottom) / 2, wxMOUSE_BTN_RIGHT); });
+    };
+    const std::vector<std::pair<wxString, bool>> none = variantsMenu();
+    ASSERT_EQ(none.size(), 12u);
+    EXPECT_EQ(none[0].first, "Save as &main variant");
+    EXPECT_EQ(none[2].first, "-");
+    EXPECT_EQ(none[11].first, "Remove variant...");
+    EXPECT_TRUE(EnabledLabels(none).empty());
+    Drag({{125, 315}, {125, 200}, {125, 65}});  // Rc3-c8
+    Repaint();
+    EXPECT_EQ(EnabledLabels(variantsMenu()), (std::vector<wxString>{"Save as &main variant", "Save variant &as..."}));
+    MoveBackAll(true, true);
+    AddVariant(problem, wszMainVariant[problem_text::Language()], L"Rc3-c8");
+    AddVariant(problem, L"try", L"Bd1-f3");
+    Repaint();
+    EXPECT_EQ(EnabledLabels(variantsMenu()),
+              (std::vector<wxString>{"&Show main variant", "Show variant...", "&Animate main variant (move by move)",
+                                     "Animate variant...", "Remove variant..."}));
+
+    // Three variants playing three different first moves.
+    problem.m_variants.clear();
+    AddVariant(problem, L"a", L"Rc3-c8");
+    AddVariant(problem, L"b", L"Bd1-f3");
+    AddVariant(problem, L"c", L"Rc3-c7");
+    g_setBranchJustClickedAllVariants.clear();
+    for (auto& entry : problem.m_variants) g_setBranchJustClickedAllVariants.insert(&entry.second);
+    MyCanvas* canvas = g_pMyCanvas;
+    const std::vector<std::pair<wxString, bool>> three = PopupItems([canvas] { canvas->OnBranchRightClicked(wxPoint(500, 150), 0); });
+    std::vector<wxString> labels;
+    for (const auto& item : three) labels.push_back(item.first);
+    EXPECT_EQ(labels, (std::vector<wxString>{"Variant a (1. Rc3-c8 etc.)", "Variant b (1. Bd1-f3 etc.)",
+                                             "Variant c (1. Rc3-c7 etc.)", "-", "1. Rc3-c8 (a)", "1. Bd1-f3 (b)",
+                                             "1. Rc3-c7 (c)"}));
+    EXPECT_EQ(g_vecBranchesContextMenu, (std::vector<std::wstring>{L"a", L"b", L"c", L"a", L"b", L"c"}));
+    EXPECT_EQ(g_vecBranchesContextMenuMoves, (std::vector<std::string>{"", "", "", "1. Rc3-c8", "1. Bd1-f3", "1. Rc3-c7"}));
+
+    // Black's move of a variant is labelled "1..." with no blank.
+    problem.m_variants.clear();
+    AddVariant(problem, L"a", L"Rc3-c8 Ng7-e8");
+    g_setBranchJustClickedAllVariants = {&problem.m_variants.at(L"a")};
+    PopupItems([canvas] { canvas->OnBranchRightClicked(wxPoint(500, 150), 1); });
+    EXPECT_EQ(g_vecBranchesContextMenuMoves, (std::vector<std::string>{"", "1...Ng7-e8"}));
+
+    // Sixty variants over forty different moves: no room for the second section (60 + 40 > 98).
+    problem.m_variants.clear();
+    std::set<std::string> distinct;
+    for (int i = 0; i < 60; ++i) {
+        // The rook to one of forty squares (a1 to h5), each played by one or two variants.
+        const int square = i % 40;
+        const std::string move = std::string("Rc3-") + static_cast<char>('a' + square % 8) + static_cast<char>('1' + square / 8);
+        AddVariant(problem, L"v" + std::to_wstring(100 + i), string2wstring(move));
+        distinct.insert(move);
+    }
+    ASSERT_EQ(distinct.size(), 40u);
+    g_setBranchJustClickedAllVariants.clear();
+    for (auto& entry : problem.m_variants) g_setBranchJustClickedAllVariants.insert(&entry.second);
+    const std::vector<std::pair<wxString, bool>> sixty = PopupItems([canvas] { canvas->OnBranchRightClicked(wxPoint(500, 150), 0); });
+    EXPECT_EQ(sixty.size(), 60u);
+    EXPECT_EQ(std::count_if(sixty.begin(), sixty.end(), [](const auto& item) { return item.first == "-"; }), 0);
+    EXPECT_EQ(g_vecBranchesContextMenu.size(), 60u);
+    problem.m_variants.clear();
+    g_setBranchJustClickedAllVariants.clear();
+}
+
 // A replay that fails puts every problem's redo list back as it was saved.
 TEST(Application, RedoListsAreSavedAndRestoredTogether)
 {
@@ -1747,7 +1856,7 @@ TEST(Application, RegisterCommandsTellAndWalkThePositionsOfTheType)
     Serve(50);
     PasteText("  " + index + " ", ID_PASTE_POS_INDEX);
     EXPECT_EQ(ShownPlacement(), start);
-    for (const std::string text : {index + "a", std::string("   "), std::string("18446744073709551616")}) {
+    for (const std::string& text : {index + "a", std::string("   "), std::string("18446744073709551616")}) {
         SCOPED_TRACE(text);
         CopyTextToClipboard(text);
         std::string now;
