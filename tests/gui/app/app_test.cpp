@@ -2315,6 +2315,86 @@ TEST(Application, InPlaceEditorsAnswerReturnAndEscape)
     problem.m_wsDescription = description;
 }
 
+// The editors' edges: the tags button of a problem without tags opens nothing; the adding
+// combo's untouched text is offered as a new tag, and a refusal keeps the combo open; a left
+// click replaces a deleting combo by an adding one and then keeps it; Return in the
+// description editor without changes still records an undo step, and a repaint while typing
+// keeps the typed text; an empty comment clears the move's comment.
+TEST(Application, EditorsKeepTheirTextAndAskBeforeChangingTags)
+{
+    MyCanvas* canvas = g_pMyCanvas;
+    TProblem& problem = *GetCurrentProblem();
+    const std::set<std::wstring> fileTags = g_setKeywords, problemTags = problem.m_setKeywords;
+    g_setKeywords = {L"alpha"};
+    problem.m_setKeywords.clear();
+    Repaint();
+    {
+        TDialogAnswerer answerer({{L"No tags are assigned to this problem yet.", wxID_OK}});
+        Click(tagsRect.left + 5, tagsRect.top + 5, wxMOUSE_BTN_RIGHT);
+        EXPECT_EQ(answerer.m_nAnswered, 1);
+    }
+    EXPECT_EQ(canvas->m_pTagsCombo, nullptr);
+    Click(tagsRect.left + 5, tagsRect.top + 5);
+    ASSERT_NE(canvas->m_pTagsCombo, nullptr);
+    EXPECT_EQ(canvas->m_pTagsCombo->GetValue(), "Select or enter tag/label to add");
+    {
+        TDialogAnswerer answerer({{L"Are you sure you want to create a new tag:\nSelect or enter tag/label to add", wxID_NO}});
+        PressKey(canvas->m_pTagsCombo, WXK_RETURN);
+        EXPECT_EQ(answerer.m_nAnswered, 1);
+    }
+    ASSERT_NE(canvas->m_pTagsCombo, nullptr);
+    EXPECT_TRUE(problem.m_setKeywords.empty());
+    EXPECT_EQ(g_setKeywords, std::set<std::wstring>{L"alpha"});
+    canvas->m_pTagsCombo->SetValue("alpha");
+    PressKey(canvas->m_pTagsCombo, WXK_RETURN);  // a known tag: no question
+    EXPECT_EQ(canvas->m_pTagsCombo, nullptr);
+    EXPECT_EQ(problem.m_setKeywords, std::set<std::wstring>{L"alpha"});
+    Repaint();
+    Click(tagsRect.left + 5, tagsRect.top + 5, wxMOUSE_BTN_RIGHT);
+    ASSERT_NE(canvas->m_pTagsCombo, nullptr);
+    EXPECT_TRUE(g_bTagsComboForDeletion);
+    EXPECT_EQ(canvas->m_pTagsCombo->GetValue(), "Select or enter tag/label to delete");
+    Click(tagsRect.left + 5, tagsRect.top + 5);
+    ASSERT_NE(canvas->m_pTagsCombo, nullptr);
+    EXPECT_FALSE(g_bTagsComboForDeletion);
+    wxComboBox* adding = canvas->m_pTagsCombo;
+    adding->SetValue("typed");
+    Click(tagsRect.left + 5, tagsRect.top + 5);
+    EXPECT_EQ(canvas->m_pTagsCombo, adding);
+    EXPECT_EQ(adding->GetValue(), "typed");
+    PressKey(adding, WXK_ESCAPE);
+    EXPECT_EQ(canvas->m_pTagsCombo, nullptr);
+    g_setKeywords = fileTags;
+    problem.m_setKeywords = problemTags;
+
+    const std::wstring description = problem.m_wsDescription;
+    canvas->DisplayDescEdit();
+    ASSERT_TRUE(canvas->m_bDescEditMode);
+    canvas->m_pDescEdit->ChangeValue("being typed");
+    Repaint();
+    EXPECT_EQ(canvas->m_pDescEdit->GetValue(), "being typed");
+    canvas->m_pDescEdit->ChangeValue(description);
+    std::size_t undo = GetUndoStackSize();
+    PressKey(canvas->m_pDescEdit, WXK_RETURN);
+    EXPECT_FALSE(canvas->m_bDescEditMode);
+    EXPECT_EQ(problem.m_wsDescription, description);
+    EXPECT_EQ(GetUndoStackSize(), undo + 1);
+
+    TProblem& withVariants = ShowPositionWithTwoVariants();
+    TMoveWithDescriptionAndComment& key =
+        withVariants.m_variants.at(wszMainVariant[problem_text::Language()]).m_vecMoves[0];
+    g_pMoveBeingCommented = &key;
+    MenuCommand(6910);
+    ASSERT_NE(canvas->m_pCommentEdit, nullptr);
+    canvas->m_pCommentEdit->ChangeValue("");
+    undo = GetUndoStackSize();
+    PressKey(canvas->m_pCommentEdit, WXK_RETURN);
+    EXPECT_EQ(key.m_wstrComment, L"");
+    EXPECT_EQ(GetUndoStackSize(), undo + 1);
+    g_pMoveBeingCommented = nullptr;
+    withVariants.m_variants.clear();
+}
+
 // The description shows its references as blue link pieces between plain ones; a click on a
 // link hands its address to the desktop's opener (a fake one here, first on PATH), a click on
 // plain text edits; the link menu's commands open, copy and edit.
