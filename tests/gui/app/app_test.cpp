@@ -1888,6 +1888,28 @@ TEST(Application, RegisterCommandsTellAndWalkThePositionsOfTheType)
     EXPECT_NE(ShownPlacement(), second);
     BoardInfo2ProgressInfo(g_pCurrentChessboard.load());
     EXPECT_EQ(StatusText(), L"2+1  DB: #16");
+    // Forward to the last of them: then the walk asks whether to start again; No keeps the
+    // last position, Yes starts from the first one.
+    const std::wstring question = L"No more such positions. Restart search from beginning?";
+    std::wstring last;
+    {
+        TDialogAnswerer answerer({{question, wxID_NO}});
+        for (int i = 0; i < 3000 && answerer.m_nAnswered == 0; ++i) {
+            last = StatusText();
+            g_pMyFrame.load()->OnShowNextMaxHashN(false);
+        }
+        ASSERT_EQ(answerer.m_nAnswered, 1);
+    }
+    EXPECT_EQ(StatusText(), last);
+    const std::size_t slash = last.find(L'/');
+    ASSERT_NE(slash, std::wstring::npos);
+    EXPECT_EQ(last.substr(5, slash - 5), last.substr(slash + 1, last.size() - slash - 2)) << wxString(last);
+    {
+        TDialogAnswerer answerer({{question, wxID_YES}});
+        g_pMyFrame.load()->OnShowNextMaxHashN(false);
+        EXPECT_EQ(answerer.m_nAnswered, 1);
+    }
+    EXPECT_EQ(StatusText().rfind(L"#16 (1/", 0), 0u) << wxString(StatusText());
 
     // After a move: Black to move, and no longer the starting position.
     ShowPosition("7R/8/8/8/8/8/k1K5/8 w - - 0 1", 4);
