@@ -52,6 +52,7 @@ TEST(DescriptionLinks, ReferencesBecomeLinksToTheirDatabases)
     };
     const TCase cases[] = {
         {L"see P1234567", {{L"see ", ""}, {L"P1234567", kPdb + "1234567'"}}},
+        {L"Y123", {{L"Y123", kYacpdb + "123"}}},  // only a link, no plain segment
         {L"X-Y12", {{L"X-", ""}, {L"Y12", kYacpdb + "12"}}},  // a hyphen starts a word
         {L"Y12a", {{L"Y12", kYacpdb + "12"}, {L"a", ""}}},
         {L"yacpdb=77 and YACPDB=8", {{L"yacpdb=77", kYacpdb + "77"}, {L" and ", ""}, {L"YACPDB=8", kYacpdb + "8"}}},
