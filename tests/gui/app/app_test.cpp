@@ -1935,6 +1935,14 @@ TEST(Application, RegisterCommandsTellAndWalkThePositionsOfTheType)
               (std::vector<wxString>{"No info on positions of this type", "No information about positions of this type"}));
     BoardInfo2ProgressInfo(problem.GetChessboard());
     EXPECT_EQ(StatusText(), L"2+1");
+    // The messages follow the window's language.
+    const std::pair<int64_t, const wchar_t*> languages[] = {{0, L"Brak informacji o pozycjach tego typu"},
+                                                            {2, L"Інформації про цей вид позиції немає"}};
+    for (const auto& [language, text] : languages) {
+        g_lCurrentLanguage = language;
+        EXPECT_EQ(MessagesOfCommand(ID_DISPLAY_INFO_FROM_GLOB_REG), std::vector<wxString>{wxString(text)});
+    }
+    g_lCurrentLanguage = 1;
 }
 
 // The moves made become the main variant by the menu command; saving writes the variants
