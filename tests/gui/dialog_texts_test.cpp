@@ -1,15 +1,19 @@
 // The texts of the dialogs' labels: the zugzwang moves, the quick or safe mode note, the
-// single-queen-mate squares and the relaxation passes of the heuristics.
+// single-queen-mate squares, the relaxation passes of the heuristics and the memory quotas;
+// and the temporary register's answer in the status bar.
 
 #include "chess/gui/dialog_texts.h"
 #include "chess/gui/options_dialog.h"
+#include "chess/gui/precalc_commands.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 
 #include "chess/problems/problem.h"
+#include "chess/registers/temporary/aggregated_register.h"
 #include "chess/search/threads/thread_info.h"
 #include "chess/util/options.h"
 #include "search/support/mate_problem.h"
@@ -141,4 +145,24 @@ TEST(DialogTexts, MemoryQuotasReadInMegabytesBelowAThousandAndInGigabytesFromIt)
     }
     g_ulMaxMemPerProblemMBs = tempReg;
     g_nMaxMemForPrecalculatedData = precalc;
+}
+
+// The status after Black's move asks the temporary register: its tables get the problem's
+// look-up size first, keeping what they hold.
+TEST(TemporaryRegisterStatus, TablesTakeTheProblemsSizeAndKeepTheirMates)
+{
+    TDialogBoard d("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    TAggregatedTemporaryChessboardRegister& reg = d.problem.m_tempRegister;
+    const uint32_t quota = g_ulMaxMemPerProblemMBs;
+    g_ulMaxMemPerProblemMBs = std::max<uint32_t>(quota, 64);
+    reg.UpdateMemSettings();
+    reg.Init(1024, false);
+    ASSERT_EQ(reg.m_table.m_nBuckets, 1024u);
+    EXPECT_EQ(TempRegToProgressInfo(d.node, L"nothing"), L"nothing");
+    EXPECT_EQ(reg.m_table.m_nBuckets, 16384u);
+    ASSERT_TRUE(reg.Insert<true>(3, d.node.m_arBoard, true));
+    reg.Init(1024, true);
+    EXPECT_EQ(TempRegToProgressInfo(d.node, L"nothing"), L"Temp.reg.: #2 (or less) in the current position");
+    EXPECT_EQ(reg.m_table.m_nBuckets, 16384u);
+    g_ulMaxMemPerProblemMBs = quota;
 }

@@ -1,4 +1,5 @@
 #include "chess/gui/board_commands.h"
+#include "chess/gui/precalc_commands.h"
 
 #include <chrono>
 #include <cstring>
@@ -180,43 +181,6 @@ std::wstring GlobalRegisterTextAfterBlackMove(const TChessboard& board, bool& an
     wchar_t text[96];
     std::swprintf(text, std::size(text), format, value / 2 + 1);
     return text;
-}
-
-// What the problem's temporary register knows of the position: the shortest mate it holds,
-// else a proven absence of mate within the remaining plies, else `otherwise`. A register
-// without a table gets one sized for look-ups first (a table of another size answers the same
-// look-ups and is kept as it is).
-std::wstring TempRegToProgressInfo(const TChessboard& board, const std::wstring& otherwise)
-{
-    TProblem* problem = board.m_pProblem;
-    if (!problem) return otherwise;
-    TAggregatedTemporaryChessboardRegister& reg = problem->m_tempRegister;
-    try {
-        if (!reg.IsDataInitialized()) {
-            uint64_t buckets = 16384;
-            if (problem->m_nStipulationPlies >= 15 && !g_bSearchProblemsPending)
-                buckets = g_ulMaxMemPerProblemMBs <= 8192 || problem->m_nStipulationPlies < 23 ? 524288 : 4194304;
-            reg.Init(buckets, false);
-        }
-        const uint32_t heur = board.m_nSpecialHeuristics, params = board.m_nHeuristicsParams;
-        const short shortest = reg._IsMate(601, board.m_arBoard, heur, params);
-        wchar_t text[160];
-        if (shortest > 0) {
-            std::swprintf(text, std::size(text),
-                          LangText(L"Temp.reg.: #%d (lub mniej) w bieżącej pozycji",
-                                   L"Temp.reg.: #%d (or less) in the current position",
-                                   L"Temp.reg.: #%d (або менше) у поточній позиції"),
-                          shortest / 2 + 1);
-            return text;
-        }
-        if (reg.IsMate(board.m_nPliesLeft, board.m_arBoard, heur, params) == 0)
-            return LangText(L"Temp.reg.: brak mata w bieżącej pozycji przy zadanym warunku #n",
-                            L"Temp.reg.: no mate in the current position with the given stipulaton (#n)",
-                            L"Temp.reg.: без мата в поточній позиції з заданою глибиною аналізу (#n)");
-    } catch (...) {
-        // Without memory for a table the register knows nothing.
-    }
-    return otherwise;
 }
 
 // The status text after a move made by hand (coreText: what playing the move found, such as

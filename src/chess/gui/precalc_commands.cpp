@@ -10,6 +10,7 @@
 #include "chess/control/result_texts.h"
 #include "chess/gui/board_commands.h"
 #include "chess/problems/problem.h"
+#include "chess/registers/temporary/aggregated_register.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/string_utils.h"
@@ -273,6 +274,38 @@ void ShowPrecalcMaxMate(unsigned long window, bool previous)
                   walk.m_setVisited.size());
     UpdateProgressInfo(text);
     InvalidateMainWindow(false);
+}
+
+// What the problem's temporary register knows of the position: the shortest mate it holds,
+// else a proven absence of mate within the remaining plies, else `otherwise`.
+std::wstring TempRegToProgressInfo(const TChessboard& board, const std::wstring& otherwise)
+{
+    TProblem* problem = board.m_pProblem;
+    if (!problem) return otherwise;
+    TAggregatedTemporaryChessboardRegister& reg = problem->m_tempRegister;
+    try {
+        // The table size of the problem's look-ups; tables of another size are rebuilt to
+        // it with their entries (one that cannot be rebuilt keeps its slots).
+        reg.SetBucketCount(TProblem::TempRegisterBucketCount(problem->m_nStipulationPlies));
+        const uint32_t heur = board.m_nSpecialHeuristics, params = board.m_nHeuristicsParams;
+        const short shortest = reg._IsMate(601, board.m_arBoard, heur, params);
+        wchar_t text[160];
+        if (shortest > 0) {
+            std::swprintf(text, std::size(text),
+                          LangText(L"Temp.reg.: #%d (lub mniej) w bieżącej pozycji",
+                                   L"Temp.reg.: #%d (or less) in the current position",
+                                   L"Temp.reg.: #%d (або менше) у поточній позиції"),
+                          shortest / 2 + 1);
+            return text;
+        }
+        if (reg.IsMate(board.m_nPliesLeft, board.m_arBoard, heur, params) == 0)
+            return LangText(L"Temp.reg.: brak mata w bieżącej pozycji przy zadanym warunku #n",
+                            L"Temp.reg.: no mate in the current position with the given stipulaton (#n)",
+                            L"Temp.reg.: без мата в поточній позиції з заданою глибиною аналізу (#n)");
+    } catch (...) {
+        // Without memory for a table the register knows nothing.
+    }
+    return otherwise;
 }
 
 void StepPrecalcPosition(int step)

@@ -22,6 +22,8 @@ void ShowPrecalcInfo();
 void PastePrecalcPosTypeByIndex(const std::string& text);
 // Steps to the next (previous) position with the register's longest mate.
 void ShowPrecalcMaxMate(unsigned long window, bool previous);
+// What the problem's temporary register knows of the position on the board, else `otherwise`.
+std::wstring TempRegToProgressInfo(const TChessboard& board, const std::wstring& otherwise);
 // The commands of the menu: each records an undo step of the problem's board first.
 void StepPrecalcPosition(int step);
 void PastePrecalcPositionByIndexFromClipboard();
