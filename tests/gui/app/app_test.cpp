@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -1871,6 +1872,9 @@ TEST(Application, RegisterCommandsTellAndWalkThePositionsOfTheType)
     ASSERT_EQ(status.size(), 1u);
     EXPECT_TRUE(status[0].StartsWith("Current size of global register in memory: ")) << status[0];
     EXPECT_TRUE(status[0].Contains(" MB\n\nDetails:\n")) << status[0];
+    // The register of this test, given back after each command: its last access, in seconds.
+    EXPECT_TRUE(std::regex_search(status[0].ToStdString(), std::regex("\n\\S+ [0-9]+ MB LastAccess [0-9]+ sec\\(s\\)\\. ago\n")))
+        << status[0];
 
     // The longest mates: forward twice, back once; the position number follows.
     PostCommand(ID_SHOW_NEXT_MAX_HASH_N);
