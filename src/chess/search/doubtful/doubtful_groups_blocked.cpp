@@ -8,6 +8,7 @@
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/search/doubtful/doubtful_groups_impl.h"
+#include "chess/search/heuristics/pass_configuration.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/thread_info.h"
 
@@ -358,6 +359,7 @@ signed char KeptBlockedFigures(TGroupContext& x)
     }
     const int n = std::min<int>(info.m_nDLFUCount, 8);
     if (n == 0) return PASS_ON;
+    NoteDLFUEffRead(info);
     const bool tookWhiteFigure = (x.captured & WHITE) && IsFigure(x.captured);
 
     for (int i = 0; i < n; ++i) {

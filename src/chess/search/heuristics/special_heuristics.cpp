@@ -6,6 +6,7 @@
 #include <string>
 
 #include "chess/problems/problem.h"
+#include "chess/search/heuristics/pass_configuration.h"
 #include "chess/search/threads/thread_info.h"
 
 namespace {
@@ -265,6 +266,7 @@ uint32_t TChessboard::CalcHeuristicsParams() const
             }
         }
         d += info.m_bDLFUEff;
+        if (m_pStack) NoteDLFUEffRead(GetThreadInfo());
         if (!fromRoot) d = a == 0 ? 2 * d + 1 : b + (d << ((a + 1u) & 31));
     }
     uint32_t c = (2 * d) | info.m_bCanApplyDLFUDynamically;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <memory>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -13,8 +14,10 @@
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/search/mate_search/mate_search_impl.h"
-#include "chess/search/threads/multithread_counters.h"
+#include "chess/search/heuristics/pass_configuration.h"
 #include "chess/search/heuristics/special_heuristics.h"
+#include "chess/search/threads/multithread_counters.h"
+#include "chess/search/threads/thread_info.h"
 #include "chess/util/options.h"
 
 using namespace mate_search;
@@ -476,6 +479,8 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     if (current == 1 && !m_nSpecialHeuristics && m_byMode == 2) current = 2;
     int open = count;
     bool stopped = false;
+    // The configuration the last pass with heuristics began with.
+    std::unique_ptr<TPassConfiguration> lastPass;
     auto restore = [&] {
         if (oneColour) {
             *this = saved;
@@ -495,8 +500,12 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
             if (m_nPliesLeft >= 2 && ((problem.m_nSolutionMode & SM_ALL_SOLUTIONS) ||
                                       (solutions && solutions->empty()))) {
                 m_byMode = 1;
-                // A step that emptied the word leaves the pass without heuristics to run.
-                const unsigned char relaxed = TryRelaxSpecialHeuristics();
+                // A step that emptied the word leaves the pass without heuristics to run. A
+                // step after which the pass would repeat the last one exactly is passed over.
+                int skipped = 0;
+                const unsigned char relaxed =
+                    lastPass ? RelaxPastRepeatedPasses(*this, *lastPass, skipped) : TryRelaxSpecialHeuristics();
+                if (skipped) problem.m_nKeyMovesSearched.fetch_add((uint64_t)skipped * count);
                 if (relaxed && m_nSpecialHeuristics) {
                     if (relaxed & 0x80) ++problem.m_nRelaxationPasses;
                     info.m_nSavedSHWord = m_nSpecialHeuristics;
@@ -515,6 +524,10 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
         if (open == 0) break;
         if (current >= 1) open = 0;
         if (current == 2) problem.m_bPassTwoBegun = 1;
+        if (current == 1 && m_nSpecialHeuristics) {
+            lastPass = std::make_unique<TPassConfiguration>(*this);
+            std::atomic_ref<uint8_t>(info.m_bDLFUEffRead).store(0, std::memory_order_relaxed);
+        }
         problem.m_nPassStartTimeMs = (int64_t)RelaxationClockMs();
 
         for (unsigned i = 0; i < count && !stopped; ++i) {

@@ -6,6 +6,7 @@
 
 #include "chess/board/core/square_geometry.h"
 #include "chess/board/core/static_tables.h"
+#include "chess/search/heuristics/pass_configuration.h"
 #include "chess/search/threads/thread_info.h"
 
 namespace {
@@ -24,6 +25,7 @@ bool IsFigure(unsigned char p)
 int FreeOfKind(const TChessboard& b, unsigned char code)
 {
     const B::TThreadInfo& info = b.GetThreadInfo();
+    NoteDLFUEffRead(const_cast<B::TThreadInfo&>(info));
     const unsigned char* listed = info.m_bDLFUEff ? b.m_arDLFUSquares : info.m_arDLFUListedSquares;
     int n = 0;
     for (int sq = 0; sq < 64; ++sq) {

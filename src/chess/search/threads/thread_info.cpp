@@ -231,6 +231,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_cSingleQueenMateState = -1;
     m_chMainDiagonalBlackPiece = 255;
     m_bDLFUEff = 0;
+    m_bDLFUEffRead = 0;
     m_bDLFUInclPawns = 0;
     m_bDLFUFromRoot = 1;
     m_shDLFUDynamicStartPlies = 0;

@@ -290,6 +290,9 @@ struct TThreadInfoState {
 
     // The special heuristics' parameters that the parameters word folds, besides those above.
     uint8_t m_bDLFUEff;                 // the blocked-figure rule judged in its effective form
+    // Set when the search read m_bDLFUEff since the root's pass began (also by the threads that
+    // record's searches started): a pass that never read it runs the same for either value.
+    uint8_t m_bDLFUEffRead;
     uint8_t m_bDLFUInclPawns;           // the blocked-figure list may hold (former) black pawns
     uint8_t m_bDLFUFromRoot;            // the list was set before the search
     uint16_t m_shDLFUDynamicStartPlies; // plies left where the search switched the rule on
