@@ -6,10 +6,11 @@
 
 #include <map>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/threads/key_move_pool.h"
 #include "search/support/mate_problem.h"
 
 namespace {
@@ -26,31 +27,53 @@ void CountKeySearched(TChessboard* node, int)
         ++(*s_pKeysByWord)[{node->m_nSpecialHeuristics, node->m_nHeuristicsParams}];
 }
 
-TEST(RepeatedPass, AStepThatLeavesThePassAsItWasCostsNoSecondPass)
+constexpr const char* kFen = "3R4/4p3/3P2B1/8/3P4/KQP5/ppp1p3/qkrbN3 w - - 0 1";
+const std::set<std::string> kKeys{"Qb3-e6", "Rd8-b8", "Rd8-d7", "Rd8-h8"};
+
+// Solves the problem with all solutions, on this thread or with the key-move pool's workers;
+// the key moves found.
+std::set<std::string> Solve(TProblem& problem, int workers)
 {
-    TProblem problem;
-    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "3R4/4p3/3P2B1/8/3P4/KQP5/ppp1p3/qkrbN3 w - - 0 1", 5));
+    EXPECT_TRUE(test_support::SetUpMateProblem(problem, kFen, 5));
     TChessboard& root = *problem.GetChessboard();
     root.PrepareFindMate(9, false, nullptr);
     problem.m_nSolutionMode = SM_ALL_SOLUTIONS;
-    const TChessboard position = root;
-    TKeysByWord keysByWord;
-    s_pKeysByWord = &keysByWord;
     s_pRoot = &root;
-    TChessboard::ProgressCallback = CountKeySearched;
+    const TChessboard position = root;
     TMoves<TMove> solutions;
-    root.FindMate<false>(9, &solutions, false, false, true, false, false, 1);
-    TChessboard::ProgressCallback = nullptr;
-    s_pKeysByWord = nullptr;
-
+    if (workers > 1) {
+        TMultiThreadChessboard pool(root, workers);
+        bool timedOut = false;
+        pool.FindMateMultiThread<false, false>(9, &solutions, false, &timedOut);
+    } else {
+        root.FindMate<false>(9, &solutions, false, false, true, false, false, 1);
+    }
     std::set<std::string> keys;
     for (const TMove& move : solutions) keys.insert(test_support::KeyMoveText(position, move));
-    EXPECT_EQ(keys, (std::set<std::string>{"Qb3-e6", "Rd8-b8", "Rd8-d7", "Rd8-h8"}));
+    return keys;
+}
+
+TEST(RepeatedPass, AStepThatLeavesThePassAsItWasCostsNoSecondPass)
+{
+    TProblem problem;
+    TKeysByWord keysByWord;
+    s_pKeysByWord = &keysByWord;
+    TChessboard::ProgressCallback = CountKeySearched;
+    EXPECT_EQ(Solve(problem, 1), kKeys);
+    TChessboard::ProgressCallback = nullptr;
+    s_pKeysByWord = nullptr;
     // Several passes with heuristics ran, none of them twice with the same word and
     // parameters: each such pass searches every open key move at most once.
     EXPECT_GE(keysByWord.size(), 3u);
     for (const auto& [word, searched] : keysByWord)
         EXPECT_LE(searched, problem.m_nKeyMoves.load()) << std::hex << "word " << word.first << " " << word.second;
+}
+
+// The key-move pool's workers pass over the same steps, each on its own record.
+TEST(RepeatedPass, WorkersOfTheKeyMovePoolFindEveryKey)
+{
+    TProblem problem;
+    EXPECT_EQ(Solve(problem, 2), kKeys);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // A key-move worker of the thread pool: takes key moves from the pool one at a time, searches
 // them in passes that relax the special heuristics, reports mates and obeys the stop block.
+#include <atomic>
 #include <bit>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 #include "chess/registers/global/global_registers.h"
+#include "chess/search/heuristics/pass_configuration.h"
 #include "chess/search/threads/key_move_pool.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/multithread_counters.h"
@@ -175,6 +178,14 @@ bool TChildChessboard::FindMateInThread()
         problem.m_nKeyMoves = (uint32_t)pool.m_firstMoves.size();
     }
     if (root.m_byMode == 2) problem.m_bPassTwoBegun = 1;
+    // The configuration this worker's last pass with heuristics began with.
+    std::unique_ptr<TPassConfiguration> lastPass;
+    auto beginPass = [&] {
+        if (root.m_byMode != 1 || !root.m_nSpecialHeuristics) return;
+        lastPass = std::make_unique<TPassConfiguration>(root);
+        std::atomic_ref<uint8_t>(info.m_bDLFUEffRead).store(0, std::memory_order_relaxed);
+    };
+    beginPass();
 
     uint8_t pass = 0;
     bool same = true;
@@ -198,7 +209,10 @@ bool TChildChessboard::FindMateInThread()
             }
             ++pass;
             if (problem.m_bStopRelaxingHeuristics.load()) continue;
-            const unsigned char relaxed = root.TryRelaxSpecialHeuristics();
+            // A step after which the pass would repeat this worker's last one is passed over.
+            int skipped = 0;
+            const unsigned char relaxed =
+                lastPass ? RelaxPastRepeatedPasses(root, *lastPass, skipped) : root.TryRelaxSpecialHeuristics();
             if (relaxed && root.m_nSpecialHeuristics) {
                 if (relaxed & 0x80)
                     problem.AddTimeDependentRelaxation(root.m_nSpecialHeuristics,
@@ -207,6 +221,7 @@ bool TChildChessboard::FindMateInThread()
                 root.m_byMode = 1;
                 problem.m_tempRegister.AddDoubtful(root.m_nSpecialHeuristics,
                                                    root.m_nHeuristicsParams);
+                beginPass();
                 continue;
             }
             if (IsPawnRaceEnding(root)) SleepMs(1000);
