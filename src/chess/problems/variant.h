@@ -70,6 +70,14 @@ public:
     bool GetMoveDescAndComment(const wchar_t*& cursor, std::wstring& description,
                                std::wstring& comment) const;
 
+    // Puts "k. " before the description of White's k-th move; a description that begins with
+    // a digit from 1 to 9 keeps its own number and does not advance the count.
+    void AddMoveNumbers();
+    // The line played from `board` as an indication list ("1.Kd4-e5; 2.Nf6-g8+"): White's
+    // moves with their numbers and a "+" for a check; the text ends where a move cannot be
+    // made or no ply is left.
+    std::string ToSortIndications(const TChessboard& board) const;
+
     // Fills the variant from its plain form; name and moves change only when the whole text was
     // read. Errors of the move reader pass through.
     void FromString(const std::wstring& text, bool translateMainName);

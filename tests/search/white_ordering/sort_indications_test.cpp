@@ -44,6 +44,8 @@ TEST(SortIndications, TextsReadAndWrite)
         {"e4+*",
          "Move description too long (note that moves should be separated with a comma or "
          "semicolon)"},
+        {"e2-e9", invalid},
+        {"e2-e0", invalid},
         {"e2-i9", invalid + ": e2-i9"},
         {"e2-i1", invalid + ": e2-i1"},
         {"i1-e4", invalid + ": i1-e4"},

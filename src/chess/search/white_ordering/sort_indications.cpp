@@ -32,11 +32,15 @@ bool IsDigit(char c)
 
 // A square of two characters; a file outside a-h or a rank outside 1-8 is refused, so that no
 // text reads as another square.
-unsigned char ReadSquare(const char* p, const char* text)
+// A to square whose rank lies beyond the board (e9, e0) is the short message without the text.
+unsigned char ReadSquare(const char* p, const char* text, bool toSquare = false)
 {
     const char file = static_cast<char>(std::tolower(static_cast<unsigned char>(p[0])));
-    if (file < 'a' || file > 'h' || p[1] < '1' || p[1] > '8') ThrowInvalid(text);
-    return static_cast<unsigned char>((file - 'a') + 8 * (p[1] - '1'));
+    if (file < 'a' || file > 'h') ThrowInvalid(text);
+    const unsigned char square = static_cast<unsigned char>((file - 'a') + 8 * (p[1] - '1'));
+    if (p[1] >= '1' && p[1] <= '8') return square;
+    if (toSquare && square >= 64) throw InvalidText();
+    ThrowInvalid(text);
 }
 
 // The letter the reader takes back as the piece type, for the moving piece and the promotion
@@ -211,7 +215,7 @@ void TSortIndication::FromString(const char* text)
 
     // 12-13. The to square and a promotion letter.
     if (rest.size() - pos < 2 || !IsLetter(rest[pos])) ThrowInvalid(text);
-    m_cTo = ReadSquare(rest.c_str() + pos, text);
+    m_cTo = ReadSquare(rest.c_str() + pos, text, true);
     pos += 2;
     if (pos < rest.size() && IsLetter(rest[pos])) m_cPromotion = FromFigureLetter(rest[pos++]);
 
@@ -305,14 +309,19 @@ void TSortIndications::Add(const TSortIndication& indication)
 
 void TSortIndications::AddFromVariant(const TVariant& variant)
 {
+    // A variant of a name stored already is represented by the stored copy.
     const TVariant* stored = &*m_setVariants.insert(variant).first;
-    for (size_t i = 0; i < stored->m_vecMoves.size(); i += 2) {
+    TVariant numbered(variant);
+    numbered.AddMoveNumbers();
+    if (numbered.m_vecMoves.empty()) return;
+    // White's moves from the last one back to the first, each with the number its text carries.
+    for (size_t i = (numbered.m_vecMoves.size() - 1) & ~size_t{1};; i -= 2) {
         TSortIndication indication;
         indication.m_bCheckPreviousMoves = false;
-        indication.FromString(stored->m_vecMoves[i].m_strDescription.c_str());
-        indication.m_shMoveNumber = static_cast<int16_t>(i / 2 + 1);
+        indication.FromString(numbered.m_vecMoves[i].m_strDescription.c_str());
         indication.m_pVariant = stored;
         Add(indication);
+        if (i == 0) break;
     }
 }
 

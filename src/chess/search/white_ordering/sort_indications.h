@@ -36,6 +36,8 @@ struct TSortIndication {
     // m_pVariant, m_bCheckPreviousMoves and m_strPosition stay as the caller set them. Throws a
     // narrow string naming the fault.
     void FromString(const char* text);
+    // The indication of the variant's last move (which must exist), bound to the variant.
+    void FromVariant(const TVariant& variant);
     std::string ToString() const;
 };
 
