@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "chess/problems/problem.h"
+#include "chess/problems/problem_services.h"
 #include "chess/search/threads/thread_info.h"
 
 namespace {
@@ -149,6 +151,131 @@ TEST(ProblemSearchFields, HeuristicsRestoredOnAReachedBoard)
     problem.m_heuristicsWhenMateFound = other;
     EXPECT_TRUE(problem.RestoreHeuristicsWhenMateFound(n3));
     EXPECT_EQ(n3->m_nSpecialHeuristics, 0u);
+}
+
+// Records compare by the heuristics word, the safe mode and the parameters of the heuristics in
+// force; the position, the origin, the parameters word and the kept squares take no part. The
+// key white figure's square counts for AreEqual only, mirrored when asked.
+TEST(ProblemSearchFields, HeuristicsRecordsCompareByTheHeuristicsInForce)
+{
+    using B = TChessboard;
+    TSpecialHeuristicsBackup a;
+    a.m_cOrigin = 1;
+    a.m_nHeuristics = B::SH_DONTLETFIGUREUNBLOCK | B::SH_KEYWHITEFIGURE | B::SH_FINDFORCEDMATE;
+    a.m_nDLFUCount = 2;
+    a.m_arDLFUSquares[0] = 42;
+    a.m_nKeyWhiteFigureSquare = 28;  // e4
+    a.m_nFFMLevel = 5;
+    TSpecialHeuristicsBackup b = a;
+    b.m_cOrigin = -1;
+    b.m_arBoard[0] = WR;
+    b.m_nHeuristicsParams = 99;
+    b.m_arDLFUSquares[0] = 43;
+    b.m_bEdgeStrict = 1;             // its heuristic is not in force
+    b.m_cCornerDistance = 3;         // nor this one's
+    EXPECT_TRUE(a == b);
+    EXPECT_TRUE(a.AreEqual(b, false));
+    b.m_nKeyWhiteFigureSquare = 27;  // d4
+    EXPECT_TRUE(a == b);
+    EXPECT_FALSE(a.AreEqual(b, false));
+    EXPECT_TRUE(a.AreEqual(b, true));
+
+    struct TCase {
+        const char* name;
+        void (*change)(TSpecialHeuristicsBackup&);
+    } const differences[] = {
+        {"word", [](TSpecialHeuristicsBackup& r) { r.m_nHeuristics |= B::SH_ZUGZWANG; }},
+        {"safe mode", [](TSpecialHeuristicsBackup& r) { r.m_bSafeMode = 1; }},
+        {"DLFU count", [](TSpecialHeuristicsBackup& r) { r.m_nDLFUCount = 3; }},
+        {"forced-mate level", [](TSpecialHeuristicsBackup& r) { r.m_nFFMLevel = 6; }},
+        {"forced-mate other heuristics", [](TSpecialHeuristicsBackup& r) { r.m_cFFMOtherHeuristics = 1; }},
+    };
+    for (const TCase& c : differences) {
+        SCOPED_TRACE(c.name);
+        TSpecialHeuristicsBackup d = a;
+        c.change(d);
+        EXPECT_FALSE(a == d);
+    }
+
+    // The edge rule: captured pawns count only when captures relax it.
+    TSpecialHeuristicsBackup e;
+    e.m_nHeuristics = B::SH_KEEPKINGONTHEEDGE;
+    TSpecialHeuristicsBackup f = e;
+    f.m_bRelaxEdgeCountPawns = 1;
+    EXPECT_TRUE(e == f);
+    e.m_nRelaxEdgeOnCaptures = f.m_nRelaxEdgeOnCaptures = 2;
+    EXPECT_FALSE(e == f);
+    f = e;
+    f.m_shDeferCheckMoves = 1;
+    EXPECT_FALSE(e == f);
+}
+
+// A record saved and restored carries every setting of the thread record it names, not only a
+// few: the forced-mate cycle, the edge relaxations, the loss rule.
+TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
+{
+    TProblem problem("7k/8/8/8/8/8/8/K4R2 w - - 0 1", 3);
+    TChessboard& root = *problem.GetChessboard();
+    TThreadInfo& info = root.GetThreadInfo();
+    info.m_nFFMLevel = 7;
+    info.m_nFFMBaseLevel = 5;
+    info.m_nFFMExtraLevels = 2;
+    info.m_bFFMCustom = 1;
+    info.m_bFFMPreliminary = 1;
+    info.m_nPreliminaryFFMSavedSH = 0x1234;
+    info.m_nRelaxEdgeOnCaptures = 3;
+    info.m_shDeferCheckMoves = 2;
+    info.m_bInclCorner = 1;
+    info.m_nDontLoseFiguresMode = 2;
+    info.m_bDontLetPromotedStrict = 1;
+    info.m_bEnableHeurFallback = 1;
+    TSpecialHeuristicsBackup kept;
+    kept.Save(root, false);
+    info.m_nFFMLevel = info.m_nFFMBaseLevel = info.m_nFFMExtraLevels = 0;
+    info.m_bFFMCustom = info.m_bFFMPreliminary = 0;
+    info.m_nPreliminaryFFMSavedSH = 0;
+    info.m_nRelaxEdgeOnCaptures = 0;
+    info.m_shDeferCheckMoves = 0;
+    info.m_bInclCorner = info.m_nDontLoseFiguresMode = info.m_bDontLetPromotedStrict = 0;
+    info.m_bEnableHeurFallback = 0;
+    ASSERT_TRUE(kept.Restore(root));
+    EXPECT_EQ(info.m_nFFMLevel, 7);
+    EXPECT_EQ(info.m_nFFMBaseLevel, 5);
+    EXPECT_EQ(info.m_nFFMExtraLevels, 2);
+    EXPECT_EQ(info.m_bFFMCustom, 1);
+    EXPECT_EQ(info.m_bFFMPreliminary, 1);
+    EXPECT_EQ(info.m_nPreliminaryFFMSavedSH, 0x1234u);
+    EXPECT_EQ(info.m_nRelaxEdgeOnCaptures, 3);
+    EXPECT_EQ(info.m_shDeferCheckMoves, 2);
+    EXPECT_EQ(info.m_bInclCorner, 1);
+    EXPECT_EQ(info.m_nDontLoseFiguresMode, 2);
+    EXPECT_EQ(info.m_bDontLetPromotedStrict, 1);
+    EXPECT_EQ(info.m_bEnableHeurFallback, 1);
+}
+
+// Nine queens and pawns of one side are fine; ten give the note, printed without a window
+// (the solve goes on) and asked with one (No stops it).
+TEST(ProblemSearchFields, PiecesLimit)
+{
+    TProblem nine("k7/8/8/8/8/1P6/PPPPPPPP/K7 w - - 0 1", 2);
+    TProblem ten("k7/8/8/8/8/QP6/PPPPPPPP/K7 w - - 0 1", 2);
+    g_problemMessages.m_pfnMessageBox = [](unsigned long, const std::wstring& text, const std::wstring&,
+                                           unsigned int type) {
+        EXPECT_EQ(type, 36u);
+        EXPECT_NE(text.find(L"Do you want to continue anyway?"), std::wstring::npos);
+        return 7;
+    };
+    const int64_t language = g_lCurrentLanguage;
+    g_lCurrentLanguage = 1;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(nine.CheckPiecesLimit(0));
+    EXPECT_TRUE(nine.CheckPiecesLimit(1));
+    EXPECT_TRUE(ten.CheckPiecesLimit(0));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.rfind("\nNote: There are more than 9 queens and pawns of the same color.", 0), 0u) << printed;
+    EXPECT_FALSE(ten.CheckPiecesLimit(1));
+    g_problemMessages.m_pfnMessageBox = nullptr;
+    g_lCurrentLanguage = language;
 }
 
 TEST(ProblemSearchFields, ParentThreadTable)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "chess/problems/problem.h"
+#include "chess/board/core/move.h"
 #include "chess/search/threads/thread_info.h"
 
 namespace {
@@ -17,40 +18,74 @@ bool IsOff(const std::string& value)
 
 }  // namespace
 
+void TProblem::CheckCoherencyOfHeuristicsWhenAdded(TChessboard* board, uint32_t added)
+{
+    using B = TChessboard;
+    constexpr uint32_t edgeForms = B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE | B::SH_ASSERTBLACKKINGSURROUNDED;
+    if (!(added & edgeForms) || (added & (added - 1))) return;
+    board->m_nSpecialHeuristics &= ~(edgeForms & ~added);
+    board->m_nHeuristicsParams = board->CalcHeuristicsParams<false>();
+}
+
 void TProblem::ApplyHardcodedHeuristics(TChessboard* board) const
 {
     if (!board || m_mapHardcodedHeuristics.empty()) return;
     using B = TChessboard;
-    constexpr uint32_t edgeForms = B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE | B::SH_ASSERTBLACKKINGSURROUNDED;
     uint32_t& word = board->m_nSpecialHeuristics;
+    const auto recompute = [board]() { board->m_nHeuristicsParams = board->CalcHeuristicsParams<false>(); };
     for (const auto& [bit, value] : m_mapHardcodedHeuristics) {
         if (IsOff(value)) {
             word &= ~bit;
+            recompute();
             continue;
         }
-        // One edge form at a time.
-        if (bit & edgeForms) word &= ~edgeForms;
         word |= bit;
-        if (bit == B::SH_DONTLETFIGUREUNBLOCK && !value.empty() && board->m_pStack) {
-            // The squares listed become the list of figures kept blocked; a text the list
-            // cannot be read from leaves the list as it was.
-            TCustomSetOfSquares<64> squares{};
-            try {
-                squares = B::ParseSetOfSquares(value.c_str());
-            } catch (const std::string&) {
-                continue;
-            }
-            TThreadInfo& info = board->GetThreadInfo();
-            const unsigned count = squares.m_nCount < 8 ? squares.m_nCount : 8;
-            for (unsigned i = 0; i < 8; ++i) {
-                const unsigned char sq = i < count ? squares[i] : NO_SQUARE;
-                board->m_arDLFUSquares[i] = sq;
-                info.m_arDLFUListedSquares[i] = sq;
-                info.m_arDLFUOrigSquares[i] = sq;
-            }
-            info.m_nDLFUCount = (uint8_t)count;
-            info.m_bDLFUFromRoot = board->m_nPliesLeft == board->m_nTaskPlies;
+        recompute();
+        CheckCoherencyOfHeuristicsWhenAdded(board, bit);
+        if (bit != B::SH_DONTLETFIGUREUNBLOCK || value.empty()) continue;
+        // The squares listed become the list of figures kept blocked (mirrored with a mirrored
+        // problem); a text the list cannot be read from is reported to the caller.
+        TCustomSetOfSquares<64> squares = B::ParseSetOfSquares(value.c_str());
+        if (board->m_byMode > 1 || !board->m_pStack) continue;
+        TThreadInfo& info = board->GetThreadInfo();
+        const unsigned count = squares.m_nCount < 8 ? squares.m_nCount : 8;
+        for (unsigned i = 0; i < 8; ++i) {
+            unsigned char sq = i < count ? squares[i] : NO_SQUARE;
+            if (m_bMirrored && sq < 64) sq ^= 7;
+            info.m_arDLFUListedSquares[i] = sq;
+            info.m_arDLFUOrigSquares[i] = sq;
         }
+        info.m_nDLFUCount = (uint8_t)count;
+        info.m_bDLFUFromRoot = board->m_nPliesLeft == board->m_nTaskPlies;
+        word |= B::SH_DONTLETFIGUREUNBLOCK;
+        board->ApplyDontLetFigureUnblock();
     }
-    board->m_nHeuristicsParams = board->CalcHeuristicsParams<false>();
+    recompute();
+}
+
+uint32_t TProblem::GetInitialHeuristics(void* threadInfo) const
+{
+    try {
+        TProblem copy(*this);
+        TChessboard* root = copy.GetChessboard();
+        if (!root) return 0;
+        const int plies = root->m_nTaskPlies ? root->m_nTaskPlies : copy.m_nStipulationPlies;
+        root->PrepareFindMate(plies, true, nullptr);
+        TMoves<TMove> moves;
+        // The set-up call chooses the heuristics for the position and returns before the search.
+        root->FindMate<false>(plies, &moves, false, false, false, true, true, 1);
+        const uint32_t word = root->m_nSpecialHeuristics;
+        if (threadInfo && (word & TChessboard::SH_KEYWHITEFIGURE) && root->m_pStack) {
+            TThreadInfo& target = *static_cast<TThreadInfo*>(threadInfo);
+            const TThreadInfo& found = root->GetThreadInfo();
+            if ((unsigned char)target.m_cKeyWhiteFigure == 255) {
+                target.m_cKeyWhiteFigure = found.m_cKeyWhiteFigure;
+                target.m_cKeyWhiteFigure2 = found.m_cKeyWhiteFigure2;
+                target.m_bKeyWhiteFigurePinned = found.m_bKeyWhiteFigurePinned;
+            }
+        }
+        return word;
+    } catch (...) {
+        return 0;
+    }
 }

@@ -129,11 +129,41 @@ struct TSpecialHeuristicsBackup {
     uint8_t m_nDLFUCount = 0;
     unsigned char m_arDLFUSquares[8] = {};
     unsigned char m_arDLFUOrigins[8] = {};
+    uint8_t m_bDLFUInclPawns = 0;
+    uint8_t m_bDLFUFromRoot = 0;
     unsigned char m_nKeyWhiteFigureSquare = 255;
     unsigned char m_nKeyLine = 255;
     uint16_t m_nKeyDiagonal = 65535;
+    uint16_t m_shDeferCheckMoves = 0;
+    uint16_t m_shDeferCheckPlyLimit = 0;
+    uint16_t m_shSaveQueenRookValue = 0;
+    uint8_t m_bWhiteRookCaptured = 0;
+    uint8_t m_nRelaxEdgeOnCaptures = 0;
+    uint8_t m_bRelaxEdgeCountPawns = 0;
+    uint8_t m_bRelaxEdgeOnAdvancedPawn = 0;
+    uint8_t m_bRelaxExtEdgeOnly = 0;
+    uint8_t m_bInclCorner = 0;
+    uint8_t m_nDontLoseFiguresMode = 0;
+    uint8_t m_bDontLoseFiguresExtra = 0;
+    uint8_t m_bRelaxHeuristics = 0;
+    uint8_t m_bEnableHeurFallback = 0;
+    uint8_t m_bRunPassWithoutHeuristics = 0;
+    uint8_t m_bCanApplyDLFUDynamically = 0;
+    uint8_t m_bDontLetPromotedStrict = 0;
     uint8_t m_nFFMLevel = 0;
+    uint8_t m_nFFMExtraLevels = 0;
+    uint8_t m_nFFMCustomRelaxations = 0;
+    uint8_t m_nFFMBaseLevel = 0;
+    uint8_t m_bFFMExtraBit = 0;
     signed char m_cFFMOtherHeuristics = 0;
+    uint8_t m_bFFMCustom = 0;
+    uint8_t m_bFFMPreliminary = 0;
+    uint32_t m_nPreliminaryFFMSavedSH = 0;
+    uint8_t m_nRootBlockedBlackFigures = 0;
+    uint8_t m_chMainDiagonalBlackPiece = 255;
+    uint8_t m_cKeyWhiteFigure2 = 255;
+    uint8_t m_nSaveQueenRookParam = 0;
+    signed char m_cSafeModeParam = -1;
     uint8_t m_bSkipPassive = 0;
     uint8_t m_bSafeMode = 0;
     int16_t m_shLFQMDepthForPassTwo = -1;
@@ -145,6 +175,12 @@ struct TSpecialHeuristicsBackup {
     // problem's safe mode and quicker-mate depth are written then). The board's kept squares
     // follow the figures along the moves from the root to the board.
     bool Restore(TChessboard& board) const;
+    // The same heuristics word and safe mode, and the same parameters of each heuristic in
+    // force; the position, the origin and the parameters word take no part.
+    bool operator==(const TSpecialHeuristicsBackup& other) const;
+    // Equal, and with the key white figure in force on the same square (mirrored: on the
+    // mirror image of the other's square).
+    bool AreEqual(const TSpecialHeuristicsBackup& other, bool mirrored) const;
 };
 
 class TProblem {
@@ -230,6 +266,13 @@ public:
     // the board: "OFF" clears a bit, any other value sets it, an edge form set drops its
     // rivals, a blocked-figure value becomes the list; recomputes the parameters word.
     void ApplyHardcodedHeuristics(TChessboard* board) const;
+    // Keeps the three king-restriction heuristics apart: adding one of them clears the other
+    // two and recomputes the parameters word; any other bit changes nothing.
+    static void CheckCoherencyOfHeuristicsWhenAdded(TChessboard* board, uint32_t added);
+    // The heuristics word the search chooses for the problem's position, found on a scratch
+    // copy of the problem; 0 when that fails. With a thread record (a TThreadInfo) whose key
+    // white figure is not set yet, the copy's key white figure is copied into it.
+    uint32_t GetInitialHeuristics(void* threadInfo) const;
     // Records a relaxation of the heuristics that adds a pass of its own (by time).
     void AddTimeDependentRelaxation(uint32_t heuristics, uint32_t params);
     // Whether the zugzwang heuristic registered the position after the key move, or any

@@ -34,9 +34,66 @@ void TProblem::AddToSolvedPositions(const TChessboard* board, uint16_t halfMoves
 
 void TProblem::AddSolvedPositionsToGlobReg(TChessboard*)
 {
-    for (const auto& [board, depth] : m_setSolvedPositions)
-        if (board.size() >= 64) m_tempRegister.Insert<true>(depth, board.data(), true);
+    TAggregatedTemporaryChessboardRegister& reg = m_tempRegister;
+    TAggregatedTemporaryChessboardRegister& owner = reg.m_pAggregated ? *reg.m_pAggregated : reg;
+    for (const auto& [board, depth] : m_setSolvedPositions) {
+        if (board.size() < 64) continue;
+        // A full register is emptied first; an entry for which no room could be made is
+        // skipped (while another emptying runs, the entry goes in anyway). A register not
+        // sized yet has no limit.
+        const uint32_t limit = reg.m_nMaxElements;
+        if (limit != 0 && reg.GetElementsCount() >= limit && owner.EmptySomeDataWhenRegisterFull(false) &&
+            reg.GetElementsCount() >= limit)
+            continue;
+        reg.Insert<true>(depth, board.data(), true);
+    }
 }
+
+namespace {
+
+// The heuristic settings the record shares with a thread record, in one list, so that saving
+// and restoring cannot miss one: X(record field, thread-record field).
+#define TARNWICK_BACKUP_THREAD_FIELDS(X)                     \
+    X(m_bEdgeStrict, m_bDontLetKingMove)                     \
+    X(m_bEdgeExceptions, m_bDontLetKingMoveAllowExc)         \
+    X(m_bSurroundedStrict, m_bAssertBKSStrict)               \
+    X(m_cCornerDistance, m_chMaxDistFromCorner)              \
+    X(m_nDLFUCount, m_nDLFUCount)                            \
+    X(m_bDLFUInclPawns, m_bDLFUInclPawns)                    \
+    X(m_bDLFUFromRoot, m_bDLFUFromRoot)                      \
+    X(m_shDeferCheckMoves, m_shDeferCheckMoves)              \
+    X(m_shDeferCheckPlyLimit, m_shDeferCheckPlyLimit)        \
+    X(m_shSaveQueenRookValue, m_shSaveQueenRookValue)        \
+    X(m_bWhiteRookCaptured, m_bWhiteRookCaptured)            \
+    X(m_nRelaxEdgeOnCaptures, m_nRelaxEdgeOnCaptures)        \
+    X(m_bRelaxEdgeCountPawns, m_bRelaxEdgeCountPawns)        \
+    X(m_bRelaxEdgeOnAdvancedPawn, m_bRelaxEdgeOnAdvancedPawn) \
+    X(m_bRelaxExtEdgeOnly, m_bRelaxExtEdgeOnly)              \
+    X(m_bInclCorner, m_bInclCorner)                          \
+    X(m_nDontLoseFiguresMode, m_nDontLoseFiguresMode)        \
+    X(m_bDontLoseFiguresExtra, m_bDontLoseFiguresExtra)      \
+    X(m_bRelaxHeuristics, m_bRelaxHeuristics)                \
+    X(m_bEnableHeurFallback, m_bEnableHeurFallback)          \
+    X(m_bRunPassWithoutHeuristics, m_bRunPassWithoutHeuristics) \
+    X(m_bCanApplyDLFUDynamically, m_bCanApplyDLFUDynamically) \
+    X(m_bDontLetPromotedStrict, m_bDontLetPromotedStrict)    \
+    X(m_nFFMLevel, m_nFFMLevel)                              \
+    X(m_nFFMExtraLevels, m_nFFMExtraLevels)                  \
+    X(m_nFFMCustomRelaxations, m_nFFMCustomRelaxations)      \
+    X(m_nFFMBaseLevel, m_nFFMBaseLevel)                      \
+    X(m_bFFMExtraBit, m_bFFMExtraBit)                        \
+    X(m_cFFMOtherHeuristics, m_chFFMWithOtherHeuristics)     \
+    X(m_bFFMCustom, m_bFFMCustom)                            \
+    X(m_bFFMPreliminary, m_bFFMPreliminary)                  \
+    X(m_nPreliminaryFFMSavedSH, m_nPreliminaryFFMSavedSH)    \
+    X(m_nRootBlockedBlackFigures, m_nRootBlockedBlackFigures) \
+    X(m_chMainDiagonalBlackPiece, m_chMainDiagonalBlackPiece) \
+    X(m_cKeyWhiteFigure2, m_cKeyWhiteFigure2)                \
+    X(m_nSaveQueenRookParam, m_nSaveQueenRookParam)          \
+    X(m_cSafeModeParam, m_cSafeModeParam)                    \
+    X(m_bSkipPassive, m_bSkipPassiveWhiteMoves)
+
+}  // namespace
 
 void TSpecialHeuristicsBackup::Save(const TChessboard& board, bool fromReachedPosition)
 {
@@ -47,20 +104,15 @@ void TSpecialHeuristicsBackup::Save(const TChessboard& board, bool fromReachedPo
     m_nHeuristicsParams = board.m_nHeuristicsParams;
     if (board.m_pStack) {
         const TThreadInfo& info = board.GetThreadInfo();
-        m_bEdgeStrict = info.m_bDontLetKingMove;
-        m_bEdgeExceptions = info.m_bDontLetKingMoveAllowExc;
-        m_bSurroundedStrict = info.m_bAssertBKSStrict;
-        m_cCornerDistance = info.m_chMaxDistFromCorner;
-        m_nDLFUCount = info.m_nDLFUCount;
+#define TARNWICK_SAVE_FIELD(mine, theirs) mine = info.theirs;
+        TARNWICK_BACKUP_THREAD_FIELDS(TARNWICK_SAVE_FIELD)
+#undef TARNWICK_SAVE_FIELD
         for (unsigned i = 0; i < 8; ++i) {
             const bool used = i < info.m_nDLFUCount;
             m_arDLFUSquares[i] = used ? info.m_arDLFUListedSquares[i] : 255;
             m_arDLFUOrigins[i] = used ? info.m_arDLFUOrigSquares[i] : 255;
         }
         m_nKeyWhiteFigureSquare = (unsigned char)info.m_cKeyWhiteFigure;
-        m_nFFMLevel = info.m_nFFMLevel;
-        m_cFFMOtherHeuristics = info.m_chFFMWithOtherHeuristics;
-        m_bSkipPassive = info.m_bSkipPassiveWhiteMoves;
     }
     if (const TProblem* problem = board.m_pProblem) {
         m_nKeyLine = problem->m_nKeyLine;
@@ -68,6 +120,54 @@ void TSpecialHeuristicsBackup::Save(const TChessboard& board, bool fromReachedPo
         m_bSafeMode = problem->m_bDontAddRepPosToRegister;
         m_shLFQMDepthForPassTwo = problem->m_shLFQMDepthForPassTwo;
     }
+}
+
+bool TSpecialHeuristicsBackup::operator==(const TSpecialHeuristicsBackup& o) const
+{
+    using B = TChessboard;
+    if (m_nHeuristics != o.m_nHeuristics) return false;
+    const uint32_t w = m_nHeuristics;
+    if (w & B::SH_KEEPKINGONTHEEDGE) {
+        if (m_bEdgeStrict != o.m_bEdgeStrict || m_bEdgeExceptions != o.m_bEdgeExceptions ||
+            m_shDeferCheckMoves != o.m_shDeferCheckMoves || m_shDeferCheckPlyLimit != o.m_shDeferCheckPlyLimit ||
+            m_bInclCorner != o.m_bInclCorner)
+            return false;
+        // Captured pawns count only where captures relax the rule at all.
+        if (m_nRelaxEdgeOnCaptures != 0 && m_bRelaxEdgeCountPawns != o.m_bRelaxEdgeCountPawns) return false;
+    }
+    if (w & (B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE)) {
+        if (m_nRelaxEdgeOnCaptures != o.m_nRelaxEdgeOnCaptures ||
+            m_bRelaxEdgeOnAdvancedPawn != o.m_bRelaxEdgeOnAdvancedPawn ||
+            m_bRelaxExtEdgeOnly != o.m_bRelaxExtEdgeOnly)
+            return false;
+    }
+    if ((w & B::SH_ASSERTBLACKKINGSURROUNDED) && m_bSurroundedStrict != o.m_bSurroundedStrict) return false;
+    if ((w & B::SH_KEEPKINGNEARCORNER) && m_cCornerDistance != o.m_cCornerDistance) return false;
+    if ((w & B::SH_DONTLETFIGUREUNBLOCK) &&
+        (m_nDLFUCount != o.m_nDLFUCount || m_bDLFUInclPawns != o.m_bDLFUInclPawns))
+        return false;
+    if ((w & B::SH_SAVEQUEENROOK) &&
+        (m_shSaveQueenRookValue != o.m_shSaveQueenRookValue || m_bWhiteRookCaptured != o.m_bWhiteRookCaptured ||
+         m_nSaveQueenRookParam != o.m_nSaveQueenRookParam))
+        return false;
+    if ((w & B::SH_DONTLOSEANYFIGURES) &&
+        (m_nDontLoseFiguresMode != o.m_nDontLoseFiguresMode || m_bDontLoseFiguresExtra != o.m_bDontLoseFiguresExtra))
+        return false;
+    if ((w & B::SH_FINDFORCEDMATE) &&
+        (m_nFFMLevel != o.m_nFFMLevel || m_nFFMExtraLevels != o.m_nFFMExtraLevels ||
+         m_nFFMCustomRelaxations != o.m_nFFMCustomRelaxations || m_nFFMBaseLevel != o.m_nFFMBaseLevel ||
+         m_bFFMExtraBit != o.m_bFFMExtraBit || m_cFFMOtherHeuristics != o.m_cFFMOtherHeuristics ||
+         m_bFFMCustom != o.m_bFFMCustom || m_bFFMPreliminary != o.m_bFFMPreliminary))
+        return false;
+    return m_bSafeMode == o.m_bSafeMode;
+}
+
+bool TSpecialHeuristicsBackup::AreEqual(const TSpecialHeuristicsBackup& other, bool mirrored) const
+{
+    if (!(*this == other)) return false;
+    if (!(m_nHeuristics & TChessboard::SH_KEYWHITEFIGURE)) return true;
+    const unsigned char theirs = other.m_nKeyWhiteFigureSquare;
+    return m_nKeyWhiteFigureSquare == (mirrored ? (unsigned char)(theirs ^ 7) : theirs);
 }
 
 namespace {
@@ -104,17 +204,12 @@ bool TSpecialHeuristicsBackup::Restore(TChessboard& board) const
     board.m_nHeuristicsParams = m_nHeuristicsParams;
     if (board.m_pStack) {
         TThreadInfo& info = board.GetThreadInfo();
-        info.m_bDontLetKingMove = m_bEdgeStrict;
-        info.m_bDontLetKingMoveAllowExc = m_bEdgeExceptions;
-        info.m_bAssertBKSStrict = m_bSurroundedStrict;
-        info.m_chMaxDistFromCorner = m_cCornerDistance;
-        info.m_nDLFUCount = m_nDLFUCount;
+#define TARNWICK_RESTORE_FIELD(mine, theirs) info.theirs = mine;
+        TARNWICK_BACKUP_THREAD_FIELDS(TARNWICK_RESTORE_FIELD)
+#undef TARNWICK_RESTORE_FIELD
         std::memcpy(info.m_arDLFUListedSquares, m_arDLFUSquares, 8);
         std::memcpy(info.m_arDLFUOrigSquares, m_arDLFUOrigins, 8);
         info.m_cKeyWhiteFigure = (signed char)m_nKeyWhiteFigureSquare;
-        info.m_nFFMLevel = m_nFFMLevel;
-        info.m_chFFMWithOtherHeuristics = m_cFFMOtherHeuristics;
-        info.m_bSkipPassiveWhiteMoves = m_bSkipPassive;
         if (m_nHeuristics & TChessboard::SH_KEYWHITEFIGURE)
             info.m_bKeyWhiteFigurePinned =
                 m_nKeyWhiteFigureSquare < 64 && board.m_arBoard[m_nKeyWhiteFigureSquare] == WR;

@@ -493,11 +493,25 @@ bool TProblem::CheckPiecesLimit(unsigned long parentWindow) const
         ((code & BLACK) ? black : white)++;
     }
     if (white <= 9 && black <= 9) return true;
-    const std::wstring text = problem_text::ByLanguage<std::wstring>(
-        L"Jedna ze stron ma więcej niż 9 hetmanów i pionów.\nCzy chcesz mimo to kontynuować?",
-        L"One of the sides has more than 9 queens and pawns.\nDo you want to continue anyway?",
-        L"Одна зі сторін має більше 9 ферзів і пішаків.\nБажаєте все одно продовжити?");
-    return ProblemMessageBox(parentWindow, text, LangQuestionCaption(), 36) == 6;
+    std::wstring text = problem_text::ByLanguage<std::wstring>(
+        L"Uwaga: Na szachownicy znajduje się więcej niż 9 hetmanów i pionków tego samego koloru. "
+        L"Program jest przystosowany do analizy pozycji, w których możliwych jest nie więcej niż 218 "
+        L"posunięć; w przeciwnym razie jego zachowanie może być nieprzewidywalne.",
+        L"Note: There are more than 9 queens and pawns of the same color. Program is able to "
+        L"properly handle only legal positions (in which no more than 218 moves are possible); "
+        L"otherwise its behaviour may be unpredictable.",
+        L"Примітка: існує більше 9 ферзів і пішаків одного кольору. Програма здатна правильно "
+        L"обробляти тільки легальні позиції (в яких можливо не більше 218 ходів); інакше його "
+        L"поведінка може бути непередбачуваною.");
+    // Without a window (batch runs) the note is printed and the solve goes on.
+    if (parentWindow == 0) {
+        std::printf("\n%s\n", problem_text::ToUtf8(text).c_str());
+        return true;
+    }
+    text += problem_text::ByLanguage<std::wstring>(L"\nCzy mimo to chcesz kontynuować?",
+                                                   L"\nDo you want to continue anyway?",
+                                                   L"\nВи все одно хочете продовжити?");
+    return ProblemMessageBox(parentWindow, text, LangQuestionCaption(), 36) != 7;
 }
 
 void TProblem::WriteToRegressionTestsLog(const std::string& line)
