@@ -3,12 +3,14 @@
 // asks for such mates to be developed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "chess/problems/problem.h"
 #include "chess/problems/solution_description.h"
 #include "chess/registers/global/global_register.h"
 #include "chess/registers/global/global_registers.h"
+#include "chess/registers/global/position_type.h"
 #include "registers/support/global_register_test_support.h"
 #include "search/support/mate_problem.h"
 
@@ -45,6 +47,41 @@ TEST(SolutionDescriptionRegisters, ShortMateKnownToTheGlobalRegisterEndsItsLineU
     EXPECT_EQ(developed.rfind("1. Ra4-a5 Kg2-f2 2. Ra5-e5 Kf2-g2 3. ", 0), 0u) << developed;
     EXPECT_EQ(developed.find("(#5)"), std::string::npos) << developed;
     EXPECT_NE(developed.find("x ideal mate"), std::string::npos) << developed;
+}
+
+// A root that a generated single-queen-mate register covers is described under the
+// single-queen-mate heuristic, as the search that proved it ran; a root no such register covers
+// keeps its heuristics.
+TEST(SolutionDescriptionRegisters, RootOfASingleQueenMateRegisterIsMarkedWithItsHeuristic)
+{
+    // Rooks and bishops of Black walled in on the king's side, the white king held below g6,
+    // the queen and the black king free.
+    const char* walledIn = "k4brr/4p1pb/4P1p1/6K1/8/8/5Q2/8 w - - 0 1";
+    for (const bool generated : {false, true}) {
+        SCOPED_TRACE(generated ? "with the register" : "without it");
+        TRegisterWorkDir dir;
+        std::filesystem::create_directories("CustomPrecalc");
+        TProblem problem;
+        ASSERT_TRUE(test_support::SetUpMateProblem(problem, walledIn, 7));
+        TChessboard& root = *problem.GetChessboard();
+        root.PrepareFindMate(13, false, nullptr);
+        if (generated) {
+            TCustomSetOfSquares<64> blocked, capturable;
+            root.GetSQMSetBlockedPieces(blocked, capturable);
+            TGlobalRegister maker(Chessboard2PositionType_SQM(root, blocked, capturable), root, blocked, false);
+            ASSERT_EQ(maker.GenerateWithBlockedPieces(problem, blocked, capturable, nullptr), 1);
+            ASSERT_NE(maker.m_sPosType.find('+'), std::string::npos);
+            // The solve that proved the mate has loaded the register: a waiting look-up.
+            TChessboard probe = root;
+            ASSERT_TRUE((probe.ShouldUseGlobalRegister<1, true>()));
+        }
+        root.m_nSpecialHeuristics = 0;
+        root.m_nHeuristicsParams = 0;
+        const std::string text = problem.PrepareSolutionDescription(TMoves<TMove>());
+        EXPECT_EQ(text, "");
+        EXPECT_EQ((root.m_nSpecialHeuristics & TChessboard::SH_SINGLEQUEENMATE) != 0, generated);
+        EXPECT_EQ(root.m_nHeuristicsParams, root.CalcHeuristicsParams<false>());
+    }
 }
 
 }  // namespace
