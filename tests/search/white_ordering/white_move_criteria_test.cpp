@@ -253,6 +253,20 @@ TEST(WhiteMoveCriteria, KingTowardsThePawnsOneFigureHolds)
     }
 }
 
+// The lone rook against a doubled black pawn (file b) and another pawn (file f): the king's
+// moves by the files between them and the black king's file, and nothing once it would stand
+// as high as the black king.
+TEST(WhiteMoveCriteria, KingInTheRookAgainstPawnsType)
+{
+    const TCoarseCase cases[] = {
+        {"outside_the_files_low", "8/8/3k4/8/8/1p6/1p3p2/1R5K", SquareMove("h1", "h2"), 1},
+        {"between_the_files_beside_the_king", "8/8/3k4/8/8/1p6/1p3p2/1R1K4", SquareMove("d1", "e2"), -4},
+        {"takes_on_a_file_beside_the_king", "8/8/4k3/8/8/1p6/1p3pK1/1R6", SquareMove("g2", "f2"), -8},
+        {"as_high_as_the_black_king", "8/8/8/8/8/1p1k4/1p3p1K/1R6", SquareMove("h2", "h3"), 0},
+    };
+    ExpectCoarse(cases, ScorePieceMove);
+}
+
 TEST(WhiteMoveCriteria, QuickerWins)
 {
     const TCoarseCase cases[] = {

@@ -51,6 +51,11 @@ bool IsOneColourPlayEnabled();
 bool IsPositionSuitableForAssertBlackKingSurrounded(const TChessboard& n, const TChessboard::TThreadInfo& info);
 signed char IsAlmostSingleWhiteQueenPosType(const TChessboard& n);
 
+// A white rook on its first rank (or none listed) against three or more black pawns, with a file
+// of doubled black pawns and another black pawn the rook can reach. When true and `out` is
+// given, out[0] is the file of the doubled pawns and out[1] the file of the other pawn.
+bool IsWhiteRookVsBlackPawnsPosType(const TChessboard& n, unsigned char* out);
+
 // The single-queen-mate search's black node (1 mate against every defence, 0 Black escapes,
 // -1 undecided) and its two move orderings, which rank and sort the moves towards the target
 // square of the stage: White's returns 1 when the queen mates at once, Black's the number of

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "chess/board/core/chessboard.h"
+#include "chess/search/heuristics/special_heuristics.h"
 #include "chess/search/position_types/position_type_impl.h"
 
 namespace {
@@ -132,6 +133,86 @@ unsigned char TChessboard::IsCaptureTwoAdvancedBlackPawnsWithRookPosType(
     }
     // 5. The file midway between them.
     return (unsigned char)((low[0] + low[1]) / 2);
+}
+
+namespace {
+
+bool PieceOn(const TChessboard& n, int f, int r, unsigned char piece)
+{
+    return f >= 0 && f < 8 && r >= 0 && r < 8 && n.m_arBoard[r * 8 + f] == piece;
+}
+
+// Whether file f holds a black pair: pawns on ranks 2 and 3, or 2 and 4 with rank 3 empty, or
+// 5 and 6, or 5 and 7 with rank 6 empty.
+bool BlackPairOnFile(const TChessboard& n, int f)
+{
+    auto bp = [&](int rank) { return PieceOn(n, f, rank - 1, BP); };
+    auto empty = [&](int rank) { return n.m_arBoard[(rank - 1) * 8 + f] == 0; };
+    return (bp(2) && bp(3)) || (bp(2) && bp(4) && empty(3)) || (bp(5) && bp(6)) || (bp(5) && bp(7) && empty(6));
+}
+
+bool WhitePawnOnRank2Or3(const TChessboard& n, int f) { return PieceOn(n, f, 1, WP) || PieceOn(n, f, 2, WP); }
+
+// A file beside the doubled pawns: no black pawn on ranks 1 to 5, one on rank 6 or 7 only with a
+// white pawn right below it, and no white pawn on rank 2 or 3.
+bool QuietFileBesidePair(const TChessboard& n, int f)
+{
+    for (int r = 0; r < 5; ++r)
+        if (PieceOn(n, f, r, BP)) return false;
+    if (PieceOn(n, f, 5, BP) && !PieceOn(n, f, 4, WP)) return false;
+    if (PieceOn(n, f, 6, BP) && !PieceOn(n, f, 5, WP)) return false;
+    return !WhitePawnOnRank2Or3(n, f);
+}
+
+}  // namespace
+
+bool IsWhiteRookVsBlackPawnsPosType(const TChessboard& n, unsigned char* out)
+{
+    // 1. A valid figure list, three or more black pawns, the rook on the first rank (or none listed).
+    if (!n.m_bWhiteFigureSquaresValid || n.m_arPieceCount[TChessboard::PC_BP] < 3) return false;
+    if ((signed char)n.m_arWhiteFigureSquares[TChessboard::WFS_ROOK] > 7) return false;
+    // 2. Black's pawns in square order; the first on its second rank.
+    int pawns[16], count = 0;
+    for (int s = 8; s < 56 && count < 16; ++s)
+        if (n.m_arBoard[s] == BP) pawns[count++] = s;
+    if (count < 2 || pawns[0] >= 16) return false;
+    const int first = pawns[0], second = pawns[1];
+    const int f1 = second & 7, r1 = second >> 3;
+    // 3. The rook right below the first with the second on rank 2 too; or no rook below the first,
+    // the second on rank 2 or 3 and no white pawn below it or diagonally below it.
+    if (n.m_arBoard[first - 8] == WR) {
+        if (r1 != 1) return false;
+    } else {
+        if (r1 != 1 && r1 != 2) return false;
+        for (int df = -1; df <= 1; ++df)
+            if (PieceOn(n, f1 + df, r1 - 1, WP)) return false;
+    }
+    // 4. The black king above the white one.
+    if (n.m_posBlackKing.y <= n.m_posWhiteKing.y) return false;
+    // 5-6. The file of the first pawn on rank 2 that stands in a black pair, with a pawn on rank 3 or 4.
+    int f = -1;
+    for (int i = 0; i < count && f < 0; ++i)
+        if (pawns[i] < 16 && BlackPairOnFile(n, pawns[i] & 7)) f = pawns[i] & 7;
+    if (f < 0 || !(PieceOn(n, f, 2, BP) || PieceOn(n, f, 3, BP))) return false;
+    // 7. Both neighbouring files quiet.
+    if ((f > 0 && !QuietFileBesidePair(n, f - 1)) || (f < 7 && !QuietFileBesidePair(n, f + 1))) return false;
+    // 8. The other pawn: the first off file f without a white pawn right below it.
+    int v = -1;
+    for (int i = 0; i < count && v < 0; ++i)
+        if ((pawns[i] & 7) != f && n.m_arBoard[pawns[i] - 8] != WP) v = pawns[i];
+    if (v < 0) return false;
+    const int g = v & 7, k = (v >> 3) + 2;
+    // 9. No black pawn within reach on the files beside it, no white pawn on their ranks 2 and 3.
+    for (const int h : {g - 1, g + 1}) {
+        if (h < 0 || h > 7) continue;
+        if (n.AnyBlackPawnsOnColumn((char)h, (char)k) || WhitePawnOnRank2Or3(n, h)) return false;
+    }
+    // 10.
+    if (out) {
+        out[0] = (unsigned char)f;
+        out[1] = (unsigned char)g;
+    }
+    return true;
 }
 
 bool TChessboard::ShouldCheckReductionToGlobReg_FreeWhitePawn() const

@@ -8,6 +8,7 @@
 #include "chess/board/core/chessboard.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/tactics_impl.h"
+#include "chess/search/heuristics/special_heuristics.h"
 #include "chess/search/threads/thread_info.h"
 #include "chess/search/white_ordering/criteria_support.h"
 #include "chess/search/white_ordering/white_move_criteria.h"
@@ -326,6 +327,30 @@ void ScoreKingAgainstRookCheck(const TChessboard& node, const TChessboard& child
     }
 }
 
+// The lone white rook against Black's pawns (a doubled file and another pawn it can reach): the
+// king keeps below the black king, outside the files between the two pawns, away from the black
+// king's file, and takes on the two files. True when the type holds: the king's other criteria
+// are left out then.
+bool ScoreKingInRookAgainstPawnsType(const TChessboard& node, const TMove& move, TWhiteMoveScore& score)
+{
+    const unsigned char* c = node.m_arPieceCount;
+    if (c[B::PC_WR] != 1 || c[B::PC_WQ] || c[B::PC_WB] || c[B::PC_WN] || !c[B::PC_BP] ||
+        c[B::PC_BQ] + c[B::PC_BR] + c[B::PC_BB] + c[B::PC_BN])
+        return false;
+    unsigned char files[2];
+    if (!IsWhiteRookVsBlackPawnsPosType(node, files)) return false;
+    const int bk = node.BlackKingSquare(), to = move.to;
+    if (Rank(bk) <= Rank(to)) return true;
+    const int lo = std::min(files[0], files[1]), hi = std::max(files[0], files[1]);
+    if (node.m_arBoard[to] && (File(to) == files[0] || File(to) == files[1])) score.coarse -= 4;
+    if (File(to) < lo || File(to) > hi)
+        score.coarse += Rank(to) + 2 >= Rank(bk) ? 3 : 1;
+    else
+        score.coarse -= 2;
+    if (std::abs(File(to) - File(bk)) <= 1) score.coarse -= 2;
+    return true;
+}
+
 // Whether White's only figure surely takes Black's free pawn, one of the advanced black pawns.
 bool FreePawnCaptured(const TChessboard& node, const TWhiteOrderingFacts& facts)
 {
@@ -466,6 +491,7 @@ void ScorePieceMove(const TWhiteCriteriaContext& context, const TChessboard& chi
     case PT_KNIGHT: ScoreKnight(context, child, move, score); break;
     case PT_PAWN: ScorePawn(context, child, move, score, leadExposed); break;
     case PT_KING:
+        if (ScoreKingInRookAgainstPawnsType(context.node, move, score)) break;
         ScoreKingAgainstRookCheck(context.node, child, move, score);
         ScoreKingApproach(context, child, move, score);
         break;
