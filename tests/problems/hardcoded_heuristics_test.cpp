@@ -113,8 +113,16 @@ TEST(HardcodedHeuristics, InitialHeuristicsOnAScratchCopy)
     TProblem problem("8/8/8/8/6R1/2B2p1K/5b2/7k w - - 0 1", 4);
     TChessboard& own = *problem.GetChessboard();
     own.m_nSpecialHeuristics = 0;
-    (void)problem.GetInitialHeuristics(nullptr);
+    const uint32_t initial = problem.GetInitialHeuristics(nullptr);
     EXPECT_EQ(own.m_nSpecialHeuristics, 0u);
+    // The word the set-up of a search chooses on the position itself.
+    TProblem direct("8/8/8/8/6R1/2B2p1K/5b2/7k w - - 0 1", 4);
+    TChessboard& root = *direct.GetChessboard();
+    root.PrepareFindMate(7, true, nullptr);
+    TMoves<TMove> moves;
+    root.FindMate<false>(7, &moves, false, false, false, true, true, 1);
+    EXPECT_EQ(initial, root.m_nSpecialHeuristics);
+    EXPECT_NE(initial, 0u);
     // White to move while Black is in check: refused by the set-up, so no heuristics.
     TProblem bad("7k/8/8/8/8/8/8/K6R w - - 0 1", 3);
     EXPECT_EQ(bad.GetInitialHeuristics(nullptr), 0u);

@@ -473,8 +473,12 @@ void __EngineThreadProc_BlackMoves()
         // 16. The search.
         signed char result = 0;
         if (!globalAnswer && !haveOnly && verdict == 0xFE) {
-            if (!problem.RestoreHeuristicsWhenMateFound(node) && node->m_nSpecialHeuristics == 0)
+            // Without kept heuristics the search starts from those the problem's position
+            // chooses for itself.
+            if (!problem.RestoreHeuristicsWhenMateFound(node) && node->m_nSpecialHeuristics == 0) {
+                node->m_nSpecialHeuristics = problem.GetInitialHeuristics(&info);
                 node->m_nHeuristicsParams = node->CalcHeuristicsParams<false>();
+            }
             const uint32_t heuristics = node->m_nSpecialHeuristics;
             const uint32_t params = node->m_nHeuristicsParams;
             for (;;) {
