@@ -10,6 +10,7 @@
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
 #include "chess/search/threads/thread_info.h"
+#include "chess/util/options.h"
 
 namespace {
 
@@ -276,6 +277,24 @@ TEST(ProblemSearchFields, PiecesLimit)
     EXPECT_FALSE(ten.CheckPiecesLimit(1));
     g_problemMessages.m_pfnMessageBox = nullptr;
     g_lCurrentLanguage = language;
+}
+
+// The positions the reply counting proved go into the temporary register as mates within their
+// bound, every time they are handed over; the set itself stays.
+TEST(ProblemSearchFields, SolvedPositionsEnterTheTemporaryRegister)
+{
+    TProblem problem("7k/8/6K1/8/8/8/8/R7 w - - 0 1", 8);
+    if (g_ulMaxMemPerProblemMBs == 0) g_ulMaxMemPerProblemMBs = 256;
+    problem.m_tempRegister.UpdateMemSettings();
+    problem.m_tempRegister.SetBucketCount(16384);
+    TChessboard& root = *problem.GetChessboard();
+    problem.AddToSolvedPositions(&root, 11);
+    const auto code = [&](uint16_t d) { return (int)(unsigned char)problem.m_tempRegister.IsMate(d, root.m_arBoard, 0, 0); };
+    EXPECT_EQ(code(11), 0xFE);  // nothing usable
+    problem.AddSolvedPositionsToGlobReg(&root);
+    EXPECT_EQ(code(11), 1);
+    EXPECT_EQ(code(9), 0xFE);
+    EXPECT_EQ(problem.m_setSolvedPositions.size(), 1u);
 }
 
 TEST(ProblemSearchFields, ParentThreadTable)
