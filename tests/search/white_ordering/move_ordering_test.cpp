@@ -698,11 +698,14 @@ TEST(ReplyCounting, CapturesThatStillLoseDropOutWhenFewWhiteFiguresPlay)
         {"bishop_shut_in", "7k/4Nppp/8/8/8/1p6/1P6/B3R2K", 19, 2, true, true},
         {"bishop_holds_pawn", "7k/4Nppp/8/8/8/2p5/3p4/3BR2K", 19, 2, true, true},
         {"below_the_root", "7k/4Nppp/8/8/8/1p6/1P6/B3R2K", 17, 2, true, false},
+        // A root of more than 29 plies asks for eight moves and records the bound 15.
+        {"deep_root", "7k/4Nppp/8/8/8/1p6/1P6/B3R2K", 31, 2, true, true},
     };
     const TMove pair[2] = {M("h8", "g8"), M("h7", "h6")};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TNode t(c.placement, c.plies);
+        if (c.plies > 19) t.node.m_nTaskPlies = c.plies;
         EXPECT_EQ(reply_counting::WhiteFiguresInPlay(t.node), c.inPlay);
         TChessboard local;
         TChessboard* after = t.node.MakeChildCopy(local);
@@ -725,7 +728,8 @@ TEST(ReplyCounting, CapturesThatStillLoseDropOutWhenFewWhiteFiguresPlay)
         const std::vector<unsigned char> squares(taken.m_arBoard, taken.m_arBoard + 64);
         ASSERT_EQ(t.problem.m_setSolvedPositions.size(), c.recorded ? 1u : 0u);
         if (c.recorded) {
-            EXPECT_EQ(*t.problem.m_setSolvedPositions.begin(), std::make_pair(squares, uint16_t{11}));
+            EXPECT_EQ(*t.problem.m_setSolvedPositions.begin(),
+                      std::make_pair(squares, uint16_t(c.plies > 29 ? 15 : 11)));
         }
     }
 }
