@@ -1341,8 +1341,8 @@ std::vector<wxString> EnabledLabels(const std::vector<std::pair<wxString, bool>>
     return labels;
 }
 
-// The save-variant button's menu enables what the variants and the moves made allow; the
-// branch menu lists the variants through the branch, then, when the menu has room, one item
+// The save-variant button's menu enables what the variants and the moves made allow; an open
+// variants combo keeps its items for the next command; the branch menu lists the variants through the branch, then, when the menu has room, one item
 // per variant under each distinct move.
 TEST(Application, VariantAndBranchMenusFollowTheStoredVariants)
 {
@@ -1364,6 +1364,26 @@ TEST(Application, VariantAndBranchMenusFollowTheStoredVariants)
     Drag({{125, 315}, {125, 200}, {125, 65}});  // Rc3-c8
     Repaint();
     EXPECT_EQ(EnabledLabels(variantsMenu()), (std::vector<wxString>{"Save as &main variant", "Save variant &as..."}));
+    // A second command while the combo is open keeps its items and changes only its action;
+    // Return on the untouched text saves under that text.
+    MyCanvas* canvas = g_pMyCanvas;
+    AddVariant(problem, L"try", L"Bd1-f3");
+    MenuCommand(6921);
+    ASSERT_NE(canvas->m_pVariantsCombo, nullptr);
+    wxComboBox* combo = canvas->m_pVariantsCombo;
+    EXPECT_EQ(combo->GetCount(), 2u);
+    MenuCommand(6923);
+    EXPECT_EQ(canvas->m_pVariantsCombo, combo);
+    EXPECT_EQ(combo->GetCount(), 2u);
+    EXPECT_EQ(g_nVariantsComboMode, 1);
+    PressKey(combo, WXK_ESCAPE);
+    MenuCommand(6921);
+    ASSERT_NE(canvas->m_pVariantsCombo, nullptr);
+    EXPECT_EQ(canvas->m_pVariantsCombo->GetValue(), "Select/enter name");
+    PressKey(canvas->m_pVariantsCombo, WXK_RETURN);
+    EXPECT_EQ(canvas->m_pVariantsCombo, nullptr);
+    EXPECT_EQ(problem.m_variants.count(L"Select/enter name"), 1u);
+    problem.m_variants.clear();
     MoveBackAll(true, true);
     AddVariant(problem, wszMainVariant[problem_text::Language()], L"Rc3-c8");
     AddVariant(problem, L"try", L"Bd1-f3");
@@ -1379,7 +1399,6 @@ TEST(Application, VariantAndBranchMenusFollowTheStoredVariants)
     AddVariant(problem, L"c", L"Rc3-c7");
     g_setBranchJustClickedAllVariants.clear();
     for (auto& entry : problem.m_variants) g_setBranchJustClickedAllVariants.insert(&entry.second);
-    MyCanvas* canvas = g_pMyCanvas;
     const std::vector<std::pair<wxString, bool>> three = PopupItems([canvas] { canvas->OnBranchRightClicked(wxPoint(500, 150), 0); });
     std::vector<wxString> labels;
     for (const auto& item : three) labels.push_back(item.first);
