@@ -223,11 +223,45 @@ TEST(WhiteMoveCriteria, TwoRooksOnTheExtendedEdge)
 TEST(WhiteMoveCriteria, HoldInFrontOfTheFreePawn)
 {
     const TCoarseCase cases[] = {
-        {"rook_takes_hold", "7k/8/8/8/8/R7/1p6/7K", SquareMove("a3", "a1"), -1},
-        {"rook_elsewhere", "7k/8/8/8/8/R7/1p6/7K", SquareMove("a3", "e3"), 0},
-        {"rook_lets_go", "7k/8/8/8/8/8/1p6/R6K", SquareMove("a1", "a3"), 1},
+        // The rook on the first rank holds b1: the pawn's advance is covered.
+        {"rook_takes_hold", "7k/8/8/8/8/4R3/1p6/7K", SquareMove("e3", "e1"), -1},
+        // Letting go of b1 also leaves the advance uncovered (3 on the second rank).
+        {"rook_lets_go", "7k/8/8/8/8/8/1p6/4R2K", SquareMove("e1", "e3"), 1 + 3},
     };
     ExpectCoarse(cases, ScoreRooksAndFreePawn);
+}
+
+// White's means against Black's free pawn: a capture the pawn could make or its advance, when
+// White does not cover the squares it runs to, comes later by its weight; the white king in
+// front of a pawn White's figures cannot stop comes earlier.
+TEST(WhiteMoveCriteria, MeansAgainstTheFreePawn)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        TMove move;
+        int coarse, fine;
+    } const cases[] = {
+        // b2xa1 promotes: the uncovered capture towards the a-file weighs 4 on the second rank
+        // (coarse, the pawn below square 24), and 2 more in the fine score; the rook holds b1.
+        {"rook_en_prise_to_the_pawn", "7k/8/8/8/8/R7/1p6/7K", SquareMove("a3", "a1"), 4 - 1, 2},
+        // The same capture with the white king beside a1 is covered (and the king held b1
+        // already): nothing.
+        {"capture_covered_by_the_king", "7k/8/8/8/8/R7/Kp6/8", SquareMove("a3", "a1"), 0, 0},
+        // The advance b2-b1 with nothing on the first rank: 3, and 2 in the fine score.
+        {"advance_uncovered", "7k/8/8/8/8/R7/1p6/7K", SquareMove("a3", "e3"), 3, 2},
+        // Higher up (the third rank) the advance weighs 2.
+        {"advance_from_the_third_rank", "7k/8/8/8/8/1p6/8/N6K", SquareMove("h1", "g2"), 2, 0},
+        // A knight-only White cannot stop the pawn: the king steps in front of it.
+        {"king_in_front", "k7/8/8/7N/8/1p1K4/8/8", SquareMove("d3", "c3"), -3, 0},
+        {"king_not_in_front", "k7/8/8/7N/8/1p1K4/8/8", SquareMove("d3", "d2"), 2, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TScored s = Score(c.placement, c.move, ScoreRooksAndFreePawn);
+        EXPECT_EQ(s.coarse, c.coarse);
+        EXPECT_EQ(s.fine, c.fine);
+    }
 }
 
 // The white king on its way to the black pawns a single white figure holds: each step nearer

@@ -267,6 +267,154 @@ bool ScoreCheckAgainstFreePawn(const TWhiteCriteriaContext& context, const TChes
     return true;
 }
 
+// 4. White's cover of the squares on the free pawn's way down file `file` (ranks `rank` - 2
+// to 0): the white king beside the promotion square when the pawn stands on its second rank;
+// higher up, a white king or pawn in the box of files `first` to `last` below the pawn, or a
+// blocked white figure there that stands on the file or attacks the way.
+bool WayCovered(const TChessboard& b, int file, int rank, int first, int last)
+{
+    if (rank == 1) return KingDistance(b.WhiteKingSquare(), file) <= 1;
+    for (int r = rank - 2; r >= 0; --r)
+        for (int f = std::max(first, 0); f <= std::min(last, 7); ++f) {
+            const int sq = r * 8 + f;
+            const unsigned char piece = b.m_arBoard[sq];
+            if (!(piece & WHITE)) continue;
+            if (piece == WK || piece == WP) return true;
+            if (!b.IsWhiteFigureBlocked((char)sq)) continue;
+            if (f == file) return true;
+            for (int w = rank - 2; w >= 0; --w)
+                if (b.IsSquareAttackedBy<B::INCL_PINNED, false, B::INCL_KING, B::EXCL_PINNED, B::EXCL_BATTERIES>(
+                        (unsigned char)(w * 8 + file), (unsigned char)sq))
+                    return true;
+        }
+    return false;
+}
+
+// 4.2 The capture of the white piece diagonally in front of the pawn towards `side` (-1, +1):
+// 0 when there is none or White covers the pawn's way after it, else the weight of the threat.
+int UncoveredCapture(const TChessboard& child, int pawn, int side)
+{
+    const int f = File(pawn), r = Rank(pawn), to = pawn - 8 + side, target = f + side;
+    if (target < 0 || target > 7 || !(child.m_arBoard[to] & WHITE)) return 0;
+    const int bk = child.BlackKingSquare();
+    const int df = File(bk) - f, dr = Rank(bk) - r;
+    const bool captureDiagonal = df && df == -side * dr;
+    const bool aligned = !df || !dr || std::abs(df) == std::abs(dr);
+    if (aligned && !captureDiagonal &&
+        child.InternalIsBlackPinned((char)f, (char)r, (char)File(to), (char)Rank(to)))
+        return 0;
+    bool covered = WayCovered(child, target, r, side < 0 ? f - 2 : f, side < 0 ? f : f + 2);
+    if (!covered) {
+        TLiftedByte lifted(child, pawn);
+        for (int w = 0; w < r && !covered; ++w)
+            covered = child.IsSquareAttackedByWhite_DontUsePositions<true>((char)target, (char)w);
+    }
+    if (covered) return 0;
+    return (side < 0 ? 3 : 2) + (r == 1);
+}
+
+// 4.3 The pawn's own advance: 0 when its way is blocked, held or covered, else its weight.
+int UncoveredAdvance(const TChessboard& child, int pawn)
+{
+    const int f = File(pawn), r = Rank(pawn);
+    if (child.m_arBoard[pawn - 8]) return 0;
+    {
+        TLiftedByte lifted(child, pawn);
+        if (child.AreSquaresAttackedByWhiteAndNotByBlack<true>((char)f, 0, (char)f, (char)(r - 1))) return 0;
+    }
+    if (WayCovered(child, f, r, f - 1, f + 1)) return 0;
+    return 2 + (r == 1);
+}
+
+// 4.4 (a) The queen ending without white pawns, the black king beside its pawn on the first
+// rank: the queen promotion is answered by a mate in one.
+bool PromotionRunsIntoMate(const TWhiteCriteriaContext& context, const TChessboard& child, int pawn)
+{
+    const int bk = child.BlackKingSquare();
+    const unsigned char* left = child.m_arPieceCount;
+    if (!context.facts.QueenWithoutPawns() || Rank(bk) != 0 || KingDistance(bk, pawn) != 1 ||
+        KingDistance(child.WhiteKingSquare(), bk) != 2 || left[B::PC_BQ] + left[B::PC_BR] + left[B::PC_BB] + left[B::PC_BN])
+        return false;
+    bool attacks = false;
+    if (child.m_bWhiteFigureSquaresValid && child.m_arWhiteFigureSquares[B::WFS_QUEEN] < 64)
+        attacks = child.QueenAttacksBlackKingsNeighborhood((char)child.m_arWhiteFigureSquares[B::WFS_QUEEN]);
+    else
+        for (int sq = 0; sq < 64 && !attacks; ++sq)
+            attacks = child.m_arBoard[sq] == WQ && child.QueenAttacksBlackKingsNeighborhood((char)sq);
+    if (!attacks) return false;
+    TMove moves[16];
+    const int n = child.FindMoves4BlackByIndex<false>(pawn, moves);
+    for (int i = 0; i < n; ++i) {
+        if (moves[i].to != pawn - 8 || moves[i].PromotionType() != PT_QUEEN) continue;
+        TChessboard local;
+        TChessboard* next = child.MakeChildCopy(local);
+        TMove made = moves[i];
+        return next->MakeBlackMove<0, false, false>(made, false) != 0 && next->FindMoveThatMates<0, 0, true>();
+    }
+    return false;
+}
+
+// 4. White's means against the free pawn after the move: a capture it could make or its own
+// advance that White does not cover is weighed by `w`.
+void ScoreMeansAgainstFreePawn(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                               int pawn, TWhiteMoveScore& score)
+{
+    const TChessboard& node = context.node;
+    const TWhiteOrderingFacts& facts = context.facts;
+    const int f = File(pawn), r = Rank(pawn);
+    const int bk = child.BlackKingSquare();
+    // 4.1 Pinned against its advance.
+    const bool aligned = Rank(bk) == r || std::abs(File(bk) - f) == std::abs(Rank(bk) - r);
+    if (aligned && child.InternalIsBlackPinned((char)f, (char)r, (char)f, (char)(r - 1))) return;
+    // 4.2-4.3 The threats.
+    int w = f > 0 ? UncoveredCapture(child, pawn, -1) : 0;
+    if (!w && f < 7) w = UncoveredCapture(child, pawn, +1);
+    if (!w) w = UncoveredAdvance(child, pawn);
+    if (!w) return;
+    // 4.4 Scoring.
+    if (r == 1 && !score.check) {
+        if (PromotionRunsIntoMate(context, child, pawn)) {
+            score.coarse -= 2;
+            return;
+        }
+        if (move.PromotionType() == PT_QUEEN && node.IsWhitePromotionMoreThanSure<false>()) {
+            if (node.CanWhitePreventPromotion((char)f, (char)r)) w += 3;
+            // The test may have used the child's stack slot: the move is made there again.
+            TChessboard local;
+            TChessboard* again = node.MakeChildCopy(local);
+            TMove made = move;
+            if (again == &child) again->MakeWhiteMove<0, false, false>(made);
+        }
+        score.fine += 2;
+    }
+    if (score.check) {
+        const int checker = child.m_chBlackKingChecker < 64 ? child.m_chBlackKingChecker : move.to;
+        if (facts.QueenWithoutPawns() && KingDistance(child.WhiteKingSquare(), bk) == 2 &&
+            KingDistance(checker, bk) == 2 && Rank(bk) == Rank(move.to))
+            return;
+        if (facts.QueenWithoutPawns() &&
+            (facts.QueenFacts().defendedRank1Pawn < 64 ||
+             (score.gain > 0 && !child.CanBlackKingAssistItsPromotablePawn<false>())))
+            return;
+        if (!AttackedByBlack(child, pawn) && AttackedByWhite(child, pawn) &&
+            !child.CanBlackAttack<B::ANSWER_ONLY, 0, false, false, false>((char)f, (char)r, nullptr, -1))
+            return;
+    }
+    if (pawn < 24) score.coarse += w;
+    else score.fine += 2 * w;
+}
+
+// 5. The white king in front of the free pawn White's figures cannot stop.
+void ScoreKingInFrontOfFreePawn(const TWhiteCriteriaContext& context, const TChessboard& child, int pawn,
+                                TWhiteMoveScore& score)
+{
+    const TChessboard& node = context.node;
+    const int front = pawn - 8, f = File(pawn);
+    if (KingDistance(child.WhiteKingSquare(), front) > 1 || AttackedByBlack(child, front)) return;
+    if (f != 0 && (node.m_arBoard[front - 1] & WHITE)) return;
+    if (f == 7 || !(node.m_arBoard[front + 1] & WHITE)) score.coarse -= 3;
+}
+
 // 8. The white king's way to the pawns a single white figure holds.
 void ScoreHeldPawnsApproach(const TWhiteCriteriaContext& context, const TChessboard& child, TWhiteMoveScore& score)
 {
@@ -428,6 +576,8 @@ void ScoreRooksAndFreePawn(const TWhiteCriteriaContext& context, const TChessboa
     if (pawn >= 64 && !listed.Size()) return;
     bool cutOffTest = !facts.QueenWithoutPawns();
     if (pawn < 64 && move.to != pawn && !ScoreCheckAgainstFreePawn(context, child, move, pawn, cutOffTest, score)) {
+        if (!score.promotionStop) ScoreMeansAgainstFreePawn(context, child, move, pawn, score);
+        if (!facts.FiguresStopFreeBlackPawn()) ScoreKingInFrontOfFreePawn(context, child, pawn, score);
         ScoreHoldInFront(context, child, move, pawn, score);
         ScoreHeldPawnsApproach(context, child, score);
     }

@@ -77,8 +77,10 @@ bool ScoreQueenEndingChecks(const TWhiteCriteriaContext& context, const TChessbo
 void ScoreQueenType(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                     TWhiteMoveScore& score);
 
-// Two rooks holding the king within the extended edge, and White's hold on the square in front
-// of Black's free pawn on its second rank (the test that can end the first pass).
+// Two rooks holding the king within the extended edge, and Black's free pawn: White's means
+// against its captures and advance, the white king in front of it, White's hold on the square
+// in front of it on its second rank (the test that can end the first pass), the pawns one
+// figure holds and the black king cut off from them.
 void ScoreRooksAndFreePawn(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                            TWhiteMoveScore& score);
 
