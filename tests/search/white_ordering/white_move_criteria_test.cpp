@@ -522,3 +522,32 @@ TEST(WhiteMoveCriteria, KeySetsAreTheSameWithAndWithoutTheCriteria)
 }
 
 }  // namespace
+// The probe moves (White's first moves that win a black pawn within five plies): outside the
+// queen ending each comes earlier by two coarse points; in the queen ending without white
+// pawns against the undefended pawn on c2 they are weighed by the black king's distance to c1
+// and by what Black can put between the queen and c1. The other quicker-win rules add their
+// own scores (the capture-type rules give the king's moves their fine points).
+TEST(WhiteMoveCriteria, ProbeMoves)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        TMove move;
+        int coarse, fine;
+    } const cases[] = {
+        {"probe_outside_the_queen_ending", "1k6/8/8/8/3p4/8/6P1/R5K1", SquareMove("a1", "d1"), -2, 0},
+        {"no_probe", "1k6/8/8/8/3p4/8/6P1/R5K1", SquareMove("a1", "a6"), 0, 0},
+        // The black king two from c1 and the queen on c3 watching it: 3 - 1 >= 2, left alone.
+        {"king_near_the_first_rank", "8/8/8/8/8/4k3/2p5/Q5K1", SquareMove("a1", "c3"), -2, -1},
+        // The queen goes to c1 with the king four away and nothing to put on d1: two fine.
+        {"queen_in_front_of_the_pawn", "8/8/8/3k4/8/8/2p5/K3Q3", SquareMove("e1", "c1"), -2, -1 - 2},
+        // A king move too near c1 for the queen's first-rank test: two coarse.
+        {"king_step", "8/8/8/3k4/8/8/2p5/K3Q3", SquareMove("a1", "b2"), -2, -23},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TScored s = Score(c.placement, c.move, ScoreQuickerWins);
+        EXPECT_EQ(s.coarse, c.coarse);
+        EXPECT_EQ(s.fine, c.fine);
+    }
+}

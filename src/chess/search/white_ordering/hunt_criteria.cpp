@@ -115,6 +115,117 @@ void ScoreCaptureAfterAnyAnswer(const TWhiteCriteriaContext& context, const TChe
     score.coarse -= queenJustPromoted || left == 1 ? 4 : 2;
 }
 
+// 3. A probe move (one that wins a black pawn within five plies): in the queen ending without
+// white pawns against an undefended advanced pawn, some of them are left alone; the others come
+// earlier by two fine points when they are the queen's or keep the kings apart, else by two
+// coarse points, with the queen's captures next to the kings and beside the king's pawns
+// weighed apart.
+void ScoreProbeMove(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                    TWhiteMoveScore& score)
+{
+    const TChessboard& node = context.node;
+    const TWhiteOrderingFacts& facts = context.facts;
+    const TQueenTypeFacts& q = facts.QueenFacts();
+    const bool alone = facts.QueenWithoutPawns();
+    const int o = move.from, d = move.to, bk = node.BlackKingSquare();
+    const int p = q.pawn < 64 ? q.pawn : -1, t = p >= 0 ? p - 8 : -1;
+    auto sideFile = [](int sq) { return File(sq) == 0 || File(sq) == 2 || File(sq) == 5 || File(sq) == 7; };
+    bool b = false;
+    if (alone && p >= 0 && q.undefended) {
+        // 3.1 The black king is near enough to the square in front of its pawn.
+        if (!(node.m_arBoard[t] & WHITE) && d != t && d != p && p < 24 && sideFile(t)) {
+            const int queen = WhiteQueenOf(child);
+            int a = 0;
+            if (queen >= 0) {
+                TLiftedByte lifted(child, p);
+                a = child.IsSquareAttackedBy<B::INCL_PINNED, false, B::INCL_KING, B::EXCL_PINNED, B::EXCL_BATTERIES>(
+                    (unsigned char)t, (unsigned char)queen);
+            }
+            if (3 - a >= KingDistance(bk, t)) return;
+        }
+        // 3.2 The queen holds a side file's first square below a black pawn.
+        if (Rank(o) == 0 && sideFile(o) && node.m_arBoard[o] == WQ && node.m_arBoard[o + 8] == BP) return;
+        // 3.3 The capture on the square in front of the pawn, far from the black king.
+        if (d == t && KingDistance(bk, t) >= 3 && !AttackedByBlack(node, o)) {
+            int low = 0;
+            for (int sq = 8; sq < 16; ++sq) low += child.m_arBoard[sq] == BP;
+            if (low < 2) b = !child.CanBlackMoveInBetween<true, false, true>((char)o, (char)d, nullptr);
+        }
+    }
+    if (q.optimal) {
+        // 3.5 The queen placed best: its moves, and moves that keep the kings apart.
+        if (node.m_arBoard[o] == WQ) {
+            score.fine -= 2;
+            return;
+        }
+        const bool nearer = KingDistance(child.WhiteKingSquare(), child.BlackKingSquare()) <
+                            KingDistance(node.WhiteKingSquare(), bk);
+        if (!nearer) {
+            const int queen = WhiteQueenOf(node);
+            if (score.gain == 0 || queen < 0 || node.m_arBoard[queen + 8] != BP) {
+                score.fine -= 2;
+                return;
+            }
+        }
+    }
+    // 3.7 The queen's attack on the first-rank square in front of the pawn.
+    bool firstRankHeld = false;
+    if (alone && t >= 0 && Rank(t) == 0 && q.undefended && !child.m_arBoard[t] &&
+        KingDistance(child.WhiteKingSquare(), t) >= 2)
+        firstRankHeld = child.CanWhiteQueensAttackOnBeBlocked((signed char)t);
+    // 3.8
+    if (firstRankHeld || b) {
+        score.fine -= 2;
+        return;
+    }
+    if (!alone) {
+        score.coarse -= 2;
+        return;
+    }
+    // 3.9 A capture with the kings two apart on a low rank across a black pawn chain.
+    {
+        const int cwk = child.WhiteKingSquare(), cbk = child.BlackKingSquare();
+        if (node.m_arBoard[d] && !score.check && Rank(cwk) == Rank(cbk) && KingDistance(cwk, cbk) == 2 &&
+            Rank(cbk) <= 3) {
+            const int mid = (cwk + cbk) / 2;
+            if (child.m_arBoard[mid] == BP && !child.m_arBoard[mid + 8] && child.m_arBoard[mid + 16] == BP) {
+                bool keeps = false;
+                if (node.m_bWhiteFigureSquaresValid && node.m_arWhiteFigureSquares[B::WFS_QUEEN] < 64)
+                    keeps = node.CanWhiteQueenSafelyAttackKeepingAttackOn(
+                        (signed char)node.m_arWhiteFigureSquares[B::WFS_QUEEN], (signed char)bk, (signed char)d);
+                else
+                    for (int sq = 0; sq < 64 && !keeps; ++sq)
+                        keeps = node.m_arBoard[sq] == WQ &&
+                                node.CanWhiteQueenSafelyAttackKeepingAttackOn((signed char)sq, (signed char)bk,
+                                                                              (signed char)d);
+                if (keeps) {
+                    score.fine -= 2;
+                    return;
+                }
+            }
+        }
+    }
+    // 3.10 The queen beside the black king's most advanced pawn, or below a black pawn.
+    if (child.m_arBoard[d] == WQ && node.BlackKingNearItsMostAdvancedPawnWhileWhiteKingFarAway<false, true, true, 0, false>()) {
+        score.fine -= 2;
+        return;
+    }
+    score.coarse -= 2;
+    if (node.m_arPieceCount[B::PC_WP] || score.gain != 0 || d >= 24 || node.m_arBoard[o] != WQ ||
+        child.m_arBoard[d + 8] != BP)
+        return;
+    int first = 0;
+    for (int sq = 8; sq < 56; ++sq)
+        if (node.m_arBoard[sq] == BP) {
+            first = Rank(sq);
+            break;
+        }
+    if ((t < 0 && first >= Rank(d) + 1) || (t >= 0 && Rank(d) == Rank(t))) {
+        score.coarse -= 1;
+        if (child.BlackKingMustRecede<true>()) score.coarse -= 1;
+    }
+}
+
 }  // namespace
 
 void ScoreQuickerWins(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
@@ -125,6 +236,9 @@ void ScoreQuickerWins(const TWhiteCriteriaContext& context, const TChessboard& c
     // 1-2. A safe promotion in reach; a figure won (what it wins against what it risks).
     if (facts.SafePromotions().Contains(move)) score.coarse -= 5;
     if (facts.FigureCaptures().Contains(move)) score.coarse = (signed char)(score.coarse + score.gain - score.risk - 9);
+
+    // 3. A probe move.
+    if (facts.ProbeMoves().Contains(move)) ScoreProbeMove(context, child, move, score);
 
     // 4. A quick capture of the pawn closest to promotion in the queen ending.
     const TMoveList& quick = facts.QuickCaptures();
