@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -550,4 +551,34 @@ TEST(WhiteMoveCriteria, ProbeMoves)
         EXPECT_EQ(s.coarse, c.coarse);
         EXPECT_EQ(s.fine, c.fine);
     }
+}
+// Rook and pawn against two black pawns on their second rank: a king move after which the
+// king and pawn alone (rook and black pawns taken off) leave Black no reply is settled at once
+// (a register distance of 1: 100 points, 6 coarse and 4 fine); the position itself is put
+// back as it was.
+TEST(WhiteMoveCriteria, ReductionToTheKingAndPawnRegister)
+{
+    const char* placement = "k7/P7/2K5/8/8/8/2p2p2/7R";
+    {
+        TNode t(placement, 13);
+        const TWhiteOrderingFacts facts(t.node);
+        ASSERT_TRUE(facts.ReductionCheck());
+        TChessboard local;
+        TChessboard* child = t.node.MakeChildCopy(local);
+        TMove made = SquareMove("c6", "b6");
+        const bool legal = child->MakeWhiteMove<0, false, false>(made);
+        ASSERT_TRUE(legal);
+        const TChessboard before = *child;
+        EXPECT_EQ(child->CheckReductionToGlobReg_FreeWhitePawn(), 1);
+        EXPECT_EQ(std::memcmp(before.m_arBoard, child->m_arBoard, sizeof before.m_arBoard), 0);
+        EXPECT_EQ(std::memcmp(before.m_arPieceCount, child->m_arPieceCount, sizeof before.m_arPieceCount), 0);
+    }
+    // Kb6 also wins a pawn whatever Black answers: 4 coarse points of its own.
+    const TScored settled = Score(placement, SquareMove("c6", "b6"), ScoreQuickerWins);
+    EXPECT_EQ(settled.coarse, -4 - 24);
+    EXPECT_EQ(settled.fine, -4);
+    // After Kd6 the black king has b7: no register here to settle it, nothing.
+    const TScored open = Score(placement, SquareMove("c6", "d6"), ScoreQuickerWins);
+    EXPECT_EQ(open.coarse, 0);
+    EXPECT_EQ(open.fine, 0);
 }

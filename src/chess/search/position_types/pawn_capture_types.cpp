@@ -3,10 +3,15 @@
 // two pawns on their second rank, and the rook-and-pawn material that a precalculated king-and-
 // pawn register may settle.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 
 #include "chess/board/core/chessboard.h"
 #include "chess/search/heuristics/special_heuristics.h"
+#include "chess/registers/global/global_registers.h"
+#include "chess/registers/global/position_type.h"
 #include "chess/search/position_types/position_type_impl.h"
 
 namespace {
@@ -239,4 +244,108 @@ bool TChessboard::ShouldCheckReductionToGlobReg_FreeWhitePawn() const
     for (int f = 0; f < 7; ++f)
         if (files[f] && files[f + 1]) return false;
     return true;
+}
+
+namespace {
+
+// The node's state bit saying a global register answers its position.
+constexpr uint16_t GLOBAL_REGISTER_FLAG = 0x800;
+
+// The king-and-pawn register the free-white-pawn reduction reads: loaded once per run from its
+// custom file by the first thread that needs it; a failed load is never retried.
+struct TReductionRegister {
+    std::mutex lock;
+    std::unique_ptr<TGlobalRegister> reg;
+    std::atomic<bool> loaded{false}, failed{false};
+};
+TReductionRegister s_reductionRegister;
+
+// The loaded register, or null when it cannot be had; `position` gives the type it is made for.
+TGlobalRegister* ReductionRegister(const TChessboard& position)
+{
+    TReductionRegister& r = s_reductionRegister;
+    if (r.loaded.load(std::memory_order_acquire)) return r.reg.get();
+    if (r.failed.load(std::memory_order_acquire)) return nullptr;
+    std::lock_guard guard(r.lock);
+    if (r.loaded.load(std::memory_order_relaxed)) return r.reg.get();
+    if (r.failed.load(std::memory_order_relaxed)) return nullptr;
+    try {
+        TCustomSetOfSquares<64> blocked{}, capturable{};
+        auto reg = std::make_unique<TGlobalRegister>(
+            Chessboard2PositionType<false, false>(position, blocked, capturable));
+        reg->m_sFileName = L"CustomPrecalc/P_no_move.precalc.lz4";
+        if (reg->Load(false, false) == 1) {
+            r.reg = std::move(reg);
+            r.loaded.store(true, std::memory_order_release);
+            return r.reg.get();
+        }
+    } catch (...) {
+    }
+    r.failed.store(true, std::memory_order_release);
+    return nullptr;
+}
+
+}  // namespace
+
+uint16_t TChessboard::CheckReductionToGlobReg_FreeWhitePawn()
+{
+    // 1-2. The node without the white rook and the black pawns; put back byte for byte below.
+    const TChessboard saved(*this);
+    const int rook = WhiteRookSquare(*this);
+    if (rook < 64) TakePieceOff((char)rook, WR);
+    for (int s = 8; s < 56; ++s)
+        if (m_arBoard[s] == BP) TakePieceOff((char)s, BP);
+    // Only the white king and pawn are left to give check.
+    const int bk = BlackKingSquare();
+    int checker = NO_SQUARE;
+    for (int s = 0; s < 64 && checker == NO_SQUARE; ++s)
+        if (m_arBoard[s] == WP && (s >> 3) + 1 == (bk >> 3) && std::abs((s & 7) - (bk & 7)) == 1) checker = s;
+    m_chBlackKingChecker = (unsigned char)checker;
+
+    // 3. Black's replies, the null move too when Black may pass.
+    TMove replies[256];
+    int n = 0;
+    if (checker != NO_SQUARE) {
+        n = FindMoves4BlackWhenChecked(replies);
+    } else {
+        for (int sq = 0; sq < 64 && n < 200; ++sq)
+            if (m_arBoard[sq] & BLACK) n += FindMoves4BlackByIndex<false>((unsigned char)sq, replies + n);
+        if (m_byFlags & 3) replies[n++] = TMove{(unsigned char)bk, (unsigned char)bk, 0, 0};
+    }
+
+    // 4. The longest register mate over the legal replies; any reply the register does not
+    // settle as a mate in time gives 0.
+    uint16_t result = n ? 1 : 0;
+    bool noReply = true;
+    for (int i = 0; i < n && result; ++i) {
+        TChessboard local;
+        TChessboard* copy = MakeChildCopy(local);
+        TMove reply = replies[i];
+        const signed char made = copy->MakeBlackMove<0, false, false>(reply, false);
+        if (made == 0) continue;
+        noReply = false;
+        if (made < 0) {
+            result = 0;
+            break;
+        }
+        {
+            const TGlobalRegisterPtr<true, true, true> handle = copy->ShouldUseGlobalRegister<1, true>();
+            if (!handle) {
+                result = 0;
+                break;
+            }
+        }
+        if (!(copy->m_wState & GLOBAL_REGISTER_FLAG) || !copy->CanUseGlobalRegister()) continue;
+        TGlobalRegister* reg = ReductionRegister(*copy);
+        const short m = reg ? reg->IsMate(*copy) : 0;
+        if (m <= 0 || m > m_nPliesLeft + 2) {
+            result = 0;
+            break;
+        }
+        result = std::max<uint16_t>(result, (uint16_t)m);
+    }
+    // 5. Without any reply Black is stalemated: 1.
+    if (noReply) result = 1;
+    *this = saved;
+    return result;
 }

@@ -226,6 +226,46 @@ void ScoreProbeMove(const TWhiteCriteriaContext& context, const TChessboard& chi
     }
 }
 
+// 7. Rook and pawn against pawns on their second rank: a king or pawn move after which the
+// king-and-pawn register settles the position without the rook and the black pawns comes much
+// earlier, the more so the shorter the mate; a king move above its own pawn that no black pawn
+// can meet comes later.
+void ScoreReductionToGlobalRegister(const TWhiteCriteriaContext& context, const TChessboard& child,
+                                    const TMove& move, TWhiteMoveScore& score)
+{
+    const TChessboard& node = context.node;
+    const TWhiteOrderingFacts& facts = context.facts;
+    const unsigned char piece = node.m_arBoard[move.from];
+    if (!facts.ReductionCheck() || !(piece == WK || (piece == WP && move.to < 56))) return;
+    // 7.1 The leading pawn must still be able to promote before the black king's rank runs out.
+    const unsigned char lead = facts.MostAdvancedWhitePawn();
+    if (lead >= 64) return;
+    const int p = move.from == lead ? move.to : lead;
+    const int bk = node.BlackKingSquare();
+    if (7 - Rank(p) >= Rank(bk) - 1) return;
+    // 7.2 The register's distance.
+    const uint16_t r = const_cast<TChessboard&>(child).CheckReductionToGlobReg_FreeWhitePawn();
+    if (r) {
+        const int h = r / 2;
+        const int j = 20 + (560 - 20 * h) / 7;
+        score.coarse -= 4 * (j / 16);
+        score.fine -= j % 16;
+    }
+    // 7.3 The king above its own pawn, the pawn's way free of black pawns.
+    if (piece != WK || Rank(move.to) < 2) return;
+    for (int sq = move.to - 8; Rank(sq) >= 1; sq -= 8) {
+        if (child.m_arBoard[sq] == BP) return;
+        if (child.m_arBoard[sq] != WP) continue;
+        bool met = false;
+        for (int f = std::max(File(sq) - 1, 0); f <= std::min(File(sq) + 1, 7) && !met; ++f)
+            for (int rank = Rank(sq) + 1; rank <= 6 && !met; ++rank) met = child.m_arBoard[rank * 8 + f] == BP;
+        if (met) continue;
+        score.coarse += 1;
+        if (Rank(bk) < 7) score.coarse += 1;
+        return;
+    }
+}
+
 }  // namespace
 
 void ScoreQuickerWins(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
@@ -246,6 +286,10 @@ void ScoreQuickerWins(const TWhiteCriteriaContext& context, const TChessboard& c
 
     // 5. A capture after whatever Black answers.
     ScoreCaptureAfterAnyAnswer(context, child, move, score);
+
+    // 7. The reduction to the king-and-pawn register (the type with a free white pawn, so never
+    // together with step 6).
+    ScoreReductionToGlobalRegister(context, child, move, score);
 
     // 6. Black with king and pawns only: the weaknesses of Black's pawns after the move, and a
     // lone rook between two advanced pawns.
