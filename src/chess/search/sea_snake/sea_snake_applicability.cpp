@@ -1,10 +1,7 @@
 // Whether the sea-snake manoeuvre applies: the cheap filters (plies, material, king room,
 // pawns, Black's mobility), the judgement of a position on the blocked-piece analysis and the
 // white pieces that only block, and the searches over White's first and second moves that
-// collect the moves after which the manoeuvre works. The completion of the squares (approach
-// square, orientation, turn-back square) is not built yet: a configuration that would need
-// it is answered as no sea snake, and a configuration typed in by the user is cached as it
-// stands.
+// collect the moves after which the manoeuvre works.
 
 #include <cstring>
 
@@ -219,12 +216,20 @@ TChessboard::TSeaSnakeInfo TChessboard::ShouldUseSeaSnake(TSeaSnakeInfoEx& ex, T
         record.m_cPendulumSquare2 = -1;
         return record;
     }
-    // 7. The squares. The pinned-rook kind takes its approach square from the king's path; a
-    // path too short to name one is no sea snake (no square is ever read at -1). The other
-    // kinds need the completion, which does not exist yet.
-    if (record.m_cPinnedBlackRook < 0) return none;
-    if (path.size() < 2) return none;
-    record.m_cApproachSquare = static_cast<signed char>(path[path.size() - 2].first);
+    // 7. The squares: the completion, or in the pinned-rook kind the approach square from the
+    // king's path (none when the path is too short to name one; no square is ever read at -1).
+    TMapForcedDirections directions;
+    if (record.m_cPinnedBlackRook < 0) {
+        ex = FillCompleteSeaSnakeInfo<2>(record, mating, doomed, blockingPawns, captureMates, directions);
+    } else {
+        record.m_cApproachSquare = path.size() >= 2 ? static_cast<signed char>(path[path.size() - 2].first) : -1;
+        if (record.m_cApproachSquare < 0) record.m_cPendulumSquare2 = -1;
+    }
+    // 8.
+    if (!record.IsSeaSnake()) {
+        GetThreadInfo().m_bSeaSnakeCompletionFailed = true;
+        return record;
+    }
     // 9. What the search keeps of the analysis.
     TThreadInfo& info = GetThreadInfo();
     CopySet(doomed, info.m_seaSnakeDoomedFigures);
@@ -235,7 +240,7 @@ TChessboard::TSeaSnakeInfo TChessboard::ShouldUseSeaSnake(TSeaSnakeInfoEx& ex, T
     StoreControls(m_pProblem->m_seaSnakeTurnBackMaps, maps);
     m_pProblem->m_seaSnakeAvailableSquares.Insert<false>(this, ex.m_availability, record.m_cPendulumSquare2,
                                                          record.m_cPendulumSquare1, record.m_cApproachSquare,
-                                                         TMapForcedDirections());
+                                                         directions);
     // 10.
     FillSeaSnakeBishopBlockingPawns(*this);
     // 11-12.
