@@ -1,0 +1,173 @@
+// The sea-snake blockade: Black's blocked pieces and the pendulum, the per-piece tests, the
+// white pieces that only block, the completion of the squares and the choice of the heuristic
+// by the automatic set-up.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "chess/problems/problem.h"
+#include "chess/search/sea_snake/sea_snake_records.h"
+#include "chess/search/threads/thread_info.h"
+#include "search/sea_snake/sea_snake_test_board.h"
+#include "search/support/mate_problem.h"
+
+namespace {
+
+using sea_snake_test::Sq;
+using sea_snake_test::TSnakeBoard;
+using TSquares = TCustomSetOfSquares<23>;
+
+// Black's king walled in on h8 by its own bishop and the white h-pawn; the bishop swings
+// between g8 and f7 (its other ways are shut by its own pawns on e6 and g6), the a-pawn has one
+// step left before the white pawn stops it, and White's pawns only block.
+constexpr const char* kPendulumOnG8 = "6bk/7p/4p1pP/4P1P1/p7/8/P7/1K6 w - - 0 1";
+
+struct TAnalysis {
+    TSquares mating{}, doomed{}, protecting{}, captures{}, freeBlack{}, recorded{}, pawnMates{};
+    signed char mode = 0;
+    TChessboard::TSeaSnakeInfo Run(const TChessboard& b)
+    {
+        return b.__AreBlackPiecesBlockedForSeaSnake(9, mating, doomed, protecting, captures, freeBlack, recorded,
+                                                   pawnMates, mode);
+    }
+};
+
+TEST(SeaSnakeBlockade, TheBishopConfinedToTwoSquaresIsThePendulum)
+{
+    TSnakeBoard b(kPendulumOnG8, 15);
+    unsigned char before[sizeof(TChessboard)];
+    std::memcpy(before, &b.board, sizeof before);
+    TAnalysis a;
+    const TChessboard::TSeaSnakeInfo info = a.Run(b.board);
+    EXPECT_EQ(std::memcmp(before, &b.board, sizeof before), 0);
+    EXPECT_EQ(info.m_cPendulumSquare2, Sq("g8"));
+    EXPECT_EQ(info.m_cPendulumSquare1, Sq("f7"));
+    EXPECT_EQ((unsigned char)info.m_cPendulumPiece, BB);
+    // The recorded white pawn is the one that stops the a-pawn.
+    EXPECT_TRUE(a.recorded.Contains((unsigned char)Sq("a2")));
+
+    // Black to move is judged after Black's pass; Black in check shows no pendulum.
+    TSnakeBoard blackToMove("6bk/7p/4p1pP/4P1P1/p7/8/P7/1K6 b - - 0 1", 14);
+    EXPECT_EQ(TAnalysis().Run(blackToMove.board).m_cPendulumSquare2, Sq("g8"));
+    TSnakeBoard inCheck("6bk/5N1p/4p1pP/4P1P1/p7/8/P7/1K6 b - - 0 1", 14);
+    TAnalysis checked;
+    EXPECT_EQ(checked.Run(inCheck.board).m_cPendulumSquare2, -1);
+    EXPECT_EQ(checked.freeBlack.m_nCount, 0);
+
+    // A black king with a flight square, or a second line piece with two squares, is no blockade.
+    EXPECT_EQ(TAnalysis().Run(TSnakeBoard("6bk/8/4p1pP/4P1P1/p7/8/P7/1K6 w - - 0 1", 15).board).m_cPendulumSquare2, -1);
+    // Without the a-pawn Black would have no move but the pendulum's: no sea snake.
+    TSnakeBoard lonely("6bk/7p/4p1pP/4P1P1/8/8/8/1K6 w - - 0 1", 15);
+    EXPECT_EQ(TAnalysis().Run(lonely.board).m_cPendulumSquare2, Sq("g8"));
+    TChessboard::TSeaSnakeInfoEx ex = TChessboard::TSeaSnakeInfoEx::None();
+    std::vector<std::pair<unsigned char, TSquares>> path;
+    EXPECT_FALSE(lonely.board.ShouldUseSeaSnake(ex, path).IsSeaSnake());
+}
+
+TEST(SeaSnakeBlockade, PieceTests)
+{
+    // A rook in the corner between black pieces is blocked with its own square as its area.
+    TSnakeBoard corner("rn5k/p7/8/8/8/8/8/K7 w - - 0 1", 15);
+    TSquares area{}, mating{}, protecting{}, doomed{};
+    EXPECT_EQ(corner.board.IsBlackRookBlockedEx(0, 7, area, mating, protecting, doomed), 1);
+    EXPECT_EQ(area.m_nCount, 1);
+    // The coarse first-step test ignores pins.
+    TSnakeBoard pinned("R5rk/8/8/8/8/8/8/K7 w - - 0 1", 15);
+    EXPECT_TRUE(pinned.board.CanBlockedFigureMove((signed char)Sq("g8")));
+    EXPECT_FALSE(corner.board.CanBlockedFigureMove((signed char)Sq("a7")));  // a pawn is no figure
+    // The only blocker: a black pawn above it on an otherwise open file; a black rook below
+    // spoils it.
+    TSnakeBoard file("7k/4p3/8/8/4B3/8/8/K7 w - - 0 1", 15);
+    EXPECT_TRUE(file.board.IsTheOnlyBlocker(4, 3));
+    TSnakeBoard rookOnFile("7k/4p3/8/8/4B3/8/4r3/K7 w - - 0 1", 15);
+    EXPECT_FALSE(rookOnFile.board.IsTheOnlyBlocker(4, 3));
+    // The bishop stopping a promotion stands on the eighth rank.
+    TSnakeBoard promotion("4b2k/4P3/8/8/8/8/8/K7 w - - 0 1", 15);
+    EXPECT_EQ(promotion.board.IsBlackBishopThatPreventsPromotionInSeaSnake((signed char)Sq("e8")), Sq("e7"));
+    TSnakeBoard low("7k/4P3/5b2/8/8/8/8/K7 w - - 0 1", 15);
+    EXPECT_EQ(low.board.IsBlackBishopThatPreventsPromotionInSeaSnake((signed char)Sq("f6")), 0);
+    // The white king steps away only when it is nearer than asked.
+    TSnakeBoard kings("7k/8/8/8/3K4/8/8/8 w - - 0 1", 15);
+    EXPECT_TRUE(kings.board.MoveWhiteKingInSeaSnakeAwayFrom<1>(2, 2));
+    EXPECT_EQ(kings.board.WhiteKingSquare(), Sq("d4"));
+    EXPECT_TRUE(kings.board.MoveWhiteKingInSeaSnakeAwayFrom<2>(2, 2));
+    EXPECT_EQ(kings.board.WhiteKingSquare(), Sq("c5"));
+    TSnakeBoard cornered("7k/8/8/8/8/8/8/K7 w - - 0 1", 15);
+    EXPECT_FALSE(cornered.board.MoveWhiteKingInSeaSnakeAwayFrom<2>(1, 1));
+    // The triangle square for the white king is looked for only with the kings near.
+    EXPECT_EQ(TSnakeBoard("7k/8/8/8/8/8/8/K7 w - - 0 1", 15).board.ShiftWhiteKingToPotentialTurnBackSquare<2>(), -1);
+}
+
+TEST(SeaSnakeBlockade, BlackPawnTest)
+{
+    struct TCase {
+        const char* fen;
+        const char* pawn;
+        bool proper;
+        const char* recorded;  // the white pawn recorded, or null
+    } cases[] = {
+        {"7k/8/8/8/4p3/4P3/8/K7 w - - 0 1", "e4", true, "e3"},    // blocked by a white pawn
+        {"7k/8/8/8/4p3/4N3/8/K7 w - - 0 1", "e4", true, nullptr},  // blocked by a figure
+        {"7k/8/8/8/4p3/8/8/K7 w - - 0 1", "e4", false, nullptr},   // an open file
+        {"7k/8/8/8/4p3/3N4/8/K7 w - - 0 1", "e4", false, nullptr}, // a knight it can take
+    };
+    for (const TCase& c : cases) {
+        TSnakeBoard b(c.fen, 15);
+        TSquares mating{}, recorded{};
+        signed char rook = 0;
+        const int s = Sq(c.pawn);
+        EXPECT_EQ(b.board.IsBlackPawnLocatedProperlyForSeaSnake<false>((signed char)(s & 7), (signed char)(s >> 3), mating,
+                                                                      recorded, rook, -1, false),
+                  c.proper)
+            << c.fen;
+        EXPECT_EQ(rook, -1);
+        if (c.recorded) EXPECT_TRUE(recorded.Contains((unsigned char)Sq(c.recorded))) << c.fen;
+        else EXPECT_EQ(recorded.m_nCount, 0) << c.fen;
+    }
+}
+
+// The whole applicability test on the pendulum position: the approach square next to pendulum
+// square 1, a turn-back square and the king's path between them; the node is left as it was.
+TEST(SeaSnakeBlockade, ShouldUseSeaSnakeCompletesTheConfiguration)
+{
+    TSnakeBoard b(kPendulumOnG8, 15);
+    unsigned char before[sizeof(TChessboard)];
+    std::memcpy(before, &b.board, sizeof before);
+    TChessboard::TSeaSnakeInfoEx ex = TChessboard::TSeaSnakeInfoEx::None();
+    std::vector<std::pair<unsigned char, TSquares>> path;
+    const TChessboard::TSeaSnakeInfo info = b.board.ShouldUseSeaSnake(ex, path);
+    EXPECT_EQ(std::memcmp(before, &b.board, sizeof before), 0);
+    ASSERT_TRUE(info.IsSeaSnake());
+    EXPECT_EQ(info.m_cPendulumSquare2, Sq("g8"));
+    EXPECT_EQ(info.m_cPendulumSquare1, Sq("f7"));
+    ASSERT_GE(info.m_cApproachSquare, 0);
+    EXPECT_EQ(KingDistance(info.m_cApproachSquare, info.m_cPendulumSquare1), 1);
+    ASSERT_GE(info.m_cTurnBackSquare, 0);
+    ASSERT_GT(ex.m_cPathLength, 0);
+    EXPECT_EQ(ex.m_pathMap[0], info.m_cTurnBackSquare);
+    EXPECT_EQ(ex.m_pathMap[ex.m_cPathLength - 1], info.m_cApproachSquare);
+    EXPECT_FALSE(b.Info().m_bSeaSnakeCompletionFailed);
+}
+
+// The automatic set-up chooses the sea snake on the pendulum position, and the solve finds
+// what the search without heuristics finds.
+TEST(SeaSnakeBlockade, TheSetUpChoosesTheSeaSnakeAndTheKeysHold)
+{
+    TSnakeBoard b(kPendulumOnG8, 15);
+    b.board.GetPositionType({{10, {TMove{}}}});
+    EXPECT_TRUE(b.board.m_nSpecialHeuristics & TChessboard::SH_SEASNAKE);
+    EXPECT_EQ(b.Info().m_seaSnakeInfo.m_cPendulumSquare2, Sq("g8"));
+
+    for (const int moves : {8, 9}) {
+        TProblem with, without;
+        ASSERT_TRUE(test_support::SetUpMateProblem(with, kPendulumOnG8, moves));
+        ASSERT_TRUE(test_support::SetUpMateProblem(without, kPendulumOnG8, moves));
+        without.m_bBruteForcePass = true;
+        EXPECT_EQ(test_support::FindKeyMoves(with, moves), test_support::FindKeyMoves(without, moves)) << moves;
+    }
+}
+
+}  // namespace
