@@ -152,6 +152,33 @@ TEST(SeaSnakeBlockade, ShouldUseSeaSnakeCompletesTheConfiguration)
     EXPECT_FALSE(b.Info().m_bSeaSnakeCompletionFailed);
 }
 
+// The second pendulum square: a queen tries every rook ray before any bishop ray, a white
+// piece's square can be the answer, a black piece's cannot. With no second square the
+// completion gives the configuration up and leaves the map uncomputed.
+TEST(SeaSnakeBlockade, HalfBlockedSecondSquareAndACompletionWithoutIt)
+{
+    TSquares none{};
+    TSnakeBoard white("k7/8/8/8/8/8/p7/qN5K w - - 0 1", 15);
+    EXPECT_EQ(white.board.GetHalfBlockedSecondSquare((signed char)Sq("a1"), none, none), Sq("b1"));
+    TSnakeBoard black("k7/8/8/8/8/8/p7/qn5K w - - 0 1", 15);
+    EXPECT_EQ(black.board.GetHalfBlockedSecondSquare((signed char)Sq("a1"), none, none), Sq("b2"));
+    // A capture-mate square is never the answer.
+    TSquares captures{};
+    captures.Insert((unsigned char)Sq("b2"));
+    EXPECT_EQ(black.board.GetHalfBlockedSecondSquare((signed char)Sq("a1"), none, captures), Sq("c3"));
+
+    TSnakeBoard shut("k7/8/8/8/8/8/pp6/qn5K w - - 0 1", 15);
+    EXPECT_EQ(shut.board.GetHalfBlockedSecondSquare((signed char)Sq("a1"), none, none), -1);
+    TChessboard::TSeaSnakeInfo info = TChessboard::TSeaSnakeInfo::None();
+    info.m_cPendulumSquare2 = (signed char)Sq("a1");
+    info.m_cPendulumPiece = (signed char)BQ;
+    TMapForcedDirections directions;
+    const TChessboard::TSeaSnakeInfoEx ex = shut.board.FillCompleteSeaSnakeInfo<2>(info, none, none, none, none, directions);
+    EXPECT_EQ(info.m_cPendulumSquare2, -1);
+    EXPECT_EQ(ex.m_availability[0], TChessboard::TSeaSnakeInfoEx::NOT_COMPUTED);
+    EXPECT_EQ(ex.m_cPathLength, 0);
+}
+
 // The automatic set-up chooses the sea snake on the pendulum position, and the solve finds
 // what the search without heuristics finds.
 TEST(SeaSnakeBlockade, TheSetUpChoosesTheSeaSnakeAndTheKeysHold)
@@ -160,6 +187,14 @@ TEST(SeaSnakeBlockade, TheSetUpChoosesTheSeaSnakeAndTheKeysHold)
     b.board.GetPositionType({{10, {TMove{}}}});
     EXPECT_TRUE(b.board.m_nSpecialHeuristics & TChessboard::SH_SEASNAKE);
     EXPECT_EQ(b.Info().m_seaSnakeInfo.m_cPendulumSquare2, Sq("g8"));
+    // A later set-up of a position without the pattern keeps nothing of the analysis.
+    TSnakeBoard plain("7k/8/8/8/8/8/8/K6R w - - 0 1", 15);
+    plain.Info().m_seaSnakeFreeBlackPieces.Insert((unsigned char)Sq("a8"));
+    plain.Info().m_seaSnakeMatingPieces.Insert((unsigned char)Sq("a8"));
+    plain.board.GetPositionType({{10, {TMove{}}}});
+    EXPECT_FALSE(plain.board.m_nSpecialHeuristics & TChessboard::SH_SEASNAKE);
+    EXPECT_EQ(plain.Info().m_seaSnakeFreeBlackPieces.m_nCount, 0);
+    EXPECT_EQ(plain.Info().m_seaSnakeMatingPieces.m_nCount, 0);
 
     for (const int moves : {8, 9}) {
         TProblem with, without;

@@ -1027,6 +1027,12 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     info.m_bSeaSnakeLikePosition = false;
     info.m_seaSnakeInfo = TSeaSnakeInfo::None();
     info.m_seaSnakeInfoEx = TSeaSnakeInfoEx::None();
+    // The sets an earlier analysis of the blockade left behind.
+    for (auto* set : {&info.m_seaSnakeMatingPieces, &info.m_seaSnakeRecordedWhitePawns, &info.m_seaSnakePawnMateSquares,
+                      &info.m_seaSnakeBishopBlockingPawns, &info.m_seaSnakeFreeBlackPieces})
+        set->Clear();
+    info.m_seaSnakeDoomedFigures.Clear();
+    info.m_bSeaSnakeCompletionFailed = false;
     info.m_chStalemateSquarePiece = 0;
     info.m_nStalemateDLFUCount = 0;
     info.m_setSQMFixedPieces.Clear();
