@@ -179,6 +179,18 @@ TEST(SeaSnakeBlockade, HalfBlockedSecondSquareAndACompletionWithoutIt)
     EXPECT_EQ(ex.m_cPathLength, 0);
 }
 
+// The promotion probe: a safe queen counts, one Black can take does not; with no Black move
+// at all only a mate counts.
+TEST(SeaSnakeBlockade, QuickMateOrPromotionProbes)
+{
+    EXPECT_TRUE(TSnakeBoard("k7/4P3/8/8/8/8/8/K7 w - - 0 1", 15).board.IsQuickMateOrPromo<0>());
+    EXPECT_FALSE(TSnakeBoard("5k2/4P3/8/8/8/8/8/K7 w - - 0 1", 15).board.IsQuickMateOrPromo<0>());
+    EXPECT_FALSE(TSnakeBoard("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 14).board.IsQuickMateOrPromoAfterAnyDefence<3>());
+    EXPECT_TRUE(TSnakeBoard("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", 14).board.IsQuickMateOrPromoAfterAnyDefence<3>());
+    // Every king move of Black is met by a queen on the eighth rank or a mate.
+    EXPECT_TRUE(TSnakeBoard("8/1P6/8/8/8/8/8/k1K5 b - - 0 1", 14).board.IsQuickMateOrPromoAfterAnyDefence<0>());
+}
+
 // The automatic set-up chooses the sea snake on the pendulum position, and the solve finds
 // what the search without heuristics finds.
 TEST(SeaSnakeBlockade, TheSetUpChoosesTheSeaSnakeAndTheKeysHold)

@@ -464,7 +464,8 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
                 TChessboard* child = MakeChildCopy(childLocal);
                 TMove move = onto[i];
                 if (child->MakeWhiteMove<0, false, false>(move) &&
-                    child->IsQuickMateAfterMoveByAnyFigureButPendulum<true, true>(&info))
+                    (child->IsQuickMateAfterMoveByAnyFigureButPendulum<true, true>(&info) ||
+                     (info.m_bBlackKingVsTwoWhitePawns && child->IsQuickMateOrPromoAfterAnyDefence<3>())))
                     quickCaptures[quickCount++] = onto[i];
             }
         }

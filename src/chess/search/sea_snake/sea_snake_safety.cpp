@@ -171,6 +171,54 @@ bool TChessboard::IsQuickMateAfterMoveByAnyFigureButPendulum(const TSeaSnakeInfo
 }
 template bool TChessboard::IsQuickMateAfterMoveByAnyFigureButPendulum<true, true>(const TSeaSnakeInfo*) const;
 
+template <int N>
+bool TChessboard::IsQuickMateOrPromo() const
+{
+    // 1.
+    if (FindMoveThatMates<0, 0, true>()) return true;
+    // 2.
+    TMove moves[kSideMoves];
+    const int count = GenerateWhiteMoves(*this, moves);
+    for (int i = 0; i < count; ++i) {
+        TChessboard local;
+        TChessboard* child = MakeChildCopy(local);
+        TMove move = moves[i];
+        if (!child->MakeWhiteMove<0, false, false>(move)) continue;
+        if ((child->m_lastMove.promotion & PT_MASK) == PT_QUEEN &&
+            !child->CouldBlackCapture<false, 0, false>(static_cast<char>(move.to & 7), static_cast<char>(move.to >> 3)))
+            return true;
+        if constexpr (N > 0)
+            if (m_nPliesLeft >= 2 && child->IsQuickMateOrPromoAfterAnyDefence<N - 1>()) return true;
+    }
+    return false;
+}
+
+template <int N>
+bool TChessboard::IsQuickMateOrPromoAfterAnyDefence() const
+{
+    TMove moves[kSideMoves];
+    const int count = GenerateReplies(*this, moves);
+    bool legal = false;
+    for (int i = 0; i < count; ++i) {
+        TChessboard local;
+        TChessboard* child = MakeChildCopy(local);
+        TMove move = moves[i];
+        const signed char made = child->MakeBlackMove<0, false, false>(move, false);
+        if (made == 0) continue;
+        if (made < 0 || !child->IsQuickMateOrPromo<N>()) return false;
+        legal = true;
+    }
+    return legal || m_chBlackKingChecker != NO_SQUARE;
+}
+#define SEA_SNAKE_QUICK_PROMO(N)                                          \
+    template bool TChessboard::IsQuickMateOrPromo<N>() const;            \
+    template bool TChessboard::IsQuickMateOrPromoAfterAnyDefence<N>() const;
+SEA_SNAKE_QUICK_PROMO(0)
+SEA_SNAKE_QUICK_PROMO(1)
+SEA_SNAKE_QUICK_PROMO(2)
+SEA_SNAKE_QUICK_PROMO(3)
+#undef SEA_SNAKE_QUICK_PROMO
+
 template <signed char K>
 bool TChessboard::IsDefenceOtherThanMoveBack(TMove last) const
 {
