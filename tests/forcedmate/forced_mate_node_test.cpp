@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "chess/search/mate_search/mate_search_impl.h"
 #include "search/support/keyed_problems.h"
 #include "search/support/short_mate_support.h"
 
@@ -312,6 +313,73 @@ TEST(ForcedMateNode, RegisterRoundTrip)
         TPosition fresh(c.fen, R, 13);
         prepare(fresh);
         EXPECT_TRUE(searches(fresh, c));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A solved ancestor's pair (depth, code) thrown below a node is caught by the node whose
+// remaining plies equal its depth, which starts again at the register look-up, in every register
+// mode (modes 0 and -1 look the register up only then); a pair of another depth goes on up.
+// The pair is thrown by a grandchild at eleven plies, which first reports its progress: the
+// report stands for the ancestor that solved the position meanwhile and stored its mate.
+struct TUnwindProbe {
+    static inline TChessboard* s_pRoot = nullptr;
+    static inline int16_t s_shDepth = 0;
+    static inline bool s_bFired = false;
+
+    static void Report(TChessboard* node, int)
+    {
+        if (s_bFired || node->m_nPliesLeft != 11 || !node->m_pParent || node->m_pParent->m_pParent != s_pRoot)
+            return;
+        s_bFired = true;
+        s_pRoot->InsertMate<2, false>(13);
+        TThreadInfo& info = node->GetThreadInfo();
+        info.m_shUnwindDepth = s_shDepth;
+        info.m_cUnwindCode = 1;
+        info.m_nStopReason = 2;
+        ASSERT_EQ(node->m_pProblem->TrySetStopThread(3, info.m_shThreadId), 1);
+    }
+};
+
+TEST(ForcedMateNode, ACaughtPairOfTheNodesOwnDepthRestartsAtTheLookUp)
+{
+    using TNode = bool (TChessboard::*)(unsigned short);
+    static constexpr std::pair<int, TNode> modes[] = {
+        {1, &TChessboard::FindForcedMate<false, false, 9, 1, 2, 0, false, false>},
+        {0, &TChessboard::FindForcedMate<false, false, 9, 0, 2, 0, false, false>},
+        {-1, &TChessboard::FindForcedMate<false, false, 9, -1, 2, 0, false, false>},
+    };
+    for (const auto& [mode, run] : modes) {
+        for (const int16_t depth : {13, 15}) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + " pair depth " + std::to_string(depth));
+            // No mate in seven: only the register can answer true.
+            TPosition p("8/8/8/8/2k5/8/8/RB5K w - - 0 1", 13);
+            p.node.m_nSpecialHeuristics = FFM;
+            p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+            TUnwindProbe::s_pRoot = &p.node;
+            TUnwindProbe::s_shDepth = depth;
+            TUnwindProbe::s_bFired = false;
+            TChessboard::ProgressCallback = &TUnwindProbe::Report;
+            bool mates = false;
+            int16_t escaped = 0;
+            try {
+                mates = (p.node.*run)(32767);
+            } catch (const TDepthAndCode& pair) {
+                escaped = pair.first;
+            }
+            TChessboard::ProgressCallback = nullptr;
+            ASSERT_TRUE(TUnwindProbe::s_bFired);
+            EXPECT_EQ(p.problem.m_nStopLevel.load(), 0);  // the thrower cleared the stop
+            if (depth == 13) {
+                EXPECT_EQ(escaped, 0);
+                EXPECT_TRUE(mates);
+            } else {
+                EXPECT_EQ(escaped, depth);
+            }
+        }
     }
 }
 

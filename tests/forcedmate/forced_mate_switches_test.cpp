@@ -280,6 +280,26 @@ TEST(ForcedMateSwitches, ProbeDepthByClassSettingAndBudget)
 
 namespace {
 
+// Class 32767 probes at the problem's quicker-mate depth u, min(u, R) plies, and a depth of 19
+// plies or more probes nothing: with 21 plies left a setting of 5 or 17 plies finds the quiet
+// mate in two (1.Rh1 and 2.Rh8#), 19 and 25 do not, since the level-0 node's only check,
+// 1.Ra8+ Kxa8, leads nowhere (its budget of three moves leaves the nodes below without probes).
+TEST(ForcedMateSwitches, UserDepthOfNineteenPliesOrMoreRunsNoProbe)
+{
+    for (const auto& [setting, mates] : {std::pair{5, true}, {17, true}, {19, false}, {25, false}}) {
+        SCOPED_TRACE("setting " + std::to_string(setting));
+        TPosition p("1k6/8/1K6/8/8/8/8/R7 w - - 0 1", 21);
+        p.problem.m_shLookForQuickerMateDepth = (int16_t)setting;
+        p.node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        EXPECT_EQ((p.node.FindForcedMate<false, false, 32767, 1, 0, 0, false, false>(3)), mates);
+    }
+}
+
+}  // namespace
+
+namespace {
+
 // The node body at every level with its candidates handed over (as a split's thread takes them
 // from the shared list), with class 32767 and the problem's quicker-mate depth 0 (no probe
 // finds anything): a quiet candidate after which every black reply is mated in one mates from
@@ -322,6 +342,69 @@ TEST(ForcedMateSwitches, QuietCandidatesAtEveryLevel)
         EXPECT_FALSE(run(level, queen, "Qc5-c7"));           // stalemate
         // Stalemate with a pinned knight, whose moves are generated and refused.
         EXPECT_FALSE(run(level, "k7/n7/1K6/8/8/8/7Q/R7 w - - 0 1", "Qh2-e5"));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The long-repetition test on a line built by hand: every White move a knight move onto a1 that
+// checks (and, a1 being occupied before, counts as a capture), every Black move a king step to
+// an empty square. The line is `plies` plies long below the first node of the search; the
+// position a number of full moves back is changed on h1 (the white rook's square) as each case
+// says, as is the last node.
+TEST(ForcedMateSwitches, LongRepetitionWalksBackOverChecks)
+{
+    struct TCase {
+        const char* name;
+        int plies;
+        bool emptyNow;           // h1 is empty in the last node
+        int whiteThen;           // full moves back where h1 keeps its rook (the rest: as now), 0 none
+        int blackThen;           // full moves back where h1 holds a black rook, 0 none
+        int quietMove;           // the White move of this full move back gives no check, 0 none
+        int blackCapture;        // the Black move of this full move back captures, 0 none
+        bool noKnight;
+        bool expected;
+    } const cases[] = {
+        {"the same position eight moves back", 16, false, 0, 0, 0, 0, false, true},
+        {"fewer than eight moves", 14, false, 0, 0, 0, 0, false, false},
+        {"a black piece taken meanwhile", 16, true, 0, 8, 0, 0, false, true},
+        {"a white piece gone: no match, the walk goes on", 18, true, 8, 0, 0, 0, false, true},
+        {"a white piece gone and nothing older", 16, true, 8, 0, 0, 0, false, false},
+        {"a White move without check", 16, false, 0, 0, 3, 0, false, false},
+        {"a Black capture", 16, false, 0, 0, 0, 5, false, false},
+        {"no white knight", 16, false, 0, 0, 0, 0, true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p("4k3/8/8/8/8/8/8/N3K2R w - - 0 1", 21);
+        std::vector<TChessboard*> line{&p.node};
+        for (int m = 1; m <= c.plies; ++m) {
+            TChessboard* node = &p.node.m_pStack->m_pBoards[22 - m];
+            *node = *line.back();
+            node->m_pParent = line.back();
+            node->m_nPliesLeft = (uint16_t)(21 - m);
+            const int back = (c.plies - m) / 2 + 1;  // the full move this ply belongs to, counted back
+            if (m & 1) {
+                node->m_lastMove = TMove{1, 0, 0, 0};
+                node->m_chBlackKingChecker = back == c.quietMove ? NO_SQUARE : 4;
+            } else {
+                node->m_lastMove = TMove{60, (unsigned char)(back == c.blackCapture ? 7 : 59), 0, 0};
+                node->m_chBlackKingChecker = NO_SQUARE;
+            }
+            line.push_back(node);
+        }
+        for (int m = 0; m < c.plies; m += 2) {
+            const int back = (c.plies - m) / 2;
+            TChessboard* node = line[m];
+            if (c.emptyNow && back != c.whiteThen) node->m_arBoard[7] = 0;
+            if (back == c.blackThen) node->m_arBoard[7] = BR;
+        }
+        TChessboard& last = *line.back();
+        if (c.emptyNow) last.m_arBoard[7] = 0;
+        if (c.noKnight) last.m_arPieceCount[TChessboard::PC_WN] = 0;
+        EXPECT_EQ(forced_mate::IsLongRepetition(last), c.expected);
     }
 }
 

@@ -89,7 +89,8 @@ private:
 
 // The long-repetition test of levels 0 to 2: eight or more full moves of White checks without a
 // black capture, with a white capture and a white knight move among them, back to a position
-// whose black pieces may have been taken meanwhile.
+// whose black pieces may have been taken meanwhile. A position that does not match leaves the
+// walk going on to older ones.
 inline bool IsLongRepetition(const TChessboard& node)
 {
     if (node.m_nTaskPlies - node.m_nPliesLeft < 16 || !node.m_pParent || !node.m_arPieceCount[TChessboard::PC_WN])
@@ -105,11 +106,12 @@ inline bool IsLongRepetition(const TChessboard& node)
         if (par->m_arBoard[par->m_lastMove.to] == WN) ++j;
         ++i;
         if (i >= 8 && k >= 1 && j >= 1) {
-            for (int sq = 0; sq < 64; ++sq) {
+            bool same = true;
+            for (int sq = 0; sq < 64 && same; ++sq) {
                 const unsigned char now = node.m_arBoard[sq], then = gp->m_arBoard[sq];
-                if (now != then && !(now == 0 && (then & BLACK))) return false;
+                same = now == then || (now == 0 && (then & BLACK));
             }
-            return true;
+            if (same) return true;
         }
         cur = gp;
         par = gp->m_pParent;
