@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "chess/forcedmate/ffm_split.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "search/support/keyed_problems.h"
 #include "search/support/short_mate_support.h"
@@ -379,6 +380,49 @@ TEST(ForcedMateNode, ACaughtPairOfTheNodesOwnDepthRestartsAtTheLookUp)
             } else {
                 EXPECT_EQ(escaped, depth);
             }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A node stores the verdict of its thread split as its own, in register modes 1 and 0 alike: a
+// mate at its remaining plies, and when every thread fails the node as doubtful there. The
+// level threads' bodies are stubs answering the verdict; a quicker-mate depth of 0 keeps the
+// probes from finding anything.
+TEST(ForcedMateNode, ASplitStoresItsVerdictInRegisterModesOneAndZero)
+{
+    using TNode = bool (TChessboard::*)(unsigned short);
+    static constexpr std::pair<int, TNode> modes[] = {
+        {1, &TChessboard::FindForcedMate<false, false, 32767, 1, 2, 0, false, false>},
+        {0, &TChessboard::FindForcedMate<false, false, 32767, 0, 2, 0, false, false>},
+    };
+    for (const auto& [mode, run] : modes) {
+        for (const bool verdict : {false, true}) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + (verdict ? ", a thread mates" : ", every thread fails"));
+            TPosition p("8/8/8/8/2k5/8/8/RB5K w - - 0 1", 13, 15);
+            p.problem.m_shLookForQuickerMateDepth = 0;
+            p.problem.m_nThreads = 1;
+            p.problem.m_nMultithreadingLevels = 2;
+            p.info.m_nThreadsPerLevel = 4;
+            p.node.m_nSpecialHeuristics = FFM;
+            p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+            g_fnFFMThreadBody = [verdict = verdict](TChessboard::TThreadInfoForMultithreadingLevelsFFM&) {
+                return verdict;
+            };
+            const uint64_t before = g_nFFMLevelThreadsStarted.load();
+            const bool mates = (p.node.*run)(32767);
+            g_fnFFMThreadBody = nullptr;
+            ASSERT_GT(g_nFFMLevelThreadsStarted.load(), before) << "the node did not split";
+            EXPECT_EQ(mates, verdict);
+            const int code = p.problem.m_tempRegister.IsMate(13, p.node.m_arBoard, p.node.m_nSpecialHeuristics,
+                                                             p.node.m_nHeuristicsParams);
+            if (verdict)
+                EXPECT_GT(code, 0);
+            else
+                EXPECT_EQ(code, -1);
         }
     }
 }

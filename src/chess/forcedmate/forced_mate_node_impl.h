@@ -470,6 +470,10 @@ bool TChessboard::FindForcedMate(unsigned short n)
                         InsertMate<2, false>(R);
                         return true;
                     }
+                    // Every thread failed: the node stays unproven at its remaining plies.
+                    if (R >= 3 && T >= 7 && StopLevelFor(problem, self) < 2 && SchedulerState(info) <= 1 &&
+                        !info.m_nSchedulerStops && !info.m_nStopReason)
+                        InsertDoubtful<2>(R);
                     return false;
                 }
             }

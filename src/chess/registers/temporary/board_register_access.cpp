@@ -202,6 +202,7 @@ template bool TChessboard::InsertMate<15, false>(uint16_t) const;
 template bool TChessboard::InsertMate<16, false>(uint16_t) const;
 template bool TChessboard::InsertNoMate<0>(uint16_t) const;
 template bool TChessboard::InsertDoubtful<0>(uint16_t) const;
+template bool TChessboard::InsertDoubtful<2>(uint16_t) const;
 template bool TChessboard::InsertNoMate<3>(uint16_t) const;
 template bool TChessboard::InsertNoMate<4>(uint16_t) const;
 template bool TChessboard::InsertNoMate<5>(uint16_t) const;
