@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -15,6 +16,21 @@
 namespace {
 
 using namespace short_mate_support;
+
+// The node of class 32767, register mode 1 and other-heuristics mode 0 at every level.
+using TNode = bool (TChessboard::*)(unsigned short);
+constexpr TNode s_arNodesByLevel[10] = {
+    &TChessboard::FindForcedMate<false, false, 32767, 1, 0, 0, false, false>,
+    &TChessboard::FindForcedMate<false, false, 32767, 1, 1, 0, false, false>,
+    &TChessboard::FindForcedMate<false, false, 32767, 1, 2, 0, false, false>,
+    &TChessboard::FindForcedMate<false, false, 32767, 1, 3, 0, false, false>,
+    &TChessboard::FindForcedMate<false, false, 32767, 1, 4, 0, false, false>,
+    &TChessboard::FindForcedMate<false, false, 32767, 1, 5, 0, false, false>,
+    &TChessboard::FindForcedMate<false, false, 32767, 1, 6, 0, false, false>,
+    &TChessboard::FindForcedMate<false, false, 32767, 1, 7, 0, false, false>,
+    &TChessboard::FindForcedMate<false, false, 32767, 1, 8, 0, false, false>,
+    &TChessboard::FindForcedMate<false, false, 32767, 1, 9, 0, false, false>,
+};
 
 // The budget for White's continuation after the candidate and each black reply: at most 4
 // moves when the candidate put a white queen on its square and Black has fewer than three
@@ -191,6 +207,36 @@ TEST(ForcedMateSwitches, EntryClassFollowsTheQuickerMateDepth)
     }
 }
 
+// The entry after the first move at levels 0 and 1: a mating check is the key at both; the
+// quiet key Qc5-e7 (1...Kb8 2.Qb7#) is passed over at level 0, which searches checks only, and
+// answered by all of Black's moves at level 1.
+TEST(ForcedMateSwitches, EntryAtLevelsZeroAndOne)
+{
+    struct TCase {
+        const char* key;
+        unsigned char level;
+        bool expected;
+    } const cases[] = {
+        {"Qc5-c8", 0, true},
+        {"Qc5-e7", 0, false},
+        {"Qc5-c8", 1, true},
+        {"Qc5-e7", 1, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " at level " + std::to_string(c.level));
+        TPosition p("k7/8/1K6/2Q5/8/8/8/8 w - - 0 1", 5);
+        TMove moves[256];
+        const int n = LegalMoves(p.node, moves);
+        for (int i = 0; i < n; ++i)
+            if (p.Text(moves[i]) == c.key) p.info.m_moveKey = moves[i];
+        ASSERT_EQ(p.Text(p.info.m_moveKey), c.key);
+        p.info.m_nFFMLevel = c.level;
+        p.node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        EXPECT_EQ((p.node.RunFindForcedMateAfterFirstMove<false, 0>()), c.expected);
+    }
+}
+
 // The two classes of the entry after the first move, -9 (levels 2 to 6) and -11 (levels 7 to
 // 9), and their positive forms below it differ only from 13 plies on: a node with 13 plies
 // probes 9 plies in class 9 and 11 in class 11, so only class 11 proves the quiet rook mate in
@@ -307,19 +353,6 @@ namespace {
 // stalemates fails at every level.
 TEST(ForcedMateSwitches, QuietCandidatesAtEveryLevel)
 {
-    using TNode = bool (TChessboard::*)(unsigned short);
-    static constexpr TNode nodes[10] = {
-        &TChessboard::FindForcedMate<false, false, 32767, 1, 0, 0, false, false>,
-        &TChessboard::FindForcedMate<false, false, 32767, 1, 1, 0, false, false>,
-        &TChessboard::FindForcedMate<false, false, 32767, 1, 2, 0, false, false>,
-        &TChessboard::FindForcedMate<false, false, 32767, 1, 3, 0, false, false>,
-        &TChessboard::FindForcedMate<false, false, 32767, 1, 4, 0, false, false>,
-        &TChessboard::FindForcedMate<false, false, 32767, 1, 5, 0, false, false>,
-        &TChessboard::FindForcedMate<false, false, 32767, 1, 6, 0, false, false>,
-        &TChessboard::FindForcedMate<false, false, 32767, 1, 7, 0, false, false>,
-        &TChessboard::FindForcedMate<false, false, 32767, 1, 8, 0, false, false>,
-        &TChessboard::FindForcedMate<false, false, 32767, 1, 9, 0, false, false>,
-    };
     const auto run = [](unsigned char level, const char* fen, const char* text) {
         TPosition p(fen, 5, 11);
         p.problem.m_shLookForQuickerMateDepth = 0;
@@ -333,7 +366,7 @@ TEST(ForcedMateSwitches, QuietCandidatesAtEveryLevel)
         EXPECT_EQ(shared.count, 1) << text;
         p.info.m_nHandOverMode = 3;
         p.info.m_pSharedCandidates = &shared;
-        return (p.node.*nodes[level])(32767);
+        return (p.node.*s_arNodesByLevel[level])(32767);
     };
     for (unsigned char level = 0; level <= 9; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
@@ -405,6 +438,65 @@ TEST(ForcedMateSwitches, LongRepetitionWalksBackOverChecks)
         if (c.emptyNow) last.m_arBoard[7] = 0;
         if (c.noKnight) last.m_arPieceCount[TChessboard::PC_WN] = 0;
         EXPECT_EQ(forced_mate::IsLongRepetition(last), c.expected);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The generator level of the node's candidates, seen through the count it publishes for its
+// remaining plies: level L; min(L + 2, 9) when the node, 13 plies from the end, repeats the
+// starting position with one black pawn taken; min(L + 1, 9) when only its grandparent does.
+// The candidates of the levels are counted on the same node (on this fixture levels 1, 2 and 4
+// to 7 count apart from the level two above); a budget of three moves keeps the search short.
+TEST(ForcedMateSwitches, GeneratorLevelFollowsTheStartingPositionRepetition)
+{
+    using TGenerator = unsigned char (TChessboard::*)(TMove*, TMove*, bool) const;
+    static constexpr TGenerator generators[10] = {
+        &TChessboard::FindMovesForFindForcedMate<false, 0, false, false, false>,
+        &TChessboard::FindMovesForFindForcedMate<false, 1, false, false, false>,
+        &TChessboard::FindMovesForFindForcedMate<false, 2, false, false, false>,
+        &TChessboard::FindMovesForFindForcedMate<false, 3, false, false, false>,
+        &TChessboard::FindMovesForFindForcedMate<false, 4, false, false, false>,
+        &TChessboard::FindMovesForFindForcedMate<false, 5, false, false, false>,
+        &TChessboard::FindMovesForFindForcedMate<false, 6, false, false, false>,
+        &TChessboard::FindMovesForFindForcedMate<false, 7, false, false, false>,
+        &TChessboard::FindMovesForFindForcedMate<false, 8, false, false, false>,
+        &TChessboard::FindMovesForFindForcedMate<false, 9, false, false, false>,
+    };
+    enum ERepeats { NONE, NODE, GRANDPARENT };
+    for (unsigned level = 0; level <= 9; ++level) {
+        for (const ERepeats repeats : {NONE, NODE, GRANDPARENT}) {
+            SCOPED_TRACE("level " + std::to_string(level) + " repetition " + std::to_string(repeats));
+            TPosition p("6k1/8/8/8/8/8/p1p5/R3K2Q w - - 0 1", 21);
+            p.problem.m_shLookForQuickerMateDepth = 0;
+            p.info.m_arCapturedByWhite[0] = BP;
+            p.info.m_arCaptureSquaresByWhite[0] = 8;
+            // The line: the first node of the search, two plies made by hand, then the node.
+            TChessboard* boards = p.node.m_pStack->m_pBoards;
+            TChessboard* line[3] = {&boards[16], &boards[15], &boards[14]};
+            for (int i = 0; i < 3; ++i) {
+                *line[i] = p.node;
+                line[i]->m_pParent = i ? line[i - 1] : &p.node;
+                line[i]->m_nPliesLeft = (uint16_t)(15 - i);
+            }
+            TChessboard& node = *line[2];
+            TChessboard& repeating = repeats == GRANDPARENT ? *line[0] : node;
+            if (repeats != NONE) {
+                repeating.m_arBoard[8] = 0;
+                repeating.m_byFlags = 0x10;
+                ASSERT_TRUE((repeating.IsStartingPosRepWithOnePieceCaptured<6, true, true>()));
+            }
+            ASSERT_EQ(repeats == NODE, (node.IsStartingPosRepWithOnePieceCaptured<6, true, true>()));
+            node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
+            node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
+            TMove list[256], scratch[1];
+            const unsigned used = std::min(level + (repeats == NODE ? 2 : repeats == GRANDPARENT ? 1 : 0), 9u);
+            const int expected = (node.*generators[used])(list, scratch, false);
+            (void)(node.*s_arNodesByLevel[level])(3);
+            EXPECT_EQ(p.info.m_arMoveCount[13], expected);
+        }
     }
 }
 

@@ -216,32 +216,32 @@
     FFM_GRID_9_0_M(X) FFM_GRID_9_0_0(X) FFM_GRID_9_0_1(X) \
     FFM_GRID_9_1_M(X) FFM_GRID_9_1_0(X) FFM_GRID_9_1_1(X)
 
-// The entry nodes of the pass after White's first move: levels 2 to 6 with class -9, 7 to 9
+// The entry nodes of the pass after White's first move: levels 0 to 6 with class -9, 7 to 9
 // with class -11 and every level with -32767 (a quicker-mate depth set by the user). One group
 // per logging switch and mode, one instance file each.
-#define FFM_ENTRIES_0_M(X) X(false, -9, 2, -1) X(false, -9, 3, -1) X(false, -9, 4, -1) X(false, -9, 5, -1) \
+#define FFM_ENTRIES_0_M(X) X(false, -9, 0, -1) X(false, -9, 1, -1) X(false, -9, 2, -1) X(false, -9, 3, -1) X(false, -9, 4, -1) X(false, -9, 5, -1) \
     X(false, -9, 6, -1) X(false, -11, 7, -1) X(false, -11, 8, -1) X(false, -11, 9, -1) \
-    X(false, -32767, 2, -1) X(false, -32767, 3, -1) X(false, -32767, 4, -1) X(false, -32767, 5, -1) \
+    X(false, -32767, 0, -1) X(false, -32767, 1, -1) X(false, -32767, 2, -1) X(false, -32767, 3, -1) X(false, -32767, 4, -1) X(false, -32767, 5, -1) \
     X(false, -32767, 6, -1) X(false, -32767, 7, -1) X(false, -32767, 8, -1) X(false, -32767, 9, -1)
-#define FFM_ENTRIES_0_0(X) X(false, -9, 2, 0) X(false, -9, 3, 0) X(false, -9, 4, 0) X(false, -9, 5, 0) \
+#define FFM_ENTRIES_0_0(X) X(false, -9, 0, 0) X(false, -9, 1, 0) X(false, -9, 2, 0) X(false, -9, 3, 0) X(false, -9, 4, 0) X(false, -9, 5, 0) \
     X(false, -9, 6, 0) X(false, -11, 7, 0) X(false, -11, 8, 0) X(false, -11, 9, 0) \
-    X(false, -32767, 2, 0) X(false, -32767, 3, 0) X(false, -32767, 4, 0) X(false, -32767, 5, 0) \
+    X(false, -32767, 0, 0) X(false, -32767, 1, 0) X(false, -32767, 2, 0) X(false, -32767, 3, 0) X(false, -32767, 4, 0) X(false, -32767, 5, 0) \
     X(false, -32767, 6, 0) X(false, -32767, 7, 0) X(false, -32767, 8, 0) X(false, -32767, 9, 0)
-#define FFM_ENTRIES_0_1(X) X(false, -9, 2, 1) X(false, -9, 3, 1) X(false, -9, 4, 1) X(false, -9, 5, 1) \
+#define FFM_ENTRIES_0_1(X) X(false, -9, 0, 1) X(false, -9, 1, 1) X(false, -9, 2, 1) X(false, -9, 3, 1) X(false, -9, 4, 1) X(false, -9, 5, 1) \
     X(false, -9, 6, 1) X(false, -11, 7, 1) X(false, -11, 8, 1) X(false, -11, 9, 1) \
-    X(false, -32767, 2, 1) X(false, -32767, 3, 1) X(false, -32767, 4, 1) X(false, -32767, 5, 1) \
+    X(false, -32767, 0, 1) X(false, -32767, 1, 1) X(false, -32767, 2, 1) X(false, -32767, 3, 1) X(false, -32767, 4, 1) X(false, -32767, 5, 1) \
     X(false, -32767, 6, 1) X(false, -32767, 7, 1) X(false, -32767, 8, 1) X(false, -32767, 9, 1)
-#define FFM_ENTRIES_1_M(X) X(true, -9, 2, -1) X(true, -9, 3, -1) X(true, -9, 4, -1) X(true, -9, 5, -1) \
+#define FFM_ENTRIES_1_M(X) X(true, -9, 0, -1) X(true, -9, 1, -1) X(true, -9, 2, -1) X(true, -9, 3, -1) X(true, -9, 4, -1) X(true, -9, 5, -1) \
     X(true, -9, 6, -1) X(true, -11, 7, -1) X(true, -11, 8, -1) X(true, -11, 9, -1) \
-    X(true, -32767, 2, -1) X(true, -32767, 3, -1) X(true, -32767, 4, -1) X(true, -32767, 5, -1) \
+    X(true, -32767, 0, -1) X(true, -32767, 1, -1) X(true, -32767, 2, -1) X(true, -32767, 3, -1) X(true, -32767, 4, -1) X(true, -32767, 5, -1) \
     X(true, -32767, 6, -1) X(true, -32767, 7, -1) X(true, -32767, 8, -1) X(true, -32767, 9, -1)
-#define FFM_ENTRIES_1_0(X) X(true, -9, 2, 0) X(true, -9, 3, 0) X(true, -9, 4, 0) X(true, -9, 5, 0) \
+#define FFM_ENTRIES_1_0(X) X(true, -9, 0, 0) X(true, -9, 1, 0) X(true, -9, 2, 0) X(true, -9, 3, 0) X(true, -9, 4, 0) X(true, -9, 5, 0) \
     X(true, -9, 6, 0) X(true, -11, 7, 0) X(true, -11, 8, 0) X(true, -11, 9, 0) \
-    X(true, -32767, 2, 0) X(true, -32767, 3, 0) X(true, -32767, 4, 0) X(true, -32767, 5, 0) \
+    X(true, -32767, 0, 0) X(true, -32767, 1, 0) X(true, -32767, 2, 0) X(true, -32767, 3, 0) X(true, -32767, 4, 0) X(true, -32767, 5, 0) \
     X(true, -32767, 6, 0) X(true, -32767, 7, 0) X(true, -32767, 8, 0) X(true, -32767, 9, 0)
-#define FFM_ENTRIES_1_1(X) X(true, -9, 2, 1) X(true, -9, 3, 1) X(true, -9, 4, 1) X(true, -9, 5, 1) \
+#define FFM_ENTRIES_1_1(X) X(true, -9, 0, 1) X(true, -9, 1, 1) X(true, -9, 2, 1) X(true, -9, 3, 1) X(true, -9, 4, 1) X(true, -9, 5, 1) \
     X(true, -9, 6, 1) X(true, -11, 7, 1) X(true, -11, 8, 1) X(true, -11, 9, 1) \
-    X(true, -32767, 2, 1) X(true, -32767, 3, 1) X(true, -32767, 4, 1) X(true, -32767, 5, 1) \
+    X(true, -32767, 0, 1) X(true, -32767, 1, 1) X(true, -32767, 2, 1) X(true, -32767, 3, 1) X(true, -32767, 4, 1) X(true, -32767, 5, 1) \
     X(true, -32767, 6, 1) X(true, -32767, 7, 1) X(true, -32767, 8, 1) X(true, -32767, 9, 1)
 #define FFM_ENTRIES(X) FFM_ENTRIES_0_M(X) FFM_ENTRIES_0_0(X) FFM_ENTRIES_0_1(X) FFM_ENTRIES_1_M(X) FFM_ENTRIES_1_0(X) FFM_ENTRIES_1_1(X)
 

@@ -14,6 +14,8 @@ bool TChessboard::RunFindForcedMateAfterFirstMove()
     case L:                                                                                            \
         return userDepth ? FindForcedMate<log, true, -32767, 1, L, D, true, false>(32767)              \
                          : FindForcedMate<log, true, S, 1, L, D, true, false>(32767);
+        FFM_RUN(0, -9)
+        FFM_RUN(1, -9)
         FFM_RUN(2, -9)
         FFM_RUN(3, -9)
         FFM_RUN(4, -9)
@@ -24,7 +26,7 @@ bool TChessboard::RunFindForcedMateAfterFirstMove()
         FFM_RUN(9, -11)
 #undef FFM_RUN
     default:
-        // Levels 0 and 1 are never a thread's setting; above 9 there is no level.
+        // Above 9 there is no level.
         return false;
     }
 }
