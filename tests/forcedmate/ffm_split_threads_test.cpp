@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -223,6 +224,56 @@ TEST_P(FFMSplitStub, AFailedAllocationAtThreadTwoCancelsTheThreadsMadeBefore)
         EXPECT_EQ(g_nFFMLevelThreadsStarted.load() - before, 2u);
         EXPECT_EQ(split.started.load(), 0) << "a cancelled thread searched";
         ExpectNothingLeft(running);
+    }
+}
+
+// A pause for all threads that is pending when a thread mates gives way to the stop of the
+// siblings, and is not put back: once they have ended nothing is in force.
+TEST_P(FFMSplitStub, APausePendingWhenAThreadMatesGivesWayToTheSiblingsStop)
+{
+    TWatchdog watchdog;
+    for (int round = 0; round < Rounds(); ++round) {
+        watchdog.Kick();
+        TStubSplit split(GetParam());
+        TProblem& problem = split.fixture.problem;
+        g_fnFFMThreadBody = [&](TRecordFFM& record) {
+            split.started.fetch_add(1);
+            if (split.Index(record) != 3) return split.UntilStopped(record);
+            split.AllStarted();
+            EXPECT_EQ(problem.TrySetStopThread(1, TProblem::ALL_THREADS), 1);
+            return true;
+        };
+        ASSERT_EQ(split.Run(), 1);
+        EXPECT_EQ(problem.m_nStopLevel.load(), 0);
+        ExpectNothingLeft(g_nMainThreadsRunning.load());
+    }
+}
+
+// A progress callback that throws while the split reports its threads on the way out: the
+// exception reaches the caller only after every thread has ended, on the mate's way out and on
+// the way out after every thread failed.
+TEST_P(FFMSplitStub, AThrowingProgressCallbackLeavesNoThreadBehind)
+{
+    TWatchdog watchdog;
+    for (int round = 0; round < Rounds(); ++round) {
+        watchdog.Kick();
+        for (const bool mate : {true, false}) {
+            TStubSplit split(GetParam());
+            const int running = g_nMainThreadsRunning.load();
+            g_fnFFMThreadBody = [&](TRecordFFM& record) {
+                split.started.fetch_add(1);
+                const bool mates = mate && split.Index(record) == 3;
+                if (mates) split.AllStarted();
+                const bool result = mates || (mate ? split.UntilStopped(record) : false);
+                split.ended.fetch_add(1);
+                return result;
+            };
+            TChessboard::ProgressCallback = [](TChessboard*, int) { throw std::runtime_error("progress"); };
+            EXPECT_THROW(split.Run(), std::runtime_error);
+            TChessboard::ProgressCallback = nullptr;
+            EXPECT_EQ(split.ended.load(), (int)GetParam());
+            ExpectNothingLeft(running);
+        }
     }
 }
 

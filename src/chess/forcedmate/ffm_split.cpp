@@ -245,7 +245,7 @@ char TChessboard::__FindForcedMateSplit(unsigned char nMoves, TMove* moves, cons
         std::lock_guard<std::recursive_mutex> lock(g_csFindMate_WhiteMoves_MultiThread_StopThreads[depthIndex]);
         for (unsigned k = 0; k < n; ++k)
             if ((int)k != skip && records[k].m_cState.load() > 0 &&
-                !StopLevelThread(problem, records[k].m_cState, records[k].m_shThreadNumber, self, false))
+                !StopLevelThread(problem, records[k].m_cState, records[k].m_shThreadNumber, self, false, false))
                 return;
     };
     auto waitAll = [&] {
@@ -279,7 +279,7 @@ char TChessboard::__FindForcedMateSplit(unsigned char nMoves, TMove* moves, cons
                             g_csFindMate_WhiteMoves_MultiThread_StopThreads[depthIndex]);
                         for (TRecordFFM& record : records)
                             if (record.m_cState.load() > 0 &&
-                                !StopLevelThread(problem, record.m_cState, record.m_shThreadNumber, self, true))
+                                !StopLevelThread(problem, record.m_cState, record.m_shThreadNumber, self, true, false))
                                 break;
                     }
                     waitAll();

@@ -147,7 +147,7 @@ void WaitUntilEnded(const std::atomic<signed char>& state)
 // spawner's id; with `overrideOwn` the spawner's own stop is the request lent. False when a
 // stop of all threads came: the threads end by themselves.
 bool StopLevelThread(TProblem& problem, const std::atomic<signed char>& state, int16_t id, int16_t self,
-                     bool overrideOwn)
+                     bool overrideOwn, bool putBackRequests)
 {
     TLevelStopRequest original;
     bool lentOnce = false;
@@ -188,7 +188,8 @@ bool StopLevelThread(TProblem& problem, const std::atomic<signed char>& state, i
         lentOnce = true;
     }
     if (lentOnce) {
-        if (original.level == 3 && original.target == id) original = TLevelStopRequest{};
+        if ((original.level == 3 && original.target == id) || (!putBackRequests && original.level < 3))
+            original = TLevelStopRequest{};
         PutBack(problem, id, original);
     }
     return !allStop;

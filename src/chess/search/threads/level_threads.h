@@ -92,9 +92,11 @@ void WaitUntilEnded(const std::atomic<signed char>& state);
 // until it has ended. The request in force when the stop was last placed is lent to it and
 // put back afterwards; a request aimed at an unrelated thread is waited out, never
 // overwritten. `self` is the spawner's number; with `overrideOwn` the spawner's own stop is
-// the request lent. False when a stop of all threads came: the threads end by themselves.
+// the request lent. Without `putBackRequests` only a lent stop is put back: a pause or
+// next-move request the stop replaced is gone, and nothing is in force afterwards. False when
+// a stop of all threads came: the threads end by themselves.
 bool StopLevelThread(TProblem& problem, const std::atomic<signed char>& state, int16_t id, int16_t self,
-                     bool overrideOwn);
+                     bool overrideOwn, bool putBackRequests = true);
 // Takes back a stop (level 3) this thread asked for itself, and nothing else.
 void WithdrawOwnStop(TProblem& problem, int16_t self);
 // Fills the shared list of a split with the spawning node's moves.
