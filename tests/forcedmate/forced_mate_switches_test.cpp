@@ -31,6 +31,19 @@ constexpr TNode s_arNodesByLevel[10] = {
     &TChessboard::FindForcedMate<false, false, 32767, 1, 8, 0, false, false>,
     &TChessboard::FindForcedMate<false, false, 32767, 1, 9, 0, false, false>,
 };
+// The same in register mode 0.
+constexpr TNode s_arModeZeroNodesByLevel[10] = {
+    &TChessboard::FindForcedMate<false, false, 32767, 0, 0, 0, false, false>,
+    &TChessboard::FindForcedMate<false, false, 32767, 0, 1, 0, false, false>,
+    &TChessboard::FindForcedMate<false, false, 32767, 0, 2, 0, false, false>,
+    &TChessboard::FindForcedMate<false, false, 32767, 0, 3, 0, false, false>,
+    &TChessboard::FindForcedMate<false, false, 32767, 0, 4, 0, false, false>,
+    &TChessboard::FindForcedMate<false, false, 32767, 0, 5, 0, false, false>,
+    &TChessboard::FindForcedMate<false, false, 32767, 0, 6, 0, false, false>,
+    &TChessboard::FindForcedMate<false, false, 32767, 0, 7, 0, false, false>,
+    &TChessboard::FindForcedMate<false, false, 32767, 0, 8, 0, false, false>,
+    &TChessboard::FindForcedMate<false, false, 32767, 0, 9, 0, false, false>,
+};
 
 // The budget for White's continuation after the candidate and each black reply: at most 4
 // moves when the candidate put a white queen on its square and Black has fewer than three
@@ -496,6 +509,45 @@ TEST(ForcedMateSwitches, GeneratorLevelFollowsTheStartingPositionRepetition)
             const int expected = (node.*generators[used])(list, scratch, false);
             (void)(node.*s_arNodesByLevel[level])(3);
             EXPECT_EQ(p.info.m_arMoveCount[13], expected);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Register modes at every level: a mate the candidates prove (the back-rank mate in one) is
+// stored at min(R, 2n - 1) in mode 1 and not at all in mode 0; a mode-0 node entered on a
+// position the register knows searches anyway, a mode-1 node answers from the register.
+TEST(ForcedMateSwitches, RegisterModesAtEveryLevel)
+{
+    for (unsigned level = 0; level <= 9; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        for (const int mode : {1, 0}) {
+            TPosition p("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 11, 13);
+            p.problem.m_shLookForQuickerMateDepth = 0;
+            p.node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
+            p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+            const TNode run = mode ? s_arNodesByLevel[level] : s_arModeZeroNodesByLevel[level];
+            EXPECT_TRUE((p.node.*run)(32767));
+            const int code = p.problem.m_tempRegister.IsMate(11, p.node.m_arBoard, p.node.m_nSpecialHeuristics,
+                                                             p.node.m_nHeuristicsParams);
+            if (mode) {
+                EXPECT_GT(code, 0) << "mode 1 stores the mate";
+            } else {
+                EXPECT_EQ(code, -2) << "mode 0 stores nothing";
+            }
+        }
+        // A no-mate the register holds: mode 1 takes it, mode 0 searches and finds the mate.
+        for (const int mode : {1, 0}) {
+            TPosition p("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 11, 13);
+            p.problem.m_shLookForQuickerMateDepth = 0;
+            p.node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
+            p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+            ASSERT_TRUE(p.node.InsertNoMate<0>(11));
+            const TNode run = mode ? s_arNodesByLevel[level] : s_arModeZeroNodesByLevel[level];
+            EXPECT_EQ((p.node.*run)(32767), mode == 0) << "mode " << mode;
         }
     }
 }
