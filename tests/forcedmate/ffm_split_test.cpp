@@ -195,7 +195,7 @@ TEST(FFMInstanceTable, TheGeneratedSetIsTheListedOne)
         if (!line.empty() && line[0] != '#') listed.insert(line);
     for (const std::string& row : listed) EXPECT_TRUE(generated.count(row)) << "not in the table: " << row;
     for (const std::string& row : generated) EXPECT_TRUE(listed.count(row)) << "listed nowhere: " << row;
-    EXPECT_EQ(generated.size(), 1865u);
+    EXPECT_EQ(generated.size(), 1860u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "chess/forcedmate/ffm_split.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "search/support/keyed_problems.h"
+#include "forcedmate/support/direct_nodes.h"
 #include "search/support/short_mate_support.h"
 
 namespace {

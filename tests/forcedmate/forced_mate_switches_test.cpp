@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chess/forcedmate/forced_mate_node_impl.h"
+#include "forcedmate/support/direct_nodes.h"
 #include "search/support/short_mate_support.h"
 
 namespace {

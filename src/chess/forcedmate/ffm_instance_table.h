@@ -247,16 +247,13 @@
 
 // Nodes outside the grid: the level-2 nodes of negative class that the entry nodes of levels 7
 // to 9 run before a queen capture; the mate-doubt nodes (class 0 at levels 0 and 3 with the
-// queen-move cap, class 3 at level 3); the reply counting's nodes (class 7, register mode -1,
-// level 2 and its level-3 retry); and the nodes the tests of the node's switches enter
-// directly (register mode -1, class 0 and -9 at level 2) with the level-3 retries of two of them.
+// queen-move cap, class 3 at level 3); and the reply counting's nodes (class 7, register mode
+// -1, level 2 and its level-3 retry).
 #define FFM_OFF_GRID_NODES(X) \
     X(false, -11, 1, 2, -1, false) X(false, -11, 1, 2, 0, false) X(false, -11, 1, 2, 1, false) \
     X(false, -32767, 1, 2, -1, false) X(false, -32767, 1, 2, 0, false) X(false, -32767, 1, 2, 1, false) \
     X(false, 0, 1, 0, 0, true) X(false, 0, 1, 3, 0, true) X(false, 3, 1, 3, 0, false) \
-    X(false, 7, -1, 2, 1, false) X(false, 7, -1, 3, 1, false) \
-    X(false, 9, -1, 2, 0, false) X(false, 0, 1, 2, 0, false) X(false, -9, 1, 2, 0, false) \
-    X(false, 9, -1, 3, 0, false) X(false, 0, 1, 3, 0, false)
+    X(false, 7, -1, 2, 1, false) X(false, 7, -1, 3, 1, false)
 
 // Spawner rows beyond the grid's: the classes other than 9, 11 and 32767 whose nodes hold the
 // split call. None of them ever splits (a node of such a class searches its candidates itself),
