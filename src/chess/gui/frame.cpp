@@ -14,6 +14,7 @@
 #include "chess/control/regression_tests.h"
 #include "chess/gui/board_commands.h"
 #include "chess/gui/canvas.h"
+#include "chess/gui/heuristics_dialog.h"
 #include "chess/gui/precalc_commands.h"
 #include "chess/gui/reached_position_commands.h"
 #include "chess/online/startup_message.h"
@@ -144,8 +145,11 @@ void UpdateRedoStatusOfFrame(TMove move, int problemId)
         });
 }
 
-int DisplayHeurSelDlgOfFrame(TChessboard*, unsigned char, TMove*)
+int DisplayHeurSelDlgOfFrame(TChessboard* board, unsigned char count, TMove* moves)
 {
+    g_pChessboardForHeurSelDialogBox = board;
+    g_nMovesForHeurSelDialogBox = count;
+    g_pMovesForHeurSelDialogBox = moves;
     MyFrame* frame = g_pMyFrame;
     return frame ? frame->DisplayHeurSelDlg() : 0;
 }
@@ -410,19 +414,14 @@ void MyFrame::OnShowNextMaxHashN(bool previous)
 
 int MyFrame::ShowHeurSelDlg()
 {
-    // The heuristics-selection dialog is not part of the program yet: the request is answered
-    // as a dialog that could not be built.
-    return 0;
+    HeurSelDlg dialog(this);
+    if (!dialog.Create()) return 0;
+    return dialog.ShowModal() == wxID_OK ? 1 : 0;
 }
 
 int MyFrame::DisplayHeurSelDlg()
 {
-    if (IsGuiThread()) {
-        ++g_nOpenDialogsCount;
-        const int result = ShowHeurSelDlg();
-        --g_nOpenDialogsCount;
-        return result;
-    }
+    if (IsGuiThread()) return ShowHeurSelDlg();
     m_bHeurSelDlgDone.exchange(0);
     PostToFrame(DisplayHeurSelDlgEventType);
     while (m_bHeurSelDlgDone.load() == 0) {
@@ -434,9 +433,7 @@ int MyFrame::DisplayHeurSelDlg()
 
 void MyFrame::OnDisplayHeurSelDlg(wxCommandEvent&)
 {
-    ++g_nOpenDialogsCount;
     const int result = ShowHeurSelDlg();
-    --g_nOpenDialogsCount;
     m_nHeurSelDlgResult.exchange(result);
     m_bHeurSelDlgDone.exchange(1);
 }

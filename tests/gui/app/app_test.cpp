@@ -31,6 +31,7 @@
 #include "chess/gui/dialog_fields.h"
 #include "chess/gui/description_row.h"
 #include "chess/gui/frame.h"
+#include "chess/gui/heuristics_dialog.h"
 #include "chess/gui/options_dialog.h"
 #include "chess/gui/precalc_commands.h"
 #include "chess/gui/script_runner.h"
@@ -64,6 +65,14 @@ std::string ReadText(const std::string& name)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Message texts as UTF-8, for readable comparisons.
+std::vector<std::string> Texts(const std::vector<wxString>& messages)
+{
+    std::vector<std::string> texts;
+    for (const wxString& message : messages) texts.push_back(message.utf8_string());
+    return texts;
 }
 
 std::wstring StatusText()
@@ -2720,31 +2729,68 @@ TEST(Application, LeavingAProblemGivesItsTemporaryDataBack)
 TEST(Application, SaveSettingsWritesTheOptionsFile)
 {
     const int16_t scheduler = g_nOptionSchedulerLevels;
+    const uint8_t tempReg = g_nMaxMemRatioPerProblem;
+    // Each press of the options button: the fields typed, then "&Save settings"; a refusal
+    // leaves the dialog open, and Escape closes it.
     struct TSaver : wxTimer {
+        const char* m_szTempReg = "20";
         int m_nSeen = 0;
+        bool m_bStayedOpen = false;
         void Notify() override
         {
             for (wxWindow* window : wxTopLevelWindows)
                 if (auto* dialog = dynamic_cast<OptionsDlg*>(window); dialog && dialog->IsModal() && !m_nSeen) {
                     ++m_nSeen;
                     dialog->m_pSchedulerLevels->SetValue("5");
+                    dialog->m_pTempRegRatio->SetValue(m_szTempReg);
                     wxCommandEvent click(wxEVT_BUTTON, dialog->m_pSave->GetId());
                     click.SetEventObject(dialog->m_pSave);
                     dialog->m_pSave->GetEventHandler()->ProcessEvent(click);
+                    m_bStayedOpen = dialog->IsModal();
+                    if (m_bStayedOpen) {
+                        wxKeyEvent key(wxEVT_CHAR_HOOK);
+                        key.m_keyCode = WXK_ESCAPE;
+                        dialog->GetEventHandler()->ProcessEvent(key);
+                    }
                 }
         }
-    } saver;
-    saver.Start(100);
-    g_bForceLock = true;
-    Repaint();
-    Click(optionsRect.left + 5, optionsRect.top + 5);
-    saver.Stop();
-    EXPECT_EQ(saver.m_nSeen, 1);
+    };
+    {
+        TSaver saver;
+        saver.Start(100);
+        g_bForceLock = true;
+        Repaint();
+        Click(optionsRect.left + 5, optionsRect.top + 5);
+        EXPECT_EQ(saver.m_nSeen, 1);
+        EXPECT_FALSE(saver.m_bStayedOpen);
+    }
     EXPECT_EQ(g_nOpenDialogsCount.load(), 0);
     EXPECT_EQ(g_nOptionSchedulerLevels, 5);
-    // The file keeps the levels as the reader expects them, one below the count.
-    EXPECT_NE(ReadText("options.ini").find("SchedulerLevels=4"), std::string::npos) << ReadText("options.ini");
+    // The file keeps the levels as the reader expects them, one below the count, and the
+    // writer's other keys; the writer keeps the file it replaced (it writes key by key, so the
+    // copy is the file before the last key).
+    const std::string saved = ReadText("options.ini"), backup = ReadText("options.ini.BAK");
+    EXPECT_NE(saved.find("SchedulerLevels=4"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("MaxMemRatioForTempReg=20"), std::string::npos) << saved;
+    EXPECT_NE(backup.find("[chess]"), std::string::npos);
+
+    // An improper memory ratio: the message, the dialog stays open, and nothing is written.
+    {
+        TDialogAnswerer answerer({{"*", wxID_OK}});
+        TSaver saver;
+        saver.m_szTempReg = "101";
+        saver.Start(100);
+        g_bForceLock = true;
+        Repaint();
+        Click(optionsRect.left + 5, optionsRect.top + 5);
+        EXPECT_EQ(saver.m_nSeen, 1);
+        EXPECT_TRUE(saver.m_bStayedOpen);
+        EXPECT_EQ(Texts(answerer.m_vecMessages), std::vector<std::string>{"Improper value in field with memory ratio for temporary data."});
+    }
+    EXPECT_EQ(ReadText("options.ini"), saved);
+    EXPECT_EQ(ReadText("options.ini.BAK"), backup);
     g_nOptionSchedulerLevels = scheduler;
+    g_nMaxMemRatioPerProblem = tempReg;
 }
 
 // Bulk paste: of four candidates a #2 with one key and a #1 are kept; a #2 with two keys and a
@@ -3043,6 +3089,283 @@ TEST(Application, ScriptRunsItsLinesInOrder)
     EXPECT_NE(saved.find("a true two-mover"), std::string::npos);
     EXPECT_EQ(saved.find("mates at once"), std::string::npos);
     EXPECT_EQ(GetCurrentProblem()->m_nId, 2);
+}
+
+// Acts once on the heuristics dialog while it is shown modally.
+struct THeurSelDlgDriver : wxTimer {
+    explicit THeurSelDlgDriver(std::function<void(HeurSelDlg&)> act) : m_act(std::move(act)) { Start(100); }
+    void Notify() override
+    {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<HeurSelDlg*>(window); dialog && dialog->IsModal() && !m_nSeen) {
+                ++m_nSeen;
+                m_act(*dialog);
+            }
+    }
+    std::function<void(HeurSelDlg&)> m_act;
+    int m_nSeen = 0;
+    bool m_bStillOpenAfterRefusal = false;
+};
+
+void PressKey(wxDialog& dialog, int code)
+{
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = code;
+    dialog.GetEventHandler()->ProcessEvent(key);
+}
+
+// A #4 whose key is Rh1:a1, with a black bishop on a1 blocking the pawn on a2 (the search
+// asks for the heuristics from four moves on).
+constexpr const char* kBlockedFen = "k7/8/2K5/8/8/8/p7/b6R w - - 0 1";
+constexpr const wchar_t* kBlockedKey = L"Rh1:a1";
+
+// Prompted for heuristics, the search shows the dialog: a bad square keeps it open with the
+// reader's message; Enter with two blocked figures lets the search go on with them, and the
+// key is found.
+TEST(Application, HeuristicsDialogOnTheEnginesRequestGoesOnWithTheChosenHeuristics)
+{
+    const bool prompt = g_bOptionPromptHeuristicsSelection;
+    g_bOptionPromptHeuristicsSelection = true;
+    TProblem& problem = ShowPosition(kBlockedFen, 4);
+    TDialogAnswerer answerer({{"*", wxID_OK}});
+    THeurSelDlgDriver driver([&](HeurSelDlg& dialog) {
+        dialog.m_pUnblock->SetValue(true);
+        dialog.m_arUnblockSquares[0]->SetValue("A1");
+        dialog.m_arUnblockSquares[1]->SetValue("x9");
+        PressKey(dialog, WXK_RETURN);
+        driver.m_bStillOpenAfterRefusal = dialog.IsModal();
+        dialog.m_arUnblockSquares[1]->SetValue("pa2");
+        PressKey(dialog, WXK_RETURN);
+    });
+    PostCommand(ID_PROBLEM_SOLVE);
+    ASSERT_TRUE(PumpUntil([] { return JobDone() && StatusText().rfind(kBlockedKey, 0) == 0; }, std::chrono::seconds(30)))
+        << wxString(StatusText());
+    g_bOptionPromptHeuristicsSelection = prompt;
+    EXPECT_EQ(driver.m_nSeen, 1);
+    EXPECT_EQ(Texts(answerer.m_vecMessages), std::vector<std::string>{"Invalid piece (Figure not let unblock #2)"});
+    EXPECT_TRUE(driver.m_bStillOpenAfterRefusal);
+    EXPECT_EQ(g_nOpenDialogsCount.load(), 0);
+    EXPECT_NE(problem.m_nHeuristicsOnStartSelectedByUser & TChessboard::SH_DONTLETFIGUREUNBLOCK, 0u);
+    EXPECT_NE(problem.m_strHeuristicsSelectedByUser.find("A1,A2"), std::string::npos)
+        << problem.m_strHeuristicsSelectedByUser;
+}
+
+// Escape in the dialog stops the problem: no key is reported.
+TEST(Application, HeuristicsDialogCancelStopsTheProblem)
+{
+    const bool prompt = g_bOptionPromptHeuristicsSelection;
+    g_bOptionPromptHeuristicsSelection = true;
+    ShowPosition(kBlockedFen, 4);
+    THeurSelDlgDriver driver([](HeurSelDlg& dialog) { PressKey(dialog, WXK_ESCAPE); });
+    PostCommand(ID_PROBLEM_SOLVE);
+    ASSERT_TRUE(PumpUntil([&] { return driver.m_nSeen == 1 && JobDone(); }, std::chrono::seconds(30)));
+    g_bOptionPromptHeuristicsSelection = prompt;
+    EXPECT_EQ(StatusText().rfind(kBlockedKey, 0), std::wstring::npos) << wxString(StatusText());
+    EXPECT_EQ(g_nOpenDialogsCount.load(), 0);
+}
+
+// The reader of the dialog on the problem's own board: every refusal with its message (the
+// dialog stays open), and the values stored by the accepted settings.
+TEST(Application, HeuristicsDialogReadsAndChecksItsFields)
+{
+    TProblem& problem = ShowPosition(kBlockedFen, 4);
+    TChessboard* board = problem.GetChessboard();
+    TChessboard::TThreadInfo& info = board->GetThreadInfo();
+    g_pChessboardForHeurSelDialogBox = board;
+    g_nMovesForHeurSelDialogBox = 0;
+    g_pMovesForHeurSelDialogBox = nullptr;
+    struct TCase {
+        const char* name;
+        std::function<void(HeurSelDlg&)> set;
+        std::wstring message;  // empty: accepted without a message
+    };
+    // The solve before left its own relaxation counts in the thread record.
+    auto ClearCountFields = [](HeurSelDlg& d) {
+        d.m_pFiguresToCapture->SetValue("0");
+        d.m_pDeferMoves->SetValue("0");
+    };
+    auto levelThree = [](HeurSelDlg& d) {
+        d.m_pFFM->SetValue(true);
+        d.m_arFFMLevels[5]->SetValue(true);
+    };
+    const TCase cases[] = {
+        {"nothing checked", [](HeurSelDlg&) {}, L""},
+        {"allow exc alone", [](HeurSelDlg& d) { d.m_pAllowExc->SetValue(true); },
+         L"Heuristics 'Don't let black king move' is off, while 'allow exc' is on.\nIt requires correction."},
+        {"corner 6 squares", [](HeurSelDlg& d) { d.m_pNearCorner->SetValue(true); d.m_pCornerDistance->SetValue("6"); },
+         L"Invalid maximum distance from corner in the parameter of heuristics 'Keep king near corner'"},
+        {"corner 3 moves",
+         [](HeurSelDlg& d) {
+             d.m_pNearCorner->SetValue(true);
+             d.m_pCornerDistance->SetValue("3");
+             d.m_pCornerMoves->SetValue(true);
+         },
+         L"Invalid maximum distance from corner in the parameter of heuristics 'Keep king near corner'"},
+        {"figures empty", [](HeurSelDlg& d) { d.m_pFiguresToCapture->SetValue(""); },
+         L"Invalid number of figures to capture for relaxation of edge heuristics"},
+        {"defer without a reason", [](HeurSelDlg& d) { d.m_pDeferMoves->SetValue("2"); },
+         L"Defer check is meaningful only when 'on advanced pawn' or 'on figure captured' selected."},
+        {"blocked field 1 empty", [](HeurSelDlg& d) { d.m_pUnblock->SetValue(true); },
+         L"Invalid piece (Figure not let unblock #1)"},
+        {"blocked white piece",
+         [](HeurSelDlg& d) {
+             d.m_pUnblock->SetValue(true);
+             d.m_arUnblockSquares[0]->SetValue("c3");
+         },
+         L"Improper square: Figure not let unblock #1"},
+        {"blocked twice",
+         [](HeurSelDlg& d) {
+             d.m_pUnblock->SetValue(true);
+             d.m_arUnblockSquares[0]->SetValue("a1");
+             d.m_arUnblockSquares[2]->SetValue("Ba1");
+         },
+         L"Duplicate square: Figure not let unblock #3"},
+        {"key figure pins nothing",
+         [](HeurSelDlg& d) {
+             d.m_pKeyWhiteFigure->SetValue(true);
+             d.m_pKeyWhiteFigureSquare->SetValue("Rh1");
+         },
+         L"Invalid key white figure (pinned piece not found)"},
+        {"key figure black",
+         [](HeurSelDlg& d) {
+             d.m_pKeyWhiteFigure->SetValue(true);
+             d.m_pKeyWhiteFigureSquare->SetValue("a2");
+         },
+         L"Invalid key white figure"},
+        {"key line ee", [](HeurSelDlg& d) { d.m_pKeyLine->SetValue(true); d.m_pKeyLineFile->SetValue("ee"); },
+         L"Invalid field Key line"},
+        {"key diagonal c1 h5",
+         [](HeurSelDlg& d) {
+             d.m_pKeyDiagonal->SetValue(true);
+             d.m_pKeyDiagonal1->SetValue("c1");
+             d.m_pKeyDiagonal2->SetValue("h5");
+         },
+         L"Invalid field Key diagonal"},
+        {"zugzwang illegal move",
+         [](HeurSelDlg& d) {
+             d.m_pZugzwang->SetValue(true);
+             d.m_pZugzwangMoves->SetValue("Rc3-d4");
+         },
+         L"Invalid move for SH_ZUGZWANG"},
+        {"sea snake with the forced mate",
+         [](HeurSelDlg& d) {
+             d.m_pSeaSnake->SetValue(true);
+             d.m_pApproach->SetValue("e4");
+             d.m_pPendulum1->SetValue("a1");
+             d.m_pPendulum2->SetValue("b2");
+             d.m_pFFM->SetValue(true);
+         },
+         L"FindForcedMate cannot be used together with SeaSnake."},
+        {"forced mate #3 relaxed 3 times",
+         [&](HeurSelDlg& d) {
+             levelThree(d);
+             d.m_pFFMRelax->SetValue("3");
+         },
+         L"Number of heuristics relaxations for FFM is too large (max = 2 => #5)"},
+        {"forced mate relaxations 1a",
+         [&](HeurSelDlg& d) {
+             levelThree(d);
+             d.m_pFFMRelax->SetValue("1a");
+         },
+         L"Invalid value in field with number of heuristics relaxations for FFM (FindForcedMate)"},
+        {"depth 17", [](HeurSelDlg& d) { d.m_pDepth->SetValue("17"); },
+         L"Value of depth for quicker mate is out of range."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        board->m_nSpecialHeuristics = 0;
+        HeurSelDlg dialog(g_pMyFrame.load());
+        ASSERT_TRUE(dialog.Create());
+        ClearCountFields(dialog);
+        c.set(dialog);
+        TDialogAnswerer answerer({{"*", wxID_OK}});
+        EXPECT_EQ(dialog.FillHeuristicsFromDlgControls(board), c.message.empty());
+        EXPECT_EQ(Texts(answerer.m_vecMessages), c.message.empty() ? std::vector<std::string>{}
+                                                                    : std::vector<std::string>{wxString(c.message).utf8_string()});
+    }
+
+    // Accepted settings and what they store.
+    board->m_nSpecialHeuristics = 0;
+    {
+        HeurSelDlg dialog(g_pMyFrame.load());
+        ASSERT_TRUE(dialog.Create());
+        ClearCountFields(dialog);
+        dialog.m_pNearCorner->SetValue(true);
+        dialog.m_pCornerDistance->SetValue("2");
+        dialog.m_pCornerMoves->SetValue(true);
+        dialog.m_pUnblock->SetValue(true);
+        dialog.m_arUnblockSquares[0]->SetValue("a2");
+        dialog.m_arUnblockSquares[2]->SetValue("A1");
+        dialog.m_pKeyLine->SetValue(true);
+        dialog.m_pKeyLineFile->SetValue(" e ");
+        dialog.m_pKeyDiagonal->SetValue(true);
+        dialog.m_pKeyDiagonal1->SetValue("c1");
+        dialog.m_pKeyDiagonal2->SetValue("h6");
+        levelThree(dialog);
+        dialog.m_pFFMRelax->SetValue("2");
+        dialog.m_pLetRelax->SetValue(false);
+        dialog.m_pDepth->SetValue("16");
+        // The relaxation count without relaxation is a note, not a refusal.
+        TDialogAnswerer answerer({{"*", wxID_OK}});
+        EXPECT_TRUE(dialog.FillHeuristicsFromDlgControls(board));
+        EXPECT_EQ(Texts(answerer.m_vecMessages),
+                  std::vector<std::string>{
+                      "Note: relaxation of heuristics is off, so setting for FFM (2 time(s)) will be ignored"});
+    }
+    const uint32_t expected = TChessboard::SH_KEEPKINGNEARCORNER | TChessboard::SH_DONTLETFIGUREUNBLOCK |
+                              TChessboard::SH_KEYLINE | TChessboard::SH_KEYDIAGONAL | TChessboard::SH_FINDFORCEDMATE;
+    EXPECT_EQ(board->m_nSpecialHeuristics, expected);
+    EXPECT_EQ(info.m_chMaxDistFromCorner, -2);
+    ASSERT_EQ(info.m_nDLFUCount, 2);
+    EXPECT_EQ(info.m_arDLFUListedSquares[0], 8);  // a2, then a1, without the gap
+    EXPECT_EQ(info.m_arDLFUListedSquares[1], 0);
+    EXPECT_EQ(board->m_arDLFUSquares[1], 0);
+    EXPECT_EQ(board->m_arDLFUSquares[2], 255);
+    EXPECT_EQ(problem.m_nKeyLine, 4);
+    EXPECT_EQ(problem.m_nKeyDiagonal, 2 + 256 * 47);
+    EXPECT_EQ(info.m_nFFMLevel, 7);
+    EXPECT_EQ(info.m_nFFMCustomRelaxations, 2);
+    EXPECT_EQ(problem.m_shLookForQuickerMateDepth, 31);
+    EXPECT_EQ(board->m_nHeuristicsParams, board->CalcHeuristicsParams<false>());
+
+    // A new dialog shows what was stored.
+    {
+        HeurSelDlg dialog(g_pMyFrame.load());
+        ASSERT_TRUE(dialog.Create());
+        EXPECT_EQ(dialog.m_pCornerDistance->GetValue(), "2");
+        EXPECT_TRUE(dialog.m_pCornerMoves->GetValue());
+        EXPECT_EQ(dialog.m_arUnblockSquares[0]->GetValue(), "A2");
+        EXPECT_EQ(dialog.m_arUnblockSquares[1]->GetValue(), "A1");
+        EXPECT_EQ(dialog.m_arUnblockSquares[2]->GetValue(), "");
+        EXPECT_EQ(dialog.m_pKeyLineFile->GetValue(), "E");
+        EXPECT_EQ(dialog.m_pKeyDiagonal1->GetValue(), "C1");
+        EXPECT_EQ(dialog.m_pKeyDiagonal2->GetValue(), "H6");
+        EXPECT_TRUE(dialog.m_arFFMLevels[5]->GetValue());
+        EXPECT_EQ(dialog.m_pDepth->GetValue(), "16");
+        EXPECT_EQ(dialog.m_pSingleQueenMateSquares, nullptr);
+        EXPECT_NE(dialog.m_pFFM->GetToolTipText().find("mate threat are considered"), wxString::npos);
+    }
+    // "Show" reads the fields and lists the passes the relaxation would run.
+    {
+        board->m_nSpecialHeuristics = 0;
+        HeurSelDlg dialog(g_pMyFrame.load());
+        ASSERT_TRUE(dialog.Create());
+        ClearCountFields(dialog);
+        dialog.m_pDepth->SetValue("");
+        TDialogAnswerer answerer({{"*", wxID_OK}});
+        ShowHeuristicsRelaxationOrder(board, reinterpret_cast<unsigned long>(&dialog));
+        dialog.m_pKingMove->SetValue(true);
+        dialog.m_pSurrounded->SetValue(true);
+        dialog.m_pLetRelax->SetValue(true);
+        ShowHeuristicsRelaxationOrder(board, reinterpret_cast<unsigned long>(&dialog));
+        ASSERT_EQ(answerer.m_vecMessages.size(), 2u);
+        EXPECT_EQ(answerer.m_vecMessages[0], "No heuristics selected.");
+        EXPECT_TRUE(answerer.m_vecMessages[1].StartsWith("Pass 1: SH_")) << answerer.m_vecMessages[1];
+        EXPECT_NE(answerer.m_vecMessages[1].Find("\n\nPass 1b: "), wxNOT_FOUND) << answerer.m_vecMessages[1];
+    }
+    problem.m_shLookForQuickerMateDepth = -1;
+    board->m_nSpecialHeuristics = 0;
+    g_pChessboardForHeurSelDialogBox = nullptr;
 }
 
 TEST(Application, QuitsByItsExitCommand)
