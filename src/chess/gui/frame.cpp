@@ -16,6 +16,8 @@
 #include "chess/gui/canvas.h"
 #include "chess/gui/heuristics_dialog.h"
 #include "chess/gui/precalc_commands.h"
+#include "chess/gui/small_dialogs.h"
+#include "chess/registers/temporary/tmpreg_commands.h"
 #include "chess/gui/reached_position_commands.h"
 #include "chess/online/startup_message.h"
 #include "chess/gui/variant_commands.h"
@@ -182,6 +184,7 @@ MyFrame::MyFrame(const wxString& title)
     SetGuiServiceWindows(this, m_pCanvas);
     g_pfnUpdateMenuVisibility = UpdateMenuVisibilityOfFrame;
     g_pfnDisplayHeurSelDlg = DisplayHeurSelDlgOfFrame;
+    g_tmpRegCommandServices.m_pfnSaveDialog = SaveTmpRegisterDlgBox;
     g_pfnUpdateRedoStatus = UpdateRedoStatusOfFrame;
     g_pfnCopyMoveLineToClipboard = CopyLineOfPlay;
 }
@@ -191,6 +194,7 @@ MyFrame::~MyFrame()
     g_bClosingApp = true;
     g_pfnUpdateMenuVisibility = nullptr;
     g_pfnDisplayHeurSelDlg = nullptr;
+    g_tmpRegCommandServices.m_pfnSaveDialog = nullptr;
     g_pfnUpdateRedoStatus = nullptr;
     g_pfnCopyMoveLineToClipboard = nullptr;
     {

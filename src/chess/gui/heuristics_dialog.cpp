@@ -20,6 +20,7 @@
 #include "chess/board/core/static_tables.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/gui/dialog_fields.h"
+#include "chess/gui/small_dialogs.h"
 #include "chess/problems/problem.h"
 #include "chess/search/threads/thread_info.h"
 #include "chess/util/gui_service.h"
@@ -517,7 +518,7 @@ void HeurSelDlg::OnChar(wxKeyEvent& event)
     event.Skip();
 }
 
-void HeurSelDlg::OnSortIndications(wxCommandEvent&) {}
+void HeurSelDlg::OnSortIndications(wxCommandEvent&) { ShowSortIndicationsDialog(); }
 
 bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
 {

@@ -9,6 +9,7 @@
 #include "chess/gui/frame.h"
 #include "chess/gui/position_commands.h"
 #include "chess/gui/precalc_commands.h"
+#include "chess/gui/small_dialogs.h"
 #include "chess/gui/service_wx.h"
 #include "chess/gui/script_runner.h"
 #include "chess/gui/search_dialog.h"
@@ -246,7 +247,7 @@ const std::vector<TMenuDefinition>& GetMenuTable()
                   g_bOptionPromptHeuristicsSelectionTmpOverride = true;
                   SolveCurrentProblem(true, 0);
               }},
-             {ID_SORT_INDICATIONS, "Sort indications...", "", nullptr},
+             {ID_SORT_INDICATIONS, "Sort indications...", "", [] { ShowSortIndicationsDialog(); }},
              {0, nullptr, nullptr, nullptr},
              {ID_OPTIONS, "Options", "", [] { ShowOptionsDialog(); }},
              {0, nullptr, nullptr, nullptr},

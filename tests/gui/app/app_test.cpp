@@ -36,6 +36,8 @@
 #include "chess/gui/precalc_commands.h"
 #include "chess/gui/script_runner.h"
 #include "chess/gui/search_dialog.h"
+#include "chess/gui/small_dialogs.h"
+#include "chess/registers/temporary/tmpreg_commands.h"
 #include "chess/problems/search_problems.h"
 #include "chess/gui/variant_commands.h"
 #include "chess/online/lichess_client.h"
@@ -3366,6 +3368,86 @@ TEST(Application, HeuristicsDialogReadsAndChecksItsFields)
     problem.m_shLookForQuickerMateDepth = -1;
     board->m_nSpecialHeuristics = 0;
     g_pChessboardForHeurSelDialogBox = nullptr;
+}
+
+// Acts once on the first modal dialog of type T.
+template <class T>
+struct TModalActor : wxTimer {
+    explicit TModalActor(std::function<void(T&)> act) : m_act(std::move(act)) { Start(100); }
+    void Notify() override
+    {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<T*>(window); dialog && dialog->IsModal() && !m_nSeen) {
+                ++m_nSeen;
+                m_act(*dialog);
+            }
+    }
+    std::function<void(T&)> m_act;
+    int m_nSeen = 0;
+    bool m_bStayedOpen = false;
+};
+
+// The sort-indications command edits the shown problem's indications as one undo step; a
+// malformed line keeps the dialog open and changes nothing.
+TEST(Application, SortIndicationsDialogReplacesTheIndicationsAsOneUndoStep)
+{
+    TProblem& problem = ShowPosition(kBlockedFen, 4);
+    problem.m_sortIndications.FromString("");
+    const std::size_t undo = GetUndoStackSize();
+    TDialogAnswerer answerer({{"*", wxID_OK}});
+    TModalActor<SortIndDlg> actor([&](SortIndDlg& dialog) {
+        EXPECT_EQ(dialog.m_pText->GetValue(), "");
+        dialog.m_pText->SetValue("x9-h8");
+        PressKey(dialog, WXK_RETURN);
+        actor.m_bStayedOpen = dialog.IsModal();
+        EXPECT_EQ(GetUndoStackSize(), undo);
+        dialog.m_pText->SetValue("  h1-h8  ");
+        PressKey(dialog, WXK_RETURN);
+    });
+    PostCommand(ID_SORT_INDICATIONS);
+    ASSERT_TRUE(PumpUntil([&] { return actor.m_nSeen == 1 && g_nOpenDialogsCount.load() == 0; }));
+    EXPECT_TRUE(actor.m_bStayedOpen);
+    EXPECT_EQ(answerer.m_vecMessages.size(), 1u);
+    EXPECT_FALSE(problem.m_sortIndications.ToString().empty());
+    EXPECT_EQ(GetUndoStackSize(), undo + 1);
+    problem.m_sortIndications.FromString("");
+}
+
+// Saving a register asks for its size and compression: a size below 1 is refused, "12MB" is
+// 12; Escape leaves the stored answers alone.
+TEST(Application, SaveRegisterDialogAsksForTheSizeAndCompression)
+{
+    const int32_t size = g_lSaveTmpRegisterSizeMB;
+    const bool compress = g_bSaveTmpRegisterCompress;
+    TDialogAnswerer answerer({{"*", wxID_OK}});
+    {
+        TModalActor<SaveTmpRegDlg> actor([&](SaveTmpRegDlg& dialog) {
+            dialog.m_pSize->SetValue("0");
+            PressKey(dialog, WXK_RETURN);
+            actor.m_bStayedOpen = dialog.IsModal();
+            dialog.m_pSize->SetValue("12MB");
+            dialog.m_pCompress->SetValue(!compress);
+            PressKey(dialog, WXK_RETURN);
+        });
+        EXPECT_EQ(SaveTmpRegisterDlgBox(), 1);
+        EXPECT_TRUE(actor.m_bStayedOpen);
+        EXPECT_EQ(Texts(answerer.m_vecMessages), std::vector<std::string>{"Invalid value"});
+        EXPECT_EQ(g_lSaveTmpRegisterSizeMB, 12);
+        EXPECT_EQ(g_bSaveTmpRegisterCompress, !compress);
+    }
+    {
+        // The dialog opens empty again; Escape answers 2.
+        TModalActor<SaveTmpRegDlg> actor([&](SaveTmpRegDlg& dialog) {
+            EXPECT_EQ(dialog.m_pSize->GetValue(), "");
+            EXPECT_FALSE(dialog.m_pCompress->GetValue());
+            dialog.m_pSize->SetValue("256");
+            PressKey(dialog, WXK_ESCAPE);
+        });
+        EXPECT_EQ(SaveTmpRegisterDlgBox(), 2);
+        EXPECT_EQ(g_lSaveTmpRegisterSizeMB, 12);
+    }
+    g_lSaveTmpRegisterSizeMB = size;
+    g_bSaveTmpRegisterCompress = compress;
 }
 
 TEST(Application, QuitsByItsExitCommand)

@@ -1,0 +1,172 @@
+#include "chess/gui/small_dialogs.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/wx.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "chess/board/core/chessboard.h"
+#include "chess/control/engine_jobs.h"
+#include "chess/control/result_texts.h"
+#include "chess/gui/board_commands.h"
+#include "chess/gui/frame.h"
+#include "chess/problems/problem.h"
+#include "chess/registers/temporary/tmpreg_commands.h"
+#include "chess/util/gui_service.h"
+#include "chess/util/string_utils.h"
+#include "chess/util/ui_texts.h"
+
+TChessboard* g_pChessboardForSortIndicationsDlg = nullptr;
+
+namespace {
+
+constexpr int kOK = 5100;
+constexpr int kCancel = 5101;
+
+// Enter runs the dialog's OK, Escape cancels, any other key goes on to the control.
+template <class TDialog>
+void DialogKey(TDialog& dialog, wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == WXK_RETURN)
+        dialog.OnOK();
+    else if (event.GetKeyCode() == WXK_ESCAPE)
+        dialog.EndModal(kCancel);
+    else
+        event.Skip();
+}
+
+}  // namespace
+
+SortIndDlg::SortIndDlg(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, "Sort indications", wxDefaultPosition, wxSize(440, 330), wxDEFAULT_DIALOG_STYLE)
+{
+    ++g_nOpenDialogsCount;
+    Bind(wxEVT_CHAR_HOOK, &SortIndDlg::OnChar, this);
+}
+
+SortIndDlg::~SortIndDlg() { --g_nOpenDialogsCount; }
+
+bool SortIndDlg::Create()
+{
+    try {
+        SetFont(wxFont(9, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxEmptyString));
+        const TChessboard* board = g_pChessboardForSortIndicationsDlg;
+        const std::string text =
+            board && board->m_pProblem ? board->m_pProblem->m_sortIndications.ToString() : std::string();
+        m_pText = new wxTextCtrl(this, wxID_ANY, wxString(text), wxPoint(30, 20), wxSize(340, 21));
+        m_pSyntax = new wxStaticText(this, wxID_ANY, "Syntax: [ ~ ] [n.] [F] sqrFrom [| - | : | > ] sqrTo [ + | * ]",
+                                     wxPoint(30, 50));
+        new wxStaticText(this, wxID_ANY, "Moves should be separated with a comma or semicolon.", wxPoint(30, 90));
+        new wxStaticText(this, wxID_ANY, "  ~ means a suggestion to sort this move as the worst", wxPoint(30, 110));
+        new wxStaticText(this, wxID_ANY, "  * only if this piece cannot be captured after the move", wxPoint(30, 130));
+        new wxStaticText(this, wxID_ANY, "  > means a move that is not a capture ('-' is for any move)",
+                         wxPoint(30, 150));
+        new wxStaticText(this, wxID_ANY, "  n is an optional move number", wxPoint(30, 170));
+        m_pOK = new wxButton(this, wxID_ANY, "OK", wxPoint(30, 200));
+        m_pCancel = new wxButton(this, wxID_ANY, "Cancel",
+                                 wxPoint(m_pOK->GetPosition().x + m_pOK->GetSize().x + 20, 200));
+        m_pOK->Bind(wxEVT_BUTTON, static_cast<void (SortIndDlg::*)(wxCommandEvent&)>(&SortIndDlg::OnOK), this);
+        m_pCancel->Bind(wxEVT_BUTTON, &SortIndDlg::OnCancel, this);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void SortIndDlg::OnOK()
+{
+    const std::string text = Trim(std::string(m_pText->GetValue().mb_str(wxConvLibc)));
+    TChessboard* board = g_pChessboardForSortIndicationsDlg;
+    TProblem* problem = board ? board->m_pProblem : nullptr;
+    if (!problem) {
+        EndModal(kCancel);
+        return;
+    }
+    TProblem* current = GetCurrentProblem();
+    AddToUndoStack(current ? current->GetChessboard() : board, true, nullptr, nullptr);
+    try {
+        problem->m_sortIndications.FromString(text);
+    } catch (const std::string& message) {
+        PopFromUndoStack();
+        MessageBoxWxW(hMainWindow, string2wstring(message).c_str(), LangInformationCaption(), MB_ICONINFORMATION);
+        return;
+    } catch (const std::wstring& message) {
+        PopFromUndoStack();
+        MessageBoxWxW(hMainWindow, message.c_str(), LangInformationCaption(), MB_ICONINFORMATION);
+        return;
+    }
+    EndModal(kOK);
+}
+
+void SortIndDlg::OnCancel(wxCommandEvent&) { EndModal(kCancel); }
+
+void SortIndDlg::OnChar(wxKeyEvent& event) { DialogKey(*this, event); }
+
+void ShowSortIndicationsDialog()
+{
+    g_pChessboardForSortIndicationsDlg = g_pCurrentChessboard;
+    SortIndDlg dialog(g_pMyFrame.load());
+    if (dialog.Create()) dialog.ShowModal();
+}
+
+SaveTmpRegDlg::SaveTmpRegDlg(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, "Save temporary register data to disk", wxDefaultPosition, wxSize(280, 220),
+               wxDEFAULT_DIALOG_STYLE)
+{
+    ++g_nOpenDialogsCount;
+    Bind(wxEVT_CHAR_HOOK, &SaveTmpRegDlg::OnChar, this);
+}
+
+SaveTmpRegDlg::~SaveTmpRegDlg() { --g_nOpenDialogsCount; }
+
+bool SaveTmpRegDlg::Create()
+{
+    try {
+        new wxStaticText(this, wxID_ANY, "Expected max.file size:", wxPoint(45, 10));
+        m_pSize = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxPoint(45, 30), wxSize(80, 21));
+        new wxStaticText(this, wxID_ANY, "MB", wxPoint(m_pSize->GetPosition().x + m_pSize->GetSize().x + 10, 30));
+        m_pCompress = new wxCheckBox(this, wxID_ANY, "Compress data", wxPoint(45, 60));
+        m_pOK = new wxButton(this, wxID_ANY, "OK", wxPoint(40, 90));
+        m_pCancel = new wxButton(this, wxID_ANY, "Cancel",
+                                 wxPoint(m_pOK->GetPosition().x + m_pOK->GetSize().x + 15, 90));
+        m_pOK->Bind(wxEVT_BUTTON, static_cast<void (SaveTmpRegDlg::*)(wxCommandEvent&)>(&SaveTmpRegDlg::OnOK), this);
+        m_pCancel->Bind(wxEVT_BUTTON, &SaveTmpRegDlg::OnCancel, this);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ValidateSaveTmpRegDlg(int sizeMB)
+{
+    if (sizeMB >= 1) return true;
+    MessageBoxWxW(hMainWindow, LangText(L"Niepoprawna wartość", L"Invalid value", L"Недійсне значення"),
+                  LangInformationCaption(), MB_ICONINFORMATION);
+    return false;
+}
+
+void SaveTmpRegDlg::OnOK()
+{
+    // A decimal number from the start of the text; digits followed by letters read as the digits.
+    const long size = std::strtol(m_pSize->GetValue().ToStdString().c_str(), nullptr, 10);
+    const int clamped = size > INT32_MAX ? INT32_MAX : size < INT32_MIN ? INT32_MIN : static_cast<int>(size);
+    if (!ValidateSaveTmpRegDlg(clamped)) return;
+    g_lSaveTmpRegisterSizeMB = clamped;
+    g_bSaveTmpRegisterCompress = m_pCompress->GetValue();
+    EndModal(kOK);
+}
+
+void SaveTmpRegDlg::OnCancel(wxCommandEvent&) { EndModal(kCancel); }
+
+void SaveTmpRegDlg::OnChar(wxKeyEvent& event) { DialogKey(*this, event); }
+
+int SaveTmpRegisterDlgBox()
+{
+    SaveTmpRegDlg dialog(g_pMyFrame.load());
+    if (!dialog.Create()) return IDCANCEL;
+    return dialog.ShowModal() == kOK ? IDOK : IDCANCEL;
+}
