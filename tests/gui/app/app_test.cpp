@@ -3093,20 +3093,21 @@ TEST(Application, ScriptRunsItsLinesInOrder)
     EXPECT_EQ(GetCurrentProblem()->m_nId, 2);
 }
 
-// Acts once on the heuristics dialog while it is shown modally.
-struct THeurSelDlgDriver : wxTimer {
-    explicit THeurSelDlgDriver(std::function<void(HeurSelDlg&)> act) : m_act(std::move(act)) { Start(100); }
+// Acts once on the first modal dialog of type T.
+template <class T>
+struct TModalActor : wxTimer {
+    explicit TModalActor(std::function<void(T&)> act) : m_act(std::move(act)) { Start(100); }
     void Notify() override
     {
         for (wxWindow* window : wxTopLevelWindows)
-            if (auto* dialog = dynamic_cast<HeurSelDlg*>(window); dialog && dialog->IsModal() && !m_nSeen) {
+            if (auto* dialog = dynamic_cast<T*>(window); dialog && dialog->IsModal() && !m_nSeen) {
                 ++m_nSeen;
                 m_act(*dialog);
             }
     }
-    std::function<void(HeurSelDlg&)> m_act;
+    std::function<void(T&)> m_act;
     int m_nSeen = 0;
-    bool m_bStillOpenAfterRefusal = false;
+    bool m_bStayedOpen = false;
 };
 
 void PressKey(wxDialog& dialog, int code)
@@ -3130,12 +3131,12 @@ TEST(Application, HeuristicsDialogOnTheEnginesRequestGoesOnWithTheChosenHeuristi
     g_bOptionPromptHeuristicsSelection = true;
     TProblem& problem = ShowPosition(kBlockedFen, 4);
     TDialogAnswerer answerer({{"*", wxID_OK}});
-    THeurSelDlgDriver driver([&](HeurSelDlg& dialog) {
+    TModalActor<HeurSelDlg> driver([&](HeurSelDlg& dialog) {
         dialog.m_pUnblock->SetValue(true);
         dialog.m_arUnblockSquares[0]->SetValue("A1");
         dialog.m_arUnblockSquares[1]->SetValue("x9");
         PressKey(dialog, WXK_RETURN);
-        driver.m_bStillOpenAfterRefusal = dialog.IsModal();
+        driver.m_bStayedOpen = dialog.IsModal();
         dialog.m_arUnblockSquares[1]->SetValue("pa2");
         PressKey(dialog, WXK_RETURN);
     });
@@ -3145,7 +3146,7 @@ TEST(Application, HeuristicsDialogOnTheEnginesRequestGoesOnWithTheChosenHeuristi
     g_bOptionPromptHeuristicsSelection = prompt;
     EXPECT_EQ(driver.m_nSeen, 1);
     EXPECT_EQ(Texts(answerer.m_vecMessages), std::vector<std::string>{"Invalid piece (Figure not let unblock #2)"});
-    EXPECT_TRUE(driver.m_bStillOpenAfterRefusal);
+    EXPECT_TRUE(driver.m_bStayedOpen);
     EXPECT_EQ(g_nOpenDialogsCount.load(), 0);
     EXPECT_NE(problem.m_nHeuristicsOnStartSelectedByUser & TChessboard::SH_DONTLETFIGUREUNBLOCK, 0u);
     EXPECT_NE(problem.m_strHeuristicsSelectedByUser.find("A1,A2"), std::string::npos)
@@ -3158,7 +3159,7 @@ TEST(Application, HeuristicsDialogCancelStopsTheProblem)
     const bool prompt = g_bOptionPromptHeuristicsSelection;
     g_bOptionPromptHeuristicsSelection = true;
     ShowPosition(kBlockedFen, 4);
-    THeurSelDlgDriver driver([](HeurSelDlg& dialog) { PressKey(dialog, WXK_ESCAPE); });
+    TModalActor<HeurSelDlg> driver([](HeurSelDlg& dialog) { PressKey(dialog, WXK_ESCAPE); });
     PostCommand(ID_PROBLEM_SOLVE);
     ASSERT_TRUE(PumpUntil([&] { return driver.m_nSeen == 1 && JobDone(); }, std::chrono::seconds(30)));
     g_bOptionPromptHeuristicsSelection = prompt;
@@ -3369,23 +3370,6 @@ TEST(Application, HeuristicsDialogReadsAndChecksItsFields)
     board->m_nSpecialHeuristics = 0;
     g_pChessboardForHeurSelDialogBox = nullptr;
 }
-
-// Acts once on the first modal dialog of type T.
-template <class T>
-struct TModalActor : wxTimer {
-    explicit TModalActor(std::function<void(T&)> act) : m_act(std::move(act)) { Start(100); }
-    void Notify() override
-    {
-        for (wxWindow* window : wxTopLevelWindows)
-            if (auto* dialog = dynamic_cast<T*>(window); dialog && dialog->IsModal() && !m_nSeen) {
-                ++m_nSeen;
-                m_act(*dialog);
-            }
-    }
-    std::function<void(T&)> m_act;
-    int m_nSeen = 0;
-    bool m_bStayedOpen = false;
-};
 
 // The sort-indications command edits the shown problem's indications as one undo step; a
 // malformed line keeps the dialog open and changes nothing.
