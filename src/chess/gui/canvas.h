@@ -76,6 +76,8 @@ class MyCanvas : public wxScrolled<wxPanel> {
 public:
     explicit MyCanvas(MyFrame* frame);
     ~MyCanvas() override;
+    // The board's background picture (the about box shows it too); null before it is made.
+    const wxBitmap* BackgroundBitmap() const { return m_pBackgroundBitmap.get(); }
 
     // Creates the child controls, all hidden; once only.
     void Init();

@@ -14,6 +14,7 @@
 #include "chess/control/regression_tests.h"
 #include "chess/gui/board_commands.h"
 #include "chess/gui/canvas.h"
+#include "chess/gui/dialog_texts.h"
 #include "chess/gui/heuristics_dialog.h"
 #include "chess/gui/precalc_commands.h"
 #include "chess/gui/small_dialogs.h"

@@ -20,6 +20,7 @@
 #include "chess/board/core/static_tables.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/gui/dialog_fields.h"
+#include "chess/gui/dialog_texts.h"
 #include "chess/gui/small_dialogs.h"
 #include "chess/problems/problem.h"
 #include "chess/search/threads/thread_info.h"
@@ -27,10 +28,6 @@
 #include "chess/util/options.h"
 #include "chess/util/string_utils.h"
 #include "chess/util/ui_texts.h"
-
-TChessboard* g_pChessboardForHeurSelDialogBox = nullptr;
-unsigned char g_nMovesForHeurSelDialogBox = 0;
-TMove* g_pMovesForHeurSelDialogBox = nullptr;
 
 namespace {
 
@@ -156,56 +153,6 @@ unsigned char FindPinnedPiece(const TChessboard& board, int key, int df, int dr)
 }
 
 }  // namespace
-
-std::string GetZugzwangInfo(const TChessboard* board)
-{
-    std::string text;
-    const TProblem* problem = board ? board->m_pProblem : nullptr;
-    if (!problem || !problem->m_pMapZugzwangPositions) return text;
-    for (const auto& [move, position] : *problem->m_pMapZugzwangPositions) {
-        char buffer[64] = {};
-        move.Dump(buffer, board->m_arBoard);
-        if (!text.empty()) text += ' ';
-        text += buffer;
-    }
-    return text;
-}
-
-std::string GetSingleQueenMateInfo(const TChessboard* board)
-{
-    std::string text;
-    if (!board || !board->m_pStack) return text;
-    for (unsigned char square : board->GetThreadInfo().m_arSingleQueenMateTargets) {
-        if (square >= 64) continue;
-        if (!text.empty()) text += ", ";
-        text += static_cast<char>('a' + square % 8);
-        text += static_cast<char>('1' + square / 8);
-    }
-    return text;
-}
-
-std::string GetSeaSnakeMovesAfterFirstMoveInHeurSel(const TChessboard* board)
-{
-    std::string text;
-    const TProblem* problem = board ? board->m_pProblem : nullptr;
-    if (!problem) return text;
-    for (const TMove& move : problem->m_seaSnakeOnlyAfter) {
-        char buffer[64] = {};
-        move.Dump(buffer, board->m_arBoard);
-        if (!text.empty()) text += ' ';
-        text += buffer;
-    }
-    return text;
-}
-
-std::wstring GetQuickModeInfo(const TChessboard* board)
-{
-    const TProblem* problem = board ? board->m_pProblem : nullptr;
-    const bool safe = problem && problem->m_bDontAddRepPosToRegister.load();
-    if (!safe) return L"> Quick Mode implicit heuristics ON\n(see Options)";
-    if (g_bOptionAddRepPosToRegister) return L"> Safe Mode forced by engine";
-    return L"> Safe Mode (Quick Mode heuristics is OFF)";
-}
 
 HeurSelDlg::HeurSelDlg(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Heuristics selection", wxDefaultPosition, wxSize(908, 760), wxDEFAULT_DIALOG_STYLE,
@@ -408,7 +355,7 @@ void HeurSelDlg::BuildPositionRows(uint32_t word)
         board.ShouldUseSeaSnakeAfterFirstMove(g_nMovesForHeurSelDialogBox, g_pMovesForHeurSelDialogBox);
         if (!problem.m_seaSnakeOnlyAfter.empty()) {
             m_pSeaSnake->SetValue(true);
-            m_pOnlyAfter->SetValue(GetSeaSnakeMovesAfterFirstMoveInHeurSel(&board));
+            m_pOnlyAfter->SetValue(GetSeaSnakeMovesAfterFirstMoveInHeurSel());
             showSquares();
             m_pApproach->Enable(false);
             m_pTurnBack->Enable(false);
@@ -720,7 +667,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
         if (m_pZugzwang->GetValue()) {
             word |= B::SH_ZUGZWANG;
             const std::string text(m_pZugzwangMoves->GetValue().mb_str(wxConvLibc));
-            if (text != GetZugzwangInfo(board)) {
+            if (m_pZugzwangMoves->GetValue().ToStdWstring() != GetZugzwangInfo(board)) {
                 if (!problem.m_pMapZugzwangPositions) problem.m_pMapZugzwangPositions = new TZugzwangPositions;
                 TZugzwangPositions& map = *problem.m_pMapZugzwangPositions;
                 map.clear();
@@ -811,66 +758,8 @@ bool FillHeuristicsFromDlgControls(TChessboard* board, unsigned long dialog)
     return reinterpret_cast<HeurSelDlg*>(dialog)->FillHeuristicsFromDlgControls(board);
 }
 
-void ShowHeuristicsRelaxationOrder(TChessboard* board, unsigned long dialog)
-{
-    if (!FillHeuristicsFromDlgControls(board, dialog)) return;
-    if (board->m_nSpecialHeuristics == 0) {
-        MessageBoxWxW(dialog, L"No heuristics selected.", LangInformationCaption(), MB_ICONINFORMATION);
-        return;
-    }
-    B::TThreadInfo& info = board->GetThreadInfo();
-    TProblem& problem = *board->m_pProblem;
-    if ((board->m_nSpecialHeuristics & B::SH_FINDFORCEDMATE) && info.m_bFFMPreliminary) {
-        info.m_nPreliminaryFFMSavedSH = board->m_nSpecialHeuristics;
-        board->m_nSpecialHeuristics &= ~static_cast<uint32_t>(B::SH_KEEPKINGONTHEEDGE | B::SH_ASSERTBLACKKINGSURROUNDED);
-        board->m_nSpecialHeuristics |= B::SH_KEEPKINGWITHINEXTEDGE;
-        board->m_nHeuristicsParams = board->CalcHeuristicsParams<false>();
-    }
-    std::string text = "Pass 1: " + B::GetHeuristicsDesc(board, true);
-    char letter = 'b';
-    if (!(board->m_nSpecialHeuristics & B::SH_SEASNAKE)) {
-        board->ShouldUseSeaSnakeAfterFirstMove(g_nMovesForHeurSelDialogBox, g_pMovesForHeurSelDialogBox);
-        if (!problem.m_seaSnakeOnlyAfter.empty()) {
-            std::string list;
-            if (problem.m_seaSnakeOnlyAfter.size() > 63) {
-                list = "some moves";
-            } else {
-                std::size_t n = 0;
-                for (const TMove& move : problem.m_seaSnakeOnlyAfter) {
-                    char buffer[64] = {};
-                    move.Dump(buffer, board->m_arBoard);
-                    if (n) list += ' ';
-                    list += std::to_string(++n) + ". " + buffer;
-                }
-            }
-            text += ", SH_SEASNAKE(after " + list + " only)\n\nPass 1b: " + B::GetHeuristicsDesc(board, true);
-            letter = 'c';
-        }
-    }
-    // The time-dependent steps are judged as at the start of a solve; the solve's own start
-    // time comes back afterwards.
-    const int64_t started = problem.m_nStartTimeMs.load();
-    problem.m_nStartTimeMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now().time_since_epoch())
-                                 .count();
-    const uint8_t counter = info.m_nRelaxCounter;
-    bool timed = false;
-    for (unsigned char step; (step = board->TryRelaxSpecialHeuristics()) != 0; ++letter) {
-        const bool timeDependent = (step & 0x80) != 0;
-        timed |= timeDependent;
-        text += std::string("\n\nPass 1") + letter + (timeDependent ? "*" : "") + ": " +
-                B::GetHeuristicsDesc(board, true);
-        if (letter == 'z') break;
-    }
-    info.m_nRelaxCounter = counter;
-    problem.m_nStartTimeMs = started;
-    if (timed)
-        text += "\n\n* time-dependent relaxation (non-deterministic) - possible, but actually occurs only if all "
-                "previous passes are completed in a short time";
-    MessageBoxWxW(dialog, string2wstring(text).c_str(), LangInformationCaption(), MB_ICONINFORMATION);
-}
-
 void HeurSelDlg::OnShow(wxCommandEvent&)
 {
-    ShowHeuristicsRelaxationOrder(g_pChessboardForHeurSelDialogBox, reinterpret_cast<unsigned long>(this));
+    TChessboard* board = g_pChessboardForHeurSelDialogBox;
+    if (FillHeuristicsFromDlgControls(board)) ShowHeuristicsRelaxationOrder(board, reinterpret_cast<unsigned long>(this));
 }

@@ -9,9 +9,6 @@
 #include <wx/dialog.h>
 
 #include <cstdint>
-#include <string>
-
-#include "chess/board/core/move.h"
 
 class TChessboard;
 class wxButton;
@@ -21,26 +18,8 @@ class wxRadioButton;
 class wxStaticText;
 class wxTextCtrl;
 
-// The request of the search: the board the dialog shows and writes, and White's root moves in
-// the order the search sorted them.
-extern TChessboard* g_pChessboardForHeurSelDialogBox;
-extern unsigned char g_nMovesForHeurSelDialogBox;
-extern TMove* g_pMovesForHeurSelDialogBox;
-
-// The moves of the problem's zugzwang positions, blank-separated ("" without any).
-std::string GetZugzwangInfo(const TChessboard* board);
-// The single-queen-mate target squares in lower case, ", "-separated.
-std::string GetSingleQueenMateInfo(const TChessboard* board);
-// The sea snake's only-after first moves of the board's problem, blank-separated.
-std::string GetSeaSnakeMovesAfterFirstMoveInHeurSel(const TChessboard* board);
-// The line on the quick or safe mode the problem runs in.
-std::wstring GetQuickModeInfo(const TChessboard* board);
-
-// Reads the dialog's controls into the board (the dialog passed as an integer), then lists in
-// a message box over it the heuristics of pass 1 and of every relaxation step that follows;
-// the board keeps the relaxed heuristics.
+// Reads the controls of the dialog passed as an integer into the board.
 bool FillHeuristicsFromDlgControls(TChessboard* board, unsigned long dialog);
-void ShowHeuristicsRelaxationOrder(TChessboard* board, unsigned long dialog);
 
 class HeurSelDlg : public wxDialog {
 public:

@@ -1,5 +1,6 @@
 #include "chess/gui/menu_commands.h"
 
+#include "chess/control/analysis_settings.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/control/regression_tests.h"
 #include "chess/gui/board_commands.h"
@@ -179,7 +180,8 @@ const std::vector<TMenuDefinition>& GetMenuTable()
               }},
              {ID_PAUSE_SOLVING, "Pause solving", "", [] { PauseSolvingCurrentProblem(false); }},
              {ID_CONTINUE_SOLVING, "Resume solving", "", [] { ContinueSolvingCurrentProblem(); }},
-             {ID_SHOW_SETTINGS_OF_CURRENT_ANALYSIS, "Show settings of current analysis", "", nullptr},
+             {ID_SHOW_SETTINGS_OF_CURRENT_ANALYSIS, "Show settings of current analysis", "",
+              [] { ShowSettingsOfCurrentAnalysis(); }},
              {0, nullptr, nullptr, nullptr},
              {ID_SOLVE_IN_HYBRID_BRUTE_FORCE, "Solve in hybrid brute force (when 1 solution expected)", "",
               [] { TrySolveInHybridBruteForce(); }},

@@ -5,6 +5,7 @@
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/control/result_texts.h"
+#include "chess/gui/about_dialog.h"
 #include "chess/gui/board_commands.h"
 #include "chess/gui/canvas.h"
 #include "chess/gui/frame.h"
@@ -235,5 +236,6 @@ std::wstring GetAbout()
 
 void ShowAboutBox()
 {
-    MessageBoxWxW(hMainWindow, GetAbout().c_str(), LangInformationCaption(), MB_ICONINFORMATION);
+    AboutDlg dialog(g_pMyFrame.load());
+    if (dialog.Create()) dialog.ShowModal();
 }

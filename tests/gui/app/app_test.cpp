@@ -3,6 +3,7 @@
 // thread when the Solve command arrives, stops a long solve, and quits by its Exit command.
 
 #include <gtest/gtest.h>
+#include <wx/hyperlink.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/uiaction.h>
@@ -22,6 +23,7 @@
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/util/cpu_count.h"
+#include "chess/gui/about_dialog.h"
 #include "chess/gui/app.h"
 #include "chess/gui/bitmaps.h"
 #include "chess/gui/board_commands.h"
@@ -31,6 +33,7 @@
 #include "chess/gui/dialog_fields.h"
 #include "chess/gui/description_row.h"
 #include "chess/gui/frame.h"
+#include "chess/gui/dialog_texts.h"
 #include "chess/gui/heuristics_dialog.h"
 #include "chess/gui/options_dialog.h"
 #include "chess/gui/precalc_commands.h"
@@ -3356,11 +3359,16 @@ TEST(Application, HeuristicsDialogReadsAndChecksItsFields)
         ClearCountFields(dialog);
         dialog.m_pDepth->SetValue("");
         TDialogAnswerer answerer({{"*", wxID_OK}});
-        ShowHeuristicsRelaxationOrder(board, reinterpret_cast<unsigned long>(&dialog));
+        auto show = [&dialog] {
+            wxCommandEvent click(wxEVT_BUTTON, dialog.m_pShow->GetId());
+            click.SetEventObject(dialog.m_pShow);
+            dialog.m_pShow->GetEventHandler()->ProcessEvent(click);
+        };
+        show();
         dialog.m_pKingMove->SetValue(true);
         dialog.m_pSurrounded->SetValue(true);
         dialog.m_pLetRelax->SetValue(true);
-        ShowHeuristicsRelaxationOrder(board, reinterpret_cast<unsigned long>(&dialog));
+        show();
         ASSERT_EQ(answerer.m_vecMessages.size(), 2u);
         EXPECT_EQ(answerer.m_vecMessages[0], "No heuristics selected.");
         EXPECT_TRUE(answerer.m_vecMessages[1].StartsWith("Pass 1: SH_")) << answerer.m_vecMessages[1];
@@ -3432,6 +3440,32 @@ TEST(Application, SaveRegisterDialogAsksForTheSizeAndCompression)
     }
     g_lSaveTmpRegisterSizeMB = size;
     g_bSaveTmpRegisterCompress = compress;
+}
+
+// The Help menu's about command: the text beside the picture, the toolkit's address as a link
+// under the toolkit's name; Escape closes the box.
+TEST(Application, AboutBoxShowsTheTextWithItsLink)
+{
+    wxString linkLabel, linkAddress;
+    int links = 0, texts = 0;
+    TModalActor<AboutDlg> actor([&](AboutDlg& dialog) {
+        for (wxWindow* control : dialog.m_vecControls) {
+            if (auto* link = dynamic_cast<wxHyperlinkCtrl*>(control)) {
+                ++links;
+                linkLabel = link->GetLabel();
+                linkAddress = link->GetURL();
+            } else if (auto* text = dynamic_cast<wxStaticText*>(control)) {
+                texts += text->GetLabel().StartsWith("Tarnwick");
+            }
+        }
+        PressKey(dialog, WXK_ESCAPE);
+    });
+    PostCommand(ID_HELP_ABOUT);
+    ASSERT_TRUE(PumpUntil([&] { return actor.m_nSeen == 1 && g_nOpenDialogsCount.load() == 0; }));
+    EXPECT_EQ(links, 1);
+    EXPECT_EQ(linkLabel, "wxWidgets");
+    EXPECT_EQ(linkAddress, "https://www.wxwidgets.org");
+    EXPECT_EQ(texts, 1);
 }
 
 TEST(Application, QuitsByItsExitCommand)
