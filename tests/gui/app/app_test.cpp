@@ -3470,6 +3470,8 @@ TEST(Application, AboutBoxShowsTheTextWithItsLink)
 
 TEST(Application, QuitsByItsExitCommand)
 {
+    // The problems the tests changed are not saved.
+    TDialogAnswerer answerer({{"*", wxID_NO}});
     PostCommand(ID_EXIT);
     ASSERT_TRUE(PumpUntil([] { return g_pMyFrame.load() == nullptr; }, std::chrono::seconds(10)));
     EXPECT_TRUE(problemsToSolve.m_mapProblems.empty());
