@@ -339,10 +339,10 @@ struct TUnwindProbe {
         s_bFired = true;
         s_pRoot->InsertMate<2, false>(13);
         TThreadInfo& info = node->GetThreadInfo();
-        info.m_shUnwindDepth = s_shDepth;
-        info.m_cUnwindCode = 1;
-        info.m_nStopReason = 2;
-        ASSERT_EQ(node->m_pProblem->TrySetStopThread(3, info.m_shThreadId), 1);
+        info.m_nUnwindPlies = s_shDepth;
+        info.m_nUnwindCode = 1;
+        info.m_bSelfStop = 2;
+        ASSERT_EQ(node->m_pProblem->TrySetStopThread(3, info.m_nThreadNo), 1);
     }
 };
 

@@ -376,10 +376,10 @@ TEST(ForcedMateSwitches, QuietCandidatesAtEveryLevel)
         TMove moves[256];
         const int n = LegalMoves(p.node, moves);
         for (int i = 0; i < n; ++i)
-            if (p.Text(moves[i]) == text) shared.moves[shared.count++] = moves[i];
-        EXPECT_EQ(shared.count, 1) << text;
-        p.info.m_nHandOverMode = 3;
-        p.info.m_pSharedCandidates = &shared;
+            if (p.Text(moves[i]) == text) shared.m_arMoves[shared.m_ucCount++] = moves[i];
+        EXPECT_EQ(shared.m_ucCount, 1) << text;
+        p.info.m_nProvidedMovesMode = 3;
+        p.info.m_pSharedMoveList = &shared;
         return (p.node.*s_arNodesByLevel[level])(32767);
     };
     for (unsigned char level = 0; level <= 9; ++level) {

@@ -79,8 +79,8 @@ TEST(HardcodedHeuristics, EdgeFormsMirroringModeAndErrors)
     m.problem.ApplyHardcodedHeuristics(&m.node);
     const TThreadInfo& info = m.node.GetThreadInfo();
     ASSERT_GE(info.m_nDLFUCount, 2);
-    EXPECT_EQ(info.m_arDLFUListedSquares[0], 7);   // h1
-    EXPECT_EQ(info.m_arDLFUListedSquares[1], 21);  // f3
+    EXPECT_EQ(info.m_arDLFUSquares[0], 7);   // h1
+    EXPECT_EQ(info.m_arDLFUSquares[1], 21);  // f3
 
     test_support::TOrderingNode q("4k3/8/2b5/5n2/8/8/8/4K3", 15);
     q.node.m_byMode = 2;

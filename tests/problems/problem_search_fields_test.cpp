@@ -96,9 +96,9 @@ TEST(ProblemSearchFields, HeuristicsRestoredOnAReachedBoard)
     root.m_nSpecialHeuristics = TChessboard::SH_DONTLETFIGUREUNBLOCK | TChessboard::SH_KEYWHITEFIGURE;
     root.m_nHeuristicsParams = 77;
     info.m_nDLFUCount = 2;
-    info.m_arDLFUListedSquares[0] = info.m_arDLFUOrigSquares[0] = C6;
-    info.m_arDLFUListedSquares[1] = info.m_arDLFUOrigSquares[1] = F7;
-    info.m_cKeyWhiteFigure = F1;
+    info.m_arDLFUSquares[0] = info.m_arDLFUOriginSquares[0] = C6;
+    info.m_arDLFUSquares[1] = info.m_arDLFUOriginSquares[1] = F7;
+    info.m_chKeyWhiteFigure = F1;
     info.m_bDontLetKingMove = 1;
     problem.m_bDontAddRepPosToRegister = 1;
     problem.m_nKeyLine = 3;
@@ -118,7 +118,7 @@ TEST(ProblemSearchFields, HeuristicsRestoredOnAReachedBoard)
     n3->m_nSpecialHeuristics = 0;
     n3->m_nHeuristicsParams = 0;
     info.m_nDLFUCount = 0;
-    info.m_arDLFUListedSquares[0] = info.m_arDLFUListedSquares[1] = 255;
+    info.m_arDLFUSquares[0] = info.m_arDLFUSquares[1] = 255;
     info.m_bDontLetKingMove = 0;
     problem.m_bDontAddRepPosToRegister = 0;
     problem.m_nKeyLine = 255;
@@ -130,15 +130,15 @@ TEST(ProblemSearchFields, HeuristicsRestoredOnAReachedBoard)
     EXPECT_EQ(n3->m_arDLFUSquares[1], 255);
     for (unsigned i = 2; i < 8; ++i) EXPECT_EQ(n3->m_arDLFUSquares[i], 255);
     EXPECT_EQ(info.m_nDLFUCount, 2);
-    EXPECT_EQ(info.m_arDLFUListedSquares[0], C6);
-    EXPECT_EQ(info.m_arDLFUListedSquares[1], F7);
+    EXPECT_EQ(info.m_arDLFUSquares[0], C6);
+    EXPECT_EQ(info.m_arDLFUSquares[1], F7);
     EXPECT_EQ(info.m_bDontLetKingMove, 1);
-    EXPECT_EQ(info.m_bKeyWhiteFigurePinned, 0);  // no rook on f1 any more
+    EXPECT_EQ(info.m_bKeyWhiteFigureOnLine, 0);  // no rook on f1 any more
     EXPECT_EQ(problem.m_bDontAddRepPosToRegister, 1);
     EXPECT_EQ(problem.m_nKeyLine, 3);
     // On the root the key figure is the rook on f1; the kept squares are taken as saved.
     EXPECT_TRUE(problem.m_heuristicsWhenMateFound.Restore(root));
-    EXPECT_EQ(info.m_bKeyWhiteFigurePinned, 1);
+    EXPECT_EQ(info.m_bKeyWhiteFigureOnLine, 1);
     EXPECT_EQ(root.m_arDLFUSquares[0], C6);
 
     // A record of another position: refused, the board untouched, the safe mode written.
@@ -226,8 +226,8 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     info.m_nPreliminaryFFMSavedSH = 0x1234;
     info.m_nRelaxEdgeOnCaptures = 3;
     info.m_shDeferCheckMoves = 2;
-    info.m_bInclCorner = 1;
-    info.m_nDontLoseFiguresMode = 2;
+    info.m_bEdgeInclCorner = 1;
+    info.m_chDontLoseAnyFiguresMode = 2;
     info.m_bDontLetPromotedStrict = 1;
     info.m_bEnableHeurFallback = 1;
     TSpecialHeuristicsBackup kept;
@@ -237,7 +237,7 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     info.m_nPreliminaryFFMSavedSH = 0;
     info.m_nRelaxEdgeOnCaptures = 0;
     info.m_shDeferCheckMoves = 0;
-    info.m_bInclCorner = info.m_nDontLoseFiguresMode = info.m_bDontLetPromotedStrict = 0;
+    info.m_bEdgeInclCorner = info.m_chDontLoseAnyFiguresMode = info.m_bDontLetPromotedStrict = 0;
     info.m_bEnableHeurFallback = 0;
     ASSERT_TRUE(kept.Restore(root));
     EXPECT_EQ(info.m_nFFMLevel, 7);
@@ -248,8 +248,8 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     EXPECT_EQ(info.m_nPreliminaryFFMSavedSH, 0x1234u);
     EXPECT_EQ(info.m_nRelaxEdgeOnCaptures, 3);
     EXPECT_EQ(info.m_shDeferCheckMoves, 2);
-    EXPECT_EQ(info.m_bInclCorner, 1);
-    EXPECT_EQ(info.m_nDontLoseFiguresMode, 2);
+    EXPECT_EQ(info.m_bEdgeInclCorner, 1);
+    EXPECT_EQ(info.m_chDontLoseAnyFiguresMode, 2);
     EXPECT_EQ(info.m_bDontLetPromotedStrict, 1);
     EXPECT_EQ(info.m_bEnableHeurFallback, 1);
 }

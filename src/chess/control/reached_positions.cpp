@@ -376,7 +376,7 @@ void __EngineThreadProc_BlackMoves()
 
         // 4. Node set-up.
         TThreadInfo& info = node->GetThreadInfo();
-        info.m_bRunPassWithoutHeuristics = 1;
+        info.m_bPassTwoAllowed = 1;
         if (node->m_byMode == 0) node->m_byMode = 1;
         const uint16_t plies = node->m_nPliesLeft;
 
@@ -482,7 +482,7 @@ void __EngineThreadProc_BlackMoves()
             const uint32_t heuristics = node->m_nSpecialHeuristics;
             const uint32_t params = node->m_nHeuristicsParams;
             for (;;) {
-                info.m_shBlackDefencePly = plies;
+                info.m_nBestDefencePly = plies;
                 if (node->m_nSpecialHeuristics == 0) node->m_nHeuristicsParams = node->CalcHeuristicsParams<false>();
                 result = node->FindMate_BlackMoves<false, 1>();
                 if (result > 0 || node->m_nSpecialHeuristics == 0) break;
@@ -493,7 +493,7 @@ void __EngineThreadProc_BlackMoves()
                 node->m_nSpecialHeuristics = 0;
                 node->m_nHeuristicsParams = node->CalcHeuristicsParams<false>();
                 node->ShouldUseGlobalRegister<0, false>();
-                info.m_shBlackDefencePly = plies;
+                info.m_nBestDefencePly = plies;
                 result = node->FindMate_BlackMoves<false, 1>();
                 if (result == -3) result = 0;
                 node->m_byMode = 1;
@@ -897,7 +897,7 @@ void __EngineThreadProc_AuxMate()
         // 2-4. Node and problem set-up.
         TThreadInfo& info = node->GetThreadInfo();
         info.Init<true>(true);
-        info.m_bRunPassWithoutHeuristics = 1;
+        info.m_bPassTwoAllowed = 1;
         g_nProgressCallbackThread = -1;
         problem.m_bAuxMate = 1;
         struct TAuxFlag {
@@ -923,7 +923,7 @@ void __EngineThreadProc_AuxMate()
         node->FillKingInfo<false, false>(false);
         TChessboard* root = node;
         while (root->m_pParent) root = root->m_pParent;
-        info.m_pSearchRootBoard = root;
+        info.m_pRootBoard = root;
 
         // 7. The depth set.
         std::set<uint16_t> depths{plies};
@@ -972,7 +972,7 @@ void __EngineThreadProc_AuxMate()
         const uint16_t stipulation = problem.m_nStipulationPlies;
         node->m_nTaskPlies = (uint16_t)((stipulation & 1) ? stipulation : stipulation - 1);
         node->m_nPliesLeft = plies;
-        info.m_pSearchRootBoard = root;
+        info.m_pRootBoard = root;
 
         const bool stopped = problem.m_nStopLevel.load() == 3;
         if (GetCurrentProblem() == &problem) {
@@ -999,7 +999,7 @@ void __EngineThreadProc_AuxMate()
                 // 12.5.
                 g_bIsCurrentProblemRunningOrFinalizing = false;
                 std::wstring details = registerDetails;
-                if (!info.m_bRunPassWithoutHeuristics)
+                if (!info.m_bPassTwoAllowed)
                     details += std::wstring(details.empty() ? L"" : L"; ") + LangText(L" UWAGA: Przebieg bez heurystyk jest obecnie wyłączony (p. okno wyboru heurystyk)",
                                         L" NOTE: Pass without heuristics is currently switched off (see heuristics selection dialog box)",
                                         L" ПРИМІТКА. Перехід без евристики наразі вимкнено (див. діалогове вікно вибору евристики) ");

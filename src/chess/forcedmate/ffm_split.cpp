@@ -117,11 +117,11 @@ uint32_t TChessboard::__FindMateMultithreadingLevelThreadProcFFM(TRecordFFM& rec
 
     TChessboard& board = *record.m_pChessboard;
     TThreadInfo& info = board.GetThreadInfo();
-    info.m_nHandOverMode = 3;
-    info.m_pSharedCandidates = record.m_pSharedMoves;
+    info.m_nProvidedMovesMode = 3;
+    info.m_pSharedMoveList = record.m_pSharedMoves;
     const TChessboard* top = &board;
     while (top->m_pParent) top = top->m_pParent;
-    info.m_pSearchRootBoard = const_cast<TChessboard*>(top);
+    info.m_pRootBoard = const_cast<TChessboard*>(top);
 
     bool result = false;
     try {
@@ -139,10 +139,10 @@ uint32_t TChessboard::__FindMateMultithreadingLevelThreadProcFFM(TRecordFFM& rec
     } catch (...) {
         result = false;
     }
-    if (info.m_nStopReason) {
+    if (info.m_bSelfStop) {
         record.m_bStopPending = true;
-        WithdrawOwnStop(*board.m_pProblem, info.m_shThreadId);
-        info.m_nStopReason = 0;
+        WithdrawOwnStop(*board.m_pProblem, info.m_nThreadNo);
+        info.m_bSelfStop = 0;
     }
     record.m_ushRepetitionDepth = mate_search::RepetitionMark(info, board.m_nPliesLeft);
     record.m_cResult.exchange(result ? 1 : 0);
@@ -160,7 +160,7 @@ char TChessboard::__FindForcedMateSplit(unsigned char nMoves, TMove* moves, cons
     TNotRunning notRunning;
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
-    const int16_t self = info.m_shThreadId;
+    const int16_t self = info.m_nThreadNo;
     const uint16_t plies = m_nPliesLeft;
 
     // 1. Nothing to split, or a stop for this thread or all.

@@ -198,10 +198,10 @@ bool FFMFallbackRefutes(const TChessboard& node, const TChessboard& child, TChes
     const unsigned char first = grand.GetFirstBlackFigure();
     if (black && first < 64 && info.m_nDLFUCount < 8) {
         bool listed = false;
-        for (int i = 0; i < info.m_nDLFUCount; ++i) listed |= info.m_arDLFUListedSquares[i] == first;
+        for (int i = 0; i < info.m_nDLFUCount; ++i) listed |= info.m_arDLFUSquares[i] == first;
         if (!listed) {
             const int i = info.m_nDLFUCount++;
-            info.m_arDLFUListedSquares[i] = info.m_arDLFUOrigSquares[i] = first;
+            info.m_arDLFUSquares[i] = info.m_arDLFUOriginSquares[i] = first;
             grand.m_arDLFUSquares[i] = first;
             grand.m_nSpecialHeuristics |= TChessboard::SH_DONTLETFIGUREUNBLOCK;
         }
@@ -251,18 +251,18 @@ bool TChessboard::FindForcedMate(unsigned short n)
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
     const uint16_t R = m_nPliesLeft, T = m_nTaskPlies;
-    const int16_t self = info.m_shThreadId;
+    const int16_t self = info.m_nThreadNo;
     const uint32_t entryWord = m_nSpecialHeuristics;
 
     // 1. Hand-over: the first node of a split thread takes its candidates from the shared list.
-    const uint8_t handOver = info.m_nHandOverMode;
-    info.m_nHandOverMode = 0;
+    const uint8_t handOver = info.m_nProvidedMovesMode;
+    info.m_nProvidedMovesMode = 0;
     TSharedCandidateMoves* shared =
-        handOver >= 3 ? static_cast<TSharedCandidateMoves*>(info.m_pSharedCandidates) : nullptr;
+        handOver >= 3 ? static_cast<TSharedCandidateMoves*>(info.m_pSharedMoveList) : nullptr;
     TMove keyMove = info.m_moveKey;
     const uint16_t budget = (uint16_t)(2 * n - 1);
     const uint16_t d = std::min<uint16_t>(R, budget);
-    const uint16_t e = info.m_nLFQMNesting ? (uint16_t)(2 * info.m_shQuickerMateShortening) : 0;
+    const uint16_t e = info.m_nLFQMNesting ? (uint16_t)(2 * info.m_shLFQMSavedMoves) : 0;
     const auto storedDepth = [&](uint16_t t) { return (uint16_t)std::min<unsigned>(R + e, t + e); };
 
     // 2. Shallow end: a mate in one, or in two when three plies are allowed.
@@ -307,15 +307,15 @@ bool TChessboard::FindForcedMate(unsigned short n)
                 }
             }
             // 4. Old-position check: a solved ancestor ends the subtree by unwinding to it.
-            if (R >= 15 && R + 2 < T && !info.m_nLFQMNesting && !info.m_nQuickerMateDoubtfulNesting &&
+            if (R >= 15 && R + 2 < T && !info.m_nLFQMNesting && !info.m_bInLFQMDoubtful &&
                 !info.m_nDoubtfulNesting && !info.m_nSortWhiteMovesNesting && !problem.m_bBestDefenceFlag &&
                 !problem.m_bPreparingDescription && !(m_nSpecialHeuristics & SH_USEBLOCKBLACKPAWNSLEVEL) &&
                 !StopAimedHere(*this)) {
                 const uint64_t now = NowMs();
                 const uint64_t interval = T > 126 ? 300000 : 60000;
-                if (now > info.m_ulCheckTimeMs + interval) {
+                if (now > info.m_nOldPosCheckMs + interval) {
                     const uint32_t found = IsOldPosAlreadySolved();
-                    info.m_ulCheckTimeMs = now;
+                    info.m_nOldPosCheckMs = now;
                     const int16_t P = (int16_t)(found & 0xFFFF);
                     const signed char code = (signed char)((found >> 16) & 0xFF);
                     if (P > (int16_t)R && (code >= 0 || problem.m_bDontAddRepPosToRegister)) {
@@ -324,11 +324,11 @@ bool TChessboard::FindForcedMate(unsigned short n)
                         } else {
                             problem.m_nOldPositions.fetch_add(1);
                             if (P - (int16_t)R <= 120) throw TDepthAndCode{P, code};
-                            info.m_shUnwindDepth = P;
-                            info.m_cUnwindCode = code;
+                            info.m_nUnwindPlies = P;
+                            info.m_nUnwindCode = code;
                             for (;;) {
                                 const unsigned char r = problem.TrySetStopThread(3, self);
-                                if (r == 1) info.m_nStopReason = 2;
+                                if (r == 1) info.m_bSelfStop = 2;
                                 if (r || StopAimedHere(*this) || SchedulerState(info) > 1) break;
                             }
                         }
@@ -349,7 +349,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
             if constexpr (S == 9 || S == 7 || S == 3) {
                 if (R % 32 == 11 && (R == 11 || T - R >= 11) && ProgressCallback) {
                     ProgressCallback(this, 0);
-                    info.m_ulLastTimeMs = NowMs();
+                    info.m_nLastProgressMs = NowMs();
                 }
             }
             // 7. Quicker-mate probes under the probe word.
@@ -430,8 +430,8 @@ bool TChessboard::FindForcedMate(unsigned short n)
         TMove list[FFM_LIST_CAPACITY];
         unsigned char count = 0, index = 0;
         if (shared) {
-            count = shared->count;
-            std::memcpy(list, shared->moves, count * sizeof(TMove));
+            count = shared->m_ucCount;
+            std::memcpy(list, shared->m_arMoves, count * sizeof(TMove));
             index = TakeShared(*shared);
         } else {
             TMove scratch[1] = {{0, 0, 0, 0}};
@@ -460,7 +460,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
         if constexpr (kSplits) {
             if (n >= 16384 && (R >= 13 || ((R == 11 || R == 12) && (m_wState & 0x20))) &&
                 (int)(T - R) / 2 <= (int)problem.m_nMultithreadingLevels - (problem.m_bAuxMate ? 0 : 1) &&
-                !info.m_nLFQMNesting && !info.m_nQuickerMateDoubtfulNesting && count >= 2 && !handOver &&
+                !info.m_nLFQMNesting && !info.m_bInLFQMDoubtful && count >= 2 && !handOver &&
                 R != T && info.m_shBlockBlackPawnsLevel == (int16_t)0xFFFF && !(m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) &&
                 !info.m_nSortBlackMovesNesting && !info.m_nSortWhiteMovesNesting) {
                 const char split = FindForcedMate_MultiThread<A, B, S, C == 1, L, D, E, F>(count, list, n);
@@ -472,7 +472,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
                     }
                     // Every thread failed: the node stays unproven at its remaining plies.
                     if (R >= 3 && T >= 7 && StopLevelFor(problem, self) < 2 && SchedulerState(info) <= 1 &&
-                        !info.m_nSchedulerStops && !info.m_nStopReason)
+                        !info.m_nSchedulerStops && !info.m_bSelfStop)
                         InsertDoubtful<2>(R);
                     return false;
                 }
@@ -498,12 +498,12 @@ bool TChessboard::FindForcedMate(unsigned short n)
                     problem.LockStop();
                     const int16_t target = problem.m_shStopThread.load(std::memory_order_relaxed);
                     problem.UnlockStop();
-                    if (info.m_nStopReason >= 2 && target == self && target != TProblem::ALL_THREADS &&
-                        info.m_shUnwindDepth - (int16_t)R <= 119) {
-                        const TDepthAndCode pair{info.m_shUnwindDepth, info.m_cUnwindCode};
-                        info.m_nStopReason = 0;
-                        info.m_shUnwindDepth = 0;
-                        info.m_cUnwindCode = -2;
+                    if (info.m_bSelfStop >= 2 && target == self && target != TProblem::ALL_THREADS &&
+                        info.m_nUnwindPlies - (int16_t)R <= 119) {
+                        const TDepthAndCode pair{info.m_nUnwindPlies, info.m_nUnwindCode};
+                        info.m_bSelfStop = 0;
+                        info.m_nUnwindPlies = 0;
+                        info.m_nUnwindCode = -2;
                         problem.ClearThreadStop(TProblem::ALL_THREADS);
                         throw pair;
                     }
@@ -647,7 +647,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
         if constexpr (!B && C == 1) {
             if (!handOver && !repetitions && !info.m_nDoubtfulNesting && T >= 7 && R >= 3 &&
                 StopLevelFor(problem, self) < 2 && SchedulerState(info) <= 1 && !info.m_nSchedulerStops &&
-                !info.m_nStopReason && (m_nSpecialHeuristics & SH_FINDFORCEDMATE))
+                !info.m_bSelfStop && (m_nSpecialHeuristics & SH_FINDFORCEDMATE))
                 InsertDoubtful<0>(d);
         }
         if constexpr (logs)

@@ -58,7 +58,7 @@ bool TChessboard::LookForQuickerMateOnlyAfterWhiteMajorFigureAttacksLineNearBlac
             k = child->FindMoves4BlackWhenChecked(replies);
         } else {
             TChessboard* pass = BlackPass(*child);
-            pass->GetThreadInfo().m_arRepetitionDepth[pass->m_nPliesLeft + 1] = 0;
+            pass->GetThreadInfo().m_arRepetitionPly[pass->m_nPliesLeft + 1] = 0;
             pass->m_chWhiteKingChecker = child->m_chWhiteKingChecker;
             if (!pass->FindMoveThatMatesInFourMoves<false, false>()) continue;
             k = GenerateBlackMoves(*child, replies);

@@ -243,7 +243,7 @@ void HeurSelDlg::BuildKingRows(uint32_t word)
     m_pKingEdge = make.Check("Don't let bl.king out of the edge", 10, 32, edge && !info.m_bDontLetKingMove,
                              wszHeurDontLetKingOOBTT);
     m_pInclB2B7 = make.Check("incl.b2/b7/g2/g7", GetRightSide(m_pKingEdge), 32,
-                             edge && !info.m_bDontLetKingMove && info.m_bInclCorner);
+                             edge && !info.m_bDontLetKingMove && info.m_bEdgeInclCorner);
     wxStaticText* king = make.Label("Don't let bl.king", 10, 54);
     m_pExtEdge = make.Check("out of ext.edge", GetRightSide(king) + 2, 54, extEdge && !info.m_bExtEdgeMoveUnlessOnEdge,
                             wszHeurDontLetKingOOB2TT);
@@ -271,9 +271,9 @@ void HeurSelDlg::BuildKingRows(uint32_t word)
     m_pSaveQueen = make.Check("Save queen/rook", 10, 169, word & B::SH_SAVEQUEENROOK, wszHeurSaveQueenTT);
     const bool dontLose = word & B::SH_DONTLOSEANYFIGURES;
     m_pDontLose = make.Check("Don't lose any figures", 10, 191, dontLose, wszHeurDontLoseAnyFiguresTT);
-    m_pInclPawns = make.Check("including pawns", 350, 191, dontLose && info.m_nDontLoseFiguresMode == 1);
+    m_pInclPawns = make.Check("including pawns", 350, 191, dontLose && info.m_chDontLoseAnyFiguresMode == 1);
     m_pInclPromotablePawns = make.Check("including promotable pawns", GetRightSide(m_pInclPawns), 191,
-                                        dontLose && info.m_nDontLoseFiguresMode >= 2);
+                                        dontLose && info.m_chDontLoseAnyFiguresMode >= 2);
     m_pMainDiagonal = make.Check("Don't leave main diagonal (wh.bishop)", 10, 213, word & B::SH_DONTLEAVEMAINDIAGONAL,
                                  wszHeurDontLeaveMainDiagonalTT);
     wxStaticText* diagonal = make.Label("Black piece not let leave main diagonal:", 350, 213);
@@ -289,7 +289,7 @@ void HeurSelDlg::BuildKingRows(uint32_t word)
     m_pUnblock = make.Check("Don't let unblock figure", 10, 289, unblock, wszHeurDontLetUnblockFigureTT);
     for (int i = 0; i < 8; ++i)
         m_arUnblockSquares[i] = make.Field(
-            unblock && i < info.m_nDLFUCount ? SquareText(info.m_arDLFUListedSquares[i]) : wxString(), 350 + 35 * i, 289);
+            unblock && i < info.m_nDLFUCount ? SquareText(info.m_arDLFUSquares[i]) : wxString(), 350 + 35 * i, 289);
     m_pUnblockDynamic = make.Check("let program apply this heuristics dynamically", 350, 311,
                                    info.m_bCanApplyDLFUDynamically);
 }
@@ -311,7 +311,7 @@ void HeurSelDlg::BuildPositionRows(uint32_t word)
                               wszHeurOneColorPlayTT);
     const bool keyFigure = word & B::SH_KEYWHITEFIGURE;
     m_pKeyWhiteFigure = make.Check("Key white figure", 10, 411, keyFigure, wszHeurKeyWhiteFigureTT);
-    m_pKeyWhiteFigureSquare = make.Field(keyFigure ? SquareText(info.m_cKeyWhiteFigure) : wxString(), 350, 409);
+    m_pKeyWhiteFigureSquare = make.Field(keyFigure ? SquareText(info.m_chKeyWhiteFigure) : wxString(), 350, 409);
     const bool keyLine = word & B::SH_KEYLINE;
     m_pKeyLine = make.Check("Key line (vertical)", 10, 433, keyLine, wszHeurKeyLineTT);
     m_pKeyLineFile = make.Field(keyLine && problem.m_nKeyLine < 8 ? wxString(wxUniChar('A' + problem.m_nKeyLine))
@@ -430,7 +430,7 @@ void HeurSelDlg::BuildRightColumn()
     const TMaker make{this};
     m_pLetRelax = make.Check("Let relax heuristics", 650, 20, info.m_bRelaxHeuristics, wszHeurLetRelaxHeuristicsTT);
     m_pShow = new wxButton(this, wxID_ANY, "Show", wxPoint(GetRightSide(m_pLetRelax) + 20, 20), wxSize(40, 17));
-    m_pPassTwo = make.Check("Let run pass 2 (without heuristics)", 650, 42, info.m_bRunPassWithoutHeuristics,
+    m_pPassTwo = make.Check("Let run pass 2 (without heuristics)", 650, 42, info.m_bPassTwoAllowed,
                             wszHeurLetRunPassTwoTT);
     m_pFallback = make.Check("Enable heur.fallback", 650, 64, info.m_bEnableHeurFallback, wszHeurFallbackEnabledTT);
     wxStaticText* depth = make.Label("Depth for quicker mate\n(empty for default)", 650, 86);
@@ -487,7 +487,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
             return Refuse(L"Heuristics 'Don't let black king move' is off, while 'allow exc' is on.\nIt requires "
                           L"correction.");
         // 4-5.
-        info.m_bInclCorner = m_pInclB2B7->GetValue();
+        info.m_bEdgeInclCorner = m_pInclB2B7->GetValue();
         if (m_pNearCorner->GetValue()) {
             word |= B::SH_KEEPKINGNEARCORNER;
             const long d = ReadNumber(m_pCornerDistance);
@@ -529,7 +529,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
             return Refuse(L"Only one of additional options of Don't lose any figures (incl. pawns + incl.promotable "
                           L"pawns) can be selected.");
         setBit(B::SH_DONTLOSEANYFIGURES, m_pDontLose->GetValue() || inclPawns || inclPromotable);
-        info.m_nDontLoseFiguresMode = inclPawns ? 1 : inclPromotable ? 2 : 0;
+        info.m_chDontLoseAnyFiguresMode = inclPawns ? 1 : inclPromotable ? 2 : 0;
         // 13. The main-diagonal piece is read whatever the box.
         setBit(B::SH_DONTLEAVEMAINDIAGONAL, m_pMainDiagonal->GetValue());
         const unsigned char diagonalPiece =
@@ -554,7 +554,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
         if (m_pUnblock->GetValue()) {
             word |= B::SH_DONTLETFIGUREUNBLOCK;
             info.m_nDLFUCount = 0;
-            for (int i = 0; i < 8; ++i) info.m_arDLFUListedSquares[i] = board->m_arDLFUSquares[i] = 255;
+            for (int i = 0; i < 8; ++i) info.m_arDLFUSquares[i] = board->m_arDLFUSquares[i] = 255;
             for (int k = 1; k <= 8; ++k) {
                 const std::string name = "Figure not let unblock #" + std::to_string(k);
                 const unsigned char square = GetDialogField(m_arUnblockSquares[k - 1], name.c_str(), k > 1);
@@ -562,19 +562,19 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
                 if (square == 254) return false;
                 const std::wstring suffix = L" Figure not let unblock #" + std::to_wstring(k);
                 if (!IsBlackPiece(board->m_arBoard[square])) return Refuse(L"Improper square:" + suffix);
-                const unsigned char* listed = info.m_arDLFUListedSquares;
+                const unsigned char* listed = info.m_arDLFUSquares;
                 if (std::find(listed, listed + info.m_nDLFUCount, square) != listed + info.m_nDLFUCount)
                     return Refuse(L"Duplicate square:" + suffix);
-                info.m_arDLFUListedSquares[info.m_nDLFUCount] = board->m_arDLFUSquares[info.m_nDLFUCount] = square;
+                info.m_arDLFUSquares[info.m_nDLFUCount] = board->m_arDLFUSquares[info.m_nDLFUCount] = square;
                 ++info.m_nDLFUCount;
             }
             const bool atRoot = board->m_nPliesLeft == board->m_nTaskPlies;
-            const TChessboard* root = atRoot || !info.m_pSearchRootBoard ? board : info.m_pSearchRootBoard;
+            const TChessboard* root = atRoot || !info.m_pRootBoard ? board : info.m_pRootBoard;
             info.m_bDLFUInclPawns = 0;
             for (int i = 0; i < info.m_nDLFUCount; ++i)
-                if (root->m_arBoard[info.m_arDLFUListedSquares[i]] == BP) info.m_bDLFUInclPawns = 1;
+                if (root->m_arBoard[info.m_arDLFUSquares[i]] == BP) info.m_bDLFUInclPawns = 1;
             if (atRoot && !problem.m_bAuxMate)
-                for (int i = 0; i < info.m_nDLFUCount; ++i) info.m_arDLFUOrigSquares[i] = info.m_arDLFUListedSquares[i];
+                for (int i = 0; i < info.m_nDLFUCount; ++i) info.m_arDLFUOriginSquares[i] = info.m_arDLFUSquares[i];
             if (board->ShouldUseHighwayToBlackKing(true) || board->ShouldUseHighwayToBlackKingAfterForcedMove(4))
                 board->m_wState2 |= 0x4000;
             info.m_bDLFUFromRoot = 1;
@@ -586,7 +586,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
         setBit(B::SH_REDUCTIONTOGLOBREGPOS, m_pReduceToGlobReg->GetValue());
         setBit(B::SH_3MOVESTOMATE, m_pThreeMoves->GetValue());
         if (m_pKeyWhiteFigure->GetValue()) {
-            info.m_cKeyWhiteFigure = -1;
+            info.m_chKeyWhiteFigure = -1;
             const unsigned char key = GetDialogField(m_pKeyWhiteFigureSquare, "Key white figure", false);
             if (key >= 128) return false;
             const unsigned char code = board->m_arBoard[key];
@@ -598,9 +598,9 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
             const unsigned char pinned = FindPinnedPiece(*board, key, df, dr);
             if (pinned == 255) return Refuse(notFound);
             word |= B::SH_KEYWHITEFIGURE;
-            info.m_cKeyWhiteFigure = static_cast<signed char>(key);
-            info.m_cKeyWhiteFigure2 = pinned;
-            info.m_bKeyWhiteFigurePinned = code == WR;
+            info.m_chKeyWhiteFigure = static_cast<signed char>(key);
+            info.m_chKeyFigureSecondSquare = pinned;
+            info.m_bKeyWhiteFigureOnLine = code == WR;
         } else {
             word &= ~static_cast<uint32_t>(B::SH_KEYWHITEFIGURE);
         }
@@ -699,7 +699,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
         // 26-28. Relaxation, pass 2, fall-back and the forced mate.
         info.m_bRelaxHeuristics = m_pLetRelax->GetValue();
         info.m_bEnableHeurFallback = m_pFallback->GetValue();
-        info.m_bRunPassWithoutHeuristics = m_pPassTwo->GetValue();
+        info.m_bPassTwoAllowed = m_pPassTwo->GetValue();
         if (m_pFFM->GetValue()) {
             word |= B::SH_FINDFORCEDMATE;
             uint8_t level = 2;

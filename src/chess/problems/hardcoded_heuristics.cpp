@@ -52,8 +52,8 @@ void TProblem::ApplyHardcodedHeuristics(TChessboard* board) const
         for (unsigned i = 0; i < 8; ++i) {
             unsigned char sq = i < count ? squares[i] : NO_SQUARE;
             if (m_bMirrored && sq < 64) sq ^= 7;
-            info.m_arDLFUListedSquares[i] = sq;
-            info.m_arDLFUOrigSquares[i] = sq;
+            info.m_arDLFUSquares[i] = sq;
+            info.m_arDLFUOriginSquares[i] = sq;
         }
         info.m_nDLFUCount = (uint8_t)count;
         info.m_bDLFUFromRoot = board->m_nPliesLeft == board->m_nTaskPlies;
@@ -78,10 +78,10 @@ uint32_t TProblem::GetInitialHeuristics(void* threadInfo) const
         if (threadInfo && (word & TChessboard::SH_KEYWHITEFIGURE) && root->m_pStack) {
             TThreadInfo& target = *static_cast<TThreadInfo*>(threadInfo);
             const TThreadInfo& found = root->GetThreadInfo();
-            if ((unsigned char)target.m_cKeyWhiteFigure == 255) {
-                target.m_cKeyWhiteFigure = found.m_cKeyWhiteFigure;
-                target.m_cKeyWhiteFigure2 = found.m_cKeyWhiteFigure2;
-                target.m_bKeyWhiteFigurePinned = found.m_bKeyWhiteFigurePinned;
+            if ((unsigned char)target.m_chKeyWhiteFigure == 255) {
+                target.m_chKeyWhiteFigure = found.m_chKeyWhiteFigure;
+                target.m_chKeyFigureSecondSquare = found.m_chKeyFigureSecondSquare;
+                target.m_bKeyWhiteFigureOnLine = found.m_bKeyWhiteFigureOnLine;
             }
         }
         return word;

@@ -36,7 +36,7 @@ void SetStackRoot(TChessboard* board)
 {
     if (!board->m_pStack) return;
     board->m_pStack->m_threadInfo.m_pThreadRootBoard = board;
-    board->m_pStack->m_threadInfo.m_pSearchRootBoard = board;
+    board->m_pStack->m_threadInfo.m_pRootBoard = board;
 }
 
 
@@ -324,5 +324,5 @@ bool TProblem::GetDisableScheduler(const TChessboard* board) const
     // without heuristics.
     if (!board->m_pStack) return true;
     const auto& info = board->m_pStack->m_threadInfo;
-    return !(info.m_bRelaxHeuristics || info.m_bRunPassWithoutHeuristics);
+    return !(info.m_bRelaxHeuristics || info.m_bPassTwoAllowed);
 }

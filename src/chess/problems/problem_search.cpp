@@ -69,12 +69,12 @@ namespace {
     X(m_bRelaxEdgeCountPawns, m_bRelaxEdgeCountPawns)        \
     X(m_bRelaxEdgeOnAdvancedPawn, m_bRelaxEdgeOnAdvancedPawn) \
     X(m_bRelaxExtEdgeOnly, m_bRelaxExtEdgeOnly)              \
-    X(m_bInclCorner, m_bInclCorner)                          \
-    X(m_nDontLoseFiguresMode, m_nDontLoseFiguresMode)        \
+    X(m_bInclCorner, m_bEdgeInclCorner)                          \
+    X(m_nDontLoseFiguresMode, m_chDontLoseAnyFiguresMode)        \
     X(m_bDontLoseFiguresExtra, m_bDontLoseFiguresExtra)      \
     X(m_bRelaxHeuristics, m_bRelaxHeuristics)                \
     X(m_bEnableHeurFallback, m_bEnableHeurFallback)          \
-    X(m_bRunPassWithoutHeuristics, m_bRunPassWithoutHeuristics) \
+    X(m_bRunPassWithoutHeuristics, m_bPassTwoAllowed) \
     X(m_bCanApplyDLFUDynamically, m_bCanApplyDLFUDynamically) \
     X(m_bDontLetPromotedStrict, m_bDontLetPromotedStrict)    \
     X(m_nFFMLevel, m_nFFMLevel)                              \
@@ -88,8 +88,8 @@ namespace {
     X(m_nPreliminaryFFMSavedSH, m_nPreliminaryFFMSavedSH)    \
     X(m_nRootBlockedBlackFigures, m_nRootBlockedBlackFigures) \
     X(m_chMainDiagonalBlackPiece, m_chMainDiagonalBlackPiece) \
-    X(m_cKeyWhiteFigure2, m_cKeyWhiteFigure2)                \
-    X(m_nSaveQueenRookParam, m_nSaveQueenRookParam)          \
+    X(m_cKeyWhiteFigure2, m_chKeyFigureSecondSquare)                \
+    X(m_nSaveQueenRookParam, m_chSaveQueenRookMode)          \
     X(m_cSafeModeParam, m_cSafeModeParam)                    \
     X(m_bSkipPassive, m_bSkipPassiveWhiteMoves)
 
@@ -109,10 +109,10 @@ void TSpecialHeuristicsBackup::Save(const TChessboard& board, bool fromReachedPo
 #undef TARNWICK_SAVE_FIELD
         for (unsigned i = 0; i < 8; ++i) {
             const bool used = i < info.m_nDLFUCount;
-            m_arDLFUSquares[i] = used ? info.m_arDLFUListedSquares[i] : 255;
-            m_arDLFUOrigins[i] = used ? info.m_arDLFUOrigSquares[i] : 255;
+            m_arDLFUSquares[i] = used ? info.m_arDLFUSquares[i] : 255;
+            m_arDLFUOrigins[i] = used ? info.m_arDLFUOriginSquares[i] : 255;
         }
-        m_nKeyWhiteFigureSquare = (unsigned char)info.m_cKeyWhiteFigure;
+        m_nKeyWhiteFigureSquare = (unsigned char)info.m_chKeyWhiteFigure;
     }
     if (const TProblem* problem = board.m_pProblem) {
         m_nKeyLine = problem->m_nKeyLine;
@@ -207,11 +207,11 @@ bool TSpecialHeuristicsBackup::Restore(TChessboard& board) const
 #define TARNWICK_RESTORE_FIELD(mine, theirs) info.theirs = mine;
         TARNWICK_BACKUP_THREAD_FIELDS(TARNWICK_RESTORE_FIELD)
 #undef TARNWICK_RESTORE_FIELD
-        std::memcpy(info.m_arDLFUListedSquares, m_arDLFUSquares, 8);
-        std::memcpy(info.m_arDLFUOrigSquares, m_arDLFUOrigins, 8);
-        info.m_cKeyWhiteFigure = (signed char)m_nKeyWhiteFigureSquare;
+        std::memcpy(info.m_arDLFUSquares, m_arDLFUSquares, 8);
+        std::memcpy(info.m_arDLFUOriginSquares, m_arDLFUOrigins, 8);
+        info.m_chKeyWhiteFigure = (signed char)m_nKeyWhiteFigureSquare;
         if (m_nHeuristics & TChessboard::SH_KEYWHITEFIGURE)
-            info.m_bKeyWhiteFigurePinned =
+            info.m_bKeyWhiteFigureOnLine =
                 m_nKeyWhiteFigureSquare < 64 && board.m_arBoard[m_nKeyWhiteFigureSquare] == WR;
     }
     if (problem) {

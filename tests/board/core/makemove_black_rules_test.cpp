@@ -126,7 +126,7 @@ TEST(BlackMoveRules, WatchedCaptureOfAWhiteRookOrQueenMarksTheLoss)
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen);
         TChessboard& root = line.Root();
-        root.GetThreadInfo().m_nSaveQueenRookParam = c.mode;
+        root.GetThreadInfo().m_chSaveQueenRookMode = c.mode;
         root.m_nSpecialHeuristics = c.word;
         root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
         root.m_wState2 = 0;

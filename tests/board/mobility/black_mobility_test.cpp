@@ -143,7 +143,7 @@ TEST(BlackMobility, FiguresKeptBlocked)
     std::memset(root.m_arDLFUSquares, 0xFF, sizeof root.m_arDLFUSquares);
     root.m_arDLFUSquares[0] = SquareOf("a8");
     info.m_nDLFUCount = 1;
-    info.m_arDLFUListedSquares[0] = SquareOf("a8");
+    info.m_arDLFUSquares[0] = SquareOf("a8");
     // The rook may not move while kept blocked, unless also listed as an additional figure.
     root.m_nSpecialHeuristics |= 0x80;
     EXPECT_EQ((Intact(root, [&] { return root.HowManyBlackFiguresCanMoveWithoutImmediatemateMateAndEnPrise<false, 0, false, true>(); })),
@@ -169,7 +169,7 @@ TEST(BlackMobility, FiguresKeptBlocked)
     broot.m_arDLFUSquares[0] = SquareOf("a8");
     TThreadInfo& binfo = broot.GetThreadInfo();
     binfo.m_nDLFUCount = 1;
-    binfo.m_arDLFUListedSquares[0] = SquareOf("a8");
+    binfo.m_arDLFUSquares[0] = SquareOf("a8");
     binfo.m_bDLFURelaxed = 1;
     ASSERT_TRUE(boxed.Play(SquareOf("a7"), SquareOf("a6")));
     EXPECT_FALSE(boxed.Node().IsDLFUUnblockedByLastMove(0, 0));  // a7 leads nowhere
@@ -232,8 +232,8 @@ TEST(BlackMobility, FiguresPinnedByTheKeyWhiteFigure)
         TLineOfPlay line(c.fen);
         TChessboard& node = line.Root();
         TThreadInfo& info = node.GetThreadInfo();
-        info.m_cKeyWhiteFigure = (signed char)SquareOf(c.key);
-        info.m_bKeyWhiteFigurePinned = c.alongLine;
+        info.m_chKeyWhiteFigure = (signed char)SquareOf(c.key);
+        info.m_bKeyWhiteFigureOnLine = c.alongLine;
         const int s = SquareOf(c.figure);
         EXPECT_FALSE(node.IsPinnedByKeyWhiteFigure((char)(s & 7), (char)(s >> 3)));
         node.m_nSpecialHeuristics |= TChessboard::SH_KEYWHITEFIGURE;

@@ -221,8 +221,8 @@ TEST(DontLetFigureUnblock, ListMirroredCandidatesAddedUpToEight)
     root.ApplyDontLetFigureUnblock();
     EXPECT_EQ(info.m_nDLFUCount, 8);
     EXPECT_EQ(root.m_arDLFUSquares[7], Square("h8"));
-    EXPECT_EQ(info.m_arDLFUListedSquares[7], Square("h8"));
-    EXPECT_EQ(info.m_arDLFUOrigSquares[7], Square("h8"));
+    EXPECT_EQ(info.m_arDLFUSquares[7], Square("h8"));
+    EXPECT_EQ(info.m_arDLFUOriginSquares[7], Square("h8"));
     EXPECT_EQ(info.m_bDLFUInclPawns, 1);  // a7 is a pawn
 }
 
@@ -240,8 +240,8 @@ TEST(DontLetFigureUnblock, AFigureThatMovedIsTracedToItsRootSquare)
     info.m_setAdditionalDLFU.Insert(Square("b5"));
     node.ApplyDontLetFigureUnblock();
     ASSERT_EQ(info.m_nDLFUCount, 1);
-    EXPECT_EQ(info.m_arDLFUListedSquares[0], Square("b5"));
-    EXPECT_EQ(info.m_arDLFUOrigSquares[0], Square("a8"));
+    EXPECT_EQ(info.m_arDLFUSquares[0], Square("b5"));
+    EXPECT_EQ(info.m_arDLFUOriginSquares[0], Square("a8"));
     EXPECT_EQ(info.m_bDLFUFromRoot, 0);
     EXPECT_EQ(info.m_shDLFUDynamicStartPlies, node.m_nPliesLeft);
 }
@@ -254,16 +254,16 @@ TEST(DontLetFigureUnblock, KnightsLeaveOneAtATimeFarthestFirst)
     SetBlockedFigureList(root, {"a8", "h8", "a1"});
     unsigned char count = info.m_nDLFUCount;
     // a1 is farthest from the king on e8.
-    root.RemoveKnightsFromDLFU<true>(info.m_arDLFUListedSquares, count);
+    root.RemoveKnightsFromDLFU<true>(info.m_arDLFUSquares, count);
     ASSERT_EQ(count, 2);
-    EXPECT_EQ(ListText(info.m_arDLFUListedSquares, 2), "a8 h8");
+    EXPECT_EQ(ListText(info.m_arDLFUSquares, 2), "a8 h8");
     EXPECT_EQ(root.m_arDLFUSquares[1], Square("h8"));
     EXPECT_EQ(root.m_arDLFUSquares[2], 255);
     // Then a8, four files from the king, before h8, three files from it.
-    root.RemoveKnightsFromDLFU<true>(info.m_arDLFUListedSquares, count);
+    root.RemoveKnightsFromDLFU<true>(info.m_arDLFUSquares, count);
     ASSERT_EQ(count, 1);
-    EXPECT_EQ(info.m_arDLFUListedSquares[0], Square("h8"));
-    EXPECT_EQ(info.m_arDLFUOrigSquares[0], Square("h8"));
+    EXPECT_EQ(info.m_arDLFUSquares[0], Square("h8"));
+    EXPECT_EQ(info.m_arDLFUOriginSquares[0], Square("h8"));
     // A list of the caller's own without knights stays as it is.
     unsigned char own[2] = {Square("e8"), Square("e1")};
     unsigned char n = 2;

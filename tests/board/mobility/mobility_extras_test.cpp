@@ -116,7 +116,7 @@ TEST(WhiteMobility, APieceThatOnlyTakesAListedFigureDoesNotCount)
     TChessboard& root = line.Root();
     TThreadInfo& info = root.GetThreadInfo();
     info.m_nDLFUCount = 1;
-    info.m_arDLFUListedSquares[0] = root.m_arDLFUSquares[0] = Square("c2");
+    info.m_arDLFUSquares[0] = root.m_arDLFUSquares[0] = Square("c2");
     root.m_nSpecialHeuristics |= B::SH_DONTLETFIGUREUNBLOCK;
     TCustomSetOfSquares<64> plain{}, blocked{};
     root.HowManyWhitePiecesCanMove<false, false, false, false, false, false>(false, &plain);
@@ -172,8 +172,8 @@ TEST(WhiteMobility, FigureMovesThatKeepTheMateSure)
     TLineOfPlay pin("R5nk/5K2/8/8/8/8/8/8 w - - 0 1", 9);
     TChessboard& pinRoot = pin.Root();
     EXPECT_EQ((pinRoot.HowManyWhiteFiguresCanMoveWithoutMateDoubtful<false, 1, true, true>(8)), 1);
-    pinRoot.GetThreadInfo().m_cKeyWhiteFigure = (signed char)Square("a8");
-    pinRoot.GetThreadInfo().m_bKeyWhiteFigurePinned = 1;
+    pinRoot.GetThreadInfo().m_chKeyWhiteFigure = (signed char)Square("a8");
+    pinRoot.GetThreadInfo().m_bKeyWhiteFigureOnLine = 1;
     pinRoot.m_nSpecialHeuristics |= B::SH_KEYWHITEFIGURE;
     EXPECT_EQ((pinRoot.HowManyWhiteFiguresCanMoveWithoutMateDoubtful<false, 1, true, true>(8)), 0);
     // Pawns never count.

@@ -52,7 +52,7 @@ TEST(FreeWhitePawns, FiguresKeptBlockedAreTolerated)
     TChessboard& root = line.Root();
     EXPECT_FALSE(root.IsWhitePawnFree(4, 4));
     root.GetThreadInfo().m_nDLFUCount = 1;
-    root.GetThreadInfo().m_arDLFUListedSquares[0] = root.m_arDLFUSquares[0] = Square("b8");
+    root.GetThreadInfo().m_arDLFUSquares[0] = root.m_arDLFUSquares[0] = Square("b8");
     root.m_nSpecialHeuristics |= B::SH_DONTLETFIGUREUNBLOCK;
     EXPECT_TRUE(root.IsWhitePawnFree(4, 4));
 }

@@ -3323,8 +3323,8 @@ TEST(Application, HeuristicsDialogReadsAndChecksItsFields)
     EXPECT_EQ(board->m_nSpecialHeuristics, expected);
     EXPECT_EQ(info.m_chMaxDistFromCorner, -2);
     ASSERT_EQ(info.m_nDLFUCount, 2);
-    EXPECT_EQ(info.m_arDLFUListedSquares[0], 8);  // a2, then a1, without the gap
-    EXPECT_EQ(info.m_arDLFUListedSquares[1], 0);
+    EXPECT_EQ(info.m_arDLFUSquares[0], 8);  // a2, then a1, without the gap
+    EXPECT_EQ(info.m_arDLFUSquares[1], 0);
     EXPECT_EQ(board->m_arDLFUSquares[1], 0);
     EXPECT_EQ(board->m_arDLFUSquares[2], 255);
     EXPECT_EQ(problem.m_nKeyLine, 4);

@@ -44,7 +44,7 @@ TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)
         return [eff](TPosition& p) {
             p.info.m_nDLFUCount = 1;
             p.info.m_bDLFUEff = eff;
-            p.info.m_arDLFUOrigSquares[0] = p.info.m_arDLFUListedSquares[0] = 57;
+            p.info.m_arDLFUOriginSquares[0] = p.info.m_arDLFUSquares[0] = 57;
             std::fill(std::begin(p.node.m_arDLFUSquares), std::end(p.node.m_arDLFUSquares), 255);
             p.node.m_arDLFUSquares[0] = 57;
         };
@@ -197,14 +197,14 @@ TEST(DoubtfulGroups, KeptDefenderTakesThePinnedFiguresPlace)
         TPosition p("4k3/8/2n5/4b3/8/8/8/4R2K w - - 0 1", 7, 9);
         p.info.m_nDLFUCount = 1;
         p.info.m_bDLFUEff = true;
-        p.info.m_arDLFUOrigSquares[0] = p.info.m_arDLFUListedSquares[0] = 42;
+        p.info.m_arDLFUOriginSquares[0] = p.info.m_arDLFUSquares[0] = 42;
         std::fill(std::begin(p.node.m_arDLFUSquares), std::end(p.node.m_arDLFUSquares), 255);
         p.node.m_arDLFUSquares[0] = 42;
         p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
         if (keyRook) {
-            p.info.m_cKeyWhiteFigure = 4;
-            p.info.m_cKeyWhiteFigure2 = 36;
-            p.info.m_bKeyWhiteFigurePinned = 1;
+            p.info.m_chKeyWhiteFigure = 4;
+            p.info.m_chKeyFigureSecondSquare = 36;
+            p.info.m_bKeyWhiteFigureOnLine = 1;
             p.node.m_nSpecialHeuristics |= B::SH_KEYWHITEFIGURE;
         }
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
@@ -244,11 +244,11 @@ TEST(DoubtfulGroups, ReleasedKeptFigures)
     // The rook on a7 was first kept on b8 (and is one of the further blocked figures).
     const auto firstOnB8 = [](bool further) {
         return [further](TPosition& p) {
-            p.info.m_arDLFUOrigSquares[0] = 57;
+            p.info.m_arDLFUOriginSquares[0] = 57;
             if (further) p.info.m_setAdditionalDLFU.Insert(57);
         };
     };
-    const auto sweepingBishop = [](TPosition& p) { p.info.m_nSaveQueenRookParam = 0; };
+    const auto sweepingBishop = [](TPosition& p) { p.info.m_chSaveQueenRookMode = 0; };
     const uint32_t edge = B::SH_KEEPKINGONTHEEDGE;
     const TCase cases[] = {
         // Under the strict edge a black rook left free matters more than the knight; kept as
@@ -289,7 +289,7 @@ TEST(DoubtfulGroups, ReleasedKeptFigures)
         p.info.m_bDLFUEff = true;
         std::fill(std::begin(p.node.m_arDLFUSquares), std::end(p.node.m_arDLFUSquares), 255);
         for (size_t k = 0; k < c.kept.size(); ++k) {
-            p.info.m_arDLFUOrigSquares[k] = p.info.m_arDLFUListedSquares[k] = (unsigned char)c.kept[k];
+            p.info.m_arDLFUOriginSquares[k] = p.info.m_arDLFUSquares[k] = (unsigned char)c.kept[k];
             p.node.m_arDLFUSquares[k] = (unsigned char)c.kept[k];
         }
         c.set(p);
@@ -341,7 +341,7 @@ TEST(DoubtfulGroups, OrderingPhaseEndsOnTheDoubtfulSearch)
         const int n = LegalMoves(black, answers);
         ASSERT_GE(n, 2);
         EXPECT_EQ(black.DoubtfulPhaseOfBlackOrdering(answers, n), c.expected ? c.expected : n);
-        EXPECT_EQ(p.info.m_nQuickerMateDoubtfulNesting, 0);
+        EXPECT_EQ(p.info.m_bInLFQMDoubtful, 0);
     }
 }
 
@@ -405,7 +405,7 @@ TEST(DoubtfulGroups, SaveQueenRookForcedMateAndLikelyPromotion)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 9);
-        p.info.m_nSaveQueenRookParam = 1;
+        p.info.m_chSaveQueenRookMode = 1;
         p.info.m_shSaveQueenRookValue = 0;
         p.info.m_bWhiteRookCaptured = !c.rook;
         p.node.m_nSpecialHeuristics = B::SH_SAVEQUEENROOK;

@@ -209,7 +209,7 @@ TSearchSetting InUse(const TChessboard& root)
 {
     const TThreadInfo& i = root.GetThreadInfo();
     return {root.m_nSpecialHeuristics, i.m_bDontLetKingMove, i.m_bDontLetKingMoveAllowExc,
-            i.m_bAssertBKSStrict, (uint8_t)i.m_chMaxDistFromCorner, (uint8_t)i.m_nSaveQueenRookParam};
+            i.m_bAssertBKSStrict, (uint8_t)i.m_chMaxDistFromCorner, (uint8_t)i.m_chSaveQueenRookMode};
 }
 
 const TSoundnessSetting* s_pChosen = nullptr;
@@ -227,7 +227,7 @@ int ChooseSetting(TChessboard* root, unsigned char, TMove*)
     i.m_bDontLetKingMoveAllowExc = s.allowExc;
     i.m_bAssertBKSStrict = s.strictSurrounded;
     i.m_chMaxDistFromCorner = (decltype(i.m_chMaxDistFromCorner))s.cornerDistance;
-    i.m_nSaveQueenRookParam = (decltype(i.m_nSaveQueenRookParam))s.saveQueenRookMode;
+    i.m_chSaveQueenRookMode = (decltype(i.m_chSaveQueenRookMode))s.saveQueenRookMode;
     root->m_nHeuristicsParams = root->CalcHeuristicsParams<false>();
     return 1;
 }

@@ -67,7 +67,7 @@ TEST(DoubtfulSearch, DriverStoresItsVerdictAndReadsItBack)
     p.info.m_bDontLetKingMove = 1;
     p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
     EXPECT_EQ(p.node.LookForQuickerMateDoubtful(2, 4, false), 0);
-    EXPECT_EQ(p.info.m_nQuickerMateDoubtfulNesting, 0);
+    EXPECT_EQ(p.info.m_bInLFQMDoubtful, 0);
     EXPECT_EQ(p.problem.m_tempRegister.IsNotDoubtful(9, 3, p.node.m_arBoard, p.node.m_nSpecialHeuristics,
                                                      p.node.m_nHeuristicsParams),
               1);
@@ -91,9 +91,9 @@ TEST(DoubtfulSearch, MovesOffTheKeyFiguresLineAreLeftOut)
         TPosition p(fen, 3, 9);
         p.node.m_byMode = 1;
         if (kept) {
-            p.info.m_cKeyWhiteFigure = (signed char)56;  // a8
-            p.info.m_cKeyWhiteFigure2 = 57;               // b8
-            p.info.m_bKeyWhiteFigurePinned = 1;
+            p.info.m_chKeyWhiteFigure = (signed char)56;  // a8
+            p.info.m_chKeyFigureSecondSquare = 57;               // b8
+            p.info.m_bKeyWhiteFigureOnLine = 1;
             p.node.m_nSpecialHeuristics = B::SH_KEYWHITEFIGURE;
             p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
         }

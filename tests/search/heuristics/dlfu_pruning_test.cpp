@@ -56,14 +56,14 @@ void List(TPosition& p, std::vector<const char*> squares)
     p.info.m_nDLFUCount = (uint8_t)squares.size();
     for (int i = 0; i < 8; ++i) {
         const unsigned char sq = i < (int)squares.size() ? Sq(squares[i]) : (unsigned char)255;
-        p.node.m_arDLFUSquares[i] = p.info.m_arDLFUListedSquares[i] = p.info.m_arDLFUOrigSquares[i] = sq;
+        p.node.m_arDLFUSquares[i] = p.info.m_arDLFUSquares[i] = p.info.m_arDLFUOriginSquares[i] = sq;
     }
     p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
 }
 
 std::vector<unsigned char> Listed(const TPosition& p)
 {
-    return std::vector<unsigned char>(p.info.m_arDLFUListedSquares, p.info.m_arDLFUListedSquares + p.info.m_nDLFUCount);
+    return std::vector<unsigned char>(p.info.m_arDLFUSquares, p.info.m_arDLFUSquares + p.info.m_nDLFUCount);
 }
 
 std::vector<unsigned char> Squares(std::vector<const char*> names)
@@ -101,7 +101,7 @@ TEST(BlockedFigurePruning, UnmaintainableEntriesAreRemoved)
         const std::vector<unsigned char> left = Squares(c.left);
         EXPECT_EQ(Listed(p), left);
         EXPECT_EQ(std::vector<unsigned char>(p.node.m_arDLFUSquares, p.node.m_arDLFUSquares + left.size()), left);
-        EXPECT_EQ(std::vector<unsigned char>(p.info.m_arDLFUOrigSquares, p.info.m_arDLFUOrigSquares + left.size()),
+        EXPECT_EQ(std::vector<unsigned char>(p.info.m_arDLFUOriginSquares, p.info.m_arDLFUOriginSquares + left.size()),
                   left);
         for (size_t i = left.size(); i < 4; ++i) EXPECT_EQ(p.node.m_arDLFUSquares[i], 255);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK) != 0, !left.empty());
@@ -179,7 +179,7 @@ TEST(BlockedFigurePruning, CandidateListPrunedWithoutTouchingTheNode)
         SCOPED_TRACE(c.name);
         TPosition p(kFigures, 25);
         List(p, {"h8"});
-        p.info.m_arDLFUOrigSquares[0] = Sq("h7");
+        p.info.m_arDLFUOriginSquares[0] = Sq("h7");
         const TChessboard before = p.node;
         const uint8_t count = p.info.m_nDLFUCount;
         unsigned char squares[8];
@@ -194,8 +194,8 @@ TEST(BlockedFigurePruning, CandidateListPrunedWithoutTouchingTheNode)
         EXPECT_EQ(p.node.m_nHeuristicsParams, before.m_nHeuristicsParams);
         EXPECT_EQ(std::memcmp(p.node.m_arDLFUSquares, before.m_arDLFUSquares, 8), 0);
         EXPECT_EQ(p.info.m_nDLFUCount, count);
-        EXPECT_EQ(p.info.m_arDLFUListedSquares[0], Sq("h8"));
-        EXPECT_EQ(p.info.m_arDLFUOrigSquares[0], Sq("h7"));
+        EXPECT_EQ(p.info.m_arDLFUSquares[0], Sq("h8"));
+        EXPECT_EQ(p.info.m_arDLFUOriginSquares[0], Sq("h7"));
     }
     TPosition p(kFigures, 25);
     p.node.m_nSpecialHeuristics = 0;

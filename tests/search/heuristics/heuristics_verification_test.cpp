@@ -171,9 +171,9 @@ TEST(PromotedQueenRule, FreshWhiteQueenWithASafeCheck)
         p.info.m_bRootWhitePromotionSure = c.sureAtRoot;
         TChessboard* node = &p.node;
         for (const char* move : c.line) node = &Play(*node, move);
-        p.info.m_nQuickerMateDoubtfulNesting = c.nested;
+        p.info.m_bInLFQMDoubtful = c.nested;
         EXPECT_EQ(node->ShouldTriggerDontLetPromotedQueenMove(nullptr), c.triggers);
-        p.info.m_nQuickerMateDoubtfulNesting = 0;
+        p.info.m_bInLFQMDoubtful = 0;
     }
 }
 
@@ -196,7 +196,7 @@ TEST(PromotedQueenRule, CaptureOfAPinnedRookThatWhiteTakesBack)
         SCOPED_TRACE(c.name);
         TPosition p("2q4k/8/8/4b3/8/2R5/7P/K2N4 w - - 0 1", 9);
         p.info.m_bDontLetPromotedStrict = c.strictFlag;
-        p.info.m_nOriginalSHWord = c.sweepingRook ? (uint32_t)B::SH_SWEEPINGWHITEROOK : 0u;
+        p.info.m_nStartSHWord = c.sweepingRook ? (uint32_t)B::SH_SWEEPINGWHITEROOK : 0u;
         TChessboard& node = Play(Play(p.node, "h2-h3"), "Qc8:c3");
         TMove move = node.m_lastMove;
         EXPECT_EQ(node.ShouldTriggerDontLetPromotedQueenMove(&move), c.triggers);
@@ -327,7 +327,7 @@ TEST(DoubtfulSearch, PruningTestOnlyForTheJudgedHeuristics)
 void UnwindInsideTheStrictFallback(TChessboard* node, int)
 {
     if (node->m_nPliesLeft != 9) return;
-    if (node->GetThreadInfo().m_nStrictFallbackNesting == 0) return;
+    if (node->GetThreadInfo().m_nDLKOOBFallbackDepth == 0) return;
     throw TDepthAndCode{99, 1};
 }
 
@@ -354,7 +354,7 @@ TEST(StrictEdgeFallback, UnwindingPutsTheStrictFlagBack)
     TChessboard::ProgressCallback = saved;
     EXPECT_TRUE(unwound);
     EXPECT_EQ(p.info.m_bDontLetKingMove, 0);
-    EXPECT_EQ(p.info.m_nStrictFallbackNesting, 0);
+    EXPECT_EQ(p.info.m_nDLKOOBFallbackDepth, 0);
 }
 
 }  // namespace

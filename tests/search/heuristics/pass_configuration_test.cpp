@@ -34,7 +34,7 @@ TEST(PassConfiguration, ThePassRepeatsOnlyWhenNothingItReadsChanged)
              p.info.m_arOwnNodes[0] += 1000;
              p.info.m_moveKey = TMove{4, 12, 0, 0};
              ++p.info.m_nRelaxationSteps;
-             p.info.m_ulLastTimeMs += 5;
+             p.info.m_nLastProgressMs += 5;
              p.info.m_arMoveCount[3] = 7;
          },
          true, true},
@@ -46,7 +46,7 @@ TEST(PassConfiguration, ThePassRepeatsOnlyWhenNothingItReadsChanged)
              p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
          },
          false, false},
-        {"blocked-figure list", [](TPosition& p) { p.info.m_arDLFUListedSquares[0] = 60; }, false, false},
+        {"blocked-figure list", [](TPosition& p) { p.info.m_arDLFUSquares[0] = 60; }, false, false},
         {"node's blocked squares", [](TPosition& p) { p.node.m_arDLFUSquares[0] = 60; }, false, false},
         {"forced-mate level", [](TPosition& p) { ++p.info.m_nFFMLevel; }, false, false},
         {"edge rule's strict form", [](TPosition& p) { p.info.m_bDontLetKingMove ^= 1; }, false, false},
@@ -72,7 +72,7 @@ TEST(PassConfiguration, ParametersOfTheBlockedFigureRuleMarkTheFlagRead)
 {
     TPosition p(kFen, 7);
     TThreadInfo starter;
-    p.info.m_pParentThreadInfo = &starter;
+    p.info.m_pCreatorThreadInfo = &starter;
     p.node.m_nSpecialHeuristics = B::SH_AREKINGSNEAR;
     p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
     EXPECT_EQ(p.info.m_bDLFUEffRead, 0);
@@ -80,7 +80,7 @@ TEST(PassConfiguration, ParametersOfTheBlockedFigureRuleMarkTheFlagRead)
     p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
     EXPECT_EQ(p.info.m_bDLFUEffRead, 1);
     EXPECT_EQ(starter.m_bDLFUEffRead, 1);
-    p.info.m_pParentThreadInfo = nullptr;
+    p.info.m_pCreatorThreadInfo = nullptr;
 }
 
 }  // namespace

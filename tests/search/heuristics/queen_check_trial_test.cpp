@@ -142,7 +142,7 @@ bool FakeTrial(TChessboard& root, bool multithreaded)
     s_seen.word = root.m_nSpecialHeuristics;
     s_seen.strict = root.GetThreadInfo().m_bDontLetKingMove;
     s_seen.entriesAtStart = root.m_pProblem->m_tempRegister.GetElementsCount();
-    s_seen.rootIsSearchRoot = root.GetThreadInfo().m_pSearchRootBoard == &root;
+    s_seen.rootIsSearchRoot = root.GetThreadInfo().m_pRootBoard == &root;
     unsigned char board[64] = {};
     board[0] = WK;
     board[63] = BK;
@@ -176,7 +176,7 @@ TEST(QueenCheckTrial, TheProblemsRegisterComesBackUnchanged)
             TChessboard& node = PreparedRoot(problem, position.fen, 17);
             TThreadInfo& info = node.GetThreadInfo();
             info.m_bDontLetKingMove = 0;
-            TChessboard* const searchRoot = info.m_pSearchRootBoard;
+            TChessboard* const searchRoot = info.m_pRootBoard;
             unsigned char kept[64] = {};
             kept[7] = WK;
             kept[56] = BK;
@@ -203,7 +203,7 @@ TEST(QueenCheckTrial, TheProblemsRegisterComesBackUnchanged)
             trialEntry[63] = BK;
             EXPECT_EQ(problem.m_tempRegister.IsMate(7, trialEntry, 0, 0), (char)0xFE);
             EXPECT_EQ(info.m_bDontLetKingMove, 0);
-            EXPECT_EQ(info.m_pSearchRootBoard, searchRoot);
+            EXPECT_EQ(info.m_pRootBoard, searchRoot);
         }
     }
 }

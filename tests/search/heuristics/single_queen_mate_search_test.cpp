@@ -15,7 +15,7 @@ unsigned char Square(const char* s) { return (unsigned char)((s[1] - '1') * 8 + 
 // Fixes the target square of stage 0.
 void FixTarget(TPosition& p, const char* target)
 {
-    p.info.m_cSingleQueenMateState = 0;
+    p.info.m_chSQMMode = 0;
     p.info.m_nSQMStage = 0;
     p.info.m_arSingleQueenMateTargets[0] = Square(target);
     for (int k = 1; k < 4; ++k) p.info.m_arSingleQueenMateTargets[k] = 255;

@@ -115,8 +115,8 @@ TEST(HeuristicsWord, TextForms)
 
     // Parameter texts.
     p.info.m_nDLFUCount = 2;
-    p.info.m_arDLFUListedSquares[0] = Sq("c6");
-    p.info.m_arDLFUListedSquares[1] = Sq("f7");
+    p.info.m_arDLFUSquares[0] = Sq("c6");
+    p.info.m_arDLFUSquares[1] = Sq("f7");
     p.info.m_bDLFUEff = 1;
     p.info.m_nFFMLevel = 5;
     p.info.m_chFFMWithOtherHeuristics = 1;
@@ -167,8 +167,8 @@ TEST(BlockedFigureList, EntriesAddedDuringTheSearch)
     EXPECT_EQ((n4.TryAddToDLFU<true, true>((char)Sq("a4"))), 0);
     EXPECT_TRUE(n4.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK);
     EXPECT_EQ(p.info.m_nDLFUCount, 1);
-    EXPECT_EQ(p.info.m_arDLFUListedSquares[0], Sq("a4"));
-    EXPECT_EQ(p.info.m_arDLFUOrigSquares[0], Sq("a2"));
+    EXPECT_EQ(p.info.m_arDLFUSquares[0], Sq("a4"));
+    EXPECT_EQ(p.info.m_arDLFUOriginSquares[0], Sq("a2"));
     EXPECT_EQ(n4.m_arDLFUSquares[0], Sq("a4"));
     EXPECT_EQ(p.info.m_bDLFUFromRoot, 0);
     EXPECT_EQ(n4.m_nHeuristicsParams, n4.CalcHeuristicsParams<false>());
@@ -218,7 +218,7 @@ TEST(BlockedFigureList, PromotedQueenCountsAsAPawn)
         EXPECT_TRUE(n2.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK);
         EXPECT_EQ(p.info.m_nDLFUCount, c.index < 0 ? 0 : 1);
         if (c.index >= 0) {
-            EXPECT_EQ(p.info.m_arDLFUOrigSquares[0], Sq("b2"));
+            EXPECT_EQ(p.info.m_arDLFUOriginSquares[0], Sq("b2"));
         }
         EXPECT_EQ(n2.m_nHeuristicsParams, n2.CalcHeuristicsParams<false>());
     }
@@ -254,20 +254,20 @@ TEST(BlockedFigureList, ProbesUseTheirCacheAndLeaveNothingBehind)
     // A trial word and a subset of the list: the node, the list and the problem come back,
     // also when the probe throws.
     p.info.m_nDLFUCount = 2;
-    p.info.m_arDLFUListedSquares[0] = p.node.m_arDLFUSquares[0] = Sq("e7");
-    p.info.m_arDLFUListedSquares[1] = p.node.m_arDLFUSquares[1] = Sq("e8");
+    p.info.m_arDLFUSquares[0] = p.node.m_arDLFUSquares[0] = Sq("e7");
+    p.info.m_arDLFUSquares[1] = p.node.m_arDLFUSquares[1] = Sq("e8");
     p.info.m_bDontLetKingMove = 1;
     p.info.m_bDontLetKingMoveAllowExc = 1;
     p.node.m_byFlags = 2;
     p.problem.m_bDontAddRepPosToRegister = 0;
     p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
     const TChessboard before = p.node;
-    const std::vector<unsigned char> listBefore(p.info.m_arDLFUListedSquares, p.info.m_arDLFUListedSquares + 8);
+    const std::vector<unsigned char> listBefore(p.info.m_arDLFUSquares, p.info.m_arDLFUSquares + 8);
     auto unchanged = [&] {
         EXPECT_EQ(std::memcmp(&before, &p.node, sizeof before), 0);
         EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 0);
         EXPECT_EQ(p.info.m_nDLFUCount, 2);
-        EXPECT_EQ(std::vector<unsigned char>(p.info.m_arDLFUListedSquares, p.info.m_arDLFUListedSquares + 8),
+        EXPECT_EQ(std::vector<unsigned char>(p.info.m_arDLFUSquares, p.info.m_arDLFUSquares + 8),
                   listBefore);
         EXPECT_EQ(p.info.m_nAllowExcTestNesting, 0);
         EXPECT_EQ(p.info.m_nDroppedDLFUMajors, 0);
@@ -463,8 +463,8 @@ TEST(HeuristicsPruning, BlockedFigureRuleBackInForce)
         TPosition p("r1k2b2/pp2p1p1/8/8/8/8/8/4K3 w - - 0 1", 9);
         p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
         p.info.m_nDLFUCount = 2;
-        p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOrigSquares[0] = p.node.m_arDLFUSquares[0] = Sq("a8");
-        p.info.m_arDLFUListedSquares[1] = p.info.m_arDLFUOrigSquares[1] = p.node.m_arDLFUSquares[1] = Sq("f8");
+        p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq("a8");
+        p.info.m_arDLFUSquares[1] = p.info.m_arDLFUOriginSquares[1] = p.node.m_arDLFUSquares[1] = Sq("f8");
         TChessboard* node = &p.node;
         for (const char* move : c.line) node = &Play(*node, move);
         EXPECT_EQ(node->IsDLFUFallbackRecommended(), c.recommended);
@@ -554,7 +554,7 @@ TEST(Relaxation, BlockedFigureRuleAndSurroundedKingLoosenBeforeTheyGo)
     p.info.m_bAssertBKSStrict = 1;
     p.info.m_bDLFUEff = 0;
     p.info.m_nDLFUCount = 1;
-    p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOrigSquares[0] = p.node.m_arDLFUSquares[0] = Sq("a8");
+    p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq("a8");
     struct TStep {
         uint32_t word;
         int effective, strict;
@@ -604,7 +604,7 @@ TEST(Relaxation, SuspendedBlockedFigureRuleComesBackOnce)
     StrictEdge(p, B::SH_DONTLETFIGUREUNBLOCK);
     p.info.m_nDLFUCount = 3;
     for (int i = 0; i < 3; ++i)
-        p.info.m_arDLFUListedSquares[i] = p.info.m_arDLFUOrigSquares[i] = p.node.m_arDLFUSquares[i] =
+        p.info.m_arDLFUSquares[i] = p.info.m_arDLFUOriginSquares[i] = p.node.m_arDLFUSquares[i] =
             Sq(i == 0 ? "b8" : i == 1 ? "c8" : "a7");
     EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
     EXPECT_EQ(p.node.m_nSpecialHeuristics, (uint32_t)B::SH_KEEPKINGONTHEEDGE);
@@ -637,8 +637,8 @@ TEST(Relaxation, BlockedFigureRuleSuspendedWhileWhitePressesTheKing)
         TPosition p(c.fen, 9);
         StrictEdge(p, B::SH_DONTLETFIGUREUNBLOCK);
         p.info.m_nDLFUCount = 2;
-        p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOrigSquares[0] = p.node.m_arDLFUSquares[0] = Sq("b8");
-        p.info.m_arDLFUListedSquares[1] = p.info.m_arDLFUOrigSquares[1] = p.node.m_arDLFUSquares[1] = Sq("h8");
+        p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq("b8");
+        p.info.m_arDLFUSquares[1] = p.info.m_arDLFUOriginSquares[1] = p.node.m_arDLFUSquares[1] = Sq("h8");
         EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
         EXPECT_EQ(p.info.m_bDLFUSuspended, c.suspended);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK) == 0, c.suspended);
@@ -803,7 +803,7 @@ TEST(Relaxation, FastPassWeighsOnlyListedGuardsBesideTheKing)
         p.info.m_nFFMLevel = p.info.m_nFFMBaseLevel = 3;
         p.info.m_nFFMExtraLevels = 0;
         p.info.m_nDLFUCount = 1;
-        p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOrigSquares[0] = p.node.m_arDLFUSquares[0] = Sq(c.listed);
+        p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq(c.listed);
         p.problem.m_nStartTimeMs = 10000;
         p.problem.m_nPassStartTimeMs = 20000;
         s_nClockMs = 20700;
@@ -874,7 +874,7 @@ TEST(Relaxation, BlockedFigureRuleGoesWhileAPawnOfTheWallCanMove)
         p.info.m_bMayShrinkDLFU = 0;
         p.info.m_nDLFUCount = 1;
         p.info.m_bDLFUEff = 1;
-        p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOrigSquares[0] = p.node.m_arDLFUSquares[0] = Sq("c8");
+        p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq("c8");
         EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
         EXPECT_EQ(p.node.m_nSpecialHeuristics & ~(uint32_t)B::SH_ASSERTBLACKKINGSURROUNDED, c.after);
     }
@@ -914,10 +914,10 @@ TEST(Relaxation, CornerRegionOfTheExtendedEdge)
     p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
     p.info.m_bDontLetKingMove = 0;
     p.info.m_bEdgeHeuristicSuitable = 0;
-    p.info.m_bInclCorner = 0;
+    p.info.m_bEdgeInclCorner = 0;
     EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
     EXPECT_TRUE(p.node.m_nSpecialHeuristics & B::SH_KEEPKINGWITHINEXTEDGE);
-    EXPECT_EQ(p.info.m_bInclCorner, 1);
+    EXPECT_EQ(p.info.m_bEdgeInclCorner, 1);
 }
 
 // One relaxation step from the strict edge: whether the king may now move by exceptions, and
@@ -1088,8 +1088,8 @@ TEST(Relaxation, NarrowingToHeavyFiguresCountsOnlyBlackFigures)
         p.info.m_bMayShrinkDLFU = 0;
         p.info.m_bDLFUEff = 1;
         p.info.m_nDLFUCount = 2;
-        p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOrigSquares[0] = p.node.m_arDLFUSquares[0] = Sq("c6");
-        p.info.m_arDLFUListedSquares[1] = p.info.m_arDLFUOrigSquares[1] = p.node.m_arDLFUSquares[1] = Sq("d8");
+        p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq("c6");
+        p.info.m_arDLFUSquares[1] = p.info.m_arDLFUOriginSquares[1] = p.node.m_arDLFUSquares[1] = Sq("d8");
         EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), c.result);
         EXPECT_EQ(p.node.m_nSpecialHeuristics, c.after);
         if (c.result) {
@@ -1219,7 +1219,7 @@ TEST(PredefinedTokens, AppliedInOrderUntilOneFails)
         p.node.ApplyPredefinedAdditionalHeuristics();
         std::vector<std::string> entries;
         for (int i = 0; i < p.info.m_nDLFUCount; ++i) {
-            const unsigned char sq = p.info.m_arDLFUListedSquares[i];
+            const unsigned char sq = p.info.m_arDLFUSquares[i];
             entries.push_back({(char)('a' + (sq & 7)), (char)('1' + (sq >> 3))});
         }
         EXPECT_EQ(entries, std::vector<std::string>(c.entries.begin(), c.entries.end()));

@@ -33,8 +33,8 @@ struct TQuick : TPosition {
         info.m_nDLFUCount = 0;
         for (const char* s : squares) {
             const int i = info.m_nDLFUCount++;
-            node.m_arDLFUSquares[i] = info.m_arDLFUListedSquares[i] =
-                info.m_arDLFUOrigSquares[i] = Sq(s);
+            node.m_arDLFUSquares[i] = info.m_arDLFUSquares[i] =
+                info.m_arDLFUOriginSquares[i] = Sq(s);
         }
     }
 };
@@ -178,8 +178,8 @@ TEST(ForcedSafeMode, ExtraBlockedEntryForAnOutweighedWhite)
         EXPECT_EQ(p.node.m_arDLFUSquares[1], Sq("h8"));
         if (c.entries == 3) {
             EXPECT_EQ(p.node.m_arDLFUSquares[2], Sq("b4"));
-            EXPECT_EQ(p.info.m_arDLFUListedSquares[2], Sq("b4"));
-            EXPECT_EQ(p.info.m_arDLFUOrigSquares[2], Sq("b4"));
+            EXPECT_EQ(p.info.m_arDLFUSquares[2], Sq("b4"));
+            EXPECT_EQ(p.info.m_arDLFUOriginSquares[2], Sq("b4"));
             EXPECT_EQ(p.info.m_bDLFUInclPawns, 1);
         } else {
             EXPECT_EQ(p.node.m_arDLFUSquares[2], 255);

@@ -37,7 +37,7 @@ void NoteHeuristics(TChessboard* node, int)
     if (s_seen.seen || node->m_nPliesLeft != 9) return;
     const TThreadInfo& info = node->GetThreadInfo();
     s_seen = {true, node->m_nSpecialHeuristics, info.m_bDontLetKingMove,
-              info.m_nStrictFallbackNesting};
+              info.m_nDLKOOBFallbackDepth};
 }
 
 // The node is searched again with the edge heuristic in its strict form (and the kings-near
@@ -78,7 +78,7 @@ TEST(MateSearchWhiteLevel, StrictEdgeFallback)
         EXPECT_EQ(node.m_nSpecialHeuristics, (uint32_t)B::SH_SKIPWORSTWHITEMOVES);
         EXPECT_EQ(node.m_nHeuristicsParams, 77u);
         EXPECT_EQ(info.m_bDontLetKingMove, 0);
-        EXPECT_EQ(info.m_nStrictFallbackNesting, 0);
+        EXPECT_EQ(info.m_nDLKOOBFallbackDepth, 0);
     }
 }
 
@@ -189,7 +189,7 @@ TEST(MateSearchWhiteLevel, StopsWhenItsKeyMoveIsAlreadyKnown)
         node.m_byMode = 2;
         TThreadInfo& info = node.GetThreadInfo();
         info.m_moveKey = c.keyMove;
-        info.m_shThreadId = 5;
+        info.m_nThreadNo = 5;
         TSolutionSlot preview;
         preview.m_arMoves[0] = listed;
         preview.m_nPublished.store(1);
@@ -199,7 +199,7 @@ TEST(MateSearchWhiteLevel, StopsWhenItsKeyMoveIsAlreadyKnown)
         if (c.stopLevel) {
             EXPECT_EQ(problem.m_shStopThread.load(), 5);
         }
-        EXPECT_EQ(info.m_nStopReason, c.stopReason);
+        EXPECT_EQ(info.m_bSelfStop, c.stopReason);
         problem.m_pSolutionSlot = nullptr;
     }
 }
@@ -218,7 +218,7 @@ uint64_t LongAgo()
 void ReopenTheCheck(TChessboard* node, int)
 {
     if (node->m_nPliesLeft != 25 || s_nCheckReopened++) return;
-    node->GetThreadInfo().m_ulCheckTimeMs = LongAgo();
+    node->GetThreadInfo().m_nOldPosCheckMs = LongAgo();
 }
 
 // A mate in 74 whose white node with 145 plies the register knows as a mate; below it a chain
@@ -254,18 +254,18 @@ TEST(MateSearchWhiteLevel, UnwindsFromFarBelowThroughAStop)
     problem.m_tempRegister.Insert<true>(SOLVED, solved.m_arBoard, true);
 
     // The node 122 plies below stops its thread instead of unwinding.
-    info.m_ulCheckTimeMs = LongAgo();
+    info.m_nOldPosCheckMs = LongAgo();
     EXPECT_NO_THROW(EXPECT_EQ((at(FAR).FindMate_WhiteMoves<false, 0, false>(true)), 0));
     EXPECT_EQ(problem.m_nStopLevel.load(), 3);
-    EXPECT_EQ(problem.m_shStopThread.load(), info.m_shThreadId);
-    EXPECT_EQ(info.m_nStopReason, 2);
-    EXPECT_EQ(info.m_shUnwindDepth, SOLVED);
-    EXPECT_EQ(info.m_cUnwindCode, 1);
+    EXPECT_EQ(problem.m_shStopThread.load(), info.m_nThreadNo);
+    EXPECT_EQ(info.m_bSelfStop, 2);
+    EXPECT_EQ(info.m_nUnwindPlies, SOLVED);
+    EXPECT_EQ(info.m_nUnwindCode, 1);
     problem.ClearThreadStop(TProblem::ALL_THREADS);
-    info.m_nStopReason = 0;
+    info.m_bSelfStop = 0;
 
     // The search from W: the check is held back until the node of 25 plies.
-    info.m_ulCheckTimeMs = mate_search::NowMs();
+    info.m_nOldPosCheckMs = mate_search::NowMs();
     s_nCheckReopened = 0;
     TChessboard::ProgressCallback = ReopenTheCheck;
     bool thrown = false;
@@ -281,8 +281,8 @@ TEST(MateSearchWhiteLevel, UnwindsFromFarBelowThroughAStop)
     EXPECT_EQ(s_nCheckReopened, 1);
     EXPECT_EQ(problem.m_nOldPositions.load(), 2u);
     EXPECT_EQ(problem.m_nStopLevel.load(), 0);
-    EXPECT_EQ(info.m_nStopReason, 0);
-    EXPECT_EQ(info.m_cUnwindCode, -2);
+    EXPECT_EQ(info.m_bSelfStop, 0);
+    EXPECT_EQ(info.m_nUnwindCode, -2);
 }
 
 // --- The best-defence black level -----------------------------------------------------------
@@ -343,7 +343,7 @@ TEST(MateSearchBlackLevel, BestDefenceReportsEveryReplyThatHolds)
         if (legal.empty()) continue;
 
         TThreadInfo& info = node->GetThreadInfo();
-        info.m_shBlackDefencePly = node->m_nPliesLeft;
+        info.m_nBestDefencePly = node->m_nPliesLeft;
         problem.m_bBestDefenceFlag = 1;
         problem.m_pfnBlackMoveCallback = NoteAnswer;
         s_answersReported.clear();

@@ -218,7 +218,7 @@ TChessboard* ShuffleLine(TProblem& problem, int moves, const std::vector<std::pa
     problem.m_tempRegister.SetBucketCount(16384);
     TThreadInfo& info = root.GetThreadInfo();
     info.Init<false>(true);
-    info.m_pSearchRootBoard = &root;
+    info.m_pRootBoard = &root;
     return PlayLine(root, line);
 }
 
@@ -251,7 +251,7 @@ TEST(MateSearchWhiteLevel, UnwindsToAPositionSolvedMeanwhile)
     node->m_byMode = 2;
     // Planted as a mate: the answer the restarted node must give.
     problem.m_tempRegister.Insert<true>(17, node->m_arBoard, true);
-    info.m_ulCheckTimeMs = 0;
+    info.m_nOldPosCheckMs = 0;
     EXPECT_EQ((node->FindMate_WhiteMoves<false, 0, false>(false)), 1);
     EXPECT_EQ(problem.m_nOldPositions.load(), 1u);
 }

@@ -54,7 +54,7 @@ TEST(ZugzwangTriangles, RecordOfTheQueensTriangle)
 
 // Whether the test left its marks: the registered triangle, the node's zugzwang bit and the
 // thread's last zugzwang square.
-bool Registered(const TPosition& p) { return p.info.m_bDualZugzwangCheck2 != 0; }
+bool Registered(const TPosition& p) { return p.info.m_bZTPositionSet != 0; }
 bool Marked(const TPosition& p) { return (p.node.m_wState & 0x200) != 0 || p.info.m_nLastZugzwangMainSquare != -1; }
 
 TEST(DualZugzwang, GateRefusesWithoutSearching)
@@ -72,7 +72,7 @@ TEST(DualZugzwang, GateRefusesWithoutSearching)
         {"white piece between", "k1K5/1r6/2P5/3Q4/8/8/8/8 w - - 0 1", 21, nullptr},
         {"white king in check", "k1K5/1r6/8/3Q4/8/8/8/2r5 w - - 0 1", 21, nullptr},
         {"plain pass", kPinnedRook, 21, [](TPosition& p) { p.node.m_byMode = 2; }},
-        {"another test running", kPinnedRook, 21, [](TPosition& p) { p.info.m_bDualZugzwangCheck = 1; }},
+        {"another test running", kPinnedRook, 21, [](TPosition& p) { p.info.m_bInDualZugzwangTest = 1; }},
         {"a probe of another test", kPinnedRook, 21, [](TPosition& p) { p.info.m_shBlockBlackPawnsLevel = 4; }},
     };
     for (const TCase& c : cases) {
@@ -103,7 +103,7 @@ TEST(DualZugzwang, WhiteToMoveMatingSoonIsNoZugzwang)
     EXPECT_FALSE(Marked(p));
     EXPECT_EQ(p.node.m_nSpecialHeuristics, word);
     EXPECT_EQ(p.info.m_shBlockBlackPawnsLevel, -1);
-    EXPECT_EQ(p.info.m_bDualZugzwangCheck, 0);
+    EXPECT_EQ(p.info.m_bInDualZugzwangTest, 0);
 }
 
 // White Ka6 Qd5 against Ka8 Rb7 Na5: the rook is pinned and guarded by the knight. Every black
@@ -116,10 +116,10 @@ TEST(DualZugzwang, EveryBlackMoveSpoilsTheDefence)
     constexpr const char* fen = "k7/1r6/K7/n2Q4/8/8/8/8 w - - 0 1";
     TPosition p(fen, 21);
     const uint32_t word = p.node.m_nSpecialHeuristics;
-    p.info.m_lastResultMove = TMove{};
+    p.info.m_moveWaiting = TMove{};
     EXPECT_TRUE(p.node.IsItDualZugzwang<0>(nullptr));
     // The search with the triangle starts it with the check from g8; the root takes that move.
-    EXPECT_EQ(p.Text(p.info.m_lastResultMove), "Qd5-g8");
+    EXPECT_EQ(p.Text(p.info.m_moveWaiting), "Qd5-g8");
     // Black to move is mated within two moves: the pass probe proved it at four plies.
     EXPECT_EQ(p.info.m_zugzwangRecord[7], 5);
     EXPECT_TRUE(Registered(p));
@@ -130,7 +130,7 @@ TEST(DualZugzwang, EveryBlackMoveSpoilsTheDefence)
     EXPECT_NE(p.node.m_wState & 0x200, 0);
     EXPECT_EQ(p.node.m_nSpecialHeuristics, word);
     EXPECT_EQ(p.info.m_shBlockBlackPawnsLevel, -1);
-    EXPECT_EQ(p.info.m_bDualZugzwangCheck, 0);
+    EXPECT_EQ(p.info.m_bInDualZugzwangTest, 0);
 
     // The plain oracle: Black to move is mated in two, not in one; White to move does not
     // mate within three.

@@ -115,8 +115,8 @@ TEST(PositionTypeSetUp, MiniatureHeuristics)
         {"two knights keep every black figure blocked", "r3k3/8/2b5/8/8/8/8/1NN1K3 w - - 0 1", 11,
          B::SH_DONTLETFIGUREUNBLOCK, B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE,
          [](const TPosition& p) {
-             std::set<unsigned char> listed(p.info.m_arDLFUListedSquares,
-                                            p.info.m_arDLFUListedSquares + p.info.m_nDLFUCount);
+             std::set<unsigned char> listed(p.info.m_arDLFUSquares,
+                                            p.info.m_arDLFUSquares + p.info.m_nDLFUCount);
              EXPECT_EQ(listed, (std::set<unsigned char>{Sq("a8"), Sq("c6")}));
              for (unsigned char sq : listed)
                  EXPECT_NE(std::find(p.node.m_arDLFUSquares, p.node.m_arDLFUSquares + 8, sq),
@@ -128,7 +128,7 @@ TEST(PositionTypeSetUp, MiniatureHeuristics)
          B::SH_DONTLETFIGUREUNBLOCK, 0,
          [](const TPosition& p) {
              EXPECT_EQ(p.info.m_nDLFUCount, 1);
-             EXPECT_EQ(p.info.m_arDLFUListedSquares[0], Sq("h8"));
+             EXPECT_EQ(p.info.m_arDLFUSquares[0], Sq("h8"));
              EXPECT_EQ(p.node.m_arDLFUSquares[0], Sq("h8"));
          }},
         {"few plies: no promoted-piece rule", "4k3/8/8/8/8/8/p7/2Q1K3 w - - 0 1", 9, 0,
@@ -326,8 +326,8 @@ TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
     p.info.m_bAssertBKSStrict = 1;
     p.info.m_chFFMWithOtherHeuristics = 1;
     p.info.m_chMainDiagonalBlackPiece = Sq("d5");
-    p.info.m_nSaveQueenRookParam = 0;
-    p.info.m_cSingleQueenMateState = 0;
+    p.info.m_chSaveQueenRookMode = 0;
+    p.info.m_chSQMMode = 0;
     p.info.m_seaSnakeInfo.m_cPendulumSquare2 = (signed char)Sq("c3");
     p.info.m_seaSnakeInfoEx.m_cPathLength = 5;
     p.info.m_chStalemateSquarePiece = WB;
@@ -358,8 +358,8 @@ TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
     EXPECT_EQ(p.info.m_bAssertBKSStrict, 0);
     EXPECT_EQ(p.info.m_chFFMWithOtherHeuristics, -1);
     EXPECT_EQ(p.info.m_chMainDiagonalBlackPiece, NO_SQUARE);
-    EXPECT_EQ(p.info.m_nSaveQueenRookParam, 1);
-    EXPECT_EQ(p.info.m_cSingleQueenMateState, -1);
+    EXPECT_EQ(p.info.m_chSaveQueenRookMode, 1);
+    EXPECT_EQ(p.info.m_chSQMMode, -1);
     EXPECT_FALSE(p.info.m_seaSnakeInfo.IsSeaSnake());
     EXPECT_EQ(p.info.m_seaSnakeInfoEx.m_cPathLength, TChessboard::TSeaSnakeInfoEx::None().m_cPathLength);
     EXPECT_EQ(p.info.m_chStalemateSquarePiece, 0);
@@ -481,7 +481,7 @@ TEST(PositionTypeSetUp, ForcedSafeModeByTheMovers)
         p.problem.m_bDontAddRepPosToRegister = 0;
         p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
         p.info.m_nDLFUCount = 1;
-        p.node.m_arDLFUSquares[0] = p.info.m_arDLFUListedSquares[0] = p.info.m_arDLFUOrigSquares[0] = Sq("g8");
+        p.node.m_arDLFUSquares[0] = p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOriginSquares[0] = Sq("g8");
         EXPECT_TRUE(p.node.ForceSafeModeIfNecessary(false, nullptr));
         EXPECT_EQ(p.info.m_nDLFUCount, 2);
         EXPECT_EQ(p.node.m_arDLFUSquares[1], Sq("a8"));
@@ -507,7 +507,7 @@ TEST(PositionTypeSetUp, ForcedSafeModeByTheMovers)
         TPosition p(c.fen, 13);
         p.problem.m_bDontAddRepPosToRegister = 0;
         p.node.m_nSpecialHeuristics = c.word;
-        p.info.m_cKeyWhiteFigure = (signed char)Sq("c1");
+        p.info.m_chKeyWhiteFigure = (signed char)Sq("c1");
         EXPECT_EQ(p.node.ForceSafeModeIfNecessary(false, nullptr), c.forced);
         EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister != 0, c.forced);
     }

@@ -54,7 +54,7 @@ TEST(SetUpConfinement, KeyWhiteFigurePinsAFigureOnTheKingsLine)
         p.node.m_nSpecialHeuristics = 0;
         EXPECT_EQ(DetectKeyWhiteFigure(p.node), c.key);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_KEYWHITEFIGURE) != 0, c.key);
-        if (c.key) EXPECT_EQ(p.info.m_cKeyWhiteFigure, 4);
+        if (c.key) EXPECT_EQ(p.info.m_chKeyWhiteFigure, 4);
     }
 }
 

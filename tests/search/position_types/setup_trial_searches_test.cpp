@@ -63,8 +63,8 @@ struct TBlockedFigureState {
         : setByOrdering(i.m_bDLFUSetByOrdering),
           count(i.m_nDLFUCount),
           keySquare(i.m_chKeySquare),
-          listed(std::begin(i.m_arDLFUListedSquares), std::end(i.m_arDLFUListedSquares)),
-          origins(std::begin(i.m_arDLFUOrigSquares), std::end(i.m_arDLFUOrigSquares))
+          listed(std::begin(i.m_arDLFUSquares), std::end(i.m_arDLFUSquares)),
+          origins(std::begin(i.m_arDLFUOriginSquares), std::end(i.m_arDLFUOriginSquares))
     {
     }
     bool operator==(const TBlockedFigureState& o) const
@@ -197,7 +197,7 @@ void PrepareTrialRoot(TPosition& p)
     p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
     p.info.m_bDLFUSetByOrdering = 0;
     p.info.m_nDLFUCount = 0;
-    std::fill(std::begin(p.info.m_arDLFUListedSquares), std::end(p.info.m_arDLFUListedSquares),
+    std::fill(std::begin(p.info.m_arDLFUSquares), std::end(p.info.m_arDLFUSquares),
               (unsigned char)255);
     p.info.m_chKeySquare = 255;
 }

@@ -102,7 +102,7 @@ struct TBook {
 };
 TBook BookOf(const TPosition& p)
 {
-    return {p.info.m_nLFQMNesting, p.info.m_shQuickerMateShortening, p.info.m_shLFQMExtension,
+    return {p.info.m_nLFQMNesting, p.info.m_shLFQMSavedMoves, p.info.m_shLFQMExtension,
             p.problem.m_nNodesTotal.load()};
 }
 
@@ -116,7 +116,7 @@ TEST(QuickerMate, PutsTheBookkeepingBack)
     for (int nested = 0; nested < 2; ++nested) {
         SCOPED_TRACE(nested);
         p.info.m_nLFQMNesting = (uint8_t)nested;
-        p.info.m_shQuickerMateShortening = nested ? 4 : 0;
+        p.info.m_shLFQMSavedMoves = nested ? 4 : 0;
         p.info.m_shLFQMExtension = nested ? 3 : 0;
         p.problem.m_nNodesTotal.store(1000);
         const TBook book = BookOf(p);
@@ -140,7 +140,7 @@ TEST(QuickerMate, PutsTheBookkeepingBackWhenAnUnwindingPassesThrough)
     unsigned char before[sizeof(TChessboard)];
     std::memcpy(before, &p.node, sizeof before);
     p.info.m_nLFQMNesting = 1;
-    p.info.m_shQuickerMateShortening = 2;
+    p.info.m_shLFQMSavedMoves = 2;
     p.info.m_shLFQMExtension = 5;
     p.problem.m_nNodesTotal.store(77);
     const TBook book = BookOf(p);
@@ -161,7 +161,7 @@ TEST(QuickerMate, PutsTheBookkeepingBackWhenAnUnwindingPassesThrough)
 TEST(QuickerMate, StopForThisThreadEndsTheDeepening)
 {
     TPosition p("8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 5, 11);
-    p.problem.TrySetStopThread(3, (int16_t)(p.info.m_shThreadId + 1));
+    p.problem.TrySetStopThread(3, (int16_t)(p.info.m_nThreadNo + 1));
     EXPECT_TRUE((p.node.LookForQuickerMate<0, 5, true, true>()));  // addressed to another thread
     p.problem.ClearThreadStop(TProblem::ALL_THREADS);
     p.problem.TrySetStopThread(3, TProblem::ALL_THREADS);

@@ -38,9 +38,9 @@ void ExpectMateInOneAgrees(TChessboard& node, TMove* list, const std::string& wh
     EXPECT_EQ((node.FindMoveThatMates<-1, 0, true>() != 0), !expected.empty());
     EXPECT_TRUE(unchanged());
     TThreadInfo& info = node.GetThreadInfo();
-    info.m_quickMateMove = TMove{};
+    info.m_moveProbeMate = TMove{};
     if (node.FindMoveThatMates<1, 0, true>()) {
-        EXPECT_TRUE(expected.count(info.m_quickMateMove));
+        EXPECT_TRUE(expected.count(info.m_moveProbeMate));
     }
     EXPECT_TRUE(unchanged());
     const unsigned char count = node.FindMoveThatMates<2, 0, true>();
@@ -184,11 +184,11 @@ TEST(MateInTwo, LeavesTheKeyInTheSlot)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.fen);
         TPosition p(c.fen, 3, 7);
-        p.info.m_quickMateMove = TMove{};
+        p.info.m_moveProbeMate = TMove{};
         const unsigned char r = p.node.__FindMoveThatMatesInTwoMoves<1, 0, 0, false>();
         EXPECT_EQ(r, c.key ? 1 : 0);
         if (c.key) {
-            EXPECT_EQ(p.Text(p.info.m_quickMateMove), c.key);
+            EXPECT_EQ(p.Text(p.info.m_moveProbeMate), c.key);
         }
         EXPECT_EQ((p.node.__FindMoveThatMatesInTwoMoves<-1, 0, 0, false>()), r);
         // The verdict is in the register for three plies.
@@ -571,10 +571,10 @@ TEST(MateInOne, ExtensionsStayWithinTheMateInTwo)
         extendedOne += one;
         extendedThree += three;
         // The recording form leaves a move in the slot that mates in one or two.
-        p.info.m_quickMateMove = TMove{};
+        p.info.m_moveProbeMate = TMove{};
         EXPECT_EQ((p.node.FindMoveThatMates<1, 1, true>() != 0), one);
         if (one) {
-            TChessboard& child = Play(p.node, p.Text(p.info.m_quickMateMove));
+            TChessboard& child = Play(p.node, p.Text(p.info.m_moveProbeMate));
             EXPECT_TRUE(PlainMatedAfterEveryDefence(child, 1));
         }
         TPosition single(fen, 1);
@@ -643,8 +643,8 @@ TEST(Stalemate, GivenMove)
 TEST(ShortMates, TolerantMateInTwoWatchesTheBlockedFigure)
 {
     TPosition p("7K/3k4/8/5r2/4Q3/8/8/8 w - - 0 1", 9);
-    for (int j = 0; j < 8; ++j) p.node.m_arDLFUSquares[j] = p.info.m_arDLFUListedSquares[j] = 0xFF;
-    p.node.m_arDLFUSquares[0] = p.info.m_arDLFUListedSquares[0] = 37;  // f5
+    for (int j = 0; j < 8; ++j) p.node.m_arDLFUSquares[j] = p.info.m_arDLFUSquares[j] = 0xFF;
+    p.node.m_arDLFUSquares[0] = p.info.m_arDLFUSquares[0] = 37;  // f5
     p.info.m_nDLFUCount = 1;
     bool partial = false;
     EXPECT_TRUE((p.node.FindMoveThatMatesInTwoMovesWrapper<0, 0, 128>(partial, 0)));

@@ -11,19 +11,19 @@ TEST(ThreadInfo, FreshRecordHasTheDocumentedDefaults)
     TChessboard root{};
     auto stack = MakeChessboardStack(&root);
     const TThreadInfo& info = stack->m_threadInfo;
-    EXPECT_EQ(info.m_shThreadId, 0);
+    EXPECT_EQ(info.m_nThreadNo, 0);
     EXPECT_EQ(info.m_nThreadsPerLevel, 1);
     EXPECT_EQ(info.m_nFFMLevel, 2);
     EXPECT_EQ(info.m_chFFMWithOtherHeuristics, -1);
     EXPECT_EQ(info.m_bRelaxHeuristics, 1);
-    EXPECT_EQ(info.m_bRunPassWithoutHeuristics, 1);
+    EXPECT_EQ(info.m_bPassTwoAllowed, 1);
     EXPECT_EQ(info.m_bLogMoves, 1);
     EXPECT_EQ(info.m_pMovesLog, nullptr);
     EXPECT_EQ(info.m_bDontLetKingMove, 1);
     EXPECT_EQ(info.m_bDontLetKingMoveAllowExc, 0);
-    EXPECT_EQ(info.m_shUnwindDepth, -1);
-    EXPECT_EQ(info.m_cUnwindCode, -2);
-    EXPECT_EQ(info.m_pSearchRootBoard, &root);
+    EXPECT_EQ(info.m_nUnwindPlies, -1);
+    EXPECT_EQ(info.m_nUnwindCode, -2);
+    EXPECT_EQ(info.m_pRootBoard, &root);
     EXPECT_EQ(info.m_arCurMoveIndex[0], 255);
     EXPECT_EQ(info.m_arBlockedBlackFigures[0], -1);
 }
@@ -83,13 +83,13 @@ TEST(ThreadInfo, InitKeepsRootsOnlyWhenAsked)
     info.m_arBlockedBlackFigures[1] = 2;
 
     info.Init<true>(true);
-    EXPECT_EQ(info.m_pSearchRootBoard, &root);
+    EXPECT_EQ(info.m_pRootBoard, &root);
     EXPECT_EQ(info.m_pThreadRootBoard, &root);
     EXPECT_EQ(info.m_moveKey.to, 28) << "Init<true> keeps the key move";
     EXPECT_EQ(info.m_arBlockedBlackFigures[1], 2);
 
     info.Init<false>(false);
-    EXPECT_EQ(info.m_pSearchRootBoard, nullptr);
+    EXPECT_EQ(info.m_pRootBoard, nullptr);
     EXPECT_EQ(info.m_pThreadRootBoard, nullptr);
     EXPECT_EQ(info.m_moveKey.to, 0);
     EXPECT_EQ(info.m_arBlockedBlackFigures[1], -1);
@@ -103,14 +103,14 @@ TEST(ThreadInfo, CopyClearsMoveListsAndKeepsEverythingElse)
     info.m_arMoveCount[7] = 3;
     info.m_arCurMoveIndex[7] = 1;
     info.m_nFFMLevel = 5;
-    info.m_solutionMoves.push_back(TMove{1, 2, 0, 0});
+    info.m_vecFoundKeyMoves.push_back(TMove{1, 2, 0, 0});
 
     TThreadInfo copy(info);
     EXPECT_EQ(copy.m_arMoveList[7], nullptr);
     EXPECT_EQ(copy.m_arMoveCount[7], 3);
     EXPECT_EQ(copy.m_arCurMoveIndex[7], 1);
     EXPECT_EQ(copy.m_nFFMLevel, 5);
-    EXPECT_EQ(copy.m_solutionMoves.size(), 1u);
+    EXPECT_EQ(copy.m_vecFoundKeyMoves.size(), 1u);
 }
 
 TEST(ThreadInfo, StackCopyLinksEveryNodeToTheNewStackAndLeavesTheSourceAlone)
@@ -131,9 +131,9 @@ TEST(ThreadInfo, StackCopyLinksEveryNodeToTheNewStackAndLeavesTheSourceAlone)
         ASSERT_EQ(stack->m_pBoards[i].m_pStack, stack.get());
     }
     EXPECT_EQ(copy->m_pBoards[10].m_nPliesLeft, 9);
-    EXPECT_EQ(copy->m_threadInfo.m_pSearchRootBoard, &newRoot);
+    EXPECT_EQ(copy->m_threadInfo.m_pRootBoard, &newRoot);
     EXPECT_EQ(copy->m_threadInfo.m_pThreadRootBoard, &newRoot);
-    EXPECT_EQ(stack->m_threadInfo.m_pSearchRootBoard, &root);
+    EXPECT_EQ(stack->m_threadInfo.m_pRootBoard, &root);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ signed char ScriptedHunt(B& root, uint16_t depth, TMove& move)
     const TThreadInfo& info = root.GetThreadInfo();
     TProblem& problem = *root.m_pProblem;
     s_script.calls.push_back({depth, info.m_shCaptureKnightPlyBase, info.m_shCaptureKnightDepth,
-                              info.m_bCaptureKnightParam, root.m_nHeuristicsParams,
+                              info.m_bCaptureKnightFlag, root.m_nHeuristicsParams,
                               problem.m_tempRegister.GetElementsCount()});
     // Each depth leaves an entry of its own behind, which the next depth must not see.
     unsigned char board[64] = {};
@@ -127,7 +127,7 @@ TEST(KnightHunt, DepthsMoveAndWhatTheHuntLeavesBehind)
         } else {
             EXPECT_TRUE(move.IsNull());
         }
-        EXPECT_EQ(info.m_bCaptureKnightParam, 0);
+        EXPECT_EQ(info.m_bCaptureKnightFlag, 0);
         EXPECT_EQ(info.m_shCaptureKnightPlyBase, 0);
         EXPECT_EQ(info.m_shCaptureKnightDepth, 0);
         EXPECT_EQ(t.node.m_nHeuristicsParams, params);
@@ -166,7 +166,7 @@ TEST(KnightHunt, WhiteOrderingRunsItOnlyWhereItApplies)
         t.node.m_nSpecialHeuristics = c.word;
         if (c.belowRoot) t.node.m_nTaskPlies = 21;
         TThreadInfo& info = t.node.GetThreadInfo();
-        info.m_bCaptureKnightParam = c.running;
+        info.m_bCaptureKnightFlag = c.running;
         info.m_bDefaultHeuristicsRun = c.defaults;
         TMove moves[64];
         const int n = mate_search::GenerateWhiteMoves(t.node, moves);
@@ -174,7 +174,7 @@ TEST(KnightHunt, WhiteOrderingRunsItOnlyWhereItApplies)
         unsigned char best = 0;
         t.node.SortWhiteMoves(n, moves, mate, best, false, nullptr);
         EXPECT_EQ(!s_script.calls.empty(), c.hunts);
-        EXPECT_EQ(info.m_bCaptureKnightParam, c.running);
+        EXPECT_EQ(info.m_bCaptureKnightFlag, c.running);
     }
 }
 

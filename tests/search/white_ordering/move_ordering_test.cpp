@@ -177,9 +177,9 @@ TEST(WhiteMoveOrdering, MovesOffTheKeyFiguresLine)
         if (c.root) t.node.m_nTaskPlies = 13;
         if (c.indication) t.problem.m_sortIndications2.FromString(c.indication);
         TThreadInfo& info = t.node.GetThreadInfo();
-        info.m_cKeyWhiteFigure = (signed char)M("a8", "a8").from;
-        info.m_cKeyWhiteFigure2 = M("b8", "b8").from;
-        info.m_bKeyWhiteFigurePinned = 1;
+        info.m_chKeyWhiteFigure = (signed char)M("a8", "a8").from;
+        info.m_chKeyFigureSecondSquare = M("b8", "b8").from;
+        info.m_bKeyWhiteFigureOnLine = 1;
         t.node.m_nSpecialHeuristics = TChessboard::SH_KEYWHITEFIGURE;
         TMove moves[64];
         const int n = mate_search::GenerateWhiteMoves(t.node, moves);
@@ -301,7 +301,7 @@ TEST(ReplyCounting, BlockedFigureToleratedWithinOneSquare)
         const unsigned char c8 = 58;
         t.node.m_arDLFUSquares[0] = c8;
         thread.m_nDLFUCount = 1;
-        thread.m_arDLFUListedSquares[0] = thread.m_arDLFUOrigSquares[0] = c8;
+        thread.m_arDLFUSquares[0] = thread.m_arDLFUOriginSquares[0] = c8;
         thread.m_bDLFURelaxed = relaxed ? 1 : 0;
         t.node.m_byMode = 2;  // no doubtful-mate stop on the first answer
         TChessboard::THowManyAnswersInfo info(M("a2", "a3"));
@@ -572,8 +572,8 @@ TEST(WhiteMoveOrdering, BlockedFigureRuleSwitchedOnWhereTheQueenIsShutIn)
         EXPECT_EQ(t.node->m_nSpecialHeuristics, word | TChessboard::SH_DONTLETFIGUREUNBLOCK);
         EXPECT_EQ(info.m_bDLFUSetByOrdering, 1);
         ASSERT_EQ(info.m_nDLFUCount, 1);
-        EXPECT_EQ(info.m_arDLFUListedSquares[0], 54);  // g7
-        EXPECT_EQ(info.m_arDLFUOrigSquares[0], 48);  // a7
+        EXPECT_EQ(info.m_arDLFUSquares[0], 54);  // g7
+        EXPECT_EQ(info.m_arDLFUOriginSquares[0], 48);  // a7
         EXPECT_EQ(t.node->m_arDLFUSquares[0], 54);
         EXPECT_EQ(t.node->m_arDLFUSquares[1], 255);
         EXPECT_EQ(info.m_bDLFUFromRoot, 0);
@@ -618,10 +618,10 @@ TEST(WhiteMoveOrdering, KeySquareAndTheKingsMarchAfterTheSwitch)
         TThreadInfo& info = t.node->GetThreadInfo();
         info.m_nDLFUCount = 0;
         info.m_chKeySquare = 255;
-        if (c.startedCopy) info.m_pParentThreadInfo = &t.parent.node.GetThreadInfo();
+        if (c.startedCopy) info.m_pCreatorThreadInfo = &t.parent.node.GetThreadInfo();
         const uint32_t word = t.node->m_nSpecialHeuristics;
         EXPECT_EQ(t.Order(), c.switched);
-        info.m_pParentThreadInfo = nullptr;
+        info.m_pCreatorThreadInfo = nullptr;
         EXPECT_EQ(t.node->m_nHeuristicsParams, t.node->CalcHeuristicsParams<false>());
         EXPECT_EQ((t.node->m_wState2 & 0x4000) != 0, c.march);
         EXPECT_EQ(t.parent.problem.m_nDisableScheduler.load(), c.disableScheduler);
@@ -631,7 +631,7 @@ TEST(WhiteMoveOrdering, KeySquareAndTheKingsMarchAfterTheSwitch)
             EXPECT_EQ(info.m_bDLFUSetByOrdering, 0);
             for (int i = 0; i < 8; ++i) {
                 EXPECT_EQ(t.node->m_arDLFUSquares[i], 255);
-                EXPECT_EQ(info.m_arDLFUListedSquares[i], 255);
+                EXPECT_EQ(info.m_arDLFUSquares[i], 255);
             }
             continue;
         }
@@ -639,11 +639,11 @@ TEST(WhiteMoveOrdering, KeySquareAndTheKingsMarchAfterTheSwitch)
                   word | TChessboard::SH_DONTLETFIGUREUNBLOCK | TChessboard::SH_KEYSQUARE);
         EXPECT_EQ(info.m_chKeySquare, 61);  // f8
         ASSERT_EQ(info.m_nDLFUCount, 1);
-        EXPECT_EQ(info.m_arDLFUListedSquares[0], 52);  // e7
+        EXPECT_EQ(info.m_arDLFUSquares[0], 52);  // e7
         EXPECT_EQ(t.node->m_arDLFUSquares[0], 52);
         for (int i = 1; i < 8; ++i) {
             EXPECT_EQ(t.node->m_arDLFUSquares[i], 255);
-            EXPECT_EQ(info.m_arDLFUListedSquares[i], 255);
+            EXPECT_EQ(info.m_arDLFUSquares[i], 255);
         }
     }
 }

@@ -39,7 +39,7 @@ void NoteCapturedWhitePiece(TChessboard& b, const TMove& move, unsigned char cap
     const unsigned char type = captured & PT_MASK;
     if ((type == PT_ROOK || type == PT_QUEEN) && (move.promotion & DOUBTFUL_MARK) &&
         (b.m_nSpecialHeuristics & TChessboard::SH_SAVEQUEENROOK) && b.m_pStack) {
-        b.m_wState2 |= b.GetThreadInfo().m_nSaveQueenRookParam ? MAJOR_LOST_RECAPTURE_PENDING : MAJOR_LOST;
+        b.m_wState2 |= b.GetThreadInfo().m_chSaveQueenRookMode ? MAJOR_LOST_RECAPTURE_PENDING : MAJOR_LOST;
         b.m_nHeuristicsParams = b.CalcHeuristicsParams<true>();
     }
     if (type != PT_PAWN && !(b.m_wState & WHITE_MUST_PROMOTE) && b.DoWhiteHaveToPromote())

@@ -265,7 +265,7 @@ signed char TChessboard::HowManyBlackFiguresCanMoveWithoutImmediatemateMateAndEn
                         k = i;
                         break;
                     }
-                if (k < 0 || !info.m_setAdditionalDLFU.Contains(info.m_arDLFUListedSquares[k])) continue;
+                if (k < 0 || !info.m_setAdditionalDLFU.Contains(info.m_arDLFUSquares[k])) continue;
             }
         }
         // 4./5.

@@ -55,7 +55,7 @@ bool TChessboard::IsNowDLFUFree(unsigned char i)
     static_assert(Mode == 2, "only the full test exists");
     if (!m_pStack || i >= 8) return false;
     const unsigned char s = m_arDLFUSquares[i];
-    const unsigned char listed = GetThreadInfo().m_arDLFUListedSquares[i];
+    const unsigned char listed = GetThreadInfo().m_arDLFUSquares[i];
     // 1. Taken away: free only when a stronger figure got out.
     if (s == kNone) return CanStrongerDLFUBeFreed<false>(i);
     // 2. A quiet step next to its listed square does not free it.
@@ -75,7 +75,7 @@ bool TChessboard::CanStrongerDLFUBeFreed(unsigned char i)
     if (n <= 1 || i >= 8) return false;
     const TThreadInfo& info = GetThreadInfo();
     const unsigned char s = m_arDLFUSquares[i];
-    const unsigned char listed = info.m_arDLFUListedSquares[i];
+    const unsigned char listed = info.m_arDLFUSquares[i];
     const TChessboard* root = GetRootChessboard();
     const int v = s != kNone ? ValueOf(m_arBoard[s]) : (root ? ValueOf(root->m_arBoard[listed]) : 0);
     const int near = s != kNone ? s : listed;
@@ -97,7 +97,7 @@ bool TChessboard::IsDLFUUnblockedByLastMove(unsigned char j, unsigned char i)
     if (t == kNone) return false;
     const TThreadInfo& info = GetThreadInfo();
     const unsigned char piece = m_arBoard[t];
-    const int lj = info.m_arDLFUListedSquares[j], li = info.m_arDLFUListedSquares[i];
+    const int lj = info.m_arDLFUSquares[j], li = info.m_arDLFUSquares[i];
     const int tf = t & 7, tr = t >> 3;
     int h = m_lastMove.from;
     for (int pass = 0; pass < 2; ++pass) {
@@ -185,9 +185,9 @@ bool TChessboard::IsPinnedByKeyWhiteFigure(char file, char rank) const
 {
     if (!(m_nSpecialHeuristics & SH_KEYWHITEFIGURE) || !m_pStack) return false;
     const TThreadInfo& info = GetThreadInfo();
-    const int key = (unsigned char)info.m_cKeyWhiteFigure;
+    const int key = (unsigned char)info.m_chKeyWhiteFigure;
     if (key >= 64) return false;
-    const bool alongLine = info.m_bKeyWhiteFigurePinned != 0;
+    const bool alongLine = info.m_bKeyWhiteFigureOnLine != 0;
     const int s = Sq(file, rank), king = BlackKingSquare();
     const int df = std::abs(file - (king & 7)), dr = std::abs(rank - (king >> 3));
     const bool onLine = (df == 0 || dr == 0) && IsSquareBetween((unsigned char)s, (unsigned char)key,

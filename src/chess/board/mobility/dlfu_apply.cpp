@@ -42,7 +42,7 @@ void TChessboard::ApplyDontLetFigureUnblock()
     m_nSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
     std::memset(m_arDLFUSquares, kNone, 8);
     int count = std::min<int>(info.m_nDLFUCount, 8);
-    std::memcpy(m_arDLFUSquares, info.m_arDLFUListedSquares, (size_t)count);
+    std::memcpy(m_arDLFUSquares, info.m_arDLFUSquares, (size_t)count);
     // 2. The minor figures and pawns among them.
     int minors = 0, pawns = 0;
     auto tally = [&](unsigned char sq) {
@@ -77,8 +77,8 @@ void TChessboard::ApplyDontLetFigureUnblock()
             const unsigned char sq = candidates[k];
             if (std::find(m_arDLFUSquares, m_arDLFUSquares + 8, sq) != m_arDLFUSquares + 8) continue;
             if (single && !admitSingle()) continue;
-            info.m_arDLFUListedSquares[count] = sq;
-            info.m_arDLFUOrigSquares[count] = OriginOf(*this, sq);
+            info.m_arDLFUSquares[count] = sq;
+            info.m_arDLFUOriginSquares[count] = OriginOf(*this, sq);
             m_arDLFUSquares[count] = sq;
             ++count;
             tally(sq);
@@ -92,9 +92,9 @@ void TChessboard::ApplyDontLetFigureUnblock()
     info.m_bDLFUFromRoot = atRoot ? 1 : 0;
     info.m_shDLFUDynamicStartPlies = m_nPliesLeft;
     for (int i = 0; i < count; ++i) {
-        const unsigned char sq = info.m_arDLFUListedSquares[i];
-        if (atRoot) info.m_arDLFUOrigSquares[i] = sq;
-        else if (sq < 64) info.m_arDLFUOrigSquares[i] = OriginOf(*this, sq);
+        const unsigned char sq = info.m_arDLFUSquares[i];
+        if (atRoot) info.m_arDLFUOriginSquares[i] = sq;
+        else if (sq < 64) info.m_arDLFUOriginSquares[i] = OriginOf(*this, sq);
     }
     if (atRoot) info.m_bDLFUInclPawns = pawns ? 1 : 0;
 
@@ -230,11 +230,11 @@ void TChessboard::RemoveKnightsFromDLFU(unsigned char* list, unsigned char& n)
         }
     }
     if (pick < 0) return;
-    const bool threadList = m_pStack && list == GetThreadInfo().m_arDLFUListedSquares;
+    const bool threadList = m_pStack && list == GetThreadInfo().m_arDLFUSquares;
     for (int i = pick; i + 1 < n; ++i) {
         list[i] = list[i + 1];
         if (threadList) {
-            GetThreadInfo().m_arDLFUOrigSquares[i] = GetThreadInfo().m_arDLFUOrigSquares[i + 1];
+            GetThreadInfo().m_arDLFUOriginSquares[i] = GetThreadInfo().m_arDLFUOriginSquares[i + 1];
             m_arDLFUSquares[i] = m_arDLFUSquares[i + 1];
         }
     }
@@ -252,7 +252,7 @@ bool TChessboard::DoesItBlockBlockedBlackFigure(char square) const
     const TThreadInfo& info = GetThreadInfo();
     const int x = (unsigned char)square;
     for (int i = 0; i < info.m_nDLFUCount && i < 8; ++i) {
-        const int c = info.m_arDLFUListedSquares[i];
+        const int c = info.m_arDLFUSquares[i];
         if (c == x || c >= 64) continue;
         const unsigned char p = m_arBoard[c];
         if ((p & PT_MASK) == PT_KNIGHT) {

@@ -82,7 +82,7 @@ unsigned char TChessboard::CanUnblockFigure(char from, char to) const
     if constexpr (!OtherBlocked) {
         if (!n) return 0;
         for (int i = 0; i < n; ++i) {
-            const int e = info.m_arDLFUListedSquares[i];
+            const int e = info.m_arDLFUSquares[i];
             const int l = relaxed ? m_arDLFUSquares[i] : e;
             if (l == kNone || e >= 64) continue;
             if (l == a || IsItFreeDLFU<false>((char)l)) continue;
@@ -96,8 +96,8 @@ unsigned char TChessboard::CanUnblockFigure(char from, char to) const
         const TChessboard* root = GetRootChessboard();
         for (int k = 0; k < blocked.Size(); ++k) {
             const int g = blocked[k];
-            if (std::find(info.m_arDLFUListedSquares, info.m_arDLFUListedSquares + n, (unsigned char)g) !=
-                info.m_arDLFUListedSquares + n)
+            if (std::find(info.m_arDLFUSquares, info.m_arDLFUSquares + n, (unsigned char)g) !=
+                info.m_arDLFUSquares + n)
                 continue;
             if (relaxed) {
                 const bool same = IsBlackPiece(m_arBoard[g]) && root && root->m_arBoard[g] == m_arBoard[g];
@@ -128,7 +128,7 @@ unsigned char TChessboard::CanBlockFigureToBeUnblocked(char, char target) const
             squares[i] = m_lastMove.to;
         const int c = squares[i];
         if (c == kNone || c == a || c >= 64 || IsItFreeDLFU<false>((char)c)) continue;
-        if (KingDistance(info.m_arDLFUListedSquares[i], a) > 2) continue;
+        if (KingDistance(info.m_arDLFUSquares[i], a) > 2) continue;
         const unsigned char piece = m_arBoard[c];
         if ((piece & PT_MASK) == PT_KNIGHT) {
             if (IsKnightJump(a, c)) return 1;

@@ -40,7 +40,7 @@ int StillBlocked(const TChessboard& node, const TThreadInfo& info, const TChessb
         moves.insert(moves.begin(), b->m_lastMove);
     TCustomSetOfSquares<24> squares{};
     for (int i = 0; i < info.m_nDLFUCount && i < 8; ++i)
-        if (info.m_arDLFUListedSquares[i] < 64) squares.Insert(info.m_arDLFUListedSquares[i]);
+        if (info.m_arDLFUSquares[i] < 64) squares.Insert(info.m_arDLFUSquares[i]);
     for (int i = 0; i < info.m_setBlockedSquares.Size(); ++i) squares.Insert(info.m_setBlockedSquares[i]);
     int blocked = 0;
     for (int i = 0; i < squares.Size(); ++i) {

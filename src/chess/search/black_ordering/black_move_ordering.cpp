@@ -107,10 +107,10 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
     // Where the key white figure stands now, for the criteria and the doubtful-mate check.
     if (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) {
         const unsigned char now = (unsigned char)__GetKeyWhiteFigure();
-        if (info.m_cKeyWhiteFigure >= 0) info.m_cKeyWhiteFigureSort = now;
+        if (info.m_chKeyWhiteFigure >= 0) info.m_chKeyWhiteFigureNow = now;
     }
 
-    const bool nested = info.m_nSortWhiteMovesNesting || info.m_nQuickerMateDoubtfulNesting;
+    const bool nested = info.m_nSortWhiteMovesNesting || info.m_bInLFQMDoubtful;
     const bool reduced = plies < 14 || nested;
     const bool minimal = plies < 8 || nested;
     // The node's facts for the criteria, filled on their first read: the first group once per
@@ -148,7 +148,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                 // At the best-defence root every reply that holds is reported: the sure defence
                 // goes first and the others stay in the list.
                 if constexpr (mode == 1) {
-                    if (plies == info.m_shBlackDefencePly) {
+                    if (plies == info.m_nBestDefencePly) {
                         moves[i].ranking = -128;
                         continue;
                     }

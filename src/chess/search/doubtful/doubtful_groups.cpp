@@ -52,7 +52,7 @@ unsigned char TakenByWhite(const TGroupContext& x)
 
 const TChessboard* RootOf(const TGroupContext& x)
 {
-    if (x.info && x.info->m_pSearchRootBoard) return x.info->m_pSearchRootBoard;
+    if (x.info && x.info->m_pRootBoard) return x.info->m_pRootBoard;
     const TChessboard* n = &x.node;
     while (n->m_pParent) n = n->m_pParent;
     return n;
@@ -155,7 +155,7 @@ signed char MainDiagonal(TGroupContext& x)
 signed char SeaSnake(TGroupContext& x)
 {
     // 1. Inside a quicker-mate or doubtful search the check ends here.
-    if (x.info && (x.info->m_nLFQMNesting || x.info->m_nQuickerMateDoubtfulNesting))
+    if (x.info && (x.info->m_nLFQMNesting || x.info->m_bInLFQMDoubtful))
         return END_NOT_DOUBTFUL;
     // 2. A black queen out of White's reach.
     const TChessboard& b = x.node;

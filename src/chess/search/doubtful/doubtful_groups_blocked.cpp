@@ -342,7 +342,7 @@ signed char KeptBlockedFigures(TGroupContext& x)
     // rule on for it) a nearly bare, boxed-in king is left alone, and a boxed-in king with few
     // pawns may release its pawns freely.
     bool skipPawns = false;
-    if ((b.m_nSpecialHeuristics & TChessboard::SH_SAVEQUEENROOK) && info.m_nSaveQueenRookParam == 0) {
+    if ((b.m_nSpecialHeuristics & TChessboard::SH_SAVEQUEENROOK) && info.m_chSaveQueenRookMode == 0) {
         const int free = b.GetFreeAroundBlackKing(nullptr);
         if (BlackFigureCount(b) <= 1 && free < 2) return PASS_ON;
         skipPawns = b.m_arPieceCount[TChessboard::PC_BP] <= 4 && free < 2;
@@ -363,7 +363,7 @@ signed char KeptBlockedFigures(TGroupContext& x)
     const bool tookWhiteFigure = (x.captured & WHITE) && IsFigure(x.captured);
 
     for (int i = 0; i < n; ++i) {
-        const int home = info.m_arDLFUOrigSquares[i];
+        const int home = info.m_arDLFUOriginSquares[i];
         if (!info.m_bDLFUEff) {
             // Mode B: the figure leaves its first square for the first time.
             if (x.from != home || ReachedBefore(b, home)) continue;

@@ -104,7 +104,7 @@ signed char EdgeNonStrict(TGroupContext& x)
     const int bk = b.BlackKingSquare();
     const int wf = WhiteFigureCount(b), bf = BlackFigureCount(b);
     // 1.
-    if (OnEdge(bk) && !sweeping && !info.m_bKeyWhiteFigurePinned) return PASS_ON;
+    if (OnEdge(bk) && !sweeping && !info.m_bKeyWhiteFigureOnLine) return PASS_ON;
     // 2.
     if (sweeping) {
         if (!bf && wf) return PASS_ON;
@@ -123,11 +123,11 @@ signed char EdgeNonStrict(TGroupContext& x)
     bool c = false, sweepTest = false;
     if (OnEdge(bk) || whiteTookFigure) {
         sweepTest = true;
-    } else if (!info.m_bInclCorner && (b.m_wState & 2)) {
+    } else if (!info.m_bEdgeInclCorner && (b.m_wState & 2)) {
     } else if (OnSubedgeCorner(bk)) {
         c = true;
         const unsigned char* cnt = b.m_arPieceCount;
-        if (info.m_bInclCorner) {
+        if (info.m_bEdgeInclCorner) {
             sweepTest = true;
         } else if (b.m_wState & 2) {
         } else if (!cnt[TChessboard::PC_WQ]) {
@@ -396,7 +396,7 @@ signed char WithinExtendedEdge(TGroupContext& x)
     if (EdgeSuspended(x)) return PASS_ON;
     if (!BlackFigureCount(b) && WhiteFigureCount(b) == 1 && extCorner(bk)) return PASS_ON;
     if (b.m_wState2 & 0x100) return b.m_nPliesLeft < info.m_shDeferCheckPlyLimit ? 1 : PASS_ON;
-    if (info.m_bInclCorner && extCorner(bk)) return PASS_ON;
+    if (info.m_bEdgeInclCorner && extCorner(bk)) return PASS_ON;
     if (!(b.m_wState & 2) && !cnt[TChessboard::PC_WQ] && extCorner(bk)) {
         const TChessboard* two = x.parent ? x.parent->m_pParent : nullptr;
         if (two && g_arDistFromEdge64[two->BlackKingSquare()] <= 1) return PASS_ON;

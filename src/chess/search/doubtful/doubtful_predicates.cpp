@@ -33,7 +33,7 @@ unsigned char SquareAtTop(const TChessboard& node, unsigned char square)
 
 const TChessboard* SearchRoot(const TChessboard& node)
 {
-    if (node.m_pStack && node.GetThreadInfo().m_pSearchRootBoard) return node.GetThreadInfo().m_pSearchRootBoard;
+    if (node.m_pStack && node.GetThreadInfo().m_pRootBoard) return node.GetThreadInfo().m_pRootBoard;
     const TChessboard* n = &node;
     while (n->m_pParent) n = n->m_pParent;
     return n;
@@ -129,13 +129,13 @@ bool TChessboard::RunLFQMFromDontLoseAnyFigures()
             node.m_nHeuristicsParams = params;
             info.m_bDontLetKingMove = strict;
             info.m_bDontLetKingMoveAllowExc = almost;
-            info.m_bInclCorner = corner;
+            info.m_bEdgeInclCorner = corner;
             info.m_bRelaxEdgeOnAdvancedPawn = advanced;
             info.m_nRelaxEdgeOnCaptures = captures;
             node.m_wState2 = state2;
         }
     } saved{*this, info, m_nSpecialHeuristics, m_nHeuristicsParams, info.m_bDontLetKingMove,
-            info.m_bDontLetKingMoveAllowExc, info.m_bInclCorner, info.m_bRelaxEdgeOnAdvancedPawn,
+            info.m_bDontLetKingMoveAllowExc, info.m_bEdgeInclCorner, info.m_bRelaxEdgeOnAdvancedPawn,
             info.m_nRelaxEdgeOnCaptures, m_wState2};
     // 2. On the edge or a sub-edge corner the plain edge heuristic is switched on.
     const int bk = BlackKingSquare();
@@ -144,7 +144,7 @@ bool TChessboard::RunLFQMFromDontLoseAnyFigures()
                                         g_arDistanceFromEdge[bk & 7] == 1 &&
                                         g_arDistanceFromEdge[bk >> 3] == 1)) {
         m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE;
-        info.m_bInclCorner = 1;
+        info.m_bEdgeInclCorner = 1;
         info.m_bDontLetKingMove = info.m_bDontLetKingMoveAllowExc = 0;
         info.m_bRelaxEdgeOnAdvancedPawn = 0;
         info.m_nRelaxEdgeOnCaptures = 0;
@@ -230,7 +230,7 @@ bool TChessboard::ShouldRunShortFFMinIMD() const
     const unsigned char top = SquareAtTop(*this, m_lastMove.to);
     bool listed = false;
     for (int i = 0; i < info.m_nDLFUCount && i < 8; ++i)
-        if (info.m_arDLFUListedSquares[i] == top) listed = true;
+        if (info.m_arDLFUSquares[i] == top) listed = true;
     if (!listed) return false;
     if (!m_pParent->FigureAttacksBlackKingsNeighborhood((char)m_lastMove.from) ||
         FigureAttacksBlackKingsNeighborhood((char)m_lastMove.to))
@@ -295,7 +295,7 @@ bool TChessboard::IsCaptureKnightDoubtful() const
 {
     const unsigned char* c = m_arPieceCount;
     const int bk = BlackKingSquare(), wk = WhiteKingSquare();
-    if (m_pStack && GetThreadInfo().m_bCaptureKnightParam) {
+    if (m_pStack && GetThreadInfo().m_bCaptureKnightFlag) {
         if (!c[PC_BN]) return false;
         const TChessboard* root = SearchRoot(*this);
         for (int s = 0; s < 64; ++s) {
@@ -510,7 +510,7 @@ bool TChessboard::ShouldTriggerDontLetPromotedQueenMove(TMove* move)
 {
     const TThreadInfo* info = m_pStack ? &GetThreadInfo() : nullptr;
     const bool strictFlag = info && info->m_bDontLetPromotedStrict;
-    const bool strict = strictFlag || (info && (info->m_nOriginalSHWord & SH_SWEEPINGWHITEROOK));
+    const bool strict = strictFlag || (info && (info->m_nStartSHWord & SH_SWEEPINGWHITEROOK));
     const auto mark = [move]() {
         if (move) move->promotion |= 0x80;
         return false;
@@ -567,7 +567,7 @@ bool TChessboard::ShouldTriggerDontLetPromotedQueenMove(TMove* move)
     }
     // 8. A queen White has just promoted may mate with a check from it against a king on the
     // edge.
-    if (QueenCheckAfterRecentPromotion(*this, info) && (info->m_nQuickerMateDoubtfulNesting ||
+    if (QueenCheckAfterRecentPromotion(*this, info) && (info->m_bInLFQMDoubtful ||
                                                         LookForQuickerMate<0, 11, true, true>()))
         return false;
     // 9. A series of safe checks with single defences.

@@ -29,8 +29,8 @@ bool MayStoreDoubtful(const TChessboard& node)
     const TProblem& problem = *node.m_pProblem;
     const uint8_t level = problem.m_nStopLevel.load(std::memory_order_relaxed);
     const int16_t target = problem.m_shStopThread.load(std::memory_order_relaxed);
-    if (level > 1 && (target == TProblem::ALL_THREADS || target == info.m_shThreadId)) return false;
-    if (SchedulerState(info) > 1 || info.m_nStopReason) return false;
+    if (level > 1 && (target == TProblem::ALL_THREADS || target == info.m_nThreadNo)) return false;
+    if (SchedulerState(info) > 1 || info.m_bSelfStop) return false;
     return node.IsComparable();
 }
 
@@ -169,7 +169,7 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
     }
     // 4. The key white figure, followed through White's moves; where it stands now.
     const bool keyFigure = (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) != 0;
-    const signed char keySquare = info.m_cKeyWhiteFigure;
+    const signed char keySquare = info.m_chKeyWhiteFigure;
     const unsigned char keyNow =
         keyFigure && keySquare >= 0 && m_byMode == 1 ? (unsigned char)__GetKeyWhiteFigure() : 255;
     if (n == 0) return skipped ? DOUBTFUL : NO_MATE;
@@ -177,7 +177,7 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
     uint16_t repetition = 0;
     for (int i = 0; i < n; ++i) {
         // 1. Stop, pause and next-move requests.
-        for (uint8_t level; (level = StopLevelFor(problem, info.m_shThreadId)) != 0;) {
+        for (uint8_t level; (level = StopLevelFor(problem, info.m_nThreadNo)) != 0;) {
             if (IsStopThreadOrNextMove()) return INTERRUPTED;
             if (level != 1) break;
             SleepMs(100);
@@ -206,14 +206,14 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
             continue;
         }
         if (keyFigure && keySquare >= 0 && move.from == (unsigned char)keySquare)
-            info.m_cKeyWhiteFigure = (signed char)move.to;
+            info.m_chKeyWhiteFigure = (signed char)move.to;
         // 5. Black's answers.
         const uint8_t savedSquare = info.m_cAlmostStrictSquare;
         const uint16_t savedPly = info.m_shAlmostStrictPly;
         const unsigned char result = child->FindDoubtful_BlackMoves((uint16_t)(d - 1));
         info.m_cAlmostStrictSquare = savedSquare;
         info.m_shAlmostStrictPly = savedPly;
-        info.m_cKeyWhiteFigure = keySquare;
+        info.m_chKeyWhiteFigure = keySquare;
         if (result == MATED) {
             RecordDoubtful(*this, (uint16_t)(d + 1), false);
             return MATED;
@@ -292,7 +292,7 @@ unsigned char TChessboard::FindDoubtful_BlackMoves(uint16_t d)
         // below moves the interrupted answer out of the way, publishes the list and puts the
         // replaced request back.
         bool rearmed = false;
-        for (uint8_t level; !rearmed && (level = StopLevelFor(problem, info.m_shThreadId)) != 0;) {
+        for (uint8_t level; !rearmed && (level = StopLevelFor(problem, info.m_nThreadNo)) != 0;) {
             if (level == 3) {
                 if (FullStop(*this)) return INTERRUPTED;
                 break;
@@ -376,9 +376,9 @@ unsigned char TChessboard::LookForQuickerMateDoubtful(uint16_t first, uint16_t b
         TThreadInfo& info;
         explicit TNesting(TThreadInfo& i, TChessboard* node) : info(i)
         {
-            if (info.m_nQuickerMateDoubtfulNesting++ == 0) info.m_pLFQMDoubtfulOuterBoard = node;
+            if (info.m_bInLFQMDoubtful++ == 0) info.m_pLFQMDoubtfulOuterBoard = node;
         }
-        ~TNesting() { --info.m_nQuickerMateDoubtfulNesting; }
+        ~TNesting() { --info.m_bInLFQMDoubtful; }
     } nesting(info, this);
     // 4.
     for (uint16_t d = first; d <= last; d = (uint16_t)(d + 2)) {
@@ -393,7 +393,7 @@ unsigned char TChessboard::LookForQuickerMateDoubtful()
     TThreadInfo& info = GetThreadInfo();
     const uint16_t T = m_nTaskPlies, R = m_nPliesLeft;
     // 1.
-    if (T < 12 || R < 10 || info.m_nLFQMNesting || info.m_nQuickerMateDoubtfulNesting) return 0;
+    if (T < 12 || R < 10 || info.m_nLFQMNesting || info.m_bInLFQMDoubtful) return 0;
     const unsigned char bits = m_byFlags & 3;
     if ((m_nSpecialHeuristics & SH_ONECOLORPLAYPOSSIBLE) && (bits == 1 || bits == 2)) return 0;
     if (doubtful::MateInOne(*this) || GlobalRegisterCoversType(*this)) return 0;
@@ -473,14 +473,14 @@ int TChessboard::DoubtfulPhaseOfBlackOrdering(TMove* moves, int kept, bool bestD
     // 1. Only in the first two passes, under heuristics; with little depth left only shortly
     // after the root, or in a nearly bare ending just after a capture or promotion.
     if (kept <= 0 || m_byMode > 1 || word == 0) return kept;
-    const bool reduced = plies < 14 || info.m_nSortWhiteMovesNesting || info.m_nQuickerMateDoubtfulNesting;
+    const bool reduced = plies < 14 || info.m_nSortWhiteMovesNesting || info.m_bInLFQMDoubtful;
     if (reduced) {
         if (plies < 12) return kept;
         if (m_nTaskPlies - plies >= 10 && !(Figures(*this) <= 1 && RecentPromotionOrFigureCapture(*this, 5)))
             return kept;
     }
     const unsigned char oneColour = m_byFlags & 3;
-    if (m_nTaskPlies < 12 || plies < 10 || info.m_nLFQMNesting || info.m_nQuickerMateDoubtfulNesting ||
+    if (m_nTaskPlies < 12 || plies < 10 || info.m_nLFQMNesting || info.m_bInLFQMDoubtful ||
         ((word & SH_ONECOLORPLAYPOSSIBLE) && (oneColour == 1 || oneColour == 2)))
         return kept;
 

@@ -161,8 +161,8 @@ char TChessboard::TryAddToDLFU(char squareArg)
 
     // 6. Append.
     const unsigned char i = info.m_nDLFUCount++;
-    info.m_arDLFUListedSquares[i] = s;
-    info.m_arDLFUOrigSquares[i] = TraceToRoot(*this, s);
+    info.m_arDLFUSquares[i] = s;
+    info.m_arDLFUOriginSquares[i] = TraceToRoot(*this, s);
     m_arDLFUSquares[i] = s;
     return finish((char)i);
 }
@@ -352,14 +352,14 @@ bool TChessboard::DoDLFUsLookMaintainable(unsigned char mask, uint32_t word,
         ~TRestore()
         {
             std::memcpy(node.m_arDLFUSquares, nodeSquares, 8);
-            std::memcpy(info.m_arDLFUListedSquares, listed, 8);
+            std::memcpy(info.m_arDLFUSquares, listed, 8);
             info.m_nDLFUCount = (uint8_t)count;
             info.m_nDroppedDLFUMajors = 0;
             node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
         }
     } restore{*this, info, n, {}, {}};
     std::memcpy(restore.nodeSquares, m_arDLFUSquares, 8);
-    std::memcpy(restore.listed, info.m_arDLFUListedSquares, 8);
+    std::memcpy(restore.listed, info.m_arDLFUSquares, 8);
 
     info.m_nDLFUCount = (uint8_t)k;
     uint8_t dropped = 0;
@@ -367,7 +367,7 @@ bool TChessboard::DoDLFUsLookMaintainable(unsigned char mask, uint32_t word,
     for (int i = 0; i < n && i < 8; ++i) {
         if (mask & (1u << i)) {
             m_arDLFUSquares[next] = restore.nodeSquares[i];
-            info.m_arDLFUListedSquares[next] = restore.listed[i];
+            info.m_arDLFUSquares[next] = restore.listed[i];
             ++next;
         } else {
             const unsigned char sq = restore.nodeSquares[i];
@@ -375,7 +375,7 @@ bool TChessboard::DoDLFUsLookMaintainable(unsigned char mask, uint32_t word,
             if (t == PT_ROOK || t == PT_QUEEN) ++dropped;
         }
     }
-    for (int i = next; i < n && i < 8; ++i) m_arDLFUSquares[i] = info.m_arDLFUListedSquares[i] = 255;
+    for (int i = next; i < n && i < 8; ++i) m_arDLFUSquares[i] = info.m_arDLFUSquares[i] = 255;
     info.m_nDroppedDLFUMajors = dropped;
     m_nHeuristicsParams = CalcHeuristicsParams<false>();
     return DoesHeuristicsLookMaintainable(word, cache, 0);

@@ -164,7 +164,7 @@ bool SweepingRookViolated(TChessboard& node)
 // Black queens of the search's root position.
 int RootBlackQueens(const TChessboard& node)
 {
-    const TChessboard* root = node.m_pStack ? node.GetThreadInfo().m_pSearchRootBoard : nullptr;
+    const TChessboard* root = node.m_pStack ? node.GetThreadInfo().m_pRootBoard : nullptr;
     if (!root) {
         root = &node;
         while (root->m_pParent) root = root->m_pParent;
@@ -310,7 +310,7 @@ bool TChessboard::VerifySpecialHeuristics()
             if (m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK)
                 for (int i = 0; i < info.m_nDLFUCount && i < 8; ++i)
                     if (m_arDLFUSquares[i] != 255 &&
-                        m_arDLFUSquares[i] != info.m_arDLFUListedSquares[i]) {
+                        m_arDLFUSquares[i] != info.m_arDLFUSquares[i]) {
                         if constexpr (log)
                             info.m_nLogHeuristic = (int32_t)SH_DONTLETFIGUREUNBLOCK;
                         return true;
@@ -399,7 +399,7 @@ bool TChessboard::IsDLFUFallbackRecommended()
     const int t = m_lastMove.to;
     bool near = false;
     for (int i = 0; i < count && !near; ++i) {
-        const int s = info.m_arDLFUListedSquares[i];
+        const int s = info.m_arDLFUSquares[i];
         if (s > 63 || KingDistance(s, t) != 1) continue;
         const unsigned char type = m_arBoard[s] & PT_MASK;
         const int d = std::abs(t - s);
@@ -415,7 +415,7 @@ bool TChessboard::IsDLFUFallbackRecommended()
          n = n->m_pParent)
         line[depth++] = n;
     for (int i = 0; i < count; ++i) {
-        int s = info.m_arDLFUListedSquares[i];
+        int s = info.m_arDLFUSquares[i];
         for (int k = depth - 1; k >= 0 && s != 255; --k) {
             const TMove& m = line[k]->m_lastMove;
             if (m.IsNull()) continue;
@@ -423,7 +423,7 @@ bool TChessboard::IsDLFUFallbackRecommended()
             else if (m.to == s) s = 255;
         }
         m_arDLFUSquares[i] = (unsigned char)s;
-        if (s != info.m_arDLFUListedSquares[i]) return false;
+        if (s != info.m_arDLFUSquares[i]) return false;
     }
 
     // 4. Every listed figure still blocked.

@@ -145,7 +145,7 @@ bool TChessboard::IsWhiteMoveCompliantWithKeyWhiteFigureHeuristics(signed char f
     const TThreadInfo& info = GetThreadInfo();
     const int bk = BlackKingSquare();
     const int df = FileOf(bk) - FileOf(f), dr = RankOf(bk) - RankOf(f);
-    const bool rook = info.m_bKeyWhiteFigurePinned == 1;
+    const bool rook = info.m_bKeyWhiteFigureOnLine == 1;
     const bool onLine = rook ? (df == 0 || dr == 0) : (df != 0 && std::abs(df) == std::abs(dr));
     if (!onLine || f == bk) return true;
     // The figure slides along its line (towards the king or away from it).
@@ -167,7 +167,7 @@ bool TChessboard::IsItReplacementOfPinnedInKeyWhiteFigure() const
     if (!(m_nSpecialHeuristics & SH_KEYWHITEFIGURE) || m_chWhiteKingChecker != NO_SQUARE || !m_pStack) return false;
     const TThreadInfo& info = GetThreadInfo();
     const int f = __GetKeyWhiteFigure() & 0xFF;
-    const int p = info.m_cKeyWhiteFigure2;
+    const int p = info.m_chKeyFigureSecondSquare;
     if (f >= 64 || p >= 64) return false;
     if (!(m_arBoard[p] & BLACK) || m_arBoard[p] == BK) return false;
     if (!m_pParent) return false;
@@ -322,7 +322,7 @@ void TChessboard::DropKeyWhiteFigureIfKingLeftLine()
 {
     if (!m_pStack) return;
     TThreadInfo& info = GetThreadInfo();
-    const int key = (unsigned char)info.m_cKeyWhiteFigure;
+    const int key = (unsigned char)info.m_chKeyWhiteFigure;
     if (info.m_bKeyWhiteFigureTestRunning || key >= 64) return;
     // The guard keeps the test's own black moves from asking again.
     info.m_bKeyWhiteFigureTestRunning = 1;
@@ -332,7 +332,7 @@ void TChessboard::DropKeyWhiteFigureIfKingLeftLine()
     } guard{info};
     const int bk = BlackKingSquare();
     const int df = FileOf(bk) - FileOf(key), dr = RankOf(bk) - RankOf(key);
-    const bool onLine = info.m_bKeyWhiteFigurePinned == 1 ? (df == 0 || dr == 0) : std::abs(df) == std::abs(dr);
+    const bool onLine = info.m_bKeyWhiteFigureOnLine == 1 ? (df == 0 || dr == 0) : std::abs(df) == std::abs(dr);
     if (onLine) return;
     TMove back;
     if (m_nPliesLeft >= 3 && FindMoves4WhiteThatForceMoveBack<-1, 1, true, true>(&back)) return;

@@ -16,10 +16,10 @@ namespace {
 void ClearBookkeeping(TThreadInfoState& s)
 {
     s.m_moveKey = TMove{0, 0, 0, 0};
-    s.m_lastResultMove = TMove{0, 0, 0, 0};
-    s.m_bLastResultOnLastSquare = 0;
+    s.m_moveWaiting = TMove{0, 0, 0, 0};
+    s.m_bMateTookPromoted = 0;
     std::memset(s.m_arOwnNodes, 0, sizeof s.m_arOwnNodes);
-    std::memset(s.m_arRepetitionDepth, 0, sizeof s.m_arRepetitionDepth);
+    std::memset(s.m_arRepetitionPly, 0, sizeof s.m_arRepetitionPly);
     std::memset(s.m_arCurMoveIndex, 0, sizeof s.m_arCurMoveIndex);
     std::memset(s.m_arCurMoveIndex2, 0, sizeof s.m_arCurMoveIndex2);
     std::memset(s.m_arMoveCount, 0, sizeof s.m_arMoveCount);
@@ -31,8 +31,8 @@ void ClearBookkeeping(TThreadInfoState& s)
     std::memset(s.m_arCaptureSquaresByWhite, 0, sizeof s.m_arCaptureSquaresByWhite);
     std::memset(s.m_arCapturedByBlack, 0, sizeof s.m_arCapturedByBlack);
     std::memset(s.m_arCaptureSquaresByBlack, 0, sizeof s.m_arCaptureSquaresByBlack);
-    s.m_ulLastTimeMs = 0;
-    s.m_ulCheckTimeMs = 0;
+    s.m_nLastProgressMs = 0;
+    s.m_nOldPosCheckMs = 0;
     s.m_nSchedulerStops = 0;
     s.m_nRelaxationSteps = 0;
     s.m_bDLFUEffRead = 0;
@@ -43,7 +43,7 @@ void ClearBookkeeping(TThreadInfoState& s)
 void NoteDLFUEffRead(TChessboard::TThreadInfo& info)
 {
     // Threads started by this one write here too: one byte, written atomically.
-    for (TChessboard::TThreadInfo* p = &info; p; p = p->m_pParentThreadInfo) {
+    for (TChessboard::TThreadInfo* p = &info; p; p = p->m_pCreatorThreadInfo) {
         std::atomic_ref<uint8_t> read(p->m_bDLFUEffRead);
         if (read.load(std::memory_order_relaxed)) break;
         read.store(1, std::memory_order_relaxed);

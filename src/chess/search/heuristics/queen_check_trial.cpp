@@ -275,7 +275,7 @@ TDeepCopy MakeDeepCopy(TChessboard& node)
     copy.board->m_pStack = &s;
     copy.board->m_pParent = nullptr;
     TThreadInfo& info = s.m_threadInfo;
-    info.m_pParentThreadInfo = &old.m_threadInfo;
+    info.m_pCreatorThreadInfo = &old.m_threadInfo;
     info.m_pParentBoards = slots;
     info.m_bEasyMultithreadingStop = 0;
 
@@ -293,7 +293,7 @@ TDeepCopy MakeDeepCopy(TChessboard& node)
             n = copy.board.get();
         }
     }
-    info.m_pSearchRootBoard = n;
+    info.m_pRootBoard = n;
 
     // The calling thread's move lists below the copied node are no longer its own.
     for (int p = node.m_nPliesLeft + 1; p < TThreadInfo::PLIES; ++p) {
@@ -493,13 +493,13 @@ bool QueenCheckTrialFindsMate(TChessboard& node)
         ~TRestore()
         {
             info.m_bDontLetKingMove = strict;
-            info.m_pSearchRootBoard = searchRoot;
+            info.m_pRootBoard = searchRoot;
             Swap(problem.m_tempRegister, trial);
         }
     };
     Swap(problem.m_tempRegister, trial);
-    TRestore restore{problem, trial, info, info.m_pSearchRootBoard, info.m_bDontLetKingMove};
-    info.m_pSearchRootBoard = &root;
+    TRestore restore{problem, trial, info, info.m_pRootBoard, info.m_bDontLetKingMove};
+    info.m_pRootBoard = &root;
     root.m_nPliesLeft = root.m_nTaskPlies = (uint16_t)depth;
     root.m_nSpecialHeuristics = TChessboard::SH_KEEPKINGONTHEEDGE | 0x20000000u;
     info.m_bDontLetKingMove = 1;

@@ -141,11 +141,11 @@ void ShrinkDLFU(B& n, TThreadInfo& info)
     for (unsigned k = 0; k < info.m_setDLFUAdjacentBlocked.m_nCount; ++k) {
         const unsigned char sq = info.m_setDLFUAdjacentBlocked[k];
         for (int i = 0; i < info.m_nDLFUCount; ++i) {
-            if (info.m_arDLFUListedSquares[i] != sq) continue;
+            if (info.m_arDLFUSquares[i] != sq) continue;
             if (!removed) info.m_nDLFUCountBeforeShrink = info.m_nDLFUCount;
             const int last = info.m_nDLFUCount - 1;
-            std::swap(info.m_arDLFUListedSquares[i], info.m_arDLFUListedSquares[last]);
-            std::swap(info.m_arDLFUOrigSquares[i], info.m_arDLFUOrigSquares[last]);
+            std::swap(info.m_arDLFUSquares[i], info.m_arDLFUSquares[last]);
+            std::swap(info.m_arDLFUOriginSquares[i], info.m_arDLFUOriginSquares[last]);
             std::swap(n.m_arDLFUSquares[i], n.m_arDLFUSquares[last]);
             --info.m_nDLFUCount;
             removed = true;
@@ -165,7 +165,7 @@ bool TryRelaxDontLetFigureUnblock(B& n, TThreadInfo& info)
     unsigned char kept[8]{};
     int count = 0;
     for (int i = 0; i < info.m_nDLFUCount && i < 8; ++i) {
-        const unsigned char sq = info.m_arDLFUListedSquares[i];
+        const unsigned char sq = info.m_arDLFUSquares[i];
         const unsigned char t = sq < 64 && IsBlackPiece(n.m_arBoard[sq]) ? (n.m_arBoard[sq] & PT_MASK) : 0;
         if (t == PT_KNIGHT || t == PT_BISHOP) {
             ++minors;
@@ -179,17 +179,17 @@ bool TryRelaxDontLetFigureUnblock(B& n, TThreadInfo& info)
         for (int j = i; j > 0 && kept[j - 1] > kept[j]; --j) std::swap(kept[j - 1], kept[j]);
     info.m_nDLFUCountBeforeShrink = info.m_nDLFUCount;
     unsigned char listed[8]{}, origins[8]{};
-    std::memcpy(listed, info.m_arDLFUListedSquares, 8);
+    std::memcpy(listed, info.m_arDLFUSquares, 8);
     std::memset(origins, 255, 8);
     std::memset(n.m_arDLFUSquares, 255, 8);
-    std::memset(info.m_arDLFUListedSquares, 0, 8);
+    std::memset(info.m_arDLFUSquares, 0, 8);
     for (int i = 0; i < count; ++i) {
         // The origin follows its entry.
         for (int j = 0; j < info.m_nDLFUCount && j < 8; ++j)
-            if (listed[j] == kept[i]) origins[i] = info.m_arDLFUOrigSquares[j];
-        info.m_arDLFUListedSquares[i] = n.m_arDLFUSquares[i] = kept[i];
+            if (listed[j] == kept[i]) origins[i] = info.m_arDLFUOriginSquares[j];
+        info.m_arDLFUSquares[i] = n.m_arDLFUSquares[i] = kept[i];
     }
-    std::memcpy(info.m_arDLFUOrigSquares, origins, 8);
+    std::memcpy(info.m_arDLFUOriginSquares, origins, 8);
     info.m_nDLFUCount = (uint8_t)count;
     info.m_nDLFUApplyCount = 0;
     return true;
@@ -203,7 +203,7 @@ bool IsPositionSuitableForAssertBlackKingSurrounded(const B& n, const TChessboar
     const int king = n.BlackKingSquare();
     const bool edge = g_arDistFromEdge64[king] == 0;
     if ((n.m_nSpecialHeuristics & B::SH_KEYWHITEFIGURE) && edge) {
-        const int key = (unsigned char)info.m_cKeyWhiteFigure;
+        const int key = (unsigned char)info.m_chKeyWhiteFigure;
         if (key < 64 && n.m_arBoard[key] == WR &&
             ((FileOf(key) == FileOf(king) && (FileOf(king) == 0 || FileOf(king) == 7)) ||
              (RankOf(key) == RankOf(king) && (RankOf(king) == 0 || RankOf(king) == 7))))
@@ -267,7 +267,7 @@ bool SetTreatCornerNeighbourhood2AsSubEdgeIfNeeded(const B& n, TThreadInfo& info
         }
         if (!closed && !n.WhitePawnAttacks((char)f, (char)r)) return false;
     }
-    info.m_bInclCorner = 1;
+    info.m_bEdgeInclCorner = 1;
     return true;
 }
 
@@ -492,7 +492,7 @@ bool StrictEdgeSteps(B& n, TThreadInfo& info, bool dlfuRestored)
                                 IsBlackPiece(n.m_arBoard[corner]))
                                 nearCorner = true;
                     }
-                    info.m_bInclCorner = nearCorner ? 1 : 0;
+                    info.m_bEdgeInclCorner = nearCorner ? 1 : 0;
                 } else {
                     n.m_nSpecialHeuristics =
                         (n.m_nSpecialHeuristics & ~(uint32_t)B::SH_KEEPKINGONTHEEDGE) |
@@ -775,18 +775,18 @@ unsigned char RelaxOneStep(B& n, TThreadInfo& info)
         if ((w & B::SH_DONTLETFIGUREUNBLOCK) && info.m_nDLFUCount) {
             int kept = 0;
             for (int i = 0; i < info.m_nDLFUCount && i < 8; ++i) {
-                if (info.m_setDLFUReleasedWithAssertBKS.Contains(info.m_arDLFUListedSquares[i])) {
+                if (info.m_setDLFUReleasedWithAssertBKS.Contains(info.m_arDLFUSquares[i])) {
                     released = true;
                     continue;
                 }
-                info.m_arDLFUListedSquares[kept] = info.m_arDLFUListedSquares[i];
-                info.m_arDLFUOrigSquares[kept] = info.m_arDLFUOrigSquares[i];
+                info.m_arDLFUSquares[kept] = info.m_arDLFUSquares[i];
+                info.m_arDLFUOriginSquares[kept] = info.m_arDLFUOriginSquares[i];
                 n.m_arDLFUSquares[kept] = n.m_arDLFUSquares[i];
                 ++kept;
             }
             if (released) {
                 for (int i = kept; i < 8; ++i)
-                    info.m_arDLFUListedSquares[i] = info.m_arDLFUOrigSquares[i] = n.m_arDLFUSquares[i] = 255;
+                    info.m_arDLFUSquares[i] = info.m_arDLFUOriginSquares[i] = n.m_arDLFUSquares[i] = 255;
                 info.m_nDLFUCount = (uint8_t)kept;
                 if (!kept) w &= ~(uint32_t)B::SH_DONTLETFIGUREUNBLOCK;
                 return done();
@@ -857,7 +857,7 @@ void TChessboard::LogTryRelaxSpecialHeuristics(bool before) const
     std::lock_guard<std::recursive_mutex> lock(g_csLogTryRelaxSpecialHeuristics);
     const std::string desc = GetHeuristicsDesc(this, true);
     const std::string time = GetCurrentTimeDesc();
-    const int thread = m_pStack ? GetThreadInfo().m_shThreadId : 0;
+    const int thread = m_pStack ? GetThreadInfo().m_nThreadNo : 0;
     std::FILE* file = std::fopen(kRelaxationLogFile, "a");
     if (!file) return;
     std::fprintf(file, "%s %s th=%d %s\n", time.c_str(), before ? "BEFORE" : "AFTER ", thread,

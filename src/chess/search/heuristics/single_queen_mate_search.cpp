@@ -76,7 +76,7 @@ signed char SortWhiteMovesSingleQueenMate(TChessboard& n, unsigned char count, T
     const B::TThreadInfo& info = n.GetThreadInfo();
     const unsigned char* c = n.m_arPieceCount;
     const int bk = n.BlackKingSquare(), kf = FileOf(bk), kr = RankOf(bk);
-    if (c[B::PC_WQ] == 1 && info.m_cSingleQueenMateState != 0) {
+    if (c[B::PC_WQ] == 1 && info.m_chSQMMode != 0) {
         const int corner = OpenCorner(n);
         const int sf = corner < 0 ? 7 : FileOf(corner), sr = corner < 0 ? -1 : RankOf(corner);
         static constexpr int kAround[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}};
@@ -156,7 +156,7 @@ short SortBlackMovesSingleQueenMate(TChessboard& n, unsigned char count, TMove* 
         }
         if (child->CheckPositionRepetition()) return -1;
         const unsigned char piece = n.m_arBoard[moves[i].from];
-        if (piece != BK && !(piece == BP && info.m_cSingleQueenMateState != 0)) return -1;
+        if (piece != BK && !(piece == BP && info.m_chSQMMode != 0)) return -1;
         const int df = std::abs(FileOf(moves[i].to) - tf), dr = std::abs(RankOf(moves[i].to) - tr);
         moves[i].ranking = (signed char)(unsigned char)(254 - (8 * (df + dr) + std::max(df, dr)));
         ++legal;
@@ -185,7 +185,7 @@ bool AnyBlackPawnCanMove(const TChessboard& n)
 bool Stopped(const TChessboard& n)
 {
     const TProblem& problem = *n.m_pProblem;
-    for (uint8_t level; (level = StopLevelFor(problem, n.GetThreadInfo().m_shThreadId)) != 0;) {
+    for (uint8_t level; (level = StopLevelFor(problem, n.GetThreadInfo().m_nThreadNo)) != 0;) {
         if (level >= 3) return n.IsStopThread();
         if (level != 1) return false;
         SleepMs(100);
@@ -203,7 +203,7 @@ signed char TChessboard::SingleQueenMate_WhiteMoves(unsigned char)
     // 1. Global register.
     if (const signed char known = GlobalRegisterWhiteNodeAnswer(); known >= 0) return known;
     // 2. Targets still open.
-    if (info.m_cSingleQueenMateState != 0) {
+    if (info.m_chSQMMode != 0) {
         if (m_pParent) {
             const unsigned char p = m_arBoard[m_lastMove.to];
             if ((p & BLACK) && p != BK && p != BP) return 0;
@@ -212,10 +212,10 @@ signed char TChessboard::SingleQueenMate_WhiteMoves(unsigned char)
             const uint32_t word = FindSingleQueenMateTargetSquares();
             if (word == 255) {
                 info.m_nSQMStage = 0;
-                info.m_cSingleQueenMateState = 1;
+                info.m_chSQMMode = 1;
                 return 0;
             }
-            info.m_cSingleQueenMateState = 0;
+            info.m_chSQMMode = 0;
             for (int k = 0; k < 4; ++k) info.m_arSingleQueenMateTargets[k] = (unsigned char)(word >> (8 * k));
             bool found = false, undecided = false;
             for (unsigned char k = 0; k < 4 && !found && info.m_arSingleQueenMateTargets[k] != NO_TARGET; ++k) {
@@ -227,7 +227,7 @@ signed char TChessboard::SingleQueenMate_WhiteMoves(unsigned char)
             }
             std::fill(info.m_arSingleQueenMateTargets, info.m_arSingleQueenMateTargets + 4, NO_TARGET);
             info.m_nSQMStage = 0;
-            info.m_cSingleQueenMateState = 1;
+            info.m_chSQMMode = 1;
             m_nHeuristicsParams = CalcHeuristicsParams<false>();
             return found ? 1 : undecided ? -1 : 0;
         }
@@ -262,7 +262,7 @@ signed char TChessboard::SingleQueenMate_WhiteMoves(unsigned char)
     const bool stopOnFirst = !(problem.m_nSolutionMode & SM_ALL_SOLUTIONS);
     for (unsigned char i = 0; i < count; ++i) {
         if constexpr (root)
-            if (std::find(info.m_solutionMoves.begin(), info.m_solutionMoves.end(), moves[i]) != info.m_solutionMoves.end())
+            if (std::find(info.m_vecFoundKeyMoves.begin(), info.m_vecFoundKeyMoves.end(), moves[i]) != info.m_vecFoundKeyMoves.end())
                 continue;
         if (Stopped(*this)) return 0;
         TChessboard local;
@@ -278,11 +278,11 @@ signed char TChessboard::SingleQueenMate_WhiteMoves(unsigned char)
         if (m_nPliesLeft != m_nTaskPlies) return 1;
         TMove key = moves[i];
         key.promotion &= 0x1F;
-        info.m_solutionMoves.push_back(key);
+        info.m_vecFoundKeyMoves.push_back(key);
         if (stopOnFirst) return 1;
     }
     // 11.
-    if (m_nPliesLeft == m_nTaskPlies) return !info.m_solutionMoves.empty() ? 1 : undecided ? -1 : 0;
+    if (m_nPliesLeft == m_nTaskPlies) return !info.m_vecFoundKeyMoves.empty() ? 1 : undecided ? -1 : 0;
     if constexpr (root) return undecided ? -1 : 0;
     if (!undecided) {
         TempRegInsertNoMate(*this, m_nPliesLeft);
@@ -322,7 +322,7 @@ signed char SingleQueenMateBlackMoves(TChessboard& n)
         if (made < 0) return 0;
         anyLegal = true;
         info.m_arCurMoveIndex[n.m_nPliesLeft] = i;
-        if (target != NO_TARGET || info.m_cSingleQueenMateState == 0) {
+        if (target != NO_TARGET || info.m_chSQMMode == 0) {
             const int k = child->BlackKingSquare();
             if (std::max(std::abs(FileOf(k) - tf), std::abs(RankOf(k) - tr)) > child->m_nPliesLeft / 2) return -1;
         }

@@ -106,7 +106,7 @@ std::string TChessboard::HeuristicParametersToString(uint32_t bit, const TChessb
         case SH_KEEPKINGONTHEEDGE:
             if (info.m_bDontLetKingMove)
                 AddPart(text, info.m_bDontLetKingMoveAllowExc ? "ALMOST_STRICT" : "STRICT");
-            if (info.m_bInclCorner) AddPart(text, "incl.corner");
+            if (info.m_bEdgeInclCorner) AddPart(text, "incl.corner");
             if (!info.m_bRelaxExtEdgeOnly &&
                 (info.m_bRelaxEdgeOnAdvancedPawn || info.m_nRelaxEdgeOnCaptures ||
                  info.m_shDeferCheckMoves)) {
@@ -116,7 +116,7 @@ std::string TChessboard::HeuristicParametersToString(uint32_t bit, const TChessb
             break;
         case SH_KEEPKINGWITHINEXTEDGE:
             AddEdgeRelaxationParts(text, info);
-            if (info.m_bInclCorner) AddPart(text, "incl.corner");
+            if (info.m_bEdgeInclCorner) AddPart(text, "incl.corner");
             if (info.m_bExtEdgeMoveUnlessOnEdge) AddPart(text, "strict");
             break;
         case SH_ONECOLORPLAYPOSSIBLE: {
@@ -131,7 +131,7 @@ std::string TChessboard::HeuristicParametersToString(uint32_t bit, const TChessb
             for (int i = 0; i < info.m_nDLFUCount && i < 8; ++i) {
                 // An entry without a square still takes its separator.
                 if (!text.empty()) text += ',';
-                text += SquareText(info.m_arDLFUListedSquares[i]);
+                text += SquareText(info.m_arDLFUSquares[i]);
             }
             break;
         case SH_FINDFORCEDMATE:
@@ -156,14 +156,14 @@ std::string TChessboard::HeuristicParametersToString(uint32_t bit, const TChessb
             }
             break;
         case SH_DONTLOSEANYFIGURES:
-            if (info.m_nDontLoseFiguresMode == 1) text = "incl.pawns";
-            else if (info.m_nDontLoseFiguresMode) text = "incl.pawnsBeforePromo";
+            if (info.m_chDontLoseAnyFiguresMode == 1) text = "incl.pawns";
+            else if (info.m_chDontLoseAnyFiguresMode) text = "incl.pawnsBeforePromo";
             break;
         case SH_KEYSQUARE: text = SquareText(info.m_chKeySquare); break;
         case SH_ASSERTBLACKKINGSURROUNDED:
             if (info.m_bAssertBKSStrict) text = "strict";
             break;
-        case SH_KEYWHITEFIGURE: text = SquareText((unsigned char)info.m_cKeyWhiteFigure); break;
+        case SH_KEYWHITEFIGURE: text = SquareText((unsigned char)info.m_chKeyWhiteFigure); break;
         case SH_SKIPWORSTWHITEMOVES:
             if (info.m_bSkipPassiveWhiteMoves) text = "SkipPassive";
             break;
@@ -239,7 +239,7 @@ uint32_t TChessboard::CalcHeuristicsParams() const
 
     uint32_t d = 0;
     if (word & SH_DONTLETFIGUREUNBLOCK) {
-        const TChessboard* root = m_pStack ? info.m_pSearchRootBoard : nullptr;
+        const TChessboard* root = m_pStack ? info.m_pRootBoard : nullptr;
         if (!root || (m_pProblem && m_pProblem->m_bAuxMate)) {
             root = this;
             while (root->m_pParent) root = root->m_pParent;
@@ -254,15 +254,15 @@ uint32_t TChessboard::CalcHeuristicsParams() const
         uint32_t b = 0;
         for (int i = 0; i < info.m_nDLFUCount && i < 8; ++i) {
             const unsigned char s =
-                fromRoot ? info.m_arDLFUListedSquares[i] : info.m_arDLFUOrigSquares[i];
+                fromRoot ? info.m_arDLFUSquares[i] : info.m_arDLFUOriginSquares[i];
             uint32_t k = 0;
             const bool onFigure = s < 64 && IsCountableBlack(root->m_arBoard[s], inclPawns);
             for (int q = 0; q < (onFigure ? (int)s : 64); ++q)
                 k += IsCountableBlack(root->m_arBoard[q], inclPawns);
             d |= 1u << (k & 31);
-            if (!fromRoot && info.m_arDLFUListedSquares[i] != info.m_arDLFUOrigSquares[i]) {
+            if (!fromRoot && info.m_arDLFUSquares[i] != info.m_arDLFUOriginSquares[i]) {
                 a = (uint8_t)(a + 6);
-                b = b * 64 + (uint32_t)(int32_t)(signed char)info.m_arDLFUListedSquares[i];
+                b = b * 64 + (uint32_t)(int32_t)(signed char)info.m_arDLFUSquares[i];
             }
         }
         d += info.m_bDLFUEff;
@@ -271,7 +271,7 @@ uint32_t TChessboard::CalcHeuristicsParams() const
     }
     uint32_t c = (2 * d) | info.m_bCanApplyDLFUDynamically;
     if (word & SH_KEYWHITEFIGURE)
-        c = 64 * c + (uint32_t)(int32_t)(signed char)info.m_cKeyWhiteFigure;
+        c = 64 * c + (uint32_t)(int32_t)(signed char)info.m_chKeyWhiteFigure;
 
     for (int i = 0; i < 32; ++i) {
         switch (word & (1u << i)) {
@@ -279,7 +279,7 @@ uint32_t TChessboard::CalcHeuristicsParams() const
                 const uint32_t e = info.m_bDontLetKingMove && !bit15
                                        ? 4u | (2u * info.m_bDontLetKingMoveAllowExc)
                                        : 0u;
-                c = 2 * ((8 * c) | e | bit8) | info.m_bInclCorner;
+                c = 2 * ((8 * c) | e | bit8) | info.m_bEdgeInclCorner;
                 break;
             }
             case SH_ONECOLORPLAYPOSSIBLE: c = 4 * c + (m_byFlags & 3u); break;
@@ -289,12 +289,12 @@ uint32_t TChessboard::CalcHeuristicsParams() const
                 break;
             case SH_KEEPKINGWITHINEXTEDGE:
                 c = (16 * c) | bit8 | (2u * info.m_bExtEdgeMoveUnlessOnEdge) |
-                    (4u * info.m_bInclCorner) | (info.m_nRelaxEdgeOnCaptures ? 8u : 0u);
+                    (4u * info.m_bEdgeInclCorner) | (info.m_nRelaxEdgeOnCaptures ? 8u : 0u);
                 break;
-            case SH_SAVEQUEENROOK: c = (4 * c) | (2u * info.m_nSaveQueenRookParam) | bit5; break;
-            case SH_DONTLOSEANYFIGURES: c = 4 * c + info.m_nDontLoseFiguresMode; break;
+            case SH_SAVEQUEENROOK: c = (4 * c) | (2u * info.m_chSaveQueenRookMode) | bit5; break;
+            case SH_DONTLOSEANYFIGURES: c = 4 * c + info.m_chDontLoseAnyFiguresMode; break;
             case SH_ASSERTBLACKKINGSURROUNDED: c = (2 * c) | info.m_bAssertBKSStrict; break;
-            case SH_CAPTUREKNIGHT: c = (2 * c) | info.m_bCaptureKnightParam; break;
+            case SH_CAPTUREKNIGHT: c = (2 * c) | info.m_bCaptureKnightFlag; break;
             case SH_SKIPWORSTWHITEMOVES: c = (2 * c) | info.m_bSkipPassiveWhiteMoves; break;
             case SH_KEEPKINGNEARCORNER: {
                 const int x = info.m_chMaxDistFromCorner;

@@ -41,7 +41,7 @@ enum class EPoll { Go, Leave };
 EPoll PollBeforeReply(const TChessboard& node, TMove* replies, int count, int* index)
 {
     TProblem& problem = *node.m_pProblem;
-    const int16_t self = node.GetThreadInfo().m_shThreadId;
+    const int16_t self = node.GetThreadInfo().m_nThreadNo;
     for (uint8_t level; (level = StopLevelFor(problem, self)) != 0;) {
         if (level == 3) return node.IsStopThread() ? EPoll::Leave : EPoll::Go;
         if (node.IsThreadNextMove()) {
@@ -108,7 +108,7 @@ signed char TChessboard::FindMate_BlackMoves()
         ~TDropFillerFirst() { filler.reset(); }
     } dropFillerFirst{filler};
     if constexpr (mode == 1) stats.emplace(problem, false);
-    const bool atDefenceRoot = mode == 1 && plies == info.m_shBlackDefencePly;
+    const bool atDefenceRoot = mode == 1 && plies == info.m_nBestDefencePly;
     bool answerExists = false, sawRepetition = false, sawOtherNegative = false;
     // An answer that holds: kept by the problem and told to the window.
     auto recordAnswer = [&](const TMove& reply, bool remember) {

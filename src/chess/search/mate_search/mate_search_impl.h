@@ -53,7 +53,7 @@ inline uint8_t StopLevelFor(const TProblem& problem, int16_t self)
 // The scheduler's control state of the thread, written by other threads.
 inline uint8_t SchedulerState(const TThreadInfo& info)
 {
-    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(info.m_nSchedulerState))
+    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(info.m_nThreadPause))
         .load(std::memory_order_relaxed);
 }
 
@@ -289,7 +289,7 @@ public:
         : m_node(node), m_info(info), m_word(node.m_nSpecialHeuristics), m_params(node.m_nHeuristicsParams),
           m_strict(info.m_bDontLetKingMove)
     {
-        ++info.m_nStrictFallbackNesting;
+        ++info.m_nDLKOOBFallbackDepth;
         node.m_nSpecialHeuristics |= TChessboard::SH_KEEPKINGONTHEEDGE;
         info.m_bDontLetKingMove = 1;
         node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
@@ -301,7 +301,7 @@ public:
     {
         if (m_restored) return;
         m_restored = true;
-        --m_info.m_nStrictFallbackNesting;
+        --m_info.m_nDLKOOBFallbackDepth;
         m_node.m_nSpecialHeuristics = m_word;
         m_node.m_nHeuristicsParams = m_params;
         m_info.m_bDontLetKingMove = m_strict;

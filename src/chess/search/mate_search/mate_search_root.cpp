@@ -269,9 +269,9 @@ bool TChessboard::VerifySingleQueenMate(TMoves<TMove>* solutions)
     m_nSpecialHeuristics = SH_SINGLEQUEENMATE;
     m_nHeuristicsParams = CalcHeuristicsParams<false>();
     bool found = false;
-    if (info.m_arSingleQueenMateTargets[0] != NO_SQUARE || info.m_cSingleQueenMateState) {
+    if (info.m_arSingleQueenMateTargets[0] != NO_SQUARE || info.m_chSQMMode) {
         for (unsigned char stage = 0; stage < 4 && !found; ++stage) {
-            if (stage > 0 && (info.m_cSingleQueenMateState ||
+            if (stage > 0 && (info.m_chSQMMode ||
                               info.m_arSingleQueenMateTargets[stage] == NO_SQUARE))
                 break;
             info.m_nSQMStage = stage;
@@ -285,7 +285,7 @@ bool TChessboard::VerifySingleQueenMate(TMoves<TMove>* solutions)
         return false;
     }
     TProblem& problem = *m_pProblem;
-    for (const TMove& move : info.m_solutionMoves) solutions->push_back(move);
+    for (const TMove& move : info.m_vecFoundKeyMoves) solutions->push_back(move);
     if (problem.m_nSolutionMode & SM_ALL_SOLUTIONS)
         for (const TMove& move : *solutions) ReportSolution(*this, problem, move, true);
     return true;
@@ -329,13 +329,13 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     // 1. Thread record.
     if (m_nPliesLeft == m_nTaskPlies && !auxiliary) {
         info.Init<false>(true);
-        info.m_pSearchRootBoard = this;
+        info.m_pRootBoard = this;
         if (problem.m_nOptions & PO_DONTRELAXHEURISTICS) info.m_bRelaxHeuristics = 0;
-        if (problem.m_nOptions & PO_DONTRUNPASSTWO) info.m_bRunPassWithoutHeuristics = 0;
+        if (problem.m_nOptions & PO_DONTRUNPASSTWO) info.m_bPassTwoAllowed = 0;
     } else if (auxiliary) {
         TChessboard* top = this;
         while (top->m_pParent) top = top->m_pParent;
-        info.m_pSearchRootBoard = top;
+        info.m_pRootBoard = top;
     }
 
     // 2. The register is emptied at entry unless a pinned file or a brute-force rerun keeps it.
@@ -360,9 +360,9 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     problem.m_shStopThread.store(TProblem::ALL_THREADS, std::memory_order_relaxed);
     problem.UnlockStop();
     problem.m_nThreadsCompleted = 0;
-    info.m_shThreadId = 0;
+    info.m_nThreadNo = 0;
     info.m_nThreadsPerLevel = 1;
-    if (!problem.m_bPreparingDescription) info.m_pSearchRootBoard = this;
+    if (!problem.m_bPreparingDescription) info.m_pRootBoard = this;
     ShouldUseGlobalRegister<0, false>();
 
     // 5. Early thread request.
@@ -390,11 +390,11 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                     count = SortWhiteMoves_TopLevel(count, moves, ordered);
                 const std::pair<int, int> relax = GetTotalRelaxationCount(false);
                 problem.m_nRelaxationPasses = (uint64_t)(relax.first - relax.second) +
-                                              (info.m_bRunPassWithoutHeuristics ? 1 : 0) +
+                                              (info.m_bPassTwoAllowed ? 1 : 0) +
                                               (m_nSpecialHeuristics ? 1 : 0);
             }
         } else {
-            if (problem.m_bBestDefenceFlag) info.m_pSearchRootBoard = this;
+            if (problem.m_bBestDefenceFlag) info.m_pRootBoard = this;
             m_nHeuristicsParams = CalcHeuristicsParams<false>();
         }
         if (!m_nSpecialHeuristics && !mayRequestThreads) {
@@ -432,24 +432,24 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
     problem.m_nRootOrderingTimeMs = NowMs();
 
     // 13. A registered zugzwang-triangle manoeuvre puts its queen moves first.
-    if (info.m_bDualZugzwangCheck2 && m_arPieceCount[PC_WQ] == 1 && m_arPieceCount[PC_BR] >= 1 &&
+    if (info.m_bZTPositionSet && m_arPieceCount[PC_WQ] == 1 && m_arPieceCount[PC_BR] >= 1 &&
         MatchesZugzwangTriangle())
         SortUpCompliantMoves(count, moves);
 
     // 14. The root heuristics word; the forced-mate search keeps its own variant.
     info.m_nSavedSHWord = m_nSpecialHeuristics;
     if ((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && info.m_bFFMWithOtherHeuristics) {
-        info.m_nOriginalSHWord = m_nSpecialHeuristics;
+        info.m_nStartSHWord = m_nSpecialHeuristics;
         m_nSpecialHeuristics &= ~(uint32_t)(SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED);
         m_nSpecialHeuristics |= SH_KEEPKINGWITHINEXTEDGE;
         m_nHeuristicsParams = CalcHeuristicsParams<false>();
     }
-    info.m_lastResultMove = TMove{0, 0, 0, 0};
+    info.m_moveWaiting = TMove{0, 0, 0, 0};
 
     // 15. Dual zugzwang at the root.
     TMove waiting{0, 0, 0, 0};
     if (m_nPliesLeft >= 21 && IsItDualZugzwang<0>(&waiting) && solutions) {
-        solutions->push_back(info.m_lastResultMove.IsNull() ? waiting : info.m_lastResultMove);
+        solutions->push_back(info.m_moveWaiting.IsNull() ? waiting : info.m_moveWaiting);
         if (singleSolution) return 1;
         if (problem.m_bSolutionFoundEnabled) problem.m_bSolutionFound = 1;
         ReportSolution(*this, problem, (*solutions)[solutions->size() - 1], true);
@@ -518,7 +518,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
                 m_nHeuristicsParams = 0;
             }
         }
-        if (current == 2 && !info.m_bRunPassWithoutHeuristics) break;
+        if (current == 2 && !info.m_bPassTwoAllowed) break;
         if (m_nSpecialHeuristics)
             problem.m_tempRegister.AddDoubtful(m_nSpecialHeuristics, m_nHeuristicsParams);
         if (open == 0) break;
@@ -532,7 +532,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
 
         for (unsigned i = 0; i < count && !stopped; ++i) {
             // a. Stop, pause and next-move requests.
-            for (uint8_t level; (level = StopLevelFor(problem, info.m_shThreadId)) != 0;) {
+            for (uint8_t level; (level = StopLevelFor(problem, info.m_nThreadNo)) != 0;) {
                 if (IsThreadNextMove()) {
                     // The abandoned search proved nothing: the key move is open again.
                     if (i > 0) results[i - 1] = -1;
@@ -661,7 +661,7 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
             // g. Progress of the window.
             if (solutions && ProgressCallback) {
                 ProgressCallback(this, 0);
-                info.m_ulLastTimeMs = NowMs();
+                info.m_nLastProgressMs = NowMs();
             }
             // h. Progress of the problem.
             if (current >= 1 && !problem.m_bBestDefenceFlag &&

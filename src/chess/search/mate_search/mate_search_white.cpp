@@ -100,7 +100,7 @@ bool TChessboard::FindMate_WhiteMoves_ProcessResult(signed char& result, unsigne
                                            problem.m_arNodesAtLevelEnd[k]);
     }
     const TMove& mating = moves[index];
-    if (m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) info.m_lastResultMove = mating;
+    if (m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) info.m_moveWaiting = mating;
     const uint16_t depth =
         (uint16_t)(m_nPliesLeft + (info.m_bLFQMExtensionUsed ? 2 * info.m_shLFQMExtension : 0));
     if (m_pParent && m_lastMove.PromotionType()) {
@@ -143,7 +143,7 @@ int RequestOwnStop(const TChessboard& node)
     TProblem& problem = *node.m_pProblem;
     const TThreadInfo& info = node.GetThreadInfo();
     for (;;) {
-        const unsigned char r = problem.TrySetStopThread(3, info.m_shThreadId);
+        const unsigned char r = problem.TrySetStopThread(3, info.m_nThreadNo);
         if (r == 1) return 1;
         if (r == 255) return -1;
         if (IsFullStopFor(node) || SchedulerState(info) > 1) return 0;
@@ -161,15 +161,15 @@ void CheckOldPositions(const TChessboard& node)
     TProblem& problem = *node.m_pProblem;
     const uint16_t plies = node.m_nPliesLeft, task = node.m_nTaskPlies;
     if (plies < 15 || plies + 2 >= task || info.m_nLFQMNesting || info.m_nDoubtfulNesting ||
-        info.m_nQuickerMateDoubtfulNesting || info.m_nSortWhiteMovesNesting ||
+        info.m_bInLFQMDoubtful || info.m_nSortWhiteMovesNesting ||
         problem.m_bBestDefenceFlag || problem.m_bPreparingDescription ||
         (node.m_nSpecialHeuristics & TChessboard::SH_USEBLOCKBLACKPAWNSLEVEL) ||
         IsFullStopFor(node))
         return;
     const uint64_t now = NowMs();
     const uint64_t interval = task > 126 ? 300000 : 60000;
-    if (now - info.m_ulCheckTimeMs < interval) return;
-    info.m_ulCheckTimeMs = now;
+    if (now - info.m_nOldPosCheckMs < interval) return;
+    info.m_nOldPosCheckMs = now;
     const uint32_t found = node.IsOldPosAlreadySolved();
     const int16_t depth = (int16_t)(found & 0xFFFF);
     const signed char code = (signed char)((found >> 16) & 0xFF);
@@ -179,9 +179,9 @@ void CheckOldPositions(const TChessboard& node)
         if (depth - plies <= 120) throw TDepthAndCode{depth, code};
         // Too far above for one unwinding: the thread stops itself, and the first white node
         // on the way back that lies close enough throws the pair.
-        info.m_shUnwindDepth = depth;
-        info.m_cUnwindCode = code;
-        if (RequestOwnStop(node) > 0) info.m_nStopReason = 2;
+        info.m_nUnwindPlies = depth;
+        info.m_nUnwindCode = code;
+        if (RequestOwnStop(node) > 0) info.m_bSelfStop = 2;
     } else {
         std::this_thread::yield();
     }
@@ -192,13 +192,13 @@ void CheckOldPositions(const TChessboard& node)
 void UnwindToOldPosition(const TChessboard& node)
 {
     TThreadInfo& info = node.GetThreadInfo();
-    if (info.m_nStopReason != 2) return;
-    const int16_t depth = info.m_shUnwindDepth;
+    if (info.m_bSelfStop != 2) return;
+    const int16_t depth = info.m_nUnwindPlies;
     if (depth - (int16_t)node.m_nPliesLeft > 119) return;
-    const signed char code = info.m_cUnwindCode;
-    info.m_nStopReason = 0;
-    info.m_shUnwindDepth = 0;
-    info.m_cUnwindCode = -2;
+    const signed char code = info.m_nUnwindCode;
+    info.m_bSelfStop = 0;
+    info.m_nUnwindPlies = 0;
+    info.m_nUnwindCode = -2;
     node.m_pProblem->ClearThreadStop(TProblem::ALL_THREADS);
     throw TDepthAndCode{depth, code};
 }
@@ -210,7 +210,7 @@ bool SelfStopOnKnownSolution(const TChessboard& node)
     TThreadInfo& info = node.GetThreadInfo();
     TProblem& problem = *node.m_pProblem;
     if (info.m_nLFQMNesting || problem.m_bAuxMate || problem.m_bBestDefenceFlag ||
-        info.m_nQuickerMateDoubtfulNesting || !problem.m_pSolutionSlot)
+        info.m_bInLFQMDoubtful || !problem.m_pSolutionSlot)
         return true;
     const TSolutionSlot& preview = *static_cast<const TSolutionSlot*>(problem.m_pSolutionSlot);
     const unsigned n = preview.m_nPublished.load();
@@ -219,7 +219,7 @@ bool SelfStopOnKnownSolution(const TChessboard& node)
     if (!known) return true;
     const int r = RequestOwnStop(node);
     if (r == 1) {
-        info.m_nStopReason = 1;
+        info.m_bSelfStop = 1;
         return true;
     }
     return false;
@@ -360,7 +360,7 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
     const uint16_t plies = m_nPliesLeft;
-    const int16_t self = info.m_shThreadId;
+    const int16_t self = info.m_nThreadNo;
     const bool safeMode = problem.m_bDontAddRepPosToRegister != 0;
     // The best-defence modes count the nodes each verdict took.
     uint64_t entryNodes = problem.m_nNodesAnalyzed.load();
@@ -434,7 +434,7 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
         !info.m_nSortBlackMovesNesting && !info.m_nSortWhiteMovesNesting) {
         if (ProgressCallback) {
             ProgressCallback(this, 0);
-            info.m_ulLastTimeMs = NowMs();
+            info.m_nLastProgressMs = NowMs();
         }
         if (!SelfStopOnKnownSolution(*this)) return 0;
     }
@@ -465,16 +465,16 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
     unsigned char best = 0;  // the moves the ordering marked as preferred
     // A level thread's first node takes its candidates from the list its split shares.
     TSharedCandidateMoves* shared = nullptr;
-    if (info.m_nHandOverMode == 3) {
-        shared = static_cast<TSharedCandidateMoves*>(info.m_pSharedCandidates);
-        info.m_nHandOverMode = 0;
+    if (info.m_nProvidedMovesMode == 3) {
+        shared = static_cast<TSharedCandidateMoves*>(info.m_pSharedMoveList);
+        info.m_nProvidedMovesMode = 0;
     }
-    const int heuristic = shared ? shared->count : __HeuristicCandidates(moves, skipped);
+    const int heuristic = shared ? shared->m_ucCount : __HeuristicCandidates(moves, skipped);
     if (heuristic > 255) return 1;
     TCandidatePlan plan;
     if (shared) {
-        count = shared->count;
-        std::copy(shared->moves, shared->moves + count, moves);
+        count = shared->m_ucCount;
+        std::copy(shared->m_arMoves, shared->m_arMoves + count, moves);
     } else if (heuristic >= 0) {
         count = (unsigned char)heuristic;
     } else {
@@ -491,7 +491,7 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
                     if (mate) return 1;
                 }
                 sorted = (signed char)g_bCustomLogging < 0;
-                if (!plan.orderingFlag && info.m_bDualZugzwangCheck2 &&
+                if (!plan.orderingFlag && info.m_bZTPositionSet &&
                     m_arPieceCount[PC_WQ] == 1 && m_arPieceCount[PC_BR] >= 1 &&
                     MatchesZugzwangTriangle())
                     SortUpCompliantMoves(count, moves);

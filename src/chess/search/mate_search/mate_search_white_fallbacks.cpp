@@ -23,7 +23,7 @@ signed char TChessboard::PerformDLKOOBStrictHeuristicsFallbackAfterBlackMove()
     TThreadInfo& info = GetThreadInfo();
     const uint32_t word = m_nSpecialHeuristics, params = m_nHeuristicsParams;
     const uint8_t strict = info.m_bDontLetKingMove;
-    ++info.m_nStrictFallbackNesting;
+    ++info.m_nDLKOOBFallbackDepth;
     m_nSpecialHeuristics |= SH_KEEPKINGONTHEEDGE;
     const unsigned char* c = m_arPieceCount;
     if (!c[PC_WQ] && !c[PC_WR] && c[PC_WB] + c[PC_WN] <= 2) {
@@ -38,13 +38,13 @@ signed char TChessboard::PerformDLKOOBStrictHeuristicsFallbackAfterBlackMove()
     try {
         r = FindMate_WhiteMoves<log, mode, false>(true);
     } catch (...) {
-        --info.m_nStrictFallbackNesting;
+        --info.m_nDLKOOBFallbackDepth;
         m_nSpecialHeuristics = word;
         m_nHeuristicsParams = params;
         info.m_bDontLetKingMove = strict;
         throw;
     }
-    --info.m_nStrictFallbackNesting;
+    --info.m_nDLKOOBFallbackDepth;
     m_nSpecialHeuristics = word;
     m_nHeuristicsParams = params;
     info.m_bDontLetKingMove = strict;

@@ -97,7 +97,7 @@ public:
         m_node.m_nSpecialHeuristics = m_word;
         m_node.m_nHeuristicsParams = m_params;
         m_info.m_shBlockBlackPawnsLevel = -1;
-        m_info.m_bDualZugzwangCheck = 0;
+        m_info.m_bInDualZugzwangTest = 0;
     }
     TDualZugzwangTestScope(const TDualZugzwangTestScope&) = delete;
     TDualZugzwangTestScope& operator=(const TDualZugzwangTestScope&) = delete;
@@ -196,7 +196,7 @@ bool TChessboard::IsItDualZugzwang(TMove* move)
     const unsigned char queen = m_arWhiteFigureSquares[WFS_QUEEN];
     if (queen >= 64 || m_arBoard[queen] != WQ || !QueenRookKingDiagonal(*this, queen)) return false;
     // 3. Not inside another test, no black pawn capture or unblocking.
-    if (info.m_bDualZugzwangCheck || info.m_shBlockBlackPawnsLevel != -1 || CanBlackPawnCapture() ||
+    if (info.m_bInDualZugzwangTest || info.m_shBlockBlackPawnsLevel != -1 || CanBlackPawnCapture() ||
         CanBlackPawnUnblockBlackFigure())
         return false;
     // 4.
@@ -237,7 +237,7 @@ bool TChessboard::IsItDualZugzwang(TMove* move)
         std::copy(std::begin(triangles.squares), std::end(triangles.squares), info.m_arZugzwangTriangles);
         info.m_setZugzwangTriangles = triangles.set;
         std::copy(std::begin(triangles.squares), std::end(triangles.squares), info.m_zugzwangRecord);
-        info.m_bDualZugzwangCheck2 = 0;
+        info.m_bZTPositionSet = 0;
         m_wState |= 0x200;
         info.m_nLastZugzwangMainSquare = (signed char)queen;
         info.m_shLastZugzwangPly = R;
@@ -245,19 +245,19 @@ bool TChessboard::IsItDualZugzwang(TMove* move)
         unsigned char* record = info.m_zugzwangRecord;
         record[ZT_LENGTH] = (unsigned char)(d + 1);
         std::copy(m_arBoard, m_arBoard + 64, record + ZT_BOARD);
-        info.m_bDualZugzwangCheck = 1;
-        info.m_bDualZugzwangCheck2 = 1;
+        info.m_bInDualZugzwangTest = 1;
+        info.m_bZTPositionSet = 1;
         m_nSpecialHeuristics |= SH_ZUGZWANGTRIANGLES;
         m_nHeuristicsParams = CalcHeuristicsParams<false>();
         const signed char mated = FindMate_WhiteMoves<false, mode, true>(true);
         m_nSpecialHeuristics &= ~(uint32_t)SH_ZUGZWANGTRIANGLES;
         m_nHeuristicsParams = CalcHeuristicsParams<false>();
-        info.m_bDualZugzwangCheck = 0;
+        info.m_bInDualZugzwangTest = 0;
         if (mated == 1) {
-            if (move) *move = info.m_quickMateMove;
+            if (move) *move = info.m_moveProbeMate;
             return true;
         }
-        info.m_bDualZugzwangCheck2 = 0;
+        info.m_bZTPositionSet = 0;
         return false;
     }
     return false;

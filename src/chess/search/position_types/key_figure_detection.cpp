@@ -26,7 +26,7 @@ int FreeOfKind(const TChessboard& b, unsigned char code)
 {
     const B::TThreadInfo& info = b.GetThreadInfo();
     NoteDLFUEffRead(const_cast<B::TThreadInfo&>(info));
-    const unsigned char* listed = info.m_bDLFUEff ? b.m_arDLFUSquares : info.m_arDLFUListedSquares;
+    const unsigned char* listed = info.m_bDLFUEff ? b.m_arDLFUSquares : info.m_arDLFUSquares;
     int n = 0;
     for (int sq = 0; sq < 64; ++sq) {
         if (b.m_arBoard[sq] != code) continue;
@@ -64,8 +64,8 @@ void SetKeyFigure(TChessboard& b, int figure, int pinned)
 {
     B::TThreadInfo& info = b.GetThreadInfo();
     b.m_nSpecialHeuristics |= B::SH_KEYWHITEFIGURE;
-    info.m_cKeyWhiteFigure = (signed char)figure;
-    info.m_cKeyWhiteFigure2 = (uint8_t)pinned;
+    info.m_chKeyWhiteFigure = (signed char)figure;
+    info.m_chKeyFigureSecondSquare = (uint8_t)pinned;
 }
 
 // A black bishop on the first rank whose diagonal neighbours on the second rank all hold
@@ -266,7 +266,7 @@ const TChessboard* IsShootOutPosition(const TChessboard& b)
     const int freeBefore = FreeAround(b);
     if (KingDistance(M, bk) == 1 && freeBefore == 0) return nullptr;
     // 7.
-    const int key = (unsigned char)b.GetThreadInfo().m_cKeyWhiteFigure;
+    const int key = (unsigned char)b.GetThreadInfo().m_chKeyWhiteFigure;
     if (((words.word & B::SH_KEYWHITEFIGURE) && C == key) || (b.m_arBoard[C] == WP && RankOf(C) == 6)) return nullptr;
     // 8.
     TCustomSetOfSquares<64> white{};

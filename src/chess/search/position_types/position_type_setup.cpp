@@ -93,8 +93,8 @@ void AppendDLFU(TChessboard& b, TChessboard::TThreadInfo& info, unsigned char sq
 {
     const int i = info.m_nDLFUCount;
     b.m_arDLFUSquares[i] = square;
-    info.m_arDLFUListedSquares[i] = square;
-    info.m_arDLFUOrigSquares[i] = square;
+    info.m_arDLFUSquares[i] = square;
+    info.m_arDLFUOriginSquares[i] = square;
     info.m_nDLFUCount = (uint8_t)(i + 1);
     info.m_bMayShrinkDLFU = 1;
     if (!(b.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK)) {
@@ -125,11 +125,11 @@ void RemoveDLFUEntry(TChessboard& b, int n)
     if (n < 0 || n >= count) return;
     for (int i = n; i + 1 < count; ++i) {
         b.m_arDLFUSquares[i] = b.m_arDLFUSquares[i + 1];
-        info.m_arDLFUListedSquares[i] = info.m_arDLFUListedSquares[i + 1];
-        info.m_arDLFUOrigSquares[i] = info.m_arDLFUOrigSquares[i + 1];
+        info.m_arDLFUSquares[i] = info.m_arDLFUSquares[i + 1];
+        info.m_arDLFUOriginSquares[i] = info.m_arDLFUOriginSquares[i + 1];
     }
-    b.m_arDLFUSquares[count - 1] = info.m_arDLFUListedSquares[count - 1] = 255;
-    info.m_arDLFUOrigSquares[count - 1] = 255;
+    b.m_arDLFUSquares[count - 1] = info.m_arDLFUSquares[count - 1] = 255;
+    info.m_arDLFUOriginSquares[count - 1] = 255;
     info.m_nDLFUCount = (uint8_t)(count - 1);
     if (count == 1) b.m_nSpecialHeuristics &= ~(uint32_t)B::SH_DONTLETFIGUREUNBLOCK;
     b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
@@ -405,10 +405,10 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
         if (blackMovers != (m_chWhiteKingChecker != NO_SQUARE ? 2 : 1)) return false;
         TCustomSetOfSquares<64> movers{};
         int n = HowManyWhitePiecesCanMove<true, false, false, true, false, true>(false, &movers);
-        const signed char key = info.m_cKeyWhiteFigure;
+        const signed char key = info.m_chKeyWhiteFigure;
         if (key >= 0 && drop(movers, (unsigned char)key)) --n;
         if (n < 2) return force();
-        const int pinned = info.m_cKeyWhiteFigure2;  // the black figure the key figure pins
+        const int pinned = info.m_chKeyFigureSecondSquare;  // the black figure the key figure pins
         if (!(m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) || !keyFigure || g_arDistFromEdge64[bk] != 0) return false;
         if (key < 0 || key >= 64 || pinned < 0 || pinned >= 64 || m_arBoard[key] != WR) return false;
         if (g_arDistFromEdge64[key] != 0 || g_arDistFromEdge64[pinned] != 0) return false;
@@ -512,7 +512,7 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
     // 8. The only black mover is a listed figure that a white pawn move can release.
     if (soleBlack >= 0 && dlfuOn && isDLFUSquare(soleBlack) && whitePawnMoves()) return false;
     // 9. The key white figure does not count among White's movers.
-    if (keyFigure && info.m_cKeyWhiteFigure >= 0 && drop(whiteMovers, (unsigned char)info.m_cKeyWhiteFigure)) --w;
+    if (keyFigure && info.m_chKeyWhiteFigure >= 0 && drop(whiteMovers, (unsigned char)info.m_chKeyWhiteFigure)) --w;
     // 10. Black outweighs White.
     if (Bm > W) {
         if (soleBlack >= 0 && dlfuOn && info.m_nDLFUCount <= 7 &&
@@ -523,8 +523,8 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
             // move either.
             const int n = info.m_nDLFUCount;
             m_arDLFUSquares[n] = (unsigned char)soleBlack;
-            info.m_arDLFUListedSquares[n] = (unsigned char)soleBlack;
-            info.m_arDLFUOrigSquares[n] = (unsigned char)soleBlack;
+            info.m_arDLFUSquares[n] = (unsigned char)soleBlack;
+            info.m_arDLFUOriginSquares[n] = (unsigned char)soleBlack;
             info.m_nDLFUCount = (uint8_t)(n + 1);
             if (m_arBoard[soleBlack] == BP) info.m_bDLFUInclPawns = 1;
             if (cache && RemoveDLFUIfNotMaintainable<true>((signed char)n, cache) == 0) SetKeepOnEdge(*this, 1, 1);
@@ -646,7 +646,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
 
     // 3. The blocked black figures, unless the analysis ran or a list was given.
     if (!info.m_bRootBlockedAnalysis && info.m_nDLFUCount == 0)
-        info.m_nDLFUCount = FindBlockedBlackFigures(info.m_arDLFUListedSquares, false);
+        info.m_nDLFUCount = FindBlockedBlackFigures(info.m_arDLFUSquares, false);
 
     // 4. Tests that read the white figure list.
     if (m_bWhiteFigureSquaresValid) {
@@ -657,7 +657,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                     cap = true;
                     if (AnyFreeAround<true, true>((unsigned char)bkf, (unsigned char)bkr)) {
                         sh |= SH_CAPTUREKNIGHT;
-                        info.m_bCaptureKnightParam = 0;
+                        info.m_bCaptureKnightFlag = 0;
                         info.m_nRelaxEdgeOnCaptures = 1;
                         info.m_shDeferCheckMoves = 3;
                     }
@@ -667,7 +667,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
                     info.m_shDeferCheckMoves = 1;
                 } else if (figsWx == 2 && nBN == 1 && nWB + nWN == 1) {
                     sh |= SH_CAPTUREKNIGHT;
-                    info.m_bCaptureKnightParam = 0;
+                    info.m_bCaptureKnightFlag = 0;
                     if ((sh & SH_KEEPKINGONTHEEDGE) && d == 0)
                         sh = (sh & ~(uint32_t)SH_KEEPKINGONTHEEDGE) | SH_KEEPKINGWITHINEXTEDGE;
                     info.m_nRelaxEdgeOnCaptures = 1;
@@ -749,7 +749,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
             for (const TChessboard* n = this; n && n != info.m_pSetUpRootBoard; n = n->m_pParent) line.push_back(n);
             TCustomSetOfSquares<23> figures{}, guards{};
             for (int i = 0; i < info.m_nDLFUCount; ++i) {
-                int sq = info.m_arDLFUListedSquares[i];
+                int sq = info.m_arDLFUSquares[i];
                 if (sq >= 64 || info.m_pSetUpRootBoard->m_arBoard[sq] != BQ) continue;
                 for (auto it = line.rbegin(); it != line.rend() && sq >= 0; ++it) {
                     const TMove& m = (*it)->m_lastMove;
@@ -956,11 +956,11 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
             // figures; a list the user gave stays, mirrored into the node.
             if (info.m_bRootBlockedAnalysis) info.m_nDLFUCount = 0;
             std::memset(m_arDLFUSquares, 255, sizeof m_arDLFUSquares);
-            std::memcpy(m_arDLFUSquares, info.m_arDLFUListedSquares, std::min<size_t>(info.m_nDLFUCount, 8));
+            std::memcpy(m_arDLFUSquares, info.m_arDLFUSquares, std::min<size_t>(info.m_nDLFUCount, 8));
         }
         for (int sq = 0; sq < 64; ++sq) {
             if (!IsBlackFigure(m_arBoard[sq]) || info.m_nDLFUCount >= 8) continue;
-            const unsigned char* listed = info.m_arDLFUListedSquares;
+            const unsigned char* listed = info.m_arDLFUSquares;
             if (std::find(listed, listed + info.m_nDLFUCount, (unsigned char)sq) != listed + info.m_nDLFUCount) continue;
             AppendDLFU(*this, info, (unsigned char)sq);
         }
@@ -1016,7 +1016,7 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     problem.m_shLookForQuickerMateDepth = -1;
 
     // 2-3. The thread record's heuristic settings start afresh.
-    info.m_setHighwayExcluded.Clear();
+    info.m_setHighwayExcludedSquares.Clear();
     info.m_pSetUpRootBoard = this;
     std::memset(info.m_arCurMoveIndex, 255, sizeof info.m_arCurMoveIndex);
     std::memset(info.m_arCurMoveIndex2, 255, sizeof info.m_arCurMoveIndex2);
@@ -1037,7 +1037,7 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     info.m_nStalemateDLFUCount = 0;
     info.m_setSQMFixedPieces.Clear();
     info.m_setSQMUndefendedPawns.Clear();
-    info.m_cSingleQueenMateState = -1;
+    info.m_chSQMMode = -1;
     info.m_chMainDiagonalBlackPiece = NO_SQUARE;
     info.m_chFFMWithOtherHeuristics = -1;
     info.m_bSweepingWhiteBishopSortInd = 0;
@@ -1049,9 +1049,9 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     info.m_nRelaxEdgeOnCaptures = 0;
     info.m_bRelaxEdgeCountPawns = 0;
     info.m_bRelaxEdgeOnAdvancedPawn = 0;
-    info.m_bInclCorner = 0;
-    info.m_nDontLoseFiguresMode = 0;
-    info.m_nSaveQueenRookParam = 1;
+    info.m_bEdgeInclCorner = 0;
+    info.m_chDontLoseAnyFiguresMode = 0;
+    info.m_chSaveQueenRookMode = 1;
     info.m_bCanApplyDLFUDynamically = 1;
     info.m_bDLFUInclPawns = 0;
     info.m_bDLFUFromRoot = 0;
@@ -1309,13 +1309,13 @@ void TChessboard::TryRemoveNonMaintainableDLFU(unsigned char* squares, unsigned 
             node.m_nHeuristicsParams = params;
             info.m_nDLFUCount = count;
             std::memcpy(node.m_arDLFUSquares, nodeSquares, 8);
-            std::memcpy(info.m_arDLFUListedSquares, listed, 8);
-            std::memcpy(info.m_arDLFUOrigSquares, origins, 8);
+            std::memcpy(info.m_arDLFUSquares, listed, 8);
+            std::memcpy(info.m_arDLFUOriginSquares, origins, 8);
         }
     } restore{*this, info, m_nSpecialHeuristics, m_nHeuristicsParams, info.m_nDLFUCount, {}, {}, {}};
     std::memcpy(restore.nodeSquares, m_arDLFUSquares, 8);
-    std::memcpy(restore.listed, info.m_arDLFUListedSquares, 8);
-    std::memcpy(restore.origins, info.m_arDLFUOrigSquares, 8);
+    std::memcpy(restore.listed, info.m_arDLFUSquares, 8);
+    std::memcpy(restore.origins, info.m_arDLFUOriginSquares, 8);
 
     // 3. The candidates become the list.
     const int n = std::min<int>(count, 8);
@@ -1323,7 +1323,7 @@ void TChessboard::TryRemoveNonMaintainableDLFU(unsigned char* squares, unsigned 
     info.m_nDLFUCount = (uint8_t)n;
     for (int i = 0; i < 8; ++i) {
         const unsigned char sq = i < n ? squares[i] : (unsigned char)255;
-        m_arDLFUSquares[i] = info.m_arDLFUListedSquares[i] = info.m_arDLFUOrigSquares[i] = sq;
+        m_arDLFUSquares[i] = info.m_arDLFUSquares[i] = info.m_arDLFUOriginSquares[i] = sq;
     }
     m_nHeuristicsParams = CalcHeuristicsParams<false>();
 
@@ -1337,7 +1337,7 @@ void TChessboard::TryRemoveNonMaintainableDLFU(unsigned char* squares, unsigned 
         }
         removedAny = true;
         count = info.m_nDLFUCount;
-        for (int k = 0; k < 8; ++k) squares[k] = k < count ? info.m_arDLFUListedSquares[k] : (unsigned char)255;
+        for (int k = 0; k < 8; ++k) squares[k] = k < count ? info.m_arDLFUSquares[k] : (unsigned char)255;
     }
     // 5. Pairs of a rook or queen with a lighter figure: the first pair that cannot be kept
     // blocked together loses the lighter one.

@@ -333,7 +333,7 @@ private:
                 Clear(B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE | B::SH_SAVEQUEENROOK |
                       B::SH_DONTLETBLACKQUEENCHECKTWICE | B::SH_ASSERTBLACKKINGSURROUNDED);
                 Set(B::SH_DONTLOSEANYFIGURES);
-                info.m_nDontLoseFiguresMode = 2;
+                info.m_chDontLoseAnyFiguresMode = 2;
                 b.m_pProblem->m_bDontAddRepPosToRegister = 1;
                 s.dontLoseSet = true;
             }
@@ -496,7 +496,7 @@ private:
     void Closing()
     {
         // 42. A key rook on the king's edge line.
-        const int key = (unsigned char)info.m_cKeyWhiteFigure;
+        const int key = (unsigned char)info.m_chKeyWhiteFigure;
         if (Has(B::SH_KEYWHITEFIGURE) && Has(B::SH_ASSERTBLACKKINGSURROUNDED) && key < 64 && b.m_arBoard[key] == WR &&
             ((FileOf(key) == FileOf(bk) && (FileOf(bk) == 0 || FileOf(bk) == 7)) ||
              (RankOf(key) == RankOf(bk) && (RankOf(bk) == 0 || RankOf(bk) == 7)))) {

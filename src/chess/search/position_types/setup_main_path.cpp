@@ -185,7 +185,7 @@ void PruneBlockedFigures(TChessboard& b, TMaintainabilityCache* cache)
         info.m_nDLFUCount = count;
         for (int i = 0; i < 8; ++i) {
             const unsigned char sq = i < count ? squares[i] : (unsigned char)255;
-            b.m_arDLFUSquares[i] = info.m_arDLFUListedSquares[i] = info.m_arDLFUOrigSquares[i] = sq;
+            b.m_arDLFUSquares[i] = info.m_arDLFUSquares[i] = info.m_arDLFUOriginSquares[i] = sq;
         }
     }
 }
@@ -317,13 +317,13 @@ void ChooseEdgeForms(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMaint
                 }
             } else if (r.WQ + r.WR + (r.kd == 2 ? 1 : 0) >= 2 && r.WN + r.WB >= 1 &&
                        info.m_nRootUnblockedBlackFigures == 0 && b.WhiteRooksAttackBlackKingNeighborhood<false>() >= 2) {
-                const uint8_t corner = info.m_bInclCorner;
-                info.m_bInclCorner = 1;
+                const uint8_t corner = info.m_bEdgeInclCorner;
+                info.m_bEdgeInclCorner = 1;
                 if (dhlm(B::SH_KEEPKINGWITHINEXTEDGE)) {
                     Set(b, B::SH_KEEPKINGWITHINEXTEDGE);
                     Clear(b, B::SH_ASSERTBLACKKINGSURROUNDED);
                 } else {
-                    info.m_bInclCorner = corner;
+                    info.m_bEdgeInclCorner = corner;
                 }
             }
         } else if (r.WR + r.WQ >= 1) {
@@ -366,7 +366,7 @@ void ChooseEdgeForms(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMaint
             std::max(g_arDistanceFromEdge[kf], g_arDistanceFromEdge[kr]) <= 2) {
             const int x = Sq(kf < 4 ? 1 : 6, kr < 4 ? 1 : 6);
             if (!b.m_arBoard[x] && !b.IsSquareAttackedByWhite<true>((char)FileOf(x), (char)RankOf(x))) {
-                info.m_bInclCorner = 1;
+                info.m_bEdgeInclCorner = 1;
                 TEdgeTrial trial(b, 0, 0, false);
                 if (dhlm(B::SH_KEEPKINGONTHEEDGE)) return;
             }
@@ -403,7 +403,7 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
         if (n > 0 && (r.WR + r.WQx < 3 || 2 * r.W / 3 < r.B) && b.m_byMode <= 1) {
             const int count = std::min<int>(n, 8);
             info.m_nDLFUCount = (uint8_t)count;
-            std::copy(squares, squares + count, info.m_arDLFUListedSquares);
+            std::copy(squares, squares + count, info.m_arDLFUSquares);
             b.ApplyDontLetFigureUnblock();
         }
     }
@@ -495,7 +495,7 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     // 19. The single queen mate needs neither the forced-mate pass nor the edge.
     if (Has(b, B::SH_DONTLEAVEMAINDIAGONAL) && Has(b, B::SH_KEYWHITEFIGURE) &&
         info.m_chMainDiagonalBlackPiece != 255) {
-        const int x = info.m_chMainDiagonalBlackPiece, k = (unsigned char)info.m_cKeyWhiteFigure;
+        const int x = info.m_chMainDiagonalBlackPiece, k = (unsigned char)info.m_chKeyWhiteFigure;
         if (k < 64 && std::abs(FileOf(x) - FileOf(k)) == std::abs(RankOf(x) - RankOf(k)))
             Clear(b, B::SH_KEYWHITEFIGURE);
     }
@@ -523,7 +523,7 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     // 24. The sweeping white rook, and the key rook that would sweep.
     if (b.ShouldUseSweepingWhiteRook()) {
         Set(b, B::SH_SWEEPINGWHITEROOK);
-        const int key = (unsigned char)info.m_cKeyWhiteFigure, bk = b.BlackKingSquare();
+        const int key = (unsigned char)info.m_chKeyWhiteFigure, bk = b.BlackKingSquare();
         if (Has(b, B::SH_KEYWHITEFIGURE) && key < 64 && b.m_arBoard[key] == WR && (RankOf(key) == 0 || r.WR == 1)) {
             const unsigned char* first = std::find(b.m_arBoard, b.m_arBoard + 64, (unsigned char)WR);
             const int rook = first == b.m_arBoard + 64 ? -1 : (int)(first - b.m_arBoard);
@@ -604,7 +604,7 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     info.m_bSweepingWhiteBishopSortInd = b.ShouldUseSweepingWhiteBishopSortIndication() ? 1 : 0;
     if (info.m_bSweepingWhiteBishopSortInd && !Has(b, B::SH_SAVEQUEENROOK)) {
         Set(b, B::SH_SAVEQUEENROOK);
-        info.m_nSaveQueenRookParam = 0;
+        info.m_chSaveQueenRookMode = 0;
         for (int sq = 0; sq < 64; ++sq)
             if ((b.m_arBoard[sq] & BLACK) && IsFigureCode(b.m_arBoard[sq])) b.TryAddToDLFU<true, true>((char)sq);
         for (int sq = 0; sq < 64; ++sq)
@@ -614,7 +614,7 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     if (Has(b, B::SH_DONTLETFIGUREUNBLOCK)) {
         const TChessboard* root = b.m_nPliesLeft == b.m_nTaskPlies ? &b : info.m_pSetUpRootBoard;
         for (int i = 0; i < std::min<int>(info.m_nDLFUCount, 8) && root; ++i) {
-            const unsigned char sq = info.m_arDLFUListedSquares[i];
+            const unsigned char sq = info.m_arDLFUSquares[i];
             if (sq < 64 && root->m_arBoard[sq] == BP) info.m_bDLFUInclPawns = 1;
         }
     }
@@ -626,7 +626,7 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
         TChessboard& after = const_cast<TChessboard&>(*out);
         const unsigned char capture = after.m_pParent ? after.m_pParent->m_lastMove.to : (unsigned char)255;
         if (!Has(b, B::SH_KEYWHITEFIGURE) && DetectKeyWhiteFigure(after) &&
-            (unsigned char)info.m_cKeyWhiteFigure != capture)
+            (unsigned char)info.m_chKeyWhiteFigure != capture)
             Set(b, B::SH_KEYWHITEFIGURE);
         unsigned char squares[64];
         unsigned char n = after.FindBlockedBlackFigures(squares, false);
@@ -638,7 +638,7 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
                 Set(b, B::SH_DONTLETFIGUREUNBLOCK);
                 const int count = std::min<int>(n, 8);
                 info.m_nDLFUCount = (uint8_t)count;
-                std::copy(squares, squares + count, info.m_arDLFUListedSquares);
+                std::copy(squares, squares + count, info.m_arDLFUSquares);
                 b.ApplyDontLetFigureUnblock();
             }
         }

@@ -40,8 +40,8 @@ public:
         const TChessboard::TThreadInfo& i = m_info;
         m_setByOrdering = i.m_bDLFUSetByOrdering;
         m_count = i.m_nDLFUCount;
-        std::copy(std::begin(i.m_arDLFUListedSquares), std::end(i.m_arDLFUListedSquares), m_listed);
-        std::copy(std::begin(i.m_arDLFUOrigSquares), std::end(i.m_arDLFUOrigSquares),
+        std::copy(std::begin(i.m_arDLFUSquares), std::end(i.m_arDLFUSquares), m_listed);
+        std::copy(std::begin(i.m_arDLFUOriginSquares), std::end(i.m_arDLFUOriginSquares),
                   m_origins);
         m_minors = i.m_nDLFUMinorFigures;
         m_fromRoot = i.m_bDLFUFromRoot;
@@ -57,8 +57,8 @@ public:
         TChessboard::TThreadInfo& i = m_info;
         i.m_bDLFUSetByOrdering = m_setByOrdering;
         i.m_nDLFUCount = m_count;
-        std::copy(std::begin(m_listed), std::end(m_listed), i.m_arDLFUListedSquares);
-        std::copy(std::begin(m_origins), std::end(m_origins), i.m_arDLFUOrigSquares);
+        std::copy(std::begin(m_listed), std::end(m_listed), i.m_arDLFUSquares);
+        std::copy(std::begin(m_origins), std::end(m_origins), i.m_arDLFUOriginSquares);
         i.m_nDLFUMinorFigures = m_minors;
         i.m_bDLFUFromRoot = m_fromRoot;
         i.m_shDLFUDynamicStartPlies = m_startPlies;

@@ -34,7 +34,7 @@ bool TChessboard::IsPositionTypeSQM()
     // recording the targets.
     TThreadInfo* info = m_pStack ? &GetThreadInfo() : nullptr;
     auto state = [info](signed char value) {
-        if (info) info->m_cSingleQueenMateState = value;
+        if (info) info->m_chSQMMode = value;
     };
     // 1. A black king in check with White to move is no position of the type.
     if (IsWhiteToMove() && m_chBlackKingChecker != NO_SQUARE) {
@@ -46,7 +46,7 @@ bool TChessboard::IsPositionTypeSQM()
         const uint32_t targets = FindSingleQueenMateTargetSquares();
         if (info) {
             for (int k = 0; k < 4; ++k) info->m_arSingleQueenMateTargets[k] = (unsigned char)(targets >> (8 * k));
-            info->m_solutionMoves.clear();
+            info->m_vecFoundKeyMoves.clear();
         }
         if (targets != 255) {
             m_nSpecialHeuristics |= SH_SINGLEQUEENMATE;
@@ -58,7 +58,7 @@ bool TChessboard::IsPositionTypeSQM()
     // 4. The type whose targets the search fixes later (the queen still to be made, or black
     // pawns that can still move).
     if (ShouldUseSingleQueenMate<true, AnyDepth>(true)) {
-        if (info) info->m_solutionMoves.clear();
+        if (info) info->m_vecFoundKeyMoves.clear();
         m_nSpecialHeuristics |= SH_SINGLEQUEENMATE;
         state(1);
         return true;

@@ -173,7 +173,7 @@ bool TChessboard::FindMoveThatMatesInFourMovesAfterSafeCapture() const
         if (m_pStack) {
             TMove capture = moves[i];
             capture.promotion &= 0x1F;
-            GetThreadInfo().m_quickMateMove = capture;
+            GetThreadInfo().m_moveProbeMate = capture;
         }
         return true;
     }

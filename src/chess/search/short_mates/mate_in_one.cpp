@@ -82,7 +82,7 @@ template <signed char Record>
 void RecordMate(const TChessboard& node, const TMove& move)
 {
     if constexpr (Record == 1 || Record == 2)
-        if (node.m_pStack) node.GetThreadInfo().m_quickMateMove = move;
+        if (node.m_pStack) node.GetThreadInfo().m_moveProbeMate = move;
 }
 
 // The material prefilter's verdict.

@@ -102,7 +102,7 @@ public:
           m_info(node.GetThreadInfo()),
           m_problem(*node.m_pProblem),
           m_plies(node.m_nPliesLeft),
-          m_shortening(m_info.m_shQuickerMateShortening),
+          m_shortening(m_info.m_shLFQMSavedMoves),
           m_allowance(m_info.m_shLFQMExtension),
           m_ownNodes{m_info.m_arOwnNodes[0], m_info.m_arOwnNodes[1]},
           m_secondCounter(secondCounter)
@@ -121,7 +121,7 @@ public:
             m_info.m_arOwnNodes[1] = m_ownNodes[1];
         }
         const bool outermost = m_info.m_nLFQMNesting == 1;
-        m_info.m_shQuickerMateShortening = outermost ? 0 : m_shortening;
+        m_info.m_shLFQMSavedMoves = outermost ? 0 : m_shortening;
         m_info.m_shLFQMExtension = outermost ? 0 : m_allowance;
         --m_info.m_nLFQMNesting;
     }
@@ -158,15 +158,15 @@ private:
 class TDualZugzwangScope {
 public:
     explicit TDualZugzwangScope(TThreadInfo& info)
-        : m_info(info), m_shortening(info.m_shQuickerMateShortening), m_allowance(info.m_shLFQMExtension)
+        : m_info(info), m_shortening(info.m_shLFQMSavedMoves), m_allowance(info.m_shLFQMExtension)
     {
         --m_info.m_nLFQMNesting;
-        m_info.m_shQuickerMateShortening = 0;
+        m_info.m_shLFQMSavedMoves = 0;
         m_info.m_shLFQMExtension = 0;
     }
     ~TDualZugzwangScope()
     {
-        m_info.m_shQuickerMateShortening = m_shortening;
+        m_info.m_shLFQMSavedMoves = m_shortening;
         m_info.m_shLFQMExtension = m_allowance;
         ++m_info.m_nLFQMNesting;
     }
@@ -270,7 +270,7 @@ bool TChessboard::LookForQuickerMate()
     TProblem& problem = *m_pProblem;
     // 1. An unbounded search does nothing inside a doubtful search.
     if constexpr (maxPlies == -1)
-        if (info.m_nQuickerMateDoubtfulNesting) return false;
+        if (info.m_bInLFQMDoubtful) return false;
     const uint16_t R = m_nPliesLeft;
     bool found = false;
     uint16_t B = 0;
@@ -291,12 +291,12 @@ bool TChessboard::LookForQuickerMate()
         // 4. Whether the dual-zugzwang test may be tried once.
         bool zugzwangTried = true;
         if constexpr (keepBook)
-            zugzwangTried = m_byMode > 1 || m_chWhiteKingChecker != NO_SQUARE || info.m_bDualZugzwangCheck ||
+            zugzwangTried = m_byMode > 1 || m_chWhiteKingChecker != NO_SQUARE || info.m_bInDualZugzwangTest ||
                             R < ((m_wState & 0x2) ? 14 : 12) || (m_nSpecialHeuristics & SH_SWEEPINGWHITEROOK);
         // 5. The outermost search of the thread.
         const bool outermost = info.m_nLFQMNesting == 1;
         if (outermost) {
-            info.m_shQuickerMateShortening = 0;
+            info.m_shLFQMSavedMoves = 0;
             info.m_shLFQMExtension = 0;
             info.m_shLFQMOuterRemaining = R;
             info.m_pLFQMOuterBoard = this;
@@ -320,7 +320,7 @@ bool TChessboard::LookForQuickerMate()
             const uint16_t d = (uint16_t)((R - i) / 2);
             if constexpr (keepBook) {
                 if (outermost) {
-                    info.m_shQuickerMateShortening = d;
+                    info.m_shLFQMSavedMoves = d;
                     const bool mayGrant =
                         !(m_wState & 0x800) && (!info.m_bLFQMLoneFigureRule ||
                                                 (WhiteFigures(*this) == 1 && BlackFigures(*this) == 0));
@@ -328,7 +328,7 @@ bool TChessboard::LookForQuickerMate()
                     if (allowance && !info.m_shLFQMExtension) info.m_bLFQMExtensionUsed = 0;
                     info.m_shLFQMExtension = allowance;
                 } else {
-                    info.m_shQuickerMateShortening = (uint16_t)(info.m_shQuickerMateShortening + d);
+                    info.m_shLFQMSavedMoves = (uint16_t)(info.m_shLFQMSavedMoves + d);
                     if (info.m_shLFQMExtension) info.m_shLFQMExtension = (uint16_t)(info.m_shLFQMExtension + d);
                 }
             }
@@ -341,8 +341,8 @@ bool TChessboard::LookForQuickerMate()
             if constexpr (keepBook) {
                 if (!outermost) {
                     if (info.m_shLFQMExtension) info.m_shLFQMExtension = (uint16_t)(info.m_shLFQMExtension - d);
-                    if (info.m_shQuickerMateShortening)
-                        info.m_shQuickerMateShortening = (uint16_t)(info.m_shQuickerMateShortening - d);
+                    if (info.m_shLFQMSavedMoves)
+                        info.m_shLFQMSavedMoves = (uint16_t)(info.m_shLFQMSavedMoves - d);
                 }
             }
             found = result > 0;

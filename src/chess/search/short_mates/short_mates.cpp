@@ -369,7 +369,7 @@ unsigned char TChessboard::__FindMoveThatMatesInTwoMoves() const
         // 7. The first mating move ends the test.
         if constexpr (A != -1 && !tolerant) InsertMate<4, false>(second ? DEEP : 3);
         if constexpr (A == 1)
-            if (m_pStack) GetThreadInfo().m_quickMateMove = moves[i];
+            if (m_pStack) GetThreadInfo().m_moveProbeMate = moves[i];
         return 1;
     }
     if (partial) return 2;
@@ -390,8 +390,8 @@ bool TChessboard::FindMoveThatMatesInTwoMovesWrapper(bool& partial, signed char 
         if (info.m_nDLFUCount >= 2)
             for (int j = 0; j < 8 && mayTolerate; ++j) {
                 const unsigned char square = m_arDLFUSquares[j];
-                if (j == dlfuIndex || square == 0xFF || info.m_arDLFUListedSquares[j] == 0xFF) continue;
-                mayTolerate = KingDistance(square, info.m_arDLFUListedSquares[j]) <= 1;
+                if (j == dlfuIndex || square == 0xFF || info.m_arDLFUSquares[j] == 0xFF) continue;
+                mayTolerate = KingDistance(square, info.m_arDLFUSquares[j]) <= 1;
             }
     }
     // 2. Few plies: the plain finders on the node.

@@ -220,7 +220,7 @@ bool TMultiThreadChessboard::GetNextThreadMove(uint8_t minCount, TMove& move, ui
     TProblem& problem = *m_pProblem;
     const TThreadInfo& info = GetThreadInfo();
     if ((unsigned)winner + 1 == n && !problem.m_bLastKeyMove.load() &&
-        (problem.m_bPassTwoBegun.load() || (!info.m_bRelaxHeuristics && !info.m_bRunPassWithoutHeuristics))) {
+        (problem.m_bPassTwoBegun.load() || (!info.m_bRelaxHeuristics && !info.m_bPassTwoAllowed))) {
         problem.m_bLastKeyMove = 1;
         problem.m_nDisableScheduler = 2;
     }
@@ -287,12 +287,12 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
     problem.UnlockStop();
     if (m_nPliesLeft == m_nTaskPlies) {
         if (!auxiliary) info.Init<false>(true);
-        info.m_pSearchRootBoard = this;
+        info.m_pRootBoard = this;
         if (problem.m_nOptions & PO_DONTRELAXHEURISTICS) info.m_bRelaxHeuristics = 0;
-        if (problem.m_nOptions & PO_DONTRUNPASSTWO) info.m_bRunPassWithoutHeuristics = 0;
+        if (problem.m_nOptions & PO_DONTRUNPASSTWO) info.m_bPassTwoAllowed = 0;
     }
     info.m_pThreadRootBoard = this;
-    info.m_shThreadId = 0;
+    info.m_nThreadNo = 0;
 
     // 3. The register: emptied unless a pinned file or a brute-force rerun keeps it; sized by
     // the task.
@@ -309,7 +309,7 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
     }
     problem.AddSolvedPositionsToGlobReg(this);
     info.m_bRelaxed = 0;
-    info.m_pSearchRootBoard = this;
+    info.m_pRootBoard = this;
     problem.m_bPassTwoBegun = 0;
     problem.m_bLastKeyMove = 0;
     problem.m_bStopRelaxingHeuristics = 0;
@@ -330,7 +330,7 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
             count = SortWhiteMoves_TopLevel((int)count, moves, mates);
         const std::pair<int, int> relax = GetTotalRelaxationCount(false);
         problem.m_nRelaxationPasses = (uint64_t)std::max(relax.first - relax.second, 0) +
-                                      (info.m_bRunPassWithoutHeuristics ? 1 : 0) +
+                                      (info.m_bPassTwoAllowed ? 1 : 0) +
                                       (m_nSpecialHeuristics ? 1 : 0);
         if (!m_nSpecialHeuristics && !bMayRerun) {
             m_byMode = 2;
@@ -431,10 +431,10 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
         }
     }
     if (depth >= 4 && m_nPliesLeft > 20 && solutions) {
-        info.m_lastResultMove = TMove{0, 0, 0, 0};
+        info.m_moveWaiting = TMove{0, 0, 0, 0};
         TMove waiting{0, 0, 0, 0};
         if (IsItDualZugzwang<0>(&waiting) &&
-            known(info.m_lastResultMove.IsNull() ? waiting : info.m_lastResultMove))
+            known(info.m_moveWaiting.IsNull() ? waiting : info.m_moveWaiting))
             return 1;
     }
 
@@ -443,7 +443,7 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
     m_wState2 |= 4;
     if (ProgressCallback) {
         ProgressCallback(this, 0);
-        info.m_ulLastTimeMs = NowMs();
+        info.m_nLastProgressMs = NowMs();
     }
     if (count == 0 || problem.m_nStopLevel.load() > 2) return 0;
     if (m_nThreads > (int16_t)ThreadCreator::ThreadNotificationData::MAX_THREADS)

@@ -94,7 +94,7 @@ TChildChessboard::TChildChessboard(TMultiThreadChessboard& pool, uint8_t index)
     board->m_pStack = stack.get();
     board->m_pParent = nullptr;
     TThreadInfo& info = stack->m_threadInfo;
-    info.m_shThreadId = index;
+    info.m_nThreadNo = index;
     info.m_nThreadsPerLevel = (uint8_t)std::min<int>(pool.m_nThreads, 255);
     m_pBoard = board.release();
     m_pStack = stack.release();
@@ -125,14 +125,14 @@ bool TChildChessboard::FindMateInThread()
             info.m_bMovesLogOwner = 0;
         }
     } closeLog{info};
-    const int16_t self = info.m_shThreadId;
+    const int16_t self = info.m_nThreadNo;
     const bool singleSolution = (problem.m_nSolutionMode & SM_ALL_SOLUTIONS) == 0;
 
     // Entry.
-    if (root.m_nPliesLeft == root.m_nTaskPlies) info.m_pSearchRootBoard = &root;
+    if (root.m_nPliesLeft == root.m_nTaskPlies) info.m_pRootBoard = &root;
     m_nResult = RUNNING;
     root.ShouldUseGlobalRegister<0, false>();
-    info.m_nOriginalSHWord = root.m_nSpecialHeuristics;
+    info.m_nStartSHWord = root.m_nSpecialHeuristics;
     const uint32_t entryWord = root.m_nSpecialHeuristics;
     bool found = false;
 
@@ -145,9 +145,9 @@ bool TChildChessboard::FindMateInThread()
         bool success = false;
         for (unsigned char k = 0; k < 4 && !success; ++k) {
             if (k == 0 && info.m_arSingleQueenMateTargets[0] == NO_SQUARE &&
-                info.m_cSingleQueenMateState == 0)
+                info.m_chSQMMode == 0)
                 continue;
-            if (k > 0 && (info.m_cSingleQueenMateState != 0 ||
+            if (k > 0 && (info.m_chSQMMode != 0 ||
                           info.m_arSingleQueenMateTargets[k] == NO_SQUARE))
                 break;
             info.m_nSQMStage = k;
@@ -156,7 +156,7 @@ bool TChildChessboard::FindMateInThread()
             problem.m_tempRegister.RemoveDoubtful(root.m_nSpecialHeuristics, root.m_nHeuristicsParams);
         }
         if (success) {
-            for (const TMove& move : info.m_solutionMoves) m_results.push_back(move);
+            for (const TMove& move : info.m_vecFoundKeyMoves) m_results.push_back(move);
             m_nResult = MATE;
             if (!singleSolution) {
                 if (problem.m_bStopRelaxHeuristicsOnFirstSolution) problem.m_bStopRelaxingHeuristics = 1;
@@ -217,7 +217,7 @@ bool TChildChessboard::FindMateInThread()
                 if (relaxed & 0x80)
                     problem.AddTimeDependentRelaxation(root.m_nSpecialHeuristics,
                                                        root.m_nHeuristicsParams);
-                info.m_nOriginalSHWord = root.m_nSpecialHeuristics;
+                info.m_nStartSHWord = root.m_nSpecialHeuristics;
                 root.m_byMode = 1;
                 problem.m_tempRegister.AddDoubtful(root.m_nSpecialHeuristics,
                                                    root.m_nHeuristicsParams);
@@ -240,7 +240,7 @@ bool TChildChessboard::FindMateInThread()
         if (askAgain) break;
 
         // 3. Pass two is not allowed.
-        if (root.m_byMode == 2 && !info.m_bRunPassWithoutHeuristics) {
+        if (root.m_byMode == 2 && !info.m_bPassTwoAllowed) {
             pool.GiveBack(index);
             break;
         }
@@ -313,9 +313,9 @@ bool TChildChessboard::FindMateInThread()
                         // An unwinding that reached the key move: the search proved nothing.
                         result = -1;
                     }
-                    if (info.m_nStopReason) {
+                    if (info.m_bSelfStop) {
                         ClearOwnStop(problem, self);
-                        info.m_nStopReason = 0;
+                        info.m_bSelfStop = 0;
                     }
                     if (result < 0 && root.m_byMode == 2) result = 0;
                 }
@@ -341,7 +341,7 @@ bool TChildChessboard::FindMateInThread()
             problem.PartialSolutionFound(move);
             if (TChessboard::ProgressCallback) {
                 TChessboard::ProgressCallback(&pool, 0);
-                info.m_ulLastTimeMs = NowMs();
+                info.m_nLastProgressMs = NowMs();
             }
         } else {
             // 8. Closing the move: open again before pass two, final otherwise.
@@ -392,9 +392,9 @@ uint32_t __FindMateThreadProc(void* arg)
     }
     problem.IncThreadsCompleted();
     TThreadInfo& info = root.GetThreadInfo();
-    if (info.m_nStopReason) {
-        ClearOwnStop(problem, info.m_shThreadId);
-        info.m_nStopReason = 0;
+    if (info.m_bSelfStop) {
+        ClearOwnStop(problem, info.m_nThreadNo);
+        info.m_bSelfStop = 0;
     }
     std::this_thread::yield();
     return 1;

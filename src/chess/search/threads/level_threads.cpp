@@ -228,10 +228,10 @@ void ApplySelfStop(TChessboard& node, std::deque<TRecord>& records)
 
 void FillSharedList(TSharedCandidateMoves& list, const TMove* moves, unsigned char count)
 {
-    std::copy(moves, moves + count, list.moves);
-    list.count = count;
-    list.next = 0;
-    list.spin = 0;
+    std::copy(moves, moves + count, list.m_arMoves);
+    list.m_ucCount = count;
+    list.m_ucNextIndex = 0;
+    list.m_csNextIndex = 0;
 }
 
 TChessboard* CopyStackForLevelThread(const TChessboard& spawning)
@@ -247,12 +247,12 @@ TChessboard& PrepareLevelThreadNode(TChessboard& spawning, TChessboard& root, in
 {
     TChessboard::TChessboardStack& stack = *root.m_pStack;
     TThreadInfo& child = stack.m_threadInfo;
-    child.m_pParentThreadInfo = &spawning.GetThreadInfo();
+    child.m_pCreatorThreadInfo = &spawning.GetThreadInfo();
     child.m_pParentBoards = spawning.m_pStack->m_pBoards;
-    child.m_shThreadId = number;
-    child.m_bSoleRemainingLevelThread = 0;
-    child.m_bSoleRemainingSplitClaimed = 0;
-    child.m_nSchedulerState = 0;
+    child.m_nThreadNo = number;
+    child.m_bExtraThreadAllowed = 0;
+    child.m_bExtraThreadTaken = 0;
+    child.m_nThreadPause = 0;
     TChessboard& node = stack.m_pBoards[spawning.m_nPliesLeft + 1];
     node = spawning;
     node.m_pStack = &stack;
@@ -307,11 +307,11 @@ uint32_t TChessboard::FindMateMultithreadingLevelThreadProc(void* argument)
     TChessboard& board = *record.m_pBoard;
     TThreadInfo& info = board.GetThreadInfo();
     TProblem& problem = *board.m_pProblem;
-    info.m_nHandOverMode = 3;
-    info.m_pSharedCandidates = record.m_pShared;
+    info.m_nProvidedMovesMode = 3;
+    info.m_pSharedMoveList = record.m_pShared;
     const TChessboard* top = &board;
     while (top->m_pParent) top = top->m_pParent;
-    info.m_pSearchRootBoard = const_cast<TChessboard*>(top);
+    info.m_pRootBoard = const_cast<TChessboard*>(top);
 
     signed char result = 0;
     try {
@@ -323,10 +323,10 @@ uint32_t TChessboard::FindMateMultithreadingLevelThreadProc(void* argument)
     } catch (...) {
         result = 0;
     }
-    if (info.m_nStopReason) {
+    if (info.m_bSelfStop) {
         record.m_bSelfStopped = true;
-        WithdrawOwnStop(problem, info.m_shThreadId);
-        info.m_nStopReason = 0;
+        WithdrawOwnStop(problem, info.m_nThreadNo);
+        info.m_bSelfStop = 0;
     }
     record.m_shRepetitionDepth.exchange((uint16_t)RepetitionMark(info, board.m_nPliesLeft));
     record.m_cResult.exchange(result);
@@ -343,7 +343,7 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
     constexpr signed char NOT_STARTED = (signed char)0x80;
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
-    const int16_t self = info.m_shThreadId;
+    const int16_t self = info.m_nThreadNo;
     const uint16_t plies = m_nPliesLeft;
 
     // 1. Nothing to split, or a stop for this thread.
@@ -488,7 +488,7 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
         if (--remaining == 1) {
             for (unsigned i = 0; i < n; ++i)
                 if (!processed[i])
-                    std::atomic_ref<uint8_t>(records[i].m_pBoard->GetThreadInfo().m_bSoleRemainingLevelThread)
+                    std::atomic_ref<uint8_t>(records[i].m_pBoard->GetThreadInfo().m_bExtraThreadAllowed)
                         .store(1);
         }
     }

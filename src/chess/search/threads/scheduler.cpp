@@ -44,7 +44,7 @@ uint8_t LoadState(const TThreadInfo& info) { return SchedulerState(info); }
 
 void StoreState(TThreadInfo& info, uint8_t state)
 {
-    std::atomic_ref<uint8_t>(info.m_nSchedulerState).store(state, std::memory_order_relaxed);
+    std::atomic_ref<uint8_t>(info.m_nThreadPause).store(state, std::memory_order_relaxed);
 }
 
 // A stop (level 3 or above), or a next-move request beyond the stipulation, addressed to all
@@ -301,12 +301,12 @@ TChessboard* TChessboard::TScheduler::CopyChessboardThread(TChessboard* root, bo
     board->m_pStack = stack;
     TThreadInfo& info = stack->m_threadInfo;
     const TThreadInfo& source = m_pBoard->GetThreadInfo();
-    info.m_shScheduledDepth = m_nNodePlies;
+    info.m_nScheduledNodePlies = m_nNodePlies;
     if (firstMove) info.m_bScheduledCopy = 1;
-    else info.m_bScheduledCopy2 = 0;
-    info.m_pParentThreadInfo = const_cast<TThreadInfo*>(&source);
+    else info.m_bNotScheduledSlot = 0;
+    info.m_pCreatorThreadInfo = const_cast<TThreadInfo*>(&source);
     info.m_pParentBoards = m_pBoard->m_pStack->m_pBoards;
-    info.m_nSchedulerState = 0;
+    info.m_nThreadPause = 0;
     return board;
 }
 
@@ -331,7 +331,7 @@ uint64_t TChessboard::TScheduler::StartScheduledThread(TChessboard* child, uint8
         }
         const uint8_t state = LoadState(own);
         if (state == 0 && !m_bPaused) break;
-        if (m_bStopping || state > 1 || StopBlockHolds(problem, own.m_shThreadId)) return 0;
+        if (m_bStopping || state > 1 || StopBlockHolds(problem, own.m_nThreadNo)) return 0;
         lock.unlock();
         SleepMs(10);
     }
@@ -406,7 +406,7 @@ uint32_t TChessboard::TScheduler::ScheduledThread(void* argument)
     TThreadInfo& info = n.GetThreadInfo();
     const TChessboard* top = &n;
     while (top->m_pParent) top = top->m_pParent;
-    info.m_pSearchRootBoard = const_cast<TChessboard*>(top);
+    info.m_pRootBoard = const_cast<TChessboard*>(top);
 
     signed char result = 0;
     try {
@@ -428,7 +428,7 @@ uint32_t TChessboard::TScheduler::ScheduledThread(void* argument)
     }
     // A move the node skipped on a next-move request keeps its result (-1).
     if (!scheduler.m_arFinished[i].load()) scheduler.m_arMoveResults[i] = result;
-    const uint8_t stopReason = info.m_nStopReason;
+    const uint8_t stopReason = info.m_bSelfStop;
     if (result == 1) scheduler.m_nMatingMove = (uint8_t)(i + 1);
     {
         std::lock_guard<std::recursive_mutex> lock(scheduler.m_cs);
@@ -442,7 +442,7 @@ uint32_t TChessboard::TScheduler::ScheduledThread(void* argument)
         scheduler.m_nRunning.fetch_sub(1);
         s_nCreatedThreads.fetch_sub(1);
         if (stopReason)
-            std::atomic_ref<uint8_t>(scheduler.m_pBoard->GetThreadInfo().m_nStopReason).store(1);
+            std::atomic_ref<uint8_t>(scheduler.m_pBoard->GetThreadInfo().m_bSelfStop).store(1);
     }
     scheduler.m_arMovePromises[i].set_value(true);
     delete block;
@@ -456,7 +456,7 @@ void TChessboard::TScheduler::NextMoveCheck(uint8_t i, bool markSkipped)
     TProblem& problem = *m_pBoard->m_pProblem;
     if (problem.m_nStopLevel.load(std::memory_order_relaxed) != 2) return;
     const TChessboard* node = m_arMoveNodes[i];
-    const int16_t thread = node ? node->GetThreadInfo().m_shThreadId : m_pBoard->GetThreadInfo().m_shThreadId;
+    const int16_t thread = node ? node->GetThreadInfo().m_nThreadNo : m_pBoard->GetThreadInfo().m_nThreadNo;
     problem.LockStop();
     const int16_t target = problem.m_shStopThread.load(std::memory_order_relaxed);
     const bool forNode = problem.m_nStopLevel.load(std::memory_order_relaxed) == 2 &&
@@ -567,7 +567,7 @@ bool TChessboard::TScheduler::PauseScheduledThread(uint8_t i, bool pause, bool r
     TScheduler* handled = nullptr;
     if (TChessboard* node = m_arMoveNodes[i]) {
         TThreadInfo& info = node->GetThreadInfo();
-        std::unique_lock<std::recursive_mutex> map(info.m_csThreadInfo, std::defer_lock);
+        std::unique_lock<std::recursive_mutex> map(info.m_csSchedulers, std::defer_lock);
         for (unsigned failures = 0; !map.try_lock(); ++failures) {
             if (m_bStopping) return result;
             if (failures >= 4000) std::this_thread::yield();
@@ -679,10 +679,10 @@ bool TChessboard::TScheduler::IsStop(uint8_t i) const
     const TChessboard* node = m_arMoveNodes[i];
     if (node) {
         if (LoadState(node->GetThreadInfo()) > 1) return true;
-        if (StopBlockHolds(problem, node->GetThreadInfo().m_shThreadId)) return true;
+        if (StopBlockHolds(problem, node->GetThreadInfo().m_nThreadNo)) return true;
     }
     const TThreadInfo& own = m_pBoard->GetThreadInfo();
-    return LoadState(own) > 1 || StopBlockHolds(problem, own.m_shThreadId);
+    return LoadState(own) > 1 || StopBlockHolds(problem, own.m_nThreadNo);
 }
 
 void TChessboard::TScheduler::StopAllThreads(bool wait)
@@ -693,7 +693,7 @@ void TChessboard::TScheduler::StopAllThreads(bool wait)
         TThreadInfo& info = m_arMoveNodes[j]->GetThreadInfo();
         std::atomic_ref<uint8_t>(info.m_nSchedulerStops).fetch_add(1);
         StoreState(info, 2);
-        std::lock_guard<std::recursive_mutex> map(info.m_csThreadInfo);
+        std::lock_guard<std::recursive_mutex> map(info.m_csSchedulers);
         const auto it = info.m_mapSchedulers.find(MadeOdd(m_nNodePlies));
         if (it == info.m_mapSchedulers.end()) continue;
         for (auto deeper = it; deeper != info.m_mapSchedulers.begin();) {
@@ -719,7 +719,7 @@ TChessboard::TScheduler::~TScheduler()
     m_bStopping = true;
     if (m_pBoard && m_pBoard->m_pStack) {
         TThreadInfo& own = m_pBoard->GetThreadInfo();
-        std::lock_guard<std::recursive_mutex> map(own.m_csThreadInfo);
+        std::lock_guard<std::recursive_mutex> map(own.m_csSchedulers);
         const auto it = own.m_mapSchedulers.find(MadeOdd(m_nNodePlies));
         if (it != own.m_mapSchedulers.end() && it->second == this) own.m_mapSchedulers.erase(it);
     }

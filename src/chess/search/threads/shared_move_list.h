@@ -9,17 +9,17 @@
 
 struct TSharedCandidateMoves {
     static constexpr unsigned CAPACITY = 248;
-    TMove moves[CAPACITY];
-    unsigned char count;
-    unsigned char next;
-    std::atomic<unsigned char> spin;
+    TMove m_arMoves[CAPACITY];
+    unsigned char m_ucCount;
+    unsigned char m_ucNextIndex;
+    std::atomic<unsigned char> m_csNextIndex;
 };
 
 // Takes the next index of a shared list under its spin byte (the count when none is left).
 inline unsigned char TakeShared(TSharedCandidateMoves& list)
 {
-    while (list.spin.exchange(1, std::memory_order_acquire)) std::this_thread::yield();
-    const unsigned char i = list.next < list.count ? list.next++ : list.count;
-    list.spin.store(0, std::memory_order_release);
+    while (list.m_csNextIndex.exchange(1, std::memory_order_acquire)) std::this_thread::yield();
+    const unsigned char i = list.m_ucNextIndex < list.m_ucCount ? list.m_ucNextIndex++ : list.m_ucCount;
+    list.m_csNextIndex.store(0, std::memory_order_release);
     return i;
 }

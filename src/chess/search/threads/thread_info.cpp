@@ -75,7 +75,7 @@ TChessboard::TThreadInfo& TChessboard::TThreadInfo::operator=(const TThreadInfo&
 
 void TChessboard::TThreadInfo::__CopyFrom(const TThreadInfo& other)
 {
-    m_solutionMoves = other.m_solutionMoves;
+    m_vecFoundKeyMoves = other.m_vecFoundKeyMoves;
     m_bSolutionMovesFlag = other.m_bSolutionMovesFlag;
     m_mapSchedulers = other.m_mapSchedulers;
     m_seaSnakeKingPath = other.m_seaSnakeKingPath;
@@ -117,7 +117,7 @@ TChessboard::TThreadInfo::~TThreadInfo()
         g_pLastProgressCallbackThreadInfo.compare_exchange_strong(expected, nullptr);
         UnlockLastProgress();
     }
-    if (m_pMovesLog && m_bMovesLogOwner && m_shScheduledDepth == 0) std::fclose(m_pMovesLog);
+    if (m_pMovesLog && m_bMovesLogOwner && m_nScheduledNodePlies == 0) std::fclose(m_pMovesLog);
     m_pMovesLog = nullptr;
 }
 
@@ -126,11 +126,11 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
 {
     if (!bKeepRoots) {
         m_pThreadRootBoard = nullptr;
-        m_pSearchRootBoard = nullptr;
+        m_pRootBoard = nullptr;
     }
-    m_shThreadId = 0;
+    m_nThreadNo = 0;
     m_nThreadsPerLevel = 1;
-    m_bLastResultOnLastSquare = 0;
+    m_bMateTookPromoted = 0;
 
     m_shBlockBlackPawnsLevel = -1;
     m_bCanApplyDLFUDynamically = 1;
@@ -161,10 +161,10 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     static constexpr uint8_t kEdgeParams[6] = {0, 0, 1, 0, 1, 1};
     std::memcpy(m_arEdgeParams, kEdgeParams, sizeof(kEdgeParams));
     m_bSkipPassiveWhiteMoves = 0;
-    m_cKeyWhiteFigure = -1;
-    m_cKeyWhiteFigure2 = 255;
-    m_cKeyWhiteFigureSort = 255;
-    m_bKeyWhiteFigurePinned = 0;
+    m_chKeyWhiteFigure = -1;
+    m_chKeyFigureSecondSquare = 255;
+    m_chKeyWhiteFigureNow = 255;
+    m_bKeyWhiteFigureOnLine = 0;
     m_bKeyWhiteFigureTestRunning = 0;
     m_bRelaxed = 0;
     m_bRelaxed2 = 0;
@@ -182,8 +182,8 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_shLFQMExtension = 0;
     m_bLFQMLoneFigureRule = 0;
     m_bLFQMExtensionUsed = 0;
-    m_shQuickerMateShortening = 0;
-    m_nQuickerMateDoubtfulNesting = 0;
+    m_shLFQMSavedMoves = 0;
+    m_bInLFQMDoubtful = 0;
     m_pLFQMDoubtfulOuterBoard = nullptr;
     m_nSortWhiteMovesNesting = 0;
     m_nSortBlackMovesNesting = 0;
@@ -200,10 +200,10 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bWhiteRookCaptured = 0;
     m_shDeferCheckMoves = 0;
     m_shDeferCheckPlyLimit = 0;
-    m_bInclCorner = 0;
-    m_nDontLoseFiguresMode = 0;
+    m_bEdgeInclCorner = 0;
+    m_chDontLoseAnyFiguresMode = 0;
     m_bDontLoseFiguresExtra = 0;
-    m_bCaptureKnightParam = 0;
+    m_bCaptureKnightFlag = 0;
     m_bCaptureKnightDoubtful = 0;
     m_shCaptureKnightPlyBase = 0;
     m_shCaptureKnightDepth = 0;
@@ -215,20 +215,20 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
 
     m_bRelaxHeuristics = 1;
     m_bEnableHeurFallback = 1;
-    m_nStrictFallbackNesting = 0;
-    m_bRunPassWithoutHeuristics = 1;
-    m_shScheduledDepth = 0;
-    m_pParentThreadInfo = nullptr;
+    m_nDLKOOBFallbackDepth = 0;
+    m_bPassTwoAllowed = 1;
+    m_nScheduledNodePlies = 0;
+    m_pCreatorThreadInfo = nullptr;
     m_pParentBoards = nullptr;
     m_bScheduledCopy = 0;
-    m_bScheduledCopy2 = 1;
-    m_bWhiteMovesFlag = 0;
-    m_nSchedulerState = 0;
+    m_bNotScheduledSlot = 1;
+    m_bNoScheduler = 0;
+    m_nThreadPause = 0;
     m_nRelaxationStep = 0;
     m_bPrepared = 0;
     static constexpr unsigned char kSqmTargets[4] = {255, 0, 0, 0};
     std::memcpy(m_arSingleQueenMateTargets, kSqmTargets, sizeof(kSqmTargets));
-    m_cSingleQueenMateState = -1;
+    m_chSQMMode = -1;
     m_chMainDiagonalBlackPiece = 255;
     m_bDLFUEff = 0;
     m_bDLFUEffRead = 0;
@@ -277,26 +277,26 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_chFFMWithOtherHeuristics = -1;
     m_bFFMExtraBit = 0;
     m_bPromotedQueenParam = 0;
-    m_nOriginalSHWord = 0;
+    m_nStartSHWord = 0;
     m_bTopLevelSorted = 0;
     m_bNoExtraChecks = 0;
     m_bRegisterRootSet = 0;
     m_bPositionTypeFlag = 0;
-    m_nHandOverMode = 0;
-    m_bSoleRemainingLevelThread = m_bSoleRemainingSplitClaimed = 0;
+    m_nProvidedMovesMode = 0;
+    m_bExtraThreadAllowed = m_bExtraThreadTaken = 0;
     m_arPositionTypeFlags[0] = m_arPositionTypeFlags[1] = 0;
     m_pfnQuickerCaptureTest = nullptr;
     m_cQuickerCaptureSquare = 255;
     m_shQuickerCaptureDepth = 0;
 
     m_bLogMoves = 1;
-    m_nStopReason = 0;
-    m_ulCheckTimeMs = SteadyMs();
+    m_bSelfStop = 0;
+    m_nOldPosCheckMs = SteadyMs();
     m_bCountedAsMainThread = 0;
     std::atomic_ref<uint8_t>(m_bLeftMainThreads).exchange(0);
     m_bHeuristicsChecked2 = 0;
-    m_shUnwindDepth = -1;
-    m_cUnwindCode = -2;
+    m_nUnwindPlies = -1;
+    m_nUnwindCode = -2;
 
     if constexpr (!bKeepRootAnalysis) {
         m_moveKey.from = m_moveKey.to = m_moveKey.promotion = 0;
@@ -321,7 +321,7 @@ template void TChessboard::TThreadInfo::Init<true>(bool);
 
 TChessboard::TChessboardStack::TChessboardStack(TChessboard* root)
 {
-    m_threadInfo.m_pSearchRootBoard = root;
+    m_threadInfo.m_pRootBoard = root;
     m_pBoards = static_cast<TChessboard*>(std::calloc(SLOTS, sizeof(TChessboard)));
     if (!m_pBoards) throw std::runtime_error("Cannot allocate memory");
 }
@@ -338,7 +338,7 @@ TChessboard::TChessboardStack* TChessboard::TChessboardStack::Copy(TChessboard* 
     copy->m_threadInfo.m_pMovesLog = m_threadInfo.m_pMovesLog;
     copy->m_threadInfo.m_nMovesLogThreadId = m_threadInfo.m_nMovesLogThreadId;
     copy->m_threadInfo.m_pThreadRootBoard = newRoot;
-    copy->m_threadInfo.m_pSearchRootBoard = newRoot;
+    copy->m_threadInfo.m_pRootBoard = newRoot;
     return copy.release();
 }
 

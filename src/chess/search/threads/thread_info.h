@@ -23,27 +23,27 @@ struct TThreadInfoState {
     TChessboard* m_pThreadRootBoard;  // the node this stack was copied for: the thread's own root
     // The root node of the search; the castling rules compare king and rook squares with it
     // (also known as the thread's root chessboard, or the root board of the search).
-    TChessboard* m_pSearchRootBoard;
+    TChessboard* m_pRootBoard;
 
     // Thread identity and the key move.
-    int16_t m_shThreadId;           // addressed by the problem's stop block (the thread number)
+    int16_t m_nThreadNo;           // addressed by the problem's stop block (the thread number)
     uint8_t m_nThreadsPerLevel;
     TMove m_moveKey;                // the key move this thread searches
 
     // Zugzwang record and result of the last White move.
     unsigned char m_zugzwangRecord[72];  // 7 header bytes, a ply count, 64 board bytes
-    uint8_t m_bDualZugzwangCheck;
-    uint8_t m_bDualZugzwangCheck2;
-    TMove m_lastResultMove;
-    uint8_t m_bLastResultOnLastSquare;
+    uint8_t m_bInDualZugzwangTest;
+    uint8_t m_bZTPositionSet;
+    TMove m_moveWaiting;
+    uint8_t m_bMateTookPromoted;
 
     // Analysis of the root position and the special heuristics' bookkeeping.
     int16_t m_shBlockBlackPawnsLevel;
     uint8_t m_bCanApplyDLFUDynamically;
     uint8_t m_nDLFUCount;
     uint8_t m_bDLFURelaxed;
-    unsigned char m_arDLFUListedSquares[8];
-    unsigned char m_arDLFUOrigSquares[8];
+    unsigned char m_arDLFUSquares[8];
+    unsigned char m_arDLFUOriginSquares[8];
     uint8_t m_cMateInTwoHint;
     uint16_t m_shDoubtfulPly;
     uint8_t m_bDLFUFlag;
@@ -94,10 +94,10 @@ struct TThreadInfoState {
     uint8_t m_arEdgeParams[6];
     uint8_t m_bSkipPassiveWhiteMoves;
     uint8_t m_cKeyDiagonalParam;
-    signed char m_cKeyWhiteFigure;    // square of the key white figure
-    uint8_t m_cKeyWhiteFigure2;        // the black figure the key white figure pins; 255 none
-    uint8_t m_cKeyWhiteFigureSort;
-    uint8_t m_bKeyWhiteFigurePinned;  // 1 it pins along a file or rank, 0 along a diagonal
+    signed char m_chKeyWhiteFigure;    // square of the key white figure
+    uint8_t m_chKeyFigureSecondSquare;        // the black figure the key white figure pins; 255 none
+    uint8_t m_chKeyWhiteFigureNow;
+    uint8_t m_bKeyWhiteFigureOnLine;  // 1 it pins along a file or rank, 0 along a diagonal
     uint8_t m_bKeyWhiteFigureTestRunning;  // the black-move maker's force-back test is running
     uint8_t m_bRelaxed;
     uint8_t m_bRelaxed2;
@@ -113,7 +113,7 @@ struct TThreadInfoState {
     // switched on), and whether Black still has unblocked pawns while there are candidates.
     TCustomSetOfSquares<23> m_setAdditionalDLFU;
     uint8_t m_bAdditionalDLFUWithPawns;
-    TCustomSetOfSquares<64> m_setHighwayExcluded;
+    TCustomSetOfSquares<64> m_setHighwayExcludedSquares;
 
     // Gates of the doubtful store: doubtful results are not stored while the first is set, and
     // only while the sub-search state (0 to 2) is 0.
@@ -133,11 +133,11 @@ struct TThreadInfoState {
     uint8_t m_bLFQMLoneFigureRule;
     uint8_t m_bLFQMExtensionUsed;          // the white level accepted a mate thanks to the extension
     // The moves by which the open quicker-mate searches shortened the depth searched below.
-    uint16_t m_shQuickerMateShortening;
+    uint16_t m_shLFQMSavedMoves;
     // The nodes this thread added to the problem's two node counters (total, analysed).
     uint64_t m_arOwnNodes[2];
     uint16_t m_shQuickerMateStartPly;
-    uint8_t m_nQuickerMateDoubtfulNesting;
+    uint8_t m_bInLFQMDoubtful;
     TChessboard* m_pLFQMDoubtfulOuterBoard;
     // Nesting of the white-move and black-move orderings, which search positions of their own.
     uint8_t m_nSortWhiteMovesNesting;
@@ -153,17 +153,17 @@ struct TThreadInfoState {
     signed char m_nLastZugzwangMainSquare;
     uint16_t m_shLastZugzwangPly;
     signed char m_cZugzwangReturnSquare;
-    uint8_t m_nSaveQueenRookParam;
+    uint8_t m_chSaveQueenRookMode;
     uint16_t m_shSaveQueenRookValue;
     uint8_t m_bWhiteRookCaptured;
     uint16_t m_shDeferCheckMoves;
     uint16_t m_shDeferCheckPlyLimit;
-    uint8_t m_bInclCorner;
-    uint8_t m_nDontLoseFiguresMode;
+    uint8_t m_bEdgeInclCorner;
+    uint8_t m_chDontLoseAnyFiguresMode;
     uint8_t m_bDontLoseFiguresExtra;
     // Set while the knight hunt at the root runs (folded into the heuristic parameters, so
     // that the hunt's register entries are kept apart from the mate search's).
-    uint8_t m_bCaptureKnightParam;
+    uint8_t m_bCaptureKnightFlag;
     uint8_t m_bCaptureKnightDoubtful;
     // The depth of the running knight hunt: the root's remaining plies less the depth, and the
     // depth itself (both 0 while no hunt runs).
@@ -176,7 +176,7 @@ struct TThreadInfoState {
     uint8_t m_nStalemateDLFUCount;
 
     // Per-ply tables, indexed by plies left.
-    int16_t m_arRepetitionDepth[PLIES];
+    int16_t m_arRepetitionPly[PLIES];
     unsigned char m_arCurMoveIndex[PLIES];   // index of the move being searched, as shown
     unsigned char m_arCurMoveIndex2[PLIES];  // index of that move in the node's move list
     unsigned char m_arMoveCount[PLIES];
@@ -193,26 +193,26 @@ struct TThreadInfoState {
     // Pass control, thread tree, single queen mate and forced-mate parameters.
     uint8_t m_bRelaxHeuristics;
     uint8_t m_bEnableHeurFallback;
-    uint8_t m_nStrictFallbackNesting;
-    uint8_t m_bRunPassWithoutHeuristics;
-    TMove m_quickMateMove;          // the mating move a recording short-mate finder found
+    uint8_t m_nDLKOOBFallbackDepth;
+    uint8_t m_bPassTwoAllowed;
+    TMove m_moveProbeMate;          // the mating move a recording short-mate finder found
     TMove* m_pMateInOneList;        // where the listing mate-in-one finder appends its moves
-    uint16_t m_shScheduledDepth;
-    TChessboard::TThreadInfo* m_pParentThreadInfo;
+    uint16_t m_nScheduledNodePlies;
+    TChessboard::TThreadInfo* m_pCreatorThreadInfo;
     TChessboard* m_pParentBoards;
     uint8_t m_bScheduledCopy;
-    uint8_t m_bScheduledCopy2;
-    uint8_t m_bWhiteMovesFlag;
+    uint8_t m_bNotScheduledSlot;
+    uint8_t m_bNoScheduler;
     // The scheduler's control state for this thread: 0 run, 1 paused, 2 or more cut (the
     // thread's subtree is abandoned). Written by the scheduler on another thread.
-    uint8_t m_nSchedulerState;
+    uint8_t m_nThreadPause;
     uint8_t m_nRelaxationStep;
     uint8_t m_bPrepared;
     // The white piece whose loss the last en-prise estimate of a white move reported, when
     // it is not the piece that moved; 255 otherwise.
     unsigned char m_cLastEnPriseSquare;
     unsigned char m_arSingleQueenMateTargets[4];
-    signed char m_cSingleQueenMateState;
+    signed char m_chSQMMode;
     TCustomSetOfSquares<64> m_setRegisterSquaresA;  // also the global register's first set
     TCustomSetOfSquares<64> m_setRegisterSquaresB;
     uint8_t m_chMainDiagonalBlackPiece;
@@ -227,7 +227,7 @@ struct TThreadInfoState {
     uint8_t m_bFFMExtraBit;
     uint32_t m_nSavedSHWord;
     uint8_t m_bPromotedQueenParam;
-    uint32_t m_nOriginalSHWord;
+    uint32_t m_nStartSHWord;
     uint8_t m_nRelaxCounter;
     TCustomSetOfSquares<23> m_setMiniatureSquares;
     TCustomSetOfSquares<64> m_setMiniatureSquares64;
@@ -235,12 +235,12 @@ struct TThreadInfoState {
     uint8_t m_bNoExtraChecks;
     uint8_t m_bRegisterRootSet;
     TChessboard* m_pRegisterRoot;
-    uint8_t m_nHandOverCount;
-    TMove* m_pHandOverMoves;
-    void* m_pSharedCandidates;
+    uint8_t m_nProvidedMoveCount;
+    TMove* m_pProvidedMoves;
+    void* m_pSharedMoveList;
     uint8_t m_bPositionTypeFlag;
     uint8_t m_cLastMovableBlackFigure;
-    uint8_t m_nHandOverMode;
+    uint8_t m_nProvidedMovesMode;
     uint8_t m_arPositionTypeFlags[2];
     bool (*m_pfnQuickerCaptureTest)(TChessboard*);
     uint8_t m_cQuickerCaptureSquare;
@@ -274,18 +274,18 @@ struct TThreadInfoState {
     // Set only in the record that opened m_pMovesLog: copies share the handle but never close it.
     uint8_t m_bMovesLogOwner;
     int32_t m_nMovesLogThreadId;
-    uint64_t m_ulLastTimeMs;
+    uint64_t m_nLastProgressMs;
     uint8_t m_bHeuristicsChecked;
     // Non-zero once this thread's search was interrupted or cut (a self stop, a forced-mate
     // stop); while it is set nothing is stored in the temporary register.
-    uint8_t m_nStopReason;
-    uint16_t m_shBlackDefencePly;
-    uint64_t m_ulCheckTimeMs;
+    uint8_t m_bSelfStop;
+    uint16_t m_nBestDefencePly;
+    uint64_t m_nOldPosCheckMs;
     uint8_t m_bCountedAsMainThread;
     uint8_t m_bLeftMainThreads;  // taken and reset by atomic exchange (std::atomic_ref)
     uint8_t m_bHeuristicsChecked2;
-    int16_t m_shUnwindDepth;     // plies left of the node a pending unwind must reach
-    signed char m_cUnwindCode;   // the code that unwind carries; -2 none
+    int16_t m_nUnwindPlies;     // plies left of the node a pending unwind must reach
+    signed char m_nUnwindCode;   // the code that unwind carries; -2 none
     uint8_t m_bQueenCheckFlag;
 
     // The special heuristics' parameters that the parameters word folds, besides those above.
@@ -375,18 +375,18 @@ struct TThreadInfoState {
     // Set by a level-thread spawner (atomically, from its own thread) in the last of its
     // threads that still searches: that thread may split a deep node once more; the companion
     // byte is claimed by an atomic exchange for that split and cleared after it.
-    uint8_t m_bSoleRemainingLevelThread;
-    uint8_t m_bSoleRemainingSplitClaimed;
+    uint8_t m_bExtraThreadAllowed;
+    uint8_t m_bExtraThreadTaken;
 };
 static_assert(std::is_trivially_copyable_v<TThreadInfoState>);
 
 // The thread's search record. Each search thread owns one, behind its node stack; every node
 // reaches it through its stack link.
 struct TChessboard::TThreadInfo : TThreadInfoState {
-    std::vector<TMove> m_solutionMoves;  // key moves proved by the single-queen-mate search
+    std::vector<TMove> m_vecFoundKeyMoves;  // key moves proved by the single-queen-mate search
     unsigned char m_bSolutionMovesFlag = 0;
     std::map<uint16_t, TChessboard::TScheduler*> m_mapSchedulers;  // by plies left
-    std::recursive_mutex m_csThreadInfo;  // guards m_mapSchedulers; never copied
+    std::recursive_mutex m_csSchedulers;  // guards m_mapSchedulers; never copied
     std::vector<std::pair<unsigned char, TCustomSetOfSquares<23>>> m_seaSnakeKingPath;
 
     TThreadInfo();

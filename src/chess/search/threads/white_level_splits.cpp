@@ -22,8 +22,8 @@ namespace {
 // schedulers (from the nearest, following the parent links) is running.
 bool SchedulerMoveRunning(TThreadInfo& info)
 {
-    if (info.m_shScheduledDepth == 0 || info.m_bScheduledCopy2 != 0) return false;
-    std::lock_guard<std::recursive_mutex> lock(info.m_csThreadInfo);
+    if (info.m_nScheduledNodePlies == 0 || info.m_bNotScheduledSlot != 0) return false;
+    std::lock_guard<std::recursive_mutex> lock(info.m_csSchedulers);
     if (info.m_mapSchedulers.empty()) return false;
     for (const TChessboard::TScheduler* s = info.m_mapSchedulers.begin()->second; s; s = s->m_pParent)
         for (uint8_t j = 0; j < s->m_nMoveCount; ++j)
@@ -77,7 +77,7 @@ bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool lookU
     // 1. Nodes near the leaves never split.
     if (r < 11 || ((r == 11 || r == 12) && !(m_wState & 0x20))) return false;
     // 2. The common conditions.
-    const bool common = !info.m_nLFQMNesting && !info.m_nQuickerMateDoubtfulNesting &&
+    const bool common = !info.m_nLFQMNesting && !info.m_bInLFQMDoubtful &&
                         !info.m_nSortBlackMovesNesting && !info.m_nSortWhiteMovesNesting &&
                         count >= 2 && r != m_nTaskPlies && info.m_shBlockBlackPawnsLevel == -1 &&
                         !(m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) && !problem.m_bBestDefenceFlag;
@@ -87,12 +87,12 @@ bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool lookU
         if (!common || info.m_nDoubtfulNesting) return false;
     } else {
         // 4. Deeper.
-        if (!problem.m_bBruteForce && (info.m_bRelaxHeuristics || info.m_bRunPassWithoutHeuristics) &&
+        if (!problem.m_bBruteForce && (info.m_bRelaxHeuristics || info.m_bPassTwoAllowed) &&
             (!problem.m_bPassTwoBegun.load() || m_byMode != 2 || SchedulerMoveRunning(info)))
             return false;
         if (problem.m_bAuxMate) return false;
-        std::atomic_ref<uint8_t> sole(info.m_bSoleRemainingLevelThread);
-        std::atomic_ref<uint8_t> claimed(info.m_bSoleRemainingSplitClaimed);
+        std::atomic_ref<uint8_t> sole(info.m_bExtraThreadAllowed);
+        std::atomic_ref<uint8_t> claimed(info.m_bExtraThreadTaken);
         if (r >= 21 && sole.load() && claimed.load() == 0 && claimed.exchange(1) == 0) {
             soleThreadSplit = true;
         } else {
@@ -120,7 +120,7 @@ bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool lookU
         {
             g_nMainThreadsRunning.fetch_add(1);
             if (additional) g_nAdditionalThreadsSpawned.fetch_sub(1);
-            if (sole) std::atomic_ref<uint8_t>(info.m_bSoleRemainingSplitClaimed).store(0);
+            if (sole) std::atomic_ref<uint8_t>(info.m_bExtraThreadTaken).store(0);
         }
     };
     signed char s;
@@ -180,7 +180,7 @@ std::unique_ptr<TChessboard::TScheduler> mate_search::CreateNodeScheduler(TChess
     if (SL == 0 || r < 15 || (r <= 16 && (node.m_wState & 0x2)) || played <= 2 * L - 2) return nullptr;
     if (below && !custom) return nullptr;
     if (info.m_nLFQMNesting || info.m_nSortWhiteMovesNesting || info.m_nSortBlackMovesNesting ||
-        info.m_nDoubtfulNesting || info.m_nQuickerMateDoubtfulNesting || node.m_byMode > 2)
+        info.m_nDoubtfulNesting || info.m_bInLFQMDoubtful || node.m_byMode > 2)
         return nullptr;
     if (problem.GetDisableScheduler(&node) || info.m_nLastZugzwangMainSquare >= 0) return nullptr;
     if ((node.m_nSpecialHeuristics & TChessboard::SH_SINGLEQUEENMATE) && !exact) return nullptr;
@@ -192,7 +192,7 @@ std::unique_ptr<TChessboard::TScheduler> mate_search::CreateNodeScheduler(TChess
     }
 
     // 8. Creation, registered in the thread's map under the node's plies.
-    std::lock_guard<std::recursive_mutex> lock(info.m_csThreadInfo);
+    std::lock_guard<std::recursive_mutex> lock(info.m_csSchedulers);
     if (info.m_mapSchedulers.size() > 11) return nullptr;
     TChessboard::TScheduler* parent = nullptr;
     if (node.m_nTaskPlies - 2 * L != r) {

@@ -414,9 +414,9 @@ bool SwitchOnBlockedFigureRule(TChessboard& node, TWhiteOrderingSetUp& setUp)
     // 3. The rule on, with the blocked figures as the thread's list.
     node.m_nSpecialHeuristics |= B::SH_DONTLETFIGUREUNBLOCK;
     info.m_nDLFUCount = n;
-    std::fill(std::begin(info.m_arDLFUListedSquares), std::end(info.m_arDLFUListedSquares), (unsigned char)255);
-    std::fill(std::begin(info.m_arDLFUOrigSquares), std::end(info.m_arDLFUOrigSquares), (unsigned char)255);
-    std::copy(list, list + n, info.m_arDLFUListedSquares);
+    std::fill(std::begin(info.m_arDLFUSquares), std::end(info.m_arDLFUSquares), (unsigned char)255);
+    std::fill(std::begin(info.m_arDLFUOriginSquares), std::end(info.m_arDLFUOriginSquares), (unsigned char)255);
+    std::copy(list, list + n, info.m_arDLFUSquares);
     node.ApplyDontLetFigureUnblock();
     info.m_bDLFUSetByOrdering = 1;
 
@@ -443,16 +443,16 @@ bool SwitchOnBlockedFigureRule(TChessboard& node, TWhiteOrderingSetUp& setUp)
                 undo |= B::SH_KEYSQUARE;
             }
             if (!c[B::PC_WN]) {
-                const unsigned char listed = info.m_arDLFUListedSquares[chosen];
-                const unsigned char origin = info.m_arDLFUOrigSquares[chosen];
+                const unsigned char listed = info.m_arDLFUSquares[chosen];
+                const unsigned char origin = info.m_arDLFUOriginSquares[chosen];
                 std::fill(std::begin(node.m_arDLFUSquares), std::end(node.m_arDLFUSquares), (unsigned char)255);
-                std::fill(std::begin(info.m_arDLFUListedSquares), std::end(info.m_arDLFUListedSquares),
+                std::fill(std::begin(info.m_arDLFUSquares), std::end(info.m_arDLFUSquares),
                           (unsigned char)255);
-                std::fill(std::begin(info.m_arDLFUOrigSquares), std::end(info.m_arDLFUOrigSquares),
+                std::fill(std::begin(info.m_arDLFUOriginSquares), std::end(info.m_arDLFUOriginSquares),
                           (unsigned char)255);
                 node.m_arDLFUSquares[0] = figure;
-                info.m_arDLFUListedSquares[0] = listed;
-                info.m_arDLFUOrigSquares[0] = origin;
+                info.m_arDLFUSquares[0] = listed;
+                info.m_arDLFUOriginSquares[0] = origin;
                 info.m_nDLFUCount = 1;
             }
             node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
@@ -466,13 +466,13 @@ bool SwitchOnBlockedFigureRule(TChessboard& node, TWhiteOrderingSetUp& setUp)
         setUp.highwaySquare = node.GetNextSquareForWhiteKingInHighwayToBlack<2>();
         // A copy started for another thread leaves the problem's setting to the thread that
         // started it (the scheduler's first-move mark, which would let it through, is not kept).
-        if (!info.m_pParentThreadInfo) node.m_pProblem->m_nDisableScheduler = 1;
+        if (!info.m_pCreatorThreadInfo) node.m_pProblem->m_nDisableScheduler = 1;
     } else if (AskHighway(node, EOrderingHighwayQuestion::AfterForcedMove)) {
         node.m_nSpecialHeuristics &= ~undo;
         info.m_bDLFUSetByOrdering = 0;
         info.m_nDLFUCount = 0;
         std::fill(std::begin(node.m_arDLFUSquares), std::end(node.m_arDLFUSquares), (unsigned char)255);
-        std::fill(std::begin(info.m_arDLFUListedSquares), std::end(info.m_arDLFUListedSquares), (unsigned char)255);
+        std::fill(std::begin(info.m_arDLFUSquares), std::end(info.m_arDLFUSquares), (unsigned char)255);
         node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
         return false;
     }

@@ -222,14 +222,14 @@ void NoteForceableKingAnswer(TChessboard::THowManyAnswersInfo& info, const TChes
         if (!answered) continue;
         const uint8_t count = thread.m_nDLFUCount;
         unsigned char listed[8], origins[8];
-        std::memcpy(listed, thread.m_arDLFUListedSquares, sizeof listed);
-        std::memcpy(origins, thread.m_arDLFUOrigSquares, sizeof origins);
+        std::memcpy(listed, thread.m_arDLFUSquares, sizeof listed);
+        std::memcpy(origins, thread.m_arDLFUOriginSquares, sizeof origins);
         const TCustomSetOfSquares<23> adjacent = thread.m_setDLFUAdjacentBlocked;
         unsigned char list[8];
         blocked[k] = answered->FindBlockedBlackFigures(list, false);
         thread.m_nDLFUCount = count;
-        std::memcpy(thread.m_arDLFUListedSquares, listed, sizeof listed);
-        std::memcpy(thread.m_arDLFUOrigSquares, origins, sizeof origins);
+        std::memcpy(thread.m_arDLFUSquares, listed, sizeof listed);
+        std::memcpy(thread.m_arDLFUOriginSquares, origins, sizeof origins);
         thread.m_setDLFUAdjacentBlocked = adjacent;
     }
     if (!blocked[0] && !blocked[1]) return;
@@ -415,7 +415,7 @@ unsigned short TChessboard::GetHowManyAnswersDepth(TChessboard* pAfterMove, bool
         const unsigned char to = pAfterMove->m_lastMove.to;
         for (int k = 0; k < info.m_nDLFUCount && k < 8; ++k) {
             if (m_arDLFUSquares[k] != to) continue;
-            if (info.m_setAdditionalDLFU.Contains(info.m_arDLFUOrigSquares[k]) &&
+            if (info.m_setAdditionalDLFU.Contains(info.m_arDLFUOriginSquares[k]) &&
                 !pAfterMove->CouldBlackCapture<false, 0, false>((char)(to & 7), (char)(to >> 3)))
                 return 7;
             break;
@@ -735,7 +735,7 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
                     // Back to its square at the start of the search is no escape, nor, once
                     // the rule lets a figure step within its square's neighbourhood, a step
                     // that stays next to that square.
-                    const unsigned char origin = thread.m_arDLFUOrigSquares[k];
+                    const unsigned char origin = thread.m_arDLFUOriginSquares[k];
                     const bool tolerated = thread.m_bDLFURelaxed && origin < 64 &&
                                            KingDistance(answer.to, origin) <= 1;
                     if (answer.to != origin && !tolerated) ++info.m_cEscapingBlockedFigures;

@@ -142,7 +142,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
             info.m_nRootBlockedBlackFigures = 0;
             info.m_nRootUnblockedBlackFigures = 0;
             info.m_nBlockedWhiteFigures = 0;
-            info.m_nDLFUCount = FindBlockedBlackFigures(info.m_arDLFUListedSquares, false);
+            info.m_nDLFUCount = FindBlockedBlackFigures(info.m_arDLFUSquares, false);
         }
     }
 
@@ -301,7 +301,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
                 problem.m_nKeyMovesSearched = 0;
                 problem.m_nProgress = 0;
                 problem.m_nRelaxationPasses =
-                    (uint64_t)(relax.first - relax.second + 1 + (info.m_bRunPassWithoutHeuristics ? 1 : 0));
+                    (uint64_t)(relax.first - relax.second + 1 + (info.m_bPassTwoAllowed ? 1 : 0));
             } else {
                 problem.m_nHeuristicsOnStart = m_nSpecialHeuristics;
                 problem.m_strHeuristicsOnStart = describe();
