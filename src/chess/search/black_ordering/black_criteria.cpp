@@ -839,7 +839,11 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             if (ffm) {
                 bool counts = true;
                 if (capturedType == PT_QUEEN) {
-                    counts = child.CanWhitePromoteImmediatelyWithCheck<false>(-1);
+                    // Some white pawn on the seventh rank must promote at once with check.
+                    counts = false;
+                    for (int sq = 48; sq < 56 && !counts; ++sq)
+                        counts = child.m_arBoard[sq] == WP &&
+                                 child.CanWhitePromoteImmediatelyWithCheck<false>((char)sq);
                 } else if (nc[PC_WQ] + nc[PC_WR] == 1) {
                     counts = false;
                     for (int sq = 48; sq < 56 && !counts; ++sq)
