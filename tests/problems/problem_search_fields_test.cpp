@@ -190,6 +190,7 @@ TEST(ProblemSearchFields, HeuristicsRecordsCompareByTheHeuristicsInForce)
         {"DLFU count", [](TSpecialHeuristicsBackup& r) { r.m_nDLFUCount = 3; }},
         {"forced-mate level", [](TSpecialHeuristicsBackup& r) { r.m_nFFMLevel = 6; }},
         {"forced-mate other heuristics", [](TSpecialHeuristicsBackup& r) { r.m_cFFMOtherHeuristics = 1; }},
+        {"forced-mate king-area captures", [](TSpecialHeuristicsBackup& r) { r.m_bFFMCaptureInBKNeighbourhood = 1; }},
     };
     for (const TCase& c : differences) {
         SCOPED_TRACE(c.name);
@@ -230,6 +231,9 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     info.m_chDontLoseAnyFiguresMode = 2;
     info.m_bDontLetPromotedStrict = 1;
     info.m_bEnableHeurFallback = 1;
+    info.m_bSkipDeferIfNoBalanceChange = 1;
+    info.m_bAutoDynRelax = 0;
+    info.m_nFFMWidth = 0;
     TSpecialHeuristicsBackup kept;
     kept.Save(root, false);
     info.m_nFFMLevel = info.m_nFFMBaseLevel = info.m_nFFMExtraLevels = 0;
@@ -239,6 +243,8 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     info.m_shDeferCheckMoves = 0;
     info.m_bEdgeInclCorner = info.m_chDontLoseAnyFiguresMode = info.m_bDontLetPromotedStrict = 0;
     info.m_bEnableHeurFallback = 0;
+    info.m_bSkipDeferIfNoBalanceChange = 0;
+    info.m_bAutoDynRelax = info.m_nFFMWidth = 1;
     ASSERT_TRUE(kept.Restore(root));
     EXPECT_EQ(info.m_nFFMLevel, 7);
     EXPECT_EQ(info.m_nFFMBaseLevel, 5);
@@ -252,6 +258,9 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     EXPECT_EQ(info.m_chDontLoseAnyFiguresMode, 2);
     EXPECT_EQ(info.m_bDontLetPromotedStrict, 1);
     EXPECT_EQ(info.m_bEnableHeurFallback, 1);
+    EXPECT_EQ(info.m_bSkipDeferIfNoBalanceChange, 1);
+    EXPECT_EQ(info.m_bAutoDynRelax, 0);
+    EXPECT_EQ(info.m_nFFMWidth, 0);
 }
 
 // Nine queens and pawns of one side are fine; ten give the note, printed without a window

@@ -381,7 +381,8 @@ void HeurSelDlg::BuildForcedMateGroup(uint32_t word)
         m_arFFMLevels[i] = make.Radio(kLevels[i], x, 575, i == 0, info.m_nFFMLevel == i + 2);
         x = GetRightSide(m_arFFMLevels[i]) + 1;
     }
-    m_pFFMAddCaptures = make.Check("add captures of fig.in bl.king neighborh.in FFM #2/#2+...", 350, 592, false);
+    m_pFFMAddCaptures =
+        make.Check("add captures of fig.in bl.king neighborh.in FFM #2/#2+...", 350, 592, info.m_nFFMWidth);
     make.Label("FFM with other heuristics", 20, 614);
     const signed char other = info.m_chFFMWithOtherHeuristics;
     m_pFFMNo = make.Radio("No", 350, 614, true, other == 0);
@@ -392,11 +393,11 @@ void HeurSelDlg::BuildForcedMateGroup(uint32_t word)
                                         614, false, other == -1 && info.m_bFFMPreliminary,
                                         wszHeurFFMPartiallyWithOtherHeurAndInitialPassTT);
     make.Label("Let relax FFM", 20, 636);
-    const unsigned relaxations = info.m_bFFMCustom ? info.m_nFFMCustomRelaxations : info.m_nFFMExtraLevels;
-    m_pFFMRelax = make.Field(wxString::Format("%u", relaxations), 350, 634, 30, wszHeurFFMLetRelaxTimesTT);
+    m_pFFMRelax = make.Field(wxString::Format("%u", static_cast<unsigned>(info.m_nFFMExtraLevels)), 350, 634, 30,
+                             wszHeurFFMLetRelaxTimesTT);
     wxStaticText* times = make.Label("time(s) and", GetRightSide(m_pFFMRelax) + 5, 636);
     m_pFFMTwice = make.Check("run the whole FFM cycle twice (first with all other heuristics on)",
-                             GetRightSide(times) + 5, 636, false);
+                             GetRightSide(times) + 5, 636, info.m_bFFMCustom);
     const int top = m_pFFM->GetPosition().y;
     new wxStaticBox(this, wxID_ANY, wxString(), wxPoint(m_pFFM->GetPosition().x - 5, top - 12),
                     wxSize(878, GetBottomSide(m_pFFMTwice) - top + 25));
@@ -418,8 +419,10 @@ void HeurSelDlg::BuildDynamicRelaxationBox()
     make.Label("moves", GetRightSide(m_pDeferMoves) + 2, 75);
     m_pExtEdgeOnly = make.Check("applicable for ext.edge version ONLY", 355, 97, info.m_bRelaxExtEdgeOnly,
                                 wszHeurEdgeHeurDynRelaxTwoOnlyTT);
-    m_pSkipDefer = make.Check("skip defer check if balance change impossible", 355, 119, false);
-    m_pAutoDynRelax = make.Check("let program automatically dyn.relax heuristics", 355, 141, true, wszHeurLetAutoDynTT);
+    m_pSkipDefer =
+        make.Check("skip defer check if balance change impossible", 355, 119, info.m_bSkipDeferIfNoBalanceChange);
+    m_pAutoDynRelax = make.Check("let program automatically dyn.relax heuristics", 355, 141, info.m_bAutoDynRelax,
+                                 wszHeurLetAutoDynTT);
     new wxStaticBox(this, wxID_ANY, "Dynamically relax edge/ext.edge heuristics", wxPoint(350, 7), wxSize(280, 169));
 }
 
@@ -508,6 +511,8 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
         setBit(B::SH_ASSERTBLACKKINGSURROUNDED, m_pSurrounded->GetValue() || m_pSurroundedStrict->GetValue());
         info.m_bAssertBKSStrict = m_pSurroundedStrict->GetValue();
         info.m_bRelaxExtEdgeOnly = m_pExtEdgeOnly->GetValue();
+        info.m_bSkipDeferIfNoBalanceChange = m_pSkipDefer->GetValue();
+        info.m_bAutoDynRelax = m_pAutoDynRelax->GetValue();
         info.m_bRelaxEdgeOnAdvancedPawn = m_pOnAdvancedPawn->GetValue();
         // 9-10.
         const long figures = ReadNumber(m_pFiguresToCapture);
@@ -655,6 +660,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
                 return false;
             info.m_bSeaSnakeInfoGiven = 1;
             problem.m_seaSnakeOnlyAfter.clear();
+            if (onlyAfter.empty() && (word & B::SH_SEASNAKE)) info.m_bSeaSnakeFromFirstMove = true;
             for (const TMove& move : onlyAfter) {
                 TMove key = move;
                 key.ranking = 0;
@@ -714,8 +720,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
                 return Refuse(L"Number of heuristics relaxations for FFM is too large (max = " +
                               std::to_wstring(9 - level) + L" => #5)");
             info.m_nFFMBaseLevel = level;
-            info.m_nFFMCustomRelaxations = static_cast<uint8_t>(n);
-            info.m_bFFMCustom = 1;
+            info.m_nFFMExtraLevels = static_cast<uint8_t>(n);
             if (n != 0 && !info.m_bRelaxHeuristics)
                 MessageBoxWxW(hMainWindow,
                               (L"Note: relaxation of heuristics is off, so setting for FFM (" + std::to_wstring(n) +
@@ -725,6 +730,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
         } else {
             word &= ~static_cast<uint32_t>(B::SH_FINDFORCEDMATE);
         }
+        info.m_nFFMWidth = m_pFFMAddCaptures->GetValue();
         info.m_bFFMPreliminary = 0;
         if (m_pFFMYes->GetValue()) {
             info.m_chFFMWithOtherHeuristics = 1;
@@ -734,6 +740,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
             info.m_chFFMWithOtherHeuristics = -1;
             info.m_bFFMPreliminary = m_pFFMPartiallyInitial->GetValue();
         }
+        info.m_bFFMCustom = m_pFFMTwice->GetValue();
         // 29. The quicker-mate depth.
         const std::wstring depth = Trimmed(m_pDepth);
         if (depth.empty()) {
@@ -743,8 +750,9 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
             if (d < 1 || d > 16) return Refuse(L"Value of depth for quicker mate is out of range.");
             problem.m_shLookForQuickerMateDepth = static_cast<int16_t>(2 * d - 1);
         }
-        // 30.
+        // 30. With no heuristic left the search runs its pass without heuristics.
         board->m_nHeuristicsParams = board->CalcHeuristicsParams<false>();
+        if (word == 0) board->m_byMode = 2;
         return true;
     } catch (...) {
         MessageBoxWxW(hMainWindow, L"An error occurred.", LangInformationCaption(), MB_ICONINFORMATION);

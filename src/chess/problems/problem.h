@@ -142,6 +142,8 @@ struct TSpecialHeuristicsBackup {
     uint8_t m_bRelaxEdgeCountPawns = 0;
     uint8_t m_bRelaxEdgeOnAdvancedPawn = 0;
     uint8_t m_bRelaxExtEdgeOnly = 0;
+    uint8_t m_bSkipDeferIfNoBalanceChange = 0;
+    uint8_t m_bAutoDynRelax = 0;
     uint8_t m_bInclCorner = 0;
     uint8_t m_nDontLoseFiguresMode = 0;
     uint8_t m_bDontLoseFiguresExtra = 0;
@@ -155,6 +157,7 @@ struct TSpecialHeuristicsBackup {
     uint8_t m_nFFMCustomRelaxations = 0;
     uint8_t m_nFFMBaseLevel = 0;
     uint8_t m_bFFMExtraBit = 0;
+    uint8_t m_bFFMCaptureInBKNeighbourhood = 0;
     signed char m_cFFMOtherHeuristics = 0;
     uint8_t m_bFFMCustom = 0;
     uint8_t m_bFFMPreliminary = 0;

@@ -69,6 +69,8 @@ namespace {
     X(m_bRelaxEdgeCountPawns, m_bRelaxEdgeCountPawns)        \
     X(m_bRelaxEdgeOnAdvancedPawn, m_bRelaxEdgeOnAdvancedPawn) \
     X(m_bRelaxExtEdgeOnly, m_bRelaxExtEdgeOnly)              \
+    X(m_bSkipDeferIfNoBalanceChange, m_bSkipDeferIfNoBalanceChange) \
+    X(m_bAutoDynRelax, m_bAutoDynRelax)                      \
     X(m_bInclCorner, m_bEdgeInclCorner)                          \
     X(m_nDontLoseFiguresMode, m_chDontLoseAnyFiguresMode)        \
     X(m_bDontLoseFiguresExtra, m_bDontLoseFiguresExtra)      \
@@ -82,6 +84,7 @@ namespace {
     X(m_nFFMCustomRelaxations, m_nFFMCustomRelaxations)      \
     X(m_nFFMBaseLevel, m_nFFMBaseLevel)                      \
     X(m_bFFMExtraBit, m_bFFMExtraBit)                        \
+    X(m_bFFMCaptureInBKNeighbourhood, m_nFFMWidth)           \
     X(m_cFFMOtherHeuristics, m_chFFMWithOtherHeuristics)     \
     X(m_bFFMCustom, m_bFFMCustom)                            \
     X(m_bFFMPreliminary, m_bFFMPreliminary)                  \
@@ -156,7 +159,8 @@ bool TSpecialHeuristicsBackup::operator==(const TSpecialHeuristicsBackup& o) con
     if ((w & B::SH_FINDFORCEDMATE) &&
         (m_nFFMLevel != o.m_nFFMLevel || m_nFFMExtraLevels != o.m_nFFMExtraLevels ||
          m_nFFMCustomRelaxations != o.m_nFFMCustomRelaxations || m_nFFMBaseLevel != o.m_nFFMBaseLevel ||
-         m_bFFMExtraBit != o.m_bFFMExtraBit || m_cFFMOtherHeuristics != o.m_cFFMOtherHeuristics ||
+         m_bFFMExtraBit != o.m_bFFMExtraBit || m_bFFMCaptureInBKNeighbourhood != o.m_bFFMCaptureInBKNeighbourhood ||
+         m_cFFMOtherHeuristics != o.m_cFFMOtherHeuristics ||
          m_bFFMCustom != o.m_bFFMCustom || m_bFFMPreliminary != o.m_bFFMPreliminary))
         return false;
     return m_bSafeMode == o.m_bSafeMode;

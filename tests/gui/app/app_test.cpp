@@ -3311,6 +3311,11 @@ TEST(Application, HeuristicsDialogReadsAndChecksItsFields)
         dialog.m_pFFMRelax->SetValue("2");
         dialog.m_pLetRelax->SetValue(false);
         dialog.m_pDepth->SetValue("16");
+        dialog.m_pSkipDefer->SetValue(true);
+        dialog.m_pAutoDynRelax->SetValue(false);
+        dialog.m_pFFMAddCaptures->SetValue(false);
+        dialog.m_pFFMTwice->SetValue(true);
+        board->m_byMode = 1;
         // The relaxation count without relaxation is a note, not a refusal.
         TDialogAnswerer answerer({{"*", wxID_OK}});
         EXPECT_TRUE(dialog.FillHeuristicsFromDlgControls(board));
@@ -3330,7 +3335,13 @@ TEST(Application, HeuristicsDialogReadsAndChecksItsFields)
     EXPECT_EQ(problem.m_nKeyLine, 4);
     EXPECT_EQ(problem.m_nKeyDiagonal, 2 + 256 * 47);
     EXPECT_EQ(info.m_nFFMLevel, 7);
-    EXPECT_EQ(info.m_nFFMCustomRelaxations, 2);
+    EXPECT_EQ(info.m_nFFMBaseLevel, 7);
+    EXPECT_EQ(info.m_nFFMExtraLevels, 2);
+    EXPECT_EQ(info.m_bFFMCustom, 1);  // the cycle runs twice
+    EXPECT_EQ(info.m_nFFMWidth, 0);   // no captures next to the black king
+    EXPECT_EQ(info.m_bSkipDeferIfNoBalanceChange, 1);
+    EXPECT_EQ(info.m_bAutoDynRelax, 0);
+    EXPECT_EQ(board->m_byMode, 1);  // heuristics are left: the pass with them runs
     EXPECT_EQ(problem.m_shLookForQuickerMateDepth, 31);
     EXPECT_EQ(board->m_nHeuristicsParams, board->CalcHeuristicsParams<false>());
 
@@ -3347,9 +3358,44 @@ TEST(Application, HeuristicsDialogReadsAndChecksItsFields)
         EXPECT_EQ(dialog.m_pKeyDiagonal1->GetValue(), "C1");
         EXPECT_EQ(dialog.m_pKeyDiagonal2->GetValue(), "H6");
         EXPECT_TRUE(dialog.m_arFFMLevels[5]->GetValue());
+        EXPECT_EQ(dialog.m_pFFMRelax->GetValue(), "2");
+        EXPECT_TRUE(dialog.m_pFFMTwice->GetValue());
+        EXPECT_FALSE(dialog.m_pFFMAddCaptures->GetValue());
+        EXPECT_TRUE(dialog.m_pSkipDefer->GetValue());
+        EXPECT_FALSE(dialog.m_pAutoDynRelax->GetValue());
         EXPECT_EQ(dialog.m_pDepth->GetValue(), "16");
         EXPECT_EQ(dialog.m_pSingleQueenMateSquares, nullptr);
         EXPECT_NE(dialog.m_pFFM->GetToolTipText().find("mate threat are considered"), wxString::npos);
+    }
+    // With every heuristic unchecked the search goes on with its pass without heuristics; a
+    // sea snake given without only-after moves applies from White's first move.
+    {
+        board->m_nSpecialHeuristics = 0;
+        board->m_byMode = 1;
+        HeurSelDlg dialog(g_pMyFrame.load());
+        ASSERT_TRUE(dialog.Create());
+        ClearCountFields(dialog);
+        dialog.m_pFFM->SetValue(false);
+        EXPECT_TRUE(dialog.FillHeuristicsFromDlgControls(board));
+        EXPECT_EQ(board->m_nSpecialHeuristics, 0u);
+        EXPECT_EQ(board->m_byMode, 2);
+    }
+    {
+        board->m_nSpecialHeuristics = 0;
+        board->m_byMode = 1;
+        info.m_bSeaSnakeFromFirstMove = false;
+        HeurSelDlg dialog(g_pMyFrame.load());
+        ASSERT_TRUE(dialog.Create());
+        ClearCountFields(dialog);
+        dialog.m_pSeaSnake->SetValue(true);
+        dialog.m_pApproach->SetValue("e4");
+        dialog.m_pPendulum1->SetValue("a1");
+        dialog.m_pPendulum2->SetValue("b2");
+        EXPECT_TRUE(dialog.FillHeuristicsFromDlgControls(board));
+        EXPECT_NE(board->m_nSpecialHeuristics & TChessboard::SH_SEASNAKE, 0u);
+        EXPECT_TRUE(info.m_bSeaSnakeFromFirstMove);
+        EXPECT_TRUE(problem.m_seaSnakeOnlyAfter.empty());
+        EXPECT_EQ(board->m_byMode, 1);
     }
     // "Show" reads the fields and lists the passes the relaxation would run.
     {

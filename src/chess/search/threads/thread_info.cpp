@@ -39,6 +39,7 @@ void TChessboard::TThreadInfo::ClearSeaSnakeRecords()
     m_seaSnakeDoomedFigures.Clear();
     m_bSeaSnakeEnabled = true;
     m_bSeaSnakeInfoGiven = false;
+    m_bSeaSnakeFromFirstMove = false;
     m_bSeaSnakeCompletionFailed = false;
     m_bSeaSnakeLikePosition = false;
     m_bPendulumCanCheck = false;
@@ -200,6 +201,8 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bWhiteRookCaptured = 0;
     m_shDeferCheckMoves = 0;
     m_shDeferCheckPlyLimit = 0;
+    m_bSkipDeferIfNoBalanceChange = 0;
+    m_bAutoDynRelax = 1;
     m_bEdgeInclCorner = 0;
     m_chDontLoseAnyFiguresMode = 0;
     m_bDontLoseFiguresExtra = 0;

@@ -158,6 +158,12 @@ struct TThreadInfoState {
     uint8_t m_bWhiteRookCaptured;
     uint16_t m_shDeferCheckMoves;
     uint16_t m_shDeferCheckPlyLimit;
+    // The user's choices for the dynamic relaxation of the edge rules: skip the deferred check
+    // when the material balance cannot change, and let the program relax the rules by itself.
+    // Kept with the heuristics in force when a mate was found; the search itself does not
+    // consult them.
+    uint8_t m_bSkipDeferIfNoBalanceChange;
+    uint8_t m_bAutoDynRelax;
     uint8_t m_bEdgeInclCorner;
     uint8_t m_chDontLoseAnyFiguresMode;
     uint8_t m_bDontLoseFiguresExtra;
@@ -260,6 +266,7 @@ struct TThreadInfoState {
     TCustomSetOfSquares<23> m_seaSnakeReleasedPawns;    // white pieces a capture released in the line
     bool m_bSeaSnakeEnabled;           // the heuristic may be detected and used
     bool m_bSeaSnakeInfoGiven;         // the user gave the squares: no detection of the pendulum
+    bool m_bSeaSnakeFromFirstMove;     // the user chose the heuristic from the start, with no only-after moves
     bool m_bSeaSnakeCompletionFailed;  // a candidate whose completion found no approach square
     bool m_bSeaSnakeLikePosition;      // all white pieces but the king only block
     bool m_bPendulumCanCheck;          // a white pawn move lets the pendulum give check
