@@ -1,4 +1,5 @@
-// Sort keys of texts: accented letters become their base letter and "zzz".
+// Sort keys of texts: accented letters become their base letter and "zzz"; author names
+// written surname first.
 
 #include "chess/problems/sort_keys.h"
 
@@ -33,4 +34,21 @@ TEST(SortKeys, KeysSortInPolishAlphabeticalOrder)
         return ConvertForWStringSort(x) < ConvertForWStringSort(y);
     });
     EXPECT_EQ(words, (std::vector<std::wstring>{L"Lwów", L"Łódź", L"Ma", L"a", L"az", L"ą", L"b"}));
+}
+
+TEST(SortKeys, AuthorNameWrittenSurnameFirstBecomesFirstNamesThenSurname)
+{
+    const struct {
+        std::wstring name, expected;
+    } cases[] = {
+        {L"Surname, First", L"First Surname"},
+        {L"  Surname ,  First  ", L"First Surname"},
+        {L"Surname, First  Second", L"First  Second Surname"},
+        {L"A, B, C", L"B, C A"},
+        {L"Surname", L"Surname"},
+        {L"Surname,", L"Surname"},
+        {L"  ,  ", L""},
+        {L"\tSurname\t", L"\tSurname\t"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AuthorNameFirst(c.name), c.expected);
 }

@@ -147,7 +147,7 @@ bool FromPdbExport(const std::wstring& text, TProblemInfo& info)
     const std::size_t idEnd = text.find_first_of(L"\r\n", id);
     info.m_wstrSourceId = text.substr(id, idEnd == std::wstring::npos ? std::wstring::npos : idEnd - id);
     info.m_strFEN = wstring2string(SubstrEnclosedWith(text, text.find(L"%\\fen{") + 6, L'}'));
-    info.m_wstrAuthors = AuthorNameFirst(SubstrEnclosedWith(text, text.find(L"\\author{") + 8, L'}'));
+    info.m_wstrAuthors = AuthorNamesFirst(SubstrEnclosedWith(text, text.find(L"\\author{") + 8, L'}'));
     info.m_nYear = LeadingInteger(text, text.find(L"\\year{") + 6);
     info.m_nStipulation = LeadingInteger(text, text.find(L"\\stip{\\#") + 8);
     const std::size_t award = text.find(L"\\award{");
@@ -192,17 +192,11 @@ bool IsForeignLink(const std::wstring& line, std::wstring& link)
     return true;
 }
 
-std::wstring AuthorNameFirst(const std::wstring& names)
+std::wstring AuthorNamesFirst(const std::wstring& names)
 {
-    if (Contains(names, L";")) {
-        std::wstring joined;
-        for (const std::wstring& part : Split(names, L';')) joined += (joined.empty() ? L"" : L", ") + AuthorNameFirst(part);
-        return joined;
-    }
-    const std::wstring trimmed = TrimBlanks(names);
-    const std::size_t comma = trimmed.find(L',');
-    if (comma == std::wstring::npos) return trimmed;
-    return TrimBlanks(TrimBlanks(trimmed.substr(comma + 1)) + L" " + TrimBlanks(trimmed.substr(0, comma)));
+    std::wstring joined;
+    for (const std::wstring& name : Split(names, L';')) joined += (joined.empty() ? L"" : L", ") + AuthorNameFirst(name);
+    return joined;
 }
 
 std::wstring TryParseAsProblemId(const std::wstring& line)

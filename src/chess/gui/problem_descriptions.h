@@ -30,8 +30,9 @@ void ApplyProblemInfo(TChessboard& board, const TProblemInfo& info);
 bool IsForeignLink(const std::wstring& line, std::wstring& link);
 // The placement field of two piece lists ("Ke1, Qd1, e2" and "Ke8"); "" when a word is bad.
 std::string PiecesToFEN(const std::string& white, const std::string& black);
-// "Surname, First" -> "First Surname"; ";"-separated names each.
-std::wstring AuthorNameFirst(const std::wstring& names);
+// An author list of ";"-separated names written surname first, each in first-name order,
+// joined with ", ".
+std::wstring AuthorNamesFirst(const std::wstring& names);
 // The identifier a first line ends with: "P123" as it stands, digits as "Y" and the number, a
 // Meson line with a position code in brackets as "M" and its number; "" otherwise.
 std::wstring TryParseAsProblemId(const std::wstring& line);

@@ -1,5 +1,7 @@
 #include "chess/problems/sort_keys.h"
 
+#include "chess/util/string_utils.h"
+
 namespace {
 
 // The base letter of each listed accented letter; 0 for any other character.
@@ -42,4 +44,12 @@ std::wstring ConvertForWStringSort(const std::wstring& text)
         }
     }
     return key;
+}
+
+std::wstring AuthorNameFirst(const std::wstring& name)
+{
+    const std::wstring trimmed = Trim(name, L' ');
+    const std::size_t comma = trimmed.find(L',');
+    if (comma == std::wstring::npos) return trimmed;
+    return Trim(trimmed.substr(comma + 1) + L" " + trimmed.substr(0, comma), L' ');
 }

@@ -7,3 +7,7 @@
 #include <string>
 
 std::wstring ConvertForWStringSort(const std::wstring& text);
+
+// One author name written surname first ("Surname, First") as first names, one blank and the
+// surname; only the first comma counts, and only blanks (not tabs) are trimmed at the ends.
+std::wstring AuthorNameFirst(const std::wstring& name);
