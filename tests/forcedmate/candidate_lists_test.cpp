@@ -66,6 +66,21 @@ TEST(ForcedMateCandidates, CapturesOfTheQueenNeedTwoQueens)
     EXPECT_EQ(Texts(one, list, m).find("Qc1:c4"), std::string::npos) << Texts(one, list, m);
 }
 
+// From level 5 on the list takes the captures of a black figure that guards the black king's
+// neighbourhood, as long as the thread's switch for them (the heuristics dialog's "add
+// captures") is on.
+TEST(ForcedMateCandidates, CapturesNearTheBlackKingFollowTheirSwitch)
+{
+    TMove list[TChessboard::FFM_LIST_CAPACITY];
+    TPosition p("7k/8/5n2/3N4/8/8/8/K7 w - - 0 1", 5);
+    ASSERT_EQ(p.info.m_nFFMWidth, 1);
+    int n = p.node.FindMovesForFindForcedMate<false, 5, false, false, false>(list, nullptr, false);
+    EXPECT_NE(Texts(p, list, n).find("Nd5:f6"), std::string::npos) << Texts(p, list, n);
+    p.info.m_nFFMWidth = 0;
+    n = p.node.FindMovesForFindForcedMate<false, 5, false, false, false>(list, nullptr, false);
+    EXPECT_EQ(Texts(p, list, n).find("Nd5:f6"), std::string::npos) << Texts(p, list, n);
+}
+
 // Three queens with checks and threats everywhere: the widest level stays within the list's
 // room; the existence form at level 2 stops with the checks.
 TEST(ForcedMateCandidates, ListsStayWithinTheirRoom)
