@@ -197,6 +197,8 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_nSchedulerStops = 0;
     m_nLastZugzwangMainSquare = -1;
     m_shLastZugzwangPly = 0;
+    m_chZugzwangLonePawn = 0;
+    m_moveZugzwangReturn = TMove{0, 0, 0, 0};
     m_shSaveQueenRookValue = 0;
     m_bWhiteRookCaptured = 0;
     m_shDeferCheckMoves = 0;

@@ -153,6 +153,11 @@ struct TThreadInfoState {
     signed char m_nLastZugzwangMainSquare;
     uint16_t m_shLastZugzwangPly;
     signed char m_cZugzwangReturnSquare;
+    // The square of the lone unprotected black pawn that attacks the zugzwang main square (0
+    // none), and the first white move of the last successful fastest-return or rook-capture
+    // search (read only after a success).
+    signed char m_chZugzwangLonePawn;
+    TMove m_moveZugzwangReturn;
     uint8_t m_chSaveQueenRookMode;
     uint16_t m_shSaveQueenRookValue;
     uint8_t m_bWhiteRookCaptured;
