@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/thread_info.h"
@@ -184,6 +186,76 @@ TEST(ReplyCountRules, KingsNearWalk)
     EXPECT_EQ(Value(ERules::Threats, "7k/8/8/8/8/8/8/K1R5", SquareMove("a1", "b2"), 5, near), 4 * 5 / 2);
     EXPECT_EQ(Value(ERules::Threats, "7k/8/8/8/8/8/8/K1R5", SquareMove("c1", "c2"), 5, near), 4 * 5);
     EXPECT_EQ(Value(ERules::Threats, "7k/8/8/2p5/8/8/8/K1R5", SquareMove("c1", "c5"), 5, near), 2 * 5);
+}
+
+// While all of White's pieces but the king only block: a capture comes earlier by 8, a move onto
+// a square a black pawn attacks later by 8.
+TEST(ReplyCountRules, BlockingPositionCapturesAndPawnSquares)
+{
+    const auto blocking = [](TRuleInput& in) { in.node.GetThreadInfo().m_bSeaSnakeLikePosition = true; };
+    struct TCase {
+        const char* name;
+        const char* placement;
+        TMove move;
+        TSetUp before;
+        int expected;
+    } const cases[] = {
+        {"capture", "k7/8/8/8/1b6/8/8/1R2K3", SquareMove("b1", "b4"), blocking, 16},
+        {"capture_not_blocking", "k7/8/8/8/1b6/8/8/1R2K3", SquareMove("b1", "b4"), nullptr, 16 * 8},
+        {"square_a_pawn_attacks", "k7/8/8/2p5/8/8/8/1R2K3", SquareMove("b1", "b4"), blocking, 8 * 16 * 8},
+        {"quiet_square", "k7/8/8/8/8/8/8/1R2K3", SquareMove("b1", "b4"), blocking, 16 * 8},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Value(ERules::Threats, c.placement, c.move, 16 * 8, 0, c.before), c.expected);
+    }
+}
+
+// The white king's shuffles in a blocking position, read from White's last three moves: the
+// moves of a line played from a root, White first, then the king move valued at 8.
+TEST(ReplyCountRules, KingShufflesReadFromTheLine)
+{
+    const char* const kE1 = "7k/p7/8/8/8/8/8/R3K3";
+    struct TCase {
+        const char* name;
+        const char* placement;
+        std::vector<std::pair<const char*, const char*>> line;  // w-1, b, w0, b, w1, b
+        TMove move;
+        int expected;
+    } const cases[] = {
+        // Back after back (e1-e2, e2-d1, d1-d2): later by 4; with d1-e1 before it the king walks
+        // the triangle d1-e1-e2-d1 and comes next to e2 again: later by 4 once more.
+        {"back_after_back", kE1, {{"a1", "a2"}, {"h8", "g8"}, {"e1", "e2"}, {"g8", "h8"}, {"e2", "d1"}, {"h8", "g8"}},
+         SquareMove("d1", "d2"), 32},
+        {"triangle", "7k/p7/8/8/8/8/8/R2K4", {{"d1", "e1"}, {"h8", "g8"}, {"e1", "e2"}, {"g8", "h8"}, {"e2", "d1"}, {"h8", "g8"}},
+         SquareMove("d1", "d2"), 128},
+        // A single step back (e1-e2, e2-d1) after a rook move: earlier by 4.
+        {"single_step_back", kE1, {{"a1", "a2"}, {"h8", "g8"}, {"a2", "a3"}, {"g8", "h8"}, {"e1", "e2"}, {"h8", "g8"}},
+         SquareMove("e2", "d1"), 2},
+        // Back to the square of two moves before (e1-e2-d1-e1): the back-after-back 4 undone.
+        {"return_to_origin", kE1, {{"a1", "a2"}, {"h8", "g8"}, {"e1", "e2"}, {"g8", "h8"}, {"e2", "d1"}, {"h8", "g8"}},
+         SquareMove("d1", "e1"), 8},
+        // A black pawn moved in between: the history does not count.
+        {"black_pawn_moved", kE1, {{"a1", "a2"}, {"h8", "g8"}, {"e1", "e2"}, {"a7", "a6"}, {"e2", "d1"}, {"g8", "h8"}},
+         SquareMove("d1", "d2"), 8},
+        {"no_step_back", kE1, {{"a1", "a2"}, {"h8", "g8"}, {"a2", "a3"}, {"g8", "h8"}, {"e1", "e2"}, {"h8", "g8"}},
+         SquareMove("e2", "e3"), 8},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 19);
+        TChessboard* node = &t.node;
+        for (size_t i = 0; i < c.line.size(); ++i) {
+            TChessboard local;
+            TChessboard* child = node->MakeChildCopy(local);
+            ASSERT_NE(child, &local);
+            TMove m = SquareMove(c.line[i].first, c.line[i].second);
+            if (i % 2 == 0) ASSERT_TRUE((child->MakeWhiteMove<0, false, false>(m)));
+            else ASSERT_GT((child->MakeBlackMove<0, false, false>(m, false)), 0);
+            node = child;
+        }
+        EXPECT_EQ(KingShuffleValue(*node, c.move, 8), c.expected);
+    }
 }
 
 }  // namespace

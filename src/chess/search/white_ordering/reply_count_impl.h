@@ -47,6 +47,8 @@ struct TReplyCountFacts {
     int status = 0;
     // The steps of the white king's walk under "Are kings near?" (-1 none).
     signed char kingWalk = -1;
+    // The move that returns to the zugzwang while White's pieces only block (null none).
+    TMove seaSnakeReturn{0, 0, 0, 0};
     // White's check-outs that win the most vulnerable black figure.
     TMove checkOut[64];
     int checkOutCount = 0;
@@ -91,3 +93,14 @@ struct TCountVerdict {
 bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::THowManyAnswersInfo& rec, int& a,
                       TReplyCountFacts& f, const TWhiteOrderingFacts& facts, const TReplyCountCall& call,
                       const TCountVerdict& verdict);
+
+// The white king's shuffles while White's pieces only block, for the king move `w2` at `node`
+// valued `a`: a step back after a step back is put off, a lone step back and a return to the
+// square of two moves before are brought forward, and a king that walked a triangle back next to
+// its earlier target is put off (all only while no black pawn moved in Black's last two moves).
+int KingShuffleValue(const TChessboard& node, const TMove& w2, int a);
+
+// The largest number of free squares around the black king over Black's legal answers on
+// `after` (Black to move; its null move included when Black may pass); -1 when an answer proves
+// a verdict, 0 also when no answer is left: 0 means the king is boxed whatever Black plays.
+int LargestFlightCountAfterAnswers(const TChessboard& after);

@@ -211,34 +211,6 @@ short CountAnswers(TChessboard& node, TChessboard::THowManyAnswersInfo& rec, con
                                                                     f.noteSafeCheckingAnswers);
 }
 
-// The largest number of free squares around the black king over Black's legal answers on
-// `after` (its null move included when Black may pass); -1 when an answer proves a verdict,
-// 0 also when no answer is left.
-int LargestFlightCountAfterAnswers(const TChessboard& after)
-{
-    TMove answers[256];
-    int n = 0;
-    if (after.m_chBlackKingChecker != NO_SQUARE) {
-        n = after.FindMoves4BlackWhenChecked(answers);
-    } else {
-        for (int sq = 0; sq < 64 && n < 200; ++sq)
-            if (after.m_arBoard[sq] & BLACK) n += after.FindMoves4BlackByIndex<false>((unsigned char)sq, answers + n);
-        const unsigned char bk = (unsigned char)after.BlackKingSquare();
-        if (after.m_byFlags & 3) answers[n++] = TMove{bk, bk, 0, 0};
-    }
-    n = after.FilterOutIllegalBlackMoves<false>(answers, (unsigned char)n);
-    int most = 0;
-    for (int i = 0; i < n; ++i) {
-        TChessboard local;
-        TChessboard* answered = after.MakeChildCopy(local);
-        TMove answer = answers[i];
-        const signed char r = answered->MakeBlackMove<0, false, false>(answer, false);
-        if (r == 0) continue;
-        if (r < 0) return -1;
-        most = std::max<int>(most, answered->GetFreeAroundBlackKing(nullptr));
-    }
-    return most;
-}
 
 // A quiet queen move that leaves the line next to the black king for a pin White keeps: the
 // queen controlled a line near the king from its origin, pins a black piece from its target
@@ -380,6 +352,9 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
         // The king box: whatever Black answers, the king is left without a free square.
         v = base;
         verdict.boxed = true;
+    } else if (captured && node.GetThreadInfo().m_bSeaSnakeLikePosition) {
+        // While White's pieces only block, a capture is worth its plain count.
+        v = base;
     } else {
         const int e = rec.m_cKingToEdgeAnswers;
         const bool wide = (check && (f.freeSquares == 0 || f.boxScore > 7 || captured)) || (!check && f.crowded) ||
@@ -594,6 +569,32 @@ int FinalRanking(const TChessboard& node, const TMove& move, const TChessboard::
 }
 
 }  // namespace
+
+int LargestFlightCountAfterAnswers(const TChessboard& after)
+{
+    TMove answers[256];
+    int n = 0;
+    if (after.m_chBlackKingChecker != NO_SQUARE) {
+        n = after.FindMoves4BlackWhenChecked(answers);
+    } else {
+        for (int sq = 0; sq < 64 && n < 200; ++sq)
+            if (after.m_arBoard[sq] & BLACK) n += after.FindMoves4BlackByIndex<false>((unsigned char)sq, answers + n);
+        const unsigned char bk = (unsigned char)after.BlackKingSquare();
+        if (after.m_byFlags & 3) answers[n++] = TMove{bk, bk, 0, 0};
+    }
+    n = after.FilterOutIllegalBlackMoves<false>(answers, (unsigned char)n);
+    int most = 0;
+    for (int i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* answered = after.MakeChildCopy(local);
+        TMove answer = answers[i];
+        const signed char r = answered->MakeBlackMove<0, false, false>(answer, false);
+        if (r == 0) continue;
+        if (r < 0) return -1;
+        most = std::max<int>(most, answered->GetFreeAroundBlackKing(nullptr));
+    }
+    return most;
+}
 
 unsigned char TablebaseValue(const TMoveList& list, const TMove& move)
 {

@@ -312,6 +312,69 @@ bool ApplyLineRules(const TChessboard& node, const TMove& move, const TChessboar
     return false;
 }
 
+namespace {
+
+// White's moves before the node, the latest first: w[0] led to the node's parent, w[1] and
+// w[2] are the ones before it (null: not in the line). Black's last two moves tell whether a
+// black pawn moved in between.
+struct TWhiteHistory {
+    TMove w[3]{};
+    bool known[3]{};
+    bool kingMoved1 = false;  // the white king made w[0]
+    bool blackPawnMoved = false;
+};
+
+bool IsBlackPawnMove(const TChessboard* after)
+{
+    const TMove m = after->m_lastMove;
+    return !m.IsNull() && (m.PromotionType() || after->m_arBoard[m.to] == BP);
+}
+
+TWhiteHistory ReadWhiteHistory(const TChessboard& node)
+{
+    TWhiteHistory h;
+    h.blackPawnMoved = IsBlackPawnMove(&node);
+    const TChessboard* b = node.m_pParent;
+    for (int i = 0; i < 3 && b; ++i) {
+        if (!b->m_lastMove.IsNull()) {
+            h.w[i] = b->m_lastMove;
+            h.known[i] = true;
+            if (i == 0) h.kingMoved1 = b->m_arBoard[h.w[0].to] == WK;
+        }
+        const TChessboard* black = b->m_pParent;  // White to move, after Black's move before
+        if (!black) break;
+        if (i == 0 && IsBlackPawnMove(black)) h.blackPawnMoved = true;
+        b = black->m_pParent;
+    }
+    return h;
+}
+
+// Whether `next` starts where `prev` ended and steps back next to `prev`'s origin.
+bool StepsBack(const TMove& prev, const TMove& next)
+{
+    return next.from == prev.to && KingDistance(next.to, prev.from) == 1;
+}
+
+}  // namespace
+
+int KingShuffleValue(const TChessboard& node, const TMove& w2, int a)
+{
+    const TWhiteHistory h = ReadWhiteHistory(node);
+    if (h.blackPawnMoved || !h.known[0]) return a;
+    const TMove& w1 = h.w[0];
+    const TMove& w0 = h.w[1];
+    const TMove& wm1 = h.w[2];
+    const bool back2 = StepsBack(w1, w2);
+    const bool back1 = h.known[1] && StepsBack(w0, w1);
+    if (back1 && back2) a *= 4;
+    else if (back2) a /= 4;
+    if (back2 && h.known[1] && w1.from == w0.to && w2.to == w0.from) a /= 4;
+    if (h.kingMoved1 && back1 && h.known[2] && w0.from == wm1.to && w1.to == wm1.from &&
+        KingDistance(w2.to, w0.to) <= 1)
+        a *= 4;
+    return a;
+}
+
 bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::THowManyAnswersInfo& rec, int& a,
                       TReplyCountFacts& f, const TWhiteOrderingFacts& facts, const TReplyCountCall& call,
                       const TCountVerdict& verdict)
@@ -558,6 +621,18 @@ bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::T
             a /= 2;
             break;
         }
+
+    // 15. While White's pieces only block: captures first, squares a black pawn attacks late,
+    // the return to the zugzwang early, and the king's shuffles weighed by what White's last
+    // moves already walked.
+    if (info.m_bSeaSnakeLikePosition) {
+        if (captured) a /= 8;
+        if (after.BlackPawnAttacks((char)File(t), (char)Rank(t))) a *= 8;
+        if (!f.seaSnakeReturn.IsNull() && f.seaSnakeReturn.from == move.from && f.seaSnakeReturn.to == move.to &&
+            f.seaSnakeReturn.PromotionType() == move.PromotionType())
+            a /= 2;
+        if (piece == WK) a = KingShuffleValue(node, move, a);
+    }
 
     // 16. The sweeping bishop's order: it takes the pawn Black just moved; the king keeps the
     // opposition against a rook.
