@@ -11,6 +11,7 @@
 
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/white_ordering/move_ordering.h"
+#include "chess/search/white_ordering/reply_count_impl.h"
 #include "chess/search/white_ordering/reply_count_pass.h"
 #include "chess/search/white_ordering/white_move_criteria.h"
 #include "chess/search/white_ordering/white_ordering_facts.h"
@@ -141,6 +142,25 @@ void ExpectCoarse(const TCoarseCase (&cases)[N], Group group)
     }
 }
 
+// A case with both scores.
+struct TScoredCase {
+    const char* name;
+    const char* placement;
+    TMove move;
+    int coarse, fine;
+};
+
+template <class Group, size_t N>
+void ExpectScored(const TScoredCase (&cases)[N], Group group)
+{
+    for (const TScoredCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TScored s = Score(c.placement, c.move, group);
+        EXPECT_EQ(s.coarse, c.coarse);
+        EXPECT_EQ(s.fine, c.fine);
+    }
+}
+
 TEST(WhiteMoveCriteria, SingleBlackPieces)
 {
     const TCoarseCase cases[] = {
@@ -237,12 +257,7 @@ TEST(WhiteMoveCriteria, HoldInFrontOfTheFreePawn)
 // front of a pawn White's figures cannot stop comes earlier.
 TEST(WhiteMoveCriteria, MeansAgainstTheFreePawn)
 {
-    struct TCase {
-        const char* name;
-        const char* placement;
-        TMove move;
-        int coarse, fine;
-    } const cases[] = {
+    const TScoredCase cases[] = {
         // b2xa1 promotes: the uncovered capture towards the a-file weighs 4 on the second rank
         // (coarse, the pawn below square 24), and 2 more in the fine score; the rook holds b1.
         {"rook_en_prise_to_the_pawn", "7k/8/8/8/8/R7/1p6/7K", SquareMove("a3", "a1"), 4 - 1, 2},
@@ -257,12 +272,39 @@ TEST(WhiteMoveCriteria, MeansAgainstTheFreePawn)
         {"king_in_front", "k7/8/8/7N/8/1p1K4/8/8", SquareMove("d3", "c3"), -3, 0},
         {"king_not_in_front", "k7/8/8/7N/8/1p1K4/8/8", SquareMove("d3", "d2"), 2, 0},
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const TScored s = Score(c.placement, c.move, ScoreRooksAndFreePawn);
-        EXPECT_EQ(s.coarse, c.coarse);
-        EXPECT_EQ(s.fine, c.fine);
-    }
+    ExpectScored(cases, ScoreRooksAndFreePawn);
+}
+
+// The free-pawn tests as the frame runs them: the check the move gives is known.
+void ScoreFreePawnAfterCheck(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                             TWhiteMoveScore& score)
+{
+    score.check = child.m_chBlackKingChecker != NO_SQUARE;
+    ScoreRooksAndFreePawn(context, child, move, score);
+}
+
+// A check against Black's free pawn on its second rank that White's figures cannot stop (the
+// black king on c1 shuts the rook's ways to b1): worth a fine point unless Black takes the
+// checker, two coarse ones more when the checker covers b1; the tests on the pawn's run do not
+// follow. The black knight keeps the position out of the capture-black-pawns type.
+// And the black king cut off from its pawn h4 by the white king's step to f7 beside the g6
+// pawn: coarse 8 when the white king was no nearer to the pawn than the black king, fine 20
+// when a little nearer (pawn h3), fine 4 when far nearer (pawn a2, the walk to it one longer).
+TEST(WhiteMoveCriteria, ChecksAgainstTheFreePawnAndTheKingCutOff)
+{
+    const TScoredCase cases[] = {
+        {"check_covering_the_promotion_square", "n7/7K/8/7R/8/8/1p6/2k5", SquareMove("h5", "h1"), -2, -1},
+        {"check_the_king_answers_by_capture", "n7/7K/8/3R4/8/8/1p6/2k5", SquareMove("d5", "d1"), 0, 0},
+        {"check_off_the_promotion_square", "n6R/8/6K1/8/8/8/1p6/2k5", SquareMove("h8", "c8"), 0, -1},
+        {"check_with_the_pawn_higher_up", "n7/7K/8/7R/8/1p6/8/2k5", SquareMove("h5", "h1"), 0, 0},
+        {"cut_off_white_king_not_nearer", "7k/8/4K1P1/8/7p/8/8/N7", SquareMove("e6", "f7"), -8, 4},
+        {"not_cut_off", "7k/8/4K1P1/8/7p/8/8/N7", SquareMove("e6", "e7"), 0, 4},
+        {"cut_off_white_king_a_little_nearer", "7k/8/4K1P1/8/8/7p/8/N7", SquareMove("e6", "f7"), 2, -20},
+        {"not_cut_off_pawn_on_h3", "7k/8/4K1P1/8/8/7p/8/N7", SquareMove("e6", "e7"), 2, 0},
+        {"cut_off_white_king_far_nearer", "7k/8/4K1P1/8/8/8/p7/N7", SquareMove("e6", "f7"), 0, 2 - 4},
+        {"not_cut_off_pawn_on_a2", "7k/8/4K1P1/8/8/8/p7/N7", SquareMove("e6", "e7"), 0, 1},
+    };
+    ExpectScored(cases, ScoreFreePawnAfterCheck);
 }
 
 // The white king on its way to the black pawns a single white figure holds: each step nearer
@@ -582,3 +624,50 @@ TEST(WhiteMoveCriteria, ReductionToTheKingAndPawnRegister)
     EXPECT_EQ(open.coarse, 0);
     EXPECT_EQ(open.fine, 0);
 }
+
+
+
+namespace {
+
+// The black king's box of the reply-count pass: 4 on the edge, 1 more in a corner, its black
+// neighbours and White's attacks on its zone; crowded above 7 or without a free square.
+TEST(ReplyCountPass, KingBox)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        int box;
+        bool crowded;
+    } const cases[] = {
+        {"corner_alone", "k7/8/8/8/8/8/8/7K", 5, false},
+        {"corner_walled_in", "kb6/pp6/8/8/8/8/8/7K", 8, true},
+        {"edge", "4k3/8/8/8/8/8/8/7K", 4, false},
+        {"centre_two_neighbours", "8/8/2pp4/3k4/8/8/8/7K", 2, false},
+        {"centre_rook_on_three_squares", "8/8/8/3k4/8/8/8/4R2K", 3, false},
+        {"corner_two_attacks_seven_is_not_crowded", "7k/8/6K1/8/8/8/8/8", 7, false},
+        {"corner_three_attacks", "7k/8/6K1/8/8/1B6/8/8", 8, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 13);
+        const TWhiteOrderingFacts facts(t.node);
+        const TMove none = SquareMove("a1", "a1");
+        const TReplyCountFacts f = ReplyCountFacts(t.node, &none, 0, facts);
+        EXPECT_EQ(f.boxScore, c.box);
+        EXPECT_EQ(f.crowded, c.crowded);
+    }
+
+    // Boxed whatever Black answers: the king on a1 has no square after either pawn move; without
+    // the knight on c1 the king steps to a2 and has two; with no black move left it is boxed too.
+    const struct {
+        const char* placement;
+        int flights;
+    } answers[] = {{"1R6/7p/8/8/8/8/8/k1N4K", 0}, {"1R6/7p/8/8/8/8/8/k6K", 2}, {"1R6/8/8/8/8/8/8/k1N4K", 0}};
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.placement);
+        TNode t(a.placement, 12);
+        EXPECT_EQ(LargestFlightCountAfterAnswers(t.node), a.flights);
+    }
+}
+
+}  // namespace
