@@ -512,6 +512,29 @@ TEST(ReplyCountPass, PromotionValues)
     EXPECT_EQ(PromotionValue(8, PT_KNIGHT, false), 8);   // 7 + 1
     EXPECT_EQ(PromotionValue(5, PT_KNIGHT, true), 6);
     EXPECT_EQ(PromotionValue(5, PT_QUEEN, true), 5);
+    // White's only queen promotion that need not wait: an idle queen is divided too.
+    EXPECT_EQ(PromotionValue(9, PT_QUEEN, true, true), 3);
+    EXPECT_EQ(PromotionValue(9, PT_ROOK, true, true), 10);
+
+    // The single queen promotion is read from the node's list: one pawn on the seventh rank
+    // promotes once to a queen, two pawns twice (no single promotion).
+    const struct {
+        const char* placement;
+        std::vector<TMove> moves;
+        bool single;
+    } lists[] = {
+        {"7k/1P6/8/8/8/8/8/K7", {Promotion("b7", "b8", PT_QUEEN), Promotion("b7", "b8", PT_ROOK)}, true},
+        {"7k/1P1P4/8/8/8/8/8/K7", {Promotion("b7", "b8", PT_QUEEN), Promotion("d7", "d8", PT_QUEEN)}, false},
+        {"7k/1P6/8/8/8/8/8/K7", {SquareMove("a1", "a2")}, false},
+    };
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.placement);
+        TNode t(l.placement, 13);
+        const TWhiteOrderingFacts facts(t.node);
+        const TReplyCountFacts f = ReplyCountFacts(t.node, l.moves.data(), (int)l.moves.size(), facts);
+        EXPECT_EQ(f.singleQueenPromotion, l.single);
+        EXPECT_EQ(f.postponeCode, 0);
+    }
 }
 
 // Only a run of six or more moves tied at the front with a value of 5 or more is counted again.

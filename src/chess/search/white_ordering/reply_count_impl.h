@@ -47,6 +47,10 @@ struct TReplyCountFacts {
     int status = 0;
     // The steps of the white king's walk under "Are kings near?" (-1 none).
     signed char kingWalk = -1;
+    // White's only queen promotion of the list (`singleQueenPromotion`) and whether it should
+    // wait: 0 no, 1 yes, 64 + the square of a white figure that should check first.
+    bool singleQueenPromotion = false;
+    signed char postponeCode = 0;
     // The move that returns to the zugzwang while White's pieces only block (null none).
     TMove seaSnakeReturn{0, 0, 0, 0};
     // White's check-outs that win the most vulnerable black figure.

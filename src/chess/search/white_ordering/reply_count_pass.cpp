@@ -180,6 +180,26 @@ TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int coun
             std::copy(out, out + r.checkOutCount, r.checkOut);
         }
     }
+
+    // A single queen promotion in the list: made on the next slot, whether it should wait.
+    bool pawnOnSeventh = false;
+    for (int sq = 48; sq < 56 && !pawnOnSeventh; ++sq) pawnOnSeventh = node.m_arBoard[sq] == WP;
+    if (count && pawnOnSeventh) {
+        int queens = 0, single = -1;
+        for (int i = 0; i < count; ++i)
+            if ((moves[i].promotion & 0x1F) == PT_QUEEN) {
+                ++queens;
+                single = i;
+            }
+        if (queens == 1) {
+            r.singleQueenPromotion = true;
+            TChessboard local;
+            TChessboard* child = node.MakeChildCopy(local);
+            TMove made = moves[single];
+            made.promotion &= 0x1F;
+            if (child->MakeWhiteMove<0, false, false>(made)) r.postponeCode = child->ShouldWhitePromoBePostponed<false>();
+        }
+    }
     return r;
 }
 
@@ -495,7 +515,8 @@ int AdjustValue(const TChessboard& node, const TMove& move, const TChessboard::T
     if (promotion)
         v = PromotionValue(v, promotion,
                            BlackCouldCapture(after, move.to) ||
-                               (!check && !after.CanWhitePieceCheck<true, false, false>(move.to)));
+                               (!check && !after.CanWhitePieceCheck<true, false, false>(move.to)),
+                           f.singleQueenPromotion && f.postponeCode == 0);
     // 6. The key white figure moving.
     if (call.keyFigure < 64 && move.from == call.keyFigure &&
         !(rec.m_cCapturesOfMovedPiece && call.keyFigureAttacked)) {
@@ -525,6 +546,10 @@ int AdjustValue(const TChessboard& node, const TMove& move, const TChessboard::T
             if (e >= 4) v += (e - 2) / 2;
         }
     }
+    // 9. The single queen promotion waits for the check of the figure it names.
+    if (f.postponeCode >= 64 && f.singleQueenPromotion && check && move.from == f.postponeCode - 64 &&
+        !BlackCouldCapture(after, move.to))
+        v /= 2;
     // 11. Figure answers left; a knight check on the edge.
     if (!verdict.boxed && fig != 0) v += 8;
     if ((piece & PT_MASK) == PT_KNIGHT && v >= 2 && !g_arDistFromEdge64[move.to] && check && !rec.m_bDiscoveredCheck)
@@ -605,9 +630,9 @@ unsigned char TablebaseValue(const TMoveList& list, const TMove& move)
     return 255;
 }
 
-int PromotionValue(int v, unsigned char type, bool idle)
+int PromotionValue(int v, unsigned char type, bool idle, bool queenDue)
 {
-    if (idle) return type == PT_QUEEN ? v : v + 1;
+    if (idle) return type != PT_QUEEN ? v + 1 : queenDue ? v / 3 : v;
     v = type == PT_ROOK ? 3 * v / 4 : type == PT_QUEEN ? v / 3 : 7 * v / 8;
     return type != PT_QUEEN && v < 8 ? v + 1 : v;
 }

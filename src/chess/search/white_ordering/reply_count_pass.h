@@ -40,10 +40,12 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
                       const TWhiteOrderingFacts& facts, unsigned char& fewReplies, int& result);
 
 // The value of a promotion to `type` with value `v`: an idle one (Black can take the new piece,
-// or it neither checks nor can check from its square) comes later by one unless it is a queen;
+// or it neither checks nor can check from its square) comes later by one unless it is a queen,
+// and an idle queen is divided by 3 when it is White's only queen promotion and need not wait
+// (`queenDue`);
 // an active one is divided (a queen by 3, a rook to 3/4, a minor piece to 7/8), an
 // underpromotion kept below 8 by one.
-int PromotionValue(int v, unsigned char type, bool idle);
+int PromotionValue(int v, unsigned char type, bool idle, bool queenDue = false);
 
 // The leading moves of a sorted list that are counted again: the run of moves tied with the
 // first, when it holds six or more moves ranked 5 or more; 0 otherwise.
