@@ -694,3 +694,29 @@ TEST(ReplyCountPass, KingBox)
 }
 
 }  // namespace
+
+namespace {
+
+// White's lone bishop takes the h4 pawn, below which White holds nothing on the file: the
+// value (68 from the count) comes down to a quarter. A white pawn on h2 or a rook on h1 keeps
+// the capture at the plain count.
+TEST(ReplyCountPass, LoneBishopTakesAPawnOnAFreeFile)
+{
+    const struct {
+        const char* placement;
+        int ranking;
+    } cases[] = {{"7k/8/8/8/7p/8/8/K3B3", 68 / 4}, {"7k/8/8/8/7p/8/7P/K3B3", 19}, {"7k/8/8/8/7p/8/8/K3B2R", 19}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.placement);
+        TNode t(c.placement, 13);
+        TMove moves[] = {SquareMove("e1", "h4")};
+        const TWhiteOrderingFacts facts(t.node);
+        TReplyCountCall call;
+        unsigned char fewReplies = 0;
+        int result = -1;
+        EXPECT_TRUE(RankByReplyCount(t.node, 1, moves, call, facts, fewReplies, result));
+        EXPECT_EQ((unsigned char)moves[0].ranking, c.ranking);
+    }
+}
+
+}  // namespace

@@ -472,6 +472,36 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
 // promotions, the key figure, quiet moves under one-colour play, discovered checks, figure
 // answers left, pins resolved, captures near the black king's promotion rank, a forced move
 // back.
+// White has no pawn and a bishop for its only figure.
+bool LoneWhiteBishop(const TChessboard& node)
+{
+    const unsigned char* c = node.m_arPieceCount;
+    return !c[B::PC_WP] && c[B::PC_WB] == 1 && !c[B::PC_WN] && !c[B::PC_WR] && !c[B::PC_WQ];
+}
+
+// Whether a capture of an undefended black figure by White's only figure keeps its value: two
+// white pawns near the black king, a king with fewer than three free squares, or an advanced
+// white pawn on the fifth rank or higher.
+bool UndefendedCaptureKeepsItsValue(const TChessboard& node, const TReplyCountFacts& f)
+{
+    const int bk = node.BlackKingSquare();
+    if (node.m_arPieceCount[B::PC_WP] >= 2) {
+        int near = 0;
+        for (int ff = std::max(0, File(bk) - 3); ff <= std::min(7, File(bk) + 3); ++ff)
+            for (int rr = std::max(1, Rank(bk) - 3); rr <= std::min(6, Rank(bk) + 1); ++rr)
+                if (node.m_arBoard[rr * 8 + ff] == WP) ++near;
+        if (near >= 2) return true;
+    }
+    if (f.freeSquares < 3) return true;
+    int highest = -1;
+    for (int sq = 63; sq >= 0 && highest < 0; --sq)
+        if (node.m_arBoard[sq] == WP) highest = sq;
+    if (highest < 32) return false;
+    for (int sq = 8; sq < 56; ++sq)
+        if (node.m_arBoard[sq] == WP && node.CanWhitePawnBeConsideredAdvanced<0>((char)sq)) return true;
+    return false;
+}
+
 int AdjustValue(const TChessboard& node, const TMove& move, const TChessboard::THowManyAnswersInfo& rec, int v,
                 int fig, const TReplyCountFacts& f, const TWhiteOrderingFacts& facts, const TReplyCountCall& call,
                 bool marked, const TCountVerdict& verdict)
@@ -566,12 +596,29 @@ int AdjustValue(const TChessboard& node, const TMove& move, const TChessboard::T
     if (f.pinnedCount && rec.m_cPinnedAfter < f.pinnedCount) v = std::max(0, v - (f.pinnedCount - rec.m_cPinnedAfter));
     // 16. A queen check that stays safe.
     if (v >= 1 && verdict.queenCheck) v -= 1;
-    // 17. A black pawn taken near Black's promotion rank, beside the king on its last ranks.
+    // 17. Captures: White's only figure takes an undefended black figure next to a king with
+    // room; the lone bishop takes a pawn whose file below is free of White.
+    if (captured && (node.m_wState & 0x2) && facts.WhiteFigures() == 1 && captured != BP && g_arDistFromEdge64[bk] &&
+        !AttackedByBlack(node, move.to) && !UndefendedCaptureKeepsItsValue(node, f))
+        v = 0;
+    if (captured == BP && LoneWhiteBishop(node)) {
+        bool open = true;
+        for (int sq = move.to - 8; sq >= 0 && open; sq -= 8) open = !node.m_arBoard[sq] && !AttackedByWhite(node, sq);
+        if (open) v /= 4;
+    }
+    // A black pawn taken near Black's promotion rank, beside the king on its last ranks.
     if (captured == BP && Rank(bk) >= 6 && !rec.m_bLosesMaterial && move.to >= 40 &&
         std::abs(File(move.to) - File(bk)) <= 1)
         v -= v / 4;
     // 18. A forced move back.
     if (rec.m_bForcedMoveBack) v *= 4;
+    // 19. With zugzwangs registered: White takes back the black pawn that took White's last
+    // moved piece.
+    const TZugzwangPositions* zugzwangs = node.m_pProblem->m_pMapZugzwangPositions;
+    if (captured == BP && zugzwangs && !zugzwangs->empty() && node.m_pParent &&
+        node.m_pParent->m_lastMove.to == move.to &&
+        (piece == WP || !after.IsSquareAttackedByBlack<false>((char)File(move.to), (char)Rank(move.to))))
+        v /= 4;
 
     return v;
 }
