@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/threads/thread_info.h"
 #include "chess/search/white_ordering/move_ordering.h"
 #include "chess/search/white_ordering/reply_count_impl.h"
 #include "chess/search/white_ordering/reply_count_pass.h"
@@ -697,6 +698,17 @@ TEST(ReplyCountPass, KingBox)
 
 namespace {
 
+// The reply-count ranking of a move that is the node's only one.
+int RankedAlone(TChessboard& node, TMove move)
+{
+    const TWhiteOrderingFacts facts(node);
+    TReplyCountCall call;
+    unsigned char fewReplies = 0;
+    int result = -1;
+    EXPECT_TRUE(RankByReplyCount(node, 1, &move, call, facts, fewReplies, result));
+    return (unsigned char)move.ranking;
+}
+
 // White's lone bishop takes the h4 pawn, below which White holds nothing on the file: the
 // value (68 from the count) comes down to a quarter. A white pawn on h2 or a rook on h1 keeps
 // the capture at the plain count.
@@ -709,14 +721,29 @@ TEST(ReplyCountPass, LoneBishopTakesAPawnOnAFreeFile)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.placement);
         TNode t(c.placement, 13);
-        TMove moves[] = {SquareMove("e1", "h4")};
-        const TWhiteOrderingFacts facts(t.node);
-        TReplyCountCall call;
-        unsigned char fewReplies = 0;
-        int result = -1;
-        EXPECT_TRUE(RankByReplyCount(t.node, 1, moves, call, facts, fewReplies, result));
-        EXPECT_EQ((unsigned char)moves[0].ranking, c.ranking);
+        EXPECT_EQ(RankedAlone(t.node, SquareMove("e1", "h4")), c.ranking);
     }
+}
+
+// A black figure added to the held ones (its origin in the thread's list) is taken: the value
+// comes down by one below 5, else to three quarters; without the list it stays.
+TEST(ReplyCountPass, AdditionalHeldFigureTaken)
+{
+    const auto ranking = [](bool listed) {
+        TNode t("7k/8/8/8/3n4/8/8/K2R4", 13);
+        TThreadInfo& info = t.node.GetThreadInfo();
+        if (listed) {
+            info.m_nDLFUCount = 1;
+            t.node.m_arDLFUSquares[0] = 27;  // d4
+            info.m_arDLFUOriginSquares[0] = 62;  // g8
+            info.m_setAdditionalDLFU.Clear();
+            info.m_setAdditionalDLFU.Insert(62);
+        }
+        return RankedAlone(t.node, SquareMove("d1", "d4"));
+    };
+    const int plain = ranking(false);
+    EXPECT_GT(plain, 0);
+    EXPECT_EQ(ranking(true), plain < 5 ? plain - 1 : 3 * plain / 4);
 }
 
 }  // namespace

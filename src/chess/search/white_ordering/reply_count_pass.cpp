@@ -610,6 +610,23 @@ int AdjustValue(const TChessboard& node, const TMove& move, const TChessboard::T
     if (captured == BP && Rank(bk) >= 6 && !rec.m_bLosesMaterial && move.to >= 40 &&
         std::abs(File(move.to) - File(bk)) <= 1)
         v -= v / 4;
+    // A held black figure that just came to attack the king's zone is taken.
+    const TThreadInfo& info = node.GetThreadInfo();
+    const int held = std::min<int>(8, info.m_nDLFUCount);
+    if (strength >= 2 && (node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK) && held) {
+        for (int i = 0; i < held; ++i) {
+            if (node.m_arDLFUSquares[i] != move.to) continue;
+            const TChessboard* parent = node.m_pParent;
+            const TMove last = node.m_lastMove;
+            if (parent && !last.IsNull() && last.to == move.to &&
+                node.BlackFigureAttacksBlackKingsNeighborhood<false, false>((char)File(move.to), (char)Rank(move.to)) &&
+                !parent->BlackFigureAttacksBlackKingsNeighborhood<false, false>((char)File(last.from),
+                                                                                (char)Rank(last.from)) &&
+                !BlackCouldCapture(after, move.to))
+                v /= 2;
+            break;
+        }
+    }
     // 18. A forced move back.
     if (rec.m_bForcedMoveBack) v *= 4;
     // 19. With zugzwangs registered: White takes back the black pawn that took White's last
@@ -619,6 +636,31 @@ int AdjustValue(const TChessboard& node, const TMove& move, const TChessboard::T
         node.m_pParent->m_lastMove.to == move.to &&
         (piece == WP || !after.IsSquareAttackedByBlack<false>((char)File(move.to), (char)Rank(move.to))))
         v /= 4;
+
+    // 20. The additional held figures: taking one, or a queen check next to one Black does not
+    // guard, comes earlier.
+    if (info.m_setAdditionalDLFU.Size() && !rec.m_cCapturesOfMovedPiece) {
+        const auto listedOrigin = [&](int i) { return info.m_setAdditionalDLFU.Contains(info.m_arDLFUOriginSquares[i]); };
+        bool reduce = false;
+        if (captured) {
+            int place = -1;
+            for (int i = 0; i < held && place < 0; ++i)
+                if (node.m_arDLFUSquares[i] == move.to && listedOrigin(i)) place = i;
+            reduce = place >= 0 || (captured != BP && (node.m_nSpecialHeuristics & B::SH_DONTLETPROMOTEDFIGUREMOVE) &&
+                                    node.IsItPromotedBlackFigure<false, 5>((char)move.to));
+        } else if (piece == WQ && check) {
+            for (int i = 0; i < held && !reduce; ++i) {
+                const unsigned char sq = node.m_arDLFUSquares[i];
+                if (sq >= 64 || KingDistance(sq, move.to) > 1 || !listedOrigin(i)) continue;
+                if (AttackedByBlack(node, sq)) continue;
+                reduce = true;
+            }
+        }
+        if (reduce) {
+            if (!check || !captured) v = v < 5 ? std::max(0, v - 1) : 3 * v / 4;
+            else v = v >= 4 ? 2 * v / 3 : v == 3 ? 1 : 0;
+        }
+    }
 
     return v;
 }
