@@ -698,6 +698,29 @@ TEST(ReplyCountPass, KingBox)
 
 namespace {
 
+// The free ray behind a queen's target next to the black king on g8 (the ray starts from g7):
+// squares a black piece attacks do not count, unless the attacker is a pawn Black leaves
+// undefended.
+TEST(ReplyCountPass, QueenRays)
+{
+    const struct {
+        const char* name;
+        const char* placement;
+        int target;
+        int length;
+    } cases[] = {
+        {"open_file", "6k1/8/8/8/8/8/8/K7", 46, 6},                  // g6 ... g1
+        {"rook_on_the_way", "3r2k1/8/8/8/8/8/8/K7", 53, 5},          // f7 ... a7, d7 attacked
+        {"undefended_pawn", "6k1/8/8/8/8/5p2/8/K7", 46, 6},          // f3 attacks g2
+        {"defended_pawn", "6k1/8/8/8/4p3/5p2/8/K7", 46, 5},          // and e4 defends f3
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 13);
+        EXPECT_EQ(QueenRayLength(t.node, c.target), c.length);
+    }
+}
+
 // The reply-count ranking of a move that is the node's only one.
 int RankedAlone(TChessboard& node, TMove move)
 {

@@ -108,3 +108,7 @@ int KingShuffleValue(const TChessboard& node, const TMove& w2, int a);
 // `after` (Black to move; its null move included when Black may pass); -1 when an answer proves
 // a verdict, 0 also when no answer is left: 0 means the king is boxed whatever Black plays.
 int LargestFlightCountAfterAnswers(const TChessboard& after);
+
+// The squares of the ray from `t` away from the black king's square (each coordinate moved off
+// the edge) that Black does not attack, black pawns Black leaves undefended aside.
+int QueenRayLength(const TChessboard& node, int t);

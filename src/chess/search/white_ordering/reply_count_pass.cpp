@@ -502,6 +502,24 @@ bool UndefendedCaptureKeepsItsValue(const TChessboard& node, const TReplyCountFa
     return false;
 }
 
+// A coordinate of the black king moved one step inwards from the edge.
+int NeighborCoordIfEdge(int coordinate)
+{
+    return coordinate == 0 ? 1 : coordinate == 7 ? 6 : coordinate;
+}
+
+// The first two moves of the sorted list are two queen moves from one square to squares off
+// the edge, ranked alike, next to a black king near (not in) a corner or an edge.
+bool QueenRaysApply(const TChessboard& node, const TMove* moves)
+{
+    const int bk = node.BlackKingSquare();
+    const int ef = g_arDistanceFromEdge[File(bk)], er = g_arDistanceFromEdge[Rank(bk)];
+    return (ef || er) && ef + er <= 2 && g_arDistFromEdge64[moves[0].to] && g_arDistFromEdge64[moves[1].to] &&
+           moves[0].from == moves[1].from && node.m_arBoard[moves[0].from] == WQ &&
+           Ranking(moves[0]) == Ranking(moves[1]);
+}
+
+
 int AdjustValue(const TChessboard& node, const TMove& move, const TChessboard::THowManyAnswersInfo& rec, int v,
                 int fig, const TReplyCountFacts& f, const TWhiteOrderingFacts& facts, const TReplyCountCall& call,
                 bool marked, const TCountVerdict& verdict)
@@ -710,6 +728,29 @@ int LargestFlightCountAfterAnswers(const TChessboard& after)
     return most;
 }
 
+int QueenRayLength(const TChessboard& node, int t)
+{
+    const int bk = node.BlackKingSquare();
+    const int df = File(t) - NeighborCoordIfEdge(File(bk)), dr = Rank(t) - NeighborCoordIfEdge(Rank(bk));
+    int n = 0;
+    unsigned char list[16];
+    for (int f = File(t), r = Rank(t); f >= 0 && f < 8 && r >= 0 && r < 8; f += df, r += dr) {
+        const int attackers =
+            node.IsSquareAttackedByBlack3<B::EXCL_KING, B::INCL_PINNED, B::ALL_ATTACKERS, B::EXCL_BATTERIES>(
+                (char)f, (char)r, list);
+        bool free = true;
+        for (int i = 0; i < attackers && free; ++i) {
+            unsigned char defenders[16];
+            free = node.m_arBoard[list[i]] == BP &&
+                   !node.IsSquareAttackedByBlack3<B::EXCL_KING, B::INCL_PINNED, B::ONE_IS_ENOUGH, B::EXCL_BATTERIES>(
+                       (char)File(list[i]), (char)Rank(list[i]), defenders);
+        }
+        if (free) ++n;
+        if (!df && !dr) break;
+    }
+    return n;
+}
+
 unsigned char TablebaseValue(const TMoveList& list, const TMove& move)
 {
     for (int i = 0; i < list.count; ++i)
@@ -887,6 +928,21 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
                 std::swap(moves[0], moves[j]);
                 break;
             }
+    } else if (QueenRaysApply(node, moves)) {
+        // 12. Two equal queen moves next to the black king: the one with the longer free ray
+        // behind its target first.
+        if (kept == 2 && count > 2 && Ranking(moves[2]) <= Ranking(moves[0])) return finish();
+        const unsigned char* c = node.m_arPieceCount;
+        const int bk = node.BlackKingSquare();
+        const int near = g_arDistFromEdge64[bk] ? 1 : 2;
+        const auto reach = [&](int t) {
+            return std::abs(File(t) - File(bk)) + std::abs(Rank(t) - Rank(bk));
+        };
+        if ((node.m_nSpecialHeuristics & B::SH_FINDFORCEDMATE) && !c[B::PC_WP] && c[B::PC_WB] == 1 &&
+            c[B::PC_WQ] == 1 && !c[B::PC_WR] && !c[B::PC_WN] && reach(moves[0].to) == near &&
+            reach(moves[1].to) == near &&
+            QueenRayLength(node, moves[1].to) < QueenRayLength(node, moves[0].to))
+            std::swap(moves[0], moves[1]);
     }
 
     // 13. A long tie at the front is counted again, by Black's active answers.
