@@ -721,6 +721,34 @@ TEST(ReplyCountPass, QueenRays)
     }
 }
 
+// White's lone rook against free black figures: a quiet move makes the search test repetitions;
+// a white pawn, a check, or the capture of the only free figure do not.
+TEST(ReplyCountPass, LoneRookAgainstFreeFigures)
+{
+    const struct {
+        const char* name;
+        const char* placement;
+        TMove move;
+        bool expected;
+    } cases[] = {
+        {"two_free_figures", "7k/8/8/3n4/8/2b5/8/R6K", SquareMove("a1", "a2"), true},
+        {"one_free_figure_quiet", "7k/8/8/8/8/8/b7/R6K", SquareMove("a1", "b1"), true},
+        {"one_free_figure_taken", "7k/8/8/8/8/8/b7/R6K", SquareMove("a1", "a2"), false},
+        {"white_pawn", "7k/8/8/3n4/8/2b5/P7/1R5K", SquareMove("b1", "b2"), false},
+        {"check", "7k/8/8/3n4/8/2b5/8/R6K", SquareMove("a1", "a8"), false},
+        {"no_black_figure", "7k/p7/8/8/8/8/8/R6K", SquareMove("a1", "b1"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 13);
+        TChessboard local;
+        TChessboard* child = t.node.MakeChildCopy(local);
+        TMove made = c.move;
+        ASSERT_TRUE((child->MakeWhiteMove<0, false, false>(made)));
+        EXPECT_EQ(LoneRookFacesFreeFigures(t.node, c.move, child->m_chBlackKingChecker != NO_SQUARE), c.expected);
+    }
+}
+
 // The reply-count ranking of a move that is the node's only one.
 int RankedAlone(TChessboard& node, TMove move)
 {

@@ -112,3 +112,8 @@ int LargestFlightCountAfterAnswers(const TChessboard& after);
 // The squares of the ray from `t` away from the black king's square (each coordinate moved off
 // the edge) that Black does not attack, black pawns Black leaves undefended aside.
 int QueenRayLength(const TChessboard& node, int t);
+
+// A quiet move (no check) of White's lone rook, White without pawns, in a problem that starts
+// with a white rook, against black figures of which two are free, or one while the move takes
+// nothing or a pawn: with no figure answer left the search is to test repetitions.
+bool LoneRookFacesFreeFigures(const TChessboard& node, const TMove& move, bool check);

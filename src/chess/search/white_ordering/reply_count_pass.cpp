@@ -520,7 +520,7 @@ bool QueenRaysApply(const TChessboard& node, const TMove* moves)
 }
 
 
-int AdjustValue(const TChessboard& node, const TMove& move, const TChessboard::THowManyAnswersInfo& rec, int v,
+int AdjustValue(TChessboard& node, const TMove& move, const TChessboard::THowManyAnswersInfo& rec, int v,
                 int fig, const TReplyCountFacts& f, const TWhiteOrderingFacts& facts, const TReplyCountCall& call,
                 bool marked, const TCountVerdict& verdict)
 {
@@ -599,7 +599,13 @@ int AdjustValue(const TChessboard& node, const TMove& move, const TChessboard::T
         !BlackCouldCapture(after, move.to))
         v /= 2;
     // 11. Figure answers left; a knight check on the edge.
-    if (!verdict.boxed && fig != 0) v += 8;
+    if (!verdict.boxed && fig != 0) {
+        v += 8;
+    } else if (fig == 0 && verdict.pawns && !call.checkRepetition && LoneRookFacesFreeFigures(node, move, check)) {
+        // From here on the search tests repetitions.
+        node.m_wState |= 0x200;
+        node.m_pProblem->m_bDontAddRepPosToRegister = 1;
+    }
     if ((piece & PT_MASK) == PT_KNIGHT && v >= 2 && !g_arDistFromEdge64[move.to] && check && !rec.m_bDiscoveredCheck)
         v += 1;
     // 13. A lone rook against pawns keeps below them.
@@ -749,6 +755,18 @@ int QueenRayLength(const TChessboard& node, int t)
         if (!df && !dr) break;
     }
     return n;
+}
+
+bool LoneRookFacesFreeFigures(const TChessboard& node, const TMove& move, bool check)
+{
+    const unsigned char* c = node.m_arPieceCount;
+    if (c[B::PC_WP] || c[B::PC_WQ] || c[B::PC_WB] || c[B::PC_WN] || c[B::PC_WR] != 1 || check) return false;
+    if (!(c[B::PC_BQ] + c[B::PC_BR] + c[B::PC_BB] + c[B::PC_BN])) return false;
+    const TChessboard* own = node.m_pProblem->GetChessboard();
+    if (!own || !own->m_arPieceCount[B::PC_WR]) return false;
+    const int unblocked = node.GetUnblockedBlackFigures();
+    const unsigned char captured = node.m_arBoard[move.to];
+    return unblocked >= 2 || (unblocked == 1 && (!captured || captured == BP));
 }
 
 unsigned char TablebaseValue(const TMoveList& list, const TMove& move)
