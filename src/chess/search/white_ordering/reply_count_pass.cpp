@@ -807,6 +807,9 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
 {
     TThreadInfo& info = node.GetThreadInfo();
     info.m_bWhiteOrderingByAnswers = 1;
+    // The list being ranked is the node's current one (a user's request for the line reads it).
+    info.m_arMoveCount[node.m_nPliesLeft] = (unsigned char)count;
+    info.m_arMoveList[node.m_nPliesLeft] = moves;
     TReplyCountFacts f = ReplyCountFacts(node, moves, count, facts);
     const bool root = node.m_nPliesLeft == node.m_nTaskPlies;
     signed char strongThreat = -1;
