@@ -214,4 +214,54 @@ TEST(BlackMoveRules, WatchedKingMoveOffTheEdgeMarksTheLine)
     }
 }
 
+// After a change of material the line may turn into a single-queen mate: the position reached
+// by White taking the knight on a8 and Black's king step (the black pieces on a1, a2, a3 and b2
+// fixed for good, the white king fixed behind b2, the queen alone against the black king) is
+// of the type. With a white bishop on h1 the type is tested with the bishop set aside, and
+// then White may lose no figure.
+TEST(BlackMoveRules, ChangeOfMaterialSetsUpTheSingleQueenMate)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* white;
+        uint16_t plies;
+        unsigned char mode;
+        bool blocked;
+        uint32_t word;   // the heuristics after Black's move, of the three watched
+        bool queenFreed;
+    } const cases[] = {
+        {"the queen alone", "n7/Q7/8/8/8/p2k4/rp6/bK6 w - - 0 1", "Qa7-a8", 20, 1, false,
+         B::SH_SINGLEQUEENMATE, false},
+        {"no capture", "8/Q7/8/8/8/p2k4/rp6/bK6 w - - 0 1", "Qa7-a8", 20, 1, false, 0, false},
+        {"too few plies", "n7/Q7/8/8/8/p2k4/rp6/bK6 w - - 0 1", "Qa7-a8", 11, 1, false, 0, false},
+        {"the pass without heuristics", "n7/Q7/8/8/8/p2k4/rp6/bK6 w - - 0 1", "Qa7-a8", 20, 2, false, 0,
+         false},
+        {"held back by the thread", "n7/Q7/8/8/8/p2k4/rp6/bK6 w - - 0 1", "Qa7-a8", 20, 1, true, 0, false},
+        {"a white bishop beside the queen", "n7/Q7/8/8/8/p2k4/rp6/bK5B w - - 0 1", "Qa7-a8", 20, 1, false,
+         B::SH_DONTLOSEANYFIGURES, true},
+    };
+    const uint32_t watched = B::SH_SINGLEQUEENMATE | B::SH_DONTLOSEANYFIGURES;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen, c.plies);
+        TChessboard& root = line.Root();
+        root.m_byMode = c.mode;
+        root.m_nSpecialHeuristics = 0;
+        root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
+        TThreadInfo& info = root.GetThreadInfo();
+        info.m_bSingleQueenMateBlocked2 = c.blocked;
+        info.m_setSQMFixedPieces.Clear();
+        ASSERT_TRUE(line.Play(c.white));
+        EXPECT_EQ(line.Node().m_nSpecialHeuristics & watched, 0u) << "White's move alone sets up nothing";
+        ASSERT_TRUE(line.Play("Kd3-c3"));
+        const TChessboard& node = line.Node();
+        EXPECT_EQ(node.m_nSpecialHeuristics & watched, c.word);
+        EXPECT_EQ((node.m_wState2 & 0x1000) != 0, c.queenFreed);
+        EXPECT_EQ(info.m_setSQMFixedPieces.m_nCount != 0, c.word == B::SH_SINGLEQUEENMATE);
+        EXPECT_EQ(node.m_nHeuristicsParams, node.CalcHeuristicsParams<false>());
+        if (c.queenFreed) EXPECT_EQ(node.m_arBoard[Square("h1")], WB) << "the bishop is back";
+    }
+}
+
 }  // namespace

@@ -178,7 +178,7 @@ TEST(WhiteMoveRules, SingleQueenMateKeepsTheKingOnItsSquares)
 {
     TLineOfPlay line("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
     TChessboard& root = line.Root();
-    TCustomSetOfSquares<64>& squares = root.GetThreadInfo().m_setRegisterSquaresA;
+    TCustomSetOfSquares<64>& squares = root.GetThreadInfo().m_setSQMFixedPieces;
     squares.Clear();
     TChessboard slot;
     root.m_nSpecialHeuristics |= TChessboard::SH_SINGLEQUEENMATE;
@@ -192,3 +192,111 @@ TEST(WhiteMoveRules, SingleQueenMateKeepsTheKingOnItsSquares)
 }
 
 }  // namespace
+
+namespace {
+
+constexpr uint32_t kEdge = TChessboard::SH_KEEPKINGONTHEEDGE;
+constexpr uint32_t kExtEdge = TChessboard::SH_KEEPKINGWITHINEXTEDGE;
+constexpr uint32_t kSurrounded = TChessboard::SH_ASSERTBLACKKINGSURROUNDED;
+constexpr uint32_t kSaveQueen = TChessboard::SH_SAVEQUEENROOK;
+constexpr uint32_t kKnightHunt = TChessboard::SH_CAPTUREKNIGHT;
+
+// The thread's switches of the move maker's relaxation: capture, edge, lone queen near the kings.
+struct TRelaxSwitches {
+    bool onCapture = true, edge = true, nearKings = false, edgeException = false;
+};
+
+}  // namespace
+
+// After White takes a black figure, the edge and surrounded-king rules give way once Black is
+// left without a figure (or with one minor piece against a queen) and White's heavy piece is
+// safe; a lone heavy piece is then to be kept. A captured knight ends the knight hunt.
+TEST(WhiteMoveRules, CaptureRelaxesTheEdgeRules)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* move;
+        uint32_t word;
+        TRelaxSwitches switches;
+        uint32_t expected;
+    } const cases[] = {
+        {"queen takes the last rook", "7k/8/8/8/r7/8/8/3QK3 w - - 0 1", "Qd1-a4", kEdge, {}, kExtEdge | kSaveQueen},
+        {"switched off", "7k/8/8/8/r7/8/8/3QK3 w - - 0 1", "Qd1-a4", kEdge, {false}, kEdge},
+        {"edge switch off", "7k/8/8/8/r7/8/8/3QK3 w - - 0 1", "Qd1-a4", kEdge, {true, false}, kEdge},
+        {"edge exception", "7k/8/8/8/r7/8/8/3QK3 w - - 0 1", "Qd1-a4", kEdge, {true, true, false, true}, kEdge},
+        {"a pawn taken", "7k/8/8/8/p7/8/8/3QK3 w - - 0 1", "Qd1-a4", kEdge, {}, kEdge},
+        {"a rook left", "r6k/8/8/8/r7/8/8/3QK3 w - - 0 1", "Qd1-a4", kEdge, {}, kEdge},
+        {"the queen can be taken", "8/8/8/8/rk6/8/8/3QK3 w - - 0 1", "Qd1-a4", kEdge, {}, kEdge},
+        {"a black pawn on its second rank", "7k/8/8/8/r7/8/7p/3QK3 w - - 0 1", "Qd1-a4", kEdge, {}, kEdge},
+        {"a minor piece left against the queen", "7k/8/8/8/r7/8/8/b2QK3 w - - 0 1", "Qd1-a4", kEdge, {},
+         kExtEdge | kSaveQueen},
+        {"surrounded king, queen near the kings", "8/8/8/8/r7/2k5/8/3QK3 w - - 0 1", "Qd1-a4", kSurrounded,
+         {true, true, true}, kSaveQueen},
+        {"surrounded king, no near-kings switch", "8/8/8/8/r7/2k5/8/3QK3 w - - 0 1", "Qd1-a4", kSurrounded, {},
+         kSurrounded},
+        {"surrounded king, queen far from the kings", "7k/8/8/8/r7/8/8/3QK3 w - - 0 1", "Qd1-a4", kSurrounded,
+         {true, true, true}, kSurrounded},
+        {"rook against many pawns", "7k/5ppp/8/8/r7/8/8/R3K3 w - - 0 1", "Ra1-a4", kEdge, {true, true, true},
+         kEdge},
+        {"rook against two pawns", "7k/p6p/8/8/r7/8/8/R3K3 w - - 0 1", "Ra1-a4", kEdge, {}, kExtEdge | kSaveQueen},
+        {"knight hunt ends", "7k/8/8/8/n7/8/8/3QK3 w - - 0 1", "Qd1-a4", kExtEdge | kKnightHunt, {}, 0},
+        {"knight hunt, switch off", "7k/8/8/8/n7/8/8/3QK3 w - - 0 1", "Qd1-a4", kExtEdge | kKnightHunt, {false},
+         kExtEdge | kKnightHunt},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        TChessboard& root = line.Root();
+        TChessboard::TThreadInfo& info = root.GetThreadInfo();
+        info.m_bRelaxOnCapture = c.switches.onCapture;
+        info.m_bRelaxEdge = c.switches.edge;
+        info.m_bRelaxEdgeNearKings = c.switches.nearKings;
+        info.m_bDontLetKingMove = c.switches.edgeException;
+        root.m_nSpecialHeuristics = c.word;
+        root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
+        ASSERT_TRUE(line.Play(c.move));
+        EXPECT_EQ(line.Node().m_nSpecialHeuristics, c.expected);
+        EXPECT_EQ(line.Node().m_nHeuristicsParams, line.Node().CalcHeuristicsParams<false>());
+        EXPECT_EQ(root.m_nSpecialHeuristics, c.word) << "the parent keeps its rules";
+    }
+}
+
+// A new queen that checks along the black king's rank or file and cannot be taken ends the
+// edge rules, when White has another figure beside it.
+TEST(WhiteMoveRules, CheckingQueenPromotionEndsTheEdgeRules)
+{
+    const uint32_t all = kEdge | kExtEdge | kSurrounded;
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* move;
+        uint32_t word;
+        bool noRelax, edgeException;
+        uint32_t expected;
+    } const cases[] = {
+        {"check along the rank", "7k/P7/8/8/8/8/8/R3K3 w - - 0 1", "a7-a8Q", all, false, false, 0},
+        {"only the edge rule", "7k/P7/8/8/8/8/8/R3K3 w - - 0 1", "a7-a8Q", kEdge, false, false, 0},
+        {"only the edge rule with its exception", "7k/P7/8/8/8/8/8/R3K3 w - - 0 1", "a7-a8Q", kEdge, false, true,
+         kEdge},
+        {"switched off", "7k/P7/8/8/8/8/8/R3K3 w - - 0 1", "a7-a8Q", all, true, false, all},
+        {"no other figure", "7k/P7/8/8/8/8/8/4K3 w - - 0 1", "a7-a8Q", all, false, false, all},
+        {"a rook promotion", "7k/P7/8/8/8/8/8/R3K3 w - - 0 1", "a7-a8R", all, false, false, all},
+        {"a diagonal check", "8/P7/8/8/8/8/6k1/R3K3 w - - 0 1", "a7-a8Q", all, false, false, all},
+        {"no check", "8/P6k/8/8/8/8/8/R3K3 w - - 0 1", "a7-a8Q", all, false, false, all},
+        {"the queen can be taken", "1k6/P7/8/8/8/8/8/4K2R w - - 0 1", "a7-a8Q", all, false, false, all},
+        {"the queen covered by the rook", "1k6/P7/8/8/8/8/8/R3K3 w - - 0 1", "a7-a8Q", all, false, false, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        TChessboard& root = line.Root();
+        root.GetThreadInfo().m_bNoQueenPromotionRelax = c.noRelax;
+        root.GetThreadInfo().m_bDontLetKingMove = c.edgeException;
+        root.m_nSpecialHeuristics = c.word;
+        root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
+        ASSERT_TRUE(line.Play(c.move));
+        EXPECT_EQ(line.Node().m_nSpecialHeuristics, c.expected);
+        EXPECT_EQ(line.Node().m_nHeuristicsParams, line.Node().CalcHeuristicsParams<false>());
+    }
+}

@@ -288,7 +288,7 @@ TEST(GlobalRegisterGeneration, LargerPositionsPassTheSingleQueenMateGate)
             root.m_nSpecialHeuristics |= TChessboard::SH_SINGLEQUEENMATE;
             info.m_chSQMMode = 0;
         }
-        root.GetSQMSetBlockedPieces(info.m_setRegisterSquaresA, info.m_setRegisterSquaresB);
+        root.GetSQMSetBlockedPieces(info.m_setSQMFixedPieces, info.m_setSQMUndefendedPawns);
         TChessboard& node = c.from ? play(root, c.from, c.to) : root;
         node.m_wState |= 0x800;
         EXPECT_FALSE((node.ShouldUseGlobalRegister<2, false>())) << "no file answers the type";

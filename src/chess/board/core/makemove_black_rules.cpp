@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "chess/board/core/static_tables.h"
+#include "chess/registers/global/global_registers.h"
 #include "chess/search/threads/thread_info.h"
 
 namespace black_move_rules {
@@ -60,5 +61,77 @@ void MarkWatchedKingMove(TChessboard& b, const TMove& move)
     b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
     info.m_shDeferCheckPlyLimit = (uint16_t)std::max(1, b.m_nPliesLeft - 2 * info.m_shDeferCheckMoves);
 }
+
+}  // namespace black_move_rules
+
+namespace black_move_rules {
+
+namespace {
+
+// Whether White's move before Black's took a piece or promoted.
+bool WhitesMoveChangedMaterial(const TChessboard& b)
+{
+    const TChessboard* parent = b.m_pParent;
+    if (!parent || !parent->m_pParent) return false;
+    const TMove& white = parent->m_lastMove;
+    if (white.IsNull()) return false;
+    return (white.promotion & PT_MASK) || parent->m_pParent->m_arBoard[white.to] != 0;
+}
+
+// The global-register check of the new position: the search's own lookup in the search, a
+// waiting one for moves made outside it.
+template <unsigned char Mode>
+void CheckGlobalRegisterAfterBlackMove(TChessboard& b)
+{
+    if (g_globalRegisters) b.ShouldUseGlobalRegister<Mode == 0 ? 0 : 2, false>();
+}
+
+}  // namespace
+
+template <unsigned char Mode>
+void SetUpSingleQueenMateAfterBlackMove(TChessboard& b, unsigned char captured)
+{
+    const unsigned char* c = b.m_arPieceCount;
+    if (b.m_nPliesLeft < 10 || b.m_byMode != 1 || c[TChessboard::PC_WQ] != 1 || c[TChessboard::PC_WR] ||
+        c[TChessboard::PC_WP] || !b.m_pStack)
+        return;
+    if (!captured && !WhitesMoveChangedMaterial(b)) return;
+    TThreadInfo& info = b.GetThreadInfo();
+    if (info.m_bSingleQueenMateBlocked1 || info.m_bSingleQueenMateBlocked2 || info.m_nLFQMNesting) return;
+    const uint32_t word = b.m_nSpecialHeuristics;
+    if (word & TChessboard::SH_SINGLEQUEENMATE) {
+        CheckGlobalRegisterAfterBlackMove<Mode>(b);
+        return;
+    }
+    if (word & TChessboard::SH_FINDFORCEDMATE) return;
+    const int minors = c[TChessboard::PC_WB] + c[TChessboard::PC_WN];
+    if (minors == 0) {
+            if (!b.IsPositionTypeSQM<false>()) return;
+            b.GetSQMSetBlockedPieces(info.m_setSQMFixedPieces, info.m_setSQMUndefendedPawns);
+        CheckGlobalRegisterAfterBlackMove<Mode>(b);
+        b.m_nHeuristicsParams = b.CalcHeuristicsParams<true>();
+        return;
+    }
+    if (minors != 1) return;
+    char square = -1;
+    const unsigned char piece = b.TakeOffMinorWhitePiece(square);
+    if (!piece) return;
+    if (b.IsPositionTypeSQM<false>()) {
+        // The queen mates alone once the minor piece is out of the way: the line keeps every
+        // white figure instead of following the single-queen-mate rules.
+        b.m_nSpecialHeuristics &= ~(uint32_t)TChessboard::SH_SINGLEQUEENMATE;
+        b.m_wState2 |= QUEEN_FREED;
+        const unsigned char queen = b.m_arWhiteFigureSquares[TChessboard::WFS_QUEEN];
+        const bool bothAttacked = queen < 64 && b.BlackPawnAttacks((char)(queen & 7), (char)(queen >> 3)) &&
+                                  b.BlackPawnAttacks((char)(square & 7), (char)(square >> 3));
+        if (!bothAttacked) b.m_nSpecialHeuristics |= TChessboard::SH_DONTLOSEANYFIGURES;
+        b.m_nHeuristicsParams = b.CalcHeuristicsParams<true>();
+    }
+    b.RestorePiece(square, piece);
+}
+
+template void SetUpSingleQueenMateAfterBlackMove<0>(TChessboard&, unsigned char);
+template void SetUpSingleQueenMateAfterBlackMove<1>(TChessboard&, unsigned char);
+template void SetUpSingleQueenMateAfterBlackMove<2>(TChessboard&, unsigned char);
 
 }  // namespace black_move_rules

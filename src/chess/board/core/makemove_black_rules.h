@@ -41,4 +41,16 @@ constexpr uint16_t EDGE_BROKEN = 0x0100;
 // marked line sets the depth down to which the edge exception lasts.
 void MarkWatchedKingMove(TChessboard& b, const TMove& move);
 
+// Second state word: the single-queen mate holds once White's lone minor piece is set aside.
+constexpr uint16_t QUEEN_FREED = 0x1000;
+
+// The last step of Black's move in the heuristic search: when the material has just changed
+// and White is down to one queen (with at most one minor piece, and neither rooks nor pawns),
+// the line may become a single-queen mate. Without a minor piece the position is classified
+// and, when it is of the type, the fixed pieces are recorded and the register consulted; with
+// a minor piece the type is tested with the piece set aside, and then White may lose no
+// figure on the line. `captured` is the code Black took (0 none).
+template <unsigned char Mode>
+void SetUpSingleQueenMateAfterBlackMove(TChessboard& b, unsigned char captured);
+
 }  // namespace black_move_rules

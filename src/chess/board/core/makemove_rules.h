@@ -157,7 +157,7 @@ struct TWhiteMoveRules {
     {
         if constexpr (Mode == 0 && !GlobalRegister) {
             if ((b.m_nSpecialHeuristics & TChessboard::SH_SINGLEQUEENMATE) && b.m_pStack) {
-                const TCustomSetOfSquares<64>& squares = b.GetThreadInfo().m_setRegisterSquaresA;
+                const TCustomSetOfSquares<64>& squares = b.GetThreadInfo().m_setSQMFixedPieces;
                 if (squares.m_nCount && squares.Contains(move.from)) return false;
             }
         }
@@ -191,15 +191,20 @@ struct TWhiteMoveRules {
         if constexpr (Mode == 0 && !LookOnly) {
             if (KnightsOnlyCannotMate(b)) return false;
         }
+        if constexpr (Mode <= 1 && !GlobalRegister && !LookOnly) RelaxEdgeRulesAfterCapture(b, captured);
         return true;
     }
     // Every move, once stored: the marker bit of the second state word.
     static void AfterMoveStored(TChessboard&, const TMove&) {}
-    // After a promotion, once stored: global register, edge pawn.
-    static void AfterPromotionStored(TChessboard& b, const TMove&)
+    // After a promotion, once stored: global register, a checking new queen ending the edge
+    // rules, edge pawn.
+    static void AfterPromotionStored(TChessboard& b, const TMove& move)
     {
         CheckGlobalRegister<Mode, GlobalRegister, LookOnly>(b);
-        if constexpr (Mode <= 1 && !GlobalRegister && !LookOnly) ClearEdgePawnFlagAfterPromotion(b);
+        if constexpr (Mode <= 1 && !GlobalRegister && !LookOnly) {
+            RelaxEdgeRulesAfterQueenPromotion(b, move);
+            ClearEdgePawnFlagAfterPromotion(b);
+        }
     }
 };
 
@@ -263,6 +268,7 @@ struct TBlackMoveRules {
             }
         }
         if (captured || (move.promotion & PT_MASK)) CheckGlobalRegister<Mode, GlobalRegister, LookOnly>(b);
+        if constexpr (!GlobalRegister && !LookOnly) black_move_rules::SetUpSingleQueenMateAfterBlackMove<Mode>(b, captured);
         return 1;
     }
 };

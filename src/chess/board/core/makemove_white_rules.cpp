@@ -3,6 +3,7 @@
 // leave White without any way to mate.
 #include "chess/board/core/makemove_white_rules.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "chess/board/core/static_tables.h"
@@ -137,4 +138,102 @@ void ClearEdgePawnFlagAfterPromotion(TChessboard& b)
     if ((b.m_wState2 & EDGE_PAWN_WRONG_BISHOP) &&
         (b.m_arPieceCount[TChessboard::PC_WB] != 1 || !b.m_arPieceCount[TChessboard::PC_WP]))
         b.m_wState2 &= (uint16_t)~EDGE_PAWN_WRONG_BISHOP;
+}
+
+namespace {
+
+constexpr uint32_t EDGE_RULES = TChessboard::SH_ASSERTBLACKKINGSURROUNDED | TChessboard::SH_KEEPKINGONTHEEDGE |
+                                TChessboard::SH_KEEPKINGWITHINEXTEDGE;
+
+// Whether Black can take one of White's queens, or (without queens) one of its rooks.
+bool BlackCanTakeTheHeavyPiece(const TChessboard& b)
+{
+    const unsigned char code = b.m_arPieceCount[TChessboard::PC_WQ] ? WQ : WR;
+    for (int sq = 0; sq < 64; ++sq)
+        if (b.m_arBoard[sq] == code && b.CouldBlackCapture<false, 0, false>((char)(sq & 7), (char)(sq >> 3)))
+            return true;
+    return false;
+}
+
+// The black pawns within two files and two ranks of the black king.
+int BlackPawnsNearBlackKing(const TChessboard& b)
+{
+    const int kf = b.m_posBlackKing.x, kr = b.m_posBlackKing.y;
+    int n = 0;
+    for (int f = std::max(0, kf - 2); f <= std::min(7, kf + 2); ++f)
+        for (int r = std::max(0, kr - 2); r <= std::min(7, kr + 2); ++r) n += IsBlackPawn(b.m_arBoard[r * 8 + f]);
+    return n;
+}
+
+// Whether the edge rules may be given up after a capture: White's heavy piece is safe and no
+// black pawn stands on the first two ranks.
+bool EdgeRulesMayGo(const TChessboard& b)
+{
+    if (BlackCanTakeTheHeavyPiece(b)) return false;
+    for (int sq = 0; sq < 64; ++sq)
+        if (IsBlackPawn(b.m_arBoard[sq])) return sq >= 16;
+    return true;
+}
+
+}  // namespace
+
+void RelaxEdgeRulesAfterCapture(TChessboard& b, unsigned char captured)
+{
+    if ((captured & PT_MASK) == PT_PAWN || !b.m_pStack) return;
+    const TThreadInfo& info = b.GetThreadInfo();
+    if (!info.m_bRelaxOnCapture) return;
+    const unsigned char* c = b.m_arPieceCount;
+    const uint32_t word = b.m_nSpecialHeuristics;
+    const bool surrounded = word & TChessboard::SH_ASSERTBLACKKINGSURROUNDED;
+    const bool edge = word & TChessboard::SH_KEEPKINGONTHEEDGE;
+    if (!surrounded && !edge) {
+        // A captured black knight ends the knight hunt and the extended edge that went with it.
+        if (captured == BN && (word & TChessboard::SH_CAPTUREKNIGHT)) {
+            b.m_nSpecialHeuristics &= ~(uint32_t)(TChessboard::SH_KEEPKINGWITHINEXTEDGE | TChessboard::SH_CAPTUREKNIGHT);
+            b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
+        }
+        return;
+    }
+    const int wQ = c[TChessboard::PC_WQ], heavy = wQ + c[TChessboard::PC_WR];
+    const int blackMinors = c[TChessboard::PC_BB] + c[TChessboard::PC_BN];
+    const int blackFigures = c[TChessboard::PC_BQ] + c[TChessboard::PC_BR] + blackMinors;
+    if (b.m_nPliesLeft < 10 || b.m_nPliesLeft == 65535 || (edge && info.m_bDontLetKingMove) || !heavy ||
+        !(blackFigures == 0 || (blackFigures == 1 && blackMinors == 1 && wQ)) || !info.m_bRelaxEdge)
+        return;
+    bool kingsTest = surrounded;
+    if (!surrounded && !wQ) kingsTest = c[TChessboard::PC_BP] > 4 || BlackPawnsNearBlackKing(b) >= 3;
+    if (kingsTest) {
+        if (!info.m_bRelaxEdgeNearKings) return;
+        const int whiteFigures = heavy + c[TChessboard::PC_WB] + c[TChessboard::PC_WN];
+        const bool near = wQ == 1 && whiteFigures == 1 && KingDistance(b.BlackKingSquare(), b.WhiteKingSquare()) <= 3;
+        if (whiteFigures <= 1 && !near) return;
+    }
+    if (!EdgeRulesMayGo(b)) return;
+    if (surrounded) {
+        b.m_nSpecialHeuristics &= ~(uint32_t)TChessboard::SH_ASSERTBLACKKINGSURROUNDED;
+    } else {
+        b.m_nSpecialHeuristics &= ~(uint32_t)TChessboard::SH_KEEPKINGONTHEEDGE;
+        b.m_nSpecialHeuristics |= TChessboard::SH_KEEPKINGWITHINEXTEDGE;
+    }
+    if (heavy == 1) b.m_nSpecialHeuristics |= TChessboard::SH_SAVEQUEENROOK;
+    b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
+}
+
+void RelaxEdgeRulesAfterQueenPromotion(TChessboard& b, const TMove& move)
+{
+    if ((move.promotion & PT_MASK) != PT_QUEEN || !b.m_pStack) return;
+    const uint32_t word = b.m_nSpecialHeuristics;
+    if (!(word & EDGE_RULES)) return;
+    const TThreadInfo& info = b.GetThreadInfo();
+    const bool onlyEdge = !(word & (TChessboard::SH_ASSERTBLACKKINGSURROUNDED | TChessboard::SH_KEEPKINGWITHINEXTEDGE));
+    if ((onlyEdge && info.m_bDontLetKingMove) || info.m_bNoQueenPromotionRelax) return;
+    const unsigned char* c = b.m_arPieceCount;
+    if (c[TChessboard::PC_WQ] + c[TChessboard::PC_WR] + c[TChessboard::PC_WB] + c[TChessboard::PC_WN] < 2) return;
+    // The new queen checks along the black king's file or rank, and Black cannot take it.
+    const int king = b.BlackKingSquare();
+    if (b.m_chBlackKingChecker != move.to || ((king & 7) != (move.to & 7) && (king >> 3) != (move.to >> 3)))
+        return;
+    if (b.CouldBlackCapture<false, 0, false>((char)(move.to & 7), (char)(move.to >> 3))) return;
+    b.m_nSpecialHeuristics &= ~EDGE_RULES;
+    b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
 }

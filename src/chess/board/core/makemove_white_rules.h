@@ -29,3 +29,13 @@ bool KnightsOnlyCannotMate(const TChessboard& b);
 // After White's promotion, once stored: the edge-pawn flag goes when White no longer has
 // exactly one bishop or has no pawn left.
 void ClearEdgePawnFlagAfterPromotion(TChessboard& b);
+
+// After White captured a figure, once the move is stored: with the thread's capture relaxation
+// on, the edge and surrounded-king rules give way to the extended edge (and to saving a lone
+// heavy piece) when Black is left with at most a minor piece; a captured black knight ends the
+// knight hunt.
+void RelaxEdgeRulesAfterCapture(TChessboard& b, unsigned char captured);
+
+// After White's queen promotion, once stored: a new queen that checks along the black king's
+// file or rank and cannot be taken ends the edge rules.
+void RelaxEdgeRulesAfterQueenPromotion(TChessboard& b, const TMove& move);

@@ -165,7 +165,7 @@ unsigned char Filter(const TChessboard& b, TMove* moves, unsigned char count)
         }
     } else {
         const bool sqmRule = White && (b.m_nSpecialHeuristics & SH_SINGLEQUEENMATE) && b.m_pStack &&
-                             b.m_pStack->m_threadInfo.m_setRegisterSquaresA.m_nCount;
+                             b.m_pStack->m_threadInfo.m_setSQMFixedPieces.m_nCount;
         // The pins are found once for the node; a pinned piece may move only along its pin,
         // away from or towards the king on the same ray.
         const uint64_t pinned = PinnedPieces<White>(b);
@@ -179,7 +179,7 @@ unsigned char Filter(const TChessboard& b, TMove* moves, unsigned char count)
                 if (fileChange <= 1) {
                     // 1. A king step onto a square the enemy does not attack.
                     if (AttackedByEnemy<White>(b, m.to)) continue;
-                    if (sqmRule && b.m_pStack->m_threadInfo.m_setRegisterSquaresA.Contains(
+                    if (sqmRule && b.m_pStack->m_threadInfo.m_setSQMFixedPieces.Contains(
                                        (unsigned char)ks))
                         continue;
                 } else if (!CastlingStaysLegal<White>(b, m)) {

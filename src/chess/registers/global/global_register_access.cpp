@@ -60,8 +60,8 @@ EGate SingleQueenMateGate(const TChessboard& node)
     if (!node.m_arPieceCount[TChessboard::PC_WQ]) return EGate::None;
     if (capture && node.m_pStack) {
         const TThreadInfo& info = node.GetThreadInfo();
-        if (info.m_setRegisterSquaresA.Contains(last.to) &&
-            !info.m_setRegisterSquaresB.Contains(last.to))
+        if (info.m_setSQMFixedPieces.Contains(last.to) &&
+            !info.m_setSQMUndefendedPawns.Contains(last.to))
             return EGate::None;
     }
     return EGate::LookUp;

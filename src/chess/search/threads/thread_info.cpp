@@ -253,6 +253,12 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bRelaxEdgeCountPawns = 0;
     m_bRelaxExtEdgeOnly = 0;
     m_bRelaxEdgeOnAdvancedPawn = 0;
+    m_bRelaxOnCapture = 0;
+    m_bRelaxEdge = 0;
+    m_bRelaxEdgeNearKings = 0;
+    m_bNoQueenPromotionRelax = 0;
+    m_bSingleQueenMateBlocked1 = 0;
+    m_bSingleQueenMateBlocked2 = 0;
     m_chKeySquare = 255;
     m_nSQMStage = 0;
     m_bDontLetPromotedStrict = 0;

@@ -322,6 +322,18 @@ struct TThreadInfoState {
     uint8_t m_bRelaxEdgeCountPawns;
     uint8_t m_bRelaxExtEdgeOnly;
     uint8_t m_bRelaxEdgeOnAdvancedPawn;
+    // The move maker's relaxation of the edge rules: after White captures a figure
+    // (m_bRelaxOnCapture, with m_bRelaxEdge for the edge and surrounded-king rules and
+    // m_bRelaxEdgeNearKings for a lone queen near the kings), and after a checking queen
+    // promotion unless m_bNoQueenPromotionRelax is set.
+    uint8_t m_bRelaxOnCapture;
+    uint8_t m_bRelaxEdge;
+    uint8_t m_bRelaxEdgeNearKings;
+    uint8_t m_bNoQueenPromotionRelax;
+    // Two further conditions of the black move maker's single-queen-mate set-up: it runs only
+    // while both are 0.
+    uint8_t m_bSingleQueenMateBlocked1;
+    uint8_t m_bSingleQueenMateBlocked2;
     uint8_t m_chKeySquare;
     // Stage of the single-queen mate, 0 to 3: the target square the search works on. Set by
     // the key-move worker and the verification before each stage is searched; folded into the
