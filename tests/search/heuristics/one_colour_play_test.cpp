@@ -13,17 +13,10 @@ namespace {
 using namespace short_mate_support;
 using B = TChessboard;
 
-struct TOneColourSwitch {
-    const bool was = IsOneColourPlayEnabled();
-    explicit TOneColourSwitch(bool on) { SetOneColourPlayEnabled(on); }
-    ~TOneColourSwitch() { SetOneColourPlayEnabled(was); }
-};
-
 // Light bishop and king for White, a dark bishop for Black far from its king: after White's
 // and Black's first moves one-colour play may start, never at the root of a plain solve.
 TEST(OneColourPlay, SwitchedOnAfterBlacksReplyWhenTheBishopCanGo)
 {
-    TOneColourSwitch on(true);
     struct TCase {
         const char* name;
         const char* fen;
@@ -62,10 +55,6 @@ TEST(OneColourPlay, SwitchedOnAfterBlacksReplyWhenTheBishopCanGo)
             EXPECT_EQ(node.m_byFlags & 3, 0);
         }
     }
-    TOneColourSwitch off(false);
-    TPosition p("7k/8/8/2b5/8/8/8/3K1B2 w - - 0 1", 15);
-    p.node.m_nSpecialHeuristics = B::SH_ONECOLORPLAYPOSSIBLE;
-    EXPECT_FALSE(Play(Play(p.node, "Kd1-e2"), "Kh8-g8").ApplySpecialHeuristics()) << "switched off";
 }
 
 // The white move maker holds White to the mode's colour and forbids the pawn's double step;

@@ -5,7 +5,6 @@
 // A mate found that way need not exist in the real position: the search checks it in the
 // real position before it counts.
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 
 #include "chess/board/core/chessboard.h"
@@ -13,8 +12,6 @@
 #include "chess/search/heuristics/special_heuristics.h"
 
 namespace {
-
-std::atomic<bool> s_bOneColourPlayEnabled{true};
 
 int Sign(int x) { return (x > 0) - (x < 0); }
 
@@ -42,12 +39,8 @@ int WhiteKnights(const TChessboard& b, int* squares)
 
 }  // namespace
 
-void SetOneColourPlayEnabled(bool on) { s_bOneColourPlayEnabled = on; }
-bool IsOneColourPlayEnabled() { return s_bOneColourPlayEnabled; }
-
 bool TChessboard::ApplySpecialHeuristics()
 {
-    if (!IsOneColourPlayEnabled()) return false;
     // 1. The heuristic chosen, the figure list valid, no mode yet.
     if (!(m_nSpecialHeuristics & SH_ONECOLORPLAYPOSSIBLE) || !m_bWhiteFigureSquaresValid ||
         (m_byFlags & 3))

@@ -39,12 +39,6 @@ void SetMaintainabilitySearch(TMaintainabilitySearch search);
 using TBlockadeAnswer = bool (*)(const TChessboard& node);
 void SetBlockadeAnswer(TBlockadeAnswer answer);
 
-// One-colour play in the search (ApplySpecialHeuristics), on unless switched off. Lifting the
-// black bishop can make a mate that does not exist in the real position: the search counts
-// such a mate only after searching the real position again without heuristics.
-void SetOneColourPlayEnabled(bool on);
-bool IsOneColourPlayEnabled();
-
 // Position tests of the relaxation that the set-up asks too: whether the surrounded-king rule
 // suits the position better than the edge; and the almost-single-white-queen type (0 when the
 // position is not of the type, else its signed kind).
