@@ -5,16 +5,15 @@
 // mate it proved on the way, or, once the position has left the pattern, all legal moves with
 // the heuristic switched off for the node's subtree.
 //
-// The pawn-capture and tempo stage, the release phase's own moves, the rook-return rules of
-// running black pawns and the manoeuvre's own move ordering are not part of this generator
-// yet: a node that needs one of them gives the heuristic up and takes all its moves, which
-// keeps the search exact there.
+// The manoeuvre's own move ordering is not part of this generator yet: the list keeps the
+// order in which its steps wrote it.
 
 #include "chess/board/core/heuristics_word_scope.h"
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/problems/problem.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/sea_snake/sea_snake_cache.h"
+#include "chess/search/sea_snake/sea_snake_moves_impl.h"
 #include "chess/search/sea_snake/sea_snake_records.h"
 #include "chess/search/sea_snake/sea_snake_squares.h"
 #include "chess/search/sea_snake/sea_snake_walk_impl.h"
@@ -25,29 +24,7 @@ using mate_search::GenerateWhiteMoves;
 
 namespace {
 
-constexpr uint16_t MATE_PROVEN = 0x100;
 constexpr unsigned char PROMOTE_QUEEN = 12;
-
-bool IsBlackFigure(unsigned char code)
-{
-    return (code & BLACK) && code > 0x83;
-}
-
-bool IsWhiteFigure(unsigned char code)
-{
-    return (code & WHITE) && code != WK && code != WP;
-}
-
-// Whether Black's or White's move `move`, made from `before`, took a piece.
-bool WasCapture(const TChessboard* before, const TMove& move)
-{
-    return before && move.from != move.to && before->m_arBoard[move.to] != 0;
-}
-
-bool IsPromotion(const TMove& move)
-{
-    return (move.promotion & 0x1F) != 0;
-}
 
 }  // namespace
 
@@ -63,14 +40,6 @@ static uint16_t GiveUpSeaSnake(TChessboard& node, TMove* out)
 {
     SwitchSeaSnakeOff(node);
     return GenerateWhiteMoves(node, out);
-}
-
-// White's captures on a square, from the figure list when the node's list is valid.
-template <bool Unused>
-static unsigned char CapturesOn(const TChessboard& node, TMove* out, int square)
-{
-    return node.m_bWhiteFigureSquaresValid ? node.FindCaptureMoves4White<Unused, true>(out, static_cast<char>(square))
-                                           : node.FindCaptureMoves4White<Unused, false>(out, static_cast<char>(square));
 }
 
 bool TChessboard::AnyFreeWhitePawnsInSeaSnakeAfterCaptureOn(signed char square) const
@@ -143,23 +112,8 @@ bool TChessboard::CanPendulumBeCapturedBy(signed char pendulum, signed char whit
         return rookException();
     if (white == wk)
         return IsSquareAttackedByBlack<true>(static_cast<char>(pf), static_cast<char>(pr)) ? rookException() : true;
-    // 4.
-    const int kf = wk & 7, kr = wk >> 3;
-    const bool aligned = wf == kf || wr == kr || std::abs(wf - kf) == std::abs(wr - kr);
-    if (!aligned) return true;
-    // 5.
-    const auto onEdge = [](int f, int r) { return f == 0 || f == 7 || r == 0 || r == 7; };
-    if (onEdge(wf, wr)) {
-        if (!onEdge(kf, kr)) return true;
-        const bool sharedEdge = (wf == 0 && kf == 0) || (wf == 7 && kf == 7) || (wr == 0 && kr == 0) ||
-                                (wr == 7 && kr == 7);
-        if (!sharedEdge) return true;
-    }
-    const int ax = wf - kf, ay = wr - kr, bx = wf - pf, by = wr - pr;
-    if (ax * by == ay * bx) return true;
-    return InternalIsWhitePinned(static_cast<char>(wf), static_cast<char>(wr), static_cast<char>(pf), static_cast<char>(pr))
-               ? rookException()
-               : true;
+    // 4-5. A piece that is pinned only along its line to the king.
+    return IsWhitePinnedForMove(*this, white, pendulum) ? rookException() : true;
 }
 
 unsigned char TChessboard::FindSeaSnakeCaptureMoves(unsigned char count, TMove* out) const
@@ -355,14 +309,13 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
         }
         return info.m_bRunningBlackPawns ? CapturesOn<false>(*this, out, last.to) : 0;
     }
-    // Running black pawns bring the rook-return rules, which this generator does not know.
-    if (info.m_bRunningBlackPawns) return GiveUpSeaSnake(*this, out);
-
-    // The quick-mate captures of a black figure that has just moved, appended at the end.
+    // The quick-mate captures of a black figure that has just moved, and the tempo moves and
+    // captures the pawn stage keeps, appended at the end.
     TMove quickCaptures[kSideMoves];
     unsigned char quickCount = 0;
+    TSeaSnakePawnStage stage;
     if (parent) {
-        // 8. A free black piece moved; the pawn-capture stage is not built.
+        // 8. A free black piece moved, or the white pawns' stage.
         if (thread.m_seaSnakeFreeBlackPieces.Contains(last.from)) {
             // 9.
             const unsigned char c = CapturesOn<true>(*this, out, last.to);
@@ -377,7 +330,8 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
                 } else {
                     const int tf = last.to & 7, tr = last.to >> 3;
                     if (!SquareInFrontOfWhitePawnOccupiedOrAttacked<true, false>(
-                            static_cast<signed char>(tf), static_cast<signed char>(tr), static_cast<signed char>(last.to))) {
+                            static_cast<signed char>(tf), static_cast<signed char>(tr), static_cast<signed char>(last.to)) ||
+                        WhitePawnAttacksUndefendedUnmovable<true>(last.to)) {
                         unsigned char attackers[16];
                         const unsigned char a =
                             IsSquareAttackedByBlack3<EInclKing(1), EInclPinned(0), EOneIsEnough(0), EInclBatteries(0)>(
@@ -411,7 +365,10 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
             }
             return c;
         }
-        if (thread.m_seaSnakeRecordedWhitePawns.m_nCount) return GiveUpSeaSnake(*this, out);
+        if (thread.m_seaSnakeRecordedWhitePawns.m_nCount) {
+            uint16_t result = 0;
+            if (RunSeaSnakePawnStage(*this, pendulum, out, stage, result)) return result;
+        }
 
         // 10. The pendulum taken by its attackers.
         if (pendulum >= 0 && (!checked || m_chWhiteKingChecker == pendulum)) {
@@ -502,7 +459,11 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
             }
         }
     }
-    // 13 applies only with running black pawns (handled above).
+    // 13. The rook-return and sweeping-rook rules of running black pawns.
+    if (info.m_bRunningBlackPawns && !checked) {
+        uint16_t result = 0;
+        if (RunSeaSnakeRookRules(*this, pendulum, out, result)) return result;
+    }
 
     // 14. The turn-back analysis is recomputed when the line changed what it rests on.
     if (parent && m_nPliesLeft < m_nTaskPlies) {
@@ -595,23 +556,41 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
         if (s < 64) count = static_cast<unsigned char>(count + FindMoves4WhiteByIndex<false, false>(static_cast<unsigned char>(s), out + count));
     }
     signed char second = -1;
-    bool turnBack = false;
+    bool turnBack = false, whitePawnOnRoute = false;
     if ((m_wState & SEASNAKE_STATE_RELEASED) && table) {
         second = table->m_arNextSquare[WhiteKingSquare()];
     } else {
-        bool whitePawnOnRoute = false;
         turnBack = IsSeaSnakePhaseForTurnBack(table, static_cast<signed char>(pendulum), whitePawnOnRoute, &second);
     }
     if (IsStopThreadOrNextMove()) return 0;
-    // 18.2 The release phase's own moves are not built: where they would be asked, the node
-    // takes all its moves.
+    const auto appendSaved = [&](unsigned char n) {
+        for (unsigned char i = 0; i < stage.m_nSaved; ++i) out[n++] = stage.m_arSaved[i];
+        return n;
+    };
+    // 18.1 Tempo moves alone while the king waits safely and the pendulum cannot check.
+    if (stage.m_nTempo > 0 && !checked && table && table->m_arAvailable[WhiteKingSquare()] != 0 &&
+        (turnBack || (WhiteKingSquare() == approach && pendulum == two && KingDistance(WhiteKingSquare(), two) >= 2)) &&
+        !(IsSquare(pendulum) && CanBlackFigureCheck(static_cast<char>(pendulum)))) {
+        unsigned char n = 0;
+        for (; n < stage.m_nTempo; ++n) out[n] = stage.m_arTempo[n];
+        return appendSaved(n);
+    }
+    // 18.2 The release phase: the released pieces' moves replace the king's.
     if ((m_wState & SEASNAKE_STATE_RELEASED) && !checked && table && IsSquare(approach)) {
         const int king = WhiteKingSquare();
         if (king == approach || table->m_arDistance[king] == -1 ||
             (KingDistance(king, approach) == 1 &&
              IsSquareAttackedByBlack<true>(static_cast<char>(approach & 7), static_cast<char>(approach >> 3)))) {
             const int now = IsSquare(pendulum) ? pendulum : two;
-            if (KingDistance(now, king) >= 2) return GiveUpSeaSnake(*this, out);
+            if (KingDistance(now, king) >= 2) {
+                TMove released[kSideMoves];
+                const unsigned char n = FindReleasedSeaSnakeMoves(released, false);
+                if (n) {
+                    std::copy(released, released + n, out);
+                    m_wState |= SEASNAKE_STATE_RETURN;
+                    return appendSaved(n);
+                }
+            }
         }
     }
     // 18.3 The target.
@@ -652,7 +631,38 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
     if (!first && parent && IsBlackPawn(m_arBoard[last.to])) count = FindSeaSnakeCaptureMoves(count, out);
     if (!m_pProblem->m_seaSnakeTurnBackMaps.empty() && m_nPliesLeft >= 14)
         count = FindSeaSnakeMovesByControllingPieces(count, out);
+    count = appendSaved(count);
     for (unsigned char i = 0; i < quickCount; ++i) out[count++] = quickCaptures[i];
+    // 19.4 The kept tempo moves of pawns that matter: on the king's route, facing a black
+    // pawn up their file, or about to promote.
+    for (unsigned char i = 0; i < stage.m_nTempo; ++i) {
+        const TMove& tempo = stage.m_arTempo[i];
+        bool wanted = whitePawnOnRoute;
+        if (!wanted) {
+            int s = tempo.to + 8;
+            while (s < 56 && m_arBoard[s] == 0) s += 8;
+            wanted = (s < 56 && IsBlackPawn(m_arBoard[s])) || IsWhitePawnLikelyToPromoteDirectly(static_cast<char>(tempo.from));
+        }
+        if (wanted) out[count++] = tempo;
+    }
+    // 19.5 The rook's forcing moves and its way back to the return square.
+    if (info.m_bRunningBlackPawns && !checked) {
+        int rook = 0;
+        while (rook < 64 && m_arBoard[rook] != WR) ++rook;
+        if (rook < 64) {
+            if ((rook >> 3) == 0 && rook != 7)
+                count = AddForcingMovesBy<2, true>(static_cast<signed char>(rook), count, out);
+            const int ret = info.m_cForcingReturnPiece;
+            if (IsSquare(ret) && ret != rook && static_cast<unsigned char>(info.m_cForcingReturnPieceCode) == WR &&
+                !(m_arBoard[ret] & WHITE) && ((ret & 7) == (rook & 7) || (ret >> 3) == (rook >> 3)) &&
+                LineBetweenEmpty(*this, rook, ret) && !IsWhitePinnedForMove(*this, rook, ret)) {
+                const TMove back{static_cast<unsigned char>(rook), static_cast<unsigned char>(ret), 0, 0};
+                bool listed = false;
+                for (unsigned char i = 0; i < count && !listed; ++i) listed = out[i] == back;
+                if (!listed) out[count++] = back;
+            }
+        }
+    }
     // 20. The list keeps its order: the king's steps first, towards its target where a
     // record knows the way.
     (void)target;

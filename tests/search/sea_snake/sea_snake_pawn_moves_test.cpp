@@ -1,0 +1,248 @@
+// The white pawns' captures and tempo moves of the sea-snake manoeuvre, the pendulum's
+// capture and checks, the forcing moves of one piece, and the rook's sweep back after it took
+// a promoted piece.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "chess/board/tactics/node_stack_impl.h"
+#include "chess/problems/problem.h"
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/sea_snake/sea_snake_records.h"
+#include "chess/search/threads/thread_info.h"
+#include "search/sea_snake/sea_snake_test_board.h"
+
+namespace {
+
+using sea_snake_test::Sq;
+using sea_snake_test::TSnakeBoard;
+
+unsigned char S(const char* name)
+{
+    return static_cast<unsigned char>(Sq(name));
+}
+
+TMove M(const char* from, const char* to, unsigned char promotion = 0)
+{
+    return TMove{S(from), S(to), promotion, 0};
+}
+
+// A line of moves played from the board, each on a child of the last; Last() is null when a
+// move could not be made.
+struct TLine {
+    std::vector<TChessboard*> nodes;
+    std::vector<TChessboard> locals = std::vector<TChessboard>(16);
+    TLine(TChessboard& root, std::initializer_list<TMove> moves)
+    {
+        nodes.push_back(&root);
+        for (TMove move : moves) {
+            TChessboard* at = nodes.back();
+            if (!at) return;
+            TChessboard* child = at->MakeChildCopy(locals[nodes.size()]);
+            const bool ok = at->IsWhiteToMove() ? child->MakeWhiteMove<0, false, false>(move)
+                                                : child->MakeBlackMove<0, false, false>(move, false) > 0;
+            nodes.push_back(ok ? child : nullptr);
+        }
+    }
+    TChessboard* Last() { return nodes.back(); }
+};
+
+TCustomSetOfSquares<23> Squares(std::initializer_list<const char*> names)
+{
+    TCustomSetOfSquares<23> set{};
+    for (const char* name : names) set.Insert(S(name));
+    return set;
+}
+
+// A white pawn taking on the square ahead: 1 pays off, -1 pays off but is answered, 0 not.
+TEST(SeaSnakePawnMoves, CaptureAdvantage)
+{
+    struct TCase {
+        const char* fen;
+        const char* pawn;
+        const char* target;
+        int expected;
+    } const cases[] = {
+        // En passant onto a square no black pawn attacks.
+        {"k7/8/8/3pP3/8/8/8/K7 w - d6 0 1", "e5", "d6", 1},
+        // A black pawn defended by another, nothing behind the white pawn.
+        {"k7/8/2p5/3p4/4P3/8/8/K7 w - - 0 1", "e4", "d5", 0},
+        // The same with a white pawn guarding the square behind from the target's file: tolerated.
+        {"k7/8/2p5/3p4/4P3/8/3P4/K7 w - - 0 1", "e4", "d5", 0},
+        // From the other side it supports the capturer: answered.
+        {"k7/8/2p5/3p4/4P3/8/5P2/K7 w - - 0 1", "e4", "d5", -1},
+        // Undefended but unsupported: not worth it; supported: answered.
+        {"k7/8/8/3p4/4P3/8/8/K7 w - - 0 1", "e4", "d5", 0},
+        {"k7/8/8/3p4/4P3/8/3P4/K7 w - - 0 1", "e4", "d5", -1},
+    };
+    for (const TCase& c : cases) {
+        TSnakeBoard b(c.fen, 21);
+        const int p = Sq(c.pawn), t = Sq(c.target);
+        EXPECT_EQ(b.board.IsCaptureAdvantageousInSeaSnake(static_cast<signed char>(p & 7), static_cast<signed char>(p >> 3),
+                                                          static_cast<signed char>(t & 7), static_cast<signed char>(t >> 3)),
+                  c.expected)
+            << c.fen;
+    }
+}
+
+// The least exposed pawn capture goes first, an illegal move last.
+TEST(SeaSnakePawnMoves, CapturesAreRankedByExposure)
+{
+    // The e2 pawn is pinned on its file; g2xf3 leaves no black pawn on the f-, g- or h-file.
+    TSnakeBoard b("k3r3/8/8/8/8/3p1p2/4P1P1/4K3 w - - 0 1", 21);
+    TMove list[] = {M("e2", "d3"), M("g2", "f3")};
+    b.board.SortCapturesByWhitePawnsInSeaSnake(list, 2);
+    EXPECT_EQ(list[0], M("g2", "f3"));
+    EXPECT_EQ(list[0].ranking, -15);
+    EXPECT_EQ(list[1], M("e2", "d3"));
+    EXPECT_EQ(list[1].ranking, 127);
+}
+
+// The pawns' waiting moves: promotions in the order queen, rook, bishop, knight; a pawn that
+// alone guards a square next to the black king stays; a pinned pawn stays; a double step is
+// refused next to a black pawn that could take en passant.
+TEST(SeaSnakePawnMoves, TempoMoves)
+{
+    struct TCase {
+        const char* fen;
+        const char* pawn;
+        std::vector<TMove> expected;
+    } const cases[] = {
+        {"7k/1P6/8/8/8/8/8/K7 w - - 0 1", "b7",
+         {M("b7", "b8", PT_QUEEN), M("b7", "b8", PT_ROOK), M("b7", "b8", PT_BISHOP), M("b7", "b8", PT_KNIGHT)}},
+        {"8/8/8/8/3k4/8/2P5/4K3 w - - 0 1", "c2", {}},
+        {"8/8/8/8/3k4/8/7P/4K3 w - - 0 1", "h2", {M("h2", "h3"), M("h2", "h4")}},
+        {"k7/8/7b/8/8/8/3P4/2K5 w - - 0 1", "d2", {}},
+        {"k7/8/8/6p1/8/8/7P/K7 w - - 0 1", "h2", {M("h2", "h3")}},
+    };
+    for (const TCase& c : cases) {
+        TSnakeBoard b(c.fen, 21);
+        TMove out[kSideMoves];
+        const unsigned char n = b.board.FindMovesToLoseTempoInSeaSnake(Squares({c.pawn}), -1, out, nullptr, -1);
+        std::vector<TMove> got(out, out + n);
+        EXPECT_EQ(got, c.expected) << c.fen;
+    }
+}
+
+// Who may take the pendulum: not next to the black king; right after it left its squares it
+// is found on Black's destination.
+TEST(SeaSnakePawnMoves, PendulumCaptures)
+{
+    TSnakeBoard b("k6b/p7/P1N5/8/8/8/8/4K3 w - - 0 1", 21);
+    auto& info = b.Info().m_seaSnakeInfo;
+    info.m_cPendulumSquare2 = static_cast<signed char>(Sq("h8"));
+    info.m_cPendulumSquare1 = static_cast<signed char>(Sq("g7"));
+    info.m_cPendulumPiece = static_cast<signed char>(BB);
+    TMove out[kSideMoves];
+    EXPECT_EQ(b.board.FindMovesToCapturePendulum(out), 0);  // nothing attacks h8
+    TLine line(b.board, {M("e1", "e2"), M("h8", "e5")});
+    ASSERT_TRUE(line.Last());
+    ASSERT_EQ(line.Last()->FindMovesToCapturePendulum(out), 1);
+    EXPECT_EQ(out[0], M("c6", "e5"));
+    // A pendulum next to the black king is never taken.
+    TSnakeBoard k("8/8/8/8/3k4/4b3/8/4RK2 w - - 0 1", 21);
+    EXPECT_FALSE(k.board.CanPendulumBeCapturedBy(static_cast<signed char>(Sq("e3")), static_cast<signed char>(Sq("e1"))));
+}
+
+// A bishop on the other square colour than the white king never checks; a check from the
+// excluded square never makes a pawn step bad, one from a square the pawn guarded does.
+TEST(SeaSnakePawnMoves, PendulumChecks)
+{
+    struct TCase {
+        const char* fen;
+        bool checks;
+    } const cases[] = {
+        {"k7/8/8/2b5/8/8/8/4K3 b - - 0 1", true},
+        {"k7/8/8/2b5/8/8/8/5K2 b - - 0 1", false},
+    };
+    for (const TCase& c : cases) {
+        TSnakeBoard b(c.fen, 20);
+        TCustomSetOfSquares<23> checks{};
+        EXPECT_EQ(b.board.CanPendulumCheck(static_cast<signed char>(Sq("c5")), checks), c.checks) << c.fen;
+    }
+    // The pawn on c2 guards b3; once it steps, the bishop checks from b3.
+    TSnakeBoard b("k7/8/8/8/8/8/b1P5/3K4 w - - 0 1", 21);
+    bool check = false;
+    EXPECT_TRUE(b.board.IsWhitePawnDefendingAgainstCheckByMovablePendulum(2, 1, 2, 2, static_cast<signed char>(Sq("a2")),
+                                                                          check, nullptr, -1));
+    EXPECT_TRUE(check);
+    EXPECT_FALSE(b.board.IsWhitePawnDefendingAgainstCheckByMovablePendulum(2, 1, 2, 2, static_cast<signed char>(Sq("a2")),
+                                                                           check, nullptr, static_cast<signed char>(Sq("b3"))));
+}
+
+// The forcing moves of one piece are quiet moves after which White, Black passing, mates.
+TEST(SeaSnakePawnMoves, ForcingMovesNeverCheck)
+{
+    TSnakeBoard b("7k/6pp/8/8/8/4K3/8/R7 w - - 0 1", 9);
+    TMove out[kSideMoves];
+    const unsigned char n = b.board.AddForcingMovesBy<2, true>(static_cast<signed char>(Sq("a1")), 0, out);
+    std::vector<TMove> got(out, out + n);
+    EXPECT_NE(std::find(got.begin(), got.end(), M("a1", "b1")), got.end());
+    EXPECT_EQ(std::find(got.begin(), got.end(), M("a1", "a8")), got.end());  // mate, but a check
+    for (const TMove& move : got) {
+        TChessboard local;
+        const TChessboard* child = mate_search::WhiteMoveOnCopy(b.board, move, local);
+        ASSERT_TRUE(child);
+        EXPECT_EQ(child->m_chBlackKingChecker, NO_SQUARE);
+    }
+    // Appending keeps what the list holds and adds no move twice.
+    const unsigned char again = b.board.AddForcingMovesBy<2, true>(static_cast<signed char>(Sq("a1")), n, out);
+    EXPECT_EQ(again, n);
+}
+
+// The one black figure that broke loose since an earlier node; pawn and king moves are not
+// followed, two figures give none.
+TEST(SeaSnakePawnMoves, BlackFigureLetLoose)
+{
+    TSnakeBoard b("k7/p7/8/8/8/8/n6b/4K3 w - - 0 1", 21);
+    TLine knight(b.board, {M("e1", "d1"), M("a2", "c3"), M("d1", "e1"), M("a7", "a6")});
+    ASSERT_TRUE(knight.Last());
+    EXPECT_EQ(knight.Last()->AnyBlackFigureLetLooseInSeaSnakeSince(&b.board), S("a2") | (S("c3") << 8));
+    EXPECT_EQ(knight.Last()->AnyBlackFigureLetLooseInSeaSnakeSince(knight.Last()), 0xFFFF);
+    TLine kingAndPawn(b.board, {M("e1", "d1"), M("a8", "b8"), M("d1", "e1"), M("a7", "a6")});
+    ASSERT_TRUE(kingAndPawn.Last());
+    EXPECT_EQ(kingAndPawn.Last()->AnyBlackFigureLetLooseInSeaSnakeSince(&b.board), 0xFFFF);
+    TLine two(b.board, {M("e1", "d1"), M("a2", "c3"), M("d1", "e1"), M("h2", "g3")});
+    ASSERT_TRUE(two.Last());
+    EXPECT_EQ(two.Last()->AnyBlackFigureLetLooseInSeaSnakeSince(&b.board), 0xFFFF);
+}
+
+// Running black pawns: a white rook that took the promoted queen goes back the way it came,
+// unless a piece now stands on that way.
+TEST(SeaSnakePawnMoves, RookSweepsBackAfterTakingThePromotedPiece)
+{
+    struct TCase {
+        TMove blackAnswer;
+        bool sweepsBack;
+    } const cases[] = {
+        {M("e5", "e4"), true},
+        {M("a3", "b1"), false},  // the knight stands between a1 and d1
+    };
+    for (const TCase& c : cases) {
+        TSnakeBoard b("8/8/8/4k3/8/n7/p7/3R1K2 w - - 0 1", 13);
+        auto& info = b.Info().m_seaSnakeInfo;
+        info.m_cPendulumSquare2 = static_cast<signed char>(Sq("b7"));
+        info.m_cPendulumSquare1 = static_cast<signed char>(Sq("c6"));
+        info.m_cApproachSquare = static_cast<signed char>(Sq("d5"));
+        info.m_cPendulumPiece = static_cast<signed char>(BB);
+        info.m_bRunningBlackPawns = true;
+        b.board.m_nSpecialHeuristics |= TChessboard::SH_SEASNAKE;
+        TLine line(b.board, {M("f1", "f2"), M("a2", "a1", PT_QUEEN), M("d1", "a1"), c.blackAnswer});
+        ASSERT_TRUE(line.Last());
+        TMove out[kSideMoves];
+        const uint16_t r = line.Last()->FindSeaSnakeMoves(out);
+        if (c.sweepsBack) {
+            ASSERT_EQ(r, 1);
+            EXPECT_EQ(out[0], M("a1", "d1"));
+            EXPECT_TRUE(line.Last()->m_nSpecialHeuristics & TChessboard::SH_SEASNAKE);
+        } else {
+            TMove all[kSideMoves];
+            EXPECT_FALSE(line.Last()->m_nSpecialHeuristics & TChessboard::SH_SEASNAKE);
+            EXPECT_EQ(r, mate_search::GenerateWhiteMoves(*line.Last(), all));
+        }
+    }
+}
+
+}  // namespace
