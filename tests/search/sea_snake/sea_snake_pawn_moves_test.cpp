@@ -246,3 +246,32 @@ TEST(SeaSnakePawnMoves, RookSweepsBackAfterTakingThePromotedPiece)
 }
 
 }  // namespace
+
+namespace {
+
+// 1. Kf1 e6-e5: the recorded white pawn on d4 may take the black pawn (supported from c2, so
+// the capture is answered but pays off); the generator keeps the heuristic and offers the
+// capture first, then the pawn's step and the king's moves.
+TEST(SeaSnakePawnMoves, ARecordedPawnsCaptureLeadsTheList)
+{
+    TSnakeBoard b("k7/p7/P3p3/8/3P4/8/2P5/4K3 w - - 0 1", 11);
+    auto& info = b.Info().m_seaSnakeInfo;
+    info.m_cPendulumSquare2 = static_cast<signed char>(Sq("g7"));
+    info.m_cPendulumSquare1 = static_cast<signed char>(Sq("h6"));
+    info.m_cApproachSquare = static_cast<signed char>(Sq("g5"));
+    info.m_cPendulumPiece = static_cast<signed char>(BB);
+    b.Info().m_seaSnakeRecordedWhitePawns.Clear();
+    b.Info().m_seaSnakeRecordedWhitePawns.Insert(S("d4"));
+    b.board.m_nSpecialHeuristics |= TChessboard::SH_SEASNAKE;
+    TLine line(b.board, {M("e1", "f1"), M("e6", "e5")});
+    ASSERT_TRUE(line.Last());
+    TMove out[kSideMoves];
+    const uint16_t r = line.Last()->FindSeaSnakeMoves(out);
+    EXPECT_TRUE(line.Last()->m_nSpecialHeuristics & TChessboard::SH_SEASNAKE);
+    ASSERT_EQ(r, 7);  // dxe5, d5, Ke1, Ke2, Kf2, Kg1, Kg2
+    EXPECT_EQ(out[0], M("d4", "e5"));
+    EXPECT_EQ(out[1], M("d4", "d5"));
+    for (int i = 2; i < 7; ++i) EXPECT_EQ(out[i].from, S("f1"));
+}
+
+}  // namespace
