@@ -141,6 +141,12 @@ TEST(SeaSnakePawnMoves, PendulumCaptures)
     ASSERT_TRUE(line.Last());
     ASSERT_EQ(line.Last()->FindMovesToCapturePendulum(out), 1);
     EXPECT_EQ(out[0], M("c6", "e5"));
+    // Pendulum square 1 is open to capture once the pendulum stands there, unless another
+    // black piece defends it.
+    EXPECT_TRUE(b.board.IsPendulumCapturableOnApproachableSquare());
+    TSnakeBoard defended("k3n2b/p7/P1N5/8/8/8/8/4K3 w - - 0 1", 21);
+    defended.Info().m_seaSnakeInfo = info;
+    EXPECT_FALSE(defended.board.IsPendulumCapturableOnApproachableSquare());
     // A pendulum next to the black king is never taken.
     TSnakeBoard k("8/8/8/8/3k4/4b3/8/4RK2 w - - 0 1", 21);
     EXPECT_FALSE(k.board.CanPendulumBeCapturedBy(static_cast<signed char>(Sq("e3")), static_cast<signed char>(Sq("e1"))));
@@ -272,6 +278,27 @@ TEST(SeaSnakePawnMoves, ARecordedPawnsCaptureLeadsTheList)
     EXPECT_EQ(out[0], M("d4", "e5"));
     EXPECT_EQ(out[1], M("d4", "d5"));
     for (int i = 2; i < 7; ++i) EXPECT_EQ(out[i].from, S("f1"));
+}
+
+}  // namespace
+
+namespace {
+
+// The white pawn diagonally behind the black pawn that has just moved joins the pawn list,
+// unless it belongs to the mating net.
+TEST(SeaSnakePawnMoves, MissingWhitePawnsBesideTheMovedBlackPawn)
+{
+    for (bool mating : {false, true}) {
+        TSnakeBoard b("k7/p7/P3p3/8/5P2/8/8/4K3 w - - 0 1", 11);
+        b.Info().m_seaSnakeMatingPieces.Clear();
+        if (mating) b.Info().m_seaSnakeMatingPieces.Insert(S("f4"));
+        TLine line(b.board, {M("e1", "f1"), M("e6", "e5")});
+        ASSERT_TRUE(line.Last());
+        TCustomSetOfSquares<23> pawns{};
+        line.Last()->AddMissingWhitePawnsForSeaSnake(pawns);
+        EXPECT_EQ(pawns.Contains(S("f4")), !mating);
+        EXPECT_EQ(pawns.m_nCount, mating ? 0 : 1);
+    }
 }
 
 }  // namespace
