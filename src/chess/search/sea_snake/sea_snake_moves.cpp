@@ -370,33 +370,20 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
             if (RunSeaSnakePawnStage(*this, pendulum, out, stage, result)) return result;
         }
 
-        // 10. The pendulum taken by its attackers.
-        if (pendulum >= 0 && (!checked || m_chWhiteKingChecker == pendulum)) {
-            unsigned char attackers[16];
-            const unsigned char a =
-                IsSquareAttackedByWhite3<EInclKing(1), EInclPinned(1), EOneIsEnough(0), EInclBatteries(1)>(
-                    static_cast<char>(pendulum & 7), static_cast<char>(pendulum >> 3), attackers);
-            TCustomSetOfSquares<23> capturers{};
-            for (unsigned char i = 0; i < a; ++i)
-                if (attackers[i] < 64 && CanPendulumBeCapturedBy(static_cast<signed char>(pendulum),
-                                                                 static_cast<signed char>(attackers[i])))
-                    capturers.Insert(attackers[i]);
-            if (capturers.m_nCount) {
-                TMove captures[kSideMoves];
-                const unsigned char c = CapturesOn<false>(*this, captures, pendulum);
-                unsigned char kept = 0;
-                for (unsigned char i = 0; i < c; ++i) {
-                    if (!capturers.Contains(captures[i].from)) continue;
-                    TCustomSetOfSquares<23> scratch{};
-                    if (captures[i].from == WhiteKingSquare() &&
-                        !IsSquareSafeForWhiteKingInSeaSnake<4>(static_cast<signed char>(pendulum & 7),
-                                                               static_cast<signed char>(pendulum >> 3), info, scratch,
-                                                               nullptr))
-                        continue;
-                    out[kept++] = captures[i];
-                }
-                if (kept) return kept;
+        // 10. The pendulum taken by its attackers; the king only where it stays safe.
+        if (pendulum >= 0) {
+            TMove captures[kSideMoves];
+            const unsigned char c = FindMovesToCapturePendulum(captures);
+            unsigned char kept = 0;
+            for (unsigned char i = 0; i < c; ++i) {
+                TCustomSetOfSquares<23> scratch{};
+                if (captures[i].from == WhiteKingSquare() &&
+                    !IsSquareSafeForWhiteKingInSeaSnake<4>(static_cast<signed char>(pendulum & 7),
+                                                           static_cast<signed char>(pendulum >> 3), info, scratch, nullptr))
+                    continue;
+                out[kept++] = captures[i];
             }
+            if (kept) return kept;
         }
         // 11a. The checking piece that took goes back.
         const TChessboard* grand = parent->m_pParent;
