@@ -4,9 +4,6 @@
 // only block, captures of a black figure that broke loose, the controlling pieces' moves), a
 // mate it proved on the way, or, once the position has left the pattern, all legal moves with
 // the heuristic switched off for the node's subtree.
-//
-// The manoeuvre's own move ordering is not part of this generator yet: the list keeps the
-// order in which its steps wrote it.
 
 #include "chess/board/core/heuristics_word_scope.h"
 #include "chess/board/tactics/node_stack_impl.h"
@@ -523,9 +520,15 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
                 cache.Find(parent, info.m_cPendulumSquare2, info.m_cPendulumSquare1);
             if (parentTable && parentTable->m_arAvailable[WhiteKingSquare()] != 0) {
                 if (WasCapture(parent, last)) m_wState |= SEASNAKE_STATE_RETURN;
-                // The forcing moves back keep the generation's order (the manoeuvre's own
-                // ordering is not built).
-                return FindMoves4WhiteThatForceMoveBack<2, 0, false, true>(out);
+                unsigned char n = FindMoves4WhiteThatForceMoveBack<2, 0, false, true>(out);
+                if (m_nPliesLeft >= 14) {
+                    const std::size_t at = m_nPliesLeft / 2 + 1;
+                    int t = at < sizeof thread.m_arSeaSnakeTargets ? thread.m_arSeaSnakeTargets[at] : approach;
+                    if (t == WhiteKingSquare()) t = approach;
+                    n = SortMovesForSeaSnake(n, out, static_cast<signed char>(t), static_cast<signed char>(approach), -1,
+                                             parentTable->m_arAvailable, static_cast<signed char>(pendulum), false);
+                }
+                return n;
             }
         }
         if (!table && !goOn) {
@@ -613,7 +616,6 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
         second = static_cast<signed char>(approach);
     else if (WhiteKingSquare() == approach && m_arBoard[two] == 0)
         second = static_cast<signed char>(one);
-    (void)second;
     // 19. Appended moves.
     if (!first && parent && IsBlackPawn(m_arBoard[last.to])) count = FindSeaSnakeCaptureMoves(count, out);
     if (!m_pProblem->m_seaSnakeTurnBackMaps.empty() && m_nPliesLeft >= 14)
@@ -650,8 +652,14 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
             }
         }
     }
-    // 20. The list keeps its order: the king's steps first, towards its target where a
-    // record knows the way.
-    (void)target;
-    return count;
+    // 20. The manoeuvre's order; without a record, the squares Black does not attack serve.
+    signed char substitute[64];
+    const signed char* available = table ? table->m_arAvailable : substitute;
+    if (!table) FillSquaresNotAttackedByBlack<0>(substitute, &info);
+    return IsPendulumCapturableOnApproachableSquare()
+               ? SortMovesForSeaSnake(count, out, static_cast<signed char>(target), static_cast<signed char>(approach),
+                                      second, available, static_cast<signed char>(pendulum), turnBack)
+               : SortMovesForSeaSnake_Legacy(count, out, static_cast<signed char>(target),
+                                             static_cast<signed char>(approach), second, available,
+                                             static_cast<signed char>(pendulum), turnBack);
 }

@@ -1,0 +1,271 @@
+// The order of White's moves in the sea-snake manoeuvre, the king-walk measures it rests on,
+// and the small searches for a mate or a forced return of a black figure that got loose.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "chess/board/tactics/node_stack_impl.h"
+#include "chess/problems/problem.h"
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/sea_snake/sea_snake_records.h"
+#include "chess/search/threads/thread_info.h"
+#include "search/sea_snake/sea_snake_test_board.h"
+
+namespace {
+
+using sea_snake_test::Sq;
+using sea_snake_test::TSnakeBoard;
+
+signed char S(const char* name) { return static_cast<signed char>(Sq(name)); }
+
+void Configure(TSnakeBoard& b, const char* two, const char* one, const char* approach, unsigned char piece)
+{
+    TChessboard::TSeaSnakeInfo& info = b.Info().m_seaSnakeInfo;
+    info.m_cPendulumSquare2 = S(two);
+    info.m_cPendulumSquare1 = S(one);
+    info.m_cApproachSquare = S(approach);
+    info.m_cPendulumPiece = static_cast<signed char>(piece);
+    b.board.m_nSpecialHeuristics |= TChessboard::SH_SEASNAKE;
+    b.board.m_nHeuristicsParams = b.board.CalcHeuristicsParams<false>();
+}
+
+// The legal White moves of the node, ranked by one of the sorters.
+struct TRanked {
+    TMove moves[kSideMoves];
+    unsigned char count = 0;
+    int RankingOf(const char* from, const char* to) const
+    {
+        for (unsigned char i = 0; i < count; ++i)
+            if (moves[i].from == Sq(from) && moves[i].to == Sq(to)) return moves[i].ranking;
+        ADD_FAILURE() << from << "-" << to << " not listed";
+        return 1000;
+    }
+    std::string First() const
+    {
+        if (!count) return "";
+        const int f = moves[0].from, t = moves[0].to;
+        return std::string{char('a' + (f & 7)), char('1' + (f >> 3)), char('a' + (t & 7)), char('1' + (t >> 3))};
+    }
+};
+
+TRanked Rank(TChessboard& board, bool legacy, signed char a, signed char b, signed char c, const signed char* table)
+{
+    TRanked r;
+    const unsigned char n = mate_search::GenerateWhiteMoves(board, r.moves);
+    r.count = legacy ? board.SortMovesForSeaSnake_Legacy(n, r.moves, a, b, c, table, -1, false)
+                     : board.SortMovesForSeaSnake(n, r.moves, a, b, c, table, -1, false);
+    EXPECT_EQ(r.count, n);
+    for (unsigned char i = 1; i < r.count; ++i) EXPECT_LE(r.moves[i - 1].ranking, r.moves[i].ranking);
+    return r;
+}
+
+// King d1, pawn d2, knight f1; the king's target e2, the approach square e3. Rankings on a
+// table without any available square are the plain keys d(T, B) + 8 d(T, A); a white pawn move
+// comes first; an available square takes 20 off the key.
+TEST(SeaSnakeOrdering, KeysPawnMovesAndAvailableSquares)
+{
+    for (const bool legacy : {false, true}) {
+        TSnakeBoard b("7k/8/8/8/8/8/3P4/3K1N2 w - - 0 1", 15);
+        Configure(b, "g7", "h6", "e3", BB);
+        signed char none[64] = {};
+        const TRanked plain = Rank(b.board, legacy, S("e2"), S("e3"), -1, none);
+        EXPECT_EQ(plain.RankingOf("d2", "d3"), legacy ? -128 : -127);
+        EXPECT_EQ(plain.RankingOf("d2", "d4"), legacy ? -128 : -127);
+        EXPECT_EQ(plain.RankingOf("d1", "e2"), 1);
+        EXPECT_EQ(plain.RankingOf("d1", "e1"), 10);
+        EXPECT_EQ(plain.RankingOf("d1", "c1"), 18);
+        EXPECT_EQ(plain.RankingOf("f1", "e3"), 8);
+        EXPECT_EQ(plain.RankingOf("f1", "h2"), 27);
+
+        signed char open[64] = {};
+        open[Sq("e2")] = open[Sq("e3")] = 1;
+        const TRanked bonus = Rank(b.board, legacy, S("e2"), S("e3"), -1, open);
+        EXPECT_EQ(bonus.RankingOf("d1", "e2"), -19);
+        EXPECT_EQ(bonus.RankingOf("f1", "e3"), -12);
+        EXPECT_EQ(bonus.RankingOf("d1", "e1"), 10);
+    }
+}
+
+// The king's step to the second target close to pendulum square 1: with no black pawn to
+// fetch it comes first at once (the older form gives it -128 whoever moves there).
+TEST(SeaSnakeOrdering, StepToTheSecondTargetNearThePendulum)
+{
+    for (const bool legacy : {false, true}) {
+        TSnakeBoard b("7k/8/8/8/8/8/8/3K4 w - - 0 1", 15);
+        Configure(b, "f4", "f3", "e3", BB);
+        signed char table[64] = {};
+        table[Sq("e2")] = table[Sq("e3")] = 1;
+        const TRanked r = Rank(b.board, legacy, S("e3"), S("e3"), S("e2"), table);
+        EXPECT_EQ(r.RankingOf("d1", "e2"), legacy ? -128 : -127);
+        EXPECT_EQ(r.First(), "d1e2");
+    }
+}
+
+// A capture of a counting black pawn by a white figure puts every capture of a black pawn by a
+// white piece just before the best move (-128 when that is already -128); in the release
+// phase a pawn that does not guard the approach square does not count.
+TEST(SeaSnakeOrdering, CapturesOfCountingBlackPawns)
+{
+    signed char none[64] = {};
+    {
+        TSnakeBoard b("7k/8/8/8/3p4/1N2P3/8/K7 w - - 0 1", 15);
+        Configure(b, "g7", "h6", "h3", BB);
+        const TRanked r = Rank(b.board, false, S("h3"), S("h3"), -1, none);
+        EXPECT_EQ(r.RankingOf("b3", "d4"), -128);
+        EXPECT_EQ(r.RankingOf("e3", "d4"), -128);
+        EXPECT_EQ(r.RankingOf("e3", "e4"), -127);
+    }
+    {
+        TSnakeBoard b("7k/8/8/8/3p4/1N2P3/8/K7 w - - 0 1", 15);
+        Configure(b, "g7", "h6", "h3", BB);
+        b.board.m_wState |= TChessboard::SEASNAKE_STATE_RELEASED;
+        const TRanked r = Rank(b.board, false, S("h3"), S("h3"), -1, none);
+        EXPECT_EQ(r.RankingOf("e3", "d4"), -127);
+        EXPECT_EQ(r.RankingOf("b3", "d4"), 4 + 8 * 4);
+    }
+}
+
+// When the leading moves tie, one after which Black can give check goes one place back.
+TEST(SeaSnakeOrdering, TiedLeadersAfterWhichBlackChecksGoBack)
+{
+    TSnakeBoard b("7k/8/8/4n3/8/8/8/K7 w - - 0 1", 15);
+    Configure(b, "g7", "h6", "h3", BB);
+    signed char none[64] = {};
+    const TRanked r = Rank(b.board, false, -1, -1, -1, none);
+    ASSERT_EQ(r.count, 3);
+    EXPECT_EQ(r.RankingOf("a1", "b1"), 54);
+    EXPECT_EQ(r.RankingOf("a1", "b2"), 55);
+    EXPECT_EQ(r.First(), "a1b1");
+    // A single move keeps its key and the list its length.
+    TSnakeBoard one("7k/8/8/8/8/8/8/K7 w - - 0 1", 15);
+    Configure(one, "g7", "h6", "h3", BB);
+    TMove single{static_cast<unsigned char>(Sq("a1")), static_cast<unsigned char>(Sq("b1")), 0, 0};
+    EXPECT_EQ(one.board.SortMovesForSeaSnake(1, &single, -1, -1, -1, none, -1, false), 1);
+    EXPECT_EQ(single.ranking, 54);
+    EXPECT_EQ(one.board.SortMovesForSeaSnake(0, &single, -1, -1, -1, none, -1, false), 0);
+}
+
+TEST(SeaSnakeWalkMeasures, EquivalentSquare)
+{
+    TSnakeBoard b("7k/8/8/8/8/8/8/4K3 w - - 0 1", 15);
+    signed char table[64] = {};
+    table[Sq("d2")] = table[Sq("e2")] = table[Sq("e3")] = 1;
+    EXPECT_EQ(b.board.LookForEquivalentBestSquare(S("e2"), S("e3"), S("e4"), table), S("d2"));
+    EXPECT_EQ(b.board.LookForEquivalentBestSquare(-1, S("e3"), S("e4"), table), -1);
+    EXPECT_EQ(b.board.LookForEquivalentBestSquare(S("e2"), S("e4"), S("e5"), table), -1);  // king 3 away
+    table[Sq("d2")] = 0;
+    EXPECT_EQ(b.board.LookForEquivalentBestSquare(S("e2"), S("e3"), S("e4"), table), -1);  // only A and C
+}
+
+// Without a cache record, or without a black pawn that can advance, the measures answer
+// their values for none.
+TEST(SeaSnakeWalkMeasures, NoRecordNoPawn)
+{
+    TSnakeBoard b("6bk/8/8/8/8/8/8/4K3 w - - 0 1", 15);
+    Configure(b, "g8", "f7", "e6", BB);
+    EXPECT_EQ(b.board.GetNearestCapturableMovableBlackPawn(4, 0), (127 << 8) | 255);
+    EXPECT_EQ(b.board.GetPessimisticDistanceToTurnBackSquare(S("e2")), 255);
+    EXPECT_EQ(b.board.GetDistanceToCapturableMovableBlackPawnAndBackInclTurnBack(S("e1"), S("d2"), S("e6")), 255);
+    // The pendulum is on neither square nor on a triangle square: every square stays usable.
+    TSnakeBoard away("7k/8/8/8/8/8/8/4K3 b - - 0 1", 14);
+    Configure(away, "g8", "f7", "e6", BB);
+    EXPECT_TRUE(away.board.WillSquareBeAvailableAfterPendulumMoves(4, 1));
+}
+
+// The catch test: a square Black attacks catches the king, the pendulum is lifted off for the
+// test (so its own attack does not count), a square holding a white piece is refused, and the
+// node is exactly as before afterwards.
+TEST(SeaSnakeWalkMeasures, KingCaughtOnAnIsland)
+{
+    TSnakeBoard b("6bk/8/8/8/8/8/8/K7 w - - 0 1", 15);
+    Configure(b, "g8", "f7", "e6", BB);
+    b.board.m_nSpecialHeuristics |= TChessboard::SH_DONTLETFIGUREUNBLOCK;
+    b.board.m_nHeuristicsParams = b.board.CalcHeuristicsParams<false>();
+    TChessboard before = b.board;
+    EXPECT_TRUE(b.board.CanWhiteKingBeCaughtOnAnIsland(6, 6));   // g7, next to the black king
+    EXPECT_FALSE(b.board.CanWhiteKingBeCaughtOnAnIsland(3, 4));  // d5, on the bishop's diagonal
+    EXPECT_EQ(std::memcmp(&before, &b.board, sizeof before), 0);
+    EXPECT_THROW(b.board.CanWhiteKingBeCaughtOnAnIsland(0, 0), std::runtime_error);
+    EXPECT_THROW(b.board.CanWhiteKingBeCaughtOnAnIsland(6, 7), std::runtime_error);
+}
+
+// Near the horizon the probes make no move on a node without plies left: with 0, 1 or 2 plies
+// they still answer, and the sorter keeps the list.
+TEST(SeaSnakeWalkMeasures, ProbesAtTheHorizon)
+{
+    for (const int plies : {0, 1, 2}) {
+        const bool white = plies % 2 == 1;
+        TSnakeBoard b(white ? "6bk/4p3/8/8/8/8/8/4K3 w - - 0 1" : "6bk/4p3/8/8/8/8/8/4K3 b - - 0 1", plies);
+        Configure(b, "g8", "f7", "e6", BB);
+        EXPECT_NO_THROW(b.board.CanWhiteKingBeCaughtOnAnIsland(4, 2)) << plies;  // e3, below the pawn
+        EXPECT_NO_THROW(b.board.WillSquareBeAvailableAfterPendulumMoves(4, 1)) << plies;
+        if (!white) continue;
+        signed char table[64];
+        std::memset(table, 1, sizeof table);
+        TRanked r = Rank(b.board, false, S("e6"), S("e6"), S("f2"), table);
+        EXPECT_GT(r.count, 0) << plies;
+    }
+}
+
+// White mates or forces the loose figure back within the budget; with home -1 only mates count.
+TEST(SeaSnakeForcedReturn, MatesWithinTheBudget)
+{
+    {
+        TSnakeBoard b("7k/8/6K1/8/8/8/8/R7 w - - 0 1", 15);  // Ra8 mates
+        EXPECT_TRUE((b.board.FindMateOrForceReturn<1, 0, true, 5>(1, -1, -1)));
+    }
+    {
+        TSnakeBoard b("7k/8/8/6K1/8/8/8/R7 w - - 0 1", 15);  // Kg6 and Ra8
+        EXPECT_FALSE((b.board.FindMateOrForceReturn<1, 0, true, 5>(1, -1, -1)));
+        EXPECT_TRUE((b.board.FindMateOrForceReturn<1, 0, true, 3>(3, -1, -1)));
+        EXPECT_TRUE((b.board.FindMateOrForceReturn<2, 2, true, 3>(3, -1, -1)));
+    }
+    {
+        // Every quiet move stalemates Black: no success without a mate.
+        TSnakeBoard b("k7/2Q5/8/1K6/8/8/8/8 w - - 0 1", 3);
+        EXPECT_FALSE((b.board.FindMateOrForceReturn<1, 0, true, 3>(3, -1, -1)));
+    }
+}
+
+// The check that mates forces; the probe of a mate threat leaves the nodes between as they were
+// and says no when White's previous move gave check.
+TEST(SeaSnakeForcedReturn, ForcedMoveAndMateThreat)
+{
+    TSnakeBoard b("7k/8/6K1/8/8/8/8/R7 w - - 0 1", 15);
+    EXPECT_TRUE(b.board.CanWhiteForceMove<true>(S("h8"), S("g8")));
+    TSnakeBoard quiet("7k/8/8/8/8/8/8/K7 w - - 0 1", 15);
+    EXPECT_FALSE(quiet.board.CanWhiteForceMove<true>(S("h8"), S("g8")));
+
+    // 1. Kf6 Kg8 2. Kg6: 1. Kf6 threatened mate (Kf7 or Kg6 and the rook mates); the nodes
+    // below it, whose slots the probe uses, are put back.
+    TSnakeBoard line("7k/8/4K3/8/8/8/8/R7 w - - 0 1", 15);
+    TChessboard l1, l2, l3;
+    TChessboard* n1 = line.board.MakeChildCopy(l1);
+    TMove w1{static_cast<unsigned char>(Sq("e6")), static_cast<unsigned char>(Sq("f6")), 0, 0};
+    ASSERT_TRUE((n1->MakeWhiteMove<0, false, false>(w1)));
+    TChessboard* n2 = n1->MakeChildCopy(l2);
+    TMove b1{static_cast<unsigned char>(Sq("h8")), static_cast<unsigned char>(Sq("g8")), 0, 0};
+    ASSERT_GT((n2->MakeBlackMove<0, false, false>(b1, false)), 0);
+    TChessboard* n3 = n2->MakeChildCopy(l3);
+    TMove w2{static_cast<unsigned char>(Sq("f6")), static_cast<unsigned char>(Sq("g6")), 0, 0};
+    ASSERT_TRUE((n3->MakeWhiteMove<0, false, false>(w2)));
+    const TChessboard saved2 = *n2, saved3 = *n3;
+    EXPECT_TRUE((n3->WasItMateThreat<3, true>(n1)));
+    EXPECT_EQ(std::memcmp(&saved2, n2, sizeof saved2), 0);
+    EXPECT_EQ(std::memcmp(&saved3, n3, sizeof saved3), 0);
+    n1->m_chBlackKingChecker = static_cast<unsigned char>(Sq("a1"));
+    EXPECT_FALSE((n3->WasItMateThreat<3, true>(n1)));
+}
+
+// With one or three plies left after a figure's check, the quick-mate probe alone answers.
+TEST(SeaSnakeForcedReturn, ShortRemaindersAfterAFigureCheck)
+{
+    EXPECT_TRUE(TSnakeBoard("7k/8/6K1/8/8/8/8/R7 w - - 0 1", 1).board.AreBlackStillHelplessAfterFigureCheckInSeaSnake());
+    EXPECT_FALSE(TSnakeBoard("7k/8/8/6K1/8/8/8/R7 w - - 0 1", 1).board.AreBlackStillHelplessAfterFigureCheckInSeaSnake());
+    EXPECT_TRUE(TSnakeBoard("7k/8/8/6K1/8/8/8/R7 w - - 0 1", 3).board.AreBlackStillHelplessAfterFigureCheckInSeaSnake());
+}
+
+}  // namespace
