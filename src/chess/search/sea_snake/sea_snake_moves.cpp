@@ -516,6 +516,24 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
             else goOn = true;
         }
         if (!table && !goOn && checked) {
+            // A figure's check after White took a piece Black had just promoted (or after the
+            // rook of running black pawns came back so): while no black figure can break
+            // loose, the walk goes on without a record.
+            const auto tookPromoted = [](const TChessboard* node) {
+                const TChessboard* before = node ? node->m_pParent : nullptr;
+                return before && IsPromotion(before->m_lastMove) && node->m_lastMove.from != node->m_lastMove.to &&
+                       node->m_lastMove.to == before->m_lastMove.to;
+            };
+            const TMove whiteLast = parent->m_lastMove;
+            bool promotedTaken = tookPromoted(parent);
+            if (!promotedTaken && info.m_bRunningBlackPawns && grand && IsSquare(info.m_cForcingReturnPiece))
+                promotedTaken = whiteLast.to == static_cast<unsigned char>(info.m_cForcingReturnPiece) &&
+                                parent->m_arBoard[whiteLast.to] == static_cast<unsigned char>(info.m_cForcingReturnPieceCode) &&
+                                tookPromoted(grand->m_pParent);
+            const bool quietReply = last.from == last.to || parent->m_arBoard[last.to] == 0;
+            if (promotedTaken && quietReply && AreBlackStillHelplessAfterFigureCheckInSeaSnake()) goOn = true;
+        }
+        if (!table && !goOn && checked) {
             const TSeaSnakeAvailableSquares* parentTable =
                 cache.Find(parent, info.m_cPendulumSquare2, info.m_cPendulumSquare1);
             if (parentTable && parentTable->m_arAvailable[WhiteKingSquare()] != 0) {
