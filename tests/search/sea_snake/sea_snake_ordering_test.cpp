@@ -148,6 +148,26 @@ TEST(SeaSnakeOrdering, TiedLeadersAfterWhichBlackChecksGoBack)
     EXPECT_EQ(one.board.SortMovesForSeaSnake(0, &single, -1, -1, -1, none, -1, false), 0);
 }
 
+// A king step that brings the king nearer to a black pawn it may fetch is ranked by the length
+// of the way left; a step after which the way is as long as before is a candidate only for the
+// older sorter.
+TEST(SeaSnakeOrdering, KingStepsTowardsACapturablePawn)
+{
+    struct TCase {
+        bool legacy;
+        int nearer, asFar;  // rankings of Ke1-e2 (way 3) and Ke1-d1 (way 4, as from e1)
+    };
+    for (const TCase& c : {TCase{false, 3 - 126, 7 + 8 * 7 - 20}, TCase{true, 3 - 127, 4 - 127}}) {
+        TSnakeBoard b("7k/8/8/4p3/8/8/8/4K3 w - - 0 1", 15);
+        Configure(b, "g7", "h6", "h3", BB);
+        signed char table[64];
+        std::memset(table, 1, sizeof table);
+        const TRanked r = Rank(b.board, c.legacy, S("h8"), S("h8"), -1, table);
+        EXPECT_EQ(r.RankingOf("e1", "e2"), c.nearer) << c.legacy;
+        EXPECT_EQ(r.RankingOf("e1", "d1"), c.asFar) << c.legacy;
+    }
+}
+
 TEST(SeaSnakeWalkMeasures, EquivalentSquare)
 {
     TSnakeBoard b("7k/8/8/8/8/8/8/4K3 w - - 0 1", 15);
