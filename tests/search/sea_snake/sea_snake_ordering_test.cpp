@@ -10,6 +10,7 @@
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/problems/problem.h"
 #include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/sea_snake/sea_snake_cache.h"
 #include "chess/search/sea_snake/sea_snake_records.h"
 #include "chess/search/threads/thread_info.h"
 #include "search/sea_snake/sea_snake_test_board.h"
@@ -165,6 +166,27 @@ TEST(SeaSnakeOrdering, KingStepsTowardsACapturablePawn)
         const TRanked r = Rank(b.board, c.legacy, S("h8"), S("h8"), -1, table);
         EXPECT_EQ(r.RankingOf("e1", "e2"), c.nearer) << c.legacy;
         EXPECT_EQ(r.RankingOf("e1", "d1"), c.asFar) << c.legacy;
+    }
+}
+
+// The nearest black pawn the king may fetch, from the cached record of the position: one next
+// to the king counts with way 1 whatever the map around it; a nearer one without a king's way
+// is passed over for one farther out.
+TEST(SeaSnakeWalkMeasures, NearestCapturablePawn)
+{
+    struct TCase {
+        const char* fen;
+        const char* pawn;
+        int way;
+    };
+    for (const TCase& c : {TCase{"7k/8/8/8/8/8/p7/K7 w - - 0 1", "a2", 1},
+                           TCase{"7k/8/8/p7/8/2p5/8/K7 w - - 0 1", "a5", 4}}) {
+        TSnakeBoard b(c.fen, 21);
+        signed char map[64] = {};
+        for (const char* name : {"a1", "a2", "a3", "a4", "a5", "c3"}) map[Sq(name)] = 1;
+        b.Info().m_seaSnakeInfo.m_cApproachSquare = S("a4");
+        b.problem.m_seaSnakeAvailableSquares.Insert<false>(&b.board, map, -1, -1, S("a4"), TMapForcedDirections());
+        EXPECT_EQ(b.board.GetNearestCapturableMovableBlackPawn(0, 0), (c.way << 8) | Sq(c.pawn)) << c.fen;
     }
 }
 
