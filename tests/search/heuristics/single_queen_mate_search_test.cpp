@@ -1,6 +1,10 @@
 // The single-queen-mate search: its orderings and its black node.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <set>
+#include <string>
+
 #include "chess/search/heuristics/special_heuristics.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/thread_info.h"
@@ -61,6 +65,96 @@ TEST(SingleQueenMateSearch, BlackNodeCutsFarKingsAndMovingFigures)
     const unsigned char n = mate_search::GenerateBlackMoves(*after, moves);
     EXPECT_EQ(SortBlackMovesSingleQueenMate(*after, n, moves, Square("a8")), -1);
     EXPECT_EQ(SingleQueenMateBlackMoves(*after), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The root of the search with stage 0's target fixed on a8, in a position where the queen
+// mates the king on a7 within two moves in several ways; every key is wanted.
+struct TRoot {
+    TPosition p{"8/k1K5/8/8/8/8/8/7Q w - - 0 1", 3};
+    explicit TRoot(int workers = 1, int index = 0)
+    {
+        FixTarget(p, "a8");
+        p.problem.m_nSolutionMode |= SM_ALL_SOLUTIONS;
+        p.node.m_nSpecialHeuristics = TChessboard::SH_SINGLEQUEENMATE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        p.info.m_nThreadsPerLevel = (uint8_t)workers;
+        p.info.m_nThreadNo = (int16_t)index;
+    }
+    std::set<std::string> Keys()
+    {
+        std::set<std::string> keys;
+        for (const TMove& m : p.info.m_vecFoundKeyMoves) keys.insert(p.Text(m));
+        return keys;
+    }
+};
+
+// Key-move workers share the root's moves out by index: each finds only keys of its own
+// share, the shares do not overlap and together they hold every key of the whole root.
+TEST(SingleQueenMateSearch, WorkersShareTheRootMoves)
+{
+    TRoot whole;
+    ASSERT_EQ(whole.p.node.SingleQueenMate_WhiteMoves<true>(0), 1);
+    const std::set<std::string> all = whole.Keys();
+    ASSERT_GE(all.size(), 2u);
+
+    std::set<std::string> joined;
+    size_t total = 0;
+    for (int index = 0; index < 2; ++index) {
+        TRoot worker(2, index);
+        worker.p.node.SingleQueenMate_WhiteMoves<true>(0);
+        const std::set<std::string> own = worker.Keys();
+        EXPECT_LT(own.size(), all.size()) << index;
+        total += own.size();
+        joined.insert(own.begin(), own.end());
+    }
+    EXPECT_EQ(total, joined.size());
+    EXPECT_EQ(joined, all);
+}
+
+// The stop block before each root move: a stop for all threads ends the search without a
+// key; a served next-move request for a depth beyond the node ends it too; one the node is
+// deep enough for lets it go on and puts the saved request back.
+TEST(SingleQueenMateSearch, StopAndNextMoveRequests)
+{
+    const auto request = [](TProblem& problem, uint8_t level, uint16_t depth) {
+        problem.m_nSavedStopLevel = 0;
+        problem.m_shSavedStopThread = TProblem::ALL_THREADS;
+        problem.m_nRequestDepth = depth;
+        problem.m_nRequestKind = 1;
+        problem.m_nRequestTime = (uint64_t)std::chrono::duration_cast<std::chrono::seconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count();
+        problem.m_shStopThread = TProblem::ALL_THREADS;
+        problem.m_nStopLevel = level;
+    };
+    {
+        TRoot stopped;
+        request(stopped.p.problem, 3, 0);
+        EXPECT_EQ(stopped.p.node.SingleQueenMate_WhiteMoves<true>(0), 0);
+        EXPECT_TRUE(stopped.Keys().empty());
+    }
+    {
+        TRoot deeper;
+        request(deeper.p.problem, 2, 5);
+        EXPECT_EQ(deeper.p.node.SingleQueenMate_WhiteMoves<true>(0), 0);
+        EXPECT_TRUE(deeper.Keys().empty());
+    }
+    {
+        TRoot served;
+        const std::set<std::string> all = [] {
+            TRoot whole;
+            whole.p.node.SingleQueenMate_WhiteMoves<true>(0);
+            return whole.Keys();
+        }();
+        request(served.p.problem, 2, 3);
+        EXPECT_EQ(served.p.node.SingleQueenMate_WhiteMoves<true>(0), 1);
+        EXPECT_EQ(served.Keys(), all);
+        EXPECT_EQ(served.p.problem.m_nStopLevel.load(), 0);
+    }
 }
 
 }  // namespace

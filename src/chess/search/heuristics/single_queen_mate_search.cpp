@@ -181,16 +181,37 @@ bool AnyBlackPawnCanMove(const TChessboard& n)
     return false;
 }
 
-// A stop request for this thread: true when the node is to give up.
-bool Stopped(const TChessboard& n)
+// Serves the stop block before White's move at index `i` of the node's list: a stop for this
+// thread (or all) gives up the node, a pause waits, a served next-move request gives up a node
+// shallower than the requested depth and otherwise puts the interrupted previous move out of
+// the way (the index steps back to the move now standing there). False: give up the node.
+bool ServeStopBlock(const TChessboard& n, TMove* moves, unsigned char count, unsigned char& i)
 {
-    const TProblem& problem = *n.m_pProblem;
-    for (uint8_t level; (level = StopLevelFor(problem, n.GetThreadInfo().m_nThreadNo)) != 0;) {
-        if (level >= 3) return n.IsStopThread();
-        if (level != 1) return false;
-        SleepMs(100);
+    TProblem& problem = *n.m_pProblem;
+    TThreadInfo& info = n.GetThreadInfo();
+    for (uint8_t level; (level = StopLevelFor(problem, info.m_nThreadNo)) != 0;) {
+        if (level >= 3 && n.IsStopThread()) return false;
+        if (!n.IsThreadNextMove()) {
+            SleepMs(100);
+            continue;
+        }
+        if (n.m_nPliesLeft < problem.m_nRequestDepth) return false;
+        if (i > 0 && problem.m_nRequestKind != 0) {
+            DeferInterruptedMove(moves, count, problem.m_nRequestKind, i);
+            --i;
+            info.m_arMoveCount[n.m_nPliesLeft] = count;
+            info.m_arMoveList[n.m_nPliesLeft] = moves;
+        }
+        return RearmSavedRequest(n);
     }
-    return false;
+    return true;
+}
+
+// The root's moves are shared out between the key-move workers by their index.
+bool IsOwnRootMove(const TThreadInfo& info, unsigned char index)
+{
+    const unsigned workers = info.m_nThreadsPerLevel;
+    return workers <= 1 || index % workers == (unsigned)info.m_nThreadNo;
 }
 
 }  // namespace
@@ -247,6 +268,11 @@ signed char TChessboard::SingleQueenMate_WhiteMoves(unsigned char)
     // 5.
     const int queen = WhiteQueenSquare(*this);
     if (queen < 0 && m_arPieceCount[PC_WP] == 0) return -1;
+    // 6. Progress point.
+    if (m_nPliesLeft % 16 == 9 && ProgressCallback) {
+        ProgressCallback(this, 0);
+        info.m_nLastProgressMs = NowMs();
+    }
     // 7-8. White's moves: the queen's, or every piece's before the queen exists.
     TMove moves[MOVE_LIST_CAPACITY + 1];
     unsigned char count;
@@ -261,15 +287,17 @@ signed char TChessboard::SingleQueenMate_WhiteMoves(unsigned char)
     bool undecided = false;
     const bool stopOnFirst = !(problem.m_nSolutionMode & SM_ALL_SOLUTIONS);
     for (unsigned char i = 0; i < count; ++i) {
-        if constexpr (root)
+        if constexpr (root) {
+            if (!IsOwnRootMove(info, i)) continue;
             if (std::find(info.m_vecFoundKeyMoves.begin(), info.m_vecFoundKeyMoves.end(), moves[i]) != info.m_vecFoundKeyMoves.end())
                 continue;
-        if (Stopped(*this)) return 0;
+        }
+        if (!ServeStopBlock(*this, moves, count, i)) return 0;
         TChessboard local;
         TChessboard* child = WhiteMoveOnCopy(*this, moves[i], local);
         if (!child) continue;
         problem.m_nNodesTotal.fetch_add(1);
-        info.m_arCurMoveIndex[m_nPliesLeft] = i;
+        info.m_arCurMoveIndex[m_nPliesLeft] = info.m_arCurMoveIndex2[m_nPliesLeft] = i;
         const signed char r = SingleQueenMateBlackMoves(*child);
         if (r == -1) undecided = true;
         if (r != 1) continue;
@@ -289,7 +317,8 @@ signed char TChessboard::SingleQueenMate_WhiteMoves(unsigned char)
         return 0;
     }
     if ((m_nSpecialHeuristics || (m_byMode <= 1 && !problem.m_bDontAddRepPosToRegister)) && m_nPliesLeft >= 3 &&
-        m_nTaskPlies >= 7 && !info.m_bNoDoubtfulStoreA && !info.m_chSubSearchState && IsComparable())
+        m_nTaskPlies >= 7 && StopLevelFor(problem, info.m_nThreadNo) < 2 && SchedulerState(info) <= 1 &&
+        !info.m_bNoDoubtfulStoreA && !info.m_chSubSearchState && IsComparable())
         TempRegInsertDoubtful(*this, m_nPliesLeft);
     return -1;
 }
@@ -321,7 +350,7 @@ signed char SingleQueenMateBlackMoves(TChessboard& n)
         if (made == 0) continue;
         if (made < 0) return 0;
         anyLegal = true;
-        info.m_arCurMoveIndex[n.m_nPliesLeft] = i;
+        info.m_arCurMoveIndex[n.m_nPliesLeft] = info.m_arCurMoveIndex2[n.m_nPliesLeft] = i;
         if (target != NO_TARGET || info.m_chSQMMode == 0) {
             const int k = child->BlackKingSquare();
             if (std::max(std::abs(FileOf(k) - tf), std::abs(RankOf(k) - tr)) > child->m_nPliesLeft / 2) return -1;
