@@ -121,11 +121,11 @@ TEST(MateSearchWhiteLevel, OneColourProofPutsTheBishopBack)
 void SetTriangle(TThreadInfo& info, unsigned char first, unsigned char second, unsigned char third,
                  unsigned char main)
 {
-    std::fill(info.m_zugzwangRecord, info.m_zugzwangRecord + 8, (unsigned char)255);
-    info.m_zugzwangRecord[0] = first;
-    info.m_zugzwangRecord[1] = second;
-    info.m_zugzwangRecord[2] = third;
-    info.m_zugzwangRecord[3] = main;
+    std::fill(std::begin(info.m_arZTRookSquares), std::end(info.m_arZTRookSquares), (unsigned char)255);
+    info.m_arZTQueenSquares[0] = first;
+    info.m_arZTQueenSquares[1] = second;
+    info.m_arZTQueenSquares[2] = third;
+    info.m_arZTQueenSquares[3] = main;
 }
 
 // The queen's moves of the manoeuvre come to the front of an ordered list, the others keep

@@ -121,11 +121,14 @@ TEST(DualZugzwang, EveryBlackMoveSpoilsTheDefence)
     // The search with the triangle starts it with the check from g8; the root takes that move.
     EXPECT_EQ(p.Text(p.info.m_moveWaiting), "Qd5-g8");
     // Black to move is mated within two moves: the pass probe proved it at four plies.
-    EXPECT_EQ(p.info.m_zugzwangRecord[7], 5);
+    EXPECT_EQ(p.info.m_nZTPassPlies, 5);
     EXPECT_TRUE(Registered(p));
-    EXPECT_EQ(std::memcmp(p.info.m_zugzwangRecord + 8, p.node.m_arBoard, 64), 0);
+    EXPECT_EQ(std::memcmp(p.info.m_arZTPosition, p.node.m_arBoard, 64), 0);
     const unsigned char triangle[4] = {Sq("g2"), 255, Sq("g8"), Sq("d5")};
-    EXPECT_EQ(std::memcmp(p.info.m_zugzwangRecord, triangle, 4), 0);
+    EXPECT_EQ(std::memcmp(p.info.m_arZTQueenSquares, triangle, 4), 0);
+    // The rook's square and the corners of its rectangle with the king.
+    const unsigned char rook[3] = {Sq("b7"), Sq("a7"), Sq("b8")};
+    EXPECT_EQ(std::memcmp(p.info.m_arZTRookSquares, rook, 3), 0);
     EXPECT_EQ(p.info.m_nLastZugzwangMainSquare, (signed char)Sq("d5"));
     EXPECT_NE(p.node.m_wState & 0x200, 0);
     EXPECT_EQ(p.node.m_nSpecialHeuristics, word);

@@ -17,24 +17,16 @@ using namespace mate_search;
 
 namespace {
 
-// Layout of the thread record's zugzwang-triangle record: the queen's first, second and third
-// triangle squares and its main square, three rook squares, the length byte, then the 64 bytes
-// of the registered position. 255 marks a square that is not set.
-enum : unsigned { ZT_FIRST = 0, ZT_SECOND = 1, ZT_THIRD = 2, ZT_MAIN = 3, ZT_ROOKS = 4, ZT_LENGTH = 7, ZT_BOARD = 8 };
+// The squares of a zugzwang-triangles record: the queen's first, second and third triangle
+// squares and its main square (the thread record's queen squares, in this order), then three
+// rook squares (its rook squares). 255 marks a square that is not set.
+enum : unsigned { ZT_FIRST = 0, ZT_SECOND = 1, ZT_THIRD = 2, ZT_MAIN = 3, ZT_ROOKS = 4 };
 constexpr unsigned char ZT_NONE = 255;
 
-bool IsQueenSquare(const unsigned char* record, unsigned char square)
+template <size_t N>
+bool Holds(const unsigned char (&squares)[N], unsigned char square)
 {
-    for (unsigned k = ZT_FIRST; k <= ZT_MAIN; ++k)
-        if (record[k] == square) return true;
-    return false;
-}
-
-bool IsRookSquare(const unsigned char* record, unsigned char square)
-{
-    for (unsigned k = ZT_ROOKS; k < ZT_ROOKS + 3; ++k)
-        if (record[k] == square) return true;
-    return false;
+    return std::find(std::begin(squares), std::end(squares), square) != std::end(squares);
 }
 
 }  // namespace
@@ -234,17 +226,17 @@ bool TChessboard::IsItDualZugzwang(TMove* move)
         if (whiteMates == 1) return false;
         // d. A mutual zugzwang: the queen's triangle, when there is one, hands the move back.
         const TZugzwangTriangles triangles = GetZugzwangTriangles(queen);
-        std::copy(std::begin(triangles.squares), std::end(triangles.squares), info.m_arZugzwangTriangles);
+        std::copy(triangles.squares, triangles.squares + ZT_ROOKS, info.m_arZTQueenSquares);
+        std::copy(triangles.squares + ZT_ROOKS, std::end(triangles.squares), info.m_arZTRookSquares);
         info.m_setZugzwangTriangles = triangles.set;
-        std::copy(std::begin(triangles.squares), std::end(triangles.squares), info.m_zugzwangRecord);
+        info.m_bInDualZugzwangTest = 0;
         info.m_bZTPositionSet = 0;
         m_wState |= 0x200;
         info.m_nLastZugzwangMainSquare = (signed char)queen;
         info.m_shLastZugzwangPly = R;
         if (triangles.squares[ZT_FIRST] == ZT_NONE) return false;
-        unsigned char* record = info.m_zugzwangRecord;
-        record[ZT_LENGTH] = (unsigned char)(d + 1);
-        std::copy(m_arBoard, m_arBoard + 64, record + ZT_BOARD);
+        info.m_nZTPassPlies = (uint8_t)(d + 1);
+        std::copy(m_arBoard, m_arBoard + 64, info.m_arZTPosition);
         info.m_bInDualZugzwangTest = 1;
         info.m_bZTPositionSet = 1;
         m_nSpecialHeuristics |= SH_ZUGZWANGTRIANGLES;
@@ -269,14 +261,14 @@ template bool TChessboard::IsItDualZugzwang<2>(TMove*);
 
 bool TChessboard::MatchesZugzwangTriangle() const
 {
-    const unsigned char* record = GetThreadInfo().m_zugzwangRecord;
-    const unsigned char* registered = record + ZT_BOARD;
+    const TThreadInfo& info = GetThreadInfo();
+    const unsigned char* registered = info.m_arZTPosition;
     for (unsigned char sq = 0; sq < 64; ++sq) {
         const unsigned char mine = m_arBoard[sq], theirs = registered[sq];
         if (mine == theirs || mine == BP) continue;
         if (theirs == BP && mine != WQ) continue;
-        if (mine + theirs == WQ && (!mine || !theirs) && IsQueenSquare(record, sq)) continue;
-        if (mine + theirs == BR && (!mine || !theirs) && IsRookSquare(record, sq)) continue;
+        if (mine + theirs == WQ && (!mine || !theirs) && Holds(info.m_arZTQueenSquares, sq)) continue;
+        if (mine + theirs == BR && (!mine || !theirs) && Holds(info.m_arZTRookSquares, sq)) continue;
         return false;
     }
     return true;
@@ -289,7 +281,7 @@ unsigned char TChessboard::FindDualZugzwangMoves(TMove* moves)
         m_nHeuristicsParams = CalcHeuristicsParams<false>();
         return 0;
     }
-    const unsigned char* record = GetThreadInfo().m_zugzwangRecord;
+    const unsigned char* record = GetThreadInfo().m_arZTQueenSquares;
     unsigned char queen = 64;
     for (unsigned char sq = 0; sq < 64; ++sq)
         if (m_arBoard[sq] == WQ) queen = sq;

@@ -23,8 +23,8 @@ uint64_t SteadyMs()
 void TChessboard::TThreadInfo::__SetConstructorValues()
 {
     std::memset(static_cast<TThreadInfoState*>(this), 0, sizeof(TThreadInfoState));
-    m_zugzwangRecord[0] = 255;
-    m_zugzwangRecord[3] = 255;
+    m_arZTQueenSquares[0] = 255;
+    m_arZTQueenSquares[3] = 255;
     m_bQueenCheckFlag = 0;
     ClearSeaSnakeRecords();
 }
@@ -272,7 +272,6 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bEdgeHeuristicSuitable = 0;
     m_bRelaxDLPQMFirst = 0;
     m_bStrictEdgeNotMaintainable = 0;
-    std::memset(m_arZugzwangTriangles, 255, sizeof(m_arZugzwangTriangles));
     m_setZugzwangTriangles.Clear();
     m_chSeaSnakeApproachSquare = 255;
     m_chSeaSnakeTurnBackSquare = 255;

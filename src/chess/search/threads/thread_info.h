@@ -30,12 +30,24 @@ struct TThreadInfoState {
     uint8_t m_nThreadsPerLevel;
     TMove m_moveKey;                // the key move this thread searches
 
-    // Zugzwang record and result of the last White move.
-    unsigned char m_zugzwangRecord[72];  // 7 header bytes, a ply count, 64 board bytes
+    // The zugzwang-triangle reference, one block: the squares the white queen may stand on
+    // (the triangle's main square, its two corners, the queen's own square; the first 255 when
+    // there is no triangle), the squares a black rook may stand on (the rook's, then the two
+    // corners of the rook-king rectangle), one more than the plies of the pass probe that proved
+    // the zugzwang, and the position White returns to. The plies and the position mean
+    // something only while m_bZTPositionSet is set; m_bInDualZugzwangTest is set while the
+    // dual-zugzwang test runs its search with the triangles.
+    unsigned char m_arZTQueenSquares[4];
+    unsigned char m_arZTRookSquares[3];
+    uint8_t m_nZTPassPlies;
+    unsigned char m_arZTPosition[64];
     uint8_t m_bInDualZugzwangTest;
     uint8_t m_bZTPositionSet;
     TMove m_moveWaiting;
     uint8_t m_bMateTookPromoted;
+    // Non-zero: the root search never asks the driver for another thread count (zero when
+    // the record is made; a new search leaves it as it is).
+    uint8_t m_bNoThreadCountRequest;
 
     // Analysis of the root position and the special heuristics' bookkeeping.
     int16_t m_shBlockBlackPawnsLevel;
@@ -354,9 +366,7 @@ struct TThreadInfoState {
     // recorded (from, to; all 0: none). Reply counting notes the refuted answers after which
     // that way stays open.
     TMove m_sweepingRookMove;
-    // Zugzwang-triangles record: mirror square, corner 1, corner 2, queen square, black rook
-    // square, rook corner 1, rook corner 2 (255 none), then its square set.
-    unsigned char m_arZugzwangTriangles[7];
+    // The square set of the last zugzwang-triangles record (its squares are the reference's).
     TCustomSetOfSquares<23> m_setZugzwangTriangles;
     unsigned char m_chSeaSnakeApproachSquare;
     unsigned char m_chSeaSnakeTurnBackSquare;
