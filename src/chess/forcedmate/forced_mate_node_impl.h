@@ -461,7 +461,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
             if (n >= 16384 && (R >= 13 || ((R == 11 || R == 12) && (m_wState & 0x20))) &&
                 (int)(T - R) / 2 <= (int)problem.m_nMultithreadingLevels - (problem.m_bAuxMate ? 0 : 1) &&
                 !info.m_nLFQMNesting && !info.m_bInLFQMDoubtful && count >= 2 && !handOver &&
-                R != T && info.m_shBlockBlackPawnsLevel == (int16_t)0xFFFF && !(m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) &&
+                R != T && info.m_nDZPliesMarker == (int16_t)0xFFFF && !(m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) &&
                 !info.m_nSortBlackMovesNesting && !info.m_nSortWhiteMovesNesting) {
                 const char split = FindForcedMate_MultiThread<A, B, S, C == 1, L, D, E, F>(count, list, n);
                 if ((unsigned char)split != 0x80) {

@@ -73,7 +73,7 @@ TEST(DualZugzwang, GateRefusesWithoutSearching)
         {"white king in check", "k1K5/1r6/8/3Q4/8/8/8/2r5 w - - 0 1", 21, nullptr},
         {"plain pass", kPinnedRook, 21, [](TPosition& p) { p.node.m_byMode = 2; }},
         {"another test running", kPinnedRook, 21, [](TPosition& p) { p.info.m_bInDualZugzwangTest = 1; }},
-        {"a probe of another test", kPinnedRook, 21, [](TPosition& p) { p.info.m_shBlockBlackPawnsLevel = 4; }},
+        {"a probe of another test", kPinnedRook, 21, [](TPosition& p) { p.info.m_nDZPliesMarker = 4; }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -102,7 +102,7 @@ TEST(DualZugzwang, WhiteToMoveMatingSoonIsNoZugzwang)
     EXPECT_FALSE(Registered(p));
     EXPECT_FALSE(Marked(p));
     EXPECT_EQ(p.node.m_nSpecialHeuristics, word);
-    EXPECT_EQ(p.info.m_shBlockBlackPawnsLevel, -1);
+    EXPECT_EQ(p.info.m_nDZPliesMarker, -1);
     EXPECT_EQ(p.info.m_bInDualZugzwangTest, 0);
 }
 
@@ -132,7 +132,7 @@ TEST(DualZugzwang, EveryBlackMoveSpoilsTheDefence)
     EXPECT_EQ(p.info.m_nLastZugzwangMainSquare, (signed char)Sq("d5"));
     EXPECT_NE(p.node.m_wState & 0x200, 0);
     EXPECT_EQ(p.node.m_nSpecialHeuristics, word);
-    EXPECT_EQ(p.info.m_shBlockBlackPawnsLevel, -1);
+    EXPECT_EQ(p.info.m_nDZPliesMarker, -1);
     EXPECT_EQ(p.info.m_bInDualZugzwangTest, 0);
 
     // The plain oracle: Black to move is mated in two, not in one; White to move does not

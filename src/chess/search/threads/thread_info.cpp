@@ -133,7 +133,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_nThreadsPerLevel = 1;
     m_bMateTookPromoted = 0;
 
-    m_shBlockBlackPawnsLevel = -1;
+    m_nDZPliesMarker = -1;
     m_bCanApplyDLFUDynamically = 1;
     m_nDLFUCount = 0;
     m_bDLFURelaxed = 0;

@@ -50,7 +50,7 @@ struct TThreadInfoState {
     uint8_t m_bNoThreadCountRequest;
 
     // Analysis of the root position and the special heuristics' bookkeeping.
-    int16_t m_shBlockBlackPawnsLevel;
+    int16_t m_nDZPliesMarker;
     uint8_t m_bCanApplyDLFUDynamically;
     uint8_t m_nDLFUCount;
     uint8_t m_bDLFURelaxed;

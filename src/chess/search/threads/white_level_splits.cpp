@@ -79,7 +79,7 @@ bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool lookU
     // 2. The common conditions.
     const bool common = !info.m_nLFQMNesting && !info.m_bInLFQMDoubtful &&
                         !info.m_nSortBlackMovesNesting && !info.m_nSortWhiteMovesNesting &&
-                        count >= 2 && r != m_nTaskPlies && info.m_shBlockBlackPawnsLevel == -1 &&
+                        count >= 2 && r != m_nTaskPlies && info.m_nDZPliesMarker == -1 &&
                         !(m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) && !problem.m_bBestDefenceFlag;
     bool additionalSplit = false, soleThreadSplit = false;
     if (fullMoves <= levels - (problem.m_bAuxMate ? 0 : 1)) {
