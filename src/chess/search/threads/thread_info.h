@@ -49,8 +49,12 @@ struct TThreadInfoState {
     // the record is made; a new search leaves it as it is).
     uint8_t m_bNoThreadCountRequest;
 
-    // Analysis of the root position and the special heuristics' bookkeeping.
+    // The plies left of the node a dual-zugzwang probe searches (-1 none), the level that
+    // SH_USEBLOCKBLACKPAWNSLEVEL names; while a probe runs the white level spreads no work over
+    // threads and no second dual-zugzwang test starts.
     int16_t m_nDZPliesMarker;
+
+    // Analysis of the root position and the special heuristics' bookkeeping.
     uint8_t m_bCanApplyDLFUDynamically;
     uint8_t m_nDLFUCount;
     uint8_t m_bDLFURelaxed;
