@@ -319,18 +319,3 @@ bool TChessboard::WillSquareBeAvailableAfterPendulumMoves(signed char file, sign
     // 8.
     return true;
 }
-
-bool TChessboard::IsPendulumCapturableOnApproachableSquare() const
-{
-    if (!m_pStack) return false;
-    const TSeaSnakeInfo& info = GetThreadInfo().m_seaSnakeInfo;
-    const int a = info.m_cPendulumSquare1;
-    if (!IsSquare(a)) return false;
-    const char af = static_cast<char>(a & 7), ar = static_cast<char>(a >> 3);
-    const int p = SeaSnakePendulumSquare(info);
-    if (!IsSquare(p) || p == a) return !IsSquareAttackedByBlack<true>(af, ar);
-    TSavedNode saved(*this);
-    TChessboard& b = saved.Board();
-    b.TakePieceOff(static_cast<char>(p), b.m_arBoard[p]);
-    return !b.IsSquareAttackedByBlack<true>(af, ar);
-}
