@@ -15,6 +15,7 @@
 #include "chess/board/tactics/null_move_impl.h"
 #include "chess/problems/problem.h"
 #include "chess/search/sea_snake/sea_snake_cache.h"
+#include "chess/search/sea_snake/sea_snake_moves_impl.h"
 #include "chess/search/sea_snake/sea_snake_ordering_impl.h"
 #include "chess/search/sea_snake/sea_snake_records.h"
 #include "chess/search/sea_snake/sea_snake_walk_impl.h"
@@ -286,7 +287,7 @@ bool TChessboard::WillSquareBeAvailableAfterPendulumMoves(signed char file, sign
     if (!(m_arBoard[p] & BLACK) || (p != two && p != one)) return true;
     const int o = p == two ? one : two;
     if (!IsSquare(o) || (m_arBoard[o] & BLACK)) return true;
-    if (KingDistance(p, o) > 1 && LineBetweenOccupied(*this, p, o)) return true;
+    if (KingDistance(p, o) > 1 && !LineBetweenEmpty(*this, p, o)) return true;
     // 3. The swing.
     if (m_nPliesLeft == 0) return true;
     TChessboard swingLocal;
