@@ -1,6 +1,6 @@
-// The white king's highway to the black king and the knight hunt's search. Their analyses are
-// not in place yet: each answers that it does not apply, which leaves the heuristics and the
-// orderings that ask them as they would be without them.
+// The white king's highway to the black king. Its analysis is not in place yet: it answers
+// that it does not apply, which leaves the heuristics and the orderings that ask it as they
+// would be without it.
 #include "chess/board/core/chessboard.h"
 
 template <unsigned char Variant>
@@ -24,8 +24,3 @@ bool TChessboard::ShouldUseHighwayToBlackKingAfterForcedMove(unsigned char) cons
 }
 
 void TChessboard::FillSquaresExcludedFromPathInHighwayToBlackKing() {}
-
-signed char TChessboard::CaptureKnight_WhiteMoves(uint16_t, TMove&, bool)
-{
-    return 0;
-}

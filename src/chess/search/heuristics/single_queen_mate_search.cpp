@@ -7,6 +7,7 @@
 
 #include "chess/board/core/square_geometry.h"
 #include "chess/problems/problem.h"
+#include "chess/search/heuristics/pattern_search_stops.h"
 #include "chess/search/heuristics/special_heuristics.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/thread_info.h"
@@ -181,32 +182,6 @@ bool AnyBlackPawnCanMove(const TChessboard& n)
     return false;
 }
 
-// Serves the stop block before White's move at index `i` of the node's list: a stop for this
-// thread (or all) gives up the node, a pause waits, a served next-move request gives up a node
-// shallower than the requested depth and otherwise puts the interrupted previous move out of
-// the way (the index steps back to the move now standing there). False: give up the node.
-bool ServeStopBlock(const TChessboard& n, TMove* moves, unsigned char count, unsigned char& i)
-{
-    TProblem& problem = *n.m_pProblem;
-    TThreadInfo& info = n.GetThreadInfo();
-    for (uint8_t level; (level = StopLevelFor(problem, info.m_nThreadNo)) != 0;) {
-        if (level >= 3 && n.IsStopThread()) return false;
-        if (!n.IsThreadNextMove()) {
-            SleepMs(100);
-            continue;
-        }
-        if (n.m_nPliesLeft < problem.m_nRequestDepth) return false;
-        if (i > 0 && problem.m_nRequestKind != 0) {
-            DeferInterruptedMove(moves, count, problem.m_nRequestKind, i);
-            --i;
-            info.m_arMoveCount[n.m_nPliesLeft] = count;
-            info.m_arMoveList[n.m_nPliesLeft] = moves;
-        }
-        return RearmSavedRequest(n);
-    }
-    return true;
-}
-
 // The root's moves are shared out between the key-move workers by their index.
 bool IsOwnRootMove(const TThreadInfo& info, unsigned char index)
 {
@@ -292,7 +267,7 @@ signed char TChessboard::SingleQueenMate_WhiteMoves(unsigned char)
             if (std::find(info.m_vecFoundKeyMoves.begin(), info.m_vecFoundKeyMoves.end(), moves[i]) != info.m_vecFoundKeyMoves.end())
                 continue;
         }
-        if (!ServeStopBlock(*this, moves, count, i)) return 0;
+        if (!ServePatternSearchStopBlock(*this, moves, count, i)) return 0;
         TChessboard local;
         TChessboard* child = WhiteMoveOnCopy(*this, moves[i], local);
         if (!child) continue;

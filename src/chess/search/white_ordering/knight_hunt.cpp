@@ -6,20 +6,6 @@
 #include "chess/registers/global/global_registers.h"
 #include "chess/search/threads/thread_info.h"
 
-namespace {
-
-TKnightHuntSearch s_fnSearch = nullptr;
-
-signed char Search(TChessboard& root, uint16_t depth, TMove& move)
-{
-    if (s_fnSearch) return s_fnSearch(root, depth, move);
-    return root.CaptureKnight_WhiteMoves(depth, move, true);
-}
-
-}  // namespace
-
-void SetKnightHuntSearch(TKnightHuntSearch search) { s_fnSearch = search; }
-
 bool ShouldHuntKnightAtRoot(TChessboard& node)
 {
     using B = TChessboard;
@@ -66,7 +52,7 @@ TMove HuntKnightAtRoot(TChessboard& node)
         info.m_shCaptureKnightPlyBase = (uint16_t)(plies - depth);
         info.m_shCaptureKnightDepth = depth;
         TMove move{0, 0, 0, 0};
-        if (Search(node, depth, move) == 1) return move;
+        if (node.CaptureKnight_WhiteMoves(depth, move, true) == 1) return move;
         // What this depth stored is of no use to the next: the hunt's register starts afresh.
         problem.m_tempRegister.clear(0);
         problem.m_tempRegister.SetBucketCount(buckets);

@@ -1,17 +1,11 @@
 #pragma once
 // The knight hunt at the root: before White's key moves are scored, a search of its own looks,
 // depth by depth, for a white move that wins the black knight and leads to a proven mate. Its
-// seam, shared by the implementation and its tests.
+// entry points, shared by White's ordering and its tests.
 
 #include <cstdint>
 
 #include "chess/board/core/chessboard.h"
-
-// The search behind one depth of the hunt: 1 when White wins the knight within `depth` plies
-// (the move written when there is one), below 1 otherwise. Tests install their own; null
-// restores the built-in one (CaptureKnight_WhiteMoves).
-using TKnightHuntSearch = signed char (*)(TChessboard& root, uint16_t depth, TMove& move);
-void SetKnightHuntSearch(TKnightHuntSearch search);
 
 // Whether the hunt runs at the node when White's ordering ranks it by its criteria: the node is
 // the root, the knight-hunt heuristic is on, White has a single figure against a black knight
