@@ -119,9 +119,9 @@ bool TChessboard::ShouldUseHighwayToBlackKing(bool dlfuVariant) const
     {
         TChessboard& self = const_cast<TChessboard&>(*this);
         --self.m_nPliesLeft;
-        const bool checks = CanBlackCheck();
+        const bool blackChecks = CanBlackCheck();
         ++self.m_nPliesLeft;
-        if (checks) return false;
+        if (blackChecks) return false;
     }
     return !CanBlackPawnAdjacentToBlackKingMoveWithoutImmediateMate<0>();
 }
