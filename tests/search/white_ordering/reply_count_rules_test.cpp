@@ -188,6 +188,34 @@ TEST(ReplyCountRules, KingsNearWalk)
     EXPECT_EQ(Value(ERules::Threats, "7k/8/8/2p5/8/8/8/K1R5", SquareMove("c1", "c5"), 5, near), 2 * 5);
 }
 
+// Under the zugzwang triangles (bit 9 of the state word) with the mutual-zugzwang square e8: a
+// quiet queen move onto one of its lines that threatens mate (Qb7) while the black king stays on
+// the edge is halved; without the bit, off the square's lines, or without a square nothing.
+TEST(ReplyCountRules, MutualZugzwangSquareLine)
+{
+    const auto square = [](int q, bool bit) {
+        return [q, bit](TRuleInput& in) {
+            in.node.GetThreadInfo().m_nLastZugzwangMainSquare = (signed char)q;
+            if (bit) in.node.m_wState |= 0x200;
+        };
+    };
+    struct TCase {
+        const char* name;
+        TMove move;
+        TSetUp before;
+        int expected;
+    } const cases[] = {
+        {"threat_on_the_line", SquareMove("d3", "b5"), square(60, true), 8},
+        {"no_state_bit", SquareMove("d3", "b5"), square(60, false), 16},
+        {"off_the_lines", SquareMove("d3", "b3"), square(60, true), 16},
+        {"no_square", SquareMove("d3", "b5"), square(-1, true), 16},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Value(ERules::Threats, "k7/2K5/8/8/8/3Q4/8/8", c.move, 16, 0, c.before), c.expected);
+    }
+}
+
 // While all of White's pieces but the king only block: a capture comes earlier by 8, a move onto
 // a square a black pawn attacks later by 8.
 TEST(ReplyCountRules, BlockingPositionCapturesAndPawnSquares)
@@ -209,6 +237,10 @@ TEST(ReplyCountRules, BlockingPositionCapturesAndPawnSquares)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Value(ERules::Threats, c.placement, c.move, 16 * 8, 0, c.before), c.expected);
     }
+    // The move back to the zugzwang comes earlier by 2.
+    const auto returning = [](TRuleInput& in) { in.facts.seaSnakeReturn = SquareMove("b1", "b4"); };
+    EXPECT_EQ(Value(ERules::Threats, "k7/8/8/8/8/8/8/1R2K3", SquareMove("b1", "b4"), 16, 0, blocking, returning), 8);
+    EXPECT_EQ(Value(ERules::Threats, "k7/8/8/8/8/8/8/1R2K3", SquareMove("b1", "b5"), 16, 0, blocking, returning), 16);
 }
 
 // The white king's shuffles in a blocking position, read from White's last three moves: the

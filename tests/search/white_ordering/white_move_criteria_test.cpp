@@ -797,4 +797,19 @@ TEST(ReplyCountPass, AdditionalHeldFigureTaken)
     EXPECT_EQ(ranking(true), plain < 5 ? plain - 1 : 3 * plain / 4);
 }
 
+// The queen against the zugzwang square d5 with a black rook on the board: a quiet queen move
+// onto the square comes one earlier; one off its lines stays.
+TEST(ReplyCountPass, QueenOntoTheZugzwangSquare)
+{
+    const auto ranking = [](TMove move, int square) {
+        TNode t("7k/6r1/8/8/8/8/6PP/3Q3K", 13);
+        t.node.GetThreadInfo().m_nLastZugzwangMainSquare = (signed char)square;
+        return RankedAlone(t.node, move);
+    };
+    const int plain = ranking(SquareMove("d1", "d5"), -1);
+    EXPECT_GE(plain, 2);
+    EXPECT_EQ(ranking(SquareMove("d1", "d5"), 35), plain - 1);
+    EXPECT_EQ(ranking(SquareMove("d1", "a4"), 35), ranking(SquareMove("d1", "a4"), -1));
+}
+
 }  // namespace

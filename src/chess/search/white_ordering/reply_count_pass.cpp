@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/tactics_impl.h"
 #include "chess/problems/problem.h"
@@ -180,6 +181,9 @@ TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int coun
             std::copy(out, out + r.checkOutCount, r.checkOut);
         }
     }
+
+    // The way back to the zugzwang while White's pieces only block.
+    r.seaSnakeReturn = node.FindReturnToZugzwangInSeaSnakeLikePos();
 
     // A single queen promotion in the list: made on the next slot, whether it should wait.
     bool pawnOnSeventh = false;
@@ -598,6 +602,29 @@ int AdjustValue(TChessboard& node, const TMove& move, const TChessboard::THowMan
     if (f.postponeCode >= 64 && f.singleQueenPromotion && check && move.from == f.postponeCode - 64 &&
         !BlackCouldCapture(after, move.to))
         v /= 2;
+    // 10. The queen and the zugzwang square against a black rook.
+    const int z = node.GetThreadInfo().m_nLastZugzwangMainSquare;
+    if (piece == WQ && z >= 0 && z < 64 && c[B::PC_BR]) {
+        const int t = move.to;
+        if (check) {
+            if (!g_arDistFromEdge64[bk] && rec.m_cKingAnswers &&
+                ((File(t) == File(bk) && File(bk) != 0 && File(bk) != 7) ||
+                 (Rank(t) == Rank(bk) && Rank(bk) != 0 && Rank(bk) != 7)))
+                v *= 4;
+        } else if (t == z) {
+            const unsigned char pinned = after.DoesItPinBlackPiece_Internal<false, true>((char)t);
+            if (pinned && pinned < 64) v -= 5;
+            if (after.CanBlackSafelyCheck<false, 0, false, true>(nullptr, -1)) v += std::max(v, 3);
+        }
+        if (t == z || board_lines::Aligned(t, z)) {
+            if (!check) v -= 1;
+            else v += t == z ? 1 : KingDistance(t, bk) >= 4 ? -2 : -3;
+        }
+        if (move.from == z && (!captured || captured == BP) && KingDistance(t, bk) > KingDistance(z, bk) &&
+            !node.IsZugzwangTriangleSquareAvailable((signed char)t, (signed char)z))
+            v += 1;
+        v = std::max(v, 1);
+    }
     // 11. Figure answers left; a knight check on the edge.
     if (!verdict.boxed && fig != 0) {
         v += 8;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/search/threads/thread_info.h"
@@ -463,6 +464,16 @@ bool ApplyThreatRules(TChessboard& node, const TMove& move, const TChessboard::T
             a = queen ? a / 2 : 3 * a / 4;
         }
     }
+
+    // 3. A quiet move onto a line of the mutual-zugzwang square that threatens mate while
+    // White keeps the king on the edge by checks.
+    const int q = info.m_nLastZugzwangMainSquare;
+    if ((node.m_wState & 0x200) && q >= 0 && q < 64 && !check && !g_arDistFromEdge64[bk] && (t == q || board_lines::Aligned(t, q)) &&
+        !after.IsSquareAttackedByBlack3<B::EXCL_KING, B::EXCL_PINNED, B::ONE_IS_ENOUGH, B::EXCL_BATTERIES>(
+            (char)File(t), (char)Rank(t), list) &&
+        ThreatensMate(after, false) &&
+        after.CanKeepKingOnEdgeOrCaptureFigureInZT(2, KingDistance(after.WhiteKingSquare(), after.BlackKingSquare()) == 2))
+        a /= 2;
 
     // 4. The queen against the pinned bishop: the queen on the last rank keeps its diagonal.
     const int queen = node.m_bWhiteFigureSquaresValid ? node.m_arWhiteFigureSquares[B::WFS_QUEEN] : FirstSquareOf(node, WQ);
