@@ -515,7 +515,25 @@ void AnimateVariantMoves(TVariant variant, int problemId)
     g_bAnimatingMove = false;
 }
 
-void StartAnimation(const TVariant* variant)
+// The animation thread's frame: plays the variant, then clears the pending mark whatever the
+// playing ended with.
+void RunAnimationThread(const TVariant& variant, int problemId)
+{
+    try {
+        AnimateVariantMoves(variant, problemId);
+    } catch (...) {
+        // The animation ends; the board stays where the last move left it.
+    }
+    g_bVariantAnimationPending = 0;
+    UpdateMenuVisibility();
+    InvalidateMainWindow(false);
+}
+
+// The thread bodies of "Animate variant..." and "Animate main variant".
+void AnimateVariantThreadProc(TVariant variant, int problemId) { RunAnimationThread(variant, problemId); }
+void AnimateMainVariantThreadProc(TVariant variant, int problemId) { RunAnimationThread(variant, problemId); }
+
+void StartAnimation(const TVariant* variant, void (*threadProc)(TVariant, int))
 {
     if (g_bVariantAnimationPending) return;
     if (g_thrAnimateVariant.joinable()) g_thrAnimateVariant.join();
@@ -527,16 +545,7 @@ void StartAnimation(const TVariant* variant)
     UpdateMenuVisibility();
     InvalidateMainWindow(false);
     // The thread plays its own copy: the variant may be renamed or removed meanwhile.
-    g_thrAnimateVariant = std::thread([copy = *variant, id = problem->m_nId] {
-        try {
-            AnimateVariantMoves(copy, id);
-        } catch (...) {
-            // The animation ends; the board stays where the last move left it.
-        }
-        g_bVariantAnimationPending = 0;
-        UpdateMenuVisibility();
-        InvalidateMainWindow(false);
-    });
+    g_thrAnimateVariant = std::thread(threadProc, *variant, problem->m_nId);
 }
 
 }  // namespace
@@ -544,13 +553,13 @@ void StartAnimation(const TVariant* variant)
 void StartAnimateVariantThreadProc()
 {
     if (!IsVariantOfCurrentProblem(g_pVariantToAnimate)) return;
-    StartAnimation(g_pVariantToAnimate);
+    StartAnimation(g_pVariantToAnimate, AnimateVariantThreadProc);
 }
 
 void StartAnimateMainVariantThreadProc()
 {
     const TProblem* problem = GetCurrentProblem();
-    if (problem) StartAnimation(problem->GetMainVariant());
+    if (problem) StartAnimation(problem->GetMainVariant(), AnimateMainVariantThreadProc);
 }
 
 void StopAndJoinVariantAnimation()
