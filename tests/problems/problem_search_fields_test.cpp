@@ -233,7 +233,7 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     info.m_bEnableHeurFallback = 1;
     info.m_bSkipDeferIfNoBalanceChange = 1;
     info.m_bAutoDynRelax = 0;
-    info.m_nFFMWidth = 0;
+    info.m_bFFMCaptureInBKNeighbourhood = 0;
     TSpecialHeuristicsBackup kept;
     kept.Save(root, false);
     info.m_nFFMLevel = info.m_nFFMBaseLevel = info.m_nFFMExtraLevels = 0;
@@ -244,7 +244,7 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     info.m_bEdgeInclCorner = info.m_chDontLoseAnyFiguresMode = info.m_bDontLetPromotedStrict = 0;
     info.m_bEnableHeurFallback = 0;
     info.m_bSkipDeferIfNoBalanceChange = 0;
-    info.m_bAutoDynRelax = info.m_nFFMWidth = 1;
+    info.m_bAutoDynRelax = info.m_bFFMCaptureInBKNeighbourhood = 1;
     ASSERT_TRUE(kept.Restore(root));
     EXPECT_EQ(info.m_nFFMLevel, 7);
     EXPECT_EQ(info.m_nFFMBaseLevel, 5);
@@ -260,7 +260,7 @@ TEST(ProblemSearchFields, HeuristicsRecordCarriesTheThreadSettings)
     EXPECT_EQ(info.m_bEnableHeurFallback, 1);
     EXPECT_EQ(info.m_bSkipDeferIfNoBalanceChange, 1);
     EXPECT_EQ(info.m_bAutoDynRelax, 0);
-    EXPECT_EQ(info.m_nFFMWidth, 0);
+    EXPECT_EQ(info.m_bFFMCaptureInBKNeighbourhood, 0);
 }
 
 // Nine queens and pawns of one side are fine; ten give the note, printed without a window

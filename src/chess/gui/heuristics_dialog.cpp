@@ -382,7 +382,7 @@ void HeurSelDlg::BuildForcedMateGroup(uint32_t word)
         x = GetRightSide(m_arFFMLevels[i]) + 1;
     }
     m_pFFMAddCaptures =
-        make.Check("add captures of fig.in bl.king neighborh.in FFM #2/#2+...", 350, 592, info.m_nFFMWidth);
+        make.Check("add captures of fig.in bl.king neighborh.in FFM #2/#2+...", 350, 592, info.m_bFFMCaptureInBKNeighbourhood);
     make.Label("FFM with other heuristics", 20, 614);
     const signed char other = info.m_chFFMWithOtherHeuristics;
     m_pFFMNo = make.Radio("No", 350, 614, true, other == 0);
@@ -730,7 +730,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
         } else {
             word &= ~static_cast<uint32_t>(B::SH_FINDFORCEDMATE);
         }
-        info.m_nFFMWidth = m_pFFMAddCaptures->GetValue();
+        info.m_bFFMCaptureInBKNeighbourhood = m_pFFMAddCaptures->GetValue();
         info.m_bFFMPreliminary = 0;
         if (m_pFFMYes->GetValue()) {
             info.m_chFFMWithOtherHeuristics = 1;

@@ -84,7 +84,7 @@ namespace {
     X(m_nFFMCustomRelaxations, m_nFFMCustomRelaxations)      \
     X(m_nFFMBaseLevel, m_nFFMBaseLevel)                      \
     X(m_bFFMExtraBit, m_bFFMExtraBit)                        \
-    X(m_bFFMCaptureInBKNeighbourhood, m_nFFMWidth)           \
+    X(m_bFFMCaptureInBKNeighbourhood, m_bFFMCaptureInBKNeighbourhood) \
     X(m_cFFMOtherHeuristics, m_chFFMWithOtherHeuristics)     \
     X(m_bFFMCustom, m_bFFMCustom)                            \
     X(m_bFFMPreliminary, m_bFFMPreliminary)                  \

@@ -283,7 +283,7 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_nFFMLevel = 2;
     m_bFFMPartiallyWithOther = 0;
     m_moveFFMKey = TMove{0, 0, 0, 0};
-    m_nFFMWidth = 1;
+    m_bFFMCaptureInBKNeighbourhood = 1;
     m_chFFMWithOtherHeuristics = -1;
     m_bFFMExtraBit = 0;
     m_bPromotedQueenParam = 0;

@@ -247,7 +247,7 @@ struct TThreadInfoState {
     uint8_t m_bFFMParam;
     uint8_t m_bFFMPartiallyWithOther;
     TMove m_moveFFMKey;
-    uint8_t m_nFFMWidth;
+    uint8_t m_bFFMCaptureInBKNeighbourhood;
     signed char m_chFFMWithOtherHeuristics;
     uint8_t m_bFFMWithOtherHeuristics;
     uint8_t m_bFFMCustom;
