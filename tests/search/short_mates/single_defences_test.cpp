@@ -174,6 +174,9 @@ TEST(SingleDefences, TheSingleSafeCheck)
         {"two ways out", "7k/8/4K3/8/8/4B3/8/8 w - - 0 1", 1, nullptr},
         // The knight takes on d4.
         {"the check is taken", "7k/8/2n3K1/8/8/4B3/8/8 w - - 0 1", 0, nullptr},
+        // Rh1+: the bishop can come between on h3; from f6 the white king leaves g8 open too.
+        {"one interposition, no flight square", "2b4k/5K2/8/8/8/8/8/R7 w - - 0 1", 1, "Ra1-h1"},
+        {"one interposition and one flight square", "2b4k/8/5K2/8/8/8/8/R7 w - - 0 1", 1, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,6 +192,14 @@ TEST(SingleDefences, TheSingleSafeCheck)
             EXPECT_EQ(test_support::KeyMoveText(position.node, check), c.single);
         }
     }
+    // Counting stops at the second safe check; the two kept come first in square order, the
+    // rook's checks from a1 before the bishop's.
+    TPosition three("7k/8/6K1/8/8/4B3/8/R7 w - - 0 1", 5);
+    TMove found[2];
+    ASSERT_EQ((three.node.HowManySafeChecks<2, true>(found)), 2);
+    EXPECT_EQ(found[0].from, 0);
+    EXPECT_EQ(found[1].from, 0);
+    EXPECT_NE(found[0].to, found[1].to);
 }
 
 TEST(SingleDefences, WhiteForcesAPositionWhereOnlyTheKingMoves)
