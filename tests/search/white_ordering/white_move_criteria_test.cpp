@@ -162,6 +162,38 @@ void ExpectScored(const TScoredCase (&cases)[N], Group group)
     }
 }
 
+// The lone queen against Black's advanced pawn (its pawn target the square in front of it):
+// what a capture wins when the black king is near that square, and the checks that win a pawn.
+TEST(WhiteMoveCriteria, MaterialInTheQueenEnding)
+{
+    const TScoredCase cases[] = {
+        // Qxg4 with the king two from a1 in front of the a2 pawn: one pawn, not three (the
+        // promotion a1 with check counts 5 either way).
+        {"capture_with_the_king_near_the_pawn_target", "8/8/8/8/6p1/1k6/p7/6QK", SquareMove("g1", "g4"), 5 - 1, 0},
+        {"capture_with_the_king_far", "4k3/8/8/8/6p1/8/p7/6QK", SquareMove("g1", "g4"), 5 - 3, 0},
+        // Qxc4+ beside the king near a1, the queen off every line to a1: fine 10 later; Qxc3+
+        // on the diagonal to a1 is not. The queen is lost either way (9 - 1).
+        {"check_capture_off_the_line_to_the_target", "2Q5/8/8/8/2p5/1k6/p7/7K", SquareMove("c8", "c4"), 8, -10},
+        {"check_capture_on_the_line_to_the_target", "2Q5/8/8/8/8/1kp5/p7/7K", SquareMove("c8", "c3"), 8, 0},
+        // Qxc5 far from d2 in front of the d3 pawn: 3 and 1 for a pawn White holds nothing
+        // below; with the king three from d2 the 1 is not added.
+        {"capture_far_from_the_pawn_target", "8/8/k7/2p5/8/3p4/8/6QK", SquareMove("g1", "c5"), -4, 0},
+        {"capture_with_the_king_three_from_the_target", "8/8/8/2p5/k7/3p4/8/6QK", SquareMove("g1", "c5"), -3, 0},
+        // Qxc5+ two from the king, which has no pawn on its second rank to go back to: 4 more.
+        {"check_capture_keeps_the_king_from_its_pawns", "8/8/8/2p5/8/k2p4/8/6QK", SquareMove("g1", "c5"), -3 - 4, 0},
+    };
+    ExpectScored(cases, ScoreMaterialBalance);
+}
+
+// A piece that leaves the square in front of White's leading pawn frees its way (fine -2) only
+// while no quick win of a pawn or a figure is in sight: with the a2 pawn to be won the bishop's
+// centre and mobility count alone.
+TEST(WhiteMoveCriteria, FreeingTheLeadingPawn)
+{
+    EXPECT_EQ(Score("8/8/3k4/8/4B3/4P3/8/K7", SquareMove("e4", "f5"), ScorePieceMove).fine, 2 - 2);
+    EXPECT_EQ(Score("8/8/3k4/8/4B3/4P3/p7/K7", SquareMove("e4", "f5"), ScorePieceMove).fine, 2);
+}
+
 TEST(WhiteMoveCriteria, SingleBlackPieces)
 {
     const TCoarseCase cases[] = {
@@ -388,11 +420,12 @@ TEST(WhiteMoveCriteria, Checks)
     EXPECT_EQ(Score(fork, SquareMove("b5", "c7"), ScoreChecks, true).coarse, -3);
     EXPECT_EQ(Score(fork, SquareMove("b5", "c7"), ScoreChecks, false).coarse, 0);
     EXPECT_EQ(Score(fork, SquareMove("b5", "a3"), ScoreChecks, true).coarse, 0);
-    // A rook check from two files away on the king's rank, the white king two away and no
-    // flight square left; from three files away it is an ordinary check.
-    const char* boxed = "8/8/R7/3k4/8/3K4/8/5R2";
-    EXPECT_EQ(Score(boxed, SquareMove("f1", "f5"), ScoreChecks).fine, -10);
-    EXPECT_EQ(Score("8/8/R7/3k4/8/3K4/8/6R1", SquareMove("g1", "g5"), ScoreChecks).fine, 0);
+    // A check from two files away on the king's rank, the white king two away and at most one
+    // flight square left counts in the queen ending against the pawn on b2; from three files
+    // away, or with rooks outside the queen ending, it is an ordinary check.
+    EXPECT_EQ(Score("8/8/2p5/3k4/8/3K4/1p6/5Q2", SquareMove("f1", "f5"), ScoreChecks).fine, -10);
+    EXPECT_EQ(Score("8/8/2p5/3k4/8/3K4/1p6/6Q1", SquareMove("g1", "g5"), ScoreChecks).fine, 0);
+    EXPECT_EQ(Score("8/8/R7/3k4/8/3K4/8/5R2", SquareMove("f1", "f5"), ScoreChecks).fine, 0);
     // In the queen ending the queen checks from the open file of the undefended pawn on d3, and
     // the king can neither take the queen nor interpose; a knight that can interpose on c6
     // spoils it.

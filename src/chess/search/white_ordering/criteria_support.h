@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/search/white_ordering/white_ordering_facts.h"
 
@@ -56,6 +57,34 @@ inline int BlackNeighbours(const TChessboard& b, int square)
             if ((df || dr) && f >= 0 && f < 8 && r >= 0 && r < 8 && (b.m_arBoard[r * 8 + f] & BLACK)) ++n;
         }
     return n;
+}
+
+// The kings of `b` two files apart on one rank no higher than rank index 3, a black pawn on the
+// square between them, the square above it empty and a black pawn above that: the pawn chain
+// the white king cannot pass while the queen must keep the black king in view.
+inline bool KingsAcrossPawnChain(const TChessboard& b)
+{
+    const int wk = b.WhiteKingSquare(), bk = b.BlackKingSquare();
+    if (Rank(wk) != Rank(bk) || Rank(bk) > 3 || std::abs(File(wk) - File(bk)) != 2) return false;
+    const int mid = (wk + bk) / 2;
+    return b.m_arBoard[mid] == BP && !b.m_arBoard[mid + 8] && b.m_arBoard[mid + 16] == BP;
+}
+
+// Whether a white queen of `node` (the figure list's when the list is valid, else each in board
+// order) that sees `target` can go where Black does not attack it, attack the black king's
+// square from there and keep `target` in view. A queen off the line to `target` cannot.
+inline bool QueenAttacksKeepingTheKing(const TChessboard& node, int target)
+{
+    const signed char bk = (signed char)node.BlackKingSquare();
+    const auto keeps = [&](int queen) {
+        return board_lines::Aligned(queen, target) && board_lines::EmptyBetween(node.m_arBoard, queen, target) &&
+               node.CanWhiteQueenSafelyAttackKeepingAttackOn((signed char)queen, bk, (signed char)target);
+    };
+    if (node.m_bWhiteFigureSquaresValid && node.m_arWhiteFigureSquares[TChessboard::WFS_QUEEN] < 64)
+        return keeps(node.m_arWhiteFigureSquares[TChessboard::WFS_QUEEN]);
+    for (int sq = 0; sq < 64; ++sq)
+        if (node.m_arBoard[sq] == WQ && keeps(sq)) return true;
+    return false;
 }
 
 // The listed black pawns: the free ones and those only one white figure holds.

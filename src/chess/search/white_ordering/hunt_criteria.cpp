@@ -183,27 +183,9 @@ void ScoreProbeMove(const TWhiteCriteriaContext& context, const TChessboard& chi
         return;
     }
     // 3.9 A capture with the kings two apart on a low rank across a black pawn chain.
-    {
-        const int cwk = child.WhiteKingSquare(), cbk = child.BlackKingSquare();
-        if (node.m_arBoard[d] && !score.check && Rank(cwk) == Rank(cbk) && KingDistance(cwk, cbk) == 2 &&
-            Rank(cbk) <= 3) {
-            const int mid = (cwk + cbk) / 2;
-            if (child.m_arBoard[mid] == BP && !child.m_arBoard[mid + 8] && child.m_arBoard[mid + 16] == BP) {
-                bool keeps = false;
-                if (node.m_bWhiteFigureSquaresValid && node.m_arWhiteFigureSquares[B::WFS_QUEEN] < 64)
-                    keeps = node.CanWhiteQueenSafelyAttackKeepingAttackOn(
-                        (signed char)node.m_arWhiteFigureSquares[B::WFS_QUEEN], (signed char)bk, (signed char)d);
-                else
-                    for (int sq = 0; sq < 64 && !keeps; ++sq)
-                        keeps = node.m_arBoard[sq] == WQ &&
-                                node.CanWhiteQueenSafelyAttackKeepingAttackOn((signed char)sq, (signed char)bk,
-                                                                              (signed char)d);
-                if (keeps) {
-                    score.fine -= 2;
-                    return;
-                }
-            }
-        }
+    if (node.m_arBoard[d] && !score.check && KingsAcrossPawnChain(child) && QueenAttacksKeepingTheKing(node, d)) {
+        score.fine -= 2;
+        return;
     }
     // 3.10 The queen beside the black king's most advanced pawn, or below a black pawn.
     if (child.m_arBoard[d] == WQ && node.BlackKingNearItsMostAdvancedPawnWhileWhiteKingFarAway<false, true, true, 0, false>()) {

@@ -86,6 +86,99 @@ unsigned char SingleBlocker(const TWhiteOrderingFacts& facts)
     return blocker < 64 && facts.SafePromotions().count ? (unsigned char)NO_SQUARE : blocker;
 }
 
+// The pawn target of the queen ending: the square in front of Black's advanced pawn (-1 none).
+int PawnTarget(const TWhiteOrderingFacts& facts)
+{
+    const unsigned char pawn = facts.QueenFacts().pawn;
+    return pawn < 64 ? pawn - 8 : -1;
+}
+
+// Whether the black king is near enough to the pawn target `t` (pawn on `p`): three steps, two
+// when the piece on the child's queen square attacks `t` with the pawn lifted.
+bool KingNearPawnTarget(const TChessboard& child, int t, int p)
+{
+    const int queen = WhiteQueenOf(child);
+    int reach = 3;
+    if (queen >= 0) {
+        TLiftedByte lifted(child, p);
+        if (PieceAttacks(child, queen, t)) reach = 2;
+    }
+    return reach >= KingDistance(child.BlackKingSquare(), t);
+}
+
+// The cases in which a capture by White's only piece is not worth three times its value: the
+// queen stands best and the kings do not come closer with no black pawn in front of the queen;
+// the queen alone against the undefended pawn on a side file whose king is near the square in
+// front of it (or the queen's hold on that square on the first rank can be blocked); a capture
+// the quick look-ahead did not find; the pawn crowd.
+bool GainStaysSingle(const TChessboard& node, const TChessboard& child, const TMove& move,
+                     const TWhiteOrderingFacts& facts)
+{
+    const int to = move.to;
+    if (facts.QueenFacts().optimal &&
+        KingDistance(child.WhiteKingSquare(), child.BlackKingSquare()) >=
+            KingDistance(node.WhiteKingSquare(), node.BlackKingSquare())) {
+        const int queen = WhiteQueenOf(child);
+        if (queen < 0 || queen >= 56 || child.m_arBoard[queen + 8] != BP) return true;
+    }
+    const int t = PawnTarget(facts);
+    if (facts.QueenWithoutPawns() && t >= 0 && facts.QueenFacts().undefended) {
+        const int p = t + 8, file = File(t);
+        if (!IsWhite(node.m_arBoard[t]) && to != t && to != p && p < 24 &&
+            (file == 0 || file == 2 || file == 5 || file == 7) &&
+            (KingNearPawnTarget(child, t, p) || (t < 8 && child.CanWhiteQueensAttackOnBeBlocked((signed char)t))))
+            return true;
+    }
+    const TMoveList& quick = facts.QuickCaptures();
+    if (quick.count && !quick.Contains(move)) return true;
+    return facts.QueenAgainstKingAndPawns() && IsPawnCrowd(node, to);
+}
+
+// After a figure's or the king's capture of a pawn far from the black king in the queen ending
+// without white pawns: the gain comes down to one pawn when another pawn next but one to the
+// black king and far from White's king can be taken safely instead.
+bool AnotherPawnNearTheKing(const TChessboard& child, const TMove& move)
+{
+    if (File(move.from) == File(move.to) && Rank(move.to) > Rank(move.from))
+        return child.CanWhiteSafelyCaptureBlackPawnNearBlackKingFarFromWhiteKing((char)(Rank(move.to) + 1));
+    if (!child.m_arPieceCount[B::PC_BP]) return false;
+    const int bk = child.BlackKingSquare(), wk = child.WhiteKingSquare();
+    for (int sq = 8; sq < 56; ++sq)
+        if (child.m_arBoard[sq] == BP && KingDistance(sq, bk) == 2 && KingDistance(sq, wk) >= 3)
+            return child.CanWhiteCaptureSafely<true>((char)File(sq), (char)Rank(sq));
+    return false;
+}
+
+// Whether a black piece can step onto a square between the black king and a line piece that
+// checks from two or more files or ranks away.
+bool CheckCanBeBlocked(const TChessboard& child)
+{
+    const unsigned char checker = child.m_chBlackKingChecker;
+    if (checker >= 64) return false;
+    const int bk = child.BlackKingSquare();
+    const int df = File(checker) - File(bk), dr = Rank(checker) - Rank(bk);
+    if ((std::abs(df) < 2 && std::abs(dr) < 2) || !board_lines::Aligned(bk, checker)) return false;
+    const int step = board_lines::StepTowards(bk, checker);
+    for (int sq = bk + step; sq != checker; sq += step)
+        if (child.WhoIsSquareApproachableBy_Black<true, true, true>((char)File(sq), (char)Rank(sq), nullptr))
+            return true;
+    return false;
+}
+
+// A figure's or the king's capture of a pawn next but one to the black king in the queen ending
+// without white pawns, with check or with the queen on the path of Black's advanced pawns: the
+// king cannot come back to its pawns in time.
+bool CaptureKeepsTheKingAway(const TChessboard& child, const TMove& move, bool check)
+{
+    const int to = move.to;
+    bool held = check;
+    for (int sq = 0; sq < 64 && !held; ++sq)
+        held = child.m_arBoard[sq] == WQ && child.WhiteQueenControlsMostAdvancedBlackPawnsPath((char)sq);
+    return held && KingDistance(to, child.BlackKingSquare()) == 2 &&
+           child.CanBlackKingApproachNotSurrounded<true>((char)to) && !BlackCouldCapture(child, to) &&
+           !CheckCanBeBlocked(child) && child.BlackKingsDistanceToBlackPawnBeforePromo() >= 4;
+}
+
 }  // namespace
 
 // In the queen ending with 17 or more plies left, after a quiet move that does not take Black's
@@ -136,8 +229,17 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
         // leaves nothing en prise, unless Black's pawns crowd the ranks below the target.
         gain = Value(captured);
         const int whiteMen = Figures(node, 0) + node.m_arPieceCount[B::PC_WP];
-        if (risk == 0 && whiteMen <= 1 && !(facts.QueenAgainstKingAndPawns() && IsPawnCrowd(node, to)))
-            gain *= 3;
+        if (risk == 0 && whiteMen <= 1 && !GainStaysSingle(node, child, move, facts)) gain *= 3;
+
+        // 6. A check that takes a pawn near the pawn target while the queen's line to it is
+        // shut comes later.
+        const int t = queenType ? PawnTarget(facts) : -1;
+        if (check && t >= 0 && gain == 1 && !node.m_arPieceCount[B::PC_WP] && to < 32 &&
+            std::abs(File(to) - File(t)) <= 2 && KingDistance(bk, t) <= 2 && from != t) {
+            const int queen = WhiteQueenOf(child);
+            if (queen < 0 || !board_lines::Aligned(queen, t) || !board_lines::EmptyBetween(child.m_arBoard, queen, t))
+                f -= 10;
+        }
 
         if (captured != BP) {
             // 7. Captures of black figures.
@@ -173,8 +275,14 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
             if (Figures(node, 1) == 1) f -= 2;
         } else {
             // 8. Captures of black pawns: those that block a free white pawn.
-            const bool escape = node.m_arPieceCount[B::PC_WQ] && to < 32 &&
-                                (facts.PromotionSure() || (queenType && facts.PromotionWithoutFigure()));
+            bool escape = false;
+            if (node.m_arPieceCount[B::PC_WQ] && to < 32) {
+                escape = facts.PromotionSure() || (queenType && facts.PromotionWithoutFigure());
+                // The king's room in the queen ending: boxed in now, it gets out after the capture.
+                if (!escape && queenType && to != facts.QueenFacts().pawn && facts.QueenFacts().area == 1 &&
+                    node.m_arPieceCount[B::PC_WP] && facts.KingApproach() < 6)
+                    escape = BlackKingArea(child) >= 2;
+            }
             const TCustomSetOfSquares<23>& blocking = facts.BlockingPawns();
             if (blocking.Contains((unsigned char)to)) {
                 if (escape) {
@@ -200,7 +308,15 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
                 const int tr = to >> 3;
                 const bool supported = tr > 0 ? HasSupportBelow(node, to & 7, tr - 1)
                                               : KingDistance(node.WhiteKingSquare(), to) <= 1;
-                if (!supported && !IsPawnCrowd(node, to) &&
+                const int target = facts.QueenWithoutPawns() ? PawnTarget(facts) : -1;
+                // The queen alone: the black king near the empty square in front of its pawn, or
+                // the kings across a black pawn chain the queen can keep in view.
+                const bool kingNearTarget = target >= 0 && to != target + 8 && !node.m_arBoard[target] &&
+                                            (AttackedByWhite(child, target) ? 2 : 3) >=
+                                                KingDistance(bk, target);
+                const bool pawnWall = facts.QueenWithoutPawns() && !check && KingsAcrossPawnChain(child) &&
+                                      QueenAttacksKeepingTheKing(node, to);
+                if (!supported && !kingNearTarget && !pawnWall && !IsPawnCrowd(node, to) &&
                     !node.CanCaptureOfAdvancedBlackPawnBePostponedBecauseOfAnotherCapture(move)) {
                     if (to >= 24) {
                         gain += 1;
@@ -212,8 +328,18 @@ void ScoreMaterialBalance(const TWhiteCriteriaContext& context, const TChessboar
                         gain += 2;
                     }
                 }
-                // 10. Under one-colour play the capture waits.
+                // 10. Under one-colour play the capture waits. The queen alone: a pawn far from
+                // the black king counts one when another next to it can be taken instead; one
+                // next but one to the king that keeps the king from its pawns comes first.
                 if (node.m_byFlags & 3) f -= 10;
+                if (facts.QueenWithoutPawns()) {
+                    if (gain >= 4 && KingDistance(bk, to) >= 4 &&
+                        !child.CanBlackAttack<B::ANSWER_ONLY, 0, false, false, false>((char)(to & 7), (char)tr,
+                                                                                      nullptr, -1) &&
+                        AnotherPawnNearTheKing(child, move))
+                        gain = 1;
+                    if (CaptureKeepsTheKingAway(child, move, check)) c -= 4;
+                }
             } else {
                 // 11. A pawn takes the pawn: more when no white support stands below both files.
                 const int tr = to >> 3, ff = from & 7;
@@ -380,11 +506,12 @@ void ScoreChecks(const TWhiteCriteriaContext& context, const TChessboard& child,
     const int checker = child.m_chBlackKingChecker < 64 ? child.m_chBlackKingChecker : move.to;
 
     // 1, 3-5. The queen against Black's pawns.
-    const bool pawnWon = ScoreQueenEndingChecks(context, child, move, checker, score);
+    const EQueenEndingCheck queenEnding = ScoreQueenEndingChecks(context, child, move, checker, score);
 
-    // 2. A check from two files away on the king's rank with the white king two away: the
-    // black king is nearly boxed in, unless White has a capture with check anyway.
-    if (!pawnWon && g_arDistFromEdge64[bk] && KingDistance(wk, bk) == 2 && Rank(checker) == Rank(bk) &&
+    // 2. In the queen ending with a pawn target, unless the check wins the pawn: a check from
+    // two files away on the king's rank with the white king two away nearly boxes the black
+    // king in, unless White has a capture with check anyway.
+    if (queenEnding == EQueenEndingCheck::Target && g_arDistFromEdge64[bk] && KingDistance(wk, bk) == 2 && Rank(checker) == Rank(bk) &&
         std::abs(File(checker) - File(bk)) == 2 &&
         !node.BlackPawnAttacks((char)File(checker), (char)Rank(checker)) &&
         !(move.from < 8 && node.m_arBoard[move.from + 8] == BP) && child.GetFreeAroundBlackKing(nullptr) < 2 &&

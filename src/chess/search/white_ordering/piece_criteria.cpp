@@ -70,7 +70,9 @@ bool ScoreLinePiecesAndLeadingPawn(const TWhiteCriteriaContext& context, const T
             }
             const int df = File(knight) + 2 * Sign(File(knight) - File(bk));
             const int dr = Rank(knight) + 2 * Sign(Rank(knight) - Rank(bk));
-            const int rook = FirstSquareOf(node, WR);
+            const int rook = node.m_bWhiteFigureSquaresValid && node.m_arWhiteFigureSquares[B::WFS_ROOK] < 64
+                                 ? node.m_arWhiteFigureSquares[B::WFS_ROOK]
+                                 : FirstSquareOf(node, WR);
             if (OnBoard(df, dr) && rook >= 0 && (File(rook) == df || Rank(rook) == dr) && to == dr * 8 + df)
                 score.coarse -= 1;
         }
@@ -130,11 +132,12 @@ bool ScoreLinePiecesAndLeadingPawn(const TWhiteCriteriaContext& context, const T
             }
         }
     }
-    // 2.2 A piece that frees the pawn's way.
+    // 2.2 A piece that frees the pawn's way, while no quick win of a pawn or a figure is in
+    // sight.
     if (from == lead + 8 && g_arDistFromEdge64[bk] >= 2 &&
         !(Rank(lead) <= 1 && score.gain == 0 && to == lead + 16) &&
         !node.CanWhitePawnCapture<true, true>(lead) && !BlackCouldCapture(child, to) &&
-        !BlackCouldCapture(child, lead))
+        !BlackCouldCapture(child, lead) && !facts.ProbeMoves().count && !facts.FigureCaptures().count)
         score.fine -= 2;
     return exposedTwo;
 }

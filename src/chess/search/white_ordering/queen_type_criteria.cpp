@@ -279,7 +279,7 @@ TPawnTarget PawnTargetOf(const TChessboard& node, const TWhiteOrderingFacts& fac
     const int queen = WhiteQueenOf(node);
     if (facts.WhiteFigures() != 1 || queen < 0 || queen >= 8 || node.m_arBoard[queen + 8] != BP) return t;
     int low = 0;
-    for (int sq = 8; sq < 24; ++sq) low += node.m_arBoard[sq] == BP;
+    for (int sq = 8; sq < 16; ++sq) low += node.m_arBoard[sq] == BP;
     if (low != 1) return t;
     t.target = queen;
     t.pawn = queen + 8;
@@ -365,11 +365,11 @@ bool SecondRankPawnSafe(const TChessboard& child)
 
 }  // namespace
 
-bool ScoreQueenEndingChecks(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
-                            int checker, TWhiteMoveScore& score)
+EQueenEndingCheck ScoreQueenEndingChecks(const TWhiteCriteriaContext& context, const TChessboard& child,
+                                         const TMove& move, int checker, TWhiteMoveScore& score)
 {
     const TWhiteOrderingFacts& facts = context.facts;
-    if (!facts.QueenWithoutPawns()) return false;
+    if (!facts.QueenWithoutPawns()) return EQueenEndingCheck::NoTarget;
     const TPawnTarget t = PawnTargetOf(context.node, facts);
     const bool won = t.target >= 0 && t.undefended && ScoreCheckWinningThePawn(context, child, move, checker, t, score);
     if (t.target >= 0) ScoreCheckAgainstPawnBeforeKing(context, child, move, t, score);
@@ -377,7 +377,7 @@ bool ScoreQueenEndingChecks(const TWhiteCriteriaContext& context, const TChessbo
     if (!facts.QueenFacts().optimal &&
         child.BlackKingNearItsMostAdvancedPawnWhileWhiteKingFarAway<false, false, false, 0, false>())
         score.coarse -= child.BlackKingMustRecede<false>() ? 4 : 3;
-    return won;
+    return won ? EQueenEndingCheck::PawnWon : t.target >= 0 ? EQueenEndingCheck::Target : EQueenEndingCheck::NoTarget;
 }
 
 namespace {

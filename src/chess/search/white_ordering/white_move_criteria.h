@@ -66,11 +66,15 @@ void ScorePieceMove(const TWhiteCriteriaContext& context, const TChessboard& chi
 void ScoreGeneralTests(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                        TWhiteMoveScore& score);
 
+// What the checks of the queen ending found: not that ending or no pawn target there, a pawn
+// target, or a check that wins the target's undefended pawn.
+enum class EQueenEndingCheck { NoTarget, Target, PawnWon };
+
 // The queen ending without white pawns, a move that gives check from `checker`: a check that
-// wins Black's undefended advanced pawn (true when it did), drives the king back from it, or
-// from its pawns on the second rank.
-bool ScoreQueenEndingChecks(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
-                            int checker, TWhiteMoveScore& score);
+// wins Black's undefended advanced pawn, drives the king back from it, or from its pawns on the
+// second rank.
+EQueenEndingCheck ScoreQueenEndingChecks(const TWhiteCriteriaContext& context, const TChessboard& child,
+                                         const TMove& move, int checker, TWhiteMoveScore& score);
 
 // The queen ending: the queen's moves against Black's advanced pawn, a lone black knight or
 // bishop, the black king's room and the queen on its holding square.
