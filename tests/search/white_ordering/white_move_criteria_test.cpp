@@ -183,6 +183,14 @@ TEST(WhiteMoveCriteria, MaterialInTheQueenEnding)
         {"check_capture_keeps_the_king_from_its_pawns", "8/8/8/2p5/8/k2p4/8/6QK", SquareMove("g1", "c5"), -3 - 4, 0},
     };
     ExpectScored(cases, ScoreMaterialBalance);
+
+    // The king on a8 boxed in by the queen, White's king five steps off and a white pawn on the
+    // board (17 plies left): after Qxg3 the king gets out, so the capture's balance (-1) and
+    // the point it costs go to the fine score; the h-pawn's free way counts as ever (coarse 3,
+    // and fine 6 for the free pawn after any answer).
+    const TScored boxed = Score("k7/2Q5/8/8/8/6p1/7P/7K", SquareMove("c7", "g3"), ScoreMaterialBalance, false, 17);
+    EXPECT_EQ(boxed.coarse, -3);
+    EXPECT_EQ(boxed.fine, 1 - 1 - 6);
 }
 
 // A piece that leaves the square in front of White's leading pawn frees its way (fine -2) only
