@@ -126,6 +126,48 @@ TEST(WhiteMoveCriteria, ByMovingPiece)
     }
 }
 
+// The criteria by moving piece under the capture-knight heuristic, with White's promotion due
+// (state bit 3) and for pawn moves, the Parts' own cases among them.
+TEST(WhiteMoveCriteria, ByMovingPieceInContext)
+{
+    constexpr uint32_t knight = TChessboard::SH_CAPTUREKNIGHT;
+    struct TCase {
+        const char* name;
+        const char* placement;
+        TMove move;
+        uint16_t plies;
+        uint32_t heuristics;
+        uint16_t state;
+        TScored expected;
+    } const cases[] = {
+        // The rook takes the undefended knight, or goes to its file with the way open: the
+        // approach to the black king is left out.
+        {"rook_takes_the_knight", "4k3/8/8/8/1n6/8/8/1R5K", SquareMove("b1", "b4"), 13, knight, 0, {-3, 0}},
+        {"rook_on_the_open_file", "4k3/8/8/8/1n6/8/8/1R5K", SquareMove("b1", "b2"), 13, knight, 0, {-1, 0}},
+        // The queen takes it with the black king two off the edge: the bishop-and-queen branch
+        // adds its own -2 and no centre or mobility term.
+        {"queen_takes_the_knight", "8/8/4k3/8/1n6/8/8/1Q5K", SquareMove("b1", "b4"), 13, knight, 0, {-5, 0}},
+        // Promotion due: a rook move that leaves the leading pawn e6 to the rook on e1 comes
+        // later by 2; with the d5 pawn beside it, it is covered (the step towards the black
+        // king, doubled without a free black pawn, is fine -2 in both).
+        {"leading_pawn_exposed", "7k/8/4P3/8/8/8/R6K/4r3", SquareMove("a2", "a3"), 13, 0, 0x8, {2, -2}},
+        {"leading_pawn_covered", "7k/8/4P3/3P4/8/8/R6K/4r3", SquareMove("a2", "a3"), 13, 0, 0x8, {0, -2}},
+        // A free pawn far from the black king (k - p >= 2) to rank index 5: -5 and 4 - 5.
+        {"free_pawn_far_from_the_king", "8/8/8/4P3/8/8/8/k6K", SquareMove("e5", "e6"), 13, 0, 0, {-5, -1}},
+        // With 3 plies left a pawn on rank index 4 is too far; one on rank index 5 is scored.
+        {"pawn_too_far_to_promote", "8/8/8/4P3/8/8/8/k6K", SquareMove("e5", "e6"), 3, 0, 0, {0, 0}},
+        {"pawn_near_enough", "8/8/4P3/8/8/8/8/k6K", SquareMove("e6", "e7"), 3, 0, 0, {-5, 4 - 6}},
+        // A single step from the second rank by a pawn that is not free.
+        {"blocked_single_step", "7k/4p3/8/8/8/8/4P3/K7", SquareMove("e2", "e3"), 13, 0, 0, {-1, 1}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TScored s = Score(c.placement, c.move, ScorePieceMove, false, c.plies, c.heuristics, c.state);
+        EXPECT_EQ(s.coarse, c.expected.coarse);
+        EXPECT_EQ(s.fine, c.expected.fine);
+    }
+}
+
 // Rows of one criteria group that change the coarse score only.
 struct TCoarseCase {
     const char* name;
