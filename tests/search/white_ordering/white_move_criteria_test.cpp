@@ -80,6 +80,9 @@ TEST(WhiteMoveCriteria, MaterialBalance)
         {"threat_removed", "7k/8/8/8/8/1n6/8/R5K1", SquareMove("a1", "a2"), {-5, 0}},
         // A king move leaves the rook hanging: the threat stays, the risk counts.
         {"threat_stays", "7k/8/8/8/8/1n6/8/R5K1", SquareMove("g1", "h1"), {5, 0}},
+        // A check on the back rank while the knight attacks the rook: Black must answer the
+        // check, the rook is saved.
+        {"check_saves_the_threatened_rook", "7k/8/8/8/8/1n6/8/R3Q1K1", SquareMove("e1", "e8"), {-5, 0}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
