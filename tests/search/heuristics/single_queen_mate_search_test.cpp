@@ -37,12 +37,12 @@ TEST(SingleQueenMateSearch, KingOnTheTargetWithAMateInOneEndsTheWhiteOrdering)
     FixTarget(p, "a8");
     TMove moves[64];
     const unsigned char n = p.node.FindMoves4WhiteByIndex<false, false>(Square("b6"), moves);
-    EXPECT_EQ(SortWhiteMovesSingleQueenMate(p.node, n, moves, Square("a8")), 1);
+    EXPECT_EQ(p.node.SortWhiteMoves_SingleQueenMate(n, moves, Square("a8")), 1);
 
     TPosition away("1k6/8/2K5/8/8/8/8/Q7 w - - 0 1", 3);
     FixTarget(away, "a8");
     const unsigned char m = away.node.FindMoves4WhiteByIndex<false, false>(Square("a1"), moves);
-    EXPECT_EQ(SortWhiteMovesSingleQueenMate(away.node, m, moves, Square("a8")), 0);
+    EXPECT_EQ(away.node.SortWhiteMoves_SingleQueenMate(m, moves, Square("a8")), 0);
 }
 
 // A king that ends farther from the target than half the plies left leaves the line
@@ -54,7 +54,7 @@ TEST(SingleQueenMateSearch, BlackNodeCutsFarKingsAndMovingFigures)
     TChessboard local;
     TChessboard* child = AfterQueenMove(far, "a1", "a2", local);
     ASSERT_NE(child, nullptr);
-    EXPECT_EQ(SingleQueenMateBlackMoves(*child), -1);
+    EXPECT_EQ(child->SingleQueenMate_BlackMoves(), -1);
 
     TPosition rook("8/8/8/3k4/8/8/7r/Q3K3 w - - 0 1", 5);
     FixTarget(rook, "a8");
@@ -63,8 +63,8 @@ TEST(SingleQueenMateSearch, BlackNodeCutsFarKingsAndMovingFigures)
     ASSERT_NE(after, nullptr);
     TMove moves[64];
     const unsigned char n = mate_search::GenerateBlackMoves(*after, moves);
-    EXPECT_EQ(SortBlackMovesSingleQueenMate(*after, n, moves, Square("a8")), -1);
-    EXPECT_EQ(SingleQueenMateBlackMoves(*after), 0);
+    EXPECT_EQ(after->SortBlackMoves_SingleQueenMate(n, moves, Square("a8")), -1);
+    EXPECT_EQ(after->SingleQueenMate_BlackMoves(), 0);
 }
 
 }  // namespace
@@ -97,7 +97,7 @@ struct TRoot {
 TEST(SingleQueenMateSearch, WorkersShareTheRootMoves)
 {
     TRoot whole;
-    ASSERT_EQ(whole.p.node.SingleQueenMate_WhiteMoves<true>(0), 1);
+    ASSERT_EQ(whole.p.node.SingleQueenMate_WhiteMoves<true>(), 1);
     const std::set<std::string> all = whole.Keys();
     ASSERT_GE(all.size(), 2u);
 
@@ -105,7 +105,7 @@ TEST(SingleQueenMateSearch, WorkersShareTheRootMoves)
     size_t total = 0;
     for (int index = 0; index < 2; ++index) {
         TRoot worker(2, index);
-        worker.p.node.SingleQueenMate_WhiteMoves<true>(0);
+        worker.p.node.SingleQueenMate_WhiteMoves<true>();
         const std::set<std::string> own = worker.Keys();
         EXPECT_LT(own.size(), all.size()) << index;
         total += own.size();
@@ -134,24 +134,24 @@ TEST(SingleQueenMateSearch, StopAndNextMoveRequests)
     {
         TRoot stopped;
         request(stopped.p.problem, 3, 0);
-        EXPECT_EQ(stopped.p.node.SingleQueenMate_WhiteMoves<true>(0), 0);
+        EXPECT_EQ(stopped.p.node.SingleQueenMate_WhiteMoves<true>(), 0);
         EXPECT_TRUE(stopped.Keys().empty());
     }
     {
         TRoot deeper;
         request(deeper.p.problem, 2, 5);
-        EXPECT_EQ(deeper.p.node.SingleQueenMate_WhiteMoves<true>(0), 0);
+        EXPECT_EQ(deeper.p.node.SingleQueenMate_WhiteMoves<true>(), 0);
         EXPECT_TRUE(deeper.Keys().empty());
     }
     {
         TRoot served;
         const std::set<std::string> all = [] {
             TRoot whole;
-            whole.p.node.SingleQueenMate_WhiteMoves<true>(0);
+            whole.p.node.SingleQueenMate_WhiteMoves<true>();
             return whole.Keys();
         }();
         request(served.p.problem, 2, 3);
-        EXPECT_EQ(served.p.node.SingleQueenMate_WhiteMoves<true>(0), 1);
+        EXPECT_EQ(served.p.node.SingleQueenMate_WhiteMoves<true>(), 1);
         EXPECT_EQ(served.Keys(), all);
         EXPECT_EQ(served.p.problem.m_nStopLevel.load(), 0);
     }

@@ -6,6 +6,7 @@
 // files that define them, so that the node's layout stays in one place and a change to
 // one subsystem's members does not touch the others.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>

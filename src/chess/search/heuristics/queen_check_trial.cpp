@@ -327,38 +327,25 @@ using TThreadGroups = std::vector<std::unique_ptr<ThreadCreator::ThreadNotificat
 // The records of one multithreaded level: the counters the workers share, one entry per move
 // that got a copy (its result -2 until a worker stores one) and the groups of threads started.
 struct TLaunch {
-    std::atomic<uint64_t> started{0};
-    std::atomic<uint64_t> finished{0};
-    std::atomic<uint64_t> sum{0};
+    std::atomic<unsigned long> started{0};
+    std::atomic<unsigned long> finished{0};
+    std::atomic<unsigned long> sum{0};
     std::vector<std::unique_ptr<TWorker>> workers;
     TThreadGroups groups;
 };
 
+// The result is written by the worker alone and read by the launching thread after joining it.
 struct TWorker {
     TDeepCopy copy;
     TLaunch* launch = nullptr;
-    std::atomic<signed char> result{-2};
+    char volatile result = -2;
 };
 
-// The worker's body: searches its copy and stores 1 or 0, then counts itself finished. An
-// error stores 0: a failed search never counts as a mate, and the launching thread, which
-// waits for the count, is never left waiting.
 uint32_t WorkerProc(void* arg)
 {
     TWorker& worker = *static_cast<TWorker*>(arg);
-    bool mate = false;
-    try {
-        if (const TQueenCheckWorkerHook hook = s_fnWorkerHook.load()) hook();
-        mate = Search(*worker.copy.node);
-    } catch (const std::exception& e) {
-        WriteLog("The queen-check trial's worker failed: %s", e.what());
-    } catch (...) {
-        WriteLog("The queen-check trial's worker failed.");
-    }
-    worker.result.store(mate ? 1 : 0);
-    if (mate) worker.launch->sum.fetch_add(1);
-    worker.launch->finished.fetch_add(1);
-    s_nWorkersFinished.fetch_add(1);
+    worker.copy.node->__FindMateIfBQueenCannotCheckConsecutively(&worker.result, &worker.launch->sum,
+                                                                 &worker.launch->finished);
     return 0;
 }
 
@@ -378,7 +365,7 @@ void EndEasyMultithreading(TLaunch& launch, bool& found, bool wait)
     // A group's destructor waits for and joins every thread it started.
     launch.groups.clear();
     for (const auto& w : launch.workers)
-        if (w->result.load() > 0) found = true;
+        if (w->result > 0) found = true;
     launch.workers.clear();
 }
 
@@ -523,3 +510,23 @@ bool TChessboard::FindMateIfBQueenCannotCheckConsecutively()
 }
 template bool TChessboard::FindMateIfBQueenCannotCheckConsecutively<false>();
 template bool TChessboard::FindMateIfBQueenCannotCheckConsecutively<true>();
+
+// An error stores 0: a failed search never counts as a mate, and the launching thread, which
+// waits for the count, is never left waiting.
+void TChessboard::__FindMateIfBQueenCannotCheckConsecutively(char volatile* result, std::atomic<unsigned long>* sum,
+                                                             std::atomic<unsigned long>* finished)
+{
+    bool mate = false;
+    try {
+        if (const TQueenCheckWorkerHook hook = s_fnWorkerHook.load()) hook();
+        mate = Search(*this);
+    } catch (const std::exception& e) {
+        WriteLog("The queen-check trial's worker failed: %s", e.what());
+    } catch (...) {
+        WriteLog("The queen-check trial's worker failed.");
+    }
+    *result = mate ? 1 : 0;
+    sum->fetch_add(mate ? 1 : 0);
+    finished->fetch_add(1);
+    s_nWorkersFinished.fetch_add(1);
+}

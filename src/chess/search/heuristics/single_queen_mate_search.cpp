@@ -72,8 +72,9 @@ int OpenCorner(const TChessboard& n)
 
 }  // namespace
 
-signed char SortWhiteMovesSingleQueenMate(TChessboard& n, unsigned char count, TMove* moves, unsigned char target)
+signed char TChessboard::SortWhiteMoves_SingleQueenMate(unsigned char count, TMove* moves, unsigned char target)
 {
+    TChessboard& n = *this;
     const B::TThreadInfo& info = n.GetThreadInfo();
     const unsigned char* c = n.m_arPieceCount;
     const int bk = n.BlackKingSquare(), kf = FileOf(bk), kr = RankOf(bk);
@@ -138,8 +139,9 @@ signed char SortWhiteMovesSingleQueenMate(TChessboard& n, unsigned char count, T
     return 0;
 }
 
-short SortBlackMovesSingleQueenMate(TChessboard& n, unsigned char count, TMove* moves, unsigned char target)
+short TChessboard::SortBlackMoves_SingleQueenMate(unsigned char count, TMove* moves, unsigned char target)
 {
+    TChessboard& n = *this;
     const B::TThreadInfo& info = n.GetThreadInfo();
     const unsigned char* c = n.m_arPieceCount;
     if (c[B::PC_WQ] != 1 && c[B::PC_WP] == 0) return -1;
@@ -192,7 +194,7 @@ bool IsOwnRootMove(const TThreadInfo& info, unsigned char index)
 }  // namespace
 
 template <bool root>
-signed char TChessboard::SingleQueenMate_WhiteMoves(unsigned char)
+signed char TChessboard::SingleQueenMate_WhiteMoves()
 {
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
@@ -217,7 +219,7 @@ signed char TChessboard::SingleQueenMate_WhiteMoves(unsigned char)
             for (unsigned char k = 0; k < 4 && !found && info.m_arSingleQueenMateTargets[k] != NO_TARGET; ++k) {
                 info.m_nSQMStage = k;
                 m_nHeuristicsParams = CalcHeuristicsParams<false>();
-                const signed char r = SingleQueenMate_WhiteMoves<root>(k);
+                const signed char r = SingleQueenMate_WhiteMoves<root>();
                 found = r == 1;
                 undecided |= r == -1;
             }
@@ -229,7 +231,8 @@ signed char TChessboard::SingleQueenMate_WhiteMoves(unsigned char)
         }
     }
     // 3. Temporary register.
-    if (m_nPliesLeft != m_nTaskPlies && m_nTaskPlies >= 10 && m_nPliesLeft > 2 && IsComparable()) {
+    const bool extended = info.m_nLFQMNesting != 0 && info.m_shLFQMExtension != 0;
+    if (m_nPliesLeft != m_nTaskPlies && m_nTaskPlies >= 10 && (m_nPliesLeft > 2 || extended) && IsComparable()) {
         const signed char known = TempRegWhiteNodeAnswer(*this);
         if (known == -1 && m_byMode != 2) return -1;
         if (known == 0) return 0;
@@ -255,7 +258,7 @@ signed char TChessboard::SingleQueenMate_WhiteMoves(unsigned char)
         count = FindMoves4WhiteByIndex<false, false>((unsigned char)queen, moves);
     else
         count = GenerateWhiteMoves(*this, moves);
-    if (SortWhiteMovesSingleQueenMate(*this, count, moves, StageTarget(info)) == 1) return 1;
+    if (SortWhiteMoves_SingleQueenMate(count, moves, StageTarget(info)) == 1) return 1;
     info.m_arMoveCount[m_nPliesLeft] = count;
     info.m_arMoveList[m_nPliesLeft] = moves;
     // 10.
@@ -273,10 +276,12 @@ signed char TChessboard::SingleQueenMate_WhiteMoves(unsigned char)
         if (!child) continue;
         problem.m_nNodesTotal.fetch_add(1);
         info.m_arCurMoveIndex[m_nPliesLeft] = info.m_arCurMoveIndex2[m_nPliesLeft] = i;
-        const signed char r = SingleQueenMateBlackMoves(*child);
+        const signed char r = child->SingleQueenMate_BlackMoves();
         if (r == -1) undecided = true;
         if (r != 1) continue;
-        TempRegInsertMate(*this, m_nPliesLeft);
+        // A mate accepted thanks to a quicker-mate extension is stored at the depth the
+        // extension allows.
+        TempRegInsertMate(*this, (uint16_t)(m_nPliesLeft + (info.m_bLFQMExtensionUsed ? 2 * info.m_shLFQMExtension : 0)));
         if constexpr (!root) return 1;
         if (m_nPliesLeft != m_nTaskPlies) return 1;
         TMove key = moves[i];
@@ -298,8 +303,9 @@ signed char TChessboard::SingleQueenMate_WhiteMoves(unsigned char)
     return -1;
 }
 
-signed char SingleQueenMateBlackMoves(TChessboard& n)
+signed char TChessboard::SingleQueenMate_BlackMoves()
 {
+    TChessboard& n = *this;
     B::TThreadInfo& info = n.GetThreadInfo();
     const unsigned char target = StageTarget(info);
     TMove moves[MOVE_LIST_CAPACITY + 1];
@@ -309,7 +315,7 @@ signed char SingleQueenMateBlackMoves(TChessboard& n)
         moves[count++] = TMove{king, king, 0, 0};
     }
     if (n.m_nPliesLeft >= 4) {
-        const short legal = SortBlackMovesSingleQueenMate(n, count, moves, target);
+        const short legal = SortBlackMoves_SingleQueenMate(count, moves, target);
         if (legal < 0) return 0;
         count = (unsigned char)legal;
     }
@@ -330,12 +336,12 @@ signed char SingleQueenMateBlackMoves(TChessboard& n)
             const int k = child->BlackKingSquare();
             if (std::max(std::abs(FileOf(k) - tf), std::abs(RankOf(k) - tr)) > child->m_nPliesLeft / 2) return -1;
         }
-        const signed char r = child->SingleQueenMate_WhiteMoves<false>(0);
+        const signed char r = child->SingleQueenMate_WhiteMoves<false>();
         if (r != 1) return r;
     }
     if (anyLegal) return 1;
     return n.m_chBlackKingChecker != NO_SQUARE ? 1 : 0;
 }
 
-template signed char TChessboard::SingleQueenMate_WhiteMoves<true>(unsigned char);
-template signed char TChessboard::SingleQueenMate_WhiteMoves<false>(unsigned char);
+template signed char TChessboard::SingleQueenMate_WhiteMoves<true>();
+template signed char TChessboard::SingleQueenMate_WhiteMoves<false>();

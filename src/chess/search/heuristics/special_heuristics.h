@@ -50,13 +50,5 @@ signed char IsAlmostSingleWhiteQueenPosType(const TChessboard& n);
 // given, out[0] is the file of the doubled pawns and out[1] the file of the other pawn.
 bool IsWhiteRookVsBlackPawnsPosType(const TChessboard& n, unsigned char* out);
 
-// The single-queen-mate search's black node (1 mate against every defence, 0 Black escapes,
-// -1 undecided) and its two move orderings, which rank and sort the moves towards the target
-// square of the stage: White's returns 1 when the queen mates at once, Black's the number of
-// legal moves (first after sorting) or -1 when the line fails the search's premises.
-signed char SingleQueenMateBlackMoves(TChessboard& n);
-signed char SortWhiteMovesSingleQueenMate(TChessboard& n, unsigned char count, TMove* moves, unsigned char target);
-short SortBlackMovesSingleQueenMate(TChessboard& n, unsigned char count, TMove* moves, unsigned char target);
-
 // The relaxation log line written to TryRelaxSpecialHeuristics.log (without the time stamp).
 constexpr const char* kRelaxationLogFile = "TryRelaxSpecialHeuristics.log";

@@ -276,7 +276,7 @@ bool TChessboard::VerifySingleQueenMate(TMoves<TMove>* solutions)
                 break;
             info.m_nSQMStage = stage;
             m_nHeuristicsParams = CalcHeuristicsParams<false>();
-            found = SingleQueenMate_WhiteMoves<true>(stage) == 1;
+            found = SingleQueenMate_WhiteMoves<true>() == 1;
         }
     }
     if (!found) {

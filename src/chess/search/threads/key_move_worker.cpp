@@ -152,7 +152,7 @@ bool TChildChessboard::FindMateInThread()
                 break;
             info.m_nSQMStage = k;
             root.m_nHeuristicsParams = root.CalcHeuristicsParams<false>();
-            success = root.SingleQueenMate_WhiteMoves<true>(k) == 1;
+            success = root.SingleQueenMate_WhiteMoves<true>() == 1;
             problem.m_tempRegister.RemoveDoubtful(root.m_nSpecialHeuristics, root.m_nHeuristicsParams);
         }
         if (success) {
