@@ -251,6 +251,57 @@ TEST(GlobalRegisterGeneration, TheSearchDecisionLooksUpOnlyWhereItMay)
     EXPECT_EQ(dir.m_registry.m_mapAllocatedRegisters[held].first, 0);
 }
 
+// The move makers' check after a capture: with 10 or 9 plies left the search's own look-up
+// does not take a register read from its file; inside a quicker-mate search that accepts
+// longer register mates the other look-up does. White's capture and Black's alike.
+TEST(GlobalRegisterGeneration, ACaptureInsideAnExtendedQuickerMateSearchTakesRegistersFromDisk)
+{
+    auto square = [](const char* s) { return (unsigned char)((s[1] - '1') * 8 + s[0] - 'a'); };
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* white;  // White's move; the capture that leaves KQK unless Black's follows
+        const char* black;
+        uint8_t nesting;
+        uint16_t extension;
+        bool flagged;
+    } const cases[] = {
+        {"White's capture, no quicker-mate search", "4k3/8/8/8/8/8/3n4/3QK3 w - - 0 1", "d1d2", nullptr, 0, 0, false},
+        {"White's capture, no extension", "4k3/8/8/8/8/8/3n4/3QK3 w - - 0 1", "d1d2", nullptr, 1, 0, false},
+        {"White's capture, extension", "4k3/8/8/8/8/8/3n4/3QK3 w - - 0 1", "d1d2", nullptr, 1, 2, true},
+        {"Black's capture, no quicker-mate search", "3k4/8/8/8/8/8/8/2R1K2Q w - - 0 1", "c1c7", "d8c7", 0, 0, false},
+        {"Black's capture, extension", "3k4/8/8/8/8/8/8/2R1K2Q w - - 0 1", "c1c7", "d8c7", 1, 2, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRegisterWorkDir dir;
+        PutFiles("Q", true, false);
+        g_bGlobalRegisterForceDiskAccess = true;
+        TProblem problem;
+        TChessboard& root = Board(problem, c.fen, 6);
+        TThreadInfo& info = root.GetThreadInfo();
+        info.m_nLFQMNesting = c.nesting;
+        info.m_shLFQMExtension = c.extension;
+        TChessboard& child = root.m_pStack->m_pBoards[root.m_nPliesLeft];
+        child = root;
+        child.m_pParent = &root;
+        TMove white{square(c.white), square(c.white + 2), 0, 0};
+        ASSERT_TRUE((child.MakeWhiteMove<0, false, false>(white)));
+        TChessboard* node = &child;
+        if (c.black) {
+            TChessboard& after = root.m_pStack->m_pBoards[child.m_nPliesLeft];
+            after = child;
+            after.m_pParent = &child;
+            TMove black{square(c.black), square(c.black + 2), 0, 0};
+            ASSERT_EQ((after.MakeBlackMove<0, false, false>(black, false)), 1);
+            node = &after;
+        }
+        EXPECT_EQ(node->m_wState & 0x800, c.flagged ? 0x800 : 0) << node->m_nPliesLeft << " plies left";
+        info.m_nLFQMNesting = 0;
+        info.m_shLFQMExtension = 0;
+    }
+}
+
 // Six or more pieces: only the single-queen-mate structure reaches the registry (a lookup
 // records the type even when no file answers it).
 TEST(GlobalRegisterGeneration, LargerPositionsPassTheSingleQueenMateGate)

@@ -9,6 +9,15 @@
 
 namespace black_move_rules {
 
+void CheckGlobalRegister(TChessboard& b)
+{
+    if (!g_globalRegisters) return;
+    if (b.m_pStack && b.GetThreadInfo().QuickerMateAcceptsRegisterMatesBeyondDepth())
+        b.ShouldUseGlobalRegister<2, false>();
+    else
+        b.ShouldUseGlobalRegister<0, false>();
+}
+
 void CountPromotion(TChessboard& b)
 {
     if ((b.m_wState2 & BLACK_PROMOTIONS) != BLACK_PROMOTIONS) ++b.m_wState2;
@@ -78,13 +87,6 @@ bool WhitesMoveChangedMaterial(const TChessboard& b)
     return (white.promotion & PT_MASK) || parent->m_pParent->m_arBoard[white.to] != 0;
 }
 
-// The global-register check of the new position: the search's own lookup in the search, a
-// waiting one for moves made outside it.
-template <unsigned char Mode>
-void CheckGlobalRegisterAfterBlackMove(TChessboard& b)
-{
-    if (g_globalRegisters) b.ShouldUseGlobalRegister<Mode == 0 ? 0 : 2, false>();
-}
 
 }  // namespace
 
@@ -100,7 +102,7 @@ void SetUpSingleQueenMateAfterBlackMove(TChessboard& b, unsigned char captured)
     if (info.m_bSingleQueenMateBlocked1 || info.m_bSingleQueenMateBlocked2 || info.m_nLFQMNesting) return;
     const uint32_t word = b.m_nSpecialHeuristics;
     if (word & TChessboard::SH_SINGLEQUEENMATE) {
-        CheckGlobalRegisterAfterBlackMove<Mode>(b);
+        CheckGlobalRegister(b);
         return;
     }
     if (word & TChessboard::SH_FINDFORCEDMATE) return;
@@ -108,7 +110,7 @@ void SetUpSingleQueenMateAfterBlackMove(TChessboard& b, unsigned char captured)
     if (minors == 0) {
             if (!b.IsPositionTypeSQM<false>()) return;
             b.GetSQMSetBlockedPieces(info.m_setSQMFixedPieces, info.m_setSQMUndefendedPawns);
-        CheckGlobalRegisterAfterBlackMove<Mode>(b);
+        CheckGlobalRegister(b);
         b.m_nHeuristicsParams = b.CalcHeuristicsParams<true>();
         return;
     }

@@ -20,6 +20,13 @@ constexpr uint16_t WHITE_MUST_PROMOTE = 0x0008;
 // Promotion byte of a move: the doubtful-mate verification keeps an eye on this move.
 constexpr unsigned char DOUBTFUL_MARK = 0x20;
 
+// The global-register check of the position after a change of material, for both move
+// makers: the node's flag is set when a register answers the new position. Inside a
+// quicker-mate search that accepts longer mates from a register, the look-up that accepts
+// registers read from disk at any depth and waits for one being loaded; otherwise the
+// search's own look-up.
+void CheckGlobalRegister(TChessboard& b);
+
 // A black promotion: raises the line's promotion count, which stays at 3 once there.
 void CountPromotion(TChessboard& b);
 

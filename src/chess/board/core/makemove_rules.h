@@ -11,21 +11,19 @@
 #include <cstdlib>
 
 #include "chess/board/core/chessboard.h"
+#include "chess/board/core/makemove_black_rules.h"
 #include "chess/board/core/makemove_white_rules.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/search/threads/thread_info.h"
 
 namespace {
 
-// The global-register check after a change of material: the node's flag is set when a
-// register answers the new position. The search uses its own lookup; moves made outside the
-// search a waiting one. Look-only moves and the generator's moves leave the flag alone.
+// The global-register check after a change of material (see black_move_rules). Look-only
+// moves and the generator's moves leave the flag alone.
 template <unsigned char Mode, bool GlobalRegister, bool LookOnly>
 void CheckGlobalRegister(TChessboard& b)
 {
-    if constexpr (!GlobalRegister && !LookOnly) {
-        if (g_globalRegisters) b.ShouldUseGlobalRegister<Mode == 0 ? 0 : 2, false>();
-    }
+    if constexpr (!GlobalRegister && !LookOnly) black_move_rules::CheckGlobalRegister(b);
 }
 
 constexpr uint16_t BARE_BLACK_KING = 0x0400;      // of m_wState
@@ -209,8 +207,6 @@ struct TWhiteMoveRules {
 };
 
 }  // namespace
-
-#include "chess/board/core/makemove_black_rules.h"
 
 namespace {
 

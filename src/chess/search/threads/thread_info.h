@@ -148,6 +148,8 @@ struct TThreadInfoState {
     // against none.
     uint8_t m_bLFQMLoneFigureRule;
     uint8_t m_bLFQMExtensionUsed;          // the white level accepted a mate thanks to the extension
+    // A quicker-mate search runs and accepts mates from a global register beyond a node's depth.
+    bool QuickerMateAcceptsRegisterMatesBeyondDepth() const { return m_nLFQMNesting != 0 && m_shLFQMExtension != 0; }
     // The moves by which the open quicker-mate searches shortened the depth searched below.
     uint16_t m_shLFQMSavedMoves;
     // The nodes this thread added to the problem's two node counters (total, analysed).
