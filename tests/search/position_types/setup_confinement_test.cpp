@@ -37,24 +37,31 @@ TEST(SetUpConfinement, KingOnTheEdgeIsKeptThereUnlessHeavyPiecesBearOnIt)
 
 // The key white figure: a rook on the king's file pinning a bishop, one white knight between
 // them allowed, two not; a knight pinned on a diagonal is not taken while a black rook is free.
+// A rook works along its line, a bishop along a diagonal: the record says which.
 TEST(SetUpConfinement, KeyWhiteFigurePinsAFigureOnTheKingsLine)
 {
     struct TCase {
         const char* fen;
         bool key;
+        int figure;
+        int onLine;
     } const cases[] = {
-        {"4k3/8/4b3/8/8/4N3/8/K3R3 w - - 0 1", true},
-        {"4k3/8/4b3/8/4N3/4N3/8/K3R3 w - - 0 1", false},
-        {"4k3/8/4b3/p7/8/4N3/8/K3R3 w - - 0 1", true},
-        {"r3k3/3n4/8/8/8/8/8/K5B1 w - - 0 1", false},
+        {"4k3/8/4b3/8/8/4N3/8/K3R3 w - - 0 1", true, 4, 1},
+        {"4k3/8/4b3/8/4N3/4N3/8/K3R3 w - - 0 1", false, 0, 0},
+        {"4k3/8/4b3/p7/8/4N3/8/K3R3 w - - 0 1", true, 4, 1},
+        {"r3k3/3n4/8/8/8/8/8/K5B1 w - - 0 1", false, 0, 0},
+        {"4k3/3r4/8/8/B7/8/8/K7 w - - 0 1", true, 24, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
         TPosition p(c.fen, 9);
         p.node.m_nSpecialHeuristics = 0;
+        p.info.m_bKeyWhiteFigureOnLine = 1 - c.onLine;
         EXPECT_EQ(DetectKeyWhiteFigure(p.node), c.key);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_KEYWHITEFIGURE) != 0, c.key);
-        if (c.key) EXPECT_EQ(p.info.m_chKeyWhiteFigure, 4);
+        if (!c.key) continue;
+        EXPECT_EQ(p.info.m_chKeyWhiteFigure, c.figure);
+        EXPECT_EQ(p.info.m_bKeyWhiteFigureOnLine, c.onLine);
     }
 }
 
