@@ -142,8 +142,12 @@ struct TRegisterKnowledge {
     TMove mates[kMoveRoom];
 };
 
-// The look-ups restricted to plain registers while a quicker-mate search runs on the thread.
-bool RestrictedGlobalRegisterMode(const TChessboard& node) { return node.GetThreadInfo().m_nLFQMNesting > 0; }
+// The look-ups restricted to plain registers while a quicker-mate search that accepts longer
+// register mates runs on the thread.
+bool RestrictedGlobalRegisterMode(const TChessboard& node)
+{
+    return node.GetThreadInfo().QuickerMateAcceptsRegisterMatesBeyondDepth();
+}
 
 // The global registers, then the temporary register, on a white node with five or more plies
 // left. A mate shorter than the line that a register proves (with the option that skips such

@@ -61,12 +61,12 @@ int Men(const TChessboard& node)
 // Whether the online tablebase may be asked about the node: the service is in use (by the
 // problem's own levels or the option), no global register covers the node and it has at most
 // seven men.
-bool TablebaseApplies(TChessboard& node, const TProblem& problem, bool inQuickerMate)
+bool TablebaseApplies(TChessboard& node, const TProblem& problem, bool restrictedRegisters)
 {
     if (problem.m_nOptLichessLevels <= 0 && problem.m_shSyzygyLevels <= 0 && g_nOptionLichessLevels <= 0)
         return false;
     if (Men(node) > 7) return false;
-    return inQuickerMate ? !node.ShouldUseGlobalRegister<2, false>() : !node.ShouldUseGlobalRegister<0, false>();
+    return restrictedRegisters ? !node.ShouldUseGlobalRegister<2, false>() : !node.ShouldUseGlobalRegister<0, false>();
 }
 
 // The tablebase's verdicts on White's moves at the node; empty when it has no answer.
@@ -163,7 +163,7 @@ unsigned char TChessboard::SortWhiteMoves_TopLevel(int count, TMove* moves, int&
     // (below) and proven by the search like any other key. Only a problem that relies on the
     // tablebase drops the moves it does not call winning.
     TLiChessMoveMap tablebase;
-    if (TablebaseApplies(*this, problem, info.m_nLFQMNesting > 0)) {
+    if (TablebaseApplies(*this, problem, info.QuickerMateAcceptsRegisterMatesBeyondDepth())) {
         tablebase = TablebaseVerdicts(*this);
         if (!tablebase.empty()) {
             const int kept = FilterOutNonWinningMoves<false>(moves, count, tablebase, nullptr);
