@@ -17,6 +17,7 @@
 #include "chess/search/white_ordering/white_move_criteria.h"
 #include "chess/search/white_ordering/white_ordering_facts.h"
 #include "search/support/ordering_node.h"
+#include "support/squares.h"
 
 namespace {
 
@@ -896,6 +897,73 @@ TEST(ReplyCountPass, QueenOntoTheZugzwangSquare)
     EXPECT_GE(plain, 2);
     EXPECT_EQ(ranking(SquareMove("d1", "d5"), 35), plain - 1);
     EXPECT_EQ(ranking(SquareMove("d1", "a4"), 35), ranking(SquareMove("d1", "a4"), -1));
+}
+
+// The zugzwang facts of a node while the thread has a zugzwang main square: the forced win of
+// Black's only rook with plies to spare (Qd5+ forks king and rook), else the quickest return to
+// the main square (Kf7 leaves Black only pawn steps), and the lone undefended pawn that guards
+// the main square (c4 on d3; with b5 behind it, or a second attacker, there is none).
+TEST(ReplyCountPass, ZugzwangReturnFacts)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        uint16_t plies;
+        const char* mainSquare;
+        bool rookCapture;
+        const char* move;      // the named move ("" none; nullptr not looked at)
+        const char* lonePawn;  // nullptr none
+    } const cases[] = {
+        {"rook_won_by_a_fork", "r5k1/8/8/8/8/8/8/2KQ4", 23, "d5", true, "d1d5", nullptr},
+        // With fewer plies the queen's move to d5 counts as the return: the rook falls.
+        {"too_few_plies_for_the_rook", "r5k1/8/8/8/8/8/8/2KQ4", 21, "d5", false, "d1d5", nullptr},
+        {"king_back_to_the_square", "7k/7p/5K2/8/8/8/8/8", 13, "f7", false, "f6f7", nullptr},
+        {"no_way_back", "7k/7p/8/5K2/8/8/8/8", 13, "f7", false, "", nullptr},
+        {"lone_pawn_guard", "7k/8/8/8/2p5/8/8/K2Q4", 13, "d3", false, nullptr, "c4"},
+        {"defended_pawn", "7k/8/8/1p6/2p5/8/8/K2Q4", 13, "d3", false, nullptr, nullptr},
+        {"two_attackers", "7k/8/8/8/2p1p3/8/8/K2Q4", 13, "d3", false, nullptr, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, c.plies);
+        t.node.m_nTaskPlies = std::max<uint16_t>(t.node.m_nTaskPlies, c.plies);
+        TThreadInfo& info = t.node.GetThreadInfo();
+        info.m_nLastZugzwangMainSquare = (signed char)Sq(c.mainSquare);
+        info.m_chZugzwangLonePawn = 5;
+        TReplyCountFacts f;
+        FindZugzwangReturn(t.node, f);
+        EXPECT_EQ(f.blackRook, t.node.m_arPieceCount[TChessboard::PC_BR] != 0);
+        EXPECT_EQ(f.rookCapture, c.rookCapture);
+        if (c.move && !*c.move) EXPECT_TRUE(f.zugzwangMove.IsNull());
+        if (c.move && *c.move) {
+            const std::string m = c.move;
+            EXPECT_EQ(f.zugzwangMove, SquareMove(m.substr(0, 2).c_str(), m.substr(2).c_str()));
+        }
+        if (!c.rookCapture) EXPECT_EQ(info.m_chZugzwangLonePawn, c.lonePawn ? Sq(c.lonePawn) : 0);
+    }
+    // Without a main square nothing is searched.
+    TNode t("r5k1/8/8/8/8/8/8/2KQ4", 23);
+    t.node.GetThreadInfo().m_nLastZugzwangMainSquare = -1;
+    TReplyCountFacts f;
+    FindZugzwangReturn(t.node, f);
+    EXPECT_FALSE(f.blackRook);
+    EXPECT_TRUE(f.zugzwangMove.IsNull());
+}
+
+// The move the zugzwang facts name comes eight times earlier: the king's step back to f7 with
+// f7 the main square, against the same step without one; another king move keeps its value.
+TEST(ReplyCountPass, ZugzwangReturnMoveComesFirst)
+{
+    const auto ranking = [](TMove move, signed char square) {
+        TNode t("7k/7p/5K2/8/pppp4/8/8/8", 13);
+        t.node.GetThreadInfo().m_nLastZugzwangMainSquare = square;
+        return RankedAlone(t.node, move);
+    };
+    const signed char f7 = (signed char)Sq("f7");
+    const int plain = ranking(SquareMove("f6", "f7"), -1);
+    EXPECT_GE(plain, 2);
+    EXPECT_EQ(ranking(SquareMove("f6", "f7"), f7), plain / 8);
+    EXPECT_EQ(ranking(SquareMove("f6", "e6"), f7), ranking(SquareMove("f6", "e6"), -1));
 }
 
 }  // namespace

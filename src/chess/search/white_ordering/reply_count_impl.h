@@ -51,6 +51,12 @@ struct TReplyCountFacts {
     // wait: 0 no, 1 yes, 64 + the square of a white figure that should check first.
     bool singleQueenPromotion = false;
     signed char postponeCode = 0;
+    // While the thread has a zugzwang main square: whether Black has a rook, whether White
+    // wins that rook by force (`rookCapture`), and the first move of the forced win or else
+    // of the quickest return to the main square (null none).
+    bool blackRook = false;
+    bool rookCapture = false;
+    TMove zugzwangMove{0, 0, 0, 0};
     // The move that returns to the zugzwang while White's pieces only block (null none).
     TMove seaSnakeReturn{0, 0, 0, 0};
     // White's check-outs that win the most vulnerable black figure.
@@ -60,6 +66,11 @@ struct TReplyCountFacts {
 
 // The facts of the node, computed once before the loop.
 TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int count, const TWhiteOrderingFacts& facts);
+
+// The zugzwang facts of `f` at `node` (White to move), with the small searches that find the
+// forced win of Black's rook or the quickest return to the thread's zugzwang main square; also
+// writes the thread's lone-pawn square of the main square.
+void FindZugzwangReturn(TChessboard& node, TReplyCountFacts& f);
 
 // The empty squares of the diagonal through `target` and the black king: towards the king up
 // to the first occupied square, and away from it up to the first occupied square or the edge.

@@ -36,6 +36,71 @@ void SetRanking(TMove& move, int value) { move.ranking = (signed char)(unsigned 
 
 }  // namespace
 
+namespace {
+
+// The square of the only black attacker of `square` when it is a black pawn no black piece
+// defends; 0 otherwise.
+signed char LoneUndefendedPawnAttacking(const TChessboard& node, int square)
+{
+    unsigned char list[32];
+    if (node.IsSquareAttackedByBlack3<B::INCL_KING, B::EXCL_PINNED, B::ALL_ATTACKERS, B::INCL_BATTERIES>(
+            (char)File(square), (char)Rank(square), list) != 1)
+        return 0;
+    const int pawn = list[0] & B::ATTACKER_SQUARE;
+    return node.m_arBoard[pawn] == BP && !AttackedByBlack(node, pawn) ? (signed char)pawn : 0;
+}
+
+// The least k in 1 ... last for which the search succeeds; 0 when none does.
+template <class Search>
+int FirstSuccess(int last, Search&& search)
+{
+    for (int k = 1; k <= last; ++k)
+        if (search((uint16_t)k)) return k;
+    return 0;
+}
+
+}  // namespace
+
+void FindZugzwangReturn(TChessboard& node, TReplyCountFacts& f)
+{
+    TThreadInfo& info = node.GetThreadInfo();
+    if (info.m_nLastZugzwangMainSquare < 0) return;
+    const unsigned char* c = node.m_arPieceCount;
+    f.blackRook = c[B::PC_BR] != 0;
+    // The searches store the first move of a success (not of a mate in one): what they leave
+    // here is read only right after a success.
+    const TMove none{0, 0, 0, 0};
+    TMove& recorded = info.m_moveZugzwangReturn;
+    recorded = none;
+
+    // With plies to spare, the forced win of Black's rook, the depth limited by the plies left
+    // and Black's pawn surplus (a negative limit allows the full nine moves).
+    const int plies = node.m_nPliesLeft;
+    if (plies >= 23 && f.blackRook) {
+        const int q = (plies - 11 - 4 * std::max(0, c[B::PC_BP] - c[B::PC_WP])) / 2;
+        if (FirstSuccess(q < 0 ? 9 : std::min(9, q),
+                         [&](uint16_t k) { return node.FindForceCaptureBlackRook<true>(k); })) {
+            f.rookCapture = true;
+            f.zugzwangMove = recorded;
+            return;
+        }
+    }
+
+    // The return: with a lone undefended pawn guarding the main square, the line that watches
+    // the pawn is taken unless it needs more than two moves beyond the plain one.
+    info.m_chZugzwangLonePawn = LoneUndefendedPawnAttacking(node, info.m_nLastZugzwangMainSquare);
+    if (info.m_chZugzwangLonePawn) {
+        const int plain = FirstSuccess(7, [&](uint16_t k) { return node.FindFastestReturnToZugzwang<true, false, false>(k); });
+        if (plain) f.zugzwangMove = recorded;
+        const int watched = FirstSuccess(7, [&](uint16_t k) { return node.FindFastestReturnToZugzwang<true, true, false>(k); });
+        if (watched && watched - plain <= 2) f.zugzwangMove = recorded;
+        return;
+    }
+    if (FirstSuccess(3, [&](uint16_t k) { return node.FindFastestReturnToZugzwang<true, false, false>(k); }) ||
+        node.FindFastestReturnToZugzwang<true, false, true>(4))
+        f.zugzwangMove = recorded;
+}
+
 TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int count, const TWhiteOrderingFacts& facts)
 {
     TReplyCountFacts r;
@@ -181,6 +246,9 @@ TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int coun
             std::copy(out, out + r.checkOutCount, r.checkOut);
         }
     }
+
+    // The forced win of Black's rook or the way back to the zugzwang main square.
+    FindZugzwangReturn(node, r);
 
     // The way back to the zugzwang while White's pieces only block.
     r.seaSnakeReturn = node.FindReturnToZugzwangInSeaSnakeLikePos();
@@ -604,7 +672,7 @@ int AdjustValue(TChessboard& node, const TMove& move, const TChessboard::THowMan
         v /= 2;
     // 10. The queen and the zugzwang square against a black rook.
     const int z = node.GetThreadInfo().m_nLastZugzwangMainSquare;
-    if (piece == WQ && z >= 0 && z < 64 && c[B::PC_BR]) {
+    if (piece == WQ && f.blackRook && z < 64) {
         const int t = move.to;
         if (check) {
             if (!g_arDistFromEdge64[bk] && rec.m_cKingAnswers &&
@@ -635,6 +703,11 @@ int AdjustValue(TChessboard& node, const TMove& move, const TChessboard::THowMan
     }
     if ((piece & PT_MASK) == PT_KNIGHT && v >= 2 && !g_arDistFromEdge64[move.to] && check && !rec.m_bDiscoveredCheck)
         v += 1;
+    // 12. The forced win of Black's rook, or else the quickest return to the zugzwang main
+    // square, comes first.
+    if (!f.zugzwangMove.IsNull() && f.zugzwangMove.from == move.from && f.zugzwangMove.to == move.to &&
+        f.zugzwangMove.PromotionType() == move.PromotionType())
+        v /= 8;
     // 13. A lone rook against pawns keeps below them.
     if (!c[B::PC_WP] && c[B::PC_BP] && rec.m_cPawnAnswers && facts.WhiteFigures() == 1 && c[B::PC_WR] == 1 &&
         !(f.lowestBlackPawn >= 0 && (Rank(move.to) < Rank(f.lowestBlackPawn) || move.to == f.lowestBlackPawn)))
