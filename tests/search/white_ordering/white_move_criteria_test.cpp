@@ -897,6 +897,20 @@ TEST(ReplyCountPass, QueenOntoTheZugzwangSquare)
     EXPECT_GE(plain, 2);
     EXPECT_EQ(ranking(SquareMove("d1", "d5"), 35), plain - 1);
     EXPECT_EQ(ranking(SquareMove("d1", "a4"), 35), ranking(SquareMove("d1", "a4"), -1));
+
+    // From the zugzwang square d4 away from the king on h8: to h1 the queen can come back by
+    // the triangle h1-a1-d4 and nothing changes; with the diagonal leg blocked on c3 the move
+    // comes one later.
+    const auto away = [](const char* placement, int square) {
+        TNode t(placement, 13);
+        t.node.GetThreadInfo().m_nLastZugzwangMainSquare = (signed char)square;
+        return RankedAlone(t.node, SquareMove("d4", "h1"));
+    };
+    const int d4 = Sq("d4");
+    const char* const open = "7k/6r1/7p/8/3Q4/5K2/8/8";
+    const char* const blocked = "7k/6r1/7p/8/3Q4/2P2K2/8/8";
+    EXPECT_EQ(away(open, d4), away(open, -1));
+    EXPECT_EQ(away(blocked, d4), away(blocked, -1) + 1) << away(blocked, -1);
 }
 
 // The zugzwang facts of a node while the thread has a zugzwang main square: the forced win of
