@@ -964,6 +964,24 @@ TEST(ReplyCountPass, ZugzwangReturnFacts)
     EXPECT_TRUE(f.zugzwangMove.IsNull());
 }
 
+// While White's pieces only block, the node's facts name the king's answer to the knight's
+// check that threatens mate and leaves Black nothing (Kh1-g1, Kh1-h2 ...: the first found);
+// without the blocking flag nothing is named.
+TEST(ReplyCountPass, SeaSnakeReturnFact)
+{
+    for (const bool blocking : {true, false}) {
+        SCOPED_TRACE(blocking ? "blocking" : "not blocking");
+        TNode t("k7/ppP5/8/8/8/4R3/5n2/7K", 17);
+        t.node.GetThreadInfo().m_bSeaSnakeLikePosition = blocking;
+        TMove moves[64];
+        const int n = mate_search::GenerateWhiteMoves(t.node, moves);
+        const TWhiteOrderingFacts facts(t.node);
+        const TReplyCountFacts f = ReplyCountFacts(t.node, moves, n, facts);
+        EXPECT_EQ(f.seaSnakeReturn.IsNull(), !blocking);
+        if (blocking) EXPECT_EQ(f.seaSnakeReturn.from, Sq("h1"));
+    }
+}
+
 // The move the zugzwang facts name comes eight times earlier: the king's step back to f7 with
 // f7 the main square, against the same step without one; another king move keeps its value.
 TEST(ReplyCountPass, ZugzwangReturnMoveComesFirst)
