@@ -884,6 +884,36 @@ TEST(ReplyCountPass, AdditionalHeldFigureTaken)
     EXPECT_EQ(ranking(true), plain < 5 ? plain - 1 : 3 * plain / 4);
 }
 
+// A pawn capture is valued by the strength taken alone: Black's lone figure (the knight on h5)
+// cuts only figure captures to a quarter (28 here, 13 if the pawn capture were cut too).
+TEST(ReplyCountPass, PawnCaptureBesideALoneFigure)
+{
+    TNode t("4k3/8/8/7n/3p4/8/8/3R2K1", 13);
+    EXPECT_EQ(RankedAlone(t.node, SquareMove("d1", "d4")), 28);
+}
+
+// The queen takes the held knight on d3 (quietly) while Black's only other figure, the rook on
+// g8, stands by the king (the pawn a2 and the knight b1 keep the rook's checks off): the capture
+// keeps its count; with the held figures relaxed, or the knight not held, it counts as a big
+// capture (2 before the later rules).
+TEST(ReplyCountPass, QueenTakesAHeldFigure)
+{
+    const auto ranking = [](bool relaxed, bool held) {
+        TNode t("6rk/8/8/8/8/3n4/P7/KN1Q4", 13);
+        t.node.m_nSpecialHeuristics = TChessboard::SH_DONTLETFIGUREUNBLOCK;
+        std::fill(std::begin(t.node.m_arDLFUSquares), std::end(t.node.m_arDLFUSquares), (unsigned char)255);
+        if (held) {
+            t.node.m_arDLFUSquares[0] = Sq("d3");
+            t.node.GetThreadInfo().m_nDLFUCount = 1;
+        }
+        t.node.GetThreadInfo().m_bDLFURelaxed = relaxed;
+        return RankedAlone(t.node, SquareMove("d1", "d3"));
+    };
+    const int big = ranking(false, false);
+    EXPECT_EQ(ranking(true, true), big);
+    EXPECT_GT(ranking(false, true), big) << big;
+}
+
 // The queen against the zugzwang square d5 with a black rook on the board: a quiet queen move
 // onto the square comes one earlier; one off its lines stays.
 TEST(ReplyCountPass, QueenOntoTheZugzwangSquare)

@@ -147,7 +147,10 @@ TReplyCountFacts ReplyCountFacts(TChessboard& node, const TMove* moves, int coun
     // ready or a queen stands by a pawn about to promote next to the black king.
     const int figures = facts.WhiteFigures() + facts.BlackFigures();
     const int heavy = c[B::PC_WQ] + c[B::PC_WR] + c[B::PC_BQ] + c[B::PC_BR];
-    const int limit = r.sweepingRook ? 15 : (word & B::SH_FINDFORCEDMATE) && figures >= 9 && heavy >= 4 ? 21 : 41;
+    const int limit = r.sweepingRook ? 15
+                      : (word & B::SH_FINDFORCEDMATE) && node.GetThreadInfo().m_nFFMLevel > 4 && figures >= 9 && heavy >= 4
+                          ? 21
+                          : 41;
     r.quick = r.promotablePawn < 0 && node.m_nPliesLeft <= limit;
     if (r.quick && c[B::PC_WQ] && Rank(bk) >= 6 && KingDistance(node.WhiteKingSquare(), bk) <= 2) {
         for (int f = std::max(0, File(bk) - 1); f <= std::min(7, File(bk) + 1); ++f)
@@ -316,6 +319,30 @@ bool QueenPinsForGood(const TChessboard& node, const TChessboard& after, const T
     if (!pinned || pinned >= 64 || after.WhiteRookLikeControlsLineNearBlackKing<true, true>((char)move.to)) return false;
     const char f = (char)File(pinned), r = (char)Rank(pinned);
     return !after.CanWhiteCaptureSafely<false>(f, r) || node.CanWhiteCaptureSafely<false>(f, r);
+}
+
+// The queen's capture of a held figure (under "Don't let figure unblock", not relaxed) that is
+// free to move, is not blocked and meaningless, and stands where it stood in the thread's
+// reference position, on a square no move of the line reached and no piece moved from before the
+// problem's position, while the black king's only other rook stands next to it: no check, no
+// figure taken in Black's answers.
+bool QueenTakesHeldFigureOnItsSquare(const TChessboard& node, const TMove& move,
+                                      const TChessboard::THowManyAnswersInfo& rec, bool mobile)
+{
+    const TThreadInfo& info = node.GetThreadInfo();
+    const int t = move.to;
+    if (rec.m_cFigureCaptureAnswers || !(node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK) ||
+        info.m_bDLFURelaxed || !mobile || node.m_arBoard[move.from] != WQ ||
+        rec.m_pAfterMove->m_chBlackKingChecker != NO_SQUARE || node.IsBlackPieceBlockedAndMeaningless((char)t))
+        return false;
+    bool held = false;
+    for (int i = 0; i < 8 && !held; ++i) held = node.m_arDLFUSquares[i] == t;
+    if (!held || !info.m_pRootBoard || info.m_pRootBoard->m_arBoard[t] != node.m_arBoard[t] ||
+        node.m_pProblem->IsMovedPiece((unsigned char)t))
+        return false;
+    for (const TChessboard* b = &node; b && b->m_nPliesLeft < b->m_nTaskPlies; b = b->m_pParent)
+        if (!b->m_lastMove.IsNull() && b->m_lastMove.to == t) return false;
+    return node.IsTheOnlyBlackNonDLFUARookAdjacentToBlackKing();
 }
 
 // The outcome of valuing one move.
@@ -494,7 +521,8 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
         value = v;
         return EValue::Value;
     }
-    const bool mobile = s < 2 || node.CanBlackFigureMove<true, false, false>((char)File(move.to), (char)Rank(move.to));
+    const char tf = (char)File(move.to), tr = (char)Rank(move.to);
+    const bool mobile = s < 2 || node.CanBlackFigureMove<false, true, false>(tf, tr);
     if (fig >= 1) {
         const unsigned char blocked = node.IsBlackPieceBlockedAndMeaningless((char)move.to);
         if (blocked > 1) {
@@ -502,7 +530,12 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
         } else if (blocked == 0) {
             const int taken = std::min(s, 3);
             v = std::max(0, v - (mobile ? taken : taken / 2));
-            if (s >= 2 && KingDistance(move.to, node.BlackKingSquare()) <= 1 && mobile) {
+            if (s < 2) {
+                value = v;
+                return EValue::Value;
+            }
+            // A figure next to the king that can move though pins are honoured.
+            if (KingDistance(move.to, node.BlackKingSquare()) <= 1 && node.CanBlackFigureMove<true, true, false>(tf, tr)) {
                 const int bk = node.BlackKingSquare();
                 int near = 0;
                 for (int ff = std::max(0, File(bk) - 2); ff <= std::min(7, File(bk) + 2); ++ff)
@@ -526,6 +559,12 @@ EValue ValueOfMove(TChessboard& node, const TMove& move, int n, TChessboard::THo
     }
     // 11. Big captures: with check they come first; otherwise a capture that leaves Black
     // neither a promotion nor a check counts two unless a capture with check is there anyway.
+    // A quiet queen capture of a held figure still on its square of the reference position,
+    // next to the black king with Black's only other rook, keeps its count.
+    if (QueenTakesHeldFigureOnItsSquare(node, move, rec, mobile)) {
+        value = v;
+        return EValue::Value;
+    }
     if (check) {
         v = 1;
     } else if (v >= 3) {
