@@ -884,6 +884,21 @@ TEST(ReplyCountPass, AdditionalHeldFigureTaken)
     EXPECT_EQ(ranking(true), plain < 5 ? plain - 1 : 3 * plain / 4);
 }
 
+// The quick count of a crowded forced-mate search: with nine figures and four heavy pieces the
+// limit falls from 41 to 21 plies only above forced-mate level 4 (23 plies left here).
+TEST(ReplyCountPass, QuickCountLimitInTheForcedMateSearch)
+{
+    for (const int level : {4, 5}) {
+        SCOPED_TRACE(level);
+        TNode t("r1b1k1nq/8/8/8/8/8/8/RN1QKB1R", 23);
+        t.node.m_nTaskPlies = 25;
+        t.node.m_nSpecialHeuristics = TChessboard::SH_FINDFORCEDMATE;
+        t.node.GetThreadInfo().m_nFFMLevel = (uint8_t)level;
+        const TWhiteOrderingFacts facts(t.node);
+        EXPECT_EQ(ReplyCountFacts(t.node, nullptr, 0, facts).quick, level == 4);
+    }
+}
+
 // A pawn capture is valued by the strength taken alone: Black's lone figure (the knight on h5)
 // cuts only figure captures to a quarter (28 here, 13 if the pawn capture were cut too).
 TEST(ReplyCountPass, PawnCaptureBesideALoneFigure)
