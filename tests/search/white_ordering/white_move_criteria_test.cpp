@@ -431,6 +431,24 @@ TEST(WhiteMoveCriteria, KingInTheRookAgainstPawnsType)
     ExpectCoarse(cases, ScorePieceMove);
 }
 
+// The king's moves by ending, as the piece switch scores them. In a pure pawn ending the way to
+// the nearest undefended black pawn (b3) counts, king distance in the coarse score and the
+// file-plus-rank steps in the fine one, and, while that does not decide, the way to the
+// farthest own undefended pawn (h2); the approach to the black king is left out.
+TEST(WhiteMoveCriteria, KingMovesByEnding)
+{
+    const TScoredCase cases[] = {
+        // Same king distance to b3, one step less: fine -1; h2 one nearer: fine -1 more.
+        {"pawn_ending_one_step_less", "7k/8/8/8/4K3/1p6/7P/8", SquareMove("e4", "e3"), 0, -2},
+        // One nearer in king distance (coarse -1) and two steps less (fine -2); h2 farther: +1.
+        {"pawn_ending_nearer", "7k/8/8/8/8/1p6/7P/4K3", SquareMove("e1", "d2"), -1, -1},
+        // The queen ending without white pawns, the black king on its first rank behind its lone
+        // pawn: the king one step nearer, and Black without a check after it.
+        {"queen_ending_king_one_nearer", "Q7/8/8/8/4K3/8/4p3/4k3", SquareMove("e4", "e3"), -5, -6},
+    };
+    ExpectScored(cases, ScorePieceMove);
+}
+
 TEST(WhiteMoveCriteria, QuickerWins)
 {
     const TCoarseCase cases[] = {

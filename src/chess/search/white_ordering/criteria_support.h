@@ -107,4 +107,14 @@ inline bool LoneKing(const TChessboard& node, const TWhiteOrderingFacts& facts)
             c[TChessboard::PC_WB] + c[TChessboard::PC_WN] < 3 && BlackNeighbours(node, node.BlackKingSquare()) == 0);
 }
 
+// The white king's approach counts its path length (the near mode): in the queen ending while
+// the promotion is not sure, the king is at most four steps off and no count of the lone
+// bishop's way was made; elsewhere under one-colour play for one side only.
+inline bool KingApproachNearMode(const TChessboard& node, const TWhiteOrderingFacts& facts)
+{
+    if (facts.QueenType() > 0)
+        return !facts.PromotionSure() && facts.KingApproach() <= 4 && !facts.QueenFacts().loneBishopMade;
+    return (node.m_byFlags & 3) == 1 || (node.m_byFlags & 3) == 2;
+}
+
 }  // namespace white_criteria

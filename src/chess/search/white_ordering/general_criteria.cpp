@@ -31,10 +31,8 @@ void ScoreKingPathInOneColourPlay(const TWhiteCriteriaContext& context, const TC
     const TChessboard& node = context.node;
     const TWhiteOrderingFacts& facts = context.facts;
     if (node.m_arBoard[move.from] == WK || score.gain != 0 || !(node.m_byFlags & 3)) return;
-    const bool queenType = facts.QueenType() > 0;
     const unsigned char d0 = facts.KingApproach();
-    const bool near = queenType ? !facts.PromotionSure() && d0 <= 4 : true;
-    if (!near || facts.SafeCaptureInOneColourPlay()) return;
+    if (!KingApproachNearMode(node, facts) || facts.SafeCaptureInOneColourPlay()) return;
     const unsigned char d1 = WhiteKingApproach(child, node.m_nPliesLeft);
     const int t = d0 == 255 && d1 == 255 ? 0 : d1 == 255 ? 6 : d0 == 255 ? -6 : d1 - d0;
     score.fine += 2 * t;

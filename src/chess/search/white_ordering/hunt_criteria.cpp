@@ -642,7 +642,11 @@ void ScoreKingCutOff(const TWhiteCriteriaContext& context, const TChessboard& ch
     else score.fine -= 20 * h;
 }
 
-// 6-7. White's hold on the square in front of Black's free pawn on its second rank.
+void ScoreHoldOnPromotionSquare(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                                int pawn, int held, TWhiteMoveScore& score);
+
+// 6-7. White's hold on the square in front of Black's free pawn: on its second rank, and
+// whether the pawn, held, is attacked.
 void ScoreHoldInFront(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move, int pawn,
                       TWhiteMoveScore& score)
 {
@@ -650,10 +654,40 @@ void ScoreHoldInFront(const TWhiteCriteriaContext& context, const TChessboard& c
     const TWhiteOrderingFacts& facts = context.facts;
     const unsigned char* c = node.m_arPieceCount;
     const int bk = node.BlackKingSquare();
-    if (Rank(pawn) != 1) return;
-    bool pinnedBefore, pinnedAfter;
-    unsigned char before[16], after[16], nBefore, nAfter;
-    const int held = HoldInFront(node, pawn, pinnedBefore, before, nBefore);
+    bool pinnedBefore;
+    unsigned char before[16], nBefore;
+    // Higher up only a blocked or pinned pawn counts as held.
+    const int held = Rank(pawn) == 1 ? HoldInFront(node, pawn, pinnedBefore, before, nBefore)
+                                     : node.m_arBoard[pawn - 8] || PinnedAgainstAdvance(node, pawn);
+    if (Rank(pawn) == 1) ScoreHoldOnPromotionSquare(context, child, move, pawn, held, score);
+    if (score.endFirstPass) return;
+
+    // 7. The pawn attacked for the first time, far from its king and defended by nothing else;
+    // in the queen ending against the undefended advanced pawn only with the black king near the
+    // square in front of that pawn.
+    const TQueenTypeFacts& q = facts.QueenFacts();
+    if (q.pawn < 64 && q.undefended && !c[B::PC_WP] && KingDistance(bk, q.pawn - 8) > 2) return;
+    if (held == 1 && !AttackedByWhite(node, pawn) && AttackedByWhite(child, pawn) && KingDistance(bk, pawn) >= 3) {
+        int next = -1;
+        for (int sq = pawn + 1; sq < 64 && next < 0; ++sq)
+            if (node.m_arBoard[sq] == BP) next = sq;
+        unsigned char defenders[16];
+        const int n = child.IsSquareAttackedByBlack3<B::EXCL_KING, B::INCL_PINNED, B::ONE_IS_ENOUGH, B::INCL_BATTERIES>(
+            (char)File(pawn), (char)Rank(pawn), defenders);
+        if ((next < 0 || next >= 24) && n == 0) score.coarse -= 2;
+    }
+}
+
+// 6. White's hold on the square in front of the free pawn on its second rank, after the move
+// against `held` before it.
+void ScoreHoldOnPromotionSquare(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                                int pawn, int held, TWhiteMoveScore& score)
+{
+    const TChessboard& node = context.node;
+    const TWhiteOrderingFacts& facts = context.facts;
+    const unsigned char* c = node.m_arPieceCount;
+    bool pinnedAfter;
+    unsigned char after[16], nAfter;
     int g = HoldInFront(child, pawn, pinnedAfter, after, nAfter);
     if (g == 1 && !pinnedAfter && !child.m_arBoard[pawn - 8] &&
         child.IsStaleMateAfterCapturedPromotion((char)File(pawn), (char)Rank(pawn), after, nAfter)) {
@@ -666,22 +700,17 @@ void ScoreHoldInFront(const TWhiteCriteriaContext& context, const TChessboard& c
     const int d = g - held;
     if (!(d < 0 && (score.promotionStop || (score.check && !AttackedByBlack(child, pawn) &&
                                            AttackedByWhite(child, pawn))))) {
-        score.coarse -= d;
+        // The queen ending's hold on the first-rank square in front of the advanced pawn,
+        // which Black cannot block, counts in the fine score only.
+        const unsigned char x = facts.QueenFacts().pawn < 64 ? facts.QueenFacts().pawn - 8 : NO_SQUARE;
+        const bool queenHolds = d == 1 && g == 1 && !c[B::PC_WP] && x < 8 &&
+                                KingDistance(node.BlackKingSquare(), x) >= 2 &&
+                                child.CanWhiteQueensAttackOnBeBlocked((signed char)x);
+        (queenHolds ? score.fine : score.coarse) -= d;
         const unsigned char* left = child.m_arPieceCount;
         if (!(left[B::PC_BQ] + left[B::PC_BR] + left[B::PC_BB] + left[B::PC_BN]) &&
             (facts.WhiteFigures() >= 2 || c[B::PC_WP]))
             score.fine -= 6 * d;
-    }
-
-    // 7. The pawn attacked for the first time, far from its king and defended by nothing else.
-    if (held == 1 && !AttackedByWhite(node, pawn) && AttackedByWhite(child, pawn) && KingDistance(bk, pawn) >= 3) {
-        int next = -1;
-        for (int sq = pawn + 1; sq < 64 && next < 0; ++sq)
-            if (node.m_arBoard[sq] == BP) next = sq;
-        unsigned char defenders[16];
-        const int n = child.IsSquareAttackedByBlack3<B::EXCL_KING, B::INCL_PINNED, B::ONE_IS_ENOUGH, B::INCL_BATTERIES>(
-            (char)File(pawn), (char)Rank(pawn), defenders);
-        if ((next < 0 || next >= 24) && n == 0) score.coarse -= 2;
     }
 }
 

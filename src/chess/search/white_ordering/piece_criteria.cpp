@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/chessboard.h"
+#include "chess/board/core/square_geometry.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/tactics_impl.h"
 #include "chess/search/heuristics/special_heuristics.h"
@@ -343,6 +345,7 @@ bool ScoreKingInRookAgainstPawnsType(const TChessboard& node, const TMove& move,
     unsigned char files[2];
     if (!IsWhiteRookVsBlackPawnsPosType(node, files)) return false;
     const int bk = node.BlackKingSquare(), to = move.to;
+    // The type itself has the black king above the white one: the destination's rank counts.
     if (Rank(bk) <= Rank(to)) return true;
     const int lo = std::min(files[0], files[1]), hi = std::max(files[0], files[1]);
     if (node.m_arBoard[to] && (File(to) == files[0] || File(to) == files[1])) score.coarse -= 4;
@@ -351,6 +354,124 @@ bool ScoreKingInRookAgainstPawnsType(const TChessboard& node, const TMove& move,
     else
         score.coarse -= 2;
     if (std::abs(File(to) - File(bk)) <= 1) score.coarse -= 2;
+    return true;
+}
+
+// The queen ending without white pawns: the king's steps against the black king on its first
+// ranks and a black pawn about to promote.
+void ScoreKingInQueenEnding(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                            TWhiteMoveScore& score)
+{
+    const TChessboard& node = context.node;
+    const TWhiteOrderingFacts& facts = context.facts;
+    const TQueenTypeFacts& q = facts.QueenFacts();
+    const int bk = node.BlackKingSquare(), wk = node.WhiteKingSquare(), from = move.from, to = move.to;
+    const int c0 = KingDistance(wk, bk), c1 = KingDistance(to, bk);
+    const bool listValid = node.m_bWhiteFigureSquaresValid;
+    const int queen = listValid ? node.m_arWhiteFigureSquares[B::WFS_QUEEN] : 255;
+    const auto pawnsOnRank1 = [](const TChessboard& b) {
+        int n = 0;
+        for (int sq = 8; sq < 16; ++sq) n += b.m_arBoard[sq] == BP;
+        return n;
+    };
+    const bool probe = facts.ProbeMoves().Contains(move);
+
+    // 2.1 The king one step nearer the black king on its first rank, its lone pawn in front.
+    if (Rank(bk) == 0 && child.m_arBoard[bk + 8] == BP && !child.BlackPawnAttacks((char)File(bk), 1) &&
+        c1 + 1 == c0 && pawnsOnRank1(child) == 1 && !q.blockedEdgePawns) {
+        score.coarse -= 5;
+        if (!child.CanBlackCheck()) score.fine -= 6;
+    }
+    // 2.2 The king down towards the pawn about to promote, the queen on the first rank or gone.
+    if (Rank(to) < Rank(from) && Rank(to) != 0 && listValid && (queen >= 64 || Rank(queen) == 0) &&
+        Rank(bk) == 2 && pawnsOnRank1(child) && node.BlackPawnBeforePromoBeforeWhiteKing()) {
+        if (!child.CanBlackKingAssistItsPromotablePawn<true>()) {
+            score.coarse -= 4;
+        } else {
+            const unsigned char p = (unsigned char)child.GetPromotableBlackPawnNearBlackKing();
+            const bool behind = queen < 64 && p < 64 && KingDistance(to, p) == 2 && KingDistance(to, p + 8) == 1 &&
+                                KingDistance(bk, p + 8) == 1 && !AttackedByWhite(node, p + 8);
+            if (behind) score.coarse -= 4;
+            else score.fine -= 1;
+        }
+    }
+    // 2.3 The king along the first ranks to two squares from the black king, the queen aimed at
+    // the square two ranks above it.
+    if (Rank(bk) <= 1 && listValid && queen < 64 && Rank(from) <= 1 && Rank(to) <= 1 && c0 >= 3 && c1 == 2) {
+        const int above = bk + 16;
+        int pawns = 0;
+        for (int df = -1; df <= 1; ++df)
+            for (int dr = -1; dr <= 1; ++dr)
+                if (OnBoard(File(bk) + df, Rank(bk) + dr) && child.m_arBoard[bk + df + 8 * dr] == BP) ++pawns;
+        if (queen != above && board_lines::Aligned(queen, above) && board_lines::EmptyBetween(node.m_arBoard, queen, above) &&
+            !node.BlackPawnAttacks((char)File(above), (char)Rank(above)) && pawns == 1)
+            score.fine -= 2;
+    }
+    // 2.4 The queen on its holding square: the king's approach counts.
+    if (q.optimal) score.coarse += c1 - c0;
+    // 2.5 The king onto the second rank below the black king, beside a black pawn.
+    if (Rank(to) == 1 && bk == to + 16) {
+        int pawn = -1;
+        if (File(to) > 0 && child.m_arBoard[to - 1] == BP) pawn = to - 1;
+        else if (File(to) < 7 && child.m_arBoard[to + 1] == BP) pawn = to + 1;
+        if (pawn >= 0 && !AttackedByBlack(child, pawn - 8) &&
+            !child.CanBlackSafelyCheck<false, 0, false, true>(nullptr, -1))
+            score.coarse -= probe ? 7 : 2;
+    }
+    // 2.6 Out of check upwards, still two from the black king, into a safe check.
+    if (node.m_chWhiteKingChecker != NO_SQUARE && c0 == 2 && Rank(to) > Rank(from) && c1 == 2 &&
+        child.CanBlackSafelyCheck<false, 0, false, true>(nullptr, -1))
+        score.fine += 6;
+    // 2.7 A step below a black pawn, or a pawn capture, that risks stalemate.
+    if (((Rank(to) < 6 && child.m_arBoard[to + 8] == BP) || node.m_arBoard[to] == BP) &&
+        child.IsStalemateRiskInWhiteQueenPosType())
+        score.fine += 14;
+    // 2.8 The approach to the single advanced pawn on its second rank.
+    if (q.pawn < 64 && Rank(q.pawn) == 1 && !facts.QuickCaptures().count) {
+        const int d0 = KingDistance(wk, q.pawn), d1 = KingDistance(to, q.pawn);
+        const bool approaches = d1 < d0 || (d1 == d0 && WalkingDistance(to, q.pawn) < WalkingDistance(wk, q.pawn));
+        if (approaches && child.BlackPawnsInFirstHalfOfChessboard() == 1 &&
+            child.CanWhiteKingApproachBlackPawnAfterAnyBlackResponse<true>((char)q.pawn, 2))
+            score.coarse -= 3;
+    }
+    // 2.9 A king move that wins a pawn within the look-ahead.
+    if (probe) {
+        if (pawnsOnRank1(child) >= 2) {
+            bool beside = false;
+            for (int f = std::max(File(to) - 1, 0); f <= std::min(File(to) + 1, 7); ++f) beside |= child.m_arBoard[8 + f] == BP;
+            if (Rank(to) <= 2 && beside) score.coarse -= 1;
+        } else if (score.gain > 0 && Rank(to) <= 1) {
+            score.coarse -= 1;
+        }
+    }
+}
+
+// A pure pawn ending with undefended black pawns: the king's way to the nearest of them, and,
+// when that does not decide, to its own undefended pawns. True when the ending holds: the
+// approach to the black king is left out then.
+bool ScoreKingInPawnEnding(const TChessboard& node, const TMove& move, TWhiteMoveScore& score)
+{
+    const unsigned char* c = node.m_arPieceCount;
+    if (c[B::PC_WQ] + c[B::PC_WR] + c[B::PC_WB] + c[B::PC_WN] + c[B::PC_BQ] + c[B::PC_BR] + c[B::PC_BB] + c[B::PC_BN])
+        return false;
+    TCustomSetOfSquares<64> black{}, white{};
+    black.Clear();
+    white.Clear();
+    char blackKingKey = 0;
+    const int key = node.FillUndefendedBlackPawns<true>(black, &blackKingKey);
+    if (!black.Size()) return false;
+    const int whiteKey = node.FillUndefendedWhitePawns<true>(white);
+    const int to = move.to;
+    int t = 127;
+    for (int i = 0; i < black.Size(); ++i) t = std::min(t, KingDistanceKey(to, black[i]));
+    score.coarse += t / 16 - key / 16;
+    score.fine += t % 16 - key % 16;
+    if (t / 16 >= key / 16 || blackKingKey / 16 != key / 16 + 1) {
+        int u = -1;
+        for (int i = 0; i < white.Size(); ++i) u = std::max(u, KingDistanceKey(to, white[i]));
+        if (whiteKey > u) score.fine -= 1;
+        else if (whiteKey < u) score.fine += 1;
+    }
     return true;
 }
 
@@ -389,10 +510,16 @@ void ScoreKingApproach(const TWhiteCriteriaContext& context, const TChessboard& 
     const int t = d0 == 255 && d1 == 255 ? 0 : d1 == 255 ? 6 : d0 == 255 ? -6 : d1 - d0;
     const unsigned char* c = node.m_arPieceCount;
     const bool queenType = facts.QueenType() > 0;
-    const bool near = queenType ? !facts.PromotionSure() && d0 <= 4 && !facts.QueenFacts().loneBishopMade : (node.m_byFlags & 3) == 1 || (node.m_byFlags & 3) == 2;
+    const bool near = KingApproachNearMode(node, facts);
 
     if (near) {
         // 1. Near mode: the path length decides.
+        // 1.1 The black king close enough to the square in front of the advanced pawn: the
+        // approach waits.
+        const unsigned char advanced = facts.QueenFacts().pawn;
+        if (!c[B::PC_WP] && advanced < 64 && to != advanced && !node.m_arBoard[advanced - 8] &&
+            KingDistance(bk, advanced - 8) <= 3 - (int)AttackedByWhite(child, advanced - 8))
+            return;
         bool formF = false;
         const bool captureType = facts.CaptureBlackPawnsType() > 0;
         const auto setTest = [&] {
@@ -405,11 +532,24 @@ void ScoreKingApproach(const TWhiteCriteriaContext& context, const TChessboard& 
             formF = KingDistance(wk, facts.MostAdvancedWhitePawn()) == 1 || ((captureType && freePawn < 64) && setTest());
         else if (freePawn < 64 && captureType)
             formF = setTest();
+        const bool queenAlone = facts.QueenWithoutPawns();
         if (formF) {
             score.fine += 2 * t;
+            if (queenAlone && (t < 0 || score.gain == 0) &&
+                node.BlackKingNearItsMostAdvancedPawnWhileWhiteKingFarAway<true, false, false, 0, false>())
+                score.coarse += t;
         } else {
             score.coarse += t;
             score.fine += 2 * t;
+            // A quiet step away from the black pawn beside its king on the second rank.
+            if (queenAlone && score.gain == 0 && !score.check) {
+                int first = -1;
+                for (int sq = 8; sq < 56 && first < 0; ++sq)
+                    if (child.m_arBoard[sq] == BP) first = sq;
+                if (first >= 0 && Rank(first) == 1 && KingDistance(first, bk) == 1 &&
+                    KingDistance(wk, first) < KingDistance(to, first))
+                    score.fine += 2;
+            }
         }
         return;
     }
@@ -423,6 +563,18 @@ void ScoreKingApproach(const TWhiteCriteriaContext& context, const TChessboard& 
         if (node.m_chWhiteKingChecker != NO_SQUARE || n == 0) {
             m = m0 - 2;
             k = c0 - 1;
+            // A small gain with listed black pawns: the true distances count unless the lowest
+            // listed pawn left stands no lower than the destination.
+            const TCustomSetOfSquares<23> listed = ListedBlackPawns(facts);
+            if (score.gain < 3 && listed.Size()) {
+                int low = -1;
+                for (int i = 0; i < listed.Size(); ++i)
+                    if (child.m_arBoard[listed[i]] == BP && (low < 0 || Rank(listed[i]) < Rank(low))) low = listed[i];
+                if (low < 0 || Rank(low) < Rank(to)) {
+                    m = m1;
+                    k = c1;
+                }
+            }
         }
     }
     int u = 0, v = 0;
@@ -495,7 +647,9 @@ void ScorePieceMove(const TWhiteCriteriaContext& context, const TChessboard& chi
     case PT_PAWN: ScorePawn(context, child, move, score, leadExposed); break;
     case PT_KING:
         if (ScoreKingInRookAgainstPawnsType(context.node, move, score)) break;
+        if (context.facts.QueenWithoutPawns()) ScoreKingInQueenEnding(context, child, move, score);
         ScoreKingAgainstRookCheck(context.node, child, move, score);
+        if (ScoreKingInPawnEnding(context.node, move, score)) break;
         ScoreKingApproach(context, child, move, score);
         break;
     default: break;

@@ -382,12 +382,6 @@ EQueenEndingCheck ScoreQueenEndingChecks(const TWhiteCriteriaContext& context, c
 
 namespace {
 
-// The near mode of the king approach in the queen ending: the promotion not sure, the king at
-// most four steps off and no count of the lone bishop's way made.
-bool QueenTypeNear(const TWhiteOrderingFacts& facts)
-{
-    return !facts.PromotionSure() && facts.KingApproach() <= 4 && !facts.QueenFacts().loneBishopMade;
-}
 
 // Black's undefended minor piece, the bishop driven to the edge, and the bishop's reach.
 void ScoreMinorPiece(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
@@ -421,7 +415,7 @@ void ScoreMinorPiece(const TWhiteCriteriaContext& context, const TChessboard& ch
     const TQueenTypeFacts& q = facts.QueenFacts();
     if (bishop && q.loneBishop >= 8 && node.m_nPliesLeft >= 17 && move.to != m && b1 < 5) {
         const unsigned char d0 = facts.KingApproach(), d1 = WhiteKingApproach(child, node.m_nPliesLeft);
-        if (!(d1 < d0 && QueenTypeNear(facts))) score.fine += 18;
+        if (!(d1 < d0 && KingApproachNearMode(node, facts))) score.fine += 18;
     }
 }
 
@@ -442,7 +436,7 @@ void ScoreKingRoom(const TWhiteCriteriaContext& context, const TChessboard& chil
     if (!c[B::PC_WP]) e = score.gain > 0 && score.check ? std::min(e, 0) : e / 2;
     const bool freeHand = facts.AdvantageousCapture() ||
                           ((facts.KingApproach() >= 5 && !q.loneBishopMade && !facts.PromotionSure())) ||
-                          QueenTypeNear(facts);
+                          KingApproachNearMode(node, facts);
     const bool fine = freeHand || (b1 < q.loneBishop && e < 0) ||
                       (e > 0 && c[B::PC_WQ] && child.GetFreeAroundBlackKing(nullptr) < node.GetFreeAroundBlackKing(nullptr) &&
                        child.BlackKingMustRecede<true>());
