@@ -471,6 +471,43 @@ TEST(WhiteMoveCriteria, CaptureBlackPawnsType)
     EXPECT_EQ(Score(position, SquareMove("b1", "e1"), ScoreQuickerWins).fine, 4);
 }
 
+// Black with king and pawns only: the rules of the type besides the pawn weaknesses the sorter
+// weighs (the rook's moves here, which leave the sorter's scores alone).
+TEST(WhiteMoveCriteria, CaptureBlackPawnsTypeRules)
+{
+    constexpr uint32_t sweeping = TChessboard::SH_SWEEPINGWHITEROOK;
+    struct TCase {
+        const char* name;
+        const char* placement;
+        TMove move;
+        uint32_t heuristics;
+        TScored expected;
+    } const cases[] = {
+        // A rook the b3 pawn can take: five coarse.
+        {"figure_left_en_prise", "8/8/5k2/8/p7/1p6/8/2R3K1", SquareMove("c1", "c2"), 0, {5, 0}},
+        {"figure_safe", "8/8/5k2/8/p7/1p6/8/2R3K1", SquareMove("c1", "d1"), 0, {0, 0}},
+        // The king takes c4 between c3 and c5, which Black no longer covers: with the sweeping
+        // rook three coarse more than the pawn weaknesses give it.
+        {"sweeping_rook_king_capture", "7k/8/8/2p5/2p5/2pK4/8/R7", SquareMove("d3", "c4"), sweeping, {0, 0}},
+        {"king_capture_without_the_heuristic", "7k/8/8/2p5/2p5/2pK4/8/R7", SquareMove("d3", "c4"), 0, {-3, 0}},
+        // The queen keeps c1 in front of the undefended c2 pawn, the white king far: two fine
+        // later, and the pawn weaknesses are not weighed; letting go of c1 they are.
+        {"queen_keeps_the_square_in_front", "8/8/8/4k2K/8/8/2p5/6Q1", SquareMove("g1", "h1"), 0, {0, 2}},
+        {"queen_lets_go_of_the_square_in_front", "8/8/8/4k2K/8/8/2p5/6Q1", SquareMove("g1", "g2"), 0, {0, -11}},
+    };
+    const auto group = [](const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                          TWhiteMoveScore& score) {
+        score.check = child.m_chBlackKingChecker != NO_SQUARE;
+        ScoreCaptureBlackPawnsType(context, child, move, score);
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TScored s = Score(c.placement, c.move, group, false, 13, c.heuristics);
+        EXPECT_EQ(s.coarse, c.expected.coarse);
+        EXPECT_EQ(s.fine, c.expected.fine);
+    }
+}
+
 // The queen ending with 16 plies left or more: a move that wins the pawn on d3 within five plies
 // comes 3 earlier than with fewer plies, where the look-ahead is not made; the queen given away
 // on b7 wins nothing.
@@ -711,8 +748,10 @@ TEST(WhiteMoveCriteria, ProbeMoves)
         {"no_probe", "1k6/8/8/8/3p4/8/6P1/R5K1", SquareMove("a1", "a6"), 0, 0},
         // The black king two from c1 and the queen on c3 watching it: 3 - 1 >= 2, left alone.
         {"king_near_the_first_rank", "8/8/8/8/8/4k3/2p5/Q5K1", SquareMove("a1", "c3"), -2, -1},
-        // The queen goes to c1 with the king four away and nothing to put on d1: two fine.
-        {"queen_in_front_of_the_pawn", "8/8/8/3k4/8/8/2p5/K3Q3", SquareMove("e1", "c1"), -2, -1 - 2},
+        // The queen goes to c1 with the king four away and nothing to put on d1: two fine; and
+        // one coarse for taking the first-rank square in front of the pawn where Black cannot
+        // reach it.
+        {"queen_in_front_of_the_pawn", "8/8/8/3k4/8/8/2p5/K3Q3", SquareMove("e1", "c1"), -2 - 1, -1 - 2},
         // A king move too near c1 for the queen's first-rank test: two coarse.
         {"king_step", "8/8/8/3k4/8/8/2p5/K3Q3", SquareMove("a1", "b2"), -2, -23},
     };

@@ -253,7 +253,6 @@ void ScoreReductionToGlobalRegister(const TWhiteCriteriaContext& context, const 
 void ScoreQuickerWins(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                       TWhiteMoveScore& score)
 {
-    const TChessboard& node = context.node;
     const TWhiteOrderingFacts& facts = context.facts;
     // 1-2. A safe promotion in reach; a figure won (what it wins against what it risks).
     if (facts.SafePromotions().Contains(move)) score.coarse -= 5;
@@ -263,8 +262,7 @@ void ScoreQuickerWins(const TWhiteCriteriaContext& context, const TChessboard& c
     if (facts.ProbeMoves().Contains(move)) ScoreProbeMove(context, child, move, score);
 
     // 4. A quick capture of the pawn closest to promotion in the queen ending.
-    const TMoveList& quick = facts.QuickCaptures();
-    if (quick.Contains(move)) score.coarse -= 3;
+    if (facts.QuickCaptures().Contains(move)) score.coarse -= 3;
 
     // 5. A capture after whatever Black answers.
     ScoreCaptureAfterAnyAnswer(context, child, move, score);
@@ -273,30 +271,8 @@ void ScoreQuickerWins(const TWhiteCriteriaContext& context, const TChessboard& c
     // together with step 6).
     ScoreReductionToGlobalRegister(context, child, move, score);
 
-    // 6. Black with king and pawns only: the weaknesses of Black's pawns after the move, and a
-    // lone rook between two advanced pawns.
-    if (facts.CaptureBlackPawnsType() <= 0) return;
-    const TCaptureTypeData& d = facts.CaptureTypeData();
-    signed char coarse = (signed char)score.coarse, fine = (signed char)score.fine;
-    if (d.secondRankTarget >= 64 && !score.promotionStop) {
-        const TQueenTypeFacts& q = facts.QueenFacts();
-        const bool undefended =
-            q.pawn < 64 && !node.IsSquareAttackedByBlack<true>((char)File(q.pawn), (char)Rank(q.pawn));
-        const char p = facts.QueenWithoutPawns() && undefended ? (char)q.pawn : (char)-1;
-        bool sure[64];
-        std::copy(std::begin(d.sureCapture), std::end(d.sureCapture), sure);
-        node.SortWhiteMoves_CaptureBlackPawnsPosType(const_cast<TChessboard*>(&child), coarse, fine, move,
-                                                     facts.FreeBlackPawns(), facts.BlackPawnsHeldByOneFigure(),
-                                                     d.listed, d.advanced, d.attackers, d.attacked, d.capturable,
-                                                     d.nearDistance, d.anyDistance, d.lowAttacked, d.lowCapturable,
-                                                     d.unprotectable, d.twoPawnsFile != 0, d.figuresTakeCare, sure,
-                                                     true, p, !quick.count ? 0 : quick.Contains(move) ? 2 : 1);
-    }
-    if (d.twoPawnsFile)
-        node.SortWhiteMoves_CaptureTwoAdvancedBlackPawnsWithRookPosType(const_cast<TChessboard*>(&child), coarse, fine,
-                                                                        d.twoPawnsFile, move);
-    score.coarse = coarse;
-    score.fine = fine;
+    // 6. Black with king and pawns only.
+    ScoreCaptureBlackPawnsType(context, child, move, score);
 }
 
 namespace {

@@ -98,6 +98,12 @@ void ScoreKingAndFreePawnRun(const TWhiteCriteriaContext& context, const TChessb
 void ScoreQuickerWins(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                       TWhiteMoveScore& score);
 
+// Black with king and pawns only, White to win them: the queen against Black's pawns on their
+// second rank, the weaknesses of Black's pawns after the move, a white figure left en prise, the
+// sweeping rook's king, the king beside blocked pawns. Part of the quicker wins.
+void ScoreCaptureBlackPawnsType(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                                TWhiteMoveScore& score);
+
 // In the queen ending with 17 or more plies left, after a quiet move that does not take Black's
 // minor figure, a bishop: the moves it needs to reach its king's neighbourhood on the child
 // with the white queen lifted; 255 otherwise.
