@@ -296,6 +296,38 @@ TEST(WhiteMoveCriteria, GeneralTests)
     }
 }
 
+// The white king's path under one-colour play, for the other pieces' moves: the rook leaving b2
+// opens the king's way out of the corner (no way before: t = -6, coarse and twice in the fine
+// score); only while one of the node's two null-move bits is set, not both, and not without
+// one-colour play.
+TEST(WhiteMoveCriteria, KingPathInOneColourPlayForOneSideOnly)
+{
+    const struct {
+        const char* name;
+        unsigned char flags;
+        TScored expected;
+    } cases[] = {
+        {"first_null_move_bit", 1, {-6, -12}},
+        {"second_null_move_bit", 2, {-6, -12}},
+        {"both_null_move_bits", 3, {0, 0}},
+        {"no_null_move_bit", 0, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned char flags = c.flags;
+        const auto general = [flags](const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                                     TWhiteMoveScore& score) {
+            // The facts are read on first use, after the flags are set.
+            TChessboard& node = const_cast<TChessboard&>(context.node);
+            node.m_byFlags = (unsigned char)((node.m_byFlags & ~3) | flags);
+            ScoreGeneralTests(context, child, move, score);
+        };
+        const TScored s = Score("7k/8/8/8/8/8/RR6/KR6", SquareMove("b2", "h2"), general, false, 19);
+        EXPECT_EQ(s.coarse, c.expected.coarse);
+        EXPECT_EQ(s.fine, c.expected.fine);
+    }
+}
+
 // The run of Black's free pawn is judged only while that pawn is not yet past rank index 2:
 // the free pawn on b2 leaves every move alone, whatever it lets through.
 TEST(WhiteMoveCriteria, FreePawnRunOnlyBeforeThePawnIsThrough)
@@ -335,6 +367,10 @@ TEST(WhiteMoveCriteria, HoldInFrontOfTheFreePawn)
         {"rook_takes_hold", "7k/8/8/8/8/4R3/1p6/7K", SquareMove("e3", "e1"), -1},
         // Letting go of b1 also leaves the advance uncovered (3 on the second rank).
         {"rook_lets_go", "7k/8/8/8/8/8/1p6/4R2K", SquareMove("e1", "e3"), 1 + 3},
+        // Higher up the pawn blocked by the bishop counts as held: the rook attacks it, far from
+        // its king and defended by nothing, for the first time.
+        {"blocked_pawn_attacked_higher_up", "7k/8/8/8/1p6/1B6/8/R6K", SquareMove("a1", "a4"), -2},
+        {"blocked_pawn_left_alone_higher_up", "7k/8/8/8/1p6/1B6/8/R6K", SquareMove("a1", "a2"), 0},
     };
     ExpectCoarse(cases, ScoreRooksAndFreePawn);
 }

@@ -47,6 +47,18 @@ inline int WhiteQueenOf(const TChessboard& b)
     return FirstSquareOf(b, WQ);
 }
 
+// Whether a white queen passes `test`: the figure list's queen when the list is valid and holds
+// one, else each white queen in board order until one does.
+template <class Test>
+bool AnyWhiteQueen(const TChessboard& b, Test test)
+{
+    if (b.m_bWhiteFigureSquaresValid && b.m_arWhiteFigureSquares[TChessboard::WFS_QUEEN] < 64)
+        return test((int)b.m_arWhiteFigureSquares[TChessboard::WFS_QUEEN]);
+    for (int sq = 0; sq < 64; ++sq)
+        if (b.m_arBoard[sq] == WQ && test(sq)) return true;
+    return false;
+}
+
 // The black pieces on the squares next to `square`.
 inline int BlackNeighbours(const TChessboard& b, int square)
 {
@@ -80,11 +92,7 @@ inline bool QueenAttacksKeepingTheKing(const TChessboard& node, int target)
         return board_lines::Aligned(queen, target) && board_lines::EmptyBetween(node.m_arBoard, queen, target) &&
                node.CanWhiteQueenSafelyAttackKeepingAttackOn((signed char)queen, bk, (signed char)target);
     };
-    if (node.m_bWhiteFigureSquaresValid && node.m_arWhiteFigureSquares[TChessboard::WFS_QUEEN] < 64)
-        return keeps(node.m_arWhiteFigureSquares[TChessboard::WFS_QUEEN]);
-    for (int sq = 0; sq < 64; ++sq)
-        if (node.m_arBoard[sq] == WQ && keeps(sq)) return true;
-    return false;
+    return AnyWhiteQueen(node, keeps);
 }
 
 // The listed black pawns: the free ones and those only one white figure holds.

@@ -54,16 +54,16 @@ void ScoreLeadingPawn(const TWhiteCriteriaContext& context, const TChessboard& c
     unsigned char attackers[32];
     if (Rank(lead) == 6) {
         const int promotion = lead + 8;
-        int n;
+        int n, p0;
         {
             TLiftedByte lifted(node, lead);
             n = node.IsSquareAttackedByBlack3<B::INCL_KING, B::EXCL_PINNED, B::ALL_ATTACKERS, B::EXCL_BATTERIES>(
                 (char)File(promotion), (char)Rank(promotion), attackers);
+            p0 = AttackedByWhite(node, promotion);
         }
         const bool inFront = (node.m_arBoard[promotion] & WHITE) && from == promotion;
         const int balance = score.balance > 0 ? std::max(score.balance, 5) : 0;
         if (n >= 1) {
-            const int p0 = AttackedByWhite(node, promotion);
             int p1;
             {
                 TLiftedByte emptied(child, lead);

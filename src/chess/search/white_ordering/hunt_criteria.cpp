@@ -451,13 +451,8 @@ bool PromotionRunsIntoMate(const TWhiteCriteriaContext& context, const TChessboa
     if (!context.facts.QueenWithoutPawns() || Rank(bk) != 0 || KingDistance(bk, pawn) != 1 ||
         KingDistance(child.WhiteKingSquare(), bk) != 2 || left[B::PC_BQ] + left[B::PC_BR] + left[B::PC_BB] + left[B::PC_BN])
         return false;
-    bool attacks = false;
-    if (child.m_bWhiteFigureSquaresValid && child.m_arWhiteFigureSquares[B::WFS_QUEEN] < 64)
-        attacks = child.QueenAttacksBlackKingsNeighborhood((char)child.m_arWhiteFigureSquares[B::WFS_QUEEN]);
-    else
-        for (int sq = 0; sq < 64 && !attacks; ++sq)
-            attacks = child.m_arBoard[sq] == WQ && child.QueenAttacksBlackKingsNeighborhood((char)sq);
-    if (!attacks) return false;
+    if (!AnyWhiteQueen(child, [&](int queen) { return child.QueenAttacksBlackKingsNeighborhood((char)queen); }))
+        return false;
     TMove moves[16];
     const int n = child.FindMoves4BlackByIndex<false>(pawn, moves);
     for (int i = 0; i < n; ++i) {

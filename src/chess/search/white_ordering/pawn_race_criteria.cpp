@@ -78,9 +78,9 @@ void ScoreKingAgainstUndefendedPawns(const TWhiteCriteriaContext& context, const
 void ScoreQueenHoldsFreePawn(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                              int pawn, TWhiteMoveScore& score)
 {
-    if (!context.facts.QueenWithoutPawns() || move.to == pawn) return;
-    const int queen = WhiteQueenOf(child);
-    if (queen < 0 || !child.WhiteQueenControlsMostAdvancedBlackPawnsPath((char)queen)) return;
+    if (!context.facts.QueenWithoutPawns() || move.to == pawn || !child.m_arPieceCount[B::PC_WQ]) return;
+    if (!AnyWhiteQueen(child, [&](int queen) { return child.WhiteQueenControlsMostAdvancedBlackPawnsPath((char)queen); }))
+        return;
     if (KingDistance(child.BlackKingSquare(), pawn) >= 3 &&
         child.IsBlackKingCutOffFromInWhiteQueenPosType<true>((char)pawn))
         score.coarse -= score.gain > 0 ? 4 : 1;

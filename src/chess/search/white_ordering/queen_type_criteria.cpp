@@ -88,20 +88,15 @@ void ScoreQueenTakesPawn(const TWhiteCriteriaContext& context, const TChessboard
 {
     const TChessboard& node = context.node;
     const TQueenTypeFacts& q = context.facts.QueenFacts();
-    const int p = q.pawn, bk = child.BlackKingSquare(), wk = child.WhiteKingSquare();
+    const int p = q.pawn, bk = child.BlackKingSquare();
     if (!q.undefended) return;
     if (!(KingDistance(bk, p) >= 2 || AttackedByWhite(child, p)) || AttackedByBlackFigures(child, p)) return;
-    if (!node.m_arPieceCount[B::PC_WP] && !score.check && Rank(bk) == Rank(wk) && Rank(bk) < 4 &&
-        KingDistance(bk, wk) == 2) {
-        const int mid = (bk + wk) / 2;
-        if (child.m_arBoard[mid] == BP && !child.m_arBoard[mid + 8] && mid + 16 < 64 &&
-            child.m_arBoard[mid + 16] == BP) {
-            const int queen = WhiteQueenOf(node);
-            if (queen >= 0 && node.CanWhiteQueenSafelyAttackKeepingAttackOn((signed char)queen, (signed char)bk,
-                                                                             (signed char)move.to))
-                return;
-        }
-    }
+    if (!node.m_arPieceCount[B::PC_WP] && !score.check && KingsAcrossPawnChain(child) &&
+        AnyWhiteQueen(node, [&](int queen) {
+            return node.CanWhiteQueenSafelyAttackKeepingAttackOn((signed char)queen, (signed char)bk,
+                                                                  (signed char)move.to);
+        }))
+        return;
     score.coarse -= 5;
 }
 
