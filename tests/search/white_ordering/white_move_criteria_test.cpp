@@ -481,6 +481,11 @@ TEST(WhiteMoveCriteria, KingMovesByEnding)
         // The queen ending without white pawns, the black king on its first rank behind its lone
         // pawn: the king one step nearer, and Black without a check after it.
         {"queen_ending_king_one_nearer", "Q7/8/8/8/4K3/8/4p3/4k3", SquareMove("e4", "e3"), -5, -6},
+        // The king onto the second rank two below the black king, beside the b2 pawn, where
+        // Black has no safe check: a move that wins the pawn, 7 of the 11 coarse points (2 for
+        // any other move); the step away from c4 gets nothing of it.
+        {"queen_ending_king_below_the_black_king", "7Q/8/8/8/2k5/8/1p6/1K6", SquareMove("b1", "c2"), -11, 0},
+        {"queen_ending_king_away", "7Q/8/8/8/2k5/8/1p6/1K6", SquareMove("b1", "a2"), -2, 0},
     };
     ExpectScored(cases, ScorePieceMove);
 }
