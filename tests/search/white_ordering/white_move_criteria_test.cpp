@@ -430,6 +430,18 @@ TEST(WhiteMoveCriteria, ChecksAgainstTheFreePawnAndTheKingCutOff)
     ExpectScored(cases, ScoreFreePawnAfterCheck);
 }
 
+// The queen ending: the queen takes hold of b1 in front of the advanced b2 pawn from h7. A pawn
+// Black can put on e4 under the d5 pawn's cover makes the new hold worth a fine point only;
+// without that cover it is worth a coarse one.
+TEST(WhiteMoveCriteria, QueenHoldBlackCanBlock)
+{
+    const TScoredCase cases[] = {
+        {"black_can_block", "7Q/8/8/3pp3/8/8/1p6/4k2K", SquareMove("h8", "h7"), 0, -1},
+        {"black_cannot_block", "7Q/8/8/4p3/8/8/1p6/4k2K", SquareMove("h8", "h7"), -1, 0},
+    };
+    ExpectScored(cases, ScoreFreePawnAfterCheck);
+}
+
 // The white king on its way to the black pawns a single white figure holds: each step nearer
 // counts in the fine score, half for a pawn another black pawn protects.
 TEST(WhiteMoveCriteria, KingTowardsThePawnsOneFigureHolds)

@@ -671,13 +671,13 @@ void ScoreHoldOnPromotionSquare(const TWhiteCriteriaContext& context, const TChe
     const int d = g - held;
     if (!(d < 0 && (score.promotionStop || (score.check && !AttackedByBlack(child, pawn) &&
                                            AttackedByWhite(child, pawn))))) {
-        // The queen ending's hold on the first-rank square in front of the advanced pawn,
-        // which Black cannot block, counts in the fine score only.
+        // A new hold of the queen on the first-rank square in front of the advanced pawn that
+        // Black can block counts in the fine score only.
         const unsigned char x = facts.QueenFacts().pawn < 64 ? facts.QueenFacts().pawn - 8 : NO_SQUARE;
-        const bool queenHolds = d == 1 && g == 1 && !c[B::PC_WP] && x < 8 &&
-                                KingDistance(node.BlackKingSquare(), x) >= 2 &&
-                                child.CanWhiteQueensAttackOnBeBlocked((signed char)x);
-        (queenHolds ? score.fine : score.coarse) -= d;
+        const bool blockable = d == 1 && g == 1 && !c[B::PC_WP] && x < 8 &&
+                               KingDistance(node.BlackKingSquare(), x) >= 2 &&
+                               child.CanWhiteQueensAttackOnBeBlocked((signed char)x);
+        (blockable ? score.fine : score.coarse) -= d;
         const unsigned char* left = child.m_arPieceCount;
         if (!(left[B::PC_BQ] + left[B::PC_BR] + left[B::PC_BB] + left[B::PC_BN]) &&
             (facts.WhiteFigures() >= 2 || c[B::PC_WP]))
