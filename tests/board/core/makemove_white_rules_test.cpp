@@ -191,6 +191,45 @@ TEST(WhiteMoveRules, SingleQueenMateKeepsTheKingOnItsSquares)
     EXPECT_TRUE(MakeWhite(line, slot, "e1", "e2", true)) << "the rule off";
 }
 
+// The line's forcing marker of the second state word survives only White's moves that the
+// ordering marked as leaving Black at most one answer, in the search and outside it; a move made
+// only to look at the position after it leaves the marker alone.
+TEST(WhiteMoveRules, ForcingLineMarkerSurvivesOnlyMarkedMoves)
+{
+    struct TCase {
+        const char* name;
+        const char* from;
+        const char* to;
+        unsigned char promotion;
+        bool search;
+        bool kept;
+    } const cases[] = {
+        {"marked move", "d1", "d7", 0x80, true, true},
+        {"unmarked move", "d1", "d7", 0, true, false},
+        {"only the other ordering mark", "d1", "d7", 0x40, true, false},
+        {"marked promotion", "a7", "a8", 0x80 | PT_QUEEN, true, true},
+        {"unmarked promotion", "a7", "a8", PT_QUEEN, true, false},
+        {"unmarked move outside the search", "d1", "d7", 0, false, false},
+        {"marked move outside the search", "d1", "d7", 0x80, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line("4k3/P7/8/8/8/8/8/3QK3 w - - 0 1");
+        line.Root().m_wState2 |= 0x4;
+        TChessboard slot;
+        ASSERT_TRUE(MakeWhite(line, slot, c.from, c.to, c.search, c.promotion));
+        EXPECT_EQ((slot.m_wState2 & 0x4) != 0, c.kept);
+        EXPECT_EQ(slot.m_wState2 & ~0x4, line.Root().m_wState2 & ~0x4) << "no other bit changes";
+    }
+    TLineOfPlay line("4k3/P7/8/8/8/8/8/3QK3 w - - 0 1");
+    line.Root().m_wState2 |= 0x4;
+    TChessboard look = line.Node();
+    look.m_pParent = &line.Node();
+    TMove move{Square("d1"), Square("d7"), 0, 0};
+    ASSERT_TRUE((look.MakeWhiteMove<0, false, true>(move)));
+    EXPECT_TRUE(look.m_wState2 & 0x4) << "a look-only move";
+}
+
 }  // namespace
 
 namespace {

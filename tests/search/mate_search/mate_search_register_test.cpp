@@ -66,7 +66,9 @@ TRegisterSolve Solve(TProblem& problem, int moves, bool withRegister, unsigned c
 }
 
 // Positions are looked up from mates in six on (shorter tasks only store them), so the
-// comparison uses two of those; without the register the searches take 6 to 17 times the nodes.
+// comparison uses two of those; without the register the searches take 5 to 15 times the nodes.
+// (The nodes counted are those of the full search: a problem the quicker-mate probes solve
+// outright, such as a lone rook's mate with many keys, counts none either way.)
 TEST(MateSearchRegister, SavesNodesAndKeepsTheKeys)
 {
     const struct {
@@ -74,7 +76,7 @@ TEST(MateSearchRegister, SavesNodesAndKeepsTheKeys)
         int moves;
     } cases[] = {
         {"8/8/8/8/8/8/1R6/k1K5 w - - 0 1", 6},
-        {"7k/8/6K1/8/8/8/8/5R2 w - - 0 1", 6},
+        {"8/6pN/4p1p1/4p1Pk/8/B3P1K1/8/8 w - - 0 1", 6},  // the only key Ba3-d6
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);

@@ -223,10 +223,11 @@ TEST(SetupTrialSearches, KeySquareTrialLeavesNothingBehind)
         EXPECT_FALSE(Intact(p.node, [&] { return p.node.WouldKeySquareHeuristicsBeSet(0, true); }));
         EXPECT_TRUE(TBlockedFigureState(p.info) == before);
     }
-    // White's knight cannot mate; below the root the rook on g8 and the bishop on f8 stand
+    // After g5-g6+ and Black's only reply Kh7-h8 the rook on g8 and the bishop on f8 stand
     // blocked beside the shut-in king, and with the march answered yes the ordering keeps them
-    // blocked. No black king move follows, so no key square: the trial fails.
-    constexpr const char* shutIn = "5brk/4p1pp/8/8/2N5/p7/8/4K3 w - - 0 1";
+    // blocked. (Only a line of moves that leave Black at most one answer keeps the marker under
+    // which the ordering switches the rule on.)
+    constexpr const char* shutIn = "5br1/4p1pk/8/5PP1/8/8/8/K1B5 w - - 0 1";
     {
         SCOPED_TRACE("the ordering switches the rule on");
         THighwaySeam seam([](const TChessboard& node, Q q) {
@@ -238,7 +239,7 @@ TEST(SetupTrialSearches, KeySquareTrialLeavesNothingBehind)
         TPosition p(shutIn, 25);
         PrepareTrialRoot(p);
         const TBlockedFigureState before(p.info);
-        EXPECT_FALSE(Intact(p.node, [&] { return p.node.WouldKeySquareHeuristicsBeSet(1, true); }));
+        EXPECT_TRUE(Intact(p.node, [&] { return p.node.WouldKeySquareHeuristicsBeSet(1, true); }));
         EXPECT_EQ(s_flagWhenAsked, 1);
         EXPECT_TRUE(TBlockedFigureState(p.info) == before);
     }

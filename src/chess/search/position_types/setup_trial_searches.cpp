@@ -182,10 +182,13 @@ bool TChessboard::WouldKeySquareHeuristicsBeSet(short depth, bool top)
     if (depth <= 0 || kept == 0) return false;
 
     // 6-7. The first white move after which every reply leads on decides.
+    // The moves are played as the ordering left them: a move it marked as leaving Black at
+    // most one answer keeps the line's forcing marker, which the ordering below reads.
     for (int i = 0; i < kept; ++i) {
         TChessboard local;
-        const TChessboard* after = WhiteMoveOnCopy(*this, moves[i], local);
-        if (!after || !EveryReplyLeadsOn(*after, depth)) continue;
+        TChessboard* after = MakeChildCopy(local);
+        TMove move = moves[i];
+        if (!after->MakeWhiteMove<0, false, false>(move) || !EveryReplyLeadsOn(*after, depth)) continue;
         // The answer is read before the scope puts the thread's switch back.
         return top ? info.m_bDLFUSetByOrdering != 0 : true;
     }
