@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "chess/board/tactics/node_stack_impl.h"
@@ -217,6 +218,20 @@ TEST(SeaSnakePawnMoves, BlackFigureLetLoose)
 
 // Running black pawns: a white rook that took the promoted queen goes back the way it came,
 // unless a piece now stands on that way.
+// The configuration of the running-black-pawns rows: a bishop swinging b7-c6, approached
+// from d5, while black pawns run; the heuristic switched on.
+TChessboard::TSeaSnakeInfo& RunningPawnsConfiguration(TSnakeBoard& b)
+{
+    auto& info = b.Info().m_seaSnakeInfo;
+    info.m_cPendulumSquare2 = static_cast<signed char>(Sq("b7"));
+    info.m_cPendulumSquare1 = static_cast<signed char>(Sq("c6"));
+    info.m_cApproachSquare = static_cast<signed char>(Sq("d5"));
+    info.m_cPendulumPiece = static_cast<signed char>(BB);
+    info.m_bRunningBlackPawns = true;
+    b.board.m_nSpecialHeuristics |= TChessboard::SH_SEASNAKE;
+    return info;
+}
+
 TEST(SeaSnakePawnMoves, RookSweepsBackAfterTakingThePromotedPiece)
 {
     struct TCase {
@@ -228,13 +243,7 @@ TEST(SeaSnakePawnMoves, RookSweepsBackAfterTakingThePromotedPiece)
     };
     for (const TCase& c : cases) {
         TSnakeBoard b("8/8/8/4k3/8/n7/p7/3R1K2 w - - 0 1", 13);
-        auto& info = b.Info().m_seaSnakeInfo;
-        info.m_cPendulumSquare2 = static_cast<signed char>(Sq("b7"));
-        info.m_cPendulumSquare1 = static_cast<signed char>(Sq("c6"));
-        info.m_cApproachSquare = static_cast<signed char>(Sq("d5"));
-        info.m_cPendulumPiece = static_cast<signed char>(BB);
-        info.m_bRunningBlackPawns = true;
-        b.board.m_nSpecialHeuristics |= TChessboard::SH_SEASNAKE;
+        RunningPawnsConfiguration(b);
         TLine line(b.board, {M("f1", "f2"), M("a2", "a1", PT_QUEEN), M("d1", "a1"), c.blackAnswer});
         ASSERT_TRUE(line.Last());
         TMove out[kSideMoves];
@@ -248,6 +257,38 @@ TEST(SeaSnakePawnMoves, RookSweepsBackAfterTakingThePromotedPiece)
             EXPECT_FALSE(line.Last()->m_nSpecialHeuristics & TChessboard::SH_SEASNAKE);
             EXPECT_EQ(r, mate_search::GenerateWhiteMoves(*line.Last(), all));
         }
+    }
+}
+
+// 1. Kc2 a1=Q 2. Rxa1 Nf1 3. Kb2 Nd2: the rook is back on the return square with the king
+// beside it and a black pawn on the second rank can still run, so the generator asks whether
+// White mates or forces the loose knight home (here Ra8 mates). Each row takes away one of the
+// conditions.
+TEST(SeaSnakePawnMoves, KingBesideTheReturnedRookProbesTheLooseFigure)
+{
+    struct TCase {
+        const char* fen;
+        const char* kingTo;
+        unsigned char returnCode;
+        bool proven;
+    } const cases[] = {
+        {"7k/6pp/8/8/8/6n1/p6p/2KR4 w - - 0 1", "b2", WR, true},
+        {"7k/6pp/8/8/8/6n1/p6p/2KR4 w - - 0 1", "b2", WQ, false},  // another piece returns
+        {"7k/6pp/8/8/8/6n1/p7/2KR4 w - - 0 1", "b2", WR, false},   // no black pawn left to run
+        {"7k/6pp/8/8/8/6n1/p6p/2KR4 w - - 0 1", "b3", WR, false},  // the king off the second rank
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " K" + c.kingTo);
+        TSnakeBoard b(c.fen, 17);
+        auto& info = RunningPawnsConfiguration(b);
+        info.m_cForcingReturnPiece = static_cast<signed char>(Sq("a1"));
+        info.m_cForcingReturnPieceCode = static_cast<signed char>(c.returnCode);
+        TLine line(b.board, {M("c1", "c2"), M("a2", "a1", PT_QUEEN), M("d1", "a1"), M("g3", "f1"),
+                             M("c2", c.kingTo), M("f1", "d2")});
+        ASSERT_TRUE(line.Last());
+        TMove out[kSideMoves];
+        const uint16_t r = line.Last()->FindSeaSnakeMoves(out);
+        EXPECT_EQ((r & 0xFF00) == 0x100, c.proven) << r;
     }
 }
 

@@ -3,6 +3,8 @@
 // return square when it came from there, else the way it came; the quick mates these
 // positions allow are probed first.
 
+#include <cstdlib>
+
 #include "chess/board/core/heuristics_word_scope.h"
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/search/sea_snake/sea_snake_moves_impl.h"
@@ -71,6 +73,18 @@ TMove Move(int from, int to)
     return TMove{static_cast<unsigned char>(from), static_cast<unsigned char>(to), 0, 0};
 }
 
+// The way back of the figure that took on `d` coming from `o`: when the White move one full
+// move before that capture (`before`, the node it led to) was itself the capture of a promoted
+// piece ending on `o`, from a square other than `d`, and the line from there to `d` is open,
+// the figure goes all the way back to that square; otherwise to `o`.
+TMove SweepBack(const TChessboard& node, const TChessboard* before, int o, int d)
+{
+    const TMove previous = before ? before->m_lastMove : TMove{};
+    const bool longer = IsPromotedCapture(before) && previous.to == o && previous.from != d &&
+                        LineBetweenEmpty(node, previous.from, d);
+    return Move(d, longer ? previous.from : o);
+}
+
 }  // namespace
 
 bool RunSeaSnakeRookRules(TChessboard& node, int pendulum, TMove* out, uint16_t& result)
@@ -111,10 +125,7 @@ bool RunSeaSnakeRookRules(TChessboard& node, int pendulum, TMove* out, uint16_t&
         }
         const int o = whiteLast.from, d = whiteLast.to;
         if (!LineBetweenEmpty(node, o, d)) return false;
-        const TMove whitePrev = pp ? pp->m_lastMove : TMove{};
-        const bool longer = IsPromotedCapture(pp) && whitePrev.to == o && whitePrev.from != d &&
-                            LineBetweenEmpty(node, whitePrev.from, d);
-        out[0] = Move(d, longer ? whitePrev.from : o);
+        out[0] = SweepBack(node, pp, o, d);
         result = 1;
         return true;
     }
@@ -126,11 +137,28 @@ bool RunSeaSnakeRookRules(TChessboard& node, int pendulum, TMove* out, uint16_t&
     const int o = capture->m_lastMove.from, d = capture->m_lastMove.to;
     if (x->m_chWhiteKingChecker != NO_SQUARE) {
         if (!IsWhiteFigure(node.m_arBoard[d]) || !LineBetweenEmpty(node, o, d)) return false;
-        out[0] = Move(d, o);
+        // The capture one full move before the swept one, seen from the swept capture's squares.
+        const TChessboard* before = capture->m_pParent ? capture->m_pParent->m_pParent : nullptr;
+        out[0] = SweepBack(node, before, o, d);
         result = 1;
         return true;
     }
-    if ((node.WhiteKingSquare() >> 3) == 0 && SecondRankPawns(node) > 0 && KingProbesMate(node)) {
+    const int king = node.WhiteKingSquare();
+    const int pawns = SecondRankPawns(node);
+    // The king beside the rook that came back to the return square: a black figure the
+    // promotion let loose must be mated or forced home within a few moves.
+    if ((king >> 3) == 1 && IsSquare(ret) && std::abs((king & 7) - (ret & 7)) == 1 && pawns > 0 &&
+        node.m_arBoard[ret] == retCode) {
+        const uint16_t loose = node.AnyBlackFigureLetLooseInSeaSnakeSince(x->m_pParent);
+        THeuristicsWordScope suspend(node);
+        suspend.Set(node.m_nSpecialHeuristics & ~static_cast<uint32_t>(TChessboard::SH_SEASNAKE));
+        if (node.FindMateOrForceReturn<1, 0, true, 5>(7, static_cast<signed char>(loose >> 8),
+                                                      static_cast<signed char>(loose & 0xFF))) {
+            result = MATE_PROVEN;
+            return true;
+        }
+    }
+    if ((king >> 3) == 0 && pawns > 0 && KingProbesMate(node)) {
         result = MATE_PROVEN;
         return true;
     }
