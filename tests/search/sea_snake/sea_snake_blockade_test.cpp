@@ -203,10 +203,16 @@ TEST(SeaSnakeBlockade, TheSetUpChoosesTheSeaSnakeAndTheKeysHold)
     TSnakeBoard plain("7k/8/8/8/8/8/8/K6R w - - 0 1", 15);
     plain.Info().m_seaSnakeFreeBlackPieces.Insert((unsigned char)Sq("a8"));
     plain.Info().m_seaSnakeMatingPieces.Insert((unsigned char)Sq("a8"));
+    plain.Info().m_seaSnakeReleasedPawns.Insert((unsigned char)Sq("b2"));
+    plain.Info().m_cSeaSnakeTurnBackMode = 2;
+    plain.Info().m_bPendulumCanCheck = true;
     plain.board.GetPositionType({{10, {TMove{}}}});
     EXPECT_FALSE(plain.board.m_nSpecialHeuristics & TChessboard::SH_SEASNAKE);
     EXPECT_EQ(plain.Info().m_seaSnakeFreeBlackPieces.m_nCount, 0);
     EXPECT_EQ(plain.Info().m_seaSnakeMatingPieces.m_nCount, 0);
+    EXPECT_EQ(plain.Info().m_seaSnakeReleasedPawns.m_nCount, 0);
+    EXPECT_EQ(plain.Info().m_cSeaSnakeTurnBackMode, 0);  // it raises the generator's depth gate
+    EXPECT_FALSE(plain.Info().m_bPendulumCanCheck);
 
     for (const int moves : {8, 9}) {
         TProblem with, without;

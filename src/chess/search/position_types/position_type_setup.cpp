@@ -1025,14 +1025,21 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
     std::fill(std::begin(info.m_arMoveList), std::end(info.m_arMoveList), nullptr);
     info.m_setSeaSnakeUndefendedUnmovable.Clear();
     info.m_bSeaSnakeLikePosition = false;
-    info.m_seaSnakeInfo = TSeaSnakeInfo::None();
+    {
+        // A zigzagging pendulum's area outlives the record (it is read only with its flag).
+        const TCustomSetOfSquares<23> area = info.m_seaSnakeInfo.m_pendulumArea;
+        info.m_seaSnakeInfo = TSeaSnakeInfo::None();
+        info.m_seaSnakeInfo.m_pendulumArea = area;
+    }
     info.m_seaSnakeInfoEx = TSeaSnakeInfoEx::None();
-    // The sets an earlier analysis of the blockade left behind.
+    // The sets an earlier analysis of the blockade or an earlier line left behind.
     for (auto* set : {&info.m_seaSnakeMatingPieces, &info.m_seaSnakeRecordedWhitePawns, &info.m_seaSnakePawnMateSquares,
-                      &info.m_seaSnakeBishopBlockingPawns, &info.m_seaSnakeFreeBlackPieces})
+                      &info.m_seaSnakeBishopBlockingPawns, &info.m_seaSnakeFreeBlackPieces, &info.m_seaSnakeReleasedPawns})
         set->Clear();
     info.m_seaSnakeDoomedFigures.Clear();
     info.m_bSeaSnakeCompletionFailed = false;
+    info.m_bPendulumCanCheck = false;
+    info.m_cSeaSnakeTurnBackMode = 0;
     info.m_chStalemateSquarePiece = 0;
     info.m_nStalemateDLFUCount = 0;
     info.m_setSQMFixedPieces.Clear();
