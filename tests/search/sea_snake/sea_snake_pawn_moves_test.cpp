@@ -260,6 +260,31 @@ TEST(SeaSnakePawnMoves, RookSweepsBackAfterTakingThePromotedPiece)
     }
 }
 
+// The rook took a promoted queen on a1 and Black checked: a move later it goes back the way it
+// came, and all the way to h1 when its capture on d1 had taken a promoted queen too.
+TEST(SeaSnakePawnMoves, RookGoesBackAfterTheCheckThatFollowedItsCapture)
+{
+    struct TCase {
+        const char* fen;
+        TMove blackFirst;
+        TMove expected;
+    } const cases[] = {
+        {"7k/6pp/8/8/5K1n/8/p2p4/7R w - - 0 1", M("d2", "d1", PT_QUEEN), M("a1", "h1")},
+        {"7k/6pp/8/8/5K1n/8/p7/3n3R w - - 0 1", M("h7", "h6"), M("a1", "d1")},  // d1 held a knight
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TSnakeBoard b(c.fen, 19);
+        RunningPawnsConfiguration(b);
+        TLine line(b.board, {M("f4", "e4"), c.blackFirst, M("h1", "d1"), M("a2", "a1", PT_QUEEN), M("d1", "a1"),
+                             M("h4", "f2"), M("e4", "d4"), M("f2", "h3")});
+        ASSERT_TRUE(line.Last());
+        TMove out[kSideMoves];
+        ASSERT_EQ(line.Last()->FindSeaSnakeMoves(out), 1);
+        EXPECT_EQ(out[0], c.expected);
+    }
+}
+
 // 1. Kc2 a1=Q 2. Rxa1 Nf1 3. Kb2 Nd2: the rook is back on the return square with the king
 // beside it and a black pawn on the second rank can still run, so the generator asks whether
 // White mates or forces the loose knight home (here Ra8 mates). Each row takes away one of the
