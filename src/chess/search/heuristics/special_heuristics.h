@@ -34,8 +34,8 @@ using TMaintainabilitySearch = bool (*)(TChessboard& node, unsigned char depth);
 void SetMaintainabilitySearch(TMaintainabilitySearch search);
 
 // The answer of the blockade test (whether White's pieces but the king only hold Black's
-// pieces shut). Its analysis is not built yet and answers no; tests install their own answer,
-// asked with the board the test examines. Null restores the built-in answer.
+// pieces shut). Tests may install their own answer, asked with the board the test examines,
+// in place of the sea-snake analysis of White's pieces; null restores the analysis.
 using TBlockadeAnswer = bool (*)(const TChessboard& node);
 void SetBlockadeAnswer(TBlockadeAnswer answer);
 
