@@ -50,6 +50,17 @@ std::size_t TMapOfSeaSnakeAvailableSquares::size() const
 
 namespace {
 
+// The first of the 64 board bytes holding the piece code C, or null; the scan is unrolled.
+template <unsigned char C>
+unsigned char* __memchr64(void* board)
+{
+    unsigned char* bytes = static_cast<unsigned char*>(board);
+#pragma GCC unroll 64
+    for (int i = 0; i < 64; ++i)
+        if (bytes[i] == C) return bytes + i;
+    return nullptr;
+}
+
 // The thread's sea-snake record, or null for a board without a thread.
 const TChessboard::TSeaSnakeInfo* ThreadSeaSnakeInfo(const TChessboard* board)
 {
@@ -76,7 +87,8 @@ bool TMapOfSeaSnakeAvailableSquares::RemoveWhiteKingAndHalfBlocked(TChessboardRe
                                                                    const TChessboard* board)
 {
     // 1.
-    if (void* king = std::memchr(key.m_arBoard, WK, 64)) *static_cast<unsigned char*>(king) = 0;
+    static_assert(WK == 65);
+    if (unsigned char* king = __memchr64<WK>(key.m_arBoard)) *king = 0;
     // 2. The pendulum piece where the thread's record says it swings.
     const TChessboard::TSeaSnakeInfo* info = ThreadSeaSnakeInfo(board);
     if (info && info->m_cPendulumSquare2 != -1) {
