@@ -657,6 +657,30 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
         b.RemoveDLFUIfNotMaintainable<true>(-1, cache);
         problem.m_bDontAddRepPosToRegister = 1;
     }
+    // 12. The pendulum must swing: a blocked-figure entry on either pendulum square goes (the
+    // entries behind it move down), and the rule goes with its last entry.
+    const B::TSeaSnakeInfo& seaSnake = info.m_seaSnakeInfo;
+    if (Has(b, B::SH_DONTLETFIGUREUNBLOCK) && (s.sea || Has(b, B::SH_SEASNAKE)) && seaSnake.IsSeaSnake() &&
+        info.m_nDLFUCount > 0) {
+        for (int i = 0; i < info.m_nDLFUCount;) {
+            const signed char sq = (signed char)b.m_arDLFUSquares[i];
+            if (sq != seaSnake.m_cPendulumSquare2 && sq != seaSnake.m_cPendulumSquare1) {
+                ++i;
+                continue;
+            }
+            for (int j = i + 1; j < info.m_nDLFUCount; ++j) {
+                info.m_arDLFUSquares[j - 1] = info.m_arDLFUSquares[j];
+                info.m_arDLFUOriginSquares[j - 1] = info.m_arDLFUOriginSquares[j];
+                b.m_arDLFUSquares[j - 1] = b.m_arDLFUSquares[j];
+            }
+            --info.m_nDLFUCount;
+            b.m_arDLFUSquares[info.m_nDLFUCount] = NO_SQUARE;
+        }
+        if (info.m_nDLFUCount == 0) Clear(b, B::SH_DONTLETFIGUREUNBLOCK);
+    }
+    // 13. Against the black king and two white pawns the king is not held on the edge.
+    if (Has(b, B::SH_SEASNAKE) && seaSnake.m_bBlackKingVsTwoWhitePawns)
+        Clear(b, B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE);
     // 14. The strict form of the surrounded king.
     if (Has(b, B::SH_ASSERTBLACKKINGSURROUNDED)) {
         const int rooks = b.SingleWhiteRookWithLimitedEffect<true>() ? 3 * r.WR : 0;

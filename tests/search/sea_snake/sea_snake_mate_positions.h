@@ -1,0 +1,26 @@
+#pragma once
+// Mates built as sea snakes: Black's king is walled in, its pawns are stopped (the a-pawn has
+// one step left), and the pendulum swings between two squares while White's king walks to the
+// approach square next to pendulum square 1. Key moves as the search without heuristics
+// proves them.
+
+#include "chess/board/core/chess_types.h"
+
+namespace sea_snake_test {
+
+struct TSnakeMate {
+    const char* fen;
+    int moves;
+    unsigned char pendulum;  // the pendulum's piece code
+    const char* square2;     // where it stands
+    const char* square1;     // the square next to the approach square
+    const char* approach;
+    const char* keys;        // sorted, separated by spaces
+};
+
+inline constexpr TSnakeMate kSnakeMates[] = {
+    // The bishop g8 swings to f7 (e8 is the knight's); the white king walks to e7.
+    {"6bk/7p/4pNpP/4P1P1/p2K4/8/P7/8 w - - 0 1", 10, BB, "g8", "f7", "e7", "Kd4-c5"},
+};
+
+}  // namespace sea_snake_test

@@ -1,0 +1,62 @@
+// Positions built as sea snakes, with a bishop, a rook and a queen as the pendulum: the
+// applicability test names the pendulum's squares and the approach square, and the automatic
+// set-up chooses the heuristic without a blocked-figure rule that would hold the pendulum still.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "chess/problems/problem.h"
+#include "chess/search/sea_snake/sea_snake_records.h"
+#include "chess/search/threads/thread_info.h"
+#include "search/sea_snake/sea_snake_mate_positions.h"
+#include "search/sea_snake/sea_snake_test_board.h"
+
+namespace {
+
+using sea_snake_test::Sq;
+using sea_snake_test::TSnakeBoard;
+
+TEST(SeaSnakeMates, ApplicabilityNamesThePendulumSquares)
+{
+    for (const sea_snake_test::TSnakeMate& c : sea_snake_test::kSnakeMates) {
+        TSnakeBoard b(c.fen, 2 * c.moves - 1);
+        TChessboard::TSeaSnakeInfoEx ex = TChessboard::TSeaSnakeInfoEx::None();
+        std::vector<std::pair<unsigned char, TCustomSetOfSquares<23>>> path;
+        const TChessboard::TSeaSnakeInfo info = b.board.ShouldUseSeaSnake(ex, path);
+        ASSERT_TRUE(info.IsSeaSnake()) << c.fen;
+        EXPECT_EQ((unsigned char)info.m_cPendulumPiece, c.pendulum) << c.fen;
+        EXPECT_EQ(info.m_cPendulumSquare2, Sq(c.square2)) << c.fen;
+        EXPECT_EQ(info.m_cPendulumSquare1, Sq(c.square1)) << c.fen;
+        EXPECT_EQ(info.m_cApproachSquare, Sq(c.approach)) << c.fen;
+        ASSERT_GT(ex.m_cPathLength, 0) << c.fen;
+        EXPECT_EQ(ex.m_pathMap[ex.m_cPathLength - 1], info.m_cApproachSquare) << c.fen;
+    }
+}
+
+// The set-up keeps black figures blocked on their squares, but the pendulum has to swing: no
+// blocked-figure entry stays on a pendulum square, and the rule goes when that was its only
+// entry (the bishop position's rule held only g8, which made every line of the sea-snake pass
+// doubtful before it was searched).
+TEST(SeaSnakeMates, TheSetUpLetsThePendulumSwing)
+{
+    bool ruleDropped = false;
+    for (const sea_snake_test::TSnakeMate& c : sea_snake_test::kSnakeMates) {
+        TSnakeBoard b(c.fen, 2 * c.moves - 1);
+        b.board.GetPositionType({{10, {TMove{}}}});
+        ASSERT_TRUE(b.board.m_nSpecialHeuristics & TChessboard::SH_SEASNAKE) << c.fen;
+        const TChessboard::TSeaSnakeInfo& info = b.Info().m_seaSnakeInfo;
+        EXPECT_EQ(info.m_cPendulumSquare2, Sq(c.square2)) << c.fen;
+        EXPECT_EQ(info.m_cPendulumSquare1, Sq(c.square1)) << c.fen;
+        if (b.board.m_nSpecialHeuristics & TChessboard::SH_DONTLETFIGUREUNBLOCK)
+            for (int i = 0; i < b.Info().m_nDLFUCount; ++i) {
+                EXPECT_NE(b.board.m_arDLFUSquares[i], Sq(c.square2)) << c.fen;
+                EXPECT_NE(b.board.m_arDLFUSquares[i], Sq(c.square1)) << c.fen;
+            }
+        else
+            ruleDropped |= c.pendulum == BB;
+    }
+    EXPECT_TRUE(ruleDropped);
+}
+
+}  // namespace
