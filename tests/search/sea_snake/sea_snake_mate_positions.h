@@ -15,12 +15,17 @@ struct TSnakeMate {
     const char* square2;     // where it stands
     const char* square1;     // the square next to the approach square
     const char* approach;
+    const char* turnBack;
     const char* keys;        // sorted, separated by spaces
+    bool cheaper;            // the heuristic saves nodes
 };
 
 inline constexpr TSnakeMate kSnakeMates[] = {
     // The bishop g8 swings to f7 (e8 is the knight's); the white king walks to e7.
-    {"6bk/7p/4pNpP/4P1P1/p2K4/8/P7/8 w - - 0 1", 10, BB, "g8", "f7", "e7", "Kd4-c5"},
+    {"6bk/7p/4pNpP/4P1P1/p2K4/8/P7/8 w - - 0 1", 10, BB, "g8", "f7", "e7", "d7", "Kd4-c5", true},
+    // The rook g8 swings to f8 (its bishop e8 is walled in by its pawns); the white king walks
+    // to e7 by c8 and d8, the knight takes the bishop.
+    {"3Kb1rk/3p1pNp/3P1PpP/6P1/p7/8/P7/8 w - - 0 1", 9, BR, "g8", "f8", "e7", "c8", "Ng7:e8", false},
 };
 
 }  // namespace sea_snake_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
 #include <vector>
 
 #include "chess/problems/problem.h"
@@ -29,6 +31,7 @@ TEST(SeaSnakeMates, ApplicabilityNamesThePendulumSquares)
         EXPECT_EQ(info.m_cPendulumSquare2, Sq(c.square2)) << c.fen;
         EXPECT_EQ(info.m_cPendulumSquare1, Sq(c.square1)) << c.fen;
         EXPECT_EQ(info.m_cApproachSquare, Sq(c.approach)) << c.fen;
+        EXPECT_EQ(info.m_cTurnBackSquare, Sq(c.turnBack)) << c.fen;
         ASSERT_GT(ex.m_cPathLength, 0) << c.fen;
         EXPECT_EQ(ex.m_pathMap[ex.m_cPathLength - 1], info.m_cApproachSquare) << c.fen;
     }
@@ -48,6 +51,10 @@ TEST(SeaSnakeMates, TheSetUpLetsThePendulumSwing)
         const TChessboard::TSeaSnakeInfo& info = b.Info().m_seaSnakeInfo;
         EXPECT_EQ(info.m_cPendulumSquare2, Sq(c.square2)) << c.fen;
         EXPECT_EQ(info.m_cPendulumSquare1, Sq(c.square1)) << c.fen;
+        // The heuristic's text names the approach and the turn-back square.
+        std::string squares = std::string(c.approach) + "," + c.turnBack;
+        for (char& ch : squares) ch = (char)std::toupper((unsigned char)ch);
+        EXPECT_EQ(TChessboard::HeuristicParametersToString(TChessboard::SH_SEASNAKE, &b.board), squares) << c.fen;
         if (b.board.m_nSpecialHeuristics & TChessboard::SH_DONTLETFIGUREUNBLOCK)
             for (int i = 0; i < b.Info().m_nDLFUCount; ++i) {
                 EXPECT_NE(b.board.m_arDLFUSquares[i], Sq(c.square2)) << c.fen;

@@ -173,9 +173,9 @@ std::string TChessboard::HeuristicParametersToString(uint32_t bit, const TChessb
             break;
         }
         case SH_SEASNAKE:
-            text = SquareText(info.m_chSeaSnakeApproachSquare) + "," +
-                   SquareText(info.m_chSeaSnakeTurnBackSquare);
-            if (info.m_nSeaSnakeCount > 0) text += "," + Decimal(info.m_nSeaSnakeCount);
+            text = SquareText((unsigned char)info.m_seaSnakeInfo.m_cApproachSquare) + "," +
+                   SquareText((unsigned char)info.m_seaSnakeInfo.m_cTurnBackSquare);
+            if (info.m_cSeaSnakeTurnBackMode > 0) text += "," + Decimal(info.m_cSeaSnakeTurnBackMode);
             break;
         default: break;
     }
