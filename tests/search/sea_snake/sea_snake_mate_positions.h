@@ -26,6 +26,10 @@ inline constexpr TSnakeMate kSnakeMates[] = {
     // The rook g8 swings to f8 (its bishop e8 is walled in by its pawns); the white king walks
     // to e7 by c8 and d8, the knight takes the bishop.
     {"3Kb1rk/3p1pNp/3P1PpP/6P1/p7/8/P7/8 w - - 0 1", 9, BR, "g8", "f8", "e7", "c8", "Ng7:e8", false},
+    // The queen g8 swings to f8 (e7 below it is covered by the pawns, d6 by c5); on f8 it
+    // checks the king on e7, so the king steps there while the queen stands on g8, or White
+    // waits.
+    {"3Kb1qk/3p1pNp/3P1PpP/2P3P1/p7/8/P7/8 w - - 0 1", 10, BQ, "g8", "f8", "e7", "c8", "Kd8-e7 Ng7:e8 a2-a3", false},
 };
 
 }  // namespace sea_snake_test
