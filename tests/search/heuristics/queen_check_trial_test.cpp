@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
+#include <vector>
 
 #include "chess/registers/temporary/rehash_fault.h"
 #include "chess/search/mate_search/mate_search_impl.h"
@@ -104,107 +107,132 @@ TEST(QueenCheckTrial, AMateIsStoredAtTheDepthTheExtensionAllows)
 
 // --- The set-up's trial ------------------------------------------------------------------
 
+// The depth of the trial root the set-up left in the node stack (a copy of the node without a
+// parent, in the slot above its depth, with the edge rule's word), or 0 when no trial ran.
+// The candidate slots are cleared first by ClearTrialSlots.
+constexpr int kTrialDepths[] = {11, 13, 15};
+
+void ClearTrialSlots(TChessboard& node)
+{
+    for (const int depth : kTrialDepths) {
+        TChessboard& slot = node.m_pStack->m_pBoards[depth + 1];
+        slot.m_nPliesLeft = 0;
+        slot.m_nSpecialHeuristics = 0;
+    }
+}
+
+int TrialDepthSeen(const TChessboard& node)
+{
+    for (const int depth : kTrialDepths) {
+        const TChessboard& slot = node.m_pStack->m_pBoards[depth + 1];
+        if (slot.m_nPliesLeft == depth && slot.m_nTaskPlies == depth && !slot.m_pParent &&
+            slot.m_nSpecialHeuristics == (B::SH_KEEPKINGONTHEEDGE | 0x20000000u))
+            return depth;
+    }
+    return 0;
+}
+
 // Black's lone queen far from its king, which has at most one flight square, and White's king
 // on the queen's file inside the box around the black king: no static test decides, the trial
-// runs. Five men are searched 15 plies on one thread, sixteen 13 plies with workers, and
-// twenty-two whose queen has no safe check (the pawn g2 guards f3, the pawn d5 shuts c4-f7)
-// 11 plies on one thread.
+// runs, and White wins the queen and mates. Five men are searched 15 plies on one thread,
+// sixteen 13 plies with workers, and twenty-two whose queen has no safe check (the pawn g2
+// guards f3, the pawn d5 shuts c4-f7) 11 plies on one thread. In the last position the black
+// king has no flight (the knight f6 guards g8) and the knight is its only white neighbour, but
+// a king and a knight cannot mate it against queen and rook in 13 plies: the trial finds no
+// mate and the rule stays.
 struct TTrialPosition {
     const char* fen;
     int depth;
     bool multithreaded;
+    unsigned char answer;
 };
 constexpr TTrialPosition kTrialPositions[] = {
-    {"7k/5K2/8/8/8/5R2/8/5qR1 w - - 0 1", 15, false},
-    {"7k/pppp1K1p/p7/8/8/5R2/PPPP3P/5qR1 w - - 0 1", 13, true},
-    {"7k/pppp1K1p/p7/1p1p4/1P1P4/5R2/PPPP2PP/5qRN w - - 0 1", 11, false},
+    {"7k/5K2/8/8/8/5R2/8/5qR1 w - - 0 1", 15, false, 0},
+    {"7k/pppp1K1p/p7/8/8/5R2/PPPP3P/5qR1 w - - 0 1", 13, true, 0},
+    {"7k/pppp1K1p/p7/1p1p4/1P1P4/5R2/PPPP2PP/5qRN w - - 0 1", 11, false, 0},
+    {"5q1k/6pp/5N2/8/8/8/r7/5K2 w - - 0 1", 13, false, 1},
 };
 
+// What the launching thread of the multithreaded trial sees before it copies its node for a
+// worker; with `s_bCopyFails` the copy fails with an error no retry helps.
 struct TSeen {
-    int calls = 0;
-    int depth = 0;
-    bool multithreaded = false;
-    uint32_t word = 0;
+    int copies = 0;
     uint8_t strict = 0;
-    uint32_t entriesAtStart = 0;
-    bool rootIsSearchRoot = false;
+    bool rootIsTrialRoot = false;
+    uint32_t buckets = 0;
+    bool keptEntryVisible = false;
 };
 TSeen s_seen;
-enum class EOutcome { Mate, NoMate, Throw } s_outcome;
+TChessboard* s_pNode = nullptr;
+int s_nDepth = 0;
+bool s_bCopyFails = false;
+unsigned char s_arKept[64] = {};
 
-// Records what the trial hands over, leaves a mate of its own in the register it sees, and
-// answers or fails as the case asks.
-bool FakeTrial(TChessboard& root, bool multithreaded)
+void WatchTheCopy()
 {
-    ++s_seen.calls;
-    s_seen.depth = root.m_nPliesLeft;
-    s_seen.multithreaded = multithreaded;
-    s_seen.word = root.m_nSpecialHeuristics;
-    s_seen.strict = root.GetThreadInfo().m_bDontLetKingMove;
-    s_seen.entriesAtStart = root.m_pProblem->m_tempRegister.GetElementsCount();
-    s_seen.rootIsSearchRoot = root.GetThreadInfo().m_pRootBoard == &root;
-    unsigned char board[64] = {};
-    board[0] = WK;
-    board[63] = BK;
-    root.m_pProblem->m_tempRegister.Insert<true>(7, board, true);
-    if (s_outcome == EOutcome::Throw) throw std::runtime_error("trial failed");
-    return s_outcome == EOutcome::Mate;
+    ++s_seen.copies;
+    const TThreadInfo& info = s_pNode->GetThreadInfo();
+    s_seen.strict = info.m_bDontLetKingMove;
+    s_seen.rootIsTrialRoot = info.m_pRootBoard == &s_pNode->m_pStack->m_pBoards[s_nDepth + 1];
+    TAggregatedTemporaryChessboardRegister& reg = s_pNode->m_pProblem->m_tempRegister;
+    s_seen.buckets = reg.m_table.m_nBuckets;
+    s_seen.keptEntryVisible = reg.IsMate(9, s_arKept, 0, 0) == 1;
+    if (s_bCopyFails) throw std::logic_error("the copy failed");
 }
 
-// The trial runs on its own empty register with the king held on the edge; afterwards the
-// problem's register holds exactly what it held before and the thread record is as it was,
-// whether the trial found a mate, found none, or failed with an error.
+// The trial runs at its depth on its own register with the king held on the edge; afterwards
+// the problem's register holds exactly what it held before and the thread record is as it
+// was, whether the trial found a mate, found none, or failed with an error.
 TEST(QueenCheckTrial, TheProblemsRegisterComesBackUnchanged)
 {
     struct TCase {
-        const char* name;
-        EOutcome outcome;
-        unsigned char answer;
-    } const cases[] = {
-        {"mate_found", EOutcome::Mate, 0},
-        {"no_mate", EOutcome::NoMate, 1},
-        {"error", EOutcome::Throw, 0},
+        const TTrialPosition* position;
+        bool copyFails;
     };
-    SetQueenCheckTrialSearch(FakeTrial);
-    struct TBuiltInSearchAfterwards {
-        ~TBuiltInSearchAfterwards() { SetQueenCheckTrialSearch(nullptr); }
-    } builtIn;
-    for (const TTrialPosition& position : kTrialPositions) {
-        for (const TCase& c : cases) {
-            SCOPED_TRACE(std::string(position.fen) + ", " + c.name);
-            TProblem problem;
-            TChessboard& node = PreparedRoot(problem, position.fen, 17);
-            TThreadInfo& info = node.GetThreadInfo();
-            info.m_bDontLetKingMove = 0;
-            TChessboard* const searchRoot = info.m_pRootBoard;
-            unsigned char kept[64] = {};
-            kept[7] = WK;
-            kept[56] = BK;
-            problem.m_tempRegister.Insert<true>(9, kept, true);
-            problem.m_tempRegister.InsertDoubtful<false, 0>(11, node.m_arBoard, 4, 0, true);
-            const uint32_t before = problem.m_tempRegister.GetElementsCount();
-            s_seen = {};
-            s_outcome = c.outcome;
+    std::vector<TCase> cases;
+    for (const TTrialPosition& position : kTrialPositions) cases.push_back({&position, false});
+    cases.push_back({&kTrialPositions[1], true});
+    SetQueenCheckCopyHook(WatchTheCopy);
+    struct TNoHookAfterwards {
+        ~TNoHookAfterwards() { SetQueenCheckCopyHook(nullptr); }
+    } noHook;
+    for (const TCase& c : cases) {
+        const TTrialPosition& position = *c.position;
+        SCOPED_TRACE(std::string(position.fen) + (c.copyFails ? ", error" : ""));
+        TProblem problem;
+        TChessboard& node = PreparedRoot(problem, position.fen, 17);
+        ClearTrialSlots(node);
+        TThreadInfo& info = node.GetThreadInfo();
+        info.m_bDontLetKingMove = 0;
+        TChessboard* const searchRoot = info.m_pRootBoard;
+        std::fill(std::begin(s_arKept), std::end(s_arKept), 0);
+        s_arKept[7] = WK;
+        s_arKept[56] = BK;
+        problem.m_tempRegister.Insert<true>(9, s_arKept, true);
+        problem.m_tempRegister.InsertDoubtful<false, 0>(11, node.m_arBoard, 4, 0, true);
+        const uint32_t before = problem.m_tempRegister.GetElementsCount();
+        s_seen = {};
+        s_pNode = &node;
+        s_nDepth = position.depth;
+        s_bCopyFails = c.copyFails;
+        const uint64_t workers = QueenCheckTrialWorkersStarted();
 
-            EXPECT_EQ(node.CanEnableDontLetBlackQueenCheckTwice(), c.answer);
-            ASSERT_EQ(s_seen.calls, 1);
-            EXPECT_EQ(s_seen.depth, position.depth);
-            EXPECT_EQ(s_seen.multithreaded, position.multithreaded);
-            EXPECT_EQ(s_seen.word, B::SH_KEEPKINGONTHEEDGE | 0x20000000u);
+        EXPECT_EQ(node.CanEnableDontLetBlackQueenCheckTwice(), c.copyFails ? 0 : position.answer);
+        EXPECT_EQ(TrialDepthSeen(node), position.depth);
+        EXPECT_EQ(QueenCheckTrialWorkersStarted() > workers, position.multithreaded && !c.copyFails);
+        EXPECT_EQ(s_seen.copies > 0, position.multithreaded);
+        if (position.multithreaded) {
             EXPECT_EQ(s_seen.strict, 1);
-            EXPECT_EQ(s_seen.entriesAtStart, 0u);
-            EXPECT_TRUE(s_seen.rootIsSearchRoot);
-
-            EXPECT_EQ(problem.m_tempRegister.GetElementsCount(), before);
-            EXPECT_EQ(problem.m_tempRegister.IsMate(9, kept, 0, 0), 1);
-            EXPECT_EQ(problem.m_tempRegister.IsMate(11, node.m_arBoard, 4, 0), (char)0xFF);
-            unsigned char trialEntry[64] = {};
-            trialEntry[0] = WK;
-            trialEntry[63] = BK;
-            EXPECT_EQ(problem.m_tempRegister.IsMate(7, trialEntry, 0, 0), (char)0xFE);
-            EXPECT_EQ(info.m_bDontLetKingMove, 0);
-            EXPECT_EQ(info.m_pRootBoard, searchRoot);
+            EXPECT_TRUE(s_seen.rootIsTrialRoot);
+            EXPECT_EQ(s_seen.buckets, 16384u);
+            EXPECT_FALSE(s_seen.keptEntryVisible);
         }
+
+        EXPECT_EQ(problem.m_tempRegister.GetElementsCount(), before);
+        EXPECT_EQ(problem.m_tempRegister.IsMate(9, s_arKept, 0, 0), 1);
+        EXPECT_EQ(problem.m_tempRegister.IsMate(11, node.m_arBoard, 4, 0), (char)0xFF);
+        EXPECT_EQ(info.m_bDontLetKingMove, 0);
+        EXPECT_EQ(info.m_pRootBoard, searchRoot);
     }
 }
 
@@ -213,18 +241,15 @@ TEST(QueenCheckTrial, TheProblemsRegisterComesBackUnchanged)
 // through the trial and after it, instead of being emptied.
 TEST(QueenCheckTrial, AFailedRehashKeepsTheProblemsTable)
 {
-    SetQueenCheckTrialSearch(FakeTrial);
-    struct TBuiltInSearchAfterwards {
-        ~TBuiltInSearchAfterwards()
-        {
-            SetQueenCheckTrialSearch(nullptr);
-            SetRehashAllocationFault(false);
-        }
-    } builtIn;
+    struct TNoFaultAfterwards {
+        ~TNoFaultAfterwards() { SetRehashAllocationFault(false); }
+    } noFault;
+    const TTrialPosition& position = kTrialPositions[3];
     for (const bool fault : {false, true}) {
         SCOPED_TRACE(fault ? "no memory for the new slots" : "rehashed");
         TProblem problem;
-        TChessboard& node = PreparedRoot(problem, kTrialPositions[0].fen, 17);
+        TChessboard& node = PreparedRoot(problem, position.fen, 17);
+        ClearTrialSlots(node);
         unsigned char kept[64] = {};
         kept[7] = WK;
         kept[56] = BK;
@@ -232,13 +257,10 @@ TEST(QueenCheckTrial, AFailedRehashKeepsTheProblemsTable)
         problem.m_tempRegister.InsertDoubtful<false, 0>(11, node.m_arBoard, 4, 0, true);
         const uint32_t buckets = problem.m_tempRegister.m_table.m_nBuckets;
         const uint32_t before = problem.m_tempRegister.GetElementsCount();
-        s_seen = {};
-        s_outcome = EOutcome::NoMate;
         SetRehashAllocationFault(fault);
-        EXPECT_EQ(node.CanEnableDontLetBlackQueenCheckTwice(), 1);
+        EXPECT_EQ(node.CanEnableDontLetBlackQueenCheckTwice(), position.answer);
         SetRehashAllocationFault(false);
-        EXPECT_EQ(s_seen.calls, 1);
-        EXPECT_EQ(s_seen.entriesAtStart, 0u);
+        EXPECT_EQ(TrialDepthSeen(node), position.depth);
         EXPECT_EQ(problem.m_tempRegister.m_table.m_nBuckets, fault ? buckets : 524288u);
         EXPECT_EQ(problem.m_tempRegister.GetElementsCount(), before);
         EXPECT_EQ(problem.m_tempRegister.IsMate(9, kept, 0, 0), 1);
@@ -246,7 +268,8 @@ TEST(QueenCheckTrial, AFailedRehashKeepsTheProblemsTable)
     }
 }
 
-// The static tests that settle the rule before any trial; where none does, the trial runs.
+// The static tests that settle the rule before any trial; where none does, the trial runs
+// (and here finds a mate, so the rule goes).
 TEST(QueenCheckTrial, StaticTestsDecideWithoutATrial)
 {
     struct TCase {
@@ -266,27 +289,20 @@ TEST(QueenCheckTrial, StaticTestsDecideWithoutATrial)
          false},
         // Around the black king only white pawns; then a knight besides them.
         {"only white pawns near the king", "7k/8/6PP/8/3q4/8/1R6/K7 w - - 0 1", false, 1, false},
-        {"a white knight near the king", "7k/8/5NPP/8/3q4/8/1R6/K7 w - - 0 1", false, 1, true},
+        {"a white knight near the king", "7k/8/5NPP/8/3q4/8/1R6/K7 w - - 0 1", false, 0, true},
         {"a black rook beside the knight", "7k/6r1/5NPP/8/3q4/8/1R6/K7 w - - 0 1", false, 1,
          false},
         {"an auxiliary mate search", "7k/5K2/8/8/8/5R2/8/5qR1 w - - 0 1", true, 1, false},
-        {"no static test settles it", "7k/5K2/8/8/8/5R2/8/5qR1 w - - 0 1", false, 1, true},
+        {"no static test settles it", "7k/5K2/8/8/8/5R2/8/5qR1 w - - 0 1", false, 0, true},
     };
-    SetQueenCheckTrialSearch([](TChessboard&, bool) {
-        ++s_seen.calls;
-        return false;
-    });
-    struct TBuiltInSearchAfterwards {
-        ~TBuiltInSearchAfterwards() { SetQueenCheckTrialSearch(nullptr); }
-    } builtIn;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TProblem problem;
         TChessboard& node = PreparedRoot(problem, c.fen, 17);
+        ClearTrialSlots(node);
         problem.m_bAuxMate = c.auxMate;
-        s_seen = {};
         EXPECT_EQ(node.CanEnableDontLetBlackQueenCheckTwice(), c.answer);
-        EXPECT_EQ(s_seen.calls, c.trial ? 1 : 0);
+        EXPECT_EQ(TrialDepthSeen(node) != 0, c.trial);
     }
 }
 

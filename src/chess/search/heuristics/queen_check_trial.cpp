@@ -428,11 +428,7 @@ bool WhiteLevelMultithreaded(TChessboard& node)
     return found;
 }
 
-TQueenCheckTrialSearch s_fnTrialSearch = nullptr;
-
 }  // namespace
-
-void SetQueenCheckTrialSearch(TQueenCheckTrialSearch search) { s_fnTrialSearch = search; }
 
 uint64_t QueenCheckTrialWorkersStarted() { return s_nWorkersStarted.load(); }
 
@@ -495,7 +491,6 @@ bool QueenCheckTrialFindsMate(TChessboard& node)
 
     // 4. Threads for large positions searched deep.
     const bool multithreaded = men >= 13 && depth >= 12;
-    if (s_fnTrialSearch) return s_fnTrialSearch(root, multithreaded);
     return multithreaded ? root.FindMateIfBQueenCannotCheckConsecutively<true>()
                          : root.FindMateIfBQueenCannotCheckConsecutively<false>();
 }

@@ -1,15 +1,10 @@
 #pragma once
-// The trial search behind the rule that Black's queen may not check twice in a row: its seams
-// and counters, shared by the implementation and its tests.
+// The trial search behind the rule that Black's queen may not check twice in a row: its
+// counters and failure hooks, shared by the implementation and its tests.
 
 #include <cstdint>
 
 #include "chess/board/core/chessboard.h"
-
-// The search the automatic set-up runs on the trial root (true: White mates under the rule).
-// Tests install their own search; null restores the built-in one.
-using TQueenCheckTrialSearch = bool (*)(TChessboard& root, bool multithreaded);
-void SetQueenCheckTrialSearch(TQueenCheckTrialSearch search);
 
 // Worker threads the multithreaded trial has started since the process began, and those that
 // have stored their result and counted themselves finished.
