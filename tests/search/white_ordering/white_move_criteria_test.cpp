@@ -208,6 +208,26 @@ void ExpectScored(const TScoredCase (&cases)[N], Group group)
     }
 }
 
+// A case with both scores and the plies left at the node.
+struct TPliesCase {
+    const char* name;
+    const char* placement;
+    TMove move;
+    uint16_t plies;
+    TScored expected;
+};
+
+template <class Group, size_t N>
+void ExpectScoredWithPlies(const TPliesCase (&cases)[N], Group group)
+{
+    for (const TPliesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TScored s = Score(c.placement, c.move, group, false, c.plies);
+        EXPECT_EQ(s.coarse, c.expected.coarse);
+        EXPECT_EQ(s.fine, c.expected.fine);
+    }
+}
+
 // The lone queen against Black's advanced pawn (its pawn target the square in front of it):
 // what a capture wins when the black king is near that square, and the checks that win a pawn.
 TEST(WhiteMoveCriteria, MaterialInTheQueenEnding)
@@ -237,6 +257,29 @@ TEST(WhiteMoveCriteria, MaterialInTheQueenEnding)
     const TScored boxed = Score("k7/2Q5/8/8/8/6p1/7P/7K", SquareMove("c7", "g3"), ScoreMaterialBalance, false, 17);
     EXPECT_EQ(boxed.coarse, -3);
     EXPECT_EQ(boxed.fine, 1 - 1 - 6);
+}
+
+// The lone queen's captures that count their plain value, not three times it, or that get no
+// bonus for a pawn nothing of White's stands below.
+TEST(WhiteMoveCriteria, CapturesTheQueenEndingDoesNotTriple)
+{
+    const TPliesCase cases[] = {
+        // The queen d1 stands best against d2 beside its king: Qxa4 counts one pawn (and the 1
+        // for a pawn White holds nothing below); with the a5 pawn in front of a4 it is tripled.
+        {"optimal_queen", "8/8/8/8/p7/4k3/3p4/3Q3K", SquareMove("d1", "a4"), 13, {-1 - 1, 0}},
+        {"optimal_queen_pawn_in_front", "8/8/8/p7/p7/4k3/3p4/3Q3K", SquareMove("d1", "a4"), 13, {-3 - 1, 0}},
+        // The queen b2 stands best against c2 between it and the king: Kxf4 brings the kings
+        // nearer and is tripled.
+        {"optimal_queen_kings_nearer", "8/8/8/6K1/5p2/8/1Qpk4/8", SquareMove("g5", "f4"), 13, {-3 - 1, 0}},
+        // With 16 plies the quick look-ahead goes for b2, which Qxb2 wins at once; after Qxh5
+        // the king steps beside b2, so the capture is not in the list and counts one pawn
+        // (the black king three from b1 in front of b2: no bonus for h5 either).
+        {"capture_off_the_quick_list", "K7/8/8/4Q2p/2k5/8/1p6/8", SquareMove("e5", "h5"), 16, {-1, 0}},
+        // The kings across the pawn chain c3-c5 with c4 empty: the queen on g8 can attack d3
+        // from g6 keeping g5 in view, so Qxg5 gets no bonus for the unsupported pawn.
+        {"pawn_wall", "6Q1/8/8/2p3p1/8/1Kpk4/8/8", SquareMove("g8", "g5"), 13, {-3, 0}},
+    };
+    ExpectScoredWithPlies(cases, ScoreMaterialBalance);
 }
 
 // A piece that leaves the square in front of White's leading pawn frees its way (fine -2) only
@@ -593,19 +636,16 @@ TEST(WhiteMoveCriteria, Checks)
     // spoils it.
     EXPECT_EQ(Score("8/8/k7/8/8/3p2Q1/8/7K", SquareMove("g3", "d6"), ScoreChecks).coarse, -4);
     EXPECT_EQ(Score("3n4/8/k7/8/8/3p2Q1/8/7K", SquareMove("g3", "d6"), ScoreChecks).coarse, 0);
+    // Without a pawn target the queen on e1 under the e2 pawn stands for it: Qd2+ sees e2 and
+    // the king cannot interpose. The a3 pawn is above the second rank and does not count.
+    EXPECT_EQ(Score("8/8/3k4/8/8/p7/4p3/4Q2K", SquareMove("e1", "d2"), ScoreChecks).coarse, -4);
 }
 
 // The queen ending: the queen against Black's advanced pawn on d3 (its next square d2), Black's
 // lone minor piece, and the room left to the black king.
 TEST(WhiteMoveCriteria, QueenEnding)
 {
-    struct TCase {
-        const char* name;
-        const char* placement;
-        TMove move;
-        uint16_t plies;
-        TScored expected;
-    } const cases[] = {
+    const TPliesCase cases[] = {
         // The undefended pawn taken far from its king.
         {"queen_takes_the_pawn", "k7/8/6Q1/8/8/3p4/8/7K", SquareMove("g6", "d3"), 13, {-5, 0}},
         // In front of the pawn: -3 with white pawns whatever else holds; without them, from a
@@ -627,12 +667,7 @@ TEST(WhiteMoveCriteria, QueenEnding)
         score.check = child.m_chBlackKingChecker != NO_SQUARE;
         ScoreQueenType(context, child, move, score);
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const TScored s = Score(c.placement, c.move, queenType, false, c.plies);
-        EXPECT_EQ(s.coarse, c.expected.coarse);
-        EXPECT_EQ(s.fine, c.expected.fine);
-    }
+    ExpectScoredWithPlies(cases, queenType);
 }
 
 // The ordering of a node the criteria rank puts the safe capture of the lone knight first;
