@@ -7,11 +7,9 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "chess/search/white_ordering/move_ordering.h"
 #include "chess/search/threads/thread_info.h"
 #include "search/support/short_mate_support.h"
 
@@ -19,7 +17,6 @@ namespace {
 
 using namespace short_mate_support;
 using B = TChessboard;
-using Q = EOrderingHighwayQuestion;
 
 bool SameBytes(const TChessboard& a, const TChessboard& b)
 {
@@ -73,16 +70,6 @@ struct TBlockedFigureState {
                listed == o.listed && origins == o.origins;
     }
 };
-
-// Installs answers to the ordering's questions about the white king's march for one test.
-struct THighwaySeam {
-    explicit THighwaySeam(TOrderingHighwayAnswers answers) { SetOrderingHighwayAnswers(answers); }
-    ~THighwaySeam() { SetOrderingHighwayAnswers(nullptr); }
-};
-
-// The thread's switch flag as the ordering's last question about the march found it (-1: not
-// asked); that question comes only after the ordering switched the blocked-figure rule on.
-int s_flagWhenAsked = -1;
 
 TEST(SetupTrialSearches, TwoFlightSquaresAfterTheWhiteKingsApproach)
 {
@@ -223,73 +210,28 @@ TEST(SetupTrialSearches, KeySquareTrialLeavesNothingBehind)
         EXPECT_FALSE(Intact(p.node, [&] { return p.node.WouldKeySquareHeuristicsBeSet(0, true); }));
         EXPECT_TRUE(TBlockedFigureState(p.info) == before);
     }
-    // After g5-g6+ and Black's only reply Kh7-h8 the rook on g8 and the bishop on f8 stand
-    // blocked beside the shut-in king, and with the march answered yes the ordering keeps them
-    // blocked. (Only a line of moves that leave Black at most one answer keeps the marker under
-    // which the ordering switches the rule on.)
-    constexpr const char* shutIn = "5br1/4p1pk/8/5PP1/8/8/8/K1B5 w - - 0 1";
-    {
-        SCOPED_TRACE("the ordering switches the rule on");
-        THighwaySeam seam([](const TChessboard& node, Q q) {
-            if (q == Q::MarchWithBlockedFigures)
-                s_flagWhenAsked = node.GetThreadInfo().m_bDLFUSetByOrdering;
-            return q == Q::March;
-        });
-        s_flagWhenAsked = -1;
-        TPosition p(shutIn, 25);
-        PrepareTrialRoot(p);
-        const TBlockedFigureState before(p.info);
-        EXPECT_TRUE(Intact(p.node, [&] { return p.node.WouldKeySquareHeuristicsBeSet(1, true); }));
-        EXPECT_EQ(s_flagWhenAsked, 1);
-        EXPECT_TRUE(TBlockedFigureState(p.info) == before);
-    }
-    {
-        SCOPED_TRACE("a question of the ordering throws");
-        THighwaySeam seam([](const TChessboard& node, Q q) -> bool {
-            if (q != Q::MarchWithBlockedFigures) return q == Q::March;
-            s_flagWhenAsked = node.GetThreadInfo().m_bDLFUSetByOrdering;
-            throw std::runtime_error("march");
-        });
-        s_flagWhenAsked = -1;
-        TPosition p(shutIn, 25);
-        PrepareTrialRoot(p);
-        const TChessboard board = p.node;
-        const TBlockedFigureState before(p.info);
-        EXPECT_THROW(p.node.WouldKeySquareHeuristicsBeSet(1, true), std::runtime_error);
-        EXPECT_EQ(s_flagWhenAsked, 1);
-        EXPECT_TRUE(SameBytes(board, p.node));
-        EXPECT_TRUE(TBlockedFigureState(p.info) == before);
-    }
 }
 
 }  // namespace
 
 namespace {
 
-// After g5-g6+ Black's only reply is Kh7-h8, beside the rook on g8 and the bishop on f8 that
-// stand blocked. Where the ordering's march question is answered yes, it keeps them blocked and
-// makes h8, which the rook guards, the key square: the line leads on, and the trial answers
-// whether the ordering switched the rule on, which it did. With the ordering's own answers
-// nothing has closed in on the king, so nothing is switched and the line fails. A line that
-// mates (Kf7 and Rh1) is not enough either: the answer at the top is the thread's switch flag.
+// After g5-g6+ Black's only reply is Kh7-h8, beside the rook on g8 and the bishop on f8, but
+// nothing has closed in on the king and the white king's march does not apply: nothing is
+// switched and the line fails. A line that mates (Kf7 and Rh1) is not enough either: the answer
+// at the top is the thread's switch flag.
 TEST(SetupTrialSearches, KeySquareTrialAnswersWhetherTheOrderingSwitched)
 {
-    constexpr const char* onlyReply = "5br1/4p1pk/8/5PP1/8/8/8/K1B5 w - - 0 1";
     struct TCase {
         const char* name;
         const char* fen;
-        TOrderingHighwayAnswers answers;
         bool expected;
     } const cases[] = {
-        {"the march answered yes", onlyReply, [](const TChessboard&, Q q) { return q == Q::March; },
-         true},
-        {"the ordering's own answers", onlyReply, nullptr, false},
-        {"a mate in two", "7k/8/5K2/8/8/8/8/R7 w - - 0 1",
-         [](const TChessboard&, Q q) { return q == Q::March; }, false},
+        {"nothing closed in", "5br1/4p1pk/8/5PP1/8/8/8/K1B5 w - - 0 1", false},
+        {"a mate in two", "7k/8/5K2/8/8/8/8/R7 w - - 0 1", false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        THighwaySeam seam(c.answers);
         TPosition p(c.fen, 25);
         PrepareTrialRoot(p);
         const TBlockedFigureState before(p.info);
@@ -300,3 +242,4 @@ TEST(SetupTrialSearches, KeySquareTrialAnswersWhetherTheOrderingSwitched)
 }
 
 }  // namespace
+

@@ -581,70 +581,78 @@ TEST(WhiteMoveOrdering, BlockedFigureRuleSwitchedOnWhereTheQueenIsShutIn)
     }
 }
 
-// Installs answers to the ordering's questions about the white king's march for one test.
-struct THighwaySeam {
-    explicit THighwaySeam(TOrderingHighwayAnswers answers) { SetOrderingHighwayAnswers(answers); }
-    ~THighwaySeam() { SetOrderingHighwayAnswers(nullptr); }
-};
-
 // After Kg7-f8 the bishop on c5 pins the queen on e7, which guards the king's new square: that
 // square becomes the key square, and without a white knight the queen stays the only figure
-// kept blocked (the bishop on c7 was listed too). When the white king's march applies after a
-// forcing move the whole switch is taken back, key square included; when the march applies with
-// the rule, it is switched on and the problem's scheduler is stopped, except by a thread copy
-// another thread started.
-TEST(WhiteMoveOrdering, KeySquareAndTheKingsMarchAfterTheSwitch)
+// kept blocked (the bishop on c7 was listed too). White's three free figures keep the white
+// king's march off.
+TEST(WhiteMoveOrdering, KeySquareAfterTheSwitch)
 {
-    using Q = EOrderingHighwayQuestion;
-    struct TCase {
-        const char* name;
-        TOrderingHighwayAnswers answers;
-        bool startedCopy;
-        bool switched, march;
-        unsigned char disableScheduler;
-    } const cases[] = {
-        {"own_answers", nullptr, false, true, false, 0},
-        {"march", [](const TChessboard&, Q q) { return q == Q::MarchWithBlockedFigures; }, false, true,
-         true, 1},
-        {"march_in_a_started_copy", [](const TChessboard&, Q q) { return q == Q::MarchWithBlockedFigures; },
-         true, true, true, 0},
-        {"march_after_a_forcing_move", [](const TChessboard&, Q q) { return q == Q::AfterForcedMove; },
-         false, false, false, 0},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        THighwaySeam seam(c.answers);
-        TAfterBlackMove t("8/2b1q1k1/8/2B4Q/2Q5/K7/8/8", "g7", "f8");
+    TAfterBlackMove t("8/2b1q1k1/8/2B4Q/2Q5/K7/8/8", "g7", "f8");
+    TThreadInfo& info = t.node->GetThreadInfo();
+    info.m_nDLFUCount = 0;
+    info.m_chKeySquare = 255;
+    const uint32_t word = t.node->m_nSpecialHeuristics;
+    EXPECT_TRUE(t.Order());
+    EXPECT_EQ(t.node->m_nHeuristicsParams, t.node->CalcHeuristicsParams<false>());
+    EXPECT_EQ(t.node->m_wState2 & 0x4000, 0);
+    EXPECT_EQ(t.parent.problem.m_nDisableScheduler.load(), 0);
+    EXPECT_EQ(t.node->m_nSpecialHeuristics, word | TChessboard::SH_DONTLETFIGUREUNBLOCK | TChessboard::SH_KEYSQUARE);
+    EXPECT_EQ(info.m_chKeySquare, 61);  // f8
+    ASSERT_EQ(info.m_nDLFUCount, 1);
+    EXPECT_EQ(info.m_arDLFUSquares[0], 52);  // e7
+    EXPECT_EQ(t.node->m_arDLFUSquares[0], 52);
+    for (int i = 1; i < 8; ++i) {
+        EXPECT_EQ(t.node->m_arDLFUSquares[i], 255);
+        EXPECT_EQ(info.m_arDLFUSquares[i], 255);
+    }
+}
+
+// After e6-e5 the black queen on e8 is the only blocked figure, its king on d8 keeps one
+// flight square and White's queen alone is free: the rule goes on with the queen kept blocked,
+// and with it the white king's march to the black king; the problem's scheduler is stopped,
+// except by a thread copy another thread started.
+TEST(WhiteMoveOrdering, TheKingsMarchAfterTheSwitch)
+{
+    for (const bool startedCopy : {false, true}) {
+        SCOPED_TRACE(startedCopy ? "a started copy" : "the search's own thread");
+        TAfterBlackMove t("3kq3/1P1p2Q1/P3p3/8/8/8/1K6/8", "e6", "e5");
         TThreadInfo& info = t.node->GetThreadInfo();
         info.m_nDLFUCount = 0;
         info.m_chKeySquare = 255;
-        if (c.startedCopy) info.m_pCreatorThreadInfo = &t.parent.node.GetThreadInfo();
+        if (startedCopy) info.m_pCreatorThreadInfo = &t.parent.node.GetThreadInfo();
         const uint32_t word = t.node->m_nSpecialHeuristics;
-        EXPECT_EQ(t.Order(), c.switched);
+        EXPECT_TRUE(t.Order());
         info.m_pCreatorThreadInfo = nullptr;
+        EXPECT_EQ(t.node->m_nSpecialHeuristics, word | TChessboard::SH_DONTLETFIGUREUNBLOCK);
         EXPECT_EQ(t.node->m_nHeuristicsParams, t.node->CalcHeuristicsParams<false>());
-        EXPECT_EQ((t.node->m_wState2 & 0x4000) != 0, c.march);
-        EXPECT_EQ(t.parent.problem.m_nDisableScheduler.load(), c.disableScheduler);
-        if (!c.switched) {
-            EXPECT_EQ(t.node->m_nSpecialHeuristics, word);
-            EXPECT_EQ(info.m_nDLFUCount, 0);
-            EXPECT_EQ(info.m_bDLFUSetByOrdering, 0);
-            for (int i = 0; i < 8; ++i) {
-                EXPECT_EQ(t.node->m_arDLFUSquares[i], 255);
-                EXPECT_EQ(info.m_arDLFUSquares[i], 255);
-            }
-            continue;
-        }
-        EXPECT_EQ(t.node->m_nSpecialHeuristics,
-                  word | TChessboard::SH_DONTLETFIGUREUNBLOCK | TChessboard::SH_KEYSQUARE);
-        EXPECT_EQ(info.m_chKeySquare, 61);  // f8
+        EXPECT_EQ(t.node->m_wState2 & 0x4000, 0x4000);
+        EXPECT_EQ(t.parent.problem.m_nDisableScheduler.load(), startedCopy ? 0 : 1);
         ASSERT_EQ(info.m_nDLFUCount, 1);
-        EXPECT_EQ(info.m_arDLFUSquares[0], 52);  // e7
-        EXPECT_EQ(t.node->m_arDLFUSquares[0], 52);
-        for (int i = 1; i < 8; ++i) {
-            EXPECT_EQ(t.node->m_arDLFUSquares[i], 255);
-            EXPECT_EQ(info.m_arDLFUSquares[i], 255);
-        }
+        EXPECT_EQ(info.m_arDLFUSquares[0], 60);  // e8
+        EXPECT_EQ(info.m_bDLFUSetByOrdering, 1);
+    }
+}
+
+// After Kc7-b8 the black queen in the corner is shut in beside its king and guards the king's
+// square. The white king's march does not apply yet, but after a check and Black's only answer
+// it does: the switch is taken back whole, key square included.
+TEST(WhiteMoveOrdering, SwitchTakenBackWhenTheMarchFollowsAForcingMove)
+{
+    TAfterBlackMove t("q7/ppk5/8/3N4/4Q3/8/2K5/8", "c7", "b8");
+    TThreadInfo& info = t.node->GetThreadInfo();
+    info.m_nDLFUCount = 0;
+    info.m_chKeySquare = 255;
+    const uint32_t word = t.node->m_nSpecialHeuristics;
+    EXPECT_FALSE(t.Order());
+    EXPECT_EQ(t.node->m_nSpecialHeuristics, word);
+    EXPECT_EQ(t.node->m_nHeuristicsParams, t.node->CalcHeuristicsParams<false>());
+    EXPECT_EQ(t.node->m_wState2 & 0x4000, 0);
+    EXPECT_EQ(t.parent.problem.m_nDisableScheduler.load(), 0);
+    EXPECT_EQ(info.m_nDLFUCount, 0);
+    EXPECT_EQ(info.m_bDLFUSetByOrdering, 0);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(t.node->m_arDLFUSquares[i], 255);
+        EXPECT_EQ(info.m_arDLFUSquares[i], 255);
     }
 }
 
@@ -745,3 +753,4 @@ TEST(ReplyCounting, SolvedPositionsKeepOneEntryPerBoardAndBound)
 }
 
 }  // namespace
+

@@ -332,22 +332,6 @@ void PrepareWhiteOrdering(TChessboard& node, TWhiteOrderingSetUp& setUp)
     }
 }
 
-TOrderingHighwayAnswers s_highwayAnswers = nullptr;
-
-bool AskHighway(const TChessboard& node, EOrderingHighwayQuestion question)
-{
-    if (s_highwayAnswers) return s_highwayAnswers(node, question);
-    switch (question) {
-        case EOrderingHighwayQuestion::March:
-            return node.ShouldUseHighwayToBlackKing(false);
-        case EOrderingHighwayQuestion::MarchWithBlockedFigures:
-            return node.ShouldUseHighwayToBlackKing(true);
-        case EOrderingHighwayQuestion::AfterForcedMove:
-            return node.ShouldUseHighwayToBlackKingAfterForcedMove(1);
-    }
-    return false;
-}
-
 // The black pieces other than pawns that stand next to the black king.
 int BlackFiguresBesideTheKing(const TChessboard& node)
 {
@@ -399,7 +383,7 @@ bool SwitchOnBlockedFigureRule(TChessboard& node, TWhiteOrderingSetUp& setUp)
     // capture with a mate threat, and blocked figures among which a rook or queen (a queen when
     // it is the only one).
     const bool closedIn = BlackFiguresBesideTheKing(node) > BlackFiguresBesideTheKing(*node.m_pParent);
-    if (!closedIn && !AskHighway(node, EOrderingHighwayQuestion::March)) return false;
+    if (!closedIn && !node.ShouldUseHighwayToBlackKing(false)) return false;
     if (node.GetFreeAroundBlackKing(nullptr) >= 2 || node.CanWhiteSafelyCaptureAndThreatMate()) return false;
     unsigned char list[8]{};
     const unsigned char n = node.FindBlockedBlackFigures(list, true);
@@ -460,14 +444,14 @@ bool SwitchOnBlockedFigureRule(TChessboard& node, TWhiteOrderingSetUp& setUp)
     }
 
     // 5. The king's march switched on with the rule, or the switch undone.
-    if (AskHighway(node, EOrderingHighwayQuestion::MarchWithBlockedFigures)) {
+    if (node.ShouldUseHighwayToBlackKing(true)) {
         node.m_wState2 |= 0x4000;
         node.FillSquaresExcludedFromPathInHighwayToBlackKing();
         setUp.highwaySquare = node.GetNextSquareForWhiteKingInHighwayToBlack<2>();
         // A copy started for another thread leaves the problem's setting to the thread that
         // started it (the scheduler's first-move mark, which would let it through, is not kept).
         if (!info.m_pCreatorThreadInfo) node.m_pProblem->m_nDisableScheduler = 1;
-    } else if (AskHighway(node, EOrderingHighwayQuestion::AfterForcedMove)) {
+    } else if (node.ShouldUseHighwayToBlackKingAfterForcedMove(1)) {
         node.m_nSpecialHeuristics &= ~undo;
         info.m_bDLFUSetByOrdering = 0;
         info.m_nDLFUCount = 0;
@@ -543,11 +527,6 @@ void SetWhiteOrderingCriteria(bool on)
 bool WhiteOrderingCriteriaOn()
 {
     return s_criteriaOn.load(std::memory_order_relaxed);
-}
-
-void SetOrderingHighwayAnswers(TOrderingHighwayAnswers answers)
-{
-    s_highwayAnswers = answers;
 }
 
 unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, unsigned char& best,

@@ -15,16 +15,6 @@ signed char IndicationRanking(signed char indicated, unsigned char maxPositionPi
 // fifth of 25 or more kept moves is left out (never below 25).
 unsigned char WhiteOrderingResult(int kept, bool skipWorst, bool skipPassive);
 
-class TChessboard;
-
-// The questions about the white king's march to the black king that White's ordering asks
-// when it switches the blocked-figure rule on during the search: whether the march applies
-// (plain, or in the form that goes with the rule) and whether it applies after a forcing move.
-// Tests install their own answers; null restores the board's own.
-enum class EOrderingHighwayQuestion : unsigned char { March, MarchWithBlockedFigures, AfterForcedMove };
-using TOrderingHighwayAnswers = bool (*)(const TChessboard& node, EOrderingHighwayQuestion question);
-void SetOrderingHighwayAnswers(TOrderingHighwayAnswers answers);
-
 // Whether White's ordering at a search node ranks the moves by its chess criteria and by the
 // answers they leave Black (on by default). Off, every move the verdicts (illegal, repetition,
 // proven by the registers, indicated) leave alone keeps its generator place: the benchmark and
