@@ -40,6 +40,9 @@ bool SameSquares(const TChessboard& a, const TChessboard& b)
 
 bool BlackInCheck(const TChessboard& n) { return n.m_chBlackKingChecker != NO_SQUARE; }
 
+// A black pawn, also one marked as able to capture but not to advance.
+bool IsBlackPawnCode(unsigned char code) { return (code & ~BLACK_PAWN_NO_ADVANCE) == BP; }
+
 bool WhiteInCheck(const TChessboard& n) { return n.m_chWhiteKingChecker != NO_SQUARE; }
 
 int FirstWhiteQueen(const TChessboard& n)
@@ -72,7 +75,7 @@ unsigned char RepetitionReplies(const TChessboard& n, TMove* moves)
 bool IgnoredReply(const TChessboard& n, const TMove& m)
 {
     if (m.from >= 56 && n.m_arBoard[m.from - 8] == WP) return true;
-    if (n.m_arBoard[m.from] != BP || BlackInCheck(n)) return false;
+    if (!IsBlackPawnCode(n.m_arBoard[m.from]) || BlackInCheck(n)) return false;
     const int king = n.BlackKingSquare();
     return KingDistance(m.to, king) >= 3 && KingDistance(m.from, king) > 2;
 }
@@ -91,7 +94,7 @@ void MarkAttackedSquares(const TChessboard& before, const TChessboard& after, TC
 {
     const int king = before.BlackKingSquare();
     const auto farPawn = [&](int square) {
-        return before.m_arBoard[square] == BP && KingDistance(square, king) > 2;
+        return IsBlackPawnCode(before.m_arBoard[square]) && KingDistance(square, king) > 2;
     };
     unsigned char attackers[32];
     TMove moves[256];
