@@ -189,57 +189,69 @@ void PrepareTrialRoot(TPosition& p)
     p.info.m_chKeySquare = 255;
 }
 
-// The key-square trial at the top: a mate in one answers at once; otherwise the trial runs with
-// assert-black-king-surrounded on the board, and after it the board, the thread's switch flag
-// and its blocked-figure list are as they were, whether the ordering of the trial's nodes
-// switched the blocked-figure rule on, or a question it asked threw.
-TEST(SetupTrialSearches, KeySquareTrialLeavesNothingBehind)
+// A position of the key-square trial, the depth it is asked at and its answer.
+struct TTrialCase {
+    const char* name;
+    const char* fen;
+    short depth;
+    bool expected;
+};
+
+// Asks the trial at the top of each position (25 plies) and checks its answer, and that the
+// board, the thread's switch flag and its blocked-figure list are as they were.
+void ExpectTrialAnswers(std::initializer_list<TTrialCase> cases)
 {
-    {
-        SCOPED_TRACE("mate in one");
-        TPosition p("6k1/5ppp/8/8/8/8/R7/6K1 w - - 0 1", 25);
-        PrepareTrialRoot(p);
-        EXPECT_TRUE(Intact(p.node, [&] { return p.node.WouldKeySquareHeuristicsBeSet(5, true); }));
-    }
-    {
-        // The ordering never switches at the root itself.
-        SCOPED_TRACE("depth 0");
-        TPosition p("5brk/4p1pp/8/8/2N5/p7/8/4K3 w - - 0 1", 25);
+    for (const TTrialCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 25);
         PrepareTrialRoot(p);
         const TBlockedFigureState before(p.info);
-        EXPECT_FALSE(Intact(p.node, [&] { return p.node.WouldKeySquareHeuristicsBeSet(0, true); }));
+        EXPECT_EQ(Intact(p.node, [&] { return p.node.WouldKeySquareHeuristicsBeSet(c.depth, true); }),
+                  c.expected);
         EXPECT_TRUE(TBlockedFigureState(p.info) == before);
     }
+}
+
+// The key-square trial at the top: a mate in one answers at once; otherwise the trial runs with
+// assert-black-king-surrounded on the board, and after it nothing is changed, whether or not
+// the ordering of the trial's nodes switched the blocked-figure rule on.
+// - The ordering never switches at the root itself.
+// - Black's only move is Kh6-h7 (after Bd1-e2, say), which brings the king beside the bishop on
+//   g8 and the rook on h8, both blocked: the ordering switches the rule on and makes h7, which
+//   the rook guards, the key square.
+TEST(SetupTrialSearches, KeySquareTrialLeavesNothingBehind)
+{
+    ExpectTrialAnswers({
+        {"mate in one", "6k1/5ppp/8/8/8/8/R7/6K1 w - - 0 1", 5, true},
+        {"depth 0", "5brk/4p1pp/8/8/2N5/p7/8/4K3 w - - 0 1", 0, false},
+        {"the ordering switches the rule on", "6br/5p2/5P1k/5P2/5KP1/8/8/3B4 w - - 0 1", 1, true},
+    });
 }
 
 }  // namespace
 
 namespace {
 
-// After g5-g6+ Black's only reply is Kh7-h8, beside the rook on g8 and the bishop on f8, but
-// nothing has closed in on the king and the white king's march does not apply: nothing is
-// switched and the line fails. A line that mates (Kf7 and Rh1) is not enough either: the answer
-// at the top is the thread's switch flag.
+// The answer at the top is the thread's switch flag once a line of the trial leads on.
+// - The march: after g4-g5+ Black's only reply is Kh6-h7. No black figure has closed in on the
+//   king, but the white king's march to it applies, so the ordering switches the rule on for the
+//   rook on a8 and the bishop on b8, both blocked. With no key square (the rook does not guard
+//   h7) the line leads on only where a further white move is tried: one move is not enough.
+// - White as strong as Black in material: Kh6-h7 closes in on the blocked bishop and rook as in
+//   the test above, but with an extra white bishop the rule stays off.
+// - Nothing closed in: after g5-g6+ Black's only reply is Kh7-h8, beside the rook on g8 that
+//   stood beside the king on h7 too, and the white king's march does not apply.
+// - A line that mates (Kf7 and Rh1) is not enough: nothing was switched.
 TEST(SetupTrialSearches, KeySquareTrialAnswersWhetherTheOrderingSwitched)
 {
-    struct TCase {
-        const char* name;
-        const char* fen;
-        bool expected;
-    } const cases[] = {
-        {"nothing closed in", "5br1/4p1pk/8/5PP1/8/8/8/K1B5 w - - 0 1", false},
-        {"a mate in two", "7k/8/5K2/8/8/8/8/R7 w - - 0 1", false},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TPosition p(c.fen, 25);
-        PrepareTrialRoot(p);
-        const TBlockedFigureState before(p.info);
-        EXPECT_EQ(Intact(p.node, [&] { return p.node.WouldKeySquareHeuristicsBeSet(1, true); }),
-                  c.expected);
-        EXPECT_TRUE(TBlockedFigureState(p.info) == before);
-    }
+    constexpr const char* march = "rb6/ppp5/5P1k/5P1p/2B3PP/3K4/8/8 w - - 0 1";
+    ExpectTrialAnswers({
+        {"the march applies", march, 2, true},
+        {"the march's line one move short", march, 1, false},
+        {"White not behind in material", "6br/5p2/5P1k/5P2/5KP1/8/8/3BB3 w - - 0 1", 1, false},
+        {"nothing closed in", "5br1/4p1pk/8/5PP1/8/8/8/K1B5 w - - 0 1", 1, false},
+        {"a mate in two", "7k/8/5K2/8/8/8/8/R7 w - - 0 1", 1, false},
+    });
 }
 
 }  // namespace
-
