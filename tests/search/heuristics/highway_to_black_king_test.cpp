@@ -85,7 +85,8 @@ TEST(HighwayToBlackKing, PromotionSquareThatNeedsTheKing)
 std::string Lines(const B::AnalysisTree& tree)
 {
     std::string out;
-    for (const auto& [move, subtree] : tree.m_children) {
+    for (const B::AnalysisTree& subtree : tree.m_children) {
+        const TMove& move = subtree.m_move;
         if (!out.empty()) out += ' ';
         out += {char('a' + (move.from & 7)), char('1' + (move.from >> 3)), '-', char('a' + (move.to & 7)),
                 char('1' + (move.to >> 3))};

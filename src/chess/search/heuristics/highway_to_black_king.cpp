@@ -117,14 +117,15 @@ void MarkAttackedSquares(const TChessboard& before, const TChessboard& after, TC
 
 TChessboard::AnalysisTree& TChessboard::AnalysisTree::insert(TMove& move)
 {
-    m_children.emplace_back(move, AnalysisTree{});
-    return m_children.back().second;
+    AnalysisTree& child = m_children.emplace_back();
+    child.m_move = move;
+    return child;
 }
 
 void TChessboard::AnalysisTree::erase(const TMove& move)
 {
     std::erase_if(m_children, [&move](const auto& child) {
-        return child.first.from == move.from && child.first.to == move.to;
+        return child.m_move.from == move.from && child.m_move.to == move.to;
     });
 }
 
@@ -342,7 +343,8 @@ template bool TChessboard::FindMovesThatForceTheSamePosAgain<false>(char, Analys
 void TChessboard::FillSquaresExcludedFromPathInHighwayToBlackKing(const AnalysisTree& tree,
                                                                    TCustomSetOfSquares<64>& set)
 {
-    for (const auto& [move, subtree] : tree.m_children) {
+    for (const AnalysisTree& subtree : tree.m_children) {
+        const TMove& move = subtree.m_move;
         TChessboard local;
         TChessboard* child = nullptr;
         if (move.IsNull() && IsWhiteToMove()) {

@@ -9,6 +9,7 @@
 #include "chess/board/core/chessboard.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/tactics_impl.h"
+#include "chess/problems/problem.h"
 #include "chess/search/white_ordering/criteria_support.h"
 #include "chess/search/white_ordering/white_move_criteria.h"
 #include "chess/search/white_ordering/white_ordering_facts.h"
