@@ -3,7 +3,7 @@
 // few-movers tests with the bishop duel, and the further forcing conditions.
 #include <gtest/gtest.h>
 
-#include <vector>
+#include <algorithm>
 
 #include "chess/search/heuristics/special_heuristics.h"
 #include "chess/search/threads/thread_info.h"
@@ -39,92 +39,77 @@ struct TQuick : TPosition {
     }
 };
 
-// What the blockade test was asked: where the black king stood and whether the blocked-figure
-// rule was off for the question.
-struct TAsked {
-    unsigned char king;
-    bool ruleOff;
-};
-std::vector<TAsked> s_asked;
-unsigned char s_blockadeKing = 255;  // 255: every position shows a blockade
-
-struct TBlockadeSeam {
-    TBlockadeSeam(unsigned char king)
-    {
-        s_asked.clear();
-        s_blockadeKing = king;
-        SetBlockadeAnswer([](const TChessboard& node) {
-            s_asked.push_back({(unsigned char)node.BlackKingSquare(),
-                               !(node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK)});
-            return s_blockadeKing == 255 || node.BlackKingSquare() == s_blockadeKing;
-        });
-    }
-    ~TBlockadeSeam() { SetBlockadeAnswer(nullptr); }
-};
+// Whether White's pieces but the king only hold Black shut, asked of the position as the
+// examination asks it (the blocked-figure rule set aside).
+bool Blockade(const char* fen)
+{
+    TQuick p(fen);
+    return p.node.AllWhitePiecesButKingSeemToBeBlockingIfTakeOffDLFU();
+}
 
 // The black king h2 has one flight, h1, from which its only way is back; its square is held by
-// the pawn g3 and nothing else of Black's can move. The blockade is asked first with the king
-// swung to h1, then in the real position; only a blockade in both marks the position as
-// sea-snake-like. The king stands on h2 again afterwards, and the state words are unchanged.
+// the pawn g3 and nothing else of Black's can move. Only a blockade both with the king swung to
+// h1 and in the real position marks the position as sea-snake-like: with the bishop c8 the
+// king on h2 is held (h3 is the bishop's alone) but on h1 the bishop is free to move. The king
+// stands on h2 again afterwards, and the state words are unchanged.
 TEST(ForcedSafeMode, PendulumKing)
 {
-    const char* fen = "8/8/5p2/5P2/8/5Rp1/6Pk/5K2 w - - 0 1";
     struct TCase {
         const char* name;
-        unsigned char blockadeKing;
-        std::vector<unsigned char> asked;
+        const char* fen;
+        const char* swung;  // the king on h1
+        bool blockadeSwung;
         bool seaSnakeLike;
     } const cases[] = {
-        {"a blockade wherever the king stands", 255, {Sq("h1"), Sq("h2")}, true},
-        {"no blockade once the king swung", Sq("h2"), {Sq("h1")}, false},
+        {"a blockade wherever the king stands", "8/8/5p2/5P2/8/6p1/6Pk/5K2 w - - 0 1",
+         "8/8/5p2/5P2/8/6p1/6P1/5K1k w - - 0 1", true, true},
+        {"no blockade once the king swung", "2B5/8/8/8/8/6p1/6Nk/5K2 w - - 0 1",
+         "2B5/8/8/8/8/6p1/6N1/5K1k w - - 0 1", false, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TBlockadeSeam seam(c.blockadeKing);
-        TQuick p(fen);
+        EXPECT_TRUE(Blockade(c.fen));
+        EXPECT_EQ(Blockade(c.swung), c.blockadeSwung);
+        TQuick p(c.fen);
         p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
         const uint16_t state = p.node.m_wState, state2 = p.node.m_wState2;
-        p.Force();
-        std::vector<unsigned char> asked;
-        for (const TAsked& a : s_asked) {
-            asked.push_back(a.king);
-            EXPECT_TRUE(a.ruleOff);
-        }
-        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(p.Force(), c.seaSnakeLike);
         EXPECT_EQ(p.info.m_bSeaSnakeLikePosition, c.seaSnakeLike);
-        if (c.seaSnakeLike) {
-            EXPECT_TRUE(p.Safe());
-        }
+        EXPECT_EQ(p.Safe(), c.seaSnakeLike);
         EXPECT_EQ(p.node.BlackKingSquare(), Sq("h2"));
         EXPECT_EQ(p.node.m_arBoard[Sq("h2")], BK);
         EXPECT_EQ(p.node.m_arBoard[Sq("h1")], 0);
         EXPECT_EQ(p.node.m_wState, state);
         EXPECT_EQ(p.node.m_wState2, state2);
-        // The king has its flight: the edge rule is not tightened.
-        EXPECT_FALSE(p.node.m_nSpecialHeuristics & B::SH_KEEPKINGONTHEEDGE);
+        // The rule set aside for the questions is back; the king has its flight, so the edge
+        // rule is not tightened.
+        EXPECT_EQ(p.node.m_nSpecialHeuristics, (uint32_t)B::SH_DONTLETFIGUREUNBLOCK);
     }
 }
 
 // A blockade of a king without a flight square: the black king may not move at all (the
 // strict edge rule without exceptions) when White has no safe mate threat, or a single one
-// that takes at least two more attacks off the king's neighbourhood; two threats, or one that
-// frees the king's neighbourhood less, leave the rule as it was.
+// that takes at least two more attacks off the king's neighbourhood; two threats or more, or
+// one that frees the king's neighbourhood less, leave the rule as it was.
 TEST(ForcedSafeMode, BlockadeOfAKingWithoutFlight)
 {
     struct TCase {
         const char* name;
         const char* fen;
+        int threats;  // White's safe mate threats, 2 standing for two or more
         bool strict;
     } const cases[] = {
-        {"no threat", "8/8/2B5/8/7N/K7/8/kb6 w - - 0 1", true},
-        {"one threat that tightens the net", "3K4/8/2p5/1bP5/k7/2Q3n1/8/1N6 w - - 0 1", true},
-        {"one threat that loosens it", "4k3/b1K5/8/8/8/B7/n4R2/8 w - - 0 1", false},
-        {"two threats", "8/5Q2/1n3K1k/1N6/4p3/8/8/8 w - - 0 1", false},
+        {"no threat", "7K/8/8/8/8/2NN4/8/kb6 w - - 0 1", 0, true},
+        {"one threat that tightens the net", "3K4/8/2p5/1bP5/k7/2Q3n1/8/1N6 w - - 0 1", 1, true},
+        {"one threat that loosens it", "4k3/b1K5/8/8/8/B7/n4R2/8 w - - 0 1", 1, false},
+        {"several threats", "n7/p4Q2/P4K1k/8/8/8/8/8 w - - 0 1", 2, false},
     };
-    TBlockadeSeam seam(255);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
+        EXPECT_TRUE(Blockade(c.fen));
         TQuick p(c.fen);
+        TMove threats[256];
+        EXPECT_EQ(std::min<int>(p.node.CanWhiteSafelyThreatMate<1, false, false, 2, 0>(threats), 2), c.threats);
         p.info.m_bDontLetKingMove = 0;
         p.info.m_bDontLetKingMoveAllowExc = 1;
         EXPECT_TRUE(p.Force());

@@ -33,12 +33,6 @@ uint64_t RelaxationClockMs();
 using TMaintainabilitySearch = bool (*)(TChessboard& node, unsigned char depth);
 void SetMaintainabilitySearch(TMaintainabilitySearch search);
 
-// The answer of the blockade test (whether White's pieces but the king only hold Black's
-// pieces shut). Tests may install their own answer, asked with the board the test examines,
-// in place of the sea-snake analysis of White's pieces; null restores the analysis.
-using TBlockadeAnswer = bool (*)(const TChessboard& node);
-void SetBlockadeAnswer(TBlockadeAnswer answer);
-
 // Position tests of the relaxation that the set-up asks too: whether the surrounded-king rule
 // suits the position better than the edge; and the almost-single-white-queen type (0 when the
 // position is not of the type, else its signed kind).

@@ -4,8 +4,6 @@
 // king's way to the pendulum).
 #include "chess/board/core/chessboard.h"
 
-#include <atomic>
-
 #include "chess/board/core/hypothetical_move.h"
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/search/heuristics/special_heuristics.h"
@@ -18,8 +16,6 @@ using namespace sea_snake;
 namespace {
 
 using TSquares = TCustomSetOfSquares<23>;
-
-std::atomic<TBlockadeAnswer> s_blockadeAnswer{nullptr};
 
 bool IsWhite(unsigned char code) { return (code & WHITE) != 0; }
 bool IsBlack(unsigned char code) { return (code & BLACK) != 0; }
@@ -73,11 +69,6 @@ bool BlackHasAMove(const TChessboard& node)
 }
 
 }  // namespace
-
-void SetBlockadeAnswer(TBlockadeAnswer answer)
-{
-    s_blockadeAnswer = answer;
-}
 
 // --- Black's pieces ------------------------------------------------------------------------
 
@@ -369,7 +360,6 @@ bool TChessboard::AllWhitePiecesButKingSeemToBeBlocking(
     TSquares& freeBlackPieces, std::map<unsigned char, std::map<unsigned char, TSquares>>& turnBackMaps,
     std::vector<std::pair<unsigned char, TSquares>>& kingPath) const
 {
-    if (const TBlockadeAnswer answer = s_blockadeAnswer.load()) return answer(*this);
     // 1.
     const signed char rook = IsBlackPinnedRookOnKingPathPosType(info);
     kingPath.clear();
