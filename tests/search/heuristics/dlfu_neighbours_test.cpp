@@ -81,38 +81,29 @@ TEST(BlockedFigureNeighbours, PromotedQueenRuleAboutToFire)
     }
 }
 
-std::vector<unsigned char> s_depths;
-bool RecordingSearch(TChessboard&, unsigned char depth)
-{
-    s_depths.push_back(depth);
-    return false;
-}
-
 // Far from the leaves, with minor pieces against a black pawn about to promote while Black's
-// rook and bishop are walled in, the probe that finds nothing at its own depth looks again at
-// ten plies; a covered promotion square leaves it at one probe.
+// rook and bishop are walled in, the probe that finds nothing at its own depth (six plies)
+// looks again at ten; a covered promotion square leaves it at the one probe.
 TEST(BlockedFigureNeighbours, ProbeLooksFurtherBeforeAPromotedQueenIsHeld)
 {
     struct TCase {
         const char* name;
         const char* fen;
-        std::vector<unsigned char> depths;
+        unsigned char lastDepth;
+        bool longer;
     } const cases[] = {
-        {"promotion ahead", "rb5k/ppp5/8/8/8/4B3/1p2N3/4K1N1 w - - 0 1", {6, 10}},
-        {"promotion square covered", "rb5k/ppp5/8/8/8/2N1B3/1p6/4K1N1 w - - 0 1", {6}},
+        {"promotion ahead", "rb5k/ppp5/8/8/8/4B3/1p2N3/4K1N1 w - - 0 1", 10, true},
+        {"promotion square covered", "rb5k/ppp5/8/8/8/2N1B3/1p6/4K1N1 w - - 0 1", 6, false},
     };
-    SetMaintainabilitySearch(RecordingSearch);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 29);
         p.node.m_nSpecialHeuristics = B::SH_DONTLETPROMOTEDQUEENMOVE;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
-        s_depths.clear();
         EXPECT_TRUE(p.node.DoesHeuristicsLookMaintainable(nullptr, 0));
-        EXPECT_EQ(s_depths, c.depths);
-        EXPECT_EQ(p.info.m_bMaintainableAtLongerDepth, c.depths.size() > 1);
+        EXPECT_EQ(p.info.m_chMaintainTestMode, c.lastDepth);
+        EXPECT_EQ(p.info.m_bMaintainableAtLongerDepth, c.longer);
     }
-    SetMaintainabilitySearch(nullptr);
 }
 
 }  // namespace

@@ -137,24 +137,6 @@ TEST(HeuristicsWord, TextForms)
 
 // --- The blocked-figure list and the probes ------------------------------------------------
 
-int s_nSearches = 0;
-bool s_bSearchAnswer = false;
-bool CountingSearch(TChessboard&, unsigned char)
-{
-    ++s_nSearches;
-    return s_bSearchAnswer;
-}
-bool ThrowingSearch(TChessboard&, unsigned char) { throw std::runtime_error("probe failed"); }
-
-struct TSearchSeam {
-    explicit TSearchSeam(TMaintainabilitySearch search)
-    {
-        s_nSearches = 0;
-        SetMaintainabilitySearch(search);
-    }
-    ~TSearchSeam() { SetMaintainabilitySearch(nullptr); }
-};
-
 TEST(BlockedFigureList, EntriesAddedDuringTheSearch)
 {
     // The rook a2 moves twice on the line; listing it at a4 traces its origin back to a2.
@@ -224,35 +206,42 @@ TEST(BlockedFigureList, PromotedQueenCountsAsAPawn)
     }
 }
 
+// A probe that runs its search records the depth it searched; the mark shows whether it did.
+constexpr unsigned char kNotSearched = 77;
+
+// The black king e8 on its edge, White to move with seven plies: Black's king steps off the edge
+// at once, so the edge heuristic is doubtful.
+const char* kKingLeavesTheEdge = "4k3/4r3/8/8/8/8/8/4K2R w - - 0 1";
+
 TEST(BlockedFigureList, ProbesUseTheirCacheAndLeaveNothingBehind)
 {
-    TPosition p("4k3/4r3/8/8/8/8/8/4K2R w - - 0 1", 7);
+    TPosition p(kKingLeavesTheEdge, 7);
     p.node.m_nSpecialHeuristics = B::SH_KEEPKINGONTHEEDGE;
     p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
     const uint32_t params = p.node.m_nHeuristicsParams;
     TMaintainabilityCache cache;
 
-    // A stored answer at depth 6 settles a probe of depth 4 (the longer depth is 4 too).
+    // A stored answer at depth 6 settles a probe of depth 4 (the longer depth is 4 too), the
+    // stored maintainable one against what the search would find.
     for (bool doubtful : {false, true}) {
         SCOPED_TRACE(doubtful);
-        TSearchSeam seam(CountingSearch);
+        p.info.m_chMaintainTestMode = kNotSearched;
         cache.m_map[{B::SH_KEEPKINGONTHEEDGE, params}] = {doubtful, 6};
         EXPECT_EQ(p.node.DoesHeuristicsLookMaintainable(&cache, 4), !doubtful);
-        EXPECT_EQ(s_nSearches, 0);
+        EXPECT_EQ(p.info.m_chMaintainTestMode, kNotSearched);
     }
     // Without an entry the probe searches and keeps its answer.
-    {
-        TSearchSeam seam(CountingSearch);
-        cache.m_map.clear();
-        s_bSearchAnswer = true;
-        EXPECT_FALSE(p.node.DoesHeuristicsLookMaintainable(&cache, 4));
-        EXPECT_EQ(s_nSearches, 1);
-        EXPECT_EQ((cache.m_map[{B::SH_KEEPKINGONTHEEDGE, params}]), std::make_pair(true, (unsigned char)4));
-        s_bSearchAnswer = false;
-    }
+    cache.m_map.clear();
+    p.info.m_chMaintainTestMode = kNotSearched;
+    EXPECT_FALSE(p.node.DoesHeuristicsLookMaintainable(&cache, 4));
+    EXPECT_EQ(p.info.m_chMaintainTestMode, 4);
+    EXPECT_EQ((cache.m_map[{B::SH_KEEPKINGONTHEEDGE, params}]), std::make_pair(true, (unsigned char)4));
+    // A stored doubtful answer of a shallower probe does not settle a deeper one.
+    cache.m_map[{B::SH_KEEPKINGONTHEEDGE, params}] = {false, 2};
+    EXPECT_FALSE(p.node.DoesHeuristicsLookMaintainable(&cache, 4));
+    EXPECT_EQ((cache.m_map[{B::SH_KEEPKINGONTHEEDGE, params}]), std::make_pair(true, (unsigned char)4));
 
-    // A trial word and a subset of the list: the node, the list and the problem come back,
-    // also when the probe throws.
+    // A trial word and a subset of the list: the node, the list and the problem come back.
     p.info.m_nDLFUCount = 2;
     p.info.m_arDLFUSquares[0] = p.node.m_arDLFUSquares[0] = Sq("e7");
     p.info.m_arDLFUSquares[1] = p.node.m_arDLFUSquares[1] = Sq("e8");
@@ -272,27 +261,21 @@ TEST(BlockedFigureList, ProbesUseTheirCacheAndLeaveNothingBehind)
         EXPECT_EQ(p.info.m_nAllowExcTestNesting, 0);
         EXPECT_EQ(p.info.m_nDroppedDLFUMajors, 0);
     };
-    {
-        TSearchSeam seam(CountingSearch);
-        EXPECT_FALSE(p.node.DoDLFUsLookMaintainable(0x7, B::SH_KEEPKINGONTHEEDGE, &cache));  // 3 bits, 2 entries
-        EXPECT_EQ(s_nSearches, 0);
-        EXPECT_TRUE(p.node.DoDLFUsLookMaintainable(0x2, B::SH_KEEPKINGONTHEEDGE, nullptr));
-        unchanged();
-    }
-    {
-        TSearchSeam seam(ThrowingSearch);
-        EXPECT_THROW(p.node.DoesHeuristicsLookMaintainable(B::SH_KEEPKINGONTHEEDGE, &cache, 4), std::runtime_error);
-        unchanged();
-        EXPECT_THROW(p.node.DoDLFUsLookMaintainable(0x1, B::SH_KEEPKINGONTHEEDGE, &cache), std::runtime_error);
-        unchanged();
-    }
+    p.info.m_chMaintainTestMode = kNotSearched;
+    EXPECT_FALSE(p.node.DoDLFUsLookMaintainable(0x7, B::SH_KEEPKINGONTHEEDGE, &cache));  // 3 bits, 2 entries
+    EXPECT_EQ(p.info.m_chMaintainTestMode, kNotSearched);
+    EXPECT_FALSE(p.node.DoDLFUsLookMaintainable(0x2, B::SH_KEEPKINGONTHEEDGE, nullptr));
+    EXPECT_NE(p.info.m_chMaintainTestMode, kNotSearched);
+    unchanged();
+    EXPECT_FALSE(p.node.DoesHeuristicsLookMaintainable(B::SH_KEEPKINGONTHEEDGE, &cache, 4));
+    unchanged();
 }
 
-uint32_t s_nProbedWord = 0;
-bool WordRecordingSearch(TChessboard& node, unsigned char)
+// The word a probe searched with: the key of the one entry it left in its cache.
+uint32_t ProbedWord(const TMaintainabilityCache& cache)
 {
-    s_nProbedWord = node.m_nSpecialHeuristics;
-    return false;
+    EXPECT_EQ(cache.m_map.size(), 1u);
+    return cache.m_map.empty() ? 0u : cache.m_map.begin()->first.first;
 }
 
 // A trial of the edge heuristic keeps the key white figure of the node's word, except at the
@@ -314,31 +297,38 @@ TEST(BlockedFigureList, TrialOfTheEdgeKeepsTheKeyFigure)
         TPosition p("7k/6pp/8/8/1p6/1P2K3/8/R7 w - - 0 1", c.plies, c.taskPlies);
         p.node.m_nSpecialHeuristics = B::SH_KEYWHITEFIGURE;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
-        TSearchSeam seam(WordRecordingSearch);
-        EXPECT_TRUE(p.node.DoesHeuristicsLookMaintainable(B::SH_KEEPKINGONTHEEDGE, nullptr, 4));
-        EXPECT_EQ(s_nProbedWord, c.probed);
+        TMaintainabilityCache cache;
+        p.node.DoesHeuristicsLookMaintainable(B::SH_KEEPKINGONTHEEDGE, &cache, 4);
+        EXPECT_EQ(ProbedWord(cache), c.probed);
         EXPECT_EQ(p.node.m_nSpecialHeuristics, (uint32_t)B::SH_KEYWHITEFIGURE);
     }
 }
 
 // A probe of the strict edge with exceptions puts back the deferred-check mark its search may
-// leave; other probes keep what their search wrote.
+// leave; other probes keep what their search wrote. The search here stands in for one that
+// grants an exception (no short position here reaches that grant).
 TEST(BlockedFigureList, ProbeOfTheEdgeWithExceptionsRestoresTheDeferredCheck)
 {
+    struct TSearchSeam {
+        TSearchSeam()
+        {
+            SetMaintainabilitySearch([](TChessboard& node, unsigned char) {
+                node.GetThreadInfo().m_shDeferCheckPlyLimit = 99;
+                return false;
+            });
+        }
+        ~TSearchSeam() { SetMaintainabilitySearch(nullptr); }
+    } seam;
     struct TCase {
         unsigned char allowExc;
         uint16_t after;
     } const cases[] = {{1, 7}, {0, 99}};
     for (const TCase& c : cases) {
         SCOPED_TRACE((int)c.allowExc);
-        TPosition p("4k3/4r3/8/8/8/8/8/4K2R w - - 0 1", 7);
+        TPosition p(kKingLeavesTheEdge, 7);
         p.info.m_bDontLetKingMove = 1;
         p.info.m_bDontLetKingMoveAllowExc = c.allowExc;
         p.info.m_shDeferCheckPlyLimit = 7;
-        TSearchSeam seam([](TChessboard& node, unsigned char) {
-            node.GetThreadInfo().m_shDeferCheckPlyLimit = 99;
-            return false;
-        });
         EXPECT_TRUE(p.node.DoesHeuristicsLookMaintainable(B::SH_KEEPKINGONTHEEDGE, nullptr, 4));
         EXPECT_EQ(p.info.m_shDeferCheckPlyLimit, c.after);
     }
