@@ -73,7 +73,11 @@ std::vector<unsigned char> Squares(std::vector<const char*> names)
     return out;
 }
 
+// Black's rooks and queen's knight on their first rank against a white rook: White's rook
+// keeps the a8 rook and the b8 knight in, while the g8 knight and the h8 rook get out at once.
 const char* kFigures = "rn2k1nr/8/8/8/8/8/8/R3K3 w - - 0 1";
+// A bishop walled in behind its pawn and a knight boxed in beside its king.
+const char* kWalledIn = "b5nk/1p4pp/1P6/8/8/8/8/R3K3 w - - 0 1";
 
 // Every entry or a single one: the unmaintainable ones go, the rest move down with their
 // root squares, and the rule goes off with the last entry.
@@ -81,29 +85,29 @@ TEST(BlockedFigurePruning, UnmaintainableEntriesAreRemoved)
 {
     struct TCase {
         const char* name;
+        const char* fen;
+        std::vector<const char*> listed;
         signed char index;
-        std::set<unsigned char> bad;
         unsigned char removed;
         std::vector<const char*> left;
     } const cases[] = {
-        {"all entries, two bad", -1, {Sq("b8"), Sq("h8")}, 2, {"a8", "g8"}},
-        {"all entries, all bad", -1, {Sq("a8"), Sq("b8"), Sq("g8"), Sq("h8")}, 4, {}},
-        {"all entries, none bad", -1, {}, 0, {"a8", "b8", "g8", "h8"}},
-        {"one entry, bad", 1, {Sq("b8"), Sq("g8")}, 1, {"a8", "g8", "h8"}},
-        {"one entry, kept", 0, {Sq("b8")}, 0, {"a8", "b8", "g8", "h8"}},
+        {"all entries, one bad", kFigures, {"g8", "b8"}, -1, 1, {"b8"}},
+        {"all entries, all bad", kFigures, {"g8", "h8"}, -1, 2, {}},
+        {"all entries, none bad", kWalledIn, {"a8", "g8"}, -1, 0, {"a8", "g8"}},
+        {"one entry, bad", kFigures, {"g8", "b8", "a8"}, 0, 1, {"b8", "a8"}},
+        {"one entry, kept", kFigures, {"b8", "g8", "a8"}, 0, 0, {"b8", "g8", "a8"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TPosition p(kFigures, 25);
-        List(p, {"a8", "b8", "g8", "h8"});
-        TSeam seam(c.bad);
+        TPosition p(c.fen, 25);
+        List(p, c.listed);
         EXPECT_EQ(p.node.RemoveDLFUIfNotMaintainable<true>(c.index, nullptr), c.removed);
         const std::vector<unsigned char> left = Squares(c.left);
         EXPECT_EQ(Listed(p), left);
         EXPECT_EQ(std::vector<unsigned char>(p.node.m_arDLFUSquares, p.node.m_arDLFUSquares + left.size()), left);
         EXPECT_EQ(std::vector<unsigned char>(p.info.m_arDLFUOriginSquares, p.info.m_arDLFUOriginSquares + left.size()),
                   left);
-        for (size_t i = left.size(); i < 4; ++i) EXPECT_EQ(p.node.m_arDLFUSquares[i], 255);
+        for (size_t i = left.size(); i < c.listed.size(); ++i) EXPECT_EQ(p.node.m_arDLFUSquares[i], 255);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK) != 0, !left.empty());
         EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
     }
