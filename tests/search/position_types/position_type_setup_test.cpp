@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "chess/search/sea_snake/sea_snake_records.h"
-#include "chess/search/heuristics/special_heuristics.h"
 #include "chess/search/threads/thread_info.h"
 #include "chess/util/options.h"
 #include "search/support/brute_force_mate.h"
@@ -184,51 +183,32 @@ TEST(PositionTypeSetUp, MiniatureFlagsFromPawnsAndBishops)
     }
 }
 
-// The edge rule of a long task is kept in its strictest form that looks maintainable: the
-// king may not move, then may not move save the exceptions, then the plain edge, then the
-// extended edge; the probes see each form in turn (the seam calls a form doubtful).
+// The edge rule of a long task is kept in its strictest form that its probes find
+// maintainable: the king may not move (the white king opposite holds it), then may not move
+// save the exceptions (a queen on the first rank), then the plain edge (a rook on the first
+// rank, the king free to step down), then the extended edge (a rook in front of the king);
+// a lone bishop keeps none.
 TEST(PositionTypeSetUp, EdgeFormsTriedStrictestFirst)
 {
-    enum EDoubtful { NOTHING, STRICT, STRICT_ANY, EDGE, ALL };
-    static EDoubtful s_doubtful;
-    static int s_probes;
-    struct TSeam {
-        TSeam()
-        {
-            SetMaintainabilitySearch([](TChessboard& node, unsigned char) {
-                ++s_probes;
-                const TThreadInfo& info = node.GetThreadInfo();
-                const bool edge = node.m_nSpecialHeuristics & B::SH_KEEPKINGONTHEEDGE;
-                switch (s_doubtful) {
-                    case STRICT: return edge && info.m_bDontLetKingMove && !info.m_bDontLetKingMoveAllowExc;
-                    case STRICT_ANY: return edge && info.m_bDontLetKingMove != 0;
-                    case EDGE: return edge;
-                    case ALL: return true;
-                    default: return false;
-                }
-            });
-        }
-        ~TSeam() { SetMaintainabilitySearch(nullptr); }
-    } seam;
+    constexpr unsigned char kNotProbed = 77;
     struct TCase {
         const char* name;
-        EDoubtful doubtful;
+        const char* fen;
         uint32_t edge;
         uint8_t dontLetKingMove, allowExc, strictNotMaintainable;
     } const cases[] = {
-        {"the king may not move", NOTHING, B::SH_KEEPKINGONTHEEDGE, 1, 0, 0},
-        {"save the exceptions", STRICT, B::SH_KEEPKINGONTHEEDGE, 1, 1, 0},
-        {"the plain edge", STRICT_ANY, B::SH_KEEPKINGONTHEEDGE, 0, 0, 1},
-        {"the extended edge", EDGE, B::SH_KEEPKINGWITHINEXTEDGE, 0, 0, 1},
-        {"no edge", ALL, 0, 0, 0, 1},
+        {"the king may not move", "4k3/8/4K3/8/8/8/8/R7 w - - 0 1", B::SH_KEEPKINGONTHEEDGE, 1, 0, 0},
+        {"save the exceptions", "4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", B::SH_KEEPKINGONTHEEDGE, 1, 1, 0},
+        {"the plain edge", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", B::SH_KEEPKINGONTHEEDGE, 0, 0, 1},
+        {"the extended edge", "4k3/8/8/8/8/8/8/3RK3 w - - 0 1", B::SH_KEEPKINGWITHINEXTEDGE, 0, 0, 1},
+        {"no edge", "4k3/8/8/8/8/8/8/2B1K3 w - - 0 1", 0, 0, 0, 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        s_doubtful = c.doubtful;
-        s_probes = 0;
-        TPosition p("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 25);
+        TPosition p(c.fen, 25);
+        p.info.m_chMaintainTestMode = kNotProbed;
         RunSetUp(p);
-        EXPECT_GT(s_probes, 0);
+        EXPECT_NE(p.info.m_chMaintainTestMode, kNotProbed);
         EXPECT_EQ(p.node.m_nSpecialHeuristics & (B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE), c.edge);
         EXPECT_EQ(p.info.m_bDontLetKingMove, c.dontLetKingMove);
         EXPECT_EQ(p.info.m_bDontLetKingMoveAllowExc, c.allowExc);
