@@ -1,4 +1,4 @@
-// The set-up's trials of the edge heuristic (what each probe sees, and that the node, its
+// The set-up's trials of the edge heuristic (what each probe tries, and that the node, its
 // record and its problem come back, also when the probe throws), the custom forced-mate pass,
 // the strict surrounded-king form, and the two pawn predicates of the miniature analysis.
 #include <gtest/gtest.h>
@@ -13,50 +13,12 @@
 #include "chess/search/threads/thread_info.h"
 #include "chess/util/options.h"
 #include "search/support/short_mate_support.h"
+#include "support/squares.h"
 
 namespace {
 
 using namespace short_mate_support;
 using B = TChessboard;
-
-// What one probe of the maintainability search saw.
-struct TProbe {
-    uint32_t word;
-    unsigned char depth;
-    uint8_t strict, allowExc, nesting;
-    unsigned char safeMode;
-};
-std::vector<TProbe> s_probes;
-uint32_t s_doubtfulWord = 0xFFFFFFFFu;  // the word the search calls doubtful
-bool s_throw = false;
-
-bool RecordingSearch(TChessboard& node, unsigned char depth)
-{
-    const TThreadInfo& info = node.GetThreadInfo();
-    s_probes.push_back({node.m_nSpecialHeuristics, depth, info.m_bDontLetKingMove, info.m_bDontLetKingMoveAllowExc,
-                        info.m_nAllowExcTestNesting, node.m_pProblem->m_bDontAddRepPosToRegister.load()});
-    // The doubtful-mate test may move the almost-strict start; the trial puts it back.
-    TThreadInfo& writable = node.GetThreadInfo();
-    writable.m_cAlmostStrictSquare = 12;
-    writable.m_shAlmostStrictPly = 7;
-    if (s_throw) throw std::runtime_error("probe failed");
-    return node.m_nSpecialHeuristics == s_doubtfulWord;
-}
-
-struct TRecordingSeam {
-    explicit TRecordingSeam(bool throws = false, uint32_t doubtful = 0xFFFFFFFFu)
-    {
-        s_probes.clear();
-        s_throw = throws;
-        s_doubtfulWord = doubtful;
-        SetMaintainabilitySearch(RecordingSearch);
-    }
-    ~TRecordingSeam()
-    {
-        SetMaintainabilitySearch(nullptr);
-        s_throw = false;
-    }
-};
 
 // The node, the edge settings of its record and the problem's safe mode as a trial found them.
 struct TSnapshot {
@@ -99,91 +61,98 @@ void PrepareEdge(TPosition& p, uint32_t word)
     p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
 }
 
+// The parameters word of the node's word with the edge flags as given: what a probe of that
+// setting keys its cache with.
+uint32_t ParamsWith(TPosition& p, uint32_t word, uint8_t strict, uint8_t allowExc)
+{
+    const uint32_t savedWord = p.node.m_nSpecialHeuristics;
+    const uint8_t savedStrict = p.info.m_bDontLetKingMove, savedAllowExc = p.info.m_bDontLetKingMoveAllowExc;
+    p.node.m_nSpecialHeuristics = word;
+    p.info.m_bDontLetKingMove = strict;
+    p.info.m_bDontLetKingMoveAllowExc = allowExc;
+    const uint32_t params = p.node.CalcHeuristicsParams<false>();
+    p.node.m_nSpecialHeuristics = savedWord;
+    p.info.m_bDontLetKingMove = savedStrict;
+    p.info.m_bDontLetKingMoveAllowExc = savedAllowExc;
+    return params;
+}
+
+// The probe a cache recorded for the setting, or null.
+const std::pair<bool, unsigned char>* Probed(const TMaintainabilityCache& cache, uint32_t word, uint32_t params)
+{
+    const auto it = cache.m_map.find({word, params});
+    return it == cache.m_map.end() ? nullptr : &it->second;
+}
+
+// The lone rook on the first rank holds the black king on the edge, but not in place: the
+// strict form is doubtful, the plain edge holds.
 TEST(EdgeTrials, EdgeFormProbedAsAskedAndPutBack)
 {
     struct TCase {
         bool strict, allowExc, promotedQueen;
-    } const cases[] = {{true, false, false}, {true, true, true}, {false, false, true}};
+        bool maintainable;
+    } const cases[] = {{true, false, false, false}, {true, true, true, false}, {false, false, true, true}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.strict) + std::to_string(c.allowExc) + std::to_string(c.promotedQueen));
         TPosition p("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 25);
         PrepareEdge(p, B::SH_KEEPKINGONTHEEDGE | B::SH_DONTLETFIGUREUNBLOCK);
         const TSnapshot before(p);
         const uint32_t word = B::SH_KEEPKINGONTHEEDGE | (c.promotedQueen ? B::SH_DONTLETPROMOTEDQUEENMOVE : 0u);
-        {
-            TRecordingSeam seam(false, word);
-            EXPECT_FALSE(DoesDontLetKingOutOfEdgeLookMaintainable(p.node, c.strict, c.allowExc, c.promotedQueen, nullptr));
-            ASSERT_EQ(s_probes.size(), 1u);
-            const TProbe& seen = s_probes[0];
-            EXPECT_EQ(seen.word, word);
-            EXPECT_EQ(seen.strict, c.strict);
-            EXPECT_EQ(seen.allowExc, c.allowExc);
-            EXPECT_EQ(seen.nesting != 0, c.allowExc);
-            EXPECT_EQ(seen.safeMode, 1);
-            before.ExpectSame(p);
-        }
-        {
-            TRecordingSeam seam(true);
-            EXPECT_THROW(DoesDontLetKingOutOfEdgeLookMaintainable(p.node, c.strict, c.allowExc, c.promotedQueen, nullptr),
-                         std::runtime_error);
-            before.ExpectSame(p);
-        }
+        TMaintainabilityCache cache;
+        EXPECT_EQ(DoesDontLetKingOutOfEdgeLookMaintainable(p.node, c.strict, c.allowExc, c.promotedQueen, &cache),
+                  c.maintainable);
+        EXPECT_EQ(cache.m_map.size(), 1u);
+        EXPECT_NE(Probed(cache, word, ParamsWith(p, word, c.strict, c.allowExc)), nullptr);
+        before.ExpectSame(p);
     }
 }
 
-// The almost-strict edge: the probe sees the edge (with the blocked-figure rule when that rule
-// is on and holds by itself), both strict flags, safe mode and the exception nesting; it looks
-// eight plies deep when a white rook or queen has a safe check, else six.
+// The almost-strict edge: the probe tries the edge (with the blocked-figure rule when that rule
+// is on and holds by itself) in its strict form with exceptions; it looks eight plies deep
+// when a white rook or queen has a safe check, else six.
 TEST(EdgeTrials, AlmostStrictProbe)
 {
     struct TCase {
         const char* name;
         const char* fen;
         uint32_t word;
-        uint32_t doubtful;
+        std::vector<const char*> listed;
         unsigned char depth;
         uint32_t probed;
         bool maintainable;
     } const cases[] = {
-        {"rook with a safe check", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", B::SH_KEEPKINGONTHEEDGE, 0, 8,
-         B::SH_KEEPKINGONTHEEDGE, true},
+        {"rook with a safe check", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", B::SH_KEEPKINGONTHEEDGE, {}, 8,
+         B::SH_KEEPKINGONTHEEDGE, false},
         // Rd8+ is taken by the king: no safe check.
-        {"rook without a safe check", "4k3/8/8/8/8/8/8/3RK3 w - - 0 1", B::SH_KEEPKINGONTHEEDGE, 0, 6,
+        {"rook without a safe check", "4k3/8/8/8/8/8/8/3RK3 w - - 0 1", B::SH_KEEPKINGONTHEEDGE, {}, 6,
+         B::SH_KEEPKINGONTHEEDGE, false},
+        {"no rook or queen", "4k3/8/8/8/8/8/8/3BK3 w - - 0 1", B::SH_KEEPKINGONTHEEDGE, {}, 6, B::SH_KEEPKINGONTHEEDGE,
+         false},
+        {"the queen holds the king", "4k3/8/4K3/8/8/8/8/Q7 w - - 0 1", B::SH_KEEPKINGONTHEEDGE, {}, 8,
          B::SH_KEEPKINGONTHEEDGE, true},
-        {"no rook or queen", "4k3/8/8/8/8/8/8/3BK3 w - - 0 1", B::SH_KEEPKINGONTHEEDGE, 0, 6, B::SH_KEEPKINGONTHEEDGE,
-         true},
-        {"the blocked-figure rule holds", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1",
-         B::SH_KEEPKINGONTHEEDGE | B::SH_DONTLETFIGUREUNBLOCK, 0, 8,
-         B::SH_KEEPKINGONTHEEDGE | B::SH_DONTLETFIGUREUNBLOCK, true},
-        {"the blocked-figure rule is doubtful", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1",
-         B::SH_KEEPKINGONTHEEDGE | B::SH_DONTLETFIGUREUNBLOCK, B::SH_DONTLETFIGUREUNBLOCK, 8, B::SH_KEEPKINGONTHEEDGE,
-         true},
-        {"the edge is doubtful", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", B::SH_ASSERTBLACKKINGSURROUNDED,
-         B::SH_KEEPKINGONTHEEDGE, 8, B::SH_KEEPKINGONTHEEDGE, false},
+        {"the blocked-figure rule holds", "b3k3/1p6/1P6/8/8/8/8/R3K3 w - - 0 1",
+         B::SH_KEEPKINGONTHEEDGE | B::SH_DONTLETFIGUREUNBLOCK, {"a8"}, 8,
+         B::SH_KEEPKINGONTHEEDGE | B::SH_DONTLETFIGUREUNBLOCK, false},
+        {"the blocked-figure rule is doubtful", "4k1n1/8/8/8/8/8/8/R3K3 w - - 0 1",
+         B::SH_KEEPKINGONTHEEDGE | B::SH_DONTLETFIGUREUNBLOCK, {"g8"}, 8, B::SH_KEEPKINGONTHEEDGE, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 25);
+        p.info.m_nDLFUCount = 0;
+        for (const char* sq : c.listed) {
+            const int i = p.info.m_nDLFUCount++;
+            p.node.m_arDLFUSquares[i] = p.info.m_arDLFUSquares[i] = p.info.m_arDLFUOriginSquares[i] = Sq(sq);
+        }
         PrepareEdge(p, c.word);
         const TSnapshot before(p);
-        {
-            TRecordingSeam seam(false, c.doubtful);
-            EXPECT_EQ(p.node.DoesAlmostStrictLookMaintainable(nullptr), c.maintainable);
-            ASSERT_FALSE(s_probes.empty());
-            const TProbe& seen = s_probes.back();
-            EXPECT_EQ(seen.word, c.probed);
-            EXPECT_EQ(seen.depth, c.depth);
-            EXPECT_EQ(seen.strict, 1);
-            EXPECT_EQ(seen.allowExc, 1);
-            EXPECT_EQ(seen.nesting, 1);
-            EXPECT_EQ(seen.safeMode, 1);
-            before.ExpectSame(p);
-        }
-        {
-            TRecordingSeam seam(true);
-            EXPECT_THROW(p.node.DoesAlmostStrictLookMaintainable(nullptr), std::runtime_error);
-            before.ExpectSame(p);
-        }
+        TMaintainabilityCache cache;
+        EXPECT_EQ(p.node.DoesAlmostStrictLookMaintainable(&cache), c.maintainable);
+        const auto* seen = Probed(cache, c.probed, ParamsWith(p, c.probed, 1, 1));
+        ASSERT_NE(seen, nullptr);
+        EXPECT_EQ(seen->second, c.depth);
+        EXPECT_EQ(seen->first, !c.maintainable);
+        before.ExpectSame(p);
     }
 }
 
@@ -210,18 +179,25 @@ TEST(EdgeTrials, NestedGuardsComeBackInOrder)
 }
 
 // A probe of the set-up's edge choice that throws leaves the problem in the mode it was in
-// (quick mode here) and no exception test counted.
+// (quick mode here) and no exception test counted. No position makes the probe's search fail,
+// so a search that throws stands in for it.
 TEST(EdgeTrials, ThrowInTheSetUpLeavesNoSafeMode)
 {
+    struct TThrowingSearch {
+        TThrowingSearch()
+        {
+            SetMaintainabilitySearch([](TChessboard&, unsigned char) -> bool { throw std::runtime_error("probe failed"); });
+        }
+        ~TThrowingSearch() { SetMaintainabilitySearch(nullptr); }
+    };
     const bool option = g_bOptionAddRepPosToRegister;
     g_bOptionAddRepPosToRegister = true;
     {
         TPosition p("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 25);
         p.problem.m_nOptions = 0;
-        TRecordingSeam seam(true);
+        TThrowingSearch seam;
         const std::map<int, std::vector<TMove>> none;
         EXPECT_THROW(p.node.GetPositionType(none), std::runtime_error);
-        EXPECT_FALSE(s_probes.empty());
         EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 0);
         EXPECT_EQ(p.info.m_nAllowExcTestNesting, 0);
         EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
