@@ -163,25 +163,24 @@ TEST(BlockedFigurePruning, LoneExtraRookOfTheStrictEdge)
 }
 
 // A candidate list is pruned in place; the node's list, words and root squares are left as
-// they were, also when a probe throws.
+// they were.
 TEST(BlockedFigurePruning, CandidateListPrunedWithoutTouchingTheNode)
 {
     struct TCase {
         const char* name;
+        const char* fen;
         std::vector<const char*> candidates;
-        std::set<unsigned char> bad;
-        std::pair<unsigned char, unsigned char> badPair;
         std::vector<const char*> left;
     } const cases[] = {
-        {"one bad figure", {"a8", "b8", "g8", "h8"}, {Sq("g8")}, {255, 255}, {"a8", "b8", "h8"}},
-        {"a single candidate", {"b8"}, {Sq("b8")}, {255, 255}, {"b8"}},
-        {"rook and knight only together", {"a8", "b8", "g8"}, {}, {Sq("a8"), Sq("b8")}, {"a8", "g8"}},
-        {"two knights together", {"b8", "g8"}, {}, {Sq("b8"), Sq("g8")}, {"b8", "g8"}},
-        {"nothing bad", {"a8", "h8"}, {}, {255, 255}, {"a8", "h8"}},
+        {"a bad figure", kFigures, {"g8", "b8"}, {"b8"}},
+        {"two bad figures", kFigures, {"g8", "h8", "a8"}, {"a8"}},
+        {"a single candidate", kFigures, {"g8"}, {"g8"}},
+        {"a rook and a knight kept together", kFigures, {"a8", "b8"}, {"a8", "b8"}},
+        {"nothing bad", kWalledIn, {"a8", "g8"}, {"a8", "g8"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TPosition p(kFigures, 25);
+        TPosition p(c.fen, 25);
         List(p, {"h8"});
         p.info.m_arDLFUOriginSquares[0] = Sq("h7");
         const TChessboard before = p.node;
@@ -190,7 +189,6 @@ TEST(BlockedFigurePruning, CandidateListPrunedWithoutTouchingTheNode)
         std::memset(squares, 255, 8);
         for (size_t i = 0; i < c.candidates.size(); ++i) squares[i] = Sq(c.candidates[i]);
         unsigned char n = (unsigned char)c.candidates.size();
-        TSeam seam(c.bad, c.badPair);
         p.node.TryRemoveNonMaintainableDLFU(squares, n, nullptr);
         EXPECT_EQ(std::vector<unsigned char>(squares, squares + n), Squares(c.left));
         for (int i = n; i < (int)c.candidates.size(); ++i) EXPECT_EQ(squares[i], 255);
@@ -200,6 +198,34 @@ TEST(BlockedFigurePruning, CandidateListPrunedWithoutTouchingTheNode)
         EXPECT_EQ(p.info.m_nDLFUCount, count);
         EXPECT_EQ(p.info.m_arDLFUSquares[0], Sq("h8"));
         EXPECT_EQ(p.info.m_arDLFUOriginSquares[0], Sq("h7"));
+    }
+}
+
+// A rook and a lighter figure that White can keep blocked one at a time but not together: the
+// lighter one goes. The probe search stands in for such a position (none short enough here);
+// a probe that throws leaves the node as it was.
+TEST(BlockedFigurePruning, PairThatCannotBeKeptTogetherLosesTheLighterFigure)
+{
+    struct TCase {
+        const char* name;
+        std::vector<const char*> candidates;
+        std::pair<unsigned char, unsigned char> badPair;
+        std::vector<const char*> left;
+    } const cases[] = {
+        {"rook and knight only together", {"a8", "b8", "g8"}, {Sq("a8"), Sq("b8")}, {"a8", "g8"}},
+        {"two knights together", {"b8", "g8"}, {Sq("b8"), Sq("g8")}, {"b8", "g8"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(kFigures, 25);
+        List(p, {"h8"});
+        unsigned char squares[8];
+        std::memset(squares, 255, 8);
+        for (size_t i = 0; i < c.candidates.size(); ++i) squares[i] = Sq(c.candidates[i]);
+        unsigned char n = (unsigned char)c.candidates.size();
+        TSeam seam({}, c.badPair);
+        p.node.TryRemoveNonMaintainableDLFU(squares, n, nullptr);
+        EXPECT_EQ(std::vector<unsigned char>(squares, squares + n), Squares(c.left));
     }
     TPosition p(kFigures, 25);
     p.node.m_nSpecialHeuristics = 0;
