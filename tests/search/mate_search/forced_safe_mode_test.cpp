@@ -125,19 +125,21 @@ TEST(ForcedSafeMode, BlockadeOfAKingWithoutFlight)
 // Black outweighs White; its only mover is the pawn b4, and White has a move after which Black
 // can move nothing: the pawn joins the blocked list behind h7 and h8. With a probe cache, a
 // list that stays maintainable keeps the pawn and tightens the edge rule to its
-// allow-exception form; a doubtful one drops the pawn again. Below the root a pawn joins only
-// while the list may hold pawns.
+// allow-exception form; a list the cache remembers as doubtful drops the pawn again. Below the
+// root a pawn joins only while the list may hold pawns.
 TEST(ForcedSafeMode, ExtraBlockedEntryForAnOutweighedWhite)
 {
     const char* fen = "6kq/p3K1pr/Pp4P1/1P2B3/1p5p/1PR2p1P/5P2/8 w - - 0 1";
-    static bool s_doubtful;
-    struct TProbeSeam {
-        TProbeSeam()
-        {
-            SetMaintainabilitySearch([](TChessboard&, unsigned char) { return s_doubtful; });
-        }
-        ~TProbeSeam() { SetMaintainabilitySearch(nullptr); }
-    } seam;
+    // The probes of a run that found the list maintainable, remembered as doubtful.
+    TMaintainabilityCache doubtfulCache;
+    {
+        TQuick p(fen);
+        p.List({"h7", "h8"});
+        p.info.m_bDontLetKingMove = 0;
+        p.Force(&doubtfulCache);
+        ASSERT_FALSE(doubtfulCache.m_map.empty());
+        for (auto& entry : doubtfulCache.m_map) entry.second.first = true;
+    }
     struct TCase {
         const char* name;
         bool cache, doubtful, belowRoot;
@@ -151,11 +153,10 @@ TEST(ForcedSafeMode, ExtraBlockedEntryForAnOutweighedWhite)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        s_doubtful = c.doubtful;
         TQuick p(fen, c.belowRoot ? 15 : 0);
         p.List({"h7", "h8"});
         p.info.m_bDontLetKingMove = 0;
-        TMaintainabilityCache cache;
+        TMaintainabilityCache cache = c.doubtful ? doubtfulCache : TMaintainabilityCache{};
         EXPECT_FALSE(p.Force(c.cache ? &cache : nullptr));
         EXPECT_FALSE(p.Safe());
         ASSERT_EQ(p.info.m_nDLFUCount, c.entries);
