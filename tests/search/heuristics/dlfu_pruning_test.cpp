@@ -150,15 +150,26 @@ TEST(BlockedFigurePruning, LoneExtraRookOfTheStrictEdge)
             EXPECT_EQ(p.node.m_arDLFUSquares[0], knight);
         }
     }
-    // The walk over every entry counts the special case too.
+    // The walk over every entry counts the special case too: with a probe cache that finds every
+    // list maintainable, only the special case removes the rook.
+    auto strictEdgeWithTheRookExtra = [](TPosition& p) {
+        List(p, {"d8", "f8"});
+        p.node.m_nSpecialHeuristics |= B::SH_KEEPKINGONTHEEDGE;
+        p.info.m_bDontLetKingMove = 1;
+        p.info.m_setAdditionalDLFU.Clear();
+        p.info.m_setAdditionalDLFU.Insert(Sq("d8"));
+    };
+    TMaintainabilityCache cache;
+    {
+        TPosition p("3rkn2/8/8/8/8/8/8/K7 w - - 0 1", 25);
+        strictEdgeWithTheRookExtra(p);
+        p.node.RemoveDLFUIfNotMaintainable<true>(-1, &cache);
+        ASSERT_FALSE(cache.m_map.empty());
+        for (auto& entry : cache.m_map) entry.second = {false, 255};
+    }
     TPosition p("3rkn2/8/8/8/8/8/8/K7 w - - 0 1", 25);
-    List(p, {"d8", "f8"});
-    p.node.m_nSpecialHeuristics |= B::SH_KEEPKINGONTHEEDGE;
-    p.info.m_bDontLetKingMove = 1;
-    p.info.m_setAdditionalDLFU.Clear();
-    p.info.m_setAdditionalDLFU.Insert(Sq("d8"));
-    TSeam seam({});
-    EXPECT_EQ(p.node.RemoveDLFUIfNotMaintainable<true>(-1, nullptr), 1);
+    strictEdgeWithTheRookExtra(p);
+    EXPECT_EQ(p.node.RemoveDLFUIfNotMaintainable<true>(-1, &cache), 1);
     EXPECT_EQ(Listed(p), Squares({"f8"}));
 }
 
