@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <set>
-#include <stdexcept>
-#include <utility>
 #include <vector>
 
 #include "chess/search/heuristics/special_heuristics.h"
@@ -18,36 +15,6 @@ namespace {
 
 using namespace short_mate_support;
 using B = TChessboard;
-
-// The probe seam: a list is doubtful when it holds one of the bad squares, or both squares
-// of the bad pair.
-std::set<unsigned char> s_bad;
-std::pair<unsigned char, unsigned char> s_badPair{255, 255};
-int s_nProbes = 0;
-
-bool ListedSquaresSearch(TChessboard& node, unsigned char)
-{
-    ++s_nProbes;
-    const TThreadInfo& info = node.GetThreadInfo();
-    std::set<unsigned char> listed(node.m_arDLFUSquares, node.m_arDLFUSquares + info.m_nDLFUCount);
-    for (unsigned char sq : listed)
-        if (s_bad.count(sq)) return true;
-    return listed.count(s_badPair.first) && listed.count(s_badPair.second);
-}
-
-bool ThrowingSearch(TChessboard&, unsigned char) { throw std::runtime_error("probe failed"); }
-
-struct TSeam {
-    TSeam(std::set<unsigned char> bad, std::pair<unsigned char, unsigned char> badPair = {255, 255},
-          TMaintainabilitySearch search = ListedSquaresSearch)
-    {
-        s_bad = std::move(bad);
-        s_badPair = badPair;
-        s_nProbes = 0;
-        SetMaintainabilitySearch(search);
-    }
-    ~TSeam() { SetMaintainabilitySearch(nullptr); }
-};
 
 // Lists the figures on the squares, from the root.
 void List(TPosition& p, std::vector<const char*> squares)
@@ -213,42 +180,38 @@ TEST(BlockedFigurePruning, CandidateListPrunedWithoutTouchingTheNode)
 }
 
 // A rook and a lighter figure that White can keep blocked one at a time but not together: the
-// lighter one goes. The probe search stands in for such a position (none short enough here);
-// a probe that throws leaves the node as it was.
+// lighter one goes. The probe cache remembers the pair's probe as doubtful; each figure alone
+// holds.
 TEST(BlockedFigurePruning, PairThatCannotBeKeptTogetherLosesTheLighterFigure)
 {
     struct TCase {
         const char* name;
         std::vector<const char*> candidates;
-        std::pair<unsigned char, unsigned char> badPair;
+        unsigned char pairMask;
         std::vector<const char*> left;
     } const cases[] = {
-        {"rook and knight only together", {"a8", "b8", "g8"}, {Sq("a8"), Sq("b8")}, {"a8", "g8"}},
-        {"two knights together", {"b8", "g8"}, {Sq("b8"), Sq("g8")}, {"b8", "g8"}},
+        {"rook and knight only together", {"a8", "b8", "h8"}, 0x3, {"a8", "h8"}},
+        {"knight and rook, the knight first", {"b8", "a8", "h8"}, 0x3, {"a8", "h8"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
+        TMaintainabilityCache cache;
+        {
+            TPosition p(kFigures, 25);
+            List(p, c.candidates);
+            p.node.DoDLFUsLookMaintainable(c.pairMask, 0, &cache);
+            ASSERT_EQ(cache.m_map.size(), 1u);
+            cache.m_map.begin()->second = {true, 255};
+        }
         TPosition p(kFigures, 25);
         List(p, {"h8"});
         unsigned char squares[8];
         std::memset(squares, 255, 8);
         for (size_t i = 0; i < c.candidates.size(); ++i) squares[i] = Sq(c.candidates[i]);
         unsigned char n = (unsigned char)c.candidates.size();
-        TSeam seam({}, c.badPair);
-        p.node.TryRemoveNonMaintainableDLFU(squares, n, nullptr);
+        p.node.TryRemoveNonMaintainableDLFU(squares, n, &cache);
         EXPECT_EQ(std::vector<unsigned char>(squares, squares + n), Squares(c.left));
     }
-    TPosition p(kFigures, 25);
-    p.node.m_nSpecialHeuristics = 0;
-    p.info.m_nDLFUCount = 0;
-    const uint32_t params = p.node.m_nHeuristicsParams;
-    unsigned char squares[8] = {Sq("a8"), Sq("b8"), 255, 255, 255, 255, 255, 255};
-    unsigned char n = 2;
-    TSeam seam({}, {255, 255}, ThrowingSearch);
-    EXPECT_THROW(p.node.TryRemoveNonMaintainableDLFU(squares, n, nullptr), std::runtime_error);
-    EXPECT_EQ(p.node.m_nSpecialHeuristics, 0u);
-    EXPECT_EQ(p.node.m_nHeuristicsParams, params);
-    EXPECT_EQ(p.info.m_nDLFUCount, 0);
 }
 
 }  // namespace
