@@ -250,6 +250,12 @@ TEST(WhiteMoveCriteria, MaterialInTheQueenEnding)
     };
     ExpectScored(cases, ScoreMaterialBalance);
 
+    // Qxe2+ with 17 plies left, the check on the diagonal to c4 blockable by d4-d3: the test
+    // for a blocker lists Black's pieces that reach d3.
+    const TScored blockable = Score("8/8/7K/8/2kp4/8/4p3/4Q3", SquareMove("e1", "e2"), ScoreMaterialBalance, false, 17);
+    EXPECT_EQ(blockable.coarse, -7);
+    EXPECT_EQ(blockable.fine, 0);
+
     // The king on a8 boxed in by the queen, White's king five steps off and a white pawn on the
     // board (17 plies left): after Qxg3 the king gets out, so the capture's balance (-1) and
     // the point it costs go to the fine score; the h-pawn's free way counts as ever (coarse 3,
@@ -528,21 +534,44 @@ TEST(WhiteMoveCriteria, KingInTheRookAgainstPawnsType)
 // farthest own undefended pawn (h2); the approach to the black king is left out.
 TEST(WhiteMoveCriteria, KingMovesByEnding)
 {
-    const TScoredCase cases[] = {
+    const TPliesCase cases[] = {
         // Same king distance to b3, one step less: fine -1; h2 one nearer: fine -1 more.
-        {"pawn_ending_one_step_less", "7k/8/8/8/4K3/1p6/7P/8", SquareMove("e4", "e3"), 0, -2},
+        {"pawn_ending_one_step_less", "7k/8/8/8/4K3/1p6/7P/8", SquareMove("e4", "e3"), 13, {0, -2}},
         // One nearer in king distance (coarse -1) and two steps less (fine -2); h2 farther: +1.
-        {"pawn_ending_nearer", "7k/8/8/8/8/1p6/7P/4K3", SquareMove("e1", "d2"), -1, -1},
+        {"pawn_ending_nearer", "7k/8/8/8/8/1p6/7P/4K3", SquareMove("e1", "d2"), 13, {-1, -1}},
         // The queen ending without white pawns, the black king on its first rank behind its lone
         // pawn: the king one step nearer, and Black without a check after it.
-        {"queen_ending_king_one_nearer", "Q7/8/8/8/4K3/8/4p3/4k3", SquareMove("e4", "e3"), -5, -6},
+        {"queen_ending_king_one_nearer", "Q7/8/8/8/4K3/8/4p3/4k3", SquareMove("e4", "e3"), 13, {-5, -6}},
         // The king onto the second rank two below the black king, beside the b2 pawn, where
         // Black has no safe check: a move that wins the pawn, 7 of the 11 coarse points (2 for
         // any other move); the step away from c4 gets nothing of it.
-        {"queen_ending_king_below_the_black_king", "7Q/8/8/8/2k5/8/1p6/1K6", SquareMove("b1", "c2"), -11, 0},
-        {"queen_ending_king_away", "7Q/8/8/8/2k5/8/1p6/1K6", SquareMove("b1", "a2"), -2, 0},
+        {"queen_ending_king_below_the_black_king", "7Q/8/8/8/2k5/8/1p6/1K6", SquareMove("b1", "c2"), 13, {-11, 0}},
+        {"queen_ending_king_away", "7Q/8/8/8/2k5/8/1p6/1K6", SquareMove("b1", "a2"), 13, {-2, 0}},
+        // The king down towards the c2 pawn in front of the black king on its third rank, the
+        // queen on the first rank: -4 when the black king cannot help its pawn, else fine -1 as
+        // long as the king does not stand behind the pawn.
+        {"queen_ending_king_down_the_king_cannot_help", "8/8/8/K7/8/3k4/2p5/4Q3", SquareMove("a5", "a4"), 13, {-7, 0}},
+        {"queen_ending_king_down_the_king_helps", "8/2K5/8/8/6p1/2k5/3p4/7Q", SquareMove("c7", "c6"), 13, {0, -2}},
+        // Along the second rank to two squares from the king on e1, the queen aimed at e3 and
+        // the d2 pawn the only one beside the king.
+        {"queen_ending_king_along_the_first_ranks", "8/8/7Q/8/8/8/1K1p4/4k3", SquareMove("b2", "c2"), 13, {0, -2}},
+        // Out of the d5 pawn's check upwards, two from the black king still, where d6 checks
+        // safely.
+        {"queen_ending_king_into_a_safe_check", "8/2pp4/6k1/3p4/4K3/8/8/Q7", SquareMove("e4", "e5"), 13, {0, 6}},
+        // The king takes c4 and leaves the black king on b2 with the a-pawn: stalemate risk.
+        {"queen_ending_capture_risks_stalemate", "7Q/8/8/8/2pK4/8/pk6/8", SquareMove("d4", "c4"), 13, {0, 14}},
+        // The king nearer the e2 pawn in front of its promotion square, Black's only pawn.
+        {"queen_ending_king_approaches_the_pawn", "5Q2/8/8/8/8/6K1/1k2p3/8", SquareMove("g3", "f2"), 13, {-7, -1}},
+        // The king takes e2 within the look-ahead with the a2 and f2 pawns left on the second
+        // rank, f2 beside it.
+        {"queen_ending_probe_capture_beside_pawns", "8/8/8/Q7/8/8/pk1Kpp2/8", SquareMove("d2", "e2"), 13, {-1, 0}},
+        // The approach by the path length (17 plies): with the black king three from c2 in
+        // front of the lone c3 pawn the approach waits; a quiet step away from the e2 pawn
+        // beside its king costs fine 2 more than the path gives.
+        {"near_mode_black_king_near_the_pawn", "8/8/8/7Q/5k2/2p5/8/3K4", SquareMove("d1", "e2"), 17, {0, 0}},
+        {"near_mode_step_away_from_the_pawn", "8/5Q2/8/8/8/4K3/4p3/4k3", SquareMove("e3", "e4"), 17, {0, 2}},
     };
-    ExpectScored(cases, ScorePieceMove);
+    ExpectScoredWithPlies(cases, ScorePieceMove);
 }
 
 TEST(WhiteMoveCriteria, QuickerWins)
@@ -590,6 +619,9 @@ TEST(WhiteMoveCriteria, CaptureBlackPawnsTypeRules)
         // later, and the pawn weaknesses are not weighed; letting go of c1 they are.
         {"queen_keeps_the_square_in_front", "8/8/8/4k2K/8/8/2p5/6Q1", SquareMove("g1", "h1"), 0, {0, 2}},
         {"queen_lets_go_of_the_square_in_front", "8/8/8/4k2K/8/8/2p5/6Q1", SquareMove("g1", "g2"), 0, {0, -11}},
+        // The king steps beside c2 onto d3, taking its file from the undefended e3 pawn, with
+        // the rook holding c1 below: one coarse later.
+        {"king_beside_blocked_pawns", "k7/8/8/8/8/4p3/2p1K3/7R", SquareMove("e2", "d3"), 0, {1, -19}},
     };
     const auto group = [](const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                           TWhiteMoveScore& score) {

@@ -159,8 +159,9 @@ bool CheckCanBeBlocked(const TChessboard& child)
     const int df = File(checker) - File(bk), dr = Rank(checker) - Rank(bk);
     if ((std::abs(df) < 2 && std::abs(dr) < 2) || !board_lines::Aligned(bk, checker)) return false;
     const int step = board_lines::StepTowards(bk, checker);
+    TPos found[16];
     for (int sq = bk + step; sq != checker; sq += step)
-        if (child.WhoIsSquareApproachableBy_Black<true, true, true>((char)File(sq), (char)Rank(sq), nullptr))
+        if (child.WhoIsSquareApproachableBy_Black<true, true, true>((char)File(sq), (char)Rank(sq), found))
             return true;
     return false;
 }
