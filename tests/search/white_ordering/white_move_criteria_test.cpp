@@ -622,6 +622,12 @@ TEST(WhiteMoveCriteria, CaptureBlackPawnsTypeRules)
         // The king steps beside c2 onto d3, taking its file from the undefended e3 pawn, with
         // the rook holding c1 below: one coarse later.
         {"king_beside_blocked_pawns", "k7/8/8/8/8/4p3/2p1K3/7R", SquareMove("e2", "d3"), 0, {1, -19}},
+        // The lone queen against the b2 pawn the black king defends, Black's only pawn on its
+        // second rank: fine by the queen's distance to the king less one, and two coarse earlier
+        // when the king gets no flight beside the pawn (c2 under the queen's eye); Qe3 leaves it
+        // c2.
+        {"queen_beside_the_second_rank_pawn_no_flight", "7K/8/8/8/p7/Q7/1p6/2k5", SquareMove("a3", "a4"), 0, {-2, 2}},
+        {"queen_beside_the_second_rank_pawn_flight", "7K/8/8/8/p7/Q7/1p6/2k5", SquareMove("a3", "e3"), 0, {0, 1}},
     };
     const auto group = [](const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                           TWhiteMoveScore& score) {
@@ -1038,6 +1044,14 @@ TEST(ReplyCountPass, LoneBishopTakesAPawnOnAFreeFile)
         TNode t(c.placement, 13);
         EXPECT_EQ(RankedAlone(t.node, SquareMove("e1", "h4")), c.ranking);
     }
+}
+
+// A capture is worth the strength of the figure taken, half of it when the figure could not
+// have moved: the knight on a6 pinned by the rook a8 still counts as able to move.
+TEST(ReplyCountPass, PinnedFigureTakenCountsAsMobile)
+{
+    TNode t("R7/1B6/n2N4/k7/p7/8/4K3/8", 13);
+    EXPECT_EQ(RankedAlone(t.node, SquareMove("b7", "a6")), 9);
 }
 
 // A black figure added to the held ones (its origin in the thread's list) is taken: the value
