@@ -572,6 +572,21 @@ TEST(WhiteMoveCriteria, KingMovesByEnding)
         {"near_mode_step_away_from_the_pawn", "8/5Q2/8/8/8/4K3/4p3/4k3", SquareMove("e3", "e4"), 17, {0, 2}},
     };
     ExpectScoredWithPlies(cases, ScorePieceMove);
+
+    // The king's captures, scored after the material balance that tells what they win: a
+    // safe capture counts as a step nearer the black king, but a small gain with Black's
+    // listed pawns standing lower than the destination counts the true distances (Kxc7 one
+    // file-plus-rank step nearer d2, the same king distance: coarse -1, not -4).
+    const auto afterBalance = [](const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
+                                 TWhiteMoveScore& score) {
+        ScoreMaterialBalance(context, child, move, score);
+        score.coarse = score.fine = 0;
+        ScorePieceMove(context, child, move, score);
+    };
+    const TPliesCase captures[] = {
+        {"capture_above_the_listed_pawns", "8/1Kp5/8/4p3/2p5/Q7/3k3p/8", SquareMove("b7", "c7"), 13, {-1, 1}},
+    };
+    ExpectScoredWithPlies(captures, afterBalance);
 }
 
 TEST(WhiteMoveCriteria, QuickerWins)
