@@ -567,9 +567,13 @@ TEST(WhiteMoveCriteria, KingMovesByEnding)
         {"queen_ending_probe_capture_beside_pawns", "8/8/8/Q7/8/8/pk1Kpp2/8", SquareMove("d2", "e2"), 13, {-1, 0}},
         // The approach by the path length (17 plies): with the black king three from c2 in
         // front of the lone c3 pawn the approach waits; a quiet step away from the e2 pawn
-        // beside its king costs fine 2 more than the path gives.
+        // beside its king, one longer on the path (coarse 1, fine 2), costs fine 2 more.
         {"near_mode_black_king_near_the_pawn", "8/8/8/7Q/5k2/2p5/8/3K4", SquareMove("d1", "e2"), 17, {0, 0}},
-        {"near_mode_step_away_from_the_pawn", "8/5Q2/8/8/8/4K3/4p3/4k3", SquareMove("e3", "e4"), 17, {0, 2}},
+        {"near_mode_step_away_from_the_pawn", "8/5Q2/8/8/8/4K3/4p3/4k3", SquareMove("e3", "e4"), 17, {1, 4}},
+        // The queen on h1 in front of the h2 pawn, the black king beside it and White's five
+        // away: the path change counts twice in the fine score and once more in the coarse one
+        // (besides the step nearer with the queen on its holding square).
+        {"near_mode_queen_in_front_of_the_pawn", "8/8/2K5/8/8/6k1/7p/7Q", SquareMove("c6", "d5"), 17, {-2, -2}},
     };
     ExpectScoredWithPlies(cases, ScorePieceMove);
 
