@@ -273,9 +273,6 @@ void TChessboard::TThreadInfo::Init(bool bKeepRoots)
     m_bRelaxDLPQMFirst = 0;
     m_bStrictEdgeNotMaintainable = 0;
     m_setZugzwangTriangles.Clear();
-    m_chSeaSnakeApproachSquare = 255;
-    m_chSeaSnakeTurnBackSquare = 255;
-    m_nSeaSnakeCount = 0;
     m_setSeaSnakeUndefendedUnmovable.Clear();
     m_chMaintainTestMode = 0;
     m_bMaintainableAtLongerDepth = 0;

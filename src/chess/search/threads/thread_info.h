@@ -374,9 +374,6 @@ struct TThreadInfoState {
     TMove m_sweepingRookMove;
     // The square set of the last zugzwang-triangles record (its squares are the reference's).
     TCustomSetOfSquares<23> m_setZugzwangTriangles;
-    unsigned char m_chSeaSnakeApproachSquare;
-    unsigned char m_chSeaSnakeTurnBackSquare;
-    uint8_t m_nSeaSnakeCount;
     TCustomSetOfSquares<23> m_setSeaSnakeUndefendedUnmovable;
     // Root facts of the automatic set-up used by the relaxation.
     uint8_t m_nRootUnblockedBlackFigures;
