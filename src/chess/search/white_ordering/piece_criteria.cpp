@@ -475,29 +475,6 @@ bool ScoreKingInPawnEnding(const TChessboard& node, const TMove& move, TWhiteMov
     return true;
 }
 
-// Whether White's only figure surely takes Black's free pawn, one of the advanced black pawns.
-// The test plays its lines in the node's child slot, where `child` stands: the child is put
-// back for the terms and criteria that read it after this one.
-bool FreePawnCaptured(const TChessboard& node, const TChessboard& child, const TWhiteOrderingFacts& facts)
-{
-    const unsigned char pawn = facts.FreeBlackPawn();
-    if (pawn >= 64 || facts.WhiteFigures() != 1) return false;
-    TCustomSetOfSquares<23> listed = ListedBlackPawns(facts), advanced{};
-    advanced.Clear();
-    node.GetExtendedSetOfAdvancedBlackPawns(listed, advanced);
-    if (!advanced.Contains(pawn)) return false;
-    int figure = -1;
-    for (int sq = 0; sq < 64 && figure < 0; ++sq) {
-        const unsigned char p = node.m_arBoard[sq];
-        if ((p & WHITE) && p != WK && p != WP) figure = sq;
-    }
-    if (figure < 0) return false;
-    const TChessboard kept = child;
-    const bool sure = node.IsBlackPawnSureToBeCapturedBy((char)pawn, (char)figure, 3);
-    const_cast<TChessboard&>(child) = kept;
-    return sure;
-}
-
 // The approach of the white king to the black king.
 void ScoreKingApproach(const TWhiteCriteriaContext& context, const TChessboard& child, const TMove& move,
                        TWhiteMoveScore& score)
@@ -506,7 +483,7 @@ void ScoreKingApproach(const TWhiteCriteriaContext& context, const TChessboard& 
     const TWhiteOrderingFacts& facts = context.facts;
     if (facts.ReductionCheck() || facts.KingVsPawnsType()) return;
     const unsigned char freePawn = facts.FreeBlackPawn();
-    const bool pawnCapture = FreePawnCaptured(node, child, facts);
+    const bool pawnCapture = facts.FreePawnSurelyCaptured();
     if (freePawn < 64 && !facts.FiguresStopFreeBlackPawn() && !pawnCapture) return;
     const int bk = node.BlackKingSquare(), wk = node.WhiteKingSquare(), to = move.to;
     const int c0 = KingDistance(wk, bk), m0 = WalkingDistance(wk, bk);

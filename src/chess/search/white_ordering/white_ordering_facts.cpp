@@ -124,6 +124,24 @@ bool TWhiteOrderingFacts::FiguresStopFreeBlackPawn() const
     });
 }
 
+bool TWhiteOrderingFacts::FreePawnSurelyCaptured() const
+{
+    const unsigned char pawn = FreeBlackPawn();
+    if (pawn >= 64 || WhiteFigures() != 1) return false;
+    return Memo(F_FREE_PAWN_CAPTURED, m_bFreePawnCaptured, [this, pawn] {
+        TCustomSetOfSquares<23> listed = white_criteria::ListedBlackPawns(*this), advanced{};
+        advanced.Clear();
+        m_node.GetExtendedSetOfAdvancedBlackPawns(listed, advanced);
+        if (!advanced.Contains(pawn)) return false;
+        int figure = -1;
+        for (int sq = 0; sq < 64 && figure < 0; ++sq) {
+            const unsigned char p = m_node.m_arBoard[sq];
+            if ((p & WHITE) && p != WK && p != WP) figure = sq;
+        }
+        return figure >= 0 && m_node.IsBlackPawnSureToBeCapturedBy((char)pawn, (char)figure, 3);
+    });
+}
+
 int TWhiteOrderingFacts::KingsDistance() const
 {
     return KingDistance(m_node.WhiteKingSquare(), m_node.BlackKingSquare());

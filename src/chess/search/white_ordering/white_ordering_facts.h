@@ -96,6 +96,8 @@ public:
     // Black's free pawn (255 none) and whether White's figures can stop it (false without one).
     unsigned char FreeBlackPawn() const;
     bool FiguresStopFreeBlackPawn() const;
+    // White's only figure surely takes Black's free pawn, one of the advanced black pawns.
+    bool FreePawnSurelyCaptured() const;
 
     // The white king's square, its king distance and its file-plus-rank distance to the black
     // king.
@@ -215,6 +217,7 @@ private:
         F_PROBES = 1ull << 32,
         F_CAPTURE_DATA = 1ull << 33,
         F_QUICK_CAPTURES = 1ull << 34,
+        F_FREE_PAWN_CAPTURED = 1ull << 35,
     };
     struct TPawnSets {
         TCustomSetOfSquares<23> free{}, held{};
@@ -262,6 +265,7 @@ private:
     mutable TMoveList m_probes{};
     mutable TCaptureTypeData m_captureData{};
     mutable TMoveList m_quickCaptures{};
+    mutable bool m_bFreePawnCaptured = false;
 };
 
 // The white king's path to the black king on `b` (the white king lifted) less two; 255 when
