@@ -76,6 +76,45 @@ TEST(HeuristicsWord, ParametersWordFoldsEachSetting)
     }
 }
 
+// Folds that read the node (one-colour mode, the deferred edge check, the suspended strict king
+// rule) or a signed square, and bits folded in ascending order (the one-colour mode before the
+// extended edge: 16 (4 + 1) + 4, not 4 (16 + 4) + 1).
+TEST(HeuristicsWord, ParametersWordReadsTheNodeAndTheSquares)
+{
+    struct TCase {
+        const char* name;
+        uint32_t word;
+        unsigned char flags;
+        uint16_t state2;
+        void (*set)(TThreadInfo&);
+        uint32_t expected;
+    } const cases[] = {
+        {"one-colour mode, then the extended edge", B::SH_ONECOLORPLAYPOSSIBLE | B::SH_KEEPKINGWITHINEXTEDGE, 1, 0,
+         [](TThreadInfo& i) { i.m_bEdgeInclCorner = 1; }, 84},
+        {"king may not move, check deferred", B::SH_KEEPKINGONTHEEDGE, 0, 0x0100,
+         [](TThreadInfo& i) { i.m_bDontLetKingMove = 1; }, 26},
+        {"king may not move, suspended", B::SH_KEEPKINGONTHEEDGE, 0, 0x8100,
+         [](TThreadInfo& i) { i.m_bDontLetKingMove = 1; }, 18},
+        {"key white figure on c2", B::SH_KEYWHITEFIGURE, 0, 0, [](TThreadInfo& i) { i.m_chKeyWhiteFigure = 10; }, 74},
+        {"key white figure, none", B::SH_KEYWHITEFIGURE, 0, 0, [](TThreadInfo& i) { i.m_chKeyWhiteFigure = (char)255; }, 63},
+        {"zugzwang triangles, queen e3, rook g4", B::SH_ZUGZWANGTRIANGLES, 0, 0,
+         [](TThreadInfo& i) { i.m_arZTQueenSquares[3] = 20, i.m_arZTRookSquares[0] = 30; }, 4096 + 64 * 20 + 30},
+        {"zugzwang triangles, none", B::SH_ZUGZWANGTRIANGLES, 0, 0,
+         [](TThreadInfo& i) { i.m_arZTQueenSquares[3] = 255, i.m_arZTRookSquares[0] = 255; }, 4096 - 64 - 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p("4k3/8/8/8/8/8/8/rbn3K1 w - - 0 1", 7);
+        p.info.m_bCanApplyDLFUDynamically = 1;
+        p.info.m_bDontLetKingMove = 0;
+        c.set(p.info);
+        p.node.m_byFlags = (unsigned char)((p.node.m_byFlags & ~3u) | c.flags);
+        p.node.m_wState2 = c.state2;
+        p.node.m_nSpecialHeuristics = c.word;
+        EXPECT_EQ(p.node.CalcHeuristicsParams<false>(), c.expected);
+    }
+}
+
 // Two entries added during the search for figures that left their root squares: the list
 // part holds a bit per figure (its rank among Black's figures at the root), shifted past the
 // two 6-bit squares where the figures were listed.
@@ -124,6 +163,22 @@ TEST(HeuristicsWord, TextForms)
     EXPECT_EQ(desc(B::SH_DONTLETFIGUREUNBLOCK | B::SH_FINDFORCEDMATE | B::SH_KEEPKINGNEARCORNER),
               "SH_DONTLETFIGUREUNBLOCK(EFF,C6,F7), SH_FINDFORCEDMATE(#2-WithOtherHeuristics), "
               "SH_KEEPKINGNEARCORNER(1M)");
+    // The edge texts: the relaxation parts of the extended edge stand in the edge's text with
+    // its "strict" part but not its "incl.corner".
+    p.info.m_bDontLetKingMove = 0;
+    p.info.m_bEdgeInclCorner = 1;
+    p.info.m_nRelaxEdgeOnCaptures = 2;
+    p.info.m_bRelaxEdgeCountPawns = 0;
+    p.info.m_bRelaxEdgeOnAdvancedPawn = 1;
+    p.info.m_shDeferCheckMoves = 3;
+    p.info.m_shDeferCheckPlyLimit = 5;
+    p.info.m_bExtEdgeMoveUnlessOnEdge = 1;
+    p.info.m_bRelaxExtEdgeOnly = 0;
+    EXPECT_EQ(desc(B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE),
+              "SH_KEEPKINGONTHEEDGE(incl.corner,C2f,A,D3,M5,strict), "
+              "SH_KEEPKINGWITHINEXTEDGE(C2f,A,D3,M5,incl.corner,strict)");
+    p.info.m_bRelaxExtEdgeOnly = 1;
+    EXPECT_EQ(desc(B::SH_KEEPKINGONTHEEDGE), "SH_KEEPKINGONTHEEDGE(incl.corner)");
     EXPECT_EQ(B::SingleHeuristicToString(0x100, nullptr), std::string("..."));
     EXPECT_EQ(B::SingleHeuristicToString(3, nullptr), std::string("..."));
 
@@ -343,9 +398,10 @@ TEST(HeuristicsPruning, StrictAssertBlackKingSurrounded)
         const char* move;
         bool violated;
     } const cases[] = {
-        {"7k/8/8/8/8/8/K7/R7 w - - 0 1", "Ra1-b1", true},    // g8, g7, h7 free
+        {"4k3/8/8/8/8/8/K7/R7 w - - 0 1", "Ra1-b1", true},   // d7, e7, f7 and the edge free
         {"7k/7p/8/8/8/8/K7/R7 w - - 0 1", "Ra1-b1", false},  // g8, g7 free
-        {"8/8/8/4k3/8/4N3/8/K3R3 w - - 0 1", "Ne3-g4", false},  // double check, five free
+        {"7k/8/8/8/8/8/K7/R7 w - - 0 1", "Ra1-b1", false},   // g7, and g8 and h7 on the edge once
+        {"8/8/8/4k3/8/4N3/8/K3R3 w - - 0 1", "Ne3-g4", true},  // double check, five free
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.fen);
@@ -377,6 +433,7 @@ TEST(HeuristicsPruning, PlainAssertBlackKingSurrounded)
         {"8/8/8/4k3/8/8/8/KQ5q w - - 0 1", "Qb1:h1", false, false},  // Black's last queen taken
         {"8/8/8/4k3/8/8/8/KQ6 w - - 0 1", "Ka1-a2", true, true},     // the miniature count
         {"7k/8/5K2/8/8/8/8/Q7 w - - 0 1", "Qa1-a2", true, false},   // one square left
+        {"8/8/8/4k3/8/4N3/8/K3R3 w - - 0 1", "Ne3-g4", false, false},  // double check
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " " + c.move);
@@ -413,6 +470,53 @@ TEST(HeuristicsPruning, SweepingRookCaptures)
         EXPECT_EQ(child.VerifySpecialHeuristics<false>(), c.violated);
         EXPECT_EQ((child.m_nSpecialHeuristics & B::SH_SWEEPINGWHITEROOK) != 0, c.patternKept);
         EXPECT_EQ(p.node.m_nSpecialHeuristics, (uint32_t)B::SH_SWEEPINGWHITEROOK);
+    }
+}
+
+// A quiet move of the sweeping rook onto the black king's rank, above Black's pawns, with a mate
+// in one behind it (Ne5-f7 when Black passes): inside a quicker-mate probe the threat lets it
+// through, in the search itself the pawns alone judge it.
+TEST(HeuristicsPruning, QuietSweepingRookMoveAboveThePawns)
+{
+    for (bool quicker : {false, true}) {
+        SCOPED_TRACE(quicker ? "quicker-mate probe" : "search");
+        TPosition p("R5nk/6pp/8/4N3/8/8/8/2K5 w - - 0 1", 9);
+        p.node.m_nSpecialHeuristics = B::SH_SWEEPINGWHITEROOK;
+        p.node.m_byMode = 1;
+        p.info.m_nLFQMNesting = quicker ? 1 : 0;
+        TChessboard& child = Play(p.node, "Ra8-d8");
+        EXPECT_EQ(child.VerifySpecialHeuristics<false>(), !quicker);
+        EXPECT_TRUE(child.m_nSpecialHeuristics & B::SH_SWEEPINGWHITEROOK);
+    }
+}
+
+// Under the strict promoted-queen rule a marked move of a black queen breaks it when the queen
+// was promoted on the line, but not when the promotion only replaced the queen White had just
+// taken after a quiet black move; after a black capture the replacement counts as promoted.
+TEST(HeuristicsPruning, PromotedQueenThatReplacesTheLostQueen)
+{
+    struct TCase {
+        const char* blackFirst;
+        bool violated;
+    } const cases[] = {
+        {"h7-h6", false},
+        {"h7:g6", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.blackFirst);
+        TPosition p("7k/7p/6P1/8/3q4/8/1p5K/3R4 w - - 0 1", 13);
+        p.node.m_nSpecialHeuristics = B::SH_DONTLETPROMOTEDQUEENMOVE;
+        p.node.m_byMode = 1;
+        p.info.m_bDontLetPromotedStrict = 1;
+        TChessboard& n1 = Play(p.node, "Rd1-d2");
+        TChessboard& n2 = Play(n1, c.blackFirst);
+        TChessboard& n3 = Play(n2, "Rd2:d4");
+        TChessboard& n4 = Play(n3, "b2-b1Q");
+        TChessboard& n5 = Play(n4, "Rd4-d5");
+        TChessboard& n6 = Play(n5, "Qb1-b5");
+        n6.m_lastMove.promotion |= 0x80;
+        TChessboard& n7 = Play(n6, "Kh2-h3");
+        EXPECT_EQ(n7.VerifySpecialHeuristics<false>(), c.violated);
     }
 }
 

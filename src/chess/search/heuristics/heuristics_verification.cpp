@@ -51,24 +51,6 @@ bool WhiteMatesAfterBlackPass(const TChessboard& node)
     return copy->FindMoveThatMates<0, 0, true>() != 0;
 }
 
-// Whether the black figure on square in the parent node came from a black pawn on the line
-// (it stood on its square as a pawn before one of Black's moves).
-bool WasBlackPawnOnLine(const TChessboard* node, unsigned char square)
-{
-    for (const TChessboard* n = node; n && n->m_pParent; n = n->m_pParent) {
-        const TMove& m = n->m_lastMove;
-        if (m.IsNull() || m.to != square) continue;
-        const unsigned char before = n->m_pParent->m_arBoard[m.from];
-        if (before & BLACK) {
-            if ((before & PT_MASK) == PT_PAWN) return true;
-            square = m.from;
-        } else {
-            return false;  // a white piece came here: the tracked black piece was not yet there
-        }
-    }
-    return false;
-}
-
 // The pruning rules of the sweeping white rook: violated, or the pattern is over in this node
 // (the bit is cleared), or nothing to say.
 bool SweepingRookViolated(TChessboard& node)
@@ -111,10 +93,12 @@ bool SweepingRookViolated(TChessboard& node)
             const unsigned char captured = parent->m_arBoard[t];
             bool attackTests = false;
             if (!captured) {
+                // A quiet rook move may rise above the black pawns only inside a quicker-mate
+                // probe, onto the king's rank, safely and with a check or a mate in one behind
+                // it; every other quiet move is judged by the pawns alone.
                 bool pawnTest = true;
-                if (RankOf(t) == RankOf(king) && !node.IsEnPrise<0>() && inQuicker) {
-                    if (node.m_chBlackKingChecker != NO_SQUARE) attackTests = true, pawnTest = false;
-                } else if (WhiteMatesAfterBlackPass(node)) {
+                if (RankOf(t) == RankOf(king) && !node.IsEnPrise<0>() && inQuicker &&
+                    (node.m_chBlackKingChecker != NO_SQUARE || WhiteMatesAfterBlackPass(node))) {
                     attackTests = true;
                     pawnTest = false;
                 }
@@ -281,11 +265,12 @@ bool TChessboard::VerifySpecialHeuristics()
     }
 
     // 2. Assert black king surrounded. Its strict form allows at most two flight squares,
-    // each counted ("max 2 free sqrs"); a double check is never judged.
+    // those on the edge counting once in all ("max 2 free sqrs"), whatever checks the king;
+    // the plain form never judges a double check.
     if ((m_nSpecialHeuristics & SH_ASSERTBLACKKINGSURROUNDED) &&
         !((m_nSpecialHeuristics & SH_FINDFORCEDMATE) && info.m_bFFMCustom) &&
-        m_chBlackKingChecker != 64) {
-        const bool violated = info.m_bAssertBKSStrict ? FreeAroundBlackKingMoreThan<false>(2)
+        (info.m_bAssertBKSStrict || m_chBlackKingChecker != 64)) {
+        const bool violated = info.m_bAssertBKSStrict ? FreeAroundBlackKingMoreThan<true>(2)
                                                       : BlackKingTooFree(*this);
         if (violated) {
             if constexpr (log) info.m_nLogHeuristic = (int32_t)SH_ASSERTBLACKKINGSURROUNDED;
@@ -319,7 +304,8 @@ bool TChessboard::VerifySpecialHeuristics()
                 const unsigned char mover = parent->m_arBoard[reply.to];
                 const unsigned char before = grand->m_arBoard[reply.from];
                 const bool wasPawnMove = (before & PT_MASK) == PT_PAWN;
-                const bool promoted = !wasPawnMove && WasBlackPawnOnLine(grand, reply.from);
+                const bool promoted =
+                    !wasPawnMove && parent->IsItPromotedBlackFigure<true, -1>((char)reply.to);
                 const bool recaptured = t == reply.to;
                 if ((m_nSpecialHeuristics & SH_DONTLETPROMOTEDQUEENMOVE) && mover == BQ &&
                     !wasPawnMove &&
