@@ -331,6 +331,33 @@ void UnwindInsideTheStrictFallback(TChessboard* node, int)
     throw TDepthAndCode{99, 1};
 }
 
+// Nh4-f5+ drives the black king from g7 into the corner, where the knights and the pawn take
+// every square: the strict edge is recommended with Black's single bishop and no white bishop
+// or one of the other colour, and not with bishops of one colour, a rook, or the fallback off.
+TEST(StrictEdgeFallback, RecommendedAfterTheKingsStepOntoTheEdge)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool enabled;
+        bool recommended;
+    } const cases[] = {
+        {"knights and a pawn", "8/4N1k1/6P1/8/7N/8/b7/2K5 w - - 0 1", true, true},
+        {"fallback off", "8/4N1k1/6P1/8/7N/8/b7/2K5 w - - 0 1", false, false},
+        {"white bishop of the other colour", "8/4N1k1/6P1/8/7N/8/b7/2K1B3 w - - 0 1", true, true},
+        {"white bishop of the same colour", "8/4N1k1/6P1/8/7N/8/b7/2KB4 w - - 0 1", true, false},
+        {"white rook", "8/4N1k1/6P1/8/7N/8/b7/R1K5 w - - 0 1", true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 19);
+        p.node.m_byMode = 1;
+        p.info.m_bEnableHeurFallback = c.enabled;
+        TChessboard& node = Play(Play(p.node, "Nh4-f5"), "Kg7-h8");
+        EXPECT_EQ(node.IsDLKOOBStrictHeuristicsFallbackRecommended<false>(), c.recommended);
+    }
+}
+
 // The black king has just stepped from g7 into the corner; Ke8-f7 takes its last squares, so
 // Black's replies are searched first with the strict edge heuristic. An unwinding to a
 // position solved meanwhile that passes through that search leaves the thread's strict flag
