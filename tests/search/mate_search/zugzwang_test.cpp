@@ -35,6 +35,8 @@ TEST(ZugzwangTriangles, RecordOfTheQueensTriangle)
         {"k7/1r6/8/3Q4/8/8/8/7K w - - 0 1", "d5", {"-", "-", "-", "d5", "b7", "a7", "b8"}},
         // The queen on the king's file: nothing.
         {"k1K5/1r6/p7/8/Q7/8/8/8 w - - 0 1", "a4", {"-", "-", "-", "-", "-", "-", "-"}},
+        // The queen on none of the king's lines: no way from the mirror square, nothing.
+        {"8/1r6/8/7k/8/6Q1/8/K7 w - - 0 1", "g3", {"-", "-", "-", "-", "-", "-", "-"}},
         // The mirror square beyond the edge: nothing.
         {"8/8/8/8/3k4/2r5/1Q6/K7 w - - 0 1", "b2", {"-", "-", "-", "-", "-", "-", "-"}},
         // A pawn instead of the rook: the corner without the rook's squares or mirror.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "chess/board/attacks/attacks_impl.h"
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/board/tactics/null_move_impl.h"
 #include "chess/problems/problem.h"
@@ -51,14 +52,13 @@ bool TChessboard::IsMoveByBlackPawnBlockedForZugzwang(bool) const
 
 namespace {
 
-// Whether every square strictly between a and b (on one line) is empty.
+// Whether every square strictly between a and b (on one line) is empty. Squares on no common
+// line have no way between them: false (the steps would never meet b and leave the board).
 bool EmptyBetween(const TChessboard& n, int a, int b)
 {
     const int df = (b & 7) - (a & 7), dr = (b >> 3) - (a >> 3);
-    const int sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0);
-    for (int f = (a & 7) + sf, r = (a >> 3) + sr; f != (b & 7) || r != (b >> 3); f += sf, r += sr)
-        if (n.m_arBoard[r * 8 + f]) return false;
-    return true;
+    if (df && dr && std::abs(df) != std::abs(dr)) return false;
+    return IsPathClear(n.m_arBoard, a & 7, a >> 3, b & 7, b >> 3);
 }
 
 // The white queen of the pattern stands on a diagonal with the black king, not next to it, and
