@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "chess/search/threads/thread_info.h"
 #include "search/support/short_mate_support.h"
@@ -157,6 +158,66 @@ TEST(SingleQueenMateType, TargetsStillOpen)
             for (int k = 0; k < 4; ++k) kept |= (uint32_t)p.info.m_arSingleQueenMateTargets[k] << (8 * k);
             EXPECT_EQ(kept, 255u);
         }
+    }
+}
+
+// The fixed pieces and the black pawns White can take without loss: White's king and pawns
+// b2, c3 with the black pawn b3 in front stand fixed; b3 is safe from capture when a black
+// figure defends it, when a black pawn defends it that a figure defends in turn, or when the
+// pawn above it stands on a square a black figure attacks.
+TEST(SingleQueenMateType, FixedPiecesAndUndefendedPawns)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        std::vector<const char*> undefended;
+    } const cases[] = {
+        {"b3 alone", "k7/8/8/8/8/1pP5/1P6/3QK3 w - - 0 1", {"b3"}},
+        {"a4 defends b3, the bishop a4", "k7/8/2b5/8/p7/1pP5/1P6/3QK3 w - - 0 1", {}},
+        {"a4 defends b3 undefended", "k7/8/8/8/p7/1pP5/1P6/3QK3 w - - 0 1", {"b3"}},
+        {"b4 above b3, both free", "k7/8/8/8/1p6/1pP5/1P6/3QK3 w - - 0 1", {"b3", "b4"}},
+        {"b4 above b3 under the knight", "k7/8/8/3n4/1p6/1pP5/1P6/3QK3 w - - 0 1", {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9);
+        TCustomSetOfSquares<64> fixed, undefended;
+        p.node.GetSQMSetBlockedPieces(fixed, undefended);
+        // Everything but the queen and the black king, the pawn a4 not: the squares below it
+        // on its file are not fixed.
+        EXPECT_TRUE(fixed.Contains(Sq("e1")) && fixed.Contains(Sq("b2")) && fixed.Contains(Sq("b3")));
+        EXPECT_FALSE(fixed.Contains(Sq("d1")) || fixed.Contains(Sq("a8")) || fixed.Contains(Sq("a4")));
+        std::vector<int> got, want;
+        for (int i = 0; i < undefended.Size(); ++i) got.push_back(undefended[i]);
+        for (const char* sq : c.undefended) want.push_back(Sq(sq));
+        EXPECT_EQ(got, want);
+    }
+}
+
+// A black pawn fixed for good: below it on its file the white king or a black piece, and every
+// white piece it could take on the way fixed as well where the pawn would stand. A white pawn
+// straight in front does not stop the walk; a capture onto the first rank promotes.
+TEST(SingleQueenMateType, BlackPawnBlockedForGood)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* pawn;
+        bool blocked;
+    } const cases[] = {
+        {"white pawn in front only", "k7/8/8/8/8/1p6/1P6/7K w - - 0 1", "b3", false},
+        {"white king in front", "k7/8/8/8/8/1p6/1K6/8 w - - 0 1", "b3", true},
+        {"black bishop below the white pawn", "k7/8/8/8/8/1p6/1P6/1b5K w - - 0 1", "b3", true},
+        {"the knight on c2 can be taken", "k7/8/8/8/8/1p6/1PN4K/1b6 w - - 0 1", "b3", false},
+        {"taking on c2 it stops at c1", "k7/8/8/8/8/1p6/1PN4K/1br5 w - - 0 1", "b3", true},
+        {"taking on c1 promotes", "k7/8/8/8/8/8/1p6/1bN4K w - - 0 1", "b2", false},
+        {"nothing to take beside b1", "k7/8/8/8/8/8/1p6/1b5K w - - 0 1", "b2", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9);
+        const int sq = Sq(c.pawn);
+        EXPECT_EQ((p.node.IsBlackPawnBlockedUltimatelyInSQM<false, false>((char)(sq & 7), (char)(sq >> 3))), c.blocked);
     }
 }
 

@@ -212,7 +212,10 @@ void TChessboard::GetSQMSetBlockedPieces(TCustomSetOfSquares<64>& blocked, TCust
     }
     for (int i = 0; i < blocked.Size(); ++i) {
         const int sq = blocked[i];
-        if ((m_arBoard[sq] & 0xDF) != BP || AttackedByBlackFigure(*this, sq)) continue;
+        // A pawn that a black piece other than the king defends (a pawn only when it is
+        // defended itself) cannot be taken without loss.
+        if ((m_arBoard[sq] & 0xDF) != BP || IsSquareDefendedByBlackFigure<true>((char)(sq & 7), (char)(sq >> 3)))
+            continue;
         if (sq + 8 < 64 && (m_arBoard[sq + 8] & 0xDF) == BP && AttackedByBlackFigure(*this, sq + 8)) continue;
         capturable.Insert((unsigned char)sq);
     }
