@@ -102,6 +102,53 @@ TEST(DrawishEndings, MinorPiecesAgainstTheKing)
     EXPECT_TRUE(afterBlack.m_wState2 & 0x0400);
 }
 
+// White's pawns alone: too far away when none can promote in the moves left, nor reach the
+// black king's field in time (a pawn on its second rank goes two steps at once).
+TEST(DrawishEndings, WhitePawnsTooFarAway)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int plies;
+        bool far;
+    } const cases[] = {
+        {"more than four moves: any pawn counts", "7k/8/8/8/8/8/P7/K7 w - - 0 1", 9, false},
+        {"the a-pawn far from the king", "7k/8/8/8/8/8/P7/K7 w - - 0 1", 3, true},
+        {"promotes in time", "7k/8/P7/8/8/8/8/K7 w - - 0 1", 3, false},
+        {"g2 below the king on h8, four moves", "7k/8/8/8/8/8/6P1/K7 w - - 0 1", 7, false},
+        {"g2 below the king on h8, three moves", "7k/8/8/8/8/8/6P1/K7 w - - 0 1", 5, true},
+        {"g2 with the double step to the king on h7", "8/7k/8/8/8/8/6P1/K7 w - - 0 1", 5, false},
+        {"the king beside and below the pawn", "8/8/8/6P1/7k/8/8/K7 w - - 0 1", 3, true},
+        {"the same with one ply left", "8/8/8/6P1/7k/8/8/K7 w - - 0 1", 1, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, c.plies);
+        EXPECT_EQ(p.node.AreWhitePawnsTooFarAway(), c.far);
+    }
+}
+
+// Black pawns that can meet the white rook pawn h2 on its way: one in front of it within reach
+// and another one near the knight's file g, as far as White's spare pieces allow.
+TEST(DrawishEndings, BlackPawnsCollidingWithTheEdgePawn)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool collide;
+    } const cases[] = {
+        {"g5 and g6, nothing to spare", "7k/8/6p1/6p1/8/8/7P/5BK1 w - - 0 1", true},
+        {"g5 and f6, nothing to spare", "7k/8/5p2/6p1/8/8/7P/5BK1 w - - 0 1", false},
+        {"g5 and f6, two pawns to spare", "7k/8/5p2/6p1/7P/7P/7P/5BK1 w - - 0 1", true},
+        {"e5 too far to the side", "7k/8/6p1/4p3/8/8/7P/5BK1 w - - 0 1", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9);
+        EXPECT_EQ((p.node.CanAnyBlackPawnCollideWhitePawn<true, true, true>((char)Sq("h2"))), c.collide);
+    }
+}
+
 // The search's black move maker turns the tests into sure defences; the maker for moves made
 // outside the search never does, but it keeps the wrong-bishop mark of the line.
 TEST(DrawishEndings, BlackMoveMakerAnswersSureDefences)

@@ -1,7 +1,6 @@
 // The white rook against black pawns with a doubled file and another pawn it can reach.
 #include <gtest/gtest.h>
 
-#include "chess/search/heuristics/special_heuristics.h"
 #include "search/support/short_mate_support.h"
 
 namespace {
@@ -34,7 +33,7 @@ TEST(WhiteRookVsBlackPawnsPosType, DoubledPawnsAndAReachablePawnMakeTheType)
         TPosition p(c.fen, 5);
         ASSERT_TRUE(p.node.m_bWhiteFigureSquaresValid) << c.why;
         unsigned char out[2] = {255, 255};
-        EXPECT_EQ(IsWhiteRookVsBlackPawnsPosType(p.node, out), c.type) << c.why;
+        EXPECT_EQ(p.node.IsWhiteRookVsBlackPawnsPosType(out), c.type) << c.why;
         if (c.type) {
             EXPECT_EQ(out[0], c.pairFile) << c.why;
             EXPECT_EQ(out[1], c.otherFile) << c.why;

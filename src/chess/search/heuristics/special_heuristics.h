@@ -39,10 +39,5 @@ void SetMaintainabilitySearch(TMaintainabilitySearch search);
 bool IsPositionSuitableForAssertBlackKingSurrounded(const TChessboard& n, const TChessboard::TThreadInfo& info);
 signed char IsAlmostSingleWhiteQueenPosType(const TChessboard& n);
 
-// A white rook on its first rank (or none listed) against three or more black pawns, with a file
-// of doubled black pawns and another black pawn the rook can reach. When true and `out` is
-// given, out[0] is the file of the doubled pawns and out[1] the file of the other pawn.
-bool IsWhiteRookVsBlackPawnsPosType(const TChessboard& n, unsigned char* out);
-
 // The relaxation log line written to TryRelaxSpecialHeuristics.log (without the time stamp).
 constexpr const char* kRelaxationLogFile = "TryRelaxSpecialHeuristics.log";

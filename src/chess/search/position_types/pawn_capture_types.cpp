@@ -9,7 +9,6 @@
 #include <mutex>
 
 #include "chess/board/core/chessboard.h"
-#include "chess/search/heuristics/special_heuristics.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/registers/global/position_type.h"
 #include "chess/search/position_types/position_type_impl.h"
@@ -171,11 +170,12 @@ bool QuietFileBesidePair(const TChessboard& n, int f)
 
 }  // namespace
 
-bool IsWhiteRookVsBlackPawnsPosType(const TChessboard& n, unsigned char* out)
+bool TChessboard::IsWhiteRookVsBlackPawnsPosType(unsigned char* out) const
 {
+    const TChessboard& n = *this;
     // 1. A valid figure list, three or more black pawns, the rook on the first rank (or none listed).
-    if (!n.m_bWhiteFigureSquaresValid || n.m_arPieceCount[TChessboard::PC_BP] < 3) return false;
-    if ((signed char)n.m_arWhiteFigureSquares[TChessboard::WFS_ROOK] > 7) return false;
+    if (!n.m_bWhiteFigureSquaresValid || m_arPieceCount[PC_BP] < 3) return false;
+    if ((signed char)m_arWhiteFigureSquares[WFS_ROOK] > 7) return false;
     // 2. Black's pawns in square order; the first on its second rank.
     int pawns[16], count = 0;
     for (int s = 8; s < 56 && count < 16; ++s)

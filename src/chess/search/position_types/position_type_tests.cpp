@@ -1,11 +1,11 @@
 // Position types the white-move orderings ask about: kinds of endings that call for a quiet
-// ordering rather than the forcing one. A type whose test is not built yet is never
-// recognised, so the orderings take their general path.
+// ordering rather than the forcing one, and the bishop's step off the edge they weigh.
 #include <algorithm>
 #include <cstdlib>
 
 #include "chess/board/core/chessboard.h"
 #include "chess/board/core/static_tables.h"
+#include "chess/search/position_types/position_type_impl.h"
 
 namespace {
 
@@ -19,18 +19,6 @@ int BlackNeighbours(const TChessboard& node, int square)
         const int f = (square & 7) + g_arNeighbourhoodDiffsX[i], r = (square >> 3) + g_arNeighbourhoodDiffsY[i];
         if (OnBoard(f, r) && IsBlackPiece(node.m_arBoard[r * 8 + f])) ++n;
     }
-    return n;
-}
-
-// White pawns in the black king's window: two files to either side, from two ranks below to
-// one above the king, ranks 2 to 7 only.
-int WhitePawnsInKingsWindow(const TChessboard& node)
-{
-    const int kf = node.m_posBlackKing.x, kr = node.m_posBlackKing.y;
-    int n = 0;
-    for (int r = std::max(1, kr - 2); r <= std::min(6, kr + 1); ++r)
-        for (int f = std::max(0, kf - 2); f <= std::min(7, kf + 2); ++f)
-            if (node.m_arBoard[r * 8 + f] == WP) ++n;
     return n;
 }
 
@@ -197,7 +185,7 @@ bool TChessboard::IsItOtherNonForcingPositionType() const
     const int flights = GetFreeAroundBlackKing(nullptr);
     if (heavy == 0) return minor <= 1 && flights >= 3;
     if (heavy >= 2 || minor >= 2) return false;
-    const int pawns = WhitePawnsInKingsWindow(*this), around = BlackNeighbours(*this, bk);
+    const int pawns = position_types::WhitePawnsNearBlackKing(*this), around = BlackNeighbours(*this, bk);
     const int d = KingDistance(WhiteKingSquare(), bk);
     const bool onEdge = g_arDistFromEdge64[bk] == 0;
     const bool blackHeavy = c[PC_BQ] || c[PC_BR];

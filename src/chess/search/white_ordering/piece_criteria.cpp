@@ -343,7 +343,7 @@ bool ScoreKingInRookAgainstPawnsType(const TChessboard& node, const TMove& move,
         c[B::PC_BQ] + c[B::PC_BR] + c[B::PC_BB] + c[B::PC_BN])
         return false;
     unsigned char files[2];
-    if (!IsWhiteRookVsBlackPawnsPosType(node, files)) return false;
+    if (!node.IsWhiteRookVsBlackPawnsPosType(files)) return false;
     const int bk = node.BlackKingSquare(), to = move.to;
     // The type itself has the black king above the white one: the destination's rank counts.
     if (Rank(bk) <= Rank(to)) return true;
