@@ -192,6 +192,13 @@ TEST(PositionTypeTests, QuietEndingsTheOrderingsRecognise)
         // beside the king still leaves it the room of a quiet ending, two do not.
         {"rook_king_on_the_edge_one_pawn_beside", "7k/7p/8/8/8/K7/8/R7", false, true},
         {"rook_king_on_the_edge_two_pawns_beside", "7k/6pp/8/8/8/K7/8/R7", false, false},
+        // Kings two apart on the eighth rank: the square between them is not the black king's
+        // flight, but no white piece besides the king holds it.
+        {"kings_two_apart_nothing_holds_the_square_between", "5K1k/8/6pp/8/8/8/8/8", false, false},
+        // Queen and bishop against a king with a pawn beside it: a bishop shut in on h1 leaves
+        // the king its room; one that reaches the king's field and steps off the edge does not.
+        {"queen_and_a_shut_in_bishop", "7Q/8/3p4/3k4/8/8/6P1/K6B", false, true},
+        {"queen_and_a_bishop_that_joins_in", "7Q/8/3p4/3k4/8/8/1B4P1/K7", false, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
