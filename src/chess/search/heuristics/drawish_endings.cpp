@@ -10,6 +10,7 @@
 
 #include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/chessboard.h"
+#include "chess/search/position_types/position_type_impl.h"
 
 namespace {
 
@@ -27,19 +28,6 @@ int FirstWhiteBishop(const TChessboard& b)
 {
     if (b.m_bWhiteFigureSquaresValid) return b.m_arWhiteFigureSquares[TChessboard::WFS_BISHOP];
     return FirstOf(b, WB);
-}
-
-// Black pieces on the squares around sq (sq itself not counted).
-int BlackNeighbours(const TChessboard& b, int sq)
-{
-    int n = 0;
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            const int f = FileOf(sq) + df, r = RankOf(sq) + dr;
-            if ((df || dr) && OnBoard(f, r) && (b.m_arBoard[r * 8 + f] & BLACK))
-                ++n;
-        }
-    return n;
 }
 
 // The piece a move captured: the code on its to-square in the node before it (a pawn for en
@@ -133,7 +121,7 @@ bool TChessboard::IsWhiteEdgePawnAndWrongBishop(char pawnSquare) const
 {
     const int k = BlackKingSquare();
     if (RankOf(k) < 6 || std::abs(FileOf(k) - FileOf(pawnSquare)) > 1) return false;
-    if (BlackNeighbours(*this, k)) return false;
+    if (position_types::BlackPiecesNextTo(*this, k)) return false;
     if (CanAnyWhitePawnCapture()) return false;
     if (RankOf(k) == 7 && m_arPieceCount[PC_BP] >= 2 &&
         CanAnyBlackPawnCollideWhitePawn<true, true, true>(pawnSquare))
@@ -248,7 +236,7 @@ signed char TChessboard::IsTrivialPosWithoutMateAfterMakeBlackMove()
     if (c[PC_WB] == 1 && c[PC_WN] == 0) {
         if (c[PC_WP]) return 0;
         setFlag();
-        const int around = BlackNeighbours(*this, k);
+        const int around = position_types::BlackPiecesNextTo(*this, k);
         if (around == 0) return -1;
         if (around >= 2) return 0;
         return (InCorner(k) || k == 57 || k == 62) ? 0 : -1;
@@ -267,7 +255,7 @@ signed char TChessboard::IsTrivialPosWithoutMateAfterMakeBlackMove()
         // to the count of the king's surroundings below.
         if (blackMen + c[PC_BP] <= 1 && blackMen == 0) return -1;
         if (c[PC_BP]) return 0;
-        int value = BlackNeighbours(*this, k);
+        int value = position_types::BlackPiecesNextTo(*this, k);
         if (OnEdge(k)) value += 3;
         if (InCorner(k)) value += 2;
         const int threshold = KingDistance(k, WhiteKingSquare()) > 2 ? 5 : 4;

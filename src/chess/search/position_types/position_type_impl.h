@@ -19,4 +19,15 @@ inline int WhitePawnsNearBlackKing(const TChessboard& n)
     return count;
 }
 
+// The black pieces on the up to eight squares next to `square` (the square itself not counted).
+inline int BlackPiecesNextTo(const TChessboard& n, int square)
+{
+    const int kf = square & 7, kr = square >> 3;
+    int count = 0;
+    for (int f = std::max(0, kf - 1); f <= std::min(7, kf + 1); ++f)
+        for (int r = std::max(0, kr - 1); r <= std::min(7, kr + 1); ++r)
+            if ((f != kf || r != kr) && (n.m_arBoard[r * 8 + f] & BLACK)) ++count;
+    return count;
+}
+
 }  // namespace position_types

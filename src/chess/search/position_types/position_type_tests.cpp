@@ -11,17 +11,6 @@ namespace {
 
 bool IsBlackPiece(unsigned char p) { return (p & BLACK) != 0; }
 
-// The number of black pieces on the squares around `square`.
-int BlackNeighbours(const TChessboard& node, int square)
-{
-    int n = 0;
-    for (int i = 0; i < 8; ++i) {
-        const int f = (square & 7) + g_arNeighbourhoodDiffsX[i], r = (square >> 3) + g_arNeighbourhoodDiffsY[i];
-        if (OnBoard(f, r) && IsBlackPiece(node.m_arBoard[r * 8 + f])) ++n;
-    }
-    return n;
-}
-
 int FirstSquareOf(const TChessboard& node, unsigned char piece)
 {
     for (int sq = 0; sq < 64; ++sq)
@@ -185,7 +174,7 @@ bool TChessboard::IsItOtherNonForcingPositionType() const
     const int flights = GetFreeAroundBlackKing(nullptr);
     if (heavy == 0) return minor <= 1 && flights >= 3;
     if (heavy >= 2 || minor >= 2) return false;
-    const int pawns = position_types::WhitePawnsNearBlackKing(*this), around = BlackNeighbours(*this, bk);
+    const int pawns = position_types::WhitePawnsNearBlackKing(*this), around = position_types::BlackPiecesNextTo(*this, bk);
     const int d = KingDistance(WhiteKingSquare(), bk);
     const bool onEdge = g_arDistFromEdge64[bk] == 0;
     const bool blackHeavy = c[PC_BQ] || c[PC_BR];

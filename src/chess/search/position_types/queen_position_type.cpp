@@ -8,21 +8,6 @@
 #include "chess/search/position_types/position_type_impl.h"
 #include "chess/search/threads/thread_info.h"
 
-namespace {
-
-// The number of black pieces on the squares around the square.
-int BlackPiecesAround(const TChessboard& n, int square)
-{
-    const int kf = square & 7, kr = square >> 3;
-    int count = 0;
-    for (int f = std::max(0, kf - 1); f <= std::min(7, kf + 1); ++f)
-        for (int r = std::max(0, kr - 1); r <= std::min(7, kr + 1); ++r)
-            if ((f != kf || r != kr) && (n.m_arBoard[r * 8 + f] & BLACK)) ++count;
-    return count;
-}
-
-}  // namespace
-
 signed char TChessboard::IsWhiteQueenPositionType() const
 {
     const unsigned char* c = m_arPieceCount;
@@ -42,7 +27,7 @@ signed char TChessboard::IsWhiteQueenPositionType() const
     }
     // 3. No black figure, or one bishop or knight.
     const int bk = BlackKingSquare();
-    const int around = BlackPiecesAround(*this, bk);
+    const int around = position_types::BlackPiecesNextTo(*this, bk);
     const bool onEdge = g_arDistFromEdge64[bk] == 0;
     const bool corner = (bk & 7) % 7 == 0 && (bk >> 3) % 7 == 0;
     if (around <= 2 && !onEdge) return 1;
