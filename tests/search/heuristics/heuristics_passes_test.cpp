@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -56,23 +57,23 @@ TEST(HeuristicsPasses, WordScopeRestoresOnAThrow)
     EXPECT_EQ(p.node.m_nHeuristicsParams, params);
 }
 
-bool ThrowingProbe(TChessboard&, unsigned char) { throw std::runtime_error("probe failed"); }
+void NoMemoryForTheCache() { throw std::bad_alloc(); }
 
-// A maintainability probe of the set-up that fails with an error leaves neither the problem in
-// safe mode nor a probe counted as running.
+// A maintainability probe of the set-up whose cache finds no memory for its answer leaves
+// neither the problem in safe mode nor a probe counted as running.
 TEST(HeuristicsPasses, SetUpProbeThatThrowsLeavesNoSafeModeBehind)
 {
     const bool option = g_bOptionAddRepPosToRegister;
     g_bOptionAddRepPosToRegister = true;  // quick mode: the problem starts out of safe mode
-    SetMaintainabilitySearch(ThrowingProbe);
+    SetMaintainabilityCacheHook(NoMemoryForTheCache);
     {
         TPosition p("k7/1p6/8/8/4B3/8/8/2B1K3 w - - 0 1", 25);
         const std::map<int, std::vector<TMove>> none;
-        EXPECT_THROW(p.node.GetPositionType(none), std::runtime_error);
+        EXPECT_THROW(p.node.GetPositionType(none), std::bad_alloc);
         EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 0);
         EXPECT_EQ(p.info.m_nAllowExcTestNesting, 0);
     }
-    SetMaintainabilitySearch(nullptr);
+    SetMaintainabilityCacheHook(nullptr);
     g_bOptionAddRepPosToRegister = option;
 }
 

@@ -359,32 +359,32 @@ TEST(BlockedFigureList, TrialOfTheEdgeKeepsTheKeyFigure)
     }
 }
 
-// A probe of the strict edge with exceptions puts back the deferred-check mark its search may
-// leave; other probes keep what their search wrote. The search here stands in for one that
-// grants an exception (no short position here reaches that grant).
+// A probe of the strict edge with exceptions puts back the deferred-check mark its search
+// leaves; other probes keep what their search wrote. Under the custom forced-mate pass the
+// strict edge is judged as the plain one, and with deferred checks and the relaxation on
+// captures set, the lone king's step off the edge grants an exception of D moves, which
+// writes the mark in the probe's search.
 TEST(BlockedFigureList, ProbeOfTheEdgeWithExceptionsRestoresTheDeferredCheck)
 {
-    struct TSearchSeam {
-        TSearchSeam()
-        {
-            SetMaintainabilitySearch([](TChessboard& node, unsigned char) {
-                node.GetThreadInfo().m_shDeferCheckPlyLimit = 99;
-                return false;
-            });
-        }
-        ~TSearchSeam() { SetMaintainabilitySearch(nullptr); }
-    } seam;
     struct TCase {
         unsigned char allowExc;
+        uint16_t deferMoves;
         uint16_t after;
-    } const cases[] = {{1, 7}, {0, 99}};
+    } const cases[] = {
+        {1, 1, 7},  // put back
+        {0, 1, 3},  // the search's mark stays: granted with five plies left, less two per move
+        {0, 0, 7},  // no exception to grant
+    };
     for (const TCase& c : cases) {
-        SCOPED_TRACE((int)c.allowExc);
-        TPosition p(kKingLeavesTheEdge, 7);
+        SCOPED_TRACE(testing::Message() << (int)c.allowExc << " " << c.deferMoves);
+        TPosition p("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 7);
         p.info.m_bDontLetKingMove = 1;
         p.info.m_bDontLetKingMoveAllowExc = c.allowExc;
+        p.info.m_bFFMCustom = 1;
+        p.info.m_shDeferCheckMoves = c.deferMoves;
+        p.info.m_nRelaxEdgeOnCaptures = 1;
         p.info.m_shDeferCheckPlyLimit = 7;
-        EXPECT_TRUE(p.node.DoesHeuristicsLookMaintainable(B::SH_KEEPKINGONTHEEDGE, nullptr, 4));
+        p.node.DoesHeuristicsLookMaintainable(B::SH_KEEPKINGONTHEEDGE | B::SH_FINDFORCEDMATE, nullptr, 4);
         EXPECT_EQ(p.info.m_shDeferCheckPlyLimit, c.after);
     }
 }

@@ -5,7 +5,7 @@
 
 #include <cstring>
 #include <map>
-#include <stdexcept>
+#include <new>
 #include <vector>
 
 #include "chess/search/position_types/setup_heuristic_trials.h"
@@ -178,26 +178,25 @@ TEST(EdgeTrials, NestedGuardsComeBackInOrder)
     before.ExpectSame(p);
 }
 
-// A probe of the set-up's edge choice that throws leaves the problem in the mode it was in
-// (quick mode here) and no exception test counted. No position makes the probe's search fail,
-// so a search that throws stands in for it.
+// A probe of the set-up's edge choice that fails (its cache finds no memory for the answer)
+// leaves the problem in the mode it was in (quick mode here) and no exception test counted.
 TEST(EdgeTrials, ThrowInTheSetUpLeavesNoSafeMode)
 {
-    struct TThrowingSearch {
-        TThrowingSearch()
+    struct TNoMemoryForTheCache {
+        TNoMemoryForTheCache()
         {
-            SetMaintainabilitySearch([](TChessboard&, unsigned char) -> bool { throw std::runtime_error("probe failed"); });
+            SetMaintainabilityCacheHook([] { throw std::bad_alloc(); });
         }
-        ~TThrowingSearch() { SetMaintainabilitySearch(nullptr); }
+        ~TNoMemoryForTheCache() { SetMaintainabilityCacheHook(nullptr); }
     };
     const bool option = g_bOptionAddRepPosToRegister;
     g_bOptionAddRepPosToRegister = true;
     {
         TPosition p("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 25);
         p.problem.m_nOptions = 0;
-        TThrowingSearch seam;
+        TNoMemoryForTheCache fault;
         const std::map<int, std::vector<TMove>> none;
-        EXPECT_THROW(p.node.GetPositionType(none), std::runtime_error);
+        EXPECT_THROW(p.node.GetPositionType(none), std::bad_alloc);
         EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 0);
         EXPECT_EQ(p.info.m_nAllowExcTestNesting, 0);
         EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());

@@ -44,19 +44,14 @@ bool FigureWasPawn(const TChessboard& node, unsigned char square)
 
 bool IsBlackPawn(unsigned char code) { return (code & BLACK) && (code & PT_MASK) == PT_PAWN; }
 
-// Built-in search behind the probes: whether Black can reach, within `depth` plies, a line in
+// The search behind the probes: whether Black can reach, within `depth` plies, a line in
 // which the heuristics are broken (the doubtful search, a mate in one answering at once).
-bool BuiltInMaintainabilitySearch(TChessboard& node, unsigned char depth)
+bool RunMaintainabilitySearch(TChessboard& node, unsigned char depth)
 {
     return node.m_pStack && node.LookForQuickerMateDoubtful(2, depth, true) != 0;
 }
 
-std::atomic<TMaintainabilitySearch> s_maintainabilitySearch{&BuiltInMaintainabilitySearch};
-
-bool RunMaintainabilitySearch(TChessboard& node, unsigned char depth)
-{
-    return s_maintainabilitySearch.load()(node, depth);
-}
+std::atomic<TMaintainabilityCacheHook> s_fnCacheHook{nullptr};
 
 int CountWhiteFigures(const unsigned char* c)
 {
@@ -118,10 +113,7 @@ void TellUser(const std::string& text)
 
 }  // namespace
 
-void SetMaintainabilitySearch(TMaintainabilitySearch search)
-{
-    s_maintainabilitySearch = search ? search : &BuiltInMaintainabilitySearch;
-}
+void SetMaintainabilityCacheHook(TMaintainabilityCacheHook hook) { s_fnCacheHook.store(hook); }
 
 template <bool unused, bool recompute>
 char TChessboard::TryAddToDLFU(char squareArg)
@@ -322,6 +314,7 @@ bool TChessboard::DoesHeuristicsLookMaintainable(TMaintainabilityCache* cache, u
     const bool doubtful = RunMaintainabilitySearch(*this, d);
     info.m_chMaintainTestMode = d;
     if (cache) {
+        if (const TMaintainabilityCacheHook hook = s_fnCacheHook.load()) hook();
         auto& entry = cache->m_map.try_emplace(key, std::make_pair(false, (unsigned char)0)).first->second;
         if (d > entry.second) entry = {doubtful, d};
     }

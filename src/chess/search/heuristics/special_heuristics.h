@@ -1,8 +1,7 @@
 #pragma once
 // Helpers of the special heuristics shared by their implementation and their tests: the cache
-// of maintainability probes, the split of a heuristics word into its bits, and the seams (the
-// clock the time-dependent relaxation reads, the probe search, the blockade test's answer)
-// that tests replace.
+// of maintainability probes, the split of a heuristics word into its bits, the clock the
+// time-dependent relaxation reads (tests replace it) and the failure hook of the probes' cache.
 
 #include <cstdint>
 #include <map>
@@ -27,11 +26,10 @@ using TRelaxationClock = uint64_t (*)();
 void SetRelaxationClock(TRelaxationClock clock);
 uint64_t RelaxationClockMs();
 
-// The search behind a maintainability probe: true when Black can reach, within depth plies,
-// a line in which the node's heuristics are broken (the heuristics look doubtful). Tests
-// install their own search; null restores the built-in one.
-using TMaintainabilitySearch = bool (*)(TChessboard& node, unsigned char depth);
-void SetMaintainabilitySearch(TMaintainabilitySearch search);
+// For tests: when not null, called before a maintainability probe stores its answer in the
+// cache; a throw of std::bad_alloc stands for the cache's failed allocation.
+using TMaintainabilityCacheHook = void (*)();
+void SetMaintainabilityCacheHook(TMaintainabilityCacheHook hook);
 
 // Position tests of the relaxation that the set-up asks too: whether the surrounded-king rule
 // suits the position better than the edge; and the almost-single-white-queen type (0 when the
