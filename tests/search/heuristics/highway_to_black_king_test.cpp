@@ -135,6 +135,32 @@ TEST(HighwayToBlackKing, QueenForcesThePositionBack)
     }
 }
 
+// The queen's moves are played as the ordering left them: from eleven plies on the ordering
+// marks the check d1-d5, which leaves Black the single answer Kg8-h8, and the position after it
+// keeps the line's forcing marker; the shallow search takes the moves unordered, unmarked.
+TEST(HighwayToBlackKing, TheOrderedQueenMoveKeepsTheForcingMarker)
+{
+    TPosition target("5b1k/6pp/8/3Q4/8/8/8/K6R w - - 0 1", 19);
+    struct TCase {
+        char depth;
+        bool kept;
+    } const cases[] = {{11, true}, {3, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE((int)c.depth);
+        test_support::TOrderingNode t("5bk1/6pp/8/8/8/8/8/K2Q3R", 19);
+        t.node.m_nTaskPlies = 21;
+        t.node.m_wState2 |= 0x4;
+        TMove mates[256];
+        t.node.GetThreadInfo().m_pMateInOneList = mates;
+        B::AnalysisTree tree;
+        ASSERT_TRUE(t.node.FindMovesThatForceTheSamePosAgain<false>(c.depth, tree, &target.node, false));
+        EXPECT_EQ(Lines(tree), "d1-d5(g8-h8)");
+        const TChessboard& after = t.node.m_pStack->m_pBoards[t.node.m_nPliesLeft];
+        EXPECT_EQ(after.m_lastMove.to, Sq("d5"));
+        EXPECT_EQ((after.m_wState2 & 0x4) != 0, c.kept);
+    }
+}
+
 // The tree keeps a child per insertion; erasing goes by the from and to squares.
 TEST(HighwayToBlackKing, AnalysisTreeErasesByFromAndTo)
 {

@@ -103,6 +103,33 @@ TEST(CaptureKnightSearch, SafeCapturesAtDepthOne)
     }
 }
 
+// The search plays White's candidates as ordered: at the root the ordering marks the capture
+// c1xa1 as leaving Black at most one answer, and the position after it keeps the line's forcing
+// marker; below the root a short search keeps the generation order, whose moves are unmarked.
+TEST(CaptureKnightSearch, TheMoveAsOrderedKeepsTheForcingMarker)
+{
+    struct TCase {
+        const char* name;
+        uint16_t taskPlies;
+        bool kept;
+    } const cases[] = {{"root", 9, true}, {"below_root", 11, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t("7k/8/5K2/8/8/8/8/n1Q5", 9);
+        t.node.m_nTaskPlies = c.taskPlies;
+        t.node.m_nSpecialHeuristics = B::SH_CAPTUREKNIGHT;
+        t.node.GetThreadInfo().m_bCaptureKnightFlag = 1;
+        t.node.m_nHeuristicsParams = t.node.CalcHeuristicsParams<false>();
+        t.node.m_wState2 |= 0x4;
+        TMove move{0, 0, 0, 0};
+        ASSERT_EQ(t.node.CaptureKnight_WhiteMoves(1, move, true), 1);
+        EXPECT_EQ(move, SquareMove("c1", "a1"));
+        const TChessboard& after = t.node.m_pStack->m_pBoards[t.node.m_nPliesLeft];
+        EXPECT_EQ(after.m_lastMove.to, SquareMove("c1", "a1").to);
+        EXPECT_EQ((after.m_wState2 & 0x4) != 0, c.kept);
+    }
+}
+
 // White's ordering runs the hunt only where it applies: at the root, with the heuristic on, a
 // single white figure against a black knight without black pawns, no hunt already running and
 // the default heuristics not being worked out. The ordering itself makes no move on the

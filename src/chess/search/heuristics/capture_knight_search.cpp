@@ -84,7 +84,9 @@ signed char TChessboard::CaptureKnight_WhiteMoves(uint16_t depth, TMove& move, b
         const TMove candidate = moves[i];
         const bool tookKnight = m_arBoard[candidate.to] == BN;
         TChessboard local;
-        TChessboard* child = WhiteMoveOnCopy(*this, candidate, local);
+        // Played as ordered: a move marked as leaving Black at most one answer keeps the line's
+        // forcing marker.
+        TChessboard* child = OrderedWhiteMoveOnCopy(*this, candidate, local);
         if (!child) continue;
         problem.m_nNodesTotal.fetch_add(1);
         info.m_arCurMoveIndex[plies] = info.m_arCurMoveIndex2[plies] = i;

@@ -288,8 +288,10 @@ bool TChessboard::FindMovesThatForceTheSamePosAgain(char depth, AnalysisTree& tr
         }
         if (!count) return false;
         for (int i = 0; i < count; ++i) {
+            // Played as ordered: a move marked as leaving Black at most one answer keeps the
+            // line's forcing marker.
             TChessboard local;
-            TChessboard* child = mate_search::WhiteMoveOnCopy(*this, moves[i], local);
+            TChessboard* child = mate_search::OrderedWhiteMoveOnCopy(*this, moves[i], local);
             if (!child) continue;
             const unsigned char to = moves[i].to;
             if (m_arBoard[to] == BQ && !child->CouldBlackCapture<false, 0, false>((char)FileOf(to), (char)RankOf(to)))

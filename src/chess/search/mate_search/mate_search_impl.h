@@ -173,13 +173,21 @@ inline unsigned char GenerateBlackMoves(const TChessboard& node, TMove* moves)
     return n;
 }
 
-// White's generated move made on a copy of the node in its child slot (or in `local`), the
-// generators' marks on the promotion byte cleared; null when the move maker refuses it.
-inline TChessboard* WhiteMoveOnCopy(const TChessboard& node, TMove move, TChessboard& local)
+// White's move as the ordering left it, made on a copy of the node in its child slot (or in
+// `local`): a move the ordering marked as leaving Black at most one answer keeps the line's
+// forcing marker. Null when the move maker refuses the move.
+inline TChessboard* OrderedWhiteMoveOnCopy(const TChessboard& node, TMove move, TChessboard& local)
 {
     TChessboard* child = node.MakeChildCopy(local);
-    move.promotion &= 0x1F;
     return child->MakeWhiteMove<0, false, false>(move) ? child : nullptr;
+}
+
+// White's move made on a copy as OrderedWhiteMoveOnCopy does, the marks on the promotion byte
+// cleared first: the move counts as unmarked.
+inline TChessboard* WhiteMoveOnCopy(const TChessboard& node, TMove move, TChessboard& local)
+{
+    move.promotion &= 0x1F;
+    return OrderedWhiteMoveOnCopy(node, move, local);
 }
 
 // White's captures, piece by piece from a1 upwards (pseudo-legal, at most about 200).
