@@ -24,7 +24,10 @@ inline constexpr TSnakeMate kSnakeMates[] = {
     // The bishop g8 swings to f7 (e8 is the knight's); the white king walks to e7.
     {"6bk/7p/4pNpP/4P1P1/p2K4/8/P7/8 w - - 0 1", 10, BB, "g8", "f7", "e7", "d7", "Kd4-c5", true},
     // The rook g8 swings to f8 (its bishop e8 is walled in by its pawns); the white king walks
-    // to e7 by c8 and d8, the knight takes the bishop.
+    // to e7 by c8 and d8, the knight takes the bishop. Dearer with the heuristic (66,737 nodes
+    // against 52,435 by the brute-force pass): the rook can take the knight on g7, an answer
+    // that makes the sea-snake pass doubtful at its first black node, so that pass ends after
+    // 506 nodes and the edge passes that follow it carry the cost (48,198 and 12,188 nodes).
     {"3Kb1rk/3p1pNp/3P1PpP/6P1/p7/8/P7/8 w - - 0 1", 9, BR, "g8", "f8", "e7", "c8", "Ng7:e8", false},
     // The queen g8 swings to f8 (e7 below it is covered by the pawns, d6 by c5); on f8 it
     // checks the king on e7, so the king steps there while the queen stands on g8, or White
