@@ -156,6 +156,8 @@ void ShrinkDLFU(B& n, TThreadInfo& info)
     if (!removed || info.m_nDLFUCount == 0) DropDLFU(n, info);
 }
 
+}  // namespace
+
 // Narrows the list to its heavy figures when it holds a queen and a minor figure.
 bool TryRelaxDontLetFigureUnblock(B& n, TThreadInfo& info)
 {
@@ -195,8 +197,6 @@ bool TryRelaxDontLetFigureUnblock(B& n, TThreadInfo& info)
     return true;
 }
 
-}  // namespace
-
 bool IsPositionSuitableForAssertBlackKingSurrounded(const B& n, const TChessboard::TThreadInfo& info)
 {
     const unsigned char* c = n.m_arPieceCount;
@@ -232,8 +232,6 @@ bool IsPositionSuitableForAssertBlackKingSurrounded(const B& n, const TChessboar
     if (InCorner(king) && Figures(c, 0) >= 4 && n.WhiteRookControlsLineNearBlackKing<true, true>()) return false;
     return FlightSquares(n) < 3;
 }
-
-namespace {
 
 bool IsEdgeHeuristicSuitable(const B& n)
 {
@@ -313,8 +311,6 @@ bool ShouldRelaxSHToDontLetKingOutOfEdge2(const B& n)
     return false;
 }
 
-}  // namespace
-
 signed char IsAlmostSingleWhiteQueenPosType(const B& n)
 {
     const unsigned char* c = n.m_arPieceCount;
@@ -345,8 +341,6 @@ signed char IsAlmostSingleWhiteQueenPosType(const B& n)
     return kr == 3 ? -1 : 1;
 }
 
-namespace {
-
 // Whether a pass should run with the blocked-figure rule suspended: one white figure against
 // a list of more than two; or every white figure presses on the black king's neighbourhood,
 // a listed figure stands away from the king, Black has at most one figure (the king counted)
@@ -370,6 +364,8 @@ bool ShouldRunCombinationWithoutDLFU(const B& n, const TThreadInfo& info)
     if (n.HowManyBlackFiguresCanMove<true, 2, 1, false, 0, false, false, 0>() > 1) return false;
     return n.HowManyWhiteFiguresCanMoveWithoutMateDoubtful<true, 1, true, true>(4) != 0;
 }
+
+namespace {
 
 int FirstWhiteQueen(const B& n)
 {

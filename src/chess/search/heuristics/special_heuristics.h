@@ -31,11 +31,23 @@ uint64_t RelaxationClockMs();
 using TMaintainabilityCacheHook = void (*)();
 void SetMaintainabilityCacheHook(TMaintainabilityCacheHook hook);
 
-// Position tests of the relaxation that the set-up asks too: whether the surrounded-king rule
-// suits the position better than the edge; and the almost-single-white-queen type (0 when the
-// position is not of the type, else its signed kind).
+// Position tests of the relaxation, on a node with White to move; the set-up asks the first two
+// too. Whether the surrounded-king rule suits the position better than the edge; the
+// almost-single-white-queen type (0 when the position is not of the type, else its signed
+// kind: -1 with the black king on its fourth rank); whether a pass should run with the
+// blocked-figure rule suspended; whether the edge heuristic still suits a king the surrounded
+// king would otherwise take over; whether the relaxed edge becomes the extended edge.
 bool IsPositionSuitableForAssertBlackKingSurrounded(const TChessboard& n, const TChessboard::TThreadInfo& info);
 signed char IsAlmostSingleWhiteQueenPosType(const TChessboard& n);
+bool ShouldRunCombinationWithoutDLFU(const TChessboard& n, const TChessboard::TThreadInfo& info);
+bool IsEdgeHeuristicSuitable(const TChessboard& n);
+bool ShouldRelaxSHToDontLetKingOutOfEdge2(const TChessboard& n);
+// The relaxation's two changes of the thread record: the corner region of the black king
+// counts as edge when white pawns close its three outer squares (true when it was set); the
+// blocked-figure list keeps only its heavy figures, in ascending square order, when it holds a
+// black queen and a black minor figure (true when it was narrowed).
+bool SetTreatCornerNeighbourhood2AsSubEdgeIfNeeded(const TChessboard& n, TChessboard::TThreadInfo& info);
+bool TryRelaxDontLetFigureUnblock(TChessboard& n, TChessboard::TThreadInfo& info);
 
 // The relaxation log line written to TryRelaxSpecialHeuristics.log (without the time stamp).
 constexpr const char* kRelaxationLogFile = "TryRelaxSpecialHeuristics.log";
