@@ -56,6 +56,17 @@ TEST(ForcedMateChoice, CascadeAnswersByBlock)
         {"M to P: one black figure left", "4k1n1/8/8/8/8/8/8/RB2K2R w - - 0 1", 0, 0},
         {"M to T: minor pieces short of material", "rb2k1n1/7p/8/8/8/8/8/2B1KBN1 w - - 0 1", 0, 3},
         {"P to T: a lone rook that checks at once", "7k/8/8/8/8/8/8/KR6 w - - 0 1", 0, 0},
+        // A rook and bishop that check at once go to the threats, which grade the lone rook
+        // without pawns; with a pawn the threats have no grade and the check decides.
+        {"P to T: rook and bishop check at once", "7k/8/8/8/8/8/8/KBR5 w - - 0 1", 0, 3},
+        {"P to T: the same with a pawn", "7k/8/8/8/8/8/P7/KBR5 w - - 0 1", 0, 3},
+        {"K: Black's figures far from its king, two white figures", "k7/8/8/4ppp1/7r/PPP4r/7b/KQB5 w - - 0 1", 0, 0},
+        // The knight g2, pinned, counts for a pawn: White is then light enough for its check.
+        {"P to T: a pinned knight", "4k3/8/8/8/R3b3/8/6N1/2B4K w - - 0 1", 0, 3},
+        {"P to T: Black mates at once", "4k3/r7/8/3B1N2/7R/8/6PP/7K w - - 0 1", 0, 1},
+        {"P: a cornered king without flight squares", "b5nk/6pp/8/8/8/8/8/RBN1K3 w - - 0 1", 0, 0},
+        {"P: two rooks against a shut king", "3nkb2/3ppp2/8/8/8/8/8/RR2K1B1 w - - 0 1", 0, 0},
+        {"T: a lone queen without a bishop, far behind", "1nb2bn1/pppppppp/8/4k3/8/8/8/K6Q w - - 0 1", 0, 0},
         // Without a bishop White's material is weighed against Black's as passed in: with the
         // pawn about to promote counted, the threats would be asked and answer 3.
         {"T: no bishop, Black's pawn addition left out", "4k3/4q3/7p/7p/8/8/p7/4bNRK w - - 0 1", 0, 0},
@@ -130,6 +141,72 @@ TEST(ForcedMateChoice, QueenOfLittleUseAgainstACorneredKing)
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, 9);
         EXPECT_EQ(p.node.IsEffectOfWhiteQueensMinorInFFM(), c.expected);
+    }
+}
+
+// The positions that want the pass in any case, rule by rule, with the material and flight
+// squares given as the callers pass them: White far ahead of a cornered king wants nothing;
+// a cornered king alone near its corner against four white figures; one working queen far
+// from a king with room; a defended black pawn shelter with a defended rook beside the king;
+// a crowded board with Black's queen hemmed in; a king on the edge among its own pieces; two
+// rooks with three minor pieces far from the king; two rooks with two minor pieces, one rook
+// holding the king's seventh rank; a shut king among its queen, rook and pawns.
+TEST(ForcedMateChoice, PassWantedAnywayByRule)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        short W, B;
+        unsigned char free;
+        unsigned short expected;
+    } const cases[] = {
+        {"White far ahead", "7k/8/8/8/8/8/8/KQRBN3 w - - 0 1", 20, 0, 3, 0},
+        {"cornered king, four white figures", "7k/8/8/8/8/8/8/KQRBN3 w - - 0 1", 20, 20, 3, 1},
+        {"one working queen far away", "8/8/8/4k3/Q7/B7/8/KN6 w - - 0 1", 15, 15, 3, 1},
+        {"defended pawns and rook beside the king", "5r2/4bpk1/4p1p1/8/8/8/8/KQR5 w - - 0 1", 14, 30, 1, 2},
+        {"crowded board, the queen hemmed in", "rnbq1bnr/pppppppp/4k3/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", 39,
+         39, 0, 1},
+        {"edge king among its pieces", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/3QK2R w - - 0 1", 22, 39, 0, 1},
+        {"two rooks, three minor pieces", "4k3/8/8/8/8/8/8/RRBBNK2 w - - 0 1", 19, 19, 3, 1},
+        {"two rooks, one on the king's seventh rank", "4k3/R7/8/8/8/8/8/1R1BNK2 w - - 0 1", 16, 16, 2, 1},
+        {"shut king among queen, rook and pawns", "3qkr2/3ppp2/8/8/8/8/8/RRBBK3 w - - 0 1", 17, 17, 0, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9);
+        EXPECT_EQ(p.node.IsFFMRecommendedAnyway(c.W, c.B, c.free), c.expected);
+    }
+}
+
+// The grade with mate threats, rule by rule, with the material given: a single rook without
+// pawns far short of Black's material; a queen far behind; a rook with three minor pieces
+// around a king off the corner, or in the corner alone unless a black figure guards its
+// field; a rook of limited effect; Black's material at least twice White's; White's line
+// pieces far from the king with its knight far, or near.
+TEST(ForcedMateChoice, MateThreatGradeByRule)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        short W, B;
+        bool limited;
+        unsigned char expected;
+    } const cases[] = {
+        {"single rook, no pawns", "7k/8/8/8/8/8/8/KR6 w - - 0 1", 5, 20, false, 4},
+        {"queen far behind", "7k/8/8/8/8/8/8/KQ6 w - - 0 1", 9, 20, false, 2},
+        {"rook and three minor pieces", "4k3/8/8/8/8/8/P7/KRBBN3 w - - 0 1", 15, 10, false, 3},
+        {"the same, king cornered alone", "7k/8/8/8/8/8/P7/KRBBN3 w - - 0 1", 15, 10, false, 3},
+        {"the same, a knight guards the corner", "7k/8/4n3/8/8/8/P7/KRBBN3 w - - 0 1", 15, 10, false, 0},
+        {"rook of limited effect", "4k3/8/8/8/8/8/P7/KR6 w - - 0 1", 6, 4, true, 2},
+        {"the same rook free", "4k3/8/8/8/8/8/P7/KR6 w - - 0 1", 6, 4, false, 0},
+        {"Black twice as strong", "4k3/8/8/8/8/8/PPP5/KR6 w - - 0 1", 8, 14, false, 1},
+        {"rook, bishop and knight far away", "7k/8/8/8/P7/N7/R7/KB6 w - - 0 1", 12, 18, false, 1},
+        {"the knight near", "7k/8/8/4N3/P7/8/R7/KB6 w - - 0 1", 12, 18, false, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9);
+        EXPECT_EQ(p.node.ShouldUseFindForcedMateWithMateThreat(c.W, c.B, 0, c.limited), c.expected);
     }
 }
 
