@@ -30,6 +30,7 @@ TEST(SweepingWhiteRook, PinsThatParalyse)
         {"queen_diagonal_bishop", "7k/8/5b2/8/3Q4/8/8/K7", "d4", false},
         {"rook_file_knight", "7k/8/8/7n/8/8/8/K6R", "h1", true},
         {"rook_file_two_between", "7k/8/8/7n/7p/8/8/K6R", "h1", false},
+        {"rook_file_rook_between", "7k/8/8/7r/8/8/8/K6R", "h1", false},
         {"bishop_not_on_a_line", "7k/8/8/7n/8/8/8/K5B1", "g1", false},
     };
     for (const TCase& c : cases) {
@@ -52,6 +53,8 @@ TEST(SweepingWhiteRook, FiguresSetForTheSweep)
         {"free_rook_with_a_way_down", "7k/8/5n2/8/3Q4/6R1/8/K7", true},
         {"way_down_guarded", "7k/8/5n2/8/3Q4/6Rn/8/K7", false},
         {"free_bishop", "7k/8/8/7n/8/8/8/K1B4R", false},
+        {"two_free_rooks", "7k/8/8/8/8/8/8/KRR5", false},
+        {"way_down_blocked", "7k/8/5n2/8/3Q4/6R1/6P1/K7", false},
         {"no_rook", "7k/8/5n2/8/3Q4/8/8/K7", false},
     };
     for (const TCase& c : cases) {
@@ -112,6 +115,8 @@ TEST(SweepingWhiteRook, PawnsTheRookLeavesAlone)
         {"a_pawn_on_the_second_rank_first", "7k/8/8/8/2p5/8/1p6/K1R5", false, 0},
         {"pawn_from_the_corner", "7k/8/8/8/8/p7/8/2R4K", false, Sq("a3")},
         {"corner_guarded", "7k/8/8/4b3/8/p7/8/2R4K", false, 0},
+        {"corner_guarded_by_the_king", "7K/8/8/p7/8/8/1k6/2R5", false, 0},
+        {"bishop_comes_to_guard_the_pawn", "3b3k/8/8/8/8/p7/8/2R4K", false, 0},
         {"capture_on_the_file", "7k/8/7n/8/2p5/p7/8/2R4K", false, -Sq("c4")},
         {"capture_would_free_the_knight", "7k/8/7n/8/2p5/p7/8/2R4K", true, Sq("a3")},
     };
@@ -188,6 +193,28 @@ TEST(SweepingWhiteRook, ExcludedReplyEndsTheScan)
     EXPECT_TRUE(t.node.CanBlackSafelyAttackInTwoMoves<true>((char)Sq("d1"), (char)Sq("h8")));
 }
 
+// Black takes the first rank over with a piece that bears on a first-rank square beside a
+// black pawn on its third rank; the test gives up at once when Black's lowest pawn stands
+// higher, or when it stands on the rook's file with no other pawn that low.
+TEST(SweepingWhiteRook, BlackTakesTheFirstRankOver)
+{
+    struct TCase {
+        const char* name;
+        const char* placement;
+        int file;
+        bool control;
+    } const cases[] = {
+        {"rook_bears_on_d1", "3r3k/8/8/8/8/2p5/8/K7", 7, true},
+        {"nothing_bears_on_the_first_rank", "7k/8/8/8/8/2p5/8/K7", 7, false},
+        {"the_lowest_pawn_on_the_file", "3r3k/8/8/8/8/2p5/8/K7", 2, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 15);
+        EXPECT_EQ(t.node.CouldBlackControlFirstLineInSweepingWhiteRook((char)c.file), c.control);
+    }
+}
+
 // The two rooks' lines next to a king in the corner: the rank and the file a rook reaches,
 // the rook used going to the reference; the white minor piece's service of the two lines.
 TEST(TwoRooksLines, LinesAndTheMinorPiecesStatus)
@@ -206,6 +233,30 @@ TEST(TwoRooksLines, LinesAndTheMinorPiecesStatus)
         char rook = (char)255;
         EXPECT_EQ(t.node.GetHLineForPSMA(rook), 7);
         EXPECT_EQ((unsigned char)rook, 255);
+    }
+    // Each line by its rules, the reference starting at 255 (no rook to skip) unless given.
+    const struct {
+        const char* name;
+        const char* placement;
+        bool vertical;
+        const char* skip;
+        int line;
+        int rookAfter;
+    } lines[] = {
+        {"rank: the minor piece on the king's rank, no rook", "k1n5/8/8/8/8/8/8/4K3", false, nullptr, 7, 255},
+        {"file: the minor piece on the king's file, no rook", "k7/8/n7/8/8/8/8/4K3", true, nullptr, 0, 255},
+        {"rank: a rook already on the eighth rank", "7R/k7/8/8/8/8/8/4K2n", false, nullptr, 7, 255},
+        {"file: a rook already on the a-file", "1k6/8/8/8/8/R7/8/4K2n", true, nullptr, 0, 255},
+        {"rank: the landing square guarded", "k7/2R5/4b3/8/8/8/8/4K3", false, nullptr, -1, 255},
+        {"rank: b7 reaches b8", "k7/1R6/8/8/8/8/8/4K1Rn", false, nullptr, 7, Sq("b7")},
+        {"file: b7 used for the rank", "k7/1R6/8/8/8/8/8/4K1Rn", true, "b7", -1, Sq("b7")},
+    };
+    for (const auto& c : lines) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 15);
+        char rook = (char)(c.skip ? Sq(c.skip) : 255);
+        EXPECT_EQ(c.vertical ? t.node.GetVLineForPSMA(rook) : t.node.GetHLineForPSMA(rook), c.line);
+        EXPECT_EQ((unsigned char)rook, c.rookAfter);
     }
     struct TCase {
         const char* name;
@@ -256,10 +307,24 @@ TEST(SweepingWhiteRook, SafeCheckAndAttackBesideTheKing)
         TNode t(c.placement, 15);
         EXPECT_EQ(t.node.CanWhiteRookCheckSafelyInSweepingWhiteRook(), c.check);
     }
-    TNode open("4k3/3b4/8/8/8/8/8/R6K", 15);
-    EXPECT_TRUE(open.node.CanWhiteRookSafelyAttackBlackKingsNeighborhoodInSWR<true>((char)Sq("a1")));
-    TNode guarded("1b2k3/3b4/8/8/8/8/8/R6K", 15);
-    EXPECT_FALSE(guarded.node.CanWhiteRookSafelyAttackBlackKingsNeighborhoodInSWR<true>((char)Sq("a1")));
+    // The rook goes up its file to the king's seventh rank and finds the bishop d7 there.
+    const struct {
+        const char* name;
+        const char* placement;
+        const char* rook;
+        bool attack;
+    } attacks[] = {
+        {"open_file", "4k3/3b4/8/8/8/8/8/R6K", "a1", true},
+        {"seventh_rank_guarded", "1b2k3/3b4/8/8/8/8/8/R6K", "a1", false},
+        {"rook_within_a_file_of_the_king", "4k3/3b4/8/8/8/8/8/5R1K", "f1", false},
+        {"way_up_blocked", "4k3/3b4/8/8/P7/8/8/R6K", "a1", false},
+        {"white_piece_on_the_seventh_rank", "4k3/P2b4/8/8/8/8/8/R6K", "a1", false},
+    };
+    for (const auto& c : attacks) {
+        SCOPED_TRACE(c.name);
+        TNode t(c.placement, 15);
+        EXPECT_EQ(t.node.CanWhiteRookSafelyAttackBlackKingsNeighborhoodInSWR<true>((char)Sq(c.rook)), c.attack);
+    }
 }
 
 }  // namespace
