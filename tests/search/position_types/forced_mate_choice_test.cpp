@@ -84,6 +84,22 @@ TEST(ForcedMateChoice, CascadeAnswersByBlock)
     }
 }
 
+// A queen and knight far behind: the threats grade the pass, unless more than three black
+// figures are kept blocked (far from the king, so they take nothing off Black's material).
+TEST(ForcedMateChoice, QueenWithoutBishopWhileManyFiguresAreKeptBlocked)
+{
+    for (const int listed : {3, 4}) {
+        SCOPED_TRACE(listed);
+        TPosition p("rnb2bn1/pppppppp/8/4k3/8/8/8/KN5Q w - - 0 1", 9);
+        p.info.m_nRootBlockedBlackFigures = 0;
+        p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
+        p.info.m_nDLFUCount = (uint8_t)listed;
+        const char* squares[] = {"b8", "c8", "f8", "g8"};
+        for (int i = 0; i < listed; ++i) p.info.m_arDLFUSquares[i] = p.node.m_arDLFUSquares[i] = Sq(squares[i]);
+        EXPECT_EQ(Choice(p.node), listed > 3 ? 0 : 3);
+    }
+}
+
 // The crowded-king answer needs three black figures beyond those blocked at the root; the
 // difference is taken in one byte, so more blocked figures at the root than on the board
 // count as many.
