@@ -49,6 +49,8 @@ TEST(ForcedMateChoice, CascadeAnswersByBlock)
          "8/P7/6nq/6bk/4K1nb/8/PPpp4/QN6 w - - 0 1", 0x302, 0x502},
         {"N: no flight square against four minor pieces", "6bk/6pp/8/8/8/8/PPP5/KBBNN3 w - - 0 1", 0, 3},
         {"Q: queen and bishop against a bishop", "rnb3n1/pp1p3p/8/8/5k2/8/8/QBK5 w - - 0 1", 0, 3},
+        {"Q: a queen without a safe check, the king with room among its pieces",
+         "7Q/8/3ppp1n/4k3/3p1p2/2n1b3/8/K7 w - - 0 1", 0, 4},
         {"K: lone queen against a bare king", "7k/8/8/8/8/8/8/KQ6 w - - 0 1", 0, 0},
         {"K: a king crowded by its defenders", "5rk1/5ppp/4b1Nn/8/8/8/QPPP4/K7 w - - 0 1", 0, 2},
         {"M to P: a shut king, a rook and minor pieces, no pawns", "3rkb2/3nn3/8/8/8/1B6/8/1NB2RK1 w - - 0 1", 0,
