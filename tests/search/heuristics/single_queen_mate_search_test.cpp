@@ -67,6 +67,26 @@ TEST(SingleQueenMateSearch, BlackNodeCutsFarKingsAndMovingFigures)
     EXPECT_EQ(after->SingleQueenMate_BlackMoves(), 0);
 }
 
+// A node whose targets are still open, where no black pawn can move and no square
+// qualifies as a target, gives the search up: the stage goes back to 0 and the parameters
+// word, which folds the stage in, is recomputed with it.
+TEST(SingleQueenMateSearch, GivingUpWithoutTargetsRecomputesTheParameters)
+{
+    TPosition p("8/8/4k3/8/8/p7/rp6/bK1Q4 w - - 0 1", 9);
+    ASSERT_EQ(p.node.FindSingleQueenMateTargetSquares(), 255u);
+    p.node.m_nSpecialHeuristics = TChessboard::SH_SINGLEQUEENMATE;
+    p.info.m_chSQMMode = 1;
+    p.info.m_nSQMStage = 2;
+    p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+    const uint32_t atStage2 = p.node.m_nHeuristicsParams;
+
+    EXPECT_EQ(p.node.SingleQueenMate_WhiteMoves<false>(), 0);
+    EXPECT_EQ(p.info.m_nSQMStage, 0);
+    EXPECT_EQ(p.info.m_chSQMMode, 1);
+    EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
+    EXPECT_NE(p.node.m_nHeuristicsParams, atStage2);
+}
+
 }  // namespace
 
 namespace {

@@ -209,8 +209,10 @@ signed char TChessboard::SingleQueenMate_WhiteMoves()
         if (!AnyBlackPawnCanMove(*this)) {
             const uint32_t word = FindSingleQueenMateTargetSquares();
             if (word == 255) {
+                // The stage is folded into the parameters word: it follows the stage at once.
                 info.m_nSQMStage = 0;
                 info.m_chSQMMode = 1;
+                m_nHeuristicsParams = CalcHeuristicsParams<false>();
                 return 0;
             }
             info.m_chSQMMode = 0;
