@@ -186,9 +186,8 @@ bool TChessboard::WouldKeySquareHeuristicsBeSet(short depth, bool top)
     // most one answer keeps the line's forcing marker, which the ordering below reads.
     for (int i = 0; i < kept; ++i) {
         TChessboard local;
-        TChessboard* after = MakeChildCopy(local);
-        TMove move = moves[i];
-        if (!after->MakeWhiteMove<0, false, false>(move) || !EveryReplyLeadsOn(*after, depth)) continue;
+        const TChessboard* after = OrderedWhiteMoveOnCopy(*this, moves[i], local);
+        if (!after || !EveryReplyLeadsOn(*after, depth)) continue;
         // The answer is read before the scope puts the thread's switch back.
         return top ? info.m_bDLFUSetByOrdering != 0 : true;
     }
