@@ -98,6 +98,43 @@ TEST(ForceMoveBack, AnotherPieceOnTheVacatedSquare)
     }
 }
 
+// After Kg8-h8 White's only check is Ng5-f7+, answered by the take-back or by Ne5xf7, after
+// which Re8 mates. The plain mode wants nothing but the take-back; the mode that accepts a
+// reply answered by a mate in one takes the check.
+TEST(ForceMoveBack, ReplyAnsweredByAMateInOne)
+{
+    TNode t("6k1/6pp/8/4n1N1/8/8/8/K3R3", 14);
+    TChessboard* node = AfterBlackMove(t, "g8", "h8");
+    TMove first{};
+    EXPECT_EQ((node->FindMoves4WhiteThatForceMoveBack<-1, 1, false, true>(&first)), 0);
+    EXPECT_EQ((node->FindMoves4WhiteThatForceMoveBack<-2, 1, false, true>(&first)), 1);
+    EXPECT_EQ(first, SquareMove("g5", "f7"));
+}
+
+// Rb1-b5 beside the rook a5, walled in by its pawns, against a king boxed in by its pawns and
+// the knight e7: the rook's only move takes the white rook and fails the return (although Qc8
+// mates after it), unless the rook is the piece left out of the test; the pawn a6 could take
+// too, but pawn replies are not looked at.
+TEST(ForceMoveBack, ReturnAfterAMoveFailsOnACapture)
+{
+    struct TCase {
+        const char* name;
+        const char* leftOut;
+        bool returns;
+    } const cases[] = {
+        {"the rook takes", nullptr, false},
+        {"the rook left out, a pawn could take", "a5", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TNode t("7k/4N1pp/p7/r7/p7/8/2Q5/1R5K", 13);
+        const signed char leftOut = c.leftOut ? (signed char)Sq(c.leftOut) : (signed char)-1;
+        EXPECT_EQ(t.node.CanWhitePieceReturnForcingBlackMoveBackAfter((signed char)Sq("b1"), (signed char)Sq("b5"),
+                                                                      leftOut),
+                  c.returns);
+    }
+}
+
 // The keep-slots instance puts back the two stack slots it works in.
 TEST(ForceMoveBack, KeptSlotsAreRestored)
 {
