@@ -272,4 +272,32 @@ TEST(ForcedSafeMode, BishopDuelTrial)
     }
 }
 
+// The key rook d8 pins the knight f8 along the edge to the king h8, whose only mover is the
+// king. With the edge rule on, safe mode is forced while at most one of White's other movers
+// leaves the squares in front of the king alone: the bishop d3 covers h7 and only the king c1
+// stands idle; a knight on d3 idles too. Without the edge rule nothing is forced.
+TEST(ForcedSafeMode, KeyRookPinningAlongTheEdge)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        uint32_t edge;
+        bool forced;
+    } const cases[] = {
+        {"one idle mover", "3R1n1k/p7/P7/8/8/3B4/8/2K5 w - - 0 1", B::SH_KEEPKINGONTHEEDGE, true},
+        {"two idle movers", "3R1n1k/p7/P7/8/8/3N4/8/2K5 w - - 0 1", B::SH_KEEPKINGONTHEEDGE, false},
+        {"no edge rule", "3R1n1k/p7/P7/8/8/3B4/8/2K5 w - - 0 1", 0, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TQuick p(c.fen);
+        p.node.m_nSpecialHeuristics = B::SH_KEYWHITEFIGURE | c.edge;
+        p.info.m_chKeyWhiteFigure = (signed char)Sq("d8");
+        p.info.m_chKeyFigureSecondSquare = (signed char)Sq("f8");
+        p.info.m_bKeyWhiteFigureOnLine = 1;
+        EXPECT_EQ(p.Force(), c.forced);
+        EXPECT_EQ(p.Safe(), c.forced);
+    }
+}
+
 }  // namespace

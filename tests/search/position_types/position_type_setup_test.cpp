@@ -346,6 +346,30 @@ TEST(PositionTypeSetUp, EveryRunStartsFromAFreshRecord)
     EXPECT_EQ(p.info.m_nStalemateDLFUCount, 0);
 }
 
+// The wrong-bishop flag of the second state word: a lone edge pawn whose promotion square
+// White's bishop does not cover. An earlier run's flag does not survive a right bishop or a
+// pawn off the edge.
+TEST(PositionTypeSetUp, WrongBishopFlag)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool wrong;
+    } const cases[] = {
+        {"dark bishop, a-pawn", "7k/8/8/8/P7/8/8/2B1K3 w - - 0 1", true},
+        {"light bishop, a-pawn", "7k/8/8/8/P7/8/8/1B2K3 w - - 0 1", false},
+        {"light bishop, h-pawn", "k7/8/8/8/7P/8/8/1B2K3 w - - 0 1", true},
+        {"dark bishop, b-pawn", "7k/8/8/8/1P6/8/8/2B1K3 w - - 0 1", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9);
+        p.node.m_wState2 |= 0x0800;
+        RunSetUp(p);
+        EXPECT_EQ((p.node.m_wState2 & 0x0800) != 0, c.wrong);
+    }
+}
+
 // The word starts as the reduction to a global-register position for a lone white queen
 // against rook, pawns and a bishop (or two knights with 51 plies or more) around a king on the
 // edge. A lone white piece otherwise makes the run end in safe mode; the reduction keeps quick
