@@ -240,6 +240,12 @@ TEST(ForcedSafeMode, FewMoversAndTheLaterConditions)
          false},
         // The king has flight squares and White mates in two unless Black checks.
         {"a mate in two", "4k3/8/5K2/8/8/8/8/6R1 w - - 0 1", nullptr, true},
+        // A lone white knight against six black pieces that can move, four times outweighed;
+        // a second white figure, or the blocked-figure rule in force, leaves it quick.
+        {"a lone knight against a heavy army", "qrb2n1r/8/3k4/8/8/8/8/1N2K3 w - - 0 1", nullptr, true},
+        {"knight and bishop against the army", "qrb2n1r/8/3k4/8/8/8/8/1NB1K3 w - - 0 1", nullptr, false},
+        {"a lone knight, a figure listed", "qrb2n1r/8/3k4/8/8/8/8/1N2K3 w - - 0 1",
+         [](TQuick& p) { p.List({"c8"}); }, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

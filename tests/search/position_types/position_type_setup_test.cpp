@@ -434,6 +434,15 @@ TEST(PositionTypeSetUp, ShouldWatchMaterial)
         {"r3k3/pppp4/8/8/8/8/PPPP4/2BBK3 w - - 0 1", true},  // two bishops
         {"4k3/pppp4/8/8/8/8/PPPP4/R2QK3 w - - 0 1", false},  // queen and rook with pawns
         {"4k3/8/8/8/8/8/8/RN2K3 w - - 0 1", true},           // two figures, no pawns
+        // Three minor pieces against Black's figures far from its king, with fewer than three
+        // white pawns in front of it; four black pieces near the king, or three white pawns
+        // on the king's sixth rank, and the pawns stop it.
+        {"rrq4k/8/6PP/8/8/8/8/1NB1KB2 w - - 0 1", true},
+        {"rrq4k/8/5PPP/8/8/8/8/1NB1KB2 w - - 0 1", false},
+        {"5r1k/5rqb/8/8/8/8/PPP5/1NB1KB2 w - - 0 1", false},
+        // Without pawns, three minor pieces against Black without bishops and knights.
+        {"r3k3/8/8/8/8/8/8/BNN1K3 w - - 0 1", true},
+        {"4k1n1/8/8/8/8/8/8/BNN1K3 w - - 0 1", false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.fen);
