@@ -226,8 +226,9 @@ TEST(KeyWhiteFigure, MateSearchPlaysOnlyTheChecksThatForceTheKingBack)
     EXPECT_EQ(shallow.result, 1);
 }
 
-// The key figure may slide along its line; it may leave it only when another rook or queen
-// stays on the ray behind the king.
+// The key figure may slide along its line; it may leave it only when another piece of its
+// kind (a rook or queen on a file, a bishop or queen on a diagonal) stays on the ray behind the
+// king.
 TEST(KeyWhiteFigure, MovesThatKeepTheFigureOnItsLine)
 {
     struct TCase {
@@ -236,17 +237,22 @@ TEST(KeyWhiteFigure, MovesThatKeepTheFigureOnItsLine)
         const char* from;
         const char* to;
         bool compliant;
+        bool diagonal = false;
     } const cases[] = {
         {"slides_towards_the_king", "4k3/8/8/4b3/8/8/8/4R2K", "e1", "e3", true},
         {"slides_away", "4k3/8/8/4b3/8/8/4R3/7K", "e2", "e1", true},
         {"leaves_the_file", "4k3/8/8/4b3/8/8/8/4R2K", "e1", "d1", false},
         {"queen_stays_behind", "4k3/8/8/4b3/8/8/4R3/4Q2K", "e2", "d2", true},
         {"other_piece_moves", "4k3/8/8/4b3/8/8/8/4R2K", "h1", "g1", true},
+        {"a_bishop_behind_the_rook_does_not_count", "4k3/8/8/4b3/8/8/4R3/4B2K", "e2", "d2", false},
+        {"bishop_slides_along_its_diagonal", "4k3/8/2n5/8/B7/8/8/7K", "a4", "b5", true, true},
+        {"bishop_leaves_its_diagonal", "4k3/8/2n5/8/B7/8/8/7K", "a4", "b3", false, true},
+        {"queen_behind_the_bishop", "4k3/8/2n5/1B6/Q7/8/8/7K", "b5", "c4", true, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TNode t(c.placement, 15);
-        t.node.GetThreadInfo().m_bKeyWhiteFigureOnLine = 1;
+        t.node.GetThreadInfo().m_bKeyWhiteFigureOnLine = c.diagonal ? 0 : 1;
         EXPECT_EQ(t.node.IsWhiteMoveCompliantWithKeyWhiteFigureHeuristics((signed char)Sq(c.from),
                                                                           SquareMove(c.from, c.to)),
                   c.compliant);
