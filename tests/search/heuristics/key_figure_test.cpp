@@ -151,7 +151,7 @@ TEST(ForceMoveBack, KeptSlotsAreRestored)
 
 // The key rook stays the key figure after the king stepped off its file as long as a check
 // forces the king straight back; the black-move maker drops the heuristic from the line
-// otherwise.
+// otherwise, and also when fewer than three plies are left after the king's step.
 TEST(KeyWhiteFigure, RookStaysKeyWhileTheKingCanBeForcedBack)
 {
     struct TCase {
@@ -159,16 +159,19 @@ TEST(KeyWhiteFigure, RookStaysKeyWhileTheKingCanBeForcedBack)
         const char* placement;
         unsigned expected;
         bool keptOnTheLine;
+        uint16_t plies = 14;
     } const cases[] = {
         {"forced_back", kStepOff, 0x100u | Sq("e1"), true},
         {"king_escapes", kStepOffNoCover, 255, false},
         // The rook has moved off its recorded square: the check still sends the king back,
         // but the figure is no longer found where the heuristic recorded it.
         {"rook_off_its_square", "4k3/8/B2K4/2B5/8/4n3/4R3/8", 255, true},
+        {"three_plies_left", kStepOff, 0x100u | Sq("e1"), true, 4},
+        {"one_ply_left", kStepOff, 0x100u | Sq("e1"), false, 2},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TNode t(c.placement, 14);
+        TNode t(c.placement, c.plies);
         TThreadInfo& info = t.node.GetThreadInfo();
         info.m_chKeyWhiteFigure = (signed char)Sq("e1");
         info.m_bKeyWhiteFigureOnLine = 1;
