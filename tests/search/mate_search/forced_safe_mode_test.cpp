@@ -246,6 +246,16 @@ TEST(ForcedSafeMode, FewMoversAndTheLaterConditions)
         {"knight and bishop against the army", "qrb2n1r/8/3k4/8/8/8/8/1NB1K3 w - - 0 1", nullptr, false},
         {"a lone knight, a figure listed", "qrb2n1r/8/3k4/8/8/8/8/1N2K3 w - - 0 1",
          [](TQuick& p) { p.List({"c8"}); }, false},
+        // The white king cannot move; besides the key rook h8 White moves a bishop and a
+        // knight, two movers and no rook, queen or king among them, against Black's king: the
+        // duel test forces safe mode. Counted as a mover, the rook makes three.
+        {"the key rook is no mover", "7R/8/8/8/7N/k7/2p5/K6B w - - 0 1",
+         [](TQuick& p) {
+             p.node.m_nSpecialHeuristics = B::SH_KEYWHITEFIGURE;
+             p.info.m_chKeyWhiteFigure = (signed char)Sq("h8");
+         },
+         true},
+        {"the rook without the key figure", "7R/8/8/8/7N/k7/2p5/K6B w - - 0 1", nullptr, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
