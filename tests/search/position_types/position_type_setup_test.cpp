@@ -142,6 +142,12 @@ TEST(PositionTypeSetUp, MiniatureHeuristics)
         // king the promoted-queen rule; of the two only the figure rule stays.
         {"both promoted-piece rules", "8/8/8/3k4/8/8/p7/2B1K3 w - - 0 1", 13,
          B::SH_DONTLETPROMOTEDFIGUREMOVE, B::SH_DONTLETPROMOTEDQUEENMOVE, nullptr},
+        // A free black queen may not check twice in a row against queen, rook and pawn; the
+        // rule goes again when Black's queen and knight are too light to count.
+        {"the queen may not check twice", "4k3/8/8/8/8/8/1q5P/QR2K3 w - - 0 1", 15,
+         B::SH_DONTLETBLACKQUEENCHECKTWICE, 0, nullptr},
+        {"queen and knight outweighed", "4k3/8/8/8/8/2n5/1q5P/QR2K3 w - - 0 1", 15, 0,
+         B::SH_DONTLETBLACKQUEENCHECKTWICE, nullptr},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
