@@ -395,6 +395,12 @@ TEST(PositionTypeSetUp, ReductionWordAndTheLoneWhitePiece)
         {"the king off the edge", "r7/pppb4/4k3/8/8/8/8/3QK3 w - - 0 1", 13, false, true},
         {"a lone white pawn", "4k3/pppp3p/8/8/8/8/4P3/4K3 w - - 0 1", 13, false, true},
         {"two white pieces", "r3k3/pppb4/8/8/8/8/7P/3QK3 w - - 0 1", 13, false, false},
+        // The miniature path runs the safe-mode examination too: a bishop against a knight is
+        // solved in safe mode from 13 plies on; a bishop against a bishop, or fewer plies,
+        // stays quick.
+        {"bishop against knight", "4k3/8/3n4/8/8/8/PP6/2B1K3 w - - 0 1", 13, false, true},
+        {"bishop against knight, 11 plies", "4k3/8/3n4/8/8/8/PP6/2B1K3 w - - 0 1", 11, false, false},
+        {"bishop against bishop", "4k3/8/3b4/8/8/8/PP6/2B1K3 w - - 0 1", 13, false, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
