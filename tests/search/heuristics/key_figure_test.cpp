@@ -263,7 +263,8 @@ TEST(KeyWhiteFigure, MovesThatKeepTheFigureOnItsLine)
 }
 
 // Two major figures beside the king: queens count whatever they attack, rooks when they reach
-// the square in one safe move that keeps to a pin and never lands on a white piece.
+// the square in one safe move that keeps to a pin, answers a check and never lands on a white
+// piece.
 TEST(KeyWhiteFigure, TwoMajorFiguresAndTheRooksReach)
 {
     {
@@ -284,6 +285,11 @@ TEST(KeyWhiteFigure, TwoMajorFiguresAndTheRooksReach)
         {"file_blocked_rank_corner_serves", "7k/8/8/8/8/8/1n6/KR6", "b1", "h7", true},
         {"pinned_off_its_line", "7k/8/8/8/8/8/8/KR5r", "b1", "g7", false},
         {"pinned_along_its_line", "7k/8/8/8/8/8/8/KR4r1", "b1", "g3", true},
+        // The bishop e4 could take the rook on either corner, b7 or h1.
+        {"corners_black_could_take", "7k/8/8/8/4b3/8/8/KR6", "b1", "h7", false},
+        // In check from the bishop d4 only the corner on the checker's square serves.
+        {"in_check_takes_the_checker", "k7/8/8/8/3b3R/8/8/K7", "h4", "d7", true},
+        {"in_check_no_corner_answers_it", "k7/8/8/8/3b3R/8/8/K7", "h4", "e7", false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
