@@ -301,7 +301,7 @@ TEST(KeyWhiteFigure, TwoMajorFiguresAndTheRooksReach)
 }
 
 // A rook's pin is not needed when two major figures can take over next to the king across its
-// line; a bishop candidate is judged by the capture test alone.
+// line on a square Black does not hold; a bishop candidate is judged by the capture test alone.
 TEST(KeyWhiteFigure, CandidatesWorthKeeping)
 {
     struct TCase {
@@ -313,6 +313,10 @@ TEST(KeyWhiteFigure, CandidatesWorthKeeping)
     } const cases[] = {
         {"two_rooks_take_over_on_f8", "4k3/8/8/4b3/8/8/3R4/4R2K", "e1", "e5", false},
         {"lone_rook", "4k3/8/8/4b3/8/8/8/4R2K", "e1", "e5", true},
+        // f8 covered by the knight g6 is no square to take over; covered by it only while the
+        // bishop h5 pins it to the king, it is.
+        {"f8_covered_by_a_knight", "4k3/8/6n1/4b3/8/8/3R4/4R2K", "e1", "e5", true},
+        {"f8_covered_by_a_knight_the_bishop_pins", "4k3/8/6n1/4b2B/8/8/3R4/4R2K", "e1", "e5", false},
         {"bishop_beside_two_rooks", "7k/8/5n2/8/3B4/8/8/KR1R4", "d4", "f6", true},
         {"bishop_taken_for_nothing", "7k/8/5n2/8/3B4/8/4n3/K7", "d4", "f6", false},
     };
