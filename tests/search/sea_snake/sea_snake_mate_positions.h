@@ -12,8 +12,9 @@ struct TSnakeMate {
     const char* fen;
     int moves;
     unsigned char pendulum;  // the pendulum's piece code
-    const char* square2;     // where it stands
-    const char* square1;     // the square next to the approach square
+    const char* square2;     // where it stands, or the square beside the approach square when
+                             // the completion swaps the two
+    const char* square1;     // the other pendulum square
     const char* approach;
     const char* turnBack;
     const char* keys;        // sorted, separated by spaces
@@ -31,8 +32,14 @@ inline constexpr TSnakeMate kSnakeMates[] = {
     {"3Kb1rk/3p1pNp/3P1PpP/6P1/p7/8/P7/8 w - - 0 1", 9, BR, "g8", "f8", "e7", "c8", "Ng7:e8", false},
     // The queen g8 swings to f8 (e7 below it is covered by the pawns, d6 by c5); on f8 it
     // checks the king on e7, so the king steps there while the queen stands on g8, or White
-    // waits.
+    // waits. Dearer with the heuristic: White does not cover f8, and a queen that swings to
+    // a square White leaves alone makes the sea-snake pass doubtful at its first black node.
     {"3Kb1qk/3p1pNp/3P1PpP/2P3P1/p7/8/P7/8 w - - 0 1", 10, BQ, "g8", "f8", "e7", "c8", "Kd8-e7 Ng7:e8 a2-a3", false},
+    // The queen swings between g8 and f8, both covered by White (Nh6, Bd6) and guarded by the
+    // black king, so no swing lands on a square White leaves alone. Once the white king stands
+    // on e7 with the queen on g8 and Black to move, Qf8+ is forced and Bd6:f8 mates; the king
+    // walks there from b4, and a2-a3 takes away Black's spare pawn move.
+    {"4b1qb/3p1pkp/3B1RpN/2P3P1/pK6/8/P7/8 w - - 0 1", 8, BQ, "f8", "g8", "e7", "c8", "Kb4-c4 a2-a3", true},
 };
 
 }  // namespace sea_snake_test
