@@ -99,7 +99,7 @@ TEST(EdgeTrials, EdgeFormProbedAsAskedAndPutBack)
         const TSnapshot before(p);
         const uint32_t word = B::SH_KEEPKINGONTHEEDGE | (c.promotedQueen ? B::SH_DONTLETPROMOTEDQUEENMOVE : 0u);
         TMaintainabilityCache cache;
-        EXPECT_EQ(DoesDontLetKingOutOfEdgeLookMaintainable(p.node, c.strict, c.allowExc, c.promotedQueen, &cache),
+        EXPECT_EQ(p.node.DoesDontLetKingOutOfEdgeLookMaintainable(c.strict, c.allowExc, c.promotedQueen, &cache),
                   c.maintainable);
         EXPECT_EQ(cache.m_map.size(), 1u);
         EXPECT_NE(Probed(cache, word, ParamsWith(p, word, c.strict, c.allowExc)), nullptr);

@@ -170,24 +170,23 @@ bool SeparatedFlood(const TChessboard& b, int f, int r, unsigned char* path, int
 
 }  // namespace
 
-bool setup_path::IsAnyBlackFigureUnderAttack(const TChessboard& b, bool winnable)
+bool TChessboard::IsAnyBlackFigureUnderAttack(bool winnable) const
 {
     unsigned char list[32];
-    const int wk = b.WhiteKingSquare(), bk = b.BlackKingSquare();
+    const int wk = WhiteKingSquare(), bk = BlackKingSquare();
     for (int sq = 0; sq < 64; ++sq) {
-        if (!IsBlackFigure(b.m_arBoard[sq])) continue;
+        if (!IsBlackFigure(m_arBoard[sq])) continue;
         const char f = (char)FileOf(sq), r = (char)RankOf(sq);
         if (winnable) {
-            const int a = Defenders(b, sq, list);
+            const int a = Defenders(*this, sq, list);
             if (a > 1 || (a == 1 && list[0] < 64 && list[0] != bk)) continue;
-            const int w = Attackers(b, sq, list);
+            const int w = Attackers(*this, sq, list);
             if (w && a < w) return true;
         } else if (KingDistance(sq, wk) == 1) {
-            if (!b.IsSquareAttackedByBlack<true>(f, r)) return true;
-            if (b.IsSquareAttackedByWhite3<B::EXCL_KING, B::INCL_PINNED, B::ONE_IS_ENOUGH, B::EXCL_BATTERIES>(
-                    f, r, list))
+            if (!IsSquareAttackedByBlack<true>(f, r)) return true;
+            if (IsSquareAttackedByWhite3<EXCL_KING, INCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(f, r, list))
                 return true;
-        } else if (b.IsSquareAttackedByWhite<true>(f, r)) {
+        } else if (IsSquareAttackedByWhite<true>(f, r)) {
             return true;
         }
     }
@@ -685,7 +684,7 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
         if (figsB <= 1 && d == 0 && freeSquares > 1) res |= 0x0004;
         // 4.4 Two minor pieces.
         if (figsWx == 2 && nWB + nWN == 2 && !prom &&
-            figsB - (setup_path::IsAnyBlackFigureUnderAttack(*this, false) ? 1 : 0) >= nWP) {
+            figsB - (IsAnyBlackFigureUnderAttack(false) ? 1 : 0) >= nWP) {
             int near = 0;
             for (int i = 0; i < 8; ++i) {
                 const int f = bkf + g_arNeighbourhoodDiffsX[i], r = bkr + g_arNeighbourhoodDiffsY[i];
@@ -968,8 +967,8 @@ uint16_t TChessboard::AnalyzeMiniature(bool miniature, bool keep, TMaintainabili
     // 8.9 The edge, tried in its strict forms first.
     if (m_nTaskPlies >= 24 && (sh & SH_KEEPKINGONTHEEDGE)) {
         const bool promotedQueen = (sh & SH_DONTLETPROMOTEDQUEENMOVE) != 0;
-        bool kept = DoesDontLetKingOutOfEdgeLookMaintainable(*this, info.m_bDontLetKingMove,
-                                                             info.m_bDontLetKingMoveAllowExc, promotedQueen, cache);
+        bool kept = DoesDontLetKingOutOfEdgeLookMaintainable(info.m_bDontLetKingMove, info.m_bDontLetKingMoveAllowExc,
+                                                             promotedQueen, cache);
         if (!kept && !info.m_bDontLetKingMoveAllowExc) {
             {
                 TEdgeTrial trial(*this, info.m_bDontLetKingMove, 1, true);

@@ -233,7 +233,7 @@ private:
         Set(B::SH_KEEPKINGONTHEEDGE);
         bool loose = false;
         if (!corner && r.majorsWx == 0 && !r.promoSure) {
-            const int t = (IsAnyBlackFigureUnderAttack(b, false) ? 1 : 0) + 2;
+            const int t = (b.IsAnyBlackFigureUnderAttack(false) ? 1 : 0) + 2;
             if (t <= r.BR + r.BQ + r.BB + r.BN - info.m_nRootBlockedBlackFigures &&
                 t <= b.HowManyBlackFiguresCanMove<true, 127, 1, false, 0, false, false, 2>() && !HasZugzwangPositions(b)) {
                 info.m_bDontLetKingMove = 0;

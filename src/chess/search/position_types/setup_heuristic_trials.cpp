@@ -108,11 +108,11 @@ TEdgeTrial::~TEdgeTrial()
     m_node.m_nHeuristicsParams = m_node.CalcHeuristicsParams<false>();
 }
 
-bool DoesDontLetKingOutOfEdgeLookMaintainable(TChessboard& b, bool strict, bool allowExc,
-                                              bool withPromotedQueen, TMaintainabilityCache* cache)
+bool TChessboard::DoesDontLetKingOutOfEdgeLookMaintainable(bool strict, bool allowExc, bool withPromotedQueen,
+                                                           TMaintainabilityCache* cache)
 {
-    TEdgeTrial trial(b, strict, allowExc, allowExc);
-    return b.DoesHeuristicsLookMaintainable(
+    TEdgeTrial trial(*this, strict, allowExc, allowExc);
+    return DoesHeuristicsLookMaintainable(
         B::SH_KEEPKINGONTHEEDGE | (withPromotedQueen ? B::SH_DONTLETPROMOTEDQUEENMOVE : 0u), cache, 0);
 }
 

@@ -33,8 +33,3 @@ private:
     const unsigned char m_safe;
     const bool m_nest;
 };
-
-// Whether the edge heuristic in the given strict form (with the promoted-queen rule when
-// asked) looks maintainable; the node, its record and its problem are left as they were.
-bool DoesDontLetKingOutOfEdgeLookMaintainable(TChessboard& b, bool strict, bool allowExc,
-                                              bool withPromotedQueen, TMaintainabilityCache* cache);

@@ -373,7 +373,7 @@ void ChooseEdgeForms(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMaint
         }
         if (onEdge && v != 0) {
             if (v == 255)
-                v = DoesDontLetKingOutOfEdgeLookMaintainable(b, false, info.m_bDontLetKingMoveAllowExc, cp, cache) ? 1 : 0;
+                v = b.DoesDontLetKingOutOfEdgeLookMaintainable(false, info.m_bDontLetKingMoveAllowExc, cp, cache) ? 1 : 0;
             if (v != 0) return;
         }
         if (info.m_bDontLetKingMoveAllowExc) {

@@ -70,11 +70,6 @@ int WhitePawnsNearBlackKing(const TChessboard& b, int files, int below);
 int BlackPiecesAround(const TChessboard& b, int radius);
 // The black pawns within `radius` files and ranks of the black king.
 int BlackPawnsAround(const TChessboard& b, int radius);
-// Whether a black figure can be won or stands where White takes it: with winnable, one that
-// is at most defended by its king (or a pinned piece) and attacked more often than defended;
-// without, one next to the white king that Black does not defend or that another white piece
-// attacks too, or one elsewhere that White attacks.
-bool IsAnyBlackFigureUnderAttack(const TChessboard& b, bool winnable);
 // Whether the strict edge (with the strict rule's exceptions when allowExc) looks maintainable;
 // the node comes back as it was.
 bool EdgeTest(TChessboard& b, uint8_t allowExc, TMaintainabilityCache* cache);
