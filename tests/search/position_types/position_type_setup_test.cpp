@@ -161,6 +161,102 @@ TEST(PositionTypeSetUp, MiniatureHeuristics)
     }
 }
 
+// The miniature analysis alone, step by step: the flag of a king White's major pieces can
+// drive, the rule against losing figures with two minor pieces (two knights only where no
+// black figure can be won at once) and with rook and two bishops against more, the choices for
+// a king far from the edge (long tasks only), the surrounded king, the closing swaps and the
+// promoted-queen rule dropped where White's queen outweighs Black.
+TEST(PositionTypeSetUp, MiniatureAnalysisStepByStep)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        int plies;
+        uint32_t set, clear;
+        uint16_t flagsSet, flagsClear;
+    } const cases[] = {
+        {"bare king off the centre before a rook", "8/8/1k6/8/8/8/8/R3K3 w - - 0 1", 9, 0, 0, 0x0004, 0},
+        {"the same with a white bishop", "8/8/1k6/8/8/8/8/R1B1K3 w - - 0 1", 9, 0, 0, 0, 0x0004},
+        {"the edge with room against rook and bishop", "7k/8/8/8/8/8/8/R1B1K3 w - - 0 1", 9, 0, 0, 0x0004, 0},
+        {"two bishops against a knight", "4k3/8/8/n7/8/8/8/2B1KB2 w - - 0 1", 9, B::SH_DONTLOSEANYFIGURES, 0,
+         0x0004, 0},
+        {"two bishops, the king among its knights", "3nkn2/8/8/8/8/8/8/2B1KB2 w - - 0 1", 9, 0,
+         B::SH_DONTLOSEANYFIGURES, 0, 0},
+        {"two knights, the bishop can be won", "4k3/8/8/8/8/3b4/1N6/4K1N1 w - - 0 1", 9, 0,
+         B::SH_DONTLOSEANYFIGURES, 0x0004, 0},
+        {"two knights, the bishop out of reach", "4k3/8/1b6/8/8/8/1N6/4K1N1 w - - 0 1", 9,
+         B::SH_DONTLOSEANYFIGURES, 0, 0x0004, 0},
+        {"rook and two bishops against queen and rook", "k7/8/8/7q/8/8/7r/2BRKB2 w - - 0 1", 9,
+         B::SH_DONTLOSEANYFIGURES, 0, 0, 0},
+        {"the same, a black rook near its king", "k7/2r5/8/7q/8/8/8/2BRKB2 w - - 0 1", 9, 0,
+         B::SH_DONTLOSEANYFIGURES, 0, 0},
+        {"central king, a bishop, kings two apart", "8/8/8/4k3/8/4K3/8/2B5 w - - 0 1", 11,
+         B::SH_DONTLOSEANYFIGURES | B::SH_DONTRECEDEBLACKKING, 0, 0, 0},
+        {"the same in a short task", "8/8/8/4k3/8/4K3/8/2B5 w - - 0 1", 9, 0,
+         B::SH_DONTLOSEANYFIGURES | B::SH_DONTRECEDEBLACKKING, 0, 0},
+        {"kings three apart", "8/8/8/4k3/8/8/4K3/2B5 w - - 0 1", 11, B::SH_DONTLOSEANYFIGURES,
+         B::SH_DONTRECEDEBLACKKING, 0, 0},
+        {"a rook against a knight: keep the rook", "8/8/8/4k3/8/6n1/8/R3K3 w - - 0 1", 11, B::SH_SAVEQUEENROOK,
+         B::SH_DONTLOSEANYFIGURES, 0, 0},
+        {"king shut in by its pawns and three figures", "8/8/8/2ppp3/2pkp3/R7/8/N1B4K w - - 0 1", 9,
+         B::SH_ASSERTBLACKKINGSURROUNDED, 0, 0, 0},
+        {"the same with two figures far away", "8/8/8/2ppp3/2pkp3/R7/8/2B4K w - - 0 1", 9, 0,
+         B::SH_ASSERTBLACKKINGSURROUNDED, 0, 0},
+        {"a king next to the edge before a rook", "8/6k1/8/8/8/8/8/R3K3 w - - 0 1", 9, B::SH_KEEPKINGWITHINEXTEDGE,
+         0, 0, 0},
+        {"the same before a bishop", "8/6k1/8/8/8/8/8/1B2K3 w - - 0 1", 9, 0, B::SH_KEEPKINGWITHINEXTEDGE, 0, 0},
+        {"a queen against a pawn", "4k3/8/8/8/8/8/p7/Q3K3 w - - 0 1", 11, B::SH_KEEPKINGONTHEEDGE,
+         B::SH_DONTLETPROMOTEDQUEENMOVE, 0, 0},
+        {"a queen against two rooks and a pawn", "r3k2r/8/8/8/8/8/p7/Q3K3 w - - 0 1", 11,
+         B::SH_KEEPKINGONTHEEDGE | B::SH_DONTLETPROMOTEDQUEENMOVE, 0, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, c.plies);
+        const uint16_t flags = p.node.AnalyzeMiniature(true, false, nullptr);
+        EXPECT_EQ(flags & c.flagsSet, c.flagsSet);
+        EXPECT_EQ(flags & c.flagsClear, 0);
+        EXPECT_EQ(p.node.m_nSpecialHeuristics & c.set, c.set);
+        EXPECT_EQ(p.node.m_nSpecialHeuristics & c.clear, 0u);
+        EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
+    }
+
+    // A king on the edge is a miniature's edge case with at most one major piece on the board,
+    // or with White's king and one bishop or pawn.
+    struct TEdgeCase {
+        const char* fen;
+        uint8_t expected;
+    } const edgeCases[] = {
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 1},
+        {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", 0},
+        {"4k3/8/8/8/8/8/8/Q3K2Q w - - 0 1", 0},
+        {"r3k2r/8/8/8/8/8/P7/4K3 w - - 0 1", 1},
+        {"r3k2r/8/8/8/8/8/8/1N2K3 w - - 0 1", 0},
+        {"4k3/8/8/8/8/8/r7/B3K3 w - - 0 1", 1},
+        {"8/4k3/8/8/8/8/8/R3K3 w - - 0 1", 0},
+    };
+    for (const TEdgeCase& c : edgeCases) {
+        SCOPED_TRACE(c.fen);
+        TPosition p(c.fen, 9);
+        p.node.AnalyzeMiniature(true, false, nullptr);
+        EXPECT_EQ(p.info.m_bMiniatureEdgeCase, c.expected);
+    }
+
+    // The board carries the miniature flag only from the miniature path; the result always
+    // does, and the register flag only when asked to keep it.
+    for (bool miniature : {false, true}) {
+        for (bool keep : {false, true}) {
+            SCOPED_TRACE(std::to_string(miniature) + std::to_string(keep));
+            TPosition p("7k/8/8/8/8/8/8/R3K3 w - - 0 1", 9);
+            const uint16_t state = p.node.m_wState;
+            const uint16_t flags = p.node.AnalyzeMiniature(miniature, keep, nullptr);
+            EXPECT_TRUE(flags & 0x0002);
+            EXPECT_EQ((flags & 0x0800) != 0, keep);
+            EXPECT_EQ(p.node.m_wState, miniature ? (uint16_t)(state | 0x0002) : state);
+        }
+    }
+}
+
 // The miniature flags that read where pawns and bishops stand: bishops of opposite colours
 // (one-colour play possible), a pair of black pawns on adjacent files with no white pawn near
 // and nothing of White's below them.

@@ -181,6 +181,34 @@ TEST(SetupPositionTests, PiecesAroundTheKings)
     }
 }
 
+// Black figures White can win (attacked more often than defended, at most by the king or a
+// pinned piece) and figures White takes at once (next to the white king and undefended or
+// attacked by another white piece too, elsewhere attacked at all). Pawns are no figures.
+TEST(SetupPositionTests, BlackFigureUnderAttack)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool winnable, attacked;
+    } const cases[] = {
+        {"undefended bishop before a rook", "4k3/8/8/8/8/8/b7/R3K3 w - - 0 1", true, true},
+        {"the bishop defended by a pawn", "4k3/8/8/8/8/1p6/b7/R3K3 w - - 0 1", false, true},
+        {"defended by its king, attacked once", "8/8/8/8/8/8/bk6/R3K3 w - - 0 1", false, true},
+        {"defended by its king, attacked twice", "8/8/8/8/8/2N5/bk6/R3K3 w - - 0 1", true, true},
+        {"undefended beside the white king", "4k3/8/8/8/8/8/3n4/4K3 w - - 0 1", true, true},
+        {"defended beside the white king", "4k3/8/8/8/8/2p5/3n4/4K3 w - - 0 1", false, false},
+        {"defended beside the king, a rook attacks too", "4k3/8/8/8/8/2p5/3n4/3RK3 w - - 0 1", false, true},
+        {"far and unattacked", "4k3/8/8/3n4/8/8/8/4K3 w - - 0 1", false, false},
+        {"an attacked pawn", "4k3/8/8/8/8/8/p7/R3K3 w - - 0 1", false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 9);
+        EXPECT_EQ(p.node.IsAnyBlackFigureUnderAttack(true), c.winnable);
+        EXPECT_EQ(p.node.IsAnyBlackFigureUnderAttack(false), c.attacked);
+    }
+}
+
 TEST(SetupPositionTests, PawnPatterns)
 {
     struct TFlag {
