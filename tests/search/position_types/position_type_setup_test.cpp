@@ -174,6 +174,7 @@ TEST(PositionTypeSetUp, MiniatureAnalysisStepByStep)
         int plies;
         uint32_t set, clear;
         uint16_t flagsSet, flagsClear;
+        uint8_t rootBlockedQueens = 0;
     } const cases[] = {
         {"bare king off the centre before a rook", "8/8/1k6/8/8/8/8/R3K3 w - - 0 1", 9, 0, 0, 0x0004, 0},
         {"the same with a white bishop", "8/8/1k6/8/8/8/8/R1B1K3 w - - 0 1", 9, 0, 0, 0, 0x0004},
@@ -209,10 +210,22 @@ TEST(PositionTypeSetUp, MiniatureAnalysisStepByStep)
          B::SH_DONTLETPROMOTEDQUEENMOVE, 0, 0},
         {"a queen against two rooks and a pawn", "r3k2r/8/8/8/8/8/p7/Q3K3 w - - 0 1", 11,
          B::SH_KEEPKINGONTHEEDGE | B::SH_DONTLETPROMOTEDQUEENMOVE, 0, 0, 0},
+        {"two white figures against a free black queen", "4k3/3q4/8/8/8/8/7P/QR2K3 w - - 0 1", 9,
+         B::SH_DONTLETBLACKQUEENCHECKTWICE, 0, 0, 0},
+        {"the black queen blocked at the root", "4k3/3q4/8/8/8/8/7P/QR2K3 w - - 0 1", 9, 0,
+         B::SH_DONTLETBLACKQUEENCHECKTWICE, 0, 0, 1},
+        {"a lone queen is to be kept", "4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", 9, B::SH_SAVEQUEENROOK, 0, 0, 0},
+        {"a queen with a pawn on the sixth rank", "4k3/8/P7/8/8/8/8/Q3K3 w - - 0 1", 9, 0, B::SH_SAVEQUEENROOK,
+         0, 0},
+        // Rook and bishop surround the king among its rooks; without a pawn on the board the
+        // kings are kept near instead.
+        {"rook and bishop, no pawn: kings near", "8/8/8/2rrr3/2rkr3/R7/1K6/2B5 w - - 0 1", 9, B::SH_AREKINGSNEAR,
+         B::SH_ASSERTBLACKKINGSURROUNDED, 0, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, c.plies);
+        p.info.m_nRootBlockedBlackQueens = c.rootBlockedQueens;
         const uint16_t flags = p.node.AnalyzeMiniature(true, false, nullptr);
         EXPECT_EQ(flags & c.flagsSet, c.flagsSet);
         EXPECT_EQ(flags & c.flagsClear, 0);
