@@ -219,6 +219,12 @@ TEST(PositionTypeSetUp, MiniatureAnalysisStepByStep)
          0, 0},
         // Rook and bishop surround the king among its rooks; without a pawn on the board the
         // kings are kept near instead.
+        // Three minor pieces against a bare king on the edge: the kings are kept near, and with
+        // black pawns around the king only when the edge rule does not look maintainable.
+        {"three minor pieces, nothing of Black near", "4k3/8/8/8/8/8/p7/1BBNK3 w - - 0 1", 11, B::SH_AREKINGSNEAR, 0,
+         0, 0},
+        {"three minor pieces, black pawns near", "4k3/3ppp2/8/8/8/8/8/1BBNK3 w - - 0 1", 11, B::SH_KEEPKINGONTHEEDGE,
+         B::SH_AREKINGSNEAR, 0, 0},
         {"rook and bishop, no pawn: kings near", "8/8/8/2rrr3/2rkr3/R7/1K6/2B5 w - - 0 1", 9, B::SH_AREKINGSNEAR,
          B::SH_ASSERTBLACKKINGSURROUNDED, 0, 0},
     };
@@ -226,7 +232,10 @@ TEST(PositionTypeSetUp, MiniatureAnalysisStepByStep)
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, c.plies);
         p.info.m_nRootBlockedBlackQueens = c.rootBlockedQueens;
+        const unsigned char safeMode = p.problem.m_bDontAddRepPosToRegister;
         const uint16_t flags = p.node.AnalyzeMiniature(true, false, nullptr);
+        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, safeMode);
+        EXPECT_EQ(p.info.m_nAllowExcTestNesting, 0);
         EXPECT_EQ(flags & c.flagsSet, c.flagsSet);
         EXPECT_EQ(flags & c.flagsClear, 0);
         EXPECT_EQ(p.node.m_nSpecialHeuristics & c.set, c.set);
