@@ -135,39 +135,6 @@ void RemoveDLFUEntry(TChessboard& b, int n)
     b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
 }
 
-// The recursive flood of IsBlackBishopSeparated: the squares the bishop reaches from
-// (file, rank), which must be walled in by black pawns each blocked by a white pawn.
-bool SeparatedFlood(const TChessboard& b, int f, int r, unsigned char* path, int depth,
-                    TCustomSetOfSquares<23>& pawns, TCustomSetOfSquares<64>& area)
-{
-    const unsigned char* board = b.m_arBoard;
-    auto at = [board](int ff, int rr) { return board[rr * 8 + ff]; };
-    path[depth] = (unsigned char)(r * 8 + f);
-    area.Insert(path[depth]);
-    for (int dx : {-1, 1}) {
-        for (int dy : {-1, 1}) {
-            const int nf = f + dx, nr = r + dy;
-            if (!OnBoard(nf, nr)) continue;
-            const unsigned char sq = (unsigned char)(nr * 8 + nf);
-            if (std::find(path, path + depth + 1, sq) != path + depth + 1) continue;
-            if (at(nf, nr)) {
-                if (at(nf, nr) != BP || nr == 0 || at(nf, nr - 1) != WP) return false;
-                for (int side : {-1, 1}) {
-                    if (OnBoard(nf + side, nr - 1) && (at(nf + side, nr - 1) & WHITE)) return false;
-                    if (OnBoard(nf + side, nr) && (at(nf + side, nr) & BLACK)) return false;
-                }
-                pawns.Insert(sq);
-                continue;
-            }
-            static constexpr int kCross[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-            for (const auto& d : kCross)
-                if (OnBoard(nf + d[0], nr + d[1]) && at(nf + d[0], nr + d[1])) return false;
-            if (!SeparatedFlood(b, nf, nr, path, depth + 1, pawns, area)) return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 bool TChessboard::IsAnyBlackFigureUnderAttack(bool winnable) const
@@ -194,6 +161,37 @@ bool TChessboard::IsAnyBlackFigureUnderAttack(bool winnable) const
 }
 
 
+bool TChessboard::IsBlackBishopSeparated(char file, char rank, unsigned char* path, int depth,
+                                         TCustomSetOfSquares<23>& pawns, TCustomSetOfSquares<64>& area) const
+{
+    const int f = file, r = rank;
+    auto at = [this](int ff, int rr) { return m_arBoard[rr * 8 + ff]; };
+    path[depth] = (unsigned char)(r * 8 + f);
+    area.Insert(path[depth]);
+    for (int dx : {-1, 1}) {
+        for (int dy : {-1, 1}) {
+            const int nf = f + dx, nr = r + dy;
+            if (!OnBoard(nf, nr)) continue;
+            const unsigned char sq = (unsigned char)(nr * 8 + nf);
+            if (std::find(path, path + depth + 1, sq) != path + depth + 1) continue;
+            if (at(nf, nr)) {
+                if (at(nf, nr) != BP || nr == 0 || at(nf, nr - 1) != WP) return false;
+                for (int side : {-1, 1}) {
+                    if (OnBoard(nf + side, nr - 1) && (at(nf + side, nr - 1) & WHITE)) return false;
+                    if (OnBoard(nf + side, nr) && (at(nf + side, nr) & BLACK)) return false;
+                }
+                pawns.Insert(sq);
+                continue;
+            }
+            static constexpr int kCross[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+            for (const auto& d : kCross)
+                if (OnBoard(nf + d[0], nr + d[1]) && at(nf + d[0], nr + d[1])) return false;
+            if (!IsBlackBishopSeparated((char)nf, (char)nr, path, depth + 1, pawns, area)) return false;
+        }
+    }
+    return true;
+}
+
 template <bool unused>
 signed char TChessboard::IsBlackBishopSeparated(TCustomSetOfSquares<23>& pawns,
                                                 TCustomSetOfSquares<64>& area) const
@@ -217,7 +215,7 @@ signed char TChessboard::IsBlackBishopSeparated(TCustomSetOfSquares<23>& pawns,
     }
     if (empty < 3 || empty > 11) return -1;
     unsigned char path[64];
-    return SeparatedFlood(*this, FileOf(bishop), RankOf(bishop), path, 0, pawns, area)
+    return IsBlackBishopSeparated((char)FileOf(bishop), (char)RankOf(bishop), path, 0, pawns, area)
                ? (signed char)bishop
                : -1;
 }
