@@ -30,6 +30,12 @@ inline constexpr TSnakeMate kSnakeMates[] = {
     // that makes the sea-snake pass doubtful at its first black node, so that pass ends after
     // 506 nodes and the edge passes that follow it carry the cost (48,198 and 12,188 nodes).
     {"3Kb1rk/3p1pNp/3P1PpP/6P1/p7/8/P7/8 w - - 0 1", 9, BR, "g8", "f8", "e7", "c8", "Ng7:e8", false},
+    // The rook g8 swings to f8 again, behind the same walled-in bishop; the key g4-g5 takes
+    // away the black pawns' captures on g4, after which the rook is Black's only mobile man.
+    // Cheaper with the set-up: 636,264 nodes against 742,710 by the brute-force pass, and
+    // 641,976 with the set-up but without the sea snake (its pass ends doubtful after 2,198
+    // nodes; the relaxed passes that follow carry the cost).
+    {"4b1rk/3p1pnp/3PpP1N/1P2Pp1p/5PPP/8/7P/2K5 w - - 0 1", 8, BR, "g8", "f8", "e7", "c8", "g4-g5", true},
     // The queen g8 swings to f8 (e7 below it is covered by the pawns, d6 by c5); on f8 it
     // checks the king on e7, so the king steps there while the queen stands on g8, or White
     // waits. Dearer with the heuristic: White does not cover f8, and a queen that swings to

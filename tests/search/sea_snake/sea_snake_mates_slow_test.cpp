@@ -44,7 +44,9 @@ TEST(SeaSnakeMates, TheHeuristicKeepsTheKeys)
         const TSolve snake = Solve(c, false);
         EXPECT_EQ(plain.keys, Keys(c.keys)) << c.fen;
         EXPECT_EQ(snake.keys, plain.keys) << c.fen;
-        if (c.cheaper) EXPECT_LT(snake.nodes, plain.nodes) << c.fen;
+        if (c.cheaper) {
+            EXPECT_LT(snake.nodes, plain.nodes) << c.fen;
+        }
     }
 }
 
