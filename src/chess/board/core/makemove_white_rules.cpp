@@ -196,17 +196,17 @@ void RelaxEdgeRulesAfterCapture(TChessboard& b, unsigned char captured)
     }
     const int wQ = c[TChessboard::PC_WQ], heavy = wQ + c[TChessboard::PC_WR];
     const int blackMinors = c[TChessboard::PC_BB] + c[TChessboard::PC_BN];
-    const int blackFigures = c[TChessboard::PC_BQ] + c[TChessboard::PC_BR] + blackMinors;
+    const int blackFigureCount = c[TChessboard::PC_BQ] + c[TChessboard::PC_BR] + blackMinors;
     if (b.m_nPliesLeft < 10 || b.m_nPliesLeft == 65535 || (edge && info.m_bDontLetKingMove) || !heavy ||
-        !(blackFigures == 0 || (blackFigures == 1 && blackMinors == 1 && wQ)) || !info.m_bRelaxEdge)
+        !(blackFigureCount == 0 || (blackFigureCount == 1 && blackMinors == 1 && wQ)) || !info.m_bRelaxEdge)
         return;
     bool kingsTest = surrounded;
     if (!surrounded && !wQ) kingsTest = c[TChessboard::PC_BP] > 4 || BlackPawnsNearBlackKing(b) >= 3;
     if (kingsTest) {
         if (!info.m_bRelaxEdgeNearKings) return;
-        const int whiteFigures = heavy + c[TChessboard::PC_WB] + c[TChessboard::PC_WN];
-        const bool near = wQ == 1 && whiteFigures == 1 && KingDistance(b.BlackKingSquare(), b.WhiteKingSquare()) <= 3;
-        if (whiteFigures <= 1 && !near) return;
+        const int whiteFigureCount = heavy + c[TChessboard::PC_WB] + c[TChessboard::PC_WN];
+        const bool near = wQ == 1 && whiteFigureCount == 1 && KingDistance(b.BlackKingSquare(), b.WhiteKingSquare()) <= 3;
+        if (whiteFigureCount <= 1 && !near) return;
     }
     if (!EdgeRulesMayGo(b)) return;
     if (surrounded) {

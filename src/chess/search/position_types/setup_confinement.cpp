@@ -57,8 +57,8 @@ TCustomSetOfSquares<23> UniqueAttackers(const TChessboard& b)
 
 class TConfinement {
 public:
-    TConfinement(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMaintainabilityCache* cache)
-        : b(b), r(r), s(s), cache(cache), info(b.GetThreadInfo()), bk(b.BlackKingSquare()),
+    TConfinement(TChessboard& board, const TSetUpRoot& root, TSetUpState& state, TMaintainabilityCache* probes)
+        : b(board), r(root), s(state), cache(probes), info(board.GetThreadInfo()), bk(board.BlackKingSquare()),
           onEdge(g_arDistFromEdge64[bk] == 0), corner(InCorner(bk))
     {
     }
