@@ -160,7 +160,6 @@ bool TChessboard::IsAnyBlackFigureUnderAttack(bool winnable) const
     return false;
 }
 
-
 bool TChessboard::IsBlackBishopSeparated(char file, char rank, unsigned char* path, int depth,
                                          TCustomSetOfSquares<23>& pawns, TCustomSetOfSquares<64>& area) const
 {

@@ -5,6 +5,7 @@
 
 #include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/chessboard.h"
+#include "chess/search/position_types/position_type_impl.h"
 #include "chess/search/white_ordering/white_ordering_facts.h"
 
 namespace white_criteria {
@@ -59,18 +60,6 @@ bool AnyWhiteQueen(const TChessboard& b, Test test)
     return false;
 }
 
-// The black pieces on the squares next to `square`.
-inline int BlackNeighbours(const TChessboard& b, int square)
-{
-    int n = 0;
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            const int f = File(square) + df, r = Rank(square) + dr;
-            if ((df || dr) && f >= 0 && f < 8 && r >= 0 && r < 8 && (b.m_arBoard[r * 8 + f] & BLACK)) ++n;
-        }
-    return n;
-}
-
 // The kings of `b` two files apart on one rank no higher than rank index 3, a black pawn on the
 // square between them, the square above it empty and a black pawn above that: the pawn chain
 // the white king cannot pass while the queen must keep the black king in view.
@@ -112,7 +101,7 @@ inline bool LoneKing(const TChessboard& node, const TWhiteOrderingFacts& facts)
     const unsigned char* c = node.m_arPieceCount;
     return facts.CaptureBlackPawnsType() > 0 ||
            (!c[TChessboard::PC_WQ] && !c[TChessboard::PC_WR] && facts.BlackFigures() > 0 &&
-            c[TChessboard::PC_WB] + c[TChessboard::PC_WN] < 3 && BlackNeighbours(node, node.BlackKingSquare()) == 0);
+            c[TChessboard::PC_WB] + c[TChessboard::PC_WN] < 3 && position_types::BlackPiecesNextTo(node, node.BlackKingSquare()) == 0);
 }
 
 // The white king's approach counts its path length (the near mode): in the queen ending while

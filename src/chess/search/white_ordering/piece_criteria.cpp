@@ -600,7 +600,7 @@ void ScoreKingApproach(const TWhiteCriteriaContext& context, const TChessboard& 
     score.coarse += u;
     score.fine += v;
     // 2.6 Crowding by black pieces around the new square.
-    const int n0 = BlackNeighbours(node, wk), n1 = BlackNeighbours(node, to);
+    const int n0 = position_types::BlackPiecesNextTo(node, wk), n1 = position_types::BlackPiecesNextTo(node, to);
     if (n1 > n0) score.fine -= 1;
     else if (n1 < n0) score.fine += 1;
 }
