@@ -1254,3 +1254,29 @@ TEST(ReplyCountPass, ZugzwangReturnMoveComesFirst)
 }
 
 }  // namespace
+
+// White has just promoted to a queen and Black has answered, three plies before the end of the
+// task. Winning material within three plies fails, so the capture-after-any-answer criterion
+// would look three plies ahead of a node that has only two left below it: the look-ahead is cut
+// where the depth runs out, and the ordering keeps every move. The shallowest nodes the sea-snake
+// generator (seven plies) and the key-square trial (fifteen) order at are sorted as well.
+TEST(WhiteMoveCriteria, LookAheadStopsWhereTheTaskEnds)
+{
+    for (const uint16_t plies : {3, 5, 7, 15}) {
+        SCOPED_TRACE(plies);
+        TNode t("8/6P1/8/k6p/8/8/8/7K", (uint16_t)(plies + 2));
+        TChessboard* promoted = t.node.MakeChildCopy(t.node);
+        TMove promotion = SquareMove("g7", "g8");
+        promotion.promotion = PT_QUEEN;
+        ASSERT_TRUE((promoted->MakeWhiteMove<0, false, false>(promotion)));
+        TChessboard* node = promoted->MakeChildCopy(*promoted);
+        TMove reply = SquareMove("a5", "a4");
+        ASSERT_GT((node->MakeBlackMove<0, false, false>(reply, false)), 0);
+        ASSERT_EQ(node->m_nPliesLeft, plies);
+        TMove moves[64];
+        const int n = mate_search::GenerateWhiteMoves(*node, moves);
+        int mate = 0;
+        unsigned char best = 0;
+        EXPECT_EQ(node->SortWhiteMoves(n, moves, mate, best, false, nullptr), n);
+    }
+}

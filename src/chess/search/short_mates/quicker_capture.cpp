@@ -86,6 +86,11 @@ template <unsigned char rule, unsigned char seventh, bool figureCapture, bool ac
 unsigned char TChessboard::LookForQuickerCapture(unsigned char plies, short target, short balance, TMove* list,
                                                  signed char k) const
 {
+    // The look-ahead ends with the task: a node near the end (an ordering called a few plies
+    // before it) has fewer plies left than asked, and its children below the last ply would
+    // have no slot in the node stack.
+    if (plies > m_nPliesLeft) plies = (unsigned char)m_nPliesLeft;
+    if (plies == 0) return 0;
     TMove moves[MOVE_LIST_CAPACITY + 1];
     if (!(plies & 1)) {
         // Black to move: every defence must still let White win the target.
