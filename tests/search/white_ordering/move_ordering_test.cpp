@@ -131,6 +131,25 @@ TEST(MoveOrderingArithmetic, RankingsAndCounts)
     EXPECT_EQ(bytes, (std::vector<int>{0, 5, 127, 255}));
 }
 
+// The light ordering near the leaves: a quiet rook move that gives up the guard of a1 lets the
+// pawn on a2 promote safely and comes four points later than one that keeps the guard; a check
+// comes eight points earlier.
+TEST(LightWhiteOrdering, MoveThatLetsBlackPromoteSafelyComesLater)
+{
+    TNode t("7K/8/5k2/8/8/8/p7/1R6", 9);
+    TMove moves[] = {M("b1", "b3"), M("b1", "c1"), M("b1", "f1")};
+    ASSERT_EQ(t.node.SortWhiteMovesInLFQMD(3, moves), 3);
+    const auto ranking = [&](const char* from, const char* to) {
+        const TMove wanted = M(from, to);
+        for (const TMove& m : moves)
+            if (m.from == wanted.from && m.to == wanted.to) return (int)m.ranking;
+        return 1000;
+    };
+    EXPECT_EQ(ranking("b1", "b3"), 4);
+    EXPECT_EQ(ranking("b1", "c1"), 0);
+    EXPECT_EQ(ranking("b1", "f1"), -8);
+}
+
 // White's ordering at a search node returns a permutation of its input with the illegal moves
 // at the end, and the indicated move first.
 TEST(WhiteMoveOrdering, PermutesTheMovesAndPutsTheIndicatedOneFirst)

@@ -150,7 +150,8 @@ unsigned char TChessboard::SortWhiteMovesInLFQMD(int count, TMove* moves)
             v |= 2;
         }
         ++kept;
-        // 2.6 Black's safe promotion after the move (not known yet: none).
+        // 2.6 A move after which Black promotes safely comes later.
+        if (child->CanBlackPromoteSafely<false>()) v += 4;
         // 2.7 Captures, weighed more on the squares the blocked-figure heuristic guards.
         if (m_arBoard[move.to] != 0) {
             const unsigned char type = m_arBoard[move.to] & PT_MASK;
