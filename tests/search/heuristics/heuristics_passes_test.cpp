@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/heuristics/special_heuristics.h"
 #include "chess/util/options.h"
+#include "search/support/allocation_faults.h"
 #include "search/support/short_mate_support.h"
 
 namespace {
@@ -57,23 +59,23 @@ TEST(HeuristicsPasses, WordScopeRestoresOnAThrow)
     EXPECT_EQ(p.node.m_nHeuristicsParams, params);
 }
 
-void NoMemoryForTheCache() { throw std::bad_alloc(); }
-
-// A maintainability probe of the set-up whose cache finds no memory for its answer leaves
-// neither the problem in safe mode nor a probe counted as running.
-TEST(HeuristicsPasses, SetUpProbeThatThrowsLeavesNoSafeModeBehind)
+// The set-up of a position whose maintainability probes run (and store their answers in the
+// probes' cache) with memory running out at any one allocation on the way: whether the set-up
+// gets over the failure or gives up with it, the problem is left out of safe mode and no probe
+// is counted as running.
+TEST(HeuristicsPasses, SetUpThatRunsOutOfMemoryLeavesNoSafeModeBehind)
 {
     const bool option = g_bOptionAddRepPosToRegister;
     g_bOptionAddRepPosToRegister = true;  // quick mode: the problem starts out of safe mode
-    SetMaintainabilityCacheHook(NoMemoryForTheCache);
-    {
-        TPosition p("k7/1p6/8/8/4B3/8/8/2B1K3 w - - 0 1", 25);
-        const std::map<int, std::vector<TMove>> none;
-        EXPECT_THROW(p.node.GetPositionType(none), std::bad_alloc);
-        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 0);
-        EXPECT_EQ(p.info.m_nAllowExcTestNesting, 0);
-    }
-    SetMaintainabilityCacheHook(nullptr);
+    const std::map<int, std::vector<TMove>> none;
+    const unsigned long passedOn = test_support::FailEachAllocation(
+        [] { return std::make_unique<TPosition>("k7/1p6/8/8/4B3/8/8/2B1K3 w - - 0 1", 25); },
+        [&](TPosition& p) { p.node.GetPositionType(none); },
+        [](TPosition& p) {
+            EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 0);
+            EXPECT_EQ(p.info.m_nAllowExcTestNesting, 0);
+        });
+    EXPECT_GT(passedOn, 0u);
     g_bOptionAddRepPosToRegister = option;
 }
 

@@ -17,6 +17,7 @@
 #include "chess/util/gui_service.h"
 #include "chess/util/program_log.h"
 #include "search/support/keyed_problems.h"
+#include "search/support/allocation_faults.h"
 #include "search/support/short_mate_support.h"
 #include "util/support/message_box_backend.h"
 #include "support/squares.h"
@@ -595,14 +596,12 @@ TEST(HeuristicsPruning, LooseNeighboursAndSafePromotions)
 
 // --- Relaxation ----------------------------------------------------------------------------
 
-uint64_t s_nClockMs = 0;
-uint64_t TestClock() { return s_nClockMs; }
-uint64_t ThrowingClock() { throw std::runtime_error("clock failed"); }
-
-struct TClockSeam {
-    explicit TClockSeam(TRelaxationClock clock) { SetRelaxationClock(clock); }
-    ~TClockSeam() { SetRelaxationClock(nullptr); }
-};
+// The time of every relaxation step as the first thread to reach it stored it in the problem:
+// the time-dependent step reads it in place of the clock.
+void StepsReachedAt(TProblem& problem, uint64_t ms)
+{
+    for (auto& t : problem.m_arRelaxationTimes) t.store(ms);
+}
 
 TEST(Relaxation, PlainStepsAndTheirCount)
 {
@@ -763,7 +762,6 @@ TEST(Relaxation, BlockedFigureRuleAndKeyFigureTakeTurns)
 // skips "#1+".
 TEST(Relaxation, ForcedMateLevelsAfterTheRaises)
 {
-    TClockSeam seam(TestClock);
     struct TCase {
         const char* name;
         const char* fen;
@@ -785,7 +783,7 @@ TEST(Relaxation, ForcedMateLevelsAfterTheRaises)
         p.info.m_nRootBlockedBlackFigures = 0;
         p.problem.m_nStartTimeMs = 10000;
         p.problem.m_nPassStartTimeMs = 20000;
-        s_nClockMs = 25000;  // a pass of five seconds: no time-dependent step
+        StepsReachedAt(p.problem, 25000);  // a pass of five seconds: no time-dependent step
         for (size_t i = 0; i < c.levels.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), c.levels[i] ? 1 : 0);
@@ -803,7 +801,6 @@ TEST(Relaxation, ForcedMateLevelsAfterTheRaises)
 // already threatens mate (Ra7 and Rh8 here): the pass was then not short of depth.
 TEST(Relaxation, FastPassAtTheFirstLevel)
 {
-    TClockSeam seam(TestClock);
     struct TCase {
         const char* fen;
         int level;
@@ -823,7 +820,7 @@ TEST(Relaxation, FastPassAtTheFirstLevel)
         p.info.m_nFFMExtraLevels = 0;
         p.problem.m_nStartTimeMs = 10000;
         p.problem.m_nPassStartTimeMs = 20000;
-        s_nClockMs = 20700;
+        StepsReachedAt(p.problem, 20700);
         EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), c.result);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_FINDFORCEDMATE) != 0, c.after != 0);
         if (c.after) {
@@ -838,7 +835,6 @@ TEST(Relaxation, FastPassAtTheFirstLevel)
 // without (or partially with) the other heuristics, the forced-mate heuristic goes.
 TEST(Relaxation, ForcedMatePassWithOtherHeuristicsTurnsPartial)
 {
-    TClockSeam seam(TestClock);
     struct TCase {
         const char* name;
         const char* fen;  // the choice answers 3 (level 2, three raises) or 0
@@ -863,7 +859,7 @@ TEST(Relaxation, ForcedMatePassWithOtherHeuristicsTurnsPartial)
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
         p.problem.m_nStartTimeMs = 10000;
         p.problem.m_nPassStartTimeMs = 20000;
-        s_nClockMs = 25000;  // a slow pass: no time-dependent step
+        StepsReachedAt(p.problem, 25000);  // a slow pass: no time-dependent step
         EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), 1);
         EXPECT_EQ(p.info.m_chFFMWithOtherHeuristics, c.modeAfter);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_FINDFORCEDMATE) != 0, c.level != 0);
@@ -881,7 +877,6 @@ TEST(Relaxation, ForcedMatePassWithOtherHeuristicsTurnsPartial)
 // h2 guards h8 down the file from afar and does not count.
 TEST(Relaxation, FastPassWeighsOnlyListedGuardsBesideTheKing)
 {
-    TClockSeam seam(TestClock);
     struct TCase {
         const char* fen;
         const char* listed;
@@ -900,7 +895,7 @@ TEST(Relaxation, FastPassWeighsOnlyListedGuardsBesideTheKing)
         p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq(c.listed);
         p.problem.m_nStartTimeMs = 10000;
         p.problem.m_nPassStartTimeMs = 20000;
-        s_nClockMs = 20700;
+        StepsReachedAt(p.problem, 20700);
         EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), c.result);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_FINDFORCEDMATE) != 0, c.result == 0xFF);
     }
@@ -1199,7 +1194,6 @@ TEST(Relaxation, TimeDependentStepReadsTheClock)
     std::filesystem::remove(log);
     const std::wstring savedLog = g_sChessGUILogFileName;
     g_sChessGUILogFileName = log.wstring();
-    TClockSeam seam(TestClock);
     struct TCase {
         uint64_t passMs;
         unsigned char result;
@@ -1221,7 +1215,7 @@ TEST(Relaxation, TimeDependentStepReadsTheClock)
         p.info.m_nFFMExtraLevels = 0;
         p.problem.m_nStartTimeMs = 10000;
         p.problem.m_nPassStartTimeMs = 20000;
-        s_nClockMs = 20000 + c.passMs;
+        StepsReachedAt(p.problem, 20000 + c.passMs);
         EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), c.result);
         if (c.level) {
             EXPECT_EQ(p.info.m_nFFMLevel, c.level);
@@ -1235,41 +1229,82 @@ TEST(Relaxation, TimeDependentStepReadsTheClock)
         } else {
             EXPECT_EQ(text.str(), "");
         }
-        // The step's time is fixed by the first thread that reaches it.
-        EXPECT_EQ(p.problem.m_arRelaxationTimes[p.info.m_nRelaxationSteps].load(), s_nClockMs);
     }
     std::filesystem::remove(log);
     g_sChessGUILogFileName = savedLog;
 }
 
-TEST(Relaxation, CountingLeavesTheProblemAloneAlsoWhenItThrows)
+// The first thread to reach a step reads the steady clock and fixes the step's time for the
+// others: a pass begun just now is fast, one begun five seconds ago is not.
+TEST(Relaxation, FirstThreadAtAStepFixesItsTimeFromTheClock)
 {
-    TPosition p("4k3/8/8/8/8/8/8/R3K2R w - - 0 1", 9);
-    p.node.m_nSpecialHeuristics = B::SH_FINDFORCEDMATE | B::SH_SEASNAKE;
-    p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
-    p.info.m_nFFMLevel = p.info.m_nFFMBaseLevel = 3;
-    p.problem.m_bDontAddRepPosToRegister = 0;
-    p.problem.m_nStartTimeMs = 10000;
-    p.problem.m_nPassStartTimeMs = 20000;
-    const TChessboard node = p.node;
-    auto state = std::make_unique<TThreadInfoState>(p.info);
-    auto unchanged = [&] {
-        EXPECT_EQ(std::memcmp(&node, &p.node, sizeof node), 0);
-        EXPECT_EQ(std::memcmp(state.get(), static_cast<TThreadInfoState*>(&p.info), sizeof *state), 0);
-        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 0);  // the sea snake's safe mode
-        for (int i = 0; i < 256; ++i) EXPECT_EQ(p.problem.m_arRelaxationTimes[i].load(), 0u);
+    for (const uint64_t passMs : {0, 5000}) {
+        SCOPED_TRACE(passMs);
+        TPosition p("4k3/8/8/8/8/8/8/R3K2R w - - 0 1", 9);
+        p.node.m_nSpecialHeuristics = B::SH_FINDFORCEDMATE | B::SH_KEEPKINGONTHEEDGE;
+        p.info.m_nFFMLevel = p.info.m_nFFMBaseLevel = 3;
+        p.info.m_nFFMExtraLevels = 0;
+        const uint64_t before = RelaxationClockMs();
+        p.problem.m_nStartTimeMs = (int64_t)before;
+        p.problem.m_nPassStartTimeMs = (int64_t)(before - passMs);
+        EXPECT_EQ(p.node.TryRelaxSpecialHeuristics(), passMs ? 1 : 0xFF);
+        const uint64_t after = RelaxationClockMs();
+        int fixed = 0;
+        for (const auto& t : p.problem.m_arRelaxationTimes) {
+            if (!t.load()) continue;
+            ++fixed;
+            EXPECT_GE(t.load(), before);
+            EXPECT_LE(t.load(), after);
+        }
+        EXPECT_EQ(fixed, 1);
+    }
+}
+
+// Counting the relaxation steps leaves the node, the thread record and the problem as they
+// were (the problem's step times and safe mode included), also when memory runs out on the way
+// (the steps write to the program log).
+TEST(Relaxation, CountingLeavesTheProblemAloneAlsoWhenItFails)
+{
+    const std::filesystem::path log = std::filesystem::temp_directory_path() / "tarnwick_relax_count_test.log";
+    const std::wstring savedLog = g_sChessGUILogFileName;
+    g_sChessGUILogFileName = log.wstring();
+    struct TCounted {
+        TPosition p{"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", 9};
+        TChessboard node;
+        std::unique_ptr<TThreadInfoState> state;
+        TCounted()
+        {
+            p.node.m_nSpecialHeuristics = B::SH_FINDFORCEDMATE | B::SH_SEASNAKE;
+            p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+            p.info.m_nFFMLevel = p.info.m_nFFMBaseLevel = 3;
+            p.problem.m_bDontAddRepPosToRegister = 0;
+            // A pass begun 850 ms ago: fast, and near enough the limit for the steps to log it.
+            const uint64_t now = RelaxationClockMs();
+            p.problem.m_nStartTimeMs = (int64_t)now;
+            p.problem.m_nPassStartTimeMs = (int64_t)(now - 850);
+            node = p.node;
+            state = std::make_unique<TThreadInfoState>(p.info);
+        }
+        void ExpectUnchanged() const
+        {
+            EXPECT_EQ(std::memcmp(&node, &p.node, sizeof node), 0);
+            EXPECT_EQ(std::memcmp(state.get(), static_cast<const TThreadInfoState*>(&p.info), sizeof *state), 0);
+            EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 0);  // the sea snake's safe mode
+            for (int i = 0; i < 256; ++i) EXPECT_EQ(p.problem.m_arRelaxationTimes[i].load(), 0u);
+        }
     };
     {
-        TClockSeam seam(TestClock);
-        s_nClockMs = 20500;
-        EXPECT_EQ(p.node.GetTotalRelaxationCount(false), std::make_pair(3, 2));
-        unchanged();
+        TCounted c;
+        EXPECT_EQ(c.p.node.GetTotalRelaxationCount(false), std::make_pair(3, 2));
+        c.ExpectUnchanged();
     }
-    {
-        TClockSeam seam(ThrowingClock);
-        EXPECT_THROW(p.node.GetTotalRelaxationCount(false), std::runtime_error);
-        unchanged();
-    }
+    const unsigned long passedOn = test_support::FailEachAllocation(
+        [] { return std::make_unique<TCounted>(); },
+        [](TCounted& c) { c.p.node.GetTotalRelaxationCount(false); },
+        [](TCounted& c) { c.ExpectUnchanged(); });
+    EXPECT_GT(passedOn, 0u);
+    std::filesystem::remove(log);
+    g_sChessGUILogFileName = savedLog;
 }
 
 // --- Predefined tokens -----------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "chess/search/heuristics/special_heuristics.h"
 #include "chess/search/threads/thread_info.h"
 #include "chess/util/options.h"
+#include "search/support/allocation_faults.h"
 #include "search/support/short_mate_support.h"
 #include "support/squares.h"
 
@@ -178,29 +180,28 @@ TEST(EdgeTrials, NestedGuardsComeBackInOrder)
     before.ExpectSame(p);
 }
 
-// A probe of the set-up's edge choice that fails (its cache finds no memory for the answer)
-// leaves the problem in the mode it was in (quick mode here) and no exception test counted.
-TEST(EdgeTrials, ThrowInTheSetUpLeavesNoSafeMode)
+// The set-up's edge choice with memory running out at any one allocation on the way (the
+// probes' cache among them): whether the set-up gets over it or gives up, the problem is left in
+// the mode it was in (quick mode here), no exception test is counted and the parameters are those
+// of the word.
+TEST(EdgeTrials, NoMemoryInTheSetUpLeavesNoSafeMode)
 {
-    struct TNoMemoryForTheCache {
-        TNoMemoryForTheCache()
-        {
-            SetMaintainabilityCacheHook([] { throw std::bad_alloc(); });
-        }
-        ~TNoMemoryForTheCache() { SetMaintainabilityCacheHook(nullptr); }
-    };
     const bool option = g_bOptionAddRepPosToRegister;
     g_bOptionAddRepPosToRegister = true;
-    {
-        TPosition p("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 25);
-        p.problem.m_nOptions = 0;
-        TNoMemoryForTheCache fault;
-        const std::map<int, std::vector<TMove>> none;
-        EXPECT_THROW(p.node.GetPositionType(none), std::bad_alloc);
-        EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 0);
-        EXPECT_EQ(p.info.m_nAllowExcTestNesting, 0);
-        EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
-    }
+    const std::map<int, std::vector<TMove>> none;
+    const unsigned long passedOn = test_support::FailEachAllocation(
+        [] {
+            auto p = std::make_unique<TPosition>("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 25);
+            p->problem.m_nOptions = 0;
+            return p;
+        },
+        [&](TPosition& p) { p.node.GetPositionType(none); },
+        [](TPosition& p) {
+            EXPECT_EQ(p.problem.m_bDontAddRepPosToRegister, 0);
+            EXPECT_EQ(p.info.m_nAllowExcTestNesting, 0);
+            EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
+        });
+    EXPECT_GT(passedOn, 0u);
     g_bOptionAddRepPosToRegister = option;
 }
 

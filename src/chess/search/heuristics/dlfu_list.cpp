@@ -1,7 +1,6 @@
 // The list of black figures that must stay blocked: entries added during the search, the
 // maintainability probes that try a heuristics setting for a few moves, and the additional
 // tokens of predefined settings for known compositions.
-#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -50,8 +49,6 @@ bool RunMaintainabilitySearch(TChessboard& node, unsigned char depth)
 {
     return node.m_pStack && node.LookForQuickerMateDoubtful(2, depth, true) != 0;
 }
-
-std::atomic<TMaintainabilityCacheHook> s_fnCacheHook{nullptr};
 
 int CountWhiteFigures(const unsigned char* c)
 {
@@ -112,8 +109,6 @@ void TellUser(const std::string& text)
 }
 
 }  // namespace
-
-void SetMaintainabilityCacheHook(TMaintainabilityCacheHook hook) { s_fnCacheHook.store(hook); }
 
 template <bool unused, bool recompute>
 char TChessboard::TryAddToDLFU(char squareArg)
@@ -314,7 +309,6 @@ bool TChessboard::DoesHeuristicsLookMaintainable(TMaintainabilityCache* cache, u
     const bool doubtful = RunMaintainabilitySearch(*this, d);
     info.m_chMaintainTestMode = d;
     if (cache) {
-        if (const TMaintainabilityCacheHook hook = s_fnCacheHook.load()) hook();
         auto& entry = cache->m_map.try_emplace(key, std::make_pair(false, (unsigned char)0)).first->second;
         if (d > entry.second) entry = {doubtful, d};
     }

@@ -24,7 +24,6 @@ namespace {
 
 using B = TChessboard;
 
-std::atomic<TRelaxationClock> s_relaxationClock{nullptr};
 std::atomic<int16_t> s_shFFMFirstRelaxTimeLock{0};
 std::recursive_mutex g_csLogTryRelaxSpecialHeuristics;
 
@@ -837,11 +836,8 @@ unsigned char RelaxOneStep(B& n, TThreadInfo& info)
 
 }  // namespace
 
-void SetRelaxationClock(TRelaxationClock clock) { s_relaxationClock = clock; }
-
 uint64_t RelaxationClockMs()
 {
-    if (const TRelaxationClock clock = s_relaxationClock.load()) return clock();
     return (uint64_t)std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();

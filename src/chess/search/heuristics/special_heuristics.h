@@ -20,16 +20,8 @@ struct TMaintainabilityCache {
 // Clears out and inserts each set bit of word as a value of its own, in ascending order.
 void GetSingleHeuristics(uint32_t word, std::set<uint32_t>& out);
 
-// The steady clock in milliseconds as the time-dependent relaxation reads it. Tests install
-// their own clock; null restores the steady clock.
-using TRelaxationClock = uint64_t (*)();
-void SetRelaxationClock(TRelaxationClock clock);
+// The steady clock in milliseconds as the time-dependent relaxation reads it.
 uint64_t RelaxationClockMs();
-
-// For tests: when not null, called before a maintainability probe stores its answer in the
-// cache; a throw of std::bad_alloc stands for the cache's failed allocation.
-using TMaintainabilityCacheHook = void (*)();
-void SetMaintainabilityCacheHook(TMaintainabilityCacheHook hook);
 
 // Position tests of the relaxation, on a node with White to move; the set-up asks the first two
 // too. Whether the surrounded-king rule suits the position better than the edge; the

@@ -1,0 +1,116 @@
+// The test program's global operator new and delete: plain malloc and free, with the armed
+// fault function of a TAllocationFaults scope asked before each allocation.
+#include "search/support/allocation_faults.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<test_support::TAllocationFault> s_fault{nullptr};
+std::atomic<unsigned long> s_asked{0};
+std::thread::id s_owner;
+thread_local bool t_inFault = false;
+
+// The counted-failure scope's state (one scope at a time).
+std::atomic<unsigned long> s_failAt{0};
+std::atomic<bool> s_failed{false};
+thread_local unsigned long t_ownCount = 0;
+
+void Ask(std::size_t size)
+{
+    const test_support::TAllocationFault fault = s_fault.load(std::memory_order_acquire);
+    if (!fault || t_inFault) return;
+    t_inFault = true;
+    struct TLeave {
+        ~TLeave() { t_inFault = false; }
+    } leave;
+    s_asked.fetch_add(1, std::memory_order_relaxed);
+    fault(size);
+}
+
+void* Allocate(std::size_t size)
+{
+    Ask(size);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t align)
+{
+    Ask(size);
+    const std::size_t a = static_cast<std::size_t>(align);
+    const std::size_t rounded = size ? (size + a - 1) / a * a : a;  // a multiple of the alignment
+    if (void* p = std::aligned_alloc(a, rounded)) return p;
+    throw std::bad_alloc();
+}
+
+void FailNth(std::size_t)
+{
+    if (std::this_thread::get_id() != s_owner) return;
+    if (++t_ownCount == s_failAt.load()) {
+        s_failed = true;
+        throw std::bad_alloc();
+    }
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
+void* operator new[](std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace test_support {
+
+TAllocationFaults::TAllocationFaults(TAllocationFault fault)
+{
+    s_owner = std::this_thread::get_id();
+    s_asked = 0;
+    s_fault.store(fault, std::memory_order_release);
+}
+
+TAllocationFaults::~TAllocationFaults() { s_fault.store(nullptr, std::memory_order_release); }
+
+std::thread::id TAllocationFaults::Owner() { return s_owner; }
+
+unsigned long TAllocationFaults::Asked() { return s_asked.load(); }
+
+TFailNthAllocation::TFailNthAllocation(unsigned long failAt) : m_faults(FailNth)
+{
+    t_ownCount = 0;
+    s_failed = false;
+    s_failAt = failAt;
+}
+
+TFailNthAllocation::~TFailNthAllocation() { s_failAt = 0; }
+
+bool TFailNthAllocation::Failed() const { return s_failed.load(); }
+
+unsigned long TFailNthAllocation::Count() const { return t_ownCount; }
+
+}  // namespace test_support
