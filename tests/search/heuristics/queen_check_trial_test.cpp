@@ -13,6 +13,7 @@
 
 #include "chess/registers/temporary/rehash_fault.h"
 #include "chess/search/mate_search/mate_search_impl.h"
+#include "search/support/allocation_faults.h"
 #include "search/support/brute_force_mate.h"
 #include "search/support/mate_problem.h"
 #include "search/support/prepared_node.h"
@@ -168,8 +169,11 @@ int s_nDepth = 0;
 bool s_bCopyFails = false;
 unsigned char s_arKept[64] = {};
 
-void WatchTheCopy()
+// Asked before each allocation while the trial runs: the node stack of a worker is the one
+// allocation of its size.
+void WatchTheCopy(std::size_t size)
 {
+    if (size != sizeof(TChessboard::TChessboardStack)) return;
     ++s_seen.copies;
     const TThreadInfo& info = s_pNode->GetThreadInfo();
     s_seen.strict = info.m_bDontLetKingMove;
@@ -192,10 +196,6 @@ TEST(QueenCheckTrial, TheProblemsRegisterComesBackUnchanged)
     std::vector<TCase> cases;
     for (const TTrialPosition& position : kTrialPositions) cases.push_back({&position, false});
     cases.push_back({&kTrialPositions[1], true});
-    SetQueenCheckCopyHook(WatchTheCopy);
-    struct TNoHookAfterwards {
-        ~TNoHookAfterwards() { SetQueenCheckCopyHook(nullptr); }
-    } noHook;
     for (const TCase& c : cases) {
         const TTrialPosition& position = *c.position;
         SCOPED_TRACE(std::string(position.fen) + (c.copyFails ? ", error" : ""));
@@ -217,7 +217,11 @@ TEST(QueenCheckTrial, TheProblemsRegisterComesBackUnchanged)
         s_bCopyFails = c.copyFails;
         const uint64_t workers = QueenCheckTrialWorkersStarted();
 
-        EXPECT_EQ(node.CanEnableDontLetBlackQueenCheckTwice(), c.copyFails ? 0 : position.answer);
+        const auto answer = [&] {
+            test_support::TAllocationFaults watch(WatchTheCopy);
+            return node.CanEnableDontLetBlackQueenCheckTwice();
+        }();
+        EXPECT_EQ(answer, c.copyFails ? 0 : position.answer);
         EXPECT_EQ(TrialDepthSeen(node), position.depth);
         EXPECT_EQ(QueenCheckTrialWorkersStarted() > workers, position.multithreaded && !c.copyFails);
         EXPECT_EQ(s_seen.copies > 0, position.multithreaded);

@@ -9,6 +9,7 @@
 
 #include "chess/search/heuristics/queen_check_trial.h"
 #include "chess/search/threads/thread_registry.h"
+#include "search/support/allocation_faults.h"
 #include "search/support/mate_problem.h"
 #include "search/support/prepared_node.h"
 
@@ -16,7 +17,11 @@ namespace {
 
 using test_support::PreparedRoot;
 
-void NoMemory() { throw std::bad_alloc(); }
+// A worker's node stack is the one allocation of its size.
+void NoMemoryForAStack(std::size_t size)
+{
+    if (size == sizeof(TChessboard::TChessboardStack)) throw std::bad_alloc();
+}
 void SearchFails() { throw std::runtime_error("search failed"); }
 void SearchFailsWithoutAMessage() { throw 7; }
 
@@ -65,9 +70,11 @@ TEST(QueenCheckTrialThreads, NoCopyMeansTheMoveIsSearchedHere)
         TProblem again;
         TChessboard& node = PreparedRoot(again, c.fen, c.plies);
         const uint64_t workers = QueenCheckTrialWorkersStarted();
-        SetQueenCheckCopyHook(NoMemory);
-        EXPECT_EQ(node.FindMateIfBQueenCannotCheckConsecutively<true>(), alone);
-        SetQueenCheckCopyHook(nullptr);
+        const bool found = [&] {
+            test_support::TAllocationFaults fault(NoMemoryForAStack);
+            return node.FindMateIfBQueenCannotCheckConsecutively<true>();
+        }();
+        EXPECT_EQ(found, alone);
         EXPECT_EQ(QueenCheckTrialWorkersStarted(), workers);
         EXPECT_EQ(ThreadCreator::Count(), 0u);
     }

@@ -29,7 +29,6 @@ namespace {
 
 std::atomic<uint64_t> s_nWorkersStarted{0};
 std::atomic<uint64_t> s_nWorkersFinished{0};
-std::atomic<TQueenCheckCopyHook> s_fnCopyHook{nullptr};
 std::atomic<TQueenCheckWorkerHook> s_fnWorkerHook{nullptr};
 
 bool WhiteInCheck(const TChessboard* node) { return node->m_chWhiteKingChecker != NO_SQUARE; }
@@ -260,7 +259,6 @@ struct TDeepCopy {
 // Throws std::bad_alloc or std::runtime_error when memory runs out.
 TDeepCopy MakeDeepCopy(TChessboard& node)
 {
-    if (const TQueenCheckCopyHook hook = s_fnCopyHook.load()) hook();
     TChessboard::TChessboardStack& old = *node.m_pStack;
     TChessboard* const slots = old.m_pBoards;
     auto inStack = [&](const TChessboard* p) {
@@ -433,8 +431,6 @@ bool WhiteLevelMultithreaded(TChessboard& node)
 uint64_t QueenCheckTrialWorkersStarted() { return s_nWorkersStarted.load(); }
 
 uint64_t QueenCheckTrialWorkersFinished() { return s_nWorkersFinished.load(); }
-
-void SetQueenCheckCopyHook(TQueenCheckCopyHook hook) { s_fnCopyHook.store(hook); }
 
 void SetQueenCheckWorkerHook(TQueenCheckWorkerHook hook) { s_fnWorkerHook.store(hook); }
 

@@ -15,11 +15,6 @@ uint64_t QueenCheckTrialWorkersFinished();
 // calling thread instead (the allocation failed every time).
 constexpr int QUEEN_CHECK_COPY_ATTEMPTS = 4;
 
-// For tests: when not null, called before each copy of the node stack; a throw of
-// std::bad_alloc counts as a failed allocation.
-using TQueenCheckCopyHook = void (*)();
-void SetQueenCheckCopyHook(TQueenCheckCopyHook hook);
-
 // For tests: when not null, called by each worker thread before it searches its copy; whatever
 // it throws ends that worker's search as an error.
 using TQueenCheckWorkerHook = void (*)();
