@@ -46,8 +46,8 @@ TEST(SortIndications, TextsReadAndWrite)
          "semicolon)"},
         {"e2-e9", invalid},
         {"e2-e0", invalid},
-        {"e2-i9", invalid + ": e2-i9"},
-        {"e2-i1", invalid + ": e2-i1"},
+        {"e2-i9", invalid},          // to square 72: beyond the board
+        {"e2-i1", invalid + ": e2-i1"},  // to square 8 would be a2
         {"i1-e4", invalid + ": i1-e4"},
         {"e0-e4", invalid + ": e0-e4"},
         {"2.Nf6-g8; 1.Kd4-e5; e4", "accepted: e4; 1.Kd4-e5; 2.Nf6-g8"},

@@ -30,17 +30,17 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// A square of two characters; a file outside a-h or a rank outside 1-8 is refused, so that no
-// text reads as another square.
-// A to square whose rank lies beyond the board (e9, e0) is the short message without the text.
+// A square of two characters, numbered file + 8 x rank in 8 bits. A to square whose number
+// lies beyond the board (e9, e0, i9) is the short message without the text. Any other file
+// outside a-h or rank outside 1-8 is refused with the text, so that no text reads as another
+// square (i1 would be a2).
 unsigned char ReadSquare(const char* p, const char* text, bool toSquare = false)
 {
     const char file = static_cast<char>(std::tolower(static_cast<unsigned char>(p[0])));
-    if (file < 'a' || file > 'h') ThrowInvalid(text);
     const unsigned char square = static_cast<unsigned char>((file - 'a') + 8 * (p[1] - '1'));
-    if (p[1] >= '1' && p[1] <= '8') return square;
     if (toSquare && square >= 64) throw InvalidText();
-    ThrowInvalid(text);
+    if (file < 'a' || file > 'h' || p[1] < '1' || p[1] > '8') ThrowInvalid(text);
+    return square;
 }
 
 // The letter the reader takes back as the piece type, for the moving piece and the promotion
