@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -16,6 +17,7 @@
 #include "chess/search/threads/level_threads.h"
 #include "chess/search/threads/multithread_counters.h"
 #include "chess/search/threads/thread_registry.h"
+#include "chess/util/cpu_count.h"
 #include "search/support/keyed_problems.h"
 #include "search/support/level_split_run.h"
 
@@ -57,6 +59,26 @@ TEST(LevelSplits, ASpentBudgetFallsBackToTheSerialSearch)
         EXPECT_EQ(run.keys, test_support::DEEP_QUEEN_MATE_KEYS);
         ExpectNothingLeftRunning();
     }
+}
+
+// Processors left idle near the end of a two-level solve take additional splits: the hardware
+// threads of the machine (here taken as 64) are the budget, not the solve's own thread count,
+// which the threads of the first levels already fill.
+TEST(LevelSplits, IdleProcessorsTakeAdditionalSplitsAtTwoLevels)
+{
+    const uint64_t machine = g_nTotalCPUs;
+    g_nTotalCPUs = 64;
+    int most = 0;
+    const TSplitRun run = SplitSolve(test_support::ROOK_MATE, test_support::ROOK_MATE_MOVES, 2, 2,
+                                     [&](TProblem&, std::future<signed char>& done) {
+                                         while (done.wait_for(std::chrono::microseconds(50)) !=
+                                                std::future_status::ready)
+                                             most = std::max(most, g_nAdditionalThreadsSpawned.load());
+                                     });
+    g_nTotalCPUs = machine;
+    EXPECT_EQ(run.result, 1);
+    EXPECT_GT(most, 0);
+    ExpectNothingLeftRunning();
 }
 
 TEST(LevelSplits, SmallProblemsKeepTheirPublishedKeys)

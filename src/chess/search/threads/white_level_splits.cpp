@@ -31,18 +31,13 @@ bool SchedulerMoveRunning(TThreadInfo& info)
     return false;
 }
 
-// The processors one solve may keep busy: the machine's, at most the solve's thread count.
-int CpuAllowance(const TThreadInfo& info)
-{
-    const uint64_t machine = g_nTotalCPUs ? g_nTotalCPUs : 1;
-    return (int)std::min<uint64_t>(machine, std::max<unsigned>(info.m_nThreadsPerLevel, 1));
-}
-
 // Claims an additional split in two phases (planned, then spawned); false when every
 // processor is busy, with the counters as they were.
-bool ClaimAdditionalSplit(const TProblem& problem, const TThreadInfo& info)
+bool ClaimAdditionalSplit(const TProblem& problem)
 {
-    const int cpus = CpuAllowance(info);
+    // Every hardware thread of the machine: the busy count below already weighs the solve's
+    // own threads.
+    const int cpus = (int)(g_nTotalCPUs ? g_nTotalCPUs : 1);
     auto busy = [&] {
         int base;
         if (problem.m_bBruteForce) base = 2 * g_nMainThreadsRunningExclMTLThreads.load();
@@ -107,7 +102,7 @@ bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool lookU
                 deepEnough = fullMoves == levels;
             }
             if (!deepEnough || !problem.m_bLastKeyMove.load() || !common) return false;
-            if (!ClaimAdditionalSplit(problem, info)) return false;
+            if (!ClaimAdditionalSplit(problem)) return false;
             additionalSplit = true;
         }
     }
