@@ -65,6 +65,15 @@ void ClearOwnStop(TProblem& problem, int16_t self)
     problem.UnlockStop();
 }
 
+// A search that stopped this worker by its own request (its key move was known to mate) takes
+// the request back afterwards, or the next key move would find the worker stopped.
+void ClearSelfStop(TProblem& problem, TChessboard::TThreadInfo& info, int16_t self)
+{
+    if (!info.m_bSelfStop) return;
+    ClearOwnStop(problem, self);
+    info.m_bSelfStop = 0;
+}
+
 // A small pawn race (at most 7 men, a white pawn on the seventh rank, a black pawn on the
 // second, the black king off the edge): before the last pass the worker lets the others run
 // for a second.
@@ -275,6 +284,7 @@ bool TChildChessboard::FindMateInThread()
             } catch (const TDepthAndCode&) {
                 mates = false;
             }
+            ClearSelfStop(problem, info, self);
             result = mates ? 1 : -1;
         } else if (((root.m_nSpecialHeuristics & TChessboard::SH_ZUGZWANG) &&
                     !problem.IsInMapZugzwangPositions(move) &&
@@ -313,10 +323,7 @@ bool TChildChessboard::FindMateInThread()
                         // An unwinding that reached the key move: the search proved nothing.
                         result = -1;
                     }
-                    if (info.m_bSelfStop) {
-                        ClearOwnStop(problem, self);
-                        info.m_bSelfStop = 0;
-                    }
+                    ClearSelfStop(problem, info, self);
                     if (result < 0 && root.m_byMode == 2) result = 0;
                 }
             }
@@ -392,10 +399,7 @@ uint32_t __FindMateThreadProc(void* arg)
     }
     problem.IncThreadsCompleted();
     TThreadInfo& info = root.GetThreadInfo();
-    if (info.m_bSelfStop) {
-        ClearOwnStop(problem, info.m_nThreadNo);
-        info.m_bSelfStop = 0;
-    }
+    ClearSelfStop(problem, info, info.m_nThreadNo);
     std::this_thread::yield();
     return 1;
 }
