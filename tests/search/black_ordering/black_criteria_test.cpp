@@ -322,3 +322,33 @@ TEST(BlackCriteria, KeySetsWithAndWithoutCriteria)
 }
 
 }  // namespace
+
+// Captures and the threats they remove. The queen takes the rook d5 with check: the rook with
+// the pawn d4 threatened the knight c5, which only the pawn wins (the rook alone would lose the
+// exchange), and White in check can no longer take it; the capture is weighed one point
+// earlier for it. The knight takes a pawn in a balanced game without white figures and stands
+// en prise to the pawn e3: the balanced game's second count of the capture goes, as it would
+// stay only for a captured figure.
+TEST(BlackCriteria, CapturesWeighedByWhatTheyTakeAndRemove)
+{
+    struct TCase {
+        const char* placement;
+        const char* from;
+        const char* to;
+        int ranking;
+    } const cases[] = {
+        {"7k/5q2/1p6/2nR4/3P4/8/6K1/8", "f7", "d5", -53},
+        {"7k/7p/2n5/8/3P4/4P3/8/7K", "c6", "d4", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.placement);
+        TNode t(c.placement, 20);
+        std::vector<TMove> moves = Replies(t.node);
+        const int kept = Sort<false, 0, true>(t.node, moves);
+        const TMove wanted = SquareMove(c.from, c.to);
+        int ranking = 1000;
+        for (int i = 0; i < kept; ++i)
+            if (moves[(size_t)i].from == wanted.from && moves[(size_t)i].to == wanted.to) ranking = moves[(size_t)i].ranking;
+        EXPECT_EQ(ranking, c.ranking);
+    }
+}

@@ -753,7 +753,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             child.IsEnPrise<-1>()) {
             const bool exception = !cc[PC_WQ] && !cc[PC_WR] &&
                                    (capturedType == PT_ROOK || capturedType == PT_QUEEN ||
-                                    (!cc[PC_WB] && !cc[PC_WN]));
+                                    (!cc[PC_WB] && !cc[PC_WN] && figureCaptured));
             if (!exception) k2 = false;
         }
         if (k2 && pawnAnswer && (nc[PC_WQ] + nc[PC_WR] >= 2 || wFig >= 4)) k2 = false;
@@ -783,7 +783,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             for (int i = 0; i < n; ++i) {
                 const unsigned char t = threats[i].to, p = m_arBoard[t];
                 if (!(p & BLACK) || p == BK || (p & PT_MASK) == PT_PAWN) continue;
-                if (__CanWhiteAdvantageouslyCapture<false>(F(t), R(t), to) < 0) continue;
+                if (__CanWhiteAdvantageouslyCapture<false>(F(t), R(t), NO_SQUARE) < 0) continue;
                 if (s_arFigureValues[p & PT_MASK] > best) best = s_arFigureValues[p & PT_MASK], b = t;
             }
             if (b < 64 && b != from &&
