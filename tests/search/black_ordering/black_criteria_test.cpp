@@ -352,3 +352,19 @@ TEST(BlackCriteria, CapturesWeighedByWhatTheyTakeAndRemove)
         EXPECT_EQ(ranking, c.ranking);
     }
 }
+
+// The black king in check with room to run (b8: a8 and c8 free, a7 and c7 taken by the rook),
+// the pawn g2 promoting surely: an answer after which White has no safe check already weighs
+// that (one point of the major term), so the look for answers that keep White from safe checks
+// for three plies, which would bring them five more points forward, does not run.
+TEST(BlackCriteria, NoSafeCheckCountedOnce)
+{
+    TNode t("1k6/1R6/8/N7/8/3K4/n5p1/8", 20);
+    std::vector<TMove> moves = Replies(t.node);
+    const int kept = Sort<false, 0, true>(t.node, moves);
+    const std::vector<std::pair<TMove, signed char>> expected = {
+        {SquareMove("b8", "a8"), -23},
+        {SquareMove("b8", "c8"), -28},
+    };
+    EXPECT_EQ(Ranked(moves, kept), expected);
+}

@@ -301,8 +301,8 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
 
     // 13. The black king in check, with room before but none after any answer: answers that
     // keep White from safe checks for three plies come earlier (dropped ones count as kept
-    // then).
-    if (watchFlight && mostChildFlight <= 1) {
+    // then), unless an answer already counted White's lack of a safe check.
+    if (watchFlight && mostChildFlight <= 1 && !call.noSafeWhiteCheck) {
         for (int i = 0; i < count; ++i) {
             TChessboard local;
             TChessboard* child = MakeChildCopy(local);
