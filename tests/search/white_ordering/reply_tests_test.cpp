@@ -219,7 +219,10 @@ TEST(ReplyTests, RookOnFreeLines)
 
 // The rook holds d1 between black pawns on b3 and f3: the king's step down next to the black
 // king on the fifth rank is worth less than its step aside, and a capture is scored by the
-// rules every move shares only.
+// rules every move shares only. With the kings face to face on the d-file the rook's step back
+// to d1 comes later while a black pawn can still move safely (f3-f2), and earlier when the
+// bishops c1 and g1 guard b2 and f2: a pawn that can only step onto a guarded square counts as
+// held.
 TEST(ReplyTests, TwoAdvancedPawnsWithTheRook)
 {
     struct TCase {
@@ -231,6 +234,8 @@ TEST(ReplyTests, TwoAdvancedPawnsWithTheRook)
         {"king_steps_down", "8/8/8/2k5/8/1p1K1p2/8/3R4 w", M("d3", "d2"), 5, 4},
         {"king_steps_aside", "8/8/8/2k5/8/1p1K1p2/8/3R4 w", M("d3", "e3"), 0, 8},
         {"king_takes_a_knight", "8/8/8/2k5/8/1p1K1p2/3n4/3R4 w", M("d3", "d2"), 0, 2},
+        {"rook_back_pawn_moves", "8/8/8/3k4/8/1p1K1p2/3R4/2B5 w", M("d2", "d1"), -3, 0},
+        {"rook_back_pawns_held", "8/8/8/3k4/8/1p1K1p2/3R4/2B3B1 w", M("d2", "d1"), -9, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -47,19 +47,6 @@ bool BlackHeavyAccepted(const TChessboard& node, int file, int rank, bool kingOn
     return node.IsSquareAttackedByWhite_DontUsePositions<true>((char)file, (char)rank);
 }
 
-// Whether Black has a pawn that can move: a free square in front or a white piece to take.
-bool AnyBlackPawnCanMove(const TChessboard& node)
-{
-    for (int sq = 8; sq < 64; ++sq) {
-        if (node.m_arBoard[sq] != BP) continue;
-        const int f = sq & 7;
-        if (!node.m_arBoard[sq - 8]) return true;
-        if (f > 0 && (node.m_arBoard[sq - 9] & WHITE)) return true;
-        if (f < 7 && (node.m_arBoard[sq - 7] & WHITE)) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 template <unsigned char Levels, bool B>
@@ -196,7 +183,7 @@ void TChessboard::SortWhiteMoves_CaptureTwoAdvancedBlackPawnsWithRookPosType(
                 if (cwkf == fm && std::abs(bkf - fm) == 1 && !rookOnR0) add(coarse, cwkr == bkr - 2 ? -12 : -5);
             } else if (bkf == fm) {
                 if (bkr == 4 && rookMove && move.to == fm)
-                    add(coarse, AnyBlackPawnCanMove(*child) ? 1 : -5);
+                    add(coarse, child->CanBlackMovePawn<true, true>() ? 1 : -5);
                 else if (bkr == 5 && rookOnR0 && kingMove && move.to == 3 * 8 + fm)
                     add(coarse, -5);
             } else if ((bkr == 4 || bkr == 5) && std::abs(bkf - fm) == 1 && rookOnR0 && kingMove &&
