@@ -161,6 +161,36 @@ TEST(ReplyTests, MaterialGivenAway)
     }
 }
 
+// A capture next to the black king on the second rank: Rc7xc2 gives the rook for the knight,
+// and with the white king holding c1 no black pawn runs free on the c-file. The pawn b3 that
+// takes back, free down the b-file, makes the capture a sacrifice; the pawn d3 in its place,
+// held by the king, does not.
+TEST(ReplyTests, CaptureBesideAFreePawnOnTheSecondRank)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        bool sacrifice;
+    } const cases[] = {
+        {"free_pawn_beside", "8/2R5/7Q/7N/8/1p6/k1n5/3K3B w", true},
+        {"held_pawn_beside", "8/2R5/7Q/7N/8/3p4/k1n5/3K3B w", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLine t(c.fen, 4, "");
+        const TMove capture = M("c7", "c2");
+        TChessboard local;
+        TChessboard* after = t.node->MakeChildCopy(local);
+        TMove made = capture;
+        ASSERT_TRUE((after->MakeWhiteMove<0, false, false>(made)));
+        TChessboard::THowManyAnswersInfo info(capture);
+        info.m_pAfterMove = after;
+        TMove judged = capture;
+        t.node->DoesItLookLikeSacrifice(info, judged, after);
+        EXPECT_EQ(info.m_bSacrifice, c.sacrifice);
+    }
+}
+
 // At White's second move a single surviving answer that reaches a board of the root's forcing
 // lines counts 32; elsewhere it counts 1. The root's count collects the boards White forces
 // after such an answer.

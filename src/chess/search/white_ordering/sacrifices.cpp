@@ -160,22 +160,29 @@ void TChessboard::DoesItLookLikeSacrifice(THowManyAnswersInfo& info, TMove& move
             }
             if (decoy) verdict();
         } else if (m_arBoard[t] & BLACK) {
-            // 7-10. A capture next to the king. No free-pawn test for the defenders of the
-            // second rank exists yet, so a crowded king goes to the capture test directly.
+            // 7-10. A capture next to the king.
             const unsigned char moving = m_arBoard[move.from];
             const bool fewAttackers = !count[PC_WQ] || (count[PC_WQ] == 1 && moving == WQ) ||
                                       Figures(*this, 0) < 4;
-            bool capturesTested = false;
+            bool capturesTested = false, freePawnBeside = false;
             if (!fewAttackers) {
                 if (AllFreeOrOccupiedByBlackAroundBlackKing()) {
-                    capturesTested = !info.m_bSafeCheckBefore;
+                    // A capture on the second rank where no black pawn runs free: a free black
+                    // pawn beside it on the third rank makes the capture a sacrifice.
+                    if (tr == 1 && !IsBlackPawnFree<true>((unsigned char)tf, 1)) {
+                        const int beside = tf > 0 && m_arBoard[16 + tf - 1] == BP   ? tf - 1
+                                           : tf < 7 && m_arBoard[16 + tf + 1] == BP ? tf + 1
+                                                                                    : -1;
+                        freePawnBeside = beside >= 0 && IsBlackPawnFree<true>((unsigned char)beside, 2);
+                    }
+                    capturesTested = !freePawnBeside && !info.m_bSafeCheckBefore;
                 } else {
                     capturesTested =
                         !info.m_bSafeCheckBefore && KingDistance(t, king) == 1 &&
                         after.WhiteFiguresAttackingBlackKingNeighbourhood<true, true, EXCL_PINNED>(nullptr) >= 5;
                 }
             }
-            if (capturesTested && EveryCaptureLeavesASafeCheck(after, x)) {
+            if (freePawnBeside || (capturesTested && EveryCaptureLeavesASafeCheck(after, x))) {
                 verdict();
             } else if (info.m_bLosesMaterial &&
                        after.CanWhiteSafelyRecaptureAfterCaptureOnAndHaveGoodPos((char)x)) {
