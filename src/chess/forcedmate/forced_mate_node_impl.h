@@ -192,20 +192,29 @@ bool FFMFallbackRefutes(const TChessboard& node, const TChessboard& child, TChes
     if (!(grand.m_nSpecialHeuristics & edge)) return false;
     grand.m_nSpecialHeuristics &= ~edge;
     grand.m_nSpecialHeuristics |= TChessboard::SH_SAVEQUEENROOK | TChessboard::SH_DONTLETPROMOTEDFIGUREMOVE;
-    // Black's first figure joins the kept-blocked lists for this search only.
+    // Black's first figure joins the kept-blocked lists for this search only: its entry goes
+    // again afterwards (the later entries move down one place), and the thread's record of
+    // where and how the rule came on is put back.
     TThreadInfo& info = grand.GetThreadInfo();
-    TRestore<uint8_t> dlfuCount(info.m_nDLFUCount);
+    TRestore<uint8_t> inclPawns(info.m_bDLFUInclPawns), fromRoot(info.m_bDLFUFromRoot);
+    TRestore<uint16_t> startPlies(info.m_shDLFUDynamicStartPlies);
     const unsigned char first = grand.GetFirstBlackFigure();
-    if (black && first < 64 && info.m_nDLFUCount < 8) {
-        bool listed = false;
-        for (int i = 0; i < info.m_nDLFUCount; ++i) listed |= info.m_arDLFUSquares[i] == first;
-        if (!listed) {
-            const int i = info.m_nDLFUCount++;
-            info.m_arDLFUSquares[i] = info.m_arDLFUOriginSquares[i] = first;
-            grand.m_arDLFUSquares[i] = first;
-            grand.m_nSpecialHeuristics |= TChessboard::SH_DONTLETFIGUREUNBLOCK;
+    struct TAddedEntry {
+        TThreadInfo& info;
+        TChessboard& node;
+        int index;
+        ~TAddedEntry()
+        {
+            if (index < 0) return;
+            const int n = std::min<int>(info.m_nDLFUCount, 8);
+            for (int i = index; i + 1 < n; ++i) {
+                info.m_arDLFUSquares[i] = info.m_arDLFUSquares[i + 1];
+                info.m_arDLFUOriginSquares[i] = info.m_arDLFUOriginSquares[i + 1];
+                node.m_arDLFUSquares[i] = node.m_arDLFUSquares[i + 1];
+            }
+            --info.m_nDLFUCount;
         }
-    }
+    } added{info, grand, black && first < 64 ? grand.TryAddToDLFU<true, false>((char)first) : -1};
     grand.m_nHeuristicsParams = grand.CalcHeuristicsParams<false>();
     return grand.FindMate_WhiteMoves<A, 0, false>(true) > 0;
 }
@@ -629,7 +638,8 @@ bool TChessboard::FindForcedMate(unsigned short n)
             }
             if (restart) break;
             if (fails) continue;
-            if (made == 0 && !check && L >= 1) continue;  // stalemate
+            // No reply made and none dropped by the ordering, Black not in check: stalemate.
+            if (made == 0 && !check && !dropped && L >= 1) continue;
             mating = child;
         }
         if (restart) {
