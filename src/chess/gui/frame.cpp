@@ -342,6 +342,16 @@ void UpdateMenuVisibilityOfFrame()
     enable({ID_SOLVE_IN_HYBRID_BRUTE_FORCE, ID_SOLVE_IN_BRUTE_FORCE}, W && !L && idle);
     enable({ID_PROBLEM_SOLVE_ALL_SOLUTIONS}, W && idle);
     enable({ID_BLACK_DEFENCE, ID_BLACK_DEFENCE_THOROUGH}, !W && !Z && idle);
+    // "Solve" and "Find best defence for black" both carry F5, and only one of them is enabled.
+    // The toolkit offers the key to the item whose accelerator was registered first and drops it
+    // when that item is disabled: the other item's accelerator is registered anew (by setting
+    // its label again) so that the key reaches the item of the side to move.
+    static int s_nF5Item = ID_PROBLEM_SOLVE;
+    if (const int f5Item = W ? ID_PROBLEM_SOLVE : ID_BLACK_DEFENCE; f5Item != s_nF5Item)
+        if (wxMenuItem* other = bar->FindItem(W ? ID_BLACK_DEFENCE : ID_PROBLEM_SOLVE)) {
+            other->SetItemLabel(other->GetItemLabel());
+            s_nF5Item = f5Item;
+        }
     enable({ID_SOLVE_AND_SHOW_WHOLE_MAIN_VARIANT}, !Z && idle);
     enable({ID_SHOW_SETTINGS_OF_CURRENT_ANALYSIS}, R && !L);
     enable({ID_STOP_SOLVING}, busy);

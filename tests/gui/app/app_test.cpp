@@ -59,6 +59,7 @@
 #include "search/support/mate_problem.h"
 #include "support/dialog_answerer.h"
 #include "support/pump.h"
+#include "support/shown_position.h"
 
 extern std::string g_strAppTestDir;
 
@@ -95,16 +96,6 @@ void PostCommand(int id)
 bool JobDone()
 {
     return !IsAnyProblemRunning() && !g_bIsCurrentProblemRunningOrFinalizing && !g_bEngineThreadProcRunning;
-}
-
-// Puts a position on the current problem's own board and shows it.
-TProblem& ShowPosition(const char* fen, int moves)
-{
-    TProblem* problem = GetCurrentProblem();
-    EXPECT_NE(problem, nullptr);
-    EXPECT_TRUE(test_support::SetUpMateProblem(*problem, fen, moves));
-    UpdateCurrentChessboard(problem->GetChessboard(), false, false);
-    return *problem;
 }
 
 // Before the end of start-up only the start-up screen shows: every child control is hidden.

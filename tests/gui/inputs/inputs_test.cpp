@@ -1,0 +1,134 @@
+// The inputs a user gives the window, in one run against one main window: keys, pasted texts,
+// search patterns and the files saved. Each test leaves a problem shown for the next.
+
+#include <gtest/gtest.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/uiaction.h>
+#include <wx/wx.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "chess/control/engine_callbacks.h"
+#include "chess/control/engine_jobs.h"
+#include "chess/gui/board_commands.h"
+#include "chess/gui/canvas.h"
+#include "chess/gui/frame.h"
+#include "chess/problems/problem.h"
+#include "chess/problems/problems.h"
+#include "chess/problems/solve.h"
+#include "chess/util/gui_service.h"
+#include "search/support/mate_problem.h"
+#include "support/dialog_answerer.h"
+#include "support/pump.h"
+#include "support/shown_position.h"
+
+extern std::string g_strAppTestDir;
+
+namespace {
+
+[[maybe_unused]] std::string ReadFile(const std::string& name)
+{
+    std::ifstream in(g_strAppTestDir + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::wstring StatusText()
+{
+    MyFrame* frame = g_pMyFrame;
+    return frame && frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText(0).ToStdWstring() : L"";
+}
+
+// A menu command as the menu bar sends it, queued for the GUI thread.
+void PostCommand(int id)
+{
+    wxQueueEvent(g_pMyFrame.load(), new wxCommandEvent(wxEVT_MENU, id));
+}
+
+void Serve(int ms = 150)
+{
+    PumpUntil([] { return false; }, std::chrono::milliseconds(ms));
+}
+
+bool JobDone()
+{
+    return !IsAnyProblemRunning() && !g_bIsCurrentProblemRunningOrFinalizing && !g_bEngineThreadProcRunning;
+}
+
+bool IsMenuItemEnabled(int id)
+{
+    wxMenuBar* bar = g_pMyFrame.load()->GetMenuBar();
+    return bar && bar->FindItem(id) && bar->IsEnabled(id);
+}
+
+// A key pressed and released through the X server, with the main window in front.
+void PressKeyInWindow(int code)
+{
+    MyFrame* frame = g_pMyFrame;
+    frame->Raise();
+    g_pMyCanvas.load()->SetFocus();
+    Serve(100);
+    wxUIActionSimulator simulator;
+    simulator.Char(code);
+    Serve(100);
+}
+
+TEST(WindowInputs, StartsInAnEmptyDirectory)
+{
+    ASSERT_TRUE(PumpUntil([] { return g_bAppInitialized && g_pMyFrame.load() && g_pMyFrame.load()->GetMenuBar(); },
+                          std::chrono::seconds(20)));
+    ASSERT_NE(GetCurrentProblem(), nullptr);
+}
+
+// F5 starts the job its menu items show: the solve with White to move, Black's best defence
+// with Black to move (both items carry F5; only one of them is enabled at a time).
+TEST(WindowInputs, F5StartsTheSolveOrTheBestDefenceTheMenuShows)
+{
+    g_nAnimationStepMs = 10;
+    ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);  // a #2 whose key is Rc3-c8
+    UpdateMenuVisibility();
+    Serve(50);
+    ASSERT_TRUE(IsMenuItemEnabled(ID_PROBLEM_SOLVE));
+    PressKeyInWindow(WXK_F5);
+    ASSERT_TRUE(PumpUntil([] { return JobDone() && StatusText().rfind(L"Rc3-c8", 0) == 0; }, std::chrono::seconds(30)))
+        << wxString(StatusText());
+    ASSERT_TRUE(PumpUntil([] { return !g_bAnimatingMove; }));
+    MoveBackAll(true, true);
+
+    // After a white move Black is to move.
+    ASSERT_TRUE(MakeMoveOnShownBoard(TMove{3, 21, 0, 0}, true));  // Bd1-f3, no mate in one
+    UpdateMenuVisibility();
+    Serve(50);
+    ASSERT_FALSE(IsMenuItemEnabled(ID_PROBLEM_SOLVE));
+    ASSERT_TRUE(IsMenuItemEnabled(ID_BLACK_DEFENCE));
+    PressKeyInWindow(WXK_F5);
+    EXPECT_TRUE(PumpUntil(
+        [] { return JobDone() && StatusText() == L"Mate in the requested stipulation was refuted with: Ng7-f5, Ng7-e6, Ng7-e8, Kh8-g8"; },
+        std::chrono::seconds(10)))
+        << wxString(StatusText());
+    ASSERT_TRUE(PumpUntil([] { return !g_bAnimatingMove; }));
+
+    // Back at the start, F5 is the solve again.
+    MoveBackAll(true, true);
+    UpdateMenuVisibility();
+    Serve(50);
+    PressKeyInWindow(WXK_F5);
+    ASSERT_TRUE(PumpUntil([] { return JobDone() && StatusText().rfind(L"Rc3-c8", 0) == 0; }, std::chrono::seconds(30)))
+        << wxString(StatusText());
+    ASSERT_TRUE(PumpUntil([] { return !g_bAnimatingMove; }));
+    MoveBackAll(true, true);
+}
+
+TEST(WindowInputs, QuitsByItsExitCommand)
+{
+    // The problems the tests changed are not saved.
+    TDialogAnswerer answerer({{"*", wxID_NO}});
+    PostCommand(ID_EXIT);
+    ASSERT_TRUE(PumpUntil([] { return g_pMyFrame.load() == nullptr; }, std::chrono::seconds(10)));
+}
+
+}  // namespace
