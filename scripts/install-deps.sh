@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache lld
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libwxgtk3.2-dev libboost-dev libcurl4-openssl-dev liblz4-dev
+  libwxgtk3.2-dev libboost-dev libcurl4-openssl-dev liblz4-dev libre2-dev
   xvfb xauth xdotool imagemagick locales
   libfreetype-dev fonts-dejavu-core
   python3 openssl

@@ -169,14 +169,30 @@ TEST_F(ProblemSearch, ABadRegularExpressionFindsNothingAndSaysSo)
     EXPECT_EQ(Search(Text(L"(")), std::set<int32_t>{4});
 }
 
-// A description far longer than the matcher's stack allows is read up to the bound.
+// A huge description is read whole: the matcher needs no stack per character.
 TEST_F(ProblemSearch, ARegularExpressionOnAHugeDescriptionDoesNotCrash)
 {
     problemsToSolve.m_mapProblems[4]->m_wsDescription = L"key " + std::wstring(300000, L'a');
     problemsToSolve.m_mapProblems[3]->m_wsDescription = std::wstring(300000, L'a') + L"key";
     EXPECT_EQ(Search(Text(L"k.y (a|b)*", true)), std::set<int32_t>{4});
-    EXPECT_EQ(Search(Text(L"(a|b)*key", true)), std::set<int32_t>{4});  // 3 has it beyond the bound
+    EXPECT_EQ(Search(Text(L"(a|b)*key", true)), (std::set<int32_t>{3, 4}));
     EXPECT_TRUE(m_messages.empty());
+}
+
+// Patterns on which a backtracking matcher takes time exponential in the description end like
+// any other; the case of letters beyond ASCII folds without a locale; a back-reference, which
+// no linear-time matcher can offer, is refused like a malformed pattern.
+TEST_F(ProblemSearch, NoPatternHangsTheSearch)
+{
+    problemsToSolve.m_mapProblems[4]->m_wsDescription = std::wstring(30, L'a');
+    problemsToSolve.m_mapProblems[3]->m_wsDescription = std::wstring(3000, L'a') + L"b";
+    EXPECT_EQ(Search(Text(L"(a+)+b", true)), std::set<int32_t>{3});
+    EXPECT_EQ(Search(Text(L"^(a|a)*$", true)), std::set<int32_t>{4});
+    EXPECT_EQ(Search(Text(L"^łÓDŹ mini", true)), std::set<int32_t>{1});
+    EXPECT_EQ(Search(Text(L"^łÓDŹ mini", true, true)), std::set<int32_t>{});
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(Search(Text(L"(a)\\1", true)), std::set<int32_t>{});
+    EXPECT_EQ(m_messages, std::vector<std::wstring>{L"An error occurred during search."});
 }
 
 TEST_F(ProblemSearch, SimilarPositionsFindTheShiftedCopyButNotTheSearchedPosition)

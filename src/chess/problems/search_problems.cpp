@@ -8,10 +8,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cwctype>
-#include <locale>
 #include <map>
 #include <memory>
-#include <regex>
+#include <stdexcept>
+
+#include <re2/re2.h>
 
 #include "chess/board/core/chessboard_id.h"
 #include "chess/board/core/static_tables.h"
@@ -231,7 +232,7 @@ private:
     bool m_bId = false;
     std::array<unsigned char, 64> m_arIdBoard{};
     std::wstring m_sUpper;
-    std::unique_ptr<std::wregex> m_pRegex;
+    std::unique_ptr<RE2> m_pRegex;
     std::vector<std::wstring> m_vecLines;
     std::set<int32_t> m_setMatches;
     uint32_t m_nVisited = 0;
@@ -262,16 +263,14 @@ void TProblemSearch::ClassifyText()
     }
     if (!m_c.bCaseSensitive) m_sUpper = Upper(m_c.sSearchText);
     if (m_c.bRegexp) {
-        auto flags = std::regex_constants::ECMAScript;
-        if (!m_c.bCaseSensitive) flags |= std::regex_constants::icase;
-        m_pRegex = std::make_unique<std::wregex>();
-        // Case-insensitive matching of letters beyond ASCII needs a UTF-8 locale; without one
-        // only ASCII letters fold.
-        try {
-            m_pRegex->imbue(std::locale("C.UTF-8"));
-        } catch (const std::runtime_error&) {
-        }
-        m_pRegex->assign(m_c.sSearchText, flags);
+        // The matcher takes time linear in the description whatever the pattern, so that no
+        // pattern can hang the search (a backtracking matcher takes exponential time on
+        // "(a+)+b"); it folds the case of every letter, not only of ASCII ones.
+        RE2::Options options;
+        options.set_log_errors(false);
+        options.set_case_sensitive(m_c.bCaseSensitive);
+        m_pRegex = std::make_unique<RE2>(wstring2string(m_c.sSearchText), options);
+        if (!m_pRegex->ok()) throw std::runtime_error("Illegal regular expression: " + m_pRegex->error());
     }
 }
 
@@ -327,11 +326,7 @@ bool TProblemSearch::TextMatches(const TChessboard& board, const TProblem& probl
     }
     if (m_bId) return std::equal(m_arIdBoard.begin(), m_arIdBoard.end(), board.m_arBoard);
     const std::wstring& description = problem.m_wsDescription;
-    if (m_pRegex) {
-        // The matcher recurses per character: only the head of a very long description is read.
-        const size_t length = std::min(description.size(), kMaxRegexSubjectLength);
-        return std::regex_search(description.begin(), description.begin() + (std::ptrdiff_t)length, *m_pRegex);
-    }
+    if (m_pRegex) return RE2::PartialMatch(wstring2string(description), *m_pRegex);
     if (m_c.bCaseSensitive) return description.find(m_c.sSearchText) != std::wstring::npos;
     return Upper(description).find(m_sUpper) != std::wstring::npos;
 }

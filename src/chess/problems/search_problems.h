@@ -100,9 +100,6 @@ void SearchProblemsCallback(double fraction, uint32_t found);
 // Log files of the search, in the working folder.
 constexpr const char* kSearchProblemsLog = "SearchProblems.log";
 constexpr const char* kSearchHeuristicsLog = "SearchHeuristics.log";
-// Regular expressions are matched on at most this many characters of a description: the
-// library's matcher recurses once per character and a long subject would overflow the stack.
-constexpr size_t kMaxRegexSubjectLength = 1024;
 
 // Matches every problem of problemsToSolve against the criteria and leaves the result in
 // searchInfo; lets no exception escape (a failure shows "An error occurred during search.").

@@ -8,6 +8,7 @@
 #include <wx/wx.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "chess/gui/board_commands.h"
 #include "chess/gui/canvas.h"
 #include "chess/gui/frame.h"
+#include "chess/gui/search_dialog.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
 #include "chess/problems/solve.h"
@@ -121,6 +123,47 @@ TEST(WindowInputs, F5StartsTheSolveOrTheBestDefenceTheMenuShows)
         << wxString(StatusText());
     ASSERT_TRUE(PumpUntil([] { return !g_bAnimatingMove; }));
     MoveBackAll(true, true);
+}
+
+// Acts once on the open "Find" dialog, when no message box stands over it.
+struct TFindDriver : wxTimer {
+    std::function<void(SearchProblemsDlg&)> m_fnAct;
+    bool m_bDone = false;
+    explicit TFindDriver(std::function<void(SearchProblemsDlg&)> act) : m_fnAct(std::move(act)) { Start(50); }
+    void Notify() override
+    {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* box = dynamic_cast<wxDialog*>(window); box && box->IsModal() && box != g_pCurSearchProblemsDlg)
+                return;
+        if (SearchProblemsDlg* dialog = g_pCurSearchProblemsDlg; dialog && dialog->IsModal() && !m_bDone) {
+            m_bDone = true;
+            m_fnAct(*dialog);
+        }
+    }
+};
+
+// The search's regular expression "(a+)+b" against a description of thirty letters "a", on
+// which a backtracking matcher would take minutes on the window's thread: the search ends and
+// says that nothing matched.
+TEST(WindowInputs, NoSearchPatternHangsTheWindow)
+{
+    TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    problem.SetDescription(std::wstring(30, L'a'));
+    TDialogAnswerer answerer({{"No problem found*", wxID_OK}});
+    TFindDriver driver([](SearchProblemsDlg& dialog) {
+        wxCommandEvent reset;
+        dialog.OnReset(reset);
+        dialog.m_pSearchText->SetValue("(a+)+b");
+        dialog.m_pRegexp->SetValue(true);
+        wxCommandEvent click(wxEVT_BUTTON, dialog.m_pOK->GetId());
+        click.SetEventObject(dialog.m_pOK);
+        dialog.m_pOK->GetEventHandler()->ProcessEvent(click);
+    });
+    PostCommand(ID_FIND_PROBLEM);
+    EXPECT_TRUE(PumpUntil([&] { return answerer.m_nAnswered == 1 && g_pCurSearchProblemsDlg.load() == nullptr; }));
+    driver.Stop();
+    EXPECT_TRUE(driver.m_bDone);
+    problem.SetDescription(L"");
 }
 
 TEST(WindowInputs, QuitsByItsExitCommand)
