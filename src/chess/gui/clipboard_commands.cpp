@@ -72,26 +72,39 @@ std::string CheckMark(const TChessboard& node, bool testMate)
 
 // The placement-shape test of a FEN code from the given offset: exactly seven slashes, one
 // white and one black king, and 64 squares.
+// What the FEN-shape test counts over a run of slashes, ASCII letters and digits 1-9.
+struct TFENShapeCounts {
+    int slashes = 0, letters = 0, whiteKings = 0, blackKings = 0, digits = 0;
+
+    // Counts the character with the sign given; false (nothing counted) for one that ends a run.
+    bool Count(char c, int sign)
+    {
+        if (c == '/')
+            slashes += sign;
+        else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+            letters += sign, whiteKings += sign * (c == 'K'), blackKings += sign * (c == 'k');
+        else if (c >= '1' && c <= '9')
+            digits += sign * (c - '0');
+        else
+            return false;
+        return true;
+    }
+    bool Holds() const { return slashes == 7 && whiteKings == 1 && blackKings == 1 && letters + digits == 64; }
+};
+
+// The counts of the run that starts at the offset; the run ends at the offset returned.
+std::size_t CountFENRun(const std::string& text, std::size_t from, TFENShapeCounts& counts)
+{
+    counts = {};
+    while (from < text.size() && counts.Count(text[from], 1)) ++from;
+    return from;
+}
+
 bool HasFENShape(const std::string& text, std::size_t from)
 {
-    int slashes = 0, upper = 0, whiteKings = 0, lower = 0, blackKings = 0, digits = 0;
-    for (std::size_t i = from; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '/') {
-            ++slashes;
-        } else if (c >= 'A' && c <= 'Z') {
-            ++upper;
-            whiteKings += c == 'K';
-        } else if (c >= 'a' && c <= 'z') {
-            ++lower;
-            blackKings += c == 'k';
-        } else if (c >= '1' && c <= '9') {
-            digits += c - '0';
-        } else {
-            break;
-        }
-    }
-    return slashes == 7 && whiteKings == 1 && blackKings == 1 && upper + lower + digits == 64;
+    TFENShapeCounts counts;
+    CountFENRun(text, from, counts);
+    return counts.Holds();
 }
 
 std::string ExceptionText(const std::exception_ptr& error)
@@ -373,9 +386,18 @@ int64_t DoesItSeemToContainFEN(const std::string& text, bool prefixMode)
 {
     if (HasFENShape(text, 0)) return -1;
     if (prefixMode) return text.rfind("FEN: ", 0) == 0 && HasFENShape(text, 5) ? 5 : 0;
-    if (text.size() > 14)
-        for (std::size_t m = 1; m <= text.size() - 15; ++m)
-            if (HasFENShape(text, m)) return static_cast<int64_t>(m);
+    if (text.size() <= 14) return 0;
+    // Every offset inside one run shares the run's end: the counts from the next offset are
+    // those from this one less its character, so the text is read once however long its runs.
+    TFENShapeCounts counts;
+    std::size_t runEnd = 0;
+    for (std::size_t m = 1; m <= text.size() - 15; ++m) {
+        if (m < runEnd)
+            counts.Count(text[m - 1], -1);
+        else
+            runEnd = CountFENRun(text, m, counts);
+        if (counts.Holds()) return static_cast<int64_t>(m);
+    }
     return 0;
 }
 
