@@ -684,6 +684,33 @@ TEST_F(ProblemFileTest, AFileWithoutTheMarkerReadsItsBytesAsLatin1)
     EXPECT_EQ(P(1).m_wsDescription, L"caf\u00e9");
 }
 
+// What cannot be read of a file without the marker is written back byte for byte, not
+// re-encoded from Latin-1: random bytes keep their number, and a second read and save gives
+// the same file.
+TEST_F(ProblemFileTest, UnreadBytesOfAFileWithoutTheMarkerAreSavedAsTheyWere)
+{
+    std::string garbage(200, '\0');
+    unsigned state = 68;
+    for (char& c : garbage) c = static_cast<char>(0x80 | ((state = state * 1103515245u + 12345u) >> 16));
+    garbage = "2 #2 { FEN: " + garbage;
+    WriteFileBytes("g.cp", "1 #2 { D: caf\xe9 \n W: Ke1 B: Ke8 }\n" + garbage);
+    Read("g.cp");
+    EXPECT_EQ(P(1).m_wsDescription, L"caf\u00e9");
+    ASSERT_EQ(UnreadTexts().size(), 1u);
+    EXPECT_EQ(UnreadTexts()[0].size(), garbage.size());
+    EXPECT_TRUE(UnreadTexts()[0] == garbage);
+    Save("g.cp");
+    const std::string saved = ReadFileBytes("g.cp");
+    EXPECT_NE(saved.find("\tDescription: caf\xc3\xa9\n"), std::string::npos);
+    EXPECT_TRUE(saved.find(garbage) != std::string::npos);
+    m_problems.Clear();
+    Read("g.cp");
+    EXPECT_EQ(P(1).m_wsDescription, L"caf\u00e9");
+    EXPECT_TRUE(UnreadTexts() == std::vector<std::string>{garbage});
+    Save("g.cp");
+    EXPECT_EQ(ReadFileBytes("g.cp"), saved);
+}
+
 TEST_F(ProblemFileTest, OnlyAPlainPinnedRegisterNameIsTaken)
 {
     const struct {

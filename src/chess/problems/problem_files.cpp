@@ -157,15 +157,14 @@ struct TReadState {
         }
     }
     void Fail(const std::wstring& error) { m_problems.m_vecReadErrors.push_back(error + m_sSuffix); }
-    // Keeps the text between the two places, without the blanks around it, in UTF-8.
+    // Keeps the bytes between the two places, without the blanks around them: a text that could
+    // not be read is written back as it was, whatever its encoding.
     void KeepText(const char* from, const char* to)
     {
         while (from < to && IsBlankByte(*from)) ++from;
         while (to > from && IsBlankByte(to[-1])) --to;
         if (from == to) return;
-        std::string raw(from, to);
-        if (!m_bUtf8) raw = problem_text::ToUtf8(problem_text::FromLatin1(raw));
-        m_problems.m_vecUnreadTexts.push_back({m_nLastId, std::move(raw)});
+        m_problems.m_vecUnreadTexts.push_back({m_nLastId, std::string(from, to)});
     }
     void Enter(TProblem* problem)
     {

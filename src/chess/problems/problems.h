@@ -13,7 +13,7 @@ class TProblem;
 // The text of a problem that could not be read, kept so that saving writes it back unchanged.
 struct TUnreadProblemText {
     int m_nAfterId;         // the problem read last before it (INT_MIN: before the first)
-    std::string m_strText;  // UTF-8, without the blank lines around it
+    std::string m_strText;  // the bytes as read, without the blank lines around them
 };
 
 class TProblems {
