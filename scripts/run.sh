@@ -12,4 +12,7 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "Without a desktop it can run under a virtual one: xvfb-run -a bash scripts/run.sh" >&2
   exit 1
 fi
+# The folders the program writes into but never creates (registers, solved problems, tablebase
+# answers, max-mate indexes) ship with the checkout; an unpacked copy without them gets them here.
+mkdir -p SavedTmpRegisterData SavedTmpSyzygyData SolvedProblemsDB MaxMateIndexesCache
 exec build/release/src/chess/gui/tarnwick "$@"

@@ -391,6 +391,10 @@ UI_TEXT(LangTmpRegErrorReading, L"Błąd odczytu pliku ", L"Error reading file "
 UI_TEXT(LangTmpRegErrorOpeningForWrite, L"Błąd otwarcia pliku ", L"Error opening file ",
         L"Помилка відкриття файлу ")
 
+UI_TEXT(LangFolderDoesNotExist, L" - ten folder nie istnieje (jest częścią instalacji programu).",
+        L" - this folder does not exist (it is part of the program's installation).",
+        L" - ця тека не існує (вона є частиною встановлення програми).")
+
 UI_TEXT(LangTmpRegErrorWriting, L"Błąd zapisu do pliku ", L"Error writing to file ",
         L"Помилка запису файлу ")
 

@@ -101,6 +101,8 @@ const wchar_t* LangTmpRegInvalidPositions();
 const wchar_t* LangTmpRegClearOnStartIsOn();
 const wchar_t* LangTmpRegErrorReading();
 const wchar_t* LangTmpRegErrorOpeningForWrite();
+// Follows the name of a folder that does not exist.
+const wchar_t* LangFolderDoesNotExist();
 const wchar_t* LangTmpRegErrorWriting();
 const wchar_t* LangTmpRegFileCreated();
 const wchar_t* LangTmpRegFittedFrom();

@@ -7,6 +7,7 @@
 #include <wx/uiaction.h>
 #include <wx/wx.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "chess/gui/canvas.h"
 #include "chess/gui/frame.h"
 #include "chess/gui/search_dialog.h"
+#include "chess/gui/small_dialogs.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
 #include "chess/problems/solve.h"
@@ -164,6 +166,51 @@ TEST(WindowInputs, NoSearchPatternHangsTheWindow)
     driver.Stop();
     EXPECT_TRUE(driver.m_bDone);
     problem.SetDescription(L"");
+}
+
+// Confirms the register-size dialog, as Enter in it does.
+struct TSaveDialogConfirmer : wxTimer {
+    TSaveDialogConfirmer() { Start(50); }
+    void Notify() override
+    {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<SaveTmpRegDlg*>(window); dialog && dialog->IsModal()) {
+                dialog->m_pSize->SetValue("10");
+                dialog->OnOK();
+            }
+    }
+};
+
+// Started in a directory without the register folder (the checkout ships it, the program
+// never creates it), "Save temporary register" fails with a message that names the missing
+// folder; with the folder there the same command writes the problem's register file.
+TEST(WindowInputs, SavingTheRegisterNamesAMissingFolder)
+{
+    const std::string folder = g_strAppTestDir + "/SavedTmpRegisterData/";
+    ASSERT_FALSE(std::filesystem::exists(folder));
+    ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    TSaveDialogConfirmer confirmer;
+    {
+        TDialogAnswerer answerer({{"*", wxID_OK}});
+        PostCommand(ID_TEMP_REG_SAVE);
+        ASSERT_TRUE(PumpUntil([&] { return answerer.m_nAnswered == 1; }));
+        const std::string message = answerer.m_vecMessages[0].utf8_string();
+        EXPECT_EQ(message.rfind("Error opening file " + folder, 0), 0u) << message;
+        EXPECT_NE(message.find("\n\n" + folder + " - this folder does not exist"), std::string::npos) << message;
+    }
+    std::filesystem::create_directory(folder);
+    {
+        TDialogAnswerer answerer({{"*", wxID_OK}});
+        PostCommand(ID_TEMP_REG_SAVE);
+        ASSERT_TRUE(PumpUntil([&] { return answerer.m_nAnswered == 1; }));
+        const std::string message = answerer.m_vecMessages[0].utf8_string();
+        EXPECT_EQ(message.rfind("File created: " + folder, 0), 0u) << message;
+    }
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files += entry.path().extension() == ".tmpReg" && entry.file_size() > 0;
+    EXPECT_EQ(files, 1u);
+    Serve(50);
 }
 
 TEST(WindowInputs, QuitsByItsExitCommand)

@@ -200,7 +200,15 @@ uint8_t SaveTempRegAs(uint64_t, TProblem* problem, const std::wstring& path, boo
     const std::wstring work = path + L".part";
     std::FILE* file = _wfopen(work.c_str(), L"wb");
     if (file == nullptr) {
-        if (!bAutoSave) ShowMessage(LangTmpRegErrorOpeningForWrite() + path, LangInformationCaption(), 64);
+        if (!bAutoSave) {
+            // The program does not create the register folder: a missing one is named.
+            std::wstring text = LangTmpRegErrorOpeningForWrite() + path;
+            const std::wstring folder = path.substr(0, path.find_last_of(L'/') + 1);
+            struct stat st;
+            if (!folder.empty() && ::stat(wstring2string(folder).c_str(), &st) != 0)
+                text += L"\n\n" + folder + LangFolderDoesNotExist();
+            ShowMessage(text, LangInformationCaption(), 64);
+        }
         return 0;
     }
     uint8_t result = 0;
