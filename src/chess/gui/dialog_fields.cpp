@@ -1,5 +1,6 @@
 #include "chess/gui/dialog_fields.h"
 
+#include <wx/sizer.h>
 #include <wx/textctrl.h>
 
 #include <cctype>
@@ -97,4 +98,15 @@ int GetRightSide(const wxWindow* control)
 int GetBottomSide(const wxWindow* control)
 {
     return control->GetPosition().y + control->GetSize().y;
+}
+
+wxBoxSizer* MakeDialogRow(std::initializer_list<wxWindow*> controls, int gap)
+{
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    for (wxWindow* control : controls) {
+        if (!control) continue;
+        if (!row->IsEmpty()) row->AddSpacer(gap);
+        row->Add(control, 0, wxALIGN_CENTER_VERTICAL);
+    }
+    return row;
 }

@@ -3,11 +3,13 @@
 // a list of moves, each bad field reported once with its label. GUI thread only.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "chess/board/core/move.h"
 
 class TChessboard;
+class wxBoxSizer;
 class wxTextCtrl;
 class wxWindow;
 
@@ -25,3 +27,6 @@ int16_t GetDialogMove(const wxTextCtrl* control, const TChessboard& board, const
 // Left position + width, top position + height.
 int GetRightSide(const wxWindow* control);
 int GetBottomSide(const wxWindow* control);
+// A row of a dialog's layout: the controls side by side, centred on one line, a small gap
+// between them; null controls are left out.
+wxBoxSizer* MakeDialogRow(std::initializer_list<wxWindow*> controls, int gap = 4);

@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
+#include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -184,11 +185,22 @@ void HeurSelDlg::Build()
     // Every initial value follows the word as the dialog opened, also after the sea-snake
     // set-up changed the board.
     const uint32_t word = board->m_nSpecialHeuristics;
-    BuildKingRows(word);
-    BuildPositionRows(word);
-    BuildForcedMateGroup(word);
-    BuildDynamicRelaxationBox();
-    BuildRightColumn();
+    // Two columns: the heuristics on the left, their squares and forms on the right; the
+    // first row holds the black-king rows beside the dynamic relaxation box.
+    auto* grid = new wxFlexGridSizer(2, wxSize(16, 2));
+    auto* kingRows = new wxBoxSizer(wxVERTICAL);
+    grid->Add(kingRows);
+    grid->Add(BuildDynamicRelaxationBox(), 0, wxBOTTOM, 6);
+    BuildKingRows(word, *kingRows, *grid);
+    BuildPositionRows(word, *grid);
+    auto* upper = new wxBoxSizer(wxHORIZONTAL);
+    upper->Add(grid);
+    upper->AddSpacer(16);
+    upper->Add(BuildRightColumn(), 0, wxEXPAND);
+    auto* all = new wxBoxSizer(wxVERTICAL);
+    all->Add(upper, 0, wxALL, 8);
+    all->Add(BuildForcedMateGroup(word), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    SetSizerAndFit(all);
     m_pShow->Bind(wxEVT_BUTTON, &HeurSelDlg::OnShow, this);
     m_pSortIndications->Bind(wxEVT_BUTTON, &HeurSelDlg::OnSortIndications, this);
     m_pOK->Bind(wxEVT_BUTTON, &HeurSelDlg::OnOK, this);
@@ -197,149 +209,172 @@ void HeurSelDlg::Build()
 
 namespace {
 
-// Control makers of the dialog: every control with id -1 at an absolute position.
+// Control makers of the dialog: every control with id -1, placed by the dialog's sizers.
 struct TMaker {
     wxWindow* m_pParent;
 
-    wxCheckBox* Check(const wxString& text, int x, int y, bool ticked, const wchar_t* tip = nullptr) const
+    wxCheckBox* Check(const wxString& text, bool ticked, const wchar_t* tip = nullptr) const
     {
-        auto* box = new wxCheckBox(m_pParent, wxID_ANY, text, wxPoint(x, y));
+        auto* box = new wxCheckBox(m_pParent, wxID_ANY, text);
         box->SetValue(ticked);
         if (tip) box->SetToolTip(tip);
         return box;
     }
-    wxRadioButton* Radio(const wxString& text, int x, int y, bool first, bool selected,
-                         const wchar_t* tip = nullptr) const
+    wxRadioButton* Radio(const wxString& text, bool first, bool selected, const wchar_t* tip = nullptr) const
     {
-        auto* button = new wxRadioButton(m_pParent, wxID_ANY, text, wxPoint(x, y), wxDefaultSize, first ? wxRB_GROUP : 0);
+        auto* button =
+            new wxRadioButton(m_pParent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, first ? wxRB_GROUP : 0);
         if (selected) button->SetValue(true);
         if (tip) button->SetToolTip(tip);
         return button;
     }
-    wxTextCtrl* Field(const wxString& value, int x, int y, int width = 30, const wchar_t* tip = nullptr) const
+    wxTextCtrl* Field(const wxString& value, int width = 30, const wchar_t* tip = nullptr) const
     {
-        auto* field = new wxTextCtrl(m_pParent, wxID_ANY, value, wxPoint(x, y), wxSize(width, 21));
+        auto* field = new wxTextCtrl(m_pParent, wxID_ANY, value, wxDefaultPosition, wxSize(width, 21));
         if (tip) field->SetToolTip(tip);
         return field;
     }
-    wxStaticText* Label(const wxString& text, int x, int y) const
-    {
-        return new wxStaticText(m_pParent, wxID_ANY, text, wxPoint(x, y));
-    }
+    wxStaticText* Label(const wxString& text) const { return new wxStaticText(m_pParent, wxID_ANY, text); }
 };
+
+// A row of the two-column grid: the heuristic on the left, its details (or nothing) on the right.
+void AddGridRow(wxFlexGridSizer& grid, wxSizer* left, wxSizer* right)
+{
+    if (left)
+        grid.Add(left, 0, wxALIGN_CENTER_VERTICAL);
+    else
+        grid.AddSpacer(0);
+    if (right)
+        grid.Add(right, 0, wxALIGN_CENTER_VERTICAL);
+    else
+        grid.AddSpacer(0);
+}
 
 }  // namespace
 
-void HeurSelDlg::BuildKingRows(uint32_t word)
+void HeurSelDlg::BuildKingRows(uint32_t word, wxBoxSizer& kingRows, wxFlexGridSizer& grid)
 {
     const TChessboard& board = *g_pChessboardForHeurSelDialogBox;
     const B::TThreadInfo& info = board.GetThreadInfo();
     const TMaker make{this};
     const bool edge = word & B::SH_KEEPKINGONTHEEDGE, extEdge = word & B::SH_KEEPKINGWITHINEXTEDGE;
-    m_pKingMove = make.Check("Don't let bl.king move (unless immed.mate)", 10, 10, edge && info.m_bDontLetKingMove,
+    m_pKingMove = make.Check("Don't let bl.king move (unless immed.mate)", edge && info.m_bDontLetKingMove,
                              wszHeurStrictTT);
-    m_pAllowExc = make.Check("allow exc", GetRightSide(m_pKingMove), 10,
-                             edge && info.m_bDontLetKingMove && info.m_bDontLetKingMoveAllowExc, wszHeurAlmostStrictTT);
-    m_pKingEdge = make.Check("Don't let bl.king out of the edge", 10, 32, edge && !info.m_bDontLetKingMove,
+    m_pAllowExc = make.Check("allow exc", edge && info.m_bDontLetKingMove && info.m_bDontLetKingMoveAllowExc,
+                             wszHeurAlmostStrictTT);
+    m_pKingEdge = make.Check("Don't let bl.king out of the edge", edge && !info.m_bDontLetKingMove,
                              wszHeurDontLetKingOOBTT);
-    m_pInclB2B7 = make.Check("incl.b2/b7/g2/g7", GetRightSide(m_pKingEdge), 32,
-                             edge && !info.m_bDontLetKingMove && info.m_bEdgeInclCorner);
-    wxStaticText* king = make.Label("Don't let bl.king", 10, 54);
-    m_pExtEdge = make.Check("out of ext.edge", GetRightSide(king) + 2, 54, extEdge && !info.m_bExtEdgeMoveUnlessOnEdge,
-                            wszHeurDontLetKingOOB2TT);
-    m_pMoveUnlessOnEdge = make.Check("move unless on edge", GetRightSide(m_pExtEdge), 54,
-                                     extEdge && info.m_bExtEdgeMoveUnlessOnEdge, wszHeurDontLetKingOOB2StrictTT);
-    m_pNearCorner = make.Check("Keep king near corner, max", 10, 76, word & B::SH_KEEPKINGNEARCORNER,
-                               wszHeurKeepKingNearCornerTT);
+    m_pInclB2B7 = make.Check("incl.b2/b7/g2/g7", edge && !info.m_bDontLetKingMove && info.m_bEdgeInclCorner);
+    wxStaticText* king = make.Label("Don't let bl.king");
+    m_pExtEdge = make.Check("out of ext.edge", extEdge && !info.m_bExtEdgeMoveUnlessOnEdge, wszHeurDontLetKingOOB2TT);
+    m_pMoveUnlessOnEdge =
+        make.Check("move unless on edge", extEdge && info.m_bExtEdgeMoveUnlessOnEdge, wszHeurDontLetKingOOB2StrictTT);
+    m_pNearCorner = make.Check("Keep king near corner, max", word & B::SH_KEEPKINGNEARCORNER, wszHeurKeepKingNearCornerTT);
     const int corner = info.m_chMaxDistFromCorner;
-    m_pCornerDistance = make.Field(wxString::Format("%d", corner < 0 ? -corner : corner), GetRightSide(m_pNearCorner),
-                                   74, 25);
-    m_pCornerSquares = make.Radio("sqrs.", GetRightSide(m_pCornerDistance) + 5, 76, true, corner >= 0);
-    m_pCornerMoves = make.Radio("moves away", GetRightSide(m_pCornerSquares) + 1, 76, false, corner < 0);
-    m_pSurrounded = make.Check("Assert black king surrounded", 10, 98, word & B::SH_ASSERTBLACKKINGSURROUNDED,
-                               wszHeurAssertBksTT);
-    m_pSurroundedStrict = make.Check("strict (max 2 free sqrs)", GetRightSide(m_pSurrounded), 98,
+    m_pCornerDistance = make.Field(wxString::Format("%d", corner < 0 ? -corner : corner), 25);
+    m_pCornerSquares = make.Radio("sqrs.", true, corner >= 0);
+    m_pCornerMoves = make.Radio("moves away", false, corner < 0);
+    m_pSurrounded = make.Check("Assert black king surrounded", word & B::SH_ASSERTBLACKKINGSURROUNDED, wszHeurAssertBksTT);
+    m_pSurroundedStrict = make.Check("strict (max 2 free sqrs)",
                                      (word & B::SH_ASSERTBLACKKINGSURROUNDED) && info.m_bAssertBKSStrict);
-    m_pSweepingRook = make.Check("Sweeping white rook", 10, 125, word & B::SH_SWEEPINGWHITEROOK,
-                                 wszHeurSweepingWhiteRookTT);
-    m_pCaptureKnight = make.Check("Capture black knight", GetRightSide(m_pSweepingRook) + 10, 125,
-                                  word & B::SH_CAPTUREKNIGHT, wszHeurCaptureKnightTT);
-    m_pDontRecede = make.Check("Don't recede black king", 10, 147, word & B::SH_DONTRECEDEBLACKKING,
-                               wszHeurDontRecedeBlackKingTT);
-    m_pKingsNear = make.Check("Are kings near?", GetRightSide(m_pDontRecede) + 10, 147, word & B::SH_AREKINGSNEAR,
-                              wszHeurAreKingsNearTT);
-    m_pSaveQueen = make.Check("Save queen/rook", 10, 169, word & B::SH_SAVEQUEENROOK, wszHeurSaveQueenTT);
+    m_pSweepingRook = make.Check("Sweeping white rook", word & B::SH_SWEEPINGWHITEROOK, wszHeurSweepingWhiteRookTT);
+    m_pCaptureKnight = make.Check("Capture black knight", word & B::SH_CAPTUREKNIGHT, wszHeurCaptureKnightTT);
+    m_pDontRecede = make.Check("Don't recede black king", word & B::SH_DONTRECEDEBLACKKING, wszHeurDontRecedeBlackKingTT);
+    m_pKingsNear = make.Check("Are kings near?", word & B::SH_AREKINGSNEAR, wszHeurAreKingsNearTT);
+    m_pSaveQueen = make.Check("Save queen/rook", word & B::SH_SAVEQUEENROOK, wszHeurSaveQueenTT);
+    for (wxSizer* row :
+         {MakeDialogRow({m_pKingMove, m_pAllowExc}), MakeDialogRow({m_pKingEdge, m_pInclB2B7}),
+          MakeDialogRow({king, m_pExtEdge, m_pMoveUnlessOnEdge}),
+          MakeDialogRow({m_pNearCorner, m_pCornerDistance, m_pCornerSquares, m_pCornerMoves}),
+          MakeDialogRow({m_pSurrounded, m_pSurroundedStrict}), MakeDialogRow({m_pSweepingRook, m_pCaptureKnight}, 12),
+          MakeDialogRow({m_pDontRecede, m_pKingsNear}, 12), MakeDialogRow({m_pSaveQueen})})
+        kingRows.Add(row, 0, wxBOTTOM, 2);
+
     const bool dontLose = word & B::SH_DONTLOSEANYFIGURES;
-    m_pDontLose = make.Check("Don't lose any figures", 10, 191, dontLose, wszHeurDontLoseAnyFiguresTT);
-    m_pInclPawns = make.Check("including pawns", 350, 191, dontLose && info.m_chDontLoseAnyFiguresMode == 1);
-    m_pInclPromotablePawns = make.Check("including promotable pawns", GetRightSide(m_pInclPawns), 191,
-                                        dontLose && info.m_chDontLoseAnyFiguresMode >= 2);
-    m_pMainDiagonal = make.Check("Don't leave main diagonal (wh.bishop)", 10, 213, word & B::SH_DONTLEAVEMAINDIAGONAL,
+    m_pDontLose = make.Check("Don't lose any figures", dontLose, wszHeurDontLoseAnyFiguresTT);
+    m_pInclPawns = make.Check("including pawns", dontLose && info.m_chDontLoseAnyFiguresMode == 1);
+    m_pInclPromotablePawns =
+        make.Check("including promotable pawns", dontLose && info.m_chDontLoseAnyFiguresMode >= 2);
+    AddGridRow(grid, MakeDialogRow({m_pDontLose}), MakeDialogRow({m_pInclPawns, m_pInclPromotablePawns}));
+    m_pMainDiagonal = make.Check("Don't leave main diagonal (wh.bishop)", word & B::SH_DONTLEAVEMAINDIAGONAL,
                                  wszHeurDontLeaveMainDiagonalTT);
-    wxStaticText* diagonal = make.Label("Black piece not let leave main diagonal:", 350, 213);
-    m_pMainDiagonalPiece = make.Field(SquareText(info.m_chMainDiagonalBlackPiece), GetRightSide(diagonal) + 5, 211);
+    wxStaticText* diagonal = make.Label("Black piece not let leave main diagonal:");
+    m_pMainDiagonalPiece = make.Field(SquareText(info.m_chMainDiagonalBlackPiece));
+    AddGridRow(grid, MakeDialogRow({m_pMainDiagonal}), MakeDialogRow({diagonal, m_pMainDiagonalPiece}));
     const bool queen = word & B::SH_DONTLETPROMOTEDQUEENMOVE, any = word & B::SH_DONTLETPROMOTEDFIGUREMOVE;
-    m_pPromoted = make.Check("Don't let promoted", 10, 245, queen || any, wszHeurDontLetPromotedMoveTT);
-    m_pPromotedQueen = make.Radio("queen", GetRightSide(m_pPromoted) + 5, 245, true, queen);
-    m_pPromotedAny = make.Radio("any figure move", GetRightSide(m_pPromotedQueen) + 2, 245, false, any);
-    m_pPromotedStrict = make.Check("strict (fewer exceptions)", 350, 245, info.m_bDontLetPromotedStrict);
-    m_pQueenCheckTwice = make.Check("Don't let promoted queen check twice", 10, 267,
-                                    word & B::SH_DONTLETBLACKQUEENCHECKTWICE, wszHeurDontLetBlackQueenCheckTwiceTT);
+    m_pPromoted = make.Check("Don't let promoted", queen || any, wszHeurDontLetPromotedMoveTT);
+    m_pPromotedQueen = make.Radio("queen", true, queen);
+    m_pPromotedAny = make.Radio("any figure move", false, any);
+    m_pPromotedStrict = make.Check("strict (fewer exceptions)", info.m_bDontLetPromotedStrict);
+    AddGridRow(grid, MakeDialogRow({m_pPromoted, m_pPromotedQueen, m_pPromotedAny}), MakeDialogRow({m_pPromotedStrict}));
+    m_pQueenCheckTwice = make.Check("Don't let promoted queen check twice", word & B::SH_DONTLETBLACKQUEENCHECKTWICE,
+                                    wszHeurDontLetBlackQueenCheckTwiceTT);
+    AddGridRow(grid, MakeDialogRow({m_pQueenCheckTwice}), nullptr);
     const bool unblock = word & B::SH_DONTLETFIGUREUNBLOCK;
-    m_pUnblock = make.Check("Don't let unblock figure", 10, 289, unblock, wszHeurDontLetUnblockFigureTT);
-    for (int i = 0; i < 8; ++i)
-        m_arUnblockSquares[i] = make.Field(
-            unblock && i < info.m_nDLFUCount ? SquareText(info.m_arDLFUSquares[i]) : wxString(), 350 + 35 * i, 289);
-    m_pUnblockDynamic = make.Check("let program apply this heuristics dynamically", 350, 311,
-                                   info.m_bCanApplyDLFUDynamically);
+    m_pUnblock = make.Check("Don't let unblock figure", unblock, wszHeurDontLetUnblockFigureTT);
+    auto* squares = new wxBoxSizer(wxHORIZONTAL);
+    for (int i = 0; i < 8; ++i) {
+        m_arUnblockSquares[i] =
+            make.Field(unblock && i < info.m_nDLFUCount ? SquareText(info.m_arDLFUSquares[i]) : wxString());
+        squares->Add(m_arUnblockSquares[i], 0, wxRIGHT, 5);
+    }
+    AddGridRow(grid, MakeDialogRow({m_pUnblock}), squares);
+    m_pUnblockDynamic = make.Check("let program apply this heuristics dynamically", info.m_bCanApplyDLFUDynamically);
+    AddGridRow(grid, nullptr, MakeDialogRow({m_pUnblockDynamic}));
 }
 
-void HeurSelDlg::BuildPositionRows(uint32_t word)
+void HeurSelDlg::BuildPositionRows(uint32_t word, wxFlexGridSizer& grid)
 {
     TChessboard& board = *g_pChessboardForHeurSelDialogBox;
     B::TThreadInfo& info = board.GetThreadInfo();
     TProblem& problem = *board.m_pProblem;
     const TMaker make{this};
-    m_pReduceToGlobReg = make.Check("Try reduce pos.to global reg. (endgame tablebase)", 10, 323,
+    m_pReduceToGlobReg = make.Check("Try reduce pos.to global reg. (endgame tablebase)",
                                     word & B::SH_REDUCTIONTOGLOBREGPOS, wszHeurReduceToGlobRegPosTT);
-    m_pThreeMoves = make.Check("Check position on 3 moves to mate", 10, 345, word & B::SH_3MOVESTOMATE,
-                               wszHeur3MovesToMateTT);
-    m_pSingleQueenMate = make.Check("Single queen mate", 10, 367, word & B::SH_SINGLEQUEENMATE,
-                                    wszHeurSingleQueenMateTT);
-    if (word & B::SH_SINGLEQUEENMATE) m_pSingleQueenMateSquares = make.Label(GetSingleQueenMateInfo(&board), 350, 367);
-    m_pOneColour = make.Check("One color play possible", 10, 389, word & B::SH_ONECOLORPLAYPOSSIBLE,
-                              wszHeurOneColorPlayTT);
+    AddGridRow(grid, MakeDialogRow({m_pReduceToGlobReg}), nullptr);
+    m_pThreeMoves = make.Check("Check position on 3 moves to mate", word & B::SH_3MOVESTOMATE, wszHeur3MovesToMateTT);
+    AddGridRow(grid, MakeDialogRow({m_pThreeMoves}), nullptr);
+    m_pSingleQueenMate = make.Check("Single queen mate", word & B::SH_SINGLEQUEENMATE, wszHeurSingleQueenMateTT);
+    if (word & B::SH_SINGLEQUEENMATE) m_pSingleQueenMateSquares = make.Label(GetSingleQueenMateInfo(&board));
+    AddGridRow(grid, MakeDialogRow({m_pSingleQueenMate}), MakeDialogRow({m_pSingleQueenMateSquares}));
+    m_pOneColour = make.Check("One color play possible", word & B::SH_ONECOLORPLAYPOSSIBLE, wszHeurOneColorPlayTT);
+    AddGridRow(grid, MakeDialogRow({m_pOneColour}), nullptr);
     const bool keyFigure = word & B::SH_KEYWHITEFIGURE;
-    m_pKeyWhiteFigure = make.Check("Key white figure", 10, 411, keyFigure, wszHeurKeyWhiteFigureTT);
-    m_pKeyWhiteFigureSquare = make.Field(keyFigure ? SquareText(info.m_chKeyWhiteFigure) : wxString(), 350, 409);
+    m_pKeyWhiteFigure = make.Check("Key white figure", keyFigure, wszHeurKeyWhiteFigureTT);
+    m_pKeyWhiteFigureSquare = make.Field(keyFigure ? SquareText(info.m_chKeyWhiteFigure) : wxString());
+    AddGridRow(grid, MakeDialogRow({m_pKeyWhiteFigure}), MakeDialogRow({m_pKeyWhiteFigureSquare}));
     const bool keyLine = word & B::SH_KEYLINE;
-    m_pKeyLine = make.Check("Key line (vertical)", 10, 433, keyLine, wszHeurKeyLineTT);
+    m_pKeyLine = make.Check("Key line (vertical)", keyLine, wszHeurKeyLineTT);
     m_pKeyLineFile = make.Field(keyLine && problem.m_nKeyLine < 8 ? wxString(wxUniChar('A' + problem.m_nKeyLine))
-                                                                   : wxString(),
-                                350, 431);
+                                                                   : wxString());
+    AddGridRow(grid, MakeDialogRow({m_pKeyLine}), MakeDialogRow({m_pKeyLineFile}));
     const bool keyDiagonal = word & B::SH_KEYDIAGONAL;
-    m_pKeyDiagonal = make.Check("Key diagonal", 10, 455, keyDiagonal, wszHeurKeyDiagonalTT);
-    m_pKeyDiagonal1 = make.Field(keyDiagonal ? SquareText(problem.m_nKeyDiagonal & 0xFF) : wxString(), 350, 453);
-    m_pKeyDiagonal2 = make.Field(keyDiagonal ? SquareText(problem.m_nKeyDiagonal >> 8) : wxString(),
-                                 GetRightSide(m_pKeyDiagonal1) + 5, 453);
+    m_pKeyDiagonal = make.Check("Key diagonal", keyDiagonal, wszHeurKeyDiagonalTT);
+    m_pKeyDiagonal1 = make.Field(keyDiagonal ? SquareText(problem.m_nKeyDiagonal & 0xFF) : wxString());
+    m_pKeyDiagonal2 = make.Field(keyDiagonal ? SquareText(problem.m_nKeyDiagonal >> 8) : wxString());
+    AddGridRow(grid, MakeDialogRow({m_pKeyDiagonal}), MakeDialogRow({m_pKeyDiagonal1, m_pKeyDiagonal2}, 5));
     const bool zugzwang = word & B::SH_ZUGZWANG;
-    m_pZugzwang = make.Check("Zugzwang position to return to", 10, 477, zugzwang, wszHeurZugzwangTT);
-    wxStaticText* after = make.Label("after", 350, 477);
-    m_pZugzwangMoves = make.Field(zugzwang ? wxString(GetZugzwangInfo(&board)) : wxString(), GetRightSide(after) + 5, 475);
+    m_pZugzwang = make.Check("Zugzwang position to return to", zugzwang, wszHeurZugzwangTT);
+    wxStaticText* after = make.Label("after");
+    m_pZugzwangMoves = make.Field(zugzwang ? wxString(GetZugzwangInfo(&board)) : wxString());
+    AddGridRow(grid, MakeDialogRow({m_pZugzwang}), MakeDialogRow({after, m_pZugzwangMoves}, 5));
     const bool skip = word & B::SH_SKIPWORSTWHITEMOVES;
-    m_pSkipPassive = make.Check("Skip passive wh.moves", 10, 499, skip && info.m_bSkipPassiveWhiteMoves);
-    m_pSkipWorst = make.Check("Skip worst wh.moves", GetRightSide(m_pSkipPassive) + 5, 499,
-                              skip && !info.m_bSkipPassiveWhiteMoves, wszHeurSkipWorstWhiteMovesTT);
-    m_pSeaSnake = make.Check("Sea snake", 10, 521, word & B::SH_SEASNAKE, wszHeurSeaSnakeTT);
-    wxStaticText* approach = make.Label("approach", 350, 521);
-    m_pApproach = make.Field(wxString(), GetRightSide(approach) + 5, 519);
-    wxStaticText* turnBack = make.Label("turn back", GetRightSide(m_pApproach) + 5, 521);
-    m_pTurnBack = make.Field(wxString(), GetRightSide(turnBack) + 5, 519);
-    wxStaticText* pendulum = make.Label("pendulum", 350, 543);
-    m_pPendulum1 = make.Field(wxString(), GetRightSide(pendulum) + 5, 541);
-    m_pPendulum2 = make.Field(wxString(), GetRightSide(m_pPendulum1) + 5, 541);
-    wxStaticText* onlyAfter = make.Label("only after", GetRightSide(m_pTurnBack), 543);
-    m_pOnlyAfter = make.Field(wxString(), GetRightSide(onlyAfter) + 5, 541, 60);
+    m_pSkipPassive = make.Check("Skip passive wh.moves", skip && info.m_bSkipPassiveWhiteMoves);
+    m_pSkipWorst =
+        make.Check("Skip worst wh.moves", skip && !info.m_bSkipPassiveWhiteMoves, wszHeurSkipWorstWhiteMovesTT);
+    AddGridRow(grid, MakeDialogRow({m_pSkipPassive, m_pSkipWorst}, 5), nullptr);
+    m_pSeaSnake = make.Check("Sea snake", word & B::SH_SEASNAKE, wszHeurSeaSnakeTT);
+    wxStaticText* approach = make.Label("approach");
+    m_pApproach = make.Field(wxString());
+    wxStaticText* turnBack = make.Label("turn back");
+    m_pTurnBack = make.Field(wxString());
+    AddGridRow(grid, MakeDialogRow({m_pSeaSnake}), MakeDialogRow({approach, m_pApproach, turnBack, m_pTurnBack}, 5));
+    wxStaticText* pendulum = make.Label("pendulum");
+    m_pPendulum1 = make.Field(wxString());
+    m_pPendulum2 = make.Field(wxString());
+    wxStaticText* onlyAfter = make.Label("only after");
+    m_pOnlyAfter = make.Field(wxString(), 60);
+    AddGridRow(grid, nullptr, MakeDialogRow({pendulum, m_pPendulum1, m_pPendulum2, onlyAfter, m_pOnlyAfter}, 5));
     auto showSquares = [&] {
         const B::TSeaSnakeInfo& snake = info.m_seaSnakeInfo;
         m_pApproach->SetValue(SquareText(snake.m_cApproachSquare));
@@ -365,85 +400,105 @@ void HeurSelDlg::BuildPositionRows(uint32_t word)
             }
         }
     }
-    const std::wstring quick = GetQuickModeInfo(&board);
-    m_pQuickMode = make.Label(quick, 630, quick.find(L'\n') != std::wstring::npos ? 521 : 543);
-    m_pQuickMode->Move(848 - m_pQuickMode->GetSize().x, m_pQuickMode->GetPosition().y);
 }
 
-void HeurSelDlg::BuildForcedMateGroup(uint32_t word)
+wxSizer* HeurSelDlg::BuildForcedMateGroup(uint32_t word)
 {
     const B::TThreadInfo& info = g_pChessboardForHeurSelDialogBox->GetThreadInfo();
-    const TMaker make{this};
-    m_pFFM = make.Check("First run Find Forced Mate", 10, 575, word & B::SH_FINDFORCEDMATE, wszHeurFindForcedMateTT);
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, this, wxString());
+    const TMaker make{box->GetStaticBox()};
+    auto* grid = new wxFlexGridSizer(2, wxSize(16, 2));
+    m_pFFM = make.Check("First run Find Forced Mate", word & B::SH_FINDFORCEDMATE, wszHeurFindForcedMateTT);
     static const char* const kLevels[8] = {"check+excps", "threat #1", "#1+", "#2", "#2+", "#3", "#4", "#5"};
-    int x = 350;
+    auto* levels = new wxBoxSizer(wxHORIZONTAL);
     for (int i = 0; i < 8; ++i) {
-        m_arFFMLevels[i] = make.Radio(kLevels[i], x, 575, i == 0, info.m_nFFMLevel == i + 2);
-        x = GetRightSide(m_arFFMLevels[i]) + 1;
+        m_arFFMLevels[i] = make.Radio(kLevels[i], i == 0, info.m_nFFMLevel == i + 2);
+        levels->Add(m_arFFMLevels[i], 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, 4);
     }
+    AddGridRow(*grid, MakeDialogRow({m_pFFM}), levels);
     m_pFFMAddCaptures =
-        make.Check("add captures of fig.in bl.king neighborh.in FFM #2/#2+...", 350, 592, info.m_bFFMCaptureInBKNeighbourhood);
-    make.Label("FFM with other heuristics", 20, 614);
-    const signed char other = info.m_chFFMWithOtherHeuristics;
-    m_pFFMNo = make.Radio("No", 350, 614, true, other == 0);
-    m_pFFMYes = make.Radio("Yes", GetRightSide(m_pFFMNo) + 2, 614, false, other == 1);
-    m_pFFMPartially = make.Radio("Partially", GetRightSide(m_pFFMYes) + 2, 614, false,
-                                 other == -1 && !info.m_bFFMPreliminary, wszHeurFFMPartiallyWithOtherHeurTT);
-    m_pFFMPartiallyInitial = make.Radio("Partially + initial pass with edge heur.", GetRightSide(m_pFFMPartially) + 2,
-                                        614, false, other == -1 && info.m_bFFMPreliminary,
+        make.Check("add captures of fig.in bl.king neighborh.in FFM #2/#2+...", info.m_bFFMCaptureInBKNeighbourhood);
+    AddGridRow(*grid, nullptr, MakeDialogRow({m_pFFMAddCaptures}));
+    wxStaticText* other = make.Label("FFM with other heuristics");
+    const signed char withOther = info.m_chFFMWithOtherHeuristics;
+    m_pFFMNo = make.Radio("No", true, withOther == 0);
+    m_pFFMYes = make.Radio("Yes", false, withOther == 1);
+    m_pFFMPartially = make.Radio("Partially", false, withOther == -1 && !info.m_bFFMPreliminary,
+                                 wszHeurFFMPartiallyWithOtherHeurTT);
+    m_pFFMPartiallyInitial = make.Radio("Partially + initial pass with edge heur.", false,
+                                        withOther == -1 && info.m_bFFMPreliminary,
                                         wszHeurFFMPartiallyWithOtherHeurAndInitialPassTT);
-    make.Label("Let relax FFM", 20, 636);
-    m_pFFMRelax = make.Field(wxString::Format("%u", static_cast<unsigned>(info.m_nFFMExtraLevels)), 350, 634, 30,
+    AddGridRow(*grid, MakeDialogRow({other}),
+               MakeDialogRow({m_pFFMNo, m_pFFMYes, m_pFFMPartially, m_pFFMPartiallyInitial}));
+    wxStaticText* relax = make.Label("Let relax FFM");
+    m_pFFMRelax = make.Field(wxString::Format("%u", static_cast<unsigned>(info.m_nFFMExtraLevels)), 30,
                              wszHeurFFMLetRelaxTimesTT);
-    wxStaticText* times = make.Label("time(s) and", GetRightSide(m_pFFMRelax) + 5, 636);
-    m_pFFMTwice = make.Check("run the whole FFM cycle twice (first with all other heuristics on)",
-                             GetRightSide(times) + 5, 636, info.m_bFFMCustom);
-    const int top = m_pFFM->GetPosition().y;
-    new wxStaticBox(this, wxID_ANY, wxString(), wxPoint(m_pFFM->GetPosition().x - 5, top - 12),
-                    wxSize(878, GetBottomSide(m_pFFMTwice) - top + 25));
+    wxStaticText* times = make.Label("time(s) and");
+    m_pFFMTwice = make.Check("run the whole FFM cycle twice (first with all other heuristics on)", info.m_bFFMCustom);
+    AddGridRow(*grid, MakeDialogRow({relax}), MakeDialogRow({m_pFFMRelax, times, m_pFFMTwice}, 5));
+    box->Add(grid, 0, wxALL, 4);
+    return box;
 }
 
-void HeurSelDlg::BuildDynamicRelaxationBox()
+wxSizer* HeurSelDlg::BuildDynamicRelaxationBox()
 {
     const B::TThreadInfo& info = g_pChessboardForHeurSelDialogBox->GetThreadInfo();
-    const TMaker make{this};
-    m_pOnAdvancedPawn = make.Check("on advanced pawn", 355, 31, info.m_bRelaxEdgeOnAdvancedPawn,
-                                   wszHeurDynRelaxEdgeHeurOnAdvancedPawnTT);
-    wxStaticText* captured = make.Label("on figure(s) captured", 355, 53);
-    m_pFiguresToCapture = make.Field(wxString::Format("%u", info.m_nRelaxEdgeOnCaptures), GetRightSide(captured) + 2, 51);
-    wxStaticText* off = make.Label("(0 = off)", GetRightSide(m_pFiguresToCapture) + 2, 53);
-    m_pAlsoPawns = make.Check("also pawn(s)", GetRightSide(off) + 5, 53, info.m_bRelaxEdgeCountPawns);
-    make.Label("defer check", 355, 75);
-    m_pDeferMoves = make.Field(wxString::Format("%d", static_cast<int16_t>(info.m_shDeferCheckMoves)),
-                               m_pFiguresToCapture->GetPosition().x, 73);
-    make.Label("moves", GetRightSide(m_pDeferMoves) + 2, 75);
-    m_pExtEdgeOnly = make.Check("applicable for ext.edge version ONLY", 355, 97, info.m_bRelaxExtEdgeOnly,
-                                wszHeurEdgeHeurDynRelaxTwoOnlyTT);
-    m_pSkipDefer =
-        make.Check("skip defer check if balance change impossible", 355, 119, info.m_bSkipDeferIfNoBalanceChange);
-    m_pAutoDynRelax = make.Check("let program automatically dyn.relax heuristics", 355, 141, info.m_bAutoDynRelax,
-                                 wszHeurLetAutoDynTT);
-    new wxStaticBox(this, wxID_ANY, "Dynamically relax edge/ext.edge heuristics", wxPoint(350, 7), wxSize(280, 169));
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Dynamically relax edge/ext.edge heuristics");
+    const TMaker make{box->GetStaticBox()};
+    m_pOnAdvancedPawn =
+        make.Check("on advanced pawn", info.m_bRelaxEdgeOnAdvancedPawn, wszHeurDynRelaxEdgeHeurOnAdvancedPawnTT);
+    wxStaticText* captured = make.Label("on figure(s) captured");
+    m_pFiguresToCapture = make.Field(wxString::Format("%u", info.m_nRelaxEdgeOnCaptures));
+    wxStaticText* off = make.Label("(0 = off)");
+    m_pAlsoPawns = make.Check("also pawn(s)", info.m_bRelaxEdgeCountPawns);
+    wxStaticText* defer = make.Label("defer check");
+    m_pDeferMoves = make.Field(wxString::Format("%d", static_cast<int16_t>(info.m_shDeferCheckMoves)));
+    wxStaticText* moves = make.Label("moves");
+    m_pExtEdgeOnly =
+        make.Check("applicable for ext.edge version ONLY", info.m_bRelaxExtEdgeOnly, wszHeurEdgeHeurDynRelaxTwoOnlyTT);
+    m_pSkipDefer = make.Check("skip defer check if balance change impossible", info.m_bSkipDeferIfNoBalanceChange);
+    m_pAutoDynRelax =
+        make.Check("let program automatically dyn.relax heuristics", info.m_bAutoDynRelax, wszHeurLetAutoDynTT);
+    // The two number fields stand one above the other, after their labels.
+    auto* numbers = new wxFlexGridSizer(2, wxSize(4, 2));
+    numbers->Add(captured, 0, wxALIGN_CENTER_VERTICAL);
+    numbers->Add(MakeDialogRow({m_pFiguresToCapture, off, m_pAlsoPawns}));
+    numbers->Add(defer, 0, wxALIGN_CENTER_VERTICAL);
+    numbers->Add(MakeDialogRow({m_pDeferMoves, moves}));
+    box->Add(m_pOnAdvancedPawn, 0, wxALL, 2);
+    box->Add(numbers, 0, wxALL, 2);
+    for (wxWindow* check : {m_pExtEdgeOnly, m_pSkipDefer, m_pAutoDynRelax}) box->Add(check, 0, wxALL, 2);
+    return box;
 }
 
-void HeurSelDlg::BuildRightColumn()
+wxSizer* HeurSelDlg::BuildRightColumn()
 {
     const TChessboard& board = *g_pChessboardForHeurSelDialogBox;
     const B::TThreadInfo& info = board.GetThreadInfo();
     const TMaker make{this};
-    m_pLetRelax = make.Check("Let relax heuristics", 650, 20, info.m_bRelaxHeuristics, wszHeurLetRelaxHeuristicsTT);
-    m_pShow = new wxButton(this, wxID_ANY, "Show", wxPoint(GetRightSide(m_pLetRelax) + 20, 20), wxSize(40, 17));
-    m_pPassTwo = make.Check("Let run pass 2 (without heuristics)", 650, 42, info.m_bPassTwoAllowed,
-                            wszHeurLetRunPassTwoTT);
-    m_pFallback = make.Check("Enable heur.fallback", 650, 64, info.m_bEnableHeurFallback, wszHeurFallbackEnabledTT);
-    wxStaticText* depth = make.Label("Depth for quicker mate\n(empty for default)", 650, 86);
+    m_pLetRelax = make.Check("Let relax heuristics", info.m_bRelaxHeuristics, wszHeurLetRelaxHeuristicsTT);
+    m_pShow = new wxButton(this, wxID_ANY, "Show", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    m_pPassTwo = make.Check("Let run pass 2 (without heuristics)", info.m_bPassTwoAllowed, wszHeurLetRunPassTwoTT);
+    m_pFallback = make.Check("Enable heur.fallback", info.m_bEnableHeurFallback, wszHeurFallbackEnabledTT);
+    wxStaticText* depth = make.Label("Depth for quicker mate\n(empty for default)");
     const int16_t plies = board.m_pProblem->m_shLookForQuickerMateDepth;
-    m_pDepth = make.Field(plies < 0 ? wxString() : wxString::Format("%d", plies / 2 + 1), GetRightSide(depth) + 10, 88,
-                          30, wszOptionLFQMDepth);
-    m_pSortIndications = new wxButton(this, wxID_ANY, "Sort indications...", wxPoint(650, 138));
+    m_pDepth =
+        make.Field(plies < 0 ? wxString() : wxString::Format("%d", plies / 2 + 1), 30, wszOptionLFQMDepth);
+    m_pSortIndications = new wxButton(this, wxID_ANY, "Sort indications...");
     m_pSortIndications->SetToolTip(wszHeurSortIndicationsTT);
-    m_pOK = new wxButton(this, wxID_ANY, "&OK", wxPoint(650, 173));
-    m_pCancel = new wxButton(this, wxID_ANY, "&Cancel", wxPoint(650, 208));
+    m_pOK = new wxButton(this, wxID_ANY, "&OK");
+    m_pCancel = new wxButton(this, wxID_ANY, "&Cancel");
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(MakeDialogRow({m_pLetRelax, m_pShow}, 12), 0, wxBOTTOM, 2);
+    column->Add(m_pPassTwo, 0, wxBOTTOM, 2);
+    column->Add(m_pFallback, 0, wxBOTTOM, 2);
+    column->Add(MakeDialogRow({depth, m_pDepth}, 10), 0, wxBOTTOM, 12);
+    for (wxButton* button : {m_pSortIndications, m_pOK, m_pCancel}) column->Add(button, 0, wxBOTTOM, 6);
+    // The note on the quick mode stands at the bottom of the column, beside the sea-snake rows.
+    column->AddStretchSpacer();
+    m_pQuickMode = make.Label(GetQuickModeInfo(&board));
+    column->Add(m_pQuickMode, 0, wxALIGN_RIGHT);
+    return column;
 }
 
 void HeurSelDlg::Confirm()

@@ -11,10 +11,13 @@
 #include <cstdint>
 
 class TChessboard;
+class wxBoxSizer;
 class wxButton;
 class wxCheckBox;
+class wxFlexGridSizer;
 class wxKeyEvent;
 class wxRadioButton;
+class wxSizer;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -77,11 +80,14 @@ public:
 
 private:
     void Build();
-    void BuildKingRows(uint32_t word);
-    void BuildPositionRows(uint32_t word);
-    void BuildForcedMateGroup(uint32_t word);
-    void BuildDynamicRelaxationBox();
-    void BuildRightColumn();
+    // Each part creates its controls and places them: the black-king rows in their column,
+    // the rows below in the two-column grid; the groups and the right-hand column come back
+    // as sizers.
+    void BuildKingRows(uint32_t word, wxBoxSizer& kingRows, wxFlexGridSizer& grid);
+    void BuildPositionRows(uint32_t word, wxFlexGridSizer& grid);
+    wxSizer* BuildForcedMateGroup(uint32_t word);
+    wxSizer* BuildDynamicRelaxationBox();
+    wxSizer* BuildRightColumn();
     // "&OK" and Enter: a successful reading closes the dialog.
     void Confirm();
 };

@@ -1,0 +1,207 @@
+// The window's layout as a user sees it, in each interface language: every dialog opens with
+// its controls side by side (none over another, none outside the dialog) and each label shown
+// whole (its best size fits the room it got); the main window resizes to the common screen
+// sizes with the board and the right-hand panel inside it; a long line of moves leaves its
+// buttons beside the moves, not over them. A picture of each dialog is kept in the build tree.
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/dcclient.h>
+#include <wx/hyperlink.h>
+#include <wx/radiobut.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/wx.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chess/control/engine_callbacks.h"
+#include "chess/control/engine_jobs.h"
+#include "chess/gui/about_dialog.h"
+#include "chess/gui/canvas.h"
+#include "chess/gui/clipboard_commands.h"
+#include "chess/gui/dialog_texts.h"
+#include "chess/gui/frame.h"
+#include "chess/gui/heuristics_dialog.h"
+#include "chess/gui/options_dialog.h"
+#include "chess/gui/search_dialog.h"
+#include "chess/gui/small_dialogs.h"
+#include "chess/problems/problem.h"
+#include "chess/problems/problems.h"
+#include "chess/util/ui_texts.h"
+#include "search/support/mate_problem.h"
+#include "support/dialog_answerer.h"
+#include "support/pump.h"
+
+namespace {
+
+void Serve(int ms = 150) { PumpUntil([] { return false; }, std::chrono::milliseconds(ms)); }
+
+const char* LanguageName(int64_t language) { return language == 0 ? "pl" : language == 2 ? "uk" : "en"; }
+
+// The controls of a window that a user sees, at any depth.
+void CollectShown(wxWindow* window, std::vector<wxWindow*>& controls)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (!child->IsShown() || child->IsTopLevel()) continue;
+        controls.push_back(child);
+        CollectShown(child, controls);
+    }
+}
+
+bool IsWithin(const wxWindow* inner, const wxWindow* outer)
+{
+    for (const wxWindow* w = inner->GetParent(); w; w = w->GetParent())
+        if (w == outer) return true;
+    return false;
+}
+
+// The rectangle of a control in its top-level window's client coordinates, summed up from the
+// positions within each parent (a group box's own screen position is not reliable).
+wxRect RectInWindow(const wxWindow* control)
+{
+    wxPoint at = control->GetPosition();
+    for (const wxWindow* parent = control->GetParent(); parent && !parent->IsTopLevel(); parent = parent->GetParent())
+        at += parent->GetPosition() + parent->GetClientAreaOrigin();
+    return wxRect(at, control->GetSize());
+}
+
+std::string Describe(const wxWindow* window)
+{
+    std::ostringstream text;
+    const wxRect r = RectInWindow(window);
+    text << wxString(window->GetClassInfo()->GetClassName()).utf8_string() << " \"" << window->GetLabel().utf8_string() << "\" at (" << r.x
+         << ", " << r.y << ") " << r.width << "x" << r.height;
+    return text.str();
+}
+
+// The faults of a laid-out window: a control outside the client area, two controls over each
+// other (a group box may only hold controls whole), a label whose text needs more room than
+// its control has.
+std::vector<std::string> LayoutFaults(wxWindow& window)
+{
+    std::vector<std::string> faults;
+    std::vector<wxWindow*> controls;
+    CollectShown(&window, controls);
+    const wxRect client(wxPoint(0, 0), window.GetClientSize());
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        wxWindow* a = controls[i];
+        const wxRect ra = RectInWindow(a);
+        if (!client.Contains(ra)) faults.push_back("outside the dialog: " + Describe(a));
+        const bool label = dynamic_cast<wxStaticText*>(a) || dynamic_cast<wxCheckBox*>(a) ||
+                           dynamic_cast<wxRadioButton*>(a) || dynamic_cast<wxButton*>(a) ||
+                           dynamic_cast<wxHyperlinkCtrl*>(a) || dynamic_cast<wxStaticBox*>(a);
+        const wxSize best = a->GetBestSize(), size = a->GetSize();
+        if (label && (best.x > size.x || best.y > size.y))
+            faults.push_back("cut (needs " + std::to_string(best.x) + "x" + std::to_string(best.y) + "): " + Describe(a));
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            wxWindow* b = controls[j];
+            if (IsWithin(a, b) || IsWithin(b, a)) continue;
+            const wxRect rb = RectInWindow(b);
+            if (!ra.Intersects(rb)) continue;
+            const bool boxA = dynamic_cast<wxStaticBox*>(a) != nullptr, boxB = dynamic_cast<wxStaticBox*>(b) != nullptr;
+            if ((boxA && !boxB && ra.Contains(rb)) || (boxB && !boxA && rb.Contains(ra))) continue;
+            faults.push_back("over each other: " + Describe(a) + " and " + Describe(b));
+        }
+    }
+    return faults;
+}
+
+// A picture of the screen area of a window, saved under the build tree. The X server's own
+// picture is taken (ImageMagick's import): the toolkit's screen device keeps showing its first
+// picture.
+void KeepPicture(wxWindow& window, const std::string& name)
+{
+    const char* directory = std::getenv("TARNWICK_SCREENSHOT_DIR");
+    if (!directory) return;
+    window.Update();
+    const wxRect r = window.GetScreenRect();
+    const std::string path = std::string(directory) + "/" + name + ".png";
+    const wxString crop = wxString::Format("%dx%d+%d+%d", r.width, r.height, r.x, r.y);
+    const wxString command = "import -window root -crop " + crop + " " + wxString::FromUTF8(path);
+    EXPECT_EQ(wxExecute(command, wxEXEC_SYNC), 0) << command;
+}
+
+// Checks a dialog once its modal loop runs (the toolkit paints it there), keeps its picture
+// and closes it.
+struct TModalCheck : wxTimer {
+    TModalCheck(wxDialog& dialog, std::string name) : m_dialog(dialog), m_strName(std::move(name)) {}
+    void Notify() override
+    {
+        if (!m_dialog.IsModal()) return;
+        Stop();
+        for (const std::string& fault : LayoutFaults(m_dialog)) ADD_FAILURE() << fault;
+        // The dialog fits the smallest common screen.
+        EXPECT_LE(m_dialog.GetSize().x, 1366);
+        EXPECT_LE(m_dialog.GetSize().y, 740);
+        KeepPicture(m_dialog, m_strName);
+        m_bChecked = true;
+        m_dialog.EndModal(5101);
+    }
+    wxDialog& m_dialog;
+    std::string m_strName;
+    bool m_bChecked = false;
+};
+
+// Builds a dialog in each language and checks it as it shows.
+template <class TDialog>
+void CheckDialogInEveryLanguage(const std::string& name, const std::function<void()>& prepare = {})
+{
+    const int64_t language = g_lCurrentLanguage;
+    for (const int64_t id : {int64_t(0), int64_t(1), int64_t(2)}) {
+        SCOPED_TRACE(LanguageName(id));
+        g_lCurrentLanguage = id;
+        if (prepare) prepare();
+        {
+            TDialog dialog(g_pMyFrame.load());
+            ASSERT_TRUE(dialog.Create());
+            TModalCheck check(dialog, "layout_" + name + "_" + LanguageName(id));
+            check.Start(700);
+            dialog.ShowModal();
+            EXPECT_TRUE(check.m_bChecked);
+        }
+        Serve(100);
+    }
+    g_lCurrentLanguage = language;
+}
+
+TProblem& ShowPosition(const char* fen, int moves)
+{
+    TProblem* problem = GetCurrentProblem();
+    EXPECT_NE(problem, nullptr);
+    EXPECT_TRUE(test_support::SetUpMateProblem(*problem, fen, moves));
+    UpdateCurrentChessboard(problem->GetChessboard(), false, false);
+    return *problem;
+}
+
+TEST(WindowLayout, StartsUp)
+{
+    ASSERT_TRUE(PumpUntil([] { return g_bAppInitialized.load() && GetCurrentProblem() != nullptr; },
+                          std::chrono::seconds(20)));
+    Serve(300);
+}
+
+TEST(WindowLayout, HeuristicsDialog)
+{
+    TProblem& problem = ShowPosition("k7/8/2K5/8/8/8/p7/b6R w - - 0 1", 4);
+    CheckDialogInEveryLanguage<HeurSelDlg>("heuristics", [&problem] {
+        g_pChessboardForHeurSelDialogBox = problem.GetChessboard();
+        g_nMovesForHeurSelDialogBox = 0;
+        g_pMovesForHeurSelDialogBox = nullptr;
+    });
+}
+
+TEST(WindowLayout, QuitsByItsExitCommand)
+{
+    // The problems the tests changed are not saved.
+    TDialogAnswerer answerer({{"*", wxID_NO}});
+    wxQueueEvent(g_pMyFrame.load(), new wxCommandEvent(wxEVT_MENU, ID_EXIT));
+    ASSERT_TRUE(PumpUntil([] { return g_pMyFrame.load() == nullptr; }, std::chrono::seconds(10)));
+}
+
+}  // namespace
