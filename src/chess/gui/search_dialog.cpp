@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/wx.h>
@@ -15,6 +16,7 @@
 #include "chess/control/engine_jobs.h"
 #include "chess/gui/app.h"
 #include "chess/gui/board_commands.h"
+#include "chess/gui/dialog_fields.h"
 #include "chess/gui/frame.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
@@ -116,28 +118,25 @@ SearchProblemsDlg::~SearchProblemsDlg()
     --g_nOpenDialogsCount;
 }
 
-wxStaticText* SearchProblemsDlg::AddStaticText(int x, int y, const char* text)
+wxStaticText* SearchProblemsDlg::AddStaticText(const char* text)
 {
-    return new wxStaticText(this, wxID_ANY, wxString::FromUTF8(text), wxPoint(x, y));
+    return new wxStaticText(this, wxID_ANY, wxString::FromUTF8(text));
 }
 
-void SearchProblemsDlg::AddFromTo(int x, int y, wxTextCtrl*& from, wxTextCtrl*& to, const char* fromText,
-                                  const char* toText)
+wxSizer* SearchProblemsDlg::AddFromTo(wxTextCtrl*& from, wxTextCtrl*& to, const char* fromText, const char* toText)
 {
-    auto right = [](wxWindow* w) { return w->GetPosition().x + w->GetSize().x; };
-    wxStaticText* fromLabel = AddStaticText(x, y, "from");
-    from = new wxTextCtrl(this, wxID_ANY, fromText ? fromText : "", wxPoint(right(fromLabel) + 10, y - 2),
-                          wxSize(m_nFromToWidth, 21));
-    wxStaticText* toLabel = AddStaticText(right(from) + 10, y, "to");
-    to = new wxTextCtrl(this, wxID_ANY, toText ? toText : "", wxPoint(right(toLabel) + 10, y - 2),
-                        wxSize(m_nFromToWidth, 21));
+    wxStaticText* fromLabel = AddStaticText("from");
+    from = new wxTextCtrl(this, wxID_ANY, fromText ? fromText : "", wxDefaultPosition, wxSize(m_nFromToWidth, 21));
+    wxStaticText* toLabel = AddStaticText("to");
+    to = new wxTextCtrl(this, wxID_ANY, toText ? toText : "", wxDefaultPosition, wxSize(m_nFromToWidth, 21));
+    return MakeDialogRow({fromLabel, from, toLabel, to}, 10);
 }
 
-wxComboBox* SearchProblemsDlg::AddTagsCombo(int x, int y, const wchar_t* selected)
+wxComboBox* SearchProblemsDlg::AddTagsCombo(const wchar_t* selected)
 {
     wxArrayString items;
     for (const std::wstring& tag : GetKeywordsCopy()) items.Add(tag);
-    auto* combo = new wxComboBox(this, wxID_ANY, "", wxPoint(x, y), wxSize(290, 20), items,
+    auto* combo = new wxComboBox(this, wxID_ANY, "", wxDefaultPosition, wxSize(290, -1), items,
                                  wxCB_DROPDOWN | wxTE_PROCESS_ENTER);
     combo->SetFont(wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
     if (selected) {
@@ -159,70 +158,121 @@ bool SearchProblemsDlg::Create()
 
 void SearchProblemsDlg::Build()
 {
-    auto right = [](wxWindow* w) { return w->GetPosition().x + w->GetSize().x; };
     auto text = [](auto value, int defaultValue) { return FieldText(value, defaultValue).ToStdString(); };
-    auto range = [&](int x, int y, wxTextCtrl*& from, wxTextCtrl*& to, auto valueFrom, auto valueTo, int defFrom,
-                     int defTo) {
+    auto range = [&](wxTextCtrl*& from, wxTextCtrl*& to, auto valueFrom, auto valueTo, int defFrom, int defTo) {
         const std::string f = text(valueFrom, defFrom), t = text(valueTo, defTo);
-        AddFromTo(x, y, from, to, f.c_str(), t.c_str());
+        return AddFromTo(from, to, f.c_str(), t.c_str());
     };
-    m_pSearchLabel = AddStaticText(15, 7, "Search in problem description\n(or provide FEN/id):");
-    const int C = right(m_pSearchLabel) + 15;
-    m_pSearchText = new wxTextCtrl(this, wxID_ANY, sLastSearchString, wxPoint(C, 7), wxSize(m_nTextWidth, 21));
-    m_pCaseSensitive = new wxCheckBox(this, wxID_ANY, "Case sensitive", wxPoint(C, 32));
+    // Two columns: what is searched for on the left, its fields on the right; the black
+    // ranges stand beside the white ones.
+    auto* grid = new wxFlexGridSizer(2, wxSize(15, 4));
+    auto add = [grid](wxWindow* label, wxSizer* fields) {
+        if (label)
+            grid->Add(label, 0, wxALIGN_CENTER_VERTICAL);
+        else
+            grid->AddSpacer(0);
+        grid->Add(fields, 0, wxALIGN_CENTER_VERTICAL);
+    };
+    auto gap = [grid] {
+        grid->AddSpacer(6);
+        grid->AddSpacer(6);
+    };
+    // White's range (made first, for the order of the fields), then Black's beside it.
+    wxSizer* whiteRange = nullptr;
+    auto sides = [this, &add](const char* label, wxSizer* white, wxSizer* black) {
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(white);
+        row->AddSpacer(40);
+        row->Add(black);
+        add(AddStaticText(label), row);
+    };
+    m_pSearchLabel = AddStaticText("Search in problem description\n(or provide FEN/id):");
+    m_pSearchText = new wxTextCtrl(this, wxID_ANY, sLastSearchString, wxDefaultPosition, wxSize(m_nTextWidth, 21));
+    m_pCaseSensitive = new wxCheckBox(this, wxID_ANY, "Case sensitive");
     m_pCaseSensitive->SetValue(bLastTimeCaseSensitiveChecked);
-    m_pRegexp = new wxCheckBox(this, wxID_ANY, "Regular expression", wxPoint(C, 52));
+    m_pRegexp = new wxCheckBox(this, wxID_ANY, "Regular expression");
     m_pRegexp->SetValue(bLastTimeRegexpChecked);
-    AddStaticText(15, 77, "Mate in (stipulation):");
-    range(C, 77, m_pMateFrom, m_pMateTo, nLastTimeMateFrom, nLastTimeMateTo, 1, 300);
-    AddStaticText(15, 117, "Num. of pieces on board:");
-    range(C, 117, m_pPiecesFrom, m_pPiecesTo, nLastTimePiecesFrom, nLastTimePiecesTo, 3, 64);
-    AddStaticText(15, 142, "White/Black pieces:");
-    range(C, 142, m_pWhitePiecesFrom, m_pWhitePiecesTo, nLastTimeWhitePiecesFrom, nLastTimeWhitePiecesTo, 2, 63);
-    const int D = right(m_pWhitePiecesTo) + 40;
-    AddFromTo(D, 142, m_pBlackPiecesFrom, m_pBlackPiecesTo, nullptr, nullptr);
-    AddStaticText(15, 182, "Num. of figures on board:");
-    range(C, 182, m_pFiguresFrom, m_pFiguresTo, nLastTimeFiguresFrom, nLastTimeFiguresTo, 2, 64);
-    AddStaticText(15, 207, "White/Black figures:");
-    range(C, 207, m_pWhiteFiguresFrom, m_pWhiteFiguresTo, nLastTimeWhiteFiguresFrom, nLastTimeWhiteFiguresTo, 1, 63);
-    range(D, 207, m_pBlackFiguresFrom, m_pBlackFiguresTo, nLastTimeBlackFiguresFrom, nLastTimeBlackFiguresTo, 1, 63);
-    AddStaticText(15, 247, "Number of major figures:");
-    range(C, 247, m_pMajorFiguresFrom, m_pMajorFiguresTo, nLastTimeMajorFiguresFrom, nLastTimeMajorFiguresTo, 0, 62);
-    AddStaticText(15, 272, "White/Black major figures:");
-    range(C, 272, m_pWhiteMajorFiguresFrom, m_pWhiteMajorFiguresTo, nLastTimeWhiteMajorFiguresFrom,
-          nLastTimeWhiteMajorFiguresTo, 0, 62);
-    range(D, 272, m_pBlackMajorFiguresFrom, m_pBlackMajorFiguresTo, nLastTimeBlackMajorFiguresFrom,
-          nLastTimeBlackMajorFiguresTo, 0, 62);
-    AddStaticText(15, 312, "Number of pawns:");
-    range(C, 312, m_pPawnsFrom, m_pPawnsTo, nLastTimePawnsFrom, nLastTimePawnsTo, 0, 62);
-    AddStaticText(15, 337, "White/Black pawns:");
-    range(C, 337, m_pWhitePawnsFrom, m_pWhitePawnsTo, nLastTimeWhitePawnsFrom, nLastTimeWhitePawnsTo, 0, 62);
-    range(D, 337, m_pBlackPawnsFrom, m_pBlackPawnsTo, nLastTimeBlackPawnsFrom, nLastTimeBlackPawnsTo, 0, 62);
-    m_pBlackKingOnEdgeOnly = new wxCheckBox(this, wxID_ANY, "Only when black king on the edge", wxPoint(15, 377));
+    grid->Add(m_pSearchLabel, 0, wxALIGN_TOP);
+    auto* search = new wxBoxSizer(wxVERTICAL);
+    search->Add(m_pSearchText);
+    search->Add(m_pCaseSensitive, 0, wxTOP, 4);
+    search->Add(m_pRegexp, 0, wxTOP, 2);
+    grid->Add(search);
+    gap();
+    add(AddStaticText("Mate in (stipulation):"),
+        range(m_pMateFrom, m_pMateTo, nLastTimeMateFrom, nLastTimeMateTo, 1, 300));
+    gap();
+    add(AddStaticText("Num. of pieces on board:"),
+        range(m_pPiecesFrom, m_pPiecesTo, nLastTimePiecesFrom, nLastTimePiecesTo, 3, 64));
+    whiteRange = range(m_pWhitePiecesFrom, m_pWhitePiecesTo, nLastTimeWhitePiecesFrom, nLastTimeWhitePiecesTo, 2, 63);
+    sides("White/Black pieces:", whiteRange,
+          AddFromTo(m_pBlackPiecesFrom, m_pBlackPiecesTo, nullptr, nullptr));
+    gap();
+    add(AddStaticText("Num. of figures on board:"),
+        range(m_pFiguresFrom, m_pFiguresTo, nLastTimeFiguresFrom, nLastTimeFiguresTo, 2, 64));
+    whiteRange = range(m_pWhiteFiguresFrom, m_pWhiteFiguresTo, nLastTimeWhiteFiguresFrom, nLastTimeWhiteFiguresTo, 1, 63);
+    sides("White/Black figures:", whiteRange,
+          range(m_pBlackFiguresFrom, m_pBlackFiguresTo, nLastTimeBlackFiguresFrom, nLastTimeBlackFiguresTo, 1, 63));
+    gap();
+    add(AddStaticText("Number of major figures:"),
+        range(m_pMajorFiguresFrom, m_pMajorFiguresTo, nLastTimeMajorFiguresFrom, nLastTimeMajorFiguresTo, 0, 62));
+    whiteRange = range(m_pWhiteMajorFiguresFrom, m_pWhiteMajorFiguresTo, nLastTimeWhiteMajorFiguresFrom,
+                  nLastTimeWhiteMajorFiguresTo, 0, 62);
+    sides("White/Black major figures:", whiteRange,
+          range(m_pBlackMajorFiguresFrom, m_pBlackMajorFiguresTo, nLastTimeBlackMajorFiguresFrom,
+                nLastTimeBlackMajorFiguresTo, 0, 62));
+    gap();
+    add(AddStaticText("Number of pawns:"),
+        range(m_pPawnsFrom, m_pPawnsTo, nLastTimePawnsFrom, nLastTimePawnsTo, 0, 62));
+    whiteRange = range(m_pWhitePawnsFrom, m_pWhitePawnsTo, nLastTimeWhitePawnsFrom, nLastTimeWhitePawnsTo, 0, 62);
+    sides("White/Black pawns:", whiteRange,
+          range(m_pBlackPawnsFrom, m_pBlackPawnsTo, nLastTimeBlackPawnsFrom, nLastTimeBlackPawnsTo, 0, 62));
+    gap();
+    m_pBlackKingOnEdgeOnly = new wxCheckBox(this, wxID_ANY, "Only when black king on the edge");
     m_pBlackKingOnEdgeOnly->SetValue(bLastTimeBlackKingOnEdgeOnly);
-    m_pUnsolvedOnly = new wxCheckBox(this, wxID_ANY, "Only unsolved problems", wxPoint(15, 397));
+    m_pUnsolvedOnly = new wxCheckBox(this, wxID_ANY, "Only unsolved problems");
     m_pUnsolvedOnly->SetValue(bLastTimeUnsolvedProblemsOnly);
-    AddStaticText(15, 427, "Search by FEN code:");
-    m_pFENCode = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(sLastSearchByFENCode), wxPoint(C, 425),
+    add(nullptr, MakeDialogRow({m_pBlackKingOnEdgeOnly}));
+    add(nullptr, MakeDialogRow({m_pUnsolvedOnly}));
+    gap();
+    wxStaticText* fen = AddStaticText("Search by FEN code:");
+    m_pFENCode = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(sLastSearchByFENCode), wxDefaultPosition,
                                 wxSize(m_nTextWidth, 21));
-    AddStaticText(15, 447, "Search by tag(s):");
+    add(fen, MakeDialogRow({m_pFENCode}));
+    wxStaticText* tags = AddStaticText("Search by tag(s):");
     const std::wstring firstTag = g_setLastTimeTags.empty() ? L"" : *g_setLastTimeTags.begin();
     const std::wstring lastTag = g_setLastTimeTags.size() == 2 ? *g_setLastTimeTags.rbegin() : L"";
-    m_pTag1 = AddTagsCombo(15, 467, firstTag.empty() ? nullptr : firstTag.c_str());
-    m_pTag2 = AddTagsCombo(right(m_pTag1) + 10, 467, lastTag.empty() ? nullptr : lastTag.c_str());
-    AddStaticText(15, 492, "Search by heuristics:");
-    m_pIncludingRelaxed = new wxCheckBox(this, wxID_ANY, "Including relaxed heuristics:", wxPoint(C, 492));
+    m_pTag1 = AddTagsCombo(firstTag.empty() ? nullptr : firstTag.c_str());
+    m_pTag2 = AddTagsCombo(lastTag.empty() ? nullptr : lastTag.c_str());
+    add(tags, MakeDialogRow({m_pTag1, m_pTag2}, 10));
+    wxStaticText* byHeuristics = AddStaticText("Search by heuristics:");
+    m_pIncludingRelaxed = new wxCheckBox(this, wxID_ANY, "Including relaxed heuristics:");
     wxArrayString heuristics;
     for (const wxString& item : HeuristicItems()) heuristics.Add(item);
-    m_pHeuristics = new wxComboBox(this, wxID_ANY, "", wxPoint(15, 512), wxSize(290, 20), heuristics,
+    m_pHeuristics = new wxComboBox(this, wxID_ANY, "", wxDefaultPosition, wxSize(290, -1), heuristics,
                                    wxCB_DROPDOWN | wxTE_PROCESS_ENTER);
     m_pHeuristics->SetFont(wxFont(8, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
-    m_pForcedSafeModeOnly = new wxCheckBox(this, wxID_ANY, "Only with forced SafeMode:", wxPoint(15, 542));
+    add(byHeuristics, MakeDialogRow({m_pIncludingRelaxed, m_pHeuristics}, 10));
+    m_pForcedSafeModeOnly = new wxCheckBox(this, wxID_ANY, "Only with forced SafeMode:");
     m_pForcedSafeModeOnly->SetValue(bLastTimeWithForcedSafeModeOnly);
-    m_pReset = new wxButton(this, wxID_ANY, "Reset", wxPoint(15, 572));
-    m_pOK = new wxButton(this, wxID_ANY, "OK", wxPoint(right(m_pReset) + 50, 572));
-    m_pCancel = new wxButton(this, wxID_ANY, "Cancel", wxPoint(right(m_pOK) + 20, 572));
-    m_pStatus = new wxStaticText(this, wxID_ANY, "", wxPoint(right(m_pCancel) + 20, 572));
+    add(nullptr, MakeDialogRow({m_pForcedSafeModeOnly}));
+    m_pReset = new wxButton(this, wxID_ANY, "Reset");
+    m_pOK = new wxButton(this, wxID_ANY, "OK");
+    m_pCancel = new wxButton(this, wxID_ANY, "Cancel");
+    // The progress text keeps the rest of the button row, whatever it says later.
+    m_pStatus = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(m_pReset, 0, wxALIGN_CENTER_VERTICAL);
+    buttons->AddSpacer(50);
+    buttons->Add(m_pOK, 0, wxALIGN_CENTER_VERTICAL);
+    buttons->AddSpacer(20);
+    buttons->Add(m_pCancel, 0, wxALIGN_CENTER_VERTICAL);
+    buttons->AddSpacer(20);
+    buttons->Add(m_pStatus, 1, wxALIGN_CENTER_VERTICAL);
+    auto* all = new wxBoxSizer(wxVERTICAL);
+    all->Add(grid, 0, wxALL, 15);
+    all->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 15);
+    SetSizerAndFit(all);
     m_pReset->Bind(wxEVT_BUTTON, &SearchProblemsDlg::OnReset, this);
     m_pOK->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); });
     m_pCancel->Bind(wxEVT_BUTTON, &SearchProblemsDlg::OnCancel, this);

@@ -14,6 +14,7 @@ class wxButton;
 class wxCheckBox;
 class wxComboBox;
 class wxKeyEvent;
+class wxSizer;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -40,9 +41,11 @@ public:
     void SearchCompleteCallback();
     void OnSearchCompleteEvent(wxCommandEvent& event);
 
-    wxStaticText* AddStaticText(int x, int y, const char* text);
-    void AddFromTo(int x, int y, wxTextCtrl*& from, wxTextCtrl*& to, const char* fromText, const char* toText);
-    wxComboBox* AddTagsCombo(int x, int y, const wchar_t* selected);
+    // Makers of the controls, placed by the dialog's sizers: a label, a "from ... to ..." pair
+    // of fields (returned as its row), a tags combo.
+    wxStaticText* AddStaticText(const char* text);
+    wxSizer* AddFromTo(wxTextCtrl*& from, wxTextCtrl*& to, const char* fromText, const char* toText);
+    wxComboBox* AddTagsCombo(const wchar_t* selected);
 
     int m_nFromToWidth = 35;
     int m_nTextWidth = 410;

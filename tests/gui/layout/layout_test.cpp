@@ -196,6 +196,8 @@ TEST(WindowLayout, HeuristicsDialog)
     });
 }
 
+TEST(WindowLayout, FindDialog) { CheckDialogInEveryLanguage<SearchProblemsDlg>("find"); }
+
 TEST(WindowLayout, QuitsByItsExitCommand)
 {
     // The problems the tests changed are not saved.
