@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/wx.h>
@@ -12,6 +13,7 @@
 
 #include "chess/util/cpu_count.h"
 #include "chess/control/engine_jobs.h"
+#include "chess/gui/dialog_fields.h"
 #include "chess/problems/problems.h"
 #include "chess/registers/temporary/aggregated_register.h"
 #include "chess/search/threads/thread_info.h"
@@ -231,122 +233,140 @@ bool OptionsDlg::Create()
 
 void OptionsDlg::Build()
 {
-    auto label = [this](const wxString& text, int y) { new wxStaticText(this, wxID_ANY, text, wxPoint(10, y)); };
-    auto field = [this](const wxString& value, int x, int y, int width = 35) {
-        return new wxTextCtrl(this, wxID_ANY, value, wxPoint(x, y), wxSize(width, 21));
+    // Two columns: each option's text on the left, wrapped to a fixed width, and its fields
+    // and choices on the right.
+    constexpr int kLabelWidth = 480;
+    auto* grid = new wxFlexGridSizer(2, wxSize(20, 6));
+    auto row = [this, grid](const wxString& text, std::initializer_list<wxWindow*> controls) {
+        auto* label = new wxStaticText(this, wxID_ANY, text);
+        label->Wrap(kLabelWidth);
+        grid->Add(label, 0, wxALIGN_CENTER_VERTICAL);
+        wxSizer* fields = MakeDialogRow(controls, 6);
+        grid->Add(fields, 0, wxALIGN_CENTER_VERTICAL);
+        return fields;
     };
-    auto radio = [this](const wxString& text, int x, int y, bool first, bool selected) {
-        auto* button = new wxRadioButton(this, wxID_ANY, text, wxPoint(x, y), wxDefaultSize, first ? wxRB_GROUP : 0);
+    auto text = [this](const wxString& label) { return new wxStaticText(this, wxID_ANY, label); };
+    auto field = [this](const wxString& value, int width = 35) {
+        return new wxTextCtrl(this, wxID_ANY, value, wxDefaultPosition, wxSize(width, 21));
+    };
+    auto radio = [this](const wxString& label, bool first, bool selected) {
+        auto* button = new wxRadioButton(this, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, first ? wxRB_GROUP : 0);
         if (selected) button->SetValue(true);
         return button;
     };
-    auto check = [this](const wxString& text, int x, int y, bool ticked) {
-        auto* box = new wxCheckBox(this, wxID_ANY, text, wxPoint(x, y));
+    auto check = [this](const wxString& label, bool ticked) {
+        auto* box = new wxCheckBox(this, wxID_ANY, label);
         box->SetValue(ticked);
         return box;
     };
-    auto rightOf = [](const wxWindow* control) { return control->GetPosition().x + control->GetSize().x; };
     auto number = [](long long value) { return wxString::Format("%lld", value); };
 
-    label(LangOptionsDlgThreads(), 10);
-    m_pThreads = field(wxString::Format("%lu", static_cast<unsigned long>(g_nThreads)), 520, 8);
-    new wxStaticText(this, wxID_ANY, "^", wxPoint(557, 10));
-    m_pLevels = field(number(g_nOptionMultithreadingLevels), 570, 8);
+    m_pThreads = field(wxString::Format("%lu", static_cast<unsigned long>(g_nThreads)));
+    m_pLevels = field(number(g_nOptionMultithreadingLevels));
+    row(LangOptionsDlgThreads(), {m_pThreads, text("^"), m_pLevels});
     m_pThreads->SetToolTip(kThreadsTip);
     m_pLevels->SetToolTip(kLevelsTip);
 
-    label(LangOptionsDlgRepeteadPositions(), 40);
-    m_pQuickMode = radio(LangOptionsDlgRepeteadPositionsYes(), 520, 40, true, g_bOptionAddRepPosToRegister);
-    m_pSafeMode = radio(LangOptionsDlgRepeteadPositionsNo(), 660, 40, false, !g_bOptionAddRepPosToRegister);
+    m_pQuickMode = radio(LangOptionsDlgRepeteadPositionsYes(), true, g_bOptionAddRepPosToRegister);
+    m_pSafeMode = radio(LangOptionsDlgRepeteadPositionsNo(), false, !g_bOptionAddRepPosToRegister);
+    row(LangOptionsDlgRepeteadPositions(), {m_pQuickMode, m_pSafeMode});
     m_pQuickMode->SetToolTip(kQuickSafeTip);
     m_pSafeMode->SetToolTip(kQuickSafeTip);
 
-    label(LangOptionsDlgMaxPercentOfRAMForTempReg(), 70);
-    m_pTempRegRatio = field(number(g_nMaxMemRatioPerProblem), 520, 68);
-    m_pTempRegSize = new wxStaticText(this, wxID_ANY, GetDescriptionForMemForTempRegData(-1), wxPoint(560, 70));
+    m_pTempRegRatio = field(number(g_nMaxMemRatioPerProblem));
+    m_pTempRegSize = text(GetDescriptionForMemForTempRegData(-1));
+    row(LangOptionsDlgMaxPercentOfRAMForTempReg(), {m_pTempRegRatio, m_pTempRegSize});
     m_pTempRegRatio->SetToolTip(kTempRegTip);
 
-    label(LangOptionsDlgNumOfSchedulerLevels(), 100);
-    m_pSchedulerLevels = field(number(g_nOptionSchedulerLevels), 520, 98);
-    m_pCustomScheduler = check("Custom scheduler", 560, 100, g_bOptionCustomScheduler);
+    m_pSchedulerLevels = field(number(g_nOptionSchedulerLevels));
+    m_pCustomScheduler = check("Custom scheduler", g_bOptionCustomScheduler);
+    row(LangOptionsDlgNumOfSchedulerLevels(), {m_pSchedulerLevels, m_pCustomScheduler});
     m_pSchedulerLevels->SetToolTip(kSchedulerTip);
     m_pCustomScheduler->SetToolTip(kCustomSchedulerTip);
 
-    label(LangOptionsDlgUseMainVariantAsSortInd(), 130);
     const uint8_t mainVariant = g_bOptionUseMainVariantAsSortIndications;
-    m_pMainVariantNo = radio(LangNo(), 520, 130, true, mainVariant == 0);
-    m_pMainVariantYes = radio(LangYes(), 565, 130, false, mainVariant == 1);
-    m_pMainVariantAll = radio("Also other variants", 615, 130, false, mainVariant > 1);
+    m_pMainVariantNo = radio(LangNo(), true, mainVariant == 0);
+    m_pMainVariantYes = radio(LangYes(), false, mainVariant == 1);
+    m_pMainVariantAll = radio("Also other variants", false, mainVariant > 1);
+    row(LangOptionsDlgUseMainVariantAsSortInd(), {m_pMainVariantNo, m_pMainVariantYes, m_pMainVariantAll});
     for (wxWindow* w : {m_pMainVariantNo, m_pMainVariantYes, m_pMainVariantAll}) w->SetToolTip(kMainVariantTip);
 
-    label(LangOptionsDlgMaxPercentOfRAMForGlobReg(), 160);
-    m_pPrecalcRatio = field(number(g_nMaxMemRatioForPrecalculatedData), 520, 158);
-    m_pPrecalcSize = new wxStaticText(this, wxID_ANY, GetDescriptionForMemForPrecalcData(-1), wxPoint(560, 160));
+    m_pPrecalcRatio = field(number(g_nMaxMemRatioForPrecalculatedData));
+    m_pPrecalcSize = text(GetDescriptionForMemForPrecalcData(-1));
+    row(LangOptionsDlgMaxPercentOfRAMForGlobReg(), {m_pPrecalcRatio, m_pPrecalcSize});
     m_pPrecalcRatio->SetToolTip(kPrecalcTip);
+    // The memory sizes change with the typed percentage: room for the longest of them.
+    for (wxStaticText* size : {m_pTempRegSize, m_pPrecalcSize}) size->SetMinSize(size->GetTextExtent("9999.9 GB"));
 
-    new wxStaticText(this, wxID_ANY, LangOptionsDlgNumOfMoveLevelsFromSyzygy(), wxPoint(10, 190), wxSize(500, 45));
-    m_pLichessLevels = field(number(g_nOptionLichessLevels), 520, 188);
+    m_pLichessLevels = field(number(g_nOptionLichessLevels));
+    row(LangOptionsDlgNumOfMoveLevelsFromSyzygy(), {m_pLichessLevels});
     m_pLichessLevels->SetToolTip(kLichessTip);
 
-    const std::pair<const wchar_t*, int> checks[] = {{LangOptionsDlgAlwaysClearTempRegOnStart(), 235},
-                                                     {LangOptionsDlgAlwaysDisplayHeurSelDlg(), 265},
-                                                     {LangOptionsDlgAlwaysDisplayMainVariant(), 295},
-                                                     {LangOptionsDlgWriteFullLog(), 325}};
+    const wchar_t* checks[] = {LangOptionsDlgAlwaysClearTempRegOnStart(), LangOptionsDlgAlwaysDisplayHeurSelDlg(),
+                               LangOptionsDlgAlwaysDisplayMainVariant(), LangOptionsDlgWriteFullLog()};
     wxCheckBox** boxes[] = {&m_pClearOnStart, &m_pPromptHeuristics, &m_pShowMainVariant, &m_pLogMoves};
     const bool values[] = {g_bClearRegisterOnStartSolving, g_bOptionPromptHeuristicsSelection, g_bOptionShowMainVariant,
                            g_bOptionLogMoves};
     const wchar_t* tips[] = {kClearOnStartTip, kPromptHeuristicsTip, kShowMainVariantTip, kLogMovesTip};
     for (int i = 0; i < 4; ++i) {
-        label(checks[i].first, checks[i].second);
-        *boxes[i] = check("     ", 520, checks[i].second, values[i]);
+        *boxes[i] = check("     ", values[i]);
+        row(checks[i], {*boxes[i]});
         (*boxes[i])->SetToolTip(tips[i]);
     }
 
-    label(LangOptionsDlgWarnIfNotFirstInstance(), 355);
     const uint8_t warn = g_bWarnAboutSecondInstanceOfProgram;
-    m_pWarnNo = radio(LangNo(), 520, 355, true, warn == 0);
-    m_pWarnYes = radio(LangYes(), 565, 355, false, warn == 2);
-    m_pWarnStatusBar = radio("Only info is status bar", 615, 355, false, warn != 0 && warn != 2);
+    m_pWarnNo = radio(LangNo(), true, warn == 0);
+    m_pWarnYes = radio(LangYes(), false, warn == 2);
+    m_pWarnStatusBar = radio("Only info is status bar", false, warn != 0 && warn != 2);
+    row(LangOptionsDlgWarnIfNotFirstInstance(), {m_pWarnNo, m_pWarnYes, m_pWarnStatusBar});
     for (wxWindow* w : {m_pWarnNo, m_pWarnYes, m_pWarnStatusBar}) w->SetToolTip(kSecondInstanceTip);
 
-    label(LangOptionsDlgUsePredefinedSettings(), 385);
     const uint8_t predefined = g_bUsePredefinedIndications;
-    m_pPredefinedNo = radio(LangNo(), 520, 385, true, predefined == 0);
-    m_pPredefinedYes = radio(LangYes(), 565, 385, false, predefined == 1);
-    m_pPredefinedMark = radio("Yes+mark such problems", 615, 385, false, predefined > 1);
+    m_pPredefinedNo = radio(LangNo(), true, predefined == 0);
+    m_pPredefinedYes = radio(LangYes(), false, predefined == 1);
+    m_pPredefinedMark = radio("Yes+mark such problems", false, predefined > 1);
+    row(LangOptionsDlgUsePredefinedSettings(), {m_pPredefinedNo, m_pPredefinedYes, m_pPredefinedMark});
     for (wxWindow* w : {m_pPredefinedNo, m_pPredefinedYes, m_pPredefinedMark}) w->SetToolTip(kPredefinedTip);
 
-    label(LangOptionsDlgAutoSave(), 415);
-    wxWindow* every = new wxStaticText(this, wxID_ANY, "every", wxPoint(520, 415));
-    m_pAutoSaveMinutes = field(number(g_nAutoSaveMinutes), rightOf(every) + 5, 413, 45);
-    wxWindow* fileSize = new wxStaticText(this, wxID_ANY, "min.;  file size:", wxPoint(rightOf(m_pAutoSaveMinutes) + 5, 415));
-    m_pAutoSaveMB = field(number(g_nAutoSaveMB), rightOf(fileSize) + 5, 413, 45);
-    new wxStaticText(this, wxID_ANY, "MB", wxPoint(rightOf(m_pAutoSaveMB) + 5, 415));
+    wxWindow* every = text("every");
+    m_pAutoSaveMinutes = field(number(g_nAutoSaveMinutes), 45);
+    wxWindow* fileSize = text("min.;  file size:");
+    m_pAutoSaveMB = field(number(g_nAutoSaveMB), 45);
+    row(LangOptionsDlgAutoSave(), {every, m_pAutoSaveMinutes, fileSize, m_pAutoSaveMB, text("MB")});
     m_pAutoSaveMinutes->SetToolTip(kAutoSaveTip);
     m_pAutoSaveMB->SetToolTip(kAutoSaveTip);
 
-    label(LangOptionsDlgUseGlobalRules(), 445);
-    m_pGlobalRulesNo = radio(LangNo(), 520, 445, true, !g_bUseGlobalRules);
-    m_pGlobalRulesYes = radio(LangYes(), 565, 445, false, g_bUseGlobalRules);
+    m_pGlobalRulesNo = radio(LangNo(), true, !g_bUseGlobalRules);
+    m_pGlobalRulesYes = radio(LangYes(), false, g_bUseGlobalRules);
+    row(LangOptionsDlgUseGlobalRules(), {m_pGlobalRulesNo, m_pGlobalRulesYes});
     m_pGlobalRulesNo->SetToolTip(kGlobalRulesTip);
     m_pGlobalRulesYes->SetToolTip(kGlobalRulesTip);
 
-    label(LangOptionsDlgSolutionDetails(), 475);
     const uint8_t details = g_bPrepareSolutionDescription;
-    m_pDetailsNo = radio(LangNo(), 520, 475, true, details == 0);
-    m_pDetailsYes = radio(LangYes(), 565, 475, false, details == 1);
-    m_pDetailsOpen = radio(LangYesAndOpenFile(), rightOf(m_pDetailsYes) + 5, 475, false, details >= 2);
+    m_pDetailsNo = radio(LangNo(), true, details == 0);
+    m_pDetailsYes = radio(LangYes(), false, details == 1);
+    m_pDetailsOpen = radio(LangYesAndOpenFile(), false, details >= 2);
     for (wxWindow* w : {m_pDetailsNo, m_pDetailsYes, m_pDetailsOpen}) w->SetToolTip(kSolutionDetailsTip);
-    m_pSolutionDetailsMoves = field(number(g_nSolutionDetailsMoves), rightOf(m_pDetailsOpen) + 25, 473);
-    new wxStaticText(this, wxID_ANY, "moves", wxPoint(rightOf(m_pSolutionDetailsMoves) + 5, 475));
-    wxWindow* max = new wxStaticText(this, wxID_ANY, "Max. ", wxPoint(m_pSolutionDetailsMoves->GetPosition().x, 500));
-    m_pSolutionDetailsMaxMB =
-        field(wxString::Format("%lu", static_cast<unsigned long>(g_nSolutionDetailsMaxMB)), rightOf(max), 498);
-    new wxStaticText(this, wxID_ANY, " MB", wxPoint(rightOf(m_pSolutionDetailsMaxMB), 500));
+    // The number of moves and the size limit of the details stand one above the other.
+    m_pSolutionDetailsMoves = field(number(g_nSolutionDetailsMoves));
+    m_pSolutionDetailsMaxMB = field(wxString::Format("%lu", static_cast<unsigned long>(g_nSolutionDetailsMaxMB)));
+    auto* limits = new wxFlexGridSizer(2, wxSize(5, 2));
+    limits->Add(m_pSolutionDetailsMoves, 0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT);
+    limits->Add(text("moves"), 0, wxALIGN_CENTER_VERTICAL);
+    limits->Add(MakeDialogRow({text("Max. "), m_pSolutionDetailsMaxMB}, 0), 0, wxALIGN_CENTER_VERTICAL);
+    limits->Add(text(" MB"), 0, wxALIGN_CENTER_VERTICAL);
+    wxSizer* choices = row(LangOptionsDlgSolutionDetails(), {m_pDetailsNo, m_pDetailsYes, m_pDetailsOpen});
+    choices->AddSpacer(25);
+    choices->Add(limits, 0, wxALIGN_CENTER_VERTICAL);
 
-    m_pSave = new wxButton(this, wxID_ANY, "&Save settings", wxPoint(10, 515), wxSize(120, -1));
-    m_pOK = new wxButton(this, wxID_ANY, "&OK", wxPoint(160, 515));
-    m_pCancel = new wxButton(this, wxID_ANY, "&Cancel", wxPoint(260, 515));
+    m_pSave = new wxButton(this, wxID_ANY, "&Save settings");
+    m_pOK = new wxButton(this, wxID_ANY, "&OK");
+    m_pCancel = new wxButton(this, wxID_ANY, "&Cancel");
+    auto* buttons = MakeDialogRow({m_pSave, m_pOK, m_pCancel}, 20);
+    auto* all = new wxBoxSizer(wxVERTICAL);
+    all->Add(grid, 0, wxALL, 10);
+    all->Add(buttons, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    SetSizerAndFit(all);
     m_pSave->Bind(wxEVT_BUTTON, &OptionsDlg::OnClickSaveSettings, this);
     m_pOK->Bind(wxEVT_BUTTON, &OptionsDlg::OnOK, this);
     m_pCancel->Bind(wxEVT_BUTTON, &OptionsDlg::OnCancel, this);

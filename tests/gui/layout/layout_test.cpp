@@ -198,6 +198,8 @@ TEST(WindowLayout, HeuristicsDialog)
 
 TEST(WindowLayout, FindDialog) { CheckDialogInEveryLanguage<SearchProblemsDlg>("find"); }
 
+TEST(WindowLayout, OptionsDialog) { CheckDialogInEveryLanguage<OptionsDlg>("options"); }
+
 TEST(WindowLayout, QuitsByItsExitCommand)
 {
     // The problems the tests changed are not saved.
