@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/wx.h>
@@ -13,6 +14,7 @@
 #include "chess/control/engine_jobs.h"
 #include "chess/control/result_texts.h"
 #include "chess/gui/board_commands.h"
+#include "chess/gui/dialog_fields.h"
 #include "chess/gui/frame.h"
 #include "chess/problems/problem.h"
 #include "chess/registers/temporary/tmpreg_commands.h"
@@ -39,6 +41,17 @@ void DialogKey(TDialog& dialog, wxKeyEvent& event)
         event.Skip();
 }
 
+// OK and Cancel in the toolkit's order for the desktop; the buttons keep their id -1 and
+// their own handlers.
+wxSizer* OkCancelRow(wxButton* ok, wxButton* cancel)
+{
+    auto* row = new wxStdDialogButtonSizer();
+    row->SetAffirmativeButton(ok);
+    row->SetCancelButton(cancel);
+    row->Realize();
+    return row;
+}
+
 }  // namespace
 
 SortIndDlg::SortIndDlg(wxWindow* parent)
@@ -57,18 +70,23 @@ bool SortIndDlg::Create()
         const TChessboard* board = g_pChessboardForSortIndicationsDlg;
         const std::string text =
             board && board->m_pProblem ? board->m_pProblem->m_sortIndications.ToString() : std::string();
-        m_pText = new wxTextCtrl(this, wxID_ANY, wxString(text), wxPoint(30, 20), wxSize(340, 21));
-        m_pSyntax = new wxStaticText(this, wxID_ANY, "Syntax: [ ~ ] [n.] [F] sqrFrom [| - | : | > ] sqrTo [ + | * ]",
-                                     wxPoint(30, 50));
-        new wxStaticText(this, wxID_ANY, "Moves should be separated with a comma or semicolon.", wxPoint(30, 90));
-        new wxStaticText(this, wxID_ANY, "  ~ means a suggestion to sort this move as the worst", wxPoint(30, 110));
-        new wxStaticText(this, wxID_ANY, "  * only if this piece cannot be captured after the move", wxPoint(30, 130));
-        new wxStaticText(this, wxID_ANY, "  > means a move that is not a capture ('-' is for any move)",
-                         wxPoint(30, 150));
-        new wxStaticText(this, wxID_ANY, "  n is an optional move number", wxPoint(30, 170));
-        m_pOK = new wxButton(this, wxID_ANY, "OK", wxPoint(30, 200));
-        m_pCancel = new wxButton(this, wxID_ANY, "Cancel",
-                                 wxPoint(m_pOK->GetPosition().x + m_pOK->GetSize().x + 20, 200));
+        m_pText = new wxTextCtrl(this, wxID_ANY, wxString(text), wxDefaultPosition, wxSize(340, 21));
+        m_pSyntax = new wxStaticText(this, wxID_ANY, "Syntax: [ ~ ] [n.] [F] sqrFrom [| - | : | > ] sqrTo [ + | * ]");
+        auto* all = new wxBoxSizer(wxVERTICAL);
+        all->Add(m_pText, 0, wxEXPAND | wxBOTTOM, 10);
+        all->Add(m_pSyntax, 0, wxBOTTOM, 22);
+        for (const char* line : {"Moves should be separated with a comma or semicolon.",
+                                 "  ~ means a suggestion to sort this move as the worst",
+                                 "  * only if this piece cannot be captured after the move",
+                                 "  > means a move that is not a capture ('-' is for any move)",
+                                 "  n is an optional move number"})
+            all->Add(new wxStaticText(this, wxID_ANY, line), 0, wxBOTTOM, 4);
+        m_pOK = new wxButton(this, wxID_ANY, "OK");
+        m_pCancel = new wxButton(this, wxID_ANY, "Cancel");
+        all->Add(OkCancelRow(m_pOK, m_pCancel), 0, wxEXPAND | wxTOP, 10);
+        auto* margins = new wxBoxSizer(wxVERTICAL);
+        margins->Add(all, 0, wxALL, 20);
+        SetSizerAndFit(margins);
         m_pOK->Bind(wxEVT_BUTTON, static_cast<void (SortIndDlg::*)(wxCommandEvent&)>(&SortIndDlg::OnOK), this);
         m_pCancel->Bind(wxEVT_BUTTON, &SortIndDlg::OnCancel, this);
         return true;
@@ -126,13 +144,20 @@ SaveTmpRegDlg::~SaveTmpRegDlg() { --g_nOpenDialogsCount; }
 bool SaveTmpRegDlg::Create()
 {
     try {
-        new wxStaticText(this, wxID_ANY, "Expected max.file size:", wxPoint(45, 10));
-        m_pSize = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxPoint(45, 30), wxSize(80, 21));
-        new wxStaticText(this, wxID_ANY, "MB", wxPoint(m_pSize->GetPosition().x + m_pSize->GetSize().x + 10, 30));
-        m_pCompress = new wxCheckBox(this, wxID_ANY, "Compress data", wxPoint(45, 60));
-        m_pOK = new wxButton(this, wxID_ANY, "OK", wxPoint(40, 90));
-        m_pCancel = new wxButton(this, wxID_ANY, "Cancel",
-                                 wxPoint(m_pOK->GetPosition().x + m_pOK->GetSize().x + 15, 90));
+        auto* label = new wxStaticText(this, wxID_ANY, "Expected max.file size:");
+        m_pSize = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(80, 21));
+        auto* megabytes = new wxStaticText(this, wxID_ANY, "MB");
+        m_pCompress = new wxCheckBox(this, wxID_ANY, "Compress data");
+        m_pOK = new wxButton(this, wxID_ANY, "OK");
+        m_pCancel = new wxButton(this, wxID_ANY, "Cancel");
+        auto* all = new wxBoxSizer(wxVERTICAL);
+        all->Add(label, 0, wxBOTTOM, 4);
+        all->Add(MakeDialogRow({m_pSize, megabytes}, 10), 0, wxBOTTOM, 10);
+        all->Add(m_pCompress, 0, wxBOTTOM, 10);
+        all->Add(OkCancelRow(m_pOK, m_pCancel), 0, wxEXPAND);
+        auto* margins = new wxBoxSizer(wxVERTICAL);
+        margins->Add(all, 0, wxALL, 20);
+        SetSizerAndFit(margins);
         m_pOK->Bind(wxEVT_BUTTON, static_cast<void (SaveTmpRegDlg::*)(wxCommandEvent&)>(&SaveTmpRegDlg::OnOK), this);
         m_pCancel->Bind(wxEVT_BUTTON, &SaveTmpRegDlg::OnCancel, this);
         return true;

@@ -200,6 +200,15 @@ TEST(WindowLayout, FindDialog) { CheckDialogInEveryLanguage<SearchProblemsDlg>("
 
 TEST(WindowLayout, OptionsDialog) { CheckDialogInEveryLanguage<OptionsDlg>("options"); }
 
+TEST(WindowLayout, SortIndicationsDialog)
+{
+    TProblem& problem = ShowPosition("k7/8/2K5/8/8/8/p7/b6R w - - 0 1", 4);
+    CheckDialogInEveryLanguage<SortIndDlg>(
+        "sort_indications", [&problem] { g_pChessboardForSortIndicationsDlg = problem.GetChessboard(); });
+}
+
+TEST(WindowLayout, SaveTemporaryRegisterDialog) { CheckDialogInEveryLanguage<SaveTmpRegDlg>("save_tmpreg"); }
+
 TEST(WindowLayout, QuitsByItsExitCommand)
 {
     // The problems the tests changed are not saved.
