@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/hyperlink.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/wx.h>
 
@@ -69,47 +70,49 @@ bool AboutDlg::Create()
         const int bw = canvas && canvas->BackgroundBitmap() ? canvas->BackgroundBitmap()->GetWidth() : 0;
         SetForegroundColour(wxColour(96, 96, 255));
         SetFont(wxFont(10, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
-        const int x0 = bw + 5;
-        int x = x0, y = 5;
+        // The text runs in lines beside the picture; a web address starts a line of its own,
+        // except the toolkit's, which follows the text before it.
+        auto* lines = new wxBoxSizer(wxVERTICAL);
+        wxBoxSizer* line = nullptr;
+        auto newLine = [&] {
+            line = new wxBoxSizer(wxHORIZONTAL);
+            lines->Add(line, 0, wxBOTTOM, 3);
+        };
         for (const std::wstring& part : parts) {
-            wxWindow* previous = m_vecControls.empty() ? nullptr : m_vecControls.back();
             if (IsAddress(part)) {
-                wxString label = part;
-                if (part.find(kToolkitDomain) != std::wstring::npos) {
-                    label = "wxWidgets";
-                    x = previous ? previous->GetPosition().x + previous->GetSize().x + 1 : x0;
-                    y -= 1;
-                } else {
-                    x = x0;
-                    if (previous) y = previous->GetPosition().y + previous->GetSize().y + 3;
-                }
-                auto* link = new wxHyperlinkCtrl(this, wxID_ANY, label, part, wxPoint(x, y), GetTextExtent(label),
+                const bool toolkit = part.find(kToolkitDomain) != std::wstring::npos;
+                if (!line || !toolkit) newLine();
+                auto* link = new wxHyperlinkCtrl(this, wxID_ANY, toolkit ? wxString("wxWidgets") : wxString(part), part,
+                                                 wxDefaultPosition, wxDefaultSize,
                                                  wxHL_CONTEXTMENU | wxHL_ALIGN_LEFT | wxBORDER_NONE, "hyperlink");
                 m_vecControls.push_back(link);
-                x = link->GetPosition().x + link->GetSize().x + 3;
+                line->Add(link, 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, toolkit ? 0 : 3);
                 continue;
             }
-            std::vector<std::wstring> lines;
+            std::vector<std::wstring> texts;
             for (std::size_t at = 0; at < part.size();) {
                 const std::size_t end = part.find(L'\n', at);
-                lines.push_back(part.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at));
+                texts.push_back(part.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at));
                 at = end == std::wstring::npos ? part.size() : end + 1;
             }
-            for (std::size_t i = 0; i < lines.size(); ++i) {
-                const bool last = i + 1 == lines.size();
-                auto* line = new wxStaticText(this, wxID_ANY, lines[i], wxPoint(x, y),
-                                              last ? wxDefaultSize : wxSize(312, -1), 0, "staticText");
-                line->Wrap(312);
-                m_vecControls.push_back(line);
-                if (!last) {
-                    y = line->GetPosition().y + line->GetSize().y + 3;
-                    x = x0;
-                }
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                if (!line || i > 0) newLine();
+                auto* text = new wxStaticText(this, wxID_ANY, texts[i], wxDefaultPosition, wxDefaultSize, 0, "staticText");
+                text->Wrap(312);
+                m_vecControls.push_back(text);
+                line->Add(text, 0, wxALIGN_CENTER_VERTICAL);
             }
         }
-        const wxSize client = GetClientSize();
-        m_pCloseButton = new wxButton(this, wxID_ANY, "Close", wxPoint(client.x - 100, client.y - 35), wxDefaultSize, 0,
-                                      wxDefaultValidator, "button");
+        m_pCloseButton = new wxButton(this, wxID_ANY, "Close", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                      "button");
+        auto* beside = new wxBoxSizer(wxHORIZONTAL);
+        const wxBitmap* picture = canvas ? canvas->BackgroundBitmap() : nullptr;
+        beside->Add(bw + 5, picture ? picture->GetHeight() : 0);
+        beside->Add(lines, 0, wxTOP | wxRIGHT, 5);
+        auto* all = new wxBoxSizer(wxVERTICAL);
+        all->Add(beside, 1);
+        all->Add(m_pCloseButton, 0, wxALIGN_RIGHT | wxALL, 10);
+        SetSizerAndFit(all);
         m_pCloseButton->Bind(wxEVT_BUTTON, &AboutDlg::OnClose, this);
         Refresh();
         return true;

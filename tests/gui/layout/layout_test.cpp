@@ -209,6 +209,8 @@ TEST(WindowLayout, SortIndicationsDialog)
 
 TEST(WindowLayout, SaveTemporaryRegisterDialog) { CheckDialogInEveryLanguage<SaveTmpRegDlg>("save_tmpreg"); }
 
+TEST(WindowLayout, AboutBox) { CheckDialogInEveryLanguage<AboutDlg>("about"); }
+
 TEST(WindowLayout, QuitsByItsExitCommand)
 {
     // The problems the tests changed are not saved.
