@@ -1,9 +1,11 @@
 #include "chess/gui/frame.h"
 
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/wx.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -160,8 +162,7 @@ int DisplayHeurSelDlgOfFrame(TChessboard* board, unsigned char count, TMove* mov
 }  // namespace
 
 MyFrame::MyFrame(const wxString& title)
-    : wxFrame(nullptr, ID_NEW_FILE, title, wxDefaultPosition, wxSize(740, 757),
-              wxDEFAULT_FRAME_STYLE & ~wxRESIZE_BORDER)
+    : wxFrame(nullptr, ID_NEW_FILE, title, wxDefaultPosition, wxSize(740, 757), wxDEFAULT_FRAME_STYLE)
 {
     // 2.
     g_pMyFrame = this;
@@ -183,6 +184,7 @@ MyFrame::MyFrame(const wxString& title)
     SetGuiServiceWindows(this, nullptr);
     m_pCanvas = new MyCanvas(this);
     SetGuiServiceWindows(this, m_pCanvas);
+    FitToScreen();
     g_pfnUpdateMenuVisibility = UpdateMenuVisibilityOfFrame;
     g_pfnDisplayHeurSelDlg = DisplayHeurSelDlgOfFrame;
     g_tmpRegCommandServices.m_pfnSaveDialog = SaveTmpRegisterDlgBox;
@@ -263,6 +265,26 @@ void MyFrame::OnAppInitComplete(wxCommandEvent& event)
     if (m_pCanvas) m_pCanvas->OnAppInitComplete(event);
 }
 
+void MyFrame::FitToScreen()
+{
+    if (!m_pCanvas) return;
+    // The canvas keeps its controls at fixed places: the window never gets smaller than what
+    // shows all of them, with room below the start button for the register's size.
+    wxSize content(0, 0);
+    for (const wxWindow* child : m_pCanvas->GetChildren()) {
+        const wxRect place = child->GetRect();
+        content.x = std::max(content.x, place.GetRight() + 1);
+        content.y = std::max(content.y, place.GetBottom() + 1);
+    }
+    SetMinClientSize(content + wxSize(10, 30));
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxSize size = GetSize();
+    if (size.x > screen.width || size.y > screen.height)
+        SetSize(std::max(std::min(size.x, screen.width), GetMinSize().x),
+                std::max(std::min(size.y, screen.height), GetMinSize().y));
+}
+
 void MyFrame::InitMenu()
 {
     if (GetMenuBar()) return;
@@ -281,6 +303,8 @@ void MyFrame::InitMenu()
         bar->Append(menu, definition.m_szTitle);
     }
     SetMenuBar(bar);
+    // The menu bar takes its height from the client area.
+    FitToScreen();
     InstallReachedPositionServices();
 }
 

@@ -40,6 +40,9 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnDisplayHeurSelDlg(wxCommandEvent& event);
     void InitMenu();
+    // The window can be resized: it never gets smaller than the canvas's controls need, and
+    // it is made no larger than the screen's work area.
+    void FitToScreen();
     // The modal heuristics dialog; 1 for OK, 0 otherwise (also when it cannot be built).
     int ShowHeurSelDlg();
 

@@ -211,6 +211,50 @@ TEST(WindowLayout, SaveTemporaryRegisterDialog) { CheckDialogInEveryLanguage<Sav
 
 TEST(WindowLayout, AboutBox) { CheckDialogInEveryLanguage<AboutDlg>("about"); }
 
+void Repaint()
+{
+    g_pMyCanvas.load()->Refresh(true);
+    Serve(150);
+    g_pMyCanvas.load()->Update();
+    Serve(50);
+}
+
+// The main window resized to the common screens: it takes the size, the canvas fills its
+// client area, and the board, the right-hand panel and every control shown lie inside it; it
+// cannot be made smaller than a 1366 x 768 screen allows, and no smaller than its controls.
+TEST(WindowLayout, MainWindowResizesToTheCommonScreens)
+{
+    MyFrame* frame = g_pMyFrame;
+    MyCanvas* canvas = g_pMyCanvas;
+    ShowPosition("k7/8/2K5/8/8/8/p7/b6R w - - 0 1", 4);
+    EXPECT_TRUE(frame->HasFlag(wxRESIZE_BORDER));
+    EXPECT_LE(frame->GetMinSize().x, 1366);
+    EXPECT_LE(frame->GetMinSize().y, 740);
+    for (const wxSize& size : {wxSize(1366, 768), wxSize(1920, 1080), wxSize(1024, 740)}) {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        frame->SetSize(size);
+        Repaint();
+        EXPECT_EQ(frame->GetSize(), size);
+        EXPECT_EQ(canvas->GetSize(), frame->GetClientSize());
+        const wxRect client(canvas->GetClientSize());
+        // The board with its labels, the panel and its switch.
+        EXPECT_TRUE(client.Contains(wxRect(0, 40, 420, 420)));
+        EXPECT_TRUE(client.Contains(wxRect(429, 40, 196, 420)));
+        for (wxWindow* child : canvas->GetChildren()) {
+            if (!child->IsShown()) continue;
+            EXPECT_TRUE(client.Contains(child->GetRect())) << Describe(child);
+        }
+        KeepPicture(*frame, "layout_frame_" + std::to_string(size.x) + "x" + std::to_string(size.y));
+    }
+    // Smaller than its controls, the window keeps its minimum.
+    frame->SetSize(wxSize(300, 300));
+    Serve(100);
+    EXPECT_GE(frame->GetClientSize().x, 640);
+    EXPECT_GE(frame->GetClientSize().y, 500);
+    frame->SetSize(wxSize(1366, 768));
+    Serve(100);
+}
+
 TEST(WindowLayout, QuitsByItsExitCommand)
 {
     // The problems the tests changed are not saved.
