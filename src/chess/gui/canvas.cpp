@@ -888,6 +888,8 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
     const int left = board->m_nPliesLeft;
     const int total = board->m_nTaskPlies;
     int y = 141;
+    // The right edge of the widest move drawn: the buttons beside the moves stay right of it.
+    int textRight = 0;
     // 5.
     if (locked && (byName.size() > 1 || task != left || nBack > 0)) {
         // 6.
@@ -985,7 +987,11 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
                 used.insert(icon);
                 x0 = 457 + 80 * column;
             }
-            if (!isExtra) dc.DrawText(wxString::FromUTF8(text.c_str()), 475 + 80 * column, cellY);
+            if (!isExtra) {
+                const wxString shown = wxString::FromUTF8(text.c_str());
+                dc.DrawText(shown, 475 + 80 * column, cellY);
+                textRight = std::max(textRight, 475 + 80 * column + dc.GetTextExtent(shown).x);
+            }
             // A made move is marked when stored variants leave the line at the position it
             // was played from: they go another way there, and a click shows them.
             const TChessboard* playedFrom = itemNode ? itemNode->m_pParent : nullptr;
@@ -1025,9 +1031,10 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
         m_pBranch->Hide();
     }
     // 12. The variant buttons beside the current move.
-    m_pMainVariant->Move(607, y);
-    m_pSaveVariant->Move(607, y);
-    m_pSaveVariantGray->Move(607, y);
+    const int buttonsX = std::max(607, textRight + 3);
+    m_pMainVariant->Move(buttonsX, y);
+    m_pSaveVariant->Move(buttonsX, y);
+    m_pSaveVariantGray->Move(buttonsX, y);
     const bool noTags = m_pTagsCombo == nullptr;
     const bool noMoves = problem->GetChessboard() == problem->GetCurrentChessboard();
     const bool isMain = !noMoves && problem->IsCurrentVariantMain();
@@ -1035,7 +1042,7 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
     m_pMainVariant->Show(!noMoves && isMain && noTags);
     m_pSaveVariant->Show(!noMoves && !isMain && noTags);
     // 13.
-    m_pInfo->Move(608, y <= 141 ? y + 20 : 141);
+    m_pInfo->Move(std::max(608, textRight + 3), y <= 141 ? y + 20 : 141);
     m_pInfo->Show(locked && !g_bPositionDetails && noTags && m_pVariantsCombo == nullptr);
 }
 

@@ -211,6 +211,22 @@ TEST(WindowLayout, SaveTemporaryRegisterDialog) { CheckDialogInEveryLanguage<Sav
 
 TEST(WindowLayout, AboutBox) { CheckDialogInEveryLanguage<AboutDlg>("about"); }
 
+// The rectangles of the moves drawn in the moves panel: the cells of the last paint, each as wide
+// as its text in the panel's font.
+std::vector<wxRect> MoveCells(const std::vector<std::string>& moves)
+{
+    MyCanvas* canvas = g_pMyCanvas;
+    wxClientDC dc(canvas);
+    dc.SetFont(wxFontInfo(10).Bold());
+    std::vector<wxRect> cells;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const int row = static_cast<int>(i / 2), column = static_cast<int>(i % 2);
+        const wxSize text = dc.GetTextExtent(wxString::FromUTF8(moves[i]));
+        cells.emplace_back(475 + 80 * column, 140 + row * g_nMovesPanelPerRow, text.x, text.y);
+    }
+    return cells;
+}
+
 void Repaint()
 {
     g_pMyCanvas.load()->Refresh(true);
@@ -253,6 +269,46 @@ TEST(WindowLayout, MainWindowResizesToTheCommonScreens)
     EXPECT_GE(frame->GetClientSize().y, 500);
     frame->SetSize(wxSize(1366, 768));
     Serve(100);
+}
+
+// Thirty half-moves made on the board: the panel shows them all in rows that fit the window,
+// and the variant, info and branch buttons beside the line cover none of them.
+TEST(WindowLayout, ALongLineOfMovesKeepsItsButtonsBesideTheMoves)
+{
+    MyCanvas* canvas = g_pMyCanvas;
+    // The white king steps between a2 and b2, the black rook checks it from a8 and b8: the
+    // checks make Black's column as wide as it gets.
+    TProblem& problem = ShowPosition("1r5k/8/8/8/8/8/8/K7 w - - 0 1", 20);
+    g_bForceLock = true;
+    std::vector<std::string> moves;
+    std::string line;
+    const char* white[] = {"Kb2-a2", "", "Ka2-b2"};
+    const char* black[] = {"", "Rb8-a8", "", "Ra8-b8"};
+    for (int i = 0; i < 30; ++i) {
+        const std::string move = i == 0 ? "Ka1-a2" : i % 2 == 0 ? white[i % 4] : black[i % 4];
+        if (i % 2 == 0) line += std::to_string(i / 2 + 1) + ". ";
+        line += move + " ";
+        moves.push_back(i % 2 == 0 ? move : move + "+");
+    }
+    TryMakeMovesOnProgramBoard(line);
+    Repaint();
+    ASSERT_EQ(problem.GetCurrentChessboard()->m_nPliesLeft, problem.m_nStipulationPlies - 30) << line;
+    EXPECT_EQ(g_nMovesPanelLastRowFilled, 14);
+    const std::vector<wxRect> cells = MoveCells(moves);
+    int buttons = 0;
+    for (wxWindow* button : std::initializer_list<wxWindow*>{canvas->m_pInfo, canvas->m_pMainVariant,
+                                                              canvas->m_pSaveVariant, canvas->m_pSaveVariantGray,
+                                                              canvas->m_pBranch}) {
+        if (!button->IsShown()) continue;
+        ++buttons;
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            EXPECT_FALSE(button->GetRect().Intersects(cells[i])) << Describe(button) << " over " << moves[i];
+    }
+    EXPECT_GE(buttons, 2);
+    // The last row ends inside the window.
+    EXPECT_LE(cells.back().GetBottom(), canvas->GetClientSize().y);
+    KeepPicture(*g_pMyFrame.load(), "layout_moves_panel_30_moves");
+    g_bForceLock = false;
 }
 
 TEST(WindowLayout, QuitsByItsExitCommand)
