@@ -40,9 +40,15 @@
 
 namespace {
 
-void Serve(int ms = 150) { PumpUntil([] { return false; }, std::chrono::milliseconds(ms)); }
+void Serve(int ms = 150)
+{
+    PumpUntil([] { return false; }, std::chrono::milliseconds(ms));
+}
 
-const char* LanguageName(int64_t language) { return language == 0 ? "pl" : language == 2 ? "uk" : "en"; }
+const char* LanguageName(int64_t language)
+{
+    return language == 0 ? "pl" : language == 2 ? "uk" : "en";
+}
 
 // The controls of a window that a user sees, at any depth.
 void CollectShown(wxWindow* window, std::vector<wxWindow*>& controls)
@@ -66,7 +72,8 @@ bool IsWithin(const wxWindow* inner, const wxWindow* outer)
 wxRect RectInWindow(const wxWindow* control)
 {
     wxPoint at = control->GetPosition();
-    for (const wxWindow* parent = control->GetParent(); parent && !parent->IsTopLevel(); parent = parent->GetParent())
+    for (const wxWindow* parent = control->GetParent(); parent && !parent->IsTopLevel();
+         parent = parent->GetParent())
         at += parent->GetPosition() + parent->GetClientAreaOrigin();
     return wxRect(at, control->GetSize());
 }
@@ -75,8 +82,9 @@ std::string Describe(const wxWindow* window)
 {
     std::ostringstream text;
     const wxRect r = RectInWindow(window);
-    text << wxString(window->GetClassInfo()->GetClassName()).utf8_string() << " \"" << window->GetLabel().utf8_string() << "\" at (" << r.x
-         << ", " << r.y << ") " << r.width << "x" << r.height;
+    text << wxString(window->GetClassInfo()->GetClassName()).utf8_string() << " \""
+         << window->GetLabel().utf8_string() << "\" at (" << r.x << ", " << r.y << ") " << r.width
+         << "x" << r.height;
     return text.str();
 }
 
@@ -98,13 +106,15 @@ std::vector<std::string> LayoutFaults(wxWindow& window)
                            dynamic_cast<wxHyperlinkCtrl*>(a) || dynamic_cast<wxStaticBox*>(a);
         const wxSize best = a->GetBestSize(), size = a->GetSize();
         if (label && (best.x > size.x || best.y > size.y))
-            faults.push_back("cut (needs " + std::to_string(best.x) + "x" + std::to_string(best.y) + "): " + Describe(a));
+            faults.push_back("cut (needs " + std::to_string(best.x) + "x" + std::to_string(best.y) +
+                             "): " + Describe(a));
         for (std::size_t j = i + 1; j < controls.size(); ++j) {
             wxWindow* b = controls[j];
             if (IsWithin(a, b) || IsWithin(b, a)) continue;
             const wxRect rb = RectInWindow(b);
             if (!ra.Intersects(rb)) continue;
-            const bool boxA = dynamic_cast<wxStaticBox*>(a) != nullptr, boxB = dynamic_cast<wxStaticBox*>(b) != nullptr;
+            const bool boxA = dynamic_cast<wxStaticBox*>(a) != nullptr,
+                       boxB = dynamic_cast<wxStaticBox*>(b) != nullptr;
             if ((boxA && !boxB && ra.Contains(rb)) || (boxB && !boxA && rb.Contains(ra))) continue;
             faults.push_back("over each other: " + Describe(a) + " and " + Describe(b));
         }
@@ -130,7 +140,9 @@ void KeepPicture(wxWindow& window, const std::string& name)
 // Checks a dialog once its modal loop runs (the toolkit paints it there), keeps its picture
 // and closes it.
 struct TModalCheck : wxTimer {
-    TModalCheck(wxDialog& dialog, std::string name) : m_dialog(dialog), m_strName(std::move(name)) {}
+    TModalCheck(wxDialog& dialog, std::string name) : m_dialog(dialog), m_strName(std::move(name))
+    {
+    }
     void Notify() override
     {
         if (!m_dialog.IsModal()) return;
@@ -196,20 +208,33 @@ TEST(WindowLayout, HeuristicsDialog)
     });
 }
 
-TEST(WindowLayout, FindDialog) { CheckDialogInEveryLanguage<SearchProblemsDlg>("find"); }
+TEST(WindowLayout, FindDialog)
+{
+    CheckDialogInEveryLanguage<SearchProblemsDlg>("find");
+}
 
-TEST(WindowLayout, OptionsDialog) { CheckDialogInEveryLanguage<OptionsDlg>("options"); }
+TEST(WindowLayout, OptionsDialog)
+{
+    CheckDialogInEveryLanguage<OptionsDlg>("options");
+}
 
 TEST(WindowLayout, SortIndicationsDialog)
 {
     TProblem& problem = ShowPosition("k7/8/2K5/8/8/8/p7/b6R w - - 0 1", 4);
-    CheckDialogInEveryLanguage<SortIndDlg>(
-        "sort_indications", [&problem] { g_pChessboardForSortIndicationsDlg = problem.GetChessboard(); });
+    CheckDialogInEveryLanguage<SortIndDlg>("sort_indications", [&problem] {
+        g_pChessboardForSortIndicationsDlg = problem.GetChessboard();
+    });
 }
 
-TEST(WindowLayout, SaveTemporaryRegisterDialog) { CheckDialogInEveryLanguage<SaveTmpRegDlg>("save_tmpreg"); }
+TEST(WindowLayout, SaveTemporaryRegisterDialog)
+{
+    CheckDialogInEveryLanguage<SaveTmpRegDlg>("save_tmpreg");
+}
 
-TEST(WindowLayout, AboutBox) { CheckDialogInEveryLanguage<AboutDlg>("about"); }
+TEST(WindowLayout, AboutBox)
+{
+    CheckDialogInEveryLanguage<AboutDlg>("about");
+}
 
 // The rectangles of the moves drawn in the moves panel: the cells of the last paint, each as wide
 // as its text in the panel's font.
@@ -260,7 +285,8 @@ TEST(WindowLayout, MainWindowResizesToTheCommonScreens)
             if (!child->IsShown()) continue;
             EXPECT_TRUE(client.Contains(child->GetRect())) << Describe(child);
         }
-        KeepPicture(*frame, "layout_frame_" + std::to_string(size.x) + "x" + std::to_string(size.y));
+        KeepPicture(*frame,
+                    "layout_frame_" + std::to_string(size.x) + "x" + std::to_string(size.y));
     }
     // Smaller than its controls, the window keeps its minimum.
     frame->SetSize(wxSize(300, 300));
@@ -292,17 +318,19 @@ TEST(WindowLayout, ALongLineOfMovesKeepsItsButtonsBesideTheMoves)
     }
     TryMakeMovesOnProgramBoard(line);
     Repaint();
-    ASSERT_EQ(problem.GetCurrentChessboard()->m_nPliesLeft, problem.m_nStipulationPlies - 30) << line;
+    ASSERT_EQ(problem.GetCurrentChessboard()->m_nPliesLeft, problem.m_nStipulationPlies - 30)
+        << line;
     EXPECT_EQ(g_nMovesPanelLastRowFilled, 14);
     const std::vector<wxRect> cells = MoveCells(moves);
     int buttons = 0;
-    for (wxWindow* button : std::initializer_list<wxWindow*>{canvas->m_pInfo, canvas->m_pMainVariant,
-                                                              canvas->m_pSaveVariant, canvas->m_pSaveVariantGray,
-                                                              canvas->m_pBranch}) {
+    for (wxWindow* button : std::initializer_list<wxWindow*>{
+             canvas->m_pInfo, canvas->m_pMainVariant, canvas->m_pSaveVariant,
+             canvas->m_pSaveVariantGray, canvas->m_pBranch}) {
         if (!button->IsShown()) continue;
         ++buttons;
         for (std::size_t i = 0; i < cells.size(); ++i)
-            EXPECT_FALSE(button->GetRect().Intersects(cells[i])) << Describe(button) << " over " << moves[i];
+            EXPECT_FALSE(button->GetRect().Intersects(cells[i]))
+                << Describe(button) << " over " << moves[i];
     }
     EXPECT_GE(buttons, 2);
     // The last row ends inside the window.
