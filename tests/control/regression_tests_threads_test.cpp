@@ -7,22 +7,29 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
+#include "chess/online/lichess_client.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
+#include "chess/util/ini_file.h"
 #include "chess/util/options.h"
 #include "chess/util/program_log.h"
+#include "chess/util/string_utils.h"
 #include "control/support/fake_gui.h"
+#include "online/support/local_https_server.h"
+#include "support/offline_tablebase.h"
 
 namespace {
 
@@ -237,6 +244,72 @@ TEST_F(RegressionTests, FenCodesMissingFromTheOpenFileAreListed)
 TEST(RegressionTestLog, NameCarriesVersionAndBuild)
 {
     EXPECT_EQ(GetRegTestFileName(), "RegressionTest_9_3_0__1041.log");
+}
+
+// The settings come from the program's options file, not from the working directory the test
+// has moved on to; the loop question is answered OK, not Yes, so the test runs once.
+TEST_F(RegressionTests, SettingsAreReadFromTheProgramsOptionsFile)
+{
+    // The program's directory was fixed by the first test that asked for it, and that test's
+    // directory may be gone by now.
+    const std::string ini = wstring2string(GetIniFileName());
+    const std::filesystem::path iniDir = std::filesystem::path(ini).parent_path();
+    const bool hadDir = std::filesystem::exists(iniDir);
+    std::filesystem::create_directories(iniDir);
+    const bool hadIni = std::ifstream(ini).good();
+    const std::string savedIni = ReadFile(ini);
+    std::ofstream(ini) << "[chess]\nRunRegressionTestInLoop=1\n";
+    Open("UTF-8\n1 #2\n{\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n\tAnswer:  Rc3-c8\n}\n");
+    ASSERT_EQ(mkdir("elsewhere", 0700), 0);
+    ASSERT_EQ(chdir("elsewhere"), 0);
+    RunRegressionTestsInThread(false, false, "../RegressionTest_9_3_0__1041.log");
+    const bool ended = PumpUntil([this] { return TestEnded(); });
+    JoinRegressionTestsThread();
+    EXPECT_EQ(chdir(".."), 0);
+    rmdir("elsewhere");
+    if (hadIni)
+        std::ofstream(ini) << savedIni;
+    else
+        std::remove(ini.c_str());
+    if (!hadDir) std::filesystem::remove(iniDir);
+    ASSERT_TRUE(ended);
+    ASSERT_FALSE(m_gui.boxes.empty());
+    EXPECT_EQ(m_gui.boxes[0], L"Ini setting RunRegressionTestInLoop is ON.\n\nDo you want to use it?");
+    EXPECT_EQ(Count(ReadFile("RegressionTest_9_3_0__1041.log"), "Test #1 M0 ok ("), 1);
+}
+
+// A position the tablebase did not answer is asked again by the next run once the service
+// answers: the first run solves the problem for one solution only, the second finds the
+// answer instead of the first run's placeholder.
+TEST_F(RegressionTests, AFailedTablebaseLookupIsRepeatedByTheNextRun)
+{
+    const TLocalHttpsServer& server = TLocalHttpsServer::Get();
+    TChessboard::s_liChess.Connect(server.Host().c_str());
+    TChessboard::CLiChess::ClearLichessCache();
+    const int16_t savedLevels = g_nOptionLichessLevels;
+    g_nOptionLichessLevels = 1;
+    Open("UTF-8\n1 #2 AllSolutions AllSolutionsRequiresSyzygy\n{\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n"
+         "\tAnswer:  Rc3-c8\n}\n");
+    const std::string key = TablebaseKey(*GetCurrentProblem()->GetChessboard());
+    server.SetAnswer(key, "");
+    RunRegressionTestsInThread(false, false, nullptr);
+    ASSERT_TRUE(PumpUntil([this] { return TestEnded(); }));
+    JoinRegressionTestsThread();
+    std::string log = ReadFile("RegressionTest_9_3_0__1041.log");
+    EXPECT_EQ(Count(log, "AllSolutionsRequiresSyzygy not satisfied\n"), 1) << log;
+    EXPECT_EQ(Count(log, "Test #1 M0 ok ("), 1) << log;
+
+    server.SetAnswer(key, R"({"dtm":3,"category":"win","moves":[]})");
+    RunRegressionTestsInThread(false, false, nullptr);
+    ASSERT_TRUE(PumpUntil([this] { return TestEnded(); }));
+    JoinRegressionTestsThread();
+    log = ReadFile("RegressionTest_9_3_0__1041.log");
+    EXPECT_EQ(Count(log, "not satisfied"), 0) << log;
+    EXPECT_EQ(Count(log, "Test #1 M0 ok ("), 1) << log;
+    server.SetAnswer(key, "");
+    g_nOptionLichessLevels = savedLevels;
+    TChessboard::s_liChess.Connect(test_support::OFFLINE_TABLEBASE_HOST);
+    TChessboard::CLiChess::ClearLichessCache();
 }
 
 }  // namespace

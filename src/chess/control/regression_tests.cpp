@@ -317,7 +317,7 @@ void RunRegressionTestsInThread(bool withMirror, bool quick, const char* logName
         SleepMs(10);
     }
     g_bRegressionTestsPending = true;
-    g_bRunRegressionTestInLoop = GetPrivateProfileInt(L"chess", L"RunRegressionTestInLoop", 0, L"./options.ini") != 0;
+    g_bRunRegressionTestInLoop = GetPrivateProfileInt(L"chess", L"RunRegressionTestInLoop", 0, GetIniFileName().c_str()) != 0;
     if (g_bRunRegressionTestInLoop &&
         MessageBoxWxW(ParentWindow(), L"Ini setting RunRegressionTestInLoop is ON.\n\nDo you want to use it?",
                       LangInformationCaption(), MB_YESNO) != IDYES)
@@ -337,7 +337,7 @@ void RegressionTestsProc(bool withMirror, bool quick, std::string logName)
     g_sRegTestCustomFileName = logName;
     const std::string savedLogName = g_sRegressionTestsLogName;
     g_sRegressionTestsLogName = logName;
-    const int seconds = GetPrivateProfileInt(L"chess", L"ShortRegTestSeconds", 64, L"./options.ini");
+    const int seconds = GetPrivateProfileInt(L"chess", L"ShortRegTestSeconds", 64, GetIniFileName().c_str());
     const bool savedProcPending = g_bRegressionsTestsProcPending.exchange(true);
     const int32_t savedMaxSeconds = TChessboard::nSolveMaxSeconds;
     if (quick) TChessboard::nSolveMaxSeconds = seconds;

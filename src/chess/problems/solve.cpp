@@ -65,6 +65,13 @@ public:
     TWaitingListLock& operator=(const TWaitingListLock&) = delete;
 };
 
+// A batch run leaves no register behind for the next problem.
+void ClearBatchRegisters(TProblem& problem)
+{
+    problem.m_tempRegister.clear(0);
+    if (g_globalRegisters) g_globalRegisters->clear(false, 0);
+}
+
 // Pieces on the board, kings included.
 int CountPieces(const TChessboard& board)
 {
@@ -767,7 +774,10 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     int64_t end = NowMs();
     if (pausedTimeMs) end -= (int64_t)*pausedTimeMs;
     const int64_t elapsed = end > m_nPassStartTimeMs ? end - m_nPassStartTimeMs : 0;
-    if (searchResult == 127) return TMoves<TMove>{};
+    if (searchResult == 127) {
+        if (batch && !regressionRun) ClearBatchRegisters(*this);
+        return TMoves<TMove>{};
+    }
 
     // 24. Long problems go to the solved-problems store, unless the answer came from it or the
     // run was stopped (a multithreaded single-solution run that found its key is complete).
@@ -794,7 +804,9 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
         return result;
     }
 
-    // 27. Batch and regression runs write their verdict.
+    // 27. Batch and regression runs drop the tablebase answers in memory (a failed look-up's
+    // placeholder would hide the position from the next run) and write their verdict.
+    TChessboard::CLiChess::ClearLichessCache();
     const std::string line = VerdictLine(*this, *root, result.m_vMoves, mirror, elapsed);
     if (regressionRun) {
         if ((!verdictCallback || verdictCallback(m_nId)) && !g_bBulkPastePending)
@@ -802,6 +814,7 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     } else {
         std::printf("%s", line.c_str());
         std::fflush(stdout);
+        ClearBatchRegisters(*this);
     }
     RenameOwnAutoSaveFile();
     return result;
