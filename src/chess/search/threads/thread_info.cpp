@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <thread>
@@ -78,7 +79,12 @@ void TChessboard::TThreadInfo::__CopyFrom(const TThreadInfo& other)
 {
     m_vecFoundKeyMoves = other.m_vecFoundKeyMoves;
     m_bSolutionMovesFlag = other.m_bSolutionMovesFlag;
-    m_mapSchedulers = other.m_mapSchedulers;
+    {
+        // A scheduler of the source's thread may erase its entry meanwhile (under the lock);
+        // the destination's own map is locked too, for a record assigned back while in use.
+        std::scoped_lock maps(other.m_csSchedulers, m_csSchedulers);
+        m_mapSchedulers = other.m_mapSchedulers;
+    }
     m_seaSnakeKingPath = other.m_seaSnakeKingPath;
     static_cast<TThreadInfoState&>(*this) = static_cast<const TThreadInfoState&>(other);
     for (TMove*& list : m_arMoveList) list = nullptr;

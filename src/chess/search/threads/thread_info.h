@@ -423,7 +423,8 @@ struct TChessboard::TThreadInfo : TThreadInfoState {
     std::vector<TMove> m_vecFoundKeyMoves;  // key moves proved by the single-queen-mate search
     unsigned char m_bSolutionMovesFlag = 0;
     std::map<uint16_t, TChessboard::TScheduler*> m_mapSchedulers;  // by plies left
-    std::recursive_mutex m_csSchedulers;  // guards m_mapSchedulers; never copied
+    // Guards m_mapSchedulers, also while a copy of the record reads it; never copied.
+    mutable std::recursive_mutex m_csSchedulers;
     std::vector<std::pair<unsigned char, TCustomSetOfSquares<23>>> m_seaSnakeKingPath;
 
     TThreadInfo();
