@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "chess/forcedmate/ffm_split.h"
 #include "chess/search/threads/level_threads.h"
 #include "chess/search/threads/multithread_counters.h"
 #include "chess/search/threads/thread_registry.h"
@@ -173,6 +175,58 @@ TEST_P(FFMSplitStub, AStopPendingForTheParentIsBackAfterwards)
     }
 }
 
+// A spawner asked to stop itself hands the stop to each of its threads without taking any
+// depth's stop mutex: here every one of them is held by another thread (as by spawners of the
+// same depth busy stopping their own threads), and the split still ends with 0, the stop aimed
+// back at the spawner.
+TEST_P(FFMSplitStub, AStopForTheSpawnerTakesNoDepthMutex)
+{
+    TWatchdog watchdog;
+    std::mutex gate;
+    std::condition_variable changed;
+    bool held = false, release = false;
+    std::thread holder([&] {
+        for (std::recursive_mutex& m : g_csFindMate_FindForcedMate_MultiThread_StopThreads) m.lock();
+        for (std::recursive_mutex& m : g_csFindMate_WhiteMoves_MultiThread_StopThreads) m.lock();
+        std::unique_lock<std::mutex> lock(gate);
+        held = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+        for (std::recursive_mutex& m : g_csFindMate_FindForcedMate_MultiThread_StopThreads) m.unlock();
+        for (std::recursive_mutex& m : g_csFindMate_WhiteMoves_MultiThread_StopThreads) m.unlock();
+    });
+    {
+        std::unique_lock<std::mutex> lock(gate);
+        changed.wait(lock, [&] { return held; });
+    }
+    for (int round = 0; round < std::min(Rounds(), 20); ++round) {
+        watchdog.Kick();
+        TStubSplit split(GetParam());
+        TProblem& problem = split.fixture.problem;
+        const int16_t spawner = split.fixture.root->GetThreadInfo().m_nThreadNo;
+        g_fnFFMThreadBody = [&](TRecordFFM& record) {
+            split.started.fetch_add(1);
+            if (split.Index(record) == 0) {
+                split.AllStarted();
+                EXPECT_EQ(problem.TrySetStopThread(3, spawner), 1);
+            }
+            const bool result = split.UntilStopped(record);
+            split.ended.fetch_add(1);
+            return result;
+        };
+        EXPECT_EQ(split.Run(), 0);
+        EXPECT_EQ(split.ended.load(), (int)GetParam());
+        EXPECT_TRUE(HoldsStopFor(problem, spawner)) << "the stop is aimed back at the spawner";
+        ExpectNothingLeft(g_nMainThreadsRunning.load());
+    }
+    {
+        std::lock_guard<std::mutex> lock(gate);
+        release = true;
+    }
+    changed.notify_all();
+    holder.join();
+}
+
 TEST_P(FFMSplitStub, APairForThisNodeIsRethrownAndOneBelowItIsNot)
 {
     TWatchdog watchdog;
@@ -227,23 +281,39 @@ TEST_P(FFMSplitStub, AFailedAllocationAtThreadTwoCancelsTheThreadsMadeBefore)
     }
 }
 
-// A pause for all threads that is pending when a thread mates gives way to the stop of the
-// siblings, and is not put back: once they have ended nothing is in force.
-TEST_P(FFMSplitStub, APausePendingWhenAThreadMatesGivesWayToTheSiblingsStop)
+// A pause for all threads that is pending when a thread mates holds: no sibling is stopped (so
+// none ends) until the pause is lifted; then the siblings are stopped and the resume is what
+// stands afterwards.
+TEST_P(FFMSplitStub, APausePendingWhenAThreadMatesHoldsUntilTheResume)
 {
     TWatchdog watchdog;
     for (int round = 0; round < Rounds(); ++round) {
         watchdog.Kick();
         TStubSplit split(GetParam());
         TProblem& problem = split.fixture.problem;
+        std::atomic<bool> paused{false};
         g_fnFFMThreadBody = [&](TRecordFFM& record) {
             split.started.fetch_add(1);
-            if (split.Index(record) != 3) return split.UntilStopped(record);
+            if (split.Index(record) != 3) {
+                const bool result = split.UntilStopped(record);
+                split.ended.fetch_add(1);
+                return result;
+            }
             split.AllStarted();
             EXPECT_EQ(problem.TrySetStopThread(1, TProblem::ALL_THREADS), 1);
+            paused = true;
             return true;
         };
-        ASSERT_EQ(split.Run(), 1);
+        std::thread user([&] {
+            while (!paused.load()) TStubSplit::Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_EQ(split.ended.load(), 0) << "a sibling was stopped while paused";
+            EXPECT_EQ(problem.m_nStopLevel.load(), 1);
+            problem.UnpauseAllThreads();
+        });
+        EXPECT_EQ(split.Run(), 1);
+        user.join();
+        EXPECT_EQ(split.ended.load(), (int)GetParam() - 1);
         EXPECT_EQ(problem.m_nStopLevel.load(), 0);
         ExpectNothingLeft(g_nMainThreadsRunning.load());
     }

@@ -20,6 +20,7 @@
 #include "chess/search/threads/thread_registry.h"
 #include "chess/util/cpu_count.h"
 
+std::recursive_mutex g_csFindMate_FindForcedMate_MultiThread_StopThreads[300];
 std::function<bool(TChessboard::TThreadInfoForMultithreadingLevelsFFM&)> g_fnFFMThreadBody;
 std::function<bool(unsigned)> g_fnFFMAllocationFault;
 std::atomic<bool> g_bFFMTraceSpawners{false};
@@ -242,10 +243,10 @@ char TChessboard::__FindForcedMateSplit(unsigned char nMoves, TMove* moves, cons
     // searching are stopped and collected first.
     const unsigned depthIndex = std::min(played >= 1 ? played - 1 : 0u, 299u);
     auto stopRunning = [&](int skip) {
-        std::lock_guard<std::recursive_mutex> lock(g_csFindMate_WhiteMoves_MultiThread_StopThreads[depthIndex]);
+        std::lock_guard<std::recursive_mutex> lock(g_csFindMate_FindForcedMate_MultiThread_StopThreads[depthIndex]);
         for (unsigned k = 0; k < n; ++k)
             if ((int)k != skip && records[k].m_cState.load() > 0 &&
-                !StopLevelThread(problem, records[k].m_cState, records[k].m_shThreadNumber, self, false, false))
+                !StopLevelThread(problem, records[k].m_cState, records[k].m_shThreadNumber, self, false))
                 return;
     };
     auto waitAll = [&] {
@@ -272,16 +273,14 @@ char TChessboard::__FindForcedMateSplit(unsigned char nMoves, TMove* moves, cons
                 if (block->oneFinished.wait_for(lock, std::chrono::milliseconds(1)) == std::cv_status::timeout &&
                     HoldsStopFor(problem, self)) {
                     // A stop for this thread: each child still searching is stopped with it
-                    // in turn, and the stop is aimed back at this thread.
+                    // in turn, and the stop is aimed back at this thread. No depth mutex is
+                    // taken: a spawner of this depth that holds it may be waiting for the very
+                    // stop this thread was given to be withdrawn.
                     lock.unlock();
-                    {
-                        std::lock_guard<std::recursive_mutex> stops(
-                            g_csFindMate_WhiteMoves_MultiThread_StopThreads[depthIndex]);
-                        for (TRecordFFM& record : records)
-                            if (record.m_cState.load() > 0 &&
-                                !StopLevelThread(problem, record.m_cState, record.m_shThreadNumber, self, true, false))
-                                break;
-                    }
+                    for (TRecordFFM& record : records)
+                        if (record.m_cState.load() > 0 &&
+                            !StopLevelThread(problem, record.m_cState, record.m_shThreadNumber, self, true))
+                            break;
                     waitAll();
                     report();
                     return 0;

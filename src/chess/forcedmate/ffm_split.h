@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <utility>
 
 #include "chess/board/core/chessboard.h"
@@ -84,6 +85,10 @@ int64_t FFMFirstChildNumber(int16_t parent, unsigned perLevel, unsigned origThre
 // Whether children first .. first + count - 1 have a place in the stop block's numbering (and
 // stay below the ids of the additional level threads of the ordinary search).
 bool FFMChildNumbersFit(int64_t first, unsigned count);
+
+// One recursive mutex per full move of the tree, apart from the ordinary search's: the
+// forced-mate spawners of one depth stop their sibling threads one at a time.
+extern std::recursive_mutex g_csFindMate_FindForcedMate_MultiThread_StopThreads[300];
 
 // Test hooks of the split (none set in a running system):
 // - a body run by the level threads in place of the dispatch to the node;

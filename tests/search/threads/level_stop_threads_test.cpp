@@ -1,5 +1,5 @@
-// Stopping a level thread lends it the stop block and puts back the request in force; a pause or
-// resume of all threads made while the stop is lent is that request, and is never undone.
+// Stopping a level thread lends it the stop block and puts back the request in force; a pause of
+// all threads is never replaced by the lent stop.
 
 #include <gtest/gtest.h>
 
@@ -26,17 +26,20 @@ bool AwaitStopFor(TProblem& problem, int16_t thread)
     return true;
 }
 
-TEST(LevelStopLending, APauseOrResumeMadeWhileTheStopIsLentStands)
+// A pause of all threads is never replaced by the stop lent to a sibling: paused before the
+// stop is asked for, the stop waits until the pause is lifted (and the resume is what is put
+// back); paused while the stop is lent, the pause stays in the block and the stop is not lent
+// again while it holds.
+TEST(LevelStopLending, APauseOfAllThreadsIsNeverReplacedByALentStop)
 {
     struct TCase {
         const char* name;
-        bool pausedBefore;  // the request in force when the stop is lent
-        bool pauseDuring;   // what all threads are asked while it is lent
+        bool pausedBefore;  // the request in force when the stop is asked for
         uint8_t levelAfter;
     };
     const TCase cases[] = {
-        {"resume_while_lent", true, false, 0},
-        {"pause_while_lent", false, true, 1},
+        {"paused_before_the_stop", true, 0},
+        {"paused_while_lent", false, 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -47,15 +50,25 @@ TEST(LevelStopLending, APauseOrResumeMadeWhileTheStopIsLentStands)
         std::atomic<bool> result{false};
         std::thread stopper([&] { result = StopLevelThread(problem, state, CHILD, SPAWNER, false); });
 
-        const bool lent = AwaitStopFor(problem, CHILD);
-        // The request for all threads overwrites the lent stop; the wait aims its stop again.
-        if (c.pauseDuring) problem.PauseAllThreads();
-        else problem.UnpauseAllThreads();
-        const bool lentAgain = lent && AwaitStopFor(problem, CHILD);
+        if (!c.pausedBefore) {
+            ASSERT_TRUE(AwaitStopFor(problem, CHILD)) << "the stop was never lent";
+            problem.PauseAllThreads();
+        }
+        // While paused, the block holds the pause whatever the stopper does.
+        for (int look = 0; look < 200; ++look) {
+            const TLevelStopRequest now = ReadStopRequest(problem);
+            EXPECT_EQ(now.level, 1);
+            EXPECT_EQ(now.target, TProblem::ALL_THREADS);
+            if (now.level != 1) break;
+            std::this_thread::sleep_for(std::chrono::microseconds(250));
+        }
+        if (c.pausedBefore) {
+            problem.UnpauseAllThreads();
+            EXPECT_TRUE(AwaitStopFor(problem, CHILD)) << "the stop was not lent after the resume";
+        }
         state.store(0);
         stopper.join();
 
-        ASSERT_TRUE(lentAgain);
         EXPECT_TRUE(result.load());
         const TLevelStopRequest after = ReadStopRequest(problem);
         EXPECT_EQ(after.level, c.levelAfter);

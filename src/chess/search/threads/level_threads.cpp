@@ -143,11 +143,14 @@ void WaitUntilEnded(const std::atomic<signed char>& state)
 // Stops one level thread through the stop block and waits until it has ended. The request in
 // force when the stop was last placed is lent to it and put back afterwards (a stop that was
 // aimed at the thread itself is served by its end and dropped). The thread's own splits lend
-// the stop on to their children and put it back, which the wait accepts. `self` is the
-// spawner's id; with `overrideOwn` the spawner's own stop is the request lent. False when a
-// stop of all threads came: the threads end by themselves.
+// the stop on to their children and put it back, which the wait accepts. A pause of all
+// threads is never replaced: the block holds one request, and a lent stop would let every
+// other thread search on while the sibling winds down. While a pause stands the spawner
+// waits with the rest, and lends the stop when the pause is lifted. `self` is the spawner's
+// id; with `overrideOwn` the spawner's own stop is the request lent. False when a stop of all
+// threads came: the threads end by themselves.
 bool StopLevelThread(TProblem& problem, const std::atomic<signed char>& state, int16_t id, int16_t self,
-                     bool overrideOwn, bool putBackRequests)
+                     bool overrideOwn)
 {
     TLevelStopRequest original;
     bool lentOnce = false;
@@ -169,6 +172,11 @@ bool StopLevelThread(TProblem& problem, const std::atomic<signed char>& state, i
             pause();
             continue;
         }
+        if (r.level == 1 && r.target == TProblem::ALL_THREADS) {
+            // Paused: the sibling sleeps in its poll like every other thread.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
         const bool related = r.target == self || IsAncestor(problem, r.target, id);
         if (r.level >= 3 && !related) {
             // A stop meant for an unrelated thread (or for a descendant, lent on by the
@@ -188,8 +196,7 @@ bool StopLevelThread(TProblem& problem, const std::atomic<signed char>& state, i
         lentOnce = true;
     }
     if (lentOnce) {
-        if ((original.level == 3 && original.target == id) || (!putBackRequests && original.level < 3))
-            original = TLevelStopRequest{};
+        if (original.level == 3 && original.target == id) original = TLevelStopRequest{};
         PutBack(problem, id, original);
     }
     return !allStop;
@@ -453,14 +460,12 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
             }
             if (HoldsStopFor(problem, self)) {
                 // 7. This thread is asked to stop while its threads search: each is stopped in
-                // turn with the stop lent to it, and the stop aimed back at this thread.
-                {
-                    std::lock_guard<std::recursive_mutex> lock(
-                        g_csFindMate_WhiteMoves_MultiThread_StopThreads[std::min(depthIndex, 299u)]);
-                    for (TRecord& record : records)
-                        if (record.m_cState.load() > 0 && !StopLevelThread(problem, record.m_cState, record.m_shThreadId, self, true))
-                            break;
-                }
+                // turn with the stop lent to it, and the stop aimed back at this thread. No
+                // depth mutex is taken: a spawner of this depth that holds it may be waiting
+                // for the very stop this thread was given to be withdrawn.
+                for (TRecord& record : records)
+                    if (record.m_cState.load() > 0 && !StopLevelThread(problem, record.m_cState, record.m_shThreadId, self, true))
+                        break;
                 WaitForAll(records);
                 ApplySelfStop(*this, records);
                 return 0;

@@ -38,7 +38,8 @@ struct TChessboard::TThreadInfoForMultithreadingLevels {
 };
 
 // One recursive mutex per full move of the tree: the spawners of one depth stop their sibling
-// threads one at a time.
+// threads (after a mate or an unwinding) one at a time. A spawner that is asked to stop itself
+// takes none: it may be lent the stop by a spawner above that holds its own depth's mutex.
 extern std::recursive_mutex g_csFindMate_WhiteMoves_MultiThread_StopThreads[300];
 // Level threads alive in the program, and how many may live at once (further splits fall back
 // to the serial search).
@@ -91,12 +92,12 @@ void WaitUntilEnded(const std::atomic<signed char>& state);
 // Stops the level thread numbered `id` whose state is `state` through the stop block and waits
 // until it has ended. The request in force when the stop was last placed is lent to it and
 // put back afterwards; a request aimed at an unrelated thread is waited out, never
-// overwritten. `self` is the spawner's number; with `overrideOwn` the spawner's own stop is
-// the request lent. Without `putBackRequests` only a lent stop is put back: a pause or
-// next-move request the stop replaced is gone, and nothing is in force afterwards. False when
-// a stop of all threads came: the threads end by themselves.
+// overwritten, and so is a pause of all threads: the stop is lent only once the pause is
+// lifted, so that no thread searches while paused. `self` is the spawner's number; with
+// `overrideOwn` the spawner's own stop is the request lent. False when a stop of all threads
+// came: the threads end by themselves.
 bool StopLevelThread(TProblem& problem, const std::atomic<signed char>& state, int16_t id, int16_t self,
-                     bool overrideOwn, bool putBackRequests = true);
+                     bool overrideOwn);
 // Takes back a stop (level 3) this thread asked for itself, and nothing else.
 void WithdrawOwnStop(TProblem& problem, int16_t self);
 // Fills the shared list of a split with the spawning node's moves.

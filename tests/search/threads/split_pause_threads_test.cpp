@@ -1,0 +1,63 @@
+// Pauses of a solve split over level threads at three multithreading levels with four workers:
+// while a pause stands no thread searches a node (the stop lent to a sibling after a mate never
+// replaces the pause), and after the resumes the solve finds the keys of an undisturbed solve.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "search/support/level_split_run.h"
+
+namespace {
+
+// Pauses until the block shows a stop lent to one thread (a spawner stops its siblings after a
+// mate), or after `ms` milliseconds; true when the pause met a lent stop.
+bool PauseDuringALend(TProblem& problem, std::future<signed char>& done, int ms)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    bool lent = false;
+    while (!lent && std::chrono::steady_clock::now() < until &&
+           done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        const TLevelStopRequest r = ReadStopRequest(problem);
+        lent = r.level == 3 && r.target != TProblem::ALL_THREADS;
+        if (!lent) std::this_thread::yield();
+    }
+    problem.PauseAllThreads();
+    return lent;
+}
+
+TEST(SplitPauses, NoNodeIsSearchedWhilePausedAndTheKeysStay)
+{
+    int pauses = 0, duringLends = 0;
+    uint64_t nodesWhilePaused = 0;
+    uint64_t splitsWhilePaused = 0;
+    const test_support::TSplitRun run = test_support::SplitSolve(
+        test_support::DEEP_QUEEN_MATE, test_support::QUEEN_MATE_MOVES, 4, 3,
+        [&](TProblem& problem, std::future<signed char>& done) {
+            for (; pauses < 12; ++pauses) {
+                if (done.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready) break;
+                if (PauseDuringALend(problem, done, 200)) ++duringLends;
+                // The threads notice the pause at their next poll, before their next move; a
+                // search inside an ordering or a quicker-mate probe finishes first.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                const uint64_t nodes = problem.m_nNodesTotal.load();
+                const uint64_t splits = g_nLevelThreadsStarted.load();
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                nodesWhilePaused += problem.m_nNodesTotal.load() - nodes;
+                splitsWhilePaused += g_nLevelThreadsStarted.load() - splits;
+                problem.UnpauseAllThreads();
+            }
+        });
+    EXPECT_GE(pauses, 5) << "the solve ended before the pauses did";
+    EXPECT_GT(duringLends, 0) << "no pause met a stop lent to a sibling";
+    EXPECT_EQ(nodesWhilePaused, 0u);
+    EXPECT_EQ(splitsWhilePaused, 0u);
+    EXPECT_GT(run.levelThreads, 0u);
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.keys, test_support::DEEP_QUEEN_MATE_KEYS);
+    test_support::ExpectNothingLeftRunning();
+}
+
+}  // namespace
