@@ -132,25 +132,33 @@ protected:
     }
 };
 
-TEST_P(FFMSplitStub, AMateInThreadThreeStopsTheOthersAndCountsOnlyAfterAllEnded)
+// A mate in thread three stops the others and counts only after all have ended; a failure there
+// (an exception other than the unwinding pair) is no verdict: the others are stopped the same
+// way, and the error leaves the split once all have ended.
+TEST_P(FFMSplitStub, AMateOrAFailureInThreadThreeStopsTheOthersAndCountsOnlyAfterAllEnded)
 {
     TWatchdog watchdog;
     for (int round = 0; round < Rounds(); ++round) {
-        watchdog.Kick();
-        TStubSplit split(GetParam());
-        const int running = g_nMainThreadsRunning.load();
-        g_fnFFMThreadBody = [&](TRecordFFM& record) {
-            split.started.fetch_add(1);
-            const bool mate = split.Index(record) == 3;
-            if (mate) split.AllStarted();
-            const bool result = mate || split.UntilStopped(record);
-            split.ended.fetch_add(1);
-            return result;
-        };
-        ASSERT_EQ(split.Run(), 1);
-        EXPECT_EQ(split.ended.load(), (int)GetParam()) << "the result came before every thread ended";
-        EXPECT_EQ(split.fixture.problem.m_nStopLevel.load(), 0) << "the siblings' stops are withdrawn";
-        ExpectNothingLeft(running);
+        for (const bool fails : {false, true}) {
+            SCOPED_TRACE(fails ? "failure" : "mate");
+            watchdog.Kick();
+            TStubSplit split(GetParam());
+            const int running = g_nMainThreadsRunning.load();
+            g_fnFFMThreadBody = [&](TRecordFFM& record) {
+                split.started.fetch_add(1);
+                const bool mate = split.Index(record) == 3;
+                if (mate) split.AllStarted();
+                const bool result = mate || split.UntilStopped(record);
+                split.ended.fetch_add(1);
+                if (mate && fails) throw std::runtime_error("injected failure");
+                return result;
+            };
+            if (fails) EXPECT_THROW(split.Run(), std::runtime_error);
+            else EXPECT_EQ(split.Run(), 1);
+            EXPECT_EQ(split.ended.load(), (int)GetParam()) << "the result came before every thread ended";
+            EXPECT_EQ(split.fixture.problem.m_nStopLevel.load(), 0) << "the siblings' stops are withdrawn";
+            ExpectNothingLeft(running);
+        }
     }
 }
 

@@ -138,6 +138,8 @@ uint32_t TChessboard::__FindMateMultithreadingLevelThreadProcFFM(TRecordFFM& rec
         record.m_thrown = pair;
         result = false;
     } catch (...) {
+        // Not a verdict: the spawner stops the other threads and hands the failure on.
+        record.m_pFailure = std::current_exception();
         result = false;
     }
     if (info.m_bSelfStop) {
@@ -282,6 +284,7 @@ char TChessboard::__FindForcedMateSplit(unsigned char nMoves, TMove* moves, cons
                             !StopLevelThread(problem, record.m_cState, record.m_shThreadNumber, self, true))
                             break;
                     waitAll();
+                    RethrowLevelThreadFailure(records);
                     report();
                     return 0;
                 }
@@ -301,10 +304,11 @@ char TChessboard::__FindForcedMateSplit(unsigned char nMoves, TMove* moves, cons
             if (r != 1)
                 for (const TRecordFFM& record : records)
                     if (record.m_cState.load() == 0 && record.m_cResult.load() == 1) r = 1;
-            if (rethrow || r == 1) {
+            if (rethrow || r == 1 || records[j].m_pFailure) {
                 lock.unlock();
                 stopRunning(j);
                 waitAll();
+                RethrowLevelThreadFailure(records);
                 report();
                 if (rethrow) throw pair;
                 return 1;
@@ -312,6 +316,7 @@ char TChessboard::__FindForcedMateSplit(unsigned char nMoves, TMove* moves, cons
             --left;
         }
         lock.unlock();
+        RethrowLevelThreadFailure(records);
         report();
         for (const TRecordFFM& record : records)
             if (record.m_bStopPending) {

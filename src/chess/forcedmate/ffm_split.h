@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <utility>
@@ -47,6 +48,9 @@ struct TChessboard::TThreadInfoForMultithreadingLevelsFFM {
     int16_t m_shThreadNumber = -1;
     TSharedCandidateMoves* m_pSharedMoves = nullptr;
     std::pair<int16_t, signed char> m_thrown{0, -2};  // -2: none caught
+    // The failure (any exception but the unwinding pair) that ended the thread's search; the
+    // spawner rethrows it once every thread has ended, for a failed search is no verdict.
+    std::exception_ptr m_pFailure;
     // The switches of the node the thread runs.
     bool m_bLogMoves = false;
     int16_t m_shLookForQuickerMateDepth = -9;

@@ -328,6 +328,8 @@ uint32_t TChessboard::FindMateMultithreadingLevelThreadProc(void* argument)
         record.m_cExceptionCode = pair.second;
         result = 0;
     } catch (...) {
+        // Not a verdict: the spawner stops the other threads and hands the failure on.
+        record.m_pFailure = std::current_exception();
         result = 0;
     }
     if (info.m_bSelfStop) {
@@ -467,6 +469,7 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
                     if (record.m_cState.load() > 0 && !StopLevelThread(problem, record.m_cState, record.m_shThreadId, self, true))
                         break;
                 WaitForAll(records);
+                RethrowLevelThreadFailure(records);
                 ApplySelfStop(*this, records);
                 return 0;
             }
@@ -482,9 +485,10 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
             for (const TRecord& record : records)
                 if (record.m_cState.load() == 0 && record.m_cResult.load() == 1) r = 1;
         if (r == -3) largestRepetition = std::max(largestRepetition, d);
-        if (r == 1 || rethrow) {
+        if (r == 1 || rethrow || done.m_pFailure) {
             StopOtherThreads(problem, records, self, depthIndex);
             WaitForAll(records);
+            RethrowLevelThreadFailure(records);
             if (rethrow) throw pair;
             ApplySelfStop(*this, records);
             return 1;
@@ -509,6 +513,7 @@ signed char TChessboard::FindMate_WhiteMoves_MultiThread(unsigned char nMoves, T
         result = std::min(result, r);
         if (r == -3) largestRepetition = std::max(largestRepetition, record.m_shRepetitionDepth.load());
     }
+    RethrowLevelThreadFailure(records);
     if (result == -3) RepetitionMark(info, (uint16_t)(plies - 1)) = largestRepetition;
     ApplySelfStop(*this, records);
     return result;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -35,6 +36,9 @@ struct TChessboard::TThreadInfoForMultithreadingLevels {
     TSharedCandidateMoves* m_pShared = nullptr;
     int16_t m_shExceptionDepth = 0;
     signed char m_cExceptionCode = -2;  // -2 none
+    // The failure (any exception but the unwinding pair) that ended the thread's search; the
+    // spawner rethrows it once every thread has ended, for a failed search is no verdict.
+    std::exception_ptr m_pFailure;
 };
 
 // One recursive mutex per full move of the tree: the spawners of one depth stop their sibling
@@ -98,6 +102,14 @@ void WaitUntilEnded(const std::atomic<signed char>& state);
 // came: the threads end by themselves.
 bool StopLevelThread(TProblem& problem, const std::atomic<signed char>& state, int16_t id, int16_t self,
                      bool overrideOwn);
+// Rethrows the first failure, in creation order, left in a record of a split whose threads
+// have all ended.
+template <class TRecords>
+void RethrowLevelThreadFailure(const TRecords& records)
+{
+    for (const auto& record : records)
+        if (record.m_pFailure) std::rethrow_exception(record.m_pFailure);
+}
 // Takes back a stop (level 3) this thread asked for itself, and nothing else.
 void WithdrawOwnStop(TProblem& problem, int16_t self);
 // Fills the shared list of a split with the spawning node's moves.

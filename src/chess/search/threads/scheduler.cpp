@@ -409,6 +409,7 @@ uint32_t TChessboard::TScheduler::ScheduledThread(void* argument)
     info.m_pRootBoard = const_cast<TChessboard*>(top);
 
     signed char result = 0;
+    std::exception_ptr failure;
     try {
         // The window of the strict edge fallback is that of the node the move was made in, as
         // for a move the node searches itself.
@@ -424,6 +425,7 @@ uint32_t TChessboard::TScheduler::ScheduledThread(void* argument)
         scheduler.m_cExceptionCode = pair.second;
         result = -3;
     } catch (...) {
+        failure = std::current_exception();
         result = 0;
     }
     // A move the node skipped on a next-move request keeps its result (-1).
@@ -433,6 +435,7 @@ uint32_t TChessboard::TScheduler::ScheduledThread(void* argument)
     {
         std::lock_guard<std::recursive_mutex> lock(scheduler.m_cs);
         scheduler.m_arRepetitionDepth[i] = RepetitionMark(info, n.m_nPliesLeft);
+        scheduler.m_arMoveFailures[i] = failure;
         scheduler.m_arFinished[i] = 1;
         std::fill(info.m_arCurMoveIndex, info.m_arCurMoveIndex + TThreadInfoState::PLIES, 0xFF);
         std::fill(info.m_arCurMoveIndex2, info.m_arCurMoveIndex2 + TThreadInfoState::PLIES, 0xFF);
@@ -475,9 +478,22 @@ void TChessboard::TScheduler::NextMoveCheck(uint8_t i, bool markSkipped)
     problem.UnlockStop();
 }
 
+void TChessboard::TScheduler::RethrowMoveFailure(uint8_t i)
+{
+    std::exception_ptr failure;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_cs);
+        failure = m_arMoveFailures[i];
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
 signed char TChessboard::TScheduler::WaitForScheduledThread(uint8_t i)
 {
-    if (m_arFinished[i].load()) return m_arMoveResults[i].load();
+    if (m_arFinished[i].load()) {
+        RethrowMoveFailure(i);
+        return m_arMoveResults[i].load();
+    }
     m_setWaiting.insert(i);
     const TThreadInfo& own = m_pBoard->GetThreadInfo();
     auto held = [&] { return m_bPaused || LoadState(own) == 1; };
@@ -525,6 +541,7 @@ signed char TChessboard::TScheduler::WaitForScheduledThread(uint8_t i)
     if (AnyMoveRunning()) PauseAllRunningThreads();
     NextMoveCheck(i, false);
     m_setWaiting.erase(i);
+    RethrowMoveFailure(i);
     const signed char code = m_cExceptionCode.load();
     const int16_t depth = m_shExceptionDepth.load();
     if (code != -2 && depth >= (int16_t)m_nNodePlies) throw TDepthAndCode{depth, code};

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -132,12 +133,18 @@ struct TChessboard::TScheduler {
     std::atomic<signed char> m_arMoveResults[MOVES];
     uint32_t m_arSliceTime[MOVES] = {};  // tenths of a second
     std::atomic<uint16_t> m_arRepetitionDepth[MOVES];
+    // The failure (any exception but the unwinding pair) that ended a move's thread, written
+    // under m_cs as the move is marked finished; the wait for the move rethrows it, for a
+    // failed search is no verdict.
+    std::exception_ptr m_arMoveFailures[MOVES];
     std::atomic<int16_t> m_shExceptionDepth{0};
     std::atomic<signed char> m_cExceptionCode{-2};
 
 private:
     void RecordTime(int64_t* times);
     void NextMoveCheck(uint8_t i, bool markSkipped);
+    // Rethrows the failure that ended move i's thread, if any (read under m_cs).
+    void RethrowMoveFailure(uint8_t i);
     bool AnyMoveRunning() const;
     // The node's table index and whether it lies inside the scheduler levels.
     int TableIndex(bool& inLevels) const;

@@ -1,0 +1,70 @@
+// A failure inside a level thread or a scheduled thread is no verdict: the progress callback
+// (the window's progress display in a running system) throws from inside one of those threads
+// only, and the solve ends with that error, after every thread has ended, never with a key set.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <stdexcept>
+#include <string>
+
+#include "chess/search/threads/thread_info.h"
+#include "search/support/level_split_run.h"
+
+namespace {
+
+enum class EThreadKind { Level, Scheduled };
+std::atomic<EThreadKind> s_failingKind{EThreadKind::Level};
+std::atomic<int> s_failures{0};
+
+// Throws once the search reports progress from a thread of the failing kind: a level thread
+// is a copy of another thread's stack that no scheduler made.
+void FailInThreadsOfOneKind(TChessboard* board, int)
+{
+    const TThreadInfo& info = board->GetThreadInfo();
+    const bool scheduled = info.m_nScheduledNodePlies != 0;
+    const bool level = info.m_pCreatorThreadInfo != nullptr && !scheduled;
+    const bool failing = s_failingKind.load() == EThreadKind::Level ? level : scheduled;
+    if (!failing) return;
+    s_failures.fetch_add(1);
+    throw std::runtime_error("injected failure");
+}
+
+TEST(SplitFailures, AFailedLevelOrScheduledThreadEndsTheSolveWithItsError)
+{
+    struct TCase {
+        const char* name;
+        EThreadKind kind;
+        const char* fen;
+        int moves, threads;
+        unsigned char levels, schedulerLevels;
+    };
+    const TCase cases[] = {
+        {"level_thread", EThreadKind::Level, test_support::DEEP_QUEEN_MATE, test_support::QUEEN_MATE_MOVES, 4, 3, 0},
+        {"scheduled_thread", EThreadKind::Scheduled, test_support::ROOK_MATE, test_support::ROOK_MATE_MOVES, 2, 1, 6},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_failingKind = c.kind;
+        s_failures = 0;
+        TChessboard::ProgressCallback = &FailInThreadsOfOneKind;
+        std::string error;
+        try {
+            const test_support::TSplitRun run = test_support::SplitSolve(
+                c.fen, c.moves, c.threads, c.levels, [](TProblem&, std::future<signed char>&) {},
+                c.schedulerLevels);
+            ADD_FAILURE() << "the solve reported a verdict (" << (int)run.result << ", "
+                          << run.keys.size() << " keys, " << run.scheduledThreads
+                          << " scheduled threads)";
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        TChessboard::ProgressCallback = nullptr;
+        EXPECT_GT(s_failures.load(), 0) << "no thread of the kind reported progress";
+        EXPECT_NE(error.find("injected failure"), std::string::npos) << error;
+        test_support::ExpectNothingLeftRunning();
+    }
+}
+
+}  // namespace
