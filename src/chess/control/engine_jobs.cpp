@@ -36,6 +36,7 @@ std::atomic<bool> g_bPreparingChessboard{false};
 std::atomic<bool> g_bCleaningTempReg{false};
 std::atomic<bool> g_bStopPending{false};
 std::atomic<bool> g_bStopTWScript{false};
+std::atomic<int> g_nBatchCommandsRunning{0};
 std::atomic<bool> g_bStopAnimateVariant{false};
 std::atomic<unsigned char> g_bShowWholeSolution{0};
 std::atomic<unsigned char> g_bVariantAnimationPending{0};
@@ -137,6 +138,16 @@ int HeuristicsDialogCallback(TChessboard* board, unsigned char count, TMove* mov
 void ReportJobError(TProblem& problem, int id, const std::wstring& text)
 {
     UpdateProgressInfo(L"");
+    // A regression test waits for no one: the error is the problem's verdict in its log.
+    if (g_bRegressionTestsPending) {
+        SetRunning(false, id);
+        g_bIsCurrentProblemRunningOrFinalizing = false;
+        TProblem::WriteToRegressionTestsLog(
+            "[" + GetModeDescription(problem.m_nSolutionMode, problem.m_nThreads, problem.m_nMultithreadingLevels) +
+            "] Test #" + std::to_string(id) + " M" + std::to_string(problem.m_bMirrorRun ? 1 : 0) +
+            " failed: " + wstring2string(text) + "\n");
+        return;
+    }
     if (GetCurrentProblem() == &problem) {
         SetRunning(false, id);
         g_bIsCurrentProblemRunningOrFinalizing = false;
@@ -361,6 +372,16 @@ void StartEngineThread(TProc proc)
 
 }  // namespace
 
+bool LoggedForRegressionTest(const TProblem& problem, const std::wstring& text)
+{
+    if (!g_bRegressionTestsPending) return false;
+    std::string line = wstring2string(text);
+    for (char& c : line)
+        if (c == '\n') c = ' ';
+    TProblem::WriteToRegressionTestsLog("Test #" + std::to_string(problem.m_nId) + ": " + line + "\n");
+    return true;
+}
+
 void MarkEngineThreadCompleted()
 {
     TSpinGuard guard(g_csMapEngineThreads);
@@ -567,6 +588,8 @@ void StopSolvingCurrentProblem()
     TProblem* problem = GetCurrentProblem();
     if (problem && IsProblemRunning(problem->m_nId, true)) {
         RaiseStop(*problem);
+        // A pause ends with the stop; the time until the stop was paused time.
+        problem->NotePause(false);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         InvalidateMainWindow(false);
         while (!problem->m_bIdle.load()) {
@@ -611,7 +634,10 @@ void PauseSolvingCurrentProblem(bool)
         std::this_thread::yield();
     }
     // 6-7.
-    if (paused) StartSolvingTimer(problem->m_nId, false);
+    if (paused) {
+        problem->NotePause(true);
+        StartSolvingTimer(problem->m_nId, false);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     InvalidateMainWindow(false);
     UpdateMenuVisibility();
@@ -647,6 +673,7 @@ void ContinueSolvingCurrentProblem()
                 problem->m_nStopLevel = 0;
             }
             problem->UnlockStop();
+            problem->NotePause(false);
             if (!oneThread) StartSolvingTimer(problem->m_nId, true);
             InvalidateMainWindow(false);
             UpdateMenuVisibility();

@@ -34,6 +34,9 @@ extern std::atomic<bool> g_bPreparingChessboard;
 extern std::atomic<bool> g_bCleaningTempReg;
 extern std::atomic<bool> g_bStopPending;
 extern std::atomic<bool> g_bStopTWScript;
+// Commands of a batch run (a script) working on the GUI thread now: no one is there to answer
+// a dialog, so what it would ask is answered by the batch's rules and logged instead.
+extern std::atomic<int> g_nBatchCommandsRunning;
 extern std::atomic<bool> g_bStopAnimateVariant;
 // 0 off; 1 the whole solution is shown by a chain of jobs; 2 that chain is paused.
 extern std::atomic<unsigned char> g_bShowWholeSolution;
@@ -53,6 +56,11 @@ extern std::atomic<unsigned char> g_nMarkedSquare;  // 255 none
 extern std::atomic<uint64_t> g_nGUITimeUsed;
 // Steps of a solution-move animation in milliseconds (800; tests shorten it).
 extern std::atomic<unsigned> g_nAnimationStepMs;
+
+// A message of a job about the problem: while a regression test runs no one waits to click it,
+// so it becomes a line of the test's log ("Test #<id>: <text>") and true is returned; false
+// otherwise (the caller shows its box).
+bool LoggedForRegressionTest(const TProblem& problem, const std::wstring& text);
 
 // The menu state, refreshed after every change of the job state; installed by the window.
 extern void (*g_pfnUpdateMenuVisibility)();

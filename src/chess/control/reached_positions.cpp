@@ -142,6 +142,13 @@ private:
     std::atomic<uint64_t>& m_own;
 };
 
+// A message box of a worker about its problem, or its line in the regression-test log while a
+// test runs.
+void ShowJobMessage(const TProblem& problem, const std::wstring& text, const wchar_t* caption, int type)
+{
+    if (!LoggedForRegressionTest(problem, text)) MessageBoxWxW(ParentWindow(), text.c_str(), caption, type);
+}
+
 // The error of a worker: the problem is idle again and the message is shown.
 void ReportWorkerError(TProblem& problem, const std::wstring& text)
 {
@@ -150,7 +157,9 @@ void ReportWorkerError(TProblem& problem, const std::wstring& text)
     problem.m_bRefutationSearch = 0;
     problem.m_bAuxMate = 0;
     UpdateProgressInfo(L"");
-    if (GetCurrentProblem() == &problem) {
+    if (LoggedForRegressionTest(problem, text)) {
+        InvalidateMainWindow(false);
+    } else if (GetCurrentProblem() == &problem) {
         InvalidateMainWindow(false);
         MessageBoxWxW(ParentWindow(), text.c_str(), L"An error occurred", MB_ICONEXCLAMATION);
     } else {
@@ -443,7 +452,7 @@ void __EngineThreadProc_BlackMoves()
         node->FillKingInfo<false, false>(false);
         if (!globalAnswer && node->CheckPositionRepetition()) {
             finishQuietly();
-            MessageBoxWxW(ParentWindow(),
+            ShowJobMessage(problem,
                           LangText(L"Program wykrył powtórzenie pozycji.\nDla optymalizacji każde powtórzenie pozycji jest traktowane jako uniemożliwiające danie mata w zadanej liczbie posunięć i program kończy w takim przypadku analizę.",
                                    L"Program detected position repetition\nFor optimization reasons every postion repetition is treated as preventing mate and, thus, program terminates analysis in such case.",
                                    L"Виявлене програмою повторення позиції\nЗ міркувань оптимізації кожне повторення позиції розглядається як запобігання сполучення, і, таким чином, програма припиняє аналіз у такому випадку."),
@@ -572,7 +581,7 @@ void __EngineThreadProc_BlackMoves()
         if (resultList.empty() || (resultList.size() == 1 && resultList[0].from == 0 && resultList[0].to == 0)) {
             if (stillCurrent) {
                 g_bShowWholeSolution = 0;
-                MessageBoxWxW(ParentWindow(),
+                ShowJobMessage(problem,
                               LangText(L"Nie znaleziono żadnego ruchu", L"No valid move found", L"Не знайдено жодного дійсного ходу "),
                               LangInformationCaption(), MB_ICONINFORMATION);
             }
@@ -644,7 +653,7 @@ void __EngineThreadProc_BlackMoves()
             const TChessboard* shown = g_pCurrentChessboard.load();
             if (shown && shown->CheckPositionRepetition()) {
                 UpdateProgressInfo(LangText(L"Powtórzenie pozycji", L"Position repetition", L"Повторення позиції"));
-                MessageBoxWxW(ParentWindow(),
+                ShowJobMessage(problem,
                               LangText(L"Program wykrył powtórzenie pozycji.\nDla optymalizacji każde powtórzenie pozycji jest traktowane jako uniemożliwiające danie mata w zadanej liczbie posunięć i program kończy w takim przypadku analizę.",
                                        L"Program detected position repetition.\nFor performance reasons every position repetition is assumed to prevent possibility of mate within the required stipulation and program stops analysis in such case.",
                                        L"Програма виявила повторення позиції.\nЗ міркувань продуктивності передбачається, що кожне повторення позиції запобігає можливість сполучення в межах необхідної умови, і в такому випадку програма припиняє аналіз."),
@@ -676,7 +685,7 @@ void __EngineThreadProc_BlackMoves()
                          L"Потік, який вирішує проблему ") +
                 std::to_wstring(id) +
                 LangText(L" zakończył działanie sukcesem.", L" has completed successfully.", L" успішно завершено.");
-            MessageBoxWxW(ParentWindow(), text.c_str(), caption.c_str(), MB_ICONINFORMATION);
+            ShowJobMessage(problem, text.c_str(), caption.c_str(), MB_ICONINFORMATION);
         }
 
         // 21.
@@ -1008,7 +1017,7 @@ void __EngineThreadProc_AuxMate()
                         ? std::wstring(LangText(L"Nie znaleziono rozwiązań", L"No solution found", L"Рішення не знайдено"))
                         : LangText(L"Nie znaleziono rozwiązań (", L"No solution found (", L"Рішення не знайдено (") + details + L")";
                 if (!stopped)
-                    MessageBoxWxW(ParentWindow(), text.c_str(),
+                    ShowJobMessage(problem, text.c_str(),
                                   LangText(L"Wynik poszukiwania mata", L"Result of analysis", L"Результат аналізу"),
                                   MB_ICONINFORMATION);
             } else {

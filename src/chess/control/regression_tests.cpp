@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ namespace {
 
 // Clearing the global registers excludes the other users of a clean state.
 std::atomic<bool> g_mtxGlobalRegisterClean{false};
+
+// Set from the start of the test thread until its last step: a thread that has ended its work
+// can be joined without waiting.
+std::atomic<bool> s_bTestThreadRunning{false};
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -288,6 +293,38 @@ void JoinRegressionTestsThread()
     if (g_threadRegressionTests.joinable()) g_threadRegressionTests.join();
 }
 
+bool IsRegressionTestsThreadRunning() { return s_bTestThreadRunning.load(); }
+
+std::wstring RegressionTestSummary(const std::string& logName)
+{
+    int ok = 0, failed = 0, solved = 0;
+    if (std::FILE* in = std::fopen(logName.c_str(), "r")) {
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, in)) {
+            const std::string line = buffer;
+            if (line.rfind("Failed: ", 0) == 0) {
+                ++failed;
+            } else if (line.rfind("[", 0) == 0 && line.find("] Test #") != std::string::npos) {
+                if (line.find(" ok (") != std::string::npos) ++ok;
+                else if (line.find(" failed") != std::string::npos) ++failed;
+            } else if (line.rfind("[", 0) == 0 && line.find("] Prob.#") != std::string::npos) {
+                ++solved;
+            } else if (line.rfind("Test #", 0) == 0) {
+                ++failed;
+            }
+        }
+        std::fclose(in);
+    }
+    std::wstring text = L"Regression test finished: " + std::to_wstring(ok) + L" ok, " + std::to_wstring(failed) +
+                        L" failed";
+    if (solved) text += L", " + std::to_wstring(solved) + L" solved without an expected answer";
+    const wchar_t* dir = g_wszCurrentDir.load();
+    const std::wstring path = std::filesystem::path(logName).is_absolute() || !dir
+                                  ? string2wstring(logName)
+                                  : std::wstring(dir) + string2wstring(logName);
+    return text + L". Results in " + path;
+}
+
 void TryRunRegressionTests(bool quick)
 {
     if (IsAnyProblemRunning() || g_bRegressionTestsPending || g_bRegressionsTestsProcPending) {
@@ -295,12 +332,13 @@ void TryRunRegressionTests(bool quick)
                       LangInformationCaption(), MB_ICONINFORMATION);
         return;
     }
-    const int answer = MessageBoxWxW(
-        ParentWindow(),
-        LangText(L"Testy regresyjne to zwykle operacja czasochłonna (ponadto zwykle wymaga ona znacznej ilości danych prekalkulowanych na dysku)\n\nWyniki testu zostaną zapisane do pliku RegressionTest.log\n\nCzy chcesz również rozwiązywać wszystkie lustrzane odbicia (z wyjątkiem pozycji z możliwościami roszady) ?",
+    // The question names the log file the test really writes.
+    std::wstring question = LangText(L"Testy regresyjne to zwykle operacja czasochłonna (ponadto zwykle wymaga ona znacznej ilości danych prekalkulowanych na dysku)\n\nWyniki testu zostaną zapisane do pliku RegressionTest.log\n\nCzy chcesz również rozwiązywać wszystkie lustrzane odbicia (z wyjątkiem pozycji z możliwościami roszady) ?",
                  L"Regression tests are usually a time-consuming operation (moreover it usually requires quite many precalculated/Nalimov data on disk)\n\nTest results will be written to file RegressionTest.log\n\nDo you want also to solve all mirror positions (except for positions with castling possibilities) ?",
-                 L"Регресійні тести — це трудомістка операція (більше того, вона зазвичай потребує досить великої кількості попередньо обчислених/налімовських даних на диску)\n\nРезультати тесту будуть записані у файл RegressionTest.log\n\nВи також бажаєте вирішити всі положення дзеркал?"),
-        LangQuestionCaption(), MB_YESNOCANCEL | MB_ICONQUESTION);
+                 L"Регресійні тести — це трудомістка операція (більше того, вона зазвичай потребує досить великої кількості попередньо обчислених/налімовських даних на диску)\n\nРезультати тесту будуть записані у файл RegressionTest.log\n\nВи також бажаєте вирішити всі положення дзеркал?");
+    const std::wstring named = L"RegressionTest.log";
+    question.replace(question.find(named), named.size(), string2wstring(GetRegTestFileName()));
+    const int answer = MessageBoxWxW(ParentWindow(), question.c_str(), LangQuestionCaption(), MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL) return;
     RunRegressionTestsInThread(answer == IDYES, quick, nullptr);
 }
@@ -318,14 +356,31 @@ void RunRegressionTestsInThread(bool withMirror, bool quick, const char* logName
     }
     g_bRegressionTestsPending = true;
     g_bRunRegressionTestInLoop = GetPrivateProfileInt(L"chess", L"RunRegressionTestInLoop", 0, GetIniFileName().c_str()) != 0;
-    if (g_bRunRegressionTestInLoop &&
-        MessageBoxWxW(ParentWindow(), L"Ini setting RunRegressionTestInLoop is ON.\n\nDo you want to use it?",
-                      LangInformationCaption(), MB_YESNO) != IDYES)
+    // A script's test is not asked about: it waits for the end of the test, which a loop never
+    // reaches, so its test runs once and its log says why.
+    const bool batch = g_nBatchCommandsRunning.load() > 0;
+    if (g_bRunRegressionTestInLoop && batch) {
         g_bRunRegressionTestInLoop = false;
+        const std::string saved = g_sRegressionTestsLogName;
+        g_sRegressionTestsLogName = name;
+        TProblem::WriteToRegressionTestsLog("Ini setting RunRegressionTestInLoop is ON: a script's test runs once\n");
+        g_sRegressionTestsLogName = saved;
+    } else if (g_bRunRegressionTestInLoop &&
+               MessageBoxWxW(ParentWindow(), L"Ini setting RunRegressionTestInLoop is ON.\n\nDo you want to use it?",
+                             LangInformationCaption(), MB_YESNO) != IDYES) {
+        g_bRunRegressionTestInLoop = false;
+    }
     try {
-        g_threadRegressionTests = std::thread(RegressionTestsProc, withMirror, quick, name);
+        s_bTestThreadRunning = true;
+        g_threadRegressionTests = std::thread([withMirror, quick, name, batch] {
+            RegressionTestsProc(withMirror, quick, name);
+            // A test started from the menu tells in the window what it found and where.
+            if (!batch) UpdateProgressInfo(RegressionTestSummary(name).c_str());
+            s_bTestThreadRunning = false;
+        });
     } catch (...) {
         // Without its thread the test never runs: it must not stay requested.
+        s_bTestThreadRunning = false;
         g_bRegressionTestsPending = false;
         MessageBoxWxW(ParentWindow(), LangText(L"Zbyt mało pamięci.", L"Not enough memory.", L"Недостатньо пам'яті."),
                       LangErrorCaption(), MB_ICONINFORMATION);

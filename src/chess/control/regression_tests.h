@@ -34,3 +34,8 @@ void RegressionTestsProc(bool withMirror, bool quick, std::string logName);
 void CheckFENCodesFromFile(const std::wstring& file);
 // Joins the test thread when it has one.
 void JoinRegressionTestsThread();
+// Whether the test thread is still at work (a thread that is not can be joined at once).
+bool IsRegressionTestsThreadRunning();
+// What the test whose log is named found, as the window tells it at the end of a test started
+// from the menu: the counts of its verdicts and the full name of the log.
+std::wstring RegressionTestSummary(const std::string& logName);

@@ -13,8 +13,11 @@
 #include "chess/board/core/chessboard.h"
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
+#include "chess/control/regression_tests.h"
 #include "chess/control/result_texts.h"
 #include "chess/gui/canvas.h"
+#include "chess/gui/script_runner.h"
+#include "chess/gui/search_dialog.h"
 #include "chess/gui/service_wx.h"
 #include "chess/gui/variant_commands.h"
 #include "chess/problems/problem.h"
@@ -27,6 +30,7 @@
 #include "chess/registers/global/global_registers.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/options.h"
+#include "chess/util/program_log.h"
 #include "chess/util/string_utils.h"
 #include "chess/util/ui_texts.h"
 
@@ -805,7 +809,12 @@ bool SaveProblemsAs(const wchar_t* name)
 signed char AskIfSaveChanges(bool noDiscard)
 {
     if (!IsDirty()) return 0;
-    if (!g_bRegressionTestsPending) {
+    // A batch run asks no one: as in a regression test the changes are discarded, and a
+    // script's log says so.
+    if (IsTWScriptCommandRunning())
+        if (const TProblem* changed = GetCurrentProblem())
+            WriteLog("Script: %s", ("the changes of problem " + std::to_string(changed->m_nId) + " are discarded").c_str());
+    if (!g_bRegressionTestsPending && !IsTWScriptCommandRunning()) {
         const int answer = MessageBoxWxW(
             hMainWindow,
             LangText(L"Dokonałeś zmian w bieżącym problemie.\nCzy chcesz je zachować?",
@@ -1126,6 +1135,38 @@ void AddProblemIfNone()
     InvalidateMainWindow(true);
 }
 
+void StopAndJoinProblemJobs()
+{
+    // 1. Every job is told to stop: the regression test, the script (unless it is the caller),
+    // the problem search, the solving jobs and the variant animation.
+    const bool script = bThreadTWScriptRunning && !IsTWScriptCommandRunning();
+    g_bRegressionTestsPending = false;
+    if (script) StopTWScript();
+    SearchProblemsDlg* search = g_pCurSearchProblemsDlg.load();
+    if (search && search->m_thread.joinable()) {
+        g_bSearchProblemsPending = false;
+        search->m_thread.join();
+    }
+    StopAllThreads(false);
+    // 2. Their threads are waited for with the window served, as they may wait for it; a job
+    // that a test or a script starts meanwhile is stopped in turn.
+    while (IsRegressionTestsThreadRunning() || (script && bThreadTWScriptRunning) || IsAnyProblemRunning() ||
+           g_bIsCurrentProblemRunningOrFinalizing) {
+        for (auto& entry : problemsToSolve.m_mapProblems)
+            if (entry.second && !entry.second->m_bIdle.load() && entry.second->m_nStopLevel.load() < 3) {
+                entry.second->m_bStopRequested = 1;
+                entry.second->StopAllThreads();
+            }
+        if (script) StopTWScript();
+        HandlePendingMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    JoinRegressionTestsThread();
+    if (script) JoinTWScriptThread();
+    WaitForAllEngineThreads();
+    StopAndJoinVariantAnimation();
+}
+
 namespace {
 
 // Empties the open file's list; the shown board goes first, as it may belong to a problem.
@@ -1139,23 +1180,32 @@ void DropAllProblems()
     g_csProblemsToSolve = false;
 }
 
-// Stops every job after the user agreed; false when the user declined.
+// Stops every job after the user agreed; false when the user declined. A script's open is not
+// asked about: its rule is to go on, and every job is stopped.
 bool StopJobsForOpening()
 {
-    if (!IsAnyProblemRunning() && !g_bRegressionTestsPending) return true;
-    if (MessageBoxWxW(hMainWindow,
+    const bool busy = IsAnyProblemRunning() || g_bRegressionTestsPending || IsRegressionTestsThreadRunning() ||
+                      (bThreadTWScriptRunning && !IsTWScriptCommandRunning());
+    if (busy && !IsTWScriptCommandRunning() &&
+        MessageBoxWxW(hMainWindow,
                       LangText(L"Trwające wątki poszukiwania mata zostaną zatrzymane.\nCzy chcesz kontynuować?",
                                L"All pending threads of mate search will be stopped.\nDo you want to continue?",
                                L"Усі незавершені ланцюжки пошуку мату будуть зупинені.\nПродовжити?"),
                       LangQuestionCaption(), 36) == IDNO)
         return false;
-    g_bRegressionTestsPending = false;
-    StopAllThreads(false);
-    while (IsAnyProblemRunning() || g_bRegressionTestsPending) {
-        HandlePendingMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    StopAndJoinProblemJobs();
     return true;
+}
+
+// A message of opening a file: a box for the user; for a script's open, whom no one watches, a
+// line of the program log.
+void TellAboutOpening(const std::wstring& text, const wchar_t* caption, int type)
+{
+    if (IsTWScriptCommandRunning()) {
+        WriteLog("Script: %s", wstring2string(text).c_str());
+        return;
+    }
+    MessageBoxWxW(hMainWindow, text.c_str(), caption, type);
 }
 
 }  // namespace
@@ -1164,12 +1214,10 @@ void OpenProblems(const wchar_t* given, bool newFile)
 {
     // A name that does not exist changes nothing.
     if (given && !std::filesystem::exists(std::filesystem::path(given))) {
-        MessageBoxWxW(hMainWindow,
-                      (std::wstring(LangText(L"Plik o tej nazwie nie istnieje", L"The file does not exist",
-                                             L"Файл не існує")) +
-                       L":\n" + given)
-                          .c_str(),
-                      LangErrorCaption(), MB_ICONINFORMATION);
+        TellAboutOpening(std::wstring(LangText(L"Plik o tej nazwie nie istnieje", L"The file does not exist",
+                                               L"Файл не існує")) +
+                             L":\n" + given,
+                         LangErrorCaption(), MB_ICONINFORMATION);
         return;
     }
     // Running jobs stop and the current problem's changes are settled first.
@@ -1206,8 +1254,8 @@ void OpenProblems(const wchar_t* given, bool newFile)
         // A file that cannot be read leaves one empty problem and no file name.
         DropAllProblems();
         AddProblemIfNone();
-        MessageBoxWxW(hMainWindow, error.c_str(), LangText(L"Wystąpił błąd", L"An error occurred", L"Сталась помилка"),
-                      MB_ICONEXCLAMATION);
+        TellAboutOpening(error, LangText(L"Wystąpił błąd", L"An error occurred", L"Сталась помилка"),
+                         MB_ICONEXCLAMATION);
         UpdateProgressInfo(LangText(L"Błąd otwarcia pliku", L"Error opening file", L"Помилка відкриття файлу"));
         return;
     }
@@ -1226,8 +1274,8 @@ void OpenProblems(const wchar_t* given, bool newFile)
     UpdateMenuVisibility();
     // What could not be read is told once the window shows what was read.
     if (!readErrors.empty())
-        MessageBoxWxW(hMainWindow, readErrors.c_str(),
-                      LangText(L"Wystąpił błąd", L"An error occurred", L"Сталась помилка"), MB_ICONEXCLAMATION);
+        TellAboutOpening(readErrors, LangText(L"Wystąpił błąd", L"An error occurred", L"Сталась помилка"),
+                         MB_ICONEXCLAMATION);
 }
 
 void CreateNewFile() { OpenProblems(nullptr, true); }

@@ -93,6 +93,11 @@ bool SaveProblemsAs(const wchar_t* name = nullptr);
 // which creates the file empty). Running jobs are stopped and changes of the current problem
 // saved or discarded first, when the user agrees.
 void OpenProblems(const wchar_t* name, bool newFile);
+// Stops every job that holds a problem of the open file and waits until its thread has ended,
+// the window served meanwhile: the regression test, the script (unless the script is the
+// caller), the problem search, the solving and best-defence jobs and the variant animation.
+// Whatever drops or replaces the open file's problems calls it first.
+void StopAndJoinProblemJobs();
 void CreateNewFile();
 // Makes sure the open file holds a problem: an empty list gets one with the two kings, in
 // position-setting mode and without a file name.

@@ -425,12 +425,8 @@ void MyFrame::OnClose(wxCloseEvent& event)
     }
     // 2-3. Every job is stopped and its thread waited for, the window served meanwhile.
     g_bClosingApp = true;
-    g_bRegressionTestsPending = false;
-    StopAllThreads(false);
-    WaitForAllEngineThreads();
-    JoinRegressionTestsThread();
+    StopAndJoinProblemJobs();
     JoinTWScriptThread();
-    StopAndJoinVariantAnimation();
     // 6-7. The problems go, then the window.
     SetCurrentProblem(0);
     g_pCurrentChessboard = nullptr;

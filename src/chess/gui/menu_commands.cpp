@@ -176,6 +176,7 @@ const std::vector<TMenuDefinition>& GetMenuTable()
               [] { SolveCurrentProblem(true, 0); }},
              {ID_STOP_SOLVING, "Stop solving", "", [] {
                   g_bRegressionTestsPending = false;
+                  StopTWScript();
                   StopSolvingCurrentProblem();
               }},
              {ID_PAUSE_SOLVING, "Pause solving", "", [] { PauseSolvingCurrentProblem(false); }},

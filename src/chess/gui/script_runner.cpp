@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "chess/board/core/chessboard.h"
@@ -18,6 +19,7 @@
 #include "chess/problems/problems.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/ini_file.h"
+#include "chess/util/program_log.h"
 #include "chess/util/string_utils.h"
 #include "chess/util/ui_texts.h"
 
@@ -38,23 +40,128 @@ std::string Upper(std::string text)
 }
 
 // Runs the action on the GUI thread and waits for it: the commands of a script change the open
-// file and the window as the menu commands do.
+// file and the window as the menu commands do, and count as a batch run's commands meanwhile.
+// The queued call owns the action and everything the action holds (it captures by value), so
+// that when the program closes the script can stop waiting without leaving the call anything
+// of its own; a call that has not begun by then does nothing.
 template <class TAction>
 void OnGuiThread(TAction action)
 {
-    if (IsGuiThread() || !wxTheApp) {
-        action();
-        return;
-    }
-    std::atomic<bool> done{false};
-    wxTheApp->CallAfter([&] {
+    auto run = [](TAction& act) {
+        ++g_nBatchCommandsRunning;
         try {
-            action();
+            act();
         } catch (...) {
         }
-        done = true;
+        --g_nBatchCommandsRunning;
+    };
+    if (IsGuiThread() || !wxTheApp) {
+        run(action);
+        return;
+    }
+    struct TCall {
+        explicit TCall(TAction act) : m_action(std::move(act)) {}
+        TAction m_action;
+        std::atomic<bool> m_bClaimed{false};
+        std::atomic<bool> m_bDone{false};
+    };
+    const auto call = std::make_shared<TCall>(std::move(action));
+    wxTheApp->CallAfter([call, run] {
+        if (call->m_bClaimed.exchange(true)) return;
+        run(call->m_action);
+        call->m_bDone = true;
     });
-    while (!done && !g_bClosingApp) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!call->m_bDone && !g_bClosingApp) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    call->m_bClaimed = true;
+}
+
+// Restores a problem's stipulation on every way out of a check that lowered it.
+class TStipulationRestore {
+public:
+    explicit TStipulationRestore(TProblem& problem) : m_problem(problem), m_nPlies(problem.m_nStipulationPlies) {}
+    ~TStipulationRestore()
+    {
+        if (m_bKeep) return;
+        m_problem.m_nStipulationPlies = m_nPlies;
+        TChessboard* board = m_problem.GetChessboard();
+        board->m_nPliesLeft = board->m_nTaskPlies = m_nPlies;
+    }
+    TStipulationRestore(const TStipulationRestore&) = delete;
+    TStipulationRestore& operator=(const TStipulationRestore&) = delete;
+    // The problem leaves the file: nothing to restore.
+    void Keep() { m_bKeep = true; }
+
+private:
+    TProblem& m_problem;
+    const uint16_t m_nPlies;
+    bool m_bKeep = false;
+};
+
+// Whether the problem also mates one move sooner: its own board solved by brute force with
+// the stipulation lowered by one move, which it gets back afterwards (also when the solve
+// fails). A position that cannot be solved so counts as no shorter mate.
+// The problem whose shorter mate is being looked for (null between the checks); only the
+// script's thread changes it, and a problem leaves the file only on the GUI thread.
+std::atomic<TProblem*> s_pCheckedProblem{nullptr};
+
+bool HasShorterMate(TProblem& problem, bool& stopped)
+{
+    // The problem counts as running meanwhile: the window's Stop reaches it and its own solve
+    // is refused.
+    SetRunning(true, problem.m_nId);
+    s_pCheckedProblem = &problem;
+    struct TEnd {
+        TProblem& m_problem;
+        ~TEnd()
+        {
+            s_pCheckedProblem = nullptr;
+            SetRunning(false, m_problem.m_nId);
+        }
+    } end{problem};
+    TStipulationRestore restore(problem);
+    const uint16_t plies = (uint16_t)(problem.m_nStipulationPlies - 2);
+    problem.m_nStipulationPlies = plies;
+    TChessboard* board = problem.GetChessboard();
+    board->m_nPliesLeft = board->m_nTaskPlies = plies;
+    if (!board->FillKingInfo<false, false>(true)) return false;
+    problem.m_bStopRequested = 0;
+    bool shorter = false;
+    try {
+        shorter = !problem.SolveBruteForce(hMainWindow, nullptr, false, nullptr, nullptr, 0, false, nullptr, nullptr,
+                                           nullptr, nullptr)
+                       .empty();
+    } catch (const std::exception& e) {
+        WriteLog("VERIFYSHORTMATE: %s", ("problem " + std::to_string(problem.m_nId) + ": " + e.what()).c_str());
+    } catch (...) {
+        WriteLog("VERIFYSHORTMATE: %s", ("problem " + std::to_string(problem.m_nId) + " cannot be solved").c_str());
+    }
+    stopped = problem.m_bStopRequested != 0 || g_bStopTWScript || g_bClosingApp;
+    return shorter && !stopped;
+}
+
+// Takes the problems found out of the open file and saves it (GUI thread).
+void RemoveProblemsAndSave(const std::vector<int>& removed)
+{
+    const TProblem* current = GetCurrentProblem();
+    for (int id : removed) {
+        const auto it = problemsToSolve.m_mapProblems.find(id);
+        if (it == problemsToSolve.m_mapProblems.end()) continue;
+        if (current && current->m_nId == id) {
+            SetCurrentProblem(0);
+            g_pCurrentChessboard = nullptr;
+            current = nullptr;
+        }
+        RemoveProblemFromNavigationHistory(id);
+        TProblem* problem = it->second;
+        while (g_csProblemsToSolve.exchange(true)) {
+        }
+        problemsToSolve.m_mapProblems.erase(it);
+        g_csProblemsToSolve = false;
+        delete problem;
+    }
+    if (!GetCurrentProblem() && !problemsToSolve.m_mapProblems.empty())
+        NavigateBetweenProblems(problemsToSolve.m_mapProblems.begin()->first, true, false, true);
+    SaveProblems();
 }
 
 }  // namespace
@@ -96,45 +203,33 @@ int VerifyShortMate(bool remove, const char* name)
     if (problemsToSolve.m_mapProblems.empty()) return 0;
     const std::string logName = name ? name : "./ShortMate.log";
     FILE* log = nullptr;
-    std::vector<int> removed;
-    for (auto& [id, problem] : problemsToSolve.m_mapProblems) {
-        if (!problem || problem->m_nStipulationPlies <= 2) continue;
-        TChessboard* board = problem->GetChessboard();
-        const uint16_t plies = problem->m_nStipulationPlies;
-        problem->m_nStipulationPlies = (uint16_t)(plies - 2);
-        board->m_nPliesLeft = board->m_nTaskPlies = (uint16_t)(plies - 2);
-        bool shorter = false;
-        if (board->FillKingInfo<false, false>(true))
-            shorter = !problem->SolveBruteForce(hMainWindow, nullptr, false, nullptr, nullptr, 0, false, nullptr,
-                                                nullptr, nullptr, nullptr)
-                           .empty();
-        if (shorter) {
-            if (!log) log = std::fopen(logName.c_str(), "w");
-            if (log) std::fprintf(log, "%d\n", id);
+    std::vector<int> ids, removed;
+    for (const auto& entry : problemsToSolve.m_mapProblems) ids.push_back(entry.first);
+    for (const int id : ids) {
+        if (g_bStopTWScript || g_bClosingApp) break;
+        TProblem* found = nullptr;
+        while (g_csProblemsToSolve.exchange(true)) {
         }
-        if (shorter && remove) {
-            removed.push_back(id);
-        } else {
-            problem->m_nStipulationPlies = plies;
-            board->m_nPliesLeft = board->m_nTaskPlies = plies;
+        const auto it = problemsToSolve.m_mapProblems.find(id);
+        if (it != problemsToSolve.m_mapProblems.end()) found = it->second;
+        g_csProblemsToSolve = false;
+        if (!found || found->m_nStipulationPlies <= 2) continue;
+        TProblem& problem = *found;
+        // The window stays live meanwhile: a problem being solved from it is left alone.
+        if (IsProblemRunning(id, false)) continue;
+        bool stopped = false;
+        if (!HasShorterMate(problem, stopped)) {
+            if (stopped) break;
+            continue;
         }
+        if (!log) log = std::fopen(logName.c_str(), "w");
+        if (log) std::fprintf(log, "%d\n", id);
+        if (remove) removed.push_back(id);
     }
     if (log) std::fclose(log);
     if (removed.empty()) return 0;
-    const TProblem* current = GetCurrentProblem();
-    for (int id : removed) {
-        if (current && current->m_nId == id) {
-            SetCurrentProblem(0);
-            g_pCurrentChessboard = nullptr;
-            current = nullptr;
-        }
-        RemoveProblemFromNavigationHistory(id);
-        delete problemsToSolve.m_mapProblems[id];
-        problemsToSolve.m_mapProblems.erase(id);
-    }
-    if (!GetCurrentProblem() && !problemsToSolve.m_mapProblems.empty())
-        NavigateBetweenProblems(problemsToSolve.m_mapProblems.begin()->first, true, false, true);
-    SaveProblems();
+    if (IsGuiThread()) RemoveProblemsAndSave(removed);
+    else OnGuiThread([removed] { RemoveProblemsAndSave(removed); });
     return (int)removed.size();
 }
 
@@ -154,7 +249,7 @@ void RunTWScriptInThread(std::wstring file)
                 if (keyword == "OPEN") {
                     const std::string path = ResolveScriptFileName(arguments);
                     if (!path.empty())
-                        OnGuiThread([&] {
+                        OnGuiThread([path] {
                             g_bAppInitialized = false;
                             InvalidateMainWindow(true);
                             OpenProblems(string2wstring(path).c_str(), false);
@@ -165,7 +260,7 @@ void RunTWScriptInThread(std::wstring file)
                     const std::string log = output.empty() ? "" : ResolveScriptFileName(output);
                     if (output.empty() || !log.empty()) {
                         const bool mirror = Upper(arguments).find("WITHMIRROR") != std::string::npos;
-                        OnGuiThread([&] { RunRegressionTestsInThread(mirror, false, log.empty() ? nullptr : log.c_str()); });
+                        OnGuiThread([mirror, log] { RunRegressionTestsInThread(mirror, false, log.empty() ? nullptr : log.c_str()); });
                         // The test is pending once started; the script waits for its end.
                         while (g_bRegressionTestsPending && !g_bClosingApp)
                             std::this_thread::sleep_for(
@@ -175,7 +270,8 @@ void RunTWScriptInThread(std::wstring file)
                     const std::string log = output.empty() ? "" : ResolveScriptFileName(output);
                     if (output.empty() || !log.empty()) {
                         const bool remove = Upper(arguments).find("REMOVE") != std::string::npos;
-                        OnGuiThread([&] { VerifyShortMate(remove, log.empty() ? nullptr : log.c_str()); });
+                        // The solves run here, on the script's thread: the window stays live.
+                        VerifyShortMate(remove, log.empty() ? nullptr : log.c_str());
                     }
                 }
             }
@@ -196,6 +292,8 @@ void RunTWScript(const std::wstring& file)
         return;
     }
     JoinTWScriptThread();
+    // Running from here on, so that a stop that comes before the thread begins waits for it.
+    bThreadTWScriptRunning = true;
     threadTWScript = std::thread(RunTWScriptInThread, file);
 }
 
@@ -204,6 +302,17 @@ void ChooseAndRunTWScript()
     const std::wstring file = _GetOpenFileName(L"tws", nullptr);
     if (!file.empty()) RunTWScript(file);
 }
+
+void StopTWScript()
+{
+    g_bStopTWScript = true;
+    if (TProblem* problem = s_pCheckedProblem.load()) {
+        problem->m_bStopRequested = 1;
+        problem->StopAllThreads();
+    }
+}
+
+bool IsTWScriptCommandRunning() { return g_nBatchCommandsRunning.load() > 0; }
 
 void JoinTWScriptThread()
 {

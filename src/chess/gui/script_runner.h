@@ -24,8 +24,14 @@ std::string ResolveScriptFileName(const std::string& name);
 void RunTWScript(const std::wstring& file);
 void RunTWScriptInThread(std::wstring file);
 // Problems that also mate in one move less, their ids logged; with remove they leave the file,
-// which is then saved. Returns the number removed. GUI thread.
+// which is then saved (on the GUI thread). Returns the number removed. The solves run on the
+// calling thread (the script's): each problem is marked running while it is checked and gets
+// its stipulation back afterwards; a problem solved from the window meanwhile is skipped.
 int VerifyShortMate(bool remove, const char* name);
+// Ends the script after its current line and stops the short-mate check under way.
+void StopTWScript();
+// Whether a script's command works on the GUI thread now (the caller is then the script).
+bool IsTWScriptCommandRunning();
 // The menu command: the file dialog, then the script.
 void ChooseAndRunTWScript();
 // Joins a finished script thread (at exit).

@@ -742,6 +742,15 @@ public:
     unsigned char m_bAllSolutionsDescription = 0;
     uint64_t* m_pPausedTimeMs = nullptr;
     std::atomic<int64_t> m_nPassStartTimeMs{0};  // start of the pass; read by the search threads
+    // Pauses of the whole problem, which are no solving time: when the pause under way began
+    // (0: none) and the milliseconds of the pauses ended so far (it only grows).
+    std::atomic<int64_t> m_nPauseStartMs{0};
+    std::atomic<uint64_t> m_nPausedMs{0};
+    // Marks the beginning (true) or the end of a pause of the whole problem; a second beginning
+    // or end changes nothing.
+    void NotePause(bool paused);
+    // The milliseconds paused so far, the pause under way included.
+    uint64_t PausedMsSoFar() const;
     // The node after the first key move of the last run (a slot of the own board's stack).
     TChessboard* m_pBoardAfterKeyMove = nullptr;
     std::string m_strProgressText;

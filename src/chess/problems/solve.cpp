@@ -600,6 +600,23 @@ TChessboard* TProblem::PrepareSolve(unsigned char threadRequest)
     return GetChessboard();
 }
 
+void TProblem::NotePause(bool paused)
+{
+    if (paused) {
+        int64_t none = 0;
+        m_nPauseStartMs.compare_exchange_strong(none, NowMs());
+        return;
+    }
+    const int64_t start = m_nPauseStartMs.exchange(0);
+    if (start != 0) m_nPausedMs += (uint64_t)std::max<int64_t>(NowMs() - start, 0);
+}
+
+uint64_t TProblem::PausedMsSoFar() const
+{
+    const int64_t start = m_nPauseStartMs.load();
+    return m_nPausedMs.load() + (start != 0 ? (uint64_t)std::max<int64_t>(NowMs() - start, 0) : 0);
+}
+
 TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeMs,
                               bool useStoredAnswer, TSolutionAdditionalInfo* additionalInfo,
                               uint64_t* pausedTimeMs, uint32_t requiredHeuristics,
@@ -650,6 +667,8 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     m_bMirrored = 0;
     const int mirror = regressionRun && mirroredAtEntry ? 1 : 0;
     m_nPassStartTimeMs = NowMs();
+    // Time in the heuristics dialog and in pauses from here on is no solving time.
+    uint64_t idleAtPassStart = g_nHeurDlgOpenMSec.load() + PausedMsSoFar();
 
     // 12. Batch and regression runs fix their own mode and threads.
     const bool batch = parentWindow == 0;
@@ -758,6 +777,7 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
             if (m_nThreads >= 2) m_nSolutionMode = static_cast<unsigned char>(m_nSolutionMode | SM_MULTITHREADED);
         } else {
             m_nPassStartTimeMs = NowMs();
+            idleAtPassStart = g_nHeurDlgOpenMSec.load() + PausedMsSoFar();
         }
     }
 
@@ -773,6 +793,8 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     }
     int64_t end = NowMs();
     if (pausedTimeMs) end -= (int64_t)*pausedTimeMs;
+    const uint64_t idleMs = g_nHeurDlgOpenMSec.load() + PausedMsSoFar();
+    if (idleMs > idleAtPassStart) end -= (int64_t)(idleMs - idleAtPassStart);
     const int64_t elapsed = end > m_nPassStartTimeMs ? end - m_nPassStartTimeMs : 0;
     if (searchResult == 127) {
         if (batch && !regressionRun) ClearBatchRegisters(*this);

@@ -1,0 +1,294 @@
+// The jobs that hold the open file's problems, against the real window: a file opened while a
+// regression test solves is opened only after the test's thread has ended; a script's
+// short-mate check runs on the script's thread with the window live and Stop reachable, and
+// gives every problem its stipulation back; batch runs finish without a click and log what a
+// dialog would have asked; time in dialogs and pauses is no solving time; a script command still
+// queued when the program closes does nothing.
+
+#include <gtest/gtest.h>
+#include <wx/statusbr.h>
+#include <wx/wx.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "chess/control/engine_callbacks.h"
+#include "chess/control/engine_jobs.h"
+#include "chess/control/regression_tests.h"
+#include "chess/gui/app.h"
+#include "chess/gui/board_commands.h"
+#include "chess/gui/frame.h"
+#include "chess/gui/heuristics_dialog.h"
+#include "chess/gui/menu_commands.h"
+#include "chess/gui/script_runner.h"
+#include "chess/problems/problem.h"
+#include "chess/problems/problem_services.h"
+#include "chess/problems/problems.h"
+#include "chess/problems/solve.h"
+#include "chess/util/options.h"
+#include "chess/util/string_utils.h"
+#include "search/support/mate_problem.h"
+#include "support/dialog_answerer.h"
+#include "support/pump.h"
+#include "support/shown_position.h"
+
+extern std::string g_strAppTestDir;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A mate in seven (matetrack, key Ng2-h4) that takes the solver seconds: long enough to be
+// paused, stopped or opened over while it runs.
+constexpr const char* kLong = "2N3B1/2p3pK/1Pp2k2/2R3b1/b1ppp3/6P1/2p3N1/8";
+constexpr const char* kLongFen = "2N3B1/2p3pK/1Pp2k2/2R3b1/b1ppp3/6P1/2p3N1/8 w - - 0 1";
+// A #4 whose search asks for the heuristics (a black bishop on a1 blocks the pawn on a2).
+constexpr const char* kBlockedFen = "k7/8/2K5/8/8/8/p7/b6R w - - 0 1";
+
+std::string ReadText(const std::string& name)
+{
+    std::ifstream in(g_strAppTestDir + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteText(const std::string& name, const std::string& text) { std::ofstream(g_strAppTestDir + "/" + name) << text; }
+
+std::string Problem(int id, int moves, const std::string& description, const std::string& fen,
+                    const std::string& options = "")
+{
+    return std::to_string(id) + " #" + std::to_string(moves) + options + "\n{\n\tDescription: " + description + "\n\tFEN: " + fen + "\n}\n";
+}
+
+std::wstring StatusText()
+{
+    MyFrame* frame = g_pMyFrame;
+    return frame && frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText(0).ToStdWstring() : L"";
+}
+
+void PostCommand(int id) { wxQueueEvent(g_pMyFrame.load(), new wxCommandEvent(wxEVT_MENU, id)); }
+
+bool JobDone()
+{
+    return !IsAnyProblemRunning() && !g_bIsCurrentProblemRunningOrFinalizing && !g_bEngineThreadProcRunning;
+}
+
+// The seconds of a result text "... (1.25 sec.)"; -1 without them.
+double ReportedSeconds(const std::wstring& text)
+{
+    std::smatch match;
+    const std::string narrow = wstring2string(text);
+    if (!std::regex_search(narrow, match, std::regex(R"(\((\d+(\.\d+)?) sec\.\))"))) return -1;
+    return std::stod(match[1]);
+}
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Opens a problem file as the File menu does, the questions answered by the answerer.
+void Open(const std::string& name)
+{
+    OpenProblems(string2wstring(g_strAppTestDir + "/" + name).c_str(), false);
+    PumpUntil([] { return false; }, 100ms);
+}
+
+TEST(Jobs, StartsInAnEmptyDirectory)
+{
+    ASSERT_TRUE(PumpUntil([] { return g_bAppInitialized && GetCurrentProblem() != nullptr; }, 20s));
+    g_nAnimationStepMs = 50;
+}
+
+// The heuristics dialog left open for three seconds: the solve reports its own time only.
+TEST(Jobs, TimeInTheHeuristicsDialogIsNoSolvingTime)
+{
+    const bool prompt = g_bOptionPromptHeuristicsSelection;
+    g_bOptionPromptHeuristicsSelection = true;
+    ShowPosition(kBlockedFen, 4);
+    // Presses Return once the dialog has been open for three seconds.
+    struct TLateReturn : wxTimer {
+        void Notify() override
+        {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* dialog = dynamic_cast<HeurSelDlg*>(window); dialog && dialog->IsModal()) {
+                    if (m_opened == Clock::time_point{}) m_opened = Clock::now();
+                    if (SecondsSince(m_opened) < 3 || m_bPressed) return;
+                    m_bPressed = true;
+                    wxKeyEvent key(wxEVT_CHAR_HOOK);
+                    key.m_keyCode = WXK_RETURN;
+                    dialog->GetEventHandler()->ProcessEvent(key);
+                }
+        }
+        Clock::time_point m_opened{};
+        bool m_bPressed = false;
+    } late;
+    late.Start(50);
+    const auto start = Clock::now();
+    PostCommand(ID_PROBLEM_SOLVE);
+    ASSERT_TRUE(PumpUntil([] { return JobDone() && StatusText().rfind(L"Rh1:a1", 0) == 0; }, 60s))
+        << wxString(StatusText());
+    const double wall = SecondsSince(start);
+    g_bOptionPromptHeuristicsSelection = prompt;
+    ASSERT_TRUE(late.m_bPressed);
+    const double reported = ReportedSeconds(StatusText());
+    ASSERT_GE(reported, 0) << wxString(StatusText());
+    EXPECT_LE(reported, wall - 2.5) << wxString(StatusText());
+}
+
+// A pause of three seconds, then Stop: "Search stopped (... sec.)" leaves the pause out.
+TEST(Jobs, TimePausedIsNoSolvingTime)
+{
+    ShowPosition(kLongFen, 7);
+    TDialogAnswerer answerer({{"Brute force run is*", wxID_OK}});
+    const auto start = Clock::now();
+    PostCommand(ID_SOLVE_IN_BRUTE_FORCE);
+    ASSERT_TRUE(PumpUntil([] { return IsCurrentProblemRunning() && !GetCurrentProblem()->m_bIdle; }, 10s));
+    PumpUntil([] { return false; }, 300ms);
+    PostCommand(ID_PAUSE_SOLVING);
+    PumpUntil([] { return false; }, 3s);
+    ASSERT_TRUE(IsCurrentProblemRunning());
+    PostCommand(ID_STOP_SOLVING);
+    ASSERT_TRUE(PumpUntil([] { return JobDone(); }, 30s));
+    PumpUntil([] { return false; }, 200ms);
+    const double wall = SecondsSince(start);
+    const double reported = ReportedSeconds(StatusText());
+    ASSERT_GE(reported, 0) << wxString(StatusText());
+    EXPECT_LE(reported, wall - 2.5) << wxString(StatusText());
+}
+
+// Opening a file while the regression test solves a long problem: the open stops the test and
+// waits for its thread before the old problems go, so nothing holds one of them afterwards.
+TEST(Jobs, OpeningAFileDuringARegressionTestJoinsTheTestFirst)
+{
+    WriteText("long.cp", "UTF-8\n" + Problem(1, 7, "a long mate", kLong, " BRUTEFORCE") + Problem(2, 7, "another", kLong, " BRUTEFORCE"));
+    WriteText("short.cp", "UTF-8\n" + Problem(1, 2, "mates at once", "4k3/8/4K3/8/8/8/8/7Q"));
+    TDialogAnswerer answerer({{"All pending threads of mate search will be stopped.*", wxID_YES}, {"*", wxID_NO}});
+    Open("long.cp");
+    ASSERT_EQ(problemsToSolve.m_mapProblems.size(), 2u);
+    RunRegressionTestsInThread(false, false, "long.log");
+    ASSERT_TRUE(PumpUntil([] { return IsAnyProblemRunning() && !problemsToSolve.m_mapProblems.begin()->second->m_bIdle; },
+                          10s));
+    PumpUntil([] { return false; }, 500ms);
+    ASSERT_TRUE(IsAnyProblemRunning());
+    const auto start = Clock::now();
+    Open("short.cp");
+    EXPECT_LT(SecondsSince(start), 10);
+    EXPECT_FALSE(g_threadRegressionTests.joinable());
+    EXPECT_FALSE(g_bRegressionsTestsProcPending);
+    EXPECT_EQ(EngineThreadCount(), 0u);
+    EXPECT_EQ(problemsToSolve.m_wstrFileName, string2wstring(g_strAppTestDir + "/short.cp"));
+    ASSERT_EQ(problemsToSolve.m_mapProblems.size(), 1u);
+}
+
+// VERIFYSHORTMATE over a file whose long problem is checked by brute force: the window answers
+// its events meanwhile, Stop ends the check, and every problem has its stipulation back, the
+// current one unchanged.
+TEST(Jobs, ScriptShortMateCheckRunsOnTheScriptThreadAndStops)
+{
+    WriteText("check.cp", "UTF-8\n" + Problem(1, 2, "mates at once", "4k3/8/4K3/8/8/8/8/7Q") +
+                              Problem(2, 2, "black in check", "4k3/8/8/8/8/8/8/4RK2") +
+                              Problem(3, 8, "the long one", kLong));
+    WriteText("check.tws", "open(check.cp)\nVERIFYSHORTMATE\nopen(short.cp)\n");
+    TDialogAnswerer answerer({{"*", wxID_NO}});
+    RunTWScript(string2wstring(g_strAppTestDir + "/check.tws"));
+    ASSERT_TRUE(PumpUntil([] { return problemsToSolve.m_mapProblems.size() == 3 && IsProblemRunning(3, false); }, 30s));
+    // The window serves its events while the check solves.
+    bool served = false;
+    wxTheApp->CallAfter([&] { served = true; });
+    EXPECT_TRUE(PumpUntil([&] { return served; }, 1s));
+    EXPECT_TRUE(IsProblemRunning(3, false));
+    const auto stop = Clock::now();
+    PostCommand(ID_STOP_SOLVING);
+    ASSERT_TRUE(PumpUntil([] { return !bThreadTWScriptRunning && StatusText() == L"Script complete."; }, 20s));
+    EXPECT_LT(SecondsSince(stop), 10);
+    JoinTWScriptThread();
+    // The script stopped after its check: the file is still open, its problems as they were.
+    EXPECT_EQ(problemsToSolve.m_wstrFileName, string2wstring(g_strAppTestDir + "/check.cp"));
+    EXPECT_EQ(ReadText("ShortMate.log"), "1\n");
+    for (const auto& [id, moves] : std::map<int, int>{{1, 2}, {2, 2}, {3, 8}}) {
+        SCOPED_TRACE(id);
+        const TProblem* problem = problemsToSolve.m_mapProblems.at(id);
+        EXPECT_EQ((problem->m_nStipulationPlies + 1) / 2, moves);
+        EXPECT_EQ(problem->GetChessboard()->m_nTaskPlies, problem->m_nStipulationPlies);
+    }
+    EXPECT_FALSE(IsDirty());
+}
+
+// A regression test from the menu over a file with an illegal problem ends without a click
+// (only the start question is answered): the illegal problem's error is its line in the log,
+// and the window tells the counts and the log's real name, which the question named too.
+TEST(Jobs, MenuRegressionTestOverAnIllegalProblemEndsWithoutAClick)
+{
+    WriteText("illegal.cp", "UTF-8\n" + Problem(1, 2, "a true two-mover", "k7/8/2K5/8/8/8/8/1R6") +
+                                Problem(2, 2, "black in check", "4k3/8/8/8/8/8/8/4RK2"));
+    {
+        TDialogAnswerer answerer({{"*", wxID_NO}});
+        Open("illegal.cp");
+    }
+    ASSERT_EQ(problemsToSolve.m_mapProblems.size(), 2u);
+    const std::string log = GetRegTestFileName();
+    TDialogAnswerer answerer({{"Regression tests are usually*", wxID_NO}});
+    PostCommand(ID_RUN_REGRESSION_TEST);
+    ASSERT_TRUE(PumpUntil([] { return g_bRegressionTestsPending.load(); }, 10s));
+    ASSERT_TRUE(PumpUntil([] { return !g_bRegressionTestsPending && !g_bRegressionsTestsProcPending && JobDone(); }, 60s))
+        << "the test waits: " << answerer.m_nMostOpenAtOnce << " dialog(s) open";
+    PumpUntil([] { return false; }, 300ms);
+    ASSERT_EQ(answerer.m_vecMessages.size(), 1u);
+    EXPECT_NE(answerer.m_vecMessages[0].find("written to file " + log), wxString::npos) << answerer.m_vecMessages[0];
+    EXPECT_EQ(answerer.m_nMostOpenAtOnce, 1);
+    const std::string text = ReadText(log);
+    EXPECT_NE(text.find("Test #2 M0 failed: Black king cannot be checked"), std::string::npos) << text;
+    EXPECT_EQ(wstring2string(StatusText()),
+              "Regression test finished: 0 ok, 1 failed, 1 solved without an expected answer. Results in " + g_strAppTestDir + "/" + log);
+    JoinRegressionTestsThread();
+}
+
+// A script opens a file that cannot be read whole and one that does not exist, and runs a test
+// over it, without a click: what the boxes would say is in the program log.
+TEST(Jobs, ScriptOpenOfADamagedFileAsksNoOne)
+{
+    WriteText("damaged.cp", "UTF-8\n" + Problem(1, 2, "a true two-mover", "k7/8/2K5/8/8/8/8/1R6") +
+                                "2 #2\n{\n\tFEN: this is no position\n}\n");
+    WriteText("damaged.tws", "open(missing.cp)\nopen(damaged.cp)\nRUNREGTEST > damaged.log\n");
+    TDialogAnswerer answerer({{"*", wxID_NO}});
+    RunTWScript(string2wstring(g_strAppTestDir + "/damaged.tws"));
+    ASSERT_TRUE(PumpUntil([] { return !bThreadTWScriptRunning && StatusText() == L"Script complete."; }, 60s));
+    JoinTWScriptThread();
+    EXPECT_EQ(answerer.m_nMostOpenAtOnce, 0);
+    EXPECT_EQ(problemsToSolve.m_wstrFileName, string2wstring(g_strAppTestDir + "/damaged.cp"));
+    const std::string programLog = ReadText("ravivOvE.log");
+    EXPECT_NE(programLog.find("Script: The file does not exist"), std::string::npos);
+    EXPECT_NE(programLog.find("Script: ", programLog.find("Script: The file does not exist") + 1), std::string::npos);
+    EXPECT_NE(ReadText("damaged.log").find("Prob.#1"), std::string::npos);
+}
+
+// The program closes while a script's open is still queued for the GUI thread: the script stops
+// waiting, and the queued open, served after the script has ended, does nothing.
+TEST(Jobs, AScriptCommandQueuedWhenTheProgramClosesDoesNothing)
+{
+    WriteText("late.tws", "open(check.cp)\n");
+    const std::wstring before = problemsToSolve.m_wstrFileName;
+    RunTWScript(string2wstring(g_strAppTestDir + "/late.tws"));
+    // The GUI thread serves nothing meanwhile: the open stays queued.
+    std::this_thread::sleep_for(300ms);
+    g_bClosingApp = true;
+    const auto start = Clock::now();
+    while (bThreadTWScriptRunning && SecondsSince(start) < 5) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(bThreadTWScriptRunning);
+    JoinTWScriptThread();
+    PumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(problemsToSolve.m_wstrFileName, before);
+
+    TDialogAnswerer answerer({{"*", wxID_NO}});
+    PostCommand(ID_EXIT);
+    ASSERT_TRUE(PumpUntil([] { return g_pMyFrame.load() == nullptr; }, 10s));
+    EXPECT_TRUE(problemsToSolve.m_mapProblems.empty());
+    EXPECT_EQ(EngineThreadCount(), 0u);
+}
+
+}  // namespace
