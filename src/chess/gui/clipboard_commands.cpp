@@ -1,5 +1,7 @@
 #include "chess/gui/clipboard_commands.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "chess/gui/problem_descriptions.h"
 #include "chess/gui/variant_commands.h"
 #include "chess/problems/problem.h"
+#include "chess/problems/problem_services.h"
 #include "chess/problems/problems.h"
 #include "chess/problems/solve.h"
 #include "chess/problems/search_problems.h"
@@ -414,6 +417,110 @@ void FindKeywords(const std::wstring& text, std::set<std::wstring>& keywords)
     }
 }
 
+namespace {
+
+// Whether the text is meant as a problem of a problem file: an optional number, then "#n",
+// "s#n" or an options line, and a braced body.
+bool LooksLikeProblemFileText(const std::string& text)
+{
+    const std::size_t digits = text.find_first_not_of("0123456789");
+    if (digits == std::string::npos || text.find('{', digits) == std::string::npos) return false;
+    const std::size_t at = text.find_first_not_of(" \t", digits);
+    if (at == std::string::npos) return false;
+    if (text.compare(at, 1, "#") == 0 || text.compare(at, 2, "s#") == 0) return true;
+    // A number and an options word on its line (a problem without stipulation).
+    return digits > 0 && at > digits && std::isalpha((unsigned char)text[at]);
+}
+
+// The reader's error with the line of the text at which it stopped (counted from 1).
+std::string WithRefusedLine(std::string error, const std::string& text, std::size_t stoppedAt)
+{
+    stoppedAt = std::min(stoppedAt, text.size());
+    // A place at the end of a line belongs to that line.
+    std::size_t lineStart = text.rfind('\n', stoppedAt > 0 ? stoppedAt - 1 : 0);
+    lineStart = lineStart == std::string::npos || lineStart >= stoppedAt ? 0 : lineStart + 1;
+    const std::size_t lineEnd = std::min(text.find('\n', lineStart), text.size());
+    const auto line = 1 + std::count(text.begin(), text.begin() + (std::ptrdiff_t)lineStart, '\n');
+    return error + "\nLine " + std::to_string(line) + " not taken: " +
+           TrimSpace(text.substr(lineStart, lineEnd - lineStart));
+}
+
+// Reads the text with the problem-file reader, so that every problem text a file may hold
+// pastes with the same fields: on success the problem takes all that the text defines (its
+// number and a pinned register excepted; a pasted text names no file that is then read), the
+// description is returned and true. A text the reader refuses, or does not take whole, throws
+// the reader's error with the line at which it stopped.
+bool ReadProblemFileText(TProblem& problem, const std::string& clip, std::wstring& description)
+{
+    std::string text;
+    for (std::size_t i = 0; i < clip.size(); ++i)
+        if (!(clip[i] == '\r' && i + 1 < clip.size() && clip[i + 1] == '\n')) text += clip[i];
+    // The reader starts at the problem's number; a text without one gets a number that stands
+    // on its first line, so that the lines keep their numbers.
+    const bool numbered = text.find_first_not_of("0123456789") > 0;
+    std::string buffer = numbered ? text : "0 " + text;
+    const std::size_t shift = buffer.size() - text.size();
+    TProblem read(nullptr);
+    std::map<int, std::set<std::string>> defaults;
+    char* stoppedAt = nullptr;
+    char* end = nullptr;
+    try {
+        end = read.FromBuffer(buffer.data(), true, defaults, &stoppedAt);
+    } catch (...) {
+        std::string error = ExceptionText(std::current_exception());
+        if (!numbered && error.rfind("Error parsing problem 0: ", 0) == 0) error.erase(0, 25);
+        if (!stoppedAt) throw error;
+        const std::size_t at = (std::size_t)(stoppedAt - buffer.data());
+        throw WithRefusedLine(error, text, at > shift ? at - shift : 0);
+    }
+    bool whole = false;
+    try {
+        whole = TProblem::IsEOF(end);
+    } catch (...) {
+    }
+    if (!whole)
+        throw WithRefusedLine("More than one problem text", text, (std::size_t)(end - buffer.data()) - shift + 1);
+    // The position, as the board text reader sets it up.
+    TChessboard* start = problem.GetChessboard();
+    const TChessboard& board = *read.GetChessboard();
+    if (!start->FromFEN(board.GetFENCode(true).c_str(), nullptr, nullptr, false))
+        throw std::string("Invalid chessboard definition");
+    start->m_nPliesLeft = board.m_nPliesLeft;
+    start->m_nTaskPlies = board.m_nTaskPlies;
+    problem.m_solvedProblemsRegister.UpdateMainBoard(start->m_arBoard, nullptr);
+    // What the file's text defines.
+    problem.m_nType = read.m_nType;
+    problem.m_nStipulationPlies = read.m_nStipulationPlies;
+    problem.m_nStipulationPlies2 = read.m_nStipulationPlies2;
+    problem.m_nOptions = read.m_nOptions;
+    problem.m_nSortIndicationsFromVariants = read.m_nSortIndicationsFromVariants;
+    problem.m_bStopRelaxHeuristicsOnFirstSolution = read.m_bStopRelaxHeuristicsOnFirstSolution;
+    problem.m_nOptThreads = read.m_nOptThreads;
+    problem.m_nOptMultithreadingLevels = read.m_nOptMultithreadingLevels;
+    problem.m_shOptSchedulerLevels = read.m_shOptSchedulerLevels;
+    problem.m_nOptLichessLevels = read.m_nOptLichessLevels;
+    problem.m_nOptGlobRegMB = read.m_nOptGlobRegMB;
+    problem.m_nGuiCheckDepth = read.m_nGuiCheckDepth;
+    problem.m_setRequires = read.m_setRequires;
+    problem.m_setAllSolutionsRequires = read.m_setAllSolutionsRequires;
+    problem.m_variantLookForBestDefencesAfter = read.m_variantLookForBestDefencesAfter;
+    problem.m_expectedBestDefences = read.m_expectedBestDefences;
+    problem.m_mapHardcodedHeuristics = read.m_mapHardcodedHeuristics;
+    problem.m_setKeywords = read.m_setKeywords;
+    problem.SetLanguageForKeywords(problem_text::Language());
+    problem.m_variants = read.m_variants;
+    problem.m_variants.SetLanguage((long)problem_text::Language());
+    problem.m_sortIndications = read.m_sortIndications;
+    problem.m_answer = read.m_answer;
+    problem.m_expectedSortWhiteMoves = read.m_expectedSortWhiteMoves;
+    problem.m_vecMovesFromFile = read.m_vecMovesFromFile;
+    problem.__PlayMovesFromFile();
+    description = read.m_wsDescription;
+    return true;
+}
+
+}  // namespace
+
 void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
 {
     if (!problem) return;
@@ -461,6 +568,7 @@ void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
             if (!read) read = start->FromChessboardId(text.c_str());
             // 15-16.
             std::exception_ptr textError;
+            bool problemFileTextRefused = false;
             if (!read) {
                 try {
                     std::string body = text;
@@ -480,6 +588,17 @@ void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
                     textError = std::current_exception();
                 }
             }
+            // A problem of a problem file (with options, answers or moves) that the board text
+            // does not hold; one the reader refuses ends the paste with the line refused.
+            if (!read && LooksLikeProblemFileText(text)) {
+                try {
+                    read = problemText = ReadProblemFileText(*problem, text, description);
+                } catch (...) {
+                    textError = std::current_exception();
+                    problemFileTextRefused = true;
+                }
+            }
+            if (problemFileTextRefused) std::rethrow_exception(textError);
             // 17.
             if (!read) {
                 TProblemInfo info;

@@ -373,7 +373,13 @@ public:
     static bool ReadDefault(char*& cursor, std::map<int, std::set<std::string>>& defaults);
     void ApplyOption(const std::string& option);
     void ApplyOptions(const std::set<std::string>& options);
-    char* FromBuffer(char* text, bool utf8, std::map<int, std::set<std::string>>& defaults);
+    // Reads one problem of a problem file at the text and returns the place behind it; on a
+    // failure the place the reader had reached is left in stoppedAt when one is given.
+    char* FromBuffer(char* text, bool utf8, std::map<int, std::set<std::string>>& defaults,
+                     char** stoppedAt = nullptr);
+    // Plays the moves of a "Moves:" section on the own board's node stack; the last node
+    // becomes the current board.
+    void __PlayMovesFromFile();
     // A "//@tmpreg=" file name is accepted only as a plain name inside SavedTmpRegisterData/.
     static bool IsAcceptablePinnedRegisterName(const std::wstring& name);
     // Splits a "//@tmpreg=N,name" line into its size limit in MB and the raw name after the
@@ -762,7 +768,6 @@ private:
     TChessboard::TChessboardStack* m_pOwnStack = nullptr;
 
     void __CreateOwnBoard();
-    void __PlayMovesFromFile();
     void __BindPlaceholder() const;
     void __FreeOwnBoard();
 };

@@ -189,7 +189,8 @@ int CountSquares(const std::string& text)
 
 }  // namespace
 
-char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::string>>& defaults)
+char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::string>>& defaults,
+                           char** stoppedAt)
 {
     char* cur = text;
     // 1. The problem number: its leading digits (errors here are not wrapped).
@@ -502,10 +503,13 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
         problem_board::FillKingInfo(*board, false);
         return cur;
     } catch (const std::string& message) {
+        if (stoppedAt) *stoppedAt = cur;
         throw "Error parsing problem " + std::to_string(m_nId) + ": " + message;
     } catch (const std::wstring& message) {
+        if (stoppedAt) *stoppedAt = cur;
         throw L"Error parsing problem " + std::to_wstring(m_nId) + L": " + message;
     } catch (const ChessException& e) {
+        if (stoppedAt) *stoppedAt = cur;
         throw "Error parsing problem " + std::to_string(m_nId) + ": " + e.m_sMessage;
     }
 }

@@ -16,6 +16,7 @@
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/gui/board_commands.h"
+#include "chess/gui/clipboard_commands.h"
 #include "chess/gui/canvas.h"
 #include "chess/gui/frame.h"
 #include "chess/gui/search_dialog.h"
@@ -24,6 +25,7 @@
 #include "chess/problems/problems.h"
 #include "chess/problems/solve.h"
 #include "chess/util/gui_service.h"
+#include "chess/util/string_utils.h"
 #include "search/support/mate_problem.h"
 #include "support/dialog_answerer.h"
 #include "support/pump.h"
@@ -33,7 +35,7 @@ extern std::string g_strAppTestDir;
 
 namespace {
 
-[[maybe_unused]] std::string ReadFile(const std::string& name)
+std::string ReadFile(const std::string& name)
 {
     std::ifstream in(g_strAppTestDir + "/" + name, std::ios::binary);
     std::stringstream text;
@@ -211,6 +213,109 @@ TEST(WindowInputs, SavingTheRegisterNamesAMissingFolder)
         files += entry.path().extension() == ".tmpReg" && entry.file_size() > 0;
     EXPECT_EQ(files, 1u);
     Serve(50);
+}
+
+// Puts the text on the clipboard and pastes it with the menu command.
+void PasteText(const std::string& text)
+{
+    CopyTextToClipboard(text);
+    std::string now;
+    ASSERT_TRUE(PumpUntil([&] { return GetTextFromClipboard(now) && now == text; }));
+    PostCommand(ID_PASTE);
+    Serve(150);
+}
+
+// The problem with the given number of a file, as the writer writes it alone in a file.
+std::string SavedAlone(const std::string& file, int id)
+{
+    TProblems problems;
+    std::atomic<bool> lock{false};
+    TProblem::ReadProblems(string2wstring(g_strAppTestDir + "/" + file), problems, lock, false, false);
+    for (auto it = problems.m_mapProblems.begin(); it != problems.m_mapProblems.end();)
+        if (it->first != id) {
+            delete it->second;
+            it = problems.m_mapProblems.erase(it);
+        } else {
+            ++it;
+        }
+    problems.m_vecUnreadTexts.clear();
+    EXPECT_EQ(problems.m_mapProblems.size(), 1u) << file;
+    TProblem::SaveProblems(string2wstring(g_strAppTestDir + "/alone.cp"), problems, false);
+    return ReadFile("alone.cp");
+}
+
+// Each text the problem-file reader reads pastes with the fields the reader gives it: pasted,
+// saved with the Save command and read back, the problem is the one the reader reads from the
+// text itself (answers, options and moves included).
+TEST(WindowInputs, PastedProblemTextsKeepWhatTheProblemFileReaderReads)
+{
+    TProblem& problem = ShowPosition("4k3/8/4K3/8/8/8/8/R7 w - - 0 1", 2);
+    const int id = problem.m_nId;
+    TDialogAnswerer answerer({{"*", wxID_OK}});
+    const char* const texts[] = {
+        "#2\n{\n\tDescription: A key in the answer line\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n\tAnswer: Rc3-c8\n}",
+        "4 #3 AllSolutions THREADS 2\n//#TAGS\n//#miniature\n{\r\n  Description: Two answers\r\n"
+        "  FEN: k7/8/2K5/8/8/8/8/7R\r\n  Solution: Rh1-h8, Kc6-b6\r\n}",
+        "#2\n{\n\tDescription: Moves made\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n\tMoves: Bd1-f3 Ng7-e6\n}",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        PasteText(text);
+        const std::size_t messages = answerer.m_vecMessages.size();
+        // What the reader reads from the text, as problem `id` of a file of its own.
+        std::string numbered = text;
+        numbered = std::to_string(id) + " " + numbered.substr(numbered.find('#'));
+        {
+            std::ofstream out(g_strAppTestDir + "/direct.cp", std::ios::binary);
+            out << "UTF-8\n" << numbered;
+        }
+        const std::string expected = SavedAlone("direct.cp", id);
+        EXPECT_NE(expected.find("Description: "), std::string::npos) << expected;
+        EXPECT_NE(expected.find(std::string(text).find("Moves") != std::string::npos ? "Moves:" : "Answer: "),
+                  std::string::npos)
+            << expected;
+        PostCommand(ID_FILE_SAVE);
+        Serve(300);
+        EXPECT_EQ(SavedAlone("myChessProblems.cp", id), expected);
+        EXPECT_EQ(answerer.m_vecMessages.size(), messages);
+    }
+    EXPECT_EQ(problem.m_wsDescription, L"Moves made");
+    EXPECT_EQ(problem.m_vecMovesFromFile.size(), 2u);
+    problem.m_vecMovesFromFile.clear();
+    problem.m_answer.clear();
+    problem.m_nOptions = 0;
+    MoveBackAll(true, true);
+    for (const wxString& message : answerer.m_vecMessages) ADD_FAILURE() << message;
+}
+
+// A problem text the reader does not take whole changes nothing and says which line it refused.
+TEST(WindowInputs, APastedProblemTextThatCannotBeTakenWholeNamesTheLine)
+{
+    TProblem& problem = ShowPosition("4k3/8/4K3/8/8/8/8/R7 w - - 0 1", 2);
+    problem.SetDescription(L"Kept");
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"#2\n{\n\tDescription: Kept out\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n\tAnswer: Rc3-c8\n\tVersion: 2\n}",
+         "Operation failed:\nInvalid correct answer ('from' element): VERSION\nLine 6 not taken: Version: 2"},
+        {"3 #2 Sometimes\n{\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n}",
+         "Operation failed:\nError parsing problem 3: Opening bracket expected { or unrecognized option "
+         "encountered: SOMETIMES\nLine 1 not taken: 3 #2 Sometimes"},
+        {"#2\n{\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n\tAnswer: Rc3-c8\n}\n#3\n{\n\tFEN: k7/8/2K5/8/8/8/8/7R\n}",
+         "Operation failed:\nMore than one problem text\nLine 6 not taken: #3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TDialogAnswerer answerer({{"Operation failed:\n*", wxID_OK}});
+        PasteText(c.text);
+        ASSERT_TRUE(PumpUntil([&answerer] { return answerer.m_nAnswered == 1; }));
+        Serve(50);
+        EXPECT_EQ(answerer.m_vecMessages[0].utf8_string(), c.message);
+        EXPECT_EQ(g_pCurrentChessboard.load()->GetFENCode(true), "4k3/8/4K3/8/8/8/8/R7");
+        EXPECT_EQ(problem.m_wsDescription, L"Kept");
+        EXPECT_FALSE(problem.m_nOptions & PO_HASANSWER);
+    }
 }
 
 TEST(WindowInputs, QuitsByItsExitCommand)
