@@ -15,6 +15,7 @@
 
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
+#include "chess/control/regression_tests.h"
 #include "chess/gui/board_commands.h"
 #include "chess/gui/clipboard_commands.h"
 #include "chess/gui/canvas.h"
@@ -316,6 +317,42 @@ TEST(WindowInputs, APastedProblemTextThatCannotBeTakenWholeNamesTheLine)
         EXPECT_EQ(problem.m_wsDescription, L"Kept");
         EXPECT_FALSE(problem.m_nOptions & PO_HASANSWER);
     }
+}
+
+int Count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// "Open sample compositions" opens the collection the checkout ships (copied here as into the
+// checkout the program runs in), and the regression test over it finds every stored key.
+TEST(WindowInputs, TheSampleCompositionsOpenAndPassTheRegressionTest)
+{
+    std::filesystem::copy_file(std::string(TARNWICK_SOURCE_DIR) + "/sample_problems.cp",
+                               g_strAppTestDir + "/sample_problems.cp");
+    {
+        TDialogAnswerer answerer({{"*", wxID_NO}});
+        PostCommand(ID_FILE_OPEN_SAMPLE);
+        ASSERT_TRUE(PumpUntil([] { return problemsToSolve.m_wstrFileName == GetSampleProblemsFilename(); }));
+        Serve(100);
+        EXPECT_FALSE(problemsToSolve.WasReadWithErrors());
+    }
+    const std::size_t problems = problemsToSolve.m_mapProblems.size();
+    ASSERT_GE(problems, 6u);
+    for (const auto& [id, problem] : problemsToSolve.m_mapProblems) {
+        EXPECT_TRUE(problem->m_nOptions & PO_HASANSWER) << id;
+        EXPECT_FALSE(problem->m_wsDescription.empty()) << id;
+    }
+    TDialogAnswerer answerer({{"*", wxID_OK}});
+    RunRegressionTestsInThread(false, false, nullptr);
+    ASSERT_TRUE(PumpUntil([] { return !g_bRegressionTestsPending && !g_bRegressionsTestsProcPending; },
+                          std::chrono::seconds(120)));
+    JoinRegressionTestsThread();
+    const std::string log = ReadFile(GetRegTestFileName());
+    EXPECT_EQ(Count(log, " M0 ok ("), (int)problems) << log;
+    EXPECT_EQ(Count(log, "Failed"), 0) << log;
 }
 
 TEST(WindowInputs, QuitsByItsExitCommand)
