@@ -327,7 +327,8 @@ int Count(const std::string& text, const std::string& part)
 }
 
 // "Open sample compositions" opens the collection the checkout ships (copied here as into the
-// checkout the program runs in), and the regression test over it finds every stored key.
+// checkout the program runs in), and the regression test over it finds every stored key, in
+// each position and in its mirror.
 TEST(WindowInputs, TheSampleCompositionsOpenAndPassTheRegressionTest)
 {
     std::filesystem::copy_file(std::string(TARNWICK_SOURCE_DIR) + "/sample_problems.cp",
@@ -346,12 +347,13 @@ TEST(WindowInputs, TheSampleCompositionsOpenAndPassTheRegressionTest)
         EXPECT_FALSE(problem->m_wsDescription.empty()) << id;
     }
     TDialogAnswerer answerer({{"*", wxID_OK}});
-    RunRegressionTestsInThread(false, false, nullptr);
+    RunRegressionTestsInThread(true, false, nullptr);
     ASSERT_TRUE(PumpUntil([] { return !g_bRegressionTestsPending && !g_bRegressionsTestsProcPending; },
                           std::chrono::seconds(120)));
     JoinRegressionTestsThread();
     const std::string log = ReadFile(GetRegTestFileName());
     EXPECT_EQ(Count(log, " M0 ok ("), (int)problems) << log;
+    EXPECT_EQ(Count(log, " M1 ok ("), (int)problems) << log;
     EXPECT_EQ(Count(log, "Failed"), 0) << log;
 }
 
