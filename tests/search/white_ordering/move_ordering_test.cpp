@@ -629,23 +629,39 @@ TEST(WhiteMoveOrdering, KeySquareAfterTheSwitch)
 // After e6-e5 the black queen on e8 is the only blocked figure, its king on d8 keeps one
 // flight square and White's queen alone is free: the rule goes on with the queen kept blocked,
 // and with it the white king's march to the black king; the problem's scheduler is stopped,
-// except by a thread copy another thread started.
+// except by a thread the move scheduler started for a move other than its first.
 TEST(WhiteMoveOrdering, TheKingsMarchAfterTheSwitch)
 {
-    for (const bool startedCopy : {false, true}) {
-        SCOPED_TRACE(startedCopy ? "a started copy" : "the search's own thread");
+    enum class EThread { Own, LevelCopy, ScheduledFirstMove, ScheduledLaterMove };
+    struct TCase {
+        const char* name;
+        EThread thread;
+        int disabled;
+    } const cases[] = {
+        {"the search's own thread", EThread::Own, 1},
+        {"a copy for a level thread", EThread::LevelCopy, 1},
+        {"the scheduler's thread of its first move", EThread::ScheduledFirstMove, 1},
+        {"the scheduler's thread of a later move", EThread::ScheduledLaterMove, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
         TAfterBlackMove t("3kq3/1P1p2Q1/P3p3/8/8/8/1K6/8", "e6", "e5");
         TThreadInfo& info = t.node->GetThreadInfo();
         info.m_nDLFUCount = 0;
         info.m_chKeySquare = 255;
-        if (startedCopy) info.m_pCreatorThreadInfo = &t.parent.node.GetThreadInfo();
+        if (c.thread != EThread::Own) info.m_pCreatorThreadInfo = &t.parent.node.GetThreadInfo();
+        if (c.thread == EThread::ScheduledFirstMove || c.thread == EThread::ScheduledLaterMove)
+            info.m_nScheduledNodePlies = (uint16_t)(t.node->m_nPliesLeft + 1);
+        if (c.thread == EThread::ScheduledFirstMove) info.m_bScheduledCopy = 1;
         const uint32_t word = t.node->m_nSpecialHeuristics;
         EXPECT_TRUE(t.Order());
         info.m_pCreatorThreadInfo = nullptr;
+        info.m_nScheduledNodePlies = 0;
+        info.m_bScheduledCopy = 0;
         EXPECT_EQ(t.node->m_nSpecialHeuristics, word | TChessboard::SH_DONTLETFIGUREUNBLOCK);
         EXPECT_EQ(t.node->m_nHeuristicsParams, t.node->CalcHeuristicsParams<false>());
         EXPECT_EQ(t.node->m_wState2 & 0x4000, 0x4000);
-        EXPECT_EQ(t.parent.problem.m_nDisableScheduler.load(), startedCopy ? 0 : 1);
+        EXPECT_EQ(t.parent.problem.m_nDisableScheduler.load(), c.disabled);
         ASSERT_EQ(info.m_nDLFUCount, 1);
         EXPECT_EQ(info.m_arDLFUSquares[0], 60);  // e8
         EXPECT_EQ(info.m_bDLFUSetByOrdering, 1);

@@ -449,9 +449,11 @@ bool SwitchOnBlockedFigureRule(TChessboard& node, TWhiteOrderingSetUp& setUp)
         node.m_wState2 |= 0x4000;
         node.FillSquaresExcludedFromPathInHighwayToBlackKing();
         setUp.highwaySquare = node.GetNextSquareForWhiteKingInHighwayToBlack<2>();
-        // A copy started for another thread leaves the problem's setting to the thread that
-        // started it (the scheduler's first-move mark, which would let it through, is not kept).
-        if (!info.m_pCreatorThreadInfo) node.m_pProblem->m_nDisableScheduler = 1;
+        // The move scheduler goes off for the problem, unless this thread is one the scheduler
+        // started for a move other than its first.
+        const bool laterScheduledMove =
+            info.m_pCreatorThreadInfo && info.m_nScheduledNodePlies != 0 && !info.m_bScheduledCopy;
+        if (!laterScheduledMove) node.m_pProblem->m_nDisableScheduler = 1;
     } else if (node.ShouldUseHighwayToBlackKingAfterForcedMove(1)) {
         node.m_nSpecialHeuristics &= ~undo;
         info.m_bDLFUSetByOrdering = 0;
