@@ -568,6 +568,8 @@ public:
     bool m_bSolvingFromBoardMoves = false;
     unsigned char m_bKeepBlockedFigures = 0;
     unsigned char m_bAuxMate = 0;
+    // Set when the search does not consult the global registers.
+    unsigned char m_bNoGlobalRegisters = 0;
     // Set by the engine thread while the depths of a search from a reached position are
     // searched; the last depth clears it.
     unsigned char m_bAuxMateProgress = 0;

@@ -1307,6 +1307,31 @@ TEST(Relaxation, CountingLeavesTheProblemAloneAlsoWhenItFails)
     g_sChessGUILogFileName = savedLog;
 }
 
+// The parameters of the blocked-figure rule count Black's figures on the thread's root board;
+// a problem solved without the global registers counts them on the topmost node of the line
+// instead, as an auxiliary mate does. Here the root board has a black bishop on d1 more.
+TEST(HeuristicsParams, BlockedFigureRuleCountsOnTheTopmostNodeWithoutGlobalRegisters)
+{
+    TPosition p("nk6/8/8/8/8/8/8/R3K2R w - - 0 1", 9);
+    p.node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
+    p.info.m_nDLFUCount = 1;
+    p.info.m_arDLFUSquares[0] = p.info.m_arDLFUOriginSquares[0] = p.node.m_arDLFUSquares[0] = Sq("a8");
+    TChessboard reference = p.node;
+    reference.m_arBoard[Sq("d1")] = BB;
+    ++reference.m_arPieceCount[B::PC_BB];
+    const auto params = [&](const TChessboard* root, unsigned char noGlobal, unsigned char aux) {
+        p.info.m_pRootBoard = const_cast<TChessboard*>(root);
+        p.problem.m_bNoGlobalRegisters = noGlobal;
+        p.problem.m_bAuxMate = aux;
+        return p.node.CalcHeuristicsParams<false>();
+    };
+    const uint32_t onTheNode = params(&p.node, 0, 0);
+    EXPECT_NE(params(&reference, 0, 0), onTheNode);
+    EXPECT_EQ(params(&reference, 1, 0), onTheNode);
+    EXPECT_EQ(params(&reference, 0, 1), onTheNode);
+    params(&p.node, 0, 0);
+}
+
 // --- Predefined tokens -----------------------------------------------------------------------
 
 std::vector<std::wstring>* s_pShown = nullptr;

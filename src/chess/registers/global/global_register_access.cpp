@@ -94,7 +94,7 @@ TChessboard::TGlobalRegisterPtr<bKeepPinned, true, true> TChessboard::ShouldUseG
         return TPtr(reg);
     };
     TGlobalRegisters* registry = g_globalRegisters;
-    if (!registry) return answer(nullptr);
+    if (!registry || (m_pProblem && m_pProblem->m_bNoGlobalRegisters)) return answer(nullptr);
     unsigned char pieces = 0;
     for (unsigned char c : m_arPieceCount) pieces = (unsigned char)(pieces + c);
 

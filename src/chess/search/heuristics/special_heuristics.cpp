@@ -240,7 +240,7 @@ uint32_t TChessboard::CalcHeuristicsParams() const
     uint32_t d = 0;
     if (word & SH_DONTLETFIGUREUNBLOCK) {
         const TChessboard* root = m_pStack ? info.m_pRootBoard : nullptr;
-        if (!root || (m_pProblem && m_pProblem->m_bAuxMate)) {
+        if (!root || (m_pProblem && (m_pProblem->m_bAuxMate || m_pProblem->m_bNoGlobalRegisters))) {
             root = this;
             while (root->m_pParent) root = root->m_pParent;
         }
