@@ -23,6 +23,31 @@ using TDetails = TChessboard::CLiChess::CLiChessPosDetails;
 
 TMove M(const char* from, const char* to) { return SquareMove(from, to); }
 
+// A rook or queen move that gains room comes earlier in the root's reply count: a third of
+// the squares gained, the count kept at 2 or more. Only black pieces at the ends of the lines
+// count: Rd1-d5 leaves its own king and bishop beside it and gains six squares (from seven to
+// thirteen), two counts, as Rd1-d2 does (seven); the queen counts its diagonals as well.
+TEST(RootOrderingTests, RoomGainedByTheRookOrQueen)
+{
+    struct TCase {
+        const char* placement;
+        const char* from;
+        const char* to;
+        int count;  // after 5
+    } const cases[] = {
+        {"3r3k/8/8/8/8/8/8/2KRB3", "d1", "d5", 3},
+        {"3r3k/8/8/8/8/8/8/2KQB3", "d1", "d5", 2},
+        {"3r3k/8/8/8/8/8/8/2KRB3", "d1", "d2", 3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.placement) + " " + c.from + c.to);
+        TNode t(c.placement, 19);
+        int count = 5;
+        t.node.SortWhiteMovesUpdate(SquareMove(c.from, c.to), count);
+        EXPECT_EQ(count, c.count);
+    }
+}
+
 // A piece put between black line pieces that cross on its square invites a capture there.
 TEST(RootOrderingTests, InterferenceOnTheCrossingSquareOfBlackLinePieces)
 {

@@ -25,23 +25,6 @@ using mate_search::MOVE_LIST_CAPACITY;
 
 namespace {
 
-// The squares a rook (diagonal: a bishop) on `square` reaches along its lines: the empty
-// squares and the first piece of each line.
-int Reach(const TChessboard& node, unsigned char square, bool diagonal)
-{
-    static constexpr int kDirections[2][4][2] = {{{1, 0}, {-1, 0}, {0, 1}, {0, -1}},
-                                                 {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}}};
-    int reach = 0;
-    for (const auto& d : kDirections[diagonal ? 1 : 0]) {
-        int f = (square & 7) + d[0], r = (square >> 3) + d[1];
-        for (; OnBoard(f, r); f += d[0], r += d[1]) {
-            ++reach;
-            if (node.m_arBoard[r * 8 + f]) break;
-        }
-    }
-    return reach;
-}
-
 int Material(const TChessboard& node, int colour)
 {
     return (unsigned char)(9 * node.m_arPieceCount[TChessboard::PC_WQ + colour]) +
@@ -97,10 +80,11 @@ void TChessboard::SortWhiteMovesUpdate(TMove move, int& count) const
     TMove made = move;
     made.promotion &= 0x1F;
     child->MakeWhiteMove<0, false, false>(made);
-    int before = Reach(*this, move.from, false), after = Reach(*child, move.to, false);
+    // The squares the piece reaches along its lines, a black piece at the end counted.
+    int before = FreeAroundWhiteRook((char)move.from), after = child->FreeAroundWhiteRook((char)move.to);
     if ((piece & PT_MASK) == PT_QUEEN) {
-        before += Reach(*this, move.from, true);
-        after += Reach(*child, move.to, true);
+        before += FreeAroundWhiteBishop(move.from);
+        after += child->FreeAroundWhiteBishop(move.to);
     }
     const signed char d = (signed char)(after - before);
     if (std::abs(d) >= 3) count = std::max(2, count - d / 3);
