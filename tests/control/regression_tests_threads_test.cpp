@@ -308,6 +308,8 @@ TEST_F(RegressionTests, AFailedTablebaseLookupIsRepeatedByTheNextRun)
     EXPECT_EQ(Count(log, "Test #1 M0 ok ("), 1) << log;
     server.SetAnswer(key, "");
     g_nOptionLichessLevels = savedLevels;
+    // The look-up of the position shown last runs on a thread of its own: it ends first.
+    ASSERT_TRUE(PumpUntil([] { return g_bLiChessCallPending.load() == 0; }));
     TChessboard::s_liChess.Connect(test_support::OFFLINE_TABLEBASE_HOST);
     TChessboard::CLiChess::ClearLichessCache();
 }

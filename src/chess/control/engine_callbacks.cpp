@@ -8,11 +8,13 @@
 #include "chess/board/notation/move_clipboard.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/control/result_texts.h"
+#include "chess/online/lichess_client.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
 #include "chess/problems/solve.h"
 #include "chess/registers/temporary/tmpreg_commands.h"
 #include "chess/util/gui_service.h"
+#include "chess/util/options.h"
 #include "chess/util/string_utils.h"
 #include "chess/util/ui_texts.h"
 
@@ -23,6 +25,7 @@ std::atomic<int16_t> g_nProgressCallbackThread{-1};
 std::atomic<uint64_t> AnimateSolutionMove_pending{0};
 int (*g_pfnDisplayHeurSelDlg)(TChessboard*, unsigned char, TMove*) = nullptr;
 void (*g_pfnUpdateRedoStatus)(TMove, int) = nullptr;
+std::atomic<int32_t> g_bShowingVariantPending{0};
 
 namespace {
 
@@ -53,6 +56,23 @@ void LoadPinnedRegisterFile(TProblem& problem)
         problem.m_bInSolve)
         return;
     LoadTmpRegFile(&problem, problem.m_wstrPinnedTmpReg, true);
+}
+
+// Pieces on the board, kings included.
+int MenOn(const TChessboard& board)
+{
+    int men = 2;
+    for (unsigned char count : board.m_arPieceCount) men += count;
+    return men;
+}
+
+// The FEN code with every blank written as '_', as the tablebase keys are written.
+std::string UnderscoredFEN(const TChessboard& board)
+{
+    std::string text = board.GetFENCode(false);
+    for (char& c : text)
+        if (c == ' ') c = '_';
+    return text;
 }
 
 }  // namespace
@@ -147,10 +167,18 @@ void UpdateCurrentChessboard(TChessboard* board, bool endOfPreparation, bool ski
         g_pCurrentChessboard.exchange(board);
         problem->m_pCurrentChessboard = board;
         g_bRunning = IsCurrentProblemRunning();
-        // 4. A newly shown problem reads its pinned register file.
-        if (g_idxOpenedFile.load() != s_nLastOpenedFile || problem != s_pLastProblem) {
+        // 4. A newly shown problem without a job reads its tablebase cache file, after the
+        // answers in memory are dropped when nothing runs, and its pinned register file.
+        if ((g_idxOpenedFile.load() != s_nLastOpenedFile || problem != s_pLastProblem) &&
+            g_bShowingVariantPending.load() == 0) {
             s_nLastOpenedFile = g_idxOpenedFile.load();
             s_pLastProblem = problem;
+            if (!IsProblemRunning(problem->m_nId, false)) {
+                if (!IsAnyProblemRunning()) TChessboard::CLiChess::ClearLichessCache();
+                const TChessboard* own = problem->GetChessboard();
+                if (g_nOptionLichessLevels >= 0 && own && MenOn(*own) <= 7)
+                    TChessboard::s_liChess.ReadLichessCache(hMainWindow, own, true);
+            }
             LoadPinnedRegisterFile(*problem);
         }
     } else {
@@ -159,8 +187,30 @@ void UpdateCurrentChessboard(TChessboard* board, bool endOfPreparation, bool ski
     // 5.
     if (endOfPreparation) g_bPreparingChessboard = false;
     UpdateMenuVisibility();
-    // 6. King information of the shown position (a position being edited may lack a king).
-    if (board && !skipKingInfo) board->FillKingInfo<false, false>(false);
+    // 6. King information of the shown position (a position being edited may lack a king),
+    // and its tablebase look-up.
+    if (board && !skipKingInfo) {
+        board->FillKingInfo<false, false>(false);
+        CheckPositionInLichessDatabase(board);
+    }
+}
+
+void CheckPositionInLichessDatabase(const TChessboard* board)
+{
+    if (!board || g_bShowingVariantPending.load() != 0) return;
+    board->CheckPositionInLichessDatabase<true>(LiChessCallDone);
+}
+
+void LiChessCallDone(const char* key, char result)
+{
+    if (result != 1 || !key) return;
+    const TChessboard* shown = g_pCurrentChessboard.load();
+    if (!shown) return;
+    // The key without its move number is the start of the shown position's code.
+    std::string placement = key;
+    const std::size_t last = placement.rfind('_');
+    if (last != std::string::npos) placement.resize(last);
+    if (UnderscoredFEN(*shown).compare(0, placement.size(), placement) == 0) InvalidateMainWindow(false);
 }
 
 void UpdateCurrentChessboardCallback(int problemId)

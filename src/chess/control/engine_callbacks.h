@@ -39,8 +39,20 @@ void ForgetSelectedHeuristics();
 // installed by the window, which does it on its own thread. Absent, nothing is kept.
 extern void (*g_pfnUpdateRedoStatus)(TMove move, int problemId);
 
-// Makes the board the displayed one for the current problem.
+// Makes the board the displayed one for the current problem. A problem newly shown while it
+// has no job reads its tablebase cache file (the answers in memory are dropped first when
+// nothing runs); unless skipKingInfo, the board's king information is recomputed and its
+// position looked up in the online tablebase.
 void UpdateCurrentChessboard(TChessboard* board, bool endOfPreparation, bool skipKingInfo);
+// Variant displays in progress; while there is one, showing a board starts no tablebase
+// lookup and does not count as showing another problem.
+extern std::atomic<int32_t> g_bShowingVariantPending;
+// The window's look-up of a shown position in the online tablebase (on a thread of its own),
+// unless a variant is being shown; LiChessCallDone repaints when the answer arrives.
+void CheckPositionInLichessDatabase(const TChessboard* board);
+// Completion of a look-up started for a shown board: a new answer for the displayed position
+// repaints the window.
+void LiChessCallDone(const char* key, char result);
 // Publishes the board prepared between the phases of a brute-force run.
 void UpdateCurrentChessboardCallback(int problemId);
 // Shows a move being made on the displayed board, `stepMs` per step; clears *flag when given.

@@ -49,6 +49,7 @@ std::atomic<unsigned char> g_nMarkedSquare{255};
 std::atomic<uint64_t> g_nGUITimeUsed{0};
 std::atomic<unsigned> g_nAnimationStepMs{800};
 void (*g_pfnUpdateMenuVisibility)() = nullptr;
+void (*g_pfnShowMainVariant)(bool, bool, bool) = nullptr;
 
 namespace {
 
@@ -789,6 +790,10 @@ bool StartStopSetPosition()
         problem->m_solvedProblemsRegister.UpdateMainBoard(own->m_arBoard, problem);
         UpdateProgressInfo(L"");
         InvalidateMainWindow(false);
+        CheckPositionInLichessDatabase(own);
+        TChessboard* shown = g_pCurrentChessboard.load();
+        if (g_bOptionShowMainVariant && g_pfnShowMainVariant && shown && shown->FillKingInfo<false, false>(false))
+            g_pfnShowMainVariant(false, true, true);
         return true;
     }
     // 3. Entering it: the problem's own position is shown for editing.

@@ -62,6 +62,9 @@ extern std::atomic<unsigned> g_nAnimationStepMs;
 // otherwise (the caller shows its box).
 bool LoggedForRegressionTest(const TProblem& problem, const std::wstring& text);
 
+// Plays the current problem's main variant on the board (force, back to start, clear status);
+// installed by the window. Absent, leaving position-setting mode shows no variant.
+extern void (*g_pfnShowMainVariant)(bool force, bool backToStart, bool clearStatus);
 // The menu state, refreshed after every change of the job state; installed by the window.
 extern void (*g_pfnUpdateMenuVisibility)();
 void UpdateMenuVisibility();

@@ -238,6 +238,15 @@ bool SameSortIndications(const TSortIndications& a, const TSortIndications& b)
     return !(a != b);
 }
 
+// With the option "ShowMainVariant" on, the main variant of the problem just shown is played
+// and taken back, so that it waits in the redo list (nothing when moves were made).
+void ShowMainVariantOfShownProblem(bool clearStatus)
+{
+    TChessboard* shown = g_pCurrentChessboard.load();
+    if (g_bOptionShowMainVariant && shown && shown->FillKingInfo<false, false>(false))
+        ShowMainVariant(false, true, clearStatus);
+}
+
 // Shows the current problem's board: its current board when it has one, else its own board
 // prepared for the search.
 void ShowCurrentProblemBoard()
@@ -1042,6 +1051,7 @@ void NavigateBetweenProblems(long n, bool byId, bool addToHistory, bool clearSta
     BackupCurrentProblem(false);
     // 7. Its board is shown.
     ShowCurrentProblemBoard();
+    ShowMainVariantOfShownProblem(clearStatus);
     progressInfoToSetAfterNavigate.clear();
     InvalidateMainWindow(true);
     UpdateMenuVisibility();
@@ -1265,6 +1275,7 @@ void OpenProblems(const wchar_t* given, bool newFile)
         SetCurrentProblem(problemsToSolve.m_mapProblems.begin()->first);
         BackupCurrentProblem(false);
         ShowCurrentProblemBoard();
+        ShowMainVariantOfShownProblem(true);
         AddToNavigationHistory(problemsToSolve.m_mapProblems.begin()->first);
     }
     SetTitleFromAnyThread(programName + L" - " + name);

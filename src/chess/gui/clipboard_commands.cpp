@@ -365,6 +365,7 @@ void TryMakeMovesOnProgramBoard(const std::string& moves)
     BoardInfo2ProgressInfo(reached);
     InvalidateMainWindow(true);
     UpdateMenuVisibility();
+    CheckPositionInLichessDatabase(reached);
 }
 
 // --- Paste ---
@@ -650,6 +651,7 @@ void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
     BoardInfo2ProgressInfo(g_pCurrentChessboard.load());
     InvalidateMainWindow(true);
     UpdateMenuVisibility();
+    CheckPositionInLichessDatabase(g_pCurrentChessboard.load());
     if (castling || enPassant)
         InformationBox(LangText(L"Uwaga: Program nie uwzględnia dodatkowych informacji o roszadach i biciu w przelocie "
                                 L"(problemy są rozwiązywane w standardowy sposób: wszystkie dostępne roszady są "

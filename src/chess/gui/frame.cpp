@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "chess/util/cpu_count.h"
 #include "chess/board/notation/move_clipboard.h"
@@ -22,6 +23,7 @@
 #include "chess/gui/small_dialogs.h"
 #include "chess/registers/temporary/tmpreg_commands.h"
 #include "chess/gui/reached_position_commands.h"
+#include "chess/online/lichess_client.h"
 #include "chess/online/startup_message.h"
 #include "chess/gui/variant_commands.h"
 #include "chess/gui/service_wx.h"
@@ -190,16 +192,23 @@ MyFrame::MyFrame(const wxString& title)
     g_tmpRegCommandServices.m_pfnSaveDialog = SaveTmpRegisterDlgBox;
     g_pfnUpdateRedoStatus = UpdateRedoStatusOfFrame;
     g_pfnCopyMoveLineToClipboard = CopyLineOfPlay;
+    g_pfnShowMainVariant = ShowMainVariant;
 }
 
 MyFrame::~MyFrame()
 {
     g_bClosingApp = true;
+    // A tablebase look-up still running on its own thread ends before the process does (its
+    // network library would be torn down under it); a server that does not answer is not
+    // waited for longer than two seconds.
+    for (int ms = 0; ms < 2000 && g_bLiChessCallPending.load() != 0; ++ms)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     g_pfnUpdateMenuVisibility = nullptr;
     g_pfnDisplayHeurSelDlg = nullptr;
     g_tmpRegCommandServices.m_pfnSaveDialog = nullptr;
     g_pfnUpdateRedoStatus = nullptr;
     g_pfnCopyMoveLineToClipboard = nullptr;
+    g_pfnShowMainVariant = nullptr;
     {
         std::lock_guard<std::mutex> lock(s_mtxFramePosts);
         g_pMyFrame = nullptr;

@@ -61,6 +61,11 @@ bool ShowVariant(TVariant& variant, bool backToStart, bool clearStatus)
 {
     TProblem* problem = GetCurrentProblem();
     if (!problem) return false;
+    // The boards passed on the way start no tablebase look-ups.
+    struct TPendingDisplay {
+        TPendingDisplay() { ++g_bShowingVariantPending; }
+        ~TPendingDisplay() { --g_bShowingVariantPending; }
+    } pending;
     // A copy: taking the moves back may not touch the variant, but its owner may change it.
     const std::vector<TMoveWithDescriptionAndComment> moves = variant.m_vecMoves;
     if (clearStatus) UpdateProgressInfo(L"");

@@ -57,6 +57,7 @@
 #include "chess/util/ui_texts.h"
 #include "chess/util/string_utils.h"
 #include "search/support/mate_problem.h"
+#include "support/canvas_input.h"
 #include "support/dialog_answerer.h"
 #include "support/pump.h"
 #include "support/shown_position.h"
@@ -268,13 +269,6 @@ bool ShowsBitmapAt(const wxImage& picture, int x, int y, const wxBitmap* bitmap)
                 picture.GetBlue(x + i, y + j) != expected.GetBlue(i, j))
                 return false;
     return true;
-}
-
-void Serve(int ms = 150)
-{
-    PumpUntil([] { return false; }, std::chrono::milliseconds(ms));
-    if (MyCanvas* canvas = g_pMyCanvas) canvas->Update();
-    PumpUntil([] { return false; }, std::chrono::milliseconds(20));
 }
 
 // --- The menu bar ---
@@ -533,36 +527,6 @@ void Repaint()
 {
     g_pMyCanvas.load()->Refresh(true);
     Serve();
-}
-
-void PointerTo(wxUIActionSimulator& simulator, int x, int y)
-{
-    simulator.MouseMove(g_pMyCanvas.load()->ClientToScreen(wxPoint(x, y)));
-    Serve(60);
-}
-
-// A click of the button at canvas point (x, y), through the X server.
-void Click(int x, int y, int button = wxMOUSE_BTN_LEFT)
-{
-    wxUIActionSimulator simulator;
-    PointerTo(simulator, x, y);
-    simulator.MouseClick(button);
-    Serve();
-}
-
-// A drag with the left button along the canvas points.
-void Drag(std::initializer_list<wxPoint> points, bool release = true)
-{
-    wxUIActionSimulator simulator;
-    auto at = points.begin();
-    PointerTo(simulator, at->x, at->y);
-    simulator.MouseDown();
-    Serve(60);
-    for (++at; at != points.end(); ++at) PointerTo(simulator, at->x, at->y);
-    if (release) {
-        simulator.MouseUp();
-        Serve();
-    }
 }
 
 // A key pressed in an editor, as the toolkit delivers it.

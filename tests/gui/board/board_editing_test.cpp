@@ -1,0 +1,73 @@
+// Editing the board from the window: with the option "Always display main variant when
+// navigating to a problem" on, the main variant waits in the redo list of a problem that is
+// opened, navigated to or left by position setting.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "board/board_app_support.h"
+#include "chess/control/engine_jobs.h"
+#include "chess/gui/board_commands.h"
+#include "chess/util/options.h"
+#include "chess/util/string_utils.h"
+#include "support/dialog_answerer.h"
+
+namespace {
+
+using namespace board_test;
+
+// The hand button: position setting on or off.
+void ClickTheHand()
+{
+    Click(410, 450);
+}
+
+// The first problem has a main variant, the second none.
+TEST(BoardEditing, TheMainVariantWaitsInTheRedoListWhenTheOptionIsOn)
+{
+    const std::string file = g_strBoardTestDir + "/variants.cp";
+    std::ofstream(file) << "UTF-8\n\n1 #3\n//!VARIANTS\n//!{Main variant} Kc3-b3 Kb1-a1 Rc2-c1\n//!ENDVARIANTS\n"
+                           "{\n\tFEN: 8/8/8/1p6/8/2K5/2R5/1k6\n}\n\n"
+                           "2 #2\n{\n\tFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n}\n";
+    const bool option = g_bOptionShowMainVariant;
+    auto open = [&file] {
+        TDialogAnswerer answerer({{"*", wxID_NO}});
+        OpenProblems(string2wstring(file).c_str(), false);
+        Serve();
+    };
+    auto redoList = [] { return g_mapMovedBack[GetCurrentProblem()->m_nId].size(); };
+    auto navigateAwayAndBack = [] {
+        NavigateBetweenProblems(1, false, true, true);
+        NavigateBetweenProblems(-1, false, true, true);
+        Serve();
+    };
+
+    g_bOptionShowMainVariant = false;
+    open();
+    ASSERT_EQ(GetCurrentProblem()->m_nId, 1);
+    EXPECT_EQ(redoList(), 0u);
+    navigateAwayAndBack();
+    EXPECT_EQ(redoList(), 0u);
+    // Position setting left.
+    ClickTheHand();
+    ASSERT_FALSE(IsLocked());
+    g_bOptionShowMainVariant = true;
+    ClickTheHand();
+    ASSERT_TRUE(IsLocked());
+    EXPECT_EQ(redoList(), 3u);
+    EXPECT_EQ(g_pCurrentChessboard.load(), GetCurrentProblem()->GetChessboard());
+    // Navigation.
+    MoveBackAll(true, true);
+    navigateAwayAndBack();
+    EXPECT_EQ(redoList(), 3u);
+    EXPECT_TRUE(RedoMove(false, true));
+    EXPECT_EQ(g_pCurrentChessboard.load()->m_lastMove, (TMove{18, 17, 0, 0}));  // Kc3-b3
+    // Opening the file.
+    open();
+    ASSERT_EQ(GetCurrentProblem()->m_nId, 1);
+    EXPECT_EQ(redoList(), 3u);
+    g_bOptionShowMainVariant = option;
+}
+
+}  // namespace

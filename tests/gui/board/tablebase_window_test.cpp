@@ -1,0 +1,204 @@
+// The online tablebase asked from the window, against the local HTTPS server: a pasted
+// position, the position after a move made on the board and the position left by position
+// setting are each asked once, and their answers appear in the position details when they
+// arrive; a look-up that failed is asked again once another problem was shown; a problem shown
+// again is answered from its cache file.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "board/board_app_support.h"
+#include "chess/control/engine_jobs.h"
+#include "chess/gui/board_commands.h"
+#include "chess/online/lichess_client.h"
+#include "chess/util/options.h"
+#include "chess/util/string_utils.h"
+#include "online/support/local_https_server.h"
+#include "support/dialog_answerer.h"
+#include "support/offline_tablebase.h"
+
+namespace {
+
+using namespace board_test;
+
+// Five men, White to move: Ka1, Qb1, Pb2 against Kd5, Rf1, and its tablebase key (the FEN
+// code with full-move number 64, blanks written as '_').
+const char* const kPasted = "8/8/8/3k4/8/8/1P6/KQ3r2 w - - 0 1";
+const char* const kPastedKey = "8/8/8/3k4/8/8/1P6/KQ3r2_w_-_-_0_64";
+// The service's answers as it writes them: White's two moves, then Black's one.
+const char* const kWhiteAnswer =
+    R"({"dtz":7,"dtm":7,"category":"win","moves":[{"uci":"b1d3","san":"Qd3+","dtz":-6,"dtm":-6,"category":"loss"},)"
+    R"({"uci":"b2b4","san":"b4","dtz":0,"dtm":null,"category":"draw"}]})";
+const char* const kBlackAnswer =
+    R"({"dtz":-5,"dtm":-5,"category":"loss","moves":[{"uci":"d5c6","san":"Kc6","dtz":4,"dtm":4,"category":"win"}]})";
+
+// The moves the position details list, in their order on the panel.
+std::vector<std::string> DetailRows()
+{
+    std::vector<std::pair<int, std::string>> rows;
+    for (const auto& [rect, move] : g_mapPosDetailsByGlobalReg) rows.emplace_back(rect.top, move.m_strDescription);
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::string> moves;
+    for (const auto& row : rows) moves.push_back(row.second);
+    return moves;
+}
+
+// Serves the window, without repainting it, until the details list the moves.
+bool DetailsShow(const std::vector<std::string>& moves)
+{
+    return PumpUntil([&] { return DetailRows() == moves; }, std::chrono::seconds(10));
+}
+
+// The window's service layer, with its refresh requests counted on the way.
+const TGuiServiceBackend* s_pWindowBackend = nullptr;
+std::atomic<int> s_nRefreshPosts{0};
+bool CountingPost(EGuiRequest kind, const std::wstring& text, int number)
+{
+    if (kind == EGuiRequest::Refresh) ++s_nRefreshPosts;
+    return s_pWindowBackend->Post(kind, text, number);
+}
+
+// The client points at the local server, with an empty map, cache files kept in the working
+// directory and the position details shown.
+class TablebaseWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directory(g_strBoardTestDir + "/SavedTmpSyzygyData");
+        TChessboard::s_liChess.Connect(Server().Host().c_str());
+        TChessboard::CLiChess::ClearLichessCache();
+        g_nOptionLichessLevels = 1;
+        g_bPositionDetails = true;
+    }
+    void TearDown() override
+    {
+        PumpUntil([] { return g_bLiChessCallPending.load() == 0; }, std::chrono::seconds(5));
+        TChessboard::s_liChess.Connect(test_support::OFFLINE_TABLEBASE_HOST);
+        TChessboard::CLiChess::ClearLichessCache();
+        g_bPositionDetails = false;
+        g_bForceLock = true;
+    }
+    static const TLocalHttpsServer& Server() { return TLocalHttpsServer::Get(); }
+    // Waits until the server has served `count` look-ups in all, then a little longer, so
+    // that one more look-up would be seen.
+    static int RequestsAfterWaitingFor(int count)
+    {
+        PumpUntil([count] { return Server().RequestCount() >= count; }, std::chrono::seconds(10));
+        Serve(300);
+        return Server().RequestCount();
+    }
+};
+
+TEST_F(TablebaseWindow, PastedMovedAndSetUpPositionsAreEachAskedOnce)
+{
+    // Position setting moves the rook to f2; then Qb1-d3+ is made.
+    Server().SetAnswer(kPastedKey, kWhiteAnswer);
+    Server().SetAnswer("8/8/8/3k4/8/8/1P3r2/KQ6_w_-_-_0_64", kWhiteAnswer);
+    Server().SetAnswer("8/8/8/3k4/8/3Q4/1P3r2/K7_b_-_-_0_64", kBlackAnswer);
+    ShowPosition("4k3/8/8/8/8/8/8/4K3 w - - 0 1", 3);  // two men: no look-up
+    Serve();
+
+    // The paste leaves position setting on; the details show once it is left.
+    const int before = Server().RequestCount();
+    PasteText(kPasted);
+    ASSERT_EQ(ShownPlacement(), "8/8/8/3k4/8/8/1P6/KQ3r2");
+    EXPECT_EQ(RequestsAfterWaitingFor(before + 1), before + 1);
+    ASSERT_FALSE(IsLocked());
+    const auto pasted = TChessboard::CLiChess::TryGetLichessPosDetails(g_pCurrentChessboard.load());
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->moveCount, 2);
+
+    // Position setting: the rook goes to f2, and leaving it asks about the new position.
+    Drag({SquarePoint("f1"), SquarePoint("f2")});
+    ASSERT_EQ(ShownPlacement(), "8/8/8/3k4/8/8/1P3r2/KQ6");
+    EXPECT_EQ(Server().RequestCount(), before + 1);
+    Click(410, 450);  // the hand
+    ASSERT_TRUE(IsLocked());
+    EXPECT_TRUE(DetailsShow({"Qb1-d3", "b2-b4"})) << ::testing::PrintToString(DetailRows());
+    EXPECT_EQ(RequestsAfterWaitingFor(before + 2), before + 2);
+
+    // A move made on the board.
+    Drag({SquarePoint("b1"), SquarePoint("c2"), SquarePoint("d3")});
+    ASSERT_EQ(ShownPlacement(), "8/8/8/3k4/8/3Q4/1P3r2/K7");
+    EXPECT_TRUE(DetailsShow({"Kd5-c6"})) << ::testing::PrintToString(DetailRows());
+    EXPECT_EQ(RequestsAfterWaitingFor(before + 3), before + 3);
+    MoveBackAll(true, true);
+}
+
+// The failed look-up's placeholder goes when another problem is shown: back on the problem,
+// the position is asked again and answered; the answer went to the problem's cache file, which
+// answers the next time without the server.
+TEST_F(TablebaseWindow, AFailedLookUpIsAskedAgainAfterAnotherProblemAndTheCacheFileAnswersLater)
+{
+    // Not the position of the test before, whose answer the problem's cache file holds.
+    const std::string key = "8/8/8/4k3/8/8/1P6/KQ3r2_w_-_-_0_64";
+    Server().SetAnswer(key, "");
+    const std::string file = g_strBoardTestDir + "/two.cp";
+    std::ofstream(file) << "UTF-8\n\n1 #3\n{\n\tFEN: 8/8/8/4k3/8/8/1P6/KQ3r2\n}\n\n"
+                           "2 #2\n{\n\tFEN: 4k3/8/8/8/8/8/8/4K3\n}\n";
+    int requests = Server().RequestCount();
+    {
+        TDialogAnswerer answerer({{"*", wxID_NO}});
+        OpenProblems(string2wstring(file).c_str(), false);
+        Serve();
+    }
+    ASSERT_EQ(GetCurrentProblem()->m_nId, 1);
+    EXPECT_EQ(RequestsAfterWaitingFor(requests + 1), requests + 1);
+    const auto failed = TChessboard::CLiChess::TryGetLichessPosDetails(g_pCurrentChessboard.load());
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->moveCount, -1);
+    EXPECT_TRUE(DetailRows().empty());
+
+    Server().SetAnswer(key, kWhiteAnswer);
+    NavigateBetweenProblems(1, false, true, true);
+    NavigateBetweenProblems(-1, false, true, true);
+    ASSERT_EQ(GetCurrentProblem()->m_nId, 1);
+    g_bPositionDetails = true;  // navigation switches the details off
+    EXPECT_EQ(RequestsAfterWaitingFor(requests + 2), requests + 2);
+    EXPECT_TRUE(DetailsShow({"Qb1-d3", "b2-b4"})) << ::testing::PrintToString(DetailRows());
+
+    Server().SetAnswer(key, "");
+    NavigateBetweenProblems(1, false, true, true);
+    NavigateBetweenProblems(-1, false, true, true);
+    g_bPositionDetails = true;
+    InvalidateMainWindow(true);
+    EXPECT_TRUE(DetailsShow({"Qb1-d3", "b2-b4"})) << ::testing::PrintToString(DetailRows());
+    EXPECT_EQ(RequestsAfterWaitingFor(requests + 2), requests + 2);
+}
+
+// An answer for the displayed position repaints the window; one for another position, or one
+// that brought nothing new, does not.
+TEST_F(TablebaseWindow, AnAnswerForTheShownPositionRepaintsTheWindow)
+{
+    ShowPosition(kPasted, 3);
+    Serve();
+    PumpUntil([] { return g_bLiChessCallPending.load() == 0; }, std::chrono::seconds(5));
+    Serve();
+    s_pWindowBackend = GetGuiServiceBackend();
+    TGuiServiceBackend counting = *s_pWindowBackend;
+    counting.Post = CountingPost;
+    InstallGuiServiceBackend(&counting);
+    const std::string shown = kPastedKey, other = "8/8/8/5k2/8/8/1P6/KQ3r2_w_-_-_0_64";
+    struct TCase {
+        std::string key;
+        char result;
+        bool repaints;
+    };
+    for (const TCase& c : {TCase{other, 1, false}, TCase{shown, 2, false}, TCase{shown, 0, false},
+                           TCase{shown, 1, true}}) {
+        SCOPED_TRACE(c.key + " " + std::to_string(c.result));
+        s_nRefreshPosts = 0;
+        std::thread([&c] { LiChessCallDone(c.key.c_str(), c.result); }).join();
+        EXPECT_EQ(s_nRefreshPosts.load(), c.repaints ? 1 : 0);
+        Serve();
+    }
+    InstallGuiServiceBackend(s_pWindowBackend);
+}
+
+}  // namespace
