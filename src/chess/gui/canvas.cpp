@@ -346,6 +346,7 @@ MyStaticBitmap::MyStaticBitmap(MyCanvas* canvas, int id, const wxBitmap& bitmap,
     Bind(wxEVT_MIDDLE_UP, &MyStaticBitmap::OnMMouseUp, this);
     Bind(wxEVT_RIGHT_DOWN, &MyStaticBitmap::OnRMouseDown, this);
     if (id == kIdButtonAllPieces) {
+        Bind(wxEVT_LEFT_DOWN, &MyStaticBitmap::OnMouseDown, this);
         Bind(wxEVT_PAINT, &MyStaticBitmap::OnPaint, this);
         // The help comes back once the pointer has left the palette (a click takes it away).
         Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
@@ -359,6 +360,12 @@ void MyStaticBitmap::ToCanvas(wxMouseEvent& event) const
 {
     event.m_x += GetPosition().x;
     event.m_y += GetPosition().y;
+}
+
+void MyStaticBitmap::OnMouseDown(wxMouseEvent& event)
+{
+    ToCanvas(event);
+    if (g_bAppInitialized && !g_bAnimatingMove) m_pCanvas->OnPaletteClicked(event.GetX(), event.GetY());
 }
 
 void MyStaticBitmap::OnMouseUp(wxMouseEvent& event)
@@ -1273,16 +1280,7 @@ void MyCanvas::OnMouseUp(wxMouseEvent& event)
         g_bPositionDetails = false;
         Refresh(true);
     } else if (allPiecesRect.Contains(x, y)) {
-        // The palette: six columns of 32 pixels, White above, Black below.
-        if (IsLocked()) return;
-        static const unsigned char types[] = {PT_KING, PT_QUEEN, PT_ROOK, PT_BISHOP, PT_KNIGHT, PT_PAWN, PT_PAWN};
-        const int column = (x - 430) / 32;
-        if (column < 0 || column > 6) return;
-        selectedPiece = static_cast<unsigned char>((y < 68 ? WHITE : BLACK) | types[column]);
-        // The help would cover the squares beside the palette and take the click meant for
-        // them: it stays away until the pointer leaves the palette.
-        m_pAllPieces->UnsetToolTip();
-        Refresh(true);
+        OnPaletteClicked(x, y);
     } else if (upDownRect.Contains(x, y)) {
         ChangeStipulation(y <= upDownRect.top + (upDownRect.bottom - upDownRect.top) / 2 ? 1 : -1);
     } else if (InMovesPanel(x, y) && g_bDragAndDrop < 0 && !IsCurrentProblemRunning() && !g_bVariantAnimationPending &&
@@ -1303,6 +1301,20 @@ void MyCanvas::OnMouseUp(wxMouseEvent& event)
     } else {
         BoardRelease(x, y);
     }
+}
+
+void MyCanvas::OnPaletteClicked(int x, int y)
+{
+    // The palette: six columns of 32 pixels, White above, Black below.
+    if (IsLocked()) return;
+    static const unsigned char types[] = {PT_KING, PT_QUEEN, PT_ROOK, PT_BISHOP, PT_KNIGHT, PT_PAWN, PT_PAWN};
+    const int column = (x - 430) / 32;
+    if (column < 0 || column > 6) return;
+    selectedPiece = static_cast<unsigned char>((y < 68 ? WHITE : BLACK) | types[column]);
+    // The help would cover the squares beside the palette and take the click meant for
+    // them: it stays away until the pointer leaves the palette.
+    m_pAllPieces->UnsetToolTip();
+    Refresh(true);
 }
 
 void MyCanvas::BoardRelease(int x, int y)

@@ -56,12 +56,14 @@ struct GUIRect {
 
 // A bitmap button of the canvas. Its mouse releases (left, middle) and right presses are
 // handed to the canvas with the coordinates turned into canvas coordinates; it draws the
-// palette selection itself when it is the palette.
+// palette selection itself when it is the palette. A left press on the palette chooses its
+// piece at once, so that a drag to the board places it where the button is released.
 class MyStaticBitmap : public wxGenericStaticBitmap {
 public:
     MyStaticBitmap(MyCanvas* canvas, int id, const wxBitmap& bitmap, const wxPoint& pos);
 
 private:
+    void OnMouseDown(wxMouseEvent& event);
     void OnMouseUp(wxMouseEvent& event);
     void OnMMouseUp(wxMouseEvent& event);
     void OnRMouseDown(wxMouseEvent& event);
@@ -130,6 +132,9 @@ public:
     void OnMouseMove(wxMouseEvent& event);
     void OnRMouseDown(wxMouseEvent& event);
     void OnMMouseUp(wxMouseEvent& event);
+    // A click or a press on the piece palette chooses the piece under the point (position
+    // setting only).
+    void OnPaletteClicked(int x, int y);
 
     // The child controls, by their ids 6001 to 6029.
     wxStaticText* m_pProbNum = nullptr;

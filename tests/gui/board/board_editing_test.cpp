@@ -1,6 +1,7 @@
-// Editing the board from the window: with the option "Always display main variant when
-// navigating to a problem" on, the main variant waits in the redo list of a problem that is
-// opened, navigated to or left by position setting.
+// Editing the board from the window: a piece dragged from the palette lands where the button is
+// released; with the option "Always display main variant when navigating to a problem" on, the
+// main variant waits in the redo list of a problem that is opened, navigated to or left by
+// position setting.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,27 @@ using namespace board_test;
 void ClickTheHand()
 {
     Click(410, 450);
+}
+
+TEST(BoardEditing, APieceDraggedFromThePaletteLandsWhereItIsReleased)
+{
+    TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
+    MoveBackAll(true, true);
+    Serve();
+    ClickTheHand();
+    ASSERT_FALSE(IsLocked());
+    Serve();
+    Click(470, 50);  // the white queen, by a click
+    ASSERT_EQ(selectedPiece, WQ);
+    const unsigned char* squares = problem.GetChessboard()->m_arBoard;
+    // The black knight (fifth column, lower row) dragged to e4 and to a1.
+    Drag({wxPoint(574, 80), wxPoint(400, 200), SquarePoint("e4")});
+    EXPECT_EQ(squares[28], BN);
+    EXPECT_EQ(selectedPiece, BN);
+    Drag({wxPoint(510, 52), wxPoint(300, 300), SquarePoint("a1")});  // the white rook
+    EXPECT_EQ(squares[0], WR);
+    EXPECT_EQ(problem.GetChessboard()->GetFENCode(true), "7k/6n1/7K/8/4n3/2R5/8/R2B4");
+    ClickTheHand();
 }
 
 // The first problem has a main variant, the second none.
