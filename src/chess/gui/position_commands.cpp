@@ -83,6 +83,25 @@ bool ConfirmOperationOnStartingBoardMsgBox()
 
 void MovePosition(signed char offset)
 {
+    // A piece on the edge the position moves towards would fall off the board: the shift is
+    // refused, and the user is told why, rather than losing the piece.
+    if (const TProblem* problem = GetCurrentProblem(); problem && !IsAnythingShownOrRunning()) {
+        const unsigned char* squares = problem->GetChessboard()->m_arBoard;
+        bool onEdge = false;
+        for (int square = 0; square < 64; ++square) {
+            const int file = square % 8, rank = square / 8;
+            const bool leaves = offset == 1 ? file == 7 : offset == -1 ? file == 0 : offset == 8 ? rank == 7 : rank == 0;
+            onEdge = onEdge || (leaves && squares[square] != 0);
+        }
+        if (onEdge) {
+            MessageBoxWxW(hMainWindow,
+                          LangText(L"Przesunięcie pozycji zepchnęłoby figury z szachownicy - pozycja pozostaje bez zmian.",
+                                   L"Shifting the position would push pieces off the board - the position stays as it is.",
+                                   L"Зсув позиції виштовхнув би фігури за межі дошки - позиція залишається без змін."),
+                          LangInformationCaption(), MB_ICONINFORMATION);
+            return;
+        }
+    }
     static signed char s_nOffset;
     s_nOffset = offset;
     ChangeWholePosition([](TProblem& problem) { problem.MovePosition(s_nOffset); });

@@ -2003,9 +2003,9 @@ TEST(Application, PositionCommandsChangeTheStartingPositionWithUndo)
     PostCommand(ID_SHIFT_POS_LEFT);
     Serve(50);
     EXPECT_EQ(ShownPlacement(), "6k1/5n2/6K1/8/8/1R6/8/2B5");
-    PostCommand(ID_SHIFT_POS_DOWN);
+    PostCommand(ID_SHIFT_POS_LEFT);
     Serve(50);
-    EXPECT_EQ(ShownPlacement(), "8/6k1/5n2/6K1/8/8/1R6/8");
+    EXPECT_EQ(ShownPlacement(), "5k2/4n3/5K2/8/8/R7/8/1B6");
     PostCommand(ID_UNDO);
     PostCommand(ID_UNDO);
     Serve(100);

@@ -1,7 +1,7 @@
 // Editing the board from the window: a piece dragged from the palette lands where the button is
-// released; with the option "Always display main variant when navigating to a problem" on, the
-// main variant waits in the redo list of a problem that is opened, navigated to or left by
-// position setting.
+// released; a shift that would push pieces off the board is refused with a message; with the
+// option "Always display main variant when navigating to a problem" on, the main variant waits
+// in the redo list of a problem that is opened, navigated to or left by position setting.
 
 #include <gtest/gtest.h>
 
@@ -43,6 +43,37 @@ TEST(BoardEditing, APieceDraggedFromThePaletteLandsWhereItIsReleased)
     EXPECT_EQ(squares[0], WR);
     EXPECT_EQ(problem.GetChessboard()->GetFENCode(true), "7k/6n1/7K/8/4n3/2R5/8/R2B4");
     ClickTheHand();
+}
+
+// Each shift of the position: the placement it leaves, or, when a piece stands on the edge the
+// position moves towards, the same placement and the message.
+TEST(BoardEditing, AShiftThatWouldPushPiecesOffTheBoardIsRefusedWithAMessage)
+{
+    const wxString refusal = "Shifting the position would push pieces off the board - the position stays as it is.";
+    struct TCase {
+        int command;
+        const char* before;
+        const char* after;  // null: refused
+    } const cases[] = {
+        {ID_SHIFT_POS_UP, "7k/6n1/7K/8/8/2R5/8/3B4", nullptr},
+        {ID_SHIFT_POS_DOWN, "7k/6n1/7K/8/8/2R5/8/3B4", nullptr},
+        {ID_SHIFT_POS_RIGHT, "7k/6n1/7K/8/8/2R5/8/3B4", nullptr},
+        {ID_SHIFT_POS_LEFT, "7k/6n1/7K/8/8/2R5/8/3B4", "6k1/5n2/6K1/8/8/1R6/8/2B5"},
+        {ID_SHIFT_POS_LEFT, "8/6k1/8/5K2/8/R7/8/8", nullptr},
+        {ID_SHIFT_POS_UP, "8/6k1/8/5K2/8/R7/8/8", "6k1/8/5K2/8/R7/8/8/8"},
+        {ID_SHIFT_POS_DOWN, "8/6k1/8/5K2/8/R7/8/8", "8/8/6k1/8/5K2/8/R7/8"},
+        {ID_SHIFT_POS_RIGHT, "8/6k1/8/5K2/8/R7/8/8", "8/7k/8/6K1/8/1R6/8/8"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " " + std::to_string(c.command));
+        ShowPosition((std::string(c.before) + " w - - 0 1").c_str(), 2);
+        MoveBackAll(true, true);
+        TDialogAnswerer answerer({{refusal, wxID_OK}});
+        PostCommand(c.command);
+        Serve(200);
+        EXPECT_EQ(ShownPlacement(), c.after ? c.after : c.before);
+        EXPECT_EQ(answerer.m_nAnswered, c.after ? 0 : 1);
+    }
 }
 
 // The first problem has a main variant, the second none.
