@@ -16,6 +16,7 @@
 #include "board/board_app_support.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/gui/board_commands.h"
+#include "chess/gui/variant_commands.h"
 #include "chess/online/lichess_client.h"
 #include "chess/util/options.h"
 #include "chess/util/string_utils.h"
@@ -170,6 +171,27 @@ TEST_F(TablebaseWindow, AFailedLookUpIsAskedAgainAfterAnotherProblemAndTheCacheF
     InvalidateMainWindow(true);
     EXPECT_TRUE(DetailsShow({"Qb1-d3", "b2-b4"})) << ::testing::PrintToString(DetailRows());
     EXPECT_EQ(RequestsAfterWaitingFor(requests + 2), requests + 2);
+}
+
+// The positions a variant passes through while it is shown are not asked about.
+TEST_F(TablebaseWindow, AVariantShownAsksAboutNoneOfItsPositions)
+{
+    const std::string file = g_strBoardTestDir + "/variant.cp";
+    std::ofstream(file) << "UTF-8\n\n1 #3\n//!VARIANTS\n//!{Main variant} Qb1-d3 Kd5-c6\n//!ENDVARIANTS\n"
+                           "{\n\tFEN: 8/8/8/3k4/8/8/1P3r2/KQ6\n}\n";
+    const bool option = g_bOptionShowMainVariant;
+    g_bOptionShowMainVariant = false;
+    {
+        TDialogAnswerer answerer({{"*", wxID_NO}});
+        OpenProblems(string2wstring(file).c_str(), false);
+        Serve();
+    }
+    PumpUntil([] { return g_bLiChessCallPending.load() == 0; }, std::chrono::seconds(5));
+    const int requests = RequestsAfterWaitingFor(0);
+    ShowMainVariant(true, true, true);
+    ASSERT_EQ(g_mapMovedBack[GetCurrentProblem()->m_nId].size(), 2u);
+    EXPECT_EQ(RequestsAfterWaitingFor(requests), requests);
+    g_bOptionShowMainVariant = option;
 }
 
 // An answer for the displayed position repaints the window; one for another position, or one
