@@ -282,6 +282,10 @@ const TErrorCase s_errorCases[] = {
      "Error parsing problem 7: Hyphen expected."},
     {"M5_castling_digit", "7 { W: Ke1 B: Ke8 Moves: 0-1 }",
      "Error parsing problem 7: Incorrect castling symbol: 1"},
+    {"moves_after_moves_and_answer", "7 { W: Ke1 B: Ke8 Moves: Ke1-e2 A: e2-e3 Moves: Ke8-e7 }",
+     "Error parsing problem 7: Invalid correct answer ('from' element): MOVES"},
+    {"answer_after_answer_and_moves", "7 { W: Ke1 B: Ke8 A: e1-e2 Moves: Ke1-e2 A: e2-e3 }",
+     "Error parsing problem 7: Closing bracket expected."},
     {"SWM_after_moves_is_a_move", "7 { W: Ke1 B: Ke8 Moves: Ke1-e2 SWM: e2-e3 }",
      "Error parsing problem 7: Invalid 'from' position: SWM"},
     {"D1_default_clause", "//!default #2\n7 #2 { W: Ke1 B: Ke8 }", "Incorrect 'default' clause."},
@@ -575,6 +579,178 @@ TEST_F(ProblemFileTest, AMateWithAMovesSectionKeepsItsStipulationAndMoves)
     Read("mv.cp");
     Save("again.cp");
     EXPECT_EQ(ReadFileBytes("again.cp"), text);
+}
+
+// A problem without stipulation with every block, moves played from its position and an
+// answer, in the order the writer writes them.
+const char* const kMovesAndAnswer =
+    "UTF-8\n"
+    "\n"
+    "\n"
+    "6  NoMirror AllSolutions GUICHECK 3 THREADS 4 Requires KQkr\n"
+    "//#TAGS\n"
+    "//#miniature\n"
+    "//!VARIANTS\n"
+    "//!{Main variant} Rh1-h8[mate] Ka8-a7\n"
+    "//!ENDVARIANTS\n"
+    "//@SortIndications: Rh8*\n"
+    "//@tmpreg=64,p.tmpReg\n"
+    "{\n"
+    "\tDescription: played on\n"
+    "\tFEN: k7/8/2K5/8/8/8/8/7R\n"
+    "   Moves:     Kc6-b6 Ka8-b8\n"
+    "\tAnswer:  Rh1-h8, Rh1-h7\n"
+    "}\n";
+
+// Everything of a problem that its file holds; both are shown first, so that their boards
+// stand on the positions reached by their moves.
+void ExpectSameProblem(TProblem& a, TProblem& b)
+{
+    a.LazyChessboardCreation();
+    b.LazyChessboardCreation();
+    EXPECT_EQ(a.m_nId, b.m_nId);
+    EXPECT_EQ(a.m_nType, b.m_nType);
+    EXPECT_EQ(a.m_nStipulationPlies, b.m_nStipulationPlies);
+    EXPECT_EQ(a.m_nStipulationPlies2, b.m_nStipulationPlies2);
+    EXPECT_EQ(a.m_nOptions, b.m_nOptions);
+    EXPECT_EQ(a.m_nGuiCheckDepth, b.m_nGuiCheckDepth);
+    EXPECT_EQ(a.m_nOptThreads, b.m_nOptThreads);
+    EXPECT_EQ(a.m_setRequires, b.m_setRequires);
+    EXPECT_EQ(a.m_setKeywords, b.m_setKeywords);
+    EXPECT_EQ(a.m_variants, b.m_variants);
+    EXPECT_EQ(a.m_sortIndications.ToString(), b.m_sortIndications.ToString());
+    EXPECT_EQ(a.m_wstrPinnedTmpReg, b.m_wstrPinnedTmpReg);
+    EXPECT_EQ(a.m_nPinnedTmpRegSize, b.m_nPinnedTmpRegSize);
+    EXPECT_EQ(a.m_wsDescription, b.m_wsDescription);
+    EXPECT_EQ(a.m_answer, b.m_answer);
+    EXPECT_EQ(a.m_vecMovesFromFile, b.m_vecMovesFromFile);
+    EXPECT_EQ(0, std::memcmp(a.GetChessboard()->m_arBoard, b.GetChessboard()->m_arBoard, 64));
+    EXPECT_EQ(0, std::memcmp(a.GetCurrentChessboard()->m_arBoard,
+                             b.GetCurrentChessboard()->m_arBoard, 64));
+}
+
+TEST_F(ProblemFileTest, AProblemWithMovesAndAnAnswerReadsBackEqual)
+{
+    WriteFileBytes("ma.cp", kMovesAndAnswer);
+    Read("ma.cp");
+    ASSERT_EQ(FirstReadError(), "(no error)");
+    TProblem& first = P(6);
+    ASSERT_EQ(first.m_answer.size(), 2u);
+    ASSERT_EQ(first.m_vecMovesFromFile.size(), 2u);
+    // Written from the problem as read, and once more after it was shown, where the moves
+    // come from its boards.
+    Save("saved.cp");
+    EXPECT_EQ(ReadFileBytes("saved.cp"), kMovesAndAnswer);
+    ASSERT_TRUE(first.LazyChessboardCreation());
+    Save("shown.cp");
+    EXPECT_EQ(ReadFileBytes("shown.cp"), kMovesAndAnswer);
+
+    for (const char* name : {"saved.cp", "shown.cp"}) {
+        SCOPED_TRACE(name);
+        TProblems again;
+        std::atomic<bool> lock{false};
+        TProblem::ReadProblems(problem_text::FromUtf8(name), again, lock, false, false);
+        ASSERT_TRUE(again.m_vecReadErrors.empty())
+            << problem_text::ToUtf8(again.m_vecReadErrors[0]);
+        ASSERT_EQ(again.m_mapProblems.count(6), 1u);
+        ExpectSameProblem(first, *again.m_mapProblems.at(6));
+    }
+}
+
+// Earlier versions of this program wrote the answer before the moves; such files read as the
+// same problem, and are saved in today's order.
+TEST_F(ProblemFileTest, AnswersWrittenBeforeTheMovesReadAsTheSameProblem)
+{
+    struct TCase {
+        const char* name;
+        const char* oldBody;  // between the FEN line and the closing bracket
+        const char* body;     // as written now
+    };
+    const TCase cases[] = {
+        {"moves", "\tAnswer:  Rh1-h8, Rh1-h7\n   Moves:     Ke1-e2 Ka8-b8\n",
+         "   Moves:     Ke1-e2 Ka8-b8\n\tAnswer:  Rh1-h8, Rh1-h7\n"},
+        {"empty_answer", "\tAnswer: \n   Moves:     Ke1-e2 Ka8-b8\n",
+         "   Moves:     Ke1-e2 Ka8-b8\n\tAnswer: \n"},
+        {"castling_last", "\tAnswer:  Rh1-h7, 0-0\n   moves:     Rh1-h2\n",
+         "   Moves:     Rh1-h2\n\tAnswer:  Rh1-h7, 0-0\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string head = "UTF-8\n\n\n5 \n{\n\tFEN: k7/8/8/8/8/8/8/4K2R\n";
+        TProblems expected;
+        WriteFileBytes("new.cp", head + c.body + "}\n");
+        std::atomic<bool> lock{false};
+        TProblem::ReadProblems(L"new.cp", expected, lock, false, false);
+        ASSERT_TRUE(expected.m_vecReadErrors.empty());
+
+        m_problems.Clear();
+        WriteFileBytes("old.cp", head + c.oldBody + "}\n");
+        Read("old.cp");
+        ASSERT_EQ(FirstReadError(), "(no error)");
+        ExpectSameProblem(P(5), *expected.m_mapProblems.at(5));
+        Save("old.cp");
+        EXPECT_EQ(ReadFileBytes("old.cp"), head + c.body + "}\n");
+    }
+}
+
+// Each field the writer writes, alone in a problem: the saved file reads back without error
+// and saves to the same bytes, so nothing written is lost on reading.
+TEST_F(ProblemFileTest, EveryWrittenFieldReadsBack)
+{
+    struct TCase {
+        const char* name;
+        const char* problem;  // as written by hand
+        const char* written;  // what the writer must write of it
+    };
+    const TCase cases[] = {
+        {"options",
+         "1 #2 nomirror mirroronly allsolutions stopondual stopon3sol stopon4sol "
+         "usemainvariantassortindications usevariantsassortindications guicheck 2 "
+         "guicheckbestdefence 2 threads 0 safemode requiressyzygy allsolutionsrequiressyzygy "
+         "usepredefinedsettings hybridbruteforce bruteforce requires KRk requires KQk "
+         "{ FEN: k7/8/2K5/8/8/8/8/7R }",
+         "1 #2 NoMirror MirrorOnly AllSolutions StopOnDual StopOn3Sol StopOn4Sol "
+         "UseMainVariantAsSortIndications UseVariantsAsSortIndications GUICHECK 2 "
+         "GUICHECKBESTDEFENCE 2 THREADS 0 SAFEMODE RequiresSyzygy AllSolutionsRequiresSyzygy "
+         "UsePredefinedSettings HybridBruteForce BruteForce Requires KQk Requires KRk\n"},
+        {"gui_check_depth_one", "1 #2 GUICHECK { FEN: k7/8/2K5/8/8/8/8/7R }", "1 #2 GUICHECK\n"},
+        {"self_mate", "1 s#3 { FEN: k7/8/2K5/8/8/8/8/7R }", "1 s#3\n"},
+        {"tags_without_stipulation", "1\n//#TAGS\n//#b two\n//#a\n{ FEN: k7/8/2K5/8/8/8/8/7R }",
+         "1 \n//#TAGS\n//#a\n//#b two\n{\n"},
+        {"variants",
+         "1 #2\n//!VARIANTS\n//!{Try} Rh1-h7[no] Ka8-b8\n//!{Main variant} Rh1-h8\n"
+         "{ FEN: k7/8/2K5/8/8/8/8/7R }",
+         "//!VARIANTS\n//!{Main variant} Rh1-h8\n//!{Try} Rh1-h7[no] Ka8-b8\n//!ENDVARIANTS\n"},
+        {"sort_indications_and_register",
+         "1 #2\n//@SortIndications: Rh8*; Kb6\n//@tmpreg=16, r.tmpReg\n"
+         "{ FEN: k7/8/2K5/8/8/8/8/7R }",
+         "//@SortIndications: Rh8*; Kb6\n//@tmpreg=16,r.tmpReg\n{\n"},
+        {"description", "1 #2 { D:  ein Zweizüger \n FEN: k7/8/2K5/8/8/8/8/7R }",
+         "\tDescription: ein Zweizüger\n"},
+        {"answer_forms", "1 #2 { W: Ke1, Ra1, Rh1, e7 B: Ka8, h7 A: 0-0-0, e7-e8Q Rh1:h7 }",
+         "\tFEN: k7/4P2p/8/8/8/8/8/R3K2R\n\tAnswer:  0-0-0, e7-e8Q, Rh1:h7\n"},
+        {"empty_answer", "1 #2 { FEN: k7/8/2K5/8/8/8/8/7R A: }", "\tAnswer: \n}"},
+        {"mate_with_moves_and_answer",
+         "1 #3 { FEN: k7/8/2K5/8/8/8/8/7R Moves: Kc6-b6 Ka8-b8 A: Rh1-h8 }",
+         "1 #3\n{\n\tFEN: k7/8/2K5/8/8/8/8/7R\n   Moves:     Kc6-b6 Ka8-b8\n"
+         "\tAnswer:  Rh1-h8\n}"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_problems.Clear();
+        WriteFileBytes("in.cp", std::string("UTF-8\n") + c.problem + "\n");
+        Read("in.cp");
+        ASSERT_EQ(FirstReadError(), "(no error)");
+        Save("once.cp");
+        const std::string once = ReadFileBytes("once.cp");
+        EXPECT_NE(once.find(c.written), std::string::npos) << once;
+        m_problems.Clear();
+        Read("once.cp");
+        ASSERT_EQ(FirstReadError(), "(no error)");
+        ASSERT_EQ(Ids(), std::vector<int>{1});
+        Save("twice.cp");
+        EXPECT_EQ(ReadFileBytes("twice.cp"), once);
+    }
 }
 
 TEST_F(ProblemFileTest, AFailedSaveLeavesTheFileAndItsBackupAsTheyWere)

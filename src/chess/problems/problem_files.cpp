@@ -287,23 +287,12 @@ void AppendProblem(std::string& out, const TProblem& p, bool withComments)
     if (!p.m_wstrPinnedTmpReg.empty())
         out += "//@tmpreg=" + std::to_string(p.m_nPinnedTmpRegSize) + "," +
                Utf8Line(TProblem::SanitizeTag(p.m_wstrPinnedTmpReg)) + "\n";
-    // 3. Body: description, position, answer and moves.
+    // 3. Body: description, position, the moves played from it, and the answer.
     out += "{\n";
     if (!p.m_wsDescription.empty())
         out += "\tDescription: " + Utf8Line(TProblem::SanitizeDescription(p.m_wsDescription)) + "\n";
     const TChessboard* own = p.GetChessboard();
     out += "\tFEN: " + problem_board::GetPlacement(own->m_arBoard) + "\n";
-    if (o & PO_HASANSWER) {
-        out += "\tAnswer: ";
-        for (size_t i = 0; i < p.m_answer.size(); ++i) {
-            const TMove& m = p.m_answer[i];
-            if (i) out += ",";
-            unsigned char piece = m.from < 64 ? own->m_arBoard[m.from] : 0;
-            bool capture = m.to < 64 && own->m_arBoard[m.to];
-            out += " " + MoveText(m, piece, capture);
-        }
-        out += "\n";
-    }
     std::vector<TMove> moves = MovesToWrite(p);
     if (!moves.empty()) {
         out += "   Moves:    ";
@@ -315,6 +304,17 @@ void AppendProblem(std::string& out, const TProblem& p, bool withComments)
                            ((piece & PT_MASK) == PT_PAWN && FileOf(m.from) != FileOf(m.to));
             out += " " + MoveText(m, piece, capture);
             ApplyMoveToSquares(squares, m);
+        }
+        out += "\n";
+    }
+    if (o & PO_HASANSWER) {
+        out += "\tAnswer: ";
+        for (size_t i = 0; i < p.m_answer.size(); ++i) {
+            const TMove& m = p.m_answer[i];
+            if (i) out += ",";
+            unsigned char piece = m.from < 64 ? own->m_arBoard[m.from] : 0;
+            bool capture = m.to < 64 && own->m_arBoard[m.to];
+            out += " " + MoveText(m, piece, capture);
         }
         out += "\n";
     }

@@ -421,8 +421,12 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
             throw std::string("White figures identifier expected (W, WH or WHITE).");
         }
         // 10. Moves played from the position; the position reached becomes the current one.
+        // The section stands before the answers; files written by earlier versions of this
+        // program hold it after them, so it is also taken there (see the answers below).
         m_vecMovesFromFile.clear();
-        if (id == "MOVES") {
+        bool movesRead = false;
+        auto readMovesSection = [&] {
+            movesRead = true;
             if (GetLexem(&cur, true, false) != ":")
                 throw std::string("Colon expected after Moves section start.");
             m_nStipulationPlies = 255;
@@ -436,7 +440,8 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
             }
             __PlayMovesFromFile();
             id = Upper(GetLexem(&cur, true, false));
-        }
+        };
+        if (id == "MOVES") readMovesSection();
         // 11. Expected answers.
         m_nOptions &= ~PO_HASANSWER;
         m_answer.clear();
@@ -451,12 +456,17 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
             m_nOptions |= PO_EXPECTEDSORTWHITEMOVES | PO_EXPECTEDSORTWHITEMOVESONLY;
             target = &m_expectedSortWhiteMoves;
         }
+        // An answer list ends at the body's "}", or at a Moves section that has not been read
+        // yet (no move is written as a word of five letters).
+        auto endsAnswerList = [&](const std::string& l) {
+            return l == "}" || (!movesRead && Upper(l) == "MOVES");
+        };
         if (target) {
             if (GetLexem(&cur, true, false) != ":")
                 throw std::string("Colon expected after correct answer identifier.");
             std::string l = GetLexem(&cur, true, false);
             for (;;) {
-                if (l == "}") break;
+                if (endsAnswerList(l)) break;
                 if (l == ",") l = GetLexem(&cur, true, false);
                 target->push_back(TMove{});
                 TMove& m = target->back();
@@ -490,13 +500,17 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
                     m.to = 2;
                     ahead = GetLexem(&cur, true, false);
                 }
-                if (ahead == "}") break;
+                if (endsAnswerList(ahead)) {
+                    l = ahead;
+                    break;
+                }
                 if (ahead != ",")
                     throw "Comma should separate various solutions of the problem, but "
                           "encountered: " + ahead;
                 l = GetLexem(&cur, true, false);
             }
-            id = "}";
+            id = Upper(l);
+            if (id == "MOVES") readMovesSection();
         }
         // 12. The end of the body.
         if (id != "}") throw std::string("Closing bracket expected.");
