@@ -286,6 +286,8 @@ const TErrorCase s_errorCases[] = {
      "Error parsing problem 7: Invalid correct answer ('from' element): MOVES"},
     {"answer_after_answer_and_moves", "7 { W: Ke1 B: Ke8 A: e1-e2 Moves: Ke1-e2 A: e2-e3 }",
      "Error parsing problem 7: Closing bracket expected."},
+    {"answer_again_after_expected_order", "7 { W: Ke1 B: Ke8 A: e1-e2 SWM: e1-d1 A: e2-e3 }",
+     "Error parsing problem 7: Closing bracket expected."},
     {"SWM_after_moves_is_a_move", "7 { W: Ke1 B: Ke8 Moves: Ke1-e2 SWM: e2-e3 }",
      "Error parsing problem 7: Invalid 'from' position: SWM"},
     {"D1_default_clause", "//!default #2\n7 #2 { W: Ke1 B: Ke8 }", "Incorrect 'default' clause."},
@@ -552,7 +554,7 @@ TEST_F(ProblemFileTest, StopOn4SolAndUsePredefinedSettingsAreTwoOptions)
     std::string text = ReadFileBytes("o.cp");
     EXPECT_NE(text.find("1 #2 StopOn4Sol\n"), std::string::npos);
     EXPECT_NE(text.find("2 #2 UsePredefinedSettings\n"), std::string::npos);
-    EXPECT_NE(text.find("3 #2 NoMirror GUICHECK THREADS 4\n"), std::string::npos);
+    EXPECT_NE(text.find("3 #2 NoMirror GUICHECK THREADS 4^2\n"), std::string::npos);
 }
 
 TEST_F(ProblemFileTest, AMateWithAMovesSectionKeepsItsStipulationAndMoves)
@@ -734,6 +736,32 @@ TEST_F(ProblemFileTest, EveryWrittenFieldReadsBack)
          "1 #3 { FEN: k7/8/2K5/8/8/8/8/7R Moves: Kc6-b6 Ka8-b8 A: Rh1-h8 }",
          "1 #3\n{\n\tFEN: k7/8/2K5/8/8/8/8/7R\n   Moves:     Kc6-b6 Ka8-b8\n"
          "\tAnswer:  Rh1-h8\n}"},
+        {"hand_edited_flags",
+         "1 #2 noglobreg dontrelaxheuristics dontrunpasstwo stoprelaxheuristicsonfirstsolution "
+         "{ FEN: k7/8/2K5/8/8/8/8/7R }",
+         "1 #2 NOGLOBREG DONTRELAXHEURISTICS DONTRUNPASSTWO STOPRELAXHEURISTICSONFIRSTSOLUTION\n"},
+        {"thread_levels", "1 #2 threads 4^2 { FEN: k7/8/2K5/8/8/8/8/7R }", "1 #2 THREADS 4^2\n"},
+        {"thread_levels_without_count", "1 #2 threads 200^3 { FEN: k7/8/2K5/8/8/8/8/7R }",
+         "1 #2 THREADS 255^3\n"},
+        {"run_settings",
+         "1 #2 schedulerlevels 0 lichesslevels 3 globregmb 512 allsolutionsrequires KQk "
+         "allsolutionsrequires KRk { FEN: k7/8/2K5/8/8/8/8/7R }",
+         "1 #2 SCHEDULERLEVELS 0 LICHESSLEVELS 3 GLOBREGMB 512 ALLSOLUTIONSREQUIRES KQk "
+         "ALLSOLUTIONSREQUIRES KRk\n"},
+        {"heuristics",
+         "1 #2 sh_keysquare (e4) sh_keysquare (,f5) sh_zugzwang off sh_keyline () "
+         "{ FEN: k7/8/2K5/8/8/8/8/7R }",
+         "1 #2 SH_KEYLINE () SH_KEYSQUARE (e4,f5) SH_ZUGZWANG OFF\n"},
+        {"best_defences_after",
+         "1 #3 LookForBestDefencesAfter (Rh1-h7[quiet] Ka8-b8; a8-b8  b8-c8) "
+         "{ FEN: k7/8/2K5/8/8/8/8/7R }",
+         "1 #3 LOOKFORBESTDEFENCESAFTER (Rh1-h7[quiet] Ka8-b8; a8-b8 b8-c8)\n"},
+        {"answer_and_expected_order",
+         "1 #2 { FEN: k7/8/2K5/8/8/8/8/7R A: Kc6-b6 SWM: Rh1-h8, Kc6-b6 }",
+         "\tAnswer:  Kc6-b6\n\tExpectedSortWhiteMoves:  Rh1-h8, Kc6-b6\n}"},
+        {"expected_order_only_after_moves",
+         "1 { FEN: k7/8/2K5/8/8/8/8/7R Moves: Kc6-b6 ExpectedSortWhiteMovesOnly: Rh1-h8 }",
+         "   Moves:     Kc6-b6\n\tExpectedSortWhiteMovesOnly:  Rh1-h8\n}"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -258,7 +258,13 @@ void AppendProblem(std::string& out, const TProblem& p, bool withComments)
     opt(PO_USEVARIANTSASSORTINDICATIONS, " UseVariantsAsSortIndications");
     if (o & PO_GUICHECK) out += " GUICHECK", depth();
     if (o & PO_GUICHECKBESTDEFENCE) out += " GUICHECKBESTDEFENCE", depth();
-    if (p.m_nOptThreads >= 0) out += " THREADS " + std::to_string(p.m_nOptThreads);
+    // The multithreading levels ride on THREADS as n^m; 255 stands for an unset thread count,
+    // as the reader keeps the low eight bits of the number.
+    if (p.m_nOptThreads >= 0 || p.m_nOptMultithreadingLevels >= 0) {
+        out += " THREADS " + std::to_string(p.m_nOptThreads >= 0 ? int{p.m_nOptThreads} : 255);
+        if (p.m_nOptMultithreadingLevels >= 0)
+            out += "^" + std::to_string(p.m_nOptMultithreadingLevels);
+    }
     opt(PO_SAFEMODE, " SAFEMODE");
     opt(PO_REQUIRESSYZYGY, " RequiresSyzygy");
     opt(PO_ALLSOLUTIONSREQUIRESSYZYGY, " AllSolutionsRequiresSyzygy");
@@ -266,6 +272,37 @@ void AppendProblem(std::string& out, const TProblem& p, bool withComments)
     opt(PO_HYBRIDBRUTEFORCE, " HybridBruteForce");
     opt(PO_BRUTEFORCE, " BruteForce");
     for (const auto& r : p.m_setRequires) out += " Requires " + r;
+    // Options that only files edited by hand set; written so that a save keeps them.
+    opt(PO_NOGLOBREG, " NOGLOBREG");
+    opt(PO_DONTRELAXHEURISTICS, " DONTRELAXHEURISTICS");
+    opt(PO_DONTRUNPASSTWO, " DONTRUNPASSTWO");
+    if (p.m_bStopRelaxHeuristicsOnFirstSolution) out += " STOPRELAXHEURISTICSONFIRSTSOLUTION";
+    if (p.m_shOptSchedulerLevels >= 0)
+        out += " SCHEDULERLEVELS " + std::to_string(p.m_shOptSchedulerLevels);
+    if (p.m_nOptLichessLevels >= 0)
+        out += " LICHESSLEVELS " + std::to_string(p.m_nOptLichessLevels);
+    if (p.m_nOptGlobRegMB >= 0) out += " GLOBREGMB " + std::to_string(p.m_nOptGlobRegMB);
+    for (const auto& r : p.m_setAllSolutionsRequires) out += " ALLSOLUTIONSREQUIRES " + r;
+    for (const auto& [bit, text] : p.m_mapHardcodedHeuristics) {
+        // A heuristic without a name that is a word (none, or one holding '/') cannot be read.
+        const std::string name = TChessboard::SingleHeuristicToString(bit, nullptr);
+        if (name.empty() || name == "..." || name.find('/') != std::string::npos) continue;
+        out += " " + name + (text == "OFF" ? std::string(" OFF") : " (" + text + ")");
+    }
+    if (!p.m_variantLookForBestDefencesAfter.m_vecMoves.empty() ||
+        !p.m_expectedBestDefences.empty()) {
+        // The reader takes the text up to the first ')' and cuts it at ';': comments holding
+        // either are left out.
+        std::string line = Utf8Line(p.m_variantLookForBestDefencesAfter.ToString(
+            true, -1, 0, nullptr, nullptr, nullptr, false));
+        if (line.find_first_of(");") != std::string::npos)
+            line = Utf8Line(p.m_variantLookForBestDefencesAfter.ToString(false, -1, 0, nullptr,
+                                                                         nullptr, nullptr, false));
+        out += " LOOKFORBESTDEFENCESAFTER (" + line + ";";
+        // Plain squares, as the reader takes them (a castling too: it is read for White).
+        for (const TMove& m : p.m_expectedBestDefences) out += " " + MoveText(m, PT_PAWN, false);
+        out += ")";
+    }
     out += "\n";
     // 2. Tags, variants, sort indications and the pinned register.
     if (!p.m_setKeywords.empty()) {
@@ -307,17 +344,23 @@ void AppendProblem(std::string& out, const TProblem& p, bool withComments)
         }
         out += "\n";
     }
-    if (o & PO_HASANSWER) {
-        out += "\tAnswer: ";
-        for (size_t i = 0; i < p.m_answer.size(); ++i) {
-            const TMove& m = p.m_answer[i];
+    auto moveList = [&](const char* label, const std::vector<TMove>& list) {
+        out += label;
+        for (size_t i = 0; i < list.size(); ++i) {
+            const TMove& m = list[i];
             if (i) out += ",";
             unsigned char piece = m.from < 64 ? own->m_arBoard[m.from] : 0;
             bool capture = m.to < 64 && own->m_arBoard[m.to];
             out += " " + MoveText(m, piece, capture);
         }
         out += "\n";
-    }
+    };
+    if (o & PO_HASANSWER) moveList("\tAnswer: ", p.m_answer);
+    // The long label, as a Moves section would take "SWM" for one more move.
+    if (o & PO_EXPECTEDSORTWHITEMOVES)
+        moveList(o & PO_EXPECTEDSORTWHITEMOVESONLY ? "\tExpectedSortWhiteMovesOnly: "
+                                                   : "\tExpectedSortWhiteMoves: ",
+                 p.m_expectedSortWhiteMoves);
     out += "}\n";
 }
 

@@ -445,23 +445,39 @@ char* TProblem::FromBuffer(char* text, bool utf8, std::map<int, std::set<std::st
         // 11. Expected answers.
         m_nOptions &= ~PO_HASANSWER;
         m_answer.clear();
-        std::vector<TMove>* target = nullptr;
-        if (id == "SOLUTION" || id == "ANSWER" || id == "A") {
-            m_nOptions |= PO_HASANSWER;
-            target = &m_answer;
-        } else if (id == "EXPECTEDSORTWHITEMOVES" || id == "SWM") {
-            m_nOptions |= PO_EXPECTEDSORTWHITEMOVES;
-            target = &m_expectedSortWhiteMoves;
-        } else if (id == "EXPECTEDSORTWHITEMOVESONLY") {
-            m_nOptions |= PO_EXPECTEDSORTWHITEMOVES | PO_EXPECTEDSORTWHITEMOVESONLY;
-            target = &m_expectedSortWhiteMoves;
-        }
-        // An answer list ends at the body's "}", or at a Moves section that has not been read
-        // yet (no move is written as a word of five letters).
-        auto endsAnswerList = [&](const std::string& l) {
-            return l == "}" || (!movesRead && Upper(l) == "MOVES");
+        // The list an answer identifier opens, with the bits it sets; null for any other.
+        auto answerList = [&](const std::string& ident) -> std::vector<TMove>* {
+            if (ident == "SOLUTION" || ident == "ANSWER" || ident == "A") {
+                m_nOptions |= PO_HASANSWER;
+                return &m_answer;
+            }
+            if (ident == "EXPECTEDSORTWHITEMOVES" || ident == "SWM") {
+                m_nOptions |= PO_EXPECTEDSORTWHITEMOVES;
+                return &m_expectedSortWhiteMoves;
+            }
+            if (ident == "EXPECTEDSORTWHITEMOVESONLY") {
+                m_nOptions |= PO_EXPECTEDSORTWHITEMOVES | PO_EXPECTEDSORTWHITEMOVESONLY;
+                return &m_expectedSortWhiteMoves;
+            }
+            return nullptr;
         };
-        if (target) {
+        auto isAnswerIdentifier = [](const std::string& ident) {
+            return ident == "SOLUTION" || ident == "ANSWER" || ident == "A" ||
+                   ident == "EXPECTEDSORTWHITEMOVES" || ident == "SWM" ||
+                   ident == "EXPECTEDSORTWHITEMOVESONLY";
+        };
+        // An answer list ends at the body's "}", at the next answer list (a problem may hold an
+        // answer and an expected order), or at a Moves section that has not been read yet (no
+        // move is written as a word of five letters, nor as one of these identifiers).
+        auto endsAnswerList = [&](const std::string& l) {
+            const std::string u = Upper(l);
+            return l == "}" || (!movesRead && u == "MOVES") || isAnswerIdentifier(u);
+        };
+        // Each of the two lists at most once: a second one of a kind is no part of the body.
+        std::vector<TMove>* listsRead[2] = {nullptr, nullptr};
+        for (std::vector<TMove>* target;
+             (target = answerList(id)) && target != listsRead[0] && target != listsRead[1];) {
+            listsRead[listsRead[0] ? 1 : 0] = target;
             if (GetLexem(&cur, true, false) != ":")
                 throw std::string("Colon expected after correct answer identifier.");
             std::string l = GetLexem(&cur, true, false);
