@@ -5,6 +5,7 @@
 #include "chess/control/engine_jobs.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -17,6 +18,9 @@
 #include "chess/control/engine_callbacks.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
+#include "chess/registers/temporary/bucket_pools.h"
+#include "chess/registers/temporary/combined_buckets.h"
+#include "chess/registers/temporary/tmpreg_commands.h"
 #include "chess/util/ini_file.h"
 #include "chess/util/program_log.h"
 #include "control/support/fake_gui.h"
@@ -162,6 +166,59 @@ TEST_F(EngineJobs, StartPauseResumeStopManyTimes)
     JoinCompletedEngineThreads();
     EXPECT_EQ(EngineThreadCount(), 0u);
     EXPECT_TRUE(m_gui.boxes.empty());
+}
+
+// Bytes the allocator hands out now, in every arena and in mapped blocks.
+uint64_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Solve/stop cycles grow the problem's register, which stays for its next solve within its
+// element limit; clearing it then leaves the heap within 4 MB of where it was before the
+// cycles: at most 1,024 pooled buckets of each kind stay, the rest goes back.
+TEST_F(EngineJobs, ClearingTheRegisterAfterSolveStopCyclesGivesItsMemoryBack)
+{
+    constexpr uint64_t MB = 1048576;
+    // A mate in seven gets tables of 16,384 slots: what the heap gains is the buckets.
+    TProblem& problem = SetUpCurrentProblem(kEndlessFen, 7);
+    auto solveAndStop = [&](int cycle) {
+        SolveCurrentProblem(false, 0);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        PumpUntil([until] { return std::chrono::steady_clock::now() > until; });
+        StopSolvingCurrentProblem();
+        ASSERT_TRUE(PumpUntil([this] { return JobDone() && !IsProblemBeingStopped(1); })) << "cycle " << cycle;
+    };
+    // The first solve makes what the engine keeps for good (tables made on first use).
+    solveAndStop(0);
+    ClearTmpReg(&problem);
+    const uint64_t before = HeapInUse();
+#ifdef __SANITIZE_THREAD__
+    const int cycles = 3;  // ThreadSanitizer looks for races, not volume
+#else
+    const int cycles = 80;
+#endif
+    // Cycles until the register's buckets outweigh by far what the pools may keep (1,024
+    // buckets of each kind: 1.7 MB).
+    uint64_t held = 0;
+    for (int i = 1; i <= cycles && held < 12 * MB; ++i) {
+        solveAndStop(i);
+        if (HasFatalFailure()) return;
+        EXPECT_LE(problem.m_tempRegister.GetElementsCount(), problem.m_tempRegister.m_nMaxElements);
+        held = HeapInUse() - std::min(before, HeapInUse());
+    }
+#ifndef __SANITIZE_THREAD__
+    ASSERT_GE(held, 8 * MB) << "the solves stored too little";
+#endif
+    ClearTmpReg(&problem);
+    EXPECT_EQ(problem.m_tempRegister.GetElementsCount(), 0u);
+    EXPECT_LE(singletonFactoryForCombinedRegisterBucketVecT.Count(), POOLED_BUCKETS_KEPT_WHEN_IDLE);
+    EXPECT_LE(singletonFactoryForCombinedRegisterBucketMapT.Count(), POOLED_BUCKETS_KEPT_WHEN_IDLE);
+    const uint64_t after = HeapInUse();
+    std::printf("heap in use: %.1f MB before the cycles, %.1f MB more after them, %.1f MB after clearing\n",
+                (double)before / MB, (double)held / MB, (double)after / MB);
+    EXPECT_LT(after, before + 4 * MB);
 }
 
 TEST_F(EngineJobs, SecondStartOfARunningProblemIsRefused)

@@ -17,6 +17,7 @@
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
 #include "chess/problems/solve.h"
+#include "chess/registers/temporary/bucket_pools.h"
 #include "chess/registers/temporary/tmpreg_commands.h"
 #include "chess/search/threads/thread_info.h"
 #include "chess/util/gui_service.h"
@@ -348,6 +349,10 @@ void EngineThreadProc(TProblem* problem)
             SetRunning(false, id);
         }
     }
+    // What the solve's tables gave back and no table holds (pooled buckets beyond the kept
+    // number, freed heap pages) returns to the system before the job counts as ended. The
+    // problem's register itself stays for the next solve, within its memory limit.
+    ReleaseUnusedRegisterMemory();
     problem->m_bIdle = 1;
     g_bIsCurrentProblemRunningOrFinalizing = false;
     g_bEngineThreadProcRunning = savedRunning;

@@ -28,6 +28,7 @@
 #include "chess/util/ini_file.h"
 #include "chess/registers/global/global_register.h"
 #include "chess/registers/global/global_registers.h"
+#include "chess/registers/temporary/bucket_pools.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/options.h"
 #include "chess/util/program_log.h"
@@ -910,6 +911,7 @@ void ReleaseTemporaryData(TProblem& problem, unsigned waitSeconds, const std::ws
         std::lock_guard<std::mutex> lock(csWMPaint);
         g_globalRegisters->clear(false, waitSeconds);
     }
+    ReleaseUnusedRegisterMemory();
     UpdateProgressInfo(statusAfter.c_str());
 }
 

@@ -32,6 +32,10 @@ TEST(BucketPools, TakeAndGiveBack)
     maps.Delete(new TMapBucket);
     maps.Delete(new TMapBucket);  // the pool holds its most already: this one is destroyed
     EXPECT_EQ(maps.Count(), 2u);
+    EXPECT_EQ(maps.Release(1), 1u) << "the pooled buckets beyond the kept number are destroyed";
+    EXPECT_EQ(maps.Count(), 1u);
+    EXPECT_EQ(maps.Release(5), 0u);
+    EXPECT_EQ(maps.Count(), 1u);
 
     TCombinedRegisterBucketPool<TArrayBucket> arrays(4);
     TArrayBucket* array = arrays.Take();

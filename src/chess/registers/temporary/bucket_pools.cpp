@@ -1,7 +1,10 @@
 #include "chess/registers/temporary/bucket_pools.h"
 
+#include <malloc.h>
+
 #include <new>
 #include <type_traits>
+#include <vector>
 
 #include "chess/registers/temporary/combined_buckets.h"
 #include "chess/util/memory_info.h"
@@ -90,6 +93,26 @@ uint64_t TCombinedRegisterBucketPool<TBucket>::Count()
 }
 
 template <typename TBucket>
+uint64_t TCombinedRegisterBucketPool<TBucket>::Release(uint64_t keep)
+{
+    // The surplus leaves the pool under the flag and is destroyed outside it, so that search
+    // threads of other problems are not held up by the deletes.
+    std::vector<TBucket*> surplus;
+    Lock();
+    if (m_vecBuckets.size() > keep) {
+        try {
+            surplus.assign(m_vecBuckets.begin() + (std::ptrdiff_t)keep, m_vecBuckets.end());
+            m_vecBuckets.resize(keep);
+        } catch (const std::exception&) {
+            // Without room for the list the buckets stay pooled.
+        }
+    }
+    Unlock();
+    for (TBucket* bucket : surplus) delete bucket;
+    return surplus.size();
+}
+
+template <typename TBucket>
 TBucket* TCombinedRegisterBucketPool<TBucket>::Take()
 {
     Lock();
@@ -121,6 +144,18 @@ void TCombinedRegisterBucketPool<TBucket>::Delete(TBucket* bucket)
 
 template class TCombinedRegisterBucketPool<TArrayBucket>;
 template class TCombinedRegisterBucketPool<TMapBucket>;
+
+uint64_t ReleaseUnusedRegisterMemory()
+{
+    uint64_t released = singletonFactoryForCombinedRegisterBucketVecT.Release(POOLED_BUCKETS_KEPT_WHEN_IDLE);
+    released += singletonFactoryForCombinedRegisterBucketMapT.Release(POOLED_BUCKETS_KEPT_WHEN_IDLE);
+#ifdef __GLIBC__
+    // The allocator keeps freed pages of its heaps (the slot arrays of cleared tables among
+    // them) until asked; asked here, they go back to the system.
+    malloc_trim(0);
+#endif
+    return released;
+}
 
 void InitCombinedRegisterBucketPools()
 {

@@ -39,6 +39,8 @@ public:
     void Delete(TBucket* bucket);
     // Pooled buckets now.
     uint64_t Count();
+    // Destroys the pooled buckets beyond the first `keep`; returns how many went.
+    uint64_t Release(uint64_t keep);
 
     std::vector<TBucket*> m_vecBuckets;
     uint64_t m_nMaxCount;

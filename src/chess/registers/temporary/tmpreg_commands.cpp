@@ -17,6 +17,7 @@
 #include "chess/board/core/chessboard_id.h"
 #include "chess/problems/problem.h"
 #include "chess/registers/temporary/aggregated_register.h"
+#include "chess/registers/temporary/bucket_pools.h"
 #include "chess/registers/codecs/lz4_codec.h"
 #include "chess/util/files.h"
 #include "chess/util/gui_service.h"
@@ -307,6 +308,7 @@ void ClearTmpReg(TProblem* problem)
         return;
     problem->m_tempRegister.clear(0);
     problem->ClearNodesAnalyzed();
+    ReleaseUnusedRegisterMemory();
 }
 
 bool LoadTmpReg(TProblem* problem, bool bAskName)
