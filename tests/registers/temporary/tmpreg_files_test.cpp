@@ -360,7 +360,10 @@ TEST_F(TmpRegFiles, SavingWithoutTheDirectoryReportsIt)
     const std::wstring path = PathOf("x.tmpReg");
     EXPECT_EQ(SaveTempRegAs(0, problem.get(), path, true, false), 0);
     ASSERT_EQ(m_shown.size(), 1u);
-    EXPECT_EQ(m_shown[0].text, L"Error opening file " + path);
+    // The program does not create the folder, so the message names the missing one.
+    const std::wstring folder = path.substr(0, path.find_last_of(L'/') + 1);
+    EXPECT_EQ(m_shown[0].text, L"Error opening file " + path + L"\n\n" + folder +
+                                   L" - this folder does not exist (it is part of the program's installation).");
 }
 
 TEST_F(TmpRegFiles, NamesFromProblemFilesStayInsideTheRegisterDirectory)
