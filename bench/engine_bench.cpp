@@ -79,9 +79,9 @@ uint64_t Walk(TChessboard& node, int depth, F& atNode)
     return leaves;
 }
 
-void BM_Perft(benchmark::State& state)
+// Walks position `p` once per iteration and checks the leaf count against the published one.
+void RunPerft(benchmark::State& state, const TPosition& p)
 {
-    const TPosition& p = kPerft[state.range(0)];
     TRoot root(p.fen);
     if (!root.Ok()) return state.SkipWithError("position refused");
     auto nothing = [](TChessboard&, const TMove*, int) {};
@@ -93,7 +93,24 @@ void BM_Perft(benchmark::State& state)
     state.counters["nodes/s"] =
         benchmark::Counter((double)nodes, benchmark::Counter::kIsIterationInvariantRate);
 }
+void BM_Perft(benchmark::State& state)
+{
+    RunPerft(state, kPerft[state.range(0)]);
+}
 BENCHMARK(BM_Perft)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The deep walks that the comparison with another engine's perft times: the start position to
+// depth 6 and kiwipete to depth 5 (public counts), one walk per run.
+const TPosition kDeepPerft[] = {
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 6, 119060324},
+    {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 5, 193690690},
+};
+
+void BM_PerftDeep(benchmark::State& state)
+{
+    RunPerft(state, kDeepPerft[state.range(0)]);
+}
+BENCHMARK(BM_PerftDeep)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The checking moves and the captures on every black piece at every white node of the tree.
 void BM_TargetedLists(benchmark::State& state)
@@ -345,11 +362,12 @@ void SolveDeepProblem(benchmark::State& state, size_t index, bool criteria, bool
         state.counters["timed_out"] = timedOut ? 1 : 0;
         std::set<std::string> keys;
         for (const TMove& move : solutions) keys.insert(SquaresText(move));
+        std::string found;
+        for (const std::string& key : keys) found += (found.empty() ? "" : ";") + key;
+        state.SetLabel(std::string(d.id) + " " + (found.empty() ? "none" : found));
         if (!timedOut && keys != d.keys) {
-            std::string found;
-            for (const std::string& key : keys) found += " " + key;
             SetWhiteOrderingCriteria(true);
-            return state.SkipWithError(("wrong key moves:" + found).c_str());
+            return state.SkipWithError(("wrong key moves: " + found).c_str());
         }
         problem.reset();
         state.ResumeTiming();

@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""Same-run comparison of this checkout's engine with the engine of an older commit.
+
+Builds engine_bench (bench preset) in this checkout and in a worktree of the base commit, then
+solves every deep problem of ../shared/bench/deep-problems.tsv on one thread with both, in pairs
+run back to back on the same core (base, new, base, new ...), and prints per problem the median
+CPU times, their ratio (new / base), the geometric mean of the ratios and both key sets. With
+--perft it also times the deep perft walks against Debian's stockfish (`go perft`), a timing
+reference only, installed with apt-get when missing.
+
+  bench/compare_engines.py --base 1e1fdf7 [--base-tree DIR] [--rounds 2] [--cores 10-13]
+                           [--problems L237,L502] [--seconds 300] [--perft] [--no-build]
+"""
+import argparse
+import concurrent.futures
+import json
+import math
+import os
+import queue
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+BENCH = os.path.join("build", "bench", "bench", "engine_bench")
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, check=True, **kw)
+
+
+def cores_of(text):
+    out = []
+    for part in text.split(","):
+        if "-" in part:
+            lo, hi = part.split("-")
+            out.extend(range(int(lo), int(hi) + 1))
+        else:
+            out.append(int(part))
+    return out
+
+
+def build(tree, build_cores, jobs):
+    run(["cmake", "--preset", "bench"], cwd=tree, stdout=subprocess.DEVNULL)
+    run(["taskset", "-c", build_cores, "cmake", "--build", "--preset", "bench", "--target",
+         "engine_bench", "-j", str(jobs)], cwd=tree, stdout=subprocess.DEVNULL)
+
+
+def base_tree(args):
+    tree = args.base_tree or os.path.join(os.path.dirname(ROOT),
+                                          os.path.basename(ROOT) + "-base")
+    if not os.path.isdir(tree):
+        run(["git", "worktree", "add", "--detach", tree, args.base], cwd=ROOT)
+    else:
+        run(["git", "checkout", "--detach", "-q", args.base], cwd=tree)
+    return tree
+
+
+def problems(tsv, wanted):
+    rows = []
+    with open(tsv) as f:
+        for line in f:
+            if line.startswith("#") or line.startswith("id\t") or not line.strip():
+                continue
+            cols = line.rstrip("\n").split("\t")
+            rows.append({"index": len(rows), "id": cols[0], "n": int(cols[1]),
+                         "keys": ";".join(sorted(cols[4].split(";")))})
+    if wanted:
+        names = wanted.split(",")
+        rows = [r for r in rows if any(r["id"] == w or r["id"].endswith("-" + w) for w in names)]
+    return rows
+
+
+def solve(tree, core, problem, seconds):
+    """One solve of deep problem `problem` on `core`: CPU seconds, key set, timed out."""
+    env = dict(os.environ, TARNWICK_DEEP_SECONDS=str(seconds))
+    out = subprocess.run(
+        ["taskset", "-c", str(core), os.path.join(tree, BENCH),
+         "--benchmark_filter=^BM_DeepProblem/%d/" % problem["index"], "--benchmark_format=json"],
+        capture_output=True, text=True, env=env)
+    result = json.loads(out.stdout)["benchmarks"][0]
+    if result.get("error_occurred"):
+        message = result.get("error_message", "")
+        keys = message.split(": ", 1)[1] if ": " in message else "error: " + message
+        return {"cpu": result.get("cpu_time", float("nan")) / 1000.0, "keys": keys, "timeout": False,
+                "nodes": 0}
+    label = result.get("label", "")
+    # An engine without the label prints no keys: it found the listed ones or it reported an error.
+    keys = label.split(" ", 1)[1] if " " in label else problem["keys"]
+    timed_out = result.get("timed_out", 0) > 0
+    return {"cpu": result["cpu_time"] / 1000.0, "keys": keys, "timeout": timed_out,
+            "nodes": int(result.get("nodes", 0))}
+
+
+def compare_problems(args, trees):
+    rows = problems(args.tsv, args.problems)
+    free = queue.Queue()
+    for c in cores_of(args.cores):
+        free.put(c)
+    results = {(r["index"], side): [] for r in rows for side in ("base", "new")}
+
+    def pair(problem):
+        core = free.get()
+        try:
+            for side in ("base", "new"):
+                results[(problem["index"], side)].append(solve(trees[side], core, problem, args.seconds))
+        finally:
+            free.put(core)
+
+    # Round by round, so that every problem has a pair before any has two.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=free.qsize()) as pool:
+        for _ in range(args.rounds):
+            list(pool.map(pair, rows))
+
+    print("%-16s %2s %10s %10s %7s  %-5s %-5s %s" % ("problem", "n", "base_s", "new_s", "ratio",
+                                                    "keys", "nodes", "key set (base | new)"))
+    logs = []
+    same = True
+    for r in rows:
+        a, b = results[(r["index"], "base")], results[(r["index"], "new")]
+        ta = statistics.median(x["cpu"] for x in a)
+        tb = statistics.median(x["cpu"] for x in b)
+        ka = sorted({x["keys"] for x in a})
+        kb = sorted({x["keys"] for x in b})
+        timeout = any(x["timeout"] for x in a + b)
+        agree = ka == kb and len(ka) == 1
+        same = same and (agree or timeout)
+        # The search's own node counter: equal counts say the tree was the same.
+        nodes = "same" if {x["nodes"] for x in a} == {x["nodes"] for x in b} else "diff"
+        ratio = tb / ta if ta > 0 else float("nan")
+        if not timeout:
+            logs.append(math.log(ratio))
+        print("%-16s %2d %10.2f %10.2f %7.3f  %-5s %-5s %s | %s%s" % (
+            r["id"], r["n"], ta, tb, ratio, "same" if agree else "DIFF", nodes, ",".join(ka), ",".join(kb),
+            "  (timed out)" if timeout else ""))
+    if logs:
+        print("geometric mean of new/base over %d problems: %.3f (speed-up %.2fx)" % (
+            len(logs), math.exp(sum(logs) / len(logs)), math.exp(-sum(logs) / len(logs))))
+    print("key sets:", "all the same" if same else "DIFFERENT")
+    return same
+
+
+def perft_seconds(tree, core, index):
+    out = subprocess.run(["taskset", "-c", str(core), os.path.join(tree, BENCH),
+                          "--benchmark_filter=^BM_PerftDeep/%d/" % index,
+                          "--benchmark_format=json"], capture_output=True, text=True, check=True)
+    result = json.loads(out.stdout)["benchmarks"][0]
+    if result.get("error_occurred"):
+        return float("nan")
+    return result["cpu_time"] / 1000.0
+
+
+def stockfish_seconds(core, fen, depth):
+    engine = shutil.which("stockfish") or "/usr/games/stockfish"
+    start = time.monotonic()
+    proc = subprocess.run(["taskset", "-c", str(core), engine], input="position fen %s\ngo perft %d\nquit\n"
+                          % (fen, depth), capture_output=True, text=True, check=True)
+    elapsed = time.monotonic() - start
+    if "Nodes searched" not in proc.stdout:
+        return float("nan")
+    return elapsed
+
+
+def compare_perft(args, trees):
+    if not (shutil.which("stockfish") or os.path.exists("/usr/games/stockfish")):
+        run(["apt-get", "install", "-y", "--no-install-recommends", "stockfish"],
+            stdout=subprocess.DEVNULL)
+    walks = [("start position d6", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 6),
+             ("kiwipete d5", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 5)]
+    core = cores_of(args.cores)[0]
+    print("%-18s %9s %9s %9s %9s" % ("perft", "base_s", "new_s", "sf_s", "new/sf"))
+    for index, (name, fen, depth) in enumerate(walks):
+        times = {"base": [], "new": [], "sf": []}
+        for _ in range(args.rounds):
+            times["base"].append(perft_seconds(trees["base"], core, index))
+            times["new"].append(perft_seconds(trees["new"], core, index))
+            times["sf"].append(stockfish_seconds(core, fen, depth))
+        m = {k: statistics.median(v) for k, v in times.items()}
+        print("%-18s %9.2f %9.2f %9.2f %9.2f" % (name, m["base"], m["new"], m["sf"], m["new"] / m["sf"]))
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--base", default="1e1fdf7", help="the commit compared against")
+    p.add_argument("--base-tree", help="worktree of the base commit (default: <checkout>-base)")
+    p.add_argument("--tsv", help="the deep problems (default: ../shared/bench/deep-problems.tsv "
+                                 "above the checkout or its parent)")
+    p.add_argument("--rounds", type=int, default=2, help="pairs per problem (medians are printed)")
+    p.add_argument("--cores", default="10-13", help="cores for the solves, one solve per core")
+    p.add_argument("--build-cores", default="2-14")
+    p.add_argument("--jobs", type=int, default=6)
+    p.add_argument("--problems", help="ids or id endings, comma-separated (default: all)")
+    p.add_argument("--seconds", type=float, default=300, help="time limit of one solve")
+    p.add_argument("--perft", action="store_true", help="time the deep perft walks instead")
+    p.add_argument("--no-build", action="store_true")
+    args = p.parse_args()
+    if not args.tsv:
+        for up in (os.path.dirname(ROOT), os.path.dirname(os.path.dirname(ROOT))):
+            args.tsv = os.path.join(up, "shared", "bench", "deep-problems.tsv")
+            if os.path.exists(args.tsv):
+                break
+    trees = {"base": base_tree(args), "new": ROOT}
+    if not args.no_build:
+        for tree in trees.values():
+            build(tree, args.build_cores, args.jobs)
+    if args.perft:
+        compare_perft(args, trees)
+        return 0
+    return 0 if compare_problems(args, trees) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
