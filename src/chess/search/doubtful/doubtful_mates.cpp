@@ -122,7 +122,13 @@ enum class ERule { ENTRY, MINOR, SIX, NINE, FINAL, DEFAULT };
 signed char MaterialRules(const TChessboard& node, int32_t& code)
 {
     const TMaterial x(node);
-    const unsigned char free = node.GetFreeAroundBlackKing(nullptr);
+    // The black king's free squares, counted at the first rule that reads them (most chains
+    // end before any does).
+    int freeSquares = -1;
+    auto free = [&node, &freeSquares]() {
+        if (freeSquares < 0) freeSquares = node.GetFreeAroundBlackKing(nullptr);
+        return freeSquares;
+    };
     auto verdict = [&code](signed char v, int32_t c) {
         code = c;
         return v;
@@ -152,10 +158,10 @@ signed char MaterialRules(const TChessboard& node, int32_t& code)
             const bool pawnNear = x.BlackInBox(x.h + 1, true) > 0;
             if (!pawnNear && (!x.BlackHasFigure() || x.BlackInBox(1, false, true) == 0))
                 return verdict(2, -3);
-            if (x.e > 0 && free > (x.kings == 3 ? 5 : 4)) return verdict(1, -4);
+            if (x.e > 0 && free() > (x.kings == 3 ? 5 : 4)) return verdict(1, -4);
             TCustomSetOfSquares<23> set;
             if (x.BlackHasFigure() && !node.AreAllBlackPiecesButKingBlocked<0, false>(set) &&
-                !x.BlackKingInCorner() && free > (x.kings <= 3 ? 3 : 2)) {
+                !x.BlackKingInCorner() && free() > (x.kings <= 3 ? 3 : 2)) {
                 const unsigned char first = node.GetFirstBlackFigure();
                 const bool single = x.bq + x.br + x.bb + x.bn == 1;
                 const bool capturable = single && first < 64 &&
@@ -196,10 +202,10 @@ signed char MaterialRules(const TChessboard& node, int32_t& code)
         if (q == 64) return 0;
         const int dq = KingDistance(q, x.bk);
         if (dq == 1) {
-            if (free < 3) return 0;
+            if (free() < 3) return 0;
         } else {
             const int df = std::abs((q & 7) - (x.bk & 7)), dr = std::abs((q >> 3) - (x.bk >> 3));
-            if (free < 4 || df == 0 || dr == 0 || df == dr) return 0;
+            if (free() < 4 || df == 0 || dr == 0 || df == dr) return 0;
         }
         if (x.e == 0) return 0;
         if (x.BlackInBox(1) <= 2 && !node.IsBlackQueenBlocked<true>((char)q) &&
@@ -233,7 +239,7 @@ signed char MaterialRules(const TChessboard& node, int32_t& code)
     }
     // Rule -11: two bishops.
     if (x.wb == 2 && !x.wn && x.bp <= 1 && x.m <= x.e) {
-        if (free > 2) return verdict(1, -11);
+        if (free() > 2) return verdict(1, -11);
     }
     // Rule -12: two minor pieces against a rook.
     if (x.wb + x.wn == 2 && x.br && x.e > 0 && x.bp <= 1) {
