@@ -64,12 +64,15 @@ struct TMaterial {
         wn = c[TChessboard::PC_WN];
         bq = c[TChessboard::PC_BQ], br = c[TChessboard::PC_BR], bb = c[TChessboard::PC_BB];
         bn = c[TChessboard::PC_BN];
-        wp = bp = 0;
-        // Pawns from the board: a black pawn that may not advance is still a pawn here.
+        // Pawns from the board: a black pawn that may not advance is still a pawn here. The
+        // count has no branches, so that the compiler does it sixteen squares at a time.
+        unsigned char white = 0, black = 0;
         for (int s = 0; s < 64; ++s) {
-            if (b.m_arBoard[s] == WP) ++wp;
-            else if ((b.m_arBoard[s] & BLACK) && board_lines::IsPawn(b.m_arBoard[s])) ++bp;
+            const unsigned char p = b.m_arBoard[s];
+            white += p == WP;
+            black += (p & (BLACK | PT_MASK)) == (BLACK | PT_PAWN);
         }
+        wp = white, bp = black;
     }
 
     int Figures() const { return wq + wr + wb + wn; }
