@@ -21,6 +21,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -206,10 +207,20 @@ def main():
     if not args.no_build:
         for tree in trees.values():
             build(tree, args.build_cores, args.jobs)
-    if args.perft:
-        compare_perft(args, trees)
-        return 0
-    return 0 if compare_problems(args, trees) else 1
+    # The runs use copies of the two programs, so that a rebuild during the comparison does not
+    # change what is measured.
+    snapshot = tempfile.mkdtemp(prefix="engine-compare-")
+    for side, tree in trees.items():
+        os.makedirs(os.path.join(snapshot, side, os.path.dirname(BENCH)))
+        shutil.copy2(os.path.join(tree, BENCH), os.path.join(snapshot, side, BENCH))
+        trees[side] = os.path.join(snapshot, side)
+    try:
+        if args.perft:
+            compare_perft(args, trees)
+            return 0
+        return 0 if compare_problems(args, trees) else 1
+    finally:
+        shutil.rmtree(snapshot, ignore_errors=True)
 
 
 if __name__ == "__main__":
