@@ -26,6 +26,7 @@ struct TGlobalRulesView {
     int e;                 // the black king's distance from the edge
     int wQ, wR, wB, wN, wP, bQ, bR, bB, bN, bP;
     int heavy, minors, blackFigures;
+    mutable int freeCount = -1, parentFreeCount = -1;  // -1 not counted yet
 
     explicit TGlobalRulesView(const TChessboard& b)
         : node(b), p(b.m_nPliesLeft), v((b.m_nPliesLeft + 1) / 2), bf(b.m_posBlackKing.x),
@@ -38,9 +39,19 @@ struct TGlobalRulesView {
     {
     }
 
-    int Free() const { return node.GetFreeAroundBlackKing(nullptr); }
+    // The black king's flight squares, counted at the first pattern that reads them.
+    int Free() const
+    {
+        if (freeCount < 0) freeCount = node.GetFreeAroundBlackKing(nullptr);
+        return freeCount;
+    }
     // The flight squares the black king had before Black's move; -1 without a parent.
-    int ParentFree() const { return node.m_pParent ? node.m_pParent->GetFreeAroundBlackKing(nullptr) : -1; }
+    int ParentFree() const
+    {
+        if (!node.m_pParent) return -1;
+        if (parentFreeCount < 0) parentFreeCount = node.m_pParent->GetFreeAroundBlackKing(nullptr);
+        return parentFreeCount;
+    }
 
     // The pieces matching `mask` (a colour and optionally a kind) on the squares within `radius`
     // of the black king; the king itself is not counted.
@@ -104,18 +115,16 @@ unsigned char ThreeMovesLeft(const TGlobalRulesView& x)
     if (x.p != 5 || !node.m_bWhiteFigureSquaresValid || x.heavy > 1) return 0;
     if (node.HowManyMovesToWhitePromoAdjusted() <= x.p / 2 + 1) return 0;
     // The room before Black's move is part of every pattern; a node without a parent is not
-    // judged here.
-    const int parentFree = x.ParentFree();
-    if (parentFree < 0) return 0;
-    const int free = x.Free();
+    // judged here. Both rooms are counted only when a pattern reads them, the child's first.
+    if (!node.m_pParent) return 0;
     // A1: no queen and no rook.
     if (x.heavy == 0) {
         if (x.minors > 0 && x.e == 0) return 0;
         if (x.minors > 0 && x.e == 1) {
-            if (free < 6 || parentFree < 5) return 0;
+            if (x.Free() < 6 || x.ParentFree() < 5) return 0;
         } else {
             const int need = x.minors == 0 ? (x.blackFigures >= 1 ? 4 : 5) : 5;
-            if (free < need || parentFree < need) return 0;
+            if (x.Free() < need || x.ParentFree() < need) return 0;
         }
         return x.DiscoveredOrDualAttack() ? 0 : 1;
     }
@@ -125,12 +134,13 @@ unsigned char ThreeMovesLeft(const TGlobalRulesView& x)
             DistanceFromCorner(x.bf, x.br) < 2)
             return 0;
         const int need = x.minors >= 2 && x.d < 4 ? 8 : 7;
-        if (free < need || x.DiscoveredOrDualAttack() || parentFree < 6) return 0;
+        if (x.Free() < need || x.DiscoveredOrDualAttack() || x.ParentFree() < 6) return 0;
         if (x.d > 3) return 1;
         int square = -1;
         return x.MovableBlackPieces(square) >= 1 ? 1 : 0;
     }
     // A3: one queen or rook, the black king two or more squares from the edge.
+    const int free = x.Free();
     if (free < 6) return 0;
     const int nearPawns = x.WhitePawnsIn(2, x.br - 2, x.br);
     const bool noMargin = (x.wQ == 0 && node.IsLowImpactOfMinorFiguresOnBK<true>()) || x.d > 3;
@@ -140,7 +150,7 @@ unsigned char ThreeMovesLeft(const TGlobalRulesView& x)
     // 2.
     if (x.wQ && x.minors >= 2 && (x.minors != 2 || nearPawns != 0 || x.QueenCheck())) return 0;
     // 3.
-    if (parentFree < 6) return 0;
+    if (x.ParentFree() < 6) return 0;
     // 4.
     if (x.wQ) {
         if (x.QueenCheck()) return 0;
