@@ -62,7 +62,18 @@ bool RepetitionIsHint(const TChessboard& node, const TThreadInfo& info)
 
 void SortByRanking(TMove* moves, int count)
 {
-    if (count > 1) std::stable_sort(moves, moves + count, TMove::rankingComparerNew);
+    // Short lists (nearly all) by insertion, which is stable too and needs no buffer from the
+    // heap; the order is the one any stable sort gives.
+    if (count > 64) {
+        std::stable_sort(moves, moves + count, TMove::rankingComparerNew);
+        return;
+    }
+    for (int i = 1; i < count; ++i) {
+        const TMove move = moves[i];
+        int j = i;
+        for (; j > 0 && TMove::rankingComparerNew(move, moves[j - 1]); --j) moves[j] = moves[j - 1];
+        moves[j] = move;
+    }
 }
 
 // --- White's moves near the leaves -------------------------------------------------------------
