@@ -147,7 +147,10 @@ def compare_problems(args, trees):
 def perft_seconds(tree, core, index):
     out = subprocess.run(["taskset", "-c", str(core), os.path.join(tree, BENCH),
                           "--benchmark_filter=^BM_PerftDeep/%d/" % index,
-                          "--benchmark_format=json"], capture_output=True, text=True, check=True)
+                          "--benchmark_format=json"], capture_output=True, text=True)
+    # An engine older than the deep walks has no such benchmark.
+    if out.returncode != 0 or not out.stdout.lstrip().startswith("{"):
+        return float("nan")
     result = json.loads(out.stdout)["benchmarks"][0]
     if result.get("error_occurred"):
         return float("nan")
@@ -155,14 +158,18 @@ def perft_seconds(tree, core, index):
 
 
 def stockfish_seconds(core, fen, depth):
+    """The other engine's walk: its run to `depth` less a run to depth 1 (start-up, network)."""
     engine = shutil.which("stockfish") or "/usr/games/stockfish"
-    start = time.monotonic()
-    proc = subprocess.run(["taskset", "-c", str(core), engine], input="position fen %s\ngo perft %d\nquit\n"
-                          % (fen, depth), capture_output=True, text=True, check=True)
-    elapsed = time.monotonic() - start
-    if "Nodes searched" not in proc.stdout:
-        return float("nan")
-    return elapsed
+
+    def timed(d):
+        start = time.monotonic()
+        proc = subprocess.run(["taskset", "-c", str(core), engine],
+                              input="position fen %s\ngo perft %d\nquit\n" % (fen, d),
+                              capture_output=True, text=True, check=True)
+        elapsed = time.monotonic() - start
+        return elapsed if "Nodes searched" in proc.stdout else float("nan")
+
+    return timed(depth) - timed(1)
 
 
 def compare_perft(args, trees):
