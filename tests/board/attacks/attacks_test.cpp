@@ -3,6 +3,8 @@
 #include <string>
 
 #include "board/support/brute_force_attacks.h"
+#include "board/support/line_of_play.h"
+#include "board/support/perft_tree.h"
 #include "board/support/placement_board.h"
 #include "board/support/random_positions.h"
 #include "chess/board/core/chessboard.h"
@@ -46,6 +48,47 @@ TEST(AttackTests, AgreeWithABruteForceScanOnEverySquare)
     // Both paths of White's test were exercised.
     EXPECT_GT(validLists, 0);
     EXPECT_LT(validLists, (int)placements.size());
+}
+
+// Every square of every node of the published perft trees walked one ply deeper than their
+// listed depth (a few million squares of real play, with the white figure list kept by the
+// move makers): each boolean form of the test agrees with the plain count of the attackers.
+TEST(AttackTests, AgreeWithABruteForceScanOverThePerftTrees)
+{
+    uint64_t asked = 0;
+    const TPerftVisitor visit = [&asked](TChessboard& b, const TMove*, int) {
+        // The attackers of each square per side, with and without the king.
+        int white[64] = {}, whiteKing[64] = {}, black[64] = {}, blackKing[64] = {};
+        for (int from = 0; from < 64; ++from) {
+            const unsigned char p = b.m_arBoard[from];
+            if (!p) continue;
+            const bool king = (p & PT_MASK) == PT_KING;
+            for (int to = 0; to < 64; ++to) {
+                if (!BruteForcePieceAttacks(b, from, to)) continue;
+                if (p & WHITE) (king ? whiteKing : white)[to]++;
+                else (king ? blackKing : black)[to]++;
+            }
+        }
+        for (int sq = 0; sq < 64; ++sq) {
+            const char f = (char)(sq & 7), r = (char)(sq >> 3);
+            const bool byWhite = white[sq] != 0, byBlack = black[sq] != 0;
+            const bool byWhiteOrKing = byWhite || whiteKing[sq] != 0 || sq == b.WhiteKingSquare();
+            const bool byBlackOrKing = byBlack || blackKing[sq] != 0 || sq == b.BlackKingSquare();
+            ASSERT_EQ(b.IsSquareAttackedByWhite<false>(f, r), byWhite) << sq;
+            ASSERT_EQ(b.IsSquareAttackedByWhite<true>(f, r), byWhiteOrKing) << sq;
+            ASSERT_EQ(b.IsSquareAttackedByWhite_DontUsePositions<false>(f, r), byWhite) << sq;
+            ASSERT_EQ(b.IsSquareAttackedByBlack<false>(f, r), byBlack) << sq;
+            ASSERT_EQ(b.IsSquareAttackedByBlack<true>(f, r), byBlackOrKing) << sq;
+            ++asked;
+        }
+    };
+    for (const TPerftPosition& p : PerftPositions()) {
+        SCOPED_TRACE(p.fen);
+        TLineOfPlay line(p.fen);
+        WalkPerftTree(line.Root(), p.depth + 1, visit);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(asked, 2000000u);
 }
 
 struct TAttackCase {

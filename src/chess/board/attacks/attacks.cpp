@@ -1,12 +1,51 @@
 // Boolean attack tests: whether any piece of a side attacks a square, pins ignored.
 #include "chess/board/core/chessboard.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 
 #include "chess/board/attacks/attacks_impl.h"
 #include "chess/board/core/board_masks.h"
 
 namespace {
+
+// The squares from each square to the board's edge along each of the eight directions, the
+// square itself left out: the diagonal ones up right, up left, down right, down left, then
+// the straight ones up, down, left, right. On an up ray the nearest square is the lowest bit,
+// on a down ray the highest.
+struct TRayTables {
+    uint64_t ray[64][8];
+};
+
+constexpr int kRayFile[8] = {1, -1, 1, -1, 0, 0, -1, 1};
+constexpr int kRayRank[8] = {1, 1, -1, -1, 1, -1, 0, 0};
+
+constexpr TRayTables MakeRayTables()
+{
+    TRayTables t{};
+    for (int s = 0; s < 64; ++s)
+        for (int d = 0; d < 8; ++d) {
+            uint64_t squares = 0;
+            for (int f = (s & 7) + kRayFile[d], r = (s >> 3) + kRayRank[d]; f >= 0 && f < 8 && r >= 0 && r < 8;
+                 f += kRayFile[d], r += kRayRank[d])
+                squares |= 1ull << (r * 8 + f);
+            t.ray[s][d] = squares;
+        }
+    return t;
+}
+
+constexpr TRayTables kRays = MakeRayTables();
+
+// The first occupied square from t along direction d (t exclusive), -1 when the ray is empty:
+// the same square as the walk along the ray, found on the occupancy mask.
+inline int FirstOnRay(uint64_t occupied, int t, int d)
+{
+    const uint64_t on = kRays.ray[t][d] & occupied;
+    if (!on) return -1;
+    const bool up = kRayRank[d] > 0 || (kRayRank[d] == 0 && kRayFile[d] > 0);
+    return up ? std::countr_zero(on) : 63 - std::countl_zero(on);
+}
 
 // White's rooks, bishops and queen taken from the white figure list instead of eight rays:
 // a piece sees the target when they share a line of its kind with every square between
@@ -71,25 +110,24 @@ bool IsAttacked(const TChessboard& b, int f, int r)
     if constexpr (White && UseList) {
         if (b.m_bWhiteFigureSquaresValid) return WhiteLinePiecesFromList(b, t);
     }
+    // The nearest piece on each ray from the occupancy mask of the 64 board bytes.
     const int queens = counts[TChessboard::PC_WQ + colour];
-    if (queens + counts[TChessboard::PC_WB + colour]) {
-        static constexpr int kFile[4] = {1, -1, 1, -1};
-        static constexpr int kRank[4] = {1, 1, -1, -1};
-        for (int i = 0; i < 4; ++i) {
-            const int s = FirstOccupied(board, f, r, kFile[i], kRank[i]);
+    const bool diagonal = queens + counts[TChessboard::PC_WB + colour] != 0;
+    const bool straight = queens + counts[TChessboard::PC_WR + colour] != 0;
+    if (!diagonal && !straight) return false;
+    const uint64_t occupied = SquaresWithAnyBit(board, 0xFF);
+    if (diagonal)
+        for (int d = 0; d < 4; ++d) {
+            const int s = FirstOnRay(occupied, t, d);
             if (s >= 0 && (White ? IsWhiteBishopLike(board[s]) : IsBlackBishopLike(board[s])))
                 return true;
         }
-    }
-    if (queens + counts[TChessboard::PC_WR + colour]) {
-        static constexpr int kFile[4] = {0, 0, -1, 1};
-        static constexpr int kRank[4] = {-1, 1, 0, 0};
-        for (int i = 0; i < 4; ++i) {
-            const int s = FirstOccupied(board, f, r, kFile[i], kRank[i]);
+    if (straight)
+        for (int d = 4; d < 8; ++d) {
+            const int s = FirstOnRay(occupied, t, d);
             if (s >= 0 && (White ? IsWhiteRookLike(board[s]) : IsBlackRookLike(board[s])))
                 return true;
         }
-    }
     return false;
 }
 
