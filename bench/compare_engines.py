@@ -129,8 +129,10 @@ def compare_problems(args, trees):
         timeout = any(x["timeout"] for x in a + b)
         agree = ka == kb and len(ka) == 1
         same = same and (agree or timeout)
-        # The search's own node counter: equal counts say the tree was the same.
-        nodes = "same" if {x["nodes"] for x in a} == {x["nodes"] for x in b} else "diff"
+        # The search's own node counter: equal counts say the tree was the same ("vary" when
+        # one engine's own runs already differ, as the counter may on a few problems).
+        na, nb = {x["nodes"] for x in a}, {x["nodes"] for x in b}
+        nodes = "vary" if len(na) > 1 or len(nb) > 1 else "same" if na == nb else "diff"
         ratio = tb / ta if ta > 0 else float("nan")
         if not timeout:
             logs.append(math.log(ratio))
