@@ -17,12 +17,12 @@ import json
 import math
 import os
 import queue
+import resource
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -160,16 +160,19 @@ def perft_seconds(tree, core, index):
 
 
 def stockfish_seconds(core, fen, depth):
-    """The other engine's walk: its run to `depth` less a run to depth 1 (start-up, network)."""
+    """The other engine's walk in CPU seconds: its run to `depth` less a run to depth 1 (start-up,
+    network)."""
     engine = shutil.which("stockfish") or "/usr/games/stockfish"
 
     def timed(d):
-        start = time.monotonic()
+        # The CPU time of the child, as the solves are timed (a busy machine stretches wall time).
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
         proc = subprocess.run(["taskset", "-c", str(core), engine],
                               input="position fen %s\ngo perft %d\nquit\n" % (fen, d),
                               capture_output=True, text=True, check=True)
-        elapsed = time.monotonic() - start
-        return elapsed if "Nodes searched" in proc.stdout else float("nan")
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpu = (after.ru_utime + after.ru_stime) - (before.ru_utime + before.ru_stime)
+        return cpu if "Nodes searched" in proc.stdout else float("nan")
 
     return timed(depth) - timed(1)
 
