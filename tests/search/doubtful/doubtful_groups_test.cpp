@@ -316,27 +316,34 @@ TEST(DoubtfulGroups, ReleasedKeptFigures)
 
 // The black ordering's last phase runs the doubtful search on the answers after the best one:
 // with king and rook against a lone king in the centre every line ends in a position where no
-// mate is possible in the moves left, so the phase reports no mate; without heuristics, or on
-// a task too short for it, the kept answers stay as they are.
+// mate is possible in the moves left, so the phase reports no mate; with the king held on the
+// edge and free to leave it, the lines where it leaves are judged doubtful by the verification,
+// and the verdict stays doubtful (a "no mate" there would be stored as exact); without
+// heuristics, or on a task too short for it, the kept answers stay as they are.
 TEST(DoubtfulGroups, OrderingPhaseEndsOnTheDoubtfulSearch)
 {
+    constexpr const char* CENTRE = "7n/8/8/4k3/8/8/8/K6R w - - 0 1";
+    constexpr const char* EDGE = "4k3/8/8/8/8/8/8/K6R w - - 0 1";
     struct TCase {
         const char* name;
+        const char* fen;
+        const char* move;
         uint32_t word;
         int task;
         int expected;  // 0: the number of answers
     } const cases[] = {
-        {"no mate anywhere", B::SH_CAPTUREKNIGHT, 13, -2},
-        {"no heuristics", 0, 13, 0},
-        {"short task", B::SH_CAPTUREKNIGHT, 11, 0},
+        {"no mate anywhere", CENTRE, "Rh1:h8", B::SH_CAPTUREKNIGHT, 13, -2},
+        {"the king leaves the edge", EDGE, "Rh1-h2", B::SH_KEEPKINGONTHEEDGE, 13, -1},
+        {"no heuristics", CENTRE, "Rh1:h8", 0, 13, 0},
+        {"short task", CENTRE, "Rh1:h8", B::SH_CAPTUREKNIGHT, 11, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TPosition p("7n/8/8/4k3/8/8/8/K6R w - - 0 1", c.task, c.task);
+        TPosition p(c.fen, c.task, c.task);
         p.node.m_nSpecialHeuristics = c.word;
         p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
         p.node.m_byMode = 1;
-        TChessboard& black = Play(p.node, "Rh1:h8");
+        TChessboard& black = Play(p.node, c.move);
         TMove answers[256];
         const int n = LegalMoves(black, answers);
         ASSERT_GE(n, 2);
