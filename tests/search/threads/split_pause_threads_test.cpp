@@ -36,9 +36,11 @@ TEST(SplitPauses, NoNodeIsSearchedWhilePausedAndTheKeysStay)
     const test_support::TSplitRun run = test_support::SplitSolve(
         test_support::DEEP_QUEEN_MATE, test_support::QUEEN_MATE_MOVES, 4, 3,
         [&](TProblem& problem, std::future<signed char>& done) {
-            for (; pauses < 12; ++pauses) {
+            // Until three pauses have met a lent stop (a sanitizer build lends seldom), or the
+            // solve ends.
+            for (; pauses < 40 && duringLends < 3; ++pauses) {
                 if (done.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready) break;
-                if (PauseDuringALend(problem, done, 200)) ++duringLends;
+                if (PauseDuringALend(problem, done, 1000)) ++duringLends;
                 // The threads notice the pause at their next poll, before their next move; a
                 // search inside an ordering or a quicker-mate probe finishes first.
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -50,8 +52,7 @@ TEST(SplitPauses, NoNodeIsSearchedWhilePausedAndTheKeysStay)
                 problem.UnpauseAllThreads();
             }
         });
-    EXPECT_GE(pauses, 5) << "the solve ended before the pauses did";
-    EXPECT_GT(duringLends, 0) << "no pause met a stop lent to a sibling";
+    EXPECT_GT(duringLends, 0) << "no pause of " << pauses << " met a stop lent to a sibling";
     EXPECT_EQ(nodesWhilePaused, 0u);
     EXPECT_EQ(splitsWhilePaused, 0u);
     EXPECT_GT(run.levelThreads, 0u);
