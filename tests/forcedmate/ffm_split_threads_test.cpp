@@ -184,24 +184,29 @@ TEST_P(FFMSplitStub, AStopPendingForTheParentIsBackAfterwards)
 }
 
 // A spawner asked to stop itself hands the stop to each of its threads without taking any
-// depth's stop mutex: here every one of them is held by another thread (as by spawners of the
-// same depth busy stopping their own threads), and the split still ends with 0, the stop aimed
-// back at the spawner.
+// depth's stop mutex: here those of the first eight depths (the split's among them) are held by
+// another thread (as by spawners of the same depth busy stopping their own threads), and the
+// split still ends with 0, the stop aimed back at the spawner.
 TEST_P(FFMSplitStub, AStopForTheSpawnerTakesNoDepthMutex)
 {
+    constexpr int HELD_DEPTHS = 8;  // ThreadSanitizer follows at most 64 locks held at once
     TWatchdog watchdog;
     std::mutex gate;
     std::condition_variable changed;
     bool held = false, release = false;
     std::thread holder([&] {
-        for (std::recursive_mutex& m : g_csFindMate_FindForcedMate_MultiThread_StopThreads) m.lock();
-        for (std::recursive_mutex& m : g_csFindMate_WhiteMoves_MultiThread_StopThreads) m.lock();
+        for (int depth = 0; depth < HELD_DEPTHS; ++depth) {
+            g_csFindMate_FindForcedMate_MultiThread_StopThreads[depth].lock();
+            g_csFindMate_WhiteMoves_MultiThread_StopThreads[depth].lock();
+        }
         std::unique_lock<std::mutex> lock(gate);
         held = true;
         changed.notify_all();
         changed.wait(lock, [&] { return release; });
-        for (std::recursive_mutex& m : g_csFindMate_FindForcedMate_MultiThread_StopThreads) m.unlock();
-        for (std::recursive_mutex& m : g_csFindMate_WhiteMoves_MultiThread_StopThreads) m.unlock();
+        for (int depth = 0; depth < HELD_DEPTHS; ++depth) {
+            g_csFindMate_FindForcedMate_MultiThread_StopThreads[depth].unlock();
+            g_csFindMate_WhiteMoves_MultiThread_StopThreads[depth].unlock();
+        }
     });
     {
         std::unique_lock<std::mutex> lock(gate);
