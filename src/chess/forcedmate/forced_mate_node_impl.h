@@ -482,7 +482,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
                     // Every thread failed: the node stays unproven at its remaining plies.
                     if (R >= 3 && T >= 7 && StopLevelFor(problem, self) < 2 && SchedulerState(info) <= 1 &&
                         !info.m_nSchedulerStops && !info.m_bSelfStop)
-                        InsertDoubtful<2>(R);
+                        InsertMateDoubtful<2>(R);
                     return false;
                 }
             }
@@ -658,7 +658,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
             if (!handOver && !repetitions && !info.m_nDoubtfulNesting && T >= 7 && R >= 3 &&
                 StopLevelFor(problem, self) < 2 && SchedulerState(info) <= 1 && !info.m_nSchedulerStops &&
                 !info.m_bSelfStop && (m_nSpecialHeuristics & SH_FINDFORCEDMATE))
-                InsertDoubtful<0>(d);
+                InsertMateDoubtful<0>(d);
         }
         if constexpr (logs)
             if (LogsMoves<true>()) LogMoveResult(-1);

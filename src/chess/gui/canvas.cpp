@@ -60,7 +60,7 @@ std::map<GUIRect, TMoveWithDescription> g_mapPosDetailsByGlobalReg;
 
 namespace {
 
-constexpr int kIdButtonAllPieces = 6027;
+constexpr int g_nIdButtonAllPieces = 6027;
 
 // A node whose kings, check fields and piece counts are in range (the precalculated data are
 // asked only about such a node).
@@ -145,7 +145,7 @@ const wchar_t* const kInfoText =
 // The canvas's solving-timer requests, served on the GUI thread.
 void SolvingTimerRequest(int problemId, bool start)
 {
-    if (MyCanvas* canvas = g_pMyCanvas) canvas->ServeSolvingTimer(problemId, start);
+    if (MyCanvas* canvas = g_pMyCanvas) canvas->OnCommandStartSolvingTimer(problemId, start);
 }
 
 // Runs an action on the GUI thread after a delay, through a one-shot timer that deletes itself.
@@ -345,7 +345,7 @@ MyStaticBitmap::MyStaticBitmap(MyCanvas* canvas, int id, const wxBitmap& bitmap,
     Bind(wxEVT_LEFT_UP, &MyStaticBitmap::OnMouseUp, this);
     Bind(wxEVT_MIDDLE_UP, &MyStaticBitmap::OnMMouseUp, this);
     Bind(wxEVT_RIGHT_DOWN, &MyStaticBitmap::OnRMouseDown, this);
-    if (id == kIdButtonAllPieces) {
+    if (id == g_nIdButtonAllPieces) {
         Bind(wxEVT_LEFT_DOWN, &MyStaticBitmap::OnMouseDown, this);
         Bind(wxEVT_PAINT, &MyStaticBitmap::OnPaint, this);
         // The help comes back once the pointer has left the palette (a click takes it away).
@@ -479,7 +479,7 @@ void MyCanvas::Init()
     m_pSaveVariant = AddChildBmpWithTooltip(6024, g_pBmpSaveVariant, wxPoint(400, 440), kSaveVariantTooltip);
     m_pMainVariant = AddChildBmpWithTooltip(6025, g_pBmpMainVariant, wxPoint(400, 440), kSaveVariantTooltip);
     m_pBranch = AddChildBmpWithTooltip(6026, g_pBmpBranchSmall, wxPoint(0, 0), LangRightClickForVariantsContextMenu());
-    m_pAllPieces = AddChildBmpWithTooltip(kIdButtonAllPieces, g_pBmpAllPieces, wxPoint(430, 40), kPaletteTooltip);
+    m_pAllPieces = AddChildBmpWithTooltip(g_nIdButtonAllPieces, g_pBmpAllPieces, wxPoint(430, 40), kPaletteTooltip);
     m_pAllPiecesGray = AddChildBmpWithTooltip(6028, g_pBmpAllPiecesGray, wxPoint(430, 40), kPaletteTooltip);
     const wxSize running(m_pBack->GetSize().x + m_pRedo->GetSize().x, m_pRedo->GetSize().y);
     m_pRunningInfo = new wxStaticText(this, 6029, "", wxPoint(430, 105), running);
@@ -1113,7 +1113,7 @@ void MyCanvas::DrawPositionDetails(wxDC& dc, TChessboard* board, TGlobalRegister
 
 // --- Timers and refresh ---
 
-void MyCanvas::OnSolvingTimer(int problemId)
+void MyCanvas::OnTimer(int problemId)
 {
     AddSolutionTimeSecond(problemId);
     const TProblem* problem = GetCurrentProblem();
@@ -1127,13 +1127,13 @@ void MyCanvas::OnSolvingTimer(int problemId)
     UpdateProgressInfo(text.c_str());
 }
 
-void MyCanvas::ServeSolvingTimer(int problemId, bool start)
+void MyCanvas::OnCommandStartSolvingTimer(int problemId, bool start)
 {
     std::unique_ptr<wxTimer>& timer = m_mapSolvingTimer[problemId];
     if (start) {
         if (!timer) {
             timer = std::make_unique<wxTimer>();
-            timer->Bind(wxEVT_TIMER, [this, problemId](wxTimerEvent&) { OnSolvingTimer(problemId); });
+            timer->Bind(wxEVT_TIMER, [this, problemId](wxTimerEvent&) { OnTimer(problemId); });
         }
         timer->Start(1000);
     } else {

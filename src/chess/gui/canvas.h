@@ -88,7 +88,7 @@ public:
     // The end of start-up: the controls show and the canvas repaints.
     void OnAppInitComplete(wxCommandEvent& event);
     // Starts or stops the 1-second solving timer of the problem (GUI thread).
-    void ServeSolvingTimer(int problemId, bool start);
+    void OnCommandStartSolvingTimer(int problemId, bool start);
     // The whole paint (the start-up screen until the controls are shown).
     void Draw(wxDC& dc);
 
@@ -167,7 +167,7 @@ public:
 
 private:
     void OnPaint(wxPaintEvent& event);
-    void OnSolvingTimer(int problemId);
+    void OnTimer(int problemId);
     void OnCommandRefresh(wxCommandEvent& event);
     MyStaticBitmap* AddChildBmpWithTooltip(int id, wxBitmap* bitmap, wxPoint pos, const wxString& tooltip);
     // Redraws the threads button's number when the thread count, the levels or its state changed.

@@ -602,7 +602,7 @@ void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
             if (problemFileTextRefused) std::rethrow_exception(textError);
             // 17.
             if (!read) {
-                TProblemInfo info;
+                ProblemInfo info;
                 if (FromProblemDesc(wide, info)) {
                     ApplyProblemInfo(*start, info);
                     read = true;
@@ -790,10 +790,10 @@ void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
     UpdateProgressInfo(L"Bulk paste pending... please wait...");
     InvalidateMainWindow(true);
     HandlePendingMessages();
-    std::vector<std::pair<TProblemInfo, TVariant>> accepted;
+    std::vector<std::pair<ProblemInfo, TVariant>> accepted;
     try {
         for (const std::wstring& piece : pieces) {
-            TProblemInfo info;
+            ProblemInfo info;
             bool valid = FromProblemDesc(piece, info) && !info.m_strFEN.empty();
             // The first problem of the file with the same placement decides: only the current
             // problem itself may hold it.

@@ -43,7 +43,7 @@ bool Contains(const std::wstring& text, const wchar_t* part)
 }
 
 // The text from `from` up to, not including, the first `closing` at or after it.
-std::wstring SubstrEnclosedWith(const std::wstring& text, std::size_t from, wchar_t closing)
+std::wstring substrEnclosedWith(const std::wstring& text, std::size_t from, wchar_t closing)
 {
     if (from > text.size()) return L"";
     const std::size_t end = text.find(closing, from);
@@ -139,20 +139,20 @@ int FindYear(const std::wstring& line)
     return 0;
 }
 
-bool FromPdbExport(const std::wstring& text, TProblemInfo& info)
+bool FromPdbExport(const std::wstring& text, ProblemInfo& info)
 {
     for (const wchar_t* part : {L"%\\fen{", L"\\author{", L"\\year{", L"\\stip{\\#"})
         if (!Contains(text, part)) return false;
     const std::size_t id = text.find(L"% PDB-ID: P") + 10;
     const std::size_t idEnd = text.find_first_of(L"\r\n", id);
     info.m_wstrSourceId = text.substr(id, idEnd == std::wstring::npos ? std::wstring::npos : idEnd - id);
-    info.m_strFEN = wstring2string(SubstrEnclosedWith(text, text.find(L"%\\fen{") + 6, L'}'));
-    info.m_wstrAuthors = AuthorNamesFirst(SubstrEnclosedWith(text, text.find(L"\\author{") + 8, L'}'));
+    info.m_strFEN = wstring2string(substrEnclosedWith(text, text.find(L"%\\fen{") + 6, L'}'));
+    info.m_wstrAuthors = AuthorNamesFirst(substrEnclosedWith(text, text.find(L"\\author{") + 8, L'}'));
     info.m_nYear = LeadingInteger(text, text.find(L"\\year{") + 6);
     info.m_nStipulation = LeadingInteger(text, text.find(L"\\stip{\\#") + 8);
     const std::size_t award = text.find(L"\\award{");
     if (award != std::wstring::npos) {
-        const std::wstring a = SubstrEnclosedWith(text, award + 7, L'}');
+        const std::wstring a = substrEnclosedWith(text, award + 7, L'}');
         if (Contains(a, L"Preis") || Contains(a, L"Platz")) {
             if (Contains(a, L"1.") || Contains(a, L"1/3") || Contains(a, L"1/2"))
                 info.m_nAwardPlace = 1;
@@ -215,7 +215,7 @@ std::wstring TryParseAsProblemId(const std::wstring& line)
         const std::size_t colon = line.find(L':');
         std::size_t from = colon == std::wstring::npos ? 0 : colon + 1;
         while (from < line.size() && line[from] == L' ') ++from;
-        return L"M" + SubstrEnclosedWith(line, from, L' ');
+        return L"M" + substrEnclosedWith(line, from, L' ');
     }
     return L"";
 }
@@ -250,9 +250,9 @@ std::string PiecesToFEN(const std::string& white, const std::string& black)
     return placement;
 }
 
-bool FromProblemDesc(const std::wstring& text, TProblemInfo& info)
+bool FromProblemDesc(const std::wstring& text, ProblemInfo& info)
 {
-    info = TProblemInfo{};
+    info = ProblemInfo{};
     if (Contains(text, L"% PDB-ID: P")) return FromPdbExport(text, info);
     bool recognised = false, pdbStyle = false, yacpdbAuthorLine = false, idOnFirstLine = false;
     std::wstring whitePieces, blackPieces, firstId;
@@ -360,7 +360,7 @@ bool FromProblemDesc(const std::wstring& text, TProblemInfo& info)
     return recognised;
 }
 
-void ApplyProblemInfo(TChessboard& board, const TProblemInfo& info)
+void ApplyProblemInfo(TChessboard& board, const ProblemInfo& info)
 {
     TProblem* problem = board.m_pProblem;
     if (info.m_nStipulation != 0 && info.m_nStipulation < 128) {

@@ -1,14 +1,14 @@
 #pragma once
 // Problem descriptions copied from public problem databases and web pages: the LaTeX export of
 // the PDB of Die Schwalbe, the YAML-like entries of YACPDB, or the plain text of a page that
-// shows a problem. They are read into a TProblemInfo and applied to the problem being edited.
+// shows a problem. They are read into a ProblemInfo and applied to the problem being edited.
 
 #include <cstdint>
 #include <string>
 
 class TChessboard;
 
-struct TProblemInfo {
+struct ProblemInfo {
     std::string m_strFEN;         // the position, or only its placement field
     std::wstring m_wstrAuthors;   // "First Surname", joined by ", "
     int32_t m_nYear = 0;
@@ -20,10 +20,10 @@ struct TProblemInfo {
 
 // Reads a description; true when the text was recognised as one (the fields may hold what was
 // found even when not).
-bool FromProblemDesc(const std::wstring& text, TProblemInfo& info);
+bool FromProblemDesc(const std::wstring& text, ProblemInfo& info);
 // Applies the information to the board and its problem: stipulation, description line, the
 // award tag, and the position.
-void ApplyProblemInfo(TChessboard& board, const TProblemInfo& info);
+void ApplyProblemInfo(TChessboard& board, const ProblemInfo& info);
 
 // The short form of a database link line ("PDB: P123" -> "P123", "Meson: 45" -> "M45",
 // "Albrecht: 67" -> "A67"); false for other lines.

@@ -267,7 +267,7 @@ int Men(const TChessboard& board)
 }
 
 // Waits for the one-lookup slot and takes it; false after about 1.5 s.
-bool TakeLookupSlot()
+bool IncLichessCallPending()
 {
     for (;;) {
         int yields = 0;
@@ -335,7 +335,7 @@ signed char TChessboard::CheckPositionInLichessDatabase(void (*callback)(const c
     if (letters < 3 || letters > 7) return 0;
 
     // 3-4. The one-lookup slot.
-    if (!TakeLookupSlot()) return -1;
+    if (!IncLichessCallPending()) return -1;
 
     // 5. The lookup, here or on a detached thread. The cache file's name is taken now, so that
     // the lookup never reads the problem after its caller has returned.

@@ -107,7 +107,7 @@ struct TRoot {
     std::set<std::string> Keys()
     {
         std::set<std::string> keys;
-        for (const TMove& m : p.info.m_vecFoundKeyMoves) keys.insert(p.Text(m));
+        for (const TMove& m : p.info.m_solutionMoves) keys.insert(p.Text(m));
         return keys;
     }
 };

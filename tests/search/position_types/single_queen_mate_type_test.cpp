@@ -82,14 +82,14 @@ TEST(SingleQueenMateType, Classification)
         // The type with its targets: heuristic on, targets fixed, key moves forgotten.
         TPosition p(frozen, 9);
         p.node.m_nSpecialHeuristics = 0;
-        p.info.m_vecFoundKeyMoves.push_back(TMove{});
+        p.info.m_solutionMoves.push_back(TMove{});
         EXPECT_TRUE(p.node.IsPositionTypeSQM<false>());
         EXPECT_TRUE(p.node.m_nSpecialHeuristics & B::SH_SINGLEQUEENMATE);
         EXPECT_EQ(p.info.m_chSQMMode, 0);
         EXPECT_NE(p.info.m_arSingleQueenMateTargets[0], 255);
         const uint32_t word = p.node.FindSingleQueenMateTargetSquares();
         for (int k = 0; k < 4; ++k) EXPECT_EQ(p.info.m_arSingleQueenMateTargets[k], (unsigned char)(word >> (8 * k)));
-        EXPECT_TRUE(p.info.m_vecFoundKeyMoves.empty());
+        EXPECT_TRUE(p.info.m_solutionMoves.empty());
     }
     {
         // Too few plies for the form with targets; the form without the minimum asks for
@@ -145,13 +145,13 @@ TEST(SingleQueenMateType, TargetsStillOpen)
         SCOPED_TRACE(c.name);
         TPosition p(c.fen, c.plies);
         p.node.m_nSpecialHeuristics = 0;
-        p.info.m_vecFoundKeyMoves.push_back(TMove{});
+        p.info.m_solutionMoves.push_back(TMove{});
         EXPECT_EQ(p.node.FindSingleQueenMateTargetSquares(), 255u);
         EXPECT_EQ(c.anyDepth ? p.node.IsPositionTypeSQM<true>() : p.node.IsPositionTypeSQM<false>(), c.type);
         EXPECT_EQ(p.info.m_chSQMMode, c.mode);
         EXPECT_EQ((p.node.m_nSpecialHeuristics & B::SH_SINGLEQUEENMATE) != 0, c.type);
         // The key moves of an earlier search are forgotten once the type holds.
-        EXPECT_EQ(p.info.m_vecFoundKeyMoves.empty(), c.type);
+        EXPECT_EQ(p.info.m_solutionMoves.empty(), c.type);
         // The word kept is the one without targets (255): stage 0 has no square.
         if (c.type && c.plies >= 8) {
             uint32_t kept = 0;

@@ -103,14 +103,14 @@ TEST(ThreadInfo, CopyClearsMoveListsAndKeepsEverythingElse)
     info.m_arMoveCount[7] = 3;
     info.m_arCurMoveIndex[7] = 1;
     info.m_nFFMLevel = 5;
-    info.m_vecFoundKeyMoves.push_back(TMove{1, 2, 0, 0});
+    info.m_solutionMoves.push_back(TMove{1, 2, 0, 0});
 
     TThreadInfo copy(info);
     EXPECT_EQ(copy.m_arMoveList[7], nullptr);
     EXPECT_EQ(copy.m_arMoveCount[7], 3);
     EXPECT_EQ(copy.m_arCurMoveIndex[7], 1);
     EXPECT_EQ(copy.m_nFFMLevel, 5);
-    EXPECT_EQ(copy.m_vecFoundKeyMoves.size(), 1u);
+    EXPECT_EQ(copy.m_solutionMoves.size(), 1u);
 }
 
 TEST(ThreadInfo, StackCopyLinksEveryNodeToTheNewStackAndLeavesTheSourceAlone)

@@ -89,7 +89,7 @@ bool Store(const TChessboard& node, uint16_t d, bool bMate)
 }  // namespace
 
 template <unsigned long tag>
-bool TChessboard::InsertDoubtful(uint16_t d) const
+bool TChessboard::InsertMateDoubtful(uint16_t d) const
 {
     if (!MayStore(*this)) return false;
     // The sub-register keys the position with the one-colour marker as the look-ups do.
@@ -201,8 +201,8 @@ template bool TChessboard::InsertMate<14, false>(uint16_t) const;
 template bool TChessboard::InsertMate<15, false>(uint16_t) const;
 template bool TChessboard::InsertMate<16, false>(uint16_t) const;
 template bool TChessboard::InsertNoMate<0>(uint16_t) const;
-template bool TChessboard::InsertDoubtful<0>(uint16_t) const;
-template bool TChessboard::InsertDoubtful<2>(uint16_t) const;
+template bool TChessboard::InsertMateDoubtful<0>(uint16_t) const;
+template bool TChessboard::InsertMateDoubtful<2>(uint16_t) const;
 template bool TChessboard::InsertNoMate<3>(uint16_t) const;
 template bool TChessboard::InsertNoMate<4>(uint16_t) const;
 template bool TChessboard::InsertNoMate<5>(uint16_t) const;

@@ -269,7 +269,7 @@ signed char TChessboard::SingleQueenMate_WhiteMoves()
     for (unsigned char i = 0; i < count; ++i) {
         if constexpr (root) {
             if (!IsOwnRootMove(info, i)) continue;
-            if (std::find(info.m_vecFoundKeyMoves.begin(), info.m_vecFoundKeyMoves.end(), moves[i]) != info.m_vecFoundKeyMoves.end())
+            if (std::find(info.m_solutionMoves.begin(), info.m_solutionMoves.end(), moves[i]) != info.m_solutionMoves.end())
                 continue;
         }
         if (!ServePatternSearchStopBlock(*this, moves, count, i)) return 0;
@@ -288,11 +288,11 @@ signed char TChessboard::SingleQueenMate_WhiteMoves()
         if (m_nPliesLeft != m_nTaskPlies) return 1;
         TMove key = moves[i];
         key.promotion &= 0x1F;
-        info.m_vecFoundKeyMoves.push_back(key);
+        info.m_solutionMoves.push_back(key);
         if (stopOnFirst) return 1;
     }
     // 11.
-    if (m_nPliesLeft == m_nTaskPlies) return !info.m_vecFoundKeyMoves.empty() ? 1 : undecided ? -1 : 0;
+    if (m_nPliesLeft == m_nTaskPlies) return !info.m_solutionMoves.empty() ? 1 : undecided ? -1 : 0;
     if constexpr (root) return undecided ? -1 : 0;
     if (!undecided) {
         TempRegInsertNoMate(*this, m_nPliesLeft);

@@ -260,7 +260,7 @@ inline bool TempRegInsertNoMate(const TChessboard& node, uint16_t depth)
 // pass without them searches the node again.
 inline bool TempRegInsertDoubtful(const TChessboard& node, uint16_t depth)
 {
-    return node.InsertDoubtful<0>(depth);
+    return node.InsertMateDoubtful<0>(depth);
 }
 // Empties the main table and every doubtful sub-register (the tables lose their slots).
 inline void TempRegClear(TProblem& problem) { problem.m_tempRegister.clear(0); }

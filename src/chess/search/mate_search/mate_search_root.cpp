@@ -285,7 +285,7 @@ bool TChessboard::VerifySingleQueenMate(TMoves<TMove>* solutions)
         return false;
     }
     TProblem& problem = *m_pProblem;
-    for (const TMove& move : info.m_vecFoundKeyMoves) solutions->push_back(move);
+    for (const TMove& move : info.m_solutionMoves) solutions->push_back(move);
     if (problem.m_nSolutionMode & SM_ALL_SOLUTIONS)
         for (const TMove& move : *solutions) ReportSolution(*this, problem, move, true);
     return true;

@@ -307,7 +307,7 @@ private:
         if (r.free <= 2) AssertOn();
     }
 
-    enum EStep { S30, S31, S32, S33, S34, S37, S38, S39, S40, DONE };
+    enum EStep { WEIGH_MATERIAL, KING_ON_FIRST_RANK, HEAVY_PIECES, CLOSE_BOX, SURROUNDED_OR_EDGE, CORNER_ROOK_LINE, SHOOT_OUT, FINISH_SURROUNDED, FINISH_ROOMY, DONE };
 
     // Steps 18 to 45.
     void MiddlePart()
@@ -338,30 +338,30 @@ private:
                 s.dontLoseSet = true;
             }
             // 29 to 40.
-            EStep step = s.open ? S31 : S30;
+            EStep step = s.open ? KING_ON_FIRST_RANK : WEIGH_MATERIAL;
             bool keyStep = false;
             while (step != DONE) {
                 switch (step) {
-                case S30: step = r.B + 1 >= r.W ? S34 : S39; break;
-                case S31:
+                case WEIGH_MATERIAL: step = r.B + 1 >= r.W ? SURROUNDED_OR_EDGE : FINISH_SURROUNDED; break;
+                case KING_ON_FIRST_RANK:
                     if (r.free == 0 && RankOf(bk) == 0) {
                         const int pawns = BlackPawnsAround(b, 2);
                         s.open = false;
-                        step = r.nonPawn < 7 || pawns > 2 || eb ? S30 : S32;
+                        step = r.nonPawn < 7 || pawns > 2 || eb ? WEIGH_MATERIAL : HEAVY_PIECES;
                     } else {
-                        step = big ? S32 : S33;
+                        step = big ? HEAVY_PIECES : CLOSE_BOX;
                     }
                     break;
-                case S32:
-                    step = 2 * r.W > r.B || r.WR + r.WQ == 0 || r.BQ != info.m_nRootBlockedBlackQueens ? S37 : S33;
+                case HEAVY_PIECES:
+                    step = 2 * r.W > r.B || r.WR + r.WQ == 0 || r.BQ != info.m_nRootBlockedBlackQueens ? CORNER_ROOK_LINE : CLOSE_BOX;
                     break;
-                case S33:
+                case CLOSE_BOX:
                     s.open = false;
-                    step = r.B + 1 < r.W ? S39 : S34;
+                    step = r.B + 1 < r.W ? FINISH_SURROUNDED : SURROUNDED_OR_EDGE;
                     break;
-                case S34: step = Step34(); break;
-                case S37: {
-                    step = S38;
+                case SURROUNDED_OR_EDGE: step = SurroundedOrEdge(); break;
+                case CORNER_ROOK_LINE: {
+                    step = SHOOT_OUT;
                     if (corner && r.figsW >= 4 && b.WhiteRookControlsLineNearBlackKing<true, true>()) {
                         int near = 0;
                         for (int sq = 0; sq < 64; ++sq) {
@@ -370,19 +370,19 @@ private:
                                     std::abs(RankOf(sq) - RankOf(bk)) <= 4;
                         }
                         s.open = false;
-                        if (near < 2) step = S33;
+                        if (near < 2) step = CLOSE_BOX;
                     }
                     break;
                 }
-                case S38: step = Step38(); break;
-                case S39:
+                case SHOOT_OUT: step = ShootOut(); break;
+                case FINISH_SURROUNDED:
                     s.f = r.free < 2;
                     if (r.free <= 1 && !Has(B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE))
                         Set(B::SH_ASSERTBLACKKINGSURROUNDED);
                     keyStep = Plies9();
                     step = DONE;
                     break;
-                case S40:
+                case FINISH_ROOMY:
                     s.f = false;
                     keyStep = Plies9();
                     step = DONE;
@@ -412,36 +412,36 @@ private:
         Closing();
     }
 
-    EStep Step34()
+    EStep SurroundedOrEdge()
     {
-        if (r.free > 4) return S40;
+        if (r.free > 4) return FINISH_ROOMY;
         if (info.m_nRootMovableBlackPieces < 2 || b.BlackMajorFiguresAttackingWhiteKingsNeighborhood<B::INCL_BATTERIES>() > 1)
-            return S39;
+            return FINISH_SURROUNDED;
         if (!onEdge) {
-            if (Has(B::SH_SINGLEQUEENMATE) || (!s.open && Has(B::SH_KEEPKINGONTHEEDGE))) return S39;
+            if (Has(B::SH_SINGLEQUEENMATE) || (!s.open && Has(B::SH_KEEPKINGONTHEEDGE))) return FINISH_SURROUNDED;
             if (r.figsW > 1 || r.figsW + r.WP + 1 > 5 || Free() <= 2) AssertOn();
-            return S39;
+            return FINISH_SURROUNDED;
         }
         // 35.
-        if (r.free > 3 || !s.open) return S39;
-        if (r.nb8 == (corner ? 3 : 5)) return S39;
+        if (r.free > 3 || !s.open) return FINISH_SURROUNDED;
+        if (r.nb8 == (corner ? 3 : 5)) return FINISH_SURROUNDED;
         if (r.figsWx <= 2) {
-            if (r.majorsWx != 2) return S39;
+            if (r.majorsWx != 2) return FINISH_SURROUNDED;
             if (b.GetUnblockedBlackMajorFigures() >= 2 &&
                 b.HowManyBlackFiguresCanMoveWithoutImmediatemateMateAndEnPrise<true, 2, false, false>() <= 1)
-                return S39;
+                return FINISH_SURROUNDED;
         } else if (r.majorsWx == 0 && b.HowManyFreeAroundBlackKingFurther<false>(2) != 0) {
-            return S39;
+            return FINISH_SURROUNDED;
         }
         // 36.
-        if (BlackPiecesAround(b, 2) - 1 == 0 && WFNeighTF() > 2) return S39;
-        if (Step36()) AssertOnStar();
+        if (BlackPiecesAround(b, 2) - 1 == 0 && WFNeighTF() > 2) return FINISH_SURROUNDED;
+        if (SurroundedKingSuits()) AssertOnStar();
         else info.m_bDontLetKingMove = 0;
-        return S39;
+        return FINISH_SURROUNDED;
     }
 
     // Step 36's choice: true for the surrounded king, false for the loose edge.
-    bool Step36()
+    bool SurroundedKingSuits()
     {
         const unsigned char two = b.HowManyFreeAroundBlackKing_Two<255, false, false>();
         if (r.W < r.B && r.WR >= 2 && r.figsWx == r.WR) return false;
@@ -476,20 +476,20 @@ private:
         return b.BlackFiguresAttackingBlackKingNeighbourhood<false>(defenders) != 0;
     }
 
-    EStep Step38()
+    EStep ShootOut()
     {
         if (const TChessboard* out = IsShootOutPosition(b)) {
             const int free = out->GetFreeAroundBlackKing(nullptr);
             s.open = free != 0;
-            if (free == 0 || r.W >= r.B) return S30;
+            if (free == 0 || r.W >= r.B) return WEIGH_MATERIAL;
         } else {
             s.open = true;
-            if (r.W >= r.B) return S30;
+            if (r.W >= r.B) return WEIGH_MATERIAL;
         }
         s.open = true;
-        if (r.WQ + r.WR + r.WB + (r.promoSure ? 1 : 0) > 1 || r.figsW > 3) return S30;
+        if (r.WQ + r.WR + r.WB + (r.promoSure ? 1 : 0) > 1 || r.figsW > 3) return WEIGH_MATERIAL;
         s.open = WFNeighTT() > 2;
-        return S30;
+        return WEIGH_MATERIAL;
     }
 
     // Steps 42 to 45.

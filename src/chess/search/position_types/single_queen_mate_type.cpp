@@ -46,7 +46,7 @@ bool TChessboard::IsPositionTypeSQM()
         const uint32_t targets = FindSingleQueenMateTargetSquares();
         if (info) {
             for (int k = 0; k < 4; ++k) info->m_arSingleQueenMateTargets[k] = (unsigned char)(targets >> (8 * k));
-            info->m_vecFoundKeyMoves.clear();
+            info->m_solutionMoves.clear();
         }
         if (targets != 255) {
             m_nSpecialHeuristics |= SH_SINGLEQUEENMATE;
@@ -58,7 +58,7 @@ bool TChessboard::IsPositionTypeSQM()
     // 4. The type whose targets the search fixes later (the queen still to be made, or black
     // pawns that can still move).
     if (ShouldUseSingleQueenMate<true, AnyDepth>(true)) {
-        if (info) info->m_vecFoundKeyMoves.clear();
+        if (info) info->m_solutionMoves.clear();
         m_nSpecialHeuristics |= SH_SINGLEQUEENMATE;
         state(1);
         return true;

@@ -165,7 +165,7 @@ bool TChildChessboard::FindMateInThread()
             problem.m_tempRegister.RemoveDoubtful(root.m_nSpecialHeuristics, root.m_nHeuristicsParams);
         }
         if (success) {
-            for (const TMove& move : info.m_vecFoundKeyMoves) m_results.push_back(move);
+            for (const TMove& move : info.m_solutionMoves) m_results.push_back(move);
             m_nResult = MATE;
             if (!singleSolution) {
                 if (problem.m_bStopRelaxHeuristicsOnFirstSolution) problem.m_bStopRelaxingHeuristics = 1;

@@ -85,7 +85,7 @@ TLevelStopRequest ReadStopRequest(TProblem& problem)
     return r;
 }
 
-bool IsAncestor(const TProblem& problem, int16_t ancestor, int16_t thread)
+bool IsAncestorThreadOf(const TProblem& problem, int16_t ancestor, int16_t thread)
 {
     const int16_t* table = std::atomic_ref<int16_t*>(const_cast<int16_t*&>(problem.m_pParentThreadOf))
                                .load(std::memory_order_acquire);
@@ -177,7 +177,7 @@ bool StopLevelThread(TProblem& problem, const std::atomic<signed char>& state, i
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
-        const bool related = r.target == self || IsAncestor(problem, r.target, id);
+        const bool related = r.target == self || IsAncestorThreadOf(problem, r.target, id);
         if (r.level >= 3 && !related) {
             // A stop meant for an unrelated thread (or for a descendant, lent on by the
             // thread's own split) is under way: it is never overwritten.

@@ -90,7 +90,7 @@ TLevelStopRequest ReadStopRequest(TProblem& problem);
 // Whether a stop (level 3) aimed at exactly `thread` is in force.
 bool HoldsStopFor(TProblem& problem, int16_t thread);
 // Whether `ancestor` started `thread` or one of its ancestors (the problem's parent table).
-bool IsAncestor(const TProblem& problem, int16_t ancestor, int16_t thread);
+bool IsAncestorThreadOf(const TProblem& problem, int16_t ancestor, int16_t thread);
 // Waits (backing off) while a level thread's state is above 0.
 void WaitUntilEnded(const std::atomic<signed char>& state);
 // Stops the level thread numbered `id` whose state is `state` through the stop block and waits

@@ -77,7 +77,7 @@ TChessboard::TThreadInfo& TChessboard::TThreadInfo::operator=(const TThreadInfo&
 
 void TChessboard::TThreadInfo::__CopyFrom(const TThreadInfo& other)
 {
-    m_vecFoundKeyMoves = other.m_vecFoundKeyMoves;
+    m_solutionMoves = other.m_solutionMoves;
     m_bSolutionMovesFlag = other.m_bSolutionMovesFlag;
     {
         // A scheduler of the source's thread may erase its entry meanwhile (under the lock);

@@ -420,7 +420,7 @@ static_assert(std::is_trivially_copyable_v<TThreadInfoState>);
 // The thread's search record. Each search thread owns one, behind its node stack; every node
 // reaches it through its stack link.
 struct TChessboard::TThreadInfo : TThreadInfoState {
-    std::vector<TMove> m_vecFoundKeyMoves;  // key moves proved by the single-queen-mate search
+    std::vector<TMove> m_solutionMoves;  // key moves proved by the single-queen-mate search
     unsigned char m_bSolutionMovesFlag = 0;
     std::map<uint16_t, TChessboard::TScheduler*> m_mapSchedulers;  // by plies left
     // Guards m_mapSchedulers, also while a copy of the record reads it; never copied.
