@@ -27,12 +27,12 @@ bool CountsEnPrise(const TChessboard& b, int t, unsigned char captured)
 {
     const char f = (char)(t & 7), r = (char)(t >> 3);
     const unsigned char piece = b.m_arBoard[t];
-    // 1. A king never hangs.
+    // A king never hangs.
     if ((piece & PT_MASK) == PT_KING) return false;
-    // 2. It took something worth as much (a black piece) or more (a white piece).
+    // It took something worth as much (a black piece) or more (a white piece).
     const int value = ValueOf(piece);
     if (captured && (White ? ValueOf(captured) > value : ValueOf(captured) >= value)) return false;
-    // 3. The enemy's attackers, the king counted, pinned ones left out.
+    // The enemy's attackers, the king counted, pinned ones left out.
     unsigned char a[32], d[32];
     const int na =
         White ? b.IsSquareAttackedByBlack3<TB::INCL_KING, TB::EXCL_PINNED, TB::ALL_ATTACKERS,
@@ -40,10 +40,10 @@ bool CountsEnPrise(const TChessboard& b, int t, unsigned char captured)
               : b.IsSquareAttackedByWhite3<TB::INCL_KING, TB::EXCL_PINNED, TB::ALL_ATTACKERS,
                                            TB::EXCL_BATTERIES>(f, r, a);
     if (na == 0) return false;
-    // 4. A cheaper attacker wins it.
+    // A cheaper attacker wins it.
     for (int i = 0; i < na; ++i)
         if (ValueOf(b.m_arBoard[a[i] & TB::ATTACKER_SQUARE]) < value) return true;
-    // 5. The defenders; a lone attacker is kept off by the own king next to the square, and
+    // The defenders; a lone attacker is kept off by the own king next to the square, and
     //    against the enemy king pinned defenders count too.
     int nd;
     if (na == 1) {
@@ -66,10 +66,9 @@ bool CountsEnPrise(const TChessboard& b, int t, unsigned char captured)
                    : b.IsSquareAttackedByBlack3<TB::EXCL_KING, TB::EXCL_PINNED, TB::ALL_ATTACKERS,
                                                 TB::INCL_BATTERIES>(f, r, d);
     }
-    // 6.
     if (nd == 0) return true;
     if (nd >= na) return false;
-    // 7. More attackers than defenders: the dearest attacker against the cheapest defender.
+    // More attackers than defenders: the dearest attacker against the cheapest defender.
     const int attacker = PickValue(b, a, na, true);
     const int defender = PickValue(b, d, nd, false);
     return defender < 0 || attacker <= defender;
@@ -95,9 +94,8 @@ bool TChessboard::IsObviousEnPrise() const
     static_assert(B, "only the plain form exists");
     const int t = m_lastMove.to;
     const unsigned char piece = m_arBoard[t];
-    // 1.
     if (piece == WK || piece == WP || !m_pParent) return false;
-    // 2. Enough white force to give a piece.
+    // Enough white force to give a piece.
     const unsigned char* c = m_arPieceCount;
     if (c[PC_WQ] + c[PC_WR] >= 2 && c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] >= 4) return false;
     // 3./4. It took a figure, or a pawn next to the black king.
@@ -105,7 +103,6 @@ bool TChessboard::IsObviousEnPrise() const
     if (captured & (PT_BISHOP | PT_ROOK | PT_KNIGHT)) return false;
     if (captured && m_lastMove.from != m_lastMove.to && KingDistance(m_posBlackKing, t) == 1)
         return false;
-    // 5.
     return CouldBlackCapture<false, 0, false>((char)(t & 7), (char)(t >> 3));
 }
 
@@ -113,9 +110,8 @@ bool TChessboard::IsBlackQueenEnPrise() const
 {
     const int t = m_lastMove.to;
     const char f = (char)(t & 7), r = (char)(t >> 3);
-    // 1.
     if (WhitePawnAttacks(f, r)) return true;
-    // 2. White's cheapest usable attacker.
+    // White's cheapest usable attacker.
     unsigned char a[32], d[32];
     const int na =
         IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(f, r, a);
@@ -125,13 +121,10 @@ bool TChessboard::IsBlackQueenEnPrise() const
             (attacker < 0 || ValueOf(m_arBoard[a[i]]) < ValueOf(m_arBoard[attacker])))
             attacker = a[i];
     if (attacker < 0) return false;
-    // 3.
     if (ValueOf(m_arBoard[attacker]) < 9) return true;
-    // 4.
     const int nd =
         IsSquareAttackedByBlack3<INCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(f, r, d);
     if (nd == 0) return true;
-    // 5.
     int defender = -1;
     for (int i = 0; i < nd; ++i)
         if (d[i] < ATTACKER_PINNED &&

@@ -129,13 +129,13 @@ bool TChessboard::WillFigureLossBeHighForWhite() const
     // 1./2. One or two white figures.
     if (fw == 1) return true;
     if (fw == 2 && (hw == 0 || fb + (hb >= 2) > 3)) return true;
-    // 3. With the black king kept on the edge, three black pawns close to promotion.
+    // With the black king kept on the edge, three black pawns close to promotion.
     if ((m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) && fb > 0) {
         int pawns = 0;
         for (int s = 0; s < 24; ++s) pawns += IsBlackPawnAttacker(m_arBoard[s]);
         if (pawns >= 3) return true;
     }
-    // 4.-6. Enough black figure material, enough of it free to move.
+    // Enough black figure material, enough of it free to move.
     if (FigureMaterial(c, PC_BQ, PC_BR, PC_BB, PC_BN) < 11) return false;
     int mobile = 0;
     for (int s = 0; s < 64; ++s) {
@@ -147,7 +147,7 @@ bool TChessboard::WillFigureLossBeHighForWhite() const
     }
     if (mobile < 11) return false;
     if (mobile < 3 * FigureMaterial(c, PC_WQ, PC_WR, PC_WB, PC_WN) / 2) return false;
-    // 7. And room for the black king.
+    // And room for the black king.
     return GetFreeAroundBlackKing(nullptr) > 2;
 }
 

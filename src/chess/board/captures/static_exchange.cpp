@@ -90,10 +90,10 @@ uint8_t TChessboard::IsWhiteEnPrise(bool evenExchangeIsLoss) const
         SetEnPriseSquare(*this, NO_SQUARE);
         return (uint8_t)x;
     };
-    // 1. A double check leaves Black no time to take anything.
+    // A double check leaves Black no time to take anything.
     SetEnPriseSquare(*this, NO_SQUARE);
     if (m_chBlackKingChecker == 64) return 0;
-    // 2. A discovered check: only the black king can take the moved piece.
+    // A discovered check: only the black king can take the moved piece.
     if (m_chBlackKingChecker != NO_SQUARE && m_chBlackKingChecker != to) {
         if (KingDistance(m_posBlackKing, to) != 1 ||
             IsSquareAttackedByWhite<true>((char)f, (char)r))
@@ -107,7 +107,7 @@ uint8_t TChessboard::IsWhiteEnPrise(bool evenExchangeIsLoss) const
     const unsigned char* c = m_arPieceCount;
     const bool promoted = (m_lastMove.promotion & PT_MASK) != 0;
     bool heavy = piece == WQ && !promoted;
-    // 4. A promotion while both sides have little left: the new figure must be defended.
+    // A promotion while both sides have little left: the new figure must be defended.
     if (promoted) {
         const int whiteCount = c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];
         const int blackCount = c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
@@ -126,7 +126,7 @@ uint8_t TChessboard::IsWhiteEnPrise(bool evenExchangeIsLoss) const
             return m ? DoesWhiteMoveLeaveUndefended() : 9;
         }
     }
-    // 5. A queen (or a promoted figure judged like one).
+    // A queen (or a promoted figure judged like one).
     if (heavy) {
         if (BlackPawnAttacks((char)f, (char)r)) return 9;
         if (UnpinnedBlackKnightAttacks(*this, to)) return 9;
@@ -148,7 +148,7 @@ uint8_t TChessboard::IsWhiteEnPrise(bool evenExchangeIsLoss) const
             return 9;
         return 0;
     }
-    // 6. A pawn: outnumbered, or taken en passant after its double step.
+    // A pawn: outnumbered, or taken en passant after its double step.
     if (piece == WP) {
         unsigned char black[TExchange::LIST_ROOM], white[TExchange::LIST_ROOM];
         const int n =
@@ -173,7 +173,7 @@ uint8_t TChessboard::IsWhiteEnPrise(bool evenExchangeIsLoss) const
         }
         return DoesWhiteMoveLeaveUndefended();
     }
-    // 7. A rook: cheap attackers win it outright, else it must be defended.
+    // A rook: cheap attackers win it outright, else it must be defended.
     if (piece == WR) {
         if (BlackPawnAttacks((char)f, (char)r)) return settle(5);
         if (UnpinnedBlackKnightAttacks(*this, to) || BlackBishopAttacks<true>((char)f, (char)r))
@@ -193,7 +193,7 @@ uint8_t TChessboard::IsWhiteEnPrise(bool evenExchangeIsLoss) const
         if (defended) return DoesWhiteMoveLeaveUndefended();
         return settle(5 - DoesBlackCaptureLeaveUndefended((signed char)f, (signed char)r));
     }
-    // 8. A knight, bishop or king: the exchange on its square.
+    // A knight, bishop or king: the exchange on its square.
     if (BlackPawnAttacks((char)f, (char)r)) return settle(3);
     TExchange x{m_arBoard, {}, 0, {}, 0};
     x.m_nBlackAttackers = (uint8_t)BlackList<INCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(

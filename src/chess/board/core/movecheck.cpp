@@ -115,7 +115,7 @@ void TChessboard::UpdateKingCheckedFlagsAfterTakeOff(char square)
 bool TChessboard::IsMoveValid(TMove move) const
 {
     const bool white = IsWhiteToMove();
-    // 1. A piece of the side to move; 2. its generated moves; 3. the move among them.
+    // A piece of the side to move; 2. its generated moves; 3. the move among them.
     if (move.from > 63 || move.to > 63) return false;
     if (!(m_arBoard[move.from] & (white ? WHITE : BLACK))) return false;
     TMove moves[32];
@@ -124,7 +124,7 @@ bool TChessboard::IsMoveValid(TMove move) const
     bool found = false;
     for (int i = 0; i < count && !found; ++i) found = moves[i] == move;
     if (!found) return false;
-    // 4. Made on the child, which stays in the stack slot.
+    // Made on the child, which stays in the stack slot.
     TChessboard local;
     TChessboard* child = MakeChildCopy(local);
     return white ? child->MakeWhiteMove<1, false, false>(move)

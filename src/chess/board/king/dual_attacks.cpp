@@ -22,11 +22,10 @@ template <bool B1, bool B2>
 bool TChessboard::IsDualAttackOnBKNeighborhoodPossible() const
 {
     const unsigned char* c = m_arPieceCount;
-    // 1.
     if (!c[PC_WR] && !c[PC_WQ] && !c[PC_WB]) return false;
     const int bk = BlackKingSquare(), wk = WhiteKingSquare();
     const int d = KingDistance(bk, wk);
-    // 2. Every white piece but the queens.
+    // Every white piece but the queens.
     for (int s = 0; s < 64; ++s) {
         const unsigned char p = m_arBoard[s];
         if (!IsWhitePiece(p) || p == WQ) continue;

@@ -90,10 +90,10 @@ unsigned char TChessboard::GetFreeAroundBlackKing(unsigned char* grid) const
     static_assert(B == EXCL_BATTERIES, "the grid is built without batteries only");
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     const int king = Sq(kf, kr);
-    // 1. Lift the king.
+    // Lift the king.
     TLiftedBlackKing lifted(*this);
 
-    // 2. Corner shortcut: a cornered king hemmed in by its own pieces has few squares to test.
+    // Corner shortcut: a cornered king hemmed in by its own pieces has few squares to test.
     if (!grid && InCorner(king)) {
         bool hemmed = false;
         ForEachNeighbour(kf, kr, [&](int x, int y) {
@@ -110,9 +110,9 @@ unsigned char TChessboard::GetFreeAroundBlackKing(unsigned char* grid) const
         }
     }
 
-    // 3. General path.
+    // General path.
     unsigned char cells[9] = {};
-    // 4. The white king at distance 2 (nearer it cannot be; farther it reaches nothing).
+    // The white king at distance 2 (nearer it cannot be; farther it reaches nothing).
     const int wf = m_posWhiteKing.x, wr = m_posWhiteKing.y;
     if (std::abs(wf - kf) <= 2 && std::abs(wr - kr) <= 2 &&
         (std::abs(wf - kf) == 2 || std::abs(wr - kr) == 2)) {
@@ -122,7 +122,7 @@ unsigned char TChessboard::GetFreeAroundBlackKing(unsigned char* grid) const
                     ++cells[Cell(dx, dy)];
     }
 
-    // 5. Line pieces, from the figure list when it is complete.
+    // Line pieces, from the figure list when it is complete.
     unsigned char straight[16], diagonal[16];
     int nStraight = 0, nDiagonal = 0;
     if (m_bWhiteFigureSquaresValid) {
@@ -148,7 +148,7 @@ unsigned char TChessboard::GetFreeAroundBlackKing(unsigned char* grid) const
         if (MayReachBox(diagonal[i], kf, kr, false))
             AddLinePiece(m_arBoard, diagonal[i], kf, kr, false, cells);
 
-    // 6. Knights near enough to reach the box.
+    // Knights near enough to reach the box.
     auto addKnight = [&](int s) {
         const int df = (s & 7) - kf, dr = (s >> 3) - kr;
         const int adf = std::abs(df), adr = std::abs(dr);
@@ -163,7 +163,7 @@ unsigned char TChessboard::GetFreeAroundBlackKing(unsigned char* grid) const
                 if (m_arBoard[s] == WN) addKnight(s);
     }
 
-    // 7. Pawns: two files either side and from two ranks below the king to its rank.
+    // Pawns: two files either side and from two ranks below the king to its rank.
     for (int r = kr - 2; r <= kr; ++r)
         for (int f = kf - 2; f <= kf + 2; ++f) {
             if (!OnBoard(f, r) || m_arBoard[Sq(f, r)] != WP) continue;
@@ -173,18 +173,16 @@ unsigned char TChessboard::GetFreeAroundBlackKing(unsigned char* grid) const
             }
         }
 
-    // 8. Black pieces on the neighbours.
+    // Black pieces on the neighbours.
     ForEachNeighbour(kf, kr, [&](int x, int y) {
         if (m_arBoard[Sq(x, y)] & BLACK) ++cells[Cell(x - kf, y - kr)];
         return false;
     });
 
-    // 10. Cells off the board (the king is put back when `lifted` goes).
+    // Cells off the board (the king is put back when `lifted` goes).
     if (g_arDistFromEdge64[king] == 0) MarkOccupiedSquaresWhenKingOnEdge(cells);
-    // 11.
     if (grid)
         for (int i = 0; i < 9; ++i) grid[i] = cells[i];
-    // 12.
     unsigned char n = 0;
     for (int i = 0; i < 9; ++i) n += i != 4 && cells[i] == 0;
     return n;
@@ -276,13 +274,11 @@ unsigned char TChessboard::HowManyFreeAroundBlackKingIfMove(const TMove& move) c
 
 void TChessboard::GetFreeSquaresForBlackKing(TCustomSetOfSquares<64>& set) const
 {
-    // 1.
     set.Clear();
     TLiftedBlackKing lifted(*this);
     const unsigned char king = BlackKingSquare();
-    // 2.
     if (m_chBlackKingChecker == NO_SQUARE) set.Insert(king);
-    // 3. Breadth first: the set itself holds the frontiers one after another.
+    // Breadth first: the set itself holds the frontiers one after another.
     unsigned char frontier[64], next[64];
     int nFrontier = 1;
     frontier[0] = king;
@@ -336,7 +332,6 @@ bool TChessboard::IsHowManyFreeAroundBlackKingAfterBlackMoveOKForCheckOutVerific
         if (cQueenNearBlackKing < 0) cQueenNearBlackKing = nearBlack;
         if (cQueenNearWhiteKing < 0) cQueenNearWhiteKing = nearWhite;
     }
-    // 5.
     return nFree + (cQueenNearBlackKing != 0) + (cQueenNearWhiteKing != 0) > 2;
 }
 

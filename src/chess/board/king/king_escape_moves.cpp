@@ -96,21 +96,18 @@ template <bool B>
 bool TChessboard::CanBlackKingBeForcedToGoTo(char square) const
 {
     static_assert(!B, "only the plain form exists");
-    // 1.
     if (m_nPliesLeft <= 1) return false;
-    // 2. White's checks, piece by piece from a1.
+    // White's checks, piece by piece from a1.
     TMove checks[kSideMoves];
     TMove* end = checks;
     for (int s = 0; s < 64; ++s)
         if (m_arBoard[s] & WHITE) end = FindMovesThatCheck<true>(end, (unsigned char)s);
     const int n = (int)(end - checks);
     return AnyWhiteMovePicked(*this, checks, n, [&](TChessboard& child, int) {
-        // 3.
         const unsigned char checker = child.m_chBlackKingChecker;
         if (checker < 64 &&
             child.CouldBlackCapture<false, 0, false>((char)(checker & 7), (char)(checker >> 3)))
             return false;
-        // 4.
         TMove defence{};
         const unsigned char r = child.IsSingleDefence<0, 0, true>(defence, (signed char)square);
         if (r >= 2) return true;

@@ -166,15 +166,12 @@ bool TChessboard::SameDiagonalAsFreeSquareAroundBlackKing(char square,
     const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;
     for (int i = 0; i < set.Size(); ++i) {
         const int b = set[i], bf = b & 7, br = b >> 3;
-        // 1.
         if (g_arDistFromEdge64[b] || !IsDiagonal(x & 7, x >> 3, bf, br)) continue;
-        // 2.
         if (KingDistance(x, b) != 1 && PawnBetween(m_arBoard, x, b)) continue;
-        // 3. The end of the king's line through b.
+        // The end of the king's line through b.
         int t;
         if (bf == kf) t = br > kr ? Sq(kf, 7) : Sq(kf, 0);
         else t = bf > kf ? Sq(7, br) : Sq(0, br);
-        // 4.
         if (KingDistance(king, t) == 1) return true;
         if (!PawnBetween(m_arBoard, king, t)) return true;
     }
@@ -188,15 +185,11 @@ signed char TChessboard::FindBlackKingsDistanceToExtCenter(char square, signed c
 {
     static_assert(N == 6, "only the form with six exists");
     const int x = (unsigned char)square;
-    // 1.
     if (dist[x] >= 0) return dist[x];
-    // 2.
     if (attacked[x] == -1) attacked[x] = IsSquareAttackedByWhite<true>((char)(x & 7), (char)(x >> 3));
-    // 3.
     if (depth > 0 && attacked[x]) return 64;
-    // 4.
     if (IsCentre16(x & 7, x >> 3) && !m_arBoard[x]) return 0;
-    // 5. A square whose search is under way is passed over, so the visiting order shapes the
+    // A square whose search is under way is passed over, so the visiting order shapes the
     //    answer.
     dist[x] = -2;
     int best = 64;
@@ -210,7 +203,6 @@ signed char TChessboard::FindBlackKingsDistanceToExtCenter(char square, signed c
         if (d + 1 < best) best = d + 1;
         return false;
     });
-    // 6.
     dist[x] = (signed char)best;
     return (signed char)best;
 }
@@ -236,18 +228,16 @@ bool TChessboard::BlackKingMustRecedeOrLeave(char pawn) const
 {
     static_assert(B1 && B2, "only the form with both switches on exists");
     const int p = (unsigned char)pawn;
-    // 1.
     if (p == m_lastMove.from + 8) return false;
     const int f = m_posBlackKing.x, r = m_posBlackKing.y;
     const unsigned char checker = m_chBlackKingChecker;
     if (checker < 64) {
-        // 2. A checker on the king's file, level with or above the king.
+        // A checker on the king's file, level with or above the king.
         if ((checker & 7) == f && (checker >> 3) >= r) return false;
-        // 3.
         if (CouldBlackCapture<false, 0, false>((char)(checker & 7), (char)(checker >> 3)))
             return false;
     }
-    // 4. Beside the pawn sideways or one rank down.
+    // Beside the pawn sideways or one rank down.
     static constexpr signed char steps[5][2] = {{-1, -1}, {-1, 0}, {0, -1}, {1, -1}, {1, 0}};
     for (const auto& d : steps) {
         const int x = f + d[0], y = r + d[1];
@@ -255,7 +245,6 @@ bool TChessboard::BlackKingMustRecedeOrLeave(char pawn) const
             continue;
         if (!AttackedWithKingLifted(*this, x, y)) return false;
     }
-    // 5.
     return true;
 }
 

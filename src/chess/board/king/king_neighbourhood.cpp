@@ -284,10 +284,9 @@ bool TChessboard::BishopAttacksNeighborhood(char bishopSquare, char centre) cons
     const int rowDist = y < B ? B - y : (y > T ? y - T : 0);
     const int n = std::max(colDist, rowDist);
     if (n <= 1) return true;
-    // 3.
     const int wL = std::abs(x - L), wR = std::abs(x - Rc), dB = std::abs(y - B),
               dT = std::abs(y - T);
-    // 5. A direction succeeds when its first n - 1 squares are on the board and empty.
+    // A direction succeeds when its first n - 1 squares are on the board and empty.
     auto tryDirection = [&](int sx, int sy, int difference) {
         if (difference > 3) return false;
         for (int i = 1; i <= n - 1; ++i) {
@@ -296,7 +295,6 @@ bool TChessboard::BishopAttacksNeighborhood(char bishopSquare, char centre) cons
         }
         return true;
     };
-    // 4.
     if (x <= L + 1 && y > B + 1) {
         if (y < T - 1)
             return tryDirection(1, 1, std::abs(wL - dT)) || tryDirection(1, -1, std::abs(wL - dB));
@@ -392,12 +390,10 @@ bool TChessboard::QueenAttacksNeighborhoodOf(char queenSquare, char centre) cons
     const int q = (unsigned char)queenSquare, c = (unsigned char)centre;
     const int qf = q & 7, qr = q >> 3, cf = c & 7, cr = c >> 3;
     const int df = std::abs(qf - cf), dr = std::abs(qr - cr);
-    // 1.
     if (std::max(df, dr) <= 2) return true;
     // 2./3.
     if (df <= 1 && WalkLine(m_arBoard, qf, qr, 0, Sgn(cr - qr), cf, cr, 1, 0)) return true;
     if (dr <= 1 && WalkLine(m_arBoard, qf, qr, Sgn(cf - qf), 0, cf, cr, 1, 0)) return true;
-    // 4.
     return std::abs(df - dr) <= 2 && WalkDiagonal(m_arBoard, qf, qr, cf, cr, 1, 0);
 }
 

@@ -54,10 +54,9 @@ signed char TChessboard::IsThereBlackKingSafePathInternal(char depth, signed cha
                                                           signed char* memo) const
 {
     static_assert(!B, "only the plain form exists");
-    // 1.
     if (StopRequested(*this)) return KING_PATH_STOPPED;
     const int d = depth, to = (unsigned char)target;
-    // 2. Candidates: free of black pieces, not attacked, not on the path, no detour.
+    // Candidates: free of black pieces, not attacked, not on the path, no detour.
     TCustomSetOfSquares<23> candidates{};
     ForEachNeighbour((unsigned char)from, [&](int s) {
         if (m_arBoard[s] & BLACK) return;
@@ -84,9 +83,7 @@ signed char TChessboard::IsThereBlackKingSafePathInternal(char depth, signed cha
         }
         candidates.Insert((unsigned char)s);
     });
-    // 3.
     candidates.sortByNearestTo((unsigned char)to);
-    // 4.
     for (int i = 0; i < candidates.Size(); ++i) {
         const int t = candidates[i];
         path[d] = (signed char)t;
@@ -105,7 +102,6 @@ signed char TChessboard::IsThereBlackKingSafePathInternal(char depth, signed cha
         }
         memo[t] = 0;
     }
-    // 5.
     return -1;
 }
 
@@ -114,10 +110,8 @@ signed char TChessboard::IsThereWhiteKingSafePathInternal(char depth, signed cha
                                                           char target, signed char* attacked,
                                                           signed char* memo) const
 {
-    // 1.
     if (StopRequested(*this)) return KING_PATH_STOPPED;
     const int d = depth, to = (unsigned char)target;
-    // 2.
     TCustomSetOfSquares<23> candidates{};
     ForEachNeighbour((unsigned char)from, [&](int s) {
         if (m_arBoard[s] & WHITE) return;
@@ -128,9 +122,7 @@ signed char TChessboard::IsThereWhiteKingSafePathInternal(char depth, signed cha
         if (attacked[s] || OnPath(path, d, s) || IsPosNearPath(path, d - 1, (char)s)) return;
         candidates.Insert((unsigned char)s);
     });
-    // 3.
     candidates.sortByNearestTo((unsigned char)to);
-    // 4.
     for (int i = 0; i < candidates.Size(); ++i) {
         const int t = candidates[i];
         path[d] = (signed char)t;
@@ -146,7 +138,6 @@ signed char TChessboard::IsThereWhiteKingSafePathInternal(char depth, signed cha
         memo[t] = r;
         if (r == 1) return 1;
     }
-    // 5.
     return 0;
 }
 
@@ -179,12 +170,10 @@ unsigned char TChessboard::IsTherePathBetween(char fromFile, char fromRank, char
         memo[s] = -1;
     }
     for (signed char& entry : path) entry = -1;
-    // 2.
     const int from = Sq(fromFile, fromRank), to = Sq(toFile, toRank);
     path[0] = (signed char)from;
     const signed char r =
         IsThereWhiteKingSafePathInternal<true>(1, path, (char)from, (char)to, attacked, memo);
-    // 3.
     if (r == KING_PATH_STOPPED) return PATH_STOPPED;
     if (r != 1) return 255;
     for (int i = 0; i < 66; ++i)

@@ -313,15 +313,14 @@ unsigned char TChessboard::HowManyFreeAroundBlackKingExt(unsigned char limit, si
     int listed = 0, n;
     {
         TLiftedByte king(*this, BlackKingSquare());
-        // 1. The first count.
+        // The first count.
         n = ExtFlightSquares<EdgeHalf>(*this, list, listed);
-        // 2.
         if (n <= limit) return (unsigned char)n;
-        // 3. Four squares of which three in a row that a rook or queen already waits behind.
+        // Four squares of which three in a row that a rook or queen already waits behind.
         if (limit == 3 && n == 4 && m_arPieceCount[PC_WQ] + m_arPieceCount[PC_WR] >= 1 &&
             RoomOfFourCountsAsThree(*this, list))
             return 3;
-        // 4. A second look with the loose black pieces next to the king taken off, those that
+        // A second look with the loose black pieces next to the king taken off, those that
         //    no other black piece defends and White attacks twice. The black king, lifted,
         //    takes no part in the defence tests.
         int taken[8], k = 0;
@@ -344,11 +343,9 @@ unsigned char TChessboard::HowManyFreeAroundBlackKingExt(unsigned char limit, si
             for (int i = 0; i < k; ++i) const_cast<unsigned char*>(m_arBoard)[taken[i]] = pieces[i];
         }
     }
-    // 5.
     if (n <= limit) return (unsigned char)n;
-    // 6.
     if (!ModeAsksForDeadEnds<B1>(*this, n, limit, mode)) return (unsigned char)n;
-    // 7. The doubtful-mate checks' form looks at every listed square; the other stops at the
+    // The doubtful-mate checks' form looks at every listed square; the other stops at the
     //    weighted count when edge squares count half.
     return DeadEnds<EdgeHalf>(*this, list, B1 || !EdgeHalf ? listed : (n < listed ? n : listed), limit, n);
 }
@@ -358,9 +355,7 @@ unsigned char TChessboard::ModifyFreeSquaresLimit(unsigned char limit) const
     const int wq = m_arPieceCount[PC_WQ], wr = m_arPieceCount[PC_WR];
     const int all = WhiteFigures(*this);
     int a = limit;
-    // 1.
     if ((m_nSpecialHeuristics & kSaveQueenRook) && m_chBlackKingChecker == NO_SQUARE && all == 1) ++a;
-    // 2.
     if (wq >= 2) {
         ++a;
         if (wq >= 3 && all < 5) ++a;
@@ -371,9 +366,7 @@ unsigned char TChessboard::ModifyFreeSquaresLimit(unsigned char limit) const
         for (int s = 48; s < 64; ++s) pawnOnSeventh = pawnOnSeventh || m_arBoard[s] == WP;
         if (wq == 1 || pawnOnSeventh) ++a;
     }
-    // 3.
     if ((m_lastMove.promotion & PT_MASK) == PT_QUEEN) ++a;
-    // 4.
     if (m_pParent) {
         const unsigned char captured = m_pParent->m_arBoard[m_lastMove.to];
         const unsigned char type = captured & PT_MASK;

@@ -77,7 +77,6 @@ bool TChessboard::BlackKingMustRecede() const
         if (AttackedWithKingLifted(*this, f, r)) continue;
         if (!IsObviousMateInWhQPosTypeAfterBlackKingRecedesTo((char)f, (char)r)) return false;
     }
-    // 3.
     return true;
 }
 
@@ -168,10 +167,9 @@ bool TChessboard::CanBlackKingTakeAdvantageousOppositionDuringCheckout(char chec
 {
     const int c = (unsigned char)checkSquare;
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y, wf = m_posWhiteKing.x, wr = m_posWhiteKing.y;
-    // 1.
     const int D = KingDistance(wf, wr, kf, kr);
     if (D > 3) return false;
-    // 2. The opposition square.
+    // The opposition square.
     int tf, tr;
     if (D == 2) {
         if (std::abs(wf - kf) == 1) tf = wf, tr = kr;
@@ -186,14 +184,14 @@ bool TChessboard::CanBlackKingTakeAdvantageousOppositionDuringCheckout(char chec
     }
     if (!OnBoard(tf, tr)) return false;
     const int T = Sq(tf, tr);
-    // 3. The checking piece covers T.
+    // The checking piece covers T.
     if (board_lines::Aligned(c, T) && board_lines::EmptyBetween(m_arBoard, c, T)) return false;
-    // 4. A pawn wall on the white king's rank, low on the board.
+    // A pawn wall on the white king's rank, low on the board.
     if (tr != wr || tr > 3) return false;
     if ((tf + wf) % 2) return false;
     const int M = Sq((tf + wf) / 2, tr);
     if (M + 16 >= 64 || m_arBoard[M] != BP || m_arBoard[M + 16] != BP || m_arBoard[M + 8]) return false;
-    // 5. No white queen can take T under attack and keep the check square.
+    // No white queen can take T under attack and keep the check square.
     TLiftedByte lifted(*this, BlackKingSquare());
     unsigned char queens[10];
     int nq = 0;
@@ -212,16 +210,13 @@ template <unsigned char N, bool B>
 bool TChessboard::IsBlackKingForcedToMoveToEdge() const
 {
     static_assert(N == 4 && B, "only the mate-in-four form exists");
-    // 1.
     const unsigned char checker = m_chBlackKingChecker;
     if (checker == NO_SQUARE) return false;
     if (checker < 64 && CouldBlackCapture<false, 0, false>((char)(checker & 7), (char)(checker >> 3))) return false;
-    // 2.
     TMove answers[kSideMoves];
     unsigned char n = FindMoves4BlackWhenChecked(answers);
     n = FilterOutIllegalBlackMoves<false>(answers, n);
     if (!n) return true;
-    // 3.
     const int king = BlackKingSquare();
     const int edge = g_arDistFromEdge64[king];
     for (int i = 0; i < n; ++i) {
@@ -234,7 +229,6 @@ bool TChessboard::IsBlackKingForcedToMoveToEdge() const
         if (!made) continue;
         if (made < 0 || !child->FindMoveThatMatesInFourMoves<true, false>()) return false;
     }
-    // 4.
     return true;
 }
 
@@ -243,18 +237,17 @@ bool TChessboard::CanWhitePawnCaptureInBlackKingsNeighborhood() const
 {
     static_assert(B, "only the plain form exists");
     const unsigned char* c = m_arPieceCount;
-    // 1.
     if (!c[PC_WP] || !(c[PC_WR] + c[PC_WQ])) return false;
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     return AnyNeighbour(kf, kr, [&](int nf, int nr) {
-        // 2. A black piece next to the king that a white pawn can take.
+        // A black piece next to the king that a white pawn can take.
         const int N = Sq(nf, nr);
         if (!(m_arBoard[N] & BLACK) || nr == 0 || !WhitePawnAttacks((char)nf, (char)nr)) return false;
         for (int pf : {nf - 1, nf + 1}) {
             if (pf < 0 || pf > 7) continue;
             const int P = Sq(pf, nr - 1);
             if (m_arBoard[P] != WP || IsWhiteMoveStoppedByPin(*this, pf, nr - 1, nf, nr)) continue;
-            // 3. A rook or queen behind the pawn whose line then reaches the king's box.
+            // A rook or queen behind the pawn whose line then reaches the king's box.
             unsigned char majors[16];
             const unsigned char n = GetWhiteMajorFiguresThatAttack((unsigned char)P, majors);
             TLiftedByte lifted(*this, P);
@@ -317,9 +310,8 @@ bool TChessboard::WhitePawnAttacksWhitePawnThatAttacksBlackKingNeighborhood(char
 {
     static_assert(B1 && B2, "only the plain form exists");
     const int s = (unsigned char)square, f = s & 7, r = s >> 3;
-    // 1.
     if (ProtectsAttackingPawnWithMajorBehind(*this, f, r, m_posBlackKing.x, m_posBlackKing.y)) return true;
-    // 2. After Black's move that came under the pawn's attack: asked before it.
+    // After Black's move that came under the pawn's attack: asked before it.
     if (IsWhiteToMove() || !m_pParent || m_lastMove.to != s || r >= 7) return false;
     bool attacksFigure = false;
     for (int x : {f - 1, f + 1})

@@ -97,16 +97,14 @@ bool TChessboard::BlackPiecesAroundBlackKingOnEdge() const
 template <bool Count>
 unsigned char TChessboard::WhiteMajorFigureAttacksBlackKingsNeighborhood() const
 {
-    // 1.
     if (!m_arPieceCount[TB::PC_WR] && !m_arPieceCount[TB::PC_WQ]) return 0;
-    // 2.
     unsigned char figures[20];
     const int n = MajorSquares(*this, false, figures);
     const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;
     unsigned char count = 0;
     for (int i = 0; i < n; ++i) {
         const int s = figures[i], f = s & 7, r = s >> 3;
-        // 3. Line attacks.
+        // Line attacks.
         bool line = false;
         if (std::abs(f - kf) <= 1) {
             line = std::abs(r - kr) <= 2 ||
@@ -120,7 +118,7 @@ unsigned char TChessboard::WhiteMajorFigureAttacksBlackKingsNeighborhood() const
             if (!Count) return 1;
             ++count;
         }
-        // 4. A queen's diagonal and near attacks.
+        // A queen's diagonal and near attacks.
         if (m_arBoard[s] != WQ) continue;
         const int df = std::abs(f - kf), dr = std::abs(r - kr);
         bool near = std::max(df, dr) <= 2;
@@ -149,11 +147,9 @@ bool TChessboard::WhiteMajorTwoSquaresFromBlackKing(bool open) const
     const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;
     for (int i = 0; i < n; ++i) {
         const int s = figures[i], f = s & 7, r = s >> 3;
-        // 2.
         if (std::abs(f - kf) == 2) {
             if (!open || r == kr || ClearUpTo(m_arBoard, s, Sq(f, kr))) return true;
         }
-        // 3.
         if (std::abs(r - kr) == 2) {
             if (!open || f == kf || ClearUpTo(m_arBoard, s, Sq(kf, r))) return true;
         }
@@ -166,9 +162,7 @@ bool TChessboard::BlackKingOnEdgeLimitedByWhiteMajor() const
 {
     static_assert(A == 1 && B == 2 && C == 2, "only the king one square from the edge is asked");
     const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;
-    // 1.
     if (g_arDistFromEdge64[king] != 1) return false;
-    // 2.
     const int majors = m_arPieceCount[TB::PC_WR] + m_arPieceCount[TB::PC_WQ];
     if (!majors) return false;
     if (majors + m_arPieceCount[TB::PC_WB] + m_arPieceCount[TB::PC_WN] <= 1) return false;
@@ -231,11 +225,9 @@ bool TChessboard::WhiteRookAttacksBlackKingsNeighborhood() const
     const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;
     for (int i = 0; i < n; ++i) {
         const int s = rooks[i], f = s & 7, r = s >> 3;
-        // 1.
         if (std::abs(f - kf) <= 1 && BlackPiecesAroundBlackKingExclVerticalLine((char)f) &&
             ClearUpTo(m_arBoard, s, Sq(f, kr)))
             return true;
-        // 2.
         if (std::abs(r - kr) <= 1 && BlackPiecesAroundBlackKingExclHorizLine((char)r) &&
             ClearUpTo(m_arBoard, s, Sq(kf, r)))
             return true;

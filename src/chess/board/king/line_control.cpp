@@ -237,10 +237,8 @@ unsigned char TChessboard::FindMoves4WhiteThatCutOffBlackKingFromVLine(unsigned 
 {
     static_assert(B, "only the form that asks about Black's capture exists");
     const int kf = m_posBlackKing.x;
-    // 1.
     if (std::abs(kf - (int)file) < 2) return 0;
     const int lo = std::min(kf, (int)file), hi = std::max(kf, (int)file);
-    // 2.
     char pieces[16];
     const int n = GetWhiteQueensAndRooks(pieces);
     unsigned char written = 0;
@@ -250,10 +248,8 @@ unsigned char TChessboard::FindMoves4WhiteThatCutOffBlackKingFromVLine(unsigned 
         unsigned char k = FindMoves4WhiteByIndex<false, false>((unsigned char)from, generated);
         k = FilterOutIllegalWhiteMoves(generated, k);
         for (int j = 0; j < k; ++j) {
-            // 3.
             const int to = generated[j].to, tf = to & 7;
             if (tf <= lo || tf >= hi) continue;
-            // 4.
             bool capturable;
             {
                 TTakenOffWithChecks lifted(*this, from);
@@ -287,7 +283,6 @@ bool TChessboard::CanWhiteQueenCheckTakingFourSquares() const
             const int side = d[0] ? 8 : 1;  // along the gate
             const int outer1 = middle - side, outer2 = middle + side;
             const int beyond = Sq(kf - d[0], kr - d[1]);
-            // 3.
             if (m_arBoard[middle]) continue;
             if (!Aligned(q, c)) continue;
             if (m_arBoard[c] & WHITE) continue;
@@ -304,7 +299,6 @@ bool TChessboard::CanWhiteQueenCheckTakingFourSquares() const
                 TTakenOffWithChecks lifted(*this, q);
                 capturable = CouldBlackCapture<false, 0, false>((char)cf, (char)cr);
             }
-            // 4.
             if (!capturable) return true;
         }
     }
@@ -341,10 +335,9 @@ bool TChessboard::CanWhiteQueenCheckTakingFourSquares() const
 bool TChessboard::CanWhitePawnCaptureSafelyAt(char square) const
 {
     const int s = (unsigned char)square, f = s & 7, r = s >> 3;
-    // 1. and 2.
     if (m_chWhiteKingChecker != NO_SQUARE && m_chWhiteKingChecker != s) return false;
     if (r == 0 || !WhitePawnAttacks((char)f, (char)r)) return false;
-    // 3. Each capturing pawn, promoting to a queen on the last rank.
+    // Each capturing pawn, promoting to a queen on the last rank.
     const unsigned char promotion = r == 7 ? 12 : 0;
     for (int from : {f > 0 ? s - 9 : -1, f < 7 ? s - 7 : -1}) {
         if (from < 0 || m_arBoard[from] != WP) continue;
@@ -381,7 +374,6 @@ bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood() const
             }
         }
     }
-    // 2. and 3.
     if (!m_arPieceCount[PC_WQ]) return false;
     if (m_bWhiteFigureSquaresValid)
         return CanWhiteQueenCheckSafelyInBKNeighborhood<bRadius2, 0>((char)m_arWhiteFigureSquares[WFS_QUEEN]);
@@ -429,7 +421,6 @@ bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood(char queen) const
             }
         return false;
     }
-    // 2.
     if (checker == 64) return false;
     // 3.1 Taking the checker with check.
     const int c = checker;

@@ -174,7 +174,6 @@ unsigned char TChessboard::__SquaresAroundAttackedBy(char centre, char square, u
         board[s] = p;
         found = alone;
     }
-    // 5.
     if (pSet) *pSet = found;
     return (unsigned char)found.Size();
 }
@@ -184,9 +183,8 @@ char TChessboard::SquareAttackedByRookInNeighborhoodOf(char square, char centre)
     const int s = (unsigned char)square, c = (unsigned char)centre;
     const int af = s & 7, ar = s >> 3, cf = c & 7, cr = c >> 3;
     const int dF = std::abs(af - cf), dR = std::abs(ar - cr);
-    // 1.
     if (dF >= 2 && dR >= 2) return -1;
-    // 2. The file walk.
+    // The file walk.
     if (af == cf || (ar != cr && dF == 1)) {
         const int step = Sgn(cr - ar), goal = cr - step;
         for (int x = ar;;) {
@@ -195,7 +193,7 @@ char TChessboard::SquareAttackedByRookInNeighborhoodOf(char square, char centre)
             if (m_arBoard[Sq(af, x)]) return std::abs(x - cr) == 1 ? (char)Sq(af, x) : (char)-1;
         }
     }
-    // 3. The rank walk.
+    // The rank walk.
     const int step = Sgn(cf - af);
     for (int x = af + step;; x += step) {
         if (x == cf) return (char)Sq(cf, ar);
@@ -208,12 +206,10 @@ char TChessboard::SquareAttackedByBishopInNeighborhoodOf(char square, char centr
     const int s = (unsigned char)square, c = (unsigned char)centre;
     const int af = s & 7, ar = s >> 3, cf = c & 7, cr = c >> 3;
     const int df = cf - af, dr = cr - ar;
-    // 1.
     if (std::abs(df) - std::abs(dr) >= 3) return -1;
     // 2./3. On the centre's file or rank: the square diagonally next to the bishop.
     if (df == 0) return (char)Sq(af == 0 ? 1 : af - 1, ar + Sgn(dr));
     if (dr == 0) return (char)Sq(af + Sgn(df), ar == 0 ? 1 : ar - 1);
-    // 4.
     const int sf = Sgn(df), sr = Sgn(dr);
     for (int f = af + sf, r = ar + sr;; f += sf, r += sr) {
         if (!OnBoard(f, r)) return -1;
@@ -227,30 +223,24 @@ char TChessboard::SquareAttackedByKnightInNeighborhoodOf(char square, char centr
     const int s = (unsigned char)square, c = (unsigned char)centre;
     const int af = s & 7, ar = s >> 3, cf = c & 7, cr = c >> 3;
     const int a = std::abs(cf - af), b = std::abs(cr - ar), sf = Sgn(cf - af), sr = Sgn(cr - ar);
-    // 1.
     if (a + b == 6 || a >= 4 || b >= 4) return -1;
-    // 2.
     if (a == 3 || (a == 2 && b != 3)) {
         const int t = b ? sr : (ar == 0 ? 1 : -1);
         return (char)Sq(af + 2 * sf, ar + t);
     }
-    // 3.
     if (b == 3 || b == 2) {
         const int t = a ? sf : (af == 0 ? 1 : -1);
         return (char)Sq(af + t, ar + 2 * sr);
     }
-    // 4.
     if (a == 1 && b == 1) {
         if (OnBoard(af + sf, ar + 2 * sr)) return (char)Sq(af + sf, ar + 2 * sr);
         if (OnBoard(af + 2 * sf, ar + sr)) return (char)Sq(af + 2 * sf, ar + sr);
         return -1;
     }
-    // 5.
     if (a == 0 && b == 1) {
         const int r = ar + 2 * sr;
         return r >= 0 && r <= 7 ? (char)Sq(af == 0 ? 1 : af - 1, r) : (char)-1;
     }
-    // 6.
     if (a == 1 && b == 0) {
         const int f = af + 2 * sf;
         return f >= 0 && f <= 7 ? (char)Sq(f, ar == 0 ? 1 : ar - 1) : (char)-1;
@@ -338,18 +328,15 @@ bool TChessboard::BlackRookControlsBlackKingsNeighborhood(char square) const
 bool TChessboard::IsSquareAttackedByWhiteExt(char file, char rank) const
 {
     const int s = Sq(file, rank);
-    // 1.
     if (KingDistance(file, rank, m_posWhiteKing.x, m_posWhiteKing.y) <= 1) return true;
-    // 2.
     if (WhitePawnBelow(m_arBoard, file, rank)) return true;
-    // 3.
     if (m_arPieceCount[TChessboard::PC_WN]) {
         const signed char* diffs = KnightDiffs(s);
         for (int i = 0, n = KnightJumpCount(s); i < n; ++i)
             if (m_arBoard[s + diffs[i]] == WN) return true;
     }
     const bool queen = m_arPieceCount[TChessboard::PC_WQ] != 0;
-    // 4. With the figure list: one white piece, not a pawn, may stand between.
+    // With the figure list: one white piece, not a pawn, may stand between.
     if (m_bWhiteFigureSquaresValid) {
         const unsigned char* slots = m_arWhiteFigureSquares;
         if (queen) {
@@ -371,7 +358,7 @@ bool TChessboard::IsSquareAttackedByWhiteExt(char file, char rank) const
         }
         return false;
     }
-    // 5. Without it: any number of white pieces but pawns may stand between.
+    // Without it: any number of white pieces but pawns may stand between.
     if (queen || m_arPieceCount[TChessboard::PC_WB])
         for (int sf : {-1, 1})
             for (int sr : {-1, 1})
@@ -394,7 +381,6 @@ bool TChessboard::BlackFigureAttacksBlackKingsNeighborhood(char file, char rank)
     const unsigned char p = m_arBoard[Sq(f, r)];
     if (!(p & BLACK) || p <= BP) return false;
     if constexpr (WholeBox) {
-        // 1.
         if (p == BN) return std::max(df, dr) <= 3 && std::min(df, dr) <= 2;
         // 2./3.
         return LinePieceReachesBox(m_arBoard, p, f, r, kf, kr);
@@ -464,11 +450,9 @@ bool TChessboard::BlackPieceAttacksWhiteKingsNeighborhood(char file, char rank) 
     const int df = std::abs(f - wf), dr = std::abs(r - wr);
     const unsigned char p = m_arBoard[Sq(f, r)];
     if (!(p & BLACK)) return false;
-    // 1.-3.
     if (p == BK) return KingDistance(m_posBlackKing.x, m_posBlackKing.y, wf, wr) == 2;
     if (p <= BP) return r - wr >= 0 && r - wr <= 2 && df <= 2;
     if (p == BN) return std::max(df, dr) <= 3 && std::min(df, dr) <= 2;
-    // 4.
     return LinePieceReachesBox(m_arBoard, p, f, r, wf, wr);
 }
 

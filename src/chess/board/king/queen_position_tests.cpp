@@ -6,16 +6,15 @@
 
 bool TChessboard::IsObviousMateInWhQPosTypeAfterBlackKingRecedesTo(char file, char rank) const
 {
-    // 1.
     if (!m_arPieceCount[PC_WQ] || !m_bWhiteFigureSquaresValid) return false;
     if (file != 0 && file != 7) return false;
     const int s = Sq(file, rank);
     if (KingDistance(s, WhiteKingSquare()) < 3) return false;
-    // 2. Between its own pawns: one above without a pawn beside it towards the centre, one below.
+    // Between its own pawns: one above without a pawn beside it towards the centre, one below.
     const int inward = file == 0 ? 1 : -1;
     if (rank < 7 && (m_arBoard[s + 8] != BP || m_arBoard[s + 8 + inward] == BP)) return false;
     if (rank > 0 && m_arBoard[s - 8] != BP) return false;
-    // 3. The queen's check from the third file.
+    // The queen's check from the third file.
     const int t = Sq(file == 0 ? 2 : 5, rank);
     const int q = m_arWhiteFigureSquares[WFS_QUEEN];
     if (q >= 64 || !board_lines::Aligned(q, t) || !board_lines::EmptyBetween(m_arBoard, q, t)) return false;

@@ -105,12 +105,10 @@ unsigned char TChessboard::HowManyBlackPiecesCanMove(bool inclPawnMoves,
         } else if constexpr (!bMateTest) {
             counts = HasLegalMove(*node, s, capturesOnly);
         } else {
-            // 4.
             counts = node->CanBlackPieceMoveWithoutImmediateMate<bPawnPushFilter, false,
                                                                  nEnPriseLevel, false, 0>(
                          (char)s, capturesOnly) != 0;
         }
-        // 5.
         if (!counts) continue;
         if (bFillSet && pSet) pSet->Insert((unsigned char)s);
         ++count;
@@ -126,7 +124,7 @@ signed char TChessboard::HowManyBlackFiguresCanMove() const
     static_assert(nMateDepth <= 2 || nMateDepth == 4, "mate depths are 0, 1, 2 and 4");
     static_assert(chBlockedFilter == 0 || chBlockedFilter == 2, "blocked filters are 0 and 2");
     static_assert(chEnPriseMode >= 0 && chEnPriseMode <= 2, "en-prise modes are 0, 1 and 2");
-    // 1. White passes first.
+    // White passes first.
     TChessboard local;
     const TChessboard* node = BlackToMove(*this, local);
     const bool simple = IsPassInCheck(*node);
@@ -134,10 +132,10 @@ signed char TChessboard::HowManyBlackFiguresCanMove() const
     signed char count = 0;
     bool halfSeen = false;
     for (int s = 0; s < 64; ++s) {
-        // 2. Figures, and the king when asked.
+        // Figures, and the king when asked.
         const unsigned char p = node->m_arBoard[s];
         if (!(p & BLACK) || (p & PT_MASK) == PT_PAWN || (!bInclKing && p == BK)) continue;
-        // 3. Figures treated as blocked.
+        // Figures treated as blocked.
         if (chBlockedFilter == 2 && !(simple && s == checker) && IsTreatedAsBlocked(*node, s)) continue;
         bool counts = false, half = false;
         if (simple && s == checker) {
@@ -150,7 +148,7 @@ signed char TChessboard::HowManyBlackFiguresCanMove() const
             if (simple || (nMateDepth == 0 && chEnPriseMode == 0 && !bNoSafePromotion)) {
                 counts = true;
             } else {
-                // 6. The moves one after another until one passes the tests.
+                // The moves one after another until one passes the tests.
                 bool moved = false;
                 for (int i = 0; i < n && !counts; ++i) {
                     TChessboard childLocal;
@@ -173,7 +171,7 @@ signed char TChessboard::HowManyBlackFiguresCanMove() const
                 if (!counts && chEnPriseMode == 1 && moved) half = true;
             }
         }
-        // 7. Half figures: the first is not counted, each later one is.
+        // Half figures: the first is not counted, each later one is.
         if (half) {
             if (!halfSeen) {
                 halfSeen = true;
@@ -181,7 +179,6 @@ signed char TChessboard::HowManyBlackFiguresCanMove() const
             }
             counts = true;
         }
-        // 8.
         if (!counts) continue;
         ++count;
         if (bRememberSquare && m_pStack) GetThreadInfo().m_cLastMovableBlackFigure = (uint8_t)s;
@@ -198,7 +195,7 @@ unsigned char TChessboard::HowManyBlackPiecesCanMoveAfterBestWhiteMove(bool pawn
     // 1./2.
     unsigned best = m_arPieceCount[PC_BQ] + m_arPieceCount[PC_BR] + m_arPieceCount[PC_BB] +
                     m_arPieceCount[PC_BN] + (pawnMoves ? m_arPieceCount[PC_BP] : 0) + 1;
-    // 3.-5. The count after each legal white move; no early exit.
+    // The count after each legal white move; no early exit.
     ForEachLegalWhiteMove(*this, [&](const TChessboard& child) {
         if (bSkipChecks && child.m_chBlackKingChecker != NO_SQUARE) return;
         const unsigned count =
@@ -224,7 +221,6 @@ template <bool bInclKing, char chLimit, unsigned char nMateDepth, bool bRemember
           char chEnPriseMode, bool bNoSafePromotion>
 signed char TChessboard::HowManyBlackFiguresCanMoveAfterFirstMove() const
 {
-    // 1.
     int best = m_arPieceCount[PC_BQ] + m_arPieceCount[PC_BR] + m_arPieceCount[PC_BB] +
                m_arPieceCount[PC_BN] + 1;
     // 2./3. The count after each legal white move; no early exit.
@@ -234,7 +230,6 @@ signed char TChessboard::HowManyBlackFiguresCanMoveAfterFirstMove() const
                                                            bNoSafePromotion, true, 0>();
         if (count < best) best = count;
     });
-    // 4.
     return (signed char)best;
 }
 
@@ -242,18 +237,16 @@ template <bool bInclKing, unsigned char nStopAt, bool B3, bool bDLFU>
 signed char TChessboard::HowManyBlackFiguresCanMoveWithoutImmediatemateMateAndEnPrise() const
 {
     static_assert(!B3, "the third switch selects nothing");
-    // 1.
     TChessboard local;
     const TChessboard* node = BlackToMove(*this, local);
     const int checker = PassedChecker(*node);
     const bool dlfu = bDLFU && (node->m_nSpecialHeuristics & kDontLetFigureUnblock) && m_pStack;
     signed char count = 0;
     for (int s = 0; s < 64; ++s) {
-        // 2.
         const unsigned char p = node->m_arBoard[s];
         const unsigned char type = p & PT_MASK;
         if (!(p & BLACK) || type == PT_PAWN || (!bInclKing && p == BK)) continue;
-        // 3. A figure kept blocked is judged only when it is also an additional DLFU figure.
+        // A figure kept blocked is judged only when it is also an additional DLFU figure.
         if (dlfu) {
             bool onDLFU = false;
             for (unsigned char sq : node->m_arDLFUSquares) onDLFU = onDLFU || sq == s;
@@ -281,7 +274,6 @@ signed char TChessboard::HowManyBlackFiguresCanMoveWithoutImmediatemateMateAndEn
                 counts = made < 0 || (!child->FindMoveThatMates<0, 0, true>() && !child->IsPureEnPrise());
             }
         }
-        // 6.
         if (!counts) continue;
         ++count;
         if (nStopAt && count == (signed char)nStopAt) return count;
@@ -308,7 +300,6 @@ unsigned char TChessboard::BlackHaveSingleMove()
             n += k;
         }
     }
-    // 2.
     if (n == 1) return 1;
     if (n == 0) return bNoMoveIsSingle || checked ? 1 : 0;
     if (n > 2) return 0;

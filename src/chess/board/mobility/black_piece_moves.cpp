@@ -92,7 +92,7 @@ unsigned char TChessboard::CanBlackPieceMoveWithoutImmediateMate(char square,
     const int n = FindMoves4BlackByIndex<false>((unsigned char)s, moves);
     const bool pawn = (m_arBoard[s] & PT_MASK) == PT_PAWN;
     unsigned char accepted = 0;
-    // 3. Each move made on the next slot.
+    // Each move made on the next slot.
     for (int i = 0; i < n; ++i) {
         const TMove m = moves[i];
         if (capturesOnly && !IsCaptureMove(*this, m)) continue;
@@ -114,7 +114,6 @@ unsigned char TChessboard::CanBlackPieceMoveWithoutImmediateMate(char square,
                     continue;
             }
         }
-        // 4.
         if (!bCountMoves) return 1;
         ++accepted;
     }
@@ -200,7 +199,6 @@ bool TChessboard::CanWhiteForcePosWhenOnlyBlackKingCanMoveWithoutQuickMate(TMove
                         next->CanWhiteForcePosWhenOnlyBlackKingCanMoveWithoutQuickMate(rMove);
             }
         }
-        // 4.
         if (found) rMove = moves[i];
         return found;
     });

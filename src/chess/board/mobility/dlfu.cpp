@@ -63,7 +63,6 @@ bool TChessboard::IsNowDLFUFree(unsigned char i)
     const bool nullMove = m_lastMove.from == m_lastMove.to;
     if (KingDistance(s, listed) <= 1 && (!captured || nullMove))
         return m_chWhiteKingChecker != NO_SQUARE && CanStrongerDLFUBeFreed<true>(i);
-    // 3.
     if (!CanWhiteCaptureSafely<false>((char)(s & 7), (char)(s >> 3))) return true;
     return CanStrongerDLFUBeFreed<true>(i);
 }

@@ -132,7 +132,7 @@ void TChessboard::DetectAdditionalBlackFiguresToBeTreatedAsDLFU(const unsigned c
     const bool loneQueen = c[PC_WQ] == 1 && c[PC_WR] + c[PC_WB] + c[PC_WN] == 0;
     const bool oneUnblocked = info.m_nRootUnblockedBlackFigures == 1;
 
-    // 1. A lone queen against rooks at the king.
+    // A lone queen against rooks at the king.
     if (loneQueen && oneUnblocked && free < 2) {
         int queen = -1;
         for (int s = 0; s < 64 && queen < 0; ++s)
@@ -147,7 +147,7 @@ void TChessboard::DetectAdditionalBlackFiguresToBeTreatedAsDLFU(const unsigned c
                 append(Sq(x, y));
         }
     }
-    // 2. A lone queen against one minor piece and extra pawns.
+    // A lone queen against one minor piece and extra pawns.
     [&] {
         if (!(loneQueen && BlackFigures(c) == 1 && c[PC_BB] + c[PC_BN] == 1 && oneUnblocked &&
               c[PC_WP] + 1 < c[PC_BP]))
@@ -169,9 +169,8 @@ void TChessboard::DetectAdditionalBlackFiguresToBeTreatedAsDLFU(const unsigned c
             !IsSquareAttackedByBlack<true>((char)(figure & 7), (char)(figure >> 3)))
             append(figure);
     }();
-    // 3.
     if (out.Size() && HowManyBlackPawnsCanMove<false>((char)-1)) info.m_bAdditionalDLFUWithPawns = 1;
-    // 4. The gate on White's material.
+    // The gate on White's material.
     const int T = c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];
     if (T == 1) {
         if (c[PC_WQ] != 1) return;
@@ -202,7 +201,7 @@ void TChessboard::DetectAdditionalBlackFiguresToBeTreatedAsDLFU(const unsigned c
     } else {
         if (c[PC_WP] != 1 || !IsWhitePromotionSure_Internal<false>()) return;
     }
-    // 5. Figures near their own advanced pawn.
+    // Figures near their own advanced pawn.
     if (!IsBlackKingNearAdvancedBlackPawn() || !(2 * W < B || T >= 2)) return;
     TCustomSetOfSquares<23> flights{};
     GetFreeSquaresAround<true>((char)m_posBlackKing.x, (char)m_posBlackKing.y, flights);

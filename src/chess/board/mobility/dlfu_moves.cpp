@@ -161,7 +161,7 @@ bool TChessboard::DoesThisMoveAllowUnblocking(TMove move) const
     const int t = move.to, f = move.from, tf = FileOf(t), tr = RankOf(t);
     const unsigned char piece = m_arBoard[t];
     if (IsItFreeDLFU<false>((char)t)) return false;
-    // 2. Unless it took a white figure, the moved piece must be safe where it stands.
+    // Unless it took a white figure, the moved piece must be safe where it stands.
     const unsigned char taken = m_pParent ? m_pParent->m_arBoard[t] : 0;
     if (!((taken & WHITE) && ValueOf(taken) >= 3)) {
         if (tr >= 2)
@@ -170,7 +170,7 @@ bool TChessboard::DoesThisMoveAllowUnblocking(TMove move) const
         if (IsSquareAttackedByWhite<true>((char)tf, (char)tr) && !IsSquareAttackedByBlack<true>((char)tf, (char)tr))
             return false;
     }
-    // 3. A way on along the figure's lines.
+    // A way on along the figure's lines.
     static constexpr signed char rays[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1},
                                                {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
     for (int k = 0; k < 8; ++k) {

@@ -144,10 +144,9 @@ bool TChessboard::IsBlackBishopBlockedEffectively(char file, char rank, unsigned
                                                   TCustomSetOfSquares<23>& guards,
                                                   bool capture) const
 {
-    // 1.
     exits = 1;
     if (CanBlackBishopMoveAway(file, rank, file, rank, capture, guards)) return false;
-    // 2. A good square farther away, or one next to the bishop with a way on, frees it.
+    // A good square farther away, or one next to the bishop with a way on, frees it.
     const int own = Sq(file, rank);
     return StaysIn(*this, kBishopRays, file, rank, exits, guards, [&](int x, int y) {
         return KingDistance(Sq(x, y), own) > 1 ||
@@ -158,10 +157,9 @@ bool TChessboard::IsBlackBishopBlockedEffectively(char file, char rank, unsigned
 bool TChessboard::IsBlackRookBlockedEffectively(char file, char rank, unsigned char& exits,
                                                 TCustomSetOfSquares<23>& guards) const
 {
-    // 1.
     exits = 1;
     if (CanBlackRookMoveAway<false>(file, rank, file, rank, true, guards)) return false;
-    // 2. A good square with a way on frees it (farther squares were judged in step 1).
+    // A good square with a way on frees it (farther squares were judged by the move-away test).
     return StaysIn(*this, kRookRaysDownFirst, file, rank, exits, guards, [&](int x, int y) {
         return CanBlackRookMoveAway<false>((char)x, (char)y, file, rank, false, guards);
     });
@@ -171,7 +169,6 @@ bool TChessboard::IsBlackQueenBlockedEffectively(char file, char rank,
                                                  TCustomSetOfSquares<23>& figures,
                                                  TCustomSetOfSquares<23>& guards) const
 {
-    // 1.
     const int own = Sq(file, rank);
     figures.Insert((unsigned char)own);
     const TCustomSetOfSquares<23> saved = guards;
@@ -180,7 +177,6 @@ bool TChessboard::IsBlackQueenBlockedEffectively(char file, char rank,
         return false;
     };
     TChessboard& board = const_cast<TChessboard&>(*this);
-    // 2.
     for (const auto& ray : kQueenRays) {
         int step = 0;
         for (int x = file + ray[0], y = rank + ray[1]; OnBoard(x, y);
@@ -188,7 +184,7 @@ bool TChessboard::IsBlackQueenBlockedEffectively(char file, char rank,
             if (IsBlackMoveStoppedByPin(*this, file, rank, x, y)) break;
             const int s = Sq(x, y);
             const unsigned char p = m_arBoard[s];
-            // 3. A white piece the queen takes, or Black wins more cheaply.
+            // A white piece the queen takes, or Black wins more cheaply.
             if (IsWhitePiece(p)) {
                 if (p == WR || p == WQ) return notBlocked();
                 unsigned char list[32];
@@ -200,15 +196,13 @@ bool TChessboard::IsBlackQueenBlockedEffectively(char file, char rank,
                         cheapest = ValueOf(m_arBoard[list[i]]);
                 if (cheapest < 9) return notBlocked();
             }
-            // 4.
             if (IsBlackPiece(p)) break;
-            // 5.
             bool single = false;
             if (!IsSquareGoodForBlocked<false, false>((char)x, (char)y, file, rank, single, guards)) {
                 if (p) break;
                 continue;
             }
-            // 6. A queen that guards her king must not step where White then mates.
+            // A queen that guards her king must not step where White then mates.
             if (!p && IsWhiteToMove() && KingDistance(own, BlackKingSquare()) == 1 &&
                 m_chWhiteKingChecker == NO_SQUARE) {
                 const unsigned char queen = m_arBoard[own];
@@ -221,7 +215,7 @@ bool TChessboard::IsBlackQueenBlockedEffectively(char file, char rank,
                 board.m_arBoard[own] = queen;
                 if (mated) continue;
             }
-            // 7. A good square.
+            // A good square.
             figures.Insert((unsigned char)s);
             if (step >= 1) return notBlocked();
             if (CanBlackRookMoveAway<false>((char)x, (char)y, file, rank, false, guards) ||
@@ -230,7 +224,6 @@ bool TChessboard::IsBlackQueenBlockedEffectively(char file, char rank,
             if (p) break;
         }
     }
-    // 8.
     return true;
 }
 

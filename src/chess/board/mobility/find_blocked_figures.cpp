@@ -242,7 +242,7 @@ unsigned char TChessboard::FindBlockedBlackFigures(unsigned char* list, bool onl
     }
     if (secondPassRan && n && info) info->m_bBlockedSecondPass = 1;
 
-    // 1. When every candidate stands by the black king: a white move that leaves Black only
+    // When every candidate stands by the black king: a white move that leaves Black only
     // king moves lets the other figures in.
     if (onlyKingMoves && n >= 1 && n <= 7) {
         bool allNear = true;
@@ -264,7 +264,7 @@ unsigned char TChessboard::FindBlockedBlackFigures(unsigned char* list, bool onl
             }
         }
     }
-    // 2. Figures taken only for their neighbour leave again when no rook or queen is listed.
+    // Figures taken only for their neighbour leave again when no rook or queen is listed.
     if (extra.Size()) {
         bool major = false;
         for (int i = 0; i < n; ++i) major = major || m_arBoard[list[i]] == BR || m_arBoard[list[i]] == BQ;
@@ -272,7 +272,7 @@ unsigned char TChessboard::FindBlockedBlackFigures(unsigned char* list, bool onl
             for (int i = n - 1; i >= 0; --i)
                 if (extra.Contains(list[i])) RemoveAt(list, n, i);
     }
-    // 3. The root's counts, and its blocked figures: the reference the counters of unblocked
+    // The root's counts, and its blocked figures: the reference the counters of unblocked
     // figures and the figure-unblocking test read below the root, so a call below the root
     // leaves them alone.
     if (atRoot && info) {
@@ -289,7 +289,7 @@ unsigned char TChessboard::FindBlockedBlackFigures(unsigned char* list, bool onl
         info->m_nBlockedWhiteFigures = (uint8_t)stuck;
         DetectAdditionalBlackFiguresToBeTreatedAsDLFU(list, (unsigned char)n, -1, -1, -1);
     }
-    // 4. A full list of Black's figures with nothing able to move gives up its farthest knight.
+    // A full list of Black's figures with nothing able to move gives up its farthest knight.
     if (n > 5 && n == figures && whiteFigureCount > 3 &&
         HowManyBlackFiguresCanMove<false, 1, 0, false, 0, false, false, 0>() == 0) {
         bool allFigures = true;
@@ -300,10 +300,9 @@ unsigned char TChessboard::FindBlockedBlackFigures(unsigned char* list, bool onl
             n = count;
         }
     }
-    // 5.
     if (kingBlockedBishop >= 0 && Listed(list, n, kingBlockedBishop) && info)
         info->m_cKingBlockedBishop = (unsigned char)kingBlockedBishop;
-    // 6. A figure in a blocked figure's way stays with it: listed only when that one is.
+    // A figure in a blocked figure's way stays with it: listed only when that one is.
     for (int s = 0; s < 64; ++s) {
         if (blocks[s] == kNone) continue;
         const bool listedS = Listed(list, n, s), listedJ = Listed(list, n, blocks[s]);

@@ -113,7 +113,7 @@ unsigned char TChessboard::HowManyOpenDirectionsForBlackQueen(char square,
                 auto onward = [&] {
                     return HowManyOpenDirectionsForBlackQueen<true>((char)n, {(char)-df, (char)-dr}) != 0;
                 };
-                // 2-3. A safe neighbour with a way on, or the white queen.
+                // A safe neighbour with a way on, or the white queen.
                 if (SafeForQueen(*this, q, n) && onward()) {
                     ++open;
                     continue;
@@ -122,7 +122,7 @@ unsigned char TChessboard::HowManyOpenDirectionsForBlackQueen(char square,
                     ++open;
                     continue;
                 }
-                // 4. Another white piece: closed when a white pawn or an undefended guard holds it.
+                // Another white piece: closed when a white pawn or an undefended guard holds it.
                 if (p & WHITE) {
                     if (WhitePawnAttacks((char)x, (char)y)) continue;
                     bool defended, attacked;
@@ -135,7 +135,7 @@ unsigned char TChessboard::HowManyOpenDirectionsForBlackQueen(char square,
                     }
                     if (defended && !attacked) continue;
                 }
-                // 5. Slide on beyond the neighbour.
+                // Slide on beyond the neighbour.
                 bool found = false;
                 for (int wx = x + df, wy = y + dr; OnBoard(wx, wy) && !found; wx += df, wy += dr) {
                     const unsigned char w = m_arBoard[Sq(wx, wy)];
@@ -143,7 +143,7 @@ unsigned char TChessboard::HowManyOpenDirectionsForBlackQueen(char square,
                     if (w == WQ || SafeForQueen(*this, q, Sq(wx, wy))) found = true;
                     else if (w) break;
                 }
-                // 6. Or the neighbour, unattacked, with a way on.
+                // Or the neighbour, unattacked, with a way on.
                 if (!found) {
                     TLiftedByte lifted(*this, q);
                     found = !IsSquareAttackedByWhite_DontUsePositions<true>((char)x, (char)y) &&

@@ -46,16 +46,15 @@ EWalk WalkOn(const TChessboard& b, int x, int y, int dx, int dy)
 {
     for (x += dx, y += dy; OnBoard(x, y); x += dx, y += dy) {
         const unsigned char p = b.m_arBoard[Sq(x, y)];
-        // 1.
         if (IsStuckWhitePawn(b, x, y)) return WALK_CLOSED;
-        // 2. A guarded square the figure cannot take anything on.
+        // A guarded square the figure cannot take anything on.
         if (IsGuarded(b, x, y) && HoldsNoBlackFigure(p)) {
             if (p) return WALK_CLOSED;
             continue;
         }
-        // 3. An empty unguarded square or a black piece.
+        // An empty unguarded square or a black piece.
         if (!IsWhitePiece(p)) return WALK_OPEN;
-        // 4. A white piece in the way: it may step aside.
+        // A white piece in the way: it may step aside.
         if (y < 6 && b.m_arBoard[Sq(x, y + 1)] == BP &&
             b.IsSquareAttackedByBlackBlockedFigure<true>((char)Sq(x, y + 1)))
             return WALK_CLOSED;
@@ -81,7 +80,6 @@ bool BishopBlocked(const TChessboard& b, int sq, int depth)
     const int f = sq & 7, r = sq >> 3;
     for (const auto& d : kDiagonals) {
         const int x = f + d[0], y = r + d[1];
-        // 1.
         if (!OnBoard(x, y) || IsStuckWhitePawn(b, x, y)) continue;
         const unsigned char p = b.m_arBoard[Sq(x, y)];
         if constexpr (Guarded) {
@@ -90,10 +88,9 @@ bool BishopBlocked(const TChessboard& b, int sq, int depth)
                 continue;
             }
         }
-        // 2-3.
         if (InCorner(x, y)) continue;
         if (!OnEdge(x, y)) return false;
-        // 4. An edge square: where the bishop would bounce on to.
+        // An edge square: where the bishop would bounce on to.
         int rx, ry;
         Reflect(x, y, d[0], d[1], rx, ry);
         if (IsStuckWhitePawn(b, rx, ry)) continue;
@@ -141,7 +138,6 @@ bool TChessboard::IsWhiteRookBlocked(char square) const
         for (int x = f + d[0], y = r + d[1]; OnBoard(x, y); x += d[0], y += d[1]) {
             const unsigned char p = m_arBoard[Sq(x, y)];
             const bool guarded = IsGuarded(*this, x, y);
-            // 1.
             if (IsStuckWhitePawn(*this, x, y)) break;
             if constexpr (Guarded) {
                 if (guarded && HoldsNoBlackFigure(p)) {
@@ -149,7 +145,7 @@ bool TChessboard::IsWhiteRookBlocked(char square) const
                     break;
                 }
             }
-            // 2. Black pieces the rook cannot usefully take.
+            // Black pieces the rook cannot usefully take.
             if (guarded && (p == BN || p == BB || p == BP)) break;
             unsigned char list[32];
             if (p == BP && CouldBlackCapture<false, 0, false>((char)x, (char)y) &&
@@ -191,15 +187,12 @@ bool TChessboard::IsWhiteQueenBlocked(char square) const
     const int f = (unsigned char)square & 7, r = (unsigned char)square >> 3;
     for (const auto& d : kSteps) {
         const int x = f + d[0], y = r + d[1];
-        // 1.
         if (!OnBoard(x, y) || IsStuckWhitePawn(*this, x, y)) continue;
         const unsigned char p = m_arBoard[Sq(x, y)];
-        // 2.
         if (HoldsNoBlackFigure(p) && IsGuarded(*this, x, y)) {
             if (GuardedSquareOpens(*this, x, y, d[0], d[1])) return false;
             continue;
         }
-        // 3.
         if (InCorner(x, y)) continue;
         if (!OnEdge(x, y)) return false;
         int rx, ry;

@@ -54,7 +54,7 @@ unsigned char TChessboard::HowManyWhitePiecesCanMove(bool inclPawns, TCustomSetO
                                                bSafeMovesA, B5, bSafeMovesB>(inclPawns, pSet);
     }
     const unsigned char wk = WhiteKingSquare();
-    // 1. In check: counted after the king's first legal step.
+    // In check: counted after the king's first legal step.
     if (bKingStepWhenChecked && IsWhiteToMove() && m_chWhiteKingChecker != NO_SQUARE) {
         TMove steps[16];
         unsigned char n = FindMoves4WhiteByIndex<false, false>(wk, steps);
@@ -80,7 +80,7 @@ unsigned char TChessboard::HowManyWhitePiecesCanMove(bool inclPawns, TCustomSetO
     for (int s = 0; s < 64; ++s) {
         const unsigned char p = m_arBoard[s];
         if (!(p & WHITE) || (p == WP && !inclPawns)) continue;
-        // 3. A piece right under a black pawn that keeps a listed figure shut.
+        // A piece right under a black pawn that keeps a listed figure shut.
         if (bBlockedRules && s < 48 && m_arBoard[s + 8] == BP && dlfuListed &&
             DoesItBlockBlockedBlackFigure((char)(s + 8)))
             continue;
@@ -91,7 +91,7 @@ unsigned char TChessboard::HowManyWhitePiecesCanMove(bool inclPawns, TCustomSetO
             TMove moves[64];
             unsigned char n = FindMoves4WhiteByIndex<false, false>((unsigned char)s, moves);
             if (!n) continue;
-            // 6. The one move takes a listed figure that cannot move and is defended.
+            // The one move takes a listed figure that cannot move and is defended.
             if (bBlockedRules && n == 1 && (m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK)) {
                 const unsigned char to = moves[0].to;
                 const bool listed = std::find(m_arDLFUSquares, m_arDLFUSquares + 8, to) != m_arDLFUSquares + 8;
@@ -162,13 +162,11 @@ unsigned char TChessboard::HowManyWhiteFiguresCanMoveWithoutMateDoubtful(unsigne
     // 1. No deeper than the plies left, with Black to move at the end.
     unsigned short d = depth;
     if (m_nPliesLeft <= depth) d = (unsigned short)(m_nPliesLeft - (m_nPliesLeft & 1));
-    // 2.
     const uint16_t key = (m_nSpecialHeuristics & SH_KEYWHITEFIGURE) && m_pStack ? __GetKeyWhiteFigure() : 255;
     for (int s = 0; s < 64; ++s) {
         const unsigned char p = m_arBoard[s];
         if (!IsWhiteFigureCode(p) && !(bInclKing && p == WK)) continue;
         if (s == key) continue;
-        // 3.
         TMove moves[32];
         const unsigned char n = FindMoves4WhiteByIndex<false, false>((unsigned char)s, moves);
         if (AnyWhiteMovePicked(*this, moves, n, [d](TChessboard& child, int) {

@@ -38,13 +38,13 @@ unsigned char Evasions(const TChessboard& b, TMove* moves)
     const unsigned char pawn = White ? WP : BP;
     const int lastRank = White ? 7 : 0;
 
-    // 1. King steps (no castling while in check), 2. only they answer a double check.
+    // King steps (no castling while in check), 2. only they answer a double check.
     unsigned char n = White ? b.FindMovesWhiteKing<false, false>(king.x, king.y, moves)
                             : b.FindMovesBlackKing<false>(king.x, king.y, moves);
     if (c == 64) return n;
     const int cf = c & 7, cr = c >> 3;
 
-    // 3. Captures of the checking piece, in the order of the attacker list.
+    // Captures of the checking piece, in the order of the attacker list.
     TPos list[16];
     uint64_t count = 0;
     if (White)
@@ -56,7 +56,7 @@ unsigned char Evasions(const TChessboard& b, TMove* moves)
         n += AddMove(moves + n, from, c, cr == lastRank && (b.m_arBoard[from] & 0xDF) == pawn);
     }
 
-    // 4. Interpositions, nearest the king first.
+    // Interpositions, nearest the king first.
     if (CheckCanBeBlocked(cf, cr, king.x, king.y)) {
         const int df = Sgn(cf - king.x), dr = Sgn(cr - king.y);
         for (int f = king.x + df, r = king.y + dr; f != cf || r != cr; f += df, r += dr) {
@@ -72,7 +72,7 @@ unsigned char Evasions(const TChessboard& b, TMove* moves)
         }
     }
 
-    // 5. En passant of a checking pawn that has just made its double step.
+    // En passant of a checking pawn that has just made its double step.
     const bool justStepped = White ? cr == 4 && b.HasBlackPawnJustDoubleStepped((unsigned char)c)
                                    : cr == 3 && b.HasWhitePawnJustDoubleStepped((unsigned char)c);
     if (justStepped) {
@@ -116,7 +116,7 @@ bool HasNonKingAnswer(const TChessboard& b, int c)
 {
     const TPos& king = White ? b.m_posWhiteKing : b.m_posBlackKing;
     const int cf = c & 7, cr = c >> 3;
-    // 3. Captures by pieces that are not pinned for them.
+    // Captures by pieces that are not pinned for them.
     TPos list[16];
     uint64_t count = 0;
     if (White)
@@ -128,7 +128,7 @@ bool HasNonKingAnswer(const TChessboard& b, int c)
                                   : b.IsBlackPinned(list[i].x, list[i].y, (char)cf, (char)cr);
         if (!pinned) return true;
     }
-    // 4. Interpositions by a piece free to go there.
+    // Interpositions by a piece free to go there.
     if (CheckCanBeBlocked(cf, cr, king.x, king.y)) {
         const int df = Sgn(cf - king.x), dr = Sgn(cr - king.y);
         for (int f = king.x + df, r = king.y + dr; f != cf || r != cr; f += df, r += dr) {
@@ -138,7 +138,7 @@ bool HasNonKingAnswer(const TChessboard& b, int c)
             if (k) return true;
         }
     }
-    // 5. En passant of the checking pawn. The capture is judged with both pawns' lines, not
+    // En passant of the checking pawn. The capture is judged with both pawns' lines, not
     // only the capturing pawn's pin: taking the checker may open a line through its square.
     const bool justStepped = White ? cr == 4 && b.HasBlackPawnJustDoubleStepped((unsigned char)c)
                                    : cr == 3 && b.HasWhitePawnJustDoubleStepped((unsigned char)c);

@@ -289,7 +289,7 @@ unsigned char TChessboard::FindMovesBlackKing(char file, char rank, TMove* moves
 template <bool CapturesOnly, bool Unused, bool ForChecks>
 unsigned char TChessboard::FindMovesWhitePawn(char file, char rank, TMove* moves) const
 {
-    // 1. A pawn answers a check on its king only by the moves that answer it.
+    // A pawn answers a check on its king only by the moves that answer it.
     if (m_chWhiteKingChecker != NO_SQUARE)
         return FindMoves4WhitePawnWhenChecked<CapturesOnly>(file, rank, moves);
 
@@ -304,13 +304,13 @@ unsigned char TChessboard::FindMovesWhitePawn(char file, char rank, TMove* moves
     };
     unsigned char n = 0;
     if (!CapturesOnly) {
-        // 2. Push, and 3. double push.
+        // Push, and 3. double push.
         if (m_arBoard[s + 8] == 0) {
             if (keep(s + 8)) n += AddPawnMove(moves + n, s, s + 8);
             if (r == 1 && m_arBoard[s + 16] == 0 && keep(s + 16)) SetMove(moves[n++], s, s + 16);
         }
     }
-    // 4.-7. Captures and en passant, towards the a-file first.
+    // Captures and en passant, towards the a-file first.
     if (f > 0) {
         if ((m_arBoard[s + 7] & BLACK) && keep(s + 7)) n += AddPawnMove(moves + n, s, s + 7);
         if (r == 4 && HasBlackPawnJustDoubleStepped(s - 1) && keep(s + 7))

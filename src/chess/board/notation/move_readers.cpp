@@ -217,12 +217,11 @@ template <bool UserLine>
 TChessboard* TChessboard::MakeMoves(const char* text, void (*onMove)(TMove, int), void (*onStart)(),
                                     void (*onFail)())
 {
-    // 1.-2. Move numbers, checks, annotations and capture marks go.
+    // Move numbers, checks, annotations and capture marks go.
     g_sMakeMovesLastErrMsg.clear();
     std::string line = text ? text : "";
     std::string stripped = SkipMoveNumbers<false, true, false, false>(line);
     if (stripped.size() < line.size()) line = std::move(stripped);
-    // 3.-4.
     if (onStart) onStart();
     if (line.empty()) return nullptr;
 
@@ -234,7 +233,7 @@ TChessboard* TChessboard::MakeMoves(const char* text, void (*onMove)(TMove, int)
         return nullptr;
     };
 
-    // 5. Move by move.
+    // Move by move.
     int expected = 1;
     TChessboard* node = this;
     size_t i = 0;

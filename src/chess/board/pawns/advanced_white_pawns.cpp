@@ -42,7 +42,7 @@ bool TChessboard::CanWhitePawnBeConsideredAdvanced(char square) const
     const int s = (unsigned char)square, f = s & 7, r = s >> 3;
     const int W = (m_nPliesLeft + 1) / 2;
     const int bkf = m_posBlackKing.x, bkr = m_posBlackKing.y;
-    // 1. A pawn on the seventh rank with a free promotion square or an undefended piece to take.
+    // A pawn on the seventh rank with a free promotion square or an undefended piece to take.
     if (r == 6) {
         if (!m_arBoard[Sq(f, 7)] && !IsSquareAttackedByBlack<true>((char)f, 7)) return true;
         for (int g : {f - 1, f + 1})
@@ -50,7 +50,7 @@ bool TChessboard::CanWhitePawnBeConsideredAdvanced(char square) const
                 !IsSquareAttackedByBlack<true>((char)g, 7))
                 return true;
     }
-    // 2. The race against the moves left.
+    // The race against the moves left.
     if (GetUnblockedBlackFigures() <= N && !AreThereCollidingBlackPawns((char)f, (char)r)) {
         if (bkr < r) {
             if (7 - r <= W) return true;
@@ -59,25 +59,22 @@ bool TChessboard::CanWhitePawnBeConsideredAdvanced(char square) const
             if (7 - r <= moves) return true;
         }
     }
-    // 3. Black's figures.
+    // Black's figures.
     const unsigned char* c = m_arPieceCount;
     if (c[PC_BQ] || c[PC_BR] || c[PC_BB] || c[PC_BN] > 1) return false;
-    // 4. How high the pawn must stand.
+    // How high the pawn must stand.
     int t = 7 - W / 2;
     if (t < 0 || W >= 127) t = 0;
     const int threshold = (std::abs(bkf - f) <= 1 && bkr > r) ? t + 1 : t;
     if (r < threshold) return false;
-    // 5.
     if (!AreThereCollidingBlackPawns((char)f, (char)r)) return true;
-    // 6. Black pawns in the way: White needs figures against a bare pawn army.
+    // Black pawns in the way: White needs figures against a bare pawn army.
     if (WhiteFigures(*this) < 2 || BlackFigures(*this) || r < t + 2) return false;
-    // 7.
     if (f >= 2 && f <= 5 && HowManyCollidingBlackPawns((char)f, (char)r) < 2) return true;
-    // 8.
     const int others = c[PC_WR] + c[PC_WQ] + c[PC_WN];
     if (others >= 2) return true;
     if (!others) return false;
-    // 9. One of them and bishops: two of different colours suffice.
+    // One of them and bishops: two of different colours suffice.
     int bishop = -1;
     for (int x = 0; x < 64; ++x) {
         if (m_arBoard[x] != WB) continue;
@@ -85,7 +82,7 @@ bool TChessboard::CanWhitePawnBeConsideredAdvanced(char square) const
         else if (SquareColor(x) != SquareColor(bishop)) return true;
     }
     if (bishop < 0) return false;
-    // 10. The bishop must be able to reach every colliding pawn.
+    // The bishop must be able to reach every colliding pawn.
     for (int x = Sq(0, r); x < 64; ++x)
         if (m_arBoard[x] == BP && std::abs((x & 7) - f) <= 1 &&
             SquareColor(x) != SquareColor(bishop))
@@ -130,7 +127,6 @@ bool TChessboard::WouldAnyBlackPawnBeCollidingWhitePawnIfTakeOff(char pawn, char
 template <bool B>
 char TChessboard::GetMostAdvancedWhitePawn() const
 {
-    // 1.
     if (!m_arPieceCount[PC_WP]) return (char)255;
     unsigned char pawns[23];
     int n = 0;
@@ -138,10 +134,10 @@ char TChessboard::GetMostAdvancedWhitePawn() const
         if (m_arBoard[s] == WP) pawns[n++] = (unsigned char)s;
     if (n == 0) return (char)255;
     if (n == 1) return (char)pawns[0];
-    // 2. A pawn on its starting rank is as far as one on the next rank.
+    // A pawn on its starting rank is as far as one on the next rank.
     auto rankClass = [](int s) { return std::max(2, s >> 3); };
     const int top = rankClass(pawns[n - 1]);
-    // 3. The candidate's obstacles on its way up.
+    // The candidate's obstacles on its way up.
     auto score = [&](int s) {
         const int f = s & 7, r = s >> 3;
         int v = 0;
@@ -156,7 +152,7 @@ char TChessboard::GetMostAdvancedWhitePawn() const
         }
         return v;
     };
-    // 4. The highest square wins ties.
+    // The highest square wins ties.
     int best = pawns[n - 1], bestScore = score(best);
     for (int i = n - 2; i >= 0 && rankClass(pawns[i]) == top; --i) {
         const int v = score(pawns[i]);

@@ -37,11 +37,10 @@ char TChessboard::DoesItEnableBlackPromotion(char pawn) const
 {
     const int s = (unsigned char)pawn, f = s & 7, e = s - 8;
     const TChessboard* parent = m_pParent;
-    // 1. and 2.
     if (m_arBoard[e]) return 0;
     if (m_lastMove.to == s) return 0;
     if (!parent) return 0;
-    // 3. White in check by one piece: a capture of the checker that still covers the square.
+    // White in check by one piece: a capture of the checker that still covers the square.
     if (m_chWhiteKingChecker < 64 && m_lastMove.from != e) {
         unsigned char capturers[16];
         const unsigned char n = CanWhiteCapture<false>((char)(m_chWhiteKingChecker & 7),
@@ -60,7 +59,7 @@ char TChessboard::DoesItEnableBlackPromotion(char pawn) const
             if (covers) return 0;
         }
     }
-    // 4. Before Black's move White covered the promotion square.
+    // Before Black's move White covered the promotion square.
     {
         TTakenOff off(*parent, s);
         if (parent->m_chBlackKingChecker == NO_SQUARE) {
@@ -73,10 +72,9 @@ char TChessboard::DoesItEnableBlackPromotion(char pawn) const
                 if (BlackAttacksWithKing(*parent, e)) return 0;
             }
         }
-        // 5. Black could already take on the promotion square.
+        // Black could already take on the promotion square.
         if (parent->CouldBlackCapture<false, 0, false>((char)f, 0)) return 0;
     }
-    // 6.
     bool blackRetakes;
     {
         TTakenOff off(*this, s);
@@ -86,13 +84,11 @@ char TChessboard::DoesItEnableBlackPromotion(char pawn) const
     if (whiteTakesPawn && !blackRetakes) return 0;
     if (CanWhiteCaptureSafely<false>((char)f, 1)) return 0;
     if (CouldWhiteCapture((char)f, 0) && !CouldBlackCapture<false, 0, false>((char)f, 0)) return 0;
-    // 7.
     if (whiteTakesPawn) return 1;
     {
         TTakenOff off(*this, s);
         if (CouldWhiteCapture((char)f, 0)) return 1;
     }
-    // 8.
     if (m_chWhiteKingChecker != NO_SQUARE) return 2;
     if (WillBlackMoveBeDiscoveredCheck<false>(MoveOf(s, e, kQueenPromotion))) return 2;
     TTakenOff off(*this, s);
@@ -117,10 +113,9 @@ unsigned short TChessboard::DoesItEnableBlackPromotion() const
 bool TChessboard::CanThisMoveEnableBlackPromotionWithTempo(char pawn) const
 {
     const int s = (unsigned char)pawn;
-    // 1.
     if (m_chWhiteKingChecker == NO_SQUARE || s == 255 || s > 15) return false;
     const int f = s & 7;
-    // 2. The promotion target.
+    // The promotion target.
     int e = f;
     if (m_arBoard[e] & WHITE) {
         if (f > 0 && (m_arBoard[e - 1] & WHITE)) e = e - 1;
@@ -128,18 +123,16 @@ bool TChessboard::CanThisMoveEnableBlackPromotionWithTempo(char pawn) const
         else return false;
     }
     const int wk = WhiteKingSquare();
-    // 3. The white king on a line with the target.
+    // The white king on a line with the target.
     if ((wk & 7) == (e & 7) || (wk >> 3) == 0 || board_lines::OnDiagonal(wk, e)) return false;
-    // 4.
     if (KingDistance(wk, s) == 1 && !BlackAttacksWithKing(*this, s)) return false;
-    // 5. The checking piece's line through the target.
+    // The checking piece's line through the target.
     const int last = m_lastMove.to;
     if (!board_lines::Aligned(last, e)) return false;
     if (KingDistance(last, e) <= 1) {
         TLiftedByte lifted(*this, s);
         if (!BlackAttacksWithKing(*this, e)) return false;
     }
-    // 6.
     if (KingDistance(wk, e) > 2) return true;
     TCustomSetOfSquares<23> between{};
     GetSquaresInBetween((unsigned char)wk, (unsigned char)e, between);
@@ -152,18 +145,16 @@ template <bool B>
 bool TChessboard::IsBlackPromoPureEnPrise() const
 {
     static_assert(B, "only the plain form exists");
-    // 1. and 2.
     if (!IsPureEnPrise()) return false;
     const TChessboard* parent = m_pParent;
     if (!parent) return false;
     if (parent->m_chBlackKingChecker != NO_SQUARE) return true;
-    // 3.
     const int x = m_lastMove.to;
     unsigned char attackers[32];
     const unsigned char n = IsSquareAttackedByWhite3<EXCL_KING, EXCL_PINNED, ALL_ATTACKERS, EXCL_BATTERIES>(
         (char)(x & 7), (char)(x >> 3), attackers);
     if (!n) return false;
-    // 4. Black could have taken an attacker safely instead.
+    // Black could have taken an attacker safely instead.
     for (int i = 0; i < n; ++i) {
         const int a = attackers[i] & ATTACKER_SQUARE;
         unsigned char takers[33];
@@ -189,19 +180,18 @@ bool TChessboard::IsBlackPromoPureEnPrise() const
 template <bool bQueenLossException, signed char nLookBack>
 bool TChessboard::IsItPromotedBlackFigure(char square) const
 {
-    // 1. At the root only when the search started from moves made on the board.
+    // At the root only when the search started from moves made on the board.
     if (m_nPliesLeft == m_nTaskPlies && !(m_pParent && m_pProblem && m_pProblem->m_bAuxMate)) return false;
     int x = (unsigned char)square;
     const TChessboard* k = this;
     for (int steps = 0;; ++steps) {
         if (!k || !k->m_pParent) return false;
         if (nLookBack >= 0 && steps > nLookBack + 1) return false;
-        // 2.
         if (k->m_lastMove.to == x && !k->m_lastMove.IsNull()) {
             x = k->m_lastMove.from;
             if (k->m_pParent->m_arBoard[x] == BP) {
                 if constexpr (bQueenLossException) {
-                    // 4. A promotion that only replaces a queen Black has just lost by a capture.
+                    // A promotion that only replaces a queen Black has just lost by a capture.
                     const TChessboard* a = k->m_pParent;
                     const TChessboard* bq = a->m_pParent;
                     if (bq && (bq->m_arBoard[a->m_lastMove.to] & PT_QUEEN) == PT_QUEEN && bq->m_pParent) {
@@ -213,7 +203,7 @@ bool TChessboard::IsItPromotedBlackFigure(char square) const
                 return true;
             }
         }
-        // 3. Two plies up.
+        // Two plies up.
         k = k->m_pParent ? k->m_pParent->m_pParent : nullptr;
     }
 }

@@ -110,7 +110,7 @@ bool TChessboard::CanBlackPromoteSafelyWithCheck(char file, char rank, char toFi
     static_assert(!bCheckNotRequired, "the form without check returns the gain as well");
     const int pawn = Sq(file, rank), target = Sq(toFile, toRank);
     const int king = WhiteKingSquare(), bk = BlackKingSquare();
-    // 1. In check: take the checker, or block with a queen the pinned checker cannot take.
+    // In check: take the checker, or block with a queen the pinned checker cannot take.
     if (m_chBlackKingChecker != NO_SQUARE) {
         const int c = m_chBlackKingChecker;
         if (c >= 64) return false;
@@ -122,13 +122,13 @@ bool TChessboard::CanBlackPromoteSafelyWithCheck(char file, char rank, char toFi
             if (!InternalIsWhitePinned((char)(c & 7), (char)(c >> 3), toFile, toRank)) return false;
         }
     }
-    // 2. The pawn's own pin.
+    // The pawn's own pin.
     if (IsBlackMoveStoppedByPin(*this, file, rank, toFile, toRank)) return false;
     // 3./4. The new queen sees the white king over empty squares.
     if (!AreAligned(toFile, toRank, king & 7, king >> 3) || target == king) return false;
     TLiftedByte lifted(*this, pawn);
     if (!LineOpen(*this, target, king)) return false;
-    // 5. Nobody but the king can take it, and the king only when it is undefended.
+    // Nobody but the king can take it, and the king only when it is undefended.
     unsigned char white[32];
     if (IsSquareAttackedByWhite3<EXCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(
             toFile, toRank, white))

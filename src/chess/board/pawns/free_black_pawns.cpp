@@ -289,16 +289,15 @@ bool TChessboard::IsBlackPawnFree(unsigned char file, unsigned char rank) const
     const int f = file, r = rank;
     if (r == 0) return KingDistance(m_posWhiteKing, Sq(f, 0)) >= 2;
     for (int p = r - 1; p >= 0; --p) {
-        // 1. A black piece in the way that a pin keeps there.
+        // A black piece in the way that a pin keeps there.
         const unsigned char own = m_arBoard[Sq(f, p)];
         if (IsBlackPiece(own) && own != BK && PinnedOffItsFile(*this, f, p, p + 1)) return false;
         for (int g = f - 1; g <= f + 1; ++g) {
             if (g < 0 || g > 7) continue;
             const int s = Sq(g, p);
             const unsigned char piece = m_arBoard[s];
-            // 2.
             if (piece == WK || piece == WP) return false;
-            // 3. Blocked white figures on the path or guarding it; free ones may leave.
+            // Blocked white figures on the path or guarding it; free ones may leave.
             if (BlockedFigureHoldsPath(*this, s, f, r - 1)) return false;
         }
     }

@@ -68,7 +68,6 @@ bool TChessboard::IsWhitePawnFree(unsigned char file, unsigned char rank) const
         for (int i = 0; i < reach.Size(); ++i)
             if ((reach[i] & 7) == f) return false;
     }
-    // 3.
     return WayAheadOpen(*this, f, r);
 }
 
@@ -143,7 +142,6 @@ bool TChessboard::IsWhitePawnFree(unsigned char, unsigned char referenceRank, un
             }
         }
     }
-    // 3.
     return WayAheadOpen(*this, f, r);
 }
 
@@ -165,11 +163,9 @@ template <bool B1, bool B2, bool B3, bool B4, bool B5>
 bool TChessboard::IsThereFreeWhitePawnAfterAnyBlackMove() const
 {
     static_assert(B1 && !B2 && B3 && B4 && B5, "only the form with the cutting rook moves exists");
-    // 1.
     TMove moves[kSideMoves];
     const int n = BlackMovesForReplies(*this, moves);
     const bool checked = m_chBlackKingChecker != NO_SQUARE;
-    // 2.
     if (!n) return checked;
     // White's previous move took a black pawn: its square and whether it did.
     const bool tookPawn = m_pParent && !m_lastMove.IsNull() && m_pParent->m_arBoard[m_lastMove.to] == BP;
@@ -212,7 +208,6 @@ bool TChessboard::IsThereFreeWhitePawnAfterAnyBlackMove() const
             if (free) return true;
         }
     }
-    // 4.
     return examined ? true : checked;
 }
 
@@ -267,16 +262,14 @@ bool TChessboard::IsFreeBlackPawnNearerPromoThanWhitePawns(char pawn) const
     const unsigned char* c = m_arPieceCount;
     for (int s = T * 8; s < 56; ++s) {
         if (m_arBoard[s] != WP || !IsWhitePawnFree((unsigned char)(s & 7), (unsigned char)(s >> 3))) continue;
-        // 1.
         if ((s >> 3) > T) return false;
-        // 2. Its next move, a capture before the push.
+        // Its next move, a capture before the push.
         const int f = s & 7;
         int to = -1;
         if (f > 0 && (m_arBoard[s + 7] & BLACK)) to = s + 7;
         else if (f < 7 && (m_arBoard[s + 9] & BLACK)) to = s + 9;
         else if (!m_arBoard[s + 8]) to = s + 8;
         if (to >= 0 && CanPawnGoToPromoAndPreventPromo((char)s, (char)to)) return false;
-        // 3.
         if (c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] && CanWhiteFiguresStopBlackPawn<false>(pawn)) return false;
     }
     return true;

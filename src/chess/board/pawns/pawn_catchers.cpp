@@ -33,7 +33,7 @@ bool WhitePawnClearsLine(const TChessboard& b, int s, int dx, int dy)
 {
     const int f = s & 7, r = s >> 3;
     const int wk = b.WhiteKingSquare();
-    // 1. Absolute pins, with the exceptions where a pinned pawn can still move along its pin.
+    // Absolute pins, with the exceptions where a pinned pawn can still move along its pin.
     const bool kingFile = (wk & 7) == f && s + 8 < 64 && !b.m_arBoard[s + 8];
     const bool diagLeft = (wk & 7) > 0 && s == wk + 7 &&
                           (f == 0 || (s + 7 < 64 && (b.m_arBoard[s + 7] & BLACK)));
@@ -45,9 +45,8 @@ bool WhitePawnClearsLine(const TChessboard& b, int s, int dx, int dy)
     const bool push = !b.m_arBoard[s + 8] && PawnPinAllows(b, s, s + 8);
     const bool left = f > 0 && (b.m_arBoard[s + 7] & BLACK) && PawnPinAllows(b, s, s + 7);
     const bool right = f < 7 && (b.m_arBoard[s + 9] & BLACK) && PawnPinAllows(b, s, s + 9);
-    // 2.
     if (!push && !left && !right) return false;
-    // 3. By the line's direction.
+    // By the line's direction.
     if (dx == 0) return left || right;        // a file: only a capture leaves it
     if (dy == 0) return true;                 // a rank: any move leaves it
     if (push) return true;                    // a diagonal: the push leaves it
@@ -66,9 +65,7 @@ bool TChessboard::AllBetweenEmptyOrSingleWhiteMovable(char fromFile, char fromRa
     if (a == t) return true;
     const int dx = Sgn(toFile - fromFile), dy = Sgn(toRank - fromRank);
     const int step = dx + 8 * dy;
-    // 1.
     if (a + step == t) return true;
-    // 2.
     int single = -1;
     for (int s = a + step; s != t; s += step) {
         if (!m_arBoard[s]) continue;
@@ -96,14 +93,12 @@ bool TChessboard::CanWhiteRookAccessSquare(char rook, char file, char rank, char
 {
     const int R = (unsigned char)rook, T = Sq(file, rank);
     const int rf = R & 7, rr = R >> 3;
-    // 1. and 2.
     if (R == T) return true;
     if ((rf == file || rr == rank) &&
         AllBetweenEmptyOrSingleWhiteMovable<true>((char)rf, (char)rr, file, rank))
         return true;
-    // 3.
     if (moves <= 1) return false;
-    // 4. and 5. By one of the two corners, Black not attacking it.
+    // By one of the two corners, Black not attacking it.
     auto viaCorner = [&](int c) {
         return EmptyBetween(m_arBoard, R, c) && EmptyBetween(m_arBoard, c, T) && !BlackHolds(*this, c);
     };
@@ -115,14 +110,12 @@ bool TChessboard::CanWhiteRookAccessSquare(char rook, char file, char rank, char
 bool TChessboard::CanWhiteBishopAccessSquare(char bishop, char file, char rank, char moves) const
 {
     const int Bq = (unsigned char)bishop, T = Sq(file, rank);
-    // 1. and 2.
     if (Bq == T) return true;
     if (OnDiagonal(Bq, T) &&
         AllBetweenEmptyOrSingleWhiteMovable<true>((char)(Bq & 7), (char)(Bq >> 3), file, rank))
         return true;
-    // 3.
     if (moves <= 1) return false;
-    // 4. A square of the bishop's diagonals from which T lies on a clear diagonal.
+    // A square of the bishop's diagonals from which T lies on a clear diagonal.
     static constexpr int dirs[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
     for (const auto& d : dirs)
         for (int x = (Bq & 7) + d[0], y = (Bq >> 3) + d[1]; OnBoard(x, y); x += d[0], y += d[1]) {
@@ -138,11 +131,8 @@ bool TChessboard::CanWhiteBishopAccessSquare(char bishop, char file, char rank, 
 bool TChessboard::CanWhiteKnightAccessSquare(char knight, char file, char rank, char moves) const
 {
     const int N = (unsigned char)knight, T = Sq(file, rank);
-    // 1.
     if (N == T || IsKnightJump(N, T)) return true;
-    // 2.
     if (moves <= 1) return false;
-    // 3.
     const signed char* diffs = KnightDiffs(N);
     for (int i = 0, n = KnightJumpCount(N); i < n; ++i) {
         const int K = N + diffs[i];
@@ -199,12 +189,12 @@ bool TChessboard::IsWhiteKnightLocatedProperlyToDealWithBlackPawns(
     char knight, char pawn, const TCustomSetOfSquares<23>& set1, const TCustomSetOfSquares<23>& set2) const
 {
     const int K = (unsigned char)knight, kf = K & 7, kr = K >> 3;
-    // 1. The knight's own safety.
+    // The knight's own safety.
     if (BlackPawnAttacks((char)kf, (char)kr)) return false;
     if (KingDistance(K, BlackKingSquare()) == 1 && !IsSquareAttackedByWhite<true>((char)kf, (char)kr))
         return false;
     if (IsSquareAttackedByBlack<false>((char)kf, (char)kr)) return false;
-    // 3. The placement rule against one black pawn.
+    // The placement rule against one black pawn.
     auto sameFile = [&](int pr, int Q) {
         return kr < pr || (kr == pr + 1 && Q >= 16) || kr == pr + 2;
     };
@@ -219,7 +209,6 @@ bool TChessboard::IsWhiteKnightLocatedProperlyToDealWithBlackPawns(
         default: return false;
         }
     };
-    // 2.
     if (pawn >= 0 && m_arBoard[(unsigned char)pawn] == BP && !passes((unsigned char)pawn)) return false;
     for (const TCustomSetOfSquares<23>* set : {&set1, &set2})
         for (int i = 0; i < set->Size(); ++i)

@@ -165,20 +165,20 @@ uint16_t TChessboard::HowManyMovesToWhitePromoAdjusted() const
 {
     uint16_t n = HowManyMovesToWhitePromo();
     const unsigned char* c = m_arPieceCount;
-    // 1. Too far for the moves left, or promoting now.
+    // Too far for the moves left, or promoting now.
     if (n > m_nPliesLeft / 2 + 1 || (n <= 1 && IsWhiteToMove())) return n;
     const unsigned char checker = m_chWhiteKingChecker;
     if (checker < 128) {
-        // 2. White must first answer a check, unless taking the checker also clears the way.
+        // White must first answer a check, unless taking the checker also clears the way.
         const bool takenAway = checker < 64 && m_arBoard[checker] != BP &&
                                BlackFigurePreventsWhitePromo<false, false, false, false>((char)checker) &&
                                CouldWhiteCapture((char)(checker & 7), (char)(checker >> 3));
         if (!takenAway) ++n;
     } else if (!IsWhiteToMove()) {
-        // 3. Black to move can check first.
+        // Black to move can check first.
         if (CanBlackSafelyCheck<false, 0, false, true>(nullptr, -1)) ++n;
     } else {
-        // 4. White to move: the first black piece with a safe check, unless White has a
+        // White to move: the first black piece with a safe check, unless White has a
         //    stronger answer or Black has little else to move.
         for (int s = 0; s < 64; ++s) {
             if (!(m_arBoard[s] & BLACK)) continue;
@@ -202,25 +202,24 @@ uint16_t TChessboard::HowManyMovesToWhitePromoAdjusted() const
             break;
         }
     }
-    // 5. A black rook or queen that can settle on the empty eighth rank.
+    // A black rook or queen that can settle on the empty eighth rank.
     if (CanBlackMajorPieceSafelyEnterEmptyEightLine<true>() && !BlackKingPreventsTwoPromos() &&
         !CanWhitePromoteWithCheckNoPureEnPrise())
         ++n;
-    // 6-7. Only a pawn against Black's figures, the black king in the play.
+    // Only a pawn against Black's figures, the black king in the play.
     if (c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] || !(c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN]))
         return n;
     if (g_arDistFromEdge64[BlackKingSquare()] == 0 && KingDistance(BlackKingSquare(), WhiteKingSquare()) < 4)
         return n;
-    // 8.
     if (GetFreeAroundBlackKing(nullptr) < 2 || CanWhitePromoteSafelyWithCheck()) return n;
-    // 9. The first black figure that stops the pawn: taking it may promote with check.
+    // The first black figure that stops the pawn: taking it may promote with check.
     for (int s = 0; s < 64; ++s) {
         if (m_arBoard[s] <= BB - 1 || !BlackFigurePreventsWhitePromo<false, false, false, false>((char)s))
             continue;
         if (CanWhitePromoteSafelyWithCheckIfCaptureBlackFigureThatPreventsWhitePromo((char)s)) return n;
         break;
     }
-    // 10. The black king by the promotion square, out of the white king's reach.
+    // The black king by the promotion square, out of the white king's reach.
     unsigned char squares[8];
     const unsigned char k = BlackKingNearWhitePromoSquare<true>(squares);
     if (k == 0 || !CanWhiteKingAttackAnyOf(k, squares)) ++n;

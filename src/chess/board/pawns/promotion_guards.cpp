@@ -169,7 +169,6 @@ unsigned char TChessboard::CanWhiteCaptureSafelyAndPreventPromoOn(char square) c
         }
         if (safe && !BlackCaptures(*this, t)) taken.Insert((unsigned char)t);
     }
-    // 3.
     if (!taken.Size()) return 0;
     const int figures = m_arPieceCount[PC_BQ] + m_arPieceCount[PC_BR] + m_arPieceCount[PC_BB] +
                         m_arPieceCount[PC_BN];

@@ -68,9 +68,8 @@ bool WalksUp(const TChessboard& b, int f, int r)
 
 unsigned char TChessboard::IsPromotionVeryLikely(bool tryCaptures) const
 {
-    // 1.
     if (!m_arPieceCount[PC_WP]) return kNotLikely;
-    // 2. Black to move: after a pass, or after the first evasion that can be made.
+    // Black to move: after a pass, or after the first evasion that can be made.
     if (!IsWhiteToMove()) {
         if (!m_nPliesLeft) return kNotLikely;
         TChessboard local;
@@ -90,19 +89,17 @@ unsigned char TChessboard::IsPromotionVeryLikely(bool tryCaptures) const
         }
         return 1;
     }
-    // 3. White to move: the pawns on the fifth rank and higher.
+    // White to move: the pawns on the fifth rank and higher.
     unsigned char best = kNotLikely;
     for (int s = 32; s < 56; ++s) {
         if (m_arBoard[s] != WP) continue;
         const int f = s & 7, r = s >> 3;
-        // 4.
         if (r == 6 && PromotesSafelyNow(*this, f)) return 1;
-        // 5-6.
         if (!HasCounterplay(*this, s) && WalksUp(*this, f, r)) {
             best = (unsigned char)std::min<int>(best, 7 - r);
             continue;
         }
-        // 7. A capture Black cannot answer on the spot.
+        // A capture Black cannot answer on the spot.
         if (!tryCaptures) continue;
         for (int g : {f - 1, f + 1}) {
             if (!BlackOn(*this, g, r + 1)) continue;
@@ -135,7 +132,6 @@ unsigned char TChessboard::IsPromotionVeryLikelyAfterCaptureOn(char square) cons
         TLiftedByte lifted(*this, WhiteKingSquare());
         if (IsSquareAttackedByBlack<true>((char)(x & 7), (char)(x >> 3))) return kNotLikely;
     }
-    // 4.
     TChessboard local;
     TChessboard* child = MakeChildCopy(local);
     TMove take{WhiteKingSquare(), (unsigned char)x, 0, 0};
@@ -187,22 +183,21 @@ signed char TChessboard::ShouldWhitePromoBePostponed() const
 {
     const int t = m_lastMove.to, tf = t & 7, tr = t >> 3;
     const unsigned char c = m_chBlackKingChecker;
-    // 1. The move uncovered a check: the piece waits only if the king could simply take it.
+    // The move uncovered a check: the piece waits only if the king could simply take it.
     if (c < 128 && c != t) {
         if (KingDistance(m_posBlackKing, t) != 1) return 0;
         TLiftedByte lifted(*this, BlackKingSquare());
         return IsSquareAttackedByWhite_DontUsePositions<true>((char)tf, (char)tr) ? 0 : 1;
     }
-    // 2.
     if (!bSkipCaptureTest && !CouldBlackCapture<false, 0, false>((char)tf, (char)tr))
         return (signed char)CouldSingleWhiteFigureUnderCaptureCheckSafelyBeforePromo();
-    // 3. Black's real attackers of the new piece.
+    // Black's real attackers of the new piece.
     unsigned char black[32], white[32];
     const unsigned char nB =
         IsSquareAttackedByBlack3<EXCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>((char)tf, (char)tr, black);
     const unsigned char realB = GetRealAttackersInclBtrs(nB, black, (char)t);
     if (realB > 1) return 1;
-    // 4. White's defenders, and Black's first direct attacker.
+    // White's defenders, and Black's first direct attacker.
     const unsigned char nW =
         IsSquareAttackedByWhite3<EXCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>((char)tf, (char)tr, white);
     int a = -1;
@@ -222,13 +217,13 @@ signed char TChessboard::ShouldWhitePromoBePostponed() const
         return parent->CanWhiteMoveInBetween<true, false, 2, true>((char)a, (char)t, nullptr) != 0;
     };
     if (KingDistance(m_posBlackKing, t) == 1) {
-        // 5. The black king next to the new piece.
+        // The black king next to the new piece.
         const int kw = KingDistance(m_posWhiteKing, t) == 1 ? 1 : 0;
         if (realB == 0 || nW + kw < 2 || GetRealAttackersInclBtrs(nW, white, (char)t) + kw < 2) return 1;
         if (parentAnswers(1)) return 1;
         return (signed char)CouldSingleWhiteFigureUnderCaptureCheckSafelyBeforePromo();
     }
-    // 6. The black king away from it.
+    // The black king away from it.
     const unsigned char d =
         nB < 2 ? IsSquareAttackedByWhite3<INCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>((char)tf, (char)tr, white)
                : IsSquareAttackedByWhite3<EXCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>((char)tf, (char)tr, white);
@@ -270,10 +265,9 @@ unsigned char TChessboard::CouldSingleWhiteFigureUnderCaptureCheckSafelyBeforePr
 template <bool B>
 bool TChessboard::MoveByWhiteKingHelpsPromote() const
 {
-    // 1.
     const int kf = m_posWhiteKing.x;
     if (m_posWhiteKing.y < 6 || !m_pParent) return false;
-    // 2-3. The seventh-rank pawns beside the king whose promotion square it now guards.
+    // The seventh-rank pawns beside the king whose promotion square it now guards.
     for (int g : {kf - 1, kf + 1}) {
         if (g < 0 || g > 7 || m_arBoard[Sq(g, 6)] != WP || IsWhitePiece(m_arBoard[Sq(g, 7)])) continue;
         if (BlackOn(*this, g - 1, 7) || BlackOn(*this, g + 1, 7)) continue;

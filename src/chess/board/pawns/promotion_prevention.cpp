@@ -126,10 +126,8 @@ bool TChessboard::WillBlackBePinnedAfterWhiteMove(TMove move, unsigned char pawn
 bool TChessboard::IsExceptionWhenPromotionPreventedByPinning(TMove move, char pawn, char target) const
 {
     const int P = (unsigned char)pawn, T = (unsigned char)target, king = BlackKingSquare();
-    // 1.
     if (m_nPliesLeft < 14 || KingDistance(king, P) != 1 || KingDistance(king, T) > 1) return false;
     if (!WillFigureLossBeHighForWhite() || WillWhiteMoveBeDiscoveredCheck<false>(move)) return false;
-    // 2.
     TChessboard local;
     TChessboard* child = MakeChildCopy(local);
     TMove m = move;
@@ -137,7 +135,7 @@ bool TChessboard::IsExceptionWhenPromotionPreventedByPinning(TMove move, char pa
     if (child->CheckPositionRepetition()) return true;
     if (child->m_chBlackKingChecker != NO_SQUARE) return false;
     if (child->GetFreeAroundBlackKing(nullptr) < 2) return false;
-    // 3. The black king's steps next to the promotion square.
+    // The black king's steps next to the promotion square.
     const int kf = king & 7, kr = king >> 3;
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
@@ -226,7 +224,6 @@ unsigned char TChessboard::CanWhitePreventPromotionWhenChecked(char file, char r
     // 4. King moves that open a white line onto the promotion square.
     n += AddMovesWithDiscoveredAttackOnSquareByWhiteKing((signed char)(T & 7), (signed char)(T >> 3), list + n);
     for (int i = 0; i < n; ++i) list[i].ranking = kClean;
-    // 5.
     SortByRanking(list, n);
     return (unsigned char)n;
 }
@@ -236,11 +233,9 @@ unsigned char TChessboard::CanWhitePreventPromotion(char file, char rank, char t
                                                     TMove* list) const
 {
     static_assert(B, "only the listing form exists");
-    // 1.
     if (m_chWhiteKingChecker != NO_SQUARE)
         return CanWhitePreventPromotionWhenChecked<true>(file, rank, targetFile, targetRank, list);
     const int P = Sq(file, rank), T = Sq(targetFile, targetRank);
-    // 2.
     TMove moves[kSideMoves];
     int total = 0;
     for (int s = 0; s < 64; ++s)
@@ -258,11 +253,10 @@ unsigned char TChessboard::CanWhitePreventPromotion(char file, char rank, char t
         TMove m = moves[i];
         m.ranking = 0;
         const int from = m.from, to = m.to;
-        // 3.
         const signed char legal = VerifyIfWhiteMoveIsLegalWhenNotChecked<false>(m);
         if (legal == 0) continue;
         if (legal < 0) {
-            // 4. Decided only by making it.
+            // Decided only by making it.
             TChessboard local;
             TChessboard* child = MakeChildCopy(local);
             TMove made = m;
@@ -328,7 +322,6 @@ unsigned char TChessboard::CanWhitePreventPromotion(char file, char rank, char t
             append(m, costly ? kCostly : kByCheck);
         }
     }
-    // 6.
     SortByRanking(list, n);
     return (unsigned char)n;
 }
@@ -336,7 +329,7 @@ unsigned char TChessboard::CanWhitePreventPromotion(char file, char rank, char t
 unsigned char TChessboard::CanWhitePreventPromotion(char file, char rank) const
 {
     const int f = file, P = Sq(f, rank), T0 = Sq(f, 0);
-    // 1. A white piece on the promotion square that will be lost.
+    // A white piece on the promotion square that will be lost.
     if ((m_arBoard[T0] & WHITE) && WillFigureLossBeHighForWhite()) {
         const bool blackTakes = (KingDistance(BlackKingSquare(), T0) == 1 && !WhiteAttacksWithKing(*this, T0)) ||
                                 BlackFigureOtherThanKingAttacks(*this, T0);
@@ -351,22 +344,19 @@ unsigned char TChessboard::CanWhitePreventPromotion(char file, char rank) const
             if (!other) return 255;
         }
     }
-    // 2.
     if (rank != 1 || m_arBoard[P] != BP) return 1;
-    // 3. The pawn's promotion moves.
+    // The pawn's promotion moves.
     int targets[3], n = 0;
     if (!m_arBoard[T0] && !PawnMoveStoppedByPin(*this, P, T0)) targets[n++] = T0;
     if (f >= 1 && (m_arBoard[T0 - 1] & WHITE) && !PawnMoveStoppedByPin(*this, P, T0 - 1)) targets[n++] = T0 - 1;
     if (f <= 6 && (m_arBoard[T0 + 1] & WHITE) && !PawnMoveStoppedByPin(*this, P, T0 + 1)) targets[n++] = T0 + 1;
     if (!n) return 1;
-    // 4.
     TMove lists[3][kListRoom];
     unsigned char counts[3];
     for (int i = 0; i < n; ++i) {
         counts[i] = CanWhitePreventPromotion<true>((char)f, rank, (char)(targets[i] & 7), 0, lists[i]);
         if (!counts[i]) return 0;
     }
-    // 5. and 6.
     TMove* kept = lists[0];
     int k = counts[0];
     if (n >= 2) {
@@ -388,7 +378,6 @@ unsigned char TChessboard::CanWhitePreventPromotion(char file, char rank) const
         k = m;
         SortByRanking(kept, k);
     }
-    // 7.
     if (kept[0].ranking == kClean) return 1;
     return kept[k - 1].ranking == kByCheck ? 2 : 255;
 }

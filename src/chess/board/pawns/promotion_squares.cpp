@@ -106,15 +106,14 @@ template <bool B>
 bool TChessboard::IsItMoveByPieceThatPreventsWhitePromotion(TMove move, char pawn) const
 {
     const int p = (unsigned char)pawn, q = p + 8, qf = q & 7;
-    // 1.
     if (move.to == q || move.from == q || move.from == BlackKingSquare() || m_arBoard[q]) return false;
     {
         TLiftedByte lifted(*this, p);
-        // 2. The moving piece guards the promotion square now.
+        // The moving piece guards the promotion square now.
         if (!IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>(
                 (unsigned char)q, move.from))
             return false;
-        // 3. It is the only guard.
+        // It is the only guard.
         unsigned char guards[32];
         const int n = IsSquareAttackedByBlack3<EXCL_KING, EXCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(
             (char)qf, 7, guards);
@@ -123,7 +122,7 @@ bool TChessboard::IsItMoveByPieceThatPreventsWhitePromotion(TMove move, char paw
         if (KingDistance(m_posBlackKing, q) == 1 && !IsSquareAttackedByWhite_DontUsePositions<true>((char)qf, 7))
             return false;
     }
-    // 4. Whether it still guards the square from where it goes.
+    // Whether it still guards the square from where it goes.
     const unsigned char piece = m_arBoard[move.from];
     if (piece == BN) return true;
     if (piece != BB && piece != BR && piece != BQ) return false;
@@ -239,14 +238,13 @@ bool TChessboard::CanBlackAttackUndefendedPromoPos(char square) const
 bool TChessboard::CanBlackPreventWhitePawnFromSafePromotion(char square) const
 {
     const int p = (unsigned char)square, f = p & 7, q = p + 8;
-    // 1.
     if (m_arBoard[q]) return true;
-    // 2. Taking the pawn.
+    // Taking the pawn.
     const unsigned char checker = m_chBlackKingChecker;
     if ((checker == NO_SQUARE || checker == p) && CouldBlackCapture<false, 0, false>((char)f, 6)) return true;
-    // 3. Two pawns beside it guard each other's way.
+    // Two pawns beside it guard each other's way.
     if (f != 0 && f != 7 && m_arBoard[p - 1] == WP && m_arBoard[p + 1] == WP) return false;
-    // 4. Black's guards of the promotion square.
+    // Black's guards of the promotion square.
     const bool pawnGuardsQ = WhitePawnAttacks((char)f, 7);
     unsigned char list[32];
     const int n = IsSquareAttackedByBlack3<INCL_KING, EXCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>((char)f, 7, list);
@@ -256,17 +254,16 @@ bool TChessboard::CanBlackPreventWhitePawnFromSafePromotion(char square) const
             if (x >= 0 && x <= 7 && m_arBoard[Sq(x, 6)] == WP && CouldBlackCapture<false, 0, false>((char)x, 6))
                 return true;
     }
-    // 5.
     if (checker != NO_SQUARE) return false;
     if (!pawnGuardsQ) {
-        // 6. Can a black piece come to guard the square, at once or after a check?
+        // Can a black piece come to guard the square, at once or after a check?
         TLiftedWhitePawn lifted(*this, p);
         if (CanBlackAttack<ANSWER_ONLY, 0, false, false, false>((char)f, 7, nullptr, -1)) return true;
         return SomeBlackCheckHolds(*this, [&](const TChessboard& after) {
             return after.CanBlackAttackAfterAnyWhiteMove((signed char)q);
         });
     }
-    // 7. A white pawn guards the promotion square: Black must get at that pawn.
+    // A white pawn guards the promotion square: Black must get at that pawn.
     const int d = (f != 0 && m_arBoard[p - 1] == WP) ? p - 1 : p + 1;
     bool stillGuarded;
     {

@@ -42,26 +42,24 @@ bool TChessboard::CanWhitePromoteSafelyWithCheck(char file, char rank, char toFi
                                                  char toRank) const
 {
     const int from = Sq(file, rank), to = Sq(toFile, toRank);
-    // 1. A promotion in check must block it with a checker that is pinned to its own king.
+    // A promotion in check must block it with a checker that is pinned to its own king.
     if (!bIgnoreOwnCheck && m_chWhiteKingChecker != NO_SQUARE && m_chWhiteKingChecker != to) {
         const int c = m_chWhiteKingChecker;
         if (c == 64) return false;
         if (!IsSquareBetween((unsigned char)to, (unsigned char)c, WhiteKingSquare())) return false;
         if (!BlackPinnedFor(*this, c, to)) return false;
     }
-    // 2.
     if (WhitePinnedFor(*this, from, to)) return false;
     TLiftedByte pawn(*this, from);
-    // 3. A discovered check keeps the queen unless the black king can take it unguarded.
+    // A discovered check keeps the queen unless the black king can take it unguarded.
     if (WouldWhiteMoveBeDiscoveredCheck((signed char)from, (signed char)to))
         return KingDistance(BlackKingSquare(), to) > 1 || WhiteAttacks(*this, to);
-    // 4. Otherwise the queen must check from the square.
+    // Otherwise the queen must check from the square.
     if (!bCheckNotRequired) {
         const int king = BlackKingSquare();
         if (!AreAligned(toFile, toRank, king & 7, king >> 3)) return false;
         if (!IsPathClear(m_arBoard, toFile, toRank, king & 7, king >> 3)) return false;
     }
-    // 5.
     return NewPieceStays(*this, to);
 }
 
@@ -73,26 +71,22 @@ std::pair<bool, unsigned char> TChessboard::__CanWhitePromoteSafelyWithCheck(cha
     static_assert(B1 && B2 && !B3, "only the form true, true, false exists");
     const int from = Sq(file, rank), to = Sq(toFile, toRank);
     const std::pair<bool, unsigned char> refused{false, 0};
-    // 1.
     if (m_chWhiteKingChecker != NO_SQUARE && m_chWhiteKingChecker != to) return refused;
     if (WhitePinnedFor(*this, from, to)) return refused;
-    // 2.
     TLiftedByte pawn(*this, from);
     const int attacker = BlackAttacker(*this, to);
     const int v = attacker >= 0, k = KingDistance(BlackKingSquare(), to) == 1;
-    // 3.
     if (!v && (!k || WhiteAttacks(*this, to))) return {true, 8};
-    // 4.
     unsigned char defenders[32];
     const int d = IsSquareAttackedByWhite3<EXCL_KING, EXCL_PINNED, ALL_ATTACKERS, EXCL_BATTERIES>(
         toFile, toRank, defenders);
-    // 5. One attacker.
+    // One attacker.
     if (v + k == 1) {
         if (d == 0 && KingDistance(WhiteKingSquare(), to) != 1) return refused;
         if (k) return {true, 8};
         return {true, (unsigned char)(ValueOf(m_arBoard[attacker]) - 1)};
     }
-    // 6. The black king and another attacker: the exchange must pay. Without pins and
+    // The black king and another attacker: the exchange must pay. Without pins and
     //    batteries listed every defender entry is a direct one.
     if (d == 0) return refused;
     int w = 255;
@@ -134,7 +128,6 @@ unsigned char TChessboard::CanWhitePromoteSafely(char square, TMove* moves) cons
             else if (safe.second > g) g = safe.second;
         }
     }
-    // 4.
     return (unsigned char)(moves ? c : g);
 }
 
@@ -173,12 +166,10 @@ bool TChessboard::CanWhitePromoteAdvantageously(char from, char to) const
 {
     const int f = (unsigned char)from, t = (unsigned char)to;
     const char tf = (char)(t & 7), tr = (char)(t >> 3);
-    // 1.
     if (WhitePinnedFor(*this, f, t)) return false;
     const bool kingNear = KingDistance(BlackKingSquare(), t) == 1;
     int n, j = 0, cheapest = -1;
     {
-        // 2.
         TLiftedByte pawn(*this, f);
         unsigned char list[32];
         n = IsSquareAttackedByBlack3<EXCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(tf, tr,
@@ -189,9 +180,9 @@ bool TChessboard::CanWhitePromoteAdvantageously(char from, char to) const
             if (cheapest < 0 || ValueOf(m_arBoard[list[i]]) < ValueOf(m_arBoard[cheapest]))
                 cheapest = list[i];
         }
-        // 4. Nobody but perhaps the king attacks the square.
+        // Nobody but perhaps the king attacks the square.
         if (!j) return !kingNear || IsSquareAttackedByWhite_DontUsePositions<true>(tf, tr);
-        // 3. Only a rook or queen is worth the queen.
+        // Only a rook or queen is worth the queen.
         if (!(m_arBoard[cheapest] & PT_ROOK)) return false;
         if (j != 1 || kingNear) return WhitePawnAttacks(tf, tr);
     }
@@ -208,11 +199,9 @@ bool TChessboard::CanWhitePromoteAdvantageously(char from, char to) const
 bool TChessboard::CanWhitePromoteSafelyAfterExchangeOn(char square) const
 {
     const int x = (unsigned char)square;
-    // 1.
     bool pawn = false;
     for (int s = 48; s < 64; ++s) pawn = pawn || m_arBoard[s] == WP;
     if (!pawn || m_nPliesLeft < 3) return false;
-    // 2.
     TMove captures[32];
     const int n = FindCaptureMoves4WhiteOn<EXCL_KING>((char)x, captures);
     return AnyWhiteMovePicked(*this, captures, n, [x](TChessboard& child, int) {
@@ -240,16 +229,14 @@ bool TChessboard::CanWhitePromoteSafelyAfterAnyBlackMove() const
 
 bool TChessboard::CanWhitePromoteSafelyInTwoMoves() const
 {
-    // 1.
     if (CanWhitePromoteSafely(nullptr)) return true;
-    // 2. The sixth-rank pawns' moves, then checks, threats and captures that threaten mate.
+    // The sixth-rank pawns' moves, then checks, threats and captures that threaten mate.
     TMove candidates[kSideMoves];
     int n = 0;
     for (int s = 40; s < 48; ++s)
         if (m_arBoard[s] == WP) n += FindMoves4WhiteByIndex<false, false>((unsigned char)s, candidates + n);
     n = AppendMovesThatThreatMateOrCheck<0, true, true, 1, false, 0>((unsigned char)n, candidates, (unsigned char)std::min(kSideMoves, 255));
     n = AppendCaptureMovesThatThreatMate<false, false, true, -1, 0>((unsigned char)n, candidates, (unsigned char)std::min(kSideMoves, 255));
-    // 3.
     return AnyWhiteMovePicked(*this, candidates, n, [](TChessboard& child, int) {
         return child.CanWhitePromoteSafelyAfterAnyBlackMove();
     });
@@ -281,12 +268,11 @@ bool TChessboard::IsStaleMateAfterCapturedPromotion(char file, char rank,
                                                     const unsigned char* squares,
                                                     unsigned char n) const
 {
-    // 1.
     if (m_arPieceCount[PC_BQ] + m_arPieceCount[PC_BR] + m_arPieceCount[PC_BB] + m_arPieceCount[PC_BN])
         return false;
     const int pawnSq = Sq(file, rank), front = Sq(file, rank - 1);
     if (m_arBoard[front]) return false;
-    // 2. Every other black pawn must be stuck.
+    // Every other black pawn must be stuck.
     if (m_arPieceCount[PC_BP] > 1)
         for (int s = 8; s < 64; ++s) {
             if (m_arBoard[s] != BP || s == pawnSq) continue;
@@ -301,10 +287,9 @@ bool TChessboard::IsStaleMateAfterCapturedPromotion(char file, char rank,
                 return false;
             }
         }
-    // 3.
     TLiftedByte pawn(*this, pawnSq);
     if (!n) return true;
-    // 4. Each listed white piece in turn steps in front of the pawn.
+    // Each listed white piece in turn steps in front of the pawn.
     TChessboard& b = const_cast<TChessboard&>(*this);
     const unsigned char valid = m_bWhiteFigureSquaresValid;
     bool free = false;
@@ -319,7 +304,6 @@ bool TChessboard::IsStaleMateAfterCapturedPromotion(char file, char rank,
         b.m_arBoard[front] = 0;
         b.m_bWhiteFigureSquaresValid = valid;
     }
-    // 5.
     return !free;
 }
 

@@ -84,7 +84,7 @@ unsigned char TChessboard::IsItAttackOnPinnedUndefendableWhiteKingAdjacentPiece(
     for (int i = 0; i < n; ++i) {
         const int p = around[i], pf = p & 7, pr = p >> 3;
         if (ValueOf(m_arBoard[p]) <= best) continue;
-        // 1. Held by a pin.
+        // Held by a pin.
         if (m_arBoard[p] == WP) {
             if (PawnKeepsAMove(*this, p) ||
                 !IsWhiteFigureAbsolutelyPinned<true>((char)pf, (char)pr))
@@ -92,11 +92,11 @@ unsigned char TChessboard::IsItAttackOnPinnedUndefendableWhiteKingAdjacentPiece(
         } else if (!IsWhiteFigureAbsolutelyPinned<false>((char)pf, (char)pr)) {
             continue;
         }
-        // 2. Attacked by the piece that has just moved.
+        // Attacked by the piece that has just moved.
         if (!IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>(
                 (unsigned char)p, (unsigned char)mover))
             continue;
-        // 3. Defended by nothing but the king; 4. attacked twice.
+        // Defended by nothing but the king; 4. attacked twice.
         unsigned char white[32], black[32];
         if (IsSquareAttackedByWhite3<EXCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(
                 (char)pf, (char)pr, white))
@@ -104,7 +104,7 @@ unsigned char TChessboard::IsItAttackOnPinnedUndefendableWhiteKingAdjacentPiece(
         const int attackers = IsSquareAttackedByBlack3<INCL_KING, EXCL_PINNED, ALL_ATTACKERS,
                                                        INCL_BATTERIES>((char)pf, (char)pr, black);
         if (attackers < 2) continue;
-        // 5. The moved piece is not taken, and next to the white king it is covered.
+        // The moved piece is not taken, and next to the white king it is covered.
         const char mf = (char)(mover & 7), mr = (char)(mover >> 3);
         if (IsSquareAttackedByWhite3<EXCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(mf, mr,
                                                                                           white))
@@ -113,7 +113,7 @@ unsigned char TChessboard::IsItAttackOnPinnedUndefendableWhiteKingAdjacentPiece(
             !IsSquareAttackedByBlack3<INCL_KING, INCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(
                 mf, mr, white))
             continue;
-        // 6. A capture there that checks: along the king's file or rank by a rook or queen,
+        // A capture there that checks: along the king's file or rank by a rook or queen,
         //    along a diagonal by a bishop or queen.
         if constexpr (C == 1) {
             const bool straight = pf == (k & 7) || pr == (k >> 3);
@@ -125,13 +125,13 @@ unsigned char TChessboard::IsItAttackOnPinnedUndefendableWhiteKingAdjacentPiece(
             }
             if (!checks) continue;
         }
-        // 7. Of two attackers, the other one stands where White cannot take it.
+        // Of two attackers, the other one stands where White cannot take it.
         if (attackers == 2) {
             const int other = (black[0] & ATTACKER_SQUARE) == mover ? black[1] & ATTACKER_SQUARE
                                                                     : black[0] & ATTACKER_SQUARE;
             if (IsSquareAttackedByWhite<true>((char)(other & 7), (char)(other >> 3))) continue;
         }
-        // 8. No other white piece comes to help, and White has no safe check.
+        // No other white piece comes to help, and White has no safe check.
         if (CanWhiteAttack<false, EXCL_KING, false, false>((char)pf, (char)pr, nullptr)) continue;
         if (CanWhiteSafelyCheck<false, true, false, 1, false, false, false>(255, nullptr)) continue;
         best = ValueOf(m_arBoard[p]);

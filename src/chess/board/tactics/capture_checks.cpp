@@ -121,7 +121,6 @@ unsigned char TChessboard::CanWhiteCaptureWithCheck(signed char square, bool min
         if (square != -1 && m.to != (unsigned char)square &&
             !WillPieceStayAttackedAfterCheckingWhiteMove<true>(square, m))
             continue;
-        // 4.
         if constexpr (!Strength) return 1;
         unsigned char strength = s_arFigureStrength[victim & PT_MASK];
         if (strength == 2 && !minorsAsTwo && noMajors) strength = 3;

@@ -241,7 +241,7 @@ unsigned char TChessboard::CanWhitePinAdvantageously(char square, TMove*) const
         const TMove m{(unsigned char)a, (unsigned char)t, 0, 0};
         auto judged = [&]() -> unsigned char {
             unsigned char list[32];
-            // a. Black's guard of the square.
+            // Black's guard of the square.
             bool counted = false;
             if (n == 1 && target == BQ) {
                 const int w = IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ALL_ATTACKERS,
@@ -259,16 +259,16 @@ unsigned char TChessboard::CanWhitePinAdvantageously(char square, TMove*) const
                                                             INCL_BATTERIES>((char)tf, (char)tr, list);
                 if (guards > (target == BQ ? 1 : 0)) return fail;
             }
-            // b. The pinning move is legal.
+            // The pinning move is legal.
             if (m_chWhiteKingChecker != NO_SQUARE ? IsWhiteKingCheckedIfMove((signed char)a, (signed char)t)
                                                    : WhitePinnedFor(*this, a, t))
                 return fail;
-            // c. The block test: Black cannot put a defended piece between.
+            // The block test: Black cannot put a defended piece between.
             auto blockTest = [&]() -> unsigned char {
                 return CanBlackBlockAttackOnAfter<(char)1>((unsigned char)s, m) ? fail : 1;
             };
             if (!cheap) return blockTest();
-            // e. A cheap piece: nothing of Black's may guard it once the pinner has left.
+            // A cheap piece: nothing of Black's may guard it once the pinner has left.
             {
                 TTakenOffWithChecks lifted(*this, a);
                 if (CouldBlackCapture<false, 0, false>((char)(s & 7), (char)(s >> 3))) return fail;

@@ -62,19 +62,19 @@ int PinnerAfter(const TChessboard& n, const TMove& m, int s, unsigned char& code
     return -1;
 }
 
-// Steps 5b to 5j for one candidate pin m from the working node n: 1 Black wins the piece on
-// s, 0 the candidate fails.
+// One candidate pin m from the working node n: true when Black wins the piece on s, false
+// when the candidate fails.
 bool PinWins(const TChessboard& n, const TMove& m, int s)
 {
     unsigned char code = 0;
     const int a = PinnerAfter(n, m, s, code);
-    // b, c. A bishop, rook or queen on the line through s and the white king.
+    // A bishop, rook or queen on the line through s and the white king.
     if (a < 0 || !(code & (PT_BISHOP | PT_ROOK)) || (code & PT_MASK) == PT_KNIGHT) return false;
     if (!OnOneLine(a, s, n.WhiteKingSquare())) return false;
-    // d. Checks were tried before.
+    // Checks were tried before.
     TMove move = m;
     if (n.WillBlackMoveCheck(move)) return false;
-    // e. White must not take the pinner with profit: with anything when it is undefended,
+    // White must not take the pinner with profit: with anything when it is undefended,
     //    with anything but the pinned piece when it is defended.
     const char af = (char)(a & 7), ar = (char)(a >> 3);
     if (n.IsSquareAttackedByBlackIfMove<true>(af, ar, m)) {
@@ -82,27 +82,27 @@ bool PinWins(const TChessboard& n, const TMove& m, int s)
     } else if (n.CouldWhiteCaptureIfMove((char)a, m)) {
         return false;
     }
-    // f. The pin on the board.
+    // The pin on the board.
     TChessboard local;
     TChessboard* child = n.MakeChildCopy(local);
     move = m;
     const signed char made = child->MakeBlackMove<0, false, false>(move, false);
     if (made < 0) return true;
     if (made == 0) return false;
-    // g. The pinned piece takes the pinner for nothing.
+    // The pinned piece takes the pinner for nothing.
     if (n.IsSquareAttackedBy<TChessboard::INCL_PINNED, false, TChessboard::INCL_KING, TChessboard::EXCL_PINNED,
                              TChessboard::EXCL_BATTERIES>((unsigned char)a, (unsigned char)s)) {
         TTakenOffWithChecks off(*child, s);
         if (!child->CouldBlackCapture<false, 0, false>(af, ar)) return false;
     }
-    // h. White interposes between the pinner and the pinned piece.
+    // White interposes between the pinner and the pinned piece.
     if (KingDistance(a, s) != 1) {
         TTakenOff pinned(*child, s);
         TTakenOff pinner(*child, a);
         if (child->CanWhiteMoveInBetween<true, false, (char)1, false>((char)a, (char)s, nullptr))
             return false;
     }
-    // i, j. The black king far from the pinner, or White without a check that drives it off.
+    // The black king far from the pinner, or White without a check that drives it off.
     if (KingDistance(child->m_posBlackKing, a) > 1) return true;
     if (child->CanWhiteSafelyCheck<true, true, false, (char)1, false, false, false>(NO_SQUARE,
                                                                                  nullptr))

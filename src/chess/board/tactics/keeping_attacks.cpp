@@ -134,9 +134,9 @@ bool TChessboard::CanWhiteQueensAttackOnBeBlocked(signed char square) const
     unsigned char queens[2];
     if (!WhiteSquaresOf(*this, WQ, queens) || queens[0] == s) return false;
     const int q = queens[0];
-    // 3. The queen must attack the square.
+    // The queen must attack the square.
     if (!SeesAlong(m_arBoard, q, s)) return false;
-    // 4. A black piece put between them.
+    // A black piece put between them.
     return CanBlackMoveInBetween<true, false, true>((char)s, (char)q, nullptr) != 0;
 }
 
@@ -150,10 +150,10 @@ bool TChessboard::CanBlackRegainControlOnSquares(unsigned char count,
         if (IsPromotionSquare(*this, squares[i])) promotions[np++] = squares[i];
         else figures[nf++] = squares[i];
     }
-    // 5. Two promotion squares cannot both be held.
+    // Two promotion squares cannot both be held.
     if (nf == 0) return false;
     if (nf == 1) {
-        // 3. A figure and a promotion square.
+        // A figure and a promotion square.
         const int a = figures[0], p = promotions[0], w = p - 8;
         // a. The figure checks safely.
         if (CanBlackPieceCheck<false, true>((char)a)) return true;
@@ -188,7 +188,7 @@ bool TChessboard::CanBlackRegainControlOnSquares(unsigned char count,
         }
         return false;
     }
-    // 4. Two figures: one comes to cover the other, or a move covers both.
+    // Two figures: one comes to cover the other, or a move covers both.
     const int a = figures[0], b = figures[1];
     TMove moves[250];
     for (int pass = 0; pass < 3; ++pass) {

@@ -175,7 +175,7 @@ bool TChessboard::IsDiscoveredAttackByWhiteOnPosPossible(char square) const
                 (!SafeAttacker || safe(x)))
                 return true;
         }
-        // 2. In single check, a piece that answers the check by moving off such a line.
+        // In single check, a piece that answers the check by moving off such a line.
         const int c = m_chWhiteKingChecker;
         if (c == 64) return false;
         int squares[8], n = 0;

@@ -206,14 +206,14 @@ signed char TChessboard::__CanWhiteAdvantageouslyCapture(char file, char rank,
     const int t = Sq(file, rank);
     const int v = ValueOf(m_arBoard[t]);
     const int blackKingDistance = KingDistance(m_posBlackKing, t);
-    // 1. In check from elsewhere only the king may take, and then no exchange is counted.
+    // In check from elsewhere only the king may take, and then no exchange is counted.
     if (m_chWhiteKingChecker != NO_SQUARE && m_chWhiteKingChecker != t) {
         if (KingDistance(m_posWhiteKing, t) <= 1 &&
             KingTakesSafely(*this, m_posWhiteKing, t, true))
             return (signed char)WhiteKingSquare();
         return -1;
     }
-    // 2. The candidates.
+    // The candidates.
     const bool sweeping = (m_nSpecialHeuristics & kSweepingWhiteRook) != 0;
     unsigned char l[32];
     int n;
@@ -238,7 +238,7 @@ signed char TChessboard::__CanWhiteAdvantageouslyCapture(char file, char rank,
     const int a = l[ia];
     const int valueA = ValueOf(m_arBoard[a]);
     if (v > valueA) return (signed char)a;
-    // 5. Black's defenders of the target.
+    // Black's defenders of the target.
     int m = 0, d = 0;
     if (m_arBoard[a] == WK) {
         if (blackKingDistance <= 1) return -1;
@@ -259,12 +259,12 @@ signed char TChessboard::__CanWhiteAdvantageouslyCapture(char file, char rank,
         }
         if (m) d = ValueOf(m_arBoard[list[CheapestUnmarked(*this, list, m)]]);
     }
-    // 6. Undefended.
+    // Undefended.
     if (m == 0) {
         if (n >= 2) return (signed char)a;
         return blackKingDistance > 1 ? KeepsBlackKingNet<B>(*this, a, t, v) : (signed char)-1;
     }
-    // 7. Defended.
+    // Defended.
     const int c = CountUnmarked(l, n);
     if (n >= 2 && c >= 2) {
         const int is = CheapestUnmarked(*this, l, n, ia);

@@ -76,9 +76,9 @@ bool TChessboard::CanWhiteRookMoveSafely(char file, char rank) const
     if (checker == NO_SQUARE) {
         bool discoveryAsked = false;
         return WalkLines(*this, s, kRookDirs, 4, [&](int t) {
-            // 2. The pin rule.
+            // The pin rule.
             if (!WhiteMayLeave(*this, s, t)) return false;
-            // 3. A discovered check makes any square good, asked once: not where the black
+            // A discovered check makes any square good, asked once: not where the black
             //    king could simply take the undefended rook.
             if (!discoveryAsked) {
                 bool kingTakes = false;
@@ -93,18 +93,18 @@ bool TChessboard::CanWhiteRookMoveSafely(char file, char rank) const
                         return true;
                 }
             }
-            // 4. A square Black cannot take on.
+            // A square Black cannot take on.
             return !BlackTakesAfter<NoMateCapture>(*this, s, t);
         });
     }
     // In check. 1. A double check leaves the rook nothing.
     if (checker == 64) return false;
     const int c = checker;
-    // 2. Taking the checker along a clear file or rank.
+    // Taking the checker along a clear file or rank.
     if (SeesStraight(m_arBoard, s, c) && !BlackTakesAfter<NoMateCapture>(*this, s, c)) return true;
-    // 3. A knight, pawn or king cannot be blocked.
+    // A knight, pawn or king cannot be blocked.
     if (!(m_arBoard[c] & (PT_ROOK | PT_BISHOP))) return false;
-    // 4. A block is worth it only with a counter-threat: the checker pinned once the rook has
+    // A block is worth it only with a counter-threat: the checker pinned once the rook has
     //    gone, or a check uncovered by a bishop or queen behind the rook.
     const int k = WhiteKingSquare();
     bool counter = IsBlackPinnedIfTakeOff((char)(c & 7), (char)(c >> 3), (char)(k & 7),
@@ -116,7 +116,7 @@ bool TChessboard::CanWhiteRookMoveSafely(char file, char rank) const
         counter = x >= 0 && (m_arBoard[x] == WB || m_arBoard[x] == WQ);
     }
     if (!counter) return false;
-    // 5. The squares between the checker and the white king, from the checker on.
+    // The squares between the checker and the white king, from the checker on.
     if (KingDistance(c, k) <= 1) return false;
     const int step = Sgn((k & 7) - (c & 7)) + 8 * Sgn((k >> 3) - (c >> 3));
     for (int b = c + step; b != k; b += step)
