@@ -17,7 +17,7 @@ std::wstring GetSettingsOfAnalysis(const TProblem& problem)
 {
     std::wstring text;
     try {
-        // 1. The solution mode.
+        // The solution mode.
         if (problem.m_nHybridBruteForce != 0) {
             text += L"* Hybrid brute force - first heuristical search for single solution, then brute force search "
                     L"for dual(s)\n";
@@ -37,7 +37,6 @@ std::wstring GetSettingsOfAnalysis(const TProblem& problem)
         } else {
             text += L"* Search for all solutions\n";
         }
-        // 2-3.
         text += problem.m_bDontAddRepPosToRegister.load()
                     ? L"* Safe mode is on (implicit quick mode heuristics is off)\n"
                     : L"* Quick mode implicit heuristics is on, but it does not affect second pass (without "
@@ -45,7 +44,7 @@ std::wstring GetSettingsOfAnalysis(const TProblem& problem)
         const int depth = problem.m_shLookForQuickerMateDepth;
         text += depth > 0 ? L"* Custom depth of search for short mate: #" + std::to_wstring(depth / 2 + 1) + L"\n"
                           : L"* Default depth of search for short mate (typically #7, sometimes #6 or #8)\n";
-        // 4-5. The problem's own thread count, and the count in force when the engine raised it.
+        // The problem's own thread count, and the count in force when the engine raised it.
         const int configured = problem.m_nOrigThreads ? problem.m_nOrigThreads : problem.m_nThreads;
         const int inForce = problem.m_nThreads;
         text += L"* Threads = " + std::to_wstring(configured);
@@ -58,7 +57,7 @@ std::wstring GetSettingsOfAnalysis(const TProblem& problem)
             for (int level = 1; level < levels; ++level) effective *= problem.m_bFixedThreadCount ? 2 : configured;
             text += L"* Effective number of main threads = " + std::to_wstring(effective) + L"\n";
         }
-        // 6. The scheduler.
+        // The scheduler.
         const int scheduler = problem.m_nSchedulerLevels;
         if (scheduler != 0) {
             text += L"* Scheduler is on: moves from " + std::to_wstring(levels + 1) + L" to " +
@@ -67,7 +66,6 @@ std::wstring GetSettingsOfAnalysis(const TProblem& problem)
         } else {
             text += L"* Scheduler is off\n";
         }
-        // 7.
         text += L"* Initial set of heuristics: " +
                 (problem.m_strHeuristicsOnStart.empty() ? std::wstring(L"none")
                                                         : string2wstring(problem.m_strHeuristicsOnStart));

@@ -151,7 +151,6 @@ int HeurSelDialogBox(TChessboard* board, unsigned char movesCount, TMove* moves)
         s_lastSelectedHeuristics = {true, board->m_nSpecialHeuristics, board->m_nHeuristicsParams};
         s_selectedHeuristics = s_lastSelectedHeuristics;
     }
-    // 6.
     StartSolvingTimer(id, true);
     return result;
 }
@@ -160,14 +159,13 @@ void UpdateCurrentChessboard(TChessboard* board, bool endOfPreparation, bool ski
 {
     TProblem* problem = GetCurrentProblem();
     if (problem) {
-        // 1-2. A problem still on the shared placeholder gets its own board, which is shown.
+        // A problem still on the shared placeholder gets its own board, which is shown.
         const bool created = problem->LazyChessboardCreation();
         if (created || !board) board = problem->GetChessboard();
-        // 3.
         g_pCurrentChessboard.exchange(board);
         problem->m_pCurrentChessboard = board;
         g_bRunning = IsCurrentProblemRunning();
-        // 4. A newly shown problem without a job reads its tablebase cache file, after the
+        // A newly shown problem without a job reads its tablebase cache file, after the
         // answers in memory are dropped when nothing runs, and its pinned register file.
         if ((g_idxOpenedFile.load() != s_nLastOpenedFile || problem != s_pLastProblem) &&
             g_bShowingVariantPending.load() == 0) {
@@ -184,10 +182,9 @@ void UpdateCurrentChessboard(TChessboard* board, bool endOfPreparation, bool ski
     } else {
         g_pCurrentChessboard.exchange(board);
     }
-    // 5.
     if (endOfPreparation) g_bPreparingChessboard = false;
     UpdateMenuVisibility();
-    // 6. King information of the shown position (a position being edited may lack a king),
+    // King information of the shown position (a position being edited may lack a king),
     // and its tablebase look-up.
     if (board && !skipKingInfo) {
         board->FillKingInfo<false, false>(false);
@@ -251,12 +248,10 @@ void AnimateSolutionMove(TMove move, unsigned stepMs, volatile bool* flag)
             // any other move empties it.
             if (g_pfnUpdateRedoStatus) g_pfnUpdateRedoStatus(move, shown->m_pProblem ? shown->m_pProblem->m_nId : -1);
         }
-        // 4.
         if (flag) *flag = false;
         InvalidateMainWindow(false);
         UpdateMenuVisibility();
         g_bAnimatingMove = false;
-        // 5.
         if (stepMs) std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
         if (g_nMarkedSquare == move.to) g_nMarkedSquare = 255;
         _InvalidateRect(hMainWindow, &board, false);

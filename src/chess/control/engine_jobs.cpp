@@ -246,24 +246,23 @@ void __EngineThreadProc(TProblem& problem)
     g_bIsCurrentProblemRunningOrFinalizing = true;
     const unsigned char wholeSolutionAtStart = g_bShowWholeSolution;
 
-    // 2. Per-run state.
+    // Per-run state.
     ForgetSelectedHeuristics();
     g_nGUITimeUsed = 0;
     g_nProgressCallbackThread = -1;
     SetLastProgressCallbackThreadInfo(nullptr);
 
-    // 4. The prepared board is the displayed one.
+    // The prepared board is the displayed one.
     TChessboard* board = problem.PrepareSolve(0);
     if (GetCurrentProblem() == &problem) UpdateCurrentChessboard(board, true, false);
     while (g_bWMPaintPending.load()) std::this_thread::yield();
 
-    // 5. The problem's callbacks; the preview starts empty.
+    // The problem's callbacks; the preview starts empty.
     problem.m_pfnPartialSolutionCallback = PartialSolutionFoundCallback;
     PartialSolutionFoundCallback(TMove{0, 0, 0, 0}, nullptr, id, nullptr);
     problem.m_pfnHeuristicsDialogCallback = HeuristicsDialogCallback;
     problem.m_solvedProblemsRegister.UpdateMainBoard(board->m_arBoard, &problem);
 
-    // 6-8.
     UpdateProgressInfo(LangText(L"Sprawdzanie typu pozycji początkowej...",
                                   L"Initial position type check...",
                                   L"Перевірка типу початкової позиції..."));
@@ -272,7 +271,7 @@ void __EngineThreadProc(TProblem& problem)
     problem.m_nHybridBruteForce = 0;
     g_bSolvingStoppedOnTimeout = false;
 
-    // 9. The solve. The search is over when it returns: the problem is idle again.
+    // The solve. The search is over when it returns: the problem is idle again.
     uint64_t elapsed = 0;
     TSolutionAdditionalInfo info;
     bool stoppedOnTimeout = false;
@@ -298,14 +297,12 @@ void __EngineThreadProc(TProblem& problem)
     problem.m_bIdle = 1;
     g_bSolvingStoppedOnTimeout = g_bSolvingStoppedOnTimeout || stoppedOnTimeout;
 
-    // 10.
     WaitWhileDialogsAreOpen();
     StartSolvingTimer(id, false);
 
-    // 11-12.
     if (GetCurrentProblem() == &problem) {
         ShowResultOfCurrentProblem(problem, keys, elapsed, info);
-        // 8. The whole solution goes on with the next job when the key move was made.
+        // The whole solution goes on with the next job when the key move was made.
         if (wholeSolutionAtStart == 1 && g_bShowWholeSolution == 1 && GetCurrentProblem() == &problem) {
             const TChessboard* shown = problem.GetCurrentChessboard();
             if (!keys.empty() && shown && shown->m_nPliesLeft > 0) {
@@ -498,13 +495,12 @@ void SolveCurrentProblem(bool allSolutions, char bruteForce)
     std::wstring refusal;
     {
         TSpinGuard guard(g_bIsStartStopPauseSolveCurrentProblemRunning);
-        // 2-4.
         JoinCompletedEngineThreads();
         g_bBruteForce = static_cast<unsigned char>(bruteForce);
         TProblem* problem = GetCurrentProblem();
         if (!problem || IsProblemBeingStopped(problem->m_nId)) return;
 
-        // 5. A paused animation or whole-solution chain resumes.
+        // A paused animation or whole-solution chain resumes.
         if (g_bVariantAnimationPending >= 2 || g_bShowWholeSolution >= 2) {
             const TChessboard* shown = g_pCurrentChessboard.load();
             if (g_bShowWholeSolution < 2 || !shown || shown->m_nPliesLeft == 0) {
@@ -518,7 +514,6 @@ void SolveCurrentProblem(bool allSolutions, char bruteForce)
             InvalidateMainWindow(false);
         }
 
-        // 6-7.
         if (IsCurrentProblemRunning()) {
             refusal = LangText(L"Poszukiwanie rozwiązania bieżącego problemu jest w toku",
                                  L"Search for solution of the current problem is pending",
@@ -528,7 +523,7 @@ void SolveCurrentProblem(bool allSolutions, char bruteForce)
             return;
         } else if (TChessboard* shown = g_pCurrentChessboard.load();
                    shown != problem->GetChessboard() && shown != nullptr) {
-            // 8. A position reached by moves on the board: White to move is answered by the
+            // A position reached by moves on the board: White to move is answered by the
             // auxiliary-mate engine, Black to move by the best-defence engine.
             if (shown->m_nPliesLeft & 1) {
                 SetRunning(true, problem->m_nId);
@@ -548,7 +543,7 @@ void SolveCurrentProblem(bool allSolutions, char bruteForce)
             }
             return;
         } else {
-            // 8. The main procedure.
+            // The main procedure.
             SetRunning(true, problem->m_nId);
             InvalidateMainWindow(false);
             problem->m_nRequestedSolutionMode = allSolutions ? SM_ALL_SOLUTIONS : SM_ONE_SOLUTION;
@@ -579,7 +574,7 @@ void SolveCurrentProblem(bool allSolutions, char bruteForce)
 void StopSolvingCurrentProblem()
 {
     TSpinGuard guard(g_bIsStartStopPauseSolveCurrentProblemRunning);
-    // 2. A chain or an animation ends.
+    // A chain or an animation ends.
     if (g_bShowWholeSolution || g_bVariantAnimationPending) {
         g_bShowWholeSolution = 0;
         if (g_bVariantAnimationPending) {
@@ -590,7 +585,7 @@ void StopSolvingCurrentProblem()
         UpdateMenuVisibility();
         InvalidateMainWindow(false);
     }
-    // 3. The job is stopped and its search waited for, the window served meanwhile.
+    // The job is stopped and its search waited for, the window served meanwhile.
     TProblem* problem = GetCurrentProblem();
     if (problem && IsProblemRunning(problem->m_nId, true)) {
         RaiseStop(*problem);
@@ -625,7 +620,7 @@ void PauseSolvingCurrentProblem(bool)
     }
     TProblem* problem = GetCurrentProblem();
     if (!problem || !IsProblemRunning(problem->m_nId, false)) return;
-    // 5. The pause is for all threads; a next-move request is let through first, a stop wins.
+    // The pause is for all threads; a next-move request is let through first, a stop wins.
     bool paused = false;
     for (;;) {
         problem->LockStop();
@@ -639,7 +634,6 @@ void PauseSolvingCurrentProblem(bool)
         if (level != 2) break;
         std::this_thread::yield();
     }
-    // 6-7.
     if (paused) {
         problem->NotePause(true);
         StartSolvingTimer(problem->m_nId, false);
@@ -766,7 +760,6 @@ bool StartStopSetPosition()
 {
     TProblem* problem = GetCurrentProblem();
     if (!problem) return IsLocked();
-    // 1.
     if (IsProblemRunning(problem->m_nId, false)) {
         MessageBoxWxW(JobParentWindow(),
                       LangText(L"Narzędzie jest niedostępne, gdy silnik analizuje pozycję",
@@ -776,7 +769,7 @@ bool StartStopSetPosition()
         return IsLocked();
     }
     TChessboard* own = problem->GetChessboard();
-    // 2. Leaving position-setting mode: the edited position must be a legal mate task.
+    // Leaving position-setting mode: the edited position must be a legal mate task.
     if (!g_bForceLock && g_pCurrentChessboard.load() == own) {
         const int s = problem->m_nStipulationPlies;
         try {
@@ -801,7 +794,7 @@ bool StartStopSetPosition()
             g_pfnShowMainVariant(false, true, true);
         return true;
     }
-    // 3. Entering it: the problem's own position is shown for editing.
+    // Entering it: the problem's own position is shown for editing.
     g_bForceLock = false;
     UpdateCurrentChessboard(own, false, false);
     InvalidateMainWindow(false);

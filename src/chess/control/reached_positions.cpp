@@ -349,7 +349,7 @@ std::wstring MakeSolutionStringFromParts(const std::map<uint16_t, std::vector<st
 
 void __EngineThreadProc_BlackMoves()
 {
-    // 1. Start: never beside the auxiliary-mate worker or an animation.
+    // Start: never beside the auxiliary-mate worker or an animation.
     g_vecDefences.clear();
     TWorkerEntry entry(EngineThreadProc_BlackMoves_pending, EngineThreadProc_AuxMate_pending, g_pCurrentChessboard.load());
     if (!entry.m_pProblem) return;
@@ -358,7 +358,7 @@ void __EngineThreadProc_BlackMoves()
     const int id = problem.m_nId;
     const bool quick = g_bFindBlackBestDefenceQuick;
 
-    // 2. Callbacks: each defence the search finds reaches the preview; both slots come back.
+    // Callbacks: each defence the search finds reaches the preview; both slots come back.
     problem.m_nNodesAnalyzed = 0;
     problem.m_nNodesTotal = 0;
     g_nProgressCallbackThread = -1;
@@ -377,24 +377,24 @@ void __EngineThreadProc_BlackMoves()
     problem.m_pfnBlackMoveCallback = PartialSolutionFoundCallback;
 
     GuardedWorker(&problem, [&] {
-        // 3. A fresh temporary register for the search, of the problem's bucket count.
+        // A fresh temporary register for the search, of the problem's bucket count.
         auto fresh = std::make_unique<TAggregatedTemporaryChessboardRegister>();
         const uint32_t buckets = TProblem::TempRegisterBucketCount(problem.m_nStipulationPlies);
         fresh->SetBucketCount(buckets);
         problem.m_tempRegister.SetBucketCount(buckets);
 
-        // 4. Node set-up.
+        // Node set-up.
         TThreadInfo& info = node->GetThreadInfo();
         info.m_bPassTwoAllowed = 1;
         if (node->m_byMode == 0) node->m_byMode = 1;
         const uint16_t plies = node->m_nPliesLeft;
 
-        // 5. What the problem's register already proves.
+        // What the problem's register already proves.
         TMoves<TMoveWithDescription> equivalent;
         unsigned char verdict = 0xFE;
         if (plies >= 12) verdict = node->TryGetBestDefenceFromRegister(equivalent, !quick);
 
-        // 6-7. The only reply.
+        // The only reply.
         TMove replies[kMoveRoom];
         const unsigned char count = LegalBlackReplies(*node, replies);
         bool haveOnly = false, onlyCounts = false, shortMateOnly = false;
@@ -408,12 +408,12 @@ void __EngineThreadProc_BlackMoves()
         }
         if (haveOnly) onlyCounts = quick || RegisterProvesMateAfter(*node, only);
 
-        // 8. The global registers.
+        // The global registers.
         std::vector<TMoveWithDescription> globalList;
         const short global = node->FindBestBlackAnswerByGlobalRegister(globalList, !quick);
         const bool globalAnswer = global >= 0 && !globalList.empty();
 
-        // 9. The search fills the fresh register; the problem's register stays as it was.
+        // The search fills the fresh register; the problem's register stays as it was.
         problem.m_tempRegister.Swap(*fresh);
         struct TSwapBack {
             TProblem& problem;
@@ -438,12 +438,12 @@ void __EngineThreadProc_BlackMoves()
             g_bIsCurrentProblemRunningOrFinalizing = false;
         };
 
-        // 10. Nothing to do.
+        // Nothing to do.
         if (plies == 0) {
             finishQuietly();
             return;
         }
-        // 11. Prepare; a repeated position is never searched.
+        // Prepare; a repeated position is never searched.
         problem.LockStop();
         problem.m_nStopLevel = 0;
         problem.m_shStopThread = TProblem::ALL_THREADS;
@@ -460,7 +460,7 @@ void __EngineThreadProc_BlackMoves()
             return;
         }
 
-        // 12-14. Answers known without a search.
+        // Answers known without a search.
         problem.m_vecBlacksAnswers.clear();
         bool fromRegister = false;
         if (!globalAnswer && verdict == 0xFE && !haveOnly && g_bUseBook && node->IsComparable()) {
@@ -475,11 +475,11 @@ void __EngineThreadProc_BlackMoves()
         if (!haveOnly && verdict != 0xFE && !equivalent.empty() && !fromRegister)
             problem.AddBlacksAnswer(equivalent[0], false);
 
-        // 15. Timer.
+        // Timer.
         ZeroSolvingTimer(id);
         StartSolvingTimer(id, true);
 
-        // 16. The search.
+        // The search.
         signed char result = 0;
         if (!globalAnswer && !haveOnly && verdict == 0xFE) {
             // Without kept heuristics the search starts from those the problem's position
@@ -511,7 +511,6 @@ void __EngineThreadProc_BlackMoves()
             }
         }
 
-        // 17.
         WaitWhileDialogsAreOpen();
         StartSolvingTimer(id, false);
         bool matesAfterEveryReply = result > 0;
@@ -520,7 +519,7 @@ void __EngineThreadProc_BlackMoves()
         swapBack();
         problem.m_bRefutationSearch = 0;
 
-        // 18. Stopped by the user.
+        // Stopped by the user.
         const bool stopped = problem.m_nStopLevel.load() == 3;
         if (stopped && GetSolutionsPreview(id).empty()) {
             problem.LockStop();
@@ -534,7 +533,7 @@ void __EngineThreadProc_BlackMoves()
             return;
         }
 
-        // 19. The result list.
+        // The result list.
         std::vector<TMove> resultList;
         std::size_t noThreatCount = 0;
         bool longestComputed = false;
@@ -575,7 +574,7 @@ void __EngineThreadProc_BlackMoves()
             for (const TProblem::TBlacksAnswer& answer : problem.m_vecBlacksAnswers) resultList.push_back(answer.move);
         }
 
-        // 20. Report.
+        // Report.
         WaitWhileDialogsAreOpen();
         const bool stillCurrent = GetCurrentProblem() == &problem;
         if (resultList.empty() || (resultList.size() == 1 && resultList[0].from == 0 && resultList[0].to == 0)) {
@@ -688,7 +687,6 @@ void __EngineThreadProc_BlackMoves()
             ShowJobMessage(problem, text.c_str(), caption.c_str(), MB_ICONINFORMATION);
         }
 
-        // 21.
         if (!chained) {
             g_bIsCurrentProblemRunningOrFinalizing = false;
             InvalidateMainWindow(false);
@@ -895,7 +893,7 @@ void AuxMate(TProblem& problem, TChessboard& board, TChessboard* root, const std
 
 void __EngineThreadProc_AuxMate()
 {
-    // 1. Start: never beside the best-defence worker or an animation.
+    // Start: never beside the best-defence worker or an animation.
     TWorkerEntry entry(EngineThreadProc_AuxMate_pending, EngineThreadProc_BlackMoves_pending, pAuxChessboard.load());
     if (!entry.m_pProblem) return;
     TProblem& problem = *entry.m_pProblem;
@@ -903,7 +901,7 @@ void __EngineThreadProc_AuxMate()
     const int id = problem.m_nId;
 
     GuardedWorker(&problem, [&] {
-        // 2-4. Node and problem set-up.
+        // Node and problem set-up.
         TThreadInfo& info = node->GetThreadInfo();
         info.Init<true>(true);
         info.m_bPassTwoAllowed = 1;
@@ -923,18 +921,17 @@ void __EngineThreadProc_AuxMate()
         problem.m_pfnPartialSolutionCallback = PartialSolutionFoundCallback;
         PartialSolutionFoundCallback(TMove{0, 0, 0, 0}, nullptr, id, nullptr);
 
-        // 5. The shortest mate the register proves for the node.
+        // The shortest mate the register proves for the node.
         const uint16_t plies = node->m_nPliesLeft;
         const short known = problem.m_tempRegister._IsMate(plies, node->m_arBoard, node->m_nSpecialHeuristics,
                                                            node->m_nHeuristicsParams);
-        // 6.
         node->m_byMode = 1;
         node->FillKingInfo<false, false>(false);
         TChessboard* root = node;
         while (root->m_pParent) root = root->m_pParent;
         info.m_pRootBoard = root;
 
-        // 7. The depth set.
+        // The depth set.
         std::set<uint16_t> depths{plies};
         if (plies > 1) depths.insert(1);
         if (known > 0 && known < (short)plies) depths.insert((uint16_t)known);
@@ -947,7 +944,7 @@ void __EngineThreadProc_AuxMate()
             !(node->m_nSpecialHeuristics & TChessboard::SH_ZUGZWANGTRIANGLES))
             depths.insert(13);
 
-        // 8. The global registers may answer without a search.
+        // The global registers may answer without a search.
         TAuxMateOutcome out;
         std::wstring registerDetails;
         bool registerAnswer = false;
@@ -958,7 +955,7 @@ void __EngineThreadProc_AuxMate()
                 registerAnswer = GlobalRegisterAnswer(*node, problem.m_nStipulationPlies, out, registerDetails);
         }
 
-        // 9-10. The search, timed without the time spent in dialogs.
+        // The search, timed without the time spent in dialogs.
         uint64_t ms = 0;
         if (!registerAnswer) {
             const uint64_t started = NowMs();
@@ -976,7 +973,7 @@ void __EngineThreadProc_AuxMate()
             ms = spent > g_nGUITimeUsed.load() ? spent - g_nGUITimeUsed.load() : 0;
         }
 
-        // 11. The node gets its problem's task back.
+        // The node gets its problem's task back.
         problem.m_bAuxMate = 0;
         const uint16_t stipulation = problem.m_nStipulationPlies;
         node->m_nTaskPlies = (uint16_t)((stipulation & 1) ? stipulation : stipulation - 1);
@@ -1041,7 +1038,7 @@ void __EngineThreadProc_AuxMate()
                 }
             }
         } else {
-            // 13. The user went to another problem.
+            // The user went to another problem.
             SetRunning(false, id);
             TChessboard* after = nullptr;
             if (!out.result.empty()) {
