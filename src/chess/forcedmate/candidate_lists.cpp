@@ -11,8 +11,9 @@ namespace {
 
 constexpr unsigned char CAP = TChessboard::FFM_LIST_CAPACITY;
 
-// Step 7's rule: White in check, and the check is new, or comes from the black piece that just
-// moved when that piece (not a pawn) can be won and taking it does not stalemate Black.
+// Whether a White in check still has threats to try: the check is new, or comes from the
+// black piece that just moved when that piece (not a pawn) can be won and taking it does not
+// stalemate Black.
 bool ThreatsWhileInCheck(const TChessboard& b)
 {
     if (b.m_chWhiteKingChecker == NO_SQUARE) return false;
@@ -43,7 +44,7 @@ unsigned char AppendIndicated(const TChessboard& b, unsigned char n, TMove* move
     return n;
 }
 
-// Threat level of step 9 and promotion form of step 12 of a level.
+// The threat level and the promotion form that a forced-mate level uses.
 template <unsigned char L>
 constexpr unsigned char ThreatLevel = L >= 3 ? L - 3 : 0;
 

@@ -263,7 +263,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
     const int16_t self = info.m_nThreadNo;
     const uint32_t entryWord = m_nSpecialHeuristics;
 
-    // 1. Hand-over: the first node of a split thread takes its candidates from the shared list.
+    // Hand-over: the first node of a split thread takes its candidates from the shared list.
     const uint8_t handOver = info.m_nProvidedMovesMode;
     info.m_nProvidedMovesMode = 0;
     TSharedCandidateMoves* shared =
@@ -274,7 +274,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
     const uint16_t e = info.m_nLFQMNesting ? (uint16_t)(2 * info.m_shLFQMSavedMoves) : 0;
     const auto storedDepth = [&](uint16_t t) { return (uint16_t)std::min<unsigned>(R + e, t + e); };
 
-    // 2. Shallow end: a mate in one, or in two when three plies are allowed.
+    // Shallow end: a mate in one, or in two when three plies are allowed.
     if constexpr (!B) {
         if (budget < 4 || R < 4) {
             const uint16_t m = std::min<uint16_t>(R, budget);
@@ -297,7 +297,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
 
     bool restarted = false;
     for (;;) {
-        // 3. Register look-up: on entry in register mode 1, after a restart in every mode.
+        // Register look-up: on entry in register mode 1, after a restart in every mode.
         if ((C == 1 && !B) || restarted) {
             if (T >= 10 && IsComparable()) {
                 unsigned char board[64];
@@ -315,7 +315,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
                     if (C == 0 || ffmWord) return false;
                 }
             }
-            // 4. Old-position check: a solved ancestor ends the subtree by unwinding to it.
+            // Old-position check: a solved ancestor ends the subtree by unwinding to it.
             if (R >= 15 && R + 2 < T && !info.m_nLFQMNesting && !info.m_bInLFQMDoubtful &&
                 !info.m_nDoubtfulNesting && !info.m_nSortWhiteMovesNesting && !problem.m_bBestDefenceFlag &&
                 !problem.m_bPreparingDescription && !(m_nSpecialHeuristics & SH_USEBLOCKBLACKPAWNSLEVEL) &&
@@ -348,20 +348,20 @@ bool TChessboard::FindForcedMate(unsigned short n)
 
         bool repThis = false, repGrand = false;
         if constexpr (!B) {
-            // 5. Repetition tests.
+            // Repetition tests.
             if (R >= 13) {
                 repThis = IsStartingPosRepWithOnePieceCaptured<6, true, true>();
                 if (!repThis && T - R >= 6 && m_pParent && m_pParent->m_pParent)
                     repGrand = m_pParent->m_pParent->IsStartingPosRepWithOnePieceCaptured<6, true, true>();
             }
-            // 6. Progress report.
+            // Progress report.
             if constexpr (S == 9 || S == 7 || S == 3) {
                 if (R % 32 == 11 && (R == 11 || T - R >= 11) && ProgressCallback) {
                     ProgressCallback(this, 0);
                     info.m_nLastProgressMs = NowMs();
                 }
             }
-            // 7. Quicker-mate probes under the probe word.
+            // Quicker-mate probes under the probe word.
             if constexpr (S > 0) {
                 bool mate = false;
                 uint16_t t = 0;
@@ -425,7 +425,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
             }
         }
 
-        // 8. Long repetition (levels 0 to 2) or the queen-capture pre-check (levels 7 to 9).
+        // Long repetition (levels 0 to 2) or the queen-capture pre-check (levels 7 to 9).
         bool longRep = false;
         if constexpr (L <= 2) longRep = IsLongRepetition(*this);
         if constexpr (L >= 7) {
@@ -435,7 +435,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
             }
         }
 
-        // Candidate white moves (step 1 of the moves), the sort and the split.
+        // Candidate white moves, the sort and the split.
         TMove list[FFM_LIST_CAPACITY];
         unsigned char count = 0, index = 0;
         if (shared) {
@@ -500,7 +500,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
              index = shared ? TakeShared(*shared) : (unsigned char)(index + 1)) {
             if constexpr (B)
                 if (!(list[index] == keyMove)) continue;
-            // 5. Request polling.
+            // Request polling.
             for (;;) {
                 if (!StopLevelFor(problem, self) && !SchedulerState(info)) break;
                 if (StopAimedHere(*this)) {
@@ -536,7 +536,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
                 SleepTenMs();
             }
 
-            // 6. White move.
+            // White move.
             TMove candidate = list[index];
             TChessboard* child = ChildSlot(*this);
             if (!child->MakeWhiteMove<0, false, false>(candidate)) continue;
@@ -586,7 +586,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
                 continue;
             }
 
-            // 7. Black replies.
+            // Black replies.
             bool fails = false;
             int made = 0;
             for (int j = 0; j < k && !fails; ++j) {
@@ -633,7 +633,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
                     problem.UnlockStop();
                 }
                 if (mates) continue;
-                // 8. Fallbacks after a capture of a black figure, when Black is nearly stripped.
+                // Fallbacks after a capture of a black figure, when Black is nearly stripped.
                 if (!FFMFallbackRefutes<A>(*this, *child, *grand, candidate, R)) fails = true;
             }
             if (restart) break;
@@ -647,7 +647,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
             continue;
         }
 
-        // 10. Result store.
+        // Result store.
         if (mating) {
             if constexpr (C != 0) InsertMate<2, false>(storedDepth(budget));
             if constexpr (logs)
