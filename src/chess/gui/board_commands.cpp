@@ -295,19 +295,19 @@ bool MakeMoveMadeByUser(unsigned short x, unsigned short y)
     TChessboard* shown = g_pCurrentChessboard.load();
     const signed char from = g_bDragAndDrop;
     if (!shown || from < 0) return true;
-    // 1. The target square.
+    // The target square.
     const int file = std::min(7, x / 50);
     const int rank = std::min(7, (440 - y) / 50);
     const unsigned char to = static_cast<unsigned char>(rank * 8 + file);
     if (to == from) return true;
-    // 2. A pawn reaching the last rank promotes to the piece of the quarter it was dropped in.
+    // A pawn reaching the last rank promotes to the piece of the quarter it was dropped in.
     TMove move{static_cast<unsigned char>(from), to, 0, 0};
     if ((shown->m_arBoard[from] & PT_MASK) == PT_PAWN && (rank == 0 || rank == 7)) {
         const bool left = (x / 25) % 2 == 0;
         const bool upper = ((440 - y) / 25) % 2 == 1;
         move.promotion = upper ? (left ? PT_QUEEN : PT_ROOK) : (left ? PT_BISHOP : PT_KNIGHT);
     }
-    // 3. The starting position is checked before its first move.
+    // The starting position is checked before its first move.
     if (shown->IsRoot() && shown->m_pParent == nullptr) {
         try {
             shown->FillKingInfo<true, false>(false);
@@ -328,23 +328,22 @@ bool MakeMoveMadeByUser(unsigned short x, unsigned short y)
             return true;
         }
     }
-    // 4. An illegal move is dropped silently.
+    // An illegal move is dropped silently.
     if (!shown->IsMoveValid(move)) return true;
-    // 5. The engine refuses a move of Black after which White has no mating material left (a
+    // The engine refuses a move of Black after which White has no mating material left (a
     // capture of White's last piece): the problem could not go on from there.
     if (!shown->IsWhiteToMove() && BlackMoveLeavesNoMate(*shown, move)) {
         MessageBoxWxW(hMainWindow, L"Engine refuses to make this move.\nIt makes mating black king impossible...",
                       LangInformationCaption(), MB_ICONINFORMATION);
         return false;
     }
-    // 5-7.
     std::wstring coreText;
     if (!MakeMoveOnShownBoard(move, false, &coreText)) return true;
     UpdateRedoStatus(move, -1);
     UpdateProgressInfo(TextAfterMove(*g_pCurrentChessboard.load(), coreText).c_str());
     InvalidateMainWindow(false);
     UpdateMenuVisibility();
-    // 7. A problem without stipulation is played against the engine: it answers the move by
+    // A problem without stipulation is played against the engine: it answers the move by
     // solving the new position a moment later (the board is repainted first).
     const TChessboard* now = g_pCurrentChessboard.load();
     if (now && now->m_pProblem && now->m_pProblem->m_nType == PROBLEM_NO_STIPULATION && g_pfnRunLater)
@@ -585,7 +584,6 @@ bool s_bUndoPending = false;
 // `to` (the common part of undo and redo).
 void ApplyTopSnapshot(std::deque<TUndoInfo>& from, std::deque<TUndoInfo>& to, bool redo)
 {
-    // 1-2.
     TProblem* problem = GetCurrentProblem();
     if (from.empty() || !problem || s_bUndoPending) return;
     const bool running = IsCurrentProblemRunning();
@@ -593,7 +591,6 @@ void ApplyTopSnapshot(std::deque<TUndoInfo>& from, std::deque<TUndoInfo>& to, bo
         return;
     s_bUndoPending = true;
     TChessboard* own = problem->GetChessboard();
-    // 3.
     try {
         TUndoInfo present;
         CopySnapshot(present, *own);
@@ -602,29 +599,25 @@ void ApplyTopSnapshot(std::deque<TUndoInfo>& from, std::deque<TUndoInfo>& to, bo
         // Without memory for the copy the change cannot be redone, but it is still undone.
     }
     const TUndoInfo top = from.back();
-    // 4-5. The moves made are taken back; the redo list survives only a change that keeps the
+    // The moves made are taken back; the redo list survives only a change that keeps the
     // position and the variants.
     const bool sameVariants = SameVariants(top.m_variants, problem->m_variants);
     int movesTakenBack = 0;
     if (!running) {
         const bool sameSquares = std::memcmp(top.m_arSquares, own->m_arBoard, 64) == 0;
         movesTakenBack = MoveBackAll(!sameSquares || !sameVariants, false);
-        // 6.
         problem->SetStipulationPlies(static_cast<uint16_t>(top.m_nStipulation | 1));
         own->m_nPliesLeft = own->m_nTaskPlies = problem->m_nStipulationPlies;
         std::memcpy(own->m_arBoard, top.m_arSquares, 64);
         own->FillKingInfo<false, false>(false);
     }
-    // 7-8.
     problem->m_wsDescription = top.m_sDescription;
     problem->m_setKeywords = top.m_setTags;
     problem->m_sortIndications = top.m_sortIndications;
     if (!sameVariants) problem->m_variants = top.m_variants;
-    // 9-10.
     from.pop_back();
     for (int i = 0; i < movesTakenBack; ++i)
         if (!RedoMove(true, true)) break;
-    // 11.
     UpdateProgressInfo(L"");
     UpdateMenuVisibility();
     InvalidateMainWindow(true);
@@ -989,7 +982,7 @@ void NavigateToNewProblem(bool saveWithoutAsking)
 
 void NavigateBetweenProblems(long n, bool byId, bool addToHistory, bool clearStatus)
 {
-    // 1. One navigation at a time.
+    // One navigation at a time.
     if (s_bNavigatePending) return;
     s_bNavigatePending = true;
     struct TPendingGuard {
@@ -998,19 +991,19 @@ void NavigateBetweenProblems(long n, bool byId, bool addToHistory, bool clearSta
     g_bPositionDetails = false;
     TProblem* current = GetCurrentProblem();
     bool noDiscard = false;
-    // 2. A running problem is stopped first, when the user agrees.
+    // A running problem is stopped first, when the user agrees.
     if (current && !AskToStopRunningProblem(noDiscard)) return;
-    // 3. The problem being left gives its temporary data back (unless it was left running).
+    // The problem being left gives its temporary data back (unless it was left running).
     if (current && !noDiscard && !IsCurrentProblemRunning())
         ReleaseTemporaryData(*current, 250, progressInfoToSetAfterNavigate);
     ForgetBranchClicks();
-    // 4. Changes of the problem being left are saved or discarded.
+    // Changes of the problem being left are saved or discarded.
     g_bForceLock = true;
     const signed char saved = AskIfSaveChanges(noDiscard);
     if (saved == 1) return;
     if (saved == -1 && !(byId && problemsToSolve.m_mapProblems.count(static_cast<int>(n)))) return;
     current = GetCurrentProblem();
-    // 6. The new current problem.
+    // The new current problem.
     auto& map = problemsToSolve.m_mapProblems;
     auto navigable = [&map](std::map<int, TProblem*>::iterator it) {
         return it != map.end() && it->first != RESERVED_PROBLEM_ID;
@@ -1051,7 +1044,7 @@ void NavigateBetweenProblems(long n, bool byId, bool addToHistory, bool clearSta
     if (clearStatus || !progressInfoToSetAfterNavigate.empty())
         UpdateProgressInfo(progressInfoToSetAfterNavigate.c_str());
     BackupCurrentProblem(false);
-    // 7. Its board is shown.
+    // Its board is shown.
     ShowCurrentProblemBoard();
     ShowMainVariantOfShownProblem(clearStatus);
     progressInfoToSetAfterNavigate.clear();

@@ -576,17 +576,16 @@ void MyCanvas::DrawStartupScreen(wxDC& dc)
 
 void MyCanvas::Draw(wxDC& dc)
 {
-    // 1. Other threads wait while a paint runs.
+    // Other threads wait while a paint runs.
     struct TPaintGuard {
         TPaintGuard() { g_bWMPaintPending = ++s_nPaintDepth > 0; }
         ~TPaintGuard() { g_bWMPaintPending = --s_nPaintDepth > 0; }
     } guard;
-    // 2. The start-up screen.
+    // The start-up screen.
     if (m_nInitState < 2 || g_bClosingApp) {
         DrawStartupScreen(dc);
         return;
     }
-    // 3-5.
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
     std::lock_guard<std::mutex> lock(csWMPaint);
@@ -598,9 +597,8 @@ void MyCanvas::Draw(wxDC& dc)
     while (g_bPreparingChessboard && !running) std::this_thread::yield();
     TChessboard* current = g_pCurrentChessboard.load();
     TChessboard* shown = current;
-    // 6.
     DrawThreadsNum();
-    // 7. The precalculated data for the position details: a register covering the position
+    // The precalculated data for the position details: a register covering the position
     // (pinned for this paint, or the marker of one being loaded).
     TGlobalRegister* reg = nullptr;
     if (g_globalRegisters && !g_bRunning && current && IsWellFormedNode(*current)) {
@@ -633,7 +631,7 @@ void MyCanvas::Draw(wxDC& dc)
         if (men <= 7) tablebase = TChessboard::CLiChess::TryGetLichessPosDetails(current);
     }
     const bool detailsAvailable = locked && (reg != nullptr || tablebase != nullptr);
-    // 8. The top row: number, stipulation and the stipulation buttons after it.
+    // The top row: number, stipulation and the stipulation buttons after it.
     if (problem) {
         const wxString number = wxString::Format("%d.", id);
         m_pProbNum->SetLabel(number);
@@ -645,17 +643,16 @@ void MyCanvas::Draw(wxDC& dc)
         m_pUpDown->Move(upDown);
         m_pUpDownGray->Move(upDown);
         RefreshDescriptionRow(*problem, id, dc);
-        // 9.
         const std::wstring tags = problem->GetCommaSeparatedKeywords();
         m_pTags->SetToolTip(tags.empty() ? wxString(kTagsTooltip) : wxString(kTagsTooltip) + "\n" + tags);
     }
-    // 10. The solving time.
+    // The solving time.
     if (running && problem && GetSolutionTime(id) != 0) {
         if (m_pFrame) m_pFrame->SetStatusText(SolutionTimeToText(GetSolutionTime(id), 0), 0);
         m_pRunningInfo->SetLabel("");
         m_pRunningInfo->SetSize(0, 0);
     }
-    // 12. The board, with the frames of a drag or an animation.
+    // The board, with the frames of a drag or an animation.
     if (shown) {
         unsigned char squares[64];
         std::memcpy(squares, shown->m_arBoard, sizeof squares);
@@ -684,7 +681,7 @@ void MyCanvas::Draw(wxDC& dc)
                 dc.DrawRectangle(x + 2, y + 2, 46, 46);
             }
     }
-    // 13. A green right and bottom edge: ready-made settings are known for the problem.
+    // A green right and bottom edge: ready-made settings are known for the problem.
     if (problem && g_bUsePredefinedIndications >= 2 && problem->HasAnyPredefinedSettings()) {
         const wxColour green(0, 128, 0);
         dc.SetPen(wxPen(green, 1, wxPENSTYLE_SOLID));
@@ -692,10 +689,9 @@ void MyCanvas::Draw(wxDC& dc)
         dc.DrawRectangle(398, 40, 2, 400);
         dc.DrawRectangle(0, 438, 400, 2);
     }
-    // 14.
     if (g_pBmpColumnLabels && g_pBmpColumnLabels->IsOk()) dc.DrawBitmap(*g_pBmpColumnLabels, 0, 440, false);
     if (g_pBmpRowLabels && g_pBmpRowLabels->IsOk()) dc.DrawBitmap(*g_pBmpRowLabels, 400, 40, false);
-    // 15. The buttons' visibility.
+    // The buttons' visibility.
     const bool animating = g_bVariantAnimationPending != 0;
     const bool wholeSolution = g_bShowWholeSolution != 0;
     m_pStart->Show(!animating && !running);
@@ -714,7 +710,7 @@ void MyCanvas::Draw(wxDC& dc)
     m_pRedo->Show(!running && problem && !g_mapMovedBack[id].empty() && !wholeSolution && !animating);
     m_pAllPieces->Show(!locked && !detailsAvailable);
     m_pAllPiecesGray->Show(locked && !detailsAvailable);
-    // 16. Hit rectangles and the palette selection.
+    // Hit rectangles and the palette selection.
     allPiecesRect = RectOf(m_pAllPieces);
     if (!locked && selectedPiece != 0) {
         const int c = PieceToColumn(selectedPiece);
@@ -735,10 +731,9 @@ void MyCanvas::Draw(wxDC& dc)
     threadsRect = RectOf(m_pThreads);
     saveRect = RectOf(m_pSave);
     unlockRect = RectOf(m_pHand);
-    // 17.
     if (!locked && !running && g_pBmpPositionSettingMode && g_pBmpPositionSettingMode->IsOk())
         dc.DrawBitmap(*g_pBmpPositionSettingMode, 435, 140, false);
-    // 18. No position details are looked up here: the switch above the panel stays off.
+    // No position details are looked up here: the switch above the panel stays off.
     g_rectMovesMadeSoFar = GUIRect();
     g_rectPositionDetails = GUIRect();
     if (detailsAvailable) {
@@ -750,14 +745,13 @@ void MyCanvas::Draw(wxDC& dc)
         g_rectPositionDetails = {526, 40, 622, 94};
         g_rectMovesMadeSoFar = {429, 40, 525, 94};
     }
-    // 19.
     g_mapBranchRect.clear();
     g_mapBranchRectAllVariants.clear();
     g_mapBranchRectChessboard.clear();
     g_mapVariantContinuation.clear();
     g_mapPosDetailsByGlobalReg.clear();
     g_nMovesOmittedInWmPaint = 0;
-    // 20. The moves panel while nothing is solving.
+    // The moves panel while nothing is solving.
     const bool hideVariantButtons =
         running || g_bIsCurrentProblemRunningOrFinalizing || !locked || !problem || !current;
     if (!hideVariantButtons && g_bPositionDetails && (realRegister || tablebase)) {
@@ -770,10 +764,9 @@ void MyCanvas::Draw(wxDC& dc)
     } else {
         HideVariantButtons();
     }
-    // 21.
     saveVariantRect = RectOf(m_pSaveVariant);
     infoRect = RectOf(m_pInfo);
-    // 22. The temporary register's size under the start button.
+    // The temporary register's size under the start button.
     if ((!running || g_bCleaningTempReg) && current) {
         const wxString text(current->FormatTempRegElemsCount());
         const wxSize extent = dc.GetTextExtent(text);
@@ -783,7 +776,6 @@ void MyCanvas::Draw(wxDC& dc)
         dc.SetTextForeground(wxColour(0, 128, 0));
         dc.DrawText(text, 1, yb);
     }
-    // 23.
     m_nLastDrawnProblemId = id;
 }
 
@@ -867,10 +859,9 @@ void MyCanvas::HideVariantButtons()
 
 void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
 {
-    // 1. Icons that the previous paint stopped using.
+    // Icons that the previous paint stopped using.
     for (MyStaticBitmap* icon : m_setCommentCtrlsToDelete) icon->Destroy();
     m_setCommentCtrlsToDelete.clear();
-    // 2-3.
     const bool locked = IsLocked();
     TMoves<TMoveWithDescription>& list = g_mapMovedBack[problem->m_nId];
     const int nBack = static_cast<int>(list.size());
@@ -890,22 +881,19 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
         best = nullptr;
     }
     const TVariant* main = problem->GetMainVariant();
-    // 4.
     const int task = ((problem->m_nStipulationPlies + 1) & ~1) - 1;
     const int left = board->m_nPliesLeft;
     const int total = board->m_nTaskPlies;
     int y = 141;
     // The right edge of the widest move drawn: the buttons beside the moves stay right of it.
     int textRight = 0;
-    // 5.
     if (locked && (byName.size() > 1 || task != left || nBack > 0)) {
-        // 6.
         const int n = task - left + nBack;
         const int16_t perRow = n < 25 ? 25 : 16;
         g_nMovesPanelPerRow = perRow;
         const int odd = (n != 0 && (left + nBack) % 2 == 0) ? 1 : 0;
         int cap = 42 - odd, skip = 0, shownBack = nBack, off = 0;
-        // 7. A redo list too long to show loses its furthest moves.
+        // A redo list too long to show loses its furthest moves.
         if (nBack > 22 - odd && total - left + nBack > cap) {
             const int a = (total + nBack - left - cap - 1) / 2;
             const int b = (nBack - cap + 19) / 2;
@@ -915,7 +903,6 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
             off = -skip;
             cap = 42;
         }
-        // 8.
         const int first = std::max(n - cap, 0);
         if (n == 0) {
             g_nMovesPanelLastRowFilled = 0;
@@ -925,7 +912,6 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
             g_nMovesPanelLastColumnFilled = static_cast<int16_t>((n - 1 - first) - 2 * g_nMovesPanelLastRowFilled);
         }
         g_nMovesPanelMovedBackDisplayed = static_cast<uint16_t>(shownBack);
-        // 9.
         dc.SetFont(wxFontInfo(10).Bold());
         dc.SetTextBackground(*wxWHITE);
         const bool extraRow = byName.size() > 1 && nBack == 0;
@@ -936,7 +922,7 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
         std::set<MyStaticBitmap*> used;
         GUIRect lastBranch;
         bool anyBranch = false;
-        // 10. From the end of the line back to its first cell shown.
+        // From the end of the line back to its first cell shown.
         for (int idx = extraRow ? n : n - 1; idx >= first; --idx) {
             const int row = (idx - first) / 2, column = (idx - first) % 2;
             const int cellY = 140 + row * perRow;
@@ -1020,7 +1006,6 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
             }
             if (itemNode && ycur < 0) ycur = cellY + 1;
         }
-        // 11.
         g_nMovesOmittedInWmPaint =
             node ? static_cast<uint16_t>((node->m_nTaskPlies - node->m_nPliesLeft) / 2) : uint16_t(0);
         RemoveUnusedCommentCtrls(used);
@@ -1037,7 +1022,7 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
         g_nMovesPanelMovedBackDisplayed = 0;
         m_pBranch->Hide();
     }
-    // 12. The variant buttons beside the current move.
+    // The variant buttons beside the current move.
     const int buttonsX = std::max(607, textRight + 3);
     m_pMainVariant->Move(buttonsX, y);
     m_pSaveVariant->Move(buttonsX, y);
@@ -1048,7 +1033,6 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
     m_pSaveVariantGray->Show(noMoves && noTags);
     m_pMainVariant->Show(!noMoves && isMain && noTags);
     m_pSaveVariant->Show(!noMoves && !isMain && noTags);
-    // 13.
     m_pInfo->Move(std::max(608, textRight + 3), y <= 141 ? y + 20 : 141);
     m_pInfo->Show(locked && !g_bPositionDetails && noTags && m_pVariantsCombo == nullptr);
 }
@@ -1327,7 +1311,7 @@ void MyCanvas::BoardRelease(int x, int y)
         EndDrag();
         return;
     }
-    // 1-2. Position setting on the board.
+    // Position setting on the board.
     const std::size_t undoSize = GetUndoStackSize();
     if (InBoardArea(x, y) && !running && !locked) {
         const unsigned char square = SquareAt(x, y);
@@ -1336,9 +1320,8 @@ void MyCanvas::BoardRelease(int x, int y)
         g_bDragAndDrop = -1;
         return;
     }
-    // 3.
     if (g_bDragAndDrop < 0) return;
-    // 4. A piece dragged off the board in position setting leaves it, with one undo entry.
+    // A piece dragged off the board in position setting leaves it, with one undo entry.
     g_nMarkedSquare = 255;
     if (running) {
         g_bDragAndDrop = -1;
@@ -1424,9 +1407,7 @@ void OnThreadsRectClicked(int x, int y)
     } else {
         threads = g_nThreads - 1;
     }
-    // 3.
     g_nThreads = std::clamp<uint64_t>(threads, 1, 32);
-    // 4.
     const RECT rect{threadsRect.left, threadsRect.top, threadsRect.right, threadsRect.bottom};
     _InvalidateRect(hMainWindow, &rect, false);
 }

@@ -297,7 +297,6 @@ void MyCanvas::RefreshDescriptionRow(const TProblem& problem, int id, wxDC& dc)
     // marks such problems.
     const bool known = g_bUsePredefinedIndications >= 2 && problem.HasAnyPredefinedSettings();
     m_pDesc->SetPlainColour(known ? wxColour(0, 128, 0) : wxColour(0, 0, 0));
-    // 9.
     if (!m_bDescEditMode) m_pDesc->DrawLinkUnderscores(dc);
 }
 

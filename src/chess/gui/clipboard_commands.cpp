@@ -160,7 +160,7 @@ void ReportPasteFailure(const std::string& error, const std::string& moveError)
     MessageBoxWxW(hMainWindow, text.c_str(), LangInformationCaption(), MB_ICONEXCLAMATION);
 }
 
-// Step 18: known tags that the problem has not got yet; true when the paste ended here.
+// The known tags that the problem has not got yet; true when the paste ended here.
 bool PasteTags(TProblem& problem, const std::wstring& wide, const TPasteState& state)
 {
     std::set<std::wstring> found;
@@ -525,15 +525,13 @@ bool ReadProblemFileText(TProblem& problem, const std::string& clip, std::wstrin
 void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
 {
     if (!problem) return;
-    // 1.
     if (IsCurrentProblemRunning() || g_bVariantAnimationPending != 0 || g_bShowWholeSolution != 0) {
         InformationBox(LangAnalysisPendingPositionCannotBeModified());
         return;
     }
-    // 2-5.
     const TPasteState state = BeginPaste(problem);
     TChessboard* start = problem->GetChessboard();
-    // 6-8. An unreadable or empty clipboard changes nothing.
+    // An unreadable or empty clipboard changes nothing.
     std::string clip;
     if (!GetTextFromClipboard(clip) || TrimSpace(clip).empty()) {
         InformationBox(LangOperationFailed());
@@ -541,13 +539,12 @@ void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
         return;
     }
     const std::wstring wide = string2wstring(clip);
-    // 9.
     const std::string text = TrimSpace(wstring2string(ChangeFigureCodesToLetters(wide)));
     std::string moveError;
     bool castling = false, enPassant = false, problemText = false;
     std::wstring description;
     try {
-        // 10. A move list from the shown position (marks alone are no moves).
+        // A move list from the shown position (marks alone are no moves).
         const std::string moves = SkipMoveNumbers<true, true, true, true>(text);
         TChessboard* shown = g_pCurrentChessboard.load();
         TChessboard* reached = nullptr;
@@ -556,18 +553,16 @@ void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
         if (reached) {
             UpdateCurrentChessboard(reached, false, false);
         } else {
-            // 11. Every further reading writes into the starting board.
+            // Every further reading writes into the starting board.
             moveError = g_sMakeMovesLastErrMsg;
             g_mapMovedBack[problem->m_nId].clear();
             if (g_pCurrentChessboard.load() != start) UpdateCurrentChessboard(start, false, false);
-            // 12-14.
             bool read = start->FromFEN(text.c_str(), castling, enPassant, false);
             if (!read) {
                 const std::string withSlashes = TryCreateFENAddingSlashes(text);
                 read = !withSlashes.empty() && start->FromFEN(withSlashes.c_str(), castling, enPassant, false);
             }
             if (!read) read = start->FromChessboardId(text.c_str());
-            // 15-16.
             std::exception_ptr textError;
             bool problemFileTextRefused = false;
             if (!read) {
@@ -600,7 +595,6 @@ void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
                 }
             }
             if (problemFileTextRefused) std::rethrow_exception(textError);
-            // 17.
             if (!read) {
                 ProblemInfo info;
                 if (FromProblemDesc(wide, info)) {
@@ -608,12 +602,10 @@ void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
                     read = true;
                 }
             }
-            // 18.
             if (!read) {
                 if (PasteTags(*problem, wide, state)) return;
                 std::rethrow_exception(textError);
             }
-            // 19.
             if (asMirror) {
                 if (!start->MakeMirror())
                     InformationBox(LangText(L"Uwaga: w pozycji lustrzanej zmieniają się możliwości roszady",
@@ -646,7 +638,6 @@ void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
         ReportPasteFailure(error, moveError);
         return;
     }
-    // 20.
     g_bForceLock = false;
     BoardInfo2ProgressInfo(g_pCurrentChessboard.load());
     InvalidateMainWindow(true);
@@ -741,7 +732,6 @@ void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
         bool m_bValue;
         ~TRestore() { g_bBulkPastePending = m_bValue; }
     } restore{wasPending};
-    // 2-3.
     if (IsCurrentProblemRunning() || g_bVariantAnimationPending != 0 || g_bShowWholeSolution != 0) {
         InformationBox(LangAnalysisPendingPositionCannotBeModified());
         return;
@@ -752,7 +742,6 @@ void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
                       L"bulk paste).\n\nDo you want to continue?",
                       LangQuestionCaption(), MB_YESNO) != IDYES)
         return;
-    // 4-5.
     const TPasteState state = BeginPaste(problem);
     TChessboard* start = problem->GetChessboard();
     std::string clip;
@@ -763,7 +752,6 @@ void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
     }
     const std::wstring text = TrimSpace(string2wstring(clip));
     if (text.empty()) return;
-    // 6-8.
     const TChessboard savedBoard = *start;
     const uint16_t savedPlies = problem->m_nStipulationPlies;
     const std::wstring savedDescription = problem->m_wsDescription;
@@ -786,7 +774,6 @@ void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
     if (format == 1)
         question += L"\n\n(BTW: .olv data format detected - note that .olv format does not contain yacpdb own id)";
     if (MessageBoxWxW(hMainWindow, question.c_str(), LangInformationCaption(), MB_OKCANCEL) != IDOK) return;
-    // 9-10.
     UpdateProgressInfo(L"Bulk paste pending... please wait...");
     InvalidateMainWindow(true);
     HandlePendingMessages();
@@ -836,7 +823,6 @@ void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
                 if (!SolveCandidate(*problem).empty()) accepted.pop_back();
             }
         }
-        // 11-13.
         MoveBackAll(true, true);
         if (accepted.empty()) {
             *start = savedBoard;
@@ -850,7 +836,6 @@ void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
                 current->m_variants.emplace(accepted[i].second.m_wstrName, accepted[i].second);
                 if (i + 1 < accepted.size()) NavigateToNewProblem(true);
             }
-            // 14.
             if (!SaveProblems())
                 MessageBoxWxW(hMainWindow, LangText(L"Błąd zapisu do pliku", L"Error writing to file", L"Помилка запису у файл"),
                               LangErrorCaption(), MB_ICONEXCLAMATION);
@@ -863,7 +848,6 @@ void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
         MessageBoxWxW(hMainWindow, (std::wstring(LangOperationFailed()) + L":\n" + string2wstring(error)).c_str(),
                       LangInformationCaption(), MB_ICONEXCLAMATION);
     }
-    // 15.
     UpdateProgressInfo(L"");
     InvalidateMainWindow(true);
     UpdateMenuVisibility();

@@ -101,7 +101,6 @@ std::wstring ShortenNames(const std::wstring& part, bool firstOnly)
             if (i > 0) result += L',';
             result += name;
         }
-        // 4.
         if (firstOnly && i == 1) result += L" et al.";
     }
     return result;

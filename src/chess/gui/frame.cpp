@@ -166,7 +166,6 @@ int DisplayHeurSelDlgOfFrame(TChessboard* board, unsigned char count, TMove* mov
 MyFrame::MyFrame(const wxString& title)
     : wxFrame(nullptr, ID_NEW_FILE, title, wxDefaultPosition, wxSize(740, 757), wxDEFAULT_FRAME_STYLE)
 {
-    // 2.
     g_pMyFrame = this;
     if (AppInitCompleteEventType == 0) {
         AppInitCompleteEventType = wxNewEventType();
@@ -175,11 +174,9 @@ MyFrame::MyFrame(const wxString& title)
     Bind(wxEVT_CLOSE_WINDOW, &MyFrame::OnClose, this);
     Bind(wxEventTypeTag<wxCommandEvent>(AppInitCompleteEventType), &MyFrame::OnAppInitComplete, this);
     Bind(wxEventTypeTag<wxCommandEvent>(DisplayHeurSelDlgEventType), &MyFrame::OnDisplayHeurSelDlg, this);
-    // 3.
     wxInitAllImageHandlers();
-    // 4. The worker runs before the status bar and the canvas exist.
+    // The worker runs before the status bar and the canvas exist.
     m_threadStartUp = std::thread(&MyFrame::wxMain);
-    // 5-6.
     CreateStatusBar(1);
     SetStatusText(kReadingDefaultFile, 0);
     // The frame serves the layer's requests from now on; the canvas sets the title.
@@ -220,45 +217,41 @@ MyFrame::~MyFrame()
 
 void MyFrame::wxMain()
 {
-    // 1-2.
     g_nPrologueGuard = PROLOGUE_GUARD_VALUE;
     g_lCurrentLanguage = 1;
     GetIniFileName();
     const std::wstring directory = g_wszCurrentDir.load();
-    // 3. The start-up message of the maker's server.
+    // The start-up message of the maker's server.
     TarnwickInit();
-    // 4. The registry of the precalculated mate data lives as long as this worker.
+    // The registry of the precalculated mate data lives as long as this worker.
     TGlobalRegisters registry;
     g_globalRegisters = &registry;
-    // 5-6.
     InitializeSetsTags();
     InitCombinedRegisterBucketPools();
-    // 7-10.
     g_sChessGUILogFileName = directory + L"ravivOvE.log";
     g_sModuleFileName = L"TWK";
     GetOptionsFromIni();
     ApplyThreadCountRule(g_nCPUs, g_nTotalCPUs);
     WriteLog("Program opened (%s)", wstring2string(g_sModuleFileName).c_str());
-    // 11-14. The file, with the canvas repainted while it loads.
+    // The file, with the canvas repainted while it loads.
     const std::wstring fileName = directory + L"myChessProblems.cp";
     std::atomic<bool> stopRefresh{false};
     std::thread refresh(CanvasRefreshThread, 200, &stopRefresh);
     ReadDefaultProblemFile(fileName, stopRefresh);
     stopRefresh = true;
     refresh.join();
-    // 15-17.
     const std::wstring status = MakeFirstProblemCurrent();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     g_bAppInitialized = true;
     g_bForceLock = false;
-    // 18-19. The frame builds its menu, then the canvas shows itself.
+    // The frame builds its menu, then the canvas shows itself.
     PostToFrame(AppInitCompleteEventType);
     while (g_pMyCanvas.load() == nullptr && !g_bClosingApp) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     UpdateProgressInfo(status.c_str());
     ShowQueuedStartupMessages();
-    // 20. Idle until the window closes.
+    // Idle until the window closes.
     while (!g_bClosingApp) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    // 21. The close has waited for every engine thread: the registers can go.
+    // The close has waited for every engine thread: the registers can go.
     registry.clear(false, 0);
     g_globalRegisters = nullptr;
 }
@@ -423,7 +416,7 @@ void UpdateMenuVisibilityOfFrame()
 
 void MyFrame::OnClose(wxCloseEvent& event)
 {
-    // 1. Nothing closes during start-up, nor against the user's answer: a changed problem is
+    // Nothing closes during start-up, nor against the user's answer: a changed problem is
     // saved or discarded first (a cancelled or declined save keeps the window), then running
     // jobs are confirmed.
     if (!g_bAppInitialized || AskIfSaveChanges(false) == 1 || !CanClose_AskAboutPendingThreads()) {
@@ -432,11 +425,11 @@ void MyFrame::OnClose(wxCloseEvent& event)
             return;
         }
     }
-    // 2-3. Every job is stopped and its thread waited for, the window served meanwhile.
+    // Every job is stopped and its thread waited for, the window served meanwhile.
     g_bClosingApp = true;
     StopAndJoinProblemJobs();
     JoinTWScriptThread();
-    // 6-7. The problems go, then the window.
+    // The problems go, then the window.
     SetCurrentProblem(0);
     g_pCurrentChessboard = nullptr;
     problemsToSolve.Clear();

@@ -534,7 +534,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
         auto setBit = [&word](uint32_t bit, bool on) { word = on ? (word | bit) : (word & ~bit); };
         const bool kingMove = m_pKingMove->GetValue(), kingEdge = m_pKingEdge->GetValue();
         const bool extEdge = m_pExtEdge->GetValue(), unlessOnEdge = m_pMoveUnlessOnEdge->GetValue();
-        // 1-3. The king group.
+        // The king group.
         if (extEdge && unlessOnEdge)
             return Refuse(L"Conflict of heuristics: select only one of 'Don't let black king out of ext.edge' and "
                           L"'(Don't let black king) move unless back to the edge'");
@@ -544,7 +544,6 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
         if (m_pAllowExc->GetValue() && !kingMove)
             return Refuse(L"Heuristics 'Don't let black king move' is off, while 'allow exc' is on.\nIt requires "
                           L"correction.");
-        // 4-5.
         info.m_bEdgeInclCorner = m_pInclB2B7->GetValue();
         if (m_pNearCorner->GetValue()) {
             word |= B::SH_KEEPKINGNEARCORNER;
@@ -557,7 +556,6 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
         } else {
             word &= ~static_cast<uint32_t>(B::SH_KEEPKINGNEARCORNER);
         }
-        // 6-8.
         setBit(B::SH_KEEPKINGONTHEEDGE, kingMove || kingEdge);
         info.m_bDontLetKingMove = kingMove;
         info.m_bDontLetKingMoveAllowExc = m_pAllowExc->GetValue() && kingMove;
@@ -569,7 +567,6 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
         info.m_bSkipDeferIfNoBalanceChange = m_pSkipDefer->GetValue();
         info.m_bAutoDynRelax = m_pAutoDynRelax->GetValue();
         info.m_bRelaxEdgeOnAdvancedPawn = m_pOnAdvancedPawn->GetValue();
-        // 9-10.
         const long figures = ReadNumber(m_pFiguresToCapture);
         info.m_nRelaxEdgeOnCaptures = static_cast<uint8_t>(figures & 0xFF);
         if (figures != 0) info.m_bRelaxEdgeCountPawns = m_pAlsoPawns->GetValue();
@@ -580,7 +577,6 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
         if (defer != 0 && info.m_nRelaxEdgeOnCaptures == 0 && !info.m_bRelaxEdgeOnAdvancedPawn)
             return Refuse(L"Defer check is meaningful only when 'on advanced pawn' or 'on figure captured' selected.");
         if (defer == 0 && Trimmed(m_pDeferMoves) != L"0") return Refuse(L"Invalid number of moves to defer");
-        // 11-12.
         setBit(B::SH_AREKINGSNEAR, m_pKingsNear->GetValue());
         setBit(B::SH_DONTRECEDEBLACKKING, m_pDontRecede->GetValue());
         setBit(B::SH_SAVEQUEENROOK, m_pSaveQueen->GetValue());
@@ -590,7 +586,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
                           L"pawns) can be selected.");
         setBit(B::SH_DONTLOSEANYFIGURES, m_pDontLose->GetValue() || inclPawns || inclPromotable);
         info.m_chDontLoseAnyFiguresMode = inclPawns ? 1 : inclPromotable ? 2 : 0;
-        // 13. The main-diagonal piece is read whatever the box.
+        // The main-diagonal piece is read whatever the box.
         setBit(B::SH_DONTLEAVEMAINDIAGONAL, m_pMainDiagonal->GetValue());
         const unsigned char diagonalPiece =
             GetDialogField(m_pMainDiagonalPiece, "Black figure not let leave main diagonal", true);
@@ -603,14 +599,13 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
         } else {
             return Refuse(L"Improper field (Black figure not let leave main diagonal)");
         }
-        // 14-15.
         info.m_bDontLetPromotedStrict = m_pPromotedStrict->GetValue();
         const bool promoted = m_pPromoted->GetValue();
         setBit(B::SH_DONTLETPROMOTEDFIGUREMOVE, promoted && m_pPromotedAny->GetValue());
         setBit(B::SH_DONTLETPROMOTEDQUEENMOVE, promoted && m_pPromotedQueen->GetValue());
         setBit(B::SH_DONTLETBLACKQUEENCHECKTWICE, m_pQueenCheckTwice->GetValue());
         info.m_bCanApplyDLFUDynamically = m_pUnblockDynamic->GetValue();
-        // 16. The blocked figures, in field order without gaps.
+        // The blocked figures, in field order without gaps.
         if (m_pUnblock->GetValue()) {
             word |= B::SH_DONTLETFIGUREUNBLOCK;
             info.m_nDLFUCount = 0;
@@ -641,7 +636,6 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
         } else {
             word &= ~static_cast<uint32_t>(B::SH_DONTLETFIGUREUNBLOCK);
         }
-        // 17-20.
         setBit(B::SH_SINGLEQUEENMATE, m_pSingleQueenMate->GetValue());
         setBit(B::SH_REDUCTIONTOGLOBREGPOS, m_pReduceToGlobReg->GetValue());
         setBit(B::SH_3MOVESTOMATE, m_pThreeMoves->GetValue());
@@ -670,7 +664,6 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
         info.m_bSkipPassiveWhiteMoves = m_pSkipPassive->GetValue();
         if (m_pSkipWorst->GetValue() && m_pSkipPassive->GetValue())
             return Refuse(L"Only one of the checkboxes can be set: 'skip passive wh.moves' / 'skip worst wh.moves'");
-        // 21-22.
         if (m_pKeyLine->GetValue()) {
             word |= B::SH_KEYLINE;
             problem.m_nKeyLine = 255;
@@ -694,7 +687,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
         } else {
             word &= ~static_cast<uint32_t>(B::SH_KEYDIAGONAL);
         }
-        // 23. The sea snake.
+        // The sea snake.
         const bool seaSnake = m_pSeaSnake->GetValue();
         if (problem.m_seaSnakeOnlyAfter.empty()) setBit(B::SH_SEASNAKE, seaSnake);
         info.m_bSeaSnakeEnabled = seaSnake;
@@ -723,7 +716,6 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
             }
             if (m_pFFM->GetValue()) return Refuse(L"FindForcedMate cannot be used together with SeaSnake.");
         }
-        // 24-25.
         setBit(B::SH_CAPTUREKNIGHT, m_pCaptureKnight->GetValue());
         if (m_pZugzwang->GetValue()) {
             word |= B::SH_ZUGZWANG;
@@ -757,7 +749,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
         } else {
             word &= ~static_cast<uint32_t>(B::SH_ZUGZWANG);
         }
-        // 26-28. Relaxation, pass 2, fall-back and the forced mate.
+        // Relaxation, pass 2, fall-back and the forced mate.
         info.m_bRelaxHeuristics = m_pLetRelax->GetValue();
         info.m_bEnableHeurFallback = m_pFallback->GetValue();
         info.m_bPassTwoAllowed = m_pPassTwo->GetValue();
@@ -796,7 +788,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
             info.m_bFFMPreliminary = m_pFFMPartiallyInitial->GetValue();
         }
         info.m_bFFMCustom = m_pFFMTwice->GetValue();
-        // 29. The quicker-mate depth.
+        // The quicker-mate depth.
         const std::wstring depth = Trimmed(m_pDepth);
         if (depth.empty()) {
             problem.m_shLookForQuickerMateDepth = -1;
@@ -805,7 +797,7 @@ bool HeurSelDlg::FillHeuristicsFromDlgControls(TChessboard* board)
             if (d < 1 || d > 16) return Refuse(L"Value of depth for quicker mate is out of range.");
             problem.m_shLookForQuickerMateDepth = static_cast<int16_t>(2 * d - 1);
         }
-        // 30. With no heuristic left the search runs its pass without heuristics.
+        // With no heuristic left the search runs its pass without heuristics.
         board->m_nHeuristicsParams = board->CalcHeuristicsParams<false>();
         if (word == 0) board->m_byMode = 2;
         return true;

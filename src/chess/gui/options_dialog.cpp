@@ -407,7 +407,7 @@ bool OptionsDlg::VerifyOptions(bool& threadsChanged)
         return false;
     };
     try {
-        // 1-2. The two percentages.
+        // The two percentages.
         long long value = 0;
         if (!ValidPercentage(m_pPrecalcRatio->GetValue(), value)) {
             Inform(LangOptionsDlgIncorrectPrecalcDataMemRatio(), LangInformationCaption());
@@ -419,7 +419,7 @@ bool OptionsDlg::VerifyOptions(bool& threadsChanged)
             return refuse(LangOptionsDlgIncorrectTempRegMemRatio(), LangInformationCaption());
         g_nMaxMemRatioPerProblem = static_cast<uint8_t>(value);
         g_nLastRemovedNMoversLevel.exchange(0);
-        // 3-4. A 0 must be written as one.
+        // A 0 must be written as one.
         auto ranged = [](const wxString& text, long long low, long long high, long long& number) {
             const std::wstring trimmed = Trimmed(text);
             if (trimmed.empty()) return false;
@@ -432,7 +432,7 @@ bool OptionsDlg::VerifyOptions(bool& threadsChanged)
         if (!ranged(m_pLichessLevels->GetValue(), -1, 255, value))
             return refuse((std::wstring(LangOptionsDlgIncorrectSyzygyLevels()) + L"255).").c_str(), LangInformationCaption());
         g_nOptionLichessLevels = static_cast<int16_t>(value);
-        // 5-6. Threads and levels, kept in 1..64.
+        // Threads and levels, kept in 1..64.
         const long long threads = ReadNumber(Trimmed(m_pThreads->GetValue()));
         g_nThreads = threads <= 0 ? 1 : threads > 64 ? 64 : static_cast<uint64_t>(threads);
         if (g_nThreads == 1) {
@@ -443,7 +443,7 @@ bool OptionsDlg::VerifyOptions(bool& threadsChanged)
             if (g_nOptionMultithreadingLevels != levels)
                 Inform(L"Improper value in multithreading levels option: value truncated/adjusted", LangInformationCaption());
         }
-        // 7. T + T^2 + ... + T^L at most 32766, summed without overflow.
+        // T + T^2 + ... + T^L at most 32766, summed without overflow.
         uint64_t power = 1, total = 0;
         bool fits = true;
         for (unsigned k = 0; k < g_nOptionMultithreadingLevels && fits; ++k) {
@@ -452,9 +452,8 @@ bool OptionsDlg::VerifyOptions(bool& threadsChanged)
             fits = power <= 32767 && total <= 32767;
         }
         if (!fits || total > 32766) return refuse(LangOptionsDlgTooManyThreads(), LangInformationCaption());
-        // 8.
         threadsChanged = g_nThreads != oldThreads || g_nOptionMultithreadingLevels != oldLevels;
-        // 9. Autosave: negative numbers, and a 0 written otherwise than "0" or nothing, are refused.
+        // Autosave: negative numbers, and a 0 written otherwise than "0" or nothing, are refused.
         const std::wstring minutesText = Trimmed(m_pAutoSaveMinutes->GetValue());
         const std::wstring megabytesText = Trimmed(m_pAutoSaveMB->GetValue());
         const long long minutes = ReadNumber(minutesText), megabytes = ReadNumber(megabytesText);
@@ -463,7 +462,7 @@ bool OptionsDlg::VerifyOptions(bool& threadsChanged)
             return refuse(LangOptionsDlgImproperAutoSave(), LangWarningCaption());
         g_nAutoSaveMinutes = static_cast<int32_t>(minutes);
         g_nAutoSaveMB = static_cast<int32_t>(megabytes);
-        // 10. The choices.
+        // The choices.
         g_bOptionAddRepPosToRegister = m_pQuickMode->GetValue();
         g_bOptionPromptHeuristicsSelection = m_pPromptHeuristics->GetValue();
         g_bOptionShowMainVariant = m_pShowMainVariant->GetValue();
@@ -475,17 +474,15 @@ bool OptionsDlg::VerifyOptions(bool& threadsChanged)
         g_bUsePredefinedIndications = m_pPredefinedMark->GetValue() ? 2 : m_pPredefinedYes->GetValue() ? 1 : 0;
         g_bUseGlobalRules = m_pGlobalRulesYes->GetValue();
         g_bPrepareSolutionDescription = m_pDetailsOpen->GetValue() ? 2 : m_pDetailsYes->GetValue() ? 1 : 0;
-        // 11.
         const long long moves = ReadNumber(Trimmed(m_pSolutionDetailsMoves->GetValue()));
         g_nSolutionDetailsMoves = static_cast<uint16_t>(moves == 0 ? 10 : moves);
         const long long maxMB = ReadNumber(Trimmed(m_pSolutionDetailsMaxMB->GetValue()));
         g_nSolutionDetailsMaxMB = static_cast<uint64_t>(maxMB == 0 ? 1 : maxMB);
-        // 12. Warnings that do not refuse.
+        // Warnings that do not refuse.
         if (g_bOptionLogMoves && g_nOptionSchedulerLevels != 0)
             Inform(LangOptionsDlgLoggingAndSchedulerWarning(), LangWarningCaption());
         else if (g_nOptionSchedulerLevels == 0 && g_bOptionCustomScheduler)
             Inform(LangOptionDlgCustomSchedulerWarning(), LangWarningCaption());
-        // 13.
         ApplyNewMaxMemRatioPerProblem();
         return true;
     } catch (...) {

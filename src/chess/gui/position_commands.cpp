@@ -29,7 +29,7 @@ bool IsAnythingShownOrRunning()
     return IsCurrentProblemRunning() || g_bVariantAnimationPending != 0 || g_bShowWholeSolution != 0;
 }
 
-// Steps 1-4 shared by the three changes of the whole position; the problem when it may go on.
+// What the three changes of the whole position do first; the problem when it may go on.
 TProblem* PrepareWholePositionChange()
 {
     TProblem* problem = GetCurrentProblem();

@@ -266,7 +266,6 @@ bool FromProblemDesc(const std::wstring& text, ProblemInfo& info)
         }
         if (line.empty()) continue;
         if (StartsWith(line, L"- ")) line.erase(0, 2);
-        // 1-3.
         if (StartsWith(line, L"stipulation: \"")) {
             const std::size_t hash = line.find(L'#');
             if (hash != std::wstring::npos) info.m_nStipulation = std::max(info.m_nStipulation, LeadingInteger(line, hash + 1));
@@ -282,16 +281,13 @@ bool FromProblemDesc(const std::wstring& text, ProblemInfo& info)
             blackFound = true;
             continue;
         }
-        // 4.
         if (StartsWith(line, L"problemid: P") && info.m_wstrSourceId.empty()) info.m_wstrSourceId = line.substr(11);
-        // 5.
         if (const int16_t place = AwardPlace(line)) {
             info.m_nAwardPlace = place;
             recognised = true;
         } else if (HasWord(line, L"Prize") || HasWord(line, L"Preis")) {
             info.m_bOtherAward = 1;
         }
-        // 6.
         if (index == 0) {
             const std::wstring id = TryParseAsProblemId(line);
             if (!id.empty()) {
@@ -303,16 +299,13 @@ bool FromProblemDesc(const std::wstring& text, ProblemInfo& info)
             }
             continue;
         }
-        // 7.
         if (line[0] == L'#' && LeadingInteger(line, 1) != 0) {
             info.m_nStipulation = LeadingInteger(line, 1);
             recognised = true;
             continue;
         }
-        // 8.
         std::wstring link;
         if (!info.m_wstrSourceId.empty() && IsForeignLink(line, link)) info.m_wstrSourceId += L", " + link;
-        // 9.
         const std::string narrow = wstring2string(line);
         const int64_t fen = DoesItSeemToContainFEN(narrow, true);
         if (fen != 0) {
@@ -320,7 +313,6 @@ bool FromProblemDesc(const std::wstring& text, ProblemInfo& info)
             recognised = true;
             continue;
         }
-        // 10.
         if (info.m_nYear == 0) {
             if (const int year = FindYear(line)) {
                 info.m_nYear = year;
@@ -328,7 +320,6 @@ bool FromProblemDesc(const std::wstring& text, ProblemInfo& info)
                 continue;
             }
         }
-        // 11.
         if (!pdbStyle) {
             if (Contains(line, L", ")) {
                 std::vector<std::wstring> parts = Split(line, L',');
@@ -354,7 +345,6 @@ bool FromProblemDesc(const std::wstring& text, ProblemInfo& info)
             IsSingleNameWord(line) && AtLeastOneCapitalizedWord(line))
             info.m_wstrAuthors = line;
     }
-    // 12.
     if (info.m_strFEN.empty() && whiteFound && blackFound)
         info.m_strFEN = PiecesToFEN(wstring2string(whitePieces), wstring2string(blackPieces));
     return recognised;

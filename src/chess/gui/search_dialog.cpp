@@ -303,7 +303,6 @@ void SearchProblemsDlg::OnOKEvent(wxCommandEvent&)
 
 bool SearchProblemsDlg::ReadAndSearch()
 {
-    // 1-5.
     g_pSearchCompleteCallback = nullptr;
     sLastSearchString = m_pSearchText->GetValue().ToStdWstring();
     sLastSearchByFENCode = Trim(std::string(m_pFENCode->GetValue().mb_str()));
@@ -313,7 +312,7 @@ bool SearchProblemsDlg::ReadAndSearch()
     }
     bLastTimeCaseSensitiveChecked = m_pCaseSensitive->GetValue();
     bLastTimeRegexpChecked = m_pRegexp->GetValue();
-    // 6. One row at a time; a refused row keeps the rows before it.
+    // One row at a time; a refused row keeps the rows before it.
     auto read = [](wxTextCtrl* field, int defaultValue) { return ToNum(field->GetValue().ToStdWstring(), defaultValue); };
     auto row = [&](wxTextCtrl* fromField, wxTextCtrl* toField, int defFrom, int defTo, int min, int max, auto& from,
                    auto& to, const wchar_t* message, bool maxSuffix) {
@@ -355,11 +354,9 @@ bool SearchProblemsDlg::ReadAndSearch()
         !row(m_pBlackPawnsFrom, m_pBlackPawnsTo, 0, 62, 0, 62, nLastTimeBlackPawnsFrom, nLastTimeBlackPawnsTo,
              LangErrImproperNumOfBlackPawns(), false))
         return false;
-    // 7.
     bLastTimeBlackKingOnEdgeOnly = m_pBlackKingOnEdgeOnly->GetValue();
     bLastTimeUnsolvedProblemsOnly = m_pUnsolvedOnly->GetValue();
     bLastTimeWithForcedSafeModeOnly = m_pForcedSafeModeOnly->GetValue();
-    // 8.
     std::set<std::wstring> tags;
     const std::set<std::wstring> known = GetKeywordsCopy();
     for (wxComboBox* box : {m_pTag2, m_pTag1}) {
@@ -372,7 +369,6 @@ bool SearchProblemsDlg::ReadAndSearch()
         tags.insert(tag);
     }
     g_setLastTimeTags = tags;
-    // 9.
     TSearchCriteria criteria = TSearchCriteria::FromRemembered();
     const std::string heuristic = Trim(wstring2string(m_pHeuristics->GetValue().ToStdWstring()));
     if (!heuristic.empty()) {
@@ -395,7 +391,6 @@ bool SearchProblemsDlg::ReadAndSearch()
                 criteria.cKingMoveMode = c.king;
             }
     }
-    // 10.
     if (criteria.nHeuristic || criteria.bForcedSafeModeOnly) {
         if (IsAnyProblemRunning()) {
             Inform(LangErrCannotSearchByHeurAsSolvingIsPending());
@@ -406,7 +401,6 @@ bool SearchProblemsDlg::ReadAndSearch()
         criteria.bIncludingRelaxed = m_pIncludingRelaxed->GetValue();
         m_pOK->Disable();
     }
-    // 11.
     g_bSearchProblemsPending = true;
     sLastSearchString = TrimIfValidFEN(sLastSearchString);
     criteria.sSearchText = sLastSearchString;
@@ -421,7 +415,7 @@ bool SearchProblemsDlg::ReadAndSearch()
                                          : std::wstring(LangErrDuringSearch());
         finish();
     };
-    // 12. A search by heuristics over a larger file runs on its own thread.
+    // A search by heuristics over a larger file runs on its own thread.
     if (criteria.nHeuristic && problemsToSolve.m_mapProblems.size() >= 6) {
         g_pSearchCompleteCallback = ::SearchCompleteCallback;
         try {
@@ -432,7 +426,6 @@ bool SearchProblemsDlg::ReadAndSearch()
         }
         return true;
     }
-    // 13.
     try {
         SearchProblem(criteria);
     } catch (const std::exception& e) {
@@ -520,7 +513,6 @@ void OnFindProblem()
 bool UseSearchInfo(bool first, bool previous, bool similar)
 {
     TSearchInfo& info = searchInfo;
-    // 1-2.
     if (!info.m_sError.empty()) {
         Inform(info.m_sError.c_str());
         return false;
@@ -535,7 +527,6 @@ bool UseSearchInfo(bool first, bool previous, bool similar)
     const std::set<int32_t>& ids = info.m_setProblemIds;
     const TProblem* shown = GetCurrentProblem();
     const int current = shown ? shown->m_nId : -1;
-    // 3.
     int match = -1;
     if (!ids.empty()) {
         if (first) {
@@ -563,7 +554,6 @@ bool UseSearchInfo(bool first, bool previous, bool similar)
         }
     }
     if (match == -1) {
-        // 6.
         std::wstring text = PickText(L"Nie znaleziono problemu spełniającego kryteria",
                                      L"No problem found that matches search criteria",
                                      L"Не знайдено жодної проблеми, яка відповідає критеріям пошуку");
@@ -576,7 +566,6 @@ bool UseSearchInfo(bool first, bool previous, bool similar)
         Inform(text.c_str());
         return false;
     }
-    // 4-5.
     const std::wstring count = ToWString((int32_t)ids.size());
     std::wstring status;
     if (first) {
