@@ -623,7 +623,7 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
                               bool regressionRun, bool (*verdictCallback)(int),
                               bool* stoppedOnTimeout)
 {
-    // 1-4. Run set-up; the required heuristics hold for the length of the run.
+    // Run set-up; the required heuristics hold for the length of the run.
     TScopedFlag inSolve(m_bInSolve, 1);
     TScopedValue<uint32_t> required(m_nRequiredHeuristics, requiredHeuristics);
     m_nSolutionDetailsMoves = g_nSolutionDetailsMoves;
@@ -637,7 +637,7 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     }
     if (!g_bSkipRemoveAutoSaveOnSolveOnce.exchange(false)) RenameOwnAutoSaveFile();
 
-    // 6. Memory quota of the precalculated data.
+    // Memory quota of the precalculated data.
     if (m_nOptions & PO_NOGLOBREG)
         g_nMaxMemForPrecalculatedData = 0;
     else if (m_nOptGlobRegMB >= 0)
@@ -645,7 +645,7 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     else
         g_nMaxMemForPrecalculatedData = GetRAMAvailableToApp() * g_nMaxMemRatioForPrecalculatedData / 100;
 
-    // 7. Working sort indications; a problem kept for its mirror image is solved only there.
+    // Working sort indications; a problem kept for its mirror image is solved only there.
     m_sortIndications2.clear();
     TMoves<TMove> result;
     if ((m_nOptions & PO_MIRRORONLY) && !regressionRun) {
@@ -653,16 +653,16 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
         return result;
     }
 
-    // 8. Solution slot of an all-solutions run.
+    // Solution slot of an all-solutions run.
     TSolutionSlotLease slot(*this, parentWindow);
 
-    // 9. Safe mode: no repeated position is added to the register.
+    // Safe mode: no repeated position is added to the register.
     const auto* settings = static_cast<const TSolveSettingsOverride*>(m_pSolveParams);
     const bool safe = !g_bOptionAddRepPosToRegister || (m_nOptions & PO_SAFEMODE) ||
                       (settings && settings->m_nSafeMode > 0);
     m_bDontAddRepPosToRegister = safe ? 1 : 0;
 
-    // 10-11. Flags, mirror and start of the pass.
+    // Flags, mirror and start of the pass.
     const bool mirroredAtEntry = m_bMirrored != 0;
     m_bMirrored = 0;
     const int mirror = regressionRun && mirroredAtEntry ? 1 : 0;
@@ -670,12 +670,12 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     // Time in the heuristics dialog and in pauses from here on is no solving time.
     uint64_t idleAtPassStart = g_nHeurDlgOpenMSec.load() + PausedMsSoFar();
 
-    // 12. Batch and regression runs fix their own mode and threads.
+    // Batch and regression runs fix their own mode and threads.
     const bool batch = parentWindow == 0;
     if (batch || regressionRun) PrepareSolve(0);
     if (m_nId != RESERVED_PROBLEM_ID) TChessboard::ProgressCallback = DisplayProgressInfo;
 
-    // 13. The root.
+    // The root.
     g_nNonGUICurrentProblemNo = m_nId;
     g_bNonGUICurrentProblemIsMirror = false;
     g_bNonGUICurrentProblemSolvingTime = 0;
@@ -688,7 +688,7 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     }
     root->PrepareFindMate(m_nStipulationPlies, true, nullptr);
 
-    // 14. A long problem with few pieces waits briefly for the online tablebase's answer at
+    // A long problem with few pieces waits briefly for the online tablebase's answer at
     // its root; the wait (after the cache is read) is not solving time.
     if (m_nStipulationPlies >= 15 && CountPieces(*root) <= 7 &&
         !root->ShouldUseGlobalRegister<0, false>()) {
@@ -718,7 +718,7 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
         m_nPassStartTimeMs += NowMs() - queuedAt;
     }
 
-    // 15-16. Scheduler levels of the run and the source of the sort indications.
+    // Scheduler levels of the run and the source of the sort indications.
     {
         const int limit = SchedulerLevelLimit(*root);
         int levels = g_nOptionSchedulerLevels < limit ? g_nOptionSchedulerLevels : limit;
@@ -732,14 +732,14 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
         : (g_bOptionUseMainVariantAsSortIndications || (m_nOptions & PO_USEMAINVARIANTASSORTINDICATIONS)) ? 1
                                                                                                        : 0;
 
-    // 17. Pieces check.
+    // Pieces check.
     if (!regressionRun && m_nId != RESERVED_PROBLEM_ID && !CheckPiecesLimit(parentWindow))
         return result;
 
-    // 18. Working sort indications.
+    // Working sort indications.
     BuildWorkingSortIndications(*this, mirroredAtEntry);
 
-    // 20-22. The search, watched by the time-out thread; a stop that came before the search
+    // The search, watched by the time-out thread; a stop that came before the search
     // began stands (the search itself clears the stop block at its entry). A search that asks
     // for another thread count is run again with it when the run accepts the request.
     root->ShouldUseGlobalRegister<0, false>();
@@ -747,7 +747,7 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     m_pPausedTimeMs = pausedTimeMs;
     m_strProgressText = "initial position check pending...";
     bool mayRequestThreads = m_nOptThreads < 0 && m_nHybridBruteForce != 2 && !m_bFixedThreadCount;
-    // 19. An answer the solved-problems store keeps replaces the search when asked for.
+    // An answer the solved-problems store keeps replaces the search when asked for.
     const bool stored = useStoredAnswer && TakeStoredAnswer(*this, *root, result, additionalInfo);
     for (int attempt = 0; !stored && !m_bStopRequested && attempt < 4; ++attempt) {
         {
@@ -781,7 +781,7 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
         }
     }
 
-    // 23. Result and time.
+    // Result and time.
     {
         // The key moves the search listed, and those its threads reported on the way.
         std::lock_guard<std::recursive_mutex> lock(g_csPartialSolutionFound);
@@ -801,7 +801,7 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
         return TMoves<TMove>{};
     }
 
-    // 24. Long problems go to the solved-problems store, unless the answer came from it or the
+    // Long problems go to the solved-problems store, unless the answer came from it or the
     // run was stopped (a multithreaded single-solution run that found its key is complete).
     if (!stored && root->m_nTaskPlies >= 13) {
         const bool oneSolution = (m_nSolutionMode & SM_ALL_SOLUTIONS) == 0;
@@ -810,7 +810,7 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
             StoreSolvedProblem(*this, *root, result, oneSolution, (uint64_t)elapsed);
     }
 
-    // 25. The node after the first key move.
+    // The node after the first key move.
     m_pBoardAfterKeyMove = nullptr;
     if (!result.empty()) {
         TChessboard local;
@@ -820,13 +820,13 @@ TMoves<TMove> TProblem::Solve(unsigned long parentWindow, uint64_t* solvingTimeM
     }
     if (solvingTimeMs) *solvingTimeMs = (uint64_t)elapsed;
 
-    // 26. GUI runs end here.
+    // GUI runs end here.
     if (!batch && !regressionRun) {
         RenameOwnAutoSaveFile();
         return result;
     }
 
-    // 27. Batch and regression runs drop the tablebase answers in memory (a failed look-up's
+    // Batch and regression runs drop the tablebase answers in memory (a failed look-up's
     // placeholder would hide the position from the next run) and write their verdict.
     TChessboard::CLiChess::ClearLichessCache();
     const std::string line = VerdictLine(*this, *root, result.m_vMoves, mirror, elapsed);
@@ -857,7 +857,7 @@ TMoves<TMove> TProblem::SolveBruteForce(unsigned long parentWindow, uint64_t* so
     bool flagTimeout = false;
     uint64_t firstRunMs = 0;
 
-    // 2. The hybrid run's first phase: heuristics, one solution.
+    // The hybrid run's first phase: heuristics, one solution.
     if (hybrid) {
         TSolveSettingsOverride first;
         first.m_nClearRegister = -1;
@@ -873,7 +873,7 @@ TMoves<TMove> TProblem::SolveBruteForce(unsigned long parentWindow, uint64_t* so
         }
         m_pSolveParams = nullptr;
         g_bSolvingStoppedOnTimeout = flagTimeout;
-        // 3. A first run ended by the time limit is the answer.
+        // A first run ended by the time limit is the answer.
         if (m_bStoppedOnTimeout || flagTimeout) {
             m_nHybridBruteForce = 0;
             if (solvingTimeMs) *solvingTimeMs = firstRunMs;
@@ -882,7 +882,7 @@ TMoves<TMove> TProblem::SolveBruteForce(unsigned long parentWindow, uint64_t* so
         m_nHybridBruteForce = 2;
     }
 
-    // 4. The brute-force run: no heuristics, all solutions, the register kept.
+    // The brute-force run: no heuristics, all solutions, the register kept.
     const unsigned char fixedThreads = m_bFixedThreadCount;
     m_bFixedThreadCount = 1;
     m_bAllSolutionsDescription = 1;
