@@ -173,7 +173,7 @@ template <bool bBlocked, bool bPawns, bool bX>
 uint64_t TGlobalRegister::GetIndexToData(const TChessboard& board) const
 {
     if (!m_setBlockedSquares.empty()) return GetIndexToDataWithBlockedPieces(board);
-    // 2. A just-promoted piece is looked up as the pawn on its promotion square.
+    // A just-promoted piece is looked up as the pawn on its promotion square.
     if constexpr (!bX) {
         if (m_bXType) {
             int square = -1;
@@ -189,7 +189,7 @@ uint64_t TGlobalRegister::GetIndexToData(const TChessboard& board) const
             return GetIndexToData<bBlocked, true, true>(copy);
         }
     }
-    // 3. Squares.
+    // Squares.
     const size_t letters = m_sPosType.size();
     unsigned char squares[8];
     for (size_t i = 0; i < letters && i < 8;) {
@@ -206,7 +206,7 @@ uint64_t TGlobalRegister::GetIndexToData(const TChessboard& board) const
     for (size_t i = 0; i < letters; ++i)
         if (squares[i] == NO_SQUARE) return ~0ull;
     unsigned char wk = board.WhiteKingSquare(), bk = board.BlackKingSquare();
-    // 4. Symmetry.
+    // Symmetry.
     auto apply = [&](auto transform) {
         wk = transform(wk);
         bk = transform(bk);
@@ -221,7 +221,7 @@ uint64_t TGlobalRegister::GetIndexToData(const TChessboard& board) const
         if ((wk >> 3) > (wk & 7))
             apply([](unsigned char s) { return (unsigned char)(((s & 7) << 3) | (s >> 3)); });
     }
-    // 5-6. Digits, first letter most significant, the white king least.
+    // Digits, first letter most significant, the white king least.
     uint64_t index = 0;
     for (size_t i = 0; i < letters;) {
         const char letter = m_sPosType[i];

@@ -319,6 +319,6 @@ private:
     // The answer "no data" (-1) for a look-up whose packed data failed to decode; the first
     // fault of the register goes to the log.
     short NoDataAfterDecodeFault(const char* fault) const;
-    // Loads the raw file (step 7 of Load).
+    // Loads the raw file (Load's reading of the file itself).
     int LoadRaw(const std::wstring& name, bool retry);
 };

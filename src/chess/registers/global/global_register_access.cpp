@@ -168,10 +168,9 @@ bool ShieldsKing(const TChessboard& node, int king, int pawn, unsigned char enem
 
 bool TChessboard::TryReduceToGlobalRegisterPos()
 {
-    // 1.
     const unsigned char* c = m_arPieceCount;
     if (c[PC_WP] || !c[PC_BP] || !(c[PC_WQ] || c[PC_WR] || c[PC_WB])) return false;
-    // 2. The black pawns that cannot matter go, in square order.
+    // The black pawns that cannot matter go, in square order.
     unsigned char before[64];
     std::copy(m_arBoard, m_arBoard + 64, before);
     const int bk = BlackKingSquare(), wk = WhiteKingSquare();
@@ -187,7 +186,7 @@ bool TChessboard::TryReduceToGlobalRegisterPos()
         removed = true;
         if (before[s - 8] == 0) lostPawnMove = true;
     }
-    // 3. The register of the reduced position.
+    // The register of the reduced position.
     if (!removed || !g_globalRegisters) return false;
     const TGlobalRegisterPtr<true, true, true> reg = ShouldUseGlobalRegister<1, true>();
     if (!reg || reg.get() == GR_REGISTER_BEING_LOADED) return false;

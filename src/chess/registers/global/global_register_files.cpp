@@ -138,10 +138,8 @@ bool TGlobalRegister::GetFileNamePackedFromLZ4(const std::wstring& name, std::ws
 
 int TGlobalRegister::Load(bool bMemoryWanted, bool bAllowAsync)
 {
-    // 1.
     if (m_sPosType.empty()) return 0;
     const uint64_t n = GetDataSize();
-    // 2.
     const bool memory = (!g_bGlobalRegisterForceDiskAccess || bMemoryWanted) &&
                         IsMemAvailable(n, m_nPosType, false);
     bool retry = !memory;
@@ -149,7 +147,7 @@ int TGlobalRegister::Load(bool bMemoryWanted, bool bAllowAsync)
     const std::wstring R = GetFileName(0, false, false), R2 = GetFileName(0, false, true);
     const std::wstring W = GetFileName(2, false, false), W2 = GetFileName(2, false, true);
     const std::wstring Z = GetFileName(3, false, false), Z2 = GetFileName(3, false, true);
-    // 3. The ".lz4" form first, then the raw file in memory.
+    // The ".lz4" form first, then the raw file in memory.
     if (memory) {
         for (const std::wstring* name : {&L, &L2}) {
             if (!Exists(*name)) continue;
@@ -163,13 +161,13 @@ int TGlobalRegister::Load(bool bMemoryWanted, bool bAllowAsync)
         if (Exists(R2)) return LoadRaw(R2, retry);
         if (Exists(R)) return LoadRaw(R, retry);
     }
-    // 4. Random-access packed forms.
+    // Random-access packed forms.
     if (g_bOptionUseDataPackedForRandomAccess >= 2) {
         if (Exists(W2)) return DecodeFromPackedLZW(W2, retry, false) ? 1 : 0;
         if (Exists(W)) return DecodeFromPackedLZW(W, retry, false) ? 1 : 0;
         if (g_bOptionUseDataPackedForRandomAccess >= 3 && (Exists(Z2) || Exists(Z))) return 0;
     }
-    // 5. Second pass over ".lz4", then the raw file.
+    // Second pass over ".lz4", then the raw file.
     if (retry) {
         for (const std::wstring* name : {&L, &L2})
             if (Exists(*name) && DecodeFrom(*name)) return 1;
@@ -177,7 +175,7 @@ int TGlobalRegister::Load(bool bMemoryWanted, bool bAllowAsync)
         if (Exists(R)) return LoadRaw(R, true);
         return 0;
     }
-    // 6. The LZW form unpacked whole.
+    // The LZW form unpacked whole.
     if (g_bOptionUseDataPackedForRandomAccess > 1) return 0;
     std::wstring used = W2;
     if (!(Exists(W2) && DecodeFromPackedLZW(W2, false, false))) {
@@ -216,14 +214,14 @@ int TGlobalRegister::Load(bool bMemoryWanted, bool bAllowAsync)
 int TGlobalRegister::LoadRaw(const std::wstring& name, bool retry)
 {
     const size_t letters = m_sPosType.size();
-    // 1. The header byte.
+    // The header byte.
     int header = -1;
     if (FILE* file = _wfopen(name.c_str(), L"rb")) {
         const int c = std::fgetc(file);
         if (c != EOF) header = c;
         std::fclose(file);
     }
-    // 2. Combination indexing.
+    // Combination indexing.
     if (letters >= 4) {
         m_bCombinations = header >= 0 && (header & HB_COMBINATIONS);
         if (m_bCombinations && !InitializeCombinations()) {
@@ -232,12 +230,11 @@ int TGlobalRegister::LoadRaw(const std::wstring& name, bool retry)
         }
         FillMultipliers(m_arMultipliers);
     }
-    // 3-4.
     m_nEntryWidth = letters > 3 && (header < 0 || (header & HB_TWO_BYTES)) ? 2 : 1;
     const uint64_t s = FileSize(name);
     m_bPawnsOn48 = true;
     const uint64_t twoBitBytes = GetDataSize() / 4;
-    // 5. A two-bit file and its companion.
+    // A two-bit file and its companion.
     if (letters >= 4 && s == twoBitBytes) {
         if (m_pDetailsFile) std::fclose(m_pDetailsFile);
         m_pDetailsFile = _wfopen(GetFileName(0, true, false).c_str(), L"r+b");
@@ -252,7 +249,7 @@ int TGlobalRegister::LoadRaw(const std::wstring& name, bool retry)
         m_nDetailsBytesRead = 1;
         m_nEntryWidth = (detailsHeader & HB_TWO_BYTES) && letters > 3 ? 2 : 1;
     } else {
-        // 6. The plain array must hold exactly one entry per position.
+        // The plain array must hold exactly one entry per position.
         m_bTwoBitData = false;
         if (m_bPawns && header >= 0) m_bPawnsOn48 = (header & HB_PAWNS_ON_48) != 0;
         const uint64_t expected = m_nEntryWidth * GetDataSize();
@@ -262,7 +259,7 @@ int TGlobalRegister::LoadRaw(const std::wstring& name, bool retry)
         }
     }
     const uint64_t quota = g_nMaxMemForPrecalculatedData;
-    // 7-8. Memory.
+    // Memory.
     if (s < quota / 4 || m_bTwoBitData) {
         FILE* file = _wfopen(name.c_str(), L"rb");
         if (!file) return 0;
@@ -300,7 +297,7 @@ int TGlobalRegister::LoadRaw(const std::wstring& name, bool retry)
         }
         std::fclose(file);
     }
-    // 9. Disk: the file stays open and is read per lookup.
+    // Disk: the file stays open and is read per lookup.
     FreeData();
     m_pDataFile = _wfopen(name.c_str(), L"rb");
     if (!m_pDataFile) return 0;
@@ -427,13 +424,11 @@ bool TGlobalRegister::DecodeFromPackedLZW(const std::wstring& name, bool bDiskAc
         buffer = bucket == 8192 ? static_cast<CRandomAccessPackedBufferBase*>(
                                       new CRandomAccessLZWBuffer<uint8_t, 8192, 0, 8, true, 0>(dictionary))
                                 : new CRandomAccessLZWBuffer<uint8_t, 16384, 0, 8, true, 0>(dictionary);
-    // 5-6.
     if (!buffer->Load(name, bDiskAccess || size > g_nMaxMemForPrecalculatedData / 4) ||
         (!bNoQuotaCheck && !IsMemAvailable(buffer->GetDataSizeInMem(), m_nPosType, true))) {
         delete buffer;
         return false;
     }
-    // 7.
     FreeData();
     m_pPackedBuffer = buffer;
     m_bTwoBitData = false;
@@ -453,17 +448,16 @@ void TGlobalRegister::AskForReconversion(const std::wstring& name, int level)
     auto ask = [](const std::wstring& text) {
         return GlobalRegisterMessage(text, LangQuestionCaption(), MB_YESNO | MB_ICONQUESTION) == IDYES;
     };
-    // 1. The run-length buckets.
+    // The run-length buckets.
     if (level >= 1 && letters == 3 &&
         ask(Polish() ? L"Czy przygotować spakowaną wersję (simple for random access) danych pliku " + name
                      : L"Should prepare a compressed version (simple for random access) of file " + name) &&
         ConvertDataToBuckets(name))
         GlobalRegisterMessage(Polish() ? L"Gotowe" : L"Done", LangInformationCaption(), MB_ICONINFORMATION);
-    // 2.
     if (m_nStorageForm != SF_PLAIN) return;
     const uint64_t n = GetDataSize();
     const uint16_t flags = (uint16_t)(2 * m_bCombinations + 4 * (m_nEntryWidth > 1));
-    // 3. The LZW form.
+    // The LZW form.
     if (level >= 2 && g_bOptionUseDataPackedForRandomAccess >= 2 && letters > 2 &&
         ask(Polish() ? L"Czy przygotować spakowaną wersję (LZW for random access) danych pliku " + name
                      : L"Should prepare a compressed version (LZW for random access) of file" + name)) {
@@ -482,7 +476,7 @@ void TGlobalRegister::AskForReconversion(const std::wstring& name, int level)
         }
         if (!ok) GlobalRegisterMessage(L"An error occurred.", LangInformationCaption(), MB_ICONINFORMATION);
     }
-    // 4. The bucketed LZ4 form.
+    // The bucketed LZ4 form.
     if (level >= 3 && g_bOptionUseDataPackedForRandomAccess >= 3 && letters > 2 &&
         ask(L"Czy przygotować spakowaną wersję (LZ4e for random access) danych pliku " + name) && m_pDataFile) {
         std::wstring target;
@@ -502,7 +496,7 @@ bool TGlobalRegister::ConvertDataToBuckets(const std::wstring& name)
         GlobalRegisterMessage(text, LangInformationCaption(), MB_ICONINFORMATION);
         return false;
     };
-    // 1. The data into memory.
+    // The data into memory.
     if (m_pDataFile && !m_pData) {
         std::rewind(m_pDataFile);
         auto* data = static_cast<unsigned char*>(std::malloc(n));
@@ -517,7 +511,7 @@ bool TGlobalRegister::ConvertDataToBuckets(const std::wstring& name)
         m_nDataBytes = n;
     }
     if (!m_pData || m_nDataBytes < n) return false;
-    // 2. The payload and the bucket offsets.
+    // The payload and the bucket offsets.
     const uint64_t buckets = (n - 1) / BUCKET_ENTRIES + 1;
     std::vector<uint32_t> offsets(buckets, 0);
     std::vector<unsigned char> payload;
@@ -532,12 +526,11 @@ bool TGlobalRegister::ConvertDataToBuckets(const std::wstring& name)
         i += j;
         if (i - 1 == bucketEnd && i < n) offsets[i / BUCKET_ENTRIES] = (uint32_t)payload.size();
     }
-    // 3.
     const uint64_t size = 4 * buckets + payload.size() + 8;
     wchar_t question[96];
     std::swprintf(question, 96, L"Possible mem.save ratio = %0.2f%%. Continue?", size * 100.0 / (double)n);
     if (GlobalRegisterMessage(question, LangQuestionCaption(), MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
-    // 4. The image.
+    // The image.
     std::vector<unsigned char> image;
     image.reserve(size);
     auto put32 = [&image](uint32_t v) {

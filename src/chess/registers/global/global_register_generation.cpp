@@ -107,11 +107,8 @@ bool TChessboard::FindMateByGlobalRegister(short n, const TCustomSetOfSquares<64
                                            const TCustomSetOfSquares<64>* capturable, bool* flag)
 {
     static_assert(bRegisters, "the generator always reads the registers");
-    // 1.
     if (n == 1) return FindMoveThatMates<0, 0, true>() != 0;
-    // 2.
     if (m_nPliesLeft == 1) throw std::string("m_nMoves cannot be ==1 in FindMateByGlobalRegister");
-    // 3-5.
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char count = GenerateWhiteMoves(*this, moves);
     const auto allowed = [&](int i) {
@@ -152,7 +149,7 @@ bool TChessboard::FindMateByGlobalRegister_BlackMoves(short n, const TCustomSetO
     auto uncertain = [flag] {
         if (flag) *flag = true;
     };
-    // 1. Black's moves; castling is not considered.
+    // Black's moves; castling is not considered.
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char count = GenerateBlackMoves(*this, moves);
     bool anyLegal = false;
@@ -161,7 +158,6 @@ bool TChessboard::FindMateByGlobalRegister_BlackMoves(short n, const TCustomSetO
         TChessboard local;
         TChessboard* child = MakeChildCopy(local);
         TMove move = moves[i];
-        // 2.
         const signed char made = child->MakeBlackMove<0, true, true>(move, false);
         if (made == 0) continue;
         anyLegal = true;
@@ -178,7 +174,7 @@ bool TChessboard::FindMateByGlobalRegister_BlackMoves(short n, const TCustomSetO
                 return false;
             }
         }
-        // 3. Material decides how the position is judged.
+        // Material decides how the position is judged.
         bool refuted = false;
         switch (JudgeByMaterial(*child)) {
             case EJudge::NoMate:
@@ -200,7 +196,7 @@ bool TChessboard::FindMateByGlobalRegister_BlackMoves(short n, const TCustomSetO
                 if (!refuted) uncertain();
                 break;
             case EJudge::Register: {
-                // 4. The register of the position's type.
+                // The register of the position's type.
                 TGlobalRegisterPtr<true, true, true> reg(
                     g_globalRegisters ? g_globalRegisters->GetRegister<1, true, true, false>(*child) : nullptr);
                 if (!reg) {
@@ -219,7 +215,7 @@ bool TChessboard::FindMateByGlobalRegister_BlackMoves(short n, const TCustomSetO
                 break;
             }
         }
-        // 5. En-passant rescue after a black pawn's double step (the capturing pawn would
+        // En-passant rescue after a black pawn's double step (the capturing pawn would
         // leave its blocked square: not with blocked pieces).
         if (!bBlocked && !refuted && (move.from >> 3) == 6 && (move.to >> 3) == 4 &&
             (child->m_arBoard[move.to] & PT_MASK) == PT_PAWN && child->m_nPliesLeft > 0) {
@@ -240,7 +236,6 @@ bool TChessboard::FindMateByGlobalRegister_BlackMoves(short n, const TCustomSetO
         }
         if (!refuted) return false;
     }
-    // 6.
     if (!anyLegal) return m_chBlackKingChecker != NO_SQUARE;
     return true;
 }
@@ -259,7 +254,7 @@ int TGlobalRegister::Generate_MainLoop(TProblem& problem, TChessboard& node, TGl
                                        uint64_t& decided, bool* stop)
 {
     for (;;) {
-        // 1. The next index.
+        // The next index.
         uint64_t index, size;
         {
             std::lock_guard<std::mutex> lock(g_csGetNextPositionIndex);
@@ -267,20 +262,20 @@ int TGlobalRegister::Generate_MainLoop(TProblem& problem, TChessboard& node, TGl
             size = s_nDataSize;
         }
         if (index >= size) return 1;
-        // 2. Pause and stop.
+        // Pause and stop.
         while (problem.m_nStopLevel.load() != 0) {
             if (problem.m_nStopLevel.load() == 3) return -1;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         if (stop && *stop) return 0;
         try {
-            // 3. Decided entries are skipped; the closing level marks the rest.
+            // Decided entries are skipped; the closing level marks the rest.
             if (target.m_pData[index] != 255) continue;
             if (level == 255) {
                 if (!TGlobalRegister::s_bGenerationUncertain.load()) target.SetMateByIndex(index, 0);
                 continue;
             }
-            // 4-5. The position.
+            // The position.
             const bool built = m_bPawns || m_bXType ? GetPositionFromIndex<true, 0, true>(index, node)
                                                     : GetPositionFromIndex<true, 0, false>(index, node);
             node.m_nPliesLeft = node.m_nTaskPlies = (uint16_t)(2 * level + 1);
@@ -293,7 +288,6 @@ int TGlobalRegister::Generate_MainLoop(TProblem& problem, TChessboard& node, TGl
                 target.SetMateByIndex(index, 0);
                 continue;
             }
-            // 6.
             bool uncertain = false;
             if (node.FindMateByGlobalRegister<true, false>(level, nullptr, nullptr, &uncertain)) {
                 target.SetMateByIndex(index, level);
@@ -303,7 +297,6 @@ int TGlobalRegister::Generate_MainLoop(TProblem& problem, TChessboard& node, TGl
             }
             if (uncertain) TGlobalRegister::s_bGenerationUncertain.store(true);
         } catch (const std::string& text) {
-            // 7.
             std::lock_guard<std::mutex> lock(s_csGenerateMsgs);
             s_vecGenerateMsgs.push_back(string2wstring(text));
             return 0;
@@ -312,7 +305,7 @@ int TGlobalRegister::Generate_MainLoop(TProblem& problem, TChessboard& node, TGl
             s_vecGenerateMsgs.push_back(text);
             return 0;
         }
-        // 8. Progress at most once a second.
+        // Progress at most once a second.
         if (callback) {
             const uint64_t now = GlobalRegisterNowMs();
             if (now - lastProgressMs >= 1000) {

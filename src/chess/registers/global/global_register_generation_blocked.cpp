@@ -127,7 +127,6 @@ short TGlobalRegister::GetMaxMateForSubpositionsCustom(const TChessboard& node,
             for (size_t j = i; j < n; ++j) pick[j] = pick[j - 1] + 1;
         }
     }
-    // 3.
     return best;
 }
 
@@ -136,12 +135,9 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, const TCustomS
                                                TProgressCallback callback)
 {
     if (m_setBlockedSquares.empty() || !g_globalRegisters) return 0;
-    // 1.
     TChessboard& templateBoard = *problem.GetChessboard();
-    // 2.
     const uint64_t n = GetDataSize();
     if (n > GetMaxDataSizeToLoadToMem()) return 0;
-    // 3.
     const std::wstring raw = GetFileName(0, false, false);
     std::set<unsigned char> capturable;
     TCustomSetOfSquares<64> blocked, capt;
@@ -184,7 +180,6 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, const TCustomS
     PrepareProblemForGeneration(problem, m_nPosType);
 
     try {
-        // 4.
         const short bound = GetMaxMateForSubpositionsCustom(node, capturable);
         uint64_t lastProgress = 0;
         for (int level = 1; level <= 255;) {
@@ -270,7 +265,6 @@ int TGlobalRegister::GenerateWithBlockedPieces(TProblem& problem, const TCustomS
         }
         return 0;
     } catch (const std::string& text) {
-        // 6.
         GlobalRegisterMessage(string2wstring(text), kGenerationCaption, MB_ICONINFORMATION);
         std::error_code error;
         std::filesystem::remove(raw, error);

@@ -116,7 +116,7 @@ TGlobalRegister* TGlobalRegisters::__GetRegister(const TChessboard& board)
         return nullptr;
     }
     if (code == 0) return nullptr;
-    // 2. An available or failed code.
+    // An available or failed code.
     auto lookUp = [this, code](TGlobalRegister*& found) {
         std::lock_guard<std::recursive_mutex> lock(m_csRegisters);
         const auto it = m_mapRegisters.find(code);
@@ -126,7 +126,7 @@ TGlobalRegister* TGlobalRegisters::__GetRegister(const TChessboard& board)
     };
     TGlobalRegister* found = nullptr;
     if (lookUp(found)) return found;
-    // 3. A search lookup loads only where the position is deep or simple enough.
+    // A search lookup loads only where the position is deep or simple enough.
     if constexpr (mode == 0) {
         if (!ShouldRegisterBeLoadedForPosition(board)) return nullptr;
     }
@@ -397,7 +397,6 @@ void TGlobalRegisters::clear(bool bKeepInUse, uint32_t waitSeconds)
         }
         creation.unlock();
     }
-    // 2.
     std::lock_guard<std::recursive_mutex> lock(m_csRegisters);
     std::lock_guard<std::recursive_mutex> allocated(m_csAllocatedRegisters);
     TGlobalRegister* sparedRegister = nullptr;

@@ -249,12 +249,12 @@ bool TAggregatedTemporaryChessboardRegister::EmptySomeDataWhenRegisterFull(bool 
 {
     const uint32_t limit = m_nMaxElements;
     Log("EmptySomeDataWhenRegisterFull started", bPreemptive, 0);
-    // 2-3. One emptying at a time in the process; the others give up at once.
+    // One emptying at a time in the process; the others give up at once.
     if (g_bEmptySomeDataWhenRegisterFullPending) return false;
     std::lock_guard<std::mutex> guard(g_csEmptySomeDataWhenRegisterFull);
     const bool wasPending = g_bEmptySomeDataWhenRegisterFullPending.exchange(true);
     do {
-        // 4-5. At most once per 64 ms per register; a pre-emptive call needs less than a
+        // At most once per 64 ms per register; a pre-emptive call needs less than a
         // quarter of the limit free.
         if (SteadyMs() <= m_nLastEmptyingMs + 64) break;
         if (bPreemptive) {
@@ -262,13 +262,13 @@ bool TAggregatedTemporaryChessboardRegister::EmptySomeDataWhenRegisterFull(bool 
             uint32_t free = count > limit ? 0 : limit - count;
             if (free >= limit / 4) break;
         }
-        // 6. The periodic autosave, before anything is thrown away.
+        // The periodic autosave, before anything is thrown away.
         VerifyAutoSave();
-        // 7-8. Sub-registers of keys nobody uses.
+        // Sub-registers of keys nobody uses.
         const uint32_t before = GetElementsCount();
         uint32_t removed = EmptyNotNeededSubregisters();
         bool enough = removed > (bPreemptive ? 262144u : 4096u);
-        // 9. Positions of 3 plies, and maybe no more of them from now on.
+        // Positions of 3 plies, and maybe no more of them from now on.
         if (!enough && m_bStoreShortDepths) {
             removed += RemoveNMovers(3);
             enough = removed > 4096;
@@ -278,7 +278,7 @@ bool TAggregatedTemporaryChessboardRegister::EmptySomeDataWhenRegisterFull(bool 
                 for (auto& [key, sub] : m_mapDoubtfulRegisters) sub->m_bStoreShortDepths = false;
             }
         }
-        // 10-11. Ever deeper pairs of depth bounds, from where the last emptying stopped.
+        // Ever deeper pairs of depth bounds, from where the last emptying stopped.
         uint16_t n = 5;
         if (g_nLastRemovedNMoversLevel.load() >= 7) n = (uint16_t)(g_nLastRemovedNMoversLevel.load() - 2);
         bool succeeded = false;
@@ -298,13 +298,11 @@ bool TAggregatedTemporaryChessboardRegister::EmptySomeDataWhenRegisterFull(bool 
             if (n >= 255) break;
             n += 2;
         }
-        // 12-14.
         if (!succeeded && !__IsProblemStoppedEntirely())
             Log("!!!! EmptySomeDataWhenRegisterFull failed.", 0, 0);
         Log("EmptySomeDataWhenRegisterFull complete", 0, 0);
         m_nLastEmptyingMs = SteadyMs();
     } while (false);
-    // 15.
     g_bEmptySomeDataWhenRegisterFullPending = wasPending;
     return true;
 }

@@ -142,20 +142,19 @@ std::conditional_t<bShort, short, char> TChessboard::IsMateByTempReg(uint16_t d)
 {
     using TResult = std::conditional_t<bShort, short, char>;
     const TResult notFound = bShort ? (TResult)-2 : (TResult)TR_NOT_FOUND;
-    // 1. Only problems of mate in six or longer; near the leaves only inside a quicker-mate
+    // Only problems of mate in six or longer; near the leaves only inside a quicker-mate
     // search with an extension; only positions the key tells apart.
     if (m_nTaskPlies < MIN_TASK_PLIES_TO_LOOK_UP) return notFound;
     const TThreadInfo& info = GetThreadInfo();
     const bool extended = info.m_nLFQMNesting != 0 && info.m_shLFQMExtension != 0;
     if (m_nPliesLeft <= 2 && !extended) return notFound;
     if (!IsComparable()) return notFound;
-    // 2-3.
     if (d == 0xFFFF) d = m_nPliesLeft;
     unsigned char board[64];
     std::memcpy(board, m_arBoard, 64);
     bool placed = false;
     if (!PlaceOneColourMarker(board, m_byFlags, placed)) return notFound;
-    // 4. The look-up.
+    // The look-up.
     TAggregatedTemporaryChessboardRegister& reg = m_pProblem->m_tempRegister;
     TResult answer;
     if constexpr (bAggregate) {
@@ -168,7 +167,7 @@ std::conditional_t<bShort, short, char> TChessboard::IsMateByTempReg(uint16_t d)
         answer = reg.TTemporaryChessboardRegister<false>::IsMate<bShort>(
             d, key, TRegisterCombinedMap::GetHash(board));
     }
-    // 6. In a pass without heuristics a result recorded as doubtful under heuristics does not
+    // In a pass without heuristics a result recorded as doubtful under heuristics does not
     // count.
     if (m_byMode == 2 && answer == (bShort ? (TResult)-1 : (TResult)TR_DOUBTFUL)) return notFound;
     return answer;

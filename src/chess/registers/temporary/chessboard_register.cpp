@@ -145,7 +145,6 @@ int TChessboardRegister<bUnused>::UpdateMainBoard(const unsigned char* board, TP
     std::memcpy(m_mainBoard, board, sizeof m_mainBoard);
     m_id.UpdateBoard(m_mainBoard);
     __Forget();
-    // 4.-6.
     if (m_bTemporary) return 1;
     if (problem != nullptr) {
         problem->m_bLoadSolvedProblemsData = true;
@@ -221,16 +220,14 @@ template <bool bUnused>
 void TChessboardRegister<bUnused>::Insert(uint16_t depth, const unsigned char* board, bool bMate,
                                           const TMove* move, bool bPersist)
 {
-    // 1.-2.
     if (depth <= 3 && !m_bStoreShortDepths) return;
     if (m_pAggregated && m_pAggregated->GetElementsCount() >= m_nMaxElements)
         m_pAggregated->EmptySomeDataWhenRegisterFull(false);
     try {
-        // 3.-4.
         TRegisterWriteLock lock(m_lockSubproblems);
         const char known = IsMate<false>(depth, board, nullptr);
         if (known == (char)0xFE) {
-            // 5. The new entry, then the entries of the board it supersedes.
+            // The new entry, then the entries of the board it supersedes.
             const TBoardKey key = KeyOf(board);
             auto& entries = (*this)[depth];
             if (entries.emplace(key, TSubproblemRegisterInfo<bUnused>{depth, SUBPROBLEM_MARKER,
@@ -242,11 +239,10 @@ void TChessboardRegister<bUnused>::Insert(uint16_t depth, const unsigned char* b
                 SubtractSaturating(m_nSubproblemElements, __RemoveSuperseded(board, depth, true, bMate));
             if (bPersist) PersistSolvedSubproblems();
         } else if ((known == 1) != bMate) {
-            // 6.
             throw IncoherentText("Sprzeczna informacja w TChessboardRegister::Insert()");
         }
     } catch (const std::bad_alloc&) {
-        // 8. The entry is not stored.
+        // The entry is not stored.
         if (m_pAggregated) {
             m_pAggregated->Log("Exception caught in method TChessboardRegister::Insert", 0, 0);
             m_pAggregated->EmptySomeDataWhenRegisterFull(false);
@@ -293,15 +289,13 @@ template <bool bUnused>
 bool TChessboardRegister<bUnused>::ReadSolvedSubproblems()
 {
     if (m_bTemporary) return false;
-    // 2.
     __Forget();
-    // 3.-4.
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> opened(
         std::fopen(m_strSubproblemDBFilename.c_str(), "rb"), &std::fclose);
     std::FILE* file = opened.get();
     if (file == nullptr) return false;
     m_bSubproblemsLoaded = false;
-    // 5. A record that is no position, depth or result, or that contradicts the ones before,
+    // A record that is no position, depth or result, or that contradicts the ones before,
     // is left out: the file is damaged and the read answers false.
     bool clean = true;
     unsigned char record[SUBPROBLEM_RECORD_SIZE];
@@ -327,7 +321,7 @@ bool TChessboardRegister<bUnused>::ReadSolvedSubproblems()
             clean = false;
         }
     }
-    // 6. The file is closed on every way out.
+    // The file is closed on every way out.
     m_bSubproblemsLoaded = true;
     return clean;
 }
@@ -420,7 +414,6 @@ void TChessboardRegister<bUnused>::SetSingleSolution(const TMove* move, uint16_t
     if (move && move->from == r[24] && move->to == r[25] &&
         (move->promotion & 0x1F) == (r[26] & 0x1F))
         return;
-    // 2.
     std::memcpy(r, &depth, 2);
     r[2] = 1;
     const std::time_t now = std::time(nullptr);
@@ -436,7 +429,6 @@ void TChessboardRegister<bUnused>::SetSingleSolution(const TMove* move, uint16_t
         r[25] = move->to;
         r[26] = move->promotion & 0x1F;
     }
-    // 3.
     PersistSolvedProblem();
 }
 

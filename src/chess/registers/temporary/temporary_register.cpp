@@ -174,9 +174,9 @@ template <bool bKeyOnly>
 bool TTemporaryChessboardRegister<bDoubtful>::__Insert(uint16_t depth, const void* board,
                                                        bool bMate, bool bMayEmpty)
 {
-    // 1. Short depths only while they are allowed.
+    // Short depths only while they are allowed.
     if (depth <= 3 && !m_bStoreShortDepths) return false;
-    // 2. A full register frees room first (before any lock of this table is taken).
+    // A full register frees room first (before any lock of this table is taken).
     TAggregatedTemporaryChessboardRegister* owner = bMayEmpty ? __Owner() : nullptr;
     if (owner && owner->GetElementsCount() >= m_nMaxElements)
         owner->EmptySomeDataWhenRegisterFull(false);
@@ -192,11 +192,11 @@ bool TTemporaryChessboardRegister<bDoubtful>::__Insert(uint16_t depth, const voi
     try {
         if (TChessboardRegisterItemData* v = slot.find(key)) {
             if (bDoubtful) {
-                // 5. Each word only rises.
+                // Each word only rises.
                 uint16_t& word = bMate ? v->MovesMate : v->MovesNoMate;
                 if (word < depth) word = depth;
             } else {
-                // 4. The shorter mate and the deeper proof win; coherence unless under heuristics.
+                // The shorter mate and the deeper proof win; coherence unless under heuristics.
                 if (bMate) {
                     if (v->MovesMate == 0 || v->MovesMate > depth) v->MovesMate = depth;
                 } else if (v->MovesNoMate < depth) {
@@ -211,7 +211,7 @@ bool TTemporaryChessboardRegister<bDoubtful>::__Insert(uint16_t depth, const voi
                 }
             }
         } else {
-            // 6. A new entry.
+            // A new entry.
             slot[key] = bMate ? TChessboardRegisterItemData{depth, 0}
                               : TChessboardRegisterItemData{0, depth};
             m_nElementsCount.fetch_add(1);

@@ -193,10 +193,9 @@ bool IsTmpRegProblemRunning(const TProblem* problem)
 uint8_t SaveTempRegAs(uint64_t, TProblem* problem, const std::wstring& path, bool bCompress,
                       bool bAutoSave)
 {
-    // 1.
     const uint64_t sizeMB = (uint64_t)std::max<int64_t>(
         0, bAutoSave ? (int64_t)g_nAutoSaveMB : (int64_t)g_lSaveTmpRegisterSizeMB);
-    // 2. The bytes go to a file of their own first: a failed save leaves the old file (and
+    // The bytes go to a file of their own first: a failed save leaves the old file (and
     // its backup) as they were.
     const std::wstring work = path + L".part";
     std::FILE* file = _wfopen(work.c_str(), L"wb");
@@ -216,13 +215,12 @@ uint8_t SaveTempRegAs(uint64_t, TProblem* problem, const std::wstring& path, boo
     int cutLevel = 0;
     bool written = false;
     try {
-        // 3.-5.
         result = WriteRegister(file, problem, sizeMB, bCompress, bAutoSave, cutLevel);
         written = std::fflush(file) == 0 && std::ferror(file) == 0;
     } catch (const std::string&) {
     } catch (const std::wstring&) {
     }
-    // 6.-7. A close that fails lost bytes too.
+    // A close that fails lost bytes too.
     written = std::fclose(file) == 0 && written;
     if (written) {
         if (!bAutoSave) MakeBackup(path, true);
@@ -257,25 +255,21 @@ std::wstring ChooseRegisterFile(TProblem* problem, bool bAskName,
 
 bool SaveTemporaryRegister(TProblem* problem, bool bAskName, bool bPin)
 {
-    // 1. A paused analysis may be saved.
+    // A paused analysis may be saved.
     if (IsTmpRegProblemRunning(problem) && problem->m_nStopLevel.load() != 1) {
         ShowMessage(LangTmpRegAnalysisPendingSave(), LangInformationCaption(), 64);
         return false;
     }
-    // 2.
     if (g_tmpRegCommandServices.m_pfnSaveDialog && g_tmpRegCommandServices.m_pfnSaveDialog() == IDCANCEL)
         return false;
-    // 3.
     const std::wstring path =
         ChooseRegisterFile(problem, bAskName, g_tmpRegCommandServices.m_pfnSaveFileName);
     if (path.empty()) return false;
-    // 4.
     if (FileExists(path) &&
         ShowMessage(LangTmpRegFileExistsOverwrite(), LangQuestionCaption(), 33) != IDOK)
         return false;
-    // 5.
     const bool ok = SaveTempRegAs(hMainWindow.load(), problem, path, g_bSaveTmpRegisterCompress, false) != 0;
-    // 6. The problem file keeps the name inside the register directory.
+    // The problem file keeps the name inside the register directory.
     if (ok && bPin) {
         const std::wstring dir = std::wstring(CurrentDir()) + REGISTER_DIR;
         problem->m_wstrPinnedTmpReg =
@@ -334,7 +328,7 @@ void LoadTmpRegFile(TProblem* problem, const std::wstring& path, bool bQuiet)
         if (!bQuiet) ShowMessage(LangTmpRegAnalysisPending(), LangInformationCaption(), 64);
         return;
     }
-    // 1. A relative name comes from a problem file: only a plain name inside the directory.
+    // A relative name comes from a problem file: only a plain name inside the directory.
     const bool fromProblem = path.empty() || path.front() != L'/';
     const std::wstring resolved = fromProblem ? ResolveProblemFileName(path) : path;
     uint64_t fileSize = 0;
@@ -343,7 +337,7 @@ void LoadTmpRegFile(TProblem* problem, const std::wstring& path, bool bQuiet)
         ShowMessage(LangTmpRegErrorOpeningForRead() + path, LangInformationCaption(), 64);
         return;
     }
-    // 2. The file is closed on every way out.
+    // The file is closed on every way out.
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
     TAggregatedTemporaryChessboardRegister& reg = problem->m_tempRegister;
     TAggregatedTemporaryChessboardRegister::Statistics stats;
@@ -361,7 +355,7 @@ void LoadTmpRegFile(TProblem* problem, const std::wstring& path, bool bQuiet)
             valid = g_bLogToFileTmpRegLoad ? reg.Load<true, TKeyNew>(file, buckets, fileSize, &stats)
                                            : reg.Load<false, TKeyNew>(file, buckets, fileSize, &stats);
     } catch (const std::string& error) {
-        // 9. What was loaded before the error stays.
+        // What was loaded before the error stays.
         ShowMessage(LangTmpRegErrorReading() + path + L"\n\n" + string2wstring(error),
                     LangInformationCaption(), 64);
         return;
@@ -369,7 +363,6 @@ void LoadTmpRegFile(TProblem* problem, const std::wstring& path, bool bQuiet)
         ShowMessage(LangTmpRegErrorReading() + path, LangInformationCaption(), 64);
         return;
     }
-    // 3.-8.
     std::wstring report = (valid ? LangTmpRegFileRead() : LangTmpRegFileReadWithErrors()) + path;
     if (!bQuiet) {
         UpdateProgressInfo(L"");
@@ -390,19 +383,17 @@ void LoadTmpRegFile(TProblem* problem, const std::wstring& path, bool bQuiet)
 
 void TAggregatedTemporaryChessboardRegister::VerifyAutoSave()
 {
-    // 1.-2.
     TProblem* problem = m_pProblem;
     if (problem == nullptr || g_nAutoSaveMinutes <= 0 || g_nAutoSaveMB <= 0 || !problem->m_bInSolve)
         return;
     const int64_t now = SteadyMs();
     if (now - problem->m_nLastAutoSaveMs.load() <= (int64_t)g_nAutoSaveMinutes * 60000) return;
-    // 3.-4. The previous autosave is moved aside only when the new one is complete.
+    // The previous autosave is moved aside only when the new one is complete.
     const std::wstring work = GetAutoSavePendingFileName(), target = GetAutoSaveFileName();
     if (SaveTempRegAs(0, problem, work, true, true) != 0) {
         RenameAutoSaveFileNameToBak(false);
         __WRename(work, target, 10);
     }
-    // 5.-6.
     problem->m_nLastAutoSaveMs = SteadyMs();
     SaveAutoSaveInfoToIni(problem, target + L".ini", GetAutoSaveCPFileName());
 }

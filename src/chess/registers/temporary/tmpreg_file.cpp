@@ -122,16 +122,14 @@ template <bool bLog, typename TKey>
 bool TAggregatedTemporaryChessboardRegister::Load(std::FILE* file, uint32_t buckets,
                                                   uint64_t fileSize, Statistics* statistics)
 {
-    // 1. Tables of the asked size; what the register holds stays.
+    // Tables of the asked size; what the register holds stays.
     SetBucketCount(buckets);
-    // 2.
     Statistics local;
     Statistics& stats = statistics ? *statistics : local;
     stats = Statistics{};
-    // 3.
     unsigned char magic[4];
     if (std::fread(magic, 1, 4, file) < 4) throw std::string("Error - data file is empty.");
-    // 4. A container is read whole and unpacked; its declared size is checked before any
+    // A container is read whole and unpacked; its declared size is checked before any
     // allocation (the codec bounds it by the input, this by what memory could hold).
     std::unique_ptr<unsigned char, decltype(&std::free)> data(nullptr, &std::free);
     uint64_t dataSize = 0;
@@ -165,7 +163,7 @@ bool TAggregatedTemporaryChessboardRegister::Load(std::FILE* file, uint32_t buck
     }
     TRecordSource source(file, data.get(), dataSize);
 
-    // 5. The record loop.
+    // The record loop.
     bool allValid = true;
     uint64_t key = 0;
     bool first = true;
@@ -234,7 +232,6 @@ bool TAggregatedTemporaryChessboardRegister::Load(std::FILE* file, uint32_t buck
         if constexpr (bLog)
             LogToFileTmpRegLoad((int16_t)w0, (int16_t)w1, (uint32_t)key, (uint32_t)(key >> 32), board);
     }
-    // 6.
     return allValid;
 }
 
