@@ -163,7 +163,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
 
     // --- White's checks and Black's promotion (skipped in minimal mode) -------------------------
     if (!minimal) {
-        // C1: Black in check and White's last major figure can be taken: a safe check after
+        // Black in check and White's last major figure can be taken: a safe check after
         // the answer keeps White's attack going.
         const unsigned char checker = m_chBlackKingChecker;
         if (s.m_bLastMajorCapturable &&
@@ -179,7 +179,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                     major, checks);
                 if (n > 0) {
                     ++M;
-                    // C1a: a check after which White takes the moved figure whatever Black does.
+                    // A check after which White takes the moved figure whatever Black does.
                     if (movedType != PT_PAWN && movedType != PT_KING && (!capture || nullMove) &&
                         !child.CanWhiteCaptureSafely<false>(F(to), R(to))) {
                         for (int i = 0; i < n; ++i) {
@@ -198,7 +198,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             }
         }
 
-        // C2: the white king hemmed in on the edge by the moved piece.
+        // The white king hemmed in on the edge by the moved piece.
         if (!reduced && g_arDistFromEdge64[WhiteKingSquare()] == 0 && !nullMove &&
             child.BlackPieceAttacksWhiteKingsNeighborhood(F(to), R(to)) &&
             child.HowManyFreeAroundWhiteKing<false, false>() <= 1 && !child.CanWhiteKingGetOutOfEdge() &&
@@ -207,7 +207,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             !child.CanWhiteSafelyCheck<true, true, false, 1, false, false, false>(255, nullptr))
             --m;
 
-        // C3: a figure that stopped White's only seventh-rank pawn leaves its post.
+        // A figure that stopped White's only seventh-rank pawn leaves its post.
         if (!whiteInCheck) {
             const signed char p = BlackFigurePreventsWhitePromo<false, true, true, true>((char)from);
             if (p >= 48 && p != to && !CanWhitePawnCapture<true, true>((unsigned char)p)) {
@@ -225,7 +225,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             }
         }
 
-        // C4: White's capture with check on a square the answer empties or leaves standing.
+        // White's capture with check on a square the answer empties or leaves standing.
         const unsigned char x = s.m_cCaptureCheckSquare;
         if (x < 64) {
             if (!child.m_arBoard[x]) {
@@ -254,7 +254,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             }
         }
 
-        // C5: Black's sure promotion, kept or spoilt by the answer.
+        // Black's sure promotion, kept or spoilt by the answer.
         const unsigned char P = s.m_cSurePromotion;
         if (s.m_bSurePromotion && from != P) {
             const int X = s.m_bBlackMaterialLead ? 18 : 16;
@@ -305,7 +305,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 --M;
         }
 
-        // C6: the answer opens the way for a black promotion.
+        // The answer opens the way for a black promotion.
         if (!s.m_bSurePromotion && !reduced && plies >= 19 && !ffm &&
             SideMaterial(child, 0) + 7 > SideMaterial(child, 1)) {
             const unsigned short e = child.DoesItEnableBlackPromotion();
@@ -315,7 +315,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 m -= (short)(child.CanWhitePreventPromotion(F(q), R(q)) == 1 ? 2 * v : 4 * v);
         }
 
-        // D1: an attacked black figure is rescued.
+        // An attacked black figure is rescued.
         if (moved >= 0x83 && movedType != PT_PAWN &&
             (!whiteInCheck || child.m_chWhiteKingChecker == to)) {
             if (call.attackedFrom != from) {
@@ -351,7 +351,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
     }
 
     // --- Checking answers, Black's active material and the active queen ------------------------
-    // D2: checks come first; a check with a piece White takes for nothing comes later.
+    // Checks come first; a check with a piece White takes for nothing comes later.
     if (whiteInCheck) {
         if (call.secondPass) {
             M -= 15;
@@ -371,7 +371,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
     }
 
     if (!minimal && !whiteInCheck) {
-        // D3: Black's mobile material outweighs White's and a safe check follows.
+        // Black's mobile material outweighs White's and a safe check follows.
         if (!s.m_bBlackSafeCheck && childFlight() >= 1) {
             int S = 0;
             for (int sq = 0; sq < 64; ++sq) {
@@ -413,7 +413,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 }
                 if (checks.Size() > 0 && 4 * W / 3 <= T && !ffm && !child.IsEnPrise<-1>()) {
                     --M;
-                    // D3c: the first safe check also wins at least what it takes.
+                    // The first safe check also wins at least what it takes.
                     if (!reduced) {
                         const TMove check = child.GetSafeCheckBy((char)checks[0]);
                         if (check.from != check.to) {
@@ -426,7 +426,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             }
         }
 
-        // D4: an active black queen White can chase away with gain.
+        // An active black queen White can chase away with gain.
         unsigned char q = 255;
         if (s.m_cActiveQueen < 64) {
             q = s.m_cActiveQueen == from ? to : s.m_cActiveQueen;
@@ -447,7 +447,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
     // --- Attacks on White, checks that hold, pins ---------------------------------------------
     bool protectedTarget = false;
     if (!nullMove && (!whiteInCheck || child.m_chWhiteKingChecker != to)) {
-        // E1: an attack on White's few figures.
+        // An attack on White's few figures.
         const bool nearKing = KingDistance(to, WhiteKingSquare()) == 1;
         protectedTarget = !nearKing || child.IsSquareAttackedByBlack<true>(F(to), R(to));
         if (protectedTarget && (wFig < 3 || (wFig == 3 && !nc[PC_WQ] && !nc[PC_WR]))) {
@@ -465,7 +465,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         }
     }
     if (!minimal && whiteInCheck) {
-        // E2: a check that wins the white figure behind the king.
+        // A check that wins the white figure behind the king.
         const signed char x = child.IsWhiteFigureBehindCheckedKing<true>();
         if (x >= 0) {
             const unsigned char wk = child.WhiteKingSquare();
@@ -506,7 +506,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         }
     }
     if (!minimal && !nullMove && s.m_bMaterialBalance) {
-        // E3: an attack from a square White cannot contest.
+        // An attack from a square White cannot contest.
         if ((whiteInCheck && child.IsWhiteFigureBehindCheckedKing<true>() >= 0) ||
             child.AttacksWhiteFigure(to)) {
             if (!child.WhitePawnAttacks(F(to), R(to))) {
@@ -520,10 +520,10 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             }
         }
     }
-    // E4: the answer lets the white king fork.
+    // The answer lets the white king fork.
     if (!reduced && child.IsForkByWhiteKingPossible()) M += 3;
     if (!nullMove) {
-        // E5 and E6: the moved piece pins a white piece.
+        // The moved piece pins a white piece.
         if (s.m_bMaterialBalance) {
             const unsigned char p = child.DoesItPinWhitePiece<2, true, true>();
             if (p) {
@@ -556,7 +556,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 m -= (short)v;
             }
         }
-        // E7: a piece leaves the first rank in front of its own second-rank pawn.
+        // A piece leaves the first rank in front of its own second-rank pawn.
         if (R(from) == 0 && m_arBoard[from + 8] == BP && !(R(to) == 0 && m_arBoard[to + 8] == BP)) {
             m -= 7;
             if (!reduced && !light && (signed char)CanWhitePreventPromotion(F(from), 1) <= 0) --m;
@@ -569,7 +569,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         const bool unblockWord = (word & SH_DONTLETFIGUREUNBLOCK) ||
                                  (!call.otherHeuristics && (call.fullWord & SH_DONTLETFIGUREUNBLOCK));
         if (!light && unblockWord && plies >= 3 && !nullMove) {
-            // H1: a blocked figure gets out, or the answer blocks one in.
+            // A blocked figure gets out, or the answer blocks one in.
             const int unblock = CanUnblockFigure<false>((char)from, (char)to);
             if (!promotion || promotion == PT_QUEEN) u = (short)(-2 * unblock);
             else if (promotion == PT_ROOK) u = (short)-unblock;
@@ -582,7 +582,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             if (listed && child.DoesThisMoveAllowUnblocking(a))
                 u -= capture && !IsSquareAttackedByWhite<true>(F(to), R(to)) ? 3 : 2;
         }
-        // H2: the white king's highway to the black king.
+        // The white king's highway to the black king.
         if (!reduced && (m_wState2 & 0x4000)) {
             if (child.GetNextSquareForWhiteKingInHighwayToBlack<2>() < 0) M -= 4;
             const unsigned char bk = BlackKingSquare();
@@ -596,7 +596,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                     }
                 }
         }
-        // H6: the king's walk to the extended centre.
+        // The king's walk to the extended centre.
         if (!reduced && (word & SH_KEEPKINGWITHINEXTEDGE) && !cc[PC_WQ] && !cc[PC_WR] && !(m_wState2 & 0x800)) {
             signed char attacked[64], dist[64];
             std::fill(std::begin(attacked), std::end(attacked), (signed char)-1);
@@ -654,7 +654,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             }
             M -= (short)((m_wState & 0x2) ? 2 * delta : delta);
         }
-        // H3: the key square.
+        // The key square.
         if (!light && (word & SH_KEYSQUARE)) {
             bool listed = false;
             for (unsigned char sq : m_arDLFUSquares) listed |= sq == from;
@@ -663,7 +663,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             else if (pawnAnswer && KingDistance(from, BlackKingSquare()) <= 3) m -= 6;
         }
         M += u;
-        // H4: the surrounded king that must not lose figures.
+        // The surrounded king that must not lose figures.
         if ((word & SH_ASSERTBLACKKINGSURROUNDED) && (word & SH_DONTLOSEANYFIGURES)) {
             if (kingAnswer) {
                 const int f0 = minimal ? GetFreeAroundBlackKing(nullptr) : s.m_nFreeSquares;
@@ -676,7 +676,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             }
             if (capture && KingDistance(to, child.BlackKingSquare()) <= 2) M -= 2;
         }
-        // H5: the sea snake: checks and captures break the pendulum.
+        // The sea snake: checks and captures break the pendulum.
         if (word & SH_SEASNAKE) {
             if (whiteInCheck) M -= 12;
             // The pendulum moving between its two squares while the white king is not yet on
@@ -699,7 +699,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             }
             if (figureCaptured) M -= 20;
         }
-        // H7: the sweeping rook: pawn moves that give the rook time come late.
+        // The sweeping rook: pawn moves that give the rook time come late.
         if ((word & SH_SWEEPINGWHITEROOK) && !kingAnswer) {
             if (pawnAnswer && !capture && !whiteInCheck) {
                 if (from - to == 16) {
@@ -731,7 +731,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             }
         }
     }
-    // H8: the piece bound to the main diagonal steps off it or captures.
+    // The piece bound to the main diagonal steps off it or captures.
     if (s.m_cDiagonalBoundPiece == from && !nullMove) {
         if (capture) M -= (short)Strength(*this, captured);
         const unsigned char bk = child.BlackKingSquare();
@@ -741,9 +741,9 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
     // --- Captures and promotions -------------------------------------------------------------
     const bool lead = !light && s.m_bBlackMaterialLead;
     if (capture) {
-        // K1: the price of the captured piece.
+        // The price of the captured piece.
         m -= (short)BlackCapturePrice(cs, lead);
-        // K2: a capture in a balanced game counts twice.
+        // A capture in a balanced game counts twice.
         bool k2 = s.m_bMaterialBalance;
         if (!k2 && !light && figureCaptured && !minimal && !cc[PC_WQ] && !cc[PC_WR] &&
             cc[PC_WB] + cc[PC_WN] <= 2)
@@ -758,11 +758,11 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         }
         if (k2 && pawnAnswer && (nc[PC_WQ] + nc[PC_WR] >= 2 || wFig >= 4)) k2 = false;
         if (k2) m -= (short)(2 * cs);
-        // K3: the captured figure attacked the black king's field.
+        // The captured figure attacked the black king's field.
         if (s.m_nKingFieldAttackers >= 4 && figureCaptured && wFig <= 3 &&
             WhiteFigureAttacksBlackKingsNeighborhood<false, false, false, false, false>(F(to), R(to)))
             m -= 4;
-        // K4: captures near a king without room.
+        // Captures near a king without room.
         if (!minimal) {
             if (capturedType == PT_PAWN && s.m_nFreeSquares == 0 && pawnAnswer && to >= 40 && to <= 47 &&
                 KingDistance(from, BlackKingSquare()) == 1 && KingDistance(to, BlackKingSquare()) >= 2)
@@ -771,7 +771,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                      WhiteFigureAttacksBlackKingsNeighborhood<false, false, false, false, false>(F(to), R(to)))
                 --m;
         }
-        // K5: the captured piece threatened a black figure.
+        // The captured piece threatened a black figure.
         const TThreadInfo& info = GetThreadInfo();
         const bool ffmSkip = ffm && (info.m_bFFMCustom || info.m_bFFMPreliminary ||
                                      (!info.m_bFFMExtraBit && info.m_nFFMLevel < 5));
@@ -805,7 +805,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 }
             }
         }
-        // K6: a captured pawn.
+        // A captured pawn.
         if (cs == 1) {
             if (R(to) == 6 && CanWhitePromoteImmediately<true, false, false>((char)to)) {
                 if (!cc[PC_WQ] && !cc[PC_WR]) m -= 10;
@@ -822,7 +822,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 }
             }
         }
-        // K7: a capture when White has only pawns.
+        // A capture when White has only pawns.
         if ((cs == 1 || cs == 2) && wFig == 0) {
             const bool recapture = !minimal && nc[PC_WP] != 1 &&
                                    child.CouldWhiteCapture(F(to), R(to));
@@ -833,7 +833,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             if (!minimal && capturedType == PT_PAWN && IsAdvancedWhitePawnWithFreePathToPromo(F(to), R(to)))
                 m -= movedType != PT_PAWN && child.CouldWhiteCapture(F(to), R(to)) ? 1 : 2;
         }
-        // K8: a captured major figure.
+        // A captured major figure.
         if (cs >= 3) {
             bool goOn = true;
             if (ffm) {
@@ -868,7 +868,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 }
             }
         }
-        // K8a: a figure captured without counterplay.
+        // A figure captured without counterplay.
         if (cs >= 2) {
             const int blackFigureWeight = 3 * (cc[PC_BB] + cc[PC_BN]) + 5 * cc[PC_BR] + 9 * cc[PC_BQ];
             const int whiteFigureWeight = 3 * (cc[PC_WB] + cc[PC_WN]) + 5 * cc[PC_WR] + 9 * cc[PC_WQ];
@@ -892,13 +892,13 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                     M -= 5;
             }
         }
-        // K8b: a capture on the edge that White cannot answer.
+        // A capture on the edge that White cannot answer.
         if (!reduced && (m_wState & 0x2) && g_arDistFromEdge64[BlackKingSquare()] == 0 &&
             g_arDistFromEdge64[child.BlackKingSquare()] == 0 &&
             ((cs < 3 && !cc[PC_WQ] && !cc[PC_WR]) || (cs >= 3 && childFlight() > 2)) &&
             !child.CanWhiteCaptureSafely<false>(F(to), R(to)))
             M -= 3;
-        // K8c: the king takes and gains room while Black is ahead and White has no safe check;
+        // The king takes and gains room while Black is ahead and White has no safe check;
         // pawns on the second rank with a way to promote make the capture count more.
         if (!light && kingAnswer && childFlight() > (minimal ? GetFreeAroundBlackKing(nullptr) : s.m_nFreeSquares)) {
             const int bm = SideMaterial(child, 1), wm = SideMaterial(child, 0);
@@ -918,7 +918,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             }
         }
     }
-    // K9: promotions.
+    // Promotions.
     if (promotion) {
         m -= 2;
         bool losing = false;
@@ -966,7 +966,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
     }
 
     // --- King answers, White's checks, black pawns --------------------------------------------
-    // N1: a piece steps beside its own king.
+    // A piece steps beside its own king.
     if (!kingAnswer && !nullMove && !capture && KingDistance(to, BlackKingSquare()) == 1 &&
         KingDistance(from, BlackKingSquare()) >= 2) {
         if (reduced) {
@@ -982,23 +982,23 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
     }
     if (kingAnswer && !terms.extEdgeChanged) {
         const unsigned char nk = child.BlackKingSquare();
-        // N2: the race against White's pawn.
+        // The race against White's pawn.
         if (m_wState2 & 0x800) M += (short)(PawnRaceDistance(child, nk) - s.m_nPawnRaceDistance);
         {
             const int e = g_arDistanceFromEdge[FileOf(BlackKingSquare())] + g_arDistanceFromEdge[RankOf(BlackKingSquare())];
-            // N3: the king leaves the edge the heuristics keep it on.
+            // The king leaves the edge the heuristics keep it on.
             if ((word & SH_KEEPKINGONTHEEDGE) && g_arDistFromEdge64[BlackKingSquare()] == 0 &&
                 g_arDistFromEdge64[nk] > 0)
                 m -= (short)(4 + e);
             else if ((word & SH_KEEPKINGWITHINEXTEDGE) && !(word & SH_KEEPKINGONTHEEDGE) &&
                      g_arDistFromEdge64[nk] > g_arDistFromEdge64[BlackKingSquare()])
                 m -= (short)(2 + e);
-            // N4: the surrounded king gains room.
+            // The surrounded king gains room.
             if ((word & SH_ASSERTBLACKKINGSURROUNDED) && !minimal &&
                 !(childFlight() < s.m_nFreeSquares && (capture || whiteInCheck)))
                 m -= (short)(2 * (childFlight() - s.m_nFreeSquares));
         }
-        // N5: the lone white pawn.
+        // The lone white pawn.
         if ((m_wState & 0x400) && nc[PC_WP] == 1 && !nc[PC_WQ] && !nc[PC_WR]) {
             if (captured == WP) {
                 M -= nc[PC_WB] + nc[PC_WN] >= 2 ? 1 : 3;
@@ -1014,7 +1014,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 }
             }
         }
-        // N6: the edge value of the king's new square.
+        // The edge value of the king's new square.
         int c = BlackKingEdgeValue(child, nk) - s.m_nEdgeValue;
         if (!(m_wState & 0x8) && s.m_bFreePawn && !minimal) {
             const int limit = KingDistance(nk, child.WhiteKingSquare()) > 3 || wFig < 2 ? 1 : 2;
@@ -1027,7 +1027,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             if (c > 0 && cs >= 2) c = 0;
         }
         if (!(c >= 0 && (word & SH_ASSERTBLACKKINGSURROUNDED) && g_arDistFromEdge64[nk] > 0)) m += (short)c;
-        // N7: the squares the king attacks and the pawns it escorts.
+        // The squares the king attacks and the pawns it escorts.
         if (!ffm && !minimal &&
             (s.m_nFreeSquares > 1 || (!nc[PC_WQ] && (!nc[PC_WR] || wFig - nc[PC_WR] < 2)))) {
             unsigned char csByte = (unsigned char)cs;
@@ -1042,15 +1042,15 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                                                                     reduced, minimal, s.m_bHighFigureLoss);
         }
         if (!reduced) {
-            // N8: saving the queen or rook when White has no safe check.
+            // Saving the queen or rook when White has no safe check.
             if ((word & SH_SAVEQUEENROOK) &&
                 !child.CanWhiteSafelyCheck<false, true, false, 1, false, false, false>(255, nullptr)) {
                 if (!cc[PC_BQ]) m -= 3;
                 else M -= 2;
             }
-            // N9: the king forks white figures.
+            // The king forks white figures.
             if (ffm && child.FiguresAttackedByBlackKing<130>() > 0x201) --M;
-            // N10: White's safe checks after the king answer.
+            // White's safe checks after the king answer.
             if (!whiteInCheck) {
                 TMove checks[kSideMoves];
                 const int k = child.CanWhiteSafelyCheck<false, true, false, -1, false, false, false>(255, checks);
@@ -1072,17 +1072,17 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             } else {
                 M += (short)child.CanWhiteSafelyCheck<false, true, false, 0, false, false, false>(255, nullptr);
             }
-            // N11: White threatens a safe promotion with check.
+            // White threatens a safe promotion with check.
             {
                 TMove threats[kSideMoves];
                 if (child.AppendMovesThatThreatSafePromotionToQueenWithCheck(0, threats, 64) > 0) ++M;
             }
-            // N12: the king takes up guard of a figure.
+            // The king takes up guard of a figure.
             if (s.m_nFreeSquares > 2 && childFlight() > 2 && !s.m_bKingDefendsFigure &&
                 child.BlackKingDefendsFigure())
                 --m;
         }
-        // N13: room for the king when no heuristic is in force.
+        // Room for the king when no heuristic is in force.
         if (word == 0 && !light) {
             const int delta = childFlight() - s.m_nFreeSquares;
             m -= (short)(s.m_bKingReachesSafeArea ? delta : delta / 2);
@@ -1097,7 +1097,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             break;
         }
     }
-    // N14: what the answer does to the free pawns White could take.
+    // What the answer does to the free pawns White could take.
     if (s.m_bFreePawnScan && !light) {
         for (int i = 0; i < s.m_freePawns.Size(); ++i) {
             const unsigned char p = s.m_freePawns[i];
@@ -1125,10 +1125,10 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             }
         }
         if (blocked) {
-            // N15: an advance that runs into a blocker.
+            // An advance that runs into a blocker.
             if (wFig + bFig < 3) m += 4;
         } else {
-            // N16: an advance.
+            // An advance.
             if (m_wState & 0x2) {
                 --M;
             } else {
@@ -1138,7 +1138,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                     --m;
             }
         }
-        // N17: a run to the promotion square.
+        // A run to the promotion square.
         if (r == 1 && !child.m_arBoard[to - 8]) {
             const bool p1 = child.IsSquareAttackedByWhite<true>(F(to), R(to));
             bool p2;
@@ -1158,7 +1158,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 if (v) M += (short)(v - 1);
                 else m -= (short)((cc[PC_BQ] ? 3 : 6) + ((p1 != p2) ? -1 : 0));
             }
-            // N18: saving the queen or rook: the run holds when a defended black piece guards
+            // Saving the queen or rook: the run holds when a defended black piece guards
             // the promotion square.
             if (!reduced && (word & SH_SAVEQUEENROOK) &&
                 child.__CanWhiteAdvantageouslyCapture<false>(F(to), R(to), NO_SQUARE) < 0 &&
@@ -1172,7 +1172,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 if (guarded) M -= 7;
             }
         }
-        // N19: a pawn leaves the king's side.
+        // A pawn leaves the king's side.
         if (KingDistance(from, BlackKingSquare()) == 1 && KingDistance(to, BlackKingSquare()) >= 2 &&
             !child.IsSquareAttackedByWhite<true>(F(from), R(from))) {
             const int wm = SideMaterial(child, 0), bm = SideMaterial(child, 1);
@@ -1184,12 +1184,12 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                     --M;
             }
         }
-        // N20: a double step.
+        // A double step.
         if (from - to == 16 && !s.m_bFreePawn && !call.repetitionHint)
             m += 2;
-        // N21: the long diagonal.
+        // The long diagonal.
         if (FileOf(to) == RankOf(to) && (m_wState & 0x200)) --M;
-        // N22: after a white king move.
+        // After a white king move.
         if (m_lastMove.to == WhiteKingSquare() && !m_lastMove.IsNull() && wFig > 2 && bFig > 2) ++m;
     } else if (!nullMove && to + 8 < 64) {
         // A piece stands in front of a free pawn from behind.
@@ -1216,15 +1216,15 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 m += s.m_cAdvancedWhitePawn < 64 ? (s.m_bBlackMaterialLead ? 6 : 8) : 1;
             }
         }
-        // Q2: the key diagonal.
+        // The key diagonal.
         if (!q1 && (word & SH_KEYDIAGONAL) && m_pProblem) {
             const uint16_t kd = m_pProblem->m_nKeyDiagonal;
             const int d1 = to - (kd & 0xFF), d2 = to - (kd >> 8);
             if ((d1 % 9 == 0 && d2 % 9 == 0) || (d1 % 7 == 0 && d2 % 7 == 0)) M -= 3;
         }
-        // Q3: bishop play with state bit 4.
+        // Bishop play with state bit 4.
         if ((m_wState & 0x10) && capture) M -= 2;
-        // Q3b: the bishop comes into contact with White.
+        // The bishop comes into contact with White.
         if (!light && (m_wState & 0x10) && !capture) {
             static constexpr int diagonals[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
             const auto firstWhite = [](const TChessboard& b, int square) {
@@ -1237,7 +1237,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             if (w >= 0 && firstWhite(*this, from) < 0)
                 M -= m_arBoard[w] == WP && w + 8 < 64 && m_arBoard[w + 8] ? 3 : 1;
         }
-        // Q3c: the diagonal that covers both exits of a cornered white knight.
+        // The diagonal that covers both exits of a cornered white knight.
         for (int sq : {0, 7, 56, 63}) {
             if (light || m_arBoard[sq] != WN) continue;
             static constexpr unsigned char exits[4][2] = {{24, 3}, {31, 4}, {32, 59}, {39, 60}};
@@ -1245,7 +1245,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             if (to == exits[k][0] || to == exits[k][1]) M -= 2;
             if (from == exits[k][0] || from == exits[k][1]) M += 2;
         }
-        // Q3d: the bishop's hold on the kings' fields.
+        // The bishop's hold on the kings' fields.
         if (!reduced) {
             const bool passive = IsBlackBishopVeryPassive<true>((char)from);
             if (passive || SideMaterial(*this, 0) < SideMaterial(*this, 1)) {
@@ -1255,8 +1255,8 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         }
     }
     if (movedType == PT_ROOK && !nullMove) {
-        // Q4: a rook that White wins in an exchange on its target (then Q5a / Q5b / Q5: the
-        // rook's lines and mobility).
+        // A rook that White wins in an exchange on its target; otherwise the rook's lines and
+        // mobility.
         bool done = false;
         if (!protectedTarget && !minimal) {
             const int bm = SideMaterial(child, 1), wm = SideMaterial(child, 0);
@@ -1307,12 +1307,12 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                     const int k = child.IsSquareAttackedByBlack3<INCL_KING, INCL_PINNED, ALL_ATTACKERS,
                                                                  INCL_BATTERIES>(F(to), R(to), defenders);
                     if (k < n) {
-                        // Q4a: the rook is lost.
+                        // The rook is lost.
                         M += (short)(bigCapture && bm >= wm && bm > 14 ? 2 : 3);
                         if (whiteInCheck) M += plies >= 12 ? 3 : 2;
                         done = true;
                     } else {
-                        // Q4b: what the cheapest attacker gives for the rook.
+                        // What the cheapest attacker gives for the rook.
                         int cheapest = 100;
                         unsigned char piece = 0;
                         for (int i = 0; i < n; ++i)
@@ -1357,7 +1357,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 if (FileOf(to) == FileOf(child.WhiteKingSquare()) || RankOf(to) == RankOf(child.WhiteKingSquare()))
                     --m;
                 if (child.DoesBlackRookAttackUndefendedMinorPieces(to)) --m;
-                // Q5c: beside a black queen, the rook's grip on the kings' fields.
+                // Beside a black queen, the rook's grip on the kings' fields.
                 if (nc[PC_BQ]) {
                     const int grip = KingFieldGrip(call, *this, child, from, to, s.m_nWhiteLineFigures >= 3);
                     if (grip >= 0 || reduced || ffm || !child.CanLastWhiteFigureOrLastMajorFigureBeCaptured())
@@ -1369,7 +1369,8 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
 
     // --- White's queen and promotions ---------------------------------------------------------
     {
-        // R1 (the discovered-attack form): White's queen attacked and with nowhere to go.
+        // White's queen, with no rook and at most one minor figure beside it, attacked by a
+        // discovered attack and with nowhere to go.
         const unsigned char wq = FirstSquareOf(child, WQ);
         if (wq < 64 && !cc[PC_WR] && cc[PC_WB] + cc[PC_WN] < 2 &&
             (unsigned char)child.IsDiscoveredAttack_Internal<(EInclPinned)0, (EExclUndefended)1>(
@@ -1377,7 +1378,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             !child.CanWhiteQueenEscape<true>((char)wq) && !child.IsWhitePromotionSure_Internal<false>())
             M -= 7;
         if (s.m_cPromotingWhitePawn == 0) {
-            // R2 and R3: White's last or advanced pawn held.
+            // White's last or advanced pawn held.
             if (nc[PC_WP] == 1 && capture && capturedType == PT_PAWN) {
                 M -= 10;
             } else if (s.m_cAdvancedWhitePawn < 64 && R(s.m_cAdvancedWhitePawn) == 6 && !nullMove &&
@@ -1385,7 +1386,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 M -= 5;
             }
         }
-        // R4: White promotes at once after the answer.
+        // White promotes at once after the answer.
         if (!minimal) {
             for (int sq = 48; sq < 56; ++sq) {
                 if (child.m_arBoard[sq] != WP || !child.CanWhitePromoteImmediately<true, false, false>((char)sq))
@@ -1399,7 +1400,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         }
     }
 
-    // R5: a lost checker opens White's promotion.
+    // A lost checker opens White's promotion.
     if (!reduced && whiteInCheck && child.m_chWhiteKingChecker == to && child.IsPureEnPrise() &&
         child.CanWhiteCaptureWithCheck<false>((signed char)to, nullptr)) {
         bool promotesNow = false;
@@ -1413,7 +1414,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
 
     // --- Undefended figures, mate threats, short mates ----------------------------------------
     if (!reduced && !ffm && !light) {
-        // S2: an attack on a pinned white piece next to its king.
+        // An attack on a pinned white piece next to its king.
         if (child.IsItAttackOnPinnedUndefendableWhiteKingAdjacentPiece<(EOnlyWhenCaptureWithCheck)0,
                                                                          (EOnlyWhenWhiteCannotCheck)2,
                                                                          (EReturnStrength)1>()) {
@@ -1428,19 +1429,19 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         }
     }
     if (!light && ffm && !reduced) {
-        // S3: White has no check at all.
+        // White has no check at all.
         if (!child.CanWhiteCheck()) --M;
         if (plies >= 16 && !child.FindMoveThatMates<0, 0, true>() && !child.CanWhiteThreatMate<0, false, false>()) {
             TMove candidates[kSideMoves];
             if (!child.FindMovesForFindForcedMate<true>(candidates, false)) M -= 3;
         }
-        // S4: no safe check and no safe capture of the moved piece.
+        // No safe check and no safe capture of the moved piece.
         if (plies > 19 && !kingAnswer && !nullMove &&
             !child.CanWhiteSafelyCheck<false, true, false, 1, false, true, false>(255, nullptr) &&
             !child.CanWhiteCaptureSafely<false>(F(to), R(to)))
             m -= 14;
     }
-    // S5: an answer of the quicker capture the node summary found.
+    // An answer of the quicker capture the node summary found.
     if (!light && s.m_cQuickerCapture) {
         for (int i = 0; i < s.m_cQuickerCapture; ++i)
             if (s.m_arQuickerCaptures[i].from == from && s.m_arQuickerCaptures[i].to == to) {
@@ -1448,7 +1449,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 break;
             }
     }
-    // S6: a discovered attack on the black king appears or disappears.
+    // A discovered attack on the black king appears or disappears.
     if (!light && !reduced) {
         const bool now = child.IsDiscoveredAttackByWhiteOnPosPossible<true, false>((char)child.BlackKingSquare());
         if (!s.m_bDiscoveredAttack && now) {
@@ -1459,9 +1460,9 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             if (pure || s.m_nFreeSquares < 2) --m;
         }
     }
-    // S7: the safe fork of the node summary.
+    // The safe fork of the node summary.
     if (!light && plies >= 19 && !nullMove && s.m_arSafeForks[from] == to) M -= 2;
-    // S8: with no heuristic, taking a rook or queen.
+    // With no heuristic, taking a rook or queen.
     if (word == 0 && capture && (capturedType == PT_ROOK || capturedType == PT_QUEEN)) {
         M -= 2;
         if (!reduced && WhiteFigureAttacksBlackKingsNeighborhood<false, false, false, false, false>(F(to), R(to)) &&
@@ -1509,11 +1510,11 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         else if (line == 1)
             m -= 3;
     }
-    // S11: a pawn promotes while White's last major figure can be taken.
+    // A pawn promotes while White's last major figure can be taken.
     if (!light && s.m_bLoneMajorCapturable && capturedType != PT_ROOK && capturedType != PT_QUEEN &&
         pawnAnswer && to < 16)
         ++M;
-    // S10: a queen check after which Black mates whatever White does (an answer that mates
+    // A queen check after which Black mates whatever White does (an answer that mates
     // at once is left to the search's own verdict).
     if (!reduced && whiteInCheck && child.ShouldVerifyShortMateForBlack() &&
         child.FindOneValidMove4WhiteWhenChecked<true>() && child.CanBlackMateAfterAnyResponse())

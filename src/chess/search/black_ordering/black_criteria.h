@@ -23,7 +23,7 @@ struct TBlackCriteriaCall {
     bool bestDefence;         // refutations are recorded and the ranking goes on
     bool otherHeuristics;     // the heuristics other than the forced-mate search take part
     uint32_t fullWord;        // the heuristics word before a forced-mate-only reduction
-    bool repetitionHint;      // a repetition is only a hint here (see the frame's step 4)
+    bool repetitionHint;      // a repeated position refutes nothing here (RepetitionIsHint)
     bool secondPass = false;  // the answers of one piece are ranked a second time
     bool noSafeWhiteCheck = false;  // an answer left White no safe check beside a sure promotion
     // The last from-square whose attacked state was computed, and that state.

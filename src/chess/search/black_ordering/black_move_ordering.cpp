@@ -69,7 +69,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
     TThreadInfo& info = GetThreadInfo();
     const uint16_t plies = m_nPliesLeft;
 
-    // 1. Entry: the thread record's almost-strict fields are put back on every exit with a
+    // Entry: the thread record's almost-strict fields are put back on every exit with a
     // verdict or nothing kept; the nesting count on every exit, exceptions included.
     dropped = false;
     struct TEntry {
@@ -136,7 +136,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
         std::fill(std::begin(call.aroundWhiteKing), std::end(call.aroundWhiteKing), 255);
         std::fill(std::begin(call.aroundBlackKing), std::end(call.aroundBlackKing), 255);
         for (int i = 0; i < count; ++i) {
-            // 2. The answer on the next slot.
+            // The answer on the next slot.
             TChessboard local;
             TChessboard* child = MakeChildCopy(local);
             const signed char made = child->MakeBlackMove<0, false, false>(moves[i], false);
@@ -158,13 +158,13 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                 return 1;
             }
             if (m_arBoard[moves[i].from] == BK) ++kingAnswers;
-            // 3. A position without any mate by the global rules refutes at once.
+            // A position without any mate by the global rules refutes at once.
             if (child->IsMateImpossibleByRules()) {
                 refutation(*child, moves[i]);
                 if constexpr (mode != 1) return -2;
             }
 
-            // 4. Repetition.
+            // Repetition.
             if (testRepetition) {
                 uint16_t r = child->CheckPositionRepetition();
                 if (r) {
@@ -196,7 +196,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                 }
             }
 
-            // 5. A check by Black that White cannot meet, or that mates soon whatever White
+            // A check by Black that White cannot meet, or that mates soon whatever White
             // answers: a double check, a queen check close to the white king, or any check of a
             // king with little room, unless White can simply take a checker that took nothing.
             if (mode != 2 && !reduced && child->m_chWhiteKingChecker != NO_SQUARE) {
@@ -223,7 +223,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                 }
             }
 
-            // 7. The temporary register's verdict on the position after the answer.
+            // The temporary register's verdict on the position after the answer.
             if (mode != 2 && !reduced && plies > 3 && child->m_nTaskPlies >= 10) {
                 const signed char known = TempRegChildAnswer(*child);
                 const int verdict = known == 0 ? -2 : known == -1 && m_byMode != 2 && child->m_byMode != 2 ? -1 : 0;
@@ -233,11 +233,11 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                 }
             }
 
-            // 8. The black king's room after the answer.
+            // The black king's room after the answer.
             if (watchFlight)
                 mostChildFlight = std::max<int>(mostChildFlight, child->GetFreeAroundBlackKing(nullptr));
 
-            // 9. The doubtful-mate verification of the answer, in the first two passes.
+            // The doubtful-mate verification of the answer, in the first two passes.
             int start = 0;
             if (m_byMode <= 1) {
                 if constexpr (mainSearch) {
@@ -278,7 +278,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                 }
             }
 
-            // 10-11. The criteria on the two accumulators.
+            // The criteria on the two accumulators.
             if (deferred) continue;
             TBlackAnswerTerms terms{child, moves[i], (short)start, (short)start};
             if (criteria) {
@@ -292,14 +292,14 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
 
     if (const int verdict = rankAnswers(); verdict != GO_ON) return leave(verdict);
 
-    // 12. A repetition seen on the way decides the node.
+    // A repetition seen on the way decides the node.
     if (deferred) {
         uint16_t& mark = RepetitionMark(info, (uint16_t)(plies - 1));
         if (mark < deferredTarget) mark = deferredTarget;
         return leave(-3);
     }
 
-    // 13. The black king in check, with room before but none after any answer: answers that
+    // The black king in check, with room before but none after any answer: answers that
     // keep White from safe checks for three plies come earlier (dropped ones count as kept
     // then), unless an answer already counted White's lack of a safe check.
     if (watchFlight && mostChildFlight <= 1 && !call.noSafeWhiteCheck) {
@@ -313,7 +313,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
         }
     }
 
-    // 14. The sort; a lone white knight on the edge heuristic uses the C library's sort.
+    // The sort; a lone white knight on the edge heuristic uses the C library's sort.
     const bool loneKnight = m_arPieceCount[PC_WN] == 1 && !m_arPieceCount[PC_WQ] &&
                             !m_arPieceCount[PC_WR] && !m_arPieceCount[PC_WB];
     const auto sort = [&]() {
@@ -324,7 +324,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
     };
     sort();
 
-    // 15-16. Every kept answer moves one and the same piece (not the king, not a pawn) while
+    // Every kept answer moves one and the same piece (not the king, not a pawn) while
     // the black king is not in check: away from the king or on a square White attacks, the
     // answers are ranked once more; a rook that keeps to the king's side, or one ranked again,
     // may be a crazy rook whose moves beside the white king come first.
@@ -346,12 +346,12 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
         }
     }
 
-    // 17. The answers kept: up to the last one not dropped.
+    // The answers kept: up to the last one not dropped.
     int kept = count;
     while (kept > 0 && moves[kept - 1].ranking == 127) --kept;
     if (kept == 0) return leave(0);
 
-    // 18. The doubtful search's look at the kept answers; the best-defence search records
+    // The doubtful search's look at the kept answers; the best-defence search records
     // what it refutes and goes on.
     if constexpr (mode != 2 && mainSearch)
         if (const int verdict = DoubtfulPhaseOfBlackOrdering(moves, kept, mode == 1, LogsMoves<log>()); verdict < 0)

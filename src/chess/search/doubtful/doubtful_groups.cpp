@@ -137,13 +137,11 @@ signed char MainDiagonal(TGroupContext& x)
     }
     const int bk = b.BlackKingSquare();
     const char tf = (char)(x.to & 7), tr = (char)(x.to >> 3);
-    // 2.
     if (tracked >= 0 && !OnDiagonalThrough(tracked, bk)) {
         if (!b.WhitePawnAttacks(tf, tr) &&
             (!b.IsSquareAttackedByWhite<true>(tf, tr) || b.IsSquareAttackedByBlack<true>(tf, tr)))
             return b.FindMoveThatMates<0, 1, true>() ? -2 : 1;
     }
-    // 3.
     if (x.captured == WB && (x.to == bk || OnDiagonalThrough(x.to, bk))) {
         if (!b.IsSquareAttackedByWhite<true>(tf, tr)) return 1;
         if (x.to == tracked) return PASS_ON;
@@ -179,17 +177,14 @@ signed char SweepingRook(TGroupContext& x)
         if (n->m_lastMove.to == r && n->m_lastMove.from != n->m_lastMove.to) r = n->m_lastMove.from;
     // 2. A promoted bishop.
     if (root->m_arBoard[r] == BP) return Cap3Or(x, 1);
-    // 3.
     int alt = -1;
     const int rk = root->BlackKingSquare();
     if (std::abs((r & 7) - (rk & 7)) + std::abs((r >> 3) - (rk >> 3)) == 1)
         alt = root->GetAlternativePosForBishopNearBlackKing((signed char)r);
-    // 4.
     if (x.to == r || OnDiagonalThrough(x.to, r)) return PASS_ON;
     if (alt >= 0 && (x.to == alt || OnDiagonalThrough(x.to, alt))) return PASS_ON;
     unsigned char takers[32];
     if (b.CanWhiteCaptureSafely<false>((char)(x.to & 7), (char)(x.to >> 3), takers)) return PASS_ON;
-    // 5.
     return Cap3Or(x, 1);
 }
 

@@ -103,21 +103,17 @@ signed char EdgeNonStrict(TGroupContext& x)
     const bool sweeping = w & TChessboard::SH_SWEEPINGWHITEROOK;
     const int bk = b.BlackKingSquare();
     const int wf = WhiteFigureCount(b), bf = BlackFigureCount(b);
-    // 1.
     if (OnEdge(bk) && !sweeping && !info.m_bKeyWhiteFigureOnLine) return PASS_ON;
-    // 2.
     if (sweeping) {
         if (!bf && wf) return PASS_ON;
         if (bf == 1 && b.m_nPliesLeft != b.m_nTaskPlies && (b.m_lastMove.promotion & PT_MASK) && wf)
             return PASS_ON;
     }
-    // 3.
     if (!info.m_bRelaxExtEdgeOnly && EdgeSuspended(x)) return PASS_ON;
-    // 4.
     if (!bf && wf == 1 && MaterialGain(x, false, bf) > 0 && g_arDistFromEdge64[bk] == 1) {
         if (!b.HowManyNonEdgeFreeAroundBlackKing<true>()) return PASS_ON;
     }
-    // 5-8. Whether the king's step off the edge is a real doubt.
+    // Whether the king's step off the edge is a real doubt.
     const unsigned char takenByWhite = TakenByWhite(x);
     const bool whiteTookFigure = (takenByWhite & BLACK) && (takenByWhite & PT_MASK) != PT_PAWN;
     bool c = false, sweepTest = false;
@@ -150,15 +146,15 @@ signed char EdgeNonStrict(TGroupContext& x)
         while (q < 64 && b.m_arBoard[q] != BQ) ++q;
         doubt = q < 64 && !b.IsSquareAttackedByWhite<true>((char)(q & 7), (char)(q >> 3));
     }
-    // 9. A running exception.
+    // A running exception.
     if (b.m_wState2 & 0x100) return doubt && b.m_nPliesLeft < info.m_shDeferCheckPlyLimit ? 1 : PASS_ON;
     if (!doubt) return PASS_ON;
-    // 10. An exception of D moves.
+    // An exception of D moves.
     if (info.m_shDeferCheckMoves && info.m_nRelaxEdgeOnCaptures && !info.m_bRelaxExtEdgeOnly) {
         GrantException(x);
         return PASS_ON;
     }
-    // 11-12. The short mates that settle the step.
+    // The short mates that settle the step.
     const unsigned char room = b.__HowManyFreeAroundBlackKing<2>();
     if (wf >= 2 && (c || room < 2 || b.IsDiscoveredAttackByWhiteOnPosPossible<true, false>((char)bk) ||
                     b.CanWhiteQueenSafelyCheckAdjacent((char)bk))) {
@@ -178,7 +174,7 @@ signed char EdgeStrict(TGroupContext& x)
     const int bk = b.BlackKingSquare();
     const unsigned char* cnt = b.m_arPieceCount;
     if (b.m_arBoard[x.to] != BK) {
-        // 1. Another piece moved.
+        // Another piece moved.
         if (!almost) return PASS_ON;
         if (bk != StartSquare(x)) {
             if (b.IsItMoveByUltimatelyBlockedBlackPawn<true, 2>() == 1) return PASS_ON;
@@ -212,7 +208,7 @@ signed char EdgeStrict(TGroupContext& x)
                 if (b.LookForQuickerMate<0, 13, true, true>()) return -2;
             }
         }
-        // 6. A promotion that leaves White winning material while three white figures bear
+        // A promotion that leaves White winning material while three white figures bear
         // on the king's field and no black figure can move does not save Black.
         if (IsPromotion(x) && b.m_nPliesLeft >= 5 && b.m_pStack && QuickerCaptureAfterAlmostStrict(b))
             return PASS_ON;
@@ -221,7 +217,7 @@ signed char EdgeStrict(TGroupContext& x)
             return -2;
         return b.TryChangeStartSquareForAlmostStrict() ? PASS_ON : 1;
     }
-    // 2. The king moved.
+    // The king moved.
     if (almost) {
         const int s = StartSquare(x);
         if (x.from == s || x.to == s) return PASS_ON;
@@ -245,13 +241,13 @@ signed char EdgeStrict(TGroupContext& x)
         !b.IsSquareAttackedByBlack<true>((char)(x.from & 7), (char)(x.from >> 3)) &&
         b.IsSquareAttackedByWhite<true>((char)(x.from & 7), (char)(x.from >> 3)))
         return PASS_ON;
-    // 7. The short mates.
+    // The short mates.
     if (MateInOne(b)) return -2;
     if (b.m_nPliesLeft >= 2 && b.CanWhitePromoteImmediatelyAndThreatMate<false>()) {
         const bool mate = b.m_nPliesLeft <= 5 ? CappedTwoMoveProbe<0, 0, 2>(b, 9) : CappedTwoMoveProbe<0, 0, 3>(b, 9);
         if (mate) return -2;
     } else {
-        // 9. By material.
+        // By material.
         const bool blackFigures = BlackFigureCount(b) != 0;
         if (!cnt[TChessboard::PC_WQ] && !WhitePawnPromotesAtOnce(b)) {
             if (CappedTwoMoveProbe<0, 1, 0>(b, 3)) return -2;
@@ -267,7 +263,6 @@ signed char EdgeStrict(TGroupContext& x)
             return -2;
         }
     }
-    // 10.
     if (almost && b.TryChangeStartSquareForAlmostStrict()) return PASS_ON;
     return 1;
 }
@@ -279,13 +274,11 @@ signed char KingsNear(TGroupContext& x)
     TChessboard& b = x.node;
     const unsigned char* cnt = b.m_arPieceCount;
     if (x.parent && (x.parent->m_lastMove.promotion & PT_MASK)) return PASS_ON;
-    // 1.
     if (cnt[TChessboard::PC_WQ] && (WhiteFigureCount(b) != 1 || WhitePawnPromotesAtOnce(b))) return PASS_ON;
-    // 2-3.
     const int bk = b.BlackKingSquare(), wk = b.WhiteKingSquare();
     if (KingDistance(bk, wk) <= (b.m_nPliesLeft + 1) / 2 + 1) return PASS_ON;
     if (b.CanSuspendAKNBecausOfFreeWhitePawn<true>()) return PASS_ON;
-    // 4. A pawn shield below a black king on the edge.
+    // A pawn shield below a black king on the edge.
     if (OnEdge(bk) && (bk >> 3) >= 2) {
         const int f = bk & 7, r = bk >> 3, lo = r >= 6 ? r - 3 : 1;
         bool shield = false;
@@ -294,7 +287,7 @@ signed char KingsNear(TGroupContext& x)
         if (shield && b.WhiteFiguresAttackingBlackKingNeighbourhood<true, true, TChessboard::EXCL_PINNED>(nullptr) > 2)
             return PASS_ON;
     }
-    // 5. A queen against a lone rook next to an edge king.
+    // A queen against a lone rook next to an edge king.
     if (cnt[TChessboard::PC_WQ] && cnt[TChessboard::PC_BR] == 1 && BlackFigureCount(b) == 1 && OnEdge(bk)) {
         bool mate = false;
         if (!InCorner(bk)) {
@@ -305,7 +298,6 @@ signed char KingsNear(TGroupContext& x)
         while (rook < 64 && b.m_arBoard[rook] != BR) ++rook;
         if (rook < 64 && KingDistance(rook, bk) <= 1) return mate ? -2 : PASS_ON;
     }
-    // 6.
     if (!InCorner(bk) && b.AnyFreeAround<true, true>((unsigned char)(bk & 7), (unsigned char)(bk >> 3))) return 1;
     return MateInOneOr(x, 1);
 }
@@ -364,14 +356,13 @@ signed char WithinExtendedEdge(TGroupContext& x)
         const int f = s & 7, r = s >> 3;
         return (f == 2 || f == 5) && (r == 2 || r == 5);
     };
-    // 1.
     if ((b.m_nSpecialHeuristics & TChessboard::SH_SWEEPINGWHITEROOK)) {
         const int bf = BlackFigureCount(b), wf = WhiteFigureCount(b);
         if (!bf && wf) return PASS_ON;
         if (bf == 1 && b.m_nPliesLeft != b.m_nTaskPlies && (b.m_lastMove.promotion & PT_MASK) && wf) return PASS_ON;
     }
     if (info.m_bExtEdgeMoveUnlessOnEdge) {
-        // 2. Strict: the king may only step onto the edge.
+        // Strict: the king may only step onto the edge.
         if (b.m_arBoard[x.to] == BK) {
             if (OnEdge(x.to)) return PASS_ON;
             const int s = StartSquare(x);
@@ -390,7 +381,7 @@ signed char WithinExtendedEdge(TGroupContext& x)
         if (b.IsEnPrise<1>()) return PASS_ON;
         return MateInOneOr(x, 1);
     }
-    // 3. Not strict.
+    // Not strict.
     if (g_arDistFromEdge64[bk] <= 1) return PASS_ON;
     if (x.parent && (x.parent->m_lastMove.promotion & PT_MASK) == PT_QUEEN) return PASS_ON;
     if (EdgeSuspended(x)) return PASS_ON;
@@ -505,13 +496,12 @@ signed char KingSurrounded(TGroupContext& x)
     if (!x.info) return PASS_ON;
     const TThreadInfo& info = *x.info;
     if ((b.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE) && info.m_bFFMCustom) return PASS_ON;
-    // 1. Strict: at least three flight squares and no mate in one.
+    // Strict: at least three flight squares and no mate in one.
     if (info.m_bAssertBKSStrict) return b.GetFreeAroundBlackKing(nullptr) >= 3 && !MateInOne(b) ? 1 : PASS_ON;
     const unsigned char* cnt = b.m_arPieceCount;
     const int wf = WhiteFigureCount(b), bf = BlackFigureCount(b);
     const unsigned char taken = TakenByWhite(x);
     const bool tookMajor = (taken & BLACK) && (taken & PT_ROOK) == PT_ROOK && (taken & PT_MASK) != PT_KNIGHT;
-    // 2.
     if (b.m_wState & 2) {
         if (b.m_wState & 0x400) return PASS_ON;
         const bool e = (cnt[TChessboard::PC_WQ] || cnt[TChessboard::PC_WR]) && wf > 2;
@@ -520,7 +510,7 @@ signed char KingSurrounded(TGroupContext& x)
             return 1;
         return PASS_ON;
     }
-    // 3-4. The allowed room and the room there is.
+    // The allowed room and the room there is.
     int a = 3;
     const int heavy = cnt[TChessboard::PC_WQ] + cnt[TChessboard::PC_WR];
     const int minor = cnt[TChessboard::PC_WB] + cnt[TChessboard::PC_WN];
@@ -535,9 +525,9 @@ signed char KingSurrounded(TGroupContext& x)
     }
     if (f <= a) return PASS_ON;
     if (b.IsPureEnPrise()) return PASS_ON;
-    // 5. One square too many, and White's queen can check so that four of them fall.
+    // One square too many, and White's queen can check so that four of them fall.
     if (f == a + 1 && cnt[TChessboard::PC_WQ] && QueenCheckTakesFourSquares(b)) return PASS_ON;
-    // 6. White has just won material or promotes.
+    // White has just won material or promotes.
     if (!(b.m_wState & 0x20) && bf < 4 && !(wf == 1 && cnt[TChessboard::PC_WQ] == 1)) {
         if (tookMajor) return PASS_ON;
         if (TookMinorAfterBlackTookFigure(x, taken)) return PASS_ON;
@@ -545,10 +535,10 @@ signed char KingSurrounded(TGroupContext& x)
             return PASS_ON;
         if (WhitePawnPromotesAtOnce(b)) return PASS_ON;
     }
-    // 7. A recapture that keeps the king surrounded.
+    // A recapture that keeps the king surrounded.
     if (x.captured && !x.nullMove && b.m_nPliesLeft >= 2 && b.CanWhiteRecaptureSafelyAndDefendAssertBKS())
         return PASS_ON;
-    // 8. Black has more than its king, or room beyond its neighbours, and White no double
+    // Black has more than its king, or room beyond its neighbours, and White no double
     //    check: the ways White may still close the net excuse the king's room.
     const int bk = b.BlackKingSquare(), kings = KingDistance(bk, b.WhiteKingSquare());
     const bool blackHasMen = b.m_arPieceCount[TChessboard::PC_BP] || bf;
@@ -576,7 +566,7 @@ signed char KingSurrounded(TGroupContext& x)
             if (QueenChecksNextToTheKing(b)) return PASS_ON;
         }
     } else if (b.m_nPliesLeft >= 2) {
-        // 9. Otherwise a safe check of a white queen excuses it.
+        // Otherwise a safe check of a white queen excuses it.
         const bool even = b.m_nPliesLeft % 2 == 0;
         for (int sq = 0; sq < 64; ++sq) {
             if (b.m_arBoard[sq] != WQ) continue;

@@ -150,29 +150,25 @@ signed char PromotedQueen(TGroupContext& x)
     // 1. With black queens at the root, only a queen that came from a promotion.
     if (RootOf(x)->m_arPieceCount[TChessboard::PC_BQ] && !b.IsItPromotedBlackFigure<true, -1>((char)x.to))
         return PASS_ON;
-    // 2.
     if (KingDistance(x.to, b.BlackKingSquare()) < 2 && WhiteFigureCount(b) > 1) return PASS_ON;
-    // 3.
     return b.ShouldTriggerDontLetPromotedQueenMove(x.check.move) ? 1 : PASS_ON;
 }
 
 signed char PromotedFigure(TGroupContext& x)
 {
     TChessboard& b = x.node;
-    // 1-2.
     if (!(b.m_wState2 & 3) || !(x.moving & BLACK) || !IsFigure(x.moving)) return PASS_ON;
     // At the task's first reply only in an auxiliary mate, played on from a reached position.
     if (b.m_nPliesLeft == b.m_nTaskPlies && !(x.parent && b.m_pProblem && b.m_pProblem->m_bAuxMate)) return PASS_ON;
-    // 3-4.
     if (!CameFromPawn(x, x.from)) return PASS_ON;
     if (KingDistance(x.to, b.BlackKingSquare()) <= 1 && WhiteFigureCount(b) > 1) return PASS_ON;
-    // 5. A queen: the promoted-queen rule decides.
+    // A queen: the promoted-queen rule decides.
     if (b.m_arBoard[x.to] == BQ) {
         if (!b.ShouldTriggerDontLetPromotedQueenMove(x.check.move)) return PASS_ON;
         x.reason = TChessboard::SH_DONTLETPROMOTEDQUEENMOVE;
         return 1;
     }
-    // 6. Another figure.
+    // Another figure.
     const char tf = (char)(x.to & 7), tr = (char)(x.to >> 3);
     if (b.IsSquareAttackedByWhite<true>(tf, tr) && !((x.captured & WHITE) && IsFigure(x.captured))) {
         if (x.info && (x.info->m_bDontLetPromotedStrict ||
@@ -192,20 +188,19 @@ signed char PromotedFigure(TGroupContext& x)
 signed char QueenChecksTwice(TGroupContext& x)
 {
     TChessboard& b = x.node;
-    // 1-2. The queen checks again after checking from the square it has just left.
+    // The queen checks again after checking from the square it has just left.
     const TChessboard* two = Up(b, 2);
     if (b.m_chWhiteKingChecker == NO_SQUARE || b.m_arBoard[x.to] != BQ || !Up(b, 3)) return PASS_ON;
     if (two->m_chWhiteKingChecker != 64 && two->m_chWhiteKingChecker != x.from) return PASS_ON;
-    // 3.
     if (g_arDistFromEdge64[x.to] == 0 && KingDistance(x.from, x.to) < 2) return PASS_ON;
-    // 4. With more white queens or the kings close, White must have been in check a move
+    // With more white queens or the kings close, White must have been in check a move
     // earlier too.
     const int kings = KingDistance(b.WhiteKingSquare(), b.BlackKingSquare());
     if (b.m_arPieceCount[TChessboard::PC_WQ] > 1 || kings <= 2) {
         const TChessboard* four = Up(b, 4);
         if (!four || !four->m_pParent || four->m_chWhiteKingChecker == NO_SQUARE) return PASS_ON;
     }
-    // 5. Near White's own mating net the queen must have checked from the square it then left
+    // Near White's own mating net the queen must have checked from the square it then left
     // on each of its two moves before as well.
     if (b.WhiteVeryNearMate()) {
         for (int up = 4; up <= 6; up += 2) {
@@ -215,7 +210,6 @@ signed char QueenChecksTwice(TGroupContext& x)
                 return PASS_ON;
         }
     }
-    // 6.
     if (b.IsBlackQueenEnPrise()) return PASS_ON;
     unsigned char list[32];
     if (b.m_arPieceCount[TChessboard::PC_WQ] >= 2 &&
@@ -230,12 +224,12 @@ signed char DontLoseFigures(TGroupContext& x)
     TChessboard& b = x.node;
     const int bk = b.BlackKingSquare();
     const auto anyFree = [&] { return b.AnyFreeAround<true, true>((unsigned char)(bk & 7), (unsigned char)(bk >> 3)) != 0; };
-    // 1. A marked earlier loss.
+    // A marked earlier loss.
     if (b.m_wState2 & 0x2000) {
         if (anyFree()) return 1;
         return PASS_ON;
     }
-    // 2-3. A white loss that counts.
+    // A white loss that counts.
     if (!(x.captured & WHITE)) return PASS_ON;
     const int variant = x.info ? x.info->m_chDontLoseAnyFiguresMode : 0;
     const bool pawn = (x.captured & PT_MASK) == PT_PAWN;
@@ -245,12 +239,11 @@ signed char DontLoseFigures(TGroupContext& x)
         const int lost = WhiteFigureCount(*RootOf(x)) - WhiteFigureCount(b);
         if (lost <= (x.info ? x.info->m_bDontLoseFiguresExtra : 0)) return PASS_ON;
     }
-    // 4. An exchange: White had taken a black figure on that square.
+    // An exchange: White had taken a black figure on that square.
     const TChessboard* two = x.parent ? x.parent->m_pParent : nullptr;
     if (two && (two->m_arBoard[x.to] & BLACK) && IsFigure(two->m_arBoard[x.to])) return PASS_ON;
-    // 5.
     if (MateInOne(b)) return -2;
-    // 6. A quicker mate under the plain edge rule.
+    // A quicker mate under the plain edge rule.
     const int blackFigures = BlackFigureCount(b);
     if (b.m_pStack) {
         if (!pawn) {
@@ -265,7 +258,7 @@ signed char DontLoseFigures(TGroupContext& x)
             if (b.RunLFQMFromDontLoseAnyFigures<11>()) return -2;
         }
     }
-    // 7-9. A king without room that White still holds, or a safe check against a king with
+    // A king without room that White still holds, or a safe check against a king with
     // one square, accepts the loss.
     const unsigned char* c = b.m_arPieceCount;
     const int figures = WhiteFigureCount(b);
@@ -318,7 +311,6 @@ signed char KeyWhiteFigure(TGroupContext& x)
         return PASS_ON;
     if (k2 < 64 && (b.m_arBoard[k2] & BLACK) && !b.IsSquareAttackedByBlack<true>((char)(k2 & 7), (char)(k2 >> 3)))
         return PASS_ON;
-    // 4.
     return verdict();
 }
 

@@ -261,27 +261,26 @@ signed char TChessboard::DoubtfulMaterialVerdict(int32_t& code) const
 template <bool log, bool F2>
 signed char TChessboard::IsMateDoubtful(TMove* move)
 {
-    // 1. One ply left: the mate in one alone decides; the nesting count stays as it is.
+    // One ply left: the mate in one alone decides; the nesting count stays as it is.
     if (m_nPliesLeft == 1) {
         if (!doubtful::MateInOne(*this)) return 1;
         SetReason<log>(*this, -15);
         return 0;
     }
-    // 2.
     TDoubtfulNesting nesting(InfoOf(*this));
     doubtful::TCheck check{move, false, 0};
 
-    // 3. The three-moves-to-mate pattern.
+    // The three-moves-to-mate pattern.
     if ((m_nSpecialHeuristics & SH_3MOVESTOMATE) && Check3MovesToMate<false, false>()) {
         SetReason<log>(*this, (int32_t)SH_3MOVESTOMATE);
         return 1;
     }
-    // 4. Black's reply has mated White.
+    // Black's reply has mated White.
     if (m_chWhiteKingChecker != NO_SQUARE && HowManyFreeAroundWhiteKing<true, true>() == 0 &&
         !FindOneValidMove4WhiteWhenChecked<false>())
         return 2;
 
-    // 5-7. The heuristic groups (none with the word 0 or no plies left).
+    // The heuristic groups (none with the word 0 or no plies left).
     if (m_nSpecialHeuristics == 0) {
         if (m_nTaskPlies < 6) return 0;
     } else if (m_nPliesLeft != 0) {
@@ -293,13 +292,12 @@ signed char TChessboard::IsMateDoubtful(TMove* move)
         }
     }
 
-    // 8. The material rules.
+    // The material rules.
     int32_t code = 0;
     if (const signed char v = MaterialRules(*this, code)) {
         SetReason<log>(*this, code);
         return v;
     }
-    // 9.
     return check.partial ? -1 : 0;
 }
 
@@ -307,12 +305,12 @@ template <bool log>
 bool TChessboard::IsMateDoubtfulFFM(TMove*) const
 {
     TDoubtfulNesting nesting(InfoOf(*this));
-    // 2. Only a black king with much room, before and after the reply, under the
+    // Only a black king with much room, before and after the reply, under the
     // surrounded-king heuristic.
     if (!(m_nSpecialHeuristics & SH_ASSERTBLACKKINGSURROUNDED) || !m_pParent) return false;
     if (GetFreeAroundBlackKing(nullptr) < 5 || m_pParent->GetFreeAroundBlackKing(nullptr) < 5)
         return false;
-    // 3. A short mate by checks keeps the line.
+    // A short mate by checks keeps the line.
     bool mate;
     if (m_nPliesLeft <= 1) {
         mate = doubtful::MateInOne(*this);

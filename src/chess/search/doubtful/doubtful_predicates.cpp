@@ -151,7 +151,6 @@ bool TChessboard::RunLFQMFromDontLoseAnyFigures()
         m_wState2 &= (uint16_t)~0x100u;
         m_nHeuristicsParams = CalcHeuristicsParams<false>();
     }
-    // 3-4.
     return LookForQuickerMate<0, N, true, true>();
 }
 
@@ -248,14 +247,11 @@ bool TChessboard::TryChangeStartSquareForAlmostStrict()
     if (WhiteFigureCount(*this) || info.m_bTwoNonAdjacentFree || m_nTaskPlies - m_nPliesLeft > 6) return false;
     // 2. A start square recorded at the same ply count also blocks the update.
     if (info.m_cAlmostStrictSquare < 64 && info.m_shAlmostStrictPly >= m_nPliesLeft) return false;
-    // 3.
     const TChessboard* root = SearchRoot(*this);
     const int bk = BlackKingSquare();
     const int d = KingDistance(root->BlackKingSquare(), bk);
     if (d > 2 || (d == 2 && !(m_wState2 & 4))) return false;
-    // 4.
     if (m_arBoard[m_lastMove.to] != BK) return false;
-    // 5.
     if (d != 0) {
         if (root->m_arBoard[m_lastMove.to] & BLACK) return false;
         for (const TChessboard* n = this; n->m_pParent; n = n->m_pParent) {
@@ -263,13 +259,11 @@ bool TChessboard::TryChangeStartSquareForAlmostStrict()
             if (IsBlackFigure(n->m_pParent->m_arBoard[n->m_lastMove.from])) return false;
         }
     }
-    // 6.
     if (m_pParent->m_chBlackKingChecker != NO_SQUARE) {
         if (AnyFreeAroundBlackKingExcept((char)m_lastMove.from)) return false;
     } else if (AnyFreeAround<true, true>((unsigned char)(bk & 7), (unsigned char)(bk >> 3))) {
         return false;
     }
-    // 7.
     info.m_cAlmostStrictSquare = m_lastMove.from;
     info.m_shAlmostStrictPly = m_nPliesLeft;
     return true;
@@ -350,13 +344,12 @@ bool TChessboard::CanSuspendAKNBecausOfFreeWhitePawn() const
 bool TChessboard::__CanWhiteForceDLFUReturn(signed char) const
 {
     const int o = m_lastMove.from, bk = BlackKingSquare();
-    // 1-2.
     if (KingDistance(o, bk) > 1) return false;
     const bool anyFree = AnyFreeAround<true, true>((unsigned char)(bk & 7), (unsigned char)(bk >> 3)) != 0;
     const bool open = !IsSquareAttackedByWhite<true>((char)(o & 7), (char)(o >> 3)) &&
                       GetFreeAroundBlackKing(nullptr) == 1;
     if (!open && anyFree) return false;
-    // 3. The walk from the origin away from the king.
+    // The walk from the origin away from the king.
     const int dx = (o & 7) > (bk & 7) ? 1 : (o & 7) < (bk & 7) ? -1 : 0;
     const int dy = (o >> 3) > (bk >> 3) ? 1 : (o >> 3) < (bk >> 3) ? -1 : 0;
     if (!dx && !dy) return false;
@@ -374,9 +367,7 @@ bool TChessboard::__CanWhiteForceDLFUReturn(signed char) const
         }
     }
     if (battery < 0) return false;
-    // 4.
     if (CouldBlackCapture<false, 0, false>((char)(battery & 7), (char)(battery >> 3))) return false;
-    // 5-6.
     const int wk = WhiteKingSquare();
     if (m_arBoard[blocker] != WK) {
         if (m_arBoard[blocker] == WP) {
@@ -393,7 +384,6 @@ bool TChessboard::__CanWhiteForceDLFUReturn(signed char) const
         }
         if (m_chWhiteKingChecker != NO_SQUARE) return false;
     }
-    // 7.
     return CanWhitePieceLeaveLineOrDiag((char)(blocker & 7), (char)(blocker >> 3), (char)dx, (char)dy);
 }
 
@@ -451,7 +441,7 @@ bool TChessboard::IsItTheOnlyValidMoveForBlackWhenNotChecked(TMove& move) const
             return false;
         return true;
     };
-    // 2. The king.
+    // The king.
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
             const int f = kf + df, r = kr + dr;
@@ -459,7 +449,7 @@ bool TChessboard::IsItTheOnlyValidMoveForBlackWhenNotChecked(TMove& move) const
             if ((m_arBoard[r * 8 + f] & BLACK) || IsSquareAttackedByWhite<true>((char)f, (char)r)) continue;
             if (differs(bk, r * 8 + f)) return false;
         }
-    // 3. The pawns.
+    // The pawns.
     for (int s = 8; s < 64 && m_arPieceCount[PC_BP]; ++s) {
         if ((m_arBoard[s] & ~BLACK_PAWN_NO_ADVANCE) != BP) continue;
         const int f = s & 7;
@@ -476,7 +466,7 @@ bool TChessboard::IsItTheOnlyValidMoveForBlackWhenNotChecked(TMove& move) const
                 return false;
         }
     }
-    // 5. The figures.
+    // The figures.
     if (BlackFigureCount(*this)) {
         static const int knight[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
         static const int lines[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
@@ -516,9 +506,8 @@ bool TChessboard::ShouldTriggerDontLetPromotedQueenMove(TMove* move)
         return false;
     };
     const int t = m_lastMove.to;
-    // 2.
     if (!strict && BlackFigureCount(*this) <= 1 && info && info->m_nRootUnblockedBlackFigures > 1) return false;
-    // 3. The capture test.
+    // The capture test.
     if (m_pParent && IsSquareAttackedByWhite<true>((char)(t & 7), (char)(t >> 3))) {
         const unsigned char taken = m_pParent->m_arBoard[t];
         const bool tookMajor = (taken & WHITE) && (taken & PT_ROOK) == PT_ROOK;
@@ -536,16 +525,15 @@ bool TChessboard::ShouldTriggerDontLetPromotedQueenMove(TMove* move)
             if (pinned && n && !kingOnly) return strict ? mark() : false;
         }
     }
-    // 4. A white promotion at hand may excuse the queen's move.
+    // A white promotion at hand may excuse the queen's move.
     if (!strict && WhiteFigureCount(*this) <= 2 && !(info && info->m_bRootWhitePromotionSure)) {
         bool promotion = m_arPieceCount[PC_WQ] && (m_wState2 & 0x80);
         for (int s = 48; s < 64 && !promotion; ++s)
             promotion = m_arBoard[s] == WP && CanWhitePromoteImmediately<true, false, false>((char)s);
         if (promotion && CanBeExceptionFromDLPFMDueToWhitePromotion()) return false;
     }
-    // 5.
     if (FindMoveThatMates<0, 0, true>()) return false;
-    // 6. The king's room.
+    // The king's room.
     const int bk = BlackKingSquare();
     const bool corner = InCorner(bk);
     bool roomy = false;
@@ -561,16 +549,16 @@ bool TChessboard::ShouldTriggerDontLetPromotedQueenMove(TMove* move)
     if (roomy) {
         if (strict) return true;
     } else {
-        // 7. A short mate.
+        // A short mate.
         if (MateWithinFive(*this)) return false;
         if (strict) return true;
     }
-    // 8. A queen White has just promoted may mate with a check from it against a king on the
+    // A queen White has just promoted may mate with a check from it against a king on the
     // edge.
     if (QueenCheckAfterRecentPromotion(*this, info) && (info->m_bInLFQMDoubtful ||
                                                         LookForQuickerMate<0, 11, true, true>()))
         return false;
-    // 9. A series of safe checks with single defences.
+    // A series of safe checks with single defences.
     return FindMateAfterCheckingMovesWithSingleDefence<1, true, -1, 0>(7) == 0;
 }
 

@@ -234,7 +234,6 @@ unsigned char TChessboard::FindDoubtful_WhiteMoves(uint16_t d)
         }
     }
 
-    // 6.
     // Without a move examined White has no mate, unless only some of its moves were tried.
     if (!examined) return skipped ? DOUBTFUL : NO_MATE;
     if (repeated) {
@@ -365,13 +364,11 @@ unsigned char TChessboard::FindDoubtful_BlackMoves(uint16_t d)
 unsigned char TChessboard::LookForQuickerMateDoubtful(uint16_t first, uint16_t bound, bool mateInOneFirst)
 {
     TThreadInfo& info = GetThreadInfo();
-    // 1.
     if (m_nPliesLeft < 2 || info.m_nLFQMNesting) return 0;
     if (mateInOneFirst && doubtful::MateInOne(*this)) return 0;
-    // 2.
     const uint16_t even = (uint16_t)(m_nPliesLeft & ~1u);
     const uint16_t last = m_nPliesLeft < bound ? even : bound;
-    // 3. The outermost search records its node; the count comes back on every way out.
+    // The outermost search records its node; the count comes back on every way out.
     struct TNesting {
         TThreadInfo& info;
         explicit TNesting(TThreadInfo& i, TChessboard* node) : info(i)
@@ -380,7 +377,6 @@ unsigned char TChessboard::LookForQuickerMateDoubtful(uint16_t first, uint16_t b
         }
         ~TNesting() { --info.m_bInLFQMDoubtful; }
     } nesting(info, this);
-    // 4.
     for (uint16_t d = first; d <= last; d = (uint16_t)(d + 2)) {
         if (d == 6 && ShortMate(*this)) return 0;
         if (const unsigned char r = FindDoubtful_WhiteMoves(d)) return r;
@@ -392,24 +388,19 @@ unsigned char TChessboard::LookForQuickerMateDoubtful()
 {
     TThreadInfo& info = GetThreadInfo();
     const uint16_t T = m_nTaskPlies, R = m_nPliesLeft;
-    // 1.
     if (T < 12 || R < 10 || info.m_nLFQMNesting || info.m_bInLFQMDoubtful) return 0;
     const unsigned char bits = m_byFlags & 3;
     if ((m_nSpecialHeuristics & SH_ONECOLORPLAYPOSSIBLE) && (bits == 1 || bits == 2)) return 0;
     if (doubtful::MateInOne(*this) || GlobalRegisterCoversType(*this)) return 0;
-    // 2.
     int lo = 2, k = 0;
     if (T < 15) lo = 1;
     else if (T >= 21) k = std::min(51, (T - 15) / 2);
     k = std::max(k, lo);
-    // 3.
     const bool recent = Figures(*this) <= 1 && RecentPromotionOrFigureCapture(*this, 8);
-    // 4.
     int b;
     if (T - 2 * k <= R) b = 2 * lo;
     else b = recent && R >= 7 ? 2 * lo : 2;
     b = std::min(b, R - 1);
-    // 5.
     if (T >= 31) {
         if (R == T - 2) {
             int men = 0, promoting = 0;
@@ -424,7 +415,6 @@ unsigned char TChessboard::LookForQuickerMateDoubtful()
             b += 2;
         }
     }
-    // 6.
     if (m_pProblem->m_bBestDefenceFlag) b = std::min(b, 4);
     info.m_shQuickerMateDoubtfulDepth = (uint16_t)b;
     return LookForQuickerMateDoubtful(2, (uint16_t)b, false);
@@ -442,7 +432,6 @@ bool TChessboard::CanBlackTriggerDoubtful(uint16_t bound) const
             return CanBlackTriggerDoubtful<false>(bound);
         }
     }
-    // 2-3.
     TMove moves[MOVE_LIST_CAPACITY + 1];
     int n = GenerateBlackMoves(*this, moves);
     if (m_chBlackKingChecker == NO_SQUARE && (m_byFlags & 3))

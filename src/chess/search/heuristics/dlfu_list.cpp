@@ -215,7 +215,7 @@ bool TChessboard::DoesHeuristicsLookMaintainable(TMaintainabilityCache* cache, u
     int pieces = 2;
     for (int i = 0; i < 10; ++i) pieces += c[i];
 
-    // 1. A miniature pawn race.
+    // A miniature pawn race.
     bool race = false;
     if (pieces <= 7) {
         int n = 0;
@@ -227,7 +227,7 @@ bool TChessboard::DoesHeuristicsLookMaintainable(TMaintainabilityCache* cache, u
     unsigned char longer = 4;
     unsigned char d = depth;
 
-    // 3. The depth the probe chooses.
+    // The depth the probe chooses.
     if (d == 0) {
         const int n = m_nPliesLeft;
         const int w = CountWhiteFigures(c), b = CountBlackFigures(c);
@@ -297,7 +297,7 @@ bool TChessboard::DoesHeuristicsLookMaintainable(TMaintainabilityCache* cache, u
             d = std::max<unsigned char>(d, 8);
     }
 
-    // 4. A stored answer that settles the question.
+    // A stored answer that settles the question.
     const std::pair<uint32_t, uint32_t> key{m_nSpecialHeuristics, m_nHeuristicsParams};
     if (cache) {
         auto it = cache->m_map.find(key);
@@ -305,14 +305,14 @@ bool TChessboard::DoesHeuristicsLookMaintainable(TMaintainabilityCache* cache, u
             (it->second.second >= longer || it->second.first))
             return !it->second.first;
     }
-    // 5-6. Probe, and keep the deepest answer.
+    // Probe, and keep the deepest answer.
     const bool doubtful = RunMaintainabilitySearch(*this, d);
     info.m_chMaintainTestMode = d;
     if (cache) {
         auto& entry = cache->m_map.try_emplace(key, std::make_pair(false, (unsigned char)0)).first->second;
         if (d > entry.second) entry = {doubtful, d};
     }
-    // 7. A short probe that found nothing is tried once more at the longer depth.
+    // A short probe that found nothing is tried once more at the longer depth.
     if (longer <= d || doubtful) return !doubtful;
     if (DoesHeuristicsLookMaintainable(cache, longer)) {
         info.m_bMaintainableAtLongerDepth = 1;

@@ -73,7 +73,6 @@ bool TChessboard::IsNonrestrictedWhiteRookAttacker(char square) const
     if (m_arBoard[(unsigned char)square] == WQ &&
         !IsPathClear(m_arBoard, f, r, FileOf(target), RankOf(target)))
         return false;
-    // 4.
     return m_arBoard[target] != WP;
 }
 

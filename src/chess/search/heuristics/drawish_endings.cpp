@@ -59,13 +59,12 @@ bool TChessboard::IsDefenceSureInSinglePawnEnding() const
     const int pf = FileOf(p), pr = RankOf(p);
     const int k = BlackKingSquare(), kf = FileOf(k), kr = RankOf(k);
     const int wf = m_posWhiteKing.x, wr = m_posWhiteKing.y;
-    // 1. An edge pawn: the king in front of it on its file or the next one holds.
+    // An edge pawn: the king in front of it on its file or the next one holds.
     if (pf == 0 || pf == 7) return std::abs(kf - pf) <= 1 && kr > pr;
-    // 2.-4.
     if (p < 16) return false;
     if (kr != 7 && (k == p + 8 || k == p + 16)) return true;
     if (p > 39) return false;
-    // 5.-7. The king next to the square in front of the pawn holds unless the white king
+    // The king next to the square in front of the pawn holds unless the white king
     // stands in front of the pawn or reaches the rectangle beside it.
     if (KingDistance(k, p + 8) != 1) return false;
     if (wr == pr + 2 && std::abs(wf - pf) < 2) return false;

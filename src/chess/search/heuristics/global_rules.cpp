@@ -108,7 +108,7 @@ struct TGlobalRulesView {
     }
 };
 
-// Section A: three moves left (five plies). 1 when the black king has too much room.
+// Three moves left (five plies): 1 when the black king has too much room.
 unsigned char ThreeMovesLeft(const TGlobalRulesView& x)
 {
     const TChessboard& node = x.node;
@@ -117,7 +117,7 @@ unsigned char ThreeMovesLeft(const TGlobalRulesView& x)
     // The room before Black's move is part of every pattern; a node without a parent is not
     // judged here. Both rooms are counted only when a pattern reads them, the child's first.
     if (!node.m_pParent) return 0;
-    // A1: no queen and no rook.
+    // No queen and no rook.
     if (x.heavy == 0) {
         if (x.minors > 0 && x.e == 0) return 0;
         if (x.minors > 0 && x.e == 1) {
@@ -128,7 +128,7 @@ unsigned char ThreeMovesLeft(const TGlobalRulesView& x)
         }
         return x.DiscoveredOrDualAttack() ? 0 : 1;
     }
-    // A2: one rook, the black king on the second ring but not next to a corner.
+    // One rook, the black king on the second ring but not next to a corner.
     if (x.e <= 1) {
         if (x.e != 1 || x.wQ != 0 ||
             DistanceFromCorner(x.bf, x.br) < 2)
@@ -139,26 +139,21 @@ unsigned char ThreeMovesLeft(const TGlobalRulesView& x)
         int square = -1;
         return x.MovableBlackPieces(square) >= 1 ? 1 : 0;
     }
-    // A3: one queen or rook, the black king two or more squares from the edge.
+    // One queen or rook, the black king two or more squares from the edge.
     const int free = x.Free();
     if (free < 6) return 0;
     const int nearPawns = x.WhitePawnsIn(2, x.br - 2, x.br);
     const bool noMargin = (x.wQ == 0 && node.IsLowImpactOfMinorFiguresOnBK<true>()) || x.d > 3;
     if (!noMargin && free < x.minors + 6 + (nearPawns >= 2 ? 1 : 0)) return 0;
-    // 1.
     if (x.DiscoveredOrDualAttack()) return 0;
-    // 2.
     if (x.wQ && x.minors >= 2 && (x.minors != 2 || nearPawns != 0 || x.QueenCheck())) return 0;
-    // 3.
     if (x.ParentFree() < 6) return 0;
-    // 4.
     if (x.wQ) {
         if (x.QueenCheck()) return 0;
         if (x.minors >= 1 && x.d <= 3 && !x.BlackHasSpareMoves()) return 0;
     }
-    // 5.
     if (node.HowManyFreeAroundBlackKing_Two<3, true, true>() < 3) return 0;
-    // 6. The margin the queen's attack asks for.
+    // The margin the queen's attack asks for.
     int z = 0;
     if (x.wQ) {
         const int boxPawns = x.CountNearBlackKing(2, BP);
@@ -178,30 +173,26 @@ unsigned char ThreeMovesLeft(const TGlobalRulesView& x)
             z = 2;
         }
     }
-    // 7.
     return free >= z + 6 ? 1 : 0;
 }
 
-// B2a, the black king off the edge: White has at most a queen or rook, or one or two minors.
+// The black king off the edge, White with at most a queen or rook, or one or two minors.
 unsigned char KingOffTheEdge(const TGlobalRulesView& x)
 {
     const TChessboard& node = x.node;
-    // 1-2.
     if (x.CountNearBlackKing(1, BLACK) > 1) return 0;
     if (x.WhitePawnsIn(2, std::max(x.br - 2, 1), std::min(x.br + 1, 6)) > 1) return 0;
-    // 3-4.
     const int free = x.Free();
     if (free < 5) return 0;
     if (free == 5 && x.d <= 3 && node.FreeAroundBlackKingInWhiteKingsDir() > 2) return 0;
     if (node.HowManyFreeAroundBlackKingFurther<false>(2) < 12) return 0;
-    // 5.
     if (x.DiscoveredOrDualAttack() || x.QueenCheck()) return 0;
-    // 6. The moves the white king needs to come near and drive the black king.
+    // The moves the white king needs to come near and drive the black king.
     const int t = x.wQ ? node.DistanceToNearestSquareAttackedByWhitePawn((char)node.BlackKingSquare()) : x.e;
     const int s = t + x.d - 2;
     if (x.v > s) return 0;
     if (x.v == s && !x.BlackHasSpareMoves()) return 0;
-    // 7. A new queen in time.
+    // A new queen in time.
     if (x.wP) {
         int u = node.HowManyMovesToWhitePromo();
         const unsigned char checker = node.m_chWhiteKingChecker;
@@ -238,29 +229,24 @@ unsigned char KingOffTheEdge(const TGlobalRulesView& x)
     return 1;
 }
 
-// B2b, the black king on the edge: White has at most one figure.
+// The black king on the edge, White with at most one figure.
 unsigned char KingOnTheEdge(const TGlobalRulesView& x, const TChessboard* start)
 {
     const TChessboard& node = x.node;
-    // 1.
     if (x.minors + x.heavy > 1) return 0;
     if (InCorner(x.bf, x.br)) return 0;
-    // 2.
     if (x.d < x.v + 2) return 0;
     if (start && start->m_nPliesLeft + 7 >= start->m_nTaskPlies) return 0;
-    // 3-5.
     if (x.CountNearBlackKing(2, BLACK) > 0) return 0;
     for (int r = x.br + 1; r <= 6; ++r)
         if (node.m_arBoard[r * 8 + x.bf] == BP) return 0;
     if (x.WhitePawnsIn(3, std::max(x.br - 3, 1), std::min(x.br + 1, 6)) > 0) return 0;
-    // 6.
     if (node.IsDualAttackOnBKNeighborhoodPossible<false, true>() || x.QueenCheck()) return 0;
-    // 7.
     if (x.wP) {
         const uint16_t u = node.HowManyMovesToWhitePromo();
         if (u < x.v + (node.BlacKingOnLineOfWhitePawnThatIsNearPromo(u) ? 1 : 0)) return 0;
     }
-    // 8. A black pawn stuck behind a black piece: Black may run out of moves.
+    // A black pawn stuck behind a black piece: Black may run out of moves.
     int stuck = 255;
     int blackCanMove = -1;
     for (int s = 8; s < 64; ++s) {
@@ -272,14 +258,13 @@ unsigned char KingOnTheEdge(const TGlobalRulesView& x, const TChessboard* start)
         if (blackCanMove == 0) stuck = dist;
     }
     if (x.v > stuck) return 0;
-    // 9.
     if (x.wQ && node.m_chWhiteKingChecker == NO_SQUARE && x.wP) {
         for (int s = 8; s < 56; ++s)
             if (node.m_arBoard[s] == WP &&
                 node.CanWhitePawnAttackBlackKingsNeighborhood<true, 0, 255, false>((char)(s & 7), (char)(s >> 3)))
                 return 0;
     }
-    // 10. The moves the nearest white pawn needs to reach the king's neighbourhood.
+    // The moves the nearest white pawn needs to reach the king's neighbourhood.
     if (x.wQ || x.br == 7) {
         const int need = x.v + (x.br == 7 ? 1 : 0);
         int nearest = 255;
@@ -300,17 +285,16 @@ unsigned char KingOnTheEdge(const TGlobalRulesView& x, const TChessboard* start)
         }
         if (nearest < need) return 0;
     }
-    // 11.
     return node.CanAnyBlackPieceMove<false, true, true, true>() ? 1 : 0;
 }
 
-// Section B: up to seven moves left.
+// Up to seven moves left.
 unsigned char UpToSevenMovesLeft(const TGlobalRulesView& x)
 {
     const TChessboard& node = x.node;
-    // B0.
+    // Two queens or rooks, or more than seven moves left: no rule applies.
     if (x.heavy >= 2 || x.p > 14) return 0;
-    // B1: one queen or rook and one minor figure.
+    // One queen or rook and one minor figure.
     if (x.heavy == 1 && x.minors == 1) {
         if (x.p > 8 || x.d < x.v + 2 || x.e < x.v || x.CountNearBlackKing(1, BLACK) > 0) return 0;
         if (node.HowManyMovesToWhitePromo() < x.v) return 0;
@@ -321,7 +305,7 @@ unsigned char UpToSevenMovesLeft(const TGlobalRulesView& x)
         return 1;
     }
     if ((x.heavy == 1 && x.minors >= 2) || (x.heavy == 0 && x.minors >= 3)) return 0;
-    // B2. A quicker-mate search that began within the task's first plies, on a board of
+    // A quicker-mate search that began within the task's first plies, on a board of
     // fewer than eight men, is never cut short here.
     const TChessboard* start = nullptr;
     if (node.m_pStack) {
@@ -355,23 +339,19 @@ unsigned char TChessboard::Check3MovesToMate() const
 bool TChessboard::IsMateImpossibleByRules() const
 {
     const TGlobalRulesView x(*this);
-    // 1-2.
     if (!g_bUseGlobalRules || x.p < 5) return false;
     if (m_nTaskPlies >= 19 && m_byMode == 2 && Check3MovesToMate<true, true>()) return true;
-    // 3-6.
     if (x.p > 13 || x.e == 0) return false;
     if (x.heavy || x.minors > 2) return false;
     if (x.blackFigures < 2 || x.blackFigures + x.bP < 4) return false;
-    // 7.
     int free = -1;
     if (x.d <= 2) {
         if (x.minors) return false;
         free = x.Free();
         if (free < 4) return false;
     }
-    // 8. No new queen within White's moves.
+    // No new queen within White's moves.
     if (x.wP && x.v > HowManyMovesToWhitePromoAdjusted()) return false;
-    // 9-11.
     if (free < 0) free = x.Free();
     int need = 4;
     if (x.d == 3 && CanWhiteKingTakeThreeFreeSquaresFromBlackKing()) need = x.wB >= 2 ? 6 : 5;
@@ -381,7 +361,6 @@ bool TChessboard::IsMateImpossibleByRules() const
         TCustomSetOfSquares<23> movable{};
         if (HowManyBlackPiecesCanMove<false, true, false, 0, 2, false>(true, &movable) < 2) need += 2;
     }
-    // 12.
     return free >= need && !CanWhiteSafelyCheck<false, true, false, 1, false, false, false>(NO_SQUARE, nullptr);
 }
 
@@ -447,7 +426,6 @@ template <bool A, bool B, bool C, bool D>
 bool TChessboard::CanAnyBlackPieceMove() const
 {
     static_assert(!A && B && C && D, "the only form");
-    // 1-2.
     int movable = -1, count = 0;
     for (int s = 0; s < 64 && count < 2; ++s) {
         const unsigned char piece = m_arBoard[s];
@@ -461,10 +439,10 @@ bool TChessboard::CanAnyBlackPieceMove() const
     }
     if (count >= 2) return true;
     if (count == 0) return false;
-    // 3. A single mobile piece White can take is no spare move.
+    // A single mobile piece White can take is no spare move.
     if (CouldWhiteCapture((char)(movable & 7), (char)(movable >> 3))) return false;
     if (m_arBoard[movable] != BP) return true;
-    // 4. A single pawn whose push square the white king guards.
+    // A single pawn whose push square the white king guards.
     const int push = movable - 8, wk = WhiteKingSquare();
     if (KingDistance(push, wk) != 1) return true;
     const int f = movable & 7;

@@ -61,7 +61,6 @@ bool TChessboard::IsWhiteRookCutOff(char square) const
             if (piece & BLACK) break;
         }
     }
-    // 4.
     return true;
 }
 

@@ -381,7 +381,7 @@ bool TChessboard::IsDLFUFallbackRecommended()
     const int count = std::min<int>(info.m_nDLFUCount, 8);
     if (count == 0) return false;
 
-    // 2. A listed figure whose line reaches the square Black's last move ended on.
+    // A listed figure whose line reaches the square Black's last move ended on.
     const int t = m_lastMove.to;
     bool near = false;
     for (int i = 0; i < count && !near; ++i) {
@@ -394,7 +394,7 @@ bool TChessboard::IsDLFUFallbackRecommended()
     }
     if (!near) return false;
 
-    // 3. The listed figures' squares in this node, followed from the root along the line.
+    // The listed figures' squares in this node, followed from the root along the line.
     const TChessboard* line[TChessboardStack::SLOTS];
     int depth = 0;
     for (const TChessboard* n = this; n->m_pParent && depth < TChessboardStack::SLOTS;
@@ -412,7 +412,7 @@ bool TChessboard::IsDLFUFallbackRecommended()
         if (s != info.m_arDLFUSquares[i]) return false;
     }
 
-    // 4. Every listed figure still blocked.
+    // Every listed figure still blocked.
     for (int i = 0; i < count; ++i) {
         const int s = m_arDLFUSquares[i];
         const unsigned char type = m_arBoard[s] & PT_MASK;

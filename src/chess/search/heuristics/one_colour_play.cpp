@@ -72,7 +72,6 @@ bool TChessboard::ApplySpecialHeuristics()
         TMove moves[32];
         if (FindMoves4BlackByIndex<false>((unsigned char)b, moves) <= 4) return false;
     }
-    // 7.-10.
     if (!BlackBishopDoesNotBlockOwnKing((unsigned char)b)) return false;
     if (SquareColor(WhiteKingSquare()) != w) return false;
     if (!WhiteKnightsLocatedProperlyForOneColorPlay() || !PawnsLocatedProperlyForOneColorPlay(w))

@@ -87,7 +87,7 @@ bool RepeatsQueenCheck(const TChessboard& n, const TMove& r)
 
 // With White very near a mate, a repeated check is left out only in a long series of queen
 // checks: the queen checks in the child, and gave the checks before it from the squares it
-// moved on from, back to P5. The queen squares of P1 and P3 are read in the child position.
+// moved on from, back to p5. The queen squares of p1 and p3 are read in the child position.
 bool LongQueenCheckSeries(const TChessboard& n, const TChessboard& child, const TMove& r)
 {
     constexpr unsigned char DOUBLE_CHECK = 64;
@@ -108,7 +108,7 @@ bool LongQueenCheckSeries(const TChessboard& n, const TChessboard& child, const 
 
 enum class EQueenCheck { Drop, Search };
 
-// Sub-steps 1-6 of the rule for a reply that repeats the queen check: whether it needs no
+// The rule for a reply that repeats the queen check: whether it needs no
 // answer (Drop) or is searched like any other reply.
 EQueenCheck QueenCheckVerdict(const TChessboard& n, const TMove& reply)
 {
@@ -119,17 +119,16 @@ EQueenCheck QueenCheckVerdict(const TChessboard& n, const TMove& reply)
     if (made == 0) return EQueenCheck::Search;
     if (made < 0) return EQueenCheck::Drop;
     const unsigned char* c = child->m_arPieceCount;
-    // 2-3. Kings near each other or White with two queens: only a third check in a row.
+    // Kings near each other or White with two queens: only a third check in a row.
     if (c[TChessboard::PC_WQ] > 1 || KingDistance(child->WhiteKingSquare(), child->BlackKingSquare()) <= 2) {
         const TChessboard* p3 = n.m_pParent->m_pParent->m_pParent;
         if (!p3 || !p3->m_pParent || !WhiteInCheck(p3)) return EQueenCheck::Search;
     }
-    // 4. A one-square queen move onto the edge.
+    // A one-square queen move onto the edge.
     if (OnEdge(reply.to) && KingDistance(reply.from, reply.to) < 2) return EQueenCheck::Search;
-    // 5.
     if (child->WhiteVeryNearMate() && !LongQueenCheckSeries(n, *child, reply))
         return EQueenCheck::Search;
-    // 6. A queen that can be won, or one White attacks while it has a second queen.
+    // A queen that can be won, or one White attacks while it has a second queen.
     if (child->IsBlackQueenEnPrise()) return EQueenCheck::Search;
     if (c[TChessboard::PC_WQ] < 2) return EQueenCheck::Drop;
     unsigned char attackers[32];
@@ -142,7 +141,7 @@ EQueenCheck QueenCheckVerdict(const TChessboard& n, const TMove& reply)
 
 // --- The levels ------------------------------------------------------------------------------
 
-// Steps 1-3 of a White node: -1 with the candidates listed, else the node's answer.
+// The start of a White node: -1 with the candidates listed, else the node's answer.
 int WhiteNodeStart(TChessboard& node, TMove* moves, unsigned char& count)
 {
     const signed char known = TempRegWhiteNodeAnswer(node);

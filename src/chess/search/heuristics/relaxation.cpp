@@ -447,7 +447,9 @@ bool StrictEdgeSteps(B& n, TThreadInfo& info, bool dlfuRestored)
     const bool edge = g_arDistFromEdge64[king] == 0;
     int black, squares;
     Neighbours(n, black, squares);
-    // E1.
+    // White with no queen or rook and at most three minors, the king without a flight square,
+    // Black ahead with a queen or rook or without a figure that can move, and no white pawn
+    // promoting at once: the strict edge takes its exceptions.
     if (!info.m_bDontLetKingMoveAllowExc && !c[B::PC_WQ] && !c[B::PC_WR] &&
         c[B::PC_WB] + c[B::PC_WN] <= 3 && !AnyFlight(n) &&
         (((c[B::PC_BQ] || c[B::PC_BR]) && Material(c, 1) > Material(c, 0)) ||
@@ -456,19 +458,21 @@ bool StrictEdgeSteps(B& n, TThreadInfo& info, bool dlfuRestored)
         info.m_bDontLetKingMoveAllowExc = 1;
         return true;
     }
-    // E2.
+    // The blocked-figure rule is suspended, unless it was just restored, when the combination
+    // is to be tried without it.
     if ((n.m_nSpecialHeuristics & B::SH_DONTLETFIGUREUNBLOCK) && !dlfuRestored &&
         ShouldRunCombinationWithoutDLFU(n, info)) {
         n.m_nSpecialHeuristics &= ~(uint32_t)B::SH_DONTLETFIGUREUNBLOCK;
         info.m_bDLFUSuspended = 1;
         return true;
     }
-    // E3: the shapes in which the king may move as long as White forces it straight back.
+    // The shapes in which the king may move as long as White forces it straight back.
     if (!info.m_bDontLetKingMoveAllowExc && KingMayMoveWithExceptions(n, black, squares)) {
         info.m_bDontLetKingMoveAllowExc = 1;
         return true;
     }
-    // E4.
+    // The king on the edge: the strict edge goes, and the surrounded king or the edge with its
+    // corner takes its place where the position suits them.
     if (edge) {
         info.m_bDontLetKingMove = 0;
         if (info.m_nRootMovableBlackPieces >= 2) {

@@ -198,9 +198,9 @@ signed char TChessboard::SingleQueenMate_WhiteMoves()
 {
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
-    // 1. Global register.
+    // Global register.
     if (const signed char known = GlobalRegisterWhiteNodeAnswer(); known >= 0) return known;
-    // 2. Targets still open.
+    // Targets still open.
     if (info.m_chSQMMode != 0) {
         if (m_pParent) {
             const unsigned char p = m_arBoard[m_lastMove.to];
@@ -232,7 +232,7 @@ signed char TChessboard::SingleQueenMate_WhiteMoves()
             return found ? 1 : undecided ? -1 : 0;
         }
     }
-    // 3. Temporary register.
+    // Temporary register.
     const bool extended = info.m_nLFQMNesting != 0 && info.m_shLFQMExtension != 0;
     if (m_nPliesLeft != m_nTaskPlies && m_nTaskPlies >= 10 && (m_nPliesLeft > 2 || extended) && IsComparable()) {
         const signed char known = TempRegWhiteNodeAnswer(*this);
@@ -240,20 +240,18 @@ signed char TChessboard::SingleQueenMate_WhiteMoves()
         if (known == 0) return 0;
         if (known >= 1) return 1;
     }
-    // 4.
     if (m_nPliesLeft == 1) {
         problem.m_nNodesTotal.fetch_add(1);
         return FindMoveThatMates<0, 0, true>() ? 1 : 0;
     }
-    // 5.
     const int queen = WhiteQueenSquare(*this);
     if (queen < 0 && m_arPieceCount[PC_WP] == 0) return -1;
-    // 6. Progress point.
+    // Progress point.
     if (m_nPliesLeft % 16 == 9 && ProgressCallback) {
         ProgressCallback(this, 0);
         info.m_nLastProgressMs = NowMs();
     }
-    // 7-8. White's moves: the queen's, or every piece's before the queen exists.
+    // White's moves: the queen's, or every piece's before the queen exists.
     TMove moves[MOVE_LIST_CAPACITY + 1];
     unsigned char count;
     if (queen >= 0)
@@ -263,7 +261,6 @@ signed char TChessboard::SingleQueenMate_WhiteMoves()
     if (SortWhiteMoves_SingleQueenMate(count, moves, StageTarget(info)) == 1) return 1;
     info.m_arMoveCount[m_nPliesLeft] = count;
     info.m_arMoveList[m_nPliesLeft] = moves;
-    // 10.
     bool undecided = false;
     const bool stopOnFirst = !(problem.m_nSolutionMode & SM_ALL_SOLUTIONS);
     for (unsigned char i = 0; i < count; ++i) {
@@ -291,7 +288,6 @@ signed char TChessboard::SingleQueenMate_WhiteMoves()
         info.m_solutionMoves.push_back(key);
         if (stopOnFirst) return 1;
     }
-    // 11.
     if (m_nPliesLeft == m_nTaskPlies) return !info.m_solutionMoves.empty() ? 1 : undecided ? -1 : 0;
     if constexpr (root) return undecided ? -1 : 0;
     if (!undecided) {

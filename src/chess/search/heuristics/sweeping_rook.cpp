@@ -152,7 +152,7 @@ signed char TChessboard::CanWhiteRookAttackCapturableBlackPawnInSweepingWhiteRoo
     const int rook = SweepingRook(*this);
     if (rook == NO_SQUARE) return 0;
 
-    // 2. The lowest black pawn of each file, lowest ranks first.
+    // The lowest black pawn of each file, lowest ranks first.
     int pawns[8];
     int n = 0;
     unsigned files = 0;
@@ -164,7 +164,7 @@ signed char TChessboard::CanWhiteRookAttackCapturableBlackPawnInSweepingWhiteRoo
     if (n == 0 || (n >= 2 && pawns[1] < 16)) return 0;
     const bool firstLow = pawns[0] < 16;
 
-    // 4. A pawn on the rook's file taken at once.
+    // A pawn on the rook's file taken at once.
     for (int i = 0; i < n; ++i) {
         const int b = pawns[i];
         if (FileOf(b) != FileOf(rook)) continue;
@@ -174,7 +174,7 @@ signed char TChessboard::CanWhiteRookAttackCapturableBlackPawnInSweepingWhiteRoo
         break;
     }
 
-    // 5. A pawn the rook reaches at once or after one move to a corner square.
+    // A pawn the rook reaches at once or after one move to a corner square.
     for (int i = 0; i < n && (i == 0 || !firstLow); ++i) {
         const int p = pawns[i];
         if (!IsBlackPawnCapturableInSweepingWhiteRook((char)p)) continue;
@@ -220,12 +220,12 @@ bool TChessboard::IsBlackPawnCapturableInSweepingWhiteRook(char pawnArg)
     const int bk = BlackKingSquare();
 
     bool threatTest = false;
-    // 2. Black's lowest other pawn still near its promotion.
+    // Black's lowest other pawn still near its promotion.
     int h = FirstOnBoard(*this, BP);
     if (h == p) h = FirstOnBoard(*this, BP, p + 1);
     if (h >= 0 && h < 16) threatTest = true;
 
-    // 3-4. A black pawn on the third rank beside the pawn's file that may come down.
+    // A black pawn on the third rank beside the pawn's file that may come down.
     for (const int side : {-1, 1}) {
         const int g = f + side;
         if (threatTest || g < 0 || g > 7) continue;
@@ -239,7 +239,7 @@ bool TChessboard::IsBlackPawnCapturableInSweepingWhiteRook(char pawnArg)
     }
 
     if (!threatTest) {
-        // 5. The pawn's rank towards the black king.
+        // The pawn's rank towards the black king.
         if (f == FileOf(bk)) return true;
         const int target = RankOf(p) * 8 + FileOf(bk);
         const int between = PiecesBetween(m_arBoard, p, target);
@@ -248,11 +248,11 @@ bool TChessboard::IsBlackPawnCapturableInSweepingWhiteRook(char pawnArg)
             const int x = LonePieceBetween(m_arBoard, p, target);
             if ((m_arBoard[x] & BLACK) && !BlackDefends(*this, x)) return true;
         }
-        // 6. Black cannot take the first rank over.
+        // Black cannot take the first rank over.
         if (!CouldBlackControlFirstLineInSweepingWhiteRook((char)f)) return true;
     }
 
-    // 7. The threat after the capture.
+    // The threat after the capture.
     if (!IsWhiteToMove() && m_chBlackKingChecker != NO_SQUARE) return true;
     if (IsWhiteToMove() && m_chWhiteKingChecker != NO_SQUARE) return false;
     int rook = SweepingRook(*this);

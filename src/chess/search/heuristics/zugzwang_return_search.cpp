@@ -159,21 +159,20 @@ bool TChessboard::IsFFRTZDoubtful() const
     const TThreadInfo& info = GetThreadInfo();
     const TMove& last = m_lastMove;
     const bool kingMoved = last.from != last.to && m_arBoard[last.to] == BK;
-    // 1. The strict edge rule and a king that stepped.
+    // The strict edge rule and a king that stepped.
     if ((m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove && kingMoved && !MatesInOne(*this))
         return true;
-    // 2. A new queen that stays.
+    // A new queen that stays.
     if (last.PromotionType() == PT_QUEEN && !CanWhiteCaptureSafely<false>(File(last.to), Rank(last.to)) &&
         !MatesInOne(*this))
         return true;
-    // 3. A double check, or a check by a rook out of reach.
+    // A double check, or a check by a rook out of reach.
     if (WhiteInCheck(*this) &&
         (m_chWhiteKingChecker == DOUBLE_CHECK ||
          (m_arBoard[last.to] == BR && !CouldWhiteCapture(File(last.to), Rank(last.to)))))
         return true;
-    // 4.
     if (!m_arPieceCount[PC_WQ]) return true;
-    // 5. Black's heavy pieces loose with the kings far apart.
+    // Black's heavy pieces loose with the kings far apart.
     if (KingDistance(WhiteKingSquare(), BlackKingSquare()) > 3) {
         const int heavy = m_arPieceCount[PC_BQ] + m_arPieceCount[PC_BR];
         if (heavy >= 2) return true;
@@ -182,12 +181,11 @@ bool TChessboard::IsFFRTZDoubtful() const
             if (s >= 0 && !CouldWhiteCapture(File(s), Rank(s))) return true;
         }
     }
-    // 6. The lone pawn that attacks the main square has moved.
+    // The lone pawn that attacks the main square has moved.
     if constexpr (PawnWatch) {
         if (info.m_chZugzwangLonePawn && last.from == (unsigned char)info.m_chZugzwangLonePawn && !MatesInOne(*this))
             return true;
     }
-    // 7.
     return CheckPositionRepetition() != 0;
 }
 
@@ -282,13 +280,12 @@ bool TChessboard::CanBlackOnlyShieldKingWithEnPrise() const
 bool TChessboard::IsReturnToZugzwangEquivalent() const
 {
     const unsigned char* c = m_arPieceCount;
-    // 1. A queen (or two) Black can neither take nor match by a promotion.
+    // A queen (or two) Black can neither take nor match by a promotion.
     if (!c[PC_BR] && c[PC_WQ] == 1 && QueenOutOfReach(*this) && !CanBlackPromoteSafely<true>()) return true;
     if (c[PC_WQ] >= 2 && !CanBlackPromoteSafely<true>()) return true;
-    // 2. Mate.
+    // Mate.
     if (!InCheck(*this)) return false;
     if (!FindOneValidMove4BlackWhenChecked()) return true;
-    // 3.
     const int bk = BlackKingSquare();
     if (AnyFreeAround<true, true>((unsigned char)m_posBlackKing.x, (unsigned char)m_posBlackKing.y)) {
         if ((File(bk) == 0 || File(bk) == 7) && (Rank(bk) == 0 || Rank(bk) == 7) &&
@@ -299,11 +296,10 @@ bool TChessboard::IsReturnToZugzwangEquivalent() const
         const bool checkerTaken = checker < 64 && CouldBlackCapture<false, 0, false>(File(checker), Rank(checker));
         if (!checkerTaken && CanBlackOnlyShieldKingWithEnPrise<2>()) return true;
     }
-    // 4.
     if (m_chBlackKingChecker < 64 &&
         CouldBlackCapture<false, 0, false>(File(m_chBlackKingChecker), Rank(m_chBlackKingChecker)))
         return false;
-    // 5. The rook falls whatever Black does.
+    // The rook falls whatever Black does.
     const int rook = FirstSquareOf(*this, BR);
     if (rook < 0) return false;
     unsigned char list[32];
@@ -316,11 +312,11 @@ bool TChessboard::ShouldExtendAnalysisInFindFastestReturnToZugzwang() const
 {
     const signed char mainSquare = GetThreadInfo().m_nLastZugzwangMainSquare;
     const unsigned char* c = m_arPieceCount;
-    // 1. The queen against the lone rook, the kings two apart.
+    // The queen against the lone rook, the kings two apart.
     if (InCheck(*this) || c[PC_WQ] != 1 || c[PC_BR] != 1 ||
         KingDistance(WhiteKingSquare(), BlackKingSquare()) != 2 || !m_bWhiteFigureSquaresValid || mainSquare < 0)
         return false;
-    // 2. Not the lone unprotected pawn attacking the main square.
+    // Not the lone unprotected pawn attacking the main square.
     unsigned char list[32];
     const char mf = File(mainSquare), mr = Rank(mainSquare);
     const unsigned char attackers =
@@ -331,11 +327,10 @@ bool TChessboard::ShouldExtendAnalysisInFindFastestReturnToZugzwang() const
         !IsSquareAttackedByBlack3<INCL_KING, INCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(File(attacker),
                                                                                       Rank(attacker), defenders))
         return false;
-    // 3.
     if (CanBlackSafelyCheck<false, 0, false, true>(nullptr, -1) || !QueenOutOfReach(*this) ||
         !CanBlackPawnAttack((char)mainSquare))
         return false;
-    // 4. No mate in one when Black passes.
+    // No mate in one when Black passes.
     TChessboard local;
     return !BlackPassOn(*this, local)->FindMoveThatMates<0, 0, true>();
 }

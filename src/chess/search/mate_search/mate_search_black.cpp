@@ -177,7 +177,7 @@ signed char TChessboard::FindMate_BlackMoves()
 
         // 6. The replies.
         for (int i = 0; i < n; ++i) {
-            // a. Stop, pause and next-move requests.
+            // Stop, pause and next-move requests.
             if (PollBeforeReply(*this, replies, n, &i) == EPoll::Leave) {
                 if constexpr (mode == 1)
                     if (IsStopThread()) forgetReply();
@@ -199,7 +199,7 @@ signed char TChessboard::FindMate_BlackMoves()
                 }
             }
 
-            // b. The reply on a copy.
+            // The reply on a copy.
             TChessboard local;
             TChessboard* child = MakeChildCopy(local);
             const signed char made = child->MakeBlackMove<0, false, false>(reply, ordered);
@@ -219,7 +219,7 @@ signed char TChessboard::FindMate_BlackMoves()
                 }
             }
 
-            // c. The zugzwang-triangle heuristic stays only on positions of its registered
+            // The zugzwang-triangle heuristic stays only on positions of its registered
             // manoeuvre.
             if (m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) {
                 const bool keeps = child->m_arPieceCount[PC_WQ] == 1 &&
@@ -230,7 +230,7 @@ signed char TChessboard::FindMate_BlackMoves()
                     child->m_nHeuristicsParams = child->CalcHeuristicsParams<false>();
                 }
             }
-            // d. Heuristic pass. One-colour play lifts the black bishop: the position it
+            // Heuristic pass. One-colour play lifts the black bishop: the position it
             // leaves is another one, so the register and the quicker mates, which would answer
             // for it, are not asked, and a mate found there counts only once the real position
             // (kept here) is searched again without heuristics.
@@ -245,7 +245,7 @@ signed char TChessboard::FindMate_BlackMoves()
 
             bool refuted = false;
             if (plies >= 3 && !real) {
-                // f. Temporary register.
+                // Temporary register.
                 const signed char known = TempRegChildAnswer(*child);
                 if (known == 1) {
                     refuted = true;
@@ -287,7 +287,7 @@ signed char TChessboard::FindMate_BlackMoves()
                     }
                     return 0;
                 }
-                // g. Quicker mate (the global registers answer in the white level).
+                // Quicker mate (the global registers answer in the white level).
                 if (!refuted && !(child->m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) &&
                     !((child->m_wState & 0x800) && child->CanUseGlobalRegister() &&
                       GlobalRegisterAtHand(*child))) {
@@ -307,7 +307,7 @@ signed char TChessboard::FindMate_BlackMoves()
             }
 
             if (!refuted) {
-                // h. The white level, with the blocked-figure heuristic as a fallback.
+                // The white level, with the blocked-figure heuristic as a fallback.
                 signed char r;
                 if (plies >= 17 && m_nTaskPlies - plies <= 6 && info.m_bDLFURelaxed &&
                     child->IsDLFUFallbackRecommended()) {
@@ -330,7 +330,7 @@ signed char TChessboard::FindMate_BlackMoves()
                     r = child->FindMate_WhiteMoves<log, whiteMode, false>(lookUp);
                 }
 
-                // i. The white level's verdict.
+                // The white level's verdict.
                 if constexpr (mode == 1) {
                     if (r == 0) {
                         const bool stopAll = problem.m_nStopLevel.load() != 0 &&
@@ -367,7 +367,7 @@ signed char TChessboard::FindMate_BlackMoves()
                 }
             }
 
-            // j. A mate that takes the promoted piece on its square refutes the other
+            // A mate that takes the promoted piece on its square refutes the other
             // promotions of the same pawn move.
             if (reply.PromotionType() && info.m_byPromotionMarker) {
                 info.m_byPromotionMarker = 0;

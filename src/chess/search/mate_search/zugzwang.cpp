@@ -177,30 +177,29 @@ template <int mode>
 bool TChessboard::IsItDualZugzwang(TMove* move)
 {
     TThreadInfo& info = GetThreadInfo();
-    // 1. Preconditions.
+    // Preconditions.
     if (!m_bWhiteFigureSquaresValid || !m_arPieceCount[PC_WQ] || m_byMode == 2 ||
         m_chWhiteKingChecker != NO_SQUARE || m_nPliesLeft < 21)
         return false;
     if (m_pParent && m_lastMove.PromotionType() && m_lastMove.from != m_lastMove.to &&
         !CanWhiteCaptureSafely<false>((char)(m_lastMove.to & 7), (char)(m_lastMove.to >> 3)))
         return false;
-    // 2. The queen, a black rook next to the king and the king on one diagonal.
+    // The queen, a black rook next to the king and the king on one diagonal.
     const unsigned char queen = m_arWhiteFigureSquares[WFS_QUEEN];
     if (queen >= 64 || m_arBoard[queen] != WQ || !QueenRookKingDiagonal(*this, queen)) return false;
-    // 3. Not inside another test, no black pawn capture or unblocking.
+    // Not inside another test, no black pawn capture or unblocking.
     if (info.m_bInDualZugzwangTest || info.m_nDZPliesMarker != -1 || CanBlackPawnCapture() ||
         CanBlackPawnUnblockBlackFigure())
         return false;
-    // 4.
     TDualZugzwangTestScope scope(*this);
     m_nSpecialHeuristics &= ~(uint32_t)SH_REDUCTIONTOGLOBREGPOS;
     m_chBlackKingChecker = NO_SQUARE;
     const uint16_t R = m_nPliesLeft;
-    // 5. The depth bound: a third of the remaining plies, made odd, plus one; 14 at most.
+    // The depth bound: a third of the remaining plies, made odd, plus one; 14 at most.
     const uint16_t G = (uint16_t)std::min(std::max((R / 3) | 1, 3) + 1, 14);
-    // 6. Black to move mated soon, White to move not.
+    // Black to move mated soon, White to move not.
     for (uint16_t d = 2; d <= G; d = (uint16_t)(d + 2)) {
-        // a. White passes; the position with Black to move is searched to d plies.
+        // White passes; the position with Black to move is searched to d plies.
         TChessboard passLocal, rebasedLocal, searchedLocal;
         TChessboard* pass = PushWhiteNullMove(*this, passLocal);
         TChessboard* rebased = RebasedCopy(*pass, d, (unsigned)(R - 1), rebasedLocal);
@@ -214,7 +213,7 @@ bool TChessboard::IsItDualZugzwang(TMove* move)
         if (IsStopThreadOrNextMove()) return false;
         // b.
         if (blackMated != 1) continue;
-        // c. White to move must not mate within d + 3 plies.
+        // White to move must not mate within d + 3 plies.
         TChessboard directLocal;
         TChessboard* direct = RebasedCopy(*this, (uint16_t)(d + 3), (unsigned)(d + 4), directLocal);
         direct->m_pParent = m_pParent;
@@ -224,7 +223,7 @@ bool TChessboard::IsItDualZugzwang(TMove* move)
         UnsetBlockedPawnsLevel(*direct, directParams);
         if (IsStopThreadOrNextMove()) return false;
         if (whiteMates == 1) return false;
-        // d. A mutual zugzwang: the queen's triangle, when there is one, hands the move back.
+        // A mutual zugzwang: the queen's triangle, when there is one, hands the move back.
         const TZugzwangTriangles triangles = GetZugzwangTriangles(queen);
         std::copy(triangles.squares, triangles.squares + ZT_ROOKS, info.m_arZTQueenSquares);
         std::copy(triangles.squares + ZT_ROOKS, std::end(triangles.squares), info.m_arZTRookSquares);

@@ -233,12 +233,11 @@ bool TChessboard::GetBackToZugzwangPos(const TChessboard* registered, const TCus
                                        std::vector<TMove>& out)
 {
     static_assert(B, "only the form that adds the first move found exists");
-    // 1. Nothing lost, and at most one differing square per side.
+    // Nothing lost, and at most one differing square per side.
     TCustomSetOfSquares<23> whiteDiff{}, blackDiff{};
     if (GetWhiteFiguresDiff(*registered, squares, whiteDiff) || GetBlackFiguresDiff(*registered, squares, blackDiff))
         return false;
     if (whiteDiff.Size() >= 2 || blackDiff.Size() >= 2) return false;
-    // 2.
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = GenerateWhiteMoves(*this, moves);
     SortWhiteMoves_ForceBackToZugzwangPos(moves, n, *registered, squares);
@@ -260,14 +259,14 @@ bool TChessboard::GetBackToZugzwangPos(const TChessboard* registered, const TCus
         };
     };
     if (whiteDiff.Size() || blackDiff.Size()) {
-        // 3. Straight back, or by force within two plies; else within four.
+        // Straight back, or by force within two plies; else within four.
         if (firstMove([&](const TChessboard& next) {
                 return next.IsPositionZugzwangCompliant(*registered, squares) || forcedWithin(2)(next);
             }))
             return true;
         return firstMove(forcedWithin(4));
     }
-    // 4. The position itself, White to move: a tempo must be lost within four plies.
+    // The position itself, White to move: a tempo must be lost within four plies.
     return firstMove(forcedWithin(4));
 }
 

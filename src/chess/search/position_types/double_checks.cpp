@@ -80,17 +80,14 @@ template <unsigned FlightBound, unsigned FollowUp>
 unsigned char TChessboard::CanWhiteDoubleCheckExt(TMove* out) const
 {
     static_assert(FollowUp == 0 || FollowUp == FlightBound, "the follow-up test uses the same bound");
-    // 1.
     if (m_chWhiteKingChecker == DOUBLE_CHECK ||
         m_arPieceCount[PC_WQ] + m_arPieceCount[PC_WR] + m_arPieceCount[PC_WB] == 0)
         return 0;
-    // 2.
     const int k = BlackKingSquare();
     unsigned char candidates[8];
     const int nc = m_bWhiteFigureSquaresValid ? CandidatesFromFigureList(*this, k, candidates)
                                               : CandidatesFromRays(*this, k, candidates);
     if (nc == 0) return 0;
-    // 3.
     TMove moves[kSideMoves];
     TMove* end = moves;
     for (int i = 0; i < nc; ++i) end = FindMovesThatCheck<true>(end, candidates[i]);
@@ -107,7 +104,6 @@ unsigned char TChessboard::CanWhiteDoubleCheckExt(TMove* out) const
                     escapes[ne++] = (unsigned char)Sq(f, r);
             }
     }
-    // 4.
     unsigned char found = 0;
     for (int i = 0; i < n; ++i) {
         TMove move = moves[i];

@@ -189,15 +189,14 @@ void TChessboard::InitFFMPartiallyWithOtherHeuristics(unsigned short code)
 {
     TThreadInfo& info = GetThreadInfo();
     const int g = code & 0xFF, h = code >> 8;
-    // 1.
     info.m_bFFMCaptureInBKNeighbourhood = 1;  // captures around the black king are candidates
     info.m_chFFMWithOtherHeuristics = -1;
     info.m_nFFMLevel = 2;
     if (g < 2) {
-        // 2. No raise; the level stays 2 plus the high byte.
+        // No raise; the level stays 2 plus the high byte.
         info.m_nFFMExtraLevels = 0;
     } else {
-        // 3-4. The raises, and level 3 against a king White already surrounds.
+        // The raises, and level 3 against a king White already surrounds.
         info.m_nFFMExtraLevels = (unsigned char)(g == 2 && h == 0 ? 1 : g);
         const int bk = BlackKingSquare();
         bool blackNear = false;
@@ -215,7 +214,7 @@ void TChessboard::InitFFMPartiallyWithOtherHeuristics(unsigned short code)
             }
         if ((m_arPieceCount[PC_WQ] >= 1 && !blackNear) || (whiteNear >= 4 && heavyNear)) info.m_nFFMLevel = 3;
     }
-    // 5-7. The start level, at most three raises from level 3, never beyond level 9.
+    // The start level, at most three raises from level 3, never beyond level 9.
     info.m_nFFMLevel = (unsigned char)(info.m_nFFMLevel + h);
     info.m_nFFMBaseLevel = info.m_nFFMLevel;
     if (info.m_nFFMLevel == 3 && info.m_nFFMExtraLevels == 4) info.m_nFFMExtraLevels = 3;
@@ -240,7 +239,7 @@ bool TChessboard::MakeAdjustmentInFFMPartiallyWithOtherHeuristics()
 
 unsigned short TChessboard::ShouldUseFindForcedMate(short W, short B, unsigned char free) const
 {
-    // 1. Positions that want the pass whatever else holds.
+    // Positions that want the pass whatever else holds.
     if (const unsigned short v = IsFFMRecommendedAnyway(W, B, free))
         return (unsigned short)(v <= 255 ? v + 2 : v + 0x200);
 
@@ -250,12 +249,11 @@ unsigned short TChessboard::ShouldUseFindForcedMate(short W, short B, unsigned c
     const int nW = WhiteFigureCount(c), nB = BlackFigureCount(c), men = AllMen(c);
     const int bk = BlackKingSquare();
     const TThreadInfo& info = GetThreadInfo();
-    // 2.
     const bool limited = SingleWhiteRookWithLimitedEffect<true>();
     const int blackNeighbours = AroundBlackKing(*this, 1, Black);
     TCustomSetOfSquares<23> set{};
 
-    // 3. Block N: a king without flight squares against minor pieces (or one rook of little
+    // Block N: a king without flight squares against minor pieces (or one rook of little
     // use) that Black's heavy material does not outweigh.
     bool toQ = free != 0;
     if (!toQ && WQc + WRc != 0 && (!limited || B - DLFURelief(*this) < W)) toQ = true;
@@ -268,7 +266,7 @@ unsigned short TChessboard::ShouldUseFindForcedMate(short W, short B, unsigned c
         return (unsigned short)(mt ? mt + 1 : 1);
     }
 
-    // 4. Block Q: the queen.
+    // Block Q: the queen.
     bool toK = false;
     if (WQc) {
         if (IsFFMWithWhiteQueenAndBishop(W, B)) return 3;
@@ -292,7 +290,7 @@ unsigned short TChessboard::ShouldUseFindForcedMate(short W, short B, unsigned c
         }
     }
 
-    // 5. Block K: a black king crowded by its own unblocked figures.
+    // Block K: a black king crowded by its own unblocked figures.
     if (toK) {
         if ((uint8_t)(nB - info.m_nRootBlockedBlackFigures) < 3) return 0;
         if (men < 13) return 0;
@@ -303,7 +301,7 @@ unsigned short TChessboard::ShouldUseFindForcedMate(short W, short B, unsigned c
             return 2;
     }
 
-    // 6. Block M: the material, Black's pawns near promotion and White's sure promotion
+    // Block M: the material, Black's pawns near promotion and White's sure promotion
     // counted, a queen about to be lost not.
     const int Bp = B + 2 * HowManyBlackPawnsBeforePromotion<true, false, false>();
     const bool promotionSure = IsWhitePromotionSure_Internal<false>();
@@ -313,7 +311,7 @@ unsigned short TChessboard::ShouldUseFindForcedMate(short W, short B, unsigned c
     const bool corner = InCorner(bk);
     bool toT = corner ? !(Wp > Bp) : !(4 * Wp / 3 > Bp);
 
-    // 7. Block P: White is ahead; is the pass still of use?
+    // Block P: White is ahead; is the pass still of use?
     if (!toT) {
         const int rook = FirstSquareOfCode(*this, WR);
         const auto rookLimited = [&] { return rook < 64 && IsWhiteRookEffectLimited((char)rook); };
@@ -369,7 +367,7 @@ unsigned short TChessboard::ShouldUseFindForcedMate(short W, short B, unsigned c
             return 0;
     }
 
-    // 8. Block T: the threats.
+    // Block T: the threats.
     if (WBc == 0) {
         if (2 * Wp >= B) return 0;  // the material passed in, without Black's pawns near promotion
         if (WQc + WRc + WNc < 2) return 0;
@@ -390,11 +388,11 @@ unsigned short TChessboard::IsFFMRecommendedAnyway(short W, short B, unsigned ch
     const int nW = WhiteFigureCount(c), nB = BlackFigureCount(c);
     const int bk = BlackKingSquare();
 
-    // 1. Black's heavy pieces outweigh White and give checks.
+    // Black's heavy pieces outweigh White and give checks.
     if (W < B && BQc + BRc >= 2 &&
         (m_chWhiteKingChecker != NO_SQUARE || CanBlackSafelyCheck<true, 0, false, true>(nullptr, -1) > 3))
         return 2;
-    // 2-4. Black pawns on their last two ranks.
+    // Black pawns on their last two ranks.
     int n = 0;
     for (int sq = 0; sq < 16; ++sq) n += BlackPawn(m_arBoard[sq]);
     if (B + (nW >= 2 ? 2 * n : 0) < W) return 0;
@@ -468,7 +466,7 @@ unsigned short TChessboard::IsFFMRecommendedAnyway(short W, short B, unsigned ch
         return 0;
     }
 
-    // 6. Two rooks.
+    // Two rooks.
     if (WRc != 2) return 0;
     if (WBc + WNc >= 3 && AroundBlackKing(*this, 1, WhiteNonPawn) < 3) return 1;
     if (WBc + WNc >= 2) {

@@ -228,7 +228,7 @@ const TChessboard* IsShootOutPosition(const TChessboard& b)
         c[B::PC_WQ] + c[B::PC_WR] + c[B::PC_WB] + c[B::PC_WN] == 0)
         return nullptr;
     if (b.CanWhiteSafelyCheck<false, true, false, (char)1, false, false, false>(255, nullptr)) return nullptr;
-    // 2. The exchange is judged without heuristics; the node's words come back on return.
+    // The exchange is judged without heuristics; the node's words come back on return.
     TChessboard& node = const_cast<TChessboard&>(b);
     struct TWords {
         TChessboard& node;
@@ -241,13 +241,12 @@ const TChessboard* IsShootOutPosition(const TChessboard& b)
     } words{node, node.m_nSpecialHeuristics, node.m_nHeuristicsParams};
     node.m_nSpecialHeuristics = 0;
     node.m_nHeuristicsParams = node.CalcHeuristicsParams<false>();
-    // 3.
     TCustomSetOfSquares<64> black{};
     GetMostValuableBlackFigures(b, black);
     if (black.m_nCount != 1) return nullptr;
     const int M = black.m_arSquares[0];
     const int V = s_arFigureValues[b.m_arBoard[M] & PT_MASK];
-    // 4. Black's free material besides that figure may not outweigh it.
+    // Black's free material besides that figure may not outweigh it.
     int sum = 0;
     for (int sq = 0; sq < 64; ++sq) {
         const unsigned char p = b.m_arBoard[sq];
@@ -258,35 +257,31 @@ const TChessboard* IsShootOutPosition(const TChessboard& b)
             sum += s_arFigureValues[p & PT_MASK];
     }
     if (sum - V - c[B::PC_BP] > V) return nullptr;
-    // 5.
     unsigned char capturers[32];
     if (b.CanWhiteCapture<false>((char)FileOf(M), (char)RankOf(M), capturers) != 1) return nullptr;
     const int C = capturers[0] & B::ATTACKER_SQUARE;
-    // 6.
     const int bk = b.BlackKingSquare();
     const int freeBefore = FreeAround(b);
     if (KingDistance(M, bk) == 1 && freeBefore == 0) return nullptr;
-    // 7.
     const int key = (unsigned char)b.GetThreadInfo().m_chKeyWhiteFigure;
     if (((words.word & B::SH_KEYWHITEFIGURE) && C == key) || (b.m_arBoard[C] == WP && RankOf(C) == 6)) return nullptr;
-    // 8.
     TCustomSetOfSquares<64> white{};
     GetMostValuableWhiteFigures(b, white);
     if (!white.m_nCount || s_arFigureValues[b.m_arBoard[white.m_arSquares[0]] & PT_MASK] >= V) return nullptr;
-    // 9. White's capture.
+    // White's capture.
     TChessboard local;
     TChessboard* child = b.MakeChildCopy(local);
     TMove capture{(unsigned char)C, (unsigned char)M, 0, 0};
     if (!child->MakeWhiteMove<0, false, false>(capture)) return nullptr;
     if (FreeAround(*child) > freeBefore) return nullptr;
-    // 10. The capturer may not leave its post next to the black king.
+    // The capturer may not leave its post next to the black king.
     if (b.m_arBoard[C] == WK) {
         if (KingDistance(C, bk) == 2 && KingDistance(M, bk) > 2) return nullptr;
     } else if (b.WhiteFigureAttacksBlackKingsNeighborhood<true, false, false, false, false>((char)FileOf(C), (char)RankOf(C)) &&
                !child->WhiteFigureAttacksBlackKingsNeighborhood<true, false, false, false, false>((char)FileOf(M), (char)RankOf(M))) {
         return nullptr;
     }
-    // 11-12. Exactly one white figure may hang after the capture.
+    // Exactly one white figure may hang after the capture.
     GetMostValuableWhiteFigures(*child, white);
     if (!white.m_nCount) return nullptr;
     int attacker = -1, target = -1;
@@ -307,7 +302,7 @@ const TChessboard* IsShootOutPosition(const TChessboard& b)
         attacker = counting, target = S;
     }
     if (attacker < 0) return nullptr;
-    // 13. Black's recapture.
+    // Black's recapture.
     TChessboard local2;
     TChessboard* after = child->MakeChildCopy(local2);
     if (after == &local2) return nullptr;

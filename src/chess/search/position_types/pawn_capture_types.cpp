@@ -212,7 +212,6 @@ bool TChessboard::IsWhiteRookVsBlackPawnsPosType(unsigned char* out) const
         if (h < 0 || h > 7) continue;
         if (n.AnyBlackPawnsOnColumn((char)h, (char)k) || WhitePawnOnRank2Or3(n, h)) return false;
     }
-    // 10.
     if (out) {
         out[0] = (unsigned char)f;
         out[1] = (unsigned char)g;

@@ -394,7 +394,7 @@ bool TChessboard::ForceSafeModeIfNecessary(bool seaSnake, TMaintainabilityCache*
         return false;
     };
 
-    // The key-figure test (step 17): Black nearly immobile, White with few movers besides the
+    // The key-figure test: Black nearly immobile, White with few movers besides the
     // key figure, or a rook pinning along the edge that the other movers cannot relieve.
     auto keyFigureTest = [&]() -> bool {
         const int blackMovers = HowManyBlackPiecesCanMove<false, false, true, 0, 0, true>(false, nullptr);
@@ -1217,22 +1217,22 @@ uint16_t TChessboard::GetPositionType(const std::map<int, std::vector<TMove>>& r
         result = (uint16_t)(state.res | keep);
     }
 
-    // C1. The predefined additions of known problems.
+    // The predefined additions of known problems.
     if (g_bUsePredefinedIndications || (problem.m_nOptions & PO_USEPREDEFINEDSETTINGS))
         ApplyPredefinedAdditionalHeuristics();
-    // C2. A single white piece besides the king is solved in safe mode.
+    // A single white piece besides the king is solved in safe mode.
     if (total > 7 && !problem.m_bDontAddRepPosToRegister &&
         !(m_nSpecialHeuristics & (SH_REDUCTIONTOGLOBREGPOS | SH_SINGLEQUEENMATE | SH_DONTLETFIGUREUNBLOCK)) &&
         c[PC_WR] + c[PC_WQ] + c[PC_WB] + c[PC_WN] + c[PC_WP] == 1)
         problem.m_bDontAddRepPosToRegister = 1;
-    // C3. The brute-force pass runs without heuristics.
+    // The brute-force pass runs without heuristics.
     if (problem.m_bBruteForcePass) {
         m_nSpecialHeuristics = 0;
         m_nHeuristicsParams = 0;
         m_byMode = 2;
         return result;
     }
-    // C4.
+    // The parameters word follows the heuristics chosen.
     m_nHeuristicsParams = CalcHeuristicsParams<false>();
     return result;
 }
@@ -1242,16 +1242,15 @@ unsigned char TChessboard::RemoveDLFUIfNotMaintainable(signed char index, TMaint
 {
     TThreadInfo& info = GetThreadInfo();
     const unsigned char* c = m_arPieceCount;
-    // 1. A strict edge that outweighed White relies on is probed along with the list.
+    // A strict edge that outweighed White relies on is probed along with the list.
     const uint32_t extra = 2 * Material(c, 0) < Material(c, 1) && (m_nSpecialHeuristics & SH_KEEPKINGONTHEEDGE) &&
                                    info.m_bDontLetKingMove && WhiteFigures(c) <= 2 && !c[PC_WQ] && !c[PC_WR]
                                ? (uint32_t)SH_KEEPKINGONTHEEDGE
                                : 0u;
-    // 2.
     if (info.m_nDLFUCount == 0) return 0;
     unsigned char removed = 0;
     if (index < 0) {
-        // 3. Every entry; a removed one is replaced by the next, which is tested in its place.
+        // Every entry; a removed one is replaced by the next, which is tested in its place.
         for (int i = 0; i < info.m_nDLFUCount;) {
             if (!DoDLFUsLookMaintainable((unsigned char)(1u << i), extra, cache)) {
                 RemoveDLFUEntry(*this, i);
@@ -1264,7 +1263,7 @@ unsigned char TChessboard::RemoveDLFUIfNotMaintainable(signed char index, TMaint
         }
         return removed;
     }
-    // 4. The entry at index, and whatever slides into its place after a special case.
+    // The entry at index, and whatever slides into its place after a special case.
     while (index < info.m_nDLFUCount) {
         if (!DoDLFUsLookMaintainable((unsigned char)(1u << index), extra, cache)) {
             RemoveDLFUEntry(*this, index);
@@ -1296,10 +1295,9 @@ bool TChessboard::RemoveDLFUIfSpecialCase(unsigned char index)
 void TChessboard::TryRemoveNonMaintainableDLFU(unsigned char* squares, unsigned char& count,
                                                TMaintainabilityCache* cache)
 {
-    // 1.
     if (count < 2) return;
     TThreadInfo& info = GetThreadInfo();
-    // 2. The node's list and words come back on every way out, a throw included.
+    // The node's list and words come back on every way out, a throw included.
     struct TRestore {
         TChessboard& node;
         TThreadInfo& info;
@@ -1320,7 +1318,7 @@ void TChessboard::TryRemoveNonMaintainableDLFU(unsigned char* squares, unsigned 
     std::memcpy(restore.listed, info.m_arDLFUSquares, 8);
     std::memcpy(restore.origins, info.m_arDLFUOriginSquares, 8);
 
-    // 3. The candidates become the list.
+    // The candidates become the list.
     const int n = std::min<int>(count, 8);
     m_nSpecialHeuristics |= SH_DONTLETFIGUREUNBLOCK;
     info.m_nDLFUCount = (uint8_t)n;
@@ -1330,7 +1328,7 @@ void TChessboard::TryRemoveNonMaintainableDLFU(unsigned char* squares, unsigned 
     }
     m_nHeuristicsParams = CalcHeuristicsParams<false>();
 
-    // 4. Each candidate alone; a removal lets the next one slide into its place.
+    // Each candidate alone; a removal lets the next one slide into its place.
     bool removedAny = false;
     for (int i = 0; i < info.m_nDLFUCount;) {
         const unsigned char removed = RemoveDLFUIfNotMaintainable<true>((signed char)i, cache);
@@ -1342,7 +1340,7 @@ void TChessboard::TryRemoveNonMaintainableDLFU(unsigned char* squares, unsigned 
         count = info.m_nDLFUCount;
         for (int k = 0; k < 8; ++k) squares[k] = k < count ? info.m_arDLFUSquares[k] : (unsigned char)255;
     }
-    // 5. Pairs of a rook or queen with a lighter figure: the first pair that cannot be kept
+    // Pairs of a rook or queen with a lighter figure: the first pair that cannot be kept
     // blocked together loses the lighter one.
     if (!removedAny) {
         auto major = [this](unsigned char sq) { return sq < 64 && (m_arBoard[sq] & PT_ROOK); };
@@ -1357,7 +1355,7 @@ void TChessboard::TryRemoveNonMaintainableDLFU(unsigned char* squares, unsigned 
             }
         }
     }
-    // 6. The restore happens on the way out.
+    // The restore happens on the way out.
 }
 
 unsigned char TChessboard::CanEnableDontLetBlackQueenCheckTwice()

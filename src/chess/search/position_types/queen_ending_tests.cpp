@@ -142,7 +142,6 @@ unsigned char TChessboard::IsWhiteQueenWithSingleAdvBlackPawn() const
         const int front = c - 8;
         if (IsSquareAttackedByBlack<false>((char)FileOf(front), (char)RankOf(front)) || KingDistance(front, bk) == 1)
             return NO_SQUARE;
-        // 6.
         if (r == NO_SQUARE) r = c;
     }
     return (unsigned char)r;
@@ -170,15 +169,11 @@ bool TChessboard::IsWhiteQueenPosOptimalInWQPosType() const
 
 bool TChessboard::ManyAdvancedBlackPawnsInWhQPosType(char n) const
 {
-    // 1.
     const int p = LowestBlackPawn(*this);
     if (p < 0) return false;
-    // 2.
     const int bk = BlackKingSquare();
     if (RankOf(p) > 1 && !(RankOf(p) == 2 && RankOf(bk) <= 2 && KingDistance(p, bk) == 1)) return false;
-    // 3.
     if (n < 2) return true;
-    // 4.
     int met = 0;
     for (int sq = p; sq < 56; ++sq) {
         if (m_arBoard[sq] != BP) continue;
@@ -206,17 +201,13 @@ bool TChessboard::IsStalemateRiskInWhiteQueenPosType() const
 template <unsigned char N>
 bool TChessboard::AreDrawingBlackPawnsOnlyInWhiteQueenPosType(const TCustomSetOfSquares<N>& pawns) const
 {
-    // 1.
     const int bk = BlackKingSquare();
     if (!m_arPieceCount[PC_BP] || RankOf(bk) >= 3) return false;
     if (RankOf(bk) == 2 && !CanBlackKingGoSouth<true>()) return false;
-    // 2.
     if (!pawns.Size()) return false;
     const int lowest = *std::min_element(pawns.m_arSquares, pawns.m_arSquares + pawns.m_nCount);
     if (RankOf(lowest) > 1) return false;
-    // 3.
     if (!BlackPawnAround(*this, bk)) return false;
-    // 4.
     int fmin = 7, fmax = 0;
     for (int i = 0; i < pawns.Size(); ++i) {
         fmin = std::min(fmin, FileOf(pawns[i]));
@@ -225,10 +216,8 @@ bool TChessboard::AreDrawingBlackPawnsOnlyInWhiteQueenPosType(const TCustomSetOf
     if (!g_arIsDrawingPawnCoordInWhiteQueenPosType[fmin] || !g_arIsDrawingPawnCoordInWhiteQueenPosType[fmax] ||
         fmax - fmin > 2)
         return false;
-    // 5.
     const int kf = FileOf(bk);
     if (fmin == fmax) return std::abs(kf - fmin) <= 1;
-    // 6.
     if (kf == fmin || kf == fmax || (fmax - fmin == 2 && kf == fmin + 1)) return true;
     return KingDistance(WhiteKingSquare(), bk) >= 3;
 }
@@ -242,14 +231,14 @@ bool TChessboard::IsBlackKingCutOffFromInWhiteQueenPosType(char square) const
     const int q = m_arWhiteFigureSquares[WFS_QUEEN];
     if (q >= 64) return false;
     const auto strictlyBetween = [](int x, int lo, int hi) { return std::min(lo, hi) < x && x < std::max(lo, hi); };
-    // 2. The queen's file between the king and the square, empty from rank 2 to rank 7.
+    // The queen's file between the king and the square, empty from rank 2 to rank 7.
     if (std::abs(FileOf(s) - FileOf(bk)) >= 2 && strictlyBetween(FileOf(q), FileOf(s), FileOf(bk))) {
         bool empty = true;
         for (int r = 1; r <= 6 && empty; ++r)
             if (r != RankOf(q)) empty = !m_arBoard[Sq(FileOf(q), r)];
         if (empty) return true;
     }
-    // 3. The queen's rank between them, empty from file b to file g.
+    // The queen's rank between them, empty from file b to file g.
     const int gap = IsWhiteToMove() ? 2 : 3;
     if (std::abs(RankOf(s) - RankOf(bk)) > gap && strictlyBetween(RankOf(q), RankOf(s), RankOf(bk))) {
         for (int f = 1; f <= 6; ++f)

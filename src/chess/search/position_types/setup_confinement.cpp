@@ -112,7 +112,7 @@ private:
     bool CachedEdgeTest() { return setup_path::CachedEdgeTest(b, s, cache); }
     bool AlmostStrict() { return Plies9() && FigMove1x0s() == 0 && b.DoesAlmostStrictLookMaintainable(cache); }
 
-    // Steps 1 to 13: a king off the edge.
+    // A king off the edge.
     void NotOnTheEdge()
     {
         const int free = r.free;
@@ -129,11 +129,8 @@ private:
                 StrictByAttackers();
             }
         }
-        // 8.
         if (Has(B::SH_KEEPKINGONTHEEDGE) || free > 1) return Late();
-        // 9.
         if (r.WQ >= 2) EdgeOn();
-        // 10.
         if (b.GetUnblockedBlackFigures() == 0 && info.m_nRootMovableBlackPieces >= 2 && !HasZugzwangPositions(b)) {
             Set(B::SH_KEEPKINGONTHEEDGE);
             info.m_bDontLetKingMove = 1;
@@ -144,7 +141,7 @@ private:
                 Clear(B::SH_KEEPKINGONTHEEDGE);
             }
         }
-        // 11. Black figures kept blocked next to their own king.
+        // Black figures kept blocked next to their own king.
         if (free == 0 && r.B >= r.W && Has(B::SH_DONTLETFIGUREUNBLOCK)) {
             int sum = 0;
             for (int i = 0; i < std::min<int>(info.m_nDLFUCount, 8); ++i) {
@@ -159,14 +156,13 @@ private:
         Late();
     }
 
-    // Steps 4 to 7 for a king without flight squares.
+    // A king without flight squares.
     void StrictByAttackers()
     {
         const int nb = r.nb8;
         const int a = b.HowManyAroundAttackedByWhite(KF(), KR());
         const int k = b.IsKingSurroundedByWhiteKingAndPawnsPosType<true>() ? 1 : 0;
         if (nb > k + 2 && a + k < 7) return;
-        // 5.
         const TCustomSetOfSquares<23> A = UniqueAttackers(b);
         int rooks = 0, nonRestricted = 0, lines = 0;
         for (unsigned char i = 0; i < A.m_nCount; ++i) {
@@ -185,10 +181,8 @@ private:
             !b.CanWhiteSafelyCheck<false, true, false, (char)1, false, true, false>(255, nullptr) &&
             !b.CanWhiteSafelyThreatMate<0, false, true, 0, 0>(nullptr))
             return;
-        // 6.
         int from = 1;
         if (k == 0 && a + nb <= 10) from = A.m_nCount < 5 ? 2 : nonRestricted < 2 ? 3 : lines > 3 ? 1 : 2;
-        // 7.
         if (from == 1) {
             if (s.analysed && !EdgeTest(0))
                 s.open = true;
@@ -210,7 +204,7 @@ private:
         EdgeOn();
     }
 
-    // Steps 12 and 13: an outweighed White with a king that has no flight square.
+    // An outweighed White with a king that has no flight square.
     void Late()
     {
         if (r.W >= 21 && !Has(B::SH_KEEPKINGONTHEEDGE) && r.free == 0 && 3 * r.W / 2 < r.B &&
@@ -221,7 +215,7 @@ private:
             EdgeOn();
     }
 
-    // Steps 14 to 17: a king on the edge, or blocked as if it stood there.
+    // A king on the edge, or blocked as if it stood there.
     void EdgeBlock()
     {
         eb = b.IsBlackKingBlockedAsIfOnEdge();
@@ -229,7 +223,6 @@ private:
         if (r.WR + r.WQx >= 3 && b.WhiteMajorFigureAttacksBlackKingsNeighborhood<false>() &&
             !b.IsBlackKingNearAdvancedBlackPawn())
             return;
-        // 15.
         Set(B::SH_KEEPKINGONTHEEDGE);
         bool loose = false;
         if (!corner && r.majorsWx == 0 && !r.promoSure) {
@@ -240,7 +233,6 @@ private:
                 loose = true;
             }
         }
-        // 16.
         if (!loose) {
             info.m_bDontLetKingMove = 1;
             if (!CachedEdgeTest()) {
@@ -252,7 +244,6 @@ private:
                 }
             }
         }
-        // 17.
         if (!onEdge) {
             if (info.m_bDontLetKingMove)
                 Clear(B::SH_ASSERTBLACKKINGSURROUNDED | B::SH_KEEPKINGWITHINEXTEDGE);
@@ -267,18 +258,15 @@ private:
         }
     }
 
-    // Steps 19 to 28: the surrounded king and don't lose any figures.
+    // The surrounded king and don't lose any figures.
     void SurroundedOrDontLose(int c3, bool m)
     {
         if (onEdge || AnyAdvancedWhitePawn(b)) return;
-        // 20.
         bool to21 = (r.majorsWx == 0 && r.WB + r.WN < 4) || (r.WQx == 0 && m + 1 >= r.WR && r.WB + r.WN <= 2);
         if (to21) {
-            // 21.
             bool to23 = r.majorsWx > 1;
             if (!to23 && r.free == 0 && r.figsWx != 1 && r.BR + r.BQ <= 1)
                 to23 = WhitePawnsNearBlackKing(b, 2, 2) >= c3;
-            // 22.
             if (!to23 && !s.havePromo) {
                 if (r.figsWx >= 3 && r.kd <= 3) {
                     if (WhitePawnsNearBlackKing(b, 3, 3) < 4 || !b.WhiteDefendedPawnInBlackKingNeighbourhood())
@@ -287,29 +275,27 @@ private:
                     Set(B::SH_DONTLOSEANYFIGURES);
                 }
             }
-            // 23.
             if (r.free <= 2 && (s.open || !Has(B::SH_KEEPKINGONTHEEDGE))) AssertOn();
             if (r.BP >= 1) Set(B::SH_DONTLETPROMOTEDQUEENMOVE);
             return;
         }
-        // 24.
         if (!s.open && Has(B::SH_KEEPKINGONTHEEDGE)) return;
         const bool to26 = r.WR + r.WQx == 0 && r.WB + r.WN < 5;  // no advanced pawn: checked above
         if (!to26) {
-            // 25.
             if (r.WQx != 0 || m + 1 < r.WR) return;
             if (r.WN + r.WB >= 4) {
                 if (r.free <= 2 && (m + 1 - r.WR) + (r.BR + r.BQ + r.BB + r.BN) >= r.WN + r.WB) AssertOn();
                 return;
             }
         }
-        // 26.
         if (r.free <= 2) AssertOn();
     }
 
     enum EStep { WEIGH_MATERIAL, KING_ON_FIRST_RANK, HEAVY_PIECES, CLOSE_BOX, SURROUNDED_OR_EDGE, CORNER_ROOK_LINE, SHOOT_OUT, FINISH_SURROUNDED, FINISH_ROOMY, DONE };
 
-    // Steps 18 to 45.
+    // The confinement of the king once the edge tests are done: the surrounded king, don't
+    // lose any figures, the choice among the edge forms, the key white figure and the closing
+    // adjustments.
     void MiddlePart()
     {
         const int c3 = 3 - std::max(r.figsWx - 2, 0);
@@ -318,14 +304,13 @@ private:
         const bool fewBlocked = blackPieces < 3 && r.free == 0;
         bool second = false;
         for (;;) {
-            // 19.
             const bool m = b.AreThereManyBlackPiecesInclAroundKing(true);
             SurroundedOrDontLose(c3, m);
-            // 27. Queen and knight far from the king.
+            // Queen and knight far from the king.
             if (!onEdge && r.figsWx == 2 && r.kd >= 5 && r.WP == 0 && !s.havePromo && r.WN == 1 && r.WQ == 1 &&
                 r.nb8 <= 1 && !m && 3 * r.W / 2 < r.B)
                 Set(B::SH_DONTLOSEANYFIGURES);
-            // 28. Don't lose any figures with a pawn near promotion.
+            // Don't lose any figures with a pawn near promotion.
             s.dontLoseSet = false;
             bool pawnHigh = false;
             for (int sq = 48; sq < 64; ++sq) pawnHigh |= b.m_arBoard[sq] == WP;
@@ -337,7 +322,7 @@ private:
                 b.m_pProblem->m_bDontAddRepPosToRegister = 1;
                 s.dontLoseSet = true;
             }
-            // 29 to 40.
+            // The choice among the edge and surrounded-king forms, walked as a sequence of states.
             EStep step = s.open ? KING_ON_FIRST_RANK : WEIGH_MATERIAL;
             bool keyStep = false;
             while (step != DONE) {
@@ -390,7 +375,7 @@ private:
                 case DONE: break;
                 }
             }
-            // 41. The key white figure; a strict edge it makes unmaintainable goes.
+            // The key white figure; a strict edge it makes unmaintainable goes.
             if (keyStep) {
                 if (!fewBlocked) DetectKeyWhiteFigure(b);
                 if (Has(B::SH_KEYWHITEFIGURE) && Has(B::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove) {
@@ -422,7 +407,6 @@ private:
             if (r.figsW > 1 || r.figsW + r.WP + 1 > 5 || Free() <= 2) AssertOn();
             return FINISH_SURROUNDED;
         }
-        // 35.
         if (r.free > 3 || !s.open) return FINISH_SURROUNDED;
         if (r.nb8 == (corner ? 3 : 5)) return FINISH_SURROUNDED;
         if (r.figsWx <= 2) {
@@ -433,14 +417,13 @@ private:
         } else if (r.majorsWx == 0 && b.HowManyFreeAroundBlackKingFurther<false>(2) != 0) {
             return FINISH_SURROUNDED;
         }
-        // 36.
         if (BlackPiecesAround(b, 2) - 1 == 0 && WFNeighTF() > 2) return FINISH_SURROUNDED;
         if (SurroundedKingSuits()) AssertOnStar();
         else info.m_bDontLetKingMove = 0;
         return FINISH_SURROUNDED;
     }
 
-    // Step 36's choice: true for the surrounded king, false for the loose edge.
+    // Whether the surrounded king (true) or the loose edge (false) suits the position.
     bool SurroundedKingSuits()
     {
         const unsigned char two = b.HowManyFreeAroundBlackKing_Two<255, false, false>();
@@ -492,10 +475,10 @@ private:
         return WEIGH_MATERIAL;
     }
 
-    // Steps 42 to 45.
+    // The closing adjustments of the edge heuristics.
     void Closing()
     {
-        // 42. A key rook on the king's edge line.
+        // A key rook on the king's edge line.
         const int key = (unsigned char)info.m_chKeyWhiteFigure;
         if (Has(B::SH_KEYWHITEFIGURE) && Has(B::SH_ASSERTBLACKKINGSURROUNDED) && key < 64 && b.m_arBoard[key] == WR &&
             ((FileOf(key) == FileOf(bk) && (FileOf(bk) == 0 || FileOf(bk) == 7)) ||
@@ -503,16 +486,14 @@ private:
             Clear(B::SH_ASSERTBLACKKINGSURROUNDED);
             Set(B::SH_KEEPKINGONTHEEDGE);
         }
-        // 43.
         if (Has(B::SH_ASSERTBLACKKINGSURROUNDED) &&
             !(r.WP + r.WR + r.WB == 0 && r.WQ == 1 && r.WN == 1 && r.nb8 <= 2))
             Clear(B::SH_DONTRECEDEBLACKKING);
-        // 44. The edge outside the corners with many white figures.
+        // The edge outside the corners with many white figures.
         if (onEdge && !corner && Has(B::SH_KEEPKINGONTHEEDGE) && s.open) {
             const int t = Has(B::SH_KEYWHITEFIGURE) && r.WR + r.WQ == 0 ? 1 : 0;
             if (r.free <= 2 && r.figsWx - t >= 4) EdgeAmongFigures();
         }
-        // 45.
         if (r.majorsWx <= 2 && r.free == 0 && !Has(B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE))
             Set(B::SH_ASSERTBLACKKINGSURROUNDED);
     }

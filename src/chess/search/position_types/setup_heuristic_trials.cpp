@@ -190,14 +190,13 @@ bool TChessboard::TrySetAssertBksStrict()
         GetThreadInfo().m_bAssertBKSStrict = 1;
         return true;
     };
-    // 1.
     const unsigned char fr = GetFreeAroundBlackKing(nullptr);
     if (fr >= 2) return false;
     if (fr == 1) {
-        // 2. A safe check that leaves a single defence next to the king.
+        // A safe check that leaves a single defence next to the king.
         if (SafeCheckWithSingleDefenceNextToKing(*this)) return success();
     } else {
-        // 3. No flight square: Black's own pieces crowd the king and White covers its ring.
+        // No flight square: Black's own pieces crowd the king and White covers its ring.
         const int n = BlackPiecesAround(*this, bk, 1) - 1;
         if (g_arDistFromEdge64[bk] != 0) {
             if (n >= 4 && HowManyAroundAttackedByWhite((char)FileOf(bk), (char)RankOf(bk)) >= 5 &&
@@ -209,7 +208,7 @@ bool TChessboard::TrySetAssertBksStrict()
             return success();
         }
     }
-    // 4. The common tests.
+    // The common tests.
     if (BlackPiecesAround(*this, bk, 1) < 3 || BlackPiecesAround(*this, bk, 2) < 6) return false;
     if (AnySecondSquareAvailableForBlackKing()) return false;
     if (WhiteFiguresAttackingBlackKingNeighbourhood<true, true, EXCL_PINNED>(nullptr) < 7) return false;

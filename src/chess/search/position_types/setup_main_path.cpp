@@ -227,7 +227,7 @@ void ChooseByMaterial(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMain
 {
     B::TThreadInfo& info = b.GetThreadInfo();
     const int bk = b.BlackKingSquare();
-    // 1. The miniature analysis where one side is still small; what it sets stays.
+    // The miniature analysis where one side is still small; what it sets stays.
     if (!(r.total >= 13 && r.whiteNonPawn >= 3 && r.whiteNonPawn + r.whitePawns >= 7 && r.blackNonPawn >= 3)) {
         b.AnalyzeMiniature(false, r.keep, cache);
         s.analysed = true;
@@ -236,15 +236,15 @@ void ChooseByMaterial(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMain
             if (r.free > 1 || r.figsWx == 0) s.res |= 0x0008;
         }
     }
-    // 2. Flags of material.
+    // Flags of material.
     if (r.nonPawn > 11) s.res |= 0x0020;
     if (b.ShouldWatchMaterial()) s.res |= 0x0100;
     if (r.BP + r.BN + r.BB + r.BR + r.BQ == 0) s.res |= 0x0400;
-    // 3. Blocked black figures.
+    // Blocked black figures.
     if (!Has(b, B::SH_DONTLETFIGUREUNBLOCK) && b.m_nPliesLeft >= 7 && (r.WR + r.WQx < 3 || 2 * r.W / 3 < r.B) &&
         (info.m_nDLFUCount > 0 || info.m_setAdditionalDLFU.Size() > 0))
         b.ApplyDontLetFigureUnblock();
-    // 4. The edge heuristics give way to captures in queen-against-rook endings.
+    // The edge heuristics give way to captures in queen-against-rook endings.
     if (r.WQx == 1 && r.figsWx == 1 && r.BR == 1 && r.BB + r.BN + r.BQ == 0) {
         info.m_nRelaxEdgeOnCaptures = 1;
         info.m_shDeferCheckMoves = 0;
@@ -252,15 +252,14 @@ void ChooseByMaterial(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMain
         info.m_nRelaxEdgeOnCaptures = (uint8_t)(r.BB + r.BN + 1);
         info.m_shDeferCheckMoves = 0;
     }
-    // 5-6. The forced-mate pass; a preliminary one for a long task with the king near the edge.
+    // The forced-mate pass; a preliminary one for a long task with the king near the edge.
     ChooseForcedMatePass(b, r);
     info.m_bFFMPreliminary = Has(b, B::SH_FINDFORCEDMATE) && info.m_chFFMWithOtherHeuristics == -1 &&
                                      b.m_nPliesLeft >= 61 && g_arDistFromEdge64[bk] <= 1
                                  ? 1
                                  : 0;
-    // 7.
     if (ShouldSaveQueenOrRook(b, r)) Set(b, B::SH_SAVEQUEENROOK);
-    // 8. Black pawns that can still promote within the task.
+    // Black pawns that can still promote within the task.
     if (r.BP >= 1) {
         const unsigned char* p = __memchr64<BP>(b.m_arBoard);
         if (p) {
@@ -276,7 +275,7 @@ void ChooseByMaterial(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMain
             }
         }
     }
-    // 9. Don't recede the black king: no heavy pieces, the kings two apart, few white pawns.
+    // Don't recede the black king: no heavy pieces, the kings two apart, few white pawns.
     if (r.WR + r.WQx == 0 && r.BR + r.BQ == 0) {
         bool advanced = false;
         for (int sq = 8; sq < 56 && !advanced; ++sq)
@@ -285,10 +284,10 @@ void ChooseByMaterial(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMain
             WhitePawnsNearBlackKing(b, 2, 2) <= 3)
             Set(b, B::SH_DONTRECEDEBLACKKING);
     }
-    // 10. The same for a queen and knight against a king in the open.
+    // The same for a queen and knight against a king in the open.
     if (g_arDistFromEdge64[bk] >= 2 && r.WP + r.WR + r.WB == 0 && r.WQ == 1 && r.WN == 1 && r.nb8 <= 2)
         Set(b, B::SH_DONTRECEDEBLACKKING);
-    // 11. The promoted queen may not check twice.
+    // The promoted queen may not check twice.
     if (r.BQ > info.m_nRootBlockedBlackQueens) Set(b, B::SH_DONTLETBLACKQUEENCHECKTWICE);
     if (r.BQ >= 1 && Has(b, B::SH_DONTLETBLACKQUEENCHECKTWICE) && b.CanEnableDontLetBlackQueenCheckTwice() == 0)
         Clear(b, B::SH_DONTLETBLACKQUEENCHECKTWICE);
@@ -305,7 +304,7 @@ void ChooseEdgeForms(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMaint
     const int bk = b.BlackKingSquare(), kf = FileOf(bk), kr = RankOf(bk);
     const bool onEdge = g_arDistFromEdge64[bk] == 0;
     auto dhlm = [&](uint32_t word) { return b.DoesHeuristicsLookMaintainable(word, cache, 0); };
-    // 4. The extended edge for a king one square off the edge.
+    // The extended edge for a king one square off the edge.
     uint8_t ext = 255;
     if (!s.dontLoseSet && g_arDistFromEdge64[bk] == 1 && !Has(b, B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE)) {
         if (Has(b, B::SH_ASSERTBLACKKINGSURROUNDED)) {
@@ -331,14 +330,14 @@ void ChooseEdgeForms(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMaint
             if (ext) Set(b, B::SH_KEEPKINGWITHINEXTEDGE);
         }
     }
-    // 5. The edge becomes the extended edge among pawns.
+    // The edge becomes the extended edge among pawns.
     if (s.f && Has(b, B::SH_KEEPKINGONTHEEDGE) && r.figsWx >= 2 && !info.m_bDontLetKingMove && r.kd <= 3 &&
         WhitePawnsNearBlackKing(b, 3, 3) >= 3 && BlackPawnsAround(b, 1) >= 2 && ext != 0 &&
         (ext != 255 || dhlm(B::SH_KEEPKINGWITHINEXTEDGE))) {
         Clear(b, B::SH_KEEPKINGONTHEEDGE);
         Set(b, B::SH_KEEPKINGWITHINEXTEDGE);
     }
-    // 6. The edge gives way to captures against a lone free black queen.
+    // The edge gives way to captures against a lone free black queen.
     const signed char* blocked = info.m_arBlockedBlackFigures;
     if (Has(b, B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE) && r.BQ - info.m_nRootBlockedBlackQueens == 1 &&
         r.WR + r.WQ == 0 && !r.promoSure && r.BR == blocked[1] && r.BB == blocked[2] && r.BN == blocked[3]) {
@@ -350,12 +349,12 @@ void ChooseEdgeForms(TChessboard& b, const TSetUpRoot& r, TSetUpState& s, TMaint
             info.m_bRelaxExtEdgeOnly = 0;
         }
     }
-    // 7. The strict edge once more.
+    // The strict edge once more.
     if (Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove && !CachedEdgeTest(b, s, cache)) {
         info.m_bDontLetKingMove = 0;
         if (!onEdge) Clear(b, B::SH_KEEPKINGONTHEEDGE);
     }
-    // 8. The plain edge: kept where White looks able to hold the king there, with the squares
+    // The plain edge: kept where White looks able to hold the king there, with the squares
     // next to the corner when the king stands near one; else the surrounded king or the
     // extended edge.
     if (!Has(b, B::SH_KEEPKINGONTHEEDGE) || info.m_bDontLetKingMove) return;
@@ -396,7 +395,7 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     B::TThreadInfo& info = b.GetThreadInfo();
     TProblem& problem = *b.m_pProblem;
     constexpr uint32_t CONFINED = B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE | B::SH_ASSERTBLACKKINGSURROUNDED;
-    // 1. The blocked figures of a key white figure's position.
+    // The blocked figures of a key white figure's position.
     if (Has(b, B::SH_KEYWHITEFIGURE)) {
         unsigned char squares[64];
         const unsigned char n = b.FindBlockedBlackFigures(squares, false);
@@ -407,7 +406,7 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
             b.ApplyDontLetFigureUnblock();
         }
     }
-    // 2. The reply counts of the root moves.
+    // The reply counts of the root moves.
     if (replyCounts.empty()) {
         problem.ApplyHardcodedHeuristics(&b);
         b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
@@ -418,17 +417,16 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     for (const auto& [count, moves] : replyCounts)
         if (count >= 0 && count <= bound) few += moves.size();
     if (few > 0 || (r.B >= 15 && 3 * r.W / 2 <= r.B)) s.res |= 0x0001;
-    // 3.
     if (r.sqmAway) Clear(b, B::SH_AREKINGSNEAR);
     if (!Has(b, CONFINED) && b.CanWhiteDoubleCheckExt<3, 3>(nullptr)) Set(b, B::SH_ASSERTBLACKKINGSURROUNDED);
     ChooseEdgeForms(b, r, s, cache);
-    // 9. A king with little room among several white figures stays surrounded.
+    // A king with little room among several white figures stays surrounded.
     if (!s.dontLoseSet && r.free <= 2 && !Has(b, B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE) &&
         r.figsW >= 3)
         Set(b, B::SH_ASSERTBLACKKINGSURROUNDED);
-    // 11. The blocked-figure list is pruned to what White looks able to keep.
+    // The blocked-figure list is pruned to what White looks able to keep.
     if (Has(b, B::SH_DONTLETFIGUREUNBLOCK)) PruneBlockedFigures(b, cache);
-    // 12. The sea snake takes the king's confinement over.
+    // The sea snake takes the king's confinement over.
     if (Has(b, B::SH_SEASNAKE)) {
         Clear(b, B::SH_FINDFORCEDMATE);
         const bool strictEdge =
@@ -442,7 +440,7 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
             info.m_bDontLetKingMoveAllowExc = 0;
         }
     }
-    // 13. Promoted black pieces against the confinement.
+    // Promoted black pieces against the confinement.
     if (Has(b, B::SH_DONTLOSEANYFIGURES)) Clear(b, B::SH_SAVEQUEENROOK);
     if (Has(b, B::SH_DONTLETPROMOTEDQUEENMOVE) && Has(b, B::SH_DONTLETPROMOTEDFIGUREMOVE))
         Clear(b, B::SH_DONTLETPROMOTEDQUEENMOVE);
@@ -468,9 +466,9 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
             break;
         }
     }
-    // 14. Registered zugzwang positions.
+    // Registered zugzwang positions.
     if (problem.m_pMapZugzwangPositions && !problem.m_pMapZugzwangPositions->empty()) Set(b, B::SH_ZUGZWANG);
-    // 15. The blocked-figure list may shrink where the king's confinement or White's material
+    // The blocked-figure list may shrink where the king's confinement or White's material
     // carries the search.
     if (Has(b, B::SH_DONTLETFIGUREUNBLOCK) && IsAlmostSingleWhiteQueenPosType(b) == 0) {
         if ((Has(b, B::SH_ASSERTBLACKKINGSURROUNDED) && r.figsWx >= 2) ||
@@ -478,7 +476,7 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
             r.W > r.B)
             info.m_bMayShrinkDLFU = 1;
     }
-    // 16-18. The promoted-queen rule: relaxed first where the pawn matters little, or left for
+    // The promoted-queen rule: relaxed first where the pawn matters little, or left for
     // the queen-check rule against many black pawns on their first two ranks.
     if (Has(b, B::SH_DONTLETPROMOTEDQUEENMOVE) &&
         (b.ShouldRelaxDLPQMFirst() || b.IsQuickMateWithoutMostAdvancedBlackPawn()))
@@ -492,7 +490,7 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
         Clear(b, B::SH_DONTLETPROMOTEDQUEENMOVE);
         Set(b, B::SH_DONTLETBLACKQUEENCHECKTWICE);
     }
-    // 19. The single queen mate needs neither the forced-mate pass nor the edge.
+    // The single queen mate needs neither the forced-mate pass nor the edge.
     if (Has(b, B::SH_DONTLEAVEMAINDIAGONAL) && Has(b, B::SH_KEYWHITEFIGURE) &&
         info.m_chMainDiagonalBlackPiece != 255) {
         const int x = info.m_chMainDiagonalBlackPiece, k = (unsigned char)info.m_chKeyWhiteFigure;
@@ -500,9 +498,9 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
             Clear(b, B::SH_KEYWHITEFIGURE);
     }
     if (Has(b, B::SH_SINGLEQUEENMATE)) Clear(b, B::SH_FINDFORCEDMATE | B::SH_REDUCTIONTOGLOBREGPOS | B::SH_KEEPKINGONTHEEDGE);
-    // 20. No black piece can move and White has a heavy piece among its figures.
+    // No black piece can move and White has a heavy piece among its figures.
     if (info.m_nRootMovableBlackPieces == 0 && r.figsW >= 2 && r.WR + r.WQ >= 1) s.res |= 0x4000;
-    // 21. A lone movable black rook against the strict edge: the king is kept surrounded.
+    // A lone movable black rook against the strict edge: the king is kept surrounded.
     if (Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove && r.nb8 == 0 && info.m_nRootMovableBlackPieces <= 3) {
         TCustomSetOfSquares<23> movers{};
         if (b.HowManyBlackPiecesCanMove<true, true, false, 0, 0, true>(true, &movers) == 1 && movers.m_nCount == 1 &&
@@ -511,16 +509,16 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
             Set(b, B::SH_ASSERTBLACKKINGSURROUNDED);
         }
     }
-    // 22. The white king's highway to the black king.
+    // The white king's highway to the black king.
     if (b.ShouldUseHighwayToBlackKing(true) || b.ShouldUseHighwayToBlackKingAfterForcedMove(1)) b.m_wState2 |= 0x4000;
-    // 23. The stalemate type: White's only movable piece is recorded for the white ordering.
+    // The stalemate type: White's only movable piece is recorded for the white ordering.
     const signed char mover = b.IsPutBlackKingInStalematePosType<true>();
     if (mover >= 0) {
         b.m_wState2 |= 0x0008;
         info.m_chStalemateSquarePiece = b.m_arBoard[mover];
         info.m_nStalemateDLFUCount = info.m_nDLFUCount;
     }
-    // 24. The sweeping white rook, and the key rook that would sweep.
+    // The sweeping white rook, and the key rook that would sweep.
     if (b.ShouldUseSweepingWhiteRook()) {
         Set(b, B::SH_SWEEPINGWHITEROOK);
         const int key = (unsigned char)info.m_chKeyWhiteFigure, bk = b.BlackKingSquare();
@@ -540,7 +538,6 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
             }
         }
     }
-    // 25.
     if (Has(b, B::SH_FINDFORCEDMATE) && info.m_chFFMWithOtherHeuristics != 1 && !info.m_bFFMPreliminary)
         b.TryUsePassWithHeuristicsInFFM();
     return true;
@@ -551,7 +548,7 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     B::TThreadInfo& info = b.GetThreadInfo();
     TProblem& problem = *b.m_pProblem;
     const int bk = b.BlackKingSquare();
-    // 1. Forced safe mode; a promoted-piece rule that no longer fits the edge it brought goes.
+    // Forced safe mode; a promoted-piece rule that no longer fits the edge it brought goes.
     if (!problem.m_bDontAddRepPosToRegister) {
         const uint32_t before = b.m_nSpecialHeuristics;
         b.ForceSafeModeIfNecessary(s.sea, cache);
@@ -562,11 +559,11 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
             !b.DoesHeuristicsLookMaintainable(p | B::SH_KEEPKINGONTHEEDGE, cache, 0))
             Clear(b, B::SH_DONTLETPROMOTEDQUEENMOVE | B::SH_DONTLETPROMOTEDFIGUREMOVE);
     }
-    // 2. The strict extended edge.
+    // The strict extended edge.
     if (Has(b, B::SH_KEEPKINGWITHINEXTEDGE) && r.WQ >= 1 && r.figsW >= 4 && g_arDistFromEdge64[bk] == 1 &&
         b.GetFreeAroundBlackKing(nullptr) <= 2)
         info.m_bExtEdgeMoveUnlessOnEdge = 1;
-    // 3. Single-coloured bishops against an edge pawn: the king is kept near its corner.
+    // Single-coloured bishops against an edge pawn: the king is kept near its corner.
     if (b.IsSingleColoredBishopsVsEdgePawnPosType()) {
         const int d = g_arDistanceFromEdge[FileOf(bk)] + g_arDistanceFromEdge[RankOf(bk)];
         info.m_chMaxDistFromCorner = (uint8_t)(d == 3 ? 3 : d + 1);
@@ -578,7 +575,7 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
         else
             Clear(b, B::SH_ASSERTBLACKKINGSURROUNDED);
     }
-    // 4. Skip passive white moves.
+    // Skip passive white moves.
     if (b.ShouldUseSkipPassiveWhiteMoves()) {
         const bool ext = Has(b, B::SH_KEEPKINGWITHINEXTEDGE);
         Set(b, B::SH_SKIPWORSTWHITEMOVES);
@@ -590,17 +587,15 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
         }
         if (attacked == 0) problem.m_shLookForQuickerMateDepth = 5;
     }
-    // 5.
     b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
-    // 6. The doubtful results kept without heuristics do not hold for a search narrowed so.
+    // The doubtful results kept without heuristics do not hold for a search narrowed so.
     if (b.m_byMode > 1 || problem.m_bDontAddRepPosToRegister ||
         (Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove && info.m_bDontLetKingMoveAllowExc &&
          r.figsW < 2) ||
         Has(b, B::SH_FINDFORCEDMATE))
         problem.m_tempRegister.RemoveDoubtful(0, 0);
-    // 7.
     problem.AddSolvedPositionsToGlobReg(&b);
-    // 8. A sweeping white bishop: its figure is saved and Black's pieces are kept blocked.
+    // A sweeping white bishop: its figure is saved and Black's pieces are kept blocked.
     info.m_bSweepingWhiteBishopSortInd = b.ShouldUseSweepingWhiteBishopSortIndication() ? 1 : 0;
     if (info.m_bSweepingWhiteBishopSortInd && !Has(b, B::SH_SAVEQUEENROOK)) {
         Set(b, B::SH_SAVEQUEENROOK);
@@ -610,7 +605,7 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
         for (int sq = 0; sq < 64; ++sq)
             if (b.m_arBoard[sq] == BP) b.TryAddToDLFU<true, true>((char)sq);
     }
-    // 9. Where the blocked-figure list comes from.
+    // Where the blocked-figure list comes from.
     if (Has(b, B::SH_DONTLETFIGUREUNBLOCK)) {
         const TChessboard* root = b.m_nPliesLeft == b.m_nTaskPlies ? &b : info.m_pSetUpRootBoard;
         for (int i = 0; i < std::min<int>(info.m_nDLFUCount, 8) && root; ++i) {
@@ -620,7 +615,7 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     }
     info.m_bDLFUFromRoot = 1;
     info.m_shDLFUDynamicStartPlies = b.m_nPliesLeft;
-    // 10. The position after a shoot-out exchange: its key white figure and its blocked black
+    // The position after a shoot-out exchange: its key white figure and its blocked black
     // figures count for the root.
     if (const TChessboard* out = IsShootOutPosition(b)) {
         TChessboard& after = const_cast<TChessboard&>(*out);
@@ -647,7 +642,7 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
             after.HowManyBlackFiguresCanMove<true, 2, 1, false, 0, false, false, 0>() <= 1)
             problem.m_bDontAddRepPosToRegister = 1;
     }
-    // 11. A key white figure with the blocked-figure rule: every black figure is kept blocked
+    // A key white figure with the blocked-figure rule: every black figure is kept blocked
     // where White's figures cannot move without making the mate doubtful.
     if (!s.sea && Has(b, B::SH_KEYWHITEFIGURE) && Has(b, B::SH_DONTLETFIGUREUNBLOCK) && !Has(b, B::SH_SEASNAKE) &&
         r.figsW >= 2 && b.HowManyWhiteFiguresCanMoveWithoutMateDoubtful<false, 1, true, true>(2) == 0 &&
@@ -657,7 +652,7 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
         b.RemoveDLFUIfNotMaintainable<true>(-1, cache);
         problem.m_bDontAddRepPosToRegister = 1;
     }
-    // 12. The pendulum must swing: a blocked-figure entry on either pendulum square goes (the
+    // The pendulum must swing: a blocked-figure entry on either pendulum square goes (the
     // entries behind it move down), and the rule goes with its last entry.
     const B::TSeaSnakeInfo& seaSnake = info.m_seaSnakeInfo;
     if (Has(b, B::SH_DONTLETFIGUREUNBLOCK) && (s.sea || Has(b, B::SH_SEASNAKE)) && seaSnake.IsSeaSnake() &&
@@ -678,15 +673,15 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
         }
         if (info.m_nDLFUCount == 0) Clear(b, B::SH_DONTLETFIGUREUNBLOCK);
     }
-    // 13. Against the black king and two white pawns the king is not held on the edge.
+    // Against the black king and two white pawns the king is not held on the edge.
     if (Has(b, B::SH_SEASNAKE) && seaSnake.m_bBlackKingVsTwoWhitePawns)
         Clear(b, B::SH_KEEPKINGONTHEEDGE | B::SH_KEEPKINGWITHINEXTEDGE);
-    // 14. The strict form of the surrounded king.
+    // The strict form of the surrounded king.
     if (Has(b, B::SH_ASSERTBLACKKINGSURROUNDED)) {
         const int rooks = b.SingleWhiteRookWithLimitedEffect<true>() ? 3 * r.WR : 0;
         if (r.W < r.B || r.B + 5 * BlackPawnsOnTheFirstTwoRanks(b) + rooks > r.W) b.TrySetAssertBksStrict();
     }
-    // 15. A cornered king against a queen and a pawn about to promote may step along the edge.
+    // A cornered king against a queen and a pawn about to promote may step along the edge.
     if (Has(b, B::SH_KEEPKINGONTHEEDGE) && info.m_bDontLetKingMove && !info.m_bDontLetKingMoveAllowExc && r.W > r.B &&
         InCornerSquare(bk) && r.WQ >= 1 && r.kd == 2 && r.BQ + r.BR == 0 && b.m_chWhiteKingChecker == NO_SQUARE) {
         --b.m_nPliesLeft;
@@ -694,6 +689,5 @@ void MakeClosingAdjustments(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
         ++b.m_nPliesLeft;
         if (!checks && b.WhitePawnsNearPromotion<true, true>()) info.m_bDontLetKingMove = 0;
     }
-    // 16.
     if (Has(b, B::SH_SEASNAKE) && Has(b, B::SH_ZUGZWANG)) Clear(b, B::SH_ZUGZWANG);
 }

@@ -36,12 +36,12 @@ bool TChessboard::IsPositionTypeSQM()
     auto state = [info](signed char value) {
         if (info) info->m_chSQMMode = value;
     };
-    // 1. A black king in check with White to move is no position of the type.
+    // A black king in check with White to move is no position of the type.
     if (IsWhiteToMove() && m_chBlackKingChecker != NO_SQUARE) {
         state(-1);
         return false;
     }
-    // 2. The type with its target squares.
+    // The type with its target squares.
     if (ShouldUseSingleQueenMate<true, false>(false)) {
         const uint32_t targets = FindSingleQueenMateTargetSquares();
         if (info) {
@@ -53,9 +53,8 @@ bool TChessboard::IsPositionTypeSQM()
             state(0);
         }
     }
-    // 3.
     if (m_nSpecialHeuristics & SH_SINGLEQUEENMATE) return true;
-    // 4. The type whose targets the search fixes later (the queen still to be made, or black
+    // The type whose targets the search fixes later (the queen still to be made, or black
     // pawns that can still move).
     if (ShouldUseSingleQueenMate<true, AnyDepth>(true)) {
         if (info) info->m_solutionMoves.clear();
@@ -63,7 +62,6 @@ bool TChessboard::IsPositionTypeSQM()
         state(1);
         return true;
     }
-    // 5.
     state(-1);
     return false;
 }
@@ -84,18 +82,17 @@ bool TChessboard::IsSingleQueenMateTargetSquare(char file, char rank) const
         return n == 0 || (n == 1 && list[0] == queen);
     };
     const int f = file, r = rank;
-    // 1.
     if (!open(f, r)) return false;
     const bool w = open(f - 1, r), e = open(f + 1, r), n = open(f, r + 1), s = open(f, r - 1);
     const bool nw = open(f - 1, r + 1), ne = open(f + 1, r + 1), sw = open(f - 1, r - 1), se = open(f + 1, r - 1);
-    // 2-5. The one line the king can flee along, and the diagonal neighbours beside it.
+    // The one line the king can flee along, and the diagonal neighbours beside it.
     EMatingLine line = EMatingLine::None;
     if (w && !ne && !se && !n && !s && nw + sw < 2) line = nw != sw ? EMatingLine::West : EMatingLine::EitherOnRank;
     else if (e && !nw && !sw && !n && !s && ne + se < 2) line = ne != se ? EMatingLine::East : EMatingLine::EitherOnRank;
     else if (s && !nw && !ne && !w && !e && sw + se < 2) line = sw != se ? EMatingLine::South : EMatingLine::EitherOnFile;
     else if (n && !sw && !se && !w && !e && nw + ne < 2) line = nw != ne ? EMatingLine::North : EMatingLine::EitherOnFile;
     if (line == EMatingLine::None) return false;
-    // 6. The queen's squares in their order; the first no black piece but the king attacks.
+    // The queen's squares in their order; the first no black piece but the king attacks.
     int tries[2][2];
     int count = 0;
     auto add = [&](int qf, int qr) {

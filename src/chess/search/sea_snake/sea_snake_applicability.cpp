@@ -88,16 +88,14 @@ void FillSeaSnakeBishopBlockingPawns(const TChessboard& node)
 template <bool Flag>
 bool TChessboard::AreTherePrerequisitesForSeaSnake() const
 {
-    // 1-2.
     if (m_nPliesLeft < 15) return false;
     int all = 0;
     for (unsigned char count : m_arPieceCount) all += count;
     const int heavy = m_arPieceCount[PC_WQ] + m_arPieceCount[PC_BQ] + m_arPieceCount[PC_WR] + m_arPieceCount[PC_BR];
     if (heavy == all) return false;
-    // 3.
     if constexpr (!Flag)
         if (HowManyFreeAroundWhiteKing<true, false>() == 0) return false;
-    // 4. Every flight square of the black king is a dead end.
+    // Every flight square of the black king is a dead end.
     if (!IsWhiteToMove() && m_pStack) {
         TChessboard lifted = *this;
         lifted.m_arBoard[BlackKingSquare()] = 0;
@@ -112,11 +110,9 @@ bool TChessboard::AreTherePrerequisitesForSeaSnake() const
                 return false;
         }
     }
-    // 5.
     for (int s = 0; s < 64; ++s)
         if (IsBlackPawn(m_arBoard[s]) && IsBlackPawnClearlyNotLocatedProperlyForSeaSnake(static_cast<signed char>(s)))
             return false;
-    // 6.
     if constexpr (Flag) {
         if (HowManyBlackFiguresCanMove<false, 1, 0, false, 0, false, false, 0>() == 0) return false;
         return !CanBlackSafelyCheckAfterAnyMoveByWhiteKing<true, true>();
@@ -189,11 +185,10 @@ bool TChessboard::AreMapsEqual(const TTurnBackMaps& a, const TTurnBackMaps& b)
 TChessboard::TSeaSnakeInfo TChessboard::ShouldUseSeaSnake(TSeaSnakeInfoEx& ex, TKingPath& path) const
 {
     const TSeaSnakeInfo none = TSeaSnakeInfo::None();
-    // 1-3.
     if (!m_pStack || !m_pProblem || BruteForcePassUnderWay(*this)) return none;
     if (!AreTherePrerequisitesForSeaSnake<false>()) return none;
     if (m_chWhiteKingChecker != NO_SQUARE) return none;
-    // 4. Black's mobility.
+    // Black's mobility.
     if (!AreThereUnblockedBlackPawns() && HowManyBlackFiguresCanMove<false, 2, 0, false, 0, false, false, 0>() <= 1) {
         unsigned char grid[64];
         bool pinnedRook = false;
@@ -203,20 +198,20 @@ TChessboard::TSeaSnakeInfo TChessboard::ShouldUseSeaSnake(TSeaSnakeInfoEx& ex, T
                              IsBlackFigureAbsolutelyPinned(static_cast<char>(s & 7), static_cast<char>(s >> 3));
         if (!pinnedRook && !IsBlackKingVsTwoWhitePawnsPosType()) return none;
     }
-    // 5. The blocked black pieces.
+    // The blocked black pieces.
     TCustomSetOfSquares<23> mating{}, doomed{}, protecting{}, captureMates{}, freeBlack{}, recordedPawns{},
         pawnMates{}, blockingPawns{};
     signed char turnBackMode = 0;
     TSeaSnakeInfo record = __AreBlackPiecesBlockedForSeaSnake(9, mating, doomed, protecting, captureMates, freeBlack,
                                                               recordedPawns, pawnMates, turnBackMode);
     if (!record.IsSeaSnake()) return record;
-    // 6. The white pieces.
+    // The white pieces.
     std::map<unsigned char, std::map<unsigned char, TCustomSetOfSquares<23>>> maps;
     if (!AllWhitePiecesButKingSeemToBeBlocking(record, mating, protecting, blockingPawns, freeBlack, maps, path)) {
         record.m_cPendulumSquare2 = -1;
         return record;
     }
-    // 7. The squares: the completion, or in the pinned-rook kind the approach square from the
+    // The squares: the completion, or in the pinned-rook kind the approach square from the
     // king's path (none when the path is too short to name one; no square is ever read at -1).
     TMapForcedDirections directions;
     if (record.m_cPinnedBlackRook < 0) {
@@ -225,12 +220,11 @@ TChessboard::TSeaSnakeInfo TChessboard::ShouldUseSeaSnake(TSeaSnakeInfoEx& ex, T
         record.m_cApproachSquare = path.size() >= 2 ? static_cast<signed char>(path[path.size() - 2].first) : -1;
         if (record.m_cApproachSquare < 0) record.m_cPendulumSquare2 = -1;
     }
-    // 8.
     if (!record.IsSeaSnake()) {
         GetThreadInfo().m_bSeaSnakeCompletionFailed = true;
         return record;
     }
-    // 9. What the search keeps of the analysis.
+    // What the search keeps of the analysis.
     TThreadInfo& info = GetThreadInfo();
     CopySet(doomed, info.m_seaSnakeDoomedFigures);
     CopySet(mating, info.m_seaSnakeMatingPieces);
@@ -241,9 +235,7 @@ TChessboard::TSeaSnakeInfo TChessboard::ShouldUseSeaSnake(TSeaSnakeInfoEx& ex, T
     m_pProblem->m_seaSnakeAvailableSquares.Insert<false>(this, ex.m_availability, record.m_cPendulumSquare2,
                                                          record.m_cPendulumSquare1, record.m_cApproachSquare,
                                                          directions);
-    // 10.
     FillSeaSnakeBishopBlockingPawns(*this);
-    // 11-12.
     const signed char pendulum = SeaSnakePendulumSquare(record);
     if (pendulum >= 0) record.m_bMateInTwoWithoutPendulum = FindMoveThatMatesInTwoMoves_IfTakeOff<0, 0, 0>(pendulum) > 0;
     record.m_bBlackKingVsTwoWhitePawns = IsBlackKingVsTwoWhitePawnsPosType();
@@ -253,7 +245,6 @@ TChessboard::TSeaSnakeInfo TChessboard::ShouldUseSeaSnake(TSeaSnakeInfoEx& ex, T
 
 bool TChessboard::ShouldUseSeaSnakeAfterFirstMove(unsigned char count, TMove* moves)
 {
-    // 1-2.
     if (!m_pStack || !m_pProblem || BruteForcePassUnderWay(*this) || !AreTherePrerequisitesForSeaSnake<true>())
         return false;
     THeuristicsWordScope restore(*this);
@@ -286,11 +277,10 @@ bool TChessboard::ShouldUseSeaSnakeAfterFirstMove(unsigned char count, TMove* mo
             ++j;
         return static_cast<long>(j);
     };
-    // 3.
     for (int i = 0; i < count; ++i) {
         if (StopForAllThreads(*this)) break;
         const TMove candidate = moves[i];
-        // b. A move taking back White's previous move.
+        // A move taking back White's previous move.
         if (m_pParent && m_pParent->m_pParent) {
             const TMove black = m_lastMove, white = m_pParent->m_lastMove;
             const bool blackQuiet = black.from == black.to || m_pParent->m_arBoard[black.to] == 0;
@@ -322,7 +312,7 @@ bool TChessboard::ShouldUseSeaSnakeAfterFirstMove(unsigned char count, TMove* mo
         }
         TChessboard defenceLocal;
         if (forcing) {
-            // e. Black's single defence.
+            // Black's single defence.
             TMove defence{};
             const unsigned char single = child->m_nPliesLeft < 16 ? child->IsSingleDefence<0, 1, true>(defence, -1)
                                                                    : child->IsSingleDefence<0, 3, true>(defence, -1);
@@ -334,7 +324,7 @@ bool TChessboard::ShouldUseSeaSnakeAfterFirstMove(unsigned char count, TMove* mo
             if (!answer.IsSeaSnake()) continue;
             judged = after;
         }
-        // f. Against the moves accepted before.
+        // Against the moves accepted before.
         long index = 0;
         if (accepted) {
             if (answer.m_cPinnedBlackRook >= 0) {
@@ -365,7 +355,6 @@ bool TChessboard::ShouldUseSeaSnakeAfterFirstMove(unsigned char count, TMove* mo
         keptMaps = problem.m_seaSnakeTurnBackMaps;
     }
     if (!accepted) return false;
-    // 4.
     info.m_seaSnakeDoomedFigures = keptDoomed;
     info.m_seaSnakeMatingPieces = keptMating;
     info.m_seaSnakeRecordedWhitePawns = keptRecorded;

@@ -98,10 +98,8 @@ TChessboard::TSeaSnakeInfo TChessboard::__AreBlackPiecesBlockedForSeaSnake(
                                                         mateCaptureSquares, freeBlackPieces, recordedWhitePawns,
                                                         pawnMateSquares, turnBackMode, false);
     }
-    // 4.
     if (IsSquare(record.m_cPendulumSquare2))
         record.m_cPendulumPiece = (signed char)m_arBoard[(unsigned char)record.m_cPendulumSquare2];
-    // 5-6.
     if (IsSquare(record.m_cPendulumSquare1) && IsWhite(m_arBoard[(unsigned char)record.m_cPendulumSquare1])) {
         record.m_cPendulumSquare2 = record.m_cPendulumSquare1 = -1;
     } else if (IsSquare(record.m_cPendulumSquare2)) {
@@ -110,7 +108,6 @@ TChessboard::TSeaSnakeInfo TChessboard::__AreBlackPiecesBlockedForSeaSnake(
         b.TakePieceOff((char)record.m_cPendulumSquare2, b.m_arBoard[(unsigned char)record.m_cPendulumSquare2]);
         if (!BlackHasAMove(b)) record.m_cPendulumSquare2 = record.m_cPendulumSquare1 = -1;
     }
-    // 7.
     if (record.m_cPendulumPiece == -1) {
         protectingWhitePieces.Clear();
         freeBlackPieces.Clear();
@@ -124,7 +121,6 @@ TChessboard::TSeaSnakeInfo TChessboard::AreBlackPiecesBlockedForSeaSnake(
     signed char& turnBackMode, bool afterBlackNullMove) const
 {
     TSeaSnakeInfo record = TSeaSnakeInfo::None();
-    // 1.
     if (!IsWhiteToMove()) {
         if (m_chBlackKingChecker != NO_SQUARE || m_nPliesLeft == 0) return record;
         TChessboard local;
@@ -134,7 +130,6 @@ TChessboard::TSeaSnakeInfo TChessboard::AreBlackPiecesBlockedForSeaSnake(
                                                       mateCaptureSquares, freeBlackPieces, recordedWhitePawns,
                                                       pawnMateSquares, turnBackMode, true);
     }
-    // 2.
     const bool given = m_pStack && GetThreadInfo().m_bSeaSnakeInfoGiven;
     const int bk = BlackKingSquare();
     if (given) {
@@ -149,7 +144,6 @@ TChessboard::TSeaSnakeInfo TChessboard::AreBlackPiecesBlockedForSeaSnake(
         turnBackMode = (signed char)std::max<int>(turnBackMode, kind);
         return all;
     };
-    // 3.
     for (int s = 0; s < 64; ++s) {
         const unsigned char code = m_arBoard[s];
         if ((code == BB || code == BR || code == BQ || code == BN) &&
@@ -169,7 +163,7 @@ TChessboard::TSeaSnakeInfo TChessboard::AreBlackPiecesBlockedForSeaSnake(
     };
     TSquares area{}, retest{};
     bool pendulumChosen = false;
-    // 4. Every piece but the bishops, then the bishops.
+    // Every piece but the bishops, then the bishops.
     for (const bool bishops : {false, true}) {
         for (int s = 0; s < 64 && !rejected; ++s) {
             const unsigned char code = m_arBoard[s];
@@ -283,7 +277,7 @@ TChessboard::TSeaSnakeInfo TChessboard::AreBlackPiecesBlockedForSeaSnake(
         }
     }
     if (rejected) return reject();
-    // 5. The black figures defending the pendulum must be doomed once it has swung.
+    // The black figures defending the pendulum must be doomed once it has swung.
     if (IsSquare(record.m_cPendulumSquare2)) {
         const int p2 = record.m_cPendulumSquare2, p1 = record.m_cPendulumSquare1;
         unsigned char list[32];
@@ -310,7 +304,7 @@ TChessboard::TSeaSnakeInfo TChessboard::AreBlackPiecesBlockedForSeaSnake(
             }
         }
     }
-    // 6. The running pawns, once the pendulum is known.
+    // The running pawns, once the pendulum is known.
     if (retest.m_nCount && IsSquare(record.m_cPendulumSquare2)) {
         signed char out = -1;
         for (int i = 0; i < retest.m_nCount; ++i)
@@ -322,7 +316,6 @@ TChessboard::TSeaSnakeInfo TChessboard::AreBlackPiecesBlockedForSeaSnake(
         record.m_cForcingReturnPiece = out;
         if (IsSquare(out)) record.m_cForcingReturnPieceCode = (signed char)m_arBoard[(unsigned char)out];
     }
-    // 7.
     if (m_pStack) GetThreadInfo().m_seaSnakeFreeBlackPieces = freeBlackPieces;
     return record;
 }
@@ -360,7 +353,6 @@ bool TChessboard::AllWhitePiecesButKingSeemToBeBlocking(
     TSquares& freeBlackPieces, std::map<unsigned char, std::map<unsigned char, TSquares>>& turnBackMaps,
     std::vector<std::pair<unsigned char, TSquares>>& kingPath) const
 {
-    // 1.
     const signed char rook = IsBlackPinnedRookOnKingPathPosType(info);
     kingPath.clear();
     std::map<unsigned char, std::map<unsigned char, TSquares>> result;
@@ -368,7 +360,6 @@ bool TChessboard::AllWhitePiecesButKingSeemToBeBlocking(
     signed char shieldingBishop = -1;
     std::vector<std::pair<unsigned char, TSquares>> shieldPath;
     const int bk = BlackKingSquare();
-    // 2.
     for (int s = 0; s < 64; ++s) {
         const unsigned char code = m_arBoard[s];
         if (!IsWhite(code) || code == WK) continue;
@@ -433,7 +424,6 @@ bool TChessboard::AllWhitePiecesButKingSeemToBeBlocking(
         // 2.5
         if (CanWhiteFigureMoveSafely<true>((char)s)) return false;
     }
-    // 3-4.
     turnBackMaps = result;
     if (shields == 1) {
         info.m_cPinnedBlackRook = rook;

@@ -270,11 +270,9 @@ bool TChessboard::IsBlackBishopBlockedForSeaSnake(signed char file, signed char 
                                                   const TCustomSetOfSquares<23>& mateCaptureSquares,
                                                   const TCustomSetOfSquares<23>& doomedFigures) const
 {
-    // 1-2.
     if (QuickMate(*this)) return false;
     const int start = Sq(file, rank);
     area.Insert((unsigned char)start);
-    // 3.
     for (const auto [df, dr] : {std::pair{-1, -1}, std::pair{-1, 1}, std::pair{1, -1}, std::pair{1, 1}}) {
         for (int f = file + df, r = rank + dr; OnBoard(f, r); f += df, r += dr) {
             const int s = Sq(f, r);
@@ -523,7 +521,7 @@ bool TChessboard::IsBlackPawnLocatedProperlyForSeaSnake(signed char file, signed
             const int verdict = side(w, dir);
             if (verdict != 0) return verdict > 0;
         }
-        // 4. The square on the path.
+        // The square on the path.
         const int s = Sq(file, w);
         const unsigned char code = m_arBoard[s];
         if (code != 0 && code != WK) {

@@ -90,11 +90,10 @@ int BlackPawnsAttacking(const TChessboard& node, int square)
 template <unsigned char R, unsigned char S, bool L, unsigned char N>
 bool TChessboard::FindMateOrForceReturn(uint16_t depth, signed char tracked, signed char home)
 {
-    // 1-2.
     if (m_nPliesLeft == 0) return false;
     if (FindMoveThatMates<0, 0, true>()) return true;
     if (depth <= 1 || m_nPliesLeft <= 1) return false;
-    // 3. The register.
+    // The register.
     if (m_pProblem && m_nTaskPlies >= 10 && IsComparable()) {
         unsigned char board[64];
         std::memcpy(board, m_arBoard, 64);
@@ -103,22 +102,20 @@ bool TChessboard::FindMateOrForceReturn(uint16_t depth, signed char tracked, sig
             m_pProblem->m_tempRegister.IsMate(m_nPliesLeft, board, m_nSpecialHeuristics, m_nHeuristicsParams) > 0)
             return true;
     }
-    // 4. Quicker mate.
+    // Quicker mate.
     if (depth >= 9 ? LookForQuickerMate<0, 9, true, true>()
         : depth >= 7 ? LookForQuickerMate<0, 7, true, true>()
         : depth >= 5 ? LookForQuickerMate<0, 5, true, true>()
                      : false)
         return true;
-    // 5.
     const TMove blackLast = m_lastMove;
     const TChessboard* before = m_pParent;
     const bool promoted = before && IsPromotionMove(blackLast) && m_nPliesLeft > depth;
-    // 6. White's moves.
+    // White's moves.
     TMove moves[kSideMoves];
     int count = WhiteMovesForReplies(*this, moves);
     if (depth >= 7) count = SortWhiteMovesInLFQMD(count, moves);
     if (count <= 0) return false;
-    // 7.
     for (int i = 0; i < count; ++i) {
         const TMove m = moves[i];
         TChessboard childLocal;
@@ -191,7 +188,6 @@ bool TChessboard::FindMateOrForceReturn(uint16_t depth, signed char tracked, sig
         // 7.5 A stalemate is no success.
         if (replied || child->m_chBlackKingChecker != NO_SQUARE) return true;
     }
-    // 8.
     return false;
 }
 template bool TChessboard::FindMateOrForceReturn<1, 0, true, 5>(uint16_t, signed char, signed char);
@@ -201,14 +197,13 @@ template bool TChessboard::FindMateOrForceReturn<2, 2, true, 3>(uint16_t, signed
 template <int N, bool B>
 bool TChessboard::WasItMateThreat(const TChessboard* ancestor)
 {
-    // 1.
     if (!ancestor || ancestor->m_chBlackKingChecker != NO_SQUARE || ancestor->m_nPliesLeft == 0) return false;
-    // 2. The nodes between are saved whole and put back after the probe, which reuses their
+    // The nodes between are saved whole and put back after the probe, which reuses their
     // slots of the node stack.
     TChessboard* middle = m_pParent;
     const TChessboard savedSelf = *this;
     const TChessboard savedMiddle = middle ? *middle : *this;
-    // 3. Black passes in the ancestor's child slot.
+    // Black passes in the ancestor's child slot.
     bool threat = false;
     {
         TChessboard passLocal;
@@ -216,11 +211,9 @@ bool TChessboard::WasItMateThreat(const TChessboard* ancestor)
         const unsigned char king = pass->BlackKingSquare();
         TMove null{king, king, 0, 0};
         pass->MakeBlackMove<0, false, false>(null, false);
-        // 4.
         threat = pass->FindMoveThatMates<0, 0, true>() != 0 || ShortMate(*pass, ancestor) ||
                  (pass->m_nPliesLeft >= 5 && pass->FindMoveThatMatesInThreeMoves<true>());
     }
-    // 5.
     if (middle) *middle = savedMiddle;
     *this = savedSelf;
     return threat;
@@ -249,10 +242,8 @@ template <bool B>
 bool TChessboard::CanWhiteForceMove(signed char from, signed char to)
 {
     if (m_nPliesLeft < 2) return false;
-    // 1.
     TMove checks[kSideMoves];
     const int n = AllWhiteCheckingMoves(*this, checks);
-    // 2.
     for (int i = 0; i < n; ++i) {
         TChessboard local;
         TChessboard* child = MakeChildCopy(local);
@@ -269,7 +260,6 @@ bool TChessboard::CanWhiteForceMove(signed char from, signed char to)
         if (r == 1 && replies[0].from == static_cast<unsigned char>(from) && replies[0].to == static_cast<unsigned char>(to))
             return true;
     }
-    // 3.
     return false;
 }
 template bool TChessboard::CanWhiteForceMove<true>(signed char, signed char);
@@ -284,11 +274,9 @@ bool TChessboard::CanBlackFiguresBreakLooseInSeaSnake()
     // The checking move of two plies earlier (instance 2).
     const TMove check = m_pParent ? m_pParent->m_lastMove : TMove{255, 255, 0, 0};
     const int checkFrom = check.from, checkTo = check.to;
-    // 1.
     TMove moves[kSideMoves];
     const int n = BlackMovesForReplies(*this, moves);
     if (n == 0) return false;
-    // 2.
     for (int i = 0; i < n; ++i) {
         const TMove v = moves[i];
         const unsigned char piece = m_arBoard[v.from];
@@ -339,7 +327,6 @@ bool TChessboard::CanBlackFiguresBreakLooseInSeaSnake()
             return true;
         }
     }
-    // 3.
     return false;
 }
 template bool TChessboard::CanBlackFiguresBreakLooseInSeaSnake<0>();
@@ -347,7 +334,7 @@ template bool TChessboard::CanBlackFiguresBreakLooseInSeaSnake<2>();
 
 bool TChessboard::AreBlackStillHelplessAfterFigureCheckInSeaSnake()
 {
-    // 1. Short remainders: the quick-mate probe alone.
+    // Short remainders: the quick-mate probe alone.
     switch (m_nPliesLeft) {
         case 0: return false;
         case 1: return FindMoveThatMates<0, 0, true>() != 0;
@@ -359,10 +346,9 @@ bool TChessboard::AreBlackStillHelplessAfterFigureCheckInSeaSnake()
         default: break;
     }
     if (m_nPliesLeft < 13 || !m_pParent) return false;
-    // 2.
     TMove replies[kSideMoves];
     const int n = FindMoves4WhiteWhenChecked(replies);
-    // 3. The pin condition.
+    // The pin condition.
     const int from = m_lastMove.from, to = m_lastMove.to;
     const TChessboard* twoUp = m_pParent->m_pParent;
     bool pinnedBefore = false;
@@ -373,7 +359,6 @@ bool TChessboard::AreBlackStillHelplessAfterFigureCheckInSeaSnake()
     }
     if (!pinnedBefore && !IsBlackFigureAbsolutelyPinned(static_cast<char>(to & 7), static_cast<char>(to >> 3)))
         return false;
-    // 4-5.
     for (int i = 0; i < n; ++i) {
         TChessboard local;
         TChessboard* child = MakeChildCopy(local);
@@ -383,6 +368,5 @@ bool TChessboard::AreBlackStillHelplessAfterFigureCheckInSeaSnake()
                                                : child->CanBlackFiguresBreakLooseInSeaSnake<2>();
         if (!loose) return true;
     }
-    // 6.
     return false;
 }

@@ -86,10 +86,9 @@ bool TMapOfSeaSnakeAvailableSquares::RemoveWhiteKingAndHalfBlocked(TChessboardRe
                                                                    signed char a, signed char b,
                                                                    const TChessboard* board)
 {
-    // 1.
     static_assert(WK == 65);
     if (unsigned char* king = __memchr64<WK>(key.m_arBoard)) *king = 0;
-    // 2. The pendulum piece where the thread's record says it swings.
+    // The pendulum piece where the thread's record says it swings.
     const TChessboard::TSeaSnakeInfo* info = ThreadSeaSnakeInfo(board);
     if (info && info->m_cPendulumSquare2 != -1) {
         const unsigned char piece = static_cast<unsigned char>(info->m_cPendulumPiece);
@@ -105,7 +104,7 @@ bool TMapOfSeaSnakeAvailableSquares::RemoveWhiteKingAndHalfBlocked(TChessboardRe
         key.m_arBoard[square] = 0;
         return true;
     }
-    // 3. Before the pendulum is known: a black piece on a or b, else a half-blocked one next to
+    // Before the pendulum is known: a black piece on a or b, else a half-blocked one next to
     // them (no square outside the board is read).
     for (int square : {static_cast<int>(a), static_cast<int>(b)}) {
         if (!IsSquare(square)) continue;
@@ -154,7 +153,6 @@ template <bool Replace>
 void TMapOfSeaSnakeAvailableSquares::Insert(const TChessboard* board, const signed char* available, signed char a,
                                             signed char b, signed char approach, const TMapForcedDirections& forced)
 {
-    // 1-2.
     TChessboardRegisterItem__<true> key;
     std::memcpy(key.m_arBoard, board->m_arBoard, 64);
     RemoveWhiteKingAndHalfBlocked(key, a, b, board);
@@ -163,14 +161,14 @@ void TMapOfSeaSnakeAvailableSquares::Insert(const TChessboard* board, const sign
         const auto it = m_map.find(key);
         if (it != m_map.end() && !it->second.back().m_bProvisional) return;
     }
-    // 3-5. Filled outside the lock: no other thread sees the fresh record yet.
+    // Filled outside the lock: no other thread sees the fresh record yet.
     TSeaSnakeAvailableSquares fresh;
     std::memcpy(fresh.m_arAvailable, available, sizeof fresh.m_arAvailable);
     fresh.m_mapForcedDirections = forced;
     // A record whose walks a stop cut short is never stored as if it were complete.
     if (!board->FillTurnBackSquaresAndDistances(fresh, approach)) return;
     fresh.m_bProvisional = board->m_nPliesLeft <= 8;
-    // 6. The later of two threads storing under one key wins.
+    // The later of two threads storing under one key wins.
     std::lock_guard<std::recursive_mutex> lock(csMapOfSeaSnakeAvailableSquares);
     m_map[key].push_back(fresh);
 }

@@ -52,18 +52,16 @@ TChessboard::TSeaSnakeInfoEx TChessboard::FillCompleteSeaSnakeInfo(TSeaSnakeInfo
                                                                    const TCustomSetOfSquares<23>& mateCaptureSquares,
                                                                    TMapForcedDirections& directions) const
 {
-    // 1.
     TSeaSnakeInfoEx result = TSeaSnakeInfoEx::None();
     CopyBlockingPawns(result, blockingPawns);
     const signed char p0 = info.m_cPendulumSquare2;
     if (!IsSquare(p0)) return result;
-    // 2. Without a second square there is no manoeuvre to complete.
+    // Without a second square there is no manoeuvre to complete.
     if (info.m_cPendulumSquare1 == -1) info.m_cPendulumSquare1 = GetHalfBlockedSecondSquare(p0, matingPieces, mateCaptureSquares);
     if (!IsSquare(info.m_cPendulumSquare1)) {
         info.m_cPendulumSquare2 = -1;
         return result;
     }
-    // 3.
     signed char a = GetApproachableNeighbour<Mode>(info.m_cPendulumSquare2, info.m_cPendulumSquare1, info);
     if (a == -1) a = GetPosForWhiteKingIfDefendingPendulum(info);
     if (a == -1) a = GetPosForWhiteKingIfVulnerablePendulum(info);
@@ -72,9 +70,8 @@ TChessboard::TSeaSnakeInfoEx TChessboard::FillCompleteSeaSnakeInfo(TSeaSnakeInfo
         return result;
     }
     info.m_cApproachSquare = a;
-    // 4.
     if (KingDistance(a, info.m_cPendulumSquare2) <= 1) std::swap(info.m_cPendulumSquare1, info.m_cPendulumSquare2);
-    // 5. Pendulum square 1 may be attacked only by the pendulum itself.
+    // Pendulum square 1 may be attacked only by the pendulum itself.
     bool swapped = false;
     for (;;) {
         const int d = info.m_cPendulumSquare1;
@@ -97,12 +94,10 @@ TChessboard::TSeaSnakeInfoEx TChessboard::FillCompleteSeaSnakeInfo(TSeaSnakeInfo
         std::swap(info.m_cPendulumSquare1, info.m_cPendulumSquare2);
         swapped = true;
     }
-    // 6.
     TCustomSetOfSquares<64> doomed{};
     for (int i = 0; i < doomedFigures.m_nCount; ++i) doomed.Insert(doomedFigures[i]);
     result = LookForTurnBackSquare<false, Mode>(info, doomed, directions);
     CopyBlockingPawns(result, blockingPawns);
-    // 7.
     if (IsSquare(info.m_cApproachSquare) && IsSquare(info.m_cTurnBackSquare)) {
         signed char path[64];
         const int t = info.m_cTurnBackSquare;
@@ -159,7 +154,6 @@ template <char Mode>
 signed char TChessboard::GetApproachableNeighbour(signed char square2, signed char square1, TSeaSnakeInfo& info) const
 {
     if (!IsSquare(square2) || !IsSquare(square1)) return -1;
-    // 1.
     signed char map[64];
     {
         const TSeaSnakeInfo copy = info;
@@ -167,7 +161,6 @@ signed char TChessboard::GetApproachableNeighbour(signed char square2, signed ch
     }
     map[(unsigned char)square2] = map[(unsigned char)square1] = 0;
     const unsigned char piece = (unsigned char)info.m_cPendulumPiece;
-    // 2.
     int best = -1;
     for (const int p : {(int)square2, (int)square1}) {
         for (const auto& [df, dr] : kNeighbourOrder) {
@@ -203,9 +196,7 @@ signed char TChessboard::GetApproachableNeighbour(signed char square2, signed ch
                 best = n;
         }
     }
-    // 3.
     if (best >= 0) return (signed char)best;
-    // 4.
     const int holder = m_arBoard[(unsigned char)square2] ? square2 : square1;
     if (m_arBoard[holder] == BN) return -1;
     const int bk = BlackKingSquare();
@@ -261,14 +252,12 @@ bool TChessboard::IsAnySquareAroundAvailable(signed char file, signed char rank,
 
 signed char TChessboard::GetPosForWhiteKingIfDefendingPendulum(TSeaSnakeInfo&) const
 {
-    // 1.
     {
         TSavedNode lifted(*this);
         lifted.Board().m_arBoard[WhiteKingSquare()] = 0;
         unsigned char grid[64];
         if (lifted.Board().GetFreeAroundBlackKing(grid) != 0) return -1;
     }
-    // 2.
     const int bk = BlackKingSquare();
     for (const auto& [df, dr] : kNeighbourOrder) {
         const int f = FileOf(bk) + df, r = RankOf(bk) + dr;
@@ -307,13 +296,11 @@ signed char TChessboard::GetPosForWhiteKingIfVulnerablePendulum(TSeaSnakeInfo& i
 {
     const int p2 = info.m_cPendulumSquare2, p1 = info.m_cPendulumSquare1;
     if (!IsSquare(p2) || !IsSquare(p1)) return -1;
-    // 1.
     if (!CouldWhiteCapture((char)FileOf(p2), (char)RankOf(p2)) && !CouldWhiteCapture((char)FileOf(p1), (char)RankOf(p1)))
         return -1;
-    // 2.
     const int at = IsBlack(m_arBoard[p2]) ? p2 : p1;
     for (const int target : {p2, p1}) {
-        // 3-4. The pendulum on the target square, each white capture there in turn.
+        // The pendulum on the target square, each white capture there in turn.
         TCustomSetOfSquares<64> squares{};
         {
             TSavedNode saved(*this);
@@ -339,7 +326,6 @@ signed char TChessboard::GetPosForWhiteKingIfVulnerablePendulum(TSeaSnakeInfo& i
 void TChessboard::GetWhiteKingPosForFastMateAfter(TCustomSetOfSquares<64>& out, TMove move) const
 {
     out.Clear();
-    // 1.
     TChessboard local;
     const TChessboard* node = this;
     if (!IsWhiteToMove()) {
@@ -349,14 +335,12 @@ void TChessboard::GetWhiteKingPosForFastMateAfter(TCustomSetOfSquares<64>& out, 
         node = pass;
     }
     if (node->m_nPliesLeft < 2) return;
-    // 2.
     TSavedNode saved(*node);
     TChessboard& b = saved.Board();
     b.m_nSpecialHeuristics &= ~(uint32_t)SH_DONTLETFIGUREUNBLOCK;
     b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
     const int wk = b.WhiteKingSquare();
     b.m_arBoard[wk] = 0;
-    // 3.
     for (int s = 0; s < 64; ++s) {
         if (node->m_arBoard[s] != 0 || s == move.to || IsSquareBetween((unsigned char)s, move.from, move.to)) continue;
         if (b.IsSquareAttackedByBlack<true>((char)FileOf(s), (char)RankOf(s))) continue;

@@ -44,13 +44,11 @@ bool TChessboard::AnyFreeWhitePawnsInSeaSnakeAfterCaptureOn(signed char square) 
     if (!m_pStack || !IsSquare(square)) return false;
     const TCustomSetOfSquares<23>& pawns = GetThreadInfo().m_seaSnakeRecordedWhitePawns;
     for (int i = 0; i < pawns.m_nCount; ++i) {
-        // 1-2.
         const signed char now = FollowSquareThroughLine(static_cast<signed char>(pawns[i]), false);
         if (!IsSquare(now) || std::abs((now & 7) - (square & 7)) > 1) continue;
         const int file = now & 7, rank = now >> 3;
-        // 3.
         if (rank == 7) return true;
-        // 4. Its way up the file.
+        // Its way up the file.
         bool free = true;
         for (int r = rank + 1; r <= 7 && free; ++r) {
             const unsigned char code = m_arBoard[r * 8 + file];
@@ -103,13 +101,12 @@ bool TChessboard::CanPendulumBeCapturedBy(signed char pendulum, signed char whit
         if (m_arBoard[white] != WR || !IsWhiteRookPinning(static_cast<char>(wf), static_cast<char>(wr))) return false;
         return ((pendulum & 7) == wf && (bk & 7) == wf) || ((pendulum >> 3) == wr && (bk >> 3) == wr);
     };
-    // 1-3.
     if (KingDistance(pendulum, bk) == 1) return false;
     if (m_pStack && GetThreadInfo().m_seaSnakeMatingPieces.Contains(static_cast<unsigned char>(white)))
         return rookException();
     if (white == wk)
         return IsSquareAttackedByBlack<true>(static_cast<char>(pf), static_cast<char>(pr)) ? rookException() : true;
-    // 4-5. A piece that is pinned only along its line to the king.
+    // A piece that is pinned only along its line to the king.
     return IsWhitePinnedForMove(*this, white, pendulum) ? rookException() : true;
 }
 
@@ -119,12 +116,10 @@ unsigned char TChessboard::FindSeaSnakeCaptureMoves(unsigned char count, TMove* 
     const int n = GenerateWhiteMoves(*this, all);
     for (int i = 0; i < n; ++i) {
         TMove move = all[i];
-        // 2.
         if (move.from == WhiteKingSquare() || m_arBoard[move.from] == WP || !IsBlackPawn(m_arBoard[move.to])) continue;
         TChessboard childLocal;
         TChessboard* child = MakeChildCopy(childLocal);
         if (!child->MakeWhiteMove<0, false, false>(move) || child->m_chBlackKingChecker == NO_SQUARE) continue;
-        // 3-4.
         TMove evasions[kSideMoves];
         const int e = child->FindMoves4BlackWhenChecked(evasions);
         bool accepted = true;
@@ -157,12 +152,10 @@ unsigned char TChessboard::FindSeaSnakeMovesByControllingPieces(unsigned char co
     if (!m_pProblem) return count;
     const bool leaveOutFirst = !m_pProblem->m_seaSnakeOnlyAfter.empty();
     for (const auto& [white, entries] : m_pProblem->m_seaSnakeTurnBackMaps) {
-        // 1.
         const signed char now = FollowSquareThroughLine(static_cast<signed char>(white), leaveOutFirst);
         if (!IsSquare(now) || !(m_arBoard[static_cast<unsigned char>(now)] & WHITE)) continue;
         TMove moves[kSideMoves];
         const int n = FindMoves4WhiteByIndex<false, false>(static_cast<unsigned char>(now), moves);
-        // 2.
         for (int i = 0; i < n; ++i) {
             TChessboard childLocal;
             TChessboard* child = MakeChildCopy(childLocal);
@@ -207,7 +200,6 @@ bool TChessboard::LookForQuickerMateAfterSeaSnake()
         }
     }
     *this = saved;
-    // 2.
     if (steps < 6 || HowManyBlackFiguresCanMove<true, 1, 1, false, 0, false, false, 0>() != 0)
         return LookForQuickerMate<0, 13, true, true>();
     if (steps == 6) return LookForQuickerMate<0, 15, true, true>();
@@ -229,20 +221,20 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
     const TChessboard* parent = m_pParent;
     const bool first = m_nPliesLeft == m_nTaskPlies;
 
-    // 1. Depth gate.
+    // Depth gate.
     const int gate = 2 * (info.m_bRunningBlackPawns ? 1 : 0) + 2 * thread.m_cSeaSnakeTurnBackMode + 5;
     if (m_nPliesLeft <= gate) {
         THeuristicsWordScope suspend(*this);
         suspend.Set(m_nSpecialHeuristics & ~static_cast<uint32_t>(SH_SEASNAKE));
         return GenerateWhiteMoves(*this, out);
     }
-    // 2. Release bookkeeping of Black's last move.
+    // Release bookkeeping of Black's last move.
     if ((m_wState & SEASNAKE_STATE_RELEASED) && parent && IsBlackPawn(m_arBoard[last.to]) &&
         (last.from & 7) != (last.to & 7) && last.from >= 8 && m_arBoard[last.from - 8] == WP)
         thread.m_seaSnakeReleasedPawns.Insert(static_cast<unsigned char>(last.from - 8));
     m_wState &= static_cast<uint16_t>(~SEASNAKE_STATE_RETURN);
 
-    // 3. The pendulum.
+    // The pendulum.
     int pendulum = SeaSnakePendulumSquare(info);
     if (!IsSquare(pendulum)) pendulum = -1;
     if (pendulum < 0 && parent && last.from != last.to) {
@@ -266,7 +258,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
             return CapturesOn<true>(*this, out, last.to);
         }
     }
-    // 4. A pendulum square on the eighth rank that a white pawn can take over.
+    // A pendulum square on the eighth rank that a white pawn can take over.
     if (!checked && ((two >> 3) == 7 || (one >> 3) == 7) && pendulum != two && pendulum != one) {
         unsigned char n = 0;
         for (int s : {two, one})
@@ -283,7 +275,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
             return n;
         }
     }
-    // 5. Black king against two white pawns.
+    // Black king against two white pawns.
     if (parent && m_arBoard[last.to] == BK && info.m_bBlackKingVsTwoWhitePawns && IsBlackKingVsTwoWhitePawnsPosType()) {
         SwitchSeaSnakeOff(*this);
         const int n = GenerateWhiteMoves(*this, out);
@@ -292,7 +284,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
         const unsigned char sorted = SortWhiteMoves(n, out, mate, best, false, nullptr);
         return static_cast<uint16_t>(sorted | (mate > 0 ? MATE_PROVEN : 0));
     }
-    // 6. Black promoted.
+    // Black promoted.
     if (parent && IsPromotion(last)) {
         if (FindMoveThatMatesInFourMoves<false, true>()) {
             out[0] = thread.m_moveProbeMate;
@@ -312,9 +304,8 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
     unsigned char quickCount = 0;
     TSeaSnakePawnStage stage;
     if (parent) {
-        // 8. A free black piece moved, or the white pawns' stage.
+        // A free black piece moved, or the white pawns' stage.
         if (thread.m_seaSnakeFreeBlackPieces.Contains(last.from)) {
-            // 9.
             const unsigned char c = CapturesOn<true>(*this, out, last.to);
             if (c == 0) return GiveUpSeaSnake(*this, out);
             for (unsigned char i = 0; i < c; ++i) {
@@ -367,7 +358,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
             if (RunSeaSnakePawnStage(*this, pendulum, out, stage, result)) return result;
         }
 
-        // 10. The pendulum taken by its attackers; the king only where it stays safe.
+        // The pendulum taken by its attackers; the king only where it stays safe.
         if (pendulum >= 0) {
             TMove captures[kSideMoves];
             const unsigned char c = FindMovesToCapturePendulum(captures);
@@ -382,7 +373,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
             }
             if (kept) return kept;
         }
-        // 11a. The checking piece that took goes back.
+        // The checking piece that took goes back.
         const TChessboard* grand = parent->m_pParent;
         const TMove whiteLast = parent->m_lastMove;
         if (grand && IsWhiteFigure(m_arBoard[whiteLast.to]) && parent->m_chBlackKingChecker != NO_SQUARE &&
@@ -396,7 +387,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
             out[0] = TMove{whiteLast.to, whiteLast.from, 0, 1};
             return 1;
         }
-        // 11b. Quick-mate captures of a black figure that has just moved.
+        // Quick-mate captures of a black figure that has just moved.
         if (IsBlackFigure(m_arBoard[last.to])) {
             TMove onto[kSideMoves];
             const unsigned char n = FindMoves4WhiteOn<false, false>(static_cast<signed char>(last.to), onto);
@@ -411,7 +402,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
             }
         }
     }
-    // 12. The pinned-rook walk.
+    // The pinned-rook walk.
     if (info.m_cPinnedBlackRook >= 0 && m_arBoard[static_cast<unsigned char>(info.m_cPinnedBlackRook)] == BR && !checked) {
         const auto& path = thread.m_seaSnakeKingPath;
         std::size_t j = 0;
@@ -443,13 +434,13 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
             }
         }
     }
-    // 13. The rook-return and sweeping-rook rules of running black pawns.
+    // The rook-return and sweeping-rook rules of running black pawns.
     if (info.m_bRunningBlackPawns && !checked) {
         uint16_t result = 0;
         if (RunSeaSnakeRookRules(*this, pendulum, out, result)) return result;
     }
 
-    // 14. The turn-back analysis is recomputed when the line changed what it rests on.
+    // The turn-back analysis is recomputed when the line changed what it rests on.
     if (parent && m_nPliesLeft < m_nTaskPlies) {
         const TChessboard* grand = parent->m_pParent;
         const TMove whiteLast = parent->m_lastMove;
@@ -487,7 +478,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
                                                                      directions);
         }
     }
-    // 15. The king record.
+    // The king record.
     TMapOfSeaSnakeAvailableSquares& cache = m_pProblem->m_seaSnakeAvailableSquares;
     const TSeaSnakeAvailableSquares* table = nullptr;
     {
@@ -502,7 +493,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
         table = blackTookFigure || reversed ? cache.FindOrRetrieve(this, info.m_cPendulumSquare2, info.m_cPendulumSquare1)
                                             : cache.Find(this, info.m_cPendulumSquare2, info.m_cPendulumSquare1);
     }
-    // 16. No record below the first White node.
+    // No record below the first White node.
     if (!table && !first && parent) {
         const TChessboard* grand = parent->m_pParent;
         bool goOn = false;
@@ -555,7 +546,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
             return GenerateWhiteMoves(*this, out);
         }
     }
-    // 17. The base moves: the king's, and those of the pawns that only block.
+    // The base moves: the king's, and those of the pawns that only block.
     unsigned char count = FindMoves4WhiteByIndex<false, false>(WhiteKingSquare(), out);
     const auto& blocking = thread.m_seaSnakeInfoEx.m_blockingWhitePawns;
     for (int i = 0; i < blocking.m_nCount && i < 8; ++i) {
@@ -634,7 +625,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
         second = static_cast<signed char>(approach);
     else if (WhiteKingSquare() == approach && m_arBoard[two] == 0)
         second = static_cast<signed char>(one);
-    // 19. Appended moves.
+    // Appended moves.
     if (!first && parent && IsBlackPawn(m_arBoard[last.to])) count = FindSeaSnakeCaptureMoves(count, out);
     if (!m_pProblem->m_seaSnakeTurnBackMaps.empty() && m_nPliesLeft >= 14)
         count = FindSeaSnakeMovesByControllingPieces(count, out);
@@ -670,7 +661,7 @@ uint16_t TChessboard::FindSeaSnakeMoves(TMove* out)
             }
         }
     }
-    // 20. The manoeuvre's order; without a record, the squares Black does not attack serve.
+    // The manoeuvre's order; without a record, the squares Black does not attack serve.
     signed char substitute[64];
     const signed char* available = table ? table->m_arAvailable : substitute;
     if (!table) FillSquaresNotAttackedByBlack<0>(substitute, &info);

@@ -133,7 +133,7 @@ private:
         const unsigned char mover = m_node.m_arBoard[f];
         const bool byKing = f == king;
         int key = KeyDistance(t, m_b) + 8 * KeyDistance(t, m_a);
-        // 2. The approach bonus.
+        // The approach bonus.
         if (m_table[t] > 0) {
             const bool second = IsSecondTarget(t);
             if (second && (byKing || Legacy)) {
@@ -148,7 +148,7 @@ private:
                 key -= 20;
             }
         }
-        // 3. Captures; a white pawn moving diagonally to an empty square takes en passant.
+        // Captures; a white pawn moving diagonally to an empty square takes en passant.
         int taken = t;
         if (mover == WP && (f & 7) != (t & 7) && m_node.m_arBoard[t] == 0) taken = m_node.m_lastMove.to;
         const unsigned char victim = IsSquare(taken) ? m_node.m_arBoard[taken] : 0;
@@ -164,7 +164,7 @@ private:
                 key = kBest;
             }
         }
-        // 4. By mover.
+        // By mover.
         if (mover == WP) return kBest;
         if (!byKing) return FollowsWhiteMoves(f) ? (Legacy ? -125 : -124) : key;
         if (m_table[t] <= 0 || (Legacy ? key == -128 : key < -126)) return key;
@@ -202,7 +202,7 @@ private:
         return up && up->m_lastMove.to == up->WhiteKingSquare();
     }
 
-    // 5. The pawn scan of a king step onto an available square.
+    // The pawn scan of a king step onto an available square.
     int PawnScan(const TMove& move, int key)
     {
         const int t = move.to, tf = t & 7, tr = t >> 3;

@@ -139,21 +139,18 @@ signed char TChessboard::FindSeaSnakeShortestPathToTarget(unsigned char file, un
 {
     const int s = rank * 8 + file, t = targetRank * 8 + targetFile;
     int best = static_cast<unsigned char>(bound);
-    // 1-2.
     path[static_cast<unsigned char>(depth)] = static_cast<signed char>(s);
     const int n = static_cast<unsigned char>(depth) + 1;
     if (s == t) return static_cast<signed char>(n);
-    // 3. One king step per White move left, unless a quicker-mate search asks.
+    // One king step per White move left, unless a quicker-mate search asks.
     const bool nested = m_pStack && GetThreadInfo().m_nLFQMNesting != 0;
     if (n > m_nPliesLeft / 2 + 1 && !nested) return static_cast<signed char>(NO_PATH);
-    // 4.
     if (n >= 12 && AdjacentSquaresVisited(path, static_cast<signed char>(n), forced))
         return static_cast<signed char>(NO_PATH);
-    // 5-6.
     TCustomSetOfSquares<23> allowed;
     const bool restricted = ForcedNextSquares(forced, s, allowed);
     if (MustLeavePathSearch(*this)) return static_cast<signed char>(NO_PATH);
-    // 7. The steps towards the target first.
+    // The steps towards the target first.
     const int dx = targetFile >= file ? 1 : -1, dy = targetRank >= rank ? 1 : -1;
     int steps[8][2];
     if (file == targetFile) {
@@ -163,7 +160,6 @@ signed char TChessboard::FindSeaSnakeShortestPathToTarget(unsigned char file, un
         const int order[8][2] = {{dx, dy}, {dx, 0}, {dx, -dy}, {0, dy}, {0, -dy}, {-dx, dy}, {-dx, 0}, {-dx, -dy}};
         std::memcpy(steps, order, sizeof steps);
     }
-    // 8.
     signed char saved[64];
     bool found = false;
     for (const auto& [df, dr] : steps) {
@@ -186,9 +182,8 @@ signed char TChessboard::FindSeaSnakeShortestPathToTarget(unsigned char file, un
             found = true;
         }
     }
-    // 9.
     if (found) std::memcpy(path, saved, static_cast<std::size_t>(best));
-    // 10. A safer first step: the king's move is legal and Black cannot check afterwards.
+    // A safer first step: the king's move is legal and Black cannot check afterwards.
     if constexpr (SaferFirstStep) {
         const unsigned char startCode = m_arBoard[s];
         if (found && best >= 3 && (startCode == 0 || startCode == WK)) {

@@ -48,16 +48,15 @@ bool TChessboard::IsPendulumCapturableOnApproachableSquare() const
 unsigned char TChessboard::FindMovesToCapturePendulum(TMove* out) const
 {
     const TSeaSnakeInfo& info = GetThreadInfo().m_seaSnakeInfo;
-    // 1. The pendulum, or where it has just gone.
+    // The pendulum, or where it has just gone.
     int p = SeaSnakePendulumSquare(info);
     if (p < 0) {
         if (!m_pParent || m_lastMove.IsNull() || m_pParent->SeaSnakePendulumSquare(info) != m_lastMove.from) return 0;
         p = m_lastMove.to;
     }
     if (!IsSquare(p)) return 0;
-    // 2.
     if (m_chWhiteKingChecker != NO_SQUARE && m_chWhiteKingChecker != p) return 0;
-    // 3. The white pieces that may take it.
+    // The white pieces that may take it.
     unsigned char attackers[16];
     const unsigned char a = IsSquareAttackedByWhite3<EInclKing(1), EInclPinned(1), EOneIsEnough(0), EInclBatteries(1)>(
         static_cast<char>(p & 7), static_cast<char>(p >> 3), attackers);
@@ -66,7 +65,6 @@ unsigned char TChessboard::FindMovesToCapturePendulum(TMove* out) const
         if (attackers[i] < 64 && CanPendulumBeCapturedBy(static_cast<signed char>(p), static_cast<signed char>(attackers[i])))
             capturers.Insert(attackers[i]);
     if (!capturers.m_nCount) return 0;
-    // 4-5.
     TMove captures[kSideMoves];
     const unsigned char c = CapturesOn<false>(*this, captures, p);
     unsigned char n = 0;
@@ -102,19 +100,16 @@ bool TChessboard::IsWhitePawnDefendingAgainstCheckByMovablePendulum(signed char 
                                                                     const signed char* available,
                                                                     signed char excluded) const
 {
-    // 1.
     check = false;
     if (!IsSquare(pendulum) || toRank * 8 + toFile == pendulum || m_nPliesLeft == 0) return false;
-    // 2.
     TChessboard local;
     TChessboard* child = MakeChildCopy(local);
     TMove move{static_cast<unsigned char>(rank * 8 + file), static_cast<unsigned char>(toRank * 8 + toFile),
                static_cast<unsigned char>(toRank == 7 ? PT_QUEEN : 0), 0};
     if (!child->MakeWhiteMove<0, false, false>(move)) return false;
-    // 3.
     TCustomSetOfSquares<23> checks{};
     if (!child->CanPendulumCheck(pendulum, checks) || !checks.m_nCount) return false;
-    // 4. The checks that count; one from a square the pawn guarded makes the move bad.
+    // The checks that count; one from a square the pawn guarded makes the move bad.
     const int wk = child->WhiteKingSquare();
     for (int i = 0; i < checks.m_nCount; ++i) {
         const int c = checks[i];
@@ -251,15 +246,14 @@ void TChessboard::AddMissingWhitePawnsForSeaSnake(TCustomSetOfSquares<23>& list)
 void TChessboard::AddMissingWhitePawnForSeaSnake(TCustomSetOfSquares<23>& list, signed char file, signed char rank) const
 {
     const unsigned char square = static_cast<unsigned char>(rank * 8 + file);
-    // 1.
     if (GetThreadInfo().m_seaSnakeMatingPieces.Contains(square)) return;
     const auto passable = [&](int f, int r) { return m_arBoard[r * 8 + f] == 0 || m_arBoard[r * 8 + f] == WK; };
-    // 2. A black pawn ahead on its own file.
+    // A black pawn ahead on its own file.
     for (int r = rank + 1; r <= 6; ++r) {
         if (IsBlackPawn(m_arBoard[r * 8 + file])) return;
         if (!passable(file, r)) break;
     }
-    // 3. The file beyond the pawn, seen from the black pawn.
+    // The file beyond the pawn, seen from the black pawn.
     const int g = 2 * file - (m_lastMove.to & 7);
     if (g >= 0 && g <= 7 && rank <= 4) {
         int q = -1;
@@ -284,23 +278,18 @@ signed char TChessboard::IsCaptureAdvantageousInSeaSnake(signed char file, signe
                                                         signed char toRank) const
 {
     const bool b = BlackPawnAttacks(toFile, toRank);
-    // 1.
     if (IsBlackPawn(m_arBoard[toRank * 8 + toFile]))
         return IsSquareBeforeOccupiedOrAttackedByWhitePawn<true>(file, rank, b ? toFile : static_cast<signed char>(-1)) ? -1
                                                                                                                       : 0;
-    // 2.
     if (!b) return 1;
-    // 3.
     const TCustomSetOfSquares<23>& bishopBlocking = GetThreadInfo().m_seaSnakeBishopBlockingPawns;
     if (toRank < 7)
         for (int df : {-1, 1})
             if (IsBlackPawnOn(*this, toFile + df, toRank + 1) &&
                 bishopBlocking.Contains(static_cast<unsigned char>((toRank + 1) * 8 + toFile + df)))
                 return 0;
-    // 4.
     for (int k = rank - 1; k >= 1; --k)
         if (m_arBoard[k * 8 + file] == WP) return -1;
-    // 5.
     for (int df : {-1, 1})
         if (IsBlackPawnOn(*this, toFile + df, toRank + 1) &&
             BlackPawnOnFile(*this, toFile + df, (toRank + 1) * 8 + toFile + df))

@@ -56,7 +56,7 @@ bool RunSeaSnakePawnStage(TChessboard& node, int pendulum, TMove* out, TSeaSnake
     const TChessboard::TSeaSnakeInfo& info = thread.m_seaSnakeInfo;
     const signed char one = info.m_cPendulumSquare1;
     const TMove last = node.m_lastMove;
-    // 1. The pawn list.
+    // The pawn list.
     TCustomSetOfSquares<23> pawns{};
     const TCustomSetOfSquares<23>& recorded = thread.m_seaSnakeRecordedWhitePawns;
     for (int i = 0; i < recorded.m_nCount; ++i) {
@@ -65,14 +65,14 @@ bool RunSeaSnakePawnStage(TChessboard& node, int pendulum, TMove* out, TSeaSnake
         if (IsSquare(now) && node.m_arBoard[now] == WP) pawns.Insert(static_cast<unsigned char>(now));
     }
     node.AddMissingWhitePawnsForSeaSnake(pawns);
-    // 2. The node's own king record.
+    // The node's own king record.
     const TSeaSnakeAvailableSquares* table =
         node.m_pProblem ? node.m_pProblem->m_seaSnakeAvailableSquares.Find(&node, info.m_cPendulumSquare2, one) : nullptr;
     const signed char* available = table ? table->m_arAvailable : nullptr;
     const signed char p = static_cast<signed char>(pendulum);
     const bool first = node.m_nPliesLeft == node.m_nTaskPlies;
 
-    // 4. The captures.
+    // The captures.
     unsigned char n = 0, k = 0;
     bool guard = true;
     const auto write = [&](int from, int to) {
@@ -134,7 +134,6 @@ bool RunSeaSnakePawnStage(TChessboard& node, int pendulum, TMove* out, TSeaSnake
     }
     const int king = node.WhiteKingSquare();
     if (n > 0) {
-        // 5.
         if (MateInOne(node, out)) {
             result = MATE_PROVEN | 1;
             return true;
@@ -157,7 +156,7 @@ bool RunSeaSnakePawnStage(TChessboard& node, int pendulum, TMove* out, TSeaSnake
         for (unsigned char i = 0; i < captures && i < sizeof stage.m_arSaved / sizeof(TMove); ++i)
             stage.m_arSaved[stage.m_nSaved++] = out[i];
     } else {
-        // 6. The pendulum's capture.
+        // The pendulum's capture.
         unsigned char c = node.FindMovesToCapturePendulum(out);
         if (c) c = node.FilterOutMovesToUnavailableSquaresInSeaSnake(c, out);
         if (c) {
@@ -169,7 +168,7 @@ bool RunSeaSnakePawnStage(TChessboard& node, int pendulum, TMove* out, TSeaSnake
             return true;
         }
     }
-    // 7. The tempo moves.
+    // The tempo moves.
     const unsigned char t = node.FindMovesToLoseTempoInSeaSnake(pawns, p, out, available, one);
     if (t == 0) return false;
     if (MateInOne(node, out)) {

@@ -42,11 +42,9 @@ template signed char TChessboard::TryGetTriangularPendulumPos<true>(const TSeaSn
 
 bool TChessboard::IsSnakeLikePendulum(TSeaSnakeInfo& info) const
 {
-    // 1.
     if (static_cast<unsigned char>(info.m_cPendulumPiece) != BB || info.m_bMateInTwoWithoutPendulum) return false;
     const int two = info.m_cPendulumSquare2, one = info.m_cPendulumSquare1;
     if (one < 0 || one > 63 || two < 0 || two > 63) return false;
-    // 2.
     TCustomSetOfSquares<23> area, queue, done;
     TCustomSetOfSquares<8> files, ranks;
     area.Clear(), queue.Clear(), done.Clear(), files.Clear(), ranks.Clear();
@@ -58,7 +56,7 @@ bool TChessboard::IsSnakeLikePendulum(TSeaSnakeInfo& info) const
     }
     const int bishop = m_arBoard[two] == BB ? two : one;
     const int turnBack = info.m_cTurnBackSquare;
-    // 3. The squares the bishop reaches one diagonal step at a time.
+    // The squares the bishop reaches one diagonal step at a time.
     for (int i = 0; i < queue.m_nCount; ++i) {
         const int b = queue[i];
         for (int df : {-1, 1})
@@ -83,7 +81,6 @@ bool TChessboard::IsSnakeLikePendulum(TSeaSnakeInfo& info) const
             }
         done.Insert(static_cast<unsigned char>(b));
     }
-    // 4.
     info.m_pendulumArea = area;
     return area.m_nCount > 3;
 }

@@ -83,7 +83,6 @@ unsigned char TChessboard::FindReleasedSeaSnakeMoves(TMove* out, bool) const
         PassTurn(*pass);
         pass->m_chWhiteKingChecker = NO_SQUARE;
         const int m = CountBlackMoves(*pass, doomed);
-        // 3.
         TMove moves[kSideMoves];
         const unsigned char c = FindMoves4WhiteByIndex<false, false>(static_cast<unsigned char>(now), moves);
         for (unsigned char j = 0; j < c; ++j) {
@@ -174,20 +173,17 @@ unsigned char TChessboard::FilterOutMovesToUnavailableSquaresInSeaSnake(unsigned
 
 bool TChessboard::IsQuickMateAfterPromoInSeaSnakeWithSweepingRook(signed char pendulum)
 {
-    // 1.
     const int king = WhiteKingSquare();
     if (!IsSquare(pendulum) || (king >> 3) != 4 || m_arBoard[pendulum] != BB || (pendulum >> 3) != 6 ||
         KingDistance(king, pendulum) != 2)
         return false;
-    // 2. The pawn beside the bishop with its promotion square free; the higher file wins.
+    // The pawn beside the bishop with its promotion square free; the higher file wins.
     int pawn = -1;
     for (int df : {-1, 1}) {
         const int f = (pendulum & 7) + df;
         if (f >= 0 && f <= 7 && m_arBoard[6 * 8 + f] == WP && m_arBoard[7 * 8 + f] == 0) pawn = 6 * 8 + f;
     }
-    // 3.
     if (pawn < 0 || IsWhitePinnedForMove(*this, pawn, pawn + 8)) return false;
-    // 4.
     THeuristicsWordScope suspend(*this);
     suspend.Set(m_nSpecialHeuristics & ~static_cast<uint32_t>(SH_SEASNAKE));
     TMove promotion{static_cast<unsigned char>(pawn), static_cast<unsigned char>(pawn + 8), PT_QUEEN, 0};
@@ -202,7 +198,6 @@ uint16_t TChessboard::AnyBlackFigureLetLooseInSeaSnakeSince(const TChessboard* s
     for (const TChessboard* at = this; at && at != since && at->m_pParent; at = at->m_pParent) nodes.push_back(at);
     signed char from[64];
     std::fill(std::begin(from), std::end(from), static_cast<signed char>(-1));
-    // 2.
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
         const TChessboard* node = *it;
         const TMove move = node->m_lastMove;
@@ -215,7 +210,6 @@ uint16_t TChessboard::AnyBlackFigureLetLooseInSeaSnakeSince(const TChessboard* s
             from[move.to] = -1;
         }
     }
-    // 3.
     int found = -1;
     for (int s = 0; s < 64; ++s) {
         if (from[s] == -1 || from[s] == s) continue;

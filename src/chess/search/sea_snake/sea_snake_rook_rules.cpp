@@ -90,13 +90,11 @@ TMove SweepBack(const TChessboard& node, const TChessboard* before, int o, int d
 bool RunSeaSnakeRookRules(TChessboard& node, int pendulum, TMove* out, uint16_t& result)
 {
     const TChessboard::TSeaSnakeInfo& info = node.GetThreadInfo().m_seaSnakeInfo;
-    // 1.
     if (node.GetThreadInfo().m_nLFQMNesting == 0 &&
         node.IsQuickMateAfterPromoInSeaSnakeWithSweepingRook(static_cast<signed char>(pendulum))) {
         result = MATE_PROVEN;
         return true;
     }
-    // 2.
     const TChessboard* p1 = node.m_pParent;
     if (!p1) return false;
     const TChessboard* p0 = p1->m_pParent;
@@ -105,7 +103,7 @@ bool RunSeaSnakeRookRules(TChessboard& node, int pendulum, TMove* out, uint16_t&
     const TMove whiteLast = p1->m_lastMove;
     const int ret = info.m_cForcingReturnPiece;
     const unsigned char retCode = static_cast<unsigned char>(info.m_cForcingReturnPieceCode);
-    // 3. Back to the return square.
+    // Back to the return square.
     if (IsSquare(ret) && whiteLast.to != ret && (IsPromotedCapture(p1) || IsPromotedCapture(pp)) &&
         node.m_arBoard[whiteLast.to] == retCode &&
         node.WouldWhiteMoveBeValid(static_cast<char>(whiteLast.to), static_cast<char>(ret))) {
@@ -117,7 +115,7 @@ bool RunSeaSnakeRookRules(TChessboard& node, int pendulum, TMove* out, uint16_t&
         result = 1;
         return true;
     }
-    // 4. The sweep back.
+    // The sweep back.
     if (IsPromotedCapture(p1) && IsWhiteFigure(node.m_arBoard[whiteLast.to])) {
         if (ReturnProbesMate(node)) {
             result = MATE_PROVEN;
@@ -129,7 +127,7 @@ bool RunSeaSnakeRookRules(TChessboard& node, int pendulum, TMove* out, uint16_t&
         result = 1;
         return true;
     }
-    // 5. A capture one or two full moves back.
+    // A capture one or two full moves back.
     const TChessboard* capture = IsPromotedCapture(pp) ? pp : IsPromotedCapture(earlier) ? earlier : nullptr;
     if (!capture) return false;
     // The node Black's move after that capture led to.

@@ -145,7 +145,6 @@ bool TChessboard::IsQuickMateAfterMoveByAnyFigureButPendulum(const TSeaSnakeInfo
         const int two = info->m_cPendulumSquare2;
         pendulum = IsSquare(two) && (m_arBoard[two] & BLACK) ? two : info->m_cPendulumSquare1;
     }
-    // 2-4.
     TMove moves[kSideMoves];
     const int count = GenerateReplies(*this, moves);
     if (count == 0) return true;
@@ -174,9 +173,7 @@ template bool TChessboard::IsQuickMateAfterMoveByAnyFigureButPendulum<true, true
 template <int N>
 bool TChessboard::IsQuickMateOrPromo() const
 {
-    // 1.
     if (FindMoveThatMates<0, 0, true>()) return true;
-    // 2.
     TMove moves[kSideMoves];
     const int count = GenerateWhiteMoves(*this, moves);
     for (int i = 0; i < count; ++i) {
@@ -348,13 +345,12 @@ template <signed char D>
 bool TChessboard::__IsSquareSafeForWhiteKingInSeaSnake(signed char file, signed char rank, const TSeaSnakeInfo& info,
                                                        TCustomSetOfSquares<23>& forced, bool, void*) const
 {
-    // 1.
     if (IsWhiteToMove()) {
         TChessboard local;
         const TChessboard* pass = WhitePassOn(*this, local);
         return pass && pass->__IsSquareSafeForWhiteKingInSeaSnake<D>(file, rank, info, forced, false, nullptr);
     }
-    // 2-5. The king is put on the square of a copy; this node stays as it is.
+    // The king is put on the square of a copy; this node stays as it is.
     TChessboard work = *this;
     const bool twoPawns = IsBlackKingVsTwoWhitePawnsPosType();
     const int s = rank * 8 + file;
@@ -377,15 +373,12 @@ bool TChessboard::__IsSquareSafeForWhiteKingInSeaSnake(signed char file, signed 
     if (work.IsSquareAttackedByWhite3<TB::INCL_KING, TB::INCL_PINNED, TB::ALL_ATTACKERS, TB::EXCL_BATTERIES>(
             static_cast<char>(m_posBlackKing.x), static_cast<char>(m_posBlackKing.y), attackers))
         work.m_chBlackKingChecker = attackers[0] & 63;
-    // 6.
     const int pendulum = work.SeaSnakePendulumSquare(info);
-    // 7.
     TMove moves[kSideMoves];
     const int count = GenerateReplies(work, moves);
     if (count == 0) return true;
     // Black's moves cannot be played without plies left.
     if (work.m_nPliesLeft == 0) return false;
-    // 8.
     const TCustomSetOfSquares<23>* free = m_pStack ? &GetThreadInfo().m_seaSnakeFreeBlackPieces : nullptr;
     int figureChecks = -1;  // whether some black figure can give check now, asked once
     const unsigned char blackKing = work.BlackKingSquare();
@@ -423,21 +416,19 @@ template <signed char D>
 bool TChessboard::IsSquareSafeForWhiteKingInSeaSnake(signed char file, signed char rank, const TSeaSnakeInfo& info,
                                                      TCustomSetOfSquares<23>& forced, bool* pawnCapture) const
 {
-    // 1.
     if (IsWhiteToMove()) {
         TChessboard local;
         const TChessboard* pass = WhitePassOn(*this, local);
         if (pawnCapture) *pawnCapture = false;
         return pass && pass->IsSquareSafeForWhiteKingInSeaSnake<D>(file, rank, info, forced, pawnCapture);
     }
-    // 2-3.
     if (pawnCapture) *pawnCapture = false;
     const int s = rank * 8 + file;
     const unsigned char code = m_arBoard[s];
     const bool takesPendulum =
         info.m_cPendulumSquare1 == s && code == static_cast<unsigned char>(info.m_cPendulumPiece) && code != 0;
     if (!(code == 0 || IsBlackPawn(code) || code == WK || takesPendulum)) return false;
-    // 4. Attacked with the king lifted (an x-ray through its square counts).
+    // Attacked with the king lifted (an x-ray through its square counts).
     TChessboard lifted = *this;
     lifted.m_arBoard[WhiteKingSquare()] = 0;
     if (!lifted.IsSquareAttackedByBlack<true>(file, rank))

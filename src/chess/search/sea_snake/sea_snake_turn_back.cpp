@@ -85,7 +85,6 @@ template <bool Controlling, signed char Depth>
 TChessboard::TSeaSnakeInfoEx TChessboard::LookForTurnBackSquare(TSeaSnakeInfo& info, TCustomSetOfSquares<64>& unused,
                                                                 TMapForcedDirections& directions) const
 {
-    // 1.
     TSeaSnakeInfoEx result = TSeaSnakeInfoEx::None();
     signed char* available = result.m_availability;
     std::memset(available, -1, sizeof result.m_availability);
@@ -93,13 +92,12 @@ TChessboard::TSeaSnakeInfoEx TChessboard::LookForTurnBackSquare(TSeaSnakeInfo& i
     if (IsSquare(approach)) available[approach] = 1;
     if (IsSquare(two)) available[two] = 0;
     if (IsSquare(one)) available[one] = 0;
-    // 2.
     TCustomSetOfSquares<23> controlling;
     controlling.Clear();
     const bool haveControls = m_pProblem && !m_pProblem->m_seaSnakeTurnBackMaps.empty();
     if constexpr (Controlling)
         if (haveControls) GetCurrentPositionsOfControllingPieces(controlling);
-    // 3. File by file.
+    // File by file.
     std::map<signed char, TCustomSetOfSquares<23>> pending;
     for (int file = 0; file < 8; ++file)
         for (int rank = 0; rank < 8; ++rank) {
@@ -120,7 +118,7 @@ TChessboard::TSeaSnakeInfoEx TChessboard::LookForTurnBackSquare(TSeaSnakeInfo& i
                 available[s] = pawnCapture ? -1 : 0;
             }
         }
-    // 4. A pending square becomes available with the first of its directions from which the
+    // A pending square becomes available with the first of its directions from which the
     // king reaches the approach square; each acceptance starts the walk again.
     for (bool accepted = true; accepted;) {
         accepted = false;
@@ -138,7 +136,6 @@ TChessboard::TSeaSnakeInfoEx TChessboard::LookForTurnBackSquare(TSeaSnakeInfo& i
             }
         }
     }
-    // 5.
     const TSeaSnakeAvailableSquares* record = nullptr;
     if (m_pProblem) {
         TMapOfSeaSnakeAvailableSquares& cache = m_pProblem->m_seaSnakeAvailableSquares;
@@ -146,7 +143,7 @@ TChessboard::TSeaSnakeInfoEx TChessboard::LookForTurnBackSquare(TSeaSnakeInfo& i
                                   info.m_cApproachSquare, directions);
         record = cache.Find(this, info.m_cPendulumSquare2, info.m_cPendulumSquare1);
     }
-    // 6. Without an approach square there is nowhere to start the walk.
+    // Without an approach square there is nowhere to start the walk.
     const int limit = TurnBackDepthLimit(*this);
     if (!record || !IsSquare(approach)) {
         info.m_cTurnBackSquare = NONE;
@@ -162,7 +159,6 @@ TChessboard::TSeaSnakeInfoEx TChessboard::LookForTurnBackSquare(TSeaSnakeInfo& i
             if (depth >= 16 && spent >= 500) break;
         }
     }
-    // 7.
     if constexpr (!Controlling)
         if (info.m_cTurnBackSquare == NONE && haveControls)
             return LookForTurnBackSquare<true, Depth>(info, unused, directions);
@@ -184,11 +180,9 @@ signed char TChessboard::FindTurnBackSquare(uint16_t depth, signed char square, 
                                             const TCustomSetOfSquares<64>& visited, signed char origin,
                                             signed char* first) const
 {
-    // 1.
     if (!record || !IsSquare(square) || depth == 0 || StopRequested(*this)) return NONE;
     const signed char* available = record->m_arAvailable;
     const int file = square & 7, rank = square >> 3;
-    // 2.
     TCustomSetOfSquares<23> allowed;
     bool restricted = false;
     {
@@ -200,7 +194,7 @@ signed char TChessboard::FindTurnBackSquare(uint16_t depth, signed char square, 
             restricted = true;
         }
     }
-    // 3. The walk.
+    // The walk.
     if (depth > 1) {
         TCustomSetOfSquares<64> next = visited;
         next.Insert(static_cast<unsigned char>(square));
@@ -221,7 +215,7 @@ signed char TChessboard::FindTurnBackSquare(uint16_t depth, signed char square, 
         }
         return NONE;
     }
-    // 4. The triangle test at the square.
+    // The triangle test at the square.
     const signed char* distance = record->m_arDistance;
     const auto positive = [&](int f, int r) { return OnBoard(f, r) && available[r * 8 + f] > 0; };
     int best = NONE, bestDistance = 255;
@@ -276,15 +270,14 @@ bool TChessboard::IsSeaSnakePhaseForTurnBack(const TSeaSnakeAvailableSquares* re
     const TSeaSnakeInfo& info = thread.m_seaSnakeInfo;
     const int one = info.m_cPendulumSquare1, approach = info.m_cApproachSquare;
     const int king = WhiteKingSquare();
-    // 1. The phase bit.
+    // The phase bit.
     int g = IsSquare(one) && (m_arBoard[one] & BLACK) ? 1 : 0;
     if (IsSquare(pendulum) && info.m_bSnakeLikePendulum && IsSquare(one)) g = KingDistance(one, pendulum) % 2 == 0 ? 1 : 0;
-    // 2.
     if (g == 1 && king == approach) {
         if (next) *next = static_cast<signed char>(one);
         return false;
     }
-    // 3. An unknown approach square counts as no distance.
+    // An unknown approach square counts as no distance.
     const int toApproach = IsSquare(approach) ? KingDistance(king, approach) : 0;
     const bool parity = ((g & 1) + m_nPliesLeft + toApproach) % 2 == 1;
     if (!record || !IsSquare(approach)) return parity;
@@ -364,7 +357,6 @@ const TSeaSnakeAvailableSquares* TMapOfSeaSnakeAvailableSquares::FindOrRetrieve(
     std::lock_guard<std::recursive_mutex> lock(csMapOfSeaSnakeAvailableSquares);
     if (const TSeaSnakeAvailableSquares* found = Find(board, a, b)) return found;
     if (!board->m_pStack) return nullptr;
-    // 3.
     TChessboard::TThreadInfo& thread = board->GetThreadInfo();
     TChessboard::TSeaSnakeInfo& info = thread.m_seaSnakeInfo;
     TMapForcedDirections directions;
@@ -374,7 +366,6 @@ const TSeaSnakeAvailableSquares* TMapOfSeaSnakeAvailableSquares::FindOrRetrieve(
         mode == 0  ? board->LookForTurnBackSquare<false, 0>(info, unused, directions)
         : mode >= 2 ? board->LookForTurnBackSquare<false, 2>(info, unused, directions)
                     : board->LookForTurnBackSquare<false, 1>(info, unused, directions);
-    // 4.
     if (info.m_cTurnBackSquare == NONE) return nullptr;
     Insert<false>(board, ex.m_availability, info.m_cPendulumSquare2, info.m_cPendulumSquare1, info.m_cApproachSquare,
                   directions);

@@ -90,10 +90,9 @@ signed char TChessboard::LookForEquivalentBestSquare(signed char c, signed char 
                                                      const signed char* table) const
 {
     const int king = WhiteKingSquare();
-    // 1.
     if (a == b || c == -1 || b == -1 || !IsSquare(a) || !IsSquare(c) || !IsSquare(b)) return -1;
     if (KingDistance(c, a) != 1 || KingDistance(king, a) != 2) return -1;
-    // 2. In each file of the box around A its lowest available square; the right-most hit.
+    // In each file of the box around A its lowest available square; the right-most hit.
     const int af = a & 7, ar = a >> 3;
     int q = -1;
     for (int f = std::max(af - 1, 0); f <= std::min(af + 1, 7); ++f)
@@ -104,7 +103,7 @@ signed char TChessboard::LookForEquivalentBestSquare(signed char c, signed char 
             break;
         }
     if (q < 0) return -1;
-    // 3. A neighbour of the king as far from B as C is, in the box spanning A and Q.
+    // A neighbour of the king as far from B as C is, in the box spanning A and Q.
     const int f0 = std::max(std::min(af, q & 7) - 1, 0), f1 = std::min(std::max(af, q & 7) + 1, 7);
     const int r0 = std::max(std::min(ar, q >> 3) - 1, 0), r1 = std::min(std::max(ar, q >> 3) + 1, 7);
     for (int f = f0; f <= f1; ++f)
@@ -119,11 +118,10 @@ signed char TChessboard::LookForEquivalentBestSquare(signed char c, signed char 
 uint16_t TChessboard::GetNearestCapturableMovableBlackPawn(signed char kingFile, signed char kingRank) const
 {
     constexpr uint16_t kNone = (127 << 8) | 255;
-    // 1.
     const TSeaSnakeAvailableSquares* record = CurrentSeaSnakeRecord(*this);
     if (!record) return kNone;
     const int kf = kingFile, kr = kingRank;
-    // 2-4. Ring by ring, file by file upwards.
+    // Ring by ring, file by file upwards.
     for (int n = 1; n <= 5; ++n)
         for (int f = std::max(kf - n, 0); f <= std::min(kf + n, 7); ++f) {
             const bool side = f == kf - n || f == kf + n;
@@ -141,7 +139,6 @@ uint16_t TChessboard::GetNearestCapturableMovableBlackPawn(signed char kingFile,
                 return static_cast<uint16_t>((length << 8) | s);
             }
         }
-    // 5.
     return kNone;
 }
 
@@ -150,7 +147,7 @@ unsigned char TChessboard::GetPessimisticDistanceToTurnBackSquare(signed char sq
     unsigned char result = 255;
     if (!IsSquare(square) || !m_pStack) return result;
     const signed char approach = GetThreadInfo().m_seaSnakeInfo.m_cApproachSquare;
-    // 2. Each black pawn that can step down, one at a time.
+    // Each black pawn that can step down, one at a time.
     for (int x = 8; x <= 55; ++x) {
         if (!IsBlackPawn(m_arBoard[x]) || m_arBoard[x - 8] != 0) continue;
         TSavedNode saved(*this);
@@ -178,13 +175,12 @@ unsigned char TChessboard::GetDistanceToCapturableMovableBlackPawnAndBackInclTur
                                                                                       signed char target) const
 {
     if (!IsSquare(from) || !IsSquare(pawn) || !IsSquare(target) || !m_pProblem || !m_pStack) return 255;
-    // 1-2.
     const TSeaSnakeAvailableSquares* first = CurrentSeaSnakeRecord(*this);
     if (!first) return 255;
     signed char path[64];
     const int e = SnakePathLength(*this, from, pawn, first->m_arAvailable, &first->m_mapForcedDirections, path);
     if (e <= 0) return 255;
-    // 3. The position once the pawn has gone.
+    // The position once the pawn has gone.
     const TSeaSnakeAvailableSquares* second = nullptr;
     {
         TSavedNode saved(*this);
@@ -201,11 +197,10 @@ unsigned char TChessboard::GetDistanceToCapturableMovableBlackPawnAndBackInclTur
                                                                        info.m_cPendulumSquare1);
     }
     if (!second) return 255;
-    // 4.
     signed char onward[64];
     const int m = SnakePathLength(*this, pawn, target, second->m_arAvailable, &second->m_mapForcedDirections, onward);
     if (m <= 0 || e <= 2) return 255;
-    // 5. The cheapest turn-back detour from an inner square of the way to the pawn.
+    // The cheapest turn-back detour from an inner square of the way to the pawn.
     const int n = TurnBackHorizon(*this);
     int result = 255;
     for (int i = 1; i <= e - 2; ++i) {
@@ -218,14 +213,13 @@ unsigned char TChessboard::GetDistanceToCapturableMovableBlackPawnAndBackInclTur
 bool TChessboard::CanWhiteKingBeCaughtOnAnIsland(signed char file, signed char rank) const
 {
     const int square = rank * 8 + file;
-    // 1.
     if (!IsSquare(square) || (m_arBoard[square] != 0 && !IsBlackPawn(m_arBoard[square])))
         throw std::runtime_error("Error in CanWhiteKingBeCaughtOnAnIsland");
-    // 8. Every change below is undone when the saved node goes out of scope.
+    // Every change below is undone when the saved node goes out of scope.
     TSavedNode saved(*this);
     TChessboard& b = saved.Board();
     const TSeaSnakeInfo* info = m_pStack ? &GetThreadInfo().m_seaSnakeInfo : nullptr;
-    // 2. The pendulum off the board.
+    // The pendulum off the board.
     if (info && (b.m_nSpecialHeuristics & SH_SEASNAKE)) {
         const unsigned char piece = static_cast<unsigned char>(info->m_cPendulumPiece);
         if ((piece & BLACK) && piece > 0x83) {
@@ -236,17 +230,15 @@ bool TChessboard::CanWhiteKingBeCaughtOnAnIsland(signed char file, signed char r
                 }
         }
     }
-    // 3.
     b.m_nSpecialHeuristics &= ~static_cast<uint32_t>(SH_DONTLETFIGUREUNBLOCK);
     b.m_nHeuristicsParams = b.CalcHeuristicsParams<false>();
-    // 4. The king on the square.
+    // The king on the square.
     if (IsBlackPawn(b.m_arBoard[square]) && b.m_arPieceCount[PC_BP]) --b.m_arPieceCount[PC_BP];
     b.m_arBoard[b.WhiteKingSquare()] = 0;
     b.m_arBoard[square] = WK;
     b.m_posWhiteKing = TPos::FromSquare(static_cast<unsigned char>(square));
-    // 5.
     if (b.IsSquareAttackedByBlack<true>(file, rank)) return true;
-    // 6. One black pawn move of the file above the square that cuts the king off.
+    // One black pawn move of the file above the square that cuts the king off.
     TMove steps[16];
     int count = 0;
     for (int s = rank + 1; s <= 7; ++s) {
@@ -270,7 +262,6 @@ bool TChessboard::CanWhiteKingBeCaughtOnAnIsland(signed char file, signed char r
         if (SnakePathLength(*child, square, approach, record->m_arAvailable, &record->m_mapForcedDirections, path) <= 0)
             return true;
     }
-    // 7.
     return false;
 }
 
@@ -279,16 +270,14 @@ bool TChessboard::WillSquareBeAvailableAfterPendulumMoves(signed char file, sign
     if (!m_pStack) return true;
     const TSeaSnakeInfo& info = GetThreadInfo().m_seaSnakeInfo;
     const int square = rank * 8 + file;
-    // 1.
     const int p = SeaSnakePendulumSquare(info);
     if (!IsSquare(p) || !IsSquare(square)) return true;
-    // 2.
     const int two = info.m_cPendulumSquare2, one = info.m_cPendulumSquare1;
     if (!(m_arBoard[p] & BLACK) || (p != two && p != one)) return true;
     const int o = p == two ? one : two;
     if (!IsSquare(o) || (m_arBoard[o] & BLACK)) return true;
     if (KingDistance(p, o) > 1 && !LineBetweenEmpty(*this, p, o)) return true;
-    // 3. The swing.
+    // The swing.
     if (m_nPliesLeft == 0) return true;
     TChessboard swingLocal;
     TChessboard* swung = nullptr;
@@ -296,20 +285,17 @@ bool TChessboard::WillSquareBeAvailableAfterPendulumMoves(signed char file, sign
                                           swingLocal, swung);
     if (made < 0) return false;
     if (made == 0) return true;
-    // 4.
     if (swung->IsSquareAttackedByBlack<true>(file, rank)) return false;
-    // 5.
     TMove attacks[64];
     const unsigned char n = swung->CanBlackPieceAttack<true, true, false>(static_cast<unsigned char>(o),
                                                                          static_cast<unsigned char>(square), attacks);
     if (n == 0) return true;
-    // 6. The king steps onto the square.
+    // The king steps onto the square.
     if (swung->m_nPliesLeft == 0) return true;
     TChessboard stepLocal;
     TChessboard* stepped = swung->MakeChildCopy(stepLocal);
     TMove step{swung->WhiteKingSquare(), static_cast<unsigned char>(square), 0, 0};
     if (!stepped->MakeWhiteMove<0, false, false>(step)) return false;
-    // 7.
     for (unsigned char i = 0; i < n && stepped->m_nPliesLeft > 0; ++i) {
         TChessboard replyLocal;
         TChessboard* reply = nullptr;
@@ -317,6 +303,5 @@ bool TChessboard::WillSquareBeAvailableAfterPendulumMoves(signed char file, sign
         if (r < 0) return false;
         if (r > 0 && !reply->IsQuickMateOrMoveBackNecessary<0>(attacks[i], nullptr, nullptr)) return false;
     }
-    // 8.
     return true;
 }

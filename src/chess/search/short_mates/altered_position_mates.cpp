@@ -42,15 +42,14 @@ template <unsigned char A, unsigned char B, unsigned char C>
 signed char TChessboard::FindMoveThatMatesInTwoMoves_IfTakeOff(signed char square) const
 {
     static_assert(A == 0 && B == 0 && C == 0, "the only form");
-    // 1.
     if (m_chBlackKingChecker != NO_SQUARE) return -1;
     const unsigned char piece = m_arBoard[(unsigned char)square];
     if ((piece & PT_MASK) == PT_KING) return -1;
-    // 2. Taking the piece off would give check.
+    // Taking the piece off would give check.
     if (EmptyingOpensLine(*this, square, BlackKingSquare(), WHITE)) return -1;
-    // 3. Taking it off would expose the white king.
+    // Taking it off would expose the white king.
     if (EmptyingOpensLine(*this, square, WhiteKingSquare(), BLACK)) return 0;
-    // 4. The short mate without the piece, with no heuristic restricting White. The derived
+    // The short mate without the piece, with no heuristic restricting White. The derived
     // fields are rebuilt: the piece may have been the checker of the white king.
     TChessboard altered = *this;
     if (piece) altered.TakePieceOff(square, piece);
@@ -107,13 +106,10 @@ template <bool A, bool B>
 bool TChessboard::IsShortMateAfterCaptureOn(signed char square) const
 {
     static_assert(A && B, "the only form");
-    // 1.
     if (m_nPliesLeft < 2) return false;
-    // 2.
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = FindMoves4WhiteOn<true, false>(square, moves);
     const char file = (char)(square & 7), rank = (char)(square >> 3);
-    // 3.
     for (unsigned char i = 0; i < n; ++i) {
         TChessboard local;
         TChessboard* after = WhiteMoveOnCopy(*this, moves[i], local);
@@ -131,10 +127,9 @@ bool TChessboard::IsShortMateAfterCaptureOn(signed char square) const
 bool TChessboard::IsFastMateAfterPieceMoved(signed char fromFile, signed char fromRank, signed char toFile,
                                             signed char toRank) const
 {
-    // 1. The probe runs on a copy; the node stays as it is.
+    // The probe runs on a copy; the node stays as it is.
     TChessboard moved = *this;
     const char from = (char)(fromRank * 8 + fromFile), to = (char)(toRank * 8 + toFile);
-    // 2.
     if (from != to) {
         const unsigned char piece = moved.m_arBoard[(unsigned char)from];
         const unsigned char target = moved.m_arBoard[(unsigned char)to];
@@ -144,14 +139,13 @@ bool TChessboard::IsFastMateAfterPieceMoved(signed char fromFile, signed char fr
         if (!moved.FillKingInfo<false, false>(false) || moved.m_chBlackKingChecker != NO_SQUARE) return false;
         moved.m_nHeuristicsParams = moved.CalcHeuristicsParams<false>();
     }
-    // 3. The moved piece checks the white king and White can take it safely.
+    // The moved piece checks the white king and White can take it safely.
     if (moved.m_chWhiteKingChecker == (unsigned char)to && moved.CanWhiteCaptureSafely<false>((char)toFile, (char)toRank)) {
         if (moved.IsWhiteToMove()) return moved.FindMoveThatMatesInThreeMoves<false>();
         if (moved.m_nPliesLeft < 2) return false;
         TChessboard local;
         return BlackPassOn(moved, local)->FindMoveThatMatesInThreeMoves<false>();
     }
-    // 4.
     if (!moved.IsWhiteToMove()) return moved.FindMoveThatMatesInTwoMovesAfterFakeBlackMove<0, 0, 0>();
     return ShortMate(moved);
 }
@@ -163,7 +157,6 @@ bool TChessboard::FindMoveThatMatesInFourMovesAfterSafeCapture() const
     // 1. White's captures, piece by piece from a1 upwards.
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = GenerateWhiteCaptures(*this, moves);
-    // 2.
     for (unsigned char i = 0; i < n; ++i) {
         TChessboard local;
         TChessboard* after = WhiteMoveOnCopy(*this, moves[i], local);

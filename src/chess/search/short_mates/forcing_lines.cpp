@@ -59,7 +59,7 @@ void TChessboard::GetChessboardsAfterForcingMoves(std::vector<TChessboardRegiste
 
 bool TChessboard::IsWhiteForcedToMoveBack() const
 {
-    // 6-7. Only with pieces held by the blocked-figure rule, after a quiet white move whose
+    // Only with pieces held by the blocked-figure rule, after a quiet white move whose
     // piece Black did not take.
     if (!(m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK)) return false;
     const TChessboard* p = m_pParent;
@@ -68,10 +68,10 @@ bool TChessboard::IsWhiteForcedToMoveBack() const
     const TMove white = p->m_lastMove;
     if (!white.IsNull() && q->m_arBoard[white.to]) return false;
     if (m_lastMove.to == white.to) return false;
-    // 8. Nothing better: no safe check, no safe mate threat.
+    // Nothing better: no safe check, no safe mate threat.
     if (CanWhiteSafelyCheck<false, true, false, 1, false, true, false>(255, nullptr)) return false;
     if (CanWhiteSafelyThreatMate<0, false, true, 0, 0>(nullptr)) return false;
-    // 9. No safe capture that was not there before White's move (the key figure's square is
+    // No safe capture that was not there before White's move (the key figure's square is
     // left out).
     const unsigned char keyFigure =
         m_nSpecialHeuristics & SH_KEYWHITEFIGURE ? (unsigned char)__GetKeyWhiteFigure() : 255;
@@ -82,14 +82,14 @@ bool TChessboard::IsWhiteForcedToMoveBack() const
         if (!CanWhiteCaptureSafely<false>(f, r)) continue;
         if (q->m_arBoard[s] != piece || !q->CanWhiteCaptureSafely<false>(f, r)) return false;
     }
-    // 10. White's piece had blocked a black pawn.
+    // White's piece had blocked a black pawn.
     const unsigned char from = white.from;
     if ((from >> 3) >= 6 || (m_arBoard[from + 8] & ~BLACK_PAWN_NO_ADVANCE) != BP) return false;
-    // 11. With Black's last mover lifted, Black cannot take on the square left.
+    // With Black's last mover lifted, Black cannot take on the square left.
     {
         TTakenOffWithChecks mover(*this, m_lastMove.to);
         if (CouldBlackCapture<false, 0, false>((char)(from & 7), (char)(from >> 3))) return false;
     }
-    // 12. The pawn's advance would free a figure the rule holds.
+    // The pawn's advance would free a figure the rule holds.
     return CanUnblockFigure<false>((char)(from + 8), (char)from) != 0;
 }

@@ -156,16 +156,13 @@ template <unsigned char A, bool B>
 bool TChessboard::CanSafelyCheckDeep(uint16_t n) const
 {
     static_assert(A == 3 && B, "the only form");
-    // 1-2.
     if (n == 0) return false;
     if (n <= 2 && FindMoveThatMates<0, 0, true>()) return true;
     if (n == 1) return CanWhiteSafelyCheck<false, true, false, 1, false, true, false>(NO_SQUARE, nullptr) != 0;
     // A check, a reply and White's next move need three plies.
     if (m_nPliesLeft < 3) return false;
-    // 3.
     TMove checks[MOVE_LIST_CAPACITY + 1];
     const unsigned char count = CanWhiteSafelyCheck<false, true, false, -1, false, true, false>(NO_SQUARE, checks);
-    // 4.
     for (unsigned char i = 0; i < count; ++i) {
         TChessboard local;
         TChessboard* after = WhiteMoveOnCopy(*this, checks[i], local);
@@ -188,12 +185,11 @@ bool TChessboard::CanSafelyCheckDeep(uint16_t n) const
 
 bool TChessboard::FindPiecesThatDirectlyAssistInMating(TCustomSetOfSquares<23>& assist, TMove& mate) const
 {
-    // 1.
     TChessboard local;
     TChessboard* after = MakeChildCopy(local);
     TMove move = mate;
     if (!after->MakeWhiteMove<0, false, false>(move)) return false;
-    // 2-3. The white pieces that take the squares next to the black king; the second round
+    // The white pieces that take the squares next to the black king; the second round
     // judges what the first has left open.
     bool failed = false;
     const int bf = m_posBlackKing.x, br = m_posBlackKing.y;
@@ -223,7 +219,7 @@ bool TChessboard::FindPiecesThatDirectlyAssistInMating(TCustomSetOfSquares<23>& 
                 if (round == 1 && (n == 0 || outsideCount > 1)) failed = true;
             }
     }
-    // 4. The white pieces that pin a black piece able to take the mating piece.
+    // The white pieces that pin a black piece able to take the mating piece.
     if (after->m_chBlackKingChecker != 64) {
         unsigned char defenders[32];
         const unsigned char n =
@@ -248,16 +244,14 @@ bool TChessboard::DoAllMovesImplyMate(unsigned char square, unsigned char level,
     // The mating moves are read from the thread record's slot.
     if (!m_pStack) return false;
     TThreadInfo& info = GetThreadInfo();
-    // 1. Black to move: with White to move White passes.
+    // Black to move: with White to move White passes.
     TChessboard passLocal;
     const TChessboard* node = IsWhiteToMove() ? PushWhiteNullMove(*this, passLocal) : this;
-    // 2.
     const TCustomSetOfSquares<23> saved = assist;
     TMove moves[MOVE_LIST_CAPACITY + 1];
     const unsigned char n = node->FindMoves4BlackByIndex<false>(square, moves);
     bool origins[64] = {};
     unsigned char localKind = 0;
-    // 4.
     for (unsigned char i = 0; i < n; ++i) {
         TChessboard local;
         TChessboard* next = node->MakeChildCopy(local);
@@ -266,7 +260,7 @@ bool TChessboard::DoAllMovesImplyMate(unsigned char square, unsigned char level,
         bool implied;
         unsigned char moveKind = 0;
         if (next->FindMoveThatMates<1, 0, true>()) {
-            // a. A mate in one: its helpers, and the squares it tells about.
+            // A mate in one: its helpers, and the squares it tells about.
             TMove mate = info.m_moveProbeMate;
             next->FindPiecesThatDirectlyAssistInMating(assist, mate);
             if (mate.to == moves[i].to) AddSquare(captured, mate.to);
@@ -285,10 +279,9 @@ bool TChessboard::DoAllMovesImplyMate(unsigned char square, unsigned char level,
             implied = MateAfterSafeCapture(*next, level == 7 ? 5 : level == 5 ? 3 : 9);
             moveKind = 2;
         }
-        // e. A mate in which the white king takes the piece that moved proves nothing about it.
+        // A mate in which the white king takes the piece that moved proves nothing about it.
         const TMove slot = info.m_moveProbeMate;
         if (implied && slot.from == next->WhiteKingSquare() && slot.to == moves[i].to) implied = false;
-        // 5.
         if (!implied) {
             assist = saved;
             return false;
@@ -297,19 +290,18 @@ bool TChessboard::DoAllMovesImplyMate(unsigned char square, unsigned char level,
         origins[slot.from & 63] = true;
         localKind = std::max(localKind, moveKind);
     }
-    // 6. The origins of the mating moves, in ascending order.
+    // The origins of the mating moves, in ascending order.
     bool any = false;
     for (int s = 0; s < 64; ++s)
         if (origins[s]) {
             AddSquare(assist, (unsigned char)s);
             any = true;
         }
-    // 7. A piece that cannot move: the white line piece it shields the black king from.
+    // A piece that cannot move: the white line piece it shields the black king from.
     if (!any) {
         const int pinner = LinePieceBehind(*node, square);
         if (pinner >= 0) AddSquare(assist, (unsigned char)pinner);
     }
-    // 8.
     kind = std::max(kind, localKind);
     return true;
 }

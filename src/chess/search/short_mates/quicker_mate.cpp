@@ -198,14 +198,14 @@ uint16_t TChessboard::QuickerMateBound(int mode, bool& endAtOnce) const
     const uint16_t R = m_nPliesLeft;
     endAtOnce = false;
     uint16_t B;
-    // 1-2. The best-defence search without its quick rule, and the user's depth.
+    // The best-defence search without its quick rule, and the user's depth.
     if (mode != 0 && !problem.m_bFindBestDefenceQuick) return std::min<uint16_t>((uint16_t)(R - 2), R);
     if (problem.m_shLookForQuickerMateDepth >= 0)
         return std::min<uint16_t>((uint16_t)problem.m_shLookForQuickerMateDepth, R);
-    // 3. One move less than the node has, at most 13.
+    // One move less than the node has, at most 13.
     const bool sweeping = (sh & SH_SWEEPINGWHITEROOK) && m_posBlackKing.y != 0 && info.m_nLFQMNesting == 1;
     B = std::min<uint16_t>(sweeping ? R : (uint16_t)(R - 1), 13);
-    // 4. Cap at 11.
+    // Cap at 11.
     const unsigned wq = m_arPieceCount[PC_WQ], figures = WhiteFigures(*this);
     bool cap;
     if (sh == 0 || (m_wState & 0x20) || (wq >= 2 && figures > 2))
@@ -219,7 +219,7 @@ uint16_t TChessboard::QuickerMateBound(int mode, bool& endAtOnce) const
     else
         cap = false;
     if (cap) B = std::min<uint16_t>(B, 11);
-    // 5. Zugzwang, one-colour play and the sweeping rook.
+    // Zugzwang, one-colour play and the sweeping rook.
     if (sh & (SH_ZUGZWANG | SH_ONECOLORPLAYPOSSIBLE | SH_SWEEPINGWHITEROOK)) {
         if ((sh & SH_ONECOLORPLAYPOSSIBLE) || (m_wState & 0x80)) {
             const uint16_t h = B / 2;
@@ -230,7 +230,6 @@ uint16_t TChessboard::QuickerMateBound(int mode, bool& endAtOnce) const
             B = std::min<uint16_t>(B, 11);
         if (sh & SH_SWEEPINGWHITEROOK) B = std::min<uint16_t>(B, 9);
     }
-    // 6-7.
     if (m_wState2 & 0x200) B = std::min<uint16_t>(B, 11);
     if (m_wState2 & 0x4) {
         if (!(sh & SH_ZUGZWANG)) {
@@ -240,25 +239,24 @@ uint16_t TChessboard::QuickerMateBound(int mode, bool& endAtOnce) const
             return 0;
         }
     }
-    // 8. Many queens on a thin board.
+    // Many queens on a thin board.
     if (wq >= 3 && MenOnBoard(*this) < 16) B = std::min<uint16_t>(B, 9);
-    // 9. After the capture of Black's last (original) queen.
+    // After the capture of Black's last (original) queen.
     const TChessboard* parent = m_pParent;
     if (parent && !m_arPieceCount[PC_BQ] && R + 1 >= 2 * B && CapturedAnOriginalQueen(*this) &&
         (sh & EDGE_HEURISTICS) && wq && (figures == 2 || figures == 3)) {
         B = (uint16_t)(B + 6);
         while (B > R && B >= 2) B = (uint16_t)(B - 2);
     }
-    // 10. After a queen promotion with a pawn still on the seventh rank and few free figures.
+    // After a queen promotion with a pawn still on the seventh rank and few free figures.
     if (parent && parent->m_pParent && (m_pParent->m_lastMove.promotion & PT_MASK) == PT_QUEEN &&
         (parent->m_pParent->m_arBoard[parent->m_lastMove.from] & PT_MASK) == PT_PAWN && B <= 13 &&
         WhitePawnOnSeventh(*this) && figures - BlockedWhiteFigures(*this) < 2)
         B = (uint16_t)(B + 2);
-    // 11. A queen without edge heuristics near the full depth.
+    // A queen without edge heuristics near the full depth.
     if (!(sh & EDGE_HEURISTICS) && B >= 13 && !(sh & (SH_SEASNAKE | SH_FINDFORCEDMATE | SH_DONTLETFIGUREUNBLOCK)) &&
         R - B <= 4 && wq)
         B = (uint16_t)(B - 2);
-    // 12.
     return std::min<uint16_t>(B, R);
 }
 
@@ -268,16 +266,16 @@ bool TChessboard::LookForQuickerMate()
     static_assert(mode >= 0 && mode <= 2);
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
-    // 1. An unbounded search does nothing inside a doubtful search.
+    // An unbounded search does nothing inside a doubtful search.
     if constexpr (maxPlies == -1)
         if (info.m_bInLFQMDoubtful) return false;
     const uint16_t R = m_nPliesLeft;
     bool found = false;
     uint16_t B = 0;
     {
-        // 2. The call is counted; everything comes back on the way out.
+        // The call is counted; everything comes back on the way out.
         TQuickerMateScope scope(*this, mode == 2);
-        // 3. The bound.
+        // The bound.
         if constexpr (maxPlies == -1) {
             bool endAtOnce = false;
             B = QuickerMateBound(mode, endAtOnce);
@@ -288,12 +286,12 @@ bool TChessboard::LookForQuickerMate()
         } else {
             B = std::min<uint16_t>(R, (uint16_t)maxPlies);
         }
-        // 4. Whether the dual-zugzwang test may be tried once.
+        // Whether the dual-zugzwang test may be tried once.
         bool zugzwangTried = true;
         if constexpr (keepBook)
             zugzwangTried = m_byMode > 1 || m_chWhiteKingChecker != NO_SQUARE || info.m_bInDualZugzwangTest ||
                             R < ((m_wState & 0x2) ? 14 : 12) || (m_nSpecialHeuristics & SH_SWEEPINGWHITEROOK);
-        // 5. The outermost search of the thread.
+        // The outermost search of the thread.
         const bool outermost = info.m_nLFQMNesting == 1;
         if (outermost) {
             info.m_shLFQMSavedMoves = 0;
@@ -301,7 +299,7 @@ bool TChessboard::LookForQuickerMate()
             info.m_shLFQMOuterRemaining = R;
             info.m_pLFQMOuterBoard = this;
         }
-        // 7. The steps, shallowest first.
+        // The steps, shallowest first.
         for (uint16_t i = deepen ? 1 : B; B && i <= B && !found; i = (uint16_t)(i + 2)) {
             // 7.1 A stop for this thread or all ends the deepening.
             if (problem.m_nStopLevel.load(std::memory_order_relaxed) == 3 && IsStopThread()) break;
@@ -711,21 +709,20 @@ uint16_t TChessboard::GetLFQMDepthForPassTwo() const
 {
     const uint16_t U = (uint16_t)m_pProblem->m_shLookForQuickerMateDepth;
     const uint16_t R = m_nPliesLeft;
-    // 1. The user's depth beyond a mate in two (or not set).
+    // The user's depth beyond a mate in two (or not set).
     if (U > 3) return U;
     unsigned char grid[9];
     const unsigned f = GetFreeAroundBlackKing(grid);
     const unsigned q = m_arPieceCount[PC_WQ];
-    // 2. Short remaining depths: a mate in two or three when the black king has little room.
+    // Short remaining depths: a mate in two or three when the black king has little room.
     if (R <= 13) {
         if (R < 4) return 0;
         const unsigned d = IsDiscoveredAttackByWhiteOnPosPossible<false, false>((char)BlackKingSquare()) ? 1 : 0;
         if (d + (q >= 1 ? 1 : 0) < f) return 0;
         return q + d > 1 ? 5 : 3;
     }
-    // 3.
     if (R <= 18) return U;
-    // 4. Long remaining depths: the user's depth unless White presses on a king without room.
+    // Long remaining depths: the user's depth unless White presses on a king without room.
     if (f > 1) return U;
     const unsigned w = WhiteFiguresAttackingBlackKingNeighbourhood<false, false, EXCL_PINNED>(nullptr);
     if (f + 5 > w) {

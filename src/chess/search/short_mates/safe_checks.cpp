@@ -168,29 +168,26 @@ unsigned char TChessboard::HowManySafeChecks(TMove* out) const
 template <unsigned char Limit>
 bool TChessboard::IsSingleSafeCheck(TMove& check) const
 {
-    // 1.
     TMove found[Limit];
     if (HowManySafeChecks<Limit, true>(found) != 1) return false;
     const TMove c = found[0];
-    // 2.
     TChessboard local;
     TChessboard* child = MakeChildCopy(local);
     TMove made = c;
     if (!child->MakeWhiteMove<0, false, false>(made)) return false;
-    // 3-4. The black king's ways out: its free squares (one that held a white piece before the
+    // The black king's ways out: its free squares (one that held a white piece before the
     // check does not count as a way out here) ...
     int first = -1;
     const unsigned char a = FreeSquaresOfLiftedKing(*child, first);
     if (a > 1) return false;
     if (a == 1 && first >= 0 && (m_arBoard[first] & WHITE)) return false;
-    // 5. ... and the interpositions against a single line check.
+    // ... and the interpositions against a single line check.
     unsigned char b = 0;
     const unsigned char checker = child->m_chBlackKingChecker;
     if (checker < 64 && IsLinePiece(child->m_arBoard[checker])) {
         TMove between[mate_search::MOVE_LIST_CAPACITY + 1];
         b = child->CanBlackMoveInBetween<false, true, false>((char)checker, (char)child->BlackKingSquare(), between);
     }
-    // 6.
     if (a + b > 1) return false;
     check = c;
     return true;
@@ -200,14 +197,14 @@ template <char A, char B, unsigned char C, char D>
 signed char TChessboard::FindMoveThatMatesInTwoMovesAfterSingleSafeCheckWithSingleDefence() const
 {
     static_assert(A == 0 && B == -1 && C == 0 && D == 1, "the one form the single-defence tests use");
-    // 1. The one safe check.
+    // The one safe check.
     TMove c{};
     if (!IsSingleSafeCheck<2>(c)) return 0;
     TChessboard local;
     TChessboard* child = MakeChildCopy(local);
     TMove made = c;
     if (!child->MakeWhiteMove<0, false, false>(made)) return 0;
-    // 2. Black's one reply: the king's step to its one free square, or the one interposition.
+    // Black's one reply: the king's step to its one free square, or the one interposition.
     int first = -1;
     const unsigned char free = FreeSquaresOfLiftedKing(*child, first);
     const int bk = child->BlackKingSquare();
@@ -223,12 +220,11 @@ signed char TChessboard::FindMoveThatMatesInTwoMovesAfterSingleSafeCheckWithSing
         if (child->CanBlackMoveInBetween<false, true, false>((char)checker, (char)bk, between) != 1) return 0;
         reply = between[0];
     }
-    // 3.
     TChessboard nextLocal;
     TChessboard* next = child->MakeChildCopy(nextLocal);
     if (next->MakeBlackMove<0, false, false>(reply, false) <= 0) return 0;
     if (next->GetFreeAroundBlackKing(nullptr) > 1) return 0;
-    // 4. Mate within the plies left, at most three.
+    // Mate within the plies left, at most three.
     const uint16_t r = next->m_nPliesLeft;
     if (r <= 1) return next->FindMoveThatMates<0, 0, true>() ? 1 : 0;
     if (r <= 3) return next->__FindMoveThatMatesInTwoMoves<0, -1, 0, false>() ? 1 : 0;

@@ -424,7 +424,6 @@ bool TChessboard::FindMoveThatMatesInTwoMovesWrapper(bool& partial, signed char 
             result = cut->__FindMoveThatMatesInTwoMoves<A, B, C & 0x7F, false>();
         }
     }
-    // 4.
     if (result == 2) partial = true;
     return result != 0;
 }

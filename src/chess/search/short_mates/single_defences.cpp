@@ -112,7 +112,6 @@ unsigned char TChessboard::IsSingleDefence(TMove& defence, signed char excluded)
         return ++real == 2;
     };
     if (SweepBlackReplies(*this, replies, n, ends, asked) != TReplySweep::Exhausted) return 0;
-    // 5.
     if (real == 1) return 1;
     return R && (anyLegal || checked) ? 2 : 0;
 }
@@ -122,13 +121,12 @@ unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence(uint16_t 
 {
     // The outer instance with F -1 hands its series to the inner instance with the fallback.
     constexpr signed char Inner = F == -1 ? 1 : F;
-    // 1. Inside the series a mate in one ends it.
+    // Inside the series a mate in one ends it.
     if constexpr (!First)
         if (FindMoveThatMates<0, 0, true>()) return 1;
-    // 2.
     const uint16_t d = std::min<uint16_t>(depth, m_nPliesLeft);
     if (d <= 1) return 0;
-    // 3. White's legal checks, piece by piece from a1 upwards.
+    // White's legal checks, piece by piece from a1 upwards.
     TMove checks[mate_search::MOVE_LIST_CAPACITY + 1];
     TMove* end = checks;
     for (unsigned char s = 0; s < 64; ++s)
@@ -136,7 +134,7 @@ unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence(uint16_t 
     const unsigned char n = FilterOutIllegalWhiteMoves(checks, (unsigned char)(end - checks));
     bool followed = false;
     for (unsigned char i = 0; i < n; ++i) {
-        // 4. The safety rule: every check (S 0), safe ones only (S 1), or also a capturing
+        // The safety rule: every check (S 0), safe ones only (S 1), or also a capturing
         // sacrifice against a king with at most one flight square while White keeps a queen
         // (S 2).
         bool sacrifice = false;
@@ -150,7 +148,7 @@ unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence(uint16_t 
                 if (!sacrifice) continue;
             }
         }
-        // 5. The check on a copy, Black's single defence, and the series goes on after it.
+        // The check on a copy, Black's single defence, and the series goes on after it.
         TChessboard local;
         TChessboard* child = MakeChildCopy(local);
         TMove check = checks[i];
@@ -170,7 +168,7 @@ unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence(uint16_t 
         if (next->FindMateAfterCheckingMovesWithSingleDefence<S, false, L, Inner>((uint16_t)(d - 2)))
             return 1;
     }
-    // 6. The fallback: no check led anywhere, the black king on the edge two squares from the
+    // The fallback: no check led anywhere, the black king on the edge two squares from the
     // white king, White with a queen: quiet threats or checks with single defences.
     if constexpr (F == 1) {
         const unsigned char bk = BlackKingSquare();
@@ -184,13 +182,12 @@ unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence(uint16_t 
 template <bool A, bool B, bool C, bool D, unsigned char P>
 bool TChessboard::FindMateAfterMateThreatWithSingleDefence(uint16_t depth) const
 {
-    // 1.
     if (depth <= 1 || m_nPliesLeft <= 1) return FindMoveThatMates<0, 0, true>() != 0;
-    // 2. White's moves.
+    // White's moves.
     TMove moves[mate_search::MOVE_LIST_CAPACITY + 1];
     const unsigned char n = mate_search::GenerateWhiteMoves(*this, moves);
     const unsigned char* c = m_arPieceCount;
-    // 3. The move on a copy; the black king must stay without a flight square.
+    // The move on a copy; the black king must stay without a flight square.
     return AnyWhiteMovePicked(*this, moves, n, [&](TChessboard& child, int) {
         const unsigned char bk = child.BlackKingSquare();
         if (child.AnyFreeAround<true, true>((unsigned char)(bk & 7), (unsigned char)(bk >> 3)))

@@ -269,7 +269,7 @@ bool TMultiThreadChessboard::AnyMoveOpen()
     return false;
 }
 
-// Steps 1 to 16 of the run on the calling thread. Returns 2 when the workers are to be started
+// The part of the run on the calling thread. Returns 2 when the workers are to be started
 // with the `count` key moves left in `moves`; any other value is the run's result.
 template <bool bLog>
 signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solutions,
@@ -280,7 +280,7 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
     const bool auxiliary = problem.m_bAuxMate != 0;
     const bool singleSolution = (problem.m_nSolutionMode & SM_ALL_SOLUTIONS) == 0;
 
-    // 1-2. Stop block and thread record.
+    // Stop block and thread record.
     problem.LockStop();
     problem.m_nStopLevel.store(0, std::memory_order_relaxed);
     problem.m_shStopThread.store(TProblem::ALL_THREADS, std::memory_order_relaxed);
@@ -294,7 +294,7 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
     info.m_pThreadRootBoard = this;
     info.m_nThreadNo = 0;
 
-    // 3. The register: emptied unless a pinned file or a brute-force rerun keeps it; sized by
+    // The register: emptied unless a pinned file or a brute-force rerun keeps it; sized by
     // the task.
     const bool keep =
         problem.m_pSolveParams && *static_cast<const unsigned char*>(problem.m_pSolveParams) == 0;
@@ -302,7 +302,7 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
     if (cleared) TempRegClear(problem);
     TempRegSize(problem, m_nTaskPlies);
 
-    // 4. Reset.
+    // Reset.
     {
         std::lock_guard<std::recursive_mutex> lock(g_csPartialSolutionFound);
         problem.m_solutions.clear();
@@ -316,13 +316,13 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
     problem.m_nKeyMovesSearched = 0;
     ShouldUseGlobalRegister<0, false>();
 
-    // 5. White's moves; the first pass.
+    // White's moves; the first pass.
     count = GenerateWhiteMoves(*this, moves);
     count = KeepLegalMoves(*this, moves, count);
     m_byMode = 1;
 
     if (depth >= 4) {
-        // 7. Root ordering and the relaxation count.
+        // Root ordering and the relaxation count.
         int mates = 0;
         if (depth < 6)
             count = SortWhiteMovesInLFQMD((int)count, moves);
@@ -343,7 +343,7 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
             problem.m_shLookForQuickerMateDepth =
                 (int16_t)std::min(2 * (int)settings->m_nQuickerMateDepth - 1, (int)INT16_MAX);
 
-        // 8. Key moves the ordering proved.
+        // Key moves the ordering proved.
         if (mates > 0 && solutions) {
             for (int i = 0; i < mates && i < (int)count; ++i)
                 if (!ListHolds(*solutions, moves[i])) solutions->push_back(moves[i]);
@@ -355,11 +355,11 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
             count = RemoveListed(moves, count, *solutions);
         }
 
-        // 9. Required heuristics.
+        // Required heuristics.
         if ((m_nSpecialHeuristics & problem.m_nRequiredHeuristics) != problem.m_nRequiredHeuristics)
             return 127;
 
-        // 10-11. Thread demand and adaptation.
+        // Thread demand and adaptation.
         TThreadAdaptation a{};
         a.depth = depth;
         a.mayRerun = bMayRerun;
@@ -375,7 +375,7 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
     if (ShouldReduceToSingleLevel(*this, problem.m_nMultithreadingLevels, cleared))
         problem.m_nMultithreadingLevels = 1;
 
-    // 13. The forced-mate search keeps the heuristics word and runs with the extended edge.
+    // The forced-mate search keeps the heuristics word and runs with the extended edge.
     if (info.m_bFFMExtraBit && (m_nSpecialHeuristics & SH_FINDFORCEDMATE)) {
         info.m_nSavedSHWord = m_nSpecialHeuristics;
         m_nSpecialHeuristics &= ~(uint32_t)(SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED);
@@ -383,7 +383,7 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
         m_nHeuristicsParams = CalcHeuristicsParams<false>();
     }
 
-    // 14. Special pre-pass under one-colour play, on this thread. Only what that play changes
+    // Special pre-pass under one-colour play, on this thread. Only what that play changes
     // (the node and the thread record) is saved and restored.
     if (depth >= 4) {
         const TChessboard savedNode = *this;
@@ -406,7 +406,7 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
         }
     }
 
-    // 15. Key moves the registers already prove, and the key of a dual zugzwang at a deep
+    // Key moves the registers already prove, and the key of a dual zugzwang at a deep
     // root. A known solution is reported and leaves the key moves; true ends the run.
     auto known = [&](const TMove& move) {
         solutions->push_back(move);
@@ -438,7 +438,7 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
             return 1;
     }
 
-    // 16. Tail.
+    // Tail.
     StoreProgress(problem, 0.0f);
     m_wState2 |= 4;
     if (ProgressCallback) {

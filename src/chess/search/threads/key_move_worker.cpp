@@ -201,11 +201,11 @@ bool TChildChessboard::FindMateInThread()
     TMove move{0, 0, 0, 0};
     uint8_t count = 0, index = 0, total = 0;
     for (;;) {
-        // 1. The next key move.
+        // The next key move.
         same = true;
         if (!pool.GetNextThreadMove(pass, move, count, same, &index, &total)) break;
 
-        // 2. Every open move was handed out more than `pass` times: the next pass.
+        // Every open move was handed out more than `pass` times: the next pass.
         bool askAgain = false;
         while (count > pass) {
             problem.m_tempRegister.RemoveDoubtful(root.m_nSpecialHeuristics, root.m_nHeuristicsParams);
@@ -248,13 +248,13 @@ bool TChildChessboard::FindMateInThread()
         }
         if (askAgain) break;
 
-        // 3. Pass two is not allowed.
+        // Pass two is not allowed.
         if (root.m_byMode == 2 && !info.m_bPassTwoAllowed) {
             pool.GiveBack(index);
             break;
         }
 
-        // 4. Stop, pause and next-move requests.
+        // Stop, pause and next-move requests.
         if (StopLevelFor(problem, self) != 0) {
             if (root.IsThreadNextMove()) {
                 if (problem.m_shStopThread.load() == TProblem::ALL_THREADS) SleepMs(500);
@@ -276,7 +276,7 @@ bool TChildChessboard::FindMateInThread()
         bool mates = false;
         info.m_moveKey = move;
         if ((root.m_nSpecialHeuristics & TChessboard::SH_FINDFORCEDMATE) && root.m_nPliesLeft >= 2) {
-            // 5. The forced-mate search after the key move. A worker asks for two plies
+            // The forced-mate search after the key move. A worker asks for two plies
             // only; a pair thrown by the pass has no node above it in this thread to take
             // over, so the key move stays open.
             try {
@@ -331,7 +331,7 @@ bool TChildChessboard::FindMateInThread()
         }
 
         if (mates) {
-            // 9. A mate.
+            // A mate.
             TempRegInsertMate(root, root.m_nPliesLeft);
             m_results.push_back(move);
             pool.CloseMove(index, 1);
@@ -351,12 +351,12 @@ bool TChildChessboard::FindMateInThread()
                 info.m_nLastProgressMs = NowMs();
             }
         } else {
-            // 8. Closing the move: open again before pass two, final otherwise.
+            // Closing the move: open again before pass two, final otherwise.
             const signed char value = result < 0 ? (root.m_byMode == 2 ? 0 : (signed char)-1) : result;
             pool.CloseMove(index, value);
         }
 
-        // 10. Progress.
+        // Progress.
         if (!(problem.m_bAuxMate && problem.m_bAuxMateProgress) && !problem.m_bBestDefenceFlag) {
             const uint64_t done = problem.m_nKeyMovesSearched.fetch_add(1) + 1;
             const uint64_t passes = std::max<uint64_t>(problem.m_nRelaxationPasses.load(), 1);

@@ -170,7 +170,7 @@ std::unique_ptr<TChessboard::TScheduler> mate_search::CreateNodeScheduler(TChess
     const bool below = played > 2 * (L + SL) - 2;
     const bool custom = problem.m_bCustomScheduler && best >= 2 && whiteFigures >= 2;
 
-    // 6. Nodes that never get a scheduler. Searches inside the orderings and the doubtful-mate
+    // Nodes that never get a scheduler. Searches inside the orderings and the doubtful-mate
     // checks run on their own thread, and only the normal search mode is scheduled.
     if (SL == 0 || r < 15 || (r <= 16 && (node.m_wState & 0x2)) || played <= 2 * L - 2) return nullptr;
     if (below && !custom) return nullptr;
@@ -180,13 +180,13 @@ std::unique_ptr<TChessboard::TScheduler> mate_search::CreateNodeScheduler(TChess
     if (problem.GetDisableScheduler(&node) || info.m_nLastZugzwangMainSquare >= 0) return nullptr;
     if ((node.m_nSpecialHeuristics & TChessboard::SH_SINGLEQUEENMATE) && !exact) return nullptr;
 
-    // 7. A cut or a stop for this thread ends the node.
+    // A cut or a stop for this thread ends the node.
     if (SchedulerState(info) > 1 || node.IsStopThread()) {
         end = true;
         return nullptr;
     }
 
-    // 8. Creation, registered in the thread's map under the node's plies.
+    // Creation, registered in the thread's map under the node's plies.
     std::lock_guard<std::recursive_mutex> lock(info.m_csSchedulers);
     if (info.m_mapSchedulers.size() > 11) return nullptr;
     TChessboard::TScheduler* parent = nullptr;

@@ -102,13 +102,13 @@ void ScoreGeneralTests(const TWhiteCriteriaContext& context, const TChessboard& 
 
     ScoreKingPathInOneColourPlay(context, child, move, score);
 
-    // 2. A pawn move that risks material while a lone minor piece cannot stop a free pawn.
+    // A pawn move that risks material while a lone minor piece cannot stop a free pawn.
     const int figures = facts.WhiteFigures();
     if (score.risk != 0 && piece == WP && c[B::PC_WP] >= 2 && !facts.PromotionSure() &&
         (figures == 0 || (figures == 1 && c[B::PC_WB] + c[B::PC_WN] == 1)) && child.WillWhiteHaveFreePawn<true>((char)to))
         score.coarse -= score.risk + 2;
 
-    // 3. The black bishop's colour, when the position analysis marked it.
+    // The black bishop's colour, when the position analysis marked it.
     if (node.m_wState & 0x10) {
         const int bishop = FirstSquareOf(node, BB);
         if (bishop >= 0) {
@@ -121,7 +121,7 @@ void ScoreGeneralTests(const TWhiteCriteriaContext& context, const TChessboard& 
         }
     }
 
-    // 4. The pair of passed black pawns on files f and f + 1: a move onto those files in front of
+    // The pair of passed black pawns on files f and f + 1: a move onto those files in front of
     // both comes earlier.
     const unsigned char duo = node.GetThreadInfo().m_chBlackPawnDuoFile;
     if ((node.m_wState & 0x40) && duo < 7 && (File(to) == duo || File(to) == duo + 1) && Rank(to) < 7) {

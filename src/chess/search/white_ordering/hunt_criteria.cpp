@@ -634,7 +634,7 @@ void ScoreHoldInFront(const TWhiteCriteriaContext& context, const TChessboard& c
     if (Rank(pawn) == 1) ScoreHoldOnPromotionSquare(context, child, move, pawn, held, score);
     if (score.endFirstPass) return;
 
-    // 7. The pawn attacked for the first time, far from its king and defended by nothing else;
+    // The pawn attacked for the first time, far from its king and defended by nothing else;
     // in the queen ending against the undefended advanced pawn only with the black king near the
     // square in front of that pawn.
     const TQueenTypeFacts& q = facts.QueenFacts();

@@ -549,7 +549,7 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
 
-    // 1. Entry; the nesting counter is released on every exit.
+    // Entry; the nesting counter is released on every exit.
     struct TNesting {
         TThreadInfo& info;
         explicit TNesting(TThreadInfo& i) : info(i) { ++info.m_nSortWhiteMovesNesting; }
@@ -558,10 +558,10 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
     best = 0;
     mate = 0;
 
-    // 2. The node's heuristics after a promotion just played.
+    // The node's heuristics after a promotion just played.
     AdjustHeuristicsAfterPromotion(*this);
 
-    // 3. Near the root the online tablebase orders the moves; it proves nothing by itself.
+    // Near the root the online tablebase orders the moves; it proves nothing by itself.
     bool tablebaseUsed = false;
     if (OrderWhiteMovesByTablebase(*this, moves, count, mate, &tablebaseUsed)) return (unsigned char)count;
     // The moves' tablebase values, kept before the rankings are written.
@@ -572,7 +572,7 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
         std::copy(moves, moves + tablebase->count, tablebase->moves);
     }
 
-    // 4. The capture mark of a node reached by a capture that thins the material out.
+    // The capture mark of a node reached by a capture that thins the material out.
     if (!(m_wState & 0x2) && m_nPliesLeft < m_nTaskPlies && m_pParent) {
         unsigned char captured = 0;
         const TChessboard* parent = m_pParent;
@@ -604,12 +604,12 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
         }
     }
 
-    // 5. The set-up of the node's heuristics and of the move loop.
+    // The set-up of the node's heuristics and of the move loop.
     TWhiteOrderingSetUp setUp;
     PrepareWhiteOrdering(*this, setUp);
     if (SwitchOnBlockedFigureRule(*this, setUp) && dropDLFU) *dropDLFU = true;
 
-    // 5-6. The choice of pass. Both passes share the frame below until their criteria exist;
+    // The choice of pass. Both passes share the frame below until their criteria exist;
     // the thread's flag says which one ranks the node.
     info.m_bWhiteOrderingByAnswers = PrefersReplyCount(*this, orderingFlag) ? 1 : 0;
     // The position facts the criteria share; each is worked out when a criterion first reads it.
@@ -667,12 +667,12 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
         const TWhiteCriteriaContext context{*this, facts, secondPass, setUp.knightHuntMove};
         for (int i = 0; i < count && !endFirstPass; ++i) {
             TMove& move = moves[i];
-            // 7. A stop of all threads leaves the list as it is.
+            // A stop of all threads leaves the list as it is.
             if (problem.m_nStopLevel.load(std::memory_order_relaxed) == 3 &&
                 problem.m_shStopThread.load(std::memory_order_relaxed) == TProblem::ALL_THREADS &&
                 IsStopThread())
                 return (unsigned char)count;
-            // 9-10. Passive and illegal moves.
+            // Passive and illegal moves.
             TChessboard local;
             TChessboard* child = TryWhiteMove(*this, move, skipPassive, local);
             if (!child) {
@@ -692,7 +692,7 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
                 }
                 continue;
             }
-            // 11. Early verdicts.
+            // Early verdicts.
             if (checkRepetition && child->CheckPositionRepetition()) {
                 move.ranking = 126;
                 continue;
@@ -727,7 +727,7 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
                 move.ranking = -127;
                 continue;
             }
-            // 12. The criteria on the coarse and fine scores.
+            // The criteria on the coarse and fine scores.
             TWhiteMoveScore score;
             if (criteria) ScoreWhiteMove(context, *child, move, score);
             if (score.endFirstPass) {
@@ -740,11 +740,11 @@ unsigned char TChessboard::SortWhiteMoves(int count, TMove* moves, int& mate, un
         if (!endFirstPass || secondPass) break;
     }
 
-    // 13. Without any indicated move the base comes off again.
+    // Without any indicated move the base comes off again.
     if (base && !indicated && !tablebase)
         for (int i = 0; i < count; ++i) moves[i].ranking = (signed char)(moves[i].ranking - 1);
 
-    // 14-15. The sort (equal rankings in any order; this one keeps them) and the count.
+    // The sort (equal rankings in any order; this one keeps them) and the count.
     SortByRanking(moves, count);
     return WhiteOrderingResult(kept, (m_nSpecialHeuristics & SH_SKIPWORSTWHITEMOVES) != 0,
                                skipPassive);

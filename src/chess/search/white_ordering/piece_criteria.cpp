@@ -103,7 +103,7 @@ bool ScoreLinePiecesAndLeadingPawn(const TWhiteCriteriaContext& context, const T
         }
     }
 
-    // 2. The leading pawn.
+    // The leading pawn.
     const unsigned char lead = facts.MostAdvancedWhitePawn();
     if (!node.m_arPieceCount[B::PC_WP] || lead >= 64) return false;
     bool exposedTwo = false;
@@ -611,7 +611,7 @@ void ScorePieceMove(const TWhiteCriteriaContext& context, const TChessboard& chi
                     TWhiteMoveScore& score)
 {
     const bool leadExposed = ScoreLinePiecesAndLeadingPawn(context, child, move, score);
-    // 3. The white king's walk under "Are kings near?": a move that shortens it comes earlier.
+    // The white king's walk under "Are kings near?": a move that shortens it comes earlier.
     const TChessboard& node = context.node;
     constexpr uint32_t both = B::SH_AREKINGSNEAR | B::SH_ONECOLORPLAYPOSSIBLE;
     if ((node.m_nSpecialHeuristics & both) == both && !context.facts.SafeCaptureInOneColourPlay()) {

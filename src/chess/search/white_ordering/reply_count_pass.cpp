@@ -976,12 +976,12 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
 
     for (int i = 0; i < count; ++i) {
         TMove& move = moves[i];
-        // 1. Passive moves.
+        // Passive moves.
         if (call.skipPassive && node.IsWhiteMovePassive(move)) {
             drop(i);
             continue;
         }
-        // 2. The key white figure keeps to its line unless the indications ask for the move.
+        // The key white figure keeps to its line unless the indications ask for the move.
         if (call.keyFigure < 64 &&
             !node.IsWhiteMoveCompliantWithKeyWhiteFigureHeuristics((signed char)call.keyFigure, move)) {
             bool admitted = false;
@@ -999,7 +999,7 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
                 continue;
             }
         }
-        // 4. The count.
+        // The count.
         TChessboard::THowManyAnswersInfo rec = freshRecord(move, &strongThreat);
         const int n = CountAnswers(node, rec, f, false, f.quick);
         const std::unique_ptr<std::vector<TChessboardRegisterItem__<true>>> boards(rec.m_pForcingBoards);
@@ -1007,7 +1007,7 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
             drop(i);
             continue;
         }
-        // 5. Indications and the preferred moves.
+        // Indications and the preferred moves.
         if (call.base) {
             signed char r = 0;
             if (call.useIndications) r = call.indications->IsIndicated(call.moveNumber, move, rec.m_pAfterMove);
@@ -1033,7 +1033,7 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
                 continue;
             }
         }
-        // 6-7. The value and the final write.
+        // The value and the final write.
         int v = 0, figures = -1;
         TMove plain = move;
         plain.promotion &= 0x1F;
@@ -1065,12 +1065,12 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
         SetRanking(move, FinalRanking(node, plain, rec, v, call));
     }
 
-    // 8. Without any indicated move the base comes off again.
+    // Without any indicated move the base comes off again.
     if (call.base && !indicated && !call.tablebase)
         for (int i = 0; i < count; ++i)
             if (!dropped[(size_t)i]) SetRanking(moves[i], Ranking(moves[i]) - 1);
 
-    // 9. The sort, unsigned and keeping equal values in their order.
+    // The sort, unsigned and keeping equal values in their order.
     std::stable_sort(moves, moves + count,
                      [](const TMove& a, const TMove& b) { return Ranking(a) < Ranking(b); });
     const int kept = (unsigned char)(count - droppedCount);
@@ -1081,7 +1081,7 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
     };
     if (kept < 2) return finish();
 
-    // 11. The mating move first among the moves ranked 0.
+    // The mating move first among the moves ranked 0.
     if (mated && Ranking(moves[1]) == 0) {
         for (int j = 1; j < kept && Ranking(moves[j]) == 0; ++j)
             if (moves[j] == mating) {
@@ -1089,7 +1089,7 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
                 break;
             }
     } else if (QueenRaysApply(node, moves)) {
-        // 12. Two equal queen moves next to the black king: the one with the longer free ray
+        // Two equal queen moves next to the black king: the one with the longer free ray
         // behind its target first.
         if (kept == 2 && count > 2 && Ranking(moves[2]) <= Ranking(moves[0])) return finish();
         const unsigned char* c = node.m_arPieceCount;
@@ -1105,7 +1105,7 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
             std::swap(moves[0], moves[1]);
     }
 
-    // 13. A long tie at the front is counted again, by Black's active answers.
+    // A long tie at the front is counted again, by Black's active answers.
     {
         const int tied = TiedForSecondCount(moves, kept);
         if (tied) {
@@ -1124,7 +1124,7 @@ bool RankByReplyCount(TChessboard& node, int count, TMove* moves, const TReplyCo
         }
     }
 
-    // 14. A long flat list at the root of a thin position goes to the criteria unless its first
+    // A long flat list at the root of a thin position goes to the criteria unless its first
     // move checks.
     const int figures = facts.WhiteFigures() + facts.BlackFigures();
     if (kept >= 16 && root && figures <= 3) {

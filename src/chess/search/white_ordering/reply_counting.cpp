@@ -254,7 +254,7 @@ short CloseReplyCount(TChessboard& node, TChessboard::THowManyAnswersInfo& info,
     const TProblem& problem = *node.m_pProblem;
     short r = (short)c;
     if (c == 0) {
-        // 1. Mate or stalemate, or every answer refuted.
+        // Mate or stalemate, or every answer refuted.
         if (info.m_cLegalAnswers == 0 && after->m_chBlackKingChecker != NO_SQUARE) info.m_bMate = true;
     } else if (c == 1) {
         const TMove a = answers[survivors[0]];
@@ -321,13 +321,13 @@ short CloseReplyCount(TChessboard& node, TChessboard::THowManyAnswersInfo& info,
             NoteForceableKingAnswer(info, *after, pair);
     }
 
-    // 5. A loss without a capture by the only survivor stands for a lone queen or rook left
+    // A loss without a capture by the only survivor stands for a lone queen or rook left
     // hanging.
     if (!captureFlag && info.m_bLosesMaterial)
         info.m_bLosesMaterial = after->DoesWhiteMoveLeaveUndefended() > 1;
     if (c == 0) return 0;
 
-    // 7. Zugzwang of the deep count: a safe quiet move, no threat, and every black pawn move
+    // Zugzwang of the deep count: a safe quiet move, no threat, and every black pawn move
     // next to the king allows a mate in one while Black still has a free piece to move.
     if (d != 255 || move.IsNull() || info.m_bLosesMaterial ||
         after->m_chBlackKingChecker != NO_SQUARE ||
@@ -400,14 +400,14 @@ unsigned short TChessboard::GetHowManyAnswersDepth(TChessboard* pAfterMove, bool
         const uint16_t r = (uint16_t)(afterPlies - 1);
         return r < 7 ? r : 7;
     };
-    // 1. A pawn that promotes next with check.
+    // A pawn that promotes next with check.
     if (pAfterMove->IsMoveByWhitePawnReadyToPromoteWithCheck()) return deep();
-    // 2. A heavy piece taken among many white queens.
+    // A heavy piece taken among many white queens.
     const unsigned char capturedType = captured & PT_MASK;
     if (pAfterMove->m_arPieceCount[PC_WQ] >= 4 &&
         (capturedType == PT_ROOK || capturedType == PT_QUEEN))
         return deep();
-    // 3. A figure taken on a square of the blocked-figure rule whose piece was added to it
+    // A figure taken on a square of the blocked-figure rule whose piece was added to it
     // during the search, when Black cannot take back.
     const TThreadInfo& info = GetThreadInfo();
     if (IsFigure(captured) && KingDistance(WhiteKingSquare(), BlackKingSquare()) == 2 &&
@@ -421,7 +421,6 @@ unsigned short TChessboard::GetHowManyAnswersDepth(TChessboard* pAfterMove, bool
             break;
         }
     }
-    // 4-7.
     if (bQuick) return bPawnPromotes ? 3 : 1;
     if (pAfterMove->m_nSpecialHeuristics & SH_SWEEPINGWHITEROOK) return 3;
     if (m_nPliesLeft > 61) return bBlackJustCaptured ? 7 : 5;
@@ -430,9 +429,9 @@ unsigned short TChessboard::GetHowManyAnswersDepth(TChessboard* pAfterMove, bool
         for (int i = PC_WQ; i <= PC_BN; ++i) figures += m_arPieceCount[i];
         if (m_nPliesLeft >= 13 && figures > 10) return bBlackJustCaptured ? 7 : 5;
     }
-    // 8. The deep count at the root of a long task with few answers.
+    // The deep count at the root of a long task with few answers.
     if (nAnswers <= 10 && cBlackChecker == -1 && IsRoot() && m_nTaskPlies > 20) return 255;
-    // 9. Two white rooks near the kings without queens: deeper when they press the king's
+    // Two white rooks near the kings without queens: deeper when they press the king's
     // field.
     if (IsRoot() && m_nTaskPlies >= 23 && KingDistance(WhiteKingSquare(), BlackKingSquare()) == 2 &&
         m_arPieceCount[PC_WQ] + m_arPieceCount[PC_WR] >= 2 && !m_arPieceCount[PC_WQ] &&
@@ -457,11 +456,11 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
     constexpr signed char s = bSweepingRook ? 1 : 0;
     const TMove move = info.m_move;
 
-    // 1. Black's last capture.
+    // Black's last capture.
     bool blackJustCaptured = m_pParent && !m_lastMove.IsNull() &&
                              m_pParent->m_arBoard[m_lastMove.to] != 0;
 
-    // 3-4. The node after the move.
+    // The node after the move.
     TChessboard afterLocal;
     TChessboard* after = MakeChildCopy(afterLocal);
     info.m_pAfterMove = after;
@@ -478,7 +477,7 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
         if (!after->MakeWhiteMove<0, false, false>(made)) return -1;
     }
 
-    // 5-6. Checks and pins.
+    // Checks and pins.
     const unsigned char checker = after->m_chBlackKingChecker;
     info.m_bCheck = checker != NO_SQUARE;
     info.m_bDiscoveredCheck = checker == 64 || (info.m_bCheck && checker != move.to);
@@ -489,7 +488,7 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
         info.m_cPinnedAfter = pinned.m_nCount;
     }
 
-    // 7. Repetition.
+    // Repetition.
     const bool testRepetition =
         m_byMode >= 2 || problem.m_bDontAddRepPosToRegister ||
         (m_nSpecialHeuristics & SH_FINDFORCEDMATE) ||
@@ -500,7 +499,7 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
         return 127;
     }
 
-    // 8. Material left en prise: a pawn move that leaves a piece hanging, else the sacrifice
+    // Material left en prise: a pawn move that leaves a piece hanging, else the sacrifice
     // test (White's null move gives nothing away).
     bool pawnPromotes = false;
     if (!move.IsNull() && after->m_arBoard[move.to] == WP) {
@@ -515,12 +514,12 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
         after = info.m_pAfterMove;
     }
 
-    // 9. A tempo lost on the way here: by the move, else by the line before it.
+    // A tempo lost on the way here: by the move, else by the line before it.
     const bool tempoAfter = after->CheckPositionRepetitionTempoLoss() != 0;
     const bool tempoBefore =
         !tempoAfter && m_pParent && m_pParent->CheckPositionRepetitionTempoLoss() != 0;
 
-    // 10. Black's answers.
+    // Black's answers.
     TMove answers[MOVE_LIST_CAPACITY + 1];
     int count = GenerateBlackMoves(*after, answers);
     if (checker == NO_SQUARE && (after->m_byFlags & 3)) {
@@ -529,7 +528,7 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
     }
     if (IsRoot()) count = after->FilterOutIllegalBlackMoves<false>(answers, (unsigned char)count);
 
-    // 11-13. The depth of the quick refutation.
+    // The depth of the quick refutation.
     unsigned char generated = (unsigned char)count;
     unsigned short d = GetHowManyAnswersDepth<bTopLevel>(after, bQuick, blackJustCaptured,
                                                          generated, (char)(signed char)checker,
@@ -544,7 +543,7 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
         d = 3;
     thread.m_shHowManyAnswersDepth = d == 255 ? 9 : d;
 
-    // 14. The answers.
+    // The answers.
     info.m_bPromotionUnstoppable = true;
     const uint16_t played = (uint16_t)(m_nTaskPlies - m_nPliesLeft);
     const bool pawnDoubleStep =
@@ -567,7 +566,7 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
         TMove answer = answers[i];
         TChessboard local;
         TChessboard* node = after->MakeChildCopy(local);
-        // 15. Illegal answers, and answers after which no mate is possible.
+        // Illegal answers, and answers after which no mate is possible.
         const signed char made = node->MakeBlackMove<0, false, false>(answer, false);
         if (made == 0) continue;
         if (made < 0) {
@@ -576,13 +575,13 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
             ++info.m_cLegalAnswers;
             return (short)(c + 96);
         }
-        // 16. White's promotion stays unstoppable only while no answer stops it.
+        // White's promotion stays unstoppable only while no answer stops it.
         ++info.m_cLegalAnswers;
         if (info.m_bPromotionUnstoppable &&
             ((!move.IsNull() && answer.to == move.to) || node->CanWhitePromoteSafely<true>() == 0))
             info.m_bPromotionUnstoppable = false;
 
-        // 17. A global register's verdict.
+        // A global register's verdict.
         bool refuted = false;
         if ((node->m_wState & 0x800) && !problem.m_bBestDefenceFlag && node->CanUseGlobalRegister()) {
             const int16_t v = GlobalRegisterMate(*node);
@@ -593,7 +592,7 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
             refuted = v > 0;
         }
 
-        // 18. A repeated position, or one the doubtful-mate verification flags (in the first
+        // A repeated position, or one the doubtful-mate verification flags (in the first
         // two passes).
         if (!refuted && (node->CheckPositionRepetition() ||
                          (m_byMode <= 1 && node->IsMateDoubtful<false, false>(nullptr) > 0))) {
@@ -604,14 +603,14 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
             return (short)(c + 48);
         }
 
-        // 19. The temporary register of a search from a reached position.
+        // The temporary register of a search from a reached position.
         if (!refuted && problem.m_bAuxMate && node->m_nTaskPlies >= 10 &&
             QuickPassAsksRegister(*node, true) && TempRegChildAnswer(*node) == 1) {
             info.m_bMateInTempReg = true;
             refuted = true;
         }
 
-        // 20. Depth for this answer: a piece simply given away after a lost tempo is
+        // Depth for this answer: a piece simply given away after a lost tempo is
         // searched deeper when Black has hardly any other figure to move.
         unsigned short da = d;
         if (!refuted && m_nPliesLeft >= 17 && (tempoAfter || tempoBefore) && thread.m_nLFQMNesting == 0 &&
@@ -626,7 +625,7 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
             if (blackFiguresFree < 2) da = (unsigned short)(7 + 2 * tempoBefore);
         }
 
-        // 21-22. The quick refutation: a mate in one, then the deeper test.
+        // The quick refutation: a mate in one, then the deeper test.
         if (!refuted && node->m_nPliesLeft >= 1) {
             if (da == 1 && wideMateInOne)
                 refuted = node->FindMoveThatMates<s, 1, true>() != 0;
@@ -667,14 +666,14 @@ short TChessboard::HowManyAnswers(THowManyAnswersInfo& info, bool bQuick, bool b
         const bool onMovedPiece = !move.IsNull() && answer.to == move.to;
         const bool distant = onMovedPiece && KingDistance(answer.to, BlackKingSquare()) >= 2;
         if (refuted) {
-            // 23. A refuted answer after which the sweeping rook's recorded way off its first
+            // A refuted answer after which the sweeping rook's recorded way off its first
             // rank is still open.
             if (distant) ++info.m_cDistantCapturesOfMovedPiece;
             if ((m_nSpecialHeuristics & SH_SWEEPINGWHITEROOK) && SweepStaysOpen(*node, thread.m_sweepingRookMove))
                 ++info.m_cSweepStillOpen;
             continue;
         }
-        // 24. A surviving answer.
+        // A surviving answer.
         if (onMovedPiece) {
             ++info.m_cCapturesOfMovedPiece;
             if (distant) ++info.m_cDistantCapturesOfMovedPiece;

@@ -76,7 +76,7 @@ void TChessboard::DoesItLookLikeSacrifice(THowManyAnswersInfo& info, TMove& move
         info.m_bLosesMaterial = false;
     };
 
-    // 1. The loss. A promotion that loses less than the new piece is worth is no loss, unless
+    // The loss. A promotion that loses less than the new piece is worth is no loss, unless
     // the promotion had better wait.
     const uint8_t w = after.IsWhiteEnPrise(false);
     info.m_bLosesMaterial = w > 1;
@@ -92,7 +92,7 @@ void TChessboard::DoesItLookLikeSacrifice(THowManyAnswersInfo& info, TMove& move
     unsigned char scratch[32];
 
     if (d >= 5) {
-        // 3-5. Far from the king: a defender lured off, or an attacker White now covers.
+        // Far from the king: a defender lured off, or an attacker White now covers.
         unsigned char attackers[32];
         const unsigned char n =
             after.IsSquareAttackedByBlack3<EInclKing(1), EInclPinned(1), EOneIsEnough(0),
@@ -141,7 +141,7 @@ void TChessboard::DoesItLookLikeSacrifice(THowManyAnswersInfo& info, TMove& move
         if (!info.m_bLosesMaterial) return;
         const unsigned char* count = m_arPieceCount;
         if (d >= 3) {
-            // 6. A decoy that opens the seventh rank to a heavy piece.
+            // A decoy that opens the seventh rank to a heavy piece.
             const int kf = king & 7;
             bool decoy = tr != 6 && (king >> 3) == 7 && count[PC_WR] && Figures(*this, 0) >= 3 &&
                          after.BlackPawnAttacks(tf, tr);
@@ -160,7 +160,7 @@ void TChessboard::DoesItLookLikeSacrifice(THowManyAnswersInfo& info, TMove& move
             }
             if (decoy) verdict();
         } else if (m_arBoard[t] & BLACK) {
-            // 7-10. A capture next to the king.
+            // A capture next to the king.
             const unsigned char moving = m_arBoard[move.from];
             const bool fewAttackers = !count[PC_WQ] || (count[PC_WQ] == 1 && moving == WQ) ||
                                       Figures(*this, 0) < 4;
@@ -186,13 +186,13 @@ void TChessboard::DoesItLookLikeSacrifice(THowManyAnswersInfo& info, TMove& move
                 verdict();
             } else if (info.m_bLosesMaterial &&
                        after.CanWhiteSafelyRecaptureAfterCaptureOnAndHaveGoodPos((char)x)) {
-                // 9. White takes back with a good position.
+                // White takes back with a good position.
                 verdict();
             }
         }
     }
 
-    // 11. A check that loses material may still pay when Black's capture of the checker runs
+    // A check that loses material may still pay when Black's capture of the checker runs
     // into a mate.
     const unsigned char type = m_arBoard[move.from] & PT_MASK;
     if (!info.m_bLosesMaterial || !info.m_bCheck || m_nPliesLeft < 14 || type == PT_ROOK ||
@@ -200,7 +200,7 @@ void TChessboard::DoesItLookLikeSacrifice(THowManyAnswersInfo& info, TMove& move
         Figures(*this, 0) < 6 ||
         CanWhiteSafelyCheck<true, true, false, 1, false, false, false>(255, nullptr))
         return;
-    // 12. A strong threat before the move makes the check no sacrifice (known once per call).
+    // A strong threat before the move makes the check no sacrifice (known once per call).
     signed char strong = info.m_pStrongThreatBefore ? *info.m_pStrongThreatBefore : -1;
     if (strong < 0) {
         strong = HasStrongThreat(*this) ? 1 : 0;
@@ -215,7 +215,7 @@ void TChessboard::DoesItLookLikeSacrifice(THowManyAnswersInfo& info, TMove& move
         info.m_pAfterMove = slot;
     }
     if (strong == 1) return;
-    // 13. Black's only capture of the checker.
+    // Black's only capture of the checker.
     TMove captures[MOVE_LIST_CAPACITY + 1];
     if (after.FindMoves4BlackOnSquare(captures, (signed char)t) != 1) return;
     TChessboard local;
