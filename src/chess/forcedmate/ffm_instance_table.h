@@ -10,8 +10,8 @@
 // The grid: the nodes the level threads' dispatch reaches, every level 0 to 9, move logging on
 // and off, quicker-mate class 9, 11 and 32767, register mode 1 and 0, other-heuristics mode
 // -1, 0 and 1, queen-move cap off and on (720 rows). One group per level, logging switch and
-// mode, which is one instance file of the grid. Each grid node has its spawner: the rows of
-// the spawner table are the grid rows and FFM_OFF_GRID_SPAWNERS.
+// mode; the six groups of a level make one instance file of the grid. Each grid node has its
+// spawner: the rows of the spawner table are the grid rows and FFM_OFF_GRID_SPAWNERS.
 
 #define FFM_GRID_0_0_M(X) X(false, 9, 1, 0, -1, false) X(false, 9, 1, 0, -1, true) X(false, 9, 0, 0, -1, false) X(false, 9, 0, 0, -1, true) \
     X(false, 11, 1, 0, -1, false) X(false, 11, 1, 0, -1, true) X(false, 11, 0, 0, -1, false) X(false, 11, 0, 0, -1, true) \
