@@ -1,7 +1,7 @@
 // libFuzzer target for the solved-problems store: the first input byte picks the file (the
 // solved-problem record or the solved subproblems), the rest is its content. The store reads
 // it for the #2 7k/6n1/7K/8/8/2R5/8/3B4 (key Rc3-c8); the subproblems answer their look-ups,
-// and a solve that takes the stored answer must still find the key.
+// and a solve that takes a stored answer must still give only legal keys.
 
 #include <cstdint>
 #include <cstdlib>
@@ -37,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     store.PersistSolvedSubproblems();
 
-    if (record) {
+    // Only a record the store took holds a stored answer (a refused one leaves both answer
+    // bytes 0); without one the solve would be the plain solve the search tests cover.
+    if (record && (store.m_solvedProblem[2] != 0 || store.m_solvedProblem[3] != 0)) {
         const TMoves<TMove> keys = problem.Solve(1, nullptr, true, nullptr, nullptr, 0, false, nullptr, nullptr);
         for (const TMove& key : keys)
             if (!problem.GetChessboard()->IsMoveValid(key)) std::abort();

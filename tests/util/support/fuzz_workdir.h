@@ -1,7 +1,8 @@
 #pragma once
 // What the libFuzzer targets share: a fresh temporary working directory, entered once per
 // process (the problem, store, register, option and log files are relative to it), and the
-// input written to a file there. The corpus lives elsewhere (the smoke run copies it to a
+// input written to a file there. The directory is made in memory (/dev/shm) where the machine
+// has it, so that the files a target writes and reads for every input cost no disk work. The corpus lives elsewhere (the smoke run copies it to a
 // temporary directory), so nothing a run writes lands in the source tree.
 
 #include <unistd.h>
@@ -17,7 +18,13 @@ namespace fuzz_support {
 inline void EnterWorkDir()
 {
     static const bool entered = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-fuzz-XXXXXX").string();
+        std::error_code probe;
+        const std::filesystem::path memory = "/dev/shm";
+        const std::filesystem::path parent =
+            std::filesystem::is_directory(memory, probe) && access(memory.c_str(), W_OK) == 0
+                ? memory
+                : std::filesystem::temp_directory_path();
+        std::string pattern = (parent / "tarnwick-fuzz-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         static const std::filesystem::path dir = pattern;
         std::filesystem::current_path(dir);
