@@ -378,6 +378,20 @@ TEST_F(ProblemFileTest, AFaultyProblemIsKeptAsTextAndTheProblemsAroundItAreRead)
     EXPECT_EQ(ReadFileBytes("c.cp"), saved);
 }
 
+// A zero byte in the file (here in a damaged line behind problem 1) is read as a blank: it does
+// not end the text, so the problem behind it is read, and a save and a second read keep both.
+TEST_F(ProblemFileTest, AZeroByteDoesNotHideTheProblemsBehindIt)
+{
+    const char text[] = "UTF-8\n1 #2 { W: Ke1 B: Ke8 }\n; damaged\0\0 line\n2 #2 { W: Ke1 B: Ke8 }\n";
+    WriteFileBytes("z.cp", std::string(text, sizeof text - 1));
+    Read("z.cp");
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2}));
+    Save("z.cp");
+    m_problems.Clear();
+    Read("z.cp");
+    EXPECT_EQ(Ids(), (std::vector<int>{1, 2}));
+}
+
 // Empty, comment-only, truncated and random files: the read reports the error and leaves the
 // file as it was; nothing throws.
 TEST_F(ProblemFileTest, EmptyTruncatedAndRandomFilesReadWithTheirErrorAndStayUntouched)

@@ -387,7 +387,9 @@ void TProblem::ReadProblems(const std::wstring& fileName, TProblems& problems,
     }
     if (!f) throw L"Error opening file: " + name;
 
-    // 2. The whole text, with CR LF line ends turned into LF.
+    // 2. The whole text, with CR LF line ends turned into LF. The readers below stop at a zero
+    // byte as the end of the text: one inside the file (a damaged line) is read as a blank, so
+    // that the problems behind it are read too and a save does not drop them.
     std::string text;
     char chunk[65536];
     for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, n);
@@ -397,7 +399,8 @@ void TProblem::ReadProblems(const std::wstring& fileName, TProblems& problems,
     std::string buffer;
     buffer.reserve(text.size() + 1);
     for (size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) buffer += text[i];
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            buffer += text[i] == '\0' ? ' ' : text[i];
     text.clear();
     text.shrink_to_fit();
     if (recordFileName) problems.SetFilename(fileName.c_str());
