@@ -65,6 +65,7 @@ TEST(HeuristicsPasses, WordScopeRestoresOnAThrow)
 // is counted as running.
 TEST(HeuristicsPasses, SetUpThatRunsOutOfMemoryLeavesNoSafeModeBehind)
 {
+    SKIP_WITHOUT_ALLOCATION_FAULTS();
     const bool option = g_bOptionAddRepPosToRegister;
     g_bOptionAddRepPosToRegister = true;  // quick mode: the problem starts out of safe mode
     const std::map<int, std::vector<TMove>> none;

@@ -189,6 +189,7 @@ void WatchTheCopy(std::size_t size)
 // was, whether the trial found a mate, found none, or failed with an error.
 TEST(QueenCheckTrial, TheProblemsRegisterComesBackUnchanged)
 {
+    SKIP_WITHOUT_ALLOCATION_FAULTS();
     struct TCase {
         const TTrialPosition* position;
         bool copyFails;

@@ -62,6 +62,7 @@ TEST(QueenCheckTrialThreads, WorkersGiveTheAnswerOfOneThread)
 // number of attempts: the same answer, no worker.
 TEST(QueenCheckTrialThreads, NoCopyMeansTheMoveIsSearchedHere)
 {
+    SKIP_WITHOUT_ALLOCATION_FAULTS();
     for (const TCase& c : kCases) {
         SCOPED_TRACE(c.fen);
         TProblem problem;

@@ -1265,6 +1265,7 @@ TEST(Relaxation, FirstThreadAtAStepFixesItsTimeFromTheClock)
 // (the steps write to the program log).
 TEST(Relaxation, CountingLeavesTheProblemAloneAlsoWhenItFails)
 {
+    SKIP_WITHOUT_ALLOCATION_FAULTS();
     const std::filesystem::path log = std::filesystem::temp_directory_path() / "tarnwick_relax_count_test.log";
     const std::wstring savedLog = g_sChessGUILogFileName;
     g_sChessGUILogFileName = log.wstring();

@@ -186,6 +186,7 @@ TEST(EdgeTrials, NestedGuardsComeBackInOrder)
 // of the word.
 TEST(EdgeTrials, NoMemoryInTheSetUpLeavesNoSafeMode)
 {
+    SKIP_WITHOUT_ALLOCATION_FAULTS();
     const bool option = g_bOptionAddRepPosToRegister;
     g_bOptionAddRepPosToRegister = true;
     const std::map<int, std::vector<TMove>> none;

@@ -5,6 +5,16 @@
 #include <cstdlib>
 #include <new>
 
+// A sanitizer runtime brings its own global operator new and delete, linked whole, so the
+// program cannot define them a second time.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TARNWICK_SANITIZER_NEW 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TARNWICK_SANITIZER_NEW 1
+#endif
+#endif
+
 namespace {
 
 std::atomic<test_support::TAllocationFault> s_fault{nullptr};
@@ -17,6 +27,7 @@ std::atomic<unsigned long> s_failAt{0};
 std::atomic<bool> s_failed{false};
 thread_local unsigned long t_ownCount = 0;
 
+#ifndef TARNWICK_SANITIZER_NEW
 void Ask(std::size_t size)
 {
     const test_support::TAllocationFault fault = s_fault.load(std::memory_order_acquire);
@@ -45,6 +56,8 @@ void* AllocateAligned(std::size_t size, std::align_val_t align)
     throw std::bad_alloc();
 }
 
+#endif
+
 void FailNth(std::size_t)
 {
     if (std::this_thread::get_id() != s_owner) return;
@@ -56,6 +69,7 @@ void FailNth(std::size_t)
 
 }  // namespace
 
+#ifndef TARNWICK_SANITIZER_NEW
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }
 void* operator new(std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
@@ -84,6 +98,20 @@ void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#endif
+
+namespace test_support {
+
+bool AllocationFaultsAvailable()
+{
+#ifdef TARNWICK_SANITIZER_NEW
+    return false;
+#else
+    return true;
+#endif
+}
+
+}  // namespace test_support
 
 namespace test_support {
 

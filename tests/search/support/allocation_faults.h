@@ -14,6 +14,12 @@
 
 namespace test_support {
 
+// Whether this test program replaced the global operator new. A build with a sanitizer runtime
+// keeps the runtime's own operator new (it defines it and tracks every block itself), so there
+// no allocation can be made to fail and the tests that need it are skipped; the plain build
+// runs them.
+bool AllocationFaultsAvailable();
+
 // Asked with the size of each allocation, on the thread that allocates.
 using TAllocationFault = void (*)(std::size_t size);
 
@@ -73,3 +79,9 @@ unsigned long FailEachAllocation(Make make, Run run, Check check)
 }
 
 }  // namespace test_support
+
+// Skips the calling test where allocation failures cannot be put in.
+#define SKIP_WITHOUT_ALLOCATION_FAULTS()                                                         \
+    if (!::test_support::AllocationFaultsAvailable())                                            \
+    GTEST_SKIP() << "allocation failures need the test program's own operator new, which the "  \
+                    "sanitizer runtime of this build defines"
