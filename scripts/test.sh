@@ -107,5 +107,8 @@ if [ "$mode" != "--quick" ]; then
   # The tests that run real threads (label "threads") again under ThreadSanitizer: only the
   # programs they are in are built.
   stage "tsan build" configure_and_build tsan --target threads_tests
-  stage "tsan ctest" env TSAN_OPTIONS=halt_on_error=1 ctest --preset tsan -j "$jobs"
+  # At most four at a time: several of them run 64 threads each, and under ThreadSanitizer a
+  # split given fewer cores than that misses its watchdog.
+  tsan_jobs=$(( jobs < 4 ? jobs : 4 ))
+  stage "tsan ctest" env TSAN_OPTIONS=halt_on_error=1 ctest --preset tsan -j "$tsan_jobs"
 fi

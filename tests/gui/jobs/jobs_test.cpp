@@ -234,7 +234,8 @@ TEST(Jobs, MenuRegressionTestOverAnIllegalProblemEndsWithoutAClick)
     const std::string log = GetRegTestFileName();
     TDialogAnswerer answerer({{"Regression tests are usually*", wxID_NO}});
     PostCommand(ID_RUN_REGRESSION_TEST);
-    ASSERT_TRUE(PumpUntil([] { return g_bRegressionTestsPending.load(); }, 10s));
+    ASSERT_TRUE(PumpUntil([] { return g_bRegressionTestsPending.load(); }, 10s))
+        << (answerer.m_vecMessages.empty() ? wxString("no dialog") : answerer.m_vecMessages.back());
     ASSERT_TRUE(PumpUntil([] { return !g_bRegressionTestsPending && !g_bRegressionsTestsProcPending && JobDone(); }, 60s))
         << "the test waits: " << answerer.m_nMostOpenAtOnce << " dialog(s) open";
     PumpUntil([] { return false; }, 300ms);
