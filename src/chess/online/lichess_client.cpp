@@ -23,6 +23,21 @@ std::atomic<bool> TChessboard::CLiChess::s_mtxLichessCacheFile{false};
 
 namespace {
 
+// Destroyed before the answers' map above: a look-up still running on its detached thread at
+// the process's end finishes with the map alive instead of reading it while it is torn down; a
+// server that does not answer is not waited for longer than five seconds.
+struct TLookupsEndBeforeExit {
+    ~TLookupsEndBeforeExit()
+    {
+        for (int ms = 0; ms < 5000 && g_bLiChessCallPending.load() > 0; ++ms)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+} s_lookupsEndBeforeExit;
+
+}  // namespace
+
+namespace {
+
 using TDetails = TChessboard::CLiChess::CLiChessPosDetails;
 using TRecord = TChessboard::CLiChess::TLiChessMove;
 
