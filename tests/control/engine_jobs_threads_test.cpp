@@ -25,6 +25,7 @@
 #include "chess/util/program_log.h"
 #include "control/support/fake_gui.h"
 #include "search/support/mate_problem.h"
+#include "support/sanitizer_build.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ TEST_F(EngineJobs, StartPauseResumeStopManyTimes)
         }
     });
     SetUpCurrentProblem(kEndlessFen, 8);
-#ifdef __SANITIZE_THREAD__
+#ifdef TARNWICK_THREAD_SANITIZER
     const int cycles = 20;  // ThreadSanitizer looks for races, not volume: each cycle costs seconds
 #else
     const int cycles = 100;
@@ -167,6 +168,12 @@ TEST_F(EngineJobs, StartPauseResumeStopManyTimes)
     EXPECT_EQ(EngineThreadCount(), 0u);
     EXPECT_TRUE(m_gui.boxes.empty());
 }
+
+// A sanitizer's runtime brings its own allocator, which the C library's heap figures do not see
+// (they stay at 0): there only the pools' counts are checked.
+#if defined(TARNWICK_THREAD_SANITIZER) || defined(TARNWICK_ADDRESS_SANITIZER)
+#define TARNWICK_SANITIZER_HEAP 1
+#endif
 
 // Bytes the allocator hands out now, in every arena and in mapped blocks.
 uint64_t HeapInUse()
@@ -194,8 +201,8 @@ TEST_F(EngineJobs, ClearingTheRegisterAfterSolveStopCyclesGivesItsMemoryBack)
     solveAndStop(0);
     ClearTmpReg(&problem);
     const uint64_t before = HeapInUse();
-#ifdef __SANITIZE_THREAD__
-    const int cycles = 3;  // ThreadSanitizer looks for races, not volume
+#ifdef TARNWICK_SANITIZER_HEAP
+    const int cycles = 3;  // the sanitizers look for races and bad accesses, not volume
 #else
     const int cycles = 80;
 #endif
@@ -208,7 +215,7 @@ TEST_F(EngineJobs, ClearingTheRegisterAfterSolveStopCyclesGivesItsMemoryBack)
         EXPECT_LE(problem.m_tempRegister.GetElementsCount(), problem.m_tempRegister.m_nMaxElements);
         held = HeapInUse() - std::min(before, HeapInUse());
     }
-#ifndef __SANITIZE_THREAD__
+#ifndef TARNWICK_SANITIZER_HEAP
     ASSERT_GE(held, 8 * MB) << "the solves stored too little";
 #endif
     ClearTmpReg(&problem);
@@ -218,7 +225,9 @@ TEST_F(EngineJobs, ClearingTheRegisterAfterSolveStopCyclesGivesItsMemoryBack)
     const uint64_t after = HeapInUse();
     std::printf("heap in use: %.1f MB before the cycles, %.1f MB more after them, %.1f MB after clearing\n",
                 (double)before / MB, (double)held / MB, (double)after / MB);
+#ifndef TARNWICK_SANITIZER_HEAP
     EXPECT_LT(after, before + 4 * MB);
+#endif
 }
 
 TEST_F(EngineJobs, SecondStartOfARunningProblemIsRefused)

@@ -22,12 +22,13 @@
 #include "chess/search/threads/multithread_counters.h"
 #include "chess/search/threads/thread_registry.h"
 #include "forcedmate/support/split_fixture.h"
+#include "support/sanitizer_build.h"
 
 namespace {
 
 using TRecordFFM = TChessboard::TThreadInfoForMultithreadingLevelsFFM;
 // A sanitizer build runs each case 20 times: every thread start costs it tens of times more.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#if defined(TARNWICK_THREAD_SANITIZER) || defined(TARNWICK_ADDRESS_SANITIZER)
 constexpr int ROUNDS = 20;
 #else
 constexpr int ROUNDS = 200;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "search/support/level_split_run.h"
+#include "support/sanitizer_build.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ bool PauseDuringALend(TProblem& problem, std::future<signed char>& done, int ms)
 
 // A ThreadSanitizer build lends so seldom and so briefly that its pauses seldom meet a lend; it
 // makes fewer pauses and does not require one to.
-#if defined(__SANITIZE_THREAD__)
+#if defined(TARNWICK_THREAD_SANITIZER)
 constexpr bool SLOW_LENDS = true;
 #else
 constexpr bool SLOW_LENDS = false;
