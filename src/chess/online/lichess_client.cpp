@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "chess/board/core/chessboard_id.h"
 #include "chess/online/online_settings.h"
@@ -23,14 +25,26 @@ std::atomic<bool> TChessboard::CLiChess::s_mtxLichessCacheFile{false};
 
 namespace {
 
-// Destroyed before the answers' map above: a look-up still running on its detached thread at
-// the process's end finishes with the map alive instead of reading it while it is torn down; a
-// server that does not answer is not waited for longer than five seconds.
+// The look-up threads, each joined at the process's end once it has finished.
+std::mutex s_csLookupThreads;
+std::vector<std::thread> s_vecLookupThreads;
+std::atomic<int> s_nLookupThreadsRunning{0};
+
+// Destroyed before the answers' map above: a look-up still running on its own thread at the
+// process's end finishes (and its thread ends, with the network library's per-thread state)
+// before the map and the library are torn down; a server that does not answer is not waited
+// for longer than five seconds, and then its thread is left to the process's end.
 struct TLookupsEndBeforeExit {
     ~TLookupsEndBeforeExit()
     {
-        for (int ms = 0; ms < 5000 && g_bLiChessCallPending.load() > 0; ++ms)
+        for (int ms = 0; ms < 5000 && s_nLookupThreadsRunning.load() > 0; ++ms)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::lock_guard<std::mutex> lock(s_csLookupThreads);
+        for (std::thread& thread : s_vecLookupThreads) {
+            if (s_nLookupThreadsRunning.load() == 0) thread.join();
+            else thread.detach();
+        }
+        s_vecLookupThreads.clear();
     }
 } s_lookupsEndBeforeExit;
 
@@ -363,8 +377,22 @@ signed char TChessboard::CheckPositionInLichessDatabase(void (*callback)(const c
     } else {
         for (;;) {
             try {
-                std::thread([key, cacheFile, callback] { s_liChess.TryGetEvaluationAndFill(key, cacheFile, callback); })
-                    .detach();
+                std::lock_guard<std::mutex> lock(s_csLookupThreads);
+                // Threads that have ended are joined here, so the list stays short.
+                if (s_nLookupThreadsRunning.load() == 0) {
+                    for (std::thread& done : s_vecLookupThreads) done.join();
+                    s_vecLookupThreads.clear();
+                }
+                s_nLookupThreadsRunning.fetch_add(1);
+                try {
+                    s_vecLookupThreads.emplace_back([key, cacheFile, callback] {
+                        s_liChess.TryGetEvaluationAndFill(key, cacheFile, callback);
+                        s_nLookupThreadsRunning.fetch_sub(1);
+                    });
+                } catch (...) {
+                    s_nLookupThreadsRunning.fetch_sub(1);
+                    throw;
+                }
                 return 1;
             } catch (const std::exception&) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
