@@ -12,7 +12,12 @@
 #include <wx/wx.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
+#include "chess/problems/problem_services.h"
 #include "chess/util/gui_service.h"
 
 wxCursor g_prevCursor;
@@ -269,4 +274,44 @@ std::wstring ShrinkToFit(const std::wstring& text, wxDC& dc, short maxWidth,
     return ShrinkToFit(
         text, [&dc](const std::wstring& part) { return GetTextExtent(dc, part).first; }, maxWidth,
         links);
+}
+
+bool RunOnGuiThreadAndWait(std::function<void()> action, const std::function<bool()>& abandon)
+{
+    if (IsGuiThread()) {
+        action();
+        return true;
+    }
+    struct TCall {
+        std::mutex m_mutex;
+        std::condition_variable m_done;
+        bool m_bStarted = false, m_bFinished = false, m_bCancelled = false;
+    };
+    auto call = std::make_shared<TCall>();
+    if (!wxTheApp) return false;
+    wxTheApp->CallAfter([call, action = std::move(action)] {
+        {
+            std::lock_guard<std::mutex> lock(call->m_mutex);
+            if (call->m_bCancelled) return;
+            call->m_bStarted = true;
+        }
+        try {
+            action();
+        } catch (...) {
+            // A failed action ends like a finished one; the caller checks what it needed.
+        }
+        std::lock_guard<std::mutex> lock(call->m_mutex);
+        call->m_bFinished = true;
+        call->m_done.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(call->m_mutex);
+    while (!call->m_bFinished) {
+        // Once the GUI thread runs the action it finishes it; before that a stop withdraws it.
+        if (!call->m_bStarted && (abandon() || g_bClosingApp)) {
+            call->m_bCancelled = true;
+            return false;
+        }
+        call->m_done.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    return true;
 }

@@ -3,6 +3,7 @@
 // layer's requests into custom command events served on the GUI thread, and performs them
 // with the toolkit there (message dialogs, status bar, title, canvas refresh, clipboard).
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,11 @@ void SetGuiServiceWindows(wxFrame* frame, wxWindow* canvas);
 // At shut-down, after the worker threads are joined: message boxes still waiting are
 // answered with cancel and later requests are dropped.
 void UninstallGuiService();
+
+// Runs the action on the GUI thread and waits for it (at once when called there). False when
+// it was not run: `abandon` answered true, or the program began to close, before the GUI thread
+// took the action up, or there is no application to run it. An action once begun is finished.
+bool RunOnGuiThreadAndWait(std::function<void()> action, const std::function<bool()>& abandon);
 
 // GUI-thread operations on the toolkit's own objects.
 

@@ -18,6 +18,7 @@
 #include "chess/control/result_texts.h"
 #include "chess/gui/board_commands.h"
 #include "chess/gui/canvas.h"
+#include "chess/gui/service_wx.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
 #include "chess/problems/problems.h"
@@ -401,48 +402,6 @@ namespace {
 
 std::thread g_thrAnimateVariant;
 
-// Runs the action on the GUI thread and waits for it. False when it was not run: the action
-// had not started yet when `abandon` was raised, or there is no application to run it.
-bool RunOnGuiThreadAndWait(std::function<void()> action, const std::atomic<bool>& abandon)
-{
-    if (IsGuiThread()) {
-        action();
-        return true;
-    }
-    struct TCall {
-        std::mutex m_mutex;
-        std::condition_variable m_done;
-        bool m_bStarted = false, m_bFinished = false, m_bCancelled = false;
-    };
-    auto call = std::make_shared<TCall>();
-    if (!wxTheApp) return false;
-    wxTheApp->CallAfter([call, action = std::move(action)] {
-        {
-            std::lock_guard<std::mutex> lock(call->m_mutex);
-            if (call->m_bCancelled) return;
-            call->m_bStarted = true;
-        }
-        try {
-            action();
-        } catch (...) {
-            // A failed step ends like a finished one; the animation checks the board itself.
-        }
-        std::lock_guard<std::mutex> lock(call->m_mutex);
-        call->m_bFinished = true;
-        call->m_done.notify_all();
-    });
-    std::unique_lock<std::mutex> lock(call->m_mutex);
-    while (!call->m_bFinished) {
-        // Once the GUI thread runs the action it finishes it; before that a stop withdraws it.
-        if (!call->m_bStarted && (abandon || g_bClosingApp)) {
-            call->m_bCancelled = true;
-            return false;
-        }
-        call->m_done.wait_for(lock, std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 // Sleeps the step time in short slices; false when the animation is to end meanwhile.
 bool AnimationPause(unsigned ms)
 {
@@ -471,7 +430,7 @@ void AnimateVariantMoves(TVariant variant, int problemId)
     };
     bool loaded = false;
     // 1-2. The variant is loaded first, so that the moves wait for redo from the start.
-    RunOnGuiThreadAndWait([&] { loaded = sameProblem() && ShowVariant(variant, true, true); }, g_bStopAnimateVariant);
+    RunOnGuiThreadAndWait([&] { loaded = sameProblem() && ShowVariant(variant, true, true); }, [] { return g_bStopAnimateVariant.load(); });
     const unsigned stepMs = g_bRegressionTestsPending ? 100 : g_nAnimationStepMs.load();
     for (std::size_t k = 0; loaded && k < variant.m_vecMoves.size(); ++k) {
         if (!WaitWhilePaused()) break;
@@ -493,7 +452,7 @@ void AnimateVariantMoves(TVariant variant, int problemId)
                     LangText(L"-posunięciowy", L" moves", L" ходів");
                 UpdateProgressInfo(text.c_str());
             }
-        }, g_bStopAnimateVariant);
+        }, [] { return g_bStopAnimateVariant.load(); });
         if (!playable) break;
         const bool goOn = AnimationPause(stepMs);
         // The move, made on the shown board; the redo list loses the move it held for it.
@@ -509,7 +468,7 @@ void AnimateVariantMoves(TVariant variant, int problemId)
             g_bAnimatingMove = false;
             InvalidateMainWindow(false);
             UpdateMenuVisibility();
-        }, g_bStopAnimateVariant);
+        }, [] { return g_bStopAnimateVariant.load(); });
         g_bAnimatingMove = false;
         const bool rested = made && AnimationPause(stepMs);
         if (g_nMarkedSquare == move.to) g_nMarkedSquare = 255;

@@ -264,12 +264,15 @@ bool TProblem::LazyChessboardCreation()
         if (placeholder) g_pCurrentChessboard.compare_exchange_strong(expected, m_pChessboard);
         return false;
     }
-    m_pChessboard = nullptr;
+    // The own board is set up whole before the problem names it: another thread that reads
+    // the problem meanwhile meets the placeholder or the finished board, never a missing one.
+    TChessboard* board = NewBoardWithStack();
+    board->m_pProblem = this;
+    board->m_nPliesLeft = board->m_nTaskPlies = m_nStipulationPlies;
+    SetStackRoot(board);
+    std::memcpy(board->m_arBoard, m_arSavedPosition, 64);
+    m_pChessboard = board;
     __CreateOwnBoard();
-    m_pChessboard->m_pProblem = this;
-    m_pChessboard->m_nPliesLeft = m_pChessboard->m_nTaskPlies = m_nStipulationPlies;
-    SetStackRoot(m_pChessboard);
-    std::memcpy(m_pChessboard->m_arBoard, m_arSavedPosition, 64);
     // The moves of a "Moves:" section are made again; the move makers need the kings' squares.
     if (!m_vecMovesFromFile.empty()) {
         problem_board::FillKingInfo(*m_pChessboard, false);
