@@ -630,7 +630,10 @@ void PasteChessboardFromClipboard(TProblem* problem, bool asMirror)
                 else
                     problem->SetDescription(L"Mirror: " + description);
             }
-            UpdateCurrentChessboard(start, false, false);
+            // The position read is shown with its king information; the paste's last step
+            // asks the tablebase about it, once everything of the paste is in place.
+            UpdateCurrentChessboard(start, false, true);
+            start->FillKingInfo<false, false>(false);
         }
     } catch (...) {
         const std::string error = ExceptionText(std::current_exception());
