@@ -16,6 +16,7 @@
 #include "board/board_app_support.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/gui/board_commands.h"
+#include "chess/gui/clipboard_commands.h"
 #include "chess/gui/variant_commands.h"
 #include "chess/online/lichess_client.h"
 #include "chess/util/options.h"
@@ -76,6 +77,7 @@ protected:
         TChessboard::CLiChess::ClearLichessCache();
         g_nOptionLichessLevels = 1;
         g_bPositionDetails = true;
+        m_bShowMainVariant = g_bOptionShowMainVariant;
     }
     void TearDown() override
     {
@@ -84,8 +86,25 @@ protected:
         TChessboard::CLiChess::ClearLichessCache();
         g_bPositionDetails = false;
         g_bForceLock = true;
+        g_bOptionShowMainVariant = m_bShowMainVariant;
     }
     static const TLocalHttpsServer& Server() { return TLocalHttpsServer::Get(); }
+    // Opens a file of one problem, the position after the rook went to f2, whose main variant
+    // is Qb1-d3 Kd5-c6, with the option that plays it on showing the problem off, and waits
+    // until its look-ups are done.
+    static void OpenAProblemWithAMainVariant()
+    {
+        const std::string file = g_strBoardTestDir + "/variant.cp";
+        std::ofstream(file) << "UTF-8\n\n1 #3\n//!VARIANTS\n//!{Main variant} Qb1-d3 Kd5-c6\n//!ENDVARIANTS\n"
+                               "{\n\tFEN: 8/8/8/3k4/8/8/1P3r2/KQ6\n}\n";
+        g_bOptionShowMainVariant = false;
+        {
+            TDialogAnswerer answerer({{"*", wxID_NO}});
+            OpenProblems(string2wstring(file).c_str(), false);
+            Serve();
+        }
+        PumpUntil([] { return g_bLiChessCallPending.load() == 0; }, std::chrono::seconds(5));
+    }
     // Waits until the server has served `count` look-ups in all, then a little longer, so
     // that one more look-up would be seen.
     static int RequestsAfterWaitingFor(int count)
@@ -94,6 +113,8 @@ protected:
         Serve(300);
         return Server().RequestCount();
     }
+
+    bool m_bShowMainVariant = false;
 };
 
 TEST_F(TablebaseWindow, PastedMovedAndSetUpPositionsAreEachAskedOnce)
@@ -176,22 +197,29 @@ TEST_F(TablebaseWindow, AFailedLookUpIsAskedAgainAfterAnotherProblemAndTheCacheF
 // The positions a variant passes through while it is shown are not asked about.
 TEST_F(TablebaseWindow, AVariantShownAsksAboutNoneOfItsPositions)
 {
-    const std::string file = g_strBoardTestDir + "/variant.cp";
-    std::ofstream(file) << "UTF-8\n\n1 #3\n//!VARIANTS\n//!{Main variant} Qb1-d3 Kd5-c6\n//!ENDVARIANTS\n"
-                           "{\n\tFEN: 8/8/8/3k4/8/8/1P3r2/KQ6\n}\n";
-    const bool option = g_bOptionShowMainVariant;
-    g_bOptionShowMainVariant = false;
-    {
-        TDialogAnswerer answerer({{"*", wxID_NO}});
-        OpenProblems(string2wstring(file).c_str(), false);
-        Serve();
-    }
-    PumpUntil([] { return g_bLiChessCallPending.load() == 0; }, std::chrono::seconds(5));
+    OpenAProblemWithAMainVariant();
     const int requests = RequestsAfterWaitingFor(0);
     ShowMainVariant(true, true, true);
     ASSERT_EQ(g_mapMovedBack[GetCurrentProblem()->m_nId].size(), 2u);
     EXPECT_EQ(RequestsAfterWaitingFor(requests), requests);
-    g_bOptionShowMainVariant = option;
+}
+
+// A variant shown to its end leaves a position nobody asked about; copying the variants takes
+// the moves back and makes them again, and the position they reach is asked then.
+TEST_F(TablebaseWindow, MovesMadeAgainAfterCopyingTheVariantsAskAboutThePositionReached)
+{
+    OpenAProblemWithAMainVariant();
+    ShowMainVariant(true, false, true);
+    const TChessboard* end = g_pCurrentChessboard.load();
+    ASSERT_EQ(ShownPlacement(), "8/8/2k5/8/8/3Q4/1P3r2/K7");
+    EXPECT_EQ(TChessboard::CLiChess::TryGetLichessPosDetails(end), nullptr);
+    Server().SetAnswer(TablebaseKey(*end),
+                       R"({"dtm":5,"category":"win","moves":[{"uci":"d3d5","san":"Qd5+","dtz":-4,"dtm":-4,"category":"loss"}]})");
+
+    CopyVariantsToClipboard(false);
+    ASSERT_EQ(ShownPlacement(), "8/8/2k5/8/8/3Q4/1P3r2/K7");
+    EXPECT_TRUE(DetailsShow({"Qd3-d5"})) << ::testing::PrintToString(DetailRows());
+    MoveBackAll(true, true);
 }
 
 // An answer for the displayed position repaints the window; one for another position, or one
