@@ -229,8 +229,8 @@ void AnimateSolutionMove(TMove move, unsigned stepMs, volatile bool* flag)
         // 1. The from-square.
         g_bAnimatingMove = true;
         g_nMarkedSquare = move.from;
-        const RECT board{0, 30, 400, 500};
-        _InvalidateRect(hMainWindow, &board, false);
+        // The whole window repaints: the board's size follows the window's.
+        InvalidateMainWindow(false);
         if (stepMs) std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
         // 2-3. The move, made on a copy in the board stack, which becomes the displayed board.
         g_nMarkedSquare = move.to;
@@ -254,7 +254,7 @@ void AnimateSolutionMove(TMove move, unsigned stepMs, volatile bool* flag)
         g_bAnimatingMove = false;
         if (stepMs) std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
         if (g_nMarkedSquare == move.to) g_nMarkedSquare = 255;
-        _InvalidateRect(hMainWindow, &board, false);
+        InvalidateMainWindow(false);
     } catch (...) {
         g_bAnimatingMove = false;
     }

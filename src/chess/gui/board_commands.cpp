@@ -295,16 +295,18 @@ bool MakeMoveMadeByUser(unsigned short x, unsigned short y)
     TChessboard* shown = g_pCurrentChessboard.load();
     const signed char from = g_bDragAndDrop;
     if (!shown || from < 0) return true;
-    // The target square.
-    const int file = std::min(7, x / 50);
-    const int rank = std::min(7, (440 - y) / 50);
+    // The target square, at the board's present square size.
+    const TCanvasGeometry at = CanvasGeometry();
+    const int file = at.FileAt(x);
+    const int rank = at.RankAt(y);
     const unsigned char to = static_cast<unsigned char>(rank * 8 + file);
     if (to == from) return true;
     // A pawn reaching the last rank promotes to the piece of the quarter it was dropped in.
     TMove move{static_cast<unsigned char>(from), to, 0, 0};
     if ((shown->m_arBoard[from] & PT_MASK) == PT_PAWN && (rank == 0 || rank == 7)) {
-        const bool left = (x / 25) % 2 == 0;
-        const bool upper = ((440 - y) / 25) % 2 == 1;
+        const int half = at.square / 2;
+        const bool left = x - at.SquareLeft(file) < half;
+        const bool upper = (at.Bottom() - y) - at.square * rank >= half;
         move.promotion = upper ? (left ? PT_QUEEN : PT_ROOK) : (left ? PT_BISHOP : PT_KNIGHT);
     }
     // The starting position is checked before its first move.

@@ -60,6 +60,10 @@ std::map<GUIRect, TMoveWithDescription> g_mapPosDetailsByGlobalReg;
 
 namespace {
 
+// The square size and the rank labels' width of the last layout.
+std::atomic<int> s_nSquare{50};
+std::atomic<int> s_nLabels{20};
+
 constexpr int g_nIdButtonAllPieces = 6027;
 
 // A node whose kings, check fields and piece counts are in range (the precalculated data are
@@ -197,19 +201,15 @@ unsigned char DrawnCode(unsigned char code)
     return whiteSquareBitmaps.count(code) ? code : 0;
 }
 
-bool InBoardArea(int x, int y) { return x >= 0 && x <= 400 && y >= 41 && y <= 440; }
+bool InBoardArea(int x, int y) { return CanvasGeometry().InBoard(x, y); }
 
 bool InMovesPanel(int x, int y)
 {
-    return x >= 440 && x <= 600 && y >= 140 && y <= 140 + 21 * g_nMovesPanelPerRow;
+    const TCanvasGeometry at = CanvasGeometry();
+    return x >= at.X(440) && x <= at.X(600) && y >= 140 && y <= 140 + 21 * g_nMovesPanelPerRow;
 }
 
-unsigned char SquareAt(int x, int y)
-{
-    const int file = std::min(x / 50, 7);
-    const int rank = std::min((440 - y) / 50, 7);
-    return static_cast<unsigned char>(rank * 8 + file);
-}
+unsigned char SquareAt(int x, int y) { return CanvasGeometry().SquareAt(x, y); }
 
 void SetCursorOfFrame(const wxCursor& cursor)
 {
@@ -286,7 +286,7 @@ void MakeMoveByUserPending(unsigned short x, unsigned short y)
     const TChessboard* board = g_pCurrentChessboard.load();
     if (!board) return;
     const unsigned char old = g_nMarkedSquare2;
-    if (x > 400 || static_cast<unsigned short>(y - 41) > 399) {
+    if (!InBoardArea(x, y)) {
         if (old != 255) {
             g_nMarkedSquare2 = 255;
             g_bDisplayPromotionSelection = false;
@@ -331,9 +331,24 @@ std::wstring GetInitializationWString()
     }
 }
 
+TCanvasGeometry CanvasGeometry() { return TCanvasGeometry{s_nSquare.load(), s_nLabels.load()}; }
+
+int TCanvasGeometry::SquareFor(int width, int height, int labels, int below)
+{
+    int square = 50;
+    for (;;) {
+        const TCanvasGeometry next{square + 1, labels};
+        if (next.Side() + next.Labels() + 320 > width || next.Bottom() + next.Labels() + below > height) break;
+        ++square;
+    }
+    return square;
+}
+
 void InvalidateSquare(char file, char rank)
 {
-    const RECT rect{50 * file, 40 + 50 * (7 - rank), 50 * file + 50, 40 + 50 * (7 - rank) + 50};
+    const TCanvasGeometry at = CanvasGeometry();
+    const int left = at.SquareLeft(file), top = at.SquareTop(rank);
+    const RECT rect{left, top, left + at.square, top + at.square};
     _InvalidateRect(hMainWindow, &rect, false);
 }
 
@@ -421,6 +436,10 @@ MyCanvas::MyCanvas(MyFrame* frame)
     Bind(wxEVT_RIGHT_DOWN, &MyCanvas::OnRMouseDown, this);
     Bind(wxEVT_MIDDLE_UP, &MyCanvas::OnMMouseUp, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        Relayout();
+        event.Skip();
+    });
     g_pfnSolvingTimerRequest = SolvingTimerRequest;
     g_pfnRunLater = RunLater;
     BindMenuCommands();
@@ -494,6 +513,58 @@ void MyCanvas::Init()
     m_pTags->Bind(wxEVT_RIGHT_DOWN, &MyCanvas::OnTagsRightClicked, this);
     ShowControls(false);
     m_nInitState = 1;
+    Relayout();
+}
+
+void MyCanvas::Relayout()
+{
+    if (m_nInitState == 0 || !m_pStart) return;
+    const int labels = g_pBmpRowLabels && g_pBmpRowLabels->IsOk() ? g_pBmpRowLabels->GetWidth() : 20;
+    // Below the labels: the start button and the register's size under it.
+    const int below = 473 - 460 + m_pStart->GetSize().y + 16;
+    const wxSize client = GetClientSize();
+    const int square = TCanvasGeometry::SquareFor(client.x, client.y, labels, below);
+    const bool changed = square != s_nSquare.load() || labels != s_nLabels.load();
+    s_nLabels = labels;
+    s_nSquare = square;
+    const TCanvasGeometry at = CanvasGeometry();
+    for (wxWindow* control : {static_cast<wxWindow*>(m_pStart), static_cast<wxWindow*>(m_pStop),
+                              static_cast<wxWindow*>(m_pStopContinue)})
+        control->Move(0, at.Y(473));
+    m_pNext->Move(at.X(595), 0);
+    m_pBack->Move(at.X(430), 105);
+    m_pRedo->Move(at.X(463), 105);
+    m_pTags->Move(at.X(498), 105);
+    m_pOptions->Move(at.X(532), 105);
+    m_pThreads->Move(at.X(562), 103);
+    m_pSave->Move(at.X(590), 100);
+    m_pSaveGray->Move(at.X(590), 100);
+    m_pRunningInfo->Move(at.X(430), 105);
+    m_pAllPieces->Move(at.X(430), 40);
+    m_pAllPiecesGray->Move(at.X(430), 40);
+    // The hand in the corner between the two rows of labels.
+    m_pHand->Move(at.Side(), at.Bottom());
+    m_pHandGray->Move(at.Side(), at.Bottom());
+    if (m_pCommentEdit) m_pCommentEdit->Move(60, at.Y(483));
+    if (changed) Refresh(false);
+}
+
+const wxBitmap* MyCanvas::ScaledPicture(const wxBitmap* picture, int width, int height)
+{
+    if (!picture || !picture->IsOk()) return nullptr;
+    if (picture->GetWidth() == width && picture->GetHeight() == height) return picture;
+    const int square = s_nSquare.load();
+    if (square != m_nScaledSquare) {
+        m_mapScaledPictures.clear();
+        m_nScaledSquare = square;
+    }
+    wxBitmap& scaled = m_mapScaledPictures[picture];
+    if (!scaled.IsOk() || scaled.GetWidth() != width || scaled.GetHeight() != height) {
+        wxImage image = picture->ConvertToImage();
+        image.Rescale(width, height, wxIMAGE_QUALITY_HIGH);
+        scaled = wxBitmap(image);
+    }
+    return &scaled;
 }
 
 void MyCanvas::ShowControls(bool show)
@@ -652,7 +723,15 @@ void MyCanvas::Draw(wxDC& dc)
         m_pRunningInfo->SetLabel("");
         m_pRunningInfo->SetSize(0, 0);
     }
-    // The board, with the frames of a drag or an animation.
+    // The board, with the frames of a drag or an animation, at the present square size; the
+    // pictures and labels drawn for 50-pixel squares are scaled to it.
+    const TCanvasGeometry at = CanvasGeometry();
+    const int side = at.square;
+    const auto scaled = [this, &at](const wxBitmap* picture) {
+        if (!picture || !picture->IsOk()) return static_cast<const wxBitmap*>(nullptr);
+        return ScaledPicture(picture, (picture->GetWidth() * at.square + 25) / 50,
+                             (picture->GetHeight() * at.square + 25) / 50);
+    };
     if (shown) {
         unsigned char squares[64];
         std::memcpy(squares, shown->m_arBoard, sizeof squares);
@@ -661,14 +740,16 @@ void MyCanvas::Draw(wxDC& dc)
             for (int row = 0; row < 8; ++row) {
                 const int rank = 7 - row;
                 const int square = file + 8 * rank;
-                const int x = 50 * file, y = 40 + 50 * row;
+                const int x = at.SquareLeft(file), y = at.SquareTop(rank);
                 auto& map = ((file + rank) & 1) ? whiteSquareBitmaps : blackSquareBitmaps;
                 const auto it = map.find(DrawnCode(squares[square]));
-                if (it != map.end() && it->second && it->second->IsOk()) dc.DrawBitmap(*it->second, x, y, false);
+                if (it != map.end())
+                    if (const wxBitmap* picture = ScaledPicture(it->second, side, side))
+                        dc.DrawBitmap(*picture, x, y, false);
                 if (square != marked && square != marked2) continue;
                 if (square == marked2 && g_bDisplayPromotionSelection) {
-                    const wxBitmap* choice = rank == 0 ? g_pBmpBlackPromotion : g_pBmpWhitePromotion;
-                    if (choice && choice->IsOk()) dc.DrawBitmap(*choice, x, y, false);
+                    const wxBitmap* choice = scaled(rank == 0 ? g_pBmpBlackPromotion : g_pBmpWhitePromotion);
+                    if (choice) dc.DrawBitmap(*choice, x, y, false);
                     continue;
                 }
                 const wxColour colour = !locked                      ? wxColour(128, 128, 255)
@@ -676,9 +757,9 @@ void MyCanvas::Draw(wxDC& dc)
                                                                       : kGreenFrame;
                 dc.SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
                 dc.SetBrush(*wxTRANSPARENT_BRUSH);
-                dc.DrawRectangle(x, y, 50, 50);
-                dc.DrawRectangle(x + 1, y + 1, 48, 48);
-                dc.DrawRectangle(x + 2, y + 2, 46, 46);
+                dc.DrawRectangle(x, y, side, side);
+                dc.DrawRectangle(x + 1, y + 1, side - 2, side - 2);
+                dc.DrawRectangle(x + 2, y + 2, side - 4, side - 4);
             }
     }
     // A green right and bottom edge: ready-made settings are known for the problem.
@@ -686,11 +767,11 @@ void MyCanvas::Draw(wxDC& dc)
         const wxColour green(0, 128, 0);
         dc.SetPen(wxPen(green, 1, wxPENSTYLE_SOLID));
         dc.SetBrush(wxBrush(green, wxBRUSHSTYLE_SOLID));
-        dc.DrawRectangle(398, 40, 2, 400);
-        dc.DrawRectangle(0, 438, 400, 2);
+        dc.DrawRectangle(at.Side() - 2, 40, 2, at.Side());
+        dc.DrawRectangle(0, at.Bottom() - 2, at.Side(), 2);
     }
-    if (g_pBmpColumnLabels && g_pBmpColumnLabels->IsOk()) dc.DrawBitmap(*g_pBmpColumnLabels, 0, 440, false);
-    if (g_pBmpRowLabels && g_pBmpRowLabels->IsOk()) dc.DrawBitmap(*g_pBmpRowLabels, 400, 40, false);
+    if (const wxBitmap* labels = scaled(g_pBmpColumnLabels)) dc.DrawBitmap(*labels, 0, at.Bottom(), false);
+    if (const wxBitmap* labels = scaled(g_pBmpRowLabels)) dc.DrawBitmap(*labels, at.Side(), 40, false);
     // The buttons' visibility.
     const bool animating = g_bVariantAnimationPending != 0;
     const bool wholeSolution = g_bShowWholeSolution != 0;
@@ -717,8 +798,8 @@ void MyCanvas::Draw(wxDC& dc)
         const bool black = (selectedPiece & BLACK) != 0;
         dc.SetPen(wxPen(kGreenFrame, 1, wxPENSTYLE_SOLID));
         dc.SetBrush(*wxTRANSPARENT_BRUSH);
-        dc.DrawRectangle(c + 430, black ? 66 : 39, 33, 31);
-        dc.DrawRectangle(c + 431, black ? 67 : 40, 31, 29);
+        dc.DrawRectangle(at.X(c + 430), black ? 66 : 39, 33, 31);
+        dc.DrawRectangle(at.X(c + 431), black ? 67 : 40, 31, 29);
     }
     leftRect = RectOf(m_pPrev);
     rightRect = RectOf(m_pNext);
@@ -732,18 +813,18 @@ void MyCanvas::Draw(wxDC& dc)
     saveRect = RectOf(m_pSave);
     unlockRect = RectOf(m_pHand);
     if (!locked && !running && g_pBmpPositionSettingMode && g_pBmpPositionSettingMode->IsOk())
-        dc.DrawBitmap(*g_pBmpPositionSettingMode, 435, 140, false);
+        dc.DrawBitmap(*g_pBmpPositionSettingMode, at.X(435), 140, false);
     // No position details are looked up here: the switch above the panel stays off.
     g_rectMovesMadeSoFar = GUIRect();
     g_rectPositionDetails = GUIRect();
     if (detailsAvailable) {
         dc.SetPen(*wxWHITE_PEN);
         dc.SetBrush(*wxWHITE_BRUSH);
-        dc.DrawRectangle(429, 40, 195, 55);
-        const wxBitmap* side = g_bPositionDetails ? g_pBmpPositionDetails : g_pBmpMovesMadeSoFar;
-        if (side && side->IsOk()) dc.DrawBitmap(*side, 430, 47, false);
-        g_rectPositionDetails = {526, 40, 622, 94};
-        g_rectMovesMadeSoFar = {429, 40, 525, 94};
+        dc.DrawRectangle(at.X(429), 40, 195, 55);
+        const wxBitmap* half = g_bPositionDetails ? g_pBmpPositionDetails : g_pBmpMovesMadeSoFar;
+        if (half && half->IsOk()) dc.DrawBitmap(*half, at.X(430), 47, false);
+        g_rectPositionDetails = {at.X(526), 40, at.X(622), 94};
+        g_rectMovesMadeSoFar = {at.X(429), 40, at.X(525), 94};
     }
     g_mapBranchRect.clear();
     g_mapBranchRectAllVariants.clear();
@@ -885,6 +966,8 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
     const int left = board->m_nPliesLeft;
     const int total = board->m_nTaskPlies;
     int y = 141;
+    // The panel's places move right with the board.
+    const TCanvasGeometry at = CanvasGeometry();
     // The right edge of the widest move drawn: the buttons beside the moves stay right of it.
     int textRight = 0;
     if (locked && (byName.size() > 1 || task != left || nBack > 0)) {
@@ -965,25 +1048,25 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
                 ellipsisDone = true;
             }
             dc.SetTextForeground(colour);
-            if (column == 0 && !isExtra) dc.DrawText(wxString::Format("%d.", i / 2 + 1), 440, cellY);
-            int x0 = 475 + 80 * column;
+            if (column == 0 && !isExtra) dc.DrawText(wxString::Format("%d.", i / 2 + 1), at.X(440), cellY);
+            int x0 = at.X(475 + 80 * column);
             if (itemNode && !comment.empty()) {
                 const unsigned short key = itemNode->m_nPliesLeft;
                 MyStaticBitmap*& icon = m_mapCommentCtrls[key];
-                const wxPoint at(457 + 80 * column, cellY);
+                const wxPoint place(at.X(457 + 80 * column), cellY);
                 if (icon)
-                    icon->Move(at);
+                    icon->Move(place);
                 else
-                    icon = new MyStaticBitmap(this, -1, g_pBmpCommentSmall ? *g_pBmpCommentSmall : wxBitmap(), at);
+                    icon = new MyStaticBitmap(this, -1, g_pBmpCommentSmall ? *g_pBmpCommentSmall : wxBitmap(), place);
                 icon->SetToolTip(wxString(comment));
                 icon->Show();
                 used.insert(icon);
-                x0 = 457 + 80 * column;
+                x0 = place.x;
             }
             if (!isExtra) {
                 const wxString shown = wxString::FromUTF8(text.c_str());
-                dc.DrawText(shown, 475 + 80 * column, cellY);
-                textRight = std::max(textRight, 475 + 80 * column + dc.GetTextExtent(shown).x);
+                dc.DrawText(shown, at.X(475 + 80 * column), cellY);
+                textRight = std::max(textRight, at.X(475 + 80 * column) + dc.GetTextExtent(shown).x);
             }
             // A made move is marked when stored variants leave the line at the position it
             // was played from: they go another way there, and a click shows them.
@@ -995,10 +1078,9 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
                 if (g_pBmpBranchSmall && g_pBmpBranchSmall->IsOk())
                     dc.DrawBitmap(*g_pBmpBranchSmall, x0 - 14, cellY + 2, false);
                 const GUIRect rect{x0 - 14, cellY + 2, x0 - 1, cellY + perRow - 1};
-                const TChessboard* at = playedFrom;
-                g_mapBranchRect[rect] = at ? branching[at] : TVariantSet();
-                g_mapBranchRectAllVariants[rect] = at ? allVariants[at] : TVariantSet();
-                g_mapBranchRectChessboard[rect] = at;
+                g_mapBranchRect[rect] = playedFrom ? branching[playedFrom] : TVariantSet();
+                g_mapBranchRectAllVariants[rect] = playedFrom ? allVariants[playedFrom] : TVariantSet();
+                g_mapBranchRectChessboard[rect] = playedFrom;
                 g_mapVariantContinuation[rect] =
                     (isExtra || isNextRedo) ? byName : std::map<std::string, TVariantSet>();
                 lastBranch = rect;
@@ -1023,7 +1105,7 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
         m_pBranch->Hide();
     }
     // The variant buttons beside the current move.
-    const int buttonsX = std::max(607, textRight + 3);
+    const int buttonsX = std::max(at.X(607), textRight + 3);
     m_pMainVariant->Move(buttonsX, y);
     m_pSaveVariant->Move(buttonsX, y);
     m_pSaveVariantGray->Move(buttonsX, y);
@@ -1033,7 +1115,7 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
     m_pSaveVariantGray->Show(noMoves && noTags);
     m_pMainVariant->Show(!noMoves && isMain && noTags);
     m_pSaveVariant->Show(!noMoves && !isMain && noTags);
-    m_pInfo->Move(std::max(608, textRight + 3), y <= 141 ? y + 20 : 141);
+    m_pInfo->Move(std::max(at.X(608), textRight + 3), y <= 141 ? y + 20 : 141);
     m_pInfo->Show(locked && !g_bPositionDetails && noTags && m_pVariantsCombo == nullptr);
 }
 
@@ -1075,7 +1157,7 @@ void MyCanvas::DrawPositionDetails(wxDC& dc, TChessboard* board, TGlobalRegister
             outcome = "#" + std::to_string(k);
             colour = 2 * k - 1 > left ? wxColour(51, 63, 138) : wxColour(42, 171, 10);
         }
-        const int x = 440 + 96 * (i / 21), y = 140 + 16 * (i % 21);
+        const int x = CanvasGeometry().X(440) + 96 * (i / 21), y = 140 + 16 * (i % 21);
         dc.SetTextForeground(colour);
         dc.DrawText(wxString::FromUTF8((move.m_strDescription + " " + outcome).c_str()), x, y);
         g_mapPosDetailsByGlobalReg.emplace(GUIRect{x, y, x + 95, y + 15}, move);
@@ -1091,7 +1173,7 @@ void MyCanvas::DrawPositionDetails(wxDC& dc, TChessboard* board, TGlobalRegister
     }
     if (results.empty() && left <= 1) {
         dc.SetTextForeground(*wxBLACK);
-        dc.DrawText(L"Last move - details\nunavailable", 440, 140);
+        dc.DrawText(L"Last move - details\nunavailable", CanvasGeometry().X(440), 140);
     }
 }
 
@@ -1210,7 +1292,7 @@ void MyCanvas::OnStartButton(int button, int x, int y, bool ctrl)
 {
     if (g_bStopPending) return;
     const bool running = IsCurrentProblemRunning();
-    if (button == wxMOUSE_BTN_LEFT) g_bUseBook = x < 15 && y < 487;
+    if (button == wxMOUSE_BTN_LEFT) g_bUseBook = x < 15 && y < CanvasGeometry().Y(487);
     if (running || g_bVariantAnimationPending || g_bShowWholeSolution) {
         StopOrContinueSolving(static_cast<uint16_t>(x));
         return;
@@ -1292,7 +1374,7 @@ void MyCanvas::OnPaletteClicked(int x, int y)
     // The palette: six columns of 32 pixels, White above, Black below.
     if (IsLocked()) return;
     static const unsigned char types[] = {PT_KING, PT_QUEEN, PT_ROOK, PT_BISHOP, PT_KNIGHT, PT_PAWN, PT_PAWN};
-    const int column = (x - 430) / 32;
+    const int column = (x - CanvasGeometry().X(430)) / 32;
     if (column < 0 || column > 6) return;
     selectedPiece = static_cast<unsigned char>((y < 68 ? WHITE : BLACK) | types[column]);
     // The help would cover the squares beside the palette and take the click meant for
@@ -1340,7 +1422,8 @@ void MyCanvas::OnRMouseDown(wxMouseEvent& event)
     if (m_pDesc->HitTest(x, y) >= 0) {
         OnDescRightClicked(event);
     } else if (IsBranchClicked(static_cast<unsigned short>(x), static_cast<unsigned short>(y), variants)) {
-        const int index = (x - 440) / 80 + 2 * ((y - 140) / g_nMovesPanelPerRow + g_nMovesOmittedInWmPaint);
+        const int index =
+            (x - CanvasGeometry().X(440)) / 80 + 2 * ((y - 140) / g_nMovesPanelPerRow + g_nMovesOmittedInWmPaint);
         OnBranchRightClicked(event.GetPosition(), static_cast<unsigned short>(index));
     } else if (upDownRect.Contains(x, y)) {
         ChangeStipulation(y <= upDownRect.top + (upDownRect.bottom - upDownRect.top) / 2 ? 10 : -10);
@@ -1370,7 +1453,8 @@ void MyCanvas::OnRMouseDown(wxMouseEvent& event)
         InvalidateMainWindow(false);
         UpdateMenuVisibility();
     } else if (InMovesPanel(x, y) && !IsCurrentProblemRunning() && !g_bPositionDetails) {
-        DisplayMoveContextMenu((y - 140) / g_nMovesPanelPerRow, (x - 440) / 80, event.GetPosition());
+        DisplayMoveContextMenu((y - 140) / g_nMovesPanelPerRow, (x - CanvasGeometry().X(440)) / 80,
+                               event.GetPosition());
     } else if (saveVariantRect.Contains(x, y)) {
         DisplayVariantsContextMenu(event.GetPosition());
     }
@@ -1415,7 +1499,7 @@ void OnThreadsRectClicked(int x, int y)
 void OnMovesPanelClicked(unsigned short x, unsigned short y)
 {
     const int row = (y - 140) / g_nMovesPanelPerRow;
-    const int column = (x - 440) / 80;
+    const int column = (x - CanvasGeometry().X(440)) / 80;
     const int cell = 2 * row + column;
     const int last = 2 * g_nMovesPanelLastRowFilled + g_nMovesPanelLastColumnFilled;
     if (cell > last) return;

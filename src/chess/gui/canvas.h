@@ -6,14 +6,18 @@
 // palette, stepping between problems, saving. It also keeps one 1-second solving timer per
 // running problem, which writes the solving time into the status bar.
 //
-// The layout is fixed in canvas pixels: squares of 50 x 50 with the board at (0, 40) to
-// (399, 439), White's first rank at the bottom; the right-hand panel from x = 429.
+// The layout is written in canvas pixels for squares of 50 x 50, with the board at (0, 40) to
+// (399, 439), White's first rank at the bottom, and the right-hand panel from x = 429. The
+// board grows with the window (TCanvasGeometry): its squares, pieces and coordinate labels are
+// drawn larger, and everything right of the board and below it moves over by the room the
+// board took.
 
 #include <wx/generic/statbmpg.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/timer.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -53,6 +57,42 @@ struct GUIRect {
         return bottom < o.bottom;
     }
 };
+
+// The canvas's geometry at its present size. At the window's opening size the squares are 50
+// pixels and every place keeps the coordinates written for it; a larger window gives larger
+// squares (never smaller than 50), the coordinate labels grow with them, and every place right
+// of the board (x >= 420 at 50-pixel squares) or below its labels (y >= 460) moves right or
+// down by Shift(). The board's top stays at y = 40.
+struct TCanvasGeometry {
+    // The side of a square, and the width of the rank labels at 50-pixel squares.
+    int square = 50;
+    int labels = 20;
+
+    int Side() const { return 8 * square; }
+    int Bottom() const { return 40 + Side(); }
+    // The thickness of the coordinate labels at this square size.
+    int Labels() const { return (labels * square + 25) / 50; }
+    int Shift() const { return Side() + Labels() - 400 - labels; }
+    // A place right of the board, or below it, given at 50-pixel squares.
+    int X(int x) const { return x + Shift(); }
+    int Y(int y) const { return y + Shift(); }
+    // The board's hit area (its right column and its top row of pixels lie outside).
+    bool InBoard(int x, int y) const { return x >= 0 && x <= Side() && y >= 41 && y <= Bottom(); }
+    int FileAt(int x) const { return std::min(x / square, 7); }
+    int RankAt(int y) const { return std::min((Bottom() - y) / square, 7); }
+    unsigned char SquareAt(int x, int y) const { return static_cast<unsigned char>(RankAt(y) * 8 + FileAt(x)); }
+    // The top-left corner of a square.
+    int SquareLeft(int file) const { return square * file; }
+    int SquareTop(int rank) const { return 40 + square * (7 - rank); }
+    // The largest square size whose layout fits a canvas of the client size: the right-hand
+    // area keeps the width it has at the opening size (320 pixels), and below the labels
+    // there is the room that the controls there need at 50-pixel squares (below).
+    static int SquareFor(int width, int height, int labels, int below);
+};
+
+// The geometry of the last layout (the GUI thread sets it; other threads read the square
+// size to repaint one square).
+TCanvasGeometry CanvasGeometry();
 
 // A bitmap button of the canvas. Its mouse releases (left, middle) and right presses are
 // handed to the canvas with the coordinates turned into canvas coordinates; it draws the
@@ -165,8 +205,14 @@ public:
     wxComboBox* m_pTagsCombo = nullptr;
     wxComboBox* m_pVariantsCombo = nullptr;
 
+    // Fits the board to the canvas's client size and moves the controls with it.
+    void Relayout();
+
 private:
     void OnPaint(wxPaintEvent& event);
+    // A square's picture at the present square size (scaled once per size), null when the
+    // picture is missing.
+    const wxBitmap* ScaledPicture(const wxBitmap* picture, int width, int height);
     void OnTimer(int problemId);
     void OnCommandRefresh(wxCommandEvent& event);
     MyStaticBitmap* AddChildBmpWithTooltip(int id, wxBitmap* bitmap, wxPoint pos, const wxString& tooltip);
@@ -213,6 +259,9 @@ private:
     void CloseEditorLater(TEditor*& editor);
 
     std::unique_ptr<wxBitmap> m_pBackgroundBitmap;
+    // The pictures scaled to the present square size, by their source.
+    std::map<const wxBitmap*, wxBitmap> m_mapScaledPictures;
+    int m_nScaledSquare = 50;
     MyFrame* m_pFrame;
     std::map<int, std::unique_ptr<wxTimer>> m_mapSolvingTimer;
 };

@@ -104,7 +104,7 @@ void MyCanvas::CreateTagsCombo(bool forDeletion)
     }
     const TProblem* problem = GetCurrentProblem();
     if (!problem) return;
-    const wxPoint at(430, m_pTags->GetPosition().y + m_pTags->GetSize().y);
+    const wxPoint at(CanvasGeometry().X(430), m_pTags->GetPosition().y + m_pTags->GetSize().y);
     const int width =
         (g_pBmpPositionSettingMode && g_pBmpPositionSettingMode->IsOk() ? g_pBmpPositionSettingMode->GetWidth() : 180) + 20;
     m_pTagsCombo = new wxComboBox(this, wxID_ANY, forDeletion ? kTagsToDelete : kTagsToAdd, at,

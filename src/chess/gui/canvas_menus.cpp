@@ -120,8 +120,10 @@ void StartEditMoveComment()
 void MyCanvas::OnContextMenuAddOrEditComment()
 {
     if (!g_pMoveBeingCommented || m_pCommentEdit) return;
-    m_pCommentEdit = new wxTextCtrl(this, wxID_ANY, g_pMoveBeingCommented->m_wstrComment, wxPoint(60, 483), wxSize(560, 25),
-                                    wxTE_PROCESS_ENTER);
+    // Below the board, as wide as the board and the panel beside it.
+    const TCanvasGeometry at = CanvasGeometry();
+    m_pCommentEdit = new wxTextCtrl(this, wxID_ANY, g_pMoveBeingCommented->m_wstrComment, wxPoint(60, at.Y(483)),
+                                    wxSize(at.X(560), 25), wxTE_PROCESS_ENTER);
     m_pCommentEdit->Bind(wxEVT_KEY_DOWN, &MyCanvas::OnPressingKeys, this);
     m_pCommentEdit->SetFocus();
     m_pCommentEdit->SetInsertionPointEnd();
@@ -178,7 +180,7 @@ void MyCanvas::CreateVariantsCombo()
     if (m_pVariantsCombo) return;
     const TProblem* problem = GetCurrentProblem();
     if (!problem) return;
-    const wxPoint at(430, m_pMainVariant->GetPosition().y + m_pMainVariant->GetSize().y);
+    const wxPoint at(CanvasGeometry().X(430), m_pMainVariant->GetPosition().y + m_pMainVariant->GetSize().y);
     const int width =
         (g_pBmpPositionSettingMode && g_pBmpPositionSettingMode->IsOk() ? g_pBmpPositionSettingMode->GetWidth() : 180) + 20;
     m_pVariantsCombo = new wxComboBox(this, wxID_ANY, "Select/enter name", at, wxSize(width, m_pTags->GetSize().y), 0,

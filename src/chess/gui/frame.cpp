@@ -270,8 +270,10 @@ void MyFrame::OnAppInitComplete(wxCommandEvent& event)
 void MyFrame::FitToScreen()
 {
     if (!m_pCanvas) return;
-    // The canvas keeps its controls at fixed places: the window never gets smaller than what
-    // shows all of them, with room below the start button for the register's size.
+    // At the opening size the canvas has its smallest board (50-pixel squares) and its controls
+    // at their first places: the window never gets smaller than what shows all of them, with
+    // room below the start button for the register's size. A larger window gives the board
+    // the room (the canvas lays itself out again at each size).
     wxSize content(0, 0);
     for (const wxWindow* child : m_pCanvas->GetChildren()) {
         const wxRect place = child->GetRect();

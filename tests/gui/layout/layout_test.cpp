@@ -1,8 +1,9 @@
 // The window's layout as a user sees it, in each interface language: every dialog opens with
 // its controls side by side (none over another, none outside the dialog) and each label shown
 // whole (its best size fits the room it got); the main window resizes to the common screen
-// sizes with the board and the right-hand panel inside it; a long line of moves leaves its
-// buttons beside the moves, not over them. A picture of each dialog is kept in the build tree.
+// sizes with the board and the right-hand panel inside it, and the board drawn and clicked at
+// the size the window gives it; a long line of moves leaves its buttons beside the moves, not
+// over them. A picture of each dialog is kept in the build tree.
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -14,6 +15,7 @@
 #include <wx/wx.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -23,6 +25,7 @@
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
 #include "chess/gui/about_dialog.h"
+#include "chess/gui/board_commands.h"
 #include "chess/gui/canvas.h"
 #include "chess/gui/clipboard_commands.h"
 #include "chess/gui/dialog_texts.h"
@@ -35,15 +38,11 @@
 #include "chess/problems/problems.h"
 #include "chess/util/ui_texts.h"
 #include "search/support/mate_problem.h"
+#include "support/canvas_input.h"
 #include "support/dialog_answerer.h"
 #include "support/pump.h"
 
 namespace {
-
-void Serve(int ms = 150)
-{
-    PumpUntil([] { return false; }, std::chrono::milliseconds(ms));
-}
 
 const char* LanguageName(int64_t language)
 {
@@ -247,7 +246,8 @@ std::vector<wxRect> MoveCells(const std::vector<std::string>& moves)
     for (std::size_t i = 0; i < moves.size(); ++i) {
         const int row = static_cast<int>(i / 2), column = static_cast<int>(i % 2);
         const wxSize text = dc.GetTextExtent(wxString::FromUTF8(moves[i]));
-        cells.emplace_back(475 + 80 * column, 140 + row * g_nMovesPanelPerRow, text.x, text.y);
+        cells.emplace_back(CanvasGeometry().X(475 + 80 * column), 140 + row * g_nMovesPanelPerRow,
+                           text.x, text.y);
     }
     return cells;
 }
@@ -297,9 +297,154 @@ TEST(WindowLayout, MainWindowResizesToTheCommonScreens)
     Serve(100);
 }
 
+// The X server's picture of the canvas (what the user sees), read back.
+wxImage CanvasPicture()
+{
+    MyCanvas* canvas = g_pMyCanvas;
+    canvas->Update();
+    const wxRect r(canvas->GetScreenPosition(), canvas->GetClientSize());
+    const std::string path = testing::TempDir() + "tarnwick_canvas_picture.png";
+    const wxString command =
+        wxString::Format("import -window root -crop %dx%d+%d+%d ", r.width, r.height, r.x, r.y) +
+        wxString::FromUTF8(path);
+    EXPECT_EQ(wxExecute(command, wxEXEC_SYNC), 0) << command;
+    wxImage image;
+    EXPECT_TRUE(image.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG));
+    std::remove(path.c_str());
+    return image;
+}
+
+// The colour of an empty board square at a pixel: 'l' light, 'd' dark, '-' anything else.
+char SquareShade(const wxImage& image, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= image.GetWidth() || y >= image.GetHeight()) return '-';
+    const auto near = [&](int r, int g, int b) {
+        return std::abs(image.GetRed(x, y) - r) < 12 && std::abs(image.GetGreen(x, y) - g) < 12 &&
+               std::abs(image.GetBlue(x, y) - b) < 12;
+    };
+    return near(240, 217, 181) ? 'l' : near(181, 136, 99) ? 'd' : '-';
+}
+
+// The lengths of the runs of square colours met from a point in a direction, up to the first
+// pixel that is no square colour; each run has to alternate with the one before.
+std::vector<int> ShadeRuns(const wxImage& image, wxPoint from, wxPoint step)
+{
+    std::vector<int> runs;
+    char last = '-';
+    for (wxPoint at = from;; at += step) {
+        const char shade = SquareShade(image, at.x, at.y);
+        if (shade == '-') break;
+        if (shade == last)
+            ++runs.back();
+        else
+            runs.push_back(1);
+        last = shade;
+    }
+    return runs;
+}
+
+bool IsStarAndInfo(const wxWindow* a, const wxWindow* b)
+{
+    const MyCanvas* canvas = g_pMyCanvas;
+    const auto star = [canvas](const wxWindow* w) {
+        return w == canvas->m_pMainVariant || w == canvas->m_pSaveVariant ||
+               w == canvas->m_pSaveVariantGray;
+    };
+    return (star(a) && b == canvas->m_pInfo) || (star(b) && a == canvas->m_pInfo);
+}
+
+// The board drawn on the screen for each window size: the side of its squares measured on the
+// X server's picture, along the empty a-file and the eighth rank, grows with the window and
+// shrinks back with it; the board with its labels, the panel and every control lie inside the
+// window and no control covers the board; a drag between drawn squares makes that move (a
+// pawn's promotion takes the piece of the quarter it is released on) and a click on a drawn
+// square in position setting puts the palette's piece there.
+TEST(WindowLayout, TheBoardFollowsTheWindowsSizeAndItsSquaresTakeTheClicks)
+{
+    MyFrame* frame = g_pMyFrame;
+    MyCanvas* canvas = g_pMyCanvas;
+    std::vector<int> measured;
+    for (const wxSize& size : {wxSize(300, 300), wxSize(1920, 1080), wxSize(300, 300)}) {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        frame->SetSize(size);
+        g_bForceLock = true;
+        TProblem& problem = ShowPosition("7k/3P4/8/8/8/8/8/1R4K1 w - - 0 1", 3);
+        MoveBackAll(true, true);
+        Repaint();
+        Serve(200);
+        const wxImage picture = CanvasPicture();
+        ASSERT_TRUE(picture.IsOk());
+        // Down the a-file from the board's top (y = 40): eight squares of one side each.
+        const std::vector<int> down = ShadeRuns(picture, wxPoint(3, 40), wxPoint(0, 1));
+        ASSERT_EQ(down.size(), 8u) << testing::PrintToString(down);
+        const int side = down[0];
+        for (int run : down) EXPECT_EQ(run, side) << testing::PrintToString(down);
+        // Along the eighth rank, a8 to g8 (the black king stands on h8).
+        const std::vector<int> across = ShadeRuns(picture, wxPoint(0, 42), wxPoint(1, 0));
+        ASSERT_GE(across.size(), 7u) << testing::PrintToString(across);
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(across[static_cast<std::size_t>(i)], side);
+        measured.push_back(side);
+        const wxRect client(canvas->GetClientSize());
+        const wxRect board(0, 40, 8 * side, 8 * side);
+        // The board and its labels (as thick as they are at 50-pixel squares, scaled).
+        const int labels = (20 * side + 25) / 50;
+        EXPECT_TRUE(client.Contains(wxRect(0, 40, 8 * side + labels, 8 * side + labels)));
+        for (wxWindow* child : canvas->GetChildren()) {
+            if (!child->IsShown()) continue;
+            EXPECT_TRUE(client.Contains(child->GetRect())) << Describe(child);
+            EXPECT_FALSE(child->GetRect().Intersects(board)) << Describe(child);
+            for (wxWindow* other : canvas->GetChildren()) {
+                if (other == child || !other->IsShown()) continue;
+                // The info button stands 20 pixels under the star button at the problem's own
+                // position, wherever the board is: their pictures, 24 pixels high, touch.
+                if (IsStarAndInfo(child, other)) continue;
+                EXPECT_FALSE(child->GetRect().Intersects(other->GetRect()))
+                    << Describe(child) << " and " << Describe(other);
+            }
+        }
+        KeepPicture(*frame, "layout_board_" + std::to_string(side));
+        const auto centre = [&](int file, int rank) {
+            return wxPoint(side * file + side / 2, 40 + side * (7 - rank) + side / 2);
+        };
+        // The rook's move b1-b7 dragged over the drawn squares.
+        Drag({centre(1, 0), centre(1, 3), centre(1, 6)});
+        const TChessboard* shown = g_pCurrentChessboard.load();
+        EXPECT_EQ(shown->m_arBoard[49], WR);
+        EXPECT_EQ(shown->m_arBoard[1], 0);
+        MoveBackAll(true, true);
+        // The pawn's d7-d8 released on the lower right quarter of the drawn d8: the knight of
+        // the promotion choice.
+        Drag({centre(3, 6), wxPoint(3 * side + 3 * side / 4, 40 + 3 * side / 4)});
+        EXPECT_EQ(g_pCurrentChessboard.load()->m_arBoard[59], WN);
+        MoveBackAll(true, true);
+        // Position setting: the white queen from the palette, a click on the drawn e4 and one
+        // on the bottom-left pixel of the drawn g7.
+        g_bForceLock = false;
+        Repaint();
+        ASSERT_FALSE(IsLocked());
+        ASSERT_TRUE(canvas->m_pAllPieces->IsShown());
+        const wxRect palette = canvas->m_pAllPieces->GetRect();
+        Click(palette.x + 48, palette.y + 12);
+        ASSERT_EQ(selectedPiece, WQ);
+        Click(centre(4, 3).x, centre(4, 3).y);
+        Click(6 * side + 1, 40 + 2 * side - 1);
+        const unsigned char* squares = problem.GetChessboard()->m_arBoard;
+        EXPECT_EQ(squares[28], WQ);
+        EXPECT_EQ(squares[54], WQ);
+        EXPECT_EQ(problem.GetChessboard()->GetFENCode(true), "7k/3P2Q1/8/8/4Q3/8/8/1R4K1");
+        selectedPiece = 0;
+    }
+    ASSERT_EQ(measured.size(), 3u);
+    EXPECT_EQ(measured[0], 50);
+    EXPECT_GE(measured[1], 100);
+    EXPECT_EQ(measured[2], 50);
+    frame->SetSize(wxSize(1366, 768));
+    Serve(100);
+}
+
 // Thirty half-moves made on the board: the panel shows them all in rows that fit the window,
 // and the variant, info and branch buttons beside the line cover none of them.
-TEST(WindowLayout, ALongLineOfMovesKeepsItsButtonsBesideTheMoves)
+void CheckALongLineOfMoves(const std::string& picture)
 {
     MyCanvas* canvas = g_pMyCanvas;
     // The white king steps between a2 and b2, the black rook checks it from a8 and b8: the
@@ -316,6 +461,7 @@ TEST(WindowLayout, ALongLineOfMovesKeepsItsButtonsBesideTheMoves)
         line += move + " ";
         moves.push_back(i % 2 == 0 ? move : move + "+");
     }
+    MoveBackAll(true, true);
     TryMakeMovesOnProgramBoard(line);
     Repaint();
     ASSERT_EQ(problem.GetCurrentChessboard()->m_nPliesLeft, problem.m_nStipulationPlies - 30)
@@ -335,8 +481,24 @@ TEST(WindowLayout, ALongLineOfMovesKeepsItsButtonsBesideTheMoves)
     EXPECT_GE(buttons, 2);
     // The last row ends inside the window.
     EXPECT_LE(cells.back().GetBottom(), canvas->GetClientSize().y);
-    KeepPicture(*g_pMyFrame.load(), "layout_moves_panel_30_moves");
+    KeepPicture(*g_pMyFrame.load(), picture);
+    MoveBackAll(true, true);
     g_bForceLock = false;
+}
+
+// The long line of moves in the smallest window and in a large one (where the panel stands
+// right of a larger board).
+TEST(WindowLayout, ALongLineOfMovesKeepsItsButtonsBesideTheMoves)
+{
+    for (const wxSize& size : {wxSize(300, 300), wxSize(1920, 1080)}) {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        g_pMyFrame.load()->SetSize(size);
+        Repaint();
+        CheckALongLineOfMoves("layout_moves_panel_30_moves_" +
+                              std::to_string(CanvasGeometry().square));
+    }
+    g_pMyFrame.load()->SetSize(wxSize(1366, 768));
+    Serve(100);
 }
 
 TEST(WindowLayout, QuitsByItsExitCommand)
