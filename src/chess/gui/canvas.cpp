@@ -338,7 +338,7 @@ int TCanvasGeometry::SquareFor(int width, int height, int labels, int below)
     int square = 50;
     for (;;) {
         const TCanvasGeometry next{square + 1, labels};
-        if (next.Side() + next.Labels() + 320 > width || next.Bottom() + next.Labels() + below > height) break;
+        if (next.Width() > width || next.Bottom() + next.Labels() + below > height) break;
         ++square;
     }
     return square;

@@ -68,11 +68,16 @@ struct TCanvasGeometry {
     int square = 50;
     int labels = 20;
 
+    // The width of the right-hand area beside the board's labels.
+    static constexpr int kRightArea = 320;
+
     int Side() const { return 8 * square; }
     int Bottom() const { return 40 + Side(); }
     // The thickness of the coordinate labels at this square size.
     int Labels() const { return (labels * square + 25) / 50; }
     int Shift() const { return Side() + Labels() - 400 - labels; }
+    // The width that the board, its labels and the right-hand area take.
+    int Width() const { return Side() + Labels() + kRightArea; }
     // A place right of the board, or below it, given at 50-pixel squares.
     int X(int x) const { return x + Shift(); }
     int Y(int y) const { return y + Shift(); }
@@ -85,8 +90,9 @@ struct TCanvasGeometry {
     int SquareLeft(int file) const { return square * file; }
     int SquareTop(int rank) const { return 40 + square * (7 - rank); }
     // The largest square size whose layout fits a canvas of the client size: the right-hand
-    // area keeps the width it has at the opening size (320 pixels), and below the labels
-    // there is the room that the controls there need at 50-pixel squares (below).
+    // area keeps the 320 pixels it has at the opening size (a canvas 740 pixels wide), and
+    // below the labels there is the room that the controls there need at 50-pixel squares
+    // (below).
     static int SquareFor(int width, int height, int labels, int below);
 };
 

@@ -280,7 +280,9 @@ void MyFrame::FitToScreen()
         content.x = std::max(content.x, place.GetRight() + 1);
         content.y = std::max(content.y, place.GetBottom() + 1);
     }
-    SetMinClientSize(content + wxSize(10, 30));
+    // The right-hand panel keeps its whole width, so that the buttons beside the widest move
+    // stay inside the window.
+    SetMinClientSize(wxSize(std::max(content.x + 10, TCanvasGeometry{}.Width()), content.y + 30));
     const int display = wxDisplay::GetFromWindow(this);
     const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
     const wxSize size = GetSize();

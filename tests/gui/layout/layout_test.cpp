@@ -364,7 +364,9 @@ TEST(WindowLayout, TheBoardFollowsTheWindowsSizeAndItsSquaresTakeTheClicks)
     MyFrame* frame = g_pMyFrame;
     MyCanvas* canvas = g_pMyCanvas;
     std::vector<int> measured;
-    for (const wxSize& size : {wxSize(300, 300), wxSize(1920, 1080), wxSize(300, 300)}) {
+    // The smallest window (its minimum size), the two common screens, and the smallest again.
+    for (const wxSize& size :
+         {wxSize(300, 300), wxSize(1366, 768), wxSize(1920, 1080), wxSize(300, 300)}) {
         SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
         frame->SetSize(size);
         g_bForceLock = true;
@@ -434,10 +436,11 @@ TEST(WindowLayout, TheBoardFollowsTheWindowsSizeAndItsSquaresTakeTheClicks)
         EXPECT_EQ(problem.GetChessboard()->GetFENCode(true), "7k/3P2Q1/8/8/4Q3/8/8/1R4K1");
         selectedPiece = 0;
     }
-    ASSERT_EQ(measured.size(), 3u);
+    ASSERT_EQ(measured.size(), 4u);
     EXPECT_EQ(measured[0], 50);
-    EXPECT_GE(measured[1], 100);
-    EXPECT_EQ(measured[2], 50);
+    EXPECT_GE(measured[1], 65);
+    EXPECT_GE(measured[2], 100);
+    EXPECT_EQ(measured[3], 50);
     frame->SetSize(wxSize(1366, 768));
     Serve(100);
 }
@@ -474,6 +477,8 @@ void CheckALongLineOfMoves(const std::string& picture)
              canvas->m_pSaveVariantGray, canvas->m_pBranch}) {
         if (!button->IsShown()) continue;
         ++buttons;
+        EXPECT_TRUE(wxRect(canvas->GetClientSize()).Contains(button->GetRect()))
+            << Describe(button);
         for (std::size_t i = 0; i < cells.size(); ++i)
             EXPECT_FALSE(button->GetRect().Intersects(cells[i]))
                 << Describe(button) << " over " << moves[i];
