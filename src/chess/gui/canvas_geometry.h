@@ -27,7 +27,8 @@ struct TCanvasGeometry {
     // A place right of the board, or below it, given at 50-pixel squares.
     int X(int x) const { return x + Shift(); }
     int Y(int y) const { return y + Shift(); }
-    // The board's hit area (its right column and its top row of pixels lie outside).
+    // The board's hit area, as the clicks have it: one pixel row lower than the drawn board
+    // (its top row lies outside, the first row under it inside) and one column wider.
     bool InBoard(int x, int y) const { return x >= 0 && x <= Side() && y >= 41 && y <= Bottom(); }
     int FileAt(int x) const { return std::min(x / square, 7); }
     int RankAt(int y) const { return std::min((Bottom() - y) / square, 7); }
