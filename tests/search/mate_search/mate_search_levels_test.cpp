@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "chess/search/mate_search/mate_search_impl.h"
+#include "search/support/brute_force_mate.h"
 #include "search/support/mate_problem.h"
+#include "search/support/prepared_node.h"
 
 namespace {
 
@@ -213,14 +215,7 @@ TChessboard* PlayLine(TChessboard& root, const std::vector<std::pair<int, int>>&
 // and the thread record set up as the root does; the line is then played from the root.
 TChessboard* ShuffleLine(TProblem& problem, int moves, const std::vector<std::pair<int, int>>& line)
 {
-    EXPECT_TRUE(test_support::SetUpMateProblem(problem, "7k/8/8/8/8/p7/P7/K7 w - - 0 1", moves));
-    TChessboard& root = *problem.GetChessboard();
-    root.PrepareFindMate(2 * moves - 1, false, nullptr);
-    problem.m_tempRegister.SetBucketCount(16384);
-    TThreadInfo& info = root.GetThreadInfo();
-    info.Init<false>(true);
-    info.m_pRootBoard = &root;
-    return PlayLine(root, line);
+    return PlayLine(test_support::PreparedRoot(problem, "7k/8/8/8/8/p7/P7/K7 w - - 0 1", 2 * moves - 1), line);
 }
 
 // White's king shuffles a1-b1-a1 while Black's king shuffles h8-g8-h8: at the node that repeats
@@ -238,6 +233,46 @@ TEST(MateSearchWhiteLevel, RepetitionThroughTheWhiteLevel)
     EXPECT_EQ((node->FindMate_WhiteMoves<false, 0, false>(true)), -3);
     EXPECT_EQ(mate_search::RepetitionMark(info, 5), 9);
     EXPECT_NE(problem.m_tempRegister.IsMate(5, node->m_arBoard, 0, 0), TR_NO_MATE);
+}
+
+// A white node of a mate in three whose only key (the plain minimax says so), Bf6-a1, is a
+// passive move (a retreat into White's half with the kings on their home sides), reached from
+// a mate in four by Ke1-f1 Kg8-h7. Skipping passive moves takes the key out of the node's
+// list: every move searched fails, but the node has a mate, so it answers doubtful under its
+// heuristics and leaves the main table without a "no mate" that a later search without the
+// heuristic would trust.
+TEST(MateSearchWhiteLevel, ANodeWhoseMatingMoveIsRemovedIsDoubtful)
+{
+    const TMove key{45, 0, 0, 0};  // Bf6-a1
+    ASSERT_EQ(BruteForceKeyMoves("8/7k/1Q3B2/8/8/8/p7/5K2 w - - 0 1", 3), std::set<std::string>{"Bf6-a1"});
+    struct TCase {
+        const char* name;
+        uint32_t heuristics;
+        signed char result;
+    } const cases[] = {
+        {"passive_moves_skipped", B::SH_SKIPWORSTWHITEMOVES, -1},
+        {"every_move_searched", 0, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProblem problem;
+        TChessboard* node =
+            PlayLine(test_support::PreparedRoot(problem, "6k1/8/1Q3B2/8/8/8/p7/4K3 w - - 0 1", 7), {{4, 5}, {62, 55}});
+        ASSERT_EQ(node->m_nPliesLeft, 5);
+        TThreadInfo& info = node->GetThreadInfo();
+        node->m_byMode = 1;
+        node->m_nSpecialHeuristics = c.heuristics;
+        info.m_bSkipPassiveWhiteMoves = 1;
+        node->m_nHeuristicsParams = node->CalcHeuristicsParams<false>();
+        EXPECT_TRUE(node->IsWhiteMovePassive(key));
+        EXPECT_EQ((node->FindMate_WhiteMoves<false, 0, false>(true)), c.result);
+        TAggregatedTemporaryChessboardRegister& reg = problem.m_tempRegister;
+        EXPECT_EQ(reg.IsMate(5, node->m_arBoard, 0, 0), c.result == 1 ? TR_MATE : TR_NOT_FOUND);
+        if (c.heuristics) {
+            EXPECT_EQ(reg.IsMate(5, node->m_arBoard, node->m_nSpecialHeuristics, node->m_nHeuristicsParams),
+                      TR_DOUBTFUL);
+        }
+    }
 }
 
 // A white node 17 plies from the end of a mate in ten searches without asking the register;

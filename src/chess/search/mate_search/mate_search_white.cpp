@@ -63,6 +63,25 @@ const TChessboard* EarlierNode(const TChessboard& node, uint16_t rep)
     return nullptr;
 }
 
+// Whether one of the moves taken out of the node's list (passive moves, the worst moves of a
+// long list) could still mate: a legal move that the registers do not already refute. The
+// search never looks at such a move, so after it the node's failure is no proof of "no mate".
+bool RemovedMoveMightMate(TChessboard& node, const TMove* removed, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        TChessboard local;
+        TChessboard* child = node.MakeChildCopy(local);
+        TMove made = removed[i];
+        if (!child->MakeWhiteMove<0, false, false>(made)) continue;
+        if (!(node.m_byFlags & 3) && node.m_nPliesLeft >= 3 &&
+            child->IsMateByRegistersAfterAllBlackAnswers<0, false, false, false, false, false>(
+                (uint16_t)(node.m_nPliesLeft - 2)) == 0)
+            continue;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool TChessboard::FindMate_WhiteMoves_ProcessResult(signed char& result, unsigned char& skipped,
@@ -458,6 +477,9 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
     unsigned char scan = 0;  // next square of the piece-by-piece generation
     bool moreBatches = false;
     bool dropDLFU = false;
+    // A legal move that might mate was taken out of the list without being counted as
+    // skipped: the node's failure is then doubtful, like one with skipped moves.
+    bool removed = false;
     const bool inCheck = m_chWhiteKingChecker != NO_SQUARE;
     bool full = true;  // one list of all candidates (no further batches)
     // Whether the list came from an ordering, for the log of mates the ordering placed late.
@@ -483,6 +505,9 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
         if (plan.full) {
             count = GenerateWhiteMoves(*this, moves);
             if (!(m_nSpecialHeuristics & SH_USEBLOCKBLACKPAWNSLEVEL)) {
+                // The orderings keep the moves they drop behind the count they return.
+                const unsigned char generated = count;
+                const bool skipWorst = (m_nSpecialHeuristics & SH_SKIPWORSTWHITEMOVES) != 0;
                 if (plan.light) {
                     count = SortWhiteMovesInLFQMD(count, moves);
                 } else {
@@ -490,6 +515,8 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
                     count = SortWhiteMoves(count, moves, mate, best, plan.orderingFlag, &dropDLFU);
                     if (mate) return 1;
                 }
+                if ((skipWorst || (m_nSpecialHeuristics & SH_SKIPWORSTWHITEMOVES)) && count < generated)
+                    removed = RemovedMoveMightMate(*this, moves + count, generated - count);
                 sorted = (signed char)g_bCustomLogging < 0;
                 if (!plan.orderingFlag && info.m_bZTPositionSet &&
                     m_arPieceCount[PC_WQ] == 1 && m_arPieceCount[PC_BR] >= 1 &&
@@ -523,15 +550,18 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
             if (count && plies >= 5 && (m_nSpecialHeuristics & SH_SKIPWORSTWHITEMOVES) &&
                 info.m_bSkipPassiveWhiteMoves) {
                 unsigned char kept = 0;
-                for (unsigned char j = 0; j < count; ++j)
+                for (unsigned char j = 0; j < count; ++j) {
                     if (!IsWhiteMovePassive(moves[j])) moves[kept++] = moves[j];
+                    else if (!removed) removed = RemovedMoveMightMate(*this, &moves[j], 1);
+                }
                 count = kept;
             }
         }
         // 11. A split over level threads (only of a complete list that no heuristic restricted).
         if (full && !shared && skipped == 0) {
             signed char split = 0;
-            if (__SplitWhiteNode<log, mode, probe>(count, moves, lookUpTempRegister, split)) return split;
+            if (__SplitWhiteNode<log, mode, probe>(count, moves, lookUpTempRegister, removed, split))
+                return split;
         }
         // The time-slice scheduler of the node, when it gets one.
         std::unique_ptr<TScheduler> scheduler;
@@ -680,9 +710,9 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
                 ownMark = std::max(ownMark, childMark);
                 result = -3;
             } else {
-                result = skipped > 0 ? -1 : 0;
+                result = skipped > 0 || removed ? -1 : 0;
             }
-            if (skipped == 0) noMate();
+            if (skipped == 0 && !removed) noMate();
             else doubtful();
             if (dropDLFU && (m_nSpecialHeuristics & SH_DONTLETFIGUREUNBLOCK)) {
                 dropDLFU = false;
@@ -699,18 +729,18 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
             return -3;
         }
         const bool sure = m_byMode > 1 || safeMode;
-        if (ownMark == 0 && skipped == 0) {
+        if (ownMark == 0 && skipped == 0 && !removed) {
             noMate();
             if (LogsMoves<log>()) LogMoveResult(0);
             return 0;
         }
-        if (!m_nSpecialHeuristics) {
+        if (!m_nSpecialHeuristics && !removed) {
             if (skipped == 0 && sure) noMate();
         } else {
             doubtful();
         }
         if (LogsMoves<log>()) LogMoveResult(-1);
-        if (m_nSpecialHeuristics || skipped) return -1;
+        if (m_nSpecialHeuristics || skipped || removed) return -1;
         return sure ? 0 : -1;
     }
 }

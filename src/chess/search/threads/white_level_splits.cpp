@@ -61,7 +61,7 @@ bool ClaimAdditionalSplit(const TProblem& problem)
 
 template <bool log, int mode, bool probe>
 bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool lookUpTempRegister,
-                                   signed char& result)
+                                   bool removed, signed char& result)
 {
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
@@ -127,6 +127,8 @@ bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool lookU
     }
     if (s == -3) RepetitionMark(info, (uint16_t)r) = RepetitionMark(info, (uint16_t)(r - 1));
     if (s == (signed char)0x80) return false;
+    // Every thread failed, but moves that might mate were left out of the list: doubtful.
+    if (s == 0 && removed) s = -1;
     result = s;
     // A stopped split books nothing.
     if (IsStopThreadOrNextMove() || SchedulerState(info) > 1) return true;
@@ -145,15 +147,15 @@ bool TChessboard::__SplitWhiteNode(unsigned char count, TMove* moves, bool lookU
     return true;
 }
 
-template bool TChessboard::__SplitWhiteNode<false, 0, false>(unsigned char, TMove*, bool, signed char&);
-template bool TChessboard::__SplitWhiteNode<false, 0, true>(unsigned char, TMove*, bool, signed char&);
-template bool TChessboard::__SplitWhiteNode<false, 1, false>(unsigned char, TMove*, bool, signed char&);
-template bool TChessboard::__SplitWhiteNode<false, 1, true>(unsigned char, TMove*, bool, signed char&);
-template bool TChessboard::__SplitWhiteNode<false, 2, false>(unsigned char, TMove*, bool, signed char&);
-template bool TChessboard::__SplitWhiteNode<false, 2, true>(unsigned char, TMove*, bool, signed char&);
-template bool TChessboard::__SplitWhiteNode<true, 0, false>(unsigned char, TMove*, bool, signed char&);
-template bool TChessboard::__SplitWhiteNode<true, 1, false>(unsigned char, TMove*, bool, signed char&);
-template bool TChessboard::__SplitWhiteNode<true, 2, false>(unsigned char, TMove*, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<false, 0, false>(unsigned char, TMove*, bool, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<false, 0, true>(unsigned char, TMove*, bool, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<false, 1, false>(unsigned char, TMove*, bool, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<false, 1, true>(unsigned char, TMove*, bool, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<false, 2, false>(unsigned char, TMove*, bool, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<false, 2, true>(unsigned char, TMove*, bool, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<true, 0, false>(unsigned char, TMove*, bool, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<true, 1, false>(unsigned char, TMove*, bool, bool, signed char&);
+template bool TChessboard::__SplitWhiteNode<true, 2, false>(unsigned char, TMove*, bool, bool, signed char&);
 
 std::unique_ptr<TChessboard::TScheduler> mate_search::CreateNodeScheduler(TChessboard& node,
                                                                          unsigned char best,
