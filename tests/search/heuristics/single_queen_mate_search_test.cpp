@@ -8,6 +8,7 @@
 #include "chess/search/heuristics/special_heuristics.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/thread_info.h"
+#include "search/support/brute_force_mate.h"
 #include "search/support/short_mate_support.h"
 
 namespace {
@@ -85,6 +86,26 @@ TEST(SingleQueenMateSearch, GivingUpWithoutTargetsRecomputesTheParameters)
     EXPECT_EQ(p.info.m_chSQMMode, 1);
     EXPECT_EQ(p.node.m_nHeuristicsParams, p.node.CalcHeuristicsParams<false>());
     EXPECT_NE(p.node.m_nHeuristicsParams, atStage2);
+}
+
+// Below the root the search tries the queen's moves only, and a line in which Black moves a
+// figure counts as an escape: its failure proves no "no mate" for the position. Here Black's
+// free rook makes every queen move fail, though White mates in three by Qf1-a1 or Qf1-g1 (the
+// plain minimax says so); the node is kept as doubtful under the search's own key, and the
+// main table, which every later search trusts, gets no "no mate".
+TEST(SingleQueenMateSearch, AFailureBelowTheRootIsKeptAsDoubtful)
+{
+    const char* fen = "8/k1K5/8/8/8/8/7r/5Q2 w - - 0 1";
+    ASSERT_EQ(BruteForceKeyMoves(fen, 3), (std::set<std::string>{"Qf1-a1", "Qf1-g1"}));
+    TPosition p(fen, 5, 11);
+    FixTarget(p, "a8");
+    p.node.m_nSpecialHeuristics = TChessboard::SH_SINGLEQUEENMATE;
+    p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+    EXPECT_EQ(p.node.SingleQueenMate_WhiteMoves<false>(), 0);
+    TAggregatedTemporaryChessboardRegister& reg = p.problem.m_tempRegister;
+    EXPECT_EQ(reg.IsMate(5, p.node.m_arBoard, 0, 0), TR_NOT_FOUND);
+    EXPECT_EQ(reg.IsMate(5, p.node.m_arBoard, p.node.m_nSpecialHeuristics, p.node.m_nHeuristicsParams),
+              TR_DOUBTFUL);
 }
 
 }  // namespace
