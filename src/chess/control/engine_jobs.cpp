@@ -161,6 +161,27 @@ void ReportJobError(TProblem& problem, int id, const std::wstring& text)
     }
 }
 
+// The result line in the program log (not for a stop before any key move) and as the status
+// text.
+void LogAndShowResultLine(const std::wstring& line, bool stopped, bool noKeys, const TChessboard& board,
+                          char logMode)
+{
+    if (!(stopped && noKeys))
+        WriteLogForPosition(board, stopped ? "Engine stopped: %s" : "Engine has completed: %s",
+                            wstring2string(line), logMode);
+    UpdateProgressInfo(line.c_str());
+}
+
+// An answer from the solved-problems store names when it was stored instead of a time.
+void UpdateProgressInfoWithSolution(const TMoves<TMove>& keys, const TSolutionAdditionalInfo& info,
+                                    const std::wstring& threat, bool stopped, const TChessboard& board,
+                                    char logMode)
+{
+    const std::wstring line =
+        StoredSolutionLine(keys, board, info.m_nDate, info.m_nTime, info.m_nRevision, threat);
+    LogAndShowResultLine(line, stopped, keys.empty(), board, logMode);
+}
+
 // The result of a job whose problem is still shown: status line, log line, messages and the
 // animation of the first key move.
 void ShowResultOfCurrentProblem(TProblem& problem, const TMoves<TMove>& keys, uint64_t elapsedMs,
@@ -173,15 +194,14 @@ void ShowResultOfCurrentProblem(TProblem& problem, const TMoves<TMove>& keys, ui
     const std::wstring threat = problem.m_nType == PROBLEM_MATE && !g_bRegressionTestsPending
                                     ? ThreatText(keys, *problem.GetChessboard())
                                     : std::wstring();
-    // An answer from the solved-problems store names when it was stored instead of a time.
-    const std::wstring line =
-        g_bUseBook && info.m_nDate != 0
-            ? StoredSolutionLine(keys, *problem.GetChessboard(), info.m_nDate, info.m_nTime, info.m_nRevision, threat)
-            : ResultLine(keys, *problem.GetChessboard(), elapsedMs, stopped, threat);
-    if (!(stopped && keys.empty()))
-        WriteLogForPosition(*problem.GetChessboard(), stopped ? "Engine stopped: %s" : "Engine has completed: %s",
-                            wstring2string(line), LogModeOf(problem));
-    UpdateProgressInfo(line.c_str());
+    const TChessboard& board = *problem.GetChessboard();
+    std::wstring line;  // the result line of a search (not of a stored answer)
+    if (g_bUseBook && info.m_nDate != 0) {
+        UpdateProgressInfoWithSolution(keys, info, threat, stopped, board, LogModeOf(problem));
+    } else {
+        line = ResultLine(keys, board, elapsedMs, stopped, threat);
+        LogAndShowResultLine(line, stopped, keys.empty(), board, LogModeOf(problem));
+    }
     WaitWhileDialogsAreOpen();
     SetRunning(false, id);
     InvalidateMainWindow(false);

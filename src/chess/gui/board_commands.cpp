@@ -39,7 +39,18 @@ std::map<int, TMoves<TMoveWithDescription>> g_mapMovedBack;
 std::map<int, TMoves<TMoveWithDescription>> g_savedMapMovedBack;
 std::vector<int> g_vecNavigationHistory;
 long g_lNavigationHistoryCurrentPos = -1;
+namespace {
 std::wstring progressInfoToSetAfterNavigate;
+}  // namespace
+
+std::wstring& GetProgressInfoToSetAfterNavigate() { return progressInfoToSetAfterNavigate; }
+
+std::wstring GetAndEmptyProgressInfoToSetAfterNavigate()
+{
+    std::wstring text;
+    text.swap(progressInfoToSetAfterNavigate);
+    return text;
+}
 void (*g_pfnRunLater)(int milliseconds, void (*action)()) = nullptr;
 
 namespace {
@@ -811,6 +822,41 @@ bool SaveProblemsAs(const wchar_t* name)
     }
 }
 
+bool RestoreCurrentProblemBackup()
+{
+    TProblem* problem = GetCurrentProblem();
+    if (!problem) return false;
+    if (s_backup.m_bLast) {
+        // An appended problem that was never kept leaves the file.
+        const int id = problem->m_nId;
+        while (g_csProblemsToSolve.exchange(true)) {
+        }
+        problemsToSolve.m_mapProblems.erase(id);
+        g_csProblemsToSolve = false;
+        RemoveProblemFromNavigationHistory(id);
+        const int last = LastNavigableProblemId();
+        SetCurrentProblem(last < 0 ? 0 : last);
+        ShowCurrentProblemBoard();
+        BackupCurrentProblem(false);
+        if (last >= 0) AddToNavigationHistory(last);
+        delete problem;
+        return true;
+    }
+    problem->m_nType = static_cast<unsigned char>(s_backup.m_nType);
+    problem->SetStipulationPlies(static_cast<uint16_t>(2 * s_backup.m_nMoves - 1));
+    problem->m_wsDescription = s_backup.m_sDesc;
+    problem->m_setKeywords = s_backup.m_setTags;
+    problem->m_variants = s_backup.m_variants;
+    problem->m_sortIndications = s_backup.m_sortIndications;
+    problem->m_wstrPinnedTmpReg = s_backup.m_sTmpRegFilename;
+    TChessboard* own = problem->GetChessboard();
+    std::memcpy(own->m_arBoard, s_backup.m_arBoard, 64);
+    own->m_nPliesLeft = own->m_nTaskPlies = problem->m_nStipulationPlies;
+    own->FillKingInfo<false, false>(false);
+    if (g_pCurrentChessboard.load() != own) UpdateCurrentChessboard(own, false, false);
+    return false;
+}
+
 signed char AskIfSaveChanges(bool noDiscard)
 {
     if (!IsDirty()) return 0;
@@ -840,38 +886,12 @@ signed char AskIfSaveChanges(bool noDiscard)
     TProblem* problem = GetCurrentProblem();
     if (!problem) return 0;
     g_mapMovedBack[problem->m_nId].clear();
-    if (s_backup.m_bLast) {
-        // An appended problem that was never kept leaves the file.
-        const int id = problem->m_nId;
-        while (g_csProblemsToSolve.exchange(true)) {
-        }
-        problemsToSolve.m_mapProblems.erase(id);
-        g_csProblemsToSolve = false;
-        RemoveProblemFromNavigationHistory(id);
-        const int last = LastNavigableProblemId();
-        SetCurrentProblem(last < 0 ? 0 : last);
-        ShowCurrentProblemBoard();
-        BackupCurrentProblem(false);
-        if (last >= 0) AddToNavigationHistory(last);
-        delete problem;
-        InvalidateMainWindow(true);
-        return -1;
-    }
-    problem->m_nType = static_cast<unsigned char>(s_backup.m_nType);
-    problem->SetStipulationPlies(static_cast<uint16_t>(2 * s_backup.m_nMoves - 1));
-    problem->m_wsDescription = s_backup.m_sDesc;
-    problem->m_setKeywords = s_backup.m_setTags;
-    problem->m_variants = s_backup.m_variants;
-    problem->m_sortIndications = s_backup.m_sortIndications;
-    problem->m_wstrPinnedTmpReg = s_backup.m_sTmpRegFilename;
-    TChessboard* own = problem->GetChessboard();
-    std::memcpy(own->m_arBoard, s_backup.m_arBoard, 64);
-    own->m_nPliesLeft = own->m_nTaskPlies = problem->m_nStipulationPlies;
-    own->FillKingInfo<false, false>(false);
-    if (g_pCurrentChessboard.load() != own) UpdateCurrentChessboard(own, false, false);
+    const bool removed = RestoreCurrentProblemBackup();
     InvalidateMainWindow(true);
-    return 0;
+    return removed ? -1 : 0;
 }
+
+bool CanClose() { return AskIfSaveChanges(false) != 1 && CanClose_AskAboutPendingThreads(); }
 
 namespace {
 
@@ -1043,13 +1063,12 @@ void NavigateBetweenProblems(long n, bool byId, bool addToHistory, bool clearSta
     SetCurrentProblem(target);
     ClearUndoStack();
     if (addToHistory) AddToNavigationHistory(target);
-    if (clearStatus || !progressInfoToSetAfterNavigate.empty())
-        UpdateProgressInfo(progressInfoToSetAfterNavigate.c_str());
+    const std::wstring status = GetAndEmptyProgressInfoToSetAfterNavigate();
+    if (clearStatus || !status.empty()) UpdateProgressInfo(status.c_str());
     BackupCurrentProblem(false);
     // Its board is shown.
     ShowCurrentProblemBoard();
     ShowMainVariantOfShownProblem(clearStatus);
-    progressInfoToSetAfterNavigate.clear();
     InvalidateMainWindow(true);
     UpdateMenuVisibility();
 }

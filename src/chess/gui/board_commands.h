@@ -108,6 +108,12 @@ std::wstring& AppendFindProblemsInfo(std::wstring& text, bool unused);
 // Asks before the current problem's changes are lost: 0 go on, 1 cancel, -1 discarded and the
 // appended problem removed.
 signed char AskIfSaveChanges(bool noDiscard);
+// Gives the current problem back what its backup holds; a problem appended and never kept
+// leaves the file instead (true), and the last navigable problem is shown.
+bool RestoreCurrentProblemBackup();
+// Whether the window may close: a changed problem is saved or discarded (not cancelled), then
+// running jobs are confirmed.
+bool CanClose();
 // Appends a new problem with the two kings after the last navigable problem and shows it, in
 // position-setting mode; a changed current problem is saved first (without a question with
 // saveWithoutAsking, else when the user agrees).
@@ -132,5 +138,6 @@ void RemoveProblemFromNavigationHistory(int id);
 // One step back or forward in the history, without adding to it.
 void GoToPreviouslyViewedProblem();
 void ReturnToNextViewedProblem();
-// The status text shown by the next navigation (then emptied).
-extern std::wstring progressInfoToSetAfterNavigate;
+// The status text the next navigation shows: the text itself, and a copy of it, emptied.
+std::wstring& GetProgressInfoToSetAfterNavigate();
+std::wstring GetAndEmptyProgressInfoToSetAfterNavigate();

@@ -435,7 +435,8 @@ MyCanvas::MyCanvas(MyFrame* frame)
     Bind(wxEVT_MOTION, &MyCanvas::OnMouseMove, this);
     Bind(wxEVT_RIGHT_DOWN, &MyCanvas::OnRMouseDown, this);
     Bind(wxEVT_MIDDLE_UP, &MyCanvas::OnMMouseUp, this);
-    Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &MyCanvas::OnMouseCaptureLost, this);
+    Bind(wxEVT_SET_CURSOR, &MyCanvas::OnSetCursor, this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         Relayout();
         event.Skip();
@@ -1184,9 +1185,8 @@ void MyCanvas::OnTimer(int problemId)
     AddSolutionTimeSecond(problemId);
     const TProblem* problem = GetCurrentProblem();
     if (!problem || problem->m_nId != problemId) return;
-    float progress = 0;
-    const uint32_t bits = problem->m_nProgress.load();
-    std::memcpy(&progress, &bits, sizeof progress);
+    const TChessboard* own = problem->GetChessboard();
+    const float progress = own ? (float)(own->GetProgress() * 100) : 0.0f;
     std::wstring text = SolutionTimeToText(GetSolutionTime(problemId), progress);
     const std::wstring preview = GetSolutionsPreview(problemId);
     if (!preview.empty()) text += L"; " + preview;
@@ -1413,6 +1413,10 @@ void MyCanvas::BoardRelease(int x, int y)
     TryDragNDropOut();
 }
 
+void MyCanvas::OnMouseCaptureLost(wxMouseCaptureLostEvent&) {}
+
+void MyCanvas::OnSetCursor(wxSetCursorEvent&) {}
+
 void MyCanvas::OnRMouseDown(wxMouseEvent& event)
 {
     static bool s_bHandlingPending = false;
@@ -1422,8 +1426,7 @@ void MyCanvas::OnRMouseDown(wxMouseEvent& event)
     if (m_pDesc->HitTest(x, y) >= 0) {
         OnDescRightClicked(event);
     } else if (IsBranchClicked(static_cast<unsigned short>(x), static_cast<unsigned short>(y), variants)) {
-        const int index =
-            (x - CanvasGeometry().X(440)) / 80 + 2 * ((y - 140) / g_nMovesPanelPerRow + g_nMovesOmittedInWmPaint);
+        const int index = GetMoveIndex(static_cast<unsigned short>(x), static_cast<unsigned short>(y));
         OnBranchRightClicked(event.GetPosition(), static_cast<unsigned short>(index));
     } else if (upDownRect.Contains(x, y)) {
         ChangeStipulation(y <= upDownRect.top + (upDownRect.bottom - upDownRect.top) / 2 ? 10 : -10);
@@ -1494,6 +1497,16 @@ void OnThreadsRectClicked(int x, int y)
     g_nThreads = std::clamp<uint64_t>(threads, 1, 32);
     const RECT rect{threadsRect.left, threadsRect.top, threadsRect.right, threadsRect.bottom};
     _InvalidateRect(hMainWindow, &rect, false);
+}
+
+int GetMoveIndex(unsigned short x, unsigned short y)
+{
+    return (x - CanvasGeometry().X(440)) / 80 + 2 * ((y - 140) / g_nMovesPanelPerRow + g_nMovesOmittedInWmPaint);
+}
+
+int GetMoveIndexByRowAndCol(int row, int column)
+{
+    return column + 2 * (row + g_nMovesOmittedInWmPaint);
 }
 
 void OnMovesPanelClicked(unsigned short x, unsigned short y)

@@ -38,6 +38,8 @@ class wxCommandEvent;
 class wxDC;
 class wxPaintEvent;
 class wxKeyEvent;
+class wxMouseCaptureLostEvent;
+class wxSetCursorEvent;
 class wxStaticText;
 class wxTextCtrl;
 class wxComboBox;
@@ -136,6 +138,12 @@ public:
     void OnMouseMove(wxMouseEvent& event);
     void OnRMouseDown(wxMouseEvent& event);
     void OnMMouseUp(wxMouseEvent& event);
+    // Nothing to do when the mouse capture is lost; the event is taken so the toolkit does not
+    // complain about a capture nobody released.
+    void OnMouseCaptureLost(wxMouseCaptureLostEvent& event);
+    // The canvas sets the main frame's cursor itself; the event is taken without naming a
+    // cursor, so the toolkit never changes it on its own.
+    void OnSetCursor(wxSetCursorEvent& event);
     // A click or a press on the piece palette chooses the piece under the point (position
     // setting only).
     void OnPaletteClicked(int x, int y);
@@ -274,6 +282,11 @@ extern int16_t g_nMovesPanelLastRowFilled;
 extern int16_t g_nMovesPanelLastColumnFilled;
 extern uint16_t g_nMovesPanelMovedBackDisplayed;
 extern uint16_t g_nMovesOmittedInWmPaint;
+// The half-move index, counted from White's first move of the line shown, of the moves-panel
+// cell under the point (x, y), or of the cell at (row, column) of the panel as painted last
+// (column 0 White's half-move, 1 Black's); the full moves scrolled out above count too.
+int GetMoveIndex(unsigned short x, unsigned short y);
+int GetMoveIndexByRowAndCol(int row, int column);
 
 // The threads button: one thread more (upper half) or fewer; only while the problem's own
 // position with White to move is shown and nothing is solving.

@@ -87,7 +87,7 @@ void MyCanvas::DisplayMoveContextMenu(int row, int column, wxPoint point)
     TVariant* best = nullptr;
     const short nMain = problem->HowManyMovesAreConsistentWithMainVariant(board, list);
     const short nAny = problem->HowManyMovesAreConsistentWithAnyVariant(board, list, &best);
-    const short index = static_cast<short>(column + 2 * (row + g_nMovesOmittedInWmPaint));
+    const short index = static_cast<short>(GetMoveIndexByRowAndCol(row, column));
     TVariant* main = const_cast<TVariant*>(problem->GetMainVariant());
     if (index >= 0 && index < nMain && main) {
         g_pMoveBeingCommented = &main->m_vecMoves[static_cast<std::size_t>(index)];

@@ -423,7 +423,7 @@ void MyFrame::OnClose(wxCloseEvent& event)
     // Nothing closes during start-up, nor against the user's answer: a changed problem is
     // saved or discarded first (a cancelled or declined save keeps the window), then running
     // jobs are confirmed.
-    if (!g_bAppInitialized || AskIfSaveChanges(false) == 1 || !CanClose_AskAboutPendingThreads()) {
+    if (!g_bAppInitialized || !CanClose()) {
         if (event.CanVeto()) {
             event.Veto();
             return;

@@ -50,6 +50,37 @@ std::wstring substrEnclosedWith(const std::wstring& text, std::size_t from, wcha
     return text.substr(from, end == std::wstring::npos ? std::wstring::npos : end - from);
 }
 
+// The position of the first match of `pattern` (ECMAScript) in `text` at or after `from`;
+// npos when there is none.
+std::size_t findRegex(const std::wstring& text, const std::wregex& pattern, std::size_t from)
+{
+    if (from > text.size()) return std::wstring::npos;
+    std::wsmatch match;
+    const auto start = text.cbegin() + static_cast<std::ptrdiff_t>(from);
+    if (!std::regex_search(start, text.cend(), match, pattern))
+        return std::wstring::npos;
+    return from + static_cast<std::size_t>(match.position(0));
+}
+
+// Whether a "(" comes before a ")" and the text after the "(" reads as a position code.
+bool ContainsFENInBrackets(const std::wstring& text)
+{
+    const std::size_t open = text.find(L'(');
+    const std::size_t close = text.find(L')');
+    return open != std::wstring::npos && close != std::wstring::npos && open < close &&
+           TChessboard::IsValidYACPDBCode(wstring2string(text.substr(open + 1)));
+}
+
+// The first word after the first ":" and the blanks behind it (from the start of the text when
+// there is no ":").
+std::wstring GetNumAfterOptionalSemicolon(const std::wstring& text)
+{
+    const std::size_t colon = text.find(L':');
+    std::size_t from = colon == std::wstring::npos ? 0 : colon + 1;
+    while (from < text.size() && text[from] == L' ') ++from;
+    return substrEnclosedWith(text, from, L' ');
+}
+
 int LeadingInteger(const std::wstring& text, std::size_t from)
 {
     while (from < text.size() && text[from] == L' ') ++from;
@@ -122,10 +153,12 @@ int FindYear(const std::wstring& line)
         return year >= 1000 && year <= 2999 ? year : 0;
     };
     if (line.size() == 4 && (line[0] == L'1' || line[0] == L'2')) return value(0);
+    // Each search starts one character after the previous match.
     static const std::wregex pattern(LR"([\s|\t|\(\/][1|2][0-9][0-9][0-9])");
     std::vector<std::size_t> candidates;
-    for (auto it = std::wsregex_iterator(line.begin(), line.end(), pattern); it != std::wsregex_iterator(); ++it)
-        candidates.push_back(static_cast<std::size_t>(it->position()) + 1);
+    for (std::size_t at = findRegex(line, pattern, 0); at != std::wstring::npos;
+         at = findRegex(line, pattern, at + 1))
+        candidates.push_back(at + 1);
     for (std::size_t k = 0; k < candidates.size(); ++k) {
         const int year = value(candidates[k]);
         if (!year) continue;
@@ -208,15 +241,7 @@ std::wstring TryParseAsProblemId(const std::wstring& line)
     };
     if (last.size() > 1 && last[0] == L'P' && digits(last.substr(1))) return last;
     if (digits(last)) return L"Y" + last;
-    const std::size_t open = line.find(L'(');
-    const std::size_t close = line.find(L')');
-    if (open != std::wstring::npos && close != std::wstring::npos && open < close &&
-        TChessboard::IsValidYACPDBCode(wstring2string(line.substr(open + 1)))) {
-        const std::size_t colon = line.find(L':');
-        std::size_t from = colon == std::wstring::npos ? 0 : colon + 1;
-        while (from < line.size() && line[from] == L' ') ++from;
-        return L"M" + substrEnclosedWith(line, from, L' ');
-    }
+    if (ContainsFENInBrackets(line)) return L"M" + GetNumAfterOptionalSemicolon(line);
     return L"";
 }
 

@@ -583,7 +583,7 @@ bool UseSearchInfo(bool first, bool previous, bool similar)
                  ToWString((int32_t)info.m_nIndex + 1) + PickText(L" z ", L" of ", L" із ") + count +
                  PickText(L" spełniających kryteria", L" that match criteria", L", які відповідають критеріям");
     }
-    progressInfoToSetAfterNavigate = status;
+    GetProgressInfoToSetAfterNavigate() = status;
     NavigateBetweenProblems(match, true, true, false);
     return true;
 }

@@ -176,8 +176,7 @@ bool IsBranchClicked(unsigned short x, unsigned short y, TVariantSet& variants)
             g_pBranchJustClickedChessboard = g_mapBranchRectChessboard[rect];
             g_setBranchJustClicked = clicked;
             // Only the variants that reach the clicked half-move count as passing there.
-            const int index = (x - CanvasGeometry().X(440)) / 80 + ((y - 140) / g_nMovesPanelPerRow) * 2 +
-                              2 * g_nMovesOmittedInWmPaint;
+            const int index = GetMoveIndex(x, y);
             g_setBranchJustClickedAllVariants.clear();
             for (TVariant* v : g_mapBranchRectAllVariants[rect])
                 if (static_cast<int>(v->m_vecMoves.size()) > index) g_setBranchJustClickedAllVariants.insert(v);

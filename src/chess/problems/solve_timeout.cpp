@@ -74,6 +74,12 @@ void TProblem::SolveTimerProc()
                  g_bNonGUICurrentProblemIsMirror ? "(m)" : "", seconds);
 }
 
+double TChessboard::GetProgress() const
+{
+    if (!m_pProblem) return 0;
+    return (double)std::bit_cast<float>(m_pProblem->m_nProgress.load()) / 100;
+}
+
 void GetProgressInfo(const TChessboard* board, std::string& out)
 {
     out.clear();
@@ -118,7 +124,8 @@ void GetProgressInfo(const TChessboard* board, std::string& out)
     // 3-4. The heuristics mark and the line.
     char mark[32] = "";
     if (board->m_nSpecialHeuristics) std::snprintf(mark, sizeof mark, "SH:%xh", board->m_nSpecialHeuristics);
-    const float progress = std::bit_cast<float>(problem.m_nProgress.load());
+    // The percentage as the search stored it (a float).
+    const float progress = (float)(board->GetProgress() * 100);
     char line[1024];
     std::snprintf(line, sizeof line, "Pass %d%s, %s%0.1f%% %ld             \r", board->m_byMode, mark,
                   moves.c_str(), (double)progress, (long)problem.m_nNodesAnalyzed.load());

@@ -1520,7 +1520,7 @@ TEST(Application, ArrowsStepThroughTheProblemsOfTheFile)
                           {10, 3, L"wrapped"}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.id);
-        progressInfoToSetAfterNavigate = step.status;
+        GetProgressInfoToSetAfterNavigate() = step.status;
         Click(step.x, 12);
         ASSERT_NE(GetCurrentProblem(), nullptr);
         EXPECT_EQ(GetCurrentProblem()->m_nId, step.id);
@@ -2675,7 +2675,7 @@ TEST(Application, LeavingAProblemGivesItsTemporaryDataBack)
     first.m_pParentThreadOf = new int16_t[8]();
     g_bForceLock = true;
     Repaint();
-    progressInfoToSetAfterNavigate = L"next";
+    GetProgressInfoToSetAfterNavigate() = L"next";
     Click(610, 12);
     ASSERT_EQ(GetCurrentProblem()->m_nId, 2);
     EXPECT_NE(stored(), 1);

@@ -299,9 +299,13 @@ signed char RunRecord(const TRecord& record)
 
 }  // namespace
 
-uint32_t TChessboard::FindMateMultithreadingLevelThreadProc(void* argument)
+uint32_t TChessboard::FindMateMultithreadingLevelThreadProc(void* record)
 {
-    TRecord& record = *static_cast<TRecord*>(argument);
+    return __FindMateMultithreadingLevelThreadProc(*static_cast<TRecord*>(record));
+}
+
+uint32_t TChessboard::__FindMateMultithreadingLevelThreadProc(TRecord& record)
+{
     g_nMainThreadsRunning.fetch_add(1);
     struct TCounted {
         ~TCounted() { g_nMainThreadsRunning.fetch_sub(1); }
