@@ -21,6 +21,7 @@
 #include "chess/search/threads/level_threads.h"
 #include "chess/search/threads/multithread_counters.h"
 #include "chess/search/threads/thread_registry.h"
+#include "chess/util/cpu_count.h"
 #include "forcedmate/support/split_fixture.h"
 #include "support/sanitizer_build.h"
 
@@ -79,6 +80,7 @@ private:
 // The spawner with a stub body on a root of `moves` moves; the root is thread `self`, whose
 // parent is thread 1.
 struct TStubSplit {
+    const uint64_t m_nMachineCPUs = g_nTotalCPUs;
     test_support::TSplitFixture fixture;
     std::atomic<int> started{0}, ended{0};
     TMove moves[64];
@@ -87,14 +89,16 @@ struct TStubSplit {
     TStubSplit(unsigned threads, int movesToMate = 5) : fixture(movesToMate, 5, (unsigned char)threads), n(threads)
     {
         fixture.problem.SetParentThreadOf(1, 5);
-        g_nLevelThreadBudgetOverride = 1000;
+        // Level threads for every split of the test: the budget of a machine with 512 hardware
+        // threads.
+        g_nTotalCPUs = 512;
         for (unsigned i = 0; i < 64; ++i) moves[i] = TMove{(unsigned char)i, (unsigned char)i, 0, 0};
     }
     ~TStubSplit()
     {
         g_fnFFMThreadBody = nullptr;
         g_fnFFMAllocationFault = nullptr;
-        g_nLevelThreadBudgetOverride = 0;
+        g_nTotalCPUs = m_nMachineCPUs;
     }
     // The thread's index in the split: thread 5 at the root with n threads per level numbers its
     // children from n * 5 + n.

@@ -4,8 +4,8 @@
 
 #include <limits>
 
-#include "chess/registers/temporary/rehash_fault.h"
 #include "registers/support/register_test_support.h"
+#include "search/support/allocation_faults.h"
 
 namespace {
 
@@ -101,12 +101,18 @@ TEST(AggregatedRegister, ANewSlotCountKeepsTheEntries)
 {
     for (const bool fault : {false, true}) {
         SCOPED_TRACE(fault ? "no memory for the new slots" : "rebuilt");
+        if (fault && !test_support::AllocationFaultsAvailable()) continue;
         TRegister reg;
         reg.Put(MakeKey(1), {5, 0});
         reg.InsertDoubtful<false, 0>(9, MakeKey(2).m_arBoard, HEUR, PARAMS, true);
-        SetRehashAllocationFault(fault);
-        reg.SetBucketCount(1024);
-        SetRehashAllocationFault(false);
+        if (fault) {
+            const test_support::TFailAllocationsOfSize noSlots(
+                1024 * sizeof(TRegisterCombinedMap::TRegisterCombinedMapItem));
+            reg.SetBucketCount(1024);
+            EXPECT_EQ(noSlots.Failed(), 2u) << "the main table's and the sub-register's new slots";
+        } else {
+            reg.SetBucketCount(1024);
+        }
         EXPECT_EQ(reg.m_table.m_nBuckets, fault ? 64u : 1024u);
         EXPECT_EQ(reg.IsMate(5, MakeKey(1).m_arBoard, HEUR, PARAMS), 1);
         EXPECT_EQ(reg.IsMate(9, MakeKey(2).m_arBoard, HEUR, PARAMS), (char)0xFF);

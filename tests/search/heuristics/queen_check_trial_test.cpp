@@ -11,7 +11,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "chess/registers/temporary/rehash_fault.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "search/support/allocation_faults.h"
 #include "search/support/brute_force_mate.h"
@@ -246,12 +245,10 @@ TEST(QueenCheckTrial, TheProblemsRegisterComesBackUnchanged)
 // through the trial and after it, instead of being emptied.
 TEST(QueenCheckTrial, AFailedRehashKeepsTheProblemsTable)
 {
-    struct TNoFaultAfterwards {
-        ~TNoFaultAfterwards() { SetRehashAllocationFault(false); }
-    } noFault;
     const TTrialPosition& position = kTrialPositions[3];
     for (const bool fault : {false, true}) {
         SCOPED_TRACE(fault ? "no memory for the new slots" : "rehashed");
+        if (fault && !test_support::AllocationFaultsAvailable()) continue;
         TProblem problem;
         TChessboard& node = PreparedRoot(problem, position.fen, 17);
         ClearTrialSlots(node);
@@ -262,9 +259,14 @@ TEST(QueenCheckTrial, AFailedRehashKeepsTheProblemsTable)
         problem.m_tempRegister.InsertDoubtful<false, 0>(11, node.m_arBoard, 4, 0, true);
         const uint32_t buckets = problem.m_tempRegister.m_table.m_nBuckets;
         const uint32_t before = problem.m_tempRegister.GetElementsCount();
-        SetRehashAllocationFault(fault);
-        EXPECT_EQ(node.CanEnableDontLetBlackQueenCheckTwice(), position.answer);
-        SetRehashAllocationFault(false);
+        if (fault) {
+            const test_support::TFailAllocationsOfSize noSlots(
+                524288 * sizeof(TRegisterCombinedMap::TRegisterCombinedMapItem));
+            EXPECT_EQ(node.CanEnableDontLetBlackQueenCheckTwice(), position.answer);
+            EXPECT_GE(noSlots.Failed(), 1u) << "the new slots of the problem's tables";
+        } else {
+            EXPECT_EQ(node.CanEnableDontLetBlackQueenCheckTwice(), position.answer);
+        }
         EXPECT_EQ(TrialDepthSeen(node), position.depth);
         EXPECT_EQ(problem.m_tempRegister.m_table.m_nBuckets, fault ? buckets : 524288u);
         EXPECT_EQ(problem.m_tempRegister.GetElementsCount(), before);

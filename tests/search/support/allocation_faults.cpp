@@ -2,6 +2,7 @@
 // fault function of a TAllocationFaults scope asked before each allocation.
 #include "search/support/allocation_faults.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -57,6 +58,26 @@ void* AllocateAligned(std::size_t size, std::align_val_t align)
 }
 
 #endif
+
+// The sized-failure scope's state: SIZE_MAX fails nothing.
+std::atomic<std::size_t> s_failSize{SIZE_MAX};
+std::atomic<unsigned long> s_failedOfSize{0};
+
+void FailOfSize(std::size_t size)
+{
+    const std::size_t bytes = s_failSize.load();
+    if (size < bytes || size - bytes > 16) return;
+    s_failedOfSize.fetch_add(1);
+    throw std::bad_alloc();
+}
+
+// Arms the sized failure before its scope opens, so that no allocation meets a half-set scope.
+test_support::TAllocationFault ArmFailOfSize(std::size_t bytes)
+{
+    s_failedOfSize = 0;
+    s_failSize = bytes;
+    return FailOfSize;
+}
 
 void FailNth(std::size_t)
 {
@@ -140,5 +161,14 @@ TFailNthAllocation::~TFailNthAllocation() { s_failAt = 0; }
 bool TFailNthAllocation::Failed() const { return s_failed.load(); }
 
 unsigned long TFailNthAllocation::Count() const { return t_ownCount; }
+
+TFailAllocationsOfSize::TFailAllocationsOfSize(std::size_t bytes)
+    : m_faults(ArmFailOfSize(bytes))
+{
+}
+
+TFailAllocationsOfSize::~TFailAllocationsOfSize() { s_failSize = SIZE_MAX; }
+
+unsigned long TFailAllocationsOfSize::Failed() const { return s_failedOfSize.load(); }
 
 }  // namespace test_support

@@ -51,6 +51,19 @@ private:
     TAllocationFaults m_faults;
 };
 
+// Fails with std::bad_alloc, on every thread, each allocation of `bytes` to `bytes` + 16 (room
+// for the element count of an array) while it is alive.
+class TFailAllocationsOfSize {
+public:
+    explicit TFailAllocationsOfSize(std::size_t bytes);
+    ~TFailAllocationsOfSize();
+    // The allocations failed so far.
+    unsigned long Failed() const;
+
+private:
+    TAllocationFaults m_faults;
+};
+
 // Runs `run(fixture)` on a fresh `make()` once for each allocation the run makes on the calling
 // thread, that allocation failing with std::bad_alloc, and asks `check(fixture)` after each;
 // ends at the first run that gets through all of them. Returns how many runs gave the failure

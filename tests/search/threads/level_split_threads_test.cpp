@@ -44,17 +44,22 @@ TEST(LevelSplits, KeySetsDoNotDependOnThreadsOrLevels)
     }
 }
 
+// Another split holds all of the program's level threads but `spare`: with one spare no split
+// can start (a split needs two threads), with three the solve still splits.
 TEST(LevelSplits, ASpentBudgetFallsBackToTheSerialSearch)
 {
     struct TCase {
-        int budget;
+        int spare;
         bool splits;
     };
     for (const TCase c : {TCase{1, false}, TCase{3, true}}) {
-        SCOPED_TRACE(c.budget);
-        g_nLevelThreadBudgetOverride = c.budget;
-        const TSplitRun run = SplitSolve(test_support::DEEP_QUEEN_MATE, test_support::QUEEN_MATE_MOVES, 4, 2);
-        g_nLevelThreadBudgetOverride = 0;
+        SCOPED_TRACE(c.spare);
+        TSplitRun run;
+        {
+            CLevelThreadGrant elsewhere;
+            ASSERT_TRUE(elsewhere.Take((unsigned)(LevelThreadBudget() - c.spare)));
+            run = SplitSolve(test_support::DEEP_QUEEN_MATE, test_support::QUEEN_MATE_MOVES, 4, 2);
+        }
         EXPECT_EQ(run.levelThreads > 0, c.splits);
         EXPECT_EQ(run.keys, test_support::DEEP_QUEEN_MATE_KEYS);
         ExpectNothingLeftRunning();

@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "chess/registers/temporary/combined_buckets.h"
-#include "chess/registers/temporary/rehash_fault.h"
 #include "chess/registers/temporary/register_statistics.h"
 
 namespace {
@@ -263,12 +262,6 @@ void TItem::appendCapacityStatistics(CapacityStatistics& stats, bool mapsOnly) c
         stats.add(8);
 }
 
-namespace {
-std::atomic<bool> s_bRehashFault{false};
-}  // namespace
-
-void SetRehashAllocationFault(bool on) { s_bRehashFault.store(on); }
-
 // ---- the table --------------------------------------------------------------------------
 
 void TRegisterCombinedMap::Init(uint64_t count, bool keepContents)
@@ -294,8 +287,7 @@ void TRegisterCombinedMap::Init(uint64_t count, bool keepContents)
 bool TRegisterCombinedMap::rehash(uint64_t count)
 {
     if (!IsValidBucketCount(count)) return false;
-    TRegisterCombinedMapItem* slots =
-        s_bRehashFault.load() ? nullptr : new (std::nothrow) TRegisterCombinedMapItem[count];
+    TRegisterCombinedMapItem* slots = new (std::nothrow) TRegisterCombinedMapItem[count];
     if (!slots) return false;
     try {
         for (uint32_t i = 0; i < m_nBuckets; ++i) {

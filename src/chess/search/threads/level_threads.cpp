@@ -20,12 +20,10 @@ using namespace mate_search;
 
 std::recursive_mutex g_csFindMate_WhiteMoves_MultiThread_StopThreads[300];
 std::atomic<int> g_nLevelThreadsAlive{0};
-std::atomic<int> g_nLevelThreadBudgetOverride{0};
 std::atomic<uint64_t> g_nLevelThreadsStarted{0};
 
 int LevelThreadBudget()
 {
-    if (const int forced = g_nLevelThreadBudgetOverride.load()) return forced;
     const uint64_t cpus = g_nTotalCPUs ? g_nTotalCPUs : std::thread::hardware_concurrency();
     return (int)std::clamp<uint64_t>(2 * cpus, 8, 1024);
 }

@@ -48,8 +48,6 @@ extern std::recursive_mutex g_csFindMate_WhiteMoves_MultiThread_StopThreads[300]
 // Level threads alive in the program, and how many may live at once (further splits fall back
 // to the serial search).
 extern std::atomic<int> g_nLevelThreadsAlive;
-// For tests: a budget that replaces the computed one when above 0.
-extern std::atomic<int> g_nLevelThreadBudgetOverride;
 // Level threads started since the program began (for tests and measurements).
 extern std::atomic<uint64_t> g_nLevelThreadsStarted;
 int LevelThreadBudget();
