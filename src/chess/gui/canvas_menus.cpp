@@ -17,6 +17,7 @@
 #include "chess/gui/canvas.h"
 #include "chess/gui/description_links.h"
 #include "chess/gui/description_row.h"
+#include "chess/gui/frame.h"
 #include "chess/gui/variant_commands.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problem_services.h"
@@ -46,6 +47,11 @@ enum : int {
 
 }  // namespace
 
+void MyFrame::OnBranchContextMenu(wxCommandEvent& event)
+{
+    HandleBranchContextMenu(static_cast<unsigned long>(event.GetId() - ID_FIRST_BRANCH_ITEM));
+}
+
 void MyCanvas::BindMenuCommands()
 {
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnContextMenuAddOrEditComment(); }, ID_COMMENT_MOVE);
@@ -67,8 +73,9 @@ void MyCanvas::BindMenuCommands()
             g_nVariantsComboMode = mode;
             CreateVariantsCombo();
         }, id);
-    Bind(wxEVT_MENU, [](wxCommandEvent& event) { HandleBranchContextMenu(static_cast<unsigned long>(event.GetId() - ID_FIRST_BRANCH_ITEM)); },
-         ID_FIRST_BRANCH_ITEM, ID_LAST_BRANCH_ITEM);
+    if (m_pFrame)
+        m_pFrame->Bind(wxEVT_MENU, &MyFrame::OnBranchContextMenu, m_pFrame, ID_FIRST_BRANCH_ITEM,
+                       ID_LAST_BRANCH_ITEM);
     g_pfnCloseVariantsCombo = [] {
         if (MyCanvas* canvas = g_pMyCanvas) canvas->CloseVariantsCombo();
     };

@@ -33,6 +33,10 @@ public:
     // the problem's starting position.
     void OnShowNextMaxHashN(bool previous);
 
+    // A chosen item of the canvas's variant-branch context menu (its ids are bound to this
+    // handler on the frame, which the canvas's menu events reach).
+    void OnBranchContextMenu(wxCommandEvent& event);
+
     MyCanvas* m_pCanvas = nullptr;
 
 private:

@@ -1157,7 +1157,7 @@ TEST(Application, CommentsAndBranchMenuItemsWorkOnTheStoredVariants)
     AddVariant(problem, L"long", L"Rc3-c8 Ng7-e8 Bd1-f3");
     g_vecBranchesContextMenu = {L"long"};
     g_vecBranchesContextMenuMoves = {"1...Ng7-e8"};
-    HandleBranchContextMenu(0);
+    MenuCommand(7001);  // the first item, as the canvas's popup menu sends it
     const TChessboard* shown = g_pCurrentChessboard.load();
     EXPECT_EQ(shown->m_arBoard[60], BN);
     EXPECT_EQ(shown->m_arBoard[3], WB);
