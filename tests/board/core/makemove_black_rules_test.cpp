@@ -260,7 +260,9 @@ TEST(BlackMoveRules, ChangeOfMaterialSetsUpTheSingleQueenMate)
         EXPECT_EQ((node.m_wState2 & 0x1000) != 0, c.queenFreed);
         EXPECT_EQ(info.m_setSQMFixedPieces.m_nCount != 0, c.word == B::SH_SINGLEQUEENMATE);
         EXPECT_EQ(node.m_nHeuristicsParams, node.CalcHeuristicsParams<false>());
-        if (c.queenFreed) EXPECT_EQ(node.m_arBoard[Square("h1")], WB) << "the bishop is back";
+        if (c.queenFreed) {
+            EXPECT_EQ(node.m_arBoard[Square("h1")], WB) << "the bishop is back";
+        }
     }
 }
 

@@ -1203,7 +1203,9 @@ TEST(ReplyCountPass, ZugzwangReturnFacts)
         FindZugzwangReturn(t.node, f);
         EXPECT_EQ(f.blackRook, t.node.m_arPieceCount[TChessboard::PC_BR] != 0);
         EXPECT_EQ(f.rookCapture, c.rookCapture);
-        if (c.move && !*c.move) EXPECT_TRUE(f.zugzwangMove.IsNull());
+        if (c.move && !*c.move) {
+            EXPECT_TRUE(f.zugzwangMove.IsNull());
+        }
         if (c.move && *c.move) {
             const std::string m = c.move;
             EXPECT_EQ(f.zugzwangMove, SquareMove(m.substr(0, 2).c_str(), m.substr(2).c_str()));

@@ -444,9 +444,10 @@ bool MakeLateChoices(TChessboard& b, const TSetUpRoot& r, TSetUpState& s,
     if (Has(b, B::SH_DONTLOSEANYFIGURES)) Clear(b, B::SH_SAVEQUEENROOK);
     if (Has(b, B::SH_DONTLETPROMOTEDQUEENMOVE) && Has(b, B::SH_DONTLETPROMOTEDFIGUREMOVE))
         Clear(b, B::SH_DONTLETPROMOTEDQUEENMOVE);
-    const uint32_t promoted = Has(b, B::SH_DONTLETPROMOTEDFIGUREMOVE) ? B::SH_DONTLETPROMOTEDFIGUREMOVE
-                              : Has(b, B::SH_DONTLETPROMOTEDQUEENMOVE) ? B::SH_DONTLETPROMOTEDQUEENMOVE
-                                                                       : 0;
+    const uint32_t promoted =
+        Has(b, B::SH_DONTLETPROMOTEDFIGUREMOVE)  ? uint32_t(B::SH_DONTLETPROMOTEDFIGUREMOVE)
+        : Has(b, B::SH_DONTLETPROMOTEDQUEENMOVE) ? uint32_t(B::SH_DONTLETPROMOTEDQUEENMOVE)
+                                                 : 0u;
     if (promoted) {
         for (;;) {
             uint32_t edge = r.BQ + r.BR + r.BB + r.BN == 0 ? 0 : (b.m_nSpecialHeuristics & B::SH_KEEPKINGONTHEEDGE);

@@ -413,7 +413,7 @@ bool TChessboard::AllWhitePiecesButKingSeemToBeBlocking(
         if (code == WN) {
             bool usable = false;
             const bool pinned = InternalIsWhitePinned((char)FileOf(s), (char)RankOf(s), 0, 0);
-            for (const auto [df, dr] : {std::pair{-2, -1}, std::pair{-2, 1}, std::pair{-1, -2}, std::pair{-1, 2},
+            for (const auto& [df, dr] : {std::pair{-2, -1}, std::pair{-2, 1}, std::pair{-1, -2}, std::pair{-1, 2},
                                         std::pair{1, -2}, std::pair{1, 2}, std::pair{2, -1}, std::pair{2, 1}}) {
                 const int f = FileOf(s) + df, r = RankOf(s) + dr;
                 if (!OnBoard(f, r) || IsWhite(m_arBoard[Sq(f, r)]) || pinned || BlackPawnAttacks((char)f, (char)r)) continue;

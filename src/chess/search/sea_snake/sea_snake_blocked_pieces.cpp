@@ -82,7 +82,7 @@ unsigned char TChessboard::IsBlackRookBlockedEx(signed char file, signed char ra
 {
     area.Insert((unsigned char)Sq(file, rank));
     unsigned char result = 1;
-    for (const auto [df, dr] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}}) {
+    for (const auto& [df, dr] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}}) {
         if (!OnBoard(file + df, rank + dr) || IsBlack(m_arBoard[Sq(file + df, rank + dr)])) continue;
         if (IsBlackRookBlockedEffectivelyEx(file, rank, area, matingPieces, protectingWhitePieces, doomedFigures))
             continue;
@@ -99,7 +99,7 @@ bool TChessboard::IsBlackRookBlockedEffectivelyEx(signed char file, signed char 
 {
     area.Insert((unsigned char)Sq(file, rank));
     if (CanBlackRookMoveAway<false>(file, rank, file, rank, false, protectingWhitePieces)) return false;
-    for (const auto [df, dr] : {std::pair{0, -1}, std::pair{0, 1}, std::pair{-1, 0}, std::pair{1, 0}}) {
+    for (const auto& [df, dr] : {std::pair{0, -1}, std::pair{0, 1}, std::pair{-1, 0}, std::pair{1, 0}}) {
         const int f = file + df, r = rank + dr;
         if (!OnBoard(f, r)) continue;
         const unsigned char code = m_arBoard[Sq(f, r)];
@@ -248,16 +248,16 @@ bool TChessboard::CanBlockedFigureMove(signed char square) const
         return OnBoard(f + df, r + dr) && !IsBlack(m_arBoard[Sq(f + df, r + dr)]);
     };
     if (code == BN) {
-        for (const auto [df, dr] : {std::pair{-2, -1}, std::pair{-2, 1}, std::pair{-1, -2}, std::pair{-1, 2},
+        for (const auto& [df, dr] : {std::pair{-2, -1}, std::pair{-2, 1}, std::pair{-1, -2}, std::pair{-1, 2},
                                     std::pair{1, -2}, std::pair{1, 2}, std::pair{2, -1}, std::pair{2, 1}})
             if (open(df, dr)) return true;
         return false;
     }
     if (code == BB || code == BQ)
-        for (const auto [df, dr] : {std::pair{-1, -1}, std::pair{-1, 1}, std::pair{1, -1}, std::pair{1, 1}})
+        for (const auto& [df, dr] : {std::pair{-1, -1}, std::pair{-1, 1}, std::pair{1, -1}, std::pair{1, 1}})
             if (open(df, dr)) return true;
     if (code == BR || code == BQ)
-        for (const auto [df, dr] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}})
+        for (const auto& [df, dr] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}})
             if (open(df, dr)) return true;
     return false;
 }
@@ -273,7 +273,7 @@ bool TChessboard::IsBlackBishopBlockedForSeaSnake(signed char file, signed char 
     if (QuickMate(*this)) return false;
     const int start = Sq(file, rank);
     area.Insert((unsigned char)start);
-    for (const auto [df, dr] : {std::pair{-1, -1}, std::pair{-1, 1}, std::pair{1, -1}, std::pair{1, 1}}) {
+    for (const auto& [df, dr] : {std::pair{-1, -1}, std::pair{-1, 1}, std::pair{1, -1}, std::pair{1, 1}}) {
         for (int f = file + df, r = rank + dr; OnBoard(f, r); f += df, r += dr) {
             const int s = Sq(f, r);
             const unsigned char there = m_arBoard[s];
