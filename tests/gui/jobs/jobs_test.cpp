@@ -269,11 +269,15 @@ TEST(Jobs, ScriptOpenOfADamagedFileAsksNoOne)
 }
 
 // The program closes while a script's open is still queued for the GUI thread: the script stops
-// waiting, and the queued open, served after the script has ended, does nothing.
+// waiting, and the queued open, served after the script has ended, does nothing. What an open
+// run then would do depends on what is left of the script's name of the file: it opens that
+// file, logs that a file does not exist, or fails half way leaving the window uninitialised;
+// each is looked for.
 TEST(Jobs, AScriptCommandQueuedWhenTheProgramClosesDoesNothing)
 {
     WriteText("late.tws", "open(check.cp)\n");
     const std::wstring before = problemsToSolve.m_wstrFileName;
+    const std::string logBefore = ReadText("ravivOvE.log");
     RunTWScript(string2wstring(g_strAppTestDir + "/late.tws"));
     // The GUI thread serves nothing meanwhile: the open stays queued.
     std::this_thread::sleep_for(300ms);
@@ -284,6 +288,9 @@ TEST(Jobs, AScriptCommandQueuedWhenTheProgramClosesDoesNothing)
     JoinTWScriptThread();
     PumpUntil([] { return false; }, 300ms);
     EXPECT_EQ(problemsToSolve.m_wstrFileName, before);
+    EXPECT_TRUE(g_bAppInitialized);
+    const std::string logAfter = ReadText("ravivOvE.log");
+    EXPECT_EQ(logAfter.find("Script: ", logBefore.size()), std::string::npos) << logAfter.substr(logBefore.size());
 
     TDialogAnswerer answerer({{"*", wxID_NO}});
     PostCommand(ID_EXIT);
