@@ -233,12 +233,18 @@ TEST(Jobs, MenuRegressionTestOverAnIllegalProblemEndsWithoutAClick)
     ASSERT_EQ(problemsToSolve.m_mapProblems.size(), 2u);
     const std::string log = GetRegTestFileName();
     TDialogAnswerer answerer({{"Regression tests are usually*", wxID_NO}});
+    answerer.m_bCloseUnexpected = true;
     PostCommand(ID_RUN_REGRESSION_TEST);
-    ASSERT_TRUE(PumpUntil([] { return g_bRegressionTestsPending.load(); }, 10s))
-        << (answerer.m_vecMessages.empty() ? wxString("no dialog") : answerer.m_vecMessages.back());
-    ASSERT_TRUE(PumpUntil([] { return !g_bRegressionTestsPending && !g_bRegressionsTestsProcPending && JobDone(); }, 60s))
-        << "the test waits: " << answerer.m_nMostOpenAtOnce << " dialog(s) open";
+    // The test over two small problems may start and end between two looks of a busy GUI
+    // thread: its start is the question answered, its end the summary in the status bar.
+    ASSERT_TRUE(PumpUntil([&] { return answerer.m_nAnswered > 0; }, 30s)) 
+        << (answerer.m_vecUnexpected.empty() ? wxString("no dialog") : answerer.m_vecUnexpected[0]);
+    ASSERT_TRUE(PumpUntil([] { return !g_bRegressionTestsPending && !g_bRegressionsTestsProcPending && JobDone() &&
+                                      StatusText().rfind(L"Regression test finished", 0) == 0; },
+                          60s))
+        << "status " << wxString(StatusText());
     PumpUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(answerer.m_vecUnexpected.empty()) << "the test asked: " << answerer.m_vecUnexpected[0];
     ASSERT_EQ(answerer.m_vecMessages.size(), 1u);
     EXPECT_NE(answerer.m_vecMessages[0].find("written to file " + log), wxString::npos) << answerer.m_vecMessages[0];
     EXPECT_EQ(answerer.m_nMostOpenAtOnce, 1);

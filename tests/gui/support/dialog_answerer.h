@@ -33,7 +33,14 @@ public:
                 for (auto it = m_mapAnswers.begin(); it != m_mapAnswers.end(); ++it)
                     if (it->first.EndsWith("*") && dialog->GetMessage().StartsWith(it->first.BeforeLast('*')))
                         answer = it;
-            if (answer == m_mapAnswers.end()) continue;
+            if (answer == m_mapAnswers.end()) {
+                // A test that expects no other dialog fails on it instead of waiting for ever.
+                if (m_bCloseUnexpected) {
+                    m_vecUnexpected.push_back(dialog->GetMessage());
+                    dialog->EndModal(wxID_CANCEL);
+                }
+                continue;
+            }
             m_vecMessages.push_back(dialog->GetMessage());
             m_vecStyles.push_back(dialog->GetMessageDialogStyle());
             ++m_nAnswered;
@@ -49,4 +56,7 @@ public:
     int m_nAnswered = 0;
     std::vector<long> m_vecStyles;
     std::vector<wxString> m_vecMessages;
+    // Set: a dialog that no answer matches is recorded and closed as by Escape.
+    bool m_bCloseUnexpected = false;
+    std::vector<wxString> m_vecUnexpected;
 };
