@@ -190,15 +190,20 @@ TEST_F(EngineJobs, ClearingTheRegisterAfterSolveStopCyclesGivesItsMemoryBack)
     constexpr uint64_t MB = 1048576;
     // A mate in seven gets tables of 16,384 slots: what the heap gains is the buckets.
     TProblem& problem = SetUpCurrentProblem(kEndlessFen, 7);
+    // Each solve runs until it has stored 4,000 positions more than the register held at its
+    // start, however long a busy machine makes that: it first walks what earlier solves stored.
     auto solveAndStop = [&](int cycle) {
+        const uint32_t target = problem.m_tempRegister.GetElementsCount() + 4000;
         SolveCurrentProblem(false, 0);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-        PumpUntil([until] { return std::chrono::steady_clock::now() > until; });
+        ASSERT_TRUE(PumpUntil([&] { return problem.m_tempRegister.GetElementsCount() >= target; },
+                              std::chrono::seconds(300)))
+            << "cycle " << cycle << ": " << problem.m_tempRegister.GetElementsCount() << " positions stored";
         StopSolvingCurrentProblem();
         ASSERT_TRUE(PumpUntil([this] { return JobDone() && !IsProblemBeingStopped(1); })) << "cycle " << cycle;
     };
     // The first solve makes what the engine keeps for good (tables made on first use).
     solveAndStop(0);
+    if (HasFatalFailure()) return;
     ClearTmpReg(&problem);
     const uint64_t before = HeapInUse();
 #ifdef TARNWICK_SANITIZER_HEAP
