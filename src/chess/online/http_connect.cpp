@@ -37,6 +37,8 @@ void InitCurlOnce()
 
 }  // namespace
 
+void HTTPConnect::InitLibrary() { InitCurlOnce(); }
+
 HTTPConnect::HTTPConnect(const char* host) : m_pData(new TConnectionData{host ? host : ""}) {}
 
 HTTPConnect::~HTTPConnect()

@@ -32,6 +32,11 @@ public:
     // when empty (the default).
     static void SetTrustedCertificatesFile(const std::string& file);
 
+    // Sets up the network library and its TLS library once in the process (every request does
+    // it on first use). Their clean-ups run at the process's end in the reverse order of the
+    // set-ups, so whatever must end before them sets them up first.
+    static void InitLibrary();
+
     struct TConnectionData;
     TConnectionData* m_pData;  // owned; null when not connected
 };

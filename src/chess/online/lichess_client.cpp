@@ -34,7 +34,11 @@ std::atomic<int> s_nLookupThreadsRunning{0};
 // process's end finishes (and its thread ends, with the network library's per-thread state)
 // before the map and the library are torn down; a server that does not answer is not waited
 // for longer than five seconds, and then its thread is left to the process's end.
+// The network library is set up before the guard, so that its own clean-up at the process's
+// end comes after the guard's wait: set up first by a look-up thread while the process ends,
+// its clean-up would run at once and tear down the TLS state that look-up is building.
 struct TLookupsEndBeforeExit {
+    TLookupsEndBeforeExit() { HTTPConnect::InitLibrary(); }
     ~TLookupsEndBeforeExit()
     {
         for (int ms = 0; ms < 5000 && s_nLookupThreadsRunning.load() > 0; ++ms)
