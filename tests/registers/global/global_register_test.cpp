@@ -615,7 +615,9 @@ TEST(GlobalRegister, EveryPlacementOfTwoSmallTypesHasExactlyOneIndex)
                 }
             }
         }
-        if (!pawns) EXPECT_EQ(placements, 3612u * 62);  // king pairs apart, the queen on the rest
+        if (!pawns) {
+            EXPECT_EQ(placements, 3612u * 62);  // king pairs apart, the queen on the rest
+        }
         uint64_t accepted = 0;
         for (uint64_t index = 0; index < reg.GetDataSize(); ++index) {
             if (!decode(index, decoded)) continue;

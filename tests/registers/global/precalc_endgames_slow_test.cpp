@@ -72,7 +72,9 @@ TEST(PrecalcEndgames, SolvedWithAndWithoutTheDataToTheSameKeys)
         }
         EXPECT_FALSE(keys[0].empty());
         EXPECT_EQ(keys[0], keys[1]);
-        if (endgame.moves <= 10) EXPECT_EQ(keys[1], BruteForceKeyMovesWithTable(endgame.fen, endgame.moves));
+        if (endgame.moves <= 10) {
+            EXPECT_EQ(keys[1], BruteForceKeyMovesWithTable(endgame.fen, endgame.moves));
+        }
         std::printf("#%d %s: without the data %llu nodes %.2f s, with it %llu nodes %.2f s, %zu keys\n",
                     endgame.moves, endgame.fen, (unsigned long long)nodes[0], seconds[0],
                     (unsigned long long)nodes[1], seconds[1], keys[1].size());

@@ -1210,7 +1210,9 @@ TEST(ReplyCountPass, ZugzwangReturnFacts)
             const std::string m = c.move;
             EXPECT_EQ(f.zugzwangMove, SquareMove(m.substr(0, 2).c_str(), m.substr(2).c_str()));
         }
-        if (!c.rookCapture) EXPECT_EQ(info.m_chZugzwangLonePawn, c.lonePawn ? Sq(c.lonePawn) : 0);
+        if (!c.rookCapture) {
+            EXPECT_EQ(info.m_chZugzwangLonePawn, c.lonePawn ? Sq(c.lonePawn) : 0);
+        }
     }
     // Without a main square nothing is searched.
     TNode t("r5k1/8/8/8/8/8/8/2KQ4", 23);
@@ -1235,7 +1237,9 @@ TEST(ReplyCountPass, SeaSnakeReturnFact)
         const TWhiteOrderingFacts facts(t.node);
         const TReplyCountFacts f = ReplyCountFacts(t.node, moves, n, facts);
         EXPECT_EQ(f.seaSnakeReturn.IsNull(), !blocking);
-        if (blocking) EXPECT_EQ(f.seaSnakeReturn.from, Sq("h1"));
+        if (blocking) {
+            EXPECT_EQ(f.seaSnakeReturn.from, Sq("h1"));
+        }
     }
 }
 
