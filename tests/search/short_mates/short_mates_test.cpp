@@ -110,6 +110,12 @@ TEST(MateInOne, ListsEveryMatingMoveOnce)
         // White in check: only the capture of the checker mates.
         {"capture_of_the_checker", "k3r3/pp6/8/7Q/8/8/8/4K3 w - - 0 1", {"Qh5:e8"}},
         {"pawn_and_king_without_room", "8/8/8/3k4/8/2P5/8/4K3 w - - 0 1", {}},
+        // The king's last free squares are taken by the mating move itself: the pawn that
+        // uncovers the bishop now guards f8; the knight's check guards f7; the rook guards
+        // f8 and, through the king, h8.
+        {"uncovering_pawn_guards_the_flight", "6kb/6pp/4P3/8/8/8/B7/K7 w - - 0 1", {"e6-e7"}},
+        {"checking_knight_guards_the_flight", "3rkb2/3pr3/8/1N6/8/8/8/7K w - - 0 1", {"Nb5-d6"}},
+        {"back_rank", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", {"Ra1-a8"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

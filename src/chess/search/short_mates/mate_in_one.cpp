@@ -163,6 +163,7 @@ private:
     // A candidate; `extended` marks those at which mode 3 applies its extension.
     bool Try(const TMove& move, bool extended = false)
     {
+        if (KeepsFlight(move.from, move.to)) return false;
         if (!CandidateMates<Ext>(m_node, move, extended)) return false;
         RecordMate<Record>(m_node, move);
         return Found(move);
@@ -212,6 +213,7 @@ private:
     bool TryFigure(int from, int to)
     {
         if constexpr (Ext == 0) {
+            if (KeepsFlight(from, to)) return false;
             if (!m_node.__ReturnIfMates2<0, Record, Piece>((char)(from & 7), (char)(from >> 3),
                                                            (char)(to & 7), (char)(to >> 3)))
                 return false;
@@ -219,6 +221,79 @@ private:
         } else {
             return Try(from, to);
         }
+    }
+
+    // --- The flight test (plain mode) ---
+
+    // Whether the black king keeps a square to step to after the move from-to, found without
+    // making it: a square next to the king that no white piece attacks now (the king lifted, as
+    // the reply test lifts it) can be attacked after the move only by the moved piece from its
+    // new square or by a line piece whose line through the vacated square opens. A square
+    // outside both stays free, so the move does not mate. King moves, promotions and en
+    // passant, which change more squares, are left to the full test; so are the extended
+    // modes, whose candidates count also when Black has replies.
+    bool KeepsFlight(int from, int to)
+    {
+        if constexpr (Ext != 0) {
+            return false;
+        } else {
+            if (m_neighbourCount < 0) ListNeighbours();
+            if (m_flightsKnown == m_neighbourBits && !m_flights) return false;
+            const unsigned char type = m_b[from] & PT_MASK;
+            if (type == PT_KING) return false;
+            if (type == PT_PAWN && (to >= 56 || (((from ^ to) & 7) && !m_b[to]))) return false;
+            const TClearedSquare king(m_b, m_ks);
+            for (int i = 0; i < m_neighbourCount; ++i) {
+                const unsigned bit = 1u << i;
+                const int q = m_neighbours[i];
+                if (!(m_flightsKnown & bit)) {
+                    m_flightsKnown |= bit;
+                    if (!m_node.IsSquareAttackedByWhite<true>((char)(q & 7), (char)(q >> 3)))
+                        m_flights |= bit;
+                }
+                if ((m_flights & bit) && !MovedPieceSees(type, to, q) && !OpensLineOnto(from, q))
+                    return true;
+            }
+            return false;
+        }
+    }
+
+    // Whether the white piece of the given type attacks q from `to`, for a q that no white
+    // piece attacks now. The vacated square is read as it stands: a line from `to` through it
+    // would have reached q from there before the move.
+    bool MovedPieceSees(unsigned char type, int to, int q) const
+    {
+        if (q == to) return false;
+        switch (type) {
+            case PT_PAWN: return (q == to + 7 && (to & 7) > 0) || (q == to + 9 && (to & 7) < 7);
+            case PT_KNIGHT: return KnightDistance(to, q);
+            case PT_BISHOP: return OnDiagonal(to, q) && EmptyBetween(m_b, to, q);
+            case PT_ROOK: return Aligned(to, q) && !OnDiagonal(to, q) && EmptyBetween(m_b, to, q);
+            case PT_QUEEN: return Aligned(to, q) && EmptyBetween(m_b, to, q);
+            default: return true;
+        }
+    }
+
+    // Whether a white line piece stands beyond the vacated square on a clear line from q.
+    bool OpensLineOnto(int from, int q) const
+    {
+        if (!Aligned(q, from) || !EmptyBetween(m_b, q, from)) return false;
+        const int x = FirstPieceBeyond(m_b, q, from);
+        return x >= 0 && HasMask(m_b[x], LineMask(WHITE, q, from));
+    }
+
+    // The squares next to the black king without a black piece.
+    void ListNeighbours()
+    {
+        static constexpr int kStepFile[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+        static constexpr int kStepRank[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+        m_neighbourCount = 0;
+        for (int i = 0; i < 8; ++i) {
+            const int f = m_kf + kStepFile[i], r = m_kr + kStepRank[i];
+            if (OnBoard(f, r) && !(m_b[Sq(f, r)] & BLACK))
+                m_neighbours[m_neighbourCount++] = Sq(f, r);
+        }
+        m_neighbourBits = (1u << m_neighbourCount) - 1;
     }
 
     // --- The material prefilter (White not in check) ---
@@ -510,6 +585,11 @@ private:
     const unsigned char* m_b;
     const int m_kf, m_kr, m_ks;
     unsigned char m_count = 0;
+    // The squares next to the black king that it could step to, and of these (one bit each)
+    // those whose attack test has run and those that no white piece attacks now.
+    int m_neighbours[8] = {};
+    int m_neighbourCount = -1;  // not yet listed
+    unsigned m_neighbourBits = 0, m_flightsKnown = 0, m_flights = 0;
     TMove* m_list = nullptr;
     TMove m_ownList[Record == 2 ? 256 : 1];
 };
