@@ -4,6 +4,7 @@
 // place on the node and undone; every other candidate is made on a copy.
 #include "chess/board/core/chessboard.h"
 
+#include <bit>
 #include <cstdlib>
 
 #include "chess/board/attacks/board_lines_impl.h"
@@ -243,16 +244,18 @@ private:
             if (type == PT_KING) return false;
             if (type == PT_PAWN && (to >= 56 || (((from ^ to) & 7) && !m_b[to]))) return false;
             const TClearedSquare king(m_b, m_ks);
-            for (int i = 0; i < m_neighbourCount; ++i) {
-                const unsigned bit = 1u << i;
-                const int q = m_neighbours[i];
-                if (!(m_flightsKnown & bit)) {
-                    m_flightsKnown |= bit;
-                    if (!m_node.IsSquareAttackedByWhite<true>((char)(q & 7), (char)(q >> 3)))
-                        m_flights |= bit;
-                }
-                if ((m_flights & bit) && !MovedPieceSees(type, to, q) && !OpensLineOnto(from, q))
-                    return true;
+            const auto stays = [&](int q) {
+                return !MovedPieceSees(type, to, q) && !OpensLineOnto(from, q);
+            };
+            // The squares known to be free first, then the attack tests not yet run.
+            for (unsigned bits = m_flights; bits; bits &= bits - 1)
+                if (stays(m_neighbours[std::countr_zero(bits)])) return true;
+            for (unsigned bits = m_neighbourBits & ~m_flightsKnown; bits; bits &= bits - 1) {
+                const int i = std::countr_zero(bits), q = m_neighbours[i];
+                m_flightsKnown |= 1u << i;
+                if (m_node.IsSquareAttackedByWhite<true>((char)(q & 7), (char)(q >> 3))) continue;
+                m_flights |= 1u << i;
+                if (stays(q)) return true;
             }
             return false;
         }
