@@ -285,17 +285,15 @@ private:
         return x >= 0 && HasMask(m_b[x], LineMask(WHITE, q, from));
     }
 
-    // The squares next to the black king without a black piece.
+    // The squares next to the black king without a black piece, ascending.
     void ListNeighbours()
     {
-        static constexpr int kStepFile[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
-        static constexpr int kStepRank[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+        constexpr uint64_t FILE_A = 0x0101010101010101ull, FILE_H = 0x8080808080808080ull;
+        const uint64_t king = 1ull << m_ks;
+        const uint64_t row = king | ((king << 1) & ~FILE_A) | ((king >> 1) & ~FILE_H);
+        uint64_t around = (row | (row << 8) | (row >> 8)) & ~SquaresWithAnyBit(m_b, BLACK);
         m_neighbourCount = 0;
-        for (int i = 0; i < 8; ++i) {
-            const int f = m_kf + kStepFile[i], r = m_kr + kStepRank[i];
-            if (OnBoard(f, r) && !(m_b[Sq(f, r)] & BLACK))
-                m_neighbours[m_neighbourCount++] = Sq(f, r);
-        }
+        while (around) m_neighbours[m_neighbourCount++] = PopLowestSquare(around);
         m_neighbourBits = (1u << m_neighbourCount) - 1;
     }
 
