@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "chess/board/attacks/attacks_impl.h"
+#include "chess/board/core/board_masks.h"
 
 namespace {
 
@@ -76,22 +77,26 @@ unsigned char CountAttackers(const TChessboard& b, int f, int r, TPos* list, uin
         }
     }
 
-    // 4. Bishops and queens on the four diagonals.
-    if (S::HasBishopLike(b)) {
-        static constexpr int kFile[4] = {1, 1, -1, -1};
-        static constexpr int kRank[4] = {1, -1, 1, -1};
-        for (int i = 0; i < 4; ++i) {
-            const int s = FirstOccupied(board, f, r, kFile[i], kRank[i]);
+    // The nearest piece on each ray, from the occupancy mask of the 64 board bytes.
+    const bool diagonal = S::HasBishopLike(b), straight = S::HasRookLike(b);
+    if (!diagonal && !straight) return result;
+    const uint64_t occupied = SquaresWithAnyBit(board, 0xFF);
+    const int t = Sq(f, r);
+
+    // 4. Bishops and queens on the four diagonals: up right, down right, up left, down left.
+    if (diagonal) {
+        static constexpr int kRay[4] = {0, 2, 1, 3};
+        for (int d : kRay) {
+            const int s = FirstOnRay(occupied, t, d);
             if (s >= 0 && S::IsBishopLike(board[s])) add(s & 7, s >> 3, true);
         }
     }
 
     // 5. Rooks and queens: the file down, the file up, the rank left, the rank right.
-    if (S::HasRookLike(b)) {
-        static constexpr int kFile[4] = {0, 0, -1, 1};
-        static constexpr int kRank[4] = {-1, 1, 0, 0};
-        for (int i = 0; i < 4; ++i) {
-            const int s = FirstOccupied(board, f, r, kFile[i], kRank[i]);
+    if (straight) {
+        static constexpr int kRay[4] = {5, 4, 6, 7};
+        for (int d : kRay) {
+            const int s = FirstOnRay(occupied, t, d);
             if (s >= 0 && S::IsRookLike(board[s])) add(s & 7, s >> 3, true);
         }
     }

@@ -69,3 +69,40 @@ inline int PopLowestSquare(uint64_t& squares)
     squares &= squares - 1;
     return s;
 }
+
+// The squares from each square to the board's edge along each of the eight directions, the
+// square itself left out: the diagonal ones up right, up left, down right, down left, then
+// the straight ones up, down, left, right. On an up ray the nearest square is the lowest bit,
+// on a down ray the highest.
+struct TRayTables {
+    uint64_t ray[64][8];
+};
+
+inline constexpr int kRayFile[8] = {1, -1, 1, -1, 0, 0, -1, 1};
+inline constexpr int kRayRank[8] = {1, 1, -1, -1, 1, -1, 0, 0};
+
+inline constexpr TRayTables MakeRayTables()
+{
+    TRayTables t{};
+    for (int s = 0; s < 64; ++s)
+        for (int d = 0; d < 8; ++d) {
+            uint64_t squares = 0;
+            for (int f = (s & 7) + kRayFile[d], r = (s >> 3) + kRayRank[d];
+                 f >= 0 && f < 8 && r >= 0 && r < 8; f += kRayFile[d], r += kRayRank[d])
+                squares |= 1ull << (r * 8 + f);
+            t.ray[s][d] = squares;
+        }
+    return t;
+}
+
+inline constexpr TRayTables kRays = MakeRayTables();
+
+// The first occupied square from t along direction d (t exclusive), -1 when the ray is empty:
+// the same square as the walk along the ray, found on the occupancy mask.
+inline int FirstOnRay(uint64_t occupied, int t, int d)
+{
+    const uint64_t on = kRays.ray[t][d] & occupied;
+    if (!on) return -1;
+    const bool up = kRayRank[d] > 0 || (kRayRank[d] == 0 && kRayFile[d] > 0);
+    return up ? std::countr_zero(on) : 63 - std::countl_zero(on);
+}
