@@ -19,7 +19,7 @@ bool g_bCheckTempRegCoherency = false;
 bool g_bOptionCustomScheduler = true;
 bool g_bUseSchedulerThreadPool = true;
 int16_t g_nOptionObserverLevels = 0;
-int16_t g_nOptionLichessLevels = 1;
+std::atomic<int16_t> g_nOptionLichessLevels{1};
 uint8_t g_bWarnAboutSecondInstanceOfProgram = 2;
 bool g_bOptionPromptHeuristicsSelection = false;
 uint8_t g_nMaxMemRatioPerProblem = 20;
@@ -246,7 +246,7 @@ void PrintOptionsFromIni()
     std::printf("LanguageId=%lld\n", (long long)g_lCurrentLanguage);
     std::printf("QuickMode=%d\n", (int)g_bOptionAddRepPosToRegister);
     std::printf("SchedulerLevels=%d\n", g_nOptionSchedulerLevels - 1);
-    std::printf("LichessLevels=%d\n", g_nOptionLichessLevels);
+    std::printf("LichessLevels=%d\n", g_nOptionLichessLevels.load());
     std::printf("MaxMemRatioForTempReg=%d\n", g_nMaxMemRatioPerProblem);
     std::printf("MaxMemRatioForPrecalculatedData=%d\n", g_nMaxMemRatioForPrecalculatedData);
     std::printf("LogMoves=%d\n", (int)g_bOptionLogMoves);

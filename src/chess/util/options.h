@@ -3,6 +3,7 @@
 // GetOptionsFromIni and written back by the options dialog through WriteOptionsToIni.
 // g_lCurrentLanguage ("LanguageId") lives with the UI texts (ui_texts.h).
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -13,7 +14,9 @@ extern bool g_bCheckTempRegCoherency;                     // CheckTempRegCoheren
 extern bool g_bOptionCustomScheduler;                     // CustomScheduler
 extern bool g_bUseSchedulerThreadPool;                    // SchedulerThreadPool
 extern int16_t g_nOptionObserverLevels;                   // ObserverLevels
-extern int16_t g_nOptionLichessLevels;                    // LichessLevels
+// LichessLevels. Atomic: the tablebase look-up threads read it while the options dialog, a
+// solution description (which raises it for its own walk) or a test changes it.
+extern std::atomic<int16_t> g_nOptionLichessLevels;
 extern uint8_t g_bWarnAboutSecondInstanceOfProgram;       // WarnAboutSecondInstanceOfProgram
 extern bool g_bOptionPromptHeuristicsSelection;           // PromptHeuristics
 extern uint8_t g_nMaxMemRatioPerProblem;                  // MaxMemRatioForTempReg (percent of RAM)

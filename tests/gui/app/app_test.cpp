@@ -594,7 +594,7 @@ TEST(Application, OptionsDialogChecksAndAppliesTheFields)
             EXPECT_EQ(g_nMaxMemRatioForPrecalculatedData, precalc);
             EXPECT_EQ(g_nMaxMemRatioPerProblem, tempReg);
             EXPECT_EQ(g_nOptionSchedulerLevels, scheduler);
-            EXPECT_EQ(g_nOptionLichessLevels, lichess);
+            EXPECT_EQ(g_nOptionLichessLevels.load(), lichess);
             refusal.field->SetValue(good);
         }
         // Accepted: 100 threads are 64, on two levels; zeros of the solution details take
@@ -608,7 +608,7 @@ TEST(Application, OptionsDialogChecksAndAppliesTheFields)
         EXPECT_EQ(g_nThreads, 64u);
         EXPECT_EQ(g_nOptionMultithreadingLevels, 2);
         EXPECT_EQ(g_nOptionSchedulerLevels, 7);
-        EXPECT_EQ(g_nOptionLichessLevels, -1);
+        EXPECT_EQ(g_nOptionLichessLevels.load(), -1);
         EXPECT_EQ(g_nMaxMemForPrecalculatedData, (16ull << 30) / 10);
         EXPECT_EQ(g_ulMaxMemPerProblemMBs, 16u * 1024 * 20 / 100);
         EXPECT_EQ(g_nSolutionDetailsMoves, 10);
