@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <mutex>
 
 struct HTTPConnect::TConnectionData {
@@ -14,6 +15,8 @@ namespace {
 std::mutex g_csHTTPRequestBeingHandled;
 // Guarded by g_csHTTPRequestBeingHandled.
 std::string s_sTrustedCertificatesFile;
+// Set at the process's end: transfers stop and no new one starts.
+std::atomic<bool> s_bRequestsAborted{false};
 
 constexpr size_t MAX_BODY_BYTES = 8u << 20;
 constexpr long CONNECT_TIMEOUT_S = 10;
@@ -29,15 +32,25 @@ size_t AppendBody(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
-void InitCurlOnce()
+// Called by libcurl while a transfer runs (at least once a second): non-zero aborts it.
+int AbortWhenAsked(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return s_bRequestsAborted.load() ? 1 : 0;
+}
+
+}  // namespace
+
+void HTTPConnect::InitLibrary()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-}  // namespace
+void HTTPConnect::AbortRequests()
+{
+    s_bRequestsAborted.store(true);
+}
 
-void HTTPConnect::InitLibrary() { InitCurlOnce(); }
 
 HTTPConnect::HTTPConnect(const char* host) : m_pData(new TConnectionData{host ? host : ""}) {}
 
@@ -71,8 +84,9 @@ std::string HTTPConnect::GetHTMLPage(const char* path)
     const std::string url =
         relative.compare(0, 8, "https://") == 0 ? relative : "https://" + m_pData->m_sHost + "/" + relative;
 
-    InitCurlOnce();
+    InitLibrary();
     std::lock_guard<std::mutex> lock(g_csHTTPRequestBeingHandled);
+    if (s_bRequestsAborted.load()) return {};
     CURL* curl = curl_easy_init();
     if (!curl) return {};
     std::string body;
@@ -90,6 +104,8 @@ std::string HTTPConnect::GetHTMLPage(const char* path)
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, TRANSFER_TIMEOUT_S);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, AbortWhenAsked);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     const CURLcode code = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

@@ -32,10 +32,13 @@ public:
     // when empty (the default).
     static void SetTrustedCertificatesFile(const std::string& file);
 
-    // Sets up the network library and its TLS library once in the process (every request does
-    // it on first use). Their clean-ups run at the process's end in the reverse order of the
-    // set-ups, so whatever must end before them sets them up first.
+    // Initialises the network library (once; later calls do nothing). Its clean-up runs at the
+    // process's end, registered when it is first initialised: a clean-up of our own registered
+    // after this call runs before the library's.
     static void InitLibrary();
+    // Makes the request in flight fail within about a second and every later request fail at
+    // once, for the process's end.
+    static void AbortRequests();
 
     struct TConnectionData;
     TConnectionData* m_pData;  // owned; null when not connected

@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -25,32 +27,34 @@ std::atomic<bool> TChessboard::CLiChess::s_mtxLichessCacheFile{false};
 
 namespace {
 
-// The look-up threads, each joined at the process's end once it has finished.
+// The look-up threads, each joined once it has finished: those that ended when the next one
+// starts, the rest at the process's end.
 std::mutex s_csLookupThreads;
 std::vector<std::thread> s_vecLookupThreads;
 std::atomic<int> s_nLookupThreadsRunning{0};
 
-// Destroyed before the answers' map above: a look-up still running on its own thread at the
-// process's end finishes (and its thread ends, with the network library's per-thread state)
-// before the map and the library are torn down; a server that does not answer is not waited
-// for longer than five seconds, and then its thread is left to the process's end.
-// The network library is set up before the guard, so that its own clean-up at the process's
-// end comes after the guard's wait: set up first by a look-up thread while the process ends,
-// its clean-up would run at once and tear down the TLS state that look-up is building.
-struct TLookupsEndBeforeExit {
-    TLookupsEndBeforeExit() { HTTPConnect::InitLibrary(); }
-    ~TLookupsEndBeforeExit()
-    {
-        for (int ms = 0; ms < 5000 && s_nLookupThreadsRunning.load() > 0; ++ms)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::lock_guard<std::mutex> lock(s_csLookupThreads);
-        for (std::thread& thread : s_vecLookupThreads) {
-            if (s_nLookupThreadsRunning.load() == 0) thread.join();
-            else thread.detach();
-        }
-        s_vecLookupThreads.clear();
-    }
-} s_lookupsEndBeforeExit;
+// Run at the process's end: the requests in flight are aborted and every look-up thread is
+// joined, so that none still runs (or still holds the network library's per-thread state) when
+// the library cleans up or the answers' map is destroyed.
+void EndLookupsAtExit()
+{
+    TChessboard::CLiChess::AbortRequests();
+    std::lock_guard<std::mutex> lock(s_csLookupThreads);
+    for (std::thread& thread : s_vecLookupThreads) thread.join();
+    s_vecLookupThreads.clear();
+}
+
+// Before the first look-up thread starts: the network library is initialised first, so that
+// EndLookupsAtExit, registered after it (and after the map's construction), runs before the
+// library's clean-up and the map's destruction. Under the look-up threads' lock.
+void RegisterEndOfLookupsOnce()
+{
+    static bool s_bRegistered = false;
+    if (s_bRegistered) return;
+    TChessboard::CLiChess::InitLibrary();
+    if (std::atexit(EndLookupsAtExit) != 0) throw std::runtime_error("atexit");
+    s_bRegistered = true;
+}
 
 }  // namespace
 
@@ -382,6 +386,7 @@ signed char TChessboard::CheckPositionInLichessDatabase(void (*callback)(const c
         for (;;) {
             try {
                 std::lock_guard<std::mutex> lock(s_csLookupThreads);
+                RegisterEndOfLookupsOnce();
                 // Threads that have ended are joined here, so the list stays short.
                 if (s_nLookupThreadsRunning.load() == 0) {
                     for (std::thread& done : s_vecLookupThreads) done.join();
