@@ -54,6 +54,7 @@ protected:
         auto node = std::make_unique<TChessboard>(m_node);
         node->m_pStack = stack.get();
         s.m_arMoveNodes[i] = node.get();
+        s.m_arMoveInfos[i] = &stack->m_threadInfo;
         s.m_arNotStarted[i] = 0;
         s.m_arMovePaused[i] = paused ? 1 : 0;
         s.SetMoveRunState(i, paused ? 1 : 0);
@@ -69,6 +70,7 @@ protected:
         for (int i = 0; i < TChessboard::TScheduler::MOVES; ++i) {
             m_scheduler->m_arNotStarted[i] = 1;
             m_scheduler->m_arMoveNodes[i] = nullptr;
+            m_scheduler->m_arMoveInfos[i] = nullptr;
         }
         m_scheduler->m_nRunning = 0;
     }

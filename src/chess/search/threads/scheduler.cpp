@@ -128,6 +128,7 @@ void TChessboard::TScheduler::Init(TChessboard* board, TScheduler* parent, uint8
         m_arFinished[i] = 0;
         m_arSavedPaused[i] = 0;
         m_arMoveNodes[i] = nullptr;
+        m_arMoveInfos[i] = nullptr;
         m_arSpawnerNodes[i] = nullptr;
         m_arNotStarted[i] = 1;
         m_arMoveResults[i] = -2;
@@ -210,13 +211,13 @@ uint32_t SliceTenths(int32_t seconds)
 
 uint8_t TChessboard::TScheduler::MoveRunState(uint8_t i) const
 {
-    const TChessboard* node = m_arMoveNodes[i];
-    return node ? LoadState(node->GetThreadInfo()) : 0;
+    const TThreadInfo* info = m_arMoveInfos[i];
+    return info ? LoadState(*info) : 0;
 }
 
 void TChessboard::TScheduler::SetMoveRunState(uint8_t i, uint8_t state)
 {
-    if (TChessboard* node = m_arMoveNodes[i]) StoreState(node->GetThreadInfo(), state);
+    if (TThreadInfo* info = m_arMoveInfos[i]) StoreState(*info, state);
 }
 
 bool TChessboard::TScheduler::IsMoveRunning(uint8_t i) const
@@ -352,6 +353,7 @@ uint64_t TChessboard::TScheduler::StartScheduledThread(TChessboard* child, uint8
     }
     m_arMoveRoots[i] = root;
     m_arMoveNodes[i] = &slot;
+    m_arMoveInfos[i] = &root->m_pStack->m_threadInfo;
     m_arSpawnerNodes[i] = child;
     m_nMoveCount = moveCount;
 
@@ -381,6 +383,7 @@ uint64_t TChessboard::TScheduler::StartScheduledThread(TChessboard* child, uint8
         s_nCreatedThreads.fetch_sub(1);
         m_arMoveBlocks[i].reset();
         m_arMoveNodes[i] = nullptr;
+        m_arMoveInfos[i] = nullptr;
         m_arSpawnerNodes[i] = nullptr;
         m_arMoveRoots[i] = nullptr;
         FreeRoot(root);
@@ -458,8 +461,8 @@ void TChessboard::TScheduler::NextMoveCheck(uint8_t i, bool markSkipped)
 {
     TProblem& problem = *m_pBoard->m_pProblem;
     if (problem.m_nStopLevel.load(std::memory_order_relaxed) != 2) return;
-    const TChessboard* node = m_arMoveNodes[i];
-    const int16_t thread = node ? node->GetThreadInfo().m_nThreadNo : m_pBoard->GetThreadInfo().m_nThreadNo;
+    const TThreadInfo* info = m_arMoveInfos[i];
+    const int16_t thread = info ? info->m_nThreadNo : m_pBoard->GetThreadInfo().m_nThreadNo;
     problem.LockStop();
     const int16_t target = problem.m_shStopThread.load(std::memory_order_relaxed);
     const bool forNode = problem.m_nStopLevel.load(std::memory_order_relaxed) == 2 &&
@@ -582,8 +585,8 @@ bool TChessboard::TScheduler::PauseScheduledThread(uint8_t i, bool pause, bool r
 
     // The pause or resume goes down to the nearest deeper scheduler of the move's thread.
     TScheduler* handled = nullptr;
-    if (TChessboard* node = m_arMoveNodes[i]) {
-        TThreadInfo& info = node->GetThreadInfo();
+    if (m_arMoveInfos[i]) {
+        TThreadInfo& info = *m_arMoveInfos[i];
         std::unique_lock<std::recursive_mutex> map(info.m_csSchedulers, std::defer_lock);
         for (unsigned failures = 0; !map.try_lock(); ++failures) {
             if (m_bStopping) return result;
@@ -641,7 +644,7 @@ bool TChessboard::TScheduler::PauseScheduler(bool pause)
     for (int j = 0; j < MOVES && !resumed; ++j) {
         if (IsMoveStarted((uint8_t)j)) {
             if (!m_arFinished[j].load()) resumed = PauseScheduledThread((uint8_t)j, pause, true);
-        } else if (m_arMoveNodes[j]) {
+        } else if (m_arMoveInfos[j]) {
             SetMoveRunState((uint8_t)j, pause ? 1 : 0);
         }
     }
@@ -693,10 +696,9 @@ uint32_t TChessboard::TScheduler::GetEffectiveDuration(uint64_t t0u, uint32_t sl
 bool TChessboard::TScheduler::IsStop(uint8_t i) const
 {
     TProblem& problem = *m_pBoard->m_pProblem;
-    const TChessboard* node = m_arMoveNodes[i];
-    if (node) {
-        if (LoadState(node->GetThreadInfo()) > 1) return true;
-        if (StopBlockHolds(problem, node->GetThreadInfo().m_nThreadNo)) return true;
+    if (const TThreadInfo* info = m_arMoveInfos[i]) {
+        if (LoadState(*info) > 1) return true;
+        if (StopBlockHolds(problem, info->m_nThreadNo)) return true;
     }
     const TThreadInfo& own = m_pBoard->GetThreadInfo();
     return LoadState(own) > 1 || StopBlockHolds(problem, own.m_nThreadNo);
@@ -706,8 +708,8 @@ void TChessboard::TScheduler::StopAllThreads(bool wait)
 {
     m_bStopping = true;
     for (int j = 0; j < MOVES; ++j) {
-        if (!IsMoveStarted((uint8_t)j) || m_arFinished[j].load() || !m_arMoveNodes[j]) continue;
-        TThreadInfo& info = m_arMoveNodes[j]->GetThreadInfo();
+        if (!IsMoveStarted((uint8_t)j) || m_arFinished[j].load() || !m_arMoveInfos[j]) continue;
+        TThreadInfo& info = *m_arMoveInfos[j];
         std::atomic_ref<uint8_t>(info.m_nSchedulerStops).fetch_add(1);
         StoreState(info, 2);
         std::lock_guard<std::recursive_mutex> map(info.m_csSchedulers);
@@ -721,9 +723,9 @@ void TChessboard::TScheduler::StopAllThreads(bool wait)
     }
     if (!wait) return;
     for (int j = 0; j < MOVES; ++j) {
-        if (!IsMoveStarted((uint8_t)j) || !m_arMoveNodes[j]) continue;
+        if (!IsMoveStarted((uint8_t)j) || !m_arMoveInfos[j]) continue;
         if (!m_arFinished[j].load()) {
-            TThreadInfo& info = m_arMoveNodes[j]->GetThreadInfo();
+            TThreadInfo& info = *m_arMoveInfos[j];
             std::atomic_ref<uint8_t>(info.m_nSchedulerStops).fetch_add(1);
             StoreState(info, 2);
         }

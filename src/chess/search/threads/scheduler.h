@@ -129,6 +129,9 @@ struct TChessboard::TScheduler {
     std::atomic<uint8_t> m_arFinished[MOVES];
     uint8_t m_arSavedPaused[MOVES] = {};
     TChessboard* m_arMoveNodes[MOVES] = {};
+    // The thread record of the move's stack, taken when the move starts: the scheduler reads it
+    // here, never through its node's board, which the move's thread overwrites as it searches.
+    TThreadInfo* m_arMoveInfos[MOVES] = {};
     TChessboard* m_arSpawnerNodes[MOVES] = {};
     std::atomic<signed char> m_arMoveResults[MOVES];
     uint32_t m_arSliceTime[MOVES] = {};  // tenths of a second
