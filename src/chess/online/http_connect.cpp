@@ -51,7 +51,6 @@ void HTTPConnect::AbortRequests()
     s_bRequestsAborted.store(true);
 }
 
-
 HTTPConnect::HTTPConnect(const char* host) : m_pData(new TConnectionData{host ? host : ""}) {}
 
 HTTPConnect::~HTTPConnect()
