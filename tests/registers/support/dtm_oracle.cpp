@@ -31,7 +31,7 @@ void Slides(char piece, int from, int occupiedA, int occupiedB, F&& visit)
 
 }  // namespace
 
-TDtmOracle::TDtmOracle(char piece) : m_piece(piece), m_dtm(64 * 64 * 64, -1)
+TDtmOracle::TDtmOracle(char piece) : m_dtm(64 * 64 * 64, -1)
 {
     // Squares the piece on p attacks with the white king on wk blocking (the black king never
     // blocks: it is the one attacked or it has just left).

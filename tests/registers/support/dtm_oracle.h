@@ -17,6 +17,5 @@ public:
     int Longest() const;
 
 private:
-    char m_piece;
     std::vector<int8_t> m_dtm;  // index (wk * 64 + bk) * 64 + piece
 };

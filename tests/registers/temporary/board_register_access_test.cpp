@@ -9,7 +9,7 @@
 namespace {
 
 constexpr unsigned char A1 = 0, E1 = 4, H1 = 7, H3 = 23, A8 = 56, E8 = 60, H8 = 63, B1 = 1, D1 = 3,
-                        C1 = 2, E5 = 36;
+                        C1 = 2;
 
 // A problem with a sized register whose own board is the root of the search: white king e1,
 // black king a8 and the given extra pieces.

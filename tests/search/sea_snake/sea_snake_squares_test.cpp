@@ -84,7 +84,8 @@ TEST(SeaSnakeSquares, CopiesCarryEveryFieldWithALockOfTheirOwn)
     ExpectSameFields(assigned, source);
     EXPECT_TRUE(LockFree(assigned.m_mapForcedDirections.m_lockData));
     EXPECT_TRUE(LockFree(source.m_mapForcedDirections.m_lockData));
-    assigned = assigned;
+    const TSeaSnakeAvailableSquares& self = assigned;  // assigned to itself
+    assigned = self;
     ExpectSameFields(assigned, source);
 }
 

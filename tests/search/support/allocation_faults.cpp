@@ -21,7 +21,7 @@ namespace {
 std::atomic<test_support::TAllocationFault> s_fault{nullptr};
 std::atomic<unsigned long> s_asked{0};
 std::thread::id s_owner;
-thread_local bool t_inFault = false;
+[[maybe_unused]] thread_local bool t_inFault = false;
 
 // The counted-failure scope's state (one scope at a time).
 std::atomic<unsigned long> s_failAt{0};
