@@ -374,4 +374,16 @@ TEST(SeaSnakeCache, AFillCutByAStopIsNeitherStoredNorPublished)
     EXPECT_EQ(cache.Find(&board.board, -1, -1), extended);
 }
 
+// A free neighbour of a square is approachable only when the white king can walk to it over
+// the available squares (or stands on it).
+TEST(SeaSnakeWalk, AnApproachableNeighbourIsOneTheKingReaches)
+{
+    TWalkBoard board("7k/8/8/8/8/8/8/K7 w - - 0 1", 21);
+    const TMap open;
+    const TMap walled(0);
+    EXPECT_EQ(board.board.GetApproachableNeighbour(static_cast<signed char>(Sq("e5")), open.squares), Sq("d4"));
+    EXPECT_EQ(board.board.GetApproachableNeighbour(static_cast<signed char>(Sq("e5")), walled.squares), -1);
+    EXPECT_EQ(board.board.GetApproachableNeighbour(static_cast<signed char>(Sq("b2")), walled.squares), Sq("a1"));
+}
+
 }  // namespace

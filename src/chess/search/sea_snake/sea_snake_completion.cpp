@@ -29,10 +29,10 @@ bool KingReaches(const TChessboard& b, int to, const signed char* available)
 {
     signed char path[64];
     const int wk = b.WhiteKingSquare();
-    return static_cast<unsigned char>(b.FindSeaSnakeShortestPathToTarget<false>(
-               (unsigned char)FileOf(wk), (unsigned char)RankOf(wk), (unsigned char)FileOf(to), (unsigned char)RankOf(to),
-               available, path, 0, nullptr, static_cast<signed char>(TChessboard::TSeaSnakeInfoEx::NO_PATH))) !=
-           TChessboard::TSeaSnakeInfoEx::NO_PATH;
+    return b.FindSeaSnakeShortestPathToTarget<false>(
+               (unsigned char)FileOf(wk), (unsigned char)RankOf(wk), (unsigned char)FileOf(to),
+               (unsigned char)RankOf(to), available, path, 0, nullptr,
+               TChessboard::TSeaSnakeInfoEx::NO_PATH) != TChessboard::TSeaSnakeInfoEx::NO_PATH;
 }
 
 // Moves the piece on `from` to the empty `to` of a saved node (nothing else recomputed).
