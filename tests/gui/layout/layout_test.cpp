@@ -260,6 +260,31 @@ void Repaint()
     Serve(50);
 }
 
+// The main window given a new size, served until the X server has applied it: the canvas then
+// fills the frame's client area and keeps its size for a while (a frame's size is set at once,
+// the canvas follows when the server's configure event arrives, late on a loaded machine), and
+// the canvas is repainted at that size.
+void ResizeFrame(const wxSize& size)
+{
+    MyFrame* frame = g_pMyFrame;
+    MyCanvas* canvas = g_pMyCanvas;
+    frame->SetSize(size);
+    wxSize last;
+    auto stableSince = std::chrono::steady_clock::now();
+    PumpUntil(
+        [&] {
+            const wxSize now = canvas->GetSize();
+            if (now != last || now != frame->GetClientSize()) {
+                last = now;
+                stableSince = std::chrono::steady_clock::now();
+                return false;
+            }
+            return std::chrono::steady_clock::now() - stableSince > std::chrono::milliseconds(300);
+        },
+        std::chrono::seconds(20));
+    Repaint();
+}
+
 // The main window resized to the common screens: it takes the size, the canvas fills its
 // client area, and the board, the right-hand panel and every control shown lie inside it; it
 // cannot be made smaller than a 1366 x 768 screen allows, and no smaller than its controls.
@@ -273,8 +298,7 @@ TEST(WindowLayout, MainWindowResizesToTheCommonScreens)
     EXPECT_LE(frame->GetMinSize().y, 740);
     for (const wxSize& size : {wxSize(1366, 768), wxSize(1920, 1080), wxSize(1024, 740)}) {
         SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
-        frame->SetSize(size);
-        Repaint();
+        ResizeFrame(size);
         EXPECT_EQ(frame->GetSize(), size);
         EXPECT_EQ(canvas->GetSize(), frame->GetClientSize());
         const wxRect client(canvas->GetClientSize());
@@ -289,12 +313,10 @@ TEST(WindowLayout, MainWindowResizesToTheCommonScreens)
                     "layout_frame_" + std::to_string(size.x) + "x" + std::to_string(size.y));
     }
     // Smaller than its controls, the window keeps its minimum.
-    frame->SetSize(wxSize(300, 300));
-    Serve(100);
+    ResizeFrame(wxSize(300, 300));
     EXPECT_GE(frame->GetClientSize().x, 640);
     EXPECT_GE(frame->GetClientSize().y, 500);
-    frame->SetSize(wxSize(1366, 768));
-    Serve(100);
+    ResizeFrame(wxSize(1366, 768));
 }
 
 // The X server's picture of the canvas (what the user sees), read back.
@@ -368,7 +390,7 @@ TEST(WindowLayout, TheBoardFollowsTheWindowsSizeAndItsSquaresTakeTheClicks)
     for (const wxSize& size :
          {wxSize(300, 300), wxSize(1366, 768), wxSize(1920, 1080), wxSize(300, 300)}) {
         SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
-        frame->SetSize(size);
+        ResizeFrame(size);
         g_bForceLock = true;
         TProblem& problem = ShowPosition("7k/3P4/8/8/8/8/8/1R4K1 w - - 0 1", 3);
         MoveBackAll(true, true);
@@ -441,8 +463,7 @@ TEST(WindowLayout, TheBoardFollowsTheWindowsSizeAndItsSquaresTakeTheClicks)
     EXPECT_GE(measured[1], 65);
     EXPECT_GE(measured[2], 100);
     EXPECT_EQ(measured[3], 50);
-    frame->SetSize(wxSize(1366, 768));
-    Serve(100);
+    ResizeFrame(wxSize(1366, 768));
 }
 
 // Thirty half-moves made on the board: the panel shows them all in rows that fit the window,
@@ -497,13 +518,11 @@ TEST(WindowLayout, ALongLineOfMovesKeepsItsButtonsBesideTheMoves)
 {
     for (const wxSize& size : {wxSize(300, 300), wxSize(1920, 1080)}) {
         SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
-        g_pMyFrame.load()->SetSize(size);
-        Repaint();
+        ResizeFrame(size);
         CheckALongLineOfMoves("layout_moves_panel_30_moves_" +
                               std::to_string(CanvasGeometry().square));
     }
-    g_pMyFrame.load()->SetSize(wxSize(1366, 768));
-    Serve(100);
+    ResizeFrame(wxSize(1366, 768));
 }
 
 TEST(WindowLayout, QuitsByItsExitCommand)
