@@ -134,4 +134,38 @@ TEST(OneColourPlay, PositionTests)
     EXPECT_FALSE(far.node.AllWhiteKnightMovesImplyMateDoubtful());
 }
 
+// Black's king on a8 is shut in by its own pawn, White's a6 pawn and the knight on c6, and
+// White's bishop mates once it has walked round to b7. With Black's dark bishop lifted and
+// Black free to pass, that is a mate in seven. In the real position Black's bishop goes to h4
+// and g7-g5 walls it in (the g5 pawn held by White's g4 pawn, g3 by g2): Black then has no
+// move, each quiet move of White's stalemates, and White has no mate in seven. Every other
+// reply of Black's bishop from a1, and either step of the g-pawn, loses to a mate in seven
+// (the slow test of this position checks both with the plain solver), so the black node holds
+// only because the mate found with the bishop lifted is searched again in the real position.
+TEST(OneColourPlay, AMateWithTheBishopLiftedCountsOnlyOnceTheRealPositionMates)
+{
+    constexpr const char* AFTER_F6 = "k7/p3p1p1/P1N1Pb2/7K/6P1/6p1/B5P1/8 w - - 0 1";
+    {
+        // After Ba1-f6, 13 plies left of 15: the lifted position mates, the real one does not.
+        TPosition lifted(AFTER_F6, 13, 15);
+        lifted.node.m_nSpecialHeuristics = B::SH_ONECOLORPLAYPOSSIBLE;
+        lifted.node.m_nHeuristicsParams = lifted.node.CalcHeuristicsParams<false>();
+        lifted.node.m_byMode = 1;
+        ASSERT_TRUE(lifted.node.ApplySpecialHeuristics());
+        EXPECT_EQ((lifted.node.FindMate_WhiteMoves<false, 0, false>(true)), 1);
+        TPosition real(AFTER_F6, 13, 15);
+        real.node.m_byMode = 2;
+        EXPECT_EQ((real.node.FindMate_WhiteMoves<false, 0, false>(true)), 0);
+    }
+    // Black to move with 14 plies, its bishop on a1, in the heuristic pass.
+    TPosition p("k7/p3p1p1/P1N1P3/7K/6P1/6p1/6P1/bB6 w - - 0 1", 15);
+    p.node.m_nSpecialHeuristics = B::SH_ONECOLORPLAYPOSSIBLE;
+    p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+    p.node.m_byMode = 1;
+    TChessboard& black = Play(p.node, "Bb1-a2");
+    ASSERT_EQ(black.m_nPliesLeft, 14);
+    EXPECT_EQ((black.FindMate_BlackMoves<false, 0>()), 0) << "Ba1-f6 holds";
+}
+
 }  // namespace
+
