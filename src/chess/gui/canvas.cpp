@@ -1116,7 +1116,10 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
     m_pSaveVariantGray->Show(noMoves && noTags);
     m_pMainVariant->Show(!noMoves && isMain && noTags);
     m_pSaveVariant->Show(!noMoves && !isMain && noTags);
-    m_pInfo->Move(std::max(at.X(608), textRight + 3), y <= 141 ? y + 20 : 141);
+    // The info button at the panel's top right, or just under the star when the star stands
+    // there.
+    const int infoY = y < 141 + m_pInfo->GetSize().y ? y + m_pMainVariant->GetSize().y : 141;
+    m_pInfo->Move(std::max(at.X(608), textRight + 3), infoY);
     m_pInfo->Show(locked && !g_bPositionDetails && noTags && m_pVariantsCombo == nullptr);
 }
 

@@ -877,7 +877,7 @@ TEST(Application, MovesPanelFollowsTheStoredVariants)
     EXPECT_EQ(g_mapBranchRectChessboard.begin()->second, nullptr);
     EXPECT_TRUE(canvas->m_pBranch->IsShown());
     EXPECT_TRUE(canvas->m_pSaveVariantGray->IsShown());
-    EXPECT_EQ(canvas->m_pInfo->GetPosition(), wxPoint(608, 161));
+    EXPECT_EQ(canvas->m_pInfo->GetPosition(), wxPoint(608, 165));
 
     Drag({{125, 315}, {125, 200}, {125, 65}});  // Rc3-c8
     Repaint();

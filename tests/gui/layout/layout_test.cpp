@@ -365,22 +365,13 @@ std::vector<int> ShadeRuns(const wxImage& image, wxPoint from, wxPoint step)
     return runs;
 }
 
-bool IsStarAndInfo(const wxWindow* a, const wxWindow* b)
-{
-    const MyCanvas* canvas = g_pMyCanvas;
-    const auto star = [canvas](const wxWindow* w) {
-        return w == canvas->m_pMainVariant || w == canvas->m_pSaveVariant ||
-               w == canvas->m_pSaveVariantGray;
-    };
-    return (star(a) && b == canvas->m_pInfo) || (star(b) && a == canvas->m_pInfo);
-}
-
 // The board drawn on the screen for each window size: the side of its squares measured on the
 // X server's picture, along the empty a-file and the eighth rank, grows with the window and
 // shrinks back with it; the board with its labels, the panel and every control lie inside the
-// window and no control covers the board; a drag between drawn squares makes that move (a
-// pawn's promotion takes the piece of the quarter it is released on) and a click on a drawn
-// square in position setting puts the palette's piece there.
+// window, no control covers the board or another (the info button stands under the star at
+// the problem's own position); a drag between drawn squares makes that move (a pawn's
+// promotion takes the piece of the quarter it is released on) and a click on a drawn square
+// in position setting puts the palette's piece there.
 TEST(WindowLayout, TheBoardFollowsTheWindowsSizeAndItsSquaresTakeTheClicks)
 {
     MyFrame* frame = g_pMyFrame;
@@ -419,9 +410,6 @@ TEST(WindowLayout, TheBoardFollowsTheWindowsSizeAndItsSquaresTakeTheClicks)
             EXPECT_FALSE(child->GetRect().Intersects(board)) << Describe(child);
             for (wxWindow* other : canvas->GetChildren()) {
                 if (other == child || !other->IsShown()) continue;
-                // The info button stands 20 pixels under the star button at the problem's own
-                // position, wherever the board is: their pictures, 24 pixels high, touch.
-                if (IsStarAndInfo(child, other)) continue;
                 EXPECT_FALSE(child->GetRect().Intersects(other->GetRect()))
                     << Describe(child) << " and " << Describe(other);
             }
