@@ -63,6 +63,9 @@ namespace {
 // The square size and the rank labels' width of the last layout.
 std::atomic<int> s_nSquare{50};
 std::atomic<int> s_nLabels{20};
+// The moves panel's column width and font size of the last layout.
+std::atomic<int> s_nColumn{80};
+std::atomic<int> s_nFont{10};
 
 constexpr int g_nIdButtonAllPieces = 6027;
 
@@ -205,8 +208,7 @@ bool InBoardArea(int x, int y) { return CanvasGeometry().InBoard(x, y); }
 
 bool InMovesPanel(int x, int y)
 {
-    const TCanvasGeometry at = CanvasGeometry();
-    return x >= at.X(440) && x <= at.X(600) && y >= 140 && y <= 140 + 21 * g_nMovesPanelPerRow;
+    return CanvasGeometry().InMoves(x, y, g_nMovesPanelPerRow);
 }
 
 unsigned char SquareAt(int x, int y) { return CanvasGeometry().SquareAt(x, y); }
@@ -331,7 +333,10 @@ std::wstring GetInitializationWString()
     }
 }
 
-TCanvasGeometry CanvasGeometry() { return TCanvasGeometry{s_nSquare.load(), s_nLabels.load()}; }
+TCanvasGeometry CanvasGeometry()
+{
+    return TCanvasGeometry{s_nSquare.load(), s_nLabels.load(), s_nColumn.load(), s_nFont.load()};
+}
 
 int TCanvasGeometry::SquareFor(int width, int height, int labels, int below)
 {
@@ -342,6 +347,17 @@ int TCanvasGeometry::SquareFor(int width, int height, int labels, int below)
         ++square;
     }
     return square;
+}
+
+int TCanvasGeometry::ColumnFor(int width, int buttons) const
+{
+    // The rows' height is compared unrounded: the rows of a wider column whose height rounds
+    // down to the same pixels would still end lower.
+    TCanvasGeometry next = *this;
+    for (next.column = 81;; ++next.column)
+        if (21 * 16 * next.column > 80 * (Y(476) - kMovesTop) ||
+            next.MovesLeft() + next.Panel(195) + buttons > width)
+            return next.column - 1;
 }
 
 void InvalidateSquare(char file, char rank)
@@ -525,9 +541,33 @@ void MyCanvas::Relayout()
     const int below = 473 - 460 + m_pStart->GetSize().y + 16;
     const wxSize client = GetClientSize();
     const int square = TCanvasGeometry::SquareFor(client.x, client.y, labels, below);
-    const bool changed = square != s_nSquare.load() || labels != s_nLabels.load();
+    // The moves panel takes the room beside the board: the widest columns that fit, and a
+    // font grown with them.
+    TCanvasGeometry panel{square, labels};
+    panel.column = panel.ColumnFor(client.x, 3 + m_pMainVariant->GetSize().x + 8);
+    panel.font = panel.Panel(10);
+    if (panel.font > 10) {
+        // A wide move with its marks keeps the share of its cell that it has at 10 points in
+        // 80-pixel columns.
+        const auto extent = [this](int points) {
+            const wxFont font(wxFontInfo(points).Bold());
+            wxSize size;
+            GetTextExtent("Qh8:a1++...", &size.x, &size.y, nullptr, nullptr, &font);
+            return size;
+        };
+        const wxSize base = extent(10);
+        for (; panel.font > 10; --panel.font) {
+            const wxSize size = extent(panel.font);
+            if (size.x * 80 <= base.x * panel.column && size.y * 16 <= base.y * panel.Panel(16))
+                break;
+        }
+    }
+    const bool changed = square != s_nSquare.load() || labels != s_nLabels.load() ||
+                         panel.column != s_nColumn.load() || panel.font != s_nFont.load();
     s_nLabels = labels;
     s_nSquare = square;
+    s_nColumn = panel.column;
+    s_nFont = panel.font;
     const TCanvasGeometry at = CanvasGeometry();
     for (wxWindow* control : {static_cast<wxWindow*>(m_pStart), static_cast<wxWindow*>(m_pStop),
                               static_cast<wxWindow*>(m_pStopContinue)})
@@ -973,7 +1013,7 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
     int textRight = 0;
     if (locked && (byName.size() > 1 || task != left || nBack > 0)) {
         const int n = task - left + nBack;
-        const int16_t perRow = n < 25 ? 25 : 16;
+        const int16_t perRow = static_cast<int16_t>(at.RowHeight(n));
         g_nMovesPanelPerRow = perRow;
         const int odd = (n != 0 && (left + nBack) % 2 == 0) ? 1 : 0;
         int cap = 42 - odd, skip = 0, shownBack = nBack, off = 0;
@@ -996,7 +1036,7 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
             g_nMovesPanelLastColumnFilled = static_cast<int16_t>((n - 1 - first) - 2 * g_nMovesPanelLastRowFilled);
         }
         g_nMovesPanelMovedBackDisplayed = static_cast<uint16_t>(shownBack);
-        dc.SetFont(wxFontInfo(10).Bold());
+        dc.SetFont(wxFontInfo(at.font).Bold());
         dc.SetTextBackground(*wxWHITE);
         const bool extraRow = byName.size() > 1 && nBack == 0;
         const TChessboard* node = board;
@@ -1009,7 +1049,7 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
         // From the end of the line back to its first cell shown.
         for (int idx = extraRow ? n : n - 1; idx >= first; --idx) {
             const int row = (idx - first) / 2, column = (idx - first) % 2;
-            const int cellY = 140 + row * perRow;
+            const int cellY = at.RowTop(row, perRow);
             const int i = idx + off;
             const bool isExtra = extraRow && idx == n;
             bool isNextRedo = false;
@@ -1049,12 +1089,14 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
                 ellipsisDone = true;
             }
             dc.SetTextForeground(colour);
-            if (column == 0 && !isExtra) dc.DrawText(wxString::Format("%d.", i / 2 + 1), at.X(440), cellY);
-            int x0 = at.X(475 + 80 * column);
+            if (column == 0 && !isExtra)
+                dc.DrawText(wxString::Format("%d.", i / 2 + 1), at.MovesLeft(), cellY);
+            const int textX = at.MoveTextX(column);
+            int x0 = textX;
             if (itemNode && !comment.empty()) {
                 const unsigned short key = itemNode->m_nPliesLeft;
                 MyStaticBitmap*& icon = m_mapCommentCtrls[key];
-                const wxPoint place(at.X(457 + 80 * column), cellY);
+                const wxPoint place(at.CommentIconX(column), cellY);
                 if (icon)
                     icon->Move(place);
                 else
@@ -1066,8 +1108,8 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
             }
             if (!isExtra) {
                 const wxString shown = wxString::FromUTF8(text.c_str());
-                dc.DrawText(shown, at.X(475 + 80 * column), cellY);
-                textRight = std::max(textRight, at.X(475 + 80 * column) + dc.GetTextExtent(shown).x);
+                dc.DrawText(shown, textX, cellY);
+                textRight = std::max(textRight, textX + dc.GetTextExtent(shown).x);
             }
             // A made move is marked when stored variants leave the line at the position it
             // was played from: they go another way there, and a click shows them.
@@ -1106,7 +1148,7 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
         m_pBranch->Hide();
     }
     // The variant buttons beside the current move.
-    const int buttonsX = std::max(at.X(607), textRight + 3);
+    const int buttonsX = std::max(at.VariantButtonsX(), textRight + 3);
     m_pMainVariant->Move(buttonsX, y);
     m_pSaveVariant->Move(buttonsX, y);
     m_pSaveVariantGray->Move(buttonsX, y);
@@ -1119,7 +1161,7 @@ void MyCanvas::DrawMoves(wxDC& dc, TProblem* problem, TChessboard* board)
     // The info button at the panel's top right, or just under the star when the star stands
     // there.
     const int infoY = y < 141 + m_pInfo->GetSize().y ? y + m_pMainVariant->GetSize().y : 141;
-    m_pInfo->Move(std::max(at.X(608), textRight + 3), infoY);
+    m_pInfo->Move(std::max(at.VariantButtonsX() + 1, textRight + 3), infoY);
     m_pInfo->Show(locked && !g_bPositionDetails && noTags && m_pVariantsCombo == nullptr);
 }
 
@@ -1459,7 +1501,8 @@ void MyCanvas::OnRMouseDown(wxMouseEvent& event)
         InvalidateMainWindow(false);
         UpdateMenuVisibility();
     } else if (InMovesPanel(x, y) && !IsCurrentProblemRunning() && !g_bPositionDetails) {
-        DisplayMoveContextMenu((y - 140) / g_nMovesPanelPerRow, (x - CanvasGeometry().X(440)) / 80,
+        const TCanvasGeometry at = CanvasGeometry();
+        DisplayMoveContextMenu(at.RowAt(y, g_nMovesPanelPerRow), at.ColumnAt(x),
                                event.GetPosition());
     } else if (saveVariantRect.Contains(x, y)) {
         DisplayVariantsContextMenu(event.GetPosition());
@@ -1504,7 +1547,8 @@ void OnThreadsRectClicked(int x, int y)
 
 int GetMoveIndex(unsigned short x, unsigned short y)
 {
-    return (x - CanvasGeometry().X(440)) / 80 + 2 * ((y - 140) / g_nMovesPanelPerRow + g_nMovesOmittedInWmPaint);
+    const TCanvasGeometry at = CanvasGeometry();
+    return GetMoveIndexByRowAndCol(at.RowAt(y, g_nMovesPanelPerRow), at.ColumnAt(x));
 }
 
 int GetMoveIndexByRowAndCol(int row, int column)
@@ -1514,8 +1558,9 @@ int GetMoveIndexByRowAndCol(int row, int column)
 
 void OnMovesPanelClicked(unsigned short x, unsigned short y)
 {
-    const int row = (y - 140) / g_nMovesPanelPerRow;
-    const int column = (x - CanvasGeometry().X(440)) / 80;
+    const TCanvasGeometry at = CanvasGeometry();
+    const int row = at.RowAt(y, g_nMovesPanelPerRow);
+    const int column = at.ColumnAt(x);
     const int cell = 2 * row + column;
     const int last = 2 * g_nMovesPanelLastRowFilled + g_nMovesPanelLastColumnFilled;
     if (cell > last) return;

@@ -2,8 +2,9 @@
 // its controls side by side (none over another, none outside the dialog) and each label shown
 // whole (its best size fits the room it got); the main window resizes to the common screen
 // sizes with the board and the right-hand panel inside it, and the board drawn and clicked at
-// the size the window gives it; a long line of moves leaves its buttons beside the moves, not
-// over them. A picture of each dialog is kept in the build tree.
+// the size the window gives it; a long line of moves is drawn in cells that grow with the room
+// beside the board, readable and clicked there, with its buttons beside the moves, over no move
+// and no other button. A picture of each dialog and window size is kept in the build tree.
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -14,6 +15,7 @@
 #include <wx/stattext.h>
 #include <wx/wx.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -235,23 +237,6 @@ TEST(WindowLayout, AboutBox)
     CheckDialogInEveryLanguage<AboutDlg>("about");
 }
 
-// The rectangles of the moves drawn in the moves panel: the cells of the last paint, each as wide
-// as its text in the panel's font.
-std::vector<wxRect> MoveCells(const std::vector<std::string>& moves)
-{
-    MyCanvas* canvas = g_pMyCanvas;
-    wxClientDC dc(canvas);
-    dc.SetFont(wxFontInfo(10).Bold());
-    std::vector<wxRect> cells;
-    for (std::size_t i = 0; i < moves.size(); ++i) {
-        const int row = static_cast<int>(i / 2), column = static_cast<int>(i % 2);
-        const wxSize text = dc.GetTextExtent(wxString::FromUTF8(moves[i]));
-        cells.emplace_back(CanvasGeometry().X(475 + 80 * column), 140 + row * g_nMovesPanelPerRow,
-                           text.x, text.y);
-    }
-    return cells;
-}
-
 void Repaint()
 {
     g_pMyCanvas.load()->Refresh(true);
@@ -454,8 +439,90 @@ TEST(WindowLayout, TheBoardFollowsTheWindowsSizeAndItsSquaresTakeTheClicks)
     ResizeFrame(wxSize(1366, 768));
 }
 
-// Thirty half-moves made on the board: the panel shows them all in rows that fit the window,
-// and the variant, info and branch buttons beside the line cover none of them.
+// A line of text drawn in the right-hand panel, as the X server shows it: its top and bottom
+// rows and the runs of text along it (a gap wider than half the line's height parts two runs).
+struct TTextLine {
+    int top = 0, bottom = 0;
+    std::vector<wxRect> runs;
+};
+
+// The moves made are drawn black, the moves taken back light grey (186); the buttons' glyphs
+// are coloured and their frames bluish.
+bool IsTextPixel(const wxImage& image, int x, int y)
+{
+    const int r = image.GetRed(x, y), g = image.GetGreen(x, y), b = image.GetBlue(x, y);
+    return std::max({r, g, b}) < 200 && std::max({r, g, b}) - std::min({r, g, b}) < 24;
+}
+
+// The lines of text right of x = left, from the panel's top (y = 140) down.
+std::vector<TTextLine> TextLines(const wxImage& image, int left)
+{
+    std::vector<TTextLine> lines;
+    bool inLine = false;
+    for (int y = 140; y < image.GetHeight(); ++y) {
+        bool text = false;
+        for (int x = left; x < image.GetWidth() && !text; ++x) text = IsTextPixel(image, x, y);
+        if (text && !inLine) lines.push_back({y, y, {}});
+        if (text) lines.back().bottom = y;
+        inLine = text;
+    }
+    for (TTextLine& line : lines) {
+        const int height = line.bottom - line.top + 1, gap = std::max(3, height / 2);
+        int first = -1, last = -1;
+        for (int x = left; x <= image.GetWidth(); ++x) {
+            bool text = false;
+            for (int y = line.top; x < image.GetWidth() && y <= line.bottom && !text; ++y)
+                text = IsTextPixel(image, x, y);
+            if (x < image.GetWidth() && !text) continue;
+            if (last >= 0 && (x == image.GetWidth() || x - last > gap)) {
+                line.runs.emplace_back(first, line.top, last - first + 1, height);
+                first = -1;
+            }
+            if (x == image.GetWidth()) break;
+            if (first < 0) first = x;
+            last = x;
+        }
+    }
+    return lines;
+}
+
+std::string Show(const std::vector<TTextLine>& lines)
+{
+    std::ostringstream text;
+    for (const TTextLine& line : lines) {
+        text << line.top << "-" << line.bottom << ":";
+        for (const wxRect& run : line.runs) text << " " << run.x << "+" << run.width;
+        text << "\n";
+    }
+    return text.str();
+}
+
+// The buttons shown on the canvas stand apart from each other and from every piece of text
+// of the panel.
+void CheckButtonsApart(const std::vector<TTextLine>& lines)
+{
+    MyCanvas* canvas = g_pMyCanvas;
+    std::vector<wxWindow*> shown;
+    for (wxWindow* child : canvas->GetChildren())
+        if (child->IsShown()) shown.push_back(child);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_TRUE(wxRect(canvas->GetClientSize()).Contains(shown[i]->GetRect()))
+            << Describe(shown[i]);
+        for (std::size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(shown[i]->GetRect().Intersects(shown[j]->GetRect()))
+                << Describe(shown[i]) << " and " << Describe(shown[j]);
+        for (const TTextLine& line : lines)
+            for (const wxRect& run : line.runs)
+                EXPECT_FALSE(shown[i]->GetRect().Intersects(run))
+                    << Describe(shown[i]) << " over the text at (" << run.x << ", " << run.y << ")";
+    }
+}
+
+// Thirty half-moves made on the board, read from the screen: the panel shows them in fifteen
+// lines, each with its number, White's move and Black's apart from each other, in rows tall
+// enough that the panel's 21 rows reach down beside the board, with text that grows with the
+// rows; a click on a move goes to the position after it; the variant, info and branch buttons
+// beside the line cover no text and no other button, wherever the current move stands.
 void CheckALongLineOfMoves(const std::string& picture)
 {
     MyCanvas* canvas = g_pMyCanvas;
@@ -463,52 +530,66 @@ void CheckALongLineOfMoves(const std::string& picture)
     // checks make Black's column as wide as it gets.
     TProblem& problem = ShowPosition("1r5k/8/8/8/8/8/8/K7 w - - 0 1", 20);
     g_bForceLock = true;
-    std::vector<std::string> moves;
     std::string line;
     const char* white[] = {"Kb2-a2", "", "Ka2-b2"};
     const char* black[] = {"", "Rb8-a8", "", "Ra8-b8"};
     for (int i = 0; i < 30; ++i) {
-        const std::string move = i == 0 ? "Ka1-a2" : i % 2 == 0 ? white[i % 4] : black[i % 4];
         if (i % 2 == 0) line += std::to_string(i / 2 + 1) + ". ";
-        line += move + " ";
-        moves.push_back(i % 2 == 0 ? move : move + "+");
+        line += (i == 0 ? "Ka1-a2" : i % 2 == 0 ? white[i % 4] : black[i % 4]) + std::string(" ");
     }
     MoveBackAll(true, true);
     TryMakeMovesOnProgramBoard(line);
     Repaint();
-    ASSERT_EQ(problem.GetCurrentChessboard()->m_nPliesLeft, problem.m_nStipulationPlies - 30)
-        << line;
-    EXPECT_EQ(g_nMovesPanelLastRowFilled, 14);
-    const std::vector<wxRect> cells = MoveCells(moves);
-    int buttons = 0;
-    for (wxWindow* button : std::initializer_list<wxWindow*>{
-             canvas->m_pInfo, canvas->m_pMainVariant, canvas->m_pSaveVariant,
-             canvas->m_pSaveVariantGray, canvas->m_pBranch}) {
-        if (!button->IsShown()) continue;
-        ++buttons;
-        EXPECT_TRUE(wxRect(canvas->GetClientSize()).Contains(button->GetRect()))
-            << Describe(button);
-        for (std::size_t i = 0; i < cells.size(); ++i)
-            EXPECT_FALSE(button->GetRect().Intersects(cells[i]))
-                << Describe(button) << " over " << moves[i];
-    }
-    EXPECT_GE(buttons, 2);
-    // The last row ends inside the window.
-    EXPECT_LE(cells.back().GetBottom(), canvas->GetClientSize().y);
+    const int made = problem.m_nStipulationPlies - problem.GetCurrentChessboard()->m_nPliesLeft;
+    ASSERT_EQ(made, 30) << line;
+    const TCanvasGeometry at = CanvasGeometry();
+    const std::vector<TTextLine> lines = TextLines(CanvasPicture(), at.Side() + at.Labels() + 1);
     KeepPicture(*g_pMyFrame.load(), picture);
+    ASSERT_EQ(lines.size(), 15u) << Show(lines);
+    const int pitch = lines[1].top - lines[0].top;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "line " << i + 1 << "\n" << Show(lines));
+        ASSERT_EQ(lines[i].runs.size(), 3u);
+        if (i > 0) {
+            EXPECT_NEAR(lines[i].top - lines[i - 1].top, pitch, 1);
+        }
+        EXPECT_GE(lines[i].bottom - lines[i].top + 1, 2 * pitch / 5);
+        EXPECT_LT(lines[i].runs.back().GetRight(), canvas->GetClientSize().x);
+    }
+    // The panel's 21 rows reach at least 85% of the way down to the board's labels' bottom.
+    EXPECT_GE(21 * pitch, 85 * (at.Bottom() + at.Labels() - 140) / 100) << Show(lines);
+    CheckButtonsApart(lines);
+    // Clicks on the middle of moves: White's first and Black's, the third half-move (the
+    // current move then stands in the second row, beside the panel's top), two from the
+    // middle, and the last.
+    for (const int index : {0, 1, 2, 13, 16, 29}) {
+        SCOPED_TRACE(testing::Message() << "half-move " << index + 1);
+        const wxRect run = lines[static_cast<std::size_t>(index / 2)]
+                               .runs[static_cast<std::size_t>(1 + index % 2)];
+        Click(run.x + run.width / 2, run.y + run.height / 2);
+        Repaint();
+        EXPECT_EQ(problem.m_nStipulationPlies - problem.GetCurrentChessboard()->m_nPliesLeft,
+                  index + 1);
+        // The moves after it are drawn again as moves to redo, without their marks.
+        const std::vector<TTextLine> now = TextLines(CanvasPicture(), at.Side() + at.Labels() + 1);
+        EXPECT_EQ(now.size(), 15u) << Show(now);
+        CheckButtonsApart(now);
+    }
     MoveBackAll(true, true);
+    Repaint();
+    CheckButtonsApart({});
     g_bForceLock = false;
 }
 
-// The long line of moves in the smallest window and in a large one (where the panel stands
-// right of a larger board).
-TEST(WindowLayout, ALongLineOfMovesKeepsItsButtonsBesideTheMoves)
+// The long line of moves in the smallest window and on the two common screens (where the
+// panel stands right of a larger board, with the room beside it).
+TEST(WindowLayout, ALongLineOfMovesIsReadableClickableAndFillsThePanel)
 {
-    for (const wxSize& size : {wxSize(300, 300), wxSize(1920, 1080)}) {
+    for (const wxSize& size : {wxSize(300, 300), wxSize(1366, 768), wxSize(1920, 1080)}) {
         SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
         ResizeFrame(size);
-        CheckALongLineOfMoves("layout_moves_panel_30_moves_" +
-                              std::to_string(CanvasGeometry().square));
+        CheckALongLineOfMoves("layout_moves_panel_30_moves_" + std::to_string(size.x) + "x" +
+                              std::to_string(size.y));
     }
     ResizeFrame(wxSize(1366, 768));
 }
