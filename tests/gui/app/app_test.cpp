@@ -786,22 +786,10 @@ int PixelsOfColour(const wxImage& picture, wxRect area, const wxColour& colour)
     return count;
 }
 
-void AddVariant(TProblem& problem, const std::wstring& name, const std::wstring& moves)
-{
-    TVariant variant;
-    variant.FromString(L"{" + name + L"} " + moves, false);
-    problem.m_variants[name] = variant;
-}
-
-// The position of a mate in two whose main variant is its key Rc3-c8 (with a comment) and
-// whose variant "try" starts with Bd1-f3; shown, locked, nothing to redo.
+// The position of a mate in two with two stored variants, shown.
 TProblem& ShowPositionWithTwoVariants()
 {
-    TProblem& problem = ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
-    g_bForceLock = true;
-    g_mapMovedBack.clear();
-    AddVariant(problem, wszMainVariant[problem_text::Language()], L"Rc3-c8[the key]");
-    AddVariant(problem, L"try", L"Bd1-f3");
+    TProblem& problem = PutPositionWithTwoVariants();
     Repaint();
     return problem;
 }

@@ -39,10 +39,10 @@
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
 #include "chess/util/ui_texts.h"
-#include "search/support/mate_problem.h"
 #include "support/canvas_input.h"
 #include "support/dialog_answerer.h"
 #include "support/pump.h"
+#include "support/shown_position.h"
 
 namespace {
 
@@ -181,15 +181,6 @@ void CheckDialogInEveryLanguage(const std::string& name, const std::function<voi
         Serve(100);
     }
     g_lCurrentLanguage = language;
-}
-
-TProblem& ShowPosition(const char* fen, int moves)
-{
-    TProblem* problem = GetCurrentProblem();
-    EXPECT_NE(problem, nullptr);
-    EXPECT_TRUE(test_support::SetUpMateProblem(*problem, fen, moves));
-    UpdateCurrentChessboard(problem->GetChessboard(), false, false);
-    return *problem;
 }
 
 TEST(WindowLayout, StartsUp)
@@ -446,12 +437,13 @@ struct TTextLine {
     std::vector<wxRect> runs;
 };
 
-// The moves made are drawn black, the moves taken back light grey (186); the buttons' glyphs
-// are coloured and their frames bluish.
+// The moves made are drawn black, dark green or dark blue, the moves taken back light grey
+// (186); the buttons' glyphs are coloured and lighter, their frames bluish grey.
 bool IsTextPixel(const wxImage& image, int x, int y)
 {
     const int r = image.GetRed(x, y), g = image.GetGreen(x, y), b = image.GetBlue(x, y);
-    return std::max({r, g, b}) < 200 && std::max({r, g, b}) - std::min({r, g, b}) < 24;
+    const int high = std::max({r, g, b});
+    return high < 80 || (high < 200 && high - std::min({r, g, b}) < 24);
 }
 
 // The lines of text right of x = left, from the panel's top (y = 140) down.
@@ -592,6 +584,57 @@ TEST(WindowLayout, ALongLineOfMovesIsReadableClickableAndFillsThePanel)
                               std::to_string(size.y));
     }
     ResizeFrame(wxSize(1366, 768));
+}
+
+// Clicks the one branch mark of the panel.
+void ClickTheBranchMark()
+{
+    ASSERT_EQ(g_mapBranchRect.size(), 1u);
+    const GUIRect mark = g_mapBranchRect.begin()->first;
+    Click((mark.left + mark.right) / 2, (mark.top + mark.bottom) / 2);
+    Repaint();
+}
+
+// On the common screens, a mate in two whose main variant is its key Rc3-c8 (with a comment)
+// and whose variant "try" starts with Bd1-f3: the branch marks of the grown panel play the
+// variants, and the comment icon, the branch button and the buttons beside the moves stand
+// apart from the moves and from each other.
+TEST(WindowLayout, TheGrownPanelsBranchMarksPlayTheVariantsBesideTheirMoves)
+{
+    for (const wxSize& size : {wxSize(1366, 768), wxSize(1920, 1080)}) {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        g_pMyFrame.load()->SetSize(size);
+        TProblem& problem = PutPositionWithTwoVariants();
+        Repaint();
+        const TCanvasGeometry at = CanvasGeometry();
+        ASSERT_GT(at.column, 80);
+        MyCanvas* canvas = g_pMyCanvas;
+        EXPECT_TRUE(canvas->m_pBranch->IsShown());
+        CheckButtonsApart({});
+        // The mark after the empty line plays the first continuation by name, the key.
+        ClickTheBranchMark();
+        EXPECT_EQ(g_pCurrentChessboard.load()->m_arBoard[58], WR);
+        ASSERT_EQ(canvas->m_mapCommentCtrls.size(), 1u);
+        EXPECT_TRUE(canvas->m_mapCommentCtrls.begin()->second->IsShown());
+        EXPECT_TRUE(canvas->m_pBranch->IsShown());
+        const std::vector<TTextLine> lines =
+            TextLines(CanvasPicture(), at.Side() + at.Labels() + 1);
+        ASSERT_EQ(lines.size(), 1u) << Show(lines);
+        // The number and the key: the comment icon and the branch mark stand between them.
+        ASSERT_EQ(lines[0].runs.size(), 2u) << Show(lines);
+        CheckButtonsApart(lines);
+        KeepPicture(*g_pMyFrame.load(), "layout_moves_panel_variants_" + std::to_string(size.x) +
+                                            "x" + std::to_string(size.y));
+        // The key is marked where the try leaves it: the mark plays the try.
+        ClickTheBranchMark();
+        EXPECT_EQ(g_pCurrentChessboard.load()->m_arBoard[21], WB);
+        EXPECT_EQ(g_pCurrentChessboard.load()->m_arBoard[18], WR);
+        MoveBackAll(true, true);
+        problem.m_variants.clear();
+        g_bForceLock = false;
+    }
+    g_pMyFrame.load()->SetSize(wxSize(1366, 768));
+    Serve(100);
 }
 
 TEST(WindowLayout, QuitsByItsExitCommand)
