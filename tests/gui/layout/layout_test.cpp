@@ -603,7 +603,7 @@ TEST(WindowLayout, TheGrownPanelsBranchMarksPlayTheVariantsBesideTheirMoves)
 {
     for (const wxSize& size : {wxSize(1366, 768), wxSize(1920, 1080)}) {
         SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
-        g_pMyFrame.load()->SetSize(size);
+        ResizeFrame(size);
         TProblem& problem = PutPositionWithTwoVariants();
         Repaint();
         const TCanvasGeometry at = CanvasGeometry();
@@ -633,8 +633,7 @@ TEST(WindowLayout, TheGrownPanelsBranchMarksPlayTheVariantsBesideTheirMoves)
         problem.m_variants.clear();
         g_bForceLock = false;
     }
-    g_pMyFrame.load()->SetSize(wxSize(1366, 768));
-    Serve(100);
+    ResizeFrame(wxSize(1366, 768));
 }
 
 TEST(WindowLayout, QuitsByItsExitCommand)
