@@ -27,6 +27,25 @@ inline uint64_t SquaresWithAnyBit(const unsigned char* board, unsigned char bits
 #endif
 }
 
+// Square mask of the board bytes whose bits under `mask` equal `code` (a piece of one colour
+// and kind: mask 0x5F, code WQ).
+inline uint64_t SquaresWithCode(const unsigned char* board, unsigned char mask, unsigned char code)
+{
+#if defined(__SSE2__)
+    const __m128i m = _mm_set1_epi8((char)mask), c = _mm_set1_epi8((char)code);
+    auto equal = [&](int i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(board + 16 * i));
+        return (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, m), c));
+    };
+    return equal(0) | equal(1) << 16 | equal(2) << 32 | equal(3) << 48;
+#else
+    uint64_t squares = 0;
+    for (int s = 0; s < 64; ++s)
+        if ((board[s] & mask) == code) squares |= 1ull << s;
+    return squares;
+#endif
+}
+
 // Lines between two squares: kind 1 a shared file or rank, 2 a shared diagonal, 0 none (also
 // for a square and itself); the step from the first square towards the second along it.
 struct TLineTables {
@@ -96,6 +115,21 @@ inline constexpr TRayTables MakeRayTables()
 }
 
 inline constexpr TRayTables kRays = MakeRayTables();
+
+// The squares sharing a file, rank or diagonal with each square, the square left out.
+struct TLineMasks {
+    uint64_t lines[64];
+};
+
+inline constexpr TLineMasks MakeLineMasks()
+{
+    TLineMasks t{};
+    for (int s = 0; s < 64; ++s)
+        for (int d = 0; d < 8; ++d) t.lines[s] |= kRays.ray[s][d];
+    return t;
+}
+
+inline constexpr TLineMasks kLinesThrough = MakeLineMasks();
 
 // The first occupied square from t along direction d (t exclusive), -1 when the ray is empty:
 // the same square as the walk along the ray, found on the occupancy mask.

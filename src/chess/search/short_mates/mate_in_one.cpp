@@ -124,7 +124,11 @@ public:
         if constexpr (Ext == 0) scan = Prefilter();
         if (scan == EScan::NoMate) return 0;
         const bool direct = scan == EScan::Full;
-        // 3. Every white piece from a1 to h8: its direct checks, then its discovered checks.
+        // 3. Every white piece: its direct checks, then its discovered checks.
+        if constexpr (Record <= 0 && Ext == 0) {
+            if (ScanByKind(direct)) return 1;
+            return Result();
+        }
         for (uint64_t white = SquaresWithAnyBit(m_b, WHITE); white;) {
             const int s = PopLowestSquare(white);
             const unsigned char piece = m_b[s];
@@ -148,6 +152,33 @@ public:
 
 private:
     unsigned char Result() const { return Record == 2 ? m_count : 0; }
+
+    // The scan of step 3 when no move is recorded and no candidate is extended, so that the
+    // order of the candidates does not change the answer: the pieces kind by kind, from
+    // masks of the board, and only the pieces on a line with the black king asked for
+    // discovered checks (no other piece can uncover one).
+    bool ScanByKind(bool direct)
+    {
+        constexpr unsigned char KIND = WHITE | PT_MASK;
+        if (direct) {
+            for (uint64_t q = SquaresWithCode(m_b, KIND, WQ); q;)
+                if (QueenChecks(PopLowestSquare(q))) return true;
+            for (uint64_t r = SquaresWithCode(m_b, KIND, WR); r;)
+                if (RookChecks(PopLowestSquare(r))) return true;
+            for (uint64_t b = SquaresWithCode(m_b, KIND, WB); b;)
+                if (BishopChecks(PopLowestSquare(b))) return true;
+            for (uint64_t n = SquaresWithCode(m_b, KIND, WN); n;)
+                if (KnightChecks(PopLowestSquare(n))) return true;
+            if ((m_b[4] & KIND) == WK && KingChecks(4)) return true;
+        }
+        for (uint64_t p = SquaresWithCode(m_b, KIND, WP); p;)
+            if (PawnChecks(PopLowestSquare(p))) return true;
+        for (uint64_t lined = SquaresWithAnyBit(m_b, WHITE) & kLinesThrough.lines[m_ks]; lined;) {
+            const int s = PopLowestSquare(lined);
+            if (DiscoveredChecks(s, m_b[s])) return true;
+        }
+        return false;
+    }
 
     // A mate was found: true ends the search; the listing mode notes the move and goes on.
     bool Found(const TMove& move)
