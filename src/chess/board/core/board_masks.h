@@ -10,15 +10,26 @@
 #include <emmintrin.h>
 #endif
 
-inline uint64_t SquaresWithAnyBit(const unsigned char* board, unsigned char bits)
+#if defined(__SSE2__)
+// The squares among sixteen board bytes whose bits under `mask` equal `value`, as the low 16
+// bits of a mask.
+[[gnu::always_inline]] inline uint64_t SixteenSquaresEqual(const unsigned char* board, int i,
+                                                           __m128i mask, __m128i value)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(board + 16 * i));
+    return (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), value));
+}
+#endif
+
+[[gnu::always_inline]] inline uint64_t SquaresWithAnyBit(const unsigned char* board,
+                                                         unsigned char bits)
 {
 #if defined(__SSE2__)
     const __m128i mask = _mm_set1_epi8((char)bits), zero = _mm_setzero_si128();
-    auto none = [&](int i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(board + 16 * i));
-        return (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), zero));
-    };
-    return ~(none(0) | none(1) << 16 | none(2) << 32 | none(3) << 48);
+    return ~(SixteenSquaresEqual(board, 0, mask, zero) |
+             SixteenSquaresEqual(board, 1, mask, zero) << 16 |
+             SixteenSquaresEqual(board, 2, mask, zero) << 32 |
+             SixteenSquaresEqual(board, 3, mask, zero) << 48);
 #else
     uint64_t squares = 0;
     for (int s = 0; s < 64; ++s)
@@ -29,15 +40,13 @@ inline uint64_t SquaresWithAnyBit(const unsigned char* board, unsigned char bits
 
 // Square mask of the board bytes whose bits under `mask` equal `code` (a piece of one colour
 // and kind: mask 0x5F, code WQ).
-inline uint64_t SquaresWithCode(const unsigned char* board, unsigned char mask, unsigned char code)
+[[gnu::always_inline]] inline uint64_t SquaresWithCode(const unsigned char* board,
+                                                       unsigned char mask, unsigned char code)
 {
 #if defined(__SSE2__)
     const __m128i m = _mm_set1_epi8((char)mask), c = _mm_set1_epi8((char)code);
-    auto equal = [&](int i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(board + 16 * i));
-        return (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, m), c));
-    };
-    return equal(0) | equal(1) << 16 | equal(2) << 32 | equal(3) << 48;
+    return SixteenSquaresEqual(board, 0, m, c) | SixteenSquaresEqual(board, 1, m, c) << 16 |
+           SixteenSquaresEqual(board, 2, m, c) << 32 | SixteenSquaresEqual(board, 3, m, c) << 48;
 #else
     uint64_t squares = 0;
     for (int s = 0; s < 64; ++s)
