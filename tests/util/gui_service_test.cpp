@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <future>
 #include <mutex>
 
@@ -14,6 +15,7 @@ struct TFakeGui {
         EGuiRequest kind;
         std::wstring text;
         int number;
+        std::function<void()> action;  // an action posted to the GUI thread
     };
     std::mutex mutex;
     std::deque<TPost> posts;
@@ -28,7 +30,7 @@ const TGuiServiceBackend s_fakeBackend = {
     [](EGuiRequest kind, const std::wstring& text, int number) {
         std::lock_guard lock(s_pFake->mutex);
         if (!s_pFake->hasWindows) return false;
-        s_pFake->posts.push_back({kind, text, number});
+        s_pFake->posts.push_back({kind, text, number, nullptr});
         return true;
     },
     [] { return s_pFake->hasWindows; },
@@ -48,6 +50,12 @@ const TGuiServiceBackend s_fakeBackend = {
     [] {},
     [](const std::string&) { return false; },
     [](std::string&) { return false; },
+    [](std::function<void()> action) {
+        std::lock_guard lock(s_pFake->mutex);
+        if (!s_pFake->hasWindows) return false;
+        s_pFake->posts.push_back({EGuiRequest::Refresh, L"action", 0, std::move(action)});
+        return true;
+    },
 };
 
 class GuiService : public ::testing::Test {
@@ -75,7 +83,8 @@ protected:
                 post = m_fake.posts.front();
                 m_fake.posts.pop_front();
             }
-            ServeGuiRequest(post.kind, post.text, post.number);
+            if (post.action) post.action();
+            else ServeGuiRequest(post.kind, post.text, post.number);
         }
     }
     std::vector<std::wstring> PostedTexts()
@@ -142,6 +151,29 @@ TEST_F(GuiService, WorkersPostRefreshTitleAndStatusRequests)
     EXPECT_EQ(prevProgressInfo, L"Solving");
     RestorePreviousProgressInfo();  // on the GUI thread: direct
     EXPECT_EQ(m_fake.status, L"Solving");
+}
+
+// An action a worker posts runs on the GUI thread in its turn among the requests; on the GUI
+// thread it runs at once; without windows it is dropped.
+TEST_F(GuiService, AnActionPostedByAWorkerRunsOnTheGuiThreadInItsTurn)
+{
+    std::vector<std::thread::id> ranOn;
+    std::thread([&ranOn] {
+        InvalidateMainWindow(false);
+        PostToGuiThread([&ranOn] { ranOn.push_back(std::this_thread::get_id()); });
+        InvalidateMainWindow(true);
+    }).join();
+    EXPECT_TRUE(ranOn.empty());
+    EXPECT_EQ(PostedTexts(), (std::vector<std::wstring>{L"", L"action", L"erase"}));
+    ServePosts();
+    EXPECT_EQ(ranOn, std::vector<std::thread::id>{std::this_thread::get_id()});
+
+    PostToGuiThread([&ranOn] { ranOn.push_back(std::this_thread::get_id()); });
+    EXPECT_EQ(ranOn.size(), 2u);
+    m_fake.hasWindows = false;
+    std::thread([&ranOn] { PostToGuiThread([&ranOn] { ranOn.clear(); }); }).join();
+    ServePosts();
+    EXPECT_EQ(ranOn.size(), 2u);
 }
 
 TEST_F(GuiService, TwoWorkersAskingAtOnceEachGetTheirOwnAnswer)

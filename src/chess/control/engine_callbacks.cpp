@@ -201,13 +201,17 @@ void CheckPositionInLichessDatabase(const TChessboard* board)
 void LiChessCallDone(const char* key, char result)
 {
     if (result != 1 || !key) return;
-    const TChessboard* shown = g_pCurrentChessboard.load();
-    if (!shown) return;
     // The key without its move number is the start of the shown position's code.
     std::string placement = key;
     const std::size_t last = placement.rfind('_');
     if (last != std::string::npos) placement.resize(last);
-    if (UnderscoredFEN(*shown).compare(0, placement.size(), placement) == 0) InvalidateMainWindow(false);
+    // The answer arrives on the look-up's thread, while the GUI thread may be changing the
+    // shown board: it is compared there with the board shown when it is served.
+    PostToGuiThread([placement = std::move(placement)] {
+        const TChessboard* shown = g_pCurrentChessboard.load();
+        if (shown && UnderscoredFEN(*shown).compare(0, placement.size(), placement) == 0)
+            InvalidateMainWindow(false);
+    });
 }
 
 void UpdateCurrentChessboardCallback(int problemId)

@@ -51,7 +51,7 @@ extern std::atomic<int32_t> g_bShowingVariantPending;
 // unless a variant is being shown; LiChessCallDone repaints when the answer arrives.
 void CheckPositionInLichessDatabase(const TChessboard* board);
 // Completion of a look-up started for a shown board: a new answer for the displayed position
-// repaints the window.
+// repaints the window. Called on any thread; the displayed board is read on the GUI thread.
 void LiChessCallDone(const char* key, char result);
 // Publishes the board prepared between the phases of a brute-force run.
 void UpdateCurrentChessboardCallback(int problemId);

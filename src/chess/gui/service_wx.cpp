@@ -85,6 +85,16 @@ bool Post(EGuiRequest kind, const std::wstring& text, int number)
     return true;
 }
 
+// The action runs on the GUI thread when the service's handler serves its queue, in order with
+// the requests posted before it.
+bool PostAction(std::function<void()> action)
+{
+    wxEvtHandler* dispatcher = s_pDispatcher.load();
+    if (dispatcher == nullptr || !s_bHasFrame.load()) return false;
+    dispatcher->CallAfter(std::move(action));
+    return true;
+}
+
 int ShowMessageBox(unsigned long parent, const std::wstring& text, const std::wstring& caption,
                    int type)
 {
@@ -159,6 +169,7 @@ const TGuiServiceBackend s_backend = {
     SafeYield,
     SetClipboardText,
     GetClipboardText,
+    PostAction,
 };
 
 void BindRequest(wxEvtHandler* dispatcher, int eventType, EGuiRequest kind)

@@ -317,6 +317,16 @@ void StartSolvingTimer(int problemId, bool start)
     Post(EGuiRequest::StartSolvingTimer, start ? L"start" : L"stop", problemId);
 }
 
+void PostToGuiThread(std::function<void()> action)
+{
+    if (IsGuiThread()) {
+        action();
+        return;
+    }
+    const TGuiServiceBackend* backend = Backend();
+    if (backend != nullptr && backend->PostAction != nullptr) backend->PostAction(std::move(action));
+}
+
 void CopyTextToClipboard(const std::string& text)
 {
     if (!IsGuiThread()) {

@@ -68,6 +68,9 @@ struct TGuiServiceBackend {
     void (*SafeYield)();
     bool (*SetClipboardText)(const std::string& text);
     bool (*GetClipboardText)(std::string& text);
+    // Queues an action for the GUI thread, behind the requests posted before it; false when
+    // the frame does not exist.
+    bool (*PostAction)(std::function<void()> action);
 };
 
 // Installs the adapter (GUI thread, at start-up). Null uninstalls it: message-box requests
@@ -112,6 +115,10 @@ int PostMsgBoxEventAndWait(unsigned long parent, const std::wstring& text,
                            const std::wstring& caption, int type);
 int PostMsgBoxEventAndWait(unsigned long parent, const char* text, const char* caption, int type);
 void StartSolvingTimer(int problemId, bool start);  // always posted
+// Runs the action on the GUI thread: at once when called there, else queued for it behind the
+// requests posted before; dropped when there is no window to serve it. For work on what only
+// the GUI thread may touch (the shown board, the toolkit's objects).
+void PostToGuiThread(std::function<void()> action);
 // Puts UTF-8 text on the clipboard (through the GUI thread when called elsewhere); when that
 // fails the user is told "Operation failed".
 void CopyTextToClipboard(const std::string& text);

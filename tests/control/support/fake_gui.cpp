@@ -10,7 +10,7 @@ TFakeGui* s_pFake = nullptr;
 const TGuiServiceBackend s_backend = {
     [](EGuiRequest kind, const std::wstring& text, int number) {
         std::lock_guard lock(s_pFake->mutex);
-        s_pFake->posts.push_back({kind, text, number});
+        s_pFake->posts.push_back({kind, text, number, nullptr});
         return true;
     },
     [] { return true; },
@@ -20,7 +20,10 @@ const TGuiServiceBackend s_backend = {
         s_pFake->boxes.push_back(text);
         return s_pFake->boxAnswer;
     },
-    [](bool) {},
+    [](bool) {
+        std::lock_guard lock(s_pFake->mutex);
+        ++s_pFake->canvasRefreshes;
+    },
     [](unsigned long, int, int, int, int, bool) {},
     [] {
         std::lock_guard lock(s_pFake->mutex);
@@ -38,6 +41,11 @@ const TGuiServiceBackend s_backend = {
         return true;
     },
     [](std::string&) { return false; },
+    [](std::function<void()> action) {
+        std::lock_guard lock(s_pFake->mutex);
+        s_pFake->posts.push_back({EGuiRequest::Refresh, std::wstring(), 0, std::move(action)});
+        return true;
+    },
 };
 
 }  // namespace
@@ -66,7 +74,8 @@ void ServeFakeGuiPosts()
             post = s_pFake->posts.front();
             s_pFake->posts.pop_front();
         }
-        ServeGuiRequest(post.kind, post.text, post.number);
+        if (post.action) post.action();
+        else ServeGuiRequest(post.kind, post.text, post.number);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@ struct TFakeGui {
         EGuiRequest kind;
         std::wstring text;
         int number;
+        std::function<void()> action;  // set for an action posted to the GUI thread
     };
     std::mutex mutex;
     std::deque<TPost> posts;
@@ -27,6 +29,7 @@ struct TFakeGui {
     std::vector<std::wstring> boxes;  // texts of the message boxes shown
     int boxAnswer = IDOK;             // what every message box answers
     std::string clipboard;
+    int canvasRefreshes = 0;  // whole-canvas refreshes made on the GUI thread
 };
 
 // Installs the fake for the calling thread, which becomes the GUI thread.

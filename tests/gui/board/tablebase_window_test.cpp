@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -57,13 +58,25 @@ bool DetailsShow(const std::vector<std::string>& moves)
     return PumpUntil([&] { return DetailRows() == moves; }, std::chrono::seconds(10));
 }
 
-// The window's service layer, with its refresh requests counted on the way.
+// The window's service layer, with the actions posted to the GUI thread counted, and the
+// canvas refreshes those actions make.
 const TGuiServiceBackend* s_pWindowBackend = nullptr;
-std::atomic<int> s_nRefreshPosts{0};
-bool CountingPost(EGuiRequest kind, const std::wstring& text, int number)
+std::atomic<int> s_nActionsPosted{0};
+int s_nActionRefreshes = 0;  // GUI thread
+bool s_bInAction = false;    // GUI thread
+bool CountingPostAction(std::function<void()> action)
 {
-    if (kind == EGuiRequest::Refresh) ++s_nRefreshPosts;
-    return s_pWindowBackend->Post(kind, text, number);
+    ++s_nActionsPosted;
+    return s_pWindowBackend->PostAction([action = std::move(action)] {
+        s_bInAction = true;
+        action();
+        s_bInAction = false;
+    });
+}
+void CountingRefreshCanvas(bool erase)
+{
+    if (s_bInAction) ++s_nActionRefreshes;
+    s_pWindowBackend->RefreshCanvas(erase);
 }
 
 // The client points at the local server, with an empty map, cache files kept in the working
@@ -222,8 +235,8 @@ TEST_F(TablebaseWindow, MovesMadeAgainAfterCopyingTheVariantsAskAboutThePosition
     MoveBackAll(true, true);
 }
 
-// An answer for the displayed position repaints the window; one for another position, or one
-// that brought nothing new, does not.
+// An answer for the displayed position repaints the window, from the GUI thread; one for
+// another position, or one that brought nothing new, does not.
 TEST_F(TablebaseWindow, AnAnswerForTheShownPositionRepaintsTheWindow)
 {
     ShowPosition(kPasted, 3);
@@ -232,7 +245,8 @@ TEST_F(TablebaseWindow, AnAnswerForTheShownPositionRepaintsTheWindow)
     Serve();
     s_pWindowBackend = GetGuiServiceBackend();
     TGuiServiceBackend counting = *s_pWindowBackend;
-    counting.Post = CountingPost;
+    counting.PostAction = CountingPostAction;
+    counting.RefreshCanvas = CountingRefreshCanvas;
     InstallGuiServiceBackend(&counting);
     const std::string shown = kPastedKey, other = "8/8/8/5k2/8/8/1P6/KQ3r2_w_-_-_0_64";
     struct TCase {
@@ -243,10 +257,12 @@ TEST_F(TablebaseWindow, AnAnswerForTheShownPositionRepaintsTheWindow)
     for (const TCase& c : {TCase{other, 1, false}, TCase{shown, 2, false}, TCase{shown, 0, false},
                            TCase{shown, 1, true}}) {
         SCOPED_TRACE(c.key + " " + std::to_string(c.result));
-        s_nRefreshPosts = 0;
+        s_nActionsPosted = 0;
+        s_nActionRefreshes = 0;
         std::thread([&c] { LiChessCallDone(c.key.c_str(), c.result); }).join();
-        EXPECT_EQ(s_nRefreshPosts.load(), c.repaints ? 1 : 0);
-        Serve();
+        PumpUntil([] { return s_nActionRefreshes > 0; }, std::chrono::milliseconds(300));
+        EXPECT_EQ(s_nActionsPosted.load(), c.result == 1 ? 1 : 0);
+        EXPECT_EQ(s_nActionRefreshes, c.repaints ? 1 : 0);
     }
     InstallGuiServiceBackend(s_pWindowBackend);
 }

@@ -22,5 +22,6 @@ inline TGuiServiceBackend MessageBoxBackend(int (*showMessageBox)(unsigned long 
         [] {},
         [](const std::string&) { return false; },
         [](std::string&) { return false; },
+        [](std::function<void()>) { return true; },
     };
 }
