@@ -84,4 +84,21 @@ TEST(SolutionDescriptionRegisters, RootOfASingleQueenMateRegisterIsMarkedWithIts
     }
 }
 
+// A white node deep enough for the walk's own search (15 plies left) that no register answers:
+// the search runs beside the thread's board stack and the walk goes on to the next defence.
+TEST(SolutionDescriptionSearch, ADeepNodeNoRegisterAnswersIsSearchedAndTheWalkGoesOn)
+{
+    TRegisterWorkDir dir;
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "8/8/8/4k3/8/8/8/R3K3 w - - 0 1", 9));
+    problem.GetChessboard()->PrepareFindMate(17, false, nullptr);
+    problem.m_nSolutionDetailsMoves = 2;
+    TMoves<TMove> keys;
+    keys.push_back(TMove{0, 24, 0, 0});  // Ra1-a4
+    const std::string text = problem.PrepareSolutionDescription(keys);
+    EXPECT_EQ(text.rfind("1. Ra1-a4 Ke5-e6\n", 0), 0u) << text;
+    for (const char* defence : {"Ke5-d6", "Ke5-f6", "Ke5-d5", "Ke5-f5"})
+        EXPECT_NE(text.find(std::string("1. ...") + defence), std::string::npos) << defence << "\n" << text;
+}
+
 }  // namespace

@@ -562,16 +562,18 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
             if (count == 1 && known.hasMove && moves[0] == known.move) {
                 found.push_back(known.move);
             } else {
-                TChessboard local;
-                TChessboard* copy = node->MakeChildCopy(local);
+                // The search runs on a copy outside the thread's board stack: it makes its
+                // children in the slot below the node's, where a copy in that slot would be
+                // overwritten by its own first child.
+                TChessboard copy;
                 const TThreadInfo saved = node->GetThreadInfo();
                 if (known.depth > 0 && known.depth < r) {
-                    *copy = *node;
-                    copy->FindMate<false>(known.depth, &found, false, false, false, false, false, 1);
+                    copy = *node;
+                    copy.FindMate<false>(known.depth, &found, false, false, false, false, false, 1);
                 }
                 if (found.empty()) {
-                    *copy = *node;
-                    copy->FindMate<false>(r, &found, false, false, false, false, false, 1);
+                    copy = *node;
+                    copy.FindMate<false>(r, &found, false, false, false, false, false, 1);
                 }
                 node->GetThreadInfo() = saved;
             }
