@@ -9,20 +9,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
+#include "chess/online/lichess_client.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/problems.h"
 #include "chess/util/options.h"
 #include "chess/util/program_log.h"
 #include "control/support/fake_gui.h"
+#include "online/support/local_https_server.h"
 #include "search/support/mate_problem.h"
+#include "support/squares.h"
 
 namespace {
 
@@ -146,6 +151,65 @@ TEST_F(SolutionDescription, AllSolutionsLeaveOutTheDualsNoteAndQuietCallsNameThe
     std::remove(name.c_str());
     EXPECT_EQ(text.find("duals are not searched"), std::string::npos) << text;
     EXPECT_NE(text.find("1. Rc3-c8 Ng7-e8 2. Rc8:e8x\n"), std::string::npos) << text;
+}
+
+std::atomic<int> s_nProgressReports{0};
+void CountProgressReport(TChessboard*, int)
+{
+    ++s_nProgressReports;
+}
+
+// The walk asks the tablebase as deep as it describes and reports no progress, and both are its
+// problem's alone: while it waits for the server, the option, the progress callback and what
+// another problem's search would use are as they were, and the walk's problem has them back
+// after it.
+TEST_F(SolutionDescription, TheWalksTablebaseDepthAndQuietProgressBelongToItsProblemAlone)
+{
+    std::filesystem::create_directory("SavedTmpSyzygyData");
+    const TLocalHttpsServer& server = TLocalHttpsServer::Get();
+    const int16_t levels = g_nOptionLichessLevels;
+    const auto progress = TChessboard::ProgressCallback;
+    // The option lets the search look nothing up: only the walk's own depth asks the server.
+    g_nOptionLichessLevels = 0;
+    TChessboard::ProgressCallback = CountProgressReport;
+    TChessboard::s_liChess.Connect(server.Host().c_str());
+    TChessboard::CLiChess::ClearLichessCache();
+
+    // King and rook against king as a mate in nine: the white nodes after the key and a reply
+    // have 15 plies left, deep enough for the walk's tablebase filter.
+    TProblem problem, other;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "8/8/8/4k3/8/8/8/R3K3 w - - 0 1", 9));
+    problem.GetChessboard()->PrepareFindMate(17, false, nullptr);
+    problem.m_nSolutionDetailsMoves = 2;
+    TMoves<TMove> keys;
+    keys.push_back(TMove{Sq("a1"), Sq("a4"), 0, 0});
+
+    server.HoldRequests(true);
+    s_nProgressReports = 0;
+    std::string text;
+    std::thread walk([&] { text = problem.PrepareSolutionDescription(keys); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!server.IsHoldingARequest() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(server.IsHoldingARequest());
+    EXPECT_EQ(g_nOptionLichessLevels.load(), 0);
+    EXPECT_EQ(LichessLevelsInUse(&other), 0);
+    EXPECT_EQ(LichessLevelsInUse(&problem), 2);
+    EXPECT_EQ(TChessboard::ProgressCallback, &CountProgressReport);
+    EXPECT_EQ(TChessboard::ProgressCallbackFor(&other), &CountProgressReport);
+    EXPECT_EQ(TChessboard::ProgressCallbackFor(&problem), nullptr);
+    server.HoldRequests(false);
+    walk.join();
+
+    EXPECT_EQ(s_nProgressReports.load(), 0);
+    EXPECT_EQ(LichessLevelsInUse(&problem), 0);
+    EXPECT_EQ(TChessboard::ProgressCallbackFor(&problem), &CountProgressReport);
+    EXPECT_EQ(text.rfind("1. Ra1-a4", 0), 0u) << text;
+    TChessboard::s_liChess.Connect(test_support::OFFLINE_TABLEBASE_HOST);
+    TChessboard::CLiChess::ClearLichessCache();
+    TChessboard::ProgressCallback = progress;
+    g_nOptionLichessLevels = levels;
+    std::filesystem::remove_all("SavedTmpSyzygyData");
 }
 
 TEST(SolutionDescriptionText, DefenceSegmentsBecomeLinesOfTheirOwn)

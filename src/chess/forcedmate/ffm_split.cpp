@@ -256,7 +256,7 @@ char TChessboard::__FindForcedMateSplit(unsigned char nMoves, TMove* moves, cons
     };
     auto report = [&] {
         for (const TRecordFFM& record : records) {
-            const auto callback = ProgressCallback;
+            const auto callback = ProgressCallbackFor(&problem);
             if (!callback) break;
             callback(record.m_pChessboard, 0);
         }

@@ -362,7 +362,8 @@ template <bool bAsync>
 signed char TChessboard::CheckPositionInLichessDatabase(void (*callback)(const char*, char)) const
 {
     // 1-2. Eligibility: the service in use and 3 to 7 men, counted on the board and in the key.
-    if (g_nOptionLichessLevels < 0 && OwnLevels(*this) <= 0) return 0;
+    const int16_t levels = LichessLevelsInUse(m_pProblem);
+    if (levels < 0 && OwnLevels(*this) <= 0) return 0;
     const int men = Men(*this);
     if (men < 3 || men > 7) return 0;
     char fen[100];
@@ -380,7 +381,7 @@ signed char TChessboard::CheckPositionInLichessDatabase(void (*callback)(const c
     const std::string cacheFile = problemBoard ? CLiChess::GetLichessCacheFileName(problemBoard) : std::string();
     std::string key = Underscored(fen);
     if constexpr (!bAsync) {
-        s_liChess.TryGetEvaluationAndFill(std::move(key), cacheFile, callback);
+        s_liChess.TryGetEvaluationAndFill(std::move(key), cacheFile, callback, levels);
         return 0;
     } else {
         for (;;) {
@@ -394,8 +395,8 @@ signed char TChessboard::CheckPositionInLichessDatabase(void (*callback)(const c
                 }
                 s_nLookupThreadsRunning.fetch_add(1);
                 try {
-                    s_vecLookupThreads.emplace_back([key, cacheFile, callback] {
-                        s_liChess.TryGetEvaluationAndFill(key, cacheFile, callback);
+                    s_vecLookupThreads.emplace_back([key, cacheFile, callback, levels] {
+                        s_liChess.TryGetEvaluationAndFill(key, cacheFile, callback, levels);
                         s_nLookupThreadsRunning.fetch_sub(1);
                     });
                 } catch (...) {
@@ -414,7 +415,7 @@ template signed char TChessboard::CheckPositionInLichessDatabase<true>(void (*)(
 template signed char TChessboard::CheckPositionInLichessDatabase<false>(void (*)(const char*, char)) const;
 
 char TChessboard::CLiChess::TryGetEvaluationAndFill(std::string key, const std::string& cacheFile,
-                                                    TCallback callback)
+                                                    TCallback callback, int16_t levels)
 {
     const auto finish = [&](char result) {
         if (callback) callback(key.c_str(), result);
@@ -422,7 +423,7 @@ char TChessboard::CLiChess::TryGetEvaluationAndFill(std::string key, const std::
         return result;
     };
     // 1. No lookups at all.
-    if (g_nOptionLichessLevels < 0) return finish(0);
+    if (levels < 0) return finish(0);
 
     // 2-3. Known already, or a placeholder while the query runs.
     key = Underscored(std::move(key));

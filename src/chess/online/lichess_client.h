@@ -50,11 +50,12 @@ public:
     // The most moves an answer may list: no chess position has more legal moves.
     static constexpr int MAX_ANSWER_MOVES = 218;
 
-    // The lookup of one position (the key as CheckPositionInLichessDatabase writes it): 2 when
-    // the key was already in the map, 1 when a usable answer was stored (and appended to the
-    // cache file), 0 otherwise. Releases the lookup slot and tells the callback (may be null)
-    // the same code.
-    char TryGetEvaluationAndFill(std::string key, const std::string& cacheFile, TCallback callback);
+    // The lookup of one position (the key as CheckPositionInLichessDatabase writes it), with the
+    // tablebase levels in force for its problem (negative: no query): 2 when the key was
+    // already in the map, 1 when a usable answer was stored (and appended to the cache file), 0
+    // otherwise. Releases the lookup slot and tells the callback (may be null) the same code.
+    char TryGetEvaluationAndFill(std::string key, const std::string& cacheFile, TCallback callback,
+                                 int16_t levels);
     // One query of the service and its parsing.
     CLiChessPosDetails TryGetEvaluation(const std::string& key);
     // Reads an answer text of the service; moveCount -1 when it holds no usable answer.

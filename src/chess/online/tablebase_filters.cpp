@@ -57,7 +57,7 @@ bool TablebaseConsultedAt(TChessboard& node)
     const int played = (int)node.m_nTaskPlies - (int)node.m_nPliesLeft;
     const int m = played / 2;
     const int own = std::max<int>(problem->m_nOptLichessLevels, problem->m_shSyzygyLevels);
-    if (!(m < g_nOptionLichessLevels || (own >= 1 && m < own))) return false;
+    if (!(m < LichessLevelsInUse(problem) || (own >= 1 && m < own))) return false;
     int men = 2;
     for (unsigned char c : node.m_arPieceCount) men += c;
     if (men > 7 || (int)node.m_nPliesLeft < 13 + (played & ~1)) return false;

@@ -564,6 +564,10 @@ public:
     unsigned char m_bCustomScheduler = 0;
     unsigned char m_bBestDefenceFlag = 0;
     unsigned char m_bPreparingDescription = 0;
+    // While a solution description is prepared: the tablebase levels its walk works with (the
+    // option raised to the description's depth); INT16_MIN otherwise. Read by the look-ups that
+    // the window starts for this problem's boards, on other threads.
+    std::atomic<int16_t> m_nDescriptionLichessLevels{INT16_MIN};
     // Set while a mate is searched from a position reached by moves on the board.
     bool m_bSolvingFromBoardMoves = false;
     unsigned char m_bKeepBlockedFigures = 0;
@@ -784,3 +788,7 @@ std::wstring GetMateDescription(unsigned char mateKind);
 
 // The placement text of 64 squares; returns its length.
 int GetFENCodeFromBoard(char* buffer, const unsigned char* squares);
+
+// The tablebase levels in force for a problem's searches and look-ups: LichessLevels, or the
+// levels of the solution description being prepared for the problem when they are higher.
+int16_t LichessLevelsInUse(const TProblem* problem);

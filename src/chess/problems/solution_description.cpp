@@ -215,7 +215,7 @@ int TChessboard::FilterOutNonWinningMovesBySyzygy(TMove* moves, int count, int* 
     static_assert(!B, "only the description's filter is built");
     *known = 0;
     const TProblem* problem = m_pProblem;
-    const bool inUse = g_nOptionLichessLevels > 0 || (problem && (problem->m_nOptLichessLevels > 0 || problem->m_shSyzygyLevels > 0));
+    const bool inUse = LichessLevelsInUse(problem) > 0 || (problem && (problem->m_nOptLichessLevels > 0 || problem->m_shSyzygyLevels > 0));
     if (!inUse || Men(*this) > 7) return count;
     TChessboard copy = *this;
     const bool covered = RestrictedGlobalRegisterMode(*this) ? (bool)copy.ShouldUseGlobalRegister<2, false>()
@@ -597,24 +597,58 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
     return result;
 }
 
+int16_t LichessLevelsInUse(const TProblem* problem)
+{
+    const int16_t option = g_nOptionLichessLevels.load();
+    return problem ? std::max(option, problem->m_nDescriptionLichessLevels.load()) : option;
+}
+
+namespace {
+
+// The settings a solution description's walk runs in: one solution on one thread, no scheduler,
+// no progress display (TChessboard::ProgressCallbackFor), the tablebase answering as deep as the
+// description goes (LichessLevelsInUse). All of them are the problem's own, so that the searches
+// and look-ups of other problems keep theirs, and they are put back however the walk ends.
+class TDescriptionWalkSettings {
+public:
+    explicit TDescriptionWalkSettings(TProblem& problem)
+        : m_problem(problem), m_nStopLevel(problem.m_nStopLevel.exchange(0)), m_nMode(problem.m_nSolutionMode),
+          m_nSchedulerLevels(problem.m_nSchedulerLevels), m_bCustomScheduler(problem.m_bCustomScheduler)
+    {
+        problem.m_bPreparingDescription = 1;
+        problem.m_nSolutionMode = SM_ONE_SOLUTION;
+        problem.m_nSchedulerLevels = 0;
+        problem.m_bCustomScheduler = 0;
+        problem.m_nDescriptionLichessLevels = (int16_t)problem.m_nSolutionDetailsMoves;
+        problem.m_vecSolDetailsLine.clear();
+        problem.m_mapSolDetailsLoggedPositions.clear();
+    }
+    ~TDescriptionWalkSettings()
+    {
+        m_problem.m_nStopLevel = m_nStopLevel;
+        m_problem.m_nSolutionMode = m_nMode;
+        m_problem.m_nSchedulerLevels = m_nSchedulerLevels;
+        m_problem.m_bCustomScheduler = m_bCustomScheduler;
+        m_problem.m_nDescriptionLichessLevels = INT16_MIN;
+        m_problem.m_bPreparingDescription = 0;
+        m_problem.m_vecSolDetailsLine.clear();
+        m_problem.m_mapSolDetailsLoggedPositions.clear();
+    }
+    TDescriptionWalkSettings(const TDescriptionWalkSettings&) = delete;
+    TDescriptionWalkSettings& operator=(const TDescriptionWalkSettings&) = delete;
+
+private:
+    TProblem& m_problem;
+    const uint8_t m_nStopLevel;
+    const unsigned char m_nMode, m_nSchedulerLevels, m_bCustomScheduler;
+};
+
+}  // namespace
+
 std::string TProblem::PrepareSolutionDescription(const TMoves<TMove>& keyMoves)
 {
     std::string text;
-    // The walk runs in its own settings: one solution on one thread, no scheduler, no progress
-    // display, the tablebase answering as deep as the description goes.
-    const uint8_t stopLevel = m_nStopLevel.exchange(0);
-    const auto progress = TChessboard::ProgressCallback;
-    TChessboard::ProgressCallback = nullptr;
-    const unsigned char mode = m_nSolutionMode;
-    const unsigned char levels = m_nSchedulerLevels, custom = m_bCustomScheduler;
-    const int16_t lichessLevels = g_nOptionLichessLevels;
-    m_bPreparingDescription = 1;
-    m_nSolutionMode = SM_ONE_SOLUTION;
-    m_nSchedulerLevels = 0;
-    m_bCustomScheduler = 0;
-    if (g_nOptionLichessLevels < (int16_t)m_nSolutionDetailsMoves) g_nOptionLichessLevels = (int16_t)m_nSolutionDetailsMoves;
-    m_vecSolDetailsLine.clear();
-    m_mapSolDetailsLoggedPositions.clear();
+    const TDescriptionWalkSettings settings(*this);
     try {
         text.reserve(512);
         TChessboard* root = GetChessboard();
@@ -650,14 +684,5 @@ std::string TProblem::PrepareSolutionDescription(const TMoves<TMove>& keyMoves)
             }
         }
     }
-    m_nStopLevel = stopLevel;
-    TChessboard::ProgressCallback = progress;
-    m_nSolutionMode = mode;
-    m_nSchedulerLevels = levels;
-    m_bCustomScheduler = custom;
-    g_nOptionLichessLevels = lichessLevels;
-    m_bPreparingDescription = 0;
-    m_vecSolDetailsLine.clear();
-    m_mapSolDetailsLoggedPositions.clear();
     return text;
 }

@@ -14,8 +14,8 @@ extern bool g_bCheckTempRegCoherency;                     // CheckTempRegCoheren
 extern bool g_bOptionCustomScheduler;                     // CustomScheduler
 extern bool g_bUseSchedulerThreadPool;                    // SchedulerThreadPool
 extern int16_t g_nOptionObserverLevels;                   // ObserverLevels
-// LichessLevels. Atomic: the tablebase look-up threads read it while the options dialog, a
-// solution description (which raises it for its own walk) or a test changes it.
+// LichessLevels. Atomic: the tablebase look-up threads read it while the options dialog or a
+// test changes it. The levels a problem's search works with: LichessLevelsInUse (problem.h).
 extern std::atomic<int16_t> g_nOptionLichessLevels;
 extern uint8_t g_bWarnAboutSecondInstanceOfProgram;       // WarnAboutSecondInstanceOfProgram
 extern bool g_bOptionPromptHeuristicsSelection;           // PromptHeuristics

@@ -88,6 +88,21 @@ void TLocalHttpsServer::SetConfig(const std::string& body) const
     WriteText(m_sDir + "/config.cfg", body);
 }
 
+void TLocalHttpsServer::HoldRequests(bool hold) const
+{
+    if (hold) {
+        WriteText(m_sDir + "/hold", "");
+    } else {
+        std::error_code ec;
+        fs::remove(m_sDir + "/hold", ec);
+    }
+}
+
+bool TLocalHttpsServer::IsHoldingARequest() const
+{
+    return fs::exists(m_sDir + "/held");
+}
+
 int TLocalHttpsServer::RequestCount() const
 {
     HTTPConnect connection(m_sHost.c_str());

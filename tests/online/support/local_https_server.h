@@ -27,6 +27,11 @@ public:
     void SetConfig(const std::string& body) const;
     // The number of tablebase requests served so far.
     int RequestCount() const;
+    // While on, each tablebase request is held unanswered (at most 10 s each).
+    void HoldRequests(bool hold) const;
+    // Whether a request is being held now (asked without a request of its own, which would
+    // wait behind the held one).
+    bool IsHoldingARequest() const;
 
     ~TLocalHttpsServer();
 

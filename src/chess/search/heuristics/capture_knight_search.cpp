@@ -73,8 +73,8 @@ signed char TChessboard::CaptureKnight_WhiteMoves(uint16_t depth, TMove& move, b
     info.m_arMoveList[plies] = moves;
 
     // 4. Progress point.
-    if (plies % 6 == 5 && depth >= 6 && ProgressCallback) {
-        ProgressCallback(this, 0);
+    if (plies % 6 == 5 && depth >= 6 && ProgressCallbackFor(m_pProblem)) {
+        ProgressCallbackFor(m_pProblem)(this, 0);
         info.m_nLastProgressMs = NowMs();
     }
 

@@ -24,6 +24,11 @@ using namespace mate_search;
 
 void (*TChessboard::ProgressCallback)(TChessboard*, int) = nullptr;
 
+auto TChessboard::ProgressCallbackFor(const TProblem* problem) -> void (*)(TChessboard*, int)
+{
+    return problem && problem->m_bPreparingDescription ? nullptr : ProgressCallback;
+}
+
 namespace {
 
 // Raises the running-thread counters and zeroes the relaxation step for the call; puts both
@@ -660,8 +665,8 @@ signed char TChessboard::__FindMate(int plies, TMoves<TMove>* solutions, bool st
             }
 
             // g. Progress of the window.
-            if (solutions && ProgressCallback) {
-                ProgressCallback(this, 0);
+            if (solutions && ProgressCallbackFor(&problem)) {
+                ProgressCallbackFor(&problem)(this, 0);
                 info.m_nLastProgressMs = NowMs();
             }
             // h. Progress of the problem.

@@ -451,8 +451,8 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
     // 7. Progress point, and the stop of a thread whose key move is known to mate.
     if (plies % 16 == 9 && (plies == 9 || m_nTaskPlies - plies >= 9) &&
         !info.m_nSortBlackMovesNesting && !info.m_nSortWhiteMovesNesting) {
-        if (ProgressCallback) {
-            ProgressCallback(this, 0);
+        if (ProgressCallbackFor(m_pProblem)) {
+            ProgressCallbackFor(m_pProblem)(this, 0);
             info.m_nLastProgressMs = NowMs();
         }
         if (!SelfStopOnKnownSolution(*this)) return 0;

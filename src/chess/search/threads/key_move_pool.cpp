@@ -441,8 +441,8 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
     // Tail.
     StoreProgress(problem, 0.0f);
     m_wState2 |= 4;
-    if (ProgressCallback) {
-        ProgressCallback(this, 0);
+    if (ProgressCallbackFor(&problem)) {
+        ProgressCallbackFor(&problem)(this, 0);
         info.m_nLastProgressMs = NowMs();
     }
     if (count == 0 || problem.m_nStopLevel.load() > 2) return 0;

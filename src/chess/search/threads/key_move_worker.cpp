@@ -346,8 +346,8 @@ bool TChildChessboard::FindMateInThread()
                                                      problem.m_nId, nullptr);
             found = true;
             problem.PartialSolutionFound(move);
-            if (TChessboard::ProgressCallback) {
-                TChessboard::ProgressCallback(&pool, 0);
+            if (TChessboard::ProgressCallbackFor(&problem)) {
+                TChessboard::ProgressCallbackFor(&problem)(&pool, 0);
                 info.m_nLastProgressMs = NowMs();
             }
         } else {

@@ -46,7 +46,7 @@ int Men(const TChessboard& node)
 // seven men.
 bool TablebaseApplies(TChessboard& node, const TProblem& problem, bool restrictedRegisters)
 {
-    if (problem.m_nOptLichessLevels <= 0 && problem.m_shSyzygyLevels <= 0 && g_nOptionLichessLevels <= 0)
+    if (problem.m_nOptLichessLevels <= 0 && problem.m_shSyzygyLevels <= 0 && LichessLevelsInUse(&problem) <= 0)
         return false;
     if (Men(node) > 7) return false;
     return restrictedRegisters ? !node.ShouldUseGlobalRegister<2, false>() : !node.ShouldUseGlobalRegister<0, false>();
