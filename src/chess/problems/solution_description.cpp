@@ -566,7 +566,13 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
                 // children in the slot below the node's, where a copy in that slot would be
                 // overwritten by its own first child.
                 TChessboard copy;
-                const TThreadInfo saved = node->GetThreadInfo();
+                // The thread record comes back on every way out: a failed search goes on to
+                // the caller, which may run the description again.
+                struct TRestoreThreadInfo {
+                    TThreadInfo& info;
+                    const TThreadInfo saved;
+                    ~TRestoreThreadInfo() { info = saved; }
+                } restore{node->GetThreadInfo(), node->GetThreadInfo()};
                 if (known.depth > 0 && known.depth < r) {
                     copy = *node;
                     copy.FindMate<false>(known.depth, &found, false, false, false, false, false, 1);
@@ -575,7 +581,6 @@ char TProblem::PrepareSolutionDescription(TChessboard* node, std::string& text)
                     copy = *node;
                     copy.FindMate<false>(r, &found, false, false, false, false, false, 1);
                 }
-                node->GetThreadInfo() = saved;
             }
             if (!found.empty()) {
                 m_vecSolDetailsLine.resize(lineLength);

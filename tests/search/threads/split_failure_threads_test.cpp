@@ -1,6 +1,8 @@
-// A failure inside a level thread or a scheduled thread is no verdict: the progress callback
-// (the window's progress display in a running system) throws from inside one of those threads
-// only, and the solve ends with that error, after every thread has ended, never with a key set.
+// A failure inside the search is no verdict: the progress callback (the window's progress
+// display in a running system) throws from inside threads of one kind only (the solve's own
+// thread, level threads or scheduled threads), and the solve ends with that error, after every
+// thread has ended, never with a key set. A one-thread solve ends so too, whether the failure
+// comes from its own search or from a split below it.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +16,7 @@
 
 namespace {
 
-enum class EThreadKind { Level, Scheduled };
+enum class EThreadKind { Root, Level, Scheduled };
 std::atomic<EThreadKind> s_failingKind{EThreadKind::Level};
 std::atomic<int> s_failures{0};
 
@@ -25,13 +27,16 @@ void FailInThreadsOfOneKind(TChessboard* board, int)
     const TThreadInfo& info = board->GetThreadInfo();
     const bool scheduled = info.m_nScheduledNodePlies != 0;
     const bool level = info.m_pCreatorThreadInfo != nullptr && !scheduled;
-    const bool failing = s_failingKind.load() == EThreadKind::Level ? level : scheduled;
+    const EThreadKind kind = s_failingKind.load();
+    const bool failing = kind == EThreadKind::Level       ? level
+                         : kind == EThreadKind::Scheduled ? scheduled
+                                                          : !level && !scheduled;
     if (!failing) return;
     s_failures.fetch_add(1);
     throw std::runtime_error("injected failure");
 }
 
-TEST(SplitFailures, AFailedLevelOrScheduledThreadEndsTheSolveWithItsError)
+TEST(SplitFailures, AFailureInAnySearchThreadEndsTheSolveWithItsError)
 {
     struct TCase {
         const char* name;
@@ -43,6 +48,8 @@ TEST(SplitFailures, AFailedLevelOrScheduledThreadEndsTheSolveWithItsError)
     const TCase cases[] = {
         {"level_thread", EThreadKind::Level, test_support::DEEP_QUEEN_MATE, test_support::QUEEN_MATE_MOVES, 4, 3, 0},
         {"scheduled_thread", EThreadKind::Scheduled, test_support::ROOK_MATE, test_support::ROOK_MATE_MOVES, 2, 1, 6},
+        {"one_thread", EThreadKind::Root, test_support::QUEEN_MATE, test_support::QUEEN_MATE_MOVES, 1, 0, 0},
+        {"level_thread_of_one_thread", EThreadKind::Level, test_support::DEEP_QUEEN_MATE, test_support::QUEEN_MATE_MOVES, 1, 3, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -312,11 +312,15 @@ signed char TChessboard::FindMate(int plies, TMoves<TMove>* solutions, bool stop
         return __FindMate<log>(plies, solutions, stopBeforePassTwo, mayRequestThreads,
                                clearRegister, setUpOnly, reportEnd, pass, mated, saved,
                                oneColour);
-    } catch (...) {
-        // Nothing leaves the root: an unwinding meant for a node of this search, or any other
-        // failure, ends it with what was found.
+    } catch (const TDepthAndCode&) {
+        // An unwinding meant for a node of this search ends it with what was found.
         if (oneColour) *this = saved;
         return mated ? 1 : 0;
+    } catch (...) {
+        // Any other failure is no verdict: the board comes back and the failure goes on to
+        // the caller, which reports it as an error.
+        if (oneColour) *this = saved;
+        throw;
     }
 }
 
