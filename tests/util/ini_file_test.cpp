@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <vector>
 
 #include "support/file_text.h"
 
@@ -274,6 +275,54 @@ TEST(IniWriter, RefusesWhatCouldNotBeReadBackAsWritten)
     // The longest line that still reads as one is written without its tab.
     ASSERT_EQ(WritePrivateProfileString(L"s", L"B", std::wstring(4092, L'x'), L"refuse.ini"), 1);
     EXPECT_EQ(ReadText("refuse.ini"), "[s]\n\tA=1\nB=" + std::string(4092, 'x') + "\n");
+}
+
+// A save of many keys reads the file once and writes it once: the content is the one the
+// writes one by one leave, and the backup is the file as it was before the save.
+TEST(IniWriter, ManyKeysAtOnceLeaveWhatWritingThemOneByOneLeaves)
+{
+    const std::vector<std::pair<std::wstring, std::wstring>> entries = {
+        {L"A", L"1"}, {L"b", L"two words"}, {L"a b", L"refused"}, {L"a", L"3"}, {L"New", L"\u0105"}};
+    const struct {
+        const char* name;
+        const char* text;  // null: no file
+    } cases[] = {
+        {"mixed file", "; comment\ntop=0\n[zeta]\n  B = x ; y\n\nno equals\n[s]\nk=v\n[zeta]\nA=9\n"},
+        {"letter cases in two sections", "[t]\nNEW=0\n[s]\nnew=1\nA=2\n"},
+        {"missing file", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("one.ini");
+        std::filesystem::remove("all.ini");
+        if (c.text) {
+            WriteText("one.ini", c.text);
+            WriteText("all.ini", c.text);
+        }
+        for (const auto& [key, value] : entries)
+            WritePrivateProfileString(L"s", key, value, L"one.ini");
+        EXPECT_EQ(WritePrivateProfileStrings(L"s", entries, L"all.ini"), 0) << "an entry was refused";
+        EXPECT_EQ(ReadText("all.ini"), ReadText("one.ini"));
+        EXPECT_EQ(ReadText("all.ini.BAK"), c.text ? c.text : "[s]\n");
+    }
+    EXPECT_EQ(WritePrivateProfileStrings(L"s", {{L"A", L"4"}}, L"all.ini"), 1);
+    EXPECT_EQ(WritePrivateProfileStrings(L"s", {{L"1x", L"4"}}, L"all.ini"), 0);
+    EXPECT_EQ(GetPrivateProfileInt(L"s", L"a", 0, L"all.ini"), 4);
+}
+
+// The values of a file are read once: asking for keys after the file changed still answers
+// from the text that was read.
+TEST(IniReaderFile, ValuesAreReadOnceForEveryKeyAsked)
+{
+    WriteText("once.ini", "[s]\nA=5\nb=text more\n");
+    const TIniValues values(L"once.ini");
+    std::filesystem::remove("once.ini");
+    EXPECT_EQ(values.Int(L"a", 0), 5);
+    wchar_t buffer[8];
+    EXPECT_EQ(values.String(L"B", L"", buffer, 8), 4u);
+    EXPECT_STREQ(buffer, L"text");
+    EXPECT_EQ(values.Int(L"C", 7), 7);
+    EXPECT_EQ(TIniValues(L"once.ini").Int(L"A", 7), 7);
 }
 
 TEST(IniPath, CurrentDirectoryIsTakenOnceWithTrailingSlash)

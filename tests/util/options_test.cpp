@@ -120,6 +120,10 @@ TEST_F(Options, WriterStoresTheDialogOptionsInTheirWrittenForms)
         "WarnAboutSecondInstanceOfProgram=9\nCheckTempRegCoherency=1\n");
     g_nOptionMultithreadingLevels = 2;  // raised by the start-up thread rule
     ASSERT_TRUE(WriteOptionsToIni());
+    // One write of the file: its backup is the file as it was before the save.
+    EXPECT_EQ(ReadText("options.ini.BAK"),
+              "[chess]\nLanguageId=0\nSchedulerLevels=3\nUseMainVariantAsSortIndications=7\n"
+              "WarnAboutSecondInstanceOfProgram=9\nCheckTempRegCoherency=1\n");
     EXPECT_EQ(ReadText("options.ini"),
               "[chess]\n"
               "\tAutoSaveMB=256\n\tAutoSaveMinutes=240\n\tCheckTempRegCoherency=1\n"

@@ -102,21 +102,6 @@ bool ReadIniLines(const wchar_t* fileName, std::vector<std::wstring>& lines)
     return !failed;
 }
 
-// The value of the first line whose key matches, in any section; false when none does.
-bool FindValue(const wchar_t* key, const wchar_t* fileName, std::wstring& value)
-{
-    std::vector<std::wstring> lines;
-    if (!ReadIniLines(fileName, lines)) return false;
-    const std::wstring wanted = KeyIdentity(key);
-    for (const std::wstring& line : lines) {
-        TIniLine parsed = ParseIniLine(line);
-        if (parsed.m_kind != TIniLine::KEY || KeyIdentity(parsed.m_name) != wanted) continue;
-        value = std::move(parsed.m_value);
-        return true;
-    }
-    return false;
-}
-
 uint32_t CopyToBuffer(const std::wstring& text, wchar_t* buffer, uint32_t size)
 {
     const size_t count = std::min<size_t>(text.size(), size - 1);
@@ -189,25 +174,52 @@ mode_t NewFileMode(const std::string& path)
 
 }  // namespace
 
+TIniValues::TIniValues(const wchar_t* fileName)
+{
+    std::lock_guard lock(g_mtxReadWritePrivateProfile);
+    std::vector<std::wstring> lines;
+    if (!ReadIniLines(fileName, lines)) return;
+    for (const std::wstring& line : lines) {
+        TIniLine parsed = ParseIniLine(line);
+        if (parsed.m_kind == TIniLine::KEY)
+            m_values.try_emplace(KeyIdentity(parsed.m_name), std::move(parsed.m_value));
+    }
+}
+
+const std::wstring* TIniValues::Find(const wchar_t* key) const
+{
+    const auto it = m_values.find(KeyIdentity(key));
+    return it == m_values.end() ? nullptr : &it->second;
+}
+
+uint32_t TIniValues::String(const wchar_t* key, const wchar_t* defaultValue, wchar_t* buffer,
+                            uint32_t size) const
+{
+    const std::wstring* value = Find(key);
+    if (!value) return CopyToBuffer(defaultValue, buffer, size);
+    return CopyToBuffer(value->substr(0, value->find_first_of(L" \t")), buffer, size);
+}
+
+int32_t TIniValues::Int(const wchar_t* key, int32_t defaultValue) const
+{
+    const std::wstring* value = Find(key);
+    if (!value) return defaultValue;
+    if (value->empty()) return 0;
+    const wchar_t first = (*value)[0];
+    if (!std::iswdigit((wint_t)first) && first != L'+' && first != L'-') return 0;
+    return (int32_t)std::wcstol(value->c_str(), nullptr, 10);
+}
+
 uint32_t GetPrivateProfileString(const wchar_t*, const wchar_t* key, const wchar_t* defaultValue,
                                  wchar_t* buffer, uint32_t size, const wchar_t* fileName)
 {
-    std::lock_guard lock(g_mtxReadWritePrivateProfile);
-    std::wstring value;
-    if (!FindValue(key, fileName, value)) return CopyToBuffer(defaultValue, buffer, size);
-    return CopyToBuffer(value.substr(0, value.find_first_of(L" \t")), buffer, size);
+    return TIniValues(fileName).String(key, defaultValue, buffer, size);
 }
 
 int32_t GetPrivateProfileInt(const wchar_t*, const wchar_t* key, int32_t defaultValue,
                              const wchar_t* fileName)
 {
-    std::lock_guard lock(g_mtxReadWritePrivateProfile);
-    std::wstring value;
-    if (!FindValue(key, fileName, value)) return defaultValue;
-    if (value.empty()) return 0;
-    const wchar_t first = value[0];
-    if (!std::iswdigit((wint_t)first) && first != L'+' && first != L'-') return 0;
-    return (int32_t)std::wcstol(value.c_str(), nullptr, 10);
+    return TIniValues(fileName).Int(key, defaultValue);
 }
 
 std::pair<std::string, std::string> GetKeyAndValueFromIniLine(const std::string& line)
@@ -222,12 +234,17 @@ std::pair<std::string, std::string> GetKeyAndValueFromIniLine(const std::string&
 int WritePrivateProfileString(const std::wstring& section, const std::wstring& key,
                               const std::wstring& value, const std::wstring& fileName)
 {
-    // The lines written must read back as this section, this key and this value and nothing
-    // else: the key must be one the readers can ask for, and no text may break or split a line.
-    if (HasLineBreakOrZero(section) || HasLineBreakOrZero(key) || HasLineBreakOrZero(value))
-        return 0;
-    const TIniLine keyAsRead = ParseIniLine(key + L"=");
-    if (keyAsRead.m_kind != TIniLine::KEY || keyAsRead.m_name != key) return 0;
+    return WritePrivateProfileStrings(section, {{key, value}}, fileName);
+}
+
+int WritePrivateProfileStrings(const std::wstring& section,
+                               const std::vector<std::pair<std::wstring, std::wstring>>& entries,
+                               const std::wstring& fileName)
+{
+    // The lines written must read back as this section, these keys and these values and
+    // nothing else: a key must be one the readers can ask for, and no text may break or split
+    // a line. A refused entry is left out; the others are still written.
+    if (HasLineBreakOrZero(section)) return 0;
     if (!section.empty()) {  // the empty-named section is the one before any header
         const TIniLine sectionAsRead = ParseIniLine(L"[" + section + L"]");
         if (sectionAsRead.m_kind != TIniLine::SECTION || sectionAsRead.m_name != section ||
@@ -237,9 +254,17 @@ int WritePrivateProfileString(const std::wstring& section, const std::wstring& k
     std::lock_guard lock(g_mtxReadWritePrivateProfile);
     try {
         const std::string narrowSection = wstring2string(section);
-        const std::string narrowKey = wstring2string(key);
-        const std::string narrowValue = wstring2string(value);
-        if (KeyLine(narrowKey, narrowValue).empty()) return 0;
+        std::vector<std::pair<std::string, std::string>> accepted;
+        for (const auto& [key, value] : entries) {
+            if (HasLineBreakOrZero(key) || HasLineBreakOrZero(value)) continue;
+            const TIniLine keyAsRead = ParseIniLine(key + L"=");
+            if (keyAsRead.m_kind != TIniLine::KEY || keyAsRead.m_name != key) continue;
+            std::string narrowKey = wstring2string(key);
+            std::string narrowValue = wstring2string(value);
+            if (KeyLine(narrowKey, narrowValue).empty()) continue;
+            accepted.emplace_back(std::move(narrowKey), std::move(narrowValue));
+        }
+        if (accepted.empty()) return 0;
         TIniContent content;
         if (FileExists(fileName)) {
             if (!ParseIniFile(fileName.c_str(), content)) return 0;  // unreadable: leave it
@@ -249,15 +274,20 @@ int WritePrivateProfileString(const std::wstring& section, const std::wstring& k
             content[narrowSection];
             if (!SaveContentToIniFile(content, fileName)) return 0;
         }
-        // Every line of the key goes (the readers ignore sections and letter case), then the
-        // key takes its place in the section.
-        const std::wstring identity = KeyIdentity(key);
+        // Every line of each key goes (the readers ignore sections and letter case), then the
+        // key takes its place in the section; of entries for one key the last one stays, as
+        // when they are written one after another.
+        std::map<std::wstring, size_t> lastOfKey;
+        for (size_t i = 0; i < accepted.size(); ++i)
+            lastOfKey[KeyIdentity(string2wstring(accepted[i].first))] = i;
         for (auto& entry : content)
             std::erase_if(entry.second, [&](const auto& keyValue) {
-                return KeyIdentity(string2wstring(keyValue.first)) == identity;
+                return lastOfKey.count(KeyIdentity(string2wstring(keyValue.first))) != 0;
             });
-        content[narrowSection][narrowKey] = narrowValue;
-        return SaveContentToIniFile(content, fileName) ? 1 : 0;
+        for (const auto& [identity, i] : lastOfKey)
+            content[narrowSection][accepted[i].first] = accepted[i].second;
+        const bool saved = SaveContentToIniFile(content, fileName);
+        return saved && accepted.size() == entries.size() ? 1 : 0;
     } catch (const std::bad_alloc&) {
         return 0;
     }

@@ -6,10 +6,10 @@
 // header is "[", a name, "]". The readers take the first key line whose key matches, in any
 // section, ignoring letter case; a string value ends at the first blank or tab. The writer
 // keeps the first line of every key (the one the readers find) with its whole value text,
-// drops every other line, changes one value and writes the file back normalised (sections
-// and keys sorted in byte order, tab-indented key lines), leaving the previous file under its
-// name + ".BAK"; so a write never changes what any other key reads. All functions share one
-// process-wide mutex.
+// drops every other line, changes the values given and writes the file back normalised
+// (sections and keys sorted in byte order, tab-indented key lines), leaving the previous file
+// under its name + ".BAK"; so a write never changes what any other key reads. All functions
+// share one process-wide mutex.
 
 #include <atomic>
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 // The current directory, taken by the first GetIniFileName call and kept for the life of
 // the process; always ends in '/'. Null until then.
@@ -26,6 +27,22 @@ extern std::mutex g_mtxReadWritePrivateProfile;
 
 // section -> key -> value, all narrow UTF-8, ordered by bytes.
 using TIniContent = std::map<std::string, std::map<std::string, std::string>>;
+
+// The key values of one file, read once: each key with the value of its first line, as the
+// readers below find it (a missing or unreadable file holds none). Asking for many keys costs
+// one read of the file.
+class TIniValues {
+public:
+    explicit TIniValues(const wchar_t* fileName);
+    // As GetPrivateProfileString and GetPrivateProfileInt, from the values read.
+    uint32_t String(const wchar_t* key, const wchar_t* defaultValue, wchar_t* buffer,
+                    uint32_t size) const;
+    int32_t Int(const wchar_t* key, int32_t defaultValue) const;
+
+private:
+    const std::wstring* Find(const wchar_t* key) const;
+    std::map<std::wstring, std::wstring> m_values;  // by the key in lower case
+};
 
 // Copies the key's value (or the default when the file or the key is missing) into the
 // buffer, at most size - 1 characters and a terminator; returns the count copied. The
@@ -44,6 +61,13 @@ int32_t GetPrivateProfileInt(const wchar_t* section, const wchar_t* key, int32_t
 // on success, 0 on failure; on failure the file is left as it was.
 int WritePrivateProfileString(const std::wstring& section, const std::wstring& key,
                               const std::wstring& value, const std::wstring& fileName);
+// Sets several keys of the section with one read and one write of the file, leaving the
+// content that writing them one by one would leave. An entry the single write would refuse is
+// left out; returns 1 when every entry was written, 0 otherwise (0 with the file as it was when
+// none could be, or the file could not be read or written).
+int WritePrivateProfileStrings(const std::wstring& section,
+                               const std::vector<std::pair<std::wstring, std::wstring>>& entries,
+                               const std::wstring& fileName);
 // Key and value text of a key line as the readers and the writer see it (trailing line ends
 // removed); both empty when the line is no key line.
 std::pair<std::string, std::string> GetKeyAndValueFromIniLine(const std::string& line);

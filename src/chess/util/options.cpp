@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "chess/util/files.h"
 #include "chess/util/gui_service.h"
@@ -72,12 +74,13 @@ const wchar_t* CurrentDir()
     return dir;
 }
 
+// The options file, read once for all the keys asked.
 class TOptionsReader {
 public:
-    TOptionsReader() : m_sPath(PathConcat(CurrentDir(), L"/options.ini")) {}
+    TOptionsReader() : m_values(PathConcat(CurrentDir(), L"/options.ini").c_str()) {}
     int32_t Int(const wchar_t* key, int32_t defaultValue) const
     {
-        return GetPrivateProfileInt(SECTION, key, defaultValue, m_sPath.c_str());
+        return m_values.Int(key, defaultValue);
     }
     bool Bool(const wchar_t* key, int32_t defaultValue) const
     {
@@ -86,12 +89,12 @@ public:
     std::wstring String(const wchar_t* key) const
     {
         wchar_t buffer[256];
-        GetPrivateProfileString(SECTION, key, L"", buffer, 255, m_sPath.c_str());
+        m_values.String(key, L"", buffer, 255);
         return buffer;
     }
 
 private:
-    std::wstring m_sPath;
+    TIniValues m_values;
 };
 
 // Polish for language 0, English for every other.
@@ -202,10 +205,9 @@ void GetOptionsFromIni()
 bool WriteOptionsToIni()
 {
     const std::wstring path = std::wstring(CurrentDir()) + L"/options.ini";
-    bool ok = true;
-    auto write = [&](const wchar_t* key, const std::wstring& value) {
-        ok = WritePrivateProfileString(SECTION, key, value, path) != 0 && ok;
-    };
+    // Every key in one read and one write of the file.
+    std::vector<std::pair<std::wstring, std::wstring>> entries;
+    auto write = [&](const wchar_t* key, const std::wstring& value) { entries.emplace_back(key, value); };
     auto flag = [](bool value) { return std::wstring(value ? L"1" : L"0"); };
     auto number = [](int32_t value) { return ToWString(value); };
     write(L"QuickMode", flag(g_bOptionAddRepPosToRegister));
@@ -238,7 +240,7 @@ bool WriteOptionsToIni()
     write(L"SolutionDetailsMoves", number(g_nSolutionDetailsMoves));
     write(L"AutoSaveMinutes", number(g_nAutoSaveMinutes));
     write(L"AutoSaveMB", number(g_nAutoSaveMB));
-    return ok;
+    return WritePrivateProfileStrings(SECTION, entries, path) != 0;
 }
 
 void PrintOptionsFromIni()

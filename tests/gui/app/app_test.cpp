@@ -2715,8 +2715,8 @@ TEST(Application, SaveSettingsWritesTheOptionsFile)
     EXPECT_EQ(g_nOpenDialogsCount.load(), 0);
     EXPECT_EQ(g_nOptionSchedulerLevels, 5);
     // The file keeps the levels as the reader expects them, one below the count, and the
-    // writer's other keys; the writer keeps the file it replaced (it writes key by key, so the
-    // copy is the file before the last key).
+    // writer's other keys; the writer keeps the file it replaced as the backup (it writes every
+    // key at once, so the copy is the file before the save).
     const std::string saved = ReadText("options.ini"), backup = ReadText("options.ini.BAK");
     EXPECT_NE(saved.find("SchedulerLevels=4"), std::string::npos) << saved;
     EXPECT_NE(saved.find("MaxMemRatioForTempReg=20"), std::string::npos) << saved;
