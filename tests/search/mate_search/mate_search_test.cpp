@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "chess/search/mate_search/mate_search_impl.h"
+#include "search/support/allocation_faults.h"
 #include "search/support/keyed_problems.h"
 #include "search/support/mate_problem.h"
 
@@ -54,6 +55,51 @@ TEST(MateSearchRoot, FindsEveryKeyMove)
         EXPECT_EQ(r.result, c.keys.empty() ? 0 : 1);
         EXPECT_EQ(r.recorded, c.keys.size());
     }
+}
+
+// Memory running out inside a one-thread search is no verdict: with every eighth allocation of
+// the search failing in turn, the root passes the failure on (the early ones: a root that
+// swallowed them would answer "no mate"), or the search got over it and answers as the clean
+// search does.
+TEST(MateSearchRoot, AFailedAllocationInTheSearchIsNoVerdict)
+{
+    SKIP_WITHOUT_ALLOCATION_FAULTS();
+    const char* fen = "8/8/8/8/R5K1/8/6k1/8 w - - 0 1";  // mate in four: Ra4-f4
+    const int moves = 4, plies = 2 * moves - 1;
+    // The search alone runs inside the fault scope; the problem is made before it.
+    auto search = [&](unsigned long failAt, unsigned long* count) {
+        TProblem problem;
+        EXPECT_TRUE(test_support::SetUpMateProblem(problem, fen, moves));
+        TChessboard& root = *problem.GetChessboard();
+        root.PrepareFindMate(plies, false, nullptr);
+        problem.m_nSolutionMode = SM_ALL_SOLUTIONS;
+        const TChessboard position = root;
+        TMoves<TMove> solutions;
+        std::pair<signed char, std::set<std::string>> out;
+        {
+            test_support::TFailNthAllocation fault(failAt);
+            out.first = root.FindMate<false>(plies, &solutions, false, false, true, false, false, 1);
+            if (count) *count = fault.Count();
+        }
+        for (const TMove& move : solutions) out.second.insert(test_support::KeyMoveText(position, move));
+        return out;
+    };
+    unsigned long total = 0;
+    const auto clean = search(0, &total);
+    ASSERT_EQ(clean.second, std::set<std::string>{"Ra4-f4"});
+    ASSERT_GT(total, 8u);
+    int passedOn = 0;
+    for (unsigned long at = 1; at <= total; at += 8) {
+        SCOPED_TRACE("allocation " + std::to_string(at) + " of " + std::to_string(total) + " failed");
+        try {
+            const auto failed = search(at, nullptr);
+            EXPECT_EQ(failed.first, clean.first);
+            EXPECT_EQ(failed.second, clean.second);
+        } catch (const std::bad_alloc&) {
+            ++passedOn;
+        }
+    }
+    EXPECT_GT(passedOn, 0) << "no failed allocation reached the caller";
 }
 
 // Three rooks each mate on the back rank: the solve mode and the stop options decide how many
