@@ -1,11 +1,13 @@
 // The multithreaded first level of the queen-check trial search: one worker per White move on
 // its own copy of the node stack, the same answers as one thread, every worker joined, and the
-// moves searched on the calling thread when no copy can be had or a worker fails.
+// moves searched on the calling thread when no copy can be had; workers without memory still
+// give the answer of one thread.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <new>
-#include <stdexcept>
+#include <thread>
 
 #include "chess/search/heuristics/queen_check_trial.h"
 #include "chess/search/threads/thread_registry.h"
@@ -22,8 +24,14 @@ void NoMemoryForAStack(std::size_t size)
 {
     if (size == sizeof(TChessboard::TChessboardStack)) throw std::bad_alloc();
 }
-void SearchFails() { throw std::runtime_error("search failed"); }
-void SearchFailsWithoutAMessage() { throw 7; }
+// Every allocation a worker thread makes finds no memory.
+std::atomic<unsigned long> s_workerFailures{0};
+void NoMemoryForWorkers(std::size_t)
+{
+    if (std::this_thread::get_id() == test_support::TAllocationFaults::Owner()) return;
+    s_workerFailures.fetch_add(1);
+    throw std::bad_alloc();
+}
 
 struct TCase {
     const char* fen;
@@ -92,28 +100,38 @@ TEST(QueenCheckTrialThreads, NoLegalWhiteMoveStartsNoWorker)
     EXPECT_EQ(ThreadCreator::Count(), 0u);
 }
 
-// A worker whose search fails stores "no mate" and still counts itself finished, so the level
-// neither waits for it for ever nor reads a mate from it: with every worker failing, a position
-// with a mate gets "no mate", and every thread is joined.
-TEST(QueenCheckTrialThreads, AFailingWorkerCountsAsNoMate)
+// A worker's search ends in an error nowhere: the trial's levels, the move orderings and the
+// searches the orderings run below the worker's root throw nothing (at most 14 plies: too
+// shallow for the old-position unwinding, and the orderings' nesting marks keep those searches
+// from splitting over threads), and the only allocations they make, the register inserts, take
+// a failed one as a full register. Here every allocation on the worker
+// threads finds no memory, in mates in four with and without a black queen: the answers are
+// those of one thread, some worker allocations failed, and every worker counts itself finished
+// (the catch that stores "no mate" for a failed worker, so that the level never waits for it,
+// stays as a guard).
+TEST(QueenCheckTrialThreads, WorkersWithoutMemoryGiveTheAnswerOfOneThread)
 {
-    const TCase& mateInThree = kCases[1];
-    {
+    SKIP_WITHOUT_ALLOCATION_FAULTS();
+    const TCase cases[] = {
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 7},
+        {"8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 7},
+        {"k7/8/2K5/8/8/8/q7/7R w - - 0 1", 7},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fen);
         TProblem problem;
-        ASSERT_TRUE(PreparedRoot(problem, mateInThree.fen, mateInThree.plies)
-                        .FindMateIfBQueenCannotCheckConsecutively<false>());
-    }
-    struct TNoHookAfterwards {
-        ~TNoHookAfterwards() { SetQueenCheckWorkerHook(nullptr); }
-    } noHook;
-    for (const TQueenCheckWorkerHook failure : {SearchFails, SearchFailsWithoutAMessage}) {
-        TProblem problem;
-        TChessboard& node = PreparedRoot(problem, mateInThree.fen, mateInThree.plies);
+        const bool alone = PreparedRoot(problem, c.fen, c.plies).FindMateIfBQueenCannotCheckConsecutively<false>();
+        TProblem again;
+        TChessboard& node = PreparedRoot(again, c.fen, c.plies);
+        s_workerFailures = 0;
         const uint64_t started = QueenCheckTrialWorkersStarted();
         const uint64_t finished = QueenCheckTrialWorkersFinished();
-        SetQueenCheckWorkerHook(failure);
-        EXPECT_FALSE(node.FindMateIfBQueenCannotCheckConsecutively<true>());
-        SetQueenCheckWorkerHook(nullptr);
+        const bool found = [&] {
+            test_support::TAllocationFaults fault(NoMemoryForWorkers);
+            return node.FindMateIfBQueenCannotCheckConsecutively<true>();
+        }();
+        EXPECT_EQ(found, alone);
+        EXPECT_GT(s_workerFailures.load(), 0u);
         const uint64_t workers = QueenCheckTrialWorkersStarted() - started;
         EXPECT_GT(workers, 0u);
         EXPECT_EQ(QueenCheckTrialWorkersFinished() - finished, workers);

@@ -29,7 +29,6 @@ namespace {
 
 std::atomic<uint64_t> s_nWorkersStarted{0};
 std::atomic<uint64_t> s_nWorkersFinished{0};
-std::atomic<TQueenCheckWorkerHook> s_fnWorkerHook{nullptr};
 
 bool WhiteInCheck(const TChessboard* node) { return node->m_chWhiteKingChecker != NO_SQUARE; }
 
@@ -431,8 +430,6 @@ uint64_t QueenCheckTrialWorkersStarted() { return s_nWorkersStarted.load(); }
 
 uint64_t QueenCheckTrialWorkersFinished() { return s_nWorkersFinished.load(); }
 
-void SetQueenCheckWorkerHook(TQueenCheckWorkerHook hook) { s_fnWorkerHook.store(hook); }
-
 bool QueenCheckTrialFindsMate(TChessboard& node)
 {
     TProblem& problem = *node.m_pProblem;
@@ -508,7 +505,6 @@ void TChessboard::__FindMateIfBQueenCannotCheckConsecutively(char volatile* resu
 {
     bool mate = false;
     try {
-        if (const TQueenCheckWorkerHook hook = s_fnWorkerHook.load()) hook();
         mate = Search(*this);
     } catch (const std::exception& e) {
         WriteLog("The queen-check trial's worker failed: %s", e.what());

@@ -1,6 +1,6 @@
 #pragma once
 // The trial search behind the rule that Black's queen may not check twice in a row: its
-// counters and failure hooks, shared by the implementation and its tests.
+// counters and the copy attempts, shared by the implementation and its tests.
 
 #include <cstdint>
 
@@ -14,11 +14,6 @@ uint64_t QueenCheckTrialWorkersFinished();
 // How often a worker's copy of the node stack is tried before the move is searched on the
 // calling thread instead (the allocation failed every time).
 constexpr int QUEEN_CHECK_COPY_ATTEMPTS = 4;
-
-// For tests: when not null, called by each worker thread before it searches its copy; whatever
-// it throws ends that worker's search as an error.
-using TQueenCheckWorkerHook = void (*)();
-void SetQueenCheckWorkerHook(TQueenCheckWorkerHook hook);
 
 // The trial of the automatic set-up before it keeps the rule: a mate search of 11, 13 or 15
 // plies under the rule with the black king held on its edge, on a copy of the node and
