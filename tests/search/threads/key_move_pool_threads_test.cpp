@@ -145,13 +145,11 @@ TEST(KeyMovePool, KeepsTheKeysThatFailTheHeuristicsPassInMatesInSix)
 
 TEST(KeyMovePool, NoLegalWhiteMoveStartsNoWorker)
 {
-    std::atomic<int> started{0};
-    ThreadCreator::s_fnBeforeInsert = [&] { ++started; };
+    const uint64_t started = ThreadCreator::StartedThreads();
     const TPoolRun r = RunPool("8/8/8/8/8/1k6/p7/K7 w - - 0 1", 2, 4);
-    ThreadCreator::s_fnBeforeInsert = nullptr;
     EXPECT_EQ(r.result, 0);
     EXPECT_TRUE(r.keys.empty());
-    EXPECT_EQ(started.load(), 0);
+    EXPECT_EQ(ThreadCreator::StartedThreads(), started);
     ExpectNothingLeftRunning();
 }
 
@@ -315,19 +313,17 @@ TEST(KeyMovePool, TakesTheQuickerMateDepthOfTheSolve)
 // ends with it before any worker starts.
 TEST(KeyMovePool, DeepDualZugzwangKeyBeforeTheWorkersStart)
 {
-    std::atomic<int> started{0};
-    ThreadCreator::s_fnBeforeInsert = [&] { ++started; };
+    const uint64_t started = ThreadCreator::StartedThreads();
     const int32_t limit = TChessboard::nSolveMaxSeconds;
     TChessboard::nSolveMaxSeconds = 5;
     const TPoolRun r = RunPool("k7/1r6/K7/n2Q4/8/8/8/8 w - - 0 1", 11, 2, SM_ONE_SOLUTION);
     TChessboard::nSolveMaxSeconds = limit;
-    ThreadCreator::s_fnBeforeInsert = nullptr;
     EXPECT_EQ(r.result, 1);
     // Qd5-d8+ Rb8 Qd5+ Rb7 walks back into the zugzwang with moves to spare, so the registers
     // that the root's probes filled may prove that key first.
     ASSERT_EQ(r.keys.size(), 1u);
     EXPECT_TRUE(r.keys.count("Qd5-g8") || r.keys.count("Qd5-d8")) << *r.keys.begin();
-    EXPECT_EQ(started.load(), 0);
+    EXPECT_EQ(ThreadCreator::StartedThreads(), started);
     ExpectNothingLeftRunning();
 }
 

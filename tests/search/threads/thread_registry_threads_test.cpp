@@ -5,6 +5,7 @@
 #include "chess/search/threads/thread_registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +14,7 @@
 
 #include "chess/problems/problem.h"
 #include "chess/search/threads/thread_info.h"
+#include "search/support/thread_start_delay.h"
 
 namespace {
 
@@ -56,18 +58,19 @@ TEST(ThreadRegistry, SixtyFourThreadsThatEndAtOnceAreAllCounted)
     EXPECT_EQ(ThreadCreator::LiveThreads(), 0u);
 }
 
+// Each thread started returns at once while its creator, held 5 ms after the start (where the
+// sanitizer builds allow the pause), has not yet put its entry in.
 TEST(ThreadRegistry, ACompletionBeforeTheEntryIsInsertedIsNotLost)
 {
     g_ran = 0;
-    ThreadCreator::s_fnBeforeInsert = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
     {
+        test_support::TThreadStartDelay delay(std::chrono::milliseconds(5));
         ThreadCreator::ThreadNotificationData block(8);
         for (int i = 0; i < 8; ++i) ThreadCreator::CreateThread(block, ReturnAtOnce, nullptr, true, nullptr);
         std::unique_lock<std::mutex> lock(block.allMutex);
         EXPECT_TRUE(block.allFinished.wait_for(lock, std::chrono::seconds(60),
                                                [&] { return block.pending.load() == 0; }));
     }
-    ThreadCreator::s_fnBeforeInsert = nullptr;
     EXPECT_EQ(g_ran.load(), 8);
     EXPECT_EQ(ThreadCreator::Count(), 0u);
 }
@@ -92,21 +95,35 @@ TEST(ThreadRegistry, NamesKeepAtMost31Characters)
     EXPECT_EQ(std::string(unnamed->name), "");
 }
 
+// A process limit of 256 gives the smallest budget, 64 threads: the 65th thread at once is refused.
 TEST(ThreadRegistry, AThreadBeyondTheBudgetIsRefusedAfterItsRetries)
 {
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NPROC, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 256;
+    if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < low.rlim_cur) low.rlim_cur = saved.rlim_max;
+    ASSERT_EQ(setrlimit(RLIMIT_NPROC, &low), 0);
+    struct TRestore {
+        rlimit limit;
+        ~TRestore() { setrlimit(RLIMIT_NPROC, &limit); }
+    } restore{saved};
+    ASSERT_EQ(ThreadCreator::ThreadBudget(), 64u);
+    ASSERT_EQ(ThreadCreator::LiveThreads(), 0u);
     g_release = false;
-    ThreadCreator::s_nBudgetOverride = 1;
     {
+        ThreadCreator::ThreadNotificationData full(63);
+        for (int i = 0; i < 63; ++i) ThreadCreator::CreateThread(full, WaitForRelease, nullptr, true, "within");
         ThreadCreator::ThreadNotificationData block(2);
         ThreadCreator::CreateThread(block, WaitForRelease, nullptr, true, "first");
-        EXPECT_THROW(ThreadCreator::CreateThread(block, ReturnAtOnce, nullptr, true, "second"),
+        EXPECT_THROW(ThreadCreator::CreateThread(block, ReturnAtOnce, nullptr, true, "beyond"),
                      std::runtime_error);
         EXPECT_EQ(block.expected, 1u);
-        EXPECT_EQ(block.pending.load(), 1u);
+        EXPECT_EQ(block.created, 1u);
         g_release = true;
     }
-    ThreadCreator::s_nBudgetOverride = 0;
     EXPECT_EQ(ThreadCreator::Count(), 0u);
+    EXPECT_EQ(ThreadCreator::LiveThreads(), 0u);
 }
 
 TEST(ThreadRegistry, AdditionalIdsAreTheSmallestFreeOnes)

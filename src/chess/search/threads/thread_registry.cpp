@@ -16,8 +16,7 @@
 std::map<std::thread::id, std::unique_ptr<ThreadCreator::ThreadData>> ThreadCreator::s_mapThreads;
 std::atomic<uint8_t> ThreadCreator::s_mtxMapThreads{0};
 std::atomic<uint64_t> ThreadCreator::s_nLive{0};
-std::function<void()> ThreadCreator::s_fnBeforeInsert;
-std::atomic<uint64_t> ThreadCreator::s_nBudgetOverride{0};
+std::atomic<uint64_t> ThreadCreator::s_nStarted{0};
 
 namespace {
 
@@ -98,7 +97,6 @@ ThreadCreator::ThreadNotificationData::~ThreadNotificationData()
 
 uint64_t ThreadCreator::ThreadBudget()
 {
-    if (const uint64_t forced = s_nBudgetOverride.load()) return forced;
     uint64_t budget = 4096;
     rlimit limit{};
     if (getrlimit(RLIMIT_NPROC, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
@@ -115,6 +113,8 @@ std::size_t ThreadCreator::Count()
 }
 
 uint64_t ThreadCreator::LiveThreads() { return s_nLive.load(); }
+
+uint64_t ThreadCreator::StartedThreads() { return s_nStarted.load(); }
 
 void ThreadCreator::__Trampoline(std::shared_ptr<std::atomic<int>> gate, TThreadProc proc,
                                  void* arg)
@@ -185,7 +185,7 @@ ThreadCreator::ThreadData* ThreadCreator::__CreateThread(std::unique_ptr<ThreadD
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         pauseMs *= 2;
     }
-    if (s_fnBeforeInsert) s_fnBeforeInsert();
+    s_nStarted.fetch_add(1);
 
     ThreadData* result = entry.get();
     result->id = result->thread.get_id();

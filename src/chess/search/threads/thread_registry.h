@@ -5,7 +5,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -93,10 +92,9 @@ public:
     // (RLIMIT_NPROC), at least 64 and at most 4096.
     static uint64_t ThreadBudget();
 
-    // For tests: called by the creator after the thread was started and before its entry is
-    // inserted; and a budget that replaces the computed one when not 0.
-    static std::function<void()> s_fnBeforeInsert;
-    static std::atomic<uint64_t> s_nBudgetOverride;
+    // Threads started through the registry since the program began (for tests and
+    // measurements).
+    static uint64_t StartedThreads();
 
 private:
     // Starts the thread of an entry prepared by CreateThread (its group set) and registers it.
@@ -108,6 +106,7 @@ private:
     static std::map<std::thread::id, std::unique_ptr<ThreadData>> s_mapThreads;
     static std::atomic<uint8_t> s_mtxMapThreads;
     static std::atomic<uint64_t> s_nLive;
+    static std::atomic<uint64_t> s_nStarted;
 };
 
 #include "chess/search/threads/additional_threads.h"
