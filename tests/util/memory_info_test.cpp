@@ -4,15 +4,23 @@
 
 #include <thread>
 
+#include "support/machine_ram.h"
+
 namespace {
 
-TEST(MemoryInfo, RAMFigureCanBeInjected)
+// The figure is the system's total RAM, asked again on every call: a machine of 16 GiB, then
+// one of 3 GiB.
+TEST(MemoryInfo, TheRAMFigureIsTheTotalRAMOfEachCall)
 {
     EXPECT_GT(GetTotalRAM(), 0u);
-    SetRAMAvailableToAppOverride(17179869184ull);
-    EXPECT_EQ(GetRAMAvailableToApp(), 17179869184ull);
-    SetRAMAvailableToAppOverride(0);
     EXPECT_EQ(GetRAMAvailableToApp(), GetTotalRAM());
+    {
+        test_support::TMachineRAM ram(16ull << 30);
+        EXPECT_EQ(GetTotalRAM(), 17179869184ull);
+        EXPECT_EQ(GetRAMAvailableToApp(), 17179869184ull);
+    }
+    test_support::TMachineRAM ram(3ull << 30);
+    EXPECT_EQ(GetRAMAvailableToApp(), 3221225472ull);
 }
 
 TEST(MemoryInfo, PlaceholdersAnswerTheOrdinaryPath)

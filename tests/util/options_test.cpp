@@ -7,20 +7,20 @@
 #include "chess/util/memory_info.h"
 #include "chess/util/ui_texts.h"
 #include "support/file_text.h"
+#include "support/machine_ram.h"
 
 namespace {
 
 class Options : public ::testing::Test {
 protected:
+    test_support::TMachineRAM m_ram{17179869184ull};  // 16 GiB
     void SetUp() override
     {
         GetIniFileName();
-        SetRAMAvailableToAppOverride(17179869184ull);  // 16 GiB
         TakeQueuedStartupMessages();
     }
     void TearDown() override
     {
-        SetRAMAvailableToAppOverride(0);
         g_lCurrentLanguage = 1;
     }
     // Reads options.ini holding the chess section with the given lines.

@@ -10,8 +10,6 @@ constexpr TMemoryStatus FIXED_MEMORY_STATUS = {
     56,           50, 2147483648ull, 1073741824ull, 2147483648ull, 2147483648ull, 2147483648ull,
     2147483648ull};
 
-std::atomic<uint64_t> s_ullRAMOverride{0};
-
 }  // namespace
 
 TMemoryStatus g_memoryStatus = FIXED_MEMORY_STATUS;
@@ -25,16 +23,7 @@ uint64_t GetTotalRAM()
     return (uint64_t)info.totalram * info.mem_unit;
 }
 
-uint64_t GetRAMAvailableToApp()
-{
-    const uint64_t overridden = s_ullRAMOverride.load(std::memory_order_relaxed);
-    return overridden != 0 ? overridden : GetTotalRAM();
-}
-
-void SetRAMAvailableToAppOverride(uint64_t bytes)
-{
-    s_ullRAMOverride.store(bytes, std::memory_order_relaxed);
-}
+uint64_t GetRAMAvailableToApp() { return GetTotalRAM(); }
 
 uint64_t GetCurrentProcessWorkingSet()
 {

@@ -26,12 +26,9 @@ extern std::recursive_mutex g_csRandomAccessLZWBuf_DiskAccess;
 
 // Physical memory in bytes (sysinfo total RAM times its unit), asked on every call.
 uint64_t GetTotalRAM();
-// The memory the program may plan with; the memory quotas are fractions of it. Returns the
-// figure set by SetRAMAvailableToAppOverride when there is one, else GetTotalRAM().
+// The memory the program may plan with; the memory quotas are fractions of it. The total RAM,
+// asked on every call, as GetTotalRAM() gives it.
 uint64_t GetRAMAvailableToApp();
-// Makes GetRAMAvailableToApp return the given figure (tests and diagnostics); 0 removes the
-// override.
-void SetRAMAvailableToAppOverride(uint64_t bytes);
 
 // Resident memory of the process; no figure here, so the largest unsigned value.
 uint64_t GetCurrentProcessWorkingSet();

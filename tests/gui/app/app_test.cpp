@@ -59,6 +59,7 @@
 #include "search/support/mate_problem.h"
 #include "support/canvas_input.h"
 #include "support/dialog_answerer.h"
+#include "support/machine_ram.h"
 #include "support/pump.h"
 #include "support/shown_position.h"
 
@@ -549,7 +550,7 @@ TEST(Application, OptionsDialogChecksAndAppliesTheFields)
     const int16_t scheduler = g_nOptionSchedulerLevels, lichess = g_nOptionLichessLevels;
     const uint16_t detailsMoves = g_nSolutionDetailsMoves;
     const uint32_t perProblem = g_ulMaxMemPerProblemMBs;
-    SetRAMAvailableToAppOverride(16ull << 30);
+    auto ram = std::make_unique<test_support::TMachineRAM>(16ull << 30);
     {
         OptionsDlg dialog(g_pMyFrame.load());
         ASSERT_TRUE(dialog.Create());
@@ -623,7 +624,7 @@ TEST(Application, OptionsDialogChecksAndAppliesTheFields)
     g_nOptionLichessLevels = lichess;
     g_nSolutionDetailsMoves = detailsMoves;
     g_nSolutionDetailsMaxMB = maxMB;
-    SetRAMAvailableToAppOverride(0);
+    ram.reset();
     g_ulMaxMemPerProblemMBs = perProblem;
     problemsToSolve.UpdateMemSettings();
 }

@@ -8,6 +8,7 @@
 #include "chess/registers/temporary/combined_buckets.h"
 #include "chess/util/memory_info.h"
 #include "registers/support/register_test_support.h"
+#include "support/machine_ram.h"
 
 namespace {
 
@@ -68,18 +69,18 @@ TEST(BucketPools, StartUpReservesRoomButMakesNoBuckets)
 
 TEST(BucketPools, SmallMachinesReserveLess)
 {
-    SetRAMAvailableToAppOverride(8ull << 30);
-    TCombinedRegisterBucketPool<TMapBucket> pool;
-    pool.Init();
-    EXPECT_EQ(pool.m_nTargetCount, 524288u);
-    EXPECT_GE(pool.m_vecBuckets.capacity(), 524288u);
-    EXPECT_EQ(pool.Count(), 0u);
-
-    SetRAMAvailableToAppOverride(32ull << 30);
+    {
+        test_support::TMachineRAM ram(8ull << 30);
+        TCombinedRegisterBucketPool<TMapBucket> pool;
+        pool.Init();
+        EXPECT_EQ(pool.m_nTargetCount, 524288u);
+        EXPECT_GE(pool.m_vecBuckets.capacity(), 524288u);
+        EXPECT_EQ(pool.Count(), 0u);
+    }
+    test_support::TMachineRAM ram(32ull << 30);
     TCombinedRegisterBucketPool<TMapBucket> large;
     large.Init();
     EXPECT_EQ(large.m_nTargetCount, 4194304u);
-    SetRAMAvailableToAppOverride(0);
 }
 
 }  // namespace
