@@ -8,10 +8,13 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "chess/forcedmate/ffm_instance_table.h"
-#include "chess/forcedmate/ffm_split.h"
+#include "chess/forcedmate/ffm_split_impl.h"
 #include "chess/search/threads/multithread_counters.h"
+#include "forcedmate/support/ffm_trace.h"
 #include "forcedmate/support/split_fixture.h"
 
 namespace {
@@ -65,96 +68,62 @@ TEST(FFMSplitRules, NumbersThatWouldLeaveTheStopBlocksRangeAreRefused)
     EXPECT_FALSE(FFMChildNumbersFit(FFMFirstChildNumber(0, 4, 0, 0, true, false), 1));
 }
 
-// Runs the level thread's procedure on the test's thread for a released record.
+// Runs the level thread's procedure, with level threads that reach noting grid nodes through
+// the engine's dispatch table, on the test's thread for a released record.
 signed char RunThreadProcedure(TRecordFFM& record)
 {
     const int running = g_nMainThreadsRunning.load();
-    TChessboard::__FindMateMultithreadingLevelThreadProcFFM(record);
+    TChessboard::__FindMateMultithreadingLevelThreadProcFFMWith<test_support::TDispatchToNotedNodes>(record);
     EXPECT_EQ(g_nMainThreadsRunning.load(), running);
     EXPECT_EQ(record.m_cState.load(), 0);
     return record.m_cResult.load();
 }
 
-// While alive, every node entered reports its spawner's switches instead of searching.
-struct TTraceSpawners {
-    std::vector<TFFMSwitches> seen;
-    TTraceSpawners()
-    {
-        g_fnFFMSpawnerTrace = [this](const TFFMSwitches& s) { seen.push_back(s); };
-        g_bFFMTraceSpawners = true;
-    }
-    ~TTraceSpawners()
-    {
-        g_bFFMTraceSpawners = false;
-        g_fnFFMSpawnerTrace = nullptr;
-    }
-};
-
+// A record whose level, mode or class has no node ends its thread as a failure (no verdict),
+// reaching no node.
 TEST(FFMDispatch, ValuesWithoutANodeEndTheThreadWithoutSearching)
 {
     test_support::TSplitFixture fixture;
-    TTraceSpawners trace;
     const TFFMSwitches valid{false, 9, 1, 2, 0, false};
+    (void)test_support::TSeenSwitches::Take();
+    auto expectFailure = [&](TRecordFFM& record) {
+        EXPECT_EQ(RunThreadProcedure(record), 0);
+        EXPECT_TRUE(record.m_pFailure) << "the thread's failure is not kept for the spawner";
+        EXPECT_EQ(record.m_thrown, (std::pair<int16_t, signed char>{0, -2}));
+    };
     {
         TRecordFFM record;
         fixture.Fill(record, valid);
         record.m_ucLevel = 10;
-        EXPECT_EQ(RunThreadProcedure(record), 0);
+        expectFailure(record);
     }
     {
         TRecordFFM record;
         fixture.Fill(record, valid);
         record.VerifyHeuristics = 2;
-        EXPECT_EQ(RunThreadProcedure(record), 0);
-        EXPECT_EQ(record.m_thrown, (std::pair<int16_t, signed char>{0, -2}));
+        expectFailure(record);
     }
     for (const int16_t s : {0, 3, -9, -11, -32767}) {
         SCOPED_TRACE(s);
         TRecordFFM record;
         fixture.Fill(record, valid);
         record.m_shLookForQuickerMateDepth = s;
-        EXPECT_EQ(RunThreadProcedure(record), 0);
+        expectFailure(record);
     }
-    EXPECT_TRUE(trace.seen.empty()) << "no node ran";
+    EXPECT_TRUE(test_support::TSeenSwitches::Take().empty()) << "no node ran";
     // The control: a valid record reaches its node, and any non-zero register byte is mode 1.
     TRecordFFM record;
     fixture.Fill(record, valid);
     record.m_cRegisterMode = -1;
     record.m_bLogMoves = true;
     RunThreadProcedure(record);
-    ASSERT_EQ(trace.seen.size(), 1u);
-    EXPECT_EQ(trace.seen[0], (TFFMSwitches{true, 9, 1, 2, 0, false}));
+    EXPECT_FALSE(record.m_pFailure);
+    const std::vector<TFFMSwitches> seen = test_support::TSeenSwitches::Take();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], (TFFMSwitches{true, 9, 1, 2, 0, false}));
 }
 
 std::string Bool(bool b) { return b ? "true" : "false"; }
-
-TEST(FFMInstanceTable, EveryDispatchedRecordReachesTheNodeWhoseSpawnerWritesItsValuesBack)
-{
-    test_support::TSplitFixture fixture;
-    TTraceSpawners trace;
-    std::vector<TFFMSwitches> rows;
-#define FFM_ROW(A, S, C, L, D, F) rows.push_back(TFFMSwitches{A, S, C, L, D, F});
-    FFM_GRID(FFM_ROW)
-#undef FFM_ROW
-    ASSERT_EQ(rows.size(), 720u);
-    for (const TFFMSwitches& row : rows) {
-        TRecordFFM record;
-        fixture.Fill(record, row);
-        trace.seen.clear();
-        RunThreadProcedure(record);
-        ASSERT_EQ(trace.seen.size(), 1u);
-        EXPECT_EQ(trace.seen[0], row) << "level " << (int)row.L << " mode " << (int)row.D << " class " << row.S;
-    }
-    // The spawners beyond the grid, called by their nodes directly.
-    std::vector<TFFMSwitches> off;
-#define FFM_OFF(A, S, C, L, D, F)                                         \
-    trace.seen.clear();                                                   \
-    fixture.root->FindForcedMate<A, false, S, C, L, D, false, F>(32767); \
-    ASSERT_EQ(trace.seen.size(), 1u);                                     \
-    EXPECT_EQ(trace.seen[0], (TFFMSwitches{A, S, C, L, D, F}));
-    FFM_OFF_GRID_SPAWNERS(FFM_OFF)
-#undef FFM_OFF
-}
 
 TEST(FFMInstanceTable, TheGeneratedSetIsTheListedOne)
 {

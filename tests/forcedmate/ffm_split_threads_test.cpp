@@ -1,23 +1,27 @@
-// The forced-mate spawner with a stub thread body driven by latches: a mate stops the other
+// The forced-mate spawner made for stub level threads driven by latches: a mate stops the other
 // threads, a stop lent from the parent comes back, an unwinding pair is handed up only for
-// this node or above, and a failed allocation while starting cancels the threads already made.
+// this node or above, a failed allocation while starting cancels the threads already made, and
+// threads that log nothing leave the spawning thread's moves log its own.
 // Each case runs 200 times with 8 threads and 20 times with 64 (all 200 in the slow run), each
 // split under a 60 s watchdog.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
-#include "chess/forcedmate/ffm_split.h"
+#include "chess/forcedmate/ffm_split_impl.h"
 #include "chess/search/threads/level_threads.h"
 #include "chess/search/threads/multithread_counters.h"
 #include "chess/search/threads/thread_registry.h"
@@ -77,6 +81,21 @@ private:
     std::thread m_thread;
 };
 
+// The stub level threads: the body the running case sets, on copies of the spawning node's
+// stack; while `failCopyAt` is not negative, the copy for the thread of that index finds no
+// memory.
+struct TStubSearch {
+    static inline std::function<bool(TRecordFFM&)> body;
+    static inline int failCopyAt = -1;
+    static inline int copies = 0;  // made by the running split (on the spawning thread)
+    static bool Search(TRecordFFM& record) { return body(record); }
+    static TChessboard* CopyStack(const TChessboard& spawning)
+    {
+        if (copies++ == failCopyAt) throw std::bad_alloc();
+        return CopyStackForLevelThread(spawning);
+    }
+};
+
 // The spawner with a stub body on a root of `moves` moves; the root is thread `self`, whose
 // parent is thread 1.
 struct TStubSplit {
@@ -93,17 +112,22 @@ struct TStubSplit {
         // threads.
         g_nTotalCPUs = 512;
         for (unsigned i = 0; i < 64; ++i) moves[i] = TMove{(unsigned char)i, (unsigned char)i, 0, 0};
+        TStubSearch::copies = 0;
     }
     ~TStubSplit()
     {
-        g_fnFFMThreadBody = nullptr;
-        g_fnFFMAllocationFault = nullptr;
+        TStubSearch::body = nullptr;
+        TStubSearch::failCopyAt = -1;
         g_nTotalCPUs = m_nMachineCPUs;
     }
     // The thread's index in the split: thread 5 at the root with n threads per level numbers its
     // children from n * 5 + n.
     unsigned Index(const TRecordFFM& record) const { return (unsigned)(record.m_shThreadNumber - 6 * (int)n); }
-    char Run() { return fixture.root->__FindForcedMateSplit((unsigned char)n, moves, TFFMSwitches{false, 9, 1, 2, 0, false}); }
+    char Run()
+    {
+        return fixture.root->__FindForcedMateSplitWith<TStubSearch>((unsigned char)n, moves,
+                                                                    TFFMSwitches{false, 9, 1, 2, 0, false});
+    }
     // Waits until every thread of the split has started its body.
     void AllStarted() const
     {
@@ -149,7 +173,7 @@ TEST_P(FFMSplitStub, AMateOrAFailureInThreadThreeStopsTheOthersAndCountsOnlyAfte
             watchdog.Kick();
             TStubSplit split(GetParam());
             const int running = g_nMainThreadsRunning.load();
-            g_fnFFMThreadBody = [&](TRecordFFM& record) {
+            TStubSearch::body = [&](TRecordFFM& record) {
                 split.started.fetch_add(1);
                 const bool mate = split.Index(record) == 3;
                 if (mate) split.AllStarted();
@@ -174,7 +198,7 @@ TEST_P(FFMSplitStub, AStopPendingForTheParentIsBackAfterwards)
         watchdog.Kick();
         TStubSplit split(GetParam());
         TProblem& problem = split.fixture.problem;
-        g_fnFFMThreadBody = [&](TRecordFFM& record) {
+        TStubSearch::body = [&](TRecordFFM& record) {
             split.started.fetch_add(1);
             if (split.Index(record) != 3) return split.UntilStopped(record);
             split.AllStarted();
@@ -222,7 +246,7 @@ TEST_P(FFMSplitStub, AStopForTheSpawnerTakesNoDepthMutex)
         TStubSplit split(GetParam());
         TProblem& problem = split.fixture.problem;
         const int16_t spawner = split.fixture.root->GetThreadInfo().m_nThreadNo;
-        g_fnFFMThreadBody = [&](TRecordFFM& record) {
+        TStubSearch::body = [&](TRecordFFM& record) {
             split.started.fetch_add(1);
             if (split.Index(record) == 0) {
                 split.AllStarted();
@@ -253,7 +277,7 @@ TEST_P(FFMSplitStub, APairForThisNodeIsRethrownAndOneBelowItIsNot)
         for (const int16_t depth : {9, 8}) {
             TStubSplit split(GetParam(), 5);  // the root has 9 plies left
             std::atomic<bool> thrown{false};
-            g_fnFFMThreadBody = [&](TRecordFFM& record) -> bool {
+            TStubSearch::body = [&](TRecordFFM& record) -> bool {
                 split.started.fetch_add(1);
                 if (split.Index(record) == 3) {
                     split.AllStarted();
@@ -287,8 +311,8 @@ TEST_P(FFMSplitStub, AFailedAllocationAtThreadTwoCancelsTheThreadsMadeBefore)
         TStubSplit split(GetParam());
         const int running = g_nMainThreadsRunning.load();
         const uint64_t before = g_nFFMLevelThreadsStarted.load();
-        g_fnFFMAllocationFault = [](unsigned i) { return i == 2; };
-        g_fnFFMThreadBody = [&](TRecordFFM&) {
+        TStubSearch::failCopyAt = 2;
+        TStubSearch::body = [&](TRecordFFM&) {
             split.started.fetch_add(1);
             return true;
         };
@@ -310,7 +334,7 @@ TEST_P(FFMSplitStub, APausePendingWhenAThreadMatesHoldsUntilTheResume)
         TStubSplit split(GetParam());
         TProblem& problem = split.fixture.problem;
         std::atomic<bool> paused{false};
-        g_fnFFMThreadBody = [&](TRecordFFM& record) {
+        TStubSearch::body = [&](TRecordFFM& record) {
             split.started.fetch_add(1);
             if (split.Index(record) != 3) {
                 const bool result = split.UntilStopped(record);
@@ -348,7 +372,7 @@ TEST_P(FFMSplitStub, AThrowingProgressCallbackLeavesNoThreadBehind)
         for (const bool mate : {true, false}) {
             TStubSplit split(GetParam());
             const int running = g_nMainThreadsRunning.load();
-            g_fnFFMThreadBody = [&](TRecordFFM& record) {
+            TStubSearch::body = [&](TRecordFFM& record) {
                 split.started.fetch_add(1);
                 const bool mates = mate && split.Index(record) == 3;
                 if (mates) split.AllStarted();
@@ -369,5 +393,28 @@ INSTANTIATE_TEST_SUITE_P(Threads, FFMSplitStub, testing::Values(8u, 64u),
                          [](const testing::TestParamInfo<unsigned>& param) {
                              return "N" + std::to_string(param.param);
                          });
+
+// Level threads that log nothing (bodies that return at once) close no log: the spawning
+// thread's moves log is still its own and open after the split.
+TEST(FFMSplitMovesLog, ThreadsThatLogNothingLeaveTheSpawningThreadsLogOpen)
+{
+    TStubSplit split(8);
+    TThreadInfo& info = split.fixture.root->GetThreadInfo();
+    std::FILE* own = std::tmpfile();
+    ASSERT_NE(own, nullptr);
+    const int descriptor = fileno(own);
+    info.m_pMovesLog = own;
+    info.m_bMovesLogOwner = 1;
+    TStubSearch::body = [](TRecordFFM&) { return false; };
+    EXPECT_EQ(split.Run(), 0);
+    EXPECT_EQ(info.m_pMovesLog, own);
+    EXPECT_TRUE(info.m_bMovesLogOwner);
+    const bool open = fcntl(descriptor, F_GETFD) != -1;
+    EXPECT_TRUE(open) << "a level thread closed the spawning thread's log";
+    info.m_pMovesLog = nullptr;
+    info.m_bMovesLogOwner = 0;
+    if (open) std::fclose(own);
+    ExpectNothingLeft(g_nMainThreadsRunning.load());
+}
 
 }  // namespace

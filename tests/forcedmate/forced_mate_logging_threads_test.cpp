@@ -1,7 +1,7 @@
 // Move logging through split forced-mate passes: after the pass for a key move split over
-// level threads, the spawning thread's moves log is still its own, open, and written to by the
-// passes that follow, whether the level threads logged (to files of their own) or logged
-// nothing at all (a thread body that returns at once).
+// level threads that log to files of their own, the spawning thread's moves log is still its
+// own, open, and written to by the passes that follow. (Level threads that log nothing at all
+// are the stub split's case, in ffm_split_threads_test.cpp.)
 
 #include <gtest/gtest.h>
 
@@ -15,20 +15,10 @@
 
 namespace {
 
-class ForcedMateLoggingSplits : public test_support::TMovesLogging,
-                                public ::testing::WithParamInterface<bool> {
-protected:
-    void TearDown() override
-    {
-        g_fnFFMThreadBody = nullptr;
-        test_support::TMovesLogging::TearDown();
-    }
-};
+class ForcedMateLoggingSplits : public test_support::TMovesLogging {};
 
-TEST_P(ForcedMateLoggingSplits, AfterASplitTheSpawningThreadKeepsWritingItsOwnLog)
+TEST_F(ForcedMateLoggingSplits, AfterASplitTheSpawningThreadKeepsWritingItsOwnLog)
 {
-    const bool silentChildren = GetParam();
-    if (silentChildren) g_fnFFMThreadBody = [](TChessboard::TThreadInfoForMultithreadingLevelsFFM&) { return false; };
     TProblem problem;
     ASSERT_TRUE(test_support::SetUpMateProblem(problem, test_support::DEEP_QUEEN_MATE, test_support::QUEEN_MATE_MOVES));
     problem.m_nId = 7;
@@ -78,12 +68,9 @@ TEST_P(ForcedMateLoggingSplits, AfterASplitTheSpawningThreadKeepsWritingItsOwnLo
     ASSERT_NE(at, keys.end()) << firstSplit;
     EXPECT_LT(at + 1, keys.end()) << "no key logged after the split";
     EXPECT_EQ(log->second.last, "after the passes");
-    // The level threads' own files, when they logged.
-    EXPECT_EQ(logs.size() == 1, silentChildren);
+    // The level threads' own files.
+    EXPECT_GT(logs.size(), 1u);
     for (const auto& [name, lines] : logs) EXPECT_EQ(lines.first.rfind("-----", 0), 0u) << name;
 }
-
-INSTANTIATE_TEST_SUITE_P(Children, ForcedMateLoggingSplits, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "Silent" : "Logging"; });
 
 }  // namespace

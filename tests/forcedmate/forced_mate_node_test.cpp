@@ -390,9 +390,9 @@ TEST(ForcedMateNode, ACaughtPairOfTheNodesOwnDepthRestartsAtTheLookUp)
 namespace {
 
 // A node stores the verdict of its thread split as its own, in register modes 1 and 0 alike: a
-// mate at its remaining plies, and when every thread fails the node as doubtful there. The
-// level threads' bodies are stubs answering the verdict; a quicker-mate depth of 0 keeps the
-// probes from finding anything.
+// mate at its remaining plies, and when every level thread fails the node as doubtful there.
+// The level threads search for real; a quicker-mate depth of 0 keeps the node's own probes
+// from finding anything.
 TEST(ForcedMateNode, ASplitStoresItsVerdictInRegisterModesOneAndZero)
 {
     using TNode = bool (TChessboard::*)(unsigned short);
@@ -400,27 +400,34 @@ TEST(ForcedMateNode, ASplitStoresItsVerdictInRegisterModesOneAndZero)
         {1, &TChessboard::FindForcedMate<false, false, 32767, 1, 2, 0, false, false>},
         {0, &TChessboard::FindForcedMate<false, false, 32767, 0, 2, 0, false, false>},
     };
+    struct TCase {
+        const char* fen;
+        int plies;
+        bool mates;
+    };
+    const TCase cases[] = {
+        // Queen and rook against the king on its edge: the threads find the mate.
+        {"6k1/8/5K2/8/8/8/8/QR6 w - - 0 1", 13, true},
+        // Rook and bishop: the forced-mate search finds no mate in seven.
+        {"8/8/8/8/2k5/8/8/RB5K w - - 0 1", 13, false},
+    };
     for (const auto& [mode, run] : modes) {
-        for (const bool verdict : {false, true}) {
-            SCOPED_TRACE("mode " + std::to_string(mode) + (verdict ? ", a thread mates" : ", every thread fails"));
-            TPosition p("8/8/8/8/2k5/8/8/RB5K w - - 0 1", 13, 15);
+        for (const TCase& c : cases) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + ", " + c.fen);
+            TPosition p(c.fen, c.plies, c.plies + 2);  // one full move below the root
             p.problem.m_shLookForQuickerMateDepth = 0;
             p.problem.m_nThreads = 1;
             p.problem.m_nMultithreadingLevels = 2;
             p.info.m_nThreadsPerLevel = 4;
             p.node.m_nSpecialHeuristics = FFM;
             p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
-            g_fnFFMThreadBody = [verdict = verdict](TChessboard::TThreadInfoForMultithreadingLevelsFFM&) {
-                return verdict;
-            };
             const uint64_t before = g_nFFMLevelThreadsStarted.load();
             const bool mates = (p.node.*run)(32767);
-            g_fnFFMThreadBody = nullptr;
             ASSERT_GT(g_nFFMLevelThreadsStarted.load(), before) << "the node did not split";
-            EXPECT_EQ(mates, verdict);
-            const int code = p.problem.m_tempRegister.IsMate(13, p.node.m_arBoard, p.node.m_nSpecialHeuristics,
+            EXPECT_EQ(mates, c.mates);
+            const int code = p.problem.m_tempRegister.IsMate((uint16_t)c.plies, p.node.m_arBoard, p.node.m_nSpecialHeuristics,
                                                              p.node.m_nHeuristicsParams);
-            if (verdict)
+            if (c.mates)
                 EXPECT_GT(code, 0);
             else
                 EXPECT_EQ(code, -1);

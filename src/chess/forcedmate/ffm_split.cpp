@@ -1,30 +1,15 @@
-// The thread split of a forced-mate node: the spawner routine shared by every node instance,
-// the procedure of its level threads, and the thread count and numbering rules.
+// The thread split of a forced-mate node: the spawner routine shared by every node instance and
+// the procedure of its level threads, made for the engine's level-thread search, and the thread
+// count and numbering rules.
 #include "chess/forcedmate/ffm_split.h"
 
 #include <algorithm>
-#include <chrono>
-#include <deque>
 #include <limits>
-#include <memory>
-#include <new>
-#include <stdexcept>
-#include <system_error>
-#include <thread>
-#include <vector>
 
-#include "chess/search/mate_search/mate_search_impl.h"
-#include "chess/search/threads/level_threads.h"
-#include "chess/search/threads/multithread_counters.h"
-#include "chess/search/threads/thread_info.h"
+#include "chess/forcedmate/ffm_split_impl.h"
 #include "chess/search/threads/thread_registry.h"
-#include "chess/util/cpu_count.h"
 
 std::recursive_mutex g_csFindMate_FindForcedMate_MultiThread_StopThreads[300];
-std::function<bool(TChessboard::TThreadInfoForMultithreadingLevelsFFM&)> g_fnFFMThreadBody;
-std::function<bool(unsigned)> g_fnFFMAllocationFault;
-std::atomic<bool> g_bFFMTraceSpawners{false};
-std::function<void(const TFFMSwitches&)> g_fnFFMSpawnerTrace;
 std::atomic<uint64_t> g_nFFMLevelThreadsStarted{0};
 
 unsigned FFMSplitThreadCount(unsigned nMoves, unsigned perLevel, unsigned origThreads, bool auxMate,
@@ -79,256 +64,20 @@ TChessboard::TThreadInfoForMultithreadingLevelsFFM::~TThreadInfoForMultithreadin
 namespace {
 
 using TRecordFFM = TChessboard::TThreadInfoForMultithreadingLevelsFFM;
-using TLevelDispatcher = bool (TChessboard::*)(TRecordFFM*) const;
-
-constexpr TLevelDispatcher s_arLevelDispatchers[10] = {
-    &TChessboard::FindForcedMateDispatcher<0>, &TChessboard::FindForcedMateDispatcher<1>,
-    &TChessboard::FindForcedMateDispatcher<2>, &TChessboard::FindForcedMateDispatcher<3>,
-    &TChessboard::FindForcedMateDispatcher<4>, &TChessboard::FindForcedMateDispatcher<5>,
-    &TChessboard::FindForcedMateDispatcher<6>, &TChessboard::FindForcedMateDispatcher<7>,
-    &TChessboard::FindForcedMateDispatcher<8>, &TChessboard::FindForcedMateDispatcher<9>,
-};
-
-// Counts the calling thread out of the running search threads for a scope.
-struct TNotRunning {
-    TNotRunning() { g_nMainThreadsRunning.fetch_sub(1); }
-    ~TNotRunning() { g_nMainThreadsRunning.fetch_add(1); }
-    TNotRunning(const TNotRunning&) = delete;
-    TNotRunning& operator=(const TNotRunning&) = delete;
-};
 
 }  // namespace
 
 uint32_t TChessboard::FindMateMultithreadingLevelThreadProcFFM(void* record)
 {
-    return __FindMateMultithreadingLevelThreadProcFFM(*static_cast<TRecordFFM*>(record));
+    return __FindMateMultithreadingLevelThreadProcFFMWith<TFFMNodeSearch>(*static_cast<TRecordFFM*>(record));
 }
 
 uint32_t TChessboard::__FindMateMultithreadingLevelThreadProcFFM(TRecordFFM& record)
 {
-    // The registry's trampoline has found the thread's entry and reports its completion after
-    // this returns.
-    g_nMainThreadsRunning.fetch_add(1);
-    struct TCounted {
-        ~TCounted() { g_nMainThreadsRunning.fetch_sub(1); }
-    } counted;
-    while (record.m_cState.load() == -1) std::this_thread::yield();
-    if (record.m_cState.load() == -2) return 1;
-    record.m_cState.exchange(1);
-
-    TChessboard& board = *record.m_pChessboard;
-    TThreadInfo& info = board.GetThreadInfo();
-    info.m_nProvidedMovesMode = 3;
-    info.m_pSharedMoveList = record.m_pSharedMoves;
-    const TChessboard* top = &board;
-    while (top->m_pParent) top = top->m_pParent;
-    info.m_pRootBoard = const_cast<TChessboard*>(top);
-
-    bool result = false;
-    try {
-        if (g_fnFFMThreadBody) {
-            result = g_fnFFMThreadBody(record);
-        } else {
-            if (record.m_ucLevel > 9)
-                throw std::runtime_error(
-                    "Error: no implementation in FindMateMultithreadingLevelThreadProcFFM for bAllowExceptions");
-            result = (board.*s_arLevelDispatchers[record.m_ucLevel])(&record);
-        }
-    } catch (const TDepthAndCode& pair) {
-        record.m_thrown = pair;
-        result = false;
-    } catch (...) {
-        // Not a verdict: the spawner stops the other threads and hands the failure on.
-        record.m_pFailure = std::current_exception();
-        result = false;
-    }
-    if (info.m_bSelfStop) {
-        record.m_bStopPending = true;
-        WithdrawOwnStop(*board.m_pProblem, info.m_nThreadNo);
-        info.m_bSelfStop = 0;
-    }
-    record.m_ushRepetitionDepth = mate_search::RepetitionMark(info, board.m_nPliesLeft);
-    record.m_cResult.exchange(result ? 1 : 0);
-    record.m_cState.exchange(0);
-    return 1;
+    return __FindMateMultithreadingLevelThreadProcFFMWith<TFFMNodeSearch>(record);
 }
 
 char TChessboard::__FindForcedMateSplit(unsigned char nMoves, TMove* moves, const TFFMSwitches& switches)
 {
-    constexpr char NOT_SPLIT = (char)0x80;
-    if (g_bFFMTraceSpawners.load()) {
-        if (g_fnFFMSpawnerTrace) g_fnFFMSpawnerTrace(switches);
-        return 0;
-    }
-    TNotRunning notRunning;
-    TThreadInfo& info = GetThreadInfo();
-    TProblem& problem = *m_pProblem;
-    const int16_t self = info.m_nThreadNo;
-    const uint16_t plies = m_nPliesLeft;
-
-    // 1. Nothing to split, or a stop for this thread or all.
-    if (nMoves == 0 || IsStopThread()) return 0;
-
-    // 2. The thread count, within the live-thread budget; the children's numbers must fit.
-    const unsigned perLevel = info.m_nThreadsPerLevel;
-    const unsigned orig = problem.GetOrigNumOfThreads();
-    const unsigned wanted = FFMSplitThreadCount(nMoves, perLevel, orig, problem.m_bAuxMate, g_nThreads);
-    if (wanted == 0) return 0;
-    // Never more level threads alive than the budget: a split takes what is left of it, and
-    // falls back to the serial search when less than two threads are.
-    CLevelThreadGrant grant;
-    if (!grant.Take(wanted)) return NOT_SPLIT;
-    const unsigned n = grant.Threads();
-    const unsigned played = (unsigned)(m_nTaskPlies - plies) / 2;
-    const int64_t first = FFMFirstChildNumber(self, perLevel, orig, played, problem.m_bAuxMate, problem.m_bBruteForce);
-    if (!FFMChildNumbersFit(first, n)) return NOT_SPLIT;
-
-    // 3. The shared list, the records and the group's completion block.
-    TSharedCandidateMoves shared;
-    FillSharedList(shared, moves, nMoves);
-    std::deque<TRecordFFM> records;
-    std::unique_ptr<ThreadCreator::ThreadNotificationData> block;
-    try {
-        records.resize(n);
-        block = std::make_unique<ThreadCreator::ThreadNotificationData>(n);
-    } catch (const std::bad_alloc&) {
-        return NOT_SPLIT;
-    }
-    // A failure while starting: the threads already made end without searching; the block's
-    // destructor collects them (it waits only for the threads it created).
-    auto cancel = [&] {
-        for (TRecordFFM& record : records) {
-            signed char waiting = -1;
-            record.m_cState.compare_exchange_strong(waiting, -2);
-        }
-        block.reset();
-    };
-
-    // 4. A copy of the node stack, a record and a thread per child. No child searches before
-    // all exist.
-    for (unsigned i = 0; i < n; ++i) {
-        TRecordFFM& record = records[i];
-        const int16_t number = (int16_t)(first + i);
-        try {
-            if (g_fnFFMAllocationFault && g_fnFFMAllocationFault(i)) throw std::bad_alloc();
-            record.m_pRootChessboard = CopyStackForLevelThread(*this);
-        } catch (const std::bad_alloc&) {
-            cancel();
-            return NOT_SPLIT;
-        } catch (...) {
-            cancel();
-            throw;
-        }
-        record.m_pChessboard = &PrepareLevelThreadNode(*this, *record.m_pRootChessboard, number);
-        // The child opens a moves log of its own when it logs; it never closes its parent's.
-        TThreadInfo& child = record.m_pChessboard->GetThreadInfo();
-        child.m_pMovesLog = nullptr;
-        child.m_bMovesLogOwner = 0;
-        record.m_shThreadNumber = number;
-        record.SetSwitches(switches);
-        record.m_pSharedMoves = &shared;
-        try {
-            problem.SetParentThreadOf(self, number);
-            ThreadCreator::ThreadData* entry = ThreadCreator::CreateThread(
-                *block, &TChessboard::FindMateMultithreadingLevelThreadProcFFM, &record, true,
-                "FindForcedMate_MultiThread");
-            record.m_hThread = std::hash<std::thread::id>{}(entry->id);
-            g_nFFMLevelThreadsStarted.fetch_add(1);
-        } catch (...) {
-            cancel();
-            throw;
-        }
-    }
-    for (TRecordFFM& record : records) record.m_cState.exchange(1);
-
-    // 5. Supervision. Whatever leaves it, no child outlives the call: the children still
-    // searching are stopped and collected first.
-    const unsigned depthIndex = std::min(played >= 1 ? played - 1 : 0u, 299u);
-    auto stopRunning = [&](int skip) {
-        std::lock_guard<std::recursive_mutex> lock(g_csFindMate_FindForcedMate_MultiThread_StopThreads[depthIndex]);
-        for (unsigned k = 0; k < n; ++k)
-            if ((int)k != skip && records[k].m_cState.load() > 0 &&
-                !StopLevelThread(problem, records[k].m_cState, records[k].m_shThreadNumber, self, false))
-                return;
-    };
-    auto waitAll = [&] {
-        for (const TRecordFFM& record : records) WaitUntilEnded(record.m_cState);
-    };
-    auto report = [&] {
-        for (const TRecordFFM& record : records) {
-            const auto callback = ProgressCallbackFor(&problem);
-            if (!callback) break;
-            callback(record.m_pChessboard, 0);
-        }
-    };
-    try {
-        std::vector<bool> collected(n, false);
-        unsigned left = n;
-        std::unique_lock<std::mutex> lock(block->oneMutex);
-        while (left > 0) {
-            int j = -1;
-            for (unsigned i = 0; i < n && j < 0; ++i)
-                if (!collected[i] && block->entries[i] && block->entries[i]->completed.load() &&
-                    records[i].m_cState.load() == 0)
-                    j = (int)i;
-            if (j < 0) {
-                if (block->oneFinished.wait_for(lock, std::chrono::milliseconds(1)) == std::cv_status::timeout &&
-                    HoldsStopFor(problem, self)) {
-                    // A stop for this thread: each child still searching is stopped with it
-                    // in turn, and the stop is aimed back at this thread. No depth mutex is
-                    // taken: a spawner of this depth that holds it may be waiting for the very
-                    // stop this thread was given to be withdrawn.
-                    lock.unlock();
-                    for (TRecordFFM& record : records)
-                        if (record.m_cState.load() > 0 &&
-                            !StopLevelThread(problem, record.m_cState, record.m_shThreadNumber, self, true))
-                            break;
-                    waitAll();
-                    RethrowLevelThreadFailure(records);
-                    report();
-                    return 0;
-                }
-                continue;
-            }
-            collected[j] = true;
-            signed char r = records[j].m_cResult.load();
-            bool rethrow = false;
-            TDepthAndCode pair{0, -2};
-            for (const TRecordFFM& record : records)
-                if (record.m_cState.load() == 0 && record.m_thrown.second != -2 &&
-                    record.m_thrown.first >= (int16_t)plies) {
-                    pair = record.m_thrown;
-                    rethrow = true;
-                    break;
-                }
-            if (r != 1)
-                for (const TRecordFFM& record : records)
-                    if (record.m_cState.load() == 0 && record.m_cResult.load() == 1) r = 1;
-            if (rethrow || r == 1 || records[j].m_pFailure) {
-                lock.unlock();
-                stopRunning(j);
-                waitAll();
-                RethrowLevelThreadFailure(records);
-                report();
-                if (rethrow) throw pair;
-                return 1;
-            }
-            --left;
-        }
-        lock.unlock();
-        RethrowLevelThreadFailure(records);
-        report();
-        for (const TRecordFFM& record : records)
-            if (record.m_bStopPending) {
-                SelfStopThread(1);
-                break;
-            }
-        return 0;
-    } catch (const TDepthAndCode&) {
-        throw;  // the children have ended
-    } catch (...) {
-        stopRunning(-1);
-        waitAll();
-        throw;
-    }
+    return __FindForcedMateSplitWith<TFFMNodeSearch>(nMoves, moves, switches);
 }

@@ -1,13 +1,13 @@
 #pragma once
 // The thread split of a forced-mate node: the record of one level thread, the six switches it
-// carries across the thread boundary, the thread count and numbering rules, and the test hooks
-// of the split. The spawner itself is one routine (forcedmate/ffm_split.cpp); the template
-// FindForcedMate_MultiThread only packs its switches and calls it.
+// carries across the thread boundary, what the level threads search, and the thread count and
+// numbering rules. The spawner itself is one routine (forcedmate/ffm_split_impl.h, made for the
+// engine's level-thread search in ffm_split.cpp); the template FindForcedMate_MultiThread only
+// packs its switches and calls it.
 
 #include <atomic>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <mutex>
 #include <utility>
 
@@ -75,6 +75,15 @@ struct TChessboard::TThreadInfoForMultithreadingLevelsFFM {
     }
 };
 
+// The engine's level-thread search: the grid node the record's switches name, on the record's
+// node, with the budget 32767 (std::runtime_error for a level, mode or class without a node);
+// and the copy of the spawning node's stack a level thread searches on (std::bad_alloc when
+// memory runs out).
+struct TChessboard::TFFMNodeSearch {
+    static bool Search(TThreadInfoForMultithreadingLevelsFFM& record);
+    static TChessboard* CopyStack(const TChessboard& spawning);
+};
+
 // The number of level threads of a split: with the auxiliary-search flag min(threads, 255),
 // else min(moves, perLevel) lowered to the problem's original thread count when that is at
 // least 2; never above 64.
@@ -93,16 +102,6 @@ bool FFMChildNumbersFit(int64_t first, unsigned count);
 // One recursive mutex per full move of the tree, apart from the ordinary search's: the
 // forced-mate spawners of one depth stop their sibling threads one at a time.
 extern std::recursive_mutex g_csFindMate_FindForcedMate_MultiThread_StopThreads[300];
-
-// Test hooks of the split (none set in a running system):
-// - a body run by the level threads in place of the dispatch to the node;
-extern std::function<bool(TChessboard::TThreadInfoForMultithreadingLevelsFFM&)> g_fnFFMThreadBody;
-// - called before thread i's board is made; true makes that allocation fail;
-extern std::function<bool(unsigned)> g_fnFFMAllocationFault;
-// - while set, every forced-mate node calls its spawner at once with no moves, and the spawner
-//   reports the switches it received here instead of splitting.
-extern std::atomic<bool> g_bFFMTraceSpawners;
-extern std::function<void(const TFFMSwitches&)> g_fnFFMSpawnerTrace;
 
 // Forced-mate level threads started since the program began (for tests and measurements).
 extern std::atomic<uint64_t> g_nFFMLevelThreadsStarted;

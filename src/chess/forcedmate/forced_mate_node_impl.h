@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <type_traits>
 
 #include "chess/forcedmate/ffm_instance_table.h"
 #include "chess/forcedmate/ffm_split.h"
@@ -229,11 +230,15 @@ unsigned char FFMCandidatesAt(const TChessboard& node, TMove* moves, TMove* key,
 
 }  // namespace forced_mate
 
-template <bool A, bool B, short S, bool C, unsigned char L, signed char D, bool E, bool F>
+template <bool A, bool B, short S, bool C, unsigned char L, signed char D, bool E, bool F, class TThreadSearch>
 char TChessboard::FindForcedMate_MultiThread(unsigned char count, TMove* moves, unsigned short n)
 {
     static_assert(!B && !E, "the entry node never splits");
-    return __FindForcedMateSplit(count, moves, TFFMSwitches{A, S, (signed char)(C ? 1 : 0), L, D, F});
+    constexpr TFFMSwitches switches{A, S, (signed char)(C ? 1 : 0), L, D, F};
+    if constexpr (std::is_same_v<TThreadSearch, TFFMNodeSearch>)
+        return __FindForcedMateSplit(count, moves, switches);
+    else
+        return __FindForcedMateSplitWith<TThreadSearch>(count, moves, switches);
 }
 
 template <bool A, bool B, short S, signed char C, unsigned char L, signed char D, bool E, bool F>
@@ -247,13 +252,6 @@ bool TChessboard::FindForcedMate(unsigned short n)
     // class could not reach their node and would report a false "no mate".
     constexpr bool kHasSplit = !B && C != -1;
     constexpr bool kSplits = kHasSplit && (S == 9 || S == 11 || S == 32767);
-    if constexpr (kHasSplit) {
-        // The test of the instance set: the node names its spawner and nothing else.
-        if (g_bFFMTraceSpawners.load(std::memory_order_relaxed)) [[unlikely]] {
-            (void)FindForcedMate_MultiThread<A, B, S, C == 1, L, D, E, F>(0, nullptr, n);
-            return false;
-        }
-    }
     // The class of the nodes called after Black's replies and of the retry.
     constexpr short S2 = S < 0 ? (short)-S : S;
     constexpr bool logs = A;
