@@ -5,4 +5,5 @@ add_test(NAME precalc_tool.GeneratesKeepsAndOverwrites
          COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:tarnwick-precalc>
                  -DDIR=${CMAKE_CURRENT_BINARY_DIR}/precalc_tool_work
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/precalc_tool_check.cmake)
-set_tests_properties(precalc_tool.GeneratesKeepsAndOverwrites PROPERTIES LABELS "tools")
+# COST: its seconds on two cores, so a parallel run starts it among the first (tests/test_costs.cmake).
+set_tests_properties(precalc_tool.GeneratesKeepsAndOverwrites PROPERTIES LABELS "tools" COST 16)
