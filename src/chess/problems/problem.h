@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -528,10 +529,12 @@ public:
     uint8_t m_nRequestKind = 0;    // 255: copy the line of moves to the clipboard
     uint64_t m_nRequestTime = 0;   // system clock, whole seconds
 
+    // A waiting thread yields between tries: every search thread polls the stop request
+    // under this flag, and with more threads than processors a pure spin would burn the
+    // waiters' time slices while the holder is descheduled.
     void LockStop()
     {
-        while (m_csStop.exchange(1, std::memory_order_acquire) & 1) {
-        }
+        while (m_csStop.exchange(1, std::memory_order_acquire) & 1) std::this_thread::yield();
     }
     void UnlockStop() { m_csStop.store(0, std::memory_order_release); }
 

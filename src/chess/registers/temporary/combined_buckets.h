@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "chess/registers/temporary/register_keys.h"
@@ -48,10 +49,12 @@ public:
     std::atomic<uint8_t> m_csPool{0};
 
 private:
+    // A waiting thread yields between tries: with more search threads than processors, the
+    // holder may be descheduled inside its few instructions, and a pure spin would burn the
+    // waiters' whole time slices until it runs again.
     void Lock()
     {
-        while (m_csPool.exchange(1, std::memory_order_acquire) & 1) {
-        }
+        while (m_csPool.exchange(1, std::memory_order_acquire) & 1) std::this_thread::yield();
     }
     void Unlock() { m_csPool.store(0, std::memory_order_release); }
     static TBucket* MakeEmpty();
