@@ -52,8 +52,8 @@ struct TMaterial {
     int bk, wk;      // king squares
     int e;           // the black king's ring (0 on the edge)
     int kings;       // king distance of the two kings
-    int wq, wr, wb, wn, wp;
-    int bq, br, bb, bn, bp;
+    int wq, wr, wb, wn;
+    int bq, br, bb, bn;
 
     explicit TMaterial(const TChessboard& b)
         : node(b), n(b.m_nPliesLeft), m((n + 1) / 2), h(n / 2), bk(b.BlackKingSquare()),
@@ -64,15 +64,19 @@ struct TMaterial {
         wn = c[TChessboard::PC_WN];
         bq = c[TChessboard::PC_BQ], br = c[TChessboard::PC_BR], bb = c[TChessboard::PC_BB];
         bn = c[TChessboard::PC_BN];
-        // Pawns from the board: a black pawn that may not advance is still a pawn here. The
-        // count has no branches, so that the compiler does it sixteen squares at a time.
-        unsigned char white = 0, black = 0;
-        for (int s = 0; s < 64; ++s) {
-            const unsigned char p = b.m_arBoard[s];
-            white += p == WP;
-            black += (p & (BLACK | PT_MASK)) == (BLACK | PT_PAWN);
-        }
-        wp = white, bp = black;
+    }
+
+    // The pawns of each side, counted at the first rule that reads them (a white rook or queen
+    // ends most chains before any does).
+    int WhitePawns() const
+    {
+        CountPawns();
+        return wp;
+    }
+    int BlackPawns() const
+    {
+        CountPawns();
+        return bp;
     }
 
     int Figures() const { return wq + wr + wb + wn; }
@@ -117,6 +121,23 @@ struct TMaterial {
         return false;
     }
     bool BlackKingInCorner() const { return InCorner(bk); }
+
+private:
+    mutable int wp = -1, bp = -1;  // -1 not counted yet
+
+    // Pawns from the board: a black pawn that may not advance is still a pawn here. The count
+    // has no branches, so that the compiler does it sixteen squares at a time.
+    void CountPawns() const
+    {
+        if (wp >= 0) return;
+        unsigned char white = 0, black = 0;
+        for (int s = 0; s < 64; ++s) {
+            const unsigned char p = node.m_arBoard[s];
+            white += p == WP;
+            black += (p & (BLACK | PT_MASK)) == (BLACK | PT_PAWN);
+        }
+        wp = white, bp = black;
+    }
 };
 
 enum class ERule { ENTRY, MINOR, SIX, NINE, FINAL, DEFAULT };
@@ -141,7 +162,7 @@ signed char MaterialRules(const TChessboard& node, int32_t& code)
     ERule next = ERule::ENTRY;
     if (x.wr <= 1 && !x.wq && !x.wb && !x.wn) {
         if (!x.WhitePawnNearPromotion()) {
-            if (x.BlackInBox(x.h + 2) || (x.wp && x.WhitePawnsInPawnBox() >= 2))
+            if (x.BlackInBox(x.h + 2) || (x.WhitePawns() && x.WhitePawnsInPawnBox() >= 2))
                 next = ERule::FINAL;
             else if (x.kings + 2 * x.e - 2 > x.m)
                 return verdict(2, -2);
@@ -157,7 +178,7 @@ signed char MaterialRules(const TChessboard& node, int32_t& code)
     // Rules -3, -4 and -5: a single white minor piece.
     if (next == ERule::MINOR) {
         next = ERule::SIX;
-        if (x.n >= 2 && (!x.wp || node.AreWhitePawnsTooFarAway())) {
+        if (x.n >= 2 && (!x.WhitePawns() || node.AreWhitePawnsTooFarAway())) {
             const bool pawnNear = x.BlackInBox(x.h + 1, true) > 0;
             if (!pawnNear && (!x.BlackHasFigure() || x.BlackInBox(1, false, true) == 0))
                 return verdict(2, -3);
@@ -196,7 +217,7 @@ signed char MaterialRules(const TChessboard& node, int32_t& code)
     }
 
     // The final rules: nothing with a white pawn or rook.
-    if (x.wp || x.wr) return 0;
+    if (x.wr || x.WhitePawns()) return 0;
     if (x.wq == 1) {
         // Rule -13: king and queen against a black queen.
         if (x.wb || x.wn || !x.bq || x.kings < 4) return 0;
@@ -241,11 +262,11 @@ signed char MaterialRules(const TChessboard& node, int32_t& code)
         }
     }
     // Rule -11: two bishops.
-    if (x.wb == 2 && !x.wn && x.bp <= 1 && x.m <= x.e) {
+    if (x.wb == 2 && !x.wn && x.BlackPawns() <= 1 && x.m <= x.e) {
         if (free() > 2) return verdict(1, -11);
     }
     // Rule -12: two minor pieces against a rook.
-    if (x.wb + x.wn == 2 && x.br && x.e > 0 && x.bp <= 1) {
+    if (x.wb + x.wn == 2 && x.br && x.e > 0 && x.BlackPawns() <= 1) {
         if (!x.BlackInBox(1) && node.IsBlackRookSafe()) return verdict(1, -12);
     }
     return 0;

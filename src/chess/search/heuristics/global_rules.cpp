@@ -108,12 +108,11 @@ struct TGlobalRulesView {
     }
 };
 
-// Three moves left (five plies): 1 when the black king has too much room.
-unsigned char ThreeMovesLeft(const TGlobalRulesView& x)
+// The patterns of three moves left, White's promotions aside: 1 when the black king has too
+// much room.
+unsigned char ThreeMovesLeftRoom(const TGlobalRulesView& x)
 {
     const TChessboard& node = x.node;
-    if (x.p != 5 || !node.m_bWhiteFigureSquaresValid || x.heavy > 1) return 0;
-    if (node.HowManyMovesToWhitePromoAdjusted() <= x.p / 2 + 1) return 0;
     // The room before Black's move is part of every pattern; a node without a parent is not
     // judged here. Both rooms are counted only when a pattern reads them, the child's first.
     if (!node.m_pParent) return 0;
@@ -176,10 +175,23 @@ unsigned char ThreeMovesLeft(const TGlobalRulesView& x)
     return free >= z + 6 ? 1 : 0;
 }
 
+// Three moves left (five plies): 1 when the black king has too much room and no white pawn
+// promotes in time. The promotion count is the dearest test and decides only where the room
+// does, so it is asked last.
+unsigned char ThreeMovesLeft(const TGlobalRulesView& x)
+{
+    if (x.p != 5 || !x.node.m_bWhiteFigureSquaresValid || x.heavy > 1) return 0;
+    if (!ThreeMovesLeftRoom(x)) return 0;
+    return x.node.HowManyMovesToWhitePromoAdjusted() <= x.p / 2 + 1 ? 0 : 1;
+}
+
 // The black king off the edge, White with at most a queen or rook, or one or two minors.
 unsigned char KingOffTheEdge(const TGlobalRulesView& x)
 {
     const TChessboard& node = x.node;
+    // Without a queen the white king's walk below is known at once: White with more moves
+    // than the walk needs ends the pattern before the room is counted.
+    if (!x.wQ && x.v > x.e + x.d - 2) return 0;
     if (x.CountNearBlackKing(1, BLACK) > 1) return 0;
     if (x.WhitePawnsIn(2, std::max(x.br - 2, 1), std::min(x.br + 1, 6)) > 1) return 0;
     const int free = x.Free();
@@ -312,12 +324,14 @@ unsigned char UpToSevenMovesLeft(const TGlobalRulesView& x)
         const TChessboard* root = node.GetThreadInfo().m_pLFQMOuterBoard;
         if (root) start = root->m_pParent;
     }
-    if (start) {
+    // The men are counted only where a pattern would decide.
+    const unsigned char verdict = x.e >= 1 ? KingOffTheEdge(x) : KingOnTheEdge(x, start);
+    if (verdict && start && start->m_nPliesLeft + 5 >= start->m_nTaskPlies) {
         int men = 0;
         for (int s = 0; s < 64; ++s) men += node.m_arBoard[s] != 0;
-        if (start->m_nPliesLeft + 5 >= start->m_nTaskPlies && men < 8) return 0;
+        if (men < 8) return 0;
     }
-    return x.e >= 1 ? KingOffTheEdge(x) : KingOnTheEdge(x, start);
+    return verdict;
 }
 
 }  // namespace
@@ -338,11 +352,14 @@ unsigned char TChessboard::Check3MovesToMate() const
 
 bool TChessboard::IsMateImpossibleByRules() const
 {
-    const TGlobalRulesView x(*this);
-    if (!g_bUseGlobalRules || x.p < 5) return false;
+    // The plies, the king's ring and White's figures first: most nodes end there, before the
+    // node's facts are read.
+    if (!g_bUseGlobalRules || m_nPliesLeft < 5) return false;
     if (m_nTaskPlies >= 19 && m_byMode == 2 && Check3MovesToMate<true, true>()) return true;
-    if (x.p > 13 || x.e == 0) return false;
-    if (x.heavy || x.minors > 2) return false;
+    if (m_nPliesLeft > 13 || g_arDistFromEdge64[BlackKingSquare()] == 0) return false;
+    if (m_arPieceCount[PC_WQ] || m_arPieceCount[PC_WR] || m_arPieceCount[PC_WB] + m_arPieceCount[PC_WN] > 2)
+        return false;
+    const TGlobalRulesView x(*this);
     if (x.blackFigures < 2 || x.blackFigures + x.bP < 4) return false;
     int free = -1;
     if (x.d <= 2) {
