@@ -99,6 +99,7 @@ unsigned char TChessboard::FreeAroundBlackRook(unsigned char square) const
 
 bool TChessboard::DoesBlackRookAttackUndefendedMinorPieces(unsigned char square) const
 {
+    if (!m_arPieceCount[PC_WN] && !m_arPieceCount[PC_WB]) return false;
     for (const auto& d : kLines) {
         for (int f = F(square) + d[0], r = R(square) + d[1]; OnBoard(f, r); f += d[0], r += d[1]) {
             const unsigned char p = m_arBoard[r * 8 + f];

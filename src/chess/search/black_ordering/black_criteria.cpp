@@ -160,6 +160,13 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
     };
 
     TBlackOrderingSummary& s = call.summary.Pass();
+    // The black king's flight squares in the node: the summary's count, or in the minimal
+    // ordering, whose summary leaves them uncounted, counted once per call.
+    const auto nodeFlight = [&]() -> int {
+        if (!minimal) return s.m_nFreeSquares;
+        if (call.nodeFlight < 0) call.nodeFlight = GetFreeAroundBlackKing(nullptr);
+        return call.nodeFlight;
+    };
 
     // --- White's checks and Black's promotion (skipped in minimal mode) -------------------------
     if (!minimal) {
@@ -666,7 +673,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         // The surrounded king that must not lose figures.
         if ((word & SH_ASSERTBLACKKINGSURROUNDED) && (word & SH_DONTLOSEANYFIGURES)) {
             if (kingAnswer) {
-                const int f0 = minimal ? GetFreeAroundBlackKing(nullptr) : s.m_nFreeSquares;
+                const int f0 = nodeFlight();
                 const int f1 = childFlight();
                 if (f1 > f0) m -= 2;
                 else if (f1 == f0) --m;
@@ -759,8 +766,9 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         if (k2 && pawnAnswer && (nc[PC_WQ] + nc[PC_WR] >= 2 || wFig >= 4)) k2 = false;
         if (k2) m -= (short)(2 * cs);
         // The captured figure attacked the black king's field.
-        if (s.m_nKingFieldAttackers >= 4 && figureCaptured && wFig <= 3 &&
-            WhiteFigureAttacksBlackKingsNeighborhood<false, false, false, false, false>(F(to), R(to)))
+        if (figureCaptured && wFig <= 3 &&
+            WhiteFigureAttacksBlackKingsNeighborhood<false, false, false, false, false>(F(to), R(to)) &&
+            KingFieldAttackers(*this, s) >= 4)
             m -= 4;
         // Captures near a king without room.
         if (!minimal) {
@@ -900,7 +908,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             M -= 3;
         // The king takes and gains room while Black is ahead and White has no safe check;
         // pawns on the second rank with a way to promote make the capture count more.
-        if (!light && kingAnswer && childFlight() > (minimal ? GetFreeAroundBlackKing(nullptr) : s.m_nFreeSquares)) {
+        if (!light && kingAnswer && childFlight() > nodeFlight()) {
             const int bm = SideMaterial(child, 1), wm = SideMaterial(child, 0);
             if (bm > wm + 1 && !child.CanWhiteSafelyCheck<true, true, false, 1, false, false, false>(255, nullptr)) {
                 int p = 0;
@@ -1350,7 +1358,11 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             } else if ((word & SH_KEYLINE) && m_pProblem && FileOf(to) == m_pProblem->m_nKeyLine) {
                 M -= 3;
             } else {
-                const int d = child.FreeAroundBlackRook(to) - FreeAroundBlackRook(from);
+                if (call.rookRoomFrom != from) {
+                    call.rookRoomFrom = from;
+                    call.rookRoom = FreeAroundBlackRook(from);
+                }
+                const int d = child.FreeAroundBlackRook(to) - call.rookRoom;
                 m -= (short)(d / 4);
                 const unsigned char wk = WhiteKingSquare();
                 if (FileOf(from) == FileOf(wk) || RankOf(from) == RankOf(wk)) ++m;
@@ -1371,8 +1383,9 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
     {
         // White's queen, with no rook and at most one minor figure beside it, attacked by a
         // discovered attack and with nowhere to go.
-        const unsigned char wq = FirstSquareOf(child, WQ);
-        if (wq < 64 && !cc[PC_WR] && cc[PC_WB] + cc[PC_WN] < 2 &&
+        const unsigned char wq =
+            cc[PC_WQ] && !cc[PC_WR] && cc[PC_WB] + cc[PC_WN] < 2 ? FirstSquareOf(child, WQ) : 255;
+        if (wq < 64 &&
             (unsigned char)child.IsDiscoveredAttack_Internal<(EInclPinned)0, (EExclUndefended)1>(
                 (signed char)F(wq), (signed char)R(wq)) < 64 &&
             !child.CanWhiteQueenEscape<true>((char)wq) && !child.IsWhitePromotionSure_Internal<false>())

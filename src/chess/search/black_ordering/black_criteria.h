@@ -34,6 +34,10 @@ struct TBlackCriteriaCall {
     unsigned char aroundWhiteKing[64] = {};
     unsigned char aroundBlackKing[64] = {};
     char checkOutCache[2] = {-1, -1};  // the queen-near-king flags of the check-out test
+    // The last from-square whose rook room in the node was counted, and that count.
+    unsigned char rookRoomFrom = 255;
+    unsigned char rookRoom = 0;
+    int nodeFlight = -1;  // the black king's flight squares in the node; -1 not counted
 };
 
 // One answer on its child: the accumulators and what the criteria found out on the way.

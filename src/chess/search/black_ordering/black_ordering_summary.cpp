@@ -183,7 +183,9 @@ void FillBlackOrderingSummary(const TChessboard& node, TBlackOrderingSummary& s,
             ? node.GetPosOfTheMostValuableBlackFigureUnderAttack()
             : 255;
     s.m_bKingDefendsFigure = !reduced && node.BlackKingDefendsFigure();
-    s.m_bHighFigureLoss = node.WillFigureLossBeHighForWhite();
+    // Read only beside free pawns and by king answers, neither of which is looked at in the
+    // minimal ordering or the forced-mate search.
+    s.m_bHighFigureLoss = !minimal && !forcedMate && node.WillFigureLossBeHighForWhite();
 
     // Free black pawns; the scan of the free pawns White can take runs only when a figure loss
     // would cost White dearly.
@@ -222,6 +224,14 @@ void FillBlackOrderingSummary(const TChessboard& node, TBlackOrderingSummary& s,
                     s.m_arSafeForks[sq] =
                         (unsigned char)node.IsSafeForkByBlackPiecePossible<true>((signed char)sq);
     }
+}
+
+unsigned char KingFieldAttackers(const TChessboard& node, TBlackOrderingSummary& s)
+{
+    if (s.m_nKingFieldAttackers == 255)
+        s.m_nKingFieldAttackers =
+            node.WhiteFiguresAttackingBlackKingNeighbourhood<true, false, B::INCL_PINNED>(nullptr);
+    return s.m_nKingFieldAttackers;
 }
 
 void FillBlackOrderingPassSummary(const TChessboard& node, TBlackOrderingSummary& s, bool reduced,
@@ -315,10 +325,9 @@ void FillBlackOrderingPassSummary(const TChessboard& node, TBlackOrderingSummary
         !minimal && node.CanBlackSafelyCheck<false, 0, false, true>(nullptr, -1) != 0;
     s.m_bDiscoveredAttack =
         !reduced && node.IsDiscoveredAttackByWhiteOnPosPossible<true, true>((char)king);
-    s.m_nKingFieldAttackers =
-        node.WhiteFiguresAttackingBlackKingNeighbourhood<true, false, B::INCL_PINNED>(nullptr);
+    s.m_nKingFieldAttackers = 255;
     s.m_bKingReachesSafeArea =
         !reduced && s.m_nFreeSquares <= 2 &&
-        node.CanBlackKingApproachSafeArea<true>((char)s.m_nKingFieldAttackers);
+        node.CanBlackKingApproachSafeArea<true>((char)KingFieldAttackers(node, s));
     std::memset(s.m_arCaches, 255, sizeof s.m_arCaches);
 }

@@ -48,7 +48,7 @@ struct TBlackOrderingSummary {
     bool m_bLoneMajorCapturable = false;
     bool m_bBlackSafeCheck = false;
     bool m_bDiscoveredAttack = false;
-    unsigned char m_nKingFieldAttackers = 0;
+    unsigned char m_nKingFieldAttackers = 255;  // read through KingFieldAttackers; 255 not counted
     bool m_bKingReachesSafeArea = false;
     unsigned char m_arCaches[3][64] = {};
 };
@@ -65,6 +65,8 @@ int BlackKingEdgeValue(const TChessboard& node, unsigned char king);
 // The race of White's most advanced pawn against a black king on `king`.
 int PawnRaceDistance(const TChessboard& node, unsigned char king);
 
+// The white figures that attack the black king's field, counted on the first read of a pass.
+unsigned char KingFieldAttackers(const TChessboard& node, TBlackOrderingSummary& summary);
 // Fills the facts of the first group (reduced and minimal are the frame's cost levels).
 void FillBlackOrderingSummary(const TChessboard& node, TBlackOrderingSummary& summary, bool reduced,
                               bool minimal);
