@@ -81,19 +81,23 @@ struct TMaterial {
 
     int Figures() const { return wq + wr + wb + wn; }
     bool BlackHasFigure() const { return bq + br + bb + bn > 0; }
-    bool InBox(int s, int r) const { return KingDistance(s, bk) <= r; }
     // Black pieces other than the king within the box of radius r around the black king;
     // pawnsOnly and figuresOnly narrow the kind.
     int BlackInBox(int r, bool pawnsOnly = false, bool figuresOnly = false) const
     {
+        // Only the box's own squares are looked at.
+        const int kf = bk & 7, kr = bk >> 3;
+        const int f0 = kf - r < 0 ? 0 : kf - r, f1 = kf + r > 7 ? 7 : kf + r;
+        const int r0 = kr - r < 0 ? 0 : kr - r, r1 = kr + r > 7 ? 7 : kr + r;
         int k = 0;
-        for (int s = 0; s < 64; ++s) {
-            const unsigned char p = node.m_arBoard[s];
-            if (!(p & BLACK) || p == BK || !InBox(s, r)) continue;
-            const bool pawn = board_lines::IsPawn(p);
-            if ((pawnsOnly && !pawn) || (figuresOnly && pawn)) continue;
-            ++k;
-        }
+        for (int y = r0; y <= r1; ++y)
+            for (int f = f0; f <= f1; ++f) {
+                const unsigned char p = node.m_arBoard[y * 8 + f];
+                if (!(p & BLACK) || p == BK) continue;
+                const bool pawn = board_lines::IsPawn(p);
+                if ((pawnsOnly && !pawn) || (figuresOnly && pawn)) continue;
+                ++k;
+            }
         return k;
     }
     // White pawns in the pawn box: files within m + 2 of the black king's, ranks from the
