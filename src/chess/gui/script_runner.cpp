@@ -99,7 +99,8 @@ private:
 
 // Whether the problem also mates one move sooner: its own board solved by brute force with
 // the stipulation lowered by one move, which it gets back afterwards (also when the solve
-// fails). A position that cannot be solved so counts as no shorter mate.
+// fails). A position whose board is not valid for the task counts as no shorter mate; a solve
+// that fails is no answer at all, and its failure goes on to the caller.
 // The problem whose shorter mate is being looked for (null between the checks); only the
 // script's thread changes it, and a problem leaves the file only on the GUI thread.
 std::atomic<TProblem*> s_pCheckedProblem{nullptr};
@@ -123,18 +124,13 @@ bool HasShorterMate(TProblem& problem, bool& stopped)
     problem.m_nStipulationPlies = plies;
     TChessboard* board = problem.GetChessboard();
     board->m_nPliesLeft = board->m_nTaskPlies = plies;
-    if (!board->FillKingInfo<false, false>(true)) return false;
+    // A board the solve would refuse (not valid, or Black in check with White to move) has no
+    // shorter mate: it is told apart here, so that whatever the solve throws is a failure.
+    if (!board->FillKingInfo<false, false>(true) || board->m_chBlackKingChecker != NO_SQUARE) return false;
     problem.m_bStopRequested = 0;
-    bool shorter = false;
-    try {
-        shorter = !problem.SolveBruteForce(hMainWindow, nullptr, false, nullptr, nullptr, 0, false, nullptr, nullptr,
-                                           nullptr, nullptr)
-                       .empty();
-    } catch (const std::exception& e) {
-        WriteLog("VERIFYSHORTMATE: %s", ("problem " + std::to_string(problem.m_nId) + ": " + e.what()).c_str());
-    } catch (...) {
-        WriteLog("VERIFYSHORTMATE: %s", ("problem " + std::to_string(problem.m_nId) + " cannot be solved").c_str());
-    }
+    const bool shorter = !problem.SolveBruteForce(hMainWindow, nullptr, false, nullptr, nullptr, 0, false, nullptr,
+                                                  nullptr, nullptr, nullptr)
+                              .empty();
     stopped = problem.m_bStopRequested != 0 || g_bStopTWScript || g_bClosingApp;
     return shorter && !stopped;
 }
@@ -205,6 +201,11 @@ int VerifyShortMate(bool remove, const char* name)
     FILE* log = nullptr;
     std::vector<int> ids, removed;
     for (const auto& entry : problemsToSolve.m_mapProblems) ids.push_back(entry.first);
+    // Writes a line to the log, which is made at its first line.
+    auto write = [&log, &logName](const std::string& line) {
+        if (!log) log = std::fopen(logName.c_str(), "w");
+        if (log) std::fputs(line.c_str(), log);
+    };
     for (const int id : ids) {
         if (g_bStopTWScript || g_bClosingApp) break;
         TProblem* found = nullptr;
@@ -218,12 +219,31 @@ int VerifyShortMate(bool remove, const char* name)
         // The window stays live meanwhile: a problem being solved from it is left alone.
         if (IsProblemRunning(id, false)) continue;
         bool stopped = false;
-        if (!HasShorterMate(problem, stopped)) {
+        bool shorter = false;
+        // A failed solve answers nothing: the check ends here with the failure as its last line
+        // (and in the program's log), nothing is removed, and the script stops.
+        auto fail = [&](const std::string& error) {
+            WriteLog("VERIFYSHORTMATE: %s", error.c_str());
+            write("Failed: " + error + "\n");
+            if (log) std::fclose(log);
+        };
+        try {
+            shorter = HasShorterMate(problem, stopped);
+        } catch (const std::exception& e) {
+            fail("problem " + std::to_string(id) + ": " + e.what());
+            throw;
+        } catch (const std::string& text) {
+            fail("problem " + std::to_string(id) + ": " + text);
+            throw;
+        } catch (...) {
+            fail("problem " + std::to_string(id) + " cannot be solved");
+            throw;
+        }
+        if (!shorter) {
             if (stopped) break;
             continue;
         }
-        if (!log) log = std::fopen(logName.c_str(), "w");
-        if (log) std::fprintf(log, "%d\n", id);
+        write(std::to_string(id) + "\n");
         if (remove) removed.push_back(id);
     }
     if (log) std::fclose(log);

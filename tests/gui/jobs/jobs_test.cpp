@@ -2,7 +2,8 @@
 // regression test solves is opened only after the test's thread has ended; a script's
 // short-mate check runs on the script's thread with the window live and Stop reachable, and
 // gives every problem its stipulation back; batch runs finish without a click and log what a
-// dialog would have asked; time in dialogs and pauses is no solving time; a script command still
+// dialog would have asked; time in dialogs and pauses is no solving time; a solve that fails is
+// no answer to a script's short-mate check, which ends with the error; a script command still
 // queued when the program closes does nothing.
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "chess/control/engine_callbacks.h"
@@ -272,6 +274,59 @@ TEST(Jobs, ScriptOpenOfADamagedFileAsksNoOne)
     EXPECT_NE(programLog.find("Script: The file does not exist"), std::string::npos);
     EXPECT_NE(programLog.find("Script: ", programLog.find("Script: The file does not exist") + 1), std::string::npos);
     EXPECT_NE(ReadText("damaged.log").find("Prob.#1"), std::string::npos);
+}
+
+// A failure put into the search where it reports a key move found: the problem's callback (the
+// window's display of the keys found, in a running system) throws, whatever the stipulation or
+// only while the problem is searched as a mate in one. (The callback's calls without a text
+// clear the display; they pass.)
+bool s_bFailOnlyAsAMateInOne = false;
+
+void FailOnKeyMove(TMove, const char* text, int32_t id, const wchar_t*)
+{
+    if (!text) return;
+    const auto it = problemsToSolve.m_mapProblems.find(id);
+    if (s_bFailOnlyAsAMateInOne && (it == problemsToSolve.m_mapProblems.end() || it->second->m_nStipulationPlies != 1))
+        return;
+    throw std::runtime_error("injected failure");
+}
+
+// A short-mate check whose solve fails answers nothing for that problem: the log ends with the
+// failure after the problem found before it (the one after it, which mates sooner too, is not
+// checked), nothing is removed or saved, the script stops, and the failing problem has its
+// stipulation back.
+TEST(Jobs, AFailedSolveEndsTheScriptsShortMateCheckWithItsError)
+{
+    const std::string file = "UTF-8\n" + Problem(1, 2, "mates at once", "4k3/8/4K3/8/8/8/8/7Q") +
+                             Problem(2, 2, "its solve fails", "k7/8/1K6/8/8/8/8/7R") +
+                             Problem(3, 2, "mates at once too", "7k/8/6K1/8/8/8/8/R7");
+    WriteText("failing.cp", file);
+    WriteText("failing.tws", "VERIFYSHORTMATE(remove)\nopen(short.cp)\n");
+    std::filesystem::remove(g_strAppTestDir + "/ShortMate.log");
+    TDialogAnswerer answerer({{"*", wxID_NO}});
+    Open("failing.cp");
+    ASSERT_EQ(problemsToSolve.m_mapProblems.size(), 3u);
+    const std::string saved = ReadText("failing.cp");
+    s_bFailOnlyAsAMateInOne = false;
+    problemsToSolve.m_mapProblems.at(2)->m_pfnPartialSolutionCallback = FailOnKeyMove;
+    RunTWScript(string2wstring(g_strAppTestDir + "/failing.tws"));
+    ASSERT_TRUE(PumpUntil([] { return !bThreadTWScriptRunning && StatusText() == L"Script complete."; }, 60s));
+    JoinTWScriptThread();
+    // The error's text as the solve passed it on (a search thread's failure is named so).
+    const std::string log = ReadText("ShortMate.log");
+    EXPECT_TRUE(std::regex_match(log, std::regex("1\nFailed: problem 2: (.*: )?injected failure\n"))) << log;
+    EXPECT_TRUE(std::regex_search(ReadText("ravivOvE.log"),
+                                  std::regex("VERIFYSHORTMATE: problem 2: (.*: )?injected failure\n")));
+    EXPECT_EQ(problemsToSolve.m_wstrFileName, string2wstring(g_strAppTestDir + "/failing.cp"));
+    ASSERT_EQ(problemsToSolve.m_mapProblems.size(), 3u);
+    for (const auto& [id, problem] : problemsToSolve.m_mapProblems) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(problem->m_nStipulationPlies, 3);
+        EXPECT_EQ(problem->GetChessboard()->m_nTaskPlies, 3);
+    }
+    EXPECT_EQ(ReadText("failing.cp"), saved);
+    EXPECT_FALSE(IsDirty());
+    problemsToSolve.m_mapProblems.at(2)->m_pfnPartialSolutionCallback = nullptr;
 }
 
 // The program closes while a script's open is still queued for the GUI thread: the script stops
