@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <exception>
 #include <map>
 #include <thread>
 #include <vector>
@@ -119,6 +120,8 @@ std::string ExceptionText(const std::exception_ptr& error)
     } catch (const std::wstring& text) {
         return wstring2string(text);
     } catch (const ChessException& e) {
+        return e.what();
+    } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
         return "";
@@ -697,17 +700,21 @@ std::vector<std::wstring> BulkDivide(const std::wstring& text, int& format)
 
 namespace {
 
-// Solves the current problem in brute force, stopping at a second key; the keys found.
+// Solves the current problem in brute force, stopping at a second key; the keys found. A solve
+// that fails found nothing either way (neither a key nor that there is none): its failure goes
+// on to the caller once the solve has ended.
 std::vector<TMove> SolveCandidate(TProblem& problem)
 {
     problem.m_nOptions |= PO_STOPONDUAL;
     problem.m_solutions.clear();
     uint64_t time = 0;
+    std::exception_ptr failure;
     try {
         problem.PrepareSolve(0);
         problem.SolveBruteForce(hMainWindow, &time, false, nullptr, nullptr, 0, false, nullptr, nullptr, nullptr,
                                 nullptr);
     } catch (...) {
+        failure = std::current_exception();
         problem.m_solutions.clear();
     }
     problem.m_nOptions &= ~PO_STOPONDUAL;
@@ -721,6 +728,7 @@ std::vector<TMove> SolveCandidate(TProblem& problem)
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
     }
     while (IsCurrentProblemRunning()) HandlePendingMessages();
+    if (failure) std::rethrow_exception(failure);
     return problem.m_solutions;
 }
 
@@ -847,6 +855,12 @@ void BulkPasteFromClipboard(TProblem* problem, bool prizedOnly)
         }
     } catch (...) {
         const std::string error = ExceptionText(std::current_exception());
+        // The starting board held the candidate being tried (with its stipulation lowered in
+        // the check for a shorter mate): the problem gets its own back.
+        MoveBackAll(true, true);
+        *start = savedBoard;
+        problem->SetStipulationPlies(savedPlies);
+        problem->SetDescription(savedDescription);
         state.Undo();
         MessageBoxWxW(hMainWindow, (std::wstring(LangOperationFailed()) + L":\n" + string2wstring(error)).c_str(),
                       LangInformationCaption(), MB_ICONEXCLAMATION);

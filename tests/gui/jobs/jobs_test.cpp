@@ -3,8 +3,8 @@
 // short-mate check runs on the script's thread with the window live and Stop reachable, and
 // gives every problem its stipulation back; batch runs finish without a click and log what a
 // dialog would have asked; time in dialogs and pauses is no solving time; a solve that fails is
-// no answer to a script's short-mate check, which ends with the error; a script command still
-// queued when the program closes does nothing.
+// no answer to a script's short-mate check or a bulk paste, each of which ends with the error; a
+// script command still queued when the program closes does nothing.
 
 #include <gtest/gtest.h>
 #include <wx/statusbr.h>
@@ -24,6 +24,7 @@
 #include "chess/control/regression_tests.h"
 #include "chess/gui/app.h"
 #include "chess/gui/board_commands.h"
+#include "chess/gui/clipboard_commands.h"
 #include "chess/gui/frame.h"
 #include "chess/gui/heuristics_dialog.h"
 #include "chess/gui/menu_commands.h"
@@ -32,6 +33,7 @@
 #include "chess/problems/problem_services.h"
 #include "chess/problems/problems.h"
 #include "chess/problems/solve.h"
+#include "chess/util/gui_service.h"
 #include "chess/util/options.h"
 #include "chess/util/string_utils.h"
 #include "search/support/mate_problem.h"
@@ -327,6 +329,44 @@ TEST(Jobs, AFailedSolveEndsTheScriptsShortMateCheckWithItsError)
     EXPECT_EQ(ReadText("failing.cp"), saved);
     EXPECT_FALSE(IsDirty());
     problemsToSolve.m_mapProblems.at(2)->m_pfnPartialSolutionCallback = nullptr;
+}
+
+// A bulk paste whose check for a shorter mate fails accepts nothing: the paste ends with the
+// failure in its message, the current problem gets its own position and stipulation back, and
+// nothing is added or saved. (The second candidate's only key Rb2-b1 mates at once, so a check
+// that took the failure for "no shorter mate" would accept it.)
+TEST(Jobs, AFailedSolveEndsABulkPasteWithItsErrorAndAcceptsNothing)
+{
+    NavigateBetweenProblems(GetLastProblemId(), true, true, true);
+    TProblem* problem = GetCurrentProblem();
+    ASSERT_NE(problem, nullptr);
+    ShowPosition("4k3/8/4K3/8/8/8/8/R7 w - - 0 1", 3);
+    const std::size_t before = problemsToSolve.m_mapProblems.size();
+    const std::string saved = ReadText("failing.cp");
+    const std::string text = ">>\nFEN: 7k/6n1/7K/8/8/2R5/8/3B4\n#2\n1950\n>>\nFEN: 8/8/8/8/8/3K4/1R6/3k4\n#2\n1960\n";
+    CopyTextToClipboard(text);
+    std::string now;
+    ASSERT_TRUE(PumpUntil([&] { return GetTextFromClipboard(now) && now == text; }));
+    s_bFailOnlyAsAMateInOne = true;
+    problem->m_pfnPartialSolutionCallback = FailOnKeyMove;
+    TDialogAnswerer answerer({{"Bulk copy/paste is an operation that adds new problems*", wxID_OK},
+                              {"There are changes in the current problem.*", wxID_YES},
+                              {"*", wxID_OK}});
+    PostCommand(ID_BULK_PASTE);
+    ASSERT_TRUE(PumpUntil([&answerer] { return answerer.m_nAnswered >= 2 && !g_bBulkPastePending; }, 60s));
+    problem->m_pfnPartialSolutionCallback = nullptr;
+    std::string shown;
+    for (const wxString& message : answerer.m_vecMessages) shown += message.ToStdString() + " | ";
+    EXPECT_TRUE(std::regex_match(answerer.m_vecMessages.back().ToStdString(),
+                                 std::regex("Operation failed:\n(.*: )?injected failure")))
+        << shown;
+    ASSERT_EQ(problemsToSolve.m_mapProblems.size(), before);
+    EXPECT_EQ(GetCurrentProblem(), problem);
+    EXPECT_EQ(problem->GetChessboard()->GetFENCode(true), "4k3/8/4K3/8/8/8/8/R7");
+    EXPECT_EQ(problem->m_nStipulationPlies, 5);
+    EXPECT_EQ(problem->GetChessboard()->m_nTaskPlies, 5);
+    EXPECT_TRUE(problem->m_variants.empty());
+    EXPECT_EQ(ReadText("failing.cp"), saved);
 }
 
 // The program closes while a script's open is still queued for the GUI thread: the script stops
