@@ -153,10 +153,11 @@ public:
 private:
     unsigned char Result() const { return Record == 2 ? m_count : 0; }
 
-    // The scan of step 3 when no move is recorded and no candidate is extended, so that the
-    // order of the candidates does not change the answer: the pieces kind by kind, from
-    // masks of the board, and only the pieces on a line with the black king asked for
-    // discovered checks (no other piece can uncover one).
+    // The scan over White's pieces for their direct and discovered checks, used when no move
+    // is recorded and no candidate is extended, so that the order of the candidates does not
+    // change the answer: the pieces kind by kind, from masks of the board, and only the pieces
+    // on a line with the black king asked for discovered checks (no other piece can uncover
+    // one).
     bool ScanByKind(bool direct)
     {
         constexpr unsigned char KIND = WHITE | PT_MASK;
