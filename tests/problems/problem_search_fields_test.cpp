@@ -14,6 +14,8 @@
 
 namespace {
 
+using B = TChessboard;
+
 TEST(ProblemSearchFields, NodeStatisticsCreditTheCounters)
 {
     TProblem problem;
@@ -159,7 +161,6 @@ TEST(ProblemSearchFields, HeuristicsRestoredOnAReachedBoard)
 // key white figure's square counts for AreEqual only, mirrored when asked.
 TEST(ProblemSearchFields, HeuristicsRecordsCompareByTheHeuristicsInForce)
 {
-    using B = TChessboard;
     TSpecialHeuristicsBackup a;
     a.m_cOrigin = 1;
     a.m_nHeuristics = B::SH_DONTLETFIGUREUNBLOCK | B::SH_KEYWHITEFIGURE | B::SH_FINDFORCEDMATE;
