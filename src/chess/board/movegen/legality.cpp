@@ -3,6 +3,7 @@
 // outside the generators.
 #include "chess/board/core/chessboard.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "chess/board/attacks/attacks_impl.h"
@@ -46,17 +47,49 @@ bool IsEnPassantMove(const TChessboard& b, const TMove& move)
            !(b.m_arBoard[move.to] & (White ? BLACK : WHITE));
 }
 
+// What a filter asks about the king's neighbourhood, each asked at most once: the enemy's
+// attacks on a square (a king step and a castling move over the same square share the
+// answer) and the castling right of the king's square (both castling moves need it).
+template <bool White>
+class TKingFacts {
+public:
+    explicit TKingFacts(const TChessboard& b) : m_b(b) {}
+    bool Attacked(int sq)
+    {
+        const uint64_t bit = 1ull << sq;
+        if (!(m_asked & bit)) {
+            m_asked |= bit;
+            if (AttackedByEnemy<White>(m_b, sq)) m_attacked |= bit;
+        }
+        return (m_attacked & bit) != 0;
+    }
+    bool KeptRight(unsigned char sq)
+    {
+        if (sq != m_rightSquare) {
+            m_rightSquare = sq;
+            m_right = m_b.HasKeptCastlingRight(sq);
+        }
+        return m_right;
+    }
+
+private:
+    const TChessboard& m_b;
+    uint64_t m_asked = 0, m_attacked = 0;
+    int m_rightSquare = -1;
+    bool m_right = false;
+};
+
 // Whether the king of the side may castle with the move (king two files along its rank): the
 // target and the square passed are not attacked (target first) and king and rook have kept
 // their rights.
 template <bool White>
-bool CastlingStaysLegal(const TChessboard& b, const TMove& move)
+bool CastlingStaysLegal(const TChessboard& b, const TMove& move, TKingFacts<White>& king)
 {
     const int from = move.from, to = move.to;
     const int step = to > from ? 1 : -1;
-    if (AttackedByEnemy<White>(b, to) || AttackedByEnemy<White>(b, from + step)) return false;
+    if (king.Attacked(to) || king.Attacked(from + step)) return false;
     const unsigned char corner = (unsigned char)((from & ~7) + (step > 0 ? 7 : 0));
-    return b.HasKeptCastlingRight((unsigned char)from) && b.HasKeptCastlingRight(corner);
+    return king.KeptRight((unsigned char)from) && b.HasKeptCastlingRight(corner);
 }
 
 // The pieces of the side White (true) or Black that stand pinned against their king: the
@@ -94,22 +127,23 @@ uint64_t PinnedPieces(const TChessboard& b)
 {
     if constexpr (!White)
         if (b.m_bWhiteFigureSquaresValid) return BlackPiecesPinnedByListedFigures(b);
-    static constexpr int kFile[8] = {0, 0, -1, 1, 1, -1, 1, -1};
-    static constexpr int kRank[8] = {1, -1, 0, 0, 1, 1, -1, -1};
     constexpr int enemy = White ? 1 : 0;
-    constexpr unsigned char own = White ? WHITE : BLACK;
     const unsigned char* board = b.m_arBoard;
     const unsigned char* c = b.m_arPieceCount;
-    const TPos& k = White ? b.m_posWhiteKing : b.m_posBlackKing;
+    const int ks = (White ? b.m_posWhiteKing : b.m_posBlackKing).ToSquare();
     const bool straight = c[TChessboard::PC_WQ + enemy] + c[TChessboard::PC_WR + enemy] != 0;
     const bool diagonal = c[TChessboard::PC_WQ + enemy] + c[TChessboard::PC_WB + enemy] != 0;
+    if (!straight && !diagonal) return 0;
+    // The nearest piece on each ray from the king and the one beyond it, found on the
+    // occupancy mask: rays 0-3 are the diagonal ones, 4-7 the straight ones.
+    const uint64_t occupied = SquaresWithAnyBit(board, 0xFF);
+    const uint64_t own = SquaresWithAnyBit(board, White ? WHITE : BLACK);
     uint64_t pinned = 0;
-    for (int d = 0; d < 8; ++d) {
-        const bool diagonalRay = d >= 4;
-        if (!(diagonalRay ? diagonal : straight)) continue;
-        const int first = FirstOccupied(board, k.x, k.y, kFile[d], kRank[d]);
-        if (first < 0 || !(board[first] & own)) continue;
-        const int beyond = FirstOccupied(board, first & 7, first >> 3, kFile[d], kRank[d]);
+    for (int d = diagonal ? 0 : 4, last = straight ? 8 : 4; d < last; ++d) {
+        const bool diagonalRay = d < 4;
+        const int first = FirstOnRay(occupied, ks, d);
+        if (first < 0 || !((own >> first) & 1)) continue;
+        const int beyond = FirstOnRay(occupied, first, d);
         if (beyond < 0) continue;
         const unsigned char p = board[beyond];
         const bool pins = White ? (diagonalRay ? IsBlackBishopLike(p) : IsBlackRookLike(p))
@@ -172,17 +206,18 @@ unsigned char Filter(const TChessboard& b, TMove* moves, unsigned char count)
         auto leavesPin = [&](const TMove& m) {
             return ((pinned >> m.from) & 1) && LineStep(ks, m.to) != LineStep(ks, m.from);
         };
+        TKingFacts<White> kingFacts(b);
         for (int i = 0; i < count; ++i) {
             const TMove& m = moves[i];
             if (m.from == ks) {
                 const int fileChange = std::abs((m.to & 7) - (m.from & 7));
                 if (fileChange <= 1) {
                     // 1. A king step onto a square the enemy does not attack.
-                    if (AttackedByEnemy<White>(b, m.to)) continue;
+                    if (kingFacts.Attacked(m.to)) continue;
                     if (sqmRule && b.m_pStack->m_threadInfo.m_setSQMFixedPieces.Contains(
                                        (unsigned char)ks))
                         continue;
-                } else if (!CastlingStaysLegal<White>(b, m)) {
+                } else if (!CastlingStaysLegal<White>(b, m, kingFacts)) {
                     // 2. Castling.
                     continue;
                 }

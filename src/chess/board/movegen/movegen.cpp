@@ -109,18 +109,24 @@ unsigned char CastlingMoves(const TChessboard& b, TMove* moves)
         return White ? b.IsSquareAttackedByBlack<true>((char)(sq & 7), (char)(sq >> 3))
                      : b.IsSquareAttackedByWhite<true>((char)(sq & 7), (char)(sq >> 3));
     };
+    if (board[base + 4] != king || checker != NO_SQUARE) return 0;
+    // The king's right, which walks the line of play, is asked once and only when a side's
+    // board squares allow castling.
+    signed char kingRight = -1;
+    auto kingKeptRight = [&] {
+        if (kingRight < 0) kingRight = b.HasKeptCastlingRight(base + 4) ? 1 : 0;
+        return kingRight == 1;
+    };
     unsigned char n = 0;
     // Kingside: f and g empty, the rook on h; rights of rook and king; no check; f and g safe.
     if (board[base + 5] == 0 && board[base + 6] == 0 && board[base + 7] == rook &&
-        b.HasKeptCastlingRight(base + 7) && b.HasKeptCastlingRight(base + 4) &&
-        board[base + 4] == king && checker == NO_SQUARE && !attacked(base + 5) &&
+        b.HasKeptCastlingRight(base + 7) && kingKeptRight() && !attacked(base + 5) &&
         !attacked(base + 6))
         SetMove(moves[n++], base + 4, base + 6);
     // Queenside: b, c and d empty, the rook on a; d and c safe (b may be attacked).
     if (board[base + 3] == 0 && board[base + 2] == 0 && board[base + 1] == 0 &&
-        board[base] == rook && b.HasKeptCastlingRight(base) && b.HasKeptCastlingRight(base + 4) &&
-        board[base + 4] == king && checker == NO_SQUARE && !attacked(base + 3) &&
-        !attacked(base + 2))
+        board[base] == rook && b.HasKeptCastlingRight(base) && kingKeptRight() &&
+        !attacked(base + 3) && !attacked(base + 2))
         SetMove(moves[n++], base + 4, base + 2);
     return n;
 }
