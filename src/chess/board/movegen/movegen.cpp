@@ -70,19 +70,43 @@ constexpr int kKnightRank[8] = {-2, 2, -1, 1, -2, 2, -1, 1};
 constexpr int kKingFile[8] = {0, -1, 1, 0, -1, 1, -1, 1};
 constexpr int kKingRank[8] = {-1, -1, -1, 1, 1, 1, 0, 0};
 
+// The squares a knight or king reaches from each square, in the order of its jump or step
+// table above with the squares off the board left out.
+struct TJumpTable {
+    unsigned char count[64];
+    unsigned char to[64][8];
+};
+
+constexpr TJumpTable MakeJumpTable(const int (&files)[8], const int (&ranks)[8])
+{
+    TJumpTable t{};
+    for (int sq = 0; sq < 64; ++sq) {
+        int n = 0;
+        for (int i = 0; i < 8; ++i) {
+            const int f = (sq & 7) + files[i], r = (sq >> 3) + ranks[i];
+            if (OnBoard(f, r)) t.to[sq][n++] = (unsigned char)Sq(f, r);
+        }
+        t.count[sq] = (unsigned char)n;
+    }
+    return t;
+}
+
+constexpr TJumpTable kKnightJumps = MakeJumpTable(kKnightFile, kKnightRank);
+constexpr TJumpTable kKingSteps = MakeJumpTable(kKingFile, kKingRank);
+
 // Knight jumps of the colour White onto squares not holding an own piece.
 template <bool White, bool CapturesOnly>
 unsigned char KnightJumps(const unsigned char* board, int f, int r, TMove* moves)
 {
     const unsigned char own = White ? WHITE : BLACK;
     const unsigned char enemy = White ? BLACK : WHITE;
+    const int sq = Sq(f, r);
     unsigned char n = 0;
-    for (int i = 0; i < 8; ++i) {
-        const int nf = f + kKnightFile[i], nr = r + kKnightRank[i];
-        if (!OnBoard(nf, nr)) continue;
-        const unsigned char p = board[Sq(nf, nr)];
+    for (int i = 0, count = kKnightJumps.count[sq]; i < count; ++i) {
+        const int t = kKnightJumps.to[sq][i];
+        const unsigned char p = board[t];
         if (CapturesOnly ? !(p & enemy) : (p & own) != 0) continue;
-        SetMove(moves[n++], Sq(f, r), Sq(nf, nr));
+        SetMove(moves[n++], sq, t);
     }
     return n;
 }
@@ -141,13 +165,12 @@ unsigned char KingMoves(const TChessboard& b, int f, int r, TMove* moves)
     const TPos& enemyKing = White ? b.m_posBlackKing : b.m_posWhiteKing;
     const int sq = Sq(f, r);
     unsigned char n = 0;
-    for (int i = 0; i < 8; ++i) {
-        const int nf = f + kKingFile[i], nr = r + kKingRank[i];
-        if (!OnBoard(nf, nr)) continue;
-        const unsigned char p = board[Sq(nf, nr)];
+    for (int i = 0, count = kKingSteps.count[sq]; i < count; ++i) {
+        const int t = kKingSteps.to[sq][i];
+        const unsigned char p = board[t];
         if (CapturesOnly ? !(p & enemy) : (p & own) != 0) continue;
-        if (ForChecks && !KeepsForCheck(f, r, enemyKing.x, enemyKing.y, nf, nr)) continue;
-        SetMove(moves[n++], sq, Sq(nf, nr));
+        if (ForChecks && !KeepsForCheck(f, r, enemyKing.x, enemyKing.y, t & 7, t >> 3)) continue;
+        SetMove(moves[n++], sq, t);
     }
     if (CapturesOnly) return n;
 
