@@ -216,7 +216,7 @@ struct TGroup {
 signed char RunHeuristicGroups(TChessboard& node, TCheck& check)
 {
     using B = TChessboard;
-    static const TGroup groups[] = {
+    static constexpr TGroup groups[] = {
         {B::SH_SAVEQUEENROOK, 0, &SaveQueenRook},
         {B::SH_DONTLETFIGUREUNBLOCK, 0, &KeptBlockedFigures},
         {B::SH_DONTLETPROMOTEDQUEENMOVE, 0, &PromotedQueen},
@@ -238,13 +238,44 @@ signed char RunHeuristicGroups(TChessboard& node, TCheck& check)
         {B::SH_SWEEPINGWHITEROOK, 0, &SweepingRook},
         {B::SH_ONECOLORPLAYPOSSIBLE, 0, &OneColourPlay},
     };
-    if (!node.m_pParent) return PASS_ON;
+    constexpr int kGroups = (int)(sizeof groups / sizeof groups[0]);
+    static_assert(kGroups <= 32, "one bit per group");
+    // The group of each bit of the heuristics word (-1 none).
+    struct TBitGroups {
+        signed char of[32];
+    };
+    static constexpr TBitGroups kGroupOf = [] {
+        TBitGroups t{};
+        for (signed char& g : t.of) g = -1;
+        for (int i = 0; i < kGroups; ++i)
+            for (int bit = 0; bit < 32; ++bit)
+                if (groups[i].bits & (1u << bit)) t.of[bit] = (signed char)i;
+        return t;
+    }();
+    constexpr uint32_t kAnyGroup = [] {
+        uint32_t bits = 0;
+        for (const TGroup& g : groups) bits |= g.bits;
+        return bits;
+    }();
+    // The groups after `done` whose bits the node's word has, one bit per group in table
+    // order; the word is read afresh after every group that runs and passes on.
+    const auto pending = [&node](uint32_t done) {
+        uint32_t mask = 0;
+        for (uint32_t word = node.m_nSpecialHeuristics & kAnyGroup; word; word &= word - 1)
+            mask |= 1u << kGroupOf.of[__builtin_ctz(word)];
+        return mask & ~done;
+    };
+    if (!node.m_pParent || !(node.m_nSpecialHeuristics & kAnyGroup)) return PASS_ON;
     TGroupContext x(node, check);
-    for (const TGroup& g : groups) {
-        if (!(node.m_nSpecialHeuristics & g.bits)) continue;
+    for (uint32_t mask = pending(0); mask;) {
+        const int i = __builtin_ctz(mask);
+        const TGroup& g = groups[i];
         x.reason = g.reason ? g.reason : g.bits;
         const signed char v = g.run(x);
-        if (v == PASS_ON) continue;
+        if (v == PASS_ON) {
+            mask = pending((2u << i) - 1);
+            continue;
+        }
         if (v == 1) check.code = (int32_t)x.reason;
         return v;
     }
