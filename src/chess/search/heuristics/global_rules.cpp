@@ -189,9 +189,11 @@ unsigned char ThreeMovesLeft(const TGlobalRulesView& x)
 unsigned char KingOffTheEdge(const TGlobalRulesView& x)
 {
     const TChessboard& node = x.node;
-    // Without a queen the white king's walk below is known at once: White with more moves
-    // than the walk needs ends the pattern before the room is counted.
-    if (!x.wQ && x.v > x.e + x.d - 2) return 0;
+    // The white king's walk below is at most the kings' distance plus the black king's
+    // distance from the edge (with a queen the walk's first part is the distance to the
+    // nearest square a white pawn attacks, never more than the distance from the edge): White
+    // with more moves than that ends the pattern before the room is counted.
+    if (x.v > x.e + x.d - 2) return 0;
     if (x.CountNearBlackKing(1, BLACK) > 1) return 0;
     if (x.WhitePawnsIn(2, std::max(x.br - 2, 1), std::min(x.br + 1, 6)) > 1) return 0;
     const int free = x.Free();
