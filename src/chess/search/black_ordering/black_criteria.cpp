@@ -765,8 +765,11 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         }
         if (k2 && pawnAnswer && (nc[PC_WQ] + nc[PC_WR] >= 2 || wFig >= 4)) k2 = false;
         if (k2) m -= (short)(2 * cs);
-        // The captured figure attacked the black king's field.
-        if (figureCaptured && wFig <= 3 &&
+        // The captured figure attacked the black king's field. The field's attackers are White's
+        // figures and the white king two squares away or nearer: with at most three figures
+        // there are four only with all three and the king, so the count is asked only then.
+        const bool kingNear = KingDistance(WhiteKingSquare(), BlackKingSquare()) <= 2;
+        if (figureCaptured && wFig <= 3 && wFig + kingNear >= 4 &&
             WhiteFigureAttacksBlackKingsNeighborhood<false, false, false, false, false>(F(to), R(to)) &&
             KingFieldAttackers(*this, s) >= 4)
             m -= 4;
