@@ -22,15 +22,6 @@ int SideMaterial(const TChessboard& node, int colour)
            (unsigned char)(3 * c[B::PC_WN + colour]);
 }
 
-unsigned char FirstSquareOf(const TChessboard& node, unsigned char piece)
-{
-    // A counted kind with none left is on no square: the board need not be scanned.
-    const int counted = TChessboard::PieceCountIndex(piece);
-    if (counted >= 0 && node.m_arPieceCount[counted] == 0) return 255;
-    const void* found = std::memchr(node.m_arBoard, piece, 64);
-    return found ? (unsigned char)(static_cast<const unsigned char*>(found) - node.m_arBoard) : 255;
-}
-
 int BlackKingEdgeValue(const TChessboard& node, unsigned char king)
 {
     const int e = g_arDistFromEdge64[king];

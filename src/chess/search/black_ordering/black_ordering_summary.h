@@ -2,9 +2,11 @@
 // The facts about a black node that Black's reply ordering computes once before it ranks the
 // answers, and that its criteria read for every answer.
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 
+#include "chess/board/core/board_masks.h"
 #include "chess/board/core/chessboard.h"
 
 struct TBlackOrderingSummary {
@@ -56,8 +58,15 @@ struct TBlackOrderingSummary {
 // A side's material (colour 0 White, 1 Black): P + 5R + 9Q + 3B + 3N, each product in the
 // counts' own 8-bit arithmetic.
 int SideMaterial(const TChessboard& node, int colour);
-// The first square in square order holding `piece`; 255 when none.
-unsigned char FirstSquareOf(const TChessboard& node, unsigned char piece);
+// The first square in square order holding `piece`; 255 when none. A counted kind with none
+// left is on no square; otherwise the board's bytes are compared sixteen at a time.
+inline unsigned char FirstSquareOf(const TChessboard& node, unsigned char piece)
+{
+    const int counted = TChessboard::PieceCountIndex(piece);
+    if (counted >= 0 && node.m_arPieceCount[counted] == 0) return 255;
+    const uint64_t squares = SquaresWithCode(node.m_arBoard, 0xFF, piece);
+    return squares ? (unsigned char)std::countr_zero(squares) : 255;
+}
 // How the black king on `king` stands to the edge: 1 - its distance from the edge off the edge;
 // on it 4 (8 in a corner), 12 (20) while the line of play drives it to the edge (state bit 1),
 // 1 (3) in a pawn ending (state bit 3).
