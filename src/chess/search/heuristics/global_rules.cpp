@@ -5,9 +5,11 @@
 #include "chess/board/core/chessboard.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 
 #include "chess/board/attacks/attacks_impl.h"
+#include "chess/board/core/board_masks.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/tactics_impl.h"
 #include "chess/search/threads/thread_info.h"
@@ -16,6 +18,16 @@
 namespace {
 
 using B = TChessboard;
+
+// The squares on files f0 .. f1 and ranks r0 .. r1, both ranges cut to the board.
+uint64_t SquaresIn(int f0, int f1, int r0, int r1)
+{
+    f0 = std::max(f0, 0), f1 = std::min(f1, 7), r0 = std::max(r0, 0), r1 = std::min(r1, 7);
+    if (f0 > f1 || r0 > r1) return 0;
+    const uint64_t files = ((0xFFull >> (7 - (f1 - f0))) << f0) * 0x0101010101010101ull;
+    const uint64_t ranks = (~0ull >> (8 * (7 - (r1 - r0)))) << (8 * r0);
+    return files & ranks;
+}
 
 // What the patterns read off a node, computed once per call.
 struct TGlobalRulesView {
@@ -57,21 +69,16 @@ struct TGlobalRulesView {
     // of the black king; the king itself is not counted.
     int CountNearBlackKing(int radius, unsigned char code) const
     {
-        int n = 0;
-        for (int f = std::max(0, bf - radius); f <= std::min(7, bf + radius); ++f)
-            for (int r = std::max(0, br - radius); r <= std::min(7, br + radius); ++r)
-                if ((f != bf || r != br) && (code == BLACK ? (node.m_arBoard[r * 8 + f] & BLACK) != 0
-                                                           : node.m_arBoard[r * 8 + f] == code))
-                    ++n;
-        return n;
+        const uint64_t pieces = code == BLACK ? SquaresWithAnyBit(node.m_arBoard, BLACK)
+                                              : SquaresWithCode(node.m_arBoard, 0xFF, code);
+        const uint64_t box = SquaresIn(bf - radius, bf + radius, br - radius, br + radius) &
+                             ~(1ull << (br * 8 + bf));
+        return std::popcount(pieces & box);
     }
     // The white pawns on files bf - df .. bf + df and ranks r0 .. r1.
     int WhitePawnsIn(int df, int r0, int r1) const
     {
-        int n = 0;
-        for (int f = std::max(0, bf - df); f <= std::min(7, bf + df); ++f)
-            for (int r = std::max(0, r0); r <= std::min(7, r1); ++r) n += node.m_arBoard[r * 8 + f] == WP;
-        return n;
+        return std::popcount(SquaresWithCode(node.m_arBoard, 0xFF, WP) & SquaresIn(bf - df, bf + df, r0, r1));
     }
 
     bool DiscoveredOrDualAttack() const
@@ -329,9 +336,7 @@ unsigned char UpToSevenMovesLeft(const TGlobalRulesView& x)
     // The men are counted only where a pattern would decide.
     const unsigned char verdict = x.e >= 1 ? KingOffTheEdge(x) : KingOnTheEdge(x, start);
     if (verdict && start && start->m_nPliesLeft + 5 >= start->m_nTaskPlies) {
-        int men = 0;
-        for (int s = 0; s < 64; ++s) men += node.m_arBoard[s] != 0;
-        if (men < 8) return 0;
+        if (std::popcount(SquaresWithAnyBit(node.m_arBoard, 0xFF)) < 8) return 0;
     }
     return verdict;
 }
