@@ -3,8 +3,11 @@
 // checked king, the figures the black king attacks, whether a queen check may lead to a short
 // mate, and what a king move does to the squares around it and to Black's passed pawns.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 
+#include "chess/board/core/board_masks.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/tactics_impl.h"
@@ -17,6 +20,20 @@ constexpr char F(int sq) { return (char)(sq & 7); }
 constexpr char R(int sq) { return (char)(sq >> 3); }
 
 constexpr int kLines[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+
+// The squares beyond each square along the four lines of kLines, up to the board's edge.
+struct TRookRays {
+    uint64_t of[64][4];
+};
+constexpr TRookRays kRookRays = [] {
+    TRookRays t{};
+    for (int sq = 0; sq < 64; ++sq)
+        for (int d = 0; d < 4; ++d)
+            for (int f = (sq & 7) + kLines[d][0], r = (sq >> 3) + kLines[d][1];
+                 f >= 0 && f < 8 && r >= 0 && r < 8; f += kLines[d][0], r += kLines[d][1])
+                t.of[sq][d] |= 1ull << (r * 8 + f);
+    return t;
+}();
 
 bool IsWhiteFigureCode(unsigned char p)
 {
@@ -82,19 +99,26 @@ bool InSet(const TCustomSetOfSquares<23>& set, int square)
 
 unsigned char TChessboard::FreeAroundBlackRook(unsigned char square) const
 {
-    unsigned char count = 0;
-    for (const auto& d : kLines) {
-        for (int f = F(square) + d[0], r = R(square) + d[1]; OnBoard(f, r); f += d[0], r += d[1]) {
-            const unsigned char p = m_arBoard[r * 8 + f];
-            if (!p) {
-                ++count;
-                continue;
-            }
-            if (!(p & BLACK)) ++count;
-            break;
+    // Along each ray: the empty squares up to the first piece, and that piece when it is not
+    // Black's. The rays up the board meet their first piece at the lowest square, those down
+    // the board at the highest.
+    const uint64_t occupied = SquaresWithAnyBit(m_arBoard, 0xFF);
+    const uint64_t black = SquaresWithAnyBit(m_arBoard, BLACK);
+    int count = 0;
+    for (int d = 0; d < 4; ++d) {
+        const uint64_t ray = kRookRays.of[square][d];
+        const uint64_t blockers = ray & occupied;
+        if (!blockers) {
+            count += std::popcount(ray);
+            continue;
         }
+        const int first = kLines[d][0] + kLines[d][1] > 0 ? std::countr_zero(blockers)
+                                                          : 63 - std::countl_zero(blockers);
+        const uint64_t before = kLines[d][0] + kLines[d][1] > 0 ? (1ull << first) - 1
+                                                                : ~((2ull << first) - 1);
+        count += std::popcount(ray & before) + !((black >> first) & 1);
     }
-    return count;
+    return (unsigned char)count;
 }
 
 bool TChessboard::DoesBlackRookAttackUndefendedMinorPieces(unsigned char square) const
