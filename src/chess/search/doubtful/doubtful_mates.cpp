@@ -1,9 +1,11 @@
 // The doubtful-mate verification: after one black reply, whether a mate the search finds while
 // special heuristics prune Black's defences can still be trusted. Cheap tests come first; each
 // heuristic's group runs only when its bit is set; the material rules close the chain.
+#include <bit>
 #include <cstdlib>
 
 #include "chess/board/attacks/board_lines_impl.h"
+#include "chess/board/core/board_masks.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/search/doubtful/doubtful_impl.h"
 #include "chess/search/mate_search/mate_search_impl.h"
@@ -120,27 +122,21 @@ struct TMaterial {
     bool WhitePawnNearPromotion() const
     {
         if (m == 0) return false;
-        for (int s = 0; s < 64; ++s)
-            if (node.m_arBoard[s] == WP && (s >> 3) >= 7 - m) return true;
-        return false;
+        const uint64_t ranks = m >= 7 ? ~0ull : ~0ull << (8 * (7 - m));
+        return (SquaresWithCode(node.m_arBoard, 0xFF, WP) & ranks) != 0;
     }
     bool BlackKingInCorner() const { return InCorner(bk); }
 
 private:
     mutable int wp = -1, bp = -1;  // -1 not counted yet
 
-    // Pawns from the board: a black pawn that may not advance is still a pawn here. The count
-    // has no branches, so that the compiler does it sixteen squares at a time.
+    // Pawns from the board's square masks: a black pawn that may not advance is still a pawn
+    // here.
     void CountPawns() const
     {
         if (wp >= 0) return;
-        unsigned char white = 0, black = 0;
-        for (int s = 0; s < 64; ++s) {
-            const unsigned char p = node.m_arBoard[s];
-            white += p == WP;
-            black += (p & (BLACK | PT_MASK)) == (BLACK | PT_PAWN);
-        }
-        wp = white, bp = black;
+        wp = std::popcount(SquaresWithCode(node.m_arBoard, 0xFF, WP));
+        bp = std::popcount(SquaresWithCode(node.m_arBoard, BLACK | PT_MASK, BLACK | PT_PAWN));
     }
 };
 
