@@ -7,8 +7,11 @@
 #include "chess/search/black_ordering/black_criteria.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 
+#include "chess/board/core/board_masks.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/board/tactics/tactics_impl.h"
@@ -381,9 +384,10 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         // Black's mobile material outweighs White's and a safe check follows.
         if (!s.m_bBlackSafeCheck && childFlight() >= 1) {
             int S = 0;
-            for (int sq = 0; sq < 64; ++sq) {
+            for (uint64_t black = SquaresWithAnyBit(child.m_arBoard, BLACK); black; black &= black - 1) {
+                const int sq = std::countr_zero(black);
                 const unsigned char p = child.m_arBoard[sq];
-                if (!(p & BLACK) || p == BK) continue;
+                if (p == BK) continue;
                 if ((p & PT_MASK) == PT_PAWN) ++S;
                 else if (!child.IsBlackFigureAbsolutelyPinned(F(sq), R(sq)) &&
                          !child.IsBlackFigureAbsolutelyBlocked<false>(F(sq), R(sq)))
