@@ -52,11 +52,14 @@ unsigned char TChessboard::DoesItPinWhitePiece() const
 {
     const int t = m_lastMove.to, from = m_lastMove.from;
     const unsigned char p = m_arBoard[t];
-    // 1. Only a line piece pins.
+    // 1. Only a line piece pins, and only one of the line's kind on a line with the white king
+    //    (the full evaluation's first test, asked before the look at the parent).
     if (!(p & (PT_ROOK | PT_BISHOP)) || (p & PT_MASK) == PT_KNIGHT) return 0;
+    const int wk = WhiteKingSquare();
+    if (!Aligned(t, wk)) return 0;
+    if (const unsigned char mask = PinnerMask(BLACK, t, wk); (p & mask) != mask) return 0;
     // 2. The piece already pinned the same white piece from where it came, and White could
     //    not take it there.
-    const int wk = WhiteKingSquare();
     const bool straight = (from & 7) == (wk & 7) || (from >> 3) == (wk >> 3);
     const bool onLine = (p & PT_ROOK && straight) || (p & PT_BISHOP && OnDiagonal(from, wk));
     if (onLine && m_pParent && from != wk) {
