@@ -21,19 +21,35 @@ constexpr char R(int sq) { return (char)(sq >> 3); }
 
 constexpr int kLines[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
 
-// The squares beyond each square along the four lines of kLines, up to the board's edge.
+// The squares beyond each square along the four lines of kLines, up to the board's edge, and
+// how many they are.
 struct TRookRays {
     uint64_t of[64][4];
+    unsigned char length[64][4];
 };
 constexpr TRookRays kRookRays = [] {
     TRookRays t{};
     for (int sq = 0; sq < 64; ++sq)
         for (int d = 0; d < 4; ++d)
             for (int f = (sq & 7) + kLines[d][0], r = (sq >> 3) + kLines[d][1];
-                 f >= 0 && f < 8 && r >= 0 && r < 8; f += kLines[d][0], r += kLines[d][1])
+                 f >= 0 && f < 8 && r >= 0 && r < 8; f += kLines[d][0], r += kLines[d][1]) {
                 t.of[sq][d] |= 1ull << (r * 8 + f);
+                ++t.length[sq][d];
+            }
     return t;
 }();
+
+// The shift that turns a square difference along each line of kLines into steps.
+constexpr int kRayShift[4] = {0, 0, 3, 3};
+
+// Whether the rays of kLines run up the board (their first piece is the lowest square).
+constexpr bool kRayUp[4] = {true, false, true, false};
+
+// The first of the pieces `blockers` on ray d of a square.
+int FirstOnRay(int d, uint64_t blockers)
+{
+    return kRayUp[d] ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+}
 
 bool IsWhiteFigureCode(unsigned char p)
 {
@@ -106,17 +122,14 @@ unsigned char TChessboard::FreeAroundBlackRook(unsigned char square) const
     const uint64_t black = SquaresWithAnyBit(m_arBoard, BLACK);
     int count = 0;
     for (int d = 0; d < 4; ++d) {
-        const uint64_t ray = kRookRays.of[square][d];
-        const uint64_t blockers = ray & occupied;
+        const uint64_t blockers = kRookRays.of[square][d] & occupied;
         if (!blockers) {
-            count += std::popcount(ray);
+            count += kRookRays.length[square][d];
             continue;
         }
-        const int first = kLines[d][0] + kLines[d][1] > 0 ? std::countr_zero(blockers)
-                                                          : 63 - std::countl_zero(blockers);
-        const uint64_t before = kLines[d][0] + kLines[d][1] > 0 ? (1ull << first) - 1
-                                                                : ~((2ull << first) - 1);
-        count += std::popcount(ray & before) + !((black >> first) & 1);
+        // The empty squares before the first piece: its distance in steps less one.
+        const int first = FirstOnRay(d, blockers);
+        count += (std::abs(first - square) >> kRayShift[d]) - 1 + !((black >> first) & 1);
     }
     return (unsigned char)count;
 }
@@ -124,13 +137,14 @@ unsigned char TChessboard::FreeAroundBlackRook(unsigned char square) const
 bool TChessboard::DoesBlackRookAttackUndefendedMinorPieces(unsigned char square) const
 {
     if (!m_arPieceCount[PC_WN] && !m_arPieceCount[PC_WB]) return false;
-    for (const auto& d : kLines) {
-        for (int f = F(square) + d[0], r = R(square) + d[1]; OnBoard(f, r); f += d[0], r += d[1]) {
-            const unsigned char p = m_arBoard[r * 8 + f];
-            if (!p) continue;
-            if ((p == WN || p == WB) && !IsSquareAttackedByWhite<true>((char)f, (char)r)) return true;
-            break;
-        }
+    // The first piece along each ray, from the square masks.
+    const uint64_t occupied = SquaresWithAnyBit(m_arBoard, 0xFF);
+    for (int d = 0; d < 4; ++d) {
+        const uint64_t blockers = kRookRays.of[square][d] & occupied;
+        if (!blockers) continue;
+        const int first = FirstOnRay(d, blockers);
+        const unsigned char p = m_arBoard[first];
+        if ((p == WN || p == WB) && !IsSquareAttackedByWhite<true>(F(first), R(first))) return true;
     }
     return false;
 }
