@@ -257,23 +257,28 @@ signed char RunHeuristicGroups(TChessboard& node, TCheck& check)
         for (const TGroup& g : groups) bits |= g.bits;
         return bits;
     }();
-    // The groups after `done` whose bits the node's word has, one bit per group in table
-    // order; the word is read afresh after every group that runs and passes on.
-    const auto pending = [&node](uint32_t done) {
+    // The groups whose bits a word has, one bit per group in table order.
+    const auto groupsOf = [](uint32_t word) {
         uint32_t mask = 0;
-        for (uint32_t word = node.m_nSpecialHeuristics & kAnyGroup; word; word &= word - 1)
+        for (word &= kAnyGroup; word; word &= word - 1)
             mask |= 1u << kGroupOf.of[__builtin_ctz(word)];
-        return mask & ~done;
+        return mask;
     };
-    if (!node.m_pParent || !(node.m_nSpecialHeuristics & kAnyGroup)) return PASS_ON;
+    uint32_t word = node.m_nSpecialHeuristics;
+    if (!node.m_pParent || !(word & kAnyGroup)) return PASS_ON;
     TGroupContext x(node, check);
-    for (uint32_t mask = pending(0); mask;) {
+    for (uint32_t mask = groupsOf(word); mask;) {
         const int i = __builtin_ctz(mask);
         const TGroup& g = groups[i];
         x.reason = g.reason ? g.reason : g.bits;
         const signed char v = g.run(x);
         if (v == PASS_ON) {
-            mask = pending((2u << i) - 1);
+            // The next group by the word as it is now (a group may have changed it).
+            mask &= mask - 1;
+            if (node.m_nSpecialHeuristics != word) {
+                word = node.m_nSpecialHeuristics;
+                mask = groupsOf(word) & ~((2u << i) - 1);
+            }
             continue;
         }
         if (v == 1) check.code = (int32_t)x.reason;
