@@ -10,6 +10,8 @@ declares at file scope is seen by the files after it. A file compiles alone when
   could change which one a call picks), or
 - it defines a file-scope type or variable whose name another file of the program defines too
   (they would not compile), or
+- it declares, inside a function, a type or alias of a name that another file defines at file
+  scope (it would shadow that one: a warning), or
 - it has a file-scope using-declaration or alias of a name that another file uses for
   something else (a file that defines a name others bring in by a using-declaration compiles
   alone by the rules above).
@@ -26,6 +28,7 @@ FUNCTION = re.compile(r"^(?:(?:static|inline|constexpr|const|extern|\[\[nodiscar
 TYPE = re.compile(r"^(?:template\s*<.*>\s*)?(?:struct|class|union|enum(?:\s+class)?)\s+(?:\[\[\w+\]\]\s+)?(\w+)")
 VARIABLE = re.compile(r"^(?:(?:static|inline|constexpr|const|extern|thread_local)\s+)*"
                       r"[\w:<>,*&\s]*?[\s*&](\w+)\s*(?:\[[^\]]*\])*\s*(?:=|\{|;)")
+LOCAL_TYPE = re.compile(r"^\s+(?:(?:struct|class|union|enum(?:\s+class)?)\s+(\w+)|using\s+(\w+)\s*=)")
 NOT_A_FUNCTION = re.compile(r"^(TEST|TEST_F|TEST_P|INSTANTIATE|TYPED|GTEST|class|struct|enum|"
                             r"namespace|return|template|using)\b")
 
@@ -33,7 +36,7 @@ NOT_A_FUNCTION = re.compile(r"^(TEST|TEST_F|TEST_P|INSTANTIATE|TYPED|GTEST|class
 def scan(path):
     """The names of the file's file-scope functions, types and variables, its using-declarations (name -> text) and whether
     it defines a macro or has a using-directive."""
-    functions, usings, leaks = set(), {}, False
+    functions, usings, leaks, local = set(), {}, False, set()
     with open(path, encoding="utf-8", errors="replace") as f:
         for line in f:
             line = line.rstrip("\n")
@@ -45,6 +48,9 @@ def scan(path):
                 name = text.split("=")[0] if "=" in text else text.split("::")[-1]
                 usings[name] = text
                 continue
+            inner = LOCAL_TYPE.match(line)
+            if inner:
+                local.add(inner.group(1) or inner.group(2))
             if not line or line[0] in " \t#/{}":
                 continue
             t = TYPE.match(line)
@@ -60,7 +66,7 @@ def scan(path):
             m = FUNCTION.match(line)
             if m and m.group(1) not in KEYWORDS:
                 functions.add(m.group(1))
-    return functions, usings, leaks
+    return functions, usings, leaks, local
 
 
 def main(files):
@@ -71,9 +77,10 @@ def main(files):
         for name, text in info[path][1].items():
             meanings[name].add(text)
     for path in files:
-        functions, usings, leaks = info[path]
+        functions, usings, leaks, local = info[path]
         clash = any(defined[n] > 1 or n in meanings for n in functions) or \
-            any(len(meanings[n]) > 1 for n in usings)
+            any(len(meanings[n]) > 1 for n in usings) or \
+            any(defined[n] > (n in functions) for n in local)
         if leaks or clash:
             print(path)
 

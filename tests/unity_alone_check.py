@@ -22,11 +22,14 @@ FILES = {
     "h_test.cpp": "namespace {\nusing B = TChessboard;\nusing support::Sq;\nint H() { return 0; }\n}\n",
     "i_test.cpp": "namespace {\nusing N = int;\n}\n",
     "j_test.cpp": "namespace {\nusing N = long;\n}\n",
+    # A type inside a test would shadow another file's file-scope type of the same name.
+    "l_test.cpp": "namespace {\nstruct TRow {\n    int a;\n};\n}\n",
+    "m_test.cpp": "namespace {\nTEST(M, Rows)\n{\n    struct TRow {\n        int b;\n    };\n}\n}\n",
     # Tests, constants and helpers with names of their own batch freely.
     "k_test.cpp": "namespace {\nconst char* const kFen = \"8/8\";\nTEST(K, Fen) { EXPECT_TRUE(kFen); }\n}\n",
 }
 ALONE = {"a_test.cpp", "b_test.cpp", "c_test.cpp", "d_test.cpp", "e_test.cpp", "f_test.cpp",
-         "i_test.cpp", "j_test.cpp"}
+         "i_test.cpp", "j_test.cpp", "m_test.cpp"}
 
 with tempfile.TemporaryDirectory() as work:
     paths = []
