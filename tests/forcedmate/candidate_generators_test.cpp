@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace short_mate_support;
+using short_mate_support::TPosition;
 
 enum class EGen {
     Promotions,
@@ -68,33 +68,33 @@ unsigned char Run(EGen g, const TChessboard& b, unsigned char n, TMove* list)
 }
 
 // The texts of the moves from index `from` on.
-std::string Texts(const TPosition& p, const TMove* moves, int from, int n)
+std::string GeneratedTexts(const TPosition& p, const TMove* moves, int from, int n)
 {
     std::string out;
     for (int i = from; i < n; ++i) out += (i > from ? " " : "") + p.Text(moves[i]);
     return out;
 }
 
-struct TCase {
+struct TGeneratorCase {
     EGen gen;
     const char* fen;
     int plies;
     const char* expected;  // the appended moves in order
 };
 
-void RunCases(const TCase* cases, size_t count)
+void RunCases(const TGeneratorCase* cases, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
-        const TCase& c = cases[i];
+        const TGeneratorCase& c = cases[i];
         SCOPED_TRACE(std::string(Name(c.gen)) + " " + c.fen + " plies " + std::to_string(c.plies));
         TPosition p(c.fen, c.plies);
         TMove list[TChessboard::FFM_LIST_CAPACITY];
         const int n = Run(c.gen, p.node, 0, list);
-        EXPECT_EQ(Texts(p, list, 0, n), c.expected);
+        EXPECT_EQ(GeneratedTexts(p, list, 0, n), c.expected);
         // Asked again behind its own moves, no generator lists a move twice.
         if (n > 0) {
             const int m = Run(c.gen, p.node, (unsigned char)n, list);
-            EXPECT_EQ(m, n) << Texts(p, list, n, m);
+            EXPECT_EQ(m, n) << GeneratedTexts(p, list, n, m);
         }
     }
 }
@@ -104,7 +104,7 @@ void RunCases(const TCase* cases, size_t count)
 // seventh-rank step, and answers to a check that check or prepare a safe promotion with check.
 TEST(ForcedMateGenerators, PromotionCandidates)
 {
-    const TCase cases[] = {
+    const TGeneratorCase cases[] = {
         // A queen with two squares to go to keeps the pawn from promoting under her; with three
         // it does not.
         {EGen::Promotions, "4r2q/5Ppp/8/8/8/8/8/k1K5 w - - 0 1", 5, ""},
@@ -145,7 +145,7 @@ TEST(ForcedMateGenerators, PromotionCandidates)
 // pieces that cuts one of them off the king's neighbourhood.
 TEST(ForcedMateGenerators, PatternCandidates)
 {
-    const TCase cases[] = {
+    const TGeneratorCase cases[] = {
         {EGen::Battery, "4k3/8/8/2b1N3/8/4R3/8/7K w - - 0 1", 5, "Re3-e4 Re3-e2 Re3-e1"},
         // A square the black rook covers is left out.
         {EGen::Battery, "4k3/8/8/2b1N3/8/4R3/r7/7K w - - 0 1", 5, "Re3-e4 Re3-e1"},

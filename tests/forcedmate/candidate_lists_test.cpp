@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace short_mate_support;
+using short_mate_support::TPosition;
 
 std::string Texts(const TPosition& p, const TMove* moves, int n)
 {

@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace short_mate_support;
+using short_mate_support::TPosition;
 
 constexpr uint32_t FFM = TChessboard::SH_FINDFORCEDMATE;
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace short_mate_support;
+using short_mate_support::TPosition;
 
 // The node of class 32767, register mode 1 and other-heuristics mode 0 at every level.
 using TNode = bool (TChessboard::*)(unsigned short);

@@ -16,11 +16,6 @@ namespace {
 using test_support::SquareMove;
 using TNode = test_support::TOrderingNode;
 
-TMove M(const char* from, const char* to, signed char ranking = 0)
-{
-    return SquareMove(from, to, ranking);
-}
-
 // The rook's moves beside the white king come first, by how near the king is to the edge;
 // moves of other pieces and dropped moves keep their rankings, and a change never passes -128.
 TEST(BlackOrderingServices, CrazyRookMovesBesideTheWhiteKing)
@@ -29,12 +24,13 @@ TEST(BlackOrderingServices, CrazyRookMovesBesideTheWhiteKing)
         // King on h4: beside it on its rank (g4) gains 18; beside it on its file (h5) gets
         // nothing, since the rank pass already changed a move.
         TNode t("k7/8/8/6r1/7K/8/8/8", 14);
-        std::vector<TMove> moves = {M("g5", "g6", 0), M("g5", "h5", 3), M("a8", "b8", 5),
-                                    M("g5", "g3", 127), M("g5", "g4", -120)};
+        std::vector<TMove> moves = {SquareMove("g5", "g6", 0), SquareMove("g5", "h5", 3),
+                                    SquareMove("a8", "b8", 5), SquareMove("g5", "g3", 127),
+                                    SquareMove("g5", "g4", -120)};
         t.node.UpdateSortBlackMovesCrazyRook(moves.data(), (int)moves.size());
-        ASSERT_EQ(moves[0], M("g5", "g4"));
+        ASSERT_EQ(moves[0], SquareMove("g5", "g4"));
         EXPECT_EQ(moves[0].ranking, -128);
-        EXPECT_EQ(moves[1], M("g5", "g6"));
+        EXPECT_EQ(moves[1], SquareMove("g5", "g6"));
         EXPECT_EQ(moves[1].ranking, 0);
         EXPECT_EQ(moves[2].ranking, 3);
         EXPECT_EQ(moves[3].ranking, 5);
@@ -43,9 +39,10 @@ TEST(BlackOrderingServices, CrazyRookMovesBesideTheWhiteKing)
     {
         // King in the centre: no edge pass applies, so a move next to it on its file gains 4.
         TNode t("k7/8/8/7r/3K4/8/8/8", 14);
-        std::vector<TMove> moves = {M("h5", "h6", 0), M("h5", "d5", 0), M("a8", "b8", -2)};
+        std::vector<TMove> moves = {SquareMove("h5", "h6", 0), SquareMove("h5", "d5", 0),
+                                    SquareMove("a8", "b8", -2)};
         t.node.UpdateSortBlackMovesCrazyRook(moves.data(), (int)moves.size());
-        EXPECT_EQ(moves[0], M("h5", "d5"));
+        EXPECT_EQ(moves[0], SquareMove("h5", "d5"));
         EXPECT_EQ(moves[0].ranking, -4);
         EXPECT_EQ(moves[1].ranking, -2);
     }
@@ -158,12 +155,13 @@ TEST(BlackMoveOrdering, LoneMovingRookGoesBesideTheWhiteKing)
 {
     g_bBlackMoveCriteria = false;
     TNode t("k7/P7/1K6/8/8/8/8/2r5", 14);
-    std::vector<TMove> moves = {M("c1", "c2"), M("c1", "c5"), M("c1", "c6"), M("c1", "d1"),
-                                M("a8", "b8")};
+    std::vector<TMove> moves = {SquareMove("c1", "c2"), SquareMove("c1", "c5"),
+                                SquareMove("c1", "c6"), SquareMove("c1", "d1"),
+                                SquareMove("a8", "b8")};
     bool dropped = false;
     const int kept = t.node.SortBlackMoves<false, 0, true>((int)moves.size(), moves.data(), dropped);
     EXPECT_EQ(kept, 4);
-    EXPECT_EQ(moves[0], M("c1", "c6"));
+    EXPECT_EQ(moves[0], SquareMove("c1", "c6"));
     EXPECT_EQ(moves[0].ranking, moves[1].ranking - 9);
     EXPECT_EQ(moves[4].ranking, 127);
     EXPECT_EQ(t.node.GetThreadInfo().m_nSortBlackMovesNesting, 0);
@@ -175,7 +173,7 @@ TEST(BlackMoveOrdering, LoneMovingRookGoesBesideTheWhiteKing)
 TEST(BlackMoveOrdering, CheckAnsweredOnlyByTheKingDoesNotRefute)
 {
     TNode t("7k/8/8/8/3q4/8/8/7K", 18);
-    std::vector<TMove> moves = {M("h8", "g8"), M("d4", "d1")};
+    std::vector<TMove> moves = {SquareMove("h8", "g8"), SquareMove("d4", "d1")};
     bool dropped = false;
     EXPECT_EQ((t.node.SortBlackMoves<false, 0, true>(2, moves.data(), dropped)), 2);
 }
@@ -246,7 +244,7 @@ TEST(BlackOrderingServices, QuickerCaptureForBlack)
     EXPECT_EQ(free.node.LookForQuickerCaptureForBlack(1, 2, 0, nullptr, nullptr), 1);
     TMove found[8] = {};
     EXPECT_EQ(free.node.LookForQuickerCaptureForBlack(1, 2, 0, found, nullptr), 1);
-    EXPECT_EQ(found[0], M("a2", "a1"));
+    EXPECT_EQ(found[0], SquareMove("a2", "a1"));
     // Nothing to take: no gain.
     TNode bare("7k/8/8/8/8/1R4K1/r7/8", 14);
     EXPECT_EQ(bare.node.LookForQuickerCaptureForBlack(3, 2, 0, nullptr, nullptr), 0);

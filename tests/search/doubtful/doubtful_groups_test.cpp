@@ -14,7 +14,8 @@
 
 namespace {
 
-using namespace short_mate_support;
+using short_mate_support::Play;
+using short_mate_support::TPosition;
 using B = TChessboard;
 
 TEST(DoubtfulGroups, VerdictsOfTheHeuristicGroups)

@@ -17,7 +17,8 @@
 
 namespace {
 
-using namespace short_mate_support;
+using short_mate_support::Play;
+using short_mate_support::TPosition;
 using B = TChessboard;
 
 // The logging instance on a position with White to move, `plies` left of a task of `task`

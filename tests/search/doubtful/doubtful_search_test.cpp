@@ -13,7 +13,8 @@
 
 namespace {
 
-using namespace short_mate_support;
+using short_mate_support::Play;
+using short_mate_support::TPosition;
 using B = TChessboard;
 
 // The record semantics of the sub-register look-up: no sub-register or no record -1; a

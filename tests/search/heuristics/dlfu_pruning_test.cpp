@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace short_mate_support;
+using short_mate_support::TPosition;
 using B = TChessboard;
 
 // Lists the figures on the squares, from the root.
@@ -33,7 +33,7 @@ std::vector<unsigned char> Listed(const TPosition& p)
     return std::vector<unsigned char>(p.info.m_arDLFUSquares, p.info.m_arDLFUSquares + p.info.m_nDLFUCount);
 }
 
-std::vector<unsigned char> Squares(std::vector<const char*> names)
+std::vector<unsigned char> DlfuSquares(std::vector<const char*> names)
 {
     std::vector<unsigned char> out;
     for (const char* n : names) out.push_back(Sq(n));
@@ -69,7 +69,7 @@ TEST(BlockedFigurePruning, UnmaintainableEntriesAreRemoved)
         TPosition p(c.fen, 25);
         List(p, c.listed);
         EXPECT_EQ(p.node.RemoveDLFUIfNotMaintainable<true>(c.index, nullptr), c.removed);
-        const std::vector<unsigned char> left = Squares(c.left);
+        const std::vector<unsigned char> left = DlfuSquares(c.left);
         EXPECT_EQ(Listed(p), left);
         EXPECT_EQ(std::vector<unsigned char>(p.node.m_arDLFUSquares, p.node.m_arDLFUSquares + left.size()), left);
         EXPECT_EQ(std::vector<unsigned char>(p.info.m_arDLFUOriginSquares, p.info.m_arDLFUOriginSquares + left.size()),
@@ -137,7 +137,7 @@ TEST(BlockedFigurePruning, LoneExtraRookOfTheStrictEdge)
     TPosition p("3rkn2/8/8/8/8/8/8/K7 w - - 0 1", 25);
     strictEdgeWithTheRookExtra(p);
     EXPECT_EQ(p.node.RemoveDLFUIfNotMaintainable<true>(-1, &cache), 1);
-    EXPECT_EQ(Listed(p), Squares({"f8"}));
+    EXPECT_EQ(Listed(p), DlfuSquares({"f8"}));
 }
 
 // A candidate list is pruned in place; the node's list, words and root squares are left as
@@ -168,7 +168,7 @@ TEST(BlockedFigurePruning, CandidateListPrunedWithoutTouchingTheNode)
         for (size_t i = 0; i < c.candidates.size(); ++i) squares[i] = Sq(c.candidates[i]);
         unsigned char n = (unsigned char)c.candidates.size();
         p.node.TryRemoveNonMaintainableDLFU(squares, n, nullptr);
-        EXPECT_EQ(std::vector<unsigned char>(squares, squares + n), Squares(c.left));
+        EXPECT_EQ(std::vector<unsigned char>(squares, squares + n), DlfuSquares(c.left));
         for (int i = n; i < (int)c.candidates.size(); ++i) EXPECT_EQ(squares[i], 255);
         EXPECT_EQ(p.node.m_nSpecialHeuristics, before.m_nSpecialHeuristics);
         EXPECT_EQ(p.node.m_nHeuristicsParams, before.m_nHeuristicsParams);
@@ -210,7 +210,7 @@ TEST(BlockedFigurePruning, PairThatCannotBeKeptTogetherLosesTheLighterFigure)
         for (size_t i = 0; i < c.candidates.size(); ++i) squares[i] = Sq(c.candidates[i]);
         unsigned char n = (unsigned char)c.candidates.size();
         p.node.TryRemoveNonMaintainableDLFU(squares, n, &cache);
-        EXPECT_EQ(std::vector<unsigned char>(squares, squares + n), Squares(c.left));
+        EXPECT_EQ(std::vector<unsigned char>(squares, squares + n), DlfuSquares(c.left));
     }
 }
 

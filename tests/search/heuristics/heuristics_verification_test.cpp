@@ -15,7 +15,8 @@
 
 namespace {
 
-using namespace short_mate_support;
+using short_mate_support::Play;
+using short_mate_support::TPosition;
 using B = TChessboard;
 
 // A lone queen that lands three squares off the black king on its diagonal, with the black

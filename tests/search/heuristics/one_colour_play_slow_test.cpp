@@ -11,7 +11,8 @@
 
 namespace {
 
-using namespace short_mate_support;
+using short_mate_support::Play;
+using short_mate_support::TPosition;
 
 TEST(OneColourPlayPosition, OnlyTheBishopsWalkToItsGraveHoldsOffTheMateInSeven)
 {

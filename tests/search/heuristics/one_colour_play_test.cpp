@@ -10,7 +10,8 @@
 
 namespace {
 
-using namespace short_mate_support;
+using short_mate_support::Play;
+using short_mate_support::TPosition;
 using B = TChessboard;
 
 // Light bishop and king for White, a dark bishop for Black far from its king: after White's

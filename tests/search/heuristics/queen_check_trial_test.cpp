@@ -162,7 +162,7 @@ struct TSeen {
     uint32_t buckets = 0;
     bool keptEntryVisible = false;
 };
-TSeen s_seen;
+TSeen s_queenTrialSeen;
 TChessboard* s_pNode = nullptr;
 int s_nDepth = 0;
 bool s_bCopyFails = false;
@@ -173,13 +173,14 @@ unsigned char s_arKept[64] = {};
 void WatchTheCopy(std::size_t size)
 {
     if (size != sizeof(TChessboard::TChessboardStack)) return;
-    ++s_seen.copies;
+    ++s_queenTrialSeen.copies;
     const TThreadInfo& info = s_pNode->GetThreadInfo();
-    s_seen.strict = info.m_bDontLetKingMove;
-    s_seen.rootIsTrialRoot = info.m_pRootBoard == &s_pNode->m_pStack->m_pBoards[s_nDepth + 1];
+    s_queenTrialSeen.strict = info.m_bDontLetKingMove;
+    s_queenTrialSeen.rootIsTrialRoot =
+        info.m_pRootBoard == &s_pNode->m_pStack->m_pBoards[s_nDepth + 1];
     TAggregatedTemporaryChessboardRegister& reg = s_pNode->m_pProblem->m_tempRegister;
-    s_seen.buckets = reg.m_table.m_nBuckets;
-    s_seen.keptEntryVisible = reg.IsMate(9, s_arKept, 0, 0) == 1;
+    s_queenTrialSeen.buckets = reg.m_table.m_nBuckets;
+    s_queenTrialSeen.keptEntryVisible = reg.IsMate(9, s_arKept, 0, 0) == 1;
     if (s_bCopyFails) throw std::logic_error("the copy failed");
 }
 
@@ -211,7 +212,7 @@ TEST(QueenCheckTrial, TheProblemsRegisterComesBackUnchanged)
         problem.m_tempRegister.Insert<true>(9, s_arKept, true);
         problem.m_tempRegister.InsertDoubtful<false, 0>(11, node.m_arBoard, 4, 0, true);
         const uint32_t before = problem.m_tempRegister.GetElementsCount();
-        s_seen = {};
+        s_queenTrialSeen = {};
         s_pNode = &node;
         s_nDepth = position.depth;
         s_bCopyFails = c.copyFails;
@@ -224,12 +225,12 @@ TEST(QueenCheckTrial, TheProblemsRegisterComesBackUnchanged)
         EXPECT_EQ(answer, c.copyFails ? 0 : position.answer);
         EXPECT_EQ(TrialDepthSeen(node), position.depth);
         EXPECT_EQ(QueenCheckTrialWorkersStarted() > workers, position.multithreaded && !c.copyFails);
-        EXPECT_EQ(s_seen.copies > 0, position.multithreaded);
+        EXPECT_EQ(s_queenTrialSeen.copies > 0, position.multithreaded);
         if (position.multithreaded) {
-            EXPECT_EQ(s_seen.strict, 1);
-            EXPECT_TRUE(s_seen.rootIsTrialRoot);
-            EXPECT_EQ(s_seen.buckets, 16384u);
-            EXPECT_FALSE(s_seen.keptEntryVisible);
+            EXPECT_EQ(s_queenTrialSeen.strict, 1);
+            EXPECT_TRUE(s_queenTrialSeen.rootIsTrialRoot);
+            EXPECT_EQ(s_queenTrialSeen.buckets, 16384u);
+            EXPECT_FALSE(s_queenTrialSeen.keptEntryVisible);
         }
 
         EXPECT_EQ(problem.m_tempRegister.GetElementsCount(), before);

@@ -33,12 +33,12 @@ void NoMemoryForWorkers(std::size_t)
     throw std::bad_alloc();
 }
 
-struct TCase {
+struct TQueenTrialCase {
     const char* fen;
     int plies;
 };
 // Mates in three with and without a solution, one with a black queen.
-const TCase kCases[] = {
+const TQueenTrialCase kCases[] = {
     {"8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 5},
     {"8/8/8/8/8/8/k7/2K2R2 w - - 0 1", 5},
     {"8/8/8/8/2k5/8/8/R6K w - - 0 1", 5},
@@ -47,7 +47,7 @@ const TCase kCases[] = {
 
 TEST(QueenCheckTrialThreads, WorkersGiveTheAnswerOfOneThread)
 {
-    for (const TCase& c : kCases) {
+    for (const TQueenTrialCase& c : kCases) {
         SCOPED_TRACE(c.fen);
         bool alone = false;
         {
@@ -71,7 +71,7 @@ TEST(QueenCheckTrialThreads, WorkersGiveTheAnswerOfOneThread)
 TEST(QueenCheckTrialThreads, NoCopyMeansTheMoveIsSearchedHere)
 {
     SKIP_WITHOUT_ALLOCATION_FAULTS();
-    for (const TCase& c : kCases) {
+    for (const TQueenTrialCase& c : kCases) {
         SCOPED_TRACE(c.fen);
         TProblem problem;
         const bool alone =
@@ -112,12 +112,12 @@ TEST(QueenCheckTrialThreads, NoLegalWhiteMoveStartsNoWorker)
 TEST(QueenCheckTrialThreads, WorkersWithoutMemoryGiveTheAnswerOfOneThread)
 {
     SKIP_WITHOUT_ALLOCATION_FAULTS();
-    const TCase cases[] = {
+    const TQueenTrialCase cases[] = {
         {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 7},
         {"8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 7},
         {"k7/8/2K5/8/8/8/q7/7R w - - 0 1", 7},
     };
-    for (const TCase& c : cases) {
+    for (const TQueenTrialCase& c : cases) {
         SCOPED_TRACE(c.fen);
         TProblem problem;
         const bool alone = PreparedRoot(problem, c.fen, c.plies).FindMateIfBQueenCannotCheckConsecutively<false>();

@@ -32,7 +32,7 @@ const std::set<std::string> kKeys{"Qb3-e6", "Rd8-b8", "Rd8-d7", "Rd8-h8"};
 
 // Solves the problem with all solutions, on this thread or with the key-move pool's workers;
 // the key moves found.
-std::set<std::string> Solve(TProblem& problem, int workers)
+std::set<std::string> SolveWithWorkers(TProblem& problem, int workers)
 {
     EXPECT_TRUE(test_support::SetUpMateProblem(problem, kFen, 5));
     TChessboard& root = *problem.GetChessboard();
@@ -59,7 +59,7 @@ TEST(RepeatedPass, AStepThatLeavesThePassAsItWasCostsNoSecondPass)
     TKeysByWord keysByWord;
     s_pKeysByWord = &keysByWord;
     TChessboard::ProgressCallback = CountKeySearched;
-    EXPECT_EQ(Solve(problem, 1), kKeys);
+    EXPECT_EQ(SolveWithWorkers(problem, 1), kKeys);
     TChessboard::ProgressCallback = nullptr;
     s_pKeysByWord = nullptr;
     // Several passes with heuristics ran, none of them twice with the same word and
@@ -73,7 +73,7 @@ TEST(RepeatedPass, AStepThatLeavesThePassAsItWasCostsNoSecondPass)
 TEST(RepeatedPass, WorkersOfTheKeyMovePoolFindEveryKey)
 {
     TProblem problem;
-    EXPECT_EQ(Solve(problem, 2), kKeys);
+    EXPECT_EQ(SolveWithWorkers(problem, 2), kKeys);
 }
 
 }  // namespace

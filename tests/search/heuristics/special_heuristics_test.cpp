@@ -24,7 +24,8 @@
 
 namespace {
 
-using namespace short_mate_support;
+using short_mate_support::Play;
+using short_mate_support::TPosition;
 using B = TChessboard;
 
 // The parameters word of a few settings, each on a fresh record (blocked-figure rule switched

@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace short_mate_support;
+using short_mate_support::TPosition;
 
 bool SameMove(const TMove& a, const TMove& b) { return a.from == b.from && a.to == b.to && a.promotion == b.promotion; }
 

@@ -12,13 +12,16 @@ namespace {
 
 using test_support::PreparedRoot;
 
-constexpr unsigned char Sq(char file, int rank) { return (unsigned char)((rank - 1) * 8 + (file - 'a')); }
+constexpr unsigned char SquareAt(char file, int rank)
+{
+    return (unsigned char)((rank - 1) * 8 + (file - 'a'));
+}
 
 // A mate in three whose only key is Kc3-b3: after it Kb1-a1 is mated at once by Rc2-c1 and
 // b5-b4 is the one defence that holds out to the end.
 constexpr const char* kKingKeyFen = "8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1";
-const TMove kKey{Sq('c', 3), Sq('b', 3), 0, 0};
-const TMove kPawnDefence{Sq('b', 5), Sq('b', 4), 0, 0};
+const TMove kKey{SquareAt('c', 3), SquareAt('b', 3), 0, 0};
+const TMove kPawnDefence{SquareAt('b', 5), SquareAt('b', 4), 0, 0};
 
 // The node after White's first move, in the root's stack.
 TChessboard* AfterWhiteMove(TChessboard& root, TMove move)
@@ -42,7 +45,7 @@ TEST(BestDefence, TheOneAnswerThatEscapesAQuickMateIsFound)
     // After a wrong first move the king escapes in more than one way.
     TProblem other;
     TChessboard& otherRoot = PreparedRoot(other, kKingKeyFen, 5);
-    TChessboard* wrong = AfterWhiteMove(otherRoot, TMove{Sq('c', 2), Sq('h', 2), 0, 0});
+    TChessboard* wrong = AfterWhiteMove(otherRoot, TMove{SquareAt('c', 2), SquareAt('h', 2), 0, 0});
     EXPECT_FALSE(wrong->IsQuickMateAfterAllBlackMovesButOne(answer));
 }
 
@@ -85,8 +88,9 @@ TEST(BestDefence, EliminationByMateDepthsKeepsTheLastSurvivor)
     // interposes.
     TProblem single;
     TChessboard& singleRoot = PreparedRoot(single, "7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 3);
-    TChessboard* check = AfterWhiteMove(singleRoot, TMove{Sq('c', 3), Sq('c', 8), 0, 0});
-    EXPECT_EQ(check->GetBestBlackAnswer(0), (TMove{Sq('g', 7), Sq('e', 8), 0, 0}));
+    TChessboard* check =
+        AfterWhiteMove(singleRoot, TMove{SquareAt('c', 3), SquareAt('c', 8), 0, 0});
+    EXPECT_EQ(check->GetBestBlackAnswer(0), (TMove{SquareAt('g', 7), SquareAt('e', 8), 0, 0}));
 }
 
 TEST(BestDefence, GlobalRegistersWithoutDataCannotTell)
@@ -115,7 +119,7 @@ TEST(BestDefence, RegisterStageListsTheDeepestClassOfAnswers)
     // stays undecided.
     TProblem other;
     TChessboard& otherRoot = PreparedRoot(other, kKingKeyFen, 5);
-    TChessboard* wrong = AfterWhiteMove(otherRoot, TMove{Sq('c', 2), Sq('h', 2), 0, 0});
+    TChessboard* wrong = AfterWhiteMove(otherRoot, TMove{SquareAt('c', 2), SquareAt('h', 2), 0, 0});
     EXPECT_EQ(wrong->TryGetBestDefenceFromRegister(known, false), 0xFE);
     EXPECT_TRUE(known.empty());
 }
@@ -125,12 +129,13 @@ TEST(BestDefence, LastMoveWithoutMateNamesTheEvasions)
     // #1 with Rc3-c8+: the knight interposes, the last move did not mate.
     TProblem problem;
     TChessboard& root = PreparedRoot(problem, "7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 1);
-    TChessboard* check = AfterWhiteMove(root, TMove{Sq('c', 3), Sq('c', 8), 0, 0});
+    TChessboard* check = AfterWhiteMove(root, TMove{SquareAt('c', 3), SquareAt('c', 8), 0, 0});
     EXPECT_EQ(check->FillBlackRefutationsOnLastMove(), L"Last move, no mate. Defence: Ng7-e8");
 
     TProblem quiet;
     TChessboard& quietRoot = PreparedRoot(quiet, "7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 1);
-    TChessboard* waiting = AfterWhiteMove(quietRoot, TMove{Sq('c', 3), Sq('c', 4), 0, 0});
+    TChessboard* waiting =
+        AfterWhiteMove(quietRoot, TMove{SquareAt('c', 3), SquareAt('c', 4), 0, 0});
     EXPECT_EQ(waiting->FillBlackRefutationsOnLastMove(), L"Last move, no mate. ");
     EXPECT_EQ(root.FillBlackRefutationsOnLastMove(), L"");
 }

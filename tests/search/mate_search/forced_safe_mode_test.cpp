@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace short_mate_support;
+using short_mate_support::TPosition;
 using B = TChessboard;
 
 // The position in quick mode with 13 plies left (the fewest the examination looks at).

@@ -23,7 +23,7 @@ struct TRegisterSolve {
 };
 
 TProblem* s_pWithoutRegister = nullptr;
-TProblem* s_pStopped = nullptr;
+TProblem* s_pRegisterStopped = nullptr;
 uint64_t s_nNodesBeforeStop = 0;
 bool s_bStopAsked = false;
 
@@ -40,13 +40,15 @@ void DropTheRegister(TChessboard*, int)
 // are: a pass whose heuristics judge every line doubtful at once stores nothing.)
 void StopHalfway(TChessboard* board, int)
 {
-    if (board->IsRoot() && !s_bStopAsked && s_pStopped->m_nNodesTotal.load() >= s_nNodesBeforeStop) {
+    if (board->IsRoot() && !s_bStopAsked &&
+        s_pRegisterStopped->m_nNodesTotal.load() >= s_nNodesBeforeStop) {
         s_bStopAsked = true;
-        s_pStopped->StopAllThreads();
+        s_pRegisterStopped->StopAllThreads();
     }
 }
 
-TRegisterSolve Solve(TProblem& problem, int moves, bool withRegister, unsigned char mode)
+TRegisterSolve SolveWithRegister(TProblem& problem, int moves, bool withRegister,
+                                 unsigned char mode)
 {
     TChessboard& root = *problem.GetChessboard();
     const int plies = 2 * moves - 1;
@@ -83,8 +85,8 @@ TEST(MateSearchRegister, SavesNodesAndKeepsTheKeys)
         TProblem used, dropped;
         ASSERT_TRUE(test_support::SetUpMateProblem(used, c.fen, c.moves));
         ASSERT_TRUE(test_support::SetUpMateProblem(dropped, c.fen, c.moves));
-        const TRegisterSolve with = Solve(used, c.moves, true, SM_ALL_SOLUTIONS);
-        const TRegisterSolve without = Solve(dropped, c.moves, false, SM_ALL_SOLUTIONS);
+        const TRegisterSolve with = SolveWithRegister(used, c.moves, true, SM_ALL_SOLUTIONS);
+        const TRegisterSolve without = SolveWithRegister(dropped, c.moves, false, SM_ALL_SOLUTIONS);
         EXPECT_FALSE(with.keys.empty());
         EXPECT_EQ(with.keys, without.keys);
         EXPECT_LT(with.nodes, without.nodes);
@@ -109,7 +111,8 @@ TEST(MateSearchRegister, HoldsTheMatingRootAfterASolve)
         TProblem problem;
         ASSERT_TRUE(test_support::SetUpMateProblem(problem, c.fen, c.moves));
         const TChessboard position = *problem.GetChessboard();
-        EXPECT_TRUE(Solve(problem, c.moves, true, SM_ALL_SOLUTIONS).keys.count("Ra4-f4"));
+        EXPECT_TRUE(
+            SolveWithRegister(problem, c.moves, true, SM_ALL_SOLUTIONS).keys.count("Ra4-f4"));
         const uint16_t plies = (uint16_t)(2 * c.moves - 1);
         TAggregatedTemporaryChessboardRegister& reg = problem.m_tempRegister;
         EXPECT_EQ(reg.m_table.m_nBuckets, 16384u);
@@ -127,14 +130,14 @@ TEST(MateSearchRegister, ARegisterFileCarriesProofsToTheNextSolve)
     TProblem halfway, resumed, fresh;
     for (TProblem* problem : {&halfway, &resumed, &fresh})
         ASSERT_TRUE(test_support::SetUpMateProblem(*problem, fen, 6));
-    const TRegisterSolve whole = Solve(fresh, 6, true, SM_ALL_SOLUTIONS);
+    const TRegisterSolve whole = SolveWithRegister(fresh, 6, true, SM_ALL_SOLUTIONS);
     EXPECT_FALSE(whole.keys.empty());
 
-    s_pStopped = &halfway;
+    s_pRegisterStopped = &halfway;
     s_nNodesBeforeStop = whole.nodes / 2;
     s_bStopAsked = false;
     TChessboard::ProgressCallback = StopHalfway;
-    const TRegisterSolve stopped = Solve(halfway, 6, true, SM_ALL_SOLUTIONS);
+    const TRegisterSolve stopped = SolveWithRegister(halfway, 6, true, SM_ALL_SOLUTIONS);
     ASSERT_TRUE(s_bStopAsked);
     ASSERT_GT(halfway.m_tempRegister.GetElementsCount(), 0u);
 
@@ -146,7 +149,7 @@ TEST(MateSearchRegister, ARegisterFileCarriesProofsToTheNextSolve)
     std::filesystem::remove_all(dir);
     EXPECT_GT(resumed.m_tempRegister.GetElementsCount(), 0u);
 
-    const TRegisterSolve again = Solve(resumed, 6, true, SM_ALL_SOLUTIONS);
+    const TRegisterSolve again = SolveWithRegister(resumed, 6, true, SM_ALL_SOLUTIONS);
     EXPECT_EQ(again.keys, whole.keys);
     EXPECT_LT(again.nodes, whole.nodes);
     EXPECT_LT(stopped.nodes, whole.nodes);
@@ -268,7 +271,7 @@ TEST(MateSearchRegister, QuickModeOnAndOff)
         TProblem problem;
         EXPECT_EQ(problem.m_bDontAddRepPosToRegister, quick ? 0 : 1);
         ASSERT_TRUE(test_support::SetUpMateProblem(problem, "7k/8/6K1/8/8/8/8/5R2 w - - 0 1", 6));
-        keys[quick] = Solve(problem, 6, true, SM_ALL_SOLUTIONS).keys;
+        keys[quick] = SolveWithRegister(problem, 6, true, SM_ALL_SOLUTIONS).keys;
         EXPECT_GT(problem.m_tempRegister.GetElementsCount(), 0u);
     }
     g_bOptionAddRepPosToRegister = saved;

@@ -15,7 +15,10 @@
 
 namespace {
 
-using namespace short_mate_support;
+using short_mate_support::PlainMatedAfterEveryDefence;
+using short_mate_support::PlainMatesWithin;
+using short_mate_support::Play;
+using short_mate_support::TPosition;
 
 // White Kc8 Qd5 against Ka8 Rb7: the rook is pinned on the long diagonal and the king may only
 // go to a7 (Ka7 Qa5#). The queen's triangle runs d5-a2-g2 (from a2 the king has no square; the

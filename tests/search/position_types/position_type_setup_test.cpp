@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace short_mate_support;
+using short_mate_support::TPosition;
 using B = TChessboard;
 
 // The set-up as the root ordering runs it: one root move with a reply count (an empty map

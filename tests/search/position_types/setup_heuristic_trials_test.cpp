@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace short_mate_support;
+using short_mate_support::TPosition;
 using B = TChessboard;
 
 // The node, the edge settings of its record and the problem's safe mode as a trial found them.

@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace short_mate_support;
+using short_mate_support::TPosition;
 
 // Packs up to four squares, the rest of the word 255.
 uint32_t Targets(std::initializer_list<const char*> squares)
@@ -27,7 +27,7 @@ uint32_t Targets(std::initializer_list<const char*> squares)
     return word;
 }
 
-std::set<unsigned char> Squares(std::initializer_list<const char*> names)
+std::set<unsigned char> SetupSquares(std::initializer_list<const char*> names)
 {
     std::set<unsigned char> out;
     for (const char* n : names) out.insert(Sq(n));
@@ -176,7 +176,7 @@ TEST(SetupPositionTests, PiecesAroundTheKings)
             const TCustomSetOfSquares<23> set = p.node.GetAttackedWhitePiecesSurroundingBlackKing<true>(firstOnly);
             std::set<unsigned char> got;
             for (int i = 0; i < set.Size(); ++i) got.insert(set[i]);
-            EXPECT_EQ(got, Squares(firstOnly ? g.first : g.all)) << "firstOnly " << firstOnly;
+            EXPECT_EQ(got, SetupSquares(firstOnly ? g.first : g.all)) << "firstOnly " << firstOnly;
         }
     }
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace short_mate_support;
+using short_mate_support::TPosition;
 using B = TChessboard;
 
 bool SameBytes(const TChessboard& a, const TChessboard& b)

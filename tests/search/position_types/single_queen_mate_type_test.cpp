@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace short_mate_support;
+using short_mate_support::TPosition;
 using B = TChessboard;
 
 // The black king's neighbourhood on e4 is shut by black pieces except where a case opens it;

@@ -20,14 +20,18 @@ namespace {
 using sea_snake_test::Sq;
 using sea_snake_test::TSnakeBoard;
 
-signed char S(const char* name) { return static_cast<signed char>(Sq(name)); }
+signed char SignedSq(const char* name)
+{
+    return static_cast<signed char>(Sq(name));
+}
 
-void Configure(TSnakeBoard& b, const char* two, const char* one, const char* approach, unsigned char piece)
+void ConfigureOrdering(TSnakeBoard& b, const char* two, const char* one, const char* approach,
+                       unsigned char piece)
 {
     TChessboard::TSeaSnakeInfo& info = b.Info().m_seaSnakeInfo;
-    info.m_cPendulumSquare2 = S(two);
-    info.m_cPendulumSquare1 = S(one);
-    info.m_cApproachSquare = S(approach);
+    info.m_cPendulumSquare2 = SignedSq(two);
+    info.m_cPendulumSquare1 = SignedSq(one);
+    info.m_cApproachSquare = SignedSq(approach);
     info.m_cPendulumPiece = static_cast<signed char>(piece);
     b.board.m_nSpecialHeuristics |= TChessboard::SH_SEASNAKE;
     b.board.m_nHeuristicsParams = b.board.CalcHeuristicsParams<false>();
@@ -70,9 +74,9 @@ TEST(SeaSnakeOrdering, KeysPawnMovesAndAvailableSquares)
 {
     for (const bool legacy : {false, true}) {
         TSnakeBoard b("7k/8/8/8/8/8/3P4/3K1N2 w - - 0 1", 15);
-        Configure(b, "g7", "h6", "e3", BB);
+        ConfigureOrdering(b, "g7", "h6", "e3", BB);
         signed char none[64] = {};
-        const TRanked plain = Rank(b.board, legacy, S("e2"), S("e3"), -1, none);
+        const TRanked plain = Rank(b.board, legacy, SignedSq("e2"), SignedSq("e3"), -1, none);
         EXPECT_EQ(plain.RankingOf("d2", "d3"), legacy ? -128 : -127);
         EXPECT_EQ(plain.RankingOf("d2", "d4"), legacy ? -128 : -127);
         EXPECT_EQ(plain.RankingOf("d1", "e2"), 1);
@@ -83,7 +87,7 @@ TEST(SeaSnakeOrdering, KeysPawnMovesAndAvailableSquares)
 
         signed char open[64] = {};
         open[Sq("e2")] = open[Sq("e3")] = 1;
-        const TRanked bonus = Rank(b.board, legacy, S("e2"), S("e3"), -1, open);
+        const TRanked bonus = Rank(b.board, legacy, SignedSq("e2"), SignedSq("e3"), -1, open);
         EXPECT_EQ(bonus.RankingOf("d1", "e2"), -19);
         EXPECT_EQ(bonus.RankingOf("f1", "e3"), -12);
         EXPECT_EQ(bonus.RankingOf("d1", "e1"), 10);
@@ -96,10 +100,11 @@ TEST(SeaSnakeOrdering, StepToTheSecondTargetNearThePendulum)
 {
     for (const bool legacy : {false, true}) {
         TSnakeBoard b("7k/8/8/8/8/8/8/3K4 w - - 0 1", 15);
-        Configure(b, "f4", "f3", "e3", BB);
+        ConfigureOrdering(b, "f4", "f3", "e3", BB);
         signed char table[64] = {};
         table[Sq("e2")] = table[Sq("e3")] = 1;
-        const TRanked r = Rank(b.board, legacy, S("e3"), S("e3"), S("e2"), table);
+        const TRanked r =
+            Rank(b.board, legacy, SignedSq("e3"), SignedSq("e3"), SignedSq("e2"), table);
         EXPECT_EQ(r.RankingOf("d1", "e2"), legacy ? -128 : -127);
         EXPECT_EQ(r.First(), "d1e2");
     }
@@ -113,17 +118,17 @@ TEST(SeaSnakeOrdering, CapturesOfCountingBlackPawns)
     signed char none[64] = {};
     {
         TSnakeBoard b("7k/8/8/8/3p4/1N2P3/8/K7 w - - 0 1", 15);
-        Configure(b, "g7", "h6", "h3", BB);
-        const TRanked r = Rank(b.board, false, S("h3"), S("h3"), -1, none);
+        ConfigureOrdering(b, "g7", "h6", "h3", BB);
+        const TRanked r = Rank(b.board, false, SignedSq("h3"), SignedSq("h3"), -1, none);
         EXPECT_EQ(r.RankingOf("b3", "d4"), -128);
         EXPECT_EQ(r.RankingOf("e3", "d4"), -128);
         EXPECT_EQ(r.RankingOf("e3", "e4"), -127);
     }
     {
         TSnakeBoard b("7k/8/8/8/3p4/1N2P3/8/K7 w - - 0 1", 15);
-        Configure(b, "g7", "h6", "h3", BB);
+        ConfigureOrdering(b, "g7", "h6", "h3", BB);
         b.board.m_wState |= TChessboard::SEASNAKE_STATE_RELEASED;
-        const TRanked r = Rank(b.board, false, S("h3"), S("h3"), -1, none);
+        const TRanked r = Rank(b.board, false, SignedSq("h3"), SignedSq("h3"), -1, none);
         EXPECT_EQ(r.RankingOf("e3", "d4"), -127);
         EXPECT_EQ(r.RankingOf("b3", "d4"), 4 + 8 * 4);
     }
@@ -133,7 +138,7 @@ TEST(SeaSnakeOrdering, CapturesOfCountingBlackPawns)
 TEST(SeaSnakeOrdering, TiedLeadersAfterWhichBlackChecksGoBack)
 {
     TSnakeBoard b("7k/8/8/4n3/8/8/8/K7 w - - 0 1", 15);
-    Configure(b, "g7", "h6", "h3", BB);
+    ConfigureOrdering(b, "g7", "h6", "h3", BB);
     signed char none[64] = {};
     const TRanked r = Rank(b.board, false, -1, -1, -1, none);
     ASSERT_EQ(r.count, 3);
@@ -142,7 +147,7 @@ TEST(SeaSnakeOrdering, TiedLeadersAfterWhichBlackChecksGoBack)
     EXPECT_EQ(r.First(), "a1b1");
     // A single move keeps its key and the list its length.
     TSnakeBoard one("7k/8/8/8/8/8/8/K7 w - - 0 1", 15);
-    Configure(one, "g7", "h6", "h3", BB);
+    ConfigureOrdering(one, "g7", "h6", "h3", BB);
     TMove single{static_cast<unsigned char>(Sq("a1")), static_cast<unsigned char>(Sq("b1")), 0, 0};
     EXPECT_EQ(one.board.SortMovesForSeaSnake(1, &single, -1, -1, -1, none, -1, false), 1);
     EXPECT_EQ(single.ranking, 54);
@@ -160,10 +165,10 @@ TEST(SeaSnakeOrdering, KingStepsTowardsACapturablePawn)
     };
     for (const TCase& c : {TCase{false, 3 - 126, 7 + 8 * 7 - 20}, TCase{true, 3 - 127, 4 - 127}}) {
         TSnakeBoard b("7k/8/8/4p3/8/8/8/4K3 w - - 0 1", 15);
-        Configure(b, "g7", "h6", "h3", BB);
+        ConfigureOrdering(b, "g7", "h6", "h3", BB);
         signed char table[64];
         std::memset(table, 1, sizeof table);
-        const TRanked r = Rank(b.board, c.legacy, S("h8"), S("h8"), -1, table);
+        const TRanked r = Rank(b.board, c.legacy, SignedSq("h8"), SignedSq("h8"), -1, table);
         EXPECT_EQ(r.RankingOf("e1", "e2"), c.nearer) << c.legacy;
         EXPECT_EQ(r.RankingOf("e1", "d1"), c.asFar) << c.legacy;
     }
@@ -184,8 +189,9 @@ TEST(SeaSnakeWalkMeasures, NearestCapturablePawn)
         TSnakeBoard b(c.fen, 21);
         signed char map[64] = {};
         for (const char* name : {"a1", "a2", "a3", "a4", "a5", "c3"}) map[Sq(name)] = 1;
-        b.Info().m_seaSnakeInfo.m_cApproachSquare = S("a4");
-        b.problem.m_seaSnakeAvailableSquares.Insert<false>(&b.board, map, -1, -1, S("a4"), TMapForcedDirections());
+        b.Info().m_seaSnakeInfo.m_cApproachSquare = SignedSq("a4");
+        b.problem.m_seaSnakeAvailableSquares.Insert<false>(&b.board, map, -1, -1, SignedSq("a4"),
+                                                           TMapForcedDirections());
         EXPECT_EQ(b.board.GetNearestCapturableMovableBlackPawn(0, 0), (c.way << 8) | Sq(c.pawn)) << c.fen;
     }
 }
@@ -195,11 +201,17 @@ TEST(SeaSnakeWalkMeasures, EquivalentSquare)
     TSnakeBoard b("7k/8/8/8/8/8/8/4K3 w - - 0 1", 15);
     signed char table[64] = {};
     table[Sq("d2")] = table[Sq("e2")] = table[Sq("e3")] = 1;
-    EXPECT_EQ(b.board.LookForEquivalentBestSquare(S("e2"), S("e3"), S("e4"), table), S("d2"));
-    EXPECT_EQ(b.board.LookForEquivalentBestSquare(-1, S("e3"), S("e4"), table), -1);
-    EXPECT_EQ(b.board.LookForEquivalentBestSquare(S("e2"), S("e4"), S("e5"), table), -1);  // king 3 away
+    EXPECT_EQ(
+        b.board.LookForEquivalentBestSquare(SignedSq("e2"), SignedSq("e3"), SignedSq("e4"), table),
+        SignedSq("d2"));
+    EXPECT_EQ(b.board.LookForEquivalentBestSquare(-1, SignedSq("e3"), SignedSq("e4"), table), -1);
+    EXPECT_EQ(
+        b.board.LookForEquivalentBestSquare(SignedSq("e2"), SignedSq("e4"), SignedSq("e5"), table),
+        -1);  // king 3 away
     table[Sq("d2")] = 0;
-    EXPECT_EQ(b.board.LookForEquivalentBestSquare(S("e2"), S("e3"), S("e4"), table), -1);  // only A and C
+    EXPECT_EQ(
+        b.board.LookForEquivalentBestSquare(SignedSq("e2"), SignedSq("e3"), SignedSq("e4"), table),
+        -1);  // only A and C
 }
 
 // Without a cache record, or without a black pawn that can advance, the measures answer
@@ -207,13 +219,15 @@ TEST(SeaSnakeWalkMeasures, EquivalentSquare)
 TEST(SeaSnakeWalkMeasures, NoRecordNoPawn)
 {
     TSnakeBoard b("6bk/8/8/8/8/8/8/4K3 w - - 0 1", 15);
-    Configure(b, "g8", "f7", "e6", BB);
+    ConfigureOrdering(b, "g8", "f7", "e6", BB);
     EXPECT_EQ(b.board.GetNearestCapturableMovableBlackPawn(4, 0), (127 << 8) | 255);
-    EXPECT_EQ(b.board.GetPessimisticDistanceToTurnBackSquare(S("e2")), 255);
-    EXPECT_EQ(b.board.GetDistanceToCapturableMovableBlackPawnAndBackInclTurnBack(S("e1"), S("d2"), S("e6")), 255);
+    EXPECT_EQ(b.board.GetPessimisticDistanceToTurnBackSquare(SignedSq("e2")), 255);
+    EXPECT_EQ(b.board.GetDistanceToCapturableMovableBlackPawnAndBackInclTurnBack(
+                  SignedSq("e1"), SignedSq("d2"), SignedSq("e6")),
+              255);
     // The pendulum is on neither square nor on a triangle square: every square stays usable.
     TSnakeBoard away("7k/8/8/8/8/8/8/4K3 b - - 0 1", 14);
-    Configure(away, "g8", "f7", "e6", BB);
+    ConfigureOrdering(away, "g8", "f7", "e6", BB);
     EXPECT_TRUE(away.board.WillSquareBeAvailableAfterPendulumMoves(4, 1));
 }
 
@@ -223,7 +237,7 @@ TEST(SeaSnakeWalkMeasures, NoRecordNoPawn)
 TEST(SeaSnakeWalkMeasures, KingCaughtOnAnIsland)
 {
     TSnakeBoard b("6bk/8/8/8/8/8/8/K7 w - - 0 1", 15);
-    Configure(b, "g8", "f7", "e6", BB);
+    ConfigureOrdering(b, "g8", "f7", "e6", BB);
     b.board.m_nSpecialHeuristics |= TChessboard::SH_DONTLETFIGUREUNBLOCK;
     b.board.m_nHeuristicsParams = b.board.CalcHeuristicsParams<false>();
     TChessboard before = b.board;
@@ -241,13 +255,13 @@ TEST(SeaSnakeWalkMeasures, ProbesAtTheHorizon)
     for (const int plies : {0, 1, 2}) {
         const bool white = plies % 2 == 1;
         TSnakeBoard b(white ? "6bk/4p3/8/8/8/8/8/4K3 w - - 0 1" : "6bk/4p3/8/8/8/8/8/4K3 b - - 0 1", plies);
-        Configure(b, "g8", "f7", "e6", BB);
+        ConfigureOrdering(b, "g8", "f7", "e6", BB);
         EXPECT_NO_THROW(b.board.CanWhiteKingBeCaughtOnAnIsland(4, 2)) << plies;  // e3, below the pawn
         EXPECT_NO_THROW(b.board.WillSquareBeAvailableAfterPendulumMoves(4, 1)) << plies;
         if (!white) continue;
         signed char table[64];
         std::memset(table, 1, sizeof table);
-        TRanked r = Rank(b.board, false, S("e6"), S("e6"), S("f2"), table);
+        TRanked r = Rank(b.board, false, SignedSq("e6"), SignedSq("e6"), SignedSq("f2"), table);
         EXPECT_GT(r.count, 0) << plies;
     }
 }
@@ -277,9 +291,9 @@ TEST(SeaSnakeForcedReturn, MatesWithinTheBudget)
 TEST(SeaSnakeForcedReturn, ForcedMoveAndMateThreat)
 {
     TSnakeBoard b("7k/8/6K1/8/8/8/8/R7 w - - 0 1", 15);
-    EXPECT_TRUE(b.board.CanWhiteForceMove<true>(S("h8"), S("g8")));
+    EXPECT_TRUE(b.board.CanWhiteForceMove<true>(SignedSq("h8"), SignedSq("g8")));
     TSnakeBoard quiet("7k/8/8/8/8/8/8/K7 w - - 0 1", 15);
-    EXPECT_FALSE(quiet.board.CanWhiteForceMove<true>(S("h8"), S("g8")));
+    EXPECT_FALSE(quiet.board.CanWhiteForceMove<true>(SignedSq("h8"), SignedSq("g8")));
 
     // 1. Kf6 Kg8 2. Kg6: 1. Kf6 threatened mate (Kf7 or Kg6 and the rook mates); the nodes
     // below it, whose slots the probe uses, are put back.

@@ -20,22 +20,22 @@ namespace {
 using sea_snake_test::Sq;
 using sea_snake_test::TSnakeBoard;
 
-unsigned char S(const char* name)
+unsigned char PawnSq(const char* name)
 {
     return static_cast<unsigned char>(Sq(name));
 }
 
-TMove M(const char* from, const char* to, unsigned char promotion = 0)
+TMove PawnMove(const char* from, const char* to, unsigned char promotion = 0)
 {
-    return TMove{S(from), S(to), promotion, 0};
+    return TMove{PawnSq(from), PawnSq(to), promotion, 0};
 }
 
 // A line of moves played from the board, each on a child of the last; Last() is null when a
 // move could not be made.
-struct TLine {
+struct TPawnLine {
     std::vector<TChessboard*> nodes;
     std::vector<TChessboard> locals = std::vector<TChessboard>(16);
-    TLine(TChessboard& root, std::initializer_list<TMove> moves)
+    TPawnLine(TChessboard& root, std::initializer_list<TMove> moves)
     {
         nodes.push_back(&root);
         for (TMove move : moves) {
@@ -53,7 +53,7 @@ struct TLine {
 TCustomSetOfSquares<23> Squares(std::initializer_list<const char*> names)
 {
     TCustomSetOfSquares<23> set{};
-    for (const char* name : names) set.Insert(S(name));
+    for (const char* name : names) set.Insert(PawnSq(name));
     return set;
 }
 
@@ -93,11 +93,11 @@ TEST(SeaSnakePawnMoves, CapturesAreRankedByExposure)
 {
     // The e2 pawn is pinned on its file; g2xf3 leaves no black pawn on the f-, g- or h-file.
     TSnakeBoard b("k3r3/8/8/8/8/3p1p2/4P1P1/4K3 w - - 0 1", 21);
-    TMove list[] = {M("e2", "d3"), M("g2", "f3")};
+    TMove list[] = {PawnMove("e2", "d3"), PawnMove("g2", "f3")};
     b.board.SortCapturesByWhitePawnsInSeaSnake(list, 2);
-    EXPECT_EQ(list[0], M("g2", "f3"));
+    EXPECT_EQ(list[0], PawnMove("g2", "f3"));
     EXPECT_EQ(list[0].ranking, -15);
-    EXPECT_EQ(list[1], M("e2", "d3"));
+    EXPECT_EQ(list[1], PawnMove("e2", "d3"));
     EXPECT_EQ(list[1].ranking, 127);
 }
 
@@ -111,12 +111,14 @@ TEST(SeaSnakePawnMoves, TempoMoves)
         const char* pawn;
         std::vector<TMove> expected;
     } const cases[] = {
-        {"7k/1P6/8/8/8/8/8/K7 w - - 0 1", "b7",
-         {M("b7", "b8", PT_QUEEN), M("b7", "b8", PT_ROOK), M("b7", "b8", PT_BISHOP), M("b7", "b8", PT_KNIGHT)}},
+        {"7k/1P6/8/8/8/8/8/K7 w - - 0 1",
+         "b7",
+         {PawnMove("b7", "b8", PT_QUEEN), PawnMove("b7", "b8", PT_ROOK),
+          PawnMove("b7", "b8", PT_BISHOP), PawnMove("b7", "b8", PT_KNIGHT)}},
         {"8/8/8/8/3k4/8/2P5/4K3 w - - 0 1", "c2", {}},
-        {"8/8/8/8/3k4/8/7P/4K3 w - - 0 1", "h2", {M("h2", "h3"), M("h2", "h4")}},
+        {"8/8/8/8/3k4/8/7P/4K3 w - - 0 1", "h2", {PawnMove("h2", "h3"), PawnMove("h2", "h4")}},
         {"k7/8/7b/8/8/8/3P4/2K5 w - - 0 1", "d2", {}},
-        {"k7/8/8/6p1/8/8/7P/K7 w - - 0 1", "h2", {M("h2", "h3")}},
+        {"k7/8/8/6p1/8/8/7P/K7 w - - 0 1", "h2", {PawnMove("h2", "h3")}},
     };
     for (const TCase& c : cases) {
         TSnakeBoard b(c.fen, 21);
@@ -138,10 +140,10 @@ TEST(SeaSnakePawnMoves, PendulumCaptures)
     info.m_cPendulumPiece = static_cast<signed char>(BB);
     TMove out[kSideMoves];
     EXPECT_EQ(b.board.FindMovesToCapturePendulum(out), 0);  // nothing attacks h8
-    TLine line(b.board, {M("e1", "e2"), M("h8", "e5")});
+    TPawnLine line(b.board, {PawnMove("e1", "e2"), PawnMove("h8", "e5")});
     ASSERT_TRUE(line.Last());
     ASSERT_EQ(line.Last()->FindMovesToCapturePendulum(out), 1);
-    EXPECT_EQ(out[0], M("c6", "e5"));
+    EXPECT_EQ(out[0], PawnMove("c6", "e5"));
     // Pendulum square 1 is open to capture once the pendulum stands there, unless another
     // black piece defends it.
     EXPECT_TRUE(b.board.IsPendulumCapturableOnApproachableSquare());
@@ -186,8 +188,9 @@ TEST(SeaSnakePawnMoves, ForcingMovesNeverCheck)
     TMove out[kSideMoves];
     const unsigned char n = b.board.AddForcingMovesBy<2, true>(static_cast<signed char>(Sq("a1")), 0, out);
     std::vector<TMove> got(out, out + n);
-    EXPECT_NE(std::find(got.begin(), got.end(), M("a1", "b1")), got.end());
-    EXPECT_EQ(std::find(got.begin(), got.end(), M("a1", "a8")), got.end());  // mate, but a check
+    EXPECT_NE(std::find(got.begin(), got.end(), PawnMove("a1", "b1")), got.end());
+    EXPECT_EQ(std::find(got.begin(), got.end(), PawnMove("a1", "a8")),
+              got.end());  // mate, but a check
     for (const TMove& move : got) {
         TChessboard local;
         const TChessboard* child = mate_search::WhiteMoveOnCopy(b.board, move, local);
@@ -204,14 +207,18 @@ TEST(SeaSnakePawnMoves, ForcingMovesNeverCheck)
 TEST(SeaSnakePawnMoves, BlackFigureLetLoose)
 {
     TSnakeBoard b("k7/p7/8/8/8/8/n6b/4K3 w - - 0 1", 21);
-    TLine knight(b.board, {M("e1", "d1"), M("a2", "c3"), M("d1", "e1"), M("a7", "a6")});
+    TPawnLine knight(b.board, {PawnMove("e1", "d1"), PawnMove("a2", "c3"), PawnMove("d1", "e1"),
+                               PawnMove("a7", "a6")});
     ASSERT_TRUE(knight.Last());
-    EXPECT_EQ(knight.Last()->AnyBlackFigureLetLooseInSeaSnakeSince(&b.board), S("a2") | (S("c3") << 8));
+    EXPECT_EQ(knight.Last()->AnyBlackFigureLetLooseInSeaSnakeSince(&b.board),
+              PawnSq("a2") | (PawnSq("c3") << 8));
     EXPECT_EQ(knight.Last()->AnyBlackFigureLetLooseInSeaSnakeSince(knight.Last()), 0xFFFF);
-    TLine kingAndPawn(b.board, {M("e1", "d1"), M("a8", "b8"), M("d1", "e1"), M("a7", "a6")});
+    TPawnLine kingAndPawn(b.board, {PawnMove("e1", "d1"), PawnMove("a8", "b8"),
+                                    PawnMove("d1", "e1"), PawnMove("a7", "a6")});
     ASSERT_TRUE(kingAndPawn.Last());
     EXPECT_EQ(kingAndPawn.Last()->AnyBlackFigureLetLooseInSeaSnakeSince(&b.board), 0xFFFF);
-    TLine two(b.board, {M("e1", "d1"), M("a2", "c3"), M("d1", "e1"), M("h2", "g3")});
+    TPawnLine two(b.board, {PawnMove("e1", "d1"), PawnMove("a2", "c3"), PawnMove("d1", "e1"),
+                            PawnMove("h2", "g3")});
     ASSERT_TRUE(two.Last());
     EXPECT_EQ(two.Last()->AnyBlackFigureLetLooseInSeaSnakeSince(&b.board), 0xFFFF);
 }
@@ -238,19 +245,20 @@ TEST(SeaSnakePawnMoves, RookSweepsBackAfterTakingThePromotedPiece)
         TMove blackAnswer;
         bool sweepsBack;
     } const cases[] = {
-        {M("e5", "e4"), true},
-        {M("a3", "b1"), false},  // the knight stands between a1 and d1
+        {PawnMove("e5", "e4"), true},
+        {PawnMove("a3", "b1"), false},  // the knight stands between a1 and d1
     };
     for (const TCase& c : cases) {
         TSnakeBoard b("8/8/8/4k3/8/n7/p7/3R1K2 w - - 0 1", 13);
         RunningPawnsConfiguration(b);
-        TLine line(b.board, {M("f1", "f2"), M("a2", "a1", PT_QUEEN), M("d1", "a1"), c.blackAnswer});
+        TPawnLine line(b.board, {PawnMove("f1", "f2"), PawnMove("a2", "a1", PT_QUEEN),
+                                 PawnMove("d1", "a1"), c.blackAnswer});
         ASSERT_TRUE(line.Last());
         TMove out[kSideMoves];
         const uint16_t r = line.Last()->FindSeaSnakeMoves(out);
         if (c.sweepsBack) {
             ASSERT_EQ(r, 1);
-            EXPECT_EQ(out[0], M("a1", "d1"));
+            EXPECT_EQ(out[0], PawnMove("a1", "d1"));
             EXPECT_TRUE(line.Last()->m_nSpecialHeuristics & TChessboard::SH_SEASNAKE);
         } else {
             TMove all[kSideMoves];
@@ -269,15 +277,18 @@ TEST(SeaSnakePawnMoves, RookGoesBackAfterTheCheckThatFollowedItsCapture)
         TMove blackFirst;
         TMove expected;
     } const cases[] = {
-        {"7k/6pp/8/8/5K1n/8/p2p4/7R w - - 0 1", M("d2", "d1", PT_QUEEN), M("a1", "h1")},
-        {"7k/6pp/8/8/5K1n/8/p7/3n3R w - - 0 1", M("h7", "h6"), M("a1", "d1")},  // d1 held a knight
+        {"7k/6pp/8/8/5K1n/8/p2p4/7R w - - 0 1", PawnMove("d2", "d1", PT_QUEEN),
+         PawnMove("a1", "h1")},
+        {"7k/6pp/8/8/5K1n/8/p7/3n3R w - - 0 1", PawnMove("h7", "h6"),
+         PawnMove("a1", "d1")},  // d1 held a knight
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.fen);
         TSnakeBoard b(c.fen, 19);
         RunningPawnsConfiguration(b);
-        TLine line(b.board, {M("f4", "e4"), c.blackFirst, M("h1", "d1"), M("a2", "a1", PT_QUEEN), M("d1", "a1"),
-                             M("h4", "f2"), M("e4", "d4"), M("f2", "h3")});
+        TPawnLine line(b.board, {PawnMove("f4", "e4"), c.blackFirst, PawnMove("h1", "d1"),
+                                 PawnMove("a2", "a1", PT_QUEEN), PawnMove("d1", "a1"),
+                                 PawnMove("h4", "f2"), PawnMove("e4", "d4"), PawnMove("f2", "h3")});
         ASSERT_TRUE(line.Last());
         TMove out[kSideMoves];
         ASSERT_EQ(line.Last()->FindSeaSnakeMoves(out), 1);
@@ -308,8 +319,9 @@ TEST(SeaSnakePawnMoves, KingBesideTheReturnedRookProbesTheLooseFigure)
         auto& info = RunningPawnsConfiguration(b);
         info.m_cForcingReturnPiece = static_cast<signed char>(Sq("a1"));
         info.m_cForcingReturnPieceCode = static_cast<signed char>(c.returnCode);
-        TLine line(b.board, {M("c1", "c2"), M("a2", "a1", PT_QUEEN), M("d1", "a1"), M("g3", "f1"),
-                             M("c2", c.kingTo), M("f1", "d2")});
+        TPawnLine line(b.board,
+                       {PawnMove("c1", "c2"), PawnMove("a2", "a1", PT_QUEEN), PawnMove("d1", "a1"),
+                        PawnMove("g3", "f1"), PawnMove("c2", c.kingTo), PawnMove("f1", "d2")});
         ASSERT_TRUE(line.Last());
         TMove out[kSideMoves];
         const uint16_t r = line.Last()->FindSeaSnakeMoves(out);
@@ -333,17 +345,17 @@ TEST(SeaSnakePawnMoves, ARecordedPawnsCaptureLeadsTheList)
     info.m_cApproachSquare = static_cast<signed char>(Sq("g5"));
     info.m_cPendulumPiece = static_cast<signed char>(BB);
     b.Info().m_seaSnakeRecordedWhitePawns.Clear();
-    b.Info().m_seaSnakeRecordedWhitePawns.Insert(S("d4"));
+    b.Info().m_seaSnakeRecordedWhitePawns.Insert(PawnSq("d4"));
     b.board.m_nSpecialHeuristics |= TChessboard::SH_SEASNAKE;
-    TLine line(b.board, {M("e1", "f1"), M("e6", "e5")});
+    TPawnLine line(b.board, {PawnMove("e1", "f1"), PawnMove("e6", "e5")});
     ASSERT_TRUE(line.Last());
     TMove out[kSideMoves];
     const uint16_t r = line.Last()->FindSeaSnakeMoves(out);
     EXPECT_TRUE(line.Last()->m_nSpecialHeuristics & TChessboard::SH_SEASNAKE);
     ASSERT_EQ(r, 7);  // dxe5, d5, Ke1, Ke2, Kf2, Kg1, Kg2
-    EXPECT_EQ(out[0], M("d4", "e5"));
-    EXPECT_EQ(out[1], M("d4", "d5"));
-    for (int i = 2; i < 7; ++i) EXPECT_EQ(out[i].from, S("f1"));
+    EXPECT_EQ(out[0], PawnMove("d4", "e5"));
+    EXPECT_EQ(out[1], PawnMove("d4", "d5"));
+    for (int i = 2; i < 7; ++i) EXPECT_EQ(out[i].from, PawnSq("f1"));
 }
 
 }  // namespace
@@ -357,12 +369,12 @@ TEST(SeaSnakePawnMoves, MissingWhitePawnsBesideTheMovedBlackPawn)
     for (bool mating : {false, true}) {
         TSnakeBoard b("k7/p7/P3p3/8/5P2/8/8/4K3 w - - 0 1", 11);
         b.Info().m_seaSnakeMatingPieces.Clear();
-        if (mating) b.Info().m_seaSnakeMatingPieces.Insert(S("f4"));
-        TLine line(b.board, {M("e1", "f1"), M("e6", "e5")});
+        if (mating) b.Info().m_seaSnakeMatingPieces.Insert(PawnSq("f4"));
+        TPawnLine line(b.board, {PawnMove("e1", "f1"), PawnMove("e6", "e5")});
         ASSERT_TRUE(line.Last());
         TCustomSetOfSquares<23> pawns{};
         line.Last()->AddMissingWhitePawnsForSeaSnake(pawns);
-        EXPECT_EQ(pawns.Contains(S("f4")), !mating);
+        EXPECT_EQ(pawns.Contains(PawnSq("f4")), !mating);
         EXPECT_EQ(pawns.m_nCount, mating ? 0 : 1);
     }
 }

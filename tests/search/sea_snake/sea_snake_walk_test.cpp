@@ -178,7 +178,8 @@ TEST(SeaSnakeWalk, PawnsWorthCapturingNearAPath)
 }
 
 // A record filled for the board's white king over a map, with the approach square.
-TSeaSnakeAvailableSquares Filled(const TChessboard& board, const TMap& map, const char* approach)
+TSeaSnakeAvailableSquares WalkRecord(const TChessboard& board, const TMap& map,
+                                     const char* approach)
 {
     TSeaSnakeAvailableSquares record;
     std::memcpy(record.m_arAvailable, map.squares, 64);
@@ -191,7 +192,7 @@ TEST(SeaSnakeRecordFill, DistancesNextSquaresAndTriangles)
     // Three usable squares round the approach square a1: a2 and b1 lie one step further, so
     // they are the turn-back squares of the triangle and a1 keeps its value.
     TWalkBoard board("7k/8/8/8/8/8/8/1K6 w - - 0 1", 21);
-    TSeaSnakeAvailableSquares r = Filled(board.board, TMap(0).Set({"a1", "a2", "b1"}, 1), "a1");
+    TSeaSnakeAvailableSquares r = WalkRecord(board.board, TMap(0).Set({"a1", "a2", "b1"}, 1), "a1");
     EXPECT_EQ(r.m_setWhiteKingRange.m_nCount, 3);
     EXPECT_EQ(r.m_arDistance[Sq("a1")], 1);
     EXPECT_EQ(r.m_arNextSquare[Sq("a1")], Sq("a1"));
@@ -203,7 +204,7 @@ TEST(SeaSnakeRecordFill, DistancesNextSquaresAndTriangles)
     EXPECT_EQ(r.m_arDistance[Sq("c3")], -1);
 
     // Approach b2: a1, a2 and b1 are equally far, so all three are marked; b2 stays.
-    r = Filled(board.board, TMap(0).Set({"a1", "a2", "b1", "b2"}, 1), "b2");
+    r = WalkRecord(board.board, TMap(0).Set({"a1", "a2", "b1", "b2"}, 1), "b2");
     for (const char* sq : {"a1", "a2", "b1"}) EXPECT_EQ(r.m_arAvailable[Sq(sq)], 2) << sq;
     EXPECT_EQ(r.m_arAvailable[Sq("b2")], 1);
 }
@@ -214,11 +215,11 @@ TEST(SeaSnakeRecordFill, TheRangeEntersAPawnGuardedSquareOnlyThroughThePawn)
     // which here is unusable; with d4 usable c3 joins the region.
     TWalkBoard board("7k/8/8/8/3p4/8/8/K7 w - - 0 1", 21);
     const TMap blocked = TMap(0).Set({"a1", "b2"}, 1).Set({"c3"}, -1);
-    TSeaSnakeAvailableSquares r = Filled(board.board, blocked, "a1");
+    TSeaSnakeAvailableSquares r = WalkRecord(board.board, blocked, "a1");
     EXPECT_FALSE(r.m_setWhiteKingRange.Contains(static_cast<unsigned char>(Sq("c3"))));
     TMap open = blocked;
     open.Set({"c2", "d3", "d4"}, 1);
-    r = Filled(board.board, open, "a1");
+    r = WalkRecord(board.board, open, "a1");
     EXPECT_TRUE(r.m_setWhiteKingRange.Contains(static_cast<unsigned char>(Sq("c3"))));
 }
 

@@ -13,11 +13,11 @@
 namespace {
 
 // A problem whose board is the position of `fen` with `plies` left (odd: White to move).
-struct TNode {
+struct TClassifiedNode {
     TProblem problem;
     TChessboard& node;
 
-    TNode(const char* fen, int plies) : node(*problem.GetChessboard())
+    TClassifiedNode(const char* fen, int plies) : node(*problem.GetChessboard())
     {
         node.m_nPliesLeft = node.m_nTaskPlies = (uint16_t)plies;
         EXPECT_TRUE(node.FromFEN(fen, nullptr, nullptr, false)) << fen;
@@ -56,7 +56,7 @@ TEST(MateClassification, MovesAndNodes)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TNode n(c.fen, c.plies);
+        TClassifiedNode n(c.fen, c.plies);
         unsigned char before[sizeof(TChessboard)];
         std::memcpy(before, &n.node, sizeof before);
         EXPECT_EQ((n.node.IsCheck<true, true>(n.Move(c.move))), c.check);
@@ -79,7 +79,7 @@ TEST(MateClassification, MovesAndNodes)
     };
     for (const TMateCase& c : mates) {
         SCOPED_TRACE(c.fen);
-        TNode n(c.fen, c.plies);
+        TClassifiedNode n(c.fen, c.plies);
         EXPECT_EQ(n.node.IsMate(false), c.mate);
         EXPECT_EQ(n.node.IsMate(true), c.mate);
     }
@@ -100,7 +100,7 @@ TEST(MateClassification, ModelMateGrades)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.fen);
-        TNode n(c.fen, 2);
+        TClassifiedNode n(c.fen, 2);
         ASSERT_NE(n.node.IsMate(false), 0);
         EXPECT_EQ(n.node.IsModelMate(), c.grade);
         EXPECT_EQ(n.node.IsMate(true), 1 + c.grade);

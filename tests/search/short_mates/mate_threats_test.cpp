@@ -15,7 +15,7 @@ namespace {
 using B = TChessboard;
 using short_mate_support::TPosition;
 
-std::vector<unsigned char> Squares(const TCustomSetOfSquares<23>& set)
+std::vector<unsigned char> ThreatSquares(const TCustomSetOfSquares<23>& set)
 {
     return std::vector<unsigned char>(set.m_arSquares, set.m_arSquares + set.m_nCount);
 }
@@ -82,7 +82,7 @@ TEST(MateThreats, MovesOfAPieceThatAllRunIntoMate)
         const TChessboard before = position.node;
         EXPECT_TRUE((position.node.DoAllMovesImplyMate<true, true>(23, 1, assist, captured, prepared, kind)));
         EXPECT_EQ(std::memcmp(&before, &position.node, sizeof before), 0);
-        EXPECT_EQ(Squares(assist), std::vector<unsigned char>{0});
+        EXPECT_EQ(ThreatSquares(assist), std::vector<unsigned char>{0});
         EXPECT_EQ(captured.m_nCount, 0);
         EXPECT_EQ(kind, 7);  // only raised
     }
@@ -94,7 +94,7 @@ TEST(MateThreats, MovesOfAPieceThatAllRunIntoMate)
         assist.Insert(5);
         unsigned char kind = 0;
         EXPECT_FALSE((position.node.DoAllMovesImplyMate<true, true>(42, 1, assist, captured, prepared, kind)));
-        EXPECT_EQ(Squares(assist), std::vector<unsigned char>{5});
+        EXPECT_EQ(ThreatSquares(assist), std::vector<unsigned char>{5});
     }
     // A knight pinned by the rook on the king's rank cannot move: the rook is named.
     {
@@ -102,7 +102,7 @@ TEST(MateThreats, MovesOfAPieceThatAllRunIntoMate)
         TCustomSetOfSquares<23> assist{}, captured{}, prepared{};
         unsigned char kind = 0;
         EXPECT_TRUE((position.node.DoAllMovesImplyMate<true, true>(62, 1, assist, captured, prepared, kind)));
-        EXPECT_EQ(Squares(assist), std::vector<unsigned char>{56});
+        EXPECT_EQ(ThreatSquares(assist), std::vector<unsigned char>{56});
     }
 }
 
@@ -115,7 +115,7 @@ TEST(MateThreats, PiecesThatAssistInAMate)
         TCustomSetOfSquares<23> assist{};
         TMove mate{0, 56, 0, 0};
         EXPECT_TRUE(position.node.FindPiecesThatDirectlyAssistInMating(assist, mate));
-        EXPECT_EQ(Squares(assist), (std::vector<unsigned char>{46, 45}));
+        EXPECT_EQ(ThreatSquares(assist), (std::vector<unsigned char>{46, 45}));
     }
     // Without the knight nobody holds g8 before the mate: the king is still named, but the
     // answer is false.
@@ -124,7 +124,7 @@ TEST(MateThreats, PiecesThatAssistInAMate)
         TCustomSetOfSquares<23> assist{};
         TMove mate{0, 56, 0, 0};
         EXPECT_FALSE(position.node.FindPiecesThatDirectlyAssistInMating(assist, mate));
-        EXPECT_EQ(Squares(assist), std::vector<unsigned char>{45});
+        EXPECT_EQ(ThreatSquares(assist), std::vector<unsigned char>{45});
     }
 }
 

@@ -12,7 +12,10 @@
 
 namespace {
 
-using namespace short_mate_support;
+using short_mate_support::PlainMatesWithin;
+using short_mate_support::Play;
+using short_mate_support::PlayablePositions;
+using short_mate_support::TPosition;
 
 // Black to move: a pawn belongs to the set when one of its legal moves leaves White no plain
 // mate within the remaining plies (at most eleven). The positions after the first moves of

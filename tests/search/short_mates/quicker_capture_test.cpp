@@ -13,7 +13,8 @@
 
 namespace {
 
-using namespace short_mate_support;
+using short_mate_support::Play;
+using short_mate_support::TPosition;
 
 // Bc3xe5 wins the queen (9), but the knight on f4 takes the rook on h3 at once (5): the gain
 // counts against a target of 4 and not against one of 5.

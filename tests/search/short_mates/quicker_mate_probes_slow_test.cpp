@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace short_mate_support;
+using short_mate_support::TPosition;
 
 TEST(QuickerMateProbesSlow, OppositionMatesAreTrue)
 {

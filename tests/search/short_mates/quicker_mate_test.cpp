@@ -15,7 +15,9 @@
 
 namespace {
 
-using namespace short_mate_support;
+using short_mate_support::PlainMatesWithin;
+using short_mate_support::Play;
+using short_mate_support::TPosition;
 
 // A position with a mate in exactly `moves` moves from a node with `plies` left answers the
 // dispatcher by the bound of the depth it is given.

@@ -21,7 +21,12 @@
 
 namespace {
 
-using namespace short_mate_support;
+using short_mate_support::PlainMatedAfterEveryDefence;
+using short_mate_support::PlainMatesInOne;
+using short_mate_support::PlainMatesWithin;
+using short_mate_support::Play;
+using short_mate_support::PlayablePositions;
+using short_mate_support::TPosition;
 
 // Asks every instance of the mate in one and compares it with the oracle; the node must be
 // byte for byte the same after every call.

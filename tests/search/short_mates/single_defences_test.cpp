@@ -16,11 +16,11 @@
 namespace {
 
 // A problem whose board is the position, White to move with `plies` left.
-struct TPosition {
+struct TDefencePosition {
     TProblem problem;
     TChessboard& node;
 
-    TPosition(const std::string& fen, int plies) : node(*problem.GetChessboard())
+    TDefencePosition(const std::string& fen, int plies) : node(*problem.GetChessboard())
     {
         EXPECT_TRUE(test_support::SetUpMateProblem(problem, fen, (plies + 1) / 2)) << fen;
         node.PrepareFindMate((uint16_t)plies, false, nullptr);
@@ -55,7 +55,7 @@ TEST(SingleDefences, LevelOneAgreesWithPlainSolver)
 {
     int single = 0, none = 0;
     for (const std::string& fen : RandomMatePositions(40, 3, 1717)) {
-        TPosition position(fen, 9);
+        TDefencePosition position(fen, 9);
         TMove moves[256];
         const int n = std::min(LegalMoves(position.node, moves), 8);
         for (int i = 0; i < n; ++i) {
@@ -113,7 +113,7 @@ TEST(SingleDefences, LevelsAndTheExcludedSquare)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TPosition position(c.fen, 9);
+        TDefencePosition position(c.fen, 9);
         TChessboard local;
         TChessboard* black = position.node.MakeChildCopy(local);
         TMove move{(unsigned char)((c.from[1] - '1') * 8 + c.from[0] - 'a'),
@@ -126,7 +126,7 @@ TEST(SingleDefences, LevelsAndTheExcludedSquare)
     }
     // A knight whose every move lands where the bishop wins it: no real defence when the
     // capture test is asked for (P 1), so the king's step is the single one.
-    TPosition position("7k/8/8/6K1/8/8/8/n2B4 w - - 0 1", 9);
+    TDefencePosition position("7k/8/8/6K1/8/8/8/n2B4 w - - 0 1", 9);
     TChessboard local;
     TChessboard* black = position.node.MakeChildCopy(local);
     TMove move{38, 46, 0, 0};  // Kg5-g6
@@ -140,7 +140,7 @@ TEST(SingleDefences, LevelsAndTheExcludedSquare)
     // After Kb6 the black king is shut in and Black has two pawn steps. h4-h3 allows no mate in
     // one, but Rxh3 takes the pawn for nothing and Rh8 mates after e4-e3: with the capture test
     // (P 131) only e4-e3 stands at level -1.
-    TPosition corner("k7/8/8/1K2B3/4p2p/8/8/6NR w - - 0 1", 9);
+    TDefencePosition corner("k7/8/8/1K2B3/4p2p/8/8/6NR w - - 0 1", 9);
     TChessboard cornerLocal;
     TChessboard* shut = corner.node.MakeChildCopy(cornerLocal);
     TMove kingStep{33, 41, 0, 0};  // Kb5-b6
@@ -180,7 +180,7 @@ TEST(SingleDefences, TheSingleSafeCheck)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TPosition position(c.fen, 5);
+        TDefencePosition position(c.fen, 5);
         const TChessboard before = position.node;
         TMove found[2];
         EXPECT_EQ((position.node.HowManySafeChecks<2, true>(found)), c.safeChecks);
@@ -194,7 +194,7 @@ TEST(SingleDefences, TheSingleSafeCheck)
     }
     // Counting stops at the second safe check; the two kept come first in square order, the
     // rook's checks from a1 before the bishop's.
-    TPosition three("7k/8/6K1/8/8/4B3/8/R7 w - - 0 1", 5);
+    TDefencePosition three("7k/8/6K1/8/8/4B3/8/R7 w - - 0 1", 5);
     TMove found[2];
     ASSERT_EQ((three.node.HowManySafeChecks<2, true>(found)), 2);
     EXPECT_EQ(found[0].from, 0);
@@ -205,7 +205,7 @@ TEST(SingleDefences, TheSingleSafeCheck)
 TEST(SingleDefences, WhiteForcesAPositionWhereOnlyTheKingMoves)
 {
     // Rxa8 mates: the first White move that leaves Black nothing.
-    TPosition rook("r6k/8/6K1/8/8/8/8/R7 w - - 0 1", 5);
+    TDefencePosition rook("r6k/8/6K1/8/8/8/8/R7 w - - 0 1", 5);
     const TChessboard before = rook.node;
     TMove found{};
     ASSERT_TRUE(rook.node.CanWhiteForcePosWhenOnlyBlackKingCanMoveWithoutQuickMate(found));
@@ -213,11 +213,11 @@ TEST(SingleDefences, WhiteForcesAPositionWhereOnlyTheKingMoves)
     EXPECT_EQ(test_support::KeyMoveText(rook.node, found), "Ra1:a8");
 
     // A free black rook far from any mate: no such move.
-    TPosition free("r6k/8/8/8/8/8/8/K7 w - - 0 1", 5);
+    TDefencePosition free("r6k/8/8/8/8/8/8/K7 w - - 0 1", 5);
     EXPECT_FALSE(free.node.CanWhiteForcePosWhenOnlyBlackKingCanMoveWithoutQuickMate(found));
 
     // One ply left: nothing is tried.
-    TPosition last("r6k/8/6K1/8/8/8/8/R7 w - - 0 1", 1);
+    TDefencePosition last("r6k/8/6K1/8/8/8/8/R7 w - - 0 1", 1);
     EXPECT_FALSE(last.node.CanWhiteForcePosWhenOnlyBlackKingCanMoveWithoutQuickMate(found));
 }
 
@@ -242,7 +242,7 @@ TEST(SingleDefences, SeriesReportOnlyTrueMates)
     constexpr int kSearches = (int)(sizeof searches / sizeof searches[0]);
     int found[kSearches] = {};
     for (const std::string& fen : RandomMatePositions(150, 4, 4242)) {
-        TPosition position(fen, 5);
+        TDefencePosition position(fen, 5);
         for (int k = 0; k < kSearches; ++k) {
             const TChessboard before = position.node;
             const bool mate = searches[k].run(position.node);
@@ -263,7 +263,7 @@ TEST(SingleDefences, SingleSafeCheckThenMateInTwoReportsOnlyTrueMates)
 {
     int found = 0;
     for (const std::string& fen : RandomMatePositions(3000, 5, 1)) {
-        TPosition position(fen, 5);
+        TDefencePosition position(fen, 5);
         const TChessboard before = position.node;
         const bool mate = position.node.FindMoveThatMatesInTwoMovesAfterSingleSafeCheckWithSingleDefence<0, -1, 0, 1>() != 0;
         ASSERT_EQ(std::memcmp(&before, &position.node, sizeof before), 0);
@@ -274,7 +274,7 @@ TEST(SingleDefences, SingleSafeCheckThenMateInTwoReportsOnlyTrueMates)
     EXPECT_GT(found, 0);
     // Qf6-h4+ is the one safe check, the king's one step follows, and White mates within the
     // three plies left.
-    TPosition queens("8/p5b1/2Q2Q2/8/5K2/2P5/7k/8 w - - 0 1", 5);
+    TDefencePosition queens("8/p5b1/2Q2Q2/8/5K2/2P5/7k/8 w - - 0 1", 5);
     EXPECT_EQ((queens.node.FindMoveThatMatesInTwoMovesAfterSingleSafeCheckWithSingleDefence<0, -1, 0, 1>()), 1);
 }
 

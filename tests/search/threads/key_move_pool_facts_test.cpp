@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace short_mate_support;
+using short_mate_support::TPosition;
 
 struct TFacts {
     TThreadAdaptation a{};

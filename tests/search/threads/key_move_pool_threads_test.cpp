@@ -48,7 +48,7 @@ TPoolRun RunPool(const std::string& fen, int moves, int threads,
     return run;
 }
 
-void ExpectNothingLeftRunning()
+void ExpectNoMainThreadsRunning()
 {
     EXPECT_EQ(ThreadCreator::Count(), 0u);
     EXPECT_EQ(g_nMainThreadsRunning.load(), 0);
@@ -81,7 +81,7 @@ TEST(KeyMovePool, FindsTheKeySetsOfTheSingleThreadedSearch)
                 const TPoolRun r = RunPool(c.fen, c.moves, threads);
                 EXPECT_EQ(r.keys, oracle);
                 EXPECT_EQ(r.result, oracle.empty() ? 0 : 1);
-                ExpectNothingLeftRunning();
+                ExpectNoMainThreadsRunning();
             }
     }
     EXPECT_EQ(RunPool("k7/8/1K6/8/8/8/8/7R w - - 0 1", 1, 4).keys,
@@ -98,7 +98,7 @@ TEST(KeyMovePool, SolvesThePublishedKeySets)
             EXPECT_EQ(single.keys.size(), c.keys.empty() ? 0u : 1u);
             for (const std::string& key : single.keys) EXPECT_TRUE(c.keys.count(key)) << key;
         }
-        ExpectNothingLeftRunning();
+        ExpectNoMainThreadsRunning();
     }
 }
 
@@ -116,7 +116,7 @@ void ExpectPoolKeysOfLaterPasses(const TEquivalenceCase& c, const std::set<std::
     const TPoolRun r = RunPool(c.fen, c.moves, 4);
     EXPECT_EQ(r.keys, single);
     EXPECT_EQ(r.result, 1);
-    ExpectNothingLeftRunning();
+    ExpectNoMainThreadsRunning();
 }
 
 TEST(KeyMovePool, KeepsTheKeysThatFailTheHeuristicsPassInMatesInFive)
@@ -150,7 +150,7 @@ TEST(KeyMovePool, NoLegalWhiteMoveStartsNoWorker)
     EXPECT_EQ(r.result, 0);
     EXPECT_TRUE(r.keys.empty());
     EXPECT_EQ(ThreadCreator::StartedThreads(), started);
-    ExpectNothingLeftRunning();
+    ExpectNoMainThreadsRunning();
 }
 
 TEST(KeyMovePool, HandsOutTheLeastHandedOutOpenMove)
@@ -305,7 +305,7 @@ TEST(KeyMovePool, TakesTheQuickerMateDepthOfTheSolve)
     EXPECT_EQ(problem.m_shLookForQuickerMateDepth, 3);
     ASSERT_EQ(solutions.size(), 1u);
     EXPECT_EQ(test_support::KeyMoveText(position, solutions[0]), "Kc3-b3");
-    ExpectNothingLeftRunning();
+    ExpectNoMainThreadsRunning();
 }
 
 // A root of more than twenty plies in a mutual zugzwang (the rook pinned and guarded by the
@@ -324,7 +324,7 @@ TEST(KeyMovePool, DeepDualZugzwangKeyBeforeTheWorkersStart)
     ASSERT_EQ(r.keys.size(), 1u);
     EXPECT_TRUE(r.keys.count("Qd5-g8") || r.keys.count("Qd5-d8")) << *r.keys.begin();
     EXPECT_EQ(ThreadCreator::StartedThreads(), started);
-    ExpectNothingLeftRunning();
+    ExpectNoMainThreadsRunning();
 }
 
 TEST(KeyMovePool, TheTimeLimitEndsTheRun)
@@ -338,7 +338,7 @@ TEST(KeyMovePool, TheTimeLimitEndsTheRun)
     const TPoolRun r = run.get();
     EXPECT_TRUE(r.timedOut);
     EXPECT_TRUE(r.keys.empty());
-    ExpectNothingLeftRunning();
+    ExpectNoMainThreadsRunning();
 }
 
 TEST(KeyMovePool, StopPauseAndResumeFromAnotherThreadNeverHang)
@@ -370,7 +370,7 @@ TEST(KeyMovePool, StopPauseAndResumeFromAnotherThreadNeverHang)
         }
         ASSERT_TRUE(ended) << "the run hangs";
         EXPECT_EQ(run.get(), 0);
-        ExpectNothingLeftRunning();
+        ExpectNoMainThreadsRunning();
     }
 }
 

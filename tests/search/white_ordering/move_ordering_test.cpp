@@ -20,11 +20,6 @@ namespace {
 using test_support::SquareMove;
 using TNode = test_support::TOrderingNode;
 
-TMove M(const char* from, const char* to, signed char ranking = 0)
-{
-    return SquareMove(from, to, ranking);
-}
-
 TEST(BlackMoveOrdering, VerdictsLeaveTheNodeAndTheThreadRecordAsTheyWere)
 {
     struct TCase {
@@ -33,10 +28,22 @@ TEST(BlackMoveOrdering, VerdictsLeaveTheNodeAndTheThreadRecordAsTheyWere)
         std::vector<TMove> moves;
         int result;
     } const cases[] = {
-        {"mate_first", "k7/8/8/8/8/8/r5PP/7K", {M("a2", "a1"), M("a8", "b8"), M("a2", "b2")}, -2},
-        {"mate_middle", "k7/8/8/8/8/8/r5PP/7K", {M("a8", "b8"), M("a2", "a1"), M("a2", "b2")}, -2},
-        {"mate_last", "k7/8/8/8/8/8/r5PP/7K", {M("a8", "b8"), M("a2", "b2"), M("a2", "a1")}, -2},
-        {"all_illegal", "k7/8/8/8/8/8/8/RR5K", {M("a8", "b8"), M("a8", "b7"), M("a8", "a7")}, 0},
+        {"mate_first",
+         "k7/8/8/8/8/8/r5PP/7K",
+         {SquareMove("a2", "a1"), SquareMove("a8", "b8"), SquareMove("a2", "b2")},
+         -2},
+        {"mate_middle",
+         "k7/8/8/8/8/8/r5PP/7K",
+         {SquareMove("a8", "b8"), SquareMove("a2", "a1"), SquareMove("a2", "b2")},
+         -2},
+        {"mate_last",
+         "k7/8/8/8/8/8/r5PP/7K",
+         {SquareMove("a8", "b8"), SquareMove("a2", "b2"), SquareMove("a2", "a1")},
+         -2},
+        {"all_illegal",
+         "k7/8/8/8/8/8/8/RR5K",
+         {SquareMove("a8", "b8"), SquareMove("a8", "b7"), SquareMove("a8", "a7")},
+         0},
         {"no_moves", "k7/8/8/8/8/8/8/RR5K", {}, 0},
     };
     for (const TCase& c : cases) {
@@ -78,7 +85,7 @@ TEST(BlackMoveOrdering, ChecksThatMateWhateverWhiteAnswers)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TNode t(c.placement, 18);
-        std::vector<TMove> moves = {M("h8", "g8"), M("d5", "d1")};
+        std::vector<TMove> moves = {SquareMove("h8", "g8"), SquareMove("d5", "d1")};
         bool dropped = false;
         EXPECT_EQ((t.node.SortBlackMoves<false, 0, true>(2, moves.data(), dropped)), c.result);
         EXPECT_EQ(t.node.GetThreadInfo().m_nSortBlackMovesNesting, 0);
@@ -89,11 +96,12 @@ TEST(BlackMoveOrdering, ChecksThatMateWhateverWhiteAnswers)
 TEST(BlackMoveOrdering, IllegalRepliesSortBehindTheKeptOnes)
 {
     TNode t("k7/8/8/8/8/8/8/1R5K", 14);
-    std::vector<TMove> moves = {M("a8", "b8"), M("a8", "a7"), M("a8", "b7")};
+    std::vector<TMove> moves = {SquareMove("a8", "b8"), SquareMove("a8", "a7"),
+                                SquareMove("a8", "b7")};
     bool dropped = false;
     const int kept = t.node.SortBlackMoves<false, 0, true>(3, moves.data(), dropped);
     EXPECT_EQ(kept, 1);
-    EXPECT_EQ(moves[0], M("a8", "a7"));
+    EXPECT_EQ(moves[0], SquareMove("a8", "a7"));
     EXPECT_EQ(moves[1].ranking, 127);
     EXPECT_EQ(moves[2].ranking, 127);
 }
@@ -137,10 +145,10 @@ TEST(MoveOrderingArithmetic, RankingsAndCounts)
 TEST(LightWhiteOrdering, MoveThatLetsBlackPromoteSafelyComesLater)
 {
     TNode t("7K/8/5k2/8/8/8/p7/1R6", 9);
-    TMove moves[] = {M("b1", "b3"), M("b1", "c1"), M("b1", "f1")};
+    TMove moves[] = {SquareMove("b1", "b3"), SquareMove("b1", "c1"), SquareMove("b1", "f1")};
     ASSERT_EQ(t.node.SortWhiteMovesInLFQMD(3, moves), 3);
     const auto ranking = [&](const char* from, const char* to) {
-        const TMove wanted = M(from, to);
+        const TMove wanted = SquareMove(from, to);
         for (const TMove& m : moves)
             if (m.from == wanted.from && m.to == wanted.to) return (int)m.ranking;
         return 1000;
@@ -164,7 +172,7 @@ TEST(WhiteMoveOrdering, PermutesTheMovesAndPutsTheIndicatedOneFirst)
     const int kept = t.node.SortWhiteMoves(n, moves, mate, best, false, nullptr);
     EXPECT_EQ(kept, n);
     EXPECT_EQ(mate, 0);
-    EXPECT_EQ(moves[0], M("b2", "b7"));
+    EXPECT_EQ(moves[0], SquareMove("b2", "b7"));
     EXPECT_EQ(moves[0].ranking, -128);
     std::vector<TMove> output(moves, moves + n);
     std::sort(input.begin(), input.end());
@@ -196,8 +204,8 @@ TEST(WhiteMoveOrdering, MovesOffTheKeyFiguresLine)
         if (c.root) t.node.m_nTaskPlies = 13;
         if (c.indication) t.problem.m_sortIndications2.FromString(c.indication);
         TThreadInfo& info = t.node.GetThreadInfo();
-        info.m_chKeyWhiteFigure = (signed char)M("a8", "a8").from;
-        info.m_chKeyFigureSecondSquare = M("b8", "b8").from;
+        info.m_chKeyWhiteFigure = (signed char)SquareMove("a8", "a8").from;
+        info.m_chKeyFigureSecondSquare = SquareMove("b8", "b8").from;
         info.m_bKeyWhiteFigureOnLine = 1;
         t.node.m_nSpecialHeuristics = TChessboard::SH_KEYWHITEFIGURE;
         TMove moves[64];
@@ -208,10 +216,10 @@ TEST(WhiteMoveOrdering, MovesOffTheKeyFiguresLine)
         EXPECT_EQ(kept, n - c.dropped);
         for (int i = 0; i < n; ++i) {
             const TMove& m = moves[i];
-            const bool offLine = m.from == M("a8", "a8").from && (m.to & 7) == 0;
+            const bool offLine = m.from == SquareMove("a8", "a8").from && (m.to & 7) == 0;
             if (!offLine) continue;
             SCOPED_TRACE(i);
-            if (c.indication && m == M("a8", "a4"))
+            if (c.indication && m == SquareMove("a8", "a4"))
                 EXPECT_LT(i, kept);
             else
                 EXPECT_EQ(m.ranking, c.offLineRanking);
@@ -238,15 +246,15 @@ TEST(WhiteMoveOrdering, PreferredMovesComeFirst)
         SCOPED_TRACE(c.name);
         TNode t("7k/8/8/8/8/8/1R6/K7", 13);
         t.node.m_wState = c.state;
-        t.problem.m_arSortSquareValues[M("b2", "b7").from] = (signed char)WR;
-        t.problem.m_arSortSquares[M("b2", "b7").from] = M("b2", "b7").to;
+        t.problem.m_arSortSquareValues[SquareMove("b2", "b7").from] = (signed char)WR;
+        t.problem.m_arSortSquares[SquareMove("b2", "b7").from] = SquareMove("b2", "b7").to;
         t.problem.m_nSortSquare = c.kingSquare;
         TMove moves[64];
         const int n = mate_search::GenerateWhiteMoves(t.node, moves);
         int mate = 0;
         unsigned char best = 0;
         t.node.SortWhiteMoves(n, moves, mate, best, false, nullptr);
-        EXPECT_EQ(moves[0] == M("b2", "b7") && moves[0].ranking == -128, c.first);
+        EXPECT_EQ(moves[0] == SquareMove("b2", "b7") && moves[0].ranking == -128, c.first);
     }
 }
 
@@ -261,12 +269,12 @@ TEST(ReplyCounting, MatesStalematesAndTheNullMove)
         bool mate;
         int legal;
     } const cases[] = {
-        {"rook_mates", "7k/8/6K1/8/8/8/8/R7", M("a1", "a8"), 0, true, 0},
-        {"queen_stalemates", "7k/5K2/8/8/8/8/8/6Q1", M("g1", "g6"), 0, false, 0},
-        {"queen_mates", "7k/5K2/8/8/8/8/8/6Q1", M("g1", "g7"), 0, true, 0},
-        {"null_move_in_check", "k7/8/8/8/8/8/8/r6K", M("h1", "h1"), -1, false, 0},
-        {"illegal", "k7/8/8/8/8/8/8/r6K", M("h1", "g1"), -1, false, 0},
-        {"king_escapes", "7k/8/8/8/8/8/8/R5K1", M("a1", "a8"), 2, false, 2},
+        {"rook_mates", "7k/8/6K1/8/8/8/8/R7", SquareMove("a1", "a8"), 0, true, 0},
+        {"queen_stalemates", "7k/5K2/8/8/8/8/8/6Q1", SquareMove("g1", "g6"), 0, false, 0},
+        {"queen_mates", "7k/5K2/8/8/8/8/8/6Q1", SquareMove("g1", "g7"), 0, true, 0},
+        {"null_move_in_check", "k7/8/8/8/8/8/8/r6K", SquareMove("h1", "h1"), -1, false, 0},
+        {"illegal", "k7/8/8/8/8/8/8/r6K", SquareMove("h1", "g1"), -1, false, 0},
+        {"king_escapes", "7k/8/8/8/8/8/8/R5K1", SquareMove("a1", "a8"), 2, false, 2},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,7 +309,7 @@ TEST(ReplyCounting, OneColourPlayAndBruteForceGiveUpTheDeepCount)
             t.node.m_byFlags |= 1;
         }
         t.problem.m_bBruteForce = c.bruteForce;
-        TChessboard::THowManyAnswersInfo info(M("c1", "c2"));
+        TChessboard::THowManyAnswersInfo info(SquareMove("c1", "c2"));
         t.node.HowManyAnswers<false, false, false>(info, false, false, false, false);
         EXPECT_EQ(t.node.GetThreadInfo().m_shHowManyAnswersDepth, c.depth);
     }
@@ -323,7 +331,7 @@ TEST(ReplyCounting, BlockedFigureToleratedWithinOneSquare)
         thread.m_arDLFUSquares[0] = thread.m_arDLFUOriginSquares[0] = c8;
         thread.m_bDLFURelaxed = relaxed ? 1 : 0;
         t.node.m_byMode = 2;  // no doubtful-mate stop on the first answer
-        TChessboard::THowManyAnswersInfo info(M("a2", "a3"));
+        TChessboard::THowManyAnswersInfo info(SquareMove("a2", "a3"));
         t.node.HowManyAnswers<false, false, false>(info, true, false, false, false);
         return (int)info.m_cEscapingBlockedFigures;
     };
@@ -377,15 +385,15 @@ TEST(RootOrdering, MatesFirstAndIndicationsBeforeThem)
     int out = 0;
     const int kept = t.node.SortWhiteMoves_TopLevel(n, moves, out);
     EXPECT_LT(kept, n);  // the king's steps next to the black king
-    for (int i = 0; i < kept; ++i) EXPECT_NE(moves[i], M("g6", "g7"));
-    EXPECT_EQ(moves[0], M("a1", "a8"));
+    for (int i = 0; i < kept; ++i) EXPECT_NE(moves[i], SquareMove("g6", "g7"));
+    EXPECT_EQ(moves[0], SquareMove("a1", "a8"));
     EXPECT_TRUE(moves[0].promotion & 0x80);
 
     t.problem.m_sortIndications2.FromString("1.Ra1-a2");
     const int again = mate_search::GenerateWhiteMoves(t.node, moves);
     t.node.SortWhiteMoves_TopLevel(again, moves, out);
-    EXPECT_EQ(moves[0], M("a1", "a2"));
-    EXPECT_EQ(moves[1], M("a1", "a8"));
+    EXPECT_EQ(moves[0], SquareMove("a1", "a2"));
+    EXPECT_EQ(moves[1], SquareMove("a1", "a8"));
 }
 
 }  // namespace
@@ -494,11 +502,11 @@ TEST(WhiteMoveOrdering, HighwayDroppedAfterTakingAHeldFigure)
         grand.m_arDLFUSquares[0] = (unsigned char)(1 + 8 * 1);  // b2
         TChessboard localParent, localNode;
         TChessboard* parent = grand.MakeChildCopy(localParent);
-        TMove white = M(c.whiteMove[0], c.whiteMove[1]);
+        TMove white = SquareMove(c.whiteMove[0], c.whiteMove[1]);
         ASSERT_TRUE((parent->MakeWhiteMove<0, false, false>(white)));
         parent->m_nSpecialHeuristics |= TChessboard::SH_DONTLETFIGUREUNBLOCK;
         TChessboard* node = parent->MakeChildCopy(localNode);
-        TMove black = M("a8", "a7");
+        TMove black = SquareMove("a8", "a7");
         ASSERT_GT((node->MakeBlackMove<0, false, false>(black, false)), 0);
         node->m_nSpecialHeuristics |= TChessboard::SH_DONTLETFIGUREUNBLOCK;
         node->m_wState2 |= 0x4000;
@@ -518,7 +526,7 @@ struct TAfterBlackMove {
     TAfterBlackMove(const char* placement, const char* from, const char* to) : parent(placement, 14)
     {
         node = parent.node.MakeChildCopy(local);
-        TMove move = M(from, to);
+        TMove move = SquareMove(from, to);
         EXPECT_GT((node->MakeBlackMove<0, false, false>(move, false)), 0);
         node->m_byMode = 1;
         node->m_wState2 |= 0x4;
@@ -744,7 +752,7 @@ TEST(ReplyCounting, CapturesThatStillLoseDropOutWhenFewWhiteFiguresPlay)
         // A root of more than 29 plies asks for eight moves and records the bound 15.
         {"deep_root", "7k/4Nppp/8/8/8/1p6/1P6/B3R2K", 31, 2, true, true},
     };
-    const TMove pair[2] = {M("h8", "g8"), M("h7", "h6")};
+    const TMove pair[2] = {SquareMove("h8", "g8"), SquareMove("h7", "h6")};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TNode t(c.placement, c.plies);
@@ -752,7 +760,7 @@ TEST(ReplyCounting, CapturesThatStillLoseDropOutWhenFewWhiteFiguresPlay)
         EXPECT_EQ(reply_counting::WhiteFiguresInPlay(t.node), c.inPlay);
         TChessboard local;
         TChessboard* after = t.node.MakeChildCopy(local);
-        TMove sacrifice = M("e7", "g8");
+        TMove sacrifice = SquareMove("e7", "g8");
         ASSERT_TRUE((after->MakeWhiteMove<0, false, false>(sacrifice)));
         TChessboard::THowManyAnswersInfo info(sacrifice);
         info.m_lastAnswer = pair[0];

@@ -61,7 +61,7 @@ int Value(ERules group, const char* placement, TMove move, int a, uint32_t heuri
     return a;
 }
 
-TMove Promotion(const char* from, const char* to, unsigned char type)
+TMove PromotionMove(const char* from, const char* to, unsigned char type)
 {
     TMove move = SquareMove(from, to);
     move.promotion = type;
@@ -87,24 +87,26 @@ TEST(ReplyCountRules, LinesOfRooksPawnsAndTheWatchedDiagonal)
         int expected;
     } const cases[] = {
         // Two rooks at the extended edge: the king on h5, far rooks on a1 and c2.
-        {"rook_comes_near_the_king", "8/8/8/7k/8/8/2R5/R6K", SquareMove("a1", "a5"), 6, B::SH_KEEPKINGWITHINEXTEDGE,
-         nullptr, 12},
-        {"rooks_joined_far_away", "8/8/8/7k/8/8/2R5/R6K", SquareMove("c2", "c1"), 6, B::SH_KEEPKINGWITHINEXTEDGE,
-         nullptr, 3},
+        {"rook_comes_near_the_king", "8/8/8/7k/8/8/2R5/R6K", SquareMove("a1", "a5"), 6,
+         B::SH_KEEPKINGWITHINEXTEDGE, nullptr, 12},
+        {"rooks_joined_far_away", "8/8/8/7k/8/8/2R5/R6K", SquareMove("c2", "c1"), 6,
+         B::SH_KEEPKINGWITHINEXTEDGE, nullptr, 3},
         {"no_edge_rule", "8/8/8/7k/8/8/2R5/R6K", SquareMove("a1", "a5"), 6, 0, nullptr, 6},
         // Blocked black pawns: an underpromotion halves the value, a queen keeps it.
-        {"rook_promotion", "k7/4P3/8/8/8/8/8/7K", Promotion("e7", "e8", PT_ROOK), 9, 0, blockedPawns, 4},
-        {"queen_promotion", "k7/4P3/8/8/8/8/8/7K", Promotion("e7", "e8", PT_QUEEN), 9, 0, blockedPawns, 9},
+        {"rook_promotion", "k7/4P3/8/8/8/8/8/7K", PromotionMove("e7", "e8", PT_ROOK), 9, 0,
+         blockedPawns, 4},
+        {"queen_promotion", "k7/4P3/8/8/8/8/8/7K", PromotionMove("e7", "e8", PT_QUEEN), 9, 0,
+         blockedPawns, 9},
         // The bishop on c6 watched on its diagonal with the king on a8: the knight leaving e4
         // frees e4, f3, g2 and h1 (room 2 -> 6); a knight onto e4 takes four squares away.
-        {"diagonal_opened", "k7/8/2b5/8/4N3/8/8/6K1", SquareMove("e4", "g3"), 5, B::SH_DONTLEAVEMAINDIAGONAL,
-         watch("c6"), 4 + 244},
-        {"diagonal_closed", "k7/8/2b5/6N1/8/8/8/6K1", SquareMove("g5", "e4"), 5, B::SH_DONTLEAVEMAINDIAGONAL,
-         watch("c6"), 2},
-        {"diagonal_unchanged", "k7/8/2b5/8/4N3/8/8/6K1", SquareMove("g1", "g2"), 5, B::SH_DONTLEAVEMAINDIAGONAL,
-         watch("c6"), 14},
-        {"watched_piece_taken", "k7/8/8/3b4/5N2/8/8/1R4K1", SquareMove("f4", "d5"), 5, B::SH_DONTLEAVEMAINDIAGONAL,
-         watch("d5"), 2},
+        {"diagonal_opened", "k7/8/2b5/8/4N3/8/8/6K1", SquareMove("e4", "g3"), 5,
+         B::SH_DONTLEAVEMAINDIAGONAL, watch("c6"), 4 + 244},
+        {"diagonal_closed", "k7/8/2b5/6N1/8/8/8/6K1", SquareMove("g5", "e4"), 5,
+         B::SH_DONTLEAVEMAINDIAGONAL, watch("c6"), 2},
+        {"diagonal_unchanged", "k7/8/2b5/8/4N3/8/8/6K1", SquareMove("g1", "g2"), 5,
+         B::SH_DONTLEAVEMAINDIAGONAL, watch("c6"), 14},
+        {"watched_piece_taken", "k7/8/8/3b4/5N2/8/8/1R4K1", SquareMove("f4", "d5"), 5,
+         B::SH_DONTLEAVEMAINDIAGONAL, watch("d5"), 2},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -23,11 +23,11 @@ TMove M(const char* from, const char* to)
 }
 
 // A mate problem on `fen` (White to move) with the line played from its root.
-struct TLine {
+struct TReplyLine {
     TProblem problem;
     TChessboard* root = nullptr;
     TChessboard* node = nullptr;
-    TLine(const char* fen, int moves, const char* line)
+    TReplyLine(const char* fen, int moves, const char* line)
     {
         EXPECT_TRUE(test_support::SetUpMateProblem(problem, fen, moves));
         root = problem.GetChessboard();
@@ -66,7 +66,7 @@ TEST(ReplyTests, TempoLossRepetitions)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TLine t(c.fen, 6, c.line);
+        TReplyLine t(c.fen, 6, c.line);
         ASSERT_NE(t.node, nullptr);
         if (c.stipulation) t.problem.m_nStipulationPlies = (uint16_t)c.stipulation;
         EXPECT_EQ(t.node->CheckPositionRepetitionTempoLoss(), c.result);
@@ -88,7 +88,7 @@ TEST(ReplyTests, ImprovedBlackFigures)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TLine t(c.fen, 4, c.line);
+        TReplyLine t(c.fen, 4, c.line);
         ASSERT_NE(t.node, nullptr);
         EXPECT_EQ(t.node->HasBlackFigureImprovedItsPosition(), c.improved);
     }
@@ -110,7 +110,7 @@ TEST(ReplyTests, PawnThatPromotesNextWithCheck)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TLine t(c.fen, 4, "1. a6-a7");
+        TReplyLine t(c.fen, 4, "1. a6-a7");
         ASSERT_NE(t.node, nullptr);
         EXPECT_EQ(t.node->IsMoveByWhitePawnReadyToPromoteWithCheck(), c.ready);
     }
@@ -121,14 +121,14 @@ TEST(ReplyTests, PawnThatPromotesNextWithCheck)
 TEST(ReplyTests, SafeMateThreats)
 {
     TMove moves[64];
-    TLine rook("6k1/8/6K1/8/8/8/8/1R6 w", 4, "");
+    TReplyLine rook("6k1/8/6K1/8/8/8/8/1R6 w", 4, "");
     EXPECT_EQ((rook.node->CanWhiteSafelyThreatMate<0, false, true, 0, 0>(nullptr)), 1);
     const int n = rook.node->CanWhiteSafelyThreatMate<1, false, false, 2, 0>(moves);
     const std::vector<TMove> found(moves, moves + n);
     EXPECT_NE(std::find(found.begin(), found.end(), M("b1", "b8")), found.end());
     EXPECT_NE(std::find(found.begin(), found.end(), M("b1", "b7")), found.end());
 
-    TLine kings("k7/8/8/8/8/8/8/K7 w", 4, "");
+    TReplyLine kings("k7/8/8/8/8/8/8/K7 w", 4, "");
     EXPECT_EQ((kings.node->CanWhiteSafelyThreatMate<0, false, true, 0, 0>(nullptr)), 0);
     EXPECT_EQ((kings.node->CanWhiteSafelyThreatMate<1, false, false, 2, 0>(moves)), 0);
 }
@@ -147,7 +147,7 @@ TEST(ReplyTests, MaterialGivenAway)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TLine t("7k/8/8/8/8/2b5/8/R6K w", 4, "");
+        TReplyLine t("7k/8/8/8/8/2b5/8/R6K w", 4, "");
         TChessboard local;
         TChessboard* after = t.node->MakeChildCopy(local);
         TMove made = c.move;
@@ -177,7 +177,7 @@ TEST(ReplyTests, CaptureBesideAFreePawnOnTheSecondRank)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TLine t(c.fen, 4, "");
+        TReplyLine t(c.fen, 4, "");
         const TMove capture = M("c7", "c2");
         TChessboard local;
         TChessboard* after = t.node->MakeChildCopy(local);
@@ -196,7 +196,7 @@ TEST(ReplyTests, CaptureBesideAFreePawnOnTheSecondRank)
 // after such an answer.
 TEST(ReplyTests, SingleAnswerIntoAForcingLine)
 {
-    TLine t("6k1/8/8/5K2/8/8/8/R7 w", 5, "1. Kf5-f6 Kg8-h8");
+    TReplyLine t("6k1/8/8/5K2/8/8/8/R7 w", 5, "1. Kf5-f6 Kg8-h8");
     ASSERT_NE(t.node, nullptr);
     ASSERT_EQ(t.node->m_nPliesLeft + 2, t.node->m_nTaskPlies);
     TChessboard::THowManyAnswersInfo info(M("a1", "a7"));
@@ -241,7 +241,7 @@ TEST(ReplyTests, RookOnFreeLines)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TLine t(c.fen, 4, "");
+        TReplyLine t(c.fen, 4, "");
         const char file = (char)(c.rook[0] - 'a'), rank = (char)(c.rook[1] - '1');
         EXPECT_EQ((t.node->IsRookOnFreeLine<3, true>(file, rank)), c.bits);
     }
@@ -269,7 +269,7 @@ TEST(ReplyTests, TwoAdvancedPawnsWithTheRook)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TLine t(c.fen, 4, "");
+        TReplyLine t(c.fen, 4, "");
         TChessboard local;
         TChessboard* child = t.node->MakeChildCopy(local);
         TMove made = c.move;

@@ -21,8 +21,6 @@ using test_support::SquareMove;
 using TNode = test_support::TOrderingNode;
 using TDetails = TChessboard::CLiChess::CLiChessPosDetails;
 
-TMove M(const char* from, const char* to) { return SquareMove(from, to); }
-
 // A rook or queen move that gains room comes earlier in the root's reply count: a third of
 // the squares gained, the count kept at 2 or more. Only black pieces at the ends of the lines
 // count: Rd1-d5 leaves its own king and bishop beside it and gains six squares (from seven to
@@ -57,12 +55,13 @@ TEST(RootOrderingTests, InterferenceOnTheCrossingSquareOfBlackLinePieces)
         TMove move;
         bool interference;
     } const cases[] = {
-        {"two_rooks_on_one_file", "3r4/7k/8/8/R7/8/K7/3r4", M("a4", "d4"), false},
-        {"rook_on_the_rank_bishop_on_a_diagonal", "k7/b7/8/8/7r/1N6/8/7K", M("b3", "d4"), true},
+        {"two_rooks_on_one_file", "3r4/7k/8/8/R7/8/K7/3r4", SquareMove("a4", "d4"), false},
+        {"rook_on_the_rank_bishop_on_a_diagonal", "k7/b7/8/8/7r/1N6/8/7K", SquareMove("b3", "d4"),
+         true},
         // The rook above a first-rank square has no square behind it: only the rank counts.
-        {"first_rank_file_and_rank", "k2r4/8/8/8/8/K7/1N6/7r", M("b2", "d1"), false},
-        {"three_pieces_two_on_one_line", "k2r4/b7/8/8/R7/8/K7/3r4", M("a4", "d4"), true},
-        {"capture_of_a_black_piece", "k7/b7/8/8/3p3r/1N6/8/7K", M("b3", "d4"), false},
+        {"first_rank_file_and_rank", "k2r4/8/8/8/8/K7/1N6/7r", SquareMove("b2", "d1"), false},
+        {"three_pieces_two_on_one_line", "k2r4/b7/8/8/R7/8/K7/3r4", SquareMove("a4", "d4"), true},
+        {"capture_of_a_black_piece", "k7/b7/8/8/3p3r/1N6/8/7K", SquareMove("b3", "d4"), false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,12 +81,14 @@ TEST(RootOrderingTests, UsingTheInterferenceAndDrawingTheKnightToTheEdge)
         const char* s;
         bool uses;
     } const uses[] = {
-        {"knight_jump_away", "k7/8/8/8/3n4/8/8/K1N5", M("c1", "c2"), "d4", false},
-        {"bishop_behind_on_the_file", "k2b4/8/8/8/3n4/8/8/K2R4", M("d1", "d2"), "d4", false},
-        {"rook_behind_on_the_file", "k2r4/8/8/8/3n4/8/8/K2R4", M("d1", "d2"), "d4", true},
-        {"queen_behind_on_the_diagonal", "k7/8/5q2/8/3n4/8/8/K1B5", M("c1", "b2"), "d4", true},
-        {"piece_between", "k7/8/5q2/8/3n4/2P5/8/K1B5", M("c1", "b2"), "d4", false},
-        {"onto_s", "k2r4/8/8/8/3n4/8/8/K2R4", M("d1", "d4"), "d4", false},
+        {"knight_jump_away", "k7/8/8/8/3n4/8/8/K1N5", SquareMove("c1", "c2"), "d4", false},
+        {"bishop_behind_on_the_file", "k2b4/8/8/8/3n4/8/8/K2R4", SquareMove("d1", "d2"), "d4",
+         false},
+        {"rook_behind_on_the_file", "k2r4/8/8/8/3n4/8/8/K2R4", SquareMove("d1", "d2"), "d4", true},
+        {"queen_behind_on_the_diagonal", "k7/8/5q2/8/3n4/8/8/K1B5", SquareMove("c1", "b2"), "d4",
+         true},
+        {"piece_between", "k7/8/5q2/8/3n4/2P5/8/K1B5", SquareMove("c1", "b2"), "d4", false},
+        {"onto_s", "k2r4/8/8/8/3n4/8/8/K2R4", SquareMove("d1", "d4"), "d4", false},
     };
     for (const TUse& c : uses) {
         SCOPED_TRACE(c.name);
@@ -130,12 +131,12 @@ TEST(RootOrderingTests, PressureOnTheBlackKingsField)
 TEST(RootOrderingTests, MovesThatThreatenMateAtOnce)
 {
     TNode backRank("6k1/5ppp/8/8/8/8/8/R5K1", 19);
-    TMove moves[] = {M("a1", "a8"), M("g1", "f1")};
+    TMove moves[] = {SquareMove("a1", "a8"), SquareMove("g1", "f1")};
     EXPECT_EQ((backRank.node.HowManyChecksAndDirectThreats<true, true>(2, moves)), 1);
     EXPECT_EQ((backRank.node.HowManyChecksAndDirectThreats<false, false>(2, moves)), 2);
 
     TNode open("6k1/8/8/8/8/8/8/R5K1", 19);
-    TMove quiet[] = {M("a1", "a7")};
+    TMove quiet[] = {SquareMove("a1", "a7")};
     EXPECT_EQ((open.node.HowManyChecksAndDirectThreats<true, true>(1, quiet)), 0);
 }
 
@@ -172,10 +173,10 @@ TEST(ReplyCounting, RefutedAnswersThatLeaveTheSweepOpen)
         TMove sweep;
         bool open;
     } const cases[] = {
-        {"rook_free_to_sweep", true, M("a1", "a7"), true},
-        {"no_rook_on_the_square", true, M("b1", "b7"), false},
-        {"sweep_along_the_rank", true, M("a1", "c1"), false},
-        {"heuristic_off", false, M("a1", "a7"), false},
+        {"rook_free_to_sweep", true, SquareMove("a1", "a7"), true},
+        {"no_rook_on_the_square", true, SquareMove("b1", "b7"), false},
+        {"sweep_along_the_rank", true, SquareMove("a1", "c1"), false},
+        {"heuristic_off", false, SquareMove("a1", "a7"), false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,7 +184,7 @@ TEST(ReplyCounting, RefutedAnswersThatLeaveTheSweepOpen)
         if (c.heuristic) t.node.m_nSpecialHeuristics = TChessboard::SH_SWEEPINGWHITEROOK;
         t.node.GetThreadInfo().m_sweepingRookMove = c.sweep;
         // After the king's quiet step, 1...Kh8 is refuted by the mate on the back rank.
-        TChessboard::THowManyAnswersInfo info(M("g1", "f1"));
+        TChessboard::THowManyAnswersInfo info(SquareMove("g1", "f1"));
         t.node.HowManyAnswers<false, false, false>(info, true, false, false, false);
         EXPECT_EQ(info.m_cSweepStillOpen > 0, c.open);
     }
@@ -364,33 +365,36 @@ TEST(TablebaseVerdicts, KeysOfWhitesViewAndTheWinningMovesFirst)
     const TDetails answer = RookAnswer();
     TChessboard::TLiChessMoveMap verdicts;
     ASSERT_TRUE(TChessboard::CLiChess::TranslateLiChessPosDetails(&answer, verdicts, &t.node));
-    EXPECT_EQ(verdicts[3].count(M("a1", "a2")), 1u);  // two plies after White's move: key 3
-    EXPECT_EQ(verdicts[0x7FFF].count(M("a1", "a8")), 1u);
-    EXPECT_EQ(verdicts[0].count(M("g6", "f6")), 1u);
+    EXPECT_EQ(verdicts[3].count(SquareMove("a1", "a2")),
+              1u);  // two plies after White's move: key 3
+    EXPECT_EQ(verdicts[0x7FFF].count(SquareMove("a1", "a8")), 1u);
+    EXPECT_EQ(verdicts[0].count(SquareMove("g6", "f6")), 1u);
 
     // Three plies left: both wins lead, in their order; the others follow; no quicker mate.
-    TMove moves[] = {M("g6", "f6"), M("a1", "a8"), M("g6", "h6"), M("a1", "a2")};
+    TMove moves[] = {SquareMove("g6", "f6"), SquareMove("a1", "a8"), SquareMove("g6", "h6"),
+                     SquareMove("a1", "a2")};
     int quicker = -1;
     EXPECT_EQ(t.node.FilterOutNonWinningMoves<false>(moves, 4, verdicts, &quicker), 2);
     EXPECT_EQ(quicker, 0);
-    EXPECT_EQ(moves[0], M("a1", "a8"));
-    EXPECT_EQ(moves[1], M("a1", "a2"));
-    EXPECT_EQ(moves[2], M("g6", "f6"));
-    EXPECT_EQ(moves[3], M("g6", "h6"));
+    EXPECT_EQ(moves[0], SquareMove("a1", "a8"));
+    EXPECT_EQ(moves[1], SquareMove("a1", "a2"));
+    EXPECT_EQ(moves[2], SquareMove("g6", "f6"));
+    EXPECT_EQ(moves[3], SquareMove("g6", "h6"));
 
     // Five plies left: the mate in three plies is a quicker mate and leads, marked with its
     // two moves.
     t.node.m_nPliesLeft = 5;
     EXPECT_EQ(t.node.FilterOutNonWinningMoves<false>(moves, 4, verdicts, &quicker), 2);
     EXPECT_EQ(quicker, 1);
-    EXPECT_EQ(moves[0], M("a1", "a2"));
+    EXPECT_EQ(moves[0], SquareMove("a1", "a2"));
     EXPECT_EQ(moves[0].ranking, 2);
 
     // Only draws and losses: nothing moves.
-    TChessboard::TLiChessMoveMap draws{{0, {{M("a1", "a8"), 255}}}, {0x8005, {{M("a1", "a2"), 255}}}};
-    TMove same[] = {M("a1", "a2"), M("a1", "a8")};
+    TChessboard::TLiChessMoveMap draws{{0, {{SquareMove("a1", "a8"), 255}}},
+                                       {0x8005, {{SquareMove("a1", "a2"), 255}}}};
+    TMove same[] = {SquareMove("a1", "a2"), SquareMove("a1", "a8")};
     EXPECT_EQ(t.node.FilterOutNonWinningMoves<false>(same, 2, draws, nullptr), 2);
-    EXPECT_EQ(same[0], M("a1", "a2"));
+    EXPECT_EQ(same[0], SquareMove("a1", "a2"));
 
     // No answer, or a placeholder, translates to nothing.
     TDetails placeholder;
@@ -426,12 +430,12 @@ TEST(RootOrdering, TablebaseOrdersTheKeyMovesButDropsNone)
 
     int m = mate_search::GenerateWhiteMoves(t.node, moves);
     EXPECT_EQ(t.node.SortWhiteMoves_TopLevel(m, moves, out), withoutTablebase);
-    EXPECT_EQ(moves[0], M("g6", "f6"));
+    EXPECT_EQ(moves[0], SquareMove("g6", "f6"));
 
     t.problem.m_nOptions |= PO_REQUIRESSYZYGY;
     m = mate_search::GenerateWhiteMoves(t.node, moves);
     EXPECT_EQ(t.node.SortWhiteMoves_TopLevel(m, moves, out), 1);
-    EXPECT_EQ(moves[0], M("g6", "f6"));
+    EXPECT_EQ(moves[0], SquareMove("g6", "f6"));
 
     TChessboard::CLiChess::ClearLichessCache();
     EXPECT_EQ(TChessboard::CLiChess::TryGetLichessPosDetails(&t.node), nullptr);
@@ -527,7 +531,7 @@ TEST(RootOrdering, HeuristicsChosenAfreshUnlessRestored)
 TEST(RootOrdering, MergedKeyMovesAreRankedByTheirGroup)
 {
     TNode t("6k1/8/6K1/8/8/8/8/R7", 7);
-    const TMove a = M("a1", "a2"), b = M("a1", "a3"), c = M("a1", "a4");
+    const TMove a = SquareMove("a1", "a2"), b = SquareMove("a1", "a3"), c = SquareMove("a1", "a4");
     const auto ranked = [](TMove m, signed char r) {
         m.ranking = r;
         return m;
@@ -558,7 +562,7 @@ TEST(RootOrdering, MergedKeyMovesAreRankedByTheirGroup)
     EXPECT_EQ(grouped[0].ranking, 3);
     EXPECT_EQ(grouped[1].ranking, 5);
 
-    TMove promotion = M("a1", "a4");
+    TMove promotion = SquareMove("a1", "a4");
     promotion.promotion = PT_QUEEN;
     try {
         t.node.MergeMoves<true>(grouped, 2, &promotion, 1, &groups);
@@ -581,7 +585,7 @@ TEST(RootOrdering, SeaSnakeKeepsEveryKeyMoveRankedByItsGroup)
         t.problem.m_bAuxMate = 1;
         t.problem.m_bAuxMateProgress = 1;
         t.node.m_nSpecialHeuristics = TChessboard::SH_SEASNAKE;
-        if (chosenFirstMoves) t.problem.m_seaSnakeOnlyAfter.insert(M("a1", "a2"));
+        if (chosenFirstMoves) t.problem.m_seaSnakeOnlyAfter.insert(SquareMove("a1", "a2"));
         TMove moves[64];
         const int n = mate_search::GenerateWhiteMoves(t.node, moves);
         const std::vector<TMove> input(moves, moves + n);
@@ -589,18 +593,18 @@ TEST(RootOrdering, SeaSnakeKeepsEveryKeyMoveRankedByItsGroup)
         const int kept = t.node.SortWhiteMoves_TopLevel(n, moves, out);
         if (chosenFirstMoves) {
             EXPECT_LT(kept, n);
-            EXPECT_EQ(moves[0], M("a1", "a8"));
+            EXPECT_EQ(moves[0], SquareMove("a1", "a8"));
             continue;
         }
         ASSERT_EQ(kept, n);
         int seen = 0;
         for (int i = 0; i < n; ++i) {
             EXPECT_EQ(moves[i], input[i]) << i;
-            if (moves[i] == M("a1", "a8")) {
+            if (moves[i] == SquareMove("a1", "a8")) {
                 EXPECT_EQ(moves[i].ranking, 0);
                 ++seen;
             }
-            if (moves[i] == M("g6", "g7")) {
+            if (moves[i] == SquareMove("g6", "g7")) {
                 EXPECT_EQ(moves[i].ranking, -1);
                 ++seen;
             }
@@ -613,7 +617,8 @@ TEST(RootOrdering, SeaSnakeKeepsEveryKeyMoveRankedByItsGroup)
 // and the solve stops.
 TEST(ExpectedRootOrder, FirstDifferenceIsMarkedAndReported)
 {
-    const TMove a = M("a1", "a2"), b = M("a1", "a3"), c = M("a1", "a4"), d = M("a1", "a5");
+    const TMove a = SquareMove("a1", "a2"), b = SquareMove("a1", "a3"), c = SquareMove("a1", "a4"),
+                d = SquareMove("a1", "a5");
     struct TCase {
         const char* name;
         std::vector<TMove> expected;
@@ -624,7 +629,11 @@ TEST(ExpectedRootOrder, FirstDifferenceIsMarkedAndReported)
         {"third_differs", {a, b, c}, {a, b, d}, false, "ExpectedSortWhiteMoves failed: move 3"},
         {"third_missing", {a, b, c}, {a, b}, false, "ExpectedSortWhiteMoves failed: move 3"},
         {"longer_list_matches", {a, b}, {a, b, c, d}, false, ""},
-        {"mirrored_files", {M("a1", "a2"), M("c2", "c4")}, {M("h1", "h2"), M("f2", "f4")}, true, ""},
+        {"mirrored_files",
+         {SquareMove("a1", "a2"), SquareMove("c2", "c4")},
+         {SquareMove("h1", "h2"), SquareMove("f2", "f4")},
+         true,
+         ""},
     };
     for (const TCase& t : cases) {
         SCOPED_TRACE(t.name);
@@ -642,9 +651,9 @@ TEST(ExpectedRootOrder, FirstDifferenceIsMarkedAndReported)
 
     // The regression test's mirror pass marks the run (the solve clears the mirrored state).
     TNode run("6k1/8/6K1/8/8/8/8/R7", 7);
-    run.problem.m_expectedSortWhiteMoves = {M("a1", "a2")};
+    run.problem.m_expectedSortWhiteMoves = {SquareMove("a1", "a2")};
     run.problem.m_bMirrorRun = 1;
-    TMove mirroredOrder[] = {M("h1", "h2")};
+    TMove mirroredOrder[] = {SquareMove("h1", "h2")};
     run.problem.VerifyExpectedSortWhiteMoves(mirroredOrder, 1, nullptr);
     EXPECT_EQ(run.problem.WasSortWhiteMovesAsExpected(), "");
 

@@ -16,7 +16,7 @@ namespace {
 
 using TNode = test_support::TOrderingNode;
 
-TCustomSetOfSquares<23> Squares(std::initializer_list<const char*> names)
+TCustomSetOfSquares<23> FactSquares(std::initializer_list<const char*> names)
 {
     TCustomSetOfSquares<23> set{};
     set.Clear();
@@ -91,15 +91,21 @@ TEST(PawnCaptureTypes, LoneRookAgainstTwoSecondRankPawns)
     TNode t("4k3/8/8/2p5/8/2p5/1p3p2/R6K", 19);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ((int)t.node.IsCaptureTwoAdvancedBlackPawnsWithRookPosType(Squares(c.pawns)), c.file);
+        EXPECT_EQ((int)t.node.IsCaptureTwoAdvancedBlackPawnsWithRookPosType(FactSquares(c.pawns)),
+                  c.file);
     }
     TNode high("4k3/8/8/8/8/8/1p3p2/3R3K", 19);
-    EXPECT_EQ((int)high.node.IsCaptureTwoAdvancedBlackPawnsWithRookPosType(Squares({"b2", "f2"})), 3);
+    EXPECT_EQ(
+        (int)high.node.IsCaptureTwoAdvancedBlackPawnsWithRookPosType(FactSquares({"b2", "f2"})), 3);
     TNode raised("4k3/8/8/8/8/R7/1p3p2/7K", 19);
-    EXPECT_EQ((int)raised.node.IsCaptureTwoAdvancedBlackPawnsWithRookPosType(Squares({"b2", "f2"})), 0);
+    EXPECT_EQ(
+        (int)raised.node.IsCaptureTwoAdvancedBlackPawnsWithRookPosType(FactSquares({"b2", "f2"})),
+        0);
     // A white pawn with no black pawn ahead of it on its own or a neighbouring file.
     TNode runner("4k3/8/8/8/7P/8/1p3p2/R6K", 19);
-    EXPECT_EQ((int)runner.node.IsCaptureTwoAdvancedBlackPawnsWithRookPosType(Squares({"b2", "f2"})), 0);
+    EXPECT_EQ(
+        (int)runner.node.IsCaptureTwoAdvancedBlackPawnsWithRookPosType(FactSquares({"b2", "f2"})),
+        0);
 }
 
 TEST(PawnCaptureTypes, RookAndPawnAgainstSpreadSecondRankPawns)

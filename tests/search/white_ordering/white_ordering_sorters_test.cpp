@@ -20,8 +20,8 @@ struct TScores {
     int Total() const { return 4 * coarse + fine; }
 };
 
-TScores Score(const std::string& placement, const char* from, const char* to, char p = -1,
-              char k = 0)
+TScores SorterScores(const std::string& placement, const char* from, const char* to, char p = -1,
+                     char k = 0)
 {
     TNode t(placement, 17);
     TChessboard& node = t.node;
@@ -49,13 +49,13 @@ TScores Score(const std::string& placement, const char* from, const char* to, ch
 // one counting twice), which stays below the damping threshold.
 TEST(CaptureBlackPawnsSorter, LastPawnAndTheKingsDistances)
 {
-    const TScores last = Score("7k/8/8/8/8/8/1p6/K7", "a1", "b2");
+    const TScores last = SorterScores("7k/8/8/8/8/8/1p6/K7", "a1", "b2");
     EXPECT_EQ(last.coarse, -4);
     EXPECT_EQ(last.fine, 0);
 
-    const TScores approach = Score("7k/8/8/8/p7/8/8/4K3", "e1", "d2");
-    const TScores retreat = Score("7k/8/8/8/p7/8/8/4K3", "e1", "f1");
-    const TScores sideways = Score("7k/8/8/8/p7/8/8/4K3", "e1", "e2");
+    const TScores approach = SorterScores("7k/8/8/8/p7/8/8/4K3", "e1", "d2");
+    const TScores retreat = SorterScores("7k/8/8/8/p7/8/8/4K3", "e1", "f1");
+    const TScores sideways = SorterScores("7k/8/8/8/p7/8/8/4K3", "e1", "e2");
     EXPECT_EQ(approach.coarse, 0);
     EXPECT_EQ(approach.fine, -3);
     EXPECT_EQ(retreat.coarse, 0);
@@ -67,9 +67,9 @@ TEST(CaptureBlackPawnsSorter, LastPawnAndTheKingsDistances)
 // capture with the square below guarded; either beats a quiet rook move.
 TEST(CaptureBlackPawnsSorter, LowPawnTakenWithItsWayDownOpen)
 {
-    const TScores open = Score("7k/7p/8/8/8/8/p6R/7K", "h2", "a2");
-    const TScores guarded = Score("7k/7p/8/8/8/8/p6R/1K6", "h2", "a2");
-    const TScores quiet = Score("7k/7p/8/8/8/8/p6R/7K", "h2", "g2");
+    const TScores open = SorterScores("7k/7p/8/8/8/8/p6R/7K", "h2", "a2");
+    const TScores guarded = SorterScores("7k/7p/8/8/8/8/p6R/1K6", "h2", "a2");
+    const TScores quiet = SorterScores("7k/7p/8/8/8/8/p6R/7K", "h2", "g2");
     EXPECT_LT(open.Total(), guarded.Total());
     EXPECT_LT(guarded.Total(), quiet.Total());
 }
@@ -81,8 +81,8 @@ TEST(CaptureBlackPawnsSorter, StrongChangeHalvedOutsideTheSpecialMoves)
 {
     const std::string placement = "2R5/7k/8/8/8/2p5/p7/7K";
     const char a2 = 8;
-    const TScores plain = Score(placement, "c8", "c3", a2, 0);
-    const TScores halved = Score(placement, "c8", "c3", a2, 1);
+    const TScores plain = SorterScores(placement, "c8", "c3", a2, 0);
+    const TScores halved = SorterScores(placement, "c8", "c3", a2, 1);
     const int total = plain.Total();
     ASSERT_LE(total, -4);
     const int half = total / 2;
