@@ -20,7 +20,7 @@ namespace {
 
 using B = TChessboard;
 
-std::string Name(const TMove& m)
+std::string MoveName(const TMove& m)
 {
     return std::string{(char)('a' + (m.from & 7)), (char)('1' + (m.from >> 3)), '-',
                        (char)('a' + (m.to & 7)), (char)('1' + (m.to >> 3))} +
@@ -31,7 +31,7 @@ std::string Name(const TMove& m)
 // built; every query leaves the node byte for byte as it was.
 void CheckMove(const TChessboard& node, const TMove& m, const TChessboard& child)
 {
-    SCOPED_TRACE(Name(m));
+    SCOPED_TRACE(MoveName(m));
     const TChessboard before = node;
     const bool white = node.IsWhiteToMove();
     // Checks of the move, before it is made.
@@ -196,7 +196,7 @@ void CheckNode(TChessboard& node, const TMove* moves, int n)
     CheckQueriesLeaveTheNode(node, moves, n);
     for (int i = 0; i < n; ++i) {
         const TChessboard* child = MakeChild(node, moves[i]);
-        ASSERT_TRUE(child) << Name(moves[i]);
+        ASSERT_TRUE(child) << MoveName(moves[i]);
         CheckMove(node, moves[i], *child);
         if (::testing::Test::HasFatalFailure()) return;
     }

@@ -140,7 +140,7 @@ TEST(AttackerLists, WhiteKnightsFollowTheFigureList)
     EXPECT_EQ(ListText(list, AttackerList(b, WHITE, PLAIN, SquareOf("d5"), list)), "c3 e3");
 }
 
-std::vector<int> Squares(const unsigned char* list, int n, bool withBatteries)
+std::vector<int> ListedSquares(const unsigned char* list, int n, bool withBatteries)
 {
     std::vector<int> v;
     for (int i = 0; i < n; ++i)
@@ -191,17 +191,17 @@ TEST(AttackerLists, AgreeWithPlainAttacksAndPinsEverywhere)
                                                     : 0));
                     }
                 }
-                std::vector<int> got = Squares(direct, nDirect, true);
+                std::vector<int> got = ListedSquares(direct, nDirect, true);
                 std::sort(got.begin(), got.end(), [](int x, int y) { return (x & 63) < (y & 63); });
                 ASSERT_EQ(got, expected);
                 // Without batteries the battery list shrinks to the direct list, in order.
-                EXPECT_EQ(Squares(all, nAll, false), Squares(direct, nDirect, true));
+                EXPECT_EQ(ListedSquares(all, nAll, false), ListedSquares(direct, nDirect, true));
                 // Leaving pinned pieces out removes just them when there are no batteries.
                 std::vector<int> unpinned;
-                for (int e : Squares(direct, nDirect, true))
+                for (int e : ListedSquares(direct, nDirect, true))
                     if (!(e & 64)) unpinned.push_back(e);
-                EXPECT_EQ(Squares(free, nFree, true), unpinned);
-                EXPECT_EQ(Squares(freeBatteries, nFreeB, false), unpinned);
+                EXPECT_EQ(ListedSquares(free, nFree, true), unpinned);
+                EXPECT_EQ(ListedSquares(freeBatteries, nFreeB, false), unpinned);
                 // One is enough returns the first entry of the full list.
                 const int nOne =
                     AttackerList(b, side, {true, true, true, false}, (unsigned char)t, one);

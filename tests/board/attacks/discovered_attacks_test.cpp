@@ -8,7 +8,7 @@ namespace {
 
 using B = TChessboard;
 
-struct TAttackCase {
+struct TDiscoveredCase {
     const char* name;
     const char* placement;
     TMove move;
@@ -18,7 +18,7 @@ struct TAttackCase {
 
 TEST(DiscoveredAttacks, MoveAttacksASquareDirectlyOrByDiscovery)
 {
-    const TAttackCase white[] = {
+    const TDiscoveredCase white[] = {
         {"rook moving up the file", "k7/8/8/8/8/8/8/3R3K", MoveOf("d1", "d4"), "d8", true},
         {"rook leaving the file uncovers the queen", "k7/8/8/8/3R4/8/8/3Q3K", MoveOf("d4", "h4"),
          "d8", true},
@@ -45,7 +45,7 @@ TEST(DiscoveredAttacks, MoveAttacksASquareDirectlyOrByDiscovery)
         EXPECT_EQ(b.WillWhiteMoveBeAttackOn<true>(c.move, (signed char)SquareOf(c.target)),
                   c.expected);
     }
-    const TAttackCase black[] = {
+    const TDiscoveredCase black[] = {
         {"king-side castling: the rook on f8", "4k2r/8/8/8/8/8/8/K7", MoveOf("e8", "g8"), "f5",
          true},
         {"black pawn attacks downwards", "k7/3p4/8/8/8/8/8/K7", MoveOf("d7", "d5"), "e4", true},

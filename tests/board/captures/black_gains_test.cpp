@@ -9,7 +9,7 @@
 namespace {
 
 // The square's name, or "-" for none.
-std::string Name(int square)
+std::string GainSquareName(int square)
 {
     if (square < 0 || square > 63) return "-";
     return std::string{(char)('a' + (square & 7)), (char)('1' + (square >> 3))};
@@ -39,19 +39,23 @@ TEST(BlackGains, MostValuableCapturableWhiteFigure)
     for (const TFenCase& c : cases) {
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen);
-        EXPECT_EQ(Name(Unchanged(line.Node(),
-                                 [](const TChessboard& b) {
-                                     return b.GetMostValuableCapturableWhiteFigure<false, false>(
-                                         nullptr);
-                                 })),
+        EXPECT_EQ(GainSquareName(Unchanged(
+                      line.Node(),
+                      [](const TChessboard& b) {
+                          return b.GetMostValuableCapturableWhiteFigure<false, false>(nullptr);
+                      })),
                   c.expected);
     }
     // While Black's only queen is attacked by White's last move, a knight's gain no longer
     // counts.
     TLineOfPlay queen("4k3/8/8/q2n4/8/1N2B3/8/3R3K w - - 0 1");
     ASSERT_TRUE(queen.Play("Rd1-a1"));
-    EXPECT_EQ(Name(queen.Node().GetMostValuableCapturableWhiteFigure<false, false>(nullptr)), "e3");
-    EXPECT_EQ(Name(queen.Node().GetMostValuableCapturableWhiteFigure<false, true>(nullptr)), "-");
+    EXPECT_EQ(
+        GainSquareName(queen.Node().GetMostValuableCapturableWhiteFigure<false, false>(nullptr)),
+        "e3");
+    EXPECT_EQ(
+        GainSquareName(queen.Node().GetMostValuableCapturableWhiteFigure<false, true>(nullptr)),
+        "-");
 }
 
 TEST(BlackGains, UncoveredBlackFigures)
@@ -65,15 +69,16 @@ TEST(BlackGains, UncoveredBlackFigures)
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen);
         ASSERT_TRUE(line.Play("Nc3-b1"));
-        EXPECT_EQ(Name(Unchanged(line.Node(), [](const TChessboard& b) {
-                      return b.IsBlackUncoverForAdvantageousCapture();
-                  })),
+        EXPECT_EQ(GainSquareName(Unchanged(line.Node(),
+                                           [](const TChessboard& b) {
+                                               return b.IsBlackUncoverForAdvantageousCapture();
+                                           })),
                   c.expected);
     }
     TLineOfPlay open("4k3/8/5r2/8/8/8/8/B3K3 w - - 0 1");
     unsigned char targets[8], attackers[8];
     ASSERT_EQ(open.Node().GetUncoveredFigures<true>(Square("c3"), targets, attackers), 1);
-    EXPECT_EQ(Name(targets[0]) + Name(attackers[0]), "f6a1");
+    EXPECT_EQ(GainSquareName(targets[0]) + GainSquareName(attackers[0]), "f6a1");
     EXPECT_EQ(open.Node().GetUncoveredFigures<true>(Square("f6"), targets, attackers), 0);
 }
 

@@ -12,11 +12,6 @@
 
 namespace {
 
-char Sq(const char* name)
-{
-    return (char)SquareOf(name);
-}
-
 template <bool KeepNet = false>
 int Advantageous(const TChessboard& b, const char* target, unsigned char forced = NO_SQUARE)
 {
@@ -77,41 +72,56 @@ TEST(AdvantageousCaptures, OtherForms)
     // One capturer excluded: the other takes an undefended piece, nobody a defended one of
     // equal value, and a lone capturer nothing next to the black king.
     const TChessboard open = PlacementBoard("k7/8/8/4b3/2N5/8/8/4R2K");
-    EXPECT_EQ((unsigned char)Intact(open, [&] { return open.CanWhiteAdvantageouslyCaptureExcl(4, 4, Sq("e1")); }),
-              SquareOf("c4"));
-    EXPECT_EQ((unsigned char)open.CanWhiteAdvantageouslyCaptureExcl(4, 4, Sq("c4")), SquareOf("e1"));
+    EXPECT_EQ(
+        (unsigned char)Intact(
+            open, [&] { return open.CanWhiteAdvantageouslyCaptureExcl(4, 4, SquareChar("e1")); }),
+        SquareOf("c4"));
+    EXPECT_EQ((unsigned char)open.CanWhiteAdvantageouslyCaptureExcl(4, 4, SquareChar("c4")),
+              SquareOf("e1"));
     const TChessboard b = PlacementBoard("k3q3/8/8/4b3/2N5/8/8/4R2K");
-    EXPECT_EQ((unsigned char)b.CanWhiteAdvantageouslyCaptureExcl(4, 4, Sq("e1")), NO_SQUARE);
-    EXPECT_EQ((unsigned char)b.CanWhiteAdvantageouslyCaptureExcl(4, 4, Sq("c4")), NO_SQUARE);
+    EXPECT_EQ((unsigned char)b.CanWhiteAdvantageouslyCaptureExcl(4, 4, SquareChar("e1")),
+              NO_SQUARE);
+    EXPECT_EQ((unsigned char)b.CanWhiteAdvantageouslyCaptureExcl(4, 4, SquareChar("c4")),
+              NO_SQUARE);
     const TChessboard nearKing = PlacementBoard("8/8/3k4/4b3/8/8/8/4R2K");
     EXPECT_EQ((unsigned char)nearKing.CanWhiteAdvantageouslyCaptureExcl(4, 4, (char)NO_SQUARE),
               NO_SQUARE);
     // Per piece, each judged alone: no winning capture while the queen guards the bishop.
-    EXPECT_TRUE(Intact(open, [&] { return open.CanWhitePieceCaptureAdvantageously<false>(Sq("c4")); }));
-    EXPECT_FALSE(Intact(b, [&] { return b.CanWhitePieceCaptureAdvantageously<false>(Sq("c4")); }));
-    EXPECT_FALSE(Intact(b, [&] { return b.CanWhitePieceCaptureAdvantageously<false>(Sq("e1")); }));
+    EXPECT_TRUE(Intact(
+        open, [&] { return open.CanWhitePieceCaptureAdvantageously<false>(SquareChar("c4")); }));
+    EXPECT_FALSE(
+        Intact(b, [&] { return b.CanWhitePieceCaptureAdvantageously<false>(SquareChar("c4")); }));
+    EXPECT_FALSE(
+        Intact(b, [&] { return b.CanWhitePieceCaptureAdvantageously<false>(SquareChar("e1")); }));
     // Once the queen leaves the e-file the rook wins the bishop.
     EXPECT_TRUE(Intact(b, [&] {
-        return b.CanWhitePieceCaptureAdvantageouslyIfMove<false>(Sq("e1"), MoveOf("e8", "a4"));
+        return b.CanWhitePieceCaptureAdvantageouslyIfMove<false>(SquareChar("e1"),
+                                                                 MoveOf("e8", "a4"));
     }));
-    EXPECT_TRUE(Intact(b, [&] { return b.CouldWhiteAdvantageouslyCaptureIfMove(4, 4, Sq("e8"), Sq("a4")); }));
+    EXPECT_TRUE(Intact(b, [&] {
+        return b.CouldWhiteAdvantageouslyCaptureIfMove(4, 4, SquareChar("e8"), SquareChar("a4"));
+    }));
     // A pinned knight wins nothing.
     const TChessboard pinned = PlacementBoard("k3r3/8/8/3b4/8/4N3/8/4K3");
-    EXPECT_FALSE(pinned.CanWhitePieceCaptureAdvantageously<false>(Sq("e3")));
+    EXPECT_FALSE(pinned.CanWhitePieceCaptureAdvantageously<false>(SquareChar("e3")));
 
     // Even trades: a bishop for a knight out of check; in check by a knight, a bishop may not.
     const TChessboard even = PlacementBoard("k7/8/8/4n3/8/2B5/8/7K");
-    EXPECT_TRUE(Intact(even, [&] { return even.CanWhitePieceCaptureEqual(Sq("c3")); }));
+    EXPECT_TRUE(Intact(even, [&] { return even.CanWhitePieceCaptureEqual(SquareChar("c3")); }));
     const TChessboard checked = PlacementBoard("k7/8/8/8/8/2B3n1/8/7K");
-    EXPECT_FALSE(checked.CanWhitePieceCaptureEqual(Sq("c3")));
+    EXPECT_FALSE(checked.CanWhitePieceCaptureEqual(SquareChar("c3")));
 
     // A black figure won with nothing left hanging; and when the capture lets Black take a
     // white figure.
     const TChessboard figure = PlacementBoard("k7/8/8/3r4/8/2N5/8/7K");
     EXPECT_TRUE(Intact(figure, [&] { return figure.CanWhiteCaptureAdvantageouslyBlackFigure<true>(); }));
-    EXPECT_FALSE(Intact(figure, [&] { return figure.AnyWhiteFigureCapturableIfMove<true>(Sq("c3"), Sq("d5")); }));
+    EXPECT_FALSE(Intact(figure, [&] {
+        return figure.AnyWhiteFigureCapturableIfMove<true>(SquareChar("c3"), SquareChar("d5"));
+    }));
     const TChessboard hangs = PlacementBoard("k7/8/8/3r4/8/2N5/8/3q3K");
-    EXPECT_TRUE(Intact(hangs, [&] { return hangs.AnyWhiteFigureCapturableIfMove<true>(Sq("c3"), Sq("d5")); }));
+    EXPECT_TRUE(Intact(hangs, [&] {
+        return hangs.AnyWhiteFigureCapturableIfMove<true>(SquareChar("c3"), SquareChar("d5"));
+    }));
 }
 
 TEST(BlackCaptures, CaptureTestsHonourTheCheck)
@@ -186,8 +196,12 @@ TEST(BlackCaptures, AfterAMoveAndWithoutImmediateMate)
 {
     // After White's check from b1 Black may only answer it: the rook on h2 cannot take h1.
     const TChessboard b = NodeFromFen("k7/8/8/8/8/8/7r/1R3K1B w - - 0 1");
-    EXPECT_TRUE(Intact(b, [&] { return b.CanBlackCaptureIfMove<0, false, false>(Sq("h1"), MoveOf("b1", "c1")); }));
-    EXPECT_FALSE(Intact(b, [&] { return b.CanBlackCaptureIfMove<0, false, false>(Sq("h1"), MoveOf("b1", "a1")); }));
+    EXPECT_TRUE(Intact(b, [&] {
+        return b.CanBlackCaptureIfMove<0, false, false>(SquareChar("h1"), MoveOf("b1", "c1"));
+    }));
+    EXPECT_FALSE(Intact(b, [&] {
+        return b.CanBlackCaptureIfMove<0, false, false>(SquareChar("h1"), MoveOf("b1", "a1"));
+    }));
     // Taking the pawn on c5 allows Qb7 mate; taking the rook on b1 allows nothing.
     const TChessboard mate = NodeFromFen("k7/7Q/1K6/2P5/8/8/2r5/8 b - - 0 1");
     EXPECT_FALSE(Intact(mate, [&] { return mate.CanBlackCaptureWithoutImmediateMate<true>(2, 4); }));
@@ -196,7 +210,9 @@ TEST(BlackCaptures, AfterAMoveAndWithoutImmediateMate)
     // White to move: White passes first.
     const TChessboard white = NodeFromFen("k7/8/1K6/8/8/8/8/1R5r w - - 0 1");
     EXPECT_TRUE(Intact(white, [&] { return white.CanBlackCaptureWithoutImmediateMate<true>(1, 0); }));
-    EXPECT_TRUE(Intact(quiet, [&] { return quiet.CanBlackCaptureIfMove<0, false, true>(Sq("b1"), MoveOf("b6", "c6")); }));
+    EXPECT_TRUE(Intact(quiet, [&] {
+        return quiet.CanBlackCaptureIfMove<0, false, true>(SquareChar("b1"), MoveOf("b6", "c6"));
+    }));
 }
 
 TEST(EnPriseOfTheLastMove, CountingAttackersAndDefenders)
@@ -268,11 +284,23 @@ TEST(Interposing, SafetyTwoRefusesAnEnPriseInterposition)
     // Between a5 and h5 White can reach d5 with the queen or the knight; both are defended
     // there, both hang to the pawn on e6.
     const TChessboard b = NodeFromFen("k7/8/4p3/8/5N2/8/8/3Q3K w - - 0 1");
-    EXPECT_EQ((Intact(b, [&] { return b.CanWhiteMoveInBetween<true, false, 1, true>(Sq("a5"), Sq("h5"), nullptr); })), 1);
-    EXPECT_EQ((Intact(b, [&] { return b.CanWhiteMoveInBetween<true, false, 2, true>(Sq("a5"), Sq("h5"), nullptr); })), 0);
+    EXPECT_EQ((Intact(b,
+                      [&] {
+                          return b.CanWhiteMoveInBetween<true, false, 1, true>(
+                              SquareChar("a5"), SquareChar("h5"), nullptr);
+                      })),
+              1);
+    EXPECT_EQ((Intact(b,
+                      [&] {
+                          return b.CanWhiteMoveInBetween<true, false, 2, true>(
+                              SquareChar("a5"), SquareChar("h5"), nullptr);
+                      })),
+              0);
     // Without the pawn the interposition is no loss.
     const TChessboard quiet = NodeFromFen("k7/8/8/8/5N2/8/8/3Q3K w - - 0 1");
-    EXPECT_EQ((quiet.CanWhiteMoveInBetween<true, false, 2, true>(Sq("a5"), Sq("h5"), nullptr)), 1);
+    EXPECT_EQ((quiet.CanWhiteMoveInBetween<true, false, 2, true>(SquareChar("a5"), SquareChar("h5"),
+                                                                 nullptr)),
+              1);
     EXPECT_TRUE(b.WouldWhiteMoveBeEnPrise(5, 3, 3, 4));   // the knight judged like a bishop
     EXPECT_FALSE(quiet.WouldWhiteMoveBeEnPrise(5, 3, 3, 4));
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-struct TCase {
+struct TResourceCase {
     const char* name;
     const char* fen;
     const char* a;  // first square argument (or null)
@@ -26,10 +26,10 @@ struct TCase {
 };
 
 template <class Query>
-void RunCases(const TCase* cases, int n, Query query)
+void RunResourceCases(const TResourceCase* cases, int n, Query query)
 {
     for (int i = 0; i < n; ++i) {
-        const TCase& c = cases[i];
+        const TResourceCase& c = cases[i];
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen);
         const int a = c.a ? Square(c.a) : -1, b = c.b ? Square(c.b) : -1;
@@ -57,17 +57,17 @@ TEST(DefensiveResources, DefendingIsNotEscaping)
 
 TEST(DefensiveResources, MovesAndAttackers)
 {
-    const TCase recapture[] = {
+    const TResourceCase recapture[] = {
         {"onto a square only the white king attacks", "7k/8/8/8/8/1n6/8/4K3 b - - 0 1", "b3", "d2",
          0},
         {"the black king covers it against the king alone", "8/8/8/8/8/1nk5/8/4K3 b - - 0 1", "b3",
          "d2", 1},
         {"not against the king and a rook", "8/8/8/8/8/1nk5/8/3RK3 b - - 0 1", "b3", "d2", 0},
     };
-    RunCases(recapture, 3, [](const TChessboard& n, int a, int b) {
+    RunResourceCases(recapture, 3, [](const TChessboard& n, int a, int b) {
         return n.CanBlackMoveSafelyOrWithRecapture((char)a, (char)b);
     });
-    const TCase attacker[] = {
+    const TResourceCase attacker[] = {
         {"a guarded pawn can step onto the bishop's line", "7k/8/b7/8/8/1PP5/4N3/4K3 w - - 0 1",
          "a6", "e2", 1},
         {"the step would be unguarded", "7k/8/b7/8/8/2P5/4N3/4K3 w - - 0 1", "a6", "e2", 0},
@@ -75,61 +75,61 @@ TEST(DefensiveResources, MovesAndAttackers)
         {"a defended knight cannot be blocked", "7k/8/8/4p3/3n4/8/4N3/4K3 w - - 0 1", "d4", "e2",
          0},
     };
-    RunCases(attacker, 4, [](const TChessboard& n, int a, int b) {
+    RunResourceCases(attacker, 4, [](const TChessboard& n, int a, int b) {
         return n.CanBlackAttackerBeAdvantageouslyCapturedOrBlocked((char)a, (char)b);
     });
-    const TCase rook[] = {
+    const TResourceCase rook[] = {
         {"two files from its king with a white knight about", "2r1k3/8/8/8/8/8/8/4K2N b - - 0 1",
          nullptr, nullptr, 0},
         {"the same without the knight", "2r1k3/8/8/8/8/8/8/4K3 b - - 0 1", nullptr, nullptr, 1},
         {"on a diagonal with its king", "4k3/8/2r5/8/8/8/8/4K3 b - - 0 1", nullptr, nullptr, 0},
     };
-    RunCases(rook, 3, [](const TChessboard& n, int, int) { return n.IsBlackRookSafe(); });
+    RunResourceCases(rook, 3, [](const TChessboard& n, int, int) { return n.IsBlackRookSafe(); });
 }
 
 TEST(CaptureConditions, GuardsAndDefenders)
 {
-    const TCase drawnAway[] = {
+    const TResourceCase drawnAway[] = {
         {"the rook alone guards e1 and leaves it", "k7/8/8/7r/2K5/8/4p3/7R w - - 0 1", "h1", "h5",
          0},
         {"it gives check from h5 instead", "8/8/8/k6r/2K5/8/4p3/7R w - - 0 1", "h1", "h5", 1},
     };
-    RunCases(drawnAway, 2, [](const TChessboard& n, int a, int b) {
+    RunResourceCases(drawnAway, 2, [](const TChessboard& n, int a, int b) {
         return n.CanWhiteCaptureWithoutBeingDrawnAwayFromDefence((char)a, (char)b);
     });
-    const TCase busy[] = {
+    const TResourceCase busy[] = {
         {"the bishop's capture frees g8 and Black then wins the queen",
          "7k/6pp/8/1n6/2BQ4/8/4r3/K7 w - - 0 1", "c4", "e2", 1},
         {"Black then wins only a pawn", "7k/6pp/8/1n6/2BP4/8/4r3/K7 w - - 0 1", "c4", "e2", 0},
     };
-    RunCases(busy, 2, [](const TChessboard& n, int a, int b) {
+    RunResourceCases(busy, 2, [](const TChessboard& n, int a, int b) {
         return n.IsWhitePieceTooBusyToCapture((char)a, (char)b);
     });
-    const TCase recapture[] = {
+    const TResourceCase recapture[] = {
         {"no black capture on the bishop", "7k/6pp/8/3B4/8/8/R7/QB4KN b - - 0 1", "d5", nullptr, 1},
         {"a pawn takes and nothing takes back", "7k/6pp/4p3/3B4/8/8/R7/QB4KN b - - 0 1", "d5",
          nullptr, 0},
         {"too few white figures", "7k/6pp/8/3B4/8/8/R7/Q5KN b - - 0 1", "d5", nullptr, 0},
     };
-    RunCases(recapture, 3, [](const TChessboard& n, int a, int) {
+    RunResourceCases(recapture, 3, [](const TChessboard& n, int a, int) {
         return n.CanWhiteSafelyRecaptureAfterCaptureOnAndHaveGoodPos((char)a);
     });
-    const TCase kingDefends[] = {
+    const TResourceCase kingDefends[] = {
         {"the king can step next to the hanging rook", "4k3/8/8/6b1/8/4R3/8/2K5 w - - 0 1", nullptr,
          nullptr, 1},
         {"Black covers the only square between them", "3rk3/8/8/6b1/8/4R3/8/2K5 w - - 0 1", nullptr,
          nullptr, 0},
     };
-    RunCases(kingDefends, 2, [](const TChessboard& n, int, int) {
+    RunResourceCases(kingDefends, 2, [](const TChessboard& n, int, int) {
         return n.CanWhiteKingDefendCapturableFigure<true>();
     });
-    const TCase onlyDefender[] = {
+    const TResourceCase onlyDefender[] = {
         {"against the king alone the pinned bishop counts", "8/8/8/4k3/R2N4/8/r4B1K/8 w - - 0 1",
          "a4", nullptr, 255},
         {"against a rook it does not", "3r4/8/8/4k3/R2N4/8/r4B1K/8 w - - 0 1", "a4", nullptr,
          Square("d4")},
     };
-    RunCases(onlyDefender, 2, [](const TChessboard& n, int a, int) {
+    RunResourceCases(onlyDefender, 2, [](const TChessboard& n, int a, int) {
         return n.IsWhitePieceTheOnlyDefender((char)a);
     });
 }
@@ -170,33 +170,34 @@ TEST(MaterialEstimates, UndefendedBlackFigures)
 
 TEST(MaterialEstimates, VulnerableFiguresAndHighLosses)
 {
-    const TCase vulnerable[] = {
+    const TResourceCase vulnerable[] = {
         {"of two queens the one on an open diagonal to the king", "7k/8/8/8/3q4/K7/8/1q6 w - - 0 1",
          nullptr, nullptr, Square("d4")},
         {"a lone rook", "7k/8/8/8/8/K7/8/1r6 w - - 0 1", nullptr, nullptr, Square("b1")},
         {"no figure", "7k/7p/8/8/8/K7/8/8 w - - 0 1", nullptr, nullptr, 255},
     };
-    RunCases(vulnerable, 3,
-             [](const TChessboard& n, int, int) { return n.GetMostVulnerableBlackFigure(); });
-    const TCase attacked[] = {
+    RunResourceCases(vulnerable, 3, [](const TChessboard& n, int, int) {
+        return n.GetMostVulnerableBlackFigure();
+    });
+    const TResourceCase attacked[] = {
         {"the queen is defended, the rook hangs to the bishop",
          "7k/8/7r/4p3/3q1B2/8/8/3Q3K w - - 0 1", nullptr, nullptr, Square("h6")},
     };
-    RunCases(attacked, 1, [](const TChessboard& n, int, int) {
+    RunResourceCases(attacked, 1, [](const TChessboard& n, int, int) {
         return n.GetPosOfTheMostValuableBlackFigureUnderAttack();
     });
-    const TCase loss[] = {
+    const TResourceCase loss[] = {
         {"one white rook against four figures", "rnbqk3/8/8/8/8/8/8/R3K3 w - - 0 1", nullptr,
          nullptr, 1},
         {"two rooks against a knight", "n3k3/8/8/8/8/8/8/RR2K3 w - - 0 1", nullptr, nullptr, 0},
     };
-    RunCases(loss, 2,
-             [](const TChessboard& n, int, int) { return n.WillFigureLossBeHighForWhite(); });
+    RunResourceCases(
+        loss, 2, [](const TChessboard& n, int, int) { return n.WillFigureLossBeHighForWhite(); });
 }
 
 TEST(MaterialEstimates, HighestPossibleMaterialChange)
 {
-    const TCase cases[] = {
+    const TResourceCase cases[] = {
         {"White: a pawn promotes at once", "7k/1P6/8/8/8/8/8/K7 w - - 0 1", nullptr, nullptr, 9},
         {"White: the queen can be taken", "k7/8/8/3q4/8/8/8/K2R4 w - - 0 1", nullptr, nullptr, 9},
         {"White: the rook before the pawn", "k7/8/8/7r/8/8/3p4/K2R3R w - - 0 1", nullptr, nullptr,
@@ -209,16 +210,17 @@ TEST(MaterialEstimates, HighestPossibleMaterialChange)
         {"Black: a rook and a knight", "k2r4/8/8/8/3N4/K7/6b1/7R b - - 0 1", nullptr, nullptr, 5},
         {"Black without minor pieces takes a knight", "k2r4/8/8/8/3N4/K7/8/8 b - - 0 1", nullptr,
          nullptr, 3},
-        {"Black: a defended pawn still counts", "k2r4/8/8/8/3P4/K1P5/8/8 b - - 0 1", nullptr, nullptr,
-         1},
+        {"Black: a defended pawn still counts", "k2r4/8/8/8/3P4/K1P5/8/8 b - - 0 1", nullptr,
+         nullptr, 1},
     };
-    RunCases(cases, 10,
-             [](const TChessboard& n, int, int) { return n.GetHighestPossibleMaterialChange(); });
+    RunResourceCases(cases, 10, [](const TChessboard& n, int, int) {
+        return n.GetHighestPossibleMaterialChange();
+    });
 }
 
 TEST(WhiteSafeMoves, RooksQueensAndPieces)
 {
-    const TCase rook[] = {
+    const TResourceCase rook[] = {
         {"boxed in by its own pieces", "7k/8/8/8/8/8/P7/RN5K w - - 0 1", "a1", nullptr, 0},
         {"its step uncovers the bishop's check", "7k/8/8/4R3/8/8/1B6/6K1 w - - 0 1", "e5", nullptr,
          1},
@@ -229,53 +231,54 @@ TEST(WhiteSafeMoves, RooksQueensAndPieces)
         {"the same block without the queen behind", "1k6/8/8/2p5/1b6/8/1R6/4K3 w - - 0 1", "b2",
          nullptr, 0},
     };
-    RunCases(rook, 6, [](const TChessboard& n, int a, int) {
+    RunResourceCases(rook, 6, [](const TChessboard& n, int a, int) {
         return n.CanWhiteRookMoveSafely<false>((char)(a & 7), (char)(a >> 3));
     });
-    const TCase piece[] = {
+    const TResourceCase piece[] = {
         {"an absolutely pinned knight", "4r2k/8/8/8/8/8/4N3/4K3 w - - 0 1", "e2", nullptr, 0},
         {"a rook pinned along its file", "4r2k/8/8/8/8/8/4R3/4K3 w - - 0 1", "e2", nullptr, 1},
         {"a pawn blocked in front", "7k/8/8/8/8/4p3/4P3/K7 w - - 0 1", "e2", nullptr, 0},
     };
-    RunCases(piece, 3,
-             [](const TChessboard& n, int a, int) { return n.CanWhitePieceMove((char)a); });
-    const TCase escape[] = {
+    RunResourceCases(piece, 3,
+                     [](const TChessboard& n, int a, int) { return n.CanWhitePieceMove((char)a); });
+    const TResourceCase escape[] = {
         {"the queen takes the black queen, defended or not", "7k/8/1p6/q7/8/8/1P6/QN5K w - - 0 1",
          "a1", nullptr, 1},
         {"a defended rook there instead", "7k/8/1p6/r7/8/8/1P6/QN5K w - - 0 1", "a1", nullptr, 0},
     };
-    RunCases(escape, 2,
-             [](const TChessboard& n, int a, int) { return n.CanWhiteQueenEscape<true>((char)a); });
-    const TCase available[] = {
+    RunResourceCases(escape, 2, [](const TChessboard& n, int a, int) {
+        return n.CanWhiteQueenEscape<true>((char)a);
+    });
+    const TResourceCase available[] = {
         {"the queen's own square", "7k/8/8/8/8/8/8/Q6K w - - 0 1", "a1", nullptr, 1},
         {"along a diagonal", "7k/8/8/8/8/8/8/Q6K w - - 0 1", "d4", nullptr, 1},
         {"next to the black king", "7k/8/8/8/8/8/8/Q6K w - - 0 1", "g8", nullptr, 0},
         {"on no line", "7k/8/8/8/8/8/8/Q6K w - - 0 1", "b3", nullptr, 0},
         {"a black pawn covers it", "7k/8/8/2p5/8/8/8/Q6K w - - 0 1", "d4", nullptr, 0},
     };
-    RunCases(available, 5, [](const TChessboard& n, int a, int) {
+    RunResourceCases(available, 5, [](const TChessboard& n, int a, int) {
         return n.IsSquareAvailableForWhiteQueen((char)a);
     });
-    const TCase before[] = {
+    const TResourceCase before[] = {
         {"already below the target on its file", "7k/8/8/8/8/8/8/Q6K w - - 0 1", "a1", "a6", 1},
         {"a diagonal reaches d4 below d7", "7k/8/8/8/8/8/8/Q6K w - - 0 1", "a1", "d7", 1},
         {"a black rook covers the d-file", "3r3k/8/8/8/8/8/8/Q6K w - - 0 1", "a1", "d7", 0},
     };
-    RunCases(before, 3, [](const TChessboard& n, int a, int b) {
+    RunResourceCases(before, 3, [](const TChessboard& n, int a, int b) {
         return n.IsAnySquareBeforeOnLineSafelyAvailableForWhiteQueen((char)a, (char)b);
     });
 }
 
 TEST(Interposing, WhitePieceStopsTheOnlyAttacker)
 {
-    const TCase cases[] = {
+    const TResourceCase cases[] = {
         {"the knight steps onto the rook's file", "3r4/7k/8/1N6/8/8/8/K2Q4 w - - 0 1", "b5", "d1",
          1},
         {"two unpinned attackers", "3r4/7k/8/1N5b/8/8/8/K2Q4 w - - 0 1", "b5", "d1", 0},
         {"a pinned second attacker leaves the rook alone", "3r4/8/8/1N6/8/R4b1k/8/K2Q4 w - - 0 1",
          "b5", "d1", 1},
     };
-    RunCases(cases, 3, [](const TChessboard& n, int a, int b) {
+    RunResourceCases(cases, 3, [](const TChessboard& n, int a, int b) {
         return n.CanWhitePieceBlockAttackOn<true>((char)a, (char)b);
     });
 }
@@ -437,14 +440,14 @@ TEST(KingNeighbourhood, UncoveredLinesAndMinorFigureChecks)
         EXPECT_EQ((line.Node().WillMoveDiscoverAttackOnBKNeighborhood<false, true>(move)),
                   c.anyLine);
     }
-    const TCase checks[] = {
+    const TResourceCase checks[] = {
         {"the knight checks from d6 and opens the e-file", "4k3/8/8/8/4N3/8/8/4R1K1 w - - 0 1",
          nullptr, nullptr, 1},
         {"no rook or queen", "4k3/8/8/8/4N3/8/8/6K1 w - - 0 1", nullptr, nullptr, 0},
         {"the rook is on no line near the king", "4k3/8/8/8/4N3/8/8/R5K1 w - - 0 1", nullptr,
          nullptr, 0},
     };
-    RunCases(checks, 3, [](const TChessboard& n, int, int) {
+    RunResourceCases(checks, 3, [](const TChessboard& n, int, int) {
         return n.CanWhiteMinorFigureCheck<true, true, true>();
     });
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-struct TCase {
+struct TBlackCaptureCase {
     const char* name;
     const char* fen;
     const char* square;
@@ -19,10 +19,10 @@ struct TCase {
 };
 
 template <class Query>
-void RunCases(const TCase* cases, int n, Query query)
+void RunCases(const TBlackCaptureCase* cases, int n, Query query)
 {
     for (int i = 0; i < n; ++i) {
-        const TCase& c = cases[i];
+        const TBlackCaptureCase& c = cases[i];
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen);
         const char s = c.square ? (char)Square(c.square) : (char)-1;
@@ -33,19 +33,19 @@ void RunCases(const TCase* cases, int n, Query query)
 
 TEST(SingleBlackCaptures, Pawns)
 {
-    const TCase any[] = {
+    const TBlackCaptureCase any[] = {
         {"a pawn pinned on a diagonal takes its pinner", "4k3/3p4/2B1N3/8/8/8/8/4K3 b - - 0 1",
          nullptr, true},
         {"but not off the diagonal", "4k3/3p4/4N3/8/B7/8/8/4K3 b - - 0 1", nullptr, false},
     };
     RunCases(any, 2, [](const TChessboard& b, char) { return b.CanBlackPawnCapture(); });
-    const TCase safe[] = {
+    const TBlackCaptureCase safe[] = {
         {"a bishop behind the pawn defends its target once the pawn has gone",
          "4k3/8/5B2/4p3/3N4/8/8/4K3 b - - 0 1", "e5", false},
         {"an undefended knight", "4k3/8/8/4p3/3N4/8/8/4K3 b - - 0 1", "e5", true},
     };
     RunCases(safe, 2, [](const TChessboard& b, char s) { return b.CanBlackPawnCapture<true>(s); });
-    const TCase from[] = {
+    const TBlackCaptureCase from[] = {
         {"the white king is no target", "7k/8/8/8/3K4/8/8/8 b - - 0 1", "e5", false},
         {"a knight is", "7k/8/8/8/3N4/8/8/4K3 b - - 0 1", "e5", true},
     };
@@ -54,21 +54,21 @@ TEST(SingleBlackCaptures, Pawns)
 
 TEST(SingleBlackCaptures, LinePiecesAndKnights)
 {
-    const TCase queen[] = {
+    const TBlackCaptureCase queen[] = {
         {"the queen takes an undefended knight", "q3k3/8/8/8/N7/8/8/6K1 b - - 0 1", "a4", true},
-        {"not while the king is in check from elsewhere", "q3k3/8/8/8/N7/8/4R3/6K1 b - - 0 1",
-         "a4", false},
+        {"not while the king is in check from elsewhere", "q3k3/8/8/8/N7/8/4R3/6K1 b - - 0 1", "a4",
+         false},
     };
     RunCases(queen, 2, [](const TChessboard& b, char s) {
         return b.CanBlackQueenCapture<true>((char)Square("a8"), s);
     });
-    const TCase rookLike[] = {
+    const TBlackCaptureCase rookLike[] = {
         {"a rook along the file", "r3k3/8/8/8/N7/8/8/6K1 b - - 0 1", "a4", true},
         {"a defended knight", "r3k3/8/8/8/N7/1P6/8/6K1 b - - 0 1", "a4", false},
     };
     RunCases(rookLike, 2,
              [](const TChessboard& b, char s) { return b.CanBlackRookLikeCapture<true>(s); });
-    const TCase knight[] = {
+    const TBlackCaptureCase knight[] = {
         {"a knight a jump from the square", "4k3/8/8/3n4/8/8/8/4K3 b - - 0 1", "e3", true},
         {"an odd distance from the white king", "4k3/8/8/3n4/8/8/8/4K3 b - - 0 1", "e4", false},
         {"the knight's square is attacked", "4k3/8/8/3n4/2P5/8/8/4K3 b - - 0 1", "e3", false},
@@ -136,7 +136,7 @@ TEST(SingleBlackCaptures, RecaptureAfterAWhiteCapture)
 
 TEST(BlackCheckTactics, CaptureWithCheckOnTheKingsLines)
 {
-    const TCase cases[] = {
+    const TBlackCaptureCase cases[] = {
         {"a queen takes the bishop on the king's diagonal", "4k3/8/8/q7/8/2B5/8/4K3 b - - 0 1",
          nullptr, true},
         {"a rook cannot reach it", "2r1k3/8/8/8/8/2B5/8/4K3 b - - 0 1", nullptr, false},

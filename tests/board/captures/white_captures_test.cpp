@@ -5,19 +5,11 @@
 #include <string>
 
 #include "board/support/line_of_play.h"
+#include "board/support/placement_board.h"
 #include "board/support/unchanged_node.h"
 #include "chess/board/core/chessboard.h"
 
 namespace {
-
-char F(const char* square)
-{
-    return (char)(Square(square) & 7);
-}
-char R(const char* square)
-{
-    return (char)(Square(square) >> 3);
-}
 
 TEST(WhiteCaptures, CapturersAndSafeCapturers)
 {
@@ -51,27 +43,29 @@ TEST(WhiteCaptures, CapturersAndSafeCapturers)
         const TChessboard& node = line.Node();
         unsigned char out[64];
         int n = Unchanged(node, [&](const TChessboard& b) {
-            return b.CanWhiteCapture<true>(F(c.target), R(c.target), out);
+            return b.CanWhiteCapture<true>(FileChar(c.target), RankChar(c.target), out);
         });
         EXPECT_EQ(SquaresText(out, n), c.capturers);
         n = Unchanged(node, [&](const TChessboard& b) {
-            return b.CanWhiteCaptureSafely<false>(F(c.target), R(c.target), out);
+            return b.CanWhiteCaptureSafely<false>(FileChar(c.target), RankChar(c.target), out);
         });
         EXPECT_EQ(SquaresText(out, n), c.safeCapturers);
         EXPECT_EQ(Unchanged(node,
                             [&](const TChessboard& b) {
-                                return b.CanWhiteCaptureSafely<true>(F(c.target), R(c.target),
-                                                                     out);
+                                return b.CanWhiteCaptureSafely<true>(FileChar(c.target),
+                                                                     RankChar(c.target), out);
                             }),
                   c.safeCapturers[0] ? 1 : 0);
         EXPECT_EQ(Unchanged(node,
                             [&](const TChessboard& b) {
-                                return b.CanWhiteCaptureSafely<false>(F(c.target), R(c.target));
+                                return b.CanWhiteCaptureSafely<false>(FileChar(c.target),
+                                                                      RankChar(c.target));
                             }),
                   c.safe);
         EXPECT_EQ(Unchanged(node,
                             [&](const TChessboard& b) {
-                                return b.CanWhiteCaptureSafely<true>(F(c.target), R(c.target));
+                                return b.CanWhiteCaptureSafely<true>(FileChar(c.target),
+                                                                     RankChar(c.target));
                             }),
                   c.safeWithCheck);
     }
@@ -126,25 +120,25 @@ TEST(WhiteCaptures, PawnsValuesAndShifts)
     TLineOfPlay shift("4r2k/8/8/8/1n6/8/4B3/4K3 w - - 0 1");
     EXPECT_EQ(Unchanged(shift.Node(),
                         [](const TChessboard& b) {
-                            return b.CanWhiteCaptureIfShift(F("b4"), R("b4"), (char)Square("e2"),
-                                                            (char)Square("d3"));
+                            return b.CanWhiteCaptureIfShift(FileChar("b4"), RankChar("b4"),
+                                                            (char)Square("e2"), (char)Square("d3"));
                         }),
               255);
-    EXPECT_EQ(shift.Node().CanWhiteCaptureIfShift(F("b4"), R("b4"), (char)Square("e2"),
-                                                  (char)Square("e3")),
+    EXPECT_EQ(shift.Node().CanWhiteCaptureIfShift(FileChar("b4"), RankChar("b4"),
+                                                  (char)Square("e2"), (char)Square("e3")),
               0);
-    EXPECT_EQ(shift.Node().CanWhiteCaptureIfShift(F("b4"), R("b4"), (char)Square("e2"),
-                                                  (char)Square("c2")),
+    EXPECT_EQ(shift.Node().CanWhiteCaptureIfShift(FileChar("b4"), RankChar("b4"),
+                                                  (char)Square("e2"), (char)Square("c2")),
               255);
     // On e7 the bishop still blocks the rook, and is pinned there.
-    EXPECT_EQ(shift.Node().CanWhiteCaptureIfShift(F("b4"), R("b4"), (char)Square("e2"),
-                                                  (char)Square("e7")),
+    EXPECT_EQ(shift.Node().CanWhiteCaptureIfShift(FileChar("b4"), RankChar("b4"),
+                                                  (char)Square("e2"), (char)Square("e7")),
               0);
     TLineOfPlay free("7k/8/8/8/1n6/8/4B3/4K3 w - - 0 1");
-    EXPECT_EQ(free.Node().CanWhiteCaptureIfShift(F("b4"), R("b4"), (char)Square("e2"),
+    EXPECT_EQ(free.Node().CanWhiteCaptureIfShift(FileChar("b4"), RankChar("b4"), (char)Square("e2"),
                                                  (char)Square("e7")),
               1);
-    EXPECT_EQ(free.Node().CanWhiteCaptureIfShift(F("b4"), R("b4"), (char)Square("e2"),
+    EXPECT_EQ(free.Node().CanWhiteCaptureIfShift(FileChar("b4"), RankChar("b4"), (char)Square("e2"),
                                                  (char)Square("f1")),
               0);
 }

@@ -8,14 +8,10 @@
 #include "board/support/fen_node.h"
 #include "board/support/intact_query.h"
 #include "board/support/line_of_play.h"
+#include "board/support/placement_board.h"
 #include "chess/board/core/chessboard.h"
 
 namespace {
-
-char Sq(const char* name)
-{
-    return (char)Square(name);
-}
 
 TEST(BlackKingMoves, DrivenBackByACheck)
 {
@@ -51,9 +47,9 @@ TEST(BlackKingMoves, StepsOffTheEdgeAndTowardsTheCentre)
     EXPECT_FALSE((NodeFromFen("7K/8/8/8/3k4/R7/8/8 w - - 0 1").CanBlackKingGoSouth<false>()));
     // Approaching a square: next to it always, three steps away never.
     const TChessboard open = NodeFromFen("7K/8/8/8/3k4/8/8/8 w - - 0 1");
-    EXPECT_TRUE((open.CanBlackKingApproachNotSurrounded<true>(Sq("e5"))));
-    EXPECT_FALSE((open.CanBlackKingApproachNotSurrounded<true>(Sq("g4"))));
-    EXPECT_TRUE((open.CanBlackKingApproachNotSurrounded<true>(Sq("f4"))));
+    EXPECT_TRUE((open.CanBlackKingApproachNotSurrounded<true>(SquareChar("e5"))));
+    EXPECT_FALSE((open.CanBlackKingApproachNotSurrounded<true>(SquareChar("g4"))));
+    EXPECT_TRUE((open.CanBlackKingApproachNotSurrounded<true>(SquareChar("f4"))));
 }
 
 TEST(BlackKingMoves, WayToTheCentre)
@@ -80,13 +76,19 @@ TEST(BlackKingMoves, SquaresOnePieceAloneTakes)
     // The queen on d6, a knight's jump from e8, takes d7, d8, e7 and f8; a white king on c8
     // shares d7 and d8 with it.
     const TChessboard alone = NodeFromFen("4k3/8/3Q4/8/8/8/8/7K w - - 0 1");
-    EXPECT_EQ((alone.__SquaresAroundAttackedBy<false, false, 0>(Sq("e8"), Sq("d6"), nullptr, nullptr)), 4);
-    EXPECT_EQ((alone.__SquaresAroundAttackedBy<false, false, 2>(Sq("e8"), Sq("d6"), nullptr, nullptr)), 4);
+    EXPECT_EQ((alone.__SquaresAroundAttackedBy<false, false, 0>(SquareChar("e8"), SquareChar("d6"),
+                                                                nullptr, nullptr)),
+              4);
+    EXPECT_EQ((alone.__SquaresAroundAttackedBy<false, false, 2>(SquareChar("e8"), SquareChar("d6"),
+                                                                nullptr, nullptr)),
+              4);
     const TChessboard shared = NodeFromFen("2K1k3/8/3Q4/8/8/8/8/8 w - - 0 1");
     TCustomSetOfSquares<23> set{};
-    EXPECT_EQ(Intact(shared, [&] {
-                  return shared.__SquaresAroundAttackedBy<false, false, 2>(Sq("e8"), Sq("d6"), nullptr, &set);
-              }),
+    EXPECT_EQ(Intact(shared,
+                     [&] {
+                         return shared.__SquaresAroundAttackedBy<false, false, 2>(
+                             SquareChar("e8"), SquareChar("d6"), nullptr, &set);
+                     }),
               2);
     EXPECT_TRUE(set.Contains(Square("e7")) && set.Contains(Square("f8")));
 
@@ -94,22 +96,32 @@ TEST(BlackKingMoves, SquaresOnePieceAloneTakes)
     // beside it does.
     TCustomSetOfSquares<23> first{};
     const TChessboard below = NodeFromFen("7K/8/8/4k3/8/3P4/8/8 w - - 0 1");
-    EXPECT_EQ((below.GetSquaresInBlackKingsNeighborhoodAttackedExclusivelyBy<true, true>(Sq("d3"), first)), 0);
+    EXPECT_EQ((below.GetSquaresInBlackKingsNeighborhoodAttackedExclusivelyBy<true, true>(
+                  SquareChar("d3"), first)),
+              0);
     const TChessboard beside = NodeFromFen("7K/8/8/4k3/8/4P3/8/8 w - - 0 1");
-    EXPECT_EQ((beside.GetSquaresInBlackKingsNeighborhoodAttackedExclusivelyBy<true, true>(Sq("e3"), first)), 1);
+    EXPECT_EQ((beside.GetSquaresInBlackKingsNeighborhoodAttackedExclusivelyBy<true, true>(
+                  SquareChar("e3"), first)),
+              1);
     EXPECT_EQ(first[0], Square("d4"));
 
     // Qh1-h4 reaches h5, h6, h7, g5 and f6 next to the king on g6, but the rook on h8 holds
     // the h-file: two squares are new.
     const TChessboard quiet = NodeFromFen("7R/8/6k1/8/8/8/8/K6Q w - - 0 1");
     const TMove up{(unsigned char)Square("h1"), (unsigned char)Square("h4"), 0, 0};
-    EXPECT_EQ((Intact(quiet, [&] { return quiet.SquaresAroundAttackedByIfMove<false, 2>(Sq("g6"), Sq("h4"), up, nullptr); })),
+    EXPECT_EQ((Intact(quiet,
+                      [&] {
+                          return quiet.SquaresAroundAttackedByIfMove<false, 2>(
+                              SquareChar("g6"), SquareChar("h4"), up, nullptr);
+                      })),
               2);
     // Qd8xh4: f6 and g5 were the queen's own squares before the capture, so only the h-file
     // squares are new.
     const TChessboard capture = NodeFromFen("3Q4/8/6k1/8/7p/8/8/K7 w - - 0 1");
     const TMove take{(unsigned char)Square("d8"), (unsigned char)Square("h4"), 0, 0};
-    EXPECT_EQ((capture.SquaresAroundAttackedByIfMove<false, 2>(Sq("g6"), Sq("h4"), take, nullptr)), 3);
+    EXPECT_EQ((capture.SquaresAroundAttackedByIfMove<false, 2>(SquareChar("g6"), SquareChar("h4"),
+                                                               take, nullptr)),
+              3);
 }
 
 TEST(BlackKingMoves, SafeQueenChecksNextToTheKing)
@@ -121,8 +133,9 @@ TEST(BlackKingMoves, SafeQueenChecksNextToTheKing)
     // back; without the rook the king retakes.
     const TChessboard backed = NodeFromFen("5rk1/6P1/8/8/8/8/8/K4R2 w - - 0 1");
     EXPECT_TRUE((backed.CanWhiteQueenCheckSafelyInBKNeighborhood<false, 0>()));
-    EXPECT_TRUE(backed.CanWhitePawnCaptureSafelyAt(Sq("f8")));
-    EXPECT_FALSE(NodeFromFen("5rk1/6P1/8/8/8/8/8/K7 w - - 0 1").CanWhitePawnCaptureSafelyAt(Sq("f8")));
+    EXPECT_TRUE(backed.CanWhitePawnCaptureSafelyAt(SquareChar("f8")));
+    EXPECT_FALSE(NodeFromFen("5rk1/6P1/8/8/8/8/8/K7 w - - 0 1")
+                     .CanWhitePawnCaptureSafelyAt(SquareChar("f8")));
 }
 
 TEST(BlackKingMoves, PawnAttacksOnTheKingsNeighbourhood)

@@ -36,11 +36,6 @@ int BruteForceFlightSquares(const TChessboard& node)
     return n;
 }
 
-char Sq(const char* name)
-{
-    return (char)SquareOf(name);
-}
-
 TEST(FlightSquares, GridsCheckedByHand)
 {
     struct TCase {
@@ -134,15 +129,17 @@ TEST(FlightSquares, NarrowerCounts)
 
     // Flight squares next to a square, and after a move.
     const TChessboard rook = PlacementBoard("8/8/8/3k4/8/8/8/K2R4");
-    EXPECT_TRUE(Intact(rook, [&] { return rook.AnyFreeAroundBlackKingAdjacentTo(Sq("c3")); }));
-    EXPECT_FALSE(Intact(rook, [&] { return rook.AnyFreeAroundBlackKingAdjacentTo(Sq("d2")); }));
+    EXPECT_TRUE(
+        Intact(rook, [&] { return rook.AnyFreeAroundBlackKingAdjacentTo(SquareChar("c3")); }));
+    EXPECT_FALSE(
+        Intact(rook, [&] { return rook.AnyFreeAroundBlackKingAdjacentTo(SquareChar("d2")); }));
     EXPECT_EQ(Intact(rook, [&] { return rook.HowManyFreeAroundBlackKingIfMove(MoveOf("d1", "e1")); }),
               5);
     EXPECT_FALSE(Intact(rook, [&] {
-        return rook.AnyFreeAroundBlackKingAdjacentToIfMove(Sq("f3"), MoveOf("d1", "e1"));
+        return rook.AnyFreeAroundBlackKingAdjacentToIfMove(SquareChar("f3"), MoveOf("d1", "e1"));
     }));
     EXPECT_TRUE(Intact(rook, [&] {
-        return rook.AnyFreeAroundBlackKingAdjacentToIfMove(Sq("b3"), MoveOf("d1", "e1"));
+        return rook.AnyFreeAroundBlackKingAdjacentToIfMove(SquareChar("b3"), MoveOf("d1", "e1"));
     }));
 }
 
@@ -283,14 +280,15 @@ TEST(KingNeighbourhood, ReachByGeometry)
 TEST(KingNeighbourhood, QueensBishopsAndRooksNearTheKing)
 {
     const TChessboard b = PlacementBoard("8/8/8/3k4/8/8/8/K7");
-    EXPECT_TRUE(b.QueenAttacksBlackKingsNeighborhood(Sq("h1")));   // long diagonal to e4
-    EXPECT_TRUE(b.QueenAttacksBlackKingsNeighborhood(Sq("e1")));   // e-file
-    EXPECT_TRUE(b.QueenAttacksBlackKingsNeighborhood(Sq("g1")));   // g1-d4
+    EXPECT_TRUE(b.QueenAttacksBlackKingsNeighborhood(SquareChar("h1")));  // long diagonal to e4
+    EXPECT_TRUE(b.QueenAttacksBlackKingsNeighborhood(SquareChar("e1")));  // e-file
+    EXPECT_TRUE(b.QueenAttacksBlackKingsNeighborhood(SquareChar("g1")));  // g1-d4
     const TChessboard pawn = PlacementBoard("8/8/8/3k4/8/8/5p2/K7");
-    EXPECT_FALSE(pawn.QueenAttacksBlackKingsNeighborhood(Sq("g1")));
-    EXPECT_TRUE(b.QueenAttacksNeighborhoodOf(Sq("h1"), Sq("d5")));
-    EXPECT_TRUE(pawn.QueenAttacksNeighborhoodOf(Sq("b3"), Sq("d5")));  // two squares away
-    EXPECT_FALSE(pawn.QueenAttacksNeighborhoodOf(Sq("g1"), Sq("d5")));
+    EXPECT_FALSE(pawn.QueenAttacksBlackKingsNeighborhood(SquareChar("g1")));
+    EXPECT_TRUE(b.QueenAttacksNeighborhoodOf(SquareChar("h1"), SquareChar("d5")));
+    EXPECT_TRUE(
+        pawn.QueenAttacksNeighborhoodOf(SquareChar("b3"), SquareChar("d5")));  // two squares away
+    EXPECT_FALSE(pawn.QueenAttacksNeighborhoodOf(SquareChar("g1"), SquareChar("d5")));
 
     // A bishop on the king's file three ranks below it, a rook further down.
     const TChessboard blocks = PlacementBoard("8/8/8/3k4/8/3B4/8/K2R4");
@@ -300,17 +298,19 @@ TEST(KingNeighbourhood, QueensBishopsAndRooksNearTheKing)
 
     // A rook controlling the e-file next to the king, unless Black can take it.
     const TChessboard rook = NodeFromFen("8/8/8/3k4/8/8/8/K3R3 b - - 0 1");
-    EXPECT_TRUE((rook.WhiteRookLikeControlsLineNearBlackKing<true, true>(Sq("e1"))));
+    EXPECT_TRUE((rook.WhiteRookLikeControlsLineNearBlackKing<true, true>(SquareChar("e1"))));
     const TChessboard taken = NodeFromFen("8/8/8/3k4/8/8/8/K3R2r b - - 0 1");
-    EXPECT_FALSE((taken.WhiteRookLikeControlsLineNearBlackKing<true, true>(Sq("e1"))));
+    EXPECT_FALSE((taken.WhiteRookLikeControlsLineNearBlackKing<true, true>(SquareChar("e1"))));
 
     // A white bishop reaching the box.
     EXPECT_TRUE(PlacementBoard("8/8/8/3k4/8/8/8/K5B1").WhiteBishopAttacksBlackKingsNeighborhood<true>());
     EXPECT_FALSE(PlacementBoard("8/8/8/3k4/8/8/8/K3B3").WhiteBishopAttacksBlackKingsNeighborhood<true>());
 
     // The bishop estimate around a centre.
-    EXPECT_TRUE(b.BishopAttacksNeighborhood<3>(Sq("a1"), Sq("e5")));   // inside the 7x7 area
-    EXPECT_FALSE(PlacementBoard("8/8/8/8/8/8/1p6/B6K").BishopAttacksNeighborhood<3>(Sq("a1"), Sq("h8")));
+    EXPECT_TRUE(
+        b.BishopAttacksNeighborhood<3>(SquareChar("a1"), SquareChar("e5")));  // inside the 7x7 area
+    EXPECT_FALSE(PlacementBoard("8/8/8/8/8/8/1p6/B6K")
+                     .BishopAttacksNeighborhood<3>(SquareChar("a1"), SquareChar("h8")));
 }
 
 TEST(KingNeighbourhood, SquaresHeldByOnePiece)
@@ -318,21 +318,30 @@ TEST(KingNeighbourhood, SquaresHeldByOnePiece)
     TCustomSetOfSquares<23> set{};
     // Kings two squares apart diagonally: the square between belongs to the white king.
     const TChessboard kings = PlacementBoard("8/8/8/3k4/8/1K6/8/8");
-    EXPECT_EQ(Intact(kings, [&] {
-                  return kings.GetSquaresInBlackKingsNeighborhoodAttackedExclusivelyBy<false, false>(
-                      Sq("b3"), set);
-              }),
-              1);
+    EXPECT_EQ(
+        Intact(
+            kings,
+            [&] {
+                return kings.GetSquaresInBlackKingsNeighborhoodAttackedExclusivelyBy<false, false>(
+                    SquareChar("b3"), set);
+            }),
+        1);
     EXPECT_EQ(set[0], SquareOf("c4"));
     // ... unless another white piece attacks it too.
     const TChessboard shared = PlacementBoard("8/8/8/3k4/8/1K6/8/2R5");
-    EXPECT_EQ((shared.GetSquaresInBlackKingsNeighborhoodAttackedExclusivelyBy<false, false>(Sq("b3"), set)), 0);
+    EXPECT_EQ((shared.GetSquaresInBlackKingsNeighborhoodAttackedExclusivelyBy<false, false>(
+                  SquareChar("b3"), set)),
+              0);
     // A knight too far away gives nothing.
     const TChessboard far = PlacementBoard("8/8/8/3k4/8/8/7N/K7");
-    EXPECT_EQ((far.GetSquaresInBlackKingsNeighborhoodAttackedExclusivelyBy<false, false>(Sq("h2"), set)), 0);
+    EXPECT_EQ((far.GetSquaresInBlackKingsNeighborhoodAttackedExclusivelyBy<false, false>(
+                  SquareChar("h2"), set)),
+              0);
     // A rook on the e-file holds e4, e5, e6 alone.
     const TChessboard rook = PlacementBoard("8/8/8/3k4/8/8/8/K3R3");
-    EXPECT_EQ((rook.GetSquaresInBlackKingsNeighborhoodAttackedExclusivelyBy<false, false>(Sq("e1"), set)), 3);
+    EXPECT_EQ((rook.GetSquaresInBlackKingsNeighborhoodAttackedExclusivelyBy<false, false>(
+                  SquareChar("e1"), set)),
+              3);
 
     // Every square still attacked after a move; an empty set gives true.
     TCustomSetOfSquares<23> squares{};

@@ -13,13 +13,8 @@
 
 namespace {
 
-char Sq(const char* name)
-{
-    return (char)SquareOf(name);
-}
-
 template <int N>
-std::vector<int> Squares(const TCustomSetOfSquares<N>& set)
+std::vector<int> SurroundingSquares(const TCustomSetOfSquares<N>& set)
 {
     std::vector<int> out;
     for (int i = 0; i < set.Size(); ++i) out.push_back(set[i]);
@@ -40,20 +35,20 @@ TEST(KingWalls, BlackPiecesAroundASquare)
     TCustomSetOfSquares<23> set{};
     EXPECT_EQ((Intact(b, [&] { return b.GetBlackFiguresInNeighborhood<0, false, false>(4, 4, set); })),
               2);
-    EXPECT_EQ(Squares(set), Named({"f6", "e4"}));
+    EXPECT_EQ(SurroundingSquares(set), Named({"f6", "e4"}));
     EXPECT_EQ((b.GetBlackFiguresInNeighborhood<0, false, true>(4, 4, set)), 1);
-    EXPECT_EQ(Squares(set), Named({"f6"}));
+    EXPECT_EQ(SurroundingSquares(set), Named({"f6"}));
     // Around d4 the king itself is a neighbour.
     EXPECT_EQ((b.GetBlackFiguresInNeighborhood<0, false, false>(3, 3, set)), 2);
-    EXPECT_EQ(Squares(set), Named({"e5", "e4"}));
+    EXPECT_EQ(SurroundingSquares(set), Named({"e5", "e4"}));
 
     TCustomSetOfSquares<64> all{}, noKing{};
     for (const char* s : {"d4", "f4"}) {
-        b.AddBlackPiecesAdjacentTo<false>(Sq(s), all);
-        b.AddBlackPiecesAdjacentTo<true>(Sq(s), noKing);
+        b.AddBlackPiecesAdjacentTo<false>(SquareChar(s), all);
+        b.AddBlackPiecesAdjacentTo<true>(SquareChar(s), noKing);
     }
-    EXPECT_EQ(Squares(all), Named({"d5", "e4", "e5"}));
-    EXPECT_EQ(Squares(noKing), Named({"d5", "e4"}));
+    EXPECT_EQ(SurroundingSquares(all), Named({"d5", "e4", "e5"}));
+    EXPECT_EQ(SurroundingSquares(noKing), Named({"d5", "e4"}));
 
     // A king in the corner: off the b-file only a7 is looked at; on the edge only g7.
     EXPECT_TRUE(PlacementBoard("k7/p7/8/8/8/8/8/7K").BlackPiecesAroundBlackKingExclVerticalLine(1));
@@ -118,8 +113,9 @@ TEST(KingWalls, RookAgainstTheKing)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         const TChessboard b = PlacementBoard(c.placement);
-        EXPECT_EQ(Intact(b, [&] { return b.CanWhiteRookAttackBlackKing<true>(Sq(c.rook)); }),
-                  c.expected);
+        EXPECT_EQ(
+            Intact(b, [&] { return b.CanWhiteRookAttackBlackKing<true>(SquareChar(c.rook)); }),
+            c.expected);
     }
     // The one open file next to a walled king.
     EXPECT_TRUE(PlacementBoard("7k/7p/8/8/8/8/8/6RK").WhiteRookAttacksBlackKingsNeighborhood<true>());
@@ -152,16 +148,18 @@ TEST(PieceReach, SquaresOfTheBoxAPieceAttacks)
         const TChessboard b = PlacementBoard(c.placement);
         TCustomSetOfSquares<23> set{};
         const int n = Intact(b, [&] {
-            return b.__SquaresAroundAttackedBy<true, false, 0>(Sq(c.centre), Sq(c.piece), nullptr, &set);
+            return b.__SquaresAroundAttackedBy<true, false, 0>(SquareChar(c.centre),
+                                                               SquareChar(c.piece), nullptr, &set);
         });
         EXPECT_EQ(n, (int)c.expected.size());
-        std::vector<int> got = Squares(set), expected = c.expected;
+        std::vector<int> got = SurroundingSquares(set), expected = c.expected;
         if (c.unordered) {
             std::sort(got.begin(), got.end());
             std::sort(expected.begin(), expected.end());
         }
         EXPECT_EQ(got, expected);
-        EXPECT_EQ((b.__SquaresAroundAttackedBy<false, false, 0>(Sq(c.centre), Sq(c.piece), nullptr, nullptr)),
+        EXPECT_EQ((b.__SquaresAroundAttackedBy<false, false, 0>(
+                      SquareChar(c.centre), SquareChar(c.piece), nullptr, nullptr)),
                   n);
     }
 }
@@ -193,7 +191,9 @@ TEST(PieceReach, OneSquareOfTheBox)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         const TChessboard b = PlacementBoard(c.placement);
-        const int got = (signed char)Intact(b, [&] { return b.SquareAttackedByInNeighborhoodOf(Sq(c.piece), Sq(c.centre)); });
+        const int got = (signed char)Intact(b, [&] {
+            return b.SquareAttackedByInNeighborhoodOf(SquareChar(c.piece), SquareChar(c.centre));
+        });
         EXPECT_EQ(got, c.expected ? SquareOf(c.expected) : -1);
     }
 }
@@ -221,20 +221,25 @@ TEST(PieceReach, TheBlackKingsNeighbourhood)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         const TChessboard b = PlacementBoard(c.placement);
-        EXPECT_EQ(Intact(b, [&] { return b.IsBlackKingNeighborhoodAttackedBy(Sq(c.piece)); }),
-                  c.expected);
+        EXPECT_EQ(
+            Intact(b, [&] { return b.IsBlackKingNeighborhoodAttackedBy(SquareChar(c.piece)); }),
+            c.expected);
     }
     // After the blocking pawn steps aside by capture, the rook reaches the box.
     const TChessboard b = PlacementBoard("8/8/8/4k3/2p5/3P4/8/3R3K");
-    EXPECT_FALSE(b.IsBlackKingNeighborhoodAttackedBy(Sq("d1")));
-    EXPECT_TRUE(Intact(b, [&] { return b.IsBlackKingNeighborhoodAttackedByIfMove(Sq("d1"), MoveOf("d3", "c4")); }));
+    EXPECT_FALSE(b.IsBlackKingNeighborhoodAttackedBy(SquareChar("d1")));
+    EXPECT_TRUE(Intact(b, [&] {
+        return b.IsBlackKingNeighborhoodAttackedByIfMove(SquareChar("d1"), MoveOf("d3", "c4"));
+    }));
 
     // A black rook covering its king from the next file; far rooks do not.
     const TChessboard rooks = PlacementBoard("8/8/8/4k3/8/8/8/r2r3K");
-    EXPECT_TRUE(rooks.BlackRookControlsBlackKingsNeighborhood(Sq("d1")));
-    EXPECT_FALSE(rooks.BlackRookControlsBlackKingsNeighborhood(Sq("a1")));
-    EXPECT_TRUE(PlacementBoard("8/8/8/3rk3/8/8/8/7K").BlackRookControlsBlackKingsNeighborhood(Sq("d5")));
-    EXPECT_FALSE(PlacementBoard("8/8/8/4k3/8/8/8/4r2K").BlackRookControlsBlackKingsNeighborhood(Sq("e1")));
+    EXPECT_TRUE(rooks.BlackRookControlsBlackKingsNeighborhood(SquareChar("d1")));
+    EXPECT_FALSE(rooks.BlackRookControlsBlackKingsNeighborhood(SquareChar("a1")));
+    EXPECT_TRUE(PlacementBoard("8/8/8/3rk3/8/8/8/7K")
+                    .BlackRookControlsBlackKingsNeighborhood(SquareChar("d5")));
+    EXPECT_FALSE(PlacementBoard("8/8/8/4k3/8/8/8/4r2K")
+                     .BlackRookControlsBlackKingsNeighborhood(SquareChar("e1")));
 }
 
 TEST(PieceReach, WhiteAttacksThroughItsOwnPieces)
@@ -304,7 +309,7 @@ TEST(PieceReach, BlackFiguresAroundTheKings)
     // A king in the corner: only files a-c and ranks 6-8 are counted.
     const TChessboard corner = PlacementBoard("k2b4/8/2n5/r7/8/8/8/2R4K");
     EXPECT_EQ((Intact(corner, [&] { return corner.BlackFiguresInBlackKingNeighborhood<1, false>(-1); })), 1);
-    EXPECT_EQ((corner.BlackFiguresInBlackKingNeighborhood<1, false>(Sq("c6"))), 0);
+    EXPECT_EQ((corner.BlackFiguresInBlackKingNeighborhood<1, false>(SquareChar("c6"))), 0);
 
     // Black's pieces near the white king.
     EXPECT_TRUE(PlacementBoard("7k/8/8/4p3/4K3/8/8/8").BlackPieceAttacksWhiteKingsNeighborhood(4, 4));

@@ -9,11 +9,6 @@
 
 namespace {
 
-char Sq(const char* name)
-{
-    return (char)SquareOf(name);
-}
-
 TEST(LineControl, RookAndQueenTakingALine)
 {
     struct TCase {
@@ -42,50 +37,56 @@ TEST(LineControl, RookAndQueenTakingALine)
         const TChessboard b = PlacementBoard(c.placement);
         const int t = SquareOf(c.target);
         const char f = (char)(t & 7), r = (char)(t >> 3);
-        EXPECT_EQ(Intact(b, [&] {
-                      return c.row ? b.CanWhiteRookControlRow<false>(f, r, Sq(c.piece))
-                                   : b.CanWhiteRookControlLine<false>(f, r, Sq(c.piece));
-                  }),
-                  c.expected);
+        EXPECT_EQ(
+            Intact(b,
+                   [&] {
+                       return c.row ? b.CanWhiteRookControlRow<false>(f, r, SquareChar(c.piece))
+                                    : b.CanWhiteRookControlLine<false>(f, r, SquareChar(c.piece));
+                   }),
+            c.expected);
     }
 
     // A queen whose rook move is blocked goes up the diagonal to a5, even pinned on her file.
     const TChessboard pinned = PlacementBoard("2r4k/8/8/8/8/1PQ5/8/2K5");
-    EXPECT_TRUE((Intact(pinned, [&] { return pinned.CanWhiteQueenControlLine<false>(0, 7, Sq("c3")); })));
-    EXPECT_FALSE((pinned.CanWhiteRookControlLine<false>(0, 7, Sq("c3"))));
+    EXPECT_TRUE((Intact(
+        pinned, [&] { return pinned.CanWhiteQueenControlLine<false>(0, 7, SquareChar("c3")); })));
+    EXPECT_FALSE((pinned.CanWhiteRookControlLine<false>(0, 7, SquareChar("c3"))));
     // a5 attacked by a bishop, and the way down from a1 blocked by a pawn on a2.
     const TChessboard blocked = PlacementBoard("2rb3k/8/8/8/8/1PQ5/P7/2K5");
-    EXPECT_FALSE((blocked.CanWhiteQueenControlLine<false>(0, 7, Sq("c3"))));
+    EXPECT_FALSE((blocked.CanWhiteQueenControlLine<false>(0, 7, SquareChar("c3"))));
     // The same along a rank: the file blocked at c4, from c3 across to e5, then along the
     // fifth rank to h5.
     const TChessboard row = PlacementBoard("7k/8/8/8/2P5/2Q5/8/K7");
-    EXPECT_TRUE((row.CanWhiteQueenControlRow<false>(7, 4, Sq("c3"))));
+    EXPECT_TRUE((row.CanWhiteQueenControlRow<false>(7, 4, SquareChar("c3"))));
 
     // The first figure that can, or -1.
     EXPECT_EQ(PlacementBoard("7k/8/8/8/8/8/8/B6K").CanWhiteMajorControlLine<false>(0, 5), -1);
     EXPECT_EQ(PlacementBoard("7k/8/8/8/8/8/8/2R4K").CanWhiteMajorControlLine<false>(0, 5),
-              Sq("c1"));
-    EXPECT_EQ(PlacementBoard("7k/8/8/8/8/8/8/R6K").CanWhiteMajorControlRow<false>(6, 5), Sq("a1"));
+              SquareChar("c1"));
+    EXPECT_EQ(PlacementBoard("7k/8/8/8/8/8/8/R6K").CanWhiteMajorControlRow<false>(6, 5),
+              SquareChar("a1"));
 }
 
 TEST(LineControl, LinesNextToTheBlackKing)
 {
     // A rook on the file next to a king on its back rank: the goal is the king's own rank.
     const TChessboard back = PlacementBoard("4k3/8/8/8/8/8/8/3R3K");
-    EXPECT_TRUE((Intact(back, [&] { return back.WhiteRookLikeControlsLineNearBlackKing<false, false>(Sq("d1")); })));
+    EXPECT_TRUE((Intact(back, [&] {
+        return back.WhiteRookLikeControlsLineNearBlackKing<false, false>(SquareChar("d1"));
+    })));
     const TChessboard stopped = PlacementBoard("4k3/3p4/8/8/8/8/8/3R3K");
-    EXPECT_FALSE((stopped.WhiteRookLikeControlsLineNearBlackKing<false, false>(Sq("d1"))));
+    EXPECT_FALSE((stopped.WhiteRookLikeControlsLineNearBlackKing<false, false>(SquareChar("d1"))));
     // The walk must pass the king: a piece beside it cuts the line short, unlike the nearest
     // rank test.
     const TChessboard beside = PlacementBoard("8/8/8/3Pk3/8/8/8/3R3K");
-    EXPECT_FALSE((beside.WhiteRookLikeControlsLineNearBlackKing<false, false>(Sq("d1"))));
-    EXPECT_TRUE((beside.WhiteRookLikeControlsLineNearBlackKing<true, true>(Sq("d1"))));
+    EXPECT_FALSE((beside.WhiteRookLikeControlsLineNearBlackKing<false, false>(SquareChar("d1"))));
+    EXPECT_TRUE((beside.WhiteRookLikeControlsLineNearBlackKing<true, true>(SquareChar("d1"))));
 
     // Next to the king on its rank, attacked only by the king: White to move keeps it.
     const TChessboard white = PlacementBoard("3Rk3/8/8/8/8/8/8/7K", true);
-    EXPECT_TRUE((white.WhiteRookLikeControlsLineNearBlackKing<false, false>(Sq("d8"))));
+    EXPECT_TRUE((white.WhiteRookLikeControlsLineNearBlackKing<false, false>(SquareChar("d8"))));
     const TChessboard black = PlacementBoard("3Rk3/8/8/8/8/8/8/7K", false);
-    EXPECT_FALSE((black.WhiteRookLikeControlsLineNearBlackKing<false, false>(Sq("d8"))));
+    EXPECT_FALSE((black.WhiteRookLikeControlsLineNearBlackKing<false, false>(SquareChar("d8"))));
     // The safe form refuses a rook Black can take once it holds the line.
     const TChessboard hanging = PlacementBoard("4k3/8/8/8/8/1b6/8/3R3K");
     EXPECT_TRUE((hanging.WhiteRookControlsLineNearBlackKing<true, false>()));
@@ -179,7 +180,11 @@ TEST(QueenChecks, SafeChecksNearTheKing)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         const TChessboard b = PlacementBoard(c.placement);
-        EXPECT_EQ(Intact(b, [&] { return b.CanWhiteQueenCheckSafelyInBKNeighborhood<true, 0>(Sq(c.queen)); }),
+        EXPECT_EQ(Intact(b,
+                         [&] {
+                             return b.CanWhiteQueenCheckSafelyInBKNeighborhood<true, 0>(
+                                 SquareChar(c.queen));
+                         }),
                   c.expected);
     }
 

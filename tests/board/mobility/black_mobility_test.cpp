@@ -14,11 +14,6 @@
 
 namespace {
 
-char Sq(const char* name)
-{
-    return (char)SquareOf(name);
-}
-
 unsigned char AllPieces(const TChessboard& b)
 {
     return Intact(b, [&] {
@@ -114,24 +109,38 @@ TEST(BlackMobility, MovesWithoutImmediateMate)
     EXPECT_EQ((lost.HowManyBlackFiguresCanMove<true, 1, 2, false, 0, false, false, 0>()), 0);
 
     // One piece: the pawn's moves all allow mate, the king's too.
-    EXPECT_EQ((lost.CanBlackPieceMoveWithoutImmediateMate<false, false, 0, false, 0>(Sq("a7"), false)), 0);
-    EXPECT_GE((saved.CanBlackPieceMoveWithoutImmediateMate<false, true, 1, true, 0>(Sq("a2"), false)),
+    EXPECT_EQ((lost.CanBlackPieceMoveWithoutImmediateMate<false, false, 0, false, 0>(
+                  SquareChar("a7"), false)),
+              0);
+    EXPECT_GE((saved.CanBlackPieceMoveWithoutImmediateMate<false, true, 1, true, 0>(
+                  SquareChar("a2"), false)),
               2);
-    EXPECT_EQ((saved.CanBlackPieceMoveWithoutImmediateMate<false, false, 0, false, 0>(Sq("h8"), false)), 0);
-    EXPECT_EQ((saved.CanBlackPieceMoveWithoutImmediateMate<false, false, 0, false, 0>(Sq("e4"), false)), 0);
+    EXPECT_EQ((saved.CanBlackPieceMoveWithoutImmediateMate<false, false, 0, false, 0>(
+                  SquareChar("h8"), false)),
+              0);
+    EXPECT_EQ((saved.CanBlackPieceMoveWithoutImmediateMate<false, false, 0, false, 0>(
+                  SquareChar("e4"), false)),
+              0);
 
     // White to move and mated: every piece counts as movable; an only evasion that takes the
     // piece leaves it nothing.
     const TChessboard mated = NodeFromFen("8/8/8/8/8/1k6/1q6/K7 w - - 0 1");
-    EXPECT_EQ((mated.CanBlackPieceMoveWithoutImmediateMate<false, true, 0, false, 0>(Sq("b2"), false)), 1);
+    EXPECT_EQ((mated.CanBlackPieceMoveWithoutImmediateMate<false, true, 0, false, 0>(
+                  SquareChar("b2"), false)),
+              1);
     const TChessboard taken = NodeFromFen("5R2/8/k7/8/8/8/5nPP/6RK w - - 0 1");
-    EXPECT_EQ((Intact(taken, [&] { return taken.CanBlackPieceMoveWithoutImmediateMate<false, true, 0, false, 0>(Sq("f2"), false); })),
-              0);
-    EXPECT_EQ(taken.GetSquaresAvailableForBlack(Sq("a6")).Size(), 5);
+    EXPECT_EQ(
+        (Intact(taken,
+                [&] {
+                    return taken.CanBlackPieceMoveWithoutImmediateMate<false, true, 0, false, 0>(
+                        SquareChar("f2"), false);
+                })),
+        0);
+    EXPECT_EQ(taken.GetSquaresAvailableForBlack(SquareChar("a6")).Size(), 5);
 
     // Squares available: a rook's legal targets.
     const TChessboard rook = NodeFromFen("7k/8/8/8/8/8/7K/r7 b - - 0 1");
-    const TCustomSetOfSquares<64> squares = rook.GetSquaresAvailableForBlack(Sq("a1"));
+    const TCustomSetOfSquares<64> squares = rook.GetSquaresAvailableForBlack(SquareChar("a1"));
     EXPECT_EQ(squares.Size(), 14);
 }
 
@@ -177,11 +186,11 @@ TEST(BlackMobility, FiguresKeptBlocked)
     // Free figures: a rook with one long open file is not; a knight with two jumps onto
     // white pieces is.
     const TChessboard rook = PlacementBoard("rb5k/p7/8/8/8/8/8/K7");
-    EXPECT_FALSE(rook.IsItFreeDLFU<false>(Sq("a8")));
-    EXPECT_TRUE(PlacementBoard("r6k/8/8/8/8/8/8/K7").IsItFreeDLFU<false>(Sq("a8")));
+    EXPECT_FALSE(rook.IsItFreeDLFU<false>(SquareChar("a8")));
+    EXPECT_TRUE(PlacementBoard("r6k/8/8/8/8/8/8/K7").IsItFreeDLFU<false>(SquareChar("a8")));
     const TChessboard knight = PlacementBoard("n6k/2P5/1P6/8/8/8/8/K7");
-    EXPECT_TRUE(knight.IsItFreeDLFU<true>(Sq("a8")));
-    EXPECT_FALSE(PlacementBoard("n6k/2p5/1P6/8/8/8/8/K7").IsItFreeDLFU<true>(Sq("a8")));
+    EXPECT_TRUE(knight.IsItFreeDLFU<true>(SquareChar("a8")));
+    EXPECT_FALSE(PlacementBoard("n6k/2p5/1P6/8/8/8/8/K7").IsItFreeDLFU<true>(SquareChar("a8")));
 }
 
 TEST(BlackMobility, OnlyTheRookNextToTheKingIsFree)
@@ -321,19 +330,37 @@ TEST(BlackMobility, EnPriseLevelsOfOnePiece)
     // spares pawns.
     TLineOfPlay pawnLine("7k/8/8/4p3/R7/8/8/4K3 b - - 0 1", 10);
     const TChessboard& pawn = pawnLine.Root();
-    EXPECT_EQ((pawn.CanBlackPieceMoveWithoutImmediateMate<false, false, 2, false, 0>(Sq("e5"), false)), 0);
-    EXPECT_EQ((Intact(pawn, [&] { return pawn.CanBlackPieceMoveWithoutImmediateMate<false, false, 65, false, 0>(Sq("e5"), false); })),
-              1);
+    EXPECT_EQ((pawn.CanBlackPieceMoveWithoutImmediateMate<false, false, 2, false, 0>(
+                  SquareChar("e5"), false)),
+              0);
+    EXPECT_EQ(
+        (Intact(pawn,
+                [&] {
+                    return pawn.CanBlackPieceMoveWithoutImmediateMate<false, false, 65, false, 0>(
+                        SquareChar("e5"), false);
+                })),
+        1);
     // The knight's only move a1-c2 (b3 is its own rook's) hangs it: level 65 refuses a knight;
     // level 130 forgives it because the black king in the centre keeps a move after every
     // white answer.
     TLineOfPlay line("8/8/8/3k4/8/1r6/8/n1R1K3 b - - 0 1", 10);
     const TChessboard& knight = line.Root();
-    EXPECT_EQ((knight.CanBlackPieceMoveWithoutImmediateMate<false, false, 0, false, 0>(Sq("a1"), false)), 1);
-    EXPECT_EQ((knight.CanBlackPieceMoveWithoutImmediateMate<false, false, 65, false, 0>(Sq("a1"), false)), 0);
-    EXPECT_EQ((knight.CanBlackPieceMoveWithoutImmediateMate<false, false, 2, false, 0>(Sq("a1"), false)), 0);
-    EXPECT_EQ((Intact(knight, [&] { return knight.CanBlackPieceMoveWithoutImmediateMate<true, false, 130, false, 0>(Sq("a1"), false); })),
+    EXPECT_EQ((knight.CanBlackPieceMoveWithoutImmediateMate<false, false, 0, false, 0>(
+                  SquareChar("a1"), false)),
               1);
+    EXPECT_EQ((knight.CanBlackPieceMoveWithoutImmediateMate<false, false, 65, false, 0>(
+                  SquareChar("a1"), false)),
+              0);
+    EXPECT_EQ((knight.CanBlackPieceMoveWithoutImmediateMate<false, false, 2, false, 0>(
+                  SquareChar("a1"), false)),
+              0);
+    EXPECT_EQ(
+        (Intact(knight,
+                [&] {
+                    return knight.CanBlackPieceMoveWithoutImmediateMate<true, false, 130, false, 0>(
+                        SquareChar("a1"), false);
+                })),
+        1);
     // The piece counts pass the level on: the rook and the king at level 2, the knight too
     // at 130.
     TCustomSetOfSquares<23> set{};

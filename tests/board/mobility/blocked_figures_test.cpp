@@ -11,21 +11,6 @@
 
 namespace {
 
-char Sq(const char* name)
-{
-    return (char)SquareOf(name);
-}
-
-char F(const char* name)
-{
-    return (char)(SquareOf(name) & 7);
-}
-
-char R(const char* name)
-{
-    return (char)(SquareOf(name) >> 3);
-}
-
 // The four instances, each checked to hand the blocking set back unchanged.
 struct TAllBlocked {
     bool ignorePawns, stoppedPawns, pawnsForGood, forcedMate;
@@ -84,26 +69,31 @@ TEST(BlockedFigures, SingleFigures)
 {
     // The rook next to its king: blocked only when the king counts as a blocker.
     const TChessboard rook = PlacementBoard("rb6/k7/8/8/8/8/8/7K");
-    EXPECT_TRUE(Intact(rook, [&] { return rook.IsBlackFigureBlocked(Sq("a8"), true, false); }));
-    EXPECT_FALSE(rook.IsBlackFigureBlocked(Sq("a8"), false, false));
-    EXPECT_FALSE(rook.IsBlackFigureBlocked(Sq("a7"), true, false));  // the king is no figure
+    EXPECT_TRUE(
+        Intact(rook, [&] { return rook.IsBlackFigureBlocked(SquareChar("a8"), true, false); }));
+    EXPECT_FALSE(rook.IsBlackFigureBlocked(SquareChar("a8"), false, false));
+    EXPECT_FALSE(
+        rook.IsBlackFigureBlocked(SquareChar("a7"), true, false));  // the king is no figure
 
     // A bishop in the corner has one diagonal neighbour.
     const TChessboard corner = PlacementBoard("7k/8/8/8/8/8/1p6/b6K");
-    EXPECT_TRUE(corner.IsBlackFigureBlocked(Sq("a1"), false, false));
+    EXPECT_TRUE(corner.IsBlackFigureBlocked(SquareChar("a1"), false, false));
 
     // Almost blocked rooks.
-    EXPECT_TRUE(PlacementBoard("rb5k/8/p7/8/8/8/8/7K").IsBlackRookAlmostBlocked(F("a8"), R("a8")));
-    EXPECT_FALSE(PlacementBoard("r1b4k/8/p7/8/8/8/8/7K").IsBlackRookAlmostBlocked(F("a8"), R("a8")));
-    EXPECT_FALSE(PlacementBoard("rN5k/p7/8/8/8/8/8/7K").IsBlackRookAlmostBlocked(F("a8"), R("a8")));
+    EXPECT_TRUE(PlacementBoard("rb5k/8/p7/8/8/8/8/7K")
+                    .IsBlackRookAlmostBlocked(FileChar("a8"), RankChar("a8")));
+    EXPECT_FALSE(PlacementBoard("r1b4k/8/p7/8/8/8/8/7K")
+                     .IsBlackRookAlmostBlocked(FileChar("a8"), RankChar("a8")));
+    EXPECT_FALSE(PlacementBoard("rN5k/p7/8/8/8/8/8/7K")
+                     .IsBlackRookAlmostBlocked(FileChar("a8"), RankChar("a8")));
 
     // A queen with no safe square: only a pawn-guarded square and a pawn-guarded pawn.
     const TChessboard queen = PlacementBoard("qr5k/p7/2P5/3P4/8/8/8/K7");
-    EXPECT_TRUE(Intact(queen, [&] { return queen.IsBlackQueenBlocked<true>(Sq("a8")); }));
+    EXPECT_TRUE(Intact(queen, [&] { return queen.IsBlackQueenBlocked<true>(SquareChar("a8")); }));
     const TChessboard knight = PlacementBoard("qr5k/p7/P1N5/8/8/8/8/K7");
-    EXPECT_FALSE(knight.IsBlackQueenBlocked<true>(Sq("a8")));
+    EXPECT_FALSE(knight.IsBlackQueenBlocked<true>(SquareChar("a8")));
     const TChessboard guarded = PlacementBoard("qr5k/p7/P1N4R/8/8/8/8/K7");
-    EXPECT_TRUE(guarded.IsBlackQueenBlocked<true>(Sq("a8")));
+    EXPECT_TRUE(guarded.IsBlackQueenBlocked<true>(SquareChar("a8")));
 }
 
 TEST(BlockedFigures, GoodSquaresAndGuards)
@@ -113,28 +103,28 @@ TEST(BlockedFigures, GoodSquaresAndGuards)
     // A knight's square defended only by the rook that would go there: bad, no guard noted.
     const TChessboard rook = PlacementBoard("3r3k/8/8/8/5N2/8/8/K7");
     EXPECT_FALSE(Intact(rook, [&] {
-        return rook.IsSquareGoodForBlocked<false, false>(F("d5"), R("d5"), F("d8"), R("d8"), single,
-                                                         guards);
+        return rook.IsSquareGoodForBlocked<false, false>(
+            FileChar("d5"), RankChar("d5"), FileChar("d8"), RankChar("d8"), single, guards);
     }));
     EXPECT_TRUE(single);
     EXPECT_EQ(guards.Size(), 0);
     // Nobody defends it: the knight is the guard.
     const TChessboard alone = PlacementBoard("7k/8/8/8/5N2/8/8/K7");
-    EXPECT_FALSE((alone.IsSquareGoodForBlocked<false, false>(F("d5"), R("d5"), F("d8"), R("d8"),
-                                                             single, guards)));
+    EXPECT_FALSE((alone.IsSquareGoodForBlocked<false, false>(
+        FileChar("d5"), RankChar("d5"), FileChar("d8"), RankChar("d8"), single, guards)));
     ASSERT_EQ(guards.Size(), 1);
     EXPECT_EQ(guards[0], SquareOf("f4"));
     // A pawn's square is bad whatever defends it; the pawn is noted once.
     guards.Clear();
     const TChessboard pawn = PlacementBoard("3r3k/8/8/8/2P5/8/8/K7");
     for (int i = 0; i < 2; ++i)
-        EXPECT_FALSE((pawn.IsSquareGoodForBlocked<false, false>(F("d5"), R("d5"), F("d8"), R("d8"),
-                                                                single, guards)));
+        EXPECT_FALSE((pawn.IsSquareGoodForBlocked<false, false>(
+            FileChar("d5"), RankChar("d5"), FileChar("d8"), RankChar("d8"), single, guards)));
     ASSERT_EQ(guards.Size(), 1);
     EXPECT_EQ(guards[0], SquareOf("c4"));
     // Nobody attacks it: good.
-    EXPECT_TRUE((rook.IsSquareGoodForBlocked<false, false>(F("a5"), R("a5"), F("d8"), R("d8"),
-                                                           single, guards)));
+    EXPECT_TRUE((rook.IsSquareGoodForBlocked<false, false>(
+        FileChar("a5"), RankChar("a5"), FileChar("d8"), RankChar("d8"), single, guards)));
 }
 
 TEST(BlockedFigures, EffectivelyBlocked)
@@ -144,28 +134,31 @@ TEST(BlockedFigures, EffectivelyBlocked)
     // A bishop whose only exit is a white pawn defended by another pawn.
     const TChessboard bishop = PlacementBoard("b6k/1P6/2P5/8/8/8/8/K7");
     EXPECT_TRUE(Intact(bishop, [&] {
-        return bishop.IsBlackBishopBlockedEffectively(F("a8"), R("a8"), exits, guards, true);
+        return bishop.IsBlackBishopBlockedEffectively(FileChar("a8"), RankChar("a8"), exits, guards,
+                                                      true);
     }));
     EXPECT_TRUE(guards.Contains(SquareOf("c6")));
-    EXPECT_TRUE(bishop.IsBlackFigureBlocked(Sq("a8"), false, false));
+    EXPECT_TRUE(bishop.IsBlackFigureBlocked(SquareChar("a8"), false, false));
     // A rook next to a white knight takes it.
     guards.Clear();
     const TChessboard rook = PlacementBoard("rN5k/p7/8/8/8/8/8/K7");
-    EXPECT_FALSE(rook.IsBlackRookBlockedEffectively(F("a8"), R("a8"), exits, guards));
+    EXPECT_FALSE(rook.IsBlackRookBlockedEffectively(FileChar("a8"), RankChar("a8"), exits, guards));
     // A rook whose file is open a long way is free; one whose only exit is covered by a
     // pawn is blocked effectively, though not plainly.
     const TChessboard open = PlacementBoard("rb5k/8/8/8/8/8/8/K7");
-    EXPECT_FALSE(open.IsBlackFigureBlocked(Sq("a8"), false, true));
+    EXPECT_FALSE(open.IsBlackFigureBlocked(SquareChar("a8"), false, true));
     const TChessboard covered = PlacementBoard("rb5k/8/pP6/8/8/8/8/K7");
-    EXPECT_TRUE(covered.IsBlackFigureBlocked(Sq("a8"), false, true));
-    EXPECT_FALSE(covered.IsBlackFigureBlocked(Sq("a8"), false, false));
+    EXPECT_TRUE(covered.IsBlackFigureBlocked(SquareChar("a8"), false, true));
+    EXPECT_FALSE(covered.IsBlackFigureBlocked(SquareChar("a8"), false, false));
     guards.Clear();
-    EXPECT_TRUE(covered.IsBlackRookBlockedEffectively(F("a8"), R("a8"), exits, guards));
+    EXPECT_TRUE(
+        covered.IsBlackRookBlockedEffectively(FileChar("a8"), RankChar("a8"), exits, guards));
     EXPECT_TRUE(guards.Contains(SquareOf("b6")));
     // A queen in the same cage gets out over b7 and along the seventh rank.
     const TChessboard queen = PlacementBoard("qb5k/8/pP6/8/8/8/8/K7");
     EXPECT_FALSE(Intact(queen, [&] {
-        return queen.IsBlackQueenBlockedEffectively(F("a8"), R("a8"), figures, guards);
+        return queen.IsBlackQueenBlockedEffectively(FileChar("a8"), RankChar("a8"), figures,
+                                                    guards);
     }));
     EXPECT_TRUE(figures.Contains(SquareOf("a8")));
     EXPECT_TRUE(figures.Contains(SquareOf("b7")));
@@ -175,17 +168,22 @@ TEST(BlockedFigures, EasyUnblocking)
 {
     // A rook whose only blocker is its king: freed exactly when the king can step.
     const TChessboard free = PlacementBoard("r7/k7/8/8/8/8/8/7K");
-    EXPECT_TRUE(Intact(free, [&] { return free.CanBlackBlockedFigureBeEasilyUnblocked(Sq("a8")); }));
+    EXPECT_TRUE(Intact(
+        free, [&] { return free.CanBlackBlockedFigureBeEasilyUnblocked(SquareChar("a8")); }));
     const TChessboard boxed = PlacementBoard("r7/k7/7R/8/8/8/8/1R5K");
-    EXPECT_FALSE(boxed.CanBlackBlockedFigureBeEasilyUnblocked(Sq("a8")));
+    EXPECT_FALSE(boxed.CanBlackBlockedFigureBeEasilyUnblocked(SquareChar("a8")));
     // A blocker is looked at only when the square beyond it is on the board.
-    EXPECT_FALSE(PlacementBoard("8/1b6/p7/8/8/8/8/k6K").CanBlackBlockedFigureBeEasilyUnblocked(Sq("b7")));
-    EXPECT_TRUE(PlacementBoard("8/2b5/1p6/8/8/8/8/k6K").CanBlackBlockedFigureBeEasilyUnblocked(Sq("c7")));
+    EXPECT_FALSE(PlacementBoard("8/1b6/p7/8/8/8/8/k6K")
+                     .CanBlackBlockedFigureBeEasilyUnblocked(SquareChar("b7")));
+    EXPECT_TRUE(PlacementBoard("8/2b5/1p6/8/8/8/8/k6K")
+                    .CanBlackBlockedFigureBeEasilyUnblocked(SquareChar("c7")));
     // A pinned knight never steps aside; a bishop pinned along its step still does.
     const TChessboard pinnedKnight = PlacementBoard("8/8/8/B7/8/2n5/3k4/7K");
-    EXPECT_FALSE(pinnedKnight.CanBlackBlockedFigureBeEasilyUnblockedBy(Sq("b4"), Sq("c3")));
+    EXPECT_FALSE(
+        pinnedKnight.CanBlackBlockedFigureBeEasilyUnblockedBy(SquareChar("b4"), SquareChar("c3")));
     const TChessboard pinnedBishop = PlacementBoard("8/8/8/B7/8/2b5/3k4/7K");
-    EXPECT_TRUE(pinnedBishop.CanBlackBlockedFigureBeEasilyUnblockedBy(Sq("b4"), Sq("c3")));
+    EXPECT_TRUE(
+        pinnedBishop.CanBlackBlockedFigureBeEasilyUnblockedBy(SquareChar("b4"), SquareChar("c3")));
 }
 
 }  // namespace

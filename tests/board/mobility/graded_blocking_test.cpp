@@ -6,18 +6,10 @@
 #include "board/support/fen_node.h"
 #include "board/support/intact_query.h"
 #include "board/support/line_of_play.h"
+#include "board/support/placement_board.h"
 #include "chess/board/core/chessboard.h"
 
 namespace {
-
-char F(const char* square)
-{
-    return (char)(Square(square) & 7);
-}
-char R(const char* square)
-{
-    return (char)(Square(square) >> 3);
-}
 
 TEST(GradedBlocking, KnightLevels)
 {
@@ -94,10 +86,12 @@ TEST(GradedBlocking, RookAndQueenWithOneSquare)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         const TChessboard b = NodeFromFen(c.fen);
-        EXPECT_EQ(Intact(b, [&] {
-                      return b.CanBlackRookMoveMore<true>(F(c.piece), R(c.piece), F(c.step),
-                                                          R(c.step));
-                  }),
+        EXPECT_EQ(Intact(b,
+                         [&] {
+                             return b.CanBlackRookMoveMore<true>(
+                                 FileChar(c.piece), RankChar(c.piece), FileChar(c.step),
+                                 RankChar(c.step));
+                         }),
                   c.expected);
     }
     // A queen on a8 with b8 free: a diagonal square beside b8 (c7) is a second square too.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board/support/line_of_play.h"
+#include "board/support/move_kinds.h"
 #include "board/support/perft_tree.h"
 #include "chess/board/core/chessboard.h"
 
@@ -33,7 +34,7 @@ std::vector<TMove> Sorted(std::vector<TMove> moves)
     return moves;
 }
 
-std::string Text(const TChessboard& node, const std::vector<TMove>& moves)
+std::string CheckingText(const TChessboard& node, const std::vector<TMove>& moves)
 {
     return MovesText(node, moves.data(), (int)moves.size());
 }
@@ -43,18 +44,6 @@ const TPlayed* Find(const std::vector<TPlayed>& played, const TMove& m)
     for (const TPlayed& p : played)
         if (p.move == m) return &p;
     return nullptr;
-}
-
-bool IsCastling(const TChessboard& node, const TMove& m)
-{
-    return (node.m_arBoard[m.from] & PT_MASK) == PT_KING &&
-           std::abs((m.to & 7) - (m.from & 7)) == 2;
-}
-
-bool IsEnPassant(const TChessboard& node, const TMove& m)
-{
-    return (node.m_arBoard[m.from] & PT_MASK) == PT_PAWN && (m.from & 7) != (m.to & 7) &&
-           !node.m_arBoard[m.to];
 }
 
 // A buffer whose ranking bytes are preset, so that a list that writes them is caught.
@@ -106,7 +95,7 @@ void ExpectPieceList(const TChessboard& node, const std::vector<TPlayed>& played
     }
     for (const TPlayed& p : played)
         if (p.checks && p.move.from == square) expected.push_back(p.move);
-    EXPECT_EQ(Text(node, Sorted(legal)), Text(node, Sorted(expected)));
+    EXPECT_EQ(CheckingText(node, Sorted(legal)), CheckingText(node, Sorted(expected)));
 }
 
 // The pseudo-legal moves of the piece, or nothing when the side to move is in check (the
@@ -126,7 +115,7 @@ struct TSeen {
     int doubleChecks = 0, enPassant = 0, castling = 0, promotions = 0, discovered = 0;
 };
 
-void CheckNode(TChessboard& node, const TMove* moves, int n, TSeen& seen)
+void CheckCheckingNode(TChessboard& node, const TMove* moves, int n, TSeen& seen)
 {
     const bool white = node.IsWhiteToMove();
     const int enemyKing = white ? node.BlackKingSquare() : node.WhiteKingSquare();
@@ -204,7 +193,7 @@ void CheckNode(TChessboard& node, const TMove* moves, int n, TSeen& seen)
     // Black's double checks listed twice count once.
     std::vector<TMove> legal = Sorted(std::vector<TMove>(side.moves, side.moves + count));
     legal.erase(std::unique(legal.begin(), legal.end()), legal.end());
-    EXPECT_EQ(Text(node, legal), Text(node, Sorted(checking)));
+    EXPECT_EQ(CheckingText(node, legal), CheckingText(node, Sorted(checking)));
     ASSERT_EQ(std::memcmp(&node, &before, sizeof node), 0);
 }
 
@@ -213,7 +202,7 @@ TEST(CheckingMoves, AgreeWithTheLegalMovesThatCheckOverThePerftTrees)
     TSeen seen;
     WalkPerftPositions([&seen](TChessboard& node, const TMove* moves, int n) {
         SCOPED_TRACE(node.GetFENCode(false));
-        CheckNode(node, moves, n, seen);
+        CheckCheckingNode(node, moves, n, seen);
     });
     EXPECT_GT(seen.promotions, 0);
     EXPECT_GT(seen.discovered, 0);
@@ -231,7 +220,7 @@ std::string Checks(const TChessboard& node, const char* square, bool exact = tru
     return MovesText(node, moves, (int)(end - moves));
 }
 
-struct TCheckCase {
+struct TCheckingCase {
     const char* name;
     const char* fen;
     const char* move;  // a move played from the FEN position first, or ""
@@ -239,7 +228,7 @@ struct TCheckCase {
     const char* checks;
 };
 
-const TCheckCase kHandCases[] = {
+const TCheckingCase kHandCases[] = {
     {"push-promotion onto the king's rank: queen and rook", "7k/1P6/8/8/8/8/8/K7 w", "", "b7",
      "b7-b8Q b7-b8R"},
     {"promotion a knight's jump from the king on no open line: knight only",
@@ -269,7 +258,7 @@ const TCheckCase kHandCases[] = {
 
 TEST(CheckingMoves, HandCases)
 {
-    for (const TCheckCase& c : kHandCases) {
+    for (const TCheckingCase& c : kHandCases) {
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen);
         if (*c.move) {
@@ -286,12 +275,12 @@ TEST(CheckingMoves, HandCases)
 TEST(CheckingMoves, AgreeWithTheLegalMovesThatCheckAroundTheHandCases)
 {
     TSeen seen;
-    for (const TCheckCase& c : kHandCases) {
+    for (const TCheckingCase& c : kHandCases) {
         SCOPED_TRACE(c.fen);
         TLineOfPlay line(c.fen);
         WalkPerftTree(line.Root(), 3, [&seen](TChessboard& node, const TMove* moves, int n) {
             SCOPED_TRACE(node.GetFENCode(false));
-            CheckNode(node, moves, n, seen);
+            CheckCheckingNode(node, moves, n, seen);
         });
     }
     EXPECT_GT(seen.doubleChecks, 0);

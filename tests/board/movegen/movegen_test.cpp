@@ -24,7 +24,7 @@ bool HasMove(const std::string& list, const std::string& move)
     return (" " + list + " ").find(" " + move + " ") != std::string::npos;
 }
 
-struct TPieceCase {
+struct TMovegenPieceCase {
     const char* name;
     const char* fen;
     const char* square;
@@ -33,7 +33,7 @@ struct TPieceCase {
 
 TEST(MoveGeneration, MovesOfOnePieceInTheirFixedOrder)
 {
-    const TPieceCase cases[] = {
+    const TMovegenPieceCase cases[] = {
         {"queen: file up, down, rank right, left, then the diagonals +9, +7, -7, -9",
          "4k3/8/8/8/3Q4/8/8/4K3 w", "d4",
          "Qd4-d5 Qd4-d6 Qd4-d7 Qd4-d8 Qd4-d3 Qd4-d2 Qd4-d1 Qd4-e4 Qd4-f4 Qd4-g4 Qd4-h4 Qd4-c4 "
@@ -53,7 +53,7 @@ TEST(MoveGeneration, MovesOfOnePieceInTheirFixedOrder)
          "Ke1-e2 Ke1-d2 Ke1-f2 Ke1-d1 Ke1-f1 0-0"},
         {"an empty square", "4k3/8/8/8/8/8/8/4K3 w", "d4", ""},
     };
-    for (const TPieceCase& c : cases) {
+    for (const TMovegenPieceCase& c : cases) {
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen);
         EXPECT_EQ(PieceMoves(line.Node(), c.square), c.moves);

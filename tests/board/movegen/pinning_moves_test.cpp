@@ -14,23 +14,23 @@
 
 namespace {
 
-constexpr signed char kRanking = 77;  // the ranking byte the list must leave alone
+constexpr signed char kPinningRanking = 77;  // the ranking byte the list must leave alone
 
 // The candidates of one instance for the black piece on square, as moves.
 template <bool UseFigureList>
 std::vector<TMove> Pins(const TChessboard& node, int square)
 {
     TMove moves[256];
-    for (TMove& m : moves) m = TMove{0, 0, 0, kRanking};
+    for (TMove& m : moves) m = TMove{0, 0, 0, kPinningRanking};
     const TChessboard before = node;
     const unsigned char n = node.FindMovesThatPinBlackFigure<UseFigureList>(
         moves, (signed char)(square & 7), (signed char)(square >> 3));
     EXPECT_EQ(std::memcmp(&node, &before, sizeof node), 0) << "the query changed the node";
-    for (const TMove& m : moves) EXPECT_EQ(m.ranking, kRanking);
+    for (const TMove& m : moves) EXPECT_EQ(m.ranking, kPinningRanking);
     return std::vector<TMove>(moves, moves + n);
 }
 
-struct TPinCase {
+struct TPinningCase {
     const char* name;
     const char* fen;
     const char* figure;
@@ -39,7 +39,7 @@ struct TPinCase {
 
 TEST(PinningMoves, WorkedPositions)
 {
-    const TPinCase cases[] = {
+    const TPinningCase cases[] = {
         {"a knight on the king's file: line pieces onto the file below it",
          "4k3/8/8/4n3/7Q/8/7K/R7 w", "e5", "Qh4-e4 Qh4-e1 Ra1-e1"},
         {"a knight in front of a rook pins by any move off the rank", "8/8/8/R1Nb3k/8/8/8/7K w",
@@ -65,7 +65,7 @@ TEST(PinningMoves, WorkedPositions)
          "d5", "Ra1-d1 0-0-0"},
         {"a figure off every line with its king", "4k3/8/1n6/8/8/8/8/R3K2R w KQ", "b6", ""},
     };
-    for (const TPinCase& c : cases) {
+    for (const TPinningCase& c : cases) {
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen);
         const TChessboard& node = line.Node();

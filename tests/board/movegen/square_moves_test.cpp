@@ -52,7 +52,7 @@ std::vector<TMove> Listed(const TChessboard& node, TCall call)
 
 // Every move of every piece of the side, pseudo-legal and without regard to the side's check
 // state (the per-piece generators read it, so it is cleared on a copy); castling left out.
-std::vector<TMove> PieceMoves(const TChessboard& node, bool white)
+std::vector<TMove> SidePieceMoves(const TChessboard& node, bool white)
 {
     TChessboard copy = node;
     (white ? copy.m_chWhiteKingChecker : copy.m_chBlackKingChecker) = NO_SQUARE;
@@ -118,7 +118,7 @@ void CheckMovesOnto(const TChessboard& node, const std::vector<TMove>& legal)
     const bool white = node.IsWhiteToMove();
     const unsigned char own = white ? WHITE : BLACK;
     const unsigned char c = white ? node.m_chWhiteKingChecker : node.m_chBlackKingChecker;
-    const std::vector<TMove> pseudo = PieceMoves(node, white);
+    const std::vector<TMove> pseudo = SidePieceMoves(node, white);
     const int king = white ? node.WhiteKingSquare() : node.BlackKingSquare();
     for (int t = 0; t < 64; ++t) {
         if (node.m_arBoard[t] & own) continue;
@@ -171,13 +171,13 @@ void CheckMovesOnto(const TChessboard& node, const std::vector<TMove>& legal)
 
 // Captures on each enemy piece: the quick white list (pseudo-legal, en passant included) and
 // the lists by the attackers (legal, one move per attacker).
-void CheckCaptures(const TChessboard& node, const std::vector<TMove>& legal)
+void CheckSquareCaptures(const TChessboard& node, const std::vector<TMove>& legal)
 {
     const bool white = node.IsWhiteToMove();
     const unsigned char enemy = white ? BLACK : WHITE;
     const unsigned char c = white ? node.m_chWhiteKingChecker : node.m_chBlackKingChecker;
     const int king = white ? node.WhiteKingSquare() : node.BlackKingSquare();
-    const std::vector<TMove> pseudo = PieceMoves(node, white);
+    const std::vector<TMove> pseudo = SidePieceMoves(node, white);
     for (int t = 0; t < 64; ++t) {
         if (!(node.m_arBoard[t] & enemy)) continue;
         SCOPED_TRACE("captures on " + SquareName(t));
@@ -293,7 +293,7 @@ TEST(SquareMoves, AgreeWithTheLegalMovesOverThePerftTrees)
     WalkPerftPositions([](TChessboard& node, const TMove* moves, int count) {
         const std::vector<TMove> legal(moves, moves + count);
         CheckMovesOnto(node, legal);
-        CheckCaptures(node, legal);
+        CheckSquareCaptures(node, legal);
         if (node.IsWhiteToMove()) CheckWhiteLists(node, legal);
     });
 }

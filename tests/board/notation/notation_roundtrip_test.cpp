@@ -58,7 +58,7 @@ private:
 };
 
 // The long form of a move the node made in its child slot, or the reader's verdict.
-std::string Outcome(const TChessboard& node, const TChessboard* child)
+std::string RoundtripOutcome(const TChessboard& node, const TChessboard* child)
 {
     if (!child) return "refused";
     if (child->m_pParent != &node) return "made on another node";
@@ -185,7 +185,7 @@ private:
         ++m_nTexts;
         const TChessboard* child = node.MakeMove(text.c_str(), nullptr);
         if (!MadeTheMove(node, child, m))
-            m_misreadings.Add(reader, node, m, text, Outcome(node, child));
+            m_misreadings.Add(reader, node, m, text, RoundtripOutcome(node, child));
     }
 
     void ExpectMakeMoves(TChessboard& node, const TMove& m, const std::string& text,
@@ -194,7 +194,7 @@ private:
         ++m_nTexts;
         const TChessboard* child = node.MakeMoves<true>(text.c_str(), nullptr, nullptr, nullptr);
         if (!MadeTheMove(node, child, m))
-            m_misreadings.Add(reader, node, m, text, Outcome(node, child));
+            m_misreadings.Add(reader, node, m, text, RoundtripOutcome(node, child));
     }
 
     // Checked only, then checked and made in the child slot.
@@ -212,7 +212,7 @@ private:
                     char t[8];
                     outcome = std::string("read ") + read.GetMoveDescription(t, 0, false);
                 } else if (makeIt && !MadeTheMove(node, &slot, m)) {
-                    outcome = "read, but the child slot holds " + Outcome(node, &slot);
+                    outcome = "read, but the child slot holds " + RoundtripOutcome(node, &slot);
                 }
             } catch (const ChessException& e) {
                 outcome = std::string("threw ") + e.what();

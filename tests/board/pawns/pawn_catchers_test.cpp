@@ -6,14 +6,10 @@
 #include "board/support/fen_node.h"
 #include "board/support/intact_query.h"
 #include "board/support/line_of_play.h"
+#include "board/support/placement_board.h"
 #include "chess/board/core/chessboard.h"
 
 namespace {
-
-char Sq(const char* name)
-{
-    return (char)Square(name);
-}
 
 TEST(PawnCatchers, OnePieceBetweenMustBeAbleToLeaveTheLine)
 {
@@ -50,22 +46,24 @@ TEST(PawnCatchers, TwoMoveRoutesAvoidSquaresBlackAttacks)
     // The rook reaches e1 by the corner a1 even with its own knight standing there; a black
     // bishop covering a1 closes that route, and e5 is no way round past the pawn on e2.
     const TChessboard corner = NodeFromFen("7k/8/8/R7/8/7K/4p3/N7 w - - 0 1");
-    EXPECT_TRUE(corner.CanWhiteRookAccessSquare(Sq("a5"), 4, 0, 2));
-    EXPECT_FALSE(corner.CanWhiteRookAccessSquare(Sq("a5"), 4, 0, 1));
+    EXPECT_TRUE(corner.CanWhiteRookAccessSquare(SquareChar("a5"), 4, 0, 2));
+    EXPECT_FALSE(corner.CanWhiteRookAccessSquare(SquareChar("a5"), 4, 0, 1));
     const TChessboard guarded = NodeFromFen("7k/8/8/R7/3b4/7K/4p3/N7 w - - 0 1");
-    EXPECT_FALSE(guarded.CanWhiteRookAccessSquare(Sq("a5"), 4, 0, 2));
+    EXPECT_FALSE(guarded.CanWhiteRookAccessSquare(SquareChar("a5"), 4, 0, 2));
 
     // The knight jumps to e1 over c2; a black pawn on d3 covers c2.
-    EXPECT_TRUE(corner.CanWhiteKnightAccessSquare(Sq("a1"), 4, 0, 2));
-    EXPECT_FALSE(NodeFromFen("7k/8/8/8/8/3p3K/4p3/N7 w - - 0 1").CanWhiteKnightAccessSquare(Sq("a1"), 4, 0, 2));
+    EXPECT_TRUE(corner.CanWhiteKnightAccessSquare(SquareChar("a1"), 4, 0, 2));
+    EXPECT_FALSE(NodeFromFen("7k/8/8/8/8/3p3K/4p3/N7 w - - 0 1")
+                     .CanWhiteKnightAccessSquare(SquareChar("a1"), 4, 0, 2));
     // A jump straight onto the target counts whatever guards it.
-    EXPECT_TRUE(NodeFromFen("7k/8/8/8/8/2N4K/4p3/8 w - - 0 1").CanWhiteKnightAccessSquare(Sq("c3"), 3, 0, 1));
+    EXPECT_TRUE(NodeFromFen("7k/8/8/8/8/2N4K/4p3/8 w - - 0 1")
+                    .CanWhiteKnightAccessSquare(SquareChar("c3"), 3, 0, 1));
 
     // The bishop on h6 reaches d2 along one diagonal, and e1 only by turning on d2.
     const TChessboard bishop = NodeFromFen("7k/8/7B/8/8/8/4p3/K7 w - - 0 1");
-    EXPECT_TRUE(bishop.CanWhiteBishopAccessSquare(Sq("h6"), 3, 1, 1));
-    EXPECT_FALSE(bishop.CanWhiteBishopAccessSquare(Sq("h6"), 4, 0, 1));
-    EXPECT_TRUE(bishop.CanWhiteBishopAccessSquare(Sq("h6"), 4, 0, 2));
+    EXPECT_TRUE(bishop.CanWhiteBishopAccessSquare(SquareChar("h6"), 3, 1, 1));
+    EXPECT_FALSE(bishop.CanWhiteBishopAccessSquare(SquareChar("h6"), 4, 0, 1));
+    EXPECT_TRUE(bishop.CanWhiteBishopAccessSquare(SquareChar("h6"), 4, 0, 2));
 }
 
 TEST(PawnCatchers, FiguresAgainstOnePawn)
@@ -85,7 +83,9 @@ TEST(PawnCatchers, FiguresAgainstOnePawn)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         const TChessboard b = NodeFromFen(c.fen);
-        EXPECT_EQ(Intact(b, [&] { return b.CanWhiteFiguresStopBlackPawn<false>(Sq(c.pawn)); }), c.stopped);
+        EXPECT_EQ(
+            Intact(b, [&] { return b.CanWhiteFiguresStopBlackPawn<false>(SquareChar(c.pawn)); }),
+            c.stopped);
     }
 }
 
@@ -93,21 +93,26 @@ TEST(PawnCatchers, KnightPlacedAgainstBlackPawns)
 {
     const TCustomSetOfSquares<23> none{};
     // Safe and nothing to examine.
-    EXPECT_TRUE(NodeFromFen("7k/8/8/8/3N4/8/8/K7 w - - 0 1")
-                    .IsWhiteKnightLocatedProperlyToDealWithBlackPawns(Sq("d4"), -1, none, none));
+    EXPECT_TRUE(
+        NodeFromFen("7k/8/8/8/3N4/8/8/K7 w - - 0 1")
+            .IsWhiteKnightLocatedProperlyToDealWithBlackPawns(SquareChar("d4"), -1, none, none));
     // Attacked by a black pawn.
-    EXPECT_FALSE(NodeFromFen("7k/8/8/4p3/3N4/8/8/K7 w - - 0 1")
-                     .IsWhiteKnightLocatedProperlyToDealWithBlackPawns(Sq("d4"), -1, none, none));
+    EXPECT_FALSE(
+        NodeFromFen("7k/8/8/4p3/3N4/8/8/K7 w - - 0 1")
+            .IsWhiteKnightLocatedProperlyToDealWithBlackPawns(SquareChar("d4"), -1, none, none));
     // Below a pawn on its own file it stands well; beside a pawn that has run past it, not.
     const TChessboard above = NodeFromFen("7k/8/8/3p4/8/8/3N4/K7 w - - 0 1");
-    EXPECT_TRUE(above.IsWhiteKnightLocatedProperlyToDealWithBlackPawns(Sq("d2"), Sq("d5"), none, none));
+    EXPECT_TRUE(above.IsWhiteKnightLocatedProperlyToDealWithBlackPawns(
+        SquareChar("d2"), SquareChar("d5"), none, none));
     const TChessboard past = NodeFromFen("7k/8/8/8/3N4/8/4p3/K7 w - - 0 1");
-    EXPECT_FALSE(past.IsWhiteKnightLocatedProperlyToDealWithBlackPawns(Sq("d4"), Sq("e2"), none, none));
+    EXPECT_FALSE(past.IsWhiteKnightLocatedProperlyToDealWithBlackPawns(
+        SquareChar("d4"), SquareChar("e2"), none, none));
     // Three files away is never right; a set entry is examined like the given pawn.
     TCustomSetOfSquares<23> far{};
     far.Insert((unsigned char)Square("h5"));
     const TChessboard wide = NodeFromFen("k7/8/8/7p/8/8/4N3/K7 w - - 0 1");
-    EXPECT_FALSE(wide.IsWhiteKnightLocatedProperlyToDealWithBlackPawns(Sq("e2"), -1, far, none));
+    EXPECT_FALSE(
+        wide.IsWhiteKnightLocatedProperlyToDealWithBlackPawns(SquareChar("e2"), -1, far, none));
 }
 
 }  // namespace

@@ -18,3 +18,18 @@ constexpr unsigned char SquareOf(std::string_view name)
 {
     return (unsigned char)((name[1] - '1') * 8 + (name[0] - 'a'));
 }
+
+// The square, its file (0 for a) and its rank (0 for 1) as chars, the type of the node's
+// square fields.
+constexpr char SquareChar(std::string_view name)
+{
+    return (char)SquareOf(name);
+}
+constexpr char FileChar(std::string_view name)
+{
+    return (char)(SquareOf(name) & 7);
+}
+constexpr char RankChar(std::string_view name)
+{
+    return (char)(SquareOf(name) >> 3);
+}

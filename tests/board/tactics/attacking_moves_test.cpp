@@ -36,7 +36,7 @@ std::string WhitePiece(const TChessboard& b, const char* from, const char* targe
     return MovesText(b, moves, n);
 }
 
-struct TPieceCase {
+struct TAttackingPieceCase {
     const char* name;
     const char* placement;
     const char* from;
@@ -46,7 +46,7 @@ struct TPieceCase {
 
 TEST(AttackingMoves, BlackPieceByGeometry)
 {
-    const TPieceCase cases[] = {
+    const TAttackingPieceCase cases[] = {
         {"a bishop walks to the squares that see the target", "2b1k3/8/8/8/8/8/8/K7", "c8", "e4",
          "Bc8-b7 Bc8-f5"},
         {"a bishop already attacking moves along its line and onto the target",
@@ -71,7 +71,7 @@ TEST(AttackingMoves, BlackPieceByGeometry)
         {"a king whose way is covered", "8/8/8/8/1k6/8/8/K1R5", "b4", "d2", ""},
         {"a king stepping next to the target", "8/8/8/8/1k6/8/8/K7", "b4", "d2", "Kb4-c3"},
     };
-    for (const TPieceCase& c : cases) {
+    for (const TAttackingPieceCase& c : cases) {
         SCOPED_TRACE(c.name);
         const TChessboard b = PlacementBoard(c.placement, false);
         const TChessboard before = b;
@@ -123,22 +123,22 @@ TEST(AttackingMoves, InCheckOnlyLegalMovesThatAttack)
 
 TEST(AttackingMoves, WhitePieceByGeometry)
 {
-    const TPieceCase cases[] = {
+    const TAttackingPieceCase cases[] = {
         {"a rook's two corners", "8/8/2k5/8/3K4/8/8/R7", "a1", "h8", "Ra1-h1 Ra1-a8"},
-        {"a rook already attacking along a clear file gains nothing", "4k3/8/8/8/8/8/8/R3K3",
-         "a1", "a5", ""},
+        {"a rook already attacking along a clear file gains nothing", "4k3/8/8/8/8/8/8/R3K3", "a1",
+         "a5", ""},
         {"a knight never jumps onto the target", "4k3/8/8/8/8/2N5/8/4K3", "c3", "d5", ""},
         {"a knight's jump to a square attacking the target", "4k3/8/8/8/8/8/8/1N2K3", "b1", "d5",
          "Nb1-c3"},
         {"a pawn's double step", "4k3/8/8/8/8/8/2P5/4K3", "c2", "d5", "c2-c4"},
         {"a promotion push", "k7/3P4/8/8/8/8/8/4K3", "d7", "a5", "d7-d8Q d7-d8B"},
         {"no promotion onto the target", "k7/3P4/8/8/8/8/8/4K3", "d7", "d8", ""},
-        {"the king's common neighbours not attacked by Black", "4k3/8/8/8/8/2r5/8/4K3", "e1",
-         "e3", "Ke1-d2 Ke1-e2 Ke1-f2"},
+        {"the king's common neighbours not attacked by Black", "4k3/8/8/8/8/2r5/8/4K3", "e1", "e3",
+         "Ke1-d2 Ke1-e2 Ke1-f2"},
         {"a knight in front of its rook leaves the file", "4k3/8/8/8/8/8/4N3/4RK2", "e2", "e7",
          "Ne2-d4 Ne2-c1 Ne2-c3 Ne2-f4 Ne2-g1 Ne2-g3"},
     };
-    for (const TPieceCase& c : cases) {
+    for (const TAttackingPieceCase& c : cases) {
         SCOPED_TRACE(c.name);
         const TChessboard b = PlacementBoard(c.placement, true);
         const TChessboard before = b;

@@ -27,38 +27,29 @@ std::string Squares(const unsigned char* list, int n)
     return text;
 }
 
-char F(const char* square)
-{
-    return (char)(SquareOf(square) & 7);
-}
-char R(const char* square)
-{
-    return (char)(SquareOf(square) >> 3);
-}
-
 TEST(PieceTypeAttacks, PawnsCaptureOnlyAlongTheirPinLine)
 {
     // The pawn on d4 stands on the diagonal from its king on f2 to the bishop on c5.
     const TChessboard pinned = PlacementBoard("7k/8/8/2b1n3/3P4/8/5K2/8");
-    EXPECT_TRUE(pinned.WhitePawnAttacks(F("c5"), R("c5")));
-    EXPECT_FALSE(pinned.WhitePawnAttacks(F("e5"), R("e5")));
-    EXPECT_EQ(pinned.GetWhitePawnThatAttacks(F("e5"), R("e5")), NO_SQUARE);
+    EXPECT_TRUE(pinned.WhitePawnAttacks(FileChar("c5"), RankChar("c5")));
+    EXPECT_FALSE(pinned.WhitePawnAttacks(FileChar("e5"), RankChar("e5")));
+    EXPECT_EQ(pinned.GetWhitePawnThatAttacks(FileChar("e5"), RankChar("e5")), NO_SQUARE);
 
     const TChessboard second = PlacementBoard("7k/8/8/2b1n3/3P1P2/8/5K2/8");
-    EXPECT_TRUE(second.WhitePawnAttacks(F("e5"), R("e5")));
-    EXPECT_EQ(second.GetWhitePawnThatAttacks(F("e5"), R("e5")), SquareOf("f4"));
-    EXPECT_FALSE(second.TwoWhitePawnsAttack<true>(F("e5"), R("e5")));
+    EXPECT_TRUE(second.WhitePawnAttacks(FileChar("e5"), RankChar("e5")));
+    EXPECT_EQ(second.GetWhitePawnThatAttacks(FileChar("e5"), RankChar("e5")), SquareOf("f4"));
+    EXPECT_FALSE(second.TwoWhitePawnsAttack<true>(FileChar("e5"), RankChar("e5")));
 
     const TChessboard free = PlacementBoard("7k/8/8/4n3/3P1P2/8/5K2/8");
-    EXPECT_EQ(free.GetWhitePawnThatAttacks(F("e5"), R("e5")), 64);
-    EXPECT_TRUE(free.TwoWhitePawnsAttack<true>(F("e5"), R("e5")));
+    EXPECT_EQ(free.GetWhitePawnThatAttacks(FileChar("e5"), RankChar("e5")), 64);
+    EXPECT_TRUE(free.TwoWhitePawnsAttack<true>(FileChar("e5"), RankChar("e5")));
 
     // Edge files and ranks beyond a pawn's reach.
     const TChessboard edge = PlacementBoard("7k/1p6/8/8/8/8/1P6/K7");
-    EXPECT_FALSE(edge.TwoWhitePawnsAttack<true>(F("a3"), R("a3")));
-    EXPECT_TRUE(edge.WhitePawnAttacks(F("a3"), R("a3")));
-    EXPECT_FALSE(edge.BlackPawnAttacks(F("a8"), R("a8")));
-    EXPECT_TRUE(edge.BlackPawnAttacks(F("c6"), R("c6")));
+    EXPECT_FALSE(edge.TwoWhitePawnsAttack<true>(FileChar("a3"), RankChar("a3")));
+    EXPECT_TRUE(edge.WhitePawnAttacks(FileChar("a3"), RankChar("a3")));
+    EXPECT_FALSE(edge.BlackPawnAttacks(FileChar("a8"), RankChar("a8")));
+    EXPECT_TRUE(edge.BlackPawnAttacks(FileChar("c6"), RankChar("c6")));
 }
 
 TEST(PieceTypeAttacks, LinePiecesByExactKind)
@@ -84,10 +75,11 @@ TEST(PieceTypeAttacks, LinePiecesByExactKind)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         const TChessboard b = PlacementBoard(c.placement);
-        EXPECT_EQ(b.WhiteBishopAttacksExt(F(c.target), R(c.target)), c.whiteBishop);
-        EXPECT_EQ(b.BlackBishopAttacks<true>(F(c.target), R(c.target)), c.blackBishop);
-        EXPECT_EQ(b.BlackRookAttacks<true>(F(c.target), R(c.target)), c.blackRook);
-        EXPECT_EQ(b.BlackQueenAttacks<true>(F(c.target), R(c.target)), c.blackQueen);
+        EXPECT_EQ(b.WhiteBishopAttacksExt(FileChar(c.target), RankChar(c.target)), c.whiteBishop);
+        EXPECT_EQ(b.BlackBishopAttacks<true>(FileChar(c.target), RankChar(c.target)),
+                  c.blackBishop);
+        EXPECT_EQ(b.BlackRookAttacks<true>(FileChar(c.target), RankChar(c.target)), c.blackRook);
+        EXPECT_EQ(b.BlackQueenAttacks<true>(FileChar(c.target), RankChar(c.target)), c.blackQueen);
     }
 }
 
@@ -96,8 +88,8 @@ TEST(PieceTypeAttacks, WhiteListsWithAndWithoutPins)
     unsigned char out[16];
     // The rook on a3 is pinned along the a-file by the rook on a8.
     const TChessboard b = PlacementBoard("r6k/8/8/8/8/R2n4/8/K2R4");
-    EXPECT_EQ(Squares(out, b.WhiteRookAttacks<false>(F("d3"), R("d3"), out)), "d1");
-    EXPECT_EQ(Squares(out, b.WhiteRookAttacks<true>(F("d3"), R("d3"), out)), "d1 a3");
+    EXPECT_EQ(Squares(out, b.WhiteRookAttacks<false>(FileChar("d3"), RankChar("d3"), out)), "d1");
+    EXPECT_EQ(Squares(out, b.WhiteRookAttacks<true>(FileChar("d3"), RankChar("d3"), out)), "d1 a3");
     EXPECT_EQ(b.WhiteMajorFigureAttacks<false>(SquareOf("d3")), 1);
 
     const TChessboard both = PlacementBoard("7k/8/8/8/8/3n4/8/K2R2Q1");
@@ -264,8 +256,8 @@ TEST(SquareControl, RectanglesNearTheKings)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         const TChessboard b = PlacementBoard(c.placement);
-        EXPECT_EQ(b.AreSquaresAttackedByWhiteAndNotByBlack<true>(F(c.first), R(c.first),
-                                                                F(c.last), R(c.last)),
+        EXPECT_EQ(b.AreSquaresAttackedByWhiteAndNotByBlack<true>(
+                      FileChar(c.first), RankChar(c.first), FileChar(c.last), RankChar(c.last)),
                   c.expected);
     }
 }

@@ -11,13 +11,12 @@
 namespace {
 
 // A position, a square and the expected answer of a query about that square.
-struct TSquareCase {
+struct TForcedCaptureCase {
     const char* name;
     const char* fen;
     const char* square;
     bool expected;
 };
-
 
 TEST(LastMovePins, GradedForWhite)
 {
@@ -132,13 +131,13 @@ TEST(DiscoveredAttacks, ThroughTheKingInCheck)
 
 TEST(CheckAdjacent, PullingTheKingAway)
 {
-    const TSquareCase cases[] = {
+    const TForcedCaptureCase cases[] = {
         {"a rook checks from the far side", "8/8/8/4k3/8/8/8/K4R2 w - - 0 1", "d5", true},
         {"that square guarded by a knight", "8/8/8/4k3/3n4/8/8/K4R2 w - - 0 1", "d5", false},
         {"the far side off the board", "8/8/8/k7/8/8/8/KR6 w - - 0 1", "b5", false},
         {"a bishop for a diagonal neighbour", "8/8/8/4k3/8/8/8/K1B5 w - - 0 1", "d6", true},
     };
-    for (const TSquareCase& c : cases) {
+    for (const TForcedCaptureCase& c : cases) {
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen);
         const char s = (char)Square(c.square);
@@ -151,7 +150,7 @@ TEST(CheckAdjacent, PullingTheKingAway)
 
 TEST(ForcedCapture, ByAPinOrACheck)
 {
-    const TSquareCase cases[] = {
+    const TForcedCaptureCase cases[] = {
         {"the rook goes to e8 and pins the knight", "r6k/8/8/8/8/4N3/8/4K3 b - - 0 1", "e3", true},
         {"a bishop takes the rook on e8", "r6k/8/8/1B6/8/4N3/8/4K3 b - - 0 1", "e3", false},
         {"the queen may take the rook, but a bishop takes back",
@@ -161,7 +160,7 @@ TEST(ForcedCapture, ByAPinOrACheck)
         {"White to move passes first", "r6k/8/8/8/8/4N3/8/4K3 w - - 0 1", "e3", true},
         {"White to move and in check", "r6k/8/8/8/8/4N3/8/r3K3 w - - 0 1", "e3", false},
     };
-    for (const TSquareCase& c : cases) {
+    for (const TForcedCaptureCase& c : cases) {
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen, 10);
         const unsigned char s = Square(c.square);

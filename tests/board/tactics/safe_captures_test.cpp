@@ -11,18 +11,10 @@
 
 namespace {
 
-char F(const char* square)
+int SafeAdvantageous(const TChessboard& b, const char* target, unsigned char capturer = NO_SQUARE)
 {
-    return (char)(SquareOf(square) & 7);
-}
-char R(const char* square)
-{
-    return (char)(SquareOf(square) >> 3);
-}
-
-int Advantageous(const TChessboard& b, const char* target, unsigned char capturer = NO_SQUARE)
-{
-    const signed char s = b.__CanWhiteAdvantageouslyCapture<false>(F(target), R(target), capturer);
+    const signed char s =
+        b.__CanWhiteAdvantageouslyCapture<false>(FileChar(target), RankChar(target), capturer);
     return (unsigned char)s;
 }
 
@@ -52,36 +44,38 @@ TEST(SafeCaptures, WhiteCapturerThatWinsMaterial)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         const TChessboard b = PlacementBoard(c.placement);
-        EXPECT_EQ(Advantageous(b, c.target), c.expected ? SquareOf(c.expected) : NO_SQUARE);
+        EXPECT_EQ(SafeAdvantageous(b, c.target), c.expected ? SquareOf(c.expected) : NO_SQUARE);
     }
     // A given capturer is judged alone.
     const TChessboard b = PlacementBoard("4k3/8/8/3r4/8/2N5/8/3R3K");
-    EXPECT_EQ(Advantageous(b, "d5", SquareOf("d1")), SquareOf("d1"));
-    EXPECT_EQ(Advantageous(b, "d5", SquareOf("c3")), SquareOf("c3"));
+    EXPECT_EQ(SafeAdvantageous(b, "d5", SquareOf("d1")), SquareOf("d1"));
+    EXPECT_EQ(SafeAdvantageous(b, "d5", SquareOf("c3")), SquareOf("c3"));
 }
 
 TEST(SafeCaptures, SweepingRookTakesAlone)
 {
     TChessboard both = PlacementBoard("7k/8/8/Q2p4/8/8/8/3R3K");
     both.m_nSpecialHeuristics |= 0x2;
-    EXPECT_EQ(Advantageous(both, "d5"), SquareOf("d1"));
-    EXPECT_EQ(Advantageous(both, "d5", SquareOf("a5")), NO_SQUARE);
+    EXPECT_EQ(SafeAdvantageous(both, "d5"), SquareOf("d1"));
+    EXPECT_EQ(SafeAdvantageous(both, "d5", SquareOf("a5")), NO_SQUARE);
     TChessboard queen = PlacementBoard("7k/8/8/Q2p4/8/8/8/7K");
-    EXPECT_EQ(Advantageous(queen, "d5"), SquareOf("a5"));
+    EXPECT_EQ(SafeAdvantageous(queen, "d5"), SquareOf("a5"));
     queen.m_nSpecialHeuristics |= 0x2;
-    EXPECT_EQ(Advantageous(queen, "d5"), NO_SQUARE);
+    EXPECT_EQ(SafeAdvantageous(queen, "d5"), NO_SQUARE);
 }
 
 TEST(SafeCaptures, AfterHypotheticalMoves)
 {
     const TChessboard b = PlacementBoard("4k3/8/8/3r4/8/8/8/1N5K");
     const TChessboard before = b;
-    EXPECT_FALSE(b.CanWhiteAdvantageouslyCaptureIfMove(F("d5"), R("d5"), MoveOf("b1", "a3")));
-    EXPECT_TRUE(b.CanWhiteAdvantageouslyCaptureIfMove(F("d5"), R("d5"), MoveOf("b1", "c3")));
-    EXPECT_TRUE(b.CanWhiteAdvantageouslyCaptureIfMove2(F("d4"), R("d4"), MoveOf("d5", "d4"),
-                                                       MoveOf("b1", "c2")));
-    EXPECT_FALSE(b.CanWhiteAdvantageouslyCaptureIfMove2(F("d4"), R("d4"), MoveOf("d5", "d4"),
-                                                        MoveOf("b1", "a3")));
+    EXPECT_FALSE(
+        b.CanWhiteAdvantageouslyCaptureIfMove(FileChar("d5"), RankChar("d5"), MoveOf("b1", "a3")));
+    EXPECT_TRUE(
+        b.CanWhiteAdvantageouslyCaptureIfMove(FileChar("d5"), RankChar("d5"), MoveOf("b1", "c3")));
+    EXPECT_TRUE(b.CanWhiteAdvantageouslyCaptureIfMove2(FileChar("d4"), RankChar("d4"),
+                                                       MoveOf("d5", "d4"), MoveOf("b1", "c2")));
+    EXPECT_FALSE(b.CanWhiteAdvantageouslyCaptureIfMove2(FileChar("d4"), RankChar("d4"),
+                                                        MoveOf("d5", "d4"), MoveOf("b1", "a3")));
     EXPECT_EQ(std::memcmp(&b, &before, sizeof b), 0);
 }
 
@@ -108,7 +102,8 @@ TEST(SafeCaptures, WhiteKeepsTheCapturer)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.board.CanWhiteCaptureSafely<false>(F(c.target), R(c.target)), c.expected);
+        EXPECT_EQ(c.board.CanWhiteCaptureSafely<false>(FileChar(c.target), RankChar(c.target)),
+                  c.expected);
     }
 }
 
@@ -131,7 +126,8 @@ TEST(SafeCaptures, BlackKeepsTheCapturer)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(PlacementBoard(c.placement, false).CanBlackCaptureSafely(F(c.target), R(c.target)),
+        EXPECT_EQ(PlacementBoard(c.placement, false)
+                      .CanBlackCaptureSafely(FileChar(c.target), RankChar(c.target)),
                   c.expected);
     }
 }

@@ -58,7 +58,7 @@ TCheckOutcome Outcome(TChessboard& node, const TMove& move)
     return o;
 }
 
-bool SameMove(const TMove& a, const TMove& b)
+bool SameCheckMove(const TMove& a, const TMove& b)
 {
     return a.from == b.from && a.to == b.to && (a.promotion & PT_MASK) == (b.promotion & PT_MASK);
 }
@@ -85,7 +85,8 @@ TEST(SafeCheckOracles, SafeChecksAgreeWithTheLegalMovesOverThePerftTrees)
             if (!found) continue;
             bool listed = false;
             for (int i = 0; i < n; ++i)
-                listed = listed || (SameMove(moves[i], got) && outcome[i].checks && outcome[i].safe);
+                listed = listed ||
+                         (SameCheckMove(moves[i], got) && outcome[i].checks && outcome[i].safe);
             ASSERT_TRUE(listed) << fen << " " << MovesText(node, &got, 1);
         }
         if (!white) return;
@@ -99,7 +100,7 @@ TEST(SafeCheckOracles, SafeChecksAgreeWithTheLegalMovesOverThePerftTrees)
             if (!outcome[i].checks || !outcome[i].safe) continue;
             ++expected;
             bool listed = false;
-            for (int j = 0; j < count; ++j) listed = listed || SameMove(list[j], moves[i]);
+            for (int j = 0; j < count; ++j) listed = listed || SameCheckMove(list[j], moves[i]);
             ASSERT_TRUE(listed) << fen << " " << MovesText(node, moves + i, 1);
         }
         ASSERT_EQ(count, expected) << fen;
