@@ -30,7 +30,10 @@ namespace {
 // once by Rc2-c1.
 constexpr const char* kKingKeyFen = "8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1";
 
-constexpr unsigned char Sq(char file, int rank) { return (unsigned char)((rank - 1) * 8 + (file - 'a')); }
+constexpr unsigned char SquareAt(char file, int rank)
+{
+    return (unsigned char)((rank - 1) * 8 + (file - 'a'));
+}
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
@@ -116,15 +119,16 @@ protected:
 TEST_F(ReachedPositions, KeyOnTheBoardIsAnsweredByTheLongestDefenceAndThenByTheMates)
 {
     SetUpCurrentProblem(kKingKeyFen, 3);
-    PlayOnBoard(TMove{Sq('c', 3), Sq('b', 3), 0, 0});
+    PlayOnBoard(TMove{SquareAt('c', 3), SquareAt('b', 3), 0, 0});
 
     // Black to move: the best-defence engine plays b5-b4, the only reply not mated at once.
     SolveShown();
-    EXPECT_EQ(LastMove(), (TMove{Sq('b', 5), Sq('b', 4), 0, 0})) << Narrow(m_gui.status);
+    EXPECT_EQ(LastMove(), (TMove{SquareAt('b', 5), SquareAt('b', 4), 0, 0}))
+        << Narrow(m_gui.status);
     EXPECT_EQ(m_gui.status.rfind(L"The only reply that prevents short mate: b5-b4", 0), 0u)
         << Narrow(m_gui.status);
     ASSERT_FALSE(g_vecDefences.empty());
-    EXPECT_EQ(g_vecDefences[0], (TMove{Sq('b', 5), Sq('b', 4), 0, 0}));
+    EXPECT_EQ(g_vecDefences[0], (TMove{SquareAt('b', 5), SquareAt('b', 4), 0, 0}));
     EXPECT_EQ(g_pCurrentChessboard.load()->m_nPliesLeft, 3);
 
     // White to move: the auxiliary-mate engine plays a first move of the mate in two, with the
@@ -148,7 +152,7 @@ TEST_F(ReachedPositions, WrongFirstMoveIsRefutedAndThePreviewNamesRefutations)
 {
     SetUpCurrentProblem(kKingKeyFen, 3);
     // Rc2-h2 lets the black king out to c1 and c2: Black holds for three moves.
-    PlayOnBoard(TMove{Sq('c', 2), Sq('h', 2), 0, 0});
+    PlayOnBoard(TMove{SquareAt('c', 2), SquareAt('h', 2), 0, 0});
     SolveShown();
     EXPECT_EQ(m_gui.status.rfind(L"Mate in the requested stipulation was refuted with: ", 0), 0u)
         << Narrow(m_gui.status);
@@ -160,7 +164,7 @@ TEST_F(ReachedPositions, WrongFirstMoveIsRefutedAndThePreviewNamesRefutations)
 TEST_F(ReachedPositions, NoMovesLeftStartsNothing)
 {
     SetUpCurrentProblem("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 1);
-    PlayOnBoard(TMove{Sq('c', 3), Sq('c', 8), 0, 0});
+    PlayOnBoard(TMove{SquareAt('c', 3), SquareAt('c', 8), 0, 0});
     ASSERT_EQ(g_pCurrentChessboard.load()->m_nPliesLeft, 0);
     SolveCurrentProblem(false, 0);
     EXPECT_FALSE(IsAnyProblemRunning());
@@ -181,8 +185,8 @@ TEST_F(ReachedPositions, GlobalRegisterAnswersWhiteWithoutASearch)
     // King and rook against king, a mate in four (Ra4-f4 is a key; after Kg2-h1 White mates
     // in three).
     TProblem& problem = SetUpCurrentProblem("8/8/8/8/R5K1/8/6k1/8 w - - 0 1", 4);
-    PlayOnBoard(TMove{Sq('a', 4), Sq('f', 4), 0, 0});
-    PlayOnBoard(TMove{Sq('g', 2), Sq('h', 1), 0, 0});
+    PlayOnBoard(TMove{SquareAt('a', 4), SquareAt('f', 4), 0, 0});
+    PlayOnBoard(TMove{SquareAt('g', 2), SquareAt('h', 1), 0, 0});
     SolveShown();
     const std::wstring status = m_gui.status;
     EXPECT_NE(status.find(L" (from register)"), std::wstring::npos) << Narrow(status);

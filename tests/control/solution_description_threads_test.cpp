@@ -33,9 +33,9 @@ namespace {
 
 // A #2 whose only key is Rc3-c8 (checked by an independent solver): the knight must interpose
 // on e8 and the rook takes it with mate.
-constexpr const char* kRookKeyFen = "7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1";
+constexpr const char* kDescribedRookKeyFen = "7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1";
 
-std::string ReadFile(const std::string& name)
+std::string ReadDescriptionFile(const std::string& name)
 {
     std::ifstream in(name);
     std::stringstream text;
@@ -88,7 +88,7 @@ protected:
     TProblem& SolveTwoMover()
     {
         auto* problem = new TProblem(nullptr);
-        EXPECT_TRUE(test_support::SetUpMateProblem(*problem, kRookKeyFen, 2));
+        EXPECT_TRUE(test_support::SetUpMateProblem(*problem, kDescribedRookKeyFen, 2));
         problem->m_nId = 1;
         problem->m_bFixedThreadCount = true;
         problemsToSolve.m_mapProblems[1] = problem;
@@ -119,24 +119,25 @@ TEST_F(SolutionDescription, FileHoldsHeaderNotesAndTheVariationsAndIsOpened)
         old << "previous\n";
     }
     SolveTwoMover();
-    const std::string text = ReadFile("SolutionDetails.log");
+    const std::string text = ReadDescriptionFile("SolutionDetails.log");
     const std::string head = "Tarnwick 9.3.0\n#2 7k/6n1/7K/8/8/2R5/8/3B4\n\nNotes:\n * in order to stop";
     EXPECT_EQ(text.rfind(head, 0), 0u) << text;
     EXPECT_NE(text.find("\n * duals are not searched for in the single solution mode"), std::string::npos);
     EXPECT_NE(text.find("\n * late duals not always will be found/displayed\n\n1. Rc3-c8 Ng7-e8 2. Rc8:e8x\n"),
               std::string::npos)
         << text;
-    EXPECT_EQ(ReadFile("SolutionDetails.log.BAK"), "previous\n");
+    EXPECT_EQ(ReadDescriptionFile("SolutionDetails.log.BAK"), "previous\n");
     // The opener got the file's name as its one argument.
-    EXPECT_EQ(ReadFile("opened.txt"), "1|SolutionDetails.log|");
+    EXPECT_EQ(ReadDescriptionFile("opened.txt"), "1|SolutionDetails.log|");
 }
 
 TEST_F(SolutionDescription, ValueOneWritesTheFileWithoutOpeningIt)
 {
     g_bPrepareSolutionDescription = 1;
     SolveTwoMover();
-    EXPECT_NE(ReadFile("SolutionDetails.log").find("1. Rc3-c8 Ng7-e8 2. Rc8:e8x"), std::string::npos);
-    EXPECT_EQ(ReadFile("opened.txt"), "");
+    EXPECT_NE(ReadDescriptionFile("SolutionDetails.log").find("1. Rc3-c8 Ng7-e8 2. Rc8:e8x"),
+              std::string::npos);
+    EXPECT_EQ(ReadDescriptionFile("opened.txt"), "");
 }
 
 TEST_F(SolutionDescription, AllSolutionsLeaveOutTheDualsNoteAndQuietCallsNameTheProblem)
@@ -147,7 +148,7 @@ TEST_F(SolutionDescription, AllSolutionsLeaveOutTheDualsNoteAndQuietCallsNameThe
     PrepareSolutionDescription(keys, &problem, false, true);
     const std::string name = "SolutionDetails_1.log";
     EXPECT_EQ(SolutionDescriptionFileName(problem, false), name);
-    const std::string text = ReadFile(name);
+    const std::string text = ReadDescriptionFile(name);
     std::remove(name.c_str());
     EXPECT_EQ(text.find("duals are not searched"), std::string::npos) << text;
     EXPECT_NE(text.find("1. Rc3-c8 Ng7-e8 2. Rc8:e8x\n"), std::string::npos) << text;

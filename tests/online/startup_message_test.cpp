@@ -18,14 +18,14 @@ int RecordBox(unsigned long, const std::wstring& text, const std::wstring& capti
     s_vecShown.emplace_back(text, caption);
     return IDOK;
 }
-const TGuiServiceBackend s_backend = MessageBoxBackend(RecordBox);
+const TGuiServiceBackend s_recordingBackend = MessageBoxBackend(RecordBox);
 
 class StartupMessage : public ::testing::Test {
 protected:
     void SetUp() override
     {
         s_vecShown.clear();
-        InstallGuiServiceBackend(&s_backend);
+        InstallGuiServiceBackend(&s_recordingBackend);
         g_nGuiThreadId = std::this_thread::get_id();
     }
     void TearDown() override

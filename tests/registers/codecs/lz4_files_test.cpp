@@ -21,7 +21,7 @@ Bytes SplittableCompress(const Bytes& in, uint64_t nCPUs)
     return out.ToBytes(out.n);
 }
 
-bool Decompress(const Bytes& container, Bytes& result, TCodecBuffer& out)
+bool DecompressInto(const Bytes& container, Bytes& result, TCodecBuffer& out)
 {
     Bytes padded = container;
     padded.resize(container.size() + 16);
@@ -76,7 +76,7 @@ TEST(LZ4Chunked, FourCpusSplitFourMebibytesIntoFourPlainChunks)
     EXPECT_EQ(at, packed.size());
     Bytes back;
     TCodecBuffer out;
-    ASSERT_TRUE(Decompress(packed, back, out));
+    ASSERT_TRUE(DecompressInto(packed, back, out));
     EXPECT_TRUE(back == in);
 }
 
@@ -93,7 +93,7 @@ TEST(LZ4Chunked, StaysOnOneThreadBelowTwoMebibytesOrWithOneCpu)
         EXPECT_EQ(LittleEndian(packed, 0, 4), CLZ4Codec::MAGIC_PLAIN);
         Bytes back;
         TCodecBuffer out;
-        ASSERT_TRUE(Decompress(packed, back, out));
+        ASSERT_TRUE(DecompressInto(packed, back, out));
         EXPECT_TRUE(back == in);
     }
 }
@@ -120,7 +120,7 @@ TEST(LZ4Chunked, DamagedChunkDecodesToNothing)
         damaged[c.at] = c.value;
         Bytes back;
         TCodecBuffer out;
-        EXPECT_FALSE(Decompress(damaged, back, out));
+        EXPECT_FALSE(DecompressInto(damaged, back, out));
         EXPECT_EQ(out.p, nullptr);
     }
 }
@@ -237,7 +237,7 @@ TEST(LZ4SavedFile, RoundTripAndBackupOfThePreviousFile)
         EXPECT_EQ(LittleEndian(packed, 0, 4), CLZ4Codec::MAGIC_EXTENDED);
         Bytes back;
         TCodecBuffer out;
-        ASSERT_TRUE(Decompress(packed, back, out));
+        ASSERT_TRUE(DecompressInto(packed, back, out));
         EXPECT_TRUE(back == *expected);
     }
 }

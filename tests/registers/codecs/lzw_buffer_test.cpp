@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace RandomAccessLZWBuffer;
+using RandomAccessLZWBuffer::CRandomAccessLZWBuffer;
 using TWriter16 = CRandomAccessLZWBuffer<uint16_t, 16384, 0, 1, false, 0>;
 using TWriter8 = CRandomAccessLZWBuffer<uint8_t, 16384, 0, 1, false, 0>;
 using TReader16 = CRandomAccessLZWBuffer<uint16_t, 16384, 0, 8, true, 0>;

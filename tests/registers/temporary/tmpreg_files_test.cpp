@@ -59,7 +59,7 @@ void AppendRecord(Bytes& out, uint16_t first, uint16_t second, const TKey& key)
     out.insert(out.end(), key.m_arBoard, key.m_arBoard + 64);
 }
 
-constexpr uint32_t HEUR = 16, PARAMS = 3;
+constexpr uint32_t FILE_HEUR = 16, FILE_PARAMS = 3;
 constexpr uint32_t LOAD_BUCKETS = 16384;  // what a load of a problem below 15 plies uses
 
 class TmpRegFiles : public ::testing::Test {
@@ -116,8 +116,9 @@ TEST_F(TmpRegFiles, PlainFileLayoutDeepestLevelFirst)
     reg.Insert<true>(3, proven.m_arBoard, false);
     reg.Insert<true>(4, evenLevel.m_arBoard, false);  // level 4: never written
     reg.Insert<true>(13, tooDeep.m_arBoard, true);    // above the top level 11
-    reg.InsertDoubtful<false, 0>(7, doubtful.m_arBoard, HEUR, PARAMS, true);
-    const uint64_t subKey = TAggregatedTemporaryChessboardRegister::HeuristicsKey(HEUR, PARAMS);
+    reg.InsertDoubtful<false, 0>(7, doubtful.m_arBoard, FILE_HEUR, FILE_PARAMS, true);
+    const uint64_t subKey =
+        TAggregatedTemporaryChessboardRegister::HeuristicsKey(FILE_HEUR, FILE_PARAMS);
 
     const std::wstring path = PathOf("layout.tmpReg");
     ASSERT_EQ(SaveTempRegAs(0, problem.get(), path, false, false), 1);
@@ -146,7 +147,9 @@ TEST_F(TmpRegFiles, PlainAndCompressedFilesLoadBackEqual)
         const TKey key = MakeKey(seed);
         const uint16_t depth = (uint16_t)(1 + 2 * (seed % 6));
         reg.Insert<true>(depth, key.m_arBoard, seed % 3 != 0);
-        if (seed % 7 == 0) reg.InsertDoubtful<false, 0>(depth, key.m_arBoard, HEUR, PARAMS, seed % 2 == 0);
+        if (seed % 7 == 0)
+            reg.InsertDoubtful<false, 0>(depth, key.m_arBoard, FILE_HEUR, FILE_PARAMS,
+                                         seed % 2 == 0);
     }
     const std::wstring plain = PathOf("plain.tmpReg"), packed = PathOf("packed.tmpReg");
     ASSERT_EQ(SaveTempRegAs(0, source.get(), plain, false, false), 1);
@@ -243,7 +246,8 @@ TEST_F(TmpRegFiles, ForgedRecordsAreNeitherStoredNorTrusted)
     AppendRecord(file, 4, 0, evenDepth);
     AppendRecord(file, 3, 5, incoherent);  // mate in 3 plies, yet no mate in 5
     AppendRecord(file, 601, 0, tooDeep);
-    AppendHeader(file, TAggregatedTemporaryChessboardRegister::HeuristicsKey(HEUR, PARAMS));
+    AppendHeader(file,
+                 TAggregatedTemporaryChessboardRegister::HeuristicsKey(FILE_HEUR, FILE_PARAMS));
     AppendRecord(file, 0, 6, evenDepth);
     WriteBytes(m_dir / "forged.tmpReg", file);
 
@@ -261,7 +265,7 @@ TEST_F(TmpRegFiles, ForgedRecordsAreNeitherStoredNorTrusted)
     EXPECT_EQ(reg.GetElementsCount(), 1u);
     EXPECT_EQ(reg.IsMate(5, good.m_arBoard, 0, 0), 1);
     for (const TKey* forged : std::initializer_list<const TKey*>{&twoWhiteKings, &unknownPiece, &evenDepth, &incoherent, &tooDeep})
-        EXPECT_EQ(reg.IsMate(599, forged->m_arBoard, HEUR, PARAMS), (char)0xFE);
+        EXPECT_EQ(reg.IsMate(599, forged->m_arBoard, FILE_HEUR, FILE_PARAMS), (char)0xFE);
 }
 
 TEST_F(TmpRegFiles, LoaderSkipsALeadingZeroRecordAndCountsLevels)
