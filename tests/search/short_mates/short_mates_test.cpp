@@ -179,6 +179,21 @@ TEST(MateInOne, AgreesWithThePlainMateInOne)
     }
 }
 
+// The white figure list keeps the square of a captured last knight in its slot; the queen
+// that later stands there mates, tested with the list as the move maker moves it.
+TEST(MateInOne, AgreesWhenAFigureSlotOutlivesItsPiece)
+{
+    TPosition p("7k/p5pp/8/8/r2N4/8/8/1K1Q4 w - - 0 1", 5);
+    TChessboard& node = Play(Play(Play(Play(p.node, "Qd1-d2"), "Ra4:d4"), "Qd2:d4"), "a7-a6");
+    const int d4 = 27;
+    ASSERT_TRUE(node.m_bWhiteFigureSquaresValid);
+    ASSERT_EQ(node.m_arPieceCount[TChessboard::PC_WN], 0);
+    ASSERT_EQ(node.m_arWhiteFigureSquares[TChessboard::WFS_KNIGHT], d4);
+    ASSERT_EQ(node.m_arWhiteFigureSquares[TChessboard::WFS_QUEEN], d4);
+    EXPECT_EQ((node.FindMoveThatMates<0, 0, true>()), 1);
+    ExpectMateInOneAgrees(node, p.list, "queen on the stale knight slot");
+}
+
 // The mates in two of the solver's problems: the recording instance leaves the key in the
 // mating-move slot; a position without a mate in two stores its verdict.
 TEST(MateInTwo, LeavesTheKeyInTheSlot)

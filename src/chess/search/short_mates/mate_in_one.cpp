@@ -32,6 +32,16 @@ bool PinnedForMove(const TChessboard& node, int from, int to)
     return node.InternalIsWhitePinned((char)f, (char)r, (char)tf, (char)tr);
 }
 
+// The slot of the white figure list that the in-place test moves with a piece leaving
+// `square`: the first slot holding it while the list is valid, else -1.
+int FirstSlotHolding(const TChessboard& node, int square)
+{
+    if (!node.m_bWhiteFigureSquaresValid) return -1;
+    for (int i = 0; i < 7; ++i)
+        if (node.m_arWhiteFigureSquares[i] == square) return i;
+    return -1;
+}
+
 // The candidate test: the move made on a copy (the light move maker in the plain mode) gives
 // check and leaves Black without a legal reply. In the extended modes a check with replies
 // still counts when every defence allows a mate in one: in mode 1 when the checker also looks
@@ -246,7 +256,9 @@ private:
     bool TryFigure(int from, int to)
     {
         if constexpr (Ext == 0) {
-            if (KeepsFlight(from, to)) return false;
+            // A quiet move is tested in place below, with the white figure list kept as the
+            // in-place test keeps it.
+            if (KeepsFlight(from, to, !m_b[to])) return false;
             if (!m_node.__ReturnIfMates2<0, Record, Piece>((char)(from & 7), (char)(from >> 3),
                                                            (char)(to & 7), (char)(to >> 3)))
                 return false;
@@ -262,19 +274,21 @@ private:
     // making it: a square next to the king that no white piece attacks now (the king lifted, as
     // the reply test lifts it) can be attacked after the move only by the moved piece from its
     // new square or by a line piece whose line through the vacated square opens. A square
-    // outside both stays free, so the move does not mate. King moves, promotions and en
-    // passant, which change more squares, are left to the full test; so are the extended
-    // modes, whose candidates count also when Black has replies.
-    bool KeepsFlight(int from, int to)
+    // outside both stays free, so the move does not mate. When every such square is taken, the
+    // king's steps are tested on the board with the move set down (KingStepsAfter). King
+    // moves, promotions and en passant, which change more squares, are left to the full test;
+    // so are the extended modes, whose candidates count also when Black has replies.
+    bool KeepsFlight(int from, int to, bool inPlaceList = false)
     {
         if constexpr (Ext != 0) {
             return false;
         } else {
             if (m_neighbourCount < 0) ListNeighbours();
-            if (m_flightsKnown == m_neighbourBits && !m_flights) return false;
             const unsigned char type = m_b[from] & PT_MASK;
             if (type == PT_KING) return false;
             if (type == PT_PAWN && (to >= 56 || (((from ^ to) & 7) && !m_b[to]))) return false;
+            if (m_flightsKnown == m_neighbourBits && !m_flights)
+                return KingStepsAfter(from, to, inPlaceList);
             const TClearedSquare king(m_b, m_ks);
             const auto stays = [&](int q) {
                 return !MovedPieceSees(type, to, q) && !OpensLineOnto(from, q);
@@ -289,8 +303,54 @@ private:
                 m_flights |= 1u << i;
                 if (stays(q)) return true;
             }
-            return false;
+            return KingStepsAfter(from, to, inPlaceList);
         }
+    }
+
+    // Whether the black king has a legal step once the ordinary move from-to is made: the
+    // moved piece is set down on `to` in place (the piece counts untouched, as no promotion or
+    // en passant comes here), the king is lifted, and each square next to it without a black
+    // piece is asked whether White attacks it, the square of the moved piece first (the king
+    // taking an unguarded checker is the commonest answer). A step found means the move
+    // cannot mate; none found leaves the move to the full test, which also asks Black's other
+    // answers. The white figure list follows the piece as the full test's board has it: as the
+    // move maker moves it, or with `inPlaceList` as the in-place test moves it (the first slot
+    // holding the square, while the list is valid), so that a slot of a piece no longer on the
+    // board that holds the same square gives both tests the same list.
+    bool KingStepsAfter(int from, int to, bool inPlaceList) const
+    {
+        TChessboard& node = const_cast<TChessboard&>(m_node);
+        unsigned char* board = node.m_arBoard;
+        const unsigned char code = board[from], captured = board[to], king = board[m_ks];
+        const unsigned char type = code & PT_MASK;
+        unsigned char* slots = node.m_arWhiteFigureSquares;
+        int slot = -1;
+        if (inPlaceList) {
+            slot = FirstSlotHolding(node, from);
+        } else if (code == WQ) {
+            slot = TChessboard::WFS_QUEEN;
+        } else if (type != PT_PAWN) {
+            slot = type == PT_ROOK     ? TChessboard::WFS_ROOK
+                   : type == PT_BISHOP ? TChessboard::WFS_BISHOP
+                                       : TChessboard::WFS_KNIGHT;
+            if (slots[slot] != from) ++slot;
+        }
+        const unsigned char slotSquare = slot >= 0 ? slots[slot] : 0;
+        if (slot >= 0) slots[slot] = (unsigned char)to;
+        board[from] = 0;
+        board[to] = code;
+        board[m_ks] = 0;
+        const auto free = [&](int q) {
+            return !node.IsSquareAttackedByWhite<true>((char)(q & 7), (char)(q >> 3));
+        };
+        bool step = KingDistance(to, m_ks) == 1 && free(to);
+        for (int i = 0; i < m_neighbourCount && !step; ++i)
+            if (m_neighbours[i] != to) step = free(m_neighbours[i]);
+        board[m_ks] = king;
+        board[to] = captured;
+        board[from] = code;
+        if (slot >= 0) slots[slot] = slotSquare;
+        return step;
     }
 
     // Whether the white piece of the given type attacks q from `to`, for a q that no white
@@ -657,10 +717,7 @@ bool TChessboard::__ReturnIfMates2(char fromFile, char fromRank, char toFile, ch
     const TMove lastMove = m_lastMove;
     self.m_arBoard[from] = 0;
     self.m_arBoard[to] = code;
-    int slot = -1;
-    if (m_bWhiteFigureSquaresValid)
-        for (int i = 0; i < 7 && slot < 0; ++i)
-            if (m_arWhiteFigureSquares[i] == from) slot = i;
+    const int slot = FirstSlotHolding(*this, from);
     if (slot >= 0) self.m_arWhiteFigureSquares[slot] = (unsigned char)to;
     self.m_lastMove = move;
     // 4. The check: double when the vacated square uncovers a white line piece on the king.
