@@ -61,12 +61,10 @@ bool IsAttacked(const TChessboard& b, int f, int r)
             return true;
     }
 
-    // 3. Knights: all eight entries of the square's jump row (short rows repeat a jump).
+    // 3. Knights: the side's knights on the board bytes against the square's jump mask.
     if (counts[TChessboard::PC_WN + colour]) {
         constexpr unsigned char knight = White ? WN : BN;
-        const signed char* diffs = KnightDiffs(t);
-        for (int i = 0; i < 8; ++i)
-            if (board[t + diffs[i]] == knight) return true;
+        if (SquaresWithCode(board, 0xFF, knight) & kKnightJumps.squares[t]) return true;
     }
 
     // 4. Line pieces.

@@ -149,3 +149,22 @@ inline int FirstOnRay(uint64_t occupied, int t, int d)
     const bool up = kRayRank[d] > 0 || (kRayRank[d] == 0 && kRayFile[d] > 0);
     return up ? std::countr_zero(on) : 63 - std::countl_zero(on);
 }
+
+// The squares a knight on each square jumps to.
+struct TKnightJumpMasks {
+    uint64_t squares[64];
+};
+
+inline constexpr TKnightJumpMasks MakeKnightJumpMasks()
+{
+    TKnightJumpMasks t{};
+    constexpr int df[8] = {1, 2, 2, 1, -1, -2, -2, -1}, dr[8] = {2, 1, -1, -2, -2, -1, 1, 2};
+    for (int s = 0; s < 64; ++s)
+        for (int i = 0; i < 8; ++i) {
+            const int f = (s & 7) + df[i], r = (s >> 3) + dr[i];
+            if (f >= 0 && f < 8 && r >= 0 && r < 8) t.squares[s] |= 1ull << (r * 8 + f);
+        }
+    return t;
+}
+
+inline constexpr TKnightJumpMasks kKnightJumps = MakeKnightJumpMasks();
