@@ -319,6 +319,9 @@ private:
     // board that holds the same square gives both tests the same list.
     bool KingStepsAfter(int from, int to, bool inPlaceList) const
     {
+        // The first move of a line in the third one-colour mode also lifts the cut-off black
+        // bishop: that board is left to the move maker.
+        if ((m_node.m_byFlags & 3) == 3 && m_node.m_nPliesLeft == m_node.m_nTaskPlies) return false;
         TChessboard& node = const_cast<TChessboard&>(m_node);
         unsigned char* board = node.m_arBoard;
         const unsigned char code = board[from], captured = board[to], king = board[m_ks];
