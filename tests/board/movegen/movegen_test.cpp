@@ -254,6 +254,29 @@ TEST(CheckEvasions, CandidatesFilterAndSingleReplyAgree)
     }
 }
 
+// Black's answers other than king steps: none in a double check, a capture of the checker,
+// none where only the king can step.
+TEST(CheckEvasions, BlackAnswersOtherThanKingSteps)
+{
+    const struct {
+        const char* fen;
+        bool reply, nonKingReply;
+    } cases[] = {
+        {"4k2R/8/q2N4/8/8/8/8/4K3 b", true, false},
+        {"4k3/8/8/8/r3R3/8/8/7K b", true, true},
+        {"4k3/8/8/8/4R3/8/8/7K b", true, false},
+        {"R2rkb2/4np2/2PN4/8/8/8/8/4K3 b", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        TLineOfPlay line(c.fen);
+        const TChessboard& node = line.Node();
+        ASSERT_NE(node.m_chBlackKingChecker, NO_SQUARE);
+        EXPECT_EQ(node.FindOneValidMove4BlackWhenChecked(), c.reply);
+        EXPECT_EQ(node.FindOneValidNonKingMove4BlackWhenChecked(), c.nonKingReply);
+    }
+}
+
 TEST(CheckEvasions, CheckingPawnAtTheRootTakenEnPassantThroughTheProblemRecord)
 {
     // The problem says that the black pawn has just come to d5; it checks the king on e4.

@@ -206,3 +206,9 @@ bool TChessboard::FindOneValidMove4BlackWhenChecked() const
         return true;
     return HasNonKingAnswer<false>(*this, c);
 }
+
+bool TChessboard::FindOneValidNonKingMove4BlackWhenChecked() const
+{
+    const int c = m_chBlackKingChecker;
+    return c != 64 && HasNonKingAnswer<false>(*this, c);
+}

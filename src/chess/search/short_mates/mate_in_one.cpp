@@ -47,15 +47,19 @@ int FirstSlotHolding(const TChessboard& node, int square)
 // still counts when every defence allows a mate in one: in mode 1 when the checker also looks
 // out of Black's reach, in mode 3 only at the candidates marked `extended` (promotions,
 // castling, discovered checks, en passant checking with the capturing pawn). The extension
-// needs a reply and a mate after it, so a node with a single ply left never uses it.
+// needs a reply and a mate after it, so a node with a single ply left never uses it. With
+// `noKingStep` the black king is known to have no legal step after the move, and only Black's
+// other answers are asked.
 template <signed char Ext>
-bool CandidateMates(const TChessboard& node, const TMove& move, bool extended = true)
+bool CandidateMates(const TChessboard& node, const TMove& move, bool extended = true,
+                    bool noKingStep = false)
 {
     TChessboard local;
     TChessboard* child = node.MakeChildCopy(local);
     TMove made = move;
     if (!child->MakeWhiteMove<0, false, Ext == 0>(made)) return false;
     if (child->m_chBlackKingChecker == NO_SQUARE) return false;
+    if (noKingStep) return !child->FindOneValidNonKingMove4BlackWhenChecked();
     if (!child->FindOneValidMove4BlackWhenChecked()) return true;
     if constexpr (Ext == 1)
         return node.m_nPliesLeft >= 2 && child->IsCheckAndCheckerLooksUnapproachable<true>() &&
@@ -207,7 +211,7 @@ private:
     bool Try(const TMove& move, bool extended = false)
     {
         if (KeepsFlight(move.from, move.to)) return false;
-        if (!CandidateMates<Ext>(m_node, move, extended)) return false;
+        if (!CandidateMates<Ext>(m_node, move, extended, m_noKingStep)) return false;
         RecordMate<Record>(m_node, move);
         return Found(move);
     }
@@ -283,6 +287,7 @@ private:
         if constexpr (Ext != 0) {
             return false;
         } else {
+            m_noKingStep = false;
             if (m_neighbourCount < 0) ListNeighbours();
             const unsigned char type = m_b[from] & PT_MASK;
             if (type == PT_KING) return false;
@@ -317,7 +322,7 @@ private:
     // move maker moves it, or with `inPlaceList` as the in-place test moves it (the first slot
     // holding the square, while the list is valid), so that a slot of a piece no longer on the
     // board that holds the same square gives both tests the same list.
-    bool KingStepsAfter(int from, int to, bool inPlaceList) const
+    bool KingStepsAfter(int from, int to, bool inPlaceList)
     {
         // The first move of a line in the third one-colour mode also lifts the cut-off black
         // bishop: that board is left to the move maker.
@@ -353,6 +358,7 @@ private:
         board[to] = captured;
         board[from] = code;
         if (slot >= 0) slots[slot] = slotSquare;
+        m_noKingStep = !step;
         return step;
     }
 
@@ -686,6 +692,8 @@ private:
     int m_neighbours[8] = {};
     int m_neighbourCount = -1;  // not yet listed
     unsigned m_neighbourBits = 0, m_flightsKnown = 0, m_flights = 0;
+    // Set by the flight test when the last candidate it judged leaves the king no legal step.
+    bool m_noKingStep = false;
     TMove* m_list = nullptr;
     TMove m_ownList[Record == 2 ? 256 : 1];
 };
