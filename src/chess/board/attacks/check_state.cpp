@@ -67,8 +67,9 @@ unsigned char CountAttackers(const TChessboard& b, int f, int r, TPos* list, uin
         if (f < 7 && S::IsPawn(board[Sq(f + 1, pawnRank)])) add(f + 1, pawnRank, true);
     }
 
-    // 3. Knights.
-    if (S::Count(b, TChessboard::PC_WN)) {
+    // 3. Knights, in the order of the jumps; the square masks first tell whether any is there.
+    if (S::Count(b, TChessboard::PC_WN) &&
+        (SquaresWithCode(board, 0xFF, S::KNIGHT) & kKnightJumps.squares[Sq(f, r)])) {
         static constexpr int kFile[8] = {-2, 2, -1, 1, -2, 2, -1, 1};
         static constexpr int kRank[8] = {-1, -1, -2, -2, 1, 1, 2, 2};
         for (int i = 0; i < 8; ++i) {
