@@ -32,16 +32,6 @@ bool PinnedForMove(const TChessboard& node, int from, int to)
     return node.InternalIsWhitePinned((char)f, (char)r, (char)tf, (char)tr);
 }
 
-// The slot of the white figure list that the in-place test moves with a piece leaving
-// `square`: the first slot holding it while the list is valid, else -1.
-int FirstSlotHolding(const TChessboard& node, int square)
-{
-    if (!node.m_bWhiteFigureSquaresValid) return -1;
-    for (int i = 0; i < 7; ++i)
-        if (node.m_arWhiteFigureSquares[i] == square) return i;
-    return -1;
-}
-
 // The candidate test: the move made on a copy (the light move maker in the plain mode) gives
 // check and leaves Black without a legal reply. In the extended modes a check with replies
 // still counts when every defence allows a mate in one: in mode 1 when the checker also looks
@@ -260,8 +250,8 @@ private:
     bool TryFigure(int from, int to)
     {
         if constexpr (Ext == 0) {
-            // A quiet move is tested in place below, with the white figure list kept as the
-            // in-place test keeps it.
+            // A quiet move is tested in place below, where the king's steps come first: the
+            // flight test leaves them to it.
             if (KeepsFlight(from, to, !m_b[to])) return false;
             if (!m_node.__ReturnIfMates2<0, Record, Piece>((char)(from & 7), (char)(from >> 3),
                                                            (char)(to & 7), (char)(to >> 3)))
@@ -279,10 +269,11 @@ private:
     // the reply test lifts it) can be attacked after the move only by the moved piece from its
     // new square or by a line piece whose line through the vacated square opens. A square
     // outside both stays free, so the move does not mate. When every such square is taken, the
-    // king's steps are tested on the board with the move set down (KingStepsAfter). King
+    // king's steps are tested on the board with the move set down (KingStepsAfter), unless the
+    // move is `testedInPlace`, whose full test makes the same steps first. King
     // moves, promotions and en passant, which change more squares, are left to the full test;
     // so are the extended modes, whose candidates count also when Black has replies.
-    bool KeepsFlight(int from, int to, bool inPlaceList = false)
+    bool KeepsFlight(int from, int to, bool testedInPlace = false)
     {
         if constexpr (Ext != 0) {
             return false;
@@ -293,7 +284,7 @@ private:
             if (type == PT_KING) return false;
             if (type == PT_PAWN && (to >= 56 || (((from ^ to) & 7) && !m_b[to]))) return false;
             if (m_flightsKnown == m_neighbourBits && !m_flights)
-                return KingStepsAfter(from, to, inPlaceList);
+                return !testedInPlace && KingStepsAfter(from, to);
             const TClearedSquare king(m_b, m_ks);
             const auto stays = [&](int q) {
                 return !MovedPieceSees(type, to, q) && !OpensLineOnto(from, q);
@@ -308,7 +299,7 @@ private:
                 m_flights |= 1u << i;
                 if (stays(q)) return true;
             }
-            return KingStepsAfter(from, to, inPlaceList);
+            return !testedInPlace && KingStepsAfter(from, to);
         }
     }
 
@@ -318,11 +309,10 @@ private:
     // piece is asked whether White attacks it, the square of the moved piece first (the king
     // taking an unguarded checker is the commonest answer). A step found means the move
     // cannot mate; none found leaves the move to the full test, which also asks Black's other
-    // answers. The white figure list follows the piece as the full test's board has it: as the
-    // move maker moves it, or with `inPlaceList` as the in-place test moves it (the first slot
-    // holding the square, while the list is valid), so that a slot of a piece no longer on the
-    // board that holds the same square gives both tests the same list.
-    bool KingStepsAfter(int from, int to, bool inPlaceList)
+    // answers. The white figure list follows the piece as the move maker moves it (the slot of
+    // the piece's kind: a slot of a piece no longer on the board may hold the same square), so
+    // that the full test on the copy sees the same list.
+    bool KingStepsAfter(int from, int to)
     {
         // The first move of a line in the third one-colour mode also lifts the cut-off black
         // bishop: that board is left to the move maker.
@@ -333,9 +323,7 @@ private:
         const unsigned char type = code & PT_MASK;
         unsigned char* slots = node.m_arWhiteFigureSquares;
         int slot = -1;
-        if (inPlaceList) {
-            slot = FirstSlotHolding(node, from);
-        } else if (code == WQ) {
+        if (code == WQ) {
             slot = TChessboard::WFS_QUEEN;
         } else if (type != PT_PAWN) {
             slot = type == PT_ROOK     ? TChessboard::WFS_ROOK
@@ -728,7 +716,10 @@ bool TChessboard::__ReturnIfMates2(char fromFile, char fromRank, char toFile, ch
     const TMove lastMove = m_lastMove;
     self.m_arBoard[from] = 0;
     self.m_arBoard[to] = code;
-    const int slot = FirstSlotHolding(*this, from);
+    int slot = -1;
+    if (m_bWhiteFigureSquaresValid)
+        for (int i = 0; i < 7 && slot < 0; ++i)
+            if (m_arWhiteFigureSquares[i] == from) slot = i;
     if (slot >= 0) self.m_arWhiteFigureSquares[slot] = (unsigned char)to;
     self.m_lastMove = move;
     // 4. The check: double when the vacated square uncovers a white line piece on the king.
