@@ -1,8 +1,8 @@
 // Benchmarks of the engine: perft walks with the search's own generator, legality filter and
-// move makers; the checking-move and capture lists over a tree; and the single-threaded mate
-// search on small problems with known keys, and on deep problems (mates in four to seven) with
-// and without White's ordering criteria. Each run checks its result so that a fast wrong
-// engine does not pass for a fast one.
+// move makers; the checking-move and capture lists over a tree; and the mate search on small
+// problems with known keys, and on deep problems (mates in four to seven) on one thread with
+// and without White's ordering criteria and on the key-move pool. Each run checks its result
+// so that a fast wrong engine does not pass for a fast one.
 
 #include <benchmark/benchmark.h>
 
@@ -171,6 +171,19 @@ const TMateProblem kMates[] = {
     {"8/p7/8/8/3k4/8/8/R3K2R w - - 0 1", 6, {"Ra1-a5", "Ra1:a7", "Rh1-h5"}},
 };
 
+// Searches `root` for every mate in `plies` as the application does: on one thread the plain
+// search, on several the key-move pool with that many workers.
+void FindMateOnThreads(TChessboard& root, int plies, int threads, TMoves<TMove>& solutions)
+{
+    if (threads > 1) {
+        TMultiThreadChessboard pool(root, threads);
+        bool timedOut = false;
+        pool.FindMateMultiThread<false, false>(plies, &solutions, false, &timedOut);
+    } else {
+        root.FindMate<false>(plies, &solutions, false, false, true, false, false, 1);
+    }
+}
+
 // Solves mate problem `index` once per iteration with `threads` workers (1: the plain search),
 // on a fresh problem every time, so that no run profits from positions an earlier run proved.
 // Without `heuristics` the problem is solved as a brute-force pass: the automatic set-up
@@ -191,13 +204,7 @@ void SolveMateProblem(benchmark::State& state, size_t index, int threads, bool h
         const TChessboard position = root;
         state.ResumeTiming();
         TMoves<TMove> solutions;
-        if (threads > 1) {
-            TMultiThreadChessboard pool(root, threads);
-            bool timedOut = false;
-            pool.FindMateMultiThread<false, false>(plies, &solutions, false, &timedOut);
-        } else {
-            root.FindMate<false>(plies, &solutions, false, false, true, false, false, 1);
-        }
+        FindMateOnThreads(root, plies, threads, solutions);
         state.PauseTiming();
         std::set<std::string> keys;
         for (const TMove& move : solutions) keys.insert(test_support::KeyMoveText(position, move));
@@ -333,10 +340,12 @@ double DeepProblemSeconds()
     return seconds > 0 ? seconds : 120.0;
 }
 
-// Solves deep problem `index` on one thread, with White's ordering criteria on or off (the
-// generator's order). The counters give the nodes, the peer solver's seconds and whether the
-// run was stopped by the time limit (its nodes are then those searched until the stop).
-void SolveDeepProblem(benchmark::State& state, size_t index, bool criteria, bool heuristics = true)
+// Solves deep problem `index` on `threads` threads (1: the plain search, else the key-move
+// pool), with White's ordering criteria on or off (the generator's order). The counters give
+// the nodes, the peer solver's seconds and whether the run was stopped by the time limit (its
+// nodes are then those searched until the stop).
+void SolveDeepProblem(benchmark::State& state, size_t index, bool criteria, bool heuristics = true,
+                      int threads = 1)
 {
     const TDeepProblem& d = kDeep[index];
     const int plies = 2 * d.moves - 1;
@@ -354,7 +363,7 @@ void SolveDeepProblem(benchmark::State& state, size_t index, bool criteria, bool
         state.ResumeTiming();
         TMoves<TMove> solutions;
         TStopWatch watch(*problem, DeepProblemSeconds());
-        root.FindMate<false>(plies, &solutions, false, false, true, false, false, 1);
+        FindMateOnThreads(root, plies, threads, solutions);
         const bool timedOut = watch.Dismiss();
         state.PauseTiming();
         state.counters["nodes"] = (double)problem->m_nNodesTotal.load();
@@ -388,6 +397,11 @@ void BM_DeepProblemWithoutHeuristics(benchmark::State& state)
 {
     SolveDeepProblem(state, (size_t)state.range(0), true, false);
 }
+// The same with White's criteria on 2, 4 and 8 threads; the time is the wall time of a solve.
+void BM_DeepProblemThreads(benchmark::State& state)
+{
+    SolveDeepProblem(state, (size_t)state.range(0), true, true, (int)state.range(1));
+}
 constexpr int kDeepCount = (int)(sizeof(kDeep) / sizeof(kDeep[0]));
 BENCHMARK(BM_DeepProblem)->DenseRange(0, kDeepCount - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeepProblemWithoutHeuristics)
@@ -398,6 +412,11 @@ BENCHMARK(BM_DeepProblemGeneratorOrder)
     ->DenseRange(0, kDeepCount - 1)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeepProblemThreads)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kDeepCount - 1, 1), {2, 4, 8}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The short-mate finders at every white node of small trees: the mate in one over the
 // middle-game tree and the endgames of the first ten mate problems, the mate in two (without
