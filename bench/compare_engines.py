@@ -5,11 +5,15 @@ Builds engine_bench (bench preset) in this checkout and in a worktree of the bas
 solves every deep problem of ../shared/bench/deep-problems.tsv on one thread with both, in pairs
 run back to back on the same core (base, new, base, new ...), and prints per problem the median
 CPU times, their ratio (new / base), the geometric mean of the ratios and both key sets. With
---perft it also times the deep perft walks against Debian's stockfish (`go perft`), a timing
-reference only, installed with apt-get when missing.
+--threads N (2, 4 or 8) each solve runs on the key-move pool of N workers on a group of N cores
+of --cores, and the wall times are compared; the base engine is then built with this checkout's
+bench/engine_bench.cpp, which has that benchmark (the base tree's own file is put back after the
+build). With --perft it also times the deep perft walks against Debian's stockfish (`go perft`),
+a timing reference only, installed with apt-get when missing.
 
   bench/compare_engines.py --base 1e1fdf7 [--base-tree DIR] [--rounds 2] [--cores 10-13]
-                           [--problems L237,L502] [--seconds 300] [--perft] [--no-build]
+                           [--threads 8] [--problems L237,L502] [--seconds 300] [--perft]
+                           [--no-build]
 """
 import argparse
 import concurrent.futures
@@ -44,10 +48,23 @@ def cores_of(text):
     return out
 
 
-def build(tree, build_cores, jobs):
-    run(["cmake", "--preset", "bench"], cwd=tree, stdout=subprocess.DEVNULL)
-    run(["taskset", "-c", build_cores, "cmake", "--build", "--preset", "bench", "--target",
-         "engine_bench", "-j", str(jobs)], cwd=tree, stdout=subprocess.DEVNULL)
+def build(tree, build_cores, jobs, source=None):
+    """Builds engine_bench in `tree`, from the benchmark file `source` in place of the tree's own
+    when given (the tree's file is put back afterwards)."""
+    own = os.path.join(tree, "bench", "engine_bench.cpp")
+    kept = None
+    if source:
+        with open(own, "rb") as f:
+            kept = f.read()
+        shutil.copyfile(source, own)
+    try:
+        run(["cmake", "--preset", "bench"], cwd=tree, stdout=subprocess.DEVNULL)
+        run(["taskset", "-c", build_cores, "cmake", "--build", "--preset", "bench", "--target",
+             "engine_bench", "-j", str(jobs)], cwd=tree, stdout=subprocess.DEVNULL)
+    finally:
+        if kept is not None:
+            with open(own, "wb") as f:
+                f.write(kept)
 
 
 def base_tree(args):
@@ -75,68 +92,94 @@ def problems(tsv, wanted):
     return rows
 
 
-def solve(tree, core, problem, seconds):
-    """One solve of deep problem `problem` on `core`: CPU seconds, key set, timed out."""
+def solve(tree, cores, problem, seconds, threads):
+    """One solve of deep problem `problem` on the cores `cores` (a taskset list) with `threads`
+    workers: seconds (CPU time on one thread, wall time on several), key set, timed out."""
     env = dict(os.environ, TARNWICK_DEEP_SECONDS=str(seconds))
+    if threads > 1:
+        name = "^BM_DeepProblemThreads/%d/%d/" % (problem["index"], threads)
+        clock = "real_time"
+    else:
+        name = "^BM_DeepProblem/%d/" % problem["index"]
+        clock = "cpu_time"
     out = subprocess.run(
-        ["taskset", "-c", str(core), os.path.join(tree, BENCH),
-         "--benchmark_filter=^BM_DeepProblem/%d/" % problem["index"], "--benchmark_format=json"],
+        ["taskset", "-c", cores, os.path.join(tree, BENCH), "--benchmark_filter=" + name,
+         "--benchmark_format=json"],
         capture_output=True, text=True, env=env)
-    result = json.loads(out.stdout)["benchmarks"][0]
+    found = json.loads(out.stdout)["benchmarks"] if out.stdout.lstrip().startswith("{") else []
+    if not found:
+        sys.exit("%s has no benchmark %s (exit status %d)" % (tree, name, out.returncode))
+    result = found[0]
     if result.get("error_occurred"):
         message = result.get("error_message", "")
         keys = message.split(": ", 1)[1] if ": " in message else "error: " + message
-        return {"cpu": result.get("cpu_time", float("nan")) / 1000.0, "keys": keys, "timeout": False,
+        return {"time": result.get(clock, float("nan")) / 1000.0, "keys": keys, "timeout": False,
                 "nodes": 0}
     label = result.get("label", "")
     # An engine without the label prints no keys: it found the listed ones or it reported an error.
     keys = label.split(" ", 1)[1] if " " in label else problem["keys"]
     timed_out = result.get("timed_out", 0) > 0
-    return {"cpu": result["cpu_time"] / 1000.0, "keys": keys, "timeout": timed_out,
+    return {"time": result[clock] / 1000.0, "keys": keys, "timeout": timed_out,
             "nodes": int(result.get("nodes", 0))}
 
 
 def compare_problems(args, trees):
     rows = problems(args.tsv, args.problems)
+    # One solve at a time on each group of --threads cores; cores left over form no group.
+    cores = cores_of(args.cores)
     free = queue.Queue()
-    for c in cores_of(args.cores):
-        free.put(c)
+    for g in range(len(cores) // args.threads):
+        free.put(",".join(str(c) for c in cores[g * args.threads:(g + 1) * args.threads]))
+    if free.empty():
+        sys.exit("--cores %s has fewer than %d cores" % (args.cores, args.threads))
     results = {(r["index"], side): [] for r in rows for side in ("base", "new")}
 
     def pair(problem):
-        core = free.get()
+        group = free.get()
         try:
             for side in ("base", "new"):
-                results[(problem["index"], side)].append(solve(trees[side], core, problem, args.seconds))
+                results[(problem["index"], side)].append(
+                    solve(trees[side], group, problem, args.seconds, args.threads))
         finally:
-            free.put(core)
+            free.put(group)
 
     # Round by round, so that every problem has a pair before any has two.
     with concurrent.futures.ThreadPoolExecutor(max_workers=free.qsize()) as pool:
         for _ in range(args.rounds):
             list(pool.map(pair, rows))
 
-    print("%-16s %2s %10s %10s %7s  %-5s %-5s %s" % ("problem", "n", "base_s", "new_s", "ratio",
-                                                    "keys", "nodes", "key set (base | new)"))
+    clock = "cpu" if args.threads == 1 else "wall"
+    print("%d thread%s per solve, %s seconds" % (args.threads, "" if args.threads == 1 else "s", clock))
+    print("%-16s %2s %11s %11s %7s  %-5s %-6s %s" % ("problem", "n", "base_%s_s" % clock,
+                                                    "new_%s_s" % clock, "ratio", "keys", "nodes",
+                                                    "key set (base | new)"))
     logs = []
     same = True
     for r in rows:
         a, b = results[(r["index"], "base")], results[(r["index"], "new")]
-        ta = statistics.median(x["cpu"] for x in a)
-        tb = statistics.median(x["cpu"] for x in b)
+        ta = statistics.median(x["time"] for x in a)
+        tb = statistics.median(x["time"] for x in b)
         ka = sorted({x["keys"] for x in a})
         kb = sorted({x["keys"] for x in b})
         timeout = any(x["timeout"] for x in a + b)
         agree = ka == kb and len(ka) == 1
         same = same and (agree or timeout)
         # The search's own node counter: equal counts say the tree was the same ("vary" when
-        # one engine's own runs already differ, as the counter may on a few problems).
+        # one engine's own runs already differ, as the counter may on a few problems). On
+        # several threads it varies from run to run (which worker reaches a position first), so
+        # the new engine's median count is given against the base's.
         na, nb = {x["nodes"] for x in a}, {x["nodes"] for x in b}
-        nodes = "vary" if len(na) > 1 or len(nb) > 1 else "same" if na == nb else "diff"
+        if na == nb:
+            nodes = "same"
+        elif args.threads > 1:
+            ma, mb = statistics.median(na), statistics.median(nb)
+            nodes = "%+.1f%%" % (100.0 * (mb / ma - 1)) if ma > 0 else "diff"
+        else:
+            nodes = "vary" if len(na) > 1 or len(nb) > 1 else "diff"
         ratio = tb / ta if ta > 0 else float("nan")
         if not timeout:
             logs.append(math.log(ratio))
-        print("%-16s %2d %10.2f %10.2f %7.3f  %-5s %-5s %s | %s%s" % (
+        print("%-16s %2d %11.2f %11.2f %7.3f  %-5s %-6s %s | %s%s" % (
             r["id"], r["n"], ta, tb, ratio, "same" if agree else "DIFF", nodes, ",".join(ka), ",".join(kb),
             "  (timed out)" if timeout else ""))
     if logs:
@@ -202,7 +245,10 @@ def main():
     p.add_argument("--tsv", help="the deep problems (default: ../shared/bench/deep-problems.tsv "
                                  "above the checkout or its parent)")
     p.add_argument("--rounds", type=int, default=2, help="pairs per problem (medians are printed)")
-    p.add_argument("--cores", default="10-13", help="cores for the solves, one solve per core")
+    p.add_argument("--cores", default="10-13",
+                   help="cores for the solves, one solve per group of --threads cores")
+    p.add_argument("--threads", type=int, default=1, choices=(1, 2, 4, 8),
+                   help="workers of one solve (more than 1: the key-move pool, wall time)")
     p.add_argument("--build-cores", default="2-14")
     p.add_argument("--jobs", type=int, default=6)
     p.add_argument("--problems", help="ids or id endings, comma-separated (default: all)")
@@ -217,8 +263,11 @@ def main():
                 break
     trees = {"base": base_tree(args), "new": ROOT}
     if not args.no_build:
-        for tree in trees.values():
-            build(tree, args.build_cores, args.jobs)
+        # The base's engine_bench may be older than the benchmark of several threads: the base
+        # engine is then built with this checkout's benchmark file.
+        source = os.path.join(HERE, "engine_bench.cpp") if args.threads > 1 else None
+        build(trees["base"], args.build_cores, args.jobs, source)
+        build(trees["new"], args.build_cores, args.jobs)
     # The runs use copies of the two programs, so that a rebuild during the comparison does not
     # change what is measured.
     snapshot = tempfile.mkdtemp(prefix="engine-compare-")
