@@ -179,19 +179,38 @@ TEST(MateInOne, AgreesWithThePlainMateInOne)
     }
 }
 
-// The white figure list keeps the square of a captured last knight in its slot; the queen
-// that later stands there mates, tested with the list as the move maker moves it.
+// The white figure list keeps the square of a captured last piece in its slot, and the white
+// piece that retakes there then moves: the tests on the board must move that piece's own slot,
+// as the move maker does, not the dead piece's. The queen on the stale knight slot mates. The
+// bishop on the stale rook slot guards d7 from f5 but not after Bf5-g6+, which is no mate.
 TEST(MateInOne, AgreesWhenAFigureSlotOutlivesItsPiece)
 {
-    TPosition p("7k/p5pp/8/8/r2N4/8/8/1K1Q4 w - - 0 1", 5);
-    TChessboard& node = Play(Play(Play(Play(p.node, "Qd1-d2"), "Ra4:d4"), "Qd2:d4"), "a7-a6");
-    const int d4 = 27;
-    ASSERT_TRUE(node.m_bWhiteFigureSquaresValid);
-    ASSERT_EQ(node.m_arPieceCount[TChessboard::PC_WN], 0);
-    ASSERT_EQ(node.m_arWhiteFigureSquares[TChessboard::WFS_KNIGHT], d4);
-    ASSERT_EQ(node.m_arWhiteFigureSquares[TChessboard::WFS_QUEEN], d4);
-    EXPECT_EQ((node.FindMoveThatMates<0, 0, true>()), 1);
-    ExpectMateInOneAgrees(node, p.list, "queen on the stale knight slot");
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* moves[4];
+        int deadCount, deadSlot, liveSlot, square;
+        bool mates;
+    } const cases[] = {
+        {"queen_on_the_stale_knight_slot", "7k/p5pp/8/8/r2N4/8/8/1K1Q4 w - - 0 1",
+         {"Qd1-d2", "Ra4:d4", "Qd2:d4", "a7-a6"}, TChessboard::PC_WN, TChessboard::WFS_KNIGHT,
+         TChessboard::WFS_QUEEN, 27, true},
+        {"bishop_on_the_stale_rook_slot", "3rkb2/p3p3/4p3/6N1/8/3B4/8/5R1K w - - 0 1",
+         {"Rf1-f5", "e6:f5", "Bd3:f5", "a7-a6"}, TChessboard::PC_WR, TChessboard::WFS_ROOK,
+         TChessboard::WFS_BISHOP, 37, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 5);
+        TChessboard* node = &p.node;
+        for (const char* move : c.moves) node = &Play(*node, move);
+        ASSERT_TRUE(node->m_bWhiteFigureSquaresValid);
+        ASSERT_EQ(node->m_arPieceCount[c.deadCount], 0);
+        ASSERT_EQ(node->m_arWhiteFigureSquares[c.deadSlot], c.square);
+        ASSERT_EQ(node->m_arWhiteFigureSquares[c.liveSlot], c.square);
+        EXPECT_EQ(PlainMatesInOne(*node).empty(), !c.mates);
+        ExpectMateInOneAgrees(*node, p.list, c.fen);
+    }
 }
 
 // The mates in two of the solver's problems: the recording instance leaves the key in the

@@ -32,6 +32,21 @@ bool PinnedForMove(const TChessboard& node, int from, int to)
     return node.InternalIsWhitePinned((char)f, (char)r, (char)tf, (char)tr);
 }
 
+// The slot of the white figure list that the move maker moves with the white piece on
+// `from`, or -1 for a pawn or king: the queen's slot, else the first slot of the piece's kind
+// unless that holds another square. The slot of a captured piece keeps its square, so another
+// kind's slot may also hold `from`; moving that one would leave the piece listed on `from`.
+int MovedFigureSlot(const TChessboard& node, int from)
+{
+    const unsigned char code = node.m_arBoard[from], type = code & PT_MASK;
+    if (code == WQ) return TChessboard::WFS_QUEEN;
+    if (type != PT_ROOK && type != PT_BISHOP && type != PT_KNIGHT) return -1;
+    const int slot = type == PT_ROOK     ? TChessboard::WFS_ROOK
+                     : type == PT_BISHOP ? TChessboard::WFS_BISHOP
+                                         : TChessboard::WFS_KNIGHT;
+    return node.m_arWhiteFigureSquares[slot] == from ? slot : slot + 1;
+}
+
 // The candidate test: the move made on a copy (the light move maker in the plain mode) gives
 // check and leaves Black without a legal reply. In the extended modes a check with replies
 // still counts when every defence allows a mate in one: in mode 1 when the checker also looks
@@ -320,17 +335,8 @@ private:
         TChessboard& node = const_cast<TChessboard&>(m_node);
         unsigned char* board = node.m_arBoard;
         const unsigned char code = board[from], captured = board[to], king = board[m_ks];
-        const unsigned char type = code & PT_MASK;
         unsigned char* slots = node.m_arWhiteFigureSquares;
-        int slot = -1;
-        if (code == WQ) {
-            slot = TChessboard::WFS_QUEEN;
-        } else if (type != PT_PAWN) {
-            slot = type == PT_ROOK     ? TChessboard::WFS_ROOK
-                   : type == PT_BISHOP ? TChessboard::WFS_BISHOP
-                                       : TChessboard::WFS_KNIGHT;
-            if (slots[slot] != from) ++slot;
-        }
+        const int slot = MovedFigureSlot(m_node, from);
         const unsigned char slotSquare = slot >= 0 ? slots[slot] : 0;
         if (slot >= 0) slots[slot] = (unsigned char)to;
         board[from] = 0;
@@ -710,16 +716,14 @@ bool TChessboard::__ReturnIfMates2(char fromFile, char fromRank, char toFile, ch
     }
     // 2. A piece pinned against its king may not leave the line.
     if (PinnedForMove(*this, from, to)) return false;
-    // 3. The move in place: board, figure list, last move.
+    // 3. The move in place: board, the figure list slot the move maker moves, last move.
     TChessboard& self = const_cast<TChessboard&>(*this);
     const unsigned char code = m_arBoard[from];
     const TMove lastMove = m_lastMove;
+    const int slot = MovedFigureSlot(*this, from);
+    const unsigned char slotSquare = slot >= 0 ? m_arWhiteFigureSquares[slot] : 0;
     self.m_arBoard[from] = 0;
     self.m_arBoard[to] = code;
-    int slot = -1;
-    if (m_bWhiteFigureSquaresValid)
-        for (int i = 0; i < 7 && slot < 0; ++i)
-            if (m_arWhiteFigureSquares[i] == from) slot = i;
     if (slot >= 0) self.m_arWhiteFigureSquares[slot] = (unsigned char)to;
     self.m_lastMove = move;
     // 4. The check: double when the vacated square uncovers a white line piece on the king.
@@ -731,7 +735,7 @@ bool TChessboard::__ReturnIfMates2(char fromFile, char fromRank, char toFile, ch
     const bool reply = FindOneValidMove4BlackWhenChecked();
     self.m_chBlackKingChecker = NO_SQUARE;
     self.m_lastMove = lastMove;
-    if (slot >= 0) self.m_arWhiteFigureSquares[slot] = (unsigned char)from;
+    if (slot >= 0) self.m_arWhiteFigureSquares[slot] = slotSquare;
     self.m_arBoard[to] = 0;
     self.m_arBoard[from] = code;
     if (reply) return false;
