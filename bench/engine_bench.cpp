@@ -24,6 +24,7 @@
 #include "chess/search/threads/thread_info.h"
 #include "chess/search/white_ordering/move_ordering.h"
 #include "search/support/mate_problem.h"
+#include "search/support/solve_on_threads.h"
 
 namespace {
 
@@ -171,19 +172,6 @@ const TMateProblem kMates[] = {
     {"8/p7/8/8/3k4/8/8/R3K2R w - - 0 1", 6, {"Ra1-a5", "Ra1:a7", "Rh1-h5"}},
 };
 
-// Searches `root` for every mate in `plies` as the application does: on one thread the plain
-// search, on several the key-move pool with that many workers.
-void FindMateOnThreads(TChessboard& root, int plies, int threads, TMoves<TMove>& solutions)
-{
-    if (threads > 1) {
-        TMultiThreadChessboard pool(root, threads);
-        bool timedOut = false;
-        pool.FindMateMultiThread<false, false>(plies, &solutions, false, &timedOut);
-    } else {
-        root.FindMate<false>(plies, &solutions, false, false, true, false, false, 1);
-    }
-}
-
 // Solves mate problem `index` once per iteration with `threads` workers (1: the plain search),
 // on a fresh problem every time, so that no run profits from positions an earlier run proved.
 // Without `heuristics` the problem is solved as a brute-force pass: the automatic set-up
@@ -204,7 +192,7 @@ void SolveMateProblem(benchmark::State& state, size_t index, int threads, bool h
         const TChessboard position = root;
         state.ResumeTiming();
         TMoves<TMove> solutions;
-        FindMateOnThreads(root, plies, threads, solutions);
+        test_support::FindMateOnThreads(root, plies, threads, solutions);
         state.PauseTiming();
         std::set<std::string> keys;
         for (const TMove& move : solutions) keys.insert(test_support::KeyMoveText(position, move));
@@ -363,7 +351,7 @@ void SolveDeepProblem(benchmark::State& state, size_t index, bool criteria, bool
         state.ResumeTiming();
         TMoves<TMove> solutions;
         TStopWatch watch(*problem, DeepProblemSeconds());
-        FindMateOnThreads(root, plies, threads, solutions);
+        test_support::FindMateOnThreads(root, plies, threads, solutions);
         const bool timedOut = watch.Dismiss();
         state.PauseTiming();
         state.counters["nodes"] = (double)problem->m_nNodesTotal.load();

@@ -12,6 +12,7 @@
 #include "chess/search/threads/key_move_pool.h"
 #include "chess/search/threads/level_threads.h"
 #include "search/support/mate_problem.h"
+#include "search/support/solve_on_threads.h"
 
 namespace {
 
@@ -47,13 +48,7 @@ void BM_SolveWithThreads(benchmark::State& state)
         const uint64_t before = g_nLevelThreadsStarted.load();
         state.ResumeTiming();
         TMoves<TMove> solutions;
-        if (threads > 1) {
-            TMultiThreadChessboard pool(root, threads);
-            bool timedOut = false;
-            pool.FindMateMultiThread<false, false>(plies, &solutions, false, &timedOut);
-        } else {
-            root.FindMate<false>(plies, &solutions, false, false, true, false, false, 1);
-        }
+        test_support::FindMateOnThreads(root, plies, threads, solutions);
         state.PauseTiming();
         keys = solutions.size();
         levelThreads = g_nLevelThreadsStarted.load() - before;

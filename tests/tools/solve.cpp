@@ -19,6 +19,7 @@
 #include <string>
 
 #include "../search/support/mate_problem.h"
+#include "../search/support/solve_on_threads.h"
 #include "chess/search/threads/key_move_pool.h"
 #include "chess/search/threads/level_threads.h"
 #include "chess/search/threads/scheduler.h"
@@ -60,13 +61,7 @@ int main(int argc, char** argv)
 
     const auto start = std::chrono::steady_clock::now();
     TMoves<TMove> solutions;
-    if (threads > 1) {
-        TMultiThreadChessboard pool(root, threads);
-        bool timedOut = false;
-        pool.FindMateMultiThread<false, false>(plies, &solutions, false, &timedOut);
-    } else {
-        root.FindMate<false>(plies, &solutions, false, false, true, false, false, 1);
-    }
+    test_support::FindMateOnThreads(root, plies, threads, solutions);
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
 
