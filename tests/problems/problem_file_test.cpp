@@ -746,6 +746,9 @@ TEST_F(ProblemFileTest, EveryWrittenFieldReadsBack)
         {"answer_forms", "1 #2 { W: Ke1, Ra1, Rh1, e7 B: Ka8, h7 A: 0-0-0, e7-e8Q Rh1:h7 }",
          "\tFEN: k7/4P2p/8/8/8/8/8/R3K2R\n\tAnswer:  0-0-0, e7-e8Q, Rh1:h7\n"},
         {"empty_answer", "1 #2 { FEN: k7/8/2K5/8/8/8/8/7R A: }", "\tAnswer: \n}"},
+        // A move that stays on its square keeps its squares (the null move's "-" reads as none).
+        {"answer_on_one_square", "1 #2 { FEN: k7/8/2K5/8/8/8/8/7R A: b6-b6, Rh1-h1, c7-c7Q }",
+         "\tAnswer:  b6-b6, h1-h1, c7-c7Q\n}"},
         {"mate_with_moves_and_answer",
          "1 #3 { FEN: k7/8/2K5/8/8/8/8/7R Moves: Kc6-b6 Ka8-b8 A: Rh1-h8 }",
          "1 #3\n{\n\tFEN: k7/8/2K5/8/8/8/8/7R\n   Moves:     Kc6-b6 Ka8-b8\n"

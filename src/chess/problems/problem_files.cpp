@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "chess/board/core/chess_exception.h"
+#include "chess/board/notation/letters.h"
 #include "chess/problems/problem_services.h"
 #include "chess/problems/problems.h"
 #include "chess/search/threads/thread_info.h"
@@ -193,6 +194,16 @@ std::string Utf8Line(const std::wstring& text) { return problem_text::ToUtf8(tex
 
 std::string MoveText(const TMove& move, unsigned char piece, bool capture)
 {
+    // A move that stays on its square (an answer as written in a file) would be shown as the
+    // null move "-", which reads back as no move at all: it keeps its squares.
+    if (move.from == move.to && move.from < 64) {
+        std::string text = {static_cast<char>('a' + FileOf(move.from)),
+                            static_cast<char>('1' + RankOf(move.from)), '-',
+                            static_cast<char>('a' + FileOf(move.to)),
+                            static_cast<char>('1' + RankOf(move.to))};
+        if (move.PromotionType()) text += FigureLetter(move.PromotionType());
+        return text;
+    }
     char buf[16];
     return move.GetMoveDescription(buf, piece, capture);
 }
