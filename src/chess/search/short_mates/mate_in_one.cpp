@@ -1,7 +1,8 @@
 // Mate in one without generating White's moves: the moves that can give check are derived
 // from the geometry between each white piece and the black king, only those are made, and a
 // move mates when Black has no legal reply. Quiet rook, bishop and knight checks are tested in
-// place on the node and undone; every other candidate is made on a copy.
+// place on the node and undone (outside the one-colour modes, whose restrictions only the move
+// maker knows); every other candidate is made on a copy.
 #include "chess/board/core/chessboard.h"
 
 #include <bit>
@@ -9,6 +10,7 @@
 
 #include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/board_masks.h"
+#include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/short_mates/queen_mate_lookup.h"
 #include "chess/search/threads/thread_info.h"
 
@@ -127,15 +129,29 @@ public:
 
     unsigned char Run()
     {
-        // 1. White in check: the evasions are the only candidates.
-        if (m_node.m_chWhiteKingChecker != NO_SQUARE) {
+        // 1. White in check: the evasions are the only candidates. At the first move of a line
+        // in the third one-colour mode the move maker lifts the cut-off black bishop before it
+        // makes the move, so this board shows neither the checks nor the flights of the
+        // position the move reaches: every move is made, without the flight test (and without
+        // extension mode 3's extended checks, which the geometry marks).
+        const bool inCheck = m_node.m_chWhiteKingChecker != NO_SQUARE;
+        const bool everyMove =
+            (m_node.m_byFlags & 3) == 3 && m_node.m_nPliesLeft == m_node.m_nTaskPlies;
+        if (inCheck || everyMove) {
             TMove moves[256];
-            const unsigned char n = m_node.FindMoves4WhiteWhenChecked(moves);
+            const unsigned char n = mate_search::GenerateWhiteMoves(m_node, moves);
             for (unsigned char i = 0; i < n; ++i) {
-                if (Try(moves[i])) return 1;
+                TMove move = moves[i];
+                if (everyMove) {
+                    move.promotion &= 0x1F;
+                    move.ranking = 0;
+                }
+                if (everyMove ? Made(move) : Try(move)) return 1;
                 if constexpr (Ext == 3)
-                    if (QuietCaptureMates(moves[i])) return 1;
+                    if (inCheck && QuietCaptureMates(move)) return 1;
             }
+            if constexpr (Ext == 3)
+                if (!inCheck && m_node.m_nPliesLeft >= 2 && CaptureExtension()) return 1;
             return Result();
         }
         // 2. The material prefilter.
@@ -216,6 +232,11 @@ private:
     bool Try(const TMove& move, bool extended = false)
     {
         if (KeepsFlight(move.from, move.to)) return false;
+        return Made(move, extended);
+    }
+    // The candidate made on a copy, after the flight test or without it.
+    bool Made(const TMove& move, bool extended = false)
+    {
         if (!CandidateMates<Ext>(m_node, move, extended, m_noKingStep)) return false;
         RecordMate<Record>(m_node, move);
         return Found(move);
@@ -329,9 +350,6 @@ private:
     // that the full test on the copy sees the same list.
     bool KingStepsAfter(int from, int to)
     {
-        // The first move of a line in the third one-colour mode also lifts the cut-off black
-        // bishop: that board is left to the move maker.
-        if ((m_node.m_byFlags & 3) == 3 && m_node.m_nPliesLeft == m_node.m_nTaskPlies) return false;
         TChessboard& node = const_cast<TChessboard&>(m_node);
         unsigned char* board = node.m_arBoard;
         const unsigned char code = board[from], captured = board[to], king = board[m_ks];
@@ -708,8 +726,9 @@ bool TChessboard::__ReturnIfMates2(char fromFile, char fromRank, char toFile, ch
     static_assert(full == 0, "only the quick test is built");
     const int from = Sq(fromFile, fromRank), to = Sq(toFile, toRank);
     const TMove move{(unsigned char)from, (unsigned char)to, 0, 0};
-    // 1. A capture is made on a copy.
-    if (m_arBoard[to]) {
+    // 1. A capture is made on a copy, and so is every move in a one-colour mode, whose
+    // restrictions of White's moves only the move maker knows.
+    if (m_arBoard[to] || (m_byFlags & 3)) {
         if (!CandidateMates<0>(*this, move)) return false;
         RecordMate<recordMode>(*this, move);
         return true;

@@ -1,0 +1,288 @@
+// The mate in one under the one-colour modes and the move maker's restrictions, against the
+// moves as the move maker makes them: every legal White move made on a copy by the finder's
+// own move maker in the node's mode, a mate where the copy's black king is in check and Black
+// has no legal reply. The finder's shortcuts (the material prefilter, the flight test, the test
+// of a quiet move in place) must give the same verdicts as the moves made.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "board/support/legal_moves.h"
+#include "chess/search/mate_search/mate_search_impl.h"
+#include "search/support/short_mate_support.h"
+
+namespace {
+
+using short_mate_support::RandomPositions;
+using short_mate_support::TPosition;
+
+constexpr uint32_t SINGLE_QUEEN_MATE = TChessboard::SH_SINGLEQUEENMATE;
+
+TMove Plain(const TMove& move)
+{
+    return TMove{move.from, move.to, (unsigned char)(move.promotion & 0x1F), 0};
+}
+
+// The mating moves as the search sees them: White's moves as its white level generates them,
+// made by the light move maker of the plain finder or the full one of the extended finders,
+// which refuse the illegal ones, and Black's legal replies.
+template <bool Light>
+std::set<TMove> MatesAsMade(const TChessboard& node)
+{
+    TMove moves[256], replies[256];
+    const int n = mate_search::GenerateWhiteMoves(node, moves);
+    std::set<TMove> mates;
+    for (int i = 0; i < n; ++i) {
+        TChessboard child = node;
+        child.m_pParent = const_cast<TChessboard*>(&node);
+        TMove move = Plain(moves[i]);
+        if (!child.MakeWhiteMove<0, false, Light>(move)) continue;
+        if (child.m_chBlackKingChecker != NO_SQUARE && LegalMoves(child, replies) == 0)
+            mates.insert(Plain(moves[i]));
+    }
+    return mates;
+}
+
+// Whether the move, made by the full move maker, mates or leaves a mate in one after every
+// black answer (the pass of one-colour play included); an answer the move maker takes as a
+// sure defence refutes.
+bool MatesAfterEveryAnswer(const TChessboard& node, const TMove& move)
+{
+    TChessboard child = node;
+    child.m_pParent = const_cast<TChessboard*>(&node);
+    TMove made = move;
+    if (!child.MakeWhiteMove<0, false, false>(made)) return false;
+    TMove replies[257];
+    int n = LegalMoves(child, replies);
+    if (child.m_chBlackKingChecker == NO_SQUARE && (child.m_byFlags & 3))
+        replies[n++] = TMove{child.BlackKingSquare(), child.BlackKingSquare(), 0, 0};
+    if (n == 0) return child.m_chBlackKingChecker != NO_SQUARE;
+    for (int i = 0; i < n; ++i) {
+        TChessboard next = child;
+        next.m_pParent = &child;
+        TMove reply = replies[i];
+        const signed char r = next.MakeBlackMove<0, false, false>(reply, false);
+        if (r < 0) return false;
+        if (r > 0 && MatesAsMade<true>(next).empty()) return false;
+    }
+    return true;
+}
+
+bool AnyMatesAfterEveryAnswer(const TChessboard& node)
+{
+    TMove moves[256];
+    const int n = mate_search::GenerateWhiteMoves(node, moves);
+    for (int i = 0; i < n; ++i)
+        if (MatesAfterEveryAnswer(node, Plain(moves[i]))) return true;
+    return false;
+}
+
+// Every instance of the finder against the moves made; the node must be byte for byte the same
+// after every call.
+void ExpectFinderAgreesWithMoveMaker(TChessboard& node, TMove* list, const std::string& where)
+{
+    SCOPED_TRACE(where);
+    const std::set<TMove> plain = MatesAsMade<true>(node);
+    unsigned char before[sizeof(TChessboard)];
+    std::memcpy(before, &node, sizeof before);
+    auto unchanged = [&] { return std::memcmp(before, &node, sizeof before) == 0; };
+    TThreadInfo& info = node.GetThreadInfo();
+
+    EXPECT_EQ((node.FindMoveThatMates<0, 0, true>() != 0), !plain.empty());
+    EXPECT_TRUE(unchanged());
+    EXPECT_EQ((node.FindMoveThatMates<-1, 0, true>() != 0), !plain.empty());
+    EXPECT_TRUE(unchanged());
+    info.m_moveProbeMate = TMove{};
+    if (node.FindMoveThatMates<1, 0, true>()) {
+        EXPECT_TRUE(plain.count(Plain(info.m_moveProbeMate)));
+    }
+    EXPECT_TRUE(unchanged());
+    const unsigned char count = node.FindMoveThatMates<2, 0, true>();
+    EXPECT_TRUE(unchanged());
+    std::set<TMove> listed;
+    for (unsigned char i = 0; i < count; ++i) listed.insert(Plain(list[i]));
+    EXPECT_EQ(listed, plain);
+
+    // The extended forms find every mate of the full move maker, and a mate they claim beyond
+    // those is a move after which every answer allows a mate in one.
+    const std::set<TMove> full = MatesAsMade<false>(node);
+    const bool one = node.FindMoveThatMates<0, 1, true>() != 0;
+    EXPECT_TRUE(unchanged());
+    info.m_moveProbeMate = TMove{};
+    const bool oneRecorded = node.FindMoveThatMates<1, 1, true>() != 0;
+    EXPECT_TRUE(unchanged());
+    const TMove recorded = Plain(info.m_moveProbeMate);
+    const bool three = node.FindMoveThatMates<0, 3, true>() != 0;
+    EXPECT_TRUE(unchanged());
+    EXPECT_EQ(one, oneRecorded);
+    if (!full.empty()) {
+        EXPECT_TRUE(one);
+        EXPECT_TRUE(three);
+    }
+    if (oneRecorded && !full.count(recorded)) {
+        EXPECT_TRUE(MatesAfterEveryAnswer(node, recorded));
+    }
+    if (three && full.empty()) {
+        EXPECT_TRUE(AnyMatesAfterEveryAnswer(node));
+    }
+}
+
+// The settings under which a node is asked: the one-colour mode, whether the node is the first
+// of its line (where the third mode lifts the cut-off bishop), the squares of that mode's walls
+// and area, the single-queen-mate heuristic with the white king's square fixed, and black
+// pawns that may capture but not advance.
+struct TSetting {
+    unsigned char mode;
+    bool firstMove;
+    std::vector<unsigned char> walls, area;
+    bool singleQueenMate, blockedPawns = false;
+};
+
+void Apply(TPosition& p, TChessboard& node, const TSetting& s)
+{
+    node.m_byFlags = (unsigned char)((node.m_byFlags & ~3u) | s.mode);
+    p.info.m_setSeparationSquares.Clear();
+    p.info.m_setSeparationPath.Clear();
+    for (unsigned char sq : s.walls) p.info.m_setSeparationSquares.Insert(sq);
+    for (unsigned char sq : s.area) p.info.m_setSeparationPath.Insert(sq);
+    p.info.m_setSQMFixedPieces.Clear();
+    if (s.singleQueenMate) {
+        node.m_nSpecialHeuristics |= SINGLE_QUEEN_MATE;
+        p.info.m_setSQMFixedPieces.Insert(node.m_posWhiteKing.ToSquare());
+    }
+    if (s.blockedPawns)
+        for (unsigned char& code : node.m_arBoard)
+            if (code == BP) code |= BLACK_PAWN_NO_ADVANCE;
+}
+
+// Positions made for the suspected paths, each under the setting named; `mates` is the move
+// maker's verdict.
+TEST(MateInOneModes, AgreesWithTheMoveMakerOnTheCutOffBishopAndTheRestrictedSquares)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        TSetting setting;
+        bool mates;
+    } const cases[] = {
+        // The cut-off bishop on g4 shields g7 from the rook on g1; lifted, Re8 mates.
+        {"lifted_bishop_opens_the_guard_of_the_flight", "7k/7p/8/8/6b1/8/8/K3R1R1 w - - 0 1",
+         {3, true, {}, {}, false}, true},
+        {"bishop_on_the_board_shields_the_flight", "7k/7p/8/8/6b1/8/8/K3R1R1 w - - 0 1",
+         {3, false, {}, {}, false}, false},
+        // The cut-off bishop on h7 takes the king's last square; lifted, h7 is a flight.
+        {"lifted_bishop_frees_a_flight", "6rk/6pb/8/6N1/8/8/8/6K1 w - - 0 1",
+         {3, true, {}, {}, false}, false},
+        {"smothered_with_the_bishop_on_the_board", "6rk/6pb/8/6N1/8/8/8/6K1 w - - 0 1",
+         {3, false, {}, {}, false}, true},
+        // Nf7 goes to a light square: refused in the dark-squares mode and into a wall.
+        {"knight_onto_a_light_square_in_the_light_mode", "6rk/6pp/8/6N1/8/8/8/6K1 w - - 0 1",
+         {1, false, {}, {}, false}, true},
+        {"knight_onto_a_light_square_in_the_dark_mode", "6rk/6pp/8/6N1/8/8/8/6K1 w - - 0 1",
+         {2, false, {}, {}, false}, false},
+        {"knight_into_the_wall_of_the_cut_off_bishop", "6rk/6pp/8/6N1/8/8/8/6K1 w - - 0 1",
+         {3, false, {53}, {}, false}, false},
+        {"knight_into_the_area_of_the_cut_off_bishop", "6rk/6pp/8/6N1/8/8/8/6K1 w - - 0 1",
+         {3, false, {}, {53}, false}, false},
+        // Ra8 onto a light square, through the area on d8 (a rook of a promotion in the dark
+        // mode, or a rook's way in the third mode).
+        {"rook_onto_a_light_square_in_the_dark_mode", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1",
+         {2, false, {}, {}, false}, false},
+        {"rook_through_the_area_of_the_cut_off_bishop", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1",
+         {3, false, {}, {24}, false}, false},
+        {"rook_in_the_light_mode", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1",
+         {1, false, {}, {}, false}, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPosition p(c.fen, 3, c.setting.firstMove ? 0 : 5);
+        Apply(p, p.node, c.setting);
+        EXPECT_EQ(MatesAsMade<true>(p.node).empty(), !c.mates);
+        ExpectFinderAgreesWithMoveMaker(p.node, p.list, c.fen);
+    }
+}
+
+// Random positions with few men, a black bishop added to half of them, under every mode: at the
+// root (the third mode's first move) and two plies down, where the line has a parent and a
+// grandparent (so that the third mode's rule on a moved wall pawn applies), with random walls
+// and areas and with the single-queen-mate heuristic.
+TEST(MateInOneModes, AgreesWithTheMoveMakerOnRandomPositions)
+{
+    std::mt19937 random(4711);
+    int asked = 0, mated = 0;
+    const std::vector<std::string> fens = RandomPositions(1000, 97);
+    for (size_t i = 0; i < fens.size(); ++i) {
+        std::string fen = fens[i];
+        if (i & 1) {
+            // A black bishop on the first empty square from a random one.
+            std::string placement = fen.substr(0, fen.find(' '));
+            char board[64];
+            std::memset(board, 0, sizeof board);
+            for (int r = 7, f = 0, k = 0; k < (int)placement.size(); ++k) {
+                const char ch = placement[k];
+                if (ch == '/') { --r; f = 0; }
+                else if (ch >= '1' && ch <= '8') f += ch - '0';
+                else board[r * 8 + f++] = ch;
+            }
+            int sq = (int)(random() % 64);
+            while (board[sq]) sq = (sq + 1) % 64;
+            board[sq] = 'b';
+            fen = PlacementText(board) + " w - - 0 1";
+        }
+        TProblem probe;
+        if (!test_support::SetUpMateProblem(probe, fen, 3)) continue;
+        try {
+            probe.GetChessboard()->PrepareFindMate(5, false, nullptr);
+        } catch (const ChessException&) {
+            continue;
+        }
+        for (unsigned char mode = 0; mode < 4; ++mode) {
+            TSetting s{mode, true, {}, {}, (random() % 4) == 0, (random() % 4) == 0};
+            if (mode == 3)
+                for (int k = (int)(random() % 4); k > 0; --k)
+                    (k & 1 ? s.walls : s.area).push_back((unsigned char)(random() % 64));
+            // At the root.
+            {
+                TPosition p(fen, 3);
+                Apply(p, p.node, s);
+                ExpectFinderAgreesWithMoveMaker(p.node, p.list, fen + " mode " + std::to_string(mode));
+                ++asked;
+                mated += !MatesAsMade<true>(p.node).empty();
+            }
+            // Two plies down, the mode set on the root (the first move lifts the bishop in the
+            // third mode) or on the node asked.
+            TPosition p(fen, 5);
+            TMove moves[256];
+            const int n1 = LegalMoves(p.node, moves);
+            if (n1 == 0) continue;
+            const bool atRoot = random() & 1;
+            if (atRoot) Apply(p, p.node, s);
+            TChessboard& after = p.node.m_pStack->m_pBoards[5];
+            after = p.node;
+            after.m_pParent = &p.node;
+            TMove first = Plain(moves[random() % n1]);
+            if (!after.MakeWhiteMove<1, false, false>(first)) continue;
+            const int n2 = LegalMoves(after, moves);
+            if (n2 == 0) continue;
+            TChessboard& node = p.node.m_pStack->m_pBoards[4];
+            node = after;
+            node.m_pParent = &after;
+            TMove reply = Plain(moves[random() % n2]);
+            if (node.MakeBlackMove<1, false, false>(reply, false) != 1) continue;
+            if (!atRoot) Apply(p, node, s);
+            ExpectFinderAgreesWithMoveMaker(node, p.list, fen + " mode " + std::to_string(mode) +
+                                                              " after " + p.Text(first));
+            ++asked;
+            mated += !MatesAsMade<true>(node).empty();
+        }
+    }
+    EXPECT_GT(asked, 4000);
+    EXPECT_GT(mated, 50);
+}
+
+}  // namespace
