@@ -3,33 +3,51 @@
 // the capture tests, built on the (file, rank) helpers of attacks_impl.h. Squares are ints
 // 0..63 (rank * 8 + file); "none" is -1.
 
+#include <cassert>
 #include <cstdlib>
 
 #include "chess/board/attacks/attacks_impl.h"
+#include "chess/board/core/board_masks.h"
 
 namespace board_lines {
+
+// The line tests and steps read the tables of lines between two squares, both on the board.
+inline bool OnBoardPair(int a, int b)
+{
+    return a >= 0 && a < 64 && b >= 0 && b < 64;
+}
 
 // Whether two different squares share a file, a rank or a diagonal.
 inline bool Aligned(int a, int b)
 {
-    return a != b && AreAligned(a & 7, a >> 3, b & 7, b >> 3);
+    assert(OnBoardPair(a, b));
+    return LineKind(a, b) != LK_NONE;
 }
 
 inline bool OnDiagonal(int a, int b)
 {
-    return IsDiagonal(a & 7, a >> 3, b & 7, b >> 3);
+    assert(OnBoardPair(a, b));
+    return LineKind(a, b) == LK_DIAGONAL;
 }
 
-// Square difference of one step from a towards b (both aligned).
+// Square difference of one step from a towards b (both aligned; off a line, the signs of the
+// file and rank differences as before).
 inline int StepTowards(int a, int b)
 {
-    return Sgn((b & 7) - (a & 7)) + 8 * Sgn((b >> 3) - (a >> 3));
+    assert(OnBoardPair(a, b));
+    const int step = LineStep(a, b);
+    return step ? step : Sgn((b & 7) - (a & 7)) + 8 * Sgn((b >> 3) - (a >> 3));
 }
 
 // Whether every square strictly between two aligned squares is empty (true for a == b).
 inline bool EmptyBetween(const unsigned char* board, int a, int b)
 {
-    return a == b || IsPathClear(board, a & 7, a >> 3, b & 7, b >> 3);
+    assert(OnBoardPair(a, b));
+    const int step = LineStep(a, b);
+    if (!step) return a == b || IsPathClear(board, a & 7, a >> 3, b & 7, b >> 3);
+    for (int s = a + step; s != b; s += step)
+        if (board[s]) return false;
+    return true;
 }
 
 // The first occupied square met when walking from `through` on, away from `from` (the two
@@ -71,7 +89,8 @@ inline bool StaysOnLine(int f, int t, int k)
 
 inline bool KnightDistance(int a, int b)
 {
-    return std::abs((a & 7) - (b & 7)) * std::abs((a >> 3) - (b >> 3)) == 2;
+    assert(OnBoardPair(a, b));
+    return (kKnightJumps.squares[a] >> b) & 1;
 }
 
 inline bool IsPawn(unsigned char p)
