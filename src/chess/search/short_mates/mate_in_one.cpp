@@ -10,6 +10,7 @@
 
 #include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/board_masks.h"
+#include "chess/problems/problem.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/short_mates/queen_mate_lookup.h"
 #include "chess/search/threads/thread_info.h"
@@ -107,6 +108,17 @@ void RecordMate(const TChessboard& node, const TMove& move)
         if (node.m_pStack) node.GetThreadInfo().m_moveProbeMate = move;
 }
 
+// The square of the black pawn on the fifth rank that has just made its double step (at the
+// root: the one on the problem's en-passant square), or -1: the one square for which the
+// line history's test can say yes.
+int EnPassantVictimSquare(const TChessboard& node)
+{
+    const unsigned char square = node.m_pParent    ? node.m_lastMove.to
+                                 : node.m_pProblem ? node.m_pProblem->m_chEnPassantSquare
+                                                   : NO_SQUARE;
+    return square >= 32 && square < 40 && node.HasBlackPawnJustDoubleStepped(square) ? square : -1;
+}
+
 // The material prefilter's verdict.
 enum class EScan { NoMate, PawnsAndDiscoveredOnly, Full };
 
@@ -119,7 +131,8 @@ public:
           m_b(node.m_arBoard),
           m_kf(node.m_posBlackKing.x),
           m_kr(node.m_posBlackKing.y),
-          m_ks(Sq(m_kf, m_kr))
+          m_ks(Sq(m_kf, m_kr)),
+          m_epVictim(EnPassantVictimSquare(node))
     {
         if constexpr (Record == 2) {
             m_list = node.m_pStack ? node.GetThreadInfo().m_pMateInOneList : nullptr;
@@ -363,9 +376,15 @@ private:
         const auto free = [&](int q) {
             return !node.IsSquareAttackedByWhite<true>((char)(q & 7), (char)(q >> 3));
         };
+        // A square that was free before the move is most often taken by the moved piece, which
+        // the board with the move set down shows without the full attack test.
+        const unsigned char type = code & PT_MASK;
         bool step = KingDistance(to, m_ks) == 1 && free(to);
-        for (int i = 0; i < m_neighbourCount && !step; ++i)
-            if (m_neighbours[i] != to) step = free(m_neighbours[i]);
+        for (int i = 0; i < m_neighbourCount && !step; ++i) {
+            const int q = m_neighbours[i];
+            if (q == to || ((m_flights >> i) & 1 && MovedPieceSees(type, to, q))) continue;
+            step = free(q);
+        }
         board[m_ks] = king;
         board[to] = captured;
         board[from] = code;
@@ -481,15 +500,14 @@ private:
     // its double step (at the root: it stands on the problem's en-passant square).
     bool EnPassantVictim(int f, int file) const
     {
-        return file >= 0 && file < 8 && file != f &&
-               m_node.HasBlackPawnJustDoubleStepped((unsigned char)Sq(file, 4));
+        return file >= 0 && file < 8 && file != f && Sq(file, 4) == m_epVictim;
     }
 
     bool PawnChecks(int s)
     {
         const int f = s & 7, r = s >> 3, d = m_kr - r;
         // 1. En passant that opens a diagonal or the rank onto the black king.
-        if (r == 4) {
+        if (r == 4 && m_epVictim >= 0) {
             for (int vf = f - 1; vf <= f + 1; vf += 2) {
                 if (!EnPassantVictim(f, vf)) continue;
                 const int victim = Sq(vf, 4);
@@ -508,7 +526,7 @@ private:
                 if (f > 0 && (m_b[s + 7] & BLACK) && Try(s, s + 7)) return true;
                 if (f < 7 && (m_b[s + 9] & BLACK) && Try(s, s + 9)) return true;
             }
-            if (r == 4) {
+            if (r == 4 && m_epVictim >= 0) {
                 if (EnPassantVictim(f, f + 1) && (m_kf == f || m_kf == f + 2) &&
                     Try(s, s + 9, 0, true))
                     return true;
@@ -698,6 +716,7 @@ private:
     const TChessboard& m_node;
     const unsigned char* m_b;
     const int m_kf, m_kr, m_ks;
+    const int m_epVictim;  // EnPassantVictimSquare
     unsigned char m_count = 0;
     // The squares next to the black king that it could step to, and of these (one bit each)
     // those whose attack test has run and those that no white piece attacks now.
