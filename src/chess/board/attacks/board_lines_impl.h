@@ -39,12 +39,18 @@ inline int StepTowards(int a, int b)
     return step ? step : Sgn((b & 7) - (a & 7)) + 8 * Sgn((b >> 3) - (a >> 3));
 }
 
+// The walk of EmptyBetween for two squares off a line, by the signs of the differences.
+[[gnu::noinline]] inline bool EmptyBetweenOffLine(const unsigned char* board, int a, int b)
+{
+    return IsPathClear(board, a & 7, a >> 3, b & 7, b >> 3);
+}
+
 // Whether every square strictly between two aligned squares is empty (true for a == b).
 inline bool EmptyBetween(const unsigned char* board, int a, int b)
 {
     assert(OnBoardPair(a, b));
     const int step = LineStep(a, b);
-    if (!step) return a == b || IsPathClear(board, a & 7, a >> 3, b & 7, b >> 3);
+    if (!step) return a == b || EmptyBetweenOffLine(board, a, b);
     for (int s = a + step; s != b; s += step)
         if (board[s]) return false;
     return true;
