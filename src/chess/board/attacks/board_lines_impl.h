@@ -30,13 +30,20 @@ inline bool OnDiagonal(int a, int b)
     return LineKind(a, b) == LK_DIAGONAL;
 }
 
+// The step of StepTowards for two squares off a line: the signs of the file and rank
+// differences.
+[[gnu::noinline]] inline int StepTowardsOffLine(int a, int b)
+{
+    return Sgn((b & 7) - (a & 7)) + 8 * Sgn((b >> 3) - (a >> 3));
+}
+
 // Square difference of one step from a towards b (both aligned; off a line, the signs of the
 // file and rank differences as before).
 inline int StepTowards(int a, int b)
 {
     assert(OnBoardPair(a, b));
     const int step = LineStep(a, b);
-    return step ? step : Sgn((b & 7) - (a & 7)) + 8 * Sgn((b >> 3) - (a >> 3));
+    return step ? step : StepTowardsOffLine(a, b);
 }
 
 // The walk of EmptyBetween for two squares off a line, by the signs of the differences.
