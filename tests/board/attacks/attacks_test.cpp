@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "board/support/brute_force_attacks.h"
 #include "board/support/line_of_play.h"
@@ -48,6 +50,33 @@ TEST(AttackTests, AgreeWithABruteForceScanOnEverySquare)
     // Both paths of White's test were exercised.
     EXPECT_GT(validLists, 0);
     EXPECT_LT(validLists, (int)placements.size());
+}
+
+// The mask form against the test of each square: single squares, every king's neighbourhood
+// and masks across the board's edges, whether the white figure list is valid or not.
+TEST(AttackTests, AnySquareUnattackedAgreesWithTheSquareTest)
+{
+    std::vector<std::string> placements = RandomPlacements(300, 20, 20261228);
+    placements.push_back("4k3/8/8/8/8/8/8/B1B1NNNK");  // list invalid
+    placements.push_back("4k3/P6P/8/8/8/8/7P/P3K3");   // pawns on the edge files
+    for (const std::string& placement : placements) {
+        SCOPED_TRACE(placement);
+        const TChessboard b = PlacementBoard(placement);
+        uint64_t attacked = 0;
+        for (int sq = 0; sq < 64; ++sq)
+            if (b.IsSquareAttackedByWhite<true>((char)(sq & 7), (char)(sq >> 3))) attacked |= 1ull << sq;
+        std::vector<uint64_t> masks = {0, ~0ull, 0x8181818181818181ull, 0xFF000000000000FFull};
+        for (int sq = 0; sq < 64; ++sq) {
+            masks.push_back(1ull << sq);
+            uint64_t around = 0;
+            for (int t = 0; t < 64; ++t)
+                if (std::abs((t & 7) - (sq & 7)) <= 1 && std::abs((t >> 3) - (sq >> 3)) <= 1 && t != sq)
+                    around |= 1ull << t;
+            masks.push_back(around);
+        }
+        for (uint64_t mask : masks)
+            ASSERT_EQ(b.IsAnySquareUnattackedByWhite(mask), (mask & ~attacked) != 0) << std::hex << mask;
+    }
 }
 
 // Every square of every node of the published perft trees walked one ply deeper than their

@@ -112,6 +112,49 @@ bool TChessboard::IsSquareAttackedByBlack(char file, char rank) const
     return IsAttacked<false, InclKing, false>(*this, file, rank);
 }
 
+bool TChessboard::IsAnySquareUnattackedByWhite(uint64_t squares) const
+{
+    const unsigned char* board = m_arBoard;
+    const unsigned char* counts = m_arPieceCount;
+    // 1-3. The king's, the pawns' and the knights' attacks as one mask. A pawn attacks from the
+    // second rank up, and not across the board's edge.
+    constexpr uint64_t kFileA = 0x0101010101010101ull, kFileH = kFileA << 7, kRank1 = 0xFFull;
+    uint64_t near = kKingStepMasks.squares[m_posWhiteKing.ToSquare()] | 1ull << m_posWhiteKing.ToSquare();
+    const uint64_t pawns = SquaresWithCode(board, 0xFF, WP) & ~kRank1;
+    near |= (pawns & ~kFileH) << 9 | (pawns & ~kFileA) << 7;
+    if (counts[PC_WN])
+        for (uint64_t knights = SquaresWithCode(board, 0xFF, WN); knights;)
+            near |= kKnightJumps.squares[PopLowestSquare(knights)];
+    squares &= ~near;
+    if (!squares) return false;
+    // 4. The line pieces, from the white figure list while it is valid.
+    if (m_bWhiteFigureSquaresValid) {
+        while (squares)
+            if (!WhiteLinePiecesFromList(*this, PopLowestSquare(squares))) return true;
+        return false;
+    }
+    const int queens = counts[PC_WQ];
+    const bool diagonal = queens + counts[PC_WB] != 0, straight = queens + counts[PC_WR] != 0;
+    if (!diagonal && !straight) return true;
+    const uint64_t occupied = SquaresWithAnyBit(board, 0xFF);
+    auto attacked = [&](int t) {
+        if (diagonal)
+            for (int d = 0; d < 4; ++d) {
+                const int s = FirstOnRay(occupied, t, d);
+                if (s >= 0 && IsWhiteBishopLike(board[s])) return true;
+            }
+        if (straight)
+            for (int d = 4; d < 8; ++d) {
+                const int s = FirstOnRay(occupied, t, d);
+                if (s >= 0 && IsWhiteRookLike(board[s])) return true;
+            }
+        return false;
+    };
+    while (squares)
+        if (!attacked(PopLowestSquare(squares))) return true;
+    return false;
+}
+
 template bool TChessboard::IsSquareAttackedByWhite<true>(char, char) const;
 template bool TChessboard::IsSquareAttackedByWhite<false>(char, char) const;
 template bool TChessboard::IsSquareAttackedByWhite_DontUsePositions<true>(char, char) const;

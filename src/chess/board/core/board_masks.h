@@ -168,3 +168,22 @@ inline constexpr TKnightJumpMasks MakeKnightJumpMasks()
 }
 
 inline constexpr TKnightJumpMasks kKnightJumps = MakeKnightJumpMasks();
+
+// The squares a king on each square steps to.
+struct TKingStepMasks {
+    uint64_t squares[64];
+};
+
+inline constexpr TKingStepMasks MakeKingStepMasks()
+{
+    TKingStepMasks t{};
+    for (int s = 0; s < 64; ++s)
+        for (int df = -1; df <= 1; ++df)
+            for (int dr = -1; dr <= 1; ++dr) {
+                const int f = (s & 7) + df, r = (s >> 3) + dr;
+                if ((df || dr) && f >= 0 && f < 8 && r >= 0 && r < 8) t.squares[s] |= 1ull << (r * 8 + f);
+            }
+    return t;
+}
+
+inline constexpr TKingStepMasks kKingStepMasks = MakeKingStepMasks();

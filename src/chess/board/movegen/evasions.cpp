@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "chess/board/attacks/attacks_impl.h"
+#include "chess/board/core/board_masks.h"
 
 namespace {
 
@@ -96,14 +97,18 @@ bool KingHasSafeStep(const TChessboard& b)
     const int ks = king.ToSquare();
     const unsigned char code = board[ks];
     if (Lift) board[ks] = 0;
-    static constexpr int kFile[8] = {0, -1, 1, 0, -1, 1, -1, 1};
-    static constexpr int kRank[8] = {-1, -1, -1, 1, 1, 1, 0, 0};
     bool found = false;
-    for (int i = 0; i < 8 && !found; ++i) {
-        const int f = king.x + kFile[i], r = king.y + kRank[i];
-        if (!OnBoard(f, r) || (board[Sq(f, r)] & own)) continue;
-        found = White ? !b.IsSquareAttackedByBlack<true>((char)f, (char)r)
-                      : !b.IsSquareAttackedByWhite<true>((char)f, (char)r);
+    if constexpr (White) {
+        static constexpr int kFile[8] = {0, -1, 1, 0, -1, 1, -1, 1};
+        static constexpr int kRank[8] = {-1, -1, -1, 1, 1, 1, 0, 0};
+        for (int i = 0; i < 8 && !found; ++i) {
+            const int f = king.x + kFile[i], r = king.y + kRank[i];
+            if (!OnBoard(f, r) || (board[Sq(f, r)] & own)) continue;
+            found = !b.IsSquareAttackedByBlack<true>((char)f, (char)r);
+        }
+    } else {
+        // White's attacks on all the king's steps at once.
+        found = b.IsAnySquareUnattackedByWhite(kKingStepMasks.squares[ks] & ~SquaresWithAnyBit(board, own));
     }
     if (Lift) board[ks] = code;
     return found;
