@@ -255,7 +255,7 @@ TEST(CheckEvasions, CandidatesFilterAndSingleReplyAgree)
 }
 
 // Black's answers other than king steps: none in a double check, a capture of the checker,
-// none where only the king can step.
+// none where only the king can step (last: only to the first rank).
 TEST(CheckEvasions, BlackAnswersOtherThanKingSteps)
 {
     const struct {
@@ -263,6 +263,7 @@ TEST(CheckEvasions, BlackAnswersOtherThanKingSteps)
         bool reply, nonKingReply;
     } cases[] = {
         {"4k2R/8/q2N4/8/8/8/8/4K3 b", true, false},
+        {"8/8/8/2B5/8/2K5/k6R/8 b", true, false},
         {"4k3/8/8/8/r3R3/8/8/7K b", true, true},
         {"4k3/8/8/8/4R3/8/8/7K b", true, false},
         {"R2rkb2/4np2/2PN4/8/8/8/8/4K3 b", false, false},

@@ -43,28 +43,24 @@ struct TSide {
     }
 };
 
-// The attackers of (f, r) of one side, in check-state form. The order in which they are
-// examined fixes the order of the list, and is the same for both sides.
-template <bool White>
-unsigned char CountAttackers(const TChessboard& b, int f, int r, TPos* list, uint64_t* count)
+// Visits the attackers of (f, r) of one side, add(file, rank, listed) for each, until add
+// returns true; whether it did. The king is visited as not listed. The order in which they
+// are examined fixes the order of the check-state list, and is the same for both sides.
+template <bool White, class FAdd>
+bool VisitAttackers(const TChessboard& b, int f, int r, FAdd&& add)
 {
     using S = TSide<White>;
     const unsigned char* board = b.m_arBoard;
-    unsigned char result = NO_SQUARE;
-    auto add = [&](int file, int rank, bool listed) {
-        result = result == NO_SQUARE ? (unsigned char)Sq(file, rank) : 64;
-        if (listed && list) list[(*count)++] = TPos{(signed char)file, (signed char)rank};
-    };
 
     // 1. The king, also on the target itself; it is never listed.
     const TPos& king = S::King(b);
-    if (std::abs(king.x - f) <= 1 && std::abs(king.y - r) <= 1) add(king.x, king.y, false);
+    if (std::abs(king.x - f) <= 1 && std::abs(king.y - r) <= 1 && add(king.x, king.y, false)) return true;
 
     // 2. Pawns, from the lower-left (upper-left) square, then the lower-right (upper-right).
     const int pawnRank = White ? r - 1 : r + 1;
     if ((unsigned)pawnRank < 8) {
-        if (f > 0 && S::IsPawn(board[Sq(f - 1, pawnRank)])) add(f - 1, pawnRank, true);
-        if (f < 7 && S::IsPawn(board[Sq(f + 1, pawnRank)])) add(f + 1, pawnRank, true);
+        if (f > 0 && S::IsPawn(board[Sq(f - 1, pawnRank)]) && add(f - 1, pawnRank, true)) return true;
+        if (f < 7 && S::IsPawn(board[Sq(f + 1, pawnRank)]) && add(f + 1, pawnRank, true)) return true;
     }
 
     // 3. Knights, in the order of the jumps; the square masks first tell whether any is there.
@@ -74,13 +70,13 @@ unsigned char CountAttackers(const TChessboard& b, int f, int r, TPos* list, uin
         static constexpr int kRank[8] = {-1, -1, -2, -2, 1, 1, 2, 2};
         for (int i = 0; i < 8; ++i) {
             const int nf = f + kFile[i], nr = r + kRank[i];
-            if (OnBoard(nf, nr) && board[Sq(nf, nr)] == S::KNIGHT) add(nf, nr, true);
+            if (OnBoard(nf, nr) && board[Sq(nf, nr)] == S::KNIGHT && add(nf, nr, true)) return true;
         }
     }
 
     // The nearest piece on each ray, from the occupancy mask of the 64 board bytes.
     const bool diagonal = S::HasBishopLike(b), straight = S::HasRookLike(b);
-    if (!diagonal && !straight) return result;
+    if (!diagonal && !straight) return false;
     const uint64_t occupied = SquaresWithAnyBit(board, 0xFF);
     const int t = Sq(f, r);
 
@@ -89,7 +85,7 @@ unsigned char CountAttackers(const TChessboard& b, int f, int r, TPos* list, uin
         static constexpr int kRay[4] = {0, 2, 1, 3};
         for (int d : kRay) {
             const int s = FirstOnRay(occupied, t, d);
-            if (s >= 0 && S::IsBishopLike(board[s])) add(s & 7, s >> 3, true);
+            if (s >= 0 && S::IsBishopLike(board[s]) && add(s & 7, s >> 3, true)) return true;
         }
     }
 
@@ -98,10 +94,35 @@ unsigned char CountAttackers(const TChessboard& b, int f, int r, TPos* list, uin
         static constexpr int kRay[4] = {5, 4, 6, 7};
         for (int d : kRay) {
             const int s = FirstOnRay(occupied, t, d);
-            if (s >= 0 && S::IsRookLike(board[s])) add(s & 7, s >> 3, true);
+            if (s >= 0 && S::IsRookLike(board[s]) && add(s & 7, s >> 3, true)) return true;
         }
     }
+    return false;
+}
+
+// The attackers of (f, r) of one side, in check-state form.
+template <bool White>
+unsigned char CountAttackers(const TChessboard& b, int f, int r, TPos* list, uint64_t* count)
+{
+    unsigned char result = NO_SQUARE;
+    VisitAttackers<White>(b, f, r, [&](int file, int rank, bool listed) {
+        result = result == NO_SQUARE ? (unsigned char)Sq(file, rank) : 64;
+        if (listed && list) list[(*count)++] = TPos{(signed char)file, (signed char)rank};
+        return false;
+    });
     return result;
+}
+
+// Whether a listed attacker of (f, r) of one side, the king left out, is free of a pin for
+// the capture there.
+template <bool White>
+bool AnyUnpinnedAttacker(const TChessboard& b, int f, int r)
+{
+    return VisitAttackers<White>(b, f, r, [&](int file, int rank, bool listed) {
+        if (!listed) return false;
+        return White ? !b.IsPinned((char)file, (char)rank, (char)f, (char)r)
+                     : !b.IsBlackPinned((char)file, (char)rank, (char)f, (char)r);
+    });
 }
 
 // Whether the line piece on (f, r) of the given type sees (kf, kr) over empty squares.
@@ -251,6 +272,16 @@ unsigned char TChessboard::IsSquareAttackedByBlack2(char file, char rank, TPos* 
                                                     uint64_t* count) const
 {
     return CountAttackers<false>(*this, file, rank, list, count);
+}
+
+bool TChessboard::IsSquareAttackedByUnpinnedWhitePiece(char file, char rank) const
+{
+    return AnyUnpinnedAttacker<true>(*this, file, rank);
+}
+
+bool TChessboard::IsSquareAttackedByUnpinnedBlackPiece(char file, char rank) const
+{
+    return AnyUnpinnedAttacker<false>(*this, file, rank);
 }
 
 void TChessboard::DoesThisWhiteMoveCheck()

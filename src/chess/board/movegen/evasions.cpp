@@ -122,18 +122,11 @@ bool HasNonKingAnswer(const TChessboard& b, int c)
     const TPos& king = White ? b.m_posWhiteKing : b.m_posBlackKing;
     const int cf = c & 7, cr = c >> 3;
     // Captures by pieces that are not pinned for them.
-    TPos list[16];
-    uint64_t count = 0;
-    if (White)
-        b.IsSquareAttackedByWhite2((char)cf, (char)cr, list, &count);
-    else
-        b.IsSquareAttackedByBlack2((char)cf, (char)cr, list, &count);
-    for (uint64_t i = 0; i < count; ++i) {
-        const bool pinned = White ? b.IsPinned(list[i].x, list[i].y, (char)cf, (char)cr)
-                                  : b.IsBlackPinned(list[i].x, list[i].y, (char)cf, (char)cr);
-        if (!pinned) return true;
-    }
+    if (White ? b.IsSquareAttackedByUnpinnedWhitePiece((char)cf, (char)cr)
+              : b.IsSquareAttackedByUnpinnedBlackPiece((char)cf, (char)cr))
+        return true;
     // Interpositions by a piece free to go there.
+    TPos list[16];
     if (CheckCanBeBlocked(cf, cr, king.x, king.y)) {
         const int df = Sgn(cf - king.x), dr = Sgn(cr - king.y);
         for (int f = king.x + df, r = king.y + dr; f != cf || r != cr; f += df, r += dr) {
