@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "board/support/move_cases.h"
 #include "board/support/placement_board.h"
 #include "chess/board/core/chessboard.h"
@@ -105,25 +107,44 @@ TEST(DiscoveredAttacks, AttackUncoveredByTheLastMove)
     struct TCase {
         const char* name;
         const char* placement;
+        const char* from;
+        const char* to;
+        const char* target;
         unsigned char expected;
     };
-    // The knight on b5 has just left d4, opening the d-file from d2 towards d8.
+    // The knight on b5 has just left d4, opening the d-file from d2 towards d8; then the same
+    // with the colours and ranks swapped, Black's knight from d5 to b4 and the target on d1.
     const TCase cases[] = {
-        {"the rook is pinned along a diagonal", "3r3k/8/8/1N6/5K2/8/3R4/2b5", 255},
-        {"the rook is undefended", "3r3k/8/8/1N6/8/8/3R4/7K", 255},
-        {"the rook is defended by another rook", "3r3k/8/8/1N6/8/8/R2R4/7K", SquareOf("d2")},
-        {"the rook is next to its king and not attacked", "3r3k/8/8/1N6/8/8/3R4/4K3",
+        {"the rook is pinned along a diagonal", "3r3k/8/8/1N6/5K2/8/3R4/2b5", "d4", "b5", "d8", 255},
+        {"the rook is undefended", "3r3k/8/8/1N6/8/8/3R4/7K", "d4", "b5", "d8", 255},
+        {"the rook is defended by another rook", "3r3k/8/8/1N6/8/8/R2R4/7K", "d4", "b5", "d8",
          SquareOf("d2")},
-        {"the rook is next to its king and attacked twice", "3r3k/8/8/bN6/8/1n6/3R4/4K3", 255},
+        {"the rook is next to its king and not attacked", "3r3k/8/8/1N6/8/8/3R4/4K3", "d4", "b5", "d8",
+         SquareOf("d2")},
+        {"the rook is next to its king and attacked twice", "3r3k/8/8/bN6/8/1n6/3R4/4K3", "d4", "b5",
+         "d8", 255},
+        {"Black's rook is pinned along a diagonal", "2B5/3r4/8/5k2/1n6/8/8/3R3K", "d5", "b4", "d1", 255},
+        {"Black's rook is undefended", "7k/3r4/8/8/1n6/8/8/3R3K", "d5", "b4", "d1", 255},
+        {"Black's rook is defended by another rook", "7k/r2r4/8/8/1n6/8/8/3R3K", "d5", "b4", "d1",
+         SquareOf("d7")},
+        {"Black's rook is next to its king and not attacked", "4k3/3r4/8/8/1n6/8/8/3R3K", "d5", "b4",
+         "d1", SquareOf("d7")},
+        {"Black's rook is next to its king and attacked twice", "4k3/3r4/1N6/8/Bn6/8/8/3R3K", "d5",
+         "b4", "d1", 255},
+        {"Black's rook is attacked once besides the target", "4k3/3r4/1N6/8/1n6/8/8/3R3K", "d5", "b4",
+         "d1", SquareOf("d7")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TChessboard b = PlacementBoard(c.placement, false);
-        b.m_lastMove = MoveOf("d4", "b5");
+        b.m_lastMove = MoveOf(c.from, c.to);
+        const int target = SquareOf(c.target);
+        const TChessboard before = b;
         EXPECT_EQ(
             (unsigned char)(b.IsDiscoveredAttack_Internal<B::EInclPinned(0), B::EExclUndefended(1)>(
-                3, 7)),
+                (signed char)(target & 7), (signed char)(target >> 3))),
             c.expected);
+        EXPECT_EQ(std::memcmp(&b, &before, sizeof b), 0);
     }
 }
 

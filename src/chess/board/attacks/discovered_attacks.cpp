@@ -216,50 +216,64 @@ bool TChessboard::WouldBlackMoveBeDiscoveredAttackOn(const TMove& move, signed c
     }
 }
 
+namespace {
+
+// Whether the line piece u of the side that moved last, uncovered onto (file, rank), counts:
+// 3. not pinned to its king along another line (unless pins are included), 4. protected by
+// another piece of its side once the square is emptied, or next to its king and attacked at
+// most once then.
+template <TChessboard::EInclPinned P, TChessboard::EExclUndefended X>
+bool UncoveredPieceCounts(const TChessboard& b, signed char file, signed char rank, int u, bool white)
+{
+    using B = TChessboard;
+    const int s = rank * 8 + file, uf = u & 7, ur = u >> 3;
+    const TPos king = white ? b.m_posWhiteKing : b.m_posBlackKing;
+    if (!P && Aligned(u, king.ToSquare()) &&
+        (ur - king.y) * (uf - file) != (uf - king.x) * (ur - rank) &&
+        (white ? b.InternalIsWhitePinned((char)uf, (char)ur, file, rank)
+               : b.InternalIsBlackPinned((char)uf, (char)ur, file, rank)))
+        return false;
+    if (!X) return true;
+    // White's piece on s is taken off with its bookkeeping, so the node is saved whole; Black's
+    // only leaves its board byte, which is all there is to put back.
+    auto counts = [&](const TChessboard& n) {
+        unsigned char list[32];
+        bool accepted =
+            white ? n.IsSquareAttackedByWhite3<B::EInclKing(0), B::EInclPinned(0), B::EOneIsEnough(1),
+                                               B::EInclBatteries(0)>((char)uf, (char)ur, list) != 0
+                  : n.IsSquareAttackedByBlack3<B::EInclKing(0), B::EInclPinned(0), B::EOneIsEnough(1),
+                                               B::EInclBatteries(0)>((char)uf, (char)ur, list) != 0;
+        if (!accepted && KingDistance(u, king.ToSquare()) == 1) {
+            unsigned char count =
+                white ? n.IsSquareAttackedByBlack3<B::EInclKing(1), B::EInclPinned(1), B::EOneIsEnough(0),
+                                                   B::EInclBatteries(1)>((char)uf, (char)ur, list)
+                      : n.IsSquareAttackedByWhite3<B::EInclKing(1), B::EInclPinned(1), B::EOneIsEnough(0),
+                                                   B::EInclBatteries(1)>((char)uf, (char)ur, list);
+            accepted = count <= 1;
+        }
+        return accepted;
+    };
+    if (white) {
+        TSavedNode saved(b);
+        TChessboard& n = saved.Board();
+        if (n.m_arBoard[s]) n.TakePieceOff((signed char)s, n.m_arBoard[s]);
+        return counts(n);
+    }
+    TClearedSquare cleared(b.m_arBoard, s);
+    return counts(b);
+}
+
+}  // namespace
+
 template <TChessboard::EInclPinned P, TChessboard::EExclUndefended X>
 char TChessboard::IsDiscoveredAttack_Internal(signed char file, signed char rank) const
 {
     const int s = rank * 8 + file, f = m_lastMove.from;
     const bool white = (m_arBoard[m_lastMove.to] & WHITE) != 0;
-    const unsigned char colour = white ? WHITE : BLACK;
     // 1, 2. The line piece behind the vacated square.
-    const int u = LinePieceBeyond(m_arBoard, s, f, colour);
+    const int u = LinePieceBeyond(m_arBoard, s, f, white ? WHITE : BLACK);
     if (u < 0) return (char)NO_SQUARE;
-    const int uf = u & 7, ur = u >> 3;
-    const TPos king = white ? m_posWhiteKing : m_posBlackKing;
-    // 3. Pinned to its king along another line.
-    if (!P && Aligned(u, king.ToSquare()) &&
-        (ur - king.y) * (uf - file) != (uf - king.x) * (ur - rank) &&
-        (white ? InternalIsWhitePinned((char)uf, (char)ur, file, rank)
-               : InternalIsBlackPinned((char)uf, (char)ur, file, rank)))
-        return (char)NO_SQUARE;
-    // 4. Protected by another piece, or next to its king and attacked at most once.
-    if (X) {
-        TSavedNode saved(*this);
-        TChessboard& n = saved.Board();
-        if (n.m_arBoard[s]) {
-            if (white)
-                n.TakePieceOff((signed char)s, n.m_arBoard[s]);
-            else
-                n.m_arBoard[s] = 0;
-        }
-        unsigned char list[32];
-        bool accepted =
-            white ? n.IsSquareAttackedByWhite3<EInclKing(0), EInclPinned(0), EOneIsEnough(1),
-                                               EInclBatteries(0)>((char)uf, (char)ur, list) != 0
-                  : n.IsSquareAttackedByBlack3<EInclKing(0), EInclPinned(0), EOneIsEnough(1),
-                                               EInclBatteries(0)>((char)uf, (char)ur, list) != 0;
-        if (!accepted && KingDistance(u, king.ToSquare()) == 1) {
-            unsigned char count =
-                white ? n.IsSquareAttackedByBlack3<EInclKing(1), EInclPinned(1), EOneIsEnough(0),
-                                                   EInclBatteries(1)>((char)uf, (char)ur, list)
-                      : n.IsSquareAttackedByWhite3<EInclKing(1), EInclPinned(1), EOneIsEnough(0),
-                                                   EInclBatteries(1)>((char)uf, (char)ur, list);
-            accepted = count <= 1;
-        }
-        if (!accepted) return (char)NO_SQUARE;
-    }
-    return (char)u;
+    return UncoveredPieceCounts<P, X>(*this, file, rank, u, white) ? (char)u : (char)NO_SQUARE;
 }
 
 template char TChessboard::IsDiscoveredAttack_Internal<
