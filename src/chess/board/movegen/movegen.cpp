@@ -50,19 +50,18 @@ template <bool White, bool CapturesOnly>
 unsigned char WalkRays(const unsigned char* board, int sq, int firstRay, TMove* moves)
 {
     const unsigned char own = White ? WHITE : BLACK;
-    unsigned char n = 0;
+    TMove* out = moves;
     for (int i = firstRay; i < firstRay + 4; ++i) {
         const unsigned char* ray = kRays.squares[sq][i];
-        for (int j = 0, length = kRays.length[sq][i]; j < length; ++j) {
-            const int t = ray[j];
-            const unsigned char p = board[t];
+        for (const unsigned char* end = ray + kRays.length[sq][i]; ray != end; ++ray) {
+            const unsigned char p = board[*ray];
             if (p & own) break;
             if (p == 0 && CapturesOnly) continue;
-            SetMove(moves[n++], sq, t);
+            SetMove(*out++, sq, *ray);
             if (p) break;
         }
     }
-    return n;
+    return (unsigned char)(out - moves);
 }
 
 constexpr int kKnightFile[8] = {-1, -1, -2, -2, 1, 1, 2, 2};
