@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "board/support/brute_force_attacks.h"
 #include "board/support/placement_board.h"
 #include "board/support/random_positions.h"
+#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/chessboard.h"
 
 namespace {
@@ -31,6 +33,39 @@ TEST(Geometry, SquareBetweenAgreesWithAWalk)
     }
     EXPECT_TRUE(TChessboard::IsSquareBetween(SquareOf("d4"), SquareOf("a1"), SquareOf("h8")));
     EXPECT_FALSE(TChessboard::IsSquareBetween(SquareOf("d5"), SquareOf("a1"), SquareOf("h8")));
+}
+
+// The square-based line helpers read tables: on every pair of squares they agree with the
+// file and rank differences (the step also off a line), and the empty test with a walk over an
+// empty, a sparse and a dense board.
+TEST(Geometry, LineHelpersAgreeWithTheFileAndRankDifferences)
+{
+    unsigned char boards[3][64] = {};
+    for (int s = 0; s < 64; ++s) {
+        boards[1][s] = s % 5 == 0 ? WP : 0;
+        boards[2][s] = s % 3 != 0 ? BN : 0;
+    }
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (int a = 0; a < 64; ++a) {
+        for (int b = 0; b < 64; ++b) {
+            const int df = b % 8 - a % 8, dr = b / 8 - a / 8;
+            const bool diagonal = df != 0 && (df == dr || df == -dr);
+            const bool aligned = a != b && (df == 0 || dr == 0 || diagonal);
+            const int step = sign(df) + 8 * sign(dr);
+            if (board_lines::Aligned(a, b) != aligned || board_lines::OnDiagonal(a, b) != diagonal ||
+                board_lines::StepTowards(a, b) != step ||
+                board_lines::KnightDistance(a, b) != (std::abs(df) * std::abs(dr) == 2))
+                FAIL() << "squares " << a << " and " << b;
+            if (!aligned) continue;
+            for (const auto& board : boards) {
+                bool clear = true;
+                for (int s = a + step; s != b; s += step) clear = clear && !board[s];
+                if (board_lines::EmptyBetween(board, a, b) != clear)
+                    FAIL() << "the way from " << a << " to " << b;
+            }
+        }
+        EXPECT_TRUE(board_lines::EmptyBetween(boards[2], a, a));
+    }
 }
 
 TEST(Geometry, SquaresAKingPassesThrough)
