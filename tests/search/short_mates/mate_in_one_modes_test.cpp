@@ -14,73 +14,15 @@
 
 #include "board/support/legal_moves.h"
 #include "chess/search/mate_search/mate_search_impl.h"
+#include "search/support/one_colour_mates.h"
 #include "search/support/short_mate_support.h"
 
 namespace {
 
 using short_mate_support::RandomPositions;
+using short_mate_support::SetsUp;
 using short_mate_support::TPosition;
-
-constexpr uint32_t SINGLE_QUEEN_MATE = TChessboard::SH_SINGLEQUEENMATE;
-
-TMove Plain(const TMove& move)
-{
-    return TMove{move.from, move.to, (unsigned char)(move.promotion & 0x1F), 0};
-}
-
-// The mating moves as the search sees them: White's moves as its white level generates them,
-// made by the light move maker of the plain finder or the full one of the extended finders,
-// which refuse the illegal ones, and Black's legal replies.
-template <bool Light>
-std::set<TMove> MatesAsMade(const TChessboard& node)
-{
-    TMove moves[256], replies[256];
-    const int n = mate_search::GenerateWhiteMoves(node, moves);
-    std::set<TMove> mates;
-    for (int i = 0; i < n; ++i) {
-        TChessboard child = node;
-        child.m_pParent = const_cast<TChessboard*>(&node);
-        TMove move = Plain(moves[i]);
-        if (!child.MakeWhiteMove<0, false, Light>(move)) continue;
-        if (child.m_chBlackKingChecker != NO_SQUARE && LegalMoves(child, replies) == 0)
-            mates.insert(Plain(moves[i]));
-    }
-    return mates;
-}
-
-// Whether the move, made by the full move maker, mates or leaves a mate in one after every
-// black answer (the pass of one-colour play included); an answer the move maker takes as a
-// sure defence refutes.
-bool MatesAfterEveryAnswer(const TChessboard& node, const TMove& move)
-{
-    TChessboard child = node;
-    child.m_pParent = const_cast<TChessboard*>(&node);
-    TMove made = move;
-    if (!child.MakeWhiteMove<0, false, false>(made)) return false;
-    TMove replies[257];
-    int n = LegalMoves(child, replies);
-    if (child.m_chBlackKingChecker == NO_SQUARE && (child.m_byFlags & 3))
-        replies[n++] = TMove{child.BlackKingSquare(), child.BlackKingSquare(), 0, 0};
-    if (n == 0) return child.m_chBlackKingChecker != NO_SQUARE;
-    for (int i = 0; i < n; ++i) {
-        TChessboard next = child;
-        next.m_pParent = &child;
-        TMove reply = replies[i];
-        const signed char r = next.MakeBlackMove<0, false, false>(reply, false);
-        if (r < 0) return false;
-        if (r > 0 && MatesAsMade<true>(next).empty()) return false;
-    }
-    return true;
-}
-
-bool AnyMatesAfterEveryAnswer(const TChessboard& node)
-{
-    TMove moves[256];
-    const int n = mate_search::GenerateWhiteMoves(node, moves);
-    for (int i = 0; i < n; ++i)
-        if (MatesAfterEveryAnswer(node, Plain(moves[i]))) return true;
-    return false;
-}
+using namespace one_colour_mates;
 
 // Every instance of the finder against the moves made; the node must be byte for byte the same
 // after every call.
@@ -130,34 +72,6 @@ void ExpectFinderAgreesWithMoveMaker(TChessboard& node, TMove* list, const std::
     if (three && full.empty()) {
         EXPECT_TRUE(AnyMatesAfterEveryAnswer(node));
     }
-}
-
-// The settings under which a node is asked: the one-colour mode, whether the node is the first
-// of its line (where the third mode lifts the cut-off bishop), the squares of that mode's walls
-// and area, the single-queen-mate heuristic with the white king's square fixed, and black
-// pawns that may capture but not advance.
-struct TSetting {
-    unsigned char mode;
-    bool firstMove;
-    std::vector<unsigned char> walls, area;
-    bool singleQueenMate, blockedPawns = false;
-};
-
-void Apply(TPosition& p, TChessboard& node, const TSetting& s)
-{
-    node.m_byFlags = (unsigned char)((node.m_byFlags & ~3u) | s.mode);
-    p.info.m_setSeparationSquares.Clear();
-    p.info.m_setSeparationPath.Clear();
-    for (unsigned char sq : s.walls) p.info.m_setSeparationSquares.Insert(sq);
-    for (unsigned char sq : s.area) p.info.m_setSeparationPath.Insert(sq);
-    p.info.m_setSQMFixedPieces.Clear();
-    if (s.singleQueenMate) {
-        node.m_nSpecialHeuristics |= SINGLE_QUEEN_MATE;
-        p.info.m_setSQMFixedPieces.Insert(node.m_posWhiteKing.ToSquare());
-    }
-    if (s.blockedPawns)
-        for (unsigned char& code : node.m_arBoard)
-            if (code == BP) code |= BLACK_PAWN_NO_ADVANCE;
 }
 
 // Positions made for the suspected paths, each under the setting named; `mates` is the move
@@ -218,34 +132,10 @@ TEST(MateInOneModes, AgreesWithTheMoveMakerOnRandomPositions)
     const std::vector<std::string> fens = RandomPositions(1000, 97);
     for (size_t i = 0; i < fens.size(); ++i) {
         std::string fen = fens[i];
-        if (i & 1) {
-            // A black bishop on the first empty square from a random one.
-            std::string placement = fen.substr(0, fen.find(' '));
-            char board[64];
-            std::memset(board, 0, sizeof board);
-            for (int r = 7, f = 0, k = 0; k < (int)placement.size(); ++k) {
-                const char ch = placement[k];
-                if (ch == '/') { --r; f = 0; }
-                else if (ch >= '1' && ch <= '8') f += ch - '0';
-                else board[r * 8 + f++] = ch;
-            }
-            int sq = (int)(random() % 64);
-            while (board[sq]) sq = (sq + 1) % 64;
-            board[sq] = 'b';
-            fen = PlacementText(board) + " w - - 0 1";
-        }
-        TProblem probe;
-        if (!test_support::SetUpMateProblem(probe, fen, 3)) continue;
-        try {
-            probe.GetChessboard()->PrepareFindMate(5, false, nullptr);
-        } catch (const ChessException&) {
-            continue;
-        }
+        if (i & 1) fen = WithBlackBishop(fen, random);
+        if (!SetsUp(fen, 5)) continue;
         for (unsigned char mode = 0; mode < 4; ++mode) {
-            TSetting s{mode, true, {}, {}, (random() % 4) == 0, (random() % 4) == 0};
-            if (mode == 3)
-                for (int k = (int)(random() % 4); k > 0; --k)
-                    (k & 1 ? s.walls : s.area).push_back((unsigned char)(random() % 64));
+            TSetting s = RandomSetting(mode, true, random);
             // At the root.
             {
                 TPosition p(fen, 3);
@@ -257,23 +147,12 @@ TEST(MateInOneModes, AgreesWithTheMoveMakerOnRandomPositions)
             // Two plies down, the mode set on the root (the first move lifts the bishop in the
             // third mode) or on the node asked.
             TPosition p(fen, 5);
-            TMove moves[256];
-            const int n1 = LegalMoves(p.node, moves);
-            if (n1 == 0) continue;
             const bool atRoot = random() & 1;
             if (atRoot) Apply(p, p.node, s);
-            TChessboard& after = p.node.m_pStack->m_pBoards[5];
-            after = p.node;
-            after.m_pParent = &p.node;
-            TMove first = Plain(moves[random() % n1]);
-            if (!after.MakeWhiteMove<1, false, false>(first)) continue;
-            const int n2 = LegalMoves(after, moves);
-            if (n2 == 0) continue;
-            TChessboard& node = p.node.m_pStack->m_pBoards[4];
-            node = after;
-            node.m_pParent = &after;
-            TMove reply = Plain(moves[random() % n2]);
-            if (node.MakeBlackMove<1, false, false>(reply, false) != 1) continue;
+            TMove first;
+            TChessboard* down = TwoPliesDown(p, random, first);
+            if (!down) continue;
+            TChessboard& node = *down;
             if (!atRoot) Apply(p, node, s);
             ExpectFinderAgreesWithMoveMaker(node, p.list, fen + " mode " + std::to_string(mode) +
                                                               " after " + p.Text(first));

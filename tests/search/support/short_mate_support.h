@@ -89,20 +89,25 @@ inline std::vector<std::string> RandomPositions(int count, unsigned seed)
     return fens;
 }
 
+// Whether the position sets up as a mate problem with `plies` left.
+inline bool SetsUp(const std::string& fen, int plies)
+{
+    TProblem probe;
+    if (!test_support::SetUpMateProblem(probe, fen, (plies + 1) / 2)) return false;
+    try {
+        probe.GetChessboard()->PrepareFindMate(plies, false, nullptr);
+    } catch (const ChessException&) {
+        return false;
+    }
+    return true;
+}
+
 // The random positions (as above) that set up as a mate problem with `plies` left.
 inline std::vector<std::string> PlayablePositions(int count, unsigned seed, int plies)
 {
     std::vector<std::string> playable;
-    for (const std::string& fen : RandomPositions(count, seed)) {
-        TProblem probe;
-        if (!test_support::SetUpMateProblem(probe, fen, (plies + 1) / 2)) continue;
-        try {
-            probe.GetChessboard()->PrepareFindMate(plies, false, nullptr);
-        } catch (const ChessException&) {
-            continue;
-        }
-        playable.push_back(fen);
-    }
+    for (const std::string& fen : RandomPositions(count, seed))
+        if (SetsUp(fen, plies)) playable.push_back(fen);
     return playable;
 }
 
