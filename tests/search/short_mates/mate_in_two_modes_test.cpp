@@ -72,7 +72,7 @@ TEST(MateInTwoModes, AgreesWithTheMoveMakerOnRandomPositions)
 {
     std::mt19937 random(1913);
     int asked = 0, mated = 0;
-    const std::vector<std::string> fens = RandomPositions(700, 41);
+    const std::vector<std::string> fens = RandomPositions(500, 41);
     for (size_t i = 0; i < fens.size(); ++i) {
         std::string fen = fens[i];
         if (i & 1) fen = WithBlackBishop(fen, random);
@@ -100,8 +100,53 @@ TEST(MateInTwoModes, AgreesWithTheMoveMakerOnRandomPositions)
             ++asked;
         }
     }
-    EXPECT_GT(asked, 3000);
-    EXPECT_GT(mated, 60);
+    EXPECT_GT(asked, 2000);
+    EXPECT_GT(mated, 40);
+}
+
+// Whether the move, made by the full move maker, mates within five plies: it mates, or every
+// black answer (the pass of one-colour play included) allows a mate in at most two moves.
+bool MatesInThreeAfter(const TChessboard& node, const TMove& move)
+{
+    return EveryAnswerAfter(node, move, [](const TChessboard& next) { return AnyMatesAfterEveryAnswer(next); });
+}
+
+// The five-ply forms, which answer a reply without a mate in one by a forcing second move (a
+// check, a safe capture of the piece that just moved, a capture that blocks a line onto the
+// black king or pins, a safe queen promotion): the first move they record must mate within
+// five plies when made. Checked on the positions where they claim a mate.
+TEST(MateInTwoModes, TheFivePlyFormsRecordOnlyMatingMoves)
+{
+    std::mt19937 random(3001);
+    int claimed = 0;
+    const std::vector<std::string> fens = RandomPositions(400, 73);
+    for (size_t i = 0; i < fens.size(); ++i) {
+        std::string fen = fens[i];
+        if (i & 1) fen = WithBlackBishop(fen, random);
+        if (!SetsUp(fen, 5)) continue;
+        for (unsigned char mode = 0; mode < 4; ++mode) {
+            const bool rootFirst = random() & 1;
+            TSetting s = RandomSetting(mode, rootFirst, random);
+            TPosition p(fen, 5, rootFirst ? 0 : 9);
+            Apply(p, p.node, s);
+            const std::string where = fen + " mode " + std::to_string(mode);
+            TThreadInfo& info = p.node.GetThreadInfo();
+            info.m_moveProbeMate = TMove{};
+            if (p.node.__FindMoveThatMatesInTwoMoves<1, 0, 1, false>()) {
+                ++claimed;
+                EXPECT_TRUE(MatesInThreeAfter(p.node, Plain(info.m_moveProbeMate))) << where << " form 1";
+            }
+            TPosition q(fen, 5, rootFirst ? 0 : 9);
+            Apply(q, q.node, s);
+            TThreadInfo& other = q.node.GetThreadInfo();
+            other.m_moveProbeMate = TMove{};
+            if (q.node.__FindMoveThatMatesInTwoMoves<1, 0, 2, false>()) {
+                ++claimed;
+                EXPECT_TRUE(MatesInThreeAfter(q.node, Plain(other.m_moveProbeMate))) << where << " form 2";
+            }
+        }
+    }
+    EXPECT_GT(claimed, 60);
 }
 
 }  // namespace

@@ -41,10 +41,11 @@ std::set<TMove> MatesAsMade(const TChessboard& node)
     return mates;
 }
 
-// Whether the move, made by the full move maker, mates or leaves a mate in one after every
-// black answer (the pass of one-colour play included); an answer the move maker takes as a
-// sure defence refutes.
-inline bool MatesAfterEveryAnswer(const TChessboard& node, const TMove& move)
+// Whether the move, made by the full move maker, mates or is followed, after every black answer
+// (the pass of one-colour play included), by a position where `answered` holds; an answer the
+// move maker takes as a sure defence refutes.
+template <class Answered>
+bool EveryAnswerAfter(const TChessboard& node, const TMove& move, Answered answered)
 {
     TChessboard child = node;
     child.m_pParent = const_cast<TChessboard*>(&node);
@@ -61,9 +62,15 @@ inline bool MatesAfterEveryAnswer(const TChessboard& node, const TMove& move)
         TMove reply = replies[i];
         const signed char r = next.MakeBlackMove<0, false, false>(reply, false);
         if (r < 0) return false;
-        if (r > 0 && MatesAsMade<true>(next).empty()) return false;
+        if (r > 0 && !answered(next)) return false;
     }
     return true;
+}
+
+// Whether the move mates or leaves a mate in one after every black answer.
+inline bool MatesAfterEveryAnswer(const TChessboard& node, const TMove& move)
+{
+    return EveryAnswerAfter(node, move, [](const TChessboard& next) { return !MatesAsMade<true>(next).empty(); });
 }
 
 // The first moves of White's mates in at most two moves.
