@@ -277,7 +277,7 @@ unsigned char TChessboard::__FindMoveThatMatesInTwoMoves() const
         move.promotion &= 0x1F;
         if (!child->MakeWhiteMove<0, false, false>(move)) continue;
         TMove replies[MOVE_LIST_CAPACITY + 1];
-        unsigned char count;
+        unsigned char count = 0;
         if constexpr (single) {
             count = LegalReplies(*child, replies);
             if (count == 0) {
@@ -285,34 +285,31 @@ unsigned char TChessboard::__FindMoveThatMatesInTwoMoves() const
                 continue;
             }
             if (count >= 2 || !FollowSingleReply(*child, replies[0])) continue;
-        } else {
+        } else if (child->m_chBlackKingChecker != NO_SQUARE) {
             count = GenerateReplies(*child, replies);
         }
         // 4-5. Every legal reply must allow a mate in one, or by the form: a forcing second
         // move (C 1, 2), a second move or a deferral after an interjection (C 3), or a quiet
-        // reply that keeps the watched figure blocked (tolerated, C 128 and 129).
+        // reply that keeps the watched figure blocked (tolerated, C 128 and 129). Returns
+        // whether the reply refutes the move.
         bool anyLegal = false, second = false, tolerated = false;
         unsigned char deferredCount = 0;
         TMove deferred{};
-        bool fails = false;
-        for (unsigned char j = 0; j < count && !fails; ++j) {
+        const auto refutes = [&](const TMove& listed) {
             TChessboard nextLocal;
             TChessboard* next = child->MakeChildCopy(nextLocal);
-            TMove reply = replies[j];
+            TMove reply = listed;
             const signed char made = next->MakeBlackMove<0, false, false>(reply, false);
-            if (made == 0) continue;
+            if (made == 0) return false;
             anyLegal = true;
-            if (made < 0) {
-                fails = true;
-                break;
-            }
-            if (next->FindMoveThatMates<A == -1 ? -1 : 0, 0, true>()) continue;
+            if (made < 0) return true;
+            if (next->FindMoveThatMates<A == -1 ? -1 : 0, 0, true>()) return false;
             if constexpr (DEPTH == 1 || DEPTH == 2) {
                 if (next->m_nPliesLeft >= 2) {
                     const bool kingOrPass = reply.from == reply.to || reply.to == next->BlackKingSquare();
                     if (ForcingSecondMoveMates<DEPTH>(*next, kingOrPass)) {
                         second = true;
-                        continue;
+                        return false;
                     }
                 }
             } else if constexpr (DEPTH == 3) {
@@ -320,13 +317,13 @@ unsigned char TChessboard::__FindMoveThatMatesInTwoMoves() const
                     const bool interjection = next->IsInterjection();
                     if (InterjectionSecondMoveMates(*next, interjection)) {
                         second = true;
-                        continue;
+                        return false;
                     }
                     if (interjection) {
-                        deferred = replies[j];
+                        deferred = listed;
                         ++deferredCount;
                         second = true;
-                        continue;
+                        return false;
                     }
                 }
             }
@@ -335,10 +332,25 @@ unsigned char TChessboard::__FindMoveThatMatesInTwoMoves() const
                 const signed char watched = next->m_pStack ? next->GetThreadInfo().m_chDLFUIndexUnderTest : -1;
                 if (quiet && watched >= 0 && !next->IsNowDLFUFree<2>((unsigned char)watched)) {
                     tolerated = true;
-                    continue;
+                    return false;
                 }
             }
-            fails = true;
+            return true;
+        };
+        bool fails = false;
+        if (single || child->m_chBlackKingChecker != NO_SQUARE) {
+            for (unsigned char j = 0; j < count && !fails; ++j) fails = refutes(replies[j]);
+        } else {
+            // Out of check the replies are made piece by piece from a1 upwards, then the pass
+            // of one-colour play, in the order of the full list: the pieces after a refuting
+            // reply need no moves.
+            for (unsigned char sq = 0; sq < 64 && !fails; ++sq) {
+                if (!(child->m_arBoard[sq] & BLACK)) continue;
+                const unsigned char k = child->FindMoves4BlackByIndex<false>(sq, replies);
+                for (unsigned char j = 0; j < k && !fails; ++j) fails = refutes(replies[j]);
+            }
+            if (!fails && (child->m_byFlags & 3))
+                fails = refutes(TMove{child->BlackKingSquare(), child->BlackKingSquare(), 0, 0});
         }
         // 6. No legal reply: mate when in check, stalemate otherwise.
         if (fails || (!anyLegal && child->m_chBlackKingChecker == NO_SQUARE)) continue;
