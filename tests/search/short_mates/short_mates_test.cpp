@@ -415,6 +415,23 @@ TEST(MateSearchRoot, QuickPassSettlesShortMatesWithoutNodes)
     }
 }
 
+// The plain mate in two against the plain search over every legal move on random positions:
+// a black reply it misses shows as a false mate.
+TEST(MateInTwo, AgreesWithThePlainSearch)
+{
+    int positions = 0, mates = 0;
+    for (const std::string& fen : PlayablePositions(700, 7311, 3)) {
+        SCOPED_TRACE(fen);
+        ++positions;
+        TPosition p(fen, 3);
+        const bool expected = PlainMatesWithin(p.node, 2);
+        mates += expected;
+        EXPECT_EQ((p.node.__FindMoveThatMatesInTwoMoves<0, 0, 0, false>() != 0), expected);
+    }
+    EXPECT_GT(positions, 400);
+    EXPECT_GT(mates, 20);
+}
+
 // The mate in two with other first moves or a forcing second move, over random positions:
 // the restricted candidate sets find only mates in two, the forcing second moves find every
 // mate in two and otherwise only mates in three; the extended forms find some the plain one
