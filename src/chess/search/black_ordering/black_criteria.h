@@ -38,6 +38,11 @@ struct TBlackCriteriaCall {
     unsigned char rookRoomFrom = 255;
     unsigned char rookRoom = 0;
     int nodeFlight = -1;  // the black king's flight squares in the node; -1 not counted
+    // The most valuable white figure Black can win in the node (-1 none, -2 not computed yet).
+    signed char nodeWinnable = -2;
+    // Whether a black rook or queen can take with check and for nothing in the node (-1 not
+    // computed yet).
+    signed char nodeMajorCheckCapture = -1;
 };
 
 // One answer on its child: the accumulators and what the criteria found out on the way.
