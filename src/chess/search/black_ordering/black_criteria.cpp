@@ -1510,15 +1510,16 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         if (child.BlackPieceNeglectedDefensiveTasks<true>()) ++M;
     }
     // What the answer leaves behind and threatens, while White is not in check (in check White
-    // has no time for any of it). The cheap line tests run outside the minimal ordering, those
-    // that list moves or attackers of many squares outside the reduced one.
+    // has no time for any of it). The tests of a few answers run outside the minimal ordering,
+    // those that every answer pays for outside the reduced one.
     if (!minimal && !light && !whiteInCheck) {
         // The answer opens a white bishop's, rook's or queen's line through its from-square onto a
         // black figure White then wins: priced like a figure left hanging, unless the answer took
-        // at least as much. A figure that hung before the answer is priced above already. A few
-        // line walks, so it runs outside the minimal ordering, when White has a line piece and
-        // Black a figure besides the moved one.
-        if (!nullMove && nc[PC_WQ] + nc[PC_WR] + nc[PC_WB] > 0 &&
+        // at least as much. A figure that hung before the answer is priced above already. It
+        // asks every answer, and near the leaves it costs more than the order it improves saves:
+        // outside the reduced ordering, when White has a line piece and Black a figure besides
+        // the moved one.
+        if (!reduced && !nullMove && nc[PC_WQ] + nc[PC_WR] + nc[PC_WB] > 0 &&
             bFig > (moved >= 0x84 ? 1 : 0)) {
             unsigned char targets[16], attackers[16];
             const unsigned char n = child.GetUncoveredFigures<true>(from, targets, attackers);
@@ -1571,8 +1572,10 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         }
         // After the answer a black rook or queen threatens to take, with check and for nothing, the
         // white piece standing first on a line from White's king, a threat the node did not have:
-        // White must answer it, so the answer comes earlier. A few line walks from the white king.
-        if (cc[PC_BR] || cc[PC_BQ]) {
+        // White must answer it, so the answer comes earlier. A few line walks from the white king,
+        // asked of the rook and queen answers only (they make nearly all such threats; asking
+        // every answer cost more than it saved).
+        if ((newSquare == BR || newSquare == BQ) && !nullMove) {
             if (call.nodeMajorCheckCapture < 0)
                 call.nodeMajorCheckCapture = CanBlackMajorFigureCaptureSafelyWithCheck<true>();
             if (!call.nodeMajorCheckCapture &&
