@@ -1508,108 +1508,113 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             if (penalty > 0) M += (short)((penalty + 3) / 4);
         }
         if (child.BlackPieceNeglectedDefensiveTasks<true>()) ++M;
-    }
-    // What the answer leaves behind and threatens, while White is not in check (in check White
-    // has no time for any of it). The tests of a few answers run outside the minimal ordering,
-    // those that every answer pays for outside the reduced one.
-    if (!minimal && !light && !whiteInCheck) {
-        // The answer opens a white bishop's, rook's or queen's line through its from-square onto a
-        // black figure White then wins: priced like a figure left hanging, unless the answer took
-        // at least as much. A figure that hung before the answer is priced above already. It
-        // asks every answer, and near the leaves it costs more than the order it improves saves:
-        // outside the reduced ordering, when White has a line piece and Black a figure besides
-        // the moved one.
-        if (!reduced && !nullMove && nc[PC_WQ] + nc[PC_WR] + nc[PC_WB] > 0 &&
-            bFig > (moved >= 0x84 ? 1 : 0)) {
-            unsigned char targets[16], attackers[16];
-            const unsigned char n = child.GetUncoveredFigures<true>(from, targets, attackers);
-            int worst = -1;  // the most valuable newly hanging figure other than the moved piece
-            for (int i = 0; i < n; ++i) {
-                bool hung = targets[i] == to;
-                for (int k = 0; k < std::min<int>(s.m_nUndefended, 16) && !hung; ++k)
-                    hung = (s.m_arUndefended[k] & 63) == targets[i];
-                if (hung) continue;
-                if (worst < 0 ||
-                    ValueOf(child.m_arBoard[targets[i]]) > ValueOf(child.m_arBoard[worst]))
-                    worst = targets[i];
-            }
-            if (worst >= 0 && ValueOf(child.m_arBoard[worst]) > ValueOf(captured)) {
-                const int st = Strength(child, child.m_arBoard[worst], s.m_bSurePromotion);
-                M += (short)((BlackCapturePrice(st, lead) + 3) / 4);
-            }
-        }
-        // The answer makes a new threat to win a white figure (worth more than anything Black
-        // could win before it): White has to spend its move on it, so the answer comes earlier.
-        // It weighs the attackers of every white figure: outside the reduced ordering, and not for
-        // a checking answer, which the checks already rank.
-        if (!reduced && !ffm) {
-            if (call.nodeWinnable == -2)
-                call.nodeWinnable = GetMostValuableCapturableWhiteFigure<false, false>(nullptr);
-            const signed char t = child.GetMostValuableCapturableWhiteFigure<false, false>(nullptr);
-            if (t >= 0 &&
-                (call.nodeWinnable < 0 || ValueOf(child.m_arBoard[(unsigned char)t]) >
-                                              ValueOf(m_arBoard[(unsigned char)call.nodeWinnable])))
-                m -= 3;
-        }
-        // A defended figure put where a white piece of its own kind attacks it: White can trade
-        // the defender off at once, so the answer comes later. Only for quiet answers outside the
-        // reduced ordering (a loose figure, and a capture White takes back, are priced elsewhere).
-        if (!reduced && !ffm && !nullMove && !capture && moved >= 0x84 && movedType != PT_KING &&
-            child.IsSquareAttackedByBlack<true>(F(to), R(to))) {
-            unsigned char list[32];
-            const int n = child.IsSquareAttackedByWhite3<EXCL_KING, EXCL_PINNED, ALL_ATTACKERS,
-                                                         EXCL_BATTERIES>(F(to), R(to), list);
-            const bool minor = movedType == PT_BISHOP || movedType == PT_KNIGHT;
-            for (int i = 0; i < n; ++i) {
-                if (list[i] >= 64) continue;
-                const unsigned char t = child.m_arBoard[list[i]] & PT_MASK;
-                if ((minor ? t == PT_BISHOP || t == PT_KNIGHT : t == movedType) &&
-                    child.CanWhitePieceCaptureEqual((char)list[i])) {
-                    m += 2;
-                    break;
+
+        // What the answer leaves behind and threatens, while White is not in check (in check White
+        // has no time for any of it). The tests of a few answers run outside the minimal ordering,
+        // those that every answer pays for outside the reduced one.
+        if (!whiteInCheck) {
+            // The answer opens a white bishop's, rook's or queen's line through its from-square
+            // onto a black figure White then wins: priced like a figure left hanging, unless the
+            // answer took at least as much. A figure that hung before the answer is priced above
+            // already. It asks every answer, and near the leaves it costs more than the order it
+            // improves saves: outside the reduced ordering, when White has a line piece and Black a
+            // figure besides the moved one.
+            if (!reduced && nc[PC_WQ] + nc[PC_WR] + nc[PC_WB] > 0 &&
+                bFig > (moved >= 0x84 ? 1 : 0)) {
+                unsigned char targets[16], attackers[16];
+                const unsigned char uncovered = child.GetUncoveredFigures<true>(from, targets, attackers);
+                // The most valuable newly hanging figure other than the moved piece.
+                int worst = -1;
+                for (int i = 0; i < uncovered; ++i) {
+                    bool hung = targets[i] == to;
+                    for (int k = 0; k < std::min<int>(s.m_nUndefended, 16) && !hung; ++k)
+                        hung = (s.m_arUndefended[k] & 63) == targets[i];
+                    if (hung) continue;
+                    if (worst < 0 ||
+                        ValueOf(child.m_arBoard[targets[i]]) > ValueOf(child.m_arBoard[worst]))
+                        worst = targets[i];
+                }
+                if (worst >= 0 && ValueOf(child.m_arBoard[worst]) > ValueOf(captured)) {
+                    const int st = Strength(child, child.m_arBoard[worst], s.m_bSurePromotion);
+                    M += (short)((BlackCapturePrice(st, lead) + 3) / 4);
                 }
             }
-        }
-        // After the answer a black rook or queen threatens to take, with check and for nothing, the
-        // white piece standing first on a line from White's king, a threat the node did not have:
-        // White must answer it, so the answer comes earlier. A few line walks from the white king,
-        // asked of the rook and queen answers only (they make nearly all such threats; asking
-        // every answer cost more than it saved).
-        if ((newSquare == BR || newSquare == BQ) && !nullMove) {
-            if (call.nodeMajorCheckCapture < 0)
-                call.nodeMajorCheckCapture = CanBlackMajorFigureCaptureSafelyWithCheck<true>();
-            if (!call.nodeMajorCheckCapture &&
-                child.CanBlackMajorFigureCaptureSafelyWithCheck<true>())
-                --M;
-        }
-        // White takes the moved piece with check and does not lose the capturer by it (it is worth
-        // no more, or nothing but the black king defends the square): Black loses the piece with
-        // tempo, so the answer comes later, unless the black king then takes something; later
-        // still when the capturer then wins more. Outside the reduced ordering (it lists White's
-        // moves onto the square).
-        if (!reduced && !ffm && !kingAnswer && !nullMove) {
-            const TMove take = child.FindMove4WhiteThatCapturesWithCheck<true>((signed char)to);
-            if (take.from != take.to && !child.CanBlackKingCaptureIfMove<true>(take) &&
-                (ValueOf(child.m_arBoard[take.from]) <= ValueOf(newSquare) ||
-                 !child.IsSquareAttackedByBlack<false>(F(to), R(to)))) {
-                m += 2;
-                if (child.CanWhitePieceCaptureAdvantageouslyIfMove<false>((char)to, take)) ++M;
+            // The answer makes a new threat to win a white figure (worth more than anything Black
+            // could win before it): White has to spend its move on it, so the answer comes earlier.
+            // It weighs the attackers of every white figure: outside the reduced ordering, and not
+            // for a checking answer, which the checks already rank.
+            if (!reduced && !ffm) {
+                if (call.nodeWinnable == -2)
+                    call.nodeWinnable = GetMostValuableCapturableWhiteFigure<false, false>(nullptr);
+                const signed char t =
+                    child.GetMostValuableCapturableWhiteFigure<false, false>(nullptr);
+                if (t >= 0 && (call.nodeWinnable < 0 ||
+                               ValueOf(child.m_arBoard[(unsigned char)t]) >
+                                   ValueOf(m_arBoard[(unsigned char)call.nodeWinnable])))
+                    m -= 3;
             }
-        }
-        // A black rook or queen that goes to the eighth rank to attack a white pawn's promotion
-        // square from two or more files away holds it only if White cannot interpose next to the
-        // square: when White can, the answer comes later. Only such answers pay for the test.
-        if (!nullMove && (moved == BR || moved == BQ) && to >= 56) {
-            for (int p = 56; p < 64; ++p) {
-                const int step = (p & 7) > (to & 7) ? -1 : 1;
-                if (child.m_arBoard[p - 8] != WP || child.m_arBoard[p] ||
-                    std::abs((p & 7) - (to & 7)) < 2)
-                    continue;
-                int sq = p + step;
-                while (sq != to && !child.m_arBoard[sq]) sq += step;
-                if (sq == to && child.CanWhiteBlockAttackOnPromoSquare((char)p)) {
-                    m += 3;
-                    break;
+            // A defended figure put where a white piece of its own kind attacks it: White can trade
+            // the defender off at once, so the answer comes later. Only for quiet answers outside
+            // the reduced ordering (a loose figure, and a capture White takes back, are priced
+            // elsewhere).
+            if (!reduced && !ffm && !capture && moved >= 0x84 && movedType != PT_KING &&
+                child.IsSquareAttackedByBlack<true>(F(to), R(to))) {
+                unsigned char list[32];
+                const int attackerCount = child.IsSquareAttackedByWhite3<EXCL_KING, EXCL_PINNED, ALL_ATTACKERS,
+                                                             EXCL_BATTERIES>(F(to), R(to), list);
+                const bool minor = movedType == PT_BISHOP || movedType == PT_KNIGHT;
+                for (int i = 0; i < attackerCount; ++i) {
+                    if (list[i] >= 64) continue;
+                    const unsigned char t = child.m_arBoard[list[i]] & PT_MASK;
+                    if ((minor ? t == PT_BISHOP || t == PT_KNIGHT : t == movedType) &&
+                        child.CanWhitePieceCaptureEqual((char)list[i])) {
+                        m += 2;
+                        break;
+                    }
+                }
+            }
+            // After the answer a black rook or queen threatens to take, with check and for nothing,
+            // the white piece standing first on a line from White's king, a threat the node did not
+            // have: White must answer it, so the answer comes earlier. A few line walks from the
+            // white king, asked of the rook and queen answers only (they make nearly all such
+            // threats; asking every answer cost more than it saved).
+            if (newSquare == BR || newSquare == BQ) {
+                if (call.nodeMajorCheckCapture < 0)
+                    call.nodeMajorCheckCapture = CanBlackMajorFigureCaptureSafelyWithCheck<true>();
+                if (!call.nodeMajorCheckCapture &&
+                    child.CanBlackMajorFigureCaptureSafelyWithCheck<true>())
+                    --M;
+            }
+            // White takes the moved piece with check and does not lose the capturer by it (it is
+            // worth no more, or nothing but the black king defends the square): Black loses the
+            // piece with tempo, so the answer comes later, unless the black king then takes
+            // something; later still when the capturer then wins more. Outside the reduced ordering
+            // (it lists White's moves onto the square).
+            if (!reduced && !ffm && !kingAnswer) {
+                const TMove take = child.FindMove4WhiteThatCapturesWithCheck<true>((signed char)to);
+                if (take.from != take.to && !child.CanBlackKingCaptureIfMove<true>(take) &&
+                    (ValueOf(child.m_arBoard[take.from]) <= ValueOf(newSquare) ||
+                     !child.IsSquareAttackedByBlack<false>(F(to), R(to)))) {
+                    m += 2;
+                    if (child.CanWhitePieceCaptureAdvantageouslyIfMove<false>((char)to, take)) ++M;
+                }
+            }
+            // A black rook or queen that goes to the eighth rank to attack a white pawn's promotion
+            // square from two or more files away holds it only if White cannot interpose next to
+            // the square: when White can, the answer comes later. Only such answers pay for the
+            // test.
+            if ((moved == BR || moved == BQ) && to >= 56) {
+                for (int p = 56; p < 64; ++p) {
+                    const int step = (p & 7) > (to & 7) ? -1 : 1;
+                    if (child.m_arBoard[p - 8] != WP || child.m_arBoard[p] ||
+                        std::abs((p & 7) - (to & 7)) < 2)
+                        continue;
+                    int sq = p + step;
+                    while (sq != to && !child.m_arBoard[sq]) sq += step;
+                    if (sq == to && child.CanWhiteBlockAttackOnPromoSquare((char)p)) {
+                        m += 3;
+                        break;
+                    }
                 }
             }
         }
