@@ -150,40 +150,27 @@ inline int FirstOnRay(uint64_t occupied, int t, int d)
     return up ? std::countr_zero(on) : 63 - std::countl_zero(on);
 }
 
-// The squares a knight on each square jumps to.
-struct TKnightJumpMasks {
+// A knight's eight jumps as (file, rank) offsets, in the order the move generator lists them.
+inline constexpr int kKnightFile[8] = {-1, -1, -2, -2, 1, 1, 2, 2};
+inline constexpr int kKnightRank[8] = {-2, 2, -1, 1, -2, 2, -1, 1};
+
+// The squares reached from each square by eight (file, rank) steps, those off the board left out.
+struct TStepMasks {
     uint64_t squares[64];
 };
 
-inline constexpr TKnightJumpMasks MakeKnightJumpMasks()
+inline constexpr TStepMasks MakeStepMasks(const int (&files)[8], const int (&ranks)[8])
 {
-    TKnightJumpMasks t{};
-    constexpr int df[8] = {1, 2, 2, 1, -1, -2, -2, -1}, dr[8] = {2, 1, -1, -2, -2, -1, 1, 2};
+    TStepMasks t{};
     for (int s = 0; s < 64; ++s)
         for (int i = 0; i < 8; ++i) {
-            const int f = (s & 7) + df[i], r = (s >> 3) + dr[i];
+            const int f = (s & 7) + files[i], r = (s >> 3) + ranks[i];
             if (f >= 0 && f < 8 && r >= 0 && r < 8) t.squares[s] |= 1ull << (r * 8 + f);
         }
     return t;
 }
 
-inline constexpr TKnightJumpMasks kKnightJumps = MakeKnightJumpMasks();
-
-// The squares a king on each square steps to.
-struct TKingStepMasks {
-    uint64_t squares[64];
-};
-
-inline constexpr TKingStepMasks MakeKingStepMasks()
-{
-    TKingStepMasks t{};
-    for (int s = 0; s < 64; ++s)
-        for (int df = -1; df <= 1; ++df)
-            for (int dr = -1; dr <= 1; ++dr) {
-                const int f = (s & 7) + df, r = (s >> 3) + dr;
-                if ((df || dr) && f >= 0 && f < 8 && r >= 0 && r < 8) t.squares[s] |= 1ull << (r * 8 + f);
-            }
-    return t;
-}
-
-inline constexpr TKingStepMasks kKingStepMasks = MakeKingStepMasks();
+// The squares a knight on each square jumps to, and those a king steps to (the first square
+// of each ray).
+inline constexpr TStepMasks kKnightJumps = MakeStepMasks(kKnightFile, kKnightRank);
+inline constexpr TStepMasks kKingStepMasks = MakeStepMasks(kRayFile, kRayRank);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "chess/board/attacks/attacks_impl.h"
+#include "chess/board/core/board_masks.h"
 
 namespace {
 
@@ -64,8 +65,6 @@ unsigned char WalkRays(const unsigned char* board, int sq, int firstRay, TMove* 
     return (unsigned char)(out - moves);
 }
 
-constexpr int kKnightFile[8] = {-1, -1, -2, -2, 1, 1, 2, 2};
-constexpr int kKnightRank[8] = {-2, 2, -1, 1, -2, 2, -1, 1};
 constexpr int kKingFile[8] = {0, -1, 1, 0, -1, 1, -1, 1};
 constexpr int kKingRank[8] = {-1, -1, -1, 1, 1, 1, 0, 0};
 
@@ -90,7 +89,7 @@ constexpr TJumpTable MakeJumpTable(const int (&files)[8], const int (&ranks)[8])
     return t;
 }
 
-constexpr TJumpTable kKnightJumps = MakeJumpTable(kKnightFile, kKnightRank);
+constexpr TJumpTable kKnightJumpList = MakeJumpTable(kKnightFile, kKnightRank);
 constexpr TJumpTable kKingSteps = MakeJumpTable(kKingFile, kKingRank);
 
 // Knight jumps of the colour White onto squares not holding an own piece.
@@ -101,8 +100,8 @@ unsigned char KnightJumps(const unsigned char* board, int f, int r, TMove* moves
     const unsigned char enemy = White ? BLACK : WHITE;
     const int sq = Sq(f, r);
     unsigned char n = 0;
-    for (int i = 0, count = kKnightJumps.count[sq]; i < count; ++i) {
-        const int t = kKnightJumps.to[sq][i];
+    for (int i = 0, count = kKnightJumpList.count[sq]; i < count; ++i) {
+        const int t = kKnightJumpList.to[sq][i];
         const unsigned char p = board[t];
         if (CapturesOnly ? !(p & enemy) : (p & own) != 0) continue;
         SetMove(moves[n++], sq, t);
