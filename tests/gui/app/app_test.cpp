@@ -2019,6 +2019,10 @@ TEST(Application, PositionCommandsChangeTheStartingPositionWithUndo)
     EXPECT_EQ(ShownPlacement(), "7k/6n1/7K/8/8/2R5/8/3B4");
 
     ShowPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 8);
+    // With a thread count of its own the solve never asks for more threads: on a slow machine
+    // that question opened inside the refusal's dialog below, and the two nested dialogs held
+    // the window for good (also with the question answered).
+    problem.m_nOptThreads = 1;
     PostCommand(ID_PROBLEM_SOLVE);
     ASSERT_TRUE(PumpUntil([&problem] { return problem.m_bInSolve != 0; }, std::chrono::seconds(5)));
     {
@@ -2029,6 +2033,7 @@ TEST(Application, PositionCommandsChangeTheStartingPositionWithUndo)
     EXPECT_EQ(ShownPlacement(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR");
     PostCommand(ID_STOP_SOLVING);
     ASSERT_TRUE(PumpUntil([] { return JobDone() && !IsProblemBeingStopped(1); }, std::chrono::seconds(20)));
+    problem.m_nOptThreads = -1;
 }
 
 // The dialog fields: a square as "e4", "E4" or "Ne4", an optional empty field, and moves read
