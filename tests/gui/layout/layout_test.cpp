@@ -44,6 +44,9 @@
 #include "support/pump.h"
 #include "support/shown_position.h"
 
+// The run's own temporary directory, the working directory of the application it starts.
+extern std::string g_strAppTestDir;
+
 namespace {
 
 const char* LanguageName(int64_t language)
@@ -301,7 +304,9 @@ wxImage CanvasPicture()
     MyCanvas* canvas = g_pMyCanvas;
     canvas->Update();
     const wxRect r(canvas->GetScreenPosition(), canvas->GetClientSize());
-    const std::string path = testing::TempDir() + "tarnwick_canvas_picture.png";
+    // In this run's own directory: a fixed name in /tmp would be shared with any other run of
+    // these tests on the machine, which could overwrite or remove it before it is read.
+    const std::string path = g_strAppTestDir + "/canvas_picture.png";
     const wxString command =
         wxString::Format("import -window root -crop %dx%d+%d+%d ", r.width, r.height, r.x, r.y) +
         wxString::FromUTF8(path);
