@@ -92,8 +92,27 @@ if [ "$mode" = "--slow" ]; then
 fi
 
 # The dev build: the application, its GUI tests and the engine tests, optimised with assertions.
+# The window tests (label "gui") spend most of their time waiting for the X server and their
+# own timers: they run in a lane of their own (two at a time, half the CPUs on a larger
+# machine) beside the other tests, which keep every CPU busy. (In one pool with them they took
+# both places of a two-CPU run for minutes while using a fraction of a CPU.) Their output
+# follows the other tests'.
+dev_ctest() {
+  local gui_log gui_pid status=0
+  gui_log="$(mktemp)"
+  ctest --preset dev-window -j $(( jobs > 4 ? jobs / 2 : 2 )) >"$gui_log" 2>&1 &
+  gui_pid=$!
+  ctest --preset dev-engine -j "$jobs" || status=$?
+  wait "$gui_pid" || status=$?
+  echo
+  echo "The window tests:"
+  cat "$gui_log"
+  rm -f "$gui_log"
+  return "$status"
+}
+
 stage "dev build" configure_and_build dev
-stage "dev ctest" ctest --preset dev -j "$jobs"
+stage "dev ctest" dev_ctest
 
 if [ "$mode" != "--quick" ]; then
   # One clang build with AddressSanitizer and UndefinedBehaviorSanitizer: the engine tests
