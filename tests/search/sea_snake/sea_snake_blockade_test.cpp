@@ -200,7 +200,7 @@ TEST(SeaSnakeBlockade, TheSetUpChoosesTheSeaSnakeAndTheKeysHold)
     EXPECT_TRUE(b.board.m_nSpecialHeuristics & TChessboard::SH_SEASNAKE);
     EXPECT_EQ(b.Info().m_seaSnakeInfo.m_cPendulumSquare2, Sq("g8"));
     // A later set-up of a position without the pattern keeps nothing of the analysis.
-    TSnakeBoard plain("7k/8/8/8/8/8/8/K6R w - - 0 1", 15);
+    TSnakeBoard plain("7k/8/8/8/8/8/8/K5R1 w - - 0 1", 15);
     plain.Info().m_seaSnakeFreeBlackPieces.Insert((unsigned char)Sq("a8"));
     plain.Info().m_seaSnakeMatingPieces.Insert((unsigned char)Sq("a8"));
     plain.Info().m_seaSnakeReleasedPawns.Insert((unsigned char)Sq("b2"));
