@@ -165,7 +165,9 @@ unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence(uint16_t 
         if (next->MakeBlackMove<0, false, false>(reply, false) <= 0) continue;
         if (next->CheckPositionRepetition()) continue;
         followed = true;
-        if (next->FindMateAfterCheckingMovesWithSingleDefence<S, false, L, Inner>((uint16_t)(d - 2)))
+        // Every level but 0 has refuted each reply that allows a mate in one, so the series
+        // goes on from the defence without asking that mate again.
+        if (next->FindMateAfterCheckingMovesWithSingleDefence<S, L != 0, L, Inner>((uint16_t)(d - 2)))
             return 1;
     }
     // The fallback: no check led anywhere, the black king on the edge two squares from the
