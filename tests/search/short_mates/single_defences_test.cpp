@@ -222,22 +222,24 @@ TEST(SingleDefences, WhiteForcesAPositionWhereOnlyTheKingMoves)
 }
 
 // The series of checks (each safety rule, refutation level and fallback) and of quiet mate
-// threats, each leaving Black a single defence: whenever one reports a mate within five plies,
-// the plain solver finds a mate in three moves.
+// threats, each leaving Black a single defence: whenever one reports a mate within five plies
+// (three for the short series), the plain solver finds a mate in three moves (two).
 TEST(SingleDefences, SeriesReportOnlyTrueMates)
 {
     using B = TChessboard;
     struct TSearch {
         const char* name;
         bool (*run)(const B&);
+        int moves;
     } const searches[] = {
-        {"checks, any", [](const B& b) { return b.FindMateAfterCheckingMovesWithSingleDefence<0, true, 0, 0>(5) != 0; }},
-        {"checks, safe", [](const B& b) { return b.FindMateAfterCheckingMovesWithSingleDefence<1, true, 0, 0>(5) != 0; }},
-        {"checks, sacrifices", [](const B& b) { return b.FindMateAfterCheckingMovesWithSingleDefence<2, true, 0, 0>(5) != 0; }},
-        {"checks, level -1", [](const B& b) { return b.FindMateAfterCheckingMovesWithSingleDefence<1, true, -1, 0>(5) != 0; }},
-        {"checks, fallback", [](const B& b) { return b.FindMateAfterCheckingMovesWithSingleDefence<1, true, 0, -1>(5) != 0; }},
-        {"threats", [](const B& b) { return b.FindMateAfterMateThreatWithSingleDefence<false, true, true, true, 0>(5); }},
-        {"threats or checks", [](const B& b) { return b.FindMateAfterMateThreatWithSingleDefence<true, true, true, false, 131>(5); }},
+        {"checks, any", [](const B& b) { return b.FindMateAfterCheckingMovesWithSingleDefence<0, true, 0, 0>(5) != 0; }, 3},
+        {"checks, safe", [](const B& b) { return b.FindMateAfterCheckingMovesWithSingleDefence<1, true, 0, 0>(5) != 0; }, 3},
+        {"checks, sacrifices", [](const B& b) { return b.FindMateAfterCheckingMovesWithSingleDefence<2, true, 0, 0>(5) != 0; }, 3},
+        {"checks, level -1", [](const B& b) { return b.FindMateAfterCheckingMovesWithSingleDefence<1, true, -1, 0>(5) != 0; }, 3},
+        {"checks, level -1, short", [](const B& b) { return b.FindMateAfterCheckingMovesWithSingleDefence<1, true, -1, 0>(3) != 0; }, 2},
+        {"checks, fallback", [](const B& b) { return b.FindMateAfterCheckingMovesWithSingleDefence<1, true, 0, -1>(5) != 0; }, 3},
+        {"threats", [](const B& b) { return b.FindMateAfterMateThreatWithSingleDefence<false, true, true, true, 0>(5); }, 3},
+        {"threats or checks", [](const B& b) { return b.FindMateAfterMateThreatWithSingleDefence<true, true, true, false, 131>(5); }, 3},
     };
     constexpr int kSearches = (int)(sizeof searches / sizeof searches[0]);
     int found[kSearches] = {};
@@ -249,7 +251,7 @@ TEST(SingleDefences, SeriesReportOnlyTrueMates)
             ASSERT_EQ(std::memcmp(&before, &position.node, sizeof before), 0);
             if (!mate) continue;
             ++found[k];
-            EXPECT_FALSE(BruteForceKeyMoves(fen, 3).empty()) << searches[k].name << ": " << fen;
+            EXPECT_FALSE(BruteForceKeyMoves(fen, searches[k].moves).empty()) << searches[k].name << ": " << fen;
         }
     }
     // The sample is only worth something when the searches find mates.

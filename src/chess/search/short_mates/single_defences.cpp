@@ -82,6 +82,25 @@ bool IsSafeCheck(const TChessboard& node, const TMove& m)
     return safe;
 }
 
+// Black to move after a White check: whether no reply is a real defence at level L, which is
+// not 0 (every legal reply refuted, or none at all): the answer 2 of the single-defence test
+// without an excluded square, given without looking past the first real defence.
+template <signed char L>
+bool NoRealDefence(const TChessboard& child)
+{
+    static_assert(L != 0, "level 0 looks at the king's room first");
+    TMove replies[mate_search::MOVE_LIST_CAPACITY + 1];
+    const unsigned char n = GenerateReplies(child, replies);
+    const bool checked = child.m_chBlackKingChecker != NO_SQUARE;
+    if (n == 0) return checked;
+    bool anyLegal = false;
+    const auto real = [&](TChessboard& next, int i) {
+        anyLegal = true;
+        return !IsReplyRefuted<0, L>(child, next, replies[i]);
+    };
+    return SweepBlackReplies(child, replies, n, real) == TReplySweep::Exhausted && (anyLegal || checked);
+}
+
 }  // namespace
 
 template <unsigned char P, signed char L, bool R>
@@ -153,6 +172,15 @@ unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence(uint16_t 
         TChessboard* child = MakeChildCopy(local);
         TMove check = checks[i];
         if (!child->MakeWhiteMove<0, false, false>(check)) continue;
+        // Within three plies the series cannot go on past a defence: the mate in one it would
+        // ask there is one the level has already ruled out. Only a check that leaves no real
+        // defence counts (unless the fallback needs to know whether a defence was followed).
+        if constexpr (L != 0 && F != 1) {
+            if (d <= 3) {
+                if (NoRealDefence<L>(*child)) return 1;
+                continue;
+            }
+        }
         TMove defence{};
         const unsigned char r = child->IsSingleDefence<0, L, true>(defence, -1);
         if (r == 2) return 1;
