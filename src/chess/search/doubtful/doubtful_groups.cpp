@@ -257,12 +257,25 @@ signed char RunHeuristicGroups(TChessboard& node, TCheck& check)
         for (const TGroup& g : groups) bits |= g.bits;
         return bits;
     }();
+    // The groups of each value of each byte of the heuristics word, one bit per group in table
+    // order, so that a word's groups take four look-ups whatever the number of its bits.
+    struct TByteGroups {
+        uint32_t of[4][256];
+    };
+    static constexpr TByteGroups kByteGroups = [] {
+        TByteGroups t{};
+        for (int byte = 0; byte < 4; ++byte)
+            for (int value = 0; value < 256; ++value)
+                for (int bit = 0; bit < 8; ++bit) {
+                    const signed char g = kGroupOf.of[8 * byte + bit];
+                    if ((value & (1 << bit)) && g >= 0) t.of[byte][value] |= 1u << g;
+                }
+        return t;
+    }();
     // The groups whose bits a word has, one bit per group in table order.
     const auto groupsOf = [](uint32_t word) {
-        uint32_t mask = 0;
-        for (word &= kAnyGroup; word; word &= word - 1)
-            mask |= 1u << kGroupOf.of[__builtin_ctz(word)];
-        return mask;
+        return kByteGroups.of[0][word & 0xFF] | kByteGroups.of[1][(word >> 8) & 0xFF] |
+               kByteGroups.of[2][(word >> 16) & 0xFF] | kByteGroups.of[3][word >> 24];
     };
     uint32_t word = node.m_nSpecialHeuristics;
     if (!node.m_pParent || !(word & kAnyGroup)) return PASS_ON;
