@@ -24,18 +24,6 @@ TGroupContext::TGroupContext(TChessboard& b, TCheck& c)
 {
 }
 
-int WhiteFigureCount(const TChessboard& b)
-{
-    const unsigned char* c = b.m_arPieceCount;
-    return c[TChessboard::PC_WQ] + c[TChessboard::PC_WR] + c[TChessboard::PC_WB] + c[TChessboard::PC_WN];
-}
-
-int BlackFigureCount(const TChessboard& b)
-{
-    const unsigned char* c = b.m_arPieceCount;
-    return c[TChessboard::PC_BQ] + c[TChessboard::PC_BR] + c[TChessboard::PC_BB] + c[TChessboard::PC_BN];
-}
-
 bool IsFigure(unsigned char p)
 {
     const unsigned char t = p & PT_MASK;

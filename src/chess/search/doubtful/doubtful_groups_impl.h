@@ -22,8 +22,17 @@ struct TGroupContext {
     uint32_t reason = 0;      // the reason code a verdict of 1 carries
 };
 
-int WhiteFigureCount(const TChessboard& b);
-int BlackFigureCount(const TChessboard& b);
+// The side's queens, rooks, bishops and knights (inline: every group asks them).
+inline int WhiteFigureCount(const TChessboard& b)
+{
+    const unsigned char* c = b.m_arPieceCount;
+    return c[TChessboard::PC_WQ] + c[TChessboard::PC_WR] + c[TChessboard::PC_WB] + c[TChessboard::PC_WN];
+}
+inline int BlackFigureCount(const TChessboard& b)
+{
+    const unsigned char* c = b.m_arPieceCount;
+    return c[TChessboard::PC_BQ] + c[TChessboard::PC_BR] + c[TChessboard::PC_BB] + c[TChessboard::PC_BN];
+}
 bool IsFigure(unsigned char piece);
 // The node the thread's search started at (the top of the line without a stack).
 const TChessboard* RootOf(const TGroupContext& x);
