@@ -2,10 +2,12 @@
 // remaining plies.
 #include "chess/board/core/chessboard.h"
 
+#include <bit>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 
+#include "chess/board/core/board_masks.h"
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/search/mate_search/mate_search_impl.h"
@@ -164,9 +166,18 @@ signed char TChessboard::FindMate_BlackMoves()
                 if (plies == m_nTaskPlies - 1) TryFillLastZugzwangMainSquare();
             }
         } else {
-            while (scan < 64 && n == 0) {
-                if (m_arBoard[scan] & BLACK) n = FindMoves4BlackByIndex<false>(scan, replies);
-                ++scan;
+            // The next black piece with a move from `scan` on: the black squares left come
+            // from a mask of the board, so the empty and white squares cost no test; a search
+            // that finds none has looked at every square.
+            for (uint64_t black = SquaresWithAnyBit(m_arBoard, BLACK) & (~0ull << scan); n == 0;) {
+                if (!black) {
+                    scan = 64;
+                    break;
+                }
+                const unsigned char sq = (unsigned char)std::countr_zero(black);
+                black &= black - 1;
+                n = FindMoves4BlackByIndex<false>(sq, replies);
+                scan = (unsigned char)(sq + 1);
             }
             moreBatches = scan < 64;
             if (n == 0 && !moreBatches && !nullMove) break;
