@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <thread>
 #include <utility>
 
+#include "chess/board/core/board_masks.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/board/core/heuristics_word_scope.h"
 #include "chess/problems/problem.h"
@@ -163,13 +165,14 @@ inline unsigned char GenerateWhiteMoves(const TChessboard& node, TMove* moves)
 // the node is no such node or no recorded move is a move here.
 int SeaSnakeSecondMovesFirst(const TChessboard& node, TMove* moves);
 
-// All of Black's moves, the same way (without the pass of one-colour play).
+// All of Black's moves, the same way (without the pass of one-colour play); the black pieces
+// come from a mask of the board in the same order.
 inline unsigned char GenerateBlackMoves(const TChessboard& node, TMove* moves)
 {
     if (node.m_chBlackKingChecker != NO_SQUARE) return node.FindMoves4BlackWhenChecked(moves);
     unsigned char n = 0;
-    for (unsigned char sq = 0; sq < 64; ++sq)
-        if (node.m_arBoard[sq] & BLACK) n += node.FindMoves4BlackByIndex<false>(sq, moves + n);
+    for (uint64_t black = SquaresWithAnyBit(node.m_arBoard, BLACK); black; black &= black - 1)
+        n += node.FindMoves4BlackByIndex<false>((unsigned char)std::countr_zero(black), moves + n);
     return n;
 }
 
