@@ -145,6 +145,13 @@ enum class ERule { ENTRY, MINOR, SIX, NINE, FINAL, DEFAULT };
 // The chain of material rules; 2 or 1 with the rule's code, 0 when none decides.
 signed char MaterialRules(const TChessboard& node, int32_t& code)
 {
+    // A white rook beside a second rook or any other white figure decides nothing: the first
+    // rule wants at most a lone rook, the rest of the chain leads to the final rules, which
+    // end at once with a rook. The facts of the node are not gathered for it.
+    const unsigned char* count = node.m_arPieceCount;
+    if (count[TChessboard::PC_WR] && (count[TChessboard::PC_WR] > 1 || count[TChessboard::PC_WQ] ||
+                                      count[TChessboard::PC_WB] || count[TChessboard::PC_WN]))
+        return 0;
     const TMaterial x(node);
     // The black king's free squares, counted at the first rule that reads them (most chains
     // end before any does).
