@@ -352,6 +352,15 @@ unsigned char TChessboard::Check3MovesToMate() const
     } else {
         if (!(m_nSpecialHeuristics & SH_3MOVESTOMATE)) return 0;
     }
+    // White's figures and the plies left end both tests before the node's facts are read:
+    // the three-move test wants five plies, valid figure squares and at most one queen or
+    // rook; the test of up to seven moves at most seven moves and, beside at most one queen
+    // or rook, at most one minor figure with it or two without.
+    const int heavy = m_arPieceCount[PC_WQ] + m_arPieceCount[PC_WR];
+    const int minors = m_arPieceCount[PC_WB] + m_arPieceCount[PC_WN];
+    const bool threeMoves = m_nPliesLeft == 5 && m_bWhiteFigureSquaresValid && heavy <= 1;
+    const bool sevenMoves = heavy <= 1 && m_nPliesLeft <= 14 && minors <= (heavy ? 1 : 2);
+    if (!threeMoves && !sevenMoves) return 0;
     const TGlobalRulesView x(*this);
     if (ThreeMovesLeft(x)) return 1;
     return UpToSevenMovesLeft(x);
