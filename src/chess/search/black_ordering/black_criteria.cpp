@@ -1252,13 +1252,18 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             if (w >= 0 && firstWhite(*this, from) < 0)
                 M -= m_arBoard[w] == WP && w + 8 < 64 && m_arBoard[w + 8] ? 3 : 1;
         }
-        // The diagonal that covers both exits of a cornered white knight.
-        for (int sq : {0, 7, 56, 63}) {
-            if (light || m_arBoard[sq] != WN) continue;
+        // The diagonal that covers both exits of a cornered white knight (the corners are
+        // looked at one by one only when one of them holds a white knight).
+        const bool corneredKnight =
+            m_arBoard[0] == WN || m_arBoard[7] == WN || m_arBoard[56] == WN || m_arBoard[63] == WN;
+        if (!light && corneredKnight) {
+            static constexpr unsigned char corners[4] = {0, 7, 56, 63};
             static constexpr unsigned char exits[4][2] = {{24, 3}, {31, 4}, {32, 59}, {39, 60}};
-            const int k = sq == 0 ? 0 : sq == 7 ? 1 : sq == 56 ? 2 : 3;
-            if (to == exits[k][0] || to == exits[k][1]) M -= 2;
-            if (from == exits[k][0] || from == exits[k][1]) M += 2;
+            for (int k = 0; k < 4; ++k) {
+                if (m_arBoard[corners[k]] != WN) continue;
+                if (to == exits[k][0] || to == exits[k][1]) M -= 2;
+                if (from == exits[k][0] || from == exits[k][1]) M += 2;
+            }
         }
         // The bishop's hold on the kings' fields.
         if (!reduced) {
