@@ -10,28 +10,50 @@
 
 namespace {
 
+// The squares sharing a file or rank with each square, and those sharing a diagonal with it.
+struct TKindLines {
+    uint64_t straight[64], diagonal[64];
+};
+
+constexpr TKindLines MakeKindLines()
+{
+    TKindLines t{};
+    for (int s = 0; s < 64; ++s)
+        for (int d = 0; d < 8; ++d) (d < 4 ? t.diagonal : t.straight)[s] |= kRays.ray[s][d];
+    return t;
+}
+
+constexpr TKindLines kKindLines = MakeKindLines();
+
 // White's rooks, bishops and queen taken from the white figure list instead of eight rays:
-// a piece sees the target when they share a line of its kind with every square between
-// empty. The slots are trusted; the pieces on them are not read from the board.
+// a piece sees the target when it stands on a line of its kind through the target with every
+// square between empty. The slots are trusted; the pieces on them are not read from the board.
+// A valid list holds at most one queen, two rooks and two bishops: the slots are asked one by
+// one, the queen, the rooks, the bishops, each against the target's lines as one mask.
 bool WhiteLinePiecesFromList(const TChessboard& b, int t)
 {
     const unsigned char* slots = b.m_arWhiteFigureSquares;
     const unsigned char* counts = b.m_arPieceCount;
     const unsigned char* board = b.m_arBoard;
-    auto sees = [&](int s, unsigned char kinds) {
-        if (!(LineKind(s, t) & kinds)) return false;
+    const uint64_t straight = kKindLines.straight[t], diagonal = kKindLines.diagonal[t];
+    const auto sees = [&](int s, uint64_t lines) {
+        if (!((lines >> s) & 1)) return false;
         const int step = LineStep(s, t);
         for (int x = s + step; x != t; x += step)
             if (board[x]) return false;
         return true;
     };
 
-    if (counts[TChessboard::PC_WQ] && sees(slots[TChessboard::WFS_QUEEN], LK_STRAIGHT | LK_DIAGONAL))
+    if (counts[TChessboard::PC_WQ] && sees(slots[TChessboard::WFS_QUEEN], straight | diagonal))
         return true;
-    for (int i = 0, n = counts[TChessboard::PC_WR] < 2 ? counts[TChessboard::PC_WR] : 2; i < n; ++i)
-        if (sees(slots[TChessboard::WFS_ROOK + i], LK_STRAIGHT)) return true;
-    for (int i = 0, n = counts[TChessboard::PC_WB] < 2 ? counts[TChessboard::PC_WB] : 2; i < n; ++i)
-        if (sees(slots[TChessboard::WFS_BISHOP + i], LK_DIAGONAL)) return true;
+    if (const unsigned rooks = counts[TChessboard::PC_WR]) {
+        if (sees(slots[TChessboard::WFS_ROOK], straight)) return true;
+        if (rooks > 1 && sees(slots[TChessboard::WFS_ROOK + 1], straight)) return true;
+    }
+    if (const unsigned bishops = counts[TChessboard::PC_WB]) {
+        if (sees(slots[TChessboard::WFS_BISHOP], diagonal)) return true;
+        if (bishops > 1 && sees(slots[TChessboard::WFS_BISHOP + 1], diagonal)) return true;
+    }
     return false;
 }
 
