@@ -5,7 +5,6 @@
 // maker knows); every other candidate is made on a copy.
 #include "chess/board/core/chessboard.h"
 
-#include <bit>
 #include <cassert>
 #include <cstdlib>
 
@@ -339,24 +338,24 @@ private:
             return false;
         } else {
             m_noKingStep = false;
-            if (m_neighbourCount < 0) ListNeighbours();
+            if (!m_neighboursListed) ListNeighbours();
             const unsigned char type = m_b[from] & PT_MASK;
             if (type == PT_KING) return false;
             if (type == PT_PAWN && (to >= 56 || (((from ^ to) & 7) && !m_b[to]))) return false;
-            if (m_flightsKnown == m_neighbourBits && !m_flights)
+            if (m_flightsKnown == m_neighbours && !m_flights)
                 return !testedInPlace && KingStepsAfter(from, to);
             const TClearedSquare king(m_b, m_ks);
             const auto stays = [&](int q) {
                 return !MovedPieceSees(type, to, q) && !OpensLineOnto(from, q);
             };
             // The squares known to be free first, then the attack tests not yet run.
-            for (unsigned bits = m_flights; bits; bits &= bits - 1)
-                if (stays(m_neighbours[std::countr_zero(bits)])) return true;
-            for (unsigned bits = m_neighbourBits & ~m_flightsKnown; bits; bits &= bits - 1) {
-                const int i = std::countr_zero(bits), q = m_neighbours[i];
-                m_flightsKnown |= 1u << i;
+            for (uint64_t bits = m_flights; bits;)
+                if (stays(PopLowestSquare(bits))) return true;
+            for (uint64_t bits = m_neighbours & ~m_flightsKnown; bits;) {
+                const int q = PopLowestSquare(bits);
+                m_flightsKnown |= 1ull << q;
                 if (m_node.IsSquareAttackedByWhite<true>((char)(q & 7), (char)(q >> 3))) continue;
-                m_flights |= 1u << i;
+                m_flights |= 1ull << q;
                 if (stays(q)) return true;
             }
             return !testedInPlace && KingStepsAfter(from, to);
@@ -391,9 +390,9 @@ private:
         // the board with the move set down shows without the full attack test.
         const unsigned char type = code & PT_MASK;
         bool step = KingDistance(to, m_ks) == 1 && free(to);
-        for (int i = 0; i < m_neighbourCount && !step; ++i) {
-            const int q = m_neighbours[i];
-            if (q == to || ((m_flights >> i) & 1 && MovedPieceSees(type, to, q))) continue;
+        for (uint64_t bits = m_neighbours; bits && !step;) {
+            const int q = PopLowestSquare(bits);
+            if (q == to || ((m_flights >> q) & 1 && MovedPieceSees(type, to, q))) continue;
             step = free(q);
         }
         board[m_ks] = king;
@@ -428,16 +427,11 @@ private:
         return x >= 0 && HasMask(m_b[x], LineMask(WHITE, q, from));
     }
 
-    // The squares next to the black king without a black piece, ascending.
+    // The squares next to the black king without a black piece.
     void ListNeighbours()
     {
-        constexpr uint64_t FILE_A = 0x0101010101010101ull, FILE_H = 0x8080808080808080ull;
-        const uint64_t king = 1ull << m_ks;
-        const uint64_t row = king | ((king << 1) & ~FILE_A) | ((king >> 1) & ~FILE_H);
-        uint64_t around = (row | (row << 8) | (row >> 8)) & ~SquaresWithAnyBit(m_b, BLACK);
-        m_neighbourCount = 0;
-        while (around) m_neighbours[m_neighbourCount++] = PopLowestSquare(around);
-        m_neighbourBits = (1u << m_neighbourCount) - 1;
+        m_neighbours = kKingStepMasks.squares[m_ks] & ~SquaresWithAnyBit(m_b, BLACK);
+        m_neighboursListed = true;
     }
 
     // --- The material prefilter (White not in check) ---
@@ -729,11 +723,11 @@ private:
     const int m_kf, m_kr, m_ks;
     const int m_epVictim;  // EnPassantVictimSquare
     unsigned char m_count = 0;
-    // The squares next to the black king that it could step to, and of these (one bit each)
-    // those whose attack test has run and those that no white piece attacks now.
-    int m_neighbours[8] = {};
-    int m_neighbourCount = -1;  // not yet listed
-    unsigned m_neighbourBits = 0, m_flightsKnown = 0, m_flights = 0;
+    // The squares next to the black king that it could step to (listed on the first flight
+    // test), and of these those whose attack test has run and those that no white piece
+    // attacks now.
+    uint64_t m_neighbours = 0, m_flightsKnown = 0, m_flights = 0;
+    bool m_neighboursListed = false;
     // Set by the flight test when the last candidate it judged leaves the king no legal step.
     bool m_noKingStep = false;
     TMove* m_list = nullptr;
