@@ -220,7 +220,7 @@ private:
                 if (KnightChecks(PopLowestSquare(n))) return true;
             if ((m_b[4] & KIND) == WK && KingChecks(4)) return true;
         }
-        for (uint64_t p = SquaresWithCode(m_b, KIND, WP); p;)
+        for (uint64_t p = SquaresWithCode(m_b, KIND, WP) & PawnCheckRanks(); p;)
             if (PawnChecks(PopLowestSquare(p))) return true;
         for (uint64_t lined = SquaresWithAnyBit(m_b, WHITE) & kLinesThrough.lines[m_ks]; lined;) {
             const int s = PopLowestSquare(lined);
@@ -506,6 +506,19 @@ private:
     bool EnPassantVictim(int f, int file) const
     {
         return file >= 0 && file < 8 && file != f && Sq(file, 4) == m_epVictim;
+    }
+
+    // The ranks from which a white pawn can have a candidate of PawnChecks: the fifth with an
+    // en-passant victim, two ranks below the black king, the second with the king on the fifth,
+    // and the seventh (promotions). A pawn elsewhere has none.
+    uint64_t PawnCheckRanks() const
+    {
+        constexpr uint64_t RANK = 0xFFull;
+        uint64_t ranks = RANK << 48;
+        if (m_epVictim >= 0) ranks |= RANK << 32;
+        if (m_kr >= 2) ranks |= RANK << (8 * (m_kr - 2));
+        if (m_kr == 4) ranks |= RANK << 8;
+        return ranks;
     }
 
     bool PawnChecks(int s)
