@@ -331,14 +331,9 @@ bool TChessboard::IsSquareAttackedByWhiteExt(char file, char rank) const
     if (KingDistance(file, rank, m_posWhiteKing.x, m_posWhiteKing.y) <= 1) return true;
     if (WhitePawnBelow(m_arBoard, file, rank)) return true;
     if (m_arPieceCount[TChessboard::PC_WN]) {
-        // The knights from the figure list while it is valid, else from the board.
-        if (m_bWhiteFigureSquaresValid) {
-            if (ListedWhiteFigures(*this, WN) & kKnightJumps.squares[s]) return true;
-        } else {
-            const signed char* diffs = KnightDiffs(s);
-            for (int i = 0, n = KnightJumpCount(s); i < n; ++i)
-                if (m_arBoard[s + diffs[i]] == WN) return true;
-        }
+        const signed char* diffs = KnightDiffs(s);
+        for (int i = 0, n = KnightJumpCount(s); i < n; ++i)
+            if (m_arBoard[s + diffs[i]] == WN) return true;
     }
     const bool queen = m_arPieceCount[TChessboard::PC_WQ] != 0;
     // With the figure list: one white piece, not a pawn, may stand between.
