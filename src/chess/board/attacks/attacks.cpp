@@ -83,13 +83,6 @@ bool IsAttacked(const TChessboard& b, int f, int r)
             return true;
     }
 
-    // 3.-4. With the white figure list valid: its knights against the square's jump mask, then
-    // its line pieces.
-    if constexpr (White && UseList) {
-        if (b.m_bWhiteFigureSquaresValid)
-            return (ListedWhiteFigures(b, WN) & kKnightJumps.squares[t]) || WhiteLinePiecesFromList(b, t);
-    }
-
     // 3. Knights: the side's knights on the board bytes against the square's jump mask.
     if (counts[TChessboard::PC_WN + colour]) {
         constexpr unsigned char knight = White ? WN : BN;
@@ -97,6 +90,9 @@ bool IsAttacked(const TChessboard& b, int f, int r)
     }
 
     // 4. Line pieces.
+    if constexpr (White && UseList) {
+        if (b.m_bWhiteFigureSquaresValid) return WhiteLinePiecesFromList(b, t);
+    }
     // The nearest piece on each ray from the occupancy mask of the 64 board bytes.
     const int queens = counts[TChessboard::PC_WQ + colour];
     const bool diagonal = queens + counts[TChessboard::PC_WB + colour] != 0;
@@ -149,9 +145,7 @@ bool TChessboard::IsAnySquareUnattackedByWhite(uint64_t squares) const
     const uint64_t pawns = SquaresWithCode(board, 0xFF, WP) & ~kRank1;
     near |= (pawns & ~kFileH) << 9 | (pawns & ~kFileA) << 7;
     if (counts[PC_WN])
-        for (uint64_t knights = m_bWhiteFigureSquaresValid ? ListedWhiteFigures(*this, WN)
-                                                           : SquaresWithCode(board, 0xFF, WN);
-             knights;)
+        for (uint64_t knights = SquaresWithCode(board, 0xFF, WN); knights;)
             near |= kKnightJumps.squares[PopLowestSquare(knights)];
     squares &= ~near;
     if (!squares) return false;
