@@ -2,7 +2,6 @@
 // Private helpers of the attack, check and pin code: square arithmetic, walks along lines,
 // and the knight-jump and edge lookups. Included only by the .cpp files of that code.
 
-#include <cstdint>
 #include <cstdlib>
 
 #include "chess/board/core/chessboard.h"
@@ -79,19 +78,6 @@ constexpr bool IsBlackBishopLike(unsigned char p)
 constexpr bool IsBlackPawnAttacker(unsigned char p)
 {
     return (p & 0x82) == 0x82;
-}
-
-// The squares of White's queen, rooks, bishops or knights (the piece code WQ, WR, WB or WN)
-// from the white figure list, which must be valid: it then holds every such piece, one queen
-// and two of the others at most.
-inline uint64_t ListedWhiteFigures(const TChessboard& b, unsigned char code)
-{
-    int slot = TChessboard::WFS_QUEEN, count = b.m_arPieceCount[TChessboard::PC_WQ];
-    if (code == WR) slot = TChessboard::WFS_ROOK, count = b.m_arPieceCount[TChessboard::PC_WR];
-    if (code == WB) slot = TChessboard::WFS_BISHOP, count = b.m_arPieceCount[TChessboard::PC_WB];
-    if (code == WN) slot = TChessboard::WFS_KNIGHT, count = b.m_arPieceCount[TChessboard::PC_WN];
-    const unsigned char* slots = b.m_arWhiteFigureSquares;
-    return (count > 0 ? 1ull << slots[slot] : 0) | (count > 1 ? 1ull << slots[slot + 1] : 0);
 }
 
 // Knight jumps of a square as square differences in ascending order, padded to eight entries

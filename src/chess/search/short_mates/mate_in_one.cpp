@@ -5,7 +5,6 @@
 // maker knows); every other candidate is made on a copy.
 #include "chess/board/core/chessboard.h"
 
-#include <cassert>
 #include <cstdlib>
 
 #include "chess/board/attacks/board_lines_impl.h"
@@ -210,13 +209,13 @@ private:
     {
         constexpr unsigned char KIND = WHITE | PT_MASK;
         if (direct) {
-            for (uint64_t q = FiguresOfKind(WQ); q;)
+            for (uint64_t q = SquaresWithCode(m_b, KIND, WQ); q;)
                 if (QueenChecks(PopLowestSquare(q))) return true;
-            for (uint64_t r = FiguresOfKind(WR); r;)
+            for (uint64_t r = SquaresWithCode(m_b, KIND, WR); r;)
                 if (RookChecks(PopLowestSquare(r))) return true;
-            for (uint64_t b = FiguresOfKind(WB); b;)
+            for (uint64_t b = SquaresWithCode(m_b, KIND, WB); b;)
                 if (BishopChecks(PopLowestSquare(b))) return true;
-            for (uint64_t n = FiguresOfKind(WN); n;)
+            for (uint64_t n = SquaresWithCode(m_b, KIND, WN); n;)
                 if (KnightChecks(PopLowestSquare(n))) return true;
             if ((m_b[4] & KIND) == WK && KingChecks(4)) return true;
         }
@@ -227,16 +226,6 @@ private:
             if (DiscoveredChecks(s, m_b[s])) return true;
         }
         return false;
-    }
-
-    // The squares of White's queen, rooks, bishops or knights (the piece code): from the white
-    // figure list while it is valid, else from the board bytes.
-    uint64_t FiguresOfKind(unsigned char code) const
-    {
-        if (!m_node.m_bWhiteFigureSquaresValid) return SquaresWithCode(m_b, WHITE | PT_MASK, code);
-        const uint64_t squares = ListedWhiteFigures(m_node, code);
-        assert(squares == SquaresWithCode(m_b, WHITE | PT_MASK, code));
-        return squares;
     }
 
     // A mate was found: true ends the search; the listing mode notes the move and goes on.
