@@ -92,6 +92,28 @@ TEST(OneColourPlay, WhiteMovesFollowTheMode)
     }
 }
 
+// At the first move of a line in the third mode a pawn's capture of the cut-off bishop is
+// refused: with the bishop lifted it would be a diagonal step onto an empty square, which the
+// move maker took as en passant, removing White's own queen behind it. A piece's capture of the
+// bishop is a move onto the empty square.
+TEST(OneColourPlay, APawnCannotTakeTheLiftedBishop)
+{
+    TPosition p("k7/8/6b1/6QP/8/8/8/K7 w - - 0 1", 15);
+    p.node.m_byFlags = (unsigned char)((p.node.m_byFlags & ~3) | 3);
+    TChessboard pawn = p.node;
+    pawn.m_pParent = &p.node;
+    TMove byPawn{Sq("h5"), Sq("g6"), 0, 0};
+    EXPECT_FALSE((pawn.MakeWhiteMove<0, false, false>(byPawn)));
+    TChessboard queen = p.node;
+    queen.m_pParent = &p.node;
+    TMove byQueen{Sq("g5"), Sq("g6"), 0, 0};
+    ASSERT_TRUE((queen.MakeWhiteMove<0, false, false>(byQueen)));
+    EXPECT_EQ(queen.m_arBoard[Sq("g6")], WQ);
+    EXPECT_EQ(queen.m_arBoard[Sq("h5")], WP);
+    EXPECT_EQ(queen.m_arPieceCount[B::PC_WQ], 1);
+    EXPECT_EQ(queen.m_arPieceCount[B::PC_BB], 0);
+}
+
 TEST(OneColourPlay, PositionTests)
 {
     // The squares next to h8 that a knight on f6 attacks; none from a1.

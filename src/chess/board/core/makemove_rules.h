@@ -116,6 +116,9 @@ inline bool OneColourAllows(TChessboard& b, const TMove& move)
             if (b.m_arBoard[sq] != BB) continue;
             b.m_arBoard[sq] = 0;
             --b.m_arPieceCount[TChessboard::PC_BB];
+            // A pawn's capture of the lifted bishop is a diagonal step onto an empty square: no
+            // move (made, it would be taken as en passant and remove the piece behind).
+            if (piece == WP && move.to == sq) return false;
             break;
         }
     }
