@@ -18,6 +18,7 @@
 #include "search/support/keyed_problems.h"
 #include "search/support/mate_problem.h"
 #include "search/support/short_mate_support.h"
+#include "support/squares.h"
 
 namespace {
 
@@ -484,6 +485,31 @@ TEST(MateInTwo, VariantsStayWithinTheirHorizon)
     EXPECT_GT(positions, 400);
     EXPECT_GT(restricted, 20);
     EXPECT_GT(beyondTwo, 3);
+}
+
+// A safe capture of the black piece that has just moved is listed when, with Black passing,
+// White then mates at once, also when that piece gave check: after the capture and the pass
+// White is out of check. (The pass kept the node's check, so the mate in one was asked as if
+// White's own rook on the checker's square still gave check, and Qb8 was never tried.)
+TEST(SafeCaptures, OfACheckingPieceAreListedWhenAPassWouldLetWhiteMate)
+{
+    TPosition p("1b5k/6pp/8/8/8/K7/7P/1Q1R4 w - - 0 1", 5);
+    TChessboard* stack = p.node.m_pStack->m_pBoards;
+    TChessboard& white = stack[p.node.m_nPliesLeft];
+    white = p.node;
+    white.m_pParent = &p.node;
+    TMove waiting{Sq("h2"), Sq("h3"), 0, 0};
+    ASSERT_TRUE((white.MakeWhiteMove<1, false, false>(waiting)));
+    TChessboard& black = stack[white.m_nPliesLeft];
+    black = white;
+    black.m_pParent = &white;
+    TMove check{Sq("b8"), Sq("d6"), 0, 0};
+    ASSERT_EQ((black.MakeBlackMove<1, false, false>(check, false)), 1);
+    ASSERT_EQ(black.m_chWhiteKingChecker, Sq("d6"));
+    TMove captures[32];
+    ASSERT_EQ(black.AppendSafeCapturesOfLastMovingPiece<true>(captures), 1);
+    EXPECT_EQ(captures[0].from, Sq("d1"));
+    EXPECT_EQ(captures[0].to, Sq("d6"));
 }
 
 // A mate that needs White's forcing second move is stored in the register as a mate within

@@ -478,7 +478,9 @@ unsigned char TChessboard::AppendSafeCapturesOfLastMovingPiece(TMove* out) const
         pass.m_pParent = &after;
         pass.m_lastMove = TMove{after.BlackKingSquare(), after.BlackKingSquare(), 0, 0};
         pass.m_nPliesLeft = (uint16_t)(after.m_nPliesLeft > 1 ? after.m_nPliesLeft - 1 : 1);
-        pass.m_chWhiteKingChecker = m_chWhiteKingChecker;
+        // White's legal capture and Black's pass leave White's king out of check (the node's
+        // check came from the piece just captured).
+        pass.m_chWhiteKingChecker = NO_SQUARE;
         if (pass.m_pStack && pass.m_nPliesLeft < TChessboardStack::SLOTS)
             GetThreadInfo().m_arPlyCounters[pass.m_nPliesLeft] = 0;
         if (pass.FindMoveThatMates<0, 0, true>()) out[appended++] = capture;
