@@ -10,21 +10,6 @@
 
 namespace {
 
-// The squares sharing a file or rank with each square, and those sharing a diagonal with it.
-struct TKindLines {
-    uint64_t straight[64], diagonal[64];
-};
-
-constexpr TKindLines MakeKindLines()
-{
-    TKindLines t{};
-    for (int s = 0; s < 64; ++s)
-        for (int d = 0; d < 8; ++d) (d < 4 ? t.diagonal : t.straight)[s] |= kRays.ray[s][d];
-    return t;
-}
-
-constexpr TKindLines kKindLines = MakeKindLines();
-
 // White's rooks, bishops and queen taken from the white figure list instead of eight rays:
 // a piece sees the target when it stands on a line of its kind through the target with every
 // square between empty. The slots are trusted; the pieces on them are not read from the board.
@@ -35,7 +20,7 @@ bool WhiteLinePiecesFromList(const TChessboard& b, int t)
     const unsigned char* slots = b.m_arWhiteFigureSquares;
     const unsigned char* counts = b.m_arPieceCount;
     const unsigned char* board = b.m_arBoard;
-    const uint64_t straight = kKindLines.straight[t], diagonal = kKindLines.diagonal[t];
+    const uint64_t straight = kLinesThrough.straight[t], diagonal = kLinesThrough.diagonal[t];
     const auto sees = [&](int s, uint64_t lines) {
         if (!((lines >> s) & 1)) return false;
         const int step = LineStep(s, t);

@@ -125,16 +125,19 @@ inline constexpr TRayTables MakeRayTables()
 
 inline constexpr TRayTables kRays = MakeRayTables();
 
-// The squares sharing a file, rank or diagonal with each square, the square left out.
+// The squares sharing a file, rank or diagonal with each square, the square left out: all
+// of them, those on its file and rank, and those on its diagonals.
 struct TLineMasks {
-    uint64_t lines[64];
+    uint64_t lines[64], straight[64], diagonal[64];
 };
 
 inline constexpr TLineMasks MakeLineMasks()
 {
     TLineMasks t{};
-    for (int s = 0; s < 64; ++s)
-        for (int d = 0; d < 8; ++d) t.lines[s] |= kRays.ray[s][d];
+    for (int s = 0; s < 64; ++s) {
+        for (int d = 0; d < 8; ++d) (d < 4 ? t.diagonal : t.straight)[s] |= kRays.ray[s][d];
+        t.lines[s] = t.straight[s] | t.diagonal[s];
+    }
     return t;
 }
 
