@@ -518,9 +518,11 @@ public:
 
     // Stop block: one pending request (level and addressed thread) guarded by a byte spin flag.
     // Levels: 0 run, 1 pause, 2 next move (or copy the line, kind 255), 3 stop. The level is
-    // read without the flag as a fast pre-test; every change is made under the flag.
+    // read without the flag as a fast pre-test; every change is made under the flag. Every
+    // search thread reads the level at every node: the block starts a cache line of its own,
+    // which no often written member shares.
     static constexpr int16_t ALL_THREADS = -1;
-    std::atomic<uint8_t> m_csStop{0};
+    alignas(64) std::atomic<uint8_t> m_csStop{0};
     std::atomic<uint8_t> m_nStopLevel{0};
     std::atomic<int16_t> m_shStopThread{ALL_THREADS};
     uint8_t m_nSavedStopLevel = 0;  // request restored after a next-move request
@@ -538,8 +540,11 @@ public:
     }
     void UnlockStop() { m_csStop.store(0, std::memory_order_release); }
 
-    std::atomic<uint64_t> m_nNodesTotal{0};
-    std::atomic<uint64_t> m_nNodesAnalyzed{0};
+    // Every search thread adds its nodes to the first counter: it has a cache line of its
+    // own, away from the stop block above and from the second counter, which only the
+    // best-defence modes change but every white node reads.
+    alignas(64) std::atomic<uint64_t> m_nNodesTotal{0};
+    alignas(64) std::atomic<uint64_t> m_nNodesAnalyzed{0};
     uint64_t m_arNodesAtLevelStart[300] = {};
     uint64_t m_arNodesAtLevelEnd[300] = {};
     uint16_t m_nWhiteMaterial = 0;
