@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -134,6 +137,46 @@ TEST(ThreadInfo, StackCopyLinksEveryNodeToTheNewStackAndLeavesTheSourceAlone)
     EXPECT_EQ(copy->m_threadInfo.m_pRootBoard, &newRoot);
     EXPECT_EQ(copy->m_threadInfo.m_pThreadRootBoard, &newRoot);
     EXPECT_EQ(stack->m_threadInfo.m_pRootBoard, &root);
+}
+
+// Freed slot arrays serve the next stacks: a new stack still starts zero-filled, a copy still
+// holds exactly the source's slots, whatever the arrays held before.
+TEST(ThreadInfo, StacksOnFreedSlotArraysStartZeroFilledOrAsCopies)
+{
+    constexpr int SLOTS = TChessboard::TChessboardStack::SLOTS;
+    constexpr std::size_t BYTES = SLOTS * sizeof(TChessboard);
+    TChessboard root{};
+    auto freeDirtyStacks = [&root] {
+        std::vector<std::unique_ptr<TChessboard::TChessboardStack>> stacks;
+        for (int i = 0; i < 3; ++i) {
+            stacks.push_back(MakeChessboardStack(&root));
+            std::memset(static_cast<void*>(stacks.back()->m_pBoards), 0xA5, BYTES);
+        }
+    };
+
+    freeDirtyStacks();
+    std::vector<std::unique_ptr<TChessboard::TChessboardStack>> fresh;
+    for (int i = 0; i < 3; ++i) {
+        fresh.push_back(MakeChessboardStack(&root));
+        const auto* bytes = reinterpret_cast<const unsigned char*>(fresh.back()->m_pBoards);
+        ASSERT_TRUE(std::all_of(bytes, bytes + BYTES, [](unsigned char b) { return b == 0; }));
+    }
+
+    TChessboard::TChessboardStack& source = *fresh[0];
+    for (int i = 0; i < SLOTS; ++i) {
+        source.m_pBoards[i].m_pStack = &source;
+        source.m_pBoards[i].m_nPliesLeft = (uint16_t)i;
+    }
+    freeDirtyStacks();
+    TChessboard newRoot{};
+    std::unique_ptr<TChessboard::TChessboardStack> copy(source.Copy(&newRoot));
+    for (int i = 0; i < SLOTS; ++i) {
+        TChessboard slot;
+        std::memcpy(static_cast<void*>(&slot), &copy->m_pBoards[i], sizeof slot);
+        ASSERT_EQ(slot.m_pStack, copy.get());
+        slot.m_pStack = &source;
+        ASSERT_EQ(std::memcmp(&slot, &source.m_pBoards[i], sizeof slot), 0) << "slot " << i;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -16,6 +17,57 @@ uint64_t SteadyMs()
     return (uint64_t)std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// The slot arrays of stacks gone, kept for the next stacks: a solve on several threads makes a
+// stack per worker, and memory fresh from the system costs a page fault for every page the
+// copy of the slots touches. At most KEPT arrays wait; more go back to the allocator.
+class TSlotArrays {
+public:
+    static constexpr std::size_t KEPT = 64;
+    static constexpr std::size_t BYTES = TChessboard::TChessboardStack::SLOTS * sizeof(TChessboard);
+
+    TSlotArrays() { m_free.reserve(KEPT); }
+
+    // A kept array, else a new one (zero-filled when `zeroed`); null when memory runs out.
+    TChessboard* Take(bool zeroed)
+    {
+        void* slots = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_free.empty()) {
+                slots = m_free.back();
+                m_free.pop_back();
+            }
+        }
+        if (!slots) return static_cast<TChessboard*>(zeroed ? std::calloc(1, BYTES) : std::malloc(BYTES));
+        if (zeroed) std::memset(slots, 0, BYTES);
+        return static_cast<TChessboard*>(slots);
+    }
+
+    void Give(TChessboard* slots)
+    {
+        if (!slots) return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_free.size() < KEPT) {
+                m_free.push_back(slots);
+                return;
+            }
+        }
+        std::free(slots);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<void*> m_free;
+};
+
+// Never destroyed, so that stacks freed during the program's exit still find it.
+TSlotArrays& SlotArrays()
+{
+    static TSlotArrays* arrays = new TSlotArrays;
+    return *arrays;
 }
 
 }  // namespace
@@ -335,15 +387,23 @@ template void TChessboard::TThreadInfo::Init<true>(bool);
 TChessboard::TChessboardStack::TChessboardStack(TChessboard* root)
 {
     m_threadInfo.m_pRootBoard = root;
-    m_pBoards = static_cast<TChessboard*>(std::calloc(SLOTS, sizeof(TChessboard)));
+    m_pBoards = SlotArrays().Take(true);
     if (!m_pBoards) throw std::runtime_error("Cannot allocate memory");
 }
 
-TChessboard::TChessboardStack::~TChessboardStack() { std::free(m_pBoards); }
+TChessboard::TChessboardStack::TChessboardStack(TChessboard* root, TUnfilledSlots)
+{
+    m_threadInfo.m_pRootBoard = root;
+    m_pBoards = SlotArrays().Take(false);
+    if (!m_pBoards) throw std::runtime_error("Cannot allocate memory");
+}
+
+TChessboard::TChessboardStack::~TChessboardStack() { SlotArrays().Give(m_pBoards); }
 
 TChessboard::TChessboardStack* TChessboard::TChessboardStack::Copy(TChessboard* newRoot) const
 {
-    auto copy = std::make_unique<TChessboardStack>(newRoot);
+    // Every slot is overwritten by the copy below.
+    std::unique_ptr<TChessboardStack> copy(new TChessboardStack(newRoot, TUnfilledSlots{}));
     std::memcpy(static_cast<void*>(copy->m_pBoards), m_pBoards, SLOTS * sizeof(TChessboard));
     for (int i = 0; i < SLOTS; ++i) copy->m_pBoards[i].m_pStack = copy.get();
     copy->m_threadInfo = m_threadInfo;

@@ -486,6 +486,11 @@ struct TChessboard::TChessboardStack {
     // The array belongs to the caller that filled it; a new or copied stack starts empty.
     TMove* m_pPreparedMoves = nullptr;
     unsigned char m_nPreparedMoves = 0;
+
+private:
+    // A stack whose slots the caller fills at once (their content is left as it is).
+    struct TUnfilledSlots {};
+    TChessboardStack(TChessboard* root, TUnfilledSlots);
 };
 // Heap-allocates a stack.
 std::unique_ptr<TChessboard::TChessboardStack> MakeChessboardStack(TChessboard* root);
