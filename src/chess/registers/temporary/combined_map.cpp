@@ -226,7 +226,7 @@ void TItem::clear(uint64_t maxCapacityToKeep)
         }
         SetAddress(0);
     }
-    SetMapFlag(false);
+    if (IsMap()) SetMapFlag(false);
 }
 
 uint64_t TItem::size() const
@@ -328,9 +328,14 @@ void TRegisterCombinedMap::clear(bool keepArray, uint64_t maxCapacityToKeep)
 {
     if (!m_pBuckets) return;
     // A very large table is emptied quickly once 750 ms have passed: the rest keep their storage.
+    // The clock is read once every 1024 slots: read at every slot it cost more than emptying
+    // the slots of a small table.
     auto t0 = std::chrono::steady_clock::now();
-    for (uint32_t i = 0; i < m_nBuckets; ++i)
-        m_pBuckets[i].clear(ElapsedMs(t0) < 750 ? maxCapacityToKeep : KEEP_ALL_STORAGE);
+    uint64_t keep = maxCapacityToKeep;
+    for (uint32_t i = 0; i < m_nBuckets; ++i) {
+        if ((i & 1023) == 0 && keep != KEEP_ALL_STORAGE && ElapsedMs(t0) >= 750) keep = KEEP_ALL_STORAGE;
+        m_pBuckets[i].clear(keep);
+    }
     if (keepArray) return;
     for (uint32_t i = 0; i < m_nBuckets; ++i) m_pBuckets[i].clear(RELEASE_MAPS_FROM);
     delete[] m_pBuckets;
