@@ -10,6 +10,17 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SLOT_ARRAYS_POISONED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SLOT_ARRAYS_POISONED 1
+#endif
+#endif
+#ifdef SLOT_ARRAYS_POISONED
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 uint64_t SteadyMs()
@@ -18,6 +29,16 @@ uint64_t SteadyMs()
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+// Under the address sanitizer a kept array is poisoned, so that a node of a freed stack still
+// counts as freed memory.
+#ifdef SLOT_ARRAYS_POISONED
+void PoisonSlots(void* slots, std::size_t bytes) { __asan_poison_memory_region(slots, bytes); }
+void UnpoisonSlots(void* slots, std::size_t bytes) { __asan_unpoison_memory_region(slots, bytes); }
+#else
+void PoisonSlots(void*, std::size_t) {}
+void UnpoisonSlots(void*, std::size_t) {}
+#endif
 
 // The slot arrays of stacks gone, kept for the next stacks: a solve on several threads makes a
 // stack per worker, and memory fresh from the system costs a page fault for every page the
@@ -41,6 +62,7 @@ public:
             }
         }
         if (!slots) return static_cast<TChessboard*>(zeroed ? std::calloc(1, BYTES) : std::malloc(BYTES));
+        UnpoisonSlots(slots, BYTES);
         if (zeroed) std::memset(slots, 0, BYTES);
         return static_cast<TChessboard*>(slots);
     }
@@ -51,6 +73,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_free.size() < KEPT) {
+                PoisonSlots(slots, BYTES);
                 m_free.push_back(slots);
                 return;
             }
