@@ -42,6 +42,65 @@ bool WhiteLinePiecesFromList(const TChessboard& b, int t)
     return false;
 }
 
+// For every target square, the kind bit that a piece on each other square needs to attack
+// the target from there: the bishop bit on the target's diagonals, the rook bit on its file
+// and rank, the knight bits on its knight jumps, none elsewhere. A queen has both line bits.
+struct TAttackerKinds {
+    alignas(16) unsigned char bits[64][64];
+};
+
+constexpr TAttackerKinds MakeAttackerKinds()
+{
+    TAttackerKinds t{};
+    for (int target = 0; target < 64; ++target)
+        for (int s = 0; s < 64; ++s) {
+            const uint64_t bit = 1ull << s;
+            if (kLinesThrough.diagonal[target] & bit) t.bits[target][s] = PT_BISHOP;
+            if (kLinesThrough.straight[target] & bit) t.bits[target][s] = PT_ROOK;
+            if (kKnightJumps.squares[target] & bit) t.bits[target][s] = PT_KNIGHT;
+        }
+    return t;
+}
+
+constexpr TAttackerKinds kAttackerKinds = MakeAttackerKinds();
+
+#if defined(__SSE2__)
+// Sixteen board bytes against sixteen bytes of kind bits with the colour bit added: the
+// squares whose piece has all those bits, as the low 16 bits of a mask.
+[[gnu::always_inline]] inline uint64_t SixteenSquaresWithBits(const unsigned char* board,
+                                                              const unsigned char* need, int i,
+                                                              __m128i colour)
+{
+    const __m128i n =
+        _mm_or_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(need + 16 * i)), colour);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(board + 16 * i));
+    return (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, n), n));
+}
+#endif
+
+// The squares whose piece of the colour (WHITE or BLACK) has the kind bits to attack target
+// t from where it stands, whatever stands between. A square that no kind bit reaches t from
+// matches on the colour alone: the caller keeps the squares of the kinds it asks about.
+template <unsigned char Colour>
+[[gnu::always_inline]] inline uint64_t AttackerCandidates(const unsigned char* board, int t)
+{
+    const unsigned char* need = kAttackerKinds.bits[t];
+#if defined(__SSE2__)
+    const __m128i colour = _mm_set1_epi8((char)Colour);
+    return SixteenSquaresWithBits(board, need, 0, colour) |
+           SixteenSquaresWithBits(board, need, 1, colour) << 16 |
+           SixteenSquaresWithBits(board, need, 2, colour) << 32 |
+           SixteenSquaresWithBits(board, need, 3, colour) << 48;
+#else
+    uint64_t squares = 0;
+    for (int s = 0; s < 64; ++s) {
+        const unsigned char n = need[s] | Colour;
+        if ((board[s] & n) == n) squares |= 1ull << s;
+    }
+    return squares;
+#endif
+}
+
 // The attack test of one side. White and InclKing select the side and whether its king
 // counts; UseList lets White read its line pieces from the white figure list while it is
 // valid. The steps run from the cheapest to the dearest and stop at the first attacker.
@@ -51,6 +110,7 @@ bool IsAttacked(const TChessboard& b, int f, int r)
     const unsigned char* board = b.m_arBoard;
     const unsigned char* counts = b.m_arPieceCount;
     constexpr int colour = White ? 0 : 1;
+    constexpr unsigned char knight = White ? WN : BN;
     const int t = Sq(f, r);
 
     // 1. The king, also on the target itself.
@@ -68,34 +128,36 @@ bool IsAttacked(const TChessboard& b, int f, int r)
             return true;
     }
 
-    // 3. Knights: the side's knights on the board bytes against the square's jump mask.
-    if (counts[TChessboard::PC_WN + colour]) {
-        constexpr unsigned char knight = White ? WN : BN;
-        if (SquaresWithCode(board, 0xFF, knight) & kKnightJumps.squares[t]) return true;
+    // 3. While the white figure list is valid: knights from the board bytes, line pieces from
+    // the list.
+    if constexpr (White && UseList) {
+        if (b.m_bWhiteFigureSquaresValid) {
+            if (counts[TChessboard::PC_WN] &&
+                (SquaresWithCode(board, 0xFF, knight) & kKnightJumps.squares[t]))
+                return true;
+            return WhiteLinePiecesFromList(b, t);
+        }
     }
 
-    // 4. Line pieces.
-    if constexpr (White && UseList) {
-        if (b.m_bWhiteFigureSquaresValid) return WhiteLinePiecesFromList(b, t);
-    }
-    // The nearest piece on each ray from the occupancy mask of the 64 board bytes.
+    // 4. Otherwise knights and line pieces: the pieces of a kind that can reach the target, of the kinds
+    // the side has; a knight attacks from there, a line piece when the squares between are
+    // empty.
     const int queens = counts[TChessboard::PC_WQ + colour];
-    const bool diagonal = queens + counts[TChessboard::PC_WB + colour] != 0;
-    const bool straight = queens + counts[TChessboard::PC_WR + colour] != 0;
-    if (!diagonal && !straight) return false;
-    const uint64_t occupied = SquaresWithAnyBit(board, 0xFF);
-    if (diagonal)
-        for (int d = 0; d < 4; ++d) {
-            const int s = FirstOnRay(occupied, t, d);
-            if (s >= 0 && (White ? IsWhiteBishopLike(board[s]) : IsBlackBishopLike(board[s])))
-                return true;
-        }
-    if (straight)
-        for (int d = 4; d < 8; ++d) {
-            const int s = FirstOnRay(occupied, t, d);
-            if (s >= 0 && (White ? IsWhiteRookLike(board[s]) : IsBlackRookLike(board[s])))
-                return true;
-        }
+    uint64_t kinds = 0;
+    if (counts[TChessboard::PC_WN + colour]) kinds |= kKnightJumps.squares[t];
+    if (queens + counts[TChessboard::PC_WB + colour]) kinds |= kLinesThrough.diagonal[t];
+    if (queens + counts[TChessboard::PC_WR + colour]) kinds |= kLinesThrough.straight[t];
+    if (!kinds) return false;
+    uint64_t candidates = AttackerCandidates<White ? WHITE : BLACK>(board, t) & kinds;
+    for (uint64_t jumps = candidates & kKnightJumps.squares[t]; jumps;)
+        if (board[PopLowestSquare(jumps)] == knight) return true;
+    for (candidates &= kLinesThrough.lines[t]; candidates;) {
+        const int s = PopLowestSquare(candidates);
+        const int step = LineStep(t, s);
+        int x = t + step;
+        while (x != s && !board[x]) x += step;
+        if (x == s) return true;
+    }
     return false;
 }
 
