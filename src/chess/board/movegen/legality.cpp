@@ -137,12 +137,11 @@ uint64_t PinnedPieces(const TChessboard& b)
     // The nearest piece on each ray from the king and the one beyond it, found on the
     // occupancy mask: rays 0-3 are the diagonal ones, 4-7 the straight ones.
     const uint64_t occupied = SquaresWithAnyBit(board, 0xFF);
-    const uint64_t own = SquaresWithAnyBit(board, White ? WHITE : BLACK);
     uint64_t pinned = 0;
     for (int d = diagonal ? 0 : 4, last = straight ? 8 : 4; d < last; ++d) {
         const bool diagonalRay = d < 4;
         const int first = FirstOnRay(occupied, ks, d);
-        if (first < 0 || !((own >> first) & 1)) continue;
+        if (first < 0 || !(board[first] & (White ? WHITE : BLACK))) continue;
         const int beyond = FirstOnRay(occupied, first, d);
         if (beyond < 0) continue;
         const unsigned char p = board[beyond];
@@ -206,9 +205,19 @@ unsigned char Filter(const TChessboard& b, TMove* moves, unsigned char count)
         auto leavesPin = [&](const TMove& m) {
             return ((pinned >> m.from) & 1) && LineStep(ks, m.to) != LineStep(ks, m.from);
         };
+        // Only the moves of the king, of a pinned piece and of a pawn (en passant) can be
+        // refused; the moves of the other pieces are kept without a look.
+        const uint64_t pawns = White ? SquaresWithCode(b.m_arBoard, 0xFF, WP)
+                                     : SquaresWithCode(b.m_arBoard, 0xDF, BP);
+        const uint64_t looked = pinned | pawns | 1ull << ks;
         TKingFacts<White> kingFacts(b);
-        for (int i = 0; i < count; ++i) {
-            const TMove& m = moves[i];
+        TMove* out = moves;
+        for (const TMove *in = moves, *end = moves + count; in != end; ++in) {
+            const TMove& m = *in;
+            if (!((looked >> m.from) & 1)) {
+                *out++ = m;
+                continue;
+            }
             if (m.from == ks) {
                 const int fileChange = std::abs((m.to & 7) - (m.from & 7));
                 if (fileChange <= 1) {
@@ -221,15 +230,16 @@ unsigned char Filter(const TChessboard& b, TMove* moves, unsigned char count)
                     // 2. Castling.
                     continue;
                 }
-                kept[n++] = m;
+                *out++ = m;
                 continue;
             }
             if (leavesPin(m)) continue;
             // 3. En passant also must not open a line through the captured pawn or the rank.
             if (IsEnPassantMove<White>(b, m) && EnPassantUncovers<White>(b, m)) continue;
             // 4. Any other move that no pin forbids.
-            kept[n++] = m;
+            *out++ = m;
         }
+        n = (unsigned char)(out - moves);
     }
     return n;
 }
