@@ -44,15 +44,16 @@ constexpr TRayTables MakeRayTables()
 
 constexpr TRayTables kRays = MakeRayTables();
 
-// Walks the four rays of a line piece of the colour White from sq, starting with ray
-// `firstRay`; an enemy piece ends its ray with a capture, an own piece without a move. With
-// CapturesOnly only the capture at the end of each ray is written.
+// Walks the rays firstRay ... endRay - 1 of a line piece of the colour White from sq (0-4
+// for a rook, 4-8 for a bishop, 0-8 for a queen: the rook's rays, then the bishop's); an enemy
+// piece ends its ray with a capture, an own piece without a move. With CapturesOnly only the
+// capture at the end of each ray is written.
 template <bool White, bool CapturesOnly>
-unsigned char WalkRays(const unsigned char* board, int sq, int firstRay, TMove* moves)
+unsigned char WalkRays(const unsigned char* board, int sq, int firstRay, int endRay, TMove* moves)
 {
     const unsigned char own = White ? WHITE : BLACK;
     TMove* out = moves;
-    for (int i = firstRay; i < firstRay + 4; ++i) {
+    for (int i = firstRay; i < endRay; ++i) {
         const unsigned char* ray = kRays.squares[sq][i];
         for (const unsigned char* end = ray + kRays.length[sq][i]; ray != end; ++ray) {
             const unsigned char p = board[*ray];
@@ -92,9 +93,10 @@ constexpr TJumpTable MakeJumpTable(const int (&files)[8], const int (&ranks)[8])
 constexpr TJumpTable kKnightJumpList = MakeJumpTable(kKnightFile, kKnightRank);
 constexpr TJumpTable kKingSteps = MakeJumpTable(kKingFile, kKingRank);
 
-// Knight jumps of the colour White onto squares not holding an own piece.
+// Knight jumps of the colour White onto squares not holding an own piece. Out of line, so that
+// the per-square switch hands every piece on to its generator without saving registers.
 template <bool White, bool CapturesOnly>
-unsigned char KnightJumps(const unsigned char* board, int f, int r, TMove* moves)
+[[gnu::noinline]] unsigned char KnightJumps(const unsigned char* board, int f, int r, TMove* moves)
 {
     const unsigned char own = White ? WHITE : BLACK;
     const unsigned char enemy = White ? BLACK : WHITE;
@@ -204,6 +206,101 @@ inline unsigned char AddPawnMove(TMove* moves, int from, int to)
     return 1;
 }
 
+// The moves of a pawn of the colour White on (f, r) while its king is not in check, when every
+// move counts (not only the checking ones): the push and the double push, then the capture
+// and the en-passant capture towards the a-file, then those towards the h-file. EnPassantRank
+// tells that the pawn stands where it may capture en passant; only then are the line's last
+// moves asked.
+template <bool White, bool CapturesOnly, bool EnPassantRank>
+unsigned char PawnSteps(const TChessboard& b, int f, int r, TMove* moves)
+{
+    constexpr int up = White ? 8 : -8;
+    constexpr unsigned char enemy = White ? BLACK : WHITE;
+    const unsigned char* board = b.m_arBoard;
+    const int s = Sq(f, r);
+    auto justStepped = [&b](int square) {
+        return White ? b.HasBlackPawnJustDoubleStepped((unsigned char)square)
+                     : b.HasWhitePawnJustDoubleStepped((unsigned char)square);
+    };
+    TMove* out = moves;
+    if (!CapturesOnly && board[s + up] == 0) {
+        out += AddPawnMove(out, s, s + up);
+        if (r == (White ? 1 : 6) && board[s + 2 * up] == 0) SetMove(*out++, s, s + 2 * up);
+    }
+    if (f > 0) {
+        if (board[s + up - 1] & enemy) out += AddPawnMove(out, s, s + up - 1);
+        if (EnPassantRank && justStepped(s - 1)) SetMove(*out++, s, s + up - 1);
+    }
+    if (f < 7) {
+        if (board[s + up + 1] & enemy) out += AddPawnMove(out, s, s + up + 1);
+        if (EnPassantRank && justStepped(s + 1)) SetMove(*out++, s, s + up + 1);
+    }
+    return (unsigned char)(out - moves);
+}
+
+template <bool White, bool CapturesOnly>
+[[gnu::noinline]] unsigned char PawnStepsOnEnPassantRank(const TChessboard& b, int f, int r,
+                                                         TMove* moves)
+{
+    return PawnSteps<White, CapturesOnly, true>(b, f, r, moves);
+}
+
+// The pawn's moves with its king not in check; off the en-passant rank without a call.
+template <bool White, bool CapturesOnly>
+unsigned char PawnMovesOutOfCheck(const TChessboard& b, int f, int r, TMove* moves)
+{
+    if (r == (White ? 4 : 3)) return PawnStepsOnEnPassantRank<White, CapturesOnly>(b, f, r, moves);
+    return PawnSteps<White, CapturesOnly, false>(b, f, r, moves);
+}
+
+// The moves of a black pawn on (f, r) that answer a single check on its king, or (ForChecks)
+// those that can give check. Kept out of line so that the common case, a pawn of a king not in
+// check, is handed on without saving registers.
+template <bool ForChecks>
+[[gnu::noinline]] unsigned char BlackPawnMovesRestricted(const TChessboard& b, char file, char rank,
+                                                        TMove* moves)
+{
+    const unsigned char* board = b.m_arBoard;
+    const int c = b.m_chBlackKingChecker;
+    const int f = file, r = rank, s = Sq(f, r);
+    const int kf = b.m_posWhiteKing.x, kr = b.m_posWhiteKing.y;
+    const unsigned char blackKing = b.BlackKingSquare();
+    // The black king's check state restricts every move: interpositions, capture of the
+    // checker, en passant of a checking pawn.
+    auto answers = [&](int to, bool capture, bool enPassant) {
+        if (c == NO_SQUARE) return true;
+        if (enPassant) return c == to + 8;
+        if (capture) return c == to;
+        return TChessboard::IsSquareBetween((unsigned char)to, (unsigned char)c, blackKing);
+    };
+    auto keep = [&](int to) {
+        if (!ForChecks) return true;
+        if (f == kf) return (to & 7) != f;
+        return KeepsForCheck(f, r, kf, kr, to & 7, to >> 3);
+    };
+    unsigned char n = 0;
+    if (board[s - 8] == 0) {
+        if (answers(s - 8, false, false) && keep(s - 8)) n += AddPawnMove(moves + n, s, s - 8);
+        if (r == 6 && board[s - 16] == 0 && answers(s - 16, false, false) && keep(s - 16))
+            SetMove(moves[n++], s, s - 16);
+    }
+    if (f > 0) {
+        if ((board[s - 9] & WHITE) && answers(s - 9, true, false) && keep(s - 9))
+            n += AddPawnMove(moves + n, s, s - 9);
+        if (r == 3 && b.HasWhitePawnJustDoubleStepped(s - 1) && answers(s - 9, false, true) &&
+            keep(s - 9))
+            SetMove(moves[n++], s, s - 9);
+    }
+    if (f < 7) {
+        if ((board[s - 7] & WHITE) && answers(s - 7, true, false) && keep(s - 7))
+            n += AddPawnMove(moves + n, s, s - 7);
+        if (r == 3 && b.HasWhitePawnJustDoubleStepped(s + 1) && answers(s - 7, false, true) &&
+            keep(s - 7))
+            SetMove(moves[n++], s, s - 7);
+    }
+    return n;
+}
+
 }  // namespace
 
 template <bool CapturesOnly, bool Unused>
@@ -221,10 +318,8 @@ unsigned char TChessboard::FindMoves4WhiteByIndex(unsigned char square, TMove* m
             return FindMovesWhiteRook<CapturesOnly, false>(square, moves);
         case WN:
             return FindMovesWhiteKnight<CapturesOnly, false>(f, r, moves);
-        case WQ: {
-            const unsigned char n = FindMovesWhiteRook<CapturesOnly, false>(square, moves);
-            return n + FindMovesWhiteBishop<CapturesOnly, false>(square, moves + n);
-        }
+        case WQ:
+            return WalkRays<true, CapturesOnly>(m_arBoard, square, ROOK_RAYS, BISHOP_RAYS + 4, moves);
         default:
             return 0;
     }
@@ -246,10 +341,8 @@ unsigned char TChessboard::FindMoves4BlackByIndex(unsigned char square, TMove* m
             return FindMovesBlackRook(square, moves);
         case BN:
             return FindMovesBlackKnight<false>(f, r, moves);
-        case BQ: {
-            const unsigned char n = FindMovesBlackRook(square, moves);
-            return n + FindMovesBlackBishop(square, moves + n);
-        }
+        case BQ:
+            return WalkRays<false, false>(m_arBoard, square, ROOK_RAYS, BISHOP_RAYS + 4, moves);
         default:
             return 0;
     }
@@ -258,13 +351,13 @@ unsigned char TChessboard::FindMoves4BlackByIndex(unsigned char square, TMove* m
 template <bool CapturesOnly, bool Unused>
 unsigned char TChessboard::FindMovesWhiteRook(unsigned char square, TMove* moves) const
 {
-    return WalkRays<true, CapturesOnly>(m_arBoard, square, ROOK_RAYS, moves);
+    return WalkRays<true, CapturesOnly>(m_arBoard, square, ROOK_RAYS, ROOK_RAYS + 4, moves);
 }
 
 template <bool CapturesOnly, bool Unused>
 unsigned char TChessboard::FindMovesWhiteBishop(unsigned char square, TMove* moves) const
 {
-    return WalkRays<true, CapturesOnly>(m_arBoard, square, BISHOP_RAYS, moves);
+    return WalkRays<true, CapturesOnly>(m_arBoard, square, BISHOP_RAYS, BISHOP_RAYS + 4, moves);
 }
 
 template <bool CapturesOnly, bool Unused>
@@ -281,12 +374,12 @@ unsigned char TChessboard::FindMovesWhiteKing(char file, char rank, TMove* moves
 
 unsigned char TChessboard::FindMovesBlackRook(unsigned char square, TMove* moves) const
 {
-    return WalkRays<false, false>(m_arBoard, square, ROOK_RAYS, moves);
+    return WalkRays<false, false>(m_arBoard, square, ROOK_RAYS, ROOK_RAYS + 4, moves);
 }
 
 unsigned char TChessboard::FindMovesBlackBishop(unsigned char square, TMove* moves) const
 {
-    return WalkRays<false, false>(m_arBoard, square, BISHOP_RAYS, moves);
+    return WalkRays<false, false>(m_arBoard, square, BISHOP_RAYS, BISHOP_RAYS + 4, moves);
 }
 
 template <bool ForChecks>
@@ -319,6 +412,7 @@ unsigned char TChessboard::FindMovesWhitePawn(char file, char rank, TMove* moves
     // A pawn answers a check on its king only by the moves that answer it.
     if (m_chWhiteKingChecker != NO_SQUARE)
         return FindMoves4WhitePawnWhenChecked<CapturesOnly>(file, rank, moves);
+    if constexpr (!ForChecks) return PawnMovesOutOfCheck<true, CapturesOnly>(*this, file, rank, moves);
 
     const int f = file, r = rank, s = Sq(f, r);
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
@@ -395,43 +489,9 @@ unsigned char TChessboard::FindMovesBlackPawn(char file, char rank, TMove* moves
 {
     const int c = m_chBlackKingChecker;
     if (c == 64) return 0;
-    const int f = file, r = rank, s = Sq(f, r);
-    const int kf = m_posWhiteKing.x, kr = m_posWhiteKing.y;
-    const unsigned char blackKing = BlackKingSquare();
-    // The black king's check state restricts every move: interpositions, capture of the
-    // checker, en passant of a checking pawn.
-    auto answers = [&](int to, bool capture, bool enPassant) {
-        if (c == NO_SQUARE) return true;
-        if (enPassant) return c == to + 8;
-        if (capture) return c == to;
-        return IsSquareBetween((unsigned char)to, (unsigned char)c, blackKing);
-    };
-    auto keep = [&](int to) {
-        if (!ForChecks) return true;
-        if (f == kf) return (to & 7) != f;
-        return KeepsForCheck(f, r, kf, kr, to & 7, to >> 3);
-    };
-    unsigned char n = 0;
-    if (m_arBoard[s - 8] == 0) {
-        if (answers(s - 8, false, false) && keep(s - 8)) n += AddPawnMove(moves + n, s, s - 8);
-        if (r == 6 && m_arBoard[s - 16] == 0 && answers(s - 16, false, false) && keep(s - 16))
-            SetMove(moves[n++], s, s - 16);
-    }
-    if (f > 0) {
-        if ((m_arBoard[s - 9] & WHITE) && answers(s - 9, true, false) && keep(s - 9))
-            n += AddPawnMove(moves + n, s, s - 9);
-        if (r == 3 && HasWhitePawnJustDoubleStepped(s - 1) && answers(s - 9, false, true) &&
-            keep(s - 9))
-            SetMove(moves[n++], s, s - 9);
-    }
-    if (f < 7) {
-        if ((m_arBoard[s - 7] & WHITE) && answers(s - 7, true, false) && keep(s - 7))
-            n += AddPawnMove(moves + n, s, s - 7);
-        if (r == 3 && HasWhitePawnJustDoubleStepped(s + 1) && answers(s - 7, false, true) &&
-            keep(s - 7))
-            SetMove(moves[n++], s, s - 7);
-    }
-    return n;
+    if constexpr (!ForChecks)
+        if (c == NO_SQUARE) return PawnMovesOutOfCheck<false, false>(*this, file, rank, moves);
+    return BlackPawnMovesRestricted<ForChecks>(*this, file, rank, moves);
 }
 
 template unsigned char TChessboard::FindMoves4WhiteByIndex<false, false>(unsigned char,
