@@ -79,6 +79,37 @@ TEST(AttackTests, AnySquareUnattackedAgreesWithTheSquareTest)
     }
 }
 
+// The mask forms against the square tests of each side: every square of many positions asked
+// as one mask and as masks of a few squares (a king's neighbourhood, the castling passages),
+// whether the white figure list is valid or not, and every node of the perft trees.
+TEST(AttackTests, SquaresAttackedAgreeWithTheSquareTests)
+{
+    auto check = [](const TChessboard& b) {
+        uint64_t white = 0, black = 0;
+        for (int sq = 0; sq < 64; ++sq) {
+            const char f = (char)(sq & 7), r = (char)(sq >> 3);
+            if (b.IsSquareAttackedByWhite<true>(f, r)) white |= 1ull << sq;
+            if (b.IsSquareAttackedByBlack<true>(f, r)) black |= 1ull << sq;
+        }
+        std::vector<uint64_t> masks = {~0ull, 0x6Cull, 0x6C00000000000000ull};
+        for (int sq = 0; sq < 64; sq += 9) masks.push_back(0x70507ull << sq >> 9);
+        for (uint64_t mask : masks) {
+            ASSERT_EQ(b.SquaresAttackedByWhite(mask), white & mask) << std::hex << mask;
+            ASSERT_EQ(b.SquaresAttackedByBlack(mask), black & mask) << std::hex << mask;
+        }
+    };
+    std::vector<std::string> placements = RandomPlacements(300, 20, 20261229);
+    placements.push_back("4k3/8/8/8/8/8/8/B1B1NNNK");  // list invalid
+    placements.push_back("4k3/P6P/8/8/8/8/7P/P3K3");   // pawns on the edge files
+    placements.push_back("r3k2r/8/8/8/8/8/8/R3K2R");
+    for (const std::string& placement : placements) {
+        SCOPED_TRACE(placement);
+        check(PlacementBoard(placement));
+        if (HasFatalFailure()) return;
+    }
+    WalkPerftPositions([&check](TChessboard& b, const TMove*, int) { check(b); });
+}
+
 // Every square of every node of the published perft trees walked one ply deeper than their
 // listed depth (a few million squares of real play, with the white figure list kept by the
 // move makers): each boolean form of the test agrees with the plain count of the attackers.

@@ -139,8 +139,8 @@ bool IsAttacked(const TChessboard& b, int f, int r)
         }
     }
 
-    // 4. Otherwise knights and line pieces: the pieces of a kind that can reach the target, of the kinds
-    // the side has; a knight attacks from there, a line piece when the squares between are
+    // 4. Otherwise knights and line pieces: the pieces of a kind that can reach the target, of the
+    // kinds the side has; a knight attacks from there, a line piece when the squares between are
     // empty.
     const int queens = counts[TChessboard::PC_WQ + colour];
     uint64_t kinds = 0;
@@ -148,7 +148,8 @@ bool IsAttacked(const TChessboard& b, int f, int r)
     if (queens + counts[TChessboard::PC_WB + colour]) kinds |= kLinesThrough.diagonal[t];
     if (queens + counts[TChessboard::PC_WR + colour]) kinds |= kLinesThrough.straight[t];
     if (!kinds) return false;
-    uint64_t candidates = AttackerCandidates<White ? WHITE : BLACK>(board, t) & kinds;
+    constexpr unsigned char side = White ? WHITE : BLACK;
+    uint64_t candidates = AttackerCandidates<side>(board, t) & kinds;
     for (uint64_t jumps = candidates & kKnightJumps.squares[t]; jumps;)
         if (board[PopLowestSquare(jumps)] == knight) return true;
     for (candidates &= kLinesThrough.lines[t]; candidates;) {
@@ -159,6 +160,95 @@ bool IsAttacked(const TChessboard& b, int f, int r)
         if (x == s) return true;
     }
     return false;
+}
+
+// The squares of `targets` that the side White (true) or Black attacks, with the answers of
+// IsAttacked<White, true, White> on each: the king's neighbourhood from its position, the
+// pawns', the knights' and the line pieces' (from the white figure list while it is valid)
+// attacks from the board's masks, the line pieces only towards the targets still open.
+template <bool White>
+uint64_t AttackedAmong(const TChessboard& b, uint64_t targets)
+{
+    const unsigned char* board = b.m_arBoard;
+    const unsigned char* counts = b.m_arPieceCount;
+    constexpr int colour = White ? 0 : 1;
+    constexpr uint64_t kFileA = 0x0101010101010101ull, kFileH = kFileA << 7;
+
+    // 1. The king, also on its own square.
+    const TPos& king = White ? b.m_posWhiteKing : b.m_posBlackKing;
+    uint64_t near = 0;
+    if (OnBoard(king.x, king.y)) {
+        near = kKingStepMasks.squares[king.ToSquare()] | 1ull << king.ToSquare();
+    } else {
+        for (int df = -1; df <= 1; ++df)
+            for (int dr = -1; dr <= 1; ++dr)
+                if (OnBoard(king.x + df, king.y + dr)) near |= 1ull << Sq(king.x + df, king.y + dr);
+    }
+
+    // 2. Pawns: White's from rank 2 up onto the squares one rank above them, Black's (with or
+    // without the no-advance bit) onto those one rank below, up to rank 6.
+    if constexpr (White) {
+        const uint64_t pawns = SquaresWithCode(board, 0xFF, WP);
+        near |= ((pawns & ~kFileH) << 9 | (pawns & ~kFileA) << 7) & ~0xFFFFull;
+    } else {
+        const uint64_t pawns = SquaresWithCode(board, 0x82, 0x82);
+        near |= ((pawns & ~kFileH) >> 7 | (pawns & ~kFileA) >> 9) & ((1ull << 48) - 1);
+    }
+
+    // 3. Knights.
+    if (counts[TChessboard::PC_WN + colour]) {
+        constexpr unsigned char knight = White ? WN : BN;
+        for (uint64_t knights = SquaresWithCode(board, 0xFF, knight); knights;)
+            near |= kKnightJumps.squares[PopLowestSquare(knights)];
+    }
+    uint64_t attacked = targets & near;
+    uint64_t open = targets & ~near;
+    if (!open) return attacked;
+
+    // 4. Line pieces: each one towards the open targets on its lines of its kind, over empty
+    // squares between.
+    auto reach = [&](int s, uint64_t lines) {
+        for (uint64_t seen = open & lines; seen;) {
+            const int t = PopLowestSquare(seen);
+            const int step = LineStep(s, t);
+            int x = s + step;
+            while (x != t && !board[x]) x += step;
+            if (x == t) {
+                attacked |= 1ull << t;
+                open &= ~(1ull << t);
+            }
+        }
+    };
+    if constexpr (White) {
+        if (b.m_bWhiteFigureSquaresValid) {
+            const unsigned char* slots = b.m_arWhiteFigureSquares;
+            if (counts[TChessboard::PC_WQ])
+                reach(slots[TChessboard::WFS_QUEEN],
+                      kLinesThrough.lines[slots[TChessboard::WFS_QUEEN]]);
+            for (int i = 0, n = counts[TChessboard::PC_WR] < 2 ? counts[TChessboard::PC_WR] : 2;
+                 i < n; ++i)
+                reach(slots[TChessboard::WFS_ROOK + i],
+                      kLinesThrough.straight[slots[TChessboard::WFS_ROOK + i]]);
+            for (int i = 0, n = counts[TChessboard::PC_WB] < 2 ? counts[TChessboard::PC_WB] : 2;
+                 i < n; ++i)
+                reach(slots[TChessboard::WFS_BISHOP + i],
+                      kLinesThrough.diagonal[slots[TChessboard::WFS_BISHOP + i]]);
+            return attacked;
+        }
+    }
+    const int queens = counts[TChessboard::PC_WQ + colour];
+    constexpr unsigned char side = White ? WHITE : BLACK;
+    if (queens + counts[TChessboard::PC_WB + colour])
+        for (uint64_t s = SquaresWithCode(board, side | PT_BISHOP, side | PT_BISHOP); s && open;) {
+            const int from = PopLowestSquare(s);
+            reach(from, kLinesThrough.diagonal[from]);
+        }
+    if (queens + counts[TChessboard::PC_WR + colour])
+        for (uint64_t s = SquaresWithCode(board, side | PT_ROOK, side | PT_ROOK); s && open;) {
+            const int from = PopLowestSquare(s);
+            reach(from, kLinesThrough.straight[from]);
+        }
+    return attacked;
 }
 
 }  // namespace
@@ -222,6 +312,16 @@ bool TChessboard::IsAnySquareUnattackedByWhite(uint64_t squares) const
     while (squares)
         if (!attacked(PopLowestSquare(squares))) return true;
     return false;
+}
+
+uint64_t TChessboard::SquaresAttackedByWhite(uint64_t squares) const
+{
+    return AttackedAmong<true>(*this, squares);
+}
+
+uint64_t TChessboard::SquaresAttackedByBlack(uint64_t squares) const
+{
+    return AttackedAmong<false>(*this, squares);
 }
 
 template bool TChessboard::IsSquareAttackedByWhite<true>(char, char) const;

@@ -49,17 +49,26 @@ bool IsEnPassantMove(const TChessboard& b, const TMove& move)
 
 // What a filter asks about the king's neighbourhood, each asked at most once: the enemy's
 // attacks on a square (a king step and a castling move over the same square share the
-// answer) and the castling right of the king's square (both castling moves need it).
+// answer) and the castling right of the king's square (both castling moves need it). The
+// first square is asked on its own; at the second one among the king's steps and the squares
+// two files beside it, the attacks on all of those not yet asked are found together.
 template <bool White>
 class TKingFacts {
 public:
-    explicit TKingFacts(const TChessboard& b) : m_b(b) {}
+    TKingFacts(const TChessboard& b, int ks) : m_b(b), m_king(ks) {}
     bool Attacked(int sq)
     {
         const uint64_t bit = 1ull << sq;
         if (!(m_asked & bit)) {
-            m_asked |= bit;
-            if (AttackedByEnemy<White>(m_b, sq)) m_attacked |= bit;
+            const uint64_t rest = m_asked ? Near() & ~m_asked : 0;
+            if (rest & bit) {
+                m_asked |= rest;
+                m_attacked |=
+                    White ? m_b.SquaresAttackedByBlack(rest) : m_b.SquaresAttackedByWhite(rest);
+            } else {
+                m_asked |= bit;
+                if (AttackedByEnemy<White>(m_b, sq)) m_attacked |= bit;
+            }
         }
         return (m_attacked & bit) != 0;
     }
@@ -73,7 +82,16 @@ public:
     }
 
 private:
+    uint64_t Near() const
+    {
+        uint64_t near = kKingStepMasks.squares[m_king];
+        if ((m_king & 7) >= 2) near |= 1ull << (m_king - 2);
+        if ((m_king & 7) <= 5) near |= 1ull << (m_king + 2);
+        return near;
+    }
+
     const TChessboard& m_b;
+    const int m_king;
     uint64_t m_asked = 0, m_attacked = 0;
     int m_rightSquare = -1;
     bool m_right = false;
@@ -207,12 +225,12 @@ unsigned char Filter(const TChessboard& b, TMove* moves, unsigned char count)
         };
         // Only the moves of the king, of a pinned piece and of a pawn (en passant) can be
         // refused; the moves of the other pieces are kept without a look.
-        const uint64_t pawns = White ? SquaresWithCode(b.m_arBoard, 0xFF, WP)
-                                     : SquaresWithCode(b.m_arBoard, 0xDF, BP);
+        const uint64_t pawns =
+            White ? SquaresWithCode(b.m_arBoard, 0xFF, WP) : SquaresWithCode(b.m_arBoard, 0xDF, BP);
         const uint64_t looked = pinned | pawns | 1ull << ks;
-        TKingFacts<White> kingFacts(b);
+        TKingFacts<White> kingFacts(b, ks);
         TMove* out = moves;
-        for (const TMove *in = moves, *end = moves + count; in != end; ++in) {
+        for (const TMove* in = moves, *end = moves + count; in != end; ++in) {
             const TMove& m = *in;
             if (!((looked >> m.from) & 1)) {
                 *out++ = m;

@@ -129,10 +129,6 @@ unsigned char CastlingMoves(const TChessboard& b, TMove* moves)
     constexpr unsigned char king = White ? WK : BK, rook = White ? WR : BR;
     const unsigned char* board = b.m_arBoard;
     const unsigned char checker = White ? b.m_chWhiteKingChecker : b.m_chBlackKingChecker;
-    auto attacked = [&b](int sq) {
-        return White ? b.IsSquareAttackedByBlack<true>((char)(sq & 7), (char)(sq >> 3))
-                     : b.IsSquareAttackedByWhite<true>((char)(sq & 7), (char)(sq >> 3));
-    };
     if (board[base + 4] != king || checker != NO_SQUARE) return 0;
     // The king's right, which walks the line of play, is asked once and only when a side's
     // board squares allow castling.
@@ -141,17 +137,23 @@ unsigned char CastlingMoves(const TChessboard& b, TMove* moves)
         if (kingRight < 0) kingRight = b.HasKeptCastlingRight(base + 4) ? 1 : 0;
         return kingRight == 1;
     };
+    // Kingside: f and g empty, the rook on h; rights of rook and king. Queenside: b, c and d
+    // empty, the rook on a.
+    const bool kingside = board[base + 5] == 0 && board[base + 6] == 0 && board[base + 7] == rook &&
+                          b.HasKeptCastlingRight(base + 7) && kingKeptRight();
+    const bool queenside = board[base + 3] == 0 && board[base + 2] == 0 && board[base + 1] == 0 &&
+                           board[base] == rook && b.HasKeptCastlingRight(base) && kingKeptRight();
+    if (!kingside && !queenside) return 0;
+    // The king's passage must not be attacked: f and g, or d and c (b may be), asked together.
+    constexpr uint64_t kKingsidePassage = 3ull << (base + 5),
+                       kQueensidePassage = 3ull << (base + 2);
+    const uint64_t passage =
+        (kingside ? kKingsidePassage : 0) | (queenside ? kQueensidePassage : 0);
+    const uint64_t attacked =
+        White ? b.SquaresAttackedByBlack(passage) : b.SquaresAttackedByWhite(passage);
     unsigned char n = 0;
-    // Kingside: f and g empty, the rook on h; rights of rook and king; no check; f and g safe.
-    if (board[base + 5] == 0 && board[base + 6] == 0 && board[base + 7] == rook &&
-        b.HasKeptCastlingRight(base + 7) && kingKeptRight() && !attacked(base + 5) &&
-        !attacked(base + 6))
-        SetMove(moves[n++], base + 4, base + 6);
-    // Queenside: b, c and d empty, the rook on a; d and c safe (b may be attacked).
-    if (board[base + 3] == 0 && board[base + 2] == 0 && board[base + 1] == 0 &&
-        board[base] == rook && b.HasKeptCastlingRight(base) && kingKeptRight() &&
-        !attacked(base + 3) && !attacked(base + 2))
-        SetMove(moves[n++], base + 4, base + 2);
+    if (kingside && !(attacked & kKingsidePassage)) SetMove(moves[n++], base + 4, base + 6);
+    if (queenside && !(attacked & kQueensidePassage)) SetMove(moves[n++], base + 4, base + 2);
     return n;
 }
 
@@ -258,7 +260,7 @@ unsigned char PawnMovesOutOfCheck(const TChessboard& b, int f, int r, TMove* mov
 // check, is handed on without saving registers.
 template <bool ForChecks>
 [[gnu::noinline]] unsigned char BlackPawnMovesRestricted(const TChessboard& b, char file, char rank,
-                                                        TMove* moves)
+                                                         TMove* moves)
 {
     const unsigned char* board = b.m_arBoard;
     const int c = b.m_chBlackKingChecker;
@@ -319,7 +321,8 @@ unsigned char TChessboard::FindMoves4WhiteByIndex(unsigned char square, TMove* m
         case WN:
             return FindMovesWhiteKnight<CapturesOnly, false>(f, r, moves);
         case WQ:
-            return WalkRays<true, CapturesOnly>(m_arBoard, square, ROOK_RAYS, BISHOP_RAYS + 4, moves);
+            return WalkRays<true, CapturesOnly>(m_arBoard, square, ROOK_RAYS, BISHOP_RAYS + 4,
+                                                moves);
         default:
             return 0;
     }
@@ -412,7 +415,8 @@ unsigned char TChessboard::FindMovesWhitePawn(char file, char rank, TMove* moves
     // A pawn answers a check on its king only by the moves that answer it.
     if (m_chWhiteKingChecker != NO_SQUARE)
         return FindMoves4WhitePawnWhenChecked<CapturesOnly>(file, rank, moves);
-    if constexpr (!ForChecks) return PawnMovesOutOfCheck<true, CapturesOnly>(*this, file, rank, moves);
+    if constexpr (!ForChecks)
+        return PawnMovesOutOfCheck<true, CapturesOnly>(*this, file, rank, moves);
 
     const int f = file, r = rank, s = Sq(f, r);
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
