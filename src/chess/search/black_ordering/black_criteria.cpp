@@ -126,6 +126,7 @@ int BlackLineThroughWhiteFigure(const TChessboard& child)
     return best;
 }
 
+template <int level>
 int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& terms)
 {
     TChessboard& child = *terms.child;
@@ -134,9 +135,10 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
     short& m = terms.minor;
     const uint32_t word = m_nSpecialHeuristics;
     const bool ffm = (word & SH_FINDFORCEDMATE) != 0;
-    const bool reduced = call.reduced || call.light;
-    const bool minimal = call.minimal || call.light;
-    const bool light = call.light;
+    // The cost level is fixed for the call: the criteria a level skips are not even tested.
+    constexpr bool reduced = level >= kBlackLevelReduced;
+    constexpr bool minimal = level >= kBlackLevelMinimal;
+    constexpr bool light = level == kBlackLevelLight;
     const uint16_t plies = m_nPliesLeft;
 
     const unsigned char from = a.from, to = a.to;
@@ -1656,3 +1658,8 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         return -2;
     return kBlackAnswerRanked;
 }
+
+template int TChessboard::RankBlackAnswer<kBlackLevelFull>(TBlackCriteriaCall&, TBlackAnswerTerms&);
+template int TChessboard::RankBlackAnswer<kBlackLevelReduced>(TBlackCriteriaCall&, TBlackAnswerTerms&);
+template int TChessboard::RankBlackAnswer<kBlackLevelMinimal>(TBlackCriteriaCall&, TBlackAnswerTerms&);
+template int TChessboard::RankBlackAnswer<kBlackLevelLight>(TBlackCriteriaCall&, TBlackAnswerTerms&);

@@ -14,6 +14,14 @@
 // must be the same either way (the criteria only change the order of the search).
 extern std::atomic<bool> g_bBlackMoveCriteria;
 
+// The cost levels of the criteria, one per call: every criterion, the reduced set (fewer than 14
+// plies left, or a nested search), the minimal set (fewer than 8) and the light ordering, which
+// skips what the reduced and minimal sets skip and a fixed subset more.
+constexpr int kBlackLevelFull = 0;
+constexpr int kBlackLevelReduced = 1;
+constexpr int kBlackLevelMinimal = 2;
+constexpr int kBlackLevelLight = 3;
+
 // What the criteria know about the call, kept across the answers of one call.
 struct TBlackCriteriaCall {
     TLazyBlackOrderingSummary& summary;

@@ -282,7 +282,11 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
             if (deferred) continue;
             TBlackAnswerTerms terms{child, moves[i], (short)start, (short)start};
             if (criteria) {
-                const int verdict = RankBlackAnswer(call, terms);
+                int verdict;
+                if constexpr (mode == 2) verdict = RankBlackAnswer<kBlackLevelLight>(call, terms);
+                else if (minimal) verdict = RankBlackAnswer<kBlackLevelMinimal>(call, terms);
+                else if (reduced) verdict = RankBlackAnswer<kBlackLevelReduced>(call, terms);
+                else verdict = RankBlackAnswer<kBlackLevelFull>(call, terms);
                 if (verdict != kBlackAnswerRanked) return verdict;
             }
             moves[i].ranking = BlackRanking(terms.major, terms.minor);
