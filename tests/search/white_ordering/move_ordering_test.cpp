@@ -11,6 +11,7 @@
 
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/white_ordering/move_ordering.h"
+#include "chess/search/white_ordering/ordering_impl.h"
 #include "chess/search/white_ordering/reply_counting_impl.h"
 #include "chess/search/white_ordering/sort_indications.h"
 #include "search/support/ordering_node.h"
@@ -137,6 +138,35 @@ TEST(MoveOrderingArithmetic, RankingsAndCounts)
     std::vector<int> bytes;
     for (const TMove& m : list) bytes.push_back((unsigned char)m.ranking);
     EXPECT_EQ(bytes, (std::vector<int>{0, 5, 127, 255}));
+}
+
+// The sort of the orderings is stable by the signed ranking byte, whatever the list's length
+// (the short lists and the long ones take different ways): the same order as std::stable_sort
+// on random lists, with few distinct rankings and with all 256 of them, the extremes included.
+TEST(MoveOrderingArithmetic, SortByRankingIsTheStableSort)
+{
+    unsigned seed = 12345;
+    const auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    const int lengths[] = {0, 1, 2, 12, 13, 40, 64, 65, 200, 320, 512, 600};
+    for (const int length : lengths)
+        for (const int spread : {1, 3, 256}) {
+            std::vector<TMove> list((size_t)length);
+            for (int i = 0; i < length; ++i)
+                list[(size_t)i] = TMove{(unsigned char)(i & 63), (unsigned char)(i >> 6), 0,
+                                        (signed char)(spread == 256 ? (int)(next() & 255) - 128
+                                                                    : (int)(next() % spread) * 127 - 128)};
+            std::vector<TMove> expected = list;
+            std::stable_sort(expected.begin(), expected.end(), TMove::rankingComparerNew);
+            SortByRanking(list.data(), length);
+            for (int i = 0; i < length; ++i) {
+                ASSERT_EQ(list[(size_t)i].from, expected[(size_t)i].from) << length << " " << spread << " " << i;
+                ASSERT_EQ(list[(size_t)i].to, expected[(size_t)i].to) << length << " " << spread << " " << i;
+                ASSERT_EQ(list[(size_t)i].ranking, expected[(size_t)i].ranking) << length << " " << i;
+            }
+        }
 }
 
 // The light ordering near the leaves: a quiet rook move that gives up the guard of a1 lets the

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -62,18 +64,43 @@ bool RepetitionIsHint(const TChessboard& node, const TThreadInfo& info)
 
 void SortByRanking(TMove* moves, int count)
 {
-    // Short lists (nearly all) by insertion, which is stable too and needs no buffer from the
-    // heap; the order is the one any stable sort gives.
-    if (count > 64) {
+    // Short lists by insertion, which is stable and touches nothing beside the list.
+    if (count <= 12) {
+        for (int i = 1; i < count; ++i) {
+            const TMove move = moves[i];
+            int j = i;
+            for (; j > 0 && TMove::rankingComparerNew(move, moves[j - 1]); --j) moves[j] = moves[j - 1];
+            moves[j] = move;
+        }
+        return;
+    }
+    if (count > 512) {
         std::stable_sort(moves, moves + count, TMove::rankingComparerNew);
         return;
     }
-    for (int i = 1; i < count; ++i) {
-        const TMove move = moves[i];
-        int j = i;
-        for (; j > 0 && TMove::rankingComparerNew(move, moves[j - 1]); --j) moves[j] = moves[j - 1];
-        moves[j] = move;
+    // Longer lists (Black's replies often number fifty and more) by counting: the ranking byte,
+    // read as signed and shifted to 0 ... 255, picks a bucket; the buckets in rising order
+    // receive their moves in list order, which is the stable order. Only the values present are
+    // visited when the buckets' starts are summed.
+    uint16_t start[256] = {};
+    uint64_t present[4] = {};
+    const auto key = [](const TMove& move) { return (unsigned)(unsigned char)move.ranking ^ 0x80u; };
+    for (int i = 0; i < count; ++i) {
+        const unsigned k = key(moves[i]);
+        ++start[k];
+        present[k >> 6] |= uint64_t{1} << (k & 63);
     }
+    unsigned sum = 0;
+    for (int w = 0; w < 4; ++w)
+        for (uint64_t bits = present[w]; bits; bits &= bits - 1) {
+            const int k = 64 * w + std::countr_zero(bits);
+            const unsigned n = start[k];
+            start[k] = (uint16_t)sum;
+            sum += n;
+        }
+    TMove sorted[512];
+    for (int i = 0; i < count; ++i) sorted[start[key(moves[i])]++] = moves[i];
+    std::copy(sorted, sorted + count, moves);
 }
 
 // --- White's moves near the leaves -------------------------------------------------------------
