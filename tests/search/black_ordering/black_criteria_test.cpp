@@ -142,6 +142,48 @@ TEST(BlackCriteria, LineThroughAWhiteFigure)
     }
 }
 
+// The first white queen and rook on an answer's position follow from the node's: the same square
+// as a fresh scan of the board after every legal answer, two plies deep from positions where
+// Black takes first and second queens and rooks and promotes with a capture.
+TEST(BlackCriteria, ChildsFirstQueenAndRookFromTheNodes)
+{
+    const char* const placements[] = {"r3k2r/1P6/8/2qQ4/8/8/3R1Qp1/R3K2R", "1n2k3/P7/8/8/4Q3/3b4/8/R2QK2R",
+                                      "4k3/8/8/8/8/8/8/4K3", "r1b1k2r/8/1Q6/1R5q/8/8/Q7/3RK3"};
+    int compared = 0;
+    const auto compare = [&compared](TChessboard& node) {
+        std::vector<TMove> replies = Replies(node);
+        const unsigned char queen = FirstSquareOf(node, WQ), rook = FirstSquareOf(node, WR);
+        for (TMove answer : replies) {
+            TChessboard local;
+            TChessboard* child = node.MakeChildCopy(local);
+            if (child->MakeBlackMove<0, false, false>(answer, false) <= 0) continue;
+            EXPECT_EQ(ChildFirstSquareOf(*child, WQ, queen, answer.to), FirstSquareOf(*child, WQ));
+            EXPECT_EQ(ChildFirstSquareOf(*child, WR, rook, answer.to), FirstSquareOf(*child, WR));
+            ++compared;
+        }
+    };
+    for (const char* placement : placements) {
+        SCOPED_TRACE(placement);
+        TNode t(placement, 20);
+        compare(t.node);
+        // And after each answer and each of White's replies to it.
+        for (TMove answer : Replies(t.node)) {
+            TChessboard local;
+            TChessboard* child = t.node.MakeChildCopy(local);
+            if (child->MakeBlackMove<0, false, false>(answer, false) <= 0) continue;
+            std::vector<TMove> white(320);
+            white.resize(mate_search::GenerateWhiteMoves(*child, white.data()));
+            for (TMove reply : white) {
+                TChessboard local2;
+                TChessboard* grandchild = child->MakeChildCopy(local2);
+                if (!grandchild->MakeWhiteMove<0, false, false>(reply)) continue;
+                compare(*grandchild);
+            }
+        }
+    }
+    EXPECT_GT(compared, 10000);
+}
+
 // A king stepping from distance 3 to distance 1 of a lone nearly free pawn on the second rank:
 // the minor term falls by (0 - 16) / 4 - (8 - 0) / 2 = 8, by 12 when the king also stands
 // next to the promotion square.

@@ -74,6 +74,19 @@ int KingFieldGrip(TBlackCriteriaCall& call, const TChessboard& node, const TChes
 
 }  // namespace
 
+void TBlackCriteriaCall::SetNode(const TChessboard& node)
+{
+    whiteKing = node.WhiteKingSquare();
+    blackKing = node.BlackKingSquare();
+    besideWhiteKing = kKingStepMasks.squares[whiteKing];
+    besideBlackKing = kKingStepMasks.squares[blackKing];
+    kingsNear = KingDistance(whiteKing, blackKing) <= 2;
+    whiteFigures = Figures(node, 0);
+    blackFigures = Figures(node, 1);
+    firstWhiteQueen = FirstSquareOf(node, WQ);
+    firstWhiteRook = FirstSquareOf(node, WR);
+}
+
 int BlackCapturePrice(int strength, bool lead)
 {
     static constexpr int kLead[6] = {0, 2, 6, 10, 18, 19};
@@ -158,7 +171,8 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
     const int cs = capture ? Strength(*this, captured) : 0;
     const unsigned char* nc = m_arPieceCount;
     const unsigned char* cc = child.m_arPieceCount;
-    const int wFig = Figures(*this, 0), bFig = Figures(*this, 1);
+    const int wFig = call.whiteFigures, bFig = call.blackFigures;
+    const unsigned char nodeWK = call.whiteKing, nodeBK = call.blackKing;
     const auto childFlight = [&]() {
         if (terms.childFlight < 0) terms.childFlight = child.GetFreeAroundBlackKing(nullptr);
         return terms.childFlight;
@@ -180,8 +194,8 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         const unsigned char checker = m_chBlackKingChecker;
         if (s.m_bLastMajorCapturable &&
             (checker >= 64 || to != checker || (m_arBoard[checker] & PT_MASK) == PT_PAWN)) {
-            unsigned char major = FirstSquareOf(child, WQ);
-            if (major == 255) major = FirstSquareOf(child, WR);
+            unsigned char major = ChildFirstSquareOf(child, WQ, call.firstWhiteQueen, to);
+            if (major == 255) major = ChildFirstSquareOf(child, WR, call.firstWhiteRook, to);
             if (reduced) {
                 if (child.CanWhiteSafelyCheck<false, false, false, 1, false, true, false>(major, nullptr))
                     ++M;
@@ -211,7 +225,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         }
 
         // The white king hemmed in on the edge by the moved piece.
-        if (!reduced && g_arDistFromEdge64[WhiteKingSquare()] == 0 && !nullMove &&
+        if (!reduced && g_arDistFromEdge64[nodeWK] == 0 && !nullMove &&
             child.BlackPieceAttacksWhiteKingsNeighborhood(F(to), R(to)) &&
             child.HowManyFreeAroundWhiteKing<false, false>() <= 1 && !child.CanWhiteKingGetOutOfEdge() &&
             !child.CouldWhiteCapture(F(to), R(to)) &&
@@ -258,7 +272,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                         roomy = n == 0 || least >= 3;
                     }
                     if (roomy) --m;
-                    else if (KingDistance(x, BlackKingSquare()) == 1)
+                    else if (KingDistance(x, nodeBK) == 1)
                         m -= figureCaptured || WhiteMajorFigureAttacks<false>(x) ? 2 : 1;
                     else
                         m -= figureCaptured ? 2 : 1;
@@ -280,10 +294,10 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                     goOn = R(P) == 1 && CanBlackPromoteSafelyWithCheck<false>(F(P), R(P), F(P), 0);
                 if (goOn) {
                     if (whiteInCheck) {
-                        if (KingDistance(WhiteKingSquare(), P) == 1) {
+                        if (KingDistance(nodeWK, P) == 1) {
                             bool defended;
                             {
-                                TLiftedByte lifted(*this, WhiteKingSquare());
+                                TLiftedByte lifted(*this, nodeWK);
                                 defended = IsSquareAttackedByBlack<true>(F(P), R(P));
                             }
                             if (!defended) m += X;
@@ -309,7 +323,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             }
             unsigned char attackers[16];
             if (capture && whiteInCheck && !child.IsEnPrise<-1>() &&
-                KingDistance(WhiteKingSquare(), F(P)) >= 3 &&
+                KingDistance(nodeWK, F(P)) >= 3 &&
                 !child.IsSquareAttackedByWhite3<EXCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(
                     F(P), 0, attackers) &&
                 !child.m_arBoard[P - 8] && !child.CanBlackPawnCapture<true>((char)P) &&
@@ -411,8 +425,8 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 }
                 if (!queenRule) {
                     if (cc[PC_WQ] + cc[PC_WR] == 1) {
-                        unsigned char major = FirstSquareOf(child, WQ);
-                        if (major == 255) major = FirstSquareOf(child, WR);
+                        unsigned char major = ChildFirstSquareOf(child, WQ, call.firstWhiteQueen, to);
+                        if (major == 255) major = ChildFirstSquareOf(child, WR, call.firstWhiteRook, to);
                         if (child.CouldBlackCapture<false, 0, false>(F(major), R(major))) m -= 3;
                         else goto otherAnswers;
                     } else {
@@ -461,7 +475,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
     bool protectedTarget = false;
     if (!nullMove && (!whiteInCheck || child.m_chWhiteKingChecker != to)) {
         // An attack on White's few figures.
-        const bool nearKing = KingDistance(to, WhiteKingSquare()) == 1;
+        const bool nearKing = (call.besideWhiteKing >> to) & 1;
         protectedTarget = !nearKing || child.IsSquareAttackedByBlack<true>(F(to), R(to));
         if (protectedTarget && (wFig < 3 || (wFig == 3 && !nc[PC_WQ] && !nc[PC_WR]))) {
             if (capture) m -= (short)Strength(*this, captured);
@@ -469,8 +483,8 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 const unsigned char u = child.GetStrongestFigureAttackedBy<true>(to);
                 if (u < 64 && m_arBoard[u]) M -= (short)Strength(*this, m_arBoard[u]);
             } else {
-                unsigned char w = FirstSquareOf(child, WQ);
-                if (w == 255) w = FirstSquareOf(child, WR);
+                unsigned char w = ChildFirstSquareOf(child, WQ, call.firstWhiteQueen, to);
+                if (w == 255) w = ChildFirstSquareOf(child, WR, call.firstWhiteRook, to);
                 if (w < 64 && child.IsSquareAttackedBy<EXCL_PINNED, false, INCL_KING, EXCL_PINNED,
                                                         EXCL_BATTERIES>(w, to))
                     M -= (short)Strength(*this, child.m_arBoard[w]);
@@ -598,7 +612,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         // The white king's highway to the black king.
         if (!reduced && (m_wState2 & 0x4000)) {
             if (child.GetNextSquareForWhiteKingInHighwayToBlack<2>() < 0) M -= 4;
-            const unsigned char bk = BlackKingSquare();
+            const unsigned char bk = nodeBK;
             bool found = false;
             for (int y = std::max(0, RankOf(bk) - 3); y <= std::min(7, RankOf(bk) + 3) && !found; ++y)
                 for (int x = std::max(0, FileOf(bk) - 3); x <= std::min(7, FileOf(bk) + 3) && !found; ++x) {
@@ -673,7 +687,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             for (unsigned char sq : m_arDLFUSquares) listed |= sq == from;
             if (kingAnswer) m -= 6;
             else if ((word & SH_DONTLETFIGUREUNBLOCK) && listed) m -= 6;
-            else if (pawnAnswer && KingDistance(from, BlackKingSquare()) <= 3) m -= 6;
+            else if (pawnAnswer && KingDistance(from, nodeBK) <= 3) m -= 6;
         }
         M += u;
         // The surrounded king that must not lose figures.
@@ -696,12 +710,12 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             // its approach square.
             const TChessboard::TSeaSnakeInfo& snake = GetThreadInfo().m_seaSnakeInfo;
             const int p1 = snake.m_cPendulumSquare1, p2 = snake.m_cPendulumSquare2;
-            if (p2 >= 0 && WhiteKingSquare() != snake.m_cApproachSquare && (from == p1 || from == p2) &&
+            if (p2 >= 0 && nodeWK != snake.m_cApproachSquare && (from == p1 || from == p2) &&
                 (to == p1 || to == p2))
                 M -= 10;
             // A piece beside the white king steps down off a square the king needs free,
             // onto one it cannot use.
-            const unsigned char wk = WhiteKingSquare();
+            const unsigned char wk = nodeWK;
             if (p2 >= 0 && m_pProblem && !nullMove && from == to + 8 && KingDistance(from, wk) == 1 &&
                 !IsSquareAttackedByBlack<true>(F(from), R(from))) {
                 const TSeaSnakeAvailableSquares* table =
@@ -774,7 +788,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         // The captured figure attacked the black king's field. The field's attackers are White's
         // figures and the white king two squares away or nearer: with at most three figures
         // there are four only with all three and the king, so the count is asked only then.
-        const bool kingNear = KingDistance(WhiteKingSquare(), BlackKingSquare()) <= 2;
+        const bool kingNear = call.kingsNear;
         if (figureCaptured && wFig <= 3 && wFig + kingNear >= 4 &&
             WhiteFigureAttacksBlackKingsNeighborhood<false, false, false, false, false>(F(to), R(to)) &&
             KingFieldAttackers(*this, s) >= 4)
@@ -782,7 +796,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         // Captures near a king without room.
         if (!minimal) {
             if (capturedType == PT_PAWN && s.m_nFreeSquares == 0 && pawnAnswer && to >= 40 && to <= 47 &&
-                KingDistance(from, BlackKingSquare()) == 1 && KingDistance(to, BlackKingSquare()) >= 2)
+                KingDistance(from, nodeBK) == 1 && KingDistance(to, nodeBK) >= 2)
                 m -= 3;
             else if (figureCaptured && s.m_nFreeSquares <= 1 &&
                      WhiteFigureAttacksBlackKingsNeighborhood<false, false, false, false, false>(F(to), R(to)))
@@ -805,12 +819,12 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             }
             if (b < 64 && b != from &&
                 (!ffm || info.m_nFFMLevel > 4 ||
-                 (info.m_bFFMExtraBit && KingDistance(b, BlackKingSquare()) <= 3)) &&
+                 (info.m_bFFMExtraBit && KingDistance(b, nodeBK) <= 3)) &&
                 child.__CanWhiteAdvantageouslyCapture<false>(F(b), R(b), NO_SQUARE) < 0) {
                 const bool worth = !kingAnswer && s_arFigureValues[movedType] >= s_arFigureValues[m_arBoard[b] & PT_MASK];
                 if (!(worth && child.__CanWhiteAdvantageouslyCapture<false>(F(to), R(to), NO_SQUARE) >= 0)) {
                     const bool bears = IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>(to, b);
-                    const unsigned char bk = BlackKingSquare();
+                    const unsigned char bk = nodeBK;
                     const bool aligned = FileOf(b) == FileOf(bk) || RankOf(b) == RankOf(bk) ||
                                          std::abs(FileOf(b) - FileOf(bk)) == std::abs(RankOf(b) - RankOf(bk));
                     if (bears && aligned && InternalIsBlackPinned(F(b), R(b), F(to), R(to)))
@@ -831,7 +845,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 if (minimal) {
                     m += 3;
                 } else {
-                    const unsigned char wk = WhiteKingSquare();
+                    const unsigned char wk = nodeWK;
                     const bool advanced = IsAdvancedWhitePawnWithFreePathToPromo(F(to), R(to));
                     const bool escorted = R(to) >= 5 && KingDistance(to, wk) <= 2 && RankOf(wk) >= 5 &&
                                           to + 8 < 64 && IsSquareAttackedByWhite<true>(F(to), R(to) + 1);
@@ -910,7 +924,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             }
         }
         // A capture on the edge that White cannot answer.
-        if (!reduced && (m_wState & 0x2) && g_arDistFromEdge64[BlackKingSquare()] == 0 &&
+        if (!reduced && (m_wState & 0x2) && g_arDistFromEdge64[nodeBK] == 0 &&
             g_arDistFromEdge64[child.BlackKingSquare()] == 0 &&
             ((cs < 3 && !cc[PC_WQ] && !cc[PC_WR]) || (cs >= 3 && childFlight() > 2)) &&
             !child.CanWhiteCaptureSafely<false>(F(to), R(to)))
@@ -984,8 +998,9 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
 
     // --- King answers, White's checks, black pawns --------------------------------------------
     // A piece steps beside its own king.
-    if (!kingAnswer && !nullMove && !capture && KingDistance(to, BlackKingSquare()) == 1 &&
-        KingDistance(from, BlackKingSquare()) >= 2) {
+    // (The moved piece is not the king, so off the king's neighbours it is two steps away.)
+    if (!kingAnswer && !nullMove && !capture && ((call.besideBlackKing >> to) & 1) &&
+        !((call.besideBlackKing >> from) & 1)) {
         if (reduced) {
             ++m;
         } else {
@@ -1002,13 +1017,13 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         // The race against White's pawn.
         if (m_wState2 & 0x800) M += (short)(PawnRaceDistance(child, nk) - s.m_nPawnRaceDistance);
         {
-            const int e = g_arDistanceFromEdge[FileOf(BlackKingSquare())] + g_arDistanceFromEdge[RankOf(BlackKingSquare())];
+            const int e = g_arDistanceFromEdge[FileOf(nodeBK)] + g_arDistanceFromEdge[RankOf(nodeBK)];
             // The king leaves the edge the heuristics keep it on.
-            if ((word & SH_KEEPKINGONTHEEDGE) && g_arDistFromEdge64[BlackKingSquare()] == 0 &&
+            if ((word & SH_KEEPKINGONTHEEDGE) && g_arDistFromEdge64[nodeBK] == 0 &&
                 g_arDistFromEdge64[nk] > 0)
                 m -= (short)(4 + e);
             else if ((word & SH_KEEPKINGWITHINEXTEDGE) && !(word & SH_KEEPKINGONTHEEDGE) &&
-                     g_arDistFromEdge64[nk] > g_arDistFromEdge64[BlackKingSquare()])
+                     g_arDistFromEdge64[nk] > g_arDistFromEdge64[nodeBK])
                 m -= (short)(2 + e);
             // The surrounded king gains room.
             if ((word & SH_ASSERTBLACKKINGSURROUNDED) && !minimal &&
@@ -1027,7 +1042,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                         return std::abs(FileOf(k) - FileOf(front)) + std::abs(RankOf(k) - RankOf(front)) +
                                KingDistance(k, front);
                     };
-                    m += (short)(measure(nk) - measure(BlackKingSquare()));
+                    m += (short)(measure(nk) - measure(nodeBK));
                 }
             }
         }
@@ -1190,7 +1205,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
             }
         }
         // A pawn leaves the king's side.
-        if (KingDistance(from, BlackKingSquare()) == 1 && KingDistance(to, BlackKingSquare()) >= 2 &&
+        if (((call.besideBlackKing >> from) & 1) && !((call.besideBlackKing >> to) & 1) &&
             !child.IsSquareAttackedByWhite<true>(F(from), R(from))) {
             const int wm = SideMaterial(child, 0), bm = SideMaterial(child, 1);
             if (!minimal && wm < bm && childFlight() + (4 * wm / 3 < bm ? 1 : 0) > 2) {
@@ -1207,7 +1222,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         // The long diagonal.
         if (FileOf(to) == RankOf(to) && (m_wState & 0x200)) --M;
         // After a white king move.
-        if (m_lastMove.to == WhiteKingSquare() && !m_lastMove.IsNull() && wFig > 2 && bFig > 2) ++m;
+        if (m_lastMove.to == nodeWK && !m_lastMove.IsNull() && wFig > 2 && bFig > 2) ++m;
     } else if (!nullMove && to + 8 < 64) {
         // A piece stands in front of a free pawn from behind.
         for (int i = 0; i < s.m_freePawns.Size(); ++i)
@@ -1350,7 +1365,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                                 ++M;
                             } else {
                                 if (!capture) m += 2;
-                                else if (KingDistance(to, BlackKingSquare()) <= 1) --m;
+                                else if (KingDistance(to, nodeBK) <= 1) --m;
                             }
                             if (word & SH_DONTLETFIGUREUNBLOCK) {
                                 bool guarded = false;
@@ -1365,8 +1380,8 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
         }
         if (!done) {
             if (m_wState & 0x2) {
-                const int da = std::min(3, KingDistance(from, BlackKingSquare()));
-                const int db = std::min(3, KingDistance(to, BlackKingSquare()));
+                const int da = std::min(3, KingDistance(from, nodeBK));
+                const int db = std::min(3, KingDistance(to, nodeBK));
                 if (db > da) ++M;
                 else if (db < da) --M;
             } else if ((word & SH_KEYLINE) && m_pProblem && FileOf(to) == m_pProblem->m_nKeyLine) {
@@ -1378,7 +1393,7 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 }
                 const int d = child.FreeAroundBlackRook(to) - call.rookRoom;
                 m -= (short)(d / 4);
-                const unsigned char wk = WhiteKingSquare();
+                const unsigned char wk = nodeWK;
                 if (FileOf(from) == FileOf(wk) || RankOf(from) == RankOf(wk)) ++m;
                 if (FileOf(to) == FileOf(child.WhiteKingSquare()) || RankOf(to) == RankOf(child.WhiteKingSquare()))
                     --m;
@@ -1397,8 +1412,9 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
     {
         // White's queen, with no rook and at most one minor figure beside it, attacked by a
         // discovered attack and with nowhere to go.
-        const unsigned char wq =
-            cc[PC_WQ] && !cc[PC_WR] && cc[PC_WB] + cc[PC_WN] < 2 ? FirstSquareOf(child, WQ) : 255;
+        const unsigned char wq = cc[PC_WQ] && !cc[PC_WR] && cc[PC_WB] + cc[PC_WN] < 2
+                                     ? ChildFirstSquareOf(child, WQ, call.firstWhiteQueen, to)
+                                     : 255;
         if (wq < 64 &&
             (unsigned char)child.IsDiscoveredAttack_Internal<(EInclPinned)0, (EExclUndefended)1>(
                 (signed char)F(wq), (signed char)R(wq)) < 64 &&

@@ -51,6 +51,19 @@ struct TBlackCriteriaCall {
     // Whether a black rook or queen can take with check and for nothing in the node (-1 not
     // computed yet).
     signed char nodeMajorCheckCapture = -1;
+    // The node's kings, the squares a king step from each, whether the kings stand two steps
+    // apart or nearer, each side's figures and the first squares of a white queen and rook (255
+    // none): the same for every answer (SetNode).
+    unsigned char whiteKing = 0;
+    unsigned char blackKing = 0;
+    uint64_t besideWhiteKing = 0;
+    uint64_t besideBlackKing = 0;
+    bool kingsNear = false;
+    int whiteFigures = 0;
+    int blackFigures = 0;
+    unsigned char firstWhiteQueen = 255;
+    unsigned char firstWhiteRook = 255;
+    void SetNode(const TChessboard& node);
 };
 
 // One answer on its child: the accumulators and what the criteria found out on the way.
@@ -75,6 +88,18 @@ int BlackCapturePrice(int strength, bool lead);
 // piece). A front figure that can take the moved piece along the line makes no line, and the
 // pinned neighbour of White's king that Black attacks a second time is ranked by its own test.
 int BlackLineThroughWhiteFigure(const TChessboard& child);
+
+// The first square in square order of a white queen or rook (`piece`) on the child of an answer
+// to `to`, from the node's first one (`nodeFirst`, 255 none): Black's answer takes at most the
+// white piece on its target square and brings none, so the node's first one stays first unless
+// the answer took it. The same as FirstSquareOf on the child.
+[[gnu::always_inline]] inline unsigned char ChildFirstSquareOf(const TChessboard& child, unsigned char piece,
+                                                             unsigned char nodeFirst, unsigned char to)
+{
+    if (nodeFirst < 64 && nodeFirst != to && child.m_arPieceCount[TChessboard::PieceCountIndex(piece)])
+        return nodeFirst;
+    return FirstSquareOf(child, piece);
+}
 
 // Sentinel of the criteria: no verdict, the answer is ranked by its two terms.
 constexpr int kBlackAnswerRanked = -1000;

@@ -118,6 +118,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
     TLazyBlackOrderingSummary summary(*this, reduced || mode == 2, minimal || mode == 2);
     const bool hint = RepetitionIsHint(*this, info);
     TBlackCriteriaCall call{summary, reduced, minimal, mode == 2, mode == 1, mainSearch, fullWord, hint};
+    call.SetNode(*this);
     const bool criteria = g_bBlackMoveCriteria.load(std::memory_order_relaxed);
     const bool testRepetition = !hint || (plies >= 14 && m_byMode <= 1);
     uint16_t deferredTarget = 599;

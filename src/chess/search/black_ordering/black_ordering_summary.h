@@ -10,6 +10,10 @@
 #include "chess/board/core/chessboard.h"
 
 struct TBlackOrderingSummary {
+    // Every fact starts at its value below but the list of quicker captures, which is read only
+    // up to its count and so is not cleared (the ordering makes one summary per call).
+    TBlackOrderingSummary() {}
+
     // --- Once per call -----------------------------------------------------------------------
     unsigned char m_nUndefended = 0;  // undefended black figures, listed with their flags
     unsigned char m_arUndefended[16] = {};
@@ -104,20 +108,19 @@ public:
     // Both groups' facts; the second group reads the first, so that one is filled first.
     TBlackOrderingSummary& Pass()
     {
+        if (m_pPass) return *m_pPass;
         TBlackOrderingSummary& s = Call();
-        if (!m_bPassFilled) {
-            FillBlackOrderingPassSummary(m_node, s, m_bReduced, m_bMinimal);
-            m_bPassFilled = true;
-        }
+        FillBlackOrderingPassSummary(m_node, s, m_bReduced, m_bMinimal);
+        m_pPass = &s;
         return s;
     }
     // A new pass begins: its facts (and the criteria's caches among them) are filled afresh.
-    void NewPass() { m_bPassFilled = false; }
+    void NewPass() { m_pPass = nullptr; }
 
 private:
     const TChessboard& m_node;
     const bool m_bReduced;
     const bool m_bMinimal;
     std::optional<TBlackOrderingSummary> m_summary;
-    bool m_bPassFilled = false;
+    TBlackOrderingSummary* m_pPass = nullptr;  // the summary once this pass's facts are filled
 };
