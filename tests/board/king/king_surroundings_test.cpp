@@ -9,6 +9,7 @@
 #include "board/support/intact_query.h"
 #include "board/support/move_cases.h"
 #include "board/support/placement_board.h"
+#include "board/support/random_positions.h"
 #include "chess/board/core/chessboard.h"
 
 namespace {
@@ -268,6 +269,27 @@ TEST(PieceReach, WhiteAttacksThroughItsOwnPieces)
     TChessboard two = PlacementBoard("7k/8/8/8/N7/N7/8/R6K");
     two.m_bWhiteFigureSquaresValid = false;
     EXPECT_TRUE(two.IsSquareAttackedByWhiteExt(0, 5));
+}
+
+// White's attacks through its own pieces on a whole set of squares at once, against the test
+// of one square, with the figure list and without it, for the whole board and for a part.
+TEST(PieceReach, WhiteAttacksThroughItsOwnPiecesOnASet)
+{
+    constexpr uint64_t kPart = 0x9249249249249249ull;  // every third square
+    int withList = 0;
+    for (const std::string& placement : RandomPlacements(400, 20, 4711)) {
+        TChessboard b = PlacementBoard(placement);
+        withList += b.m_bWhiteFigureSquaresValid;
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) b.m_bWhiteFigureSquaresValid = false;
+            const uint64_t all = b.SquaresAttackedByWhiteExt(~0ull);
+            for (int s = 0; s < 64; ++s)
+                ASSERT_EQ((all >> s & 1) != 0, b.IsSquareAttackedByWhiteExt((char)(s & 7), (char)(s >> 3)))
+                    << placement << " square " << s << " list " << (int)b.m_bWhiteFigureSquaresValid;
+            ASSERT_EQ(b.SquaresAttackedByWhiteExt(kPart), all & kPart) << placement;
+        }
+    }
+    EXPECT_GT(withList, 100);
 }
 
 TEST(PieceReach, BlackFiguresAroundTheKings)

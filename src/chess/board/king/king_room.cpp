@@ -5,6 +5,7 @@
 #include "chess/board/core/chessboard.h"
 
 #include "chess/board/king/neighbours_impl.h"
+#include "chess/board/core/board_masks.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/tactics_impl.h"
 #include "chess/search/threads/thread_info.h"
@@ -44,10 +45,12 @@ inline bool IsWhiteMajor(unsigned char p)
 template <bool EdgeHalf>
 int ExtFlightSquares(const TChessboard& b, unsigned char* list, int& listed)
 {
+    // White's attacks on the neighbours without a black piece, all at once.
+    const uint64_t around = kKingStepMasks.squares[b.BlackKingSquare()] & ~SquaresWithAnyBit(b.m_arBoard, BLACK);
+    const uint64_t open = around & ~b.SquaresAttackedByWhiteExt(around);
     int n = 0, edges = 0;
     ForEachNeighbour(b.m_posBlackKing.x, b.m_posBlackKing.y, [&](int x, int y) {
-        if (b.m_arBoard[Sq(x, y)] & BLACK) return false;
-        if (b.IsSquareAttackedByWhiteExt((char)x, (char)y)) return false;
+        if (!(open >> Sq(x, y) & 1)) return false;
         list[n++] = (unsigned char)Sq(x, y);
         edges += OnEdge(x, y);
         return false;

@@ -4,7 +4,10 @@
 // their king or reach the white king, and White's attacks through its own movable pieces.
 #include "chess/board/core/chessboard.h"
 
+#include <bit>
+
 #include "chess/board/attacks/board_lines_impl.h"
+#include "chess/board/core/board_masks.h"
 #include "chess/board/core/hypothetical_move.h"
 
 namespace {
@@ -86,6 +89,47 @@ bool AtMostOneOwnBetween(const unsigned char* board, int a, int b)
         if (++count > 1 || !(board[s] & WHITE) || board[s] == WP) return false;
     }
     return true;
+}
+
+// The squares of the ray from `from` in direction d up to the square `stop` on it, included.
+inline uint64_t RayUpTo(int from, int d, int stop)
+{
+    const uint64_t ray = kRays.ray[from][d];
+    const bool up = kRayRank[d] > 0 || (kRayRank[d] == 0 && kRayFile[d] > 0);
+    return ray & (up ? (2ull << stop) - 1 : ~((1ull << stop) - 1));
+}
+
+// The nearest square of `on` (squares of the ray from `from` in direction d), or -1.
+inline int NearestOnRay(uint64_t on, int d)
+{
+    if (!on) return -1;
+    const bool up = kRayRank[d] > 0 || (kRayRank[d] == 0 && kRayFile[d] > 0);
+    return up ? std::countr_zero(on) : 63 - std::countl_zero(on);
+}
+
+// The squares a white line piece on `from` reaches in direction d when one white piece other
+// than a pawn may stand in its way: up to the first piece, or past a first such piece up to
+// the second.
+uint64_t RayThroughOneOwn(const unsigned char* board, uint64_t occupied, int from, int d)
+{
+    uint64_t on = kRays.ray[from][d] & occupied;
+    int stop = NearestOnRay(on, d);
+    if (stop < 0) return kRays.ray[from][d];
+    const unsigned char p = board[stop];
+    if ((p & WHITE) && p != WP) {
+        on &= ~(1ull << stop);
+        stop = NearestOnRay(on, d);
+        if (stop < 0) return kRays.ray[from][d];
+    }
+    return RayUpTo(from, d, stop);
+}
+
+// The same when any number of white pieces other than pawns may stand in the way: up to the
+// first black piece or white pawn.
+uint64_t RayThroughOwn(uint64_t stoppers, int from, int d)
+{
+    const int stop = NearestOnRay(kRays.ray[from][d] & stoppers, d);
+    return stop < 0 ? kRays.ray[from][d] : RayUpTo(from, d, stop);
 }
 
 }  // namespace
@@ -369,6 +413,50 @@ bool TChessboard::IsSquareAttackedByWhiteExt(char file, char rank) const
             if (SeesThroughOwn(m_arBoard, file, rank, d[0], d[1], WHITE | PT_ROOK)) return true;
     }
     return false;
+}
+
+uint64_t TChessboard::SquaresAttackedByWhiteExt(uint64_t squares) const
+{
+    const unsigned char* board = m_arBoard;
+    // The king (its own square included), the pawns from below and the knights.
+    constexpr uint64_t kFileA = 0x0101010101010101ull, kFileH = kFileA << 7;
+    const int wk = WhiteKingSquare();
+    uint64_t hit = kKingStepMasks.squares[wk] | 1ull << wk;
+    const uint64_t pawns = SquaresWithCode(board, 0xFF, WP);
+    hit |= (pawns & ~kFileH) << 9 | (pawns & ~kFileA) << 7;
+    if (m_arPieceCount[PC_WN])
+        for (uint64_t knights = SquaresWithCode(board, 0xFF, WN); knights;)
+            hit |= kKnightJumps.squares[PopLowestSquare(knights)];
+    hit &= squares;
+    squares &= ~hit;
+    if (!squares) return hit;
+    // The line pieces whose lines meet one of the squares left, each along its own kind's
+    // rays (the straight rays 4 to 7, the diagonal ones 0 to 3).
+    const bool queen = m_arPieceCount[PC_WQ] != 0;
+    const auto rays = [&](int from, int first, int last, auto reach) {
+        if (!(kLinesThrough.lines[from] & squares)) return;
+        for (int d = first; d <= last; ++d) hit |= reach(from, d) & squares;
+    };
+    if (m_bWhiteFigureSquaresValid) {
+        // With the figure list: one white piece, not a pawn, may stand between.
+        const uint64_t occupied = SquaresWithAnyBit(board, 0xFF);
+        const auto reach = [&](int from, int d) { return RayThroughOneOwn(board, occupied, from, d); };
+        const unsigned char* slots = m_arWhiteFigureSquares;
+        if (queen) rays(slots[WFS_QUEEN], 0, 7, reach);
+        for (int i = 0; i < std::min<int>(m_arPieceCount[PC_WR], 2); ++i) rays(slots[WFS_ROOK + i], 4, 7, reach);
+        for (int i = 0; i < std::min<int>(m_arPieceCount[PC_WB], 2); ++i) rays(slots[WFS_BISHOP + i], 0, 3, reach);
+        return hit;
+    }
+    // Without it: any number of white pieces but pawns may stand between.
+    const uint64_t stoppers = SquaresWithAnyBit(board, BLACK) | pawns;
+    const auto reach = [&](int from, int d) { return RayThroughOwn(stoppers, from, d); };
+    if (queen || m_arPieceCount[PC_WB])
+        for (uint64_t b = SquaresWithCode(board, WHITE | PT_BISHOP, WHITE | PT_BISHOP); b;)
+            rays(PopLowestSquare(b), 0, 3, reach);
+    if (queen || m_arPieceCount[PC_WR])
+        for (uint64_t r = SquaresWithCode(board, WHITE | PT_ROOK, WHITE | PT_ROOK); r;)
+            rays(PopLowestSquare(r), 4, 7, reach);
+    return hit;
 }
 
 template <bool B, bool WholeBox>
