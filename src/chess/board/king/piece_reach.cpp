@@ -132,6 +132,70 @@ uint64_t RayThroughOwn(uint64_t stoppers, int from, int d)
     return stop < 0 ? kRays.ray[from][d] : RayUpTo(from, d, stop);
 }
 
+// The ray direction of a (file, rank) step of -1, 0 or +1 each; -1 for no step.
+inline int RayOfStep(int sf, int sr)
+{
+    static constexpr signed char kDirection[9] = {3, 6, 1, 5, -1, 4, 2, 7, 0};
+    return kDirection[(sf + 1) * 3 + sr + 1];
+}
+
+// How many squares of the box around `centre` the piece on `square` reaches by the walks of
+// __SquaresAroundAttackedBy's plain form, found on masks: each walk covers its ray up to the
+// first piece on it, that piece's square included, and any walk counts the piece's own square
+// when it lies in the box.
+unsigned char BoxSquaresReached(const unsigned char* board, int c, int s)
+{
+    const int cf = c & 7, cr = c >> 3, af = s & 7, ar = s >> 3;
+    const unsigned char type = board[s] & PT_MASK;
+    const uint64_t around = kKingStepMasks.squares[c];
+    if (type == PT_KNIGHT) return (unsigned char)std::popcount(kKnightJumps.squares[s] & around);
+    if (!(type & (PT_ROOK | PT_BISHOP))) return 0;
+    const uint64_t box = around | 1ull << c;
+    const uint64_t occupied = SquaresWithAnyBit(board, 0xFF);
+    uint64_t found = 0;
+    bool walked = false;
+    const auto walk = [&](int sf, int sr) {
+        const int d = RayOfStep(sf, sr);
+        const int stop = NearestOnRay(kRays.ray[s][d] & occupied, d);
+        found |= stop < 0 ? kRays.ray[s][d] : RayUpTo(s, d, stop);
+        walked = true;
+    };
+    // 1. Files and ranks: both ways along a line through the centre's rank (file).
+    if (type & PT_ROOK) {
+        if (std::abs(af - cf) <= 1) {
+            if (const int step = Sgn(cr - ar)) {
+                walk(0, step);
+            } else {
+                walk(0, 1);
+                walk(0, -1);
+            }
+        }
+        if (std::abs(ar - cr) <= 1) {
+            if (const int step = Sgn(cf - af)) {
+                walk(step, 0);
+            } else {
+                walk(1, 0);
+                walk(-1, 0);
+            }
+        }
+    }
+    // 2. Diagonals.
+    if (type & PT_BISHOP) {
+        const int sf = Sgn(cf - af), sr = Sgn(cr - ar);
+        if (!sf && !sr) {
+            walk(1, 1);
+            walk(-1, -1);
+            walk(1, -1);
+            walk(-1, 1);
+        } else {
+            if (std::abs((cr - ar) - (cf - af)) <= 2) walk(sf ? sf : sr, sr ? sr : sf);
+            if (std::abs((cr - ar) + (cf - af)) <= 2) walk(sf ? sf : -sr, sr ? sr : -sf);
+        }
+    }
+    if (walked) found |= 1ull << s;
+    return (unsigned char)std::popcount(found & box);
+}
+
 }  // namespace
 
 template <bool B1, bool B2, unsigned char C>
@@ -140,6 +204,10 @@ unsigned char TChessboard::__SquaresAroundAttackedBy(char centre, char square, u
 {
     static_assert((C == 0 || C == 2) && !B2, "the plain and the exclusive forms");
     const int c = (unsigned char)centre, s = (unsigned char)square;
+    // The plain count without the set is read off the board's masks.
+    if constexpr (C == 0) {
+        if (!pSet) return BoxSquaresReached(m_arBoard, c, s);
+    }
     const int cf = c & 7, cr = c >> 3, af = s & 7, ar = s >> 3;
     const unsigned char p = m_arBoard[s];
     TCustomSetOfSquares<23> found{};
