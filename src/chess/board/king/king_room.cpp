@@ -48,13 +48,17 @@ int ExtFlightSquares(const TChessboard& b, unsigned char* list, int& listed)
     // White's attacks on the neighbours without a black piece, all at once.
     const uint64_t around = kKingStepMasks.squares[b.BlackKingSquare()] & ~SquaresWithAnyBit(b.m_arBoard, BLACK);
     const uint64_t open = around & ~b.SquaresAttackedByWhiteExt(around);
+    // The neighbours in ForEachNeighbour's order; a step that leaves the board by a side
+    // lands on no neighbour, so only the ends of the board need a test.
+    static constexpr signed char kOrder[8] = {-9, -1, 7, -8, 8, -7, 1, 9};
+    const int king = b.BlackKingSquare();
     int n = 0, edges = 0;
-    ForEachNeighbour(b.m_posBlackKing.x, b.m_posBlackKing.y, [&](int x, int y) {
-        if (!(open >> Sq(x, y) & 1)) return false;
-        list[n++] = (unsigned char)Sq(x, y);
-        edges += OnEdge(x, y);
-        return false;
-    });
+    for (const signed char step : kOrder) {
+        const int s = king + step;
+        if (s < 0 || s > 63 || !(open >> s & 1)) continue;
+        list[n++] = (unsigned char)s;
+        edges += OnEdge(s);
+    }
     listed = n;
     return EdgeHalf ? n - edges / 2 : n;
 }

@@ -139,27 +139,27 @@ inline int RayOfStep(int sf, int sr)
     return kDirection[(sf + 1) * 3 + sr + 1];
 }
 
-// How many squares of the box around `centre` the piece on `square` reaches by the walks of
-// __SquaresAroundAttackedBy's plain form, found on masks: each walk covers its ray up to the
-// first piece on it, that piece's square included, and any walk counts the piece's own square
-// when it lies in the box.
-unsigned char BoxSquaresReached(const unsigned char* board, int c, int s)
+}  // namespace
+
+// The walks of __SquaresAroundAttackedBy's plain form on masks: each walk covers its ray up to
+// the first piece on it, that piece's square included, and any walk counts the piece's own
+// square when it lies in the box. The walks are chosen first; the board is read only when
+// there is one.
+unsigned char TChessboard::CountSquaresAroundAttackedBy(char centre, char square) const
 {
+    const unsigned char* board = m_arBoard;
+    const int c = (unsigned char)centre, s = (unsigned char)square;
     const int cf = c & 7, cr = c >> 3, af = s & 7, ar = s >> 3;
     const unsigned char type = board[s] & PT_MASK;
     const uint64_t around = kKingStepMasks.squares[c];
-    if (type == PT_KNIGHT) return (unsigned char)std::popcount(kKnightJumps.squares[s] & around);
-    if (!(type & (PT_ROOK | PT_BISHOP))) return 0;
-    const uint64_t box = around | 1ull << c;
-    const uint64_t occupied = SquaresWithAnyBit(board, 0xFF);
-    uint64_t found = 0;
-    bool walked = false;
-    const auto walk = [&](int sf, int sr) {
-        const int d = RayOfStep(sf, sr);
-        const int stop = NearestOnRay(kRays.ray[s][d] & occupied, d);
-        found |= stop < 0 ? kRays.ray[s][d] : RayUpTo(s, d, stop);
-        walked = true;
+    const auto count = [](uint64_t squares) {
+        unsigned char n = 0;
+        for (; squares; squares &= squares - 1) ++n;
+        return n;
     };
+    if (type == PT_KNIGHT) return count(kKnightJumps.squares[s] & around);
+    int rays[8], n = 0;
+    const auto walk = [&](int sf, int sr) { rays[n++] = RayOfStep(sf, sr); };
     // 1. Files and ranks: both ways along a line through the centre's rank (file).
     if (type & PT_ROOK) {
         if (std::abs(af - cf) <= 1) {
@@ -192,11 +192,16 @@ unsigned char BoxSquaresReached(const unsigned char* board, int c, int s)
             if (std::abs((cr - ar) + (cf - af)) <= 2) walk(sf ? sf : -sr, sr ? sr : -sf);
         }
     }
-    if (walked) found |= 1ull << s;
-    return (unsigned char)std::popcount(found & box);
+    if (!n) return 0;
+    const uint64_t occupied = SquaresWithAnyBit(board, 0xFF);
+    uint64_t found = 1ull << s;
+    for (int i = 0; i < n; ++i) {
+        const int d = rays[i];
+        const int stop = NearestOnRay(kRays.ray[s][d] & occupied, d);
+        found |= stop < 0 ? kRays.ray[s][d] : RayUpTo(s, d, stop);
+    }
+    return count(found & (around | 1ull << c));
 }
-
-}  // namespace
 
 template <bool B1, bool B2, unsigned char C>
 unsigned char TChessboard::__SquaresAroundAttackedBy(char centre, char square, unsigned char*,
@@ -204,10 +209,6 @@ unsigned char TChessboard::__SquaresAroundAttackedBy(char centre, char square, u
 {
     static_assert((C == 0 || C == 2) && !B2, "the plain and the exclusive forms");
     const int c = (unsigned char)centre, s = (unsigned char)square;
-    // The plain count without the set is read off the board's masks.
-    if constexpr (C == 0) {
-        if (!pSet) return BoxSquaresReached(m_arBoard, c, s);
-    }
     const int cf = c & 7, cr = c >> 3, af = s & 7, ar = s >> 3;
     const unsigned char p = m_arBoard[s];
     TCustomSetOfSquares<23> found{};
@@ -498,12 +499,12 @@ uint64_t TChessboard::SquaresAttackedByWhiteExt(uint64_t squares) const
     hit &= squares;
     squares &= ~hit;
     if (!squares) return hit;
-    // The line pieces whose lines meet one of the squares left, each along its own kind's
-    // rays (the straight rays 4 to 7, the diagonal ones 0 to 3).
+    // The line pieces along those of their own kind's rays that meet one of the squares left
+    // (the straight rays 4 to 7, the diagonal ones 0 to 3).
     const bool queen = m_arPieceCount[PC_WQ] != 0;
     const auto rays = [&](int from, int first, int last, auto reach) {
-        if (!(kLinesThrough.lines[from] & squares)) return;
-        for (int d = first; d <= last; ++d) hit |= reach(from, d) & squares;
+        for (int d = first; d <= last; ++d)
+            if (kRays.ray[from][d] & squares) hit |= reach(from, d) & squares;
     };
     if (m_bWhiteFigureSquaresValid) {
         // With the figure list: one white piece, not a pawn, may stand between.

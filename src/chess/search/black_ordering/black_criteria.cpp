@@ -56,18 +56,15 @@ int Strength(const TChessboard& b, unsigned char piece, bool surePromotion = fal
 int KingFieldGrip(TBlackCriteriaCall& call, const TChessboard& node, const TChessboard& child, unsigned char from,
                   unsigned char to, bool bothKings)
 {
-    unsigned char scratch[64];
     if (call.aroundWhiteKing[from] == 255)
-        call.aroundWhiteKing[from] =
-            node.__SquaresAroundAttackedBy<true, false, 0>((char)node.WhiteKingSquare(), (char)from, scratch, 0);
+        call.aroundWhiteKing[from] = node.CountSquaresAroundAttackedBy((char)node.WhiteKingSquare(), (char)from);
     int before = call.aroundWhiteKing[from];
-    int after = child.__SquaresAroundAttackedBy<true, false, 0>((char)child.WhiteKingSquare(), (char)to, scratch, 0);
+    int after = child.CountSquaresAroundAttackedBy((char)child.WhiteKingSquare(), (char)to);
     if (bothKings) {
         if (call.aroundBlackKing[from] == 255)
-            call.aroundBlackKing[from] =
-                node.__SquaresAroundAttackedBy<true, false, 0>((char)node.BlackKingSquare(), (char)from, scratch, 0);
+            call.aroundBlackKing[from] = node.CountSquaresAroundAttackedBy((char)node.BlackKingSquare(), (char)from);
         before += call.aroundBlackKing[from];
-        after += child.__SquaresAroundAttackedBy<true, false, 0>((char)child.BlackKingSquare(), (char)to, scratch, 0);
+        after += child.CountSquaresAroundAttackedBy((char)child.BlackKingSquare(), (char)to);
     }
     return after - before;
 }
