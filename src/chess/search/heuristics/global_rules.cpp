@@ -29,27 +29,35 @@ uint64_t SquaresIn(int f0, int f1, int r0, int r1)
     return files & ranks;
 }
 
-// What the patterns read off a node, computed once per call.
+// What the patterns read off a node: the plain facts are read from the node where a pattern
+// asks them (most patterns end after a few), the counts of flight squares once.
 struct TGlobalRulesView {
     const TChessboard& node;
-    int p, v;              // plies left, White's moves left
-    int bf, br, wf, wr;    // king files and ranks
-    int d;                 // distance of the kings
-    int e;                 // the black king's distance from the edge
-    int wQ, wR, wB, wN, wP, bQ, bR, bB, bN, bP;
-    int heavy, minors, blackFigures;
     mutable int freeCount = -1, parentFreeCount = -1;  // -1 not counted yet
 
-    explicit TGlobalRulesView(const TChessboard& b)
-        : node(b), p(b.m_nPliesLeft), v((b.m_nPliesLeft + 1) / 2), bf(b.m_posBlackKing.x),
-          br(b.m_posBlackKing.y), wf(b.m_posWhiteKing.x), wr(b.m_posWhiteKing.y),
-          d(KingDistance(wf, wr, bf, br)), e(g_arDistFromEdge64[b.BlackKingSquare()]),
-          wQ(b.m_arPieceCount[B::PC_WQ]), wR(b.m_arPieceCount[B::PC_WR]), wB(b.m_arPieceCount[B::PC_WB]),
-          wN(b.m_arPieceCount[B::PC_WN]), wP(b.m_arPieceCount[B::PC_WP]), bQ(b.m_arPieceCount[B::PC_BQ]),
-          bR(b.m_arPieceCount[B::PC_BR]), bB(b.m_arPieceCount[B::PC_BB]), bN(b.m_arPieceCount[B::PC_BN]),
-          bP(b.m_arPieceCount[B::PC_BP]), heavy(wQ + wR), minors(wB + wN), blackFigures(bQ + bR + bB + bN)
-    {
-    }
+    explicit TGlobalRulesView(const TChessboard& b) : node(b) {}
+
+    int p() const { return node.m_nPliesLeft; }            // plies left
+    int v() const { return (node.m_nPliesLeft + 1) / 2; }  // White's moves left
+    int bf() const { return node.m_posBlackKing.x; }       // king files and ranks
+    int br() const { return node.m_posBlackKing.y; }
+    int wf() const { return node.m_posWhiteKing.x; }
+    int wr() const { return node.m_posWhiteKing.y; }
+    int d() const { return KingDistance(wf(), wr(), bf(), br()); }  // distance of the kings
+    int e() const { return g_arDistFromEdge64[node.BlackKingSquare()]; }  // black king from the edge
+    int wQ() const { return node.m_arPieceCount[B::PC_WQ]; }
+    int wR() const { return node.m_arPieceCount[B::PC_WR]; }
+    int wB() const { return node.m_arPieceCount[B::PC_WB]; }
+    int wN() const { return node.m_arPieceCount[B::PC_WN]; }
+    int wP() const { return node.m_arPieceCount[B::PC_WP]; }
+    int bQ() const { return node.m_arPieceCount[B::PC_BQ]; }
+    int bR() const { return node.m_arPieceCount[B::PC_BR]; }
+    int bB() const { return node.m_arPieceCount[B::PC_BB]; }
+    int bN() const { return node.m_arPieceCount[B::PC_BN]; }
+    int bP() const { return node.m_arPieceCount[B::PC_BP]; }
+    int heavy() const { return wQ() + wR(); }
+    int minors() const { return wB() + wN(); }
+    int blackFigures() const { return bQ() + bR() + bB() + bN(); }
 
     // The black king's flight squares, counted at the first pattern that reads them.
     int Free() const
@@ -71,14 +79,14 @@ struct TGlobalRulesView {
     {
         const uint64_t pieces = code == BLACK ? SquaresWithAnyBit(node.m_arBoard, BLACK)
                                               : SquaresWithCode(node.m_arBoard, 0xFF, code);
-        const uint64_t box = SquaresIn(bf - radius, bf + radius, br - radius, br + radius) &
-                             ~(1ull << (br * 8 + bf));
+        const uint64_t box = SquaresIn(bf() - radius, bf() + radius, br() - radius, br() + radius) &
+                             ~(1ull << node.BlackKingSquare());
         return std::popcount(pieces & box);
     }
     // The white pawns on files bf - df .. bf + df and ranks r0 .. r1.
     int WhitePawnsIn(int df, int r0, int r1) const
     {
-        return std::popcount(SquaresWithCode(node.m_arBoard, 0xFF, WP) & SquaresIn(bf - df, bf + df, r0, r1));
+        return std::popcount(SquaresWithCode(node.m_arBoard, 0xFF, WP) & SquaresIn(bf() - df, bf() + df, r0, r1));
     }
 
     bool DiscoveredOrDualAttack() const
@@ -86,7 +94,7 @@ struct TGlobalRulesView {
         return node.IsDiscoveredAttackByWhiteOnPosPossible<false, false>((char)node.BlackKingSquare()) ||
                node.IsDualAttackOnBKNeighborhoodPossible<false, true>();
     }
-    bool QueenCheck() const { return wQ > 0 && node.CanWhiteQueenCheckSafelyInBKNeighborhood<false, 0>(); }
+    bool QueenCheck() const { return wQ() > 0 && node.CanWhiteQueenCheckSafelyInBKNeighborhood<false, 0>(); }
 
     // Black's pieces other than the king that can move, scanned a1..h8 and stopped at the
     // second: 0, 1 (its square in `square`) or 2.
@@ -124,44 +132,44 @@ unsigned char ThreeMovesLeftRoom(const TGlobalRulesView& x)
     // judged here. Both rooms are counted only when a pattern reads them, the child's first.
     if (!node.m_pParent) return 0;
     // No queen and no rook.
-    if (x.heavy == 0) {
-        if (x.minors > 0 && x.e == 0) return 0;
-        if (x.minors > 0 && x.e == 1) {
+    if (x.heavy() == 0) {
+        if (x.minors() > 0 && x.e() == 0) return 0;
+        if (x.minors() > 0 && x.e() == 1) {
             if (x.Free() < 6 || x.ParentFree() < 5) return 0;
         } else {
-            const int need = x.minors == 0 ? (x.blackFigures >= 1 ? 4 : 5) : 5;
+            const int need = x.minors() == 0 ? (x.blackFigures() >= 1 ? 4 : 5) : 5;
             if (x.Free() < need || x.ParentFree() < need) return 0;
         }
         return x.DiscoveredOrDualAttack() ? 0 : 1;
     }
     // One rook, the black king on the second ring but not next to a corner.
-    if (x.e <= 1) {
-        if (x.e != 1 || x.wQ != 0 ||
-            DistanceFromCorner(x.bf, x.br) < 2)
+    if (x.e() <= 1) {
+        if (x.e() != 1 || x.wQ() != 0 ||
+            DistanceFromCorner(x.bf(), x.br()) < 2)
             return 0;
-        const int need = x.minors >= 2 && x.d < 4 ? 8 : 7;
+        const int need = x.minors() >= 2 && x.d() < 4 ? 8 : 7;
         if (x.Free() < need || x.DiscoveredOrDualAttack() || x.ParentFree() < 6) return 0;
-        if (x.d > 3) return 1;
+        if (x.d() > 3) return 1;
         int square = -1;
         return x.MovableBlackPieces(square) >= 1 ? 1 : 0;
     }
     // One queen or rook, the black king two or more squares from the edge.
     const int free = x.Free();
     if (free < 6) return 0;
-    const int nearPawns = x.WhitePawnsIn(2, x.br - 2, x.br);
-    const bool noMargin = (x.wQ == 0 && node.IsLowImpactOfMinorFiguresOnBK<true>()) || x.d > 3;
-    if (!noMargin && free < x.minors + 6 + (nearPawns >= 2 ? 1 : 0)) return 0;
+    const int nearPawns = x.WhitePawnsIn(2, x.br() - 2, x.br());
+    const bool noMargin = (x.wQ() == 0 && node.IsLowImpactOfMinorFiguresOnBK<true>()) || x.d() > 3;
+    if (!noMargin && free < x.minors() + 6 + (nearPawns >= 2 ? 1 : 0)) return 0;
     if (x.DiscoveredOrDualAttack()) return 0;
-    if (x.wQ && x.minors >= 2 && (x.minors != 2 || nearPawns != 0 || x.QueenCheck())) return 0;
+    if (x.wQ() && x.minors() >= 2 && (x.minors() != 2 || nearPawns != 0 || x.QueenCheck())) return 0;
     if (x.ParentFree() < 6) return 0;
-    if (x.wQ) {
+    if (x.wQ()) {
         if (x.QueenCheck()) return 0;
-        if (x.minors >= 1 && x.d <= 3 && !x.BlackHasSpareMoves()) return 0;
+        if (x.minors() >= 1 && x.d() <= 3 && !x.BlackHasSpareMoves()) return 0;
     }
     if (node.HowManyFreeAroundBlackKing_Two<3, true, true>() < 3) return 0;
     // The margin the queen's attack asks for.
     int z = 0;
-    if (x.wQ) {
+    if (x.wQ()) {
         const int boxPawns = x.CountNearBlackKing(2, BP);
         const int m = (boxPawns >= 5 ? node.CanWhiteQueenCheckTakingFourSquares<true, true, true>()
                                      : node.CanWhiteQueenCheckTakingFourSquares<true, false, true>())
@@ -172,8 +180,8 @@ unsigned char ThreeMovesLeftRoom(const TGlobalRulesView& x)
         const int xr = node.HowManyFreeAroundBlackKing_Two<6, true, true>() < 6 ? 1 : 0;
         const int s = o + m + (1 - n) + xr;
         if (s == 0) {
-            z = x.minors >= 3 && node.CanWhiteMinorFigureCheck<true, true, true>() ? 1 : 0;
-        } else if (s == 1 && (m == 0 || x.d > 3)) {
+            z = x.minors() >= 3 && node.CanWhiteMinorFigureCheck<true, true, true>() ? 1 : 0;
+        } else if (s == 1 && (m == 0 || x.d() > 3)) {
             z = 1;
         } else {
             z = 2;
@@ -187,9 +195,9 @@ unsigned char ThreeMovesLeftRoom(const TGlobalRulesView& x)
 // does, so it is asked last.
 unsigned char ThreeMovesLeft(const TGlobalRulesView& x)
 {
-    if (x.p != 5 || !x.node.m_bWhiteFigureSquaresValid || x.heavy > 1) return 0;
+    if (x.p() != 5 || !x.node.m_bWhiteFigureSquaresValid || x.heavy() > 1) return 0;
     if (!ThreeMovesLeftRoom(x)) return 0;
-    return x.node.HowManyMovesToWhitePromoAdjusted() <= x.p / 2 + 1 ? 0 : 1;
+    return x.node.HowManyMovesToWhitePromoAdjusted() <= x.p() / 2 + 1 ? 0 : 1;
 }
 
 // The black king off the edge, White with at most a queen or rook, or one or two minors.
@@ -200,21 +208,21 @@ unsigned char KingOffTheEdge(const TGlobalRulesView& x)
     // distance from the edge (with a queen the walk's first part is the distance to the
     // nearest square a white pawn attacks, never more than the distance from the edge): White
     // with more moves than that ends the pattern before the room is counted.
-    if (x.v > x.e + x.d - 2) return 0;
+    if (x.v() > x.e() + x.d() - 2) return 0;
     if (x.CountNearBlackKing(1, BLACK) > 1) return 0;
-    if (x.WhitePawnsIn(2, std::max(x.br - 2, 1), std::min(x.br + 1, 6)) > 1) return 0;
+    if (x.WhitePawnsIn(2, std::max(x.br() - 2, 1), std::min(x.br() + 1, 6)) > 1) return 0;
     const int free = x.Free();
     if (free < 5) return 0;
-    if (free == 5 && x.d <= 3 && node.FreeAroundBlackKingInWhiteKingsDir() > 2) return 0;
+    if (free == 5 && x.d() <= 3 && node.FreeAroundBlackKingInWhiteKingsDir() > 2) return 0;
     if (node.HowManyFreeAroundBlackKingFurther<false>(2) < 12) return 0;
     if (x.DiscoveredOrDualAttack() || x.QueenCheck()) return 0;
     // The moves the white king needs to come near and drive the black king.
-    const int t = x.wQ ? node.DistanceToNearestSquareAttackedByWhitePawn((char)node.BlackKingSquare()) : x.e;
-    const int s = t + x.d - 2;
-    if (x.v > s) return 0;
-    if (x.v == s && !x.BlackHasSpareMoves()) return 0;
+    const int t = x.wQ() ? node.DistanceToNearestSquareAttackedByWhitePawn((char)node.BlackKingSquare()) : x.e();
+    const int s = t + x.d() - 2;
+    if (x.v() > s) return 0;
+    if (x.v() == s && !x.BlackHasSpareMoves()) return 0;
     // A new queen in time.
-    if (x.wP) {
+    if (x.wP()) {
         int u = node.HowManyMovesToWhitePromo();
         const unsigned char checker = node.m_chWhiteKingChecker;
         int c = 0;
@@ -225,15 +233,15 @@ unsigned char KingOffTheEdge(const TGlobalRulesView& x)
         }
         int a = 2;
         bool pawnAhead = false;
-        if (node.m_arBoard[6 * 8 + x.bf] == WP) {
-            if (x.br == 7) {
+        if (node.m_arBoard[6 * 8 + x.bf()] == WP) {
+            if (x.br() == 7) {
                 pawnAhead = true;
-            } else if (x.br < 6) {
+            } else if (x.br() < 6) {
                 pawnAhead = true;
-                for (int r = x.br + 1; r < 6 && pawnAhead; ++r) pawnAhead = node.m_arBoard[r * 8 + x.bf] == 0;
+                for (int r = x.br() + 1; r < 6 && pawnAhead; ++r) pawnAhead = node.m_arBoard[r * 8 + x.bf()] == 0;
             }
         }
-        if (x.wQ || pawnAhead) {
+        if (x.wQ() || pawnAhead) {
             a = 1;
         } else if (u == 1 && c == 0 && node.HowManyFreeAroundBlackKingAfterWhitePromo() < 3) {
             a = 1;
@@ -245,7 +253,7 @@ unsigned char KingOffTheEdge(const TGlobalRulesView& x)
                               !node.CouldWhiteCapture((char)(checker & 7), (char)(checker >> 3));
             if (more) ++u;
         }
-        if (u <= x.v) return 0;
+        if (u <= x.v()) return 0;
     }
     return 1;
 }
@@ -254,53 +262,53 @@ unsigned char KingOffTheEdge(const TGlobalRulesView& x)
 unsigned char KingOnTheEdge(const TGlobalRulesView& x, const TChessboard* start)
 {
     const TChessboard& node = x.node;
-    if (x.minors + x.heavy > 1) return 0;
-    if (InCorner(x.bf, x.br)) return 0;
-    if (x.d < x.v + 2) return 0;
+    if (x.minors() + x.heavy() > 1) return 0;
+    if (InCorner(x.bf(), x.br())) return 0;
+    if (x.d() < x.v() + 2) return 0;
     if (start && start->m_nPliesLeft + 7 >= start->m_nTaskPlies) return 0;
     if (x.CountNearBlackKing(2, BLACK) > 0) return 0;
-    for (int r = x.br + 1; r <= 6; ++r)
-        if (node.m_arBoard[r * 8 + x.bf] == BP) return 0;
-    if (x.WhitePawnsIn(3, std::max(x.br - 3, 1), std::min(x.br + 1, 6)) > 0) return 0;
+    for (int r = x.br() + 1; r <= 6; ++r)
+        if (node.m_arBoard[r * 8 + x.bf()] == BP) return 0;
+    if (x.WhitePawnsIn(3, std::max(x.br() - 3, 1), std::min(x.br() + 1, 6)) > 0) return 0;
     if (node.IsDualAttackOnBKNeighborhoodPossible<false, true>() || x.QueenCheck()) return 0;
-    if (x.wP) {
+    if (x.wP()) {
         const uint16_t u = node.HowManyMovesToWhitePromo();
-        if (u < x.v + (node.BlacKingOnLineOfWhitePawnThatIsNearPromo(u) ? 1 : 0)) return 0;
+        if (u < x.v() + (node.BlacKingOnLineOfWhitePawnThatIsNearPromo(u) ? 1 : 0)) return 0;
     }
     // A black pawn stuck behind a black piece: Black may run out of moves.
     int stuck = 255;
     int blackCanMove = -1;
     for (int s = 8; s < 64; ++s) {
         if (node.m_arBoard[s] != BP || !(node.m_arBoard[s - 8] & BLACK)) continue;
-        const int dist = KingDistance(FileOf(s), RankOf(s), x.bf, x.br);
+        const int dist = KingDistance(FileOf(s), RankOf(s), x.bf(), x.br());
         if (dist >= stuck) continue;
         if (blackCanMove < 0)
             blackCanMove = node.HowManyBlackPiecesCanMove<false, false, false, 0, 1, false>(true, nullptr);
         if (blackCanMove == 0) stuck = dist;
     }
-    if (x.v > stuck) return 0;
-    if (x.wQ && node.m_chWhiteKingChecker == NO_SQUARE && x.wP) {
+    if (x.v() > stuck) return 0;
+    if (x.wQ() && node.m_chWhiteKingChecker == NO_SQUARE && x.wP()) {
         for (int s = 8; s < 56; ++s)
             if (node.m_arBoard[s] == WP &&
                 node.CanWhitePawnAttackBlackKingsNeighborhood<true, 0, 255, false>((char)(s & 7), (char)(s >> 3)))
                 return 0;
     }
     // The moves the nearest white pawn needs to reach the king's neighbourhood.
-    if (x.wQ || x.br == 7) {
-        const int need = x.v + (x.br == 7 ? 1 : 0);
+    if (x.wQ() || x.br() == 7) {
+        const int need = x.v() + (x.br() == 7 ? 1 : 0);
         int nearest = 255;
         for (int s = 8; s < 56; ++s) {
             if (node.m_arBoard[s] != WP) continue;
             const int f = s & 7, r = s >> 3;
             int approach;
-            if (std::abs(f - x.bf) > 2 || r > x.br) {
+            if (std::abs(f - x.bf()) > 2 || r > x.br()) {
                 approach = 7 - r;
-            } else if (x.br - r < 3) {
+            } else if (x.br() - r < 3) {
                 approach = 0;
-            } else if (r == 1 && x.br >= 5) {
-                approach = x.br - r - 3;
+            } else if (r == 1 && x.br() >= 5) {
+                approach = x.br() - r - 3;
             } else {
-                approach = x.br - r - 2;
+                approach = x.br() - r - 2;
             }
             nearest = std::min(nearest, approach);
         }
@@ -314,18 +322,18 @@ unsigned char UpToSevenMovesLeft(const TGlobalRulesView& x)
 {
     const TChessboard& node = x.node;
     // Two queens or rooks, or more than seven moves left: no rule applies.
-    if (x.heavy >= 2 || x.p > 14) return 0;
+    if (x.heavy() >= 2 || x.p() > 14) return 0;
     // One queen or rook and one minor figure.
-    if (x.heavy == 1 && x.minors == 1) {
-        if (x.p > 8 || x.d < x.v + 2 || x.e < x.v || x.CountNearBlackKing(1, BLACK) > 0) return 0;
-        if (node.HowManyMovesToWhitePromo() < x.v) return 0;
+    if (x.heavy() == 1 && x.minors() == 1) {
+        if (x.p() > 8 || x.d() < x.v() + 2 || x.e() < x.v() || x.CountNearBlackKing(1, BLACK) > 0) return 0;
+        if (node.HowManyMovesToWhitePromo() < x.v()) return 0;
         if (x.CountNearBlackKing(2, BLACK) > 1) return 0;
-        if (x.wQ && node.WhiteFiguresAttackingBlackKingNeighbourhood<true, true, TChessboard::EInclPinned(0)>(nullptr) >= 2)
+        if (x.wQ() && node.WhiteFiguresAttackingBlackKingNeighbourhood<true, true, TChessboard::EInclPinned(0)>(nullptr) >= 2)
             return 0;
         if (x.Free() < 5 || x.DiscoveredOrDualAttack() || x.QueenCheck()) return 0;
         return 1;
     }
-    if ((x.heavy == 1 && x.minors >= 2) || (x.heavy == 0 && x.minors >= 3)) return 0;
+    if ((x.heavy() == 1 && x.minors() >= 2) || (x.heavy() == 0 && x.minors() >= 3)) return 0;
     // A quicker-mate search that began within the task's first plies, on a board of
     // fewer than eight men, is never cut short here.
     const TChessboard* start = nullptr;
@@ -334,7 +342,7 @@ unsigned char UpToSevenMovesLeft(const TGlobalRulesView& x)
         if (root) start = root->m_pParent;
     }
     // The men are counted only where a pattern would decide.
-    const unsigned char verdict = x.e >= 1 ? KingOffTheEdge(x) : KingOnTheEdge(x, start);
+    const unsigned char verdict = x.e() >= 1 ? KingOffTheEdge(x) : KingOnTheEdge(x, start);
     if (verdict && start && start->m_nPliesLeft + 5 >= start->m_nTaskPlies) {
         if (std::popcount(SquaresWithAnyBit(node.m_arBoard, 0xFF)) < 8) return 0;
     }
@@ -352,18 +360,17 @@ unsigned char TChessboard::Check3MovesToMate() const
     } else {
         if (!(m_nSpecialHeuristics & SH_3MOVESTOMATE)) return 0;
     }
-    // White's figures and the plies left end both tests before the node's facts are read:
-    // the three-move test wants five plies, valid figure squares and at most one queen or
-    // rook; the test of up to seven moves at most seven moves and, beside at most one queen
-    // or rook, at most one minor figure with it or two without.
+    // White's figures and the plies left end both tests before they are asked: the three-move
+    // test wants five plies, valid figure squares and at most one queen or rook; the test of
+    // up to seven moves at most seven moves and, beside at most one queen or rook, at most one
+    // minor figure with it or two without.
     const int heavy = m_arPieceCount[PC_WQ] + m_arPieceCount[PC_WR];
     const int minors = m_arPieceCount[PC_WB] + m_arPieceCount[PC_WN];
     const bool threeMoves = m_nPliesLeft == 5 && m_bWhiteFigureSquaresValid && heavy <= 1;
     const bool sevenMoves = heavy <= 1 && m_nPliesLeft <= 14 && minors <= (heavy ? 1 : 2);
-    if (!threeMoves && !sevenMoves) return 0;
     const TGlobalRulesView x(*this);
-    if (ThreeMovesLeft(x)) return 1;
-    return UpToSevenMovesLeft(x);
+    if (threeMoves && ThreeMovesLeft(x)) return 1;
+    return sevenMoves ? UpToSevenMovesLeft(x) : 0;
 }
 
 bool TChessboard::IsMateImpossibleByRules() const
@@ -376,21 +383,21 @@ bool TChessboard::IsMateImpossibleByRules() const
     if (m_arPieceCount[PC_WQ] || m_arPieceCount[PC_WR] || m_arPieceCount[PC_WB] + m_arPieceCount[PC_WN] > 2)
         return false;
     const TGlobalRulesView x(*this);
-    if (x.blackFigures < 2 || x.blackFigures + x.bP < 4) return false;
+    if (x.blackFigures() < 2 || x.blackFigures() + x.bP() < 4) return false;
     int free = -1;
-    if (x.d <= 2) {
-        if (x.minors) return false;
+    if (x.d() <= 2) {
+        if (x.minors()) return false;
         free = x.Free();
         if (free < 4) return false;
     }
     // No new queen within White's moves.
-    if (x.wP && x.v > HowManyMovesToWhitePromoAdjusted()) return false;
+    if (x.wP() && x.v() > HowManyMovesToWhitePromoAdjusted()) return false;
     if (free < 0) free = x.Free();
     int need = 4;
-    if (x.d == 3 && CanWhiteKingTakeThreeFreeSquaresFromBlackKing()) need = x.wB >= 2 ? 6 : 5;
-    const bool pawnWedge = x.br > 0 && m_arBoard[(x.br - 1) * 8 + x.bf] == WP &&
-                           WhitePawnAttacks((char)x.bf, (char)(x.br - 1));
-    if (x.d == 3 || pawnWedge) {
+    if (x.d() == 3 && CanWhiteKingTakeThreeFreeSquaresFromBlackKing()) need = x.wB() >= 2 ? 6 : 5;
+    const bool pawnWedge = x.br() > 0 && m_arBoard[(x.br() - 1) * 8 + x.bf()] == WP &&
+                           WhitePawnAttacks((char)x.bf(), (char)(x.br() - 1));
+    if (x.d() == 3 || pawnWedge) {
         TCustomSetOfSquares<23> movable{};
         if (HowManyBlackPiecesCanMove<false, true, false, 0, 2, false>(true, &movable) < 2) need += 2;
     }
