@@ -139,28 +139,18 @@ inline int RayOfStep(int sf, int sr)
     return kDirection[(sf + 1) * 3 + sr + 1];
 }
 
-}  // namespace
-
-// The walks of __SquaresAroundAttackedBy's plain form on masks: each walk covers its ray up to
-// the first piece on it, that piece's square included, and any walk counts the piece's own
-// square when it lies in the box. The walks are chosen first; the board is read only when
-// there is one.
-unsigned char TChessboard::CountSquaresAroundAttackedBy(char centre, char square) const
+// The walks a line piece of the type on s makes into the box around c, as (file, rank) steps
+// in their order: first along its file and rank (a piece on the centre's rank (file) has no
+// step towards it along its file (rank): it walks both ways along that line), then along its
+// diagonals. Returns their number.
+int BoxWalks(int c, int s, unsigned char type, signed char (&steps)[8][2])
 {
-    const unsigned char* board = m_arBoard;
-    const int c = (unsigned char)centre, s = (unsigned char)square;
     const int cf = c & 7, cr = c >> 3, af = s & 7, ar = s >> 3;
-    const unsigned char type = board[s] & PT_MASK;
-    const uint64_t around = kKingStepMasks.squares[c];
-    const auto count = [](uint64_t squares) {
-        unsigned char n = 0;
-        for (; squares; squares &= squares - 1) ++n;
-        return n;
+    int n = 0;
+    const auto walk = [&](int sf, int sr) {
+        steps[n][0] = (signed char)sf;
+        steps[n++][1] = (signed char)sr;
     };
-    if (type == PT_KNIGHT) return count(kKnightJumps.squares[s] & around);
-    int rays[8], n = 0;
-    const auto walk = [&](int sf, int sr) { rays[n++] = RayOfStep(sf, sr); };
-    // 1. Files and ranks: both ways along a line through the centre's rank (file).
     if (type & PT_ROOK) {
         if (std::abs(af - cf) <= 1) {
             if (const int step = Sgn(cr - ar)) {
@@ -179,7 +169,6 @@ unsigned char TChessboard::CountSquaresAroundAttackedBy(char centre, char square
             }
         }
     }
-    // 2. Diagonals.
     if (type & PT_BISHOP) {
         const int sf = Sgn(cf - af), sr = Sgn(cr - ar);
         if (!sf && !sr) {
@@ -192,11 +181,34 @@ unsigned char TChessboard::CountSquaresAroundAttackedBy(char centre, char square
             if (std::abs((cr - ar) + (cf - af)) <= 2) walk(sf ? sf : -sr, sr ? sr : -sf);
         }
     }
+    return n;
+}
+
+}  // namespace
+
+// The walks of __SquaresAroundAttackedBy's plain form on masks: each walk covers its ray up to
+// the first piece on it, that piece's square included, and any walk counts the piece's own
+// square when it lies in the box. The walks are chosen first; the board is read only when
+// there is one.
+unsigned char TChessboard::CountSquaresAroundAttackedBy(char centre, char square) const
+{
+    const unsigned char* board = m_arBoard;
+    const int c = (unsigned char)centre, s = (unsigned char)square;
+    const unsigned char type = board[s] & PT_MASK;
+    const uint64_t around = kKingStepMasks.squares[c];
+    const auto count = [](uint64_t squares) {
+        unsigned char n = 0;
+        for (; squares; squares &= squares - 1) ++n;
+        return n;
+    };
+    if (type == PT_KNIGHT) return count(kKnightJumps.squares[s] & around);
+    signed char steps[8][2];
+    const int n = BoxWalks(c, s, type, steps);
     if (!n) return 0;
     const uint64_t occupied = SquaresWithAnyBit(board, 0xFF);
     uint64_t found = 1ull << s;
     for (int i = 0; i < n; ++i) {
-        const int d = rays[i];
+        const int d = RayOfStep(steps[i][0], steps[i][1]);
         const int stop = NearestOnRay(kRays.ray[s][d] & occupied, d);
         found |= stop < 0 ? kRays.ray[s][d] : RayUpTo(s, d, stop);
     }
@@ -223,48 +235,10 @@ unsigned char TChessboard::__SquaresAroundAttackedBy(char centre, char square, u
         }
     };
     const unsigned char type = p & PT_MASK;
-    // 1. Files and ranks. A piece on the centre's rank (file) has no step towards it along its
-    // file (rank): it attacks both ways along that line.
-    if (type & PT_ROOK) {
-        if (std::abs(af - cf) <= 1) {
-            const int step = Sgn(cr - ar);
-            if (step) {
-                walk(0, step);
-            } else {
-                walk(0, 1);
-                walk(0, -1);
-            }
-        }
-        if (std::abs(ar - cr) <= 1) {
-            const int step = Sgn(cf - af);
-            if (step) {
-                walk(step, 0);
-            } else {
-                walk(1, 0);
-                walk(-1, 0);
-            }
-        }
-    }
-    // 2. Diagonals.
-    if (type & PT_BISHOP) {
-        const int sf = Sgn(cf - af), sr = Sgn(cr - ar);
-        if (!sf && !sr) {
-            walk(1, 1);
-            walk(-1, -1);
-            walk(1, -1);
-            walk(-1, 1);
-        } else {
-            if (std::abs((cr - ar) - (cf - af)) <= 2) {
-                const int x = sf ? sf : sr, y = sr ? sr : sf;
-                walk(x, y);
-            }
-            if (std::abs((cr - ar) + (cf - af)) <= 2) {
-                const int x = sf ? sf : -sr, y = sr ? sr : -sf;
-                walk(x, y);
-            }
-        }
-    }
-    // 3. Jumps next to the centre.
+    // 1. The line walks.
+    signed char steps[8][2];
+    for (int i = 0, n = BoxWalks(c, s, type, steps); i < n; ++i) walk(steps[i][0], steps[i][1]);
+    // 2. Jumps next to the centre.
     if (type == PT_KNIGHT) {
         const signed char* diffs = KnightDiffs(s);
         for (int i = 0, n = KnightJumpCount(s); i < n; ++i) {
@@ -272,7 +246,7 @@ unsigned char TChessboard::__SquaresAroundAttackedBy(char centre, char square, u
             if (KingDistance(t & 7, t >> 3, cf, cr) == 1) found.Insert((unsigned char)t);
         }
     }
-    // 4. The exclusive form keeps the squares no other piece of the side (its king included)
+    // 3. The exclusive form keeps the squares no other piece of the side (its king included)
     // attacks, the piece lifted meanwhile.
     if constexpr (C == 2) {
         TCustomSetOfSquares<23> alone{};
