@@ -139,18 +139,15 @@ inline int RayOfStep(int sf, int sr)
     return kDirection[(sf + 1) * 3 + sr + 1];
 }
 
-// The walks a line piece of the type on s makes into the box around c, as (file, rank) steps
-// in their order: first along its file and rank (a piece on the centre's rank (file) has no
-// step towards it along its file (rank): it walks both ways along that line), then along its
+// The walks a line piece of the type on s makes into the box around c, as ray directions in
+// their order: first along its file and rank (a piece on the centre's rank (file) has no step
+// towards it along its file (rank): it walks both ways along that line), then along its
 // diagonals. Returns their number.
-int BoxWalks(int c, int s, unsigned char type, signed char (&steps)[8][2])
+[[gnu::always_inline]] inline int BoxWalks(int c, int s, unsigned char type, int (&rays)[8])
 {
     const int cf = c & 7, cr = c >> 3, af = s & 7, ar = s >> 3;
     int n = 0;
-    const auto walk = [&](int sf, int sr) {
-        steps[n][0] = (signed char)sf;
-        steps[n++][1] = (signed char)sr;
-    };
+    const auto walk = [&](int sf, int sr) { rays[n++] = RayOfStep(sf, sr); };
     if (type & PT_ROOK) {
         if (std::abs(af - cf) <= 1) {
             if (const int step = Sgn(cr - ar)) {
@@ -202,13 +199,13 @@ unsigned char TChessboard::CountSquaresAroundAttackedBy(char centre, char square
         return n;
     };
     if (type == PT_KNIGHT) return count(kKnightJumps.squares[s] & around);
-    signed char steps[8][2];
-    const int n = BoxWalks(c, s, type, steps);
+    int rays[8];
+    const int n = BoxWalks(c, s, type, rays);
     if (!n) return 0;
     const uint64_t occupied = SquaresWithAnyBit(board, 0xFF);
     uint64_t found = 1ull << s;
     for (int i = 0; i < n; ++i) {
-        const int d = RayOfStep(steps[i][0], steps[i][1]);
+        const int d = rays[i];
         const int stop = NearestOnRay(kRays.ray[s][d] & occupied, d);
         found |= stop < 0 ? kRays.ray[s][d] : RayUpTo(s, d, stop);
     }
@@ -236,8 +233,8 @@ unsigned char TChessboard::__SquaresAroundAttackedBy(char centre, char square, u
     };
     const unsigned char type = p & PT_MASK;
     // 1. The line walks.
-    signed char steps[8][2];
-    for (int i = 0, n = BoxWalks(c, s, type, steps); i < n; ++i) walk(steps[i][0], steps[i][1]);
+    int rays[8];
+    for (int i = 0, n = BoxWalks(c, s, type, rays); i < n; ++i) walk(kRayFile[rays[i]], kRayRank[rays[i]]);
     // 2. Jumps next to the centre.
     if (type == PT_KNIGHT) {
         const signed char* diffs = KnightDiffs(s);
@@ -473,10 +470,11 @@ uint64_t TChessboard::SquaresAttackedByWhiteExt(uint64_t squares) const
     hit &= squares;
     squares &= ~hit;
     if (!squares) return hit;
-    // The line pieces along those of their own kind's rays that meet one of the squares left
-    // (the straight rays 4 to 7, the diagonal ones 0 to 3).
+    // The line pieces whose lines meet one of the squares left, along those of their own
+    // kind's rays that do (the straight rays 4 to 7, the diagonal ones 0 to 3).
     const bool queen = m_arPieceCount[PC_WQ] != 0;
     const auto rays = [&](int from, int first, int last, auto reach) {
+        if (!(kLinesThrough.lines[from] & squares)) return;
         for (int d = first; d <= last; ++d)
             if (kRays.ray[from][d] & squares) hit |= reach(from, d) & squares;
     };
