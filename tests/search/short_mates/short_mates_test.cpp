@@ -115,6 +115,13 @@ TEST(MateInOne, ListsEveryMatingMoveOnce)
         {"knight_checks_twice", "6bk/6p1/8/8/7N/8/8/K6R w - - 0 1", {"Nh4-g6"}},
         // White in check: only the capture of the checker mates.
         {"capture_of_the_checker", "k3r3/pp6/8/7Q/8/8/8/4K3 w - - 0 1", {"Qh5:e8"}},
+        // The king masks the rook's rank: every step off it uncovers mate, the steps along it
+        // keep it masked. In check from the pinned knight the same steps are evasions that
+        // mate; the bishop's capture of the knight checks without mate.
+        {"king_steps_off_the_rank", "R2K3k/6pp/8/8/8/8/8/8 w - - 0 1",
+         {"Kd8-c7", "Kd8-d7", "Kd8-e7"}},
+        {"king_in_check_steps_off_the_rank", "R3K2k/6np/8/8/8/8/8/B7 w - - 0 1",
+         {"Ke8-d7", "Ke8-e7", "Ke8-f7"}},
         {"pawn_and_king_without_room", "8/8/8/3k4/8/2P5/8/4K3 w - - 0 1", {}},
         // The king's last free squares are taken by the mating move itself: the pawn that
         // uncovers the bishop now guards f8; the knight's check guards f7; the rook guards

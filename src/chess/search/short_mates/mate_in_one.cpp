@@ -158,7 +158,7 @@ public:
                     move.promotion &= 0x1F;
                     move.ranking = 0;
                 }
-                if (everyMove ? Made(move) : Try(move)) return 1;
+                if (everyMove ? Made(move) : !KingStepCannotCheck(move) && Try(move)) return 1;
                 if constexpr (Ext == 3)
                     if (inCheck && QuietCaptureMates(move)) return 1;
             }
@@ -226,6 +226,23 @@ private:
             if (DiscoveredChecks(s, m_b[s])) return true;
         }
         return false;
+    }
+
+    // Whether the piece on s stands between the black king and a white line piece of the
+    // line's kind with nothing between it and the king, so that a move off the line checks.
+    bool MasksLine(int s) const
+    {
+        return Aligned(s, m_ks) && EmptyBetween(m_b, s, m_ks) &&
+               LinePieceBeyond(m_b, m_ks, s, WHITE) >= 0;
+    }
+
+    // A step of the white king checks only by uncovering a line onto the black king: a step
+    // that uncovers none, or that stays on the line it masks, never checks, and the move maker
+    // would only refuse it or find Black out of check.
+    bool KingStepCannotCheck(const TMove& move) const
+    {
+        if (m_b[move.from] != WK || KingDistance(move.from, move.to) != 1) return false;
+        return !MasksLine(move.from) || StaysOnLine(move.from, move.to, m_ks);
     }
 
     // A mate was found: true ends the search; the listing mode notes the move and goes on.
@@ -713,6 +730,10 @@ private:
             default: break;
         }
         for (unsigned char i = 0; i < count; ++i) {
+            // The king's steps along the line keep it masked (castling moves the rook too).
+            if (kind == PT_KING && KingDistance(s, moves[i].to) == 1 &&
+                StaysOnLine(s, moves[i].to, m_ks))
+                continue;
             moves[i].promotion &= 0x1F;
             moves[i].ranking = 0;
             if (Try(moves[i], true)) return true;
