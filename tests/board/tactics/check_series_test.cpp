@@ -243,6 +243,26 @@ TEST(CheckSeriesOracles, OverThePerftTrees)
     });
 }
 
+// A white capture of a black piece needs a white piece that attacks its square, whatever the
+// pins, unless the piece stands on the fifth rank, where a pawn may be taken en passant: the
+// check series tests only such pieces for captures.
+TEST(CheckSeriesOracles, CapturesNeedAnAttackerOffTheFifthRank)
+{
+    int captures = 0;
+    WalkPerftPositions([&](TChessboard& node, const TMove*, int) {
+        for (int s = 0; s < 64; ++s) {
+            if (!(node.m_arBoard[s] & BLACK) || s == node.BlackKingSquare() || (s >> 3) == 4) continue;
+            const char f = (char)(s & 7), r = (char)(s >> 3);
+            if (!Unchanged(node, [&](const TChessboard& b) { return b.CouldWhiteCapture(f, r); }))
+                continue;
+            ++captures;
+            ASSERT_TRUE(node.IsSquareAttackedByWhite_DontUsePositions<true>(f, r))
+                << node.GetFENCode(false) << " " << s;
+        }
+    });
+    EXPECT_GT(captures, 1000);
+}
+
 }  // namespace
 
 namespace {

@@ -62,6 +62,16 @@ int ReplyRefuted(const TChessboard& child, const TMove& m, const TMove& reply, i
     return skewer ? 1 : -1;
 }
 
+// Whether White attacks s on the board with the black king's square bk emptied, by any piece
+// and whatever pins, or s lies on the fifth rank (a pawn there may be taken en passant, a
+// capture that does not attack its square): every capture on s needs one of the two.
+bool MightBeWithinWhiteReach(const TChessboard& b, int s, int bk)
+{
+    if ((s >> 3) == 4) return true;
+    const board_lines::TClearedSquare lifted(b.m_arBoard, bk);
+    return b.IsSquareAttackedByWhite_DontUsePositions<true>((char)(s & 7), (char)(s >> 3));
+}
+
 // Whether the check m wins the black piece on s (worth v) whatever Black replies.
 bool CheckWins(const TChessboard& b, const TMove& m, int s, int v)
 {
@@ -70,10 +80,12 @@ bool CheckWins(const TChessboard& b, const TMove& m, int s, int v)
     if (!child) return false;
     // The check takes the piece: it wins when Black cannot take back.
     if (m.to == s) return !BlackCouldTake(*child, s);
-    // The king runs away and White cannot reach the piece: nothing is won.
+    // The king runs away and White cannot reach the piece: nothing is won. A piece off the
+    // fifth rank that no white piece attacks with the king lifted is out of reach without the
+    // capture test.
     const int bk = child->BlackKingSquare();
-    bool reachable;
-    {
+    bool reachable = false;
+    if (MightBeWithinWhiteReach(*child, s, bk)) {
         TTakenOffWithChecks lifted(*child, bk);
         reachable = child->CouldWhiteCapture((char)(s & 7), (char)(s >> 3));
     }
