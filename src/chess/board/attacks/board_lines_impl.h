@@ -129,4 +129,18 @@ private:
     unsigned char m_saved;
 };
 
+// Whether the piece that made the last move is a black bishop, rook or queen on a line of its
+// own kind with the white king: the only shape in which DoesItPinWhitePiece finds a pin. Most
+// moves fail it, so the ordering asks it inline before that call.
+inline bool LastMoverLinesUpWithWhiteKing(const TChessboard& b)
+{
+    const int t = b.m_lastMove.to;
+    const unsigned char p = b.m_arBoard[t];
+    if (!(p & (PT_ROOK | PT_BISHOP)) || (p & PT_MASK) == PT_KNIGHT) return false;
+    const unsigned char kind = LineKind(t, b.WhiteKingSquare());
+    if (kind == LK_NONE) return false;
+    const unsigned char mask = (unsigned char)(BLACK | (kind == LK_DIAGONAL ? PT_BISHOP : PT_ROOK));
+    return (p & mask) == mask;
+}
+
 }  // namespace board_lines

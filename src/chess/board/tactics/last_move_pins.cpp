@@ -9,6 +9,7 @@
 namespace {
 
 using board_lines::Aligned;
+using board_lines::LastMoverLinesUpWithWhiteKing;
 using board_lines::EmptyBetween;
 using board_lines::OnDiagonal;
 using board_lines::StepTowards;
@@ -50,14 +51,12 @@ bool PinTakesPawnMove(const unsigned char* board, int x, int t)
 template <unsigned char Levels, bool B, bool WithPawns>
 unsigned char TChessboard::DoesItPinWhitePiece() const
 {
-    const int t = m_lastMove.to, from = m_lastMove.from;
-    const unsigned char p = m_arBoard[t];
+    const int from = m_lastMove.from;
+    const unsigned char p = m_arBoard[m_lastMove.to];
     // 1. Only a line piece pins, and only one of the line's kind on a line with the white king
     //    (the full evaluation's first test, asked before the look at the parent).
-    if (!(p & (PT_ROOK | PT_BISHOP)) || (p & PT_MASK) == PT_KNIGHT) return 0;
+    if (!LastMoverLinesUpWithWhiteKing(*this)) return 0;
     const int wk = WhiteKingSquare();
-    if (!Aligned(t, wk)) return 0;
-    if (const unsigned char mask = PinnerMask(BLACK, t, wk); (p & mask) != mask) return 0;
     // 2. The piece already pinned the same white piece from where it came, and White could
     //    not take it there.
     const bool straight = (from & 7) == (wk & 7) || (from >> 3) == (wk >> 3);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/board_masks.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/node_stack_impl.h"
@@ -549,7 +550,8 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
     if (!nullMove) {
         // The moved piece pins a white piece.
         if (s.m_bMaterialBalance) {
-            const unsigned char p = child.DoesItPinWhitePiece<2, true, true>();
+            const unsigned char p =
+                board_lines::LastMoverLinesUpWithWhiteKing(child) ? child.DoesItPinWhitePiece<2, true, true>() : 0;
             if (p) {
                 const bool hangs = child.IsSquareAttackedByWhite<true>(F(to), R(to)) &&
                                    !child.IsSquareAttackedByBlack<false>(F(to), R(to));
@@ -573,7 +575,8 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 }
             }
         } else if (!minimal) {
-            const unsigned char p = child.DoesItPinWhitePiece<2, true, false>();
+            const unsigned char p =
+                board_lines::LastMoverLinesUpWithWhiteKing(child) ? child.DoesItPinWhitePiece<2, true, false>() : 0;
             if (p && !child.CouldWhiteCapture(F(to), R(to))) {
                 int v = p;
                 if (childFlight() >= 3 && SideMaterial(child, 1) > SideMaterial(child, 0)) v *= 2;
