@@ -2,10 +2,14 @@
 // single-reply tests, and the legality filters.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 
 #include "board/support/line_of_play.h"
+#include "board/support/perft_tree.h"
+#include "chess/board/core/board_masks.h"
 #include "chess/board/core/chessboard.h"
+#include "chess/board/movegen/stuck_pieces.h"
 
 namespace {
 
@@ -354,6 +358,58 @@ TEST(EnPassantTests, CandidatesOfADoubleStep)
     // The double step uncovers a check on the black king along the second rank.
     TLineOfPlay uncovering("8/8/8/8/3p1p2/8/k3P2R/4K3 w");
     EXPECT_EQ(uncovering.Node().GetCandidatesForEnPassantAfter(step, squares), 0);
+}
+
+// The quick test for stuck black pieces never claims a piece the generator moves, on every node
+// of the perft trees (both sides to move, in check or not), and it sees the pieces walled in
+// at a corner.
+TEST(StuckBlackPieces, NeverClaimsAPieceWithAMove)
+{
+    int stuck = 0;
+    WalkPerftPositions([&](TChessboard& node, const TMove*, int) {
+        const uint64_t black = SquaresWithAnyBit(node.m_arBoard, BLACK);
+        for (uint64_t left = black; left; left &= left - 1) {
+            const int sq = std::countr_zero(left);
+            if (!IsBlackPieceStuck(node.m_arBoard, sq, black)) continue;
+            ++stuck;
+            TMove moves[32];
+            ASSERT_EQ(node.FindMoves4BlackByIndex<false>((unsigned char)sq, moves), 0)
+                << node.GetFENCode(false) << " square " << sq;
+        }
+    });
+    EXPECT_GT(stuck, 2000);
+
+    struct TStuckCase {
+        const char* fen;
+        const char* square;
+        bool stuck;
+    };
+    const TStuckCase cases[] = {
+        // Black's corner: queen, king, rook, bishop and pawns hem each other in; the e2 pawn
+        // stands before a white knight, the e7 pawn is free.
+        {"3R4/4p3/3P2B1/8/3P4/KQP5/ppp1p3/qkrbN3 w", "a1", true},
+        {"3R4/4p3/3P2B1/8/3P4/KQP5/ppp1p3/qkrbN3 w", "b1", true},
+        {"3R4/4p3/3P2B1/8/3P4/KQP5/ppp1p3/qkrbN3 w", "c1", true},
+        {"3R4/4p3/3P2B1/8/3P4/KQP5/ppp1p3/qkrbN3 w", "d1", true},
+        {"3R4/4p3/3P2B1/8/3P4/KQP5/ppp1p3/qkrbN3 w", "a2", true},
+        {"3R4/4p3/3P2B1/8/3P4/KQP5/ppp1p3/qkrbN3 w", "b2", true},
+        {"3R4/4p3/3P2B1/8/3P4/KQP5/ppp1p3/qkrbN3 w", "e2", true},
+        {"3R4/4p3/3P2B1/8/3P4/KQP5/ppp1p3/qkrbN3 w", "e7", false},
+        // A pawn before its own knight may still take.
+        {"4k3/8/8/8/8/8/p7/nN2K3 w", "a2", false},
+        // Pawns on the fourth rank may take en passant, a king on e8 may castle.
+        {"4k3/8/8/8/3p4/3N4/8/4K3 w", "d4", false},
+        {"2bqkb2/2ppppp1/8/8/8/8/8/4K3 w", "e8", false},
+        {"2bqkb2/2ppppp1/8/8/8/8/8/4K3 w", "d8", true},
+        {"2bqkb2/2ppppp1/8/8/8/8/8/4K3 w", "f8", true},
+        {"2bqkb2/2ppppp1/8/8/8/8/8/4K3 w", "c8", false},
+    };
+    for (const TStuckCase& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.square);
+        TLineOfPlay line(c.fen);
+        const unsigned char* board = line.Node().m_arBoard;
+        EXPECT_EQ(IsBlackPieceStuck(board, Square(c.square), SquaresWithAnyBit(board, BLACK)), c.stuck);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "chess/board/core/board_masks.h"
+#include "chess/board/movegen/stuck_pieces.h"
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/search/mate_search/mate_search_impl.h"
@@ -167,16 +168,19 @@ signed char TChessboard::FindMate_BlackMoves()
             }
         } else {
             // The next black piece with a move from `scan` on: the black squares left come
-            // from a mask of the board, so the empty and white squares cost no test; a search
-            // that finds none has looked at every square.
-            for (uint64_t black = SquaresWithAnyBit(m_arBoard, BLACK) & (~0ull << scan); n == 0;) {
+            // from a mask of the board, so the empty and white squares cost no test, and a
+            // piece that surely cannot move costs no generator call; a search that finds none
+            // has looked at every square.
+            const uint64_t allBlack = SquaresWithAnyBit(m_arBoard, BLACK);
+            for (uint64_t black = allBlack & (~0ull << scan); n == 0;) {
                 if (!black) {
                     scan = 64;
                     break;
                 }
                 const unsigned char sq = (unsigned char)std::countr_zero(black);
                 black &= black - 1;
-                n = FindMoves4BlackByIndex<false>(sq, replies);
+                if (!IsBlackPieceStuck(m_arBoard, sq, allBlack))
+                    n = FindMoves4BlackByIndex<false>(sq, replies);
                 scan = (unsigned char)(sq + 1);
             }
             moreBatches = scan < 64;
