@@ -235,6 +235,8 @@ TEST(BlackMoveRules, ChangeOfMaterialSetsUpTheSingleQueenMate)
          B::SH_SINGLEQUEENMATE, false},
         {"no capture", "8/Q7/8/8/8/p2k4/rp6/bK6 w - - 0 1", "Qa7-a8", 20, 1, false, 0, false},
         {"too few plies", "n7/Q7/8/8/8/p2k4/rp6/bK6 w - - 0 1", "Qa7-a8", 11, 1, false, 0, false},
+        {"eleven plies left, the fewest with White to move", "n7/Q7/8/8/8/p2k4/rp6/bK6 w - - 0 1",
+         "Qa7-a8", 13, 1, false, B::SH_SINGLEQUEENMATE, false},
         {"the pass without heuristics", "n7/Q7/8/8/8/p2k4/rp6/bK6 w - - 0 1", "Qa7-a8", 20, 2, false, 0,
          false},
         {"held back by the thread", "n7/Q7/8/8/8/p2k4/rp6/bK6 w - - 0 1", "Qa7-a8", 20, 1, true, 0, false},

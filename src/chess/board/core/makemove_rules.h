@@ -252,7 +252,11 @@ struct TBlackMoveRules {
     // Once the move is stored: the DLFU square follows the figure, key square given up.
     static void AfterMoveStored(TChessboard& b, const TMove& move)
     {
-        if constexpr (!GlobalRegister) black_move_rules::FollowMovedFigure(b, move);
+        // Most lines follow neither a blocked figure nor a key square: no call then.
+        if constexpr (!GlobalRegister) {
+            if (b.m_nSpecialHeuristics & (TChessboard::SH_DONTLETFIGUREUNBLOCK | TChessboard::SH_KEYSQUARE))
+                black_move_rules::FollowMovedFigure(b, move);
+        }
     }
     // Once the check states are set: trivial position, edge pawn, global register,
     // single-queen-mate set-up. -1 makes the move a sure defence.
@@ -275,7 +279,11 @@ struct TBlackMoveRules {
             }
         }
         if (captured || (move.promotion & PT_MASK)) CheckGlobalRegister<Mode, GlobalRegister, LookOnly>(b);
-        if constexpr (!GlobalRegister && !LookOnly) black_move_rules::SetUpSingleQueenMateAfterBlackMove<Mode>(b, captured);
+        // The single-queen set-up asks for ten plies left and the search mode 1 before all else.
+        if constexpr (!GlobalRegister && !LookOnly) {
+            if (b.m_nPliesLeft >= 10 && b.m_byMode == 1)
+                black_move_rules::SetUpSingleQueenMateAfterBlackMove<Mode>(b, captured);
+        }
         return 1;
     }
 };
