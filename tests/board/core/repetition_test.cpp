@@ -1,11 +1,15 @@
 // Repeated positions along the line of play.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
 
+#include "board/support/legal_moves.h"
 #include "board/support/line_of_play.h"
 #include "chess/board/core/chessboard.h"
+#include "chess/problems/problem.h"
 
 namespace {
 
@@ -57,6 +61,82 @@ TEST(Repetition, PositionsBeforeTheProblemStartDoNotCount)
     line.Problem().SetStipulationPlies(line.Root().m_nPliesLeft - 2);
     for (const char* move : {"Ng1-f3", "Ng8-f6", "Nf3-g1", "Nf6-g8"}) ASSERT_TRUE(line.Play(move));
     EXPECT_EQ(line.Node().CheckPositionRepetition(), 0);
+}
+
+// The repetition test as a plain walk: back one ply at a time while the move can be taken back
+// (not a pawn move, onto an empty square or the null move), every second board from four plies
+// back compared in full, Black's castling rights told apart, the first match deciding.
+uint16_t RepetitionByPlainWalk(const TChessboard& node)
+{
+    const auto rights = [](const TChessboard& b) {
+        if (b.m_arBoard[60] != BK || !b.HasKeptCastlingRight(60)) return 0;
+        return (b.m_arBoard[63] == BR && b.HasKeptCastlingRight(63) ? 1 : 0) |
+               (b.m_arBoard[56] == BR && b.HasKeptCastlingRight(56) ? 2 : 0);
+    };
+    const TChessboard* earlier = &node;
+    for (int plies = 1;; ++plies) {
+        const TChessboard* parent = earlier->m_pParent;
+        if (!parent) return 0;
+        const TMove& move = earlier->m_lastMove;
+        if ((earlier->m_arBoard[move.to] & PT_MASK) == PT_PAWN) return 0;
+        if (move.from != move.to && parent->m_arBoard[move.to] != 0) return 0;
+        earlier = parent;
+        if (plies < 4 || plies % 2) continue;
+        if (std::memcmp(earlier->m_arBoard, node.m_arBoard, sizeof node.m_arBoard) != 0) continue;
+        if (rights(node) != rights(*earlier)) continue;
+        if (earlier->IsWhiteToMove() != node.IsWhiteToMove()) return 0;
+        if (earlier->m_nPliesLeft > node.m_pProblem->m_nStipulationPlies) return 0;
+        return earlier->m_nPliesLeft;
+    }
+}
+
+// On random lines that often step back and forth (with captures, pawn moves, castling, Black's
+// passes and a problem that starts below the root), the repetition test answers as the plain
+// walk at every node, and finds repetitions at four plies back and further.
+TEST(Repetition, AgreesWithThePlainWalkOnRandomLines)
+{
+    const char* const fens[] = {
+        "r3k2r/8/8/8/8/8/8/R3K2R w",
+        "4k3/1p6/8/2n5/8/3B4/6P1/R3K3 w",
+        "r3k3/8/2q5/8/8/5N2/8/1R2K2R b",
+        "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w",
+    };
+    std::mt19937 random(20261228);
+    int nodes = 0, nearest = 0, further = 0;
+    for (int walk = 0; walk < 2000; ++walk) {
+        const char* fen = fens[walk % 4];
+        TLineOfPlay line(fen, 20);
+        if (walk % 8 == 5) line.Problem().SetStipulationPlies(line.Root().m_nPliesLeft - 2);
+        for (int ply = 0; ply < 18; ++ply) {
+            TChessboard& node = line.Node();
+            TMove moves[256];
+            const int n = LegalMoves(node, moves);
+            if (n == 0) break;
+            // Mostly the move that takes back the side's own last move, when there is one.
+            const TChessboard* before = node.m_pParent;
+            int pick = (int)(random() % (unsigned)n);
+            if (before && before->m_pParent && random() % 3 != 0) {
+                const TMove& own = before->m_lastMove;
+                for (int i = 0; i < n; ++i)
+                    if (moves[i].from == own.to && moves[i].to == own.from) pick = i;
+            }
+            const bool pass =
+                !node.IsWhiteToMove() && node.m_chBlackKingChecker == NO_SQUARE && random() % 9 == 0;
+            const bool made = pass ? line.Play("-")
+                                   : line.Play(moves[pick].from, moves[pick].to, moves[pick].promotion);
+            if (!made) break;
+            const TChessboard& child = line.Node();
+            const uint16_t expected = RepetitionByPlainWalk(child);
+            ASSERT_EQ(child.CheckPositionRepetition(), expected)
+                << fen << " walk " << walk << " ply " << ply << ": " << child.GetFENCode(false);
+            ++nodes;
+            if (expected == child.m_nPliesLeft + 4) ++nearest;
+            else if (expected) ++further;
+        }
+    }
+    EXPECT_GT(nodes, 20000);
+    EXPECT_GT(nearest, 4000);
+    EXPECT_GT(further, 40);
 }
 
 }  // namespace

@@ -8,13 +8,30 @@
 
 namespace {
 
-// Whether the move that led to the node can be taken back: not a pawn move, and onto an
-// empty square (or the null move).
-bool IsReversible(const TChessboard& node)
+// Whether the move that led from `parent` to the node can be taken back: not a pawn move, and
+// onto an empty square (or the null move). The parent's to-square is asked first: empty there,
+// as for nearly every move, only the pawn test is left.
+inline bool IsReversibleFrom(const TChessboard& node, const TChessboard& parent)
 {
     const TMove& move = node.m_lastMove;
-    if ((node.m_arBoard[move.to] & PT_MASK) == PT_PAWN) return false;
-    return move.from == move.to || node.m_pParent->m_arBoard[move.to] == 0;
+    const bool notPawn = (node.m_arBoard[move.to] & PT_MASK) != PT_PAWN;
+    if (parent.m_arBoard[move.to] == 0) return notPawn;
+    return notPawn && move.from == move.to;
+}
+
+bool IsReversible(const TChessboard& node)
+{
+    return IsReversibleFrom(node, *node.m_pParent);
+}
+
+// The node two plies above `node` when both moves between can be taken back, else null.
+inline const TChessboard* TwoReversiblePliesUp(const TChessboard* node)
+{
+    const TChessboard* mid = node->m_pParent;
+    if (!mid || !IsReversibleFrom(*node, *mid)) return nullptr;
+    const TChessboard* up = mid->m_pParent;
+    if (!up || !IsReversibleFrom(*mid, *up)) return nullptr;
+    return up;
 }
 
 // Black's two castling rights of the node, as bits: 1 kingside, 2 queenside.
@@ -37,14 +54,13 @@ bool BlackMayCastle(const TChessboard& node)
 
 uint16_t TChessboard::CheckPositionRepetition() const
 {
-    const TChessboard* node = this;
-    for (int plies = 2;; plies += 2) {
-        // Walk back two plies over reversible moves only.
-        for (int i = 0; i < 2; ++i) {
-            if (!node->m_pParent || !IsReversible(*node)) return 0;
-            node = node->m_pParent;
-        }
-        if (plies < 4) continue;
+    // Walk back two plies at a time over reversible moves only; boards from four plies back
+    // on are compared.
+    const TChessboard* node = TwoReversiblePliesUp(this);
+    if (!node) return 0;
+    for (;;) {
+        node = TwoReversiblePliesUp(node);
+        if (!node) return 0;
         if (std::memcmp(node->m_arBoard, m_arBoard, sizeof m_arBoard) != 0) continue;
         if (BlackMayCastle(*this) && BlackMayCastle(*node) &&
             BlackCastlingRights(*this) != BlackCastlingRights(*node))
