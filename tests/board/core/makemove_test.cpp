@@ -1,9 +1,12 @@
 // The move makers: what a move changes on the child node, and what it refuses.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 
 #include "board/support/line_of_play.h"
+#include "board/support/perft_tree.h"
+#include "chess/board/core/board_masks.h"
 #include "chess/board/core/chessboard.h"
 
 namespace {
@@ -90,6 +93,35 @@ TEST(MakeMove, RefusesMovesThatLeaveTheKingAttacked)
         }
         EXPECT_FALSE(line.Play(c.move));
     }
+}
+
+// Black's move maker, asked to judge legality itself, takes exactly the legal moves among every
+// piece's generated moves at each black node of the perft trees (in check or not, pins on lines
+// and diagonals, en passant, castling).
+TEST(MakeMove, BlackMoveMakerTakesExactlyTheLegalMovesOnThePerftTrees)
+{
+    int refused = 0;
+    WalkPerftPositions([&](TChessboard& node, const TMove* legal, int count) {
+        if (node.IsWhiteToMove()) return;
+        TMove moves[256];
+        int n = 0;
+        for (uint64_t black = SquaresWithAnyBit(node.m_arBoard, BLACK); black; black &= black - 1)
+            n += node.FindMoves4BlackByIndex<false>((unsigned char)std::countr_zero(black), moves + n);
+        for (int i = 0; i < n; ++i) {
+            bool isLegal = false;
+            for (int j = 0; j < count; ++j)
+                isLegal |= legal[j].from == moves[i].from && legal[j].to == moves[i].to &&
+                           (legal[j].promotion & PT_MASK) == (moves[i].promotion & PT_MASK);
+            TChessboard& child = node.m_pStack->m_pBoards[node.m_nPliesLeft];
+            child = node;
+            child.m_pParent = &node;
+            TMove move = moves[i];
+            const bool made = child.MakeBlackMove<1, false, false>(move, false) != 0;
+            ASSERT_EQ(made, isLegal) << node.GetFENCode(false) << " " << MovesText(node, moves + i, 1);
+            refused += !made;
+        }
+    });
+    EXPECT_GT(refused, 100);
 }
 
 TEST(MakeMove, PliesAndCheckStatesAtTheEndsOfTheLine)

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "chess/board/core/board_masks.h"
 #include "chess/board/core/makemove_rules.h"
 #include "chess/search/threads/thread_info.h"
 
@@ -263,7 +264,10 @@ signed char TChessboard::MakeBlackMove(TMove& move, bool legal)
             if (IsSquareAttackedByWhite<true>(m_posBlackKing.x, m_posBlackKing.y)) return 0;
         } else if (m_arPieceCount[PC_WQ] + m_arPieceCount[PC_WR] + m_arPieceCount[PC_WB]) {
             if (enPassant && IsBlackSelfUncover((char)(to & 7), (char)((to + 8) >> 3))) return 0;
-            if (IsBlackSelfUncover((char)(from & 7), (char)(from >> 3))) return 0;
+            // Only a square on a line through the king can open a line onto it.
+            if (((kLinesThrough.lines[BlackKingSquare()] >> from) & 1) &&
+                IsBlackSelfUncover((char)(from & 7), (char)(from >> 3)))
+                return 0;
         }
     }
 

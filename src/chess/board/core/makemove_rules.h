@@ -243,7 +243,11 @@ struct TBlackMoveRules {
     // 0 refuses, -1 makes the move a sure defence, 1 goes on.
     static signed char OnKingMove(TChessboard& b, const TMove& move)
     {
-        if constexpr (!GlobalRegister) black_move_rules::MarkWatchedKingMove(b, move);
+        // Only a move the doubtful-mate verification marked is watched.
+        if constexpr (!GlobalRegister) {
+            if ((move.promotion & black_move_rules::DOUBTFUL_MARK) && b.m_pStack)
+                black_move_rules::MarkWatchedKingMove(b, move);
+        }
         if constexpr (Mode == 0 && !GlobalRegister && !LookOnly) {
             if (IsSureDefenceInPawnEnding(b)) return -1;
         }
