@@ -97,10 +97,11 @@ TEST(MakeMove, RefusesMovesThatLeaveTheKingAttacked)
 
 // Black's move maker, asked to judge legality itself, takes exactly the legal moves among every
 // piece's generated moves at each black node of the perft trees (in check or not, pins on lines
-// and diagonals, en passant, castling).
+// and diagonals, en passant, castling), and leaves the white king's check state that the full
+// check test computes for the move made.
 TEST(MakeMove, BlackMoveMakerTakesExactlyTheLegalMovesOnThePerftTrees)
 {
-    int refused = 0;
+    int refused = 0, checks = 0;
     WalkPerftPositions([&](TChessboard& node, const TMove* legal, int count) {
         if (node.IsWhiteToMove()) return;
         TMove moves[256];
@@ -119,9 +120,54 @@ TEST(MakeMove, BlackMoveMakerTakesExactlyTheLegalMovesOnThePerftTrees)
             const bool made = child.MakeBlackMove<1, false, false>(move, false) != 0;
             ASSERT_EQ(made, isLegal) << node.GetFENCode(false) << " " << MovesText(node, moves + i, 1);
             refused += !made;
+            if (!made) continue;
+            TChessboard recomputed = child;
+            recomputed.DoesThisBlackMoveCheck();
+            ASSERT_EQ(child.m_chWhiteKingChecker, recomputed.m_chWhiteKingChecker)
+                << node.GetFENCode(false) << " " << MovesText(node, moves + i, 1);
+            checks += child.m_chWhiteKingChecker != NO_SQUARE;
         }
     });
     EXPECT_GT(refused, 100);
+    EXPECT_GT(checks, 100);
+}
+
+// The white king's check state after Black's moves of every kind that can give check, and after
+// quiet moves next to them.
+TEST(MakeMove, BlackMovesLeaveTheirChecks)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* line;    // White's move before Black's, or ""
+        const char* move;
+        const char* checker;  // "" none, "double" a double check
+    } const cases[] = {
+        {"knight jump", "4k3/8/8/2n5/8/8/8/4K3 b", "", "Nc5-d3", "d3"},
+        {"knight jump off the king", "4k3/8/8/2n5/8/8/8/4K3 b", "", "Nc5-a6", ""},
+        {"pawn step", "4k3/8/8/8/8/3p4/8/4K3 b", "", "d3-d2", "d2"},
+        {"promotion to a queen along the rank", "4k3/8/8/8/8/8/1p6/4K3 b", "", "b2-b1Q", "b1"},
+        {"promotion to a knight", "4k3/8/8/8/8/8/1p1K4/8 b", "", "b2-b1N", "b1"},
+        {"a line piece leaves the king's file", "4r1k1/8/8/8/4n3/8/8/4K3 b", "", "Ne4-c5", "e8"},
+        {"the black king leaves the file", "4r3/8/8/4k3/8/8/8/4K3 b", "", "Ke5-d5", "e8"},
+        {"knight jump with the file opened", "4r1k1/8/8/8/4n3/8/8/4K3 b", "", "Ne4-f3", "double"},
+        {"castling brings the rook onto the king's file", "4k2r/8/8/8/8/8/8/5K2 b", "", "0-0", "f8"},
+        {"en passant clears the rank", "4k3/8/8/8/K2p3r/8/4P3/8 w", "e2-e4", "d4-e3", "h4"},
+        {"en passant clears the diagonal", "4k3/1b6/8/8/3p4/8/4P3/7K w", "e2-e4", "d4-e3", "b7"},
+        {"a bishop move far from the king", "4k3/8/8/8/8/b7/8/7K b", "", "Ba3-b4", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLineOfPlay line(c.fen);
+        if (*c.line) {
+            ASSERT_TRUE(line.Play(c.line));
+        }
+        ASSERT_TRUE(line.Play(c.move));
+        const unsigned char expected = !*c.checker                       ? NO_SQUARE
+                                       : std::strcmp(c.checker, "double") == 0 ? 64
+                                                                               : Square(c.checker);
+        EXPECT_EQ(line.Node().m_chWhiteKingChecker, expected);
+    }
 }
 
 TEST(MakeMove, PliesAndCheckStatesAtTheEndsOfTheLine)

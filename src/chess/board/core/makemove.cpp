@@ -271,9 +271,17 @@ signed char TChessboard::MakeBlackMove(TMove& move, bool legal)
         }
     }
 
-    // 7. Store the move and compute the white king's check state.
+    // 7. Store the move and compute the white king's check state. A move that neither ends on
+    // a line or a knight's jump from the white king nor leaves a line through it, and is no
+    // castling and no en-passant capture, gives no check: the full test is skipped for it.
     m_lastMove = move;
-    DoesThisBlackMoveCheck();
+    const unsigned char whiteKing = WhiteKingSquare();
+    const uint64_t kingLines = kLinesThrough.lines[whiteKing];
+    if (((kingLines | kKnightJumps.squares[whiteKing]) >> to & 1) || (kingLines >> from & 1) ||
+        enPassant || (type == PT_KING && std::abs((to & 7) - (from & 7)) >= 2))
+        DoesThisBlackMoveCheck();
+    else
+        m_chWhiteKingChecker = NO_SQUARE;
     --m_nPliesLeft;
 
     // 8. Search rules once the move is stored.
