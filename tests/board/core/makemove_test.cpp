@@ -11,6 +11,17 @@
 
 namespace {
 
+// Plays `move` on the line after the move `before` (none when empty), which must be made;
+// whether the move maker took `move`.
+bool PlayedAfter(TLineOfPlay& line, const char* before, const char* move)
+{
+    if (*before && !line.Play(before)) {
+        ADD_FAILURE() << "the move maker refused " << before;
+        return false;
+    }
+    return line.Play(move);
+}
+
 TEST(MakeMove, EnPassantCaptureTakesThePawnAndIsRecorded)
 {
     TLineOfPlay line("4k3/3p4/8/4P3/8/8/8/4K3 b");
@@ -88,10 +99,7 @@ TEST(MakeMove, RefusesMovesThatLeaveTheKingAttacked)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen);
-        if (*c.line) {
-            ASSERT_TRUE(line.Play(c.line));
-        }
-        EXPECT_FALSE(line.Play(c.move));
+        EXPECT_FALSE(PlayedAfter(line, c.line, c.move));
     }
 }
 
@@ -159,10 +167,7 @@ TEST(MakeMove, BlackMovesLeaveTheirChecks)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TLineOfPlay line(c.fen);
-        if (*c.line) {
-            ASSERT_TRUE(line.Play(c.line));
-        }
-        ASSERT_TRUE(line.Play(c.move));
+        ASSERT_TRUE(PlayedAfter(line, c.line, c.move));
         const unsigned char expected = !*c.checker                       ? NO_SQUARE
                                        : std::strcmp(c.checker, "double") == 0 ? 64
                                                                                : Square(c.checker);
