@@ -36,6 +36,21 @@ inline TThreadInfo* ThreadInfoOf(TChessboard& b)
     return b.m_pStack ? &b.m_pStack->m_threadInfo : nullptr;
 }
 
+// The squares on a line through each square or a knight's jump from it: the squares from which
+// a piece can check a king standing there.
+struct TCheckReach {
+    uint64_t squares[64];
+};
+
+constexpr TCheckReach MakeCheckReach()
+{
+    TCheckReach t{};
+    for (int k = 0; k < 64; ++k) t.squares[k] = kLinesThrough.lines[k] | kKnightJumps.squares[k];
+    return t;
+}
+
+constexpr TCheckReach kCheckReach = MakeCheckReach();
+
 // Clears the per-ply counter of the node's new ply.
 inline void ResetPlyCounter(TChessboard& b)
 {
@@ -276,9 +291,9 @@ signed char TChessboard::MakeBlackMove(TMove& move, bool legal)
     // castling and no en-passant capture, gives no check: the full test is skipped for it.
     m_lastMove = move;
     const unsigned char whiteKing = WhiteKingSquare();
-    const uint64_t kingLines = kLinesThrough.lines[whiteKing];
-    if (((kingLines | kKnightJumps.squares[whiteKing]) >> to & 1) || (kingLines >> from & 1) ||
-        enPassant || (type == PT_KING && std::abs((to & 7) - (from & 7)) >= 2))
+    if ((kCheckReach.squares[whiteKing] >> to & 1) ||
+        (kLinesThrough.lines[whiteKing] >> from & 1) || enPassant ||
+        (type == PT_KING && std::abs((to & 7) - (from & 7)) >= 2))
         DoesThisBlackMoveCheck();
     else
         m_chWhiteKingChecker = NO_SQUARE;
