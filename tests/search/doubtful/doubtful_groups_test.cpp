@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "chess/search/doubtful/doubtful_groups_impl.h"
 #include "chess/search/threads/thread_info.h"
 #include "search/support/short_mate_support.h"
 
@@ -497,6 +498,111 @@ TEST(DoubtfulGroups, PromotedQueenThatReplacesALostQueen)
             EXPECT_EQ(p.info.m_nLogHeuristic, (int32_t)B::SH_DONTLETPROMOTEDQUEENMOVE);
         }
     }
+}
+
+// The dispatch asks the first tests of the promoted-queen, queen-checks-twice and edge groups
+// itself and skips the call where a test fails. On the replies of random positions, under the
+// plain, strict and almost strict edge, its verdict and reason must be those of the three
+// groups called one after another in their order. Black's replies are judged after one white
+// move, and after a second one where Black's first reply was a queen check (for the queen
+// that checks twice). The root is a copy without black queens, so that every black queen
+// counts as promoted and the promoted-queen group gets to judge.
+TEST(DoubtfulGroups, FirstTestsAskedBeforeTheCallsKeepTheVerdicts)
+{
+    using namespace doubtful;
+    using TGroupRun = signed char (*)(TGroupContext&);
+    const std::pair<uint32_t, TGroupRun> order[] = {{B::SH_DONTLETPROMOTEDQUEENMOVE, &PromotedQueen},
+                                                    {B::SH_DONTLETBLACKQUEENCHECKTWICE, &QueenChecksTwice},
+                                                    {B::SH_KEEPKINGONTHEEDGE, &OnTheEdge}};
+    const auto oneByOne = [&](TChessboard& node, TCheck& check) -> signed char {
+        TGroupContext x(node, check);
+        for (const auto& [bit, run] : order) {
+            x.reason = bit;
+            const signed char v = run(x);
+            if (v == PASS_ON) continue;
+            if (v == 1) check.code = (int32_t)x.reason;
+            return v;
+        }
+        return PASS_ON;
+    };
+    struct TSetting {
+        bool strict, exceptions, keyFigureOnLine;
+        uint16_t state2;
+    } const settings[] = {{false, false, false, 1}, {false, false, true, 0}, {true, false, false, 1},
+                          {true, true, false, 2},   {true, false, false, 0x8000 | 1}};
+    int judged = 0, acted = 0, twice = 0;
+    for (const std::string& fen : short_mate_support::PlayablePositions(40, 20261228, 9)) {
+        TPosition p(fen, 9, 11);
+        p.node.m_nSpecialHeuristics =
+            B::SH_DONTLETPROMOTEDQUEENMOVE | B::SH_DONTLETBLACKQUEENCHECKTWICE | B::SH_KEEPKINGONTHEEDGE;
+        p.node.m_nHeuristicsParams = p.node.CalcHeuristicsParams<false>();
+        TChessboard root = p.node;
+        root.m_arPieceCount[B::PC_BQ] = 0;
+        p.info.m_pRootBoard = &root;
+        // The node after the move in the node's child slot (null when refused).
+        const auto play = [](TChessboard& node, TMove move) -> TChessboard* {
+            TChessboard& child = node.m_pStack->m_pBoards[node.m_nPliesLeft];
+            child = node;
+            child.m_pParent = &node;
+            const bool made = node.IsWhiteToMove() ? child.MakeWhiteMove<1, false, false>(move)
+                                                   : child.MakeBlackMove<1, false, false>(move, false) > 0;
+            return made ? &child : nullptr;
+        };
+        // Every setting on the node after a black reply, the dispatch against the plain calls.
+        const auto judge = [&](TChessboard& white) {
+            const TChessboard saved = white;
+            for (const TSetting& s : settings) {
+                p.info.m_bDontLetKingMove = s.strict;
+                p.info.m_bDontLetKingMoveAllowExc = s.exceptions;
+                p.info.m_bKeyWhiteFigureOnLine = s.keyFigureOnLine;
+                TMove plainReply = saved.m_lastMove, dispatchedReply = saved.m_lastMove;
+                white = saved;
+                white.m_wState2 = (uint16_t)(saved.m_wState2 | s.state2);
+                TCheck plain{&plainReply, false, 0};
+                const signed char expected = oneByOne(white, plain);
+                white = saved;
+                white.m_wState2 = (uint16_t)(saved.m_wState2 | s.state2);
+                TCheck dispatched{&dispatchedReply, false, 0};
+                const signed char got = RunHeuristicGroups(white, dispatched);
+                EXPECT_EQ(got, expected) << fen << " reply " << (int)saved.m_lastMove.from << "-"
+                                         << (int)saved.m_lastMove.to << " setting " << (&s - settings);
+                EXPECT_EQ(dispatched.code, plain.code);
+                EXPECT_EQ(dispatchedReply.promotion, plainReply.promotion);
+                ++judged;
+                acted += expected != PASS_ON;
+            }
+            white = saved;
+        };
+        TMove moves[4][256];
+        const int n1 = LegalMoves(p.node, moves[0]);
+        for (int i1 = 0; i1 < n1 && !HasFailure(); ++i1) {
+            TChessboard* black = play(p.node, moves[0][i1]);
+            if (!black || black->IsWhiteToMove()) continue;
+            const int n2 = LegalMoves(*black, moves[1]);
+            for (int i2 = 0; i2 < n2; ++i2) {
+                TChessboard* white = play(*black, moves[1][i2]);
+                if (!white) continue;
+                judge(*white);
+                if (white->m_chWhiteKingChecker == NO_SQUARE || white->m_arBoard[moves[1][i2].to] != BQ) continue;
+                const int n3 = LegalMoves(*white, moves[2]);
+                for (int i3 = 0; i3 < n3; ++i3) {
+                    TChessboard* again = play(*white, moves[2][i3]);
+                    if (!again) continue;
+                    const int n4 = LegalMoves(*again, moves[3]);
+                    for (int i4 = 0; i4 < n4; ++i4) {
+                        TChessboard* last = play(*again, moves[3][i4]);
+                        if (!last) continue;
+                        twice += last->m_chWhiteKingChecker != NO_SQUARE && last->m_arBoard[moves[3][i4].to] == BQ;
+                        judge(*last);
+                    }
+                }
+            }
+        }
+    }
+    // The walk must reach replies the groups judge both ways, queen checks twice among them.
+    EXPECT_GT(judged, 2000);
+    EXPECT_GT(acted, 100);
+    EXPECT_GT(twice, 5);
 }
 
 }  // namespace

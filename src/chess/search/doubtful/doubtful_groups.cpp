@@ -15,15 +15,6 @@
 
 namespace doubtful {
 
-TGroupContext::TGroupContext(TChessboard& b, TCheck& c)
-    : node(b), check(c), parent(b.m_pParent), info(b.m_pStack ? &b.GetThreadInfo() : nullptr),
-      from(b.m_lastMove.from), to(b.m_lastMove.to),
-      nullMove(b.m_lastMove.from == b.m_lastMove.to),
-      captured(parent && !nullMove ? parent->m_arBoard[b.m_lastMove.to] : 0),
-      moving(parent ? parent->m_arBoard[b.m_lastMove.from] : 0)
-{
-}
-
 bool IsFigure(unsigned char p)
 {
     const unsigned char t = p & PT_MASK;
@@ -265,14 +256,38 @@ signed char RunHeuristicGroups(TChessboard& node, TCheck& check)
         return kByteGroups.of[0][word & 0xFF] | kByteGroups.of[1][(word >> 8) & 0xFF] |
                kByteGroups.of[2][(word >> 16) & 0xFF] | kByteGroups.of[3][word >> 24];
     };
+    // The reason code of each group's verdict.
+    struct TReasons {
+        uint32_t of[kGroups];
+    };
+    static constexpr TReasons kReasons = [] {
+        TReasons t{};
+        for (int i = 0; i < kGroups; ++i) t.of[i] = groups[i].reason ? groups[i].reason : groups[i].bits;
+        return t;
+    }();
+    // The table places of the groups whose first test the dispatch asks itself.
+    constexpr auto placeOf = [](signed char (*run)(TGroupContext&)) {
+        for (int i = 0; i < kGroups; ++i)
+            if (groups[i].run == run) return i;
+        return -1;
+    };
+    constexpr int kPromotedQueen = placeOf(&PromotedQueen);
+    constexpr int kQueenChecksTwice = placeOf(&QueenChecksTwice);
+    constexpr int kOnTheEdge = placeOf(&OnTheEdge);
+    static_assert(kPromotedQueen >= 0 && kQueenChecksTwice >= 0 && kOnTheEdge >= 0);
     uint32_t word = node.m_nSpecialHeuristics;
     if (!node.m_pParent || !(word & kAnyGroup)) return PASS_ON;
     TGroupContext x(node, check);
     for (uint32_t mask = groupsOf(word); mask;) {
         const int i = __builtin_ctz(mask);
-        const TGroup& g = groups[i];
-        x.reason = g.reason ? g.reason : g.bits;
-        const signed char v = g.run(x);
+        const bool skip = (i == kPromotedQueen && !PromotedQueenMayAct(x)) ||
+                          (i == kQueenChecksTwice && !QueenChecksTwiceMayAct(x)) ||
+                          (i == kOnTheEdge && !OnTheEdgeMayAct(x));
+        signed char v = PASS_ON;
+        if (!skip) {
+            x.reason = kReasons.of[i];
+            v = groups[i].run(x);
+        }
         if (v == PASS_ON) {
             // The next group by the word as it is now (a group may have changed it).
             mask &= mask - 1;

@@ -10,7 +10,13 @@ namespace doubtful {
 
 // The reply being judged (White to move on `node`, the reply its last move).
 struct TGroupContext {
-    TGroupContext(TChessboard& b, TCheck& c);
+    TGroupContext(TChessboard& b, TCheck& c)
+        : node(b), check(c), parent(b.m_pParent), info(b.m_pStack ? &b.GetThreadInfo() : nullptr),
+          from(b.m_lastMove.from), to(b.m_lastMove.to), nullMove(b.m_lastMove.from == b.m_lastMove.to),
+          captured(parent && !nullMove ? parent->m_arBoard[b.m_lastMove.to] : 0),
+          moving(parent ? parent->m_arBoard[b.m_lastMove.from] : 0)
+    {
+    }
     TChessboard& node;
     TCheck& check;
     TChessboard* parent;
@@ -44,6 +50,33 @@ bool OnDiagonalThrough(int square, int through);
 signed char MateInOneOr(const TGroupContext& x, signed char otherwise);
 // -2 when White mates within three plies, else `otherwise`.
 signed char Cap3Or(const TGroupContext& x, signed char otherwise);
+
+// The first tests of the groups that most heuristics words carry, asked by the dispatch before
+// it calls the group: each is false only where its group passes on at once, without touching
+// the node or the check, so the call is skipped there.
+inline bool PromotedQueenMayAct(const TGroupContext& x)
+{
+    const TChessboard& b = x.node;
+    return (b.m_wState2 & 3) && b.m_arBoard[x.to] == BQ && x.moving != BP;
+}
+inline bool QueenChecksTwiceMayAct(const TGroupContext& x)
+{
+    return x.node.m_chWhiteKingChecker != NO_SQUARE && x.node.m_arBoard[x.to] == BQ;
+}
+// The edge group: under the strict edge only a king move, or any move where exceptions are
+// allowed; under the plain edge only with the king off the edge, the sweeping rook in play or
+// the key white figure on its line.
+inline bool OnTheEdgeMayAct(const TGroupContext& x)
+{
+    if (!x.info) return false;
+    const TChessboard& b = x.node;
+    const TThreadInfo& info = *x.info;
+    const uint32_t w = b.m_nSpecialHeuristics;
+    const bool customFFM = (w & TChessboard::SH_FINDFORCEDMATE) && info.m_bFFMCustom;
+    if (info.m_bDontLetKingMove && !(b.m_wState2 & 0x8000) && !customFFM)
+        return b.m_arBoard[x.to] == BK || info.m_bDontLetKingMoveAllowExc;
+    return !OnEdge(b.BlackKingSquare()) || (w & TChessboard::SH_SWEEPINGWHITEROOK) || info.m_bKeyWhiteFigureOnLine;
+}
 
 // Material and promoted pieces.
 signed char SaveQueenRook(TGroupContext& x);

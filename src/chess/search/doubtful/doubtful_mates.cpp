@@ -142,16 +142,9 @@ private:
 
 enum class ERule { ENTRY, MINOR, SIX, NINE, FINAL, DEFAULT };
 
-// The chain of material rules; 2 or 1 with the rule's code, 0 when none decides.
-signed char MaterialRules(const TChessboard& node, int32_t& code)
+// The chain of material rules past the rook test of MaterialRules.
+[[gnu::noinline]] signed char MaterialChain(const TChessboard& node, int32_t& code)
 {
-    // A white rook beside a second rook or any other white figure decides nothing: the first
-    // rule wants at most a lone rook, the rest of the chain leads to the final rules, which
-    // end at once with a rook. The facts of the node are not gathered for it.
-    const unsigned char* count = node.m_arPieceCount;
-    if (count[TChessboard::PC_WR] && (count[TChessboard::PC_WR] > 1 || count[TChessboard::PC_WQ] ||
-                                      count[TChessboard::PC_WB] || count[TChessboard::PC_WN]))
-        return 0;
     const TMaterial x(node);
     // The black king's free squares, counted at the first rule that reads them (most chains
     // end before any does).
@@ -277,6 +270,20 @@ signed char MaterialRules(const TChessboard& node, int32_t& code)
         if (!x.BlackInBox(1) && node.IsBlackRookSafe()) return verdict(1, -12);
     }
     return 0;
+}
+
+// The chain of material rules; 2 or 1 with the rule's code, 0 when none decides.
+[[gnu::always_inline]] inline signed char MaterialRules(const TChessboard& node, int32_t& code)
+{
+    // A white rook beside a second rook or any other white figure decides nothing: the first
+    // rule wants at most a lone rook, the rest of the chain leads to the final rules, which
+    // end at once with a rook. The facts of the node are not gathered for it, and the test is
+    // asked before the call to the chain.
+    const unsigned char* count = node.m_arPieceCount;
+    if (count[TChessboard::PC_WR] && (count[TChessboard::PC_WR] > 1 || count[TChessboard::PC_WQ] ||
+                                      count[TChessboard::PC_WB] || count[TChessboard::PC_WN]))
+        return 0;
+    return MaterialChain(node, code);
 }
 
 }  // namespace
