@@ -137,12 +137,13 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
         std::fill(std::begin(call.aroundWhiteKing), std::end(call.aroundWhiteKing), 255);
         std::fill(std::begin(call.aroundBlackKing), std::end(call.aroundBlackKing), 255);
         for (int i = 0; i < count; ++i) {
+            TMove& move = moves[i];
             // The answer on the next slot.
             TChessboard local;
             TChessboard* child = MakeChildCopy(local);
-            const signed char made = child->MakeBlackMove<0, false, false>(moves[i], false);
+            const signed char made = child->MakeBlackMove<0, false, false>(move, false);
             if (made == 0) {
-                moves[i].ranking = 127;
+                move.ranking = 127;
                 continue;
             }
             if (made < 0) {
@@ -150,18 +151,18 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                 // goes first and the others stay in the list.
                 if constexpr (mode == 1) {
                     if (plies == info.m_nBestDefencePly) {
-                        moves[i].ranking = -128;
+                        move.ranking = -128;
                         continue;
                     }
                 }
-                moves[0] = moves[i];
+                moves[0] = move;
                 moves[0].ranking = 0;
                 return 1;
             }
-            if (m_arBoard[moves[i].from] == BK) ++kingAnswers;
+            if (m_arBoard[move.from] == BK) ++kingAnswers;
             // A position without any mate by the global rules refutes at once.
             if (child->IsMateImpossibleByRules()) {
-                refutation(*child, moves[i]);
+                refutation(*child, move);
                 if constexpr (mode != 1) return -2;
             }
 
@@ -181,10 +182,10 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                     }
                     if (r) {
                         if (distance >= 5 && hint) {
-                            moves[i].ranking = -128;
+                            move.ranking = -128;
                             continue;
                         }
-                        if constexpr (mode == 1) RecordBlackRefutation(moves[i]);
+                        if constexpr (mode == 1) RecordBlackRefutation(move);
                         if (m_byMode <= 1 && !hint) {
                             uint16_t& mark = RepetitionMark(info, (uint16_t)(plies - 1));
                             if (mark < r) mark = r;
@@ -202,7 +203,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
             // king with little room, unless White can simply take a checker that took nothing.
             if (mode != 2 && !reduced && child->m_chWhiteKingChecker != NO_SQUARE) {
                 if (!child->FindOneValidMove4WhiteWhenChecked<true>()) {
-                    refutation(*child, moves[i]);
+                    refutation(*child, move);
                     if constexpr (mode != 1) return -2;
                 }
                 if (plies >= 17) {
@@ -211,13 +212,13 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                     bool examine = checker == 64 || whiteKingRoom <= 3 ||
                                    (child->m_arBoard[checker] == BQ &&
                                     KingDistance(checker, WhiteKingSquare()) <= 2);
-                    if (examine && checker != 64 && !m_arBoard[moves[i].to] &&
+                    if (examine && checker != 64 && !m_arBoard[move.to] &&
                         child->CouldWhiteCapture((char)(checker & 7), (char)(checker >> 3)))
                         examine = false;
                     if (examine) {
                         if (!child->CanWhiteAvoidImmediateMate() ||
                             (plies >= 29 && whiteKingRoom <= 2 && !child->CanWhiteAvoidMateInTwoMoves())) {
-                            refutation(*child, moves[i]);
+                            refutation(*child, move);
                             if constexpr (mode != 1) return -2;
                         }
                     }
@@ -229,7 +230,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                 const signed char known = TempRegChildAnswer(*child);
                 const int verdict = known == 0 ? -2 : known == -1 && m_byMode != 2 && child->m_byMode != 2 ? -1 : 0;
                 if (verdict) {
-                    if constexpr (mode == 1) RecordBlackRefutationFirst(moves[i]);
+                    if constexpr (mode == 1) RecordBlackRefutationFirst(move);
                     return verdict;
                 }
             }
@@ -242,14 +243,14 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
             int start = 0;
             if (m_byMode <= 1) {
                 if constexpr (mainSearch) {
-                    const signed char c = child->IsMateDoubtful<log, false>(&moves[i]);
+                    const signed char c = child->IsMateDoubtful<log, false>(&move);
                     if (c > 0) {
-                        refutation(*child, moves[i]);
+                        refutation(*child, move);
                         if (c == 3) RepetitionMark(info, plies) = RepetitionMark(info, (uint16_t)(plies - 1));
                         if constexpr (mode != 1) return -c;
                     }
                     if (c == -2) {
-                        moves[i].ranking = 127;
+                        move.ranking = 127;
                         dropped = true;
                         continue;
                     }
@@ -264,16 +265,16 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                     if (fullWord & SH_DONTLETFIGUREUNBLOCK) {
                         const int origins = std::min<int>(info.m_nDLFUCount, 8);
                         for (int k = 0; k < origins; ++k)
-                            if (child->m_arDLFUSquares[k] != 255 && child->m_arDLFUSquares[k] == moves[i].from) {
-                                child->m_arDLFUSquares[k] = moves[i].to;
+                            if (child->m_arDLFUSquares[k] != 255 && child->m_arDLFUSquares[k] == move.from) {
+                                child->m_arDLFUSquares[k] = move.to;
                                 break;
                             }
                     }
-                    const bool doubtful = child->IsMateDoubtfulFFM<log>(&moves[i]);
+                    const bool doubtful = child->IsMateDoubtfulFFM<log>(&move);
                     child->m_nSpecialHeuristics = SH_FINDFORCEDMATE;
                     child->m_nHeuristicsParams = childParams;
                     if (doubtful) {
-                        if (LogsMoves<log>()) child->LogMove(moves[i], true);
+                        if (LogsMoves<log>()) child->LogMove(move, true);
                         return -1;
                     }
                 }
@@ -281,7 +282,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
 
             // The criteria on the two accumulators.
             if (deferred) continue;
-            TBlackAnswerTerms terms{child, moves[i], (short)start, (short)start};
+            TBlackAnswerTerms terms{child, move, (short)start, (short)start};
             if (criteria) {
                 int verdict;
                 if constexpr (mode == 2) verdict = RankBlackAnswer<kBlackLevelLight>(call, terms);
@@ -290,7 +291,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
                 else verdict = RankBlackAnswer<kBlackLevelFull>(call, terms);
                 if (verdict != kBlackAnswerRanked) return verdict;
             }
-            moves[i].ranking = BlackRanking(terms.major, terms.minor);
+            move.ranking = BlackRanking(terms.major, terms.minor);
         }
         return GO_ON;
     };
