@@ -132,7 +132,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
     int mostChildFlight = 0;
 
     constexpr int GO_ON = -1000;  // no verdict: the pass ranked every answer
-    const auto rankAnswers = [&]() -> int {
+    const auto rankAnswers = [&]() __attribute__((always_inline)) -> int {
         summary.NewPass();
         std::fill(std::begin(call.aroundWhiteKing), std::end(call.aroundWhiteKing), 255);
         std::fill(std::begin(call.aroundBlackKing), std::end(call.aroundBlackKing), 255);
