@@ -102,6 +102,7 @@ TEST(AttackTests, SquaresAttackedAgreeWithTheSquareTests)
     placements.push_back("4k3/8/8/8/8/8/8/B1B1NNNK");  // list invalid
     placements.push_back("4k3/P6P/8/8/8/8/7P/P3K3");   // pawns on the edge files
     placements.push_back("r3k2r/8/8/8/8/8/8/R3K2R");
+    placements.push_back("pp2k1pp/8/8/8/8/8/8/PP2K1PP");  // pawns on their own first ranks
     for (const std::string& placement : placements) {
         SCOPED_TRACE(placement);
         check(PlacementBoard(placement));

@@ -294,7 +294,9 @@ TEST(PieceReach, WhiteAttacksThroughItsOwnPiecesOnASet)
 {
     constexpr uint64_t kPart = 0x9249249249249249ull;  // every third square
     int withList = 0;
-    for (const std::string& placement : RandomPlacements(400, 20, 4711)) {
+    std::vector<std::string> placements = RandomPlacements(400, 20, 4711);
+    placements.push_back("4k3/8/8/8/8/8/8/PP2K1PP");  // pawns on the first rank attack the second
+    for (const std::string& placement : placements) {
         TChessboard b = PlacementBoard(placement);
         withList += b.m_bWhiteFigureSquaresValid;
         for (int pass = 0; pass < 2; ++pass) {

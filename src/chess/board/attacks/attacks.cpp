@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "chess/board/attacks/attacks_impl.h"
+#include "chess/board/attacks/step_attacks_impl.h"
 #include "chess/board/core/board_masks.h"
 
 namespace {
@@ -172,35 +173,9 @@ uint64_t AttackedAmong(const TChessboard& b, uint64_t targets)
     const unsigned char* board = b.m_arBoard;
     const unsigned char* counts = b.m_arPieceCount;
     constexpr int colour = White ? 0 : 1;
-    constexpr uint64_t kFileA = 0x0101010101010101ull, kFileH = kFileA << 7;
 
-    // 1. The king, also on its own square.
-    const TPos& king = White ? b.m_posWhiteKing : b.m_posBlackKing;
-    uint64_t near = 0;
-    if (OnBoard(king.x, king.y)) {
-        near = kKingStepMasks.squares[king.ToSquare()] | 1ull << king.ToSquare();
-    } else {
-        for (int df = -1; df <= 1; ++df)
-            for (int dr = -1; dr <= 1; ++dr)
-                if (OnBoard(king.x + df, king.y + dr)) near |= 1ull << Sq(king.x + df, king.y + dr);
-    }
-
-    // 2. Pawns: White's from rank 2 up onto the squares one rank above them, Black's (with or
-    // without the no-advance bit) onto those one rank below, up to rank 6.
-    if constexpr (White) {
-        const uint64_t pawns = SquaresWithCode(board, 0xFF, WP);
-        near |= ((pawns & ~kFileH) << 9 | (pawns & ~kFileA) << 7) & ~0xFFFFull;
-    } else {
-        const uint64_t pawns = SquaresWithCode(board, 0x82, 0x82);
-        near |= ((pawns & ~kFileH) >> 7 | (pawns & ~kFileA) >> 9) & ((1ull << 48) - 1);
-    }
-
-    // 3. Knights.
-    if (counts[TChessboard::PC_WN + colour]) {
-        constexpr unsigned char knight = White ? WN : BN;
-        for (uint64_t knights = SquaresWithCode(board, 0xFF, knight); knights;)
-            near |= kKnightJumps.squares[PopLowestSquare(knights)];
-    }
+    // 1-3. The king (also on its own square), the pawns and the knights.
+    const uint64_t near = KingPawnKnightAttacks<White>(b);
     uint64_t attacked = targets & near;
     uint64_t open = targets & ~near;
     if (!open) return attacked;
@@ -275,15 +250,8 @@ bool TChessboard::IsAnySquareUnattackedByWhite(uint64_t squares) const
 {
     const unsigned char* board = m_arBoard;
     const unsigned char* counts = m_arPieceCount;
-    // 1-3. The king's, the pawns' and the knights' attacks as one mask. A pawn attacks from the
-    // second rank up, and not across the board's edge.
-    constexpr uint64_t kFileA = 0x0101010101010101ull, kFileH = kFileA << 7, kRank1 = 0xFFull;
-    uint64_t near = kKingStepMasks.squares[m_posWhiteKing.ToSquare()] | 1ull << m_posWhiteKing.ToSquare();
-    const uint64_t pawns = SquaresWithCode(board, 0xFF, WP) & ~kRank1;
-    near |= (pawns & ~kFileH) << 9 | (pawns & ~kFileA) << 7;
-    if (counts[PC_WN])
-        for (uint64_t knights = SquaresWithCode(board, 0xFF, WN); knights;)
-            near |= kKnightJumps.squares[PopLowestSquare(knights)];
+    // 1-3. The king's, the pawns' and the knights' attacks as one mask.
+    const uint64_t near = KingPawnKnightAttacks<true>(*this);
     squares &= ~near;
     if (!squares) return false;
     // 4. The line pieces, from the white figure list while it is valid.

@@ -7,6 +7,7 @@
 #include <bit>
 
 #include "chess/board/attacks/board_lines_impl.h"
+#include "chess/board/attacks/step_attacks_impl.h"
 #include "chess/board/core/board_masks.h"
 #include "chess/board/core/hypothetical_move.h"
 
@@ -458,15 +459,9 @@ bool TChessboard::IsSquareAttackedByWhiteExt(char file, char rank) const
 uint64_t TChessboard::SquaresAttackedByWhiteExt(uint64_t squares) const
 {
     const unsigned char* board = m_arBoard;
-    // The king (its own square included), the pawns from below and the knights.
-    constexpr uint64_t kFileA = 0x0101010101010101ull, kFileH = kFileA << 7;
-    const int wk = WhiteKingSquare();
-    uint64_t hit = kKingStepMasks.squares[wk] | 1ull << wk;
-    const uint64_t pawns = SquaresWithCode(board, 0xFF, WP);
-    hit |= (pawns & ~kFileH) << 9 | (pawns & ~kFileA) << 7;
-    if (m_arPieceCount[PC_WN])
-        for (uint64_t knights = SquaresWithCode(board, 0xFF, WN); knights;)
-            hit |= kKnightJumps.squares[PopLowestSquare(knights)];
+    // The king (its own square included), the pawns from below (also from the first rank) and
+    // the knights.
+    uint64_t hit = KingPawnKnightAttacks<true, true>(*this);
     hit &= squares;
     squares &= ~hit;
     if (!squares) return hit;
@@ -489,7 +484,7 @@ uint64_t TChessboard::SquaresAttackedByWhiteExt(uint64_t squares) const
         return hit;
     }
     // Without it: any number of white pieces but pawns may stand between.
-    const uint64_t stoppers = SquaresWithAnyBit(board, BLACK) | pawns;
+    const uint64_t stoppers = SquaresWithAnyBit(board, BLACK) | SquaresWithCode(board, 0xFF, WP);
     const auto reach = [&](int from, int d) { return RayThroughOwn(stoppers, from, d); };
     if (queen || m_arPieceCount[PC_WB])
         for (uint64_t b = SquaresWithCode(board, WHITE | PT_BISHOP, WHITE | PT_BISHOP); b;)
