@@ -129,13 +129,16 @@ bool IsAttacked(const TChessboard& b, int f, int r)
             return true;
     }
 
-    // 3. While the white figure list is valid: knights from the board bytes, line pieces from
-    // the list.
+    // 3. While the white figure list is valid, knights and line pieces from the list: a valid
+    // list holds at most two knights.
     if constexpr (White && UseList) {
         if (b.m_bWhiteFigureSquaresValid) {
-            if (counts[TChessboard::PC_WN] &&
-                (SquaresWithCode(board, 0xFF, knight) & kKnightJumps.squares[t]))
-                return true;
+            if (const unsigned knights = counts[TChessboard::PC_WN]) {
+                const unsigned char* slots = b.m_arWhiteFigureSquares;
+                const uint64_t jumps = kKnightJumps.squares[t];
+                if ((jumps >> slots[TChessboard::WFS_KNIGHT]) & 1) return true;
+                if (knights > 1 && ((jumps >> slots[TChessboard::WFS_KNIGHT + 1]) & 1)) return true;
+            }
             return WhiteLinePiecesFromList(b, t);
         }
     }
