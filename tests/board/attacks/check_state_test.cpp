@@ -4,6 +4,8 @@
 #include <string>
 
 #include "board/support/brute_force_attacks.h"
+#include "board/support/line_of_play.h"
+#include "board/support/perft_tree.h"
 #include "board/support/placement_board.h"
 #include "chess/board/core/chessboard.h"
 
@@ -205,6 +207,46 @@ TEST(CheckState, AfterEveryPlainMoveMatchesACountFromScratch)
         }
     }
     EXPECT_GT(movesTried, 200);
+}
+
+// Every white move of the perft trees and of a few positions where each slot of the white
+// figure list can give a discovered check, made by the search's move makers: the check state
+// it leaves, recomputed with the list as the move left it and with the list switched off,
+// equals the one counted from scratch.
+TEST(CheckState, AfterEveryWhiteMoveWithAndWithoutTheFigureList)
+{
+    int withList = 0;
+    const TPerftVisitor check = [&withList](TChessboard& node, const TMove* moves, int count) {
+        if (!node.IsWhiteToMove()) return;
+        for (int i = 0; i < count; ++i) {
+            const TChessboard* child = MakeChild(node, moves[i]);
+            if (!child) continue;
+            const unsigned char expected = BruteForceCheckState(*child, BLACK);
+            TChessboard listed = *child;
+            withList += listed.m_bWhiteFigureSquaresValid;
+            listed.DoesThisWhiteMoveCheck();
+            TChessboard unlisted = *child;
+            unlisted.m_bWhiteFigureSquaresValid = 0;
+            unlisted.DoesThisWhiteMoveCheck();
+            ASSERT_EQ(listed.m_chBlackKingChecker, expected) << (int)moves[i].from << "-" << (int)moves[i].to;
+            ASSERT_EQ(unlisted.m_chBlackKingChecker, expected) << (int)moves[i].from << "-" << (int)moves[i].to;
+        }
+    };
+    WalkPerftPositions(check);
+    const char* discovering[] = {
+        "4k3/8/8/8/4N3/8/8/4Q1K1 w - - 0 1",       // the queen along a file
+        "7k/8/8/8/3N4/8/8/Q5K1 w - - 0 1",         // the queen along a diagonal
+        "4k3/8/8/8/4N3/8/4R3/R5K1 w - - 0 1",      // the second rook
+        "7k/8/8/8/3N4/8/1B6/1B4K1 w - - 0 1",      // the second bishop
+        "k7/8/8/3b4/8/N7/8/R2QK2R w KQ - 0 1",     // castling, the first rook
+    };
+    for (const char* fen : discovering) {
+        SCOPED_TRACE(fen);
+        TLineOfPlay line(fen);
+        WalkPerftTree(line.Root(), 3, check);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(withList, 1000);
 }
 
 struct TCheckerCase {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/support/line_of_play.h"
+#include "board/support/perft_tree.h"
 #include "chess/board/core/chessboard.h"
 
 namespace {
@@ -170,6 +171,37 @@ TEST(SelfUncover, LinesOpenedThroughAVacatedSquare)
     node.m_arPieceCount[TChessboard::PC_BR] = 0;
     node.m_arPieceCount[TChessboard::PC_BB] = 2;
     EXPECT_FALSE(node.IsWhiteSelfUncover(4, 2)) << "a bishop does not move along the file";
+}
+
+// Every square of every node of the perft trees and of a few positions where each slot of
+// the white figure list stands behind a black piece on a line to the black king: the square
+// emptied uncovers the black king alike with the white figure list read and switched off.
+TEST(SelfUncover, TheBlackKingsLinesWithAndWithoutTheFigureList)
+{
+    int withList = 0;
+    const TPerftVisitor check = [&withList](TChessboard& node, const TMove*, int) {
+        TChessboard unlisted = node;
+        unlisted.m_bWhiteFigureSquaresValid = 0;
+        withList += node.m_bWhiteFigureSquaresValid;
+        for (int s = 0; s < 64; ++s)
+            ASSERT_EQ(node.IsBlackSelfUncover((char)(s & 7), (char)(s >> 3)),
+                      unlisted.IsBlackSelfUncover((char)(s & 7), (char)(s >> 3)))
+                << "square " << s;
+    };
+    WalkPerftPositions(check);
+    const char* uncovering[] = {
+        "4k3/8/8/8/4n3/8/8/4Q1K1 b - - 0 1",   // the queen along a file
+        "7k/8/8/8/3n4/8/8/Q5K1 b - - 0 1",     // the queen along a diagonal
+        "4k3/8/8/8/4n3/8/4R3/R5K1 b - - 0 1",  // the second rook
+        "7k/8/8/8/3n4/8/1B6/1B4K1 b - - 0 1",  // the second bishop
+    };
+    for (const char* fen : uncovering) {
+        SCOPED_TRACE(fen);
+        TLineOfPlay line(fen);
+        WalkPerftTree(line.Root(), 3, check);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(withList, 1000);
 }
 
 TEST(SelfUncover, EnPassantCaptures)
