@@ -178,7 +178,7 @@ uint64_t AttackedAmong(const TChessboard& b, uint64_t targets)
     constexpr int colour = White ? 0 : 1;
 
     // 1-3. The king (also on its own square), the pawns and the knights.
-    const uint64_t near = KingPawnKnightAttacks<White>(b);
+    const uint64_t near = KingPawnKnightAttacks<White, false, true>(b);
     uint64_t attacked = targets & near;
     uint64_t open = targets & ~near;
     if (!open) return attacked;
