@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "board/support/brute_force_attacks.h"
@@ -13,6 +14,7 @@
 #include "board/support/move_cases.h"
 #include "board/support/perft_tree.h"
 #include "board/support/placement_board.h"
+#include "board/support/random_positions.h"
 #include "chess/board/core/chessboard.h"
 
 namespace {
@@ -85,6 +87,53 @@ TEST(FlightSquares, CornerShortcutAndIncompleteFigureListAgreeWithTheGrid)
         EXPECT_EQ(Intact(b, [&] { return b.GetFreeAroundBlackKing(nullptr); }), withGrid);
         EXPECT_EQ(withGrid, BruteForceFlightSquares(b));
     }
+}
+
+// The count without a grid and the shape of the free squares against the grid's own count
+// and free cells, whether the white figure list is valid or not: random positions (the kings
+// may stand side by side, which the grid does not count as an attack), pawns on the first rank
+// and every node of the perft trees. Without a grid, a cornered king next to one of its own
+// pieces takes a shortcut of its own and is left out of the count's comparison.
+TEST(FlightSquares, CountWithoutAGridAgreesWithTheGrid)
+{
+    const auto check = [](const TChessboard& node) {
+        const int k = node.BlackKingSquare();
+        bool hemmed = false;
+        for (int s = 0; s < 64; ++s)
+            hemmed |= KingDistance(s, k) == 1 && (node.m_arBoard[s] & BLACK) != 0;
+        for (int listed = 0; listed < 2; ++listed) {
+            TChessboard b = node;
+            if (!listed) b.m_bWhiteFigureSquaresValid = 0;
+            SCOPED_TRACE(listed ? "list valid" : "list off");
+            TGrid grid{};
+            const int withGrid = b.GetFreeAroundBlackKing(grid.data());
+            if (!(hemmed && InCorner(k))) {
+                ASSERT_EQ(b.GetFreeAroundBlackKing(nullptr), withGrid);
+            }
+            int xs[3], ys[3], m = 0;
+            for (int i = 0; i < 9; ++i)
+                if (i != 4 && grid[i] == 0 && m < 3) {
+                    xs[m] = i % 3;
+                    ys[m] = i / 3;
+                    ++m;
+                }
+            bool two = false, three = false;
+            ASSERT_EQ(b._HowManyFreeAroundBlackKing(two, three), withGrid);
+            ASSERT_EQ(two, withGrid == 2 && std::abs(xs[0] - xs[1]) == std::abs(ys[0] - ys[1]));
+            ASSERT_EQ(three, withGrid == 3 && ((xs[0] == xs[1] && xs[1] == xs[2]) ||
+                                               (ys[0] == ys[1] && ys[1] == ys[2])));
+        }
+    };
+    std::vector<std::string> placements = RandomPlacements(2000, 20, 20261228);
+    placements.push_back("8/8/8/8/8/8/2k5/1PPK4");    // pawns on the first rank
+    placements.push_back("8/8/8/8/8/8/1k6/PPK5");     // the kings side by side
+    placements.push_back("8/8/8/3k4/8/8/Q7/K5Q1");    // two queens: the list is not valid
+    for (const std::string& placement : placements) {
+        SCOPED_TRACE(placement);
+        check(PlacementBoard(placement));
+        if (HasFatalFailure()) return;
+    }
+    WalkPerftPositions([&check](TChessboard& node, const TMove*, int) { check(node); });
 }
 
 // The grid, the counting tests and the yes-or-no tests agree with a brute-force count at

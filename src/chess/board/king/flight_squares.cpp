@@ -3,6 +3,8 @@
 #include "chess/board/core/chessboard.h"
 
 #include "chess/board/attacks/board_lines_impl.h"
+#include "chess/board/attacks/ray_reach_impl.h"
+#include "chess/board/attacks/step_attacks_impl.h"
 #include "chess/board/core/hypothetical_move.h"
 #include "chess/board/king/neighbours_impl.h"
 
@@ -59,6 +61,61 @@ bool MayReachBox(int from, int kf, int kr, bool straight)
     return std::abs(df - dr) <= 2 || std::abs(df + dr) <= 2;
 }
 
+// The grid's free cells below, on masks, for the callers that want no grid: the neighbours
+// of the black king on `king` (taken as lifted) that hold no black piece and that no white
+// piece attacks, with the grid's rules: the white king only from distance 2, the line pieces
+// and the knights from the figure list while it is valid, the pawns also from the first rank.
+uint64_t FreeAroundBlackKingOnMasks(const TChessboard& b, int king)
+{
+    const unsigned char* board = b.m_arBoard;
+    const unsigned char* counts = b.m_arPieceCount;
+    uint64_t open = kKingStepMasks.squares[king] & ~SquaresWithAnyBit(board, BLACK);
+    const TPos& wk = b.m_posWhiteKing;
+    if (KingDistance(wk.x, wk.y, king & 7, king >> 3) == 2)
+        open &= ~(OnBoard(wk.x, wk.y) ? kKingStepMasks.squares[wk.ToSquare()] : OnBoardKingBox(wk));
+    open &= ~WhitePawnAttacks<true>(board);
+    if (!open) return open;
+
+    const bool listed = b.m_bWhiteFigureSquaresValid;
+    const unsigned char* slots = b.m_arWhiteFigureSquares;
+    if (listed) {
+        for (int i = 0; i < counts[TChessboard::PC_WN] && i < 2; ++i)
+            open &= ~kKnightJumps.squares[slots[TChessboard::WFS_KNIGHT + i]];
+    } else if (counts[TChessboard::PC_WN]) {
+        for (uint64_t knights = SquaresWithCode(board, 0xFF, WN); knights;)
+            open &= ~kKnightJumps.squares[PopLowestSquare(knights)];
+    }
+    if (!open) return open;
+
+    // The line pieces along their rays (diagonal 0-3, straight 4-7) that meet an open square.
+    const uint64_t occupied = SquaresWithAnyBit(board, 0xFF) & ~(1ull << king);
+    const auto reach = [&](int from, int first, int last) {
+        for (int d = first; d <= last; ++d)
+            if (kRays.ray[from][d] & open) open &= ~RayReach(occupied, from, d);
+    };
+    if (listed) {
+        if (counts[TChessboard::PC_WQ]) reach(slots[TChessboard::WFS_QUEEN], 0, 7);
+        for (int i = 0; i < counts[TChessboard::PC_WR] && i < 2; ++i)
+            reach(slots[TChessboard::WFS_ROOK + i], 4, 7);
+        for (int i = 0; i < counts[TChessboard::PC_WB] && i < 2; ++i)
+            reach(slots[TChessboard::WFS_BISHOP + i], 0, 3);
+    } else {
+        for (uint64_t rooks = SquaresWithCode(board, 0x48, 0x48); rooks && open;)
+            reach(PopLowestSquare(rooks), 4, 7);
+        for (uint64_t bishops = SquaresWithCode(board, 0x44, 0x44); bishops && open;)
+            reach(PopLowestSquare(bishops), 0, 3);
+    }
+    return open;
+}
+
+// The number of squares of a mask of at most a few.
+inline unsigned char SquareCount(uint64_t squares)
+{
+    unsigned char n = 0;
+    for (; squares; squares &= squares - 1) ++n;
+    return n;
+}
+
 }  // namespace
 
 // --- The grid ------------------------------------------------------------------------------
@@ -109,6 +166,8 @@ unsigned char TChessboard::GetFreeAroundBlackKing(unsigned char* grid) const
             return n;
         }
     }
+
+    if (!grid) return SquareCount(FreeAroundBlackKingOnMasks(*this, king));
 
     // General path.
     unsigned char cells[9] = {};
@@ -300,15 +359,17 @@ void TChessboard::GetFreeSquaresForBlackKing(TCustomSetOfSquares<64>& set) const
 unsigned char TChessboard::_HowManyFreeAroundBlackKing(bool& bTwoOnDiagonal,
                                                        bool& bThreeInLine) const
 {
-    unsigned char grid[9];
-    const unsigned char n = GetFreeAroundBlackKing(grid);
-    int xs[8], ys[8], k = 0;
-    for (int i = 0; i < 9; ++i)
-        if (i != 4 && grid[i] == 0 && k < 3) {
-            xs[k] = i % 3;
-            ys[k] = i / 3;
-            ++k;
-        }
+    // The grid's free cells in its order (rank by rank, file by file) are the free squares in
+    // ascending order.
+    uint64_t free = FreeAroundBlackKingOnMasks(*this, BlackKingSquare());
+    const unsigned char n = SquareCount(free);
+    if (n != 2 && n != 3) return n;
+    int xs[3], ys[3];
+    for (int k = 0; k < n; ++k) {
+        const int s = PopLowestSquare(free);
+        xs[k] = s & 7;
+        ys[k] = s >> 3;
+    }
     if (n == 2) bTwoOnDiagonal = std::abs(xs[0] - xs[1]) == std::abs(ys[0] - ys[1]);
     if (n == 3)
         bThreeInLine = (xs[0] == xs[1] && xs[1] == xs[2]) || (ys[0] == ys[1] && ys[1] == ys[2]);

@@ -7,6 +7,7 @@
 #include <bit>
 
 #include "chess/board/attacks/board_lines_impl.h"
+#include "chess/board/attacks/ray_reach_impl.h"
 #include "chess/board/attacks/step_attacks_impl.h"
 #include "chess/board/core/board_masks.h"
 #include "chess/board/core/hypothetical_move.h"
@@ -92,22 +93,6 @@ bool AtMostOneOwnBetween(const unsigned char* board, int a, int b)
     return true;
 }
 
-// The squares of the ray from `from` in direction d up to the square `stop` on it, included.
-inline uint64_t RayUpTo(int from, int d, int stop)
-{
-    const uint64_t ray = kRays.ray[from][d];
-    const bool up = kRayRank[d] > 0 || (kRayRank[d] == 0 && kRayFile[d] > 0);
-    return ray & (up ? (2ull << stop) - 1 : ~((1ull << stop) - 1));
-}
-
-// The nearest square of `on` (squares of the ray from `from` in direction d), or -1.
-inline int NearestOnRay(uint64_t on, int d)
-{
-    if (!on) return -1;
-    const bool up = kRayRank[d] > 0 || (kRayRank[d] == 0 && kRayFile[d] > 0);
-    return up ? std::countr_zero(on) : 63 - std::countl_zero(on);
-}
-
 // The squares a white line piece on `from` reaches in direction d when one white piece other
 // than a pawn may stand in its way: up to the first piece, or past a first such piece up to
 // the second.
@@ -129,8 +114,7 @@ uint64_t RayThroughOneOwn(const unsigned char* board, uint64_t occupied, int fro
 // first black piece or white pawn.
 uint64_t RayThroughOwn(uint64_t stoppers, int from, int d)
 {
-    const int stop = NearestOnRay(kRays.ray[from][d] & stoppers, d);
-    return stop < 0 ? kRays.ray[from][d] : RayUpTo(from, d, stop);
+    return RayReach(stoppers, from, d);
 }
 
 // The ray direction of a (file, rank) step of -1, 0 or +1 each; -1 for no step.
@@ -206,9 +190,7 @@ unsigned char TChessboard::CountSquaresAroundAttackedBy(char centre, char square
     const uint64_t occupied = SquaresWithAnyBit(board, 0xFF);
     uint64_t found = 1ull << s;
     for (int i = 0; i < n; ++i) {
-        const int d = rays[i];
-        const int stop = NearestOnRay(kRays.ray[s][d] & occupied, d);
-        found |= stop < 0 ? kRays.ray[s][d] : RayUpTo(s, d, stop);
+        found |= RayReach(occupied, s, rays[i]);
     }
     return count(found & (around | 1ull << c));
 }
