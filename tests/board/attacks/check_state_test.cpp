@@ -239,6 +239,8 @@ TEST(CheckState, AfterEveryWhiteMoveWithAndWithoutTheFigureList)
         "4k3/8/8/8/4N3/8/4R3/R5K1 w - - 0 1",      // the second rook
         "7k/8/8/8/3N4/8/1B6/1B4K1 w - - 0 1",      // the second bishop
         "k7/8/8/3b4/8/N7/8/R2QK2R w KQ - 0 1",     // castling, the first rook
+        "8/3p4/8/R3P2k/8/8/8/4K3 b - - 0 1",       // en passant opens the rank
+        "6k1/3p4/8/4P3/8/8/B7/4K3 b - - 0 1",      // en passant opens the diagonal
     };
     for (const char* fen : discovering) {
         SCOPED_TRACE(fen);

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "chess/board/attacks/attacks_impl.h"
-#include "chess/board/attacks/line_slots_impl.h"
 
 namespace {
 
@@ -34,7 +33,6 @@ bool SelfUncover(const TChessboard& b, int kf, int kr, int f, int r)
     if (diagonal ? queens + b.m_arPieceCount[TChessboard::PC_WB + c] == 0
                  : queens + b.m_arPieceCount[TChessboard::PC_WR + c] == 0)
         return false;
-    if (EnemyWhite && !WhiteLinePieceMayStandOnRay(b, Sq(kf, kr), Sq(f, r), !diagonal)) return false;
     if (!IsPathClear(b.m_arBoard, kf, kr, f, r)) return false;
     return EnemyLinePieceBeyond<EnemyWhite>(b.m_arBoard, kf, kr, f, r);
 }

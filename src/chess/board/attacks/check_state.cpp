@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "chess/board/attacks/attacks_impl.h"
-#include "chess/board/attacks/line_slots_impl.h"
 #include "chess/board/core/board_masks.h"
 
 namespace {
@@ -208,12 +207,12 @@ void ComputeCheckAfterMove(TChessboard& b)
     // through it, unless that is the piece that moved (judged above).
     int discovered = -1;
     if (ff == kf || fr == kr) {
-        if (S::HasRookLike(b) && (!White || WhiteLinePieceMayStandOnRay(b, Sq(kf, kr), from, true))) {
+        if (S::HasRookLike(b)) {
             const int s = FirstOccupied(board, kf, kr, Sgn(ff - kf), Sgn(fr - kr));
             if (s >= 0 && s != to && S::IsRookLike(board[s])) discovered = s;
         }
     } else if (IsDiagonal(ff, fr, kf, kr)) {
-        if (S::HasBishopLike(b) && (!White || WhiteLinePieceMayStandOnRay(b, Sq(kf, kr), from, false))) {
+        if (S::HasBishopLike(b)) {
             const int s = FirstOccupied(board, kf, kr, Sgn(ff - kf), Sgn(fr - kr));
             if (s >= 0 && s != to && S::IsBishopLike(board[s])) discovered = s;
         }
