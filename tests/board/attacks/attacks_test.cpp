@@ -161,6 +161,37 @@ struct TAttackCase {
     bool expected;
 };
 
+// Whether some attacker of each side, its king left out, may capture on a square without
+// leaving a pin: against every attacking piece found by the plain scan, each asked for its
+// pin, on random positions (lists valid or not) and on every node of the perft trees.
+TEST(AttackTests, UnpinnedAttackersAgreeWithABruteForceScan)
+{
+    auto check = [](const TChessboard& b) {
+        for (int t = 0; t < 64; ++t) {
+            const char f = (char)(t & 7), r = (char)(t >> 3);
+            bool white = false, black = false;
+            for (int s = 0; s < 64; ++s) {
+                const unsigned char p = b.m_arBoard[s];
+                if (!p || (p & PT_MASK) == PT_KING || !BruteForcePieceAttacks(b, s, t)) continue;
+                const char sf = (char)(s & 7), sr = (char)(s >> 3);
+                if (p & WHITE) white = white || !b.IsPinned(sf, sr, f, r);
+                else black = black || !b.IsBlackPinned(sf, sr, f, r);
+            }
+            ASSERT_EQ(b.IsSquareAttackedByUnpinnedWhitePiece(f, r), white) << "square " << t;
+            ASSERT_EQ(b.IsSquareAttackedByUnpinnedBlackPiece(f, r), black) << "square " << t;
+        }
+    };
+    std::vector<std::string> placements = RandomPlacements(300, 20, 20261230);
+    placements.push_back("4k3/8/8/8/8/8/8/B1B1NNNK");  // list invalid
+    placements.push_back("4k3/4r3/8/4N3/2n5/3P4/8/4K3");  // a pinned knight next to free ones
+    for (const std::string& placement : placements) {
+        SCOPED_TRACE(placement);
+        check(PlacementBoard(placement));
+        if (HasFatalFailure()) return;
+    }
+    WalkPerftPositions([&check](TChessboard& b, const TMove*, int) { check(b); });
+}
+
 TEST(AttackTests, EdgeCases)
 {
     const TAttackCase cases[] = {

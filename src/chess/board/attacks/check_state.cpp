@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "chess/board/attacks/attacker_candidates_impl.h"
 #include "chess/board/attacks/attacks_impl.h"
 #include "chess/board/core/board_masks.h"
 
@@ -114,15 +115,44 @@ unsigned char CountAttackers(const TChessboard& b, int f, int r, TPos* list, uin
 }
 
 // Whether a listed attacker of (f, r) of one side, the king left out, is free of a pin for
-// the capture there.
+// the capture there. The answer does not depend on the order in which the attackers are
+// asked: the pawns first, then the knights and the line pieces of the kinds that can reach
+// (f, r) from the board's kind masks, a line piece once the squares between are empty.
 template <bool White>
 bool AnyUnpinnedAttacker(const TChessboard& b, int f, int r)
 {
-    return VisitAttackers<White>(b, f, r, [&](int file, int rank, bool listed) {
-        if (!listed) return false;
-        return White ? !b.IsPinned((char)file, (char)rank, (char)f, (char)r)
-                     : !b.IsBlackPinned((char)file, (char)rank, (char)f, (char)r);
-    });
+    using S = TSide<White>;
+    const unsigned char* board = b.m_arBoard;
+    const auto unpinned = [&](int s) {
+        return White ? !b.IsPinned((char)(s & 7), (char)(s >> 3), (char)f, (char)r)
+                     : !b.IsBlackPinned((char)(s & 7), (char)(s >> 3), (char)f, (char)r);
+    };
+
+    const int pawnRank = White ? r - 1 : r + 1;
+    if ((unsigned)pawnRank < 8) {
+        if (f > 0 && S::IsPawn(board[Sq(f - 1, pawnRank)]) && unpinned(Sq(f - 1, pawnRank))) return true;
+        if (f < 7 && S::IsPawn(board[Sq(f + 1, pawnRank)]) && unpinned(Sq(f + 1, pawnRank))) return true;
+    }
+
+    const int t = Sq(f, r);
+    uint64_t kinds = 0;
+    if (S::Count(b, TChessboard::PC_WN)) kinds |= kKnightJumps.squares[t];
+    if (S::HasBishopLike(b)) kinds |= kLinesThrough.diagonal[t];
+    if (S::HasRookLike(b)) kinds |= kLinesThrough.straight[t];
+    if (!kinds) return false;
+    uint64_t candidates = AttackerCandidates<White ? WHITE : BLACK>(board, t) & kinds;
+    for (uint64_t jumps = candidates & kKnightJumps.squares[t]; jumps;) {
+        const int s = PopLowestSquare(jumps);
+        if (board[s] == S::KNIGHT && unpinned(s)) return true;
+    }
+    for (candidates &= kLinesThrough.lines[t]; candidates;) {
+        const int s = PopLowestSquare(candidates);
+        const int step = LineStep(t, s);
+        int x = t + step;
+        while (x != s && !board[x]) x += step;
+        if (x == s && unpinned(s)) return true;
+    }
+    return false;
 }
 
 // Whether the line piece on (f, r) of the given type sees (kf, kr) over empty squares.
