@@ -3,10 +3,14 @@
 // the pieces that can move onto a square.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "board/support/line_of_play.h"
 #include "board/support/perft_tree.h"
+#include "board/support/placement_board.h"
+#include "board/support/random_positions.h"
 #include "chess/board/core/chessboard.h"
 
 namespace {
@@ -234,6 +238,69 @@ TEST(SelfUncover, DiscoveredCheckOfABlackMove)
     TLineOfPlay ep("7k/8/8/8/r3p2K/8/3P4/8 w");
     ASSERT_TRUE(ep.Play("d2-d4"));
     EXPECT_TRUE(ep.Node().WouldBlackMoveBeDiscoveredCheck((char)Square("e4"), (char)Square("d3")));
+}
+
+// The pieces of a side that can move onto a square, pins ignored, in the order of the search:
+// the pawn push, the knights in ascending order of their squares, then the first piece on each
+// diagonal (up right, down right, up left, down left) and on the file and rank (down, up, left,
+// right) when it moves along that line.
+std::vector<int> PlainMovers(const TChessboard& b, int t, bool white)
+{
+    std::vector<int> movers;
+    const int tf = t & 7, tr = t >> 3;
+    const unsigned char colour = white ? WHITE : BLACK;
+    const int dir = white ? -1 : 1;
+    const auto pawnOn = [&](int f, int r) {
+        return r >= 0 && r < 8 && (b.m_arBoard[f + 8 * r] & (colour | PT_MASK)) == (colour | PT_PAWN);
+    };
+    if (white ? tr >= 2 : tr <= 5) {
+        if (pawnOn(tf, tr + dir)) {
+            movers.push_back(tf + 8 * (tr + dir));
+        } else if (tr == (white ? 3 : 4) && !b.m_arBoard[tf + 8 * (tr + dir)] && pawnOn(tf, tr + 2 * dir)) {
+            movers.push_back(tf + 8 * (tr + 2 * dir));
+        }
+    }
+    for (int s = 0; s < 64; ++s)
+        if (b.m_arBoard[s] == (colour | PT_KNIGHT) && std::abs((s & 7) - tf) * std::abs((s >> 3) - tr) == 2)
+            movers.push_back(s);
+    const int steps[8][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}, {0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+    for (int i = 0; i < 8; ++i) {
+        for (int f = tf + steps[i][0], r = tr + steps[i][1]; f >= 0 && f < 8 && r >= 0 && r < 8;
+             f += steps[i][0], r += steps[i][1]) {
+            const unsigned char p = b.m_arBoard[f + 8 * r];
+            if (!p) continue;
+            const unsigned char kind = i < 4 ? PT_BISHOP : PT_ROOK;
+            if ((p & colour) && (p & PT_MASK) != PT_KING && (p & kind)) movers.push_back(f + 8 * r);
+            break;
+        }
+    }
+    return movers;
+}
+
+// Every square of random positions and of every node of the perft trees: the movers of Black,
+// and of White with its figure list switched off, in the order of a plain walk.
+TEST(Approach, MoversOntoEverySquareInTheirOrder)
+{
+    const auto check = [](const TChessboard& node) {
+        TChessboard b = node;
+        b.m_bWhiteFigureSquaresValid = 0;
+        TPos list[32];
+        for (int t = 0; t < 64; ++t) {
+            for (const bool white : {false, true}) {
+                const int n = white ? b.WhoIsSquareApproachableBy_White<false, false, true>((char)(t & 7), (char)(t >> 3), list)
+                                    : b.WhoIsSquareApproachableBy_Black<false, false, true>((char)(t & 7), (char)(t >> 3), list);
+                std::vector<int> got;
+                for (int i = 0; i < n; ++i) got.push_back(list[i].ToSquare());
+                ASSERT_EQ(got, PlainMovers(b, t, white)) << "square " << t << (white ? " white" : " black");
+            }
+        }
+    };
+    for (const std::string& placement : RandomPlacements(300, 24, 20261231)) {
+        SCOPED_TRACE(placement);
+        check(PlacementBoard(placement));
+        if (HasFatalFailure()) return;
+    }
+    WalkPerftPositions([&check](TChessboard& node, const TMove*, int) { check(node); });
 }
 
 TEST(Approach, PiecesThatCanMoveOntoASquare)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "chess/board/attacks/attacks_impl.h"
+#include "chess/board/core/board_masks.h"
 
 namespace {
 
@@ -136,11 +137,11 @@ unsigned char Approach(const TChessboard& b, int tf, int tr, TPos* out)
                 if (df * dr == 2 && list.Add(sq & 7, sq >> 3)) return list.n;
             }
         } else {
+            // The knights on the target's jumps, in ascending order as the jumps are listed.
             const unsigned char knight = White ? WN : BN;
-            const int t = Sq(tf, tr);
-            for (int i = 0; i < KnightJumpCount(t); ++i) {
-                const int sq = t + KnightDiffs(t)[i];
-                if (board[sq] == knight && list.Add(sq & 7, sq >> 3)) return list.n;
+            for (uint64_t on = SquaresWithCode(board, 0xFF, knight) & kKnightJumps.squares[Sq(tf, tr)]; on;) {
+                const int sq = PopLowestSquare(on);
+                if (list.Add(sq & 7, sq >> 3)) return list.n;
             }
         }
     }
@@ -164,22 +165,27 @@ unsigned char Approach(const TChessboard& b, int tf, int tr, TPos* out)
         }
         return list.n;
     }
+    // The first piece on each ray from the target, from the occupancy mask: the diagonals up
+    // right, down right, up left, down left, then the file down and up, the rank left and right.
     const int queens = b.m_arPieceCount[TChessboard::PC_WQ + c];
-    if (queens + b.m_arPieceCount[TChessboard::PC_WB + c]) {
-        static constexpr int kFile[4] = {1, 1, -1, -1};
-        static constexpr int kRank[4] = {1, -1, 1, -1};
-        for (int i = 0; i < 4; ++i) {
-            const int s = FirstOccupied(board, tf, tr, kFile[i], kRank[i]);
+    const bool diagonal = queens + b.m_arPieceCount[TChessboard::PC_WB + c] != 0;
+    const bool straight = queens + b.m_arPieceCount[TChessboard::PC_WR + c] != 0;
+    if (!diagonal && !straight) return list.n;
+    const uint64_t occupied = SquaresWithAnyBit(board, 0xFF);
+    const int t = Sq(tf, tr);
+    if (diagonal) {
+        static constexpr int kRay[4] = {0, 2, 1, 3};
+        for (int d : kRay) {
+            const int s = FirstOnRay(occupied, t, d);
             if (s >= 0 && (White ? IsWhiteBishopLike(board[s]) : IsBlackBishopLike(board[s])) &&
                 list.Add(s & 7, s >> 3))
                 return list.n;
         }
     }
-    if (queens + b.m_arPieceCount[TChessboard::PC_WR + c]) {
-        static constexpr int kFile[4] = {0, 0, -1, 1};
-        static constexpr int kRank[4] = {-1, 1, 0, 0};
-        for (int i = 0; i < 4; ++i) {
-            const int s = FirstOccupied(board, tf, tr, kFile[i], kRank[i]);
+    if (straight) {
+        static constexpr int kRay[4] = {5, 4, 6, 7};
+        for (int d : kRay) {
+            const int s = FirstOnRay(occupied, t, d);
             if (s >= 0 && (White ? IsWhiteRookLike(board[s]) : IsBlackRookLike(board[s])) &&
                 list.Add(s & 7, s >> 3))
                 return list.n;
