@@ -90,6 +90,7 @@ uint64_t FreeAroundBlackKingOnMasks(const TChessboard& b, int king)
     // The line pieces along their rays (diagonal 0-3, straight 4-7) that meet an open square.
     const uint64_t occupied = SquaresWithAnyBit(board, 0xFF) & ~(1ull << king);
     const auto reach = [&](int from, int first, int last) {
+        if (!(kLinesThrough.lines[from] & open)) return;
         for (int d = first; d <= last; ++d)
             if (kRays.ray[from][d] & open) open &= ~RayReach(occupied, from, d);
     };
