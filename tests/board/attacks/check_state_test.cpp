@@ -4,7 +4,6 @@
 #include <string>
 
 #include "board/support/brute_force_attacks.h"
-#include "board/support/line_of_play.h"
 #include "board/support/perft_tree.h"
 #include "board/support/placement_board.h"
 #include "chess/board/core/chessboard.h"
@@ -233,21 +232,17 @@ TEST(CheckState, AfterEveryWhiteMoveWithAndWithoutTheFigureList)
         }
     };
     WalkPerftPositions(check);
-    const char* discovering[] = {
-        "4k3/8/8/8/4N3/8/8/4Q1K1 w - - 0 1",       // the queen along a file
-        "7k/8/8/8/3N4/8/8/Q5K1 w - - 0 1",         // the queen along a diagonal
-        "4k3/8/8/8/4N3/8/4R3/R5K1 w - - 0 1",      // the second rook
-        "7k/8/8/8/3N4/8/1B6/1B4K1 w - - 0 1",      // the second bishop
-        "k7/8/8/3b4/8/N7/8/R2QK2R w KQ - 0 1",     // castling, the first rook
-        "8/3p4/8/R3P2k/8/8/8/4K3 b - - 0 1",       // en passant opens the rank
-        "6k1/3p4/8/4P3/8/8/B7/4K3 b - - 0 1",      // en passant opens the diagonal
-    };
-    for (const char* fen : discovering) {
-        SCOPED_TRACE(fen);
-        TLineOfPlay line(fen);
-        WalkPerftTree(line.Root(), 3, check);
-        if (HasFatalFailure()) return;
-    }
+    WalkTreesFrom(
+        {
+            "4k3/8/8/8/4N3/8/8/4Q1K1 w - - 0 1",       // the queen along a file
+            "7k/8/8/8/3N4/8/8/Q5K1 w - - 0 1",         // the queen along a diagonal
+            "4k3/8/8/8/4N3/8/4R3/R5K1 w - - 0 1",      // the second rook
+            "7k/8/8/8/3N4/8/1B6/1B4K1 w - - 0 1",      // the second bishop
+            "k7/8/8/3b4/8/N7/8/R2QK2R w KQ - 0 1",     // castling, the first rook
+            "8/3p4/8/R3P2k/8/8/8/4K3 b - - 0 1",       // en passant opens the rank
+            "6k1/3p4/8/4P3/8/8/B7/4K3 b - - 0 1",      // en passant opens the diagonal
+        },
+        3, check);
     EXPECT_GT(withList, 1000);
 }
 

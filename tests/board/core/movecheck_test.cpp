@@ -193,18 +193,14 @@ TEST(SelfUncover, TheBlackKingsLinesWithAndWithoutTheFigureList)
                 << "square " << s;
     };
     WalkPerftPositions(check);
-    const char* uncovering[] = {
-        "4k3/8/8/8/4n3/8/8/4Q1K1 b - - 0 1",   // the queen along a file
-        "7k/8/8/8/3n4/8/8/Q5K1 b - - 0 1",     // the queen along a diagonal
-        "4k3/8/8/8/4n3/8/4R3/R5K1 b - - 0 1",  // the second rook
-        "7k/8/8/8/3n4/8/1B6/1B4K1 b - - 0 1",  // the second bishop
-    };
-    for (const char* fen : uncovering) {
-        SCOPED_TRACE(fen);
-        TLineOfPlay line(fen);
-        WalkPerftTree(line.Root(), 3, check);
-        if (HasFatalFailure()) return;
-    }
+    WalkTreesFrom(
+        {
+            "4k3/8/8/8/4n3/8/8/4Q1K1 b - - 0 1",   // the queen along a file
+            "7k/8/8/8/3n4/8/8/Q5K1 b - - 0 1",     // the queen along a diagonal
+            "4k3/8/8/8/4n3/8/4R3/R5K1 b - - 0 1",  // the second rook
+            "7k/8/8/8/3n4/8/1B6/1B4K1 b - - 0 1",  // the second bishop
+        },
+        3, check);
     EXPECT_GT(withList, 1000);
 }
 

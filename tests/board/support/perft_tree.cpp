@@ -57,3 +57,13 @@ void WalkPerftPositions(const TPerftVisitor& visit)
         if (::testing::Test::HasFatalFailure()) return;
     }
 }
+
+void WalkTreesFrom(const std::vector<const char*>& fens, int depth, const TPerftVisitor& visit)
+{
+    for (const char* fen : fens) {
+        SCOPED_TRACE(fen);
+        TLineOfPlay line(fen);
+        WalkPerftTree(line.Root(), depth, visit);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}

@@ -33,3 +33,7 @@ uint64_t WalkPerftTree(TChessboard& node, int depth, const TPerftVisitor& visit)
 
 // Walks every published position to its depth and checks its leaf count.
 void WalkPerftPositions(const TPerftVisitor& visit);
+
+// Walks the tree of each position given by its FEN code to the depth, the position named in
+// the trace, and stops at the first fatal failure.
+void WalkTreesFrom(const std::vector<const char*>& fens, int depth, const TPerftVisitor& visit);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "chess/board/attacks/attacker_candidates_impl.h"
 #include "chess/board/attacks/attacks_impl.h"
 #include "chess/board/core/board_masks.h"
 
@@ -165,32 +166,8 @@ unsigned char Approach(const TChessboard& b, int tf, int tr, TPos* out)
         }
         return list.n;
     }
-    // The first piece on each ray from the target, from the occupancy mask: the diagonals up
-    // right, down right, up left, down left, then the file down and up, the rank left and right.
-    const int queens = b.m_arPieceCount[TChessboard::PC_WQ + c];
-    const bool diagonal = queens + b.m_arPieceCount[TChessboard::PC_WB + c] != 0;
-    const bool straight = queens + b.m_arPieceCount[TChessboard::PC_WR + c] != 0;
-    if (!diagonal && !straight) return list.n;
-    const uint64_t occupied = SquaresWithAnyBit(board, 0xFF);
-    const int t = Sq(tf, tr);
-    if (diagonal) {
-        static constexpr int kRay[4] = {0, 2, 1, 3};
-        for (int d : kRay) {
-            const int s = FirstOnRay(occupied, t, d);
-            if (s >= 0 && (White ? IsWhiteBishopLike(board[s]) : IsBlackBishopLike(board[s])) &&
-                list.Add(s & 7, s >> 3))
-                return list.n;
-        }
-    }
-    if (straight) {
-        static constexpr int kRay[4] = {5, 4, 6, 7};
-        for (int d : kRay) {
-            const int s = FirstOnRay(occupied, t, d);
-            if (s >= 0 && (White ? IsWhiteRookLike(board[s]) : IsBlackRookLike(board[s])) &&
-                list.Add(s & 7, s >> 3))
-                return list.n;
-        }
-    }
+    // The first piece on each ray from the target that moves along it.
+    VisitNearestLinePieces<White>(b, Sq(tf, tr), [&](int s) { return list.Add(s & 7, s >> 3); });
     return list.n;
 }
 

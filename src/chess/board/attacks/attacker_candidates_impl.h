@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "chess/board/attacks/attacks_impl.h"
 #include "chess/board/core/board_masks.h"
 #include "chess/board/core/chessboard.h"
 
@@ -66,6 +67,38 @@ template <unsigned char Colour>
     }
     return squares;
 #endif
+}
+
+// Visits, on each ray from the target t, the first piece when it is a line piece of the side
+// White (true) or Black that moves along that ray: the diagonals up right, down right, up left,
+// down left, then the file down and up, the rank left and right, each kind only when the side
+// has a piece of it. visit(square) returns true to stop; so does this, with true.
+template <bool White, class FVisit>
+[[gnu::always_inline]] inline bool VisitNearestLinePieces(const TChessboard& b, int t, FVisit&& visit)
+{
+    const unsigned char* board = b.m_arBoard;
+    constexpr int c = White ? 0 : 1;
+    const int queens = b.m_arPieceCount[TChessboard::PC_WQ + c];
+    const bool diagonal = queens + b.m_arPieceCount[TChessboard::PC_WB + c] != 0;
+    const bool straight = queens + b.m_arPieceCount[TChessboard::PC_WR + c] != 0;
+    if (!diagonal && !straight) return false;
+    const uint64_t occupied = SquaresWithAnyBit(board, 0xFF);
+    static constexpr int kDiagonalRays[4] = {0, 2, 1, 3}, kStraightRays[4] = {5, 4, 6, 7};
+    if (diagonal)
+        for (int d : kDiagonalRays) {
+            const int s = FirstOnRay(occupied, t, d);
+            if (s >= 0 && (White ? IsWhiteBishopLike(board[s]) : IsBlackBishopLike(board[s])) &&
+                visit(s))
+                return true;
+        }
+    if (straight)
+        for (int d : kStraightRays) {
+            const int s = FirstOnRay(occupied, t, d);
+            if (s >= 0 && (White ? IsWhiteRookLike(board[s]) : IsBlackRookLike(board[s])) &&
+                visit(s))
+                return true;
+        }
+    return false;
 }
 
 }  // namespace

@@ -75,30 +75,8 @@ bool VisitAttackers(const TChessboard& b, int f, int r, FAdd&& add)
         }
     }
 
-    // The nearest piece on each ray, from the occupancy mask of the 64 board bytes.
-    const bool diagonal = S::HasBishopLike(b), straight = S::HasRookLike(b);
-    if (!diagonal && !straight) return false;
-    const uint64_t occupied = SquaresWithAnyBit(board, 0xFF);
-    const int t = Sq(f, r);
-
-    // 4. Bishops and queens on the four diagonals: up right, down right, up left, down left.
-    if (diagonal) {
-        static constexpr int kRay[4] = {0, 2, 1, 3};
-        for (int d : kRay) {
-            const int s = FirstOnRay(occupied, t, d);
-            if (s >= 0 && S::IsBishopLike(board[s]) && add(s & 7, s >> 3, true)) return true;
-        }
-    }
-
-    // 5. Rooks and queens: the file down, the file up, the rank left, the rank right.
-    if (straight) {
-        static constexpr int kRay[4] = {5, 4, 6, 7};
-        for (int d : kRay) {
-            const int s = FirstOnRay(occupied, t, d);
-            if (s >= 0 && S::IsRookLike(board[s]) && add(s & 7, s >> 3, true)) return true;
-        }
-    }
-    return false;
+    // 4./5. Bishops and queens on the diagonals, then rooks and queens on the file and rank.
+    return VisitNearestLinePieces<White>(b, Sq(f, r), [&](int s) { return add(s & 7, s >> 3, true); });
 }
 
 // The attackers of (f, r) of one side, in check-state form.
