@@ -143,6 +143,28 @@ inline bool LinePieceSees(const unsigned char* board, unsigned char type, int f,
     return IsPathClear(board, f, r, kf, kr);
 }
 
+// The ray index (see kRays) of each step between aligned squares, by step + 9.
+inline constexpr signed char kRayOfStep[19] = {3, 5, 2, -1, -1, -1, -1, -1, 6, -1,
+                                               7, -1, -1, -1, -1, -1, 1, 4, 0};
+
+// Whether a white piece that attacks along the line from the square k through the aligned
+// square `from` (a queen or a rook along a file or rank, a queen or a bishop along a
+// diagonal) may stand on the ray from k through `from`: no, when the white figure list is
+// valid and none of its slots lies on that ray; yes otherwise, and the caller walks.
+[[gnu::always_inline]] inline bool WhiteLinePieceMayStandOnRay(const TChessboard& b, int k, int from,
+                                                               bool straight)
+{
+    if (!b.m_bWhiteFigureSquaresValid) return true;
+    const unsigned char* slots = b.m_arWhiteFigureSquares;
+    const unsigned char* counts = b.m_arPieceCount;
+    const uint64_t ray = kRays.ray[k][kRayOfStep[LineStep(k, from) + 9]];
+    const auto on = [ray](int s) { return ((ray >> s) & 1) != 0; };
+    if (counts[TChessboard::PC_WQ] && on(slots[TChessboard::WFS_QUEEN])) return true;
+    const int first = straight ? TChessboard::WFS_ROOK : TChessboard::WFS_BISHOP;
+    const unsigned n = counts[straight ? TChessboard::PC_WR : TChessboard::PC_WB];
+    return n && (on(slots[first]) || (n > 1 && on(slots[first + 1])));
+}
+
 // Recomputes the opponent king's check state after a move of the side White (true) or
 // Black, already made on the node and stored as its last move. It looks only along the
 // lines through the to-square, the from-square and an en-passant victim's square.
@@ -215,12 +237,12 @@ void ComputeCheckAfterMove(TChessboard& b)
     // through it, unless that is the piece that moved (judged above).
     int discovered = -1;
     if (ff == kf || fr == kr) {
-        if (S::HasRookLike(b)) {
+        if (S::HasRookLike(b) && (!White || WhiteLinePieceMayStandOnRay(b, Sq(kf, kr), from, true))) {
             const int s = FirstOccupied(board, kf, kr, Sgn(ff - kf), Sgn(fr - kr));
             if (s >= 0 && s != to && S::IsRookLike(board[s])) discovered = s;
         }
     } else if (IsDiagonal(ff, fr, kf, kr)) {
-        if (S::HasBishopLike(b)) {
+        if (S::HasBishopLike(b) && (!White || WhiteLinePieceMayStandOnRay(b, Sq(kf, kr), from, false))) {
             const int s = FirstOccupied(board, kf, kr, Sgn(ff - kf), Sgn(fr - kr));
             if (s >= 0 && s != to && S::IsBishopLike(board[s])) discovered = s;
         }
