@@ -205,21 +205,21 @@ bool TChessboard::IsAnySquareUnattackedByWhite(uint64_t squares) const
             if (!WhiteLinePiecesFromList(*this, PopLowestSquare(squares))) return true;
         return false;
     }
+    // Otherwise the rook-like and bishop-like pieces from the board's masks, each on a line of
+    // its kind through a square asked over the empty squares between.
     const int queens = counts[PC_WQ];
     const bool diagonal = queens + counts[PC_WB] != 0, straight = queens + counts[PC_WR] != 0;
     if (!diagonal && !straight) return true;
-    const uint64_t occupied = SquaresWithAnyBit(board, 0xFF);
+    const uint64_t rookLike = straight ? SquaresWithCode(board, 0x48, 0x48) : 0;
+    const uint64_t bishopLike = diagonal ? SquaresWithCode(board, 0x44, 0x44) : 0;
     auto attacked = [&](int t) {
-        if (diagonal)
-            for (int d = 0; d < 4; ++d) {
-                const int s = FirstOnRay(occupied, t, d);
-                if (s >= 0 && IsWhiteBishopLike(board[s])) return true;
-            }
-        if (straight)
-            for (int d = 4; d < 8; ++d) {
-                const int s = FirstOnRay(occupied, t, d);
-                if (s >= 0 && IsWhiteRookLike(board[s])) return true;
-            }
+        for (uint64_t on = (rookLike & kLinesThrough.straight[t]) | (bishopLike & kLinesThrough.diagonal[t]); on;) {
+            const int s = PopLowestSquare(on);
+            const int step = LineStep(t, s);
+            int x = t + step;
+            while (x != s && !board[x]) x += step;
+            if (x == s) return true;
+        }
         return false;
     };
     while (squares)
