@@ -392,13 +392,13 @@ private:
         const auto free = [&](int q) {
             return !node.IsSquareAttackedByWhite<true>((char)(q & 7), (char)(q >> 3));
         };
-        // A square that was free before the move is most often taken by the moved piece, which
-        // the board with the move set down shows without the full attack test.
+        // A square that the moved piece now takes needs no attack test: the board with the move
+        // set down shows it.
         const unsigned char type = code & PT_MASK;
         bool step = KingDistance(to, m_ks) == 1 && free(to);
         for (uint64_t bits = m_neighbours; bits && !step;) {
             const int q = PopLowestSquare(bits);
-            if (q == to || ((m_flights >> q) & 1 && MovedPieceSees(type, to, q))) continue;
+            if (q == to || MovedPieceSees(type, to, q)) continue;
             step = free(q);
         }
         board[m_ks] = king;
@@ -409,9 +409,10 @@ private:
         return step;
     }
 
-    // Whether the white piece of the given type attacks q from `to`, for a q that no white
-    // piece attacks now. The vacated square is read as it stands: a line from `to` through it
-    // would have reached q from there before the move.
+    // Whether the white piece of the given type attacks q from `to`: exact on the board with
+    // the move set down, and on the board before the move for a q that no white piece attacks
+    // now. There the vacated square is read as it stands: a line from `to` through it would
+    // have reached q from there before the move.
     bool MovedPieceSees(unsigned char type, int to, int q) const
     {
         if (q == to) return false;
