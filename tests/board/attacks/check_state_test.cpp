@@ -272,3 +272,47 @@ TEST(CheckState, CheckerSquare)
 }
 
 }  // namespace
+
+namespace {
+
+// Whether a listed attacker of t of one colour may capture there without leaving its king to
+// a pin: the attacker list and the pin test of each attacker, one by one.
+bool UnpinnedAttackerByList(const TChessboard& b, int t, bool white)
+{
+    TPos list[16];
+    uint64_t count = 0;
+    const char f = (char)(t & 7), r = (char)(t >> 3);
+    if (white)
+        b.IsSquareAttackedByWhite2(f, r, list, &count);
+    else
+        b.IsSquareAttackedByBlack2(f, r, list, &count);
+    for (uint64_t i = 0; i < count; ++i) {
+        const bool pinned = white ? b.IsPinned(list[i].x, list[i].y, f, r)
+                                  : b.IsBlackPinned(list[i].x, list[i].y, f, r);
+        if (!pinned) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// The unpinned-attacker tests against the attacker list and the pin test, for every square
+// and both colours at every node of the perft trees, where pins along every kind of line
+// arise.
+TEST(CheckState, UnpinnedAttackerAgreesWithTheListAndThePinTest)
+{
+    uint64_t pinnedOnly = 0;
+    WalkPerftPositions([&](TChessboard& node, const TMove*, int) {
+        for (int t = 0; t < 64; ++t) {
+            const char f = (char)(t & 7), r = (char)(t >> 3);
+            const bool white = UnpinnedAttackerByList(node, t, true);
+            const bool black = UnpinnedAttackerByList(node, t, false);
+            ASSERT_EQ(node.IsSquareAttackedByUnpinnedWhitePiece(f, r), white) << t;
+            ASSERT_EQ(node.IsSquareAttackedByUnpinnedBlackPiece(f, r), black) << t;
+            // Attacked by a piece other than the king, and only by pinned ones.
+            pinnedOnly += !white && node.IsSquareAttackedByWhite<false>(f, r);
+            pinnedOnly += !black && node.IsSquareAttackedByBlack<false>(f, r);
+        }
+    });
+    EXPECT_GT(pinnedOnly, 100u);
+}

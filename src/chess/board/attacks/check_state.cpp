@@ -92,6 +92,34 @@ unsigned char CountAttackers(const TChessboard& b, int f, int r, TPos* list, uin
     return result;
 }
 
+// The ray direction (an index of kRays) of each one-square step between aligned squares, by
+// the step's square difference plus 9.
+constexpr signed char kStepDirection[19] = {3, 5, 2, -1, -1, -1, -1, -1, 6, -1,
+                                            7, -1, -1, -1, -1, -1, 1, 4, 0};
+
+// Whether the piece of one side on p may not capture on t for a pin against its king: p and
+// the king share a line that t leaves, the first piece from p towards the king is the king
+// (also when the king is lifted), and the first piece beyond p, away from it, is an enemy
+// line piece of the line's kind. The line tests come from the tables of lines between two
+// squares and the walks from the occupancy mask.
+template <bool White>
+[[gnu::always_inline]] inline bool PinnedOnRays(const TChessboard& b, uint64_t occupied, int p,
+                                                int t, int king)
+{
+    const int step = LineStep(p, king);
+    if (!step) return false;
+    const int move = LineStep(p, t);
+    if (move == step || move == -step) return false;
+    const int toKing = kStepDirection[step + 9], away = kStepDirection[9 - step];
+    if ((kRays.ray[p][toKing] ^ kRays.ray[king][toKing]) & ~(1ull << king) & occupied)
+        return false;
+    const uint64_t beyond = kRays.ray[p][away] & occupied;
+    if (!beyond) return false;
+    const unsigned char piece = b.m_arBoard[step < 0 ? std::countr_zero(beyond) : 63 - std::countl_zero(beyond)];
+    if (toKing < 4) return White ? IsBlackBishopLike(piece) : IsWhiteBishopLike(piece);
+    return White ? IsBlackRookLike(piece) : IsWhiteRookLike(piece);
+}
+
 // Whether a listed attacker of (f, r) of one side, the king left out, is free of a pin for
 // the capture there. The answer does not depend on the order in which the attackers are
 // asked: the pawns first, then the knights and the line pieces of the kinds that can reach
@@ -101,9 +129,11 @@ bool AnyUnpinnedAttacker(const TChessboard& b, int f, int r)
 {
     using S = TSide<White>;
     const unsigned char* board = b.m_arBoard;
+    const int king = S::King(b).ToSquare();
+    uint64_t occupied = 0;
     const auto unpinned = [&](int s) {
-        return White ? !b.IsPinned((char)(s & 7), (char)(s >> 3), (char)f, (char)r)
-                     : !b.IsBlackPinned((char)(s & 7), (char)(s >> 3), (char)f, (char)r);
+        if (!occupied) occupied = SquaresWithAnyBit(board, 0xFF);
+        return !PinnedOnRays<White>(b, occupied, s, Sq(f, r), king);
     };
 
     const int pawnRank = White ? r - 1 : r + 1;
