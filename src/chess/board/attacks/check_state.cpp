@@ -115,7 +115,8 @@ template <bool White>
         return false;
     const uint64_t beyond = kRays.ray[p][away] & occupied;
     if (!beyond) return false;
-    const unsigned char piece = b.m_arBoard[step < 0 ? std::countr_zero(beyond) : 63 - std::countl_zero(beyond)];
+    const int nearest = step < 0 ? std::countr_zero(beyond) : 63 - std::countl_zero(beyond);
+    const unsigned char piece = b.m_arBoard[nearest];
     if (toKing < 4) return White ? IsBlackBishopLike(piece) : IsWhiteBishopLike(piece);
     return White ? IsBlackRookLike(piece) : IsWhiteRookLike(piece);
 }
