@@ -177,3 +177,30 @@ inline constexpr TStepMasks MakeStepMasks(const int (&files)[8], const int (&ran
 // of each ray).
 inline constexpr TStepMasks kKnightJumps = MakeStepMasks(kKnightFile, kKnightRank);
 inline constexpr TStepMasks kKingStepMasks = MakeStepMasks(kRayFile, kRayRank);
+
+// The squares within `radius` king steps of each square (radius 1 and 2), the square itself
+// left out.
+struct TKingBoxMasks {
+    uint64_t squares[3][64];
+};
+
+inline constexpr TKingBoxMasks MakeKingBoxMasks()
+{
+    TKingBoxMasks t{};
+    for (int radius = 1; radius <= 2; ++radius)
+        for (int s = 0; s < 64; ++s)
+            for (int q = 0; q < 64; ++q) {
+                const int df = (q & 7) - (s & 7), dr = (q >> 3) - (s >> 3);
+                if (q != s && df <= radius && -df <= radius && dr <= radius && -dr <= radius)
+                    t.squares[radius][s] |= 1ull << q;
+            }
+    return t;
+}
+
+inline constexpr TKingBoxMasks kKingBoxes = MakeKingBoxMasks();
+
+// More than one square in the mask, asked without counting them.
+inline bool MoreThanOneSquare(uint64_t squares)
+{
+    return (squares & (squares - 1)) != 0;
+}

@@ -73,20 +73,20 @@ struct TGlobalRulesView {
         return parentFreeCount;
     }
 
-    // The pieces matching `mask` (a colour and optionally a kind) on the squares within `radius`
-    // of the black king; the king itself is not counted.
-    int CountNearBlackKing(int radius, unsigned char code) const
+    // The squares of the pieces matching `code` (a colour, or a colour and a kind) within
+    // `radius` (1 or 2) of the black king, the king's own square left out. Most patterns ask
+    // only whether there are none or more than one, which needs no count.
+    uint64_t NearBlackKing(int radius, unsigned char code) const
     {
         const uint64_t pieces = code == BLACK ? SquaresWithAnyBit(node.m_arBoard, BLACK)
                                               : SquaresWithCode(node.m_arBoard, 0xFF, code);
-        const uint64_t box = SquaresIn(bf() - radius, bf() + radius, br() - radius, br() + radius) &
-                             ~(1ull << node.BlackKingSquare());
-        return std::popcount(pieces & box);
+        return pieces & kKingBoxes.squares[radius][node.BlackKingSquare()];
     }
-    // The white pawns on files bf - df .. bf + df and ranks r0 .. r1.
-    int WhitePawnsIn(int df, int r0, int r1) const
+    int CountNearBlackKing(int radius, unsigned char code) const { return std::popcount(NearBlackKing(radius, code)); }
+    // The squares of the white pawns on files bf - df .. bf + df and ranks r0 .. r1.
+    uint64_t WhitePawnsIn(int df, int r0, int r1) const
     {
-        return std::popcount(SquaresWithCode(node.m_arBoard, 0xFF, WP) & SquaresIn(bf() - df, bf() + df, r0, r1));
+        return SquaresWithCode(node.m_arBoard, 0xFF, WP) & SquaresIn(bf() - df, bf() + df, r0, r1);
     }
 
     bool DiscoveredOrDualAttack() const
@@ -156,11 +156,11 @@ unsigned char ThreeMovesLeftRoom(const TGlobalRulesView& x)
     // One queen or rook, the black king two or more squares from the edge.
     const int free = x.Free();
     if (free < 6) return 0;
-    const int nearPawns = x.WhitePawnsIn(2, x.br() - 2, x.br());
+    const uint64_t nearPawns = x.WhitePawnsIn(2, x.br() - 2, x.br());
     const bool noMargin = (x.wQ() == 0 && node.IsLowImpactOfMinorFiguresOnBK<true>()) || x.d() > 3;
-    if (!noMargin && free < x.minors() + 6 + (nearPawns >= 2 ? 1 : 0)) return 0;
+    if (!noMargin && free < x.minors() + 6 + (MoreThanOneSquare(nearPawns) ? 1 : 0)) return 0;
     if (x.DiscoveredOrDualAttack()) return 0;
-    if (x.wQ() && x.minors() >= 2 && (x.minors() != 2 || nearPawns != 0 || x.QueenCheck())) return 0;
+    if (x.wQ() && x.minors() >= 2 && (x.minors() != 2 || nearPawns || x.QueenCheck())) return 0;
     if (x.ParentFree() < 6) return 0;
     if (x.wQ()) {
         if (x.QueenCheck()) return 0;
@@ -209,8 +209,8 @@ unsigned char KingOffTheEdge(const TGlobalRulesView& x)
     // nearest square a white pawn attacks, never more than the distance from the edge): White
     // with more moves than that ends the pattern before the room is counted.
     if (x.v() > x.e() + x.d() - 2) return 0;
-    if (x.CountNearBlackKing(1, BLACK) > 1) return 0;
-    if (x.WhitePawnsIn(2, std::max(x.br() - 2, 1), std::min(x.br() + 1, 6)) > 1) return 0;
+    if (MoreThanOneSquare(x.NearBlackKing(1, BLACK))) return 0;
+    if (MoreThanOneSquare(x.WhitePawnsIn(2, std::max(x.br() - 2, 1), std::min(x.br() + 1, 6)))) return 0;
     const int free = x.Free();
     if (free < 5) return 0;
     if (free == 5 && x.d() <= 3 && node.FreeAroundBlackKingInWhiteKingsDir() > 2) return 0;
@@ -266,10 +266,10 @@ unsigned char KingOnTheEdge(const TGlobalRulesView& x, const TChessboard* start)
     if (InCorner(x.bf(), x.br())) return 0;
     if (x.d() < x.v() + 2) return 0;
     if (start && start->m_nPliesLeft + 7 >= start->m_nTaskPlies) return 0;
-    if (x.CountNearBlackKing(2, BLACK) > 0) return 0;
+    if (x.NearBlackKing(2, BLACK)) return 0;
     for (int r = x.br() + 1; r <= 6; ++r)
         if (node.m_arBoard[r * 8 + x.bf()] == BP) return 0;
-    if (x.WhitePawnsIn(3, std::max(x.br() - 3, 1), std::min(x.br() + 1, 6)) > 0) return 0;
+    if (x.WhitePawnsIn(3, std::max(x.br() - 3, 1), std::min(x.br() + 1, 6))) return 0;
     if (node.IsDualAttackOnBKNeighborhoodPossible<false, true>() || x.QueenCheck()) return 0;
     if (x.wP()) {
         const uint16_t u = node.HowManyMovesToWhitePromo();
@@ -325,9 +325,9 @@ unsigned char UpToSevenMovesLeft(const TGlobalRulesView& x)
     if (x.heavy() >= 2 || x.p() > 14) return 0;
     // One queen or rook and one minor figure.
     if (x.heavy() == 1 && x.minors() == 1) {
-        if (x.p() > 8 || x.d() < x.v() + 2 || x.e() < x.v() || x.CountNearBlackKing(1, BLACK) > 0) return 0;
+        if (x.p() > 8 || x.d() < x.v() + 2 || x.e() < x.v() || x.NearBlackKing(1, BLACK)) return 0;
         if (node.HowManyMovesToWhitePromo() < x.v()) return 0;
-        if (x.CountNearBlackKing(2, BLACK) > 1) return 0;
+        if (MoreThanOneSquare(x.NearBlackKing(2, BLACK))) return 0;
         if (x.wQ() && node.WhiteFiguresAttackingBlackKingNeighbourhood<true, true, TChessboard::EInclPinned(0)>(nullptr) >= 2)
             return 0;
         if (x.Free() < 5 || x.DiscoveredOrDualAttack() || x.QueenCheck()) return 0;
@@ -336,13 +336,23 @@ unsigned char UpToSevenMovesLeft(const TGlobalRulesView& x)
     if ((x.heavy() == 1 && x.minors() >= 2) || (x.heavy() == 0 && x.minors() >= 3)) return 0;
     // A quicker-mate search that began within the task's first plies, on a board of
     // fewer than eight men, is never cut short here.
-    const TChessboard* start = nullptr;
-    if (node.m_pStack) {
+    // The search's start is looked up only where it matters: by the king on the edge, or
+    // after a verdict.
+    const auto startOfSearch = [&node]() -> const TChessboard* {
+        if (!node.m_pStack) return nullptr;
         const TChessboard* root = node.GetThreadInfo().m_pLFQMOuterBoard;
-        if (root) start = root->m_pParent;
+        return root ? root->m_pParent : nullptr;
+    };
+    const TChessboard* start = nullptr;
+    unsigned char verdict;
+    if (x.e() >= 1) {
+        verdict = KingOffTheEdge(x);
+        if (verdict) start = startOfSearch();
+    } else {
+        start = startOfSearch();
+        verdict = KingOnTheEdge(x, start);
     }
     // The men are counted only where a pattern would decide.
-    const unsigned char verdict = x.e() >= 1 ? KingOffTheEdge(x) : KingOnTheEdge(x, start);
     if (verdict && start && start->m_nPliesLeft + 5 >= start->m_nTaskPlies) {
         if (std::popcount(SquaresWithAnyBit(node.m_arBoard, 0xFF)) < 8) return 0;
     }
