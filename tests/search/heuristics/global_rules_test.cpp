@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <random>
 #include <string>
 
 #include "board/support/placement_text.h"
+#include "chess/board/core/board_masks.h"
 #include "chess/util/options.h"
 #include "search/support/brute_force_mate.h"
 #include "search/support/short_mate_support.h"
@@ -210,6 +212,36 @@ TEST(GlobalRules, PatternPredicates)
     EXPECT_TRUE(TRulesPosition("8/8/8/4k3/8/2N5/8/K7 w - - 0 1", 9).node.IsLowImpactOfMinorFiguresOnBK<true>());
     EXPECT_TRUE(TRulesPosition("8/8/8/4k3/8/2N5/3B4/K7 w - - 0 1", 9).node.IsLowImpactOfMinorFiguresOnBK<true>());
     EXPECT_FALSE(TRulesPosition("8/8/8/4k3/8/2NK4/3B4/8 w - - 0 1", 9).node.IsLowImpactOfMinorFiguresOnBK<true>());
+}
+
+// The patterns read the men near the black king off a table of boxes and ask "none" or "more
+// than one" of a mask: both against the box cut from file and rank ranges at the board's edge
+// and the plain count, on every square and on random men.
+TEST(GlobalRules, KingBoxesAndMoreThanOneAgreeWithTheCutBoxAndTheCount)
+{
+    std::mt19937_64 random(5);
+    for (int radius = 1; radius <= 2; ++radius)
+        for (int s = 0; s < 64; ++s) {
+            const int f = s & 7, r = s >> 3;
+            uint64_t box = 0;
+            for (int rank = std::max(r - radius, 0); rank <= std::min(r + radius, 7); ++rank)
+                for (int file = std::max(f - radius, 0); file <= std::min(f + radius, 7); ++file)
+                    box |= 1ull << (rank * 8 + file);
+            box &= ~(1ull << s);
+            SCOPED_TRACE("square " + std::to_string(s) + " radius " + std::to_string(radius));
+            ASSERT_EQ(kKingBoxes.squares[radius][s], box);
+            for (int i = 0; i < 64; ++i) {
+                // Sparse men (one to three on the board) and dense ones.
+                uint64_t men = i % 2 ? random() : (1ull << (random() % 64)) | (i % 4 == 2 ? 0 : 1ull << (random() % 64));
+                if (i % 8 == 4) men |= 1ull << (random() % 64);
+                const uint64_t near = men & box;
+                ASSERT_EQ(MoreThanOneSquare(near), std::popcount(near) > 1) << near;
+                ASSERT_EQ(MoreThanOneSquare(men), std::popcount(men) > 1) << men;
+            }
+        }
+    EXPECT_FALSE(MoreThanOneSquare(0));
+    EXPECT_FALSE(MoreThanOneSquare(1ull << 63));
+    EXPECT_TRUE(MoreThanOneSquare((1ull << 63) | 1));
 }
 
 }  // namespace
