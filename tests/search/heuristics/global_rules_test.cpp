@@ -232,7 +232,9 @@ TEST(GlobalRules, KingBoxesAndMoreThanOneAgreeWithTheCutBoxAndTheCount)
             ASSERT_EQ(kKingBoxes.squares[radius][s], box);
             for (int i = 0; i < 64; ++i) {
                 // Sparse men (one to three on the board) and dense ones.
-                uint64_t men = i % 2 ? random() : (1ull << (random() % 64)) | (i % 4 == 2 ? 0 : 1ull << (random() % 64));
+                uint64_t men = i % 2 ? random()
+                                     : (1ull << (random() % 64)) |
+                                           (i % 4 == 2 ? 0 : 1ull << (random() % 64));
                 if (i % 8 == 4) men |= 1ull << (random() % 64);
                 const uint64_t near = men & box;
                 ASSERT_EQ(MoreThanOneSquare(near), std::popcount(near) > 1) << near;

@@ -82,7 +82,10 @@ struct TGlobalRulesView {
                                               : SquaresWithCode(node.m_arBoard, 0xFF, code);
         return pieces & kKingBoxes.squares[radius][node.BlackKingSquare()];
     }
-    int CountNearBlackKing(int radius, unsigned char code) const { return std::popcount(NearBlackKing(radius, code)); }
+    int CountNearBlackKing(int radius, unsigned char code) const
+    {
+        return std::popcount(NearBlackKing(radius, code));
+    }
     // The squares of the white pawns on files bf - df .. bf + df and ranks r0 .. r1.
     uint64_t WhitePawnsIn(int df, int r0, int r1) const
     {
@@ -210,7 +213,8 @@ unsigned char KingOffTheEdge(const TGlobalRulesView& x)
     // with more moves than that ends the pattern before the room is counted.
     if (x.v() > x.e() + x.d() - 2) return 0;
     if (MoreThanOneSquare(x.NearBlackKing(1, BLACK))) return 0;
-    if (MoreThanOneSquare(x.WhitePawnsIn(2, std::max(x.br() - 2, 1), std::min(x.br() + 1, 6)))) return 0;
+    if (MoreThanOneSquare(x.WhitePawnsIn(2, std::max(x.br() - 2, 1), std::min(x.br() + 1, 6))))
+        return 0;
     const int free = x.Free();
     if (free < 5) return 0;
     if (free == 5 && x.d() <= 3 && node.FreeAroundBlackKingInWhiteKingsDir() > 2) return 0;
