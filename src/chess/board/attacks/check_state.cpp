@@ -92,10 +92,9 @@ unsigned char CountAttackers(const TChessboard& b, int f, int r, TPos* list, uin
     return result;
 }
 
-// The ray direction (an index of kRays) of each one-square step between aligned squares, by
-// the step's square difference plus 9.
-constexpr signed char kStepDirection[19] = {3, 5, 2, -1, -1, -1, -1, -1, 6, -1,
-                                            7, -1, -1, -1, -1, -1, 1, 4, 0};
+// The ray index (see kRays) of each step between aligned squares, by step + 9.
+inline constexpr signed char kRayOfStep[19] = {3, 5, 2, -1, -1, -1, -1, -1, 6, -1,
+                                               7, -1, -1, -1, -1, -1, 1, 4, 0};
 
 // Whether the piece of one side on p may not capture on t for a pin against its king: p and
 // the king share a line that t leaves, the first piece from p towards the king is the king
@@ -110,7 +109,7 @@ template <bool White>
     if (!step) return false;
     const int move = LineStep(p, t);
     if (move == step || move == -step) return false;
-    const int toKing = kStepDirection[step + 9], away = kStepDirection[9 - step];
+    const int toKing = kRayOfStep[step + 9], away = kRayOfStep[9 - step];
     if ((kRays.ray[p][toKing] ^ kRays.ray[king][toKing]) & ~(1ull << king) & occupied)
         return false;
     const uint64_t beyond = kRays.ray[p][away] & occupied;
@@ -173,10 +172,6 @@ inline bool LinePieceSees(const unsigned char* board, unsigned char type, int f,
     if (type == PT_ROOK ? !line : type == PT_BISHOP ? !diagonal : !(line || diagonal)) return false;
     return IsPathClear(board, f, r, kf, kr);
 }
-
-// The ray index (see kRays) of each step between aligned squares, by step + 9.
-inline constexpr signed char kRayOfStep[19] = {3, 5, 2, -1, -1, -1, -1, -1, 6, -1,
-                                               7, -1, -1, -1, -1, -1, 1, 4, 0};
 
 // Whether a white piece that attacks along the line from the square k through the aligned
 // square `from` (a queen or a rook along a file or rank, a queen or a bishop along a
