@@ -13,10 +13,7 @@
 
 TChessboard* TChessboard::MakeChildCopy(TChessboard& local) const
 {
-    TChessboard* child = m_pStack ? &m_pStack->m_pBoards[m_nPliesLeft] : &local;
-    *child = *this;
-    child->m_pParent = const_cast<TChessboard*>(this);
-    return child;
+    return MakeChildCopyInline(*this, local);
 }
 
 const TChessboard* TChessboard::GetRootChessboard() const

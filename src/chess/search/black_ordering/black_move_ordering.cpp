@@ -140,7 +140,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
             TMove& move = moves[i];
             // The answer on the next slot.
             TChessboard local;
-            TChessboard* child = MakeChildCopy(local);
+            TChessboard* child = MakeChildCopyInline(*this, local);
             const signed char made = child->MakeBlackMove<0, false, false>(move, false);
             if (made == 0) {
                 move.ranking = 127;
@@ -311,7 +311,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
     if (watchFlight && mostChildFlight <= 1 && !call.noSafeWhiteCheck) {
         for (int i = 0; i < count; ++i) {
             TChessboard local;
-            TChessboard* child = MakeChildCopy(local);
+            TChessboard* child = MakeChildCopyInline(*this, local);
             TMove made = moves[i];
             if (child->MakeBlackMove<0, false, false>(made, false) <= 0) continue;
             if (!child->LookForQuickerWhiteCannotSafelyCheck(3)) continue;

@@ -216,7 +216,7 @@ signed char TChessboard::FindMate_BlackMoves()
 
             // The reply on a copy.
             TChessboard local;
-            TChessboard* child = MakeChildCopy(local);
+            TChessboard* child = MakeChildCopyInline(*this, local);
             const signed char made = child->MakeBlackMove<0, false, false>(reply, ordered);
             if (made == 0) continue;
             anyLegal = true;

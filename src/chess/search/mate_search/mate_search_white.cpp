@@ -619,7 +619,7 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
 
             // The move on a copy.
             TChessboard local;
-            TChessboard* child = MakeChildCopy(local);
+            TChessboard* child = MakeChildCopyInline(*this, local);
             TMove made = candidate;
             if (!child->MakeWhiteMove<0, false, false>(made)) continue;
             if (LogsMoves<log>()) child->LogMove(made, true);

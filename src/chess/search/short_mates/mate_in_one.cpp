@@ -62,7 +62,7 @@ bool CandidateMates(const TChessboard& node, const TMove& move, bool extended = 
                     bool noKingStep = false)
 {
     TChessboard local;
-    TChessboard* child = node.MakeChildCopy(local);
+    TChessboard* child = MakeChildCopyInline(node, local);
     TMove made = move;
     if (!child->MakeWhiteMove<0, false, Ext == 0>(made)) return false;
     if (child->m_chBlackKingChecker == NO_SQUARE) return false;

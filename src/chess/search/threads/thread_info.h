@@ -499,3 +499,14 @@ inline TChessboard::TThreadInfo& TChessboard::GetThreadInfo() const
 {
     return m_pStack->m_threadInfo;
 }
+
+// What TChessboard::MakeChildCopy does, written where the stack's layout is known, for the
+// loops that copy a child for every move they try: there the copy costs no call.
+[[gnu::always_inline]] inline TChessboard* MakeChildCopyInline(const TChessboard& node,
+                                                               TChessboard& local)
+{
+    TChessboard* child = node.m_pStack ? &node.m_pStack->m_pBoards[node.m_nPliesLeft] : &local;
+    *child = node;
+    child->m_pParent = const_cast<TChessboard*>(&node);
+    return child;
+}
