@@ -246,6 +246,44 @@ TEST(CheckState, AfterEveryWhiteMoveWithAndWithoutTheFigureList)
     EXPECT_GT(withList, 1000);
 }
 
+// Every black move of the perft trees (castling and en passant among them) and of a few
+// positions where a black move uncovers a line piece or captures en passant beside the
+// white king: the check state recomputed on the child, also for the moves the move maker
+// itself does not ask about, equals the one counted from scratch.
+TEST(CheckState, AfterEveryBlackMoveMatchesACountFromScratch)
+{
+    int checks = 0;
+    const TPerftVisitor check = [&checks](TChessboard& node, const TMove* moves, int count) {
+        if (node.IsWhiteToMove()) return;
+        for (int i = 0; i < count; ++i) {
+            const TChessboard* child = MakeChild(node, moves[i]);
+            if (!child) continue;
+            const unsigned char expected = BruteForceCheckState(*child, WHITE);
+            checks += expected != NO_SQUARE;
+            TChessboard again = *child;
+            again.m_chWhiteKingChecker = 0;  // must be overwritten
+            again.DoesThisBlackMoveCheck();
+            ASSERT_EQ(again.m_chWhiteKingChecker, expected) << child->GetFENCode(false) << " after "
+                                                            << (int)moves[i].from << "-"
+                                                            << (int)moves[i].to;
+        }
+    };
+    WalkPerftPositions(check);
+    WalkTreesFrom(
+        {
+            "4k3/8/8/4q3/4n3/8/8/4K3 b - - 0 1",        // the queen behind a knight on the file
+            "7k/8/8/4b3/8/2n5/8/K7 b - - 0 1",          // the bishop behind a knight
+            "r3k3/8/8/8/8/8/8/3K4 b q - 0 1",           // the castled rook checks on the file
+            "4k2r/8/8/8/8/8/8/5K2 b k - 0 1",           // the same on the king's side
+            "4k3/8/8/8/K2p3q/8/2P5/8 w - - 0 1",        // en passant opens the rank
+            "4k3/1b6/8/8/3p4/8/4P3/7K w - - 0 1",       // the captured pawn opens a diagonal
+            "4k3/8/b7/8/3p4/8/2P1K3/8 w - - 0 1",       // the same towards the other side
+            "4k3/8/8/8/8/8/1p6/R2K4 b - - 0 1",         // promotions that check along the rank
+        },
+        3, check);
+    EXPECT_GT(checks, 100);
+}
+
 struct TCheckerCase {
     const char* name;
     const char* placement;

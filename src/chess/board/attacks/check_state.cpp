@@ -192,10 +192,12 @@ inline bool LinePieceSees(const unsigned char* board, unsigned char type, int f,
 }
 
 // Recomputes the opponent king's check state after a move of the side White (true) or
-// Black, already made on the node and stored as its last move. It looks only along the
-// lines through the to-square, the from-square and an en-passant victim's square.
+// Black, already made on the node and stored as its last move, walking square by square
+// along the lines through the to-square, the from-square and an en-passant victim's square.
+// It takes the moves the square masks below leave out: castling, en passant, and a king or
+// a move off the board or onto or from the king's own square.
 template <bool White>
-void ComputeCheckAfterMove(TChessboard& b)
+[[gnu::noinline, gnu::cold]] void ComputeCheckAfterMoveByWalks(TChessboard& b)
 {
     using S = TSide<White>;
     const unsigned char* board = b.m_arBoard;
@@ -281,6 +283,106 @@ void ComputeCheckAfterMove(TChessboard& b)
         else if (discovered != direct)
             state = 64;
     }
+}
+
+// The squares from which a pawn of each side attacks a king on each square.
+struct TPawnCheckMasks {
+    uint64_t white[64], black[64];
+};
+
+constexpr TPawnCheckMasks MakePawnCheckMasks()
+{
+    TPawnCheckMasks t{};
+    for (int k = 0; k < 64; ++k)
+        for (int df : {-1, 1}) {
+            const int f = (k & 7) + df, r = k >> 3;
+            if (f < 0 || f > 7) continue;
+            if (r > 0) t.white[k] |= 1ull << (k + df - 8);
+            if (r < 7) t.black[k] |= 1ull << (k + df + 8);
+        }
+    return t;
+}
+
+constexpr TPawnCheckMasks kPawnChecks = MakePawnCheckMasks();
+
+// The squares strictly between two different squares on a line, along the ray from a
+// towards b.
+inline uint64_t SquaresBetween(int a, int b)
+{
+    const int ray = kRayOfStep[LineStep(a, b) + 9];
+    return kRays.ray[a][ray] & ~kRays.ray[b][ray] & ~(1ull << b);
+}
+
+// The same check state as ComputeCheckAfterMoveByWalks, found on square masks: whether the
+// moved piece sees the king from the masks of its kind and the squares between, whether
+// the from-square lies on a line through the king, and the first piece along that line
+// from the occupancy mask. The moves it leaves out go to the walks.
+template <bool White>
+void ComputeCheckAfterMove(TChessboard& b)
+{
+    using S = TSide<White>;
+    const unsigned char* board = b.m_arBoard;
+    const TPos king = S::EnemyKing(b);
+    const int from = b.m_lastMove.from, to = b.m_lastMove.to;
+    const int k = king.ToSquare();
+    const unsigned char type = board[to] & PT_MASK;
+    if ((((king.x | king.y) & ~7) | ((from | to) & ~63)) || from == k || to == k ||
+        (type == PT_KING && std::abs((to & 7) - (from & 7)) >= 2)) [[unlikely]] {
+        ComputeCheckAfterMoveByWalks<White>(b);
+        return;
+    }
+
+    // The moved piece (the promoted one after a promotion); a king gives no direct check.
+    int direct = -1;
+    uint64_t occupied = 0;  // never empty once filled: the to-square holds the moved piece
+    switch (type) {
+        case PT_PAWN:
+            if ((White ? kPawnChecks.white[k] : kPawnChecks.black[k]) >> to & 1) {
+                direct = to;
+            } else if (b.m_lastMove.ranking == 1) [[unlikely]] {
+                ComputeCheckAfterMoveByWalks<White>(b);
+                return;
+            }
+            break;
+        case PT_KNIGHT:
+            if (kKnightJumps.squares[k] >> to & 1) direct = to;
+            break;
+        case PT_BISHOP:
+        case PT_ROOK:
+        case PT_QUEEN: {
+            const uint64_t reach = type == PT_ROOK     ? kLinesThrough.straight[k]
+                                   : type == PT_BISHOP ? kLinesThrough.diagonal[k]
+                                                       : kLinesThrough.lines[k];
+            if (reach >> to & 1) {
+                occupied = SquaresWithAnyBit(board, 0xFF);
+                if (!(SquaresBetween(to, k) & occupied)) direct = to;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+
+    // A discovered check through the from-square: the first piece from the king along its
+    // line, unless that is the piece that moved.
+    int discovered = -1;
+    if (kLinesThrough.lines[k] >> from & 1) {
+        const bool straight = kLinesThrough.straight[k] >> from & 1;
+        if ((straight ? S::HasRookLike(b) : S::HasBishopLike(b)) &&
+            (!White || WhiteLinePieceMayStandOnRay(b, k, from, straight))) {
+            if (!occupied) occupied = SquaresWithAnyBit(board, 0xFF);
+            const int s = FirstOnRay(occupied, k, kRayOfStep[LineStep(k, from) + 9]);
+            const unsigned char piece = s >= 0 ? board[s] : 0;
+            if (s >= 0 && s != to && (straight ? S::IsRookLike(piece) : S::IsBishopLike(piece)))
+                discovered = s;
+        }
+    }
+
+    unsigned char& state = White ? b.m_chBlackKingChecker : b.m_chWhiteKingChecker;
+    if (discovered < 0)
+        state = direct < 0 ? NO_SQUARE : (unsigned char)direct;
+    else
+        state = direct < 0 || discovered == direct ? (unsigned char)discovered : 64;
 }
 
 // The first piece of the side White (true) or Black that checks the enemy king: pawns, then
