@@ -4,9 +4,13 @@
 
 #include <bit>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "board/support/line_of_play.h"
 #include "board/support/perft_tree.h"
+#include "board/support/placement_board.h"
+#include "board/support/random_positions.h"
 #include "chess/board/core/board_masks.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/board/movegen/stuck_pieces.h"
@@ -410,6 +414,90 @@ TEST(StuckBlackPieces, NeverClaimsAPieceWithAMove)
         const unsigned char* board = line.Node().m_arBoard;
         EXPECT_EQ(IsBlackPieceStuck(board, Square(c.square), SquaresWithAnyBit(board, BLACK)), c.stuck);
     }
+}
+
+// The moves of a black piece other than a pawn as a plain square-by-square walk: the rook's
+// rays up, down, right, left, then the bishop's up right, up left, down right, down left, each
+// up to a black piece or through the first white one; knight jumps in the generator's jump
+// order; king steps down, down left, down right, up, up left, up right, left, right. Castling
+// is left out.
+std::vector<TMove> BlackPieceMovesByWalk(const unsigned char* board, int sq)
+{
+    static constexpr int kRayFiles[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+    static constexpr int kRayRanks[8] = {1, -1, 0, 0, 1, 1, -1, -1};
+    static constexpr int kStepFiles[8] = {0, -1, 1, 0, -1, 1, -1, 1};
+    static constexpr int kStepRanks[8] = {-1, -1, -1, 1, 1, 1, 0, 0};
+    std::vector<TMove> moves;
+    const auto add = [&](int f, int r) {
+        moves.push_back({(unsigned char)sq, (unsigned char)Sq(f, r), 0, 0});
+    };
+    const int f = sq & 7, r = sq >> 3;
+    const int type = board[sq] & PT_MASK;
+    if (type == PT_ROOK || type == PT_BISHOP || type == PT_QUEEN) {
+        const int first = type == PT_BISHOP ? 4 : 0, end = type == PT_ROOK ? 4 : 8;
+        for (int d = first; d < end; ++d)
+            for (int tf = f + kRayFiles[d], tr = r + kRayRanks[d]; OnBoard(tf, tr);
+                 tf += kRayFiles[d], tr += kRayRanks[d]) {
+                const unsigned char p = board[Sq(tf, tr)];
+                if (p & BLACK) break;
+                add(tf, tr);
+                if (p) break;
+            }
+    } else {
+        const int* files = type == PT_KNIGHT ? kKnightFile : kStepFiles;
+        const int* ranks = type == PT_KNIGHT ? kKnightRank : kStepRanks;
+        for (int i = 0; i < 8; ++i)
+            if (OnBoard(f + files[i], r + ranks[i]) &&
+                !(board[Sq(f + files[i], r + ranks[i])] & BLACK))
+                add(f + files[i], r + ranks[i]);
+    }
+    return moves;
+}
+
+// Black's per-piece generator against the plain walk for every black piece but the pawns, on
+// random placements (crowded ones and sparse ones, where rays run to the edge) and at every
+// node of the perft trees: the same moves in the same order, and nothing written but the
+// from, to and promotion bytes of those moves. A black king may follow its steps with
+// castling moves.
+TEST(MoveGeneration, BlackPiecesAgreeWithThePlainWalk)
+{
+    int compared = 0, castlings = 0;
+    const auto check = [&](const TChessboard& node) {
+        for (int sq = 0; sq < 64; ++sq) {
+            const unsigned char piece = node.m_arBoard[sq];
+            if (!(piece & BLACK) || (piece & PT_MASK) == PT_PAWN) continue;
+            SCOPED_TRACE(sq);
+            TMove moves[40];
+            for (TMove& m : moves) m = {0xEE, 0xEE, 0xEE, 0x5A};
+            const int n = node.FindMoves4BlackByIndex<false>((unsigned char)sq, moves);
+            const std::vector<TMove> walk = BlackPieceMovesByWalk(node.m_arBoard, sq);
+            ASSERT_GE(n, (int)walk.size());
+            for (size_t i = 0; i < walk.size(); ++i) {
+                ASSERT_EQ(moves[i].from, walk[i].from) << i;
+                ASSERT_EQ(moves[i].to, walk[i].to) << i;
+                ASSERT_EQ(moves[i].promotion, 0) << i;
+            }
+            for (int i = (int)walk.size(); i < n; ++i) {
+                ASSERT_EQ(piece, BK);
+                ASSERT_EQ(moves[i].from, 60);
+                ASSERT_TRUE(moves[i].to == 62 || moves[i].to == 58);
+                ++castlings;
+            }
+            for (int i = 0; i < 40; ++i) ASSERT_EQ(moves[i].ranking, 0x5A) << i;
+            for (int i = n; i < 40; ++i) ASSERT_EQ(moves[i].from, 0xEE) << i;
+            ++compared;
+        }
+    };
+    for (const auto& [count, pieces, seed] : {std::tuple{3000, 20, 20261229u}, {1000, 4, 1229u}}) {
+        for (const std::string& placement : RandomPlacements(count, pieces, seed)) {
+            SCOPED_TRACE(placement);
+            check(PlacementBoard(placement));
+            if (HasFatalFailure()) return;
+        }
+    }
+    WalkPerftPositions([&](TChessboard& node, const TMove*, int) { check(node); });
+    EXPECT_GT(compared, 20000);
+    EXPECT_GT(castlings, 0);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // queen, rook, bishop, knight).
 #include "chess/board/core/chessboard.h"
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "chess/board/attacks/attacks_impl.h"
 #include "chess/board/core/board_masks.h"
@@ -66,6 +68,61 @@ unsigned char WalkRays(const unsigned char* board, int sq, int firstRay, int end
     return (unsigned char)(out - moves);
 }
 
+// The from and to squares of a move as two bytes, from first, as they stand in a move: the
+// table entries of Black's walks, written to a move with one store.
+struct TMoveSquares {
+    unsigned char from, to;
+};
+
+static_assert(offsetof(TMove, to) == offsetof(TMove, from) + 1);
+
+inline void SetMoveSquares(TMove& move, const TMoveSquares& squares)
+{
+    std::memcpy(&move.from, &squares, sizeof squares);
+    move.promotion = 0;
+}
+
+// The moves along each ray of a line piece, nearest square first, in the order of the ray
+// tables; every ray ends with a move onto the piece's own square. That square holds the moving
+// piece, so it stops the walk as an own piece does and no length is counted.
+struct TRayMoveTables {
+    TMoveSquares moves[64][8][8];
+};
+
+constexpr TRayMoveTables MakeRayMoveTables()
+{
+    TRayMoveTables t{};
+    for (int sq = 0; sq < 64; ++sq)
+        for (int i = 0; i < 8; ++i) {
+            const int n = kRays.length[sq][i];
+            for (int k = 0; k < n; ++k)
+                t.moves[sq][i][k] = {(unsigned char)sq, kRays.squares[sq][i][k]};
+            t.moves[sq][i][n] = {(unsigned char)sq, (unsigned char)sq};
+        }
+    return t;
+}
+
+constexpr TRayMoveTables kRayMoves = MakeRayMoveTables();
+
+// The same moves as WalkRays<false, false> for a black line piece standing on sq (its square
+// ends each ray): the rays firstRay ... endRay - 1, each up to a black piece or through the
+// first white piece.
+unsigned char BlackRayMoves(const unsigned char* board, int sq, int firstRay, int endRay,
+                            TMove* moves)
+{
+    TMove* out = moves;
+    for (int i = firstRay; i < endRay; ++i)
+        for (const TMoveSquares* m = kRayMoves.moves[sq][i];; ++m) {
+            const unsigned char p = board[m->to];
+            if (p) {
+                if (!(p & BLACK)) SetMoveSquares(*out++, *m);
+                break;
+            }
+            SetMoveSquares(*out++, *m);
+        }
+    return (unsigned char)(out - moves);
+}
+
 constexpr int kKingFile[8] = {0, -1, 1, 0, -1, 1, -1, 1};
 constexpr int kKingRank[8] = {-1, -1, -1, 1, 1, 1, 0, 0};
 
@@ -93,6 +150,38 @@ constexpr TJumpTable MakeJumpTable(const int (&files)[8], const int (&ranks)[8])
 constexpr TJumpTable kKnightJumpList = MakeJumpTable(kKnightFile, kKnightRank);
 constexpr TJumpTable kKingSteps = MakeJumpTable(kKingFile, kKingRank);
 
+// A jump table's targets as move bytes from their square, in the same order.
+struct TJumpMoveTable {
+    unsigned char count[64];
+    TMoveSquares moves[64][8];
+};
+
+constexpr TJumpMoveTable MakeJumpMoveTable(const TJumpTable& jumps)
+{
+    TJumpMoveTable t{};
+    for (int sq = 0; sq < 64; ++sq) {
+        t.count[sq] = jumps.count[sq];
+        for (int i = 0; i < jumps.count[sq]; ++i)
+            t.moves[sq][i] = {(unsigned char)sq, jumps.to[sq][i]};
+    }
+    return t;
+}
+
+constexpr TJumpMoveTable kKnightJumpMoves = MakeJumpMoveTable(kKnightJumpList);
+constexpr TJumpMoveTable kKingStepMoves = MakeJumpMoveTable(kKingSteps);
+
+// The moves of a black piece from sq by the table's jumps onto squares without a black piece.
+inline unsigned char BlackJumpMoves(const unsigned char* board, const TJumpMoveTable& table, int sq,
+                                    TMove* moves)
+{
+    TMove* out = moves;
+    for (const TMoveSquares *m = table.moves[sq], *end = m + table.count[sq]; m != end; ++m) {
+        if (board[m->to] & BLACK) continue;
+        SetMoveSquares(*out++, *m);
+    }
+    return (unsigned char)(out - moves);
+}
+
 // Knight jumps of the colour White onto squares not holding an own piece. Out of line, so that
 // the per-square switch hands every piece on to its generator without saving registers.
 template <bool White, bool CapturesOnly>
@@ -101,6 +190,8 @@ template <bool White, bool CapturesOnly>
     const unsigned char own = White ? WHITE : BLACK;
     const unsigned char enemy = White ? BLACK : WHITE;
     const int sq = Sq(f, r);
+    if constexpr (!White && !CapturesOnly)
+        return BlackJumpMoves(board, kKnightJumpMoves, sq, moves);
     unsigned char n = 0;
     for (int i = 0, count = kKnightJumpList.count[sq]; i < count; ++i) {
         const int t = kKnightJumpList.to[sq][i];
@@ -167,12 +258,17 @@ unsigned char KingMoves(const TChessboard& b, int f, int r, TMove* moves)
     const TPos& enemyKing = White ? b.m_posBlackKing : b.m_posWhiteKing;
     const int sq = Sq(f, r);
     unsigned char n = 0;
-    for (int i = 0, count = kKingSteps.count[sq]; i < count; ++i) {
-        const int t = kKingSteps.to[sq][i];
-        const unsigned char p = board[t];
-        if (CapturesOnly ? !(p & enemy) : (p & own) != 0) continue;
-        if (ForChecks && !KeepsForCheck(f, r, enemyKing.x, enemyKing.y, t & 7, t >> 3)) continue;
-        SetMove(moves[n++], sq, t);
+    if constexpr (!White && !CapturesOnly && !ForChecks) {
+        n = BlackJumpMoves(board, kKingStepMoves, sq, moves);
+    } else {
+        for (int i = 0, count = kKingSteps.count[sq]; i < count; ++i) {
+            const int t = kKingSteps.to[sq][i];
+            const unsigned char p = board[t];
+            if (CapturesOnly ? !(p & enemy) : (p & own) != 0) continue;
+            if (ForChecks && !KeepsForCheck(f, r, enemyKing.x, enemyKing.y, t & 7, t >> 3))
+                continue;
+            SetMove(moves[n++], sq, t);
+        }
     }
     if (CapturesOnly) return n;
 
@@ -339,13 +435,13 @@ unsigned char TChessboard::FindMoves4BlackByIndex(unsigned char square, TMove* m
         case BP | BLACK_PAWN_NO_ADVANCE:
             return FindMovesBlackPawn<false>(f, r, moves);
         case BB:
-            return FindMovesBlackBishop(square, moves);
+            return BlackRayMoves(m_arBoard, square, BISHOP_RAYS, BISHOP_RAYS + 4, moves);
         case BR:
-            return FindMovesBlackRook(square, moves);
+            return BlackRayMoves(m_arBoard, square, ROOK_RAYS, ROOK_RAYS + 4, moves);
         case BN:
             return FindMovesBlackKnight<false>(f, r, moves);
         case BQ:
-            return WalkRays<false, false>(m_arBoard, square, ROOK_RAYS, BISHOP_RAYS + 4, moves);
+            return BlackRayMoves(m_arBoard, square, ROOK_RAYS, BISHOP_RAYS + 4, moves);
         default:
             return 0;
     }
