@@ -246,4 +246,23 @@ TEST(GlobalRules, KingBoxesAndMoreThanOneAgreeWithTheCutBoxAndTheCount)
     EXPECT_TRUE(MoreThanOneSquare((1ull << 63) | 1));
 }
 
+// The pawn windows by king square against the window cut from file and rank ranges, clamped
+// to the board and to the ranks where white pawns stand.
+TEST(GlobalRules, PawnWindowsAgreeWithTheCutRanges)
+{
+    const auto cut = [](int f0, int f1, int r0, int r1) {
+        uint64_t window = 0;
+        for (int rank = std::max(r0, 1); rank <= std::min(r1, 6); ++rank)
+            for (int file = std::max(f0, 0); file <= std::min(f1, 7); ++file)
+                window |= 1ull << (rank * 8 + file);
+        return window;
+    };
+    for (int s = 0; s < 64; ++s) {
+        const int f = s & 7, r = s >> 3;
+        SCOPED_TRACE("square " + std::to_string(s));
+        EXPECT_EQ(kPawnWindows.offEdge[s], cut(f - 2, f + 2, r - 2, r + 1));
+        EXPECT_EQ(kPawnWindows.onEdge[s], cut(f - 3, f + 3, r - 3, r + 1));
+    }
+}
+
 }  // namespace

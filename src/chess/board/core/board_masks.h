@@ -199,6 +199,29 @@ inline constexpr TKingBoxMasks MakeKingBoxMasks()
 
 inline constexpr TKingBoxMasks kKingBoxes = MakeKingBoxMasks();
 
+// The white pawns' windows around each black king square that the patterns of a king off
+// the edge and on the edge read: files f - 2 .. f + 2 on ranks r - 2 .. r + 1, and files
+// f - 3 .. f + 3 on ranks r - 3 .. r + 1, both cut to the board and to ranks 1 .. 6 (where
+// white pawns stand).
+struct TPawnWindowMasks {
+    uint64_t offEdge[64];
+    uint64_t onEdge[64];
+};
+
+inline constexpr TPawnWindowMasks MakePawnWindowMasks()
+{
+    TPawnWindowMasks t{};
+    for (int s = 0; s < 64; ++s)
+        for (int q = 8; q < 56; ++q) {
+            const int df = (q & 7) - (s & 7), dr = (q >> 3) - (s >> 3);
+            if (df <= 2 && -df <= 2 && dr <= 1 && -dr <= 2) t.offEdge[s] |= 1ull << q;
+            if (df <= 3 && -df <= 3 && dr <= 1 && -dr <= 3) t.onEdge[s] |= 1ull << q;
+        }
+    return t;
+}
+
+inline constexpr TPawnWindowMasks kPawnWindows = MakePawnWindowMasks();
+
 // More than one square in the mask, asked without counting them.
 inline bool MoreThanOneSquare(uint64_t squares)
 {

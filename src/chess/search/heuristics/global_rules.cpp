@@ -86,6 +86,7 @@ struct TGlobalRulesView {
     {
         return std::popcount(NearBlackKing(radius, code));
     }
+    uint64_t WhitePawns() const { return SquaresWithCode(node.m_arBoard, 0xFF, WP); }
     // The squares of the white pawns on files bf - df .. bf + df and ranks r0 .. r1.
     uint64_t WhitePawnsIn(int df, int r0, int r1) const
     {
@@ -212,8 +213,10 @@ unsigned char KingOffTheEdge(const TGlobalRulesView& x)
     // nearest square a white pawn attacks, never more than the distance from the edge): White
     // with more moves than that ends the pattern before the room is counted.
     if (x.v() > x.e() + x.d() - 2) return 0;
-    if (MoreThanOneSquare(x.NearBlackKing(1, BLACK))) return 0;
-    if (MoreThanOneSquare(x.WhitePawnsIn(2, std::max(x.br() - 2, 1), std::min(x.br() + 1, 6))))
+    // Fewer than two black men besides the king, or fewer than two white pawns, cannot fill
+    // a window twice: the board is scanned only when the counts allow it.
+    if (x.blackFigures() + x.bP() >= 2 && MoreThanOneSquare(x.NearBlackKing(1, BLACK))) return 0;
+    if (x.wP() >= 2 && MoreThanOneSquare(x.WhitePawns() & kPawnWindows.offEdge[node.BlackKingSquare()]))
         return 0;
     const int free = x.Free();
     if (free < 5) return 0;
@@ -270,10 +273,10 @@ unsigned char KingOnTheEdge(const TGlobalRulesView& x, const TChessboard* start)
     if (InCorner(x.bf(), x.br())) return 0;
     if (x.d() < x.v() + 2) return 0;
     if (start && start->m_nPliesLeft + 7 >= start->m_nTaskPlies) return 0;
-    if (x.NearBlackKing(2, BLACK)) return 0;
+    if (x.blackFigures() + x.bP() && x.NearBlackKing(2, BLACK)) return 0;
     for (int r = x.br() + 1; r <= 6; ++r)
         if (node.m_arBoard[r * 8 + x.bf()] == BP) return 0;
-    if (x.WhitePawnsIn(3, std::max(x.br() - 3, 1), std::min(x.br() + 1, 6))) return 0;
+    if (x.wP() && (x.WhitePawns() & kPawnWindows.onEdge[node.BlackKingSquare()])) return 0;
     if (node.IsDualAttackOnBKNeighborhoodPossible<false, true>() || x.QueenCheck()) return 0;
     if (x.wP()) {
         const uint16_t u = node.HowManyMovesToWhitePromo();
