@@ -4,12 +4,15 @@
 // sets the solver finds with heuristics against those without.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "chess/problems/solve.h"
+#include "chess/search/doubtful/doubtful_impl.h"
 #include "chess/search/threads/thread_info.h"
 #include "search/support/brute_force_mate.h"
 #include "search/support/keyed_problems.h"
@@ -98,6 +101,60 @@ TEST(DoubtfulMates, FrameAndMaterialRules)
             EXPECT_EQ(v.reason, c.reason);
         }
     }
+}
+
+// The check calls the chain of material rules only where White's figures, the kings and the
+// moves left allow a verdict. On random positions of few white figures (none, a lone rook or
+// queen, one to three minor pieces, now and then more) and every number of plies, its answer
+// and code are the whole chain's, and the chain's rules all come to decide.
+TEST(DoubtfulMates, MaterialRulesAnswerAsTheWholeChain)
+{
+    std::mt19937 random(20261229);
+    static const char kFigures[] = "RQBBNN", kBlack[] = "qrbnpppp";
+    int positions = 0;
+    std::set<int32_t> codes;
+    while (positions < 600) {
+        char board[64];
+        std::memset(board, 0, sizeof board);
+        const int wk = (int)(random() % 64);
+        int bk;
+        do bk = (int)(random() % 64);
+        while (std::abs((wk & 7) - (bk & 7)) < 2 && std::abs((wk >> 3) - (bk >> 3)) < 2);
+        board[wk] = 'K';
+        board[bk] = 'k';
+        // White: up to three figures (more at times) and up to two pawns; Black: up to four men.
+        // One position in three is a lone queen against a queen, one in six two minor pieces
+        // against a rook, each with up to three more black men.
+        const int kind = (int)(random() % 6);
+        const bool queens = kind < 2, rook = kind == 2;
+        const int figures = queens ? 1 : rook ? 2 : (int)(random() % (random() % 8 ? 4 : 6));
+        const int pawns = queens || rook ? 0 : (int)(random() % 3);
+        const int black = (int)(random() % 4) + (queens || rook);
+        for (int i = 0; i < figures + pawns + black; ++i) {
+            char piece = i < figures ? kFigures[rook ? 2 + random() % 4 : random() % 6]
+                         : i < figures + pawns ? 'P'
+                                               : kBlack[random() % 8];
+            if (queens && i < 2) piece = i ? 'q' : 'Q';
+            if (rook && i == 2) piece = 'r';
+            const int sq = (int)(random() % 64);
+            if (board[sq] || ((piece == 'P' || piece == 'p') && (sq < 8 || sq >= 56))) continue;
+            board[sq] = piece;
+        }
+        const std::string fen = PlacementText(board) + " w - - 0 1";
+        if (!short_mate_support::SetsUp(fen, 9)) continue;
+        ++positions;
+        TPosition p(fen, 9, 21);
+        for (int plies = 2; plies <= 21; ++plies) {
+            p.node.m_nPliesLeft = (uint16_t)plies;
+            int32_t code = 0, wholeCode = 0;
+            const signed char v = p.node.DoubtfulMaterialVerdict(code);
+            const signed char whole = doubtful::MaterialChain(p.node, wholeCode);
+            ASSERT_EQ(v, whole) << fen << " plies " << plies;
+            EXPECT_EQ(code, wholeCode) << fen << " plies " << plies;
+            if (whole) codes.insert(wholeCode);
+        }
+    }
+    for (const int32_t rule : {-2, -3, -4, -5, -6, -9, -10, -11, -12, -13}) EXPECT_TRUE(codes.count(rule)) << rule;
 }
 
 // The forced-mate form: only under the surrounded-king heuristic, only with at least five

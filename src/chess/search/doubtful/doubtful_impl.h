@@ -25,6 +25,11 @@ struct TCheck {
 // END_NOT_DOUBTFUL) or PASS_ON when none of them decides.
 signed char RunHeuristicGroups(TChessboard& node, TCheck& check);
 
+// The chain of material rules, each rule asked in turn: 2 or 1 with the rule's negative
+// number in `code`, 0 when none decides (the check calls it only where the counts and the
+// kings leave a verdict possible).
+signed char MaterialChain(const TChessboard& node, int32_t& code);
+
 // Whether a next-move request makes a doubtful search give way: the request lies deeper than
 // the outermost doubtful search.
 bool YieldsToNextMove(const TChessboard& node);

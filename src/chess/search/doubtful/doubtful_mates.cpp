@@ -142,8 +142,9 @@ private:
 
 enum class ERule { ENTRY, MINOR, SIX, NINE, FINAL, DEFAULT };
 
-// The chain of material rules past the rook test of MaterialRules.
-[[gnu::noinline]] signed char MaterialChain(const TChessboard& node, int32_t& code)
+}  // namespace
+
+[[gnu::noinline]] signed char doubtful::MaterialChain(const TChessboard& node, int32_t& code)
 {
     const TMaterial x(node);
     // The black king's free squares, counted at the first rule that reads them (most chains
@@ -272,18 +273,47 @@ enum class ERule { ENTRY, MINOR, SIX, NINE, FINAL, DEFAULT };
     return 0;
 }
 
-// The chain of material rules; 2 or 1 with the rule's code, 0 when none decides.
+namespace {
+
+// Whether White's figures, the kings and the moves left let any rule of the chain decide:
+// false only where every rule the chain reaches asks for a count or a distance the node does
+// not have, so the chain would end without a verdict.
+[[gnu::always_inline]] inline bool MaterialVerdictPossible(const TChessboard& node)
+{
+    using B = TChessboard;
+    const unsigned char* count = node.m_arPieceCount;
+    const int q = count[B::PC_WQ], r = count[B::PC_WR], b = count[B::PC_WB], n = count[B::PC_WN];
+    // A rook beside a second rook or any other figure: the first rule wants at most a lone
+    // rook, the rest of the chain leads to the final rules, which end at once with a rook.
+    if (r && (r > 1 || q || b || n)) return false;
+    const int bk = node.BlackKingSquare();
+    const int moves = (node.m_nPliesLeft + 1) / 2, ring = g_arDistFromEdge64[bk];
+    const int kings = KingDistance(bk, node.WhiteKingSquare());
+    // A queen: only the lone queen against a black queen, kings four apart, the black king
+    // off the edge.
+    if (q) return q == 1 && !b && !n && count[B::PC_BQ] && kings >= 4 && ring > 0;
+    switch (b + n) {
+    case 0:  // the king and at most a rook: the first rule alone
+        return kings + 2 * ring - 2 > moves;
+    case 1:  // a single minor piece
+        return true;
+    case 2:
+        // Two bishops: the king's rings (-6, -11) or the black rook (-12).
+        if (b == 2) return moves <= ring || (count[B::PC_BR] && ring > 0);
+        // Bishop and knight: the rings (-6), the kings' walk (-10) or the black rook (-12).
+        if (b == 1) return moves <= ring || (ring > 0 && (moves < kings + ring || count[B::PC_BR]));
+        // Two knights: the kings' distance (-9) or the black rook (-12).
+        return kings > moves + 1 || (count[B::PC_BR] && ring > 0);
+    default:  // two bishops and a knight the rings alone (-6); nothing for the others
+        return b == 2 && n == 1 && moves <= ring;
+    }
+}
+
+// The chain of material rules; 2 or 1 with the rule's code, 0 when none decides. The node's
+// facts are gathered only where a rule can decide.
 [[gnu::always_inline]] inline signed char MaterialRules(const TChessboard& node, int32_t& code)
 {
-    // A white rook beside a second rook or any other white figure decides nothing: the first
-    // rule wants at most a lone rook, the rest of the chain leads to the final rules, which
-    // end at once with a rook. The facts of the node are not gathered for it, and the test is
-    // asked before the call to the chain.
-    const unsigned char* count = node.m_arPieceCount;
-    if (count[TChessboard::PC_WR] && (count[TChessboard::PC_WR] > 1 || count[TChessboard::PC_WQ] ||
-                                      count[TChessboard::PC_WB] || count[TChessboard::PC_WN]))
-        return 0;
-    return MaterialChain(node, code);
+    return MaterialVerdictPossible(node) ? doubtful::MaterialChain(node, code) : 0;
 }
 
 }  // namespace
