@@ -61,6 +61,57 @@ TEST(KeyMovePoolFacts, DemandPawnsAndTheLonelyHeavyPiece)
     }
 }
 
+// The pool fills the root's facts only when the thread count may adapt. Over runs that may and
+// may not adapt (depth, rerun, miniature, earlier adaptation at and around their bounds), on
+// roots whose demand, pawns and heavy piece decide, the answer and the adapted flag are those
+// of the facts filled first and weighed after.
+TEST(KeyMovePoolFacts, FactsOnDemandAdaptAsTheFactsFilledFirst)
+{
+    const char* const fens[] = {
+        "k7/8/1KP1P3/8/8/8/8/8 w - - 0 1",
+        "6rk/7p/7P/8/8/8/8/2K5 w - - 0 1",
+        "4k3/8/8/8/8/8/8/R2QK3 w - - 0 1",
+        "7k/8/8/8/8/8/4P3/4K3 w - - 0 1",
+    };
+    int adaptedRuns = 0, demandRuns = 0;
+    for (const char* fen : fens) {
+        SCOPED_TRACE(fen);
+        TPosition p(fen, 27);
+        TMove moves[256];
+        const int n = LegalMoves(p.node, moves);
+        // flags: bit 0 rerun allowed, 1 miniature, 2 adapted before, 3 brute force.
+        auto check = [&](int threads, int cpus, int depth, int flags) {
+            SCOPED_TRACE(testing::Message() << "threads " << threads << " cpus " << cpus
+                                            << " depth " << depth << " flags " << flags);
+            TThreadAdaptation base{};
+            base.depth = depth;
+            base.mayRerun = flags & 1;
+            base.miniature = flags & 2;
+            base.threads = threads;
+            base.keyMoves = n;
+            base.cpus = cpus;
+            const unsigned char before = (flags & 4) ? 1 : 0;
+            const bool bruteForce = flags & 8;
+            TThreadAdaptation full = base, lazy = base;
+            unsigned char fullAdapted = before, lazyAdapted = before;
+            SetPositionFacts(full, p.node, moves, (unsigned)n, bruteForce);
+            const int expected = AdaptThreadCount(full, fullAdapted);
+            EXPECT_EQ(AdaptThreadCountAt(lazy, p.node, moves, (unsigned)n, bruteForce, lazyAdapted),
+                      expected);
+            EXPECT_EQ(lazyAdapted, fullAdapted);
+            const bool fewKeys = threads < n && n <= 2 * threads && 2 * cpus > threads;
+            adaptedRuns += expected != 0;
+            demandRuns += expected != 0 && !fewKeys && full.demand > threads;
+        };
+        for (int threads : {1, 2, 4, 8})
+            for (int cpus : {2, 8})
+                for (int depth : {13, 14, 15})
+                    for (int flags = 0; flags < 16; ++flags) check(threads, cpus, depth, flags);
+    }
+    EXPECT_GT(adaptedRuns, 0);
+    EXPECT_GT(demandRuns, 0) << "some adaptations follow the facts' demand";
+}
+
 // The count a rerun replaced is the one reported while the problem runs on threads.
 TEST(KeyMovePoolFacts, OriginalThreadCountOfTheProblem)
 {

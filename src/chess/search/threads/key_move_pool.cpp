@@ -163,6 +163,19 @@ void SetPositionFacts(TThreadAdaptation& a, const TChessboard& root, TMove* move
     }
 }
 
+bool ThreadCountMayAdapt(const TThreadAdaptation& a, unsigned char adapted)
+{
+    return a.depth >= 14 && a.mayRerun && !a.miniature && !adapted;
+}
+
+int AdaptThreadCountAt(TThreadAdaptation& a, const TChessboard& root, TMove* moves, unsigned count,
+                       bool bruteForce, unsigned char& adapted)
+{
+    if (!ThreadCountMayAdapt(a, adapted)) return 0;
+    SetPositionFacts(a, root, moves, count, bruteForce);
+    return AdaptThreadCount(a, adapted);
+}
+
 int AdaptThreadCount(const TThreadAdaptation& a, unsigned char& adapted)
 {
     if (a.depth < 14 || !a.mayRerun || a.miniature || adapted) return 0;
@@ -367,9 +380,10 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
         a.threads = m_nThreads;
         a.keyMoves = (int)count;
         a.cpus = (int)GetCPUs(false, true);
-        SetPositionFacts(a, *this, moves, count,
-                         problem.m_bBruteForcePass || problem.m_nHybridBruteForce == 2);
-        if (const int asked = AdaptThreadCount(a, problem.m_bThreadCountAdapted)) return (signed char)asked;
+        const bool bruteForce = problem.m_bBruteForcePass || problem.m_nHybridBruteForce == 2;
+        const int asked =
+            AdaptThreadCountAt(a, *this, moves, count, bruteForce, problem.m_bThreadCountAdapted);
+        if (asked) return (signed char)asked;
     }
     problem.m_nRootOrderingTimeMs = NowMs();
     if (ShouldReduceToSingleLevel(*this, problem.m_nMultithreadingLevels, cleared))

@@ -120,6 +120,9 @@ struct TThreadAdaptation {
     bool lonelyHeavyBlackPiece;  // Black's only movable piece is a rook or queen, king boxed in
 };
 int AdaptThreadCount(const TThreadAdaptation& a, unsigned char& adapted);
+// Whether the run's depth, rerun permission, kind and earlier adaptation let the thread count
+// adapt at all: without it AdaptThreadCount answers 0 whatever the position's facts are.
+bool ThreadCountMayAdapt(const TThreadAdaptation& a, unsigned char adapted);
 // Fills the facts of the root and its key moves that the adaptation weighs: the thread
 // demand E (the threads T in a brute-force run, else the key moves the root ordering marked
 // and ranked and two thirds of the further checks and direct threats among them), whether a
@@ -127,6 +130,11 @@ int AdaptThreadCount(const TThreadAdaptation& a, unsigned char& adapted);
 // is a rook or queen with its king boxed in.
 void SetPositionFacts(TThreadAdaptation& a, const TChessboard& root, TMove* moves, unsigned count,
                       bool bruteForce);
+// The adaptation of a run whose depth, rerun permission, kind, threads, key moves and CPUs
+// `a` holds: the facts of the root are filled (SetPositionFacts) only when the count may adapt,
+// as they weigh nothing otherwise. Answers as AdaptThreadCount after SetPositionFacts.
+int AdaptThreadCountAt(TThreadAdaptation& a, const TChessboard& root, TMove* moves, unsigned count,
+                       bool bruteForce, unsigned char& adapted);
 
 // Whether a solve split over several multithreading levels runs on one level instead: a lone
 // white queen (no other white figure) against one free black rook, every other black figure
