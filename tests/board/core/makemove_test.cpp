@@ -95,6 +95,10 @@ TEST(MakeMove, RefusesMovesThatLeaveTheKingAttacked)
          "c7-c5", "b5-c6"},
         {"a move that does not answer the check", "4k3/8/8/8/8/8/8/r3K2N w", "", "Nh1-g3"},
         {"black piece pinned on a diagonal", "6k1/5n2/8/8/8/8/B7/4K3 b", "", "Nf7-e5"},
+        {"black piece pinned by White's only line piece, a rook", "4k3/4n3/8/8/8/8/8/4RK2 b", "",
+         "Ne7-c6"},
+        {"black piece pinned by White's only line piece, a queen", "4k3/8/2n5/8/Q7/8/8/4K3 b", "",
+         "Nc6-e5"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,7 +2,10 @@
 // ever unmade; a refused move leaves a copy that the caller discards.
 #include "chess/board/core/chessboard.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "chess/board/core/board_masks.h"
 #include "chess/board/core/makemove_rules.h"
@@ -72,6 +75,17 @@ bool WhiteFiguresFitList(const TChessboard& b)
     for (int sq = 0; sq < 64; ++sq)
         if (b.m_arBoard[sq] == WB) colours |= 1 << SquareColor(sq);
     return colours == 3;
+}
+
+// Whether White has a queen, rook or bishop: the three counts are read in one load of the
+// first eight count bytes, which hold the queens', rooks' and bishops' counts of both colours.
+inline bool HasWhiteLinePiece(const TChessboard& b)
+{
+    static_assert(TChessboard::PC_WQ == 0 && TChessboard::PC_WR == 2 && TChessboard::PC_WB == 4 &&
+                  sizeof b.m_arPieceCount >= 8 && std::endian::native == std::endian::little);
+    uint64_t counts;
+    std::memcpy(&counts, b.m_arPieceCount, sizeof counts);
+    return (counts & 0xFF00FF00FFull) != 0;
 }
 
 }  // namespace
@@ -277,7 +291,7 @@ signed char TChessboard::MakeBlackMove(TMove& move, bool legal)
     } else if (!legal) {
         if (m_chBlackKingChecker != NO_SQUARE) {
             if (IsSquareAttackedByWhite<true>(m_posBlackKing.x, m_posBlackKing.y)) return 0;
-        } else if (m_arPieceCount[PC_WQ] + m_arPieceCount[PC_WR] + m_arPieceCount[PC_WB]) {
+        } else if (HasWhiteLinePiece(*this)) {
             if (enPassant && IsBlackSelfUncover((char)(to & 7), (char)((to + 8) >> 3))) return 0;
             // Only a square on a line through the king can open a line onto it.
             if (((kLinesThrough.lines[BlackKingSquare()] >> from) & 1) &&

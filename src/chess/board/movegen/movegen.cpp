@@ -182,6 +182,12 @@ inline unsigned char BlackJumpMoves(const unsigned char* board, const TJumpMoveT
     return (unsigned char)(out - moves);
 }
 
+// A black knight's jumps from sq, out of line like KnightJumps.
+[[gnu::noinline]] unsigned char BlackKnightMoves(const unsigned char* board, int sq, TMove* moves)
+{
+    return BlackJumpMoves(board, kKnightJumpMoves, sq, moves);
+}
+
 // Knight jumps of the colour White onto squares not holding an own piece. Out of line, so that
 // the per-square switch hands every piece on to its generator without saving registers.
 template <bool White, bool CapturesOnly>
@@ -190,8 +196,7 @@ template <bool White, bool CapturesOnly>
     const unsigned char own = White ? WHITE : BLACK;
     const unsigned char enemy = White ? BLACK : WHITE;
     const int sq = Sq(f, r);
-    if constexpr (!White && !CapturesOnly)
-        return BlackJumpMoves(board, kKnightJumpMoves, sq, moves);
+    if constexpr (!White && !CapturesOnly) return BlackKnightMoves(board, sq, moves);
     unsigned char n = 0;
     for (int i = 0, count = kKnightJumpList.count[sq]; i < count; ++i) {
         const int t = kKnightJumpList.to[sq][i];
@@ -248,27 +253,32 @@ unsigned char CastlingMoves(const TChessboard& b, TMove* moves)
     return n;
 }
 
+// The black king's steps from sq, then its castling moves.
+unsigned char BlackKingStepsAndCastling(const TChessboard& b, int sq, TMove* moves)
+{
+    const unsigned char n = BlackJumpMoves(b.m_arBoard, kKingStepMoves, sq, moves);
+    if (sq != 60) return n;
+    return (unsigned char)(n + CastlingMoves<false>(b, moves + n));
+}
+
 // King steps and castling of the colour White.
 template <bool White, bool CapturesOnly, bool ForChecks>
 unsigned char KingMoves(const TChessboard& b, int f, int r, TMove* moves)
 {
+    if constexpr (!White && !CapturesOnly && !ForChecks)
+        return BlackKingStepsAndCastling(b, Sq(f, r), moves);
     const unsigned char* board = b.m_arBoard;
     const unsigned char own = White ? WHITE : BLACK;
     const unsigned char enemy = White ? BLACK : WHITE;
     const TPos& enemyKing = White ? b.m_posBlackKing : b.m_posWhiteKing;
     const int sq = Sq(f, r);
     unsigned char n = 0;
-    if constexpr (!White && !CapturesOnly && !ForChecks) {
-        n = BlackJumpMoves(board, kKingStepMoves, sq, moves);
-    } else {
-        for (int i = 0, count = kKingSteps.count[sq]; i < count; ++i) {
-            const int t = kKingSteps.to[sq][i];
-            const unsigned char p = board[t];
-            if (CapturesOnly ? !(p & enemy) : (p & own) != 0) continue;
-            if (ForChecks && !KeepsForCheck(f, r, enemyKing.x, enemyKing.y, t & 7, t >> 3))
-                continue;
-            SetMove(moves[n++], sq, t);
-        }
+    for (int i = 0, count = kKingSteps.count[sq]; i < count; ++i) {
+        const int t = kKingSteps.to[sq][i];
+        const unsigned char p = board[t];
+        if (CapturesOnly ? !(p & enemy) : (p & own) != 0) continue;
+        if (ForChecks && !KeepsForCheck(f, r, enemyKing.x, enemyKing.y, t & 7, t >> 3)) continue;
+        SetMove(moves[n++], sq, t);
     }
     if (CapturesOnly) return n;
 
@@ -427,19 +437,18 @@ unsigned char TChessboard::FindMoves4WhiteByIndex(unsigned char square, TMove* m
 template <bool Unused>
 unsigned char TChessboard::FindMoves4BlackByIndex(unsigned char square, TMove* moves) const
 {
-    const int f = square & 7, r = square >> 3;
     switch (m_arBoard[square]) {
         case BK:
-            return FindMovesBlackKing<false>(f, r, moves);
+            return BlackKingStepsAndCastling(*this, square, moves);
         case BP:
         case BP | BLACK_PAWN_NO_ADVANCE:
-            return FindMovesBlackPawn<false>(f, r, moves);
+            return FindMovesBlackPawn<false>((char)(square & 7), (char)(square >> 3), moves);
         case BB:
             return BlackRayMoves(m_arBoard, square, BISHOP_RAYS, BISHOP_RAYS + 4, moves);
         case BR:
             return BlackRayMoves(m_arBoard, square, ROOK_RAYS, ROOK_RAYS + 4, moves);
         case BN:
-            return FindMovesBlackKnight<false>(f, r, moves);
+            return BlackKnightMoves(m_arBoard, square, moves);
         case BQ:
             return BlackRayMoves(m_arBoard, square, ROOK_RAYS, BISHOP_RAYS + 4, moves);
         default:
