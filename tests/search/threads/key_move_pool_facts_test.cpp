@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+#include <vector>
+
 #include "chess/search/threads/key_move_pool.h"
 #include "chess/search/threads/thread_info.h"
+#include "search/support/mate_problem.h"
 #include "search/support/short_mate_support.h"
 
 namespace {
@@ -110,6 +115,64 @@ TEST(KeyMovePoolFacts, FactsOnDemandAdaptAsTheFactsFilledFirst)
     }
     EXPECT_GT(adaptedRuns, 0);
     EXPECT_GT(demandRuns, 0) << "some adaptations follow the facts' demand";
+}
+
+// A worker's stack is allocated with the worker and filled on its own thread. Filled from a
+// pool whose stack holds contents of its own, on slot arrays left dirty by earlier stacks, it
+// holds what the copy of the pool's stack made with the worker held: the same slots linked to
+// the worker's stack, the same record with the worker's number, the pool's thread count and
+// the worker's node as its roots.
+TEST(KeyMovePoolFacts, WorkerStackFilledOnItsThreadIsThePoolStackCopy)
+{
+    constexpr int SLOTS = TChessboard::TChessboardStack::SLOTS;
+    TProblem problem;
+    ASSERT_TRUE(test_support::SetUpMateProblem(problem, "8/8/8/1p6/8/2K5/2R5/1k6 w - - 0 1", 3));
+    TChessboard& root = *problem.GetChessboard();
+    root.PrepareFindMate(5, false, nullptr);
+    TChessboard::TChessboardStack& source = *root.m_pStack;
+    for (int i = 0; i < SLOTS; ++i) source.m_pBoards[i].m_nPliesLeft = (uint16_t)(3 * i + 1);
+    source.m_threadInfo.m_nFFMLevel = 5;
+    source.m_threadInfo.m_arMoveCount[7] = 3;
+    source.m_threadInfo.m_nMovesLogThreadId = 77;
+    {
+        std::vector<std::unique_ptr<TChessboard::TChessboardStack>> dirty;
+        for (int i = 0; i < 3; ++i) {
+            dirty.push_back(MakeChessboardStack(&root));
+            std::memset(static_cast<void*>(dirty.back()->m_pBoards), 0xA5,
+                        SLOTS * sizeof(TChessboard));
+        }
+    }
+    TMultiThreadChessboard pool(root, 3);
+    TChildChessboard worker(pool, 2);
+    worker.FillStack();
+    TChessboard& node = *worker.m_pBoard;
+    const TChessboard::TChessboardStack& filled = *node.m_pStack;
+
+    // The copy as the worker's constructor made it.
+    auto copy = MakeChessboardStack(&node);
+    std::memcpy(static_cast<void*>(copy->m_pBoards), source.m_pBoards, SLOTS * sizeof(TChessboard));
+    copy->m_threadInfo = source.m_threadInfo;
+    copy->m_threadInfo.m_pMovesLog = source.m_threadInfo.m_pMovesLog;
+    copy->m_threadInfo.m_nMovesLogThreadId = source.m_threadInfo.m_nMovesLogThreadId;
+    copy->m_threadInfo.m_pThreadRootBoard = &node;
+    copy->m_threadInfo.m_pRootBoard = &node;
+    copy->m_threadInfo.m_nThreadNo = 2;
+    copy->m_threadInfo.m_nThreadsPerLevel = 3;
+
+    for (int i = 0; i < SLOTS; ++i) {
+        ASSERT_EQ(filled.m_pBoards[i].m_pStack, &filled) << "slot " << i;
+        TChessboard slot;
+        std::memcpy(static_cast<void*>(&slot), &filled.m_pBoards[i], sizeof slot);
+        slot.m_pStack = source.m_pBoards[i].m_pStack;
+        ASSERT_EQ(std::memcmp(&slot, &source.m_pBoards[i], sizeof slot), 0) << "slot " << i;
+    }
+    EXPECT_EQ(std::memcmp(static_cast<const TThreadInfoState*>(&filled.m_threadInfo),
+                          static_cast<const TThreadInfoState*>(&copy->m_threadInfo),
+                          sizeof(TThreadInfoState)),
+              0);
+    EXPECT_EQ(filled.m_threadInfo.m_nThreadNo, 2);
+    EXPECT_EQ(filled.m_threadInfo.m_nFFMLevel, 5);
+    EXPECT_EQ(filled.m_threadInfo.m_pRootBoard, &node);
 }
 
 // The count a rerun replaced is the one reported while the problem runs on threads.

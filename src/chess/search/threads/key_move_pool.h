@@ -72,10 +72,17 @@ public:
     // Results of a worker.
     enum : uint32_t { RUNNING = 0, MATE = 1, NO_MATE = 2, FAILED = 3 };
 
+    // The node is the pool's; its stack is only allocated here. FillStack, on the worker's
+    // own thread, copies the pool's stack into it, so that the workers copy their stacks side
+    // by side while the pool starts the next threads.
     TChildChessboard(TMultiThreadChessboard& pool, uint8_t index);
     ~TChildChessboard();
     TChildChessboard(const TChildChessboard&) = delete;
     TChildChessboard& operator=(const TChildChessboard&) = delete;
+
+    // The worker's stack made as a copy of the pool's, with the worker's thread number and
+    // the pool's thread count in its record.
+    void FillStack();
 
     // Searches key moves from the pool until none is left, a stop addresses the worker, or
     // the first mate in single-solution mode. True when it proved a mate (m_nResult 1), else
@@ -92,6 +99,7 @@ public:
 
 private:
     TChessboard::TChessboardStack* m_pStack = nullptr;
+    uint8_t m_nThreadsPerLevel;
 };
 
 // The long-notation text of a key move in the root's position, as the solution callback gets

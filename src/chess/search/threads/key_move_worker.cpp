@@ -96,17 +96,25 @@ bool IsPawnRaceEnding(const TChessboard& root)
 }  // namespace
 
 TChildChessboard::TChildChessboard(TMultiThreadChessboard& pool, uint8_t index)
-    : m_pPool(&pool), m_nIndex(index)
+    : m_pPool(&pool),
+      m_nIndex(index),
+      m_nThreadsPerLevel((uint8_t)std::min<int>(pool.m_nThreads, 255))
 {
     auto board = std::make_unique<TChessboard>(static_cast<const TChessboard&>(pool));
-    std::unique_ptr<TChessboard::TChessboardStack> stack(pool.m_pStack->Copy(board.get()));
+    std::unique_ptr<TChessboard::TChessboardStack> stack(
+        TChessboard::TChessboardStack::Unfilled(board.get()));
     board->m_pStack = stack.get();
     board->m_pParent = nullptr;
-    TThreadInfo& info = stack->m_threadInfo;
-    info.m_nThreadNo = index;
-    info.m_nThreadsPerLevel = (uint8_t)std::min<int>(pool.m_nThreads, 255);
     m_pBoard = board.release();
     m_pStack = stack.release();
+}
+
+void TChildChessboard::FillStack()
+{
+    m_pStack->FillFrom(*m_pPool->m_pStack);
+    TThreadInfo& info = m_pStack->m_threadInfo;
+    info.m_nThreadNo = m_nIndex;
+    info.m_nThreadsPerLevel = m_nThreadsPerLevel;
 }
 
 TChildChessboard::~TChildChessboard()
@@ -381,6 +389,7 @@ uint32_t FindMateThreadProc(void* child)
 uint32_t __FindMateThreadProc(void* arg)
 {
     auto* child = static_cast<TChildChessboard*>(arg);
+    child->FillStack();
     TChessboard& root = *child->m_pBoard;
     TProblem& problem = *root.m_pProblem;
     try {

@@ -425,17 +425,28 @@ TChessboard::TChessboardStack::~TChessboardStack() { SlotArrays().Give(m_pBoards
 
 TChessboard::TChessboardStack* TChessboard::TChessboardStack::Copy(TChessboard* newRoot) const
 {
-    // Every slot is overwritten by the copy below.
-    std::unique_ptr<TChessboardStack> copy(new TChessboardStack(newRoot, TUnfilledSlots{}));
-    std::memcpy(static_cast<void*>(copy->m_pBoards), m_pBoards, SLOTS * sizeof(TChessboard));
-    for (int i = 0; i < SLOTS; ++i) copy->m_pBoards[i].m_pStack = copy.get();
-    copy->m_threadInfo = m_threadInfo;
-    // The new thread writes to the same moves log as its parent but never closes it.
-    copy->m_threadInfo.m_pMovesLog = m_threadInfo.m_pMovesLog;
-    copy->m_threadInfo.m_nMovesLogThreadId = m_threadInfo.m_nMovesLogThreadId;
-    copy->m_threadInfo.m_pThreadRootBoard = newRoot;
-    copy->m_threadInfo.m_pRootBoard = newRoot;
+    std::unique_ptr<TChessboardStack> copy(Unfilled(newRoot));
+    copy->FillFrom(*this);
     return copy.release();
+}
+
+TChessboard::TChessboardStack* TChessboard::TChessboardStack::Unfilled(TChessboard* newRoot)
+{
+    return new TChessboardStack(newRoot, TUnfilledSlots{});
+}
+
+void TChessboard::TChessboardStack::FillFrom(const TChessboardStack& source)
+{
+    TChessboard* const newRoot = m_threadInfo.m_pRootBoard;
+    // Every slot is overwritten by the copy.
+    std::memcpy(static_cast<void*>(m_pBoards), source.m_pBoards, SLOTS * sizeof(TChessboard));
+    for (int i = 0; i < SLOTS; ++i) m_pBoards[i].m_pStack = this;
+    m_threadInfo = source.m_threadInfo;
+    // The new thread writes to the same moves log as its parent but never closes it.
+    m_threadInfo.m_pMovesLog = source.m_threadInfo.m_pMovesLog;
+    m_threadInfo.m_nMovesLogThreadId = source.m_threadInfo.m_nMovesLogThreadId;
+    m_threadInfo.m_pThreadRootBoard = newRoot;
+    m_threadInfo.m_pRootBoard = newRoot;
 }
 
 std::unique_ptr<TChessboard::TChessboardStack> MakeChessboardStack(TChessboard* root)

@@ -478,6 +478,11 @@ struct TChessboard::TChessboardStack {
     // Makes the stack of a new thread whose root is newRoot: all nodes are copied and linked to
     // the new stack (their parent links are kept), the record is copied. The caller owns it.
     TChessboardStack* Copy(TChessboard* newRoot) const;
+    // The two halves of Copy, for a stack made on one thread and filled on the thread that
+    // uses it: a stack for newRoot whose slots hold whatever their array held (the caller
+    // owns it), and the filling that makes it what Copy(newRoot) makes from `source`.
+    static TChessboardStack* Unfilled(TChessboard* newRoot);
+    void FillFrom(const TChessboardStack& source);
 
     TChessboard* m_pBoards;  // 600 nodes
     TThreadInfo m_threadInfo;
