@@ -115,13 +115,7 @@ TEST(DoubtfulMates, MaterialRulesAnswerAsTheWholeChain)
     std::set<int32_t> codes;
     while (positions < 600) {
         char board[64];
-        std::memset(board, 0, sizeof board);
-        const int wk = (int)(random() % 64);
-        int bk;
-        do bk = (int)(random() % 64);
-        while (std::abs((wk & 7) - (bk & 7)) < 2 && std::abs((wk >> 3) - (bk >> 3)) < 2);
-        board[wk] = 'K';
-        board[bk] = 'k';
+        short_mate_support::PlaceKings(board, random);
         // White: up to three figures (more at times) and up to two pawns; Black: up to four men.
         // One position in three is a lone queen against a queen, one in six two minor pieces
         // against a rook, each with up to three more black men.
@@ -136,9 +130,7 @@ TEST(DoubtfulMates, MaterialRulesAnswerAsTheWholeChain)
                                                : kBlack[random() % 8];
             if (queens && i < 2) piece = i ? 'q' : 'Q';
             if (rook && i == 2) piece = 'r';
-            const int sq = (int)(random() % 64);
-            if (board[sq] || ((piece == 'P' || piece == 'p') && (sq < 8 || sq >= 56))) continue;
-            board[sq] = piece;
+            short_mate_support::PlaceMan(board, piece, random);
         }
         const std::string fen = PlacementText(board) + " w - - 0 1";
         if (!short_mate_support::SetsUp(fen, 9)) continue;

@@ -59,6 +59,29 @@ inline std::set<TMove> PlainMatesInOne(const TChessboard& node)
     return mates;
 }
 
+// An empty board (64 letters, see PlacementText) with the two kings on random squares that do
+// not touch.
+inline void PlaceKings(char* board, std::mt19937& random)
+{
+    std::memset(board, 0, 64);
+    const int wk = (int)(random() % 64);
+    int bk;
+    do bk = (int)(random() % 64);
+    while (std::abs((wk & 7) - (bk & 7)) < 2 && std::abs((wk >> 3) - (bk >> 3)) < 2);
+    board[wk] = 'K';
+    board[bk] = 'k';
+}
+
+// Puts the man on a random square unless the square is taken or the man is a pawn on the
+// first or last rank.
+inline void PlaceMan(char* board, char piece, std::mt19937& random)
+{
+    const int sq = (int)(random() % 64);
+    const bool pawn = piece == 'P' || piece == 'p';
+    if (board[sq] || (pawn && (sq < 8 || sq >= 56))) return;
+    board[sq] = piece;
+}
+
 // Reproducible legal positions with White to move: both kings and up to eight further men of
 // either colour; White may be in check, Black not.
 inline std::vector<std::string> RandomPositions(int count, unsigned seed)
@@ -68,21 +91,11 @@ inline std::vector<std::string> RandomPositions(int count, unsigned seed)
     std::vector<std::string> fens;
     while ((int)fens.size() < count) {
         char board[64];
-        std::memset(board, 0, sizeof board);
-        const int wk = (int)(random() % 64);
-        int bk;
-        do bk = (int)(random() % 64);
-        while (std::abs((wk & 7) - (bk & 7)) < 2 && std::abs((wk >> 3) - (bk >> 3)) < 2);
-        board[wk] = 'K';
-        board[bk] = 'k';
+        PlaceKings(board, random);
         const int men = 1 + (int)(random() % 8);
         for (int i = 0; i < men; ++i) {
             const bool white = random() % 3 != 0;
-            const char piece = white ? kWhite[random() % 12] : kBlack[random() % 8];
-            const int sq = (int)(random() % 64);
-            const bool pawn = piece == 'P' || piece == 'p';
-            if (board[sq] || (pawn && (sq < 8 || sq >= 56))) continue;
-            board[sq] = piece;
+            PlaceMan(board, white ? kWhite[random() % 12] : kBlack[random() % 8], random);
         }
         fens.push_back(PlacementText(board) + " w - - 0 1");
     }
