@@ -278,19 +278,34 @@ signed char RunHeuristicGroups(TChessboard& node, TCheck& check)
     uint32_t word = node.m_nSpecialHeuristics;
     if (!node.m_pParent || !(word & kAnyGroup)) return PASS_ON;
     TGroupContext x(node, check);
-    for (uint32_t mask = groupsOf(word); mask;) {
+    uint32_t mask = groupsOf(word);
+    // The groups whose first test fails on the node as it comes are dropped before the loop:
+    // until a group has run the node is as it came, and where none is left no group is run.
+    uint32_t closed = 0;
+    if ((mask & (1u << kPromotedQueen)) && !PromotedQueenMayAct(x)) closed |= 1u << kPromotedQueen;
+    if ((mask & (1u << kQueenChecksTwice)) && !QueenChecksTwiceMayAct(x)) closed |= 1u << kQueenChecksTwice;
+    if ((mask & (1u << kOnTheEdge)) && !OnTheEdgeMayAct(x)) closed |= 1u << kOnTheEdge;
+    mask &= ~closed;
+    bool ran = false;  // whether a group has run (and may have changed the node)
+    while (mask) {
         const int i = __builtin_ctz(mask);
-        const bool skip = (i == kPromotedQueen && !PromotedQueenMayAct(x)) ||
-                          (i == kQueenChecksTwice && !QueenChecksTwiceMayAct(x)) ||
-                          (i == kOnTheEdge && !OnTheEdgeMayAct(x));
+        // Once a group has run, the first tests are asked again at their groups' turn.
+        const bool skip = ran && ((i == kPromotedQueen && !PromotedQueenMayAct(x)) ||
+                                  (i == kQueenChecksTwice && !QueenChecksTwiceMayAct(x)) ||
+                                  (i == kOnTheEdge && !OnTheEdgeMayAct(x)));
         signed char v = PASS_ON;
         if (!skip) {
             x.reason = kReasons.of[i];
             v = groups[i].run(x);
         }
         if (v == PASS_ON) {
-            // The next group by the word as it is now (a group may have changed it).
             mask &= mask - 1;
+            // The dropped groups after the first group that has run come back.
+            if (!skip && !ran) {
+                ran = true;
+                mask |= closed & ~((2u << i) - 1);
+            }
+            // The next group by the word as it is now (a group may have changed it).
             if (node.m_nSpecialHeuristics != word) {
                 word = node.m_nSpecialHeuristics;
                 mask = groupsOf(word) & ~((2u << i) - 1);
