@@ -272,7 +272,7 @@ unsigned char TChessboard::__FindMoveThatMatesInTwoMoves() const
     for (unsigned char i = 0; i < n; ++i) {
         // 3. The move on a copy, and Black's replies.
         TChessboard local;
-        TChessboard* child = MakeChildCopy(local);
+        TChessboard* child = MakeChildCopyInline(*this, local);
         TMove move = moves[i];
         move.promotion &= 0x1F;
         if (!child->MakeWhiteMove<0, false, false>(move)) continue;
@@ -297,7 +297,7 @@ unsigned char TChessboard::__FindMoveThatMatesInTwoMoves() const
         TMove deferred{};
         const auto refutes = [&](const TMove& listed) {
             TChessboard nextLocal;
-            TChessboard* next = child->MakeChildCopy(nextLocal);
+            TChessboard* next = MakeChildCopyInline(*child, nextLocal);
             TMove reply = listed;
             const signed char made = next->MakeBlackMove<0, false, false>(reply, false);
             if (made == 0) return false;
