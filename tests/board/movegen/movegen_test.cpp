@@ -416,20 +416,22 @@ TEST(StuckBlackPieces, NeverClaimsAPieceWithAMove)
     }
 }
 
-// The moves of a black piece other than a pawn as a plain square-by-square walk: the rook's
-// rays up, down, right, left, then the bishop's up right, up left, down right, down left, each
-// up to a black piece or through the first white one; knight jumps in the generator's jump
-// order; king steps down, down left, down right, up, up left, up right, left, right. Castling
-// is left out.
-std::vector<TMove> BlackPieceMovesByWalk(const unsigned char* board, int sq)
+// The moves of a piece other than a pawn as a plain square-by-square walk: the rook's rays
+// up, down, right, left, then the bishop's up right, up left, down right, down left, each up to
+// an own piece or through the first enemy one; knight jumps in the generator's jump order;
+// king steps down, down left, down right, up, up left, up right, left, right. Castling is left
+// out. With capturesOnly only the moves onto enemy pieces are kept.
+std::vector<TMove> PieceMovesByWalk(const unsigned char* board, int sq, bool capturesOnly = false)
 {
     static constexpr int kRayFiles[8] = {0, 0, 1, -1, 1, -1, 1, -1};
     static constexpr int kRayRanks[8] = {1, -1, 0, 0, 1, 1, -1, -1};
     static constexpr int kStepFiles[8] = {0, -1, 1, 0, -1, 1, -1, 1};
     static constexpr int kStepRanks[8] = {-1, -1, -1, 1, 1, 1, 0, 0};
+    const unsigned char own = board[sq] & (WHITE | BLACK);
     std::vector<TMove> moves;
     const auto add = [&](int f, int r) {
-        moves.push_back({(unsigned char)sq, (unsigned char)Sq(f, r), 0, 0});
+        if (!capturesOnly || board[Sq(f, r)] != 0)
+            moves.push_back({(unsigned char)sq, (unsigned char)Sq(f, r), 0, 0});
     };
     const int f = sq & 7, r = sq >> 3;
     const int type = board[sq] & PT_MASK;
@@ -439,7 +441,7 @@ std::vector<TMove> BlackPieceMovesByWalk(const unsigned char* board, int sq)
             for (int tf = f + kRayFiles[d], tr = r + kRayRanks[d]; OnBoard(tf, tr);
                  tf += kRayFiles[d], tr += kRayRanks[d]) {
                 const unsigned char p = board[Sq(tf, tr)];
-                if (p & BLACK) break;
+                if (p & own) break;
                 add(tf, tr);
                 if (p) break;
             }
@@ -448,21 +450,56 @@ std::vector<TMove> BlackPieceMovesByWalk(const unsigned char* board, int sq)
         const int* ranks = type == PT_KNIGHT ? kKnightRank : kStepRanks;
         for (int i = 0; i < 8; ++i)
             if (OnBoard(f + files[i], r + ranks[i]) &&
-                !(board[Sq(f + files[i], r + ranks[i])] & BLACK))
+                !(board[Sq(f + files[i], r + ranks[i])] & own))
                 add(f + files[i], r + ranks[i]);
     }
     return moves;
 }
 
-// Black's per-piece generator against the plain walk for every black piece but the pawns, on
-// random placements (crowded ones and sparse ones, where rays run to the edge) and at every
-// node of the perft trees: the same moves in the same order, and nothing written but the
-// from, to and promotion bytes of those moves. A black king may follow its steps with
-// castling moves.
+// Calls check on random placements (crowded ones and sparse ones, where rays run to the edge)
+// and at every node of the perft trees, up to the first fatal failure.
+template <class Check>
+void OnPlacementsAndPerftNodes(const Check& check)
+{
+    for (const auto& [count, pieces, seed] : {std::tuple{3000, 20, 20261229u}, {1000, 4, 1229u}}) {
+        for (const std::string& placement : RandomPlacements(count, pieces, seed)) {
+            SCOPED_TRACE(placement);
+            check(PlacementBoard(placement));
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+    WalkPerftPositions([&](TChessboard& node, const TMove*, int) { check(node); });
+}
+
+// The n moves a generator wrote into moves (filled with 0xEE bytes and 0x5A rankings before)
+// against the walk of the piece on sq: the same moves in the same order, then only castling
+// moves of a king on its start square kingHome (counted in castlings), and nothing written but
+// the from, to and promotion bytes of those moves.
+void ExpectMovesAsWalked(const TChessboard& node, int sq, const TMove (&moves)[40], int n,
+                         const std::vector<TMove>& walk, int kingHome, int& castlings)
+{
+    ASSERT_GE(n, (int)walk.size());
+    for (size_t i = 0; i < walk.size(); ++i) {
+        ASSERT_EQ(moves[i].from, walk[i].from) << i;
+        ASSERT_EQ(moves[i].to, walk[i].to) << i;
+        ASSERT_EQ(moves[i].promotion, 0) << i;
+    }
+    for (int i = (int)walk.size(); i < n; ++i) {
+        ASSERT_EQ(node.m_arBoard[sq] & PT_MASK, PT_KING);
+        ASSERT_EQ(moves[i].from, kingHome);
+        ASSERT_TRUE(moves[i].to == kingHome + 2 || moves[i].to == kingHome - 2);
+        ++castlings;
+    }
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(moves[i].ranking, 0x5A) << i;
+    for (int i = n; i < 40; ++i) ASSERT_EQ(moves[i].from, 0xEE) << i;
+}
+
+// Black's per-piece generator against the plain walk for every black piece but the pawns on
+// the placements and perft nodes above. A black king may follow its steps with castling moves.
 TEST(MoveGeneration, BlackPiecesAgreeWithThePlainWalk)
 {
     int compared = 0, castlings = 0;
-    const auto check = [&](const TChessboard& node) {
+    OnPlacementsAndPerftNodes([&](const TChessboard& node) {
         for (int sq = 0; sq < 64; ++sq) {
             const unsigned char piece = node.m_arBoard[sq];
             if (!(piece & BLACK) || (piece & PT_MASK) == PT_PAWN) continue;
@@ -470,33 +507,48 @@ TEST(MoveGeneration, BlackPiecesAgreeWithThePlainWalk)
             TMove moves[40];
             for (TMove& m : moves) m = {0xEE, 0xEE, 0xEE, 0x5A};
             const int n = node.FindMoves4BlackByIndex<false>((unsigned char)sq, moves);
-            const std::vector<TMove> walk = BlackPieceMovesByWalk(node.m_arBoard, sq);
-            ASSERT_GE(n, (int)walk.size());
-            for (size_t i = 0; i < walk.size(); ++i) {
-                ASSERT_EQ(moves[i].from, walk[i].from) << i;
-                ASSERT_EQ(moves[i].to, walk[i].to) << i;
-                ASSERT_EQ(moves[i].promotion, 0) << i;
-            }
-            for (int i = (int)walk.size(); i < n; ++i) {
-                ASSERT_EQ(piece, BK);
-                ASSERT_EQ(moves[i].from, 60);
-                ASSERT_TRUE(moves[i].to == 62 || moves[i].to == 58);
-                ++castlings;
-            }
-            for (int i = 0; i < 40; ++i) ASSERT_EQ(moves[i].ranking, 0x5A) << i;
-            for (int i = n; i < 40; ++i) ASSERT_EQ(moves[i].from, 0xEE) << i;
+            ExpectMovesAsWalked(node, sq, moves, n, PieceMovesByWalk(node.m_arBoard, sq), 60,
+                                castlings);
+            if (::testing::Test::HasFatalFailure()) return;
             ++compared;
         }
-    };
-    for (const auto& [count, pieces, seed] : {std::tuple{3000, 20, 20261229u}, {1000, 4, 1229u}}) {
-        for (const std::string& placement : RandomPlacements(count, pieces, seed)) {
-            SCOPED_TRACE(placement);
-            check(PlacementBoard(placement));
-            if (HasFatalFailure()) return;
-        }
-    }
-    WalkPerftPositions([&](TChessboard& node, const TMove*, int) { check(node); });
+    });
     EXPECT_GT(compared, 20000);
+    EXPECT_GT(castlings, 0);
+}
+
+// White's per-piece generator against the plain walk for every white piece but the pawns, all
+// moves and captures only, on the same placements and perft nodes. A white king may follow its
+// steps with castling moves when every move counts.
+TEST(MoveGeneration, WhitePiecesAgreeWithThePlainWalk)
+{
+    int compared = 0, captures = 0, castlings = 0;
+    OnPlacementsAndPerftNodes([&](const TChessboard& node) {
+        for (int sq = 0; sq < 64; ++sq) {
+            const unsigned char piece = node.m_arBoard[sq];
+            if (!(piece & WHITE) || (piece & PT_MASK) == PT_PAWN) continue;
+            SCOPED_TRACE(sq);
+            for (const bool capturesOnly : {false, true}) {
+                SCOPED_TRACE(capturesOnly ? "captures only" : "all moves");
+                TMove moves[40];
+                for (TMove& m : moves) m = {0xEE, 0xEE, 0xEE, 0x5A};
+                const unsigned char s = (unsigned char)sq;
+                const int n = capturesOnly ? node.FindMoves4WhiteByIndex<true, false>(s, moves)
+                                           : node.FindMoves4WhiteByIndex<false, false>(s, moves);
+                int kingMoves = 0;
+                ExpectMovesAsWalked(node, sq, moves, n,
+                                    PieceMovesByWalk(node.m_arBoard, sq, capturesOnly), 4,
+                                    kingMoves);
+                if (::testing::Test::HasFatalFailure()) return;
+                ASSERT_TRUE(kingMoves == 0 || !capturesOnly);
+                castlings += kingMoves;
+                captures += capturesOnly ? n : 0;
+                ++compared;
+            }
+        }
+    });
+    EXPECT_GT(compared, 20000);
+    EXPECT_GT(captures, 1000);
     EXPECT_GT(castlings, 0);
 }
 

@@ -46,30 +46,8 @@ constexpr TRayTables MakeRayTables()
 
 constexpr TRayTables kRays = MakeRayTables();
 
-// Walks the rays firstRay ... endRay - 1 of a line piece of the colour White from sq (0-4
-// for a rook, 4-8 for a bishop, 0-8 for a queen: the rook's rays, then the bishop's); an enemy
-// piece ends its ray with a capture, an own piece without a move. With CapturesOnly only the
-// capture at the end of each ray is written.
-template <bool White, bool CapturesOnly>
-unsigned char WalkRays(const unsigned char* board, int sq, int firstRay, int endRay, TMove* moves)
-{
-    const unsigned char own = White ? WHITE : BLACK;
-    TMove* out = moves;
-    for (int i = firstRay; i < endRay; ++i) {
-        const unsigned char* ray = kRays.squares[sq][i];
-        for (const unsigned char* end = ray + kRays.length[sq][i]; ray != end; ++ray) {
-            const unsigned char p = board[*ray];
-            if (p & own) break;
-            if (p == 0 && CapturesOnly) continue;
-            SetMove(*out++, sq, *ray);
-            if (p) break;
-        }
-    }
-    return (unsigned char)(out - moves);
-}
-
 // The from and to squares of a move as two bytes, from first, as they stand in a move: the
-// table entries of Black's walks, written to a move with one store.
+// entries of the move tables below, written to a move with one store.
 struct TMoveSquares {
     unsigned char from, to;
 };
@@ -104,21 +82,23 @@ constexpr TRayMoveTables MakeRayMoveTables()
 
 constexpr TRayMoveTables kRayMoves = MakeRayMoveTables();
 
-// The same moves as WalkRays<false, false> for a black line piece standing on sq (its square
-// ends each ray): the rays firstRay ... endRay - 1, each up to a black piece or through the
-// first white piece.
-unsigned char BlackRayMoves(const unsigned char* board, int sq, int firstRay, int endRay,
-                            TMove* moves)
+// The moves of a line piece of the colour White standing on sq along its rays firstRay ...
+// endRay - 1 (0-4 for a rook, 4-8 for a bishop, 0-8 for a queen: the rook's rays, then the
+// bishop's), nearest square first: each ray runs up to an own piece, its own square at the
+// latest, or through the first enemy piece. With CapturesOnly only that capture is written.
+template <bool White, bool CapturesOnly>
+unsigned char RayMoves(const unsigned char* board, int sq, int firstRay, int endRay, TMove* moves)
 {
+    constexpr unsigned char own = White ? WHITE : BLACK;
     TMove* out = moves;
     for (int i = firstRay; i < endRay; ++i)
         for (const TMoveSquares* m = kRayMoves.moves[sq][i];; ++m) {
             const unsigned char p = board[m->to];
             if (p) {
-                if (!(p & BLACK)) SetMoveSquares(*out++, *m);
+                if (!(p & own)) SetMoveSquares(*out++, *m);
                 break;
             }
-            SetMoveSquares(*out++, *m);
+            if (!CapturesOnly) SetMoveSquares(*out++, *m);
         }
     return (unsigned char)(out - moves);
 }
@@ -170,41 +150,29 @@ constexpr TJumpMoveTable MakeJumpMoveTable(const TJumpTable& jumps)
 constexpr TJumpMoveTable kKnightJumpMoves = MakeJumpMoveTable(kKnightJumpList);
 constexpr TJumpMoveTable kKingStepMoves = MakeJumpMoveTable(kKingSteps);
 
-// The moves of a black piece from sq by the table's jumps onto squares without a black piece.
-inline unsigned char BlackJumpMoves(const unsigned char* board, const TJumpMoveTable& table, int sq,
-                                    TMove* moves)
+// The moves of a piece of the colour White from sq by the table's jumps onto squares without
+// an own piece, or with CapturesOnly onto the squares of enemy pieces.
+template <bool White, bool CapturesOnly>
+inline unsigned char JumpMoves(const unsigned char* board, const TJumpMoveTable& table, int sq,
+                               TMove* moves)
 {
+    constexpr unsigned char own = White ? WHITE : BLACK, enemy = White ? BLACK : WHITE;
     TMove* out = moves;
     for (const TMoveSquares *m = table.moves[sq], *end = m + table.count[sq]; m != end; ++m) {
-        if (board[m->to] & BLACK) continue;
+        const unsigned char p = board[m->to];
+        if (CapturesOnly ? !(p & enemy) : (p & own) != 0) continue;
         SetMoveSquares(*out++, *m);
     }
     return (unsigned char)(out - moves);
 }
 
-// A black knight's jumps from sq, out of line like KnightJumps.
-[[gnu::noinline]] unsigned char BlackKnightMoves(const unsigned char* board, int sq, TMove* moves)
-{
-    return BlackJumpMoves(board, kKnightJumpMoves, sq, moves);
-}
-
-// Knight jumps of the colour White onto squares not holding an own piece. Out of line, so that
-// the per-square switch hands every piece on to its generator without saving registers.
+// Knight jumps of the colour White from sq onto squares not holding an own piece, or with
+// CapturesOnly onto enemy pieces. Out of line, so that the per-square switch hands every piece
+// on to its generator without saving registers.
 template <bool White, bool CapturesOnly>
-[[gnu::noinline]] unsigned char KnightJumps(const unsigned char* board, int f, int r, TMove* moves)
+[[gnu::noinline]] unsigned char KnightMoves(const unsigned char* board, int sq, TMove* moves)
 {
-    const unsigned char own = White ? WHITE : BLACK;
-    const unsigned char enemy = White ? BLACK : WHITE;
-    const int sq = Sq(f, r);
-    if constexpr (!White && !CapturesOnly) return BlackKnightMoves(board, sq, moves);
-    unsigned char n = 0;
-    for (int i = 0, count = kKnightJumpList.count[sq]; i < count; ++i) {
-        const int t = kKnightJumpList.to[sq][i];
-        const unsigned char p = board[t];
-        if (CapturesOnly ? !(p & enemy) : (p & own) != 0) continue;
-        SetMove(moves[n++], sq, t);
-    }
-    return n;
+    return JumpMoves<White, CapturesOnly>(board, kKnightJumpMoves, sq, moves);
 }
 
 // Whether a target can uncover a check on the king (kf, kr) for a king or pawn leaving its
@@ -256,7 +224,7 @@ unsigned char CastlingMoves(const TChessboard& b, TMove* moves)
 // The black king's steps from sq, then its castling moves.
 unsigned char BlackKingStepsAndCastling(const TChessboard& b, int sq, TMove* moves)
 {
-    const unsigned char n = BlackJumpMoves(b.m_arBoard, kKingStepMoves, sq, moves);
+    const unsigned char n = JumpMoves<false, false>(b.m_arBoard, kKingStepMoves, sq, moves);
     if (sq != 60) return n;
     return (unsigned char)(n + CastlingMoves<false>(b, moves + n));
 }
@@ -273,12 +241,16 @@ unsigned char KingMoves(const TChessboard& b, int f, int r, TMove* moves)
     const TPos& enemyKing = White ? b.m_posBlackKing : b.m_posWhiteKing;
     const int sq = Sq(f, r);
     unsigned char n = 0;
-    for (int i = 0, count = kKingSteps.count[sq]; i < count; ++i) {
-        const int t = kKingSteps.to[sq][i];
-        const unsigned char p = board[t];
-        if (CapturesOnly ? !(p & enemy) : (p & own) != 0) continue;
-        if (ForChecks && !KeepsForCheck(f, r, enemyKing.x, enemyKing.y, t & 7, t >> 3)) continue;
-        SetMove(moves[n++], sq, t);
+    if constexpr (!ForChecks) {
+        n = JumpMoves<White, CapturesOnly>(board, kKingStepMoves, sq, moves);
+    } else {
+        for (int i = 0, count = kKingSteps.count[sq]; i < count; ++i) {
+            const int t = kKingSteps.to[sq][i];
+            const unsigned char p = board[t];
+            if (CapturesOnly ? !(p & enemy) : (p & own) != 0) continue;
+            if (!KeepsForCheck(f, r, enemyKing.x, enemyKing.y, t & 7, t >> 3)) continue;
+            SetMove(moves[n++], sq, t);
+        }
     }
     if (CapturesOnly) return n;
 
@@ -414,20 +386,21 @@ template <bool ForChecks>
 template <bool CapturesOnly, bool Unused>
 unsigned char TChessboard::FindMoves4WhiteByIndex(unsigned char square, TMove* moves) const
 {
-    const int f = square & 7, r = square >> 3;
+    const char f = (char)(square & 7), r = (char)(square >> 3);
     switch (m_arBoard[square]) {
         case WK:
             return FindMovesWhiteKing<CapturesOnly, false>(f, r, moves);
         case WP:
             return FindMovesWhitePawn<CapturesOnly, false, false>(f, r, moves);
         case WB:
-            return FindMovesWhiteBishop<CapturesOnly, false>(square, moves);
+            return RayMoves<true, CapturesOnly>(m_arBoard, square, BISHOP_RAYS, BISHOP_RAYS + 4,
+                                                moves);
         case WR:
-            return FindMovesWhiteRook<CapturesOnly, false>(square, moves);
+            return RayMoves<true, CapturesOnly>(m_arBoard, square, ROOK_RAYS, ROOK_RAYS + 4, moves);
         case WN:
-            return FindMovesWhiteKnight<CapturesOnly, false>(f, r, moves);
+            return KnightMoves<true, CapturesOnly>(m_arBoard, square, moves);
         case WQ:
-            return WalkRays<true, CapturesOnly>(m_arBoard, square, ROOK_RAYS, BISHOP_RAYS + 4,
+            return RayMoves<true, CapturesOnly>(m_arBoard, square, ROOK_RAYS, BISHOP_RAYS + 4,
                                                 moves);
         default:
             return 0;
@@ -444,13 +417,13 @@ unsigned char TChessboard::FindMoves4BlackByIndex(unsigned char square, TMove* m
         case BP | BLACK_PAWN_NO_ADVANCE:
             return FindMovesBlackPawn<false>((char)(square & 7), (char)(square >> 3), moves);
         case BB:
-            return BlackRayMoves(m_arBoard, square, BISHOP_RAYS, BISHOP_RAYS + 4, moves);
+            return RayMoves<false, false>(m_arBoard, square, BISHOP_RAYS, BISHOP_RAYS + 4, moves);
         case BR:
-            return BlackRayMoves(m_arBoard, square, ROOK_RAYS, ROOK_RAYS + 4, moves);
+            return RayMoves<false, false>(m_arBoard, square, ROOK_RAYS, ROOK_RAYS + 4, moves);
         case BN:
-            return BlackKnightMoves(m_arBoard, square, moves);
+            return KnightMoves<false, false>(m_arBoard, square, moves);
         case BQ:
-            return BlackRayMoves(m_arBoard, square, ROOK_RAYS, BISHOP_RAYS + 4, moves);
+            return RayMoves<false, false>(m_arBoard, square, ROOK_RAYS, BISHOP_RAYS + 4, moves);
         default:
             return 0;
     }
@@ -459,19 +432,19 @@ unsigned char TChessboard::FindMoves4BlackByIndex(unsigned char square, TMove* m
 template <bool CapturesOnly, bool Unused>
 unsigned char TChessboard::FindMovesWhiteRook(unsigned char square, TMove* moves) const
 {
-    return WalkRays<true, CapturesOnly>(m_arBoard, square, ROOK_RAYS, ROOK_RAYS + 4, moves);
+    return RayMoves<true, CapturesOnly>(m_arBoard, square, ROOK_RAYS, ROOK_RAYS + 4, moves);
 }
 
 template <bool CapturesOnly, bool Unused>
 unsigned char TChessboard::FindMovesWhiteBishop(unsigned char square, TMove* moves) const
 {
-    return WalkRays<true, CapturesOnly>(m_arBoard, square, BISHOP_RAYS, BISHOP_RAYS + 4, moves);
+    return RayMoves<true, CapturesOnly>(m_arBoard, square, BISHOP_RAYS, BISHOP_RAYS + 4, moves);
 }
 
 template <bool CapturesOnly, bool Unused>
 unsigned char TChessboard::FindMovesWhiteKnight(char file, char rank, TMove* moves) const
 {
-    return KnightJumps<true, CapturesOnly>(m_arBoard, file, rank, moves);
+    return KnightMoves<true, CapturesOnly>(m_arBoard, Sq(file, rank), moves);
 }
 
 template <bool CapturesOnly, bool ForChecks>
@@ -482,24 +455,24 @@ unsigned char TChessboard::FindMovesWhiteKing(char file, char rank, TMove* moves
 
 unsigned char TChessboard::FindMovesBlackRook(unsigned char square, TMove* moves) const
 {
-    return WalkRays<false, false>(m_arBoard, square, ROOK_RAYS, ROOK_RAYS + 4, moves);
+    return RayMoves<false, false>(m_arBoard, square, ROOK_RAYS, ROOK_RAYS + 4, moves);
 }
 
 unsigned char TChessboard::FindMovesBlackBishop(unsigned char square, TMove* moves) const
 {
-    return WalkRays<false, false>(m_arBoard, square, BISHOP_RAYS, BISHOP_RAYS + 4, moves);
+    return RayMoves<false, false>(m_arBoard, square, BISHOP_RAYS, BISHOP_RAYS + 4, moves);
 }
 
 template <bool ForChecks>
 unsigned char TChessboard::FindMovesBlackKnight(char file, char rank, TMove* moves) const
 {
-    if (!ForChecks) return KnightJumps<false, false>(m_arBoard, file, rank, moves);
+    if (!ForChecks) return KnightMoves<false, false>(m_arBoard, Sq(file, rank), moves);
     // Only jumps onto squares from which the knight attacks the white king.
     const int kf = m_posWhiteKing.x, kr = m_posWhiteKing.y;
     const int dist = std::abs(kf - file) + std::abs(kr - rank);
     if ((dist & 1) || dist > 6) return 0;
     TMove all[8];
-    const unsigned char count = KnightJumps<false, false>(m_arBoard, file, rank, all);
+    const unsigned char count = KnightMoves<false, false>(m_arBoard, Sq(file, rank), all);
     unsigned char n = 0;
     for (int i = 0; i < count; ++i) {
         const int tf = all[i].to & 7, tr = all[i].to >> 3;
