@@ -111,6 +111,8 @@ TEST(MateInOne, ListsEveryMatingMoveOnce)
         {"en_passant_unmasks_the_bishop", "6bk/7p/8/3pP3/8/8/8/B1K5 w - d6 0 1", {"e5:d6"}},
         {"en_passant_opens_the_file", "2rkr3/4p3/8/1NpP4/8/8/8/1K1R4 w - c6 0 1", {"d5:c6"}},
         {"smothered_in_the_middle", "6K1/8/2ppp3/2pkp3/2ppp1N1/8/8/8 w - - 0 1", {"Ng4-f6"}},
+        // The king walled in by its own men, the check from a square not next to it.
+        {"smothered_by_a_capture", "6rk/5ppp/8/4N3/8/8/8/K7 w - - 0 1", {"Ne5:f7"}},
         // The knight mates directly and by uncovering the rook: listed once.
         {"knight_checks_twice", "6bk/6p1/8/8/7N/8/8/K6R w - - 0 1", {"Nh4-g6"}},
         // White in check: only the capture of the checker mates.

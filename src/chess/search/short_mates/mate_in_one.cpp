@@ -344,25 +344,16 @@ private:
             return false;
         } else {
             m_noKingStep = false;
-            if (!m_neighboursListed) ListNeighbours();
             const unsigned char type = m_b[from] & PT_MASK;
             if (type == PT_KING) return false;
             if (type == PT_PAWN && (to >= 56 || (((from ^ to) & 7) && !m_b[to]))) return false;
-            if (m_flightsKnown == m_neighbours && !m_flights)
-                return !testedInPlace && KingStepsAfter(from, to);
-            const TClearedSquare king(m_b, m_ks);
-            const auto stays = [&](int q) {
-                return !MovedPieceSees(type, to, q) && !OpensLineOnto(from, q);
-            };
-            // The squares known to be free first, then the attack tests not yet run.
-            for (uint64_t bits = m_flights; bits;)
-                if (stays(PopLowestSquare(bits))) return true;
-            for (uint64_t bits = m_neighbours & ~m_flightsKnown; bits;) {
-                const int q = PopLowestSquare(bits);
-                m_flightsKnown |= 1ull << q;
-                if (m_node.IsSquareAttackedByWhite<true>((char)(q & 7), (char)(q >> 3))) continue;
-                m_flights |= 1ull << q;
-                if (stays(q)) return true;
+            if (!m_neighboursListed) ListNeighbours();
+            if (m_flights) {
+                const TClearedSquare king(m_b, m_ks);
+                for (uint64_t bits = m_flights; bits;) {
+                    const int q = PopLowestSquare(bits);
+                    if (!MovedPieceSees(type, to, q) && !OpensLineOnto(from, q)) return true;
+                }
             }
             return !testedInPlace && KingStepsAfter(from, to);
         }
@@ -379,6 +370,13 @@ private:
     // that the full test on the copy sees the same list.
     bool KingStepsAfter(int from, int to)
     {
+        // Neither a square next to the king without a black piece nor the moved piece next to
+        // it: no step to ask, nothing to set down.
+        const bool next = KingDistance(to, m_ks) == 1;
+        if (!m_neighbours && !next) {
+            m_noKingStep = true;
+            return false;
+        }
         TChessboard& node = const_cast<TChessboard&>(m_node);
         unsigned char* board = node.m_arBoard;
         const unsigned char code = board[from], captured = board[to], king = board[m_ks];
@@ -395,7 +393,7 @@ private:
         // A square that the moved piece now takes needs no attack test: the board with the move
         // set down shows it.
         const unsigned char type = code & PT_MASK;
-        bool step = KingDistance(to, m_ks) == 1 && free(to);
+        bool step = next && free(to);
         for (uint64_t bits = m_neighbours; bits && !step;) {
             const int q = PopLowestSquare(bits);
             if (q == to || MovedPieceSees(type, to, q)) continue;
@@ -434,11 +432,16 @@ private:
         return x >= 0 && HasMask(m_b[x], LineMask(WHITE, q, from));
     }
 
-    // The squares next to the black king without a black piece.
+    // The squares next to the black king without a black piece, and of these those that no
+    // white piece attacks now with the king lifted, all asked as one mask (none when the king
+    // has no such square).
     void ListNeighbours()
     {
         m_neighbours = kKingStepMasks.squares[m_ks] & ~SquaresWithAnyBit(m_b, BLACK);
         m_neighboursListed = true;
+        if (!m_neighbours) return;
+        const TClearedSquare king(m_b, m_ks);
+        m_flights = m_neighbours & ~m_node.SquaresAttackedByWhite(m_neighbours);
     }
 
     // --- The material prefilter (White not in check) ---
@@ -748,9 +751,8 @@ private:
     const int m_epVictim;  // EnPassantVictimSquare
     unsigned char m_count = 0;
     // The squares next to the black king that it could step to (listed on the first flight
-    // test), and of these those whose attack test has run and those that no white piece
-    // attacks now.
-    uint64_t m_neighbours = 0, m_flightsKnown = 0, m_flights = 0;
+    // test), and of these those that no white piece attacks now.
+    uint64_t m_neighbours = 0, m_flights = 0;
     bool m_neighboursListed = false;
     // Set by the flight test when the last candidate it judged leaves the king no legal step.
     bool m_noKingStep = false;
