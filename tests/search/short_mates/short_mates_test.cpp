@@ -113,6 +113,8 @@ TEST(MateInOne, ListsEveryMatingMoveOnce)
         {"smothered_in_the_middle", "6K1/8/2ppp3/2pkp3/2ppp1N1/8/8/8 w - - 0 1", {"Ng4-f6"}},
         // The king walled in by its own men, the check from a square not next to it.
         {"smothered_by_a_capture", "6rk/5ppp/8/4N3/8/8/8/K7 w - - 0 1", {"Ne5:f7"}},
+        // Qc1-c8 would leave no answer, but the queen is pinned to its king.
+        {"pinned_queen", "7k/6pp/8/8/8/8/8/K1Q4r w - - 0 1", {}},
         // The knight mates directly and by uncovering the rook: listed once.
         {"knight_checks_twice", "6bk/6p1/8/8/7N/8/8/K6R w - - 0 1", {"Nh4-g6"}},
         // White in check: only the capture of the checker mates.
