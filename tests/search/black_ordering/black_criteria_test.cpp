@@ -353,6 +353,116 @@ TEST(BlackCriteria, BestDefenceRegisterVerdict)
     }
 }
 
+// One answer's outcome under the criteria: the verdict, both terms and what they noted.
+struct TAnswerOutcome {
+    int verdict;
+    short major, minor;
+    int childFlight;
+    bool extEdgeChanged;
+    bool operator==(const TAnswerOutcome&) const = default;
+};
+
+// Every answer of the node ranked at one cost level in one pass, the way the ordering calls the
+// criteria; `wordGate` picks the entry to the heuristics word's criteria (both rank alike).
+template <int level, bool wordGate>
+std::vector<TAnswerOutcome> RankAll(TChessboard& node, const std::vector<TMove>& replies, bool otherHeuristics,
+                                    uint32_t fullWord)
+{
+    constexpr bool reduced = level >= kBlackLevelReduced, minimal = level >= kBlackLevelMinimal;
+    constexpr bool light = level == kBlackLevelLight;
+    TLazyBlackOrderingSummary summary(node, reduced || light, minimal || light);
+    TBlackCriteriaCall call{summary, reduced, minimal, light, false, otherHeuristics, fullWord, false};
+    call.SetNode(node);
+    std::fill(std::begin(call.aroundWhiteKing), std::end(call.aroundWhiteKing), 255);
+    std::fill(std::begin(call.aroundBlackKing), std::end(call.aroundBlackKing), 255);
+    std::vector<TAnswerOutcome> out;
+    for (TMove answer : replies) {
+        TChessboard local;
+        TChessboard* child = node.MakeChildCopy(local);
+        if (child->MakeBlackMove<0, false, false>(answer, false) <= 0) continue;
+        TBlackAnswerTerms terms{child, answer};
+        const int verdict = node.RankBlackAnswer<level, wordGate>(call, terms);
+        out.push_back({verdict, terms.major, terms.minor, terms.childFlight, terms.extEdgeChanged});
+    }
+    return out;
+}
+
+// Below the full level the criteria of the heuristics word are entered only for a word with a
+// bit they read there: every answer ranks as when they are entered for any word but 0, at each
+// level below the full one, for each bit they read, a bit they do not and the forced-mate-only
+// word of a search whose full word keeps figures blocked (White's pieces listed as blocked), at
+// the nodes two plies below positions with checks, captures, promotions and pawn play.
+TEST(BlackCriteria, WordCriteriaEnteredOnlyForTheBitsTheyRead)
+{
+    using B = TChessboard;
+    struct TWord {
+        uint32_t word;
+        bool otherHeuristics;
+        uint32_t fullWord;
+    } const words[] = {
+        {B::SH_DONTLETFIGUREUNBLOCK, true, 0},
+        {B::SH_KEYSQUARE, true, 0},
+        {B::SH_ASSERTBLACKKINGSURROUNDED | B::SH_DONTLOSEANYFIGURES, true, 0},
+        {B::SH_SEASNAKE, true, 0},
+        {B::SH_SWEEPINGWHITEROOK, true, 0},
+        {B::SH_KEEPKINGONTHEEDGE, true, 0},
+        {B::SH_FINDFORCEDMATE, false, B::SH_FINDFORCEDMATE | B::SH_DONTLETFIGUREUNBLOCK},
+    };
+    const char* const placements[] = {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R",
+                                      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8", "4k3/3ppp2/8/8/8/8/1p4p1/R3K2R",
+                                      "1k6/1R6/8/N7/8/3K4/n5p1/8"};
+    int answers = 0;
+    const auto compare = [&](TChessboard& node) {
+        const std::vector<TMove> replies = Replies(node);
+        for (const TWord& w : words) {
+            node.m_nSpecialHeuristics = w.word;
+            // Keeping figures blocked: White's first eight pieces but the king count as blocked.
+            TThreadInfo& info = node.GetThreadInfo();
+            std::fill(std::begin(node.m_arDLFUSquares), std::end(node.m_arDLFUSquares), (unsigned char)255);
+            info.m_nDLFUCount = 0;
+            if ((w.word | w.fullWord) & B::SH_DONTLETFIGUREUNBLOCK)
+                for (int sq = 0; sq < 64 && info.m_nDLFUCount < 8; ++sq)
+                    if ((node.m_arBoard[sq] & WHITE) && node.m_arBoard[sq] != WK) {
+                        const int k = info.m_nDLFUCount++;
+                        info.m_arDLFUSquares[k] = info.m_arDLFUOriginSquares[k] = node.m_arDLFUSquares[k] =
+                            (unsigned char)sq;
+                    }
+            const auto same = [&]<int level>() {
+                const auto gated = RankAll<level, true>(node, replies, w.otherHeuristics, w.fullWord);
+                const auto entered = RankAll<level, false>(node, replies, w.otherHeuristics, w.fullWord);
+                EXPECT_EQ(gated, entered) << node.GetFENCode(false) << " word " << w.word << " level " << level;
+                answers += (int)gated.size();
+            };
+            same.template operator()<kBlackLevelReduced>();
+            same.template operator()<kBlackLevelMinimal>();
+            same.template operator()<kBlackLevelLight>();
+        }
+        node.m_nSpecialHeuristics = 0;
+        std::fill(std::begin(node.m_arDLFUSquares), std::end(node.m_arDLFUSquares), (unsigned char)255);
+        node.GetThreadInfo().m_nDLFUCount = 0;
+    };
+    for (const char* placement : placements) {
+        SCOPED_TRACE(placement);
+        TNode t(placement, 20);
+        compare(t.node);
+        for (TMove answer : Replies(t.node)) {
+            TChessboard local;
+            TChessboard* child = t.node.MakeChildCopy(local);
+            if (child->MakeBlackMove<0, false, false>(answer, false) <= 0) continue;
+            std::vector<TMove> white(320);
+            white.resize(mate_search::GenerateWhiteMoves(*child, white.data()));
+            for (TMove reply : white) {
+                TChessboard local2;
+                TChessboard* grandchild = child->MakeChildCopy(local2);
+                if (!grandchild->MakeWhiteMove<0, false, false>(reply)) continue;
+                compare(*grandchild);
+                if (::testing::Test::HasFailure()) return;
+            }
+        }
+    }
+    EXPECT_GT(answers, 100000);
+}
+
 // The criteria only change the order of the search: every keyed problem has the same keys
 // with and without them.
 TEST(BlackCriteria, KeySetsWithAndWithoutCriteria)

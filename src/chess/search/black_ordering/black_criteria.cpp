@@ -137,7 +137,14 @@ int BlackLineThroughWhiteFigure(const TChessboard& child)
     return best;
 }
 
-template <int level>
+// The heuristics-word bits that the criteria bound to the special heuristics read below the
+// full level (the white king's highway and the walk to the extended centre are full-level
+// criteria); the figure-unblocking test also reads the word before a forced-mate-only reduction.
+constexpr uint32_t kWordBitsBelowFull = TChessboard::SH_DONTLETFIGUREUNBLOCK | TChessboard::SH_KEYSQUARE |
+                                        TChessboard::SH_ASSERTBLACKKINGSURROUNDED | TChessboard::SH_SEASNAKE |
+                                        TChessboard::SH_SWEEPINGWHITEROOK;
+
+template <int level, bool wordGate>
 int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& terms)
 {
     TChessboard& child = *terms.child;
@@ -591,7 +598,8 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
     }
 
     // --- Criteria bound to the special heuristics ---------------------------------------------
-    if (word != 0) {
+    if (word != 0 && (!wordGate || !reduced || (word & kWordBitsBelowFull) ||
+                      (!call.otherHeuristics && (call.fullWord & SH_DONTLETFIGUREUNBLOCK)))) {
         short u = 0;
         const bool unblockWord = (word & SH_DONTLETFIGUREUNBLOCK) ||
                                  (!call.otherHeuristics && (call.fullWord & SH_DONTLETFIGUREUNBLOCK));
@@ -1679,3 +1687,6 @@ template int TChessboard::RankBlackAnswer<kBlackLevelFull>(TBlackCriteriaCall&, 
 template int TChessboard::RankBlackAnswer<kBlackLevelReduced>(TBlackCriteriaCall&, TBlackAnswerTerms&);
 template int TChessboard::RankBlackAnswer<kBlackLevelMinimal>(TBlackCriteriaCall&, TBlackAnswerTerms&);
 template int TChessboard::RankBlackAnswer<kBlackLevelLight>(TBlackCriteriaCall&, TBlackAnswerTerms&);
+template int TChessboard::RankBlackAnswer<kBlackLevelReduced, false>(TBlackCriteriaCall&, TBlackAnswerTerms&);
+template int TChessboard::RankBlackAnswer<kBlackLevelMinimal, false>(TBlackCriteriaCall&, TBlackAnswerTerms&);
+template int TChessboard::RankBlackAnswer<kBlackLevelLight, false>(TBlackCriteriaCall&, TBlackAnswerTerms&);
