@@ -463,6 +463,48 @@ TEST(BlackCriteria, WordCriteriaEnteredOnlyForTheBitsTheyRead)
     EXPECT_GT(answers, 100000);
 }
 
+// The rook's room and loose-minor test from one walk of its lines give what the two separate
+// tests give, on every square of the nodes two plies below positions with knights and bishops
+// of both colours, some defended and some not.
+TEST(BlackCriteria, RookRoomAndLooseMinorInOneWalk)
+{
+    const char* const placements[] = {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R",
+                                      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1",
+                                      "3r4/1k6/8/2N1r1B1/8/3n4/1B6/4K2R"};
+    int compared = 0;
+    const auto compare = [&compared](TChessboard& node) {
+        for (unsigned char sq = 0; sq < 64; ++sq) {
+            const unsigned lines = node.BlackRookRoomAndLooseMinor(sq);
+            EXPECT_EQ(lines & 0xFF, node.FreeAroundBlackRook(sq)) << node.GetFENCode(false) << " " << (int)sq;
+            EXPECT_EQ((lines & 0x100) != 0, node.DoesBlackRookAttackUndefendedMinorPieces(sq))
+                << node.GetFENCode(false) << " " << (int)sq;
+            EXPECT_EQ(lines >> 9, 0u);
+            compared += (lines & 0x100) != 0;
+        }
+    };
+    for (const char* placement : placements) {
+        SCOPED_TRACE(placement);
+        TNode t(placement, 20);
+        compare(t.node);
+        for (TMove answer : Replies(t.node)) {
+            TChessboard local;
+            TChessboard* child = t.node.MakeChildCopy(local);
+            if (child->MakeBlackMove<0, false, false>(answer, false) <= 0) continue;
+            std::vector<TMove> white(320);
+            white.resize(mate_search::GenerateWhiteMoves(*child, white.data()));
+            for (TMove reply : white) {
+                TChessboard local2;
+                TChessboard* grandchild = child->MakeChildCopy(local2);
+                if (!grandchild->MakeWhiteMove<0, false, false>(reply)) continue;
+                compare(*grandchild);
+                if (::testing::Test::HasFailure()) return;
+            }
+        }
+    }
+    // Squares whose lines end on a loose minor piece are among them.
+    EXPECT_GT(compared, 1000);
+}
+
 // The criteria only change the order of the search: every keyed problem has the same keys
 // with and without them.
 TEST(BlackCriteria, KeySetsWithAndWithoutCriteria)

@@ -149,6 +149,29 @@ bool TChessboard::DoesBlackRookAttackUndefendedMinorPieces(unsigned char square)
     return false;
 }
 
+unsigned TChessboard::BlackRookRoomAndLooseMinor(unsigned char square) const
+{
+    const uint64_t occupied = SquaresWithAnyBit(m_arBoard, 0xFF);
+    const uint64_t black = SquaresWithAnyBit(m_arBoard, BLACK);
+    const bool minors = m_arPieceCount[PC_WN] || m_arPieceCount[PC_WB];
+    unsigned count = 0;
+    bool loose = false;
+    for (int d = 0; d < 4; ++d) {
+        const uint64_t blockers = kRookRays.of[square][d] & occupied;
+        if (!blockers) {
+            count += kRookRays.length[square][d];
+            continue;
+        }
+        const int first = FirstOnRay(d, blockers);
+        count += (unsigned)((std::abs(first - square) >> kRayShift[d]) - 1 + !((black >> first) & 1));
+        if (minors && !loose) {
+            const unsigned char p = m_arBoard[first];
+            loose = (p == WN || p == WB) && !IsSquareAttackedByWhite<true>(F(first), R(first));
+        }
+    }
+    return (count & 0xFF) | (loose ? 0x100u : 0u);
+}
+
 bool TChessboard::AttacksWhitePieceNearBlackKing(unsigned char square) const
 {
     const unsigned char king = BlackKingSquare();

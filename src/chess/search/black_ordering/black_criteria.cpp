@@ -1399,13 +1399,14 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                     call.rookRoomFrom = from;
                     call.rookRoom = FreeAroundBlackRook(from);
                 }
-                const int d = child.FreeAroundBlackRook(to) - call.rookRoom;
+                const unsigned lines = child.BlackRookRoomAndLooseMinor(to);
+                const int d = (int)(lines & 0xFF) - call.rookRoom;
                 m -= (short)(d / 4);
                 const unsigned char wk = nodeWK;
                 if (FileOf(from) == FileOf(wk) || RankOf(from) == RankOf(wk)) ++m;
                 if (FileOf(to) == FileOf(child.WhiteKingSquare()) || RankOf(to) == RankOf(child.WhiteKingSquare()))
                     --m;
-                if (child.DoesBlackRookAttackUndefendedMinorPieces(to)) --m;
+                if (lines & 0x100) --m;
                 // Beside a black queen, the rook's grip on the kings' fields.
                 if (nc[PC_BQ]) {
                     const int grip = KingFieldGrip(call, *this, child, from, to, s.m_nWhiteLineFigures >= 3);
