@@ -29,6 +29,30 @@ std::vector<TMove> Replies(TChessboard& node)
     return moves;
 }
 
+// Visits the node of the placement (Black to move, 20 plies) and every node one black and one
+// white move below it; false once a visit has failed a test.
+template <class Visit>
+bool VisitTwoPliesDown(const char* placement, Visit&& visit)
+{
+    TNode t(placement, 20);
+    visit(t.node);
+    for (TMove answer : Replies(t.node)) {
+        TChessboard local;
+        TChessboard* child = t.node.MakeChildCopy(local);
+        if (child->MakeBlackMove<0, false, false>(answer, false) <= 0) continue;
+        std::vector<TMove> white(320);
+        white.resize(mate_search::GenerateWhiteMoves(*child, white.data()));
+        for (TMove reply : white) {
+            TChessboard local2;
+            TChessboard* grandchild = child->MakeChildCopy(local2);
+            if (!grandchild->MakeWhiteMove<0, false, false>(reply)) continue;
+            visit(*grandchild);
+            if (::testing::Test::HasFailure()) return false;
+        }
+    }
+    return true;
+}
+
 // The rankings of a sorted reply list, keyed by the move, for comparing two calls.
 std::vector<std::pair<TMove, signed char>> Ranked(const std::vector<TMove>& moves, int kept)
 {
@@ -164,22 +188,8 @@ TEST(BlackCriteria, ChildsFirstQueenAndRookFromTheNodes)
     };
     for (const char* placement : placements) {
         SCOPED_TRACE(placement);
-        TNode t(placement, 20);
-        compare(t.node);
         // And after each answer and each of White's replies to it.
-        for (TMove answer : Replies(t.node)) {
-            TChessboard local;
-            TChessboard* child = t.node.MakeChildCopy(local);
-            if (child->MakeBlackMove<0, false, false>(answer, false) <= 0) continue;
-            std::vector<TMove> white(320);
-            white.resize(mate_search::GenerateWhiteMoves(*child, white.data()));
-            for (TMove reply : white) {
-                TChessboard local2;
-                TChessboard* grandchild = child->MakeChildCopy(local2);
-                if (!grandchild->MakeWhiteMove<0, false, false>(reply)) continue;
-                compare(*grandchild);
-            }
-        }
+        if (!VisitTwoPliesDown(placement, compare)) return;
     }
     EXPECT_GT(compared, 10000);
 }
@@ -443,22 +453,7 @@ TEST(BlackCriteria, WordCriteriaEnteredOnlyForTheBitsTheyRead)
     };
     for (const char* placement : placements) {
         SCOPED_TRACE(placement);
-        TNode t(placement, 20);
-        compare(t.node);
-        for (TMove answer : Replies(t.node)) {
-            TChessboard local;
-            TChessboard* child = t.node.MakeChildCopy(local);
-            if (child->MakeBlackMove<0, false, false>(answer, false) <= 0) continue;
-            std::vector<TMove> white(320);
-            white.resize(mate_search::GenerateWhiteMoves(*child, white.data()));
-            for (TMove reply : white) {
-                TChessboard local2;
-                TChessboard* grandchild = child->MakeChildCopy(local2);
-                if (!grandchild->MakeWhiteMove<0, false, false>(reply)) continue;
-                compare(*grandchild);
-                if (::testing::Test::HasFailure()) return;
-            }
-        }
+        if (!VisitTwoPliesDown(placement, compare)) return;
     }
     EXPECT_GT(answers, 100000);
 }
@@ -484,22 +479,7 @@ TEST(BlackCriteria, RookRoomAndLooseMinorInOneWalk)
     };
     for (const char* placement : placements) {
         SCOPED_TRACE(placement);
-        TNode t(placement, 20);
-        compare(t.node);
-        for (TMove answer : Replies(t.node)) {
-            TChessboard local;
-            TChessboard* child = t.node.MakeChildCopy(local);
-            if (child->MakeBlackMove<0, false, false>(answer, false) <= 0) continue;
-            std::vector<TMove> white(320);
-            white.resize(mate_search::GenerateWhiteMoves(*child, white.data()));
-            for (TMove reply : white) {
-                TChessboard local2;
-                TChessboard* grandchild = child->MakeChildCopy(local2);
-                if (!grandchild->MakeWhiteMove<0, false, false>(reply)) continue;
-                compare(*grandchild);
-                if (::testing::Test::HasFailure()) return;
-            }
-        }
+        if (!VisitTwoPliesDown(placement, compare)) return;
     }
     // Squares whose lines end on a loose minor piece are among them.
     EXPECT_GT(compared, 1000);

@@ -113,14 +113,22 @@ bool InSet(const TCustomSetOfSquares<23>& set, int square)
 
 }  // namespace
 
-unsigned char TChessboard::FreeAroundBlackRook(unsigned char square) const
+namespace {
+
+// The rook's room on the square: along each ray, the empty squares up to the first piece, and
+// that piece when it is not Black's. The rays up the board meet their first piece at the
+// lowest square, those down the board at the highest. With `LooseMinor` the walk also tells
+// (bit 0x100) whether one of those first pieces is a white knight or bishop that no white
+// piece defends, asked only while White has such a piece.
+template <bool LooseMinor>
+unsigned RookRoomWalk(const TChessboard& node, unsigned char square)
 {
-    // Along each ray: the empty squares up to the first piece, and that piece when it is not
-    // Black's. The rays up the board meet their first piece at the lowest square, those down
-    // the board at the highest.
-    const uint64_t occupied = SquaresWithAnyBit(m_arBoard, 0xFF);
-    const uint64_t black = SquaresWithAnyBit(m_arBoard, BLACK);
-    int count = 0;
+    const uint64_t occupied = SquaresWithAnyBit(node.m_arBoard, 0xFF);
+    const uint64_t black = SquaresWithAnyBit(node.m_arBoard, BLACK);
+    const bool minors = LooseMinor && (node.m_arPieceCount[TChessboard::PC_WN] ||
+                                       node.m_arPieceCount[TChessboard::PC_WB]);
+    unsigned count = 0;
+    bool loose = false;
     for (int d = 0; d < 4; ++d) {
         const uint64_t blockers = kRookRays.of[square][d] & occupied;
         if (!blockers) {
@@ -129,9 +137,21 @@ unsigned char TChessboard::FreeAroundBlackRook(unsigned char square) const
         }
         // The empty squares before the first piece: its distance in steps less one.
         const int first = FirstOnRay(d, blockers);
-        count += (std::abs(first - square) >> kRayShift[d]) - 1 + !((black >> first) & 1);
+        count += (unsigned)((std::abs(first - square) >> kRayShift[d]) - 1 + !((black >> first) & 1));
+        if (minors && !loose) {
+            const unsigned char p = node.m_arBoard[first];
+            loose = (p == WN || p == WB) &&
+                    !node.IsSquareAttackedByWhite<true>(F(first), R(first));
+        }
     }
-    return (unsigned char)count;
+    return (count & 0xFF) | (loose ? 0x100u : 0u);
+}
+
+}  // namespace
+
+unsigned char TChessboard::FreeAroundBlackRook(unsigned char square) const
+{
+    return (unsigned char)RookRoomWalk<false>(*this, square);
 }
 
 bool TChessboard::DoesBlackRookAttackUndefendedMinorPieces(unsigned char square) const
@@ -151,25 +171,7 @@ bool TChessboard::DoesBlackRookAttackUndefendedMinorPieces(unsigned char square)
 
 unsigned TChessboard::BlackRookRoomAndLooseMinor(unsigned char square) const
 {
-    const uint64_t occupied = SquaresWithAnyBit(m_arBoard, 0xFF);
-    const uint64_t black = SquaresWithAnyBit(m_arBoard, BLACK);
-    const bool minors = m_arPieceCount[PC_WN] || m_arPieceCount[PC_WB];
-    unsigned count = 0;
-    bool loose = false;
-    for (int d = 0; d < 4; ++d) {
-        const uint64_t blockers = kRookRays.of[square][d] & occupied;
-        if (!blockers) {
-            count += kRookRays.length[square][d];
-            continue;
-        }
-        const int first = FirstOnRay(d, blockers);
-        count += (unsigned)((std::abs(first - square) >> kRayShift[d]) - 1 + !((black >> first) & 1));
-        if (minors && !loose) {
-            const unsigned char p = m_arBoard[first];
-            loose = (p == WN || p == WB) && !IsSquareAttackedByWhite<true>(F(first), R(first));
-        }
-    }
-    return (count & 0xFF) | (loose ? 0x100u : 0u);
+    return RookRoomWalk<true>(*this, square);
 }
 
 bool TChessboard::AttacksWhitePieceNearBlackKing(unsigned char square) const
