@@ -15,6 +15,7 @@
 #include "search/support/brute_force_mate.h"
 #include "search/support/mate_problem.h"
 #include "search/support/prepared_node.h"
+#include "search/support/short_mate_support.h"
 
 namespace {
 
@@ -283,6 +284,40 @@ TEST(MateSearchWhiteLevel, UnwindsFromFarBelowThroughAStop)
     EXPECT_EQ(problem.m_nStopLevel.load(), 0);
     EXPECT_EQ(info.m_bSelfStop, 0);
     EXPECT_EQ(info.m_nUnwindCode, -2);
+}
+
+// --- Stops at the black level --------------------------------------------------------------
+
+// A stop of this thread (or of all threads) ends Black's level before it makes its first
+// reply, whether the replies are ordered (6 plies) or taken piece by piece (2 plies); a stop
+// meant for another thread leaves the level to find the mate. After Rh1-h7 Black has only
+// Ka8-b8, and Rh7-h8 mates.
+TEST(MateSearchBlackLevel, AStopEndsTheLevelBeforeItsFirstReply)
+{
+    for (const int plies : {7, 3}) {
+        for (const bool ours : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << plies << " plies, stop of " << (ours ? "all" : "another"));
+            short_mate_support::TPosition p("k7/8/1K6/8/8/8/8/7R w - - 0 1", plies);
+            TChessboard& black = short_mate_support::Play(p.node, "Rh1-h7");
+            ASSERT_EQ(black.m_nPliesLeft, plies - 1);
+            const int16_t self = black.GetThreadInfo().m_nThreadNo;
+            unsigned char& index = black.GetThreadInfo().m_arCurMoveIndex[black.m_nPliesLeft];
+            index = 0xEE;
+            p.problem.m_shStopThread.store(ours ? TProblem::ALL_THREADS : (int16_t)(self + 1));
+            p.problem.m_nStopLevel.store(3);
+            const signed char result = black.FindMate_BlackMoves<false, 0>();
+            p.problem.m_nStopLevel.store(0);
+            p.problem.m_shStopThread.store(TProblem::ALL_THREADS);
+            if (ours) {
+                EXPECT_EQ(result, 0);
+                EXPECT_EQ(index, 0xEE) << "a reply was made after the stop";
+            } else {
+                EXPECT_EQ(result, 1);
+                EXPECT_NE(index, 0xEE) << "Ka8-b8 was not searched";
+            }
+        }
+    }
 }
 
 // --- The best-defence black level -----------------------------------------------------------

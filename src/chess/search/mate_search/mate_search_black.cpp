@@ -41,7 +41,8 @@ enum class EPoll { Go, Leave };
 // Serves the stop block before a reply (or after a batch): a stop for this thread ends the
 // node; a next-move request ends it below the requested depth, else defers the interrupted
 // reply (when `index` is given) and re-arms the request it replaced; a pause waits.
-EPoll PollBeforeReply(const TChessboard& node, TMove* replies, int count, int* index)
+[[gnu::noinline]] EPoll ServeStopBlock(const TChessboard& node, TMove* replies, int count,
+                                       int* index)
 {
     TProblem& problem = *node.m_pProblem;
     const int16_t self = node.GetThreadInfo().m_nThreadNo;
@@ -58,6 +59,14 @@ EPoll PollBeforeReply(const TChessboard& node, TMove* replies, int count, int* i
         SleepMs(100);
     }
     return EPoll::Go;
+}
+
+// The stop block before a reply or after a batch: nearly always no stop, pause or request is
+// set for this thread, and that first look is made here without a call.
+inline EPoll PollBeforeReply(const TChessboard& node, TMove* replies, int count, int* index)
+{
+    if (StopLevelFor(*node.m_pProblem, node.GetThreadInfo().m_nThreadNo) == 0) return EPoll::Go;
+    return ServeStopBlock(node, replies, count, index);
 }
 
 // Whether a global register for the node's position can be had now; its lease is given back at
