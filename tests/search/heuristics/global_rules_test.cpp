@@ -229,7 +229,7 @@ TEST(GlobalRules, KingBoxesAndMoreThanOneAgreeWithTheCutBoxAndTheCount)
                     box |= 1ull << (rank * 8 + file);
             box &= ~(1ull << s);
             SCOPED_TRACE("square " + std::to_string(s) + " radius " + std::to_string(radius));
-            ASSERT_EQ(kKingBoxes.squares[radius][s], box);
+            ASSERT_EQ(KingBox(radius, s), box);
             for (int i = 0; i < 64; ++i) {
                 // Sparse men (one to three on the board) and dense ones.
                 uint64_t men = i % 2 ? random()

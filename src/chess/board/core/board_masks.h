@@ -178,26 +178,26 @@ inline constexpr TStepMasks MakeStepMasks(const int (&files)[8], const int (&ran
 inline constexpr TStepMasks kKnightJumps = MakeStepMasks(kKnightFile, kKnightRank);
 inline constexpr TStepMasks kKingStepMasks = MakeStepMasks(kRayFile, kRayRank);
 
-// The squares within `radius` king steps of each square (radius 1 and 2), the square itself
-// left out.
-struct TKingBoxMasks {
-    uint64_t squares[3][64];
-};
-
-inline constexpr TKingBoxMasks MakeKingBoxMasks()
+// The squares within two king steps of each square, the square itself left out.
+inline constexpr TStepMasks MakeKingBoxTwoMasks()
 {
-    TKingBoxMasks t{};
-    for (int radius = 1; radius <= 2; ++radius)
-        for (int s = 0; s < 64; ++s)
-            for (int q = 0; q < 64; ++q) {
-                const int df = (q & 7) - (s & 7), dr = (q >> 3) - (s >> 3);
-                if (q != s && df <= radius && -df <= radius && dr <= radius && -dr <= radius)
-                    t.squares[radius][s] |= 1ull << q;
-            }
+    TStepMasks t{};
+    for (int s = 0; s < 64; ++s)
+        for (int q = 0; q < 64; ++q) {
+            const int df = (q & 7) - (s & 7), dr = (q >> 3) - (s >> 3);
+            if (q != s && df <= 2 && -df <= 2 && dr <= 2 && -dr <= 2) t.squares[s] |= 1ull << q;
+        }
     return t;
 }
 
-inline constexpr TKingBoxMasks kKingBoxes = MakeKingBoxMasks();
+inline constexpr TStepMasks kKingBoxTwo = MakeKingBoxTwoMasks();
+
+// The squares within `radius` (1 or 2) king steps of a square, the square itself left out:
+// within one step they are the king's steps.
+inline uint64_t KingBox(int radius, int square)
+{
+    return radius == 1 ? kKingStepMasks.squares[square] : kKingBoxTwo.squares[square];
+}
 
 // The white pawns' windows around each black king square that the patterns of a king off
 // the edge and on the edge read: files f - 2 .. f + 2 on ranks r - 2 .. r + 1, and files

@@ -80,7 +80,7 @@ struct TGlobalRulesView {
     {
         const uint64_t pieces = code == BLACK ? SquaresWithAnyBit(node.m_arBoard, BLACK)
                                               : SquaresWithCode(node.m_arBoard, 0xFF, code);
-        return pieces & kKingBoxes.squares[radius][node.BlackKingSquare()];
+        return pieces & KingBox(radius, node.BlackKingSquare());
     }
     int CountNearBlackKing(int radius, unsigned char code) const
     {
