@@ -1,16 +1,24 @@
 // The registry of the search threads and the thread-side stop requests: groups that finish at
-// once lose no completion, names are bounded, additional ids are the smallest free ones, and a
+// once lose no completion, names are bounded, threads run on guarded stacks as large as the
+// platform's own that later groups reuse, additional ids are the smallest free ones, and a
 // thread's own stop request gives way to a pending stop.
 
 #include "chess/search/threads/thread_registry.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "chess/problems/problem.h"
 #include "chess/search/threads/thread_info.h"
@@ -122,6 +130,87 @@ TEST(ThreadRegistry, AThreadBeyondTheBudgetIsRefusedAfterItsRetries)
         EXPECT_EQ(block.created, 1u);
         g_release = true;
     }
+    EXPECT_EQ(ThreadCreator::Count(), 0u);
+    EXPECT_EQ(ThreadCreator::LiveThreads(), 0u);
+}
+
+// The stack the calling thread runs on: its lowest address and its size.
+std::pair<uintptr_t, std::size_t> OwnStack()
+{
+    pthread_attr_t attr;
+    void* base = nullptr;
+    std::size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        pthread_attr_getstack(&attr, &base, &size);
+        pthread_attr_destroy(&attr);
+    }
+    return {(uintptr_t)base, size};
+}
+
+std::mutex g_stacksMutex;
+std::vector<std::pair<uintptr_t, std::size_t>> g_stacks;
+
+uint32_t RecordStackAndWait(void*)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_stacksMutex);
+        g_stacks.push_back(OwnStack());
+    }
+    while (!g_release.load()) std::this_thread::yield();
+    return 0;
+}
+
+// The stacks of a group of `n` registry threads alive at once.
+std::vector<std::pair<uintptr_t, std::size_t>> GroupStacks(int n)
+{
+    g_stacks.clear();
+    g_release = false;
+    {
+        ThreadCreator::ThreadNotificationData block((uint64_t)n);
+        for (int i = 0; i < n; ++i) ThreadCreator::CreateThread(block, RecordStackAndWait, nullptr, true, "stacks");
+        for (;;) {
+            std::lock_guard<std::mutex> lock(g_stacksMutex);
+            if (g_stacks.size() == (std::size_t)n) break;
+        }
+        g_release = true;
+    }
+    return g_stacks;
+}
+
+// The access rights /proc/self/maps shows for the mapping holding `address` ("" if none).
+std::string MappingRights(uintptr_t address)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        unsigned long from = 0, to = 0;
+        char rights[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, rights) == 3 && from <= address && address < to)
+            return rights;
+    }
+    return "";
+}
+
+TEST(ThreadRegistry, ThreadsRunOnDistinctGuardedStacksThatTheNextGroupReuses)
+{
+    std::size_t platformSize = 0;
+    std::thread([&] { platformSize = OwnStack().second; }).join();
+    const std::size_t page = (std::size_t)sysconf(_SC_PAGESIZE);
+
+    const auto first = GroupStacks(8);
+    std::set<uintptr_t> bases;
+    for (const auto& [base, size] : first) {
+        bases.insert(base);
+        EXPECT_GE(size, platformSize) << "no smaller than a stack the platform gives a thread";
+        // Read after the group was joined: the stack stays mapped for the next threads.
+        EXPECT_EQ(MappingRights(base), "---p") << "the lowest page is the guard";
+        EXPECT_EQ(MappingRights(base + page).substr(0, 2), "rw");
+    }
+    EXPECT_EQ(bases.size(), 8u) << "threads alive at once have stacks of their own";
+
+    std::set<uintptr_t> again;
+    for (const auto& stack : GroupStacks(8)) again.insert(stack.first);
+    EXPECT_EQ(again, bases) << "the next group runs on the stacks the first one left";
     EXPECT_EQ(ThreadCreator::Count(), 0u);
     EXPECT_EQ(ThreadCreator::LiveThreads(), 0u);
 }

@@ -2,13 +2,16 @@
 // threads.
 #include "chess/search/threads/thread_registry.h"
 
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <type_traits>
+#include <vector>
 #include <stdexcept>
-#include <system_error>
 
 #include "chess/util/cpu_count.h"
 #include "chess/util/program_log.h"
@@ -34,9 +37,123 @@ constexpr int START_ATTEMPTS = 8;
 // 2 give up (the creator could not register it).
 enum : int { GATE_WAIT = 0, GATE_GO = 1, GATE_ABORT = 2 };
 
+// What a starting thread is handed: its gate, procedure and argument.
+struct TStartPack {
+    std::shared_ptr<std::atomic<int>> gate;
+    ThreadCreator::TThreadProc proc;
+    void* arg;
+};
+
+// The stacks of joined search threads, kept for the next ones. Each is a mapping of the
+// platform's default thread stack size whose lowest page is the guard; at most one group's
+// worth of stacks is kept, any further one is unmapped when it comes back.
+class TStackStore {
+public:
+    static TStackStore& Instance()
+    {
+        static TStackStore store;
+        return store;
+    }
+
+    std::size_t Size() const { return m_nSize; }
+
+    // A kept stack, else a new mapping; nullptr when none can be mapped.
+    void* Take()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_free.empty()) {
+                void* stack = m_free.back();
+                m_free.pop_back();
+                return stack;
+            }
+        }
+        void* stack = mmap(nullptr, m_nSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        if (stack == MAP_FAILED) return nullptr;
+        if (mprotect(stack, m_nGuard, PROT_NONE) != 0) {
+            munmap(stack, m_nSize);
+            return nullptr;
+        }
+        return stack;
+    }
+
+    // Takes back the stack of a thread that was joined (or never started).
+    void Give(void* stack)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_free.size() < KEPT_STACKS) {
+                m_free.push_back(stack);
+                return;
+            }
+        }
+        munmap(stack, m_nSize);
+    }
+
+private:
+    static constexpr std::size_t KEPT_STACKS = ThreadCreator::ThreadNotificationData::MAX_THREADS;
+
+    TStackStore()
+    {
+        const long page = sysconf(_SC_PAGESIZE);
+        m_nGuard = page > 0 ? (std::size_t)page : 4096;
+        std::size_t size = 0;
+        pthread_attr_t attr;
+        if (pthread_getattr_default_np(&attr) == 0) {
+            pthread_attr_getstacksize(&attr, &size);
+            pthread_attr_destroy(&attr);
+        }
+        if (size < (std::size_t)PTHREAD_STACK_MIN + m_nGuard) size = 8u << 20;
+        m_nSize = (size + m_nGuard - 1) / m_nGuard * m_nGuard;
+    }
+
+    std::mutex m_mutex;
+    std::vector<void*> m_free;
+    std::size_t m_nSize = 0;
+    std::size_t m_nGuard = 0;
+};
+
 }  // namespace
 
+TSearchThread::~TSearchThread()
+{
+    if (joinable()) join();
+}
+
+bool TSearchThread::Start(void* (*start)(void*), void* arg)
+{
+    TStackStore& store = TStackStore::Instance();
+    void* stack = store.Take();
+    if (!stack) return false;
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) {
+        store.Give(stack);
+        return false;
+    }
+    const bool started =
+        pthread_attr_setstack(&attr, stack, store.Size()) == 0 && pthread_create(&m_handle, &attr, start, arg) == 0;
+    pthread_attr_destroy(&attr);
+    if (!started) {
+        store.Give(stack);
+        return false;
+    }
+    m_pStack = stack;
+    // The id the thread itself reads from std::this_thread::get_id().
+    static_assert(sizeof(std::thread::id) == sizeof(pthread_t) && std::is_trivially_copyable_v<std::thread::id>);
+    std::memcpy(static_cast<void*>(&m_id), &m_handle, sizeof m_handle);
+    return true;
+}
+
+void TSearchThread::join()
+{
+    pthread_join(m_handle, nullptr);
+    TStackStore::Instance().Give(m_pStack);
+    m_pStack = nullptr;
+    m_id = std::thread::id();
+}
+
 void CBackoff::Pause()
+
 {
     if (m_nRound < 64) {
         ++m_nRound;
@@ -141,6 +258,13 @@ void ThreadCreator::__Trampoline(std::shared_ptr<std::atomic<int>> gate, TThread
     s_nLive.fetch_sub(1);
 }
 
+void* ThreadCreator::__Start(void* packed)
+{
+    std::unique_ptr<TStartPack> pack(static_cast<TStartPack*>(packed));
+    __Trampoline(std::move(pack->gate), pack->proc, pack->arg);
+    return nullptr;
+}
+
 ThreadCreator::ThreadData* ThreadCreator::CreateThread(ThreadNotificationData& block,
                                                        TThreadProc proc, void* arg, bool retry,
                                                        const char* name)
@@ -171,10 +295,10 @@ ThreadCreator::ThreadData* ThreadCreator::__CreateThread(std::unique_ptr<ThreadD
     for (int attempt = 1;; ++attempt) {
         const bool withinBudget = s_nLive.fetch_add(1) < ThreadBudget();
         if (withinBudget) {
-            try {
-                entry->thread = std::thread(__Trampoline, gate, proc, arg);
+            auto pack = std::make_unique<TStartPack>(TStartPack{gate, proc, arg});
+            if (entry->thread.Start(__Start, pack.get())) {
+                pack.release();
                 break;
-            } catch (const std::system_error&) {
             }
         }
         s_nLive.fetch_sub(1);

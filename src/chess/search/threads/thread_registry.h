@@ -11,6 +11,8 @@
 #include <set>
 #include <thread>
 
+#include <pthread.h>
+
 // Spins a few times, then yields, then sleeps 1 ms between polls: the waits of the registry
 // and the key-move pool use it so that a long wait costs no processor.
 class CBackoff {
@@ -19,6 +21,29 @@ public:
 
 private:
     unsigned m_nRound = 0;
+};
+
+// A search thread started on a stack that the registry keeps for the next threads once this
+// one is joined: a solve's threads then neither map nor unmap their stacks, nor fault their
+// pages in again. The stack has the size and the guard page of the platform's default.
+class TSearchThread {
+public:
+    TSearchThread() = default;
+    ~TSearchThread();
+    TSearchThread(const TSearchThread&) = delete;
+    TSearchThread& operator=(const TSearchThread&) = delete;
+
+    // Starts start(arg); false (and nothing started) when no stack or thread could be had.
+    bool Start(void* (*start)(void*), void* arg);
+    bool joinable() const { return m_pStack != nullptr; }
+    // Waits for the thread to end and gives its stack back.
+    void join();
+    std::thread::id get_id() const { return m_id; }
+
+private:
+    pthread_t m_handle{};
+    std::thread::id m_id;
+    void* m_pStack = nullptr;
 };
 
 class ThreadCreator {
@@ -40,7 +65,7 @@ public:
         // it. The entry is destroyed; the pointer is invalid afterwards.
         void Done();
 
-        std::thread thread;
+        TSearchThread thread;
         std::thread::id id;
         bool started = false;
         std::atomic<bool> completed{false};
@@ -100,6 +125,8 @@ private:
     // Starts the thread of an entry prepared by CreateThread (its group set) and registers it.
     static ThreadData* __CreateThread(std::unique_ptr<ThreadData>& entry, TThreadProc proc, void* arg, bool retry);
     static void __Trampoline(std::shared_ptr<std::atomic<int>> gate, TThreadProc proc, void* arg);
+    // The start routine of a registry thread: runs __Trampoline with what CreateThread packed.
+    static void* __Start(void* packed);
     static void __Lock();
     static void __Unlock();
 
