@@ -120,6 +120,44 @@ TEST(AggregatedRegister, ANewSlotCountKeepsTheEntries)
     }
 }
 
+// After a new slot count the element count is what a walk over the table finds, however far
+// the running count had drifted: a table that had no slots (given them now, or left without
+// for want of memory) counts 0, a rebuilt one its entries.
+TEST(AggregatedRegister, ANewSlotCountLeavesTheCountOfAWalkOverTheTable)
+{
+    struct TCase {
+        const char* name;
+        bool slots, fault;
+    };
+    const TCase cases[] = {
+        {"no slots before", false, false},
+        {"no slots before, no memory for them", false, true},
+        {"rebuilt", true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fault && !test_support::AllocationFaultsAvailable()) continue;
+        TRegister reg;
+        if (c.slots) {
+            reg.Put(MakeKey(1), {5, 0});
+            reg.Put(MakeKey(2), {7, 0});
+        } else {
+            reg.clear(0);
+        }
+        reg.m_nElementsCount = 5;
+        if (c.fault) {
+            const test_support::TFailAllocationsOfSize noSlots(
+                1024 * sizeof(TRegisterCombinedMap::TRegisterCombinedMapItem));
+            reg.SetBucketCount(1024);
+        } else {
+            reg.SetBucketCount(1024);
+        }
+        EXPECT_EQ(reg.IsDataInitialized(), !c.fault);
+        EXPECT_EQ(reg.m_nElementsCount.load(), reg.m_table.size());
+        EXPECT_EQ(reg.m_nElementsCount.load(), c.slots ? 2u : 0u);
+    }
+}
+
 TEST(AggregatedRegister, ClearModes)
 {
     for (int mode : {-1, 0, 1}) {

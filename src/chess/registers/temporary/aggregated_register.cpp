@@ -345,14 +345,20 @@ void TAggregatedTemporaryChessboardRegister::SetBucketCount(uint32_t buckets)
     m_nSubregisterBuckets = buckets;
     // A table that cannot be rebuilt with the new count keeps its slots and entries. A table
     // without slots that finds no memory for them stays without: it then neither stores nor
-    // answers, and the search goes on without it.
+    // answers, and the search goes on without it. A table that had no slots holds nothing
+    // afterwards either: its count is 0 without a walk over the new slots.
+    bool hadSlots = true;
     try {
         TRegisterWriteLock lock(m_lockTable);
+        hadSlots = m_table.m_pBuckets != nullptr;
         m_table.Init(buckets, true);
     } catch (const std::bad_alloc&) {
         Log("No memory for the register's slots", buckets, 0);
     }
-    CalcAndUpdateElemsCount();
+    if (hadSlots)
+        CalcAndUpdateElemsCount();
+    else
+        m_nElementsCount = 0;
     TRegisterReadLock lock(m_lockSubproblems);
     uint32_t doubtful = 0;
     for (auto& [key, sub] : m_mapDoubtfulRegisters) {
