@@ -348,15 +348,30 @@ private:
             if (type == PT_KING) return false;
             if (type == PT_PAWN && (to >= 56 || (((from ^ to) & 7) && !m_b[to]))) return false;
             if (!m_neighboursListed) ListNeighbours();
-            if (m_flights) {
-                const TClearedSquare king(m_b, m_ks);
-                for (uint64_t bits = m_flights; bits;) {
-                    const int q = PopLowestSquare(bits);
-                    if (!MovedPieceSees(type, to, q) && !OpensLineOnto(from, q)) return true;
-                }
-            }
+            if (m_flights && FlightStaysFree(type, from, to)) return true;
             return !testedInPlace && KingStepsAfter(from, to);
         }
+    }
+
+    // Whether a flight lies out of the moved piece's reach and off every line through the
+    // vacated square: it stays free after the move, found without a walk.
+    bool FlightOutOfReach(uint64_t reach, int from) const
+    {
+        return (m_flights & ~reach & ~kLinesThrough.lines[from]) != 0;
+    }
+    // Whether a square of m_flights stays free after the move from-to: one that the moved
+    // piece does not see from `to` and that no line through the vacated square reaches, the
+    // king lifted.
+    bool FlightStaysFree(unsigned char type, int from, int to) const
+    {
+        const uint64_t reach = MovedPieceReach(type, to);
+        if (FlightOutOfReach(reach, from)) return true;
+        const TClearedSquare king(m_b, m_ks);
+        for (uint64_t bits = m_flights; bits;) {
+            const int q = PopLowestSquare(bits);
+            if (!MovedPieceSees(type, reach, to, q) && !OpensLineOnto(from, q)) return true;
+        }
+        return false;
     }
 
     // Whether the black king has a legal step once the ordinary move from-to is made: the
@@ -394,10 +409,13 @@ private:
         // set down shows it.
         const unsigned char type = code & PT_MASK;
         bool step = next && free(to);
-        for (uint64_t bits = m_neighbours; bits && !step;) {
-            const int q = PopLowestSquare(bits);
-            if (q == to || MovedPieceSees(type, to, q)) continue;
-            step = free(q);
+        if (const uint64_t near = m_neighbours & ~(1ull << to); near && !step) {
+            const uint64_t reach = MovedPieceReach(type, to);
+            for (uint64_t bits = near; bits && !step;) {
+                const int q = PopLowestSquare(bits);
+                if (MovedPieceSees(type, reach, to, q)) continue;
+                step = free(q);
+            }
         }
         board[m_ks] = king;
         board[to] = captured;
@@ -407,21 +425,37 @@ private:
         return step;
     }
 
-    // Whether the white piece of the given type attacks q from `to`: exact on the board with
-    // the move set down, and on the board before the move for a q that no white piece attacks
-    // now. There the vacated square is read as it stands: a line from `to` through it would
-    // have reached q from there before the move.
-    bool MovedPieceSees(unsigned char type, int to, int q) const
+    // The squares a white piece of the given type on `to` reaches over an empty board, `to`
+    // left out: its attacks for a pawn or a knight, its lines for a line piece, every other
+    // square for a king. The kind is switched on once per move, not per square.
+    static uint64_t MovedPieceReach(unsigned char type, int to)
     {
-        if (q == to) return false;
         switch (type) {
-            case PT_PAWN: return (q == to + 7 && (to & 7) > 0) || (q == to + 9 && (to & 7) < 7);
-            case PT_KNIGHT: return KnightDistance(to, q);
-            case PT_BISHOP: return OnDiagonal(to, q) && EmptyBetween(m_b, to, q);
-            case PT_ROOK: return Aligned(to, q) && !OnDiagonal(to, q) && EmptyBetween(m_b, to, q);
-            case PT_QUEEN: return Aligned(to, q) && EmptyBetween(m_b, to, q);
-            default: return true;
+            case PT_PAWN: return PawnAttacksFrom(to);
+            case PT_KNIGHT: return kKnightJumps.squares[to];
+            case PT_BISHOP: return kLinesThrough.diagonal[to];
+            case PT_ROOK: return kLinesThrough.straight[to];
+            case PT_QUEEN: return kLinesThrough.lines[to];
+            default: return ~(1ull << to);
         }
+    }
+    // The two squares a white pawn on s attacks, those off the board left out.
+    static uint64_t PawnAttacksFrom(int s)
+    {
+        if (s >= 56) return 0;
+        const uint64_t ahead = 1ull << (s + 8);
+        return ((s & 7) > 0 ? ahead >> 1 : 0) | ((s & 7) < 7 ? ahead << 1 : 0);
+    }
+
+    // Whether the white piece of the given type, with its reach from `to`, attacks q from
+    // there: exact on the board with the move set down, and on the board before the move for a
+    // q that no white piece attacks now. There the vacated square is read as it stands: a line
+    // from `to` through it would have reached q from there before the move. Only a line piece
+    // walks.
+    bool MovedPieceSees(unsigned char type, uint64_t reach, int to, int q) const
+    {
+        if (!((reach >> q) & 1)) return false;
+        return !(type & (PT_BISHOP | PT_ROOK)) || EmptyBetween(m_b, to, q);
     }
 
     // Whether a white line piece stands beyond the vacated square on a clear line from q.
