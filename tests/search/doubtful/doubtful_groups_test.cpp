@@ -605,4 +605,43 @@ TEST(DoubtfulGroups, FirstTestsAskedBeforeTheCallsKeepTheVerdicts)
     EXPECT_GT(twice, 5);
 }
 
+// The surrounded-king group passes on without counting the king's room where no more of the
+// king's neighbours than the allowed room are free of black pieces: the extended count, in
+// both its forms, then stays within the room on every node. Random positions and the nodes
+// after their first black replies; the bound must be met with equality often enough to show
+// that it is tight.
+TEST(DoubtfulGroups, KingRoomBoundFromTheOpenNeighboursHolds)
+{
+    int bounded = 0, tight = 0;
+    const auto judge = [&](const TChessboard& node, const std::string& where) {
+        for (int limit = 0; limit <= 8; ++limit) {
+            if (doubtful::KingRoomMayExceed(node, limit)) continue;
+            ++bounded;
+            const int plain = node.HowManyFreeAroundBlackKingExt<true, false>((unsigned char)limit, -1);
+            const int halved = node.HowManyFreeAroundBlackKingExt<true, true>((unsigned char)(limit + 1), -1);
+            EXPECT_LE(plain, limit) << where << " limit " << limit;
+            EXPECT_LE(halved, limit + 1) << where << " limit " << limit;
+            tight += plain == limit && limit > 0;
+        }
+    };
+    for (const std::string& fen : short_mate_support::PlayablePositions(150, 20261229, 5)) {
+        TPosition p(fen, 5);
+        judge(p.node, fen);
+        TMove moves[256];
+        const int n = std::min(LegalMoves(p.node, moves), 3);
+        for (int i = 0; i < n; ++i) {
+            TChessboard& black = Play(p.node, p.Text(moves[i]));
+            TMove replies[256];
+            const int r = std::min(LegalMoves(black, replies), 3);
+            for (int j = 0; j < r; ++j) {
+                int made = 0;
+                TChessboard& white = Play(black, test_support::KeyMoveText(black, replies[j]), &made);
+                if (made > 0) judge(white, fen + " after " + p.Text(moves[i]));
+            }
+        }
+    }
+    EXPECT_GT(bounded, 1000);
+    EXPECT_GT(tight, 50);
+}
+
 }  // namespace

@@ -2,8 +2,10 @@
 // Private to the heuristic groups of the doubtful-mate verification: the facts of one reply
 // that every group reads, and the groups defined in the group files.
 
+#include <bit>
 #include <cstdint>
 
+#include "chess/board/core/board_masks.h"
 #include "chess/search/doubtful/doubtful_impl.h"
 
 namespace doubtful {
@@ -76,6 +78,16 @@ inline bool OnTheEdgeMayAct(const TGroupContext& x)
     if (info.m_bDontLetKingMove && !(b.m_wState2 & 0x8000) && !customFFM)
         return b.m_arBoard[x.to] == BK || info.m_bDontLetKingMoveAllowExc;
     return !OnEdge(b.BlackKingSquare()) || (w & TChessboard::SH_SWEEPINGWHITEROOK) || info.m_bKeyWhiteFigureOnLine;
+}
+
+// Whether the black king's room as the surrounded-king group counts it may exceed `limit`:
+// only where more than `limit` of the king's neighbours hold no black piece. The extended count
+// (whether edge squares weigh half or not) counts no more than those squares before it passes
+// the limit, and looks again with loose black pieces taken off only after that.
+inline bool KingRoomMayExceed(const TChessboard& b, int limit)
+{
+    const uint64_t open = kKingStepMasks.squares[b.BlackKingSquare()] & ~SquaresWithAnyBit(b.m_arBoard, BLACK);
+    return std::popcount(open) > limit;
 }
 
 // Material and promoted pieces.

@@ -500,12 +500,16 @@ signed char KingSurrounded(TGroupContext& x)
     if (info.m_bAssertBKSStrict) return b.GetFreeAroundBlackKing(nullptr) >= 3 && !MateInOne(b) ? 1 : PASS_ON;
     const unsigned char* cnt = b.m_arPieceCount;
     const int wf = WhiteFigureCount(b), bf = BlackFigureCount(b);
-    const unsigned char taken = TakenByWhite(x);
-    const bool tookMajor = (taken & BLACK) && (taken & PT_ROOK) == PT_ROOK && (taken & PT_MASK) != PT_KNIGHT;
+    // White's last capture and whether it took a black queen or rook (read only once the king's
+    // room may call for them).
+    const auto tookMajorIn = [](unsigned char taken) {
+        return (taken & BLACK) && (taken & PT_ROOK) == PT_ROOK && (taken & PT_MASK) != PT_KNIGHT;
+    };
     if (b.m_wState & 2) {
         if (b.m_wState & 0x400) return PASS_ON;
         const bool e = (cnt[TChessboard::PC_WQ] || cnt[TChessboard::PC_WR]) && wf > 2;
-        if (b.HowManyFreeAroundBlackKingExt<true, false>(3, (signed char)e) >= 4 && !tookMajor &&
+        if (!KingRoomMayExceed(b, 3)) return PASS_ON;
+        if (b.HowManyFreeAroundBlackKingExt<true, false>(3, (signed char)e) >= 4 && !tookMajorIn(TakenByWhite(x)) &&
             !b.CanWhiteDoubleCheckExt<3, 0>(nullptr))
             return 1;
         return PASS_ON;
@@ -516,8 +520,12 @@ signed char KingSurrounded(TGroupContext& x)
     const int minor = cnt[TChessboard::PC_WB] + cnt[TChessboard::PC_WN];
     if ((!bf && wf > 2) || (!cnt[TChessboard::PC_BQ] && !cnt[TChessboard::PC_BR] &&
                             cnt[TChessboard::PC_BB] + cnt[TChessboard::PC_BN] <= 1 && heavy >= 3 && minor >= 1)) {
+        const unsigned char taken = TakenByWhite(x);
         a = 4 + (taken && taken != BK ? 1 : 0) + (KingDistance(b.BlackKingSquare(), b.WhiteKingSquare()) <= 3 ? 1 : 0);
     }
+    if (!KingRoomMayExceed(b, a)) return PASS_ON;
+    const unsigned char taken = TakenByWhite(x);
+    const bool tookMajor = tookMajorIn(taken);
     int f = b.HowManyFreeAroundBlackKingExt<true, false>((unsigned char)a, -1);
     if (cnt[TChessboard::PC_WQ] >= 3 && wf < 5) {
         ++a;
