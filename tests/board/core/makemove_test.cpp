@@ -3,9 +3,12 @@
 
 #include <bit>
 #include <cstring>
+#include <string>
 
 #include "board/support/line_of_play.h"
 #include "board/support/perft_tree.h"
+#include "board/support/placement_board.h"
+#include "board/support/random_positions.h"
 #include "chess/board/core/board_masks.h"
 #include "chess/board/core/chessboard.h"
 
@@ -142,6 +145,59 @@ TEST(MakeMove, BlackMoveMakerTakesExactlyTheLegalMovesOnThePerftTrees)
     });
     EXPECT_GT(refused, 100);
     EXPECT_GT(checks, 100);
+}
+
+// Out of check, Black's move maker refuses a move off a square on a line through the black king
+// (no king move, no en-passant capture) exactly when the self-uncover test of the vacated
+// square, asked on the board with the piece moved and a captured piece uncounted, finds the
+// line opened: on random positions and every black node of the perft trees, each also with
+// White's queen, rook or bishop count cleared, which turns the lines of that kind off.
+TEST(MakeMove, BlackMoveOffTheKingsLinesIsRefusedAsTheSelfUncoverTestSays)
+{
+    int refused = 0;
+    const auto check = [&](const TChessboard& position) {
+        for (const int cleared : {-1, (int)TChessboard::PC_WQ, (int)TChessboard::PC_WR,
+                                  (int)TChessboard::PC_WB}) {
+            TChessboard node = position;
+            if (cleared >= 0) node.m_arPieceCount[cleared] = 0;
+            if (node.m_chBlackKingChecker != NO_SQUARE) return;
+            const int king = node.BlackKingSquare();
+            TMove moves[256];
+            int n = 0;
+            for (uint64_t black = SquaresWithAnyBit(node.m_arBoard, BLACK); black; black &= black - 1)
+                n += node.FindMoves4BlackByIndex<false>((unsigned char)std::countr_zero(black), moves + n);
+            for (int i = 0; i < n; ++i) {
+                const int from = moves[i].from, to = moves[i].to;
+                const unsigned char piece = node.m_arBoard[from], captured = node.m_arBoard[to];
+                const bool enPassant = (piece & PT_MASK) == PT_PAWN && (from & 7) != (to & 7) && !captured;
+                if ((piece & PT_MASK) == PT_KING || enPassant || !((kLinesThrough.lines[king] >> from) & 1))
+                    continue;
+                TChessboard moved = node;
+                moved.m_arBoard[to] = piece;
+                moved.m_arBoard[from] = 0;
+                if (const int index = TChessboard::PieceCountIndex(captured); captured && index >= 0)
+                    --moved.m_arPieceCount[index];
+                const bool opened = moved.IsBlackSelfUncover((char)(from & 7), (char)(from >> 3));
+                TChessboard child = node;
+                child.m_pParent = &node;
+                TMove move = moves[i];
+                const bool made = child.MakeBlackMove<2, false, false>(move, false) != 0;
+                ASSERT_EQ(made, !opened)
+                    << node.GetFENCode(false) << " " << MovesText(node, moves + i, 1) << " cleared "
+                    << cleared;
+                refused += opened;
+            }
+        }
+    };
+    for (const std::string& placement : RandomPlacements(400, 20, 20261229)) {
+        SCOPED_TRACE(placement);
+        check(PlacementBoard(placement, false));
+        if (HasFatalFailure()) return;
+    }
+    WalkPerftPositions([&check](TChessboard& node, const TMove*, int) {
+        if (!node.IsWhiteToMove()) check(node);
+    });
+    EXPECT_GT(refused, 100);
 }
 
 // The white king's check state after Black's moves of every kind that can give check, and after

@@ -92,10 +92,6 @@ unsigned char CountAttackers(const TChessboard& b, int f, int r, TPos* list, uin
     return result;
 }
 
-// The ray index (see kRays) of each step between aligned squares, by step + 9.
-inline constexpr signed char kRayOfStep[19] = {3, 5, 2, -1, -1, -1, -1, -1, 6, -1,
-                                               7, -1, -1, -1, -1, -1, 1, 4, 0};
-
 // Whether the piece of one side on p may not capture on t for a pin against its king: p and
 // the king share a line that t leaves, the first piece from p towards the king is the king
 // (also when the king is lifted), and the first piece beyond p, away from it, is an enemy

@@ -125,6 +125,10 @@ inline constexpr TRayTables MakeRayTables()
 
 inline constexpr TRayTables kRays = MakeRayTables();
 
+// The ray index (see kRays) of each step between aligned squares, by step + 9.
+inline constexpr signed char kRayOfStep[19] = {3, 5, 2, -1, -1, -1, -1, -1, 6, -1,
+                                               7, -1, -1, -1, -1, -1, 1, 4, 0};
+
 // The squares sharing a file, rank or diagonal with each square, the square left out: all
 // of them, those on its file and rank, and those on its diagonals.
 struct TLineMasks {

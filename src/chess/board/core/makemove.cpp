@@ -88,6 +88,25 @@ inline bool HasWhiteLinePiece(const TChessboard& b)
     return (counts & 0xFF00FF00FFull) != 0;
 }
 
+// Whether the black piece that left `from`, a square on a line through the black king on
+// `king`, opened that line to a white queen, rook or bishop of its kind (the move made on the
+// board): the first piece from the king along the ray through `from` is read from the
+// occupancy mask, and the line is open when that piece stands beyond `from`. White's queens
+// and pieces of the line's kind gate the test as in IsBlackSelfUncover, whose answer this is.
+inline bool OpensLineOntoBlackKing(const TChessboard& b, int king, int from)
+{
+    const bool straight = (kLinesThrough.straight[king] >> from) & 1;
+    const unsigned char* c = b.m_arPieceCount;
+    if (c[TChessboard::PC_WQ] + c[straight ? TChessboard::PC_WR : TChessboard::PC_WB] == 0)
+        return false;
+    const int ray = kRayOfStep[LineStep(king, from) + 9];
+    const int first = FirstOnRay(SquaresWithAnyBit(b.m_arBoard, 0xFF), king, ray);
+    if (first < 0 || !((kRays.ray[from][ray] >> first) & 1)) return false;
+    // A white piece that moves along the line: a queen carries both kinds' bits.
+    const unsigned char kind = WHITE | (straight ? PT_ROOK : PT_BISHOP);
+    return (b.m_arBoard[first] & kind) == kind;
+}
+
 }  // namespace
 
 template <unsigned char Mode, bool GlobalRegister, bool LookOnly>
@@ -294,8 +313,8 @@ signed char TChessboard::MakeBlackMove(TMove& move, bool legal)
         } else if (HasWhiteLinePiece(*this)) {
             if (enPassant && IsBlackSelfUncover((char)(to & 7), (char)((to + 8) >> 3))) return 0;
             // Only a square on a line through the king can open a line onto it.
-            if (((kLinesThrough.lines[BlackKingSquare()] >> from) & 1) &&
-                IsBlackSelfUncover((char)(from & 7), (char)(from >> 3)))
+            const int king = BlackKingSquare();
+            if (((kLinesThrough.lines[king] >> from) & 1) && OpensLineOntoBlackKing(*this, king, from))
                 return 0;
         }
     }
