@@ -3,8 +3,12 @@
 // and the flags a black capture leaves for the later tests of the line.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+
 #include "board/support/line_of_play.h"
 #include "chess/board/core/chessboard.h"
+#include "chess/board/core/makemove_black_rules.h"
 #include "chess/search/threads/thread_info.h"
 
 namespace {
@@ -43,6 +47,34 @@ TEST(BlackMoveRules, KeptBlockedEntriesFollowTheirFigures)
         EXPECT_EQ(node.m_arDLFUSquares[2], 255);
         EXPECT_EQ(root.m_arDLFUSquares[0], Square("b8")) << "the parent keeps its entries";
     }
+}
+
+// The entry that follows a moved figure is the first one holding its from-square, whatever
+// the entries around it hold: random entries drawn from few squares (so that equal entries
+// stand side by side and in every slot), free slots among them, each checked against the walk
+// over the entries in their order.
+TEST(BlackMoveRules, TheFirstEntryOfTheFromSquareFollowsTheFigure)
+{
+    std::mt19937 random(20261229);
+    const unsigned char pool[] = {0, 1, 8, 9, 55, 62, 63, 255};
+    int moved = 0;
+    for (int round = 0; round < 20000; ++round) {
+        TChessboard node{};
+        node.m_nSpecialHeuristics = B::SH_DONTLETFIGUREUNBLOCK;
+        for (unsigned char& entry : node.m_arDLFUSquares) entry = pool[random() % 8];
+        const TMove move{pool[random() % 7], (unsigned char)(random() % 64), 0, 0};
+        unsigned char expected[8];
+        std::memcpy(expected, node.m_arDLFUSquares, 8);
+        for (unsigned char& entry : expected)
+            if (entry == move.from) {
+                entry = move.to;
+                ++moved;
+                break;
+            }
+        black_move_rules::FollowMovedFigure(node, move);
+        ASSERT_EQ(std::memcmp(node.m_arDLFUSquares, expected, 8), 0) << "round " << round;
+    }
+    EXPECT_GT(moved, 10000);
 }
 
 // A black rook or queen leaving a square next to the key square gives the key square up: the

@@ -2,6 +2,9 @@
 #include "chess/board/core/makemove_black_rules.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "chess/board/core/static_tables.h"
 #include "chess/registers/global/global_registers.h"
@@ -26,12 +29,18 @@ void CountPromotion(TChessboard& b)
 void FollowMovedFigure(TChessboard& b, const TMove& move)
 {
     const uint32_t word = b.m_nSpecialHeuristics;
-    if (word & TChessboard::SH_DONTLETFIGUREUNBLOCK)
-        for (unsigned char& sq : b.m_arDLFUSquares)
-            if (sq == move.from) {
-                sq = move.to;
-                break;
-            }
+    if (word & TChessboard::SH_DONTLETFIGUREUNBLOCK) {
+        // The first entry that holds the from-square, found on the eight entries at once: the
+        // lowest byte flagged by the zero-byte test of the entries xor the from-square is
+        // exactly the first equal entry (a false flag can only follow a true one).
+        static_assert(sizeof b.m_arDLFUSquares == 8 && std::endian::native == std::endian::little);
+        constexpr uint64_t ones = 0x0101010101010101ull;
+        uint64_t entries;
+        std::memcpy(&entries, b.m_arDLFUSquares, sizeof entries);
+        const uint64_t x = entries ^ (ones * move.from);
+        if (const uint64_t equal = (x - ones) & ~x & (ones << 7))
+            b.m_arDLFUSquares[std::countr_zero(equal) >> 3] = move.to;
+    }
     if (!(word & TChessboard::SH_KEYSQUARE) || !b.m_pStack) return;
     const unsigned char key = b.GetThreadInfo().m_chKeySquare;
     if (key >= 64 || KingDistance(move.from, key) != 1) return;
