@@ -218,6 +218,23 @@ TEST(MaterialEstimates, HighestPossibleMaterialChange)
     });
 }
 
+// Over the perft trees, for either side to move: the material change reaches a bound exactly
+// when the highest possible change is at least that bound, for bounds from below nothing to
+// above a queen; the trees give each of the five values.
+TEST(MaterialEstimates, ChangeBoundAgreesWithTheHighestChange)
+{
+    int seen[10] = {};
+    WalkPerftPositions([&seen](TChessboard& node, const TMove*, int) {
+        const int highest = node.GetHighestPossibleMaterialChange();
+        ++seen[highest];
+        for (int least = -1; least <= 11; ++least)
+            ASSERT_EQ(Unchanged(node, [least](const TChessboard& b) { return b.IsPossibleMaterialChangeAtLeast(least); }),
+                      highest >= least)
+                << node.GetFENCode(false) << " bound " << least;
+    });
+    for (int value : {0, 1, 3, 5, 9}) EXPECT_GT(seen[value], 0) << value;
+}
+
 TEST(WhiteSafeMoves, RooksQueensAndPieces)
 {
     const TResourceCase rook[] = {

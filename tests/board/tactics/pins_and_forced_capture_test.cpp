@@ -5,6 +5,7 @@
 
 #include "board/support/fen_node.h"
 #include "board/support/line_of_play.h"
+#include "board/support/perft_tree.h"
 #include "board/support/unchanged_node.h"
 #include "chess/board/core/chessboard.h"
 
@@ -51,6 +52,41 @@ TEST(LastMovePins, GradedForWhite)
     TLineOfPlay line("4k3/8/8/8/1b6/2N5/8/4K3 b - - 0 1");
     ASSERT_TRUE(line.Play("b4-a5"));
     EXPECT_EQ((line.Node().DoesItPinWhitePiece_Internal<true, true>()), 1);
+}
+
+// The pinned piece found apart from its grade: over trees with black line pieces moving onto
+// lines with the white king (pins of figures and pawns, graded 1 and 2, and pins already held
+// from the mover's origin), with and without pawns, the piece is the first one from the mover
+// towards the king and its grade is what DoesItPinWhitePiece gives.
+TEST(LastMovePins, PinnedPieceAndGradeAgreeWithTheGradedPin)
+{
+    int grades[3] = {}, held = 0;
+    const auto check = [&]<bool WithPawns>(const TChessboard& node) {
+        const int graded = node.DoesItPinWhitePiece<2, true, WithPawns>();
+        const int x = Unchanged(node, [](const TChessboard& b) { return b.WhitePiecePinnedByLastMove<WithPawns>(); });
+        const int grade = x < 0 ? 0 : Unchanged(node, [x](const TChessboard& b) { return (int)b.GradeWhitePin(x); });
+        ASSERT_EQ(grade, graded) << node.GetFENCode(false) << " pawns " << WithPawns;
+        ++grades[grade];
+        held += x < 0 && node.DoesItPinWhitePiece_Internal<true, WithPawns>() != 0;
+        if (x < 0) return;
+        const int t = node.m_lastMove.to, wk = node.WhiteKingSquare();
+        const int df = ((wk & 7) > (t & 7)) - ((wk & 7) < (t & 7)), dr = ((wk >> 3) > (t >> 3)) - ((wk >> 3) < (t >> 3));
+        int first = -1;
+        for (int f = (t & 7) + df, r = (t >> 3) + dr; first < 0 && f >= 0 && f < 8 && r >= 0 && r < 8; f += df, r += dr)
+            if (node.m_arBoard[r * 8 + f]) first = r * 8 + f;
+        ASSERT_EQ(x, first) << node.GetFENCode(false);
+    };
+    WalkTreesFrom({"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",
+                   "r3k2r/8/2q5/1b2n3/4N3/2NP4/3PB3/4K3 b kq - 0 1", "r2k4/8/8/3n4/1b2P3/2N5/8/4K2R b K - 0 1",
+                   "r6k/8/8/8/4N3/8/8/4K3 b - - 0 1"},
+                  2, [&](TChessboard& node, const TMove*, int) {
+                      if (!node.IsWhiteToMove() || !node.m_pParent) return;
+                      check.template operator()<true>(node);
+                      check.template operator()<false>(node);
+                  });
+    EXPECT_GT(grades[1], 0);
+    EXPECT_GT(grades[2], 0);
+    EXPECT_GT(held, 0);
 }
 
 TEST(LastMovePins, HeldByAWhiteLinePiece)

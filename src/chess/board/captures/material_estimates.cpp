@@ -193,6 +193,36 @@ unsigned char TChessboard::GetHighestPossibleMaterialChange() const
     return c[PC_WP] && AnyTakeable(*this, WP, 0, takes) ? 1 : 0;
 }
 
+bool TChessboard::IsPossibleMaterialChangeAtLeast(int least) const
+{
+    if (least <= 0) return true;
+    if (least > 9) return false;
+    const unsigned char* c = m_arPieceCount;
+    if (IsWhiteToMove()) {
+        for (int s = 48; s < 56; ++s)
+            if (m_arBoard[s] == WP && CanWhitePromoteImmediately<true, false, false>((char)s)) return true;
+        auto takes = [&](int s) { return CouldWhiteCapture((char)(s & 7), (char)(s >> 3)); };
+        if (c[PC_BQ] && AnyTakeable(*this, BQ, 0, takes)) return true;
+        if (least > 5) return false;
+        if (c[PC_BR] && AnyTakeable(*this, BR, 0, takes)) return true;
+        if (least > 3) return false;
+        if ((c[PC_BB] || c[PC_BN]) && AnyTakeable(*this, BB, BN, takes)) return true;
+        return least == 1 && c[PC_BP] && AnyTakeable(*this, BP, 0, takes);
+    }
+    for (int s = 8; s < 16; ++s)
+        if (m_arBoard[s] == BP && CanBlackPromoteImmediately<true, false>((unsigned char)s)) return true;
+    auto takes = [&](int s) { return CouldBlackCapture<false, 0, false>((char)(s & 7), (char)(s >> 3)); };
+    unsigned char majors[10];
+    for (int i = 0, n = WhiteSquaresOf(*this, WQ, majors); i < n; ++i)
+        if (takes(majors[i])) return true;
+    if (least > 5) return false;
+    for (int i = 0, n = WhiteSquaresOf(*this, WR, majors); i < n; ++i)
+        if (takes(majors[i])) return true;
+    if (least > 3) return false;
+    if ((c[PC_WB] || c[PC_WN]) && AnyTakeable(*this, WB, WN, takes)) return true;
+    return least == 1 && c[PC_WP] && AnyTakeable(*this, WP, 0, takes);
+}
+
 bool TChessboard::IsLastBlackFigureUnderAttack(char square) const
 {
     const unsigned char* c = m_arPieceCount;

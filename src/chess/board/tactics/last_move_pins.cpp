@@ -46,38 +46,70 @@ bool PinTakesPawnMove(const unsigned char* board, int x, int t)
     return !board[x + 8] || canCapture;
 }
 
+// Whether the last mover already pinned the same white piece from where it came, and White
+// could not take it there: such a pin is not new.
+bool PinHeldFromOrigin(const TChessboard& b)
+{
+    const int from = b.m_lastMove.from;
+    const unsigned char p = b.m_arBoard[b.m_lastMove.to];
+    const int wk = b.WhiteKingSquare();
+    const bool straight = (from & 7) == (wk & 7) || (from >> 3) == (wk >> 3);
+    const bool onLine = (p & PT_ROOK && straight) || (p & PT_BISHOP && OnDiagonal(from, wk));
+    if (!onLine || !b.m_pParent || from == wk) return false;
+    const unsigned char* before = b.m_pParent->m_arBoard;
+    const int step = StepTowards(from, wk);
+    int only = -1, count = 0;
+    for (int x = from + step; x != wk; x += step)
+        if (before[x]) {
+            only = x;
+            ++count;
+        }
+    if (count != 1) return false;
+    const unsigned char x = before[only];
+    const unsigned char escape = OnDiagonal(from, wk) ? PT_BISHOP : PT_ROOK;
+    return (x & WHITE) && x != WP && !(x & escape) &&
+           !b.m_pParent->CouldWhiteCapture((char)(from & 7), (char)(from >> 3));
+}
+
+// The white piece that the black line piece on the last move's target pins against the white
+// king, or -1: a line piece of the line's kind, the first piece on the way white and unable to
+// move along the line, nothing else between it and its king, and a pawn only when the pin
+// takes a move from it.
+template <bool WithPawns>
+int PinnedByLastMover(const TChessboard& b)
+{
+    const unsigned char* board = b.m_arBoard;
+    const int t = b.m_lastMove.to, wk = b.WhiteKingSquare();
+    const unsigned char p = board[t];
+    if (!Aligned(t, wk)) return -1;
+    const unsigned char mask = PinnerMask(BLACK, t, wk);
+    if ((p & mask) != mask) return -1;
+    const int x = FirstPieceTowards(board, t, wk);
+    if (x < 0) return -1;
+    const unsigned char piece = board[x];
+    if (!(piece & WHITE)) return -1;
+    const unsigned char along = PinnerMask(WHITE, t, wk);
+    if ((piece & along) == along) return -1;
+    if (!EmptyBetween(board, x, wk)) return -1;
+    if (piece == WP) {
+        if constexpr (!WithPawns)
+            return -1;
+        else if (!PinTakesPawnMove(board, x, t))
+            return -1;
+    }
+    return x;
+}
+
 }  // namespace
 
 template <unsigned char Levels, bool B, bool WithPawns>
 unsigned char TChessboard::DoesItPinWhitePiece() const
 {
-    const int from = m_lastMove.from;
-    const unsigned char p = m_arBoard[m_lastMove.to];
     // 1. Only a line piece pins, and only one of the line's kind on a line with the white king
     //    (the full evaluation's first test, asked before the look at the parent).
     if (!LastMoverLinesUpWithWhiteKing(*this)) return 0;
-    const int wk = WhiteKingSquare();
-    // 2. The piece already pinned the same white piece from where it came, and White could
-    //    not take it there.
-    const bool straight = (from & 7) == (wk & 7) || (from >> 3) == (wk >> 3);
-    const bool onLine = (p & PT_ROOK && straight) || (p & PT_BISHOP && OnDiagonal(from, wk));
-    if (onLine && m_pParent && from != wk) {
-        const unsigned char* before = m_pParent->m_arBoard;
-        const int step = StepTowards(from, wk);
-        int only = -1, count = 0;
-        for (int x = from + step; x != wk; x += step)
-            if (before[x]) {
-                only = x;
-                ++count;
-            }
-        if (count == 1) {
-            const unsigned char x = before[only];
-            const unsigned char escape = OnDiagonal(from, wk) ? PT_BISHOP : PT_ROOK;
-            if ((x & WHITE) && x != WP && !(x & escape) &&
-                !m_pParent->CouldWhiteCapture((char)(from & 7), (char)(from >> 3)))
-                return 0;
-        }
-    }
+    // 2. The piece already pinned the same white piece from where it came.
+    if (PinHeldFromOrigin(*this)) return 0;
     // 3. The full evaluation.
     return DoesItPinWhitePiece_Internal<B, WithPawns>();
 }
@@ -85,29 +117,21 @@ unsigned char TChessboard::DoesItPinWhitePiece() const
 template <bool B, bool WithPawns>
 unsigned char TChessboard::DoesItPinWhitePiece_Internal() const
 {
-    const int t = m_lastMove.to, wk = WhiteKingSquare();
-    const unsigned char p = m_arBoard[t];
-    // a, b. A black line piece of the line's kind on a line with the white king.
-    if (!Aligned(t, wk)) return 0;
-    const unsigned char mask = PinnerMask(BLACK, t, wk);
-    if ((p & mask) != mask) return 0;
-    // c, d, e. The first piece on the way is white, cannot move along the line, and nothing
-    //          else stands between it and its king.
-    const int x = FirstPieceTowards(m_arBoard, t, wk);
-    if (x < 0) return 0;
-    const unsigned char piece = m_arBoard[x];
-    if (!(piece & WHITE)) return 0;
-    const unsigned char along = PinnerMask(WHITE, t, wk);
-    if ((piece & along) == along) return 0;
-    if (!EmptyBetween(m_arBoard, x, wk)) return 0;
-    // f. A pawn counts when the pin takes a move from it.
-    if (piece == WP) {
-        if constexpr (!WithPawns)
-            return 0;
-        else if (!PinTakesPawnMove(m_arBoard, x, t))
-            return 0;
-    }
-    // g. How well White can defend the pinned piece.
+    const int x = PinnedByLastMover<WithPawns>(*this);
+    return x < 0 ? 0 : GradeWhitePin(x);
+}
+
+template <bool WithPawns>
+int TChessboard::WhitePiecePinnedByLastMove() const
+{
+    if (!LastMoverLinesUpWithWhiteKing(*this) || PinHeldFromOrigin(*this)) return -1;
+    return PinnedByLastMover<WithPawns>(*this);
+}
+
+unsigned char TChessboard::GradeWhitePin(int x) const
+{
+    // How well White can defend the pinned piece.
+    const int wk = WhiteKingSquare();
     const char xf = (char)(x & 7), xr = (char)(x >> 3);
     if (IsSquareAttackedByWhite<false>(xf, xr)) return 1;
     unsigned char list[32];
@@ -231,6 +255,8 @@ template unsigned char TChessboard::DoesItPinWhitePiece<2, true, true>() const;
 template unsigned char TChessboard::DoesItPinWhitePiece<2, true, false>() const;
 template unsigned char TChessboard::DoesItPinWhitePiece_Internal<true, true>() const;
 template unsigned char TChessboard::DoesItPinWhitePiece_Internal<true, false>() const;
+template int TChessboard::WhitePiecePinnedByLastMove<true>() const;
+template int TChessboard::WhitePiecePinnedByLastMove<false>() const;
 template unsigned char TChessboard::DoesItPinBlackPiece_Internal<false, true>(char) const;
 template unsigned char TChessboard::DoesItPinBlackPiece_Internal<false, false>(char) const;
 template bool TChessboard::DoesItPinUndefendedBlackPiece_Internal<false, true>(char) const;

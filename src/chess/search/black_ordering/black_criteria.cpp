@@ -556,36 +556,28 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
     if (!reduced && child.IsForkByWhiteKingPossible()) M += 3;
     if (!nullMove) {
         // The moved piece pins a white piece.
+        // The pin is found first and graded (how well White defends the pinned piece) only
+        // where the grade counts.
         if (s.m_bMaterialBalance) {
-            const unsigned char p =
-                board_lines::LastMoverLinesUpWithWhiteKing(child) ? child.DoesItPinWhitePiece<2, true, true>() : 0;
-            if (p) {
+            const int pinned =
+                board_lines::LastMoverLinesUpWithWhiteKing(child) ? child.WhitePiecePinnedByLastMove<true>() : -1;
+            if (pinned >= 0) {
                 const bool hangs = child.IsSquareAttackedByWhite<true>(F(to), R(to)) &&
                                    !child.IsSquareAttackedByBlack<false>(F(to), R(to));
                 if (!hangs) {
-                    // The pinned piece: the first piece from the target towards the white king.
-                    const unsigned char wk = child.WhiteKingSquare();
-                    const int df = (FileOf(wk) > FileOf(to)) - (FileOf(wk) < FileOf(to));
-                    const int dr = (RankOf(wk) > RankOf(to)) - (RankOf(wk) < RankOf(to));
-                    unsigned char pinned = 255;
-                    for (int f = FileOf(to) + df, r = RankOf(to) + dr; OnBoard(f, r); f += df, r += dr)
-                        if (child.m_arBoard[Sq(f, r)]) {
-                            pinned = (unsigned char)Sq(f, r);
-                            break;
-                        }
-                    if (pinned < 64 && child.m_arBoard[pinned] == WP) {
+                    if (child.m_arBoard[pinned] == WP) {
                         if (child.IsAdvancedWhitePawnWithFreePathToPromo(F(pinned), R(pinned)))
-                            M -= p > 1 ? 2 : 1;
+                            M -= child.GradeWhitePin(pinned) > 1 ? 2 : 1;
                     } else {
-                        M -= p > 1 ? 5 : 2;
+                        M -= child.GradeWhitePin(pinned) > 1 ? 5 : 2;
                     }
                 }
             }
         } else if (!minimal) {
-            const unsigned char p =
-                board_lines::LastMoverLinesUpWithWhiteKing(child) ? child.DoesItPinWhitePiece<2, true, false>() : 0;
-            if (p && !child.CouldWhiteCapture(F(to), R(to))) {
-                int v = p;
+            const int pinned =
+                board_lines::LastMoverLinesUpWithWhiteKing(child) ? child.WhitePiecePinnedByLastMove<false>() : -1;
+            if (pinned >= 0 && !child.CouldWhiteCapture(F(to), R(to))) {
+                int v = child.GradeWhitePin(pinned);
                 if (childFlight() >= 3 && SideMaterial(child, 1) > SideMaterial(child, 0)) v *= 2;
                 m -= (short)v;
             }
@@ -901,7 +893,8 @@ int TChessboard::RankBlackAnswer(TBlackCriteriaCall& call, TBlackAnswerTerms& te
                 } else if (nc[PC_BQ] || nc[PC_BR]) {
                     m -= 2;
                 }
-                if (SideMaterial(child, 1) - child.GetHighestPossibleMaterialChange() > SideMaterial(child, 0)) {
+                // Black stays ahead whatever White wins at once.
+                if (!child.IsPossibleMaterialChangeAtLeast(SideMaterial(child, 1) - SideMaterial(child, 0))) {
                     M -= 2;
                     if (!minimal && !light && child.BlackHavePawnVeryLikelyToPromote()) --M;
                 }
