@@ -124,8 +124,11 @@ unsigned char TChessboard::DoesItPinWhitePiece_Internal() const
 template <bool WithPawns>
 int TChessboard::WhitePiecePinnedByLastMove() const
 {
-    if (!LastMoverLinesUpWithWhiteKing(*this) || PinHeldFromOrigin(*this)) return -1;
-    return PinnedByLastMover<WithPawns>(*this);
+    // The pin on the board is looked for first: most movers pin nothing, and the look at the
+    // parent (with its capture test) is left for those that do.
+    if (!LastMoverLinesUpWithWhiteKing(*this)) return -1;
+    const int x = PinnedByLastMover<WithPawns>(*this);
+    return x < 0 || PinHeldFromOrigin(*this) ? -1 : x;
 }
 
 unsigned char TChessboard::GradeWhitePin(int x) const
