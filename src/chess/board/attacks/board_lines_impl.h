@@ -63,6 +63,20 @@ inline bool EmptyBetween(const unsigned char* board, int a, int b)
     return true;
 }
 
+// The one piece strictly between two distinct aligned squares: its square, or -1 when the
+// squares between are empty or hold more than one piece.
+inline int OnlyPieceBetween(const unsigned char* board, int a, int b)
+{
+    const int step = StepTowards(a, b);
+    int only = -1;
+    for (int s = a + step; s != b; s += step)
+        if (board[s]) {
+            if (only >= 0) return -1;
+            only = s;
+        }
+    return only;
+}
+
 // The first occupied square met when walking from `through` on, away from `from` (the two
 // aligned), up to the board's edge; -1 when there is none.
 inline int FirstPieceBeyond(const unsigned char* board, int from, int through)

@@ -165,62 +165,55 @@ bool AnyTakeable(const TChessboard& b, unsigned char code, unsigned char code2, 
     return false;
 }
 
+// The most the side to move can win at once (9 for a promotion or a queen taken, 5 for a
+// rook, 3 for a bishop or knight, 1 for a pawn), looked for only down to the value `least`
+// (at least 1): 0 when nothing worth that much can be won. White's queens and rooks come from
+// the figure list when it is valid.
+unsigned char HighestMaterialChangeFrom(const TChessboard& b, int least)
+{
+    const unsigned char* c = b.m_arPieceCount;
+    const unsigned char* board = b.m_arBoard;
+    if (b.IsWhiteToMove()) {
+        // 1. A promotion at once, then Black's pieces White can take, the most valuable first.
+        for (int s = 48; s < 56; ++s)
+            if (board[s] == WP && b.CanWhitePromoteImmediately<true, false, false>((char)s)) return 9;
+        auto takes = [&](int s) { return b.CouldWhiteCapture((char)(s & 7), (char)(s >> 3)); };
+        if (c[TChessboard::PC_BQ] && AnyTakeable(b, BQ, 0, takes)) return 9;
+        if (least > 5) return 0;
+        if (c[TChessboard::PC_BR] && AnyTakeable(b, BR, 0, takes)) return 5;
+        if (least > 3) return 0;
+        if ((c[TChessboard::PC_BB] || c[TChessboard::PC_BN]) && AnyTakeable(b, BB, BN, takes)) return 3;
+        if (least > 1) return 0;
+        return c[TChessboard::PC_BP] && AnyTakeable(b, BP, 0, takes) ? 1 : 0;
+    }
+    // 2. Black the same way.
+    for (int s = 8; s < 16; ++s)
+        if (board[s] == BP && b.CanBlackPromoteImmediately<true, false>((unsigned char)s)) return 9;
+    auto takes = [&](int s) { return b.CouldBlackCapture<false, 0, false>((char)(s & 7), (char)(s >> 3)); };
+    unsigned char majors[10];
+    for (int i = 0, n = WhiteSquaresOf(b, WQ, majors); i < n; ++i)
+        if (takes(majors[i])) return 9;
+    if (least > 5) return 0;
+    for (int i = 0, n = WhiteSquaresOf(b, WR, majors); i < n; ++i)
+        if (takes(majors[i])) return 5;
+    if (least > 3) return 0;
+    if ((c[TChessboard::PC_WB] || c[TChessboard::PC_WN]) && AnyTakeable(b, WB, WN, takes)) return 3;
+    if (least > 1) return 0;
+    return c[TChessboard::PC_WP] && AnyTakeable(b, WP, 0, takes) ? 1 : 0;
+}
+
 }  // namespace
 
 unsigned char TChessboard::GetHighestPossibleMaterialChange() const
 {
-    const unsigned char* c = m_arPieceCount;
-    if (IsWhiteToMove()) {
-        // 1. A promotion at once, then Black's pieces White can take, the most valuable first.
-        for (int s = 48; s < 56; ++s)
-            if (m_arBoard[s] == WP && CanWhitePromoteImmediately<true, false, false>((char)s)) return 9;
-        auto takes = [&](int s) { return CouldWhiteCapture((char)(s & 7), (char)(s >> 3)); };
-        if (c[PC_BQ] && AnyTakeable(*this, BQ, 0, takes)) return 9;
-        if (c[PC_BR] && AnyTakeable(*this, BR, 0, takes)) return 5;
-        if ((c[PC_BB] || c[PC_BN]) && AnyTakeable(*this, BB, BN, takes)) return 3;
-        return c[PC_BP] && AnyTakeable(*this, BP, 0, takes) ? 1 : 0;
-    }
-    // 2. Black the same way; White's queens and rooks from the figure list when it is valid.
-    for (int s = 8; s < 16; ++s)
-        if (m_arBoard[s] == BP && CanBlackPromoteImmediately<true, false>((unsigned char)s)) return 9;
-    auto takes = [&](int s) { return CouldBlackCapture<false, 0, false>((char)(s & 7), (char)(s >> 3)); };
-    unsigned char majors[10];
-    for (int i = 0, n = WhiteSquaresOf(*this, WQ, majors); i < n; ++i)
-        if (takes(majors[i])) return 9;
-    for (int i = 0, n = WhiteSquaresOf(*this, WR, majors); i < n; ++i)
-        if (takes(majors[i])) return 5;
-    if ((c[PC_WB] || c[PC_WN]) && AnyTakeable(*this, WB, WN, takes)) return 3;
-    return c[PC_WP] && AnyTakeable(*this, WP, 0, takes) ? 1 : 0;
+    return HighestMaterialChangeFrom(*this, 1);
 }
 
 bool TChessboard::IsPossibleMaterialChangeAtLeast(int least) const
 {
     if (least <= 0) return true;
     if (least > 9) return false;
-    const unsigned char* c = m_arPieceCount;
-    if (IsWhiteToMove()) {
-        for (int s = 48; s < 56; ++s)
-            if (m_arBoard[s] == WP && CanWhitePromoteImmediately<true, false, false>((char)s)) return true;
-        auto takes = [&](int s) { return CouldWhiteCapture((char)(s & 7), (char)(s >> 3)); };
-        if (c[PC_BQ] && AnyTakeable(*this, BQ, 0, takes)) return true;
-        if (least > 5) return false;
-        if (c[PC_BR] && AnyTakeable(*this, BR, 0, takes)) return true;
-        if (least > 3) return false;
-        if ((c[PC_BB] || c[PC_BN]) && AnyTakeable(*this, BB, BN, takes)) return true;
-        return least == 1 && c[PC_BP] && AnyTakeable(*this, BP, 0, takes);
-    }
-    for (int s = 8; s < 16; ++s)
-        if (m_arBoard[s] == BP && CanBlackPromoteImmediately<true, false>((unsigned char)s)) return true;
-    auto takes = [&](int s) { return CouldBlackCapture<false, 0, false>((char)(s & 7), (char)(s >> 3)); };
-    unsigned char majors[10];
-    for (int i = 0, n = WhiteSquaresOf(*this, WQ, majors); i < n; ++i)
-        if (takes(majors[i])) return true;
-    if (least > 5) return false;
-    for (int i = 0, n = WhiteSquaresOf(*this, WR, majors); i < n; ++i)
-        if (takes(majors[i])) return true;
-    if (least > 3) return false;
-    if ((c[PC_WB] || c[PC_WN]) && AnyTakeable(*this, WB, WN, takes)) return true;
-    return least == 1 && c[PC_WP] && AnyTakeable(*this, WP, 0, takes);
+    return HighestMaterialChangeFrom(*this, least) >= least;
 }
 
 bool TChessboard::IsLastBlackFigureUnderAttack(char square) const

@@ -55,14 +55,8 @@ bool RookCanControl(const TChessboard& b, const TAxis& ax, int target, int rook)
     }
     // 2. Already on the line: one piece between it and the target, to move away or take.
     if (KingDistance(rook, target) <= 1) return false;
-    const int step = StepTowards(target, rook);
-    int between = -1, count = 0;
-    for (int s = target + step; s != rook; s += step)
-        if (board[s]) {
-            between = s;
-            ++count;
-        }
-    if (count != 1) return false;
+    const int between = OnlyPieceBetween(board, target, rook);
+    if (between < 0) return false;
     if (board[between] & WHITE) return true;
     if (WhitePinnedFor(b, rook, between)) return false;
     return !BlackFigureAttacks(b, between);

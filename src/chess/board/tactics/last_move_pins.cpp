@@ -10,6 +10,7 @@ namespace {
 
 using board_lines::Aligned;
 using board_lines::LastMoverLinesUpWithWhiteKing;
+using board_lines::OnlyPieceBetween;
 using board_lines::EmptyBetween;
 using board_lines::OnDiagonal;
 using board_lines::StepTowards;
@@ -57,14 +58,8 @@ bool PinHeldFromOrigin(const TChessboard& b)
     const bool onLine = (p & PT_ROOK && straight) || (p & PT_BISHOP && OnDiagonal(from, wk));
     if (!onLine || !b.m_pParent || from == wk) return false;
     const unsigned char* before = b.m_pParent->m_arBoard;
-    const int step = StepTowards(from, wk);
-    int only = -1, count = 0;
-    for (int x = from + step; x != wk; x += step)
-        if (before[x]) {
-            only = x;
-            ++count;
-        }
-    if (count != 1) return false;
+    const int only = OnlyPieceBetween(before, from, wk);
+    if (only < 0) return false;
     const unsigned char x = before[only];
     const unsigned char escape = OnDiagonal(from, wk) ? PT_BISHOP : PT_ROOK;
     return (x & WHITE) && x != WP && !(x & escape) &&

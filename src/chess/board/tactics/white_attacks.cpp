@@ -2,6 +2,7 @@
 // attacks, and white pawns that can safely come to attack a square off a given line.
 #include "chess/board/core/chessboard.h"
 
+#include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/hypothetical_move.h"
 #include "chess/board/tactics/tactics_impl.h"
 #include "chess/board/tactics/tactics_lines.h"
@@ -184,15 +185,8 @@ unsigned char TChessboard::CanWhiteBishopAttack(signed char bishop, signed char 
     if (SquareColor(b) != SquareColor(t)) return 0;
     // 2. On one diagonal: only the capture of the one black piece between them helps.
     if (IsDiagonal(bf, br, tf, tr)) {
-        const int step = Sgn(bf - tf) + 8 * Sgn(br - tr);
-        if (t + step == b) return 0;
-        int between = -1, count = 0;
-        for (int s = t + step; s != b; s += step)
-            if (m_arBoard[s]) {
-                between = s;
-                ++count;
-            }
-        if (count != 1 || !(m_arBoard[between] & BLACK)) return 0;
+        const int between = board_lines::OnlyPieceBetween(m_arBoard, t, b);
+        if (between < 0 || !(m_arBoard[between] & BLACK)) return 0;
         if (!WhiteMayGo(*this, b, between) || !SafeAfterWhiteMove(*this, b, between)) return 0;
         out[0] = (unsigned char)between;
         return 1;
