@@ -14,6 +14,7 @@
 #include "board/support/placement_text.h"
 #include "chess/registers/temporary/aggregated_register.h"
 #include "chess/search/short_mates/queen_mate_lookup.h"
+#include "chess/search/short_mates/register_proofs.h"
 #include "chess/util/options.h"
 #include "search/support/keyed_problems.h"
 #include "search/support/mate_problem.h"
@@ -356,6 +357,97 @@ TEST(RegisterMates, AnswersAreJudgedTwoPliesDeeper)
         else
             EXPECT_EQ(p.Text(found), "Ra1-a5");
     }
+}
+
+// The sweep that asks only for a proof ends at the first answer left open: on every node it
+// must prove exactly what the full sweep proves, with the same length, and the register-proven
+// move search that uses it must pick the move the full sweep picks. The register is filled
+// first by the level-2 search, whose mates in two store mates and refutations, so the nodes
+// below hold proven, open and refuted answers in every order.
+TEST(RegisterMates, ProofSweepProvesWhatTheFullSweepProves)
+{
+    std::vector<std::string> fens;
+    for (const test_support::TKeyedProblem& c : test_support::KeyedProblems())
+        if (c.moves >= 2 && c.moves <= 4) fens.push_back(c.fen);
+    for (const std::string& fen : PlayablePositions(160, 4127, 5)) fens.push_back(fen);
+    int nodes = 0, proven = 0, open = 0, refuted = 0, moves = 0, provenMoves = 0;
+    auto compare = [&](const TChessboard& black) {
+        ++nodes;
+        const int16_t full = black.IsMateByRegistersAfterAllBlackAnswers<1, true, false, false, false, false>(0);
+        proven += full > 0;
+        open += full == -1;
+        refuted += full == 0;
+        const int16_t proof = short_mates::ProvenByRegistersAfterAllBlackAnswers<1, true, false, false, false>(black, 0);
+        EXPECT_EQ(proof > 0 ? proof : 0, full > 0 ? full : 0);
+        EXPECT_GE(proof, -1);
+        const int16_t fullLength = black.IsMateByRegistersAfterAllBlackAnswers<1, false, true, true, false, false>(0);
+        const int16_t proofLength = short_mates::ProvenByRegistersAfterAllBlackAnswers<1, false, true, true, false>(black, 0);
+        EXPECT_EQ(proofLength > 0 ? proofLength : 0, fullLength > 0 ? fullLength : 0);
+        const int16_t plain = black.IsMateByRegistersAfterAllBlackAnswers<0, false, false, false, false, false>(0);
+        const int16_t plainProof = short_mates::ProvenByRegistersAfterAllBlackAnswers<0, false, false, false, false>(black, 0);
+        EXPECT_EQ(plainProof > 0, plain > 0);
+    };
+    // The first white move the full sweep proves, as the register-proven move search picks it.
+    auto firstProven = [](const TChessboard& white) {
+        TMove list[256];
+        const int n = LegalMoves(white, list);
+        for (int i = 0; i < n; ++i) {
+            TChessboard child = white;
+            child.m_pParent = const_cast<TChessboard*>(&white);
+            TMove move = list[i];
+            if (!child.MakeWhiteMove<0, false, false>(move)) continue;
+            if (child.m_chBlackKingChecker != NO_SQUARE && !child.FindOneValidMove4BlackWhenChecked())
+                return list[i];
+            if (child.IsMateByRegistersAfterAllBlackAnswers<1, false, false, false, false, false>(
+                    (uint16_t)(white.m_nPliesLeft - 2)) > 0)
+                return list[i];
+        }
+        return TMove{0, 0, 0, 0};
+    };
+    // The move made in the node's child slot of the stack, as the search makes it; null when
+    // the move maker refuses it (its search rules refuse some legal moves).
+    auto play = [](TChessboard& node, TMove move) -> TChessboard* {
+        TChessboard& child = node.m_pStack->m_pBoards[node.m_nPliesLeft];
+        child = node;
+        child.m_pParent = &node;
+        const bool made = node.IsWhiteToMove() ? child.MakeWhiteMove<0, false, false>(move)
+                                               : child.MakeBlackMove<0, false, false>(move, false) > 0;
+        return made ? &child : nullptr;
+    };
+    for (const std::string& fen : fens) {
+        SCOPED_TRACE(fen);
+        TPosition p(fen, 7, 11);
+        p.node.FindMoveThatMatesByTempReg<true, 2, false, true, false, false>(nullptr, nullptr, 0);
+        TMove whites[256];
+        const int nw = LegalMoves(p.node, whites);
+        for (int i = 0; i < nw; ++i) {
+            TChessboard* black = play(p.node, whites[i]);
+            if (!black) continue;
+            compare(*black);
+            TMove blacks[256];
+            const int nb = LegalMoves(*black, blacks);
+            for (int j = 0; j < nb && j < 6; ++j) {
+                TChessboard* white = play(*black, blacks[j]);
+                if (!white) continue;
+                const TMove expected = firstProven(*white);
+                const TMove found =
+                    white->FindMoveThatMatesByTempReg<true, 1, false, false, false, false>(nullptr, nullptr, 0);
+                ++moves;
+                provenMoves += !found.IsNull();
+                EXPECT_EQ(found.from, expected.from);
+                EXPECT_EQ(found.to, expected.to);
+                TMove replies[256];
+                const int nr = LegalMoves(*white, replies);
+                for (int k = 0; k < nr && k < 4; ++k)
+                    if (TChessboard* next = play(*white, replies[k])) compare(*next);
+            }
+        }
+    }
+    EXPECT_GT(proven, 50);
+    EXPECT_GT(open, 50);
+    EXPECT_GT(refuted, 50);
+    EXPECT_GT(moves, 500);
+    EXPECT_GT(provenMoves, 50);
 }
 
 TEST(RegisterMates, BlackWithoutAnswers)

@@ -8,6 +8,7 @@
 
 #include "chess/registers/global/global_registers.h"
 #include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/short_mates/register_proofs.h"
 #include "chess/search/short_mates/short_mates_impl.h"
 
 using namespace mate_search;
@@ -47,21 +48,31 @@ int16_t GlobalRegisterMate(const TChessboard& child)
 
 }  // namespace
 
-template <unsigned char S, bool C, bool T, bool D, bool U, bool G>
-int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers(uint16_t depth) const
+namespace {
+
+// The sweep over Black's answers behind IsMateByRegistersAfterAllBlackAnswers. With `Full`
+// every answer is judged, so that an answer that refutes after one left open still tells 0
+// from -1. Without it the sweep ends at the first answer left open, as the verdict can then no
+// longer be a proof: the positive answers are the same, any other is 0 or -1 without telling
+// them apart. That shortening is only exact where judging an answer stores nothing, so the
+// level-2 short mate, whose mate in two writes its findings to the register, always runs in
+// full.
+template <unsigned char S, bool C, bool T, bool D, bool G, bool Full>
+int16_t SweepForRegisterMate(const TChessboard& node, uint16_t depth)
 {
-    static_assert(S <= 2 && !U);
-    if (!depth) depth = (uint16_t)(m_nPliesLeft - 1);
+    static_assert(S <= 2);
+    static_assert(Full || S != 2, "the level-2 short mate stores what it finds");
+    if (!depth) depth = (uint16_t)(node.m_nPliesLeft - 1);
     // 1-2. Black's answers; none: mated or stalemated already.
     TMove answers[MOVE_LIST_CAPACITY + 1];
-    const unsigned char n = GenerateReplies(*this, answers);
-    const bool inCheck = m_chBlackKingChecker != NO_SQUARE;
+    const unsigned char n = GenerateReplies(node, answers);
+    const bool inCheck = node.m_chBlackKingChecker != NO_SQUARE;
     if (!n) return inCheck ? 1 : 0;
     // 3. Every answer must be proven; one that refutes ends the call.
     int16_t running = 1;
     bool allProven = true, anyLegal = false;
     // A sure defence, or an answer that refutes, ends the sweep.
-    const TReplySweep sweep = SweepBlackReplies(*this, answers, n, [&](TChessboard& child, int) {
+    const TReplySweep sweep = SweepBlackReplies(node, answers, n, [&](TChessboard& child, int) {
         anyLegal = true;
         // 3.2. The temporary register.
         int16_t known;
@@ -114,15 +125,30 @@ int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers(uint16_t depth) const
                 }
             }
         }
-        // 3.6. The answer stays open; a later one may still refute.
+        // 3.6. The answer stays open; a later one may still refute (asked only in full).
         allProven = false;
-        return false;
+        return !Full;
     });
-    if (sweep != TReplySweep::Exhausted) return 0;
+    if (sweep != TReplySweep::Exhausted) return Full || allProven ? 0 : -1;
     // 4. The verdict.
     if (!anyLegal) return inCheck ? 1 : 0;
     if (!allProven) return -1;
     return D ? running : 1;
+}
+
+}  // namespace
+
+template <unsigned char S, bool C, bool T, bool D, bool U, bool G>
+int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers(uint16_t depth) const
+{
+    static_assert(!U);
+    return SweepForRegisterMate<S, C, T, D, G, true>(*this, depth);
+}
+
+template <unsigned char S, bool C, bool T, bool D, bool G>
+int16_t short_mates::ProvenByRegistersAfterAllBlackAnswers(const TChessboard& node, uint16_t depth)
+{
+    return SweepForRegisterMate<S, C, T, D, G, S == 2>(node, depth);
 }
 
 template <bool N, unsigned char S, bool T, bool D, bool G, bool C>
@@ -167,8 +193,8 @@ std::conditional_t<D, TChessboard::TMoveWithDepth, TMove> TChessboard::FindMoveT
         if (child->m_chBlackKingChecker != NO_SQUARE && !child->FindOneValidMove4BlackWhenChecked()) {
             length = 1;
         } else {
-            const int16_t r = child->IsMateByRegistersAfterAllBlackAnswers<S, C, T, D, false, G>(
-                (uint16_t)(depth - 2));
+            // Only a proof counts here, so the answers are swept no further than one left open.
+            const int16_t r = ProvenByRegistersAfterAllBlackAnswers<S, C, T, D, G>(*child, (uint16_t)(depth - 2));
             if (r <= 0) continue;
             length = (uint16_t)(r + 2);
         }
@@ -206,6 +232,9 @@ template int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers<0, false, fa
 template int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers<0, false, false, true, false, false>(uint16_t) const;
 template int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers<1, false, false, false, false, false>(uint16_t) const;
 template int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers<1, true, false, false, false, false>(uint16_t) const;
+template int16_t short_mates::ProvenByRegistersAfterAllBlackAnswers<1, true, false, false, false>(const TChessboard&, uint16_t);
+template int16_t short_mates::ProvenByRegistersAfterAllBlackAnswers<1, false, true, true, false>(const TChessboard&, uint16_t);
+template int16_t short_mates::ProvenByRegistersAfterAllBlackAnswers<0, false, false, false, false>(const TChessboard&, uint16_t);
 template int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers<1, false, false, true, false, true>(uint16_t) const;
 template int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers<1, false, true, true, false, false>(uint16_t) const;
 template int16_t TChessboard::IsMateByRegistersAfterAllBlackAnswers<1, true, true, true, false, false>(uint16_t) const;

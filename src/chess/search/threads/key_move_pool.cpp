@@ -12,6 +12,7 @@
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/problems/solve.h"
 #include "chess/search/mate_search/mate_search_impl.h"
+#include "chess/search/short_mates/register_proofs.h"
 #include "chess/search/threads/thread_registry.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/search/threads/multithread_counters.h"
@@ -437,7 +438,7 @@ signed char TMultiThreadChessboard::__Prepare(int depth, TMoves<TMove>* solution
             TChessboard* child = MakeChildCopy(local);
             TMove move = moves[i];
             if (!child->MakeWhiteMove<0, false, false>(move) ||
-                child->IsMateByRegistersAfterAllBlackAnswers<1, true, false, false, false, false>(0) <= 0) {
+                short_mates::ProvenByRegistersAfterAllBlackAnswers<1, true, false, false, false>(*child, 0) <= 0) {
                 ++i;
                 continue;
             }
