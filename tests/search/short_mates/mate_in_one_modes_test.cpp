@@ -164,4 +164,56 @@ TEST(MateInOneModes, AgreesWithTheMoveMakerOnRandomPositions)
     EXPECT_GT(mated, 50);
 }
 
+// A white line piece aimed at the black king with one white man between, sometimes of the
+// wrong kind for the line or with the man a line piece of the line's own kind, and random men
+// around: positions full of discovered checks. The finder without a record finds the pieces
+// that can uncover a line from masks of the board; the recording finder asks every white piece
+// on a line with the king one by one. Both must agree with the moves made.
+TEST(MateInOneModes, DiscoveredChecksAgreeWithThePieceByPieceScanAndTheMoveMaker)
+{
+    std::mt19937 random(20261229);
+    static const int kFile[8] = {1, -1, 1, -1, 0, 0, -1, 1}, kRank[8] = {1, 1, -1, -1, 1, -1, 0, 0};
+    static const char kFront[] = "NPBRKQ", kExtra[] = "QRBNPqrbnpp";
+    int asked = 0, mated = 0;
+    for (int round = 0; round < 20000; ++round) {
+        char board[64];
+        short_mate_support::PlaceKings(board, random);
+        int king = 0;
+        while (board[king] != 'k') ++king;
+        const int d = (int)(random() % 8);
+        int line[8], length = 0;
+        for (int f = (king & 7) + kFile[d], r = (king >> 3) + kRank[d];
+             f >= 0 && f < 8 && r >= 0 && r < 8; f += kFile[d], r += kRank[d])
+            line[length++] = r * 8 + f;
+        if (length < 2) continue;
+        const int back = 1 + (int)(random() % (length - 1)), front = (int)(random() % back);
+        if (board[line[back]] || board[line[front]]) continue;
+        const bool diagonal = d < 4, wrongKind = random() % 6 == 0;
+        board[line[back]] = random() % 3 == 0 ? 'Q' : (diagonal != wrongKind ? 'B' : 'R');
+        const char man = kFront[random() % 6];
+        if (man == 'K') {
+            // The white king itself masks the line, away from the black king.
+            if (front == 0) continue;
+            for (int s = 0; s < 64; ++s)
+                if (board[s] == 'K') board[s] = 0;
+        }
+        if (man == 'P' && (line[front] < 8 || line[front] >= 56)) continue;
+        board[line[front]] = man;
+        const int men = (int)(random() % 9);
+        for (int i = 0; i < men; ++i)
+            short_mate_support::PlaceMan(board, kExtra[random() % 11], random);
+        const std::string fen = PlacementText(board) + " w - - 0 1";
+        if (!SetsUp(fen, 3)) continue;
+        TPosition p(fen, 3);
+        const bool mates = !MatesAsMade<true>(p.node).empty();
+        ASSERT_EQ((p.node.FindMoveThatMates<0, 0, true>() != 0), mates) << fen;
+        ASSERT_EQ((p.node.FindMoveThatMates<-1, 0, true>() != 0), mates) << fen;
+        ASSERT_EQ((p.node.FindMoveThatMates<1, 0, true>() != 0), mates) << fen;
+        ++asked;
+        mated += mates;
+    }
+    EXPECT_GT(asked, 4000);
+    EXPECT_GT(mated, 200);
+}
+
 }  // namespace

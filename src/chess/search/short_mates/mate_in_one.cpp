@@ -208,12 +208,15 @@ private:
     bool ScanByKind(bool direct)
     {
         constexpr unsigned char KIND = WHITE | PT_MASK;
+        const uint64_t queens = SquaresWithCode(m_b, KIND, WQ);
+        const uint64_t rooks = SquaresWithCode(m_b, KIND, WR);
+        const uint64_t bishops = SquaresWithCode(m_b, KIND, WB);
         if (direct) {
-            for (uint64_t q = SquaresWithCode(m_b, KIND, WQ); q;)
+            for (uint64_t q = queens; q;)
                 if (QueenChecks(PopLowestSquare(q))) return true;
-            for (uint64_t r = SquaresWithCode(m_b, KIND, WR); r;)
+            for (uint64_t r = rooks; r;)
                 if (RookChecks(PopLowestSquare(r))) return true;
-            for (uint64_t b = SquaresWithCode(m_b, KIND, WB); b;)
+            for (uint64_t b = bishops; b;)
                 if (BishopChecks(PopLowestSquare(b))) return true;
             for (uint64_t n = SquaresWithCode(m_b, KIND, WN); n;)
                 if (KnightChecks(PopLowestSquare(n))) return true;
@@ -221,9 +224,24 @@ private:
         }
         for (uint64_t p = SquaresWithCode(m_b, KIND, WP) & PawnCheckRanks(); p;)
             if (PawnChecks(PopLowestSquare(p))) return true;
-        for (uint64_t lined = SquaresWithAnyBit(m_b, WHITE) & kLinesThrough.lines[m_ks]; lined;) {
+        // The pieces of DiscoveredChecks, its tests of the piece's kind and of White's line
+        // pieces of the line's kind asked on masks: on a diagonal with the king a piece that
+        // is not a bishop or queen, on a file or rank one that is not a rook or queen, and
+        // beyond it on the ray from the king a white piece that could be the line piece.
+        const uint64_t diagonalMovers = queens | bishops, straightMovers = queens | rooks;
+        const unsigned char* count = m_node.m_arPieceCount;
+        const uint64_t white = SquaresWithAnyBit(m_b, WHITE);
+        uint64_t lined = 0;
+        if (count[TChessboard::PC_WQ] || count[TChessboard::PC_WB])
+            lined |= white & kLinesThrough.diagonal[m_ks] & ~diagonalMovers;
+        if (count[TChessboard::PC_WQ] || count[TChessboard::PC_WR])
+            lined |= white & kLinesThrough.straight[m_ks] & ~straightMovers;
+        while (lined) {
             const int s = PopLowestSquare(lined);
-            if (DiscoveredChecks(s, m_b[s])) return true;
+            const uint64_t movers = OnDiagonal(s, m_ks) ? diagonalMovers : straightMovers;
+            if ((movers & kRays.ray[s][kRayOfStep[LineStep(m_ks, s) + 9]]) &&
+                DiscoveredChecksOnLine(s, m_b[s] & PT_MASK))
+                return true;
         }
         return false;
     }
@@ -755,7 +773,14 @@ private:
             if (!n.m_arPieceCount[TChessboard::PC_WQ] && !n.m_arPieceCount[TChessboard::PC_WR])
                 return false;
         }
+        return DiscoveredChecksOnLine(s, kind);
+    }
+    // DiscoveredChecks once the piece's kind fits the line and White has a line piece of its
+    // kind: the way to the king clear and the line piece behind the piece.
+    bool DiscoveredChecksOnLine(int s, unsigned char kind)
+    {
         if (!EmptyBetween(m_b, s, m_ks) || LinePieceBeyond(m_b, m_ks, s, WHITE) < 0) return false;
+        const TChessboard& n = m_node;
         TMove moves[32];
         unsigned char count = 0;
         const char f = (char)(s & 7), r = (char)(s >> 3);
