@@ -216,4 +216,58 @@ TEST(MateInOneModes, DiscoveredChecksAgreeWithThePieceByPieceScanAndTheMoveMaker
     EXPECT_GT(mated, 200);
 }
 
+// A black pawn that has just made its double step beside a white pawn on the fifth rank (the
+// problem's en-passant square), White's line pieces and random men around: the captures en
+// passant that uncover a line or check with the pawn. Every finder agrees with the moves made.
+TEST(MateInOneModes, EnPassantMatesAgreeWithTheMoveMaker)
+{
+    std::mt19937 random(1229);
+    static const char kExtra[] = "QRBNPqrbnpp";
+    int asked = 0, enPassantMates = 0;
+    for (int round = 0; round < 60000; ++round) {
+        char board[64];
+        short_mate_support::PlaceKings(board, random);
+        const int file = (int)(random() % 8), side = file == 0 ? 1 : file == 7 ? -1 : random() % 2 ? 1 : -1;
+        const int victim = 32 + file, capturer = victim + side;
+        if (board[victim] || board[capturer] || board[victim + 8] || board[victim + 16]) continue;
+        board[victim] = 'p';
+        board[capturer] = 'P';
+        // Half of the time the black king on the fifth rank beyond the victim and a white rook
+        // or queen beyond the capturer: the capture opens the rank.
+        if (random() % 2) {
+            for (int s = 0; s < 64; ++s)
+                if (board[s] == 'k') board[s] = 0;
+            const int kingFile = (int)(random() % 8), rookFile = (int)(random() % 8);
+            const int lo = std::min(victim, capturer) & 7, hi = std::max(victim, capturer) & 7;
+            const bool kingLeft = random() % 2;
+            const int k = kingLeft ? kingFile % (lo + 1) : hi + kingFile % (8 - hi);
+            const int r = kingLeft ? hi + rookFile % (8 - hi) : rookFile % (lo + 1);
+            if (k == lo || k == hi || r == lo || r == hi || board[32 + k] || board[32 + r]) continue;
+            board[32 + k] = 'k';
+            board[32 + r] = random() % 2 ? 'R' : 'Q';
+            // Black men around the king take most of its squares.
+            for (const int step : {-9, -8, -7, 7, 8, 9}) {
+                const int q = 32 + k + step;
+                if (std::abs((q & 7) - k) <= 1 && !board[q] && random() % 4) board[q] = 'p';
+            }
+        }
+        const int men = (int)(random() % 4);
+        for (int i = 0; i < men; ++i)
+            short_mate_support::PlaceMan(board, kExtra[random() % 11], random);
+        if (board[victim + 8] || board[victim + 16]) continue;
+        const char epFile[2] = {(char)('a' + file), 0};
+        const std::string fen = PlacementText(board) + " w - " + epFile + "6 0 1";
+        if (!SetsUp(fen, 3)) continue;
+        TPosition p(fen, 3);
+        const std::set<TMove> mates = MatesAsMade<true>(p.node);
+        ASSERT_EQ((p.node.FindMoveThatMates<0, 0, true>() != 0), !mates.empty()) << fen;
+        ASSERT_EQ((p.node.FindMoveThatMates<-1, 0, true>() != 0), !mates.empty()) << fen;
+        ASSERT_EQ((p.node.FindMoveThatMates<1, 0, true>() != 0), !mates.empty()) << fen;
+        ++asked;
+        for (const TMove& mate : mates) enPassantMates += mate.from == capturer && mate.to == victim + 8;
+    }
+    EXPECT_GT(asked, 20000);
+    EXPECT_GT(enPassantMates, 30);
+}
+
 }  // namespace

@@ -130,8 +130,7 @@ public:
           m_b(node.m_arBoard),
           m_kf(node.m_posBlackKing.x),
           m_kr(node.m_posBlackKing.y),
-          m_ks(Sq(m_kf, m_kr)),
-          m_epVictim(EnPassantVictimSquare(node))
+          m_ks(Sq(m_kf, m_kr))
     {
         if constexpr (Record == 2) {
             m_list = node.m_pStack ? node.GetThreadInfo().m_pMateInOneList : nullptr;
@@ -222,7 +221,8 @@ private:
                 if (KnightChecks(PopLowestSquare(n))) return true;
             if ((m_b[4] & KIND) == WK && KingChecks(4)) return true;
         }
-        for (uint64_t p = SquaresWithCode(m_b, KIND, WP) & PawnCheckRanks(); p;)
+        const uint64_t pawns = SquaresWithCode(m_b, KIND, WP);
+        for (uint64_t p = pawns & PawnCheckRanks(pawns); p;)
             if (PawnChecks(PopLowestSquare(p))) return true;
         // The pieces of DiscoveredChecks, its tests of the piece's kind and of White's line
         // pieces of the line's kind asked on masks: on a diagonal with the king a piece that
@@ -565,19 +565,26 @@ private:
 
     // Whether the black pawn on the square beside a white pawn on the fifth rank has just made
     // its double step (at the root: it stands on the problem's en-passant square).
-    bool EnPassantVictim(int f, int file) const
+    bool EnPassantVictim(int f, int file)
     {
-        return file >= 0 && file < 8 && file != f && Sq(file, 4) == m_epVictim;
+        return file >= 0 && file < 8 && file != f && Sq(file, 4) == EpVictim();
+    }
+    // EnPassantVictimSquare, found when first asked: only a white pawn on the fifth rank asks.
+    int EpVictim()
+    {
+        if (m_epVictim == EP_UNASKED) m_epVictim = EnPassantVictimSquare(m_node);
+        return m_epVictim;
     }
 
     // The ranks from which a white pawn can have a candidate of PawnChecks: the fifth with an
     // en-passant victim, two ranks below the black king, the second with the king on the fifth,
-    // and the seventh (promotions). A pawn elsewhere has none.
-    uint64_t PawnCheckRanks() const
+    // and the seventh (promotions). A pawn elsewhere has none. The fifth rank is asked only
+    // when one of White's `pawns` stands there.
+    uint64_t PawnCheckRanks(uint64_t pawns)
     {
         constexpr uint64_t RANK = 0xFFull;
         uint64_t ranks = RANK << 48;
-        if (m_epVictim >= 0) ranks |= RANK << 32;
+        if ((pawns & (RANK << 32)) && EpVictim() >= 0) ranks |= RANK << 32;
         if (m_kr >= 2) ranks |= RANK << (8 * (m_kr - 2));
         if (m_kr == 4) ranks |= RANK << 8;
         return ranks;
@@ -587,7 +594,7 @@ private:
     {
         const int f = s & 7, r = s >> 3, d = m_kr - r;
         // 1. En passant that opens a diagonal or the rank onto the black king.
-        if (r == 4 && m_epVictim >= 0) {
+        if (r == 4 && EpVictim() >= 0) {
             for (int vf = f - 1; vf <= f + 1; vf += 2) {
                 if (!EnPassantVictim(f, vf)) continue;
                 const int victim = Sq(vf, 4);
@@ -606,7 +613,7 @@ private:
                 if (f > 0 && (m_b[s + 7] & BLACK) && Try(s, s + 7)) return true;
                 if (f < 7 && (m_b[s + 9] & BLACK) && Try(s, s + 9)) return true;
             }
-            if (r == 4 && m_epVictim >= 0) {
+            if (r == 4 && EpVictim() >= 0) {
                 if (EnPassantVictim(f, f + 1) && (m_kf == f || m_kf == f + 2) &&
                     Try(s, s + 9, 0, true))
                     return true;
@@ -807,7 +814,8 @@ private:
     const TChessboard& m_node;
     const unsigned char* m_b;
     const int m_kf, m_kr, m_ks;
-    const int m_epVictim;  // EnPassantVictimSquare
+    static constexpr int EP_UNASKED = -2;
+    int m_epVictim = EP_UNASKED;  // EnPassantVictimSquare, once asked
     unsigned char m_count = 0;
     // The squares next to the black king that it could step to (listed on the first flight
     // test), and of these those that no white piece attacks now.
