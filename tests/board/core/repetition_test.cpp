@@ -1,14 +1,17 @@
 // Repeated positions along the line of play.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "board/support/legal_moves.h"
 #include "board/support/line_of_play.h"
 #include "chess/board/core/chessboard.h"
+#include "chess/board/core/repetition_line.h"
 #include "chess/problems/problem.h"
 
 namespace {
@@ -90,32 +93,43 @@ uint16_t RepetitionByPlainWalk(const TChessboard& node)
     }
 }
 
-// On random lines that often step back and forth (with captures, pawn moves, castling, Black's
-// passes and a problem that starts below the root), the repetition test answers as the plain
-// walk at every node, and finds repetitions at four plies back and further.
-TEST(Repetition, AgreesWithThePlainWalkOnRandomLines)
+// The shape of a set of random lines: how many, of how many plies at most, from a root with how
+// many plies left, how often a side takes back its own last move (all but one in `takeBackOdds`
+// times, when it can), every how many lines the problem starts two plies below the root, and
+// the seed.
+struct TWalks {
+    int lines;
+    int plies;
+    uint16_t rootPlies;
+    unsigned takeBackOdds;
+    int laterStartEvery;
+    unsigned seed;
+};
+
+// Random lines from the positions in turn that often step back and forth, with captures, pawn
+// moves, castling and Black's passes: `atNode(node, moves, n)` sees every node with its legal
+// moves before the line goes on, `reached(node)` every node the line reaches. A fatal failure in
+// either ends the walks.
+template <class AtNode, class Reached>
+void WalkBackAndForth(const std::vector<const char*>& fens, const TWalks& shape, AtNode atNode, Reached reached)
 {
-    const char* const fens[] = {
-        "r3k2r/8/8/8/8/8/8/R3K2R w",
-        "4k3/1p6/8/2n5/8/3B4/6P1/R3K3 w",
-        "r3k3/8/2q5/8/8/5N2/8/1R2K2R b",
-        "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w",
-    };
-    std::mt19937 random(20261228);
-    int nodes = 0, nearest = 0, further = 0;
-    for (int walk = 0; walk < 2000; ++walk) {
-        const char* fen = fens[walk % 4];
-        TLineOfPlay line(fen, 20);
-        if (walk % 8 == 5) line.Problem().SetStipulationPlies(line.Root().m_nPliesLeft - 2);
-        for (int ply = 0; ply < 18; ++ply) {
+    std::mt19937 random(shape.seed);
+    for (int walk = 0; walk < shape.lines; ++walk) {
+        const char* fen = fens[(size_t)walk % fens.size()];
+        TLineOfPlay line(fen, shape.rootPlies);
+        if (walk % shape.laterStartEvery == 5) line.Problem().SetStipulationPlies(line.Root().m_nPliesLeft - 2);
+        for (int ply = 0; ply < shape.plies; ++ply) {
+            SCOPED_TRACE(std::string(fen) + " line " + std::to_string(walk) + " ply " + std::to_string(ply));
             TChessboard& node = line.Node();
             TMove moves[256];
             const int n = LegalMoves(node, moves);
             if (n == 0) break;
+            atNode(node, moves, n);
+            if (::testing::Test::HasFatalFailure()) return;
             // Mostly the move that takes back the side's own last move, when there is one.
             const TChessboard* before = node.m_pParent;
             int pick = (int)(random() % (unsigned)n);
-            if (before && before->m_pParent && random() % 3 != 0) {
+            if (before && before->m_pParent && random() % shape.takeBackOdds != 0) {
                 const TMove& own = before->m_lastMove;
                 for (int i = 0; i < n; ++i)
                     if (moves[i].from == own.to && moves[i].to == own.from) pick = i;
@@ -125,18 +139,81 @@ TEST(Repetition, AgreesWithThePlainWalkOnRandomLines)
             const bool made = pass ? line.Play("-")
                                    : line.Play(moves[pick].from, moves[pick].to, moves[pick].promotion);
             if (!made) break;
-            const TChessboard& child = line.Node();
+            reached(line.Node());
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+}
+
+// On random lines that often step back and forth (with captures, pawn moves, castling, Black's
+// passes and a problem that starts below the root), the repetition test answers as the plain
+// walk at every node, and finds repetitions at four plies back and further.
+TEST(Repetition, AgreesWithThePlainWalkOnRandomLines)
+{
+    const std::vector<const char*> fens = {
+        "r3k2r/8/8/8/8/8/8/R3K2R w",
+        "4k3/1p6/8/2n5/8/3B4/6P1/R3K3 w",
+        "r3k3/8/2q5/8/8/5N2/8/1R2K2R b",
+        "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w",
+    };
+    int nodes = 0, nearest = 0, further = 0;
+    WalkBackAndForth(
+        fens, TWalks{2000, 18, 20, 3, 8, 20261228}, [](const TChessboard&, const TMove*, int) {},
+        [&](const TChessboard& child) {
             const uint16_t expected = RepetitionByPlainWalk(child);
-            ASSERT_EQ(child.CheckPositionRepetition(), expected)
-                << fen << " walk " << walk << " ply " << ply << ": " << child.GetFENCode(false);
+            ASSERT_EQ(child.CheckPositionRepetition(), expected) << child.GetFENCode(false);
             ++nodes;
             if (expected == child.m_nPliesLeft + 4) ++nearest;
             else if (expected) ++further;
-        }
-    }
+        });
     EXPECT_GT(nodes, 20000);
     EXPECT_GT(nearest, 4000);
     EXPECT_GT(further, 40);
+}
+
+// The children's test of one node answers as the plain walk for each child, at every node of
+// random lines long enough to run past the earlier boards the line keeps (children whose own
+// move cannot be taken back and Black's pass among them), and a board that is no child of the
+// node gets its own answer.
+TEST(Repetition, ChildrenOfOneNodeAnswerAsThePlainWalk)
+{
+    const std::vector<const char*> fens = {
+        "r3k2r/8/8/8/8/8/8/R3K2R w",
+        "4k3/1p6/8/2n5/8/3B4/6P1/R3K3 w",
+        "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w",
+    };
+    int children = 0, repeated = 0, beyondKept = 0;
+    const auto atNode = [&](const TChessboard& node, const TMove* legal, int n) {
+        const bool white = node.IsWhiteToMove();
+        TMove moves[257];
+        std::copy(legal, legal + n, moves);
+        // Black's pass as one more child.
+        if (!white && node.m_chBlackKingChecker == NO_SQUARE) {
+            const unsigned char bk = node.BlackKingSquare();
+            moves[n++] = TMove{bk, bk, 0, 0};
+        }
+        repetition::TLine lineOfNode(node);
+        for (int i = 0; i < n; ++i) {
+            TChessboard child = node;
+            child.m_pParent = const_cast<TChessboard*>(&node);
+            TMove move = moves[i];
+            const bool made = white ? child.MakeWhiteMove<1, false, false>(move)
+                                    : child.MakeBlackMove<1, false, false>(move, false) > 0;
+            if (!made) continue;
+            const uint16_t expected = RepetitionByPlainWalk(child);
+            ASSERT_EQ(lineOfNode.Check(child), expected) << child.GetFENCode(false);
+            ++children;
+            if (expected) ++repeated;
+            if (expected > child.m_nPliesLeft + 34) ++beyondKept;
+        }
+        if (node.m_pParent) {
+            ASSERT_EQ(lineOfNode.Check(*node.m_pParent), RepetitionByPlainWalk(*node.m_pParent));
+        }
+    };
+    WalkBackAndForth(fens, TWalks{300, 64, 80, 5, 6, 20261229}, atNode, [](const TChessboard&) {});
+    EXPECT_GT(children, 200000);
+    EXPECT_GT(repeated, 8000);
+    EXPECT_GT(beyondKept, 20);
 }
 
 }  // namespace

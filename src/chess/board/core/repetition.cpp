@@ -4,34 +4,16 @@
 
 #include <cstring>
 
+#include "chess/board/core/repetition_line.h"
 #include "chess/problems/problem.h"
 
 namespace {
 
-// Whether the move that led from `parent` to the node can be taken back: not a pawn move, and
-// onto an empty square (or the null move). The parent's to-square is asked first: empty there,
-// as for nearly every move, only the pawn test is left.
-inline bool IsReversibleFrom(const TChessboard& node, const TChessboard& parent)
-{
-    const TMove& move = node.m_lastMove;
-    const bool notPawn = (node.m_arBoard[move.to] & PT_MASK) != PT_PAWN;
-    if (parent.m_arBoard[move.to] == 0) return notPawn;
-    return notPawn && move.from == move.to;
-}
+using repetition::IsReversibleFrom;
 
 bool IsReversible(const TChessboard& node)
 {
     return IsReversibleFrom(node, *node.m_pParent);
-}
-
-// The node two plies above `node` when both moves between can be taken back, else null.
-inline const TChessboard* TwoReversiblePliesUp(const TChessboard* node)
-{
-    const TChessboard* mid = node->m_pParent;
-    if (!mid || !IsReversibleFrom(*node, *mid)) return nullptr;
-    const TChessboard* up = mid->m_pParent;
-    if (!up || !IsReversibleFrom(*mid, *up)) return nullptr;
-    return up;
 }
 
 // Black's two castling rights of the node, as bits: 1 kingside, 2 queenside.
@@ -52,24 +34,57 @@ bool BlackMayCastle(const TChessboard& node)
 
 }  // namespace
 
+namespace repetition {
+
+int DecideOnEqualBoard(const TChessboard& node, const TChessboard& earlier)
+{
+    if (BlackMayCastle(node) && BlackMayCastle(earlier) && BlackCastlingRights(node) != BlackCastlingRights(earlier))
+        return kGoOn;
+    if (earlier.IsWhiteToMove() != node.IsWhiteToMove()) return 0;
+    if (node.m_pProblem && earlier.m_nPliesLeft > node.m_pProblem->m_nStipulationPlies) return 0;
+    return earlier.m_nPliesLeft;
+}
+
+namespace {
+
+[[gnu::always_inline]] inline uint16_t Walk(const TChessboard& node, const TChessboard* from)
+{
+    for (;;) {
+        from = TwoReversiblePliesUp(from);
+        if (!from) return 0;
+        if (const int v = MatchEarlier(node, *from); v != kGoOn) return (uint16_t)v;
+    }
+}
+
+}  // namespace
+
+uint16_t WalkOn(const TChessboard& node, const TChessboard* from)
+{
+    return Walk(node, from);
+}
+
+void TLine::Prepare()
+{
+    m_prepared = true;
+    const TChessboard* parent = m_node.m_pParent;
+    if (!parent || !IsReversibleFrom(m_node, *parent)) return;
+    const TChessboard* earlier = parent;
+    while (m_count < kKept) {
+        earlier = TwoReversiblePliesUp(earlier);
+        if (!earlier) return;
+        m_earlier[m_count++] = earlier;
+    }
+    m_more = earlier;
+}
+
+}  // namespace repetition
+
 uint16_t TChessboard::CheckPositionRepetition() const
 {
     // Walk back two plies at a time over reversible moves only; boards from four plies back
-    // on are compared.
-    const TChessboard* node = TwoReversiblePliesUp(this);
-    if (!node) return 0;
-    for (;;) {
-        node = TwoReversiblePliesUp(node);
-        if (!node) return 0;
-        if (std::memcmp(node->m_arBoard, m_arBoard, sizeof m_arBoard) != 0) continue;
-        if (BlackMayCastle(*this) && BlackMayCastle(*node) &&
-            BlackCastlingRights(*this) != BlackCastlingRights(*node))
-            continue;
-        // The first match decides.
-        if (node->IsWhiteToMove() != IsWhiteToMove()) return 0;
-        if (m_pProblem && node->m_nPliesLeft > m_pProblem->m_nStipulationPlies) return 0;
-        return node->m_nPliesLeft;
-    }
+    // on are compared, and the first match decides.
+    const TChessboard* node = repetition::TwoReversiblePliesUp(this);
+    return node ? repetition::Walk(*this, node) : 0;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "chess/board/attacks/board_lines_impl.h"
 #include "chess/board/core/heuristics_word_scope.h"
+#include "chess/board/core/repetition_line.h"
 #include "chess/board/core/chessboard.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/tactics_impl.h"
@@ -121,6 +122,8 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
     call.SetNode(*this);
     const bool criteria = g_bBlackMoveCriteria.load(std::memory_order_relaxed);
     const bool testRepetition = !hint || (plies >= 14 && m_byMode <= 1);
+    // The answers' repetition test, the line above the node walked once for all of them.
+    repetition::TLine repetitions(*this);
     uint16_t deferredTarget = 599;
     bool deferred = false;
     int whiteKingRoom = -1;  // the white king's flight squares, counted when first needed
@@ -168,7 +171,7 @@ int TChessboard::SortBlackMoves(int count, TMove* moves, bool& dropped)
 
             // Repetition.
             if (testRepetition) {
-                uint16_t r = child->CheckPositionRepetition();
+                uint16_t r = repetitions.Check(*child);
                 if (r) {
                     const bool quicker = info.m_nLFQMNesting != 0;
                     int distance = quicker ? LinksTo(child, r) : r - child->m_nPliesLeft;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "chess/board/core/repetition_line.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/threads/shared_move_list.h"
@@ -577,6 +578,8 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
         info.m_arMoveCount[plies] = count;
         info.m_arMoveList[plies] = moves;
 
+        // The candidates' repetition test, the line above the node walked once for all of them.
+        repetition::TLine repeatedLine(*this);
         // 12. The candidate loop (a shared-list node takes its indexes from the shared list).
         for (unsigned i = shared ? TakeShared(*shared) : 0; i < count;
              i = shared ? TakeShared(*shared) : i + 1) {
@@ -625,7 +628,7 @@ signed char TChessboard::__WhiteMovesSearch(bool lookUpTempRegister)
             if (LogsMoves<log>()) child->LogMove(made, true);
 
             // Repetition.
-            if (const uint16_t rep = child->CheckPositionRepetition()) {
+            if (const uint16_t rep = repeatedLine.Check(*child)) {
                 const bool cut = IsRepetitionCut(
                     exact, plies, rep, child->m_nPliesLeft, info.m_nLFQMNesting != 0,
                     [&] {
