@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chess/search/doubtful/doubtful_groups_impl.h"
@@ -500,6 +501,24 @@ TEST(DoubtfulGroups, PromotedQueenThatReplacesALostQueen)
     }
 }
 
+// The groups of `order` called one after another on the node as the dispatch calls them, those
+// whose bit the node's heuristics word lacks left out.
+using TGroupRun = signed char (*)(doubtful::TGroupContext&);
+signed char GroupsOneByOne(TChessboard& node, doubtful::TCheck& check,
+                           const std::vector<std::pair<uint32_t, TGroupRun>>& order)
+{
+    doubtful::TGroupContext x(node, check);
+    for (const auto& [bit, run] : order) {
+        if (!(node.m_nSpecialHeuristics & bit)) continue;
+        x.reason = bit;
+        const signed char v = run(x);
+        if (v == doubtful::PASS_ON) continue;
+        if (v == 1) check.code = (int32_t)x.reason;
+        return v;
+    }
+    return doubtful::PASS_ON;
+}
+
 // The dispatch asks the first tests of the promoted-queen, queen-checks-twice and edge groups
 // itself and skips the call where a test fails. On the replies of random positions, under the
 // plain, strict and almost strict edge, its verdict and reason must be those of the three
@@ -510,21 +529,11 @@ TEST(DoubtfulGroups, PromotedQueenThatReplacesALostQueen)
 TEST(DoubtfulGroups, FirstTestsAskedBeforeTheCallsKeepTheVerdicts)
 {
     using namespace doubtful;
-    using TGroupRun = signed char (*)(TGroupContext&);
-    const std::pair<uint32_t, TGroupRun> order[] = {{B::SH_DONTLETPROMOTEDQUEENMOVE, &PromotedQueen},
-                                                    {B::SH_DONTLETBLACKQUEENCHECKTWICE, &QueenChecksTwice},
-                                                    {B::SH_KEEPKINGONTHEEDGE, &OnTheEdge}};
-    const auto oneByOne = [&](TChessboard& node, TCheck& check) -> signed char {
-        TGroupContext x(node, check);
-        for (const auto& [bit, run] : order) {
-            x.reason = bit;
-            const signed char v = run(x);
-            if (v == PASS_ON) continue;
-            if (v == 1) check.code = (int32_t)x.reason;
-            return v;
-        }
-        return PASS_ON;
-    };
+    const std::vector<std::pair<uint32_t, TGroupRun>> order = {
+        {B::SH_DONTLETPROMOTEDQUEENMOVE, &PromotedQueen},
+        {B::SH_DONTLETBLACKQUEENCHECKTWICE, &QueenChecksTwice},
+        {B::SH_KEEPKINGONTHEEDGE, &OnTheEdge}};
+    const auto oneByOne = [&](TChessboard& node, TCheck& check) { return GroupsOneByOne(node, check, order); };
     struct TSetting {
         bool strict, exceptions, keyFigureOnLine;
         uint16_t state2;
@@ -603,6 +612,67 @@ TEST(DoubtfulGroups, FirstTestsAskedBeforeTheCallsKeepTheVerdicts)
     EXPECT_GT(judged, 2000);
     EXPECT_GT(acted, 100);
     EXPECT_GT(twice, 5);
+}
+
+// The dispatch keeps the groups of the last heuristics word a thread saw: with a word that
+// changes from one call to the next on the replies of random positions, each call judges as the
+// groups of its own word called one after another in their order.
+TEST(DoubtfulGroups, GroupsFollowTheWordFromCallToCall)
+{
+    using namespace doubtful;
+    const std::vector<std::pair<uint32_t, TGroupRun>> order = {{B::SH_DONTLETPROMOTEDQUEENMOVE, &PromotedQueen},
+                                                               {B::SH_KEEPKINGONTHEEDGE, &OnTheEdge}};
+    const uint32_t words[] = {B::SH_DONTLETPROMOTEDQUEENMOVE | B::SH_KEEPKINGONTHEEDGE,
+                              B::SH_KEEPKINGONTHEEDGE, B::SH_DONTLETPROMOTEDQUEENMOVE};
+    const auto oneByOne = [&](TChessboard& node, TCheck& check) { return GroupsOneByOne(node, check, order); };
+    int judged = 0, differ = 0;
+    unsigned call = 0;
+    for (const std::string& fen : short_mate_support::PlayablePositions(30, 20261229, 9)) {
+        TPosition p(fen, 9, 11);
+        TChessboard root = p.node;
+        root.m_arPieceCount[B::PC_BQ] = 0;  // every black queen counts as promoted
+        p.info.m_pRootBoard = &root;
+        TMove first[256], second[256];
+        const int n1 = LegalMoves(p.node, first);
+        for (int i1 = 0; i1 < n1 && !HasFailure(); ++i1) {
+            TChessboard& black = p.node.m_pStack->m_pBoards[p.node.m_nPliesLeft];
+            black = p.node;
+            black.m_pParent = &p.node;
+            TMove move = first[i1];
+            if (!black.MakeWhiteMove<1, false, false>(move) || black.IsWhiteToMove()) continue;
+            const int n2 = LegalMoves(black, second);
+            for (int i2 = 0; i2 < n2; ++i2) {
+                TChessboard white = black;
+                white.m_pParent = &black;
+                TMove reply = second[i2];
+                if (white.MakeBlackMove<1, false, false>(reply, false) <= 0) continue;
+                white.m_wState2 = (uint16_t)(white.m_wState2 | 1);
+                const TChessboard saved = white;
+                // The same reply under each word in turn, the word changing at every call.
+                signed char verdicts[3];
+                for (int k = 0; k < 3; ++k) {
+                    const uint32_t word = words[call++ % 3];
+                    white = saved;
+                    white.m_nSpecialHeuristics = word;
+                    TMove plainReply = saved.m_lastMove, dispatchedReply = saved.m_lastMove;
+                    TCheck plain{&plainReply, false, 0};
+                    const signed char expected = oneByOne(white, plain);
+                    white = saved;
+                    white.m_nSpecialHeuristics = word;
+                    TCheck dispatched{&dispatchedReply, false, 0};
+                    const signed char got = RunHeuristicGroups(white, dispatched);
+                    EXPECT_EQ(got, expected) << fen << " word " << word;
+                    EXPECT_EQ(dispatched.code, plain.code);
+                    verdicts[k] = expected;
+                    ++judged;
+                }
+                differ += verdicts[0] != verdicts[1] || verdicts[1] != verdicts[2];
+            }
+        }
+    }
+    // The words must judge some replies differently.
+    EXPECT_GT(judged, 3000);
+    EXPECT_GT(differ, 20);
 }
 
 // The surrounded-king group passes on without counting the king's room where no more of the

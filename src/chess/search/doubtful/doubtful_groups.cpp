@@ -251,10 +251,20 @@ signed char RunHeuristicGroups(TChessboard& node, TCheck& check)
                 }
         return t;
     }();
-    // The groups whose bits a word has, one bit per group in table order.
+    // The groups whose bits a word has, one bit per group in table order. The word seldom
+    // changes from one call to the next, so each thread keeps the last word's groups.
+    struct TWordGroups {
+        uint32_t word;
+        uint32_t groups;
+    };
+    static thread_local TWordGroups last{0, 0};
     const auto groupsOf = [](uint32_t word) {
-        return kByteGroups.of[0][word & 0xFF] | kByteGroups.of[1][(word >> 8) & 0xFF] |
-               kByteGroups.of[2][(word >> 16) & 0xFF] | kByteGroups.of[3][word >> 24];
+        if (word != last.word) {
+            last.word = word;
+            last.groups = kByteGroups.of[0][word & 0xFF] | kByteGroups.of[1][(word >> 8) & 0xFF] |
+                          kByteGroups.of[2][(word >> 16) & 0xFF] | kByteGroups.of[3][word >> 24];
+        }
+        return last.groups;
     };
     // The reason code of each group's verdict.
     struct TReasons {
