@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -176,6 +177,42 @@ TEST(ThreadInfo, StacksOnFreedSlotArraysStartZeroFilledOrAsCopies)
         ASSERT_EQ(slot.m_pStack, copy.get());
         slot.m_pStack = &source;
         ASSERT_EQ(std::memcmp(&slot, &source.m_pBoards[i], sizeof slot), 0) << "slot " << i;
+    }
+}
+
+// Arrays readied ahead of a solve are kept up to the count asked, none once the flag says
+// enough, and serve the next stacks as freed ones do: zero-filled new stacks, exact copies.
+TEST(ThreadInfo, ReadiedSlotArraysAreKeptUpToTheCountAndServeStacksAsFreedOnesDo)
+{
+    constexpr int SLOTS = TChessboard::TChessboardStack::SLOTS;
+    constexpr std::size_t BYTES = SLOTS * sizeof(TChessboard);
+    const std::atomic<bool> enough{true}, go{false};
+    const std::size_t before = KeptSlotArrays();
+    PrepareSlotArrays(before + 3, enough);
+    EXPECT_EQ(KeptSlotArrays(), before) << "nothing is made once enough is set";
+    PrepareSlotArrays(before + 3, go);
+    EXPECT_EQ(KeptSlotArrays(), before + 3);
+    PrepareSlotArrays(before + 3, go);
+    EXPECT_EQ(KeptSlotArrays(), before + 3) << "no more than asked";
+
+    TChessboard root{};
+    auto source = MakeChessboardStack(&root);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(source->m_pBoards);
+    EXPECT_TRUE(std::all_of(bytes, bytes + BYTES, [](unsigned char b) { return b == 0; }));
+    for (int i = 0; i < SLOTS; ++i) {
+        source->m_pBoards[i].m_pStack = source.get();
+        source->m_pBoards[i].m_nPliesLeft = (uint16_t)(i + 1);
+    }
+    TChessboard newRoot{};
+    for (int n = 0; n < 2; ++n) {
+        std::unique_ptr<TChessboard::TChessboardStack> copy(source->Copy(&newRoot));
+        for (int i = 0; i < SLOTS; ++i) {
+            TChessboard slot;
+            std::memcpy(static_cast<void*>(&slot), &copy->m_pBoards[i], sizeof slot);
+            ASSERT_EQ(slot.m_pStack, copy.get());
+            slot.m_pStack = source.get();
+            ASSERT_EQ(std::memcmp(&slot, &source->m_pBoards[i], sizeof slot), 0) << "slot " << i;
+        }
     }
 }
 

@@ -215,6 +215,46 @@ TEST(ThreadRegistry, ThreadsRunOnDistinctGuardedStacksThatTheNextGroupReuses)
     EXPECT_EQ(ThreadCreator::LiveThreads(), 0u);
 }
 
+std::atomic<bool> g_holdersGo{false};
+
+uint32_t HoldUntilGo(void*)
+{
+    while (!g_holdersGo.load()) std::this_thread::yield();
+    return 0;
+}
+
+// Stacks readied ahead of a group are kept up to the count asked (none once the flag says
+// enough), guarded like any other, and the next threads run on them. The stacks kept from
+// earlier groups are held by running threads first, so that the readied ones are new.
+TEST(ThreadRegistry, ReadiedStacksAreKeptGuardedAndRunTheNextThreads)
+{
+    g_holdersGo = false;
+    ThreadCreator::ThreadNotificationData holders(TSearchThread::KeptStacks());
+    for (uint64_t i = 0; i < holders.expected; ++i)
+        ThreadCreator::CreateThread(holders, HoldUntilGo, nullptr, true, "holder");
+    struct TRelease {
+        ~TRelease() { g_holdersGo = true; }
+    } release;
+    const std::atomic<bool> enough{true}, go{false};
+    ASSERT_EQ(TSearchThread::KeptStacks(), 0u);
+    TSearchThread::PrepareStacks(4, enough);
+    EXPECT_EQ(TSearchThread::KeptStacks(), 0u) << "nothing is made once enough is set";
+    TSearchThread::PrepareStacks(4, go);
+    EXPECT_EQ(TSearchThread::KeptStacks(), 4u);
+    TSearchThread::PrepareStacks(4, go);
+    EXPECT_EQ(TSearchThread::KeptStacks(), 4u) << "no more than asked";
+
+    const std::size_t page = (std::size_t)sysconf(_SC_PAGESIZE);
+    std::size_t platformSize = 0;
+    std::thread([&] { platformSize = OwnStack().second; }).join();
+    for (const auto& [base, size] : GroupStacks(4)) {
+        EXPECT_GE(size, platformSize);
+        EXPECT_EQ(MappingRights(base), "---p") << "the lowest page is the guard";
+        EXPECT_EQ(MappingRights(base + page).substr(0, 2), "rw");
+    }
+    EXPECT_EQ(TSearchThread::KeptStacks(), 4u) << "the threads' stacks came from the kept ones";
+}
+
 TEST(ThreadRegistry, AdditionalIdsAreTheSmallestFreeOnes)
 {
     TAdditionalThreads ids;

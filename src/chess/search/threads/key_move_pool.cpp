@@ -6,13 +6,16 @@
 #include <bit>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "chess/util/cpu_count.h"
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/problems/solve.h"
 #include "chess/search/mate_search/mate_search_impl.h"
 #include "chess/search/short_mates/register_proofs.h"
+#include "chess/search/threads/thread_info.h"
 #include "chess/search/threads/thread_registry.h"
 #include "chess/registers/global/global_registers.h"
 #include "chess/search/threads/multithread_counters.h"
@@ -97,6 +100,43 @@ bool TimeLimitPassed(TProblem& problem, int64_t limitSeconds, uint64_t startMs)
     problem.UnlockStop();
     return !pausedForAll;
 }
+
+// Readies the memory of `n` workers while the calling thread prepares the root: a helper
+// thread maps their thread stacks and node-stack arrays and brings their pages in, so that
+// neither the calling thread nor the workers wait for that when the workers start. Nothing is
+// started when enough is kept from an earlier run. The helper stops once the flag is set
+// (the workers are being made: it would compete with them for a processor).
+class TWorkerMemory {
+public:
+    explicit TWorkerMemory(std::size_t n)
+    {
+        if (KeptSlotArrays() >= n && TSearchThread::KeptStacks() >= n) return;
+        auto enough = std::make_shared<std::atomic<bool>>(false);
+        try {
+            std::thread([enough, n] {
+                for (std::size_t kept = 1; kept <= n && !enough->load(std::memory_order_relaxed); ++kept) {
+                    TSearchThread::PrepareStacks(kept, *enough);
+                    PrepareSlotArrays(kept, *enough);
+                }
+            }).detach();
+        } catch (const std::exception&) {
+            // Without a helper the workers map their memory themselves.
+            return;
+        }
+        m_pEnough = std::move(enough);
+    }
+    ~TWorkerMemory() { Enough(); }
+    TWorkerMemory(const TWorkerMemory&) = delete;
+    TWorkerMemory& operator=(const TWorkerMemory&) = delete;
+
+    void Enough()
+    {
+        if (m_pEnough) m_pEnough->store(true, std::memory_order_relaxed);
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_pEnough;
+};
 
 void WaitUntilNonePending(ThreadCreator::ThreadNotificationData& block)
 {
@@ -476,6 +516,8 @@ signed char TMultiThreadChessboard::FindMateMultiThread(int depth, TMoves<TMove>
     const int64_t limit = TChessboard::nSolveMaxSeconds;
     const bool allSolutions = (problem.m_nSolutionMode & SM_ALL_SOLUTIONS) != 0;
 
+    TWorkerMemory memory((std::size_t)std::clamp<int>(m_nThreads, 0, (int)ThreadCreator::ThreadNotificationData::MAX_THREADS));
+
     TMove moves[MOVE_LIST_CAPACITY + 1];
     unsigned count = 0;
     {
@@ -496,6 +538,7 @@ signed char TMultiThreadChessboard::FindMateMultiThread(int depth, TMoves<TMove>
     }
 
     // Starting the workers.
+    memory.Enough();
     FillFirstMoves(moves, count);
     const int threads = m_nThreads;
     TMoves<TMove> found;

@@ -21,6 +21,8 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
+#include <unistd.h>
+
 namespace {
 
 uint64_t SteadyMs()
@@ -65,6 +67,12 @@ public:
         UnpoisonSlots(slots, BYTES);
         if (zeroed) std::memset(slots, 0, BYTES);
         return static_cast<TChessboard*>(slots);
+    }
+
+    std::size_t Kept()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_free.size();
     }
 
     void Give(TChessboard* slots)
@@ -447,6 +455,24 @@ void TChessboard::TChessboardStack::FillFrom(const TChessboardStack& source)
     m_threadInfo.m_nMovesLogThreadId = source.m_threadInfo.m_nMovesLogThreadId;
     m_threadInfo.m_pThreadRootBoard = newRoot;
     m_threadInfo.m_pRootBoard = newRoot;
+}
+
+std::size_t KeptSlotArrays() { return SlotArrays().Kept(); }
+
+void PrepareSlotArrays(std::size_t n, const std::atomic<bool>& enough)
+{
+    TSlotArrays& arrays = SlotArrays();
+    const long page = sysconf(_SC_PAGESIZE);
+    const std::size_t step = page > 0 ? (std::size_t)page : 4096;
+    while (!enough.load(std::memory_order_relaxed) && arrays.Kept() < n) {
+        auto* slots = static_cast<TChessboard*>(std::malloc(TSlotArrays::BYTES));
+        if (!slots) return;
+        // One write a page brings the page in; what is written does not matter, a stack
+        // made on the array overwrites every slot.
+        auto* bytes = reinterpret_cast<volatile unsigned char*>(slots);
+        for (std::size_t i = 0; i < TSlotArrays::BYTES; i += step) bytes[i] = 0;
+        arrays.Give(slots);
+    }
 }
 
 std::unique_ptr<TChessboard::TChessboardStack> MakeChessboardStack(TChessboard* root)

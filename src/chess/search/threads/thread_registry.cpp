@@ -49,10 +49,11 @@ struct TStartPack {
 // worth of stacks is kept, any further one is unmapped when it comes back.
 class TStackStore {
 public:
+    // Never destroyed: stacks may still be readied while the program ends.
     static TStackStore& Instance()
     {
-        static TStackStore store;
-        return store;
+        static TStackStore* store = new TStackStore;
+        return *store;
     }
 
     std::size_t Size() const { return m_nSize; }
@@ -68,6 +69,32 @@ public:
                 return stack;
             }
         }
+        return Map();
+    }
+
+    std::size_t Kept()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_free.size();
+    }
+
+    // Maps and keeps stacks, the pages a thread's start writes brought in, until `n` are kept
+    // or `enough` is set.
+    void Prepare(std::size_t n, const std::atomic<bool>& enough)
+    {
+        while (!enough.load(std::memory_order_relaxed) && Kept() < n) {
+            void* stack = Map();
+            if (!stack) return;
+            auto* bytes = static_cast<volatile unsigned char*>(stack);
+            for (std::size_t at = std::max(m_nSize - PREPARED_TOP, m_nGuard); at < m_nSize; at += m_nGuard)
+                bytes[at] = 0;
+            Give(stack);
+        }
+    }
+
+    // A new mapping whose lowest page is the guard; nullptr when none can be mapped.
+    void* Map()
+    {
         void* stack = mmap(nullptr, m_nSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
         if (stack == MAP_FAILED) return nullptr;
         if (mprotect(stack, m_nGuard, PROT_NONE) != 0) {
@@ -92,6 +119,8 @@ public:
 
 private:
     static constexpr std::size_t KEPT_STACKS = ThreadCreator::ThreadNotificationData::MAX_THREADS;
+    // The top of a stack that the thread's start and its first frames write.
+    static constexpr std::size_t PREPARED_TOP = 64u << 10;
 
     TStackStore()
     {
@@ -142,6 +171,13 @@ bool TSearchThread::Start(void* (*start)(void*), void* arg)
     static_assert(sizeof(std::thread::id) == sizeof(pthread_t) && std::is_trivially_copyable_v<std::thread::id>);
     std::memcpy(static_cast<void*>(&m_id), &m_handle, sizeof m_handle);
     return true;
+}
+
+std::size_t TSearchThread::KeptStacks() { return TStackStore::Instance().Kept(); }
+
+void TSearchThread::PrepareStacks(std::size_t n, const std::atomic<bool>& enough)
+{
+    TStackStore::Instance().Prepare(n, enough);
 }
 
 void TSearchThread::join()

@@ -40,6 +40,11 @@ public:
     void join();
     std::thread::id get_id() const { return m_id; }
 
+    // The stacks kept for the next threads, and the mapping of kept stacks (the pages a
+    // thread's start writes brought in) until `n` are kept or `enough` is set.
+    static std::size_t KeptStacks();
+    static void PrepareStacks(std::size_t n, const std::atomic<bool>& enough);
+
 private:
     pthread_t m_handle{};
     std::thread::id m_id;
