@@ -101,28 +101,20 @@ bool TimeLimitPassed(TProblem& problem, int64_t limitSeconds, uint64_t startMs)
     return !pausedForAll;
 }
 
-// Readies the memory of `n` workers while the calling thread prepares the root: a helper
-// thread maps their thread stacks and node-stack arrays and brings their pages in, so that
-// neither the calling thread nor the workers wait for that when the workers start. Nothing is
-// started when enough is kept from an earlier run. The helper stops once the flag is set
-// (the workers are being made: it would compete with them for a processor).
+// Readies the memory of `n` workers while the calling thread prepares the root: two helper
+// threads map their thread stacks and node-stack arrays and bring their pages in, so that
+// neither the calling thread nor the workers wait for that when the workers start (bringing
+// pages in is slow enough that one helper does not finish during a short root ordering; the
+// first helper starts the second, off the calling thread). Nothing is started when enough is
+// kept from an earlier run. The helpers stop once the flag is set (the workers are being
+// made: they would compete with them for a processor).
 class TWorkerMemory {
 public:
     explicit TWorkerMemory(std::size_t n)
     {
         if (KeptSlotArrays() >= n && TSearchThread::KeptStacks() >= n) return;
         auto enough = std::make_shared<std::atomic<bool>>(false);
-        try {
-            std::thread([enough, n] {
-                for (std::size_t kept = 1; kept <= n && !enough->load(std::memory_order_relaxed); ++kept) {
-                    TSearchThread::PrepareStacks(kept, *enough);
-                    PrepareSlotArrays(kept, *enough);
-                }
-            }).detach();
-        } catch (const std::exception&) {
-            // Without a helper the workers map their memory themselves.
-            return;
-        }
+        if (!Start(enough, n, true)) return;
         m_pEnough = std::move(enough);
     }
     ~TWorkerMemory() { Enough(); }
@@ -135,6 +127,24 @@ public:
     }
 
 private:
+    // Starts a helper (that starts the second one when `first`); false when none could be.
+    static bool Start(const std::shared_ptr<std::atomic<bool>>& enough, std::size_t n, bool first)
+    {
+        try {
+            std::thread([enough, n, first] {
+                if (first) Start(enough, n, false);
+                for (std::size_t kept = 1; kept <= n && !enough->load(std::memory_order_relaxed); ++kept) {
+                    TSearchThread::PrepareStacks(kept, *enough);
+                    PrepareSlotArrays(kept, *enough);
+                }
+            }).detach();
+        } catch (const std::exception&) {
+            // Without a helper the workers map their memory themselves.
+            return false;
+        }
+        return true;
+    }
+
     std::shared_ptr<std::atomic<bool>> m_pEnough;
 };
 
