@@ -10,11 +10,14 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "board/support/line_of_play.h"
 #include "board/support/move_kinds.h"
 #include "board/support/perft_tree.h"
+#include "board/support/placement_board.h"
+#include "board/support/random_positions.h"
 #include "chess/board/core/chessboard.h"
 
 namespace {
@@ -243,6 +246,8 @@ const TCheckingCase kHandCases[] = {
      "d7-d5", "e5", "e5-d6"},
     {"en passant whose capturing pawn checks", "8/2kp4/8/4P3/8/8/8/K7 b", "d7-d5", "e5", "e5-d6"},
     {"the same for Black", "8/8/2k5/8/3p4/8/4PK2/8 w", "e2-e4", "d4", "d4-e3"},
+    {"en passant off the king's lines uncovering the diagonal the double step blocked",
+     "k7/3p4/8/4P3/4B3/8/8/7K b", "d7-d5", "e5", "e5-d6"},
     {"castling: discovered along the first rank", "8/8/8/8/8/8/8/1k2K2R w K", "", "e1",
      "Ke1-e2 Ke1-d2 Ke1-f2 0-0"},
     {"castling: the rook checks on the f-file", "8/8/8/5k2/8/8/8/4K2R w K", "", "e1", "0-0"},
@@ -288,6 +293,46 @@ TEST(CheckingMoves, AgreeWithTheLegalMovesThatCheckAroundTheHandCases)
     EXPECT_GT(seen.castling, 0);
     EXPECT_GT(seen.promotions, 0);
     EXPECT_GT(seen.discovered, 0);
+}
+
+// White's whole side in one call against the lists piece by piece from a1 upwards: the same
+// moves in the same order, the ranking bytes and the node left alone.
+void ExpectWholeWhiteSideAsPieceByPiece(const TChessboard& node)
+{
+    if (node.m_chBlackKingChecker != NO_SQUARE) return;
+    const TChessboard before = node;
+    TBuffer pieces, whole;
+    TMove* end = pieces.moves;
+    for (int sq = 0; sq < 64; ++sq)
+        if (node.m_arBoard[sq] & WHITE) end = node.FindMovesThatCheck<true>(end, (unsigned char)sq);
+    TMove* const wholeEnd = node.FindWhiteMovesThatCheck(whole.moves);
+    ASSERT_EQ(std::memcmp(&node, &before, sizeof node), 0) << "the query changed the node";
+    whole.ExpectRankingsKept();
+    ASSERT_EQ(std::vector<TMove>(whole.moves, wholeEnd), std::vector<TMove>(pieces.moves, end))
+        << MovesText(node, whole.moves, (int)(wholeEnd - whole.moves)) << " against "
+        << MovesText(node, pieces.moves, (int)(end - pieces.moves));
+}
+
+// Random placements, crowded and sparse, the perft trees and the hand positions walked three
+// plies deep (castling, en passant and double checks).
+TEST(CheckingMoves, WholeWhiteSideAgreesWithThePieceLists)
+{
+    for (const auto& [count, pieces, seed] : {std::tuple{3000, 20, 20261229u}, {3000, 6, 1229u}}) {
+        for (const std::string& placement : RandomPlacements(count, pieces, seed)) {
+            SCOPED_TRACE(placement);
+            ExpectWholeWhiteSideAsPieceByPiece(PlacementBoard(placement));
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+    const auto walk = [](TChessboard& node, const TMove*, int) {
+        SCOPED_TRACE(node.GetFENCode(false));
+        ExpectWholeWhiteSideAsPieceByPiece(node);
+    };
+    WalkPerftPositions(walk);
+    for (const TCheckingCase& c : kHandCases) {
+        TLineOfPlay line(c.fen);
+        WalkPerftTree(line.Root(), 3, walk);
+    }
 }
 
 TEST(CheckingMoves, EnPassantAtTheRootComesFromTheProblem)

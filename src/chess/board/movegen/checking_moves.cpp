@@ -88,6 +88,34 @@ public:
         return m_p;
     }
 
+    // Whether the piece on s may have a checking move: false only where Find lists none. A
+    // piece on a line through the enemy king may uncover it (a queen there may take the
+    // blocker); off such lines only a move of the piece's own kind can check: castling from
+    // the king's first square, a pawn's en passant, push, double push or promotion from the
+    // ranks they start on, a bishop on the king's colour, a knight sharing a jump square with
+    // the king, and any rook or queen.
+    bool MayCheck(int s) const
+    {
+        static_assert(White, "the pre-test follows White's lists");
+        if (Aligned(s, m_ks)) return true;
+        const int r = s >> 3;
+        switch (m_board[s] & PT_MASK) {
+            case PT_KING:
+                return s == kBase + 4;
+            case PT_PAWN:
+                return r == 4 || r == 6 || m_kr == r + 2 || (r == 1 && m_kr == 4);
+            case PT_BISHOP:
+                return SquareColor(s) == SquareColor(m_ks);
+            case PT_KNIGHT:
+                return (kKnightJumps.squares[s] & kKnightJumps.squares[m_ks]) != 0;
+            case PT_ROOK:
+            case PT_QUEEN:
+                return true;
+            default:
+                return false;
+        }
+    }
+
 private:
     static constexpr unsigned char kOwn = White ? WHITE : BLACK;
     static constexpr unsigned char kEnemy = White ? BLACK : WHITE;
@@ -427,6 +455,17 @@ template <bool ExactChecks>
 TMove* TChessboard::FindMovesThatCheck(TMove* out, unsigned char square) const
 {
     return TCheckFinder<true, ExactChecks>(*this, out).Find(square);
+}
+
+TMove* TChessboard::FindWhiteMovesThatCheck(TMove* out) const
+{
+    TCheckFinder<true, true> finder(*this, out);
+    TMove* end = out;
+    for (uint64_t white = SquaresWithAnyBit(m_arBoard, WHITE); white;) {
+        const int s = PopLowestSquare(white);
+        if (finder.MayCheck(s)) end = finder.Find(s);
+    }
+    return end;
 }
 
 template <bool ExactChecks>

@@ -147,9 +147,7 @@ unsigned char TChessboard::FindMateAfterCheckingMovesWithSingleDefence(uint16_t 
     if (d <= 1) return 0;
     // White's legal checks, piece by piece from a1 upwards.
     TMove checks[mate_search::MOVE_LIST_CAPACITY + 1];
-    TMove* end = checks;
-    for (unsigned char s = 0; s < 64; ++s)
-        if (m_arBoard[s] & WHITE) end = FindMovesThatCheck<true>(end, s);
+    TMove* const end = FindWhiteMovesThatCheck(checks);
     const unsigned char n = FilterOutIllegalWhiteMoves(checks, (unsigned char)(end - checks));
     bool followed = false;
     for (unsigned char i = 0; i < n; ++i) {
