@@ -12,6 +12,7 @@
 #include "chess/board/core/board_masks.h"
 #include "chess/board/core/static_tables.h"
 #include "chess/board/tactics/tactics_impl.h"
+#include "chess/search/heuristics/three_moves_forms.h"
 #include "chess/search/threads/thread_info.h"
 #include "chess/util/options.h"
 
@@ -27,6 +28,12 @@ uint64_t SquaresIn(int f0, int f1, int r0, int r1)
     const uint64_t files = ((0xFFull >> (7 - (f1 - f0))) << f0) * 0x0101010101010101ull;
     const uint64_t ranks = (~0ull >> (8 * (7 - (r1 - r0)))) << (8 * r0);
     return files & ranks;
+}
+
+// The squares two king steps from a square: those within two steps but not within one.
+uint64_t RingTwo(int square)
+{
+    return kKingBoxTwo.squares[square] & ~kKingStepMasks.squares[square];
 }
 
 // What the patterns read off a node: the plain facts are read from the node where a pattern
@@ -205,6 +212,9 @@ unsigned char ThreeMovesLeft(const TGlobalRulesView& x)
 }
 
 // The black king off the edge, White with at most a queen or rook, or one or two minors.
+// <true>: the room two steps out is bounded before it is counted; <false>: it is counted at
+// once (the same answer).
+template <bool RingBound>
 unsigned char KingOffTheEdge(const TGlobalRulesView& x)
 {
     const TChessboard& node = x.node;
@@ -213,11 +223,17 @@ unsigned char KingOffTheEdge(const TGlobalRulesView& x)
     // nearest square a white pawn attacks, never more than the distance from the edge): White
     // with more moves than that ends the pattern before the room is counted.
     if (x.v() > x.e() + x.d() - 2) return 0;
+    // The room two steps out, counted below, is at most the ring's squares on the board that
+    // hold no black piece: too few of them end the pattern before any attack is looked at. A
+    // king one step from the edge has at most eleven of them on the board.
+    const int bk = node.BlackKingSquare();
+    if (RingBound && x.e() < 2) return 0;
+    const uint64_t black = SquaresWithAnyBit(node.m_arBoard, BLACK);
+    if (RingBound && std::popcount(RingTwo(bk) & ~black) < 12) return 0;
     // Fewer than two black men besides the king, or fewer than two white pawns, cannot fill
     // a window twice: the board is scanned only when the counts allow it.
-    if (x.blackFigures() + x.bP() >= 2 && MoreThanOneSquare(x.NearBlackKing(1, BLACK))) return 0;
-    if (x.wP() >= 2 && MoreThanOneSquare(x.WhitePawns() & kPawnWindows.offEdge[node.BlackKingSquare()]))
-        return 0;
+    if (x.blackFigures() + x.bP() >= 2 && MoreThanOneSquare(black & KingBox(1, bk))) return 0;
+    if (x.wP() >= 2 && MoreThanOneSquare(x.WhitePawns() & kPawnWindows.offEdge[bk])) return 0;
     const int free = x.Free();
     if (free < 5) return 0;
     if (free == 5 && x.d() <= 3 && node.FreeAroundBlackKingInWhiteKingsDir() > 2) return 0;
@@ -325,6 +341,7 @@ unsigned char KingOnTheEdge(const TGlobalRulesView& x, const TChessboard* start)
 }
 
 // Up to seven moves left.
+template <bool RingBound>
 unsigned char UpToSevenMovesLeft(const TGlobalRulesView& x)
 {
     const TChessboard& node = x.node;
@@ -353,7 +370,7 @@ unsigned char UpToSevenMovesLeft(const TGlobalRulesView& x)
     const TChessboard* start = nullptr;
     unsigned char verdict;
     if (x.e() >= 1) {
-        verdict = KingOffTheEdge(x);
+        verdict = KingOffTheEdge<RingBound>(x);
         if (verdict) start = startOfSearch();
     } else {
         start = startOfSearch();
@@ -366,28 +383,47 @@ unsigned char UpToSevenMovesLeft(const TGlobalRulesView& x)
     return verdict;
 }
 
-}  // namespace
-
-template <bool A, bool B>
-unsigned char TChessboard::Check3MovesToMate() const
+// The three-moves-to-mate test, with the room two steps out bounded (RingBound) or counted at
+// once.
+template <bool A, bool RingBound>
+unsigned char ThreeMovesTest(const TChessboard& b)
 {
-    static_assert(A == B, "the two switches go together");
     if constexpr (A) {
-        if (m_nPliesLeft != 5) return 0;
+        if (b.m_nPliesLeft != 5) return 0;
     } else {
-        if (!(m_nSpecialHeuristics & SH_3MOVESTOMATE)) return 0;
+        if (!(b.m_nSpecialHeuristics & B::SH_3MOVESTOMATE)) return 0;
     }
     // White's figures and the plies left end both tests before they are asked: the three-move
     // test wants five plies, valid figure squares and at most one queen or rook; the test of
     // up to seven moves at most seven moves and, beside at most one queen or rook, at most one
     // minor figure with it or two without.
-    const int heavy = m_arPieceCount[PC_WQ] + m_arPieceCount[PC_WR];
-    const int minors = m_arPieceCount[PC_WB] + m_arPieceCount[PC_WN];
-    const bool threeMoves = m_nPliesLeft == 5 && m_bWhiteFigureSquaresValid && heavy <= 1;
-    const bool sevenMoves = heavy <= 1 && m_nPliesLeft <= 14 && minors <= (heavy ? 1 : 2);
-    const TGlobalRulesView x(*this);
+    const int heavy = b.m_arPieceCount[B::PC_WQ] + b.m_arPieceCount[B::PC_WR];
+    const int minors = b.m_arPieceCount[B::PC_WB] + b.m_arPieceCount[B::PC_WN];
+    const bool threeMoves = b.m_nPliesLeft == 5 && b.m_bWhiteFigureSquaresValid && heavy <= 1;
+    const bool sevenMoves = heavy <= 1 && b.m_nPliesLeft <= 14 && minors <= (heavy ? 1 : 2);
+    const TGlobalRulesView x(b);
     if (threeMoves && ThreeMovesLeft(x)) return 1;
-    return sevenMoves ? UpToSevenMovesLeft(x) : 0;
+    return sevenMoves ? UpToSevenMovesLeft<RingBound>(x) : 0;
+}
+
+}  // namespace
+
+unsigned char ThreeMovesTestWithoutRingBound(const TChessboard& b, bool globalForm)
+{
+    return globalForm ? ThreeMovesTest<true, false>(b) : ThreeMovesTest<false, false>(b);
+}
+
+unsigned char RingTwoRoomAtMost(const TChessboard& b)
+{
+    const uint64_t black = SquaresWithAnyBit(b.m_arBoard, BLACK);
+    return (unsigned char)std::popcount(RingTwo(b.BlackKingSquare()) & ~black);
+}
+
+template <bool A, bool B>
+unsigned char TChessboard::Check3MovesToMate() const
+{
+    static_assert(A == B, "the two switches go together");
+    return ThreeMovesTest<A, true>(*this);
 }
 
 bool TChessboard::IsMateImpossibleByRules() const
