@@ -99,10 +99,7 @@ bool TChessboard::CanBlackKingBeForcedToGoTo(char square) const
     if (m_nPliesLeft <= 1) return false;
     // White's checks, piece by piece from a1.
     TMove checks[kSideMoves];
-    TMove* end = checks;
-    for (int s = 0; s < 64; ++s)
-        if (m_arBoard[s] & WHITE) end = FindMovesThatCheck<true>(end, (unsigned char)s);
-    const int n = (int)(end - checks);
+    const int n = (int)(FindWhiteMovesThatCheck(checks) - checks);
     return AnyWhiteMovePicked(*this, checks, n, [&](TChessboard& child, int) {
         const unsigned char checker = child.m_chBlackKingChecker;
         if (checker < 64 &&

@@ -190,9 +190,7 @@ unsigned char TChessboard::IsItMoveByUltimatelyBlockedBlackPawn() const
         if (FindMoveThatMates<0, 0, true>()) return 1;
         if (m_nPliesLeft > 1 && GetFreeAroundBlackKing<EXCL_BATTERIES>(nullptr) < 2) {
             TMove checks[kSideMoves];
-            TMove* end = checks;
-            for (int q = 0; q < 64; ++q)
-                if (m_arBoard[q] & WHITE) end = FindMovesThatCheck<true>(end, (unsigned char)q);
+            TMove* const end = FindWhiteMovesThatCheck(checks);
             if (AnyWhiteMovePicked(*this, checks, (int)(end - checks), [](TChessboard& child, int) {
                     return child.IsShortMateAfterAnyDefence<2>();
                 }))

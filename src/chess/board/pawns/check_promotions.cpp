@@ -189,9 +189,7 @@ bool TChessboard::CanWhiteCheckEnablingPromo() const
         if (x >= 0 && x <= 7 && m_arBoard[Sq(x, 6)] == WP) squares[np++] = Sq(x, 7);
     if (!np) return false;
     TMove checks[kSideMoves];
-    TMove* end = checks;
-    for (int q = 0; q < 64; ++q)
-        if (m_arBoard[q] & WHITE) end = FindMovesThatCheck<true>(end, (unsigned char)q);
+    TMove* const end = FindWhiteMovesThatCheck(checks);
     const int n = FilterOutIllegalWhiteMoves(checks, (unsigned char)(end - checks));
     for (int i = 0; i < n; ++i) {
         const TMove& m = checks[i];

@@ -30,10 +30,11 @@ uint64_t SquaresIn(int f0, int f1, int r0, int r1)
     return files & ranks;
 }
 
-// The squares two king steps from a square: those within two steps but not within one.
-uint64_t RingTwo(int square)
+// The squares two king steps from a square (those within two steps but not within one) that
+// hold none of the pieces of `black`: no count of the open squares of that ring exceeds it.
+int RingTwoFreeOf(int square, uint64_t black)
 {
-    return kKingBoxTwo.squares[square] & ~kKingStepMasks.squares[square];
+    return std::popcount(kKingBoxTwo.squares[square] & ~kKingStepMasks.squares[square] & ~black);
 }
 
 // What the patterns read off a node: the plain facts are read from the node where a pattern
@@ -229,7 +230,7 @@ unsigned char KingOffTheEdge(const TGlobalRulesView& x)
     const int bk = node.BlackKingSquare();
     if (RingBound && x.e() < 2) return 0;
     const uint64_t black = SquaresWithAnyBit(node.m_arBoard, BLACK);
-    if (RingBound && std::popcount(RingTwo(bk) & ~black) < 12) return 0;
+    if (RingBound && RingTwoFreeOf(bk, black) < 12) return 0;
     // Fewer than two black men besides the king, or fewer than two white pawns, cannot fill
     // a window twice: the board is scanned only when the counts allow it.
     if (x.blackFigures() + x.bP() >= 2 && MoreThanOneSquare(black & KingBox(1, bk))) return 0;
@@ -415,8 +416,7 @@ unsigned char ThreeMovesTestWithoutRingBound(const TChessboard& b, bool globalFo
 
 unsigned char RingTwoRoomAtMost(const TChessboard& b)
 {
-    const uint64_t black = SquaresWithAnyBit(b.m_arBoard, BLACK);
-    return (unsigned char)std::popcount(RingTwo(b.BlackKingSquare()) & ~black);
+    return (unsigned char)RingTwoFreeOf(b.BlackKingSquare(), SquaresWithAnyBit(b.m_arBoard, BLACK));
 }
 
 template <bool A, bool B>

@@ -219,10 +219,7 @@ unsigned char TChessboard::FindMoves4WhiteThatForceMoveBack(TMove* out) const
     TMove candidates[kMoves];
     int count = 0;
     if constexpr (mode < 0) {
-        TMove* end = candidates;
-        for (unsigned char sq = 0; sq < 64; ++sq)
-            if (m_arBoard[sq] & WHITE) end = FindMovesThatCheck<true>(end, sq);
-        count = (int)(end - candidates);
+        count = (int)(FindWhiteMovesThatCheck(candidates) - candidates);
     } else {
         count = mate_search::GenerateWhiteMoves(*this, candidates);
     }
