@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -46,6 +47,43 @@ TEST(ThreadInfoSchedulerMap, ACopyTakesTheMapUnderTheRecordsLock)
     }
     done = true;
     scheduler.join();
+}
+
+// The bytes that a scheduler, a level-thread spawner, the threads a record's thread started
+// or a trial search's owner write from their own threads are read by every copy of the
+// record while they write them: the copy takes each as a whole byte, and the rest of the
+// record as it was.
+TEST(ThreadInfoSharedBytes, ACopyReadsWhatOtherThreadsWriteWithoutARace)
+{
+    TThreadInfo source;
+    source.m_nThreadNo = 17;
+    source.m_shRootWhiteMaterial = 0x1234;
+    uint8_t TThreadInfoState::*const shared[] = {
+        &TThreadInfoState::m_nThreadPause,         &TThreadInfoState::m_nSchedulerStops,
+        &TThreadInfoState::m_bSelfStop,            &TThreadInfoState::m_bLeftMainThreads,
+        &TThreadInfoState::m_bDLFUEffRead,         &TThreadInfoState::m_bEasyMultithreadingStop,
+        &TThreadInfoState::m_bExtraThreadAllowed,  &TThreadInfoState::m_bExtraThreadTaken,
+    };
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (unsigned i = 0; !done.load(); ++i)
+            for (auto field : shared) std::atomic_ref<uint8_t>(source.*field).store((uint8_t)(1 + i % 2));
+    });
+    TThreadInfo assigned;
+    auto state = std::make_unique<TThreadInfoState>();
+    for (int copies = 0; copies < 2000; ++copies) {
+        const TThreadInfo copy(source);
+        assigned = source;
+        CopyThreadInfoState(*state, source);
+        const TThreadInfoState* records[] = {&copy, &assigned, state.get()};
+        for (const TThreadInfoState* record : records) {
+            ASSERT_EQ(record->m_nThreadNo, 17);
+            ASSERT_EQ(record->m_shRootWhiteMaterial, 0x1234);
+            for (auto field : shared) ASSERT_LE(record->*field, 2);
+        }
+    }
+    done = true;
+    writer.join();
 }
 
 }  // namespace

@@ -62,8 +62,7 @@ TPassConfiguration::TPassConfiguration(const TChessboard& root)
 {
     std::memcpy(m_arDLFUSquares, root.m_arDLFUSquares, sizeof m_arDLFUSquares);
     // Byte for byte, padding included, so that equal records compare equal.
-    std::memcpy(static_cast<void*>(m_state.get()), static_cast<const TThreadInfoState*>(&root.GetThreadInfo()),
-                sizeof(TThreadInfoState));
+    CopyThreadInfoState(*m_state, root.GetThreadInfo());
     ClearBookkeeping(*m_state);
     m_bDLFUEff = m_state->m_bDLFUEff;
     m_state->m_bDLFUEff = 0;

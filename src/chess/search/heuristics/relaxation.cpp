@@ -915,9 +915,10 @@ std::pair<int, int> TChessboard::GetTotalRelaxationCount(bool edgeOnly)
         {
             s_pCounting = previous;
             node = savedNode;
-            std::memcpy(static_cast<TThreadInfoState*>(&info), savedInfo.get(), sizeof(TThreadInfoState));
+            CopyThreadInfoState(info, *savedInfo);
         }
-    } restore{*this, info, *this, std::make_unique<TThreadInfoState>(info), {}, s_pCounting};
+    } restore{*this, info, *this, std::make_unique<TThreadInfoState>(), {}, s_pCounting};
+    CopyThreadInfoState(*restore.savedInfo, info);
     if (m_pProblem) {
         restore.copy.safeMode = m_pProblem->m_bDontAddRepPosToRegister.load();
         for (int i = 0; i < 256; ++i) restore.copy.times[i] = m_pProblem->m_arRelaxationTimes[i].load();

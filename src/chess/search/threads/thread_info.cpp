@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -158,6 +159,21 @@ TChessboard::TThreadInfo& TChessboard::TThreadInfo::operator=(const TThreadInfo&
     return *this;
 }
 
+void CopyThreadInfoState(TThreadInfoState& to, const TThreadInfoState& from)
+{
+    constexpr std::size_t first = offsetof(TThreadInfoState, m_nThreadPause);
+    constexpr std::size_t last = offsetof(TThreadInfoState, m_bExtraThreadTaken);
+    static_assert(last - first + 1 == 8, "the bytes other threads write stand together");
+    auto* dst = reinterpret_cast<unsigned char*>(&to);
+    const auto* src = reinterpret_cast<const unsigned char*>(&from);
+    std::memcpy(dst, src, first);
+    for (std::size_t i = first; i <= last; ++i)
+        std::atomic_ref<unsigned char>(dst[i]).store(
+            std::atomic_ref<unsigned char>(const_cast<unsigned char&>(src[i])).load(std::memory_order_relaxed),
+            std::memory_order_relaxed);
+    std::memcpy(dst + last + 1, src + last + 1, sizeof(TThreadInfoState) - last - 1);
+}
+
 void TChessboard::TThreadInfo::__CopyFrom(const TThreadInfo& other)
 {
     m_solutionMoves = other.m_solutionMoves;
@@ -169,7 +185,7 @@ void TChessboard::TThreadInfo::__CopyFrom(const TThreadInfo& other)
         m_mapSchedulers = other.m_mapSchedulers;
     }
     m_seaSnakeKingPath = other.m_seaSnakeKingPath;
-    static_cast<TThreadInfoState&>(*this) = static_cast<const TThreadInfoState&>(other);
+    CopyThreadInfoState(*this, other);
     for (TMove*& list : m_arMoveList) list = nullptr;
     m_bMovesLogOwner = 0;
 }

@@ -167,7 +167,6 @@ struct TThreadInfoState {
     uint8_t m_bSortIndicationsOff;      // the orderings ignore the sort indications
 
     // Scheduler cuts, zugzwang return and further heuristic parameters.
-    uint8_t m_nSchedulerStops;  // raised each time a time-slice scheduler stops this thread's slots
     signed char m_nLastZugzwangMainSquare;
     uint16_t m_shLastZugzwangPly;
     signed char m_cZugzwangReturnSquare;
@@ -232,9 +231,6 @@ struct TThreadInfoState {
     uint8_t m_bScheduledCopy;
     uint8_t m_bNotScheduledSlot;
     uint8_t m_bNoScheduler;
-    // The scheduler's control state for this thread: 0 run, 1 paused, 2 or more cut (the
-    // thread's subtree is abandoned). Written by the scheduler on another thread.
-    uint8_t m_nThreadPause;
     uint8_t m_nRelaxationStep;
     uint8_t m_bPrepared;
     // The white piece whose loss the last en-prise estimate of a white move reported, when
@@ -306,13 +302,9 @@ struct TThreadInfoState {
     int32_t m_nMovesLogThreadId;
     uint64_t m_nLastProgressMs;
     uint8_t m_bHeuristicsChecked;
-    // Non-zero once this thread's search was interrupted or cut (a self stop, a forced-mate
-    // stop); while it is set nothing is stored in the temporary register.
-    uint8_t m_bSelfStop;
     uint16_t m_nBestDefencePly;
     uint64_t m_nOldPosCheckMs;
     uint8_t m_bCountedAsMainThread;
-    uint8_t m_bLeftMainThreads;  // taken and reset by atomic exchange (std::atomic_ref)
     uint8_t m_bHeuristicsChecked2;
     int16_t m_nUnwindPlies;     // plies left of the node a pending unwind must reach
     signed char m_nUnwindCode;   // the code that unwind carries; -2 none
@@ -320,9 +312,6 @@ struct TThreadInfoState {
 
     // The special heuristics' parameters that the parameters word folds, besides those above.
     uint8_t m_bDLFUEff;                 // the blocked-figure rule judged in its effective form
-    // Set when the search read m_bDLFUEff since the root's pass began (also by the threads that
-    // record's searches started): a pass that never read it runs the same for either value.
-    uint8_t m_bDLFUEffRead;
     uint8_t m_bDLFUInclPawns;           // the blocked-figure list may hold (former) black pawns
     uint8_t m_bDLFUFromRoot;            // the list was set before the search
     uint16_t m_shDLFUDynamicStartPlies; // plies left where the search switched the rule on
@@ -407,15 +396,39 @@ struct TThreadInfoState {
     // Single queen mate: pieces fixed for good and undefended black pawns.
     TCustomSetOfSquares<64> m_setSQMFixedPieces;
     TCustomSetOfSquares<64> m_setSQMUndefendedPawns;
-    // Set in a worker copy of the queen-check trial search to stop it (read atomically).
+
+    // The bytes other threads write while this thread searches (a scheduler, a spawner, the
+    // threads this one started, the owner of a trial search). Every access from another
+    // thread goes through std::atomic_ref, and so does every copy of the record
+    // (CopyThreadInfoState): they stand together at the end so that the rest is copied as one
+    // block. Keep them here, one byte each.
+    // The scheduler's control state for this thread: 0 run, 1 paused, 2 or more cut (the
+    // thread's subtree is abandoned).
+    uint8_t m_nThreadPause;
+    uint8_t m_nSchedulerStops;  // raised each time a time-slice scheduler stops this thread's slots
+    // Non-zero once this thread's search was interrupted or cut (a self stop, a forced-mate
+    // stop); while it is set nothing is stored in the temporary register.
+    uint8_t m_bSelfStop;
+    uint8_t m_bLeftMainThreads;  // taken and reset by atomic exchange
+    // Set when the search read m_bDLFUEff since the root's pass began (also by the threads that
+    // record's searches started): a pass that never read it runs the same for either value.
+    uint8_t m_bDLFUEffRead;
+    // Set in a worker copy of the queen-check trial search to stop it.
     uint8_t m_bEasyMultithreadingStop;
-    // Set by a level-thread spawner (atomically, from its own thread) in the last of its
-    // threads that still searches: that thread may split a deep node once more; the companion
-    // byte is claimed by an atomic exchange for that split and cleared after it.
+    // Set by a level-thread spawner in the last of its threads that still searches: that
+    // thread may split a deep node once more; the companion byte is claimed by an atomic
+    // exchange for that split and cleared after it.
     uint8_t m_bExtraThreadAllowed;
     uint8_t m_bExtraThreadTaken;
 };
 static_assert(std::is_trivially_copyable_v<TThreadInfoState>);
+static_assert(std::is_standard_layout_v<TThreadInfoState>);
+
+// Copies a thread record's plain part byte for byte, padding included, as a memcpy would, but
+// reads and writes the bytes other threads write (the last block of the record) atomically:
+// the source may be a record whose thread is searching, or whose scheduler or spawner is
+// writing it, and the destination may be a record assigned back while in use.
+void CopyThreadInfoState(TThreadInfoState& to, const TThreadInfoState& from);
 
 // The thread's search record. Each search thread owns one, behind its node stack; every node
 // reaches it through its stack link.
