@@ -510,12 +510,12 @@ private:
     struct TUnfilledSlots {};
     TChessboardStack(TChessboard* root, TUnfilledSlots);
 };
-// Heap-allocates a stack.
 // The slot arrays kept for the next node stacks, and the making of kept arrays (their pages
 // brought in) until `n` are kept or `enough` is set: a thread that has nothing else to do
 // readies the arrays of a solve's workers before they are made.
 std::size_t KeptSlotArrays();
 void PrepareSlotArrays(std::size_t n, const std::atomic<bool>& enough);
+// Heap-allocates a stack.
 std::unique_ptr<TChessboard::TChessboardStack> MakeChessboardStack(TChessboard* root);
 
 inline TChessboard::TThreadInfo& TChessboard::GetThreadInfo() const
