@@ -24,14 +24,15 @@ struct TDefence {
     int first = -1, firstUsable = -1;
 };
 
-template <TB::EInclPinned P, TB::EInclBatteries B>
+template <TB::EInclPinned InclPinned, TB::EInclBatteries InclBatteries>
 TDefence DefenceWithout(const TChessboard& b, int square, int attacker)
 {
     TLiftedByte lifted(b, attacker);
     unsigned char list[32];
     TDefence d;
-    d.total = b.IsSquareAttackedByWhite3<TB::INCL_KING, P, TB::ALL_ATTACKERS, B>(
-        (char)(square & 7), (char)(square >> 3), list);
+    d.total =
+        b.IsSquareAttackedByWhite3<TB::INCL_KING, InclPinned, TB::ALL_ATTACKERS, InclBatteries>(
+            (char)(square & 7), (char)(square >> 3), list);
     if (d.total) d.first = list[0] & TB::ATTACKER_SQUARE;
     for (int i = 0; i < d.total; ++i)
         if (list[i] < TB::ATTACKER_PINNED) {
@@ -104,7 +105,7 @@ bool QueenUnderAttack(const TChessboard& b)
 
 }  // namespace
 
-template <bool B, bool QueenCondition>
+template <bool Unused, bool QueenCondition>
 char TChessboard::GetMostValuableCapturableWhiteFigure(char*) const
 {
     // In check: the checker, or what the black king can take.
@@ -168,7 +169,7 @@ char TChessboard::GetMostValuableCapturableWhiteFigure(char*) const
     return -1;
 }
 
-template <bool B>
+template <bool Unused>
 unsigned char TChessboard::GetUncoveredFigures(unsigned char square, unsigned char* targets,
                                                unsigned char* attackers) const
 {

@@ -88,10 +88,10 @@ bool TChessboard::IsEnPrise() const
     return black ? CountsEnPrise<false>(*this, t, captured) : CountsEnPrise<true>(*this, t, captured);
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::IsObviousEnPrise() const
 {
-    static_assert(B, "only the plain form exists");
+    static_assert(Unused, "only the plain form exists");
     const int t = m_lastMove.to;
     const unsigned char piece = m_arBoard[t];
     if (piece == WK || piece == WP || !m_pParent) return false;

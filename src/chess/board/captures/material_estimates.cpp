@@ -33,7 +33,7 @@ int FigureMaterial(const unsigned char* c, int queens, int rooks, int bishops, i
 
 }  // namespace
 
-template <TChessboard::EOneIsEnough O>
+template <TChessboard::EOneIsEnough OneIsEnough>
 unsigned char TChessboard::FindUndefendedBlackFigures(unsigned char* squares,
                                                       unsigned char* flags) const
 {
@@ -48,7 +48,7 @@ unsigned char TChessboard::FindUndefendedBlackFigures(unsigned char* squares,
             // 1. Defended: only a pawn's attack, or a cheap attacker of a queen, wins it.
             if (!WinsDefendedFigure(*this, s)) continue;
             flag = 1;
-        } else if constexpr (O == ONE_IS_ENOUGH) {
+        } else if constexpr (OneIsEnough == ONE_IS_ENOUGH) {
             if (!IsSquareAttackedByWhite3<INCL_KING, EXCL_PINNED, ONE_IS_ENOUGH, EXCL_BATTERIES>(
                     f, r, list))
                 continue;
@@ -69,7 +69,7 @@ unsigned char TChessboard::FindUndefendedBlackFigures(unsigned char* squares,
                 if (IsSquareAttackedByBlack<true>(f, r)) continue;
             }
         }
-        if constexpr (O == ONE_IS_ENOUGH) {
+        if constexpr (OneIsEnough == ONE_IS_ENOUGH) {
             return 1;
         } else {
             squares[n] = (unsigned char)s;

@@ -66,15 +66,19 @@ bool UnpinnedBlackKnightAttacks(const TChessboard& b, int square)
     return false;
 }
 
-template <TB::EInclKing K, TB::EInclPinned P, TB::EOneIsEnough O, TB::EInclBatteries B>
+template <TB::EInclKing InclKing, TB::EInclPinned InclPinned, TB::EOneIsEnough OneIsEnough,
+          TB::EInclBatteries InclBatteries>
 int BlackList(const TChessboard& b, int square, unsigned char* out)
 {
-    return b.IsSquareAttackedByBlack3<K, P, O, B>((char)(square & 7), (char)(square >> 3), out);
+    return b.IsSquareAttackedByBlack3<InclKing, InclPinned, OneIsEnough, InclBatteries>(
+        (char)(square & 7), (char)(square >> 3), out);
 }
-template <TB::EInclKing K, TB::EInclPinned P, TB::EOneIsEnough O, TB::EInclBatteries B>
+template <TB::EInclKing InclKing, TB::EInclPinned InclPinned, TB::EOneIsEnough OneIsEnough,
+          TB::EInclBatteries InclBatteries>
 int WhiteList(const TChessboard& b, int square, unsigned char* out)
 {
-    return b.IsSquareAttackedByWhite3<K, P, O, B>((char)(square & 7), (char)(square >> 3), out);
+    return b.IsSquareAttackedByWhite3<InclKing, InclPinned, OneIsEnough, InclBatteries>(
+        (char)(square & 7), (char)(square >> 3), out);
 }
 
 }  // namespace
