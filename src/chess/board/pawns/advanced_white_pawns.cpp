@@ -36,7 +36,7 @@ bool BlackTakesWithoutPawn(const TChessboard& b, int pawn, int x, int y)
 
 }  // namespace
 
-template <unsigned char N>
+template <unsigned char nUnblockedBlackFiguresAllowed>
 bool TChessboard::CanWhitePawnBeConsideredAdvanced(char square) const
 {
     const int s = (unsigned char)square, f = s & 7, r = s >> 3;
@@ -51,7 +51,8 @@ bool TChessboard::CanWhitePawnBeConsideredAdvanced(char square) const
                 return true;
     }
     // The race against the moves left.
-    if (GetUnblockedBlackFigures() <= N && !AreThereCollidingBlackPawns((char)f, (char)r)) {
+    if (GetUnblockedBlackFigures() <= nUnblockedBlackFiguresAllowed &&
+        !AreThereCollidingBlackPawns((char)f, (char)r)) {
         if (bkr < r) {
             if (7 - r <= W) return true;
         } else if (WhiteFigures(*this) && 2 * W / 3 > KingDistance(m_posWhiteKing, s)) {
@@ -110,7 +111,7 @@ char TChessboard::HowManyCollidingBlackPawns(char file, char rank) const
     return (char)n;
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::WouldAnyBlackPawnBeCollidingWhitePawnIfTakeOff(char pawn, char square) const
 {
     const int w = (unsigned char)pawn, f = w & 7, r = w >> 3;
@@ -124,7 +125,7 @@ bool TChessboard::WouldAnyBlackPawnBeCollidingWhitePawnIfTakeOff(char pawn, char
     return true;
 }
 
-template <bool B>
+template <bool Unused>
 char TChessboard::GetMostAdvancedWhitePawn() const
 {
     if (!m_arPieceCount[PC_WP]) return (char)255;

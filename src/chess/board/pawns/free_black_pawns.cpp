@@ -154,8 +154,8 @@ signed char TChessboard::IsBlackPawnFree2(char file, char rank, bool* pbHeldByOn
     return result;
 }
 
-template <bool bFillCaptureInfo, bool B, class T>
-void TChessboard::FindFreeBlackPawns(TCustomSetOfSquares<23>& setFree, T* arCaptureInfo,
+template <bool bFillCaptureInfo, bool Unused, class TCaptureInfo>
+void TChessboard::FindFreeBlackPawns(TCustomSetOfSquares<23>& setFree, TCaptureInfo* arCaptureInfo,
                                      TCustomSetOfSquares<23>& setHeldByOneFigure) const
 {
     for (int s = 8; s < 56; ++s) {
@@ -164,7 +164,7 @@ void TChessboard::FindFreeBlackPawns(TCustomSetOfSquares<23>& setFree, T* arCapt
         bool held = false;
         if (IsBlackPawnFree2<true, false>(f, r, &held)) {
             if constexpr (bFillCaptureInfo) {
-                T info = 0;
+                TCaptureInfo info = 0;
                 if (CouldWhiteCapture(f, r)) info = CanWhiteCaptureSafely<false>(f, r) ? 2 : 1;
                 arCaptureInfo[setFree.Size()] = info;
             }
@@ -283,7 +283,7 @@ unsigned char TChessboard::GetFreeBlackPawn() const
     return 255;
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::IsBlackPawnFree(unsigned char file, unsigned char rank) const
 {
     const int f = file, r = rank;

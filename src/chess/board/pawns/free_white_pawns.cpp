@@ -71,20 +71,20 @@ bool TChessboard::IsWhitePawnFree(unsigned char file, unsigned char rank) const
     return WayAheadOpen(*this, f, r);
 }
 
-template <bool B1, bool B2>
+template <bool Unused1, bool Unused2>
 bool TChessboard::IsThereFreeWhitePawn() const
 {
-    static_assert(B1 && B2, "only the pawns-only form exists");
+    static_assert(Unused1 && Unused2, "only the pawns-only form exists");
     for (int s = 8; s < 56; ++s)
         if (m_arBoard[s] == WP && CorridorFree(*this, s & 7, (s >> 3) + 1) && InTime(*this, s >> 3))
             return true;
     return false;
 }
 
-template <bool B1, bool B2>
+template <bool Unused1, bool Unused2>
 bool TChessboard::IsThereFreeWhitePawnIfTakeOff(char square) const
 {
-    static_assert(B1 && !B2, "only the basic form exists");
+    static_assert(Unused1 && !Unused2, "only the basic form exists");
     TChessboard& node = const_cast<TChessboard&>(*this);
     const unsigned char code = m_arBoard[(unsigned char)square];
     if (code) node.TakePieceOff(square, code);
@@ -159,10 +159,11 @@ bool AnyFreePawnInTime(const TChessboard& b)
 
 }  // namespace
 
-template <bool B1, bool B2, bool B3, bool B4, bool B5>
+template <bool Unused1, bool Unused2, bool Unused3, bool Unused4, bool Unused5>
 bool TChessboard::IsThereFreeWhitePawnAfterAnyBlackMove() const
 {
-    static_assert(B1 && !B2 && B3 && B4 && B5, "only the form with the cutting rook moves exists");
+    static_assert(Unused1 && !Unused2 && Unused3 && Unused4 && Unused5,
+                  "only the form with the cutting rook moves exists");
     TMove moves[kSideMoves];
     const int n = BlackMovesForReplies(*this, moves);
     const bool checked = m_chBlackKingChecker != NO_SQUARE;
@@ -211,7 +212,7 @@ bool TChessboard::IsThereFreeWhitePawnAfterAnyBlackMove() const
     return examined ? true : checked;
 }
 
-template <bool B>
+template <bool OnlyMovesToSquare>
 bool TChessboard::WillWhiteHaveFreePawn(char square) const
 {
     TMove moves[kSideMoves];
@@ -221,14 +222,16 @@ bool TChessboard::WillWhiteHaveFreePawn(char square) const
         return !child.m_arPieceCount[PC_WP] ||
                (!child.IsWhitePromotionSure_Internal<false>() && !AnyFreePawnInTime(child));
     };
-    const auto asked = [&](int i) { return !B || moves[i].to == (unsigned char)square; };
+    const auto asked = [&](int i) {
+        return !OnlyMovesToSquare || moves[i].to == (unsigned char)square;
+    };
     return SweepBlackReplies(*this, moves, n, noFreePawn, asked) == TReplySweep::Exhausted;
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::WhiteHaveFreePawnAfterWhiteCaptureOn(char square) const
 {
-    static_assert(B, "only the plain form exists");
+    static_assert(Unused, "only the plain form exists");
     const int s = (unsigned char)square;
     // 1. Take it for real when a pawn takes or a king's line runs through the square.
     if (WhitePawnAttacks((char)(s & 7), (char)(s >> 3)) || AnyKingUnderCheckIfTakeOff((signed char)s)) {

@@ -39,11 +39,11 @@ bool WhiteQueenBelow(const TChessboard& b, int pawn)
 
 }  // namespace
 
-template <bool B, bool bFillPath>
-signed char TChessboard::IsBlackKingCutOffFromHisMostAdvancedPawns(const TCustomSetOfSquares<23>& pawns,
-                                                                   signed char* walk) const
+template <bool Unused, bool bFillPath>
+signed char TChessboard::IsBlackKingCutOffFromHisMostAdvancedPawns(
+    const TCustomSetOfSquares<23>& pawns, signed char* walk) const
 {
-    static_assert(B, "only the form over the given pawns exists");
+    static_assert(Unused, "only the form over the given pawns exists");
     const unsigned char* c = m_arPieceCount;
     if (c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] || c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] > 1) return 0;
     if (!pawns.Size()) return 1;
@@ -71,11 +71,12 @@ signed char TChessboard::IsBlackKingCutOffFromHisMostAdvancedPawns(const TCustom
     return 0;
 }
 
-template <bool B>
-signed char TChessboard::IsBlackKingSureToBeCutOffFromHisMostAdvancedPawnsIfTakeOffTheOnlyWhiteFigure(
+template <bool Unused>
+signed char
+TChessboard::IsBlackKingSureToBeCutOffFromHisMostAdvancedPawnsIfTakeOffTheOnlyWhiteFigure(
     const TCustomSetOfSquares<23>& pawns, const signed char* walk)
 {
-    static_assert(B, "only the form over the given pawns exists");
+    static_assert(Unused, "only the form over the given pawns exists");
     const int wk = WhiteKingSquare(), start = (unsigned char)walk[0], first = (unsigned char)walk[1];
     if (KingDistance(wk, first) != 2) return 0;
     TCustomSetOfSquares<23> between;
@@ -110,7 +111,8 @@ signed char TChessboard::IsBlackKingSureToBeCutOffFromHisMostAdvancedPawnsIfTake
     return 0;
 }
 
-template <bool bKingCannotTake, bool bQueenInFront, bool bSecondPawnBack, char C, bool bMustRecede>
+template <bool bKingCannotTake, bool bQueenInFront, bool bSecondPawnBack, char Unused,
+          bool bMustRecede>
 bool TChessboard::BlackKingNearItsMostAdvancedPawnWhileWhiteKingFarAway() const
 {
     const int a = FirstBlackPawn(*this);
@@ -149,10 +151,10 @@ bool TChessboard::CanWhiteKingCapturePawnNotFurtherTo(char pawn) const
     return false;
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::CanWhiteKingApproachBlackPawn(char pawn, unsigned char moves) const
 {
-    static_assert(B, "only the full form exists");
+    static_assert(Unused, "only the full form exists");
     const int p = (unsigned char)pawn, wk = WhiteKingSquare();
     const int h = KingDistance(wk, p);
     if (moves + 1 < h) return false;
@@ -178,10 +180,11 @@ bool TChessboard::CanWhiteKingApproachBlackPawn(char pawn, unsigned char moves) 
     return false;
 }
 
-template <bool B>
-bool TChessboard::CanWhiteKingApproachBlackPawnAfterAnyBlackResponse(char pawn, unsigned char moves) const
+template <bool Unused>
+bool TChessboard::CanWhiteKingApproachBlackPawnAfterAnyBlackResponse(char pawn,
+                                                                     unsigned char moves) const
 {
-    static_assert(B, "only the full form exists");
+    static_assert(Unused, "only the full form exists");
     TMove list[kSideMoves];
     const int n = BlackMovesForReplies(*this, list);
     bool any = false;
@@ -279,10 +282,10 @@ bool TChessboard::IsBlackKingNearAdvancedBlackPawn() const
     return false;
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::BlackPawnNearKingAdvancedSince(unsigned short plies) const
 {
-    static_assert(B, "only the full form exists");
+    static_assert(Unused, "only the full form exists");
     if (!m_pParent || m_nPliesLeft == plies) return false;
     if (m_nPliesLeft < plies) {
         for (const TChessboard* n = this; n && n->m_pParent && n->m_nPliesLeft < plies; n = n->m_pParent) {

@@ -32,10 +32,11 @@ bool PushAllowed(const TChessboard& b, int x)
 
 }  // namespace
 
-template <bool bCountBlocking, bool bSeventhSole, bool B3, bool B4>
+template <bool bCountBlocking, bool bSeventhSole, bool Unused1, bool Unused2>
 char TChessboard::BlackFigurePreventsWhitePromo(char square) const
 {
-    static_assert(bSeventhSole == B3 && B3 == B4, "the trailing switches go together");
+    static_assert(bSeventhSole == Unused1 && Unused1 == Unused2,
+                  "the trailing switches go together");
     if (!m_arPieceCount[PC_WP]) return 0;
     const int g = (unsigned char)square;
     for (int p = bSeventhSole ? 48 : 40; p < 64; ++p) {
@@ -184,10 +185,10 @@ bool TChessboard::CanBlackBishopStopWhitePawn(char bishop, char pawnFile, char p
     return (int)n <= targetRank - pr + (IsWhiteToMove() ? 0 : 1);
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::CanBlackMajorPieceSafelyEnterEmptyEightLine() const
 {
-    static_assert(B, "only the plain form exists");
+    static_assert(Unused, "only the plain form exists");
     if (!m_arPieceCount[PC_BQ] && !m_arPieceCount[PC_BR]) return false;
     for (int s = 57; s <= 62; ++s)
         if (m_arBoard[s]) return false;

@@ -262,7 +262,7 @@ unsigned char TChessboard::CouldSingleWhiteFigureUnderCaptureCheckSafelyBeforePr
     return answer;
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::MoveByWhiteKingHelpsPromote() const
 {
     const int kf = m_posWhiteKing.x;

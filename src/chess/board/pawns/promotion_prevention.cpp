@@ -50,10 +50,10 @@ void SortByRanking(TMove* list, int n)
 
 }  // namespace
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::WillWhiteAttackSquareAfter(TMove move, char square) const
 {
-    static_assert(B, "only the plain form exists");
+    static_assert(Unused, "only the plain form exists");
     const int s = (unsigned char)square, from = move.from, to = move.to;
     const unsigned char piece = m_arBoard[from];
     // 1. A piece leaving the square a black capture would go to.
@@ -83,10 +83,10 @@ bool TChessboard::WillWhiteAttackSquareAfter(TMove move, char square) const
     return board_lines::HasMask(code, board_lines::LineMask(WHITE, to, s));
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::WillWhiteBeCapturableAfter(TMove move) const
 {
-    static_assert(B, "only the plain form exists");
+    static_assert(Unused, "only the plain form exists");
     const int from = move.from, to = move.to;
     bool blackPiece;
     {
@@ -168,11 +168,12 @@ bool TChessboard::IsExceptionWhenPromotionPreventedByPinning(TMove move, char pa
     return false;
 }
 
-template <bool B>
-unsigned char TChessboard::CanWhitePreventPromotionWhenChecked(char file, char rank, char targetFile,
-                                                               char targetRank, TMove* list) const
+template <bool Unused>
+unsigned char TChessboard::CanWhitePreventPromotionWhenChecked(char file, char rank,
+                                                               char targetFile, char targetRank,
+                                                               TMove* list) const
 {
-    static_assert(B, "only the listing form exists");
+    static_assert(Unused, "only the listing form exists");
     const int P = Sq(file, rank), T = Sq(targetFile, targetRank);
     const int wk = WhiteKingSquare();
     int n = 0;
@@ -228,11 +229,11 @@ unsigned char TChessboard::CanWhitePreventPromotionWhenChecked(char file, char r
     return (unsigned char)n;
 }
 
-template <bool B>
-unsigned char TChessboard::CanWhitePreventPromotion(char file, char rank, char targetFile, char targetRank,
-                                                    TMove* list) const
+template <bool Unused>
+unsigned char TChessboard::CanWhitePreventPromotion(char file, char rank, char targetFile,
+                                                    char targetRank, TMove* list) const
 {
-    static_assert(B, "only the listing form exists");
+    static_assert(Unused, "only the listing form exists");
     if (m_chWhiteKingChecker != NO_SQUARE)
         return CanWhitePreventPromotionWhenChecked<true>(file, rank, targetFile, targetRank, list);
     const int P = Sq(file, rank), T = Sq(targetFile, targetRank);

@@ -102,7 +102,7 @@ unsigned char TChessboard::GetSingleUndefendedBlackPieceThatPreventsWhitePromo()
     return result;
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::IsItMoveByPieceThatPreventsWhitePromotion(TMove move, char pawn) const
 {
     const int p = (unsigned char)pawn, q = p + 8, qf = q & 7;
@@ -133,8 +133,9 @@ bool TChessboard::IsItMoveByPieceThatPreventsWhitePromotion(TMove move, char paw
     return !ClearBetween(*this, move.to, q);
 }
 
-template <bool B>
-bool TChessboard::AreAllMovesByPieceThatPreventsWhitePromotion(const TMove* moves, unsigned char n) const
+template <bool Unused>
+bool TChessboard::AreAllMovesByPieceThatPreventsWhitePromotion(const TMove* moves,
+                                                               unsigned char n) const
 {
     if (n == 0) return true;
     TCustomSetOfSquares<23> pawns{};
@@ -143,7 +144,8 @@ bool TChessboard::AreAllMovesByPieceThatPreventsWhitePromotion(const TMove* move
     for (int i = 0; i < n; ++i) {
         bool accepted = false;
         for (int j = 0; j < pawns.Size() && !accepted; ++j)
-            accepted = IsItMoveByPieceThatPreventsWhitePromotion<B>(moves[i], (char)pawns.m_arSquares[j]);
+            accepted = IsItMoveByPieceThatPreventsWhitePromotion<Unused>(
+                moves[i], (char)pawns.m_arSquares[j]);
         if (!accepted) return false;
     }
     return true;

@@ -63,12 +63,12 @@ bool TChessboard::CanWhitePromoteSafelyWithCheck(char file, char rank, char toFi
     return NewPieceStays(*this, to);
 }
 
-template <bool B1, bool B2, bool B3>
+template <bool Unused1, bool Unused2, bool Unused3>
 std::pair<bool, unsigned char> TChessboard::__CanWhitePromoteSafelyWithCheck(char file, char rank,
-                                                                            char toFile,
-                                                                            char toRank) const
+                                                                             char toFile,
+                                                                             char toRank) const
 {
-    static_assert(B1 && B2 && !B3, "only the form true, true, false exists");
+    static_assert(Unused1 && Unused2 && !Unused3, "only the form true, true, false exists");
     const int from = Sq(file, rank), to = Sq(toFile, toRank);
     const std::pair<bool, unsigned char> refused{false, 0};
     if (m_chWhiteKingChecker != NO_SQUARE && m_chWhiteKingChecker != to) return refused;
@@ -98,10 +98,10 @@ std::pair<bool, unsigned char> TChessboard::__CanWhitePromoteSafelyWithCheck(cha
     return refused;
 }
 
-template <bool B>
+template <bool Unused>
 unsigned char TChessboard::CanWhitePromoteSafely(char square, TMove* moves) const
 {
-    static_assert(B, "only the plain form exists");
+    static_assert(Unused, "only the plain form exists");
     const int sq = (unsigned char)square, f = sq & 7, r = sq >> 3;
     int g = 0, c = 0;
     // 1.-2. The captures, left first.
@@ -131,10 +131,10 @@ unsigned char TChessboard::CanWhitePromoteSafely(char square, TMove* moves) cons
     return (unsigned char)(moves ? c : g);
 }
 
-template <bool B>
+template <bool Unused>
 unsigned char TChessboard::CanWhitePromoteSafely() const
 {
-    static_assert(B, "only the plain form exists");
+    static_assert(Unused, "only the plain form exists");
     unsigned char best = 0;
     for (int sq = 48; sq < 56; ++sq) {
         if (m_arBoard[sq] != WP) continue;
