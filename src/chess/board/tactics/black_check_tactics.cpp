@@ -5,7 +5,7 @@
 
 #include "chess/board/tactics/tactics_impl.h"
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::CanBlackMajorFigureCaptureSafelyWithCheck() const
 {
     // 1. Only a black rook or queen takes with check along the line.
@@ -44,10 +44,10 @@ bool TChessboard::CanBlackMajorFigureCaptureSafelyWithCheck() const
     return false;
 }
 
-template <TChessboard::EInclPawns P>
+template <TChessboard::EInclPawns InclPawns>
 unsigned char TChessboard::GetWhitePiecesAroundWhiteKing(unsigned char* out) const
 {
-    static_assert(P == INCL_PAWNS, "the pawns are listed with the other pieces");
+    static_assert(InclPawns == INCL_PAWNS, "the pawns are listed with the other pieces");
     const int kf = m_posWhiteKing.x, kr = m_posWhiteKing.y;
     int n = 0;
     for (int f = kf - 1; f <= kf + 1; ++f)
@@ -72,11 +72,13 @@ bool PawnKeepsAMove(const TChessboard& b, int p)
 
 }  // namespace
 
-template <TChessboard::EOnlyWhenCaptureWithCheck C, TChessboard::EOnlyWhenWhiteCannotCheck W,
-          TChessboard::EReturnStrength S>
+template <TChessboard::EOnlyWhenCaptureWithCheck OnlyWhenCaptureWithCheck,
+          TChessboard::EOnlyWhenWhiteCannotCheck OnlyWhenWhiteCannotCheck,
+          TChessboard::EReturnStrength ReturnStrength>
 unsigned char TChessboard::IsItAttackOnPinnedUndefendableWhiteKingAdjacentPiece() const
 {
-    static_assert(W == 2 && S == 1, "only the value, and only when White has no safe check");
+    static_assert(OnlyWhenWhiteCannotCheck == 2 && ReturnStrength == 1,
+                  "only the value, and only when White has no safe check");
     const int mover = m_lastMove.to, k = WhiteKingSquare();
     unsigned char around[8];
     const int n = GetWhitePiecesAroundWhiteKing<INCL_PAWNS>(around);
@@ -115,7 +117,7 @@ unsigned char TChessboard::IsItAttackOnPinnedUndefendableWhiteKingAdjacentPiece(
             continue;
         // A capture there that checks: along the king's file or rank by a rook or queen,
         //    along a diagonal by a bishop or queen.
-        if constexpr (C == 1) {
+        if constexpr (OnlyWhenCaptureWithCheck == 1) {
             const bool straight = pf == (k & 7) || pr == (k >> 3);
             bool checks = false;
             for (int j = 0; j < attackers && !checks; ++j) {

@@ -82,7 +82,7 @@ bool TChessboard::BlackPawnAttacks(char file, char rank) const
            PawnCaptures<false>(*this, file, rank, file + 1);
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::TwoWhitePawnsAttack(char file, char rank) const
 {
     if (rank < 1 || g_arDistanceFromEdge[(int)file] == 0) return false;
@@ -106,27 +106,26 @@ bool TChessboard::WhiteBishopAttacksExt(char file, char rank) const
     return m_arPieceCount[PC_WB] && RayCapture<true>(*this, file, rank, WB, kDiagonals, 4);
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::BlackBishopAttacks(char file, char rank) const
 {
     return m_arPieceCount[PC_BB] && RayCapture<false>(*this, file, rank, BB, kDiagonals, 4);
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::BlackRookAttacks(char file, char rank) const
 {
     return m_arPieceCount[PC_BR] && RayCapture<false>(*this, file, rank, BR, kStraights, 4);
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::BlackQueenAttacks(char file, char rank) const
 {
     return m_arPieceCount[PC_BQ] && RayCapture<false>(*this, file, rank, BQ, kAllDirections, 8);
 }
 
-template <bool B>
-unsigned char TChessboard::GetWhiteBishopsAttacking(unsigned char square,
-                                                    unsigned char* out) const
+template <bool Unused>
+unsigned char TChessboard::GetWhiteBishopsAttacking(unsigned char square, unsigned char* out) const
 {
     return (unsigned char)ListWhiteOnLines<DIAGONAL, true>(*this, WB, square, out, 0);
 }
@@ -138,7 +137,7 @@ unsigned char TChessboard::WhiteRookAttacks(char file, char rank, unsigned char*
                                                                   0);
 }
 
-template <bool B>
+template <bool Unused>
 unsigned char TChessboard::WhiteMajorFigureAttacks(unsigned char square) const
 {
     if (!m_arPieceCount[PC_WQ] && !m_arPieceCount[PC_WR]) return 0;
@@ -183,7 +182,7 @@ unsigned char TChessboard::GetWhiteRooksAndQueensWithYCoord(char rank, unsigned 
     return RooksAndQueensOn<true>(*this, rank, out);
 }
 
-template <bool B>
+template <bool Unused>
 unsigned char TChessboard::GetWhiteQueensAndBishopsOnDiagWith(unsigned char square,
                                                               unsigned char* out) const
 {
@@ -237,21 +236,21 @@ constexpr int kBishopScanRays[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 
 }  // namespace
 
-template <TChessboard::EInclPinned P, TChessboard::EOneIsEnough O>
+template <TChessboard::EInclPinned InclPinned, TChessboard::EOneIsEnough OneIsEnough>
 unsigned char TChessboard::IsSquareAttackedByWhiteRook(char file, char rank,
                                                        unsigned char* out) const
 {
     return WhiteKindAttackers<STRAIGHT>(*this, WR, PC_WR, file, rank, kRookScanRays, 4, out);
 }
 
-template <TChessboard::EInclPinned P, TChessboard::EOneIsEnough O>
+template <TChessboard::EInclPinned InclPinned, TChessboard::EOneIsEnough OneIsEnough>
 unsigned char TChessboard::IsSquareAttackedByWhiteBishop(char file, char rank,
                                                          unsigned char* out) const
 {
     return WhiteKindAttackers<DIAGONAL>(*this, WB, PC_WB, file, rank, kBishopScanRays, 4, out);
 }
 
-template <TChessboard::EInclPinned P, TChessboard::EOneIsEnough O>
+template <TChessboard::EInclPinned InclPinned, TChessboard::EOneIsEnough OneIsEnough>
 unsigned char TChessboard::IsSquareAttackedByWhiteQueen(char file, char rank,
                                                         unsigned char* out) const
 {

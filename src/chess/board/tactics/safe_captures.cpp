@@ -85,14 +85,14 @@ signed char KeepsBlackKingNet(const TChessboard& b, int capturer, int target, in
 
 }  // namespace
 
-template <bool B>
+template <bool bWithCheck>
 bool TChessboard::CanWhiteCaptureSafely(char file, char rank) const
 {
     const int t = Sq(file, rank);
     // 1. The king takes a piece Black does not cover, whatever the check state; with check
     //    only when its step uncovers a check along the line between the two kings.
     if (KingDistance(m_posWhiteKing, t) <= 1 && KingTakesSafely(*this, m_posWhiteKing, t, true)) {
-        if constexpr (!B) return true;
+        if constexpr (!bWithCheck) return true;
         const int wk = WhiteKingSquare(), bk = BlackKingSquare();
         const TMove step{(unsigned char)wk, (unsigned char)t, 0, 0};
         if (AreAligned(wk & 7, wk >> 3, bk & 7, bk >> 3) &&
@@ -104,7 +104,7 @@ bool TChessboard::CanWhiteCaptureSafely(char file, char rank) const
     if (m_chWhiteKingChecker != NO_SQUARE && m_chWhiteKingChecker != t) return false;
     unsigned char list[64];
     int n = 0;
-    if constexpr (B) {
+    if constexpr (bWithCheck) {
         // The origins of the captures that give check, each once.
         TMove checks[64];
         const int m = CanWhiteCaptureWithCheck<true>((signed char)t, checks);
@@ -199,7 +199,7 @@ bool TChessboard::CanBlackCaptureSafely(char file, char rank) const
     return false;
 }
 
-template <bool B>
+template <bool bKeepBlackKingNet>
 signed char TChessboard::__CanWhiteAdvantageouslyCapture(char file, char rank,
                                                          unsigned char capturer) const
 {
@@ -262,7 +262,8 @@ signed char TChessboard::__CanWhiteAdvantageouslyCapture(char file, char rank,
     // Undefended.
     if (m == 0) {
         if (n >= 2) return (signed char)a;
-        return blackKingDistance > 1 ? KeepsBlackKingNet<B>(*this, a, t, v) : (signed char)-1;
+        return blackKingDistance > 1 ? KeepsBlackKingNet<bKeepBlackKingNet>(*this, a, t, v)
+                                     : (signed char)-1;
     }
     // Defended.
     const int c = CountUnmarked(l, n);

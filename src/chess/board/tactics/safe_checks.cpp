@@ -72,10 +72,11 @@ bool SafeOnNode(const TChessboard& b, const TMove& move)
 
 }  // namespace
 
-template <bool OnNode, bool AllPieces, bool Prepared, char Mode, bool B5, bool Repetition, bool B7>
+template <bool OnNode, bool AllPieces, bool Prepared, char Mode, bool Unused1, bool Repetition,
+          bool Unused2>
 unsigned char TChessboard::CanWhiteSafelyCheck(unsigned char square, TMove* out) const
 {
-    static_assert(!B5 && !B7, "the fifth and seventh switches are off in every form");
+    static_assert(!Unused1 && !Unused2, "the fifth and seventh switches are off in every form");
     static_assert(!(OnNode && Repetition), "the repetition test needs the child node");
     static_assert(!Prepared || (AllPieces && !OnNode),
                   "the prepared list is read for all pieces and judged on children");
@@ -86,8 +87,9 @@ unsigned char TChessboard::CanWhiteSafelyCheck(unsigned char square, TMove* out)
         TChessboard local;
         TChessboard* copy = MakeChildCopy(local);
         PassTurn(*copy);
-        return copy->CanWhiteSafelyCheck<OnNode, AllPieces, Prepared, Mode, B5, false, B7>(square,
-                                                                                           out);
+        return copy
+            ->CanWhiteSafelyCheck<OnNode, AllPieces, Prepared, Mode, Unused1, false, Unused2>(
+                square, out);
     }
     // 2. The candidates: the prepared list of White's legal moves, read in place (so that the
     //    safe checks may be compacted into it), or the generated checks, legal ones only when
@@ -211,7 +213,7 @@ bool UncoveredCheckBy(const TChessboard& b, int s)
 
 }  // namespace
 
-template <bool B, bool Uncover, bool Safe>
+template <bool Unused, bool Uncover, bool Safe>
 unsigned char TChessboard::CanWhitePieceCheck(unsigned char square) const
 {
     // 1. Black to move: White is asked after Black's null move.
@@ -220,7 +222,7 @@ unsigned char TChessboard::CanWhitePieceCheck(unsigned char square) const
         TChessboard local;
         TChessboard* copy = MakeChildCopy(local);
         PassTurn(*copy);
-        return copy->CanWhitePieceCheck<B, Uncover, Safe>(square);
+        return copy->CanWhitePieceCheck<Unused, Uncover, Safe>(square);
     }
     if (square > 63 || !(m_arBoard[square] & WHITE)) return 0;
     // 2. The piece's own checks, played on a child.
@@ -295,7 +297,7 @@ signed char TChessboard::CanWhiteSafelyCheckWithCapture() const
 template signed char TChessboard::CanWhiteSafelyCheckWithCapture<true>() const;
 template signed char TChessboard::CanWhiteSafelyCheckWithCapture<false>() const;
 
-template <bool B1, bool B2, bool B3>
+template <bool Unused1, bool Unused2, bool Unused3>
 bool TChessboard::CanWhiteMinorFigureCheck() const
 {
     // 1. The uncovered line must be a rook's or a queen's.

@@ -27,15 +27,14 @@ unsigned char TChessboard::CanPromotedWhiteFigureAttack(char pawnFile, char pawn
                                        Sq(file, rank), out);
 }
 
-
-template <bool Fill, TChessboard::EInclKing K, bool Third, bool Fourth>
+template <bool Fill, TChessboard::EInclKing InclKing, bool Third, bool Fourth>
 unsigned char TChessboard::CanWhiteAttack(char file, char rank, TMove* out) const
 {
     const int target = Sq(file, rank);
     int n = 0;
     for (int q = 0; q < 64; ++q) {
         if (q == target || !(m_arBoard[q] & WHITE)) continue;
-        if (K == EXCL_KING && m_arBoard[q] == WK) continue;
+        if (InclKing == EXCL_KING && m_arBoard[q] == WK) continue;
         if (!WhitePieceMayMove(*this, q)) continue;
         const int count = CanWhitePieceAttack<Fill, false>((char)(q & 7), (char)(q >> 3), file,
                                                            rank, Fill ? out + n : nullptr);
@@ -48,7 +47,7 @@ unsigned char TChessboard::CanWhiteAttack(char file, char rank, TMove* out) cons
     return (unsigned char)n;
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::CanWhiteSafelyAttack(char file, char rank) const
 {
     TMove moves[250];
@@ -62,16 +61,16 @@ bool TChessboard::CanWhiteSafelyAttack(char file, char rank) const
     return false;
 }
 
-template <bool B>
-bool TChessboard::CanWhiteSafelyAttackIfTakeOffAndMove(char file, char rank,
-                                                       unsigned char takeOff, TMove& move) const
+template <bool Unused>
+bool TChessboard::CanWhiteSafelyAttackIfTakeOffAndMove(char file, char rank, unsigned char takeOff,
+                                                       TMove& move) const
 {
     TTakenOff taken(*this, takeOff);
     THypotheticalMove played(*this, move);
     return played.Board().CanWhiteSafelyAttack<true>(file, rank);
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::CanWhitePawnAttackNotBetween(unsigned char target, unsigned char a,
                                                unsigned char b) const
 {
@@ -109,7 +108,7 @@ bool TChessboard::CanWhitePawnAttackNotBetween(unsigned char target, unsigned ch
     return false;
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::CanWhitePawnAttackNotBetweenIfMove(unsigned char target, unsigned char a,
                                                      unsigned char b, TMove move) const
 {
@@ -158,11 +157,11 @@ bool SafeAfterWhiteMove(const TChessboard& b, int from, int to)
 
 }  // namespace
 
-template <bool B1, bool B2, bool B3>
+template <bool Unused1, bool Unused2, bool Unused3>
 unsigned char TChessboard::CanWhiteKnightAttack(signed char knight, signed char target,
                                                 unsigned char* out) const
 {
-    static_assert(B1 && !B2 && B3, "only the safe listing of the squares exists");
+    static_assert(Unused1 && !Unused2 && Unused3, "only the safe listing of the squares exists");
     const int k = (unsigned char)knight, t = (unsigned char)target;
     const signed char* diffs = KnightDiffs(k);
     int n = 0;
@@ -174,11 +173,11 @@ unsigned char TChessboard::CanWhiteKnightAttack(signed char knight, signed char 
     return (unsigned char)n;
 }
 
-template <bool B1, bool B2, bool B3>
+template <bool Unused1, bool Unused2, bool Unused3>
 unsigned char TChessboard::CanWhiteBishopAttack(signed char bishop, signed char target,
                                                 unsigned char* out) const
 {
-    static_assert(B1 && !B2 && B3, "only the safe listing of the squares exists");
+    static_assert(Unused1 && !Unused2 && Unused3, "only the safe listing of the squares exists");
     const int b = (unsigned char)bishop, t = (unsigned char)target;
     const int bf = b & 7, br = b >> 3, tf = t & 7, tr = t >> 3;
     // 1. A bishop never reaches a square of the other colour.
