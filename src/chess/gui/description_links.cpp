@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cwctype>
 
-#include "chess/util/desktop_opener.h"
+#include "chess/gui/desktop_open.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/string_utils.h"
 
@@ -170,5 +170,5 @@ bool OpenLink(const std::string& address)
 {
     if (!IsOpenableLink(address)) return false;
     // The address is the opener's one argument; no shell ever reads it.
-    return LaunchDesktopOpener(address, false);
+    return OpenInDesktop(address);
 }

@@ -1,6 +1,5 @@
 #include "chess/gui/position_commands.h"
 
-
 #include "chess/board/core/chessboard_id.h"
 #include "chess/control/engine_callbacks.h"
 #include "chess/control/engine_jobs.h"
@@ -8,19 +7,19 @@
 #include "chess/gui/about_dialog.h"
 #include "chess/gui/board_commands.h"
 #include "chess/gui/canvas.h"
+#include "chess/gui/desktop_open.h"
 #include "chess/gui/frame.h"
 #include "chess/gui/options_dialog.h"
 #include "chess/gui/variant_commands.h"
 #include "chess/problems/problem.h"
 #include "chess/problems/solve.h"
 #include "chess/search/threads/multithread_counters.h"
-#include "chess/util/desktop_opener.h"
 #include "chess/util/gui_service.h"
 #include "chess/util/options.h"
 #include "chess/util/string_utils.h"
 #include "chess/util/ui_texts.h"
 
-std::string g_sHelpSiteAddress = "https://tarnwick.example.org/help/";
+std::string g_sHelpSiteAddress;
 
 namespace {
 
@@ -55,9 +54,17 @@ void ChangeWholePosition(void (*change)(TProblem&))
     }
 }
 
+// A page of a help site that is a local folder must exist; a web site's page is left to the
+// browser.
 void OpenHelpPage(const char* page)
 {
-    LaunchDesktopOpener(g_sHelpSiteAddress + page, false);
+    const std::string address = HelpSiteAddress() + page;
+    const std::string local = LocalPathOfFileAddress(address);
+    if (local.empty()) {
+        OpenInDesktop(address);
+    } else {
+        OpenFileInDesktop(local, address);
+    }
 }
 
 }  // namespace
@@ -117,14 +124,19 @@ void SwapBlackAndWhite()
     ChangeWholePosition([](TProblem& problem) { problem.SwapBlackAndWhite(); });
 }
 
+std::string HelpSiteAddress()
+{
+    return g_sHelpSiteAddress.empty() ? FileAddressOf(CurrentDirectoryPath() + "help/") : g_sHelpSiteAddress;
+}
+
 void ShowQuickStartPng()
 {
-    LaunchDesktopOpener("help.png", false);
+    OpenFileInDesktop("help.png", "help.png");
 }
 
 void ShowReadMe()
 {
-    LaunchDesktopOpener("readme.txt", false);
+    OpenFileInDesktop("readme.txt", "readme.txt");
 }
 
 void OpenFAQ()

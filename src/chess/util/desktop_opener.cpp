@@ -10,27 +10,39 @@ extern char** environ;
 
 namespace {
 
-void WaitForChild(pid_t pid)
+int WaitForChild(pid_t pid)
 {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
     }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
 }  // namespace
 
-bool LaunchDesktopOpener(const std::string& argument, bool wait)
+bool LaunchDesktopOpener(const std::string& argument, bool wait, int* startError,
+                         std::function<void(int exitStatus)> onEnd)
 {
     std::string program = "xdg-open";
     std::string copy = argument;
     char* argv[] = {program.data(), copy.data(), nullptr};
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
+    // The C library reports an opener that is not on the search path (or cannot be run) as the
+    // spawn's own failure.
+    if (const int error = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ); error != 0) {
+        if (startError) *startError = error;
+        return false;
+    }
     if (wait) {
         WaitForChild(pid);
     } else {
         // No finished child is left behind.
-        std::thread([pid] { WaitForChild(pid); }).detach();
+        std::thread([pid, onEnd = std::move(onEnd)] {
+            const int status = WaitForChild(pid);
+            if (onEnd) onEnd(status);
+        }).detach();
     }
     return true;
 }
