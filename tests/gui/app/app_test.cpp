@@ -60,6 +60,7 @@
 #include "search/support/mate_problem.h"
 #include "support/canvas_input.h"
 #include "support/dialog_answerer.h"
+#include "support/fake_opener.h"
 #include "support/machine_ram.h"
 #include "support/pump.h"
 #include "support/shown_position.h"
@@ -3444,32 +3445,11 @@ TEST(Application, SaveRegisterDialogAsksForTheSizeAndCompression)
 TEST(Application, HelpAndLookUpCommandsOpenTheirTargetOrSayWhyNot)
 {
     const std::string dir = g_strAppTestDir;
-    const std::string record = dir + "/opener_argument.txt";
-    // A fake opener that records its arguments and ends with the given status.
-    const auto fakeOpener = [&](const std::string& name, int exitStatus) {
-        const std::string bin = dir + "/" + name;
-        std::filesystem::create_directories(bin);
-        std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << record << ".tmp\"\nmv \""
-                                         << record << ".tmp\" \"" << record << "\"\nexit " << exitStatus << "\n";
-        std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
-        return bin;
-    };
-    const std::string opens = fakeOpener("opener_opens", 0), fails = fakeOpener("opener_fails", 3);
-    const std::string none = dir + "/no_opener";
-    std::filesystem::create_directories(none);
-    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    const auto opened = [&record] {
-        if (!PumpUntil([&record] { return std::filesystem::exists(record); })) return std::string("(nothing)");
-        const std::string text = ReadText("opener_argument.txt");
-        std::filesystem::remove(record);
-        return text;
-    };
     const auto status = [] { return wxString(StatusText()).utf8_string(); };
     const auto command = [](int id) {
         UpdateProgressInfo(L"");
         MenuCommand(id);
     };
-
     struct TCase {
         int m_nId;
         std::string m_sFile, m_sTarget;
@@ -3482,46 +3462,49 @@ TEST(Application, HelpAndLookUpCommandsOpenTheirTargetOrSayWhyNot)
         {ID_HELP_HINTS, "help/hints.html", pages + "hints.html"},
         {ID_HELP_SOLUTION_MODES, "help/solution_modes.html", pages + "solution_modes.html"},
     };
-    setenv("PATH", (opens + ":" + path).c_str(), 1);
     std::filesystem::create_directories(dir + "/help");
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.m_sFile);
-        command(c.m_nId);
-        EXPECT_EQ(status(), "Cannot open " + dir + "/" + c.m_sFile + ": there is no such file.");
-        EXPECT_FALSE(std::filesystem::exists(record));
-        std::ofstream(dir + "/" + c.m_sFile) << "help\n";
-        command(c.m_nId);
-        EXPECT_EQ(opened(), c.m_sTarget + "\n");
-        EXPECT_EQ(status(), "Opening " + c.m_sTarget + " in the desktop's default program...");
+    {
+        const TFakeOpener opener(dir, TFakeOpener::kRecords);
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.m_sFile);
+            command(c.m_nId);
+            EXPECT_EQ(status(), "Cannot open " + dir + "/" + c.m_sFile + ": there is no such file.");
+            EXPECT_FALSE(opener.HasRun());
+            std::ofstream(dir + "/" + c.m_sFile) << "help\n";
+            command(c.m_nId);
+            EXPECT_EQ(opener.Opened(), c.m_sTarget + "\n");
+            EXPECT_EQ(status(), "Opening " + c.m_sTarget + " in the desktop's default program...");
+        }
     }
-
-    // An opener that fails is reported when it ends.
-    setenv("PATH", (fails + ":" + path).c_str(), 1);
-    command(ID_HELP_README);
-    EXPECT_EQ(opened(), "readme.txt\n");
-    EXPECT_TRUE(PumpUntil([&] { return status() == "xdg-open could not open readme.txt (exit status 3)."; }))
-        << status();
-
-    // No opener at all.
-    setenv("PATH", none.c_str(), 1);
-    const std::string notInstalled = ": xdg-open, which opens files in the desktop's programs, is not installed (package xdg-utils).";
-    command(ID_HELP_README);
-    EXPECT_EQ(status(), "Cannot open readme.txt" + notInstalled);
-    command(ID_HELP_FAQ);
-    EXPECT_EQ(status(), "Cannot open " + pages + "faq.html" + notInstalled);
-
-    // The look-up of the shown position in a problem database.
+    {
+        // An opener that fails is reported when it ends.
+        const TFakeOpener opener(dir, TFakeOpener::kRecords, 3);
+        command(ID_HELP_README);
+        EXPECT_EQ(opener.Opened(), "readme.txt\n");
+        EXPECT_TRUE(PumpUntil([&] { return status() == "xdg-open could not open readme.txt (exit status 3)."; }))
+            << status();
+    }
     ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
     const std::string pdb = GetDatabaseSearchAddress(*g_pCurrentChessboard.load(), 'P');
     const std::string meson = GetDatabaseSearchAddress(*g_pCurrentChessboard.load(), 'M');
-    command(ID_FIND_IN_PDB);
-    EXPECT_EQ(status(), "Cannot open " + pdb + notInstalled);
-    setenv("PATH", (opens + ":" + path).c_str(), 1);
-    command(ID_FIND_IN_MESON);
-    EXPECT_EQ(opened(), meson + "\n");
-    EXPECT_EQ(status(), "Opening " + meson + " in the desktop's default program...");
-
-    setenv("PATH", path.c_str(), 1);
+    {
+        // No opener at all, for a help file, a help page and the look-up in a problem database.
+        const TFakeOpener none(dir, TFakeOpener::kNone);
+        const std::string notInstalled =
+            ": xdg-open, which opens files in the desktop's programs, is not installed (package xdg-utils).";
+        command(ID_HELP_README);
+        EXPECT_EQ(status(), "Cannot open readme.txt" + notInstalled);
+        command(ID_HELP_FAQ);
+        EXPECT_EQ(status(), "Cannot open " + pages + "faq.html" + notInstalled);
+        command(ID_FIND_IN_PDB);
+        EXPECT_EQ(status(), "Cannot open " + pdb + notInstalled);
+    }
+    {
+        const TFakeOpener opener(dir, TFakeOpener::kRecords);
+        command(ID_FIND_IN_MESON);
+        EXPECT_EQ(opener.Opened(), meson + "\n");
+        EXPECT_EQ(status(), "Opening " + meson + " in the desktop's default program...");
+    }
     for (const TCase& c : cases) std::filesystem::remove(dir + "/" + c.m_sFile);
     std::filesystem::remove(dir + "/help");
     UpdateProgressInfo(L"");

@@ -18,6 +18,7 @@
 #include "chess/control/regression_tests.h"
 #include "chess/gui/board_commands.h"
 #include "chess/gui/clipboard_commands.h"
+#include "chess/gui/desktop_open.h"
 #include "chess/gui/canvas.h"
 #include "chess/gui/frame.h"
 #include "chess/gui/search_dialog.h"
@@ -29,6 +30,7 @@
 #include "chess/util/string_utils.h"
 #include "search/support/mate_problem.h"
 #include "support/dialog_answerer.h"
+#include "support/fake_opener.h"
 #include "support/pump.h"
 #include "support/shown_position.h"
 
@@ -355,6 +357,31 @@ TEST(WindowInputs, TheSampleCompositionsOpenAndPassTheRegressionTest)
     EXPECT_EQ(Count(log, " M0 ok ("), (int)problems) << log;
     EXPECT_EQ(Count(log, " M1 ok ("), (int)problems) << log;
     EXPECT_EQ(Count(log, "Failed"), 0) << log;
+}
+
+// The Help menu's files ship with the checkout (copied here as into the checkout the program
+// runs in): each Help command hands the opener one of them, the guide beside the program, the
+// pages in help/ and the quick-start picture a picture of the window's size or more.
+TEST(WindowInputs, TheHelpMenuOpensTheFilesTheCheckoutShips)
+{
+    const std::string source = TARNWICK_SOURCE_DIR, dir = g_strAppTestDir;
+    std::filesystem::copy_file(source + "/readme.txt", dir + "/readme.txt");
+    std::filesystem::copy_file(source + "/help.png", dir + "/help.png");
+    std::filesystem::copy(source + "/help", dir + "/help");
+    const TFakeOpener opener(dir, TFakeOpener::kRecords);
+    for (const int id : {ID_HELP_QUICK_START, ID_HELP_README, ID_HELP_FAQ, ID_HELP_HINTS, ID_HELP_SOLUTION_MODES}) {
+        PostCommand(id);
+        std::string target = opener.Opened();
+        ASSERT_FALSE(target.empty()) << id;
+        target.pop_back();
+        const std::string local = target.rfind("file://", 0) == 0 ? LocalPathOfFileAddress(target) : dir + "/" + target;
+        std::error_code error;
+        EXPECT_GT(std::filesystem::file_size(local, error), 1000u) << target;
+        EXPECT_EQ(StatusText(), L"Opening " + string2wstring(target) + L" in the desktop's default program...");
+    }
+    const wxImage picture(dir + "/help.png", wxBITMAP_TYPE_PNG);
+    ASSERT_TRUE(picture.IsOk());
+    EXPECT_GE(picture.GetWidth(), g_pMyFrame.load()->GetSize().x);
 }
 
 TEST(WindowInputs, QuitsByItsExitCommand)
