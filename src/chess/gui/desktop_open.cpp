@@ -20,19 +20,18 @@ void ShowInStatusBar(const std::wstring& text)
     UpdateProgressInfo(text.c_str());
 }
 
+// The reason stands before the target, which may be a long address that the status bar cuts.
 std::wstring CannotStartText(const std::wstring& target, int error)
 {
     if (error == ENOENT)
-        return LangText(L"Nie można otworzyć ", L"Cannot open ", L"Неможливо відкрити ") + target +
-               LangText(L": brak programu xdg-open, który otwiera pliki w programach pulpitu (pakiet xdg-utils).",
-                        L": xdg-open, which opens files in the desktop's programs, is not installed (package "
-                        L"xdg-utils).",
-                        L": не встановлено xdg-open, що відкриває файли у програмах робочого столу (пакет "
-                        L"xdg-utils).");
-    return LangText(L"Nie można otworzyć ", L"Cannot open ", L"Неможливо відкрити ") + target +
-           LangText(L": nie można uruchomić xdg-open (", L": xdg-open cannot be started (",
-                    L": не вдається запустити xdg-open (") +
-           string2wstring(std::strerror(error)) + L").";
+        return LangText(L"Nie można otworzyć (brak programu xdg-open, pakiet xdg-utils): ",
+                        L"Cannot open (xdg-open is not installed, package xdg-utils): ",
+                        L"Неможливо відкрити (не встановлено xdg-open, пакет xdg-utils): ") +
+               target;
+    return LangText(L"Nie można otworzyć (nie można uruchomić xdg-open: ",
+                    L"Cannot open (xdg-open cannot be started: ",
+                    L"Неможливо відкрити (не вдається запустити xdg-open: ") +
+           string2wstring(std::strerror(error)) + L"): " + target;
 }
 
 }  // namespace
@@ -42,21 +41,22 @@ bool OpenInDesktop(const std::string& target)
     const std::wstring shown = string2wstring(target);
     // The texts are chosen here, on the GUI thread; the opener's end is reported from the
     // thread that waits for it, through the status bar's thread-aware update.
-    std::wstring failed = LangText(L"xdg-open nie zdołał otworzyć ", L"xdg-open could not open ",
-                                   L"xdg-open не зміг відкрити ") +
-                          shown + LangText(L" (kod wyjścia ", L" (exit status ", L" (код виходу ");
-    const auto onEnd = [failed = std::move(failed)](int status) {
+    const std::wstring failed = LangText(L"xdg-open nie zdołał otworzyć (kod wyjścia ",
+                                         L"xdg-open could not open (exit status ",
+                                         L"xdg-open не зміг відкрити (код виходу ");
+    const auto onEnd = [failed, shown](int status) {
         if (status == 0 || g_bClosingApp) return;
-        ShowInStatusBar(failed + std::to_wstring(status) + L").");
+        ShowInStatusBar(failed + std::to_wstring(status) + L"): " + shown);
     };
     int error = 0;
     if (!LaunchDesktopOpener(target, false, &error, onEnd)) {
         ShowInStatusBar(CannotStartText(shown, error));
         return false;
     }
-    ShowInStatusBar(LangText(L"Otwieranie ", L"Opening ", L"Відкриття ") + shown +
-                    LangText(L" w domyślnym programie pulpitu...", L" in the desktop's default program...",
-                             L" у типовій програмі робочого столу..."));
+    ShowInStatusBar(LangText(L"Otwieranie w domyślnym programie pulpitu: ",
+                             L"Opening in the desktop's default program: ",
+                             L"Відкриття у типовій програмі робочого столу: ") +
+                    shown);
     return true;
 }
 
@@ -64,10 +64,12 @@ bool OpenFileInDesktop(const std::string& path, const std::string& target)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        const std::string whole = path.empty() || path[0] == '/' ? path : CurrentDirectoryPath() + path;
-        ShowInStatusBar(LangText(L"Nie można otworzyć ", L"Cannot open ", L"Неможливо відкрити ") +
-                        string2wstring(whole) +
-                        LangText(L": nie ma takiego pliku.", L": there is no such file.", L": такого файлу немає."));
+        const std::string whole =
+            path.empty() || path[0] == '/' ? path : CurrentDirectoryPath() + path;
+        ShowInStatusBar(LangText(L"Nie można otworzyć (nie ma takiego pliku): ",
+                                 L"Cannot open (no such file): ",
+                                 L"Неможливо відкрити (такого файлу немає): ") +
+                        string2wstring(whole));
         return false;
     }
     return OpenInDesktop(target);
@@ -107,11 +109,15 @@ std::string LocalPathOfFileAddress(const std::string& address)
     static const std::string kScheme = "file://";
     if (address.compare(0, kScheme.size(), kScheme) != 0) return "";
     const auto hex = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
     };
     std::string path;
     for (std::size_t k = kScheme.size(); k < address.size(); ++k) {
-        if (address[k] == '%' && k + 2 < address.size() && hex(address[k + 1]) >= 0 && hex(address[k + 2]) >= 0) {
+        if (address[k] == '%' && k + 2 < address.size() && hex(address[k + 1]) >= 0 &&
+            hex(address[k + 2]) >= 0) {
             path += static_cast<char>(hex(address[k + 1]) * 16 + hex(address[k + 2]));
             k += 2;
         } else {

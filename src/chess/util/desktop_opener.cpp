@@ -31,7 +31,8 @@ bool LaunchDesktopOpener(const std::string& argument, bool wait, int* startError
     pid_t pid = 0;
     // The C library reports an opener that is not on the search path (or cannot be run) as the
     // spawn's own failure.
-    if (const int error = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ); error != 0) {
+    if (const int error = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
+        error != 0) {
         if (startError) *startError = error;
         return false;
     }

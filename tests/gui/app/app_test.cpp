@@ -3468,12 +3468,12 @@ TEST(Application, HelpAndLookUpCommandsOpenTheirTargetOrSayWhyNot)
         for (const TCase& c : cases) {
             SCOPED_TRACE(c.m_sFile);
             command(c.m_nId);
-            EXPECT_EQ(status(), "Cannot open " + dir + "/" + c.m_sFile + ": there is no such file.");
+            EXPECT_EQ(status(), "Cannot open (no such file): " + dir + "/" + c.m_sFile);
             EXPECT_FALSE(opener.HasRun());
             std::ofstream(dir + "/" + c.m_sFile) << "help\n";
             command(c.m_nId);
             EXPECT_EQ(opener.Opened(), c.m_sTarget + "\n");
-            EXPECT_EQ(status(), "Opening " + c.m_sTarget + " in the desktop's default program...");
+            EXPECT_EQ(status(), "Opening in the desktop's default program: " + c.m_sTarget);
         }
     }
     {
@@ -3481,7 +3481,7 @@ TEST(Application, HelpAndLookUpCommandsOpenTheirTargetOrSayWhyNot)
         const TFakeOpener opener(dir, TFakeOpener::kRecords, 3);
         command(ID_HELP_README);
         EXPECT_EQ(opener.Opened(), "readme.txt\n");
-        EXPECT_TRUE(PumpUntil([&] { return status() == "xdg-open could not open readme.txt (exit status 3)."; }))
+        EXPECT_TRUE(PumpUntil([&] { return status() == "xdg-open could not open (exit status 3): readme.txt"; }))
             << status();
     }
     ShowPosition("7k/6n1/7K/8/8/2R5/8/3B4 w - - 0 1", 2);
@@ -3490,20 +3490,19 @@ TEST(Application, HelpAndLookUpCommandsOpenTheirTargetOrSayWhyNot)
     {
         // No opener at all, for a help file, a help page and the look-up in a problem database.
         const TFakeOpener none(dir, TFakeOpener::kNone);
-        const std::string notInstalled =
-            ": xdg-open, which opens files in the desktop's programs, is not installed (package xdg-utils).";
+        const std::string notInstalled = "Cannot open (xdg-open is not installed, package xdg-utils): ";
         command(ID_HELP_README);
-        EXPECT_EQ(status(), "Cannot open readme.txt" + notInstalled);
+        EXPECT_EQ(status(), notInstalled + "readme.txt");
         command(ID_HELP_FAQ);
-        EXPECT_EQ(status(), "Cannot open " + pages + "faq.html" + notInstalled);
+        EXPECT_EQ(status(), notInstalled + pages + "faq.html");
         command(ID_FIND_IN_PDB);
-        EXPECT_EQ(status(), "Cannot open " + pdb + notInstalled);
+        EXPECT_EQ(status(), notInstalled + pdb);
     }
     {
         const TFakeOpener opener(dir, TFakeOpener::kRecords);
         command(ID_FIND_IN_MESON);
         EXPECT_EQ(opener.Opened(), meson + "\n");
-        EXPECT_EQ(status(), "Opening " + meson + " in the desktop's default program...");
+        EXPECT_EQ(status(), "Opening in the desktop's default program: " + meson);
     }
     for (const TCase& c : cases) std::filesystem::remove(dir + "/" + c.m_sFile);
     std::filesystem::remove(dir + "/help");

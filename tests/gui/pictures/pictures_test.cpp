@@ -36,7 +36,8 @@ namespace {
 std::wstring StatusText()
 {
     MyFrame* frame = g_pMyFrame;
-    return frame && frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText(0).ToStdWstring() : L"";
+    return frame && frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText(0).ToStdWstring()
+                                          : L"";
 }
 
 void Serve(int ms = 150)
@@ -46,7 +47,8 @@ void Serve(int ms = 150)
 
 bool JobDone()
 {
-    return !IsAnyProblemRunning() && !g_bIsCurrentProblemRunningOrFinalizing && !g_bEngineThreadProcRunning;
+    return !IsAnyProblemRunning() && !g_bIsCurrentProblemRunningOrFinalizing &&
+           !g_bEngineThreadProcRunning;
 }
 
 // A key pressed and released through the X server, with the main window in front.
@@ -71,8 +73,9 @@ wxImage WindowPicture()
     Serve(300);
     const wxRect r = frame->GetScreenRect();
     const std::string path = g_strAppTestDir + "/window_shot.png";
-    const wxString command = wxString::Format("import -window root -crop %dx%d+%d+%d ", r.width, r.height, r.x, r.y) +
-                             wxString::FromUTF8(path);
+    const wxString command =
+        wxString::Format("import -window root -crop %dx%d+%d+%d ", r.width, r.height, r.x, r.y) +
+        wxString::FromUTF8(path);
     // The window stays enabled while import runs: a disabled window is drawn in greys.
     if (wxExecute(command, wxEXEC_SYNC | wxEXEC_NODISABLE) != 0) return wxImage();
     wxImage picture;
@@ -103,19 +106,30 @@ struct TPart {
 // picture's pixels.
 wxRect InPicture(const wxWindow* control)
 {
-    return wxRect(control->GetScreenPosition() - g_pMyFrame.load()->GetScreenPosition(), control->GetSize());
+    return wxRect(control->GetScreenPosition() - g_pMyFrame.load()->GetScreenPosition(),
+                  control->GetSize());
 }
 
 wxRect InPicture(const GUIRect& r)
 {
-    const wxPoint origin = g_pMyCanvas.load()->GetScreenPosition() - g_pMyFrame.load()->GetScreenPosition();
+    const wxPoint origin =
+        g_pMyCanvas.load()->GetScreenPosition() - g_pMyFrame.load()->GetScreenPosition();
     return wxRect(origin.x + r.left, origin.y + r.top, r.right - r.left + 1, r.bottom - r.top + 1);
 }
 
 // Badge places beside a part.
-wxPoint RightOf(const wxRect& r) { return wxPoint(r.GetRight() + 14, r.y + r.height / 2); }
-wxPoint TopRight(const wxRect& r) { return wxPoint(r.GetRight() - 2, r.y + 2); }
-wxPoint Below(const wxRect& r) { return wxPoint(r.x + r.width / 2, r.GetBottom() + 6); }
+wxPoint RightOf(const wxRect& r)
+{
+    return wxPoint(r.GetRight() + 14, r.y + r.height / 2);
+}
+wxPoint TopRight(const wxRect& r)
+{
+    return wxPoint(r.GetRight() - 2, r.y + 2);
+}
+wxPoint Below(const wxRect& r)
+{
+    return wxPoint(r.x + r.width / 2, r.GetBottom() + 6);
+}
 
 // The words of a text in lines no wider than `width` pixels.
 std::vector<wxString> Wrapped(wxGraphicsContext& gc, const wxString& text, double width)
@@ -170,8 +184,9 @@ wxImage NamedParts(const wxImage& window, const std::vector<TPart>& parts)
         }
     }
     const double left = margin + window.GetWidth() + margin + 12;
-    const wxSize size(margin + window.GetWidth() + margin + legend,
-                      top + std::max<int>(window.GetHeight(), static_cast<int>(legendHeight)) + margin);
+    const wxSize size(
+        margin + window.GetWidth() + margin + legend,
+        top + std::max<int>(window.GetHeight(), static_cast<int>(legendHeight)) + margin);
     wxBitmap bitmap(size, 24);
     wxMemoryDC dc(bitmap);
     dc.SetBackground(wxBrush(wxColour(250, 247, 238)));
@@ -189,7 +204,8 @@ wxImage NamedParts(const wxImage& window, const std::vector<TPart>& parts)
         DrawBadge(*gc, margin + parts[k].m_badge.x, top + parts[k].m_badge.y, number);
         DrawBadge(*gc, left, y + line / 2 + 1, number);
         gc->SetFont(wxFontInfo(10), wxColour(20, 20, 20));
-        for (std::size_t n = 0; n < entries[k].size(); ++n) gc->DrawText(entries[k][n], left + 18, y + n * line);
+        for (std::size_t n = 0; n < entries[k].size(); ++n)
+            gc->DrawText(entries[k][n], left + 18, y + n * line);
         y += entries[k].size() * line + 8;
     }
     gc.reset();
@@ -199,8 +215,9 @@ wxImage NamedParts(const wxImage& window, const std::vector<TPart>& parts)
 
 TEST(Pictures, StartsInAnEmptyDirectory)
 {
-    ASSERT_TRUE(PumpUntil([] { return g_bAppInitialized && g_pMyFrame.load() && g_pMyFrame.load()->GetMenuBar(); },
-                          std::chrono::seconds(20)));
+    ASSERT_TRUE(PumpUntil(
+        [] { return g_bAppInitialized && g_pMyFrame.load() && g_pMyFrame.load()->GetMenuBar(); },
+        std::chrono::seconds(20)));
     ASSERT_NE(GetCurrentProblem(), nullptr);
 }
 
@@ -214,14 +231,17 @@ TEST(Pictures, TheSolvedSampleProblem)
     {
         TDialogAnswerer answerer({{"*", wxID_NO}});
         wxQueueEvent(g_pMyFrame.load(), new wxCommandEvent(wxEVT_MENU, ID_FILE_OPEN_SAMPLE));
-        ASSERT_TRUE(PumpUntil([] { return problemsToSolve.m_wstrFileName == GetSampleProblemsFilename(); }));
+        ASSERT_TRUE(PumpUntil(
+            [] { return problemsToSolve.m_wstrFileName == GetSampleProblemsFilename(); }));
         Serve(200);
     }
     PressKeyInWindow(WXK_END, wxMOD_CONTROL);
     ASSERT_TRUE(PumpUntil([] { return GetCurrentProblem() && GetCurrentProblem()->m_nId == 10; }));
-    EXPECT_EQ(GetCurrentProblem()->GetChessboard()->GetFENCode(true), "Q7/2p1K3/1pPp1p2/1p1PbR2/1B3pP1/1P1pkP2/3R4/8");
+    EXPECT_EQ(GetCurrentProblem()->GetChessboard()->GetFENCode(true),
+              "Q7/2p1K3/1pPp1p2/1p1PbR2/1B3pP1/1P1pkP2/3R4/8");
     PressKeyInWindow(WXK_F5);
-    ASSERT_TRUE(PumpUntil([] { return StatusText().rfind(L"Qa8-h8 (", 0) == 0 && JobDone(); }, std::chrono::seconds(60)))
+    ASSERT_TRUE(PumpUntil([] { return StatusText().rfind(L"Qa8-h8 (", 0) == 0 && JobDone(); },
+                          std::chrono::seconds(60)))
         << wxString(StatusText());
     EXPECT_NE(StatusText().find(L"; threat: "), std::wstring::npos) << wxString(StatusText());
     const TChessboard* shown = g_pCurrentChessboard.load();
@@ -244,41 +264,56 @@ TEST(Pictures, TheQuickStartPictureNamesTheWindowsParts)
     const TCanvasGeometry at = CanvasGeometry();
     const wxPoint origin = canvas->GetScreenPosition() - frame->GetScreenPosition();
     const wxRect menuBar(0, 0, 350, origin.y);
-    const wxPoint moves = origin + wxPoint(at.MoveTextX(1) + 10, TCanvasGeometry::kMovesTop + at.RowHeight(1) / 2);
+    const wxPoint moves =
+        origin + wxPoint(at.MoveTextX(1) + 10, TCanvasGeometry::kMovesTop + at.RowHeight(1) / 2);
     const wxRect status = InPicture(frame->GetStatusBar());
     const std::vector<TPart> parts = {
-        {RightOf(menuBar), "Menus: File, Position, Problem, Variant, Advanced, Help. Every command is there, with "
-                           "its key."},
+        {RightOf(menuBar),
+         "Menus: File, Position, Problem, Variant, Advanced, Help. Every command is there, with "
+         "its key."},
         {TopRight(InPicture(leftRect)), "Previous problem of the file."},
-        {Below(InPicture(canvas->m_pProbNum)), "Problem number: click it, type another number and press Enter to "
-                                               "go there (Ctrl+G)."},
-        {TopRight(InPicture(upDownRect)), "Stipulation: #4 is a mate in four moves. In position setting the arrows "
-                                          "lengthen or shorten it (right click: by ten)."},
-        {Below(InPicture((*canvas->m_pDesc)[0])), "Description: click it to edit it; problem numbers such as P1234 "
-                                                   "(PDB) or Y123 (YACPDB) in it become links."},
+        {Below(InPicture(canvas->m_pProbNum)),
+         "Problem number: click it, type another number and press Enter to "
+         "go there (Ctrl+G)."},
+        {TopRight(InPicture(upDownRect)),
+         "Stipulation: #4 is a mate in four moves. In position setting the arrows "
+         "lengthen or shorten it (right click: by ten)."},
+        {Below(InPicture((*canvas->m_pDesc)[0])),
+         "Description: click it to edit it; problem numbers such as P1234 "
+         "(PDB) or Y123 (YACPDB) in it become links."},
         {TopRight(InPicture(rightRect)), "Next problem."},
         {origin + wxPoint(at.SquareLeft(0) + at.square / 2, at.SquareTop(0) + at.square / 2),
-         "Board: drag a piece to make a move. F5 then plays the answer: Black's best defence, or White's mate."},
-        {RightOf(InPicture(startRect)), "Start (F5): solve the problem. Right click: find all solutions; with Ctrl: "
-                                        "choose the heuristics first. While it solves: stop (right click: pause)."},
-        {RightOf(InPicture(tempRegSizeRect)) + wxPoint(0, 6), "Positions the solver keeps for this problem (its "
-                                                              "temporary register)."},
+         "Board: drag a piece to make a move. F5 then plays the answer: Black's best defence, or "
+         "White's mate."},
+        {RightOf(InPicture(startRect)),
+         "Start (F5): solve the problem. Right click: find all solutions; with Ctrl: "
+         "choose the heuristics first. While it solves: stop (right click: pause)."},
+        {RightOf(InPicture(tempRegSizeRect)) + wxPoint(0, 6),
+         "Positions the solver keeps for this problem (its "
+         "temporary register)."},
         {RightOf(InPicture(unlockRect)), "Hand: position setting on or off."},
-        {RightOf(InPicture(allPiecesRect)), "Pieces for position setting: drag one onto the board (or click it, "
-                                            "then the square); a right click on the board removes a piece."},
-        {TopRight(InPicture(backRect)), "Move back (right click: several moves); once a move is taken back the "
-                                        "redo arrow stands beside it."},
-        {TopRight(InPicture(tagsRect)), "Tags: click to add one to the problem, right click to remove one."},
+        {RightOf(InPicture(allPiecesRect)),
+         "Pieces for position setting: drag one onto the board (or click it, "
+         "then the square); a right click on the board removes a piece."},
+        {TopRight(InPicture(backRect)),
+         "Move back (right click: several moves); once a move is taken back the "
+         "redo arrow stands beside it."},
+        {TopRight(InPicture(tagsRect)),
+         "Tags: click to add one to the problem, right click to remove one."},
         {TopRight(InPicture(optionsRect)), "Options."},
-        {TopRight(InPicture(threadsRect)), "Engine threads (the large number; the small one: multithreading levels): "
-                                           "click the top half for more, the bottom half for fewer."},
-        {TopRight(InPicture(saveRect)), "Save the changes to the file (Ctrl+S); grey while there are none."},
+        {TopRight(InPicture(threadsRect)),
+         "Engine threads (the large number; the small one: multithreading levels): "
+         "click the top half for more, the bottom half for fewer."},
+        {TopRight(InPicture(saveRect)),
+         "Save the changes to the file (Ctrl+S); grey while there are none."},
         {moves, "Moves made and the solution played; click a move to go to its position."},
-        {RightOf(InPicture(saveVariantRect)), "Save the moves as the problem's main variant (right click: the "
-                                              "variants' menu)."},
-        {wxPoint(status.GetRight() - 40, status.y + status.height / 2), "Status bar: the time and progress while "
-                                                                        "it solves, then the key move, its "
-                                                                        "solving time and the threat."},
+        {RightOf(InPicture(saveVariantRect)),
+         "Save the moves as the problem's main variant (right click: the "
+         "variants' menu)."},
+        {wxPoint(status.GetRight() - 40, status.y + status.height / 2),
+         "Status bar: the time and progress while "
+         "it solves, then the key move, its "
+         "solving time and the threat."},
     };
     const wxRect window(s_window.GetSize());
     for (const TPart& part : parts) EXPECT_TRUE(window.Contains(part.m_badge)) << part.m_sText;

@@ -20,12 +20,13 @@ public:
         : m_sPath(std::getenv("PATH") ? std::getenv("PATH") : ""),
           m_sRecord(directory + "/opener_argument.txt")
     {
-        const std::string bin = directory + (kind == kNone ? "/no_opener" : "/opener_" + std::to_string(exitStatus));
+        const std::string bin =
+            directory + (kind == kNone ? "/no_opener" : "/opener_" + std::to_string(exitStatus));
         std::filesystem::create_directories(bin);
         if (kind == kRecords) {
-            std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << m_sRecord << ".tmp\"\nmv \""
-                                             << m_sRecord << ".tmp\" \"" << m_sRecord << "\"\nexit " << exitStatus
-                                             << "\n";
+            std::ofstream(bin + "/xdg-open")
+                << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << m_sRecord << ".tmp\"\nmv \""
+                << m_sRecord << ".tmp\" \"" << m_sRecord << "\"\nexit " << exitStatus << "\n";
             std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
         }
         setenv("PATH", (kind == kNone ? bin : bin + ":" + m_sPath).c_str(), 1);
@@ -38,10 +39,12 @@ public:
     // "(nothing)" when it did not run.
     std::string Opened() const
     {
-        if (!PumpUntil([this] { return std::filesystem::exists(m_sRecord); }, std::chrono::seconds(5)))
+        if (!PumpUntil([this] { return std::filesystem::exists(m_sRecord); },
+                       std::chrono::seconds(5)))
             return "(nothing)";
         std::ifstream in(m_sRecord);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
         std::filesystem::remove(m_sRecord);
         return text;
     }
