@@ -3,7 +3,7 @@ UTF-8
 
 1 #2
 {
-	Description: Rook and bishop against a knight: the rook's quiet move to the back rank (engine-verified key)
+	Description: Rook and bishop against a knight: the rook's check on the back rank (engine-verified key)
 	FEN: 7k/6n1/7K/8/8/2R5/8/3B4
 	Answer:  Rc3-c8
 }
