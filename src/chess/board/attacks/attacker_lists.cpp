@@ -45,8 +45,8 @@ bool IsPinnedForTarget(const TChessboard& b, int sq, int tf, int tr)
 }
 
 // Builds one attacker list; the options are fixed per instance.
-template <bool White, TChessboard::EInclKing K, TChessboard::EInclPinned P,
-          TChessboard::EOneIsEnough O, TChessboard::EInclBatteries B>
+template <bool White, TChessboard::EInclKing InclKing, TChessboard::EInclPinned InclPinned,
+          TChessboard::EOneIsEnough OneIsEnough, TChessboard::EInclBatteries InclBatteries>
 class TAttackerScan {
 public:
     TAttackerScan(const TChessboard& board, int f, int r, unsigned char* out)
@@ -59,11 +59,11 @@ public:
         using S = TSide<White>;
         const unsigned char* cnt = m_b.m_arPieceCount;
         // 1. King.
-        if (K) {
+        if (InclKing) {
             const TPos king = White ? m_b.m_posWhiteKing : m_b.m_posBlackKing;
             if (std::abs(king.x - m_f) <= 1 && std::abs(king.y - m_r) <= 1) {
                 m_out[m_n++] = king.ToSquare();
-                if (O) return 1;
+                if (OneIsEnough) return 1;
             }
         }
         // 2. Pawns, each followed by the bishops and queens behind it.
@@ -77,7 +77,8 @@ public:
                 if (!(White ? p == 0x42 : IsBlackPawnAttacker(p))) continue;
                 if (!Append(sq, false)) continue;
                 if (m_done) return m_n;
-                if (B && (cnt[S::PC(TChessboard::PC_WQ)] + cnt[S::PC(TChessboard::PC_WB)]))
+                if (InclBatteries &&
+                    (cnt[S::PC(TChessboard::PC_WQ)] + cnt[S::PC(TChessboard::PC_WB)]))
                     Ray(pf, pawnRank, dx, S::pawnDy, S::diagMask, true);
                 if (m_done) return m_n;
             }
@@ -121,7 +122,7 @@ public:
                 if (m_done) return m_n;
             }
         }
-        return O ? 0 : m_n;
+        return OneIsEnough ? 0 : m_n;
     }
 
 private:
@@ -129,9 +130,9 @@ private:
     bool Append(int sq, bool battery)
     {
         bool pinned = IsPinnedForTarget<White>(m_b, sq, m_f, m_r);
-        if (pinned && !P) return false;
+        if (pinned && !InclPinned) return false;
         unsigned char entry = (unsigned char)(sq + (pinned ? 64 : 0));
-        if (O) {
+        if (OneIsEnough) {
             m_out[0] = entry;
             m_n = 1;
             m_done = true;
@@ -151,7 +152,7 @@ private:
             if (!p) continue;
             if (!HasMask(p, mask)) return;
             if (!Append(r * 8 + f, behind)) return;
-            if (m_done || !B) return;
+            if (m_done || !InclBatteries) return;
             behind = true;
         }
     }
@@ -165,21 +166,26 @@ private:
 
 }  // namespace
 
-template <TChessboard::EInclKing K, TChessboard::EInclPinned P, TChessboard::EOneIsEnough O,
-          TChessboard::EInclBatteries B>
+template <TChessboard::EInclKing InclKing, TChessboard::EInclPinned InclPinned,
+          TChessboard::EOneIsEnough OneIsEnough, TChessboard::EInclBatteries InclBatteries>
 unsigned char TChessboard::IsSquareAttackedByWhite3(char file, char rank, unsigned char* out) const
 {
-    return TAttackerScan<true, K, P, O, B>(*this, file, rank, out).Run();
+    return TAttackerScan<true, InclKing, InclPinned, OneIsEnough, InclBatteries>(*this, file, rank,
+                                                                                 out)
+        .Run();
 }
 
-template <TChessboard::EInclKing K, TChessboard::EInclPinned P, TChessboard::EOneIsEnough O,
-          TChessboard::EInclBatteries B>
+template <TChessboard::EInclKing InclKing, TChessboard::EInclPinned InclPinned,
+          TChessboard::EOneIsEnough OneIsEnough, TChessboard::EInclBatteries InclBatteries>
 unsigned char TChessboard::IsSquareAttackedByBlack3(char file, char rank, unsigned char* out) const
 {
-    return TAttackerScan<false, K, P, O, B>(*this, file, rank, out).Run();
+    return TAttackerScan<false, InclKing, InclPinned, OneIsEnough, InclBatteries>(*this, file, rank,
+                                                                                  out)
+        .Run();
 }
 
-// The option sets the system uses, (K, P, O, B), for both sides.
+// The option sets the system uses, (InclKing, InclPinned, OneIsEnough, InclBatteries), for
+// both sides.
 #define ATTACKER_LIST_INSTANCES(FN)                                                \
     template unsigned char                                                         \
     TChessboard::FN<TChessboard::EInclKing(1), TChessboard::EInclPinned(1),        \

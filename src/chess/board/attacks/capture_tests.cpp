@@ -155,17 +155,17 @@ bool BlackCapturesEnPassant(const TChessboard& b, int t)
 
 }  // namespace
 
-// F ignores the black king's check state; Mode 0 asks for any legal capture, 2 for one White
-// cannot answer by taking back at once; NoKing leaves the king's own captures out unless it
-// must answer a check.
-template <bool F, char Mode, bool NoKing>
+// IgnoreCheck ignores the black king's check state; Mode 0 asks for any legal capture, 2 for
+// one White cannot answer by taking back at once; NoKing leaves the king's own captures out
+// unless it must answer a check.
+template <bool IgnoreCheck, char Mode, bool NoKing>
 bool TChessboard::CouldBlackCapture(char file, char rank) const
 {
     static_assert(Mode == 0 || Mode == 2, "captures are judged plainly or as safe captures");
     const int t = rank * 8 + file, king = BlackKingSquare();
     const int distance = KingDistance(king, t);
     // Case B: in check from elsewhere: only the king can answer.
-    if (!F && m_chBlackKingChecker != NO_SQUARE && m_chBlackKingChecker != t)
+    if (!IgnoreCheck && m_chBlackKingChecker != NO_SQUARE && m_chBlackKingChecker != t)
         return distance == 1 && KingCanTake<false>(*this, t);
     // Case A.
     if (!NoKing && distance <= 1 && KingCanTake<false>(*this, t)) return true;
@@ -195,7 +195,7 @@ bool TChessboard::CouldWhiteCaptureExcl(char file, char rank, char excluded) con
     return WhiteCouldCapture(*this, rank * 8 + file, (unsigned char)excluded);
 }
 
-template <bool F>
+template <bool Unused>
 unsigned char TChessboard::CanWhiteCapture(char file, char rank, unsigned char* out) const
 {
     const int t = rank * 8 + file, king = WhiteKingSquare();
@@ -216,19 +216,19 @@ unsigned char TChessboard::CanWhiteCapture(char file, char rank, unsigned char* 
 template unsigned char TChessboard::CanWhiteCapture<false>(char, char, unsigned char*) const;
 template unsigned char TChessboard::CanWhiteCapture<true>(char, char, unsigned char*) const;
 
-template <bool F, char Mode, bool NoKing>
+template <bool IgnoreCheck, char Mode, bool NoKing>
 bool TChessboard::CouldBlackCaptureIfMove(char square, TMove move) const
 {
     THypotheticalMove played(*this, move);
-    return played.Board().CouldBlackCapture<F, Mode, NoKing>((char)(square & 7),
-                                                             (char)(square >> 3));
+    return played.Board().CouldBlackCapture<IgnoreCheck, Mode, NoKing>((char)(square & 7),
+                                                                       (char)(square >> 3));
 }
 
 template bool TChessboard::CouldBlackCaptureIfMove<false, 0, false>(char, TMove) const;
 template bool TChessboard::CouldBlackCaptureIfMove<false, 0, true>(char, TMove) const;
 
 // The emptied square may open a line onto a king, so the check states follow it.
-template <bool F, char Mode, bool NoKing>
+template <bool IgnoreCheck, char Mode, bool NoKing>
 bool TChessboard::CouldBlackCaptureIfMoveAndTakeOff(char file, char rank, TMove move,
                                                     char takeOff) const
 {
@@ -237,7 +237,7 @@ bool TChessboard::CouldBlackCaptureIfMoveAndTakeOff(char file, char rank, TMove 
     const unsigned char sq = (unsigned char)takeOff;
     if (b.m_arBoard[sq]) b.TakePieceOff(takeOff, b.m_arBoard[sq]);
     b.UpdateKingCheckedFlagsAfterTakeOff(takeOff);
-    return b.CouldBlackCapture<F, Mode, NoKing>(file, rank);
+    return b.CouldBlackCapture<IgnoreCheck, Mode, NoKing>(file, rank);
 }
 
 template bool TChessboard::CouldBlackCaptureIfMoveAndTakeOff<false, 0, false>(char, char, TMove,

@@ -123,13 +123,13 @@ bool MoveAttacksSquare(const unsigned char* board, const TMove& move, int a)
 
 }  // namespace
 
-template <bool F>
+template <bool Unused>
 bool TChessboard::WillWhiteMoveBeAttackOn(const TMove& move, signed char a) const
 {
     return MoveAttacksSquare<true>(m_arBoard, move, a);
 }
 
-template <bool F>
+template <bool Unused>
 bool TChessboard::WillBlackMoveBeAttackOn(const TMove& move, signed char a) const
 {
     return MoveAttacksSquare<false>(m_arBoard, move, a);
@@ -222,18 +222,19 @@ namespace {
 // 3. not pinned to its king along another line (unless pins are included), 4. protected by
 // another piece of its side once the square is emptied, or next to its king and attacked at
 // most once then.
-template <TChessboard::EInclPinned P, TChessboard::EExclUndefended X>
-bool UncoveredPieceCounts(const TChessboard& b, signed char file, signed char rank, int u, bool white)
+template <TChessboard::EInclPinned InclPinned, TChessboard::EExclUndefended ExclUndefended>
+bool UncoveredPieceCounts(const TChessboard& b, signed char file, signed char rank, int u,
+                          bool white)
 {
     using B = TChessboard;
     const int s = rank * 8 + file, uf = u & 7, ur = u >> 3;
     const TPos king = white ? b.m_posWhiteKing : b.m_posBlackKing;
-    if (!P && Aligned(u, king.ToSquare()) &&
+    if (!InclPinned && Aligned(u, king.ToSquare()) &&
         (ur - king.y) * (uf - file) != (uf - king.x) * (ur - rank) &&
         (white ? b.InternalIsWhitePinned((char)uf, (char)ur, file, rank)
                : b.InternalIsBlackPinned((char)uf, (char)ur, file, rank)))
         return false;
-    if (!X) return true;
+    if (!ExclUndefended) return true;
     // White's piece on s is taken off with its bookkeeping, so the node is saved whole; Black's
     // only leaves its board byte, which is all there is to put back.
     auto counts = [&](const TChessboard& n) {
@@ -265,7 +266,7 @@ bool UncoveredPieceCounts(const TChessboard& b, signed char file, signed char ra
 
 }  // namespace
 
-template <TChessboard::EInclPinned P, TChessboard::EExclUndefended X>
+template <TChessboard::EInclPinned InclPinned, TChessboard::EExclUndefended ExclUndefended>
 char TChessboard::IsDiscoveredAttack_Internal(signed char file, signed char rank) const
 {
     const int s = rank * 8 + file, f = m_lastMove.from;
@@ -273,13 +274,15 @@ char TChessboard::IsDiscoveredAttack_Internal(signed char file, signed char rank
     // 1, 2. The line piece behind the vacated square.
     const int u = LinePieceBeyond(m_arBoard, s, f, white ? WHITE : BLACK);
     if (u < 0) return (char)NO_SQUARE;
-    return UncoveredPieceCounts<P, X>(*this, file, rank, u, white) ? (char)u : (char)NO_SQUARE;
+    return UncoveredPieceCounts<InclPinned, ExclUndefended>(*this, file, rank, u, white)
+               ? (char)u
+               : (char)NO_SQUARE;
 }
 
 template char TChessboard::IsDiscoveredAttack_Internal<
     TChessboard::EInclPinned(0), TChessboard::EExclUndefended(1)>(signed char, signed char) const;
 
-template <bool F>
+template <bool Unused>
 bool TChessboard::IsAttackOnBlackQueen() const
 {
     const int f = m_lastMove.from, t = m_lastMove.to;

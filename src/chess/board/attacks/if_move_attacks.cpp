@@ -82,22 +82,26 @@ template bool TChessboard::IsSquareAttackedByWhiteIfMoveAndTakeOff<true>(unsigne
 template bool TChessboard::IsSquareAttackedByBlackIfMoveAndTakeOff<true>(char, char, TMove,
                                                                          unsigned char) const;
 
-template <TChessboard::EInclKing K, TChessboard::EInclPinned P, TChessboard::EOneIsEnough O,
-          TChessboard::EInclBatteries B>
+template <TChessboard::EInclKing InclKing, TChessboard::EInclPinned InclPinned,
+          TChessboard::EOneIsEnough OneIsEnough, TChessboard::EInclBatteries InclBatteries>
 unsigned char TChessboard::IsSquareAttackedByWhite3_IfMove(char file, char rank, unsigned char* out,
                                                            TMove move) const
 {
     THypotheticalMove played(*this, move);
-    return played.Board().IsSquareAttackedByWhite3<K, P, O, B>(file, rank, out);
+    return played.Board()
+        .IsSquareAttackedByWhite3<InclKing, InclPinned, OneIsEnough, InclBatteries>(file, rank,
+                                                                                    out);
 }
 
-template <TChessboard::EInclKing K, TChessboard::EInclPinned P, TChessboard::EOneIsEnough O,
-          TChessboard::EInclBatteries B>
+template <TChessboard::EInclKing InclKing, TChessboard::EInclPinned InclPinned,
+          TChessboard::EOneIsEnough OneIsEnough, TChessboard::EInclBatteries InclBatteries>
 unsigned char TChessboard::IsSquareAttackedByBlack3IfMove(char file, char rank, unsigned char* out,
                                                           TMove move) const
 {
     THypotheticalMove played(*this, move);
-    return played.Board().IsSquareAttackedByBlack3<K, P, O, B>(file, rank, out);
+    return played.Board()
+        .IsSquareAttackedByBlack3<InclKing, InclPinned, OneIsEnough, InclBatteries>(file, rank,
+                                                                                    out);
 }
 
 #define IF_MOVE_LIST_INSTANCE(FN, K, P, O, B)                                      \

@@ -10,8 +10,8 @@
 
 using namespace board_lines;
 
-template <TChessboard::EInclPinned Movement, bool Sole, TChessboard::EInclKing K,
-          TChessboard::EInclPinned P, TChessboard::EInclBatteries B>
+template <TChessboard::EInclPinned Movement, bool Sole, TChessboard::EInclKing InclKing,
+          TChessboard::EInclPinned InclPinned, TChessboard::EInclBatteries InclBatteries>
 bool TChessboard::IsSquareAttackedBy(unsigned char target, unsigned char from) const
 {
     const unsigned char piece = m_arBoard[from];
@@ -65,9 +65,12 @@ bool TChessboard::IsSquareAttackedBy(unsigned char target, unsigned char from) c
     // 3. The only attacker of its side.
     if (Sole) {
         unsigned char list[32];
-        unsigned char n = (piece & WHITE)
-                              ? IsSquareAttackedByWhite3<K, P, EOneIsEnough(0), B>(tf, tr, list)
-                              : IsSquareAttackedByBlack3<K, P, EOneIsEnough(0), B>(tf, tr, list);
+        unsigned char n =
+            (piece & WHITE)
+                ? IsSquareAttackedByWhite3<InclKing, InclPinned, EOneIsEnough(0), InclBatteries>(
+                      tf, tr, list)
+                : IsSquareAttackedByBlack3<InclKing, InclPinned, EOneIsEnough(0), InclBatteries>(
+                      tf, tr, list);
         return n == 0 || (n == 1 && (list[0] & ATTACKER_SQUARE) == from);
     }
     return true;
@@ -118,7 +121,7 @@ template unsigned char TChessboard::PieceFoundInDirection<-1, 1, 132, true, true
 template unsigned char TChessboard::PieceFoundInDirection<-1, -1, 132, true, true, true>(
     unsigned char) const;
 
-template <unsigned char Knight, bool F>
+template <unsigned char Knight, bool Unused>
 unsigned char TChessboard::GetFirstKnightAttackingSquare(unsigned char square) const
 {
     const signed char* diffs = KnightDiffs(square);
@@ -134,7 +137,7 @@ template unsigned char TChessboard::GetFirstKnightAttackingSquare<144, true>(uns
 
 // A black pawn defends only when a black figure defends the pawn in turn; the recursion
 // climbs one rank per step and so ends.
-template <bool F>
+template <bool Unused>
 bool TChessboard::IsSquareDefendedByBlackFigure(char file, char rank) const
 {
     unsigned char list[40];
@@ -146,7 +149,7 @@ bool TChessboard::IsSquareDefendedByBlackFigure(char file, char rank) const
         const unsigned char p = m_arBoard[sq];
         if (p == BK) continue;
         if (IsBlackPawnAttacker(p) &&
-            !IsSquareDefendedByBlackFigure<F>((char)(sq & 7), (char)(sq >> 3)))
+            !IsSquareDefendedByBlackFigure<Unused>((char)(sq & 7), (char)(sq >> 3)))
             continue;
         return true;
     }
