@@ -25,8 +25,9 @@ bool PinLegalBlackStep(const TChessboard& b, int f, int r, int tf, int tr)
 }
 
 // The first step in `steps` that qualifies, the more test asked of it when More.
-template <bool More, size_t N, class TMoreTest>
-bool AnyLineStep(const TChessboard& b, int f, int r, const int (&steps)[N][2], TMoreTest more)
+template <bool More, size_t StepCount, class TMoreTest>
+bool AnyLineStep(const TChessboard& b, int f, int r, const int (&steps)[StepCount][2],
+                 TMoreTest more)
 {
     for (const auto& d : steps) {
         const int tf = f + d[0], tr = r + d[1];
@@ -116,26 +117,26 @@ bool TChessboard::CanBlackQueenMove(char file, char rank) const
     }
 }
 
-template <bool A, bool B, bool C>
+template <bool Pins, bool Unused, bool More>
 bool TChessboard::CanBlackFigureMove(char file, char rank) const
 {
     const int s = Sq(file, rank);
     const unsigned char piece = m_arBoard[s];
     if (!(piece & BLACK)) return false;
     if (piece == BK) return AnyFreeAround<true, true>((unsigned char)file, (unsigned char)rank) != 0;
-    if ((piece & ~BLACK_PAWN_NO_ADVANCE) == BP) return BlackPawnHasMove<A>(*this, s);
-    if constexpr (A) {
+    if ((piece & ~BLACK_PAWN_NO_ADVANCE) == BP) return BlackPawnHasMove<Pins>(*this, s);
+    if constexpr (Pins) {
         switch (piece) {
         case BN: return CanBlackKnightMove<true, false>(file, rank);
-        case BR: return CanBlackRookMove<true, C>(file, rank);
-        case BB: return CanBlackBishopMove<true, C>(file, rank);
+        case BR: return CanBlackRookMove<true, More>(file, rank);
+        case BB: return CanBlackBishopMove<true, More>(file, rank);
         case BQ:
-            if constexpr (C) return CanBlackQueenMove<true, true>(file, rank);
+            if constexpr (More) return CanBlackQueenMove<true, true>(file, rank);
             else return CanBlackRookMove<true, false>(file, rank) || CanBlackBishopMove<true, false>(file, rank);
         default: return false;
         }
     } else {
-        static_assert(!C, "the more tests honour pins");
+        static_assert(!More, "the more tests honour pins");
         const auto anyFree = [&](const auto& steps) {
             for (const auto& d : steps)
                 if (FreeForBlack(*this, file + d[0], rank + d[1])) return true;

@@ -23,8 +23,8 @@ constexpr int kOrthogonals[4][2] = {{-1, 0}, {0, -1}, {0, 1}, {1, 0}};
 
 // The first step of the line piece on s along the given directions that lands on a square
 // free for White and that its pin allows; the null move when there is none.
-template <size_t N>
-TMove FirstLineStep(const TChessboard& b, int s, const int (&dirs)[N][2])
+template <size_t StepCount>
+TMove FirstLineStep(const TChessboard& b, int s, const int (&dirs)[StepCount][2])
 {
     const int f = s & 7, r = s >> 3;
     for (const auto& d : dirs) {

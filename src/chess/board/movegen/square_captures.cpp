@@ -28,22 +28,22 @@ unsigned char ListedCapture(const unsigned char* board, int sq, int t, bool diag
 
 // The capture lists by the attackers of the side: the check gate, then one capture per
 // attacker in the attacker list's order.
-template <bool White, TChessboard::EInclKing K>
+template <bool White, TChessboard::EInclKing InclKing>
 unsigned char CapturesByAttackers(const TChessboard& b, int t, TMove* out)
 {
     using B = TChessboard;
     // 1. In check only the checker may be taken, or a piece next to the king by the king.
     if (CheckerOf<White>(b) != NO_SQUARE && CheckerOf<White>(b) != t)
-        return K ? KingStep<White, true>(b, t, out) : 0;
+        return InclKing ? KingStep<White, true>(b, t, out) : 0;
 
     // 2. The attackers, pieces pinned for the capture left out.
     const char f = (char)(t & 7), r = (char)(t >> 3);
     unsigned char from[32];
     const unsigned char count =
-        White ? b.IsSquareAttackedByWhite3<K, B::EXCL_PINNED, B::ALL_ATTACKERS, B::EXCL_BATTERIES>(
-                    f, r, from)
-              : b.IsSquareAttackedByBlack3<K, B::EXCL_PINNED, B::ALL_ATTACKERS, B::EXCL_BATTERIES>(
-                    f, r, from);
+        White ? b.IsSquareAttackedByWhite3<InclKing, B::EXCL_PINNED, B::ALL_ATTACKERS,
+                                           B::EXCL_BATTERIES>(f, r, from)
+              : b.IsSquareAttackedByBlack3<InclKing, B::EXCL_PINNED, B::ALL_ATTACKERS,
+                                           B::EXCL_BATTERIES>(f, r, from);
 
     // 3. Every listed attacker (the list has already left out the pieces pinned for this
     // capture; the move maker refuses a king's capture of a defended piece); a pawn onto the
@@ -131,16 +131,16 @@ unsigned char TChessboard::FindMovesThatCaptureInBKNeighborhood(TMove* out) cons
     return n;
 }
 
-template <TChessboard::EInclKing K>
+template <TChessboard::EInclKing InclKing>
 unsigned char TChessboard::FindCaptureMoves4WhiteOn(char t, TMove* out) const
 {
-    return CapturesByAttackers<true, K>(*this, t, out);
+    return CapturesByAttackers<true, InclKing>(*this, t, out);
 }
 
-template <TChessboard::EInclKing K>
+template <TChessboard::EInclKing InclKing>
 unsigned char TChessboard::FindCaptureMoves4BlackOn(char t, TMove* out) const
 {
-    return CapturesByAttackers<false, K>(*this, t, out);
+    return CapturesByAttackers<false, InclKing>(*this, t, out);
 }
 
 template unsigned char TChessboard::FindCaptureMoves4White<false, false>(TMove*, char) const;

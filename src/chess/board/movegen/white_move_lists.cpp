@@ -63,7 +63,7 @@ unsigned char TChessboard::FindMoves4WhiteThatPromote(TMove* out) const
     return n;
 }
 
-template <TChessboard::EInclKing K, TChessboard::EInclPinned P>
+template <TChessboard::EInclKing InclKing, TChessboard::EInclPinned InclPinned>
 unsigned char TChessboard::FindMoves4WhiteThatAttack(TMove* out, unsigned char t) const
 {
     TMove moves[250];
@@ -72,8 +72,8 @@ unsigned char TChessboard::FindMoves4WhiteThatAttack(TMove* out, unsigned char t
     unsigned char scratch[32];
     unsigned char n = 0;
     for (int i = 0; i < count; ++i)
-        if (IsSquareAttackedByWhite3_IfMove<K, P, ONE_IS_ENOUGH, EXCL_BATTERIES>(f, r, scratch,
-                                                                                 moves[i]))
+        if (IsSquareAttackedByWhite3_IfMove<InclKing, InclPinned, ONE_IS_ENOUGH, EXCL_BATTERIES>(
+                f, r, scratch, moves[i]))
             out[n++] = moves[i];
     return n;
 }
