@@ -1,13 +1,13 @@
 #pragma once
-// TCustomSetOfSquares: N square bytes followed by a one-byte count, in insertion order.
+// TCustomSetOfSquares: Capacity square bytes followed by a one-byte count, in insertion order.
 
 #include <cstdint>
 
 #include "chess/board/core/square_geometry.h"
 
-template <int N>
+template <int Capacity>
 struct TCustomSetOfSquares {
-    unsigned char m_arSquares[N];
+    unsigned char m_arSquares[Capacity];
     unsigned char m_nCount;
 
     void Clear() { m_nCount = 0; }
@@ -16,7 +16,7 @@ struct TCustomSetOfSquares {
             if (m_arSquares[i] == sq) return true;
         return false;
     }
-    // Appends the square unless it is already present; the caller keeps within N.
+    // Appends the square unless it is already present; the caller keeps within Capacity.
     void Insert(unsigned char sq) {
         if (!Contains(sq)) m_arSquares[m_nCount++] = sq;
     }
@@ -32,7 +32,7 @@ struct TCustomSetOfSquares {
     // stable otherwise.
     void sortByNearestTo(unsigned char q) {
         // Counting sort over the 127 possible keys keeps equal keys in set order.
-        unsigned char keys[N];
+        unsigned char keys[Capacity];
         int countPerKey[128] = {};
         for (int i = 0; i < m_nCount; ++i) {
             keys[i] = (unsigned char)KingDistanceKey(m_arSquares[i], q);
@@ -43,7 +43,7 @@ struct TCustomSetOfSquares {
             start[k] = pos;
             pos += countPerKey[k];
         }
-        unsigned char sorted[N];
+        unsigned char sorted[Capacity];
         for (int i = 0; i < m_nCount; ++i) sorted[start[keys[i]]++] = m_arSquares[i];
         for (int i = 0; i < m_nCount; ++i) m_arSquares[i] = sorted[i];
     }

@@ -280,7 +280,7 @@ void TChessboard::TryAddEnPassantToMapPosDetails(TMap& details) const
 template void TChessboard::TryAddEnPassantToMapPosDetails(
     std::map<uint16_t, std::map<TMoveWithDescription, unsigned char>>&) const;
 
-template <bool A, bool B>
+template <bool AnyCaseFile, bool CheckRange>
 char TChessboard::String2Square(const char* text)
 {
     const std::string s = text ? text : "";
