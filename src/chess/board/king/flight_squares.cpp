@@ -142,10 +142,10 @@ void TChessboard::MarkOccupiedSquaresWhenKingOnEdge(unsigned char* grid) const
             if (!OnBoard(kf + dx, kr + dy)) grid[Cell(dx, dy)] = kOffBoard;
 }
 
-template <TChessboard::EInclBatteries B>
+template <TChessboard::EInclBatteries InclBatteries>
 unsigned char TChessboard::GetFreeAroundBlackKing(unsigned char* grid) const
 {
-    static_assert(B == EXCL_BATTERIES, "the grid is built without batteries only");
+    static_assert(InclBatteries == EXCL_BATTERIES, "the grid is built without batteries only");
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     const int king = Sq(kf, kr);
     // Lift the king.
@@ -250,10 +250,10 @@ unsigned char TChessboard::GetFreeAroundBlackKing(unsigned char* grid) const
 
 // --- Narrower counts and tests ----------------------------------------------------------------
 
-template <bool B, bool BlackKing>
+template <bool LiftKing, bool BlackKing>
 unsigned char TChessboard::AnyFreeAround(unsigned char file, unsigned char rank) const
 {
-    static_assert(B, "only the form that lifts the king exists");
+    static_assert(LiftKing, "only the form that lifts the king exists");
     TClearedSquare lifted(m_arBoard, Sq(file, rank));
     const unsigned char own = BlackKing ? BLACK : WHITE;
     return ForEachNeighbour(file, rank, [&](int x, int y) {
@@ -263,13 +263,13 @@ unsigned char TChessboard::AnyFreeAround(unsigned char file, unsigned char rank)
     }) ? 1 : 0;
 }
 
-template <unsigned char N>
+template <unsigned char Limit>
 unsigned char TChessboard::__HowManyFreeAroundBlackKing() const
 {
     unsigned char n = 0;
     ForEachNeighbour(m_posBlackKing.x, m_posBlackKing.y, [&](int x, int y) {
         n += OpenAndUnattacked(*this, x, y);
-        return n >= N;
+        return n >= Limit;
     });
     return n;
 }

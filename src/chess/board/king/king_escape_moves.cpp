@@ -16,10 +16,10 @@ bool TChessboard::AnyFreeAroundBlackKingIfMove(TMove move) const
                                        (unsigned char)b.m_posBlackKing.y) != 0;
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::CanBlackKingApproachIfMove(char square, TMove move) const
 {
-    static_assert(!B, "only the plain form exists");
+    static_assert(!Unused, "only the plain form exists");
     THypotheticalMove played(*this, move);
     const TChessboard& b = played.Board();
     const int x = (unsigned char)square, king = b.BlackKingSquare();
@@ -52,10 +52,10 @@ unsigned char TChessboard::GetLinesOfFreedomOfBlackKingIfMove(char from, char to
     return (unsigned char)(nf < nr ? nf : nr);
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::CanBlackKingMoveAfterAnyWhiteMove() const
 {
-    static_assert(B, "only the plain form exists");
+    static_assert(Unused, "only the plain form exists");
     TMove moves[kSideMoves];
     const int n = WhiteMovesForReplies(*this, moves);
     // A white move after which the black king is stuck and no white piece hangs answers no.
@@ -67,10 +67,10 @@ bool TChessboard::CanBlackKingMoveAfterAnyWhiteMove() const
     });
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::BlackKingMustStepToEdge() const
 {
-    static_assert(B, "only the plain form exists");
+    static_assert(Unused, "only the plain form exists");
     TMove moves[kSideMoves];
     const int n = BlackMovesForReplies(*this, moves);
     const int king = BlackKingSquare();
@@ -92,10 +92,10 @@ bool TChessboard::BlackKingMustStepToEdge() const
            TReplySweep::Exhausted;
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::CanBlackKingBeForcedToGoTo(char square) const
 {
-    static_assert(!B, "only the plain form exists");
+    static_assert(!Unused, "only the plain form exists");
     if (m_nPliesLeft <= 1) return false;
     // White's checks, piece by piece from a1.
     TMove checks[kSideMoves];
@@ -112,7 +112,7 @@ bool TChessboard::CanBlackKingBeForcedToGoTo(char square) const
         TChessboard nextLocal;
         TChessboard* next = child.MakeChildCopy(nextLocal);
         return next->MakeBlackMove<0, false, false>(defence, false) > 0 &&
-               !next->CheckPositionRepetition() && next->CanBlackKingBeForcedToGoTo<B>(square);
+               !next->CheckPositionRepetition() && next->CanBlackKingBeForcedToGoTo<Unused>(square);
     });
 }
 

@@ -219,10 +219,10 @@ bool TChessboard::WhiteFigureAttacksBlackKingsNeighborhood(char file, char rank)
     }
 }
 
-template <bool B>
+template <bool Batteries>
 bool TChessboard::WhiteBishopAttacksBlackKingsNeighborhood() const
 {
-    static_assert(B, "only the battery-aware form exists");
+    static_assert(Batteries, "only the battery-aware form exists");
     const int count = m_arPieceCount[PC_WB];
     if (!count) return false;
     if (m_bWhiteFigureSquaresValid) {
@@ -271,13 +271,13 @@ bool TChessboard::FigureAttacksBlackKingsNeighborhood(char square) const
     }
 }
 
-template <unsigned char R>
+template <unsigned char Radius>
 bool TChessboard::BishopAttacksNeighborhood(char bishopSquare, char centre) const
 {
     const int F = (unsigned char)centre & 7, Rk = (unsigned char)centre >> 3;
     const int x = (unsigned char)bishopSquare & 7, y = (unsigned char)bishopSquare >> 3;
-    const int L = std::max(F - R, 0), Rc = std::min(F + R, 7);
-    const int B = std::max(Rk - R, 0), T = std::min(Rk + R, 7);
+    const int L = std::max(F - Radius, 0), Rc = std::min(F + Radius, 7);
+    const int B = std::max(Rk - Radius, 0), T = std::min(Rk + Radius, 7);
     // 1./2.
     if (x >= L && x <= Rc && y >= B && y <= T) return true;
     const int colDist = x < L ? L - x : (x > Rc ? x - Rc : 0);

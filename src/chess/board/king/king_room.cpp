@@ -219,10 +219,10 @@ unsigned char TChessboard::HowManyFreeAroundBlackKing_Ineff_Fill() const
     return n;
 }
 
-template <unsigned char N>
+template <unsigned char Limit>
 unsigned char TChessboard::HowManyFreeAroundBlackKingInCenter16() const
 {
-    static_assert(N == 1, "only the form that stops at the first square exists");
+    static_assert(Limit == 1, "only the form that stops at the first square exists");
     const int king = BlackKingSquare();
     return ForEachNeighbour(m_posBlackKing.x, m_posBlackKing.y, [&](int x, int y) {
                if (x < 2 || x > 5 || y < 2 || y > 5) return false;
@@ -233,10 +233,10 @@ unsigned char TChessboard::HowManyFreeAroundBlackKingInCenter16() const
                : 0;
 }
 
-template <unsigned char N, bool B1, bool B2>
+template <unsigned char Limit, bool Reachable, bool EdgeHalf>
 unsigned char TChessboard::HowManyFreeAroundBlackKing_Two() const
 {
-    static_assert(B1 == B2, "the path condition and the edge halving go together");
+    static_assert(Reachable == EdgeHalf, "the path condition and the edge halving go together");
     static constexpr signed char ring[16][2] = {
         {-2, -2}, {-2, -1}, {-2, 0}, {-2, 1}, {-2, 2}, {-1, -2}, {-1, 2}, {0, -2},
         {0, 2},   {1, -2},  {1, 2},  {2, -2}, {2, -1}, {2, 0},   {2, 1},  {2, 2}};
@@ -246,8 +246,8 @@ unsigned char TChessboard::HowManyFreeAroundBlackKing_Two() const
     for (const auto& d : ring) {
         const int x = m_posBlackKing.x + d[0], y = m_posBlackKing.y + d[1];
         if (!OnBoard(x, y) || !OpenAndUnattacked(*this, x, y)) continue;
-        if constexpr (!B1) {
-            if (++n == N) return n;
+        if constexpr (!Reachable) {
+            if (++n == Limit) return n;
         } else {
             // Reachable: an open square next to both, the king lifted.
             TCustomSetOfSquares<23> between;
@@ -265,10 +265,10 @@ unsigned char TChessboard::HowManyFreeAroundBlackKing_Two() const
             if (!reachable) continue;
             if (OnEdge(x, y)) ++edge;
             else ++inner;
-            if (inner + edge / 2 >= N) return (unsigned char)(inner + edge / 2);
+            if (inner + edge / 2 >= Limit) return (unsigned char)(inner + edge / 2);
         }
     }
-    return B1 ? (unsigned char)(inner + edge / 2) : n;
+    return Reachable ? (unsigned char)(inner + edge / 2) : n;
 }
 
 signed char TChessboard::AreThreeFreeSquaresInRow(const unsigned char* squares) const
@@ -461,10 +461,10 @@ unsigned char TChessboard::BlackFiguresAttackingBlackKingNeighbourhood(
     return (unsigned char)set.Size();
 }
 
-template <bool B>
+template <bool Unused>
 unsigned char TChessboard::BlackFiguresControllingBlackKingsNeighborhood() const
 {
-    static_assert(B, "only the plain form exists");
+    static_assert(Unused, "only the plain form exists");
     unsigned char list[32];
     return ForEachNeighbour(m_posBlackKing.x, m_posBlackKing.y, [&](int x, int y) {
                if (m_arBoard[Sq(x, y)] & BLACK) return false;

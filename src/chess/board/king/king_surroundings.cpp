@@ -89,10 +89,10 @@ bool TChessboard::BlackKingMustGoAwayFromWhenChecked(char square) const
     });
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::CanBlackKingApproachNotSurrounded(char square) const
 {
-    static_assert(B, "only the plain form exists");
+    static_assert(Unused, "only the plain form exists");
     const int s = (unsigned char)square, king = BlackKingSquare();
     const int d = KingDistance(king, s);
     if (d >= 3) return false;
@@ -107,10 +107,10 @@ bool TChessboard::CanBlackKingApproachNotSurrounded(char square) const
     return false;
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::CanBlackKingApproachSafeArea(char attackersNow) const
 {
-    static_assert(B, "only the plain form exists");
+    static_assert(Unused, "only the plain form exists");
     const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;
     return AnyNeighbour(kf, kr, [&](int f, int r) {
         if (!FreeForKing(*this, f, r) || AttackedWithKingLifted(*this, f, r)) return false;
@@ -206,10 +206,10 @@ bool TChessboard::CanBlackKingTakeAdvantageousOppositionDuringCheckout(char chec
     return true;
 }
 
-template <unsigned char N, bool B>
+template <unsigned char MateMoves, bool Unused>
 bool TChessboard::IsBlackKingForcedToMoveToEdge() const
 {
-    static_assert(N == 4 && B, "only the mate-in-four form exists");
+    static_assert(MateMoves == 4 && Unused, "only the mate-in-four form exists");
     const unsigned char checker = m_chBlackKingChecker;
     if (checker == NO_SQUARE) return false;
     if (checker < 64 && CouldBlackCapture<false, 0, false>((char)(checker & 7), (char)(checker >> 3))) return false;
@@ -232,10 +232,10 @@ bool TChessboard::IsBlackKingForcedToMoveToEdge() const
     return true;
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::CanWhitePawnCaptureInBlackKingsNeighborhood() const
 {
-    static_assert(B, "only the plain form exists");
+    static_assert(Unused, "only the plain form exists");
     const unsigned char* c = m_arPieceCount;
     if (!c[PC_WP] || !(c[PC_WR] + c[PC_WQ])) return false;
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
@@ -266,10 +266,10 @@ bool TChessboard::CanWhitePawnCaptureInBlackKingsNeighborhood() const
     });
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::WillMoveByDiscoverAttackOnBKNeighborhood(char square) const
 {
-    static_assert(B, "only the plain form exists");
+    static_assert(Unused, "only the plain form exists");
     const int s = (unsigned char)square, sf = s & 7, sr = s >> 3;
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     const unsigned char* c = m_arPieceCount;
@@ -329,11 +329,11 @@ bool TChessboard::AnyWhitePawnsInBlackKingsNeighbourhood() const
                         [&](int f, int r) { return m_arBoard[Sq(f, r)] == WP; });
 }
 
-template <bool B, unsigned char Mode>
+template <bool Unused, unsigned char Mode>
 unsigned char TChessboard::SquaresAroundAttackedByIfMove(char centre, char square, TMove move,
                                                          unsigned char*) const
 {
-    static_assert(!B && Mode == 2, "only the exclusive form exists");
+    static_assert(!Unused && Mode == 2, "only the exclusive form exists");
     const int sq = (unsigned char)square;
     const bool captures = m_arBoard[move.to] != 0;
     // The piece's colour before the move: on its square, or on the move's origin when the

@@ -46,11 +46,11 @@ inline bool ClearUpTo(const unsigned char* board, int from, int goal)
 
 }  // namespace
 
-template <unsigned char A, bool B, bool MajorsOnly>
+template <unsigned char Unused1, bool Unused2, bool MajorsOnly>
 unsigned char TChessboard::GetBlackFiguresInNeighborhood(char file, char rank,
                                                          TCustomSetOfSquares<23>& set) const
 {
-    static_assert(A == 0 && !B, "only the plain forms exist");
+    static_assert(Unused1 == 0 && !Unused2, "only the plain forms exist");
     set.Clear();
     for (int r = std::min(rank + 1, 7); r >= std::max(rank - 1, 0); --r)
         for (int f = std::max(file - 1, 0); f <= std::min(file + 1, 7); ++f) {
@@ -86,10 +86,10 @@ bool TChessboard::BlackPiecesAroundBlackKingExclHorizLine(char rank) const
     return WalledExcept(*this, [&](int, int r) { return r == rank; });
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::BlackPiecesAroundBlackKingOnEdge() const
 {
-    static_assert(B, "only the plain form exists");
+    static_assert(Unused, "only the plain form exists");
     if (g_arDistFromEdge64[BlackKingSquare()] != 0) return false;
     return WalledExcept(*this, [](int f, int r) { return g_arDistFromEdge64[Sq(f, r)] == 0; });
 }
@@ -157,10 +157,11 @@ bool TChessboard::WhiteMajorTwoSquaresFromBlackKing(bool open) const
     return false;
 }
 
-template <unsigned char A, unsigned char B, unsigned char C>
+template <unsigned char EdgeDistance, unsigned char MajorDistance, unsigned char MinFigures>
 bool TChessboard::BlackKingOnEdgeLimitedByWhiteMajor() const
 {
-    static_assert(A == 1 && B == 2 && C == 2, "only the king one square from the edge is asked");
+    static_assert(EdgeDistance == 1 && MajorDistance == 2 && MinFigures == 2,
+                  "only the king one square from the edge is asked");
     const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;
     if (g_arDistFromEdge64[king] != 1) return false;
     const int majors = m_arPieceCount[TB::PC_WR] + m_arPieceCount[TB::PC_WQ];
@@ -188,10 +189,10 @@ bool TChessboard::BlackKingOnEdgeLimitedByWhiteMajor() const
     return false;
 }
 
-template <bool B>
+template <bool Safe>
 bool TChessboard::CanWhiteRookAttackBlackKing(char rook) const
 {
-    static_assert(B, "only the form that asks about Black's capture exists");
+    static_assert(Safe, "only the form that asks about Black's capture exists");
     const int s = (unsigned char)rook;
     const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;
     const int wk = m_posWhiteKing.ToSquare();
@@ -216,10 +217,10 @@ bool TChessboard::CanWhiteRookAttackBlackKing(char rook) const
     return attempt(Sq(kf, s >> 3)) == 1;
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::WhiteRookAttacksBlackKingsNeighborhood() const
 {
-    static_assert(B, "only the plain form exists");
+    static_assert(Unused, "only the plain form exists");
     unsigned char rooks[10];
     const int n = WhiteSquaresOf(*this, WR, rooks);
     const int king = BlackKingSquare(), kf = king & 7, kr = king >> 3;

@@ -115,46 +115,46 @@ bool ChecksFrom(const TChessboard& b, int s, int king)
 
 }  // namespace
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::CanWhiteRookControlLine(char file, char rank, char rook) const
 {
     return RookCanControl(*this, TAxis{false}, Sq(file, rank), (unsigned char)rook);
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::CanWhiteRookControlRow(char file, char rank, char rook) const
 {
     return RookCanControl(*this, TAxis{true}, Sq(file, rank), (unsigned char)rook);
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::CanWhiteQueenControlLine(char file, char rank, char queen) const
 {
     return QueenCanControl(*this, TAxis{false}, Sq(file, rank), (unsigned char)queen);
 }
 
-template <bool B>
+template <bool Unused>
 bool TChessboard::CanWhiteQueenControlRow(char file, char rank, char queen) const
 {
     return QueenCanControl(*this, TAxis{true}, Sq(file, rank), (unsigned char)queen);
 }
 
-template <bool B>
+template <bool Unused>
 char TChessboard::CanWhiteMajorControlLine(char file, char rank) const
 {
     return MajorCanControl(*this, TAxis{false}, Sq(file, rank));
 }
 
-template <bool B>
+template <bool Unused>
 char TChessboard::CanWhiteMajorControlRow(char file, char rank) const
 {
     return MajorCanControl(*this, TAxis{true}, Sq(file, rank));
 }
 
-template <bool B, bool Safe>
+template <bool InclQueens, bool Safe>
 bool TChessboard::WhiteRookControlsLineNearBlackKing() const
 {
-    static_assert(B, "only the form over all rooks and queens exists");
+    static_assert(InclQueens, "only the form over all rooks and queens exists");
     unsigned char rooks[10], queens[10];
     const int nr = WhiteSquaresOf(*this, WR, rooks), nq = WhiteSquaresOf(*this, WQ, queens);
     for (int i = 0; i < nr; ++i)
@@ -164,10 +164,10 @@ bool TChessboard::WhiteRookControlsLineNearBlackKing() const
     return false;
 }
 
-template <bool B>
+template <bool LiftMinors>
 unsigned char TChessboard::WhiteRooksControllingLineInBlackKingNeighborhood() const
 {
-    static_assert(B, "only the form that lifts one minor piece of each side exists");
+    static_assert(LiftMinors, "only the form that lifts one minor piece of each side exists");
     // 1. The minor pieces treated as gone: White's first bishop (else knight) from the
     // figure list, Black's first bishop (else knight) on the board.
     int whiteMinor = -1, blackMinor = -1;
@@ -225,11 +225,11 @@ unsigned char TChessboard::WhiteRooksControllingLineInBlackKingNeighborhood() co
     return count;
 }
 
-template <bool B>
+template <bool Safe>
 unsigned char TChessboard::FindMoves4WhiteThatCutOffBlackKingFromVLine(unsigned char file,
                                                                        TMove* moves) const
 {
-    static_assert(B, "only the form that asks about Black's capture exists");
+    static_assert(Safe, "only the form that asks about Black's capture exists");
     const int kf = m_posBlackKing.x;
     if (std::abs(kf - (int)file) < 2) return 0;
     const int lo = std::min(kf, (int)file), hi = std::max(kf, (int)file);
@@ -376,7 +376,7 @@ bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood() const
     return false;
 }
 
-template <bool B, unsigned char Mode>
+template <bool bRadius2, unsigned char Mode>
 bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood(char queen) const
 {
     static_assert(Mode == 0, "only the plain form exists");
@@ -405,7 +405,7 @@ bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood(char queen) const
         for (int df = -2; df <= 2; ++df)
             for (int dr = -2; dr <= 2; ++dr) {
                 if ((!df && !dr) || std::abs(df) + std::abs(dr) == 3) continue;
-                if (!B && (std::abs(df) > 1 || std::abs(dr) > 1)) continue;
+                if (!bRadius2 && (std::abs(df) > 1 || std::abs(dr) > 1)) continue;
                 const int tf = kf + df, tr = kr + dr;
                 if (!OnBoard(tf, tr)) continue;
                 const int t = Sq(tf, tr);
@@ -418,7 +418,7 @@ bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood(char queen) const
     if (checker == 64) return false;
     // 3.1 Taking the checker with check.
     const int c = checker;
-    if ((!B || ChecksFrom(*this, c, king)) && reaches(c) && safeFrom(c)) return true;
+    if ((!bRadius2 || ChecksFrom(*this, c, king)) && reaches(c) && safeFrom(c)) return true;
     // 3.2 Interposing with check on the line of a checker pinned to the black king.
     const int wk = m_posWhiteKing.ToSquare();
     if (KingDistance(c, wk) < 2 || !Aligned(c, wk) || !Aligned(c, king)) return false;
@@ -427,7 +427,7 @@ bool TChessboard::CanWhiteQueenCheckSafelyInBKNeighborhood(char queen) const
         return false;
     const int step = StepTowards(c, wk);
     for (int s = c + step; s != wk; s += step) {
-        if (KingDistance(s, king) > (B ? 2 : 1) || !ChecksFrom(*this, s, king)) continue;
+        if (KingDistance(s, king) > (bRadius2 ? 2 : 1) || !ChecksFrom(*this, s, king)) continue;
         if (reaches(s) && safeFrom(s)) return true;
     }
     return false;

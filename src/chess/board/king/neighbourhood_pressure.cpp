@@ -21,7 +21,7 @@ void ForEachNeighbour(const TChessboard& b, Visit visit)
 
 }  // namespace
 
-template <bool InclWhiteKing, bool InclPawns, TChessboard::EInclPinned P>
+template <bool InclWhiteKing, bool InclPawns, TChessboard::EInclPinned InclPinned>
 unsigned char TChessboard::WhiteFiguresAttackingBlackKingNeighbourhood(
     TCustomSetOfSquares<23>* set) const
 {
@@ -33,8 +33,9 @@ unsigned char TChessboard::WhiteFiguresAttackingBlackKingNeighbourhood(
         pieces.Insert(WhiteKingSquare());
     ForEachNeighbour(*this, [&](int f, int r) {
         unsigned char list[32];
-        const int n = IsSquareAttackedByWhite3<EXCL_KING, P, ALL_ATTACKERS, EXCL_BATTERIES>(
-            (char)f, (char)r, list);
+        const int n =
+            IsSquareAttackedByWhite3<EXCL_KING, InclPinned, ALL_ATTACKERS, EXCL_BATTERIES>(
+                (char)f, (char)r, list);
         for (int i = 0; i < n; ++i) {
             const unsigned char s = list[i] & ATTACKER_SQUARE;
             if (!InclPawns && m_arBoard[s] == WP) continue;
@@ -44,32 +45,34 @@ unsigned char TChessboard::WhiteFiguresAttackingBlackKingNeighbourhood(
     return pieces.m_nCount;
 }
 
-template <bool InclWhiteKing, bool InclPawns, TChessboard::EInclPinned P>
+template <bool InclWhiteKing, bool InclPawns, TChessboard::EInclPinned InclPinned>
 unsigned char TChessboard::WhiteFiguresAttackingBlackKingNeighbourhoodIfMove(TMove move) const
 {
     THypotheticalMove played(*this, move);
-    return played.Board().WhiteFiguresAttackingBlackKingNeighbourhood<InclWhiteKing, InclPawns, P>(
-        nullptr);
+    return played.Board()
+        .WhiteFiguresAttackingBlackKingNeighbourhood<InclWhiteKing, InclPawns, InclPinned>(nullptr);
 }
 
-template <TChessboard::EInclPinned P, TChessboard::EInclBatteries B, char EdgeRule>
+template <TChessboard::EInclPinned InclPinned, TChessboard::EInclBatteries InclBatteries,
+          char EdgeRule>
 unsigned char TChessboard::HowManyAttacksInBlackKingNeighborhood() const
 {
     unsigned char sum = 0;
     ForEachNeighbour(*this, [&](int f, int r) {
         unsigned char list[32];
-        int n = IsSquareAttackedByWhite3<INCL_KING, P, ALL_ATTACKERS, B>((char)f, (char)r, list);
+        int n = IsSquareAttackedByWhite3<INCL_KING, InclPinned, ALL_ATTACKERS, InclBatteries>(
+            (char)f, (char)r, list);
         if (EdgeRule == 2 && n == 1 && OnEdge(f, r)) n = 0;
         sum = (unsigned char)(sum + n);
     });
     return sum;
 }
 
-template <TChessboard::EInclPinned P, TChessboard::EInclBatteries B>
+template <TChessboard::EInclPinned InclPinned, TChessboard::EInclBatteries InclBatteries>
 unsigned char TChessboard::HowManyAttacksInBlackKingNeighborhoodIfMove(TMove move) const
 {
     THypotheticalMove played(*this, move);
-    return played.Board().HowManyAttacksInBlackKingNeighborhood<P, B, 0>();
+    return played.Board().HowManyAttacksInBlackKingNeighborhood<InclPinned, InclBatteries, 0>();
 }
 
 short TChessboard::GetIndicatorOfBlackKingNeighborhood() const
@@ -112,7 +115,7 @@ short TChessboard::GetIndicatorOfBlackKingNeighborhood() const
     return (short)score;
 }
 
-template <bool RooksAndQueensOnly, bool B>
+template <bool RooksAndQueensOnly, bool Unused>
 bool TChessboard::WillMoveDiscoverAttackOnBKNeighborhood(TMove move) const
 {
     const unsigned char* c = m_arPieceCount;
@@ -186,10 +189,10 @@ template unsigned char TChessboard::HowManyAttacksInBlackKingNeighborhoodIfMove<
 template bool TChessboard::WillMoveDiscoverAttackOnBKNeighborhood<false, true>(TMove) const;
 template bool TChessboard::WillMoveDiscoverAttackOnBKNeighborhood<true, true>(TMove) const;
 
-template <bool B>
+template <bool InclPawns>
 bool TChessboard::SafelyCapturableBlackFigureInBlackKingsNeighborhood() const
 {
-    static_assert(B, "only the form that counts black pawns as figures is used");
+    static_assert(InclPawns, "only the form that counts black pawns as figures is used");
     const int wk = WhiteKingSquare();
     unsigned char list[32];
     for (int dx = -1; dx <= 1; ++dx)

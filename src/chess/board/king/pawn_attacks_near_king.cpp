@@ -77,14 +77,16 @@ bool TChessboard::WhitePawnExclusivelyAttacksBlackKingsNeighborhoodIfMove(char f
                                                                                            rank);
 }
 
-template <bool B, unsigned char C, unsigned char D, bool DoubleStepOnly>
+template <bool Unused, unsigned char Conditions, unsigned char FlightLimit, bool DoubleStepOnly>
 bool TChessboard::CanWhitePawnAttackBlackKingsNeighborhood(char file, char rank) const
 {
-    static_assert(B && ((C == 7 && D == 1) || (C == 0 && D == 255 && !DoubleStepOnly)), "the forms in use");
+    static_assert(Unused && ((Conditions == 7 && FlightLimit == 1) ||
+                             (Conditions == 0 && FlightLimit == 255 && !DoubleStepOnly)),
+                  "the forms in use");
     const int f = file, r = rank, kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     const int pawn = Sq(f, r);
     const int checker = m_chWhiteKingChecker;
-    if constexpr (C == 0) {
+    if constexpr (Conditions == 0) {
         // The plain form: the pawn comes to bear on the king's area where Black cannot take it.
         if (checker == NO_SQUARE) {
             if (kr - r >= 1 && kr - r <= 3) {
@@ -141,7 +143,7 @@ bool TChessboard::CanWhitePawnAttackBlackKingsNeighborhood(char file, char rank)
            std::abs(kr - (cr + 1)) <= 1 && !IsWhiteMoveStoppedByPin(*this, f, r, cf, cr);
 }
 
-template <bool B>
+template <bool NewSquaresOnly>
 bool TChessboard::CanWhitePieceAttackBlackKingsNeighborhood(char square) const
 {
     const int s = (unsigned char)square;
@@ -151,8 +153,8 @@ bool TChessboard::CanWhitePieceAttackBlackKingsNeighborhood(char square) const
         for (int dy = -1; dy <= 1; ++dy) {
             const int x = kf + dx, y = kr + dy;
             if ((!dx && !dy) || !OnBoard(x, y)) continue;
-            // With B only squares the piece does not attack yet, not its own.
-            if constexpr (B) {
+            // With NewSquaresOnly only squares the piece does not attack yet, not its own.
+            if constexpr (NewSquaresOnly) {
                 if (Sq(x, y) == s ||
                     IsSquareAttackedBy<INCL_PINNED, false, INCL_KING, EXCL_PINNED, EXCL_BATTERIES>(
                         (unsigned char)Sq(x, y), (unsigned char)s))

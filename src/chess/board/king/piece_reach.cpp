@@ -195,11 +195,11 @@ unsigned char TChessboard::CountSquaresAroundAttackedBy(char centre, char square
     return count(found & (around | 1ull << c));
 }
 
-template <bool B1, bool B2, unsigned char C>
+template <bool bBlackPiece, bool Unused, unsigned char nMode>
 unsigned char TChessboard::__SquaresAroundAttackedBy(char centre, char square, unsigned char*,
-                                                    TCustomSetOfSquares<23>* pSet) const
+                                                     TCustomSetOfSquares<23>* pSet) const
 {
-    static_assert((C == 0 || C == 2) && !B2, "the plain and the exclusive forms");
+    static_assert((nMode == 0 || nMode == 2) && !Unused, "the plain and the exclusive forms");
     const int c = (unsigned char)centre, s = (unsigned char)square;
     const int cf = c & 7, cr = c >> 3, af = s & 7, ar = s >> 3;
     const unsigned char p = m_arBoard[s];
@@ -228,14 +228,14 @@ unsigned char TChessboard::__SquaresAroundAttackedBy(char centre, char square, u
     }
     // 3. The exclusive form keeps the squares no other piece of the side (its king included)
     // attacks, the piece lifted meanwhile.
-    if constexpr (C == 2) {
+    if constexpr (nMode == 2) {
         TCustomSetOfSquares<23> alone{};
         unsigned char* board = const_cast<unsigned char*>(m_arBoard);
         board[s] = 0;
         for (int i = 0; i < found.Size(); ++i) {
             const char tf = (char)(found[i] & 7), tr = (char)(found[i] >> 3);
-            const bool other = B1 ? IsSquareAttackedByBlack<true>(tf, tr)
-                                  : IsSquareAttackedByWhite_DontUsePositions<true>(tf, tr);
+            const bool other = bBlackPiece ? IsSquareAttackedByBlack<true>(tf, tr)
+                                           : IsSquareAttackedByWhite_DontUsePositions<true>(tf, tr);
             if (!other) alone.Insert(found[i]);
         }
         board[s] = p;
@@ -477,10 +477,10 @@ uint64_t TChessboard::SquaresAttackedByWhiteExt(uint64_t squares) const
     return hit;
 }
 
-template <bool B, bool WholeBox>
+template <bool Unused, bool WholeBox>
 bool TChessboard::BlackFigureAttacksBlackKingsNeighborhood(char file, char rank) const
 {
-    static_assert(!B, "only the plain forms exist");
+    static_assert(!Unused, "only the plain forms exist");
     const int f = file, r = rank;
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     const int df = std::abs(f - kf), dr = std::abs(r - kr);
@@ -532,10 +532,10 @@ bool TChessboard::BlackFigureAttacksBlackKingsNeighborhood(char file, char rank)
     }
 }
 
-template <unsigned char A, bool B>
+template <unsigned char Unused1, bool Unused2>
 unsigned char TChessboard::BlackFiguresInBlackKingNeighborhood(char square) const
 {
-    static_assert(A == 1 && !B, "only the plain form exists");
+    static_assert(Unused1 == 1 && !Unused2, "only the plain form exists");
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     const int s = square < 0 ? -1 : (unsigned char)square;
     unsigned char count = 0;
