@@ -6,6 +6,7 @@
 
 #include "board/support/fen_node.h"
 #include "board/support/intact_query.h"
+#include "board/support/line_of_play.h"
 #include "board/support/placement_board.h"
 #include "chess/board/core/chessboard.h"
 
@@ -125,6 +126,61 @@ TEST(BlockedFigures, GoodSquaresAndGuards)
     // Nobody attacks it: good.
     EXPECT_TRUE((rook.IsSquareGoodForBlocked<false, false>(
         FileChar("a5"), RankChar("a5"), FileChar("d8"), RankChar("d8"), single, guards)));
+}
+
+// The plain and the full (real-escape) forms of the square test and of the rook's move-away
+// walk, on positions where they part: a square that only White's king holds (the full form
+// leaves the king out), squares from which White mates quickly once the rook stands there
+// (the full form asks), and a walk that meets a pawn-guarded white pawn before it gets away
+// (the plain walk gives the guard set back, the full one keeps the guard it met).
+TEST(BlockedFigures, PlainAndFullFormsOfTheEscapeTests)
+{
+    struct TCase {
+        const char* name;
+        const char* fen;
+        const char* target;  // nullptr: the rook's move-away walk from `from`
+        const char* from;
+        const char* rook;
+        bool plain;
+        const char* plainGuards;
+        bool full;
+        const char* fullGuards;
+    };
+    const TCase cases[] = {
+        // White's king alone holds c8, which only the rook itself defends; e8 no black piece.
+        {"king's square, walk", "r2n3k/p2K2pp/8/8/8/8/8/8 w - - 0 1", nullptr, "a8", "a8", false, "", true, ""},
+        {"king's square, undefended", "r2n3k/p2K2pp/8/8/8/8/8/8 w - - 0 1", "e8", nullptr, "a8", false, "d7", true,
+         ""},
+        // The rook's only way off the back rank is down the e-file, and from every square there
+        // White mates in two (Rxd8+ Re8 Rxe8#).
+        {"quick mate, walk", "3br1k1/5ppp/8/8/8/8/8/3R2K1 w - - 0 1", nullptr, "e8", "e8", true, "", false, ""},
+        {"quick mate, square", "3br1k1/5ppp/8/8/8/8/8/3R2K1 w - - 0 1", "e5", nullptr, "e8", true, "", false, ""},
+        // Along the rank the rook first meets b5, guarded by the pawn a4, then gets away to f5.
+        {"white pawn on the line", "7k/8/8/1P1r4/P7/8/8/7K w - - 0 1", nullptr, "d5", "d5", true, "", true, "a4"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool full : {false, true}) {
+            TLineOfPlay line(c.fen);
+            const TChessboard& b = line.Root();
+            TCustomSetOfSquares<23> guards{};
+            bool single = false;
+            const char rf = FileChar(c.rook), rr = RankChar(c.rook);
+            const bool answer = Intact(b, [&] {
+                if (c.target) {
+                    const char tf = FileChar(c.target), tr = RankChar(c.target);
+                    return full ? b.IsSquareGoodForBlocked<true, true>(tf, tr, rf, rr, single, guards)
+                                : b.IsSquareGoodForBlocked<false, false>(tf, tr, rf, rr, single, guards);
+                }
+                const char ff = FileChar(c.from), fr = RankChar(c.from);
+                return full ? b.CanBlackRookMoveAway<true>(ff, fr, rf, rr, false, guards)
+                            : b.CanBlackRookMoveAway<false>(ff, fr, rf, rr, false, guards);
+            });
+            EXPECT_EQ(answer, full ? c.full : c.plain) << (full ? "full" : "plain");
+            EXPECT_EQ(SquaresText(guards.m_arSquares, guards.m_nCount), full ? c.fullGuards : c.plainGuards)
+                << (full ? "full" : "plain");
+        }
+    }
 }
 
 TEST(BlockedFigures, EffectivelyBlocked)

@@ -101,6 +101,34 @@ TEST(SeaSnakeBlockade, PieceTests)
     EXPECT_EQ(TSnakeBoard("7k/8/8/8/8/8/8/K7 w - - 0 1", 15).board.ShiftWhiteKingToPotentialTurnBackSquare<2>(), -1);
 }
 
+// The rook's effective test judges the squares along its lines as real escapes and keeps the
+// guards it met: a back-rank rook whose every square down its file lets White mate in two
+// (Rxd8+ Re8 Rxe8#) is held to its own square and f8; a rook that gets away along its rank
+// after meeting a pawn-guarded white pawn leaves the guard in the protecting set.
+TEST(SeaSnakeBlockade, TheRooksEffectiveTestAsksForRealEscapes)
+{
+    const auto names = [](const TSquares& set) {
+        std::string text;
+        for (int i = 0; i < set.m_nCount; ++i)
+            text += std::string(text.empty() ? "" : " ") + (char)('a' + (set[i] & 7)) + (char)('1' + (set[i] >> 3));
+        return text;
+    };
+    {
+        TSnakeBoard backRank("3br1k1/5ppp/8/8/8/8/8/3R2K1 w - - 0 1", 15);
+        TSquares area{}, mating{}, protecting{}, doomed{};
+        EXPECT_TRUE(backRank.board.IsBlackRookBlockedEffectivelyEx(4, 7, area, mating, protecting, doomed));
+        EXPECT_EQ(names(area), "e8 f8");
+        EXPECT_EQ(names(protecting), "");
+    }
+    {
+        TSnakeBoard rank("7k/8/8/1P1r4/P7/8/8/7K w - - 0 1", 15);
+        TSquares area{}, mating{}, protecting{}, doomed{};
+        EXPECT_FALSE(rank.board.IsBlackRookBlockedEffectivelyEx(3, 4, area, mating, protecting, doomed));
+        EXPECT_EQ(names(area), "d5");
+        EXPECT_EQ(names(protecting), "a4");
+    }
+}
+
 TEST(SeaSnakeBlockade, BlackPawnTest)
 {
     struct TCase {

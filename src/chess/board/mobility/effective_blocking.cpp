@@ -21,37 +21,35 @@ inline bool TakenToGetAway(unsigned char p, bool capture)
 }
 
 // The move-away walk of a rook or a bishop along the given rays. The bishop also gets away
-// when three or more bad squares are each held by a single white piece.
-template <int N>
+// when three or more bad squares are each held by a single white piece. The plain walk gives
+// the guard set back as it was when the figure gets away; the full walk (each square judged
+// without White's king and with the quick-mate test) keeps every guard it met.
+template <bool FullSquareTest, int N>
 bool MovesAway(const TChessboard& b, const int (&rays)[N][2], bool countSingles, int f, int r,
                int rf, int rr, bool capture, TCustomSetOfSquares<23>& guards)
 {
     const TCustomSetOfSquares<23> saved = guards;
+    const auto away = [&] {
+        if constexpr (!FullSquareTest) guards = saved;
+        return true;
+    };
     const int reference = Sq(rf, rr);
     int singles = 0;
     for (const auto& ray : rays) {
         for (int x = f + ray[0], y = r + ray[1]; OnBoard(x, y); x += ray[0], y += ray[1]) {
             const unsigned char p = b.m_arBoard[Sq(x, y)];
             if (IsBlackPiece(p)) break;
-            if (p && TakenToGetAway(p, capture)) {
-                guards = saved;
-                return true;
-            }
+            if (p && TakenToGetAway(p, capture)) return away();
             if (!p && KingDistance(Sq(x, y), reference) < 2) continue;
             bool single = false;
-            if (b.IsSquareGoodForBlocked<false, false>((char)x, (char)y, (char)rf, (char)rr, single,
-                                                       guards)) {
-                guards = saved;
-                return true;
-            }
+            if (b.IsSquareGoodForBlocked<FullSquareTest, FullSquareTest>((char)x, (char)y, (char)rf,
+                                                                         (char)rr, single, guards))
+                return away();
             singles += single;
             if (p) break;
         }
     }
-    if (countSingles && singles >= 3) {
-        guards = saved;
-        return true;
-    }
+    if (countSingles && singles >= 3) return away();
     return false;
 }
 
@@ -82,16 +80,25 @@ bool StaysIn(const TChessboard& b, const int (&rays)[N][2], int file, int rank,
 
 }  // namespace
 
-template <bool B1, bool B2>
+template <bool ExclWhiteKing, bool FastMateTest>
 bool TChessboard::IsSquareGoodForBlocked(char file, char rank, char refFile, char refRank,
                                          bool& singleGuard, TCustomSetOfSquares<23>& guards) const
 {
-    static_assert(!B1 && !B2, "only the plain form exists");
-    // 1. White's attackers, king, pinned pieces and batteries included.
+    // The full test leaves White's king out of the guards (a square only the king holds still
+    // counts as a way out: the cautious side for a blockade) and takes a square for good only
+    // when moving the figure there from the reference square allows White no quick mate.
+    const auto noQuickMate = [&] {
+        if constexpr (FastMateTest)
+            return !IsFastMateAfterPieceMoved((signed char)refFile, (signed char)refRank, (signed char)file,
+                                              (signed char)rank);
+        return true;
+    };
+    // 1. White's attackers, pinned pieces and batteries included.
     unsigned char a[32], d[32];
+    constexpr EInclKing kWhiteKing = ExclWhiteKing ? EXCL_KING : INCL_KING;
     const int na =
-        IsSquareAttackedByWhite3<INCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(file, rank, a);
-    if (na == 0) return true;
+        IsSquareAttackedByWhite3<kWhiteKing, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(file, rank, a);
+    if (na == 0) return noQuickMate();
     // 2. The cheapest usable attacker; a piece pinned by the figure itself is freed once the
     //    figure has left the reference square.
     const unsigned char reference = (unsigned char)(refRank * 8 + refFile);
@@ -109,35 +116,37 @@ bool TChessboard::IsSquareGoodForBlocked(char file, char rank, char refFile, cha
             cheapest = e & ATTACKER_SQUARE;
         }
     }
-    if (cheapest < 0) return true;
+    if (cheapest < 0) return noQuickMate();
     // 3. A pawn makes the square bad whatever Black's defence.
     if (m_arBoard[cheapest] == WP) {
         guards.Insert((unsigned char)cheapest);
         singleGuard = false;
         return false;
     }
-    // 4. Black's defence of the square.
+    // 4. Black's defence of the square; the figure that would stand there does not defend it.
     singleGuard = na == 1;
     const int nd =
         IsSquareAttackedByBlack3<INCL_KING, INCL_PINNED, ALL_ATTACKERS, INCL_BATTERIES>(file, rank, d);
-    if (nd == 1) return !validReference || (d[0] & ATTACKER_SQUARE) != reference;
-    if (nd >= 2) return true;
-    guards.Insert((unsigned char)cheapest);
-    return false;
+    if (nd == 0) {
+        guards.Insert((unsigned char)cheapest);
+        return false;
+    }
+    if (nd == 1 && validReference && (d[0] & ATTACKER_SQUARE) == reference) return false;
+    return noQuickMate();
 }
 
-template <bool B>
+template <bool FullSquareTest>
 bool TChessboard::CanBlackRookMoveAway(char file, char rank, char refFile, char refRank,
                                        bool capture, TCustomSetOfSquares<23>& guards) const
 {
-    static_assert(!B, "only the plain form exists");
-    return MovesAway(*this, kRookRays, false, file, rank, refFile, refRank, capture, guards);
+    return MovesAway<FullSquareTest>(*this, kRookRays, false, file, rank, refFile, refRank, capture,
+                                     guards);
 }
 
 bool TChessboard::CanBlackBishopMoveAway(char file, char rank, char refFile, char refRank,
                                          bool capture, TCustomSetOfSquares<23>& guards) const
 {
-    return MovesAway(*this, kBishopRays, true, file, rank, refFile, refRank, capture, guards);
+    return MovesAway<false>(*this, kBishopRays, true, file, rank, refFile, refRank, capture, guards);
 }
 
 bool TChessboard::IsBlackBishopBlockedEffectively(char file, char rank, unsigned char& exits,
@@ -229,5 +238,9 @@ bool TChessboard::IsBlackQueenBlockedEffectively(char file, char rank,
 
 template bool TChessboard::IsSquareGoodForBlocked<false, false>(char, char, char, char, bool&,
                                                                TCustomSetOfSquares<23>&) const;
+template bool TChessboard::IsSquareGoodForBlocked<true, true>(char, char, char, char, bool&,
+                                                             TCustomSetOfSquares<23>&) const;
 template bool TChessboard::CanBlackRookMoveAway<false>(char, char, char, char, bool,
                                                       TCustomSetOfSquares<23>&) const;
+template bool TChessboard::CanBlackRookMoveAway<true>(char, char, char, char, bool,
+                                                     TCustomSetOfSquares<23>&) const;

@@ -98,7 +98,7 @@ bool TChessboard::IsBlackRookBlockedEffectivelyEx(signed char file, signed char 
                                                   TCustomSetOfSquares<23>& doomedFigures) const
 {
     area.Insert((unsigned char)Sq(file, rank));
-    if (CanBlackRookMoveAway<false>(file, rank, file, rank, false, protectingWhitePieces)) return false;
+    if (CanBlackRookMoveAway<true>(file, rank, file, rank, false, protectingWhitePieces)) return false;
     for (const auto& [df, dr] : {std::pair{0, -1}, std::pair{0, 1}, std::pair{-1, 0}, std::pair{1, 0}}) {
         const int f = file + df, r = rank + dr;
         if (!OnBoard(f, r)) continue;
@@ -109,7 +109,7 @@ bool TChessboard::IsBlackRookBlockedEffectivelyEx(signed char file, signed char 
                 return false;
         } else if (code == 0 && IsSquareGoodForBlockedEx((signed char)f, (signed char)r, file, rank, matingPieces)) {
             area.Insert((unsigned char)Sq(f, r));
-            if (CanBlackRookMoveAway<false>((char)f, (char)r, file, rank, false, protectingWhitePieces)) return false;
+            if (CanBlackRookMoveAway<true>((char)f, (char)r, file, rank, false, protectingWhitePieces)) return false;
         }
     }
     return true;
