@@ -198,6 +198,7 @@ void SolveMateProblem(benchmark::State& state, size_t index, int threads, bool h
         for (const TMove& move : solutions) keys.insert(test_support::KeyMoveText(position, move));
         if (keys != m.keys) return state.SkipWithError("wrong key moves");
         state.counters["nodes"] = (double)problem->m_nNodesTotal.load();
+        state.counters["leaves"] = (double)problem->m_nLeavesVisited.load();
         problem.reset();
         state.ResumeTiming();
     }
@@ -330,7 +331,7 @@ double DeepProblemSeconds()
 
 // Solves deep problem `index` on `threads` threads (1: the plain search, else the key-move
 // pool), with White's ordering criteria on or off (the generator's order). The counters give
-// the nodes, the peer solver's seconds and whether the run was stopped by the time limit (its
+// the nodes, the mate-in-one leaves of the single-queen-mate search, the peer solver's seconds and whether the run was stopped by the time limit (its
 // nodes are then those searched until the stop).
 void SolveDeepProblem(benchmark::State& state, size_t index, bool criteria, bool heuristics = true,
                       int threads = 1)
@@ -355,6 +356,7 @@ void SolveDeepProblem(benchmark::State& state, size_t index, bool criteria, bool
         const bool timedOut = watch.Dismiss();
         state.PauseTiming();
         state.counters["nodes"] = (double)problem->m_nNodesTotal.load();
+        state.counters["leaves"] = (double)problem->m_nLeavesVisited.load();
         state.counters["peer_s"] = d.peerSeconds;
         state.counters["timed_out"] = timedOut ? 1 : 0;
         std::set<std::string> keys;

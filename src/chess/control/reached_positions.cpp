@@ -361,6 +361,7 @@ void __EngineThreadProc_BlackMoves()
     // Callbacks: each defence the search finds reaches the preview; both slots come back.
     problem.m_nNodesAnalyzed = 0;
     problem.m_nNodesTotal = 0;
+    problem.m_nLeavesVisited = 0;
     g_nProgressCallbackThread = -1;
     PartialSolutionFoundCallback(TMove{0, 0, 0, 0}, nullptr, id, nullptr);
     struct TSlots {
@@ -914,6 +915,7 @@ void __EngineThreadProc_AuxMate()
         PrepareRun(problem, *node);
         problem.m_nNodesAnalyzed = 0;
         problem.m_nNodesTotal = 0;
+        problem.m_nLeavesVisited = 0;
         node->ShouldUseGlobalRegister<0, false>();
         const uint16_t savedStateWord = node->m_wState;
         const bool restored = problem.RestoreHeuristicsWhenMateFound(node);

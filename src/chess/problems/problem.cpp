@@ -202,6 +202,7 @@ void TProblem::CopyFieldsFrom(const TProblem& s, TChessboard* board)
     m_pCurrentChessboard = m_pChessboard;
     m_pMovesLogFile = nullptr;
     m_nNodesTotal = 0;
+    m_nLeavesVisited = 0;
     m_nNodesAnalyzed = 0;
     m_csStop = 0;
 }

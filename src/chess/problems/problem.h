@@ -542,8 +542,10 @@ public:
 
     // Every search thread adds its nodes to the first counter: it has a cache line of its
     // own, away from the stop block above and from the second counter, which only the
-    // best-defence modes change but every white node reads.
+    // best-defence modes change but every white node reads. The leaves counter, beside it,
+    // counts the mate-in-one leaves of the single-queen-mate search, raised with the first.
     alignas(64) std::atomic<uint64_t> m_nNodesTotal{0};
+    std::atomic<uint64_t> m_nLeavesVisited{0};
     alignas(64) std::atomic<uint64_t> m_nNodesAnalyzed{0};
     uint64_t m_arNodesAtLevelStart[300] = {};
     uint64_t m_arNodesAtLevelEnd[300] = {};

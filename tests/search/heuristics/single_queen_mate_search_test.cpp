@@ -133,6 +133,28 @@ struct TRoot {
     }
 };
 
+// Every white node with one ply left is a mate-in-one leaf: it raises the leaves counter with
+// the node counter, mate or not; the nodes above it raise only the node counter.
+TEST(SingleQueenMateSearch, LeavesAreCountedWithTheNodes)
+{
+    for (const char* fen : {"k7/2K5/1Q6/8/8/8/8/8 w - - 0 1", "1k6/8/2K5/8/8/8/8/Q7 w - - 0 1"}) {
+        TPosition leaf(fen, 1);
+        FixTarget(leaf, "a8");
+        leaf.node.SingleQueenMate_WhiteMoves<false>();
+        EXPECT_EQ(leaf.problem.m_nLeavesVisited.load(), 1u) << fen;
+        EXPECT_EQ(leaf.problem.m_nNodesTotal.load(), 1u) << fen;
+    }
+    TRoot whole;
+    ASSERT_EQ(whole.p.node.SingleQueenMate_WhiteMoves<true>(), 1);
+    const uint64_t leaves = whole.p.problem.m_nLeavesVisited.load();
+    EXPECT_GT(leaves, 0u);
+    EXPECT_GT(whole.p.problem.m_nNodesTotal.load(), leaves);
+    // Preparing a new search of the problem starts both counters again.
+    whole.p.node.PrepareFindMate(3, false, nullptr);
+    EXPECT_EQ(whole.p.problem.m_nLeavesVisited.load(), 0u);
+    EXPECT_EQ(whole.p.problem.m_nNodesTotal.load(), 0u);
+}
+
 // Key-move workers share the root's moves out by index: each finds only keys of its own
 // share, the shares do not overlap and together they hold every key of the whole root.
 TEST(SingleQueenMateSearch, WorkersShareTheRootMoves)

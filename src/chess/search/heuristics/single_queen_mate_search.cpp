@@ -242,6 +242,7 @@ signed char TChessboard::SingleQueenMate_WhiteMoves()
     }
     if (m_nPliesLeft == 1) {
         problem.m_nNodesTotal.fetch_add(1);
+        problem.m_nLeavesVisited.fetch_add(1);
         return FindMoveThatMates<0, 0, true>() ? 1 : 0;
     }
     const int queen = WhiteQueenSquare(*this);

@@ -244,6 +244,7 @@ void TChessboard::PrepareFindMate(int plies, bool clearLineFlags, const TChessbo
     TProblem& problem = *m_pProblem;
     StoreProgress(problem, 0.0f);
     problem.m_nNodesTotal.store(0);
+    problem.m_nLeavesVisited.store(0);
     problem.m_nNodesAnalyzed.store(0);
 
     const TChessboard& counted = source ? *source : *this;
