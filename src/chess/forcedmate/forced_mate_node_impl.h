@@ -451,8 +451,10 @@ bool TChessboard::FindForcedMate(unsigned short n)
             } else {
                 count = FFMCandidatesAt<false, L, D>(*this, list, scratch, longRep);
             }
+            // The doubtful line names the forced-mate heuristic as the reason (custom logging
+            // writes no such line, and leaves the reason as it was).
             if constexpr (logs)
-                if (!count) info.m_nLogHeuristic = SH_FINDFORCEDMATE;
+                if (!count && LogsMoves<true>()) info.m_nLogHeuristic = SH_FINDFORCEDMATE;
         }
         if constexpr (!B && S != 0) {
             // A shared list keeps its order: every thread of the split must give an index to
