@@ -233,10 +233,10 @@ signed char TChessboard::HowManyBlackFiguresCanMoveAfterFirstMove() const
     return (signed char)best;
 }
 
-template <bool bInclKing, unsigned char nStopAt, bool B3, bool bDLFU>
+template <bool bInclKing, unsigned char nStopAt, bool bReserved, bool bDLFU>
 signed char TChessboard::HowManyBlackFiguresCanMoveWithoutImmediatemateMateAndEnPrise() const
 {
-    static_assert(!B3, "the third switch selects nothing");
+    static_assert(!bReserved, "the third switch selects nothing");
     TChessboard local;
     const TChessboard* node = BlackToMove(*this, local);
     const int checker = PassedChecker(*node);
@@ -281,10 +281,10 @@ signed char TChessboard::HowManyBlackFiguresCanMoveWithoutImmediatemateMateAndEn
     return count;
 }
 
-template <bool B, bool bNoMoveIsSingle>
+template <bool bPlainForm, bool bNoMoveIsSingle>
 unsigned char TChessboard::BlackHaveSingleMove()
 {
-    static_assert(B, "only the plain form exists");
+    static_assert(bPlainForm, "only the plain form exists");
     // 1. Black's legal moves, gathered until there are more than two.
     TMove moves[250];
     int n = 0;

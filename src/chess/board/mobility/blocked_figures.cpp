@@ -142,10 +142,10 @@ bool TChessboard::IsBlackQueenBlocked(char file, char rank, TCustomSetOfSquares<
     return true;
 }
 
-template <bool B>
+template <bool SafeSquaresOnly>
 bool TChessboard::IsBlackQueenBlocked(char square) const
 {
-    static_assert(B, "only the safe-square form exists");
+    static_assert(SafeSquaresOnly, "only the safe-square form exists");
     const int q = (unsigned char)square, qf = q & 7, qr = q >> 3;
     for (int dx = -1; dx <= 1; ++dx)
         for (int dy = -1; dy <= 1; ++dy) {
@@ -234,10 +234,10 @@ bool TChessboard::IsBlackRookAlmostBlocked(char file, char rank) const
     return true;
 }
 
-template <bool B, bool Captured>
+template <bool Reserved, bool Captured>
 bool TChessboard::IsBlackPawnBlockedUltimatelyInSQM(char file, char rank) const
 {
-    static_assert(!B, "only the plain form exists");
+    static_assert(!Reserved, "only the plain form exists");
     if (Captured && rank == 0) return false;
     for (int y = rank - 1; y >= 0; --y) {
         // A white piece the pawn could take frees it unless the pawn is stuck there too.

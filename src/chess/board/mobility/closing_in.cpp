@@ -7,10 +7,10 @@
 #include "chess/board/tactics/node_stack_impl.h"
 #include "chess/board/tactics/tactics_impl.h"
 
-template <bool B1, bool B2>
+template <bool CameFromRule, bool NoCheckRule>
 bool TChessboard::CanWhiteKingMakeBlackKingSurrounded()
 {
-    static_assert(B1 && B2, "only the form with both switches on exists");
+    static_assert(CameFromRule && NoCheckRule, "only the form with both switches on exists");
     const int wk = WhiteKingSquare(), bk = BlackKingSquare();
     if (KingDistance(wk, bk) != 3) return false;
     // The square the black king came from, when the last move was its step.
@@ -58,10 +58,10 @@ bool TChessboard::CanWhiteMakeBlackKingSurroundedOnSubedge()
     });
 }
 
-template <bool B1, bool B2>
+template <bool AttackedByPiece, bool SafeSquare>
 char TChessboard::CanWhiteKingGetNearer(char square) const
 {
-    static_assert(B1 && B2, "only the form with both switches on exists");
+    static_assert(AttackedByPiece && SafeSquare, "only the form with both switches on exists");
     const int s = (unsigned char)square, wk = WhiteKingSquare();
     for (int dx = -1; dx <= 1; ++dx)
         for (int dy = -1; dy <= 1; ++dy) {

@@ -26,7 +26,7 @@ inline int DLFUCount(const TChessboard& b)
 
 }  // namespace
 
-template <bool B>
+template <bool Reserved>
 bool TChessboard::IsItFreeDLFU(char square) const
 {
     const int s = (unsigned char)square, f = s & 7, r = s >> 3;

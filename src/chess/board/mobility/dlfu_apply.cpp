@@ -215,10 +215,10 @@ void TChessboard::DetectAdditionalBlackFiguresToBeTreatedAsDLFU(const unsigned c
         }
 }
 
-template <bool B>
+template <bool FarthestKnight>
 void TChessboard::RemoveKnightsFromDLFU(unsigned char* list, unsigned char& n)
 {
-    static_assert(B, "only the form that removes the farthest knight exists");
+    static_assert(FarthestKnight, "only the form that removes the farthest knight exists");
     int pick = -1, far = -1;
     for (int i = 0; i < n; ++i) {
         if (list[i] >= 64 || m_arBoard[list[i]] != BN) continue;

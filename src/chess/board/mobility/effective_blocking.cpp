@@ -24,8 +24,8 @@ inline bool TakenToGetAway(unsigned char p, bool capture)
 // when three or more bad squares are each held by a single white piece. The plain walk gives
 // the guard set back as it was when the figure gets away; the full walk (each square judged
 // without White's king and with the quick-mate test) keeps every guard it met.
-template <bool FullSquareTest, int N>
-bool MovesAway(const TChessboard& b, const int (&rays)[N][2], bool countSingles, int f, int r,
+template <bool FullSquareTest, int RayCount>
+bool MovesAway(const TChessboard& b, const int (&rays)[RayCount][2], bool countSingles, int f, int r,
                int rf, int rr, bool capture, TCustomSetOfSquares<23>& guards)
 {
     const TCustomSetOfSquares<23> saved = guards;
@@ -56,8 +56,8 @@ bool MovesAway(const TChessboard& b, const int (&rays)[N][2], bool countSingles,
 // The second step of the rook and bishop tests: walks the rays (the pin rule applied); a
 // white figure on the way can be taken, and every good square counts as an exit and frees the
 // figure when `frees` says so. True when the figure stays in.
-template <int N, class TFrees>
-bool StaysIn(const TChessboard& b, const int (&rays)[N][2], int file, int rank,
+template <int RayCount, class TFrees>
+bool StaysIn(const TChessboard& b, const int (&rays)[RayCount][2], int file, int rank,
              unsigned char& exits, TCustomSetOfSquares<23>& guards, TFrees frees)
 {
     for (const auto& ray : rays) {

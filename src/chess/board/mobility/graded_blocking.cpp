@@ -69,19 +69,19 @@ bool TChessboard::IsBlackKnightBlockedAfterFirstMove(char file, char rank, bool 
                               [&](int i) { return moves[i].to != knight; });
 }
 
-template <bool B>
+template <bool Pins>
 bool TChessboard::CanBlackRookMoveMore(char file, char rank, char toFile, char toRank) const
 {
     return HasSecondSquare(*this, file, rank, toFile, toRank, LK_STRAIGHT);
 }
 
-template <bool B>
+template <bool Pins>
 bool TChessboard::CanBlackQueenMoveMore(char file, char rank, char toFile, char toRank) const
 {
     return HasSecondSquare(*this, file, rank, toFile, toRank, LK_BOTH);
 }
 
-template <bool B>
+template <bool Pins>
 bool TChessboard::CanBlackBishopMoveMore(char file, char rank, char toFile, char toRank) const
 {
     return HasSecondSquare(*this, file, rank, toFile, toRank, LK_DIAGONAL);

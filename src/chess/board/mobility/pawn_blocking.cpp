@@ -43,10 +43,10 @@ bool TChessboard::AreThereUnblockedBlackPawns() const
     return false;
 }
 
-template <bool B>
+template <bool NearCorner>
 bool TChessboard::IsBlackBishopVeryPassive(char square) const
 {
-    static_assert(B, "only the corner form exists");
+    static_assert(NearCorner, "only the corner form exists");
     const int s = (unsigned char)square, f = s & 7, r = s >> 3;
     if (g_arDistanceFromEdge[f] + g_arDistanceFromEdge[r] > 2) return false;
     if (KingDistance(m_posWhiteKing, s) == 1) return false;
@@ -125,10 +125,10 @@ signed char TChessboard::IsNearBlackFigure(char file, char rank) const
     return -1;
 }
 
-template <bool B, unsigned char N>
+template <bool PawnRush, unsigned char RushResult>
 unsigned char TChessboard::IsItMoveByUltimatelyBlockedBlackPawn() const
 {
-    static_assert(B && N == 2, "only the form with the pawn rush exists");
+    static_assert(PawnRush && RushResult == 2, "only the form with the pawn rush exists");
     const int to = m_lastMove.to, from = m_lastMove.from;
     const int f = to & 7, r = to >> 3, ff = from & 7, fr = from >> 3;
     // 1. A promotion: whether White takes the new piece safely.

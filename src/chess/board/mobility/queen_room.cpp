@@ -194,8 +194,8 @@ struct TRookLookout {
     const TChessboard& b;
     int rook;
 
-    template <class F>
-    auto Lifted(F f) const
+    template <class TQuery>
+    auto Lifted(TQuery f) const
     {
         if (rook >= 0 && rook < 64 && b.m_arBoard[rook] == BR) {
             TLiftedByte lifted(b, rook);

@@ -205,7 +205,7 @@ bool TChessboard::IsWhiteQueenBlocked(char square) const
     return true;
 }
 
-template <bool B>
+template <bool WithDLFUFigures>
 bool TChessboard::IsSquareAttackedByBlackBlockedFigure(char square) const
 {
     const unsigned char s = (unsigned char)square;
@@ -231,7 +231,7 @@ bool TChessboard::IsSquareAttackedByBlackBlockedFigure(char square) const
     return false;
 }
 
-template <bool B>
+template <bool Guarded>
 bool TChessboard::IsWhiteFigureBlocked(char square) const
 {
     switch (m_arBoard[(unsigned char)square]) {

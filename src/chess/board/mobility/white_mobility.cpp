@@ -41,7 +41,7 @@ void RemoveSquare(TCustomSetOfSquares<64>& set, unsigned char sq)
 }  // namespace
 
 template <bool bKingStepWhenChecked, bool bPawnBlockRule, bool bBlockedRules, bool bSafeMovesA,
-          bool B5, bool bSafeMovesB>
+          bool bReserved, bool bSafeMovesB>
 unsigned char TChessboard::HowManyWhitePiecesCanMove(bool inclPawns, TCustomSetOfSquares<64>* pSet) const
 {
     constexpr bool safe = bSafeMovesA && bSafeMovesB;
@@ -51,7 +51,7 @@ unsigned char TChessboard::HowManyWhitePiecesCanMove(bool inclPawns, TCustomSetO
         TChessboard* copy = MakeChildCopy(local);
         PassTurn(*copy);
         return copy->HowManyWhitePiecesCanMove<bKingStepWhenChecked, bPawnBlockRule, bBlockedRules,
-                                               bSafeMovesA, B5, bSafeMovesB>(inclPawns, pSet);
+                                               bSafeMovesA, bReserved, bSafeMovesB>(inclPawns, pSet);
     }
     const unsigned char wk = WhiteKingSquare();
     // In check: counted after the king's first legal step.
@@ -63,7 +63,7 @@ unsigned char TChessboard::HowManyWhitePiecesCanMove(bool inclPawns, TCustomSetO
         unsigned char count = 0;
         const bool stepped = AnyWhiteMovePicked(*this, steps, n, [&](TChessboard& child, int i) {
             count = child.HowManyWhitePiecesCanMove<false, bPawnBlockRule, bBlockedRules,
-                                                    bSafeMovesA, B5, bSafeMovesB>(inclPawns, pSet);
+                                                    bSafeMovesA, bReserved, bSafeMovesB>(inclPawns, pSet);
             if (pSet && pSet->Size() && pSet->Contains(steps[i].to)) {
                 RemoveSquare(*pSet, steps[i].to);
                 if (pSet->Size() < 64) pSet->Insert(wk);
@@ -155,10 +155,10 @@ bool TChessboard::IsWhitePawnEnPrise() const
            ValueOf(m_arBoard[cheapest]) <= ValueOf(m_arBoard[defenders[0] & ATTACKER_SQUARE]);
 }
 
-template <bool bInclKing, unsigned char Limit, bool B3, bool B4>
+template <bool bInclKing, unsigned char Limit, bool bReserved3, bool bReserved4>
 unsigned char TChessboard::HowManyWhiteFiguresCanMoveWithoutMateDoubtful(unsigned short depth) const
 {
-    static_assert(Limit == 1 && B3 && B4, "only the first-figure form exists");
+    static_assert(Limit == 1 && bReserved3 && bReserved4, "only the first-figure form exists");
     // 1. No deeper than the plies left, with Black to move at the end.
     unsigned short d = depth;
     if (m_nPliesLeft <= depth) d = (unsigned short)(m_nPliesLeft - (m_nPliesLeft & 1));
