@@ -34,15 +34,15 @@ bool StopForAllThreads(const TChessboard& node)
            node.m_pProblem->m_shStopThread.load(std::memory_order_relaxed) == TProblem::ALL_THREADS;
 }
 
-template <int N, int M>
-void CopySet(const TCustomSetOfSquares<N>& from, TCustomSetOfSquares<M>& to)
+template <int FromCapacity, int ToCapacity>
+void CopySet(const TCustomSetOfSquares<FromCapacity>& from, TCustomSetOfSquares<ToCapacity>& to)
 {
     to.Clear();
     for (int i = 0; i < from.m_nCount; ++i) to.Insert(from[i]);
 }
 
-template <int N>
-bool SameSquares(const TCustomSetOfSquares<N>& a, const TCustomSetOfSquares<N>& b)
+template <int Capacity>
+bool SameSquares(const TCustomSetOfSquares<Capacity>& a, const TCustomSetOfSquares<Capacity>& b)
 {
     if (a.m_nCount != b.m_nCount) return false;
     for (int i = 0; i < a.m_nCount; ++i)

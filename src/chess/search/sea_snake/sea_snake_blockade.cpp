@@ -320,13 +320,13 @@ TChessboard::TSeaSnakeInfo TChessboard::AreBlackPiecesBlockedForSeaSnake(
     return record;
 }
 
-template <char N>
+template <char Depth>
 signed char TChessboard::ShiftWhiteKingToPotentialTurnBackSquare() const
 {
     const int bk = BlackKingSquare();
     if (KingDistance(WhiteKingSquare(), bk) > 3) return -1;
     signed char map[64];
-    FillSquaresNotAttackedByBlack<N>(map, nullptr);
+    FillSquaresNotAttackedByBlack<Depth>(map, nullptr);
     signed char remembered = -1;
     for (int f = 0; f < 8; ++f)
         for (int r = 0; r < 8; ++r) {

@@ -399,11 +399,11 @@ bool TChessboard::IsBlackBishopBlockedForSeaSnake(signed char file, signed char 
     return true;
 }
 
-template <int N>
+template <int Distance>
 bool TChessboard::MoveWhiteKingInSeaSnakeAwayFrom(signed char file, signed char rank)
 {
     const int q = Sq(file, rank), wk = WhiteKingSquare();
-    if (KingDistance(wk, q) >= N) return true;
+    if (KingDistance(wk, q) >= Distance) return true;
     int candidates[8], count = 0;
     {
         m_arBoard[wk] = 0;
@@ -411,7 +411,7 @@ bool TChessboard::MoveWhiteKingInSeaSnakeAwayFrom(signed char file, signed char 
             for (int dr = -1; dr <= 1; ++dr) {
                 const int f = FileOf(wk) + df, r = RankOf(wk) + dr;
                 if ((df == 0 && dr == 0) || !OnBoard(f, r) || Sq(f, r) == q || m_arBoard[Sq(f, r)] != 0) continue;
-                if (KingDistance(Sq(f, r), q) < N || IsSquareAttackedByBlack<true>((char)f, (char)r)) continue;
+                if (KingDistance(Sq(f, r), q) < Distance || IsSquareAttackedByBlack<true>((char)f, (char)r)) continue;
                 candidates[count++] = Sq(f, r);
             }
         m_arBoard[wk] = WK;

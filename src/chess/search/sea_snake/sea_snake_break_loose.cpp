@@ -87,7 +87,7 @@ int BlackPawnsAttacking(const TChessboard& node, int square)
 
 }  // namespace
 
-template <unsigned char R, unsigned char S, bool L, unsigned char N>
+template <unsigned char ExtensionRules, unsigned char ExtensionRulesToo, bool Reserved, unsigned char HalfExtension>
 bool TChessboard::FindMateOrForceReturn(uint16_t depth, signed char tracked, signed char home)
 {
     if (m_nPliesLeft == 0) return false;
@@ -127,8 +127,8 @@ bool TChessboard::FindMateOrForceReturn(uint16_t depth, signed char tracked, sig
         const bool recapturable = child->CouldBlackCapture<false, 0, false>(static_cast<char>(m.to & 7),
                                                                            static_cast<char>(m.to >> 3));
         const bool takesPromoted = promoted && m.to == blackLast.to && !recapturable;
-        if constexpr (R == 1) {
-            if (takesPromoted) e = 2 * N;
+        if constexpr (ExtensionRules == 1) {
+            if (takesPromoted) e = 2 * HalfExtension;
         } else {
             bool byRule2 = true;
             if ((m.promotion & 0x1F) == PT_QUEEN && !recapturable) {
@@ -180,8 +180,11 @@ bool TChessboard::FindMateOrForceReturn(uint16_t depth, signed char tracked, sig
             replied = true;
             if (home != -1 && c == home) continue;
             const uint16_t next = static_cast<uint16_t>(d - 2);
-            const bool answered = N == 5 ? reply->FindMateOrForceReturn<R, S, L, 3>(next, c, home)
-                                         : reply->FindMateOrForceReturn<R, S, L, N>(next, c, home);
+            const bool answered =
+                HalfExtension == 5
+                    ? reply->FindMateOrForceReturn<ExtensionRules, ExtensionRulesToo, Reserved, 3>(next, c, home)
+                    : reply->FindMateOrForceReturn<ExtensionRules, ExtensionRulesToo, Reserved, HalfExtension>(
+                          next, c, home);
             if (!answered) rejected = true;
         }
         if (rejected) continue;
@@ -194,7 +197,7 @@ template bool TChessboard::FindMateOrForceReturn<1, 0, true, 5>(uint16_t, signed
 template bool TChessboard::FindMateOrForceReturn<1, 0, true, 3>(uint16_t, signed char, signed char);
 template bool TChessboard::FindMateOrForceReturn<2, 2, true, 3>(uint16_t, signed char, signed char);
 
-template <int N, bool B>
+template <int MateMoves, bool WithHeuristics>
 bool TChessboard::WasItMateThreat(const TChessboard* ancestor)
 {
     if (!ancestor || ancestor->m_chBlackKingChecker != NO_SQUARE || ancestor->m_nPliesLeft == 0) return false;
@@ -220,7 +223,7 @@ bool TChessboard::WasItMateThreat(const TChessboard* ancestor)
 }
 template bool TChessboard::WasItMateThreat<3, true>(const TChessboard*);
 
-template <int N>
+template <int MateMoves>
 unsigned char TChessboard::FilterOutBlackMovesWithFastMate(TMove* moves, unsigned char count) const
 {
     unsigned char kept = 0;
@@ -238,7 +241,7 @@ unsigned char TChessboard::FilterOutBlackMovesWithFastMate(TMove* moves, unsigne
 }
 template unsigned char TChessboard::FilterOutBlackMovesWithFastMate<3>(TMove*, unsigned char) const;
 
-template <bool B>
+template <bool ChecksOnly>
 bool TChessboard::CanWhiteForceMove(signed char from, signed char to)
 {
     if (m_nPliesLeft < 2) return false;
@@ -264,7 +267,7 @@ bool TChessboard::CanWhiteForceMove(signed char from, signed char to)
 }
 template bool TChessboard::CanWhiteForceMove<true>(signed char, signed char);
 
-template <signed char I>
+template <signed char ReplyForm>
 bool TChessboard::CanBlackFiguresBreakLooseInSeaSnake()
 {
     if (m_nPliesLeft == 0 || !m_pStack) return false;
@@ -282,7 +285,7 @@ bool TChessboard::CanBlackFiguresBreakLooseInSeaSnake()
         const unsigned char piece = m_arBoard[v.from];
         const bool quietPawn = IsBlackPawn(piece) && m_arBoard[v.to] == 0 && v.from != v.to;
         if (quietPawn) continue;
-        if (I == 2 && v.from == checkTo && v.to == checkFrom) continue;
+        if (ReplyForm == 2 && v.from == checkTo && v.to == checkFrom) continue;
         TChessboard local;
         TChessboard* child = MakeChildCopy(local);
         TMove made = v;
@@ -298,7 +301,7 @@ bool TChessboard::CanBlackFiguresBreakLooseInSeaSnake()
         const bool departure = fromPendulum && v.to != two && v.to != one;
         const bool mate = departure ? QuickerMateWithoutSeaSnake<11>(*child) : QuickerMateWithoutSeaSnake<9>(*child);
         if (mate) continue;
-        if constexpr (I == 0) {
+        if constexpr (ReplyForm == 0) {
             return true;
         } else {
             const bool quiet = m_arBoard[v.to] == 0;

@@ -51,13 +51,13 @@ std::size_t TMapOfSeaSnakeAvailableSquares::size() const
 namespace {
 
 // The first of the 64 board bytes holding the piece code C, or null; the scan is unrolled.
-template <unsigned char C>
+template <unsigned char Code>
 unsigned char* __memchr64(void* board)
 {
     unsigned char* bytes = static_cast<unsigned char*>(board);
 #pragma GCC unroll 64
     for (int i = 0; i < 64; ++i)
-        if (bytes[i] == C) return bytes + i;
+        if (bytes[i] == Code) return bytes + i;
     return nullptr;
 }
 

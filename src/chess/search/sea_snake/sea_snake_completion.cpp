@@ -280,7 +280,7 @@ signed char TChessboard::GetPosForWhiteKingIfDefendingPendulum(TSeaSnakeInfo&) c
     return -1;
 }
 
-template <bool B>
+template <bool InclBlackKing>
 signed char TChessboard::GetNeighborSquareUnattackedByBlack(signed char file, signed char rank) const
 {
     for (const auto& [df, dr] : kNeighbourOrder) {

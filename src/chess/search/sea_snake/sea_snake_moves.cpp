@@ -65,14 +65,14 @@ bool TChessboard::AnyFreeWhitePawnsInSeaSnakeAfterCaptureOn(signed char square) 
     return false;
 }
 
-template <bool A, bool S>
+template <bool Reserved, bool SkipFirst>
 bool TChessboard::SquareInFrontOfWhitePawnOccupiedOrAttacked(signed char file, signed char rank, signed char ignored) const
 {
     if (rank + 1 > 7) return false;
     const TCustomSetOfSquares<64>& doomed = GetThreadInfo().m_seaSnakeDoomedFigures;
     for (int r = rank + 1; r <= 7; ++r) {
         const int s = r * 8 + file;
-        if ((m_arBoard[s] & BLACK) && !(S && r == rank + 1)) return true;
+        if ((m_arBoard[s] & BLACK) && !(SkipFirst && r == rank + 1)) return true;
         unsigned char attackers[16];
         const unsigned char n =
             IsSquareAttackedByWhite<true>(file, static_cast<char>(r))

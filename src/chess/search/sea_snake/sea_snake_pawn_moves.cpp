@@ -210,7 +210,7 @@ unsigned char TChessboard::FindMovesToLoseTempoInSeaSnake(const TCustomSetOfSqua
     return n;
 }
 
-template <bool B>
+template <bool FreeBlackPiecesOnly>
 bool TChessboard::WhitePawnAttacksUndefendedUnmovable(unsigned char square) const
 {
     const int f = square & 7, r = (square >> 3) + 1;
@@ -297,7 +297,7 @@ signed char TChessboard::IsCaptureAdvantageousInSeaSnake(signed char file, signe
     return -1;
 }
 
-template <bool B>
+template <bool Reserved>
 bool TChessboard::IsSquareBeforeOccupiedOrAttackedByWhitePawn(signed char file, signed char rank,
                                                               signed char toFile) const
 {

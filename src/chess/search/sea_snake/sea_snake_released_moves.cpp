@@ -120,7 +120,7 @@ unsigned char TChessboard::FindReleasedSeaSnakeMoves(TMove* out, bool) const
     return kept;
 }
 
-template <int N, bool B>
+template <int ThreatMoves, bool QuietOnly>
 unsigned char TChessboard::AddForcingMovesBy(signed char square, unsigned char count, TMove* out) const
 {
     if (!IsSquare(square) || !(m_arBoard[square] & WHITE) || m_nPliesLeft < 3) return count;

@@ -42,20 +42,20 @@ bool IsWhiteFigure(unsigned char code)
 // White to move: a mate in at most two moves, looking at most nine plies deep (the forms for
 // three, five and nine plies; a deeper node on a copy cut to nine). A is the register mode of
 // the mate-in-two finder.
-template <signed char A>
+template <signed char RegisterMode>
 bool QuickMateWithinNinePlies(const TChessboard& node)
 {
     const int p = node.m_nPliesLeft;
     if (p == 0) return false;
     if (p == 1) return node.FindMoveThatMates<0, 0, true>() != 0;
-    if (p <= 3) return node.__FindMoveThatMatesInTwoMoves<A, 0, 0, false>() != 0;
-    if (p <= 5) return node.__FindMoveThatMatesInTwoMoves<A, 0, 2, false>() != 0;
-    if (p <= 9) return node.__FindMoveThatMatesInTwoMoves<A, 0, 3, false>() != 0;
+    if (p <= 3) return node.__FindMoveThatMatesInTwoMoves<RegisterMode, 0, 0, false>() != 0;
+    if (p <= 5) return node.__FindMoveThatMatesInTwoMoves<RegisterMode, 0, 2, false>() != 0;
+    if (p <= 9) return node.__FindMoveThatMatesInTwoMoves<RegisterMode, 0, 3, false>() != 0;
     TChessboard local;
     TChessboard* cut = node.m_pStack ? &node.m_pStack->m_pBoards[node.m_nPliesLeft] : &local;
     *cut = node;
     cut->m_nPliesLeft = 9;
-    return cut->__FindMoveThatMatesInTwoMoves<A, 0, 3, false>() != 0;
+    return cut->__FindMoveThatMatesInTwoMoves<RegisterMode, 0, 3, false>() != 0;
 }
 
 // White to move: the plain mate in two within three plies; nothing without plies left.
@@ -65,25 +65,25 @@ bool QuickMateWithinThreePlies(const TChessboard& node)
 }
 
 // White to move: the mate probe of the reply test of depth K.
-template <signed char K, signed char A>
+template <signed char Depth, signed char RegisterMode>
 bool ReplyQuickMate(const TChessboard& node)
 {
-    if constexpr (K >= 1)
-        return QuickMateWithinNinePlies<A>(node);
+    if constexpr (Depth >= 1)
+        return QuickMateWithinNinePlies<RegisterMode>(node);
     else
         return QuickMateWithinThreePlies(node);
 }
 
 // White to move after Black's defence: the probe of the another-defence test of depth K (a
 // mate in two, the extended form within five plies from depth 2 up).
-template <signed char K>
+template <signed char Depth>
 bool DefenceQuickMate(const TChessboard& node)
 {
     const int p = node.m_nPliesLeft;
     if (p == 0) return false;
     if (p == 1) return node.FindMoveThatMates<0, 0, true>() != 0;
     if (p <= 3) return node.__FindMoveThatMatesInTwoMoves<0, 0, 0, false>() != 0;
-    if constexpr (K >= 2) {
+    if constexpr (Depth >= 2) {
         if (p <= 5) return node.__FindMoveThatMatesInTwoMoves<0, 0, 1, false>() != 0;
         TChessboard local;
         TChessboard* cut = node.m_pStack ? &node.m_pStack->m_pBoards[node.m_nPliesLeft] : &local;
@@ -134,7 +134,7 @@ bool TChessboard::IsBlackKingVsTwoWhitePawnsPosType() const
     return true;
 }
 
-template <bool A, bool B>
+template <bool Reserved1, bool Reserved2>
 bool TChessboard::IsQuickMateAfterMoveByAnyFigureButPendulum(const TSeaSnakeInfo* info) const
 {
     // 1. The pendulum's square.
@@ -170,7 +170,7 @@ bool TChessboard::IsQuickMateAfterMoveByAnyFigureButPendulum(const TSeaSnakeInfo
 }
 template bool TChessboard::IsQuickMateAfterMoveByAnyFigureButPendulum<true, true>(const TSeaSnakeInfo*) const;
 
-template <int N>
+template <int Depth>
 bool TChessboard::IsQuickMateOrPromo() const
 {
     if (FindMoveThatMates<0, 0, true>()) return true;
@@ -184,13 +184,13 @@ bool TChessboard::IsQuickMateOrPromo() const
         if ((child->m_lastMove.promotion & PT_MASK) == PT_QUEEN &&
             !child->CouldBlackCapture<false, 0, false>(static_cast<char>(move.to & 7), static_cast<char>(move.to >> 3)))
             return true;
-        if constexpr (N > 0)
-            if (m_nPliesLeft >= 2 && child->IsQuickMateOrPromoAfterAnyDefence<N - 1>()) return true;
+        if constexpr (Depth > 0)
+            if (m_nPliesLeft >= 2 && child->IsQuickMateOrPromoAfterAnyDefence<Depth - 1>()) return true;
     }
     return false;
 }
 
-template <int N>
+template <int Depth>
 bool TChessboard::IsQuickMateOrPromoAfterAnyDefence() const
 {
     TMove moves[kSideMoves];
@@ -202,7 +202,7 @@ bool TChessboard::IsQuickMateOrPromoAfterAnyDefence() const
         TMove move = moves[i];
         const signed char made = child->MakeBlackMove<0, false, false>(move, false);
         if (made == 0) continue;
-        if (made < 0 || !child->IsQuickMateOrPromo<N>()) return false;
+        if (made < 0 || !child->IsQuickMateOrPromo<Depth>()) return false;
         legal = true;
     }
     return legal || m_chBlackKingChecker != NO_SQUARE;
@@ -216,7 +216,7 @@ SEA_SNAKE_QUICK_PROMO(2)
 SEA_SNAKE_QUICK_PROMO(3)
 #undef SEA_SNAKE_QUICK_PROMO
 
-template <signed char K>
+template <signed char Depth>
 bool TChessboard::IsDefenceOtherThanMoveBack(TMove last) const
 {
     TMove moves[kSideMoves];
@@ -234,9 +234,9 @@ bool TChessboard::IsDefenceOtherThanMoveBack(TMove last) const
         if (made == 0) continue;
         if (made < 0) return true;
         if (child->m_nPliesLeft >= 1 && child->FindMoveThatMates<0, 0, true>()) continue;
-        if constexpr (K == 0)
+        if constexpr (Depth == 0)
             if (child->m_chWhiteKingChecker == NO_SQUARE) return true;
-        if (DefenceQuickMate<K>(*child)) continue;
+        if (DefenceQuickMate<Depth>(*child)) continue;
         if (m.to != last.from) return true;
         // Another piece (or the same by another way) fills the square Black's move left.
         const int p = child->m_nPliesLeft;
@@ -248,16 +248,16 @@ bool TChessboard::IsDefenceOtherThanMoveBack(TMove last) const
     return false;
 }
 
-template <signed char K>
+template <signed char Depth>
 bool TChessboard::IsQuickMateOrMoveBackNecessary(TMove reply, TCustomSetOfSquares<23>* forced,
                                                  const TSeaSnakeInfo* info) const
 {
     // A. A quick mate.
-    if (ReplyQuickMate<K, 0>(*this)) return true;
+    if (ReplyQuickMate<Depth, 0>(*this)) return true;
     // White's answer and Black's next move need two plies.
     if (m_nPliesLeft < 2) return false;
     // B. A forcing capture.
-    if constexpr (K >= 2) {
+    if constexpr (Depth >= 2) {
         TMove captures[kSideMoves];
         const int n = GenerateWhiteCaptures(*this, captures);
         for (int i = 0; i < n; ++i) {
@@ -300,7 +300,7 @@ bool TChessboard::IsQuickMateOrMoveBackNecessary(TMove reply, TCustomSetOfSquare
                     TCustomSetOfSquares<23> scratch;
                     scratch.Clear();
                     TCustomSetOfSquares<23>& set = forced ? *forced : scratch;
-                    answered = lifted.IsSquareSafeForWhiteKingInSeaSnake<std::min<signed char>(K, 3)>(
+                    answered = lifted.IsSquareSafeForWhiteKingInSeaSnake<std::min<signed char>(Depth, 3)>(
                         static_cast<signed char>(replies[j].to & 7), static_cast<signed char>(replies[j].to >> 3),
                         GetThreadInfo().m_seaSnakeInfo, set, nullptr);
                 }
@@ -308,7 +308,7 @@ bool TChessboard::IsQuickMateOrMoveBackNecessary(TMove reply, TCustomSetOfSquare
                     probed = true;
                     answered = ReplyQuickMate<1, 1>(*c2);
                 }
-                if constexpr (K >= 4)
+                if constexpr (Depth >= 4)
                     if (!answered && tookFigure && c2->m_nPliesLeft != 0)
                         answered = c2->FindMoveThatMatesInFourMoves<true, false>();
                 if (!answered && tookFigure && !IsWhiteFigure(c1->m_arBoard[replies[j].to]))
@@ -332,7 +332,7 @@ bool TChessboard::IsQuickMateOrMoveBackNecessary(TMove reply, TCustomSetOfSquare
         if (!child->MakeWhiteMove<0, false, false>(w)) continue;
         if (IsBlackFigure(m_arBoard[w.to]) && child->IsQuickMateAfterMoveByAnyFigureButPendulum<true, true>(info))
             return true;
-        if (!child->IsDefenceOtherThanMoveBack<K>(reply)) {
+        if (!child->IsDefenceOtherThanMoveBack<Depth>(reply)) {
             if (!forced) return true;
             result = true;
             if (w.from == king) forced->Insert(w.to);
@@ -341,14 +341,14 @@ bool TChessboard::IsQuickMateOrMoveBackNecessary(TMove reply, TCustomSetOfSquare
     return result;
 }
 
-template <signed char D>
+template <signed char Depth>
 bool TChessboard::__IsSquareSafeForWhiteKingInSeaSnake(signed char file, signed char rank, const TSeaSnakeInfo& info,
                                                        TCustomSetOfSquares<23>& forced, bool, void*) const
 {
     if (IsWhiteToMove()) {
         TChessboard local;
         const TChessboard* pass = WhitePassOn(*this, local);
-        return pass && pass->__IsSquareSafeForWhiteKingInSeaSnake<D>(file, rank, info, forced, false, nullptr);
+        return pass && pass->__IsSquareSafeForWhiteKingInSeaSnake<Depth>(file, rank, info, forced, false, nullptr);
     }
     // The king is put on the square of a copy; this node stays as it is.
     TChessboard work = *this;
@@ -405,14 +405,14 @@ bool TChessboard::__IsSquareSafeForWhiteKingInSeaSnake(signed char file, signed 
         if (made < 0) return false;
         if (child->m_nPliesLeft >= 1 && child->FindMoveThatMates<0, 0, true>()) continue;
         const bool answered = pendulum == -1
-                                  ? child->IsQuickMateOrMoveBackNecessary<D + 1>(m, &forced, &info)
-                                  : child->IsQuickMateOrMoveBackNecessary<D>(m, &forced, &info);
+                                  ? child->IsQuickMateOrMoveBackNecessary<Depth + 1>(m, &forced, &info)
+                                  : child->IsQuickMateOrMoveBackNecessary<Depth>(m, &forced, &info);
         if (!answered) return false;
     }
     return true;
 }
 
-template <signed char D>
+template <signed char Depth>
 bool TChessboard::IsSquareSafeForWhiteKingInSeaSnake(signed char file, signed char rank, const TSeaSnakeInfo& info,
                                                      TCustomSetOfSquares<23>& forced, bool* pawnCapture) const
 {
@@ -420,7 +420,7 @@ bool TChessboard::IsSquareSafeForWhiteKingInSeaSnake(signed char file, signed ch
         TChessboard local;
         const TChessboard* pass = WhitePassOn(*this, local);
         if (pawnCapture) *pawnCapture = false;
-        return pass && pass->IsSquareSafeForWhiteKingInSeaSnake<D>(file, rank, info, forced, pawnCapture);
+        return pass && pass->IsSquareSafeForWhiteKingInSeaSnake<Depth>(file, rank, info, forced, pawnCapture);
     }
     if (pawnCapture) *pawnCapture = false;
     const int s = rank * 8 + file;
@@ -432,7 +432,7 @@ bool TChessboard::IsSquareSafeForWhiteKingInSeaSnake(signed char file, signed ch
     TChessboard lifted = *this;
     lifted.m_arBoard[WhiteKingSquare()] = 0;
     if (!lifted.IsSquareAttackedByBlack<true>(file, rank))
-        return __IsSquareSafeForWhiteKingInSeaSnake<D>(file, rank, info, forced, false, nullptr);
+        return __IsSquareSafeForWhiteKingInSeaSnake<Depth>(file, rank, info, forced, false, nullptr);
     if (!pawnCapture || !BlackPawnAttacks(file, rank) || rank == 7) return false;
     // Only black pawns attack it: the king may take them when each stands undefended on a
     // safe square and the square is safe once they are gone.
@@ -448,10 +448,10 @@ bool TChessboard::IsSquareSafeForWhiteKingInSeaSnake(signed char file, signed ch
         const char pf = static_cast<char>(pawns[i] & 7), pr = static_cast<char>(pawns[i] >> 3);
         if (IsSquareAttackedByBlack<true>(pf, pr)) return false;
         scratch.Clear();
-        if (!IsSquareSafeForWhiteKingInSeaSnake<D>(pf, pr, info, scratch, nullptr)) return false;
+        if (!IsSquareSafeForWhiteKingInSeaSnake<Depth>(pf, pr, info, scratch, nullptr)) return false;
     }
     scratch.Clear();
-    *pawnCapture = without.IsSquareSafeForWhiteKingInSeaSnake<D>(file, rank, info, scratch, nullptr);
+    *pawnCapture = without.IsSquareSafeForWhiteKingInSeaSnake<Depth>(file, rank, info, scratch, nullptr);
     return false;
 }
 
@@ -468,7 +468,7 @@ SEA_SNAKE_SAFETY_DEPTH(4)
 #undef SEA_SNAKE_SAFETY_DEPTH
 template bool TChessboard::IsQuickMateOrMoveBackNecessary<0>(TMove, TCustomSetOfSquares<23>*, const TSeaSnakeInfo*) const;
 
-template <char N>
+template <char Depth>
 void TChessboard::FillSquaresNotAttackedByBlack(signed char* map, const TSeaSnakeInfo* info) const
 {
     TCustomSetOfSquares<23> scratch;
@@ -477,7 +477,7 @@ void TChessboard::FillSquaresNotAttackedByBlack(signed char* map, const TSeaSnak
         map[s] = IsSquareAttackedByBlack<true>(f, r) ? 0 : 1;
         if (map[s] && info) {
             scratch.Clear();
-            if (!IsSquareSafeForWhiteKingInSeaSnake<N>(f, r, *info, scratch, nullptr)) map[s] = 0;
+            if (!IsSquareSafeForWhiteKingInSeaSnake<Depth>(f, r, *info, scratch, nullptr)) map[s] = 0;
         }
     }
 }
