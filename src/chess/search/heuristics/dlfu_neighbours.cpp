@@ -51,12 +51,12 @@ unsigned char TChessboard::WhiteQueenInNeighborhood(char file, char rank) const
     return 255;
 }
 
-template <class T>
-void TChessboard::FillIndexesFromBitmask(T mask, TCustomSetOfSquares<23>& set)
+template <class TMask>
+void TChessboard::FillIndexesFromBitmask(TMask mask, TCustomSetOfSquares<23>& set)
 {
     set.Clear();
     for (unsigned char i = 0; i < 8; ++i)
-        if (mask & (T(1) << i)) set.m_arSquares[set.m_nCount++] = i;
+        if (mask & (TMask(1) << i)) set.m_arSquares[set.m_nCount++] = i;
 }
 
 bool TChessboard::IsNonrestrictedWhiteRookAttacker(char square) const

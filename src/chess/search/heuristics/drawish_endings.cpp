@@ -146,10 +146,10 @@ bool TChessboard::CanAnyWhitePawnCapture() const
     return false;
 }
 
-template <bool B1, bool B2, bool B3>
+template <bool Reserved1, bool Reserved2, bool Reserved3>
 bool TChessboard::CanAnyBlackPawnCollideWhitePawn(char pawnSquare) const
 {
-    static_assert(B1 && B2 && B3, "only the form with every switch on is used");
+    static_assert(Reserved1 && Reserved2 && Reserved3, "only the form with every switch on is used");
     const unsigned char* c = m_arPieceCount;
     const int pieces = c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] + c[PC_WP];
     const int spare = std::max(0, pieces - 2);

@@ -386,10 +386,10 @@ unsigned char UpToSevenMovesLeft(const TGlobalRulesView& x)
 
 // The three-moves-to-mate test, with the room two steps out bounded (RingBound) or counted at
 // once.
-template <bool A, bool RingBound>
+template <bool GlobalForm, bool RingBound>
 unsigned char ThreeMovesTest(const TChessboard& b)
 {
-    if constexpr (A) {
+    if constexpr (GlobalForm) {
         if (b.m_nPliesLeft != 5) return 0;
     } else {
         if (!(b.m_nSpecialHeuristics & B::SH_3MOVESTOMATE)) return 0;
@@ -419,11 +419,11 @@ unsigned char RingTwoRoomAtMost(const TChessboard& b)
     return (unsigned char)RingTwoFreeOf(b.BlackKingSquare(), SquaresWithAnyBit(b.m_arBoard, BLACK));
 }
 
-template <bool A, bool B>
+template <bool GlobalForm, bool GlobalFormToo>
 unsigned char TChessboard::Check3MovesToMate() const
 {
-    static_assert(A == B, "the two switches go together");
-    return ThreeMovesTest<A, true>(*this);
+    static_assert(GlobalForm == GlobalFormToo, "the two switches go together");
+    return ThreeMovesTest<GlobalForm, true>(*this);
 }
 
 bool TChessboard::IsMateImpossibleByRules() const
@@ -486,10 +486,10 @@ bool TChessboard::CanWhiteKingTakeThreeFreeSquaresFromBlackKing() const
     return true;
 }
 
-template <bool B>
+template <bool Reserved>
 bool TChessboard::IsLowImpactOfMinorFiguresOnBK() const
 {
-    static_assert(B, "the only form");
+    static_assert(Reserved, "the only form");
     const int minors = m_arPieceCount[PC_WB] + m_arPieceCount[PC_WN];
     const int bk = BlackKingSquare(), wk = WhiteKingSquare();
     if (minors <= 1) return true;
@@ -515,10 +515,10 @@ bool TChessboard::IsLowImpactOfMinorFiguresOnBK() const
     return attacking < 2;
 }
 
-template <bool A, bool B, bool C, bool D>
+template <bool Reserved1, bool Reserved2, bool Reserved3, bool Reserved4>
 bool TChessboard::CanAnyBlackPieceMove() const
 {
-    static_assert(!A && B && C && D, "the only form");
+    static_assert(!Reserved1 && Reserved2 && Reserved3 && Reserved4, "the only form");
     int movable = -1, count = 0;
     for (int s = 0; s < 64 && count < 2; ++s) {
         const unsigned char piece = m_arBoard[s];

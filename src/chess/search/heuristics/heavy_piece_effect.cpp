@@ -93,7 +93,7 @@ unsigned char TChessboard::WhiteRooksWithLimitedEffect() const
     return n;
 }
 
-template <bool B>
+template <bool Reserved>
 bool TChessboard::SingleWhiteRookWithLimitedEffect() const
 {
     const int rooks = m_arPieceCount[PC_WR];
@@ -116,7 +116,7 @@ bool TChessboard::IsBlackQueenEffectLimited(char square) const
     return true;
 }
 
-template <bool B>
+template <bool Reserved>
 bool TChessboard::IsCenterControlledByBlack() const
 {
     // d5, e5, e4, d4; then c4, c5, f4, f5.
