@@ -42,8 +42,8 @@ public:
 // Runs tryOnce until it returns true, at most nAttempts times, waiting between attempts.
 // An exception thrown by an attempt counts as a failed attempt. False when every attempt
 // failed: callers report that instead of waiting forever.
-template <typename F>
-bool RetryBounded(unsigned nAttempts, std::chrono::milliseconds wait, F&& tryOnce)
+template <typename TAttempt>
+bool RetryBounded(unsigned nAttempts, std::chrono::milliseconds wait, TAttempt&& tryOnce)
 {
     for (unsigned i = 0; i < nAttempts; ++i) {
         try {

@@ -77,7 +77,7 @@ bool CLZ4Codec::LZ4CompressThreadProc(const unsigned char* pChunk, size_t nLengt
     return LZ4Compress<false, true, 0, false, false>(pChunk, nLength, pOutput, nOutputLength);
 }
 
-template <bool A, bool bShrink, int nFormat, bool D>
+template <bool bReserved1, bool bShrink, int nFormat, bool bReserved4>
 bool CLZ4Codec::LZ4CompressMultithreaded(const void* pInput, size_t nLength,
                                          unsigned char*& pOutput, size_t& nOutputLength,
                                          uint64_t nCPUs)
@@ -147,7 +147,7 @@ bool CLZ4Codec::LZ4CompressMultithreaded(const void* pInput, size_t nLength,
     return true;
 }
 
-template <bool A>
+template <bool bReserved1>
 bool CLZ4Codec::LZ4DecompressMultithreaded(const void* pInput, size_t nLength,
                                            unsigned char*& pOutput, size_t& nOutputLength)
 {
@@ -205,7 +205,7 @@ bool CLZ4Codec::LZ4DecompressMultithreaded(const void* pInput, size_t nLength,
     return true;
 }
 
-template <bool A>
+template <bool bReserved1>
 bool CLZ4Codec::LZ4CompressAndSave(const void* pData, size_t nSize, const std::wstring& wsFile)
 {
     unsigned char* pPacked = nullptr;
@@ -220,7 +220,7 @@ bool CLZ4Codec::LZ4CompressAndSave(const void* pData, size_t nSize, const std::w
     return bOk;
 }
 
-template <bool A>
+template <bool bReserved1>
 bool CLZ4Codec::LZ4CompressAndSaveFromFile(const std::wstring& wsFile, FILE* pSource,
                                            uint64_t nSize, uint16_t nFlags)
 {

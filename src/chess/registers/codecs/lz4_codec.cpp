@@ -281,7 +281,7 @@ size_t CLZ4Codec::LZ4CompressBound(size_t nLength)
     return std::max(n, nLength + 18);
 }
 
-template <bool A, bool bShrink, int nFormat, bool D, bool bMaySplit>
+template <bool bReserved1, bool bShrink, int nFormat, bool bReserved4, bool bMaySplit>
 bool CLZ4Codec::LZ4Compress(const void* pInput, size_t nLength, unsigned char*& pOutput,
                             size_t& nOutputLength, uint64_t nCPUs)
 {
@@ -331,7 +331,7 @@ bool CLZ4Codec::LZ4Compress(const void* pInput, size_t nLength, unsigned char*& 
     return true;
 }
 
-template <bool A>
+template <bool bReserved1>
 bool CLZ4Codec::LZ4Decompress(const void* pInput, size_t nLength, unsigned char*& pOutput,
                               size_t& nOutputLength)
 {

@@ -41,22 +41,23 @@ public:
     //   nFormat   0 plain "LZ4 ", 1 extended "LZ4e"
     //   bMaySplit inputs of 2 MiB or more go to LZ4CompressMultithreaded when at least two
     //             CPUs are usable; nCPUs gives that count, 0 asks the system
-    // A and D are unused switches (false in every instance).
-    template <bool A, bool bShrink, int nFormat, bool D, bool bMaySplit>
+    // bReserved1 and bReserved4 hold places for forms no caller asks for: false in every
+    // instance, here and in the other entry points, and read by no body.
+    template <bool bReserved1, bool bShrink, int nFormat, bool bReserved4, bool bMaySplit>
     static bool LZ4Compress(const void* pInput, size_t nLength, unsigned char*& pOutput,
                             size_t& nOutputLength, uint64_t nCPUs = 0);
 
     // Unpacks any container form into the output; nOutputLength receives the uncompressed
     // size. A damaged or truncated container gives false; an output buffer allocated here is
     // then freed and the pointer set to null.
-    template <bool A>
+    template <bool bReserved1>
     static bool LZ4Decompress(const void* pInput, size_t nLength, unsigned char*& pOutput,
                               size_t& nOutputLength);
 
     // Splits the input into one chunk per CPU (nCPUs, 0 asks the system), compresses the
     // chunks on threads and joins them into a chunked container. On entry nOutputLength is
     // the capacity of a caller's buffer.
-    template <bool A, bool bShrink, int nFormat, bool D>
+    template <bool bReserved1, bool bShrink, int nFormat, bool bReserved4>
     static bool LZ4CompressMultithreaded(const void* pInput, size_t nLength,
                                          unsigned char*& pOutput, size_t& nOutputLength,
                                          uint64_t nCPUs = 0);
@@ -68,17 +69,17 @@ public:
 
     // Unpacks a chunked container. On entry nOutputLength is the capacity of a caller's
     // buffer; a damaged chunk frees the output and clears the pointer and the length.
-    template <bool A>
+    template <bool bReserved1>
     static bool LZ4DecompressMultithreaded(const void* pInput, size_t nLength,
                                            unsigned char*& pOutput, size_t& nOutputLength);
 
     // Writes the data as one extended container to the file.
-    template <bool A>
+    template <bool bReserved1>
     static bool LZ4CompressAndSave(const void* pData, size_t nSize, const std::wstring& wsFile);
 
     // Converts nSize bytes of an open raw file (read from its current position) into the
     // bucketed LZ4 file, writing a progress line to wsFile + ".log" after every bucket.
-    template <bool A>
+    template <bool bReserved1>
     static bool LZ4CompressAndSaveFromFile(const std::wstring& wsFile, FILE* pSource,
                                            uint64_t nSize, uint16_t nFlags);
 

@@ -88,10 +88,10 @@ std::recursive_mutex& DiskAccessMutex()
 // ---------------------------------------------------------------------------------------------
 // Dictionary
 
-template <typename T, unsigned nMaxWords, unsigned nStoreItems>
-int CStaticDictionary<T, nMaxWords, nStoreItems>::CompareElements(T a, T b)
+template <typename TElement, unsigned nMaxWords, unsigned nStoreItems>
+int CStaticDictionary<TElement, nMaxWords, nStoreItems>::CompareElements(TElement a, TElement b)
 {
-    if constexpr (sizeof(T) == 2) {
+    if constexpr (sizeof(TElement) == 2) {
         auto d = static_cast<int16_t>(static_cast<uint16_t>(a - b));
         return d < 0 ? -1 : (d > 0 ? 1 : 0);
     } else {
@@ -99,25 +99,26 @@ int CStaticDictionary<T, nMaxWords, nStoreItems>::CompareElements(T a, T b)
     }
 }
 
-template <typename T, unsigned nMaxWords, unsigned nStoreItems>
-uint32_t CStaticDictionary<T, nMaxWords, nStoreItems>::Code(uint32_t nRecord) const
+template <typename TElement, unsigned nMaxWords, unsigned nStoreItems>
+uint32_t CStaticDictionary<TElement, nMaxWords, nStoreItems>::Code(uint32_t nRecord) const
 {
-    if constexpr (sizeof(T) == 2)
+    if constexpr (sizeof(TElement) == 2)
         return m_arStore[nRecord + 1];
     else
         return m_arStore[nRecord + 1] | static_cast<uint32_t>(m_arStore[nRecord + 2]) << 8;
 }
 
-template <typename T, unsigned nMaxWords, unsigned nStoreItems>
-bool CStaticDictionary<T, nMaxWords, nStoreItems>::FindWord(const T* pElements, uint32_t nLength,
-                                                            uint32_t& nPos) const
+template <typename TElement, unsigned nMaxWords, unsigned nStoreItems>
+bool CStaticDictionary<TElement, nMaxWords, nStoreItems>::FindWord(const TElement* pElements,
+                                                                   uint32_t nLength,
+                                                                   uint32_t& nPos) const
 {
     uint32_t lo = 0, hi = m_nWords;
     while (lo < hi) {
         uint32_t mid = lo + (hi - lo) / 2;
         uint32_t nRecord = m_arSorted[mid];
         uint32_t nWordLength = Length(nRecord);
-        const T* pWord = Elements(nRecord);
+        const TElement* pWord = Elements(nRecord);
         uint32_t n = std::min(nWordLength, nLength);
         int c = 0;
         for (uint32_t i = 0; i < n && c == 0; ++i) c = CompareElements(pWord[i], pElements[i]);
@@ -135,32 +136,33 @@ bool CStaticDictionary<T, nMaxWords, nStoreItems>::FindWord(const T* pElements, 
     return false;
 }
 
-template <typename T, unsigned nMaxWords, unsigned nStoreItems>
-bool CStaticDictionary<T, nMaxWords, nStoreItems>::CanAdd(uint32_t nLength) const
+template <typename TElement, unsigned nMaxWords, unsigned nStoreItems>
+bool CStaticDictionary<TElement, nMaxWords, nStoreItems>::CanAdd(uint32_t nLength) const
 {
     return m_nWords < nMaxWords && nLength <= MAX_WORD_LENGTH &&
            m_nStoreUsed + HEADER_ITEMS + nLength <= nStoreItems;
 }
 
-template <typename T, unsigned nMaxWords, unsigned nStoreItems>
+template <typename TElement, unsigned nMaxWords, unsigned nStoreItems>
 template <bool bSorted>
-bool CStaticDictionary<T, nMaxWords, nStoreItems>::AddWord(const T* pPrefix, uint32_t nPrefix,
-                                                           T last, uint32_t nPos)
+bool CStaticDictionary<TElement, nMaxWords, nStoreItems>::AddWord(const TElement* pPrefix,
+                                                                  uint32_t nPrefix, TElement last,
+                                                                  uint32_t nPos)
 {
     uint32_t nLength = nPrefix + 1;
     if (!CanAdd(nLength)) return false;
     uint32_t nRecord = m_nStoreUsed;
     uint32_t nCode = m_nWords;
-    T* pRecord = m_arStore + nRecord;
-    pRecord[0] = static_cast<T>(nLength);
-    if constexpr (sizeof(T) == 2) {
-        pRecord[1] = static_cast<T>(nCode);
+    TElement* pRecord = m_arStore + nRecord;
+    pRecord[0] = static_cast<TElement>(nLength);
+    if constexpr (sizeof(TElement) == 2) {
+        pRecord[1] = static_cast<TElement>(nCode);
     } else {
-        pRecord[1] = static_cast<T>(nCode & 0xFF);
-        pRecord[2] = static_cast<T>(nCode >> 8);
+        pRecord[1] = static_cast<TElement>(nCode & 0xFF);
+        pRecord[2] = static_cast<TElement>(nCode >> 8);
     }
     // The prefix may lie in the store itself, always before the new record.
-    if (nPrefix > 0) std::memmove(pRecord + HEADER_ITEMS, pPrefix, nPrefix * sizeof(T));
+    if (nPrefix > 0) std::memmove(pRecord + HEADER_ITEMS, pPrefix, nPrefix * sizeof(TElement));
     pRecord[HEADER_ITEMS + nPrefix] = last;
     m_nStoreUsed += HEADER_ITEMS + nLength;
     if constexpr (bSorted) {
@@ -173,28 +175,28 @@ bool CStaticDictionary<T, nMaxWords, nStoreItems>::AddWord(const T* pPrefix, uin
     return true;
 }
 
-template <typename T, unsigned nMaxWords, unsigned nStoreItems>
-void CStaticDictionary<T, nMaxWords, nStoreItems>::CopyFrom(const CStaticDictionary& other,
-                                                            bool bWordOrder, bool bCodeOrder)
+template <typename TElement, unsigned nMaxWords, unsigned nStoreItems>
+void CStaticDictionary<TElement, nMaxWords, nStoreItems>::CopyFrom(const CStaticDictionary& other,
+                                                                   bool bWordOrder, bool bCodeOrder)
 {
     m_nWords = other.m_nWords;
     m_nWidth = other.m_nWidth;
     m_nStoreUsed = other.m_nStoreUsed;
-    std::memcpy(m_arStore, other.m_arStore, m_nStoreUsed * sizeof(T));
+    std::memcpy(m_arStore, other.m_arStore, m_nStoreUsed * sizeof(TElement));
     if (bWordOrder) std::memcpy(m_arSorted, other.m_arSorted, m_nWords * sizeof(uint32_t));
     if (bCodeOrder) std::memcpy(m_arByCode, other.m_arByCode, m_nWords * sizeof(uint32_t));
 }
 
-template <typename T, unsigned nMaxWords, unsigned nStoreItems>
-void CStaticDictionary<T, nMaxWords, nStoreItems>::RenumberByOrder()
+template <typename TElement, unsigned nMaxWords, unsigned nStoreItems>
+void CStaticDictionary<TElement, nMaxWords, nStoreItems>::RenumberByOrder()
 {
     for (uint32_t i = 0; i < m_nWords; ++i) {
-        T* pRecord = m_arStore + m_arSorted[i];
-        if constexpr (sizeof(T) == 2) {
-            pRecord[1] = static_cast<T>(i);
+        TElement* pRecord = m_arStore + m_arSorted[i];
+        if constexpr (sizeof(TElement) == 2) {
+            pRecord[1] = static_cast<TElement>(i);
         } else {
-            pRecord[1] = static_cast<T>(i & 0xFF);
-            pRecord[2] = static_cast<T>(i >> 8);
+            pRecord[1] = static_cast<TElement>(i & 0xFF);
+            pRecord[2] = static_cast<TElement>(i >> 8);
         }
         m_arByCode[i] = m_arSorted[i];
     }
@@ -203,26 +205,28 @@ void CStaticDictionary<T, nMaxWords, nStoreItems>::RenumberByOrder()
 // ---------------------------------------------------------------------------------------------
 // Buffer
 
-#define LZW_TEMPLATE                                                                          \
-    template <typename T, uint32_t nBucketSize, unsigned char byReserved3, unsigned nSlots, \
+#define LZW_TEMPLATE                                                                               \
+    template <typename TElement, uint32_t nBucketSize, unsigned char byReserved3, unsigned nSlots, \
               bool bLocked, unsigned char byReserved6>
-#define LZW_CLASS CRandomAccessLZWBuffer<T, nBucketSize, byReserved3, nSlots, bLocked, byReserved6>
+#define LZW_CLASS \
+    CRandomAccessLZWBuffer<TElement, nBucketSize, byReserved3, nSlots, bLocked, byReserved6>
 
 LZW_TEMPLATE
 LZW_CLASS::CRandomAccessLZWBuffer(bool bSimpleDictionary)
     : m_bSimpleDictionary(bSimpleDictionary), m_pStaticDictionary(std::make_unique<TDictionary>())
 {
-    constexpr T F = std::numeric_limits<T>::max();
-    constexpr T V = sizeof(T) == 2 ? 1023 : 255;
+    constexpr TElement F = std::numeric_limits<TElement>::max();
+    constexpr TElement V = sizeof(TElement) == 2 ? 1023 : 255;
     if (bSimpleDictionary) {
         TDictionary& d = *m_pStaticDictionary;
-        for (uint32_t v = 0; v <= V; ++v) d.template AddWord<true>(nullptr, 0, static_cast<T>(v), v);
+        for (uint32_t v = 0; v <= V; ++v)
+            d.template AddWord<true>(nullptr, 0, static_cast<TElement>(v), v);
     } else {
         InitDictionary(true, F, 128, V);
     }
     for (TSlot& slot : m_arSlots) {
         slot.m_pDictionary = std::make_unique<TDictionary>();
-        slot.m_pElements = std::make_unique<T[]>(nBucketSize);
+        slot.m_pElements = std::make_unique<TElement[]>(nBucketSize);
     }
 }
 
@@ -247,36 +251,37 @@ void LZW_CLASS::Clear()
 }
 
 LZW_TEMPLATE
-void LZW_CLASS::InitDictionary(bool bRuns, T F, unsigned nLongestRun, T V)
+void LZW_CLASS::InitDictionary(bool bRuns, TElement F, unsigned nLongestRun, TElement V)
 {
     TDictionary& d = *m_pStaticDictionary;
     d.m_nWords = d.m_nWidth = d.m_nStoreUsed = 0;
-    auto insert = [&d](const T* pWord, uint32_t nLength) {
+    auto insert = [&d](const TElement* pWord, uint32_t nLength) {
         uint32_t nPos = 0;
         if (!d.FindWord(pWord, nLength, nPos))
             d.template AddWord<true>(pWord, nLength - 1, pWord[nLength - 1], nPos);
     };
     for (uint32_t s = 0; s <= V; ++s) {
-        T word[2] = {static_cast<T>(s), F};
+        TElement word[2] = {static_cast<TElement>(s), F};
         insert(word, 1);
         if (s >= 1 && s <= 20) insert(word, 2);
     }
     if (bRuns) {
-        std::vector<T> run(nLongestRun, F);
+        std::vector<TElement> run(nLongestRun, F);
         // With one-byte elements the single F is already among the values.
-        for (uint32_t k = sizeof(T) == 2 ? 1 : 2; k <= nLongestRun; ++k) insert(run.data(), k);
+        for (uint32_t k = sizeof(TElement) == 2 ? 1 : 2; k <= nLongestRun; ++k)
+            insert(run.data(), k);
     }
     d.RenumberByOrder();
 }
 
 LZW_TEMPLATE
-bool LZW_CLASS::AreValuesCodable(const T* pValues, uint64_t n) const
+bool LZW_CLASS::AreValuesCodable(const TElement* pValues, uint64_t n) const
 {
-    if constexpr (sizeof(T) == 1) {
+    if constexpr (sizeof(TElement) == 1) {
         return true;
     } else {
         for (uint64_t i = 0; i < n; ++i) {
-            T v = pValues[i];
+            TElement v = pValues[i];
             if (v > 1023 && (m_bSimpleDictionary || v != 0xFFFF)) return false;
         }
         return true;
@@ -284,9 +289,9 @@ bool LZW_CLASS::AreValuesCodable(const T* pValues, uint64_t n) const
 }
 
 LZW_TEMPLATE
-template <bool A>
-uint64_t LZW_CLASS::CompressBucket(unsigned char* pOutput, uint64_t nCapacity, const T* pInput,
-                                   uint32_t nCount, TSlot& slot)
+template <bool bReserved1>
+uint64_t LZW_CLASS::CompressBucket(unsigned char* pOutput, uint64_t nCapacity,
+                                   const TElement* pInput, uint32_t nCount, TSlot& slot)
 {
     TDictionary& d = *slot.m_pDictionary;
     d.CopyFrom(*m_pStaticDictionary, true, false);
@@ -320,13 +325,13 @@ uint64_t LZW_CLASS::CompressBucket(unsigned char* pOutput, uint64_t nCapacity, c
 }
 
 LZW_TEMPLATE
-template <bool A, bool B>
-uint32_t LZW_CLASS::DecompressBucket(uint32_t nWanted, const unsigned char* pCoded,
-                                     uint64_t nCoded, uint32_t nBucketCount, TSlot& slot)
+template <bool bReserved1, bool bReserved2>
+uint32_t LZW_CLASS::DecompressBucket(uint32_t nWanted, const unsigned char* pCoded, uint64_t nCoded,
+                                     uint32_t nBucketCount, TSlot& slot)
 {
     TDictionary& d = *slot.m_pDictionary;
     d.CopyFrom(*m_pStaticDictionary, false, true);
-    T* pOut = slot.m_pElements.get();
+    TElement* pOut = slot.m_pElements.get();
     uint32_t nOut = 0;
     uint64_t nBit = 0;
     uint32_t nCode = 0;
@@ -337,7 +342,7 @@ uint32_t LZW_CLASS::DecompressBucket(uint32_t nWanted, const unsigned char* pCod
     auto output = [&](uint32_t nRecord) {
         uint32_t nLength = d.Length(nRecord);
         if (nLength > nBucketCount - nOut) return false;
-        std::memcpy(pOut + nOut, d.Elements(nRecord), nLength * sizeof(T));
+        std::memcpy(pOut + nOut, d.Elements(nRecord), nLength * sizeof(TElement));
         nOut += nLength;
         return true;
     };
@@ -350,7 +355,7 @@ uint32_t LZW_CLASS::DecompressBucket(uint32_t nWanted, const unsigned char* pCod
         uint32_t nWidth = d.m_nWidth + (bWillAdd && IsPowerOfTwo(d.m_nWords + 1) ? 1 : 0);
         if (!ReadCode(pCoded, nCoded, nBit, nWidth, nCode)) return 0;
         nBit += nWidth;
-        T first;
+        TElement first;
         if (nCode < d.m_nWords)
             first = d.Elements(d.m_arByCode[nCode])[0];
         else if (nCode == d.m_nWords && bWillAdd)
@@ -463,8 +468,8 @@ std::pair<void*, uint64_t> LZW_CLASS::DecompressAllToMem()
 {
     std::unique_lock<std::recursive_mutex> lock(m_csWholeBuffer, std::defer_lock);
     if constexpr (bLocked) lock.lock();
-    const uint64_t nBytes = m_nElements * sizeof(T);
-    auto* pArray = static_cast<T*>(std::malloc(nBytes == 0 ? 1 : nBytes));
+    const uint64_t nBytes = m_nElements * sizeof(TElement);
+    auto* pArray = static_cast<TElement*>(std::malloc(nBytes == 0 ? 1 : nBytes));
     if (pArray == nullptr) return {nullptr, 0};
     uint64_t nDone = 0;
     for (uint32_t b = 0; b < m_nBuckets; ++b) {
@@ -472,13 +477,13 @@ std::pair<void*, uint64_t> LZW_CLASS::DecompressAllToMem()
         TSlot& slot = m_arSlots[nSlot];
         uint32_t nCount = DecodeBucketIntoSlot(b, -1, slot);
         if (nCount == BucketElementCount(b)) {
-            std::memcpy(pArray + nDone, slot.m_pElements.get(), nCount * sizeof(T));
+            std::memcpy(pArray + nDone, slot.m_pElements.get(), nCount * sizeof(TElement));
             nDone += nCount;
         }
         FreeSlot(nSlot);
         if (nCount != BucketElementCount(b)) break;
     }
-    if (nDone * sizeof(T) != nBytes) {
+    if (nDone * sizeof(TElement) != nBytes) {
         try {
             MessageBoxWxW(0,
                           g_lCurrentLanguage == 0
@@ -499,7 +504,7 @@ uint32_t LZW_CLASS::GetMaxValueIndexes(std::set<uint64_t>& setIndexes, uint32_t 
 {
     std::unique_lock<std::recursive_mutex> lock(m_csWholeBuffer, std::defer_lock);
     if constexpr (bLocked) lock.lock();
-    constexpr T F = std::numeric_limits<T>::max();
+    constexpr TElement F = std::numeric_limits<TElement>::max();
     uint32_t nMax = 0;
     for (uint32_t b = 0; b < m_nBuckets; ++b) {
         unsigned nSlot = AllocateSlot(b);
@@ -511,7 +516,7 @@ uint32_t LZW_CLASS::GetMaxValueIndexes(std::set<uint64_t>& setIndexes, uint32_t 
         }
         uint64_t nBase = static_cast<uint64_t>(b) * nBucketSize;
         for (uint32_t i = 0; i < nCount; ++i) {
-            T v = slot.m_pElements[i];
+            TElement v = slot.m_pElements[i];
             if (nBase + i == 0 || v == F) continue;
             if (v > nMax) {
                 nMax = v;
@@ -531,7 +536,7 @@ bool LZW_CLASS::LZWCompress(uint64_t n, const void* pSource, bool bShrink, uint3
                             uint32_t nSpareBytes, uint32_t nRepeat)
 {
     Clear();
-    const T* pSrc = static_cast<const T*>(pSource);
+    const TElement* pSrc = static_cast<const TElement*>(pSource);
     if (n > 0 && pSrc == nullptr) return false;
     // A value the static dictionary cannot code would be coded as a wrong word.
     if (!AreValuesCodable(pSrc, n)) return false;
@@ -550,11 +555,11 @@ bool LZW_CLASS::LZWCompress(uint64_t n, const void* pSource, bool bShrink, uint3
     pBlock[17] = static_cast<unsigned char>(nBucketSize >> 8);
 
     TSlot& slot = m_arSlots[0];
-    std::vector<T> wrapped;
+    std::vector<TElement> wrapped;
     for (uint64_t u = 0; u < B; ++u) {
         auto nCount = static_cast<uint32_t>(std::min<uint64_t>(nBucketSize, N - u * nBucketSize));
         uint64_t nStart = (u * nBucketSize) % n;
-        const T* pIn = pSrc + nStart;
+        const TElement* pIn = pSrc + nStart;
         if (nStart + nCount > n) {
             // With repetitions a bucket may run over the end of the source and start again.
             wrapped.resize(nCount);
@@ -711,10 +716,11 @@ bool LZW_CLASS::LZWCompressAndSaveFromFile(const std::wstring& wsFile, FILE* pSo
                                            uint64_t nElements, uint16_t nFlags)
 {
     // The flags say whether the raw file holds two-byte elements; that must be this buffer's.
-    if (pSource == nullptr || ((nFlags & 4) != 0) != (sizeof(T) == 2)) return false;
+    if (pSource == nullptr || ((nFlags & 4) != 0) != (sizeof(TElement) == 2)) return false;
     const uint64_t nChunkElements = std::min(nElements, CONVERSION_CHUNK);
-    std::unique_ptr<T, decltype(&std::free)> chunk(
-        static_cast<T*>(std::malloc((nChunkElements == 0 ? 1 : nChunkElements) * sizeof(T))),
+    std::unique_ptr<TElement, decltype(&std::free)> chunk(
+        static_cast<TElement*>(
+            std::malloc((nChunkElements == 0 ? 1 : nChunkElements) * sizeof(TElement))),
         &std::free);
     if (!chunk) return false;
     CodecPlatform::CSafeFileWriter writer(wsFile);
@@ -724,7 +730,7 @@ bool LZW_CLASS::LZWCompressAndSaveFromFile(const std::wstring& wsFile, FILE* pSo
     uint64_t nFilePos = HEADER_BYTES + 8 * B;
     for (uint64_t nDone = 0; nDone < nElements;) {
         uint64_t n = std::min(CONVERSION_CHUNK, nElements - nDone);
-        if (std::fread(chunk.get(), sizeof(T), n, pSource) != n) return false;
+        if (std::fread(chunk.get(), sizeof(TElement), n, pSource) != n) return false;
         if (!LZWCompress(n, chunk.get(), false, 0, 0, 1)) return false;
         const uint64_t nChunkTable = HEADER_BYTES + 8 * static_cast<uint64_t>(m_nBuckets);
         static const unsigned char s_arZeros[8] = {};

@@ -51,32 +51,32 @@ public:
 // An LZW dictionary: words (sequences of elements) kept in a store as records
 // [length, code, elements...], listed both in word order (for the coder's binary search) and
 // by code (for the decoder).
-template <typename T, unsigned nMaxWords, unsigned nStoreItems>
+template <typename TElement, unsigned nMaxWords, unsigned nStoreItems>
 class CStaticDictionary {
 public:
     // Record header: two items (length, code) for two-byte elements, three bytes (length,
     // code low, code high) for one-byte elements.
-    static constexpr uint32_t HEADER_ITEMS = sizeof(T) == 2 ? 2 : 3;
-    static constexpr uint32_t MAX_WORD_LENGTH = sizeof(T) == 2 ? 65535 : 255;
+    static constexpr uint32_t HEADER_ITEMS = sizeof(TElement) == 2 ? 2 : 3;
+    static constexpr uint32_t MAX_WORD_LENGTH = sizeof(TElement) == 2 ? 65535 : 255;
     static constexpr unsigned MAX_WORDS = nMaxWords;
 
     // Element order: two-byte elements by the sign of their 16-bit difference (so 65535 sorts
     // before 0), one-byte elements as unsigned bytes.
-    static int CompareElements(T a, T b);
+    static int CompareElements(TElement a, TElement b);
 
     uint32_t Length(uint32_t nRecord) const { return m_arStore[nRecord]; }
     uint32_t Code(uint32_t nRecord) const;
-    const T* Elements(uint32_t nRecord) const { return m_arStore + nRecord + HEADER_ITEMS; }
+    const TElement* Elements(uint32_t nRecord) const { return m_arStore + nRecord + HEADER_ITEMS; }
 
     // Binary search in word order. True: the word exists at nPos; false: nPos is where it
     // would be inserted.
-    bool FindWord(const T* pElements, uint32_t nLength, uint32_t& nPos) const;
+    bool FindWord(const TElement* pElements, uint32_t nLength, uint32_t& nPos) const;
     // Whether a word of nLength elements may still be added.
     bool CanAdd(uint32_t nLength) const;
     // Adds the word prefix + last with code = the number of words. bSorted: inserts it into
     // the word order at nPos. False when the limits forbid it.
     template <bool bSorted>
-    bool AddWord(const T* pPrefix, uint32_t nPrefix, T last, uint32_t nPos);
+    bool AddWord(const TElement* pPrefix, uint32_t nPrefix, TElement last, uint32_t nPos);
     // Copies another dictionary's words, store and width; the word order and the code list
     // as asked.
     void CopyFrom(const CStaticDictionary& other, bool bWordOrder, bool bCodeOrder);
@@ -88,17 +88,17 @@ public:
     uint32_t m_nStoreUsed = 0;
     uint32_t m_arSorted[nMaxWords];
     uint32_t m_arByCode[nMaxWords];
-    T m_arStore[nStoreItems];
+    TElement m_arStore[nStoreItems];
 };
 
 // Returns the process-wide lock held around every seek and read of a packed file.
 std::recursive_mutex& DiskAccessMutex();
 
-// A read-only array of elements of type T in the packed LZW form, in memory or with only the
-// header and offset table in memory and buckets read from the file on demand. nSlots readers
-// decode at once; a reader waits for a free slot. byReserved3 and byReserved6 are 0 in every
-// instance; bLocked goes with eight slots.
-template <typename T, uint32_t nBucketSize, unsigned char byReserved3, unsigned nSlots,
+// A read-only array of elements of type TElement in the packed LZW form, in memory or with
+// only the header and offset table in memory and buckets read from the file on demand. nSlots
+// readers decode at once; a reader waits for a free slot. byReserved3 and byReserved6 are 0 in
+// every instance; bLocked goes with eight slots.
+template <typename TElement, uint32_t nBucketSize, unsigned char byReserved3, unsigned nSlots,
           bool bLocked, unsigned char byReserved6>
 class CRandomAccessLZWBuffer : public CRandomAccessPackedBufferBase {
 public:
@@ -109,12 +109,12 @@ public:
     // Most coded bytes a bucket can need: one widest code per element, plus the 8 zero bytes
     // that a file converted from raw data keeps after a chunk's last bucket.
     static constexpr uint64_t MAX_BUCKET_BYTES = (nBucketSize * MAX_CODE_BITS + 7) / 8 + 8;
-    using TDictionary = CStaticDictionary<T, MAX_WORDS, STORE_ITEMS>;
+    using TDictionary = CStaticDictionary<TElement, MAX_WORDS, STORE_ITEMS>;
 
     // Per-reader working space.
     struct TSlot {
         std::unique_ptr<TDictionary> m_pDictionary;
-        std::unique_ptr<T[]> m_pElements;  // one bucket
+        std::unique_ptr<TElement[]> m_pElements;  // one bucket
         std::vector<unsigned char> m_arReadBuffer;
         uint32_t m_nInUse = 0xFFFFFFFF;  // bucket index while a reader holds the slot
     };
@@ -143,21 +143,21 @@ public:
     bool IsDiskAccess() override { return m_pFile != nullptr; }
     bool LZWCompressAndSaveFromFile(const std::wstring& wsFile, FILE* pSource,
                                     uint64_t nElements, uint16_t nFlags) override;
-    uint32_t GetSizeOfData() override { return sizeof(T); }
+    uint32_t GetSizeOfData() override { return sizeof(TElement); }
 
     // Builds the full dictionary: every single value 0..V, the pairs (s, F) for s = 1..20
     // and, with bRuns, the runs of F up to nLongestRun.
-    void InitDictionary(bool bRuns, T F, unsigned nLongestRun, T V);
+    void InitDictionary(bool bRuns, TElement F, unsigned nLongestRun, TElement V);
     // Whether every value is a one-element word of the static dictionary.
-    bool AreValuesCodable(const T* pValues, uint64_t n) const;
+    bool AreValuesCodable(const TElement* pValues, uint64_t n) const;
     // Codes one bucket into a zeroed output area; the number of bytes written, or 0 when the
     // codes do not fit the capacity.
-    template <bool A>
-    uint64_t CompressBucket(unsigned char* pOutput, uint64_t nCapacity, const T* pInput,
+    template <bool bReserved1>
+    uint64_t CompressBucket(unsigned char* pOutput, uint64_t nCapacity, const TElement* pInput,
                             uint32_t nCount, TSlot& slot);
     // Decodes coded bytes into the slot's element buffer until at least nWanted elements
     // exist, never more than nBucketCount; the number decoded, or 0 for damaged codes.
-    template <bool A, bool B>
+    template <bool bReserved1, bool bReserved2>
     uint32_t DecompressBucket(uint32_t nWanted, const unsigned char* pCoded, uint64_t nCoded,
                               uint32_t nBucketCount, TSlot& slot);
     // Takes the lowest free slot, waiting for one at most m_nSlotWaitMs milliseconds;

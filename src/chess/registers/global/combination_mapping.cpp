@@ -1,44 +1,47 @@
 #include "chess/registers/global/combination_mapping.h"
 
-template <unsigned N, unsigned K, typename T, unsigned nOffset>
-CMappingCombinationIndexIntoSet<N, K, T, nOffset>::CMappingCombinationIndexIntoSet()
+template <unsigned nValues, unsigned nPieces, typename TElement, unsigned nOffset>
+CMappingCombinationIndexIntoSet<nValues, nPieces, TElement,
+                                nOffset>::CMappingCombinationIndexIntoSet()
 {
     InitNumOfComb();
-    m_nCount = m_arBinomial[N][K];
-    m_vecCombinations.resize((size_t)(m_nCount * K));
-    // Counts the tuple (0, 1, ..., K - 1) up in lexicographic order.
-    unsigned char tuple[K];
-    for (unsigned i = 0; i < K; ++i) tuple[i] = (unsigned char)i;
+    m_nCount = m_arBinomial[nValues][nPieces];
+    m_vecCombinations.resize((size_t)(m_nCount * nPieces));
+    // Counts the tuple (0, 1, ..., nPieces - 1) up in lexicographic order.
+    unsigned char tuple[nPieces];
+    for (unsigned i = 0; i < nPieces; ++i) tuple[i] = (unsigned char)i;
     for (uint64_t r = 0; r < m_nCount; ++r) {
-        for (unsigned i = 0; i < K; ++i) m_vecCombinations[(size_t)(r * K + i)] = tuple[i];
-        int j = (int)K - 1;
-        while (j >= 0 && tuple[j] == N - K + (unsigned)j) --j;
+        for (unsigned i = 0; i < nPieces; ++i)
+            m_vecCombinations[(size_t)(r * nPieces + i)] = tuple[i];
+        int j = (int)nPieces - 1;
+        while (j >= 0 && tuple[j] == nValues - nPieces + (unsigned)j) --j;
         if (j < 0) break;
         ++tuple[j];
-        for (unsigned i = (unsigned)j + 1; i < K; ++i) tuple[i] = (unsigned char)(tuple[i - 1] + 1);
+        for (unsigned i = (unsigned)j + 1; i < nPieces; ++i)
+            tuple[i] = (unsigned char)(tuple[i - 1] + 1);
     }
     m_pCombinations = reinterpret_cast<const unsigned char*>(m_vecCombinations.data());
 }
 
-template <unsigned N, unsigned K, typename T, unsigned nOffset>
-void CMappingCombinationIndexIntoSet<N, K, T, nOffset>::InitNumOfComb()
+template <unsigned nValues, unsigned nPieces, typename TElement, unsigned nOffset>
+void CMappingCombinationIndexIntoSet<nValues, nPieces, TElement, nOffset>::InitNumOfComb()
 {
-    for (unsigned a = 0; a <= N; ++a)
-        for (unsigned b = 0; b <= K; ++b)
+    for (unsigned a = 0; a <= nValues; ++a)
+        for (unsigned b = 0; b <= nPieces; ++b)
             m_arBinomial[a][b] = b == 0 ? 1 : a == 0 ? 0 : m_arBinomial[a - 1][b - 1] + m_arBinomial[a - 1][b];
 }
 
-template <unsigned N, unsigned K, typename T, unsigned nOffset>
-uint64_t CMappingCombinationIndexIntoSet<N, K, T, nOffset>::__IndexFromPositions(
+template <unsigned nValues, unsigned nPieces, typename TElement, unsigned nOffset>
+uint64_t CMappingCombinationIndexIntoSet<nValues, nPieces, TElement, nOffset>::__IndexFromPositions(
     const unsigned char* squares) const
 {
-    return __IndexFromPosition(squares, N, K, 0, nOffset);
+    return __IndexFromPosition(squares, nValues, nPieces, 0, nOffset);
 }
 
 // The tuples that share the first i values and have a smaller value than v at position i are
 // counted, then the rest is ranked among the values above v.
-template <unsigned N, unsigned K, typename T, unsigned nOffset>
-uint64_t CMappingCombinationIndexIntoSet<N, K, T, nOffset>::__IndexFromPosition(
+template <unsigned nValues, unsigned nPieces, typename TElement, unsigned nOffset>
+uint64_t CMappingCombinationIndexIntoSet<nValues, nPieces, TElement, nOffset>::__IndexFromPosition(
     const unsigned char* squares, unsigned n, unsigned k, unsigned at, unsigned lowest) const
 {
     if (k == 0) return 0;

@@ -34,11 +34,11 @@ constexpr uint8_t UNDETERMINED = 255;
 constexpr uint64_t PROGRESS_STEP = 0x400000;
 
 // Keeps an option's value for the length of a generation and puts it back on every return.
-template <typename T>
+template <typename TOption>
 struct TRestoreOption {
-    T& option;
-    T saved;
-    explicit TRestoreOption(T& o) : option(o), saved(o) {}
+    TOption& option;
+    TOption saved;
+    explicit TRestoreOption(TOption& o) : option(o), saved(o) {}
     ~TRestoreOption() { option = saved; }
 };
 

@@ -52,8 +52,8 @@ bool IsStoredMoveInRange(const TMove& move)
 
 // Replaces the file by the bytes that write() puts into a work file, keeping the old file as
 // ".BAK"; a write or close that fails leaves the old file and its backup as they were.
-template <typename F>
-bool ReplaceFile(const std::string& name, F&& write)
+template <typename TWrite>
+bool ReplaceFile(const std::string& name, TWrite&& write)
 {
     const std::string work = name + ".part";
     std::FILE* file = std::fopen(work.c_str(), "wb");

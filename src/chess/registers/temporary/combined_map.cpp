@@ -52,8 +52,8 @@ void ReleaseStorage(TMapBucket& map)
 }
 
 // Calls f(key, value) for every entry of the slot, in bucket order.
-template <typename F>
-void ForEachEntry(const TItem& slot, F&& f)
+template <typename TVisit>
+void ForEachEntry(const TItem& slot, TVisit&& f)
 {
     if (slot.IsEmpty()) return;
     if (slot.IsMap()) {

@@ -58,10 +58,10 @@ struct TChessboardRegisterItemAndData {
 #pragma pack(pop)
 static_assert(sizeof(TChessboardRegisterItemAndData) == 68);
 
-// A fixed array of N entries and the count in use; entries 0 .. count-1 are valid.
-template <typename T, unsigned long N, bool bUnused>
+// A fixed array of nCapacity entries and the count in use; entries 0 .. count-1 are valid.
+template <typename TElement, unsigned long nCapacity, bool bUnused>
 struct ArrayWithSize {
-    T m_arItems[N];
+    TElement m_arItems[nCapacity];
     uint64_t m_nSize;
 };
 

@@ -23,11 +23,11 @@ void SleepOneMs()
 
 // The reader's way of waiting while the word is above 0: busy polls first (unless told not
 // to), then polls that watch the clock, with a 1 ms sleep between polls after 256 seconds.
-template <unsigned long N>
+template <unsigned long nSpinCount>
 void WaitWhilePositive(const std::atomic<int64_t>& word, bool spinFirst)
 {
     if (spinFirst)
-        for (unsigned long i = 0; i < N; ++i)
+        for (unsigned long i = 0; i < nSpinCount; ++i)
             if (word.load() <= 0) return;
     time_t start = 0;
     bool started = false;
@@ -43,27 +43,27 @@ void WaitWhilePositive(const std::atomic<int64_t>& word, bool spinFirst)
 
 }  // namespace
 
-template <unsigned long N>
-void CReadLock<N>::InitFull(CLockData& data)
+template <unsigned long nSpinCount>
+void CReadLock<nSpinCount>::InitFull(CLockData& data)
 {
     const int64_t self = CLockData::CurrentThreadId();
     m_pData = &data;
     bool enter = data.m_nWritersWaiting.load() + data.m_nWriterFlag.load() == 0 ||
                  (data.m_nWriterFlag.load() != 0 && data.m_nOwnerThread.load() == self);
     if (!enter) {
-        WaitWhilePositive<N>(data.m_nWritersWaiting, true);
-        if (data.m_nWriterFlag.load() != 0) WaitWhilePositive<N>(data.m_nWriterFlag, true);
+        WaitWhilePositive<nSpinCount>(data.m_nWritersWaiting, true);
+        if (data.m_nWriterFlag.load() != 0) WaitWhilePositive<nSpinCount>(data.m_nWriterFlag, true);
     }
     for (;;) {
         data.m_nReaders.fetch_add(1);
         if (data.m_nWriterFlag.load() == 0 || data.m_nOwnerThread.load() == self) return;
         data.m_nReaders.fetch_sub(1);
-        WaitWhilePositive<N>(data.m_nWriterFlag, false);
+        WaitWhilePositive<nSpinCount>(data.m_nWriterFlag, false);
     }
 }
 
-template <unsigned long N>
-CWriteLock<N>::CWriteLock(CLockData& data) : m_pData(&data)
+template <unsigned long nSpinCount>
+CWriteLock<nSpinCount>::CWriteLock(CLockData& data) : m_pData(&data)
 {
     const int64_t self = CLockData::CurrentThreadId();
     bool nested = false;
@@ -73,7 +73,7 @@ CWriteLock<N>::CWriteLock(CLockData& data) : m_pData(&data)
             nested = true;
             break;
         }
-        if (attempt >= 2 * N) sched_yield();
+        if (attempt >= 2 * nSpinCount) sched_yield();
     }
     if (nested) {
         data.m_nWriterRecursion.fetch_add(1);
@@ -83,12 +83,12 @@ CWriteLock<N>::CWriteLock(CLockData& data) : m_pData(&data)
         data.m_nWritersWaiting.fetch_add(1);
     }
     for (unsigned long i = 0; data.m_nReaders.load() > 0; ++i)
-        if (i >= N) sched_yield();
+        if (i >= nSpinCount) sched_yield();
     data.m_nWritersWaiting.fetch_sub(1);
 }
 
-template <unsigned long N>
-CWriteLock<N>::~CWriteLock()
+template <unsigned long nSpinCount>
+CWriteLock<nSpinCount>::~CWriteLock()
 {
     if (m_pData->m_nWriterRecursion.load() != 0) {
         m_pData->m_nWriterRecursion.fetch_sub(1);

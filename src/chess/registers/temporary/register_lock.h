@@ -21,7 +21,7 @@ struct CLockData {
 };
 
 // Shared lock. The fast path is inline; a writer in the way sends it to InitFull.
-template <unsigned long N>
+template <unsigned long nSpinCount>
 class CReadLock {
 public:
     explicit CReadLock(CLockData& data)
@@ -58,7 +58,7 @@ private:
 };
 
 // Exclusive lock, re-entrant for the thread that holds it.
-template <unsigned long N>
+template <unsigned long nSpinCount>
 class CWriteLock {
 public:
     explicit CWriteLock(CLockData& data);

@@ -6,8 +6,8 @@
 #include <new>
 #include <vector>
 
-template <typename T>
-std::string to1000SepString(T value, char separator)
+template <typename TNumber>
+std::string to1000SepString(TNumber value, char separator)
 {
     std::string digits = std::to_string(value);
     std::string out;

@@ -37,8 +37,8 @@ struct CapacityStatistics {
 };
 
 // The decimal digits of value with the separator before every group of three from the right.
-template <typename T>
-std::string to1000SepString(T value, char separator);
+template <typename TNumber>
+std::string to1000SepString(TNumber value, char separator);
 
 // The element count as the board canvas shows it: 949, 1.0k, 12k, 1.0M, 12M, 1.0G.
 std::string FormatElementsCount(uint32_t n);

@@ -60,9 +60,10 @@ TTemporaryChessboardRegister<bDoubtful>::~TTemporaryChessboardRegister()
 // Runs answer(value or null) on the entry of the board under the read lock and its bucket's
 // spin byte.
 template <bool bDoubtful>
-template <typename F>
+template <typename TAnswer>
 auto TTemporaryChessboardRegister<bDoubtful>::__LookUp(const unsigned char* board, uint32_t hash,
-                                                       F&& answer) -> decltype(answer(nullptr))
+                                                       TAnswer&& answer)
+    -> decltype(answer(nullptr))
 {
     TRegisterReadLock lock(m_lockTable);
     if (!m_table.m_pBuckets) return answer(nullptr);

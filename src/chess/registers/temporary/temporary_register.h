@@ -88,8 +88,8 @@ protected:
     TAggregatedTemporaryChessboardRegister* m_pOwnerAggregate = nullptr;
 
 private:
-    template <typename F>
-    auto __LookUp(const unsigned char* board, uint32_t hash, F&& answer)
+    template <typename TAnswer>
+    auto __LookUp(const unsigned char* board, uint32_t hash, TAnswer&& answer)
         -> decltype(answer(nullptr));
     template <bool bKeyOnly>
     bool __Insert(uint16_t depth, const void* board, bool bMate, bool bMayEmpty);
