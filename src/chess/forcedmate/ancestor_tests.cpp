@@ -29,7 +29,7 @@ int64_t NowSeconds()
 
 }  // namespace
 
-template <char N, bool B1, bool B2>
+template <char chLinePlies, bool bReserved2, bool bReserved3>
 bool TChessboard::IsStartingPosRepWithOnePieceCaptured() const
 {
     const TThreadInfo& info = GetThreadInfo();
@@ -40,11 +40,11 @@ bool TChessboard::IsStartingPosRepWithOnePieceCaptured() const
     if (root && SameBut(m_arBoard, root->m_arBoard, q)) return true;
     const int played = m_nTaskPlies - m_nPliesLeft;
     const TChessboard* boards = m_pStack->m_pBoards;
-    for (int k = 1; k <= N / 2; ++k) {
+    for (int k = 1; k <= chLinePlies / 2; ++k) {
         if (played < 2 * k) return false;
         const TChessboard& earlier = boards[m_nTaskPlies - (2 * k - 1)];
         if (earlier.m_byFlags & 0x3C) {
-            if (k == N / 2) return false;
+            if (k == chLinePlies / 2) return false;
             continue;
         }
         if (SameBut(m_arBoard, earlier.m_arBoard, q)) return true;

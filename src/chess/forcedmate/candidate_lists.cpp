@@ -45,8 +45,8 @@ unsigned char AppendIndicated(const TChessboard& b, unsigned char n, TMove* move
 }
 
 // The threat level and the promotion form that a forced-mate level uses.
-template <unsigned char L>
-constexpr unsigned char ThreatLevel = L >= 3 ? L - 3 : 0;
+template <unsigned char nLevel>
+constexpr unsigned char ThreatLevel = nLevel >= 3 ? nLevel - 3 : 0;
 
 }  // namespace
 

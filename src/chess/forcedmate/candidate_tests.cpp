@@ -14,7 +14,7 @@ bool TChessboard::DoesItBlockWhiteAttacker(char square) const
     return LinePieceBeyond(m_arBoard, king, s, WHITE) >= 0;
 }
 
-template <unsigned char K>
+template <unsigned char nBlockerWeight>
 unsigned char TChessboard::NumOfPiecesBetween(char file1, char rank1, char file2, char rank2) const
 {
     const int dx = Sgn(file2 - file1), dy = Sgn(rank2 - rank1);
@@ -24,12 +24,12 @@ unsigned char TChessboard::NumOfPiecesBetween(char file1, char rank1, char file2
         const unsigned char p = m_arBoard[r * 8 + f];
         if (!p) continue;
         if (p & BLACK) {
-            sum += IsSquareAttackedByBlack<true>((char)f, (char)r) ? K : 1;
+            sum += IsSquareAttackedByBlack<true>((char)f, (char)r) ? nBlockerWeight : 1;
         } else if (IsPawn(p) && r < 7) {
             const bool stuck = (m_arBoard[(r + 1) * 8 + f] & BLACK) != 0;
             const bool takes = (f > 0 && (m_arBoard[(r + 1) * 8 + f - 1] & BLACK)) ||
                                (f < 7 && (m_arBoard[(r + 1) * 8 + f + 1] & BLACK));
-            sum += stuck && !takes ? K : 1;
+            sum += stuck && !takes ? nBlockerWeight : 1;
         } else {
             sum += 1;
         }

@@ -20,9 +20,9 @@ bool AttackedByBlack(const TChessboard& b, int sq)
 
 }  // namespace
 
-template <bool A, bool B, bool C, signed char D, unsigned char E>
-unsigned char TChessboard::AppendCaptureMovesThatThreatMate(unsigned char n, TMove* moves,
-                                                            unsigned char capacity) const
+template <bool bForCandidateList, bool bExistenceOnly, bool bSkipThreatTest, signed char chTargetFilter,
+          unsigned char nTargetFilterToo>
+unsigned char TChessboard::AppendCaptureMovesThatThreatMate(unsigned char n, TMove* moves, unsigned char capacity) const
 {
     if (m_nPliesLeft < 2) return n;
     TMove captures[SIDE_MOVES];
@@ -33,19 +33,19 @@ unsigned char TChessboard::AppendCaptureMovesThatThreatMate(unsigned char n, TMo
     for (int i = 0; i < total && n < capacity; ++i) {
         TMove m = captures[i];
         if (present && InList(moves, present, m)) continue;
-        if constexpr (D == 5) {
+        if constexpr (chTargetFilter == 5) {
             const bool queen = m_arBoard[m.to] == BQ;
             const bool checker = m_chWhiteKingChecker < 64 && m.to == m_chWhiteKingChecker;
             if (!queen && !checker) continue;
         }
         TChessboard* child = TryWhiteMove(*this, m);
         if (!child || child->m_chBlackKingChecker != NO_SQUARE) continue;
-        if constexpr (!C) {
+        if constexpr (!bSkipThreatTest) {
             if (!IsPawn(child->m_arBoard[m.to]) && AttackedByBlack(*child, m.to)) continue;
             if (!ThreatensMateInOne(*child)) continue;
         }
         moves[n++] = m;
-        if constexpr (B) return n;
+        if constexpr (bExistenceOnly) return n;
     }
     return n;
 }
@@ -80,30 +80,29 @@ unsigned char AppendQuietMateThreats(const TChessboard& node, unsigned char code
 
 }  // namespace
 
-template <bool A, bool B>
+template <bool bForCandidateList, bool bExistenceOnly>
 unsigned char TChessboard::AppendSafeMovesByBishopsThatThreatMate(unsigned char n, TMove* moves,
-                                                                 unsigned char capacity) const
+                                                                  unsigned char capacity) const
 {
     // The bishop must stand where Black cannot attack it; moves listed already are not skipped.
-    return AppendQuietMateThreats<B>(*this, WB, n, moves, capacity, [](const TChessboard& child, const TMove& m) {
-        return !AttackedByBlack(child, m.to);
-    });
+    return AppendQuietMateThreats<bExistenceOnly>(
+        *this, WB, n, moves, capacity,
+        [](const TChessboard& child, const TMove& m) { return !AttackedByBlack(child, m.to); });
 }
 
-template <bool A, bool B>
-unsigned char TChessboard::AppendMovesByPawnThatThreatMate(unsigned char n, TMove* moves,
-                                                          unsigned char capacity) const
+template <bool bForCandidateList, bool bExistenceOnly>
+unsigned char TChessboard::AppendMovesByPawnThatThreatMate(unsigned char n, TMove* moves, unsigned char capacity) const
 {
     // The pawn's new square is not tested; moves listed at the call are skipped.
     const unsigned char present = n;
-    return AppendQuietMateThreats<B>(*this, WP, n, moves, capacity, [&](const TChessboard&, const TMove& m) {
-        return !present || !InList(moves, present, m);
-    });
+    return AppendQuietMateThreats<bExistenceOnly>(
+        *this, WP, n, moves, capacity,
+        [&](const TChessboard&, const TMove& m) { return !present || !InList(moves, present, m); });
 }
 
-template <bool A>
+template <bool bForCandidateList>
 unsigned char TChessboard::AppendCapturesOfTheLastBlackQueen(unsigned char n, TMove* moves,
-                                                            unsigned char capacity) const
+                                                             unsigned char capacity) const
 {
     if (m_arPieceCount[PC_BQ] != 1 || m_arPieceCount[PC_BR] != 0) return n;
     const unsigned char* q = memchr64<false>(m_arBoard, BQ);
@@ -120,9 +119,9 @@ unsigned char TChessboard::AppendCapturesOfTheLastBlackQueen(unsigned char n, TM
     return n;
 }
 
-template <unsigned char L, bool B>
+template <unsigned char nThreatLevel, bool bReserved2>
 unsigned char TChessboard::AppendMovesThatCaptureSafelyAndThreatMateOrCheck(signed char square, unsigned char n,
-                                                                           TMove* moves, unsigned char capacity) const
+                                                                            TMove* moves, unsigned char capacity) const
 {
     const int t = (unsigned char)square;
     if (m_chWhiteKingChecker != NO_SQUARE && m_chWhiteKingChecker != t) return n;
@@ -139,7 +138,7 @@ unsigned char TChessboard::AppendMovesThatCaptureSafelyAndThreatMateOrCheck(sign
         if (!child) continue;
         if (piece != WK && piece != WP && child->CouldBlackCapture<false, 0, false>((char)(t & 7), (char)(t >> 3)))
             continue;
-        if (child->IsItADirectThreat<L, false>()) moves[n++] = m;
+        if (child->IsItADirectThreat<nThreatLevel, false>()) moves[n++] = m;
     }
     return n;
 }

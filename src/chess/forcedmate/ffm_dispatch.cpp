@@ -8,10 +8,12 @@
 namespace {
 
 struct TGridNode {
-    template <bool A, short S, signed char C, unsigned char L, signed char D, bool F>
+    template <bool WithMoveLog, short LookForQuickerMateDepth, signed char RegisterMode, unsigned char FFMLevel,
+              signed char VerifyHeuristics, bool ExtraStep>
     static bool Run(TChessboard& node)
     {
-        return node.FindForcedMate<A, false, S, C, L, D, false, F>(32767);
+        return node.FindForcedMate<WithMoveLog, false, LookForQuickerMateDepth, RegisterMode, FFMLevel,
+                                   VerifyHeuristics, false, ExtraStep>(32767);
     }
 };
 

@@ -2,9 +2,10 @@
 // The level threads' way into the forced-mate node: the record's level, other-heuristics mode
 // and quicker-mate class are checked, and the grid node its switches name is called through
 // one table of function pointers, made from the grid's rows. TNodeCall gives
-// `template <bool A, short S, signed char C, unsigned char L, signed char D, bool F> static
-// bool Run(TChessboard&)`: the engine's runs the grid node (ffm_dispatch.cpp); the tests of
-// the table give one that notes the switches it was called with.
+// `template <bool WithMoveLog, short LookForQuickerMateDepth, signed char RegisterMode,
+// unsigned char FFMLevel, signed char VerifyHeuristics, bool ExtraStep> static bool
+// Run(TChessboard&)`: the engine's runs the grid node (ffm_dispatch.cpp); the tests of the
+// table give one that notes the switches it was called with.
 
 #include <cstdint>
 #include <stdexcept>

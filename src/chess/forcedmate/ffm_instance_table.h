@@ -5,7 +5,9 @@
 //
 // Node rows X(A, S, C, L, D, F) stand for TChessboard::FindForcedMate<A, false, S, C, L, D,
 // false, F>; entry rows X(A, S, L, D) for the after-first-move entry node
-// FindForcedMate<A, true, S, 1, L, D, true, false>.
+// FindForcedMate<A, true, S, 1, L, D, true, false>. A row's A is the node's WithMoveLog, S its
+// LookForQuickerMateDepth, C its RegisterMode, L its FFMLevel, D its VerifyHeuristics and F
+// its ExtraStep.
 //
 // The grid: the nodes the level threads' dispatch reaches, every level 0 to 9, move logging on
 // and off, quicker-mate class 9, 11 and 32767, register mode 1 and 0, other-heuristics mode

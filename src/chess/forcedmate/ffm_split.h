@@ -15,8 +15,9 @@
 #include "chess/search/threads/shared_move_list.h"
 
 // The compile-time switches of a forced-mate node that a split hands to its threads: move
-// logging A, quicker-mate depth class S, register mode C (1 or 0), level L, other-heuristics
-// mode D, queen-move depth cap F.
+// logging A (the node's WithMoveLog), quicker-mate depth class S (LookForQuickerMateDepth),
+// register mode C (RegisterMode, 1 or 0), level L (FFMLevel), other-heuristics mode D
+// (VerifyHeuristics), queen-move depth cap F (ExtraStep).
 struct TChessboard::TFFMSwitches {
     bool A;
     int16_t S;

@@ -1,7 +1,7 @@
 #pragma once
 // The forced-mate search node: one template for every level, register mode, quicker-mate depth
 // class, other-heuristics mode, queen-move depth cap and move-logging switch, and the
-// after-first-move entry node (B). Included only by the instance files of this directory.
+// after-first-move entry node (AfterFirstMove). Included only by the instance files of this directory.
 
 #include <algorithm>
 #include <atomic>
@@ -28,20 +28,20 @@ inline void SleepTenMs()
 }
 
 // Puts a value back on every way out of a scope, an unwinding included.
-template <class T>
+template <class TValue>
 struct TRestore {
-    T& ref;
-    T saved;
-    explicit TRestore(T& r) : ref(r), saved(r) {}
+    TValue& ref;
+    TValue saved;
+    explicit TRestore(TValue& r) : ref(r), saved(r) {}
     ~TRestore() { ref = saved; }
     TRestore(const TRestore&) = delete;
     TRestore& operator=(const TRestore&) = delete;
 };
 
-// The heuristics word of the quicker-mate probes for the other-heuristics mode D, with the
-// edge heuristic eased in mode -1; the node's word, parameters and the strict flag come back
-// when the guard ends.
-template <signed char D>
+// The heuristics word of the quicker-mate probes for the other-heuristics mode
+// VerifyHeuristics, with the edge heuristic eased in mode -1; the node's word, parameters and
+// the strict flag come back when the guard ends.
+template <signed char VerifyHeuristics>
 class TProbeWord {
 public:
     explicit TProbeWord(TChessboard& node)
@@ -50,11 +50,11 @@ public:
     {
         TThreadInfo& info = node.GetThreadInfo();
         uint32_t w = 0;
-        if constexpr (D != 0) {
+        if constexpr (VerifyHeuristics != 0) {
             w = m_word & ~(uint32_t)TChessboard::SH_FINDFORCEDMATE;
             if (info.m_bFFMCustom) w &= ~(uint32_t)TChessboard::SH_ASSERTBLACKKINGSURROUNDED;
         }
-        if constexpr (D == -1) {
+        if constexpr (VerifyHeuristics == -1) {
             if (w & TChessboard::SH_KEEPKINGONTHEEDGE) {
                 const int q = node.m_arPieceCount[TChessboard::PC_WQ], r = node.m_arPieceCount[TChessboard::PC_WR],
                           b = node.m_arPieceCount[TChessboard::PC_WB], k = node.m_arPieceCount[TChessboard::PC_WN];
@@ -163,7 +163,7 @@ inline unsigned short QueenCappedBudget(const TChessboard& node, const TChessboa
 // grandchild without the forced-mate heuristic, then once more with the edge heuristics traded
 // for the queen-saving ones and Black's first figure kept blocked. True when one refutes the
 // reply (White mates).
-template <bool A>
+template <bool WithMoveLog>
 bool FFMFallbackRefutes(const TChessboard& node, const TChessboard& child, TChessboard& grand, const TMove& candidate,
                         uint16_t R)
 {
@@ -187,7 +187,7 @@ bool FFMFallbackRefutes(const TChessboard& node, const TChessboard& child, TChes
     if (grand.m_arPieceCount[TChessboard::PC_WQ] + grand.m_arPieceCount[TChessboard::PC_WR] >= 2 && R >= 14)
         grand.m_nSpecialHeuristics |= TChessboard::SH_SKIPWORSTWHITEMOVES;
     grand.m_nHeuristicsParams = grand.CalcHeuristicsParams<false>();
-    if (grand.FindMate_WhiteMoves<A, 0, false>(true) > 0) return true;
+    if (grand.FindMate_WhiteMoves<WithMoveLog, 0, false>(true) > 0) return true;
     constexpr uint32_t edge = TChessboard::SH_KEEPKINGONTHEEDGE | TChessboard::SH_KEEPKINGWITHINEXTEDGE |
                               TChessboard::SH_ASSERTBLACKKINGSURROUNDED;
     if (!(grand.m_nSpecialHeuristics & edge)) return false;
@@ -217,44 +217,51 @@ bool FFMFallbackRefutes(const TChessboard& node, const TChessboard& child, TChes
         }
     } added{info, grand, black && first < 64 ? grand.TryAddToDLFU<true, false>((char)first) : -1};
     grand.m_nHeuristicsParams = grand.CalcHeuristicsParams<false>();
-    return grand.FindMate_WhiteMoves<A, 0, false>(true) > 0;
+    return grand.FindMate_WhiteMoves<WithMoveLog, 0, false>(true) > 0;
 }
 
-// Candidates of the node at level Lc (capped at 9); the entry node takes the key-move form.
-template <bool B, unsigned char Lc, signed char D>
+// Candidates of the node at level FFMLevel (capped at 9); the entry node takes the key-move form.
+template <bool AfterFirstMove, unsigned char FFMLevel, signed char VerifyHeuristics>
 unsigned char FFMCandidatesAt(const TChessboard& node, TMove* moves, TMove* key, bool longRep)
 {
-    constexpr unsigned char Lx = Lc > 9 ? 9 : Lc;
-    return node.FindMovesForFindForcedMate<B, Lx, D == 1, B, false>(moves, key, longRep);
+    constexpr unsigned char Lx = FFMLevel > 9 ? 9 : FFMLevel;
+    return node.FindMovesForFindForcedMate<AfterFirstMove, Lx, VerifyHeuristics == 1, AfterFirstMove, false>(moves, key,
+                                                                                                             longRep);
 }
 
 }  // namespace forced_mate
 
-template <bool A, bool B, short S, bool C, unsigned char L, signed char D, bool E, bool F, class TThreadSearch>
+template <bool WithMoveLog, bool AfterFirstMove, short LookForQuickerMateDepth, bool RegisterMode,
+          unsigned char FFMLevel, signed char VerifyHeuristics, bool FirstMoveEntry, bool ExtraStep,
+          class TThreadSearch>
 char TChessboard::FindForcedMate_MultiThread(unsigned char count, TMove* moves, unsigned short n)
 {
-    static_assert(!B && !E, "the entry node never splits");
-    constexpr TFFMSwitches switches{A, S, (signed char)(C ? 1 : 0), L, D, F};
+    static_assert(!AfterFirstMove && !FirstMoveEntry, "the entry node never splits");
+    constexpr TFFMSwitches switches{
+        WithMoveLog, LookForQuickerMateDepth, (signed char)(RegisterMode ? 1 : 0), FFMLevel, VerifyHeuristics, ExtraStep};
     if constexpr (std::is_same_v<TThreadSearch, TFFMNodeSearch>)
         return __FindForcedMateSplit(count, moves, switches);
     else
         return __FindForcedMateSplitWith<TThreadSearch>(count, moves, switches);
 }
 
-template <bool A, bool B, short S, signed char C, unsigned char L, signed char D, bool E, bool F>
+template <bool WithMoveLog, bool AfterFirstMove, short LookForQuickerMateDepth, signed char RegisterMode,
+          unsigned char FFMLevel, signed char VerifyHeuristics, bool FirstMoveEntry, bool ExtraStep>
 bool TChessboard::FindForcedMate(unsigned short n)
 {
     using namespace forced_mate;
     using namespace mate_search;
-    static_assert(B == E, "the entry switch and its twin agree");
-    static_assert(!(B && F), "the entry node never caps queen moves");
+    static_assert(AfterFirstMove == FirstMoveEntry, "the entry switch and its twin agree");
+    static_assert(!(AfterFirstMove && ExtraStep), "the entry node never caps queen moves");
     // Only the classes the level threads' dispatch knows split: the threads of any other
     // class could not reach their node and would report a false "no mate".
-    constexpr bool kHasSplit = !B && C != -1;
-    constexpr bool kSplits = kHasSplit && (S == 9 || S == 11 || S == 32767);
+    constexpr bool kHasSplit = !AfterFirstMove && RegisterMode != -1;
+    constexpr bool kSplits = kHasSplit && (LookForQuickerMateDepth == 9 || LookForQuickerMateDepth == 11 ||
+                                           LookForQuickerMateDepth == 32767);
     // The class of the nodes called after Black's replies and of the retry.
-    constexpr short S2 = S < 0 ? (short)-S : S;
-    constexpr bool logs = A;
+    constexpr short ReplyDepthClass =
+        LookForQuickerMateDepth < 0 ? (short)-LookForQuickerMateDepth : LookForQuickerMateDepth;
+    constexpr bool logs = WithMoveLog;
     TThreadInfo& info = GetThreadInfo();
     TProblem& problem = *m_pProblem;
     const uint16_t R = m_nPliesLeft, T = m_nTaskPlies;
@@ -273,7 +280,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
     const auto storedDepth = [&](uint16_t t) { return (uint16_t)std::min<unsigned>(R + e, t + e); };
 
     // Shallow end: a mate in one, or in two when three plies are allowed.
-    if constexpr (!B) {
+    if constexpr (!AfterFirstMove) {
         if (budget < 4 || R < 4) {
             const uint16_t m = std::min<uint16_t>(R, budget);
             bool found = FindMoveThatMates<0, 0, true>() != 0;
@@ -296,7 +303,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
     bool restarted = false;
     for (;;) {
         // Register look-up: on entry in register mode 1, after a restart in every mode.
-        if ((C == 1 && !B) || restarted) {
+        if ((RegisterMode == 1 && !AfterFirstMove) || restarted) {
             if (T >= 10 && IsComparable()) {
                 unsigned char board[64];
                 std::memcpy(board, m_arBoard, 64);
@@ -308,9 +315,9 @@ bool TChessboard::FindForcedMate(unsigned short n)
                 if (code == 0) return false;
                 if (code > 0) return true;
                 if (code == -1) {
-                    if (!(m_byMode >= 2 || (C != 0 && !ffmWord))) return false;
+                    if (!(m_byMode >= 2 || (RegisterMode != 0 && !ffmWord))) return false;
                 } else if (code != -2 && code != -3) {
-                    if (C == 0 || ffmWord) return false;
+                    if (RegisterMode == 0 || ffmWord) return false;
                 }
             }
             // Old-position check: a solved ancestor ends the subtree by unwinding to it.
@@ -345,7 +352,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
         }
 
         bool repThis = false, repGrand = false;
-        if constexpr (!B) {
+        if constexpr (!AfterFirstMove) {
             // Repetition tests.
             if (R >= 13) {
                 repThis = IsStartingPosRepWithOnePieceCaptured<6, true, true>();
@@ -353,19 +360,20 @@ bool TChessboard::FindForcedMate(unsigned short n)
                     repGrand = m_pParent->m_pParent->IsStartingPosRepWithOnePieceCaptured<6, true, true>();
             }
             // Progress report.
-            if constexpr (S == 9 || S == 7 || S == 3) {
+            if constexpr (LookForQuickerMateDepth == 9 || LookForQuickerMateDepth == 7 ||
+                          LookForQuickerMateDepth == 3) {
                 if (R % 32 == 11 && (R == 11 || T - R >= 11) && ProgressCallback) {
                     ProgressCallback(this, 0);
                     info.m_nLastProgressMs = NowMs();
                 }
             }
             // Quicker-mate probes under the probe word.
-            if constexpr (S > 0) {
+            if constexpr (LookForQuickerMateDepth > 0) {
                 bool mate = false;
                 uint16_t t = 0;
                 {
-                    TProbeWord<D> probe(*this);
-                    if (S == 32767 && problem.m_shLookForQuickerMateDepth >= 0) {
+                    TProbeWord<VerifyHeuristics> probe(*this);
+                    if (LookForQuickerMateDepth == 32767 && problem.m_shLookForQuickerMateDepth >= 0) {
                         t = std::min<uint16_t>((uint16_t)problem.m_shLookForQuickerMateDepth, R);
                         mate = LookForQuickerMateDispatcher<0, true>(t);
                     } else if (budget <= 15) {
@@ -379,7 +387,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
                             t = 9;
                             mate = LookForQuickerMate<0, 9, true, true>();
                         }
-                    } else if (S == 9 && R > 9) {
+                    } else if (LookForQuickerMateDepth == 9 && R > 9) {
                         if (repThis || repGrand) {
                             t = 13;
                             mate = LookForQuickerMate<0, 13, true, true>();
@@ -411,13 +419,13 @@ bool TChessboard::FindForcedMate(unsigned short n)
                             }
                         }
                     } else {
-                        constexpr int N = S == 32767 ? 32767 : S;
+                        constexpr int N = LookForQuickerMateDepth == 32767 ? 32767 : LookForQuickerMateDepth;
                         t = std::min<uint16_t>(R, (uint16_t)N);
                         mate = LookForQuickerMate<0, N, true, true>();
                     }
                 }
                 if (mate) {
-                    if constexpr (C != 0) InsertMate<2, false>(storedDepth(t));
+                    if constexpr (RegisterMode != 0) InsertMate<2, false>(storedDepth(t));
                     return true;
                 }
             }
@@ -425,11 +433,12 @@ bool TChessboard::FindForcedMate(unsigned short n)
 
         // Long repetition (levels 0 to 2) or the queen-capture pre-check (levels 7 to 9).
         bool longRep = false;
-        if constexpr (L <= 2) longRep = IsLongRepetition(*this);
-        if constexpr (L >= 7) {
+        if constexpr (FFMLevel <= 2) longRep = IsLongRepetition(*this);
+        if constexpr (FFMLevel >= 7) {
             if (TookUnpromotedQueen(*this) && info.m_bEnableHeurFallback) {
-                constexpr short Sp = B ? S : S2;
-                if (FindForcedMate<false, false, Sp, C, 2, D, false, false>(n)) return true;
+                constexpr short RetryDepthClass = AfterFirstMove ? LookForQuickerMateDepth : ReplyDepthClass;
+                if (FindForcedMate<false, false, RetryDepthClass, RegisterMode, 2, VerifyHeuristics, false, false>(n))
+                    return true;
             }
         }
 
@@ -442,21 +451,21 @@ bool TChessboard::FindForcedMate(unsigned short n)
             index = TakeShared(*shared);
         } else {
             TMove scratch[1] = {{0, 0, 0, 0}};
-            if constexpr (B) {
-                count = FFMCandidatesAt<true, L, D>(*this, list, &keyMove, longRep);
+            if constexpr (AfterFirstMove) {
+                count = FFMCandidatesAt<true, FFMLevel, VerifyHeuristics>(*this, list, &keyMove, longRep);
             } else if (repThis) {
-                count = FFMCandidatesAt<false, L + 2, D>(*this, list, nullptr, longRep);
+                count = FFMCandidatesAt<false, FFMLevel + 2, VerifyHeuristics>(*this, list, nullptr, longRep);
             } else if (repGrand) {
-                count = FFMCandidatesAt<false, L + 1, D>(*this, list, nullptr, longRep);
+                count = FFMCandidatesAt<false, FFMLevel + 1, VerifyHeuristics>(*this, list, nullptr, longRep);
             } else {
-                count = FFMCandidatesAt<false, L, D>(*this, list, scratch, longRep);
+                count = FFMCandidatesAt<false, FFMLevel, VerifyHeuristics>(*this, list, scratch, longRep);
             }
             // The doubtful line names the forced-mate heuristic as the reason (custom logging
             // writes no such line, and leaves the reason as it was).
             if constexpr (logs)
                 if (!count && LogsMoves<true>()) info.m_nLogHeuristic = SH_FINDFORCEDMATE;
         }
-        if constexpr (!B && S != 0) {
+        if constexpr (!AfterFirstMove && LookForQuickerMateDepth != 0) {
             // A shared list keeps its order: every thread of the split must give an index to
             // the same move, so each candidate is searched exactly once.
             if (d >= 13 && count && !shared) {
@@ -472,7 +481,9 @@ bool TChessboard::FindForcedMate(unsigned short n)
                 !info.m_nLFQMNesting && !info.m_bInLFQMDoubtful && count >= 2 && !handOver &&
                 R != T && info.m_nDZPliesMarker == (int16_t)0xFFFF && !(m_nSpecialHeuristics & SH_ZUGZWANGTRIANGLES) &&
                 !info.m_nSortBlackMovesNesting && !info.m_nSortWhiteMovesNesting) {
-                const char split = FindForcedMate_MultiThread<A, B, S, C == 1, L, D, E, F>(count, list, n);
+                const char split =
+                    FindForcedMate_MultiThread<WithMoveLog, AfterFirstMove, LookForQuickerMateDepth, RegisterMode == 1,
+                                               FFMLevel, VerifyHeuristics, FirstMoveEntry, ExtraStep>(count, list, n);
                 if ((unsigned char)split != 0x80) {
                     if (StopAimedHere(*this)) return (signed char)split > 0;
                     if ((signed char)split > 0) {
@@ -487,7 +498,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
                 }
             }
         }
-        if constexpr (!B && S != 0) {
+        if constexpr (!AfterFirstMove && LookForQuickerMateDepth != 0) {
             info.m_arMoveCount[R] = count;
             info.m_arMoveList[R] = list;
         }
@@ -498,7 +509,7 @@ bool TChessboard::FindForcedMate(unsigned short n)
         bool restart = false;
         for (; index < count && !mating && !restart;
              index = shared ? TakeShared(*shared) : (unsigned char)(index + 1)) {
-            if constexpr (B)
+            if constexpr (AfterFirstMove)
                 if (!(list[index] == keyMove)) continue;
             // Request polling.
             for (;;) {
@@ -541,9 +552,10 @@ bool TChessboard::FindForcedMate(unsigned short n)
             TChessboard* child = ChildSlot(*this);
             if (!child->MakeWhiteMove<0, false, false>(candidate)) continue;
             const bool check = child->m_chBlackKingChecker != NO_SQUARE;
-            if constexpr (L == 0)
+            if constexpr (FFMLevel == 0)
                 if (!check) continue;
-            if constexpr (!B && S != 0) info.m_arCurMoveIndex[R] = info.m_arCurMoveIndex2[R] = index;
+            if constexpr (!AfterFirstMove && LookForQuickerMateDepth != 0)
+                info.m_arCurMoveIndex[R] = info.m_arCurMoveIndex2[R] = index;
             if constexpr (logs)
                 if (LogsMoves<true>()) child->LogMove(candidate, true);
             if (child->CheckPositionRepetition()) {
@@ -572,12 +584,12 @@ bool TChessboard::FindForcedMate(unsigned short n)
             }
             bool dropped = false;
             if (k >= 2 && R >= 4) {
-                const int r = child->SortBlackMoves<A, 0, D == 1>(k, replies, dropped);
+                const int r = child->SortBlackMoves<WithMoveLog, 0, VerifyHeuristics == 1>(k, replies, dropped);
                 if (r == -3) ++repetitions;
                 if (r < 0) continue;
                 k = r;
             }
-            if constexpr (S != 0) {
+            if constexpr (LookForQuickerMateDepth != 0) {
                 info.m_arMoveCount[R - 1] = (unsigned char)k;
                 info.m_arMoveList[R - 1] = replies;
             }
@@ -599,24 +611,27 @@ bool TChessboard::FindForcedMate(unsigned short n)
                 }
                 if (res == 0) continue;
                 ++made;
-                if constexpr (S != 0) info.m_arCurMoveIndex[R - 1] = info.m_arCurMoveIndex2[R - 1] = (unsigned char)j;
+                if constexpr (LookForQuickerMateDepth != 0)
+                    info.m_arCurMoveIndex[R - 1] = info.m_arCurMoveIndex2[R - 1] = (unsigned char)j;
                 if constexpr (logs)
                     if (LogsMoves<true>()) grand->LogMove(reply, true);
                 unsigned short next = (unsigned short)(n - 1);
-                if constexpr (F) next = QueenCappedBudget(*this, *child, n);
+                if constexpr (ExtraStep) next = QueenCappedBudget(*this, *child, n);
                 if (grand->CheckPositionRepetition()) {
                     fails = true;
                     break;
                 }
                 bool mates = false;
                 try {
-                    mates = grand->FindForcedMate<A, false, S2, C, L, D, false, F>(next);
-                    if constexpr (L <= 2) {
+                    mates = grand->FindForcedMate<WithMoveLog, false, ReplyDepthClass, RegisterMode, FFMLevel,
+                                                  VerifyHeuristics, false, ExtraStep>(next);
+                    if constexpr (FFMLevel <= 2) {
                         if (!mates && longRep) {
                             TRestore<uint8_t> level(info.m_nFFMLevel);
                             info.m_nFFMLevel = 3;
                             grand->m_nHeuristicsParams = grand->CalcHeuristicsParams<false>();
-                            mates = grand->FindForcedMate<A, false, S2, C, 3, D, false, F>(next);
+                            mates = grand->FindForcedMate<WithMoveLog, false, ReplyDepthClass, RegisterMode, 3,
+                                                          VerifyHeuristics, false, ExtraStep>(next);
                         }
                     }
                 } catch (const TDepthAndCode& pair) {
@@ -634,12 +649,12 @@ bool TChessboard::FindForcedMate(unsigned short n)
                 }
                 if (mates) continue;
                 // Fallbacks after a capture of a black figure, when Black is nearly stripped.
-                if (!FFMFallbackRefutes<A>(*this, *child, *grand, candidate, R)) fails = true;
+                if (!FFMFallbackRefutes<WithMoveLog>(*this, *child, *grand, candidate, R)) fails = true;
             }
             if (restart) break;
             if (fails) continue;
             // No reply made and none dropped by the ordering, Black not in check: stalemate.
-            if (made == 0 && !check && !dropped && L >= 1) continue;
+            if (made == 0 && !check && !dropped && FFMLevel >= 1) continue;
             mating = child;
         }
         if (restart) {
@@ -649,12 +664,12 @@ bool TChessboard::FindForcedMate(unsigned short n)
 
         // Result store.
         if (mating) {
-            if constexpr (C != 0) InsertMate<2, false>(storedDepth(budget));
+            if constexpr (RegisterMode != 0) InsertMate<2, false>(storedDepth(budget));
             if constexpr (logs)
                 if (LogsMoves<true>()) mating->LogMoveResult(1);
             return true;
         }
-        if constexpr (!B && C == 1) {
+        if constexpr (!AfterFirstMove && RegisterMode == 1) {
             if (!handOver && !repetitions && !info.m_nDoubtfulNesting && T >= 7 && R >= 3 &&
                 StopLevelFor(problem, self) < 2 && SchedulerState(info) <= 1 && !info.m_nSchedulerStops &&
                 !info.m_bSelfStop && (m_nSpecialHeuristics & SH_FINDFORCEDMATE))

@@ -61,9 +61,9 @@ unsigned char TChessboard::AppendMovesByAttackedDiscoveredCheckerer(unsigned cha
     return n;
 }
 
-template <bool A, unsigned char B, bool C, bool D>
+template <bool bReserved1, unsigned char nReserved2, bool bReserved3, bool bReserved4>
 unsigned char TChessboard::AppendMovesThatCaptureFigureInBKNeighborhood(unsigned char n, TMove* moves,
-                                                                       unsigned char capacity) const
+                                                                        unsigned char capacity) const
 {
     const int kf = m_posBlackKing.x, kr = m_posBlackKing.y;
     for (int f = kf - 3; f <= kf + 3; ++f) {

@@ -73,7 +73,7 @@ int QueenMobility(const TChessboard& b, int sq)
 
 }  // namespace
 
-template <signed char P>
+template <signed char chReserved1>
 unsigned char TChessboard::AppendPromotionsToQueen(unsigned char n, TMove* moves, unsigned char capacity) const
 {
     if (m_chWhiteKingChecker == 64) return n;
@@ -107,9 +107,9 @@ unsigned char TChessboard::AppendPromotionsToQueen(unsigned char n, TMove* moves
     return n;
 }
 
-template <unsigned char L>
+template <unsigned char nThreatLevel>
 unsigned char TChessboard::AppendPromosAndNearPromosIfThreatSureInNextMove(unsigned char n, TMove* moves,
-                                                                          unsigned char capacity) const
+                                                                           unsigned char capacity) const
 {
     if (m_nPliesLeft < 4) return n;
     TMove collected[48];
@@ -139,7 +139,7 @@ unsigned char TChessboard::AppendPromosAndNearPromosIfThreatSureInNextMove(unsig
         TMove m = collected[i];
         if (present && InList(moves, present, m)) continue;
         TChessboard* child = TryWhiteMove(*this, m);
-        if (child && child->IsThereADirectThreatAfterEveryBlackMove<L>()) moves[n++] = m;
+        if (child && child->IsThereADirectThreatAfterEveryBlackMove<nThreatLevel>()) moves[n++] = m;
     }
     return n;
 }

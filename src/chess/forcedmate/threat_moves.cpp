@@ -72,10 +72,10 @@ bool CheapCaptureWhileQueenHangs(const TChessboard& node, unsigned char captured
 
 }  // namespace
 
-template <unsigned char L, bool B>
+template <unsigned char nThreatLevel, bool bReserved2>
 unsigned char TChessboard::IsItADirectThreat() const
 {
-    static_assert(L == 2 || L == 3);
+    static_assert(nThreatLevel == 2 || nThreatLevel == 3);
     // Without a ply for White after the pass there is nothing to threaten.
     if (m_chBlackKingChecker != NO_SQUARE || m_nPliesLeft < 2) return 0;
     TChessboard* pass = BlackPass(*this);
@@ -83,29 +83,30 @@ unsigned char TChessboard::IsItADirectThreat() const
     const uint16_t q = pass->m_nPliesLeft;
     if (q <= 1) return 0;
     if (q <= 3) return pass->__FindMoveThatMatesInTwoMoves<0, 0, 0, false>() ? 1 : 0;
-    if (L == 3 && q <= 5) return pass->__FindMoveThatMatesInTwoMoves<0, 0, 1, false>() ? 1 : 0;
+    if (nThreatLevel == 3 && q <= 5) return pass->__FindMoveThatMatesInTwoMoves<0, 0, 1, false>() ? 1 : 0;
     // Capped copy in the pass node's child slot, hung below this node.
     TChessboard* capped = ChildSlot(*pass);
-    capped->m_nPliesLeft = L == 2 ? 3 : 5;
+    capped->m_nPliesLeft = nThreatLevel == 2 ? 3 : 5;
     capped->m_pParent = const_cast<TChessboard*>(this);
-    if constexpr (L == 2) return capped->__FindMoveThatMatesInTwoMoves<0, 0, 0, false>() ? 1 : 0;
+    if constexpr (nThreatLevel == 2)
+        return capped->__FindMoveThatMatesInTwoMoves<0, 0, 0, false>() ? 1 : 0;
     else return capped->__FindMoveThatMatesInTwoMoves<0, 0, 1, false>() ? 1 : 0;
 }
 
-template <unsigned char L>
+template <unsigned char nThreatLevel>
 bool TChessboard::IsDirectThreatOfLevel() const
 {
-    static_assert(L <= 6);
-    if constexpr (L == 2 || L == 3) {
-        return IsItADirectThreat<L, false>() != 0;
+    static_assert(nThreatLevel <= 6);
+    if constexpr (nThreatLevel == 2 || nThreatLevel == 3) {
+        return IsItADirectThreat<nThreatLevel, false>() != 0;
     } else {
         if (m_chBlackKingChecker != NO_SQUARE || m_nPliesLeft < 2) return false;
         TChessboard* pass = BlackPass(*this);
         if (pass->FindMoveThatMates<0, 0, true>()) return true;
-        if constexpr (L == 1) return pass->FindMoveThatMates<0, 1, true>() != 0;
-        if constexpr (L == 4) return pass->FindMoveThatMatesInThreeMoves<false>();
-        if constexpr (L == 5) return pass->FindMoveThatMatesInFourMoves<false, false>();
-        if constexpr (L == 6) return pass->LookForQuickerMate<0, 9, false, true>();
+        if constexpr (nThreatLevel == 1) return pass->FindMoveThatMates<0, 1, true>() != 0;
+        if constexpr (nThreatLevel == 4) return pass->FindMoveThatMatesInThreeMoves<false>();
+        if constexpr (nThreatLevel == 5) return pass->FindMoveThatMatesInFourMoves<false, false>();
+        if constexpr (nThreatLevel == 6) return pass->LookForQuickerMate<0, 9, false, true>();
         return false;
     }
 }
@@ -168,7 +169,7 @@ unsigned char TChessboard::AppendMovesThatThreatMateOrCheck(unsigned char n, TMo
     return n;
 }
 
-template <unsigned char L>
+template <unsigned char nThreatLevel>
 bool TChessboard::IsThereAnyDirectThreat() const
 {
     TMove generated[SIDE_MOVES];
@@ -176,12 +177,12 @@ bool TChessboard::IsThereAnyDirectThreat() const
     for (int i = 0; i < total; ++i) {
         TChessboard* child = TryWhiteMove(*this, generated[i]);
         if (!child || child->m_chBlackKingChecker != NO_SQUARE) continue;
-        if (child->IsDirectThreatOfLevel<L>()) return true;
+        if (child->IsDirectThreatOfLevel<nThreatLevel>()) return true;
     }
     return false;
 }
 
-template <unsigned char L>
+template <unsigned char nThreatLevel>
 bool TChessboard::IsThereADirectThreatAfterEveryBlackMove() const
 {
     if (m_nPliesLeft < 3) return false;
@@ -196,7 +197,7 @@ bool TChessboard::IsThereADirectThreatAfterEveryBlackMove() const
         const signed char made = child->MakeBlackMove<0, false, false>(generated[i], false);
         if (made == 0) continue;
         if (made < 0) return false;
-        if (!child->IsThereAnyDirectThreat<L>()) return false;
+        if (!child->IsThereAnyDirectThreat<nThreatLevel>()) return false;
     }
     return true;
 }
